@@ -1,0 +1,44 @@
+#pragma once
+// Number texts that read back on any computer: files written by the program always use "." as the
+// decimal separator, whatever locale the user runs. Nothing here depends on the process locale.
+#include <functional>
+#include <string>
+
+namespace zs {
+
+// The number-format settings of the program: the user's locale with "." as decimal separator.
+struct TDotFormatSettings {
+    char DecimalSeparator = '.';
+    // As the user's locale has it (may be empty); used by the ffNumber format only.
+    std::string ThousandSeparator;
+};
+
+// A record made from the system default locale (the environment), decimal separator replaced by ".".
+TDotFormatSettings MakeDotFormatSettings();
+// The program-wide record, made at first use.
+const TDotFormatSettings& DotFormatSettings();
+
+enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber };
+
+// Text to real; surrounding blanks are accepted. Throws std::invalid_argument on a bad text.
+double StrToFloatDot(const std::string& text);
+// Shortest exact text: general format with 15 significant digits, 17 when 15 would not read back.
+std::string FloatToStrDot(double x);
+// ffGeneral: precision significant digits, shortest of fixed and scientific, digits = least exponent digits;
+// ffExponent: "d.dddE+xx" with precision digits and at least digits (0..4) exponent digits;
+// ffFixed: digits decimals (0..18), scientific when more than precision digits precede the point;
+// ffNumber: as ffFixed with thousand separators.
+std::string FloatToStrFDot(TFloatFormat format, int precision, int digits, double x);
+// printf-style formatting with "." as decimal separator, whatever the process locale.
+std::string FormatDot(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Beeps never block: they go to a hook the program installs (the desktop beep); without one they are
+// skipped. A frequency of 0 asks for the system's default beep.
+using TBeepHook = std::function<void(int frequencyHz, int durationMs)>;
+void SetBeepHook(TBeepHook hook);
+const TBeepHook& BeepHook();
+
+// A tone of the given frequency and length; returns at once.
+void BeepTone(int frequencyHz, int durationMs);
+
+}  // namespace zs

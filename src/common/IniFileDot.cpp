@@ -1,0 +1,417 @@
+#include "common/IniFileDot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/DotFormat.h"
+#include "common/NumericProcs.h"
+
+namespace zs {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string TrimBlanks(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool IsBlankLine(const TIniContent::TLine& line) { return TrimBlanks(line.Raw).empty(); }
+
+// Names the program passes must not change the structure of the file.
+std::string CheckedSectionName(const std::string& section) {
+    std::string s = TrimBlanks(section);
+    if (s.find_first_of("\r\n]") != std::string::npos)
+        throw std::invalid_argument("Invalid ini section name \"" + section + "\"");
+    return s;
+}
+
+std::string CheckedKeyName(const std::string& key) {
+    std::string k = TrimBlanks(key);
+    if (k.empty() || k.find_first_of("\r\n=") != std::string::npos || k[0] == ';' || k[0] == '[')
+        throw std::invalid_argument("Invalid ini key name \"" + key + "\"");
+    return k;
+}
+
+// A value is one line: a line break in it would start a new key or section in the file.
+std::string OneLineValue(const std::string& value) {
+    std::string v = value;
+    std::replace(v.begin(), v.end(), '\r', ' ');
+    std::replace(v.begin(), v.end(), '\n', ' ');
+    return v;
+}
+
+bool ParseIniInteger(const std::string& text, int& out) {
+    std::string s = TrimBlanks(text);
+    bool negative = false;
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size() || s[i] == '+' || s[i] == '-') return false;
+    uint64_t v = 0;
+    auto r = std::from_chars(s.data() + i, s.data() + s.size(), v, base);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    if (base == 16) {
+        // Hexadecimal texts cover the full 32 bits, as the platform's integer conversion does.
+        if (v > 0xFFFFFFFFull) return false;
+        const uint32_t bits = static_cast<uint32_t>(v);
+        out = static_cast<int>(negative ? 0u - bits : bits);
+        return true;
+    }
+    if (negative ? v > 2147483648ull : v > 2147483647ull) return false;
+    out = negative ? static_cast<int>(-static_cast<int64_t>(v)) : static_cast<int>(v);
+    return true;
+}
+
+[[noreturn]] void ThrowWriteError(const std::string& path, int err) {
+    throw std::runtime_error("Cannot write the ini file \"" + path + "\": " + std::strerror(err));
+}
+
+}  // namespace
+
+TIniContent TIniContent::Parse(std::string_view text) {
+    TIniContent c;
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    TSection* current = nullptr;
+    // Where the lines of a repeated section go: after the last line of the first one that is not blank.
+    size_t insertAt = 0;
+    bool merging = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        TLine line;
+        line.Raw = std::string(raw);
+        const std::string t = TrimBlanks(raw);
+        const size_t close = t.find(']');
+        if (!t.empty() && t[0] == '[' && close != std::string::npos) {
+            const std::string name = TrimBlanks(std::string_view(t).substr(1, close - 1));
+            // A section that appears twice is read as one.
+            current = c.FindSection(name);
+            merging = current != nullptr;
+            if (merging) {
+                insertAt = current->Lines.size();
+                while (insertAt > 0 && IsBlankLine(current->Lines[insertAt - 1])) --insertAt;
+            } else {
+                c.FSections.push_back(TSection{name, line.Raw, {}});
+                current = &c.FSections.back();
+            }
+            continue;
+        }
+        if (!current) {
+            c.FPreamble.push_back(line.Raw);
+            continue;
+        }
+        const size_t eq = t.find('=');
+        if (!t.empty() && t[0] != ';' && eq != std::string::npos) {
+            line.Key = TrimBlanks(std::string_view(t).substr(0, eq));
+            line.Value = TrimBlanks(std::string_view(t).substr(eq + 1));
+            line.IsEntry = !line.Key.empty();
+        }
+        if (merging) {
+            current->Lines.insert(current->Lines.begin() + static_cast<std::ptrdiff_t>(insertAt++), std::move(line));
+        } else {
+            current->Lines.push_back(std::move(line));
+        }
+    }
+    return c;
+}
+
+std::string TIniContent::Text() const {
+    std::string out;
+    for (const std::string& l : FPreamble) out += l + "\n";
+    for (const TSection& s : FSections) {
+        out += s.HeaderRaw + "\n";
+        for (const TLine& l : s.Lines) out += l.Raw + "\n";
+    }
+    return out;
+}
+
+const TIniContent::TSection* TIniContent::FindSection(const std::string& name) const {
+    const std::string n = TrimBlanks(name);
+    for (const TSection& s : FSections)
+        if (SameName(s.Name, n)) return &s;
+    return nullptr;
+}
+
+TIniContent::TSection* TIniContent::FindSection(const std::string& name) {
+    return const_cast<TSection*>(static_cast<const TIniContent*>(this)->FindSection(name));
+}
+
+const TIniContent::TLine* TIniContent::FindEntry(const std::string& section, const std::string& key) const {
+    const TSection* s = FindSection(section);
+    if (!s) return nullptr;
+    const std::string k = TrimBlanks(key);
+    for (const TLine& l : s->Lines)
+        if (l.IsEntry && SameName(l.Key, k)) return &l;
+    return nullptr;
+}
+
+void TIniContent::SetValue(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string sectionName = CheckedSectionName(section);
+    const std::string keyName = CheckedKeyName(key);
+    const std::string v = OneLineValue(value);
+    TSection* s = FindSection(sectionName);
+    if (!s) {
+        // Keep sections apart by a blank line, as people write them.
+        if (!FSections.empty()) {
+            TSection& last = FSections.back();
+            if (last.Lines.empty() || !IsBlankLine(last.Lines.back())) last.Lines.push_back(TLine{});
+        } else if (!FPreamble.empty() && !TrimBlanks(FPreamble.back()).empty()) {
+            FPreamble.emplace_back();
+        }
+        FSections.push_back(TSection{sectionName, "[" + sectionName + "]", {}});
+        s = &FSections.back();
+    }
+    for (TLine& l : s->Lines) {
+        if (l.IsEntry && SameName(l.Key, keyName)) {
+            // An unchanged value keeps its line as it was written.
+            if (l.Value != TrimBlanks(v)) l.Raw = l.Key + "=" + v;
+            l.Value = TrimBlanks(v);
+            return;
+        }
+    }
+    // After the last line that is not blank, so that the blank line before the next section stays.
+    size_t at = s->Lines.size();
+    while (at > 0 && IsBlankLine(s->Lines[at - 1])) --at;
+    TLine line;
+    line.Raw = keyName + "=" + v;
+    line.IsEntry = true;
+    line.Key = keyName;
+    line.Value = TrimBlanks(v);
+    s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+}
+
+void TIniContent::EraseSection(const std::string& section) {
+    const std::string n = TrimBlanks(section);
+    std::erase_if(FSections, [&](const TSection& s) { return SameName(s.Name, n); });
+}
+
+void TIniContent::DeleteKey(const std::string& section, const std::string& key) {
+    TSection* s = FindSection(section);
+    if (!s) return;
+    const std::string k = TrimBlanks(key);
+    std::erase_if(s->Lines, [&](const TLine& l) { return l.IsEntry && SameName(l.Key, k); });
+}
+
+TIniContent LoadIniContent(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return TIniContent();
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return TIniContent();
+    return TIniContent::Parse(text);
+}
+
+void SaveIniContent(const std::string& path, const TIniContent& content) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path);
+    // Replace the file a link points at, not the link.
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec) target = resolved;
+    }
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // The rename would get round the file's own protection, and would throw away a file we could not read.
+    if (exists && ::access(target.c_str(), R_OK | W_OK) != 0) ThrowWriteError(path, errno);
+    if (exists && !S_ISREG(st.st_mode)) ThrowWriteError(path, EISDIR);
+
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) ThrowWriteError(path, errno);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        ThrowWriteError(path, err);
+    };
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) fail(errno);
+    const std::string text = content.Text();
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        ThrowWriteError(path, err);
+    }
+    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        ThrowWriteError(path, err);
+    }
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+std::string TCustomIniFile_Dot::ReadString(const std::string& Section, const std::string& Ident,
+                                           const std::string& Default) {
+    std::string result = Default;
+    ReadContent([&](const TIniContent& c) {
+        if (const TIniContent::TLine* l = c.FindEntry(Section, Ident)) result = l->Value;
+    });
+    return result;
+}
+
+void TCustomIniFile_Dot::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+    ChangeContent([&](TIniContent& c) { c.SetValue(Section, Ident, Value); });
+}
+
+int TCustomIniFile_Dot::ReadInteger(const std::string& Section, const std::string& Ident, int Default) {
+    int v = 0;
+    return ParseIniInteger(ReadString(Section, Ident, ""), v) ? v : Default;
+}
+
+void TCustomIniFile_Dot::WriteInteger(const std::string& Section, const std::string& Ident, int Value) {
+    WriteString(Section, Ident, std::to_string(Value));
+}
+
+bool TCustomIniFile_Dot::ReadBool(const std::string& Section, const std::string& Ident, bool Default) {
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TCustomIniFile_Dot::WriteBool(const std::string& Section, const std::string& Ident, bool Value) {
+    WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+double TCustomIniFile_Dot::ReadFloat(const std::string& Section, const std::string& Name, double Default) {
+    static const std::string marker = "DefaultValue";
+    const std::string s = ReadString(Section, Name, marker);
+    if (s == marker) return Default;
+    try {
+        return StrToFloatDot(s);
+    } catch (const std::invalid_argument&) {
+        // A damaged entry must not stop the program: a short beep, and the caller's default.
+        SystemBeep();
+        return Default;
+    }
+}
+
+void TCustomIniFile_Dot::WriteFloat(const std::string& Section, const std::string& Name, double Value) {
+    WriteString(Section, Name, FloatToStrDot(Value));
+}
+
+bool TCustomIniFile_Dot::SectionExists(const std::string& Section) {
+    bool found = false;
+    ReadContent([&](const TIniContent& c) { found = c.FindSection(Section) != nullptr; });
+    return found;
+}
+
+bool TCustomIniFile_Dot::ValueExists(const std::string& Section, const std::string& Ident) {
+    bool found = false;
+    ReadContent([&](const TIniContent& c) { found = c.FindEntry(Section, Ident) != nullptr; });
+    return found;
+}
+
+std::vector<std::string> TCustomIniFile_Dot::ReadSection(const std::string& Section) {
+    std::vector<std::string> keys;
+    for (auto& kv : ReadSectionValues(Section)) keys.push_back(std::move(kv.first));
+    return keys;
+}
+
+std::vector<std::string> TCustomIniFile_Dot::ReadSections() {
+    std::vector<std::string> names;
+    ReadContent([&](const TIniContent& c) {
+        for (const auto& s : c.Sections()) names.push_back(s.Name);
+    });
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> TCustomIniFile_Dot::ReadSectionValues(const std::string& Section) {
+    std::vector<std::pair<std::string, std::string>> values;
+    ReadContent([&](const TIniContent& c) {
+        const TIniContent::TSection* s = c.FindSection(Section);
+        if (!s) return;
+        for (const auto& l : s->Lines) {
+            if (!l.IsEntry) continue;
+            // A key written twice counts once, with its first value, as reads see it.
+            const bool seen = std::any_of(values.begin(), values.end(),
+                                          [&](const auto& kv) { return SameName(kv.first, l.Key); });
+            if (!seen) values.emplace_back(l.Key, l.Value);
+        }
+    });
+    return values;
+}
+
+void TCustomIniFile_Dot::EraseSection(const std::string& Section) {
+    ChangeContent([&](TIniContent& c) { c.EraseSection(Section); });
+}
+
+void TCustomIniFile_Dot::DeleteKey(const std::string& Section, const std::string& Ident) {
+    ChangeContent([&](TIniContent& c) { c.DeleteKey(Section, Ident); });
+}
+
+TMemIniFile_Dot::TMemIniFile_Dot(const std::string& fileName)
+    : TCustomIniFile_Dot(fileName), FContent(LoadIniContent(fileName)) {}
+
+void TMemIniFile_Dot::UpdateFile() { SaveIniContent(FileName(), FContent); }
+
+void TIniFile_Dot::ReadContent(const std::function<void(const TIniContent&)>& reader) const {
+    reader(LoadIniContent(FileName()));
+}
+
+void TIniFile_Dot::ChangeContent(const std::function<void(TIniContent&)>& change) {
+    TIniContent c = LoadIniContent(FileName());
+    const std::string before = c.Text();
+    change(c);
+    // Nothing to store: leave the file (or its absence) alone.
+    if (c.Text() != before) SaveIniContent(FileName(), c);
+}
+
+}  // namespace zs

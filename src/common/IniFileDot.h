@@ -1,0 +1,123 @@
+#pragma once
+// Ini files whose real numbers always use "." as decimal separator, so they read back whatever the
+// user's locale. Syntax: "[Section]" lines, "Key=Value" lines, ";" comment lines; section and key names
+// compare without regard to ASCII letter case; keys and values are trimmed of blanks. Files are UTF-8
+// (a byte-order mark is skipped) with LF or CR LF line ends and are written with LF. Lines that are not
+// changed are written back as they were read, in their order; new sections and keys are appended.
+// A file is replaced atomically (temporary file in the same folder, then rename), so a crash never
+// leaves a half-written file. A file that cannot be read gives empty content; one that cannot be
+// written raises std::runtime_error naming the path.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zs {
+
+// The content of an ini file as lines.
+class TIniContent {
+public:
+    struct TLine {
+        std::string Raw;  // the line as written to the file
+        bool IsEntry = false;
+        std::string Key;
+        std::string Value;
+    };
+    struct TSection {
+        std::string Name;
+        std::string HeaderRaw;
+        std::vector<TLine> Lines;
+    };
+
+    static TIniContent Parse(std::string_view text);
+    std::string Text() const;
+
+    const TSection* FindSection(const std::string& name) const;
+    TSection* FindSection(const std::string& name);
+    const TLine* FindEntry(const std::string& section, const std::string& key) const;
+    void SetValue(const std::string& section, const std::string& key, const std::string& value);
+    void EraseSection(const std::string& section);
+    void DeleteKey(const std::string& section, const std::string& key);
+
+    const std::vector<TSection>& Sections() const { return FSections; }
+
+private:
+    std::vector<std::string> FPreamble;  // lines before the first section, kept but not read
+    std::vector<TSection> FSections;
+};
+
+// Reads a file; empty content when it is missing or cannot be read.
+TIniContent LoadIniContent(const std::string& path);
+// Replaces the file atomically; throws std::runtime_error naming the path on failure.
+void SaveIniContent(const std::string& path, const TIniContent& content);
+
+// The operations both ini-file classes share.
+class TCustomIniFile_Dot {
+public:
+    explicit TCustomIniFile_Dot(std::string fileName) : FFileName(std::move(fileName)) {}
+    virtual ~TCustomIniFile_Dot() = default;
+    TCustomIniFile_Dot(const TCustomIniFile_Dot&) = delete;
+    TCustomIniFile_Dot& operator=(const TCustomIniFile_Dot&) = delete;
+
+    const std::string& FileName() const { return FFileName; }
+
+    virtual std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default);
+    virtual void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+    // Decimal, or hexadecimal after "$" or "0x"; Default for a missing key or a bad text.
+    int ReadInteger(const std::string& Section, const std::string& Ident, int Default);
+    void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
+    // Any integer other than 0 reads as true; written as "1" or "0".
+    bool ReadBool(const std::string& Section, const std::string& Ident, bool Default);
+    void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
+    // Default for a missing key, the marker "DefaultValue" and a text that is not a number.
+    double ReadFloat(const std::string& Section, const std::string& Name, double Default);
+    void WriteFloat(const std::string& Section, const std::string& Name, double Value);
+
+    bool SectionExists(const std::string& Section);
+    bool ValueExists(const std::string& Section, const std::string& Ident);
+    // Key names of a section, in file order.
+    std::vector<std::string> ReadSection(const std::string& Section);
+    std::vector<std::string> ReadSections();
+    // (key, value) pairs of a section, in file order.
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& Section);
+    virtual void EraseSection(const std::string& Section);
+    virtual void DeleteKey(const std::string& Section, const std::string& Ident);
+    virtual void UpdateFile() = 0;
+
+protected:
+    // Hands the content to read to the reader: the memory copy, or the file as it is now.
+    virtual void ReadContent(const std::function<void(const TIniContent&)>& reader) const = 0;
+    // Applies a change and stores it as the class does.
+    virtual void ChangeContent(const std::function<void(TIniContent&)>& change) = 0;
+
+private:
+    std::string FFileName;
+};
+
+// Held in memory; UpdateFile writes it back.
+class TMemIniFile_Dot : public TCustomIniFile_Dot {
+public:
+    explicit TMemIniFile_Dot(const std::string& fileName);
+    void UpdateFile() override;
+
+protected:
+    void ReadContent(const std::function<void(const TIniContent&)>& reader) const override { reader(FContent); }
+    void ChangeContent(const std::function<void(TIniContent&)>& change) override { change(FContent); }
+
+private:
+    TIniContent FContent;
+};
+
+// Reads the file at every call and writes it at every change.
+class TIniFile_Dot : public TCustomIniFile_Dot {
+public:
+    explicit TIniFile_Dot(const std::string& fileName) : TCustomIniFile_Dot(fileName) {}
+    void UpdateFile() override {}
+
+protected:
+    void ReadContent(const std::function<void(const TIniContent&)>& reader) const override;
+    void ChangeContent(const std::function<void(TIniContent&)>& change) override;
+};
+
+}  // namespace zs

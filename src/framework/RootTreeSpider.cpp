@@ -1,0 +1,314 @@
+#include "framework/RootTreeSpider.h"
+
+#include <cstdio>
+
+#include "common/Assert.h"
+
+namespace zs {
+
+TRootTreeSpider::TRootTreeSpider(TSettingsEnv* env) : TTreeSpider(env, nullptr, "Root") {}
+
+void TRootTreeSpider::InitRootSpider() {
+    FHeader = AddOnOffCommand("Header", true, nullptr, nullptr);
+    FHeader->SetUndoDisabled(true);
+    if (Env()) {
+        Env()->HeaderHandler = FHeader;
+        Env()->HandlerResolver = [this](const std::string& s) { return FindHandlerOfFullMnemonic(s); };
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+TOnOffAppleHandler* TRootTreeSpider::AddOnOffHandler(const std::string& S, const std::string& aName, bool InitVal,
+                                                     TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange) {
+    return AddHandler(S, std::make_shared<TOnOffAppleHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
+                                                              InitVal));
+}
+
+TOnOffAppleHandler* TRootTreeSpider::AddOnOffCommand(const std::string& S, bool InitVal, TApplChangeProc aBeforeChange,
+                                                     TApplChangeProc aAfterChange) {
+    return AddOnOffHandler(S, "?", InitVal, std::move(aBeforeChange), std::move(aAfterChange));
+}
+
+TSourceButtonAppleHandler* TRootTreeSpider::AddSourceBtnHandler(const std::string& S, const std::string& aName,
+                                                                bool InitVal, TApplChangeProc aBeforeChange,
+                                                                TApplChangeProc aAfterChange, uint64_t SourceBits) {
+    auto h = std::make_shared<TSourceButtonAppleHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
+                                                         InitVal);
+    h->SetEnv(Env());
+    h->SetColorBits(SourceBits);
+    return AddHandler(S, std::move(h));
+}
+
+TSourceButtonAppleHandler* TRootTreeSpider::AddSourceButtonCommand(const std::string& S, bool InitVal,
+                                                                   TApplChangeProc aBeforeChange,
+                                                                   TApplChangeProc aAfterChange, uint64_t SourceBits) {
+    return AddSourceBtnHandler(S, "?", InitVal, std::move(aBeforeChange), std::move(aAfterChange), SourceBits);
+}
+
+TRadioSwApplHandler* TRootTreeSpider::AddRadioSwHandler(const std::string& S, const std::string& aName, int InitVal,
+                                                        uint64_t DisabledBtns, bool UpdateHnd,
+                                                        TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
+                                                        const std::string& ItemMnemonics) {
+    auto h = std::make_shared<TRadioSwApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
+                                                   ItemMnemonics, InitVal);
+    h->SetEnv(Env());
+    h->SetDisableBtns(DisabledBtns);
+    return AddHandler(S, std::move(h), UpdateHnd);
+}
+
+TRadioSwApplHandler* TRootTreeSpider::AddRadioSwCommand(const std::string& S, int InitVal, uint64_t DisabledBtns,
+                                                        bool UpdateHnd, TApplChangeProc aBeforeChange,
+                                                        TApplChangeProc aAfterChange,
+                                                        const std::string& ItemMnemonics) {
+    return AddRadioSwHandler(S, "?", InitVal, DisabledBtns, UpdateHnd, std::move(aBeforeChange),
+                             std::move(aAfterChange), ItemMnemonics);
+}
+
+TDropDownApplHandler* TRootTreeSpider::AddDropDownHandler(const std::string& S, const std::string& aName,
+                                                          int InitVal, uint64_t DisabledBtns, bool UpdateHnd,
+                                                          TApplChangeProc aBeforeChange,
+                                                          TApplChangeProc aAfterChange,
+                                                          const std::string& ItemMnemonics, uint64_t SourceBits) {
+    auto h = std::make_shared<TDropDownApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
+                                                    ItemMnemonics, InitVal);
+    h->SetEnv(Env());
+    h->SetColorBits(SourceBits);
+    h->SetDisableBtns(DisabledBtns);
+    return AddHandler(S, std::move(h), UpdateHnd);
+}
+
+TDropDownApplHandler* TRootTreeSpider::AddDropDownSwCommand(const std::string& S, int InitVal, uint64_t DisabledBtns,
+                                                            bool UpdateHnd, TApplChangeProc aBeforeChange,
+                                                            TApplChangeProc aAfterChange,
+                                                            const std::string& ItemMnemonics, uint64_t SourceBits) {
+    return AddDropDownHandler(S, "?", InitVal, DisabledBtns, UpdateHnd, std::move(aBeforeChange),
+                              std::move(aAfterChange), ItemMnemonics, SourceBits);
+}
+
+TCheckSwApplHandler* TRootTreeSpider::AddCheckHandler(const std::string& S, const std::string& aName,
+                                                      uint64_t InitVal, uint64_t DisabledBtns,
+                                                      TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
+                                                      const std::string& ItemMnemonics) {
+    auto h = std::make_shared<TCheckSwApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
+                                                   ItemMnemonics, InitVal);
+    h->SetEnv(Env());
+    h->SetDisableBtns(DisabledBtns);
+    return AddHandler(S, std::move(h));
+}
+
+TCheckSwApplHandler* TRootTreeSpider::AddCheckSwCommand(const std::string& S, uint64_t InitVal, uint64_t DisabledBtns,
+                                                        TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
+                                                        const std::string& ItemMnemonics) {
+    return AddCheckHandler(S, "?", InitVal, DisabledBtns, std::move(aBeforeChange), std::move(aAfterChange),
+                           ItemMnemonics);
+}
+
+TGridCommandsHandler* TRootTreeSpider::AddGridCommandsHandler(const std::string& S, const std::string& aName,
+                                                              uint64_t DisabledBtns, TApplChangeProc aExecute,
+                                                              const std::string& ItemMnemonics) {
+    auto h = std::make_shared<TGridCommandsHandler>(aName, std::move(aExecute), ItemMnemonics);
+    h->SetEnv(Env());
+    h->SetDisableBtns(DisabledBtns);
+    return AddHandler(S, std::move(h));
+}
+
+TGridCommandsHandler* TRootTreeSpider::AddGridCommandsCommand(const std::string& S, uint64_t DisabledBtns,
+                                                              TApplChangeProc aExecute,
+                                                              const std::string& ItemMnemonics) {
+    return AddGridCommandsHandler(S, "?", DisabledBtns, std::move(aExecute), ItemMnemonics);
+}
+
+TMainCommandAppleHandler* TRootTreeSpider::AddMainMenuHandler(const std::string& S, const std::string& aName,
+                                                              const std::string& MenuMnemonic, int ARadioMenuItem,
+                                                              TApplChangeProc aWhatDo) {
+    const bool hasAction = static_cast<bool>(aWhatDo);
+    auto* h = AddHandler(S, std::make_shared<TMainCommandAppleHandler>(aName, ARadioMenuItem, std::move(aWhatDo),
+                                                                       MenuMnemonic));
+    if (!hasAction && Env() && Env()->BindingErrorLog)
+        Env()->BindingErrorLog("Main Command Хандлер с мнемоникой \"" + S + "\" не имеет функции aWhatDo");
+    return h;
+}
+
+TMainCommandAppleHandler* TRootTreeSpider::AddMainMenuCommand(const std::string& S, const std::string& MenuMnemonic,
+                                                              int ARadioMenuItem, TApplChangeProc aWhatDo) {
+    return AddMainMenuHandler(S, "?", MenuMnemonic, ARadioMenuItem, std::move(aWhatDo));
+}
+
+TSideCommandAppleHandler* TRootTreeSpider::AddSideMenuExecHandler(const std::string& S, const std::string& aName,
+                                                                  TApplChangeProc aAfterChange) {
+    return AddHandler(S, std::make_shared<TSideCommandAppleHandler>(aName, std::move(aAfterChange)));
+}
+
+TSideCommandAppleHandler* TRootTreeSpider::AddSideMenuCommand(const std::string& S, TApplChangeProc aAfterChange) {
+    return AddSideMenuExecHandler(S, "?", std::move(aAfterChange));
+}
+
+TLabelApplHandler* TRootTreeSpider::AddLabelApplHandler(const std::string& S, const std::string& aName,
+                                                        const std::string& InitString, uint64_t SourceBits) {
+    auto h = std::make_shared<TLabelApplHandler>(aName, InitString);
+    h->SetEnv(Env());
+    h->SetColorBits(SourceBits);
+    return AddHandler(S, std::move(h));
+}
+
+TSourceApplHandler* TRootTreeSpider::AddSourceListBoxHndlr(const std::string& S, const std::string& aName,
+                                                           int InitVal, TApplChangeProc aBeforeChange,
+                                                           uint64_t DisabledItems, TApplChangeProc aAfterChange,
+                                                           TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem,
+                                                           TSourceItemsDelimitedStringsFunc GetSourceItemsDelimitedStrings,
+                                                           const std::string& ItemMnemonics) {
+    return AddHandler(S, std::make_shared<TSourceApplHandler>(aName, InitVal, ItemMnemonics,
+                                                              std::move(GetSourceItemsDelimitedStrings),
+                                                              std::move(GetTextAndBgColorOfItem),
+                                                              std::move(aAfterChange), DisabledItems,
+                                                              std::move(aBeforeChange)));
+}
+
+TSourceApplHandler* TRootTreeSpider::AddSourceListBoxHandler(const std::string& S, int InitVal,
+                                                             TApplChangeProc aBeforeChange, uint64_t DisabledItems,
+                                                             TApplChangeProc aAfterChange,
+                                                             TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem,
+                                                             TSourceItemsDelimitedStringsFunc GetSourceItemsDelimitedStrings,
+                                                             const std::string& ItemMnemonics) {
+    return AddSourceListBoxHndlr(S, "?", InitVal, std::move(aBeforeChange), DisabledItems, std::move(aAfterChange),
+                                 std::move(GetTextAndBgColorOfItem), std::move(GetSourceItemsDelimitedStrings),
+                                 ItemMnemonics);
+}
+
+TFlyListBoxHandler* TRootTreeSpider::AddFlyListBoxHandler(const std::string& S, const std::string& aName,
+                                                          int InitVal, TApplChangeProc aBeforeChange,
+                                                          TApplChangeProc aAfterChange) {
+    return AddHandler(S, std::make_shared<TFlyListBoxHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
+                                                              InitVal));
+}
+
+TTextStringAppleHandler* TRootTreeSpider::AddTextStringHandler(const std::string& S, const std::string& aName,
+                                                               TApplChangeProc aBeforeChange,
+                                                               TApplChangeProc aAfterChange) {
+    return AddHandler(S, std::make_shared<TTextStringAppleHandler>(aName, std::move(aBeforeChange),
+                                                                   std::move(aAfterChange)));
+}
+
+TTextStringAppleHandler* TRootTreeSpider::AddTextStringCommand(const std::string& S, TApplChangeProc aBeforeChange,
+                                                               TApplChangeProc aAfterChange) {
+    return AddTextStringHandler(S, "?", std::move(aBeforeChange), std::move(aAfterChange));
+}
+
+TApplStringHandler* TRootTreeSpider::AddGpibStringHandler(const std::string& S, TApplStringFunction AGpibStringFunct,
+                                                          uint8_t Tag) {
+    return AddHandler(S, std::make_shared<TApplStringHandler>(std::move(AGpibStringFunct), Tag));
+}
+
+TApplComplexObjHandler* TRootTreeSpider::AddComplexObjectHandler(const std::string& S,
+                                                                 TApplComplexObjControlFunction ControlFunction) {
+    return AddHandler(S, std::make_shared<TApplComplexObjHandler>(std::move(ControlFunction)));
+}
+
+TDoubleEditApplHandler* TRootTreeSpider::AddDoubleEditHandler(
+    const std::string& S, const std::string& aName, TApplChangeProc aBeforeChange, TAFuncReturnValue ReturnValue,
+    TAFuncVarToStr VarToStr, TApplChangeProc aAfterChange, double Feature, double Atom, double FineStep,
+    TAStepMode FineStepMode, double CoarseStep, TAStepMode CoarseStepMode, double Max, double Mid, double Min,
+    int ResultDigits, TAMegaMicro MegaMicro, const std::string& Dimension, uint64_t SourceBits,
+    TIncrementType aIncType, double InitVal) {
+    auto h = std::make_shared<TDoubleEditApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
+                                                      std::move(ReturnValue), std::move(VarToStr), Feature, Atom,
+                                                      FineStep, FineStepMode, CoarseStep, CoarseStepMode, Max, Mid,
+                                                      Min, ResultDigits, MegaMicro, Dimension);
+    h->SetEnv(Env());
+    h->SetInitValue(InitVal);
+    h->SetColorBits(SourceBits);
+    h->SetIncrementType(aIncType);
+    return AddHandler(S, std::move(h));
+}
+
+TDoubleEditApplHandler* TRootTreeSpider::AddDoubleNewEditSwCommand(
+    const std::string& S, TApplChangeProc aBeforeChange, TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr,
+    TApplChangeProc aAfterChange, double Feature, double Atom, double FineStep, TAStepMode FineStepMode,
+    double CoarseStep, TAStepMode CoarseStepMode, double Max, double Mid, double Min, int ResultDigits,
+    TAMegaMicro MegaMicro, const std::string& Dimension, uint64_t SourceBits, TIncrementType aIncType,
+    double InitVal) {
+    return AddDoubleEditHandler(S, "?", std::move(aBeforeChange), std::move(ReturnValue), std::move(VarToStr),
+                                std::move(aAfterChange), Feature, Atom, FineStep, FineStepMode, CoarseStep,
+                                CoarseStepMode, Max, Mid, Min, ResultDigits, MegaMicro, Dimension, SourceBits,
+                                aIncType, InitVal);
+}
+
+TIntEditApplHandler* TRootTreeSpider::AddIntEditHandler(const std::string& S, const std::string& aName,
+                                                        int64_t InitVal, TApplChangeProc aBeforeChange,
+                                                        TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr,
+                                                        TApplChangeProc aAfterChange, int64_t Feature,
+                                                        double FineStep, TAStepMode FineStepMode, double CoarseStep,
+                                                        TAStepMode CoarseStepMode, double Max, double Mid, double Min,
+                                                        int ResultDigits, TAMegaMicro MegaMicro,
+                                                        const std::string& Dimension, uint64_t SourceBits) {
+    auto h = std::make_shared<TIntEditApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
+                                                   std::move(ReturnValue), std::move(VarToStr),
+                                                   static_cast<double>(Feature), 1.0, FineStep, FineStepMode,
+                                                   CoarseStep, CoarseStepMode, Max, Mid, Min, ResultDigits, MegaMicro,
+                                                   Dimension);
+    h->SetEnv(Env());
+    h->SetInitValue(static_cast<double>(InitVal));
+    h->SetColorBits(SourceBits);
+    return AddHandler(S, std::move(h));
+}
+
+TIntEditApplHandler* TRootTreeSpider::AddIntNewEditSwCommand(const std::string& S, int64_t InitVal,
+                                                             TApplChangeProc aBeforeChange,
+                                                             TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr,
+                                                             TApplChangeProc aAfterChange, int64_t Feature,
+                                                             double FineStep, TAStepMode FineStepMode,
+                                                             double CoarseStep, TAStepMode CoarseStepMode, double Max,
+                                                             double Mid, double Min, int ResultDigits,
+                                                             TAMegaMicro MegaMicro, const std::string& Dimension,
+                                                             uint64_t SourceBits) {
+    return AddIntEditHandler(S, "?", InitVal, std::move(aBeforeChange), std::move(ReturnValue), std::move(VarToStr),
+                             std::move(aAfterChange), Feature, FineStep, FineStepMode, CoarseStep, CoarseStepMode,
+                             Max, Mid, Min, ResultDigits, MegaMicro, Dimension, SourceBits);
+}
+
+TPseudo_EditApplHandler* TRootTreeSpider::AddPseudo_EditApplHandler(
+    const std::string& S, const std::string& Name, TPseudo_EditApplHandler::TGetProgressValue GetProgressValueFromBoss,
+    TPseudo_EditApplHandler::TSendEditCommand SendEditCommandToBoss,
+    TPseudo_EditApplHandler::TGetDirectValue GetDirectValueFromBoss,
+    TPseudo_EditApplHandler::TSendDirectValue SendDirectValueToBoss, bool MiddleButtonIcon_D, TEditProgressType,
+    int, TAMegaMicro, uint64_t SourceBits, TIncrementType aIncType) {
+    auto h = std::make_shared<TPseudo_EditApplHandler>(Name, std::move(GetProgressValueFromBoss),
+                                                       std::move(SendEditCommandToBoss),
+                                                       std::move(GetDirectValueFromBoss),
+                                                       std::move(SendDirectValueToBoss), MiddleButtonIcon_D);
+    h->SetEnv(Env());
+    h->SetColorBits(SourceBits);
+    h->SetIncrementType(aIncType);
+    return AddHandler(S, std::move(h));
+}
+
+// ---------------------------------------------------------------------------------------------------
+void TRootTreeSpider::ExecuteSetupsStringList(const std::vector<std::string>& sl) {
+    TSettingsEnv* env = Env();
+    struct TRestoreFlag {
+        TSettingsEnv* e;
+        ~TRestoreFlag() {
+            if (e) e->RestoreFlag = 0;
+        }
+    } restore{env};
+    if (env) {
+        env->RestoreFlag = 1;
+        env->RestorePass = 0;
+    }
+    std::string reply;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (env) env->RestorePass = static_cast<uint8_t>(pass);
+        for (size_t i = 0; i < sl.size(); ++i) {
+            try {
+                ExecuteStringOfCommands(sl[i], true, reply);
+            } catch (const std::exception&) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "Punkt: %zu; Command: ", i);
+                ZS_FAIL(buf + sl[i]);
+            }
+        }
+    }
+    if (env && env->AfterRestoreHook) env->AfterRestoreHook();
+}
+
+}  // namespace zs

@@ -1,0 +1,57 @@
+#pragma once
+// The program-wide state that every settings handler shares: the re-apply flag, the "Header" setting,
+// the undo hooks, the colour resolver and the setup-replay flags. One instance lives in the program
+// state (and one in every test), and each handler filed in a tree points at it. An empty hook is skipped.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zs {
+
+class TAppleHandler;
+class TOnOffAppleHandler;
+class IDialogService;
+
+struct TSettingsEnv {
+    // While true every set runs its after-change callback even when the value stays (start of work with
+    // an instrument, reconnection, calibration-flash reading).
+    bool ReapplyAllSettings = false;
+
+    // The root setting "Header"; replies carry paths while it is on.
+    TOnOffAppleHandler* HeaderHandler = nullptr;
+
+    // Undo hooks, pointing at the undo buffer once it is installed.
+    std::function<void()> StartUndoStepProc;
+    std::function<int32_t()> UndoAgeFunc;
+    std::function<void(const std::string&, TAppleHandler*)> AddUndoCommandProc;
+
+    // Colour of the screen element chosen by the lowest set source bit; installed by the signal sources.
+    std::function<uint32_t(uint64_t)> SourceColorResolver;
+
+    // Language text by key ("Undefined", ...); without it the English text is the key itself.
+    std::function<std::string(const std::string&)> LanguageText;
+
+    // Where binding errors of controls go; it keeps nothing unless a developer installs a sink.
+    std::function<void(const std::string&)> BindingErrorLog;
+
+    // Message boxes raised by the framework itself ("ERROR - Index ... Out of Bounds!").
+    IDialogService* Dialogs = nullptr;
+
+    // Setup replay: 1 while a setup list is replayed, and the pass (0 first, 1 second).
+    uint8_t RestoreFlag = 0;
+    uint8_t RestorePass = 0;
+    std::function<void()> AfterRestoreHook;
+
+    // True while an undo or redo step is replayed.
+    bool UndoReplayFlag = false;
+
+    // Finds a handler by its full mnemonic (installed by the root tree).
+    std::function<TAppleHandler*(const std::string&)> HandlerResolver;
+
+    bool IsUndoInstalled() const { return StartUndoStepProc && UndoAgeFunc && AddUndoCommandProc; }
+    bool IsHeaderOn() const;
+    std::string Text(const std::string& key) const { return LanguageText ? LanguageText(key) : key; }
+    IDialogService& DialogService() const;
+};
+
+}  // namespace zs

@@ -1,0 +1,420 @@
+#include "framework/TreeSpider.h"
+
+#include <algorithm>
+
+#include "common/Assert.h"
+#include "common/DialogService.h"
+#include "common/TextUtil.h"
+#include "framework/HandlerKinds.h"
+
+namespace zs {
+
+namespace {
+
+constexpr size_t kMaxMnemonic = 16;
+
+bool HasDigit(std::string_view s) {
+    for (char c : s)
+        if (c >= '0' && c <= '9') return true;
+    return false;
+}
+
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+}  // namespace
+
+TTreeSpider::TTreeSpider(TSettingsEnv* env, TTreeSpider* parent, std::string mnemonic)
+    : FEnv(env), FSpiderMnemonic(std::move(mnemonic)), FParent(parent) {}
+
+TTreeSpider::~TTreeSpider() { ClearListOfCommand(); }
+
+void TTreeSpider::ClearListOfCommand() {
+    FList.clear();
+    FCreationOrder.clear();
+}
+
+void TTreeSpider::SetIndexInParentForAllChildSpiders() {
+    for (size_t i = 0; i < FList.size(); ++i)
+        if (FList[i].FChild) FList[i].FChild->FIndexInParent = static_cast<int32_t>(i);
+}
+
+int TTreeSpider::CompareMnemonics(std::string_view m, std::string_view k) {
+    const size_t n = std::min(m.size(), k.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char a = static_cast<unsigned char>(m[i]), b = static_cast<unsigned char>(k[i]);
+        if (a != b) return a < b ? -1 : 1;
+    }
+    if (m.size() == k.size()) return 0;
+    if (!HasDigit(m) && !HasDigit(k)) return 0;
+    return m.size() < k.size() ? -1 : 1;
+}
+
+int TTreeSpider::FindItem(std::string_view key, int& insertAt) const {
+    size_t lo = 0, hi = FList.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (CompareMnemonics(FList[mid].FMnemonic, key) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    insertAt = static_cast<int>(lo);
+    if (lo < FList.size() && CompareMnemonics(FList[lo].FMnemonic, key) == 0) return static_cast<int>(lo);
+    return -1;
+}
+
+int TTreeSpider::ChooseMnemonicAndFindIt(const std::string& S, size_t& p, bool Add, TFollows& follows) {
+    char buf[kMaxMnemonic + 1];
+    std::string_view key;
+    std::string longKey;
+    if (p == 0 && !S.empty() && S[0] == '*') {
+        key = "*";
+        follows = TFollows::Star;
+    } else {
+        size_t end = S.find(':', p);
+        const size_t stop = end == std::string::npos ? S.size() : end;
+        const size_t len = stop > p ? stop - p : 0;
+        if (Add) {
+            ZS_ASSERT(len <= kMaxMnemonic, "ERROR!  Mnemonic too long");
+            ZS_ASSERT(len > 0, "ERROR!  Mnemonic is empty in " + S);
+        }
+        const size_t used = std::min(len, kMaxMnemonic);
+        for (size_t i = 0; i < used; ++i) buf[i] = AsciiUpper(S[p + i]);
+        key = std::string_view(buf, used);
+        follows = end == std::string::npos ? TFollows::End : TFollows::Colon;
+        p = end == std::string::npos ? (S.empty() ? 0 : S.size() - 1) : end;
+    }
+    if (key.empty()) return -1;
+    int insertAt = 0;
+    int idx = FindItem(key, insertAt);
+    if (idx >= 0 && key.size() < FList[static_cast<size_t>(idx)].FMnemonic.size()) {
+        // A stored mnemonic is the shortest accepted form: longer forms are accepted, shorter ones not.
+        ZS_ASSERT(!Add, "New Mnemonik " + S + " is shorter than Old (" + FList[static_cast<size_t>(idx)].FMnemonic + ")");
+        return -1;
+    }
+    if (idx < 0 && Add) {
+        TMnemonicItem item;
+        item.FMnemonic = std::string(key);
+        item.FCreateNr = static_cast<uint16_t>(FList.size());
+        FList.insert(FList.begin() + insertAt, std::move(item));
+        for (int& ci : FCreationOrder)
+            if (ci >= insertAt) ++ci;
+        FCreationOrder.push_back(insertAt);
+        SetIndexInParentForAllChildSpiders();
+        idx = insertAt;
+    }
+    return idx;
+}
+
+void TTreeSpider::AddCommand(const std::string& S, std::shared_ptr<TAppleHandler> AHandler, bool UpdateHnd) {
+    ZS_ASSERT(AHandler != nullptr, "AddCommand: no handler for " + S);
+    const std::string first7 = UpperAscii(S.substr(0, 7));
+    if (first7.rfind('*', 0) == 0 || first7.find("SHADOW:") != std::string::npos ||
+        first7.find("FLASH:") != std::string::npos || StartsWithAscii(S, "INSTR:"))
+        AHandler->SetUndoDisabled(true);
+    AddCommandFrom(S, AHandler, 0, UpdateHnd);
+}
+
+void TTreeSpider::AddCommandFrom(const std::string& S, const std::shared_ptr<TAppleHandler>& AHandler, size_t pos,
+                                 bool UpdateHnd) {
+    TFollows follows;
+    size_t p = pos;
+    const int idx = ChooseMnemonicAndFindIt(S, p, true, follows);
+    TMnemonicItem& item = FList[static_cast<size_t>(idx)];
+    if (follows == TFollows::End) {
+        if (item.FHandler) {
+            ZS_ASSERT(UpdateHnd, "ERROR!  Command " + S + " Repeated");
+            // Bound controls move to the new handler; everything else holds weak references.
+            item.FHandler->MoveSwitchersTo(*AHandler);
+        }
+        AHandler->SetCommand(S);
+        AHandler->SetEnv(FEnv);
+        item.FHandler = AHandler;
+        SetIndexInParentForAllChildSpiders();
+        return;
+    }
+    if (item.FHandler)
+        ZS_FAIL("Уже есть Хандлер с такой же мнемоникой \"" + item.FHandler->Command() + "\"");
+    if (!item.FChild) {
+        item.FChild = std::make_unique<TTreeSpider>(FEnv, this, FSpiderMnemonic + ":" + item.FMnemonic);
+        SetIndexInParentForAllChildSpiders();
+    }
+    item.FChild->AddCommandFrom(S, AHandler, p + 1, UpdateHnd);
+}
+
+void TTreeSpider::ExecuteStringOfCommands(const std::string& ComStr, bool UndoSetup, std::string& Respond) {
+    Respond.clear();
+    if (ComStr.empty()) return;
+    // The node of the previous command of this line; each call has its own, so a callback that runs a
+    // command line of its own does not disturb the line that called it.
+    TTreeSpider* current = this;
+    enum { BeforeCmd, InCmd, AfterCmd, InArg } state = BeforeCmd;
+    std::string cmd, arg, reply;
+    bool query = false, inQuote = false;
+
+    auto run = [&](bool bySeparator) {
+        if (cmd.empty()) ZS_FAIL("ERROR!  Mnemonics is Absent");
+        while (!arg.empty() && IsBlank(arg.back())) arg.pop_back();
+        reply.clear();
+        current->ExecuteCommand(cmd, arg, reply, 0, UndoSetup, query, current);
+        Respond += reply;
+        if (query && bySeparator) Respond += (FEnv && FEnv->IsHeaderOn()) ? ";\r\n" : ";";
+        cmd.clear();
+        arg.clear();
+        query = false;
+        inQuote = false;
+        state = BeforeCmd;
+    };
+
+    const size_t n = ComStr.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = ComStr[i];
+        if (c == ';' && !inQuote) {
+            run(true);
+            continue;
+        }
+        switch (state) {
+            case BeforeCmd:
+                if (IsBlank(c)) break;
+                if (c == ':') {
+                    current = this;
+                    break;
+                }
+                cmd += c;
+                state = InCmd;
+                break;
+            case InCmd:
+                if (IsBlank(c)) {
+                    state = AfterCmd;
+                } else if (c == '?') {
+                    query = true;
+                    state = AfterCmd;
+                } else {
+                    cmd += c;
+                }
+                break;
+            case AfterCmd:
+                if (IsBlank(c)) break;
+                arg += c;
+                state = InArg;
+                // A quoted text value runs to its closing quote, ";" included.
+                if (c == '"') inQuote = true;
+                break;
+            case InArg:
+                arg += c;
+                if (inQuote && c == '"') {
+                    if (i + 1 < n && ComStr[i + 1] == '"') {
+                        arg += '"';
+                        ++i;
+                    } else {
+                        inQuote = false;
+                    }
+                }
+                break;
+        }
+    }
+    run(false);
+    while (!Respond.empty() && (Respond.back() == ';' || Respond.back() == '\r' || Respond.back() == '\n'))
+        Respond.pop_back();
+}
+
+void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& Arguments, std::string& Respond,
+                                 size_t startPos, bool UndoSetup, bool Querry, TTreeSpider*& current) {
+    if (startPos == 0) {
+        // Hidden settings are for controls and program code only; local-only ones not for remote clients.
+        if (ContainsAscii(Command, "SHADOW:") || (!UndoSetup && ContainsAscii(Command, "NOGPIB:"))) {
+            Respond = "ERROR";
+            return;
+        }
+    }
+    size_t p = startPos;
+    TFollows follows;
+    const int idx = ChooseMnemonicAndFindIt(Command, p, false, follows);
+    if (idx < 0) {
+        Respond = "ERROR";
+        return;
+    }
+    TMnemonicItem& item = FList[static_cast<size_t>(idx)];
+    if (item.FHandler && follows != TFollows::Star) {
+        // Keep the handler alive even if its own callback re-registers the setting.
+        std::shared_ptr<TAppleHandler> h = item.FHandler;
+        std::string argument = Arguments;
+        if (follows == TFollows::Colon) {
+            // "Trig:Source:Ch1": the rest of the path is the argument of the handler at SOURCE.
+            const std::string rest = Command.substr(p + 1);
+            argument = Arguments.empty() ? rest : rest + " " + Arguments;
+        }
+        current = this;
+        std::string reply;
+        h->ExecCommand(argument, Querry, reply, UndoSetup);
+        if (Querry && FEnv && FEnv->IsHeaderOn())
+            Respond = GetFullNameOfHandler(idx, false, true) + reply;
+        else
+            Respond = std::move(reply);
+        return;
+    }
+    if (follows == TFollows::End) {
+        if (item.FChild && Arguments.empty() && Querry) {
+            Respond.clear();
+            item.FChild->GetCommonQuerry(Respond);
+            return;
+        }
+        Respond = "ERROR";
+        return;
+    }
+    if (item.FChild) {
+        item.FChild->ExecuteCommand(Command, Arguments, Respond, p + 1, UndoSetup, Querry, current);
+        return;
+    }
+    Respond = "ERROR";
+}
+
+TAppleHandler* TTreeSpider::GetHandlerOfCommand(const std::string& Command) const {
+    const TTreeSpider* node = this;
+    size_t p = 0;
+    while (node) {
+        TFollows follows;
+        const int idx = const_cast<TTreeSpider*>(node)->ChooseMnemonicAndFindIt(Command, p, false, follows);
+        if (idx < 0) return nullptr;
+        const TMnemonicItem& item = node->FList[static_cast<size_t>(idx)];
+        if (follows == TFollows::End) return item.FHandler.get();
+        if (!item.FChild) return nullptr;
+        node = item.FChild.get();
+        ++p;
+    }
+    return nullptr;
+}
+
+std::string TTreeSpider::GetFullNameOfHandler(int Index, bool WithIndent, bool WithName) const {
+    ZS_ASSERT(Index >= 0 && Index < static_cast<int>(FList.size()), "ERROR in CommonQuerry! Child Spider is absent");
+    ZS_ASSERT(FList[static_cast<size_t>(Index)].FHandler != nullptr, "ERROR  - this Item not Handler");
+    if (!WithIndent && !WithName) return {};
+    std::string name = FList[static_cast<size_t>(Index)].FMnemonic;
+    std::string indent;
+    for (const TTreeSpider* node = this; node->FParent; node = node->FParent) {
+        const std::string& m = node->FParent->FList[static_cast<size_t>(node->FIndexInParent)].FMnemonic;
+        name = (m == "*") ? m + name : m + ":" + name;
+        indent += "   ";
+    }
+    if (WithName && WithIndent) return indent + name;
+    if (WithName) return name;
+    return indent;
+}
+
+void TTreeSpider::GetCommonQuerry(std::string& Result) {
+    const bool header = FEnv && FEnv->IsHeaderOn();
+    bool first = true;
+    size_t lineStart = Result.size();
+    auto checkLine = [&] {
+        if (Result.size() - lineStart > 32) {
+            Result += "\r\n";
+            lineStart = Result.size();
+        }
+    };
+    for (int i : FCreationOrder) {
+        TMnemonicItem& item = FList[static_cast<size_t>(i)];
+        if (item.FHandler) {
+            if (item.FHandler->Disabled()) continue;
+            if (first) {
+                if (header) Result += GetFullNameOfHandler(i, false, true);
+                lineStart = Result.size();
+                first = false;
+            } else if (header) {
+                Result += item.FMnemonic;
+                checkLine();
+            }
+            std::string reply;
+            std::shared_ptr<TAppleHandler> h = item.FHandler;
+            h->ExecCommand("", true, reply, false);
+            Result += reply;
+            Result += ';';
+            checkLine();
+        } else if (item.FChild) {
+            item.FChild->GetCommonQuerry(Result);
+        } else {
+            ZS_FAIL("ERROR in CommonQuerry! Child Spider is absent");
+        }
+    }
+}
+
+void TTreeSpider::FillSetupStringList(std::vector<std::string>& sl, int Lvl) {
+    for (int i : FCreationOrder) {
+        TMnemonicItem& item = FList[static_cast<size_t>(i)];
+        if (item.FHandler && !item.FHandler->UndoDisabled() &&
+            !dynamic_cast<TApplStringHandler*>(item.FHandler.get())) {
+            std::string reply;
+            std::shared_ptr<TAppleHandler> h = item.FHandler;
+            h->ExecCommand("", true, reply, true);
+            if (!reply.empty()) sl.push_back(h->Command() + reply);
+        }
+        if (item.FChild) item.FChild->FillSetupStringList(sl, Lvl + 1);
+    }
+}
+
+void TTreeSpider::PrintFullMnemonicsForAllHeaders(std::ostream& out) {
+    for (int i : FCreationOrder) {
+        TMnemonicItem& item = FList[static_cast<size_t>(i)];
+        if (item.FHandler) {
+            std::string info = item.FHandler->GetHndInfo();
+            std::string spaced;
+            for (char c : info) {
+                spaced += c;
+                if (c == ',') spaced += ' ';
+            }
+            out << item.FHandler->Command() << spaced << '\n';
+        }
+        if (item.FChild) item.FChild->PrintFullMnemonicsForAllHeaders(out);
+    }
+}
+
+void TTreeSpider::UpdateAllSwitcersInAllHeaders() {
+    ForEachHandler([](TAppleHandler& h) { h.UpdateAllSwitchers(); });
+}
+
+void TTreeSpider::UpdateColorsForColoredHandlers() {
+    ForEachHandler([](TAppleHandler& h) {
+        if (h.ColorBits() != 0) h.SetColorBits(h.ColorBits());
+    });
+}
+
+void TTreeSpider::SetDisablityOfSignalSource(uint64_t bits) {
+    ForEachHandler([bits](TAppleHandler& h) {
+        if (auto* s = dynamic_cast<TSourceApplHandler*>(&h)) s->SetCommonDisableBtns(bits);
+    });
+}
+
+void TTreeSpider::SetHiddenOfSourceToSpider(uint64_t bits) {
+    ForEachHandler([bits](TAppleHandler& h) {
+        if (auto* s = dynamic_cast<TSourceApplHandler*>(&h)) s->SetCommonHiddenBtns(bits);
+    });
+}
+
+bool TTreeSpider::CheckIndex(int Index) const {
+    if (Index >= 0 && Index < static_cast<int>(FList.size())) return true;
+    if (FEnv)
+        FEnv->DialogService().ShowMessage("ERROR - Index " + std::to_string(Index) + " Out of Bounds!");
+    else
+        DefaultDialogService().ShowMessage("ERROR - Index " + std::to_string(Index) + " Out of Bounds!");
+    return false;
+}
+
+TTreeSpider* TTreeSpider::GetChild(int Index) const {
+    return CheckIndex(Index) ? FList[static_cast<size_t>(Index)].FChild.get() : nullptr;
+}
+
+TAppleHandler* TTreeSpider::GetHandler(int Index) const {
+    return CheckIndex(Index) ? FList[static_cast<size_t>(Index)].FHandler.get() : nullptr;
+}
+
+void TTreeSpider::PutChild(int Index, std::unique_ptr<TTreeSpider> node) {
+    if (!CheckIndex(Index)) return;
+    FList[static_cast<size_t>(Index)].FChild = std::move(node);
+    SetIndexInParentForAllChildSpiders();
+}
+
+void TTreeSpider::PutHandler(int Index, std::shared_ptr<TAppleHandler> handler) {
+    if (!CheckIndex(Index)) return;
+    FList[static_cast<size_t>(Index)].FHandler = std::move(handler);
+}
+
+}  // namespace zs

@@ -1,0 +1,104 @@
+#pragma once
+// The settings tree: every handler filed under its colon-separated mnemonic path. The tree is the
+// command language: it splits command lines, looks paths up level by level, answers whole-branch
+// queries, writes setup lines and the command list.
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/AppleHandler.h"
+
+namespace zs {
+
+class TTreeSpider;
+
+struct TMnemonicItem {
+    uint16_t FCreateNr = 0;
+    std::string FMnemonic;
+    std::shared_ptr<TAppleHandler> FHandler;
+    std::unique_ptr<TTreeSpider> FChild;
+};
+
+class TTreeSpider {
+public:
+    TTreeSpider(TSettingsEnv* env, TTreeSpider* parent, std::string mnemonic);
+    virtual ~TTreeSpider();
+    TTreeSpider(const TTreeSpider&) = delete;
+    TTreeSpider& operator=(const TTreeSpider&) = delete;
+
+    // Files a handler under a path (used by the factories). Returns the filed handler.
+    void AddCommand(const std::string& S, std::shared_ptr<TAppleHandler> AHandler, bool UpdateHnd);
+
+    // Runs a command line; on the root.
+    void ExecuteStringOfCommands(const std::string& ComStr, bool UndoSetup, std::string& Respond);
+
+    // The handler of a full path, or none.
+    TAppleHandler* GetHandlerOfCommand(const std::string& Command) const;
+    TAppleHandler* FindHandlerOfFullMnemonic(const std::string& text) const { return GetHandlerOfCommand(text); }
+
+    void GetCommonQuerry(std::string& Result);
+    // The path of item Index as the tree prints it (upper case, "*" directly followed by its command).
+    std::string GetFullNameOfHandler(int Index, bool WithIndent, bool WithName) const;
+    void FillSetupStringList(std::vector<std::string>& sl, int Lvl = 0);
+    void PrintFullMnemonicsForAllHeaders(std::ostream& out);
+    void UpdateAllSwitcersInAllHeaders();
+    void UpdateColorsForColoredHandlers();
+    void SetDisablityOfSignalSource(uint64_t bits);
+    void SetHiddenOfSourceToSpider(uint64_t bits);
+
+    TTreeSpider* GetChild(int Index) const;
+    TAppleHandler* GetHandler(int Index) const;
+    void PutChild(int Index, std::unique_ptr<TTreeSpider> node);
+    void PutHandler(int Index, std::shared_ptr<TAppleHandler> handler);
+    int GetCount() const { return static_cast<int>(FList.size()); }
+    const TMnemonicItem& Item(int Index) const { return FList.at(static_cast<size_t>(Index)); }
+
+    void ClearListOfCommand();
+    void SetIndexInParentForAllChildSpiders();
+
+    const std::string& SpiderMnemonic() const { return FSpiderMnemonic; }
+    TTreeSpider* Parent() const { return FParent; }
+    int IndexInParent() const { return FIndexInParent; }
+    TSettingsEnv* Env() const { return FEnv; }
+
+    // Every handler of the branch, depth first in creation order.
+    template <class F>
+    void ForEachHandler(F&& f) {
+        const std::vector<int> order = FCreationOrder;  // callbacks may file new settings
+        for (int i : order) {
+            auto& item = FList[static_cast<size_t>(i)];
+            if (item.FHandler) f(*item.FHandler);
+            if (item.FChild) item.FChild->ForEachHandler(f);
+        }
+    }
+
+protected:
+    // Mnemonic order: code units; a proper prefix is the same mnemonic unless either holds a digit.
+    static int CompareMnemonics(std::string_view m, std::string_view k);
+    // Leftmost item that is the same mnemonic as key, or -1; `insertAt` receives the sorted position.
+    int FindItem(std::string_view key, int& insertAt) const;
+    // What follows the mnemonic looked up at one level.
+    enum class TFollows { End, Colon, Star };
+    // Looks up one level of S from position p (0-based). Returns the item index or -1; p is left on
+    // the ":" that follows, on the "*" of the star level, or on the last character at the end.
+    int ChooseMnemonicAndFindIt(const std::string& S, size_t& p, bool Add, TFollows& follows);
+    const std::vector<int>& CreationOrder() const { return FCreationOrder; }
+    void ExecuteCommand(const std::string& Command, const std::string& Arguments, std::string& Respond,
+                        size_t startPos, bool UndoSetup, bool Querry, TTreeSpider*& current);
+    void AddCommandFrom(const std::string& S, const std::shared_ptr<TAppleHandler>& AHandler, size_t pos,
+                        bool UpdateHnd);
+    bool CheckIndex(int Index) const;
+
+    TSettingsEnv* FEnv;
+    std::string FSpiderMnemonic;
+    TTreeSpider* FParent;
+    int32_t FIndexInParent = 0;
+    std::vector<TMnemonicItem> FList;
+    // Item indexes in creation order, kept alongside the sorted list for the walks that print.
+    std::vector<int> FCreationOrder;
+};
+
+}  // namespace zs

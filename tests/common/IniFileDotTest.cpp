@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/DotFormat.h"
+#include "common/IniFileDot.h"
+
+namespace zs {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniFileDotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold "/"
+        Dir = fs::temp_directory_path() /
+              ("zs-ini-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Path = (Dir / "test.ini").string();
+        SetBeepHook([this](int, int) { ++Beeps; });
+    }
+    void TearDown() override {
+        SetBeepHook(nullptr);
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+    void Write(const std::string& text) {
+        std::ofstream(Path, std::ios::binary) << text;
+    }
+    std::string Read() const {
+        std::ifstream in(Path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Files in the folder besides the ini file (left-over temporaries).
+    int OtherFiles() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(Dir))
+            if (e.path().filename() != "test.ini") ++n;
+        return n;
+    }
+
+    fs::path Dir;
+    std::string Path;
+    int Beeps = 0;
+};
+
+// Both classes behave alike except for when they touch the disk.
+enum class Kind { Mem, Disk };
+class IniBothKindsTest : public IniFileDotTest, public ::testing::WithParamInterface<Kind> {
+protected:
+    std::unique_ptr<TCustomIniFile_Dot> Open() {
+        if (GetParam() == Kind::Mem) return std::make_unique<TMemIniFile_Dot>(Path);
+        return std::make_unique<TIniFile_Dot>(Path);
+    }
+    // Writes what a Mem file holds; a Disk file has written already.
+    void Flush(TCustomIniFile_Dot& ini) { ini.UpdateFile(); }
+};
+
+const char* const kSample =
+    "\xEF\xBB\xBF"
+    "; written by hand\r\n"
+    "stray=before any section\r\n"
+    "[Main]\r\n"
+    "  Name =  Scope one  \r\n"
+    "Count=12\r\n"
+    "; a comment with = inside\r\n"
+    "no equals sign here\r\n"
+    "count=99\r\n"
+    "\r\n"
+    "[ Other ]\r\n"
+    "Ratio=1.5\r\n"
+    "Hex=0x1F\r\n"
+    "Dollar=$ff\r\n"
+    "Flag=5\r\n"
+    "Text=true\r\n"
+    "Comma=1,5\r\n"
+    "Marker=DefaultValue\r\n"
+    "Empty=\r\n"
+    "[main]\r\n"
+    "Late=yes";
+
+TEST_P(IniBothKindsTest, ReadsTheUsualSyntax) {
+    Write(kSample);
+    auto ini = Open();
+    EXPECT_EQ(ini->ReadString("MAIN", "name", "?"), "Scope one");
+    EXPECT_EQ(ini->ReadInteger("Main", "Count", -1), 12);  // the first of two equal keys
+    EXPECT_EQ(ini->ReadString("main", "Late", "?"), "yes");  // a repeated section is the same section
+    EXPECT_EQ(ini->ReadString("Main", "stray", "none"), "none");
+    EXPECT_EQ(ini->ReadString("Main", "; a comment with", "none"), "none");
+    EXPECT_EQ(ini->ReadString("Other", "Empty", "?"), "");
+    EXPECT_EQ(ini->ReadSections(), (std::vector<std::string>{"Main", "Other"}));
+    EXPECT_EQ(ini->ReadSection("main"), (std::vector<std::string>{"Name", "Count", "Late"}));
+    const auto values = ini->ReadSectionValues("Main");
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[1], (std::pair<std::string, std::string>{"Count", "12"}));
+    EXPECT_TRUE(ini->SectionExists("OTHER"));
+    EXPECT_FALSE(ini->SectionExists("Missing"));
+    EXPECT_TRUE(ini->ValueExists("Other", "hex"));
+    EXPECT_FALSE(ini->ValueExists("Other", "Name"));
+}
+
+TEST_P(IniBothKindsTest, TypedReads) {
+    Write(kSample);
+    auto ini = Open();
+    EXPECT_EQ(ini->ReadInteger("Other", "Hex", 0), 31);
+    EXPECT_EQ(ini->ReadInteger("Other", "Dollar", 0), 255);
+    EXPECT_EQ(ini->ReadInteger("Other", "Text", -7), -7);
+    EXPECT_EQ(ini->ReadInteger("Other", "Missing", -7), -7);
+    EXPECT_TRUE(ini->ReadBool("Other", "Flag", false));   // any integer other than 0
+    EXPECT_TRUE(ini->ReadBool("Other", "Text", true));    // not an integer: the default
+    EXPECT_FALSE(ini->ReadBool("Other", "Text", false));
+    EXPECT_DOUBLE_EQ(ini->ReadFloat("Other", "Ratio", 0), 1.5);
+    EXPECT_EQ(Beeps, 0);
+}
+
+TEST_P(IniBothKindsTest, ReadFloatFallsBackToTheDefault) {
+    Write(kSample);
+    auto ini = Open();
+    EXPECT_EQ(ini->ReadFloat("Other", "Missing", 2.5), 2.5);
+    EXPECT_EQ(ini->ReadFloat("Other", "Marker", 2.5), 2.5);
+    EXPECT_EQ(Beeps, 0);
+    // A damaged real reads as the default, with one short beep instead of three long blocking tones.
+    EXPECT_EQ(ini->ReadFloat("Other", "Comma", 2.5), 2.5);
+    EXPECT_EQ(ini->ReadFloat("Other", "Empty", -1), -1);
+    EXPECT_EQ(Beeps, 2);
+}
+
+TEST_P(IniBothKindsTest, TypedWritesReadBack) {
+    {
+        auto ini = Open();
+        ini->WriteFloat("Values", "Tenth", 0.1);
+        ini->WriteFloat("Values", "Sum", 0.1 + 0.2);
+        ini->WriteInteger("Values", "Neg", -2147483647 - 1);
+        ini->WriteBool("Values", "On", true);
+        ini->WriteBool("Values", "Off", false);
+        ini->WriteString("Values", "Name", "Ä probe");
+        Flush(*ini);
+    }
+    EXPECT_EQ(Read(),
+              "[Values]\nTenth=0.1\nSum=0.30000000000000004\nNeg=-2147483648\nOn=1\nOff=0\nName=Ä probe\n");
+    auto again = Open();
+    EXPECT_EQ(again->ReadFloat("values", "sum", 0), 0.1 + 0.2);
+    EXPECT_EQ(again->ReadInteger("Values", "Neg", 0), -2147483647 - 1);
+    EXPECT_TRUE(again->ReadBool("Values", "On", false));
+    EXPECT_FALSE(again->ReadBool("Values", "Off", true));
+    EXPECT_EQ(again->ReadString("Values", "Name", ""), "Ä probe");
+}
+
+TEST_P(IniBothKindsTest, ChangesKeepEverythingElseAsItWas) {
+    Write(kSample);
+    {
+        auto ini = Open();
+        ini->WriteString("main", "COUNT", "13");  // replaces the first Count, keeps its spelling
+        ini->WriteString("Main", "Added", "x");
+        ini->WriteString("Main", "Name", "Scope one");  // unchanged value: line stays as it was
+        ini->WriteString("New", "Key", "v");
+        Flush(*ini);
+    }
+    EXPECT_EQ(Read(),
+              "; written by hand\n"
+              "stray=before any section\n"
+              "[Main]\n"
+              "  Name =  Scope one  \n"
+              "Count=13\n"
+              "; a comment with = inside\n"
+              "no equals sign here\n"
+              "count=99\n"
+              "Late=yes\n"
+              "Added=x\n"
+              "\n"
+              "[ Other ]\n"
+              "Ratio=1.5\n"
+              "Hex=0x1F\n"
+              "Dollar=$ff\n"
+              "Flag=5\n"
+              "Text=true\n"
+              "Comma=1,5\n"
+              "Marker=DefaultValue\n"
+              "Empty=\n"
+              "\n"
+              "[New]\n"
+              "Key=v\n");
+    EXPECT_EQ(OtherFiles(), 0);
+}
+
+TEST_P(IniBothKindsTest, EraseSectionAndDeleteKey) {
+    Write(kSample);
+    auto ini = Open();
+    ini->DeleteKey("Main", "count");  // both lines of the key
+    ini->EraseSection("other");
+    ini->DeleteKey("Missing", "x");
+    Flush(*ini);
+    auto again = Open();
+    EXPECT_FALSE(again->ValueExists("Main", "Count"));
+    EXPECT_TRUE(again->ValueExists("Main", "Name"));
+    EXPECT_FALSE(again->SectionExists("Other"));
+    EXPECT_EQ(again->ReadSections(), (std::vector<std::string>{"Main"}));
+}
+
+TEST_P(IniBothKindsTest, ValuesCannotBreakTheFileApart) {
+    auto ini = Open();
+    ini->WriteString("S", "Name", "a\r\n[Evil]\nx=1");
+    Flush(*ini);
+    auto again = Open();
+    EXPECT_FALSE(again->SectionExists("Evil"));
+    EXPECT_EQ(again->ReadString("S", "Name", ""), "a  [Evil] x=1");
+    EXPECT_THROW(ini->WriteString("S", "a=b", "1"), std::invalid_argument);
+    EXPECT_THROW(ini->WriteString("S", "", "1"), std::invalid_argument);
+    EXPECT_THROW(ini->WriteString("S]", "k", "1"), std::invalid_argument);
+    EXPECT_THROW(ini->WriteString("S\n[T", "k", "1"), std::invalid_argument);
+}
+
+TEST_P(IniBothKindsTest, MissingFileReadsEmptyAndIsNotCreatedByReads) {
+    auto ini = Open();
+    EXPECT_EQ(ini->ReadString("A", "B", "d"), "d");
+    EXPECT_EQ(ini->ReadFloat("A", "B", 3.5), 3.5);
+    EXPECT_TRUE(ini->ReadSections().empty());
+    ini->DeleteKey("A", "B");
+    ini->EraseSection("A");
+    EXPECT_FALSE(fs::exists(Path));
+}
+
+TEST_P(IniBothKindsTest, AFolderInPlaceOfTheFileReadsEmptyAndRefusesWrites) {
+    fs::create_directory(Path);
+    auto ini = Open();
+    EXPECT_TRUE(ini->ReadSections().empty());
+    try {
+        ini->WriteString("A", "B", "c");
+        Flush(*ini);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(Path), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_directory(Path));
+    EXPECT_EQ(OtherFiles(), 0);
+}
+
+TEST_P(IniBothKindsTest, AFileInAMissingFolderRaisesNamingThePath) {
+    Path = (Dir / "no-such-folder" / "x.ini").string();
+    auto ini = Open();
+    try {
+        ini->WriteString("A", "B", "c");
+        Flush(*ini);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(Path), std::string::npos) << e.what();
+    }
+}
+
+TEST_P(IniBothKindsTest, ReplacingKeepsModeAndLinks) {
+    Write("[A]\nB=1\n");
+    ::chmod(Path.c_str(), 0640);
+    const fs::path link = Dir / "link.ini";
+    fs::create_symlink(Path, link);
+    std::unique_ptr<TCustomIniFile_Dot> ini;
+    if (GetParam() == Kind::Mem) {
+        ini = std::make_unique<TMemIniFile_Dot>(link.string());
+    } else {
+        ini = std::make_unique<TIniFile_Dot>(link.string());
+    }
+    ini->WriteString("A", "B", "2");
+    Flush(*ini);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(), "[A]\nB=2\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_P(IniBothKindsTest, AReadOnlyFileIsLeftAlone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    Write("[A]\nB=1\n");
+    ::chmod(Path.c_str(), 0444);
+    auto ini = Open();
+    EXPECT_THROW(
+        {
+            ini->WriteString("A", "B", "2");
+            Flush(*ini);
+        },
+        std::runtime_error);
+    EXPECT_EQ(Read(), "[A]\nB=1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IniBothKindsTest, ::testing::Values(Kind::Mem, Kind::Disk),
+                         [](const auto& info) { return info.param == Kind::Mem ? "Mem" : "Disk"; });
+
+TEST_F(IniFileDotTest, MemFileWritesOnlyOnUpdate) {
+    Write("[A]\nB=1\n");
+    TMemIniFile_Dot ini(Path);
+    ini.WriteString("A", "B", "2");
+    EXPECT_EQ(Read(), "[A]\nB=1\n");
+    Write("[A]\nB=3\n");  // changed behind its back: the memory copy wins
+    EXPECT_EQ(ini.ReadString("A", "B", ""), "2");
+    ini.UpdateFile();
+    EXPECT_EQ(Read(), "[A]\nB=2\n");
+}
+
+TEST_F(IniFileDotTest, DiskFileReadsAndWritesAtEveryCall) {
+    TIniFile_Dot ini(Path);
+    ini.WriteInteger("A", "B", 1);
+    EXPECT_EQ(Read(), "[A]\nB=1\n");
+    Write("[A]\nB=7\nC=x\n");
+    EXPECT_EQ(ini.ReadInteger("A", "B", 0), 7);
+    ini.WriteString("A", "D", "y");
+    EXPECT_EQ(Read(), "[A]\nB=7\nC=x\nD=y\n");
+    EXPECT_EQ(OtherFiles(), 0);
+}
+
+class IniCommaLocaleTest : public IniFileDotTest {
+protected:
+    void SetUp() override {
+        IniFileDotTest::SetUp();
+        try {
+            std::locale::global(std::locale("de_DE.UTF-8"));
+        } catch (const std::runtime_error&) {
+            GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+        }
+        std::setlocale(LC_ALL, "de_DE.UTF-8");
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+        ASSERT_STREQ(buf, "1,5") << "the comma locale is not in effect";
+    }
+    void TearDown() override {
+        std::locale::global(std::locale::classic());
+        std::setlocale(LC_ALL, "C");
+        IniFileDotTest::TearDown();
+    }
+};
+
+TEST_F(IniCommaLocaleTest, RealsUseTheDotWhateverTheLocale) {
+    Write("[A]\nHalf=1.5\nComma=1,5\n");
+    TMemIniFile_Dot ini(Path);
+    EXPECT_EQ(ini.ReadFloat("A", "Half", 0), 1.5);
+    EXPECT_EQ(ini.ReadFloat("A", "Comma", 9), 9);
+    ini.WriteFloat("A", "Tenth", 0.1);
+    ini.WriteFloat("A", "Big", -1234567.25);
+    ini.UpdateFile();
+    EXPECT_EQ(Read(), "[A]\nHalf=1.5\nComma=1,5\nTenth=0.1\nBig=-1234567.25\n");
+    TIniFile_Dot disk(Path);
+    EXPECT_EQ(disk.ReadFloat("A", "Big", 0), -1234567.25);
+}
+
+}  // namespace
+}  // namespace zs

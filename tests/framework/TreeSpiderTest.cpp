@@ -1,0 +1,246 @@
+// The command language: splitting, lookup, replies with and without "Header", refusals, branch queries.
+#include "support/SettingsFixture.h"
+
+#include <sstream>
+
+#include "common/Assert.h"
+#include "support/FakeDialogs.h"
+
+namespace zs::test {
+namespace {
+
+class TreeSpiderTest : public SettingsFixture {
+protected:
+    TreeSpiderTest() {
+        mode = root().AddRadioSwCommand("Acq:Mode", 0, 0, false, nullptr, countAfter(), "Sample,Average");
+        navg = root().AddIntNewEditSwCommand("Acq:NAvg", 4, nullptr, nullptr, nullptr, countAfter(), 0, 1, tasmValueAbs,
+                                             1, tasm24816, 4096, 16, 1, 0, ammNone, "", 0);
+        holdoff = root().AddDoubleNewEditSwCommand("Trig:HoldOff", nullptr, nullptr, nullptr, countAfter(), 0, 1e-9,
+                                                   1e-9, tasmValueAbs, 1e-6, tasm12510, 1, 0, 0, 3, ammBoth, "s", 0,
+                                                   itHorizontal, 0);
+        source = root().AddRadioSwCommand("Trig:Source", 0, 0, false, nullptr, nullptr, "Ch1,Ch2");
+        clr = root().AddMainMenuCommand("*ClrDispl", "", -1, [this](TAppleHandler*) { ++clrRuns; });
+        run = root().AddRadioSwCommand("*RunControl", 0, 0, false, nullptr, nullptr, "Stop,Single,Run");
+        secret = root().AddOnOffCommand("SHADOW:Secret", false, nullptr, nullptr);
+        local = root().AddOnOffCommand("NOGPIB:Local", false, nullptr, nullptr);
+    }
+    TApplChangeProc countAfter() {
+        return [this](TAppleHandler*) { ++afterCalls; };
+    }
+    TRadioSwApplHandler* mode;
+    TIntEditApplHandler* navg;
+    TDoubleEditApplHandler* holdoff;
+    TRadioSwApplHandler* source;
+    TMainCommandAppleHandler* clr;
+    TRadioSwApplHandler* run;
+    TOnOffAppleHandler* secret;
+    TOnOffAppleHandler* local;
+    int afterCalls = 0;
+    int clrRuns = 0;
+};
+
+TEST_F(TreeSpiderTest, LongerLetterFormsAndAnyCaseNameTheSameSetting) {
+    mode->ChangeValueFromProgram(1);
+    headerOff();
+    EXPECT_EQ(exec("acq:mode?"), "AVERAGE");
+    EXPECT_EQ(exec("ACQUIRE:MODE?"), "AVERAGE");
+    EXPECT_EQ(exec("Acquisition:Modes?"), "AVERAGE");
+    EXPECT_EQ(exec("AC:MODE?"), "ERROR") << "shorter than the stored form";
+    EXPECT_EQ(root().GetHandlerOfCommand("acquire:mode"), mode);
+    EXPECT_EQ(root().GetHandlerOfCommand("ac:mode"), nullptr);
+}
+
+TEST_F(TreeSpiderTest, DigitsMakeMnemonicsDistinct) {
+    auto* ch1 = root().AddOnOffCommand("Ch1:On", false, nullptr, nullptr);
+    auto* ch1x = root().AddOnOffCommand("Ch1X:On", true, nullptr, nullptr);
+    EXPECT_EQ(root().GetHandlerOfCommand("CH1:ON"), ch1);
+    EXPECT_EQ(root().GetHandlerOfCommand("CH1X:ON"), ch1x);
+    EXPECT_EQ(root().GetHandlerOfCommand("CH1XY:ON"), nullptr);
+}
+
+TEST_F(TreeSpiderTest, RelativeCommandsStayInTheBranch) {
+    EXPECT_EQ(exec("Acq:Mode Average;NAvg 16"), "");
+    EXPECT_EQ(mode->GetValueForProgram(), 1);
+    EXPECT_EQ(navg->GetValueForProgram(), 16);
+
+    headerOff();
+    EXPECT_EQ(exec("Acq:Mode Sample;Trig:HoldOff 1"), "ERROR");
+    EXPECT_EQ(mode->GetValueForProgram(), 0) << "the first command still ran";
+    EXPECT_EQ(exec("Acq:Mode Average;:Trig:HoldOff 1u"), "");
+    EXPECT_DOUBLE_EQ(holdoff->GetValueForProgram(), 1e-6);
+}
+
+TEST_F(TreeSpiderTest, StarLevelIsCurrentAfterAMainCommand) {
+    headerOff();
+    EXPECT_EQ(exec("*ClrDispl;*RunControl Run"), "ERROR");
+    EXPECT_EQ(run->GetValueForProgram(), 0);
+    EXPECT_EQ(exec("*ClrDispl;:*RunControl Run"), "");
+    EXPECT_EQ(run->GetValueForProgram(), 2);
+    EXPECT_EQ(clrRuns, 2);
+}
+
+TEST_F(TreeSpiderTest, QueryRepliesWithAndWithoutHeader) {
+    mode->ChangeValueFromProgram(1);
+    EXPECT_EQ(exec("Acq:Mode?;NAvg?"), "ACQ:MODE AVERAGE;\r\nACQ:NAVG 4 ");
+    EXPECT_EQ(exec("Trig:HoldOff?"), "TRIG:HOLDOFF  0 s");
+    EXPECT_EQ(exec("Header?"), "HEADER ON");
+    headerOff();
+    EXPECT_EQ(exec("Acq:Mode?;NAvg?"), "AVERAGE;4 ");
+    // A set after a query adds nothing and the trailing separator goes.
+    EXPECT_EQ(exec("Acq:Mode?;NAvg 8"), "AVERAGE");
+    EXPECT_EQ(navg->GetValueForProgram(), 8);
+}
+
+TEST_F(TreeSpiderTest, HiddenAndLocalOnlyPaths) {
+    EXPECT_EQ(exec("SHADOW:Secret ON"), "ERROR");
+    EXPECT_EQ(exec("shadow:secret?"), "ERROR");
+    EXPECT_FALSE(secret->GetValueForProgram());
+    std::string r;
+    root().ExecuteStringOfCommands("Shadow:Secret ON", true, r);
+    EXPECT_EQ(r, "ERROR") << "hidden settings are refused to setups too";
+
+    EXPECT_EQ(exec("NOGPIB:Local ON"), "ERROR");
+    EXPECT_FALSE(local->GetValueForProgram());
+    root().ExecuteStringOfCommands("NOGPIB:Local ON", true, r);
+    EXPECT_TRUE(local->GetValueForProgram()) << "a setup replay may set local-only settings";
+}
+
+TEST_F(TreeSpiderTest, MalformedPaths) {
+    headerOff();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Acq:", "ERROR"},          {"Acq:Mode:", ""},     {"Nothing:Here?", "ERROR"},
+        {"Acq ON", "ERROR"},        {"Acq:Mode?", "SAMPLE"}, {"  Acq:Mode?  ", "SAMPLE"},
+        {":Acq:Mode?", "SAMPLE"},
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(exec(line), expected) << line;
+}
+
+TEST_F(TreeSpiderTest, BlankBeforeQuestionMarkIsAnArgument) {
+    headerOff();
+    EXPECT_EQ(exec("Acq:Mode ?"), "");
+    EXPECT_EQ(mode->GetValueForProgram(), 0);
+}
+
+TEST_F(TreeSpiderTest, RestOfPathIsTheArgument) {
+    headerOff();
+    EXPECT_EQ(exec("Trig:Source:Ch2"), "");
+    EXPECT_EQ(source->GetValueForProgram(), 1);
+}
+
+TEST_F(TreeSpiderTest, EmptyCommandsFailAfterTheCommandsBeforeThem) {
+    for (const char* line : {"Acq:Mode Average;", "Acq:Mode Average;;NAvg 2", "   ", ";Acq:Mode Average"}) {
+        mode->ChangeValueFromProgram(0);
+        try {
+            exec(line);
+            FAIL() << line;
+        } catch (const EAssertionFailed& e) {
+            EXPECT_EQ(std::string(e.what()), "ERROR!  Mnemonics is Absent") << line;
+        }
+    }
+    mode->ChangeValueFromProgram(0);
+    EXPECT_THROW(exec("Acq:Mode Average;"), EAssertionFailed);
+    EXPECT_EQ(mode->GetValueForProgram(), 1);
+    EXPECT_EQ(exec(""), "");
+}
+
+TEST_F(TreeSpiderTest, WholeBranchQuery) {
+    mode->ChangeValueFromProgram(1);
+    navg->ChangeValueFromProgram(16);
+    EXPECT_EQ(exec("Acq?"), "ACQ:MODE AVERAGE;NAVG 16 ");
+    auto* extra = root().AddDoubleNewEditSwCommand("Acq:Level", nullptr, nullptr, nullptr, nullptr, 0, 0.001, 0.001,
+                                                   tasmValueAbs, 0.1, tasmValueAbs, 10, 0, -10, 3, ammBoth, "V", 0,
+                                                   itVertical, 1.25);
+    EXPECT_EQ(exec("Acq?"), "ACQ:MODE AVERAGE;NAVG 16 ;LEVEL 1.25 V");
+    auto* more = root().AddOnOffCommand("Acq:Threshold", true, nullptr, nullptr);
+    // Lines break once more than 32 characters were appended since the line began, which may fall
+    // between a mnemonic and its value.
+    EXPECT_EQ(exec("Acq?"), "ACQ:MODE AVERAGE;NAVG 16 ;LEVEL 1.25 V;THRESHOLD\r\n ON");
+    more->SetDisabled(true);
+    extra->SetDisabled(true);
+    EXPECT_EQ(exec("Acq?"), "ACQ:MODE AVERAGE;NAVG 16 ") << "disabled settings are skipped";
+    headerOff();
+    EXPECT_EQ(exec("Acq?"), "AVERAGE;16 ");
+    EXPECT_EQ(exec("Acq? x"), "ERROR") << "a branch takes no argument";
+}
+
+TEST_F(TreeSpiderTest, QueryOfMainCommandNeverRunsIt) {
+    EXPECT_EQ(exec("*ClrDispl?"), "*CLRDISPL ");
+    EXPECT_EQ(clrRuns, 0);
+    EXPECT_EQ(exec("*ClrDispl"), "");
+    EXPECT_EQ(clrRuns, 1);
+}
+
+TEST_F(TreeSpiderTest, CommandListPrintsEveryHandler) {
+    std::ostringstream out;
+    root().PrintFullMnemonicsForAllHeaders(out);
+    const std::string list = out.str();
+    EXPECT_NE(list.find("Acq:Mode\tSelector-type \t[Sample, Average]\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("Header\tOn/off-type\n"), std::string::npos);
+    EXPECT_NE(list.find("*ClrDispl\tSys-control-type\n"), std::string::npos);
+    EXPECT_NE(list.find("Trig:HoldOff\tFloat-type  \t(0 to 1,  s)\n"), std::string::npos) << list;
+}
+
+TEST_F(TreeSpiderTest, RegistrationErrors) {
+    EXPECT_THROW(root().AddOnOffCommand("Acq:Mode", false, nullptr, nullptr), EAssertionFailed);
+    try {
+        root().AddOnOffCommand("Acq:Mode:Sub", false, nullptr, nullptr);
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_NE(std::string(e.what()).find("\"Acq:Mode\""), std::string::npos);
+    }
+    try {
+        root().AddOnOffCommand("Ac:Other", false, nullptr, nullptr);
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(std::string(e.what()), "New Mnemonik Ac:Other is shorter than Old (ACQ)");
+    }
+    EXPECT_THROW(root().AddOnOffCommand("Acq:ABCDEFGHIJKLMNOPQ", false, nullptr, nullptr), EAssertionFailed);
+    EXPECT_NO_THROW(root().AddOnOffCommand("Acq:ABCDEFGHIJKLMNOP", false, nullptr, nullptr));
+}
+
+TEST_F(TreeSpiderTest, UndoDisabledByPath) {
+    EXPECT_TRUE(clr->UndoDisabled());
+    EXPECT_TRUE(secret->UndoDisabled());
+    EXPECT_TRUE(root().AddOnOffCommand("Instr:Sel", false, nullptr, nullptr)->UndoDisabled());
+    EXPECT_TRUE(root().AddOnOffCommand("Flash:X", false, nullptr, nullptr)->UndoDisabled());
+    EXPECT_TRUE(root().AddOnOffCommand("XFLASH:Y", false, nullptr, nullptr)->UndoDisabled()) << "FLASH: in the first seven";
+    EXPECT_FALSE(root().AddOnOffCommand("Cal:Flash:X", false, nullptr, nullptr)->UndoDisabled());
+    EXPECT_FALSE(mode->UndoDisabled());
+}
+
+TEST_F(TreeSpiderTest, CreationOrderNotSortedOrder) {
+    root().AddOnOffCommand("Zeta:B", false, nullptr, nullptr);
+    root().AddOnOffCommand("Zeta:A", true, nullptr, nullptr);
+    headerOff();
+    EXPECT_EQ(exec("Zeta?"), "OFF;ON");
+    std::vector<std::string> lines;
+    root().FillSetupStringList(lines);
+    auto b = std::find(lines.begin(), lines.end(), "Zeta:B OFF");
+    auto a = std::find(lines.begin(), lines.end(), "Zeta:A ON");
+    ASSERT_NE(b, lines.end());
+    ASSERT_NE(a, lines.end());
+    EXPECT_LT(b, a);
+}
+
+TEST_F(TreeSpiderTest, NestedCommandLineDoesNotDisturbTheCallersBranch) {
+    root().AddOnOffCommand("Other:Flag", false, [this](TAppleHandler*) {}, [this](TAppleHandler*) {
+        std::string r;
+        root().ExecuteStringOfCommands("Trig:Source Ch2", false, r);
+    });
+    EXPECT_EQ(exec("Acq:Mode Average;:Other:Flag ON;:Acq:NAvg 32"), "");
+    EXPECT_EQ(navg->GetValueForProgram(), 32);
+    EXPECT_EQ(source->GetValueForProgram(), 1);
+}
+
+TEST_F(TreeSpiderTest, IndexOutOfBoundsShowsMessageAndReturnsNothing) {
+    FakeDialogs dialogs;
+    env().Dialogs = &dialogs;
+    EXPECT_EQ(root().GetChild(999), nullptr);
+    EXPECT_EQ(root().GetHandler(-1), nullptr);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0], "ERROR - Index 999 Out of Bounds!");
+    env().Dialogs = nullptr;
+}
+
+}  // namespace
+}  // namespace zs::test
