@@ -63,34 +63,7 @@ std::string OneLineValue(const std::string& value) {
     return v;
 }
 
-bool ParseIniInteger(const std::string& text, int& out) {
-    std::string s = TrimBlanks(text);
-    bool negative = false;
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    int base = 10;
-    if (i < s.size() && s[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= s.size() || s[i] == '+' || s[i] == '-') return false;
-    uint64_t v = 0;
-    auto r = std::from_chars(s.data() + i, s.data() + s.size(), v, base);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
-    if (base == 16) {
-        // Hexadecimal texts cover the full 32 bits, as the platform's integer conversion does.
-        if (v > 0xFFFFFFFFull) return false;
-        const uint32_t bits = static_cast<uint32_t>(v);
-        out = static_cast<int>(negative ? 0u - bits : bits);
-        return true;
-    }
-    if (negative ? v > 2147483648ull : v > 2147483647ull) return false;
-    out = negative ? static_cast<int>(-static_cast<int64_t>(v)) : static_cast<int>(v);
-    return true;
-}
+bool ParseIniInteger(const std::string& text, int& out) { return TryStrToInt32(TrimBlanks(text), out); }
 
 [[noreturn]] void ThrowWriteError(const std::string& path, int err) {
     throw std::runtime_error("Cannot write the ini file \"" + path + "\": " + std::strerror(err));

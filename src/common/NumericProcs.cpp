@@ -10,6 +10,7 @@
 #include "common/Assert.h"
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
+#include "common/TextUtil.h"
 
 namespace zs {
 
@@ -17,45 +18,7 @@ namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlankOrControl(s[b])) ++b;
-    while (e > b && IsBlankOrControl(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-// Integer text as the platform's integer conversion reads it: optional sign, decimal digits or a
-// hexadecimal number after "$" or "0x".
-bool TryStrToInt32(const std::string& s, int& out) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    bool hex = false;
-    if (i < s.size() && s[i] == '$') {
-        hex = true;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        hex = true;
-        i += 2;
-    }
-    if (i >= s.size()) return false;
-    uint64_t v = 0;
-    for (; i < s.size(); ++i) {
-        bool ok = true;
-        const int d = hex ? HexDigitValue(s[i], ok) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : (ok = false, 0));
-        if (!ok) return false;
-        v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
-        if (v > 0xFFFFFFFFull) return false;
-    }
-    if (hex) {
-        const uint32_t bits = static_cast<uint32_t>(v);
-        out = static_cast<int>(negative ? 0u - bits : bits);
-        return true;
-    }
-    if (negative ? v > 2147483648ull : v > 2147483647ull) return false;
-    out = negative ? static_cast<int>(-static_cast<int64_t>(v)) : static_cast<int>(v);
-    return true;
-}
+std::string Trim(const std::string& s) { return TrimBlanks(s); }
 
 // Cuts the leading token (after blanks and commas) off text, together with the separator that ends it.
 std::string TakeLeadingToken(std::string& text) {
@@ -590,5 +553,36 @@ void EmptyProcedure1() {}
 void EmptyProcedure2() {}
 void EmptyProcedure3() {}
 void EmptyTextProcedure(const std::string&) {}
+
+bool TryStrToInt32(const std::string& s, int& out) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    bool hex = false;
+    if (i < s.size() && s[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= s.size()) return false;
+    uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        bool ok = true;
+        const int d = hex ? HexDigitValue(s[i], ok) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : (ok = false, 0));
+        if (!ok) return false;
+        v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+        if (v > 0xFFFFFFFFull) return false;
+    }
+    if (hex) {
+        const uint32_t bits = static_cast<uint32_t>(v);
+        out = static_cast<int>(negative ? 0u - bits : bits);
+        return true;
+    }
+    if (negative ? v > 2147483648ull : v > 2147483647ull) return false;
+    out = negative ? static_cast<int>(-static_cast<int64_t>(v)) : static_cast<int>(v);
+    return true;
+}
 
 }  // namespace zs

@@ -74,6 +74,9 @@ TNoiseGenerator& DefaultNoiseGenerator();
 double RandomNoiseSample(double sigma, double mean);
 
 int HexDigitValue(char ch, bool& ok);
+// Integer text as the platform's integer conversion reads it: optional sign, decimal digits or a
+// hexadecimal number after "$" or "0x" (hexadecimal covers the full 32 bits).
+bool TryStrToInt32(const std::string& s, int& out);
 uint32_t HexTextToInt(const std::string& text, bool& ok);
 // "$" is put in front when missing; failed is set for a text that is not a number (value -5555) and
 // for a negative value.

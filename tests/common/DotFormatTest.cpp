@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/CommaLocale.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -105,20 +107,9 @@ TEST(DotFormatTest, BeepToneNeverBlocksAndUsesTheHook) {
 class CommaLocaleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        try {
-            std::locale::global(std::locale("de_DE.UTF-8"));
-        } catch (const std::runtime_error&) {
-            GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-        }
-        std::setlocale(LC_ALL, "de_DE.UTF-8");
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%.1f", 1.5);
-        ASSERT_STREQ(buf, "1,5") << "the comma locale is not in effect";
+        if (!locale.Enter()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
     }
-    void TearDown() override {
-        std::locale::global(std::locale::classic());
-        std::setlocale(LC_ALL, "C");
-    }
+    test::CommaLocale locale;
 };
 
 TEST_F(CommaLocaleTest, ConversionsStillUseTheDot) {
