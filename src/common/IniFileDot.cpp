@@ -238,7 +238,9 @@ TIniContent LoadIniContent(const std::string& path) {
     return TIniContent::Parse(text);
 }
 
-void SaveIniContent(const std::string& path, const TIniContent& content) {
+void SaveIniContent(const std::string& path, const TIniContent& content) { WriteFileAtomically(path, content.Text()); }
+
+void WriteFileAtomically(const std::string& path, std::string_view text) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target(path);
@@ -272,7 +274,6 @@ void SaveIniContent(const std::string& path, const TIniContent& content) {
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd, mode) != 0) fail(errno);
-    const std::string text = content.Text();
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
