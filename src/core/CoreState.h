@@ -1,8 +1,13 @@
 #pragma once
 // The state of the core module, one member of the program state.
+#include "core/CoreHooks.h"
+#include "core/LanguageTexts.h"
+
 namespace zs {
 
 struct TCoreState {
+    TCoreHooks Hooks;
+    TLanguageState Language;
 };
 
 }  // namespace zs
