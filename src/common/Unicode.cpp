@@ -96,13 +96,9 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
-std::string Utf8ToUtf16LE(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() * 2);
-    const auto put = [&](uint32_t u) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    };
+std::u16string Utf8ToUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         uint32_t cp;
         size_t len = DecodeUtf8(s, i, cp);
@@ -113,11 +109,22 @@ std::string Utf8ToUtf16LE(std::string_view s) {
         i += len;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            put(0xD800 + (cp >> 10));
-            put(0xDC00 + (cp & 0x3FF));
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            put(cp);
+            out += static_cast<char16_t>(cp);
         }
+    }
+    return out;
+}
+
+std::string Utf8ToUtf16LE(std::string_view s) {
+    const std::u16string units = Utf8ToUtf16(s);
+    std::string out;
+    out.reserve(units.size() * 2);
+    for (char16_t u : units) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
     }
     return out;
 }

@@ -13,7 +13,9 @@ bool IsValidUtf8(std::string_view s);
 void AppendUtf8(std::string& out, uint32_t cp);
 // UTF-16 code units (as read from a file, little or big endian) to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
-// UTF-8 to UTF-16 little endian bytes; malformed input bytes become U+FFFD.
+// UTF-8 to UTF-16; malformed input bytes become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view s);
+// The same as little endian bytes (for files).
 std::string Utf8ToUtf16LE(std::string_view s);
 // Replaces every malformed sequence by U+FFFD, so the result is valid UTF-8.
 std::string SanitizeUtf8(std::string_view s);
