@@ -47,6 +47,8 @@ private:
     std::vector<TSection> FSections;
 };
 
+// The bytes of a file; false (and no bytes) when it is missing or cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Reads a file; empty content when it is missing or cannot be read.
 TIniContent LoadIniContent(const std::string& path);
 // Replaces the file atomically; throws std::runtime_error naming the path on failure.

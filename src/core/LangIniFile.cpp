@@ -1,6 +1,5 @@
 #include "core/LangIniFile.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -140,15 +139,8 @@ std::string LangFileBytesToUtf8(std::string_view bytes) {
 TLangIniFile::TLangIniFile(std::string fileName, IDialogService* dialogs, bool load)
     : FFileName(std::move(fileName)), FDialogs(dialogs) {
     if (!load) return;
-    std::FILE* f = std::fopen(FFileName.c_str(), "rb");
-    if (!f) return;
     std::string bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return;
+    if (!ReadWholeFile(FFileName, bytes)) return;
     // The shared ini reader splits the lines and sections; names are then matched exactly.
     const TIniContent content = TIniContent::Parse(LangFileBytesToUtf8(bytes));
     for (const TIniContent::TSection& s : content.Sections()) {

@@ -16,34 +16,16 @@
 #include "core/ProgramState.h"
 #include "core/RemoteServer.h"
 #include "support/SettingsFixture.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace zs {
 namespace {
 
+using test::ScopedEnv;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : FName(name) {
-        if (const char* old = std::getenv(name)) FOld = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (FOld)
-            ::setenv(FName, FOld->c_str(), 1);
-        else
-            ::unsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
 
 // A remote client on a real socket. The server runs in this thread, so every wait pumps it the way
 // the main loop does.
