@@ -297,7 +297,8 @@ void TRemoteServer::HandlePollResult(const std::vector<pollfd>& fds) {
             TClient& c = *FClients[i];
             if (c.Fd != p.fd || c.Dead) continue;
             if (p.revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c);
-            if (!c.Dead && (p.revents & POLLOUT)) Flush(c);
+            // A hang-up shows whether the last replies can still go out.
+            if (!c.Dead && (p.revents & (POLLOUT | POLLHUP | POLLERR))) Flush(c);
             break;
         }
     }
