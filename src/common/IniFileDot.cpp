@@ -198,20 +198,28 @@ void TIniContent::DeleteKey(const std::string& section, const std::string& key) 
     std::erase_if(s->Lines, [&](const TLine& l) { return l.IsEntry && SameName(l.Key, k); });
 }
 
-TIniContent LoadIniContent(const std::string& path) {
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return TIniContent();
-    std::string text;
+    if (!f) return false;
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) return TIniContent();
+    if (failed) bytes.clear();
+    return !failed;
+}
+
+TIniContent LoadIniContent(const std::string& path) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) return TIniContent();
     return TIniContent::Parse(text);
 }
 
-void SaveIniContent(const std::string& path, const TIniContent& content) {
+void SaveIniContent(const std::string& path, const TIniContent& content) { WriteFileAtomically(path, content.Text()); }
+
+void WriteFileAtomically(const std::string& path, std::string_view text) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target(path);
@@ -245,7 +253,6 @@ void SaveIniContent(const std::string& path, const TIniContent& content) {
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd, mode) != 0) fail(errno);
-    const std::string text = content.Text();
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t w = ::write(fd, text.data() + done, text.size() - done);

@@ -47,10 +47,15 @@ private:
     std::vector<TSection> FSections;
 };
 
+// The bytes of a file; false (and no bytes) when it is missing or cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Reads a file; empty content when it is missing or cannot be read.
 TIniContent LoadIniContent(const std::string& path);
 // Replaces the file atomically; throws std::runtime_error naming the path on failure.
 void SaveIniContent(const std::string& path, const TIniContent& content);
+// Replaces a file with the bytes given, atomically, as SaveIniContent does (for ini files in other
+// encodings); throws std::runtime_error naming the path on failure.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The operations both ini-file classes share.
 class TCustomIniFile_Dot {

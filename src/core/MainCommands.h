@@ -1,0 +1,48 @@
+#pragma once
+// The program's system-level commands, filed as settings: "*ClrDispl", "*RunControl", "*Autoscale",
+// "*DefSetup", "*Undo", "*Redo", "*Copy" and the hidden "SHADOW:RunStop", "SHADOW:Help" and
+// "SHADOW:Toolbar". Being under "*" or "SHADOW:", they are never undone and never written to setups.
+namespace zs {
+
+class TMainCommandAppleHandler;
+class TRadioSwApplHandler;
+class TCheckSwApplHandler;
+struct TProgramState;
+
+enum TRunControlState : int { rcsStop = 0, rcsSingle = 1, rcsRun = 2 };
+
+// Items of "SHADOW:RunStop": the Run, Stop and Single buttons.
+enum TRunStopButton : int { rsbRun = 0, rsbStop = 1, rsbSingle = 2 };
+
+struct TMainCommandsState {
+    TMainCommandAppleHandler* ClrDispl = nullptr;
+    TRadioSwApplHandler* RunControl = nullptr;
+    TCheckSwApplHandler* RunStop = nullptr;
+    TMainCommandAppleHandler* Autoscale = nullptr;
+    TMainCommandAppleHandler* DefSetup = nullptr;
+    TMainCommandAppleHandler* Undo = nullptr;
+    TMainCommandAppleHandler* Redo = nullptr;
+    TMainCommandAppleHandler* Copy = nullptr;
+    TMainCommandAppleHandler* Help = nullptr;
+    TCheckSwApplHandler* Toolbar = nullptr;
+
+    // The run state before the last change of "*RunControl".
+    int PreviousRunState = rcsStop;
+    // Read (and cleared) by the next acquisition start: the pattern scan starts over.
+    bool PatternScanRestartRequested = false;
+};
+
+// Files the ten settings in their order and points the undo buffer's availability at "*Undo"/"*Redo".
+void RegisterSysControlCommands(TProgramState& state);
+// The module's re-apply routine at every start of work with an instrument.
+void ApplySysControls(TProgramState& state);
+// Runs after every change of "*RunControl".
+void ApplyRunControl(TProgramState& state);
+
+int GetRunControlState(const TProgramState& state);
+void SetRunControlState(TProgramState& state, int runState);
+void SetRunControlStop(TProgramState& state);
+void SetRunControlSingle(TProgramState& state);
+void SetRunControlRun(TProgramState& state);
+
+}  // namespace zs

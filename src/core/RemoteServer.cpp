@@ -1,0 +1,472 @@
+#include "core/RemoteServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/NetGuard.h"
+#include "common/Unicode.h"
+#include "core/ProgramState.h"
+
+namespace zs {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+// A client with this many requests waiting is not read from until they are served.
+constexpr size_t kMaxQueuedRequests = 1024;
+
+std::string ErrnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+// Instrument names come from the command line: only file-name characters go into the socket name.
+std::string SafeFileNamePart(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        r += ok ? c : '_';
+    }
+    if (r.empty() || r[0] == '.') r = "_" + r;
+    return r;
+}
+
+// The socket folder must be ours alone: a folder another user made (in /tmp, say) is refused.
+bool EnsurePrivateDir(const std::string& dir, std::string& error) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = ErrnoText("cannot create the socket folder " + dir, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        error = ErrnoText("cannot read the socket folder " + dir, errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = "the socket folder " + dir + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        error = "the socket folder " + dir + " belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
+        error = ErrnoText("cannot make the socket folder " + dir + " private", errno);
+        return false;
+    }
+    return true;
+}
+
+bool FillUnixAddress(const std::string& path, sockaddr_un& sa) {
+    sa = {};
+    sa.sun_family = AF_UNIX;
+    if (path.size() >= sizeof sa.sun_path) return false;
+    std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+enum class TSocketFile { Absent, Served, Stale, NotASocket, Unknown };
+
+TSocketFile ProbeSocketFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? TSocketFile::Absent : TSocketFile::Unknown;
+    if (!S_ISSOCK(st.st_mode)) return TSocketFile::NotASocket;
+    sockaddr_un sa;
+    if (!FillUnixAddress(path, sa)) return TSocketFile::Unknown;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return TSocketFile::Unknown;
+    const int rc = GuardedConnect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    const int err = errno;
+    ::close(fd);
+    if (rc == 0 || err == EAGAIN || err == EINPROGRESS) return TSocketFile::Served;  // a full queue is alive too
+    if (err == ECONNREFUSED) return TSocketFile::Stale;
+    return TSocketFile::Unknown;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+std::string ExecRemoteCommand(TProgramState& state, const std::string& Command) {
+    std::string reply;
+    state.Root().ExecuteStringOfCommands(Command, false, reply);
+    return reply;
+}
+
+std::string DefaultRemoteSocketDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return std::string(runtime) + "/zarnsample";
+    return "/tmp/zarnsample-" + std::to_string(::getuid());
+}
+
+bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& error) {
+    unsigned v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || v < 1 || v > 65535) {
+        error = "--remote-tcp needs a port number from 1 to 65535, not \"" + text + "\"";
+        return false;
+    }
+    port = static_cast<uint16_t>(v);
+    return true;
+}
+
+bool StartRemoteServer(TProgramState& state, const TRemoteServerOptions& options, std::string& error) {
+    auto server = std::make_unique<TRemoteServer>(
+        [&state](const std::string& line) { return ExecRemoteCommand(state, line); });
+    if (!server->Start(options, error)) return false;
+    state.Core.Remote = std::move(server);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+TRemoteServer::TRemoteServer(TExecFunction exec) : FExec(std::move(exec)) {}
+
+TRemoteServer::~TRemoteServer() { Stop(); }
+
+bool TRemoteServer::Start(const TRemoteServerOptions& options, std::string& error) {
+    Stop();
+    FOptions = options;
+    const std::string dir = options.SocketDir.empty() ? DefaultRemoteSocketDir() : options.SocketDir;
+    if (!EnsurePrivateDir(dir, error) || !BindUnixSocket(dir, error) ||
+        (options.TcpPort >= 0 && !BindTcp(options.TcpPort, error))) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+bool TRemoteServer::BindUnixSocket(const std::string& dir, std::string& error) {
+    // The first copy serves remote.sock; another one, for another instrument, serves a name beside it.
+    const std::string second = "remote-" + SafeFileNamePart(FOptions.Instrument.empty() ? std::to_string(::getpid())
+                                                                                          : FOptions.Instrument) +
+                               ".sock";
+    std::string path;
+    for (const std::string& name : {std::string("remote.sock"), second}) {
+        const std::string candidate = dir + "/" + name;
+        const TSocketFile probe = ProbeSocketFile(candidate);
+        if (probe == TSocketFile::Served) continue;
+        if (probe == TSocketFile::NotASocket || probe == TSocketFile::Unknown) {
+            error = candidate + " exists and is not a socket this program can replace";
+            return false;
+        }
+        if (probe == TSocketFile::Stale && ::unlink(candidate.c_str()) != 0 && errno != ENOENT) {
+            error = ErrnoText("cannot remove the stale socket " + candidate, errno);
+            return false;
+        }
+        path = candidate;
+        break;
+    }
+    if (path.empty()) {
+        error = "another copy of the program already serves " + dir + "/" + second;
+        return false;
+    }
+    sockaddr_un sa;
+    if (!FillUnixAddress(path, sa)) {
+        error = "the socket path " + path + " is too long";
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = ErrnoText("socket", errno);
+        return false;
+    }
+    // Created with mode 0600 from the start, so no other user can ever open it.
+    const mode_t old = ::umask(0177);
+    const int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    const int bindErr = errno;
+    ::umask(old);
+    if (rc != 0 || ::listen(fd, 16) != 0) {
+        error = ErrnoText("cannot listen on " + path, rc != 0 ? bindErr : errno);
+        ::close(fd);
+        return false;
+    }
+    ::chmod(path.c_str(), 0600);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        FSocketDev = st.st_dev;
+        FSocketIno = st.st_ino;
+    }
+    FUnixFd = fd;
+    FSocketPath = path;
+    return true;
+}
+
+bool TRemoteServer::BindTcp(int port, std::string& error) {
+    if (port > 65535) {
+        error = "TCP port " + std::to_string(port) + " is out of range";
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = ErrnoText("socket", errno);
+        return false;
+    }
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never another address
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
+        error = ErrnoText("cannot listen on 127.0.0.1:" + std::to_string(port), errno);
+        ::close(fd);
+        return false;
+    }
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    FTcpFd = fd;
+    FTcpPort = ntohs(sa.sin_port);
+    return true;
+}
+
+void TRemoteServer::Stop() {
+    for (auto& c : FClients) {
+        if (c->Fd >= 0) ::close(c->Fd);
+        c->Fd = -1;
+        c->Dead = true;
+    }
+    if (!FServing) FClients.clear();
+    if (FUnixFd >= 0) {
+        ::close(FUnixFd);
+        FUnixFd = -1;
+        // Only our own socket: another copy may have replaced the file meanwhile.
+        struct stat st {};
+        if (::stat(FSocketPath.c_str(), &st) == 0 && st.st_dev == FSocketDev && st.st_ino == FSocketIno)
+            ::unlink(FSocketPath.c_str());
+    }
+    if (FTcpFd >= 0) ::close(FTcpFd);
+    FTcpFd = -1;
+    FTcpPort = -1;
+    FSocketPath.clear();
+}
+
+size_t TRemoteServer::ClientCount() const {
+    return static_cast<size_t>(std::count_if(FClients.begin(), FClients.end(), [](const auto& c) { return !c->Dead; }));
+}
+
+bool TRemoteServer::HasPendingRequests() const {
+    return std::any_of(FClients.begin(), FClients.end(), [](const auto& c) { return !c->Dead && !c->Requests.empty(); });
+}
+
+// ---------------------------------------------------------------------------------------------------
+std::vector<pollfd> TRemoteServer::PollFds() const {
+    std::vector<pollfd> fds;
+    if (ClientCount() < FOptions.MaxClients) {
+        if (FUnixFd >= 0) fds.push_back({FUnixFd, POLLIN, 0});
+        if (FTcpFd >= 0) fds.push_back({FTcpFd, POLLIN, 0});
+    }
+    for (const auto& c : FClients) {
+        if (c->Dead) continue;
+        short events = 0;
+        if (!c->Closing && c->Requests.size() < kMaxQueuedRequests) events |= POLLIN;
+        if (c->Pending() > 0) events |= POLLOUT;
+        // A client is always watched, so that a hang-up is seen.
+        fds.push_back({c->Fd, events, 0});
+    }
+    return fds;
+}
+
+bool TRemoteServer::Poll(int timeoutMs) {
+    std::vector<pollfd> fds = PollFds();
+    // Closing clients have a deadline: wake for it.
+    if (std::any_of(FClients.begin(), FClients.end(), [](const auto& c) { return c->Closing && !c->Dead; }))
+        timeoutMs = (timeoutMs < 0 || timeoutMs > 50) ? 50 : timeoutMs;
+    const int n = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (n < 0 && errno != EINTR) return HasPendingRequests();
+    HandlePollResult(fds);
+    return HasPendingRequests();
+}
+
+void TRemoteServer::HandlePollResult(const std::vector<pollfd>& fds) {
+    for (const pollfd& p : fds) {
+        if (!p.revents) continue;
+        if (p.fd == FUnixFd || p.fd == FTcpFd) {
+            Accept(p.fd, p.fd == FTcpFd);
+            continue;
+        }
+        for (size_t i = 0; i < FClients.size(); ++i) {
+            TClient& c = *FClients[i];
+            if (c.Fd != p.fd || c.Dead) continue;
+            if (p.revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c);
+            // A hang-up shows whether the last replies can still go out.
+            if (!c.Dead && (p.revents & (POLLOUT | POLLHUP | POLLERR))) Flush(c);
+            break;
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& c : FClients) {
+        if (c->Dead || !c->Closing) continue;
+        if ((c->Requests.empty() && c->Pending() == 0) || now >= c->CloseBy) c->Dead = true;
+    }
+    Sweep();
+}
+
+void TRemoteServer::Accept(int listenFd, bool tcp) {
+    while (ClientCount() < FOptions.MaxClients) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;  // EAGAIN, or out of descriptors: the client waits in the queue
+        if (tcp) {
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        }
+        auto c = std::make_unique<TClient>();
+        c->Fd = fd;
+        FClients.push_back(std::move(c));
+    }
+}
+
+void TRemoteServer::ReadFrom(TClient& c) {
+    char buf[kReadChunk];
+    // Read what is there, in bounded steps, so that one client cannot starve the others.
+    for (int round = 0; round < 4 && !c.Closing && !c.Dead; ++round) {
+        const ssize_t n = ::recv(c.Fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+            c.In.append(buf, static_cast<size_t>(n));
+            SplitLines(c);
+            if (static_cast<size_t>(n) < sizeof buf || c.Requests.size() >= kMaxQueuedRequests) return;
+            continue;
+        }
+        if (n == 0) {
+            // The client hung up (or closed its sending side): a line it did not finish is dropped, the
+            // requests it completed are still answered.
+            c.In.clear();
+            StartClosing(c);
+            return;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+        c.Dead = true;
+        return;
+    }
+}
+
+void TRemoteServer::SplitLines(TClient& c) {
+    size_t start = 0;
+    for (;;) {
+        const size_t lf = c.In.find('\n', start);
+        if (lf == std::string::npos) break;
+        size_t end = lf;
+        if (end > start && c.In[end - 1] == '\r') --end;
+        if (end - start > FOptions.MaxLineLength) {
+            c.Requests.push_back({{}, true});
+            c.In.clear();
+            StartClosing(c);
+            return;
+        }
+        c.Requests.push_back({c.In.substr(start, end - start), false});
+        start = lf + 1;
+    }
+    c.In.erase(0, start);
+    // A CR may still be followed by its LF.
+    const size_t partial = c.In.size() - (!c.In.empty() && c.In.back() == '\r' ? 1 : 0);
+    if (partial > FOptions.MaxLineLength) {
+        c.Requests.push_back({{}, true});
+        c.In.clear();
+        StartClosing(c);
+    }
+}
+
+void TRemoteServer::StartClosing(TClient& c) {
+    if (c.Closing) return;
+    c.Closing = true;
+    c.CloseBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(FOptions.CloseLingerMs);
+}
+
+void TRemoteServer::Flush(TClient& c) {
+    while (c.Pending() > 0) {
+        const ssize_t n = ::send(c.Fd, c.Out.data() + c.OutPos, c.Pending(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.OutPos += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+        c.Dead = true;  // the client is gone
+        return;
+    }
+    if (c.OutPos == c.Out.size()) {
+        c.Out.clear();
+        c.OutPos = 0;
+    } else if (c.OutPos > 64 * 1024 && c.OutPos * 2 > c.Out.size()) {
+        c.Out.erase(0, c.OutPos);
+        c.OutPos = 0;
+    }
+}
+
+void TRemoteServer::Reply(TClient& c, const std::string& text) {
+    // A client that leaves its replies unread would make the program hold them without end.
+    if (c.Pending() > FOptions.MaxPendingOutput) {
+        c.Dead = true;
+        return;
+    }
+    if (text.empty()) return;
+    c.Out += text;
+    c.Out += '\n';
+    Flush(c);
+}
+
+void TRemoteServer::ServeOne(TClient& c) {
+    TRequest r = std::move(c.Requests.front());
+    c.Requests.pop_front();
+    if (r.TooLong) {
+        Reply(c, "ERROR: line too long");
+        c.Requests.clear();
+        StartClosing(c);
+        return;
+    }
+    if (!IsValidUtf8(r.Line)) {
+        Reply(c, "ERROR: the request is not valid UTF-8");
+        return;
+    }
+    std::string reply;
+    try {
+        reply = FExec(r.Line);
+    } catch (const std::exception& e) {
+        reply = std::string("ERROR: ") + e.what();
+    } catch (...) {
+        reply = "ERROR: unknown failure";
+    }
+    if (!c.Dead) Reply(c, reply);
+}
+
+void TRemoteServer::ServeRequests() {
+    if (FServing) return;  // requests run at the top of the main loop only, never nested
+    FServing = true;
+    struct TReset {
+        bool& f;
+        ~TReset() { f = false; }
+    } reset{FServing};
+    // Round by round, one request per client, so that a busy client does not hold up the others.
+    bool any = true;
+    while (any) {
+        any = false;
+        for (size_t i = 0; i < FClients.size(); ++i) {
+            TClient& c = *FClients[i];
+            if (c.Dead || c.Requests.empty()) continue;
+            ServeOne(c);
+            any = true;
+        }
+    }
+    for (auto& c : FClients)
+        if (!c->Dead && c->Closing && c->Requests.empty() && c->Pending() == 0) c->Dead = true;
+    FServing = false;
+    Sweep();
+}
+
+void TRemoteServer::Sweep() {
+    if (FServing) return;  // a request in progress may still refer to its client
+    std::erase_if(FClients, [](const std::unique_ptr<TClient>& c) {
+        if (!c->Dead) return false;
+        if (c->Fd >= 0) ::close(c->Fd);
+        return true;
+    });
+}
+
+}  // namespace zs

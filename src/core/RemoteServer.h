@@ -1,0 +1,120 @@
+#pragma once
+// The remote command server: clients on the same computer send command-language lines and read the
+// replies, as they would drive the instrument over a raw socket. It listens on a Unix domain socket
+// that only the same user may open ($XDG_RUNTIME_DIR/zarnsample/remote.sock) and, when asked, on TCP
+// at 127.0.0.1 only. One request per line (LF or CR LF); a non-empty reply is sent followed by LF, an
+// empty one sends nothing, a failure sends "ERROR: " and its message followed by LF. A reply may hold
+// CR LF between the replies of one line, so it ends at the first LF that no CR precedes.
+//
+// The main loop drives it: Poll (or PollFds/HandlePollResult inside the loop's own wait) only moves
+// bytes; ServeRequests runs the requests, at the top of the loop, never inside a wait for the
+// instrument.
+#include <poll.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zs {
+
+struct TProgramState;
+
+// One request line run as a remote client's command (origin "from remote", no setup replay); a
+// failure raises with its message, and the commands of the line before it keep their effects.
+std::string ExecRemoteCommand(TProgramState& state, const std::string& Command);
+
+// $XDG_RUNTIME_DIR/zarnsample, or /tmp/zarnsample-<uid> when XDG_RUNTIME_DIR is not set.
+std::string DefaultRemoteSocketDir();
+// Reads the port of "--remote-tcp PORT" (1..65535).
+bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& error);
+
+struct TRemoteServerOptions {
+    std::string SocketDir;   // empty: DefaultRemoteSocketDir()
+    std::string Instrument;  // names the socket when another copy serves remote.sock
+    int TcpPort = -1;        // -1 no TCP; 0 any free port
+    size_t MaxLineLength = 64 * 1024;
+    // A client whose unread replies exceed this when another reply is due is dropped.
+    size_t MaxPendingOutput = 1024 * 1024;
+    size_t MaxClients = 64;       // more wait in the listen queue
+    int CloseLingerMs = 5000;     // how long a closing client may take to read its last replies
+};
+
+class TRemoteServer {
+public:
+    using TExecFunction = std::function<std::string(const std::string& line)>;
+
+    explicit TRemoteServer(TExecFunction exec);
+    ~TRemoteServer();
+    TRemoteServer(const TRemoteServer&) = delete;
+    TRemoteServer& operator=(const TRemoteServer&) = delete;
+
+    // Starts listening; false with `error` filled when it cannot (nothing is left open then).
+    bool Start(const TRemoteServerOptions& options, std::string& error);
+    // Closes every connection and removes the socket file.
+    void Stop();
+    bool Listening() const { return FUnixFd >= 0; }
+    const std::string& SocketPath() const { return FSocketPath; }
+    int TcpPort() const { return FTcpPort; }
+
+    // The descriptors to wait for, and what the wait found.
+    std::vector<pollfd> PollFds() const;
+    void HandlePollResult(const std::vector<pollfd>& fds);
+    // Waits at most timeoutMs for I/O and handles it; runs no request. True when requests wait.
+    bool Poll(int timeoutMs);
+    bool HasPendingRequests() const;
+    // Runs the waiting requests, each client's in order. Called from inside a request it does nothing.
+    void ServeRequests();
+
+    // A connected client counts as a client holding objects.
+    bool ClientsConnected() const { return ClientCount() > 0; }
+    size_t ClientCount() const;
+
+private:
+    struct TRequest {
+        std::string Line;
+        bool TooLong = false;  // stands for the line that was too long; the connection ends after it
+    };
+    struct TClient {
+        int Fd = -1;
+        std::string In;
+        std::deque<TRequest> Requests;
+        std::string Out;
+        size_t OutPos = 0;
+        bool Closing = false;  // no more input: close once the replies are out
+        bool Dead = false;
+        std::chrono::steady_clock::time_point CloseBy;
+        size_t Pending() const { return Out.size() - OutPos; }
+    };
+
+    bool BindUnixSocket(const std::string& dir, std::string& error);
+    bool BindTcp(int port, std::string& error);
+    void Accept(int listenFd, bool tcp);
+    void ReadFrom(TClient& c);
+    void SplitLines(TClient& c);
+    void Flush(TClient& c);
+    void StartClosing(TClient& c);
+    void Reply(TClient& c, const std::string& text);
+    void ServeOne(TClient& c);
+    void Sweep();
+
+    TExecFunction FExec;
+    TRemoteServerOptions FOptions;
+    int FUnixFd = -1;
+    int FTcpFd = -1;
+    int FTcpPort = -1;
+    std::string FSocketPath;
+    dev_t FSocketDev = 0;
+    ino_t FSocketIno = 0;
+    std::vector<std::unique_ptr<TClient>> FClients;
+    bool FServing = false;
+};
+
+// Creates and starts the program's server on its settings tree (state.Core.Remote).
+bool StartRemoteServer(TProgramState& state, const TRemoteServerOptions& options, std::string& error);
+
+}  // namespace zs

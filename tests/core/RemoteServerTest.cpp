@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "common/NetGuard.h"
+#include "core/MainCommands.h"
+#include "core/ProgramState.h"
+#include "core/RemoteServer.h"
+#include "support/SettingsFixture.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace zs {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+using Clock = std::chrono::steady_clock;
+
+
+// A remote client on a real socket. The server runs in this thread, so every wait pumps it the way
+// the main loop does.
+class Client {
+public:
+    static Client Unix(const std::string& path) {
+        Client c;
+        c.FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
+        if (GuardedConnect(c.FFd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+            ::close(c.FFd);
+            c.FFd = -1;
+        }
+        return c;
+    }
+    static Client Tcp(int port) {
+        Client c;
+        c.FFd = ConnectTcp("127.0.0.1", static_cast<uint16_t>(port), 2000).fd;
+        return c;
+    }
+    Client() = default;
+    Client(Client&& o) noexcept : FFd(o.FFd), FIn(std::move(o.FIn)) { o.FFd = -1; }
+    ~Client() { Close(); }
+
+    bool Connected() const { return FFd >= 0; }
+    void Close() {
+        if (FFd >= 0) ::close(FFd);
+        FFd = -1;
+    }
+    void ShutdownWrite() { ::shutdown(FFd, SHUT_WR); }
+
+    // Sends everything, pumping the server while the socket is full; false when the server closed us.
+    bool Send(TRemoteServer& server, const std::string& bytes) {
+        size_t done = 0;
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (done < bytes.size() && Clock::now() < until) {
+            const ssize_t n = ::send(FFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            Pump(server);
+        }
+        return done == bytes.size();
+    }
+
+    // The next reply: up to the first LF that no CR precedes. Empty optional on end of stream.
+    std::optional<std::string> Reply(TRemoteServer& server, int timeoutMs = 3000) {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            for (size_t i = 0; i < FIn.size(); ++i) {
+                if (FIn[i] == '\n' && (i == 0 || FIn[i - 1] != '\r')) {
+                    std::string r = FIn.substr(0, i);
+                    FIn.erase(0, i + 1);
+                    return r;
+                }
+            }
+            if (FEof || Clock::now() >= until) return std::nullopt;
+            Pump(server);
+            ReadAvailable();
+        }
+    }
+    // True once the server has closed the connection (after any replies still to read).
+    bool ClosedByServer(TRemoteServer& server, int timeoutMs = 3000) {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!FEof && Clock::now() < until) {
+            Pump(server);
+            ReadAvailable();
+        }
+        return FEof;
+    }
+    const std::string& Unread() const { return FIn; }
+
+    std::string Request(TRemoteServer& server, const std::string& line) {
+        if (!Send(server, line + "\n")) return "<send failed>";
+        return Reply(server).value_or("<no reply>");
+    }
+
+private:
+    static void Pump(TRemoteServer& server) {
+        server.Poll(2);
+        server.ServeRequests();
+    }
+    void ReadAvailable() {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::recv(FFd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                FIn.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) FEof = true;
+            return;
+        }
+    }
+
+    int FFd = -1;
+    std::string FIn;
+    bool FEof = false;
+};
+
+class RemoteServerTest : public test::SettingsFixture {
+protected:
+    RemoteServerTest() {
+        flag = root().AddOnOffCommand("Test:Flag", false, nullptr, nullptr);
+        mode = root().AddRadioSwCommand("Test:Mode", 0, 0, false, nullptr, nullptr, "A,B,C");
+        RegisterSysControlCommands(state);
+    }
+
+    TRemoteServer& Server() { return *state.Core.Remote; }
+    void StartServer(const TRemoteServerOptions& options = {}) {
+        std::string error;
+        ASSERT_TRUE(StartRemoteServer(state, options, error)) << error;
+    }
+    std::string SocketDir() const { return dir.Path() + "/zarnsample"; }
+
+    TempDir dir;
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.Path().c_str()};
+    TOnOffAppleHandler* flag;
+    TRadioSwApplHandler* mode;
+};
+
+TEST_F(RemoteServerTest, ClientSetsQueriesUndoesAndRedoes) {
+    StartServer();
+    EXPECT_EQ(Server().SocketPath(), SocketDir() + "/remote.sock");
+    Client c = Client::Unix(Server().SocketPath());
+    ASSERT_TRUE(c.Connected());
+    // A set answers nothing: the query's reply is the next thing the client reads.
+    ASSERT_TRUE(c.Send(Server(), "Test:Flag ON\n"));
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?"), "TEST:FLAG ON");
+    // Each command of a line is its own undo step.
+    ASSERT_TRUE(c.Send(Server(), "Test:Mode C;Flag OFF\n*Undo\n"));
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?;Mode?"), "TEST:FLAG ON;\r\nTEST:MODE C");
+    ASSERT_TRUE(c.Send(Server(), "*Undo\n"));
+    EXPECT_EQ(c.Request(Server(), "Test:Mode?"), "TEST:MODE A");
+    ASSERT_TRUE(c.Send(Server(), "*Redo\n*Redo\n"));
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?;Mode?"), "TEST:FLAG OFF;\r\nTEST:MODE C");
+    ASSERT_TRUE(c.Send(Server(), "Header OFF\n"));
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?;Mode?"), "OFF;C");
+}
+
+TEST_F(RemoteServerTest, RefusedPathsAndFailures) {
+    StartServer();
+    Client c = Client::Unix(Server().SocketPath());
+    EXPECT_EQ(c.Request(Server(), "SHADOW:RunStop c1"), "ERROR");
+    EXPECT_EQ(c.Request(Server(), "NOGPIB:Test:Flag ON"), "ERROR");
+    EXPECT_EQ(c.Request(Server(), "No:Such:Setting?"), "ERROR");
+    EXPECT_EQ(GetRunControlState(state), rcsStop);
+    // A failing command: its message, and the commands before it keep their effects.
+    EXPECT_EQ(c.Request(Server(), "Test:Flag ON;"), "ERROR: ERROR!  Mnemonics is Absent");
+    EXPECT_TRUE(flag->GetValueForProgram());
+    // An empty line answers nothing; CR LF ends a line as LF does.
+    ASSERT_TRUE(c.Send(Server(), "\n\r\n"));
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?\r"), "TEST:FLAG ON");
+}
+
+TEST_F(RemoteServerTest, PipelinedRequestsOfSeveralClientsAreAnsweredInOrderOnTheirOwnConnection) {
+    StartServer();
+    Client a = Client::Unix(Server().SocketPath());
+    Client b = Client::Unix(Server().SocketPath());
+    ASSERT_TRUE(a.Send(Server(), "Test:Mode B\nTest:Mode?\nTest:Mode C\nTest:Mode?\n"));
+    ASSERT_TRUE(b.Send(Server(), "Test:Flag?\nTest:Flag ON\nTest:Flag?\n"));
+    EXPECT_EQ(a.Reply(Server()), "TEST:MODE B");
+    EXPECT_EQ(a.Reply(Server()), "TEST:MODE C");
+    EXPECT_EQ(b.Reply(Server()), "TEST:FLAG OFF");
+    EXPECT_EQ(b.Reply(Server()), "TEST:FLAG ON");
+    EXPECT_TRUE(a.Unread().empty() && b.Unread().empty());
+}
+
+TEST_F(RemoteServerTest, ConnectedClientsHoldTheProgram) {
+    StartServer();
+    EXPECT_FALSE(state.Core.RemoteClientsConnected());
+    Client c = Client::Unix(Server().SocketPath());
+    c.Request(Server(), "Test:Flag?");
+    EXPECT_TRUE(state.Core.RemoteClientsConnected());
+    c.Close();
+    for (int i = 0; i < 100 && state.Core.RemoteClientsConnected(); ++i) Server().Poll(10);
+    EXPECT_FALSE(state.Core.RemoteClientsConnected());
+}
+
+TEST_F(RemoteServerTest, TooLongLineGetsAnErrorAndEndsOnlyThatConnection) {
+    StartServer();
+    Client bad = Client::Unix(Server().SocketPath());
+    Client good = Client::Unix(Server().SocketPath());
+    ASSERT_TRUE(bad.Send(Server(), "Test:Flag?\nTest:Flag ON " + std::string(70000, 'x')));
+    EXPECT_EQ(bad.Reply(Server()), "TEST:FLAG OFF");  // the line before it is still answered
+    EXPECT_EQ(bad.Reply(Server()), "ERROR: line too long");
+    EXPECT_TRUE(bad.ClosedByServer(Server()));
+    EXPECT_FALSE(flag->GetValueForProgram());
+    EXPECT_EQ(good.Request(Server(), "Test:Flag?"), "TEST:FLAG OFF");
+    // A line of exactly 64 KiB is still a request.
+    EXPECT_EQ(good.Request(Server(), "Test:Flag?" + std::string(65536 - 10, ' ')), "TEST:FLAG OFF");
+}
+
+TEST_F(RemoteServerTest, InvalidUtf8IsRefusedAndTheConnectionStays) {
+    StartServer();
+    Client c = Client::Unix(Server().SocketPath());
+    for (const char* bad : {"Test:Flag ON\xC3", "Test:Flag ON\xED\xA0\x80", "Test:Flag \xC0\xAF"})
+        EXPECT_EQ(c.Request(Server(), bad), "ERROR: the request is not valid UTF-8");
+    EXPECT_FALSE(flag->GetValueForProgram());
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?"), "TEST:FLAG OFF");
+}
+
+TEST_F(RemoteServerTest, ClientThatLeavesMidLineIsDroppedWithoutRunningIt) {
+    StartServer();
+    Client c = Client::Unix(Server().SocketPath());
+    ASSERT_TRUE(c.Send(Server(), "Test:Flag ON"));
+    Server().Poll(10);
+    c.Close();
+    for (int i = 0; i < 100 && Server().ClientCount() > 0; ++i) {
+        Server().Poll(10);
+        Server().ServeRequests();
+    }
+    EXPECT_EQ(Server().ClientCount(), 0u);
+    EXPECT_FALSE(flag->GetValueForProgram());
+}
+
+TEST_F(RemoteServerTest, ClientThatStopsSendingStillGetsItsReplies) {
+    StartServer();
+    Client c = Client::Unix(Server().SocketPath());
+    ASSERT_TRUE(c.Send(Server(), "Test:Flag ON\nTest:Flag?\n"));
+    c.ShutdownWrite();
+    EXPECT_EQ(c.Reply(Server()), "TEST:FLAG ON");
+    EXPECT_TRUE(c.ClosedByServer(Server()));
+}
+
+TEST(RemoteServer, ClientThatNeverReadsIsDroppedAndOthersCarryOn) {
+    TempDir dir;
+    TRemoteServer server([](const std::string& line) { return line == "BIG" ? std::string(10000, 'x') : line; });
+    TRemoteServerOptions options;
+    options.SocketDir = dir.Path() + "/s";
+    options.MaxPendingOutput = 64 * 1024;
+    std::string error;
+    ASSERT_TRUE(server.Start(options, error)) << error;
+    Client greedy = Client::Unix(server.SocketPath());
+    Client polite = Client::Unix(server.SocketPath());
+    EXPECT_EQ(polite.Request(server, "hello"), "hello");
+    for (int i = 0; i < 100 && server.ClientCount() < 2; ++i) server.Poll(10);
+    ASSERT_EQ(server.ClientCount(), 2u);
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "BIG\n";
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (server.ClientCount() == 2 && Clock::now() < until) {
+        if (!greedy.Send(server, lines)) break;  // the server may close it while we send
+        server.Poll(1);
+        server.ServeRequests();
+    }
+    EXPECT_EQ(server.ClientCount(), 1u);
+    EXPECT_EQ(polite.Request(server, "echo"), "echo");
+}
+
+TEST(RemoteServer, RequestsNeverRunNestedInsideAnotherRequest) {
+    TempDir dir;
+    std::vector<std::string> order;
+    TRemoteServer* self = nullptr;
+    Client* other = nullptr;
+    TRemoteServer server([&](const std::string& line) {
+        order.push_back(line + " begins");
+        if (line == "WAIT") {
+            // A wait for the instrument keeps the sockets moving; what arrives meanwhile waits its turn.
+            other->Send(*self, "OTHER\n");
+            for (int i = 0; i < 5; ++i) {
+                self->Poll(5);
+                self->ServeRequests();
+            }
+        }
+        order.push_back(line + " ends");
+        return line;
+    });
+    self = &server;
+    TRemoteServerOptions options;
+    options.SocketDir = dir.Path() + "/s";
+    std::string error;
+    ASSERT_TRUE(server.Start(options, error)) << error;
+    Client a = Client::Unix(server.SocketPath());
+    Client b = Client::Unix(server.SocketPath());
+    other = &b;
+    EXPECT_EQ(a.Request(server, "WAIT"), "WAIT");
+    EXPECT_EQ(b.Reply(server), "OTHER");
+    EXPECT_EQ(order, (std::vector<std::string>{"WAIT begins", "WAIT ends", "OTHER begins", "OTHER ends"}));
+}
+
+TEST_F(RemoteServerTest, TcpOnLoopbackServesTheSameLanguage) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    StartServer(options);
+    ASSERT_GT(Server().TcpPort(), 0);
+    Client c = Client::Tcp(Server().TcpPort());
+    ASSERT_TRUE(c.Connected());
+    ASSERT_TRUE(c.Send(Server(), "Test:Mode B\r\n"));
+    EXPECT_EQ(c.Request(Server(), "Test:Mode?"), "TEST:MODE B");
+    EXPECT_TRUE(state.Core.RemoteClientsConnected());
+    // The guarded connect refuses anything but loopback in tests.
+    EXPECT_EQ(ConnectTcp("10.1.2.3", static_cast<uint16_t>(Server().TcpPort()), 100).fd, -1);
+}
+
+TEST_F(RemoteServerTest, SocketIsPrivateAndRemovedWhenStopped) {
+    std::filesystem::create_directories(SocketDir());
+    ::chmod(SocketDir().c_str(), 0755);
+    StartServer();
+    struct stat st {};
+    ASSERT_EQ(::stat(Server().SocketPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(SocketDir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string path = Server().SocketPath();
+    Server().Stop();
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(RemoteServerTest, SecondCopyServesBesideTheFirstAndStaleSocketsAreReplaced) {
+    StartServer();
+    TRemoteServer second([](const std::string& l) { return l; });
+    TRemoteServerOptions options;
+    options.Instrument = "LAN_IP=127.0.0.5/../x";
+    std::string error;
+    ASSERT_TRUE(second.Start(options, error)) << error;
+    EXPECT_EQ(second.SocketPath(), SocketDir() + "/remote-LAN_IP_127.0.0.5_.._x.sock");
+    TRemoteServer third([](const std::string& l) { return l; });
+    EXPECT_FALSE(third.Start(options, error));
+    EXPECT_NE(error.find("already serves"), std::string::npos) << error;
+    Client c = Client::Unix(second.SocketPath());
+    EXPECT_EQ(c.Request(second, "hello"), "hello");
+
+    // A socket file left by a copy that ended without removing it.
+    Server().Stop();
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        const std::string path = SocketDir() + "/remote.sock";
+        std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
+        ::close(fd);
+    }
+    TRemoteServer fresh([](const std::string& l) { return l; });
+    ASSERT_TRUE(fresh.Start({}, error)) << error;
+    EXPECT_EQ(fresh.SocketPath(), SocketDir() + "/remote.sock");
+}
+
+TEST_F(RemoteServerTest, OtherFilesAtTheSocketPathAreLeftAlone) {
+    TempDir::WriteFile(SocketDir() + "/remote.sock", "not a socket");
+    TRemoteServer server([](const std::string& l) { return l; });
+    std::string error;
+    EXPECT_FALSE(server.Start({}, error));
+    EXPECT_NE(error.find("not a socket"), std::string::npos) << error;
+    EXPECT_EQ(TempDir::ReadFile(SocketDir() + "/remote.sock"), "not a socket");
+    EXPECT_FALSE(server.Listening());
+}
+
+TEST(RemoteServer, SocketFolderFallsBackToTmpPerUser) {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_EQ(DefaultRemoteSocketDir(), "/tmp/zarnsample-" + std::to_string(::getuid()));
+    ScopedEnv set("XDG_RUNTIME_DIR", "/run/user/4242");
+    EXPECT_EQ(DefaultRemoteSocketDir(), "/run/user/4242/zarnsample");
+}
+
+TEST(RemoteServer, TcpPortOption) {
+    const std::pair<const char*, int> cases[] = {{"5025", 5025}, {"1", 1}, {"65535", 65535}, {"0", -1},
+                                                 {"65536", -1},  {"", -1}, {"50x", -1},      {"-3", -1}};
+    for (const auto& [text, want] : cases) {
+        uint16_t port = 0;
+        std::string error;
+        const bool ok = ParseRemoteTcpPort(text, port, error);
+        EXPECT_EQ(ok, want > 0) << text;
+        if (ok) {
+            EXPECT_EQ(port, want);
+        } else {
+            EXPECT_NE(error.find("--remote-tcp"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zs
