@@ -190,7 +190,8 @@ std::string ReadLanAnswer(TProgramState& st) {
     if (!s.LanLink) return "Disconnection";
     TLanAnswerBuffer& b = s.LanAnswer;
     const auto deadline = TClock::now() + std::chrono::milliseconds(s.Timeouts.LanAnswerMs);
-    while (FirstLineLength(b) == 0 && !s.LanLink->PeerClosed) {
+    // A full buffer can take nothing more: the excess of an over-long answer is dropped.
+    while (FirstLineLength(b) == 0 && !s.LanLink->PeerClosed && b.Count < TLanAnswerBuffer::kSize) {
         const int left = MsLeft(deadline);
         if (left == 0) break;
         PumpSocketMessage(st, left);
