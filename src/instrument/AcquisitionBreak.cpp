@@ -32,6 +32,8 @@ bool RingEndsWithEndCode(const TGetSingalBuffer& ring) {
 // then stays set and the acquisition step goes on reconnecting from the main loop.
 void ReconnectDuringBreak(TProgramState& st) {
     TInstrumentState& s = st.Instrument;
+    // The identification answers of the new link are answers, not stream data for the ring.
+    s.BreakDrainFlag = false;
     for (int attempt = 1;; ++attempt) {
         if (ReconnectInstrument(st)) return;
         if (Hook(s.Hooks.IsStopWorkInProgress)) return;
@@ -93,15 +95,18 @@ void BreakAcquisition(TProgramState& st, bool RestartSeries) {
                 for (int i = 0; i < 64 && PumpSocketMessage(st, 0); ++i) {
                 }
             }
-            const bool linkUp = !s.CommErrorFlag && (!lan || (s.LanLink && !s.LanLink->PeerClosed));
+            const bool lost = s.CommErrorFlag || (lan && (!s.LanLink || s.LanLink->PeerClosed));
             if (RingEndsWithEndCode(s.ByteRing)) {
                 // The instrument has finished: nothing to stop, only the tail to drop.
-                s.ByteRing.Getting_N_Points(s.ByteRing.ReadyAllPoints());
-            } else if (linkUp) {
+            } else if (lost) {
+                // A lost link has no stream to stop; the acquisition step reconnects and starts afresh.
+                SetCommError(st);
+            } else {
                 SendCommand(st, "ACQ:BREAK", true);
                 Drain(st);
             }
-            // A lost link has no stream to stop; the acquisition step reconnects and starts afresh.
+            // Whatever is left of that acquisition's data goes.
+            s.ByteRing.ClearBuffer();
             s.BreakDrainFlag = false;
             if (s.Hooks.EnableFlagRegisterTimer && !Hook(s.Hooks.IsProgramTerminating)) s.Hooks.EnableFlagRegisterTimer();
         }

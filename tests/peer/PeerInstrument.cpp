@@ -158,7 +158,7 @@ std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {
             case TFault::Silence:
                 return {};
             case TFault::StaleLineBefore:
-                return {TPeerOutput{PeerLine(rule.Text) + PeerLine(answer)}};
+                return {TPeerOutput{PeerLine(rule.Text)}, TPeerOutput{PeerLine(answer)}};
             case TFault::Replace:
                 return {TPeerOutput{PeerLine(rule.Text)}};
             case TFault::TwoLines:
