@@ -18,14 +18,7 @@ const Lines kIdentification = {"Info:GetSign?", "TEST:RGDAC:DATA? 5", "TEST:RGDA
 class ConnectTest : public PeerFixture, public ::testing::WithParamInterface<bool> {
 protected:
     bool Lan() const { return GetParam(); }
-    int Connect(int n) {
-        if (Lan()) {
-            StartLan(n);
-            return ConnectOverLan();
-        }
-        UseFakeUsb();
-        return ConnectOverUsb();
-    }
+    int Connect(int n) { return ConnectOver(Lan(), n); }
     void ExpectNoLink() {
         EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "");
         EXPECT_EQ(state.Instrument.LanLink, nullptr);

@@ -141,13 +141,7 @@ class LinkTest : public PeerFixture, public ::testing::WithParamInterface<bool> 
 protected:
     bool Lan() const { return GetParam(); }
     void Connect(int n) {
-        if (Lan()) {
-            StartLan(n);
-            ASSERT_EQ(ConnectOverLan(), crConnected);
-        } else {
-            UseFakeUsb();
-            ASSERT_EQ(ConnectOverUsb(), crConnected);
-        }
+        ASSERT_EQ(ConnectOver(Lan(), n), crConnected);
         mark = peer.Transcript().size();
     }
     size_t mark = 0;

@@ -41,6 +41,15 @@ protected:
     }
     int ConnectOverLan() { return ConnectInstrument(state, false, server->Address()); }
     int ConnectOverUsb() { return ConnectInstrument(state, true, ""); }
+    // Over LAN to a new server on 127.0.0.n, or over the fake USB pipes.
+    int ConnectOver(bool lan, int n) {
+        if (lan) {
+            StartLan(n);
+            return ConnectOverLan();
+        }
+        UseFakeUsb();
+        return ConnectOverUsb();
+    }
     void Fault(const std::string& match, peer::TFault kind, const std::string& text = {}, int times = 1, int delayMs = 0) {
         peer.AddFault(peer::TFaultRule{match, kind, text, delayMs, times});
     }
