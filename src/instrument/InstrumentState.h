@@ -1,8 +1,104 @@
 #pragma once
-// The state of the instrument module, one member of the program state.
+// The state of the instrument module, one member of the program state: the link in use and its
+// transports, the communication-error flag, the model copy with its tables, the flags of the
+// acquisition series that the link and the break share, and the hooks through which the link calls
+// services of modules built later (each empty hook is skipped).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "instrument/CurrentInterface.h"
+#include "instrument/GetSingalBuffer.h"
+#include "instrument/LanTransport.h"
+#include "instrument/ModelTable.h"
+#include "instrument/UsbDevice.h"
+
 namespace zs {
 
+// Every wait for the instrument, in milliseconds. The values are those the instrument is built for;
+// tests shorten some of them so that a silent instrument does not cost seconds per case.
+struct TLinkTimeouts {
+    int LanConnectMs = 1000;       // first connection
+    int LanReconnectMs = 500;      // reconnection after a lost link
+    int LanAnswerMs = 5000;        // one answer line
+    int LanDataWatchdogMs = 5000;  // a gap in acquisition data
+    int UsbAnswerMs = 20000;       // one answer transfer
+    int UsbDataMs = 300;           // one acquisition data transfer
+    int UsbPeakDetectDataMs = 1000;
+    int UsbDrainMs = 50;           // what the pipe still holds after opening
+    int DrainPumpMs = 50;          // one pass of the break's drain over LAN
+    // The break gives the instrument this long to end its stream, and tries this many reconnections
+    // when the link is lost meanwhile; after that the link counts as lost and the acquisition step
+    // reconnects from the main loop.
+    int BreakDrainLimitMs = 10000;
+    int BreakReconnectAttempts = 3;
+};
+
+// Services of other modules that the link calls; installed by those modules.
+struct TInstrumentHooks {
+    std::function<void(const std::string&)> SplashStatusText;  // the splash window's status line
+    std::function<void()> FinishAllSignalLayers;              // display: end the current signal part
+    std::function<void()> EnableFlagRegisterTimer;            // main window, while it exists
+    std::function<bool()> IsMainWindowClosing;
+    std::function<bool()> IsStopWorkInProgress;
+    std::function<bool()> IsProgramTerminating;
+    // Called between passes of long instrument waits (the break's drain and its reconnections) so
+    // the window can repaint and take a Stop. It must never run remote requests: those run only at
+    // the top of the main loop.
+    std::function<void()> KeepUiAlive;
+    std::function<void(bool busy)> WaitCursor;  // the hourglass during a query's fixed wait
+    std::function<bool()> IsPeakDetectMode;     // acquisition mode PeakDetect (longer USB data wait)
+    // Re-initialisation after a reconnection.
+    std::function<void(double)> SetHoldoffTimeMax;
+    std::function<void()> RefreshSystemInfo;
+    std::function<void()> ReadAllCalibrationFlash;
+    std::function<void()> InitAllVarsAndHandlers;
+    // Re-sending what the instrument loses.
+    std::function<void(int channel)> SendChannelOffset;
+    std::function<double()> GetHoldoffPeriod;
+    std::function<void(double)> SetHoldoffTime;
+    std::function<double()> GetTimePerDiv;
+    std::function<void(double)> SetTimePerDiv;
+    std::function<void()> ClearOldSentValues;
+};
+
 struct TInstrumentState {
+    TCurrentInterface CurrentInterface;
+    bool CommErrorFlag = false;
+    bool QuitRequested = false;          // identification ended on a lost link: close the main window
+    std::string InstrumentSignature;     // the last identification answer (at most 64 characters)
+    std::string InstrumentAddressText;   // the address of the last connection attempt
+
+    // LAN.
+    std::unique_ptr<TMyTSPIPPribor> LanLink;
+    TLanAnswerBuffer LanAnswer;
+    std::chrono::steady_clock::time_point LastLanDataTime{};
+    bool BreakDrainFlag = false;
+    std::string LastLanConnectError;     // why the last LAN connection was not made
+
+    // USB.
+    TUsbDevice Usb;
+    uint16_t UsbVendorId = 0xFFFF;       // placeholders until the hardware's ids are configured
+    uint16_t UsbProductId = 0x0001;
+    std::function<void(const std::string&)> UsbErrorTextHook;
+
+    TLinkTimeouts Timeouts;
+    TGetSingalBuffer ByteRing;
+
+    // The model-dependent modules' copy of the model code, and its tables.
+    uint8_t ModelCode = 0;
+    TModelTables ModelTables = MakeModelTables(0);
+
+    // The acquisition series.
+    bool UnitReadyFlag = false;
+    bool AcqStreamingFlag = false;
+    int AcqCounter = 0;
+    bool CyclePrepared = false;
+    bool ForceLayerReset = false;
+
+    TInstrumentHooks Hooks;
 };
 
 }  // namespace zs

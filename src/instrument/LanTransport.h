@@ -1,0 +1,73 @@
+#pragma once
+// The LAN link: the instrument is a TCP server on port 55594. One non-blocking client socket carries
+// command lines out and, back, either answers (into a 10,000-byte answer buffer) or acquisition data
+// (into the byte ring, while a stream is open or a break is draining it). Every wait blocks in poll()
+// with its time-out; nothing else runs meanwhile.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zs {
+
+struct TProgramState;
+
+constexpr uint16_t kInstrumentLanPort = 55594;
+
+// The bytes of the answer being received.
+struct TLanAnswerBuffer {
+    static constexpr int kSize = 10000;
+    std::array<uint8_t, kSize> Bytes{};
+    int Count = 0;
+};
+
+class TMyTSPIPPribor {
+public:
+    TMyTSPIPPribor(std::string aAddress, uint16_t aPort);
+    ~TMyTSPIPPribor();
+    TMyTSPIPPribor(const TMyTSPIPPribor&) = delete;
+    TMyTSPIPPribor& operator=(const TMyTSPIPPribor&) = delete;
+
+    enum class TConnectResult { Connected, NotConnected, Failed };
+    // Connects within waitMs (guarded: loopback only under ZARNSAMPLE_LOOPBACK_ONLY=1). Failed means
+    // the attempt could not even be made (bad address, refused by the guard); error says why.
+    TConnectResult Connect(int waitMs, std::string& error);
+
+    const std::string& GetIP() const { return FAddress; }
+    uint16_t Port() const { return FPort; }
+    int Fd() const { return FFd; }
+    bool FTCPIP_Yra = false;   // connected
+    bool PeerClosed = false;   // the instrument closed its end or the socket failed
+
+private:
+    std::string FAddress;
+    uint16_t FPort;
+    int FFd = -1;
+};
+
+// Takes what the socket holds, waiting at most waitMs for something to arrive, and routes it: into
+// the byte ring while streaming or draining, else into the answer buffer. True when bytes came.
+bool PumpSocketMessage(TProgramState& st, int waitMs);
+
+// Opens the link to Address within waitMs; the previous link is closed first. Null on failure.
+TMyTSPIPPribor* OpenLanInstrument(TProgramState& st, const std::string& Address, int waitMs);
+void CloseLanLink(TProgramState& st);
+// Closes both links (switching instruments).
+void CloseInstrumentLink(TProgramState& st);
+
+// One answer line, marked: "Disconnection" without a link, "Disconnect" when nothing came in time.
+std::string ReadLanAnswer(TProgramState& st);
+// Moves arrived acquisition data into the ring and reports the whole words ready; false (link
+// closed, communication error) when no data came for the watchdog time or the link is gone.
+bool ReadLanSignalData(TProgramState& st, int& ReadyPoints);
+
+// Sends the bytes of one command line; false when the link is gone or the send failed.
+bool SendLanBytes(TProgramState& st, const std::string& bytes);
+// Empties the answer buffer and throws away what the socket holds: whatever arrived before a command
+// is sent cannot be its answer.
+void DiscardLanInput(TProgramState& st);
+
+// The IP address inside a list entry ("Default (192.168.0.221)" gives 192.168.0.221); throws
+// std::runtime_error("IP not found").
+std::string ExtractIpAddress(const std::string& Text);
+
+}  // namespace zs

@@ -1,0 +1,37 @@
+#pragma once
+// The instrument link over USB: connect (open, reset the pipes, drain what is pending), send command
+// buffers, read answers and acquisition data with their time-outs. Failures never raise out of this
+// layer: they give false, set the communication-error flag and, while the hook is set, a status text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "instrument/UsbBackend.h"
+
+namespace zs {
+
+struct TProgramState;
+struct TInstrumentState;
+
+constexpr int kUsbAnswerBufferSize = 66000;
+constexpr int kUsbAnswerReadSize = 65530;
+constexpr int kUsbDrainBufferSize = 65576;
+
+// The fixed path of the instrument's device for its vendor and product id.
+std::string UsbDevicePath(uint16_t VendorId, uint16_t ProductId);
+TUsbDeviceId CurrentUsbDeviceId(const TInstrumentState& s);
+
+bool ConnectUsb(TProgramState& st);
+void CloseUsb(TProgramState& st);
+bool SendBufferToUSB(TProgramState& st, const uint8_t* Buffer, size_t Length);
+bool ReadBufferFromUSB(TProgramState& st, uint8_t* Buffer, size_t Length, size_t& Count, int TimeoutMs);
+// One marked answer; "Timeout" when the transfer failed.
+std::string ReadUsbAnswer(TProgramState& st);
+bool ReadUsbSignalData(TProgramState& st, int& ReadyPoints);
+// Acquisition data of either link into the byte ring; outside a break a stream must be open.
+bool ReadSignalData(TProgramState& st, int& ReadyPoints, bool DuringBreak);
+
+// The settings "INSTR:USB:VendorId" and "INSTR:USB:ProductId": the ids the instrument is found by.
+void CreateUsbLinkCommands(TProgramState& st);
+
+}  // namespace zs

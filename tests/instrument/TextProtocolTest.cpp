@@ -1,0 +1,341 @@
+// The line format both ways, the typed send and query routines with their error values, and the
+// answer readers over the emulated instrument (LAN on 127.0.0.10..39, USB over the fake pipes).
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <thread>
+
+#include "instrument/LanTransport.h"
+#include "instrument/TextProtocol.h"
+#include "peer/PeerFixture.h"
+
+namespace zs::test {
+namespace {
+
+const std::string kEnd = "\xC2\xB6";  // ¶
+const std::string kCr = "\xC2\xAC";   // ¬
+
+TEST(AnswerMarks, LastCharacterAndCrBeforeIt) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"123\r\n", "123" + kCr + kEnd},
+        {"123\n", "123" + kEnd},
+        {"\n", kEnd},
+        {"", kEnd},
+        {"X", kEnd},
+        {"\r\n", kCr + kEnd},
+        {"a\xC3\xA9", "a" + kEnd},                  // the last character is the two-byte é
+        {"\xC3\xA9\r\n", "\xC3\xA9" + kCr + kEnd},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MarkAnswer(c.in), c.out) << c.in;
+    EXPECT_EQ(CutAnswerLine("123" + kCr + kEnd), "123");
+    EXPECT_EQ(CutAnswerLine("123" + kEnd), "123" + kEnd);
+}
+
+TEST(CommandText, RealsWithEightDigitsDotAndExponent) {
+    const struct {
+        double x;
+        const char* text;
+    } cases[] = {{2e-11, "2E-11"}, {0, "0"},        {-0.0, "0"},     {0.5, "0.5"},
+                 {1.23456789, "1.2345679"}, {123456789, "1.2345679E8"}, {1e-4, "0.0001"},
+                 {1e-5, "1E-5"}, {-2.5, "-2.5"},    {5e9, "5E9"},    {12345678, "12345678"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatCommandReal(c.x), c.text) << c.x;
+    // The user's decimal comma changes nothing.
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
+        EXPECT_EQ(FormatCommandReal(0.5), "0.5");
+        double v = 0;
+        EXPECT_TRUE(ParseAnswerReal("0.5", v));
+        EXPECT_EQ(v, 0.5);
+        std::setlocale(LC_ALL, "C");
+    }
+}
+
+TEST(CommandText, NonAsciiBecomesOneQuestionMarkPerCharacter) {
+    EXPECT_EQ(ToAnsiCodePage("Trig:HF:Mode"), "Trig:HF:Mode");
+    EXPECT_EQ(ToAnsiCodePage("a\xC3\xA9z\xE2\x82\xAC"), "a?z?");
+}
+
+TEST(AnswerNumbers, WholeTextMustBeTheNumber) {
+    const struct {
+        const char* text;
+        bool ok;
+        int32_t v;
+    } ints[] = {{"123", true, 123},   {"-5", true, -5},       {"+7", true, 7},  {"0", true, 0},
+                {"2147483647", true, 2147483647}, {"2147483648", false, 0}, {"12a", false, 0},
+                {" 5", false, 0},     {"5 ", false, 0},       {"", false, 0},   {"-", false, 0},
+                {"+-1", false, 0},    {"1.0", false, 0},      {"123\xC2\xB6", false, 0}};
+    for (const auto& c : ints) {
+        int32_t v = 0;
+        EXPECT_EQ(ParseAnswerInt(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.v) << c.text;
+        }
+    }
+    const struct {
+        const char* text;
+        bool ok;
+        double v;
+    } reals[] = {{"1.5", true, 1.5},   {"-2E-11", true, -2e-11}, {"3e2", true, 300}, {".5", true, 0.5},
+                 {"5.", true, 5},      {"+1", true, 1},         {"1,5", false, 0},  {"inf", false, 0},
+                 {"nan", false, 0},    {"1e", false, 0},         {"e5", false, 0},   {"", false, 0},
+                 {"1e999", false, 0},  {"0x10", false, 0}};
+    for (const auto& c : reals) {
+        double v = 0;
+        EXPECT_EQ(ParseAnswerReal(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.v) << c.text;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+TEST(CurrentInterface, DefineSetsTheSimulatedGeneratorSelectors) {
+    TProgramState st;
+    TRadioSwApplHandler* gen[4];
+    for (int n = 0; n < 4; ++n)
+        gen[n] = st.Root().AddRadioSwCommand("GSS:Ch" + std::to_string(n + 1) + ":Generator", 5, 0, false, nullptr,
+                                             nullptr, "A,B,C,D,E,Off");
+    DefineInterface(st, "Demo");
+    EXPECT_FALSE(IsInstrumentConnected(st));
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(gen[n]->GetValueForProgram(), n);
+        EXPECT_TRUE(gen[n]->IsItemDisabled(5));
+    }
+    DefineInterface(st, "USB");
+    EXPECT_TRUE(IsInstrumentConnected(st));
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(gen[n]->GetValueForProgram(), 5);
+        EXPECT_EQ(gen[n]->DisableBtns(), 0u);
+    }
+    DefineInterface(st, "LAN");
+    EXPECT_TRUE(IsInstrumentConnected(st));
+    DefineInterface(st, "");
+    EXPECT_FALSE(IsInstrumentConnected(st));
+}
+
+TEST(NoInstrument, SendsNothingAndAnswersStandIns) {
+    TProgramState st;
+    int finished = 0;
+    st.Instrument.Hooks.FinishAllSignalLayers = [&] { ++finished; };
+    DefineInterface(st, "Demo");
+    st.Instrument.AcqStreamingFlag = true;  // a running simulated acquisition
+    EXPECT_TRUE(SendCommand(st, "Trig:HF:Mode Auto", false));
+    EXPECT_FALSE(st.Instrument.AcqStreamingFlag);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(ReadAnswer(st, true), "Not Pribor");
+    EXPECT_EQ(QueryInt(st, "A", 0, false, true), 0);
+    EXPECT_EQ(QueryDouble(st, "A", false, true), 0.0);
+    EXPECT_FALSE(IsCommError(st));
+    // The caller of an on/off query tests the link first: the flag is set.
+    EXPECT_FALSE(QueryOnOff(st, "A", false, true));
+    EXPECT_TRUE(IsCommError(st));
+    // Nothing to adopt without an instrument.
+    EXPECT_FALSE(TryQueryInt(st, "A", 0, false, true).has_value());
+    EXPECT_FALSE(TryQueryDouble(st, "A", false, true).has_value());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The same exchanges over both links.
+class LinkTest : public PeerFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    bool Lan() const { return GetParam(); }
+    void Connect(int n) {
+        ASSERT_EQ(ConnectOver(Lan(), n), crConnected);
+        mark = peer.Transcript().size();
+    }
+    size_t mark = 0;
+};
+
+TEST_P(LinkTest, TypedRoutinesSendTheirFormats) {
+    Connect(Lan() ? 10 : 0);
+    SendCommandInt(state, "B", -3, true);
+    SendOnOff(state, "A", true);
+    SendDouble(state, "TB:TIMEBYPOINT", false, 2e-11);
+    QueryIntArg(state, "TEST:RGDAC:DATA", 5);
+    QueryOnOffArg(state, "X", false);
+    QueryDoubleArg(state, "Y", true, 2.5);
+    QueryInt(state, "Z?", 0, true, true);
+    QueryDouble(state, "W", false, true);
+    EXPECT_EQ(LinesFrom(mark), (std::vector<std::string>{"B -3", "A On", "TB:TIMEBYPOINT 2E-11", "TEST:RGDAC:DATA? 5",
+                                                         "X? Off", "Y? 2.5", "Z?", "W?"}));
+    EXPECT_TRUE(peer.EveryLineEndedWithCrLf());
+}
+
+TEST_P(LinkTest, AnswersAndTheirErrors) {
+    peer.SetAnswer("N?", "123");
+    peer.SetAnswer("R?", "-2.5E-3");
+    peer.SetAnswer("S?", "on");
+    peer.SetAnswer("T?", "1");
+    Connect(Lan() ? 11 : 0);
+    EXPECT_EQ(QueryInt(state, "N", 0, false, true), 123);
+    EXPECT_DOUBLE_EQ(QueryDouble(state, "R", false, true), -2.5e-3);
+    EXPECT_TRUE(QueryOnOff(state, "S", false, true));
+    EXPECT_FALSE(IsCommError(state));
+    SendCommand(state, "N?", true);
+    EXPECT_EQ(ReadAnswer(state, false), "123" + kCr + kEnd);
+
+    EXPECT_FALSE(QueryOnOff(state, "T", false, true));
+    EXPECT_TRUE(IsCommError(state));
+    ClearCommError(state);
+
+    Fault("N?", peer::TFault::RawAnswer, "123\n");  // no CR
+    SendCommand(state, "N?", true);
+    EXPECT_EQ(ReadAnswerLine(state, false), "123" + kEnd);
+    EXPECT_FALSE(IsCommError(state));
+    Fault("N?", peer::TFault::RawAnswer, "123\n");
+    EXPECT_EQ(QueryInt(state, "N", 0, false, true), kQueryIntError);
+    EXPECT_TRUE(IsCommError(state));
+    ClearCommError(state);
+
+    Fault("R?", peer::TFault::Replace, "abc");
+    EXPECT_EQ(QueryDouble(state, "R", false, true), kQueryDoubleError);
+    EXPECT_TRUE(IsCommError(state));
+}
+
+TEST_P(LinkTest, ATimedOutAnswerIsNeverAdopted) {
+    peer.SetAnswer("CAL:GAIN?", "1.25");
+    Connect(Lan() ? 12 : 0);
+    double gain = 0.75;  // a calibration value
+    Fault("CAL:GAIN?", peer::TFault::Silence);
+    if (auto v = TryQueryDouble(state, "CAL:GAIN", false, true)) gain = *v;
+    EXPECT_EQ(gain, 0.75);
+    EXPECT_TRUE(IsCommError(state));
+    // The plain routine hands out the error value, which callers must not take either.
+    ClearCommError(state);
+    if (Lan()) {
+        ASSERT_TRUE(ReconnectInstrument(state));
+    }
+    Fault("CAL:GAIN?", peer::TFault::Silence);
+    EXPECT_EQ(QueryDouble(state, "CAL:GAIN", false, true), kQueryDoubleError);
+    EXPECT_TRUE(IsCommError(state));
+    ClearCommError(state);
+    if (Lan()) {
+        ASSERT_TRUE(ReconnectInstrument(state));
+    }
+    if (auto v = TryQueryDouble(state, "CAL:GAIN", false, true)) gain = *v;
+    EXPECT_EQ(gain, 1.25);
+    int32_t n = 7;
+    Fault("CAL:N?", peer::TFault::Replace, "Timeout");
+    if (auto v = TryQueryInt(state, "CAL:N", 0, false, true)) n = *v;
+    EXPECT_EQ(n, 7);
+    bool on = true;
+    Fault("CAL:ON?", peer::TFault::Replace, "maybe");
+    if (auto v = TryQueryOnOff(state, "CAL:ON", false, true)) on = *v;
+    EXPECT_TRUE(on);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Lan" : "Usb"; });
+
+// ---------------------------------------------------------------------------------------------------
+class LanAnswerTest : public PeerFixture {};
+
+TEST_F(LanAnswerTest, StaleLinesDoNotPutLaterAnswersOutOfStep) {
+    peer.SetAnswer("A?", "1");
+    peer.SetAnswer("B?", "2");
+    peer.SetAnswer("C?", "3");
+    StartLan(13);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    // An unasked line lies in the socket before the query; another query is answered twice.
+    server->SendRaw("stale\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(QueryInt(state, "A", 0, false, true), 1);
+    Fault("B?", peer::TFault::TwoLines, "22");
+    EXPECT_EQ(QueryInt(state, "B", 0, false, true), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the second line arrives meanwhile
+    EXPECT_EQ(QueryInt(state, "C", 0, false, true), 3);
+    EXPECT_EQ(QueryInt(state, "A", 0, false, true), 1);
+    EXPECT_FALSE(IsCommError(state));
+}
+
+TEST_F(LanAnswerTest, TwoLinesInOneReadAreTwoAnswers) {
+    StartLan(14);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    Fault("Q?", peer::TFault::RawAnswer, "first\r\nsecond\r\n");
+    SendCommand(state, "Q?", true);
+    EXPECT_EQ(ReadAnswerLine(state, false), "first");
+    EXPECT_EQ(ReadAnswerLine(state, false), "second");
+}
+
+TEST_F(LanAnswerTest, SplitAnswerIsJoinedAndHighBytesReadAsUnderscore) {
+    StartLan(15);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    Fault("Q?", peer::TFault::Silence);
+    SendCommand(state, "Q?", true);
+    std::thread later([this] {
+        server->SendRaw("1\xE9");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server->SendRaw("3\r\n");
+    });
+    EXPECT_EQ(ReadAnswer(state, false), "1_3" + kCr + kEnd);
+    later.join();
+}
+
+TEST_F(LanAnswerTest, LateAnswerWithinTheWaitIsRead) {
+    peer.SetAnswer("A?", "1");
+    StartLan(16);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    Fault("A?", peer::TFault::Late, "", 1, 300);
+    EXPECT_EQ(QueryInt(state, "A", 0, false, true), 1);
+    EXPECT_FALSE(IsCommError(state));
+}
+
+TEST_F(LanAnswerTest, SilenceClosesTheLinkOrAsksAboutTheBusyInstrument) {
+    StartLan(17);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    Fault("Q?", peer::TFault::Silence, "", 2);
+    SendCommand(state, "Q?", true);
+    EXPECT_EQ(ReadAnswer(state, true), "Stop Busy LAN Device");
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_NE(dialogs.questions[0].find("TavikScope 1k/2k with IP Address = " + server->Address()), std::string::npos);
+    EXPECT_NE(dialogs.questions[0].find("(IP = " + server->Address() + ") is busy."), std::string::npos);
+    EXPECT_NE(state.Instrument.LanLink, nullptr);
+
+    SendCommand(state, "Q?", true);
+    EXPECT_EQ(ReadAnswer(state, false), "Disconnect");
+    EXPECT_EQ(state.Instrument.LanLink, nullptr);
+    EXPECT_TRUE(IsCommError(state));
+    // Nothing is sent on the freed link, and reading says so.
+    EXPECT_FALSE(SendCommand(state, "A?", true));
+    EXPECT_EQ(ReadAnswer(state, false), "Disconnection");
+    EXPECT_EQ(peer.Count("A?"), 0);
+}
+
+TEST_F(LanAnswerTest, AnAnswerLongerThanTheBufferIsCutNotOverrun) {
+    StartLan(18);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    Fault("Q?", peer::TFault::RawAnswer, std::string(12000, 'A') + "\r\n");
+    SendCommand(state, "Q?", true);
+    const std::string a = ReadAnswer(state, false);
+    EXPECT_EQ(a, std::string(TLanAnswerBuffer::kSize - 1, 'A') + kEnd);
+    peer.SetAnswer("N?", "5");
+    EXPECT_EQ(QueryInt(state, "N", 0, false, true), 5);
+}
+
+TEST_F(LanAnswerTest, PeerClosingEndsTheWaitAtOnce) {
+    StartLan(19);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    state.Instrument.Timeouts.LanAnswerMs = 60000;  // the close, not the time-out, must end the wait
+    Fault("Q?", peer::TFault::CloseConnection);
+    SendCommand(state, "Q?", true);
+    EXPECT_EQ(ReadAnswer(state, false), "Disconnect");
+    EXPECT_TRUE(IsCommError(state));
+}
+
+TEST_F(LanAnswerTest, TheFullAnswerWaitIsFiveSeconds) {
+    EXPECT_EQ(TLinkTimeouts{}.LanAnswerMs, 5000);
+    EXPECT_EQ(TLinkTimeouts{}.LanDataWatchdogMs, 5000);
+    EXPECT_EQ(TLinkTimeouts{}.UsbAnswerMs, 20000);
+    StartLan(20);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    state.Instrument.Timeouts = TLinkTimeouts{};
+    Fault("Q?", peer::TFault::Silence);
+    SendCommand(state, "Q?", true);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadAnswer(state, false), "Disconnect");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4900));
+}
+
+}  // namespace
+}  // namespace zs::test

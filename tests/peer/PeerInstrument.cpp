@@ -1,0 +1,240 @@
+#include "peer/PeerInstrument.h"
+
+#include <algorithm>
+
+namespace zs::peer {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.size() >= prefix.size() && Upper(s.substr(0, prefix.size())) == Upper(prefix);
+}
+
+constexpr uint16_t kEscape = 0;
+constexpr uint16_t kEndOfSignal = 0x0B0B;
+constexpr uint16_t kKeepAlive = 0x1616;
+constexpr uint16_t kTimeOffset = 0x1D1D;
+
+}  // namespace
+
+std::string PeerLine(const std::string& text) { return text + "\r\n"; }
+
+TPeerInstrument::TPeerInstrument() {
+    FAnswers["INFO:GETSIGN?"] = "ZarnScope Hunter";
+    FAnswers["INFO:GETVER:SW?"] = "ARM5300-Version 4.2.2.6 (2021-03-15)";
+    FAnswers["INFO:GETVER:FPGAFW?"] = "FPGA ver 1.5 (2020/11/02)";
+    FAnswers["INFO:INDIVDATA?"] = " 580405 2019 5 12 AB_123";
+    FAnswers["INFO:TCPIP:GETMAC?"] = "02 1A 2B 3C 4D 5E";
+}
+
+void TPeerInstrument::SetAnswer(const std::string& query, const std::string& answer) {
+    std::lock_guard<std::mutex> g(FLock);
+    FAnswers[Upper(query)] = answer;
+}
+
+void TPeerInstrument::AddFault(const TFaultRule& rule) {
+    std::lock_guard<std::mutex> g(FLock);
+    FFaults.push_back(rule);
+}
+
+void TPeerInstrument::ClearFaults() {
+    std::lock_guard<std::mutex> g(FLock);
+    FFaults.clear();
+}
+
+void TPeerInstrument::SetStream(const TStreamPlan& plan) {
+    std::lock_guard<std::mutex> g(FLock);
+    FPlan = plan;
+}
+
+std::vector<std::string> TPeerInstrument::Transcript() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FTranscript;
+}
+
+int TPeerInstrument::Count(const std::string& prefix) const {
+    std::lock_guard<std::mutex> g(FLock);
+    return static_cast<int>(
+        std::count_if(FTranscript.begin(), FTranscript.end(), [&](const std::string& l) { return StartsWith(l, prefix); }));
+}
+
+bool TPeerInstrument::EveryLineEndedWithCrLf() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FAllCrLf;
+}
+
+bool TPeerInstrument::Streaming() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FStreaming;
+}
+
+int TPeerInstrument::StreamWordsSent() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FWordsSent;
+}
+
+int TPeerInstrument::BreaksWhileStreaming() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FBreaksStreaming;
+}
+
+int TPeerInstrument::BreaksWhileIdle() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FBreaksIdle;
+}
+
+void TPeerInstrument::OnConnect() {
+    std::lock_guard<std::mutex> g(FLock);
+    FPending.clear();
+    FStreaming = false;
+}
+
+void TPeerInstrument::OnDisconnect() {
+    std::lock_guard<std::mutex> g(FLock);
+    FPending.clear();
+    FStreaming = false;
+}
+
+std::vector<TPeerOutput> TPeerInstrument::OnBytes(const char* data, size_t n) {
+    std::lock_guard<std::mutex> g(FLock);
+    std::vector<TPeerOutput> out;
+    FPending.append(data, n);
+    size_t lf;
+    while ((lf = FPending.find('\n')) != std::string::npos) {
+        std::string line = FPending.substr(0, lf);
+        FPending.erase(0, lf + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        } else {
+            FAllCrLf = false;
+        }
+        for (auto& o : OnLine(line)) out.push_back(std::move(o));
+    }
+    return out;
+}
+
+std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::string& line) const {
+    const size_t blank = line.find(' ');
+    const std::string path = upper.substr(0, blank);
+    const std::string arg = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    if (path == "TEST:RGDAC:DATA?") return arg;
+    auto it = FAnswers.find(path);
+    if (it != FAnswers.end()) return it->second;
+    return "0";
+}
+
+std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {
+    FTranscript.push_back(line);
+    const std::string upper = Upper(line);
+    const std::string path = upper.substr(0, upper.find(' '));
+    const bool query = !path.empty() && path.back() == '?';
+
+    if (path == "RUN:GO") {
+        StartStream();
+        return {};
+    }
+    if (path == "ACQ:BREAK") {
+        if (FStreaming) {
+            ++FBreaksStreaming;
+            if (!FPlan.IgnoreBreak) FBreakRequested = true;
+        } else {
+            ++FBreaksIdle;
+        }
+        return {};
+    }
+    if (!query) return {};
+
+    std::string answer = AnswerOf(upper, line);
+    for (auto& rule : FFaults) {
+        if (rule.Times == 0 || !StartsWith(line, rule.Match)) continue;
+        if (rule.Times > 0) --rule.Times;
+        switch (rule.Kind) {
+            case TFault::Silence:
+                return {};
+            case TFault::StaleLineBefore:
+                return {TPeerOutput{PeerLine(rule.Text)}, TPeerOutput{PeerLine(answer)}};
+            case TFault::Replace:
+                return {TPeerOutput{PeerLine(rule.Text)}};
+            case TFault::TwoLines:
+                return {TPeerOutput{PeerLine(answer)}, TPeerOutput{PeerLine(rule.Text.empty() ? answer : rule.Text)}};
+            case TFault::Late:
+                return {TPeerOutput{PeerLine(answer), rule.DelayMs}};
+            case TFault::CloseConnection:
+                return {TPeerOutput{std::string(), 0, true}};
+            case TFault::RawAnswer:
+                return {TPeerOutput{rule.Text}};
+        }
+    }
+    return {TPeerOutput{PeerLine(answer)}};
+}
+
+void TPeerInstrument::PutWord(std::string& out, uint16_t w) {
+    out += static_cast<char>(w & 0xFF);
+    out += static_cast<char>(w >> 8);
+    ++FWordsSent;
+}
+
+void TPeerInstrument::StartStream() {
+    FStreaming = true;
+    FBreakRequested = false;
+    FSamplesSent = 0;
+    FTailLeft = FPlan.BreakTailWords;
+    FWordsSent = 0;
+    FHeaderSent = false;
+    FEscapePending = false;
+}
+
+TPeerOutput TPeerInstrument::NextStreamChunk() {
+    std::lock_guard<std::mutex> g(FLock);
+    TPeerOutput out;
+    if (!FStreaming) return out;
+    if (FPlan.StallAfterWords >= 0 && FWordsSent >= FPlan.StallAfterWords) return out;
+    if (FEscapePending) {
+        PutWord(out.Bytes, kEndOfSignal);
+        FEscapePending = false;
+        FStreaming = false;
+        return out;
+    }
+    if (!FHeaderSent) {
+        // Time offset of the samples that follow: coarse count 5, interpolator code 0x1234.
+        for (uint16_t w : {kEscape, kTimeOffset, uint16_t{5}, uint16_t{1}, uint16_t{0x1234}}) PutWord(out.Bytes, w);
+        FHeaderSent = true;
+    }
+    int words = 0;
+    auto limitReached = [&] {
+        return (FPlan.CloseAfterWords >= 0 && FWordsSent >= FPlan.CloseAfterWords) ||
+               (FPlan.StallAfterWords >= 0 && FWordsSent >= FPlan.StallAfterWords);
+    };
+    while (words < FPlan.ChunkWords && !limitReached()) {
+        const bool more = FBreakRequested ? FTailLeft > 0 : (FPlan.Endless || FSamplesSent < FPlan.SampleWords);
+        if (!more) {
+            PutWord(out.Bytes, kEscape);
+            if (FPlan.SplitEndCode) {
+                FEscapePending = true;
+                return out;
+            }
+            PutWord(out.Bytes, kEndOfSignal);
+            FStreaming = false;
+            return out;
+        }
+        // Samples are never 0 (that is the escape word).
+        PutWord(out.Bytes, static_cast<uint16_t>(0x0100 + (FSamplesSent * 7) % 0x7000));
+        ++FSamplesSent;
+        ++words;
+        if (FBreakRequested) --FTailLeft;
+        if (FPlan.KeepAliveEvery > 0 && FSamplesSent % FPlan.KeepAliveEvery == 0) {
+            PutWord(out.Bytes, kEscape);
+            PutWord(out.Bytes, kKeepAlive);
+        }
+    }
+    if (FPlan.CloseAfterWords >= 0 && FWordsSent >= FPlan.CloseAfterWords) out.Close = true;
+    return out;
+}
+
+}  // namespace zs::peer

@@ -1,0 +1,107 @@
+#pragma once
+// The instrument as the tests play it: it takes command lines, answers each query with exactly one
+// line and a set command with none, streams sample words after "Run:GO" until its end code, stops on
+// "ACQ:BREAK", and injects faults on request. It keeps a transcript of every line it received. It is
+// written apart from the program's own line and stream code, so that it catches their faults.
+// Thread-safe: the TCP server runs it in its own thread while the test reads the transcript.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zs::peer {
+
+// Something the instrument sends: bytes (a line with its CR LF, or stream words), possibly late, or
+// the end of the connection.
+struct TPeerOutput {
+    std::string Bytes;
+    int DelayMs = 0;
+    bool Close = false;
+};
+
+enum class TFault {
+    Silence,          // no answer
+    StaleLineBefore,  // Text as an extra line before the answer
+    Replace,          // Text instead of the answer
+    TwoLines,         // the answer, then Text as a second line
+    Late,             // the answer after DelayMs
+    CloseConnection,  // the instrument drops the link instead of answering
+    RawAnswer,        // Text as it stands, without a line end added
+};
+
+struct TFaultRule {
+    std::string Match;  // the received line starts with this (ASCII case-insensitive); "" matches all
+    TFault Kind = TFault::Silence;
+    std::string Text;
+    int DelayMs = 0;
+    int Times = 1;  // lines it applies to; -1 for every one
+};
+
+struct TStreamPlan {
+    int SampleWords = 2000;     // samples before the end code
+    int ChunkWords = 256;       // words per transfer
+    int KeepAliveEvery = 500;   // an escape and 0x1616 after this many samples (0: none)
+    bool Endless = false;       // samples until "ACQ:BREAK"
+    int CloseAfterWords = -1;   // drop the link after this many words
+    int StallAfterWords = -1;   // send nothing more after this many words, whatever is asked
+    int BreakTailWords = 10;    // samples still sent after "ACQ:BREAK", before the end code
+    bool IgnoreBreak = false;   // "ACQ:BREAK" does not stop the stream
+    bool SplitEndCode = false;  // the escape ends one transfer, the end-of-signal code is the next
+};
+
+class TPeerInstrument {
+public:
+    TPeerInstrument();
+
+    // Identity answers.
+    void SetAnswer(const std::string& query, const std::string& answer);
+    void AddFault(const TFaultRule& rule);
+    void ClearFaults();
+    void SetStream(const TStreamPlan& plan);
+
+    // What the tests assert on.
+    std::vector<std::string> Transcript() const;
+    int Count(const std::string& prefix) const;
+    bool EveryLineEndedWithCrLf() const;
+    bool Streaming() const;
+    int StreamWordsSent() const;
+    int BreaksWhileStreaming() const;
+    int BreaksWhileIdle() const;
+
+    // The transport's side: a new link, received bytes (the answers they cause), the next chunk of
+    // the running stream (empty when none is due), the end of the link.
+    void OnConnect();
+    std::vector<TPeerOutput> OnBytes(const char* data, size_t n);
+    TPeerOutput NextStreamChunk();
+    void OnDisconnect();
+
+private:
+    std::vector<TPeerOutput> OnLine(const std::string& line);
+    std::string AnswerOf(const std::string& upper, const std::string& line) const;
+    void PutWord(std::string& out, uint16_t w);
+    void StartStream();
+
+    mutable std::mutex FLock;
+    std::map<std::string, std::string> FAnswers;  // upper-cased query path -> answer
+    std::vector<TFaultRule> FFaults;
+    TStreamPlan FPlan;
+    std::string FPending;  // bytes of a line not yet complete
+    std::vector<std::string> FTranscript;
+    bool FAllCrLf = true;
+
+    bool FStreaming = false;
+    bool FBreakRequested = false;
+    int FSamplesSent = 0;
+    int FTailLeft = 0;
+    int FWordsSent = 0;
+    bool FHeaderSent = false;
+    bool FEscapePending = false;  // split end code: the code is still to come
+    int FBreaksStreaming = 0;
+    int FBreaksIdle = 0;
+};
+
+// The line a query is answered with, as the instrument writes it.
+std::string PeerLine(const std::string& text);
+
+}  // namespace zs::peer
