@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <stdexcept>
 
 #include "common/Assert.h"
 #include "common/NumericProcs.h"
 #include "common/Stat.h"
 #include "signal/StatusSignalov.h"
-
-#include <sys/mman.h>
 
 namespace zs {
 
@@ -192,23 +189,12 @@ void CopySignalEtiketka(TCustomSignalObj& dst, const TCustomSignalObj& src) { ds
 void CopySignalData(TSignalObj& dst, const TSignalObj& src) { dst.CopySignalIntoMe(src); }
 
 // ---------------------------------------------------------------------------------------------------
-namespace {
-
-constexpr size_t kPointBlockBytes = 2 * static_cast<size_t>(kSignalCapacity) * sizeof(double);
-
-// Anonymous pages read as zeros and are only backed when written.
-double* AllocatePointBlock() {
-    void* p = ::mmap(nullptr, kPointBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<double*>(p);
-}
-
-}  // namespace
-
-void TSignalObj::TFreeBlock::operator()(double* p) const { ::munmap(p, kPointBlockBytes); }
-
 TSignalObj::TSignalObj(TSignalNameWithNone Sn)
-    : TCustomSignalObj(Sn), FPoints(AllocatePointBlock()), FReVAW(FPoints.get()), FImVAW(FPoints.get() + kSignalCapacity) {
+    : TCustomSignalObj(Sn),
+      FReBlock(AllocatePointBlock()),
+      FImBlock(AllocatePointBlock()),
+      FReVAW(FReBlock.get()),
+      FImVAW(FImBlock.get()) {
     FSegmentedSignal = false;
 }
 

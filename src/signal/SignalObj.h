@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "signal/PointBlock.h"
 #include "signal/SignalTypes.h"
 
 namespace zs {
@@ -274,7 +275,8 @@ public:
     void CalcMaxOfModul();
     double GetMaxModul() const { return FMaxModul; }
 
-    // The raw arrays (absolute indices), for the acquisition and the file forms.
+    // The raw arrays (absolute indices), for the acquisition and the file forms; valid until the next
+    // file load of this object.
     std::span<double, kSignalCapacity> ReVAW() { return std::span<double, kSignalCapacity>(FReVAW, kSignalCapacity); }
     std::span<const double, kSignalCapacity> ReVAW() const {
         return std::span<const double, kSignalCapacity>(FReVAW, kSignalCapacity);
@@ -345,12 +347,10 @@ private:
     double MeanOfRaw(int32_t from, int32_t to) const;
     double DisplayedOfRe(double re, int32_t index) const;
 
-    // Both point arrays live in one block of zeroed pages taken once at creation and never reallocated;
-    // a page is only backed once a point on it is written, so creating the signals costs next to nothing.
-    struct TFreeBlock {
-        void operator()(double* p) const;
-    };
-    std::unique_ptr<double[], TFreeBlock> FPoints;
+    // The point arrays, each taken once at creation. Loading a file exchanges a block with the loader's
+    // scratch block instead of copying the points over.
+    TPointBlock FReBlock;
+    TPointBlock FImBlock;
     double* FReVAW;
     double* FImVAW;
     std::array<double, kMaxSegments> FSegmentRealFrstPntTimes{};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/NumericProcs.h"
+#include "signal/PointBlock.h"
 #include "signal/SignalObj.h"
 
 namespace zs {
@@ -192,6 +193,19 @@ void ReadDoubles(std::istream& f, double* p, size_t n, const char* where) {
     ReadExact(f, p, n * sizeof(double), where);
     if constexpr (std::endian::native == std::endian::big)
         for (size_t i = 0; i < n; ++i) p[i] = FromLittle(p[i]);
+}
+
+// Takes over the first n points of the scratch block; the points past them stay. Copies the smaller
+// part: a long record by exchanging the blocks and carrying the rest over, a short one by copying it.
+void TakePoints(TPointBlock& block, double*& points, TPointBlock& scratch, size_t n) {
+    const auto cap = static_cast<size_t>(kSignalCapacity);
+    if (n < cap / 2) {
+        std::copy_n(scratch.get(), n, block.get());
+        return;
+    }
+    std::copy(block.get() + n, block.get() + cap, scratch.get() + n);
+    std::swap(block, scratch);
+    points = block.get();
 }
 
 struct TSignalObjFileTail {
@@ -408,6 +422,15 @@ std::string_view TakeWord(std::string_view& s) {
     return w;
 }
 
+// "'<word>' <what>", built piece by piece.
+std::string Quoted(std::string_view w, const char* what) {
+    std::string m = "'";
+    m.append(w);
+    m += "' ";
+    m += what;
+    return m;
+}
+
 bool ParseDouble(std::string_view w, double& x) {
     if (w.size() > 1 && w[0] == '+' && w[1] != '-' && w[1] != '+') w.remove_prefix(1);
     if (w.empty()) return false;
@@ -418,7 +441,7 @@ bool ParseDouble(std::string_view w, double& x) {
 double LeadingDouble(const TLineReader& r, std::string_view s) {
     const std::string_view w = TakeWord(s);
     double x = 0;
-    if (!ParseDouble(w, x)) r.Bad("'" + std::string(w) + "' is not a number");
+    if (!ParseDouble(w, x)) r.Bad(Quoted(w, "is not a number"));
     return x;
 }
 
@@ -428,7 +451,7 @@ int64_t LeadingInt(const TLineReader& r, std::string_view s) {
     int64_t v = 0;
     const auto res = std::from_chars(w.data(), w.data() + w.size(), v);
     if (w.empty() || res.ec != std::errc() || res.ptr != w.data() + w.size())
-        r.Bad("'" + std::string(w) + "' is not an integer");
+        r.Bad(Quoted(w, "is not an integer"));
     return v;
 }
 
@@ -665,7 +688,12 @@ bool TSignalObj::StoreSignalIntoBinFile(std::ostream& f, std::string* error) con
 bool TSignalObj::LoadSignalFromBinFile(std::istream& f, std::string* error) {
     TSignalFileHeader h;
     TSignalObjFileTail tail;
-    std::unique_ptr<double[]> re, im;
+    // The points are read into scratch blocks first; one pair serves every load (the program loads on
+    // one thread), so loading allocates nothing.
+    static TPointBlock scratchRe = AllocatePointBlock();
+    static TPointBlock scratchIm = AllocatePointBlock();
+    double* const re = scratchRe.get();
+    double* const im = scratchIm.get();
     if (!Guarded(error, [&] { ReadIdentifier(f); })) return false;
     if (!ReadHeaderFromBinFile(f, h, error)) return false;
     const bool complex = h.Spectrum && h.SpectrFormat == sfComplex;
@@ -680,12 +708,8 @@ bool TSignalObj::LoadSignalFromBinFile(std::istream& f, std::string* error) {
         tail.AmplitudeWithPolarity = r.Double("the TDR/TDT amplitude");
         tail.Zero = r.Double("the TDR/TDT zero");
         tail.SuppressionVerticalScale = r.Bool();
-        re.reset(new double[n]);
-        ReadDoubles(f, re.get(), n, "the points");
-        if (complex) {
-            im.reset(new double[n]);
-            ReadDoubles(f, im.get(), n, "the imaginary parts");
-        }
+        ReadDoubles(f, re, n, "the points");
+        if (complex) ReadDoubles(f, im, n, "the imaginary parts");
         if (f.peek() != std::char_traits<char>::eof())
             throw EWaveformFile("Bad waveform file: it is longer than its " + std::to_string(n) + " points");
         if (f.bad()) throw EWaveformFile("The waveform file could not be read");
@@ -699,8 +723,8 @@ bool TSignalObj::LoadSignalFromBinFile(std::istream& f, std::string* error) {
     FTDRTDT_AmplitudeWithPolarity = tail.AmplitudeWithPolarity;
     FTDRTDT_Zero = tail.Zero;
     FTDRTDTSuppressionVerticalScale = tail.SuppressionVerticalScale;
-    std::copy_n(re.get(), n, FReVAW);
-    if (complex) std::copy_n(im.get(), n, FImVAW);
+    TakePoints(FReBlock, FReVAW, scratchRe, n);
+    if (complex) TakePoints(FImBlock, FImVAW, scratchIm, n);
     return true;
 }
 
@@ -849,11 +873,11 @@ bool TSignalObj::LoadSignalFromTextFile(std::istream& f, std::string* error) {
                 const size_t at = static_cast<size_t>((k - 1) * n + i);
                 double x = 0;
                 std::string_view word = TakeWord(line);
-                if (!ParseDouble(word, x)) r.Bad("'" + std::string(word) + "' is not a number");
+                if (!ParseDouble(word, x)) r.Bad(Quoted(word, "is not a number"));
                 re[at] = x;
                 if (complex) {
                     word = TakeWord(line);
-                    if (!ParseDouble(word, x)) r.Bad("'" + std::string(word) + "' is not a number");
+                    if (!ParseDouble(word, x)) r.Bad(Quoted(word, "is not a number"));
                     im[at] = x;
                 }
             }

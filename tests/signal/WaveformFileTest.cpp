@@ -206,6 +206,30 @@ TEST_F(WaveformFileTest, BinaryRoundTrip) {
     EXPECT_EQ(dst.ReVAW()[3], 1.5);
 }
 
+TEST_F(WaveformFileTest, LoadsKeepThePointsPastTheRecord) {
+    TSignalObj& src = st.YT(Ch1);
+    TSignalObj& dst = st.YT(snM4);
+    dst.SetReAbs(kSignalCapacity - 1, 42);
+    dst.SetImAbs(kSignalCapacity - 1, 43);
+    for (const int n : {200000, 20, 249999, 130000}) {
+        src.SetKolPointsAbs(n);
+        src.SetSpectrum(true);
+        src.SetSpectrFormat(n % 2 ? sfComplex : sfModul);
+        for (int i = 0; i < n; ++i) {
+            src.SetReAbs(i, n + i);
+            src.SetImAbs(i, -n - i);
+        }
+        ASSERT_TRUE(LoadBin(dst, WriteBin(src))) << n;
+        EXPECT_EQ(dst.GetReAbs(0), n);
+        EXPECT_EQ(dst.GetReAbs(n - 1), 2 * n - 1);
+        if (n % 2) {
+            EXPECT_EQ(dst.GetImAbs(n - 1), 1 - 2 * n);
+        }
+        EXPECT_EQ(dst.ReVAW()[kSignalCapacity - 1], 42) << n;
+        EXPECT_EQ(dst.ImVAW()[kSignalCapacity - 1], 43) << n;
+    }
+}
+
 TEST_F(WaveformFileTest, LongUnitKeepsItsFirst32Characters) {
     TSignalObj& o = st.YT(Ch1);
     o.SetKolPointsAbs(20);
