@@ -156,32 +156,11 @@ double TCustomSignalObj::Get_Y_MarkerOfVoltZoom(double u) const {
 }
 
 void TCustomSignalObj::CopySignalEtiketkaIntoMe(const TCustomSignalObj& s) {
-    FKolPoints = s.FKolPoints;
-    FSpectrum = s.FSpectrum;
-    FSpectrFormat = s.FSpectrFormat;
-    FSpectrScale = s.SpectrScale();
-    FTimeFreq_LeftScr = s.FTimeFreq_LeftScr;
-    FTimeFreq_ToDiv = s.FTimeFreq_ToDiv;
+    // The labels and scales are exactly the fields of the file header.
+    TSignalFileHeader h = s.MakeFileHeader();
+    h.SpectrScale = s.SpectrScale();
+    ApplyFileHeader(h);
     SetFactFirstPointTime(s.FFactFirstPointTime);
-    FDimens_X_Main = s.FDimens_X_Main;
-    FDimens_X_Auxiliary = s.FDimens_X_Auxiliary;
-    FArgNaTchk_Main = s.FArgNaTchk_Main;
-    SetKSecToAux(s.FSecToAux);
-    FOsnEdinicaY = s.FOsnEdinicaY;
-    FMiddle_Y_Value = s.FMiddle_Y_Value;
-    FVoltPosition = s.FVoltPosition;
-    FVoltNaDelenie = s.FVoltNaDelenie;
-    FVerticalZoom = s.FVerticalZoom;
-    FVertScale_is_Logarithmic = s.FVertScale_is_Logarithmic;
-    F_dB_Scale = s.F_dB_Scale;
-    F_dB_Offset = s.F_dB_Offset;
-    F_dB_Position = s.F_dB_Position;
-    FScalePhase = s.FScalePhase;
-    FPhaseOffset = s.FPhaseOffset;
-    FPhasePosition = s.FPhasePosition;
-    FFirstPointTimeBeforeFFT = s.FFirstPointTimeBeforeFFT;
-    FScreenLeftBeforeFFT = s.FScreenLeftBeforeFFT;
-    FSecByDivBeforeFFT = s.FSecByDivBeforeFFT;
 }
 
 void CopySignalEtiketka(TCustomSignalObj& dst, const TCustomSignalObj& src) { dst.CopySignalEtiketkaIntoMe(src); }

@@ -340,19 +340,6 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Text lines are written in UTF-8. A line that is not UTF-8 comes from an 8-bit file of the western code
 // page and is taken over character by character.
 std::string TextOfLine(std::string_view line) {
@@ -361,14 +348,12 @@ std::string TextOfLine(std::string_view line) {
                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
                                         0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    std::string out;
-    for (char ch : line) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80) out += ch;
-        else if (c < 0xA0) AppendUtf8(out, cp1252[c - 0x80]);
-        else AppendUtf8(out, c);
+    std::u16string units(line.size() + 1, u'\0');
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        units[i] = (c >= 0x80 && c < 0xA0) ? cp1252[c - 0x80] : c;
     }
-    return out;
+    return WideCharArrayToStr(units, static_cast<int>(line.size()));
 }
 
 // Reads CR LF (or LF) lines with a bound on their length.
