@@ -1,8 +1,139 @@
 #pragma once
-// The state of the signal module, one member of the program state.
+// The state of the signal module, one member of the program state: the twelve YT signal objects and
+// the database signal, the main and per-screen state sets, the source list, the signal names, the
+// screen element colours, and the hooks through which it calls modules that come after it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "signal/ScreenElementColors.h"
+#include "signal/SignalObj.h"
+#include "signal/SignalSources.h"
+#include "signal/SignalTypes.h"
+#include "signal/StatusSignalov.h"
+
 namespace zs {
 
-struct TSignalState {
+class ISignalLayer;
+class TDataBaseObj;
+struct TProgramState;
+struct TSettingsEnv;
+
+// The settings of a math function that its signature is made of (choices as ordinals).
+struct TFunctionSignatureInputs {
+    int SpectrumComponent = 0;
+    double Offset = 0;
+    double Position = 0;
+    double dBScale = 0;
+    double dBPosition = 0;
+    double dBOffset = 0;
+    double PhasePosition = 0;
+    double PhaseScale = 0;
+    double PhaseOffset = 0;
+    double Scale = 0;
+    int LogarithmicView = 0;
+    double Const = 0;
+    int Operation = 0;
+    std::array<int, 4> Source{};  // Source1..Source4
 };
+
+// Services of later modules; each is skipped (or answers the neutral value given) while not installed.
+struct TSignalHooks {
+    // Math functions: operand count of function signal 4..7 (0), operand k = 1..4 of function index
+    // 0..3 (snNone), the calculation of function index 0..3 (false), the function's settings (zeros).
+    std::function<int(int signal)> GetFunctionSourceOperandCount;
+    std::function<int(int functionIndex, int k)> GetFunctionOperandSource;
+    std::function<bool(int functionIndex)> CalculateFunction;
+    std::function<TFunctionSignatureInputs(int functionIndex)> FunctionSignatureInputs;
+
+    // Display: freeing a source's signal layer (skipped while no screen exists), whether a source is
+    // switched on for display (false) and drawn on a screen (false), its main layer for its plotter and
+    // ink kinds and its layer of a zoom zone (none), the zoom zones (0 zones, factors 1, positions 0),
+    // the persistence mode ordinal of a source (0), and the busy cursor.
+    std::function<void(int source)> DestroySignalLayer;
+    std::function<bool(int source)> IsSourceDisplayOn;
+    std::function<bool(int source)> IsSourceShownOnScreen;
+    std::function<ISignalLayer*(int source)> GetSignalLayer;
+    std::function<ISignalLayer*(int source, int zone)> GetZoomSignalLayer;
+    std::function<int()> GetZoomZoneCount;
+    std::function<double(int zone)> ZoneHorFactor;
+    std::function<double(int zone)> ZoneHorPosition;
+    std::function<double(int zone)> ZoneLeftEdge;
+    std::function<double(int zone, int source)> ZoneVertFactor;
+    std::function<double(int zone, int source)> ZoneVertPosition;
+    std::function<int(int source)> PersistenceOfSource;
+    std::function<void(bool busy)> SetBusyCursor;
+
+    // Trigger: the stored trigger level of a channel (0). Masks: whether a source is mask-tested (false)
+    // and the test of one painted point.
+    std::function<double(int channel)> GetTriggerLevelRaw;
+    std::function<bool(int source)> IsMaskTestSource;
+    std::function<void(int source, int index, int kind)> TestPointAgainstMask;
+};
+
+struct TSignalState {
+    // Creates the signal objects (and their defaults), the state sets and the source list.
+    TSignalState();
+    ~TSignalState();
+    TSignalState(const TSignalState&) = delete;
+    TSignalState& operator=(const TSignalState&) = delete;
+
+    // By TSignalNameDB: 0..11 the YT signals, 12 none, 13 the database signal.
+    std::array<TCustomSignalObj*, kSignalDBCount> SignalObjects{};
+    // The same twelve, as TSignalObj.
+    std::array<TSignalObj*, kYTSignalCount> YTSignalObjects{};
+    TDataBaseObj* DataBaseObj() const { return FDataBase.get(); }
+
+    TSignalObj& YT(int signal) const;
+    TCustomSignalObj& Signal(int signal) const;
+
+    // The main set (validity) and one set per YT screen (repaint bookkeeping of the zoom zones).
+    TStatusSignalov SignalStatus;
+    std::array<TStatusSignalov, 4> ScreenSignalStatusSets;
+    // Screen n = 1..4.
+    TStatusSignalov& ScreenSignalStatus(int n) { return ScreenSignalStatusSets.at(static_cast<size_t>(n - 1)); }
+
+    TSignalSources SignalSources;
+    // Short names by signal index 0..16.
+    std::array<std::string, kSourceCount> SignalNames;
+    TScreenElementColors Colors;
+
+    // The looped-functions text last shown.
+    std::string LoopedFunctionsText;
+
+    TSignalHooks Hooks;
+
+    // The shared settings state (language texts, dialogs, the settings of other modules); set by
+    // InitSignalUnit.
+    TSettingsEnv* Env = nullptr;
+
+private:
+    std::array<std::unique_ptr<TSignalObj>, kYTSignalCount> FYT;
+    std::unique_ptr<TDataBaseObj> FDataBase;
+};
+
+// Wires the unit into the program: the colour-by-mask callback as the handlers' SourceColorResolver,
+// the settings tree's source callbacks, the shared settings state; then builds the signal names.
+void InitSignalUnit(TProgramState& state);
+// The screen-element colour table's place in the registration order.
+void RegisterScreenElementColorTable(TProgramState& state);
+
+// Channels 0..the model's last channel: "V", no TDR conversion, 0.2 per division, offset 0, "s" both
+// ways, first point and left edge 0, 0.1 ns per sample, first 512 points 0.
+void ResetSignalsToDefaults(TSignalState& s);
+// Short names of all sources and full names of the twelve signals, in the current language.
+void InitSignalNames(TSignalState& s);
+
+// Copies signal b into signal a (YT signals 0..11).
+void CopySignalEtiketkaBetween(TSignalState& s, int a, int b);
+void CopySignalBetween(TSignalState& s, int a, int b);
+
+// State bookkeeping over the main set and the screen sets.
+void SetMustRepaintEverywhere(TSignalState& s, int signal);
+void SetAllMustRepaintOnScreen(TSignalState& s, int n);
+void SetMustRepaintOnScreen(TSignalState& s, int signal, int n);
+void SetAllSignalsAbsent(TSignalState& s);
 
 }  // namespace zs

@@ -1,0 +1,47 @@
+#pragma once
+// Recalculation of dependent signals: which math functions have become invalid (an operand vanished or
+// changed, or their own settings changed), computing those whose operands are ready in dependency
+// order, and telling the user about functions whose operands wait on each other. Also the settings
+// signatures this relies on and a few small operations of the same unit.
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace zs {
+
+struct TSignalState;
+
+// Operand k (1..4) of function signal s (4..7); snNone past the function's operand count.
+int FunctionArgument(TSignalState& st, int k, int s);
+bool SomeArgumentAbsent(TSignalState& st, int s);
+bool ArgumentsChanged(TSignalState& st, int s);
+bool ArgumentsReady(TSignalState& st, int s);
+
+// Ages or switches off dependent functions (per acquisition, before the recalculation).
+void SostaritjIliOtklFuncSpectrGdeNado(TSignalState& st);
+// Computes what can be computed (after the new data are in).
+void ReCalculateFuncAndSpectrGdeNado(TSignalState& st);
+// Computes and draws one function F1..F4 and returns its success.
+bool CalcAndDrawFuncOrSpectr(TSignalState& st, int s);
+
+// A change detector over the settings a signal was computed (or, per zoom zone, painted) with.
+int32_t FunctionSettingsSignature(TSignalState& st, int s);
+int32_t ZoomSettingsSignature(TSignalState& st, int s, int zone);
+
+// The fractional index where the displayed values at index - 1 and index cross level.
+double CrossingPointOfZoomValue(TSignalState& st, int s, int index, double level);
+// An error message box with one OK button.
+void ShowErrorMessage(TSignalState& st, const std::string& text);
+double ZoomLeftInDivisions(double factor, double centre);
+// Shows the busy cursor and waits until ms milliseconds have passed.
+void WaitWithHourglass(TSignalState& st, int ms);
+
+// Raised by GenerateRuntimeError: an integer division by zero, reported by the exception dialog.
+class EDivByZero : public std::exception {
+public:
+    const char* what() const noexcept override { return "Division by zero"; }
+};
+// Sets channel 1's "Offset" to 0 and divides 1 by its nearest integer.
+void GenerateRuntimeError(TSignalState& st);
+
+}  // namespace zs

@@ -1,0 +1,22 @@
+#pragma once
+// What the signal painters need of a screen's signal layer. The display's layers implement it.
+namespace zs {
+
+class ISignalLayer {
+public:
+    virtual ~ISignalLayer() = default;
+    // Starts painting one signal; the layer clears itself when length, left time or time per division changed.
+    virtual void NewBeginSignalPainting(int points, bool isChannel, double horZoomFactor, int reserved,
+                                        double leftTime, double timePerDiv, double triggerLabelVolt,
+                                        double voltPerDiv, double position, double zeroValue) = 0;
+    virtual void FillAbscissDensityArray(int source) = 0;
+    virtual void BeginUpdate() = 0;
+    // One point, or a gap for NoPointValue.
+    virtual void NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value, double time) = 0;
+    virtual void FinishOfSignal(int extreme) = 0;
+    virtual void EndUpdate() = 0;
+    // Fades the live trace.
+    virtual void FadeLiveGraph() = 0;
+};
+
+}  // namespace zs

@@ -1,0 +1,103 @@
+#include "signal/SignalSettingsAccess.h"
+
+#include <map>
+
+#include "framework/EditApplHandler.h"
+#include "framework/HandlerKinds.h"
+#include "framework/SettingsEnv.h"
+
+namespace zs {
+
+TAppleHandler* FindSetting(const TSettingsEnv* env, const std::string& mnemonic) {
+    if (!env || !env->HandlerResolver) return nullptr;
+    return env->HandlerResolver(mnemonic);
+}
+
+bool SettingNumber(const TSettingsEnv* env, const std::string& mnemonic, double& value) {
+    TAppleHandler* h = FindSetting(env, mnemonic);
+    if (!h) return false;
+    if (auto* e = dynamic_cast<TEditApplHandler*>(h)) {
+        value = e->GetValue();
+        return true;
+    }
+    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) {
+        value = r->GetValueForProgram();
+        return true;
+    }
+    if (auto* o = dynamic_cast<TOnOffAppleHandler*>(h)) {
+        value = o->GetValueForProgram() ? 1 : 0;
+        return true;
+    }
+    return false;
+}
+
+bool OnOffSettingValue(const TSettingsEnv* env, const std::string& mnemonic, bool& value) {
+    auto* o = dynamic_cast<TOnOffAppleHandler*>(FindSetting(env, mnemonic));
+    if (!o) return false;
+    value = o->GetValueForProgram();
+    return true;
+}
+
+bool SetOnOffSetting(const TSettingsEnv* env, const std::string& mnemonic, bool value) {
+    auto* o = dynamic_cast<TOnOffAppleHandler*>(FindSetting(env, mnemonic));
+    if (!o) return false;
+    o->ChangeValueFromProgram(value);
+    return true;
+}
+
+std::string SignalText(const TSettingsEnv* env, const std::string& key) {
+    if (env && env->LanguageText) return env->LanguageText(key);
+    static const std::map<std::string, std::string> english = {
+        {"Ch", "Ch"},
+        {"Channel_", "Channel "},
+        {"Fn", "F%d"},
+        {"Mn", "M%d"},
+        {"Function", "Function"},
+        {"MemoryZona", "Memory"},
+        {"Histogram", "Histogram"},
+        {"Constant", "Constant"},
+        {"Graticule", "Graticule"},
+        {"None", "None"},
+        {"Screen", "Screen"},
+        {"FuncSZacyclilisj", "Functions %s cannot be calculated: their operands wait on each other"},
+    };
+    const auto it = english.find(key);
+    return it == english.end() ? key : it->second;
+}
+
+namespace {
+
+std::string FormatTextWith(const std::string& text, const std::string& arg, char kind) {
+    std::string out;
+    bool done = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size()) {
+            const char n = text[i + 1];
+            if (n == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (!done && n == kind) {
+                out += arg;
+                done = true;
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string FormatTextWithInt(const std::string& text, int value) {
+    return FormatTextWith(text, std::to_string(value), 'd');
+}
+
+std::string FormatTextWithString(const std::string& text, const std::string& value) {
+    return FormatTextWith(text, value, 's');
+}
+
+}  // namespace zs

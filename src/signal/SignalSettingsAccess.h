@@ -1,0 +1,26 @@
+#pragma once
+// How the signal module reaches settings declared by other modules (by their full mnemonic, skipped when
+// they are not registered) and the language texts it shows.
+#include <string>
+
+namespace zs {
+
+class TAppleHandler;
+struct TSettingsEnv;
+
+// The setting under a full mnemonic, or none (no tree installed, or not registered).
+TAppleHandler* FindSetting(const TSettingsEnv* env, const std::string& mnemonic);
+// A setting's value as a number: numeric edits their value, selectors their ordinal, switches 0 or 1.
+bool SettingNumber(const TSettingsEnv* env, const std::string& mnemonic, double& value);
+// Sets an on/off setting from program code; false when there is none.
+bool SetOnOffSetting(const TSettingsEnv* env, const std::string& mnemonic, bool value);
+bool OnOffSettingValue(const TSettingsEnv* env, const std::string& mnemonic, bool& value);
+
+// The language text of a key; without language texts the English text.
+std::string SignalText(const TSettingsEnv* env, const std::string& key);
+// Puts the argument in place of the first "%d" (or "%s"); "%%" becomes "%". The text comes from a
+// language file, so it is never used as a printf format.
+std::string FormatTextWithInt(const std::string& text, int value);
+std::string FormatTextWithString(const std::string& text, const std::string& value);
+
+}  // namespace zs

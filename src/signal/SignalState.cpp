@@ -1,0 +1,119 @@
+#include "signal/SignalState.h"
+
+#include <stdexcept>
+
+#include "analysis/DataBaseObj.h"
+#include "core/ProgramState.h"
+#include "signal/SignalSettingsAccess.h"
+
+namespace zs {
+
+TSignalState::TSignalState() {
+    // The twelve signals are created once and reused for the whole run.
+    for (int i = 0; i < kYTSignalCount; ++i) {
+        FYT[static_cast<size_t>(i)] = std::make_unique<TSignalObj>(static_cast<TSignalNameWithNone>(i));
+        TSignalObj* o = FYT[static_cast<size_t>(i)].get();
+        o->SetMainStatus(&SignalStatus);
+        YTSignalObjects[static_cast<size_t>(i)] = o;
+        SignalObjects[static_cast<size_t>(i)] = o;
+    }
+    FDataBase = std::make_unique<TDataBaseObj>(snDB);
+    FDataBase->SetSignalFullName("Signal Database");
+    FDataBase->SetMainStatus(&SignalStatus);
+    SignalObjects[snDB] = FDataBase.get();
+    ResetSignalsToDefaults(*this);
+    InitSignalNames(*this);
+}
+
+TSignalState::~TSignalState() {
+    // The resolver installed by InitSignalUnit points into this object.
+    if (Env) Env->SourceColorResolver = nullptr;
+}
+
+TSignalObj& TSignalState::YT(int signal) const {
+    const int i = SignalTableIndex(signal);
+    if (i >= kYTSignalCount) throw std::out_of_range("Signal " + std::to_string(signal) + " is not a YT signal");
+    return *YTSignalObjects[static_cast<size_t>(i)];
+}
+
+TCustomSignalObj& TSignalState::Signal(int signal) const {
+    TCustomSignalObj* o = SignalObjects.at(static_cast<size_t>(SignalTableIndex(signal)));
+    if (!o) throw std::out_of_range("Signal " + std::to_string(signal) + " has no signal object");
+    return *o;
+}
+
+void InitSignalUnit(TProgramState& state) {
+    TSignalState& s = state.Signal;
+    TSettingsEnv& env = state.Env();
+    TRootTreeSpider& root = state.Root();
+    s.Env = &env;
+    s.SignalSources.SetEnv(&env);
+    s.Colors.SetEnv(&env);
+    env.SourceColorResolver = [&s](uint64_t bits) { return s.Colors.ColorOfSourceBits(bits); };
+    s.SignalSources.Hooks.SetDisablityOfSignalSource = [&root](uint64_t bits) { root.SetDisablityOfSignalSource(bits); };
+    s.SignalSources.Hooks.SetHiddenOfSourceToSpider = [&root](uint64_t bits) { root.SetHiddenOfSourceToSpider(bits); };
+    InitSignalNames(s);
+}
+
+void RegisterScreenElementColorTable(TProgramState& state) { state.Signal.Colors.InitScreenElementColors(); }
+
+void ResetSignalsToDefaults(TSignalState& s) {
+    const int last = s.SignalSources.LastChannelOfModel();
+    for (int ch = 0; ch <= last && ch < kChannelCount; ++ch) {
+        TSignalObj& o = s.YT(ch);
+        o.Set_Non_TDR_OsnEdinicaY("V");
+        o.SetTDRTDT_Vert_Scale(tvsVAW);
+        o.SetVoltNaDelenieAbs(0.2);
+        o.SetMiddle_Y_Value(0);
+        o.SetDimens_X_Main("s");
+        o.SetDimens_X_Auxiliary("s");
+        o.SetFactFirstPointTime(0);
+        o.SetTime_LeftScreen_Main(0);
+        o.SetArgNaTchkMain(1e-10);
+        o.SetKSecToAux(1);
+        std::fill_n(o.ReVAW().begin(), 512, 0.0);
+    }
+}
+
+void InitSignalNames(TSignalState& s) {
+    const TSettingsEnv* env = s.Env;
+    const std::string ch = SignalText(env, "Ch"), chFull = SignalText(env, "Channel_");
+    const std::string fn = SignalText(env, "Fn"), function = SignalText(env, "Function");
+    const std::string mn = SignalText(env, "Mn"), memory = SignalText(env, "MemoryZona");
+    for (int i = 0; i < kChannelCount; ++i) {
+        const std::string digit = std::to_string(ChannelNumber(i));
+        s.SignalNames[static_cast<size_t>(i)] = ch + digit;
+        s.YT(i).SetSignalFullName(chFull + digit);
+    }
+    for (int i = 1; i <= 4; ++i) {
+        s.SignalNames[static_cast<size_t>(snF1 + i - 1)] = FormatTextWithInt(fn, i);
+        s.YT(snF1 + i - 1).SetSignalFullName(FormatTextWithInt(function + " %d", i));
+        s.SignalNames[static_cast<size_t>(snM1 + i - 1)] = FormatTextWithInt(mn, i);
+        s.YT(snM1 + i - 1).SetSignalFullName(FormatTextWithInt(memory + " %d", i));
+    }
+    s.SignalNames[snXY] = "X/Y";
+    s.SignalNames[snDB] = "DB";
+    s.SignalNames[snHist] = SignalText(env, "Histogram");
+    s.SignalNames[snConst] = SignalText(env, "Constant");
+}
+
+void CopySignalEtiketkaBetween(TSignalState& s, int a, int b) { s.YT(a).CopySignalEtiketkaIntoMe(s.YT(b)); }
+
+void CopySignalBetween(TSignalState& s, int a, int b) { s.YT(a).CopySignalIntoMe(s.YT(b)); }
+
+void SetMustRepaintEverywhere(TSignalState& s, int signal) {
+    s.SignalStatus.SetSigStatus(signal, ssMustRepainting);
+    for (auto& set : s.ScreenSignalStatusSets) set.SetSigStatus(signal, ssMustRepainting);
+}
+
+void SetAllMustRepaintOnScreen(TSignalState& s, int n) { s.ScreenSignalStatus(n).SetMustRepaintingStatus(); }
+
+void SetMustRepaintOnScreen(TSignalState& s, int signal, int n) {
+    s.ScreenSignalStatus(n).SetSigStatus(signal, ssMustRepainting);
+}
+
+void SetAllSignalsAbsent(TSignalState& s) {
+    for (int i = 0; i < kYTSignalCount; ++i) s.SignalStatus.SetSigStatus(i, ssIsAbsent);
+}
+
+}  // namespace zs

@@ -1,0 +1,41 @@
+#pragma once
+// Signal states: whether a signal is absent, must be recalculated, is calculated, painted or must be
+// repainted, and the settings signature it was last computed (or, in a screen's set, painted) with.
+#include <array>
+#include <cstdint>
+
+namespace zs {
+
+// The order matters: from ssCalculated on the data are valid.
+enum tSigStatus : uint8_t { ssIsAbsent, ssMustRecalc, ssCalculated, ssPainted, ssMustRepainting };
+
+class TStatusSignalov {
+public:
+    static constexpr int kStatusCount = 16;     // signals 0..15
+    static constexpr int kIntegralCount = 15;   // signals 0..14
+
+    // An index outside the table is a range error.
+    tSigStatus GetSigStatus(int signal) const { return FSigStats.at(static_cast<size_t>(signal)); }
+    // A repaint request only takes over a painted signal; any other state is always stored.
+    void SetSigStatus(int signal, tSigStatus Value);
+    int32_t GetIntegralArgumena(int signal) const { return FArgIntegrals.at(static_cast<size_t>(signal)); }
+    void SetIntegralArgumena(int signal, int32_t Value) { FArgIntegrals.at(static_cast<size_t>(signal)) = Value; }
+    // Signals 0..13 := ssMustRepainting, each under the rule of SetSigStatus.
+    void SetMustRepaintingStatus();
+
+private:
+    std::array<tSigStatus, kStatusCount> FSigStats{};
+    std::array<int32_t, kIntegralCount> FArgIntegrals{};
+};
+
+inline void TStatusSignalov::SetSigStatus(int signal, tSigStatus Value) {
+    tSigStatus& s = FSigStats.at(static_cast<size_t>(signal));
+    if (Value == ssMustRepainting && s != ssPainted) return;
+    s = Value;
+}
+
+inline void TStatusSignalov::SetMustRepaintingStatus() {
+    for (int i = 0; i <= 13; ++i) SetSigStatus(i, ssMustRepainting);
+}
+
+}  // namespace zs
