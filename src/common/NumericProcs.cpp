@@ -17,8 +17,6 @@ namespace zs {
 
 namespace {
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
 std::string Trim(const std::string& s) { return TrimBlanks(s); }
 
 // Cuts the leading token (after blanks and commas) off text, together with the separator that ends it.

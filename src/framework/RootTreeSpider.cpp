@@ -302,7 +302,7 @@ void TRootTreeSpider::ExecuteSetupsStringList(const std::vector<std::string>& sl
             try {
                 ExecuteStringOfCommands(sl[i], true, reply);
             } catch (const std::exception&) {
-                char buf[32];
+                char buf[64];
                 std::snprintf(buf, sizeof buf, "Punkt: %zu; Command: ", i);
                 ZS_FAIL(buf + sl[i]);
             }
