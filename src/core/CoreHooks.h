@@ -1,6 +1,6 @@
 #pragma once
-// Services the core calls in modules that arrive later (acquisition, measurements, save and recall,
-// the main window). Each module installs its hooks when it is built; an empty hook is skipped.
+// Services the core calls in modules that arrive later (acquisition, measurements, display, timebase,
+// calibration, the main window's menus). Each module installs its hooks when it is built; an empty hook is skipped.
 #include <functional>
 #include <string>
 #include <utility>
@@ -56,6 +56,44 @@ struct TCoreHooks {
     std::function<void()> RefreshMeasAnnotation;
     // Writes the main window's and the dialogs' texts into the English template (StoreFormTexts).
     std::function<void(TLangIniFile& file)> StoreTemplateFormTexts;
+
+    // --- The main acquisition tick and the window's timers ---
+    std::function<void()> AcqProcessStep;                      // one step of the acquisition engine
+    std::function<void()> FinishAcquisitionOfEnabledChannels;  // roll mode: channels finished and processed
+    std::function<int()> CurrentSamplingMode;                  // of the timebase; 2 is roll mode
+    std::function<void()> PersistenceStep;                     // of the scope screen, while it exists
+    std::function<void()> ApplySegmentView;                    // the segment overlay is repainted
+    std::function<void()> PerformDelayedCopy;                  // the copy the copy timer waited for
+
+    // --- Start of work with an instrument ---
+    std::function<bool()> IsPllLocked;  // the PLL self-test of one-channel models
+    std::function<void()> RunHardwareSelfTest;
+    std::function<bool()> FindFrontPanel;  // looks for the front panel; true when it answers
+    std::function<void(int channelCount)> ApplyModelChannelCount;
+    std::function<void()> DisableLowJitterTriggerSettings;
+    std::function<void()> ReadChannelsAdcInfo;
+    std::function<void()> SetTriggerSourceChoicesForModel;
+    std::function<void()> UpdateMainToolbarItems;
+    std::function<void(int placement)> OpenSideMenusAtStart;  // by "Displ:SideMenu"
+    std::function<void(int mask)> SetUtilityDisabledPages;
+    std::function<void()> SetModelSensitiveMenus;
+    std::function<void(bool forced)> PollFrontPanel;
+
+    // --- Start-up ---
+    std::function<void()> LoadMaskStandards;
+    std::function<void()> LoadBitRateList;
+    std::function<void()> LoadPatternLengthList;
+    std::function<void()> ApplyGuiControl;  // "Gui:Control" applied to the main window
+    std::function<void()> StartTimebaseCalibration;
+    // After every setup replay: formula functions without a formula, and the TDR stimulus outputs.
+    std::function<void()> ResetEmptyFormulaFunctions;
+    std::function<void()> SwitchOffTdrStimulusOutputs;
+
+    // --- Closing ---
+    std::function<void()> WarnAboutAdjustmentChanges;
+    std::function<bool()> CalibrationFlashChanged;
+    std::function<void()> StoreChangedCalibrationFlash;
+    std::function<void()> StartFlagRegisterReading;
 };
 
 // Calls a hook when it is installed.

@@ -26,6 +26,11 @@ std::string XdgFolder(const char* variable, const char* fallbackBelowHome) {
     return folder;
 }
 
+std::string WithSlash(std::string s) {
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
 }  // namespace
 
 std::string UserDataRoot() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "Korvane SW/TS_1k-2k/"; }
@@ -38,6 +43,41 @@ std::string RunningProgramPath() {
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : p.string();
+}
+
+std::string ProgramResourcesFolder() {
+    namespace fs = std::filesystem;
+    const fs::path exeDir = fs::path(RunningProgramPath()).parent_path();
+    std::error_code ec;
+    for (const fs::path& p : {exeDir / "resources", exeDir.parent_path() / "share" / "zarnsample",
+                              fs::path(ZS_SOURCE_DIR) / "resources"})
+        if (fs::is_directory(p, ec)) return WithSlash(p.string());
+    return WithSlash((exeDir / "resources").string());
+}
+
+TUserDataFolders MakeUserDataFolders(std::string root, std::string programFolder) {
+    TUserDataFolders f;
+    f.Root = WithSlash(root.empty() ? UserDataRoot() : std::move(root));
+    const std::string program = programFolder.empty() ? ProgramResourcesFolder() : WithSlash(std::move(programFolder));
+    const std::string& r = f.Root;
+    f[SetupFilesFolder] = r + "Setup Files/";
+    f[StandardMasksFolder] = program + "Masks/Standard/";
+    f[UserMasksFolder] = r + "User Masks/";
+    f[AcquisitionLimitFilesFolder] = r + "Waveforms/Acquisition Limit Files/";
+    f[WaveformFilesFolder] = r + "Waveforms/Waveform Files/";
+    f[DatabaseFilesFolder] = r + "Waveforms/Database Files/";
+    f[LimitTestFilesFolder] = r + "Waveforms/Limit Test Files/";
+    f[MaskTestFilesFolder] = r + "Waveforms/Mask Test Files/";
+    f[DatabaseFolder] = r + "Database/";
+    f[OthersFolder] = r + "Others/";
+    return f;
+}
+
+void CreateUserDataFolders(const TUserDataFolders& folders) {
+    for (const std::string& slot : folders.Slots) {
+        std::error_code ec;
+        std::filesystem::create_directories(slot, ec);
+    }
 }
 
 }  // namespace zs

@@ -1,6 +1,8 @@
 #pragma once
-// Per-user folders of the program. Start-up builds the full set of data folder slots; these give the
-// folders the core module needs until then, and the slots take their root from here.
+// Per-user folders of the program: the data root with its ten folder slots, the config folder and the
+// folder of the files shipped with the program. Every unit that reads or writes a file takes its folder
+// from the slots.
+#include <array>
 #include <string>
 
 namespace zs {
@@ -13,5 +15,37 @@ std::string OthersFolderPath();
 std::string UserConfigFolder();
 // The full path of the running program.
 std::string RunningProgramPath();
+// The folder of the files shipped with the program ("resources/"), with a trailing "/": beside the
+// executable, in the install prefix (share/zarnsample) or in the source tree, the first that exists.
+std::string ProgramResourcesFolder();
+
+enum TUserDataSlot : int {
+    SetupFilesFolder = 0,
+    StandardMasksFolder = 1,  // shipped with the program, not under the root
+    UserMasksFolder = 2,
+    AcquisitionLimitFilesFolder = 3,
+    WaveformFilesFolder = 4,
+    DatabaseFilesFolder = 5,
+    LimitTestFilesFolder = 6,
+    MaskTestFilesFolder = 7,
+    DatabaseFolder = 8,
+    OthersFolder = 9,
+};
+inline constexpr int kUserDataSlotCount = 10;
+
+// The root and the slots, each a full path ending with "/".
+struct TUserDataFolders {
+    std::string Root;
+    std::array<std::string, kUserDataSlotCount> Slots;
+
+    const std::string& operator[](TUserDataSlot s) const { return Slots.at(static_cast<size_t>(s)); }
+    std::string& operator[](TUserDataSlot s) { return Slots.at(static_cast<size_t>(s)); }
+};
+
+// The slots below root (UserDataRoot() when empty); the standard masks lie in the program's folder.
+TUserDataFolders MakeUserDataFolders(std::string root = {}, std::string programFolder = {});
+// Creates each slot's folder with its parents. A folder that can't be created is not reported here:
+// the file operations that use it report their own errors.
+void CreateUserDataFolders(const TUserDataFolders& folders);
 
 }  // namespace zs

@@ -283,7 +283,9 @@ TPseudo_EditApplHandler* TRootTreeSpider::AddPseudo_EditApplHandler(
 }
 
 // ---------------------------------------------------------------------------------------------------
-void TRootTreeSpider::ExecuteSetupsStringList(const std::vector<std::string>& sl) {
+void TRootTreeSpider::ExecuteSetupsStringList(const std::vector<std::string>& sl) { ExecuteSetupsStringList(sl, {}); }
+
+void TRootTreeSpider::ExecuteSetupsStringList(const std::vector<std::string>& sl, const TSetupLineFault& onFault) {
     TSettingsEnv* env = Env();
     struct TRestoreFlag {
         TSettingsEnv* e;
@@ -301,11 +303,16 @@ void TRootTreeSpider::ExecuteSetupsStringList(const std::vector<std::string>& sl
         for (size_t i = 0; i < sl.size(); ++i) {
             try {
                 ExecuteStringOfCommands(sl[i], true, reply);
-            } catch (const std::exception&) {
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "Punkt: %zu; Command: ", i);
-                ZS_FAIL(buf + sl[i]);
+            } catch (const std::exception& e) {
+                if (!onFault) {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "Punkt: %zu; Command: ", i);
+                    ZS_FAIL(buf + sl[i]);
+                }
+                if (pass == 0) onFault(i, sl[i], e.what());
+                continue;
             }
+            if (onFault && pass == 0 && reply == "ERROR") onFault(i, sl[i], "unknown or refused setting");
         }
     }
     if (env && env->AfterRestoreHook) env->AfterRestoreHook();

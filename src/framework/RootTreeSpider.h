@@ -1,6 +1,7 @@
 #pragma once
 // The root of the settings tree: one factory per handler kind, through which every unit declares its
 // settings, and the replay of setup lines.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,10 @@ public:
     // Replays setup lines in two passes; a failing line stops the replay with
     // "Punkt: <index>; Command: <line>".
     void ExecuteSetupsStringList(const std::vector<std::string>& sl);
+    // The same, but a line that raises or answers "ERROR" is handed to onFault (once, in the first
+    // pass) and skipped, and the replay goes on with the next line.
+    using TSetupLineFault = std::function<void(size_t index, const std::string& line, const std::string& message)>;
+    void ExecuteSetupsStringList(const std::vector<std::string>& sl, const TSetupLineFault& onFault);
 
     // Runs one command line as a remote client would and returns the reply.
     std::string Exec(const std::string& line, bool UndoSetup = false) {

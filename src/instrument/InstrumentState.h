@@ -11,6 +11,7 @@
 
 #include "instrument/CurrentInterface.h"
 #include "instrument/GetSingalBuffer.h"
+#include "instrument/InstrumentSelection.h"
 #include "instrument/LanTransport.h"
 #include "instrument/ModelTable.h"
 #include "instrument/UsbDevice.h"
@@ -66,6 +67,7 @@ struct TInstrumentHooks {
 
 struct TInstrumentState {
     TCurrentInterface CurrentInterface;
+    TInstrumentSelectionState Selection;  // the instrument list, the current instrument and its lock
     bool CommErrorFlag = false;
     bool QuitRequested = false;          // identification ended on a lost link: close the main window
     std::string InstrumentSignature;     // the last identification answer (at most 64 characters)

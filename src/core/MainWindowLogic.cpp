@@ -1,0 +1,280 @@
+#include "core/MainWindowLogic.h"
+
+#include <stdexcept>
+
+#include "common/DialogService.h"
+#include "core/InstrumentIdentity.h"
+#include "core/MainCommands.h"
+#include "core/ProgramState.h"
+#include "core/SaveRecall.h"
+#include "display/DisplayServices.h"
+#include "instrument/AcquisitionBreak.h"
+#include "instrument/Connection.h"
+#include "instrument/ModelTable.h"
+#include "instrument/TextProtocol.h"
+
+namespace zs {
+
+namespace {
+
+TMainWindowState& W(TProgramState& st) { return st.Core.MainWindow; }
+
+constexpr int kRollMode = 2;
+
+// Sets a flag for the length of a scope, also when an exception leaves it.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& f) : FFlag(f) { FFlag = true; }
+    ~TFlagScope() { FFlag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+
+// Each module's routine that applies its settings again, in the order the modules depend on each
+// other. An empty entry belongs to a module that is not built yet; it fills its place here.
+const std::array<TNamedStep, 23> kReapplyOrder{{
+    {"main commands", ApplySysControls},
+    {"channels", nullptr},
+    {"timebase", nullptr},
+    {"trigger", nullptr},
+    {"acquisition", nullptr},
+    {"display", nullptr},
+    {"save and recall", RefreshSaveSettings},
+    {"markers", nullptr},
+    {"measurements", nullptr},
+    {"limit test", nullptr},
+    {"math", nullptr},
+    {"zoom", nullptr},
+    {"histograms", nullptr},
+    {"masks", nullptr},
+    {"pattern generator", nullptr},
+    {"arbitrary waveform generator", nullptr},
+    {"eye diagrams", nullptr},
+    {"calibrator output", nullptr},
+    {"utility", nullptr},
+    {"simulated generator", nullptr},
+    {"adjustment", nullptr},
+    {"zoom again", nullptr},
+    {"time-base object", nullptr},
+}};
+
+void Record(TProgramState& st, const std::string& step) { CallHook(st.Core.Startup.Recorder, step); }
+
+}  // namespace
+
+const std::array<TNamedStep, 23>& ReapplyOrder() { return kReapplyOrder; }
+
+// ---------------------------------------------------------------------------------------------------
+void SetMainTimerEnabled(TProgramState& st, TMainTimer timer, bool enabled) {
+    TMainTimerSlot& slot = W(st).Timers.at(static_cast<size_t>(timer));
+    slot.Enabled = enabled;
+    CallHook(W(st).Hooks.TimerChanged, timer, slot);
+}
+
+bool MainTimerEnabled(const TProgramState& st, TMainTimer timer) {
+    return st.Core.MainWindow.Timers.at(static_cast<size_t>(timer)).Enabled;
+}
+
+void MainTimerFired(TProgramState& st, TMainTimer timer) {
+    TCoreHooks& h = st.Core.Hooks;
+    switch (timer) {
+        case mtAcqProcess: MainAcquisitionTick(st); break;
+        case mtVariablePersist:
+            if (GetRunControlState(st) != rcsStop && h.PersistenceStep) {
+                SetMainTimerEnabled(st, mtVariablePersist, false);
+                h.PersistenceStep();
+                SetMainTimerEnabled(st, mtVariablePersist, true);
+            }
+            break;
+        case mtAutoCal:
+            W(st).AutoCalCheckDue = true;
+            SetMainTimerEnabled(st, mtAutoCal, false);
+            break;
+        case mtStopButton:
+            SetMainTimerEnabled(st, mtStopButton, false);
+            CallHook(st.Display.ShowRunStateText, true);
+            break;
+        case mtFlagRegisterReading: break;
+        case mtOverlayPaint:
+            SetMainTimerEnabled(st, mtOverlayPaint, false);
+            W(st).SegmentOverlayDue = true;
+            if (W(st).Hooks.PostOverlayRepaint)
+                W(st).Hooks.PostOverlayRepaint();
+            else
+                CallHook(h.ApplySegmentView);
+            break;
+        case mtCopy:
+            SetMainTimerEnabled(st, mtCopy, false);
+            CallHook(h.PerformDelayedCopy);
+            break;
+        default: break;
+    }
+}
+
+void RunAcquisitionStep(TProgramState& st) {
+    TMainWindowState& w = W(st);
+    if (w.AcqStepBusy || w.AcqProcessingBusy || !st.Core.Hooks.AcqProcessStep) return;
+    TFlagScope busy(w.AcqStepBusy);
+    st.Core.Hooks.AcqProcessStep();
+}
+
+void FinishEnabledChannelsGuarded(TProgramState& st) {
+    TMainWindowState& w = W(st);
+    // A dialog opened by the processing lets the timer fire again: the pass that is still showing it
+    // must end before another one starts.
+    if (w.AcqProcessingBusy || w.AcqStepBusy || !st.Core.Hooks.FinishAcquisitionOfEnabledChannels) return;
+    TFlagScope busy(w.AcqProcessingBusy);
+    st.Core.Hooks.FinishAcquisitionOfEnabledChannels();
+}
+
+void MainAcquisitionTick(TProgramState& st) {
+    TMainWindowState& w = W(st);
+    if (st.Instrument.QuitRequested) CallHook(w.Hooks.RequestClose);
+    const int steps = st.Instrument.CommErrorFlag ? 1 : 6;
+    if (!w.AcquisitionSuspended && !w.AcqStepBusy)
+        for (int i = 0; i < steps; ++i) RunAcquisitionStep(st);
+    const TCoreHooks& h = st.Core.Hooks;
+    if (h.CurrentSamplingMode && h.CurrentSamplingMode() == kRollMode) {
+        if (++w.SlowModeTickCount >= steps) {
+            w.SlowModeTickCount = 0;
+            FinishEnabledChannelsGuarded(st);
+        }
+    }
+    if (!MainTimerEnabled(st, mtAcqProcess)) SetMainTimerEnabled(st, mtAcqProcess, true);
+}
+
+void StartAcquisitionTimer(TProgramState& st) { SetMainTimerEnabled(st, mtAcqProcess, true); }
+
+// ---------------------------------------------------------------------------------------------------
+void MainWindowShown(TProgramState& st) {
+    TMainWindowState& w = W(st);
+    if (st.Instrument.UnitReadyFlag || w.StartupMessagePosted) return;
+    w.StartupMessagePosted = true;
+    CallHook(w.Hooks.PostStartupMessage);
+    CallHook(st.Core.Hooks.ApplyGuiControl);
+}
+
+void InitAllVarsAndHandlers(TProgramState& st) {
+    TCoreHooks& h = st.Core.Hooks;
+    const bool connected = IsInstrumentConnected(st);
+    const bool four = st.Instrument.ModelTables.HasFourChannels();
+    CallHook(h.SetUtilityDisabledPages, connected ? (four ? 2 : 6) : (four ? 0 : 4));
+    CallHook(h.SetModelSensitiveMenus);
+    CallHook(st.Instrument.Hooks.ClearOldSentValues);
+    TFlagScope init(W(st).InitializingHandlers);
+    for (const TNamedStep& step : kReapplyOrder) {
+        Record(st, std::string("apply ") + step.Name);
+        if (step.Run) step.Run(st);
+    }
+    TRootTreeSpider& root = st.Root();
+    TSignalSourceHooks& sh = st.Signal.SignalSources.Hooks;
+    sh.SetDisablityOfSignalSource = [&root](uint64_t bits) { root.SetDisablityOfSignalSource(bits); };
+    sh.SetHiddenOfSourceToSpider = [&root](uint64_t bits) { root.SetHiddenOfSourceToSpider(bits); };
+    st.Signal.SignalSources.UpdateEnablitiOfSourcesHandlers_Set_TB_Smart();
+    st.Core.UndefinedValueText = "  " + st.Env().Text("Undefined");
+    if (HasFrontPanel(st)) {
+        const TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
+        if (IsVersionAtLeastC(id)) SendOnOff(st, "Probe:IntrptEnbl", true);
+        if (IsVersionAtLeastB(id)) CallHook(h.PollFrontPanel, true);
+    }
+}
+
+bool IsReloadingSettings(const TProgramState& st) {
+    return st.Framework.Env.ReapplyAllSettings && !st.Core.MainWindow.InitializingHandlers;
+}
+
+bool StartWorkWithCurrentUnit(TProgramState& st) {
+    TMainWindowState& w = W(st);
+    TCoreHooks& h = st.Core.Hooks;
+    TInstrumentState& in = st.Instrument;
+    CallHook(w.Hooks.ShowScreenAndStrips);
+    if (!QueryInstrumentVersions(st)) {
+        st.Env().DialogService().Ask("Error", "Error Reading the Individual Information from the Instruments.",
+                                     {"Yes"}, 0);
+        return false;
+    }
+    const bool connected = IsInstrumentConnected(st);
+    auto info = [&](const std::string& text) {
+        if (w.Hooks.ShowMessageOnce)
+            w.Hooks.ShowMessageOnce(text);
+        else
+            st.Env().DialogService().ShowMessage(text);
+    };
+    if (IsOneChannelModel(in.ModelCode) && h.IsPllLocked && !h.IsPllLocked()) info("Crash PLL");
+    if (!connected) SetModelTables(st);
+    if (connected) CallHook(h.RunHardwareSelfTest);
+    if (HasFrontPanel(st)) {
+        const bool found = h.FindFrontPanel && h.FindFrontPanel();
+        if (connected && !found) info("Front Panel is absent");
+    }
+    CallHook(w.Hooks.SetCaption, BuildMainCaption(st));
+    CallHook(h.ApplyModelChannelCount, in.ModelTables.ChannelCount());
+    CallHook(h.DisableLowJitterTriggerSettings);
+    SetAllSignalsAbsent(st.Signal);
+    st.Env().ReapplyAllSettings = true;
+    in.UnitReadyFlag = false;
+    CallHook(h.ReadChannelsAdcInfo);
+    CallHook(in.Hooks.ReadAllCalibrationFlash);
+    SendOnOff(st, "Test:Other:RunDebug", false);
+    CallHook(h.SetTriggerSourceChoicesForModel);
+    Record(st, st.Core.Startup.ShiftHeldAtStart ? "recall factory setup" : "recall user default setup");
+    RecallSetup(st, st.Core.Startup.ShiftHeldAtStart ? rmFactory : rmUserDefault);
+    InitAllVarsAndHandlers(st);
+    st.Env().ReapplyAllSettings = false;
+    in.UnitReadyFlag = true;
+    ResetInstrumentState(st);
+    SetRunControlRun(st);
+    st.Undo().SetEnabled(true);
+    CallHook(h.UpdateMainToolbarItems);
+    CallHook(h.OpenSideMenusAtStart, GetSideMenuPlacement(st));
+    return true;
+}
+
+void StoptWorkWithCurrentUnit(TProgramState& st) {
+    TMainWindowState& w = W(st);
+    st.Undo().ClearUndoRedoObject();
+    {
+        TFlagScope stopping(w.StoppingWork);
+        SetRunControlStop(st);
+    }
+    st.Env().ReapplyAllSettings = true;
+    st.Instrument.UnitReadyFlag = false;
+}
+
+void ShowHideStopped(TProgramState& st, bool start) { SetMainTimerEnabled(st, mtStopButton, start); }
+
+// ---------------------------------------------------------------------------------------------------
+bool MainWindowCloseQuery(TProgramState& st, bool forced) {
+    TMainWindowState& w = W(st);
+    TCoreHooks& h = st.Core.Hooks;
+    // A lost link skips the whole sequence: nothing can be stored on the instrument.
+    if (st.Instrument.CommErrorFlag) return true;
+    if (!forced && st.Core.RemoteClientsConnected()) throw std::runtime_error(st.Env().Text("ActiveCOMclient"));
+    CallHook(h.WarnAboutAdjustmentChanges);
+    w.Closing = true;
+    BreakAcquisition(st, false);
+    SetRunControlStop(st);
+    if (HasFrontPanel(st) && IsVersionAtLeastC(st.Core.Identity.InstrumentIdentity))
+        SendOnOff(st, "Probe:IntrptEnbl", false);
+    BreakAcquisition(st, true);
+    if (h.CalibrationFlashChanged && h.CalibrationFlashChanged()) {
+        const int a = st.Env().DialogService().Ask("Confirmation", st.Env().Text("QueSaveCalibration"),
+                                                   {"Yes", "No", "Cancel"}, 0);
+        if (a == 2 || a < 0) {
+            w.Closing = false;
+            return false;
+        }
+        if (a == 0) CallHook(h.StoreChangedCalibrationFlash);
+    }
+    SaveSetupOfKind(st, rmPowerOff, false);
+    w.AcquisitionSuspended = true;
+    BreakAcquisition(st, false);
+    CallHook(h.StartFlagRegisterReading);
+    return true;
+}
+
+}  // namespace zs

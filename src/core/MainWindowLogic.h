@@ -1,0 +1,104 @@
+#pragma once
+// What the main window does, without Qt: its timers and the main acquisition tick, the first show, the
+// start and stop of work with an instrument (every setting applied again for the model and instrument)
+// and the closing sequence. The window (src/gui) owns the real timers and installs the hooks below.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zs {
+
+struct TProgramState;
+
+enum TMainTimer : int {
+    mtAcqProcess,           // 1 ms: the main acquisition tick
+    mtVariablePersist,      // 50 ms: a persistence step of the scope screen
+    mtAutoCal,              // 2000 ms: the self-calibration reminder and front-panel poll are due
+    mtStopButton,           // 3000 ms: the run state into the top text
+    mtFlagRegisterReading,  // 15000 ms: switched by several units, has no handler
+    mtOverlayPaint,         // 300 ms: the segment overlay is due
+    mtCopy,                 // 300 ms: a delayed copy to the clipboard
+    kMainTimerCount
+};
+
+struct TMainTimerSlot {
+    int IntervalMs;
+    bool Enabled;
+};
+
+// Services of the window itself; each is skipped while empty.
+struct TMainWindowHooks {
+    // The window follows the timer's state (interval and enabled).
+    std::function<void(TMainTimer timer, const TMainTimerSlot& slot)> TimerChanged;
+    std::function<void()> RequestClose;            // asks the window to close (its close query runs)
+    std::function<void()> PostStartupMessage;      // posts the start-up completion message
+    std::function<void()> PostOverlayRepaint;      // posts the overlay-repaint message
+    std::function<void()> ProcessPendingMessages;
+    std::function<void()> ShowScreenAndStrips;     // scope screen, system strip, toolbar (and the permanent strip)
+    std::function<void(const std::string& caption)> SetCaption;
+    std::function<void(bool busy)> SetBusy;
+    std::function<void()> SetPermanentStripTabOrder;  // by position, columns first
+    std::function<void()> RestoreMainWindowPlacement;
+    std::function<void()> TakeToolbarButtonsOutOfTabOrder;
+    std::function<void()> ShowSystemStrip;
+    // The trigger-source buttons of the permanent strip ("Ch1,Ch2,Ch3,Ch4", "Ch1,Ch2,,Ext" or "Ch1,,,Ext").
+    std::function<void(const std::string& items)> SetTriggerSourceButtonItems;
+    std::function<void(const std::string& text)> ShowMessageOnce;  // information only ("Crash PLL", ...)
+};
+
+struct TMainWindowState {
+    bool AcqStepBusy = false;           // an acquisition step runs
+    bool AcqProcessingBusy = false;     // the tick's end-of-acquisition processing runs (it may show dialogs)
+    bool AcquisitionSuspended = false;  // printing, the exception dialog, the flag-register reading
+    bool InitializingHandlers = false;
+    bool StoppingWork = false;
+    bool SegmentOverlayDue = false;
+    bool AutoCalCheckDue = false;
+    bool Closing = false;               // the close query runs (the acquisition break gives up sooner)
+    bool StartupMessagePosted = false;  // the first show has posted the start-up message
+    uint8_t SlowModeTickCount = 0;
+    std::array<TMainTimerSlot, kMainTimerCount> Timers{{
+        {1, false}, {50, true}, {2000, false}, {3000, false}, {15000, false}, {300, false}, {300, false}}};
+    TMainWindowHooks Hooks;
+};
+
+void SetMainTimerEnabled(TProgramState& st, TMainTimer timer, bool enabled);
+bool MainTimerEnabled(const TProgramState& st, TMainTimer timer);
+// A timer of the window fired.
+void MainTimerFired(TProgramState& st, TMainTimer timer);
+
+// The 1 ms tick: up to six acquisition steps (one while the link is in error) behind the step's
+// re-entrancy flag, and in roll mode the periodic finishing of the enabled channels.
+void MainAcquisitionTick(TProgramState& st);
+// One acquisition step, unless one is running.
+void RunAcquisitionStep(TProgramState& st);
+// The end-of-acquisition processing of the enabled channels, unless a pass of it is still running
+// (a dialog it opened is still showing).
+void FinishEnabledChannelsGuarded(TProgramState& st);
+// The acquisition timer runs from the start-up completion on.
+void StartAcquisitionTimer(TProgramState& st);
+
+// The first show posts the start-up message once; later shows do nothing.
+void MainWindowShown(TProgramState& st);
+// Starts work with the current instrument (real or simulated); false when its identity can't be read.
+bool StartWorkWithCurrentUnit(TProgramState& st);
+void StoptWorkWithCurrentUnit(TProgramState& st);
+void InitAllVarsAndHandlers(TProgramState& st);
+bool IsReloadingSettings(const TProgramState& st);
+void ShowHideStopped(TProgramState& st, bool start);
+
+// The close query. Forced (a signal asks the program to end): connected remote clients do not keep
+// it open. Throws std::runtime_error with the "ActiveCOMclient" text while a remote client is
+// connected; false when the user chose to keep the program running.
+bool MainWindowCloseQuery(TProgramState& st, bool forced = false);
+
+// The names of the settings modules in the order they apply their settings again, and the modules'
+// order of registration; empty entries belong to units that are not built yet.
+struct TNamedStep {
+    const char* Name;
+    void (*Run)(TProgramState&);
+};
+const std::array<TNamedStep, 23>& ReapplyOrder();
+
+}  // namespace zs

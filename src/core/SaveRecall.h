@@ -1,0 +1,200 @@
+#pragma once
+// Save and recall: setup files (".set", first line "Signature = 2.2.1", then one command line per
+// setting), the user default, factory and power-off setups, the four memory zones M1..M4 kept in
+// files, waveform files and the waveform database reached through file dialogs, the "Save:" settings,
+// and the main window's placement.
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/UserDataFolders.h"
+
+namespace zs {
+
+class TAppleHandler;
+class TApplComplexObjHandler;
+class TIntEditApplHandler;
+class TOnOffAppleHandler;
+class TRadioSwApplHandler;
+class TSideCommandAppleHandler;
+class TSourceApplHandler;
+class TSourceButtonAppleHandler;
+struct TProgramState;
+
+inline constexpr const char* kSetupSignature = "Signature = 2.2.1";
+inline constexpr const char* kNoDatabaseText = "NONEDATABASEATTHESCREEN";
+inline constexpr const char* kMemoryFilePrefix = "~memzona.no";
+
+inline constexpr const char* kWaveformSaveFilter =
+    "Binary format (*.wfm)|*.wfm|Verbose format (*.txt)|*.txt|Y values formats (*.txty)|*.txty";
+inline constexpr const char* kWaveformLoadFilter = "Binary format (*.wfm)|*.wfm|Verbose format (*.txt)|*.txt";
+inline constexpr const char* kDatabaseFilter = "Database format (*.wdb)|*.wdb";
+inline constexpr const char* kSetupFilter = "Setup File (*.set)|*.set";
+
+enum TRecallMode : int { rmUserDefault = 0, rmFactory = 1, rmPowerOff = 2 };
+enum TWaveformFileType : int { wftBinary = 0, wftVerbose = 1, wftYOnly = 2 };
+
+// What the window's file dialog is asked to show: title, filter ("text|*.ext|..."), start folder,
+// the 1-based filter entry and the file name part.
+struct TFileDialogSpec {
+    std::string Title;
+    std::string Filter;
+    std::string Folder;
+    int FilterIndex = 1;
+    std::string FileName;
+};
+// Runs the dialog; true when confirmed, with the chosen path and 1-based filter entry.
+using TFileDialogFunc = std::function<bool(const TFileDialogSpec& spec, std::string& path, int& filterIndex)>;
+
+// Services of the display, the waveform database (measurements) and the window; empty ones are skipped.
+struct TSaveRecallHooks {
+    TFileDialogFunc RunSaveDialog;
+    TFileDialogFunc RunOpenDialog;
+
+    std::function<bool()> DatabaseOpen;
+    std::function<std::string()> OpenDatabaseFileName;
+    std::function<void()> CloseDatabase;
+    // Starts a new database with that file that collects acquisitions of the source; shows its hint.
+    std::function<void(const std::string& file, int source)> StartDatabase;
+    // Starts a database with that file, loads and draws it, and closes it when it is collecting.
+    std::function<bool(const std::string& file)> LoadDatabase;
+    std::function<void(bool visible)> DatabaseVisibilityChanged;
+
+    std::function<void(int source)> ApplyAutoScreenFormat;   // screens rearranged for a source
+    std::function<void()> RequestLabelRefresh;
+    std::function<void(int zone, bool visible)> SetVisibleOfMemoZoneInMenu;
+    std::function<void()> SetVisibleOfDatabaseActions;
+    std::function<void(int source)> RefreshFunctionScalesOfSource;  // after a text file was loaded
+    std::function<void()> FixTimebaseParameters;                    // after a replay
+    std::function<void()> RefreshBitDelayControls;
+    // Switches the simulated generators off: with an instrument every channel's generator Off,
+    // without one the auto-calibration policy cleared.
+    std::function<void(bool instrumentConnected)> SwitchOffSimulatedGenerators;
+    std::function<void()> RecordCurrentMaskUndo;  // the current-mask setting's state into the undo history
+};
+
+struct TSaveRecallState {
+    std::vector<std::string> FactorySetup;  // filled once at the end of start-up
+    int AutoNameCounter = 0;
+    bool DialogBusy = false;
+    bool SkipSaveDialog = false;
+    bool SkipLoadDialog = false;
+    std::string WaveformFileName;  // with folder, without extension
+    std::string DatabaseFileName;
+    std::string SetupFileName;     // with folder and ".set"
+    std::string DiskDatabaseName;
+    int SelectedMemory = 0;        // 0..3
+    int WaveformSaveFilterIndex = 0;
+    int WaveformLoadFilterIndex = 0;
+    bool MemoryStoreRequested = false;
+    bool SaveWaveformRequested = false;
+    bool SaveDatabaseRequested = false;
+    bool LoadWaveformRequested = false;
+    bool Recalling = false;     // a recall is in progress
+    bool SetupLoading = false;  // a setup file is being replayed
+    int SaveLoadHintKey = 0;    // the last save or load hint, replaced by the next one
+    // The lines of the last setup file that could not be applied ("line n: text: why").
+    std::vector<std::string> LastSetupFaults;
+
+    std::array<TSourceButtonAppleHandler*, 4> SelectMemo{};
+    std::array<TOnOffAppleHandler*, 4> MemoVisible{};
+    std::array<TSideCommandAppleHandler*, 4> LoadFromDsk{};
+    TSideCommandAppleHandler* VisibleAll = nullptr;
+    TSourceApplHandler* MemoSource = nullptr;
+    TSourceApplHandler* DiskSource = nullptr;
+    TRadioSwApplHandler* FileType = nullptr;
+    TRadioSwApplHandler* NameMode = nullptr;
+    TRadioSwApplHandler* FileFormat = nullptr;
+    TIntEditApplHandler* RunUntil = nullptr;
+    TSideCommandAppleHandler* LoadDataBase = nullptr;
+    TOnOffAppleHandler* DBVisible = nullptr;
+    TSideCommandAppleHandler* DBClear = nullptr;
+    TApplComplexObjHandler* DataBase = nullptr;
+
+    TSaveRecallHooks Hooks;
+};
+
+// --- Setup files ---
+std::string GetSetupSignature();
+// The lines of a setup file (a byte-order mark selects UTF-8 or UTF-16; text without one is UTF-8, or
+// Latin-1 when it is not valid UTF-8). False when the file can't be read.
+bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines);
+// The setup lines of the settings as they are now.
+std::vector<std::string> CurrentSetupLines(TProgramState& st);
+bool SaveSetupFile(TProgramState& st, const std::string& fileName, bool showErrors);
+// Applies a setup file. A line that can't be applied is reported (with showErrors as a message, always
+// on stderr and in LastSetupFaults) and skipped; the others are applied.
+bool LoadSetupFile(TProgramState& st, const std::string& fileName, bool showErrors);
+void RecallSetup(TProgramState& st, int mode);
+void RecallFactorySetup(TProgramState& st);
+// 0 writes the user default setup, 1 fills the factory setup, 2 writes the power-off setup.
+bool SaveSetupOfKind(TProgramState& st, int kind, bool showErrors);
+std::string GetDefaultSetupFileName(const TProgramState& st);
+std::string GetPowerOffSetupFileName(const TProgramState& st);
+
+// --- Memory zones and waveform files ---
+std::string MemoryZoneFileName(const TProgramState& st, int zone);
+void StoreSignalInMemory(TProgramState& st, int source, int zone);
+bool LoadMemoryZoneFromFile(TProgramState& st, int zone, const std::string& path, bool quiet);
+bool LoadTextFileIntoMemory(TProgramState& st, int zone, const std::string& path);
+void RestoreMemoryZones(TProgramState& st);
+void ClearMemoryZone(TProgramState& st, int zone);
+void ClearAllMemoryZones(TProgramState& st);
+void SetAllMemoriesVisible(TProgramState& st, bool on);
+void UpdateMemoryHandlersEnabling(TProgramState& st);
+void StoreSelectedSourceInMemory(TProgramState& st);
+bool SaveSignalToBinaryFile(TProgramState& st, int source, const std::string& path);
+bool SaveSignalToTextFile(TProgramState& st, int source, const std::string& path, bool valuesOnly);
+bool SaveWaveformToFile(TProgramState& st, int source, const std::string& name, int type);
+std::string WaveformFileExtByType(int type);
+
+// --- File dialogs and the deferred save and load paths ---
+// The extension of filter entry k (0-based): the text after the (k + 1)-th "|*" up to the next "|".
+std::string FilterEntryExtension(const std::string& filter, int k);
+bool ExecuteSaveFileDialog(TProgramState& st, const std::string& title, const std::string& filter,
+                           int& filterIndex, std::string& name, std::string& folder);
+bool ExecuteOpenFileDialog(TProgramState& st, const std::string& title, const std::string& filter,
+                           int& filterIndex, std::string& name, std::string& folder);
+void SaveWaveformAsWithDialog(TProgramState& st, int explicitSource = -1);
+void LoadWaveformWithDialog(TProgramState& st);
+void SaveDatabaseAsWithDialog(TProgramState& st, int explicitSource = -1);
+void LoadDatabaseWithDialog(TProgramState& st);
+void RequestStoreSourceInMemory(TProgramState& st, int source, int zone);
+void RequestSaveSourceToDisk(TProgramState& st, int source, bool toDatabase);
+void RequestLoadWaveformIntoMemory(TProgramState& st, int zone);
+// The deferred requests, in their order (the end-of-pass update of the acquisition calls this).
+void ServeSaveRecallRequests(TProgramState& st);
+void RefreshSaveSettings(TProgramState& st);
+void RegisterSaveCommands(TProgramState& st);
+
+// A file name from a remote client, for the folder of a slot: relative names only (no "..", no root,
+// no drive), resolved below the slot's own folder under the data root. The extension is removed when
+// the name ends with it. False with a clear error when the name is refused.
+bool ResolveRemoteFileName(const TProgramState& st, TUserDataSlot slot, const std::string& argument,
+                           const std::string& ext, std::string& name, std::string& folder, std::string& error);
+
+// --- Window placement ---
+struct TWindowPlacement {
+    int Top = -5555;
+    int Left = -5555;
+    int Width = 0;
+    int Height = 0;
+    int State = 0;  // 0 normal, 1 minimized, 2 maximized
+};
+struct TScreenRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+std::string WindowPlacementFileName(const TProgramState& st);
+void WriteWindowPlacement(const TProgramState& st, const TWindowPlacement& p);
+// The stored placement when it is valid (readable, placed, sized, not minimized, Shift not held).
+std::optional<TWindowPlacement> ReadWindowPlacement(const TProgramState& st, int currentState);
+// True when the rectangle overlaps some monitor by at least minX pixels wide and minY high.
+bool RectVisibleOnAnyMonitors(const TScreenRect& r, const std::vector<TScreenRect>& monitors, int minX, int minY);
+// The placement to restore at start, when its title bar is visible on some monitor.
+std::optional<TWindowPlacement> MainWindowPlacementToRestore(const TProgramState& st, int currentState,
+                                                             int captionHeight,
+                                                             const std::vector<TScreenRect>& monitors);
+
+}  // namespace zs

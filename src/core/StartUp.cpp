@@ -1,0 +1,270 @@
+#include "core/StartUp.h"
+
+#include <cstdio>
+
+#include "analysis/AnalysisCommands.h"
+#include "common/TextUtil.h"
+#include "core/InstrumentIdentity.h"
+#include "core/LanguageTexts.h"
+#include "core/MainCommands.h"
+#include "core/ProgramState.h"
+#include "core/RemoteServer.h"
+#include "core/SaveRecall.h"
+#include "instrument/AcquisitionBreak.h"
+#include "instrument/InstrumentSelection.h"
+#include "instrument/ModelTable.h"
+#include "instrument/TextProtocol.h"
+#include "instrument/UsbTransport.h"
+#include "signal/SignalState.h"
+
+namespace zs {
+
+namespace {
+
+void Record(TProgramState& st, const std::string& step) { CallHook(st.Core.Startup.Recorder, step); }
+
+void RegisterInstrumentList(TProgramState& st) {
+    RegisterInstrCommands(st);
+    CreateUsbLinkCommands(st);
+}
+
+// Every unit declares its settings here, in this order: later ones may refer to earlier ones. The first
+// two steps run when the framework is made (TFrameworkState); an empty entry is a unit that is not built
+// yet, and it puts its registration routine in its place when it arrives.
+const std::array<TNamedStep, 43> kRegistrationOrder{{
+    {"undo hooks", nullptr},
+    {"root tree and Header", nullptr},
+    {"NOGPIB:Mask:CurrentMask", nullptr},
+    {"NOGPIB:TBObj", nullptr},
+    {"INSTR:TimeBase:", nullptr},
+    {"main commands", RegisterSysControlCommands},
+    {"Ch1..Ch4", nullptr},
+    {"optical converter", nullptr},  // an empty hook of its own
+    {"TB:", nullptr},
+    {"Acq:", nullptr},
+    {"Trig:", nullptr},
+    {"screen-element colours", RegisterScreenElementColorTable},
+    {"Displ:", nullptr},
+    {"Displ:TransColor:", nullptr},
+    {"Save:", RegisterSaveCommands},
+    {"Mark:", CreateMarkerCommands},
+    {"Meas:", CreateMeasCommands},
+    {"Limit:", CreateLimitCommands},
+    {"F1..F4", CreateMathCommands},
+    {"Hist:", CreateHistCommands},
+    {"Eye:", nullptr},
+    {"InOut:Calibr:", nullptr},
+    {"Mask:", nullptr},
+    {"PPG:", nullptr},
+    {"AWG:", nullptr},
+    {"TDR:", nullptr},
+    {"step-recovery-diode limits", nullptr},  // an empty hook of its own
+    {"Jitter:", nullptr},
+    {"Wfm:", nullptr},
+    {"Util: and the language selector", nullptr},
+    {"GSS:", nullptr},
+    {"adjustment parameters", nullptr},
+    {"calculator keypad", nullptr},
+    {"Shadow:Formula:", CreateFormulaEditorCommands},
+    {"zoom zones", nullptr},
+    {"RampTest:", nullptr},
+    {"RampDAC:", nullptr},
+    {"Gui:Control", nullptr},
+    {"Gui:SideMenu:", nullptr},
+    {"INSTR:", RegisterInstrumentList},
+    {"Label:", nullptr},
+    {"Print:", nullptr},
+    {"GetInfo", nullptr},
+}};
+
+void Splash(TProgramState& st, const TStartupUi& ui, const std::string& text) {
+    Record(st, "splash: " + text);
+    CallHook(ui.SetSplashStatusText, text);
+    CallHook(st.Instrument.Hooks.SplashStatusText, text);
+}
+
+void SplashPause(TProgramState& st, const TStartupUi& ui, int ms) {
+    if (st.Core.Startup.SplashShown) CallHook(ui.SplashPause, ms);
+}
+
+}  // namespace
+
+const std::array<TNamedStep, 43>& RegistrationOrder() { return kRegistrationOrder; }
+
+bool FindCommandLineSwitch(const std::vector<std::string>& params, const std::string& name, bool exact) {
+    if (exact) return params.size() == 1 && params[0] == name;
+    const std::string wanted = UpperAscii(name);
+    for (const std::string& p : params)
+        if (UpperAscii(p) == wanted) return true;
+    return false;
+}
+
+bool ParseProgramOptions(const std::vector<std::string>& args, TProgramOptions& options, std::string& error) {
+    options = {};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--non-interactive") {
+            options.NonInteractive = true;
+        } else if (a == "--remote-tcp" || a.rfind("--remote-tcp=", 0) == 0) {
+            std::string value;
+            if (a == "--remote-tcp") {
+                if (i + 1 >= args.size()) {
+                    error = "--remote-tcp needs a port number from 1 to 65535";
+                    return false;
+                }
+                value = args[++i];
+            } else {
+                value = a.substr(13);
+            }
+            uint16_t port = 0;
+            if (!ParseRemoteTcpPort(value, port, error)) return false;
+            options.RemoteTcpPort = port;
+        } else {
+            options.Parameters.push_back(a);
+        }
+    }
+    return true;
+}
+
+void InstallModuleHooks(TProgramState& st) {
+    TProgramState* p = &st;
+    InitSignalUnit(st);
+    st.Core.Identity.OthersFolder = [p] { return p->Core.Folders[OthersFolder]; };
+    st.Core.Hooks.BreakAcquisition = [p](bool restart) { BreakAcquisition(*p, restart); };
+    st.Core.Hooks.CurrentModelName = [p] { return GetCurrentModelName(*p); };
+    st.Core.Hooks.MarkChannelAndFunctionSignalsAbsent = [p] {
+        for (int i = Ch1; i <= snF4; ++i) p->Signal.SignalStatus.SetSigStatus(i, ssIsAbsent);
+    };
+    TInstrumentHooks& ih = st.Instrument.Hooks;
+    ih.IsProgramTerminating = [p] { return p->Core.Startup.ProgramTerminating; };
+    ih.IsMainWindowClosing = [p] { return p->Core.MainWindow.Closing; };
+    ih.IsStopWorkInProgress = [p] { return p->Core.MainWindow.StoppingWork; };
+    ih.InitAllVarsAndHandlers = [p] { InitAllVarsAndHandlers(*p); };
+    ih.EnableFlagRegisterTimer = [p] { SetMainTimerEnabled(*p, mtFlagRegisterReading, true); };
+    // After every setup replay.
+    st.Env().AfterRestoreHook = [p] {
+        CallHook(p->Core.Hooks.ResetEmptyFormulaFunctions);
+        CallHook(p->Core.Hooks.SwitchOffTdrStimulusOutputs);
+    };
+    // With nothing running this only resets the break's counter.
+    BreakAcquisition(st, true);
+}
+
+void RegisterAllSettings(TProgramState& st) {
+    for (const TNamedStep& step : kRegistrationOrder) {
+        Record(st, std::string("register ") + step.Name);
+        if (step.Run) step.Run(st);
+    }
+}
+
+int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
+    TStartupState& s = st.Core.Startup;
+    InstallModuleHooks(st);
+
+    Record(st, "ShiftHeldAtStart");
+    s.ShiftHeldAtStart = ui.IsShiftKeyDown && ui.IsShiftKeyDown();
+
+    Record(st, "CreateUserDataFolders");
+    st.Core.Folders = MakeUserDataFolders(st.Core.Folders.Root);
+    CreateUserDataFolders(st.Core.Folders);
+    st.Core.Language.Config.OthersFolder = st.Core.Folders[OthersFolder];
+
+    Record(st, "InitLanguages");
+    InitLanguages(st);
+
+    Record(st, "RegisterAllSettings");
+    RegisterAllSettings(st);
+
+    Record(st, "InitApplication");
+    CallHook(ui.InitApplication, kProductCaption);
+
+    Record(st, "ShowSplash");
+    CallHook(ui.ShowSplash);
+    s.SplashShown = static_cast<bool>(ui.ShowSplash);
+
+    Record(st, "BuildInstrumentList");
+    BuildInstrumentList(st, s.ShiftHeldAtStart);
+    Record(st, "SwitchToInstrument " + InstrumentSpecifier(st.Instrument.Selection.Current));
+    if (!SwitchToInstrument(st, true, st.Instrument.Selection.Current)) {
+        CallHook(ui.HideSplash);
+        s.SplashShown = false;
+        s.ProgramTerminating = true;
+        return 1;
+    }
+    Record(st, "StartRemoteServer");
+    CallHook(ui.StartRemoteServer);
+
+    Record(st, "SetHelpFileName");
+    s.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.chm";
+    s.ProductCaption = kProductCaption;
+
+    Splash(st, ui, IsInstrumentConnected(st) ? "Start in Main Mode..." : "Start in Demo Mode...");
+    SplashPause(st, ui, 500);
+    Splash(st, ui, "Creating forms...");
+    Record(st, "CreateMainWindow");
+    CallHook(ui.CreateMainWindow);
+    Splash(st, ui, "Initialization Of All Vars And Handlers...");
+    s.FormsCreated = true;
+
+    Record(st, "LoadMaskStandards");
+    CallHook(st.Core.Hooks.LoadMaskStandards);
+    Splash(st, ui, "All done.");
+    SplashPause(st, ui, 100);
+    CallHook(ui.HideSplash);
+    s.SplashShown = false;
+
+    Record(st, "LoadBitRateList");
+    CallHook(st.Core.Hooks.LoadBitRateList);
+    Record(st, "LoadPatternLengthList");
+    CallHook(st.Core.Hooks.LoadPatternLengthList);
+
+    Record(st, "RunMessageLoop");
+    CallHook(ui.RunMessageLoop);
+    s.ProgramTerminating = true;
+    Record(st, "ProgramTerminating");
+    return 0;
+}
+
+void CompleteStartup(TProgramState& st) {
+    TStartupState& s = st.Core.Startup;
+    if (s.StartupCompleted) return;
+    s.StartupCompleted = true;
+    TMainWindowHooks& w = st.Core.MainWindow.Hooks;
+    TCoreHooks& h = st.Core.Hooks;
+
+    Record(st, "complete: tab order");
+    CallHook(w.SetPermanentStripTabOrder);
+    Record(st, "complete: window placement");
+    CallHook(w.RestoreMainWindowPlacement);
+    s.MainWindowStarted = true;
+    CallHook(w.TakeToolbarButtonsOutOfTabOrder);
+    CallHook(w.ProcessPendingMessages);
+    Record(st, "complete: version hint");
+    st.Core.Hints.AddHint(kProgramVersionName, 5000, false, htInfo);
+    CallHook(w.ShowSystemStrip);
+    Record(st, "complete: language texts");
+    if (st.Core.Language.NoEnglishFile) CreateEnglishLanguageFile(st);
+    if (!st.Core.Language.Strings.Sorted()) st.Core.Language.Strings.SortStrings();
+    Record(st, "complete: StartAcquisitionTimer");
+    StartAcquisitionTimer(st);
+    Record(st, "complete: factory setup");
+    SaveSetupOfKind(st, 1, false);
+    Record(st, "complete: StartWorkWithCurrentUnit");
+    StartWorkWithCurrentUnit(st);
+    SendOnOff(st, "RUN:STRBMODULAT", false);
+    Record(st, "complete: RestoreMemoryZones");
+    RestoreMemoryZones(st);
+    CallHook(h.ApplyGuiControl);
+    const int code = st.Instrument.ModelCode;
+    CallHook(w.SetTriggerSourceButtonItems, IsFourChannelModel(code)  ? std::string("Ch1,Ch2,Ch3,Ch4")
+                                            : IsTwoChannelModel(code) ? std::string("Ch1,Ch2,,Ext")
+                                                                      : std::string("Ch1,,,Ext"));
+    Record(st, "complete: GUI ready");
+    SetGuiReady(st, true);
+    SendOnOff(st, "TB:Frame:IpDis", false);
+    st.Undo().ClearUndoRedoObject();
+    if (IsInstrumentConnected(st)) CallHook(h.StartTimebaseCalibration);
+    Record(st, "complete: done");
+}
+
+}  // namespace zs

@@ -1,0 +1,325 @@
+#include "instrument/InstrumentSelection.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "common/DialogService.h"
+#include "common/IniFileDot.h"
+#include "common/TextUtil.h"
+#include "core/MainWindowLogic.h"
+#include "core/ProgramState.h"
+#include "core/StartUp.h"
+#include "framework/HandlerKinds.h"
+#include "instrument/Connection.h"
+#include "instrument/LanTransport.h"
+#include "instrument/ModelTable.h"
+#include "instrument/TextProtocol.h"
+#include "signal/SignalSettingsAccess.h"
+
+namespace zs {
+
+namespace {
+
+TInstrumentSelectionState& Sel(TProgramState& st) { return st.Instrument.Selection; }
+
+constexpr const char* kStartupSection = "Startup Instrument";
+constexpr const char* kStartupKey = "Interface";
+constexpr const char* kLanListSection = "LAN_Instruments_List";
+constexpr const char* kLanListKey = "IP Addresses";
+
+bool IsValidIpv4(const std::string& a) {
+    in_addr addr{};
+    return ::inet_pton(AF_INET, a.c_str(), &addr) == 1;
+}
+
+// The start dialogs name the instrument by the product's own name.
+std::string ReplaceProductName(std::string text) {
+    const std::string from = "ZarnScope 5800";
+    if (const size_t p = text.find(from); p != std::string::npos) text.replace(p, from.size(), "TavikScope 1k/2k");
+    return text;
+}
+
+// Modal results of the start dialogs.
+constexpr int kMrYes = 6;
+constexpr int kMrNo = 7;
+constexpr int kMrExit = 2;
+
+// The start dialog of an attempt; "retry" is offered for a real instrument only.
+int AskStartDialog(TProgramState& st, int attempt, bool canRetry) {
+    const std::string cannot = ReplaceProductName("Cannot connect to the ZarnScope 5800.");
+    std::string text;
+    std::vector<std::string> buttons;
+    std::vector<int> results;
+    int def = 0;
+    if (attempt == 1) {
+        text = cannot + "\n" + "How do you want to continue your work?";
+        if (canRetry) {
+            buttons.push_back(ReplaceProductName("With ZarnScope 5800"));
+            results.push_back(kMrYes);
+        }
+        buttons.push_back("Demo");
+        results.push_back(kMrNo);
+        def = static_cast<int>(buttons.size()) - 1;  // nobody to ask: work with the simulated instrument
+        buttons.push_back("Exit");
+        results.push_back(kMrExit);
+    } else if (attempt == 2) {
+        text = cannot + "\nPlease check:\n" + ReplaceProductName("1. Is the ZarnScope 5800 connected to PC via USB or LAN ports?") +
+               "\n" + ReplaceProductName("2. Is the ZarnScope 5800 turned ON?") + "\n" +
+               ReplaceProductName("3. Is the ZarnScope 5800 is not used by another SW?");
+        if (canRetry) {
+            buttons.push_back("Yes");
+            results.push_back(kMrYes);
+        }
+        buttons.push_back("Exit");
+        results.push_back(kMrExit);
+    } else {
+        text = cannot;
+        buttons.push_back("Exit");
+        results.push_back(kMrExit);
+    }
+    const int a = st.Env().DialogService().Ask("Initialization", text, buttons, def);
+    return (a >= 0 && a < static_cast<int>(results.size())) ? results[static_cast<size_t>(a)] : kMrExit;
+}
+
+bool CanRetry(const TInstrument& i) { return i.INTF == "USB" || i.INTF == "LAN" || i.INTF == "AutoDetect"; }
+
+int ParseEntryNumber(const std::string& arg, size_t count) {
+    const std::string t = TrimBlanks(arg);
+    if (t.empty() || t.size() > 9) return -1;
+    for (char c : t)
+        if (c < '0' || c > '9') return -1;
+    const int n = std::stoi(t);
+    return n < static_cast<int>(count) ? n : -1;
+}
+
+}  // namespace
+
+std::string InstrumentSpecifier(const TInstrument& i) { return i.INTF == "LAN" ? "LAN_IP=" + i.Addr : i.INTF; }
+
+std::string GetInstrumentLabel(const TProgramState& st) {
+    return InstrumentSpecifier(st.Instrument.Selection.Current) + "_" +
+           GetModelNameStr(st.Instrument.ModelCode, false, &st.Framework.Env.DialogService());
+}
+
+bool SameInstrument(const TInstrument& a, const TInstrument& b) {
+    return a.INTF == b.INTF && (a.INTF != "LAN" || a.Addr == b.Addr);
+}
+
+TInstrument ParseInstrumentSpecifier(const std::string& text) {
+    if (text == "USB") return {"USB", ""};
+    if (text == "AutoDetect") return {"AutoDetect", ""};
+    if (StartsWithAscii(text, "LAN")) {
+        const std::string addr = ExtractIpAddress(text.size() > 7 ? text.substr(7) : std::string());
+        if (!IsValidIpv4(addr)) throw std::runtime_error("\"" + addr + "\" is not a valid IPv4 address");
+        return {"LAN", addr};
+    }
+    return {"Demo", ""};
+}
+
+std::string SystemConfigurationPath(const TProgramState& st) {
+    return st.Core.Folders[OthersFolder] + kSystemConfigurationFile;
+}
+
+std::vector<std::string> ReadLanInstrumentList(const std::string& iniPath, bool keepDefaultText) {
+    TIniFile_Dot ini(iniPath);
+    const std::string v = ini.ReadString(kLanListSection, kLanListKey, kDefaultLanListText);
+    if (v != kDefaultLanListText) return ParseDelimitedList(v);
+    return {keepDefaultText ? std::string(kDefaultLanListText) : ExtractIpAddress(kDefaultLanListText)};
+}
+
+void WriteLanInstrumentList(const std::string& iniPath, const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& a : list) {
+        if (!text.empty()) text += ',';
+        text += a.find_first_of(" ,\"") == std::string::npos ? a : "\"" + a + "\"";
+    }
+    TIniFile_Dot(iniPath).WriteString(kLanListSection, kLanListKey, text);
+}
+
+std::string ReadStartupInstrumentChoice(const std::string& iniPath) {
+    const std::string v = TIniFile_Dot(iniPath).ReadString(kStartupSection, kStartupKey, "AutoDetect");
+    if (v == "USB" || v == "AutoDetect" || StartsWithAscii(v, "LAN")) return v;
+    return "Demo";
+}
+
+void WriteStartupInstrumentChoice(const std::string& iniPath, const std::string& specifier) {
+    TIniFile_Dot(iniPath).WriteString(kStartupSection, kStartupKey, specifier);
+}
+
+bool FindStartupInstrumentInCommandLine(const std::vector<std::string>& params, const std::vector<TInstrument>& list,
+                                        TInstrument& found) {
+    if (params.empty()) return false;
+    size_t i = 0;
+    if (params[0] == "-") {
+        if (params.size() < 2) return false;
+        i = 1;
+    }
+    const std::string wanted = UpperAscii(params[i]);
+    for (const TInstrument& entry : list) {
+        if (UpperAscii(InstrumentSpecifier(entry)) == wanted) {
+            found = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+void BuildInstrumentList(TProgramState& st, bool shiftHeldAtStart) {
+    TInstrumentSelectionState& s = Sel(st);
+    const std::string ini = SystemConfigurationPath(st);
+    s.List.clear();
+    s.List.push_back({"USB", ""});
+    for (const std::string& a : ReadLanInstrumentList(ini, false))
+        if (!a.empty()) s.List.push_back({"LAN", a});
+    s.List.push_back({"Demo", ""});
+
+    TInstrument chosen;
+    if (FindStartupInstrumentInCommandLine(s.CommandLine, s.List, chosen)) {
+        s.Current = chosen;
+    } else if (shiftHeldAtStart) {
+        s.Current = {"USB", ""};
+    } else {
+        const std::string stored = ReadStartupInstrumentChoice(ini);
+        try {
+            s.Current = ParseInstrumentSpecifier(stored);
+        } catch (const std::exception& e) {
+            // A damaged configuration must not keep the program from starting.
+            st.Env().DialogService().ShowMessage(std::string(kSystemConfigurationFile) + ": the start-up instrument \"" +
+                                                 stored + "\" is not usable (" + e.what() + "); starting in Demo mode.");
+            s.Current = {"Demo", ""};
+        }
+    }
+}
+
+bool IsStartedByComClient(const TProgramState& st) {
+    const TInstrumentSelectionState& s = st.Instrument.Selection;
+    return s.ComStartNoted || FindCommandLineSwitch(s.CommandLine, "-Embedding", false);
+}
+
+void SetGuiReady(TProgramState& st, bool On) {
+    SetMainTimerEnabled(st, mtAutoCal, On);
+    if (TOnOffAppleHandler* h = Sel(st).GuiReady) h->ChangeValueFromProgram(On);
+}
+
+int TryConnect(TProgramState& st, const TInstrument& instrument, bool Quiet) {
+    TInstrumentSelectionState& s = Sel(st);
+    if (!Quiet && st.Instrument.Hooks.SplashStatusText && (instrument.INTF == "USB" || instrument.INTF == "LAN")) {
+        const std::string what = instrument.INTF == "USB" ? "USB" : "LAN " + instrument.Addr;
+        st.Instrument.Hooks.SplashStatusText(FormatTextWithString(st.Env().Text("InitializingConnection_"), what));
+    }
+    if (instrument.INTF == "Demo") {
+        DefineInterface(st, "Demo");
+        return trConnected;
+    }
+    std::string error;
+    switch (s.Lock.Acquire(InstrumentSpecifier(instrument), error)) {
+        case TInstrumentLock::TResult::HeldElsewhere: return trInUse;
+        case TInstrumentLock::TResult::Failed:
+            // Without a lock file the instrument can still be used; only the guard is missing.
+            std::fprintf(stderr, "zarnsample: %s\n", error.c_str());
+            break;
+        case TInstrumentLock::TResult::Acquired: break;
+    }
+    const int r = ConnectInstrument(st, instrument.INTF == "USB", instrument.Addr);
+    if (r != crConnected) s.Lock.Release();
+    return r;
+}
+
+int TryCandidates(TProgramState& st, const TInstrument& instrument, bool Quiet) {
+    std::vector<TInstrument> candidates;
+    if (instrument.INTF == "AutoDetect") {
+        candidates.push_back({"USB", ""});
+        for (const std::string& a : ReadLanInstrumentList(SystemConfigurationPath(st), false))
+            if (!a.empty()) candidates.push_back({"LAN", a});
+    } else {
+        candidates.push_back(instrument);
+    }
+    int r = trNothingTried;
+    for (const TInstrument& c : candidates) {
+        r = TryConnect(st, c, Quiet);
+        if (r == trConnected) {
+            Sel(st).Current = c;
+            return trConnected;
+        }
+        if (st.Instrument.QuitRequested) return trNothingTried;
+    }
+    return r;
+}
+
+bool ConnectWithRetries(TProgramState& st, const TInstrument& instrument, bool Quiet) {
+    TInstrumentSelectionState& s = Sel(st);
+    s.FirstTryResult = trNothingTried;
+    TInstrument work = instrument;
+    for (int attempt = 1;; ++attempt) {
+        const int r = TryCandidates(st, work, Quiet);
+        if (s.FirstTryResult == trNothingTried) s.FirstTryResult = r;
+        if (r == trConnected) return true;
+        if (st.Instrument.QuitRequested) return false;
+        if (Quiet) {
+            work = {"Demo", ""};
+            ClearCommError(st);
+            continue;
+        }
+        const int answer = AskStartDialog(st, attempt, CanRetry(work));
+        if (attempt >= 3 || answer == kMrExit) return false;
+        if (answer == kMrNo) {
+            work = {"Demo", ""};
+            ClearCommError(st);
+        } else if (answer != kMrYes) {
+            return false;
+        }
+    }
+}
+
+bool SwitchToInstrument(TProgramState& st, bool AtStartUp, const TInstrument& instrument) {
+    if (!AtStartUp) {
+        SetGuiReady(st, false);
+        StoptWorkWithCurrentUnit(st);
+        CloseInstrumentLink(st);
+        DefineInterface(st, "Demo");
+    }
+    Sel(st).Lock.Release();
+    const bool ok = ConnectWithRetries(st, instrument, IsStartedByComClient(st));
+    if (!AtStartUp) {
+        StartWorkWithCurrentUnit(st);
+        SetGuiReady(st, true);
+    }
+    if (Sel(st).ReadInstrumentTemperature) Sel(st).ReadInstrumentTemperature();
+    return ok;
+}
+
+void RegisterInstrCommands(TProgramState& st) {
+    TRootTreeSpider& root = st.Root();
+    TProgramState* p = &st;
+    root.AddGpibStringHandler("INSTR:List:Count", [p](TApplStringHandler*, const std::string&, bool q, uint8_t) {
+        return q ? " " + std::to_string(Sel(*p).List.size()) : std::string();
+    }, 0);
+    root.AddGpibStringHandler("INSTR:List:Unit", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+        if (!q) return std::string();
+        const int n = ParseEntryNumber(arg, Sel(*p).List.size());
+        if (n < 0) return " BAD PARAMETER " + arg;
+        return InstrumentSpecifier(Sel(*p).List[static_cast<size_t>(n)]);
+    }, 0);
+    root.AddGpibStringHandler("INSTR:Current:Get", [p](TApplStringHandler*, const std::string&, bool q, uint8_t) {
+        return q ? InstrumentSpecifier(Sel(*p).Current) : std::string();
+    }, 0);
+    root.AddGpibStringHandler("INSTR:Current:Set", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+        TInstrumentSelectionState& s = Sel(*p);
+        const int n = ParseEntryNumber(arg, s.List.size());
+        if (n < 0) return q ? " BAD SPECIFIER OF THE INSTRUMENT \"" + arg + "\"" : std::string();
+        const TInstrument wanted = s.List[static_cast<size_t>(n)];
+        if (SameInstrument(wanted, s.Current)) return q ? std::string(" OK") : std::string();
+        const TInstrument previous = s.Current;
+        if (SwitchToInstrument(*p, false, wanted) && SameInstrument(s.Current, wanted))
+            return q ? std::string(" OK") : std::string();
+        const int first = s.FirstTryResult;
+        SwitchToInstrument(*p, false, previous);
+        if (!q) return std::string();
+        return first == trInUse ? std::string(" BUSY") : std::string(" NOT DETECTED");
+    }, 0);
+    Sel(st).GuiReady = root.AddOnOffCommand("INSTR:GUIReady", false, nullptr, nullptr);
+}
+
+}  // namespace zs

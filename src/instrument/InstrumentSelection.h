@@ -1,0 +1,85 @@
+#pragma once
+// Which instrument the program works with: the USB instrument, one of the stored LAN addresses or the
+// simulated instrument ("Demo"). The start-up choice comes from the command line, the Shift key or the
+// configuration; connecting retries with the start dialogs and falls back to demo mode; remote
+// clients see and switch the instrument through the "INSTR:" commands. A lock per instrument keeps a
+// second copy of the program off an instrument that one copy works with.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "instrument/InstrumentLock.h"
+
+namespace zs {
+
+class TOnOffAppleHandler;
+struct TProgramState;
+
+struct TInstrument {
+    std::string INTF;  // "USB", "LAN", "Demo" or "AutoDetect"
+    std::string Addr;  // the IP address for "LAN"
+};
+
+// Results of one connection attempt.
+enum TTryResult : int { trConnected = 0, trInUse = 1, trBusyLan = 2, trNotFound = 3, trNothingTried = 4 };
+
+inline constexpr const char* kSystemConfigurationFile = "System_Configuration.ini";
+inline constexpr const char* kDefaultLanListText = "Default (192.168.0.221)";
+
+struct TInstrumentSelectionState {
+    // Entry 0 USB, then the stored LAN addresses, then Demo.
+    std::vector<TInstrument> List;
+    TInstrument Current{"Demo", ""};
+    int FirstTryResult = trNothingTried;
+    int NextRunModel = 0;      // the simulated model chosen for the next start (0 none)
+    bool ComStartNoted = false;  // "Gui:Control" other than RemoteLocal
+    // The command-line parameters (without the program's name).
+    std::vector<std::string> CommandLine;
+    TInstrumentLock Lock;
+    TOnOffAppleHandler* GuiReady = nullptr;
+    // Reads the instrument's temperature, resetting its history, for the self-calibration reminder.
+    std::function<void()> ReadInstrumentTemperature;
+};
+
+// "LAN_IP=" + address for LAN, else the interface.
+std::string InstrumentSpecifier(const TInstrument& i);
+// Specifier + "_" + the model name without flash code.
+std::string GetInstrumentLabel(const TProgramState& st);
+bool SameInstrument(const TInstrument& a, const TInstrument& b);
+// "USB", "AutoDetect", a text beginning "LAN" (the address from its eighth character, which must be a
+// valid IPv4 address: throws std::runtime_error otherwise) or, for anything else, Demo.
+TInstrument ParseInstrumentSpecifier(const std::string& text);
+
+// The configuration file in the user's "Others" folder.
+std::string SystemConfigurationPath(const TProgramState& st);
+// The stored LAN addresses ("IP Addresses" of "LAN_Instruments_List"); the default text stands for
+// 192.168.0.221 (or for itself with keepDefaultText).
+std::vector<std::string> ReadLanInstrumentList(const std::string& iniPath, bool keepDefaultText);
+void WriteLanInstrumentList(const std::string& iniPath, const std::vector<std::string>& list);
+// The stored start-up choice as written ("USB", "AutoDetect", a "LAN" text, else "Demo").
+std::string ReadStartupInstrumentChoice(const std::string& iniPath);
+void WriteStartupInstrumentChoice(const std::string& iniPath, const std::string& specifier);
+
+// The first parameter, or the second when the first is "-", that names an entry of the list.
+bool FindStartupInstrumentInCommandLine(const std::vector<std::string>& params, const std::vector<TInstrument>& list,
+                                        TInstrument& found);
+// Builds the list and sets the current instrument: command line, else USB with Shift held, else the
+// stored choice.
+void BuildInstrumentList(TProgramState& st, bool shiftHeldAtStart);
+
+bool IsStartedByComClient(const TProgramState& st);
+void SetGuiReady(TProgramState& st, bool On);
+
+// One attempt on one instrument, the candidates of an instrument (AutoDetect: USB, then the stored
+// addresses), and the retries with the start dialogs. Quiet: no dialogs, failures fall back to Demo.
+int TryConnect(TProgramState& st, const TInstrument& instrument, bool Quiet);
+int TryCandidates(TProgramState& st, const TInstrument& instrument, bool Quiet);
+bool ConnectWithRetries(TProgramState& st, const TInstrument& instrument, bool Quiet);
+// Connects to the instrument (at start-up before the main window exists); false when the user chose
+// to end the program.
+bool SwitchToInstrument(TProgramState& st, bool AtStartUp, const TInstrument& instrument);
+
+// "INSTR:List:Count", "INSTR:List:Unit", "INSTR:Current:Get", "INSTR:Current:Set", "INSTR:GUIReady".
+void RegisterInstrCommands(TProgramState& st);
+
+}  // namespace zs
