@@ -1,0 +1,292 @@
+#include "gui/core/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "common/DialogService.h"
+#include "core/MainCommands.h"
+#include "core/ProgramState.h"
+#include "core/SaveRecall.h"
+#include "core/StartUp.h"
+#include "framework/HandlerKinds.h"
+#include "instrument/InstrumentSelection.h"
+
+namespace zs::gui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QColor FromBgr(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// A hint drawn as a small label over the screen area.
+class THintLabel : public IHintWindow {
+public:
+    explicit THintLabel(QWidget* parent) : FLabel(new QLabel(parent)) {
+        FLabel->setAutoFillBackground(true);
+        FLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        FLabel->hide();
+    }
+    ~THintLabel() override { delete FLabel; }
+    void SetDimensionAndScreenColor(int left, int top, int width, int height, uint32_t color) override {
+        FLabel->setGeometry(left, top, width, height);
+        FBg = FromBgr(color);
+        Apply();
+    }
+    void SetFontColor(uint32_t color) override {
+        FFg = FromBgr(color);
+        Apply();
+    }
+    void SetVisible(bool v) override {
+        FLabel->setVisible(v);
+        if (v) FLabel->raise();
+    }
+    void BeginUpdate() override { FLines.clear(); }
+    void EndUpdate() override { FLabel->setText(FLines.join('\n')); }
+    void PutTextAtRectWithoutRefreshRect(int, int, int, int, int, const std::string& text, int) override {
+        FLines << Q(text);
+    }
+    int LineHeight() const override { return QFontMetrics(FLabel->font()).height(); }
+    int TextWidth(const std::string& t) const override { return QFontMetrics(FLabel->font()).horizontalAdvance(Q(t)); }
+
+private:
+    void Apply() {
+        FLabel->setStyleSheet(QString("QLabel { background: %1; color: %2; padding-left: 3px; }")
+                                  .arg(FBg.name(), FFg.name()));
+    }
+    QLabel* FLabel;
+    QColor FBg = Qt::white, FFg = Qt::black;
+    QStringList FLines;
+};
+
+// "Binary format (*.wfm)|*.wfm|..." as Qt filters.
+QStringList QtFilters(const std::string& filter) {
+    QStringList parts = Q(filter).split('|');
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) result << parts[i];
+    return result;
+}
+
+TFileDialogFunc FileDialog(QWidget* owner, bool save) {
+    return [owner, save](const TFileDialogSpec& spec, std::string& path, int& filterIndex) {
+        QFileDialog dlg(owner, Q(spec.Title), Q(spec.Folder));
+        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        const QStringList filters = QtFilters(spec.Filter);
+        dlg.setNameFilters(filters);
+        if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[spec.FilterIndex - 1]);
+        dlg.selectFile(Q(spec.FileName));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+        path = dlg.selectedFiles().first().toStdString();
+        filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+        if (filterIndex < 1) filterIndex = 1;
+        return true;
+    };
+}
+
+}  // namespace
+
+TScreenWidgetFactory& ScreenWidgetFactory() {
+    static TScreenWidgetFactory factory;
+    return factory;
+}
+
+TMainWindow::TMainWindow(TProgramState& state, QWidget* parent) : QMainWindow(parent), FState(state) {
+    setWindowTitle(kProductCaption);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The scope screens go here: the display's widget, or a placeholder until it exists.
+    if (ScreenWidgetFactory()) {
+        FScreenArea = ScreenWidgetFactory()(state, central);
+    } else {
+        auto* placeholder = new QLabel(tr("Scope screen"), central);
+        placeholder->setAlignment(Qt::AlignCenter);
+        placeholder->setStyleSheet("QLabel { background: black; color: #6f6; font-size: 18px; }");
+        FScreenArea = placeholder;
+    }
+    FScreenArea->setObjectName("ScopeCRT");
+    FScreenArea->setMinimumSize(640, 400);
+    layout->addWidget(FScreenArea, 1);
+    setCentralWidget(central);
+
+    FRunState = new QLabel(this);
+    FInstrument = new QLabel(this);
+    statusBar()->addWidget(FRunState);
+    statusBar()->addPermanentWidget(FInstrument);
+
+    for (int i = 0; i < kMainTimerCount; ++i) {
+        auto* t = new QTimer(this);
+        const TMainTimerSlot& slot = FState.Core.MainWindow.Timers[static_cast<size_t>(i)];
+        t->setInterval(slot.IntervalMs);
+        if (i == mtAcqProcess) t->setTimerType(Qt::PreciseTimer);
+        connect(t, &QTimer::timeout, this, [this, i] { MainTimerFired(FState, static_cast<TMainTimer>(i)); });
+        if (slot.Enabled) t->start();
+        FTimers[static_cast<size_t>(i)] = t;
+    }
+    FHintTimer.setSingleShot(true);
+    connect(&FHintTimer, &QTimer::timeout, this, [this] { FState.Core.Hints.TopHintExpired(); });
+    connect(&FStatusTimer, &QTimer::timeout, this, [this] { UpdateStatusTexts(); });
+    FStatusTimer.start(200);
+
+    BuildMenus();
+    InstallHooks();
+    resize(1280, 730);
+    UpdateStatusTexts();
+}
+
+TMainWindow::~TMainWindow() {
+    FState.Core.Hints.SetScrAndDimensions(nullptr, 0, 0, 0);
+    FState.Core.Hints.SetTimer({});
+    FState.Core.MainWindow.Hooks = {};
+    FState.Core.SaveRecall.Hooks.RunSaveDialog = nullptr;
+    FState.Core.SaveRecall.Hooks.RunOpenDialog = nullptr;
+}
+
+void TMainWindow::BuildMenus() {
+    TProgramState* s = &FState;
+    auto runSide = [s](const char* mnemonic) {
+        if (auto* h = dynamic_cast<TSideCommandAppleHandler*>(s->Root().FindHandlerOfFullMnemonic(mnemonic)))
+            h->ExecCommandFromProgram();
+    };
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("Open Setup..."), this, [runSide] { runSide("Save:Setup:Recall"); });
+    file->addAction(tr("Save Setup..."), this, [runSide] { runSide("Save:Setup:Save"); });
+    file->addSeparator();
+    file->addAction(tr("Exit"), this, [this] { close(); });
+    QMenu* acq = menuBar()->addMenu(tr("&Acquisition"));
+    QAction* run = acq->addAction(tr("Run"), this, [s] { SetRunControlRun(*s); });
+    run->setShortcut(Qt::Key_F6);
+    QAction* stop = acq->addAction(tr("Stop"), this, [s] { SetRunControlStop(*s); });
+    stop->setShortcut(Qt::Key_F7);
+}
+
+void TMainWindow::InstallHooks() {
+    TMainWindowHooks& h = FState.Core.MainWindow.Hooks;
+    h.TimerChanged = [this](TMainTimer t, const TMainTimerSlot& slot) {
+        QTimer* timer = FTimers[static_cast<size_t>(t)];
+        timer->setInterval(slot.IntervalMs);
+        if (slot.Enabled && !timer->isActive()) timer->start();
+        if (!slot.Enabled) timer->stop();
+    };
+    h.RequestClose = [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); };
+    h.PostStartupMessage = [this] {
+        QMetaObject::invokeMethod(this, [this] { CompleteStartup(FState); }, Qt::QueuedConnection);
+    };
+    h.PostOverlayRepaint = [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            FTimers[mtOverlayPaint]->stop();
+            CallHook(FState.Core.Hooks.ApplySegmentView);
+        }, Qt::QueuedConnection);
+    };
+    h.ProcessPendingMessages = [] { QCoreApplication::processEvents(); };
+    h.SetCaption = [this](const std::string& c) { setWindowTitle(Q(c).trimmed()); };
+    h.SetBusy = [this](bool busy) {
+        setEnabled(!busy);
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    h.RestoreMainWindowPlacement = [this] {
+        std::vector<TScreenRect> monitors;
+        for (QScreen* sc : QGuiApplication::screens()) {
+            const QRect g = sc->geometry();
+            monitors.push_back({g.left(), g.top(), g.right() + 1, g.bottom() + 1});
+        }
+        const int state = isMaximized() ? 2 : 0;
+        const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        if (auto pl = MainWindowPlacementToRestore(FState, state, caption, monitors)) {
+            setGeometry(pl->Left, pl->Top, pl->Width, pl->Height);
+            if (pl->State == 2) showMaximized();
+        }
+    };
+    // Without --non-interactive the setup and waveform dialogs are real file dialogs.
+    if (&FState.Env().DialogService() != &DefaultDialogService() &&
+        dynamic_cast<TNonInteractiveDialogService*>(&FState.Env().DialogService()) == nullptr) {
+        FState.Core.SaveRecall.Hooks.RunSaveDialog = FileDialog(this, true);
+        FState.Core.SaveRecall.Hooks.RunOpenDialog = FileDialog(this, false);
+    }
+    QElapsedTimer* clock = new QElapsedTimer;
+    clock->start();
+    FState.Core.Hints.SetTimer({[this](int ms) { FHintTimer.start(ms); }, [this] { FHintTimer.stop(); },
+                                [clock] { return static_cast<double>(clock->nsecsElapsed()) / 1e6; }});
+    connect(this, &QObject::destroyed, [clock] { delete clock; });
+    PlaceHints();
+}
+
+std::unique_ptr<IHintWindow> TMainWindow::CreateHintWindow(const std::string& name) {
+    auto w = std::make_unique<THintLabel>(FScreenArea);
+    (void)name;
+    return w;
+}
+
+void TMainWindow::PlaceHints() {
+    const int w = std::min(600, std::max(200, FScreenArea->width() - 20));
+    FState.Core.Hints.SetScrAndDimensions(this, 10, w, 10);
+}
+
+void TMainWindow::UpdateStatusTexts() {
+    static const char* const kRun[] = {"Stopped", "Single", "Running"};
+    const int run = GetRunControlState(FState);
+    FRunState->setText(tr(kRun[run >= 0 && run <= 2 ? run : 0]) + "  " +
+                       (FState.Instrument.UnitReadyFlag ? tr("ready") : tr("not ready")));
+    FInstrument->setText(Q(InstrumentSpecifier(FState.Instrument.Selection.Current)));
+}
+
+void TMainWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    MainWindowShown(FState);
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    PlaceHints();
+}
+
+void TMainWindow::CloseForced() {
+    FForcedClose = true;
+    close();
+}
+
+void TMainWindow::closeEvent(QCloseEvent* e) {
+    if (!FCloseAllowed) {
+        bool ok = false;
+        try {
+            ok = MainWindowCloseQuery(FState, FForcedClose);
+        } catch (const std::exception& ex) {
+            FState.Env().DialogService().ShowMessage(ex.what());
+        }
+        FForcedClose = false;
+        if (!ok) {
+            e->ignore();
+            return;
+        }
+        FCloseAllowed = true;
+    }
+    TWindowPlacement pl;
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    pl.Left = g.left();
+    pl.Top = g.top();
+    pl.Width = g.width();
+    pl.Height = g.height();
+    pl.State = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    try {
+        WriteWindowPlacement(FState, pl);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "zarnsample: %s\n", ex.what());
+    }
+    for (QTimer* t : FTimers) t->stop();
+    e->accept();
+}
+
+}  // namespace zs::gui

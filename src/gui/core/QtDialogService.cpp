@@ -1,0 +1,70 @@
+#include "gui/core/QtDialogService.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zs::gui {
+
+void TQtDialogService::ShowMessage(const std::string& text) {
+    QMessageBox::information(FOwner, QApplication::applicationName(), QString::fromStdString(text));
+}
+
+int TQtDialogService::Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
+                          int defaultButton) {
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::NoButton, FOwner);
+    std::vector<QPushButton*> added;
+    for (const std::string& b : buttons) added.push_back(box.addButton(QString::fromStdString(b), QMessageBox::ActionRole));
+    if (defaultButton >= 0 && defaultButton < static_cast<int>(added.size()))
+        box.setDefaultButton(added[static_cast<size_t>(defaultButton)]);
+    box.exec();
+    for (size_t i = 0; i < added.size(); ++i)
+        if (box.clickedButton() == added[i]) return static_cast<int>(i);
+    return -1;
+}
+
+void TQtDialogService::Beep() { QApplication::beep(); }
+
+int ShowDlgQevForm(QWidget* owner, const TDlgQevRequest& r) {
+    QDialog dlg(owner, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    dlg.setWindowTitle(QString::fromStdString(r.Title));
+    dlg.resize(495, 220);
+    auto* top = new QHBoxLayout;
+    if (r.ShowMark) {
+        auto* mark = new QLabel("!");
+        mark->setStyleSheet("color: red; font: bold 128px 'Arial';");
+        top->addWidget(mark);
+    }
+    auto* text = new QLabel(QString::fromStdString(r.Text));
+    text->setWordWrap(true);
+    if (r.ShowMark) text->setStyleSheet("color: navy; font: bold 13px 'Arial';");
+    top->addWidget(text, 1);
+    auto* buttons = new QHBoxLayout;
+    static constexpr int kResults[3] = {kMrIgnore, kMrOk, kMrCancel};
+    int result = kMrCancel;
+    std::array<QPushButton*, 3> b{};
+    for (size_t i = 0; i < 3; ++i) {
+        b[i] = new QPushButton(QString::fromStdString(r.Captions[i]));
+        b[i]->setVisible(r.Layout.Visible[i]);
+        b[i]->setAutoDefault(false);
+        QObject::connect(b[i], &QPushButton::clicked, &dlg, [&dlg, &result, i] {
+            result = kResults[i];
+            dlg.accept();
+        });
+        buttons->addWidget(b[i]);
+    }
+    if (r.Layout.HasDefaultButton) b[1]->setDefault(true);
+    auto* all = new QVBoxLayout(&dlg);
+    all->addLayout(top, 1);
+    all->addLayout(buttons);
+    if (r.Layout.ActiveButton > 0) b[static_cast<size_t>(r.Layout.ActiveButton - 1)]->setFocus();
+    dlg.exec();  // Escape and the close box give the right button's result
+    return result;
+}
+
+}  // namespace zs::gui
