@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/Assert.h"
+#include "core/ProgramState.h"
+#include "core/SaveRecall.h"
+#include "core/StartUp.h"
+#include "instrument/TextProtocol.h"
+#include "framework/HandlerKinds.h"
+#include "support/FakeDialogs.h"
+#include "support/SettingsFixture.h"
+#include "support/TempDir.h"
+
+namespace zs {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+class SaveRecallTest : public test::SettingsFixture {
+protected:
+    SaveRecallTest() {
+        state.Env().Dialogs = &dialogs;
+        state.Core.Folders = MakeUserDataFolders(dir.Path() + "/data", dir.Path() + "/prog");
+        CreateUserDataFolders(state.Core.Folders);
+        setupFolder = state.Core.Folders[SetupFilesFolder];
+        state.Core.Language.Config.OthersFolder = state.Core.Folders[OthersFolder];
+        InstallModuleHooks(state);
+        InitLanguages(state);
+        RegisterAllSettings(state);
+        state.Instrument.Selection.Current = {"Demo", ""};
+        DefineInterface(state, "Demo");
+        QueryInstrumentVersions(state);  // the simulated unit's model
+        SaveSetupOfKind(state, 1, false);  // the factory setup: the state after registration
+        headerOff();
+    }
+    std::string setupPath(const std::string& name) { return setupFolder + name; }
+    TSaveRecallState& sr() { return state.Core.SaveRecall; }
+
+    TempDir dir;
+    test::FakeDialogs dialogs;
+    std::string setupFolder;
+};
+
+TEST_F(SaveRecallTest, SetupFileRoundTrip) {
+    exec("Save:Disk:FileFormat Verbose;:Save:Disk:NameMode Auto;:Save:M3:Visible On");
+    const std::string f = setupPath("a.set");
+    ASSERT_TRUE(SaveSetupFile(state, f, true));
+    const std::string text = TempDir::ReadFile(f);
+    EXPECT_EQ(text.rfind("Signature = 2.2.1\r\nSave:M1:Visible OFF\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("Save:Setup:FileName"), std::string::npos);  // a string command is no setting
+    EXPECT_EQ(text.find("*RunControl"), std::string::npos);
+
+    exec("Save:Disk:FileFormat YOnly;:Save:Disk:NameMode Manual;:Save:M3:Visible Off");
+    ASSERT_TRUE(LoadSetupFile(state, f, true));
+    EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
+    EXPECT_EQ(exec("Save:Disk:NameMode?"), "AUTO");
+    EXPECT_EQ(exec("Save:M3:Visible?"), "ON");
+    EXPECT_TRUE(sr().LastSetupFaults.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(SaveRecallTest, OnlyTheExactSignatureIsAccepted) {
+    const std::string f = setupPath("b.set");
+    TempDir::WriteFile(f, "Signature = 2.2.1 \r\nSave:Disk:FileFormat Verbose\r\n");
+    EXPECT_FALSE(LoadSetupFile(state, f, true));
+    EXPECT_EQ(exec("Save:Disk:FileFormat?"), "BINARY");
+    EXPECT_TRUE(dialogs.messages.empty());  // no message for a file that is no setup
+    EXPECT_FALSE(LoadSetupFile(state, setupPath("missing.set"), true));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("missing.set"), std::string::npos) << dialogs.messages[0];
+}
+
+TEST_F(SaveRecallTest, BadLinesAreReportedAndSkippedAndTheRestIsApplied) {
+    const std::string f = setupPath("c.set");
+    TempDir::WriteFile(f, "Signature = 2.2.1\r\nSave:Disk:FileFormat Verbose\r\nNo:Such:Setting 3\r\n?\r\n"
+                          "Save:Disk:NameMode Auto\r\n");
+    ASSERT_TRUE(LoadSetupFile(state, f, true));
+    EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
+    EXPECT_EQ(exec("Save:Disk:NameMode?"), "AUTO");  // after the line that raised
+    ASSERT_EQ(sr().LastSetupFaults.size(), 2u);
+    EXPECT_NE(sr().LastSetupFaults[0].find("line 3: No:Such:Setting 3"), std::string::npos);
+    EXPECT_NE(sr().LastSetupFaults[1].find("line 4: ?"), std::string::npos);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("2 line(s) could not be applied"), std::string::npos);
+    EXPECT_EQ(state.Env().RestoreFlag, 0);
+
+    // A recall shows no dialog: the fault goes to an error hint instead, and the recall goes on.
+    dialogs.messages.clear();
+    TempDir::WriteFile(GetDefaultSetupFileName(state), TempDir::ReadFile(f));
+    exec("Save:Disk:NameMode Manual");
+    RecallSetup(state, rmUserDefault);
+    EXPECT_EQ(exec("Save:Disk:NameMode?"), "AUTO");
+    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_GE(state.Core.Hints.Count(), 1u);
+    EXPECT_NE(state.Core.Hints.Text(state.Core.Hints.Count() - 1).find("bad line"), std::string::npos);
+}
+
+TEST_F(SaveRecallTest, RecallFallsBackToTheFactorySetup) {
+    exec("Save:Disk:FileFormat YOnly");
+    RecallSetup(state, rmUserDefault);  // no default setup file yet
+    EXPECT_EQ(exec("Save:Disk:FileFormat?"), "BINARY");
+    exec("Save:Disk:FileFormat Verbose");
+    ASSERT_TRUE(SaveSetupOfKind(state, 2, false));
+    EXPECT_TRUE(fs::exists(setupPath("~SetpPwrOffForDemo_TavikScope4044.set")));
+    exec("Save:Disk:FileFormat YOnly");
+    RecallSetup(state, rmPowerOff);
+    EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
+    exec("*DefSetup Factory");
+    EXPECT_EQ(exec("Save:Disk:FileFormat?"), "BINARY");
+}
+
+TEST_F(SaveRecallTest, BuiltInSetupNamesCarryTheInstrumentLabelWithoutBlanks) {
+    const std::string name = fs::path(GetDefaultSetupFileName(state)).filename().string();
+    EXPECT_EQ(name.rfind("~SetpDefaultForDemo_", 0), 0u) << name;
+    EXPECT_EQ(name.find(' '), std::string::npos);
+    EXPECT_EQ(fs::path(GetPowerOffSetupFileName(state)).filename().string().rfind("~SetpPwrOffForDemo_", 0), 0u);
+}
+
+TEST_F(SaveRecallTest, RemoteFileNamesStayInsideTheDataFolders) {
+    for (const char* bad : {"/etc/passwd", "../x", "a/../../b", "C:\\data\\x", "..", "sub/..\\..\\x"}) {
+        EXPECT_THROW(exec(std::string("Save:Setup:FileName ") + bad), std::runtime_error) << bad;
+        std::string name, folder, error;
+        EXPECT_FALSE(ResolveRemoteFileName(state, SetupFilesFolder, bad, ".set", name, folder, error)) << bad;
+        EXPECT_NE(error.find("refused file name"), std::string::npos) << bad;
+    }
+    // The refusal raises, and a remote client reads it as "ERROR: ..." with the reason.
+    EXPECT_THROW(ExecRemoteCommand(state, "Save:Setup:FileName /tmp/x"), std::runtime_error);
+    EXPECT_TRUE(sr().SetupFileName.empty());
+
+    ExecRemoteCommand(state, "Save:Setup:FileName sub\\one.set");
+    EXPECT_EQ(sr().SetupFileName, setupPath("sub/one.set"));
+    ExecRemoteCommand(state, "Save:Setup:FileName two");  // into the folder named last
+    EXPECT_EQ(sr().SetupFileName, setupPath("sub/two.set"));
+    EXPECT_EQ(exec("Save:Setup:FileName?"), " " + setupPath("sub/two.set"));
+    ExecRemoteCommand(state, "Save:Setup:Save");
+    EXPECT_TRUE(fs::exists(setupPath("sub/two.set")));
+
+    ExecRemoteCommand(state, "Save:Disk:FileName w1.wfm");
+    EXPECT_EQ(exec("Save:Disk:FileName?"), state.Core.Folders[WaveformFilesFolder] + "w1.wfm");
+    EXPECT_THROW(ExecRemoteCommand(state, "Save:Disk:FileName ../../w"), std::runtime_error);
+}
+
+TEST_F(SaveRecallTest, RemoteSaveAndRecallReportFailures) {
+    EXPECT_THROW(ExecRemoteCommand(state, "Save:Setup:Recall"), std::runtime_error);  // no name yet
+    ExecRemoteCommand(state, "Save:Setup:FileName nothing_here");
+    EXPECT_THROW(ExecRemoteCommand(state, "Save:Setup:Recall"), std::runtime_error);
+    ExecRemoteCommand(state, "Save:Disk:FileFormat Verbose;:Save:Setup:Save;:Save:Disk:FileFormat Binary");
+    ExecRemoteCommand(state, "Save:Setup:Recall");
+    EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
+}
+
+TEST_F(SaveRecallTest, MemoryZoneStoreLoadAndDamagedFile) {
+    TSignalState& sig = state.Signal;
+    ASSERT_TRUE(sig.SignalSources.GetEnablity(Ch1));
+    StoreSignalInMemory(state, Ch1, 0);
+    const std::string file = MemoryZoneFileName(state, 0);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::path(file).filename().string(), "~memzona.no1");
+    EXPECT_TRUE(sig.SignalSources.GetEnablity(snM1));
+    EXPECT_EQ(exec("Save:M1:Visible?"), "ON");
+    EXPECT_EQ(state.Core.Hints.Count(), 0u);  // no hint for a memory file
+
+    ClearMemoryZone(state, 0);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(sig.SignalSources.GetEnablity(snM1));
+
+    StoreSignalInMemory(state, Ch1, 1);
+    ClearAllMemoryZones(state);
+    TempDir::WriteFile(MemoryZoneFileName(state, 1), "not a waveform");
+    StoreSignalInMemory(state, Ch1, 2);
+    sig.SignalSources.SetEnablity(snM3, false);
+    RestoreMemoryZones(state);  // quiet: the damaged one gives no dialog
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(sig.SignalSources.GetEnablity(snM2));
+    EXPECT_TRUE(sig.SignalSources.GetEnablity(snM3));
+    EXPECT_FALSE(LoadMemoryZoneFromFile(state, 1, MemoryZoneFileName(state, 1), false));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("damaged"), std::string::npos) << dialogs.messages[0];
+    EXPECT_EQ(TempDir::ReadFile(MemoryZoneFileName(state, 1)), "not a waveform");  // never deleted
+}
+
+TEST_F(SaveRecallTest, AutoNamesAndTheChosenFileFormat) {
+    int dialogsShown = 0;
+    std::string chosen = dir.Path() + "/w/abc";
+    int chosenFilter = 3;
+    sr().Hooks.RunSaveDialog = [&](const TFileDialogSpec& spec, std::string& path, int& filterIndex) {
+        ++dialogsShown;
+        EXPECT_EQ(spec.Filter, kWaveformSaveFilter);
+        path = chosen + FilterEntryExtension(spec.Filter, chosenFilter - 1);
+        filterIndex = chosenFilter;
+        return true;
+    };
+    SaveWaveformAsWithDialog(state);
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_TRUE(fs::exists(chosen + ".txty"));
+    EXPECT_EQ(exec("Save:Disk:FileFormat?"), "YONLY");
+    ASSERT_GE(state.Core.Hints.Count(), 1u);
+    EXPECT_NE(state.Core.Hints.Text(state.Core.Hints.Count() - 1).find(" saved in file "), std::string::npos)
+        << state.Core.Hints.Text(state.Core.Hints.Count() - 1);
+
+    exec("Save:Disk:NameMode Auto;:Save:Disk:FileFormat Binary");
+    SaveWaveformAsWithDialog(state);
+    SaveWaveformAsWithDialog(state);
+    EXPECT_EQ(dialogsShown, 1);  // a name is set: no dialog
+    EXPECT_TRUE(fs::exists(chosen + "_00001.wfm"));
+    EXPECT_TRUE(fs::exists(chosen + "_00002.wfm"));
+    EXPECT_EQ(exec("Save:Disk:FileName?"), chosen + "_00002.wfm");
+
+    // Loading with the values-only format switches to Verbose first.
+    exec("Save:Disk:FileFormat YOnly");
+    sr().SkipLoadDialog = true;
+    LoadWaveformWithDialog(state);
+    EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
+    EXPECT_EQ(WaveformFileExtByType(2), ".txty");
+    EXPECT_THROW(WaveformFileExtByType(3), EAssertionFailed);
+}
+
+TEST_F(SaveRecallTest, WindowPlacement) {
+    EXPECT_FALSE(ReadWindowPlacement(state, 0).has_value());
+    WriteWindowPlacement(state, {100, 200, 800, 600, 2});
+    auto p = ReadWindowPlacement(state, 0);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->Top, 100);
+    EXPECT_EQ(p->State, 2);
+    const std::vector<TScreenRect> monitors{{0, 0, 1920, 1080}};
+    EXPECT_TRUE(MainWindowPlacementToRestore(state, 0, 24, monitors).has_value());
+    WriteWindowPlacement(state, {100, 1890, 800, 600, 0});  // only 30 pixels of the title bar on screen
+    EXPECT_FALSE(MainWindowPlacementToRestore(state, 0, 24, monitors).has_value());
+    WriteWindowPlacement(state, {100, 200, 800, 600, 1});  // minimized
+    EXPECT_FALSE(ReadWindowPlacement(state, 0).has_value());
+    WriteWindowPlacement(state, {100, 200, 800, 600, 0});
+    state.Core.Startup.ShiftHeldAtStart = true;
+    EXPECT_FALSE(ReadWindowPlacement(state, 0).has_value());
+}
+
+}  // namespace
+}  // namespace zs
