@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/MainCommands.h"
+#include "core/MainWindowLogic.h"
+#include "core/ProgramState.h"
+#include "core/SaveRecall.h"
+#include "core/StartUp.h"
+#include "support/FakeDialogs.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace zs {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+// A program state on temporary user folders, started on the simulated instrument with a fake window.
+class StartUpTest : public ::testing::Test {
+protected:
+    StartUpTest() : data("XDG_DATA_HOME", (dir.Path() + "/data").c_str()) {
+        state = std::make_unique<TProgramState>();
+        state->Env().Dialogs = &dialogs;
+        state->Core.Startup.Recorder = [this](const std::string& s) { steps.push_back(s); };
+        state->Instrument.Selection.CommandLine = {"Demo"};
+        state->Instrument.Selection.Lock.Folder = dir.Path();
+        ui.IsShiftKeyDown = [this] { return shift; };
+        ui.CreateMainWindow = [this] { steps.push_back("(window)"); };
+        ui.RunMessageLoop = [this] {
+            MainWindowShown(*state);  // the first show posts the start-up message
+            CompleteStartup(*state);
+        };
+        state->Core.MainWindow.Hooks.PostStartupMessage = [this] { steps.push_back("(posted)"); };
+    }
+    std::vector<std::string> Without(const std::string& prefix) const {
+        std::vector<std::string> r;
+        for (const std::string& s : steps)
+            if (s.rfind(prefix, 0) != 0) r.push_back(s);
+        return r;
+    }
+
+    TempDir dir;
+    ScopedEnv data;
+    test::FakeDialogs dialogs;
+    std::unique_ptr<TProgramState> state;
+    TStartupUi ui;
+    std::vector<std::string> steps;
+    bool shift = false;
+};
+
+TEST_F(StartUpTest, StepsRunInTheirOrder) {
+    ASSERT_EQ(RunStartupSequence(*state, ui), 0);
+    const std::vector<std::string> expected{
+        "ShiftHeldAtStart", "CreateUserDataFolders", "InitLanguages", "RegisterAllSettings", "InitApplication",
+        "ShowSplash", "BuildInstrumentList", "SwitchToInstrument Demo", "StartRemoteServer", "SetHelpFileName",
+        "splash: Start in Demo Mode...", "splash: Creating forms...", "CreateMainWindow", "(window)",
+        "splash: Initialization Of All Vars And Handlers...", "LoadMaskStandards", "splash: All done.",
+        "LoadBitRateList", "LoadPatternLengthList", "RunMessageLoop", "(posted)", "complete: tab order",
+        "complete: window placement", "complete: version hint", "complete: language texts",
+        "complete: StartAcquisitionTimer", "complete: factory setup", "complete: StartWorkWithCurrentUnit",
+        "recall user default setup", "complete: RestoreMemoryZones", "complete: GUI ready", "complete: done",
+        "ProgramTerminating"};
+    EXPECT_EQ(Without("register ").size(), expected.size() + ReapplyOrder().size());
+    std::vector<std::string> main = Without("register ");
+    main.erase(std::remove_if(main.begin(), main.end(), [](const std::string& s) { return s.rfind("apply ", 0) == 0; }),
+               main.end());
+    EXPECT_EQ(main, expected);
+
+    // Registration: every unit in its place, the save settings after the colour table.
+    std::vector<std::string> reg;
+    for (const std::string& s : steps)
+        if (s.rfind("register ", 0) == 0) reg.push_back(s.substr(9));
+    ASSERT_EQ(reg.size(), RegistrationOrder().size());
+    EXPECT_EQ(reg.front(), "undo hooks");
+    EXPECT_EQ(reg[5], "main commands");
+    EXPECT_EQ(reg[11], "screen-element colours");
+    EXPECT_EQ(reg[14], "Save:");
+    EXPECT_EQ(reg[39], "INSTR:");
+    EXPECT_EQ(reg.back(), "GetInfo");
+    for (const char* m : {"*RunControl", "Save:Disk:FileFormat", "INSTR:Current:Get", "INSTR:USB:VendorId"})
+        EXPECT_NE(state->Root().FindHandlerOfFullMnemonic(m), nullptr) << m;
+
+    const TStartupState& s = state->Core.Startup;
+    EXPECT_TRUE(s.FormsCreated && s.MainWindowStarted && s.ProgramTerminating);
+    EXPECT_TRUE(state->Instrument.UnitReadyFlag);
+    EXPECT_EQ(GetRunControlState(*state), rcsRun);
+    EXPECT_TRUE(MainTimerEnabled(*state, mtAcqProcess));
+    EXPECT_TRUE(MainTimerEnabled(*state, mtAutoCal));
+    EXPECT_EQ(state->Root().Exec("INSTR:GUIReady?"), "INSTR:GUIREADY ON");
+    EXPECT_TRUE(state->Undo().UndoEmpty());
+    ASSERT_GE(state->Core.Hints.Count(), 1u);
+    EXPECT_EQ(state->Core.Hints.Text(0), kProgramVersionName);
+    for (const std::string& slot : state->Core.Folders.Slots)
+        if (slot.rfind(dir.Path(), 0) == 0) EXPECT_TRUE(fs::is_directory(slot)) << slot;
+}
+
+TEST_F(StartUpTest, AFailedFirstSwitchEndsTheProgramWithoutAWindow) {
+    state->Instrument.Selection.CommandLine = {"USB"};
+    dialogs.answers = {2};  // "Exit" in the first start dialog
+    EXPECT_EQ(RunStartupSequence(*state, ui), 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "(window)"), 0);
+    EXPECT_TRUE(state->Core.Startup.ProgramTerminating);
+}
+
+TEST_F(StartUpTest, TheStoredDefaultSetupIsRecalledUnlessShiftIsHeld) {
+    ASSERT_EQ(RunStartupSequence(*state, ui), 0);
+    state->Root().Exec("Save:Disk:FileFormat Verbose");
+    ASSERT_TRUE(SaveSetupOfKind(*state, 0, true));
+    // The factory setup is the state after registration, before any stored setup was applied.
+    EXPECT_NE(std::find(state->Core.SaveRecall.FactorySetup.begin(), state->Core.SaveRecall.FactorySetup.end(),
+                        "Save:Disk:FileFormat BINARY"),
+              state->Core.SaveRecall.FactorySetup.end());
+
+    for (bool held : {false, true}) {
+        steps.clear();
+        state = std::make_unique<TProgramState>();
+        state->Env().Dialogs = &dialogs;
+        state->Core.Startup.Recorder = [this](const std::string& s) { steps.push_back(s); };
+        state->Instrument.Selection.CommandLine = {"Demo"};
+        state->Core.MainWindow.Hooks.PostStartupMessage = [] {};
+        shift = held;
+        WriteWindowPlacement(*state, {10, 10, 800, 600, 0});
+        ASSERT_EQ(RunStartupSequence(*state, ui), 0);
+        state->Root().Exec("Header OFF");
+        EXPECT_EQ(state->Root().Exec("Save:Disk:FileFormat?"), held ? "BINARY" : "VERBOSE");
+        EXPECT_EQ(ReadWindowPlacement(*state, 0).has_value(), !held);
+    }
+}
+
+TEST_F(StartUpTest, ProgramOptions) {
+    TProgramOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseProgramOptions({"Demo", "--non-interactive", "--remote-tcp", "5025", "-Embedding"}, o, error));
+    EXPECT_TRUE(o.NonInteractive);
+    EXPECT_EQ(o.RemoteTcpPort, 5025);
+    EXPECT_EQ(o.Parameters, (std::vector<std::string>{"Demo", "-Embedding"}));
+    ASSERT_TRUE(ParseProgramOptions({"--remote-tcp=7000", "-", "LAN_IP=127.0.0.2"}, o, error));
+    EXPECT_EQ(o.RemoteTcpPort, 7000);
+    EXPECT_EQ(o.Parameters.size(), 2u);
+    EXPECT_FALSE(ParseProgramOptions({"--remote-tcp"}, o, error));
+    EXPECT_FALSE(ParseProgramOptions({"--remote-tcp", "99999"}, o, error));
+    EXPECT_NE(error.find("1 to 65535"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------------
+class MainTickTest : public ::testing::Test {
+protected:
+    MainTickTest() {
+        st.Env().Dialogs = &dialogs;
+        st.Core.Hooks.AcqProcessStep = [this] {
+            ++stepCalls;
+            if (nested) MainAcquisitionTick(st);  // a step that pumps messages: the timer fires inside it
+        };
+        st.Core.Hooks.FinishAcquisitionOfEnabledChannels = [this] {
+            ++finishCalls;
+            if (dialogShowing) MainAcquisitionTick(st);  // a dialog it opened lets the timer fire
+        };
+        st.Core.Hooks.CurrentSamplingMode = [this] { return mode; };
+    }
+    test::FakeDialogs dialogs;
+    TProgramState st;
+    int stepCalls = 0, finishCalls = 0, mode = 0;
+    bool nested = false, dialogShowing = false;
+};
+
+TEST_F(MainTickTest, SixStepsPerTickOneWhileTheLinkIsLost) {
+    MainAcquisitionTick(st);
+    EXPECT_EQ(stepCalls, 6);
+    st.Instrument.CommErrorFlag = true;
+    MainAcquisitionTick(st);
+    EXPECT_EQ(stepCalls, 7);
+    st.Instrument.CommErrorFlag = false;
+    st.Core.MainWindow.AcquisitionSuspended = true;
+    MainAcquisitionTick(st);
+    EXPECT_EQ(stepCalls, 7);
+    EXPECT_TRUE(MainTimerEnabled(st, mtAcqProcess));  // the tick enables its timer again
+}
+
+TEST_F(MainTickTest, NoNestedStep) {
+    nested = true;
+    MainAcquisitionTick(st);
+    EXPECT_EQ(stepCalls, 6);  // the ticks inside the steps ran none
+    EXPECT_FALSE(st.Core.MainWindow.AcqStepBusy);
+    st.Core.Hooks.AcqProcessStep = [] { throw std::runtime_error("step failed"); };
+    EXPECT_THROW(MainAcquisitionTick(st), std::runtime_error);
+    EXPECT_FALSE(st.Core.MainWindow.AcqStepBusy);  // cleared on every exit
+}
+
+TEST_F(MainTickTest, RollModeFinishesTheChannelsEverySixthTickAndEveryTickOnALostLink) {
+    mode = 2;
+    st.Core.MainWindow.AcquisitionSuspended = true;  // the periodic finishing still runs
+    for (int i = 0; i < 12; ++i) MainAcquisitionTick(st);
+    EXPECT_EQ(finishCalls, 2);
+    EXPECT_EQ(stepCalls, 0);
+    st.Instrument.CommErrorFlag = true;
+    for (int i = 0; i < 3; ++i) MainAcquisitionTick(st);
+    EXPECT_EQ(finishCalls, 5);
+    mode = 0;
+    for (int i = 0; i < 12; ++i) MainAcquisitionTick(st);
+    EXPECT_EQ(finishCalls, 5);
+}
+
+TEST_F(MainTickTest, ProcessingDoesNotRunAgainWhileItsDialogShows) {
+    mode = 2;
+    st.Instrument.CommErrorFlag = true;  // every tick finishes the channels
+    dialogShowing = true;
+    MainAcquisitionTick(st);
+    EXPECT_EQ(finishCalls, 1);  // the tick inside its dialog did not start a second pass
+    EXPECT_EQ(stepCalls, 1);    // the outer tick's own step; none ran inside the dialog
+    EXPECT_FALSE(st.Core.MainWindow.AcqProcessingBusy);
+}
+
+TEST_F(MainTickTest, QuitRequestedAsksTheWindowToClose) {
+    int closes = 0;
+    st.Core.MainWindow.Hooks.RequestClose = [&] { ++closes; };
+    MainAcquisitionTick(st);
+    st.Instrument.QuitRequested = true;
+    MainAcquisitionTick(st);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(stepCalls, 12);  // the tick goes on
+}
+
+TEST_F(MainTickTest, TimersAndTheFirstShow) {
+    MainTimerFired(st, mtAutoCal);
+    EXPECT_TRUE(st.Core.MainWindow.AutoCalCheckDue);
+    EXPECT_FALSE(MainTimerEnabled(st, mtAutoCal));
+    int posted = 0;
+    st.Core.MainWindow.Hooks.PostStartupMessage = [&] { ++posted; };
+    MainWindowShown(st);
+    MainWindowShown(st);  // shown again after being hidden
+    EXPECT_EQ(posted, 1);
+    ShowHideStopped(st, true);
+    EXPECT_TRUE(MainTimerEnabled(st, mtStopButton));
+    MainTimerFired(st, mtStopButton);
+    EXPECT_FALSE(MainTimerEnabled(st, mtStopButton));
+}
+
+TEST_F(MainTickTest, ClosingSequence) {
+    TempDir dir;
+    st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
+    InstallModuleHooks(st);
+    RegisterAllSettings(st);
+    SetRunControlRun(st);
+    // A lost link closes at once, storing nothing.
+    st.Instrument.CommErrorFlag = true;
+    EXPECT_TRUE(MainWindowCloseQuery(st));
+    EXPECT_FALSE(fs::exists(GetPowerOffSetupFileName(st)));
+    st.Instrument.CommErrorFlag = false;
+    // Unsaved calibration changes: Cancel keeps the program running.
+    bool changed = true;
+    int stored = 0;
+    st.Core.Hooks.CalibrationFlashChanged = [&] { return changed; };
+    st.Core.Hooks.StoreChangedCalibrationFlash = [&] { ++stored; };
+    dialogs.answers = {2};
+    EXPECT_FALSE(MainWindowCloseQuery(st));
+    EXPECT_FALSE(st.Core.MainWindow.Closing);
+    EXPECT_EQ(GetRunControlState(st), rcsStop);
+    dialogs.answers = {0};
+    EXPECT_TRUE(MainWindowCloseQuery(st));
+    EXPECT_EQ(stored, 1);
+    EXPECT_TRUE(fs::exists(GetPowerOffSetupFileName(st)));
+    EXPECT_TRUE(st.Core.MainWindow.AcquisitionSuspended);
+}
+
+TEST_F(MainTickTest, AConnectedRemoteClientKeepsTheWindowOpenUnlessASignalAsks) {
+    TempDir dir;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
+    st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
+    InstallModuleHooks(st);
+    RegisterAllSettings(st);
+    std::string error;
+    ASSERT_TRUE(StartRemoteServer(st, {}, error)) << error;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", st.Core.Remote->SocketPath().c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    for (int i = 0; i < 50 && !st.Core.RemoteClientsConnected(); ++i) st.Core.Remote->Poll(20);
+    ASSERT_TRUE(st.Core.RemoteClientsConnected());
+    try {
+        MainWindowCloseQuery(st);
+        ADD_FAILURE() << "the close was not refused";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), st.Env().Text("ActiveCOMclient"));
+    }
+    EXPECT_TRUE(MainWindowCloseQuery(st, true));
+    ::close(fd);
+}
+
+}  // namespace
+}  // namespace zs
