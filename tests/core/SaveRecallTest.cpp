@@ -74,14 +74,14 @@ TEST_F(SaveRecallTest, OnlyTheExactSignatureIsAccepted) {
 
 TEST_F(SaveRecallTest, BadLinesAreReportedAndSkippedAndTheRestIsApplied) {
     const std::string f = setupPath("c.set");
-    TempDir::WriteFile(f, "Signature = 2.2.1\r\nSave:Disk:FileFormat Verbose\r\nNo:Such:Setting 3\r\n?\r\n"
+    TempDir::WriteFile(f, "Signature = 2.2.1\r\nSave:Disk:FileFormat Verbose\r\nNo:Such:Setting 3\r\n;\r\n"
                           "Save:Disk:NameMode Auto\r\n");
     ASSERT_TRUE(LoadSetupFile(state, f, true));
     EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
     EXPECT_EQ(exec("Save:Disk:NameMode?"), "AUTO");  // after the line that raised
     ASSERT_EQ(sr().LastSetupFaults.size(), 2u);
     EXPECT_NE(sr().LastSetupFaults[0].find("line 3: No:Such:Setting 3"), std::string::npos);
-    EXPECT_NE(sr().LastSetupFaults[1].find("line 4: ?"), std::string::npos);
+    EXPECT_NE(sr().LastSetupFaults[1].find("line 4: ;"), std::string::npos);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].find("2 line(s) could not be applied"), std::string::npos);
     EXPECT_EQ(state.Env().RestoreFlag, 0);
