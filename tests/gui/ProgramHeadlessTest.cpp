@@ -1,0 +1,177 @@
+// The real program, started without a display and driven through its remote socket.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "common/NetGuard.h"
+#include "core/UserDataFolders.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace zs {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using Clock = std::chrono::steady_clock;
+
+std::string ProgramPath() { return (fs::path(RunningProgramPath()).parent_path().parent_path() / "zarnsample").string(); }
+
+class Program {
+public:
+    Program(const TempDir& dir, std::vector<std::string> args) : FDir(dir) {
+        for (const char* d : {"home", "data", "config", "run"}) fs::create_directories(dir / d);
+        ::chmod((dir / "run").c_str(), 0700);
+        std::vector<std::string> env{"HOME=" + dir / "home", "XDG_DATA_HOME=" + dir / "data",
+                                     "XDG_CONFIG_HOME=" + dir / "config", "XDG_RUNTIME_DIR=" + dir / "run",
+                                     "QT_QPA_PLATFORM=offscreen", "ZARNSAMPLE_LOOPBACK_ONLY=1"};
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("ASAN_", 0) == 0 || v.rfind("UBSAN_", 0) == 0 || v.rfind("PATH=", 0) == 0) env.push_back(v);
+        }
+        args.insert(args.begin(), ProgramPath());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&FPid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) FPid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Program() {
+        if (FPid > 0 && !FExited) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        if (FFd >= 0) ::close(FFd);
+    }
+    bool Started() const { return FPid > 0; }
+    std::string SocketPath() const { return FDir / "run/zarnsample/remote.sock"; }
+
+    bool Connect(int seconds) {
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < until) {
+            if (fs::exists(SocketPath())) {
+                FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un sa{};
+                sa.sun_family = AF_UNIX;
+                std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", SocketPath().c_str());
+                if (GuardedConnect(FFd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) {
+                    timeval tv{20, 0};
+                    ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+                    return true;
+                }
+                ::close(FFd);
+                FFd = -1;
+            }
+            int status = 0;
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+                FExited = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void Send(const std::string& line) {
+        const std::string l = line + "\n";
+        ASSERT_EQ(::send(FFd, l.data(), l.size(), MSG_NOSIGNAL), static_cast<ssize_t>(l.size()));
+    }
+    std::string Ask(const std::string& line) {
+        Send(line);
+        std::string r;
+        char c = 0;
+        while (::recv(FFd, &c, 1, 0) == 1 && c != '\n') r += c;
+        return r;
+    }
+    // Sends the signal and waits for the end; the exit status, or -1 when it did not end in time.
+    int Terminate(int sig, int seconds) {
+        ::kill(FPid, sig);
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < until) {
+            int status = 0;
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+                FExited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+private:
+    const TempDir& FDir;
+    pid_t FPid = -1;
+    int FFd = -1;
+    bool FExited = false;
+};
+
+TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
+    ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
+    TempDir dir;
+    Program p(dir, {"Demo", "--non-interactive"});
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+
+    EXPECT_EQ(p.Ask("Header OFF;INSTR:Current:Get?"), "Demo");
+    EXPECT_EQ(p.Ask("INSTR:GUIReady?"), "ON");
+    EXPECT_EQ(p.Ask("*RunControl?"), "RUN");
+    p.Send("*RunControl Stop");
+    EXPECT_EQ(p.Ask("*RunControl?"), "STOP");
+    p.Send("Save:Disk:FileFormat Verbose");
+    p.Send("Save:Setup:FileName remote1");
+    p.Send("Save:Setup:Save");
+    p.Send("Save:Disk:FileFormat YOnly");
+    EXPECT_EQ(p.Ask("Save:Disk:FileFormat?"), "YONLY");
+    p.Send("Save:Setup:Recall");
+    EXPECT_EQ(p.Ask("Save:Disk:FileFormat?"), "VERBOSE");
+    EXPECT_EQ(p.Ask("Save:Setup:FileName ../../outside").rfind("ERROR: refused file name", 0), 0u);
+    EXPECT_EQ(p.Ask("No:Such:Thing?"), "ERROR");
+
+    const std::string root = dir / "data/Korvane SW/TS_1k-2k/";
+    EXPECT_EQ(TempDir::ReadFile(root + "Setup Files/remote1.set").rfind("Signature = 2.2.1\r\n", 0), 0u);
+
+    // The connected client does not keep a signal from closing the program in order.
+    EXPECT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+    bool powerOff = false;
+    for (const auto& e : fs::directory_iterator(root + "Setup Files"))
+        powerOff = powerOff || e.path().filename().string().rfind("~SetpPwrOffForDemo_", 0) == 0;
+    EXPECT_TRUE(powerOff);
+    EXPECT_TRUE(fs::exists(root + "Others/TS_1k-2k_SW.ini"));
+    EXPECT_NE(TempDir::ReadFile(dir / "stdout.txt").find("remote server on " + p.SocketPath()), std::string::npos);
+    EXPECT_FALSE(fs::exists(p.SocketPath()));
+}
+
+TEST(ProgramHeadless, SigintClosesToo) {
+    TempDir dir;
+    Program p(dir, {"Demo", "--non-interactive"});
+    ASSERT_TRUE(p.Connect(60));
+    EXPECT_EQ(p.Terminate(SIGINT, 60), 0);
+}
+
+TEST(ProgramHeadless, ABadOptionIsRefused) {
+    TempDir dir;
+    Program p(dir, {"--remote-tcp", "70000"});
+    EXPECT_EQ(p.Terminate(0, 30), 2);
+    EXPECT_NE(TempDir::ReadFile(dir / "stderr.txt").find("1 to 65535"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zs
