@@ -10,6 +10,7 @@ packages=(
   libusb-1.0-0-dev
   fonts-liberation fonts-dejavu-core fontconfig
   xvfb xauth
+  imagemagick   # import: screenshots of the window under xvfb-run, to check the desktop start
   locales
 )
 
