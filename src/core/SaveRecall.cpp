@@ -617,6 +617,15 @@ std::string DiskFileExt(TProgramState& st) {
     return FileTypeIsDb(st) ? std::string(".wdb") : WaveformFileExtByType(FileFormat(st));
 }
 
+// A remote client saves or recalls the setup file it named, without messages; a failure answers with
+// its reason instead of passing for success.
+void RemoteSetupFileAction(TProgramState& st, bool save) {
+    const std::string& f = SR(st).SetupFileName;
+    if (f.empty()) throw std::runtime_error("no setup file named (Save:Setup:FileName)");
+    if (!(save ? SaveSetupFile(st, f, false) : LoadSetupFile(st, f, false)))
+        throw std::runtime_error((save ? "cannot write the setup file " : "cannot recall the setup file ") + f);
+}
+
 std::string UnquotedArgument(const std::string& arg) { return TrimBlanks(UnquoteArgument(TrimBlanks(arg))); }
 
 }  // namespace
@@ -744,12 +753,7 @@ void RegisterSaveCommands(TProgramState& st) {
 
     root.AddSideMenuCommand("Save:Setup:Recall", [p](TAppleHandler* h) {
         TSaveRecallState& r = SR(*p);
-        if (FromRemote(h)) {
-            if (r.SetupFileName.empty()) throw std::runtime_error("no setup file named (Save:Setup:FileName)");
-            if (!LoadSetupFile(*p, r.SetupFileName, false))
-                throw std::runtime_error("cannot recall the setup file " + r.SetupFileName);
-            return;
-        }
+        if (FromRemote(h)) return RemoteSetupFileAction(*p, false);
         int index = 0;
         std::string name = r.SetupFileName;
         if (!ExecuteOpenFileDialog(*p, T(*p, "RecallSetup"), kSetupFilter, index, name, p->Core.Folders[SetupFilesFolder]))
@@ -774,12 +778,7 @@ void RegisterSaveCommands(TProgramState& st) {
     }, 0);
     root.AddSideMenuCommand("Save:Setup:Save", [p](TAppleHandler* h) {
         TSaveRecallState& r = SR(*p);
-        if (FromRemote(h)) {
-            if (r.SetupFileName.empty()) throw std::runtime_error("no setup file named (Save:Setup:FileName)");
-            if (!SaveSetupFile(*p, r.SetupFileName, false))
-                throw std::runtime_error("cannot write the setup file " + r.SetupFileName);
-            return;
-        }
+        if (FromRemote(h)) return RemoteSetupFileAction(*p, true);
         int index = 0;
         std::string name = r.SetupFileName;
         if (!ExecuteSaveFileDialog(*p, T(*p, "SaveSetupAs"), kSetupFilter, index, name, p->Core.Folders[SetupFilesFolder]))

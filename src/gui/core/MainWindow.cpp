@@ -33,7 +33,8 @@ class THintLabel : public IHintWindow {
 public:
     explicit THintLabel(QWidget* parent) : FLabel(new QLabel(parent)) {
         FLabel->setAutoFillBackground(true);
-        FLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        FLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        FLabel->setMargin(0);
         FLabel->hide();
     }
     ~THintLabel() override { delete FLabel; }
@@ -60,7 +61,7 @@ public:
 
 private:
     void Apply() {
-        FLabel->setStyleSheet(QString("QLabel { background: %1; color: %2; padding-left: 3px; }")
+        FLabel->setStyleSheet(QString("QLabel { background: %1; color: %2; padding: 0px 0px 0px 3px; margin: 0px; border: none; }")
                                   .arg(FBg.name(), FFg.name()));
     }
     QLabel* FLabel;
