@@ -92,6 +92,58 @@ double FindCrossingWith(const TMeasSourceView& v, const P& pt, int32_t& pos, TPo
     return c;
 }
 
+// The crossings of two thresholds of the same edge, searched from the same position: both searches
+// arm at the same point and stop at the same point, so one walk finds both.
+template <bool Rising, class P>
+bool FindEdgePairWith(const TMeasSourceView& v, const P& pt, int32_t& pos, TPorog thrA, TPorog thrB, double& a,
+                      double& b) {
+    const int32_t L = SearchLimit(v, false);
+    a = b = kNotFound;
+    if (pos < 0) pos = 0;
+    if (pos > L || !v.BandOk) return false;
+    const double lo = v.Thr[prgLower], up = v.Thr[prgUpper], ta = v.Thr[thrA], tb = v.Thr[thrB];
+    int32_t i = pos;
+    if constexpr (Rising) {
+        for (; i <= L; ++i) {
+            const double x = pt(i);
+            if (x != NoPointValue && x <= lo) break;
+        }
+    } else {
+        for (; i <= L; ++i) {
+            const double x = pt(i);
+            if (x != NoPointValue && x >= up) break;
+        }
+        ++i;
+    }
+    int32_t ra = -1, rb = -1;
+    for (; i <= L; ++i) {
+        const double x = pt(i);
+        if (x == NoPointValue) continue;
+        if constexpr (Rising) {
+            if (x <= lo) {
+                ra = rb = -1;
+                continue;
+            }
+            if (ra < 0 && x >= ta) ra = i;
+            if (rb < 0 && x >= tb) rb = i;
+            if (x >= up) break;
+        } else {
+            if (x >= up) {
+                ra = rb = -1;
+                continue;
+            }
+            if (ra < 0 && x <= ta) ra = i;
+            if (rb < 0 && x <= tb) rb = i;
+            if (x <= lo) break;
+        }
+    }
+    pos = i;
+    if (i > L) return false;
+    if (ra >= 0) a = CrossingPoint(v, ra, ta);
+    if (rb >= 0) b = CrossingPoint(v, rb, tb);
+    return true;
+}
+
 // The label at a crossing.
 void PlaceAt(TMeasAnnLabel& l, int levelQ, int xq) {
     l.QuantY = levelQ;
@@ -103,52 +155,54 @@ std::string WithCount(const std::string& text, int count) {
 }
 
 // ---- amplitude parameters over the points between the margins ----
-struct TSums {
+struct TSum {
     double Sum = 0;
-    double SumSq = 0;
     int64_t N = 0;
 };
 
-TSums SumBetweenMargins(const TMeasSourceView& v) {
-    return WithPoints(v, [&](const auto& pt) {
-        TSums r;
-        const int32_t b = std::min(v.Right, v.Count - 1);
-        for (int32_t i = std::max(v.Left, 0); i <= b; ++i) {
-            const double x = pt(i);
-            if (x == NoPointValue) continue;
-            r.Sum += x;
-            r.SumSq += x * x;
-            ++r.N;
+// The sum of g over the valid points a..b, in four interleaved partial sums so that the additions do
+// not wait on each other.
+template <class P, class G>
+TSum SumOver(const P& pt, int32_t a, int32_t b, const G& g) {
+    double s[4] = {0, 0, 0, 0};
+    int64_t n[4] = {0, 0, 0, 0};
+    int32_t i = a;
+    for (; i + 3 <= b; i += 4) {
+        for (int j = 0; j < 4; ++j) {
+            const double x = pt(i + j);
+            const bool valid = x != NoPointValue;
+            s[j] += valid ? g(x) : 0.0;
+            n[j] += valid;
         }
-        return r;
-    });
+    }
+    for (; i <= b; ++i) {
+        const double x = pt(i);
+        if (x == NoPointValue) continue;
+        s[0] += g(x);
+        ++n[0];
+    }
+    return {(s[0] + s[1]) + (s[2] + s[3]), n[0] + n[1] + n[2] + n[3]};
 }
 
-double SumOfSquaredDeviations(const TMeasSourceView& v, double mean) {
-    return WithPoints(v, [&](const auto& pt) {
-        double r = 0;
-        const int32_t b = std::min(v.Right, v.Count - 1);
-        for (int32_t i = std::max(v.Left, 0); i <= b; ++i) {
-            const double x = pt(i);
-            if (x != NoPointValue) r += (x - mean) * (x - mean);
-        }
-        return r;
-    });
+template <class G>
+TSum SumBetweenMargins(const TMeasSourceView& v, const G& g) {
+    return WithPoints(v, [&](const auto& pt) { return SumOver(pt, std::max(v.Left, 0), std::min(v.Right, v.Count - 1), g); });
 }
 
 // Weighted sums over a cycle span: points From..trunc(End) - 1 weigh 1, point trunc(End) frac(End).
 template <class G>
-bool CycleAverage(const TMeasSourceView& v, const TCycleSpan& span, G&& g, double& result) {
+bool CycleAverage(const TMeasSourceView& v, const TCycleSpan& span, const G& g, double& result) {
     const int32_t e = static_cast<int32_t>(span.End);
     const double fe = span.End - e;
     return WithPoints(v, [&](const auto& pt) {
-        double sum = 0, w = 0;
-        for (int32_t i = span.From; i <= e && i < v.Count; ++i) {
-            const double x = pt(i);
-            if (x == NoPointValue) continue;
-            const double k = i < e ? 1.0 : fe;
-            sum += k * g(x);
-            w += k;
+        const TSum whole = SumOver(pt, span.From, std::min(e - 1, v.Count - 1), g);
+        double sum = whole.Sum, w = static_cast<double>(whole.N);
+        if (e < v.Count) {
+            const double x = pt(e);
+            if (x != NoPointValue) {
+                sum += fe * g(x);
+                w += fe;
+            }
         }
         if (w <= 0) return false;
         result = sum / w;
@@ -178,11 +232,16 @@ double MeasPulseLoop(const TCallContext& c, const TMeasSourceView& v, int number
         double first, second;
         if (rise || fall) {
             // Both crossings of the same edge: the searches start at the same point.
-            int32_t p1 = pos, p2 = pos;
-            first = FindCrossing(v, rise, p1, rise ? prgLower : prgUpper, lq1, xq1, false);
+            const TPorog t1 = rise ? prgLower : prgUpper, t2 = rise ? prgUpper : prgLower;
+            WithPoints(v, [&](const auto& pt) {
+                return rise ? FindEdgePairWith<true>(v, pt, pos, t1, t2, first, second)
+                            : FindEdgePairWith<false>(v, pt, pos, t1, t2, first, second);
+            });
             if (first <= 0) break;
-            second = FindCrossing(v, rise, p2, rise ? prgUpper : prgLower, lq2, xq2, false);
-            pos = p2;
+            lq1 = v.ThrQ[t1];
+            xq1 = v.XQuantOfPoint(first);
+            lq2 = v.ThrQ[t2];
+            if (second > 0) xq2 = v.XQuantOfPoint(second);
         } else {
             first = FindCrossing(v, firstRising, pos, prgMiddle, lq1, xq1, false);
             if (first <= 0) break;
@@ -228,7 +287,7 @@ double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number
         case ypMiddle: {
             double hi, lo;
             int32_t kh, kl;
-            if (!FindExtreme(v, true, hi, kh) || !FindExtreme(v, false, lo, kl)) return NoPointValue;
+            if (!FindExtremes(v, lo, kl, hi, kh)) return NoPointValue;
             if (number == ypMiddle) {
                 line(a[0], (hi + lo) / 2);
                 return (hi + lo) / 2;
@@ -251,20 +310,23 @@ double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number
         case ypDcRMS:
         case ypAcRMS:
         case ypArea: {
-            const TSums s = SumBetweenMargins(v);
+            const bool squares = number == ypDcRMS;
+            const TSum s = squares ? SumBetweenMargins(v, [](double x) { return x * x; })
+                                   : SumBetweenMargins(v, [](double x) { return x; });
             if (s.N == 0) return NoPointValue;
-            const double n = static_cast<double>(s.N), mean = s.Sum / n;
+            const double n = static_cast<double>(s.N);
             double r;
             if (number == ypMean) {
-                r = mean;
+                r = s.Sum / n;
             } else if (number == ypDcRMS) {
-                r = std::sqrt(s.SumSq / n);
+                r = std::sqrt(s.Sum / n);
             } else if (number == ypAcRMS) {
                 // The deviations are summed themselves: on a flat or noise-free line the difference of
                 // the squared sums could come out just below zero.
-                r = std::sqrt(SumOfSquaredDeviations(v, mean) / n);
+                const double mean = s.Sum / n;
+                r = std::sqrt(SumBetweenMargins(v, [mean](double x) { return (x - mean) * (x - mean); }).Sum / n);
             } else {
-                return mean * (v.Right - v.Left + 1) * v.Dt;
+                return s.Sum / n * (v.Right - v.Left + 1) * v.Dt;
             }
             line(a[0], r);
             return r;
@@ -290,8 +352,8 @@ double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number
             a[0].SinglePeriod = a[1].SinglePeriod = span.Cycles == 1;
             PlaceAt(a[0], span.LevelQ, span.StartXQ);
             a[0].QuantX2 = span.EndXQ;
-            double mean, r;
-            if (!CycleAverage(v, span, [](double x) { return x; }, mean)) return NoPointValue;
+            double mean = 0, r;
+            if (number != ypCycleDcRMS && !CycleAverage(v, span, [](double x) { return x; }, mean)) return NoPointValue;
             if (number == ypCycleMean) {
                 r = mean;
             } else if (number == ypCycleDcRMS) {
@@ -446,6 +508,31 @@ bool FindExtreme(const TMeasSourceView& v, bool maximum, double& value, int32_t&
         }
         value = best;
         index = k;
+        return true;
+    });
+}
+
+bool FindExtremes(const TMeasSourceView& v, double& low, int32_t& lowIndex, double& high, int32_t& highIndex) {
+    return WithPoints(v, [&](const auto& pt) {
+        const int32_t b = std::min(v.Right, v.Count - 1);
+        int32_t i = std::max(v.Left, 0);
+        while (i <= b && pt(i) == NoPointValue) ++i;
+        if (i > b) return false;
+        double lo = pt(i), hi = lo;
+        int32_t kl = i, kh = i;
+        for (++i; i <= b; ++i) {
+            const double x = pt(i);
+            if (x == NoPointValue) continue;
+            if (x > hi) {
+                hi = x;
+                kh = i;
+            }
+            if (x < lo) {
+                lo = x;
+                kl = i;
+            }
+        }
+        low = lo, lowIndex = kl, high = hi, highIndex = kh;
         return true;
     });
 }

@@ -61,6 +61,8 @@ inline double FindCrossing(const TMeasSourceView& v, bool rising, int32_t& pos, 
 
 // The first largest (smallest) valid point between the margins; false when there is none.
 bool FindExtreme(const TMeasSourceView& v, bool maximum, double& value, int32_t& index);
+// Both in one pass.
+bool FindExtremes(const TMeasSourceView& v, double& low, int32_t& lowIndex, double& high, int32_t& highIndex);
 
 struct TCycleSpan {
     double Start = 0;   // the first crossing s

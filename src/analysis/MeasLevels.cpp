@@ -36,6 +36,10 @@ void TDefineParams::SetCountedBaseTopGlobV(int s, TMeasBaseTop k, double v) {
 
 namespace {
 
+// Adding and subtracting 1.5 x 2^52 rounds a double below 2^51 to an integer in the current (nearest)
+// rounding mode.
+constexpr double kRoundingMagic = 6755399441055744.0;
+
 const double kPresetPercent[2][3] = {{90, 50, 10}, {80, 50, 20}};
 constexpr int kQuantaThreshMin[3] = {5, 4, 3};
 constexpr int kQuantaThreshMax[3] = {1022, 1021, 1020};
@@ -130,7 +134,8 @@ int FillLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, bool ranged, i
         if (x == NoPointValue) continue;
         const double yq = ((x - off) / vpd + 4 + pos) * 0.125 * 1024;
         if (!(yq >= 0 && yq < 1100)) continue;  // far outside the screen (or not a number)
-        const int y = static_cast<int>(std::nearbyint(yq));
+        // To the nearest integer, halves to even, without a library call per point.
+        const int y = static_cast<int>((yq + kRoundingMagic) - kRoundingMagic);
         const int bin = y >= 512 ? (y + 2) / 4 : (y + 1) / 4;
         if (bin < 2 || bin > 254) continue;
         ++h[static_cast<size_t>(bin)];

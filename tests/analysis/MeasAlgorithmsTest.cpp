@@ -127,8 +127,7 @@ TEST_F(MeasAlgorithmsTest, AFlatLineHasNoTimeParametersAndNoNumberFromZeroOrItsL
     Wave(snCh2, N, T);
     Count(Ch1);
     Count(snCh2);
-    for (int n = 0; n <= xpTimeOfMin; ++n)
-        if (n != xpTimeOfMax && n != xpTimeOfMin) EXPECT_EQ(Value(tpgXParams, n), NoPointValue) << n;
+    for (int n = 0; n < xpTimeOfMax; ++n) EXPECT_EQ(Value(tpgXParams, n), NoPointValue) << n;
     for (int n : {ypCycleMean, ypCycleDcRMS, ypCycleAcRMS, ypCycleArea, ypPosOvershoot, ypNegOvershoot})
         EXPECT_EQ(Value(tpgYParams, n), NoPointValue) << n;
     ExpectValue(Value(tpgYParams, ypMean), 0.3, "Mean");
@@ -267,8 +266,8 @@ TEST_F(MeasAlgorithmsTest, SpectrumAndJitterParametersComeFromTheirHook) {
         anns[0].QuantX = 7;
         return 1.5 + s;
     };
-    EXPECT_EQ(Value(tpgFFTMagn, 2, snF1), 1.5 + snF1);
-    EXPECT_EQ(Value(tpgXParams, xpNegJitterRMS, snF1), 1.5 + snF1);
+    EXPECT_EQ(Value(tpgFFTMagn, 2, snF1), 5.5);
+    EXPECT_EQ(Value(tpgXParams, xpNegJitterRMS, snF1), 5.5);
     EXPECT_EQ(asked, (std::vector<int>{602, 17}));
 }
 
@@ -280,7 +279,7 @@ TEST_F(MeasAlgorithmsTest, AParameterNumberOutsideItsGroupGivesThePlaceholder) {
     double v;
     std::string unit;
     CalcMeasParameter(state, 0, v, unit);
-    EXPECT_DOUBLE_EQ(v, (3.14159 - snCh3) * 81.2 * std::pow(0.197385, 18));
+    EXPECT_DOUBLE_EQ(v, (3.14159 - 2) * 81.2 * std::pow(0.197385, 18));
     EXPECT_EQ(unit, "S");
 }
 
