@@ -42,6 +42,51 @@ double CrossingPoint(const TMeasSourceView& v, int32_t k, double level) {
     return k - (a - level) / (a - b);
 }
 
+// One walk over an edge from i on: arms at a valid point on the far side of the band, then records
+// for each of the K thresholds the first point past it since the last return beyond the band, and
+// stops at the first point beyond the band's other side. Returns where it stopped (past L when the
+// edge did not end within L).
+template <bool Rising, int K, class P>
+int32_t WalkEdge(const P& pt, int32_t i, int32_t L, double lo, double up, const double (&t)[K], int32_t (&rec)[K]) {
+    for (int k = 0; k < K; ++k) rec[k] = -1;
+    // The tests are ordered so that a point far from the thresholds costs one comparison; a missing
+    // point (the lowest value there is) is sorted out where it could count.
+    if constexpr (Rising) {
+        for (; i <= L; ++i) {
+            const double x = pt(i);
+            if (x <= lo && x != NoPointValue) break;
+        }
+        for (; i <= L; ++i) {
+            const double x = pt(i);
+            if (x <= lo) {
+                if (x != NoPointValue)
+                    for (int k = 0; k < K; ++k) rec[k] = -1;  // back below the band: a later crossing counts
+                continue;
+            }
+            for (int k = 0; k < K; ++k)
+                if (rec[k] < 0 && x >= t[k]) rec[k] = i;
+            if (x >= up) break;
+        }
+    } else {
+        for (; i <= L; ++i) {
+            const double x = pt(i);
+            if (x >= up && x != NoPointValue) break;
+        }
+        for (++i; i <= L; ++i) {
+            const double x = pt(i);
+            if (x >= up) {
+                for (int k = 0; k < K; ++k) rec[k] = -1;
+                continue;
+            }
+            if (x == NoPointValue) continue;
+            for (int k = 0; k < K; ++k)
+                if (rec[k] < 0 && x <= t[k]) rec[k] = i;
+            if (x <= lo) break;
+        }
+    }
+    return i;
+}
+
 template <bool Rising, class P>
 double FindCrossingWith(const TMeasSourceView& v, const P& pt, int32_t& pos, TPorog thr, int& levelQ, int& xq,
                         bool whole) {
@@ -50,44 +95,11 @@ double FindCrossingWith(const TMeasSourceView& v, const P& pt, int32_t& pos, TPo
     if (pos > L) return kNotFound;
     if (!v.BandOk) return kNotFound;
     levelQ = v.ThrQ[thr];
-    const double lo = v.Thr[prgLower], up = v.Thr[prgUpper], t = v.Thr[thr];
-    int32_t i = pos;
-    // Arm: a valid point on the far side of the band.
-    if constexpr (Rising) {
-        for (; i <= L; ++i) {
-            const double x = pt(i);
-            if (x != NoPointValue && x <= lo) break;
-        }
-    } else {
-        for (; i <= L; ++i) {
-            const double x = pt(i);
-            if (x != NoPointValue && x >= up) break;
-        }
-        ++i;
-    }
-    int32_t rec = -1;
-    for (; i <= L; ++i) {
-        const double x = pt(i);
-        if (x == NoPointValue) continue;
-        if constexpr (Rising) {
-            if (x <= lo) {
-                rec = -1;  // back below the band: a later crossing counts
-                continue;
-            }
-            if (rec < 0 && x >= t) rec = i;
-            if (x >= up) break;
-        } else {
-            if (x >= up) {
-                rec = -1;
-                continue;
-            }
-            if (rec < 0 && x <= t) rec = i;
-            if (x <= lo) break;
-        }
-    }
-    pos = i;
-    if (i > L || rec < 0) return kNotFound;
-    const double c = CrossingPoint(v, rec, t);
+    const double t[1] = {v.Thr[thr]};
+    int32_t rec[1];
+    pos = WalkEdge<Rising>(pt, pos, L, v.Thr[prgLower], v.Thr[prgUpper], t, rec);
+    if (pos > L || rec[0] < 0) return kNotFound;
+    const double c = CrossingPoint(v, rec[0], t[0]);
     if (c > 0) xq = v.XQuantOfPoint(c);
     return c;
 }
@@ -101,46 +113,12 @@ bool FindEdgePairWith(const TMeasSourceView& v, const P& pt, int32_t& pos, TPoro
     a = b = kNotFound;
     if (pos < 0) pos = 0;
     if (pos > L || !v.BandOk) return false;
-    const double lo = v.Thr[prgLower], up = v.Thr[prgUpper], ta = v.Thr[thrA], tb = v.Thr[thrB];
-    int32_t i = pos;
-    if constexpr (Rising) {
-        for (; i <= L; ++i) {
-            const double x = pt(i);
-            if (x != NoPointValue && x <= lo) break;
-        }
-    } else {
-        for (; i <= L; ++i) {
-            const double x = pt(i);
-            if (x != NoPointValue && x >= up) break;
-        }
-        ++i;
-    }
-    int32_t ra = -1, rb = -1;
-    for (; i <= L; ++i) {
-        const double x = pt(i);
-        if (x == NoPointValue) continue;
-        if constexpr (Rising) {
-            if (x <= lo) {
-                ra = rb = -1;
-                continue;
-            }
-            if (ra < 0 && x >= ta) ra = i;
-            if (rb < 0 && x >= tb) rb = i;
-            if (x >= up) break;
-        } else {
-            if (x >= up) {
-                ra = rb = -1;
-                continue;
-            }
-            if (ra < 0 && x <= ta) ra = i;
-            if (rb < 0 && x <= tb) rb = i;
-            if (x <= lo) break;
-        }
-    }
-    pos = i;
-    if (i > L) return false;
-    if (ra >= 0) a = CrossingPoint(v, ra, ta);
-    if (rb >= 0) b = CrossingPoint(v, rb, tb);
+    const double t[2] = {v.Thr[thrA], v.Thr[thrB]};
+    int32_t rec[2];
+    pos = WalkEdge<Rising>(pt, pos, L, v.Thr[prgLower], v.Thr[prgUpper], t, rec);
+    if (pos > L) return false;
+    if (rec[0] >= 0) a = CrossingPoint(v, rec[0], t[0]);
+    if (rec[1] >= 0) b = CrossingPoint(v, rec[1], t[1]);
     return true;
 }
 

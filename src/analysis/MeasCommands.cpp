@@ -133,9 +133,7 @@ void SetThresholdDisplay(TProgramState& st, int s) {
             SetVerticalQuantaDisplay(st, s, q);
             q->SetDimension(Sig(st, s).OsnEdinicaYZoom());
         } else {
-            q->SetFuncVarToStr([&st](TAppleHandler*, double v) {
-                return FormatDot("%.2f ", (v - 512) / 1024 * 8) + Text(st, "div");
-            });
+            q->SetFuncVarToStr([&st](TAppleHandler*, double v) { return DivisionsText(st, v); });
             q->SetFuncReturnValue([](double& v, TAppleHandler*) { v = v / 8 * 1024 + 512; });
             q->SetDimension(Text(st, "div"));
         }

@@ -48,5 +48,7 @@ inline double ValueOfYQuant(const TCustomSignalObj& o, double q) { return o.GetV
 // Measurement values as the table and the remote answers show them: four significant digits with an
 // SI prefix, "  Undefined" for no value.
 std::string FormatMeasValue(const TProgramState& state, double v);
+// A threshold's Y quantum in divisions from the screen centre, with the text "div".
+std::string DivisionsText(const TProgramState& state, double q);
 
 }  // namespace zs::meas

@@ -85,36 +85,25 @@ void WritePercentThresholds(TMeasSourceHandlers& h, const double p[3]) {
     WriteOrdered(h.PercentThresh.data(), ranges, p, 3, 1);
 }
 
-// Top above Base (by 10 quanta), Right marker above Left (by 1).
-void WriteBaseTop(TMeasSourceHandlers& h, double base, double top) {
+// Two settings, the upper at least gap above the lower, each within its own range.
+void WritePair(TMeasSourceHandlers& h, TIntEditApplHandler* upper, TIntEditApplHandler* lower, double upperMin,
+               double upperMax, double lowerMin, double lowerMax, double upperValue, double lowerValue, double gap) {
     TWriteBack guard(h);
-    TIntEditApplHandler* hs[2] = {h.Top, h.Base};
-    const double ranges[4] = {2, 1023, 1, 1022};
-    const double v[2] = {static_cast<double>(RoundToInt(top)), static_cast<double>(RoundToInt(base))};
-    WriteOrdered(hs, ranges, v, 2, 10);
+    TIntEditApplHandler* hs[2] = {upper, lower};
+    const double ranges[4] = {upperMin, upperMax, lowerMin, lowerMax};
+    const double v[2] = {static_cast<double>(RoundToInt(upperValue)), static_cast<double>(RoundToInt(lowerValue))};
+    WriteOrdered(hs, ranges, v, 2, gap);
 }
 
-void WriteMarkers(TMeasSourceHandlers& h, double left, double right) {
-    TWriteBack guard(h);
-    TIntEditApplHandler* hs[2] = {h.RightMarker, h.LeftMarker};
-    const double ranges[4] = {1, 4000, 0, 3999};
-    const double v[2] = {static_cast<double>(RoundToInt(right)), static_cast<double>(RoundToInt(left))};
-    WriteOrdered(hs, ranges, v, 2, 1);
-}
+}  // namespace
 
-void WriteSlopes(TMeasSourceHandlers& h, int left, int right) {
-    TWriteBack guard(h);
-    TIntEditApplHandler* hs[2] = {h.RightSlope, h.LeftSlope};
-    const double ranges[4] = {0, 127, 0, 127};
-    const double v[2] = {static_cast<double>(right), static_cast<double>(left)};
-    WriteOrdered(hs, ranges, v, 2, 1);
-}
+namespace meas {
 
 std::string DivisionsText(const TProgramState& st, double q) {
     return FormatDot("%.2f ", (q - 512) / 1024 * 8) + Text(st, "div");
 }
 
-}  // namespace
+}  // namespace meas
 
 // ---------------------------------------------------------------------------------------------------
 int FillLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, bool ranged, int32_t from, int32_t to) {
@@ -199,7 +188,8 @@ void CountGlobalTopBase(TProgramState& state, int s) {
     }
     m.Define.SetCountedBaseTopGlobV(s, mtbBase, base);
     m.Define.SetCountedBaseTopGlobV(s, mtbTop, top);
-    if (method != mmeMarker && h.Base && h.Top) WriteBaseTop(h, Sig(state, s).Get_Y_MarkerOfVoltZoom(base), sig.Get_Y_MarkerOfVoltZoom(top));
+    if (method != mmeMarker && h.Base && h.Top)
+        WritePair(h, h.Top, h.Base, 2, 1023, 1, 1022, sig.Get_Y_MarkerOfVoltZoom(top), sig.Get_Y_MarkerOfVoltZoom(base), 10);
 }
 
 void CountThresholdsFromPercentages(TProgramState& state, int s) {
@@ -254,7 +244,8 @@ void CountMargins(TProgramState& state, int s) {
         if (eL > 0) left = eL - 1;
         if (eR >= left) right = eR;
         if (left < right && h.LeftMarker && h.RightMarker)
-            WriteMarkers(h, sig.GetX_Quantum_for_PointOfSignal(left), sig.GetX_Quantum_for_PointOfSignal(right));
+            WritePair(h, h.RightMarker, h.LeftMarker, 1, 4000, 0, 3999, sig.GetX_Quantum_for_PointOfSignal(right),
+                      sig.GetX_Quantum_for_PointOfSignal(left), 1);
     }
     m.Define.SetCountedMargins(s, mmlrLeft, left);
     m.Define.SetCountedMargins(s, mmlrRight, right);
@@ -415,7 +406,7 @@ void SlopeSettingsFromMargins(TProgramState& state, int s) {
     const int l = FindNearestCrossing(state, m.Define.CountedMargins(s, mmlrLeft), true);
     const int r = FindNearestCrossing(state, m.Define.CountedMargins(s, mmlrRight), false);
     TMeasSourceHandlers& h = SH(state, s);
-    if (l < r && h.LeftSlope && h.RightSlope) WriteSlopes(h, l, r);
+    if (l < r && h.LeftSlope && h.RightSlope) WritePair(h, h.RightSlope, h.LeftSlope, 0, 127, 0, 127, r, l, 1);
 }
 
 }  // namespace zs

@@ -425,3 +425,39 @@ TEST_F(MeasEvaluationTest, MeasResIsAnsweredOverTheRemoteSocket) {
 
 }  // namespace
 }  // namespace zs
+
+namespace zs {
+namespace {
+
+TEST_F(MeasEvaluationTest, ASavedSetupMeasuresTheSameParametersAfterItIsLoaded) {
+    exec("Meas:Display Statistic");
+    exec("Meas:Ch1:Thresh 20-80");
+    Tick(Ch1, tpgXParams, xpPeriod);
+    Tick(Ch1, tpgXParams, xpRiseTime);
+    std::vector<std::string> lines;
+    root().FillSetupStringList(lines);
+
+    TProgramState fresh;
+    InitSignalUnit(fresh);
+    CreateMeasCommands(fresh);
+    fresh.Signal.SignalSources.SetEnablity(Ch1, true);
+    fresh.Root().ExecuteSetupsStringList(lines);
+    fresh.Env().ReapplyAllSettings = true;
+    RefreshMeasSettings(fresh);
+    fresh.Env().ReapplyAllSettings = false;
+    const TMeasState& m = fresh.Analysis.Meas;
+    ASSERT_EQ(m.Count, 2);
+    EXPECT_EQ(MeasParamRowName(fresh, 0), "Period (Ch1)");
+    EXPECT_EQ(MeasParamRowName(fresh, 1), "Rise Time (Ch1)");
+    EXPECT_EQ(GetMeasDisplayMode(fresh), mdStatistic);
+    EXPECT_TRUE(m.RecountAllRequest);
+    const TMeasSourceHandlers& h = m.H.Src[Ch1];
+    EXPECT_DOUBLE_EQ(h.PercentThresh[prgUpper]->GetValueForProgram(), 80);
+    EXPECT_DOUBLE_EQ(h.PercentThresh[prgUpper]->Min(), 60);
+    // The page is filled once the settings are in place.
+    FillMeasResultTable(fresh);
+    EXPECT_EQ(m.Table.Cell(2, 0), "Rise Time (Ch1)");
+}
+
+}  // namespace
+}  // namespace zs
