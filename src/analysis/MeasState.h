@@ -236,6 +236,10 @@ struct TMeasState {
     // The annotated slot (-1: none) and whether the annotations show measurement labels.
     int AnnotatedSlot = -1;
     bool AnnotationKindMeasure = false;
+    // Sources still to be recounted in the current step of the after-acquisition recount (bit per
+    // source): a two-source slot waits for the later of its sources, so that it is measured once,
+    // with both sources' levels current.
+    uint16_t PendingRecount = 0;
     // Set at each recount of a source; the jitter parameters add the waveform once and clear it.
     std::array<bool, kMeasSourceCount> JitterAddSignal{};
     // The user closes the page: "Meas:Display" goes Off without closing it again.

@@ -304,37 +304,44 @@ void RecalcMeasurementsAfterAcquisition(TProgramState& state) {
     TMeasState& m = M(state);
     if (!MeasOn(state)) return;
     bool recounted = false;
-    if (m.RecountAllRequest) {
+    // Recounts the sources of one step at their levels (-1: not at all).
+    auto step = [&](const std::array<int, kMeasSourceCount>& levels) {
+        m.PendingRecount = 0;
+        for (int s = 0; s < kMeasSourceCount; ++s)
+            if (levels[static_cast<size_t>(s)] >= 0) m.PendingRecount |= static_cast<uint16_t>(1u << s);
         for (int s = 0; s < kMeasSourceCount; ++s) {
-            if (!SourceEnabled(state, s)) continue;
-            RecountSourceMeasurements(state, s, 3);
-            Sig(state, s).SetMeasureIsOld(false);
+            if (levels[static_cast<size_t>(s)] < 0) continue;
+            m.PendingRecount &= static_cast<uint16_t>(~(1u << s));
+            RecountSourceMeasurements(state, s, levels[static_cast<size_t>(s)]);
             recounted = true;
         }
+        m.PendingRecount = 0;
+    };
+    std::array<int, kMeasSourceCount> levels;
+    if (m.RecountAllRequest) {
+        for (int s = 0; s < kMeasSourceCount; ++s) levels[static_cast<size_t>(s)] = SourceEnabled(state, s) ? 3 : -1;
+        step(levels);
         m.RecountAllRequest = false;
     }
     if (Val(m.H.Mode, static_cast<int>(mmPermanent)) == mmPermanent) {
-        for (int s = 0; s < kMeasSourceCount; ++s) {
-            if (!SourceEnabled(state, s) || !Sig(state, s).MeasureIsOld()) continue;
-            RecountSourceMeasurements(state, s, 3);
-            recounted = true;
-        }
+        for (int s = 0; s < kMeasSourceCount; ++s)
+            levels[static_cast<size_t>(s)] = SourceEnabled(state, s) && Sig(state, s).MeasureIsOld() ? 3 : -1;
+        step(levels);
     }
     // A recount clears all three changed flags, so it must be deep enough for every flag that is
     // set: the Top/Base recount includes the thresholds, and every recount includes the margins.
     for (int s = 0; s < kMeasSourceCount; ++s) {
+        int& level = levels[static_cast<size_t>(s)];
+        level = -1;
         if (!SourceEnabled(state, s)) continue;
-        int level = -1;
         if (m.Define.TopBottomChanged(s))
             level = 2;
         else if (m.Define.ThresholdsChanged(s))
             level = 1;
         else if (m.Define.MarginsChanged(s))
             level = 0;
-        if (level < 0) continue;
-        RecountSourceMeasurements(state, s, level);
-        recounted = true;
     }
+    step(levels);
     if (recounted && LimitTestOn(state)) CallHook(m.Hooks.RunLimitTest);
 }
 
@@ -382,8 +389,11 @@ void ComputeSourceParameters(TProgramState& state, int s, bool all) {
     const bool statistic = DisplayMode(state) == mdStatistic;
     for (int k = 0; k < m.Count; ++k) {
         TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
-        const bool mine = all || p.Istoch() == s || (IsTwoSourceGroup(p.ParamsGroup()) && p.Istoch2() == s);
+        const bool twoSources = IsTwoSourceGroup(p.ParamsGroup());
+        const bool mine = all || p.Istoch() == s || (twoSources && p.Istoch2() == s);
         if (!mine) continue;
+        // Its other source is recounted later in this step: measured then.
+        if (!all && twoSources && (m.PendingRecount >> (p.Istoch() == s ? p.Istoch2() : p.Istoch()) & 1u)) continue;
         double value;
         std::string unit;
         CalcMeasParameter(state, k, value, unit);

@@ -461,3 +461,25 @@ TEST_F(MeasEvaluationTest, ASavedSetupMeasuresTheSameParametersAfterItIsLoaded) 
 
 }  // namespace
 }  // namespace zs
+
+namespace zs {
+namespace {
+
+TEST_F(MeasEvaluationTest, ADelayBetweenTwoLiveChannelsIsMeasuredOncePerAcquisitionWithBothLevelsCurrent) {
+    Wave(snCh2, N, T);
+    exec("Meas:Ch1:Source2 Ch2");
+    Tick(Ch1, tpgDualSignDelay, 0);
+    for (int a = 1; a <= 3; ++a) {
+        // Ch2 grows from one acquisition to the next: its thresholds move with it.
+        Trapezoid t2 = T;
+        t2.Top = 0.25 * (a + 1);
+        Wave(Ch1, N, T);
+        Wave(snCh2, N, [&](int i) { return i < 37 ? 0.0 : t2(i - 37); });
+        RecalcMeasurementsAfterAcquisition(state);
+        EXPECT_EQ(slot(0).StatOfParam()->n(), a);
+        EXPECT_NEAR(slot(0).Resultat(), 37e-9, 1e-18) << a;
+    }
+}
+
+}  // namespace
+}  // namespace zs
