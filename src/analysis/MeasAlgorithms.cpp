@@ -188,7 +188,8 @@ bool CycleAverage(const TMeasSourceView& v, const TCycleSpan& span, const G& g, 
     });
 }
 
-double Hypot0(double sq) { return sq > 0 ? std::sqrt(sq) : 0; }
+// The root of a mean of squares (never below zero).
+double RootOf(double sq) { return sq > 0 ? std::sqrt(sq) : 0; }
 
 struct TCallContext {
     TProgramState& State;
@@ -336,10 +337,10 @@ double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number
                 r = mean;
             } else if (number == ypCycleDcRMS) {
                 if (!CycleAverage(v, span, [](double x) { return x * x; }, r)) return NoPointValue;
-                r = Hypot0(r);
+                r = RootOf(r);
             } else if (number == ypCycleAcRMS) {
                 if (!CycleAverage(v, span, [mean](double x) { return (x - mean) * (x - mean); }, r)) return NoPointValue;
-                r = Hypot0(r);
+                r = RootOf(r);
             } else {
                 a[1] = a[0];
                 a[1].QuantX = span.EndXQ;

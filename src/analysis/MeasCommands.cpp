@@ -8,7 +8,6 @@
 #include "analysis/MeasInternal.h"
 #include "analysis/MeasLevels.h"
 #include "analysis/Measurements.h"
-#include "common/DotFormat.h"
 #include "signal/SignalSources.h"
 
 namespace zs {

@@ -1,7 +1,6 @@
 #include "analysis/MeasResultTable.h"
 
 #include <cstdlib>
-#include <stdexcept>
 
 #include "common/TextUtil.h"
 

@@ -78,9 +78,9 @@ using TLevelHistogram = std::array<uint32_t, kLevelHistogramBins>;
 struct TMeasSourceLevels {
     TLevelHistogram Whole{};
     TLevelHistogram Margins{};
-    // Until counted a source has no levels, so its parameters have no value.
-    bool LevelsNotFound = true;
-    bool NoPointsBetweenMargins = true;
+    // Set for the model's channels at start (MarkAllMeasLevelsInvalid): no value until counted.
+    bool LevelsNotFound = false;
+    bool NoPointsBetweenMargins = false;
     // Annotation texts of the thresholds (Upper, Middle, Lower) as last counted.
     std::array<std::string, 3> ThreshText;
 };

@@ -156,6 +156,19 @@ TEST_F(MeasLevelsTest, CrossingTableAndNearestCrossing) {
     EXPECT_EQ(FindNthEdge(state, Ch1, 0, msLeft), -1);
 }
 
+TEST_F(MeasLevelsTest, AtStartTheChannelsHaveNoLevelsUntilCounted) {
+    for (int s = Ch1; s <= snCh4; ++s)
+        EXPECT_TRUE(meas().Levels[s].LevelsNotFound && meas().Levels[s].NoPointsBetweenMargins) << s;
+    EXPECT_FALSE(meas().Levels[snF1].LevelsNotFound);
+    meas().Slots[0] = std::make_unique<TParameterOfMeas>(snCh2, xpPeriod, tpgXParams, Ch1);
+    meas().Count = 1;
+    double v;
+    std::string unit = "x";
+    CalcMeasParameter(state, 0, v, unit);
+    EXPECT_EQ(v, NoPointValue);
+    EXPECT_EQ(unit, "");
+}
+
 TEST_F(MeasLevelsTest, TheLevelChangeFlagIgnoresChangesBelowAThousandthOfAPercent) {
     TDefineParams& d = meas().Define;
     d.SetCountedBaseTopGlobV(snCh2, mtbTop, 1.0);
