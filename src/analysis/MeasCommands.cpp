@@ -27,10 +27,8 @@ void Disable(TAppleHandler* h, bool disabled) {
     if (h) h->SetDisabled(disabled);
 }
 
-bool WorkUnderWay(const TProgramState& st) {
-    const auto& hook = M(st).Hooks.IsWorkWithUnitUnderWay;
-    return hook ? hook() : !Reloading(st);
-}
+// Work with an instrument is under way: its settings are set up (not while that happens).
+bool WorkUnderWay(const TProgramState& st) { return st.Instrument.UnitReadyFlag; }
 
 void SwitchOffTdrMeasure(TProgramState& st) {
     TAppleHandler* h = st.Root().FindHandlerOfFullMnemonic("TDR:Measure");

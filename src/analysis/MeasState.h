@@ -194,10 +194,6 @@ struct TMeasHooks {
     std::function<void()> ClearHisticonHistories;
     // Math scales: the trend function n = 0..3 gets a scale around a middle value.
     std::function<void(int function, double middle, double unitsPerDiv)> ApplyFunctionScale;
-    // Work with an instrument is under way (set-up finished); without the hook: not while settings
-    // are re-applied.
-    std::function<bool()> IsWorkWithUnitUnderWay;
-    std::function<bool()> IsProgramClosing;
 };
 
 // One item of the result table's pop-up menu.

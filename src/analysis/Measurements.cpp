@@ -234,7 +234,8 @@ bool IsSpectrumMeasurable(const TProgramState& state, int s) {
 
 bool SourceHasJitterParameter(const TProgramState& state, int s) {
     const TMeasState& m = M(state);
-    if (!MeasOn(state) || (m.Hooks.IsProgramClosing && m.Hooks.IsProgramClosing())) return false;
+    const auto& closing = state.Instrument.Hooks.IsMainWindowClosing;
+    if (!MeasOn(state) || (closing && closing())) return false;
     for (int k = 0; k < m.Count; ++k) {
         const TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
         if (p.Istoch() == s && IsJitterParam(p.ParamsGroup(), p.ParamsNumber())) return true;

@@ -51,6 +51,7 @@ protected:
     MeasFixture() {
         InitSignalUnit(state);
         CreateMeasCommands(state);
+        state.Instrument.UnitReadyFlag = true;  // work with the (simulated) instrument is under way
     }
 
     TMeasState& meas() { return state.Analysis.Meas; }

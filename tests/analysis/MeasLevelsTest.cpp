@@ -118,6 +118,12 @@ TEST_F(MeasLevelsTest, MarginsByMarkersAndBySlopes) {
     EXPECT_EQ(meas().Define.CountedMargins(Ch1, mmlrLeft), 0);
     EXPECT_EQ(meas().Define.CountedMargins(Ch1, mmlrRight), N - 1);
 
+    // While the settings are set up for an instrument, switching to slopes leaves them as they are.
+    state.Instrument.UnitReadyFlag = false;
+    exec("Meas:Ch1:MargMode Slope");
+    EXPECT_EQ(src(Ch1).RightSlope->GetValueForProgram(), 0);
+    exec("Meas:Ch1:MargMode Marker");
+    state.Instrument.UnitReadyFlag = true;
     // Switching to slopes derives them from the margins: the nearest crossings of both ends.
     exec("Meas:Ch1:MargMode Slope");
     EXPECT_EQ(src(Ch1).LeftSlope->GetValueForProgram(), 0);
