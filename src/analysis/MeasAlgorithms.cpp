@@ -197,7 +197,7 @@ struct TCallContext {
     std::string Text(const char* key) const { return meas::Text(State, key); }
 };
 
-// Algorithm 4: widths, rise and fall times.
+// The pulse loop: widths (Middle crossings), rise and fall times (Lower and Upper of each edge).
 double MeasPulseLoop(const TCallContext& c, const TMeasSourceView& v, int number) {
     TMeasAnns& a = c.Anns;
     a[0].QuantX = kAnnQuantUnset;
@@ -244,7 +244,7 @@ double MeasPulseLoop(const TCallContext& c, const TMeasSourceView& v, int number
     return v.Dt * sum / count;
 }
 
-// Algorithm 7 for one of the amplitude numbers.
+// The amplitude parameters over the valid points between the margins.
 double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number) {
     TMeasAnns& a = c.Anns;
     const TSignalObj& sig = *v.Sig;
@@ -354,7 +354,8 @@ double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number
     }
 }
 
-// Algorithm 9. A crossing time that is not found is no value, whatever time the found ones carry.
+// From the earliest first crossing to the latest last one. A crossing that is not found is told by
+// its missing value, not by its time: a crossing at 0 s or before is a time like any other.
 double MeasBurstWidth(const TCallContext& c, const TMeasSourceView& v) {
     TMeasAnns tmp{};
     const double lastR = MeasCrossingTime(v, &tmp, true, true);
@@ -376,7 +377,7 @@ double MeasBurstWidth(const TCallContext& c, const TMeasSourceView& v) {
     return std::max(lastR, lastF) - start;
 }
 
-// Algorithm 8: delays.
+// Delays: a crossing of source 2 (first or last) less the first crossing of source 1.
 double MeasDelay(const TCallContext& c, const TMeasSourceView& v1, const TMeasSourceView& v2, int number) {
     const bool rising1 = (number & 2) == 0, rising2 = (number & 1) == 0, last2 = (number & 4) != 0;
     TMeasAnns t1{}, t2{};

@@ -44,7 +44,7 @@ void WriteThresholdsIntoQuanta(TProgramState& state, int s);
 void WriteThresholdsIntoPercent(TProgramState& state, int s);
 // The percentage settings set to p (Upper, Middle, Lower) without their actions applying them.
 void WritePercentSettings(TProgramState& state, int s, const double p[3]);
-// The thresholds from the percentages of step 10-90, 20-80 or the percentage settings.
+// The thresholds from the percentages of 10-90, 20-80 or the percentage settings.
 void CountThresholdsFromPercentages(TProgramState& state, int s);
 // "LeftSlope" and "RightSlope" from the counted margins.
 void SlopeSettingsFromMargins(TProgramState& state, int s);

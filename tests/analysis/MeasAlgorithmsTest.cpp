@@ -44,7 +44,9 @@ TEST_F(MeasAlgorithmsTest, EveryTimeDomainParameterOnPulsesAndSines) {
     const double P = 1000;
     Wave(snM1, N, [&](int i) { return std::sin(2 * M_PI * i / P); }, dt, t0);
     Wave(snM2, N, [&](int i) { return std::sin(2 * M_PI * (i - kShift) / P); }, dt, t0);
-    for (int s : {Ch1, snCh2, snCh3, snCh4, snM1, snM2}) Count(s);
+    // A square wave, high for points 100..399 of each 1000: every edge crosses between two points.
+    Wave(snM3, N, [](int i) { return i % 1000 >= 100 && i % 1000 < 400 ? 1.0 : 0.0; }, dt, t0);
+    for (int s : {Ch1, snCh2, snCh3, snCh4, snM1, snM2, snM3}) Count(s);
 
     const double W = T.Width50(), S = T.Sum(), S2 = T.SumSq();
     const double mean = S / P, dc = std::sqrt(S2 / P), ac = std::sqrt(S2 / P - mean * mean);
@@ -107,6 +109,20 @@ TEST_F(MeasAlgorithmsTest, EveryTimeDomainParameterOnPulsesAndSines) {
         {"sine dcRMS", tpgYParams, ypDcRMS, snM1, 0, 1 / std::sqrt(2.0)},
         {"sine acRMS", tpgYParams, ypAcRMS, snM1, 0, 1 / std::sqrt(2.0)},
         {"sine PhaseDeg", tpgDualSignPhase, 0, snM1, snM2, kShift / P * 360},
+        {"square Period", tpgXParams, xpPeriod, snM3, 0, P * dt},
+        {"square PosWidth", tpgXParams, xpPosWidth, snM3, 0, 300 * dt},
+        {"square PosDutyCycle", tpgXParams, xpPosDutyCycle, snM3, 0, 30},
+        {"square NegDutyCycle", tpgXParams, xpNegDutyCycle, snM3, 0, 70},
+        // Interpolated across one step: from 10 % to 90 % of it.
+        {"square RiseTime", tpgXParams, xpRiseTime, snM3, 0, 0.8 * dt},
+        {"square FallTime", tpgXParams, xpFallTime, snM3, 0, 0.8 * dt},
+        {"square PosCrossing", tpgXParams, xpPosCrossing, snM3, 0, t0 + 99.5 * dt},
+        {"square Mean", tpgYParams, ypMean, snM3, 0, 0.3},
+        {"square dcRMS", tpgYParams, ypDcRMS, snM3, 0, std::sqrt(0.3)},
+        {"square acRMS", tpgYParams, ypAcRMS, snM3, 0, std::sqrt(0.3 * 0.7)},
+        // The span starts at point round(99.5) = 100 and ends half a point past 9100, which is high.
+        {"square CycleMean", tpgYParams, ypCycleMean, snM3, 0, 2700.5 / 9000.5},
+        {"square CycleArea", tpgYParams, ypCycleArea, snM3, 0, 2700.5 / 9 * dt},
     };
     for (const Case& c : cases) ExpectValue(Value(c.group, c.number, c.source, c.source2), c.expected, c.what);
     EXPECT_NEAR(Value(tpgYParams, ypMean, snM1), 0, 1e-12);
