@@ -5,9 +5,9 @@
 namespace zs {
 
 // The analysis settings are declared by their own modules as those modules arrive; until then the
-// entry points file nothing, so that start-up can already call them in order.
+// entry points file nothing, so that start-up can already call them in order. The measurement
+// settings are filed in MeasCommands.cpp.
 void CreateMarkerCommands(TProgramState&) {}
-void CreateMeasCommands(TProgramState&) {}
 void CreateLimitCommands(TProgramState&) {}
 void CreateMathCommands(TProgramState&) {}
 void CreateHistCommands(TProgramState&) {}

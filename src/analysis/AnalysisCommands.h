@@ -7,6 +7,7 @@ namespace zs {
 struct TProgramState;
 
 void CreateMarkerCommands(TProgramState& state);
+// Also installs the measurement services of the core (result table, statistics, annotations).
 void CreateMeasCommands(TProgramState& state);
 void CreateLimitCommands(TProgramState& state);
 void CreateMathCommands(TProgramState& state);

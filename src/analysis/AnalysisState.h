@@ -1,8 +1,11 @@
 #pragma once
 // The state of the analysis module, one member of the program state.
+#include "analysis/MeasState.h"
+
 namespace zs {
 
 struct TAnalysisState {
+    TMeasState Meas;  // automatic measurements
 };
 
 }  // namespace zs

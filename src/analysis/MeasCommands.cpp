@@ -1,0 +1,492 @@
+// The "Meas:" settings: the display and statistics settings, and per source the level settings, the
+// parameter check lists, the second source and the spectrum settings, with their actions.
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/AnalysisCommands.h"
+#include "analysis/MeasAlgorithms.h"
+#include "analysis/MeasInternal.h"
+#include "analysis/MeasLevels.h"
+#include "analysis/Measurements.h"
+#include "signal/SignalSources.h"
+
+namespace zs {
+
+using namespace meas;
+
+namespace {
+
+const char kMeasSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,\"Don't Care\"";
+// Only the twelve waveform sources can be measured.
+constexpr uint64_t kNotMeasurableSources = 0x1F000;
+
+TWhoChangedVariable Origin(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
+bool Reloading(const TProgramState& st) { return st.Framework.Env.ReapplyAllSettings; }
+
+void Disable(TAppleHandler* h, bool disabled) {
+    if (h) h->SetDisabled(disabled);
+}
+
+// Work with an instrument is under way: its settings are set up (not while that happens).
+bool WorkUnderWay(const TProgramState& st) { return st.Instrument.UnitReadyFlag; }
+
+void SwitchOffTdrMeasure(TProgramState& st) {
+    TAppleHandler* h = st.Root().FindHandlerOfFullMnemonic("TDR:Measure");
+    if (auto* onOff = dynamic_cast<TOnOffAppleHandler*>(h)) onOff->ChangeValueFromProgram(false);
+    if (auto* radio = dynamic_cast<TRadioSwApplHandler*>(h)) radio->ChangeValueFromProgram(0);
+}
+
+void SwitchLimitTestOff(TProgramState& st) {
+    for (const std::string& path : {std::string("Limit:TestOn"), std::string("Limit1:Activ"), std::string("Limit2:Activ"),
+                                    std::string("Limit3:Activ"), std::string("Limit4:Activ")})
+        if (auto* h = dynamic_cast<TOnOffAppleHandler*>(st.Root().FindHandlerOfFullMnemonic(path)))
+            h->ChangeValueFromProgram(false);
+}
+
+// ---- enabling ----
+void EnableBaseTop(TProgramState& st, int s) {
+    TMeasSourceHandlers& h = SH(st, s);
+    const bool on = IsTimeMeasurable(st, s) && Val(h.Method, 0) == mmeMarker;
+    Disable(h.Base, !on);
+    Disable(h.Top, !on);
+}
+
+void EnableThresholdEdits(TProgramState& st, int s) {
+    TMeasSourceHandlers& h = SH(st, s);
+    const bool custom = IsTimeMeasurable(st, s) && Val(h.Thresh, 0) == mthCustom;
+    const int unit = Val(h.Unit, 0);
+    for (int i = 0; i < 3; ++i) {
+        Disable(h.QuantaThresh[static_cast<size_t>(i)], !(custom && unit != mtuPercent));
+        Disable(h.PercentThresh[static_cast<size_t>(i)], !(custom && unit == mtuPercent));
+    }
+}
+
+void EnableMargins(TProgramState& st, int s) {
+    TMeasSourceHandlers& h = SH(st, s);
+    const bool t = IsTimeMeasurable(st, s);
+    const bool slope = Val(h.MargMode, static_cast<int>(mgMarker)) == mgSlope;
+    for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.LeftSlope), static_cast<TAppleHandler*>(h.RightSlope),
+                             static_cast<TAppleHandler*>(h.LeftTresh), static_cast<TAppleHandler*>(h.RightTresh)})
+        Disable(c, !(t && slope));
+    Disable(h.LeftMarker, !(t && !slope));
+    Disable(h.RightMarker, !(t && !slope));
+}
+
+void EnableSpectrumSettings(TProgramState& st, int s) {
+    if (s < snF1) return;
+    TMeasSourceHandlers& h = SH(st, s);
+    const bool f = IsSpectrumMeasurable(st, s);
+    const bool peak = Val(h.FFTMethod, static_cast<int>(mfHarmonic)) == mfPeak;
+    Disable(h.FFTMethod, !f);
+    Disable(h.Lists[tpgFFTFreq], !f);
+    Disable(h.Lists[tpgFFTMagn], !f);
+    Disable(h.FFTLeft, !(f && !peak));
+    Disable(h.FFTRight, !(f && !peak));
+    Disable(h.PeakLevel, !(f && peak));
+    Disable(h.PeakLeft, !f);
+    Disable(h.PeakRight, !f);
+}
+
+void EnableGlobals(TProgramState& st) {
+    TMeasHandlers& h = M(st).H;
+    const int mode = DisplayMode(st);
+    const bool off = mode == mdOff, stat = mode == mdStatistic;
+    for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.DisplSrc), static_cast<TAppleHandler*>(h.View),
+                             static_cast<TAppleHandler*>(h.ClearAll), static_cast<TAppleHandler*>(h.Mode)})
+        Disable(c, off);
+    Disable(h.SingleMeas, !(!off && Val(h.Mode, 0) == mmSingle));
+    Disable(h.StatMode, !stat);
+    Disable(h.Window, !(stat && Val(h.StatMode, 0) == smWindow));
+    Disable(h.Weight, !(stat && Val(h.StatMode, 0) == smWeight));
+}
+
+// ---- how the quanta settings show their values ----
+std::string ValueText(const TProgramState& st, double v, int digits, const std::string& unit) {
+    return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, Text(st, "Undefined")) + unit;
+}
+
+void SetVerticalQuantaDisplay(TProgramState& st, int s, TIntEditApplHandler* h) {
+    h->SetFuncVarToStr([&st, s](TAppleHandler*, double q) {
+        const TSignalObj& sig = Sig(st, s);
+        return ValueText(st, ValueOfYQuant(sig, q), 2, sig.OsnEdinicaYZoom());
+    });
+    h->SetFuncReturnValue([&st, s](double& v, TAppleHandler*) { v = Sig(st, s).Get_Y_MarkerOfVoltZoom(v); });
+}
+
+void SetTimeQuantaDisplay(TProgramState& st, int s, TIntEditApplHandler* h) {
+    h->SetFuncVarToStr([&st, s](TAppleHandler*, double q) {
+        const TSignalObj& sig = Sig(st, s);
+        return ValueText(st, sig.GetAuxTimeOf_X_Quantum(q), 4, sig.Dimens_X_Auxiliary());
+    });
+    h->SetFuncReturnValue([&st, s](double& v, TAppleHandler*) { v = Sig(st, s).Get_X_QuantumOf_AuxTime(v); });
+}
+
+void SetThresholdDisplay(TProgramState& st, int s) {
+    TMeasSourceHandlers& h = SH(st, s);
+    const bool volt = Val(h.Unit, 0) == mtuVolt;
+    for (TIntEditApplHandler* q : h.QuantaThresh) {
+        if (!q) continue;
+        if (volt) {
+            SetVerticalQuantaDisplay(st, s, q);
+            q->SetDimension(Sig(st, s).OsnEdinicaYZoom());
+        } else {
+            q->SetFuncVarToStr([&st](TAppleHandler*, double v) { return DivisionsText(st, v); });
+            q->SetFuncReturnValue([](double& v, TAppleHandler*) { v = v / 8 * 1024 + 512; });
+            q->SetDimension(Text(st, "div"));
+        }
+    }
+}
+
+// ---- actions of the level settings ----
+void OnMethod(TProgramState& st, int s) {
+    EnableBaseTop(st, s);
+    M(st).Define.SetTopBottomChanged(s);
+}
+
+bool ThresholdsFromPercentages(const TProgramState& st, int s) {
+    const TMeasSourceHandlers& h = SH(st, s);
+    return !(Val(h.Thresh, 0) == mthCustom && Val(h.Unit, 0) != mtuPercent);
+}
+
+void OnBaseTop(TProgramState& st, int s, bool top, TAppleHandler* changed) {
+    TMeasSourceHandlers& h = SH(st, s);
+    if (h.WriteBackDepth > 0 || !h.Base || !h.Top) return;
+    if (top)
+        h.Base->SetMax(h.Top->GetValueForProgram() - 10);
+    else
+        h.Top->SetMin(h.Base->GetValueForProgram() + 10);
+    const TWhoChangedVariable o = Origin(changed);
+    if (o == wcvFromProgramA || o == wcvFromSwitcherA || Reloading(st)) {
+        const TIntEditApplHandler* q = top ? h.Top : h.Base;
+        M(st).Define.SetCountedBaseTopGlobV(s, top ? mtbTop : mtbBase, ValueOfYQuant(Sig(st, s), q->GetValueForProgram()));
+    }
+    if (ThresholdsFromPercentages(st, s)) {
+        CountThresholdsFromPercentages(st, s);
+        WriteThresholdsIntoQuanta(st, s);
+    }
+}
+
+void OnUnit(TProgramState& st, int s) {
+    TMeasSourceHandlers& h = SH(st, s);
+    EnableThresholdEdits(st, s);
+    SetThresholdDisplay(st, s);
+    const int unit = Val(h.Unit, 0);
+    if (h.OldUnit == mtuPercent) WriteThresholdsIntoQuanta(st, s);
+    if (unit == mtuPercent) WriteThresholdsIntoPercent(st, s);
+    h.OldUnit = unit;
+    M(st).Define.SetThresholdsChanged(s);
+}
+
+void OnThresh(TProgramState& st, int s) {
+    TMeasSourceHandlers& h = SH(st, s);
+    const int thresh = Val(h.Thresh, 0);
+    const bool preset = thresh != mthCustom;
+    if (preset) {
+        const bool p2080 = thresh == mth20_80;
+        const double p[3] = {p2080 ? 80.0 : 90.0, 50.0, p2080 ? 20.0 : 10.0};
+        WritePercentSettings(st, s, p);
+        CountThresholdsFromPercentages(st, s);
+        WriteThresholdsIntoQuanta(st, s);
+    }
+    Disable(h.Unit, !(IsTimeMeasurable(st, s) && !preset));
+    OnUnit(st, s);
+    if (preset && h.PercentThresh[0]) {
+        ++h.WriteBackDepth;
+        h.PercentThresh[prgUpper]->SetMin(60);
+        h.PercentThresh[prgMiddle]->SetMin(40);
+        --h.WriteBackDepth;
+    }
+}
+
+// Neighbouring thresholds keep their distance through their limits (Upper above Middle above Lower).
+template <class H>
+void KeepThresholdOrder(std::array<H*, 3>& hs, int i, double gap) {
+    if (!hs[0] || !hs[1] || !hs[2]) return;
+    auto v = [&](int k) { return std::nearbyint(hs[static_cast<size_t>(k)]->GetValue()); };
+    if (i == prgUpper) hs[prgMiddle]->SetMax(v(prgUpper) - gap);
+    if (i == prgMiddle) {
+        hs[prgUpper]->SetMin(v(prgMiddle) + gap);
+        hs[prgLower]->SetMax(v(prgMiddle) - gap);
+    }
+    if (i == prgLower) hs[prgMiddle]->SetMin(v(prgLower) + gap);
+}
+
+void OnQuantaThresh(TProgramState& st, int s, int i) {
+    TMeasSourceHandlers& h = SH(st, s);
+    if (h.WriteBackDepth > 0) return;
+    KeepThresholdOrder(h.QuantaThresh, i, 4);
+    ApplyThresholdFromQuanta(st, s, static_cast<TPorog>(i), !Reloading(st));
+}
+
+void OnPercentThresh(TProgramState& st, int s, int i) {
+    TMeasSourceHandlers& h = SH(st, s);
+    if (h.WriteBackDepth > 0) return;
+    KeepThresholdOrder(h.PercentThresh, i, 1);
+    ApplyThresholdFromPercent(st, s, static_cast<TPorog>(i), !Reloading(st));
+}
+
+void OnMargMode(TProgramState& st, int s, TAppleHandler* changed) {
+    TMeasSourceHandlers& h = SH(st, s);
+    const TWhoChangedVariable o = Origin(changed);
+    const bool byUser = o == wcvFromProgramA || o == wcvFromSwitcherA || o == wcvFromGPIBA;
+    if (Val(h.MargMode, static_cast<int>(mgMarker)) == mgSlope && byUser && WorkUnderWay(st))
+        SlopeSettingsFromMargins(st, s);
+    M(st).Define.SetMarginsChanged(s);
+    EnableMargins(st, s);
+}
+
+// A pair of settings with Left <= Right - 1.
+void KeepPairOrder(TIntEditApplHandler* left, TIntEditApplHandler* right, bool rightChanged) {
+    if (!left || !right) return;
+    if (rightChanged)
+        left->SetMax(right->GetValueForProgram() - 1);
+    else
+        right->SetMin(left->GetValueForProgram() + 1);
+}
+
+void OnSlope(TProgramState& st, int s, bool right, TAppleHandler* changed) {
+    TMeasSourceHandlers& h = SH(st, s);
+    if (h.WriteBackDepth > 0) return;
+    const TWhoChangedVariable o = Origin(changed);
+    if (o != wcvFromProgramA && o != wcvFromSwitcherA) return;
+    KeepPairOrder(h.LeftSlope, h.RightSlope, right);
+    M(st).Define.SetMarginsChanged(s);
+}
+
+void OnMarker(TProgramState& st, int s, bool right, TAppleHandler* changed) {
+    TMeasSourceHandlers& h = SH(st, s);
+    if (h.WriteBackDepth > 0) return;
+    KeepPairOrder(h.LeftMarker, h.RightMarker, right);
+    const TWhoChangedVariable o = Origin(changed);
+    if (o == wcvFromProgramA || o == wcvFromSwitcherA || Reloading(st)) M(st).Define.SetMarginsChanged(s);
+    if (M(st).RecountInProgress == 0) ShowMeasDefinition(st, s);
+}
+
+void OnParamList(TProgramState& st, int s, int group, TAppleHandler* changed) {
+    auto* list = static_cast<TCheckSwApplHandler*>(changed);
+    // Read first: evicting the oldest slot may toggle this very list again.
+    const int number = list->LastBtnNumber();
+    const bool include = list->LastInclude();
+    if (include) {
+        AddMeasParameter(st, s, group, number);
+    } else {
+        RemoveMeasParameter(st, s, group, number);
+        if (group == tpgXParams) CallHook(M(st).Hooks.ReleaseJitterHistograms);
+    }
+    FillMeasResultTable(st);
+    M(st).RecountAllRequest = true;
+}
+
+// ---- actions of the display settings ----
+void OnDisplay(TProgramState& st) {
+    TMeasState& m = M(st);
+    const int mode = DisplayMode(st);
+    CallHook(m.Hooks.ClearAnnotations);
+    if (mode == mdOff) {
+        if (!m.PageClosedByUser) CallHook(m.Hooks.CloseMeasurePage);
+        m.Table.Opened = false;
+        m.Table.AllLinesWasDestroyed = true;
+    } else {
+        CallHook(m.Hooks.OpenMeasurePage);
+        m.Table.Opened = true;
+        SwitchOffTdrMeasure(st);
+    }
+    FillMeasResultTable(st);
+    RemoveMeasDefinitionLayer(st);
+    m.RecountAllRequest = true;
+    if (mode == mdOff) {
+        ResetMeasStatisticsOfSource(st, kMeasAllSources);
+        CallHook(m.Hooks.ReleaseJitterHistograms);
+    }
+    EnableGlobals(st);
+    for (int s = 0; s < kMeasSourceCount; ++s) UpdateMeasSourceEnabling(st, s);
+    if (mode != mdStatistic) SwitchLimitTestOff(st);
+    CallHook(m.Hooks.RefreshHisticonMeasLists);
+    CallHook(m.Hooks.RefreshLimitMenu);
+}
+
+void OnDisplSrc(TProgramState& st) {
+    for (int s = 0; s < kMeasSourceCount; ++s) UpdateMeasSourceEnabling(st, s);
+    RemoveMeasDefinitionLayer(st);
+}
+
+void OnStatMode(TProgramState& st) {
+    EnableGlobals(st);
+    ApplyStatModeToAllSlots(st);
+}
+
+// ---- filing ----
+TIntEditApplHandler* AddQuanta(TRootTreeSpider& root, const std::string& path, int init, TApplChangeProc after,
+                               double fine, double coarse, double max, double mid, double min, const std::string& unit) {
+    return root.AddIntNewEditSwCommand(path, init, nullptr, nullptr, nullptr, std::move(after), 0, fine,
+                                       fine > 0 ? tasmValueAbs : tasmNone, coarse, tasmValueAbs, max, mid, min, 0,
+                                       ammNone, unit, 0);
+}
+
+void CreateSourceCommands(TProgramState& st, int s) {
+    TRootTreeSpider& root = st.Root();
+    TMeasSourceHandlers& h = SH(st, s);
+    const std::string p = "Meas:" + MeasSourceMnemonic(s) + ":";
+    TProgramState* ps = &st;
+
+    h.Method = root.AddRadioSwCommand(p + "Method", mmeHist, 0, false, nullptr, [ps, s](TAppleHandler*) { OnMethod(*ps, s); },
+                                      "Hist,MinMax,Marker");
+    h.Base = AddQuanta(root, p + "Base", 768, [ps, s](TAppleHandler* c) { OnBaseTop(*ps, s, false, c); }, 1, 16, 1022, 512, 1, "");
+    h.Top = AddQuanta(root, p + "Top", 768, [ps, s](TAppleHandler* c) { OnBaseTop(*ps, s, true, c); }, 1, 16, 1023, 513, 2, "");
+    SetVerticalQuantaDisplay(st, s, h.Base);
+    SetVerticalQuantaDisplay(st, s, h.Top);
+    h.Thresh = root.AddRadioSwCommand(p + "Thresh", mth10_90, 0, false, nullptr, [ps, s](TAppleHandler*) { OnThresh(*ps, s); },
+                                      "10-90,20-80,Custom");
+    h.Unit = root.AddRadioSwCommand(
+        p + "Unit", mtuPercent, 0, false, [ps, s](TAppleHandler*) { SH(*ps, s).OldUnit = Val(SH(*ps, s).Unit, 0); },
+        [ps, s](TAppleHandler*) { OnUnit(*ps, s); }, "Percent,Volt,Division");
+    const char* qNames[3] = {"UpThresh", "MidThresh", "LowThresh"};
+    const char* pNames[3] = {"UpThPerc", "MidThPerc", "LowThPerc"};
+    const double qMax[3] = {1022, 1021, 1020}, qMid[3] = {682, 512, 341}, qMin[3] = {5, 4, 3};
+    for (int i = 0; i < 3; ++i)
+        h.QuantaThresh[static_cast<size_t>(i)] = AddQuanta(
+            root, p + qNames[i], 683, [ps, s, i](TAppleHandler*) { OnQuantaThresh(*ps, s, i); }, 1, 10, qMax[i], qMid[i],
+            qMin[i], Text(st, "div"));
+    for (int i = 0; i < 3; ++i)
+        h.PercentThresh[static_cast<size_t>(i)] = root.AddDoubleNewEditSwCommand(
+            p + pNames[i], nullptr, nullptr, nullptr, [ps, s, i](TAppleHandler*) { OnPercentThresh(*ps, s, i); }, 0,
+            0.001, 0.1, tasmValueAbs, 1, tasmValueAbs, 200, 80, -100, 4, ammNone, "%", 0, itVertical, 80);
+    SetThresholdDisplay(st, s);
+    h.MargMode = root.AddRadioSwCommand(p + "MargMode", mgMarker, 0, false, nullptr,
+                                        [ps, s](TAppleHandler* c) { OnMargMode(*ps, s, c); }, "Slope,Marker");
+    auto slopeText = [ps](TAppleHandler*, double v) {
+        const int n = static_cast<int>(std::nearbyint(v));
+        return "  " + std::to_string(n / 2 + 1) + " " + Text(*ps, (n & 1) ? "Falling" : "Rising");
+    };
+    h.LeftSlope = AddQuanta(root, p + "LeftSlope", 0, [ps, s](TAppleHandler* c) { OnSlope(*ps, s, false, c); }, 0, 1, 127, 9, 0, "");
+    h.RightSlope = AddQuanta(root, p + "RightSlope", 0, [ps, s](TAppleHandler* c) { OnSlope(*ps, s, true, c); }, 0, 1, 127, 9, 0, "");
+    h.LeftSlope->SetFuncVarToStr(slopeText);
+    h.RightSlope->SetFuncVarToStr(slopeText);
+    h.LeftTresh = root.AddRadioSwCommand(p + "LeftTresh", prgMiddle, 0, false, nullptr, nullptr, "Upper,Middle,Lower");
+    h.RightTresh = root.AddRadioSwCommand(p + "RightTresh", prgMiddle, 0, false, nullptr, nullptr, "Upper,Middle,Lower");
+    h.LeftMarker = AddQuanta(root, p + "LeftMarker", 0, [ps, s](TAppleHandler* c) { OnMarker(*ps, s, false, c); }, 1, 80, 3999, 2000, 0, "");
+    h.RightMarker = AddQuanta(root, p + "RightMarker", 4000, [ps, s](TAppleHandler* c) { OnMarker(*ps, s, true, c); }, 1, 80, 4000, 2000, 1, "");
+    SetTimeQuantaDisplay(st, s, h.LeftMarker);
+    SetTimeQuantaDisplay(st, s, h.RightMarker);
+
+    for (int g = tpgXParams; g <= tpgDualSignGain; ++g)
+        h.Lists[static_cast<size_t>(g)] = root.AddCheckSwCommand(
+            p + GroupListName(g), 0, 0, nullptr, [ps, s, g](TAppleHandler* c) { OnParamList(*ps, s, g, c); },
+            GroupConsoleItems(g));
+    h.Source2 = root.AddSourceListBoxHandler(p + "Source2", snCh2, nullptr, kNotMeasurableSources, nullptr,
+                                             GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings, kMeasSourceItems);
+    if (s < snF1) return;
+    for (int g = tpgFFTFreq; g <= tpgFFTMagn; ++g)
+        h.Lists[static_cast<size_t>(g)] = root.AddCheckSwCommand(
+            p + GroupListName(g), 0, 0, nullptr, [ps, s, g](TAppleHandler* c) { OnParamList(*ps, s, g, c); },
+            GroupConsoleItems(g));
+    h.FFTMethod = root.AddRadioSwCommand(p + "FFTMethod", mfHarmonic, 0, false, nullptr,
+                                         [ps, s](TAppleHandler*) {
+                                             EnableSpectrumSettings(*ps, s);
+                                             M(*ps).Define.SetMarginsChanged(s);
+                                         },
+                                         "Harmonic,Peak");
+    auto fftBand = [ps, s](bool right) {
+        return [ps, s, right](TAppleHandler*) {
+            TMeasSourceHandlers& hs = SH(*ps, s);
+            KeepPairOrder(hs.FFTLeft, hs.FFTRight, right);
+            M(*ps).Define.SetMarginsChanged(s);
+        };
+    };
+    h.FFTLeft = AddQuanta(root, p + "FFTLeft", 0, fftBand(false), 1, 80, 3999, 2000, 0, "");
+    h.FFTRight = AddQuanta(root, p + "FFTRight", 4000, fftBand(true), 1, 80, 4000, 2001, 1, "");
+    SetTimeQuantaDisplay(st, s, h.FFTLeft);
+    SetTimeQuantaDisplay(st, s, h.FFTRight);
+    h.PeakLevel = root.AddDoubleNewEditSwCommand(p + "PeakLevel", nullptr, nullptr, nullptr, nullptr, 0, 0.01, 0.1,
+                                                 tasmValueAbs, 1, tasmValueAbs, 80, -20, -100, 4, ammNone, "dB", 0,
+                                                 itVertical, -20);
+    h.PeakLeft = AddQuanta(root, p + "PeakLeft", 1,
+                           [ps, s](TAppleHandler*) {
+                               TMeasSourceHandlers& hs = SH(*ps, s);
+                               if (hs.PeakRight) hs.PeakRight->SetMin(hs.PeakLeft->GetValueForProgram() + 1);
+                               M(*ps).Define.SetMarginsChanged(s);
+                           },
+                           1, 1, 40, 1, 1, "");
+    h.PeakRight = AddQuanta(root, p + "PeakRight", 3, nullptr, 1, 1, 41, 3, 2, "");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+void UpdateMeasSourceEnabling(TProgramState& st, int s) {
+    TMeasSourceHandlers& h = SH(st, s);
+    const bool t = IsTimeMeasurable(st, s);
+    for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.Method), static_cast<TAppleHandler*>(h.Thresh),
+                             static_cast<TAppleHandler*>(h.MargMode), static_cast<TAppleHandler*>(h.LeftTresh),
+                             static_cast<TAppleHandler*>(h.RightTresh), static_cast<TAppleHandler*>(h.Source2)})
+        Disable(c, !t);
+    for (int g = tpgXParams; g <= tpgDualSignGain; ++g) Disable(h.Lists[static_cast<size_t>(g)], !t);
+    EnableBaseTop(st, s);
+    Disable(h.Unit, !(t && Val(h.Thresh, 0) == mthCustom));
+    EnableThresholdEdits(st, s);
+    EnableMargins(st, s);
+    EnableSpectrumSettings(st, s);
+}
+
+void CreateMeasCommands(TProgramState& st) {
+    TMeasState& m = M(st);
+    TRootTreeSpider& root = st.Root();
+    TProgramState* ps = &st;
+    m.H.Display = root.AddRadioSwCommand("Meas:Display", mdOff, 0, false, nullptr, [ps](TAppleHandler*) { OnDisplay(*ps); },
+                                         "Off,Param,Statistic");
+    m.H.DisplSrc = root.AddSourceListBoxHandler("Meas:DisplSrc", Ch1, nullptr, kNotMeasurableSources,
+                                                [ps](TAppleHandler*) { OnDisplSrc(*ps); }, GetTextAndBgColorOfSignals,
+                                                GetSourceItemsDelimitedStrings, kMeasSourceItems);
+    m.H.Mode = root.AddRadioSwCommand("Meas:Mode", mmPermanent, 0, false, nullptr, [ps](TAppleHandler*) { EnableGlobals(*ps); },
+                                      "Permanent,Single");
+    m.H.ClrStatistics = root.AddSideMenuCommand("Meas:ClrStatistics", [ps](TAppleHandler*) { ClearAllMeasStatistics(*ps); });
+    m.H.SingleMeas = root.AddSideMenuCommand("Meas:SingleMeas", [ps](TAppleHandler*) { M(*ps).RecountAllRequest = true; });
+    m.H.View = root.AddOnOffCommand("Meas:View", true, nullptr, [ps](TAppleHandler*) { RemoveMeasDefinitionLayer(*ps); });
+    m.H.ClearAll = root.AddSideMenuCommand("Meas:ClearAll", [ps](TAppleHandler*) { RemoveAllMeasParameters(*ps); });
+    m.H.FMeterParam = root.AddRadioSwCommand("Meas:FMeterParam", 0, 0, false, nullptr,
+                                             [ps](TAppleHandler*) { CallHook(M(*ps).Hooks.RefreshFrequencyMeter); },
+                                             "Frequency,Period");
+    m.H.StatMode = root.AddRadioSwCommand("Meas:StatMode", smPermanent, 0, false, nullptr,
+                                          [ps](TAppleHandler*) { OnStatMode(*ps); }, "Permanent,Window,Weight");
+    auto statCoef = [ps](TAppleHandler*) { ApplyStatModeToAllSlots(*ps); };
+    m.H.Window = root.AddIntNewEditSwCommand("Meas:Window", 8, nullptr, nullptr, nullptr, statCoef, 0, 1, tasmValueAbs, 2,
+                                             tasm24816, 8192, 256, 8, 0, ammNone, "", 0);
+    m.H.Weight = root.AddIntNewEditSwCommand("Meas:Weight", 8, nullptr, nullptr, nullptr, statCoef, 0, 1, tasmValueAbs, 2,
+                                             tasm24816, 8192, 256, 8, 0, ammNone, "", 0);
+    m.H.Res = root.AddGpibStringHandler(
+        "Meas:Res",
+        [ps](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {
+            return query ? MeasResAnswer(*ps, arg) : std::string();
+        },
+        0);
+    for (int s = 0; s < kMeasSourceCount; ++s) CreateSourceCommands(st, s);
+    EnableGlobals(st);
+    for (int s = 0; s < kMeasSourceCount; ++s) UpdateMeasSourceEnabling(st, s);
+    MarkAllMeasLevelsInvalid(st);
+
+    TCoreHooks& core = st.Core.Hooks;
+    core.FillMeasResultTable = [ps] { FillMeasResultTable(*ps); };
+    core.ClearAllMeasStatistics = [ps] { ClearAllMeasStatistics(*ps); };
+    core.RefreshMeasAnnotation = [ps] { RefreshMeasAnnotation(*ps); };
+}
+
+void RefreshMeasSettings(TProgramState& st) {
+    FillMeasResultTable(st);
+    for (int s = 0; s < kMeasSourceCount; ++s) {
+        TMeasSourceHandlers& h = SH(st, s);
+        if (!h.Base) continue;
+        h.Base->SetMax(h.Top->GetValueForProgram() - 10);
+        h.Top->SetMin(h.Base->GetValueForProgram() + 10);
+        OnBaseTop(st, s, false, h.Base);
+        OnBaseTop(st, s, true, h.Top);
+        KeepThresholdOrder(h.QuantaThresh, prgMiddle, 4);
+        KeepThresholdOrder(h.PercentThresh, prgMiddle, 1);
+        OnThresh(st, s);
+        OnMethod(st, s);
+        OnMargMode(st, s, h.MargMode);
+    }
+    OnDisplay(st);
+    OnDisplSrc(st);
+}
+
+}  // namespace zs

@@ -1,0 +1,54 @@
+#pragma once
+// Shared helpers of the measurement units: the state, the signals, setting values with their
+// defaults while the settings are not filed, and language texts.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "analysis/MeasState.h"
+#include "core/ProgramState.h"
+
+namespace zs::meas {
+
+inline TMeasState& M(TProgramState& s) { return s.Analysis.Meas; }
+inline const TMeasState& M(const TProgramState& s) { return s.Analysis.Meas; }
+inline TMeasSourceHandlers& SH(TProgramState& s, int src) { return s.Analysis.Meas.H.Src.at(static_cast<size_t>(src)); }
+inline const TMeasSourceHandlers& SH(const TProgramState& s, int src) {
+    return s.Analysis.Meas.H.Src.at(static_cast<size_t>(src));
+}
+
+inline int Val(const TRadioSwApplHandler* h, int def) { return h ? h->GetValueForProgram() : def; }
+inline int Val(const TIntEditApplHandler* h, int def) { return h ? h->GetValueForProgram() : def; }
+inline double Val(const TDoubleEditApplHandler* h, double def) { return h ? h->GetValueForProgram() : def; }
+inline bool Val(const TOnOffAppleHandler* h, bool def) { return h ? h->GetValueForProgram() : def; }
+inline int Val(const TSourceApplHandler* h, int def) { return h ? h->GetValueForProgram() : def; }
+
+// The nearest integer (halves to even), kept inside int32; NaN gives 0.
+inline int32_t RoundToInt(double x) {
+    if (!(x == x)) return 0;
+    return static_cast<int32_t>(std::nearbyint(std::clamp(x, -2147483647.0, 2147483647.0)));
+}
+
+inline void SetInt(TIntEditApplHandler* h, double v) {
+    if (h) h->ChangeValueFromProgram(RoundToInt(v));
+}
+
+// A language text; an unknown key stands for itself.
+std::string Text(const TProgramState& state, const std::string& key);
+
+inline int DisplayMode(const TProgramState& s) { return Val(M(s).H.Display, static_cast<int>(mdOff)); }
+inline bool MeasOn(const TProgramState& s) { return DisplayMode(s) != mdOff; }
+inline bool SourceEnabled(const TProgramState& s, int src) { return s.Signal.SignalSources.GetEnablity(src); }
+inline TSignalObj& Sig(const TProgramState& s, int src) { return s.Signal.YT(src); }
+
+// The rounded Y quantum of a value and the value of a Y quantum.
+inline int YQuant(const TCustomSignalObj& o, double v) { return RoundToInt(o.Get_Y_MarkerOfVoltZoom(v)); }
+inline double ValueOfYQuant(const TCustomSignalObj& o, double q) { return o.GetVoltOf_Y_MarkerZoom(q); }
+
+// Measurement values as the table and the remote answers show them: four significant digits with an
+// SI prefix, "  Undefined" for no value.
+std::string FormatMeasValue(const TProgramState& state, double v);
+// A threshold's Y quantum in divisions from the screen centre, with the text "div".
+std::string DivisionsText(const TProgramState& state, double q);
+
+}  // namespace zs::meas

@@ -1,0 +1,249 @@
+#pragma once
+// The state of the automatic measurements: the counted levels of every source, the parameter slots,
+// the result table, the evaluation flags, the settings the measurements own, and the hooks through
+// which they reach the screen, the limit test and the spectrum and jitter parameters.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/MeasCatalogue.h"
+#include "analysis/MeasResultTable.h"
+#include "analysis/ParameterOfMeas.h"
+#include "common/Stat.h"
+
+namespace zs {
+
+class TCheckSwApplHandler;
+class TDoubleEditApplHandler;
+class TIntEditApplHandler;
+class TOnOffAppleHandler;
+class TRadioSwApplHandler;
+class TSideCommandAppleHandler;
+class TSourceApplHandler;
+class TApplStringHandler;
+
+enum TPorog : uint8_t { prgUpper, prgMiddle, prgLower };
+enum TMeasBaseTop : uint8_t { mtbBase, mtbTop };
+enum TMeasMarginsLR : uint8_t { mmlrLeft, mmlrRight };
+
+// The counted levels of the twelve measurable sources.
+class TDefineParams {
+public:
+    bool MarginsChanged(int s) const { return At(FMarginsChanged, s); }
+    bool TopBottomChanged(int s) const { return At(FTopBottomChanged, s); }
+    bool ThresholdsChanged(int s) const { return At(FThresholdsChanged, s); }
+    void SetMarginsChanged(int s, bool v = true) { At(FMarginsChanged, s) = v; }
+    void SetTopBottomChanged(int s, bool v = true) { At(FTopBottomChanged, s) = v; }
+    void SetThresholdsChanged(int s, bool v = true) { At(FThresholdsChanged, s) = v; }
+    void ClearChangedFlags(int s) {
+        SetMarginsChanged(s, false);
+        SetTopBottomChanged(s, false);
+        SetThresholdsChanged(s, false);
+    }
+
+    double CountedBaseTopGlobV(int s, TMeasBaseTop k) const { return At(FCountedBaseTopGlobV, s)[k]; }
+    double CountedAmplGlobal(int s) const { return CountedBaseTopGlobV(s, mtbTop) - CountedBaseTopGlobV(s, mtbBase); }
+    double CountedThresholdsV(int s, TPorog p) const { return At(FCountedThresholds, s)[p]; }
+    int32_t CountedMargins(int s, TMeasMarginsLR m) const { return At(FCountedMargins, s)[m]; }
+    double CountedBaseTopBetweenMargs(int s, TMeasBaseTop k) const { return At(FCountedBaseTopBetweenMargs, s)[k]; }
+
+    // Each raises its changed flag only when the value really changed (the levels: by more than 0.001 %).
+    void SetCountedMargins(int s, TMeasMarginsLR m, int32_t v);
+    void SetCountedThresholds(int s, TPorog p, double v);
+    void SetCountedBaseTopGlobV(int s, TMeasBaseTop k, double v);
+    void SetCountedBaseTopBetweenMargs(int s, TMeasBaseTop k, double v) { At(FCountedBaseTopBetweenMargs, s)[k] = v; }
+
+private:
+    template <class A>
+    static typename A::value_type& At(A& a, int s) { return a.at(static_cast<size_t>(s)); }
+    template <class A>
+    static const typename A::value_type& At(const A& a, int s) { return a.at(static_cast<size_t>(s)); }
+
+    std::array<bool, kMeasSourceCount> FMarginsChanged{};
+    std::array<bool, kMeasSourceCount> FTopBottomChanged{};
+    std::array<bool, kMeasSourceCount> FThresholdsChanged{};
+    std::array<std::array<double, 2>, kMeasSourceCount> FCountedBaseTopGlobV{};
+    std::array<std::array<double, 3>, kMeasSourceCount> FCountedThresholds{};
+    std::array<std::array<int32_t, 2>, kMeasSourceCount> FCountedMargins{};
+    std::array<std::array<double, 2>, kMeasSourceCount> FCountedBaseTopBetweenMargs{};
+};
+
+inline constexpr int kLevelHistogramBins = 257;
+using TLevelHistogram = std::array<uint32_t, kLevelHistogramBins>;
+
+// What the level count keeps per source.
+struct TMeasSourceLevels {
+    TLevelHistogram Whole{};
+    TLevelHistogram Margins{};
+    // Set for the model's channels at start (MarkAllMeasLevelsInvalid): no value until counted.
+    bool LevelsNotFound = false;
+    bool NoPointsBetweenMargins = false;
+    // Annotation texts of the thresholds (Upper, Middle, Lower) as last counted.
+    std::array<std::string, 3> ThreshText;
+};
+
+// Middle-threshold crossings: pairs (rising, falling) of rounded point indexes, ended by this value.
+inline constexpr int32_t kCrossingTableEnd = 55555;
+inline constexpr int kCrossingTableSize = 12501;
+
+// One record of the per-cycle edge table: rising Lower, Middle, Upper; falling Upper, Middle, Lower.
+using TEdgeRecord = std::array<float, 6>;
+inline constexpr int kEdgeTableSize = 50000;
+
+// The settings of one source.
+struct TMeasSourceHandlers {
+    TRadioSwApplHandler* Method = nullptr;
+    TIntEditApplHandler* Base = nullptr;
+    TIntEditApplHandler* Top = nullptr;
+    TRadioSwApplHandler* Thresh = nullptr;
+    TRadioSwApplHandler* Unit = nullptr;
+    std::array<TIntEditApplHandler*, 3> QuantaThresh{};    // UpThresh, MidThresh, LowThresh
+    std::array<TDoubleEditApplHandler*, 3> PercentThresh{};  // UpThPerc, MidThPerc, LowThPerc
+    TRadioSwApplHandler* MargMode = nullptr;
+    TIntEditApplHandler* LeftSlope = nullptr;
+    TIntEditApplHandler* RightSlope = nullptr;
+    TRadioSwApplHandler* LeftTresh = nullptr;
+    TRadioSwApplHandler* RightTresh = nullptr;
+    TIntEditApplHandler* LeftMarker = nullptr;
+    TIntEditApplHandler* RightMarker = nullptr;
+    std::array<TCheckSwApplHandler*, kParamGroupCount> Lists{};  // the FFT lists only for F1..M4
+    TSourceApplHandler* Source2 = nullptr;
+    TRadioSwApplHandler* FFTMethod = nullptr;
+    TIntEditApplHandler* FFTLeft = nullptr;
+    TIntEditApplHandler* FFTRight = nullptr;
+    TDoubleEditApplHandler* PeakLevel = nullptr;
+    TIntEditApplHandler* PeakLeft = nullptr;
+    TIntEditApplHandler* PeakRight = nullptr;
+    // The "Unit" before its change, and the guard that keeps a write-back from applying itself.
+    int OldUnit = 0;
+    int WriteBackDepth = 0;
+};
+
+enum TMeasDisplayMode : int { mdOff = 0, mdParam = 1, mdStatistic = 2 };
+enum TMeasMode : int { mmPermanent = 0, mmSingle = 1 };
+enum TMeasMethod : int { mmeHist = 0, mmeMinMax = 1, mmeMarker = 2 };
+enum TMeasThresh : int { mth10_90 = 0, mth20_80 = 1, mthCustom = 2 };
+enum TMeasThreshUnit : int { mtuPercent = 0, mtuVolt = 1, mtuDivision = 2 };
+enum TMeasMargMode : int { mgSlope = 0, mgMarker = 1 };
+enum TMeasFFTMethod : int { mfHarmonic = 0, mfPeak = 1 };
+
+struct TMeasHandlers {
+    TRadioSwApplHandler* Display = nullptr;
+    TSourceApplHandler* DisplSrc = nullptr;
+    TRadioSwApplHandler* Mode = nullptr;
+    TSideCommandAppleHandler* ClrStatistics = nullptr;
+    TSideCommandAppleHandler* SingleMeas = nullptr;
+    TOnOffAppleHandler* View = nullptr;
+    TSideCommandAppleHandler* ClearAll = nullptr;
+    TRadioSwApplHandler* FMeterParam = nullptr;
+    TRadioSwApplHandler* StatMode = nullptr;
+    TIntEditApplHandler* Window = nullptr;
+    TIntEditApplHandler* Weight = nullptr;
+    TApplStringHandler* Res = nullptr;
+    std::array<TMeasSourceHandlers, kMeasSourceCount> Src{};
+};
+
+// What the definition lines of a source show, in screen quanta.
+struct TMeasDefinitionLines {
+    int LeftX = 0;
+    int RightX = 0;
+    int TopY = 0;
+    int BaseY = 0;
+    std::array<int, 3> ThresholdY{};  // Upper, Middle, Lower
+};
+
+// Services of other modules; each is skipped (or answers the neutral value given) while empty.
+struct TMeasHooks {
+    // The "Measure" result page in the measurement area: opening it (made the active page), closing
+    // it, and redrawing it from the table after its rows or columns changed.
+    std::function<void()> OpenMeasurePage;
+    std::function<void()> CloseMeasurePage;
+    std::function<void()> RebuildMeasurePage;
+    // The page stack: whether the measurement page's annotations / markers are visible (false).
+    std::function<bool()> IsMeasAnnotVisibleOnScreen;
+    std::function<bool()> IsMeasMarkerVisibleOnScreen;
+    // Annotations: clears them, and shows the labels of the annotated slot on the annotation layers of
+    // its source (labels of layer 1) and second source (layer 2).
+    std::function<void()> ClearAnnotations;
+    std::function<void(const TMeasAnns& anns, int source, int source2)> ShowAnnLabels;
+    // Definition lines: the measurement parameter layer of a source, the spectrum variant (level,
+    // left, right; -1 for none) and freeing the definition layer.
+    std::function<void(int source, const TMeasDefinitionLines& lines)> PaintMeasParams;
+    std::function<void(int source, int level, int left, int right)> PaintFftMeasParams;
+    std::function<void()> DestroyMeasDefinitionLayer;
+    // Scale tracking: whether a source's scales changed since the last acquisition (false).
+    std::function<bool(int source)> SourceScalesChanged;
+    // The frequency meter of the top text.
+    std::function<void()> RefreshFrequencyMeter;
+    // The limit test: resets the limit settings of slot 0..3, moves slot from's limit group down to
+    // slot to, refreshes the limit menu, runs the test after a recount.
+    std::function<void(int slot)> ResetLimitSlot;
+    std::function<void(int from, int to)> MoveLimitSlot;
+    std::function<void()> RefreshLimitMenu;
+    std::function<void()> RunLimitTest;
+    // Spectrum and jitter parameters (groups 5 and 6, jitter numbers 14..17): the value, placing the
+    // slot's labels (no value).
+    std::function<double(int group, int number, int source, TMeasAnns& anns)> CalcSpectrumOrJitterParameter;
+    std::function<void()> ResetJitterHistograms;
+    std::function<void()> ReleaseJitterHistograms;
+    // The histicon math functions: their parameter lists, and their histories.
+    std::function<void()> RefreshHisticonMeasLists;
+    std::function<void()> ClearHisticonHistories;
+    // Math scales: the trend function n = 0..3 gets a scale around a middle value.
+    std::function<void(int function, double middle, double unitsPerDiv)> ApplyFunctionScale;
+};
+
+// One item of the result table's pop-up menu.
+struct TMeasPopupItem {
+    std::string Caption;
+    std::string Name;  // empty for the separator
+    bool Checked = false;
+    bool Enabled = true;
+    bool Default = false;
+};
+
+struct TMeasState {
+    TMeasState();
+    ~TMeasState();
+    TMeasState(const TMeasState&) = delete;
+    TMeasState& operator=(const TMeasState&) = delete;
+
+    TDefineParams Define;
+    std::array<TMeasSourceLevels, kMeasSourceCount> Levels;
+    std::vector<int32_t> CrossingTable;
+    // Filled by BuildEdgeTable; taken at its first use.
+    std::vector<TEdgeRecord> EdgeTable;
+    // Trend statistics of F1..F4, created at the first trend.
+    std::array<std::unique_ptr<TStat>, 4> TrendStats;
+
+    // Occupied slots 0..Count - 1, in the order they were added.
+    std::array<std::unique_ptr<TParameterOfMeas>, kMeasSlotCount> Slots;
+    int Count = 0;
+
+    TMeasResultTable Table;
+
+    bool RecountAllRequest = false;
+    bool ListChanged = false;
+    bool DefinitionLinesShown = false;
+    int RecountInProgress = 0;
+    // The annotated slot (-1: none) and whether the annotations show measurement labels.
+    int AnnotatedSlot = -1;
+    bool AnnotationKindMeasure = false;
+    // Sources still to be recounted in the current step of the after-acquisition recount (bit per
+    // source): a two-source slot waits for the later of its sources, so that it is measured once,
+    // with both sources' levels current.
+    uint16_t PendingRecount = 0;
+    // Set at each recount of a source; the jitter parameters add the waveform once and clear it.
+    std::array<bool, kMeasSourceCount> JitterAddSignal{};
+    // The user closes the page: "Meas:Display" goes Off without closing it again.
+    bool PageClosedByUser = false;
+    int PopupRow = -1;
+
+    TMeasHandlers H;
+    TMeasHooks Hooks;
+};
+
+}  // namespace zs
