@@ -8,6 +8,7 @@
 #include "analysis/MeasInternal.h"
 #include "analysis/MeasLevels.h"
 #include "analysis/Measurements.h"
+#include "core/MainWindowLogic.h"
 #include "signal/SignalSources.h"
 
 namespace zs {
@@ -21,7 +22,7 @@ const char kMeasSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,H
 constexpr uint64_t kNotMeasurableSources = 0x1F000;
 
 TWhoChangedVariable Origin(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
-bool Reloading(const TProgramState& st) { return st.Framework.Env.ReapplyAllSettings; }
+bool Reloading(const TProgramState& st) { return IsReloadingSettings(st); }
 
 void Disable(TAppleHandler* h, bool disabled) {
     if (h) h->SetDisabled(disabled);

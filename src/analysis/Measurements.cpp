@@ -1,5 +1,7 @@
 #include "analysis/Measurements.h"
 
+#include "core/MainWindowLogic.h"
+
 #include <algorithm>
 
 #include "analysis/MeasAlgorithms.h"
@@ -428,7 +430,7 @@ void BuildMeasTableHeader(TProgramState& state, bool statistic, bool limit) {
 
 void FillMeasResultTable(TProgramState& state) {
     TMeasState& m = M(state);
-    if (!MeasOn(state) || state.Env().ReapplyAllSettings) return;
+    if (!MeasOn(state) || IsReloadingSettings(state)) return;
     CallHook(m.Hooks.OpenMeasurePage);
     m.Table.Opened = true;
     BuildMeasTableHeader(state, DisplayMode(state) == mdStatistic, LimitTestOn(state));

@@ -1,5 +1,7 @@
 #include "core/MainWindowLogic.h"
 
+#include "analysis/Measurements.h"
+
 #include <stdexcept>
 
 #include "common/DialogService.h"
@@ -45,7 +47,7 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"display", nullptr},
     {"save and recall", RefreshSaveSettings},
     {"markers", nullptr},
-    {"measurements", nullptr},
+    {"measurements", RefreshMeasSettings},
     {"limit test", nullptr},
     {"math", nullptr},
     {"zoom", nullptr},
