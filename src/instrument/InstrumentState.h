@@ -13,6 +13,7 @@
 #include "instrument/GetSingalBuffer.h"
 #include "instrument/LanTransport.h"
 #include "instrument/ModelTable.h"
+#include "instrument/SettingsSenderHooks.h"
 #include "instrument/UsbDevice.h"
 
 namespace zs {
@@ -99,6 +100,9 @@ struct TInstrumentState {
     bool ForceLayerReset = false;
 
     TInstrumentHooks Hooks;
+
+    // The senders the settings' change procedures call (empty ones are skipped).
+    TSettingsSenderHooks SettingsSenders;
 };
 
 }  // namespace zs
