@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "signal/AcqSettingsHooks.h"
+#include "signal/BitRateList.h"
+#include "signal/PatternLengthList.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalSources.h"
@@ -104,6 +107,11 @@ struct TSignalState {
     std::string LoopedFunctionsText;
 
     TSignalHooks Hooks;
+
+    // --- Acquisition settings: channels, timebase, trigger, holdoff and the pattern lists ---
+    TAcqSettingsHooks AcqHooks;
+    TBitRateValues BitRates;
+    TPatternLengthList PatternLengths;
 
     // The shared settings state (language texts, dialogs, the settings of other modules); set by
     // InitSignalUnit.
