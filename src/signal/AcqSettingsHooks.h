@@ -38,6 +38,8 @@ struct TAcqSettingsHooks {
     std::function<void()> UpdateBitRateItemsOfUtilityMenus;
     std::function<void()> RebindAdjustmentSideMenus;
     std::function<void()> RunChannelLayoutForCount;
+    // The main window's refresh command.
+    std::function<void()> RunMainRefresh;
 
     // --- Display ---
     // The top text: a row of a channel's zone, a row of the acquisition zone, the trigger texts.
@@ -66,8 +68,6 @@ struct TAcqSettingsHooks {
     std::function<void()> FreeSegmentOverlays;
     std::function<void()> RefreshSampleIntervalNs;
     std::function<void(const std::string& text)> SetDetectIntervalLabel;
-    // Signals the acquisition has not refreshed since their scale changed are restarted.
-    std::function<void()> RecalcScaleChangedSignals;
     std::function<void()> RefreshLevelControlsAfterAcquisition;
 
     // --- Eye-line averaging ---
