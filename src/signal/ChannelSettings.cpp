@@ -61,8 +61,10 @@ void TDeskewControl::Recalc() {
     // Only a time per point that is no time at all is replaced: equivalent time reaches 0.2 ps, and
     // 10 ps per point is a valid step.
     if (!(FPhysSecByPoint >= 1e-15) || !std::isfinite(FPhysSecByPoint)) FPhysSecByPoint = 1;
-    const int newMax = static_cast<int>(std::ceil(mx / FPhysSecByPoint - 1e-9));
-    const int newMin = static_cast<int>(std::ceil(mn / FPhysSecByPoint - 1e-9));
+    // 20 ps over 10 ps is 2 points, whatever the last bit of the quotient says.
+    auto points = [&](double t) { return t > 0 ? static_cast<int>(std::ceil(t / FPhysSecByPoint * (1 - 1e-12))) : 0; };
+    const int newMax = points(mx);
+    const int newMin = points(mn);
     if (newMax == FCalcMaxDeskewPoints && newMin == FCalcMinDeskewPoints) return;
     FCalcMaxDeskewPoints = newMax;
     FCalcMinDeskewPoints = newMin;

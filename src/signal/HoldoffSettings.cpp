@@ -27,6 +27,7 @@ bool Within1Percent(double a, double b) { return !DiffersByPercent(1, a, b); }
 }  // namespace
 
 void THoldoffModeObj::Changed() {
+    RecalcMultiplicity();
     if (OnChange) OnChange();
 }
 

@@ -6,7 +6,8 @@
 namespace zs::test {
 
 namespace {
-std::string N(double v) { return FloatToStrDot(v); }
+// Twelve digits: the atom rounding of a setting stays out of the way.
+std::string N(double v) { return FormatDot("%.12g", v); }
 }  // namespace
 
 void SenderLog::Install(TSettingsSenderHooks& h) {

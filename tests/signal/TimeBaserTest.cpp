@@ -222,7 +222,7 @@ TEST_F(TimeBaserTest, ChangesReachTheSenders) {
     log.Clear();
     SetTimeBaseExact(state, smsRealTime, 5000, 2e-8);
     EXPECT_EQ(log.Last("SendTbModeCommand"), "SendTbModeCommand 0");
-    EXPECT_EQ(log.Last("SendTimeByPoint"), "SendTimeByPoint 2E-8");
+    EXPECT_EQ(log.Last("SendTimeByPoint"), "SendTimeByPoint 2e-08");
     // 5000 points + 1 + the deskew margins 3 and 2.
     EXPECT_EQ(log.Last("SendRecordLength"), "SendRecordLength 5006");
     // Half the record before the trigger, plus the points taken ahead for the deskew.
@@ -230,7 +230,7 @@ TEST_F(TimeBaserTest, ChangesReachTheSenders) {
     log.Clear();
     SetTimeBaseExact(state, smsRandom, 2000, 1e-10);
     EXPECT_EQ(log.Last("SendTbModeCommand"), "SendTbModeCommand 1");
-    EXPECT_EQ(log.Last("SendTimeByPoint"), "SendTimeByPoint 2E-9");  // the converter's 500 MS/s
+    EXPECT_EQ(log.Last("SendTimeByPoint"), "SendTimeByPoint 2e-09");  // the converter's 500 MS/s
     log.Clear();
     state.Signal.Deskew.SetDeskewS(0, -1e-9);  // 10 points ahead at 0.1 ns
     EXPECT_EQ(log.Last("SendPreTrigPoints"), "SendPreTrigPoints 1012");
