@@ -232,7 +232,7 @@ void OnPatternLengthChanged(TProgramState& s, TAppleHandler* h) {
     THoldoffUnit& u = U(s);
     if (!IsHoldoffByEventsOrPattern(s)) return;
     u.Events->ChangeValueFromProgram(u.PattLen->GetValueForProgram());
-    if (FromUserOrSetup(h) && !u.Obj.FindPatternSearch() && u.PatternLockMode &&
+    if (FromUserOrSetup(h) && !u.Obj.FindPatternSearch() && !IsPatternSearchRunning(s) && u.PatternLockMode &&
         u.PatternLockMode->GetValueForProgram() == plmAutoDetect)
         SetHoldoffPatternMode(s, hpmPattern);
 }

@@ -240,9 +240,9 @@ void StartAutoFindPattern(TProgramState& s, double bitRate) {
     const int length = form.GetLength();
     const bool addDelay = form.AddDelayResult();
     const int extDivider = form.GetExternalDivider();
-    s.Signal.PatternSearch.Form = nullptr;
 
-    // 4. Every prepared setting returns.
+    // 4. Every prepared setting returns (the search still counts as running, so that the values put back
+    // are not taken as a user's choice).
     s.Undo().ReplayUndoOrRedo(false, true);
     s.Undo().SetEnabled(undoWasEnabled);
     SetRunControlState(s, runState);
