@@ -2,11 +2,23 @@
 // Services of later modules that the acquisition settings (channels, timebase, trigger, holdoff and
 // the pattern lists) call. Each is installed by the module that provides it; an empty hook is skipped,
 // and an empty query answers the neutral value given with it.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace zs {
+
+// What the two memory bars of the display show of the timebase and the zoom zones (percent of the
+// screen; a begin of -1 for a zone that does not exist).
+struct TMemoBarsData {
+    double TimePerDiv = 0;
+    double Delay = 0;
+    double TriggerPosition = 0;
+    bool ZonesApart = false;
+    std::array<double, 4> ZoneBegin{-1, -1, -1, -1};
+    std::array<double, 4> ZoneEnd{-1, -1, -1, -1};
+};
 
 class TBitRateListDialog;
 class TPatternLengthListDialog;
@@ -52,6 +64,8 @@ struct TAcqSettingsHooks {
     std::function<void()> UpdateAcqModeText;
     std::function<void()> UpdateSamplingModeText;
     std::function<void()> RepaintMemoryBars;
+    std::function<void(const TMemoBarsData&)> SetMemoBars;
+    std::function<bool()> ZoomZonesDrawnApart;
     std::function<void()> RelayoutScreensForAutoFormat;
     std::function<void()> RefreshTriggerIndicator;
 

@@ -291,19 +291,10 @@ void TBitRateListDialog::AddTypical() {
 }
 
 void TBitRateListDialog::Delete() {
-    if (FSelected < 0 || FSelected >= static_cast<int>(FItems.size())) return;
-    FItems.erase(FItems.begin() + FSelected);
+    if (!RemoveSelectedListItem(FItems, FSelected, FEditText, SignalText(&FState.Env(), "Empty"))) return;
     FChanged = true;
-    if (FItems.empty()) {
-        FSelected = -1;
-        FEditText = SignalText(&FState.Env(), "Empty");
-        UpdateButtons();
-        FDeleteEnabled = false;
-        return;
-    }
-    FSelected = std::min(FSelected, static_cast<int>(FItems.size()) - 1);
-    FEditText = FItems[static_cast<size_t>(FSelected)];
     UpdateButtons();
+    if (FItems.empty()) FDeleteEnabled = false;
 }
 
 void TBitRateListDialog::DeleteAll() {

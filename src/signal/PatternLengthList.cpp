@@ -180,17 +180,9 @@ void TPatternLengthListDialog::AddTypical() {
 }
 
 void TPatternLengthListDialog::Delete() {
-    if (FSelected < 0 || FSelected >= static_cast<int>(FItems.size())) return;
-    FItems.erase(FItems.begin() + FSelected);
+    if (!RemoveSelectedListItem(FItems, FSelected, FEditText, SignalText(&FState.Env(), "Empty"))) return;
     FLengthChanged = true;
-    if (FItems.empty()) {
-        FSelected = -1;
-        FEditText = SignalText(&FState.Env(), "Empty");
-        FDeleteEnabled = false;
-        return;
-    }
-    FSelected = std::min(FSelected, static_cast<int>(FItems.size()) - 1);
-    FEditText = FItems[static_cast<size_t>(FSelected)];
+    if (FItems.empty()) FDeleteEnabled = false;
 }
 
 void TPatternLengthListDialog::DeleteAll() {

@@ -1,5 +1,6 @@
 #include "signal/SetupListFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -34,6 +35,20 @@ bool WriteListFileLines(const std::string& path, const std::vector<std::string>&
     for (const auto& l : lines) out << l << "\r\n";
     out.flush();
     return static_cast<bool>(out);
+}
+
+bool RemoveSelectedListItem(std::vector<std::string>& items, int& selected, std::string& editText,
+                            const std::string& emptyText) {
+    if (selected < 0 || selected >= static_cast<int>(items.size())) return false;
+    items.erase(items.begin() + selected);
+    if (items.empty()) {
+        selected = -1;
+        editText = emptyText;
+    } else {
+        selected = std::min(selected, static_cast<int>(items.size()) - 1);
+        editText = items[static_cast<size_t>(selected)];
+    }
+    return true;
 }
 
 }  // namespace zs

@@ -16,4 +16,10 @@ std::optional<std::vector<std::string>> ReadListFileLines(const std::string& pat
 // Writes the lines with CR LF, creating the folder when needed; false on any failure.
 bool WriteListFileLines(const std::string& path, const std::vector<std::string>& lines);
 
+// The "Delete" of the list dialogs: removes the selected item; the selection stays at its place or
+// moves to the last item, and the edit text shows it; an emptied list shows emptyText. False when
+// nothing was selected.
+bool RemoveSelectedListItem(std::vector<std::string>& items, int& selected, std::string& editText,
+                            const std::string& emptyText);
+
 }  // namespace zs

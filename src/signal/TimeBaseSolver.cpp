@@ -499,6 +499,19 @@ double NextRecordLength(double x, bool up) {
 
 }  // namespace
 
+bool TTimeBaseSolver::StoreScaleStep(double rate, double L) {
+    const Triple old = FParams;
+    FParams[ttbpSmplRate] = rate;
+    FParams[ttbpRecLen] = L;
+    RecomputeScale();
+    // Nowhere left to go: the step is refused rather than reported as a change.
+    if (!DiffersByPercent(1e-9, FParams[ttbpScale], old[ttbpScale])) {
+        FParams = old;
+        return false;
+    }
+    return true;
+}
+
 bool TTimeBaseSolver::FineScaleStepLengthHeld(bool up) {
     const double lo = std::ceil(FLowParamLimits[ttbpRecLen]), hi = std::floor(FHighParamLimits[ttbpRecLen]);
     double L = std::clamp(Round(TargetValue(ttbpRecLen)), lo, hi);
@@ -516,16 +529,7 @@ bool TTimeBaseSolver::FineScaleStepLengthHeld(bool up) {
         rate = h < (rlo + rhi) / 2 ? rlo : rhi;
         L = std::clamp(NextRecordLength(Round(10 * s * rate), up), lo, hi);
     }
-    const Triple old = FParams;
-    FParams[ttbpSmplRate] = rate;
-    FParams[ttbpRecLen] = L;
-    RecomputeScale();
-    // Nowhere left to go: the step is refused rather than reported as a change.
-    if (!DiffersByPercent(1e-9, FParams[ttbpScale], old[ttbpScale])) {
-        FParams = old;
-        return false;
-    }
-    return true;
+    return StoreScaleStep(rate, L);
 }
 
 bool TTimeBaseSolver::FineScaleStepRateHeld(bool up) {
@@ -544,15 +548,7 @@ bool TTimeBaseSolver::FineScaleStepRateHeld(bool up) {
         const double p = StepPeriodForScale(10 * s / L, up);
         if (p > 0) rate = 1 / p;
     }
-    const Triple old = FParams;
-    FParams[ttbpSmplRate] = rate;
-    FParams[ttbpRecLen] = L;
-    RecomputeScale();
-    if (!DiffersByPercent(1e-9, FParams[ttbpScale], old[ttbpScale])) {
-        FParams = old;
-        return false;
-    }
-    return true;
+    return StoreScaleStep(rate, L);
 }
 
 bool TTimeBaseSolver::IsRealisable(TTB_Params D, double d) const {

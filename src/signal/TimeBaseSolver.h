@@ -103,6 +103,8 @@ private:
     bool StepScale(bool up, bool coarse);
     bool FineScaleStepLengthHeld(bool up);
     bool FineScaleStepRateHeld(bool up);
+    // Stores the rate and length of a fine scale step; false (and nothing stored) when the scale stays.
+    bool StoreScaleStep(double rate, double L);
     bool CoarseScaleStep(bool up);
     // The sample period of p stepped by one table entry in the direction of a scale step (a larger
     // period for up); 0 when the table has no entry that way.

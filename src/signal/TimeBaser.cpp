@@ -178,6 +178,7 @@ void OnModeChanged(TProgramState& s, int mode, int oldMode) {
     TAcqSettingsHooks& hooks = AcqHooks(s);
     const bool roll = mode == smsRoll;
     CallHook(hooks.RepaintMemoryBars);
+    UpdateMemoBars(s);
     CallHook(hooks.TimebaseSideMenusModeChanged, mode);
     CallHook(hooks.DisableAcqModesForSamplingMode);
     RefreshTriggerAfterSamplingModeChange(s, roll);
@@ -968,6 +969,23 @@ void UpdateScaleInUnits(TProgramState& s) {
         if (!h || unit == u.EditedUnit || !TimeToUnit(s, unit, t, v)) continue;
         h->ChangeValueFromProgram(v);
     }
+}
+
+void UpdateMemoBars(TProgramState& s) {
+    TMemoBarsData d;
+    d.TimePerDiv = GetTimeScaleValue(s);
+    d.Delay = GetTriggerDelay(s);
+    d.TriggerPosition = GetTriggerPositionPercent(s);
+    const auto& apart = AcqHooks(s).ZoomZonesDrawnApart;
+    d.ZonesApart = apart && apart();
+    const TSignalHooks& z = s.Signal.Hooks;
+    const int zones = z.GetZoomZoneCount ? z.GetZoomZoneCount() : 0;
+    for (int k = 0; k < 4 && k < zones; ++k) {
+        const double factor = z.ZoneHorFactor ? z.ZoneHorFactor(k) : 1;
+        d.ZoneBegin[static_cast<size_t>(k)] = (z.ZoneLeftEdge ? z.ZoneLeftEdge(k) : 0) * 10;
+        d.ZoneEnd[static_cast<size_t>(k)] = d.ZoneBegin[static_cast<size_t>(k)] + 100 / (factor > 0 ? factor : 1);
+    }
+    CallHook(AcqHooks(s).SetMemoBars, d);
 }
 
 void UpdatePretriggerPoints(TProgramState& s) {

@@ -205,6 +205,8 @@ bool SetTimeBaseExact(TProgramState& state, TTBSmplMode mode, double recLen, dou
 bool SetTimeBaseByScale(TProgramState& state, double recLen, double scale);
 const std::string& TimeBaseMismatchText(const TProgramState& state);
 void UpdateScaleInUnits(TProgramState& state);
+// The timebase and the zoom zones, to the memory bars.
+void UpdateMemoBars(TProgramState& state);
 void UpdatePretriggerPoints(TProgramState& state);
 void UpdateDelayLimits(TProgramState& state);
 void SendVcxoDither(TProgramState& state);

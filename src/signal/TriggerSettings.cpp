@@ -300,20 +300,20 @@ void CreateTriggerCommands(TProgramState& state) {
         c.LogicPreset = root.AddRadioSwCommand(p + "LvlPreset", 0, 0, false, nullptr,
                                                [s, ch](TAppleHandler*) { OnLogicPresetChanged(*s, ch); }, presets);
         const std::string sp = "Trig:Logic:StpHld:" + name + ":";
-        c.ClockLevel = root.AddDoubleNewEditSwCommand(
-            sp + "ClockLevel", nullptr, nullptr, nullptr,
-            [s, ch](TAppleHandler* h) {
-                TTriggerUnit& x = Trig(*s);
-                if (SourceChannel(x.StpHldClkSource) == ch) CheckPreset(x.StpHldPreset, x.Ch[static_cast<size_t>(ch)].ClockLevel, h);
-            },
-            0, 0.0001, 0.001, tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits, itVertical, 0);
-        c.DataLevel = root.AddDoubleNewEditSwCommand(
-            sp + "DataLevel", nullptr, nullptr, nullptr,
-            [s, ch](TAppleHandler* h) {
-                TTriggerUnit& x = Trig(*s);
-                if (SourceChannel(x.StpHldDataSource) == ch) CheckPreset(x.StpHldPreset, x.Ch[static_cast<size_t>(ch)].DataLevel, h);
-            },
-            0, 0.0001, 0.001, tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits, itVertical, 0);
+        // The setup/hold preset governs the clock level of the clock source and the data level of the
+        // data source.
+        auto stpHldLevel = [&](const char* name, bool clock) {
+            return root.AddDoubleNewEditSwCommand(
+                sp + name, nullptr, nullptr, nullptr,
+                [s, ch, clock](TAppleHandler* h) {
+                    TTriggerUnit& x = Trig(*s);
+                    if (SourceChannel(clock ? x.StpHldClkSource : x.StpHldDataSource) == ch)
+                        CheckPreset(x.StpHldPreset, dynamic_cast<TDoubleEditApplHandler*>(h), h);
+                },
+                0, 0.0001, 0.001, tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits, itVertical, 0);
+        };
+        c.ClockLevel = stpHldLevel("ClockLevel", true);
+        c.DataLevel = stpHldLevel("DataLevel", false);
     }
 
     // Pulse trigger (settings only).

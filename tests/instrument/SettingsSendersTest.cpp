@@ -9,6 +9,7 @@
 #include "core/MainCommands.h"
 #include "instrument/SettingsSenders.h"
 #include "peer/PeerFixture.h"
+#include "signal/RegisterAcqSettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/TimeBaser.h"
@@ -29,13 +30,7 @@ protected:
         ParseVersionRecord(sw);
         FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
         state.Env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
-        InitSignalUnit(state);
-        CreateTimeBaser(state);
-        CreateTimeBaserHandlers(state);
-        RegisterSysControlCommands(state);
-        RegisterChannelCommands(state);
-        CreateTimeBaseCommands(state);
-        CreateTriggerCommands(state);
+        RegisterAcqSettings(state);
         InstallSettingsSenders(state);
         state.Root().Exec("Header OFF");
         mark = peer.Transcript().size();

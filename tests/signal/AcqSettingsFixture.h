@@ -13,22 +13,11 @@
 #include "signal/HoldoffSettings.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
+#include "signal/RegisterAcqSettings.h"
 #include "support/FakeDialogs.h"
 #include "support/SettingsFixture.h"
 
 namespace zs::test {
-
-// The order of the program's registration: the timebase object and its pseudo-settings, the main
-// commands, the channels, "TB:", the trigger.
-inline void RegisterAcqSettings(TProgramState& state) {
-    InitSignalUnit(state);
-    CreateTimeBaser(state);
-    CreateTimeBaserHandlers(state);
-    RegisterSysControlCommands(state);
-    RegisterChannelCommands(state);
-    CreateTimeBaseCommands(state);
-    CreateTriggerCommands(state);
-}
 
 // Records the senders' calls as text lines ("SendTrigLevel 0 0.25").
 struct SenderLog {
