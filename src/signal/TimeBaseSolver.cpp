@@ -248,8 +248,8 @@ bool TTimeBaseSolver::SnapToGrid(TTB_Params p, double& v) const {
                     period = kBaseSamplePeriod;
                     forced = true;
                 }
-                double u = Trunc(period / kBaseSamplePeriod + 1e-5);
-                ZS_ASSERT(u >= 1, "SnapToGrid: real-time factor 0");
+                // Periods from 1.99 ns to 2 ns give the factor 0; they count as 1 (2 ns).
+                double u = std::max(Trunc(period / kBaseSamplePeriod + 1e-5), 1.0);
                 if (u <= kRealTimeFactors[MaxRealTimeDecimationIndex()]) {
                     const double r = TableIndexOf(kRealTimeFactors, u);
                     if (r != Trunc(r)) u = kRealTimeFactors[static_cast<size_t>(IndexDown(r))];
@@ -305,14 +305,29 @@ void TTimeBaseSolver::SetPriory(TTB_Params FirstPr, TTB_Params SecondPr) {
 
 bool TTimeBaseSolver::DoCommand(TTB_Params T, bool SwitcherOrCOM, TTB_Command Command, bool Coarse, double Value) {
     bool changed = false;
+    const Triple before = FParams;
+    const TTBSmplMode modeBefore = FCurrentSamplingMode;
     if (Command == tcmndSet) {
         changed = SetParam(T, Value);
+        // The record length and the rate are what the instrument takes: a held value derived again may
+        // not leave the mode's limits (the scale follows).
+        if (changed) {
+            ClampToLimits(ttbpRecLen, FParams[ttbpRecLen]);
+            ClampToLimits(ttbpSmplRate, FParams[ttbpSmplRate]);
+        }
     } else {
         const bool up = Command == tcmndStepUp;
         switch (T) {
             case ttbpRecLen: changed = StepRecLen(up, Coarse); break;
             case ttbpSmplRate: changed = StepSmplRate(up, Coarse); break;
             default: changed = StepScale(up, Coarse); break;
+        }
+        // A step that could only be made with the record length or the rate outside the limits is none.
+        double l = FParams[ttbpRecLen], r = FParams[ttbpSmplRate];
+        if (changed && (ClampToLimits(ttbpRecLen, l) || ClampToLimits(ttbpSmplRate, r))) {
+            FParams = before;
+            ApplyMode(modeBefore, true);
+            changed = false;
         }
     }
     if (changed) RecomputeScale();

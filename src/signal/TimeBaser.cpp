@@ -583,7 +583,7 @@ std::string TTimeBaser::TextOf(TTB_Params p) const {
 }
 
 void TTimeBaser::DirectValue(TTB_Params p, double value) {
-    if (value <= kNoEditValueLimit || !std::isfinite(value) || !(value > 0)) return;
+    if (value <= kNoEditValueLimit || !std::isfinite(value)) return;
     if (FTB_Solver.DoCommand(p, true, tcmndSet, true, value)) AfterChange(true, true, false);
     RefreshRedYellow();
     CheckSvjaznostj();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "common/Assert.h"
@@ -225,6 +226,16 @@ TEST(TimeBaseSolver, SampleRatesSnapToRealisablePeriods) {
     }
     TTimeBaseSolver s;
     EXPECT_THROW(s.SetTbVar(ttbpScale, 1e-6), EAssertionFailed);
+}
+
+// A period between 1.99 ns and 2 ns truncates to the factor 0; it counts as 2 ns instead of failing.
+TEST(TimeBaseSolver, RateJustAbove500MSIsRealTimeTop) {
+    TTimeBaseSolver s;
+    s.SetSmplModeSelectorFromSwither(smsRandom);
+    Set(s, ttbpScale, 2000 / (10 * 5.01e8));  // the wish of 2000 points wants 501 MS/s
+    EXPECT_NO_THROW(s.SetSmplModeSelectorFromSwither(smsRealTime));
+    EXPECT_DOUBLE_EQ(Rate(s), 5e8);
+    EXPECT_TRUE(s.CheckSolverSvjaznostj());
 }
 
 TEST(TimeBaseSolver, SetHoldsThePriorityAndDerivesTheThird) {
@@ -472,6 +483,47 @@ TEST(TimeBaseSolver, StepsWithoutRoomReportNoChange) {
     TTimeBaseSolver e;
     Set(e, ttbpScale, 1e-11);
     EXPECT_FALSE(Step(e, ttbpScale, false, true));
+}
+
+}  // namespace
+}  // namespace zs::test
+
+namespace zs::test {
+namespace {
+
+// Whatever a user does, the triple stays consistent and inside the limits of the mode in force.
+TEST(TimeBaseSolver, RandomUseKeepsTheTripleConsistent) {
+  for (uint32_t seed : {12345u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u}) {
+    std::mt19937 rng(seed);
+    TTimeBaseSolver s;
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int i = 0; i < 4000; ++i) {
+        const int op = pick(10);
+        const TTB_Params p = static_cast<TTB_Params>(pick(3));
+        if (op == 0) {
+            s.SetSmplModeSelectorFromSwither(static_cast<TSamplingModeSelector>(pick(4)));
+        } else if (op == 1) {
+            const TTB_Params a = static_cast<TTB_Params>(pick(3));
+            TTB_Params b = static_cast<TTB_Params>(pick(3));
+            if (b == a) b = static_cast<TTB_Params>((a + 1) % 3);
+            s.SetPriory(a, b);
+        } else if (op == 2) {
+            s.SetMaxSignalLen_NonRoll(pick(3) == 0 ? 250000u : (pick(2) ? 125000u : 62500u));
+        } else if (op == 3) {
+            const double lo = s.GetMinParamValue(p), hi = s.GetMaxParamValue(p);
+            const double v = lo * std::pow(hi / lo * 4, std::uniform_real_distribution<double>(-0.1, 1.0)(rng));
+            s.DoCommand(p, true, tcmndSet, true, v);
+        } else {
+            s.DoCommand(p, true, pick(2) ? tcmndStepUp : tcmndStepDown, pick(2) == 0, 0);
+        }
+        ASSERT_TRUE(s.CheckSolverSvjaznostj()) << "seed " << seed << " after step " << i << " op " << op << " param " << int(p);
+        const double rate = s.GetParamValue(ttbpSmplRate);
+        ASSERT_GE(rate, s.GetMinParamValue(ttbpSmplRate) * 0.999999) << i;
+        ASSERT_LE(rate, s.GetMaxParamValue(ttbpSmplRate) * 1.000001) << i;
+        ASSERT_GE(s.GetParamValue(ttbpRecLen), s.GetMinParamValue(ttbpRecLen) * 0.999) << i << " op " << op << " p " << int(p) << " mode " << int(s.GetCurrentSamplingMode()) << " sel " << int(s.GetSmplModeSelector()) << " pri " << int(s.FirstPriory()) << int(s.SecondPriory()) << " rate " << rate << " scale " << s.GetTbVar(ttbpScale);
+        ASSERT_LE(s.GetParamValue(ttbpRecLen), s.GetMaxParamValue(ttbpRecLen) * 1.001) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "AcqSettingsFixture.h"
 #include "common/DotFormat.h"
@@ -266,6 +267,35 @@ TEST_F(TimeBaserTest, BitUnitsConvertWithTheChosenRate) {
     EXPECT_NEAR(GetTimeScaleValue(state), 2e-7, 1e-15);
     EXPECT_NEAR(TimeToBits(state, 1e-9), 2.5, 1e-12);
     EXPECT_NEAR(BitsToTime(state, 2.5), 1e-9, 1e-21);
+}
+
+}  // namespace
+}  // namespace zs::test
+
+namespace zs::test {
+namespace {
+
+// Whatever a user does with the timebase controls, no change ends in an inconsistent triple (which
+// would fail the consistency assertion).
+TEST_F(TimeBaserTest, RandomControlUseStaysConsistent) {
+    std::mt19937 rng(777);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* const selectors[] = {"RealTime", "RandomET", "Roll", "Auto"};
+    const char* const priorities[] = {"RecLength", "SmplRate", "HorScale"};
+    const TAEditHandlerChangingCommand steps[] = {ehIncreaseCoarse, ehDecreaseCoarse, ehIncreaseFine, ehDecreaseFine};
+    headerOff();
+    for (int i = 0; i < 600; ++i) {
+        const int op = pick(6);
+        TPseudo_EditApplHandler* h = tb().PseudoHandler(static_cast<TTB_Params>(pick(3)));
+        ASSERT_NO_THROW({
+            if (op == 0) exec(std::string("INSTR:TimeBase:SampleModeSet ") + selectors[pick(4)]);
+            else if (op == 1) exec(std::string("TB:Priority:Primary ") + priorities[pick(3)]);
+            else if (op == 2) SetChannelCountForTimeBase(state, 1 + pick(4));
+            else if (op == 3) h->MakeMinMidMaxValueFormSwitcher(static_cast<TAMinMidMax>(pick(3)));
+            else h->SetChangingCommand(steps[pick(4)], 1);
+        }) << i << " op " << op;
+        ASSERT_TRUE(tb().Solver().CheckSolverSvjaznostj()) << i;
+    }
 }
 
 }  // namespace
