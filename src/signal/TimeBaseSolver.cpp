@@ -330,7 +330,10 @@ bool TTimeBaseSolver::DoCommand(TTB_Params T, bool SwitcherOrCOM, TTB_Command Co
             changed = false;
         }
     }
-    if (changed) RecomputeScale();
+    if (changed)
+        RecomputeScale();
+    else
+        ApplyMode(modeBefore, true);  // a scale the automatic mode looked at but did not take
     if (SwitcherOrCOM) FFixParams[T] = FParams[T];
     return changed;
 }

@@ -238,6 +238,17 @@ TEST(TimeBaseSolver, RateJustAbove500MSIsRealTimeTop) {
     EXPECT_TRUE(s.CheckSolverSvjaznostj());
 }
 
+// Setting the scale it already has does not switch the automatic mode away from the rate in force.
+TEST(TimeBaseSolver, UnchangedScaleKeepsTheMode) {
+    TTimeBaseSolver s;
+    s.SetTbVar(ttbpSmplRate, 2e9);  // 2000 points: 1e-7 s/div, still equivalent time
+    ASSERT_DOUBLE_EQ(Scale(s), 1e-7);
+    ASSERT_EQ(s.GetCurrentSamplingMode(), smsRandom);
+    EXPECT_FALSE(Set(s, ttbpScale, 1e-7));  // 1e-7 alone would choose real time
+    EXPECT_EQ(s.GetCurrentSamplingMode(), smsRandom);
+    EXPECT_TRUE(s.CheckSolverSvjaznostj());
+}
+
 TEST(TimeBaseSolver, SetHoldsThePriorityAndDerivesTheThird) {
     TTimeBaseSolver s = RealTimeAt(1e-6);  // scale first, record length held: the rate follows
     // 2000 points over 10 us want 2e8, which is no real-time rate: 2.5e8, and the length follows.
