@@ -14,6 +14,7 @@
 #include "instrument/InstrumentSelection.h"
 #include "instrument/LanTransport.h"
 #include "instrument/ModelTable.h"
+#include "instrument/SettingsSenderHooks.h"
 #include "instrument/UsbDevice.h"
 
 namespace zs {
@@ -101,6 +102,9 @@ struct TInstrumentState {
     bool ForceLayerReset = false;
 
     TInstrumentHooks Hooks;
+
+    // The senders the settings' change procedures call (empty ones are skipped).
+    TSettingsSenderHooks SettingsSenders;
 };
 
 }  // namespace zs

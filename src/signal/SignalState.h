@@ -8,11 +8,19 @@
 #include <memory>
 #include <string>
 
+#include "signal/AcqSettingsHooks.h"
+#include "signal/BitRateList.h"
+#include "signal/ChannelSettings.h"
+#include "signal/HoldoffSettings.h"
+#include "signal/PatternSearch.h"
+#include "signal/PatternLengthList.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalSources.h"
 #include "signal/SignalTypes.h"
 #include "signal/StatusSignalov.h"
+#include "signal/TimeBaser.h"
+#include "signal/TriggerSettings.h"
 
 namespace zs {
 
@@ -104,6 +112,17 @@ struct TSignalState {
     std::string LoopedFunctionsText;
 
     TSignalHooks Hooks;
+
+    // --- Acquisition settings: channels, timebase, trigger, holdoff and the pattern lists ---
+    TAcqSettingsHooks AcqHooks;
+    TBitRateValues BitRates;
+    TPatternLengthList PatternLengths;
+    TDeskewControl Deskew;
+    TChannelUnit Channels;
+    TTimeBaseUnit TimeBase;
+    TTriggerUnit Trigger;
+    THoldoffUnit Holdoff;
+    TPatternSearchUnit PatternSearch;
 
     // The shared settings state (language texts, dialogs, the settings of other modules); set by
     // InitSignalUnit.

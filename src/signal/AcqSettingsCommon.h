@@ -1,0 +1,46 @@
+#pragma once
+// What the units of the acquisition settings share: the way to their hooks and senders, the break of
+// the running acquisition, and small helpers for settings filed by other units.
+#include <string>
+
+#include "core/CoreHooks.h"
+#include "core/ProgramState.h"
+#include "instrument/AcquisitionBreak.h"
+
+namespace zs {
+
+inline TAcqSettingsHooks& AcqHooks(TProgramState& s) { return s.Signal.AcqHooks; }
+inline TSettingsSenderHooks& Senders(TProgramState& s) { return s.Instrument.SettingsSenders; }
+
+// A change that the instrument must see from a fresh acquisition on.
+inline void BreakAcq(TProgramState& s) { BreakAcquisition(s, true); }
+
+inline bool StartupFinished(TProgramState& s) {
+    const auto& h = s.Signal.AcqHooks.IsStartupFinished;
+    return !h || h();
+}
+inline bool ReadingInstrumentState(TProgramState& s) {
+    const auto& h = s.Signal.AcqHooks.IsReadingInstrumentState;
+    return h && h();
+}
+
+inline TWhoChangedVariable OriginOf(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
+// A control, a remote client or a setup replay: not program code.
+inline bool FromUserOrSetup(const TAppleHandler* h) {
+    const TWhoChangedVariable o = OriginOf(h);
+    return o == wcvFromSwitcherA || o == wcvFromGPIBA || o == wcvFromSetupUndoA;
+}
+inline bool FromUser(const TAppleHandler* h) {
+    const TWhoChangedVariable o = OriginOf(h);
+    return o == wcvFromSwitcherA || o == wcvFromGPIBA;
+}
+
+template <class T>
+T* FindAs(TProgramState& s, const std::string& path) {
+    return dynamic_cast<T*>(s.Root().FindHandlerOfFullMnemonic(path));
+}
+
+// Runs the after-change procedure of a setting as if its value had been set again.
+void RerunChange(TAppleHandler* h);
+
+}  // namespace zs

@@ -1,0 +1,672 @@
+#include "signal/ChannelSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "common/Assert.h"
+#include "common/DotFormat.h"
+#include "common/TextUtil.h"
+#include "core/MainCommands.h"
+#include "framework/ValueText.h"
+#include "signal/AcqSettingsCommon.h"
+#include "signal/ScreenElementColors.h"
+#include "signal/SignalSettingsAccess.h"
+
+namespace zs {
+
+// ---------------------------------------------------------------------------------------------------
+// Deskew points.
+
+void TDeskewControl::SetDeskewS(int Ch, double Value) {
+    double& d = FMDeskew.at(static_cast<size_t>(Ch));
+    if (d == Value) return;
+    d = Value;
+    Recalc();
+}
+
+void TDeskewControl::SetChannelAcq(int Ch, bool Value) {
+    bool& a = FMChannelAcq.at(static_cast<size_t>(Ch));
+    if (a == Value) return;
+    a = Value;
+    Recalc();
+}
+
+void TDeskewControl::SetPhysSecByPoint(double v) {
+    if (v == FPhysSecByPoint) return;
+    FPhysSecByPoint = v;
+    Recalc();
+}
+
+void TDeskewControl::SetRealRandom(bool v) {
+    if (v == FRealRandom) return;
+    FRealRandom = v;
+    Recalc();
+}
+
+void TDeskewControl::SetModelChannelCount(int n) {
+    n = std::clamp(n, 1, 4);
+    if (n == FModelChannels) return;
+    FModelChannels = n;
+    Recalc();
+}
+
+void TDeskewControl::Recalc() {
+    double mx = 0, mn = 0;
+    for (int ch = 0; ch < FModelChannels; ++ch) {
+        if (!FMChannelAcq[static_cast<size_t>(ch)]) continue;
+        mx = std::max(mx, FMDeskew[static_cast<size_t>(ch)]);
+        mn = std::max(mn, -FMDeskew[static_cast<size_t>(ch)]);
+    }
+    // Only a time per point that is no time at all is replaced: equivalent time reaches 0.2 ps, and
+    // 10 ps per point is a valid step.
+    if (!(FPhysSecByPoint >= 1e-15) || !std::isfinite(FPhysSecByPoint)) FPhysSecByPoint = 1;
+    // 20 ps over 10 ps is 2 points, whatever the last bit of the quotient says.
+    auto points = [&](double t) { return t > 0 ? static_cast<int>(std::ceil(t / FPhysSecByPoint * (1 - 1e-12))) : 0; };
+    const int newMax = points(mx);
+    const int newMin = points(mn);
+    if (newMax == FCalcMaxDeskewPoints && newMin == FCalcMinDeskewPoints) return;
+    FCalcMaxDeskewPoints = newMax;
+    FCalcMinDeskewPoints = newMin;
+    if (OnPointsChanged) OnPointsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+TChannelUnit& Unit(TProgramState& s) { return s.Signal.Channels; }
+const TChannelUnit& Unit(const TProgramState& s) { return s.Signal.Channels; }
+TChannelHandlers& H(TProgramState& s, int ch) { return s.Signal.Channels.H.at(static_cast<size_t>(ch)); }
+const TChannelHandlers& H(const TProgramState& s, int ch) { return s.Signal.Channels.H.at(static_cast<size_t>(ch)); }
+
+bool ModelHas(const TProgramState& s, int ch) { return ch < ModelChannelCount(s); }
+
+int TdrUnit(TProgramState& s, int ch) {
+    const auto& h = s.Signal.AcqHooks.GetTdrVertScaleOfChannel;
+    return (h && ch <= 1) ? h(ch) : 0;
+}
+
+std::string Prefixed4(double v) { return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, ""); }
+
+bool AcquisitionStopped(const TProgramState& s) { return GetRunControlState(s) == rcsStop; }
+
+void ChannelEnableChanged(TProgramState& s, int ch);
+void ChannelScaleChanged(TProgramState& s, int ch);
+void ChannelOffsetChanged(TProgramState& s, int ch, TAppleHandler* h);
+void ChannelPositionChanged(TProgramState& s, int ch);
+void ChannelBandChanged(TProgramState& s, int ch);
+void ChannelAttenUnitChanged(TProgramState& s, int ch);
+void ChannelAttenChanged(TProgramState& s, int ch);
+void OfsPosChanged(TProgramState& s, int ch);
+
+void WriteScaleText(TProgramState& s, int ch) {
+    const std::string t = Prefixed4(GetChannelScale(s, ch) * GetChannelAttenuation(s, ch)) + ChannelVerticalUnit(s, ch) +
+                          SignalText(&s.Env(), "ByDiv");
+    CallHook(AcqHooks(s).SetChannelTopText, ch, 0, t);
+}
+
+void WriteOffsetText(TProgramState& s, int ch) {
+    const std::string t = Prefixed4(GetChannelOffset(s, ch) * GetChannelAttenuation(s, ch)) + ChannelVerticalUnit(s, ch);
+    CallHook(AcqHooks(s).SetChannelTopText, ch, 1, t);
+}
+
+bool MathUsesChannel(TProgramState& s, int ch) {
+    const TSignalHooks& h = s.Signal.Hooks;
+    if (!h.GetFunctionOperandSource) return false;
+    for (int f = 0; f < 4; ++f) {
+        if (!s.Signal.SignalSources.GetEnablity(snF1 + f)) continue;
+        const int n = h.GetFunctionSourceOperandCount ? h.GetFunctionSourceOperandCount(snF1 + f) : 4;
+        for (int k = 1; k <= std::max(n, 0) && k <= 4; ++k)
+            if (h.GetFunctionOperandSource(f, k) == ch) return true;
+    }
+    return false;
+}
+
+uint8_t EnabledChannelSet(TProgramState& s) {
+    uint8_t set = 0;
+    for (int c = 0; c < ModelChannelCount(s); ++c)
+        if (s.Signal.SignalSources.GetEnablity(c)) set |= static_cast<uint8_t>(1u << c);
+    return set;
+}
+
+void ChannelEnableChanged(TProgramState& s, int ch) {
+    TChannelHandlers& h = H(s, ch);
+    if (!h.Display || !h.AcqOnlyEn) return;
+    TSignalSources& src = s.Signal.SignalSources;
+    src.SetHidden(ch, !h.Display->GetValueForProgram());
+    if (!ModelHas(s, ch)) {
+        h.Display->ChangeValueFromProgram(false);
+        h.AcqOnlyEn->ChangeValueFromProgram(false);
+        return;
+    }
+    bool enabled = h.Display->GetValueForProgram() || h.AcqOnlyEn->GetValueForProgram();
+    if (!enabled && StartupFinished(s) && MathUsesChannel(s, ch)) {
+        h.AcqOnlyEn->ChangeValueFromProgram(true);
+        enabled = true;
+    }
+    if (!enabled) {
+        bool other = false;
+        for (int c = 0; c < ModelChannelCount(s); ++c)
+            if (c != ch && IsChannelEnabled(s, c)) other = true;
+        // The last channel stays acquired.
+        if (!other) enabled = true;
+    }
+    src.SetEnablity(ch, enabled);
+    double format = -1;
+    if (!SettingNumber(&s.Env(), "Displ:Format", format) || format == 0) CallHook(AcqHooks(s).RelayoutScreensForAutoFormat);
+
+    const bool displayed = h.Display->GetValueForProgram();
+    h.AcqOnlyEn->SetDisabled(displayed);
+    CallHook(AcqHooks(s).SetChannelTopZone, ch, enabled, enabled && !displayed);
+    CallHook(AcqHooks(s).RefreshTopTexts);
+
+    UpdateChannelSettingsEnabling(s, ch);
+    if (ch == 1) CallHook(AcqHooks(s).RefreshTimebaseControls);
+    BreakAcq(s);
+    BreakIfGreyOrColourGrade(s, ch);
+
+    for (int c = 0; c < kChannelCount; ++c) s.Signal.Deskew.SetChannelAcq(c, ModelHas(s, c) && src.GetEnablity(c));
+    CallHook(Senders(s).SendAcqChannels, EnabledChannelSet(s), false);
+}
+
+void ChannelScaleChanged(TProgramState& s, int ch) {
+    BreakAcq(s);
+    // While all settings are re-applied the converter descriptions are not read yet; they are applied
+    // afterwards.
+    if (s.Env().ReapplyAllSettings && !Unit(s).ApplyingAdcInfo) return;
+    if (!ModelHas(s, ch)) return;
+    TChannelHandlers& h = H(s, ch);
+    WriteScaleText(s, ch);
+    BreakIfGreyOrColourGrade(s, ch);
+    // The offset range follows the scale.
+    if (h.Offset) {
+        h.Offset->SetMin(-1);
+        h.Offset->SetMax(1);
+        h.Offset->SetCoarseStep(0.01);
+        h.Offset->SetFineStep(0.002);
+        const double v = h.Offset->GetValueForProgram();
+        if (v < -1 || v > 1) h.Offset->ChangeValueFromProgram(std::clamp(v, -1.0, 1.0));
+        h.Offset->UpdateAllSwitchers();
+    }
+    if (AcquisitionStopped(s)) {
+        s.Signal.YT(ch).SetVoltNaDelenieAbs(GetChannelScale(s, ch));
+        CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
+    }
+}
+
+void ChannelOffsetChanged(TProgramState& s, int ch, TAppleHandler* h) {
+    if (!ModelHas(s, ch)) return;
+    BreakAcq(s);
+    WriteOffsetText(s, ch);
+    if (FromUserOrSetup(h)) Unit(s).PreviousOffset[static_cast<size_t>(ch)] = GetChannelOffset(s, ch);
+    CallHook(Senders(s).SendChannelOffset, ch, GetChannelOffset(s, ch));
+}
+
+void ChannelPositionChanged(TProgramState& s, int ch) {
+    BreakAcq(s);
+    Unit(s).LevelControlsRefreshPending = true;
+    if (AcquisitionStopped(s)) {
+        s.Signal.YT(ch).SetVerticalPosition(GetChannelPosition(s, ch));
+        CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
+    }
+}
+
+void ChannelBandChanged(TProgramState& s, int ch) {
+    const int band = GetChannelBandwidth(s, ch);
+    const double bw = s.Instrument.ModelTables.ChannelBandwidthHz(band, ch);
+    CallHook(AcqHooks(s).SetChannelTopText, ch, 2,
+             FormatValueWithPrefix(ammBoth, 3, false, bw, false, false, true, "") + "Hz");
+    CallHook(Senders(s).SendChannelBand, ch, band);
+    UpdateAllChannelsBand(s, false);
+}
+
+void ChannelAttenUnitChanged(TProgramState& s, int ch) {
+    BreakAcq(s);
+    TChannelHandlers& h = H(s, ch);
+    if (!IsChannelDisplayed(s, ch)) CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
+    const bool e = IsChannelEnabled(s, ch);
+    const int unit = h.AttenUnit ? h.AttenUnit->GetValueForProgram() : atuOff;
+    if (h.AttenRatio) h.AttenRatio->SetDisabled(!(e && unit == atuRatio));
+    if (h.AttenDB) h.AttenDB->SetDisabled(!(e && unit == atuDB));
+    if (h.AttenDimens) h.AttenDimens->SetDisabled(!(e && (unit == atuRatio || unit == atuDB)));
+    ChannelAttenChanged(s, ch);
+}
+
+void ChannelAttenChanged(TProgramState& s, int ch) {
+    TChannelHandlers& h = H(s, ch);
+    if (h.Scale) h.Scale->UpdateAllSwitchers();
+    if (h.Offset) h.Offset->UpdateAllSwitchers();
+    if (TAppleHandler* lvl = s.Root().FindHandlerOfFullMnemonic("Trig:Analog:" + ChannelMnemonicPrefix(ch) + "Level"))
+        lvl->UpdateAllSwitchers();
+    WriteScaleText(s, ch);
+    WriteOffsetText(s, ch);
+}
+
+void OfsPosChanged(TProgramState& s, int ch) {
+    const TChannelHandlers& h = H(s, ch);
+    const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
+    const std::string name = ChannelMnemonicPrefix(ch, false);
+    CallHook(AcqHooks(s).BindChannelKnob, ch, name + (ofs ? ":Offset" : ":Position"), name + (ofs ? " Offset" : " Position"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Registration.
+
+void RegisterChannelCommands(TProgramState& state) {
+    TRootTreeSpider& root = state.Root();
+    TProgramState* s = &state;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        TChannelHandlers& h = H(state, ch);
+        const std::string n = std::to_string(ch + 1);
+        const std::string p = "Ch" + n + ":";
+        const uint64_t bits = SignalColorBits(ch, true, false);
+
+        auto scaleToValue = [s, ch](double& v, TAppleHandler*) { v /= GetChannelAttenuation(*s, ch); };
+        auto scaleToText = [s, ch](TAppleHandler*, double v) {
+            return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch) + SignalText(&s->Env(), "ByDiv");
+        };
+        auto offsetToText = [s, ch](TAppleHandler*, double v) {
+            return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch);
+        };
+        auto breakIfGrey = [s, ch](TAppleHandler*) { BreakIfGreyOrColourGrade(*s, ch); };
+
+        h.Select = root.AddSourceButtonCommand("SHADOW:Select:Ch" + n, ch == 1, nullptr, nullptr, bits);
+        h.CalVolt = root.AddDoubleNewEditSwCommand(
+            "SHADOW:" + p + "CalVolt", nullptr, nullptr, nullptr,
+            [s, ch](TAppleHandler*) { CallHook(Senders(*s).SendCalVoltage, ch, H(*s, ch).CalVolt->GetValueForProgram()); },
+            0, 1e-7, 0.001, tasmValueAbs, 0.01, tasmValueAbs, 0.25, 0, -0.25, 4, ammBoth, "V", bits, itVertical, 0);
+        h.OfsPos = root.AddRadioSwCommand("SHADOW:" + p + "OfsPos", 0, 0, false, nullptr,
+                                          [s, ch](TAppleHandler*) { OfsPosChanged(*s, ch); }, "Pos,Ofs");
+        h.OfsPos->SetColorBits(bits);
+        h.Display = root.AddOnOffCommand(p + "Display", true, nullptr, [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
+        h.AcqOnlyEn = root.AddOnOffCommand(p + "AcqOnlyEn", false, nullptr, [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
+        h.Display->SetColorBits(bits);
+        h.AcqOnlyEn->SetColorBits(bits);
+        h.Scale = root.AddDoubleNewEditSwCommand(p + "Scale", nullptr, scaleToValue, scaleToText,
+                                                 [s, ch](TAppleHandler*) { ChannelScaleChanged(*s, ch); }, 0, 1e-7, 0.01,
+                                                 tasmAccurasy, 0, tasm3456810, 0.25, 0.1, 0.01, 4, ammBoth, "V", bits,
+                                                 itVertical, 0.1);
+        h.Offset = root.AddDoubleNewEditSwCommand(p + "Offset", nullptr, scaleToValue, offsetToText,
+                                                  [s, ch](TAppleHandler* x) { ChannelOffsetChanged(*s, ch, x); }, 0, 1e-5,
+                                                  0.05, tasmValueAbs, 0.25, tasmValueAbs, 50, 0, -50, 4, ammBoth, "V", bits,
+                                                  itVertical, 0);
+        h.Offset->SetReverse(true);
+        h.Band = root.AddRadioSwCommand(p + "Band", 0, 0, false, nullptr, [s, ch](TAppleHandler*) { ChannelBandChanged(*s, ch); },
+                                        "Full,Middle,Narrow");
+        h.Band->SetColorBits(bits);
+        h.Deskew = root.AddDoubleNewEditSwCommand(
+            p + "Deskew", nullptr, nullptr, nullptr,
+            [s, ch](TAppleHandler*) { s->Signal.Deskew.SetDeskewS(ch, H(*s, ch).Deskew->GetValueForProgram()); }, 0, 1e-12,
+            1e-11, tasmValueAbs, 1e-10, tasmValueAbs, 5e-8, 0, -5e-8, 4, ammBoth, "s", bits, itHorizontal, 0);
+        h.Position = root.AddDoubleNewEditSwCommand(p + "Position", nullptr, nullptr, nullptr,
+                                                    [s, ch](TAppleHandler*) { ChannelPositionChanged(*s, ch); }, 0, 0.001, 0.01,
+                                                    tasmValueAbs, 0.25, tasmValueAbs, 5, 0, -5, 3, ammNone, "div", bits,
+                                                    itVertical, 0);
+        h.Invert = root.AddOnOffCommand(p + "Invert", false, nullptr, [s, ch](TAppleHandler*) {
+            CallHook(Senders(*s).SendChannelInvert, ch, H(*s, ch).Invert->GetValueForProgram());
+        });
+        h.Invert->SetColorBits(bits);
+        h.RhoScale = root.AddDoubleNewEditSwCommand(p + "RhoScale", nullptr, nullptr, nullptr, breakIfGrey, 0, 1e-6, 0.001,
+                                                    tasmAccurasy, 0, tasm12510, 2, 1, 0.01, 4, ammNone, "Rho/div", bits,
+                                                    itVertical, 1);
+        h.RhoOffset = root.AddDoubleNewEditSwCommand(p + "RhoOffset", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.001, 0.1,
+                                                     tasmValueRel, 0.5, tasmValueRel, 8, 0, -8, 4, ammNone, "Rho", bits,
+                                                     itVertical, 0);
+        h.RhoOffset->SetReverse(true);
+        h.OhmScale = root.AddDoubleNewEditSwCommand(p + "OhmScale", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.1, 0.1,
+                                                    tasmAccurasy, 0, tasm12510, 100, 20, 1, 4, ammNone, "Ohm/div", bits,
+                                                    itVertical, 20);
+        h.OhmOffset = root.AddDoubleNewEditSwCommand(p + "OhmOffset", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.1, 1,
+                                                     tasmValueRel, 10, tasmValueRel, 400, 50, -400, 4, ammNone, "Ohm", bits,
+                                                     itVertical, 50);
+        h.OhmOffset->SetReverse(true);
+        h.GainScale = root.AddDoubleNewEditSwCommand(p + "GainScale", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.0001,
+                                                     0.005, tasmAccurasy, 0, tasm12510, 100, 0.5, 0.01, 4, ammNone, "/div",
+                                                     bits, itVertical, 0.5);
+        h.GainOffset = root.AddDoubleNewEditSwCommand(p + "GainOffset", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.0001,
+                                                      0.001, tasmValueAbs, 0.1, tasmValueAbs, 400, 0, -400, 4, ammNone, "",
+                                                      bits, itVertical, 0);
+        h.Dongle = root.AddLabelApplHandler(p + "Atten:Dongle", "Dongle of Ch" + n, "Dongle", bits);
+        h.Dongle->SetInvisible(true);
+        h.AttenUnit = root.AddRadioSwCommand(p + "Atten:Unit", atuOff, 0, false, nullptr,
+                                             [s, ch](TAppleHandler*) { ChannelAttenUnitChanged(*s, ch); }, " Off , Ratio , DB");
+        h.AttenUnit->SetColorBits(bits);
+        h.AttenRatio = root.AddDoubleNewEditSwCommand(p + "Atten:Ratio", nullptr, nullptr, nullptr,
+                                                      [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); }, 0, 1e-6, 0.0001,
+                                                      tasmAccurasy, 0, tasm12510, 1000000, 1, 0.0001, 7, ammNone, ":1", bits,
+                                                      itVertical, 1);
+        h.AttenDB = root.AddDoubleNewEditSwCommand(p + "Atten:DB", nullptr, nullptr, nullptr,
+                                                   [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); }, 0, 0.05, 0.2,
+                                                   tasmValueAbs, 0, tasm6101520, 120, 0, -80, 6, ammNone, "dB", bits,
+                                                   itVertical, 0);
+        h.AttenDimens = root.AddRadioSwCommand(p + "Atten:Dimens", atdVolt, 0, false, nullptr,
+                                               [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
+                                               "Volt, Watt, Ampere, Unknown");
+        h.AttenDimens->SetColorBits(bits);
+        h.FixImpedance = root.AddLabelApplHandler(p + "FixImpedance", p + "Impedance", "50 \xCE\xA9", bits);
+        h.FixCoupling = root.AddLabelApplHandler(p + "FixCoupling", p + "Coupling", "DC", bits);
+    }
+    // The extra points of a deskew reach the instrument with the record length and pretrigger.
+    state.Signal.Deskew.SetModelChannelCount(ModelChannelCount(state));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reads.
+
+int ModelChannelCount(const TProgramState& state) { return state.Instrument.ModelTables.ChannelCount(); }
+
+namespace {
+double ValueOf(const TDoubleEditApplHandler* h, double fallback) { return h ? h->GetValueForProgram() : fallback; }
+}  // namespace
+
+double GetChannelScale(const TProgramState& s, int ch) { return ValueOf(H(s, ch).Scale, 0.1); }
+double GetChannelOffset(const TProgramState& s, int ch) { return ValueOf(H(s, ch).Offset, 0); }
+double GetChannelPosition(const TProgramState& s, int ch) { return ValueOf(H(s, ch).Position, 0); }
+double GetChannelDeskew(const TProgramState& s, int ch) { return ValueOf(H(s, ch).Deskew, 0); }
+int GetChannelBandwidth(const TProgramState& s, int ch) {
+    const auto* b = H(s, ch).Band;
+    return b ? b->GetValueForProgram() : 0;
+}
+double GetChannelFullScale(const TProgramState& s, int ch) { return Unit(s).Adc.at(static_cast<size_t>(ch)).FullScale; }
+double ChannelMaxVoltsPerDiv(const TProgramState& s, int ch) { return GetChannelFullScale(s, ch) / 8; }
+
+double MaxChannelVoltsPerDiv(const TProgramState& s) {
+    double m = 0;
+    for (int ch = 0; ch < ModelChannelCount(s); ++ch) m = std::max(m, ChannelMaxVoltsPerDiv(s, ch));
+    return m;
+}
+
+double GetChannelAttenuation(const TProgramState& s, int ch) {
+    if (TdrUnit(const_cast<TProgramState&>(s), ch) != 0) return 1;
+    const TChannelHandlers& h = H(s, ch);
+    const int unit = h.AttenUnit ? h.AttenUnit->GetValueForProgram() : atuOff;
+    if (unit == atuRatio) return ValueOf(h.AttenRatio, 1);
+    if (unit == atuDB) return std::pow(10.0, ValueOf(h.AttenDB, 0) / 20);
+    return 1;
+}
+
+std::string ChannelVerticalUnit(const TProgramState& s, int ch) {
+    switch (TdrUnit(const_cast<TProgramState&>(s), ch)) {
+        case 1: return "Rho";
+        case 2: return "Ohm";
+        case 3: return "";
+        default: break;
+    }
+    const TChannelHandlers& h = H(s, ch);
+    const int unit = h.AttenUnit ? h.AttenUnit->GetValueForProgram() : atuOff;
+    if (unit != atuRatio && unit != atuDB) return "V";
+    // By the items "Volt, Watt, Ampere, Unknown": Watt is "W", Ampere "A".
+    switch (h.AttenDimens ? h.AttenDimens->GetValueForProgram() : atdVolt) {
+        case atdVolt: return "V";
+        case atdWatt: return "W";
+        case atdAmpere: return "A";
+        default: return "?";
+    }
+}
+
+bool IsChannelDisplayed(const TProgramState& s, int ch) {
+    const auto* d = H(s, ch).Display;
+    return d && d->GetValueForProgram();
+}
+
+bool IsChannelEnabled(const TProgramState& s, int ch) {
+    const TChannelHandlers& h = H(s, ch);
+    return (h.Display && h.Display->GetValueForProgram()) || (h.AcqOnlyEn && h.AcqOnlyEn->GetValueForProgram());
+}
+
+int CountEnabledChannels(const TProgramState& s) {
+    int n = 0;
+    for (int ch = 0; ch < ModelChannelCount(s); ++ch) n += IsChannelEnabled(s, ch) ? 1 : 0;
+    return n;
+}
+
+int FirstEnabledChannel(const TProgramState& s) {
+    for (int ch = 0; ch < ModelChannelCount(s); ++ch)
+        if (IsChannelEnabled(s, ch)) return ch;
+    return 0;
+}
+
+int CountChannelsInSet(const TProgramState& s, uint8_t set) {
+    int n = 0;
+    for (int ch = 0; ch < ModelChannelCount(s); ++ch) n += (set >> ch) & 1u;
+    return n;
+}
+
+void SwitchChannelOff(TProgramState& s, int ch) {
+    TChannelHandlers& h = H(s, ch);
+    if (h.Display) h.Display->ChangeValueFromProgram(false);
+    if (h.AcqOnlyEn) h.AcqOnlyEn->ChangeValueFromProgram(false);
+}
+
+std::string ChannelMnemonicPrefix(int ch, bool withColon) { return "Ch" + std::to_string(ch + 1) + (withColon ? ":" : ""); }
+
+std::string BandwidthMnemonic(int band, bool withColon) {
+    static const char* const names[] = {"Full", "Middle", "Narrow"};
+    ZS_ASSERT(band >= 0 && band <= 2, "Bad Bandwidth");
+    return std::string(names[band]) + (withColon ? ":" : "");
+}
+
+int ChannelOfHandler(const TAppleHandler* h, bool requireColon) {
+    std::string path = UpperAscii(h ? h->Command() : std::string());
+    // Elements are dropped from the front until one begins with "CH" and a digit 1..4.
+    while (!path.empty()) {
+        if (path.size() >= 3 && path[0] == 'C' && path[1] == 'H' && path[2] >= '1' && path[2] <= '4' &&
+            (!requireColon || (path.size() > 3 && path[3] == ':')))
+            return path[2] - '1';
+        const size_t colon = path.find(':');
+        if (colon == std::string::npos) break;
+        path.erase(0, colon + 1);
+    }
+    ZS_FAIL("Bad Chs Handler");
+}
+
+int BandwidthOfHandler(const TAppleHandler* h) {
+    const std::string c = UpperAscii(h ? h->Command() : std::string());
+    if (c.find("FULL") != std::string::npos) return 0;
+    if (c.find("MIDDLE") != std::string::npos) return 1;
+    if (c.find("NARROW") != std::string::npos) return 2;
+    ZS_FAIL("Bad Bandwidth Handler");
+}
+
+int GetTopTextZone(int ch) { return std::min(ch, 3); }
+
+std::string ChannelTdrPrefix(const TProgramState& s, int ch) {
+    switch (TdrUnit(const_cast<TProgramState&>(s), ch)) {
+        case 1: return "Rho";
+        case 2: return "Ohm";
+        case 3: return "Gain";
+        default: return "";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Converter descriptions.
+
+bool ParseAdcInfoAnswer(TProgramState& state, int ch, const std::string& answer, std::string& error) {
+    error.clear();
+    std::string text = answer;
+    for (char& c : text)
+        if (c == ',') c = ' ';
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    std::string tok[3];
+    double v[3] = {0, 0, 0};
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i) {
+        if (!(in >> tok[i])) {
+            ok = false;
+            break;
+        }
+        try {
+            size_t used = 0;
+            v[i] = StrToFloatDot(tok[i]);
+            (void)used;
+        } catch (const std::invalid_argument&) {
+            ok = false;
+        }
+        ok = ok && std::isfinite(v[i]);
+    }
+    const std::string who = ChannelMnemonicPrefix(ch, false) + " converter description \"" + answer + "\"";
+    if (!ok) {
+        error = who + " does not begin with three numbers";
+    } else if (!(v[0] > 0)) {
+        error = who + ": the full scale must be above 0 V";
+    } else if (!(v[2] >= 2)) {
+        // A span of no codes, or of one, would make every code a division by next to nothing.
+        error = who + ": the number of codes must be at least 2";
+    } else if (std::fabs(v[1]) > 2147483647.0 || v[2] > 2147483647.0) {
+        error = who + ": a number is out of range";
+    }
+    if (!error.empty()) return false;
+    TAdcInfo& a = Unit(state).Adc.at(static_cast<size_t>(ch));
+    a.FullScale = v[0];
+    a.ZeroCode = static_cast<int32_t>(std::nearbyint(v[1]));
+    a.Codes = v[2];
+    return true;
+}
+
+void CheckChannelCodeRanges(TProgramState& state) {
+    bool all = true;
+    for (int ch = 0; ch < ModelChannelCount(state); ++ch)
+        if (std::nearbyint(Unit(state).Adc[static_cast<size_t>(ch)].Codes) > 256) all = false;
+    Unit(state).CodeRangesUpTo256 = all;
+}
+
+void ApplyAdcInfoToChannelHandlers(TProgramState& state) {
+    CallHook(Senders(state).ReadAdcInfoOfChannels, true);
+    TChannelUnit& unit = Unit(state);
+    unit.ApplyingAdcInfo = true;
+    struct TDone {
+        TChannelUnit& u;
+        ~TDone() { u.ApplyingAdcInfo = false; }
+    } done{unit};
+    const int count = ModelChannelCount(state);
+    const TModelTables& model = state.Instrument.ModelTables;
+    for (int ch = 0; ch < count; ++ch) {
+        TChannelHandlers& h = H(state, ch);
+        if (!h.Scale) return;
+        const double maxScale = ChannelMaxVoltsPerDiv(state, ch);
+        // A maximum below the minimum would invert the range: the registered maximum stays then.
+        if (maxScale > h.Scale->Min()) h.Scale->SetMax(maxScale);
+        if (h.Scale->GetValueForProgram() > h.Scale->Max()) h.Scale->ChangeValueFromProgram(h.Scale->Max());
+        CallHook(Senders(state).SendCalVoltage, ch, h.CalVolt->GetValueForProgram());
+        ChannelScaleChanged(state, ch);
+        ChannelOffsetChanged(state, ch, h.Offset);
+        UpdateMainFormChannelEditors(state, ch, false);
+        ChannelEnableChanged(state, ch);
+        OfsPosChanged(state, ch);
+        ChannelBandChanged(state, ch);
+        CallHook(Senders(state).SendChannelInvert, ch, h.Invert->GetValueForProgram());
+        uint64_t disabled = 0;
+        if (model.ChannelBandwidthHz(bwMiddle, ch) <= 1) disabled |= 1u << 1;
+        if (model.ChannelBandwidthHz(bwNarrow, ch) <= 1) disabled |= 1u << 2;
+        h.Band->SetDisableBtns(disabled);
+    }
+    for (int ch = 1; ch < kChannelCount; ++ch) {
+        TChannelHandlers& h = H(state, ch);
+        if (!h.Display) continue;
+        const bool present = count >= 2 && (ch == 1 || count == 4);
+        for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{
+                 h.Display, h.AcqOnlyEn, h.Scale, h.Offset, h.Position, h.RhoScale, h.RhoOffset, h.OhmScale, h.OhmOffset,
+                 h.GainScale, h.GainOffset, h.AttenUnit, h.AttenRatio, h.AttenDB, h.AttenDimens, h.OfsPos})
+            x->SetInvisible(!present);
+        if (present) {
+            ChannelScaleChanged(state, ch);
+            ChannelEnableChanged(state, ch);
+            ChannelOffsetChanged(state, ch, h.Offset);
+            state.Signal.Deskew.SetDeskewS(ch, h.Deskew->GetValueForProgram());
+        }
+    }
+}
+
+void ConfigureForChannelCount(TProgramState& state) {
+    const int count = ModelChannelCount(state);
+    if (auto* gss = FindAs<TRadioSwApplHandler>(state, "Shadow:GSS:Channel")) {
+        if (count == 1) gss->SetDisableBtns(0b1110);
+        if (count == 2) gss->SetDisableBtns(0b1100);
+    }
+    state.Signal.Deskew.SetModelChannelCount(count);
+    state.Signal.SignalSources.Hooks.LastChannelOfModel = [&state] { return ModelChannelCount(state) - 1; };
+    for (int ch = 1; ch < kChannelCount; ++ch) {
+        TSourceButtonAppleHandler* b = H(state, ch).Select;
+        if (!b) continue;
+        b->SetDisabled(ch == 1 ? count == 1 : count != 4);
+    }
+    CallHook(AcqHooks(state).RunChannelLayoutForCount);
+}
+
+void UpdateAllChannelsBand(TProgramState& state, bool fromSelector) {
+    auto* sel = FindAs<TRadioSwApplHandler>(state, "SHADOW:AllChsBand");
+    const int count = ModelChannelCount(state);
+    bool anyMiddle = false;
+    for (int ch = 0; ch < count; ++ch)
+        if (state.Instrument.ModelTables.ChannelBandwidthHz(bwMiddle, ch) > 1) anyMiddle = true;
+    int common;
+    if (fromSelector) {
+        common = sel ? sel->GetValueForProgram() : 0;
+    } else {
+        common = GetChannelBandwidth(state, 0) + 1;
+        for (int ch = 1; ch < count; ++ch)
+            if (GetChannelBandwidth(state, ch) != GetChannelBandwidth(state, 0)) common = 0;
+    }
+    if (!sel) return;
+    const uint64_t noMiddle = anyMiddle ? 0 : (1u << 2);
+    if (common != 0) {
+        sel->SetDisableBtns(1u | noMiddle);
+        sel->ChangeValueFromProgram(common);
+    } else {
+        sel->SetDisableBtns(noMiddle);
+        sel->ChangeValueFromProgram(0);
+    }
+}
+
+void UpdateChannelSettingsEnabling(TProgramState& state, int ch) {
+    BreakAcq(state);
+    TChannelHandlers& h = H(state, ch);
+    if (!h.Scale) return;
+    const bool e = IsChannelEnabled(state, ch);
+    const int u = TdrUnit(state, ch);
+    h.Scale->SetDisabled(!(e && u == 0));
+    h.Offset->SetDisabled(!(e && u == 0));
+    h.OfsPos->SetDisabled(!e);
+    h.Position->SetDisabled(!e);
+    h.RhoScale->SetDisabled(!(e && u == 1));
+    h.RhoOffset->SetDisabled(!(e && u == 1));
+    h.OhmScale->SetDisabled(!(e && u == 2));
+    h.OhmOffset->SetDisabled(!(e && u == 2));
+    h.GainScale->SetDisabled(!(e && u == 3));
+    h.GainOffset->SetDisabled(!(e && u == 3));
+    h.AttenUnit->SetDisabled(!e);
+    ChannelAttenUnitChanged(state, ch);
+}
+
+void UpdateMainFormChannelEditors(TProgramState& state, int ch, bool noBreak) {
+    if (!noBreak) BreakAcq(state);
+    UpdateChannelSettingsEnabling(state, ch);
+    if (ch <= 1) {
+        const std::string n = std::to_string(ch + 1);
+        const std::string prefix = ChannelTdrPrefix(state, ch);
+        const TChannelHandlers& h = H(state, ch);
+        const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
+        CallHook(AcqHooks(state).BindMainChannelEditors, ch, "Ch" + n + ":" + prefix + "Scale",
+                 ofs ? "Ch" + n + ":" + prefix + "Offset" : "Ch" + n + ":Position");
+    }
+    CallHook(AcqHooks(state).RebindChannelSideMenus, ch);
+}
+
+void RefreshLevelControls(TProgramState& state) {
+    Unit(state).LevelControlsRefreshPending = false;
+    CallHook(AcqHooks(state).RefreshLevelControlsAfterAcquisition);
+}
+
+void BreakIfGreyOrColourGrade(TProgramState& state, int source) {
+    const auto& p = state.Signal.Hooks.PersistenceOfSource;
+    if (!p) return;
+    const int v = p(source);
+    if (v >= 3 && v <= 6) BreakAcq(state);
+}
+
+}  // namespace zs

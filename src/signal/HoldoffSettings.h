@@ -1,0 +1,167 @@
+#pragma once
+// Holdoff by time, random time or trigger events, and pattern lock: with the pattern length in bits as
+// the event count (times a multiple) every sweep starts at the same bit of a repeating pattern; a start
+// bit and an additional delay choose which bit is shown. Also the trigger-frequency measurement that
+// events holdoff depends on, and the bit-by-bit eye-line scan.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zs {
+
+class TDoubleEditApplHandler;
+class TIntEditApplHandler;
+class TLabelApplHandler;
+class TOnOffAppleHandler;
+class TRadioSwApplHandler;
+struct TProgramState;
+
+enum THoldoffPatternMode : int { hpmTime = 0, hpmRandom = 1, hpmEvents = 2, hpmPattern = 3, hpmAutoPatt = 4 };
+enum TPatternLockMode : int { plmOff = 0, plmAutoDetect = 1, plmManual = 2 };
+
+class THoldoffModeObj {
+public:
+    // The setters below recompute the multiplicity (through OnChange) when the value moved.
+    void SetHoldoffByEventsFreq(double f);
+    void SetExtDivider(int d);
+    void SetEventsOrPatternLength(int n);
+    void SetPatternLock(bool v);
+    void SetFindPatternSearch(bool v);
+    void SetMinHoldoffSec(double v);
+    void SetHoffByEvents(bool v);
+
+    double HoldoffByEventsFreq() const { return FHoldoffByEventsFreq; }
+    int ExtDivider() const { return FExtDivider; }
+    int EventsOrPatternLength() const { return FEventsOrPatternLength; }
+    bool PatternLock() const { return FPatternLock; }
+    double MinHoldoffSec() const { return FMinHoldoffSec; }
+    bool EveryBit() const { return FEveryBit; }
+    bool HoffByEvents() const { return FHoff_By_Events; }
+    int Multiplicity() const { return FKratnostjPatternaOrEvents; }
+    bool FindPatternSearch() const { return FFindPatternTrigger_Calibration_Process; }
+
+    double TriggerFreq = 0;      // measured, after the instrument's prescaler
+    int InputDividerForTrig = 1;  // prescaler of the current style
+    int FreqMeterDivider = 1;     // 1, 2, 4, 8, 16 or 32
+    bool MustMeasFreq = false;
+    // The 3000 ms re-measurement timer of pattern lock.
+    bool TimerEnabled = false;
+    std::chrono::steady_clock::time_point TimerDeadline{};
+    // The instrument divides holdoff events itself (asked through the hooks).
+    bool CanDivideHoldoffEvents = true;
+
+    double InputFreq() const { return InputDividerForTrig * TriggerFreq; }
+    double BitRate() const { return InputFreq() * FExtDivider; }
+    double FreqMeterFreq() const;
+    int InternalDivider() const;
+    int AllDividers() const { return InternalDivider() * FExtDivider; }
+    // The register code of a start bit.
+    int GetCodeOfRegisterForBit(int Bit) const;
+
+    // Computes the multiplicity and start-bit flag; true when it should be sent (holdoff by events).
+    bool RecalcMultiplicity();
+    void SetEveryBit(bool v) { FEveryBit = v; }
+
+    std::function<void()> OnChange;
+
+private:
+    void Changed();
+    double FHoldoffByEventsFreq = 0;
+    int FExtDivider = 1;
+    int FEventsOrPatternLength = 127;
+    bool FPatternLock = false;
+    double FMinHoldoffSec = 2e-6;
+    bool FEveryBit = false;
+    bool FHoff_By_Events = false;
+    int FKratnostjPatternaOrEvents = 1;
+    bool FFindPatternTrigger_Calibration_Process = false;
+};
+
+class THoldoffTimeLimitator {
+public:
+    double Limit() const { return FHoldoffTimeLimit; }
+    // For a limit that moved by more than 1 %: the minimum of the holdoff times becomes the larger of
+    // 1 us and the limit, and the requested times of the current mode are applied again.
+    void SetLimit(TProgramState& state, double v);
+
+private:
+    double FHoldoffTimeLimit = 0;
+};
+
+struct THoldoffUnit {
+    THoldoffModeObj Obj;
+    THoldoffTimeLimitator Limitator;
+
+    TRadioSwApplHandler* HoffPattMd = nullptr;
+    TRadioSwApplHandler* HoldoffMd = nullptr;
+    TRadioSwApplHandler* PatternLockMode = nullptr;
+    TDoubleEditApplHandler* HoldoffTime = nullptr;
+    TDoubleEditApplHandler* ReqHoldoffTime = nullptr;
+    TDoubleEditApplHandler* RandMin = nullptr;
+    TDoubleEditApplHandler* RandMax = nullptr;
+    TDoubleEditApplHandler* ReqRandMin = nullptr;
+    TDoubleEditApplHandler* ReqRandMax = nullptr;
+    TIntEditApplHandler* Events = nullptr;
+    TIntEditApplHandler* PattLen = nullptr;
+    TIntEditApplHandler* ExtDivider = nullptr;
+    TLabelApplHandler* DRateLabel = nullptr;
+    TIntEditApplHandler* PattDelay = nullptr;
+    TOnOffAppleHandler* PattAddDelay = nullptr;
+    TOnOffAppleHandler* PattEyeLine = nullptr;
+    TIntEditApplHandler* PattScanBits = nullptr;
+    TLabelApplHandler* DividerLabel = nullptr;
+    TLabelApplHandler* PatternBitLabel = nullptr;
+
+    int ModeBefore = hpmTime;
+    bool WasEventsOrPattern = false;
+    int LastNonPatternMode = hpmTime;
+    bool ResetRunning = false;
+    bool StartBitChanged = false;
+    int CurrentScanBit = 0;
+    // The counter measurement in progress and the last measurement's time.
+    bool MeasurementPending = false;
+    std::chrono::steady_clock::time_point LastMeasurement{};
+    std::chrono::steady_clock::time_point PendingSince{};
+    // The trigger frequency shown (the bit rate), in Hz.
+    double ShownFrequency = 0;
+};
+
+void RegisterHoldoffCommands(TProgramState& state);
+void InitHoldoffUnit(TProgramState& state);
+
+int GetHoldoffPatternMode(const TProgramState& state);
+bool IsHoldoffByEventsOrPattern(const TProgramState& state);
+bool IsPatternMode(const TProgramState& state);
+int GetPatternLength(const TProgramState& state);
+int GetPatternDelay(const TProgramState& state);
+int GetEventsCount(const TProgramState& state);
+void SetHoldoffTime(TProgramState& state, double x);
+double GetHoldoffByPatternTime(const TProgramState& state);
+void LimitHoldoffTimeMax(TProgramState& state);
+bool IsPatternEyeLineOn(const TProgramState& state);
+bool IsPatternEyeLineAveraging(TProgramState& state);
+int CurrentPatternBitOffset(const TProgramState& state);
+void StepPatternEyeLineBit(TProgramState& state, bool restart);
+int GetMaxScanBits(const TProgramState& state);
+void UpdateTriggerFrequencyMeasurement(TProgramState& state, bool force);
+double MeasureTriggerFrequency(TProgramState& state, int timeoutMs);
+// The fresh value the "Trig:Freq:Meas" query answers: -1 while the link is broken.
+double FreshTriggerFrequency(TProgramState& state);
+void RestartTrigFreqMeasurement(TProgramState& state);
+void CheckAndCorrectFreqForPatternLockMode(TProgramState& state);
+// Polls the pattern-lock timer (the main tick calls it).
+void PollPatternLockTimer(TProgramState& state);
+// 20 s as a fraction of a day.
+inline constexpr double FreqCounterTimeout() { return 1.0 / 4320; }
+// Sets the pattern length and the events count (the dialog and the pattern search).
+void SetPatternLengthAndEvents(TProgramState& state, int n);
+// Reads the events frequency (setting up the meter divider when needed); false with the error text
+// (empty for a frequency outside what the counter takes).
+bool SetupEventsFrequency(TProgramState& state, bool fresh, std::string& error);
+void ShowLowFrequencyMessage(TProgramState& state);
+// The holdoff mode as the program sets it.
+void SetHoldoffPatternMode(TProgramState& state, int mode);
+void ReplayHoldoffSettings(TProgramState& state);
+
+}  // namespace zs

@@ -1,0 +1,73 @@
+#pragma once
+// The candidate pattern lengths of the automatic pattern search ("~PatternLentgth.lst" in the "Setup
+// Files" folder) and the logic of the "Pattern Length List" dialog, which also sets the pattern length.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zs {
+
+struct TProgramState;
+
+inline constexpr const char* kPatternLengthListFileName = "~PatternLentgth.lst";
+inline constexpr int kMaxPatternLengths = 1025;
+
+// 2^n - 1 and 2^n for n = 7..15: 127, 128, 255, 256, ..., 32767, 32768.
+std::vector<int32_t> TypicalPatternLengths();
+// Blanks at both ends removed, then the decimal digits at the start; 0 without leading digits.
+int32_t ParsePatternLengthLine(const std::string& line);
+// "127   (2^7-1)", "128   (2^7)" for the typical lengths, else the number alone.
+std::string PatternLengthItemText(int32_t n);
+
+struct TPatternLengthList {
+    std::vector<int32_t> Values;
+    bool WriteFailed = false;
+    std::string LastLoadError;
+    int Count() const { return static_cast<int>(Values.size()); }
+};
+
+std::string PatternLengthListFilePath();
+bool WriteDefaultPatternLengthList(TProgramState& state);
+// Loads the list, creating a missing file with the typical lengths. A file that cannot be read, holds
+// more than 1025 lengths or a line without a leading number is reported and the typical lengths are
+// used; the file is left as it is.
+void LoadPatternLengthList(TProgramState& state);
+
+class TPatternLengthListDialog {
+public:
+    explicit TPatternLengthListDialog(TProgramState& state);
+
+    void Show();
+    void SetEditText(const std::string& text);
+    void SelectItem(int index);
+    void Add();
+    void AddTypical();
+    void Delete();
+    void DeleteAll();
+    void Ok();
+
+    const std::vector<std::string>& Items() const { return FItems; }
+    const std::string& EditText() const { return FEditText; }
+    bool AddEnabled() const { return FAddEnabled; }
+    bool DeleteEnabled() const { return FDeleteEnabled; }
+    bool LengthChanged() const { return FLengthChanged; }
+    int Selected() const { return FSelected; }
+    static constexpr const char* kLabel = "Pattern Length (Min: 31, Max: 65535):";
+
+private:
+    bool Insert(int32_t n, const std::string& text);
+    int IndexOf(int32_t n) const;
+    void UpdateAdd();
+
+    TProgramState& FState;
+    std::vector<std::string> FItems;
+    std::string FEditText = "empty";
+    int FSelected = -1;
+    bool FAddEnabled = false;
+    bool FDeleteEnabled = false;
+    bool FLengthChanged = false;
+};
+
+void ShowPatternLengthListDialog(TProgramState& state);
+
+}  // namespace zs

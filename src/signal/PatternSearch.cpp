@@ -1,0 +1,264 @@
+#include "signal/PatternSearch.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/DialogService.h"
+#include "core/MainCommands.h"
+#include "instrument/TextProtocol.h"
+#include "signal/AcqSettingsCommon.h"
+#include "signal/ChannelSettings.h"
+#include "signal/HoldoffSettings.h"
+#include "signal/SignalSettingsAccess.h"
+#include "signal/TimeBaser.h"
+
+namespace zs {
+
+namespace {
+
+// Sets a selector to the item of that name, or a switch, when the setting is filed.
+void SetChoice(TProgramState& s, const std::string& path, const std::string& item) {
+    if (auto* h = FindAs<TRadioSwApplHandler>(s, path)) {
+        const int i = h->FindItem(item);
+        if (i >= 0) h->ChangeValueFromProgram(i);
+    }
+}
+void SetFirstChoice(TProgramState& s, const std::string& path) {
+    if (auto* h = FindAs<TRadioSwApplHandler>(s, path)) h->ChangeValueFromProgram(0);
+}
+void SetSwitch(TProgramState& s, const std::string& path, bool on) { SetOnOffSetting(&s.Env(), path, on); }
+
+std::string Fmt(const char* format, double m, long long n) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, format, m, static_cast<int>(n));
+    return buf;
+}
+
+}  // namespace
+
+TFindPatternTrig::TFindPatternTrig(TProgramState& state, int channel, double bitRate)
+    : FState(state), FChannel(channel), FBitRate(bitRate) {
+    FProgressMax = state.Signal.PatternLengths.Count() + 2;
+}
+
+void TFindPatternTrig::Show() {
+    FState.Signal.Holdoff.Obj.SetFindPatternSearch(true);
+    FStage = fsFindMeanAndDisp;
+    FResult = frNone;
+    SetRunControlRun(FState);
+}
+
+void TFindPatternTrig::Close(TFindResult result) {
+    if (FResult != frNone) return;
+    FResult = result;
+    FState.Signal.Holdoff.Obj.SetFindPatternSearch(false);
+}
+
+void TFindPatternTrig::SetLength(int n) {
+    FLength = n;
+    SetPatternLengthAndEvents(FState, n);
+}
+
+void TFindPatternTrig::AdvanceProgress() {
+    ++FProgress;
+    FProgressPercent = static_cast<int>(std::nearbyint(FProgress * 100.0 / std::max(FProgressMax, 1)));
+}
+
+int TFindPatternTrig::CountTransitions() const {
+    const TSignalObj& sig = FState.Signal.YT(FChannel);
+    int t = 0;
+    bool armed = false;
+    for (int i = 0; i < sig.KolPointsAbs(); ++i) {
+        const double v = sig.GetReAbs(i);
+        if (v == NoPointValue) continue;
+        if (v < FPerc33Voltage) armed = true;
+        else if (armed && v > FPerc67Voltage) {
+            ++t;
+            armed = false;
+        }
+    }
+    return t;
+}
+
+void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
+    if (Closed()) return;
+    if (Trace) Trace("Stage=" + std::to_string(FStage));
+    const TSignalObj& sig = FState.Signal.YT(FChannel);
+    const auto& list = FState.Signal.PatternLengths.Values;
+    switch (FStage) {
+        case fsFindMeanAndDisp: {
+            for (int i = 0; i < sig.KolPointsAbs(); ++i)
+                if (sig.GetReAbs(i) != NoPointValue) FStat1.AddItem(sig.GetReAbs(i));
+            if (FStat1.n() <= 100) return;
+            const int len = GetPatternLength(FState);
+            if (len == 61) return SetLength(73);
+            if (len == 73) return SetLength(89);
+            // Lengths 61, 73 and 89 lock to nothing: the statistics are those of the signal itself.
+            FMeanVoltage = FStat1.M();
+            FDispVoltage = FStat1.D();
+            FPerc67Voltage = FMeanVoltage + FDispVoltage / 3;
+            FPerc33Voltage = FMeanVoltage - FDispVoltage / 3;
+            FTestPoint = 0;
+            SendOnOff(FState, "Pattern:On", true);
+            CallHook(AcqHooks(FState).SimPatternOn);
+            SetChoice(FState, "Acq:Mode", "Average");
+            if (auto* n = FindAs<TIntEditApplHandler>(FState, "Acq:NAvg")) n->ChangeValueFromProgram(32);
+            FAddDelayResult = false;
+            FStat1.NewStat();
+            SetLength(list.empty() ? GetPatternLength(FState) : list[0]);
+            if (auto* d = FState.Signal.Holdoff.PattAddDelay) d->ChangeValueFromProgram(false);
+            FStage = fsFindPattern;
+            FAveragingIndex = 0;
+            return;
+        }
+        case fsFindPattern: {
+            // The averages settle over four acquisitions.
+            if (FAveragingIndex <= 3) {
+                ++FAveragingIndex;
+                return;
+            }
+            const int t = CountTransitions();
+            CallHook(AcqHooks(FState).RepaintChannel, FChannel);
+            FStat1.NewStat();
+            FStat2.NewStat();
+            FStat3.NewStat();
+            for (int i = 0; i < sig.KolPointsAbs(); ++i) {
+                const double v = sig.GetReAbs(i);
+                if (v == NoPointValue) continue;
+                if (v > FPerc67Voltage)
+                    FStat1.AddItem(v);
+                else if (v < FPerc33Voltage)
+                    FStat2.AddItem(v);
+                else
+                    FStat3.AddItem(v);
+            }
+            if (Trace) {
+                Trace(Fmt(" Stat1: M,N = %.3gd, %d;  ", FStat1.M(), FStat1.n()));
+                Trace(Fmt(" Stat2: M,N = %.3gd, %d;  ", FStat2.M(), FStat2.n()));
+                Trace(Fmt(" Stat3: M,N = %.3gd, %d;  ", FStat3.M(), FStat3.n()));
+            }
+            const double g = FStat3.n() == 0 ? 555555.0
+                                             : static_cast<double>(FStat1.n() + FStat2.n()) / static_cast<double>(FStat3.n());
+            if (Trace) Trace(" Fnd := " + std::to_string(g > 1 ? 1 : 0));
+            AdvanceProgress();
+            if (g > 1) {
+                for (int ch = 0; ch < ModelChannelCount(FState); ++ch)
+                    SetChoice(FState, "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Vectors");
+                FTransitionsWithoutDelay = t;
+                FAddDelayResult = true;
+                if (auto* d = FState.Signal.Holdoff.PattAddDelay) d->ChangeValueFromProgram(true);
+                FStage = fsFindDelayPred;
+            } else if (FTestPoint < static_cast<int>(list.size()) - 1) {
+                ++FTestPoint;
+                FAveragingIndex = 0;
+                SetLength(list[static_cast<size_t>(FTestPoint)]);
+                if (Trace) Trace(" New L = " + std::to_string(FLength) + " ");
+            } else {
+                FStage = fsNotFind;
+                FState.Env().DialogService().ShowMessage(SignalText(&FState.Env(), "PatternNOTFound"));
+            }
+            return;
+        }
+        case fsFindDelayPred: {
+            const int withDelay = CountTransitions();
+            FProgressPercent = 100;
+            if (Trace)
+                Trace(" wo/w del: " + std::to_string(FTransitionsWithoutDelay) + " / " + std::to_string(withDelay) + " ");
+            // The delay is needed only when it loses more than one transition.
+            if (withDelay + 1 >= FTransitionsWithoutDelay) FAddDelayResult = false;
+            if (auto* d = FState.Signal.Holdoff.PattAddDelay) d->ChangeValueFromProgram(FAddDelayResult);
+            Close(frOk);
+            return;
+        }
+        case fsNotFind: Close(frCancel); return;
+        case fsFinish: Close(frOk); return;
+        default: return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+bool IsPatternSearchRunning(const TProgramState& s) { return s.Signal.PatternSearch.Form != nullptr; }
+
+void StartAutoFindPattern(TProgramState& s, double bitRate) {
+    TAcqSettingsHooks& hooks = AcqHooks(s);
+    if (!StartupFinished(s) || !hooks.RunFindPatternForm || IsPatternSearchRunning(s)) return;
+    // 1. One undo step holds everything prepared below, so that it is undone as a whole afterwards; the
+    // buffer takes it even while the user's undo is switched off.
+    const bool undoWasEnabled = s.Undo().Enabled();
+    s.Undo().SetEnabled(true);
+    s.Undo().StartPutting();
+    // 2. Prepare.
+    int channel = 0;
+    for (int ch = 0; ch < ModelChannelCount(s); ++ch)
+        if (IsChannelDisplayed(s, ch)) {
+            channel = ch;
+            break;
+        }
+    SetPatternLengthAndEvents(s, 61);
+    const int runState = GetRunControlState(s);
+    SetRunControlStop(s);
+    BreakAcq(s);
+    const bool timer = hooks.IsRegisterTimerEnabled && hooks.IsRegisterTimerEnabled();
+    CallHook(hooks.SetRegisterTimerEnabled, false);
+    SetChoice(s, "Acq:Mode", "Sample");
+    for (int f = 1; f <= 4; ++f) SetSwitch(s, "F" + std::to_string(f) + ":On", false);
+    SetChoice(s, "Displ:TraceMode", "PerTrace");
+    for (int ch = 0; ch < ModelChannelCount(s); ++ch) {
+        SetChoice(s, "Displ:" + ChannelMnemonicPrefix(ch) + "Persistence", "Simple");
+        SetChoice(s, "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Dots");
+    }
+    SetFirstChoice(s, "Displ:Gratic");
+    SetChoice(s, "Displ:Format", "YT");
+    SetChoice(s, "Eye:Measure", "Off");
+    SetChoice(s, "Hist:Axis", "Off");
+    SetSwitch(s, "Limit:TestOn", false);
+    SetChoice(s, "Meas:Display", "Off");
+    SetChoice(s, "Mark:Type", "Off");
+    SetSwitch(s, "Mask:TestOn", false);
+    SetRecordLength(s, 500);
+    if (TRadioSwApplHandler* u = s.Signal.TimeBase.Units) u->ChangeValueFromProgram(0);
+    if (bitRate > 0) SetTimeBaseExact(s, smsRandom, 500, 16 / (bitRate * 500));
+    if (auto* d = s.Signal.Holdoff.PattDelay) d->ChangeValueFromProgram(0);
+    if (auto* e = s.Signal.Holdoff.PattEyeLine) e->ChangeValueFromProgram(false);
+
+    // 3. The window.
+    TFindPatternTrig form(s, channel, bitRate);
+    s.Signal.PatternSearch.Form = &form;
+    struct TClear {
+        TProgramState& st;
+        TFindPatternTrig& f;
+        ~TClear() {
+            f.Close(frCancel);
+            st.Signal.PatternSearch.Form = nullptr;
+        }
+    } clear{s, form};
+    form.Show();
+    hooks.RunFindPatternForm(form);
+    form.Close(frCancel);  // a window closed by the user cancels
+    const TFindResult result = form.Result();
+    const int length = form.GetLength();
+    const bool addDelay = form.AddDelayResult();
+    const int extDivider = form.GetExternalDivider();
+
+    // 4. Every prepared setting returns (the search still counts as running, so that the values put back
+    // are not taken as a user's choice).
+    s.Undo().ReplayUndoOrRedo(false, true);
+    s.Undo().SetEnabled(undoWasEnabled);
+    SetRunControlState(s, runState);
+    CallHook(hooks.SetRegisterTimerEnabled, timer);
+
+    // 5. The result.
+    if (result == frOk) {
+        SetPatternLengthAndEvents(s, length);
+        if (auto* d = s.Signal.Holdoff.PattAddDelay) d->ChangeValueFromProgram(addDelay);
+        // The search finds no external divider (0): the user's divider stays.
+        if (extDivider >= 1)
+            if (auto* x = s.Signal.Holdoff.ExtDivider) x->ChangeValueFromProgram(extDivider);
+    } else {
+        SetHoldoffPatternMode(s, s.Signal.Holdoff.LastNonPatternMode);
+        CallHook(hooks.FocusMainSystemPanel);
+    }
+}
+
+}  // namespace zs

@@ -1,0 +1,1043 @@
+#include "signal/TimeBaser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "common/Assert.h"
+#include "common/DotFormat.h"
+#include "common/NumericProcs.h"
+#include "common/TextUtil.h"
+#include "core/InstrumentIdentity.h"
+#include "framework/ValueText.h"
+#include "instrument/TextProtocol.h"
+#include "signal/AcqSettingsCommon.h"
+#include "signal/HoldoffSettings.h"
+#include "signal/SignalSettingsAccess.h"
+#include "signal/TriggerSettings.h"
+
+namespace zs {
+
+uint32_t MaxSignalLenOfChannels(TNumberOfChannels n) {
+    switch (n) {
+        case noch1: return 250000;
+        case noch2: return 125000;
+        default: return 62500;
+    }
+}
+
+TNumberOfChannels NumberOfChannelsOfMaxLen(uint32_t len) {
+    if (len > 125000) return noch1;
+    if (len > 62500) return noch2;
+    return noch3_4;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Peak detect.
+
+void TPeakDetectParameters::SetRecLen(int n) {
+    if (n == FRecLen) return;
+    FRecLen = n;
+    Recalc();
+}
+void TPeakDetectParameters::SetNChannels(int n) {
+    if (n == FNChannels) return;
+    FNChannels = n;
+    Recalc();
+}
+void TPeakDetectParameters::SetTimeByPoint(double t) {
+    if (!DiffersByPercent(0.01, t, FTimeByPoint)) return;
+    FTimeByPoint = t;
+    Recalc();
+}
+void TPeakDetectParameters::SetPossible(bool v) {
+    if (v == FPossible) return;
+    FPossible = v;
+    Recalc();
+}
+void TPeakDetectParameters::SetModeOn(bool v) {
+    if (v == FModeOn) return;
+    FModeOn = v;
+    Recalc();
+}
+
+int TPeakDetectParameters::ComputeRatio() const {
+    if (!(FPossible && FModeOn)) return 0;
+    const int64_t points = static_cast<int64_t>(std::max(FRecLen, 1)) * std::max(FNChannels, 1);
+    // More points than the instrument's peak buffer holds leaves the plain ratio 2.
+    const int64_t k = 256000 / points;
+    const double T = FTimeByPoint;
+    if (k < 2 || !(T > 0)) return 2;
+    double b = NextRealTimeSamplePeriod(true, T / static_cast<double>(k));
+    while (b > 0 && b < T * 1.00001) {
+        const double r = 2 * T / b;
+        const double n = std::nearbyint(r);
+        if (std::fabs(r - n) < 1e-5) return static_cast<int>(n);
+        b = NextRealTimeSamplePeriod(false, b);
+    }
+    return 2;
+}
+
+void TPeakDetectParameters::Recalc() {
+    const int p = ComputeRatio();
+    if (p != FCurrentPeakDetectParameter) {
+        FCurrentPeakDetectParameter = p;
+        if (SendRatio) SendRatio(p);
+    }
+    if (ShowDetectInterval) ShowDetectInterval(GetDetectInterval());
+}
+
+double TPeakDetectParameters::GetDetectInterval() const {
+    if (FCurrentPeakDetectParameter < 1e-12) return 1;
+    return FTimeByPoint * 2 / FCurrentPeakDetectParameter;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+TTimeBaseUnit& TB(TProgramState& s) { return s.Signal.TimeBase; }
+const TTimeBaseUnit& TB(const TProgramState& s) { return s.Signal.TimeBase; }
+TTimeBaser& Baser(TProgramState& s) {
+    ZS_ASSERT(s.Signal.TimeBase.TimeBaser != nullptr, "The timebase object is not created");
+    return *s.Signal.TimeBase.TimeBaser;
+}
+const TTimeBaseSolver& SolverOf(const TProgramState& s) {
+    ZS_ASSERT(s.Signal.TimeBase.TimeBaser != nullptr, "The timebase object is not created");
+    return s.Signal.TimeBase.TimeBaser->Solver();
+}
+
+std::string Prefixed(double v, int digits) { return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, ""); }
+
+const char* const kModeTexts[] = {"RT", "ET", "Roll"};
+
+void UpdateDurationLabel(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    if (!u.Duration) return;
+    const double d = GetRecLen(s) * GetSamplePeriod(s);
+    u.Duration->ChangeValueFromProgram(Prefixed(d, 5) + "s  " + kModeTexts[std::clamp(GetSamplingMode(s), 0, 2)]);
+}
+
+void OnSampleRateChanged(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    const double rate = GetSampleRate(s);
+    u.PeakDetect.SetTimeByPoint(1 / rate);
+    if (u.Resolution) u.Resolution->ChangeValueFromProgram(Prefixed(1 / rate, 5) + "s");
+    CallHook(AcqHooks(s).SetAcqTopText, 1, Prefixed(rate, 5) + SignalText(&s.Env(), "Sampl_s"));
+    UpdateDurationLabel(s);
+    CallHook(Senders(s).SendTimeByPoint, 1 / GetAdcSampleRate(s));
+    CallHook(AcqHooks(s).RefreshRealTimeTimeCorrection);
+    s.Signal.Deskew.SetPhysSecByPoint(1 / rate);
+    if (IsRandomEtMode(s)) UpdatePretriggerPoints(s);
+    CallHook(AcqHooks(s).RefreshSampleIntervalNs);
+}
+
+void OnScaleChanged(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    const bool fromUser = Baser(s).ChangeFromControl();
+    if (fromUser || u.ScaleChangeFlagged) u.EditedUnit = -1;
+    BreakAcq(s);
+    UpdateScaleInUnits(s);
+    CallHook(AcqHooks(s).SetAcqTopText, 0, Prefixed(GetTimeScaleValue(s), 5) + "s/");
+    UpdateDelayLimits(s);
+    if (fromUser && !IsRollMode(s) && u.TrPosDel && u.TrigPos && u.Delay) {
+        if (IsDelayMode(s))
+            u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (GetTimeScaleValue(s) * 10) - 0.5) * 100);
+        else
+            u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * GetTimeScaleValue(s) * 10);
+    }
+    if (IsRandomEtMode(s)) UpdatePretriggerPoints(s);
+}
+
+std::string RecordLengthTopText(int n) {
+    if (n >= 1000) return FloatToStrFDot(ffGeneral, 3, 0, n / 1000.0) + "KS";
+    return std::to_string(n) + " S";
+}
+
+void OnRecordLengthChanged(TProgramState& s) {
+    const int n = GetRecLen(s);
+    CallHook(AcqHooks(s).SetAcqTopText, 2, RecordLengthTopText(n));
+    CallHook(AcqHooks(s).SetAcqRestartFlags);
+    BreakAcq(s);
+    CallHook(AcqHooks(s).UpdateAcqModeText);
+    UpdatePretriggerPoints(s);
+    UpdateDurationLabel(s);
+    CallHook(AcqHooks(s).CalcMaxNSegments);
+    CallHook(AcqHooks(s).SetEventsAveragingLength, n);
+}
+
+void UnitsChanged(TProgramState& s, bool enableBitRate);
+void OnTriggerPositionChanged(TProgramState& s, TAppleHandler* h);
+
+const char* const kPersistenceSources[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"};
+
+void OnModeChanged(TProgramState& s, int mode, int oldMode) {
+    (void)oldMode;
+    TTimeBaseUnit& u = TB(s);
+    TAcqSettingsHooks& hooks = AcqHooks(s);
+    const bool roll = mode == smsRoll;
+    CallHook(hooks.RepaintMemoryBars);
+    UpdateMemoBars(s);
+    CallHook(hooks.TimebaseSideMenusModeChanged, mode);
+    CallHook(hooks.DisableAcqModesForSamplingMode);
+    RefreshTriggerAfterSamplingModeChange(s, roll);
+    const bool segmented = IsSegmentedAcquisition(s);
+    if (!segmented) CallHook(hooks.FreeSegmentOverlays);
+    u.PeakDetect.SetPossible(mode == smsRealTime);
+    // Roll mode draws every source simply and on the plain screen formats.
+    for (const char* src : kPersistenceSources) {
+        if (auto* p = FindAs<TRadioSwApplHandler>(s, std::string("Displ:") + src + ":Persistence")) {
+            if (roll) {
+                p->ChangeValueFromProgram(0);
+                p->SetDisableBtns(~uint64_t{1});
+            } else {
+                p->SetDisableBtns(0);
+            }
+        }
+    }
+    if (auto* f = FindAs<TRadioSwApplHandler>(s, "Displ:Format")) {
+        if (roll) {
+            if (f->GetValueForProgram() > 3) f->ChangeValueFromProgram(0);
+            f->SetDisableBtns(~uint64_t{0xF});
+        } else {
+            f->SetDisableBtns(0);
+        }
+    }
+    if (!ReadingInstrumentState(s)) UpdateTriggerFrequencyMeasurement(s, true);
+    CallHook(Senders(s).SendTbModeCommand, mode, segmented);
+    CallHook(Senders(s).ReadAdcInfoOfChannels, false);
+    if (u.TrPosDel) {
+        if (roll) u.TrPosDel->ChangeValueFromProgram(1);
+        u.TrPosDel->SetDisabled(roll);
+    }
+    if (u.Units) {
+        if (roll) u.Units->ChangeValueFromProgram(0);
+        u.Units->SetDisabled(roll);
+    }
+    if (u.TrigPos) u.TrigPos->SetDisabled(roll);
+    if (u.Delay) u.Delay->SetDisabled(roll);
+    if (!roll && u.TrigPos) OnTriggerPositionChanged(s, u.TrigPos);
+    UnitsChanged(s, false);
+    CallHook(Senders(s).SendTimeByPoint, 1 / GetAdcSampleRate(s));
+    s.Signal.Deskew.SetPhysSecByPoint(1 / GetSampleRate(s));
+    s.Signal.Deskew.SetRealRandom(mode == smsRandom);
+    UpdateDelayLimits(s);
+    CallHook(hooks.RebindAdjustmentSideMenus);
+    UpdatePretriggerPoints(s);
+    if (u.TrPosDel) {
+        const bool delay = IsDelayMode(s);
+        CallHook(hooks.BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
+                 std::string("Timebase ") + (delay ? "Delay" : "Trigger Position"));
+    }
+    CallHook(hooks.UpdateSamplingModeText);
+}
+
+// --- Units -----------------------------------------------------------------------------------------
+
+double UnitToTime(TProgramState& s, int unit, double v) {
+    if (unit == 0) return v;
+    if (unit == 1) return BitsToTime(s, v);
+    const auto& f = AcqHooks(s).DistanceToTime;
+    return f ? f(unit, v) : v;
+}
+
+bool TimeToUnit(TProgramState& s, int unit, double t, double& v) {
+    if (unit == 0) {
+        v = t;
+        return true;
+    }
+    if (unit == 1) {
+        v = TimeToBits(s, t);
+        return true;
+    }
+    const auto& f = AcqHooks(s).TimeToDistance;
+    if (!f) return false;
+    v = f(unit, t);
+    return true;
+}
+
+// The unit scales are numbers in their unit; the limits of non-time units are the time limits
+// 5e-8 .. 0.0032 s/div expressed in the unit.
+void UpdateUnitScaleLimits(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    for (int unit = 1; unit <= 4; ++unit) {
+        TDoubleEditApplHandler* h = u.UnitScale[static_cast<size_t>(unit)];
+        double lo = 0, mid = 0, hi = 0;
+        if (!h || !TimeToUnit(s, unit, u.MinScaleForNonTimeUnits, lo) || !TimeToUnit(s, unit, 1e-8, mid) ||
+            !TimeToUnit(s, unit, u.MaxScaleForNonTimeUnits, hi))
+            continue;
+        if (!(hi > lo && lo > 0)) continue;
+        h->SetMax(hi);
+        h->SetMin(lo);
+        h->SetMid(std::max(mid, lo));
+    }
+}
+
+void ApplyUnitScale(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    const int unit = GetHorizontalUnits(s);
+    if (unit == 0) return;
+    TDoubleEditApplHandler* h = u.UnitScale[static_cast<size_t>(unit)];
+    if (!h) return;
+    double t = UnitToTime(s, unit, h->GetValueForProgram());
+    t = std::clamp(t, u.MinScaleForNonTimeUnits, u.MaxScaleForNonTimeUnits);
+    SetTimeScale(s, t);
+}
+
+void OnUnitScaleChanged(TProgramState& s, int unit, TAppleHandler* h) {
+    if (unit != GetHorizontalUnits(s) || !FromUser(h)) return;
+    TTimeBaseUnit& u = TB(s);
+    u.EditedUnit = unit;
+    ApplyUnitScale(s);
+}
+
+void OnBitRateChanged(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    const int unit = GetHorizontalUnits(s);
+    TDoubleEditApplHandler* h = unit > 0 ? u.UnitScale[static_cast<size_t>(unit)] : nullptr;
+    const double remembered = h ? h->GetValueForProgram() : 0;
+    UpdateUnitScaleLimits(s);
+    if (h) h->ChangeValueFromProgram(remembered);
+    ApplyUnitScale(s);
+    const int edited = u.EditedUnit;
+    u.EditedUnit = unit;
+    UpdateScaleInUnits(s);
+    u.EditedUnit = edited;
+    if (h) h->ChangeValueFromProgram(remembered);
+}
+
+void UnitsChanged(TProgramState& s, bool enableBitRate) {
+    TTimeBaseUnit& u = TB(s);
+    BreakAcq(s);
+    const int unit = GetHorizontalUnits(s);
+    for (int k = 1; k <= 4; ++k)
+        if (TDoubleEditApplHandler* h = u.UnitScale[static_cast<size_t>(k)]) h->SetInvisible(k != unit);
+    if (u.TimeBaser)
+        if (TPseudo_EditApplHandler* p = u.TimeBaser->PseudoHandler(ttbpScale)) p->SetInvisible(unit != 0);
+    if (enableBitRate) {
+        if (u.BitRate) u.BitRate->SetDisabled(unit != 1);
+    } else {
+        CallHook(AcqHooks(s).SetAcqRestartFlags);
+    }
+    CallHook(AcqHooks(s).BindTimePerDivEditor, GetHorScaleMnemonic(s));
+    CallHook(AcqHooks(s).TimebaseSideMenusUnitsChanged);
+}
+
+void OnUnitsChanged(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    const int now = u.Units->GetValueForProgram();
+    if (u.UnitsBeforeChange == 0) {
+        if (TDoubleEditApplHandler* b = u.UnitScale[1]) {
+            UpdateUnitScaleLimits(s);
+            b->ChangeValueFromProgram(TimeToBits(s, GetTimeScaleValue(s)));
+        }
+    } else if (now == 1 && u.UnitScale[1]) {
+        SetTimeScale(s, BitsToTime(s, u.UnitScale[1]->GetValueForProgram()));
+    }
+    UnitsChanged(s, true);
+}
+
+void OnStopBitChanged(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    if (u.UnitScale[1] && u.StopBit) u.UnitScale[1]->ChangeValueFromProgram((u.StopBit->GetValueForProgram() + 20) / 10.0);
+}
+
+// --- Priorities ------------------------------------------------------------------------------------
+
+void OnPriorityChanged(TProgramState& s, TAppleHandler* changed) {
+    TTimeBaseUnit& u = TB(s);
+    if (!u.Prior1 || !u.Prior2) return;
+    const int p1 = u.Prior1->GetValueForProgram();
+    if (changed == u.Prior1) {
+        if (u.Prior2->GetValueForProgram() == p1) {
+            // The secondary's change finishes the job.
+            u.Prior2->SetDisableBtns(0);
+            u.Prior2->ChangeValueFromProgram(p1 == ttbpRecLen ? ttbpScale : ttbpRecLen);
+            u.Prior2->SetDisableBtns(uint64_t{1} << p1);
+            return;
+        }
+        u.Prior2->SetDisableBtns(uint64_t{1} << p1);
+    }
+    const int p2 = u.Prior2->GetValueForProgram();
+    if (p2 == p1) return;
+    SetPriority(s, static_cast<TTB_Params>(p1), static_cast<TTB_Params>(p2));
+}
+
+// --- Trigger position and delay --------------------------------------------------------------------
+
+void OnPositionOrDelayChoiceChanged(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    if (!u.TrigPos || !u.Delay) return;
+    const bool delay = IsDelayMode(s);
+    u.TrigPos->SetMin(delay ? -1e15 : 0);
+    const double scale = GetTimeScaleValue(s);
+    if (delay)
+        u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (scale * 10) - 0.5) * 100);
+    else
+        u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * scale * 10);
+    CallHook(AcqHooks(s).BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
+             std::string("Timebase ") + (delay ? "Delay" : "Trigger Position"));
+}
+
+void OnTriggerPositionChanged(TProgramState& s, TAppleHandler* h) {
+    TTimeBaseUnit& u = TB(s);
+    if (FromUser(h) && u.TrPosDel && u.Delay) {
+        u.TrPosDel->ChangeValueFromProgram(0);
+        u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * GetTimeScaleValue(s) * 10);
+    }
+    UpdatePretriggerPoints(s);
+}
+
+void OnDelayChanged(TProgramState& s, TAppleHandler* h) {
+    TTimeBaseUnit& u = TB(s);
+    if ((FromUser(h) || u.RemoteDelayFlag) && u.TrPosDel && u.TrigPos) {
+        u.TrPosDel->ChangeValueFromProgram(1);
+        u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (GetTimeScaleValue(s) * 10) - 0.5) * 100);
+    }
+    UpdatePretriggerPoints(s);
+    SendVcxoDither(s);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The timebase object.
+
+TTimeBaser::TTimeBaser(TProgramState& state) : TApplComplexObjHandler(nullptr), FState(state) {
+    FName = "Smart TB Hnd";
+    FTB_Solver.SetMaxRandomEtRate(MaxRandomEtSampleRate(state.Instrument.ModelCode));
+    StoreFirstParamsAsOld();
+    FParamProp[ttbpRecLen] = {0.1, ""};
+    FParamProp[ttbpSmplRate] = {1e-6, "S/s"};
+    FParamProp[ttbpScale] = {1e-6, "s/div"};
+}
+
+void TTimeBaser::StoreFirstParamsAsOld() {
+    for (int p = 0; p < 3; ++p) FOldValues[static_cast<size_t>(p)] = FTB_Solver.GetTbVar(static_cast<TTB_Params>(p));
+    FOldMaxSignalLen = FTB_Solver.MaxSignalLen_NonRoll();
+    FOldSmplModeSelector = FTB_Solver.GetSmplModeSelector();
+    FOldSamplingMode = FTB_Solver.GetCurrentSamplingMode();
+}
+
+void TTimeBaser::ControlFunction(std::string& text, bool, bool WriteMode) {
+    if (WriteMode)
+        SetTBVal_UndoString(text);
+    else
+        text = GetTBVal_UndoString();
+}
+
+std::string TTimeBaser::GetTBVal_UndoString() const {
+    // Setups and undo read the rate back on any computer: "." whatever the locale.
+    return "SmplMdSelect=" + std::to_string(FOldSmplModeSelector) + ",SmplMode=" + std::to_string(FOldSamplingMode) +
+           ",SamplRate=" + FloatToStrDot(FOldValues[ttbpSmplRate]) + ",MaxLength=" + std::to_string(FOldMaxSignalLen) +
+           ",Length=" + std::to_string(static_cast<int64_t>(std::nearbyint(FOldValues[ttbpRecLen])));
+}
+
+namespace {
+
+struct TUndoValues {
+    int Selector = smsFullAuto;
+    int Mode = smsRandom;
+    uint32_t MaxLength = 250000;
+    double Rate = 2e10;
+    double Length = 2000;
+};
+
+// The five name=value lines of a comma text; false for anything else (the defaults then apply).
+bool ParseUndoText(const std::string& text, TUndoValues& out) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        std::string item = TrimBlanks(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
+        lines.push_back(item);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (lines.size() != 5) return false;
+    std::map<std::string, std::string> values;
+    for (const auto& l : lines) {
+        const size_t eq = l.find('=');
+        if (eq == std::string::npos) return false;
+        values[UpperAscii(TrimBlanks(l.substr(0, eq)))] = TrimBlanks(l.substr(eq + 1));
+    }
+    try {
+        TUndoValues v;
+        v.Selector = std::stoi(values.at("SMPLMDSELECT"));
+        v.Mode = std::stoi(values.at("SMPLMODE"));
+        v.Rate = StrToFloatDot(values.at("SAMPLRATE"));
+        const long long maxLen = std::stoll(values.at("MAXLENGTH"));
+        v.Length = StrToFloatDot(values.at("LENGTH"));
+        if (v.Selector < 0 || v.Selector > 3 || v.Mode < 0 || v.Mode > 2) return false;
+        if (v.Selector != smsFullAuto && v.Selector != v.Mode) return false;
+        if (maxLen < 1 || maxLen > 250000 || !(v.Rate > 0) || !std::isfinite(v.Rate) || !(v.Length > 0)) return false;
+        v.MaxLength = static_cast<uint32_t>(maxLen);
+        out = v;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void TTimeBaser::SetTBVal_UndoString(const std::string& text) {
+    TUndoValues v;
+    if (!ParseUndoText(text, v)) v = TUndoValues{};
+    SetTBFromProgram(static_cast<TTBSmplMode>(v.Mode), v.Length, v.MaxLength, static_cast<TSamplingModeSelector>(v.Selector),
+                     v.Rate);
+    FTB_Solver.SetFixValuesForAllParameters();
+    RefreshRedYellow();
+}
+
+void TTimeBaser::SetTBFromProgram(TTBSmplMode mode, double recLen, uint32_t maxLen, TSamplingModeSelector sel,
+                                  double rate) {
+    ZS_ASSERT(sel == smsFullAuto || sel == mode, "SetTBFromProgram: the selector contradicts the mode");
+    ZS_ASSERT(maxLen >= 1, "SetTBFromProgram: longest record below 1");
+    FTB_Solver.SetSamplingModeParameters(sel, mode, maxLen);
+    FTB_Solver.SetTbVar(ttbpRecLen, recLen);
+    FTB_Solver.SetTbVar(ttbpSmplRate, rate);
+    if (std::fabs(FTB_Solver.GetTbVar(ttbpRecLen) - FOldValues[ttbpRecLen]) > 0.1 ||
+        DiffersByPercent(0.001, FTB_Solver.GetTbVar(ttbpSmplRate), FOldValues[ttbpSmplRate]) ||
+        FTB_Solver.GetSmplModeSelector() != FOldSmplModeSelector || FTB_Solver.GetCurrentSamplingMode() != FOldSamplingMode)
+        AfterChange(true, false, false);
+}
+
+void TTimeBaser::RefreshRedYellow() {
+    for (int p = 0; p < 3; ++p)
+        if (FPseudoHandler[static_cast<size_t>(p)])
+            FPseudoHandler[static_cast<size_t>(p)]->SetColorRedYellow(FTB_Solver.GetParamIsPriorRedYellow(static_cast<TTB_Params>(p)));
+}
+
+void TTimeBaser::AfterChange(bool recordUndo, bool fromControl, bool postInit) {
+    TProgramState& s = FState;
+    const bool reading = ReadingInstrumentState(s) && !s.Env().ReapplyAllSettings;
+    const bool savedFromControl = FChangeFromControl;
+    FChangeFromControl = fromControl;
+    struct TRestore {
+        bool& f;
+        bool v;
+        ~TRestore() { f = v; }
+    } restore{FChangeFromControl, savedFromControl};
+
+    if (!postInit) {
+        if (recordUndo && FEnv && IsUndoInstalled()) {
+            // The step records the state before the change; a control's change opens a new step.
+            TOriginScope scope(*this, fromControl ? wcvFromSwitcherA : wcvFromProgramA);
+            RecordUndoEntry(GetTBVal_UndoString());
+        }
+        if (TRadioSwApplHandler* sel = TB(s).Selector) sel->ChangeValueFromProgram(FTB_Solver.GetSmplModeSelector());
+    }
+    if (reading) {
+        UpdateDelayLimits(s);
+        return;
+    }
+    const int mode = FTB_Solver.GetCurrentSamplingMode();
+    if (mode != FOldSamplingMode || postInit) {
+        OnModeChanged(s, mode, FOldSamplingMode);
+        if (FAfrerSmplrModeChange) FAfrerSmplrModeChange(mode, FOldSamplingMode);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const TTB_Params p = static_cast<TTB_Params>(i);
+        const double v = FTB_Solver.GetTbVar(p);
+        if (!(DiffersByPercent(FParamProp[ttbpScale].Tolerance * 100, v, FOldValues[p]) || postInit)) continue;
+        if (TPseudo_EditApplHandler* h = FPseudoHandler[p]) {
+            h->SetColorRedYellow(FTB_Solver.GetParamIsPriorRedYellow(p));
+            h->UpdateAllSwitchers();
+        }
+        switch (p) {
+            case ttbpRecLen: OnRecordLengthChanged(s); break;
+            case ttbpSmplRate: OnSampleRateChanged(s); break;
+            default: OnScaleChanged(s); break;
+        }
+        if (FAfrerParamChange[p]) FAfrerParamChange[p](FOldValues[p], v);
+    }
+    if (FAfrer_Status_Change)
+        FAfrer_Status_Change(GetRecLen(s), static_cast<int>(std::nearbyint(FOldValues[ttbpRecLen])), GetSampleRate(s),
+                             FOldValues[ttbpSmplRate], GetTimeScaleValue(s), FOldValues[ttbpScale]);
+    if (!postInit) StoreFirstParamsAsOld();
+}
+
+bool TTimeBaser::SetFromProgram(TTB_Params p, double value) {
+    const bool changed = FTB_Solver.DoCommand(p, false, tcmndSet, true, value);
+    if (changed) AfterChange(true, false, false);
+    return changed;
+}
+
+void TTimeBaser::CheckSvjaznostj() const {
+    ZS_ASSERT(FTB_Solver.CheckSolverSvjaznostj(), "\xD0\x9E\xD1\x82\xD1\x81\xD1\x83\xD1\x82\xD1\x81\xD1\x82\xD0\xB2\xD1\x83\xD0\xB5\xD1\x82 "
+                                                  "\xD1\x81\xD0\xB2\xD1\x8F\xD0\xB7\xD0\xBD\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C");
+}
+
+double TTimeBaser::ProgressOf(TTB_Params p) const {
+    return LogScalePercent(FTB_Solver.GetMinParamValue(p), FTB_Solver.GetMaxParamValue(p), FTB_Solver.GetTbVar(p));
+}
+
+std::string TTimeBaser::TextOf(TTB_Params p) const {
+    const double v = FTB_Solver.GetTbVar(p);
+    if (p == ttbpRecLen)
+        return FormatValueWithPrefix(ammNone, 6, false, std::nearbyint(v), false, false, true, "") + FParamProp[p].Unit;
+    return FormatValueWithPrefix(ammBoth, 6, false, v, false, false, true, "") + FParamProp[p].Unit;
+}
+
+void TTimeBaser::DirectValue(TTB_Params p, double value) {
+    if (value <= kNoEditValueLimit || !std::isfinite(value)) return;
+    if (FTB_Solver.DoCommand(p, true, tcmndSet, true, value)) AfterChange(true, true, false);
+    RefreshRedYellow();
+    CheckSvjaznostj();
+}
+
+void TTimeBaser::EditCommand(TTB_Params p, TEditCommandToBoss cmd, bool fromRepeat) {
+    bool changed = false;
+    switch (cmd) {
+        case ecbIncCoarse: changed = FTB_Solver.DoCommand(p, true, tcmndStepUp, true, 0); break;
+        case ecbDecCoarse: changed = FTB_Solver.DoCommand(p, true, tcmndStepDown, true, 0); break;
+        case ecbIncFine: changed = FTB_Solver.DoCommand(p, true, tcmndStepUp, false, 0); break;
+        case ecbDecFine: changed = FTB_Solver.DoCommand(p, true, tcmndStepDown, false, 0); break;
+        case ecbMin: changed = FTB_Solver.DoCommand(p, true, tcmndSet, true, FTB_Solver.GetMinParamValue(p)); break;
+        case ecbMid: changed = FTB_Solver.DoCommand(p, true, tcmndSet, true, FTB_Solver.GetMidParamValue(p)); break;
+        case ecbMax: changed = FTB_Solver.DoCommand(p, true, tcmndSet, true, FTB_Solver.GetMaxParamValue(p)); break;
+    }
+    // A held key's repeats make no undo steps of their own.
+    if (changed) AfterChange(!fromRepeat, true, false);
+    RefreshRedYellow();
+    CheckSvjaznostj();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registration.
+
+void CreateTimeBaser(TProgramState& state) {
+    auto tb = std::make_shared<TTimeBaser>(state);
+    TTimeBaser* raw = state.Root().AddHandler("NOGPIB:TBObj", tb);
+    TB(state).TimeBaser = raw;
+    TProgramState* s = &state;
+    // The pretrigger follows the points the deskew adds.
+    state.Signal.Deskew.OnPointsChanged = [s] {
+        if (s->Signal.TimeBase.TimeBaser) UpdatePretriggerPoints(*s);
+    };
+    state.Signal.SignalSources.Hooks.SetNumberOfChannels = [s](int n) { SetChannelCountForTimeBase(*s, n); };
+    TPeakDetectParameters& pd = TB(state).PeakDetect;
+    pd.SendRatio = [s](int p) { CallHook(Senders(*s).SendPeakDetectRatio, p); };
+    pd.ShowDetectInterval = [s](double t) {
+        CallHook(AcqHooks(*s).SetDetectIntervalLabel,
+                 FormatValueWithPrefix(ammBoth, 4, false, t, false, false, true, "") + "s");
+    };
+}
+
+void CreateTimeBaserHandlers(TProgramState& state) {
+    TRootTreeSpider& root = state.Root();
+    TTimeBaser& tb = Baser(state);
+    TProgramState* s = &state;
+    TTimeBaseUnit& u = TB(state);
+    u.Selector = root.AddRadioSwHandler(
+        "INSTR:TimeBase:SampleModeSet", "TB_SampleModeSelector", smsFullAuto, 0, false, nullptr,
+        [s](TAppleHandler* h) {
+            SetSmplingModeSelectorFromSwitherOrProgram(
+                *s, static_cast<TSamplingModeSelector>(static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram()),
+                FromUser(h));
+            UpdateDurationLabel(*s);
+        },
+        "RealTime,RandomET,Roll,Auto");
+    const struct {
+        TTB_Params p;
+        const char* path;
+        const char* name;
+        TAMegaMicro prefix;
+    } pseudo[] = {{ttbpScale, "INSTR:TimeBase:ScaleT", "TB Scale PseudoHnd", ammBoth},
+                  {ttbpSmplRate, "INSTR:TimeBase:SmplRate", "TB SmplRate PseudoHnd", ammBoth},
+                  {ttbpRecLen, "INSTR:TimeBase:RecLen", "TB RecLen PseudoHnd", ammNone}};
+    TTimeBaser* t = &tb;
+    for (const auto& ps : pseudo) {
+        const TTB_Params p = ps.p;
+        TPseudo_EditApplHandler* h = root.AddPseudo_EditApplHandler(
+            ps.path, ps.name, [t, p](TPseudo_EditApplHandler*) { return t->ProgressOf(p); },
+            [t, p](TPseudo_EditApplHandler*, TEditCommandToBoss cmd, bool rep) { t->EditCommand(p, cmd, rep); },
+            [t, p](TPseudo_EditApplHandler*) { return t->TextOf(p); },
+            [t, p](TPseudo_EditApplHandler*, double v) { t->DirectValue(p, v); }, true, teptPositive, 6, ps.prefix, 0,
+            itHorizontal);
+        tb.SetPseudoHandler(p, h);
+    }
+}
+
+void CreateTimeBaseCommands(TProgramState& state) {
+    TRootTreeSpider& root = state.Root();
+    TProgramState* s = &state;
+    TTimeBaseUnit& u = TB(state);
+    const std::string byDiv = SignalText(&state.Env(), "ByDiv");
+
+    u.Units = root.AddRadioSwCommand(
+        "TB:Units", 0, 0, false, [s](TAppleHandler* h) { TB(*s).UnitsBeforeChange = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram(); },
+        [s](TAppleHandler*) { OnUnitsChanged(*s); }, "Time,Bit");
+    u.BitRate = root.AddRadioSwCommand("TB:BitRate", 0, 0, false, nullptr, [s](TAppleHandler*) { OnBitRateChanged(*s); },
+                                       state.Signal.BitRates.GetCommaMnems());
+    u.MeasFreq = root.AddLabelApplHandler("TB:MeasFreq", "MeasFRreq", "Value", 0);
+    u.CustomBit = root.AddDoubleNewEditSwCommand("TB:CustomBit", nullptr, nullptr, nullptr,
+                                                 [s](TAppleHandler*) { OnBitRateChanged(*s); }, 0, 500, 1e-4, tasmAccurasy,
+                                                 0, tasm12510, 4.4e10, 2.5e9, 1e6, 6, ammBoth, "b/s", 0, itHorizontal, 2.5e9);
+    const struct {
+        int unit;
+        const char* path;
+        double atom, init;
+        const char* dim;
+    } scales[] = {{1, "TB:BitScale", 1e-6, 1, "Bit"},
+                  {2, "TB:ScaleMetre", 1e-5, 1, "m"},
+                  {3, "TB:ScaleFoot", 1e-5, 5, "ft"},
+                  {4, "TB:ScaleInch", 1e-5, 20, "in"}};
+    for (const auto& sc : scales) {
+        const int unit = sc.unit;
+        u.UnitScale[static_cast<size_t>(unit)] = root.AddDoubleNewEditSwCommand(
+            sc.path, nullptr, nullptr, nullptr, [s, unit](TAppleHandler* h) { OnUnitScaleChanged(*s, unit, h); }, 0, sc.atom,
+            1e-4, tasmAccurasy, 0, tasm12510, 0.0032, 1e-8, 5e-8, 6, ammBoth, std::string(sc.dim) + byDiv, 0, itHorizontal,
+            sc.init);
+    }
+    u.BitDelay = root.AddDoubleNewEditSwCommand("TB:BitDelay", nullptr, nullptr, nullptr, nullptr, 0, 1e-4, 0.001,
+                                                tasmValueAbs, 0.1, tasmValueAbs, 3, 1, 0, 3, ammNone, "bits", 0,
+                                                itHorizontal, 1);
+    u.StartBit = root.AddIntNewEditSwCommand(
+        "TB:StartBit", 0, nullptr, nullptr, nullptr,
+        [s](TAppleHandler*) {
+            TTimeBaseUnit& t = TB(*s);
+            t.StopBit->SetMin(t.StartBit->GetValueForProgram());
+            OnStopBitChanged(*s);
+        },
+        0, 1, tasmValueAbs, 1, tasmValueAbs, 1000, 0, 0, 4, ammNone, "", 0);
+    u.StopBit = root.AddIntNewEditSwCommand("TB:StopBit", 1, nullptr, nullptr, nullptr,
+                                            [s](TAppleHandler*) { OnStopBitChanged(*s); }, 0, 1, tasmValueAbs, 1,
+                                            tasmValueAbs, 1000, 1, 1, 4, ammNone, "", 0);
+    u.Prior1 = root.AddRadioSwHandler("TB:Priority:Primary", "Prior 1", ttbpScale, 0, false, nullptr,
+                                      [s](TAppleHandler* h) { OnPriorityChanged(*s, h); }, "RecLength,SmplRate,HorScale");
+    u.Prior2 = root.AddRadioSwHandler("TB:Priority:Secondary", "Prior 2", ttbpRecLen, uint64_t{1} << ttbpScale, false,
+                                      nullptr, [s](TAppleHandler* h) { OnPriorityChanged(*s, h); },
+                                      "RecLength,SmplRate,HorScale");
+    u.Resolution = root.AddLabelApplHandler("SHADOW:TBRes", "Resolution", "", 0);
+    u.Duration = root.AddLabelApplHandler("SHADOW:TBDur", "Duration", "", 0);
+    u.TrPosDel = root.AddRadioSwCommand("NOGPIB:TbTrPosDel", 0, 0, false, nullptr,
+                                        [s](TAppleHandler*) { OnPositionOrDelayChoiceChanged(*s); }, "TrPos,Delay");
+    u.TrigPos = root.AddDoubleNewEditSwCommand("TB:TrigPos", nullptr, nullptr, nullptr,
+                                               [s](TAppleHandler* h) { OnTriggerPositionChanged(*s, h); }, 0, 1e-4, 0.1,
+                                               tasmValueAbs, 5, tasmValueAbs, 100, 50, 0, 6, ammNone, "%", 0, itHorizontal,
+                                               50);
+    const double scale = GetTimeScaleValue(state);
+    const double fine = Snap125(scale / 10);
+    u.Delay = root.AddDoubleNewEditSwCommand("TB:Delay", nullptr, nullptr, nullptr,
+                                             [s](TAppleHandler* h) { OnDelayChanged(*s, h); }, 0, fine / 10, fine,
+                                             tasmValueAbs, Snap125(scale), tasmValueAbs, 4.28, 0, -5 * scale, 12, ammBoth,
+                                             "s", 0, itHorizontal, 0);
+    u.DitherSteps = root.AddIntEditHandler("SHADOW:TBDitherSteps", "TB_Debug_DitherSteps", 3, nullptr, nullptr, nullptr,
+                                           [s](TAppleHandler*) { SendVcxoDither(*s); }, 0, 1, tasmValueAbs, 0,
+                                           tasm24816, 64, 3, 1, 2, ammNone, "", 0);
+    u.DitherSteps->SetDisabled(true);
+    UpdateUnitScaleLimits(state);
+}
+
+void RefreshTimeBaser(TProgramState& state) {
+    TTimeBaser& tb = Baser(state);
+    tb.Solver().SetMaxRandomEtRate(MaxRandomEtSampleRate(state.Instrument.ModelCode));
+    if (TRadioSwApplHandler* sel = TB(state).Selector) RerunChange(sel);
+    tb.CallAllHandlersOnChangWhenPostInit();
+    tb.StoreFirstParamsAsOld();
+}
+
+void RefreshTimeBaseHandlers(TProgramState& state) {
+    TTimeBaseUnit& u = TB(state);
+    if (!u.Units) return;
+    UnitsChanged(state, true);
+    OnBitRateChanged(state);
+    UpdateScaleInUnits(state);
+    OnPriorityChanged(state, u.Prior1);
+    OnPositionOrDelayChoiceChanged(state);
+    SendVcxoDither(state);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reads.
+
+int GetRecLen(const TProgramState& s) { return static_cast<int>(std::nearbyint(SolverOf(s).GetTbVar(ttbpRecLen))); }
+double GetSampleRate(const TProgramState& s) { return SolverOf(s).GetTbVar(ttbpSmplRate); }
+double GetSamplePeriod(const TProgramState& s) { return 1 / GetSampleRate(s); }
+double GetResolution(const TProgramState& s) { return GetSamplePeriod(s); }
+double GetTimeScaleValue(const TProgramState& s) { return SolverOf(s).GetTbVar(ttbpScale); }
+int GetSamplingMode(const TProgramState& s) { return SolverOf(s).GetCurrentSamplingMode(); }
+bool IsRealTimeMode(const TProgramState& s) { return GetSamplingMode(s) == smsRealTime; }
+bool IsRandomEtMode(const TProgramState& s) { return GetSamplingMode(s) == smsRandom; }
+bool IsRollMode(const TProgramState& s) { return GetSamplingMode(s) == smsRoll; }
+double GetPointsPerDivision(const TProgramState& s) { return GetRecLen(s) / 10.0; }
+double GetAdcSampleRate(const TProgramState& s) { return IsRandomEtMode(s) ? kMaxRealTimeSampleRate : GetSampleRate(s); }
+double GetNearResolution(const TProgramState& s, double inRes) { return SolverOf(s).GetNearResolution(inRes); }
+
+double GetTriggerPositionPercent(const TProgramState& s) {
+    if (IsRollMode(s)) return 0;
+    const auto* h = TB(s).TrigPos;
+    return h ? h->GetValueForProgram() : 50;
+}
+
+double GetTriggerDelay(const TProgramState& s) {
+    const auto* h = TB(s).Delay;
+    return h ? h->GetValueForProgram() : 0;
+}
+
+double GetPretriggerTime(const TProgramState& s) { return -(GetTriggerPositionPercent(s) / 100) * GetTimeScaleValue(s) * 10; }
+
+bool IsDelayMode(const TProgramState& s) {
+    const auto* h = TB(s).TrPosDel;
+    return h && h->GetValueForProgram() == 1;
+}
+
+std::string TimeBaseDelayLabel() { return "Delay"; }
+
+int GetHorizontalUnits(const TProgramState& s) {
+    const TAcqSettingsHooks& hooks = s.Signal.AcqHooks;
+    if (hooks.IsTdrMode && hooks.IsTdrMode()) return hooks.TdrHorizontalUnit ? hooks.TdrHorizontalUnit() : 0;
+    const auto* h = TB(s).Units;
+    return h ? h->GetValueForProgram() : 0;
+}
+
+std::string GetHorScaleMnemonic(const TProgramState& s) {
+    static const char* const names[] = {"", "BitScale", "ScaleMetre", "ScaleFoot", "ScaleInch"};
+    const int unit = GetHorizontalUnits(s);
+    if (unit <= 0 || unit > 4) return ":Instr:TimeBase:ScaleT";
+    return std::string(":TB:") + names[unit];
+}
+
+double CurrentBitRate(const TProgramState& s) {
+    const TBitRateValues& list = s.Signal.BitRates;
+    if (list.Count() == 0) return 2.5e9;
+    const auto* h = TB(s).BitRate;
+    const int i = std::clamp(h ? h->GetValueForProgram() : 0, 0, list.Count() - 1);
+    return static_cast<double>(list.GetFreqBitRates(i));
+}
+
+double TimeToBits(const TProgramState& s, double t) { return t * CurrentBitRate(s); }
+double BitsToTime(const TProgramState& s, double bits) { return bits / CurrentBitRate(s); }
+
+double FreqCountCorrectionFactor(TProgramState& s) {
+    const auto& h = AcqHooks(s).FreqCountTuningPpm;
+    return 1 + (h ? h() : 0.0) * 1e-6;
+}
+
+bool IsSegmentedAcquisition(TProgramState& s) {
+    const auto& h = AcqHooks(s).IsSegmentedAcquisitionMode;
+    if (!h || !h()) return false;
+    ZS_ASSERT(IsRealTimeMode(s), "Segmented acquisition outside real time");
+    return true;
+}
+
+bool TimeBaseHighlightSwitch() { return false; }
+
+int DeskewReservePoints(const TProgramState& s) { return s.Signal.Deskew.GetMinDeskewPoints() + 2; }
+
+double AcqPointCount(TProgramState& s, bool withReserve) {
+    const auto& h = AcqHooks(s).AcqPointCount;
+    if (h) return h(withReserve);
+    double n = GetRecLen(s);
+    if (withReserve) n = std::ceil(n) + 1 + (s.Signal.Deskew.GetMaxDeskewPoints() + 3) + (s.Signal.Deskew.GetMinDeskewPoints() + 2);
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Changes.
+
+void SetPriority(TProgramState& s, TTB_Params first, TTB_Params second) {
+    TTimeBaser& tb = Baser(s);
+    tb.Solver().SetPriory(first, second);
+    tb.RefreshRedYellow();
+}
+
+void SetFixValuesForAllTimeBaseParameters(TProgramState& s) {
+    TTimeBaser& tb = Baser(s);
+    tb.Solver().SetFixValuesForAllParameters();
+    tb.RefreshRedYellow();
+}
+
+void SetSmplingModeSelectorFromSwitherOrProgram(TProgramState& s, TSamplingModeSelector sel, bool fromControl) {
+    TTimeBaser& tb = Baser(s);
+    if (tb.Solver().GetSmplModeSelector() == sel) return;
+    tb.Solver().SetSmplModeSelectorFromSwither(sel);
+    tb.AfterChange(true, fromControl, false);
+}
+
+void SetNumberOfChannels(TProgramState& s, TNumberOfChannels n) {
+    TTimeBaser& tb = Baser(s);
+    const uint32_t len = MaxSignalLenOfChannels(n);
+    if (tb.Solver().MaxSignalLen_NonRoll() == len) return;
+    tb.Solver().SetMaxSignalLen_NonRoll(len);
+    tb.AfterChange(true, false, false);
+}
+
+void SetChannelCountForTimeBase(TProgramState& s, int channels) {
+    if (s.Env().UndoReplayFlag || !s.Signal.TimeBase.TimeBaser) return;
+    TB(s).PeakDetect.SetNChannels(std::max(channels, 1));
+    SetNumberOfChannels(s, channels <= 1 ? noch1 : (channels == 2 ? noch2 : noch3_4));
+}
+
+void SetSamplingModeSelector(TProgramState& s, TSamplingModeSelector sel) {
+    if (TRadioSwApplHandler* h = TB(s).Selector) h->ChangeValueFromProgram(sel);
+    else SetSmplingModeSelectorFromSwitherOrProgram(s, sel, false);
+    Baser(s).CheckSvjaznostj();
+}
+
+void SetTimeScale(TProgramState& s, double secondsPerDiv) {
+    Baser(s).SetFromProgram(ttbpScale, secondsPerDiv);
+    Baser(s).CheckSvjaznostj();
+}
+
+void SetTimeScaleFlagged(TProgramState& s, double secondsPerDiv) {
+    TTimeBaseUnit& u = TB(s);
+    u.ScaleChangeFlagged = true;
+    struct TReset {
+        bool& f;
+        ~TReset() { f = false; }
+    } reset{u.ScaleChangeFlagged};
+    SetTimeScale(s, secondsPerDiv);
+}
+
+void SetRecordLength(TProgramState& s, double points) {
+    Baser(s).SetFromProgram(ttbpRecLen, points);
+    Baser(s).CheckSvjaznostj();
+}
+
+void SetSamplePeriod(TProgramState& s, double seconds) {
+    ZS_ASSERT(seconds > 1e-15, "SetSamplePeriod: the sample period must be positive");
+    Baser(s).SetFromProgram(ttbpSmplRate, 1 / seconds);
+}
+
+namespace {
+
+std::string Num(double v) { return FloatToStrFDot(ffGeneral, 6, 0, v); }
+
+// Sets both priority settings (or the solver's, before the settings exist).
+void SetPrioritySettings(TProgramState& s, int first, int second) {
+    TTimeBaseUnit& u = TB(s);
+    if (!u.Prior1 || !u.Prior2) {
+        SetPriority(s, static_cast<TTB_Params>(first), static_cast<TTB_Params>(second));
+        return;
+    }
+    u.Prior1->ChangeValueFromProgram(first);
+    u.Prior2->ChangeValueFromProgram(second);
+    SetPriority(s, static_cast<TTB_Params>(first), static_cast<TTB_Params>(second));
+}
+
+}  // namespace
+
+bool SetTimeBaseExact(TProgramState& s, TTBSmplMode mode, double recLen, double period) {
+    TTimeBaseUnit& u = TB(s);
+    u.MismatchText.clear();
+    const TTimeBaseSolver& solver = Baser(s).Solver();
+    const int saved1 = solver.FirstPriory(), saved2 = solver.SecondPriory();
+    SetPrioritySettings(s, ttbpRecLen, ttbpSmplRate);
+    SetSamplingModeSelector(s, mode);
+    SetRecordLength(s, recLen);
+    SetFixValuesForAllTimeBaseParameters(s);
+    SetSamplePeriod(s, period);
+    SetPrioritySettings(s, saved1, saved2);
+    if (GetSamplingMode(s) != mode)
+        u.MismatchText += "SamplingMode: " + SamplingModeKey(GetSamplingMode(s)) + " instead " + SamplingModeKey(mode) + "; ";
+    if (GetRecLen(s) != static_cast<int>(std::nearbyint(recLen)))
+        u.MismatchText += "Rec. Len: " + std::to_string(GetRecLen(s)) + " instead " + Num(std::nearbyint(recLen)) + "; ";
+    if (DiffersByPercent(1e-5, GetSamplePeriod(s), period))
+        u.MismatchText += "Resolution: " + Num(GetSamplePeriod(s)) + " instead " + Num(period) + "; ";
+    return u.MismatchText.empty();
+}
+
+bool SetTimeBaseByScale(TProgramState& s, double recLen, double scale) {
+    TTimeBaseUnit& u = TB(s);
+    u.MismatchText.clear();
+    SetPrioritySettings(s, ttbpRecLen, ttbpSmplRate);
+    SetSamplingModeSelector(s, scale * 10 / recLen < 1.999998e-9 ? smsRandom : smsRealTime);
+    SetRecordLength(s, recLen);
+    SetFixValuesForAllTimeBaseParameters(s);
+    SetTimeScale(s, scale);
+    SetPrioritySettings(s, ttbpScale, ttbpRecLen);
+    if (DiffersByPercent(1, GetTimeScaleValue(s), scale)) {
+        u.MismatchText += "Resolution: " + Num(GetTimeScaleValue(s)) + " instead " + Num(scale) + "; ";
+        return false;
+    }
+    return true;
+}
+
+const std::string& TimeBaseMismatchText(const TProgramState& s) { return TB(s).MismatchText; }
+
+void UpdateScaleInUnits(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    const double t = GetTimeScaleValue(s);
+    for (int unit = 1; unit <= 4; ++unit) {
+        TDoubleEditApplHandler* h = u.UnitScale[static_cast<size_t>(unit)];
+        double v = 0;
+        if (!h || unit == u.EditedUnit || !TimeToUnit(s, unit, t, v)) continue;
+        h->ChangeValueFromProgram(v);
+    }
+}
+
+void UpdateMemoBars(TProgramState& s) {
+    TMemoBarsData d;
+    d.TimePerDiv = GetTimeScaleValue(s);
+    d.Delay = GetTriggerDelay(s);
+    d.TriggerPosition = GetTriggerPositionPercent(s);
+    const auto& apart = AcqHooks(s).ZoomZonesDrawnApart;
+    d.ZonesApart = apart && apart();
+    const TSignalHooks& z = s.Signal.Hooks;
+    const int zones = z.GetZoomZoneCount ? z.GetZoomZoneCount() : 0;
+    for (int k = 0; k < 4 && k < zones; ++k) {
+        const double factor = z.ZoneHorFactor ? z.ZoneHorFactor(k) : 1;
+        d.ZoneBegin[static_cast<size_t>(k)] = (z.ZoneLeftEdge ? z.ZoneLeftEdge(k) : 0) * 10;
+        d.ZoneEnd[static_cast<size_t>(k)] = d.ZoneBegin[static_cast<size_t>(k)] + 100 / (factor > 0 ? factor : 1);
+    }
+    CallHook(AcqHooks(s).SetMemoBars, d);
+}
+
+void UpdatePretriggerPoints(TProgramState& s) {
+    TTimeBaseUnit& u = TB(s);
+    const int n = static_cast<int>(std::nearbyint(AcqPointCount(s, true)));
+    u.AcqRecordLength = n;
+    u.PeakDetect.SetRecLen(n);
+    CallHook(Senders(s).SendRecordLength, n, false);
+    if (IsRollMode(s)) {
+        u.FractionalPretrigger = 0;
+        return;
+    }
+    double c = GetTriggerPositionPercent(s) * AcqPointCount(s, false) / 100;
+    c = std::clamp(c, -2147483647.0, 2147483647.0);
+    double v = std::trunc(c);
+    if (c < 0) v -= 1;
+    if (c - v > 1e-5) v += 1;
+    u.FractionalPretrigger = v - c;
+    CallHook(Senders(s).SendPreTrigPoints, static_cast<int>(v) + DeskewReservePoints(s));
+}
+
+void UpdateDelayLimits(TProgramState& s) {
+    TDoubleEditApplHandler* d = TB(s).Delay;
+    if (!d) return;
+    const double scale = GetTimeScaleValue(s);
+    const double fine = Snap125(scale / 10);
+    d->SetAtom(fine / 10);
+    d->SetFineStep(fine);
+    d->SetCoarseStep(Snap125(scale));
+    d->SetMax(4.28);
+    d->SetMin(-5 * scale);
+}
+
+void SendVcxoDither(TProgramState& s) {
+    if (!IsInstrumentConnected(s)) return;
+    if (!IsVersionAtLeast(s.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 1})) return;
+    const auto& cal = AcqHooks(s).DitherVcxoCalibration;
+    const TIntEditApplHandler* steps = TB(s).DitherSteps;
+    double n = cal ? cal() : (steps ? steps->GetValueForProgram() : 3);
+    const double delay = GetTriggerDelay(s);
+    if (delay >= 1e-7) n = std::nearbyint(n * 1e-7 / delay);
+    const int ni = static_cast<int>(n);
+    const int arg = ni >= 0 ? (ni + 1) / 2 : -((-ni) / 2);
+    // A negative answer means the instrument kept its amplitude.
+    CallHook(Senders(s).QueryVcxoAmplitude, arg);
+}
+
+void BreakAcquisitionAndRefresh(TProgramState& s) {
+    BreakAcq(s);
+    CallHook(AcqHooks(s).RunMainRefresh);
+}
+
+void UpdateBitRateItemsOfUtilityMenus(TProgramState& s) { CallHook(AcqHooks(s).UpdateBitRateItemsOfUtilityMenus); }
+
+}  // namespace zs

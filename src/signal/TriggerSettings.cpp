@@ -1,0 +1,560 @@
+#include "signal/TriggerSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/DotFormat.h"
+#include "framework/ValueText.h"
+#include "instrument/ModelTable.h"
+#include "instrument/TextProtocol.h"
+#include "signal/AcqSettingsCommon.h"
+#include "signal/ChannelSettings.h"
+#include "signal/HoldoffSettings.h"
+#include "signal/ScreenElementColors.h"
+#include "signal/SignalSettingsAccess.h"
+#include "signal/TimeBaser.h"
+
+namespace zs {
+
+namespace {
+
+constexpr const char* kPresetItems =
+    "User,Set50,TTL,ECL,Pecl5V,Pecl3_3V,Pecl2_5V,CmlNeg,CmlPlus3_3V,CmlPlus2_5V, CmlPlus1_8V,Lvds3_3V,Lvds2_5V";
+constexpr double kPresetVolts[] = {0, 0, 1.4, -1.3, 3.7, 2.0, 1.2, -0.2, 3.1, 2.3, 1.6, 1.333, 1.111};
+
+TTriggerUnit& Trig(TProgramState& s) { return s.Signal.Trigger; }
+const TTriggerUnit& Trig(const TProgramState& s) { return s.Signal.Trigger; }
+
+int ValueOf(const TRadioSwApplHandler* h, int fallback = 0) { return h ? h->GetValueForProgram() : fallback; }
+
+bool InRoll(const TProgramState& s) { return s.Signal.TimeBase.TimeBaser && IsRollMode(s); }
+
+void TriggerTexts(TProgramState& s) { CallHook(AcqHooks(s).UpdateTriggerTexts); }
+
+void SendMode(TProgramState& s) { CallHook(Senders(s).SendTrigMode, GetTriggerMode(s) == 1); }
+
+void SendIntClk(TProgramState& s) {
+    if (GetTriggerStyle(s) != tsIntClock) return;
+    CallHook(Senders(s).SendTrigIntClkPeriod, Trig(s).IntClkPeriod->GetValueForProgram());
+    RestartTrigFreqMeasurement(s);
+}
+
+// In shared mode the source channel's level, slope and sensitivity go to every other channel.
+void CopyShared(TProgramState& s, int ch) {
+    TTriggerUnit& t = Trig(s);
+    if (t.CopyingShared || ValueOf(t.Shared, 1) != 0) return;
+    if (GetTriggerChannelOrNone(s) != ch) return;
+    t.CopyingShared = true;
+    struct TDone {
+        bool& f;
+        ~TDone() { f = false; }
+    } done{t.CopyingShared};
+    const TTriggerChannelHandlers& src = t.Ch[static_cast<size_t>(ch)];
+    for (int c = 0; c < kChannelCount; ++c) {
+        if (c == ch) continue;
+        TTriggerChannelHandlers& d = t.Ch[static_cast<size_t>(c)];
+        d.Level->ChangeValueFromProgram(src.Level->GetValueForProgram());
+        d.Slope->ChangeValueFromProgram(src.Slope->GetValueForProgram());
+        d.Sensitivity->ChangeValueFromProgram(src.Sensitivity->GetValueForProgram());
+    }
+}
+
+void OnLevelChanged(TProgramState& s, int ch, TAppleHandler* h) {
+    TTriggerUnit& t = Trig(s);
+    const double v = t.Ch[static_cast<size_t>(ch)].Level->GetValueForProgram();
+    if (FromUserOrSetup(h)) t.RememberedLevel[static_cast<size_t>(ch)] = v;
+    CopyShared(s, ch);
+    CallHook(Senders(s).SendTrigLevel, ch, v);
+}
+
+void OnSlopeChanged(TProgramState& s, int ch) {
+    if (ch >= ModelChannelCount(s)) return;
+    CopyShared(s, ch);
+    TriggerTexts(s);
+    CallHook(Senders(s).SendTrigSlope, ch, GetTriggerSlope(s, ch));
+}
+
+void OnSensitivityChanged(TProgramState& s, int ch) {
+    TTriggerUnit& t = Trig(s);
+    TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
+    CopyShared(s, ch);
+    TriggerTexts(s);
+    const int sens = c.Sensitivity->GetValueForProgram();
+    if (t.SensitivityBefore[static_cast<size_t>(ch)] == tsVar && sens != tsVar)
+        t.VarHysteresis[static_cast<size_t>(ch)] = c.Hyst->GetValueForProgram();
+    t.SensitivityBefore[static_cast<size_t>(ch)] = sens;
+    c.Hyst->ChangeValueFromProgram(sens == tsHigh ? 70 : (sens == tsLow ? 95 : t.VarHysteresis[static_cast<size_t>(ch)]));
+    ApplyTriggerStyleEnablement(s);
+}
+
+void OnSourceChanged(TProgramState& s) {
+    BreakAcq(s);
+    TriggerTexts(s);
+    const int ch = GetTriggerChannelOrNone(s);
+    if (ch >= 0 && ch < kChannelCount) {
+        const std::string p = "Trig:Analog:" + ChannelMnemonicPrefix(ch);
+        CallHook(AcqHooks(s).BindTriggerLevelEditor, p + "Level", "Level");
+    }
+    CallHook(Senders(s).SendTrigChannel, GetTriggerInputIndex(s));
+    RestartTrigFreqMeasurement(s);
+}
+
+void OnStyleChanged(TProgramState& s) {
+    ApplyTriggerStyleEnablement(s);
+    CallHook(Senders(s).SendTrigHfMode, GetTriggerStyle(s));
+    TriggerTexts(s);
+    SendMode(s);
+    SendIntClk(s);
+    if (GetTriggerStyle(s) == tsIntClock)
+        CallHook(AcqHooks(s).BindTriggerLevelEditor, "Trig:Analog:IntClkPeriod", "Int. Rate Period");
+}
+
+// --- Level presets of the logic and pulse triggers -------------------------------------------------
+
+// Writes a preset into the levels it governs; a level that cannot take it turns the preset to User.
+void ApplyPreset(TRadioSwApplHandler* preset, std::initializer_list<TDoubleEditApplHandler*> levels) {
+    double v = 0;
+    if (!preset || !TriggerLevelPresetValue(preset->GetValueForProgram(), v)) return;
+    bool fits = true;
+    for (TDoubleEditApplHandler* l : levels) {
+        if (!l) continue;
+        l->ChangeValueFromProgram(v);
+        if (std::fabs(l->GetValueForProgram() - v) > 0.05) fits = false;
+    }
+    if (!fits) preset->ChangeValueFromProgram(0);
+}
+
+// A governed level edited away from its preset's value turns the preset to User.
+void CheckPreset(TRadioSwApplHandler* preset, const TDoubleEditApplHandler* level, TAppleHandler* changed) {
+    double v = 0;
+    if (!preset || !level || OriginOf(changed) == wcvFromProgramA) return;
+    if (!TriggerLevelPresetValue(preset->GetValueForProgram(), v)) return;
+    if (std::fabs(level->GetValueForProgram() - v) > 0.0233) preset->ChangeValueFromProgram(0);
+}
+
+int SourceChannel(const TRadioSwApplHandler* h) { return std::clamp(ValueOf(h), 0, 3); }
+
+void OnLogicPresetChanged(TProgramState& s, int ch) {
+    TTriggerUnit& t = Trig(s);
+    TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
+    ApplyPreset(c.LogicPreset, {c.LogicLevel});
+    if (ValueOf(t.Shared, 1) == 0 && !t.CopyingShared) {
+        t.CopyingShared = true;
+        for (int o = 0; o < kChannelCount; ++o) {
+            if (o == ch) continue;
+            t.Ch[static_cast<size_t>(o)].LogicLevel->ChangeValueFromProgram(c.LogicLevel->GetValueForProgram());
+            t.Ch[static_cast<size_t>(o)].LogicPreset->ChangeValueFromProgram(c.LogicPreset->GetValueForProgram());
+        }
+        t.CopyingShared = false;
+    }
+}
+
+void OnStpHldPresetChanged(TProgramState& s) {
+    TTriggerUnit& t = Trig(s);
+    ApplyPreset(t.StpHldPreset, {t.Ch[static_cast<size_t>(SourceChannel(t.StpHldClkSource))].ClockLevel,
+                                 t.Ch[static_cast<size_t>(SourceChannel(t.StpHldDataSource))].DataLevel});
+}
+
+void OnPulsePresetChanged(TProgramState& s) {
+    TTriggerUnit& t = Trig(s);
+    TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(SourceChannel(t.PulseSource))];
+    ApplyPreset(t.PulsePreset, {c.PulseLevel, c.PulseLowLevel});
+}
+
+// --- Frequency queries -----------------------------------------------------------------------------
+
+std::string DataReply(TProgramState& s, TAppleHandler* h, const std::string& value) {
+    return (s.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
+}
+
+std::string FreqText(double f, int digits) {
+    return FormatValueWithPrefix(ammBoth, digits, false, f, false, false, true, "") + "Hz";
+}
+
+int TimeoutArgument(const std::string& arg) {
+    const double v = ParseValueWithPrefix(arg);
+    return v <= kNoEditValueLimit ? 50 : static_cast<int>(std::nearbyint(std::clamp(v, -1e9, 1e9)));
+}
+
+}  // namespace
+
+std::string TriggerLevelPresetItems() { return kPresetItems; }
+
+bool TriggerLevelPresetValue(int item, double& volts) {
+    if (item < 2 || item > 12) return false;
+    volts = kPresetVolts[item];
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void CreateTriggerCommands(TProgramState& state) {
+    TRootTreeSpider& root = state.Root();
+    TProgramState* s = &state;
+    TTriggerUnit& t = Trig(state);
+    const std::string presets = TriggerLevelPresetItems();
+
+    t.Mode = root.AddRadioSwCommand("Trig:Mode", 0, 0, false, nullptr,
+                                    [s](TAppleHandler*) {
+                                        TriggerTexts(*s);
+                                        SendMode(*s);
+                                    },
+                                    "Free,Trig");
+    t.Shared = root.AddRadioSwCommand("Trig:Shared", 1, 0, false, nullptr,
+                                      [s](TAppleHandler*) {
+                                          const int ch = GetTriggerChannelOrNone(*s);
+                                          if (ch >= 0 && ch < kChannelCount) CopyShared(*s, ch);
+                                      },
+                                      "Shared,Independ");
+    t.Source = root.AddRadioSwCommand("Trig:Analog:Source", 0, 0, false, nullptr,
+                                      [s](TAppleHandler*) { OnSourceChanged(*s); }, "Ch1,Ch2,Ch3,Ch4");
+    t.Style = root.AddRadioSwCommand("Trig:Analog:Style", tsEdge, 0, false, nullptr,
+                                     [s](TAppleHandler*) { OnStyleChanged(*s); },
+                                     "Edge,Divider,ClkRecovery,IntClock,ExtPrescal");
+    t.IntClkPeriod = root.AddDoubleNewEditSwCommand("Trig:Analog:IntClkPeriod", nullptr, nullptr, nullptr,
+                                                    [s](TAppleHandler*) { SendIntClk(*s); }, 0, 1e-6, 0.001,
+                                                    tasmAccurasy, 0, tasm12510, 0.065505, 1e-5, 2e-6, 10, ammBoth, "s",
+                                                    0, itHorizontal, 2e-6);
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
+        const std::string name = SignalChannelName(ch);
+        const std::string p = "Trig:Analog:" + name + ":";
+        const uint64_t bits = SignalColorBits(ch, true, false);
+        c.Level = root.AddDoubleNewEditSwCommand(p + "Level", nullptr, nullptr, nullptr,
+                                                 [s, ch](TAppleHandler* h) { OnLevelChanged(*s, ch, h); }, 0, 0.0001, 0.001,
+                                                 tasmValueAbs, 0.01, tasmValueAbs, 1, 0, -1, 4, ammBoth, "V", bits,
+                                                 itVertical, 0);
+        c.Slope = root.AddRadioSwHandler(p + "Slope", "TrigSlope_" + name, tslPos, 0, false, nullptr,
+                                         [s, ch](TAppleHandler*) { OnSlopeChanged(*s, ch); }, "Pos,Neg,BiSlope");
+        c.Slope->SetColorBits(bits);
+        c.Sensitivity = root.AddRadioSwCommand(p + "Sensitivity", tsHigh, 0, false, nullptr,
+                                               [s, ch](TAppleHandler*) { OnSensitivityChanged(*s, ch); }, "High,Low,Var");
+        c.Sensitivity->SetColorBits(bits);
+        c.Hyst = root.AddDoubleNewEditSwCommand(p + "Hyst", nullptr, nullptr, nullptr,
+                                                [s, ch](TAppleHandler*) {
+                                                    CallHook(Senders(*s).SendTrigHysteresis, ch,
+                                                             Trig(*s).Ch[static_cast<size_t>(ch)].Hyst->GetValueForProgram());
+                                                },
+                                                0, 0.01, 1, tasmValueAbs, 5, tasmValueAbs, 100, 70, 0, 4, ammBoth, "%", bits,
+                                                itVertical, 70);
+    }
+    root.AddRadioSwCommand("Trig:Advanc:Style", 0, 0, false, nullptr, nullptr,
+                           "Giltch,Pattern,Runt,SetupHold,SlewRate,State,Timeout,Width");
+    t.LowJitter = root.AddOnOffCommand("Trig:LowJitter", false, nullptr, nullptr);
+    t.LowJitter->SetInvisible(true);
+    t.RefFreqLabel = root.AddLabelApplHandler("SHADOW:Trig:LblRefFreqLbl", "Ref Freq Lbl", "Zero", 0);
+    t.RefFreqLabel->SetInvisible(true);
+    t.RefFreq = root.AddDoubleNewEditSwCommand(
+        "SHADOW:Trig:RefFreq", nullptr, nullptr, nullptr,
+        [s](TAppleHandler*) {
+            if (auto* l = dynamic_cast<TLabelApplHandler*>(Trig(*s).RefFreqLabel))
+                l->ChangeValueFromProgram(FreqText(Trig(*s).RefFreq->GetValueForProgram(), 7));
+        },
+        0, 50000, 100000, tasmValueAbs, 2e7, tasmValueAbs, 1.3e10, 1.25e9, 1e8, 7, ammBoth, "Hz", 0, itHorizontal, 1.25e9);
+    t.RefFreq->SetInvisible(true);
+    t.RefDivider = root.AddIntNewEditSwCommand("Trig:RefDivider", 8, nullptr, nullptr, nullptr, nullptr, 0, 1, tasmValueAbs,
+                                               0, tasm24816, 32, 8, 1, 3, ammNone, "", 0);
+    t.RefDivider->SetInvisible(true);
+
+    // Logic trigger (settings only).
+    t.LogicStyle = root.AddRadioSwCommand("Trig:Logic:Style", 0, 0, false, nullptr, nullptr, "Pattern,State,SetupHold");
+    root.AddRadioSwCommand("Trig:Logic:PattType", 0, 0, false, nullptr, nullptr, "AND,NAND,OR,NOR");
+    t.LogicClkSource = root.AddRadioSwCommand("Trig:Logic:State:ClkSource", 0, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
+    root.AddRadioSwCommand("Trig:Logic:State:Slope", 0, 0, false, nullptr, nullptr, "Pos,Neg");
+    t.LogicSrcForLvl = root.AddSourceListBoxHandler("SHADOW:Logic:SrcForLvl", 0, nullptr, ~uint64_t{0} << snF1, nullptr,
+                                                    GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings,
+                                                    GetSourceItemsDelimitedStrings());
+    t.TriggerWhen = root.AddRadioSwCommand(
+        "Trig:Logic:TriggerWhen", 0, 0, false, nullptr,
+        [s](TAppleHandler*) {
+            const int w = ValueOf(Trig(*s).TriggerWhen);
+            Trig(*s).PattTime->SetDisabled(w < 2);
+        },
+        "GoesTrue,GoesFalse,TrueForLess,TrueForMore");
+    t.PattTime = root.AddDoubleNewEditSwCommand("Trig:Logic:PattTime", nullptr, nullptr, nullptr, nullptr, 0, 4e-9, 0.005,
+                                                tasmAccurasy, 0, tasm12510, 1, 1e-6, 4e-9, 6, ammBoth, "s", 0, itHorizontal,
+                                                1e-6);
+    t.PattTime->SetDisabled(true);
+    t.StpHldClkSource = root.AddRadioSwCommand("Trig:Logic:StpHld:ClkSource", 0, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
+    t.StpHldDataSource = root.AddRadioSwCommand("Trig:Logic:StpHld:DataSource", 1, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
+    t.StpHldPreset = root.AddRadioSwCommand("Trig:Logic:StpHld:LvlPreset", 0, 0, false, nullptr,
+                                            [s](TAppleHandler*) { OnStpHldPresetChanged(*s); }, presets);
+    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:SetupTime", nullptr, nullptr, nullptr, nullptr, 0, 4e-9, 4e-9,
+                                   tasmAccurasy, 2e-8, tasmValueAbs, 1e-7, 0, -1e-7, 6, ammBoth, "s", 0, itHorizontal, 0);
+    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:HoldTime", nullptr, nullptr, nullptr, nullptr, 0, 4e-9, 4e-9,
+                                   tasmAccurasy, 2e-8, tasmValueAbs, 1e-7, 0, -4e-9, 6, ammBoth, "s", 0, itHorizontal, 0);
+    root.AddRadioSwCommand("Trig:Logic:StpHld:Slope", 0, 0, false, nullptr, nullptr, "Pos,Neg");
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
+        const std::string name = SignalChannelName(ch);
+        const uint64_t bits = SignalColorBits(ch, true, false);
+        const std::string p = "Trig:Logic:" + name + ":";
+        c.Threshold = root.AddRadioSwCommand(p + "Threshold", 0, 0, false, nullptr, nullptr, "High,Low,NotUsed");
+        c.LogicLevel = root.AddDoubleNewEditSwCommand(
+            p + "Level", nullptr, nullptr, nullptr,
+            [s, ch](TAppleHandler* h) {
+                TTriggerChannelHandlers& x = Trig(*s).Ch[static_cast<size_t>(ch)];
+                CheckPreset(x.LogicPreset, x.LogicLevel, h);
+            },
+            0, 0.0001, 0.001, tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits, itVertical, 0);
+        c.LogicPreset = root.AddRadioSwCommand(p + "LvlPreset", 0, 0, false, nullptr,
+                                               [s, ch](TAppleHandler*) { OnLogicPresetChanged(*s, ch); }, presets);
+        const std::string sp = "Trig:Logic:StpHld:" + name + ":";
+        // The setup/hold preset governs the clock level of the clock source and the data level of the
+        // data source.
+        auto stpHldLevel = [&](const char* name, bool clock) {
+            return root.AddDoubleNewEditSwCommand(
+                sp + name, nullptr, nullptr, nullptr,
+                [s, ch, clock](TAppleHandler* h) {
+                    TTriggerUnit& x = Trig(*s);
+                    if (SourceChannel(clock ? x.StpHldClkSource : x.StpHldDataSource) == ch)
+                        CheckPreset(x.StpHldPreset, dynamic_cast<TDoubleEditApplHandler*>(h), h);
+                },
+                0, 0.0001, 0.001, tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits, itVertical, 0);
+        };
+        c.ClockLevel = stpHldLevel("ClockLevel", true);
+        c.DataLevel = stpHldLevel("DataLevel", false);
+    }
+
+    // Pulse trigger (settings only).
+    t.PulseStyle = root.AddRadioSwCommand(
+        "Trig:Pulse:Style", 0, 0, false, nullptr,
+        [s](TAppleHandler*) {
+            // "Either" makes no width.
+            Trig(*s).PulseSlope->SetDisableBtns(ValueOf(Trig(*s).PulseStyle) == 2 ? (1u << 2) : 0);
+        },
+        "Glitch,Runt,Width,SlewRate,Timeout");
+    t.PulseSource = root.AddRadioSwCommand("Trig:Pulse:Source", 0, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
+    t.PulseSlope = root.AddRadioSwCommand("Trig:Pulse:Slope", 0, 0, false, nullptr, nullptr, "Pos,Neg,Either");
+    t.PulsePreset = root.AddRadioSwCommand("Trig:Pulse:LvlPreset", 0, 0, false, nullptr,
+                                           [s](TAppleHandler*) { OnPulsePresetChanged(*s); }, presets);
+    root.AddRadioSwCommand("Trig:Pulse:GlitchWhen", 0, 0, false, nullptr, nullptr, "GreaterThan,LessThan");
+    for (const char* n : {"GlitchWidth", "RuntWiderThan", "UpperLim", "LowerLim", "SlewRateDTime", "Timeout"})
+        root.AddDoubleNewEditSwCommand(std::string("Trig:Pulse:") + n, nullptr, nullptr, nullptr, nullptr, 0, 4e-9, 0.005,
+                                       tasmAccurasy, 0, tasm12510, 1, 1e-6, 4e-9, 6, ammBoth, "s", 0, itHorizontal, 1e-6);
+    root.AddRadioSwCommand("Trig:Pulse:GlitchWhatDo", 0, 0, false, nullptr, nullptr, "AcceptGlitch,RejectGlitch");
+    root.AddRadioSwCommand("Trig:Pulse:RuntWhen", 0, 0, false, nullptr, nullptr, "Occurs,WiderThan");
+    root.AddRadioSwCommand("Trig:Pulse:WidthWhen", 0, 0, false, nullptr, nullptr, "WithinLim,OutOfLim");
+    root.AddRadioSwCommand("Trig:Pulse:SlewRateWhen", 0, 0, false, nullptr, nullptr, "Faster,Slower");
+    root.AddLabelApplHandler("Trig:Pulse:SlewDataRate", "Pulse Slew Data Rate", "  ?????", 0);
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
+        const std::string p = "Trig:Pulse:" + SignalChannelName(ch) + ":";
+        const uint64_t bits = SignalColorBits(ch, true, false);
+        auto check = [s, ch](TAppleHandler* h) {
+            TTriggerUnit& x = Trig(*s);
+            if (SourceChannel(x.PulseSource) != ch) return;
+            CheckPreset(x.PulsePreset, dynamic_cast<TDoubleEditApplHandler*>(h), h);
+        };
+        c.PulseLevel = root.AddDoubleNewEditSwCommand(p + "Level", nullptr, nullptr, nullptr, check, 0, 0.0001, 0.001,
+                                                      tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits,
+                                                      itVertical, 0);
+        c.PulseLowLevel = root.AddDoubleNewEditSwCommand(p + "LowLevel", nullptr, nullptr, nullptr, check, 0, 0.0001, 0.001,
+                                                         tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits,
+                                                         itVertical, 0);
+    }
+
+    // Frequency queries.
+    root.AddGpibStringHandler(
+        "Trig:GetFreq",
+        [s](TApplStringHandler* h, const std::string& arg, bool, uint8_t) {
+            return DataReply(*s, h, " F=" + FreqText(MeasureTriggerFrequency(*s, TimeoutArgument(arg)), 3));
+        },
+        0);
+    root.AddGpibStringHandler(
+        "Trig:Freq:Last",
+        [s](TApplStringHandler* h, const std::string&, bool, uint8_t) {
+            return DataReply(*s, h, FreqText(s->Signal.Holdoff.ShownFrequency, 9));
+        },
+        0);
+    root.AddGpibStringHandler(
+        "Trig:Freq:Meas",
+        [s](TApplStringHandler* h, const std::string&, bool, uint8_t) {
+            const double f = s->Instrument.AcqStreamingFlag ? s->Signal.Holdoff.ShownFrequency : FreshTriggerFrequency(*s);
+            return DataReply(*s, h, FreqText(f, 9));
+        },
+        0);
+
+    RegisterHoldoffCommands(state);
+    for (int ch = 0; ch < kChannelCount; ++ch) t.RememberedLevel[static_cast<size_t>(ch)] = 0;
+    ApplyTriggerStyleEnablement(state);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reads.
+
+int GetTriggerStyle(const TProgramState& s) { return ValueOf(Trig(s).Style); }
+
+int GetTriggerMode(const TProgramState& s) {
+    if (GetTriggerStyle(s) == tsIntClock) return 1;
+    return ValueOf(Trig(s).Mode);
+}
+
+bool IsClockRecoveryTrigger(const TProgramState& s) { return GetTriggerStyle(s) == tsClkRecovery; }
+
+int GetTriggerSource(const TProgramState& s) {
+    const int v = ValueOf(Trig(s).Source);
+    if (v == 3 && ModelChannelCount(s) != 4) return 4;
+    return v;
+}
+
+int GetTriggerInputIndex(const TProgramState& s) {
+    const int v = GetTriggerSource(s);
+    return v <= 2 ? v : 3;
+}
+
+int GetTriggerChannelOrNone(const TProgramState& s) {
+    const int style = GetTriggerStyle(s);
+    const int src = GetTriggerSource(s);
+    if (style == tsIntClock || style == tsExtPrescal || src >= 4) return snNone;
+    return src;
+}
+
+bool IsTriggerChannel(const TProgramState& s, int ch) { return GetTriggerChannelOrNone(s) == ch; }
+
+int GetTriggerSlope(const TProgramState& s, int ch) { return ValueOf(Trig(s).Ch.at(static_cast<size_t>(ch)).Slope); }
+int GetTriggerSensitivity(const TProgramState& s, int ch) {
+    return ValueOf(Trig(s).Ch.at(static_cast<size_t>(ch)).Sensitivity);
+}
+double GetTriggerHysteresis(const TProgramState& s, int ch) {
+    const auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Hyst;
+    return h ? h->GetValueForProgram() : 70;
+}
+double GetTriggerLevelRaw(const TProgramState& s, int ch) {
+    const auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Level;
+    return h ? h->GetValueForProgram() : 0;
+}
+double GetTriggerLevel(const TProgramState& s, int ch) { return GetTriggerLevelRaw(s, ch) * GetChannelAttenuation(s, ch); }
+
+void SetTriggerLevel(TProgramState& s, int ch, double volts) {
+    if (auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Level) h->ChangeValueFromProgram(volts / GetChannelAttenuation(s, ch));
+}
+
+int GetTriggerPrescaler(const TProgramState& s) {
+    switch (GetTriggerStyle(s)) {
+        case tsDivider: return TrigDividerRatio(s.Instrument.ModelCode);
+        case tsClkRecovery: return 8;
+        case tsExtPrescal: return 32;
+        default: return 1;
+    }
+}
+
+double GetTriggerZeroTimeCorrection(TProgramState& s, int input) {
+    if (input == 0) return 0;
+    const auto& h = AcqHooks(s).TriggerZeroTimeCorrection;
+    return h ? h(input) : 0;
+}
+
+std::string GetTriggerSourceName(const TProgramState& s) {
+    static const char* const names[] = {"Ch1", "Ch2", "Ch3", "Ch4", "External"};
+    switch (GetTriggerStyle(s)) {
+        case tsIntClock: return "Int Clock";
+        case tsExtPrescal: return "Ext Prescaler";
+        default: break;
+    }
+    return names[std::clamp(GetTriggerSource(s), 0, 4)];
+}
+
+int GetTriggerHardwareKind(const TProgramState& s) {
+    const int code = s.Instrument.ModelCode;
+    if (IsOneChannelModel(code)) return 0;
+    return IsCdrInstalled(s) ? 2 : 1;
+}
+
+void UpdateTriggerStatusText(TProgramState& s, bool triggered) {
+    TTriggerUnit& t = Trig(s);
+    const auto now = std::chrono::steady_clock::now();
+    if (triggered) {
+        t.LastTriggerTime = now;
+        t.TriggeredShown = true;
+        CallHook(AcqHooks(s).ShowTriggerState, true);
+    } else if (now - t.LastTriggerTime >= std::chrono::seconds(1)) {
+        t.TriggeredShown = false;
+        CallHook(AcqHooks(s).ShowTriggerState, false);
+    }
+}
+
+void UpdateTriggerSourceList(TProgramState& s) {
+    TRadioSwApplHandler* src = Trig(s).Source;
+    if (!src) return;
+    const int n = ModelChannelCount(s);
+    const int v = src->GetValueForProgram();
+    // Renaming keeps the count; the chosen input stays.
+    src->ChangeListOfMnemonics(n == 4 ? "Ch1,Ch2,Ch3,Ch4" : (n == 2 ? "Ch1,Ch2,Non,Extern" : "Ch1,Non,Non2,Extern"));
+    (void)v;
+}
+
+void ApplyTriggerStyleEnablement(TProgramState& s) {
+    TTriggerUnit& t = Trig(s);
+    if (!t.Mode) return;
+    const int style = GetTriggerStyle(s);
+    const bool roll = InRoll(s);
+    const bool intClk = style == tsIntClock, ext = style == tsExtPrescal;
+    t.Mode->SetDisabled(roll || intClk);
+    const bool sourceOff = intClk || ext || roll;
+    t.Source->SetDisabled(sourceOff);
+    for (auto& c : t.Ch) {
+        c.Level->SetDisabled(sourceOff);
+        c.Slope->SetDisabled(style != tsEdge || roll);
+        c.Sensitivity->SetDisabled(intClk || ext);
+        c.Hyst->SetDisabled(c.Sensitivity->GetValueForProgram() != tsVar || intClk || ext);
+    }
+}
+
+void DisableLowJitterTrigger(TProgramState& s) {
+    TTriggerUnit& t = Trig(s);
+    for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{t.LowJitter, t.RefFreq, t.RefFreqLabel, t.RefDivider})
+        if (h) h->SetDisabled(true);
+}
+
+void RefreshTriggerAfterSamplingModeChange(TProgramState& s, bool closeMenu) {
+    CallHook(AcqHooks(s).RefreshMainToolbar);
+    if (closeMenu) CallHook(AcqHooks(s).CloseTriggerSideMenu);
+    ApplyTriggerStyleEnablement(s);
+}
+
+void RefreshTriggerHandlers(TProgramState& s) {
+    TTriggerUnit& t = Trig(s);
+    if (!t.Style) return;
+    const int code = s.Instrument.ModelCode;
+    const int n = ModelChannelCount(s);
+    // 1. Style buttons the model lacks.
+    uint64_t off = 0;
+    if (IsCdrInstalled(s)) {
+        if (!HasTrigDivider(code)) off |= 1u << tsDivider;
+    } else {
+        off |= 1u << tsClkRecovery;
+        if (!HasTrigDivider(code)) off |= 1u << tsDivider;
+    }
+    if (!IsHighBandMultiChannelModel(code)) off |= 1u << tsExtPrescal;
+    t.Style->SetDisableBtns(off);
+    // 2. Ch4's colour, the source list and the source buttons.
+    const uint64_t ch4Bits = n == 4 ? SignalColorBits(3, true, false) : 0;
+    for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{t.Ch[3].Level, t.Ch[3].Slope, t.Ch[3].Sensitivity, t.Ch[3].Hyst})
+        h->SetColorBits(ch4Bits);
+    UpdateTriggerSourceList(s);
+    uint64_t srcOff = 0;
+    if (n == 4 && Is25GHzModel(code)) srcOff = 0b0011;
+    if (n == 2) srcOff = 0b0100;
+    if (n == 1) srcOff = 0b0110;
+    t.Source->SetDisableBtns(srcOff);
+    // 3. Logic, setup/hold and pulse sources.
+    const uint64_t ch34 = n == 4 ? 0 : 0b1100;
+    for (TRadioSwApplHandler* h : {t.LogicClkSource, t.StpHldClkSource, t.StpHldDataSource, t.PulseSource}) h->SetDisableBtns(ch34);
+    // 4. The sensitivity of every channel of the model again.
+    for (int ch = 0; ch < n; ++ch) OnSensitivityChanged(s, ch);
+    // 5. Reference frequency off; the shortest holdoff.
+    DisableLowJitterTrigger(s);
+    if (s.Signal.Holdoff.HoldoffTime) s.Signal.Holdoff.HoldoffTime->SetMin(5e-7);
+    // 6. Replays.
+    if (s.Signal.TimeBase.TimeBaser) UpdateDelayLimits(s);
+    OnStyleChanged(s);
+    OnSourceChanged(s);
+    TriggerTexts(s);
+    SendMode(s);
+    ReplayHoldoffSettings(s);
+    t.LowJitter->ChangeValueFromProgram(false);
+    CallHook(Senders(s).SendHoldoffMode, std::min(GetHoldoffPatternMode(s), static_cast<int>(hpmEvents)));
+}
+
+}  // namespace zs

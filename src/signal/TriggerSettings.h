@@ -1,0 +1,106 @@
+#pragma once
+// The trigger settings under "Trig:": mode, the analog ("HF") trigger with its source, style and the
+// per-channel level, slope, sensitivity and hysteresis, the shared/independent copy, the logic, pulse
+// and advanced trigger trees (settings only), the level presets and the frequency queries. The holdoff
+// and pattern-lock settings are filed by the same registration (HoldoffSettings.h).
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace zs {
+
+class TAppleHandler;
+class TDoubleEditApplHandler;
+class TRadioSwApplHandler;
+class TOnOffAppleHandler;
+class TSourceApplHandler;
+struct TProgramState;
+
+enum TTriggerStyle : int { tsEdge = 0, tsDivider = 1, tsClkRecovery = 2, tsIntClock = 3, tsExtPrescal = 4 };
+enum TTriggerSensitivity : int { tsHigh = 0, tsLow = 1, tsVar = 2 };
+enum TTriggerSlope : int { tslPos = 0, tslNeg = 1, tslBiSlope = 2 };
+
+// The level presets of the logic and pulse triggers: "User", "Set50" and then the standards.
+std::string TriggerLevelPresetItems();
+// The volts of a preset item; false for User and Set50.
+bool TriggerLevelPresetValue(int item, double& volts);
+
+struct TTriggerChannelHandlers {
+    TDoubleEditApplHandler* Level = nullptr;
+    TRadioSwApplHandler* Slope = nullptr;
+    TRadioSwApplHandler* Sensitivity = nullptr;
+    TDoubleEditApplHandler* Hyst = nullptr;
+    TDoubleEditApplHandler* LogicLevel = nullptr;
+    TRadioSwApplHandler* LogicPreset = nullptr;
+    TRadioSwApplHandler* Threshold = nullptr;
+    TDoubleEditApplHandler* ClockLevel = nullptr;
+    TDoubleEditApplHandler* DataLevel = nullptr;
+    TDoubleEditApplHandler* PulseLevel = nullptr;
+    TDoubleEditApplHandler* PulseLowLevel = nullptr;
+};
+
+struct TTriggerUnit {
+    TRadioSwApplHandler* Mode = nullptr;
+    TRadioSwApplHandler* Shared = nullptr;
+    TRadioSwApplHandler* Source = nullptr;
+    TRadioSwApplHandler* Style = nullptr;
+    TDoubleEditApplHandler* IntClkPeriod = nullptr;
+    std::array<TTriggerChannelHandlers, 4> Ch{};
+    TOnOffAppleHandler* LowJitter = nullptr;
+    TDoubleEditApplHandler* RefFreq = nullptr;
+    TAppleHandler* RefFreqLabel = nullptr;
+    TAppleHandler* RefDivider = nullptr;
+    TRadioSwApplHandler* LogicStyle = nullptr;
+    TRadioSwApplHandler* LogicClkSource = nullptr;
+    TSourceApplHandler* LogicSrcForLvl = nullptr;
+    TRadioSwApplHandler* TriggerWhen = nullptr;
+    TDoubleEditApplHandler* PattTime = nullptr;
+    TRadioSwApplHandler* StpHldClkSource = nullptr;
+    TRadioSwApplHandler* StpHldDataSource = nullptr;
+    TRadioSwApplHandler* StpHldPreset = nullptr;
+    TRadioSwApplHandler* PulseStyle = nullptr;
+    TRadioSwApplHandler* PulseSource = nullptr;
+    TRadioSwApplHandler* PulseSlope = nullptr;
+    TRadioSwApplHandler* PulsePreset = nullptr;
+
+    // Levels as a user, a client or a setup last set them; the hysteresis kept when Var was left.
+    std::array<double, 4> RememberedLevel{};
+    std::array<double, 4> VarHysteresis{70, 70, 70, 70};
+    std::array<int, 4> SensitivityBefore{};
+    std::chrono::steady_clock::time_point LastTriggerTime{};
+    bool TriggeredShown = false;
+    bool CopyingShared = false;
+};
+
+// Registration: the trigger tree, then holdoff and pattern lock.
+void CreateTriggerCommands(TProgramState& state);
+
+int GetTriggerMode(const TProgramState& state);  // 0 Free, 1 Trig (always Trig with IntClock)
+int GetTriggerStyle(const TProgramState& state);
+bool IsClockRecoveryTrigger(const TProgramState& state);
+// The source value; on models without four channels the fourth item reads as 4 (the external input).
+int GetTriggerSource(const TProgramState& state);
+int GetTriggerInputIndex(const TProgramState& state);
+// The source channel, or snNone with IntClock, ExtPrescal or the external input.
+int GetTriggerChannelOrNone(const TProgramState& state);
+bool IsTriggerChannel(const TProgramState& state, int ch);
+int GetTriggerSlope(const TProgramState& state, int ch);
+int GetTriggerSensitivity(const TProgramState& state, int ch);
+double GetTriggerHysteresis(const TProgramState& state, int ch);
+double GetTriggerLevelRaw(const TProgramState& state, int ch);
+// The level in the channel's attenuated units and back.
+double GetTriggerLevel(const TProgramState& state, int ch);
+void SetTriggerLevel(TProgramState& state, int ch, double volts);
+int GetTriggerPrescaler(const TProgramState& state);
+double GetTriggerZeroTimeCorrection(TProgramState& state, int input);
+std::string GetTriggerSourceName(const TProgramState& state);
+int GetTriggerHardwareKind(const TProgramState& state);
+void UpdateTriggerStatusText(TProgramState& state, bool triggered);
+void UpdateTriggerSourceList(TProgramState& state);
+void RefreshTriggerHandlers(TProgramState& state);
+void DisableLowJitterTrigger(TProgramState& state);
+void RefreshTriggerAfterSamplingModeChange(TProgramState& state, bool closeMenu);
+void ApplyTriggerStyleEnablement(TProgramState& state);
+
+}  // namespace zs
