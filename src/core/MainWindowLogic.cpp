@@ -1,6 +1,9 @@
 #include "core/MainWindowLogic.h"
 
 #include "analysis/Measurements.h"
+#include "signal/ChannelSettings.h"
+#include "signal/TimeBaser.h"
+#include "signal/TriggerSettings.h"
 
 #include <stdexcept>
 
@@ -35,14 +38,19 @@ private:
     bool& FFlag;
 };
 
+// The channels follow the model's channel count and the converter description the instrument reports.
+void RefreshChannels(TProgramState& st) {
+    ConfigureForChannelCount(st);
+    ApplyAdcInfoToChannelHandlers(st);
+}
 
 // Each module's routine that applies its settings again, in the order the modules depend on each
 // other. An empty entry belongs to a module that is not built yet; it fills its place here.
 const std::array<TNamedStep, 23> kReapplyOrder{{
     {"main commands", ApplySysControls},
-    {"channels", nullptr},
-    {"timebase", nullptr},
-    {"trigger", nullptr},
+    {"channels", RefreshChannels},
+    {"timebase", RefreshTimeBaseHandlers},
+    {"trigger", RefreshTriggerHandlers},
     {"acquisition", nullptr},
     {"display", nullptr},
     {"save and recall", RefreshSaveSettings},
@@ -61,7 +69,7 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"simulated generator", nullptr},
     {"adjustment", nullptr},
     {"zoom again", nullptr},
-    {"time-base object", nullptr},
+    {"time-base object", RefreshTimeBaser},
 }};
 
 void Record(TProgramState& st, const std::string& step) { CallHook(st.Core.Startup.Recorder, step); }

@@ -15,7 +15,13 @@
 #include "instrument/ModelTable.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
+#include "instrument/SettingsSenders.h"
+#include "signal/BitRateList.h"
+#include "signal/ChannelSettings.h"
+#include "signal/PatternLengthList.h"
 #include "signal/SignalState.h"
+#include "signal/TimeBaser.h"
+#include "signal/TriggerSettings.h"
 
 namespace zs {
 
@@ -35,14 +41,14 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"undo hooks", nullptr},
     {"root tree and Header", nullptr},
     {"NOGPIB:Mask:CurrentMask", nullptr},
-    {"NOGPIB:TBObj", nullptr},
-    {"INSTR:TimeBase:", nullptr},
+    {"NOGPIB:TBObj", CreateTimeBaser},
+    {"INSTR:TimeBase:", CreateTimeBaserHandlers},
     {"main commands", RegisterSysControlCommands},
-    {"Ch1..Ch4", nullptr},
+    {"Ch1..Ch4", RegisterChannelCommands},
     {"optical converter", nullptr},  // an empty hook of its own
-    {"TB:", nullptr},
+    {"TB:", CreateTimeBaseCommands},
     {"Acq:", nullptr},
-    {"Trig:", nullptr},
+    {"Trig:", CreateTriggerCommands},
     {"screen-element colours", RegisterScreenElementColorTable},
     {"Displ:", nullptr},
     {"Displ:TransColor:", nullptr},
@@ -129,6 +135,9 @@ bool ParseProgramOptions(const std::vector<std::string>& args, TProgramOptions& 
 void InstallModuleHooks(TProgramState& st) {
     TProgramState* p = &st;
     InitSignalUnit(st);
+    InstallSettingsSenders(st);
+    st.Core.Hooks.LoadBitRateList = [p] { LoadBitRateListFromFile(*p); };
+    st.Core.Hooks.LoadPatternLengthList = [p] { LoadPatternLengthList(*p); };
     st.Core.Identity.OthersFolder = [p] { return p->Core.Folders[OthersFolder]; };
     st.Core.Hooks.BreakAcquisition = [p](bool restart) { BreakAcquisition(*p, restart); };
     st.Core.Hooks.CurrentModelName = [p] { return GetCurrentModelName(*p); };

@@ -127,7 +127,7 @@ std::string FormatBitRate(double rate) {
     return FormatValueWithPrefix(ammMega, 11, false, rate, false, false, true, "") + "b/s";
 }
 
-std::string BitRateListFilePath() { return SetupFilesFolderPath() + kBitRateListFileName; }
+std::string BitRateListFilePath(const TProgramState& state) { return SetupFilesFolderPath(state) + kBitRateListFileName; }
 
 bool WriteBitRateListFile(const std::string& path, TBitRateValues& list) {
     std::vector<std::string> lines;
@@ -152,7 +152,7 @@ void ReportListError(TProgramState& state, const std::string& text) {
 
 void LoadBitRateListFromFile(TProgramState& state) {
     TBitRateValues& list = state.Signal.BitRates;
-    const std::string path = BitRateListFilePath();
+    const std::string path = BitRateListFilePath(state);
     list.Clear();
     list.LastLoadError.clear();
     bool exists = false;
@@ -310,8 +310,8 @@ void TBitRateListDialog::DeleteAll() {
 void TBitRateListDialog::Ok() {
     const double v = static_cast<double>(ParseBitRate(FEditText));
     if (FChanged) {
-        if (!WriteListFileLines(BitRateListFilePath(), FItems))
-            FState.Env().DialogService().ShowMessage("The bit-rate list \"" + BitRateListFilePath() +
+        if (!WriteListFileLines(BitRateListFilePath(FState), FItems))
+            FState.Env().DialogService().ShowMessage("The bit-rate list \"" + BitRateListFilePath(FState) +
                                                      "\" could not be written; the list is unchanged.");
         LoadBitRateListFromFile(FState);
     }

@@ -133,6 +133,13 @@ uint8_t EnabledChannelSet(TProgramState& s) {
 void ChannelEnableChanged(TProgramState& s, int ch) {
     TChannelHandlers& h = H(s, ch);
     if (!h.Display || !h.AcqOnlyEn) return;
+    // While all settings are re-applied every set runs this again even when nothing changes.
+    if (h.EnableChangeBusy) return;
+    h.EnableChangeBusy = true;
+    struct TDone {
+        bool& f;
+        ~TDone() { f = false; }
+    } done{h.EnableChangeBusy};
     TSignalSources& src = s.Signal.SignalSources;
     src.SetHidden(ch, !h.Display->GetValueForProgram());
     if (!ModelHas(s, ch)) {

@@ -56,6 +56,8 @@ struct TAdcInfo {
 };
 
 struct TChannelHandlers {
+    // Set while the display/acquire-only pair is being made consistent (the pair changes itself).
+    bool EnableChangeBusy = false;
     TSourceButtonAppleHandler* Select = nullptr;
     TDoubleEditApplHandler* CalVolt = nullptr;
     TRadioSwApplHandler* OfsPos = nullptr;

@@ -63,20 +63,20 @@ std::string PatternLengthItemText(int32_t n) {
     return std::to_string(n) + "   (2^" + std::to_string(k) + (minusOne ? "-1)" : ")");
 }
 
-std::string PatternLengthListFilePath() { return SetupFilesFolderPath() + kPatternLengthListFileName; }
+std::string PatternLengthListFilePath(const TProgramState& state) { return SetupFilesFolderPath(state) + kPatternLengthListFileName; }
 
 bool WriteDefaultPatternLengthList(TProgramState& state) {
     TPatternLengthList& list = state.Signal.PatternLengths;
     std::vector<std::string> lines;
     for (int32_t v : list.Values) lines.push_back(std::to_string(v));
-    const bool ok = WriteListFileLines(PatternLengthListFilePath(), lines);
+    const bool ok = WriteListFileLines(PatternLengthListFilePath(state), lines);
     if (!ok) list.WriteFailed = true;
     return ok;
 }
 
 void LoadPatternLengthList(TProgramState& state) {
     TPatternLengthList& list = state.Signal.PatternLengths;
-    const std::string path = PatternLengthListFilePath();
+    const std::string path = PatternLengthListFilePath(state);
     list.Values.clear();
     list.LastLoadError.clear();
     bool exists = false;
@@ -208,7 +208,7 @@ void TPatternLengthListDialog::Ok() {
         std::vector<std::string> lines;
         for (const auto& item : FItems) lines.push_back(std::to_string(ParsePatternLengthLine(item)));
         // A failed write keeps the old file; the list is read back from it.
-        WriteListFileLines(PatternLengthListFilePath(), lines);
+        WriteListFileLines(PatternLengthListFilePath(FState), lines);
         LoadPatternLengthList(FState);
     }
 }

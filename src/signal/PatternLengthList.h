@@ -26,7 +26,7 @@ struct TPatternLengthList {
     int Count() const { return static_cast<int>(Values.size()); }
 };
 
-std::string PatternLengthListFilePath();
+std::string PatternLengthListFilePath(const TProgramState& state);
 bool WriteDefaultPatternLengthList(TProgramState& state);
 // Loads the list, creating a missing file with the typical lengths. A file that cannot be read, holds
 // more than 1025 lengths or a line without a leading number is reported and the typical lengths are

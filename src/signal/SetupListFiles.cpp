@@ -4,11 +4,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/ProgramState.h"
 #include "core/UserDataFolders.h"
 
 namespace zs {
 
-std::string SetupFilesFolderPath() { return UserDataRoot() + "Setup Files/"; }
+std::string SetupFilesFolderPath(const TProgramState& state) {
+    const std::string& slot = state.Core.Folders[SetupFilesFolder];
+    if (slot.empty()) return UserDataRoot() + "Setup Files/";
+    return (slot.back() == '/') ? slot : slot + "/";
+}
 
 std::optional<std::vector<std::string>> ReadListFileLines(const std::string& path, bool& exists) {
     std::error_code ec;

@@ -48,7 +48,8 @@ TEST_F(SaveRecallTest, SetupFileRoundTrip) {
     const std::string f = setupPath("a.set");
     ASSERT_TRUE(SaveSetupFile(state, f, true));
     const std::string text = TempDir::ReadFile(f);
-    EXPECT_EQ(text.rfind("Signature = 2.2.1\r\nSave:M1:Visible OFF\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Signature = 2.2.1\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nSave:M1:Visible OFF\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("Save:Setup:FileName"), std::string::npos);  // a string command is no setting
     EXPECT_EQ(text.find("*RunControl"), std::string::npos);
 

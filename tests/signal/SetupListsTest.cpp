@@ -68,12 +68,13 @@ class SetupListsTest : public SettingsFixture {
 protected:
     SetupListsTest() : home("XDG_DATA_HOME", dir.Path().c_str()) {
         env().Dialogs = &dialogs;
+        state.Core.Folders = MakeUserDataFolders();  // below the test's data home
         FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
         env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
         bitRate = root().AddRadioSwCommand("TB:BitRate", 0, 0, false, nullptr, nullptr, "2G5000");
     }
-    std::string BitRateFile() const { return SetupFilesFolderPath() + "~BitRate.lst"; }
-    std::string PatternFile() const { return SetupFilesFolderPath() + "~PatternLentgth.lst"; }
+    std::string BitRateFile() const { return SetupFilesFolderPath(state) + "~BitRate.lst"; }
+    std::string PatternFile() const { return SetupFilesFolderPath(state) + "~PatternLentgth.lst"; }
 
     TempDir dir;
     ScopedEnv home;
@@ -82,7 +83,10 @@ protected:
 };
 
 TEST_F(SetupListsTest, MissingBitRateFileIsCreatedWithTheDefaults) {
-    EXPECT_EQ(SetupFilesFolderPath(), dir.Path() + "/Korvane SW/TS_1k-2k/Setup Files/");
+    EXPECT_EQ(SetupFilesFolderPath(state), dir.Path() + "/Korvane SW/TS_1k-2k/Setup Files/");
+    state.Core.Folders = MakeUserDataFolders(dir.Path() + "/elsewhere/");
+    EXPECT_EQ(SetupFilesFolderPath(state).rfind(dir.Path() + "/elsewhere/", 0), 0u) << "the folder slot wins once made";
+    state.Core.Folders = {};
     LoadBitRateListFromFile(state);
     EXPECT_EQ(state.Signal.BitRates.Count(), 59);
     const std::string text = TempDir::ReadFile(BitRateFile());
