@@ -521,6 +521,11 @@ TTotalSignalLayer* TScopeCRT::GetZoomSignalLayer(int aSignal, int Zoom, TPlotter
     if (slot.Layer && (slot.Screen != scr || slot.Second != second)) Free(slot);
     if (!slot.Layer) {
         if (!Screen(scr)) return nullptr;
+        // A copy left by a zone that no longer shows there holds the rank: it goes first.
+        const int rank = GetLayerNumberForZoomSignal(aSignal, second);
+        for (auto& zone : FZoomLayers)
+            for (auto& other : zone)
+                if (other.Layer && other.Layer->GetSignalScreen() == Screen(scr) && other.Layer->LayerRank() == rank) Free(other);
         std::unique_ptr<TTotalSignalLayer> l;
         MakeOn(scr, l, FormatDot("GignalLayer_Z%d_", Zoom) + SourceName(aSignal), GetLayerNumberForZoomSignal(aSignal, second), false);
         l->SetSignalOfLayer(aSignal);
