@@ -5,12 +5,14 @@
 namespace zs {
 
 TGraticLayer::TGraticLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY)
-    : TScreenLayer(env, std::move(aName), Width, Height, aLayerRank, aXY) {}
+    : TScreenLayer(env, std::move(aName), Width, Height, aLayerRank, aXY),
+      FBits((FExistPoints.size() + 63) / 64, 0) {}
 
 uint32_t TGraticLayer::GetColorOfPoint(int ImageIndex, int x, int y) const {
     if (x < 0 || x > FXLast) return 0;
     if (x == 0 || y == 0 || x == FXLast || y == FYLast) return kBorderColor;
-    return FExistPoints[static_cast<size_t>(ImageIndex)] ? FColorAndOpacity : 0;
+    const auto i = static_cast<size_t>(ImageIndex);
+    return (FBits[i >> 6] >> (i & 63)) & 1u ? FColorAndOpacity : 0;
 }
 
 void TGraticLayer::SetGratic(TGraticule aGratic) {
@@ -27,6 +29,7 @@ void TGraticLayer::Build() {
     const int d = FYLast / c;
     const int e = c / 8;
     std::fill(FExistPoints.begin(), FExistPoints.end(), 0u);
+    std::fill(FBits.begin(), FBits.end(), 0u);
     for (int x = 0; x <= FXLast; ++x) {
         Set(x, 0);
         Set(x, FYLast);

@@ -1,5 +1,7 @@
 #pragma once
 // The graticule of a screen: its border, the division ticks and, by style, the division lines.
+#include <vector>
+
 #include "display/ScreenLayer.h"
 
 namespace zs {
@@ -19,10 +21,16 @@ public:
 
 private:
     void Set(int x, int y) {
-        if (x >= 0 && x <= FXLast && y >= 0 && y <= FYLast) FExistPoints[static_cast<size_t>(x * FX_Factor_PP + y)] = 1;
+        if (x < 0 || x > FXLast || y < 0 || y > FYLast) return;
+        const size_t i = static_cast<size_t>(x * FX_Factor_PP + y);
+        FExistPoints[i] = 1;
+        FBits[i >> 6] |= uint64_t{1} << (i & 63);
     }
     void Build();
 
+    // The pattern once more, a bit a pixel: the blend asks for it at every pixel it recomposes, and a
+    // bit set stays in the cache where the words would not.
+    std::vector<uint64_t> FBits;
     TGraticule FGratic = tgUndefined;
     uint8_t FNumberDivY = 8;
 };

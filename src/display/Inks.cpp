@@ -53,21 +53,23 @@ TArtfulInk::TArtfulInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::st
 template <class F>
 void TArtfulInk::ForEachLit(F&& f) {
     for (int sq = 0; sq < SizeKv; ++sq) {
-        uint8_t sb = FMSquaresOfImage[static_cast<size_t>(sq)];
+        unsigned sb = FMSquaresOfImage[static_cast<size_t>(sq)];
         if (!sb) continue;
         const int x0 = sq / FX_Factor_Kv * 8, gy = sq % FX_Factor_Kv;
-        for (int bit = 0; bit < 8; ++bit) {
-            if (!(sb & (1u << bit))) continue;
+        for (unsigned bits = sb; bits; bits &= bits - 1) {
+            const int bit = std::countr_zero(bits);
             const int x = x0 + bit;
             uint8_t& band = FMBandsOfImage[static_cast<size_t>(x * FX_Factor_Kv + gy)];
-            for (int rb = 0; rb < 8 && band; ++rb) {
-                if (!(band & (1u << rb))) continue;
+            unsigned b = band;
+            for (unsigned rows = b; rows; rows &= rows - 1) {
+                const int rb = std::countr_zero(rows);
                 const int y = gy * 8 + rb;
-                if (f(x, y, x * FInk_X_Fact + y)) band = static_cast<uint8_t>(band & ~(1u << rb));
+                if (f(x, y, x * FInk_X_Fact + y)) b &= ~(1u << rb);
             }
-            if (!band) sb = static_cast<uint8_t>(sb & ~(1u << bit));
+            band = static_cast<uint8_t>(b);
+            if (!b) sb &= ~(1u << bit);
         }
-        FMSquaresOfImage[static_cast<size_t>(sq)] = sb;
+        FMSquaresOfImage[static_cast<size_t>(sq)] = static_cast<uint8_t>(sb);
     }
 }
 

@@ -272,15 +272,28 @@ void TVectoredPlotter::SetColumnSpan(int c, int top, int bottom) {
         bottom = std::clamp(bottom, 1, FYLast - 1);
         if (top > bottom) std::swap(top, bottom);
     }
-    const int oldB = FM_MaxY_BotOrZero[static_cast<size_t>(c)], oldT = FM_MinY_TopNonZero[static_cast<size_t>(c)];
-    if (oldB > 0)
-        for (int y = oldT; y <= oldB; ++y)
-            if (bottom == 0 || y < top || y > bottom) ErasePixel(c, y, true);
-    if (bottom > 0)
-        for (int y = top; y <= bottom; ++y)
-            if (oldB == 0 || y < oldT || y > oldB) DrawPixel(c, y);
-    FM_MaxY_BotOrZero[static_cast<size_t>(c)] = bottom;
-    FM_MinY_TopNonZero[static_cast<size_t>(c)] = bottom > 0 ? top : 0x01010101;
+    int32_t& oldB = FM_MaxY_BotOrZero[static_cast<size_t>(c)];
+    int32_t& oldT = FM_MinY_TopNonZero[static_cast<size_t>(c)];
+    if (oldB == bottom && (bottom == 0 || oldT == top)) return;
+    // Only the rows between the old and the new limits change.
+    if (oldB > 0) {
+        if (bottom == 0 || bottom < oldT || top > oldB) {
+            for (int y = oldT; y <= oldB; ++y) ErasePixel(c, y, true);
+        } else {
+            for (int y = oldT; y < top; ++y) ErasePixel(c, y, true);
+            for (int y = bottom + 1; y <= oldB; ++y) ErasePixel(c, y, true);
+        }
+    }
+    if (bottom > 0) {
+        if (oldB == 0 || bottom < oldT || top > oldB) {
+            for (int y = top; y <= bottom; ++y) DrawPixel(c, y);
+        } else {
+            for (int y = top; y < oldT; ++y) DrawPixel(c, y);
+            for (int y = oldB + 1; y <= bottom; ++y) DrawPixel(c, y);
+        }
+    }
+    oldB = bottom;
+    oldT = bottom > 0 ? top : 0x01010101;
 }
 
 void TVectoredPlotter::EraseColumns(int from, int to) {

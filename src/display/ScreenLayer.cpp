@@ -183,8 +183,5 @@ double TScreenLayer::ScrOrdinata_To_Y_0_1(int y) const {
     return 1.0 - static_cast<double>(y) / FYLast;
 }
 
-void TScreenLayer::RefreshPixel(int ImageIndex, int x, int y) {
-    if (FRegistered) FSignalScreen->_RecalcPixel(ImageIndex, x, y);
-}
 
 }  // namespace zs

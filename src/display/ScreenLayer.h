@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/DisplayTypes.h"
+#include "display/SignalScreen.h"
 
 namespace zs {
 
@@ -81,7 +82,9 @@ public:
     double ScrAbscissa_To_X_0_1(int x) const;
     double ScrOrdinata_To_Y_0_1(int y) const;
     // Recomposes one pixel on the screen; nothing while not registered.
-    void RefreshPixel(int ImageIndex, int x, int y);
+    void RefreshPixel(int ImageIndex, int x, int y) {
+        if (FRegistered) FSignalScreen->_RecalcPixel(ImageIndex, x, y);
+    }
 
     int PixelIndex(int x, int y) const { return x * FX_Factor_PP + y; }
     // The word of a pixel; an index outside the layer is a range error.

@@ -162,21 +162,25 @@ void TTotalSignalLayer::SetLayerColorAndOpacity(uint32_t aColorAndOpacity) {
 
 // ---------------------------------------------------------------------------------------------------
 uint32_t TTotalSignalLayer::GetColorOfPoint(int ImageIndex, int x, int y) const {
+    if (x > 0 && x < FXLast) {
+        if (FExistPoints[static_cast<size_t>(ImageIndex)]) return FSignalPointsColorAndOpacity;
+        if (FVector && FVector->isVectorPoint(ImageIndex)) return FColorAndOpacity;
+        // The kinds are known here: no virtual call on the blend's path.
+        if (FPersistMode) return static_cast<const TPersistInk*>(FArtful)->TPersistInk::GetArtfulIncColorOfPoint(ImageIndex);
+        if (FGradientMode) return static_cast<const TGradientInk*>(FArtful)->TGradientInk::GetArtfulIncColorOfPoint(ImageIndex);
+        return 0;
+    }
     if (x < 0) {
         const int c = x + kLeftMargin;
         if (c < 0 || FZeroImg.empty()) return 0;
         return FZeroImg[static_cast<size_t>(c * FX_Factor_PP + y)] ? FColorAndOpacity : 0;
     }
-    if (x == 0 || x == FXLast) return 0;
     if (x > FXLast) {
         const int c = x - FXLast;
         if (c >= kRightMargin || FTriggerImg.empty()) return 0;
         return FTriggerImg[static_cast<size_t>(c * FX_Factor_PP + y)] ? FColorAndOpacity : 0;
     }
-    if (FExistPoints[static_cast<size_t>(ImageIndex)]) return FSignalPointsColorAndOpacity;
-    if (FVector && FVector->isVectorPoint(ImageIndex)) return FColorAndOpacity;
-    if (FArtful) return FArtful->GetArtfulIncColorOfPoint(ImageIndex);
-    return 0;
+    return 0;  // the first and the last column
 }
 
 bool TTotalSignalLayer::NearExtra(int Index) const {
