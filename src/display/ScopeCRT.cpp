@@ -672,40 +672,38 @@ void TScopeCRT::SetZoneColorsOfLayer(TTotalSignalLayer* layer, int source) {
     }
 }
 
+void TScopeCRT::ForSourceLayers(int source, const std::function<void(TTotalSignalLayer*)>& f) {
+    f(GetLayerOfSignal(source));
+    if (source <= snM4)
+        for (int z = 1; z <= 4; ++z) f(ZoomLayerOf(source, z));
+}
+
 void TScopeCRT::SetPersistanceTime(int source, double Time) {
     CheckSource(source, snDB);
     FPersistTime[static_cast<size_t>(source)] = Time;
-    if (TTotalSignalLayer* l = GetLayerOfSignal(source)) l->SetPersistanceTime(Time);
-    if (source <= snM4)
-        for (int z = 1; z <= 4; ++z)
-            if (TTotalSignalLayer* l = ZoomLayerOf(source, z)) l->SetPersistanceTime(Time);
+    ForSourceLayers(source, [Time](TTotalSignalLayer* l) {
+        if (l) l->SetPersistanceTime(Time);
+    });
 }
 
 void TScopeCRT::SetRefreshTime(int source, double Time) {
     CheckSource(source, snDB);
     FRefreshTime[static_cast<size_t>(source)] = Time;
-    if (TTotalSignalLayer* l = GetLayerOfSignal(source)) l->SetRefreshTime(Time);
-    if (source <= snM4)
-        for (int z = 1; z <= 4; ++z)
-            if (TTotalSignalLayer* l = ZoomLayerOf(source, z)) l->SetRefreshTime(Time);
+    ForSourceLayers(source, [Time](TTotalSignalLayer* l) {
+        if (l) l->SetRefreshTime(Time);
+    });
 }
 
 void TScopeCRT::SetGrayScaling(int source, bool aGrayScaling) {
     CheckSource(source, snDB);
     FGrayScalins[static_cast<size_t>(source)] = aGrayScaling;
-    SetZoneColorsOfLayer(GetLayerOfSignal(source), source);
-    if (source <= snM4)
-        for (int z = 1; z <= 4; ++z) SetZoneColorsOfLayer(ZoomLayerOf(source, z), source);
+    ForSourceLayers(source, [this, source](TTotalSignalLayer* l) { SetZoneColorsOfLayer(l, source); });
 }
 
 void TScopeCRT::SetColorGradeZoneColor(int nz, uint32_t Color) {
     if (nz < 1 || nz > 5) throw std::out_of_range("Colour-grade zone " + std::to_string(nz) + " is outside 1..5");
     FColorGradeColor[static_cast<size_t>(nz - 1)] = Color & 0x00FFFFFFu;
-    for (int s = 0; s <= snDB; ++s) {
-        SetZoneColorsOfLayer(GetLayerOfSignal(s), s);
-        if (s <= snM4)
-            for (int z = 1; z <= 4; ++z) SetZoneColorsOfLayer(ZoomLayerOf(s, z), s);
-    }
+    for (int s = 0; s <= snDB; ++s) ForSourceLayers(s, [this, s](TTotalSignalLayer* l) { SetZoneColorsOfLayer(l, s); });
 }
 
 void TScopeCRT::RepaintSignal(int aSignal) {

@@ -115,15 +115,7 @@ void TScreenLayer::ClearMe() {
 }
 
 bool TScreenLayer::ExistPointInRegion(int xl, int xr, int yt, int yb) const {
-    if (xr < xl) return false;
-    xl = std::max(xl, 0);
-    xr = std::min(xr, FXLast);
-    yt = std::max(yt, 0);
-    yb = std::min(yb, FYLast);
-    for (int x = xl; x <= xr; ++x)
-        for (int y = yt; y <= yb; ++y)
-            if (FExistPoints[static_cast<size_t>(x * FX_Factor_PP + y)]) return true;
-    return false;
+    return AnyInRegion(xl, xr, yt, yb, [this](int i) { return FExistPoints[static_cast<size_t>(i)] != 0; });
 }
 
 void TScreenLayer::SetSignalScreenAndRegisterSelfInIt(TSignalScreen* aSS) {

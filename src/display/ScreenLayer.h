@@ -109,6 +109,19 @@ protected:
     virtual bool NearLeftMargin(int Radius, int X, int Y) const { return false; }
     virtual bool NearRightMargin(int Radius, int X, int Y) const { return false; }
     virtual bool NearExtra(int Index) const { return false; }
+    // Whether any pixel of the region (clipped to the layer) passes the test.
+    template <class Pred>
+    bool AnyInRegion(int xl, int xr, int yt, int yb, Pred&& pred) const {
+        if (xr < xl) return false;
+        xl = xl < 0 ? 0 : xl;
+        xr = xr > FXLast ? FXLast : xr;
+        yt = yt < 0 ? 0 : yt;
+        yb = yb > FYLast ? FYLast : yb;
+        for (int x = xl; x <= xr; ++x)
+            for (int y = yt; y <= yb; ++y)
+                if (pred(x * FX_Factor_PP + y)) return true;
+        return false;
+    }
 
     TDisplayEnv* FEnv;
     std::string FName;

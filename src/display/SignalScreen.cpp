@@ -176,40 +176,21 @@ void TSignalScreen::Hover(int X, int Y) {
     }
     TScreenLayer* found = nullptr;
     bool label = false;
-    if (x < 0) {
-        TScreenLayer* hit = LayerAt(x, y);
+    // A signal layer hit at a margin gets that label highlighted, and the one highlighted before is
+    // restored; elsewhere the highlight goes.
+    auto highlight = [&](bool inMargin, TTotalSignalLayer*& current, void (TTotalSignalLayer::*paint)(bool, int)) {
+        TScreenLayer* hit = inMargin ? LayerAt(x, y) : nullptr;
         TTotalSignalLayer* s = hit ? hit->AsSignalLayer() : nullptr;
+        if (s != current && current) (current->*paint)(false, TTotalSignalLayer::kKeepRow);
+        if (s && s != current) (s->*paint)(true, TTotalSignalLayer::kKeepRow);
+        current = s;
         if (s) {
-            if (s != FMouseOnZeroLayer) {
-                RestoreZeroLabel();
-                s->PaintZero(true, TTotalSignalLayer::kKeepRow);
-                FMouseOnZeroLayer = s;
-            }
             found = s;
             label = true;
-        } else {
-            RestoreZeroLabel();
         }
-    } else {
-        RestoreZeroLabel();
-    }
-    if (!found && x >= FGraticleWidth) {
-        TScreenLayer* hit = LayerAt(x, y);
-        TTotalSignalLayer* s = hit ? hit->AsSignalLayer() : nullptr;
-        if (s) {
-            if (s != FMouseOnTriggerLayer) {
-                RestoreTrigLabel();
-                s->PaintTrigLevel(true, TTotalSignalLayer::kKeepRow);
-                FMouseOnTriggerLayer = s;
-            }
-            found = s;
-            label = true;
-        } else {
-            RestoreTrigLabel();
-        }
-    } else if (x < FGraticleWidth) {
-        RestoreTrigLabel();
-    }
+    };
+    highlight(x < 0, FMouseOnZeroLayer, &TTotalSignalLayer::PaintZero);
+    highlight(!found && x >= FGraticleWidth, FMouseOnTriggerLayer, &TTotalSignalLayer::PaintTrigLevel);
     if (!found && x >= 1 && x < FGraticleWidth) found = LayerAt(x, y);
     TCursorKind k = crDefault;
     if (label) {

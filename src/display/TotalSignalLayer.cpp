@@ -189,15 +189,7 @@ bool TTotalSignalLayer::NearExtra(int Index) const {
 
 bool TTotalSignalLayer::ExistPointInRegion(int xl, int xr, int yt, int yb) const {
     if (TScreenLayer::ExistPointInRegion(xl, xr, yt, yb)) return true;
-    if (!FArtful && !FVector) return false;
-    xl = std::max(xl, 0);
-    xr = std::min(xr, FXLast);
-    yt = std::max(yt, 0);
-    yb = std::min(yb, FYLast);
-    for (int x = xl; x <= xr; ++x)
-        for (int y = yt; y <= yb; ++y)
-            if (NearExtra(x * FX_Factor_PP + y)) return true;
-    return false;
+    return (FArtful || FVector) && AnyInRegion(xl, xr, yt, yb, [this](int i) { return NearExtra(i); });
 }
 
 // ---------------------------------------------------------------------------------------------------
