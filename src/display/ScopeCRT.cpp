@@ -400,8 +400,7 @@ void TScopeCRT::SetGraticOrCRT_Color(bool aCRT, uint32_t aColor) {
     if (aCRT) {
         if (c == FBackground) return;
         FBackground = c;
-        for (auto& s : FSignalScreens)
-            if (s) s->SetColor(c);
+        ForEachScreen([c](TSignalScreen& s) { s.SetColor(c); });
     } else {
         if (c == FGraticColor) return;
         FGraticColor = c;
@@ -411,8 +410,7 @@ void TScopeCRT::SetGraticOrCRT_Color(bool aCRT, uint32_t aColor) {
 }
 
 void TScopeCRT::SetExtraLayer(int aExtraLayer) {
-    for (auto& s : FSignalScreens)
-        if (s) s->SetExtraLayer(aExtraLayer);
+    ForEachScreen([aExtraLayer](TSignalScreen& s) { s.SetExtraLayer(aExtraLayer); });
 }
 
 void TScopeCRT::ApplyScreenElementColor(int item) {
@@ -672,6 +670,11 @@ void TScopeCRT::SetZoneColorsOfLayer(TTotalSignalLayer* layer, int source) {
     }
 }
 
+void TScopeCRT::ForEachScreen(const std::function<void(TSignalScreen&)>& f) {
+    for (auto& s : FSignalScreens)
+        if (s) f(*s);
+}
+
 void TScopeCRT::ForSourceLayers(int source, const std::function<void(TTotalSignalLayer*)>& f) {
     f(GetLayerOfSignal(source));
     if (source <= snM4)
@@ -776,8 +779,7 @@ TMagnifierLayer* TScopeCRT::GetMagnifierLayer(TSignalScreen* Scr) {
 void TScopeCRT::DestroyFrameLayer(bool WithResetZoomFrameVar) {
     if (TSignalScreen* s = FMagnifier.Layer ? Screen(FMagnifier.Screen) : nullptr)
         if (WithResetZoomFrameVar) s->ClearZoomFrameVar();
-    for (auto& s : FSignalScreens)
-        if (s) s->SetZoomFrameAtTheScreen(false);
+    ForEachScreen([](TSignalScreen& s) { s.SetZoomFrameAtTheScreen(false); });
     Free(FMagnifier);
 }
 
@@ -855,13 +857,11 @@ TScreenLayer* TScopeCRT::MarkerLayer(int NmMrk) const { return FMarkerLayers.at(
 
 // ---------------------------------------------------------------------------------------------------
 void TScopeCRT::BeginUpdate() {
-    for (auto& s : FSignalScreens)
-        if (s) s->BeginUpdate();
+    ForEachScreen([](TSignalScreen& s) { s.BeginUpdate(); });
 }
 
 void TScopeCRT::EndUpdate() {
-    for (auto& s : FSignalScreens)
-        if (s) s->EndUpdate();
+    ForEachScreen([](TSignalScreen& s) { s.EndUpdate(); });
 }
 
 void TScopeCRT::FinishAllSignalLayers() {
@@ -869,13 +869,11 @@ void TScopeCRT::FinishAllSignalLayers() {
 }
 
 void TScopeCRT::UpdateAllSignalScreens() {
-    for (auto& s : FSignalScreens)
-        if (s) s->UpdateAllScreen();
+    ForEachScreen([](TSignalScreen& s) { s.UpdateAllScreen(); });
 }
 
 void TScopeCRT::CheckMousedSignalOnScreens() {
-    for (auto& s : FSignalScreens)
-        if (s) s->CheckMousedSignal();
+    ForEachScreen([](TSignalScreen& s) { s.CheckMousedSignal(); });
 }
 
 void TScopeCRT::OtrabotatjPreryvaniePoTajmeru() {

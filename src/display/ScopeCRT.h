@@ -191,6 +191,7 @@ private:
     T* MakeOn(int screen, std::unique_ptr<T>& holder, const std::string& name, int rank, bool fullWidth);
     TScreenLayer* GetSlotLayer(TFamilySlot& slot, int Source, int rank, const TLayerMaker& make, uint32_t colour);
     void ForEachSignalLayer(const std::function<void(TTotalSignalLayer&)>& f);
+    void ForEachScreen(const std::function<void(TSignalScreen&)>& f);
     // The source's signal layer and its four zoom copies (each possibly null).
     void ForSourceLayers(int source, const std::function<void(TTotalSignalLayer*)>& f);
     std::string SourceName(int s) const;
