@@ -168,7 +168,6 @@ TEST_F(ScopeCRTTest, LayerNumbersOutsideTheirSlotsAreRefused) {
 
 TEST_F(ScopeCRTTest, ZoomZonesSharingAScreenNeverShareARank) {
     int zones = 4;
-    double separate = 0;
     state.Signal.Hooks.GetZoomZoneCount = [&] { return zones; };
     state.Root().AddRadioSwCommand("Zooms:Display", 0, 0, false, nullptr, nullptr, "Combine,Separate");
     MakePanel(801, 600);
@@ -196,7 +195,6 @@ TEST_F(ScopeCRTTest, ZoomZonesSharingAScreenNeverShareARank) {
     // Two zones shown Separate: zone 2 alone on the second zoom screen, first rank, normal colour; the
     // copy made for the other screen is made again.
     zones = 2;
-    separate = 1;
     static_cast<TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("Zooms:Display"))->ChangeValueFromProgram(1);
     TTotalSignalLayer* z2 = panel().GetZoomSignalLayer(Ch1, 2, tpkPoint, tikSimple);
     ASSERT_NE(z2, nullptr);

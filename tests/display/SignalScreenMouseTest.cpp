@@ -86,9 +86,10 @@ TEST_F(SignalScreenMouseTest, ASelectionShowsTheMagnifierOnlyWhenLargeEnough) {
     EXPECT_FALSE(popupRight);
     EXPECT_EQ(magnifier, nullptr);  // removed once the menu shows
     // "Zoom n" is offered up to one past the zones.
-    for (const TPopupItem& i : popup)
+    for (const TPopupItem& i : popup) {
         if (i.Name == "zfiZoom1") EXPECT_TRUE(i.Enabled);
-        else if (i.Name == "zfiZoom2") EXPECT_FALSE(i.Enabled);
+        if (i.Name == "zfiZoom2") EXPECT_FALSE(i.Enabled);
+    }
 }
 
 TEST_F(SignalScreenMouseTest, ThePopupActsOnTheRectangleInScreenQuanta) {
