@@ -51,7 +51,9 @@ TEST_F(PersistInkTest, APixelFadesInSixteenStepsOverThePersistenceTime) {
     EXPECT_EQ(steps[64], -1);  // 3.25 s: gone
     EXPECT_EQ(Colour(40, 40), 0u);
     for (size_t i = 1; i < steps.size(); ++i) {
-        if (steps[i] >= 0) EXPECT_LE(steps[i] - steps[i - 1], 1) << "one step per tick at most";
+        if (steps[i] >= 0) {
+            EXPECT_LE(steps[i] - steps[i - 1], 1) << "one step per tick at most";
+        }
     }
     EXPECT_EQ(ink->LitCount(), 0);
 }

@@ -87,8 +87,12 @@ TEST_F(SignalScreenMouseTest, ASelectionShowsTheMagnifierOnlyWhenLargeEnough) {
     EXPECT_EQ(magnifier, nullptr);  // removed once the menu shows
     // "Zoom n" is offered up to one past the zones.
     for (const TPopupItem& i : popup) {
-        if (i.Name == "zfiZoom1") EXPECT_TRUE(i.Enabled);
-        if (i.Name == "zfiZoom2") EXPECT_FALSE(i.Enabled);
+        if (i.Name == "zfiZoom1") {
+            EXPECT_TRUE(i.Enabled);
+        }
+        if (i.Name == "zfiZoom2") {
+            EXPECT_FALSE(i.Enabled);
+        }
     }
 }
 
