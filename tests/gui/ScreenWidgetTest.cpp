@@ -9,10 +9,17 @@
 #include <memory>
 
 #include "display/DisplayEnv.h"
+#include "display/DisplayServices.h"
+#include "display/DisplaySettings.h"
+#include "display/DisplayState.h"
+#include "display/ScopeCRT.h"
 #include "display/SignalScreen.h"
 #include "display/TotalSignalLayer.h"
 #include "gui/display/QtTextRasterizer.h"
+#include "gui/display/ScopeCRTWidget.h"
 #include "gui/display/ScreenWidget.h"
+#include "signal/SignalState.h"
+#include "support/SettingsFixture.h"
 
 namespace zs::test {
 namespace {
@@ -138,6 +145,40 @@ TEST(QtTextRasterizer, RendersAndClipsText) {
     std::vector<uint8_t> none(100 * 20, 0);
     t.Render(f, "Ch1", 200, 2, 100, 20, none.data());
     EXPECT_EQ(std::count(none.begin(), none.end(), 0), 2000);
+}
+
+}  // namespace
+}  // namespace zs::test
+
+namespace zs::test {
+namespace {
+
+class ScopeCRTWidgetTest : public SettingsFixture {
+protected:
+    ScopeCRTWidgetTest() {
+        headerOff();
+        InitSignalUnit(state);
+        RegisterScreenElementColorTable(state);
+        RegisterDisplayCommands(state);
+        RegisterTransparencyColorCommands(state);
+        InitDisplayUnit(state);
+    }
+};
+
+TEST_F(ScopeCRTWidgetTest, OneWindowPerScreenFollowsTheFormat) {
+    TScopeCRT& panel = CreateScopeCRT(state);
+    TScopeCRTWidget w(panel);
+    w.resize(801, 600);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.ScreenWidgets().size(), 1u);
+    EXPECT_EQ(w.ScreenWidgets()[0]->geometry(), QRect(6, 3, 787, 577));
+    exec("Displ:Format 4YT");
+    QApplication::processEvents();
+    ASSERT_EQ(w.ScreenWidgets().size(), 4u);
+    for (TScreenWidget* s : w.ScreenWidgets()) EXPECT_NE(s->Screen(), nullptr);
+    exec("Displ:Format YT");
+    EXPECT_EQ(w.ScreenWidgets().size(), 1u);
 }
 
 }  // namespace
