@@ -41,8 +41,8 @@ struct TDisplayEnv {
     std::function<int()> ZoomZoneCount;  // (0)
     std::function<bool()> ZoomDisplaySeparate;  // "Zooms:Display" is Separate (false)
     std::function<void(int zone, int source)> SelectActiveZone;
-    // A zone's horizontal factor and position settings (1 and 50) and their change from program code.
-    std::function<double(int zone)> ZoneHorFactor;
+    // A zone's horizontal position setting (50) and the change of its factor and position from program
+    // code.
     std::function<double(int zone)> ZoneHorPositionPercent;
     std::function<void(int zone, double factor)> SetZoneHorFactor;
     std::function<void(int zone, double percent)> SetZoneHorPosition;
@@ -56,7 +56,6 @@ struct TDisplayEnv {
     std::function<void(int source, int zone, double vertical, double horizontal)> ApplyZoomDragShift;
     std::function<void(uint16_t sources, int mode, double h, double b, double w, double l)> ScaleSignalsToFrame;
     std::function<void(int source, int left, int right, int top, int bottom, bool vertical)> SetHistogramFromScreen;
-    std::function<bool()> IsShiftKeyDown;
     // The screen panel's magnifier of a screen, and its removal (with the end of the selection drag).
     std::function<TMagnifierLayer*(TSignalScreen*)> GetMagnifierLayer;
     std::function<void(bool withResetZoomFrameVar)> DestroyFrameLayer;
