@@ -122,6 +122,19 @@ TEST_F(PersistInkTest, ClearAllEmptiesTheIndex) {
     EXPECT_EQ(Step(41, 90), -1);
 }
 
+TEST(ArtfulInkIndex, EveryPixelOfASmallLayerHasItsPlace) {
+    // Nine rows and ten columns: the lit-pixel index still has a row group and a square column.
+    TDisplayEnv env;
+    TTotalSignalLayer l(&env, "SignalLayer_Ch1", 10, 9, 18, false);
+    l.ChangeKindOfSignalLayer(tpkPoint, 1, tikPersist, 0);
+    TPersistInk* ink = l.PersistInk();
+    for (int x = 1; x <= 8; ++x)
+        for (int y = 1; y <= 7; ++y) ink->PixelFades(x, y, l.PixelIndex(x, y));
+    EXPECT_EQ(ink->LitCount(), 56);
+    ink->SostaritjTochki(true);
+    EXPECT_EQ(ink->LitCount(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------------
 class GradientInkTest : public SignalLayerFixture {
 protected:

@@ -82,6 +82,19 @@ TEST_F(SignalLayerTest, BigDotsOnlyWhileThereAreFewPointsPerPixel) {
     EXPECT_EQ(big->Word(big->PixelIndex(200, 66)), 0u);  // a change of dot size starts afresh
 }
 
+TEST_F(SignalLayerTest, ADotSizeChangeAloneStartsAfresh) {
+    auto big = std::make_unique<TTotalSignalLayer>(&env, "SignalLayer_Ch2", 401, kH, 19, false);
+    big->SetEnPoint3x3(true);
+    big->ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
+    big->NewBeginSignalPainting(200, false, 2, 0, 0, 10, 0, 16, 0, 0);  // 100 points a screen: big dots
+    big->NewAddPoint_Or_NaN_OfSignal(0, 0, 50);
+    ASSERT_EQ(big->Word(big->PixelIndex(199, 63)), 1u);
+    big->NewBeginSignalPainting(200, false, 1, 0, 0, 10, 0, 16, 0, 0);  // same points, now small dots
+    big->NewAddPoint_Or_NaN_OfSignal(0, -1, 50);
+    EXPECT_EQ(big->Word(big->PixelIndex(199, 63)), 0u);  // no square left behind
+    EXPECT_EQ(big->Word(big->PixelIndex(200, 65)), 1u);
+}
+
 TEST_F(SignalLayerTest, APassClearsTheLayerOnlyWhenTheTimeAxisOrLengthChanged) {
     Pass({{10, 0}, {20, 0}});
     Begin(2, false, 10);
