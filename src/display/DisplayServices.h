@@ -1,12 +1,68 @@
 #pragma once
-// Display services that answer from the display settings.
+// What the display answers and does for the other modules: which sources are displayed and how, the
+// screen format in force, the side-menu placement, the painting of signals through the screen panel and
+// its persistence tick, and the wiring of the display into the program.
+#include <cstdint>
+
+#include "display/DisplayTypes.h"
+
 namespace zs {
 
 struct TProgramState;
+class TScopeCRT;
+struct TValueEditorInfo;
 
 enum TSideMenuPlacement : int { smpLeft = 0, smpRight = 1, smpBoth = 2, smpNone = 3 };
 
+// Installs the display's services into the signal sources, signal states, instrument link and core,
+// and the settings-reading services of the screens and layers.
+void InitDisplayUnit(TProgramState& state);
+// The main window's first sizing: creates the panel and gives it the display settings; the window then
+// places it (TScopeCRT::SetSizeAndPosition).
+TScopeCRT& CreateScopeCRT(TProgramState& state);
+// The panel with its screens and layers goes.
+void FreeScopeCRT(TProgramState& state);
+
+// --- Queries ---
+bool IsSourceDisplayOn(const TProgramState& state, int source);  // source 0..13
+bool IsSourceShownOnScreen(const TProgramState& state, int source);
+int PersistenceOfSource(const TProgramState& state, int source);  // 0..6
+int StyleOfSource(const TProgramState& state, int source);        // 0 Dots, 1 Vectors
+TInkKind InkKindOfSource(const TProgramState& state, int source);
+TPlotterKind PlotterKindOfSource(const TProgramState& state, int source);
+int ScreenOf2YTFormat(const TProgramState& state, int source);
+int ScreenOf4YTFormat(const TProgramState& state, int source);
+int ScreenOfAutoFormat(const TProgramState& state, int source);
+int GetEffectiveScreenFormat(const TProgramState& state);
+bool IsXYScreenFormat(int format);
+// The lowest member 0..16 of a set of sources, 16 when empty.
+int FirstSourceInSet(uint32_t set);
+
 // The value of "Displ:SideMenu"; None (its value at start) while the setting is not filed.
 int GetSideMenuPlacement(TProgramState& state);
+void GetSideMenuSides(TProgramState& state, bool& left, bool& right);
+bool IsSideMenuShownOn(TProgramState& state, bool rightSide);
+void SetSideMenuSides(TProgramState& state, bool left, bool right);
+void ShowSideMenuSide(TProgramState& state, bool rightSide, bool show);
+
+bool IsTouchScreenOn(const TProgramState& state);
+bool IsTouchScreenFixedEditor(const TProgramState& state);
+void ShowKingSizeEditor(TProgramState& state);
+void HideKingSizeEditor(TProgramState& state);
+// The value editors' focus notification.
+void KingSizeFocusHandler(TProgramState& state, bool HasFocus, const TValueEditorInfo& Editor, bool MnemonicChanged,
+                          bool KingSizeInUse, bool LabelChanged);
+
+// --- Painting through the panel ---
+// All sources' layers finish their part as broken off (vectors right of the last point stay).
+void FinishAllSignalLayers(TProgramState& state);
+void UpdateAllSignalScreens(TProgramState& state);
+void CheckMousedSignalOnScreens(TProgramState& state);
+// The main window's 50 ms timer: the persistence tick while the run state is Single or Run.
+void PersistenceTimerTick(TProgramState& state);
+// A YT source on its main layer and the layers of the zoom zones that show it, inside the panel bracket.
+void PaintSourceOnScreens(TProgramState& state, int source);
+// The XY pair of "Displ:XAxis" and "Displ:YAxis" on the XY screen.
+void PaintXYSignal(TProgramState& state);
 
 }  // namespace zs

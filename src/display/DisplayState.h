@@ -1,19 +1,145 @@
 #pragma once
-// The state of the display module, one member of the program state.
+// The state of the display module, one member of the program state: the environment the screens and
+// layers share, the screen panel (once the main window made it), the display settings, the scale
+// tracking, and the hooks through which the display reaches the main window and later modules.
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+
+#include "display/DisplayEnv.h"
+#include "display/ScaleTracking.h"
 
 namespace zs {
 
+class TScopeCRT;
+class TAppleHandler;
+class TRadioSwApplHandler;
+class TDoubleEditApplHandler;
+class TIntEditApplHandler;
+class TOnOffAppleHandler;
+class TSourceApplHandler;
+class TLabelApplHandler;
+class TSideCommandAppleHandler;
+
+// Services of the main window and of later modules that the display calls. Each is skipped (or answers
+// the neutral value given) while not installed.
+struct TDisplayHooks {
+    // --- The main window ---
+    std::function<bool()> MainWindowVisible;  // (false)
+    // Check marks and access of its menu items: "Toolbar", "Permanent", "MeasArea", "LargeDots",
+    // "Touchscreen", "FixedPosition", "FloatingPosition", "SideMenuLeft", "SideMenuRight",
+    // "SideMenuBoth", "SideMenuNone".
+    std::function<void(const std::string& item, bool checked)> SetMenuChecked;
+    std::function<void(const std::string& item, bool enabled)> SetMenuEnabled;
+    std::function<void()> FormResize;
+    std::function<void(bool visible)> SetMeasurementAreaVisible;
+    std::function<bool(int side)> SideMenuFormExists;  // side 0 left, 1 right (false)
+    std::function<void(int side)> FreeSideMenuFormOfSide;
+    std::function<void()> ApplyStoredSideMenus;
+    std::function<void()> ReflectTheVisibleSideMenuOntoToolbar;
+    // The big-value editors: the fixed one of the main window and the floating window.
+    std::function<void()> HideFixedBigEditor;
+    std::function<void(const std::string& label, const std::string& mnemonic)> ShowFixedBigEditor;
+    std::function<void(const std::string& label, int left, int top, const std::string& mnemonic)> ShowFloatingBigEditor;
+    std::function<void()> FreeFloatingBigEditor;
+    std::function<void(uint32_t colour)> SetMainWindowAreasColor;
+    std::function<void(int width)> SetHintStackWidth;
+
+    // --- Later modules ---
+    std::function<void()> InvalidateDatabase;        // the database view must be redrawn
+    std::function<void()> SyncHistScreenWithSource;  // the histogram goes where its source is
+    std::function<int()> HistogramSource;            // (-1)
+    std::function<bool()> CurrentMaskHasPolygons;    // (false)
+    std::function<void()> RefreshTopStatusTexts;
+    std::function<void()> MarkAllZoneFramesForRepaint;
+    // The display switch of function F1..F4 (index 0..3) and memory M1..M4; without them "F%d:On" and
+    // nothing decide.
+    std::function<bool(int index)> IsFunctionDisplayOn;
+    std::function<bool(int index)> IsMemoryDisplayOn;
+    // Marker slot 1 holds the eye parameter layer (recoloured with the eye-marker colour).
+    std::function<bool(TScreenLayer*)> IsEyeParamsLayer;
+    // Outside a segmented acquisition, or inside one while a single segment is shown (true).
+    std::function<bool()> IsSingleSegmentShown;
+};
+
+// The value editor that has the focus, for the big-value editor.
+struct TValueEditorInfo {
+    std::string ComponentName;
+    std::string UniqueName;   // GetUnicalName
+    std::string KingSizeLabel;
+    std::string FullMnemonic;
+    int ScreenLeft = 0, ScreenTop = 0;
+};
+
+// The display settings, kept once registered.
+struct TDisplaySettings {
+    TRadioSwApplHandler* TraceMode = nullptr;
+    TSourceApplHandler* TraceSel = nullptr;
+    std::array<TRadioSwApplHandler*, 14> Persistence{};
+    std::array<TRadioSwApplHandler*, 14> Style{};
+    std::array<TDoubleEditApplHandler*, 14> PersistTime{};
+    std::array<TDoubleEditApplHandler*, 14> RefreshTime{};
+    TSideCommandAppleHandler* ResetAll = nullptr;
+    TOnOffAppleHandler* TwoColumns = nullptr;
+    TRadioSwApplHandler* Format = nullptr;
+    TSourceApplHandler* Wfm = nullptr;
+    std::array<TRadioSwApplHandler*, 15> ScrAuto{};
+    std::array<TRadioSwApplHandler*, 15> Screen4{};
+    std::array<TRadioSwApplHandler*, 15> Screen2{};
+    TSourceApplHandler* XAxis = nullptr;
+    TSourceApplHandler* YAxis = nullptr;
+    TRadioSwApplHandler* Gratic = nullptr;
+    TOnOffAppleHandler* Dot3x3 = nullptr;
+    TOnOffAppleHandler* Toolbar = nullptr;
+    TOnOffAppleHandler* Permanent = nullptr;
+    TOnOffAppleHandler* MeasArea = nullptr;
+    TRadioSwApplHandler* SideMenu = nullptr;
+    TOnOffAppleHandler* TouchScreen = nullptr;
+    TOnOffAppleHandler* TouchScrFix = nullptr;
+    TRadioSwApplHandler* ColorItem = nullptr;
+    TSideCommandAppleHandler* SetOnTop = nullptr;
+    TIntEditApplHandler* Transpar = nullptr;
+    TSideCommandAppleHandler* DefaultClrCurrent = nullptr;
+    TSideCommandAppleHandler* DefaultClrAll = nullptr;
+    std::array<TIntEditApplHandler*, 5> GradeClr{};
+    std::array<TLabelApplHandler*, 5> Legend{};  // Perc50_100 .. Perc0_6
+    TSourceApplHandler* GraySclSrc = nullptr;
+    TSideCommandAppleHandler* GradeDefCol = nullptr;
+    std::array<TIntEditApplHandler*, 64> TransColor{};
+};
+
 struct TDisplayState {
-    // Services the other modules call; the display installs them as its parts are built. An empty one
-    // is skipped.
+    TDisplayState();
+    ~TDisplayState();
+    TDisplayState(const TDisplayState&) = delete;
+    TDisplayState& operator=(const TDisplayState&) = delete;
+
+    // Services the other modules call; installed by the display (an empty one is skipped).
     // Writes the "*RunControl" state into the acquisition zone of the top text (redraws only on a
-    // change unless forced).
+    // change unless forced); the top status texts install it.
     std::function<void(bool force)> ShowRunStateText;
-    // TScopeCRT.ClearScreens: clears every signal screen; empty while no scope screen exists.
+    // TScopeCRT.ClearScreens: clears every signal screen; installed by InitDisplayUnit.
     std::function<void()> ClearScreens;
-    // TGradientDisplay.Clr: zeroes the colour-grade legend's hit counts; empty while it doesn't exist.
+    // TGradientDisplay.Clr: zeroes the colour-grade legend's hit counts; installed by the result pages.
     std::function<void()> ClearGradientDisplay;
+
+    TDisplayEnv Env;
+    // The screen panel, from the main window's first sizing (CreateScopeCRT) to its closing.
+    std::unique_ptr<TScopeCRT> Panel;
+    TDisplaySettings Settings;
+    TDisplayHooks Hooks;
+    // The zoom screen format the zoom zones set (sfzOff = 13 while none).
+    int ZoomScreenFormat = 13;
+    // True while UpdateDisplaySettingsForModel replays the settings' actions.
+    bool Initialising = false;
+    // The value editor with the focus, and whether a big-value editor is showing.
+    bool ActiveEditorSet = false;
+    TValueEditorInfo ActiveEditor;
+    bool KingSizeShown = false;
+    TFlagOfScalesChange FlagOfScalesChange;
+    TZoomDefinedScales ZoomDefinedScales;
 };
 
 }  // namespace zs

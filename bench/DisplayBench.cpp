@@ -1,0 +1,149 @@
+// Painting signals onto the scope screens: four channels of 4000-point records as vectors with variable
+// persistence onto four YT screens of 1000 x 200 plotting pixels, with the persistence tick, as frames per
+// second; and the cost per point plotted as records grow from 1,000 to 250,000 points.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "display/DisplayEnv.h"
+#include "display/GraticLayer.h"
+#include "display/SignalScreen.h"
+#include "display/TotalSignalLayer.h"
+
+namespace {
+
+// Every allocation is counted, so that a frame can be shown to allocate nothing once running.
+std::atomic<long> gAllocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace zs;
+
+constexpr int kPlotW = 1000, kPlotH = 200;
+
+// One YT screen with its graticule and one signal layer.
+struct TScreenRig {
+    TScreenRig(TDisplayEnv* env, int channel, TPlotterKind plotter, TInkKind ink) : scr(env) {
+        scr.SetDimensionAndScreenColor(0, 0, kPlotW + 36, kPlotH);
+        scr.SetGraticleWidth(kPlotW);
+        gratic = std::make_unique<TGraticLayer>(env, "Grig_Scr", kPlotW, kPlotH, 47, false);
+        gratic->SetSignalScreenAndRegisterSelfInIt(&scr);
+        gratic->SetLayerColorAndOpacity(0xFF1F2F00);
+        gratic->SetGratic(tgFull);
+        layer = std::make_unique<TTotalSignalLayer>(env, "SignalLayer", kPlotW, kPlotH, 18 + channel, false);
+        layer->SetSignalOfLayer(channel);
+        layer->SetSignalScreenAndRegisterSelfInIt(&scr);
+        layer->SetLayerColorAndOpacity(0xFF80FFFF);
+        layer->ChangeKindOfSignalLayer(plotter, 2.0, ink, 20);
+    }
+    ~TScreenRig() {
+        layer.reset();
+        gratic.reset();
+    }
+    TSignalScreen scr;
+    std::unique_ptr<TGraticLayer> gratic;
+    std::unique_ptr<TTotalSignalLayer> layer;
+};
+
+// A few noisy sine records to cycle through, so that every frame moves the points.
+std::vector<std::vector<double>> MakeRecords(int points, int count, unsigned seed, double noiseVolts = 0.016) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, noiseVolts);
+    std::vector<std::vector<double>> r(static_cast<size_t>(count), std::vector<double>(static_cast<size_t>(points)));
+    for (auto& rec : r)
+        for (int i = 0; i < points; ++i) rec[static_cast<size_t>(i)] = 0.6 * std::sin(i * 6.2831853 * 3 / points) + noise(rng);
+    return r;
+}
+
+void PaintRecord(TTotalSignalLayer& l, const std::vector<double>& rec) {
+    const int n = static_cast<int>(rec.size());
+    const double step = 1e-9;
+    l.NewBeginSignalPainting(n, true, 1, 0, 0, n * step / 10, 0.1, 0.2, 0, 0);
+    l.FillAbscissDensityArray(l.SignalOfLayer());
+    l.BeginUpdate();
+    for (int i = 0; i < n; ++i) l.NewAddPoint_Or_NaN_OfSignal(i, rec[static_cast<size_t>(i)], i * step);
+    l.FinishOfSignal(0);
+    l.EndUpdate();
+}
+
+void BM_FourScreensVectorsVariablePersistence(benchmark::State& state) {
+    auto now = std::chrono::steady_clock::time_point{};
+    TDisplayEnv env;
+    env.Clock.SetSource([&now] { return now; });
+    env.Clock.Start();
+    std::vector<std::unique_ptr<TScreenRig>> rigs;
+    std::vector<std::vector<std::vector<double>>> records;
+    for (int ch = 0; ch < 4; ++ch) {
+        rigs.push_back(std::make_unique<TScreenRig>(&env, ch, tpkVector, tikPersist));
+        records.push_back(MakeRecords(4000, 16, 11u + static_cast<unsigned>(ch)));
+    }
+    auto frame = [&](size_t k) {
+        for (int ch = 0; ch < 4; ++ch) PaintRecord(*rigs[static_cast<size_t>(ch)]->layer, records[static_cast<size_t>(ch)][k % 16]);
+        // The persistence tick, at the 50 ms the program runs it.
+        now += std::chrono::milliseconds(50);
+        for (auto& r : rigs) r->scr.BeginUpdate();
+        env.Clock.Tick();
+        for (auto& r : rigs) r->layer->SostaritjTochki(false);
+        for (auto& r : rigs) r->scr.EndUpdate();
+    };
+    size_t k = 0;
+    for (; k < 64; ++k) frame(k);  // until the persistence trail is as long as it gets
+    const long before = gAllocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        frame(k++);
+        ++frames;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max<long>(frames, 1);
+    int lit = 0;
+    for (auto& r : rigs) lit += r->layer->PersistInk() ? 1 : 0;
+    benchmark::DoNotOptimize(lit);
+}
+BENCHMARK(BM_FourScreensVectorsVariablePersistence)->Unit(benchmark::kMicrosecond);
+
+void BM_PointsPerRecord(benchmark::State& state) {
+    const int points = static_cast<int>(state.range(0));
+    auto now = std::chrono::steady_clock::time_point{};
+    TDisplayEnv env;
+    env.Clock.SetSource([&now] { return now; });
+    env.Clock.Start();
+    TScreenRig rig(&env, 0, tpkVector, tikPersist);
+    const auto records = MakeRecords(points, 8, 7u);
+    size_t k = 0;
+    for (; k < 16; ++k) PaintRecord(*rig.layer, records[k % 8]);
+    const long before = gAllocations.load();
+    long passes = 0;
+    for (auto _ : state) {
+        PaintRecord(*rig.layer, records[k++ % 8]);
+        now += std::chrono::milliseconds(50);
+        env.Clock.Tick();
+        rig.layer->SostaritjTochki(false);
+        ++passes;
+    }
+    state.SetItemsProcessed(passes * points);
+    state.counters["ns_per_point"] =
+        benchmark::Counter(static_cast<double>(passes * points), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::OneK::kIs1000);
+    state.counters["allocs_per_pass"] = static_cast<double>(gAllocations.load() - before) / std::max<long>(passes, 1);
+}
+BENCHMARK(BM_PointsPerRecord)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Arg(250000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,533 @@
+#include "display/DisplaySettings.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "common/Assert.h"
+#include "common/DotFormat.h"
+#include "core/CoreHooks.h"
+#include "core/ProgramState.h"
+#include "display/DisplayServices.h"
+#include "display/ScopeCRT.h"
+#include "signal/ScreenElementColors.h"
+#include "signal/SignalSources.h"
+
+namespace zs {
+
+namespace {
+
+constexpr const char* kSourceMnemonics = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
+constexpr const char* kPersistenceItems = "Simple,VarPersist,InfinPers,VarGrayScal,InfGrayScal,VColorGrad,IColorGrad";
+constexpr uint32_t kGradeDefaults[5] = {0xFFFFFF, 0x00B7FF, 0x0000FF, 0xCB0000, 0x005F00};
+
+uint64_t BitsFrom(int from, int to) {
+    uint64_t b = 0;
+    for (int i = from; i <= to; ++i) b |= uint64_t{1} << i;
+    return b;
+}
+
+TDisplaySettings& S(TProgramState& st) { return st.Display.Settings; }
+const TDisplaySettings& S(const TProgramState& st) { return st.Display.Settings; }
+TScopeCRT* Panel(TProgramState& st) { return st.Display.Panel.get(); }
+
+int Value(const TRadioSwApplHandler* h) { return h ? h->GetValueForProgram() : 0; }
+int Value(const TSourceApplHandler* h) { return h ? h->GetValueForProgram() : 0; }
+bool Value(const TOnOffAppleHandler* h) { return h && h->GetValueForProgram(); }
+
+bool Initialising(const TProgramState& st) { return st.Display.Initialising; }
+
+TWhoChangedVariable Origin(const TAppleHandler* h) { return h ? h->GetWhoChangedVariableWithoutAssert() : wcvUnknownA; }
+
+void BreakAcquisition(TProgramState& st) { CallHook(st.Core.Hooks.BreakAcquisition, false); }
+
+void Check(int s, int hi) {
+    if (s < 0 || s > hi) throw std::out_of_range("Source " + std::to_string(s) + " is outside 0.." + std::to_string(hi));
+}
+
+// --- Legend and persistence ---------------------------------------------------------------------------
+void UpdateLegendAccess(TProgramState& st) {
+    TDisplaySettings& d = S(st);
+    const int src = Value(d.GraySclSrc);
+    const int g = st.Signal.SignalSources.GetEnablity(src) && src <= 13 ? PersistenceOfSource(st, src) : pmSimple;
+    for (TLabelApplHandler* l : d.Legend)
+        if (l) l->SetDisabled(!(g >= pmVarGrayScal && g <= pmIColorGrad));
+    if (d.GradeDefCol) d.GradeDefCol->SetDisabled(!(g == pmVColorGrad || g == pmIColorGrad));
+}
+
+void OnPersistenceOrStyle(TProgramState& st, int s, TAppleHandler* changed) {
+    TDisplaySettings& d = S(st);
+    if (!d.Persistence[static_cast<size_t>(s)]) return;
+    if (s == snDB) CallHook(st.Display.Hooks.InvalidateDatabase);
+    int mode = Value(d.Persistence[static_cast<size_t>(s)]);
+    if (IsMemorySignal(s) && mode != pmSimple) {
+        d.Persistence[static_cast<size_t>(s)]->ChangeValueFromProgram(pmSimple);
+        if (TScopeCRT* p = Panel(st)) p->DestroySignalLayer(s);
+        if (Value(d.Persistence[static_cast<size_t>(s)]) == pmSimple) return;  // the change ran this action again
+        mode = pmSimple;
+    }
+    if (s != snDB && d.Style[static_cast<size_t>(s)]) d.Style[static_cast<size_t>(s)]->SetDisabled(mode >= pmVarGrayScal);
+    if (TScopeCRT* p = Panel(st)) {
+        switch (mode) {
+            case pmVarPersist: p->SetPersistanceTime(s, d.PersistTime[static_cast<size_t>(s)]->GetValueForProgram()); break;
+            case pmInfinPers: p->SetPersistanceTime(s, 1000000); break;
+            case pmVarGrayScal:
+            case pmVColorGrad: p->SetRefreshTime(s, d.RefreshTime[static_cast<size_t>(s)]->GetValueForProgram()); break;
+            case pmInfGrayScal:
+            case pmIColorGrad: p->SetRefreshTime(s, 0); break;
+            default: break;
+        }
+        if (mode == pmVarGrayScal || mode == pmInfGrayScal) p->SetGrayScaling(s, true);
+        if (mode == pmVColorGrad || mode == pmIColorGrad) p->SetGrayScaling(s, false);
+    }
+    if (!Initialising(st) && Origin(changed) != wcvFromProgramA) ApplyTraceModeRule(st);
+    const bool timed = mode == pmVarPersist || mode == pmInfinPers;
+    d.RefreshTime[static_cast<size_t>(s)]->SetInvisible(timed);
+    d.PersistTime[static_cast<size_t>(s)]->SetInvisible(!timed);
+    d.RefreshTime[static_cast<size_t>(s)]->SetDisabled(!(mode == pmVarGrayScal || mode == pmVColorGrad));
+    d.PersistTime[static_cast<size_t>(s)]->SetDisabled(mode != pmVarPersist);
+    UpdateLegendAccess(st);
+    SetMustRepaintEverywhere(st.Signal, s);
+}
+
+void OnPersistTime(TProgramState& st, int s, TAppleHandler* h) {
+    if (TScopeCRT* p = Panel(st)) p->SetPersistanceTime(s, S(st).PersistTime[static_cast<size_t>(s)]->GetValueForProgram());
+    const TWhoChangedVariable o = Origin(h);
+    if (o == wcvFromSwitcherA || o == wcvFromGPIBA || o == wcvFromSetupUndoA) ApplyTraceModeRule(st);
+}
+
+void OnRefreshTime(TProgramState& st, int s, TAppleHandler* h) {
+    const int mode = PersistenceOfSource(st, s);
+    const double t = mode == pmInfGrayScal || mode == pmIColorGrad ? 0 : S(st).RefreshTime[static_cast<size_t>(s)]->GetValueForProgram();
+    if (TScopeCRT* p = Panel(st)) p->SetRefreshTime(s, t);
+    if (Origin(h) != wcvFromProgramA) ApplyTraceModeRule(st);
+}
+
+// --- Formats and screens ---------------------------------------------------------------------------------
+int Format(const TProgramState& st) { return Value(S(st).Format); }
+
+void OnFormat(TProgramState& st) {
+    TDisplaySettings& d = S(st);
+    const int f = Format(st);
+    if (d.TwoColumns) d.TwoColumns->SetDisabled(f == sfXY);
+    if (f == sfAuto) ApplyAutoScreenFormat(st, true, -1);
+    const bool xy = IsXYScreenFormat(f);
+    if (st.Signal.SignalSources.GetEnablity(snXY) != xy) st.Signal.SignalSources.SetEnablity(snXY, xy);
+    CallHook(st.Display.Hooks.SyncHistScreenWithSource);
+    if (d.Wfm) d.Wfm->SetDisabled(f == sfYT || f == sfXY || f == sfYTXY);
+    UpdateScreenAssignmentAccess(st);
+    const bool axes = f == sfYT || f == sf2YT || f == sf4YT;
+    if (d.XAxis) d.XAxis->SetDisabled(axes);
+    if (d.YAxis) d.YAxis->SetDisabled(axes);
+    if (TScopeCRT* p = Panel(st)) {
+        p->SetScreenFormat(f);
+        AssignAllSourcesToScreens(st);
+    }
+}
+
+enum TAssignKind { akAuto, akScreen2, akScreen4 };
+
+void OnAssignment(TProgramState& st, TAssignKind kind, int s) {
+    const int f = Format(st);
+    if (f == sfYT || f == sfYTXY) {
+        BreakAcquisition(st);
+        return;
+    }
+    const bool inForce = (kind == akAuto && f == sfAuto) || (kind == akScreen2 && (f == sf2YT || f == sf2YTXY)) ||
+                         (kind == akScreen4 && f == sf4YT);
+    if (!inForce) return;
+    BreakAcquisition(st);
+    TScopeCRT* p = Panel(st);
+    if (!p) return;
+    const int screen = ScreenOfSource(st, s);
+    if (st.Display.Hooks.HistogramSource && st.Display.Hooks.HistogramSource() == s) p->SetDisplayScreenForSignal(snHist, screen);
+    p->SetDisplayScreenForSignal(s, screen);
+}
+
+bool DisplayedForAuto(const TProgramState& st, int s) {
+    if (s == snXY) return false;
+    if (s == snHist) return st.Display.Hooks.HistogramSource && st.Display.Hooks.HistogramSource() >= 0;
+    return IsSourceDisplayOn(st, s);
+}
+
+// --- View switches ---------------------------------------------------------------------------------------
+void MenuChecked(TProgramState& st, const char* item, bool v) { CallHook(st.Display.Hooks.SetMenuChecked, std::string(item), v); }
+
+void OnSideMenu(TProgramState& st) {
+    const int v = GetSideMenuPlacement(st);
+    TDisplayHooks& h = st.Display.Hooks;
+    for (int side = 0; side < 2; ++side) {
+        const bool hidden = v == smpNone || (side == 0 && v == smpRight) || (side == 1 && v == smpLeft);
+        if (hidden && h.SideMenuFormExists && h.SideMenuFormExists(side)) CallHook(h.FreeSideMenuFormOfSide, side);
+    }
+    MenuChecked(st, "SideMenuLeft", v == smpLeft);
+    MenuChecked(st, "SideMenuRight", v == smpRight);
+    MenuChecked(st, "SideMenuBoth", v == smpBoth);
+    MenuChecked(st, "SideMenuNone", v == smpNone);
+    CallHook(h.FormResize);
+    CallHook(h.ReflectTheVisibleSideMenuOntoToolbar);
+    CallHook(h.ApplyStoredSideMenus);
+}
+
+void OnTouchScreen(TProgramState& st) {
+    const bool on = IsTouchScreenOn(st);
+    MenuChecked(st, "Touchscreen", on);
+    if (on) ShowKingSizeEditor(st);
+    else HideKingSizeEditor(st);
+    CallHook(st.Display.Hooks.FormResize);
+    CallHook(st.Display.Hooks.SetMenuEnabled, std::string("FixedPosition"), on);
+    CallHook(st.Display.Hooks.SetMenuEnabled, std::string("FloatingPosition"), on);
+}
+
+void OnTouchScrFix(TProgramState& st) {
+    const bool fix = Value(S(st).TouchScrFix);
+    MenuChecked(st, "FixedPosition", fix);
+    MenuChecked(st, "FloatingPosition", !fix);
+    ShowKingSizeEditor(st);
+    CallHook(st.Display.Hooks.FormResize);
+}
+
+void OnDot3x3(TProgramState& st) {
+    MenuChecked(st, "LargeDots", Value(S(st).Dot3x3));
+    if (TMainCommandAppleHandler* c = st.Core.MainCommands.ClrDispl) {
+        std::string reply;
+        c->ExecCommand("", false, reply, false);
+    }
+}
+
+// --- Colours ----------------------------------------------------------------------------------------------
+void OnColorItem(TProgramState& st) {
+    TDisplaySettings& d = S(st);
+    const int item = Value(d.ColorItem);
+    if (!d.TransColor[static_cast<size_t>(item)] || !d.Transpar) return;
+    const uint32_t w = static_cast<uint32_t>(d.TransColor[static_cast<size_t>(item)]->GetValue64());
+    const uint32_t p = w >= 0x65000000u ? 100 : w >> 24;
+    if (p == 0) {
+        d.Transpar->SetDisabled(true);
+        d.Transpar->ChangeValueFromProgram(0);
+    } else {
+        d.Transpar->SetDisabled(false);
+        d.Transpar->ChangeValueFromProgram(100 - static_cast<int64_t>(p));
+    }
+}
+
+void OnTranspar(TProgramState& st, TAppleHandler* h) {
+    TDisplaySettings& d = S(st);
+    if (Origin(h) != wcvFromSwitcherA || d.Transpar->Disabled()) return;
+    const int item = Value(d.ColorItem);
+    TIntEditApplHandler* c = d.TransColor[static_cast<size_t>(item)];
+    if (!c) return;
+    const uint32_t rgb = static_cast<uint32_t>(c->GetValue64()) & 0x00FFFFFFu;
+    c->ChangeValueFromProgram((static_cast<int64_t>(100 - d.Transpar->GetValue64()) << 24) | rgb);
+}
+
+void OnTransColor(TProgramState& st, int i) {
+    if (i >= 32 && i <= 43) return;
+    if (i <= 11) st.Signal.Colors.UpdateDimmedSignalColor(i);
+    TScopeCRT* p = Panel(st);
+    if (p) {
+        p->ApplyScreenElementColor(i);
+        p->DestroyMarkerLayer(1);
+        p->DestroyMarkerLayer(2);
+    }
+    st.Display.ZoomDefinedScales.RequestRebuild();
+    if (i == 12) OnPersistenceOrStyle(st, snDB, nullptr);
+    if (!Initialising(st)) {
+        BreakAcquisition(st);
+        if (p) {
+            p->ClearScreens();
+            AssignAllSourcesToScreens(st);
+        }
+    }
+    st.Root().UpdateColorsForColoredHandlers();
+}
+
+void OnGradeClr(TProgramState& st, int n) {
+    TDisplaySettings& d = S(st);
+    if (TScopeCRT* p = Panel(st)) p->SetColorGradeZoneColor(6 - n, static_cast<uint32_t>(d.GradeClr[static_cast<size_t>(n - 1)]->GetValue64()));
+    for (int k = 0; k < 5; ++k)
+        if (d.Legend[static_cast<size_t>(k)] && d.GradeClr[static_cast<size_t>(k)])
+            d.Legend[static_cast<size_t>(k)]->DirectSetTextAndBgColor(0x000000, static_cast<uint32_t>(d.GradeClr[static_cast<size_t>(k)]->GetValue64()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+std::string DisplaySourceMnemonic(int s) {
+    static const char* names[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4",
+                                  "M1",  "M2",  "M3",  "M4",  "XY", "DB", "Hist"};
+    Check(s, 14);
+    return names[s];
+}
+
+void ApplyTraceModeRule(TProgramState& st) {
+    TDisplaySettings& d = S(st);
+    if (!d.TraceMode || !d.TraceSel) return;
+    const bool locked = Value(d.TraceMode) == 0;
+    if (locked) {
+        int sel = Value(d.TraceSel);
+        if (sel == snDB || IsMemorySignal(sel) || sel > snDB) {
+            d.TraceSel->ChangeValueFromProgram(Ch1);
+            sel = Ch1;
+        }
+        const int mode = Value(d.Persistence[static_cast<size_t>(sel)]);
+        const int style = Value(d.Style[static_cast<size_t>(sel)]);
+        for (int t = 0; t <= snXY; ++t) {
+            if (t == sel) continue;
+            d.Persistence[static_cast<size_t>(t)]->ChangeValueFromProgram(IsMemorySignal(t) ? pmSimple : mode);
+            d.Style[static_cast<size_t>(t)]->ChangeValueFromProgram(style);
+        }
+        d.Persistence[snDB]->ChangeValueFromProgram(mode == pmVColorGrad || mode == pmIColorGrad ? pmIColorGrad : pmInfGrayScal);
+        for (int t = 0; t <= snDB; ++t) {
+            if (t == sel) continue;
+            if (mode == pmVarPersist)
+                d.PersistTime[static_cast<size_t>(t)]->ChangeValueFromProgram(d.PersistTime[static_cast<size_t>(sel)]->GetValueForProgram());
+            if (mode == pmVarGrayScal || mode == pmVColorGrad)
+                d.RefreshTime[static_cast<size_t>(t)]->ChangeValueFromProgram(d.RefreshTime[static_cast<size_t>(sel)]->GetValueForProgram());
+        }
+    }
+    d.TraceSel->SetDisabled(locked);
+    CallHook(st.Display.Hooks.RefreshTopStatusTexts);
+}
+
+int ScreenOfSource(const TProgramState& st, int s) {
+    Check(s, 14);
+    const TDisplaySettings& d = S(st);
+    const int f = Format(st);
+    if (f == sfAuto) return Value(d.ScrAuto[static_cast<size_t>(s)]) + 1;
+    const bool mask = st.Display.Hooks.CurrentMaskHasPolygons && st.Display.Hooks.CurrentMaskHasPolygons();
+    if (mask || f == sfYT || f == sfYTXY) return 1;
+    if (f == sf2YT || f == sf2YTXY) return Value(d.Screen2[static_cast<size_t>(s)]) + 1;
+    if (f == sf4YT) return Value(d.Screen4[static_cast<size_t>(s)]) + 1;
+    return 0;
+}
+
+void AssignAllSourcesToScreens(TProgramState& st) {
+    TScopeCRT* p = Panel(st);
+    if (!p) return;
+    for (int s = 0; s <= snHist; ++s) p->SetDisplayScreenForSignal(s, ScreenOfSource(st, s));
+}
+
+void UpdateScreenAssignmentAccess(TProgramState& st) {
+    TDisplaySettings& d = S(st);
+    const int f = Format(st);
+    for (int s = 0; s <= snHist; ++s) {
+        const bool on = st.Signal.SignalSources.GetEnablity(s);
+        if (d.Screen2[static_cast<size_t>(s)]) d.Screen2[static_cast<size_t>(s)]->SetDisabled(!(on && (f == sf2YT || f == sf2YTXY)));
+        if (d.Screen4[static_cast<size_t>(s)]) d.Screen4[static_cast<size_t>(s)]->SetDisabled(!(on && f == sf4YT));
+    }
+}
+
+void ApplyAutoScreenFormat(TProgramState& st, bool reassignAll, int source) {
+    TDisplaySettings& d = S(st);
+    if (!d.ScrAuto[0]) return;
+    int count = 0;
+    for (int s = 0; s <= snDB; ++s)
+        if (s != snXY && IsSourceDisplayOn(st, s)) ++count;
+    const int layout = count <= 1 ? sfYT : count == 2 ? sf2YT : sf4YT;
+    TScopeCRT* p = Panel(st);
+    if (reassignAll || !p || layout != p->ScreenFormatForAutoMode()) {
+        int n = 0;
+        for (int s = 0; s <= snHist; ++s)
+            if (DisplayedForAuto(st, s)) d.ScrAuto[static_cast<size_t>(s)]->ChangeValueFromProgram(n++ % 4);
+    } else if (source >= 0 && source <= snHist && DisplayedForAuto(st, source)) {
+        std::array<int, 4> used{};
+        for (int s = 0; s <= snHist; ++s)
+            if (s != source && DisplayedForAuto(st, s)) ++used[static_cast<size_t>(Value(d.ScrAuto[static_cast<size_t>(s)]) % 4)];
+        const int best = static_cast<int>(std::min_element(used.begin(), used.end()) - used.begin());
+        d.ScrAuto[static_cast<size_t>(source)]->ChangeValueFromProgram(best);
+    }
+    if (p) {
+        p->SetScreenFormatForAutoMode(layout);
+        AssignAllSourcesToScreens(st);
+    }
+}
+
+int ZoomScreenFormatFor(int zoomScreens, double mainShare) {
+    auto pick = [&](int none, int half, int quarter) {
+        if (mainShare < 0.2) return none;
+        if (mainShare >= 1.0 / 3) return half;
+        return quarter;
+    };
+    if (zoomScreens == 1) return pick(sfz1Z, sfz0_5YT1Z, sfz0_25YT1Z);
+    if (zoomScreens == 2) return pick(sfz2Z, sfz0_5YT2Z, sfz0_25YT2Z);
+    return sfzOff;
+}
+
+void SelectZoomScreenFormat(TProgramState& st, int zoomScreens, double mainShare) {
+    const int f = ZoomScreenFormatFor(zoomScreens, mainShare);
+    st.Display.ZoomScreenFormat = f;
+    TDisplaySettings& d = S(st);
+    if (d.Format) {
+        if (f != sfzOff) {
+            d.Format->SetDisabled(true);
+            d.Format->ChangeValueFromProgram(sfYT);
+        } else {
+            d.Format->SetDisabled(false);
+        }
+    }
+    if (TScopeCRT* p = Panel(st)) {
+        p->SetZoomScreenFormat(f);
+        AssignAllSourcesToScreens(st);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+void RegisterDisplayCommands(TProgramState& state) {
+    TProgramState* st = &state;
+    TRootTreeSpider& root = state.Root();
+    TDisplaySettings& d = S(state);
+    state.Signal.Colors.InitScreenElementColors();
+    auto colours = [](int item, uint32_t& t, uint32_t& b) { GetTextAndBgColorOfSignals(item, t, b); };
+    auto items = [] { return GetSourceItemsDelimitedStrings(); };
+
+    d.TraceMode = root.AddRadioSwCommand("Displ:TraceMode", 0, 0, false, nullptr,
+                                         [st](TAppleHandler*) { ApplyTraceModeRule(*st); }, "AllLocked,PerTrace");
+    d.TraceSel = root.AddSourceListBoxHndlr("Displ:TraceSel", "Displ_TraceSel", Ch1, nullptr, BitsFrom(snHist, snNone),
+                                            nullptr, colours, items, kSourceMnemonics);
+    for (int s = 0; s <= snDB; ++s) {
+        const std::string p = "Displ:" + DisplaySourceMnemonic(s) + ":";
+        const bool db = s == snDB;
+        auto action = [st, s](TAppleHandler* h) { OnPersistenceOrStyle(*st, s, h); };
+        d.Persistence[static_cast<size_t>(s)] = root.AddRadioSwCommand(
+            p + "Persistence", db ? pmInfGrayScal : pmVarPersist, db ? 0x2F : 0, false, nullptr, action, kPersistenceItems);
+        d.Style[static_cast<size_t>(s)] = root.AddRadioSwCommand(p + "Style", 0, 0, false, nullptr, action, "Dots,Vectors");
+        if (db) d.Style[static_cast<size_t>(s)]->SetDisabled(true);
+        d.PersistTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(
+            p + "PersistTime", nullptr, nullptr, nullptr, [st, s](TAppleHandler* h) { OnPersistTime(*st, s, h); }, 0,
+            0.001, 0.1, tasmValueAbs, 1, tasm12510, 10000, 2, 0.1, 5, ammNone, "s", 0, itHorizontal, 2);
+        d.RefreshTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(
+            p + "RefreshTime", nullptr, nullptr, nullptr, [st, s](TAppleHandler* h) { OnRefreshTime(*st, s, h); }, 0,
+            0.001, 1, tasmValueAbs, 1, tasm12510, 200, 20, 1, 3, ammNone, "s", 0, itHorizontal, 20);
+    }
+    d.ResetAll = root.AddSideMenuCommand("Displ:ResetAll", [st](TAppleHandler*) {
+        TDisplaySettings& s = S(*st);
+        s.TraceMode->ChangeValueFromProgram(0);
+        s.TraceSel->ChangeValueFromProgram(Ch1);
+        s.Persistence[Ch1]->ChangeValueFromProgram(pmVarPersist);
+        s.PersistTime[Ch1]->ChangeValueFromProgram(2);
+    });
+    d.TwoColumns = root.AddOnOffCommand("Displ:TwoColumns", false, nullptr, [st](TAppleHandler*) {
+        if (TScopeCRT* p = Panel(*st)) p->SetTwoColumnsMayBe(Value(S(*st).TwoColumns));
+    });
+    d.Format = root.AddRadioSwCommand("Displ:Format", sfYT, 0, false, nullptr, [st](TAppleHandler*) { OnFormat(*st); },
+                                      "Auto,YT,2YT,4YT,XY,CombYTXY,Comb2YTXY");
+    d.Wfm = root.AddSourceListBoxHandler("SHADOW:Displ:Wfm", Ch1, nullptr,
+                                         (uint64_t{1} << snXY) | BitsFrom(snConst, snNone), nullptr, colours, items,
+                                         kSourceMnemonics);
+    for (int s = 0; s <= snHist; ++s)
+        d.ScrAuto[static_cast<size_t>(s)] = root.AddRadioSwCommand(
+            "Shadow:Displ:ScrAuto:" + DisplaySourceMnemonic(s), 0, 0, false, nullptr,
+            [st, s](TAppleHandler*) { OnAssignment(*st, akAuto, s); }, "1,2,3,4");
+    for (int s = 0; s <= snHist; ++s)
+        d.Screen4[static_cast<size_t>(s)] = root.AddRadioSwCommand(
+            "Displ:Screen4:" + DisplaySourceMnemonic(s), s % 4, 0, false, nullptr,
+            [st, s](TAppleHandler*) { OnAssignment(*st, akScreen4, s); }, "1,2,3,4");
+    for (int s = 0; s <= snHist; ++s)
+        d.Screen2[static_cast<size_t>(s)] = root.AddRadioSwCommand(
+            "Displ:Screen2:" + DisplaySourceMnemonic(s), s % 2, 0x0C, false, nullptr,
+            [st, s](TAppleHandler*) { OnAssignment(*st, akScreen2, s); }, "1,2,3,4");
+    d.XAxis = root.AddSourceListBoxHandler("Displ:XAxis", Ch1, nullptr, BitsFrom(snXY, snNone), nullptr, colours, items,
+                                           kSourceMnemonics);
+    d.YAxis = root.AddSourceListBoxHandler("Displ:YAxis", snCh2, nullptr, BitsFrom(snXY, snNone), nullptr, colours, items,
+                                           kSourceMnemonics);
+    d.Gratic = root.AddRadioSwCommand("Displ:Gratic", tgFull, 0, false, nullptr, [st](TAppleHandler*) {
+        if (TScopeCRT* p = Panel(*st))
+            for (int n = 1; n <= 4; ++n) p->SetScreenGratic(n, static_cast<TGraticule>(Value(S(*st).Gratic)));
+    }, "Full,Frame,Axis,Off");
+    d.Dot3x3 = root.AddOnOffCommand("Displ:Dot3x3", false, nullptr, [st](TAppleHandler*) { OnDot3x3(*st); });
+    d.Toolbar = root.AddOnOffCommand("Displ:Toolbar", true, nullptr, [st](TAppleHandler*) {
+        MenuChecked(*st, "Toolbar", Value(S(*st).Toolbar));
+        CallHook(st->Display.Hooks.FormResize);
+    });
+    d.Permanent = root.AddOnOffCommand("Displ:Permanent", true, nullptr, [st](TAppleHandler*) {
+        MenuChecked(*st, "Permanent", Value(S(*st).Permanent));
+        CallHook(st->Display.Hooks.FormResize);
+    });
+    d.MeasArea = root.AddOnOffCommand("Displ:MeasArea", true, nullptr, [st](TAppleHandler*) {
+        const bool on = Value(S(*st).MeasArea);
+        CallHook(st->Display.Hooks.SetMeasurementAreaVisible, on);
+        MenuChecked(*st, "MeasArea", on);
+    });
+    d.SideMenu = root.AddRadioSwCommand("Displ:SideMenu", smpNone, 0, false, nullptr,
+                                        [st](TAppleHandler*) { OnSideMenu(*st); }, "Left,Right,Both,None");
+    d.TouchScreen = root.AddOnOffCommand("Displ:TouchScreen", false, nullptr, [st](TAppleHandler*) { OnTouchScreen(*st); });
+    d.TouchScrFix = root.AddOnOffCommand("Displ:TouchScrFix", true, nullptr, [st](TAppleHandler*) { OnTouchScrFix(*st); });
+
+    std::string elements;
+    for (int i = 0; i < kScreenElementCount; ++i) elements += (i ? "," : "") + state.Signal.Colors.ScreenElementMnemonic(i);
+    uint64_t pickable = BitsFrom(0, 18) | (uint64_t{1} << 48) | (uint64_t{1} << 54) | (uint64_t{1} << 55) | (uint64_t{1} << 63);
+    d.ColorItem = root.AddRadioSwCommand("SHADOW:ColorItem", 0, ~pickable, false, nullptr,
+                                         [st](TAppleHandler*) { OnColorItem(*st); }, elements);
+    d.SetOnTop = root.AddSideMenuCommand("SHADOW:SetOnTop", [st](TAppleHandler*) {
+        const int item = Value(S(*st).ColorItem);
+        if (TScopeCRT* p = Panel(*st)) p->SetExtraLayer(st->Signal.Colors.Element(item).LayerNumber);
+    });
+    d.Transpar = root.AddIntNewEditSwCommand("SHADOW:Transpar", 0, nullptr, nullptr, nullptr,
+                                             [st](TAppleHandler* h) { OnTranspar(*st, h); }, 0, 1, tasmValueAbs, 10,
+                                             tasmValueAbs, 99, 50, 0, 4, ammNone, "", 0);
+    d.DefaultClrCurrent = root.AddSideMenuCommand("Displ:DefaultClr:Current", [st](TAppleHandler*) {
+        const int item = Value(S(*st).ColorItem);
+        if (TIntEditApplHandler* c = S(*st).TransColor[static_cast<size_t>(item)])
+            c->ChangeValueFromProgram(DefaultScreenElementColor(item));
+    });
+    d.DefaultClrAll = root.AddSideMenuCommand("Displ:DefaultClr:All", [st](TAppleHandler*) {
+        for (int i = 0; i < kScreenElementCount; ++i)
+            if (TIntEditApplHandler* c = S(*st).TransColor[static_cast<size_t>(i)]) c->ChangeValueFromProgram(DefaultScreenElementColor(i));
+    });
+    for (int n = 1; n <= 5; ++n)
+        d.GradeClr[static_cast<size_t>(n - 1)] = root.AddIntNewEditSwCommand(
+            FormatDot("Displ:GradeClr%d", n), kGradeDefaults[n - 1], nullptr, nullptr, nullptr,
+            [st, n](TAppleHandler*) { OnGradeClr(*st, n); }, 0, 1, tasmValueAbs, 1, tasmValueAbs, 0xFFFFFF, 0x808080, 0,
+            6, ammNone, "", 0);
+    static const char* legendMn[5] = {"SHADOW:Perc50_100", "SHADOW:Perc25_50", "SHADOW:Perc12_25", "SHADOW:Perc6_12", "SHADOW:Perc0_6"};
+    static const char* legendText[5] = {"50% - 100%", "25% - 50%", "12.5% - 25%", "6.25% - 12.5%", "0% - 6.25%"};
+    for (int k = 0; k < 5; ++k)
+        d.Legend[static_cast<size_t>(k)] = root.AddLabelApplHandler(legendMn[k], FormatDot("Color Grade %d", 15 - k), legendText[k], 0);
+    d.GraySclSrc = root.AddSourceListBoxHandler("SHADOW:GraySclSrc", Ch1, nullptr, BitsFrom(snXY, snNone),
+                                                [st](TAppleHandler*) { UpdateLegendAccess(*st); }, colours, items,
+                                                kSourceMnemonics);
+    d.GradeDefCol = root.AddSideMenuCommand("Displ:GradeDefCol", [st](TAppleHandler*) {
+        for (int n = 0; n < 5; ++n) S(*st).GradeClr[static_cast<size_t>(n)]->ChangeValueFromProgram(kGradeDefaults[n]);
+    });
+}
+
+void RegisterTransparencyColorCommands(TProgramState& state) {
+    TProgramState* st = &state;
+    TDisplaySettings& d = S(state);
+    TScreenElementColors& colors = state.Signal.Colors;
+    colors.InitScreenElementColors();
+    for (int i = 0; i < kScreenElementCount; ++i)
+        d.TransColor[static_cast<size_t>(i)] = state.Root().AddIntNewEditSwCommand(
+            colors.ColorSettingMnemonic(i), DefaultScreenElementColor(i), nullptr, nullptr, nullptr,
+            [st, i](TAppleHandler*) { OnTransColor(*st, i); }, 0, 1, tasmValueAbs, 4096, tasmValueAbs, 0x64FFFFFF,
+            0x555555, 0, 10, ammNone, "", 0);
+}
+
+void UpdateDisplaySettingsForModel(TProgramState& state) {
+    TDisplaySettings& d = S(state);
+    if (!d.Format) return;
+    const bool was = state.Display.Initialising;
+    state.Display.Initialising = true;
+    try {
+        d.Style[snDB]->SetDisabled(true);
+        for (int s = 0; s <= snDB; ++s) OnPersistenceOrStyle(state, s, nullptr);
+        ApplyTraceModeRule(state);
+        OnFormat(state);
+        MenuChecked(state, "Toolbar", Value(d.Toolbar));
+        CallHook(state.Display.Hooks.FormResize);
+        MenuChecked(state, "Permanent", Value(d.Permanent));
+        CallHook(state.Display.Hooks.FormResize);
+        CallHook(state.Display.Hooks.SetMeasurementAreaVisible, Value(d.MeasArea));
+        MenuChecked(state, "MeasArea", Value(d.MeasArea));
+        OnSideMenu(state);
+        OnColorItem(state);
+        for (int n = 5; n >= 1; --n) OnGradeClr(state, n);
+        OnDot3x3(state);
+    } catch (...) {
+        state.Display.Initialising = was;
+        throw;
+    }
+    state.Display.Initialising = was;
+}
+
+}  // namespace zs

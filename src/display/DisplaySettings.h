@@ -1,0 +1,35 @@
+#pragma once
+// The settings of the "Displ:" group and what their changes do to the screen panel, the main window and
+// the signal sources: per-source persistence and style, which screen each source is drawn on, the
+// screen format, graticule, view switches, side-menu placement, touch screen, the colour table with its
+// transparency and the colour-grade palette.
+#include <string>
+
+namespace zs {
+
+struct TProgramState;
+
+// The two registration steps, in this order.
+void RegisterDisplayCommands(TProgramState& state);
+void RegisterTransparencyColorCommands(TProgramState& state);
+
+// After a model change or reconnect: every action once more.
+void UpdateDisplaySettingsForModel(TProgramState& state);
+
+// Auto format: counts the displayed sources, chooses one, two or four screens, and reassigns all sources
+// (or only the given one) to screens. source -1: none given.
+void ApplyAutoScreenFormat(TProgramState& state, bool reassignAll, int source);
+void UpdateScreenAssignmentAccess(TProgramState& state);
+// Every source 0..14 to its screen under the format in force.
+void AssignAllSourcesToScreens(TProgramState& state);
+// The screen (0..4) source s goes to under the format in force.
+int ScreenOfSource(const TProgramState& state, int s);
+// Called by the zoom zones: the zoom screen format for their number of zoom screens and the main share.
+void SelectZoomScreenFormat(TProgramState& state, int zoomScreens, double mainShare);
+int ZoomScreenFormatFor(int zoomScreens, double mainShare);
+// The rule of "Displ:TraceMode".
+void ApplyTraceModeRule(TProgramState& state);
+// The source mnemonic of index 0..14 in the display paths ("Ch1" .. "M4", "XY", "DB", "Hist").
+std::string DisplaySourceMnemonic(int s);
+
+}  // namespace zs

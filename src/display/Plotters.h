@@ -1,0 +1,121 @@
+#pragma once
+// How the points of a signal are joined on its layer. The point plotter joins nothing. The vector plotter
+// joins consecutive points with lines kept as one vertical span of pixels per screen column, updated
+// incrementally while the points of an acquisition arrive in time order or, in random equivalent-time
+// sampling, in any column order. A point lies in a column record while it has a row (it is not missing)
+// and its column is inside the plotting area.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/DisplayTypes.h"
+
+namespace zs {
+
+class TTotalSignalLayer;
+
+class TPlotter {
+public:
+    TPlotter(TTotalSignalLayer* Papa, int aXLast, int aYLast, std::string aName = "PntPlotter");
+    virtual ~TPlotter() = default;
+    TPlotter(const TPlotter&) = delete;
+    TPlotter& operator=(const TPlotter&) = delete;
+    virtual TPlotterKind Kind() const { return tpkPoint; }
+    const std::string& Name() const { return FName; }
+
+protected:
+    std::string FName;
+    TTotalSignalLayer* FPapa;
+    int FX_Factor_PP;
+    int FXLast;
+    int FYLast;
+};
+
+// The record of one screen column.
+struct TScrAbsciss {
+    int32_t FNumberPoint = 0;
+    int32_t FMinInd = 0, F_Y_MinInd = 0;
+    int32_t FMaxInd = 0, F_Y_MaxInd = 0;
+    int32_t FIntPoints_MaxY = 0, FIntPoints_MinY = 0;
+    bool FInternPntsChanged = true;
+    int32_t FLeftJoinY = 0, FRightJoinY = 0;
+    bool FAbscissChanged = false;
+    bool FLeftPointChanged = false, FRightPointChanged = false;
+
+    // True when the column was empty.
+    bool AddColumnPoint(int i, int y);
+    void ChangeColumnPointRow(int i, int y);
+    void ClearColumn();
+};
+
+class TVectoredPlotter : public TPlotter {
+public:
+    static constexpr int kColumns = 4001;
+
+    TVectoredPlotter(TTotalSignalLayer* Papa, int aXLast, int aYLast);
+    TPlotterKind Kind() const override { return tpkVector; }
+
+    void SetPersistance(bool Pers) { FInkIsPersist = Pers; }
+    void SetRandom(bool aRand) { FRandomSbor = aRand; }
+    void StartNewPartOfSignal();
+    void RepaintPointOfSignal(int PointIndex, int OldX, int OldY, int NewX, int NewY, bool PointVisible);
+    void FinishPartOfSignal(bool Extreme);
+    bool isVectorPoint(int Index) const { return FVectorExistPoints[static_cast<size_t>(Index)] != 0; }
+    void ClearVectors() { EmptyAll(false); }
+    void FadeAllVectors() { EmptyAll(true); }
+    void CopyVectorsToDublBMP(std::vector<uint8_t>& aBMP, int bmpWidth) const;
+    // Refreshes every vector pixel.
+    void RepaintVectors();
+
+    // The span drawn in a column (false when none), for tests and the ghost.
+    bool SpanOf(int column, int& top, int& bottom) const;
+    const TScrAbsciss& Column(int c) const { return FM_ScrAbsciss.at(static_cast<size_t>(c)); }
+    int LeftNeighbour(int c) const { return FM_iLeftAbsciss.at(static_cast<size_t>(c)); }
+    int RightNeighbour(int c) const { return FM_iRightAbsciss.at(static_cast<size_t>(c)); }
+    int CurrentAbscissInAcq() const { return FCurrentAbscissInAcq; }
+
+    // The rows a line from (x0, y0) to (x1, y1) occupies in each column, into first and last (indexed
+    // by column 0..4000).
+    static void RasterizeLine(int x0, int y0, int x1, int y1, int32_t* first, int32_t* last);
+
+private:
+    TScrAbsciss& Col(int c) { return FM_ScrAbsciss[static_cast<size_t>(c)]; }
+    // Point j lies in column c (its row is set and it was last drawn there).
+    bool InColumn(int j, int c) const { return FpArrayOfPoints[j] != 0 && FpColumns[j] == c; }
+    // True when the column became empty.
+    bool RemoveColumnPoint(int c, int i);
+    // The rows column c's span covers; false for an empty column.
+    bool ColumnSpan(int c, int& top, int& bottom);
+    void AddToColumn(int c, int i, int y);
+    void RemoveFromColumn(int c, int i);
+    void Link(int c);
+    void Unlink(int c);
+    void JoinColumns(int left, int right);
+    void JoinAndPaint(int left, int right);
+    void RedrawColumn(int c);
+    void SetColumnSpan(int c, int top, int bottom);
+    void EraseColumns(int from, int to);
+    void ErasePixel(int x, int y, bool fade);
+    void DrawPixel(int x, int y);
+    void EmptyAll(bool fade);
+    void SetJoin(int32_t& join, int value, TScrAbsciss& column) {
+        if (join == value) return;
+        join = value;
+        column.FAbscissChanged = true;
+    }
+
+    std::vector<TScrAbsciss> FM_ScrAbsciss;
+    std::vector<int32_t> FM_iLeftAbsciss, FM_iRightAbsciss;
+    std::vector<uint8_t> FM_AbscisaPainted;
+    int FCurrentAbscissInAcq = 0;
+    bool FInkIsPersist = false;
+    uint32_t* FExistPoints;
+    const int32_t* FpArrayOfPoints;
+    const int32_t* FpColumns;
+    std::vector<uint8_t> FVectorExistPoints;
+    std::vector<int32_t> FM_MaxY_BotOrZero, FM_MinY_TopNonZero;
+    std::vector<int32_t> FY_MaxJoinOnScrAbsciss, FY_MinJoinOnScrAbsciss;
+    bool FRandomSbor = false;
+};
+
+}  // namespace zs

@@ -1,0 +1,139 @@
+#include "display/ScaleTracking.h"
+
+#include <vector>
+
+#include "common/NumericProcs.h"
+#include "core/ProgramState.h"
+#include "display/DisplayState.h"
+#include "framework/ValueText.h"
+#include "signal/ScreenElementColors.h"
+#include "signal/SignalSettingsAccess.h"
+#include "signal/SignalSources.h"
+
+namespace zs {
+
+namespace {
+
+bool Visible(const TProgramState& state, int s) { return state.Signal.SignalSources.SignalVisible(s); }
+
+std::string Number(int digits, double v, const TSettingsEnv& env) {
+    return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, env.Text("Undefined"));
+}
+
+}  // namespace
+
+TFlagOfScalesChange::TFlagOfScalesChange() {
+    for (int i = 0; i < 12; ++i) ScalesOfSignal[static_cast<size_t>(i)].FPoints = 512;
+}
+
+void TFlagOfScalesChange::Check_Scales_of_All_Signals_and_Detect_Modifications(TProgramState& state) {
+    double format = 0;
+    SettingNumber(&state.Env(), "Displ:Format", format);
+    const auto f = static_cast<uint8_t>(format);
+    FDispChanged = f != FDispFormat;
+    if (FDispChanged) FDispFormat = f;
+    FAnyChanged = FDispChanged;
+    for (int s = 0; s < 14; ++s) {
+        if (s == 12 || !Visible(state, s)) continue;
+        const TCustomSignalObj& o = state.Signal.Signal(s);
+        TScalesOfSignal n;
+        n.Fx0 = o.Time_LeftScreen_Main();
+        n.Fx_Div = o.KolPointsAbs() * o.ArgNaTchkMain();
+        n.Fx_Razm = o.Dimens_X_Auxiliary();
+        n.FMiddleVolt = o.SmartVertOffset();
+        n.FVertPos = o.SmartVertPosition();
+        n.Fy_div = o.VoltByDivZoom();
+        n.Fy_Razm = o.OsnEdinicaYZoom();
+        n.FPoints = o.KolPointsZoom();
+        TScalesOfSignal& old = ScalesOfSignal[static_cast<size_t>(s)];
+        const bool changed = FDispChanged || DiffersByMoreThan(1e-15, n.Fx0, old.Fx0) ||
+                             DiffersByMoreThan(1e-15, n.Fx_Div, old.Fx_Div) || n.Fx_Razm != old.Fx_Razm ||
+                             DiffersByMoreThan(1e-6, n.FMiddleVolt, old.FMiddleVolt) ||
+                             DiffersByMoreThan(1e-6, n.FVertPos, old.FVertPos) ||
+                             DiffersByMoreThan(1e-6, n.Fy_div, old.Fy_div) || n.Fy_Razm != old.Fy_Razm ||
+                             n.FPoints != old.FPoints;
+        if (changed) {
+            n.Changed = true;
+            old = n;
+            FAnyChanged = true;
+        } else {
+            old.Changed = false;
+        }
+    }
+}
+
+void TZoomDefinedScales::Update(TProgramState& state, bool unconditionally) {
+    if (!Hooks.GetPage || !Hooks.OpenPage) return;
+    TSettingsEnv& env = state.Env();
+    const std::string caption = env.Text("Scales");
+    IScalesPage* page = Hooks.GetPage(caption);
+    if (!page) {
+        page = Hooks.OpenPage(caption);
+        if (!page) return;
+        page->SetHeaders("¶Vertical Scale¶Offset + Position¶Horizontal Scale¶Delay + Position", "155,150,150,150,150");
+        page->Rebuild();
+        if (Hooks.MakeActive) Hooks.MakeActive(page);
+        FDisplayedLines = 0;
+    } else if (unconditionally) {
+        FDisplayedLines = 0;
+    }
+
+    const TSignalHooks& sh = state.Signal.Hooks;
+    const int zones = sh.GetZoomZoneCount ? std::min(std::max(sh.GetZoomZoneCount(), 0), 4) : 0;
+    std::vector<int> expected;
+    for (int z = 0; z <= zones; ++z)
+        for (int s = 0; s < 14; ++s)
+            if (s != 12 && Visible(state, s) && expected.size() < kMaxLines) expected.push_back(s + 100 * z);
+
+    bool differs = static_cast<int>(expected.size()) != FDisplayedLines;
+    for (size_t i = 0; !differs && i < expected.size(); ++i) differs = expected[i] != FlinesSignalsCode[i];
+    if (differs || page->AllLinesDestroyed() || FRebuildRequested) {
+        FRebuildRequested = false;
+        page->ClearAllLines();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const int code = expected[i], s = code % 100, z = code / 100;
+            FlinesSignalsCode[i] = code;
+            const bool dimmed = z > 0 && Hooks.ZoneDimmed && Hooks.ZoneDimmed(z);
+            std::string name;
+            if (s == 13) {
+                const int src = Hooks.DatabaseSource ? Hooks.DatabaseSource() : -1;
+                name = "DB (" + (src >= 0 && src < 12 ? state.Signal.YT(src).SignalFullName()
+                                                     : state.Signal.Signal(13).SignalFullName()) + ")";
+            } else {
+                name = state.Signal.Signal(s).SignalFullName();
+            }
+            if (z > 0) name += FormatTextWithInt(" (Zoom %d)", z);
+            page->AddLine(SignalColorBits(s, true, dimmed), name);
+        }
+        FDisplayedLines = static_cast<int>(expected.size());
+        page->Rebuild();
+        page->AllLinesCreated();
+    }
+
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const int s = expected[i] % 100, z = expected[i] / 100;
+        const TCustomSignalObj& o = state.Signal.Signal(s);
+        const double V = o.VoltByDivZoom(), O = o.SmartVertOffset(), P = o.SmartVertPosition();
+        const double T = o.GetAuxSec_Div_Without_Zoom(), L = o.Time_LeftScreen_Aux();
+        double scale = V, offset = O - P * V, hor = T, delay = L;
+        if (z > 0) {
+            // The database has no vertical zone settings of its own: factor 1, position 0.
+            const double f = s < 12 && sh.ZoneVertFactor ? sh.ZoneVertFactor(z, s) : 1;
+            const double p = s < 12 && sh.ZoneVertPosition ? sh.ZoneVertPosition(z, s) : 0;
+            const double F = sh.ZoneHorFactor ? sh.ZoneHorFactor(z) : 1;
+            const double E = sh.ZoneLeftEdge ? sh.ZoneLeftEdge(z) : 0;
+            scale = V / f;
+            offset = O - V * p;
+            hor = T / F;
+            delay = L + E * T;
+        }
+        const std::string u = o.OsnEdinicaYZoom(), x = o.Dimens_X_Auxiliary();
+        const int line = static_cast<int>(i);
+        page->SetCell(line, 1, Number(4, scale, env) + u + "/div");
+        page->SetCell(line, 2, Number(4, offset, env) + u);
+        page->SetCell(line, 3, Number(5, hor, env) + x + "/div");
+        page->SetCell(line, 4, Number(5, delay, env) + x);
+    }
+}
+
+}  // namespace zs

@@ -1,0 +1,483 @@
+#include "display/SignalScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/Assert.h"
+#include "display/DisplayEnv.h"
+#include "display/MagnifierLayer.h"
+#include "display/ScreenLayer.h"
+#include "display/TotalSignalLayer.h"
+#include "display/ZoomScreenLayout.h"
+#include "signal/SignalTypes.h"
+
+namespace zs {
+
+namespace {
+
+// p / 255 on an integer product, as the blend takes it.
+inline uint32_t Div255(uint32_t p) { return (p + (p >> 8) + 1) >> 8; }
+
+int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+}  // namespace
+
+TSignalScreen::TSignalScreen(TDisplayEnv* env) : FEnv(env) {
+    ZS_ASSERT(env != nullptr, "A signal screen needs the display environment");
+}
+
+TSignalScreen::~TSignalScreen() {
+    // The layers are not ours; they must not reach a freed screen.
+    for (int i = 0; i < FExistLyrCount; ++i) FExistLayers[static_cast<size_t>(i)].LayerObject->ForgetScreen();
+    if (!FDublBMP.empty()) FEnv->SignalDragInProgress = false;
+}
+
+TScreenLayer* TSignalScreen::LayerOfRank(int rank) const {
+    for (int i = 0; i < FExistLyrCount; ++i)
+        if (FExistLayers[static_cast<size_t>(i)].LayerRank == rank) return FExistLayers[static_cast<size_t>(i)].LayerObject;
+    return nullptr;
+}
+
+void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLayerObject) {
+    int found = -1;
+    for (int i = 0; i < FExistLyrCount; ++i)
+        if (FExistLayers[static_cast<size_t>(i)].LayerRank == aLayerRank) found = i;
+    if (aLayerObject) {
+        ZS_ASSERT(found < 0, "Bad Layer Add/Subtract");
+        TLayerRec& r = FExistLayers.at(static_cast<size_t>(FExistLyrCount));
+        r.LayerRank = static_cast<uint8_t>(aLayerRank);
+        r.LayerObject = aLayerObject;
+        r.Name = LayerRankName(aLayerRank);
+        FOrder[static_cast<size_t>(FExistLyrCount)] = aLayerObject;
+        ++FExistLyrCount;
+    } else {
+        ZS_ASSERT(found >= 0, "Bad Layer Add/Subtract");
+        TScreenLayer* gone = FExistLayers[static_cast<size_t>(found)].LayerObject;
+        if (FLayerUnderTheMouse == gone) FLayerUnderTheMouse = nullptr;
+        if (FMouseCapturedLayer == gone) FMouseCapturedLayer = nullptr;
+        if (FMouseOnZeroLayer == gone) FMouseOnZeroLayer = nullptr;
+        if (FMouseOnTriggerLayer == gone) FMouseOnTriggerLayer = nullptr;
+        for (int i = found; i < FExistLyrCount - 1; ++i)
+            FExistLayers[static_cast<size_t>(i)] = FExistLayers[static_cast<size_t>(i + 1)];
+        --FExistLyrCount;
+        FExistLayers[static_cast<size_t>(FExistLyrCount)] = TLayerRec{};
+        for (int i = 0; i < FExistLyrCount; ++i) FOrder[static_cast<size_t>(i)] = FExistLayers[static_cast<size_t>(i)].LayerObject;
+        FOrder[static_cast<size_t>(FExistLyrCount)] = nullptr;
+        gone->ForgetScreen();
+    }
+    if (FExistLyrCount >= 2) {
+        Reorder();
+        RecomposeAll();
+    }
+}
+
+void TSignalScreen::Reorder() {
+    if (FExistLyrCount < 2) return;
+    std::vector<TLayerRec> rest(FExistLayers.begin(), FExistLayers.begin() + FExistLyrCount);
+    std::vector<TLayerRec> out;
+    out.reserve(rest.size());
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (rest[i].LayerRank == FExtraLayer) {
+            out.push_back(rest[i]);
+            rest.erase(rest.begin() + static_cast<long>(i));
+            break;
+        }
+    // Selection of the smallest remaining rank, the earlier entry first on equal ranks.
+    while (!rest.empty()) {
+        size_t best = 0;
+        for (size_t i = 1; i < rest.size(); ++i)
+            if (rest[i].LayerRank < rest[best].LayerRank) best = i;
+        out.push_back(rest[best]);
+        rest.erase(rest.begin() + static_cast<long>(best));
+    }
+    for (int i = 0; i < FExistLyrCount; ++i) {
+        FExistLayers[static_cast<size_t>(i)] = out[static_cast<size_t>(i)];
+        FOrder[static_cast<size_t>(i)] = out[static_cast<size_t>(i)].LayerObject;
+    }
+}
+
+uint32_t TSignalScreen::ComposePixel(int ImageIndex, int x, int y) const {
+    uint32_t r = 0, g = 0, b = 0, T = 255;
+    for (int i = 0; i < FExistLyrCount; ++i) {
+        const uint32_t w = FOrder[static_cast<size_t>(i)]->GetColorOfPoint(ImageIndex, x, y);
+        if (w == 0) continue;
+        const uint32_t a = w >> 24;
+        const uint32_t weight = Div255(a * T);
+        T = Div255(T * (255 - a));
+        r += Div255((w & 0xFF) * weight);
+        g += Div255(((w >> 8) & 0xFF) * weight);
+        b += Div255(((w >> 16) & 0xFF) * weight);
+        if (T < 3) return std::min(r, 255u) | (std::min(g, 255u) << 8) | (std::min(b, 255u) << 16);
+    }
+    r += Div255((FColor & 0xFF) * T);
+    g += Div255(((FColor >> 8) & 0xFF) * T);
+    b += Div255(((FColor >> 16) & 0xFF) * T);
+    return std::min(r, 255u) | (std::min(g, 255u) << 8) | (std::min(b, 255u) << 16);
+}
+
+void TSignalScreen::RecomposeAll() {
+    if (Width() <= 0 || FExistLyrCount == 0) return;
+    const int H = Height();
+    BeginUpdate();
+    for (int X = 0; X < Width(); ++X) {
+        const int x = X - FMargin;
+        for (int y = 0; y < H; ++y) PutPixel(X, y, ComposePixel(x * H + y, x, y));
+    }
+    EndUpdate();
+}
+
+void TSignalScreen::SetExtraLayer(int aExtraLayer) {
+    if (aExtraLayer == FExtraLayer) return;
+    FExtraLayer = static_cast<uint8_t>(aExtraLayer);
+    Reorder();
+    RecomposeAll();
+}
+
+TScreenLayer* TSignalScreen::LayerAt(int x, int y, int maxRadius) const {
+    for (int r = 0; r <= maxRadius; ++r)
+        for (int i = 0; i < FExistLyrCount; ++i) {
+            TScreenLayer* l = FOrder[static_cast<size_t>(i)];
+            if (l->IsMouseSensitive() && l->NearThePoint(r, x, y)) return l;
+        }
+    return nullptr;
+}
+
+uint16_t TSignalScreen::SignalsOnScreen() const {
+    uint16_t set = 0;
+    for (int i = 0; i < FExistLyrCount; ++i)
+        if (TTotalSignalLayer* s = FOrder[static_cast<size_t>(i)]->AsSignalLayer())
+            if (IsYTSignal(s->SignalOfLayer())) set |= static_cast<uint16_t>(1u << s->SignalOfLayer());
+    return set;
+}
+
+// ---------------------------------------------------------------------------------------------------
+void TSignalScreen::RestoreZeroLabel() {
+    if (FMouseOnZeroLayer) FMouseOnZeroLayer->PaintZero(false, TTotalSignalLayer::kKeepRow);
+    FMouseOnZeroLayer = nullptr;
+}
+
+void TSignalScreen::RestoreTrigLabel() {
+    if (FMouseOnTriggerLayer) FMouseOnTriggerLayer->PaintTrigLevel(false, TTotalSignalLayer::kKeepRow);
+    FMouseOnTriggerLayer = nullptr;
+}
+
+void TSignalScreen::Hover(int X, int Y) {
+    const int x = X - FMargin, y = Y;
+    if (FZoomFrameAtTheScreen) {
+        FMouseInFrame = x >= std::min(FMouseDownPosX, FFrameX) && x <= std::max(FMouseDownPosX, FFrameX) &&
+                        y >= std::min(FMouseDownPosY, FFrameY) && y <= std::max(FMouseDownPosY, FFrameY);
+        return;
+    }
+    if (FEnv->MaskEditingOnScreen && FEnv->MaskEditingOnScreen(this)) {
+        if (FEnv->MaskPolygonBeingEntered && FEnv->MaskPolygonBeingEntered() && FEnv->MaskMouseMove)
+            FEnv->MaskMouseMove(x, y);
+        return;
+    }
+    TScreenLayer* found = nullptr;
+    bool label = false;
+    // A signal layer hit at a margin gets that label highlighted, and the one highlighted before is
+    // restored; elsewhere the highlight goes.
+    auto highlight = [&](bool inMargin, TTotalSignalLayer*& current, void (TTotalSignalLayer::*paint)(bool, int)) {
+        TScreenLayer* hit = inMargin ? LayerAt(x, y) : nullptr;
+        TTotalSignalLayer* s = hit ? hit->AsSignalLayer() : nullptr;
+        if (s != current && current) (current->*paint)(false, TTotalSignalLayer::kKeepRow);
+        if (s && s != current) (s->*paint)(true, TTotalSignalLayer::kKeepRow);
+        current = s;
+        if (s) {
+            found = s;
+            label = true;
+        }
+    };
+    highlight(x < 0, FMouseOnZeroLayer, &TTotalSignalLayer::PaintZero);
+    highlight(!found && x >= FGraticleWidth, FMouseOnTriggerLayer, &TTotalSignalLayer::PaintTrigLevel);
+    if (!found && x >= 1 && x < FGraticleWidth) found = LayerAt(x, y);
+    TCursorKind k = crDefault;
+    if (label) {
+        k = crSizeNS;
+    } else if (found) {
+        switch (found->MouseMoveDirection()) {
+            case tmmd_NZ: k = crSizeNS; break;
+            case tmmd_WO: k = crSizeWE; break;
+            case tmmd_MoveAll: k = crSizeAll; break;
+            default: k = crDefault; break;
+        }
+    }
+    SetCursor(k);
+    FLayerUnderTheMouse = found;
+}
+
+void TSignalScreen::MouseLeave() {
+    RestoreZeroLabel();
+    RestoreTrigLabel();
+    FLayerUnderTheMouse = nullptr;
+}
+
+void TSignalScreen::ClampToScreen(int& X, int& Y) const {
+    X = std::min(X, Width() - 2);
+    Y = std::clamp(Y, 1, std::max(1, Height() - 2));
+}
+
+void TSignalScreen::MouseDown(TMouseButton button, bool shift, int X, int Y) {
+    if (FXY) return;
+    ClampToScreen(X, Y);
+    const int x = X - FMargin, y = Y;
+    FMouseDownPosX = x;
+    FMouseDownPosY = y;
+    FFrameX = x;
+    FFrameY = y;
+    FMouseDownButton = button;
+    FMouseDownShift = shift;
+
+    if (FEnv->MaskEditingOnScreen && FEnv->MaskEditingOnScreen(this)) {
+        if (button == mbLeft) {
+            if (FEnv->MaskPolygonBeingEntered && FEnv->MaskPolygonBeingEntered()) {
+                if (FEnv->MaskAddVertex) FEnv->MaskAddVertex(x, y);
+            } else {
+                TScreenLayer* hit = nullptr;
+                TScreenLayer* edit = LayerOfRank(lrMaskEdit);
+                for (int r = 0; r <= 5 && edit && !hit; ++r)
+                    if (edit->NearThePoint(r, x, y)) hit = edit;
+                if (hit) {
+                    FMouseCapturedLayer = hit;
+                    FMaskDrag = true;
+                }
+                if (FEnv->MaskMouseDown) FEnv->MaskMouseDown(hit, x, y);
+            }
+        } else if (button == mbRight) {
+            if (FEnv->MaskRightPress) FEnv->MaskRightPress();
+        }
+        return;
+    }
+
+    TScreenLayer* layer = LayerAt(x, y);
+    if (!layer) {
+        SetCursor(crDefault);
+        if (button == mbLeft && x >= 1 && x < FGraticleWidth) FZoomFrameDraggingMode = true;
+        return;
+    }
+    FMouseCapturedLayer = layer;
+    layer->SetMouseDownPos(x, y);
+    TTotalSignalLayer* s = layer->AsSignalLayer();
+    if (!s || button != mbLeft) return;
+    if (x < FGraticleWidth) {
+        if (FEnv->StartFlagRegisterReading) FEnv->StartFlagRegisterReading();
+        FMouseSignal = s->SignalOfLayer();
+        FMouseSignalZoomZone = s->ZoomZoneOfLayer();
+        if (FMouseSignalZoomZone != tzzNone && FEnv->SelectActiveZone) FEnv->SelectActiveZone(FMouseSignalZoomZone, FMouseSignal);
+        const TMouseMoveDirection d = layer->MouseMoveDirection();
+        FY_Shift = d == tmmd_NZ || d == tmmd_MoveAll;
+        FX_Shift = d == tmmd_WO || d == tmmd_MoveAll ? xsYes : xsNone;
+        const int lastChannel = FEnv->MaxChannelIndex ? FEnv->MaxChannelIndex() : 3;
+        if (x >= 0 && IsChannelSignal(FMouseSignal) && FMouseSignal <= lastChannel) {
+            FLeftDragLimits = -1;
+            if (FZoomScrNr == 0) {
+                const double trig = FEnv->TriggerPositionPercent ? FEnv->TriggerPositionPercent() : 0;
+                FRightDragLimits = Round((100 - trig) / 100 * (Width() - 38));
+            } else {
+                FRightDragLimits = -1;
+            }
+        } else if (x < 0) {
+            // A drag from the zero label moves the level only.
+            FLeftDragLimits = FRightDragLimits = 0;
+        } else {
+            FLeftDragLimits = FRightDragLimits = -1;
+        }
+        FDublBMP.assign(static_cast<size_t>(Width()) * static_cast<size_t>(Height()), 0);
+        s->CopyLayerToDublBMP(FDublBMP, Width(), FX_Shift == xsNone);
+        FDublImgX = FDublImgY = 0;
+        FXDrag = FYDrag = 0;
+        FEnv->SignalDragInProgress = true;
+        GhostChanged();
+    } else {
+        FTrigDrag = true;
+        const int row = s->GetTrigY();
+        const int labelRow = row == -3 ? Height() - 5 : row == -2 ? 4 : row;
+        FTrigYOffset = y - labelRow;
+    }
+}
+
+void TSignalScreen::MouseMove(bool leftHeld, bool shift, int X, int Y) {
+    if (!leftHeld) {
+        Hover(X, Y);
+        return;
+    }
+    const int x = X - FMargin, y = Y;
+    if (FMaskDrag) {
+        if (FEnv->MaskMouseMove) FEnv->MaskMouseMove(x, y);
+        return;
+    }
+    if (FMouseCapturedLayer) {
+        TTotalSignalLayer* s = FMouseCapturedLayer->AsSignalLayer();
+        if (s && FTrigDrag) {
+            s->MoveTriggerLabel(y - FTrigYOffset);
+        } else if (s && !FDublBMP.empty()) {
+            int dx = FX_Shift == xsYes ? x - FMouseDownPosX : 0;
+            int dy = FY_Shift ? y - FMouseDownPosY : 0;
+            if (FRightDragLimits != -1 && dx > FRightDragLimits) dx = FRightDragLimits;
+            if (FLeftDragLimits != -1 && -dx > FLeftDragLimits) dx = -FLeftDragLimits;
+            if (!shift) {
+                if (std::abs(dy) < std::abs(dx)) {
+                    dy = 0;
+                    SetGlobalCursor(crSizeWE);
+                } else {
+                    dx = 0;
+                    SetGlobalCursor(crSizeNS);
+                }
+            } else {
+                SetGlobalCursor(crSizeAll);
+            }
+            if (dx != FXDrag || dy != FYDrag) {
+                FXDrag = dx;
+                FYDrag = dy;
+                FDublImgX = dx;
+                FDublImgY = dy;
+                GhostChanged();
+            }
+        } else if (!s) {
+            FMouseCapturedLayer->MouseMovedNonSignalLayer(x, y);
+        }
+    } else if (FZoomFrameDraggingMode) {
+        const int ax = std::abs(x - FMouseDownPosX), ay = std::abs(y - FMouseDownPosY);
+        if (ax > 3 && ay > 3 && ax + ay > 15) {
+            FFrameX = std::clamp(x, 1, FGraticleWidth - 2);
+            FFrameY = std::clamp(y, 1, Height() - 2);
+            if (FEnv->GetMagnifierLayer)
+                if (TMagnifierLayer* m = FEnv->GetMagnifierLayer(this)) m->PaintFrame(FMouseDownPosX, FMouseDownPosY, x, y);
+        } else if (FZoomFrameAtTheScreen && FEnv->DestroyFrameLayer) {
+            FEnv->DestroyFrameLayer(false);
+        }
+    }
+    SetCursor(crHourGlass);
+}
+
+void TSignalScreen::MouseUp(TMouseButton button, bool shift, int X, int Y) {
+    SetGlobalCursor(crDefault);
+    if (FMaskDrag) {
+        FMaskDrag = false;
+        FMouseCapturedLayer = nullptr;
+        if (FEnv->MaskMouseUp) FEnv->MaskMouseUp();
+    }
+    if (FXY) return;
+    ClampToScreen(X, Y);
+    FMouseUpPosX = X - FMargin;
+    FMouseUpPosY = Y;
+    FMouseCapturedLayer = nullptr;
+    FZoomFrameDraggingMode = false;
+    FTrigDrag = false;
+
+    if (FZoomFrameAtTheScreen) {
+        const bool rightOfPress = FMouseUpPosX > FMouseDownPosX;
+        if (OnShowPopup) {
+            if (rightOfPress) OnShowPopup(ZoomPopUpItems(), X + 5, Y - 30, false);
+            else OnShowPopup(ZoomPopUpItems(), X - 3, Y - 30, true);
+        }
+        if (FEnv->DestroyFrameLayer) FEnv->DestroyFrameLayer(false);
+        FZoomFrameAtTheScreen = false;
+    }
+
+    if (!FDublBMP.empty()) {
+        FDublBMP.clear();
+        FDublBMP.shrink_to_fit();
+        FEnv->SignalDragInProgress = false;
+        UpdateAllScreen();
+        GhostChanged();
+        const int hq = Round(static_cast<double>(FXDrag) / (Width() - 38) * 4000);
+        const int vq = Round((1 - static_cast<double>(FYDrag) / (Height() - 1)) * 1024) - 1024;
+        const double hor = hq / 4000.0, vert = vq / 1024.0;
+        if (FZoomScrNr > 0 && FMouseSignalZoomZone != tzzNone) {
+            if (FEnv->ApplyZoomDragShift) FEnv->ApplyZoomDragShift(FMouseSignal, FMouseSignalZoomZone, vert, hor);
+        } else if (FEnv->ApplySignalDragShift) {
+            FEnv->ApplySignalDragShift(FMouseSignal, vert, hor);
+        }
+        FXDrag = FYDrag = 0;
+        if (FEnv->StopFlagRegisterReading) FEnv->StopFlagRegisterReading();
+    }
+}
+
+std::vector<TPopupItem> TSignalScreen::ZoomPopUpItems() const {
+    std::vector<TPopupItem> items;
+    auto sep = [&] { items.push_back({}); };
+    const int zones = FEnv->ZoomZoneCount ? FEnv->ZoomZoneCount() : 0;
+    if (FZoomScrNr == 0) {
+        items.push_back({"zfiScaleXY", "Scale", true, true});
+        items.push_back({"zfiScaleX", "Scale X"});
+        items.push_back({"zfiScaleY", "Scale Y"});
+        sep();
+        items.push_back({"zfiVertHist", "Vertical Histogram"});
+        items.push_back({"zfiHorHist", "Horizontal Histogram"});
+        sep();
+        for (int n = 1; n <= 4; ++n)
+            items.push_back({"zfiZoom" + std::to_string(n), "Zoom " + std::to_string(n), n <= zones + 1});
+        sep();
+    } else {
+        const bool separate = FEnv->ZoomDisplaySeparate && FEnv->ZoomDisplaySeparate();
+        if (FZoomScrNr <= NumberOfZoomScreens(zones, separate)) {
+            const int first = FirstZoneOnZoomScreen(FZoomScrNr, zones, separate);
+            const int last = LastZoneOnZoomScreen(FZoomScrNr, zones, separate);
+            for (int n = first; n <= last; ++n)
+                items.push_back({"zfiZoomExtraZoom" + std::to_string(n), "Extra Zoom " + std::to_string(n)});
+        }
+        sep();
+    }
+    items.push_back({"zfiCancel", "Cancel"});
+    return items;
+}
+
+void TSignalScreen::ZoomPopUpItemClick(const std::string& name) {
+    const int xlast = std::max(FGraticleWidth - 1, 1);
+    auto xq = [&](int x) { return std::clamp(Round(static_cast<double>(x) / xlast * 4000), 0, 4000); };
+    auto yq = [&](int y) { return std::clamp(Round((1 - static_cast<double>(y) / (Height() - 1)) * 1024), 0, 1024); };
+    const int l = std::min(xq(FMouseDownPosX), xq(FMouseUpPosX)), r = std::max(xq(FMouseDownPosX), xq(FMouseUpPosX));
+    const int t = std::max(yq(FMouseDownPosY), yq(FMouseUpPosY)), b = std::min(yq(FMouseDownPosY), yq(FMouseUpPosY));
+    const double left = l / 4000.0, width = (r - l) / 4000.0, bottom = b / 1024.0, height = (t - b) / 1024.0;
+    const uint16_t set = SignalsOnScreen();
+
+    auto scale = [&](int mode) {
+        if (FEnv->ScaleSignalsToFrame) FEnv->ScaleSignalsToFrame(set, mode, height, bottom, width, left);
+    };
+    auto hist = [&](bool vertical) {
+        const int xl = std::min(FMouseDownPosX, FMouseUpPosX), xr = std::max(FMouseDownPosX, FMouseUpPosX);
+        const int yt = std::min(FMouseDownPosY, FMouseUpPosY), yb = std::max(FMouseDownPosY, FMouseUpPosY);
+        for (int i = 0; i < FExistLyrCount; ++i) {
+            TTotalSignalLayer* s = FOrder[static_cast<size_t>(i)]->AsSignalLayer();
+            if (s && IsYTSignal(s->SignalOfLayer()) && s->ExistPointInRegion(xl, xr, yt, yb)) {
+                if (FEnv->SetHistogramFromScreen) FEnv->SetHistogramFromScreen(s->SignalOfLayer(), l, r, t, b, vertical);
+                return;
+            }
+        }
+        // No signal has a point in the rectangle: there is nothing to build a histogram of.
+    };
+
+    if (name == "zfiScaleXY") scale(2);
+    else if (name == "zfiScaleX") scale(0);
+    else if (name == "zfiScaleY") scale(1);
+    else if (name == "zfiVertHist") hist(true);
+    else if (name == "zfiHorHist") hist(false);
+    else if (name.rfind("zfiZoomExtraZoom", 0) == 0 && name.size() == 17 && name[16] >= '1' && name[16] <= '4') {
+        if (FEnv->RefineZoneFromRectangle) FEnv->RefineZoneFromRectangle(FZoomScrNr, name[16] - '0', height, bottom, width, left);
+    } else if (name.rfind("zfiZoom", 0) == 0 && name.size() == 8 && name[7] >= '1' && name[7] <= '4') {
+        if (FEnv->SetZoneFromRectangle) FEnv->SetZoneFromRectangle(name[7] - '0', set, height, bottom, width, left);
+    } else if (name == "zfiCancel") {
+    } else {
+        ZS_FAIL("Unknown item of the zoom popup menu: " + name);
+    }
+}
+
+void TSignalScreen::CheckMousedSignal() {
+    if (FMouseCapturedLayer || !OnGetCursorPos) return;
+    int X = 0, Y = 0;
+    if (!OnGetCursorPos(X, Y)) return;
+    const int x = X - FMargin;
+    if (FLayerUnderTheMouse) {
+        TTotalSignalLayer* s = FLayerUnderTheMouse->AsSignalLayer();
+        if (s && !s->ZeroSelected() && !s->TrigSelected() && !FLayerUnderTheMouse->NearThePoint(5, x, Y)) {
+            FLayerUnderTheMouse = nullptr;
+            SetCursor(crDefault);
+        }
+    } else {
+        Hover(X, Y);
+    }
+}
+
+}  // namespace zs

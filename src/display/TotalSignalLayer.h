@@ -1,0 +1,193 @@
+#pragma once
+// The layer that shows one signal (a channel, a function, a memory, the database or the XY pair). It
+// turns points (time and value) into pixels, keeps per point where it was drawn so that the next
+// acquisition moves points instead of redrawing, and combines an ink (how hit pixels look over time)
+// with a plotter (dots, or dots joined by vectors). On a YT screen it also draws the zero-level label in
+// the left margin and the trigger-level label in the right margin. Pixel words count the live points on
+// them.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/DisplayTypes.h"
+#include "display/ScreenLayer.h"
+#include "signal/SignalLayer.h"
+
+namespace zs {
+
+class TInk;
+class TArtfulInk;
+class TPersistInk;
+class TGradientInk;
+class TPlotter;
+class TVectoredPlotter;
+
+class TTotalSignalLayer : public TScreenLayer, public ISignalLayer {
+public:
+    // A row argument of PaintZero / PaintTrigLevel that keeps the present row.
+    static constexpr int kKeepRow = -555555;
+
+    TTotalSignalLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerNumber, bool aXY);
+    ~TTotalSignalLayer() override;
+
+    TTotalSignalLayer* AsSignalLayer() override { return this; }
+
+    // --- Kinds ---
+    void ChangeKindOfSignalLayer(TPlotterKind aPlotter, double aPersistTime, TInkKind aInk, double aRefreshTime);
+    TInkKind GetInkKind() const { return FInkKind; }
+    TPlotterKind GetPlotterKind() const { return FPlotterKind; }
+    void SetPersistanceTime(double Time);
+    void SetRefreshTime(double Time);
+    uint32_t GetZoneColors(int zone) const;
+    void SetZoneColors(int zone, uint32_t c);
+    uint32_t GetMaxZoneDensity(int zone) const;
+    TInk* Ink() const { return FInk.get(); }
+    TVectoredPlotter* VectorPlotter() const { return FVector; }
+    TArtfulInk* ArtfulInk() const;
+    TPersistInk* PersistInk() const;
+    TGradientInk* GradientInk() const;
+
+    // --- Layer slots ---
+    void RepaintPoints() override;
+    TZoomZoneWitnNone DetectZoomZone() const override { return FZoomZoneOfLayer; }
+    void SetLayerColorAndOpacity(uint32_t aColorAndOpacity) override;
+    uint32_t GetColorOfPoint(int ImageIndex, int x, int y) const override;
+    void ClearMe() override;
+    bool ExistPointInRegion(int xl, int xr, int yt, int yb) const override;
+
+    // --- Painting a YT signal (the ISignalLayer order of arguments) ---
+    // reserved: non-zero for random equivalent-time sampling.
+    void NewBeginSignalPainting(int points, bool isChannel, double horZoomFactor, int reserved, double leftTime,
+                                double timePerDiv, double triggerLabelVolt, double voltPerDiv, double position,
+                                double zeroValue) override;
+    void FillAbscissDensityArray(int source) override;
+    void BeginUpdate() override { TScreenLayer::BeginUpdate(); }
+    void NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value, double time) override;
+    void FinishOfSignal(int extreme) override;
+    void EndUpdate() override { TScreenLayer::EndUpdate(); }
+    void FadeLiveGraph() override;
+    // Between the partial passes of one random equivalent-time acquisition.
+    void ContinueNewPartOfRandomSignal();
+    void Add_DB_Point(double Time, int Xi, double Voltage, int Krat);
+
+    // --- XY ---
+    void BeginXY_SignalPainting(int aSignalLength, double aMidY_Value, double aVertPosition, double aVolt_YDiv,
+                                int aXAsisSignalLength, double aXAsisMidY_Value, double aXAsisVertPosition,
+                                double aXAsisVolt_YDiv);
+    void FillOne_XY_AbscissDensityArray();
+    void Add_XY_PointOfSignal(int Abscissa, double Value, int aXAxisAbscissa, double aXAxisValue);
+
+    // --- Queries ---
+    void GetScreenCoordinatesOfSignalPoint(int Abscissa, int& x, int& y) const;
+    int GetArrayOfPoints(int PointIndex) const { return FArrayOfPoints.at(static_cast<size_t>(PointIndex)); }
+    const int32_t* PointRows() const { return FArrayOfPoints.data(); }
+    const int32_t* PointColumns() const { return FAbscissOfLastSignalPoints.data(); }
+    int GetTrigY() const { return FTrigY; }
+    int GetZeroY() const { return FZeroY2; }
+    bool IsThereTriggerImage(int x, int y) const;
+    bool IsThereZeroImage(int x, int y) const;
+    bool ZeroSelected() const { return FZeroSelect; }
+    bool TrigSelected() const { return FTrigSelect; }
+    bool Point3x3() const { return FPoint3x3; }
+    uint32_t SignalPointsColor() const { return FSignalPointsColorAndOpacity; }
+    double K_Volt() const { return FK_Volt; }
+    double VoltOfZeroPosition() const { return FVoltOfZeroPosition; }
+
+    // --- Mouse and labels ---
+    void CopyLayerToDublBMP(std::vector<uint8_t>& aBMP, int bmpWidth, bool WithNulLabel) const;
+    void MoveTriggerLabel(int y);
+    bool NearyZeroLabel(int Radius, int X, int Y) const;
+    bool NearyTriggerLabel(int Radius, int X, int Y) const;
+    void PaintZero(bool Select, int YZero);
+    void PaintTrigLevel(bool Select, int YTrig);
+
+    // Ages a persistence ink by one tick; while a signal is dragged only its stamps are kept in range.
+    void SostaritjTochki(bool ClearAll);
+    void UpdateDatabase() {}
+
+    int SignalOfLayer() const { return FSignalOfLayer; }
+    void SetSignalOfLayer(int s);
+    TZoomZoneWitnNone ZoomZoneOfLayer() const { return FZoomZoneOfLayer; }
+    void SetZoomZoneOfLayer(TZoomZoneWitnNone z) { FZoomZoneOfLayer = z; }
+    bool EnPoint3x3() const { return FEnPoint3x3; }
+    void SetEnPoint3x3(bool v) { FEnPoint3x3 = v; }
+    void SuppressZeroLabel(bool v) { FWithoutZeroLabel = v; }
+    bool DBLayer() const { return FDB_Layer; }
+    void SetDBLayer(bool v) { FDB_Layer = v; }
+    int SignalLength() const { return FSignalLength; }
+
+protected:
+    bool NearLeftMargin(int Radius, int X, int Y) const override { return NearyZeroLabel(Radius, X, Y); }
+    bool NearRightMargin(int Radius, int X, int Y) const override { return NearyTriggerLabel(Radius, X, Y); }
+    bool NearExtra(int Index) const override;
+
+private:
+    double Time_to_LyrX(double Time) const;
+    double Voltage_to_LyrY(double Voltage) const;
+    // Moves one point's pixels; counts in the words; only pixels inside the border count.
+    void MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3);
+    void ReleasePixel(int x, int y);
+    void TakePixel(int x, int y);
+    void PaintLabelImage(std::vector<uint8_t>& img, int cols, int row, bool select, const std::vector<uint8_t>& glyphs);
+    void UpdateLiveColor();
+    void RefreshMargin(bool left);
+    int ZeroLabelRow() const;
+    int TrigLabelRow() const;
+    void ClearPointArrays();
+    void RememberHighWater(int PointIndex) {
+        if (PointIndex > FHighWater) FHighWater = PointIndex;
+    }
+
+    TPlotterKind FPlotterKind = tpkNone;
+    TInkKind FInkKind = tikNone;
+    bool FVectoredMode = false;
+    bool FPersistMode = false;
+    bool FGradientMode = false;
+    bool FArtfulMode = false;
+    bool FPointArtfulMode = false;
+    int FSignalOfLayer = 0;
+    TZoomZoneWitnNone FZoomZoneOfLayer = tzzNone;
+    std::vector<uint8_t> FTriggerImg;  // 15 columns x height, column-major
+    std::vector<uint8_t> FZeroImg;     // 21 columns x height
+    int FZeroY2 = -1;
+    int FTrigY = -1;
+    double FTimeLeft_Epsilon = 0;
+    double FTimeRight = 0;
+    double FPixelFreq = 0;
+    double FTimeByDiv = 0;
+    int FSignalLength = 0;
+    double FVoltOfZeroPosition = 0;
+    double FVerticalPos = 0;
+    double FK_Volt = 0;
+    std::vector<int32_t> FArrayOfPoints;
+    int FXAxisXYModeSignalLength = 0;
+    double FXAxisXYModeMiddleVolt = 0;
+    double FXAxisXYModeVerticalPos = 0;
+    double FXAxisXYModeK_Volt = 0;
+    std::vector<int32_t> FXAxisXYModeArrayOfPoints;
+    double FXAxisXYMode_Y_MidSignal = 0;
+    bool FZeroSelect = false;
+    bool FTrigSelect = false;
+    uint32_t FSignalPointsColorAndOpacity = 0;
+    bool FDB_Layer = false;
+    bool FPoint3x3 = false;
+    bool FPaintedPoint3x3 = false;
+    bool FEnPoint3x3 = false;
+    bool FWithoutZeroLabel = false;
+    bool FRandom = false;
+    std::unique_ptr<TPlotter> FPlotter;
+    std::unique_ptr<TInk> FInk;
+    // The same objects by their kind (or null), for the per-pixel paths.
+    TVectoredPlotter* FVector = nullptr;
+    TArtfulInk* FArtful = nullptr;
+    std::vector<int32_t> FAbscissOfLastSignalPoints;
+    // Highest point index drawn since the last clear, so that clearing walks only what was used.
+    int FHighWater = -1;
+    // What the labels show, so that a pass that changes nothing leaves the margins alone.
+    int FPaintedZeroRow = -1, FPaintedTrigRow = -1;
+    bool FPaintedZeroSelect = false, FPaintedTrigSelect = false;
+};
+
+}  // namespace zs

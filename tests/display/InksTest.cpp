@@ -1,0 +1,234 @@
+// Persistence steps and their fade opacities, the persistence clock over long uptimes and pauses, and
+// the colour-grade zones of the gradient ink.
+#include "SignalLayerFixture.h"
+
+#include <vector>
+
+namespace zs::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PersistInkTest : public SignalLayerFixture {
+protected:
+    PersistInkTest() {
+        Kind(tpkPoint, tikPersist, 3.2);
+        ink = layer->PersistInk();
+    }
+    // A pixel hit once, as the layer hands it over when its live point moves away.
+    void Hit(int x, int y) { ink->PixelFades(x, y, layer->PixelIndex(x, y)); }
+    int Step(int x, int y) const {
+        const uint32_t w = ink->Word(layer->PixelIndex(x, y));
+        return w ? static_cast<int>(w >> 28) : -1;
+    }
+    void Tick(std::chrono::milliseconds d = 50ms) {
+        Advance(d);
+        layer->SostaritjTochki(false);
+    }
+    TPersistInk* ink = nullptr;
+};
+
+TEST_F(PersistInkTest, StepOpacitiesShrinkByTheSameFactor) {
+    ink->SetPersistColor(0xFF112233);
+    EXPECT_EQ(ink->PersistColor(0), 0xF6112233u);  // 246
+    EXPECT_EQ(ink->PersistColor(1), 0xED112233u);  // 237
+    EXPECT_EQ(ink->PersistColor(2), 0xE4112233u);  // 228
+    EXPECT_EQ(ink->PersistColor(15) >> 24, 142u);
+}
+
+TEST_F(PersistInkTest, APixelFadesInSixteenStepsOverThePersistenceTime) {
+    Hit(40, 40);
+    EXPECT_EQ(Step(40, 40), 0);
+    EXPECT_EQ(Colour(40, 40), ink->PersistColor(0));
+    std::vector<int> steps;
+    for (int k = 1; k <= 66; ++k) {
+        Tick();
+        steps.push_back(Step(40, 40));
+    }
+    EXPECT_EQ(steps[3], 0);    // 0.20 s
+    EXPECT_EQ(steps[4], 1);    // 0.25 s
+    EXPECT_EQ(steps[63], 15);  // 3.20 s
+    EXPECT_EQ(steps[64], -1);  // 3.25 s: gone
+    EXPECT_EQ(Colour(40, 40), 0u);
+    for (size_t i = 1; i < steps.size(); ++i) {
+        if (steps[i] >= 0) {
+            EXPECT_LE(steps[i] - steps[i - 1], 1) << "one step per tick at most";
+        }
+    }
+    EXPECT_EQ(ink->LitCount(), 0);
+}
+
+TEST_F(PersistInkTest, NoEarlyFadeAfterALongUptime) {
+    // 40 days of centiseconds no longer fit the 28 bits of a stamp.
+    Advance(std::chrono::hours(24 * 40));
+    ASSERT_GT(env.Clock.Now(), uint64_t{1} << 28);
+    Hit(40, 40);
+    Tick();
+    EXPECT_EQ(Step(40, 40), 0);
+    for (int k = 0; k < 3; ++k) Tick();
+    EXPECT_EQ(Step(40, 40), 0);  // 0.20 s
+    Tick();
+    EXPECT_EQ(Step(40, 40), 1);
+    for (int k = 0; k < 59; ++k) Tick();
+    EXPECT_EQ(Step(40, 40), 15);  // 3.20 s
+    Tick();
+    EXPECT_EQ(Step(40, 40), -1);
+}
+
+TEST_F(PersistInkTest, APauseOfAWrapOfTheStampsStillFadesTheTrace) {
+    Hit(40, 40);
+    Tick();
+    // Stopped for one wrap of the 28-bit stamps and a little: the stamp would look 0.1 s old.
+    Advance(std::chrono::milliseconds(((int64_t{1} << 28) + 10) * 10));
+    layer->SostaritjTochki(false);
+    EXPECT_EQ(Step(40, 40), 1);
+    for (int k = 0; k < 14; ++k) Tick();
+    EXPECT_EQ(Step(40, 40), 15);
+    Tick();
+    EXPECT_EQ(Step(40, 40), -1);
+}
+
+TEST_F(PersistInkTest, TheClockNeverGoesBack) {
+    Advance(2s);
+    const uint64_t t = env.Clock.Now();
+    Hit(40, 40);
+    now -= 1h;  // a source that went back must neither freeze nor wipe traces
+    env.Clock.Tick();
+    EXPECT_EQ(env.Clock.Now(), t);
+    layer->SostaritjTochki(false);
+    EXPECT_EQ(Step(40, 40), 0);
+    now += 1h;
+    Tick();
+    EXPECT_EQ(Step(40, 40), 0);
+}
+
+TEST_F(PersistInkTest, NoAgeingWhileASignalIsDragged) {
+    Hit(40, 40);
+    env.SignalDragInProgress = true;
+    for (int k = 0; k < 100; ++k) Tick();
+    EXPECT_EQ(Step(40, 40), 0);
+    env.SignalDragInProgress = false;
+    Tick();
+    EXPECT_EQ(Step(40, 40), 1);
+}
+
+TEST_F(PersistInkTest, ClearAllEmptiesTheIndex) {
+    Hit(40, 40);
+    Hit(41, 90);
+    EXPECT_EQ(ink->LitCount(), 2);
+    EXPECT_TRUE(ink->IsLit(41, 90));
+    ink->SostaritjTochki(true);
+    EXPECT_EQ(ink->LitCount(), 0);
+    EXPECT_EQ(Step(41, 90), -1);
+}
+
+TEST(ArtfulInkIndex, EveryPixelOfASmallLayerHasItsPlace) {
+    // Nine rows and ten columns: the lit-pixel index still has a row group and a square column.
+    TDisplayEnv env;
+    TTotalSignalLayer l(&env, "SignalLayer_Ch1", 10, 9, 18, false);
+    l.ChangeKindOfSignalLayer(tpkPoint, 1, tikPersist, 0);
+    TPersistInk* ink = l.PersistInk();
+    for (int x = 1; x <= 8; ++x)
+        for (int y = 1; y <= 7; ++y) ink->PixelFades(x, y, l.PixelIndex(x, y));
+    EXPECT_EQ(ink->LitCount(), 56);
+    ink->SostaritjTochki(true);
+    EXPECT_EQ(ink->LitCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+class GradientInkTest : public SignalLayerFixture {
+protected:
+    GradientInkTest() {
+        Kind(tpkPoint, tikGradient);
+        ink = layer->GradientInk();
+        ink->FinRepetitionAbscissArray(true);  // one point per column: density = count
+    }
+    void Hits(int x, int y, uint32_t n) {
+        ink->IncrementFrequency(x, y, n);
+        ink->PixelFades(x, y, layer->PixelIndex(x, y));
+    }
+    int Zone(int x, int y) const { return static_cast<int>(ink->Word(layer->PixelIndex(x, y)) >> 28); }
+    TGradientInk* ink = nullptr;
+};
+
+TEST_F(GradientInkTest, BelowSixTheZoneIsTheDensity) {
+    Hits(10, 10, 1);
+    Hits(11, 10, 2);
+    Hits(12, 10, 3);
+    ink->FinishOfSignal(false);
+    EXPECT_EQ(ink->MaxRelDensityAfterDisplay(), 3u);
+    EXPECT_EQ(Zone(10, 10), 1);
+    EXPECT_EQ(Zone(11, 10), 2);
+    EXPECT_EQ(Zone(12, 10), 3);
+}
+
+TEST_F(GradientInkTest, ZonesSplitTheMaximumInHalves) {
+    Hits(10, 10, 160);
+    Hits(11, 10, 81);
+    Hits(12, 10, 80);
+    Hits(13, 10, 10);
+    ink->FinishOfSignal(false);
+    EXPECT_EQ(ink->GetMaxZoneDensity(4), 80u);
+    EXPECT_EQ(Zone(10, 10), 5);
+    EXPECT_EQ(Zone(11, 10), 5);
+    EXPECT_EQ(Zone(12, 10), 4);
+    EXPECT_EQ(Zone(13, 10), 1);
+    EXPECT_EQ(Colour(11, 10), ink->ZoneColorWord(5));
+    // The thresholds only move when the maximum grows.
+    Hits(14, 10, 100);
+    ink->FinishOfSignal(false);
+    EXPECT_EQ(ink->GetMaxZoneDensity(5), 160u);
+}
+
+TEST_F(GradientInkTest, ThresholdTableBelowSixteen) {
+    using A = std::array<uint32_t, 5>;
+    EXPECT_EQ(TGradientInk::ZoneThresholds(1), (A{1, 0, 0, 0, 0}));
+    EXPECT_EQ(TGradientInk::ZoneThresholds(9), (A{1, 2, 3, 5, 9}));
+    EXPECT_EQ(TGradientInk::ZoneThresholds(15), (A{1, 2, 4, 8, 15}));
+    EXPECT_EQ(TGradientInk::ZoneThresholds(16), (A{1, 2, 4, 8, 16}));
+}
+
+TEST_F(GradientInkTest, TheRowsNextToTheEdgesAreNeverCounted) {
+    ink->IncrementFrequency(20, 1, 5);
+    ink->IncrementFrequency(20, kH - 2, 5);
+    ink->IncrementFrequency(20, 2, 5);
+    EXPECT_EQ(ink->Word(layer->PixelIndex(20, 1)), 0u);
+    EXPECT_EQ(ink->Word(layer->PixelIndex(20, kH - 2)), 0u);
+    EXPECT_EQ(ink->Word(layer->PixelIndex(20, 2)), 5u);
+}
+
+TEST_F(GradientInkTest, ADatabaseCellKeepsTheLargerCount) {
+    ink->Add_DB_PointToGradientInk(30, 30, 10);
+    ink->Add_DB_PointToGradientInk(30, 30, 4);
+    EXPECT_EQ(ink->Word(layer->PixelIndex(30, 30)), 10u);
+    ink->Add_DB_PointToGradientInk(31, 30, 2);
+    ink->FinishOfSignal(true);
+    EXPECT_EQ(Zone(30, 30), 5);
+    EXPECT_EQ(Zone(31, 30), 2);
+    // A cell added later without a new maximum still gets its zone.
+    ink->Add_DB_PointToGradientInk(32, 30, 3);
+    ink->FinishOfSignal(true);
+    EXPECT_EQ(Zone(32, 30), 3);
+}
+
+TEST_F(GradientInkTest, ZoneColoursAreStoredOpaque) {
+    ink->SetZoneColors(1, 0x123456);
+    EXPECT_EQ(ink->ZoneColorWord(1), 0xFF123456u);
+    EXPECT_EQ(ink->GetZoneColors(1), 0x123456u);
+    ink->SetZoneColors(2, 0x80123456);
+    EXPECT_EQ(ink->ZoneColorWord(2), 0x80123456u);
+}
+
+TEST_F(GradientInkTest, VariableGradingRestartsEveryRefreshTime) {
+    ink->SetRefreshTime(1);
+    Hits(10, 10, 3);
+    Advance(500ms);
+    ink->AfterStartNewSignal();
+    EXPECT_EQ(ink->LitCount(), 1);
+    Advance(1100ms);
+    ink->AfterStartNewSignal();
+    EXPECT_EQ(ink->LitCount(), 0);
+}
+
+}  // namespace
+}  // namespace zs::test
