@@ -1,6 +1,7 @@
 #include "core/MainWindowLogic.h"
 
 #include "analysis/Measurements.h"
+#include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
@@ -52,7 +53,7 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"timebase", RefreshTimeBaseHandlers},
     {"trigger", RefreshTriggerHandlers},
     {"acquisition", nullptr},
-    {"display", nullptr},
+    {"display", UpdateDisplaySettingsForModel},
     {"save and recall", RefreshSaveSettings},
     {"markers", nullptr},
     {"measurements", RefreshMeasSettings},

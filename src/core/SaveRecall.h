@@ -3,6 +3,7 @@
 // setting), the user default, factory and power-off setups, the four memory zones M1..M4 kept in
 // files, waveform files and the waveform database reached through file dialogs, the "Save:" settings,
 // and the main window's placement.
+#include "common/ScreenRect.h"
 #include <array>
 #include <functional>
 #include <optional>
@@ -182,9 +183,6 @@ struct TWindowPlacement {
     int Width = 0;
     int Height = 0;
     int State = 0;  // 0 normal, 1 minimized, 2 maximized
-};
-struct TScreenRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 std::string WindowPlacementFileName(const TProgramState& st);
 void WriteWindowPlacement(const TProgramState& st, const TWindowPlacement& p);

@@ -15,6 +15,8 @@
 #include "instrument/ModelTable.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
+#include "display/DisplayServices.h"
+#include "display/DisplaySettings.h"
 #include "instrument/SettingsSenders.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
@@ -50,8 +52,8 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Acq:", nullptr},
     {"Trig:", CreateTriggerCommands},
     {"screen-element colours", RegisterScreenElementColorTable},
-    {"Displ:", nullptr},
-    {"Displ:TransColor:", nullptr},
+    {"Displ:", RegisterDisplayCommands},
+    {"Displ:TransColor:", RegisterTransparencyColorCommands},
     {"Save:", RegisterSaveCommands},
     {"Mark:", CreateMarkerCommands},
     {"Meas:", CreateMeasCommands},
@@ -136,6 +138,13 @@ void InstallModuleHooks(TProgramState& st) {
     TProgramState* p = &st;
     InitSignalUnit(st);
     InstallSettingsSenders(st);
+    InitDisplayUnit(st);
+    st.Display.Env.SetTriggerLevel = [p](int ch, double volts) { SetTriggerLevel(*p, ch, volts); };
+    st.Display.Env.StartFlagRegisterReading = [p] { CallHook(p->Core.Hooks.StartFlagRegisterReading); };
+    st.Signal.AcqHooks.RelayoutScreensForAutoFormat = [p] { ApplyAutoScreenFormat(*p, false, -1); };
+    st.Core.Hooks.PersistenceStep = [p] {
+        if (p->Display.Panel) PersistenceTimerTick(*p);
+    };
     st.Core.Hooks.LoadBitRateList = [p] { LoadBitRateListFromFile(*p); };
     st.Core.Hooks.LoadPatternLengthList = [p] { LoadPatternLengthList(*p); };
     st.Core.Identity.OthersFolder = [p] { return p->Core.Folders[OthersFolder]; };

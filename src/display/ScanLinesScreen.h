@@ -2,6 +2,7 @@
 // A screen that draws only into its own 32-bit bitmap (bytes blue, green, red and one unused byte, as
 // QImage::Format_RGB32 lays them out) and copies rectangles of it to its window. Update brackets collect
 // the pixels drawn inside them into one dirty rectangle that is copied once at the outermost end.
+#include "common/ScreenRect.h"
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -12,14 +13,6 @@
 #include "display/TextRasterizer.h"
 
 namespace zs {
-
-// A rectangle with exclusive right and bottom edges (as fills and text boxes take it).
-struct TScreenRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-};
 
 // $00BBGGRR to the pixel word (blue in the low byte) and back; the unused byte is not part of either.
 inline constexpr uint32_t ColorToPixel(uint32_t c) {

@@ -14,8 +14,11 @@
 #include "core/ProgramState.h"
 #include "core/RemoteServer.h"
 #include "core/StartUp.h"
+#include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtDialogService.h"
+#include "gui/display/QtTextRasterizer.h"
+#include "gui/display/ScopeCRTWidget.h"
 #include "instrument/InstrumentSelection.h"
 
 namespace zs::gui {
@@ -122,6 +125,12 @@ int RunProgram(int argc, char** argv) {
         if (st.Core.Remote->TcpPort() > 0) std::printf(" and 127.0.0.1:%d", st.Core.Remote->TcpPort());
         std::printf("\n");
         std::fflush(stdout);
+    };
+    // The scope screens: the display's panel, drawn through Qt's text rasterizer.
+    TQtTextRasterizer textRasterizer;
+    st.Display.Env.Text = &textRasterizer;
+    ScreenWidgetFactory() = [](TProgramState& s, QWidget* parent) -> QWidget* {
+        return new TScopeCRTWidget(CreateScopeCRT(s), parent);
     };
     ui.CreateMainWindow = [&] {
         window = std::make_unique<TMainWindow>(st);
