@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "instrument/SimulatedInstrumentHooks.h"
 #include "instrument/CurrentInterface.h"
 #include "instrument/GetSingalBuffer.h"
 #include "instrument/InstrumentSelection.h"
@@ -105,6 +106,9 @@ struct TInstrumentState {
 
     // The senders the settings' change procedures call (empty ones are skipped).
     TSettingsSenderHooks SettingsSenders;
+
+    // The simulated instrument of demo mode.
+    TSimulatedInstrumentHooks Sim;
 };
 
 }  // namespace zs
