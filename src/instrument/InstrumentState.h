@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "instrument/AcquisitionState.h"
 #include "instrument/SimulatedInstrumentHooks.h"
 #include "instrument/CurrentInterface.h"
 #include "instrument/GetSingalBuffer.h"
@@ -109,6 +110,9 @@ struct TInstrumentState {
 
     // The simulated instrument of demo mode.
     TSimulatedInstrumentHooks Sim;
+
+    // The acquisition engine: decoder, input buffers, cycle and the acquisition settings' values.
+    TAcquisitionState Acq;
 };
 
 }  // namespace zs
