@@ -99,7 +99,9 @@ TEST_F(StartUpTest, StepsRunInTheirOrder) {
     ASSERT_GE(state->Core.Hints.Count(), 1u);
     EXPECT_EQ(state->Core.Hints.Text(0), kProgramVersionName);
     for (const std::string& slot : state->Core.Folders.Slots)
-        if (slot.rfind(dir.Path(), 0) == 0) EXPECT_TRUE(fs::is_directory(slot)) << slot;
+        if (slot.rfind(dir.Path(), 0) == 0) {
+            EXPECT_TRUE(fs::is_directory(slot)) << slot;
+        }
 }
 
 TEST_F(StartUpTest, AFailedFirstSwitchEndsTheProgramWithoutAWindow) {
