@@ -264,11 +264,14 @@ void AfterAcquisitionProcessing(TProgramState& st, bool fromTick) {
     CallHook(h.MaskTestRunUntil);
     CallHook(h.UpdateMarkerControls);
     CallHook(h.WriteRunStateText);
+    bool stoppedNow = false;
     if (v.RunUntilNAcq && st.Instrument.AcqCounter >= v.NAcq) {
         if (v.ActionBeep) CallHook(h.Beep);
+        // The change to Stop runs the stop after count itself; it is not run twice.
+        stoppedNow = GetRunControlState(st) != rcsStop && st.Core.Hooks.StopAcquisitionAfterCount;
         SetRunControlStop(st);
     }
-    if (GetRunControlState(st) != rcsRun) StopAcquisitionAfterCount(st);
+    if (GetRunControlState(st) != rcsRun && !stoppedNow) StopAcquisitionAfterCount(st);
     a.CycleInProgress = false;
     AfterAcquisitionUpdate(st, false, fromTick);
     CallHook(h.DeferredChannelAction);
