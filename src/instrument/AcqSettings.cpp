@@ -243,7 +243,10 @@ void ApplyAcqMode(TProgramState& st) {
 void DisableAcqModesForSampling(TProgramState& st, int samplingMode) {
     TAcqSettingsHandlers& h = H(st);
     if (!h.Mode) return;
-    const uint64_t mask = samplingMode == 1 ? 224 : (samplingMode == 2 ? 254 : 0);
+    uint64_t mask = samplingMode == 1 ? 224 : (samplingMode == 2 ? 254 : 0);
+    // Segmented stays chosen (it waits for real time): its item is not disabled under it, or the
+    // choice would move off it.
+    if (V(st).Mode == TAcqMode::Segmented) mask &= ~(uint64_t{1} << 7);
     h.Mode->SetDisableBtns(mask);
     if (mask & (uint64_t{1} << AcqModeIndexNoSegmented(st))) h.Mode->ChangeValueFromProgram(0);
     MirrorAll(st);
@@ -364,7 +367,8 @@ void RegisterAcqCommands(TProgramState& st) {
     // What the timebase and the other acquisition settings ask of these.
     TAcqSettingsHooks& ah = AcqHooks(st);
     ah.AcqPointCount = [s](bool withReserve) { return AcqModePointCount(*s, withReserve); };
-    ah.IsSegmentedAcquisitionMode = [s] { return IsAcqModeSegmented(*s); };
+    // Segmented acquisition exists in real time only (the mode may outlive a change of sampling mode).
+    ah.IsSegmentedAcquisitionMode = [s] { return SegmentedInRealTime(*s); };
     ah.IsAverageAcquisitionMode = [s] { return IsAcqModeAverage(*s); };
     ah.CalcMaxNSegments = [s] { CalcMaxNSegments(*s); };
     ah.DisableAcqModesForSamplingMode = [s] {
@@ -374,6 +378,8 @@ void RegisterAcqCommands(TProgramState& st) {
         if (H(*s).PkInterval) H(*s).PkInterval->ChangeValueFromProgram(text);
     };
     MirrorAll(st);
+    ApplyRunUntil(st);
+    ApplySegmentEnabling(st);
 }
 
 void RefreshAcqHandlers(TProgramState& st) {
