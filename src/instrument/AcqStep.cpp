@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "common/Assert.h"
 #include "common/NumericProcs.h"
@@ -61,6 +63,13 @@ void TimeOffsetBlock(TProgramState& st) {
                                                  m == TAcqMode::EnvMin || m == TAcqMode::EnvMax ||
                                                  m == TAcqMode::PeakDetect);
     const double t = a.Hooks.CalcIPTimeOffset ? a.Hooks.CalcIPTimeOffset(coarse, ip, noRandom) : 0.0;
+    // A time offset no instrument sends means the stream is corrupt: the read fails as a link error
+    // (a new acquisition follows the reconnection) instead of placing samples nowhere.
+    if (!std::isfinite(t) || t < kMinTimeOffset) {
+        a.StreamError = "acquisition stream: time offset out of range (coarse count " + std::to_string(coarse) +
+                        ", interpolator code " + std::to_string(ip) + ")";
+        return;
+    }
     if (IsAcqModeSegmented(st) && IsRealTimeMode(st)) {
         CallHook(a.Engine.StoreSegmentTimeOffset, t);
         return;
@@ -83,7 +92,7 @@ void EnsureLocalWords(TAcquisitionState& a) {
 // Decodes from the byte ring up to n words, in contiguous spans.
 void DecodeFromRing(TProgramState& st, int n, bool& end, bool& seen) {
     TGetSingalBuffer& ring = st.Instrument.ByteRing;
-    while (n > 0 && !end) {
+    while (n > 0 && !end && st.Instrument.Acq.StreamError.empty()) {
         const uint16_t* place = nullptr;
         const int span = std::min(ring.GetSignalPartData(place), n);
         if (span <= 0) break;
@@ -100,7 +109,7 @@ int32_t CoarseCountOfTimeOffset(uint16_t word0, uint16_t word1) {
     if (c == 0) return 0x22B;
     int64_t v = c - 10;
     if (v < 0) v += 10000;
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
 }
 
 // --- Channel routing --------------------------------------------------------------------------------
@@ -164,6 +173,7 @@ int DecodeStreamWords(TProgramState& st, const uint16_t* w, int n, bool& endReac
     while (i < n) {
         if (sc.FReceivingAdditionalCommandData) {
             sc.FReceivingAdditionalCommandData = ReceiveExtraWord(st, w[i++]);
+            if (!a.StreamError.empty()) break;
             continue;
         }
         if (sc.FWaiting_Command_SpecCode) {
@@ -264,7 +274,7 @@ void FinishAcquiredSignal(TProgramState& st) {
 }
 
 void SetSignalTimeOffsets(TProgramState& st, double t) {
-    ZS_ASSERT(t >= -1e8, "SetSignalTimeOffsets: time offset out of range");
+    ZS_ASSERT(t >= kMinTimeOffset, "SetSignalTimeOffsets: time offset out of range");
     TAcquisitionState& a = Acq(st);
     const double e = GetPretriggerTime(st);
     const double rate = GetAdcSampleRate(st);
@@ -330,6 +340,7 @@ bool ReadAcquisitionStream(TProgramState& st) {
         return true;
     }
     CallHook(Engine(st).BeginScreenUpdate);
+    a.StreamError.clear();
     a.FirstStreamChannelOfRead = FirstStreamChannel(st);
     BuildStreamRoute(st);
     bool end = false;
@@ -339,7 +350,7 @@ bool ReadAcquisitionStream(TProgramState& st) {
     } else if (fromLocal) {
         DecodeStreamWords(st, a.LocalWords.data(), n, end, seen);
     } else if (sim.SimWordsDue && sim.NextSimWord) {
-        for (int k = 0; k < n && !end; ++k) {
+        for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
             if (!sim.SimWordsDue()) continue;
             const uint16_t w = sim.NextSimWord();
             DecodeStreamWords(st, &w, 1, end, seen);
@@ -351,6 +362,7 @@ bool ReadAcquisitionStream(TProgramState& st) {
         CallHook(a.Hooks.FlushInputBuffers);
     }
     CallHook(Engine(st).EndScreenUpdate);
+    if (!a.StreamError.empty()) return false;
     if (end) FinishSignalPainting(st);
     if (GetTriggerMode(st) == 1) UpdateTriggerStatusText(st, seen);
     return true;
@@ -430,6 +442,7 @@ void AcqProcessStep(TProgramState& st) {
             in.AcqStreamingFlag = false;
             SetCommError(st);
             a.CommErrorStepCount = 0;
+            if (!a.StreamError.empty()) st.Core.Hints.AddHint(a.StreamError, 5000, true, htError);
         }
     } else if (IsCommError(st)) {
         TryReconnect(st);

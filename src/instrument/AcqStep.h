@@ -24,6 +24,7 @@ constexpr uint16_t kNoTriggerEvent = 0xFFFF;
 constexpr int kCommErrorWaitSteps = 200;
 constexpr int kSimWordsPerStepCap = 25000;
 constexpr int kLocalWordsSize = 300000;
+constexpr double kMinTimeOffset = -1e8;
 
 void AcqProcessStep(TProgramState& st);
 // Reads and decodes the words available now; false only when the link read failed.

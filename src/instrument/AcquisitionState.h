@@ -263,6 +263,7 @@ struct TAcquisitionState {
     std::chrono::steady_clock::time_point CommErrorSince{};
     std::string SerialTextBeforeReconnect;
     bool FlagRegisterReading = false;
+    std::string StreamError;  // why the last read gave up on the stream (empty when it did not)
 };
 
 }  // namespace zs

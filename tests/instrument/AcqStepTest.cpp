@@ -394,6 +394,23 @@ TEST_F(AcqStepTest, ProbeAlarmInTheStatusBreaksTheAcquisition) {
     EXPECT_EQ(probes, 1);
 }
 
+// A time offset no instrument sends (here one the interpolator turns into -1e9 s) is a corrupt stream:
+// the read fails like a lost link, with the reason in a hint, and nothing is asserted.
+TEST_F(AcqStepTest, CorruptTimeOffsetIsALinkErrorNotAnAssertion) {
+    acq().Hooks.CalcIPTimeOffset = [](int, uint16_t, bool) { return -1e9; };
+    OpenStream(0b0001);
+    chunks.push_back(Bytes({0, 0x1D1D, 0xFFFF, 0xFFFF, 3, 7, 8}));
+    ASSERT_NO_THROW(AcqProcessStep(state));
+    EXPECT_FALSE(state.Instrument.AcqStreamingFlag);
+    EXPECT_TRUE(IsCommError(state));
+    bool named = false;
+    for (size_t i = 0; i < state.Core.Hints.Count(); ++i)
+        named = named || state.Core.Hints.Text(i).find("time offset out of range") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(Samples(0).empty());
+    EXPECT_EQ(CoarseCountOfTimeOffset(0xFFFF, 0xFFFF), 2147483647);
+}
+
 TEST_F(AcqStepTest, StoppedStepOnlyRefreshes) {
     int refreshes = 0;
     acq().Engine.UpdateZoomScales = [&] { ++refreshes; };
