@@ -380,6 +380,7 @@ void RegisterAcqCommands(TProgramState& st) {
     MirrorAll(st);
     ApplyRunUntil(st);
     ApplySegmentEnabling(st);
+    CalcMaxNSegments(st);
 }
 
 void RefreshAcqHandlers(TProgramState& st) {

@@ -15,6 +15,7 @@
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 #include "instrument/AcqEngineFixture.h"
+#include "signal/TimeBaseSolver.h"
 
 namespace zs::test {
 namespace {
@@ -307,6 +308,59 @@ TEST_F(AcqDecoderTest, EndOfSignalFinishesPaintingOfTheChannelsTakingPart) {
     chunks.push_back(Bytes({1, 2, 0, 0x0B0B}));
     ASSERT_TRUE(ReadAcquisitionStream(state));
     EXPECT_EQ(finished, (std::vector<int>{0, 3}));
+}
+
+// --- The simulated source ----------------------------------------------------------------------------
+
+class AcqSimulatedSourceTest : public AcqEngineFixture {
+protected:
+    void SetUp() override {
+        OpenStream(0b0011);
+        acq().LinkIsDataSource = false;
+        TSimulatedInstrumentHooks& sim = state.Instrument.Sim;
+        sim.SimWordsDue = [this] { return !queue.empty(); };
+        sim.SimSegmentWordsDue = [this] { return !queue.empty(); };
+        sim.NextSimWord = [this] {
+            const uint16_t w = queue.front();
+            queue.pop_front();
+            ++taken;
+            return w;
+        };
+    }
+    std::deque<uint16_t> queue;
+    int taken = 0;
+};
+
+TEST_F(AcqSimulatedSourceTest, WordsAreTakenUpToTheBudgetAndNotPastTheEnd) {
+    SetSamplingModeSelector(state, smsRealTime);
+    acq().PerStepWordBudget = 4;
+    for (uint16_t w : {1, 2, 3, 4, 5, 6, 0, 0x0B0B, 9, 9}) queue.push_back(w);
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    EXPECT_EQ(taken, 4);
+    EXPECT_EQ(Samples(0), (std::vector<float>{1, 3}));
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    EXPECT_EQ(taken, 8);  // the end of signal stops the read: the words after it stay with the source
+    EXPECT_FALSE(state.Instrument.AcqStreamingFlag);
+    EXPECT_EQ(Samples(1), (std::vector<float>{2, 4, 6}));
+    EXPECT_EQ(queue.size(), 2u);
+}
+
+TEST_F(AcqSimulatedSourceTest, BudgetIsCappedPerStep) {
+    SetSamplingModeSelector(state, smsRealTime);
+    acq().PerStepWordBudget = 32000;
+    for (int i = 0; i < 30000; ++i) queue.push_back(static_cast<uint16_t>(1 + i % 1000));
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    EXPECT_EQ(taken, kSimWordsPerStepCap);
+}
+
+TEST_F(AcqSimulatedSourceTest, RollModeKeepsAtMostTheRecordLength) {
+    SetSamplingModeSelector(state, smsRoll);
+    ASSERT_TRUE(IsRollMode(state));
+    const int rec = GetRecLen(state);
+    for (int i = 0; i < rec + 10; ++i) queue.push_back(static_cast<uint16_t>(1 + i));
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    EXPECT_TRUE(queue.empty());  // everything due is taken, the surplus thrown away
+    EXPECT_EQ(static_cast<int>(Samples(0).size() + Samples(1).size()), rec);
 }
 
 // --- The step --------------------------------------------------------------------------------------
