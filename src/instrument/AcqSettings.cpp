@@ -201,6 +201,10 @@ void PrepareInputBuffers(TProgramState& st) {
     TAcquisitionState& a = st.Instrument.Acq;
     const bool hiRes = a.Settings.Mode == TAcqMode::HighRes;
     a.InputBuffers.Prepare(hiRes ? HiResChannelMask(st) : 0, HiResWindowPoints(st));
+    TProgramState* p = &st;
+    for (auto& slot : a.InputBuffers.Slots)
+        if (slot && !slot->OnOverflowMessage)
+            slot->OnOverflowMessage = [p](const std::string& m) { p->Core.Hints.AddHint(m, 5000, true, htError); };
 }
 
 // --- Change procedures --------------------------------------------------------------------------------
@@ -360,8 +364,10 @@ void RegisterAcqCommands(TProgramState& st) {
                                      [s](TAppleHandler* x) { OnSegmentBoundChanged(*s, x, false); });
     h.FindBadSgmnt = root.AddSideMenuCommand("Acq:Segment:FindBadSgmnt",
                                              [s](TAppleHandler*) { CallHook(Engine(*s).OpenSegmentFinder); });
-    h.TimeTable = root.AddOnOffCommand("Acq:Segment:TimeTable", false, nullptr, [s](TAppleHandler*) {
-        CallHook(Engine(*s).ShowSegmentTimeTable, H(*s).TimeTable->GetValueForProgram());
+    h.TimeTable = root.AddOnOffCommand("Acq:Segment:TimeTable", false, nullptr, [s](TAppleHandler* x) {
+        const bool on = H(*s).TimeTable->GetValueForProgram();
+        // Switched off by program code the window has closed already.
+        if (on || OriginOf(x) != wcvFromProgramA) CallHook(Engine(*s).ShowSegmentTimeTable, on);
     });
 
     // What the timebase and the other acquisition settings ask of these.

@@ -237,6 +237,15 @@ TEST_F(AcqSettingsTest, TickingSaveAndChoosingAFileSetsFormatAndBase) {
     EXPECT_EQ(AcqFileNameBase(state).find(".txt"), std::string::npos);
 }
 
+TEST_F(AcqSettingsTest, OverfullInputBufferTellsInAHint) {
+    PrepareInputBuffers(state);
+    TInputSignalBuff* b = acq().InputBuffers.Slot(0);
+    b->StartNewAcq();
+    for (int i = 0; i <= TInputSignalBuff::kCapacity; ++i) b->PutNextChPoint(9);
+    ASSERT_EQ(state.Core.Hints.Count(), 1u);
+    EXPECT_EQ(state.Core.Hints.Text(0), "PutNextChPoint : x = 250041");
+}
+
 TEST_F(AcqSettingsTest, PointCountDividesByTheInterleaveStep) {
     ASSERT_TRUE(SetTimeBaseExact(state, smsRandom, 1000, 0.5e-9));
     ASSERT_EQ(RandomEtInterleaveStep(state), 4);
