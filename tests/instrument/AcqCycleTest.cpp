@@ -169,6 +169,25 @@ TEST_F(AcqCycleTest, RandomEtAcquisitionCountsOnlyAfterTwiceTheInterleaveParts) 
     EXPECT_EQ(acq().EtPartCount, 0);
 }
 
+// After a break every layer and channel signal starts clean at the next start, and the decoder and
+// routing start afresh with the lowest channel.
+TEST_F(AcqCycleTest, ForcedLayerResetClearsEveryLayerAtTheNextStart) {
+    std::vector<int> cleared;
+    acq().Engine.ClearSignalLayer = [&](int s) { cleared.push_back(s); };
+    exec("Ch1:Display OFF");
+    state.Instrument.ForceLayerReset = true;
+    acq().SpecCode.FWaiting_Command_SpecCode = true;
+    acq().CurrentStreamChannel = 3;
+    SetRunControlState(state, rcsRun);
+    Turn();
+    EXPECT_EQ(cleared, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_FALSE(state.Instrument.ForceLayerReset);
+    EXPECT_FALSE(acq().SpecCode.FWaiting_Command_SpecCode);
+    EXPECT_EQ(acq().CurrentStreamChannel, 1);
+    EXPECT_EQ(starts, std::vector<uint8_t>{0b1110});
+    EXPECT_EQ(setups, 1);
+}
+
 // No channel enabled: the turn is skipped (no count, no start, no assertion) and retried each step.
 TEST_F(AcqCycleTest, NoChannelEnabledSkipsTheTurn) {
     // The channel settings keep the last channel acquired; hold their consistency rule off to reach
