@@ -43,7 +43,11 @@ void TInputSignalBuff::Overflow() {
 }
 
 void TInputSignalBuff::Emit(float v) {
-    ZS_ASSERT(FPutIndex < kCapacity, "SignalsBuf_4: high-resolution output beyond the buffer");
+    // The instrument decides how many samples come: a longer stream is dropped like the simple kind's.
+    if (FPutIndex >= kCapacity) {
+        Overflow();
+        return;
+    }
     FBuf[static_cast<size_t>(FPutIndex++)] = v;
 }
 

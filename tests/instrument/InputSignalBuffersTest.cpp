@@ -82,6 +82,21 @@ TEST(InputSignalBuffers, SimpleBufferDropsPastCapacityAndTellsOnce) {
     EXPECT_EQ(b.DroppedSamples(), 0);
 }
 
+// How many samples come is the instrument's doing: a high-resolution channel fed past its capacity
+// drops the surplus and tells once, like the simple kind, rather than failing an assertion.
+TEST(InputSignalBuffers, HighResolutionBufferDropsPastCapacity) {
+    THiResInputSignalsBuff b("Ch1");
+    b.SetHiResPoints(4);
+    std::vector<std::string> messages;
+    b.OnOverflowMessage = [&](const std::string& m) { messages.push_back(m); };
+    b.StartNewAcq();
+    for (int i = 0; i < TInputSignalBuff::kCapacity + 5; ++i) ASSERT_NO_THROW(b.PutNextChPoint(7));
+    ASSERT_NO_THROW(b.FinishSignal());
+    EXPECT_EQ(b.PutCount(), TInputSignalBuff::kCapacity);
+    EXPECT_EQ(b.DroppedSamples(), 5);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
 TEST(InputSignalBuffers, ReadingPastThePutSamplesIsAProgrammingError) {
     TInputSignalBuff b("Ch1");
     b.StartNewAcq();

@@ -1,0 +1,350 @@
+#include "instrument/AcqCycle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/Measurements.h"
+#include "common/DotFormat.h"
+#include "core/MainCommands.h"
+#include "core/MainWindowLogic.h"
+#include "core/ProgramState.h"
+#include "core/SaveRecall.h"
+#include "display/DisplayServices.h"
+#include "display/DisplayState.h"
+#include "instrument/AcquisitionBreak.h"
+#include "instrument/AcqSettings.h"
+#include "instrument/AcqStep.h"
+#include "signal/ChannelSettings.h"
+#include "signal/Recalculation.h"
+#include "signal/TimeBaser.h"
+
+namespace zs {
+
+namespace {
+
+TAcquisitionState& Acq(TProgramState& st) { return st.Instrument.Acq; }
+TAcqEngineHooks& Engine(TProgramState& st) { return st.Instrument.Acq.Engine; }
+
+// A hook that stands in for a procedure: the hook when installed, else the procedure.
+template <class F, class G>
+void HookOr(const F& hook, G&& fallback) {
+    if (hook)
+        hook();
+    else
+        fallback();
+}
+
+bool HookTrue(const std::function<bool()>& h) { return h && h(); }
+
+uint8_t EnabledChannelMask(const TProgramState& st) {
+    uint8_t mask = 0;
+    const int n = std::clamp(ModelChannelCount(st), 0, 4);
+    for (int ch = 0; ch < n; ++ch)
+        if (IsChannelEnabled(st, ch)) mask = static_cast<uint8_t>(mask | (1u << ch));
+    return mask;
+}
+
+int BitCount(uint8_t m) {
+    int n = 0;
+    for (; m; m = static_cast<uint8_t>(m & (m - 1))) ++n;
+    return n;
+}
+
+}  // namespace
+
+int AcqCycleLengthFor(int mode, int nAvg, int nEnv) {
+    switch (static_cast<TAcqMode>(mode)) {
+        case TAcqMode::Average: return nAvg < 32 ? 2 : (nAvg >= 256 ? 8 : 4);
+        case TAcqMode::EnvMinMax:
+        case TAcqMode::EnvMin:
+        case TAcqMode::EnvMax: return nEnv <= 6000 ? nEnv : 1000000;
+        default: return 1;
+    }
+}
+
+int PerStepWordBudgetFor(bool randomEt, int recordLength, int channels) {
+    const double words = static_cast<double>(recordLength) * channels;
+    if (words > 50000) return static_cast<int>(std::nearbyint(20000.0 / words * 50000.0));
+    return randomEt ? 32000 : 20000;
+}
+
+std::string AutoSaveFileName(const std::string& base, int counter, int channel) {
+    return base + FormatDot("_%5.5d_Ch%d", counter, channel);
+}
+
+// --- The cycle ------------------------------------------------------------------------------------
+
+void AcqCycleTurn(TProgramState& st) {
+    TInstrumentState& in = st.Instrument;
+    TAcquisitionState& a = in.Acq;
+    // With no channel enabled there is nothing to acquire: the turn is skipped (and tried again at the
+    // next step, so enabling a channel resumes the run).
+    if (!in.CyclePrepared && !PrepareAcquisitionCycle(st)) return;
+    if (a.CycleFirstTurn)
+        a.CycleFirstTurn = false;
+    else
+        CountAcquisition(st);
+    if (CycleNeedsMore(st))
+        StartNextAcquisition(st);
+    else
+        FinishAcquisitionCycle(st);
+}
+
+bool PrepareAcquisitionCycle(TProgramState& st) {
+    TInstrumentState& in = st.Instrument;
+    TAcquisitionState& a = in.Acq;
+    PrepareInputBuffers(st);
+    if (HookTrue(a.Engine.IsEyeLineMode)) CallHook(a.Engine.StepEyeLineBit);
+    if (EnabledChannelMask(st) == 0) return false;
+    SetMainTimerEnabled(st, mtFlagRegisterReading, false);
+    a.AvgCycleCount = 0;
+    a.EtPartCount = 0;
+    a.AcqCycleLength = AcqCycleLengthFor(static_cast<int>(a.Settings.Mode), a.Settings.NAvg, a.Settings.NEnv);
+    const bool randomEt = IsRandomEtMode(st);
+    a.InterleaveStep = RandomEtInterleaveStep(st);
+    a.EtPartsPerAcquisition = randomEt ? 2 * a.InterleaveStep : 1;
+    if (randomEt) CallHook(a.Engine.SendRandKExpand, a.InterleaveStep);
+    in.CyclePrepared = true;
+    a.CycleFirstTurn = true;
+    a.CycleInProgress = true;
+    return true;
+}
+
+void CountAcquisition(TProgramState& st) {
+    TInstrumentState& in = st.Instrument;
+    TAcquisitionState& a = in.Acq;
+    const bool counts = !IsRandomEtMode(st) || a.EtPartCount >= a.EtPartsPerAcquisition;
+    if (counts) {
+        a.EtPartCount = 0;
+        ++a.AvgCycleCount;
+        if (a.AvgCycleCount == a.AcqCycleLength) ++in.AcqCounter;
+        if (a.Settings.Mode == TAcqMode::Average) {
+            const int n = a.Settings.NAvg;
+            if (HookTrue(a.Engine.IsEyeLineMode))
+                CallHook(a.Engine.IncrementEyeLineAverageCount, n);
+            else
+                a.AvgRunningCount = static_cast<uint16_t>(std::min<int>(a.AvgRunningCount + 1, n));
+        }
+    }
+    if (st.Display.FlagOfScalesChange.FAnyChanged) CallHook(a.Engine.RefreshControlsAfterScaleChange);
+}
+
+bool CycleNeedsMore(const TProgramState& st) {
+    const TAcquisitionState& a = st.Instrument.Acq;
+    return a.AvgCycleCount < a.AcqCycleLength;
+}
+
+void StartNextAcquisition(TProgramState& st) {
+    TInstrumentState& in = st.Instrument;
+    TAcquisitionState& a = in.Acq;
+    a.AcqChannelMask = EnabledChannelMask(st);
+    if (a.AcqChannelMask == 0) return;  // switched off since the preparation: nothing to start
+    const int nch = BitCount(a.AcqChannelMask);
+    a.PerStepWordBudget = PerStepWordBudgetFor(IsRandomEtMode(st), GetRecLen(st), nch);
+
+    TFlagOfScalesChange& scales = st.Display.FlagOfScalesChange;
+    scales.Check_Scales_of_All_Signals_and_Detect_Modifications(st);
+    if (scales.FAnyChanged) RecalcScaleChangedSignals(st, in.ForceLayerReset);
+    const bool all = in.ForceLayerReset;
+    const int model = std::clamp(ModelChannelCount(st), 0, 4);
+    for (int ch = 0; ch < model; ++ch) {
+        if (!all && !scales.GetSignalScaleChanged(ch)) continue;
+        CallHook(a.Engine.ClearSignalLayer, ch);
+        st.Signal.YT(ch).ClearAllPoints();
+    }
+    for (int f = snF1; f <= snF4; ++f)
+        if (all || scales.GetSignalScaleChanged(f)) CallHook(a.Engine.ClearSignalLayer, f);
+    in.ForceLayerReset = false;
+    a.InputBuffers.RestartAll();
+
+    a.SpecCode.ClearBeforeStart();
+    CallHook(a.Hooks.SetupSignalsForAcquisition, a.AcqChannelMask);
+    a.CurrentStreamChannel = FirstStreamChannel(st);
+    a.Route = TStreamRoute{};
+    a.SegmentStampCount = -1;
+    a.SegmentIndex = -1;
+    if (a.Hooks.StartAcquisition && !a.Hooks.StartAcquisition(a.AcqChannelMask))
+        ShowCommunicationErrorHint(st, " on start");
+}
+
+void FinishAcquisitionCycle(TProgramState& st) {
+    st.Instrument.CyclePrepared = false;
+    if (GetRunControlState(st) == rcsSingle) SetRunControlStop(st);
+    AfterAcquisitionProcessing(st, false);
+}
+
+void RecalcScaleChangedSignals(TProgramState& st, bool all) {
+    TAcquisitionState& a = Acq(st);
+    a.AvgRunningCount = 1;
+    a.AvgCycleCount = 0;
+    a.EtPartCount = 0;
+    CallHook(a.Engine.ClearEyeLineAverageCounts);
+    const TFlagOfScalesChange& scales = st.Display.FlagOfScalesChange;
+    for (int s = 0; s < kYTSignalCount; ++s) {
+        if (!all && !scales.GetSignalScaleChanged(s)) continue;
+        CallHook(a.Engine.ReevaluateMeasLimits, s);
+        CallHook(a.Engine.RestartColorGradeOf, s);
+    }
+}
+
+// --- End of acquisition -----------------------------------------------------------------------------
+
+void UpdateSignalStatusAfterAcquisition(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    TStatusSignalov& status = st.Signal.SignalStatus;
+    const int model = std::clamp(ModelChannelCount(st), 0, 4);
+    for (int ch = 0; ch < model; ++ch) {
+        if (!IsChannelEnabled(st, ch))
+            status.SetSigStatus(ch, ssIsAbsent);
+        else if (a.NewDataFlags[static_cast<size_t>(ch)])
+            status.SetSigStatus(ch, ssMustRecalc);
+    }
+    HookOr(a.Engine.UpdateFunctionStatus, [&] { SostaritjIliOtklFuncSpectrGdeNado(st.Signal); });
+    for (int ch = 0; ch < model; ++ch) {
+        bool& fresh = a.NewDataFlags[static_cast<size_t>(ch)];
+        if (fresh && IsChannelEnabled(st, ch)) status.SetSigStatus(ch, ssCalculated);
+        fresh = false;
+    }
+    for (int m = snM1; m <= snM4; ++m)
+        if (status.GetSigStatus(m) == ssMustRecalc) status.SetSigStatus(m, ssCalculated);
+}
+
+void AutoSaveAcquiredSignals(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    const std::string base = AcqFileNameBase(st);
+    const int format = AcqFileFormat(st);
+    const int model = std::clamp(ModelChannelCount(st), 0, 4);
+    for (int ch = 0; ch < model; ++ch) {
+        if (!IsChannelEnabled(st, ch)) continue;
+        const std::string name = AutoSaveFileName(base, st.Instrument.AcqCounter, ch + 1);
+        if (a.Engine.SaveSignalFile)
+            a.Engine.SaveSignalFile(ch, name, format);
+        else
+            SaveWaveformToFile(st, ch, name, format);
+    }
+}
+
+void StopAcquisitionAfterCount(TProgramState& st) {
+    SetMainTimerEnabled(st, mtFlagRegisterReading, true);
+    if (st.Instrument.AcqCounter != 0) Acq(st).AcqCounterResetPending = true;
+    CallHook(Engine(st).StopDatabaseAcquisition);
+}
+
+void AfterAcquisitionProcessing(TProgramState& st, bool fromTick) {
+    TAcquisitionState& a = Acq(st);
+    TAcqEngineHooks& h = a.Engine;
+    const TAcqSettingsValues& v = a.Settings;
+    CallHook(h.ConverterAcquisitionHook);
+    if (v.RunUntilNAcq && v.ActionSave) AutoSaveAcquiredSignals(st);
+    if (HookTrue(h.AutoscaleTakesAcquisition)) return;
+    CallHook(h.AdcCalibrationStep);
+    CallHook(h.ChannelCalibrationStep);
+    CallHook(h.TimebaseCalibrationStep);
+    CallHook(h.PatternSearchStep);
+    if (HookTrue(h.JitterTakesAcquisition)) return;
+    UpdateSignalStatusAfterAcquisition(st);
+    HookOr(h.RecalcFunctions, [&] { ReCalculateFuncAndSpectrGdeNado(st.Signal); });
+    CallHook(h.TdrNormalizationStep);
+    TStatusSignalov& status = st.Signal.SignalStatus;
+    if (IsXYScreenFormat(GetEffectiveScreenFormat(st))) {
+        status.SetSigStatus(snXY, ssCalculated);
+        CallHook(h.StoreXYSignature);
+        HookOr(h.FeedXYSignal, [&] { PaintXYSignal(st); });
+        status.SetSigStatus(snXY, ssPainted);
+    }
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        if (status.GetSigStatus(ch) == ssCalculated) status.SetSigStatus(ch, ssPainted);
+    CallHook(h.FeedTopTextZones);
+    CallHook(h.CheckColorGrade);
+    CallHook(h.RefreshMarkers);
+    CallHook(h.RedrawHeterogeneity);
+    CallHook(h.UpdateHistogram);
+    CallHook(h.ProcessEyeDiagram);
+    CallHook(h.AddToDatabase);
+    CallHook(h.MaskTestRunUntil);
+    CallHook(h.UpdateMarkerControls);
+    CallHook(h.WriteRunStateText);
+    bool stoppedNow = false;
+    if (v.RunUntilNAcq && st.Instrument.AcqCounter >= v.NAcq) {
+        if (v.ActionBeep) CallHook(h.Beep);
+        // The change to Stop runs the stop after count itself; it is not run twice.
+        stoppedNow = GetRunControlState(st) != rcsStop && st.Core.Hooks.StopAcquisitionAfterCount;
+        SetRunControlStop(st);
+    }
+    if (GetRunControlState(st) != rcsRun && !stoppedNow) StopAcquisitionAfterCount(st);
+    a.CycleInProgress = false;
+    AfterAcquisitionUpdate(st, false, fromTick);
+    CallHook(h.DeferredChannelAction);
+}
+
+void AfterAcquisitionUpdate(TProgramState& st, bool refreshPages, bool skipPeriodic) {
+    TInstrumentState& in = st.Instrument;
+    TAcquisitionState& a = in.Acq;
+    TAcqEngineHooks& h = a.Engine;
+    if (a.AcqCounterResetPending) {
+        in.AcqCounter = 0;
+        a.AcqCounterResetPending = false;
+    }
+    HookOr(h.CheckMousedSignals, [&] { CheckMousedSignalOnScreens(st); });
+    CallHook(h.NotifyHiddenSources);
+    CallHook(h.UpdateMemoryBars);
+    if (!skipPeriodic) CallHook(h.TriggerFrequencyStep);
+    CallHook(h.ApplyPendingLanguage);
+    CallHook(h.RefreshScreenExtras);
+    HookOr(h.ServeDeferredRequests, [&] { ServeSaveRecallRequests(st); });
+    CallHook(h.HistogramFromDatabase);
+    CallHook(h.MaskTestDatabase);
+    CallHook(h.EyeFromDatabase);
+    HookOr(h.RecalcMeasurements, [&] { RecalcMeasurementsAfterAcquisition(st); });
+    CallHook(h.UpdateTdrMeasurements);
+    if (refreshPages) CallHook(h.RefreshPages);
+    CallHook(h.UpdateZoomScales);
+    TMainWindowState& w = st.Core.MainWindow;
+    if (w.AutoCalCheckDue && !skipPeriodic && !HookTrue(h.IsCalibrationRunning)) {
+        w.AutoCalCheckDue = false;
+        CallHook(h.AutoCalibrationCheck);
+        SetMainTimerEnabled(st, mtAutoCal, true);
+    }
+    CallHook(h.MarkersAfterAcquisition);
+}
+
+void FinishAcquisitionOfEnabledChannels(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    const int model = std::clamp(ModelChannelCount(st), 0, 4);
+    for (int ch = 0; ch < model; ++ch)
+        if (IsChannelEnabled(st, ch)) a.NewDataFlags[static_cast<size_t>(ch)] = true;
+    AfterAcquisitionProcessing(st, true);
+}
+
+void StartFlagRegisterReading(TProgramState& st) {
+    Acq(st).FlagRegisterReading = true;
+    BreakAcquisition(st, false);
+    SetMainTimerEnabled(st, mtFlagRegisterReading, true);
+}
+
+void StopFlagRegisterReading(TProgramState& st) {
+    Acq(st).FlagRegisterReading = false;
+    SetMainTimerEnabled(st, mtFlagRegisterReading, false);
+}
+
+void SwitchRunToSingle(TProgramState& st) {
+    if (GetRunControlState(st) == rcsRun) SetRunControlSingle(st);
+}
+
+void InstallAcquisitionEngine(TProgramState& st) {
+    TProgramState* p = &st;
+    st.Core.Hooks.AcqProcessStep = [p] { AcqProcessStep(*p); };
+    st.Core.Hooks.FinishAcquisitionOfEnabledChannels = [p] { FinishAcquisitionOfEnabledChannels(*p); };
+    st.Core.Hooks.RecalcScaleChangedSignals = [p] { RecalcScaleChangedSignals(*p, true); };
+    st.Core.Hooks.StopAcquisitionAfterCount = [p] { StopAcquisitionAfterCount(*p); };
+    st.Core.Hooks.IsSegmentedAcquisition = [p] { return IsAcqModeSegmented(*p); };
+    st.Core.Hooks.StartFlagRegisterReading = [p] { StartFlagRegisterReading(*p); };
+    TAcquisitionHooks& h = st.Instrument.Acq.Hooks;
+    h.AcqCycleTurn = [p] { AcqCycleTurn(*p); };
+    h.AfterAcquisitionProcessing = [p](bool fromTick) { AfterAcquisitionProcessing(*p, fromTick); };
+    h.AfterAcquisitionUpdate = [p](bool refresh, bool skip) { AfterAcquisitionUpdate(*p, refresh, skip); };
+    h.SetSignalTimeOffsets = [p](double t) { SetSignalTimeOffsets(*p, t); };
+    st.Instrument.Hooks.IsPeakDetectMode = [p] { return p->Instrument.Acq.Settings.Mode == TAcqMode::PeakDetect; };
+}
+
+}  // namespace zs

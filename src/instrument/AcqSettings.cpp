@@ -1,0 +1,405 @@
+#include "instrument/AcqSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/DotFormat.h"
+#include "core/MainCommands.h"
+#include "core/ProgramState.h"
+#include "core/SaveRecall.h"
+#include "framework/EditApplHandler.h"
+#include "framework/HandlerKinds.h"
+#include "instrument/AcquisitionBreak.h"
+#include "signal/AcqSettingsCommon.h"
+#include "signal/ChannelSettings.h"
+#include "signal/SignalSources.h"
+#include "signal/TimeBaser.h"
+
+namespace zs {
+
+namespace {
+
+constexpr int kHiResTopTextRow = 3;
+constexpr int kNEnvContinuousFrom = 6000;
+constexpr uint64_t kActionBeep = 1;
+constexpr uint64_t kActionSave = 2;
+constexpr const char* kAcqModeItems = "Sample,Average,EnvMinMax,EnvMin,EnvMax,PeakDetect,HighRes,Segmented";
+constexpr const char* kSegmentSourceItems =
+    "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,DontCare";
+constexpr const char* kSaveWaveformFilter =
+    "Binary format (*.wfm)|*.wfm|Verbose format (*.txt)|*.txt|Y values formats (*.txty)|*.txty";
+
+TAcqSettingsHandlers& H(TProgramState& st) { return st.Instrument.Acq.Handlers; }
+const TAcqSettingsHandlers& H(const TProgramState& st) { return st.Instrument.Acq.Handlers; }
+TAcqSettingsValues& V(TProgramState& st) { return st.Instrument.Acq.Settings; }
+TAcqEngineHooks& Engine(TProgramState& st) { return st.Instrument.Acq.Engine; }
+
+int RadioValue(const TRadioSwApplHandler* h, int fallback = 0) { return h ? h->GetValueForProgram() : fallback; }
+int IntValue(const TIntEditApplHandler* h, int fallback) { return h ? h->GetValueForProgram() : fallback; }
+
+std::string Reply(TProgramState& st, TAppleHandler* h, const std::string& value) {
+    return (st.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
+}
+
+// The mirror the per-word and per-point paths read.
+void MirrorAll(TProgramState& st) {
+    TAcqSettingsHandlers& h = H(st);
+    TAcqSettingsValues& v = V(st);
+    v.Mode = static_cast<TAcqMode>(std::clamp(RadioValue(h.Mode), 0, 7));
+    v.NAvg = IntValue(h.NAvg, 2);
+    v.NEnv = IntValue(h.NEnv, 2);
+    v.HiResBits = h.HiResBits ? h.HiResBits->GetValueForProgram() : 13.5;
+    v.HiResChannels = static_cast<uint8_t>(h.HiResChs ? h.HiResChs->GetValueForProgram() & 0x0F : 0x0F);
+    v.RunUntilNAcq = RadioValue(h.RunUntil) == 1;
+    v.NAcq = IntValue(h.NAcq, 32);
+    const uint64_t action = h.Action ? h.Action->GetValueForProgram() : 0;
+    v.ActionBeep = (action & kActionBeep) != 0;
+    v.ActionSave = (action & kActionSave) != 0;
+    v.NSegments = IntValue(h.NSegments, 1);
+}
+
+bool SegmentedInRealTime(TProgramState& st) {
+    return V(st).Mode == TAcqMode::Segmented && st.Signal.TimeBase.TimeBaser && IsRealTimeMode(st);
+}
+
+void ApplySegmentEnabling(TProgramState& st) {
+    TAcqSettingsHandlers& h = H(st);
+    const bool seg = SegmentedInRealTime(st);
+    for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{h.SegSource, h.ViewMode, h.FirstSegm, h.LastSegm,
+                                                                  h.TimeTable})
+        if (x) x->SetDisabled(!seg);
+    if (h.SelectedSeg) h.SelectedSeg->SetDisabled(!(seg && RadioValue(h.ViewMode) != 1));
+    if (h.FindBadSgmnt) h.FindBadSgmnt->SetDisabled(!(seg && GetRunControlState(st) == rcsStop));
+}
+
+void ApplyRunUntil(TProgramState& st) {
+    TAcqSettingsHandlers& h = H(st);
+    const bool nacq = RadioValue(h.RunUntil) == 1;
+    if (h.NAcq) h.NAcq->SetDisabled(!nacq);
+    if (h.Action) h.Action->SetDisabled(!nacq);
+}
+
+void SendTimeBaseMode(TProgramState& st) {
+    if (!st.Signal.TimeBase.TimeBaser) return;
+    const int mode = GetSamplingMode(st);
+    CallHook(Senders(st).SendTbModeCommand, mode, mode == 0 && V(st).Mode == TAcqMode::Segmented);
+}
+
+void OnNAvgChanged(TProgramState& st) {
+    MirrorAll(st);
+    CallHook(AcqHooks(st).UpdateAcqModeText);
+}
+
+void OnNEnvChanged(TProgramState& st) {
+    MirrorAll(st);
+    BreakAcq(st);
+    CallHook(AcqHooks(st).UpdateAcqModeText);
+}
+
+void OnActionChanged(TProgramState& st, TAppleHandler* changed) {
+    TAcqSettingsHandlers& h = H(st);
+    const uint64_t now = h.Action->GetValueForProgram();
+    const uint64_t before = h.ActionBefore;
+    MirrorAll(st);
+    if ((now & kActionBeep) && !(before & kActionBeep)) CallHook(Engine(st).Beep);
+    if ((now & kActionSave) && !(before & kActionSave) && OriginOf(changed) == wcvFromSwitcherA) {
+        int index = std::clamp(RadioValue(h.FileFormat), 0, 2);
+        std::string base = AcqFileNameBase(st);
+        std::string folder = st.Core.Folders[WaveformFilesFolder];
+        const size_t slash = base.rfind('/');
+        std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
+        if (ExecuteSaveFileDialog(st, st.Core.Language.Strings.GetS("SaveWaveformAs"), kSaveWaveformFilter, index, name,
+                                  folder)) {
+            if (h.FileFormat) h.FileFormat->ChangeValueFromProgram(std::clamp(index, 0, 2));
+            st.Core.Folders[WaveformFilesFolder] = folder;
+            std::string full = name.find('/') == std::string::npos ? folder + name : name;
+            const std::string ext = AcqFileExtension(st);
+            if (full.size() > ext.size() && full.compare(full.size() - ext.size(), ext.size(), ext) == 0)
+                full.resize(full.size() - ext.size());
+            h.FileNameBase = full;
+        } else {
+            h.Action->ChangeValueFromProgram(now & ~kActionSave);
+            MirrorAll(st);
+        }
+    }
+    h.ActionBefore = h.Action->GetValueForProgram();
+}
+
+std::string OnFileName(TProgramState& st, TApplStringHandler* h, const std::string& arg, bool query) {
+    if (query) return Reply(st, h, AcqFileNameBase(st) + "*" + AcqFileExtension(st));
+    std::string name, folder, error;
+    if (!ResolveRemoteFileName(st, WaveformFilesFolder, arg, AcqFileExtension(st), name, folder, error))
+        throw std::runtime_error(error);
+    st.Core.Folders[WaveformFilesFolder] = folder;
+    H(st).FileNameBase = name;
+    return std::string();
+}
+
+void OnSegmentBoundChanged(TProgramState& st, TAppleHandler* changed, bool firstChanged) {
+    TAcqSettingsHandlers& h = H(st);
+    if (!h.FirstSegm || !h.LastSegm) return;
+    const int first = h.FirstSegm->GetValueForProgram();
+    const int last = h.LastSegm->GetValueForProgram();
+    if (last < first) {
+        if (firstChanged)
+            h.LastSegm->ChangeValueFromProgram(first);
+        else
+            h.FirstSegm->ChangeValueFromProgram(last);
+    }
+    if (OriginOf(changed) != wcvFromProgramA && SegmentedInRealTime(st) && GetRunControlState(st) == rcsStop)
+        CallHook(Engine(st).RestartOverlayTimer);
+}
+
+TIntEditApplHandler* SegmentIndexSetting(TRootTreeSpider& root, const std::string& path, int init,
+                                         TApplChangeProc after) {
+    return root.AddIntNewEditSwCommand(path, init, nullptr, nullptr, nullptr, std::move(after), 0, 1, tasmValueAbs, 10,
+                                       tasmValueAbs, 1024, 1, 1, 5, ammNone, "", 0);
+}
+
+}  // namespace
+
+// --- Derived values -----------------------------------------------------------------------------------
+
+int AcqModeIndexNoSegmented(const TProgramState& st) {
+    const int m = static_cast<int>(st.Instrument.Acq.Settings.Mode);
+    return m == static_cast<int>(TAcqMode::Segmented) ? 0 : m;
+}
+bool IsAcqModeAverage(const TProgramState& st) { return st.Instrument.Acq.Settings.Mode == TAcqMode::Average; }
+bool IsAcqModeSegmented(const TProgramState& st) { return st.Instrument.Acq.Settings.Mode == TAcqMode::Segmented; }
+
+uint8_t HiResChannelMask(const TProgramState& st) {
+    const int n = std::clamp(ModelChannelCount(st), 0, 4);
+    return static_cast<uint8_t>(st.Instrument.Acq.Settings.HiResChannels & ((1u << n) - 1));
+}
+
+int HiResWindowPoints(const TProgramState& st) { return HiResPointsForBits(st.Instrument.Acq.Settings.HiResBits); }
+
+bool IsHiResChannel(const TProgramState& st, int ch) {
+    return st.Instrument.Acq.Settings.Mode == TAcqMode::HighRes && ch >= 0 && ch < 4 && (HiResChannelMask(st) & (1u << ch));
+}
+
+int RandomEtInterleaveStep(const TProgramState& st) {
+    if (!st.Signal.TimeBase.TimeBaser || !IsRandomEtMode(st)) return 1;
+    return std::max(1, static_cast<int>(std::nearbyint(GetSampleRate(st) / 500e6)));
+}
+
+double AcqModePointCount(TProgramState& st, bool withReserve) {
+    double n = GetRecLen(st);
+    if (IsRandomEtMode(st)) n /= RandomEtInterleaveStep(st);
+    if (withReserve)
+        n = std::ceil(n) + 1 + (st.Signal.Deskew.GetMaxDeskewPoints() + 3) + (st.Signal.Deskew.GetMinDeskewPoints() + 2);
+    return n;
+}
+
+double PeakDetectRatio(TProgramState& st) {
+    const double interval = st.Signal.TimeBase.PeakDetect.GetDetectInterval();
+    return interval > 0 ? GetTimeScaleValue(st) / 25 / interval : 0;
+}
+
+void PrepareInputBuffers(TProgramState& st) {
+    TAcquisitionState& a = st.Instrument.Acq;
+    const bool hiRes = a.Settings.Mode == TAcqMode::HighRes;
+    a.InputBuffers.Prepare(hiRes ? HiResChannelMask(st) : 0, HiResWindowPoints(st));
+    TProgramState* p = &st;
+    for (auto& slot : a.InputBuffers.Slots)
+        if (slot && !slot->OnOverflowMessage)
+            slot->OnOverflowMessage = [p](const std::string& m) { p->Core.Hints.AddHint(m, 5000, true, htError); };
+}
+
+// --- Change procedures --------------------------------------------------------------------------------
+
+void ApplyHiRes(TProgramState& st) {
+    MirrorAll(st);
+    const bool hiRes = V(st).Mode == TAcqMode::HighRes;
+    const uint8_t mask = HiResChannelMask(st);
+    const std::string text = FormatDot("%.1f", V(st).HiResBits) + "bits";
+    for (int ch = 0; ch < 4; ++ch)
+        if (mask & (1u << ch)) CallHook(AcqHooks(st).SetChannelTopText, ch, kHiResTopTextRow, hiRes ? text : std::string());
+}
+
+void ApplyAcqMode(TProgramState& st) {
+    MirrorAll(st);
+    TAcqSettingsHandlers& h = H(st);
+    const TAcqMode m = V(st).Mode;
+    BreakAcq(st);
+    SendTimeBaseMode(st);
+    const bool peak = m == TAcqMode::PeakDetect;
+    if (st.Signal.TimeBase.TimeBaser) st.Signal.TimeBase.PeakDetect.SetModeOn(peak);
+    if (h.PkInterval) h.PkInterval->SetInvisible(!peak);
+    if (h.NAvg) {
+        h.NAvg->SetInvisible(peak);
+        h.NAvg->SetDisabled(m != TAcqMode::Average);
+        h.NAvg->SetMin(2);
+    }
+    if (h.NEnv) h.NEnv->SetDisabled(!(m == TAcqMode::EnvMinMax || m == TAcqMode::EnvMin || m == TAcqMode::EnvMax));
+    if (h.HiResChs) {
+        h.HiResChs->SetDisabled(m != TAcqMode::HighRes);
+        h.HiResChs->SetInvisible(m != TAcqMode::HighRes);
+    }
+    CallHook(AcqHooks(st).UpdateAcqModeText);
+    BreakAcq(st);
+    ApplyHiRes(st);
+    ApplySegmentEnabling(st);
+    CallHook(Engine(st).ApplyEyeLineAveragingMode);
+}
+
+void DisableAcqModesForSampling(TProgramState& st, int samplingMode) {
+    TAcqSettingsHandlers& h = H(st);
+    if (!h.Mode) return;
+    uint64_t mask = samplingMode == 1 ? 224 : (samplingMode == 2 ? 254 : 0);
+    // Segmented stays chosen (it waits for real time): its item is not disabled under it, or the
+    // choice would move off it.
+    if (V(st).Mode == TAcqMode::Segmented) mask &= ~(uint64_t{1} << 7);
+    h.Mode->SetDisableBtns(mask);
+    if (mask & (uint64_t{1} << AcqModeIndexNoSegmented(st))) h.Mode->ChangeValueFromProgram(0);
+    MirrorAll(st);
+}
+
+void SetAcqModeAverage(TProgramState& st) {
+    if (H(st).Mode) H(st).Mode->ChangeValueFromProgram(static_cast<int>(TAcqMode::Average));
+}
+
+void CalcMaxNSegments(TProgramState& st) {
+    TAcqSettingsHandlers& h = H(st);
+    // A segmented record holds every segment: their sum must fit into the signal object.
+    const double points = st.Signal.TimeBase.TimeBaser ? std::max(AcqModePointCount(st, true), 1.0) : 1.0;
+    h.MaxSegments = std::clamp(static_cast<int>(std::floor(kSignalCapacity / points)), 1, 1024);
+    if (h.NSegments) h.NSegments->SetMax(h.MaxSegments);
+    if (h.MaxNSeg) h.MaxNSeg->ChangeValueFromProgram(std::to_string(h.MaxSegments));
+    MirrorAll(st);
+}
+
+void SetAcquiredSegmentCount(TProgramState& st, int count) {
+    TAcqSettingsHandlers& h = H(st);
+    const int n = std::clamp(count, 1, 1024);
+    for (TIntEditApplHandler* x : {h.SelectedSeg, h.FirstSegm, h.LastSegm})
+        if (x) x->SetMax(n);
+}
+
+int GetSelectedSegment(const TProgramState& st) { return IntValue(H(st).SelectedSeg, 1) - 1; }
+void SetSelectedSegment(TProgramState& st, int i) {
+    if (H(st).SelectedSeg) H(st).SelectedSeg->ChangeValueFromProgram(i + 1);
+}
+int GetFirstSegment(const TProgramState& st) { return IntValue(H(st).FirstSegm, 1) - 1; }
+void SetFirstSegment(TProgramState& st, int i) {
+    if (H(st).FirstSegm) H(st).FirstSegm->ChangeValueFromProgram(i + 1);
+}
+int GetLastSegment(const TProgramState& st) { return IntValue(H(st).LastSegm, 10) - 1; }
+void SetLastSegment(TProgramState& st, int i) {
+    if (H(st).LastSegm) H(st).LastSegm->ChangeValueFromProgram(i + 1);
+}
+
+int AcqFileFormat(const TProgramState& st) { return std::clamp(RadioValue(H(st).FileFormat), 0, 2); }
+std::string AcqFileExtension(const TProgramState& st) { return WaveformFileExtByType(AcqFileFormat(st)); }
+std::string AcqFileNameBase(const TProgramState& st) {
+    const std::string& b = H(st).FileNameBase;
+    return b.empty() ? st.Core.Folders[WaveformFilesFolder] + "Noname" : b;
+}
+
+// --- Registration ---------------------------------------------------------------------------------------
+
+void RegisterAcqCommands(TProgramState& st) {
+    TRootTreeSpider& root = st.Root();
+    TProgramState* s = &st;
+    TAcqSettingsHandlers& h = H(st);
+    auto mirror = [s](TAppleHandler*) { MirrorAll(*s); };
+
+    h.RunUntil = root.AddRadioSwCommand("Acq:RunUntil", 0, 0, false, nullptr,
+                                        [s](TAppleHandler*) {
+                                            MirrorAll(*s);
+                                            ApplyRunUntil(*s);
+                                        },
+                                        "StopBtn,NAcq");
+    h.NAcq = root.AddIntNewEditSwCommand("Acq:NAcq", 32, nullptr, nullptr, nullptr, mirror, 0, 1, tasmValueAbs, 0,
+                                         tasm24816, 65535, 32, 1, 5, ammNone, "", 0);
+    h.Action = root.AddCheckSwCommand(
+        "Acq:Action", 0, 0, [s](TAppleHandler*) { H(*s).ActionBefore = H(*s).Action->GetValueForProgram(); },
+        [s](TAppleHandler* x) { OnActionChanged(*s, x); }, "Beep,Save");
+    h.FileFormat = root.AddRadioSwCommand("Acq:FileFormat", 0, 0, false, nullptr, nullptr, "Binary,Verbose,YOnly");
+    h.FileName = root.AddGpibStringHandler(
+        "Acq:FileName",
+        [s](TApplStringHandler* x, const std::string& arg, bool q, uint8_t) { return OnFileName(*s, x, arg, q); }, 0);
+    h.Mode = root.AddRadioSwCommand("Acq:Mode", 0, 0, false, nullptr, [s](TAppleHandler*) { ApplyAcqMode(*s); },
+                                    kAcqModeItems);
+    h.NAvg = root.AddIntNewEditSwCommand("Acq:NAvg", 2, nullptr, nullptr, nullptr,
+                                         [s](TAppleHandler*) { OnNAvgChanged(*s); }, 0, 0, tasm24816, 0, tasm24816,
+                                         4096, 2, 2, 5, ammNone, "", 0);
+    h.NEnv = root.AddIntNewEditSwCommand(
+        "Acq:NEnv", 2, nullptr, nullptr,
+        [s](TAppleHandler*, double v) {
+            if (v >= kNEnvContinuousFrom) return s->Core.Language.Strings.GetS("Continuously");
+            return std::to_string(static_cast<long long>(std::llround(v)));
+        },
+        [s](TAppleHandler*) { OnNEnvChanged(*s); }, 0, 0, tasm24816, 0, tasm24816, 8192, 2, 2, 5, ammNone, "", 0);
+    h.PkInterval = root.AddLabelApplHandler("NOGPIB:PkInterval", "Detect Interval", "", 0);
+    h.HiResBits = root.AddDoubleNewEditSwCommand("Acq:HiResBits", nullptr, nullptr, nullptr,
+                                                 [s](TAppleHandler*) { ApplyHiRes(*s); }, 0, 0.1, 0.5, tasmValueAbs, 0.5,
+                                                 tasmValueAbs, 16, 13.5, 12.5, 3, ammNone, "bits", 0, itVertical, 13.5);
+    h.HiResChs = root.AddCheckSwCommand("Acq:HiResChs", 0x0F, 0, nullptr, [s](TAppleHandler*) { ApplyHiRes(*s); },
+                                        "Ch1,Ch2,Ch3,Ch4");
+    h.MaxNSeg = root.AddLabelApplHandler("Acq:Segment:MaxNSeg", "Max N Segments", "1024", 0);
+    h.NSegments = root.AddIntNewEditSwCommand("Acq:Segment:NSegments", 1, nullptr, nullptr, nullptr,
+                                              [s](TAppleHandler*) {
+                                                  MirrorAll(*s);
+                                                  CallHook(Engine(*s).SendSegmentCount, V(*s).NSegments);
+                                              },
+                                              0, 1, tasmValueAbs, 10, tasmValueAbs, 1024, 1, 1, 5, ammNone, "", 0);
+    h.SegSource = root.AddSourceListBoxHandler("Acq:Segment:Source", Ch1, nullptr, 0, nullptr,
+                                               GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings,
+                                               kSegmentSourceItems);
+    h.ViewMode = root.AddRadioSwCommand("Acq:Segment:ViewMode", 0, 0, false, nullptr,
+                                        [s](TAppleHandler*) {
+                                            ApplySegmentEnabling(*s);
+                                            if (GetRunControlState(*s) == rcsStop)
+                                                CallHook(Engine(*s).RepaintSegmentOverlay);
+                                        },
+                                        "Off,Overlay,OverSel");
+    h.SelectedSeg = SegmentIndexSetting(root, "Acq:Segment:SelectedSeg", 1, [s](TAppleHandler*) {
+        if (GetRunControlState(*s) == rcsStop && SegmentedInRealTime(*s)) CallHook(Engine(*s).RepaintSegmentOverlay);
+    });
+    h.FirstSegm = SegmentIndexSetting(root, "Acq:Segment:FirstSegm", 1,
+                                      [s](TAppleHandler* x) { OnSegmentBoundChanged(*s, x, true); });
+    h.LastSegm = SegmentIndexSetting(root, "Acq:Segment:LastSegm", 10,
+                                     [s](TAppleHandler* x) { OnSegmentBoundChanged(*s, x, false); });
+    h.FindBadSgmnt = root.AddSideMenuCommand("Acq:Segment:FindBadSgmnt",
+                                             [s](TAppleHandler*) { CallHook(Engine(*s).OpenSegmentFinder); });
+    h.TimeTable = root.AddOnOffCommand("Acq:Segment:TimeTable", false, nullptr, [s](TAppleHandler* x) {
+        const bool on = H(*s).TimeTable->GetValueForProgram();
+        // Switched off by program code the window has closed already.
+        if (on || OriginOf(x) != wcvFromProgramA) CallHook(Engine(*s).ShowSegmentTimeTable, on);
+    });
+
+    // What the timebase and the other acquisition settings ask of these.
+    TAcqSettingsHooks& ah = AcqHooks(st);
+    ah.AcqPointCount = [s](bool withReserve) { return AcqModePointCount(*s, withReserve); };
+    // Segmented acquisition exists in real time only (the mode may outlive a change of sampling mode).
+    ah.IsSegmentedAcquisitionMode = [s] { return SegmentedInRealTime(*s); };
+    ah.IsAverageAcquisitionMode = [s] { return IsAcqModeAverage(*s); };
+    ah.CalcMaxNSegments = [s] { CalcMaxNSegments(*s); };
+    ah.DisableAcqModesForSamplingMode = [s] {
+        if (s->Signal.TimeBase.TimeBaser) DisableAcqModesForSampling(*s, GetSamplingMode(*s));
+    };
+    ah.SetDetectIntervalLabel = [s](const std::string& text) {
+        if (H(*s).PkInterval) H(*s).PkInterval->ChangeValueFromProgram(text);
+    };
+    MirrorAll(st);
+    ApplyRunUntil(st);
+    ApplySegmentEnabling(st);
+    CalcMaxNSegments(st);
+}
+
+void RefreshAcqHandlers(TProgramState& st) {
+    TAcqSettingsHandlers& h = H(st);
+    if (!h.Mode) return;
+    ApplyAcqMode(st);
+    OnNAvgChanged(st);
+    OnNEnvChanged(st);
+    ApplyRunUntil(st);
+    ApplyHiRes(st);
+    CalcMaxNSegments(st);
+    if (h.HiResChs) h.HiResChs->SetDisableBtns(ModelChannelCount(st) == 2 ? 0x0C : 0);
+    h.ActionBefore = h.Action ? h.Action->GetValueForProgram() : 0;
+}
+
+}  // namespace zs

@@ -1,0 +1,460 @@
+#include "instrument/AcqStep.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "common/Assert.h"
+#include "common/NumericProcs.h"
+#include "core/InstrumentIdentity.h"
+#include "core/MainCommands.h"
+#include "core/MainWindowLogic.h"
+#include "core/ProgramState.h"
+#include "instrument/AcqCycle.h"
+#include "instrument/AcqSettings.h"
+#include "instrument/AcquisitionBreak.h"
+#include "instrument/Connection.h"
+#include "instrument/TextProtocol.h"
+#include "instrument/UsbTransport.h"
+#include "signal/ChannelSettings.h"
+#include "signal/TimeBaser.h"
+#include "signal/TriggerSettings.h"
+
+namespace zs {
+
+namespace {
+
+TAcquisitionState& Acq(TProgramState& st) { return st.Instrument.Acq; }
+TAcqEngineHooks& Engine(TProgramState& st) { return st.Instrument.Acq.Engine; }
+
+// Sets a flag for the life of the scope and gives back the value it had.
+struct TFlagHold {
+    bool& Flag;
+    bool Before;
+    explicit TFlagHold(bool& f) : Flag(f), Before(f) { Flag = true; }
+    ~TFlagHold() { Flag = Before; }
+};
+
+int ModelLastChannel(const TProgramState& st) { return std::clamp(st.Instrument.ModelTables.MaxChannelIndex(), 0, 3); }
+
+// The points buffered so far go into the signals, and a new part starts when any were buffered.
+void ApplyChunkTimeOffset(TProgramState& st, double t) {
+    TAcquisitionState& a = Acq(st);
+    CallHook(a.Hooks.FlushInputBuffers);
+    if (!a.InputBuffers.AllEmpty()) {
+        SetCurrentStreamChannel(st, a.FirstStreamChannelOfRead);
+        a.InputBuffers.RestartAll();
+        ++a.EtPartCount;
+        CallHook(a.Hooks.ContinueRandomSignalParts);
+    }
+    SetSignalTimeOffsets(st, t);
+}
+
+void TimeOffsetBlock(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    const TSpecCodeObj& sc = a.SpecCode;
+    const int32_t coarse = CoarseCountOfTimeOffset(sc.GetAdditionalData(0), sc.GetAdditionalData(1));
+    const uint16_t ip = sc.GetAdditionalData(2);
+    if (GetTriggerMode(st) == 0) CallHook(st.Signal.AcqHooks.ShowTriggerState, ip != kNoTriggerEvent);
+    const TAcqMode m = a.Settings.Mode;
+    const bool noRandom = IsRealTimeMode(st) && (m == TAcqMode::Average || m == TAcqMode::EnvMinMax ||
+                                                 m == TAcqMode::EnvMin || m == TAcqMode::EnvMax ||
+                                                 m == TAcqMode::PeakDetect);
+    const double t = a.Hooks.CalcIPTimeOffset ? a.Hooks.CalcIPTimeOffset(coarse, ip, noRandom) : 0.0;
+    // A time offset no instrument sends means the stream is corrupt: the read fails as a link error
+    // (a new acquisition follows the reconnection) instead of placing samples nowhere.
+    if (!std::isfinite(t) || t < kMinTimeOffset) {
+        a.StreamError = "acquisition stream: time offset out of range (coarse count " + std::to_string(coarse) +
+                        ", interpolator code " + std::to_string(ip) + ")";
+        return;
+    }
+    if (IsAcqModeSegmented(st) && IsRealTimeMode(st)) {
+        CallHook(a.Engine.StoreSegmentTimeOffset, t);
+        return;
+    }
+    ApplyChunkTimeOffset(st, t);
+}
+
+bool IsStatusCode(uint16_t code) { return (code & 0xFF00) == kSpecStatusBlock; }
+
+// The link's reader moves what arrived into the byte ring; the simulated source is read while decoding.
+bool ReadLink(TProgramState& st, int& ready) {
+    if (Engine(st).ReadLinkData) return Engine(st).ReadLinkData(ready);
+    return ReadSignalData(st, ready, false);
+}
+
+void EnsureLocalWords(TAcquisitionState& a) {
+    if (a.LocalWords.size() < static_cast<size_t>(kLocalWordsSize)) a.LocalWords.assign(kLocalWordsSize, 0);
+}
+
+// Decodes from the byte ring up to n words, in contiguous spans.
+void DecodeFromRing(TProgramState& st, int n, bool& end, bool& seen) {
+    TGetSingalBuffer& ring = st.Instrument.ByteRing;
+    while (n > 0 && !end && st.Instrument.Acq.StreamError.empty()) {
+        const uint16_t* place = nullptr;
+        const int span = std::min(ring.GetSignalPartData(place), n);
+        if (span <= 0) break;
+        const int used = DecodeStreamWords(st, place, span, end, seen);
+        ring.Getting_N_Points(used);
+        n -= used;
+    }
+}
+
+}  // namespace
+
+int32_t CoarseCountOfTimeOffset(uint16_t word0, uint16_t word1) {
+    const int64_t c = static_cast<int64_t>(word1) * 65536 + word0;
+    if (c == 0) return 0x22B;
+    int64_t v = c - 10;
+    if (v < 0) v += 10000;
+    return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
+}
+
+// --- Channel routing --------------------------------------------------------------------------------
+
+int FirstStreamChannel(const TProgramState& st) {
+    const uint8_t mask = st.Instrument.Acq.AcqChannelMask;
+    for (int ch = 0; ch <= ModelLastChannel(st); ++ch)
+        if (mask & (1u << ch)) return ch;
+    ZS_FAIL("FirstStreamChannel: no channel takes part in the acquisition");
+}
+
+int LastStreamChannel(const TProgramState& st) {
+    const uint8_t mask = st.Instrument.Acq.AcqChannelMask;
+    for (int ch = ModelLastChannel(st); ch >= 0; --ch)
+        if (mask & (1u << ch)) return ch;
+    ZS_FAIL("LastStreamChannel: no channel takes part in the acquisition");
+}
+
+void NextStreamChannel(const TProgramState& st, int& channel) {
+    const uint8_t mask = st.Instrument.Acq.AcqChannelMask;
+    for (int ch = channel + 1; ch <= 3; ++ch)
+        if (mask & (1u << ch)) {
+            channel = ch;
+            return;
+        }
+    channel = FirstStreamChannel(st);
+}
+
+void BuildStreamRoute(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    TStreamRoute& r = a.Route;
+    r = TStreamRoute{};
+    const int first = FirstStreamChannel(st);
+    const int last = LastStreamChannel(st);
+    for (int ch = first; ch <= last; ++ch) {
+        if (!(a.AcqChannelMask & (1u << ch))) continue;
+        if (!a.InputBuffers.Slot(ch)) a.InputBuffers.Prepare(0, 2);
+        r.Buffers[static_cast<size_t>(r.Count)] = a.InputBuffers.Slot(ch);
+        r.Channels[static_cast<size_t>(r.Count)] = ch;
+        ++r.Count;
+    }
+    SetCurrentStreamChannel(st, a.CurrentStreamChannel);
+}
+
+void SetCurrentStreamChannel(TProgramState& st, int channel) {
+    TAcquisitionState& a = Acq(st);
+    a.CurrentStreamChannel = channel;
+    TStreamRoute& r = a.Route;
+    r.Index = 0;
+    for (int i = 0; i < r.Count; ++i)
+        if (r.Channels[static_cast<size_t>(i)] == channel) r.Index = i;
+}
+
+// --- Decoder ----------------------------------------------------------------------------------------
+
+int DecodeStreamWords(TProgramState& st, const uint16_t* w, int n, bool& endReached, bool& samplesSeen) {
+    TAcquisitionState& a = Acq(st);
+    TSpecCodeObj& sc = a.SpecCode;
+    TStreamRoute& r = a.Route;
+    int i = 0;
+    while (i < n) {
+        if (sc.FReceivingAdditionalCommandData) {
+            sc.FReceivingAdditionalCommandData = ReceiveExtraWord(st, w[i++]);
+            if (!a.StreamError.empty()) break;
+            continue;
+        }
+        if (sc.FWaiting_Command_SpecCode) {
+            sc.FWaiting_Command_SpecCode = false;
+            if (HandleSpecCode(st, w[i++])) {
+                endReached = true;
+                a.InputBuffers.FinishAll();
+                break;
+            }
+            continue;
+        }
+        // A run of samples up to the next escape: the hot path, one put and one slot step per word.
+        if (r.Count == 0) BuildStreamRoute(st);
+        TInputSignalBuff* const* bufs = r.Buffers.data();
+        const int count = r.Count;
+        int idx = r.Index;
+        const int start = i;
+        while (i < n) {
+            const uint16_t v = w[i];
+            if (v == 0) break;
+            bufs[idx]->PutNextChPoint(v);
+            if (++idx == count) idx = 0;
+            ++i;
+        }
+        if (i > start) samplesSeen = true;
+        r.Index = idx;
+        a.CurrentStreamChannel = r.Channels[static_cast<size_t>(idx)];
+        if (i < n) {
+            sc.FWaiting_Command_SpecCode = true;
+            ++i;
+        }
+    }
+    return i;
+}
+
+bool HandleSpecCode(TProgramState& st, uint16_t code) {
+    TAcquisitionState& a = Acq(st);
+    TSpecCodeObj& sc = a.SpecCode;
+    sc.FCurrent_SpecCommand = code;
+    if (code == kSpecEndOfSignal) {
+        FinishAcquiredSignal(st);
+        return true;
+    }
+    if (code == kSpecTimeOffset || code == kSpecSegmentStamp) {
+        sc.PrepareReceivingAdditionalData(3);
+    } else if (code == kSpecCounterValue) {
+        sc.PrepareReceivingAdditionalData(2);
+    } else if (IsStatusCode(code)) {
+        const int n = DecodeLogCode(static_cast<uint8_t>(code & 0xFF));
+        if (n > 0) sc.PrepareReceivingAdditionalData(n);
+    } else if (code == kSpecNextSegment) {
+        ++a.SegmentIndex;
+        CallHook(a.Engine.NextSegment);
+    }
+    return false;
+}
+
+bool ReceiveExtraWord(TProgramState& st, uint16_t word) {
+    TAcquisitionState& a = Acq(st);
+    TSpecCodeObj& sc = a.SpecCode;
+    sc.SetAdditionalData(sc.FIndexOAdditionalData, word);
+    ++sc.FIndexOAdditionalData;
+    if (sc.FIndexOAdditionalData < sc.FCountOfAdditionalData) return true;
+    const uint16_t code = sc.FCurrent_SpecCommand;
+    if (code == kSpecTimeOffset) {
+        TimeOffsetBlock(st);
+    } else if (code == kSpecCounterValue) {
+        const uint32_t v = static_cast<uint32_t>(sc.GetAdditionalData(1)) * 65536u + sc.GetAdditionalData(0);
+        if (v == a.LastCounterValue) {
+            ++a.CounterRepeatCount;
+        } else {
+            a.LastCounterValue = v;
+            a.CounterRepeatCount = 0;
+        }
+    } else if (IsStatusCode(code)) {
+        if (sc.GetAdditionalData(0) == 0) a.StreamStatusWord = sc.GetAdditionalData(1);
+    } else if (code == kSpecSegmentStamp) {
+        const uint64_t ticks = static_cast<uint64_t>(sc.GetAdditionalData(0)) |
+                               (static_cast<uint64_t>(sc.GetAdditionalData(1)) << 16) |
+                               (static_cast<uint64_t>(sc.GetAdditionalData(2)) << 32);
+        a.SegmentStampCount = std::max(a.SegmentStampCount, 0) + 1;
+        CallHook(a.Engine.StoreSegmentStamp, ticks);
+    } else {
+        ZS_FAIL("ReceiveExtraWord: extra words for a code that takes none");
+    }
+    return false;
+}
+
+void FinishAcquiredSignal(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    CallHook(a.Hooks.InterpolatorEndOfSignal);
+    ++a.EtPartCount;
+    const double started = std::chrono::duration<double>(a.AcqStartTime.time_since_epoch()).count();
+    for (int ch = 0; ch < 4; ++ch)
+        if (a.AcqChannelMask & (1u << ch)) st.Signal.YT(ch).SetStartAcqTime(started);
+    if (IsAcqModeSegmented(st) && IsRealTimeMode(st)) CallHook(a.Engine.FinishSegmentedAcquisition);
+    st.Instrument.AcqStreamingFlag = false;
+}
+
+void SetSignalTimeOffsets(TProgramState& st, double t) {
+    ZS_ASSERT(t >= kMinTimeOffset, "SetSignalTimeOffsets: time offset out of range");
+    TAcquisitionState& a = Acq(st);
+    const double e = GetPretriggerTime(st);
+    const double rate = GetAdcSampleRate(st);
+    const double d = rate > 0 ? 1.0 / rate : 2e-9;
+    const bool randomEt = IsRandomEtMode(st);
+    const double trigCorr = GetTriggerZeroTimeCorrection(st, GetTriggerInputIndex(st));
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!(a.AcqChannelMask & (1u << ch))) continue;
+        const double chCorr = a.Engine.ChannelZeroTimeCorrection ? a.Engine.ChannelZeroTimeCorrection(ch) : 0.0;
+        const double f = t + GetChannelDeskew(st, ch) + chCorr + trigCorr;
+        const double m = std::max(e - f, 0.0);
+        double whole = std::floor(m / d);
+        if (m - whole * d > 0) whole += 1;
+        const int32_t j = static_cast<int32_t>(std::min(whole, 2147483647.0));
+        TSignalObj& s = st.Signal.YT(ch);
+        s.SetPointsBeforeLeft(j);
+        double v = f + d * j;
+        if (randomEt) {
+            const double period = GetSamplePeriod(st);
+            int slot = period > 0 ? static_cast<int>(std::floor((v - e) / period)) : 0;
+            slot = std::clamp(slot, 0, std::max(a.InterleaveStep - 1, 0));
+            a.InterleaveStartIndex[static_cast<size_t>(ch)] = slot;
+            v = e;
+        }
+        s.SetFactFirstPointTime(v);
+    }
+}
+
+void FinishSignalPainting(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    CallHook(a.Engine.BeginScreenUpdate);
+    for (int ch = 0; ch < 4; ++ch)
+        if (a.AcqChannelMask & (1u << ch)) CallHook(a.Engine.FinishChannelPainting, ch);
+    CallHook(a.Engine.EndScreenUpdate);
+}
+
+bool ReadAcquisitionStream(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    TSimulatedInstrumentHooks& sim = st.Instrument.Sim;
+    const bool roll = IsRollMode(st);
+    const bool segmented = IsAcqModeSegmented(st) && IsRealTimeMode(st);
+    int n = 0;
+    bool fromLocal = false;
+    if (a.LinkIsDataSource) {
+        if (!ReadLink(st, n)) return false;
+    } else if (roll || segmented) {
+        if (roll) CallHook(Engine(st).Sleep, 0);
+        EnsureLocalWords(a);
+        const int keep = roll ? std::clamp(GetRecLen(st), 0, kLocalWordsSize) : kLocalWordsSize;
+        const auto& due = roll ? sim.SimWordsDue : sim.SimSegmentWordsDue;
+        if (due && sim.NextSimWord)
+            while (due()) {
+                const uint16_t w = sim.NextSimWord();
+                if (n < keep) a.LocalWords[static_cast<size_t>(n++)] = w;
+                if (!roll && n >= keep) break;
+            }
+        fromLocal = true;
+    } else {
+        n = std::min(a.PerStepWordBudget, kSimWordsPerStepCap);
+    }
+    if (n <= 0) {
+        if (GetTriggerMode(st) == 1) UpdateTriggerStatusText(st, false);
+        return true;
+    }
+    CallHook(Engine(st).BeginScreenUpdate);
+    a.StreamError.clear();
+    a.FirstStreamChannelOfRead = FirstStreamChannel(st);
+    BuildStreamRoute(st);
+    bool end = false;
+    bool seen = false;
+    if (a.LinkIsDataSource) {
+        DecodeFromRing(st, n, end, seen);
+    } else if (fromLocal) {
+        DecodeStreamWords(st, a.LocalWords.data(), n, end, seen);
+    } else if (sim.SimWordsDue && sim.NextSimWord) {
+        for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
+            if (!sim.SimWordsDue()) continue;
+            const uint16_t w = sim.NextSimWord();
+            DecodeStreamWords(st, &w, 1, end, seen);
+        }
+    }
+    if (segmented) {
+        CallHook(Engine(st).ShowSegmentNumberText, "Sg " + std::to_string(std::max(a.SegmentStampCount, 0)));
+    } else {
+        CallHook(a.Hooks.FlushInputBuffers);
+    }
+    CallHook(Engine(st).EndScreenUpdate);
+    if (!a.StreamError.empty()) return false;
+    if (end) FinishSignalPainting(st);
+    if (GetTriggerMode(st) == 1) UpdateTriggerStatusText(st, seen);
+    return true;
+}
+
+// --- Communication-error hint -----------------------------------------------------------------------
+
+void ShowCommunicationErrorHint(TProgramState& st, const std::string& suffix) {
+    TAcquisitionState& a = Acq(st);
+    const auto now = std::chrono::steady_clock::now();
+    if (st.Instrument.CurrentInterface.Get() == "USB") {
+        if (!a.CommErrorTimeNoted) {
+            a.CommErrorTimeNoted = true;
+            a.CommErrorSince = now;
+        }
+        if (now - a.CommErrorSince < std::chrono::seconds(5)) return;
+    }
+    const std::string text = st.Core.Language.Strings.GetS("CommunicationErr") + suffix;
+    if (a.CommErrorHintKey != 0)
+        a.CommErrorHintKey = st.Core.Hints.UpdateHint(a.CommErrorHintKey, text, 0, true, htError);
+    else
+        a.CommErrorHintKey = st.Core.Hints.AddHint(text, 0, true, htError);
+}
+
+void ClearCommunicationErrorHint(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    a.CommErrorTimeNoted = false;
+    if (a.CommErrorHintKey != 0) st.Core.Hints.DelHint(a.CommErrorHintKey);
+    a.CommErrorHintKey = 0;
+}
+
+// --- The step -----------------------------------------------------------------------------------------
+
+namespace {
+
+void TryReconnect(TProgramState& st) {
+    TAcquisitionState& a = Acq(st);
+    if (!ReconnectInstrument(st)) return;
+    a.SerialTextBeforeReconnect = st.Core.Identity.InstrumentIdentity.SerNo;
+    // An identity that can't be read back leaves the link in error: the next step tries again.
+    const bool versions = a.Engine.ReadInstrumentVersions ? a.Engine.ReadInstrumentVersions() : QueryInstrumentVersions(st);
+    if (!versions) {
+        SetCommError(st);
+        ShowCommunicationErrorHint(st, "");
+        return;
+    }
+    ReinitAfterReconnect(st);
+    CallHook(a.Hooks.SendAllInstrumentSettings);
+    ClearCommError(st);
+    a.CommErrorStepCount = 0;
+    ClearCommunicationErrorHint(st);
+}
+
+}  // namespace
+
+void AcqProcessStep(TProgramState& st) {
+    TFlagHold busy(st.Core.MainWindow.AcqStepBusy);
+    TInstrumentState& in = st.Instrument;
+    TAcquisitionState& a = in.Acq;
+    if (!in.UnitReadyFlag) return;
+    if (IsCommError(st)) {
+        ShowCommunicationErrorHint(st, "");
+        if (a.CommErrorStepCount < kCommErrorWaitSteps) {
+            ++a.CommErrorStepCount;
+            return;
+        }
+    }
+    if (in.AcqStreamingFlag) {
+        a.StreamStatusWord = 0;
+        if (ReadAcquisitionStream(st)) {
+            if (a.StreamStatusWord & 1u) {
+                BreakAcquisition(st, true);
+                CallHook(a.Engine.Sleep, 50);
+                CallHook(a.Engine.ReadFrontPanelProbeState);
+            }
+        } else {
+            in.AcqStreamingFlag = false;
+            SetCommError(st);
+            a.CommErrorStepCount = 0;
+            if (!a.StreamError.empty()) st.Core.Hints.AddHint(a.StreamError, 5000, true, htError);
+        }
+    } else if (IsCommError(st)) {
+        TryReconnect(st);
+    } else {
+        const int run = GetRunControlState(st);
+        if (run == rcsSingle || run == rcsRun) {
+            SetMainTimerEnabled(st, mtFlagRegisterReading, false);
+            AcqCycleTurn(st);
+        } else {
+            AfterAcquisitionUpdate(st, true, false);
+        }
+    }
+}
+
+}  // namespace zs
