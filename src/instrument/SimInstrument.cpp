@@ -181,6 +181,7 @@ void TSimInstrument::StartSimulatedAcquisition() {
 }
 
 void TSimInstrument::StartPart() {
+    FGss.ReadAllGssHandlers_CalcAllSignalsAndDelays();
     bool triggered = true;
     const double wait = TriggerWait(triggered);
     const int deficit = FPretrig < 0 ? -FPretrig : 0;
@@ -190,7 +191,6 @@ void TSimInstrument::StartPart() {
     FEmitted = 0;
     FPeakSecondPending = false;
 
-    FGss.ReadAllGssHandlers_CalcAllSignalsAndDelays();
     const double e = DrawOffset();
     FLastE = e;
     FLastTriggered = triggered;
