@@ -10,6 +10,7 @@
 #include <string>
 
 #include "instrument/SimulatedInstrumentHooks.h"
+#include "instrument/SimulatorState.h"
 #include "instrument/CurrentInterface.h"
 #include "instrument/GetSingalBuffer.h"
 #include "instrument/InstrumentSelection.h"
@@ -109,6 +110,7 @@ struct TInstrumentState {
 
     // The simulated instrument of demo mode.
     TSimulatedInstrumentHooks Sim;
+    TSimulatorState Simulator;
 };
 
 }  // namespace zs

@@ -65,9 +65,14 @@ void TSimInstrument::SetPatternBit(int bit) {
     if (FEventsMode) FGss.SetPatternTrigger(true, FPatternBit, std::max(1, FPatternRange));
 }
 
+void TSimInstrument::SetPatternLength(int length) {
+    FPatternLength = std::max(1, length);
+    FGss.SetPatternLength(FEventsMode ? FPatternLength : 977);
+}
+
 void TSimInstrument::SetHoldoffEventsMode(bool on) {
     FEventsMode = on;
-    if (!on) FGss.SetPatternLength(977);
+    FGss.SetPatternLength(on ? FPatternLength : 977);
     FGss.SetPatternTrigger(on, FPatternBit, std::max(1, FPatternRange));
 }
 

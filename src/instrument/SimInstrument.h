@@ -91,6 +91,8 @@ public:
     void SetHoldoffPatternLength(int range);
     void SetPatternBit(int bit);
     void SetHoldoffEventsMode(bool on);
+    // The trigger's pattern length; it shapes the source only in the event and pattern holdoff modes.
+    void SetPatternLength(int length);
     void SetPatternTriggerOn();
     void SetChannelOffset(int ch, double v) { FOffset[static_cast<size_t>(ch & 3)] = v; }
     void SetChannelInvert(int ch, bool inv) { FInvert[static_cast<size_t>(ch & 3)] = inv; }
@@ -145,6 +147,7 @@ private:
     int FHfMode = 0;
     int FPatternRange = 0, FPatternStart = 0, FPatternDelay = 0, FPatternBit = 0;
     bool FEventsMode = false;
+    int FPatternLength = 977;
     std::array<double, 4> FOffset{};
     std::array<bool, 4> FInvert{};
     int FK = 1;
