@@ -105,7 +105,12 @@ void InstallSimulatedInstrument(TProgramState& state) {
     sim->ReadSettings = [s](TSimServiceSettings& v) { ReadServiceSettings(*s, v); };
 
     TSimulatedInstrumentHooks& h = state.Instrument.Sim;
-    h.AnswerSimulatedQuery = [sim](const std::string& q, std::string& a) { return sim->AnswerSimulatedQuery(q, a); };
+    // Only channel queries reach the instrument; any other query is simply not answered.
+    h.AnswerSimulatedQuery = [sim](const std::string& q, std::string& a) {
+        const bool channelQuery = q.size() > 13 && (q[0] == 'C' || q[0] == 'c') && (q[1] == 'H' || q[1] == 'h') &&
+                                  q[2] >= '0' && q[2] <= '9' && q[3] == ':';
+        return channelQuery && sim->AnswerSimulatedQuery(q, a);
+    };
     h.StartSimulatedAcquisition = [sim] { sim->StartSimulatedAcquisition(); };
     h.SimWordsDue = [sim] { return sim->SimWordsDue(); };
     h.SimSegmentWordsDue = [sim] { return sim->SimSegmentWordsDue(); };
@@ -127,6 +132,8 @@ void InstallSimulatedInstrument(TProgramState& state) {
     h.SetChannelOffset = [sim](int ch, double v) { sim->SetChannelOffset(ch, v); };
     h.SetChannelInvert = [sim](int ch, bool inv) { sim->SetChannelInvert(ch, inv); };
     h.SetRandKExpand = [sim](int k) { sim->SetRandKExpand(k); };
+    // As of the last simulated trigger event: a look at the meter must not disturb the part in progress.
+    h.SimTriggerFreqMeterHz = [gss] { return gss->GetTriggerFreqMeterHz(); };
 
     TAcqSettingsHooks& a = state.Signal.AcqHooks;
     a.SimSetPatternLength = [sim](int length) { sim->SetPatternLength(length); };

@@ -147,6 +147,9 @@ TEST_F(GssSettingsTest, InstalledHooksReachTheSimulatedInstrument) {
     ASSERT_TRUE(h.AnswerSimulatedQuery);
     EXPECT_TRUE(h.AnswerSimulatedQuery("Ch2:GetAdcInfo?", a));
     EXPECT_EQ(a, "2,20480,32000");
+    EXPECT_FALSE(h.AnswerSimulatedQuery("TB:Something?", a));
+    // Demo frequency meter: no trigger channel without the trigger settings.
+    EXPECT_DOUBLE_EQ(h.SimTriggerFreqMeterHz(), 0.05551);
     // The pattern length shapes the source only in the event holdoff modes.
     TAcqSettingsHooks& acq = state.Signal.AcqHooks;
     acq.SimSetPatternLength(64);
