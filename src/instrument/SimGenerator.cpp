@@ -61,6 +61,28 @@ constexpr TTdtCircuit kTdtCircuits[] = {
 
 }  // namespace
 
+const double* TSimRandom::NormalTable() {
+    // 4096 equally likely values: the normal quantiles of the cells' middles, scaled to one deviation.
+    static const std::vector<double> table = [] {
+        std::vector<double> t(4096);
+        double sum2 = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double p = (static_cast<double>(i) + 0.5) / static_cast<double>(t.size());
+            double lo = -10, hi = 10;
+            for (int k = 0; k < 80; ++k) {
+                const double mid = (lo + hi) / 2;
+                (0.5 * std::erfc(-mid / std::sqrt(2.0)) < p ? lo : hi) = mid;
+            }
+            t[i] = (lo + hi) / 2;
+            sum2 += t[i] * t[i];
+        }
+        const double scale = 1 / std::sqrt(sum2 / static_cast<double>(t.size()));
+        for (double& x : t) x *= scale;
+        return t;
+    }();
+    return table.data();
+}
+
 std::vector<uint8_t> MakePrbsBits(int n, bool powerOfTwo) {
     const int k = PrbsTap(n);
     const size_t length = (size_t{1} << n) - (powerOfTwo ? 0 : 1);

@@ -10,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-#include "common/NumericProcs.h"
 
 namespace zs {
 
@@ -65,6 +64,28 @@ struct TGssTriggerParams {
     double Uncertainty = 0;        // seconds of random trigger uncertainty
 };
 
+// The random source of the simulation: a small, fast generator with a fixed seed, so that a run can be
+// repeated, and normal samples from a table (cut off beyond about 3.4 deviations).
+class TSimRandom {
+public:
+    explicit TSimRandom(uint64_t seed = 1) { Seed(seed); }
+    void Seed(uint64_t seed) { FState = (seed * 0x9E3779B97F4A7C15ull) ^ 0x632BE59BD9B4E019ull; if (!FState) FState = 1; }
+    uint64_t Next() {
+        FState ^= FState >> 12;
+        FState ^= FState << 25;
+        FState ^= FState >> 27;
+        return FState * 2685821657736338717ull;
+    }
+    // Uniform in [0, 1).
+    double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+    // A normal sample of the given deviation.
+    double Sample(double sigma, double mean) { return mean + sigma * NormalTable()[Next() >> 52]; }
+
+private:
+    static const double* NormalTable();
+    uint64_t FState = 1;
+};
+
 // The bits of a maximal-length sequence of degree n (5, 7, 11 or 15), length 2^n - 1 or, with
 // powerOfTwo, 2^n (one more bit, the register's first bit again).
 std::vector<uint8_t> MakePrbsBits(int n, bool powerOfTwo);
@@ -87,7 +108,7 @@ public:
     void SetPatternLength(int length);
     int PatternLength() const { return FPatternLength; }
     void Seed(uint32_t seed) { FRandom.Seed(seed); }
-    TNoiseGenerator& Random() { return FRandom; }
+    TSimRandom& Random() { return FRandom; }
 
     // Brings every channel up to date, draws this update's jitters, PRBS starts and trigger slope.
     void ReadAllGssHandlers_CalcAllSignalsAndDelays();
@@ -176,7 +197,7 @@ private:
     double FFreeRunShift = 0;
     bool FPatternTrigOn = false;
     int FPatternTrigStart = 0, FPatternTrigStep = 1;
-    TNoiseGenerator FRandom;
+    TSimRandom FRandom;
 };
 
 }  // namespace zs
