@@ -377,7 +377,24 @@ double TGSS::Shape(const TChan& c, double t) const {
     }
 }
 
+void TGSS::RefreshChannel(int ch) {
+    const int gen = FChanP[static_cast<size_t>(ch)].Generator;
+    if (ReadChannel) ReadChannel(ch, FChanP[static_cast<size_t>(ch)]);
+    const int g = FChanP[static_cast<size_t>(ch)].Generator;
+    if (g >= 0 && g < kGssGenerators && FGen[static_cast<size_t>(g)].Dirty) UpdateGenerator(g);
+    // A change between updates keeps the delays and jitter drawn for the part in progress.
+    const TChan& old = FChan[static_cast<size_t>(ch)];
+    const double delay = old.Delay, jitter = old.Jitter;
+    UpdateChannel(ch);
+    if (gen == g) {
+        FChan[static_cast<size_t>(ch)].Delay = delay;
+        FChan[static_cast<size_t>(ch)].Jitter = jitter;
+    }
+    FTriggerPointDirty = true;
+}
+
 double TGSS::GetChannelValue(int ch, bool all, double t) {
+    if (FChanDirty[static_cast<size_t>(ch)]) RefreshChannel(ch);
     const TChan& c = FChan[static_cast<size_t>(ch)];
     if (c.Gen == kGssGeneratorOff) return 0;
     if (all) t = t + FTriggerMoment + FFreeRunShift - c.Delay - c.Jitter;
@@ -387,11 +404,7 @@ double TGSS::GetChannelValue(int ch, bool all, double t) {
 }
 
 void TGSS::CalcTopBottomOfChannel(int ch, double& top, double& bottom) {
-    if (FChanDirty[static_cast<size_t>(ch)]) {
-        const int gen = FChanP[static_cast<size_t>(ch)].Generator;
-        if (gen >= 0 && gen < kGssGenerators && FGen[static_cast<size_t>(gen)].Dirty) UpdateGenerator(gen);
-        UpdateChannel(ch);
-    }
+    if (FChanDirty[static_cast<size_t>(ch)]) RefreshChannel(ch);
     const TChan& c = FChan[static_cast<size_t>(ch)];
     if (c.Gen == kGssGeneratorOff) {
         top = bottom = 0;
@@ -549,13 +562,7 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
                 if (FChanP[static_cast<size_t>(ch)].Generator == g) FChanDirty[static_cast<size_t>(ch)] = true;
         }
     for (int ch = 0; ch < kGssChannels; ++ch) {
-        if (!FChanDirty[static_cast<size_t>(ch)]) continue;
-        // The generator a channel now names may need its tables first.
-        if (ReadChannel) ReadChannel(ch, FChanP[static_cast<size_t>(ch)]);
-        const int g = FChanP[static_cast<size_t>(ch)].Generator;
-        if (g >= 0 && g < kGssGenerators && FGen[static_cast<size_t>(g)].Dirty) UpdateGenerator(g);
-        UpdateChannel(ch);
-        FTriggerPointDirty = true;
+        if (FChanDirty[static_cast<size_t>(ch)]) RefreshChannel(ch);
     }
     if (FTriggerDirty || ReadTrigger) {
         TGssTriggerParams t = FTrig;

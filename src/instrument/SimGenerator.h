@@ -113,7 +113,7 @@ public:
     // Brings every channel up to date, draws this update's jitters, PRBS starts and trigger slope.
     void ReadAllGssHandlers_CalcAllSignalsAndDelays();
     // Volts of a channel at a time after the trigger (with delays, jitter and noise when all is set),
-    // or at a plain waveform time. The channel must be up to date.
+    // or at a plain waveform time. A flagged channel is re-read first.
     double GetChannelValue(int ch, bool all, double t);
     double CalcWaitingTriggerMoment();
     void CalcTopBottomOfChannel(int ch, double& top, double& bottom);
@@ -174,6 +174,7 @@ private:
 
     void UpdateGenerator(int gen);
     void UpdateChannel(int ch);
+    void RefreshChannel(int ch);
     void BuildTdrSteps(TChan& c);
     double Shape(const TChan& c, double t) const;
     double ClockShape(const TChan& c, double t) const;

@@ -136,6 +136,9 @@ TEST_F(GssSettingsTest, TheSourceFollowsTheSettings) {
     // A clock ignores the offset and sits a third of the amplitude below zero.
     EXPECT_NEAR(gss.GetChannelValue(0, false, 25e-9), 2.0 / 3, 1e-9);
     EXPECT_NEAR(gss.GetChannelValue(0, false, 75e-9), -1.0 / 3, 1e-9);
+    // A change between two updates is read at the next sample.
+    exec("GSS:A:Vert:Ch1:Amplitude 0.3");
+    EXPECT_NEAR(gss.GetChannelValue(0, false, 25e-9), 0.2, 1e-9);
     exec("GSS:Ch1:Generator Off");
     gss.ReadAllGssHandlers_CalcAllSignalsAndDelays();
     EXPECT_EQ(gss.GetChannelValue(0, true, 25e-9), 0.0);
