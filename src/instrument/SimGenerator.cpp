@@ -116,6 +116,10 @@ TGSS::TGSS() : FRandom(20240607u) {
         p.Jitter = jitter[g];
         p.Noise.fill(noise[g]);
     }
+    FGen[2].P.PosOvershot = FGen[2].P.NegOvershot = 10;
+    FGen[3].P.PosOvershot = 30;
+    FGen[3].P.NegOvershot = -10;
+    FGen[3].P.Droop = 8;
     for (int ch = 0; ch < kGssChannels; ++ch) {
         FChanP[static_cast<size_t>(ch)].Generator = ch;
         FChanP[static_cast<size_t>(ch)].Output = std::array<int, 4>{goSinewave, goPulse, goPrbs, goClock}[static_cast<size_t>(ch)];
@@ -335,7 +339,14 @@ double TGSS::PatternShape(const TChan& c, double t) const {
     } else {
         const double prev = sym[i == 0 ? n - 1 : i - 1];
         const double edge = cur >= prev ? c.Rise : c.Fall;
-        v = tr < edge ? RaisedCosine(tr, 0, edge, prev, cur) : cur;
+        if (tr < edge) {
+            v = RaisedCosine(tr, 0, edge, prev, cur);
+        } else {
+            // The overshoot of a rising and the undershoot of a falling transition die out after it.
+            v = cur;
+            const double u = (tr - edge) / (2 * edge);
+            if (u < 1 && cur != prev) v += (cur - prev) * (cur > prev ? c.PosOv : c.NegOv) * std::sin(kPi * u);
+        }
     }
     return v * (1 + c.Distortion * (frac - 0.5));
 }

@@ -135,6 +135,7 @@ TEST_F(SimGeneratorTest, PrbsBitsAppearAtTheBitRate) {
     gen[2].RiseTime = gen[2].FallTime = 2e-9;
     gen[2].Amplitude[2] = 1;
     gen[2].PrbsLength = 7;
+    gen[2].PosOvershot = gen[2].NegOvershot = 0;
     Update();
     gss.SetPatternStart(2, 0);
     const std::vector<uint8_t>& bits = gss.PatternBits(2);
@@ -148,10 +149,21 @@ TEST_F(SimGeneratorTest, PrbsBitsAppearAtTheBitRate) {
         const double at = gss.GetChannelValue(2, false, t0 + 1e-9);
         EXPECT_NEAR(at, 0, 1e-9) << i;
     }
+    // Overshoot after a rising transition, undershoot after a falling one, peaking one edge later.
+    gen[2].PosOvershot = 20;
+    gen[2].NegOvershot = 10;
+    Update();
+    gss.SetPatternStart(2, 0);
+    for (size_t i = 1; i < 40; ++i) {
+        if (bits[i] == bits[i - 1]) continue;
+        const double peak = gss.GetChannelValue(2, false, static_cast<double>(i) * 10e-9 + 4e-9);
+        EXPECT_NEAR(peak, bits[i] ? 0.7 : -0.6, 1e-9) << i;
+    }
 }
 
 TEST_F(SimGeneratorTest, Pam4MapsBitPairsToItsLevels) {
     gen[2].PrbsMode = gpmPam4;
+    gen[2].PosOvershot = gen[2].NegOvershot = 0;
     gen[2].Amplitude[2] = 1;
     gen[2].Frequency = 100e6;
     Update();
