@@ -53,6 +53,11 @@ void ReadGeneratorSettings(const TSimulatorState& st, int g, TGssGeneratorParams
     if (h.PrbsLenMode) p.PrbsPowerOfTwo = h.PrbsLenMode->GetValueForProgram() == 1;
     Take(h.Pam4Level1, p.Pam4Level1);
     Take(h.Pam4Level2, p.Pam4Level2);
+    Take(h.PeriodJitter, p.PeriodJitter);
+    Take(h.InterSymbIJ, p.InterSymbIJ);
+    Take(h.DutyCycleDist, p.DutyCycleDist);
+    Take(h.SubRateJit, p.SubRateJit);
+    Take(h.SubRateDiv, p.SubRateDiv);
 }
 
 void ReadChannelSettings(const TSimulatorState& st, int ch, TGssChannelParams& p) {

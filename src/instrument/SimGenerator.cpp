@@ -201,7 +201,7 @@ void TGSS::UpdateChannel(int ch) {
             const double periods = c.Kind == goClock ? 1 : (c.Kind == goClk16 ? 16 : l);
             const double high = c.Kind == goClock ? 0.5 : (c.Kind == goClk16 ? 0.5 : l / (2 * std::min(l, 30.0)));
             c.Repeat = periods * c.Period * pam;
-            c.High = high * c.Period * pam;
+            c.High = std::clamp(high * (1 + p.DutyCycleDist / 100), 0.1, periods - 0.1) * c.Period * pam;
             rise = fall = 0.05 * c.Period;
             break;
         }
@@ -242,6 +242,10 @@ void TGSS::UpdateChannel(int ch) {
     c.NegOv = p.NegOvershot / 100;
     c.Droop = p.Droop / 100;
     c.Distortion = p.Distorsion / 100;
+    c.Dcd = p.DutyCycleDist / 100 * c.Period / 2;
+    c.Isi = p.InterSymbIJ / 100 * c.Period / 2;
+    c.SubRateAmp = p.SubRateJit / 100 * c.Period;
+    c.SubRateOmega = 2 * kPi * c.Freq / std::max(2, p.SubRateDiv);
     if (c.Kind == goTdr || c.Kind == goTdt) BuildTdrSteps(c);
     if (c.Kind == goTdt) c.Offset *= c.TdrGain;
 }
@@ -328,7 +332,7 @@ double TGSS::PatternShape(const TChan& c, double t) const {
     if (i < 0) i += n;
     const double* sym = g.Symbols.data();
     const double cur = sym[i];
-    const double tr = frac * c.Period;  // time into the bit
+    double tr = frac * c.Period;  // time into the bit
     double v;
     if (g.P.PrbsMode == gpmRz) {
         const double half = c.Period / 2;
@@ -339,6 +343,21 @@ double TGSS::PatternShape(const TChan& c, double t) const {
     } else {
         const double prev = sym[i == 0 ? n - 1 : i - 1];
         const double edge = cur >= prev ? c.Rise : c.Fall;
+        // Duty-cycle distortion moves falling (or, negative, rising) transitions later; inter-symbol
+        // interference moves a transition after a run of equal symbols (or, negative, after a change).
+        double late = 0;
+        if (cur != prev) {
+            if (c.Dcd > 0 ? cur < prev : cur > prev) late += std::fabs(c.Dcd);
+            if (c.Isi != 0) {
+                const double before = sym[i <= 1 ? i + n - 2 : i - 2];
+                if (c.Isi > 0 ? before == prev : before != prev) late += std::fabs(c.Isi);
+            }
+        }
+        if (late > 0) {
+            if (tr < late) return prev * (1 + c.Distortion * (frac - 0.5));
+            const double span = c.Period - late;
+            tr = (tr - late) * (span > 0 ? c.Period / span : 1);
+        }
         if (tr < edge) {
             v = RaisedCosine(tr, 0, edge, prev, cur);
         } else {
@@ -409,6 +428,7 @@ double TGSS::GetChannelValue(int ch, bool all, double t) {
     const TChan& c = FChan[static_cast<size_t>(ch)];
     if (c.Gen == kGssGeneratorOff) return 0;
     if (all) t = t + FTriggerMoment + FFreeRunShift - c.Delay - c.Jitter;
+    if (c.SubRateAmp != 0) t += c.SubRateAmp * std::sin(c.SubRateOmega * t);
     double v = c.Offset - c.Shift + c.Amplitude * c.Sign * Shape(c, t);
     if (all && c.Noise > 0) v += FRandom.Sample(c.Noise, 0);
     return v;
@@ -585,7 +605,10 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
     const int tc = FTrig.Channel;
     const int trigGen = (tc >= 0 && tc < kGssChannels) ? FChan[static_cast<size_t>(tc)].Gen : kGssGeneratorOff;
     // One jitter sample per generator, shared by the channels it feeds.
-    for (TGen& g : FGen) g.JitterSample = FRandom.Sample(1, 0);
+    for (TGen& g : FGen) {
+        g.JitterSample = FRandom.Sample(1, 0);
+        g.PeriodJitterSample = FRandom.Sample(1, 0);
+    }
     for (int ch = 0; ch < kGssChannels; ++ch) {
         TChan& c = FChan[static_cast<size_t>(ch)];
         if (c.Gen == kGssGeneratorOff) continue;
@@ -594,7 +617,7 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
         const double phase = (c.Gen == trigGen) ? 0 : g.P.DeltaPhase / 360;
         const double cable = cp.CablePhaseMode ? cp.CablePhase / 360 * c.Period : cp.CableLength;
         c.Delay = phase * c.Period + cable;
-        c.Jitter = g.JitterSample * g.P.Jitter;
+        c.Jitter = g.JitterSample * g.P.Jitter + g.PeriodJitterSample * g.P.PeriodJitter / 100 * c.Period;
     }
     // Each update starts the patterns at a random bit.
     for (TGen& g : FGen)

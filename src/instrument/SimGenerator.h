@@ -43,6 +43,12 @@ struct TGssGeneratorParams {
     int PrbsLength = 7;           // 5, 7, 11 or 15
     bool PrbsPowerOfTwo = false;  // 2^n symbols instead of 2^n - 1
     double Pam4Level1 = 33.33, Pam4Level2 = 66.67;  // %
+    // Further timing distortions, in % of the period (of the bit for patterns).
+    double PeriodJitter = 0;   // a random deviation of each trigger event
+    double InterSymbIJ = 0;    // transitions after a run of equal symbols come later (or, negative, earlier)
+    double DutyCycleDist = 0;  // high times longer (or shorter); falling pattern transitions later
+    double SubRateJit = 0;     // a sinusoidal wander of the time at the frequency / SubRateDiv
+    int SubRateDiv = 2;
 };
 
 struct TGssChannelParams {
@@ -152,6 +158,7 @@ private:
         std::vector<double> Symbols;    // level of each symbol, 0..1
         int Start = 0;                  // pattern start of this update
         double JitterSample = 0;        // the shared random jitter of this update, in deviations
+        double PeriodJitterSample = 0;
     };
     struct TChan {
         int Kind = goSinewave;
@@ -167,6 +174,8 @@ private:
         double Jitter = 0;     // this update's jitter, seconds
         double PosOv = 0, NegOv = 0, Droop = 0, Distortion = 0;
         double TdrGain = 1;    // TDT offset scale
+        double Dcd = 0, Isi = 0;                  // seconds a transition moves
+        double SubRateAmp = 0, SubRateOmega = 0;  // seconds, radians per second
         std::vector<TStep> Steps;  // TDR/TDT reflected steps
         const TGen* G = nullptr;
         int Symbols = 1;

@@ -161,6 +161,59 @@ TEST_F(SimGeneratorTest, PrbsBitsAppearAtTheBitRate) {
     }
 }
 
+TEST_F(SimGeneratorTest, DutyCycleDistortionAndInterSymbolInterferenceMoveTransitions) {
+    // A clock's high time grows by the distortion.
+    ch[3].Output = goClock;
+    gen[3].Frequency = 100e6;
+    gen[3].DutyCycleDist = 20;
+    Update();
+    const auto up = Crossings(3, 0.1, true, -0.5e-9, 12e-9, 0.001e-9);
+    const auto down = Crossings(3, 0.1, false, -0.5e-9, 12e-9, 0.001e-9);
+    ASSERT_FALSE(up.empty());
+    ASSERT_FALSE(down.empty());
+    EXPECT_NEAR(down[0] - up[0], 6e-9, 1e-11);
+    // Pattern transitions: 50 % points one half edge after the bit starts, later where distorted.
+    gen[2].Frequency = 100e6;
+    gen[2].RiseTime = gen[2].FallTime = 2e-9;
+    gen[2].Amplitude[2] = 1;
+    gen[2].PosOvershot = gen[2].NegOvershot = 0;
+    struct TCase {
+        double Dcd, Isi;
+    };
+    for (const TCase& k : {TCase{0, 0}, TCase{10, 0}, TCase{0, 10}, TCase{0, -10}}) {
+        gen[2].DutyCycleDist = k.Dcd;
+        gen[2].InterSymbIJ = k.Isi;
+        Update();
+        gss.SetPatternStart(2, 0);
+        const std::vector<uint8_t>& b = gss.PatternBits(2);
+        for (size_t i = 2; i < 60; ++i) {
+            if (b[i] == b[i - 1]) continue;
+            double late = 0;
+            if (b[i] < b[i - 1]) late += k.Dcd / 100 * 5e-9;
+            if (k.Isi > 0 && b[i - 2] == b[i - 1]) late += k.Isi / 100 * 5e-9;
+            if (k.Isi < 0 && b[i - 2] != b[i - 1]) late -= k.Isi / 100 * 5e-9;
+            const double expected = static_cast<double>(i) * 10e-9 + late + 1e-9 * (10e-9 - late) / 10e-9;
+            const auto x = Crossings(2, 0, b[i] == 1, static_cast<double>(i) * 10e-9 - 0.001e-9,
+                                     static_cast<double>(i) * 10e-9 + 5e-9, 0.001e-9);
+            ASSERT_EQ(x.size(), 1u) << i;
+            EXPECT_NEAR(x[0], expected, 2e-12) << k.Dcd << " " << k.Isi << " " << i;
+        }
+    }
+}
+
+TEST_F(SimGeneratorTest, SubRateJitterWandersTheTime) {
+    // The sub-rate wander: the plain waveform at t shows the time t + A sin(w t).
+    gen[0].SubRateJit = 10;
+    gen[0].SubRateDiv = 4;
+    Update();
+    const double p = 1 / 33.333e6, a = 0.1 * p, w = 2 * 3.14159265358979 * 33.333e6 / 4;
+    for (double t = 0; t < 4 * p; t += p / 17) {
+        const double v = gss.GetChannelValue(0, false, t);
+        const double expected = 0.3 * std::sin(2 * 3.14159265358979 * (t + a * std::sin(w * t)) / p);
+        EXPECT_NEAR(v, expected, 1e-6) << t;
+    }
+}
+
 TEST_F(SimGeneratorTest, Pam4MapsBitPairsToItsLevels) {
     gen[2].PrbsMode = gpmPam4;
     gen[2].PosOvershot = gen[2].NegOvershot = 0;
@@ -266,28 +319,35 @@ TEST_F(SimGeneratorTest, OtherChannelsKeepTheirPhaseAndCableDelay) {
     EXPECT_NEAR(gss.GetChannelValue(1, true, 1e-9 + quarter), gss.GetChannelValue(0, true, 1e-9), 1e-9);
 }
 
+// Random jitter and period jitter (1 % of generator B's 50 ns is 0.5 ns; 0.2 % is 100 ps).
 TEST_F(SimGeneratorTest, JitterMovesEachUpdateByTheGeneratorsDeviation) {
-    gen[1].Jitter = 100e-12;
-    trig.Channel = 0;  // generator A, without jitter
-    Update();
-    std::vector<double> edges;
-    for (int i = 0; i < 1000; ++i) {
-        gss.ReadAllGssHandlers_CalcAllSignalsAndDelays();
-        double a = gss.GetChannelValue(1, true, -30e-9);
-        for (double t = -30e-9 + 0.01e-9; t < 60e-9; t += 0.01e-9) {
-            const double v = gss.GetChannelValue(1, true, t);
-            if (a < 0 && v >= 0) {
-                edges.push_back(t - 0.01e-9 + (0 - a) / (v - a) * 0.01e-9);
-                break;
+    struct TCase {
+        double Jitter, PeriodJitter;
+    };
+    for (const TCase& k : {TCase{100e-12, 0}, TCase{0, 0.2}}) {
+        gen[1].Jitter = k.Jitter;
+        gen[1].PeriodJitter = k.PeriodJitter;
+        trig.Channel = 0;  // generator A, without jitter
+        Update();
+        std::vector<double> edges;
+        for (int i = 0; i < 1000; ++i) {
+            gss.ReadAllGssHandlers_CalcAllSignalsAndDelays();
+            double a = gss.GetChannelValue(1, true, -30e-9);
+            for (double t = -30e-9 + 0.01e-9; t < 60e-9; t += 0.01e-9) {
+                const double v = gss.GetChannelValue(1, true, t);
+                if (a < 0 && v >= 0) {
+                    edges.push_back(t - 0.01e-9 + (0 - a) / (v - a) * 0.01e-9);
+                    break;
+                }
+                a = v;
             }
-            a = v;
         }
+        ASSERT_EQ(edges.size(), 1000u);
+        double mean = 0, var = 0;
+        for (double e : edges) mean += e / 1000;
+        for (double e : edges) var += (e - mean) * (e - mean) / 1000;
+        EXPECT_NEAR(std::sqrt(var), 100e-12, 15e-12) << k.Jitter << " " << k.PeriodJitter;
     }
-    ASSERT_EQ(edges.size(), 1000u);
-    double mean = 0, var = 0;
-    for (double e : edges) mean += e / 1000;
-    for (double e : edges) var += (e - mean) * (e - mean) / 1000;
-    EXPECT_NEAR(std::sqrt(var), 100e-12, 15e-12);
 }
 
 TEST_F(SimGeneratorTest, TdrOpenCircuitAddsAReflectionAfterTheRoundTrip) {
