@@ -8,6 +8,8 @@
 
 #include "core/ProgramState.h"
 #include "instrument/SimDemo.h"
+#include "instrument/SimGenerator.h"
+#include "instrument/SimInstrument.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "common/Assert.h"
 #include "core/ProgramState.h"
 #include "framework/HandlerKinds.h"
+#include "instrument/SimGenerator.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/BitRateList.h"
 #include "signal/TriggerSettings.h"

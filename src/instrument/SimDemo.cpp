@@ -4,6 +4,8 @@
 
 #include "core/ProgramState.h"
 #include "framework/HandlerKinds.h"
+#include "instrument/SimGenerator.h"
+#include "instrument/SimInstrument.h"
 #include "signal/SignalSettingsAccess.h"
 #include "signal/TriggerSettings.h"
 
@@ -98,8 +100,8 @@ void ReadServiceSettings(const TProgramState& s, TSimServiceSettings& v) {
 
 void InstallSimulatedInstrument(TProgramState& state) {
     TSimulatorState& st = state.Instrument.Simulator;
-    st.Gss = std::make_unique<TGSS>();
-    st.Instrument = std::make_unique<TSimInstrument>(*st.Gss);
+    st.Gss = std::make_shared<TGSS>();
+    st.Instrument = std::make_shared<TSimInstrument>(*st.Gss);
     TGSS* gss = st.Gss.get();
     TSimInstrument* sim = st.Instrument.get();
     TProgramState* s = &state;

@@ -28,6 +28,11 @@ inline double Wrap(double t, double repeat, double invRepeat) {
     return tm;
 }
 
+inline double PeriodFraction(double t, double invPeriod) {
+    const double x = t * invPeriod;
+    return x - std::floor(x);
+}
+
 // The second tap of the shift register that gives a maximal-length sequence: the register feeds
 // bit 0 XOR bit k into bit n-1, which is the recurrence of x^n + x^k + 1, primitive for these k.
 int PrbsTap(int n) {
@@ -394,8 +399,9 @@ double TGSS::StepShape(const TChan& c, double t) const {
 
 double TGSS::Shape(const TChan& c, double t) const {
     switch (c.Kind) {
-        case goSinewave: return 0.5 * std::sin(2 * kPi * t * c.InvPeriod);
-        case goPusto: return 0.5 * std::sin(2 * kPi * t * c.InvPeriod + c.Phase);
+        // The phase within the period keeps the sine's argument small (and fast).
+        case goSinewave: return 0.5 * std::sin(2 * kPi * PeriodFraction(t, c.InvPeriod));
+        case goPusto: return 0.5 * std::sin(2 * kPi * PeriodFraction(t, c.InvPeriod) + c.Phase);
         case goPulse: return PulseShape(c, t);
         case goPrbs: return PatternShape(c, t);
         case goClock:

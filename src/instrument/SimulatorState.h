@@ -1,14 +1,13 @@
 #pragma once
 // The simulated source and instrument of demo mode as the instrument module keeps them, with the
-// GSS settings they read.
+// GSS settings they read. Only pointers here: the program state does not depend on their insides.
 #include <array>
 #include <memory>
 
-#include "instrument/SimGenerator.h"
-#include "instrument/SimInstrument.h"
-
 namespace zs {
 
+class TGSS;
+class TSimInstrument;
 class TRadioSwApplHandler;
 class TDoubleEditApplHandler;
 class TIntEditApplHandler;
@@ -62,8 +61,9 @@ struct TGssGeneratorHandlers {
 };
 
 struct TSimulatorState {
-    std::unique_ptr<TGSS> Gss;
-    std::unique_ptr<TSimInstrument> Instrument;
+    // Shared pointers, which can be released where the types are not complete.
+    std::shared_ptr<TGSS> Gss;
+    std::shared_ptr<TSimInstrument> Instrument;
 
     std::array<TGssChannelHandlers, 4> Ch{};
     std::array<TGssGeneratorHandlers, 5> Gen{};

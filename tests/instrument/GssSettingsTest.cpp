@@ -6,6 +6,8 @@
 #include "framework/HandlerKinds.h"
 #include "instrument/GssSettings.h"
 #include "instrument/SimDemo.h"
+#include "instrument/SimGenerator.h"
+#include "instrument/SimInstrument.h"
 
 namespace zs::test {
 namespace {
