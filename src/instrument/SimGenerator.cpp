@@ -33,6 +33,24 @@ inline double PeriodFraction(double t, double invPeriod) {
     return x - std::floor(x);
 }
 
+// sin(2 pi x) for x in [0, 1) from a table (within 3e-7, far below a converter step).
+constexpr int kSineCells = 4096;
+const double* SineTable() {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(kSineCells + 1);
+        for (int i = 0; i <= kSineCells; ++i) t[static_cast<size_t>(i)] = std::sin(2 * kPi * i / kSineCells);
+        return t;
+    }();
+    return table.data();
+}
+inline double SinOfFraction(const double* table, double x) {
+    const double f = x * kSineCells;
+    int i = static_cast<int>(f);
+    if (i >= kSineCells) i = kSineCells - 1;
+    const double r = f - i;
+    return table[i] + (table[i + 1] - table[i]) * r;
+}
+
 // The second tap of the shift register that gives a maximal-length sequence: the register feeds
 // bit 0 XOR bit k into bit n-1, which is the recurrence of x^n + x^k + 1, primitive for these k.
 int PrbsTap(int n) {
@@ -107,7 +125,7 @@ double ReflectionCoefficient(double load, double line) {
     return (load - line) / (load + line);
 }
 
-TGSS::TGSS() : FRandom(20240607u) {
+TGSS::TGSS() : FRandom(20240607u), FSine(SineTable()) {
     static const double freq[] = {33.333e6, 20e6, 25e6, 30e6, 1e9};
     static const double width[] = {20e-9, 20e-9, 20e-9, 8e-9, 20e-9};
     static const double edge[] = {2e-9, 8e-9, 8e-9, 3e-9, 8e-9};
@@ -399,9 +417,9 @@ double TGSS::StepShape(const TChan& c, double t) const {
 
 double TGSS::Shape(const TChan& c, double t) const {
     switch (c.Kind) {
-        // The phase within the period keeps the sine's argument small (and fast).
-        case goSinewave: return 0.5 * std::sin(2 * kPi * PeriodFraction(t, c.InvPeriod));
-        case goPusto: return 0.5 * std::sin(2 * kPi * PeriodFraction(t, c.InvPeriod) + c.Phase);
+        // From the phase within the period and a table: no long argument reduction per sample.
+        case goSinewave: return 0.5 * SinOfFraction(FSine, PeriodFraction(t, c.InvPeriod));
+        case goPusto: return 0.5 * SinOfFraction(FSine, PeriodFraction(t + c.Phase / (2 * kPi) * c.Period, c.InvPeriod));
         case goPulse: return PulseShape(c, t);
         case goPrbs: return PatternShape(c, t);
         case goClock:

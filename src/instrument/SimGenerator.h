@@ -208,6 +208,7 @@ private:
     bool FPatternTrigOn = false;
     int FPatternTrigStart = 0, FPatternTrigStep = 1;
     TSimRandom FRandom;
+    const double* FSine;
 };
 
 }  // namespace zs

@@ -236,14 +236,27 @@ void TSimInstrument::StartPart() {
 void TSimInstrument::QueueSampleSet() {
     const double p = FConvPeriod;
     if (!FPeakOn) {
+        // Outside roll mode the due sets go out together, one channel at a time, in the same
+        // interleaved order as one set after another.
+        int sets = 1;
+        if (FMode != 2) {
+            const int room = static_cast<int>(FOut.MainRoom()) / FChannelCount;
+            sets = std::max(1, std::min({FPointsPerPart - FEmitted, 1024, room}));
+        }
+        uint16_t* out = FOut.ReserveMain(static_cast<size_t>(sets * FChannelCount));
         for (int i = 0; i < FChannelCount; ++i) {
             const int ch = FChannels[i];
-            double& t = FChTime[static_cast<size_t>(ch)];
-            FOut.PutPointToBuff(SampleCode(ch, FGss.GetChannelValue(ch, true, t)));
-            t += p;
+            double t = FChTime[static_cast<size_t>(ch)];
+            uint16_t* w = out + i;
+            for (int k = 0; k < sets; ++k, w += FChannelCount) {
+                *w = SampleCode(ch, FGss.GetChannelValue(ch, true, t));
+                t += p;
+            }
+            FChTime[static_cast<size_t>(ch)] = t;
         }
         FOut.FPointPoSignalYess = true;
-        ++FEmitted;
+        FEmitted += sets;
+        if (sets > 1) FSetsEmitted += static_cast<uint64_t>(sets - 1);
         return;
     }
     if (FPeakSecondPending) {

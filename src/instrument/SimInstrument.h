@@ -42,6 +42,13 @@ public:
         FAddBuf[FAddPutIndex++] = 0;
         FAddBuf[FAddPutIndex++] = 0x0B0B;
     }
+    // Room for n words at the end of the main queue, filled by the caller (n must fit).
+    uint16_t* ReserveMain(size_t n) {
+        uint16_t* at = FBuf.data() + FPutIndex;
+        FPutIndex += n;
+        return at;
+    }
+    size_t MainRoom() const { return FBuf.size() - FPutIndex; }
     size_t SegmentRoom() const { return FAddBuf.size() - FAddPutIndex; }
     bool BufNotEmpty() const {
         return FSegmentsReading ? FAddGetIndex < FAddPutIndex : FGetIndex < FPutIndex;
