@@ -11,6 +11,7 @@
 
 #include "instrument/AcquisitionState.h"
 #include "instrument/SimulatedInstrumentHooks.h"
+#include "instrument/SimulatorState.h"
 #include "instrument/CurrentInterface.h"
 #include "instrument/GetSingalBuffer.h"
 #include "instrument/InstrumentSelection.h"
@@ -110,6 +111,7 @@ struct TInstrumentState {
 
     // The simulated instrument of demo mode.
     TSimulatedInstrumentHooks Sim;
+    TSimulatorState Simulator;
 
     // The acquisition engine: decoder, input buffers, cycle and the acquisition settings' values.
     TAcquisitionState Acq;

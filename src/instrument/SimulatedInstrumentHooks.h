@@ -38,6 +38,9 @@ struct TSimulatedInstrumentHooks {
     std::function<void(int channel, double volts)> SetChannelOffset;
     std::function<void(int channel, bool inverted)> SetChannelInvert;
     std::function<void(int k)> SetRandKExpand;
+
+    // What the trigger frequency meter shows in demo mode.
+    std::function<double()> SimTriggerFreqMeterHz;
 };
 
 }  // namespace zs

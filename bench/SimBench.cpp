@@ -1,0 +1,76 @@
+// Demo mode's simulated instrument: the words of one real-time acquisition of four channels of 4000
+// points (the source with its default waveforms, noise and jitter), taken one at a time through the
+// instrument hooks as the stream decoder takes them, with a minimal walk over the escape codes. The
+// counter "acq/s" is the acquisitions per second on one core.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "core/ProgramState.h"
+#include "instrument/SimDemo.h"
+#include "instrument/SimGenerator.h"
+#include "instrument/SimInstrument.h"
+
+namespace {
+
+using namespace zs;
+
+void Configure(TProgramState& state, int mode, int points, double period, int k) {
+    TSimulatedInstrumentHooks& h = state.Instrument.Sim;
+    h.SetAcqChannelMask(0x0F);
+    h.SetTimeBaseMode(mode, false);
+    h.SetSamplePeriod(period);
+    h.SetRecordLength(points);
+    h.SetPretriggerPoints(points / 4);
+    h.SetRandKExpand(k);
+    h.SetTriggerFreeRun(true);
+    // Every word is due at once: the benchmark measures work, not the simulated pace.
+    state.Instrument.Simulator.Instrument->Now = [t = 0.0]() mutable { return t += 1e3; };
+}
+
+void RunAcquisitions(benchmark::State& st, TProgramState& state) {
+    TSimulatedInstrumentHooks& h = state.Instrument.Sim;
+    uint64_t words = 0;
+    for (auto _ : st) {
+        h.StartSimulatedAcquisition();
+        bool escape = false, end = false;
+        int extra = 0;
+        uint32_t sum = 0;
+        while (!end && h.SimWordsDue()) {
+            const uint16_t w = h.NextSimWord();
+            ++words;
+            if (extra > 0) {
+                --extra;
+            } else if (escape) {
+                escape = false;
+                end = w == 0x0B0B;
+                extra = w == 0x1D1D ? 3 : 0;
+            } else if (w == 0) {
+                escape = true;
+            } else {
+                sum += w;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    st.counters["acq/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+    st.counters["words/acq"] = static_cast<double>(words) / static_cast<double>(st.iterations());
+}
+
+void BM_SimRealTime4x4000(benchmark::State& st) {
+    TProgramState state;
+    InstallSimulatedInstrument(state);
+    Configure(state, 0, 4000, 2e-9, 1);
+    RunAcquisitions(st, state);
+}
+BENCHMARK(BM_SimRealTime4x4000)->Unit(benchmark::kMicrosecond);
+
+void BM_SimRandomEt4x4000(benchmark::State& st) {
+    TProgramState state;
+    InstallSimulatedInstrument(state);
+    Configure(state, 1, 4000, 20e-12, 100);
+    RunAcquisitions(st, state);
+}
+BENCHMARK(BM_SimRandomEt4x4000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

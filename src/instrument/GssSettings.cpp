@@ -1,0 +1,347 @@
+#include "instrument/GssSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/Assert.h"
+#include "core/ProgramState.h"
+#include "framework/HandlerKinds.h"
+#include "instrument/SimGenerator.h"
+#include "signal/AcqSettingsCommon.h"
+#include "signal/BitRateList.h"
+#include "signal/TriggerSettings.h"
+
+namespace zs {
+
+namespace {
+
+constexpr const char* kGenLetters[] = {"A", "B", "C", "D", "E"};
+
+TSimulatorState& Sim(TProgramState& s) { return s.Instrument.Simulator; }
+const TSimulatorState& Sim(const TProgramState& s) { return s.Instrument.Simulator; }
+
+void ChannelChanged(TProgramState& s, int ch) {
+    if (Sim(s).Gss) Sim(s).Gss->ChannelParameterChanged(ch);
+}
+void GeneratorChanged(TProgramState& s, int gen) {
+    if (Sim(s).Gss) Sim(s).Gss->GeneratorParameterChanged(gen);
+}
+
+int RadioValue(const TRadioSwApplHandler* h, int fallback = 0) { return h ? h->GetValueForProgram() : fallback; }
+double DoubleValue(const TDoubleEditApplHandler* h, double fallback = 0) { return h ? h->GetValueForProgram() : fallback; }
+
+void SetDouble(TDoubleEditApplHandler* h, double v) {
+    if (h) h->ChangeValueFromProgram(v);
+}
+
+// The generator that feeds the channel shown in the side menu, or -1.
+int ShownGenerator(const TProgramState& s, int& shownCh) {
+    shownCh = std::clamp(RadioValue(Sim(s).ShownChannel), 0, 3);
+    const int g = GetSimGeneratorOfChannel(s, shownCh);
+    return g < kGssGenerators ? g : -1;
+}
+
+void UpdatePam4Enabling(TProgramState& s) {
+    int ch = 0;
+    const int shown = ShownGenerator(s, ch);
+    for (int g = 0; g < kGssGenerators; ++g) {
+        TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(g)];
+        const bool on = g == shown && GetSimOutputKindOfChannel(s, ch) == goPrbs &&
+                        RadioValue(h.PrbsMode) == gpmPam4;
+        for (TAppleHandler* x : {static_cast<TAppleHandler*>(h.Pam4Level1), static_cast<TAppleHandler*>(h.Pam4Level2)})
+            if (x) x->SetDisabled(!on);
+    }
+}
+
+void UpdateDeltaPhaseEnabling(TProgramState& s) {
+    const int tc = s.Signal.Trigger.Source ? GetTriggerChannelOrNone(s) : kGssNoTriggerChannel;
+    const int tg = GetSimGeneratorOfChannel(s, tc);
+    for (int g = 0; g < kGssGenerators; ++g)
+        if (auto* h = Sim(s).Gen[static_cast<size_t>(g)].DeltaPhase) h->SetDisabled(g == tg);
+}
+
+// An edge or width time and its relative twin follow each other.
+void FollowTwin(TProgramState& s, int gen, TDoubleEditApplHandler* changed, TDoubleEditApplHandler* twin, bool toRelative) {
+    TSimulatorState& st = Sim(s);
+    if (st.FollowingTwin || !changed || !twin) return;
+    st.FollowingTwin = true;
+    struct TDone {
+        bool& f;
+        ~TDone() { f = false; }
+    } done{st.FollowingTwin};
+    const double period = DoubleValue(st.Gen[static_cast<size_t>(gen)].Period, 1);
+    const double v = changed->GetValueForProgram();
+    twin->ChangeValueFromProgram(toRelative ? v / period * 100 : v / 100 * period);
+}
+
+// After the period moved, the twins of the mode not in use follow the ones in use.
+void FollowTwinsOfPeriod(TProgramState& s, int gen) {
+    TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(gen)];
+    const bool relative = RadioValue(h.ParamMode) == 1;
+    FollowTwin(s, gen, relative ? h.RelPulseWidth : h.PulseWidth, relative ? h.PulseWidth : h.RelPulseWidth, !relative);
+    FollowTwin(s, gen, relative ? h.RelPulseRiseT : h.PulseRiseT, relative ? h.PulseRiseT : h.RelPulseRiseT, !relative);
+    FollowTwin(s, gen, relative ? h.RelPulseFallT : h.PulseFallT, relative ? h.PulseFallT : h.RelPulseFallT, !relative);
+}
+
+void OnFrequencyOrPeriod(TProgramState& s, int gen, TAppleHandler* changed, bool isFrequency) {
+    TSimulatorState& st = Sim(s);
+    TGssGeneratorHandlers& h = st.Gen[static_cast<size_t>(gen)];
+    // A user's change of either sets the other; a setup brings both.
+    if (FromUser(changed) && !st.FollowingTwin) {
+        st.FollowingTwin = true;
+        const double v = isFrequency ? DoubleValue(h.Frequency) : DoubleValue(h.Period);
+        if (v > 0) SetDouble(isFrequency ? h.Period : h.Frequency, 1 / v);
+        st.FollowingTwin = false;
+    }
+    if (OriginOf(changed) != wcvFromProgramA && h.StdFreq && h.StdFreq->GetValueForProgram() != 0)
+        h.StdFreq->ChangeValueFromProgram(0);
+    FollowTwinsOfPeriod(s, gen);
+    GeneratorChanged(s, gen);
+}
+
+void OnStdFreq(TProgramState& s, int gen) {
+    TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(gen)];
+    const int i = RadioValue(h.StdFreq);
+    if (i > 0 && i - 1 < s.Signal.BitRates.Count()) {
+        const double f = static_cast<double>(s.Signal.BitRates.GetValue(i - 1));
+        SetDouble(h.Frequency, f);
+        SetDouble(h.Period, 1 / f);
+        FollowTwinsOfPeriod(s, gen);
+    }
+    GeneratorChanged(s, gen);
+}
+
+TDoubleEditApplHandler* AddReal(TRootTreeSpider& root, const std::string& path, TApplChangeProc after, double atom,
+                                double fine, TAStepMode fineMode, double coarse, TAStepMode coarseMode, double max,
+                                double mid, double min, const char* unit, TIncrementType inc, double init) {
+    return root.AddDoubleNewEditSwCommand(path, nullptr, nullptr, nullptr, std::move(after), 0, atom, fine, fineMode,
+                                          coarse, coarseMode, max, mid, min, 6, ammBoth, unit, 0, inc, init);
+}
+
+TIntEditApplHandler* AddInt(TRootTreeSpider& root, const std::string& path, int init, TApplChangeProc after, int max,
+                            int min, const char* unit) {
+    return root.AddIntNewEditSwCommand(path, init, nullptr, nullptr, nullptr, std::move(after), 0, 1, tasmValueAbs, 5,
+                                       tasmValueAbs, max, (max + min) / 2.0, min, 3, ammNone, unit, 0);
+}
+
+void RegisterChannels(TProgramState& state) {
+    TRootTreeSpider& root = state.Root();
+    TProgramState* s = &state;
+    static const int outputs[] = {goSinewave, goPulse, goPrbs, goClock};
+    for (int ch = 0; ch < kGssChannels; ++ch) {
+        TGssChannelHandlers& h = Sim(state).Ch[static_cast<size_t>(ch)];
+        const std::string p = "GSS:Ch" + std::to_string(ch + 1) + ":";
+        auto changed = [s, ch](TAppleHandler*) { ChannelChanged(*s, ch); };
+        h.Generator = root.AddRadioSwCommand(p + "Generator", ch, 0, false, nullptr,
+                                             [s, ch](TAppleHandler*) {
+                                                 ChannelChanged(*s, ch);
+                                                 UpdatePam4Enabling(*s);
+                                                 if (StartupFinished(*s)) UpdateDeltaPhaseEnabling(*s);
+                                             },
+                                             "A,B,C,D,E,Off");
+        h.Output = root.AddRadioSwCommand(p + "Output", outputs[ch], 0, false, nullptr,
+                                          [s, ch](TAppleHandler*) {
+                                              ChannelChanged(*s, ch);
+                                              UpdatePam4Enabling(*s);
+                                          },
+                                          "Sinewave,Pulse,PRBS,Clock,Clk16,Pattern,TDR,TDT,Pusto");
+        h.Polarity = root.AddRadioSwCommand(p + "Polarity", 0, 0, false, nullptr, changed, "Positiv,Negativ");
+        h.CableMode = root.AddRadioSwCommand(p + "CableMode", 0, 0, false, nullptr, changed, "Delay,Phase");
+        h.CablePhase = AddReal(root, p + "CablePhase", changed, 0.01, 0.5, tasmValueAbs, 15, tasmValueAbs, 180, 0, -180,
+                               "°", itHorizontal, 0);
+        h.CableLength = AddReal(root, p + "CableLength", changed, 1e-13, 5e-11, tasmValueAbs, 1e-9, tasmValueAbs, 5e-7,
+                                0, 0, "s", itHorizontal, 0);
+    }
+}
+
+void RegisterGenerators(TProgramState& state) {
+    TRootTreeSpider& root = state.Root();
+    TProgramState* s = &state;
+    static const double freq[] = {33.333e6, 20e6, 25e6, 30e6, 1e9};
+    static const double width[] = {20e-9, 20e-9, 20e-9, 8e-9, 20e-9};
+    static const double edge[] = {2e-9, 8e-9, 8e-9, 3e-9, 8e-9};
+    static const double jitter[] = {5e-12, 12e-12, 1e-9, 0.5e-9, 8e-12};
+    static const double noise[] = {0.002, 0.002, 0.015, 0.01, 0.003};
+    static const double posOv[] = {0, 0, 10, 30, 0}, negOv[] = {0, 0, 10, -10, 0}, droop[] = {0, 0, 0, 8, 0};
+    const std::string stdItems = "Custom," + state.Signal.BitRates.GetCommaMnems();
+    for (int g = 0; g < kGssGenerators; ++g) {
+        TGssGeneratorHandlers& h = Sim(state).Gen[static_cast<size_t>(g)];
+        const std::string p = std::string("GSS:") + kGenLetters[g] + ":";
+        const std::string hp = p + "Horiz:", vp = p + "Vert:";
+        const double period = 1 / freq[g];
+        auto changed = [s, g](TAppleHandler*) { GeneratorChanged(*s, g); };
+
+        h.Frequency = AddReal(root, hp + "Frequency",
+                              [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, true); }, 1e-3, 0.001,
+                              tasmAccurasy, 0, tasm12510, 5e10, 1e8, 0.01, "Hz", itHorizontal, freq[g]);
+        h.Period = AddReal(root, hp + "Period", [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, false); },
+                           1e-15, 0.001, tasmAccurasy, 0, tasm12510, 100, 1e-8, 2e-11, "s", itHorizontal, period);
+        h.ParamMode = root.AddRadioSwHandler(hp + "ParamMode", "Param. Mode", 0, 0, false, nullptr,
+                                             [s, g](TAppleHandler*) {
+                                                 FollowTwinsOfPeriod(*s, g);
+                                                 GeneratorChanged(*s, g);
+                                             },
+                                             "Absolute,Relative");
+        auto absolute = [&](const char* name, double init, TDoubleEditApplHandler* TGssGeneratorHandlers::*self,
+                            TDoubleEditApplHandler* TGssGeneratorHandlers::*twin) {
+            h.*self = AddReal(root, hp + name,
+                              [s, g, self, twin](TAppleHandler*) {
+                                  TGssGeneratorHandlers& x = Sim(*s).Gen[static_cast<size_t>(g)];
+                                  FollowTwin(*s, g, x.*self, x.*twin, true);
+                                  GeneratorChanged(*s, g);
+                              },
+                              1e-13, 1e-11, tasmValueAbs, 0, tasm12510, 100, 1e-8, 0, "s", itHorizontal, init);
+        };
+        auto relative = [&](const char* name, double init, TDoubleEditApplHandler* TGssGeneratorHandlers::*self,
+                            TDoubleEditApplHandler* TGssGeneratorHandlers::*twin) {
+            h.*self = AddReal(root, hp + name,
+                              [s, g, self, twin](TAppleHandler*) {
+                                  TGssGeneratorHandlers& x = Sim(*s).Gen[static_cast<size_t>(g)];
+                                  FollowTwin(*s, g, x.*self, x.*twin, false);
+                                  GeneratorChanged(*s, g);
+                              },
+                              0.001, 0.1, tasmValueAbs, 5, tasmValueAbs, 100, 50, 0, "%", itHorizontal, init);
+        };
+        using H = TGssGeneratorHandlers;
+        absolute("PulseWidth", width[g], &H::PulseWidth, &H::RelPulseWidth);
+        absolute("PulseRiseT", edge[g], &H::PulseRiseT, &H::RelPulseRiseT);
+        absolute("PulseFallT", edge[g], &H::PulseFallT, &H::RelPulseFallT);
+        relative("RelPulseWidth", std::min(100.0, width[g] / period * 100), &H::RelPulseWidth, &H::PulseWidth);
+        relative("RelPulseRiseT", std::min(100.0, edge[g] / period * 100), &H::RelPulseRiseT, &H::PulseRiseT);
+        relative("RelPulseFallT", std::min(100.0, edge[g] / period * 100), &H::RelPulseFallT, &H::PulseFallT);
+        h.Jitter = AddReal(root, hp + "Jitter", changed, 1e-15, 1e-13, tasmValueAbs, 0, tasm12510, 1e-6, 1e-10, 0, "s",
+                           itHorizontal, jitter[g]);
+        h.Distorsion = AddReal(root, hp + "Distorsion", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 100, 50, 0,
+                               "%", itHorizontal, 0);
+        h.DeltaPhase = AddReal(root, hp + "DeltaPhase", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 45, 0, -45,
+                               "°", itHorizontal, 0);
+        h.StdFreq = root.AddRadioSwCommand(hp + "StdFreq", 0, 0, false, nullptr,
+                                           [s, g](TAppleHandler*) { OnStdFreq(*s, g); }, stdItems);
+        if (g < 2) h.StdFreq->SetDisabled(true);
+        h.LJPhase = AddReal(root, hp + "LJ_Phase", changed, 0.01, 1, tasmValueAbs, 15, tasmValueAbs, 180, 0, -180,
+                            "°", itHorizontal, 30);
+        h.LJdPhase = AddReal(root, hp + "LJ_dPhase", changed, 0.01, 1, tasmValueAbs, 15, tasmValueAbs, 180, 0, -180,
+                             "°", itHorizontal, -90);
+        h.PrbsMode = root.AddRadioSwCommand(hp + "PrbsMode", gpmNrz, 0, false, nullptr,
+                                            [s, g](TAppleHandler*) {
+                                                GeneratorChanged(*s, g);
+                                                UpdatePam4Enabling(*s);
+                                            },
+                                            "NRZ,RZ,PAM4");
+        h.PrbsLength = root.AddRadioSwCommand(hp + "PrbsLength", 1, 0, false, nullptr, changed, "5,7,11,15");
+        h.PrbsLenMode = root.AddRadioSwCommand(hp + "PrbsLenMode", 0, 0, false, nullptr, changed, "2NMinus1,2PowerN");
+        h.PeriodJitter = AddReal(root, p + "PeriodJitter", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 50, 0, 0,
+                                 "%", itHorizontal, 0);
+        h.InterSymbIJ = AddReal(root, p + "InterSymbIJ", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 25, 0, -25,
+                                "%", itHorizontal, 0);
+        h.DutyCycleDist = AddReal(root, p + "DutyCycleDist", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 20, 0,
+                                  -20, "%", itHorizontal, 0);
+        h.SubRateJit = AddReal(root, p + "SubRateJit", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 25, 0, 0, "%",
+                               itHorizontal, 0);
+        h.SubRateDiv = AddInt(root, p + "SubRateDiv", 2, changed, 32, 2, "");
+
+        for (int ch = 0; ch < kGssChannels; ++ch) {
+            const std::string cp = vp + "Ch" + std::to_string(ch + 1) + ":";
+            h.Amplitude[static_cast<size_t>(ch)] = AddReal(root, cp + "Amplitude", changed, 1e-4, 0.001, tasmValueAbs,
+                                                           0.05, tasmValueAbs, 2, 0.6, 0.001, "V", itVertical, 0.6);
+            h.Offset[static_cast<size_t>(ch)] = AddReal(root, cp + "Offset", changed, 1e-4, 0.001, tasmValueAbs, 0.05,
+                                                        tasmValueAbs, 1, 0, -1, "V", itVertical, 0);
+            h.Noise[static_cast<size_t>(ch)] = AddReal(root, cp + "Noise", changed, 1e-5, 0.0005, tasmValueAbs, 0.005,
+                                                       tasmValueAbs, 0.5, 0.01, 0, "V", itVertical, noise[g]);
+        }
+        h.TdrOvershot = AddInt(root, vp + "TDROvershot", 10, changed, 50, 0, "%");
+        h.TdrSkol = AddInt(root, vp + "TDRSkol", 5, changed, 20, -20, "%");
+        h.PosOvershot = AddReal(root, vp + "PosOvershot", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 300, 0, -70,
+                                "%", itVertical, posOv[g]);
+        h.NegOvershot = AddReal(root, vp + "NegOvershot", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 300, 0, -29,
+                                "%", itVertical, negOv[g]);
+        h.Droop = AddReal(root, vp + "Droop", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 70, 0, -10, "%",
+                          itVertical, droop[g]);
+        h.Pam4Level1 = AddReal(root, vp + "Pam4Level1", changed, 0.01, 0.1, tasmValueAbs, 1, tasmValueAbs, 45, 33.33, 10,
+                               "%", itVertical, 33.33);
+        h.Pam4Level2 = AddReal(root, vp + "Pam4Level2", changed, 0.01, 0.1, tasmValueAbs, 1, tasmValueAbs, 90, 66.67, 55,
+                               "%", itVertical, 66.67);
+        h.TdrCircuit = root.AddRadioSwCommand(p + "TDRCircuit", gtrOpen, 0, false, nullptr, changed,
+                                              "Off,Open,Short,R50,Rx,RR5015050,Lx,Cx");
+        h.TdtCircuit = root.AddRadioSwCommand(p + "TDTCircuit", gttStimul, 0, false, nullptr, changed,
+                                              "Off,Stimul,DB6NS3,RR5015050,Lx,Cx");
+    }
+}
+
+void RegisterService(TProgramState& state) {
+    TRootTreeSpider& root = state.Root();
+    TProgramState* s = &state;
+    TSimulatorState& st = Sim(state);
+    st.ShownChannel = root.AddRadioSwCommand("Shadow:GSS:Channel", 0, 0, false, nullptr,
+                                             [s](TAppleHandler*) { UpdatePam4Enabling(*s); }, "Ch1,Ch2,Ch3,Ch4");
+    st.ModInterpol = root.AddRadioSwCommand("Shadow:GSS:ModInterpol", 0, 0, false, nullptr, nullptr, "None,Slow,Medium,Fast");
+    st.FineInterp = root.AddRadioSwCommand("Shadow:GSS:FineInterp", 0, 0, false, nullptr, nullptr,
+                                           "Off,ps500,ps200,ps100,ps50,ps20,ps10,ps5,ps2,Equal");
+    st.FineIntRound1ps = root.AddOnOffCommand("Shadow:GSS:FineIntRound1ps", false, nullptr, nullptr);
+    st.SegmInterval = AddReal(root, "Shadow:GSS:SegmInterval", nullptr, 1e-9, 0.001, tasmAccurasy, 0, tasm12510, 10,
+                              1e-3, 1e-6, "s", itHorizontal, 1e-3);
+}
+
+}  // namespace
+
+void RegisterGssCommands(TProgramState& state) {
+    RegisterChannels(state);
+    RegisterGenerators(state);
+    RegisterService(state);
+    UpdatePam4Enabling(state);
+}
+
+void RefreshGssHandlers(TProgramState& state) {
+    TSimulatorState& st = Sim(state);
+    for (int g = 0; g < kGssGenerators; ++g) RerunChange(st.Gen[static_cast<size_t>(g)].StdFreq);
+    for (TGssChannelHandlers& h : st.Ch)
+        if (h.Output) h.Output->UpdateAllSwitchers();
+    UpdatePam4Enabling(state);
+    UpdateDeltaPhaseEnabling(state);
+}
+
+int GetSimGeneratorOfChannel(const TProgramState& state, int ch) {
+    if (ch < 0 || ch >= kGssChannels) return kGssGeneratorOff;
+    return RadioValue(Sim(state).Ch[static_cast<size_t>(ch)].Generator, kGssGeneratorOff);
+}
+
+int GetSimOutputKindOfChannel(const TProgramState& state, int ch) {
+    if (ch < 0 || ch >= kGssChannels) return goSinewave;
+    return RadioValue(Sim(state).Ch[static_cast<size_t>(ch)].Output);
+}
+
+bool IsSimCablePhaseMode(const TProgramState& state, int ch) {
+    if (ch < 0 || ch >= kGssChannels) return false;
+    return RadioValue(Sim(state).Ch[static_cast<size_t>(ch)].CableMode) == 1;
+}
+
+int GetSimParamModeOfGenerator(const TProgramState& state, int gen) {
+    if (gen < 0 || gen >= kGssGenerators) gen = 0;
+    return RadioValue(Sim(state).Gen[static_cast<size_t>(gen)].ParamMode);
+}
+
+int GetSimPrbsModeOfGenerator(const TProgramState& state, int gen) {
+    if (gen < 0 || gen >= kGssGenerators) return gpmNrz;
+    return RadioValue(Sim(state).Gen[static_cast<size_t>(gen)].PrbsMode);
+}
+
+double CableDelayOf(const TProgramState& state, int ch, double period) {
+    if (ch < 0 || ch >= kGssChannels) return 0;
+    const TGssChannelHandlers& h = Sim(state).Ch[static_cast<size_t>(ch)];
+    return IsSimCablePhaseMode(state, ch) ? DoubleValue(h.CablePhase) / 360 * period : DoubleValue(h.CableLength);
+}
+
+void SetSimTdrCircuitOfChannel(TProgramState& state, int ch, int circuit) {
+    const int g = GetSimGeneratorOfChannel(state, ch);
+    if (g >= kGssGenerators) return;
+    if (auto* h = Sim(state).Gen[static_cast<size_t>(g)].TdrCircuit) h->ChangeValueFromProgram(circuit);
+}
+
+void SetSimTdtCircuitOfChannel(TProgramState& state, int ch, int circuit) {
+    const int g = GetSimGeneratorOfChannel(state, ch);
+    if (g >= kGssGenerators) return;
+    if (auto* h = Sim(state).Gen[static_cast<size_t>(g)].TdtCircuit) h->ChangeValueFromProgram(circuit);
+}
+
+}  // namespace zs

@@ -1,0 +1,152 @@
+#include "instrument/SimDemo.h"
+
+#include <memory>
+
+#include "core/ProgramState.h"
+#include "framework/HandlerKinds.h"
+#include "instrument/SimGenerator.h"
+#include "instrument/SimInstrument.h"
+#include "signal/SignalSettingsAccess.h"
+#include "signal/TriggerSettings.h"
+
+namespace zs {
+
+namespace {
+
+template <class T, class V>
+void Take(const T* h, V& out) {
+    if (h) out = static_cast<V>(h->GetValueForProgram());
+}
+
+void ReadGeneratorSettings(const TSimulatorState& st, int g, TGssGeneratorParams& p) {
+    const TGssGeneratorHandlers& h = st.Gen[static_cast<size_t>(g)];
+    Take(h.Frequency, p.Frequency);
+    int mode = p.Relative ? 1 : 0;
+    Take(h.ParamMode, mode);
+    p.Relative = mode == 1;
+    Take(h.PulseWidth, p.PulseWidth);
+    Take(h.PulseRiseT, p.RiseTime);
+    Take(h.PulseFallT, p.FallTime);
+    Take(h.RelPulseWidth, p.RelPulseWidth);
+    Take(h.RelPulseRiseT, p.RelRiseTime);
+    Take(h.RelPulseFallT, p.RelFallTime);
+    Take(h.Jitter, p.Jitter);
+    Take(h.Distorsion, p.Distorsion);
+    Take(h.DeltaPhase, p.DeltaPhase);
+    for (size_t ch = 0; ch < 4; ++ch) {
+        Take(h.Amplitude[ch], p.Amplitude[ch]);
+        Take(h.Offset[ch], p.Offset[ch]);
+        Take(h.Noise[ch], p.Noise[ch]);
+    }
+    Take(h.LJPhase, p.LJPhase);
+    Take(h.LJdPhase, p.LJdPhase);
+    Take(h.TdrOvershot, p.TdrOvershot);
+    Take(h.TdrSkol, p.TdrSkol);
+    Take(h.TdrCircuit, p.TdrCircuit);
+    Take(h.TdtCircuit, p.TdtCircuit);
+    Take(h.PosOvershot, p.PosOvershot);
+    Take(h.NegOvershot, p.NegOvershot);
+    Take(h.Droop, p.Droop);
+    Take(h.PrbsMode, p.PrbsMode);
+    if (h.PrbsLength) {
+        static const int lengths[] = {5, 7, 11, 15};
+        p.PrbsLength = lengths[std::clamp(h.PrbsLength->GetValueForProgram(), 0, 3)];
+    }
+    if (h.PrbsLenMode) p.PrbsPowerOfTwo = h.PrbsLenMode->GetValueForProgram() == 1;
+    Take(h.Pam4Level1, p.Pam4Level1);
+    Take(h.Pam4Level2, p.Pam4Level2);
+    Take(h.PeriodJitter, p.PeriodJitter);
+    Take(h.InterSymbIJ, p.InterSymbIJ);
+    Take(h.DutyCycleDist, p.DutyCycleDist);
+    Take(h.SubRateJit, p.SubRateJit);
+    Take(h.SubRateDiv, p.SubRateDiv);
+}
+
+void ReadChannelSettings(const TSimulatorState& st, int ch, TGssChannelParams& p) {
+    const TGssChannelHandlers& h = st.Ch[static_cast<size_t>(ch)];
+    Take(h.Generator, p.Generator);
+    Take(h.Output, p.Output);
+    if (h.Polarity) p.Negative = h.Polarity->GetValueForProgram() == 1;
+    if (h.CableMode) p.CablePhaseMode = h.CableMode->GetValueForProgram() == 1;
+    Take(h.CablePhase, p.CablePhase);
+    Take(h.CableLength, p.CableLength);
+}
+
+void ReadTriggerSettings(const TProgramState& s, TGssTriggerParams& t) {
+    const TTriggerUnit& u = s.Signal.Trigger;
+    if (!u.Source || !u.Style || !u.Ch[0].Level) return;
+    t.Channel = GetTriggerChannelOrNone(s);
+    const int ch = t.Channel < 4 ? t.Channel : 0;
+    t.Level = GetTriggerLevelRaw(s, ch);
+    t.Slope = GetTriggerSlope(s, ch);
+    t.Prescaler = GetTriggerPrescaler(s);
+}
+
+void ReadServiceSettings(const TProgramState& s, TSimServiceSettings& v) {
+    const TSimulatorState& st = s.Instrument.Simulator;
+    Take(st.ModInterpol, v.ModInterpol);
+    Take(st.FineInterp, v.FineInterp);
+    Take(st.FineIntRound1ps, v.FineRound1ps);
+    Take(st.SegmInterval, v.SegmInterval);
+    // The interpolator's calibration lives with the calibration settings, when they are filed.
+    const TSettingsEnv* env = &const_cast<TProgramState&>(s).Env();
+    double x = 0;
+    if (SettingNumber(env, "Flash:TB:Interp:LowLvl", x)) v.InterpLowLvl = x;
+    if (SettingNumber(env, "Flash:TB:Interp:HighLvl", x)) v.InterpHighLvl = x;
+    if (SettingNumber(env, "Flash:TB:Interp:Inversion", x)) v.InterpInversion = x != 0;
+}
+
+}  // namespace
+
+void InstallSimulatedInstrument(TProgramState& state) {
+    TSimulatorState& st = state.Instrument.Simulator;
+    st.Gss = std::make_shared<TGSS>();
+    st.Instrument = std::make_shared<TSimInstrument>(*st.Gss);
+    TGSS* gss = st.Gss.get();
+    TSimInstrument* sim = st.Instrument.get();
+    TProgramState* s = &state;
+
+    gss->ReadGenerator = [s](int g, TGssGeneratorParams& p) { ReadGeneratorSettings(s->Instrument.Simulator, g, p); };
+    gss->ReadChannel = [s](int ch, TGssChannelParams& p) { ReadChannelSettings(s->Instrument.Simulator, ch, p); };
+    gss->ReadTrigger = [s](TGssTriggerParams& t) { ReadTriggerSettings(*s, t); };
+    sim->ReadSettings = [s](TSimServiceSettings& v) { ReadServiceSettings(*s, v); };
+
+    TSimulatedInstrumentHooks& h = state.Instrument.Sim;
+    // Only channel queries reach the instrument; any other query is simply not answered.
+    h.AnswerSimulatedQuery = [sim](const std::string& q, std::string& a) {
+        const bool channelQuery = q.size() > 13 && (q[0] == 'C' || q[0] == 'c') && (q[1] == 'H' || q[1] == 'h') &&
+                                  q[2] >= '0' && q[2] <= '9' && q[3] == ':';
+        return channelQuery && sim->AnswerSimulatedQuery(q, a);
+    };
+    h.StartSimulatedAcquisition = [sim] { sim->StartSimulatedAcquisition(); };
+    h.SimWordsDue = [sim] { return sim->SimWordsDue(); };
+    h.SimSegmentWordsDue = [sim] { return sim->SimSegmentWordsDue(); };
+    h.NextSimWord = [sim] { return sim->NextSimWord(); };
+    h.SetAcqChannelMask = [sim](uint8_t m) { sim->SetAcqChannelMask(m); };
+    h.SetSegmentCount = [sim](int n) { sim->SetSegmentCount(n); };
+    h.RequestFinishSegments = [sim] { sim->RequestFinishSegments(); };
+    h.SetPeakDetectRatio = [sim](int r) { sim->SetPeakDetectRatio(r); };
+    h.SetRecordLength = [sim](int n) { sim->SetRecordLength(n); };
+    h.SetSamplePeriod = [sim](double p) { sim->SetSamplePeriod(p); };
+    h.SetPretriggerPoints = [sim](int n) { sim->SetPretriggerPoints(n); };
+    h.SetTimeBaseMode = [sim](int mode, bool segmented) { sim->SetTimeBaseMode(mode, segmented); };
+    h.SetHoldoffTime = [sim](double t) { sim->SetHoldoffTime(t); };
+    h.SetTriggerFreeRun = [sim](bool f) { sim->SetTriggerFreeRun(f); };
+    h.SetTriggerInternalClockPeriod = [sim](double p) { sim->SetTriggerInternalClockPeriod(p); };
+    h.SetTriggerHfMode = [sim](int m) { sim->SetTriggerHfMode(m); };
+    h.TriggerLevelChanged = [sim] { sim->TriggerLevelChanged(); };
+    h.SetHoldoffPatternLength = [sim](int r) { sim->SetHoldoffPatternLength(r); };
+    h.SetChannelOffset = [sim](int ch, double v) { sim->SetChannelOffset(ch, v); };
+    h.SetChannelInvert = [sim](int ch, bool inv) { sim->SetChannelInvert(ch, inv); };
+    h.SetRandKExpand = [sim](int k) { sim->SetRandKExpand(k); };
+    // As of the last simulated trigger event: a look at the meter must not disturb the part in progress.
+    h.SimTriggerFreqMeterHz = [gss] { return gss->GetTriggerFreqMeterHz(); };
+
+    TAcqSettingsHooks& a = state.Signal.AcqHooks;
+    a.SimSetPatternLength = [sim](int length) { sim->SetPatternLength(length); };
+    a.SimSetPatternBit = [sim](int bit) { sim->SetPatternBit(bit); };
+    a.SimHoldoffModeChanged = [sim](bool events) { sim->SetHoldoffEventsMode(events); };
+    a.SimPatternOn = [sim] { sim->SetPatternTriggerOn(); };
+}
+
+}  // namespace zs

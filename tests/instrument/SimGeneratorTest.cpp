@@ -1,0 +1,416 @@
+// The simulated source: pattern tables, waveform shapes against their settings, levels, noise,
+// trigger point and trigger wait, TDR reflections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "SimFixture.h"
+#include "common/Assert.h"
+
+namespace zs::test {
+namespace {
+
+// All n-bit windows of a maximal-length sequence of degree n are the 2^n - 1 non-zero words.
+TEST(SimPrbs, EveryOfferedLengthIsMaximal) {
+    for (int n : {5, 7, 11, 15}) {
+        const std::vector<uint8_t> bits = MakePrbsBits(n, false);
+        const size_t length = (size_t{1} << n) - 1;
+        ASSERT_EQ(bits.size(), length) << n;
+        std::set<uint32_t> windows;
+        for (size_t i = 0; i < length; ++i) {
+            uint32_t w = 0;
+            for (int j = 0; j < n; ++j) w = (w << 1) | bits[(i + static_cast<size_t>(j)) % length];
+            windows.insert(w);
+        }
+        EXPECT_EQ(windows.size(), length) << "PRBS" << n << " repeats early";
+        EXPECT_EQ(windows.count(0), 0u) << n;
+        size_t ones = 0;
+        for (uint8_t b : bits) ones += b;
+        EXPECT_EQ(ones, size_t{1} << (n - 1)) << n;
+    }
+}
+
+TEST(SimPrbs, PowerOfTwoLengthAddsOneBit) {
+    EXPECT_EQ(MakePrbsBits(7, false).size(), 127u);
+    const std::vector<uint8_t> b = MakePrbsBits(7, true);
+    ASSERT_EQ(b.size(), 128u);
+    EXPECT_EQ(b[127], b[0]);  // the register's first bit comes round again
+    EXPECT_THROW(MakePrbsBits(9, false), EAssertionFailed);
+}
+
+class SimGeneratorTest : public SimFixture {
+protected:
+    // Times where the plain waveform of a channel crosses a level (linear interpolation).
+    std::vector<double> Crossings(int c, double level, bool rising, double from, double to, double step) {
+        std::vector<double> out;
+        double a = gss.GetChannelValue(c, false, from);
+        for (double t = from + step; t <= to; t += step) {
+            const double v = gss.GetChannelValue(c, false, t);
+            if (rising ? (a < level && v >= level) : (a > level && v <= level))
+                out.push_back(t - step + (level - a) / (v - a) * step);
+            a = v;
+        }
+        return out;
+    }
+};
+
+TEST_F(SimGeneratorTest, SineHasItsFrequencyAmplitudeAndOffset) {
+    gen[0].Frequency = 50e6;
+    gen[0].Amplitude[0] = 0.8;
+    gen[0].Offset[0] = 0.1;
+    Update();
+    double mx = -10, mn = 10;
+    for (double t = 0; t < 40e-9; t += 0.01e-9) {
+        const double v = gss.GetChannelValue(0, false, t);
+        mx = std::max(mx, v);
+        mn = std::min(mn, v);
+    }
+    EXPECT_NEAR(mx, 0.5, 1e-4);
+    EXPECT_NEAR(mn, -0.3, 1e-4);
+    const auto up = Crossings(0, 0.1, true, -1e-9, 100e-9, 0.01e-9);
+    ASSERT_GE(up.size(), 4u);
+    for (size_t i = 1; i < up.size(); ++i) EXPECT_NEAR(up[i] - up[i - 1], 20e-9, 1e-12);
+}
+
+TEST_F(SimGeneratorTest, PulseEdgesAndWidthFollowTheSettings) {
+    gen[1].Frequency = 20e6;
+    gen[1].PulseWidth = 20e-9;
+    gen[1].RiseTime = 4e-9;
+    gen[1].FallTime = 6e-9;
+    gen[1].Amplitude[1] = 1;
+    Update();
+    // The pulse swings from -0.5 to +0.5 V; the 50 % points are the edges.
+    const auto up = Crossings(1, 0, true, -1e-9, 120e-9, 0.005e-9);
+    const auto down = Crossings(1, 0, false, -1e-9, 120e-9, 0.005e-9);
+    ASSERT_GE(up.size(), 2u);
+    ASSERT_GE(down.size(), 2u);
+    EXPECT_NEAR(up[0], 2e-9, 1e-11);  // half the rise time after the period starts
+    EXPECT_NEAR(up[1] - up[0], 50e-9, 1e-11);
+    EXPECT_NEAR(down[0] - up[0], 20e-9, 1e-11);
+    // 10 % to 90 % of a raised-cosine edge is 0.59 of its length.
+    const auto r10 = Crossings(1, -0.4, true, -1e-9, 10e-9, 0.001e-9);
+    const auto r90 = Crossings(1, 0.4, true, -1e-9, 10e-9, 0.001e-9);
+    ASSERT_FALSE(r10.empty());
+    ASSERT_FALSE(r90.empty());
+    EXPECT_NEAR(r90[0] - r10[0], 4e-9 * (std::acos(-0.8) - std::acos(0.8)) / 3.14159265358979, 1e-11);
+    // Negative polarity mirrors the pulse about its middle.
+    ch[1].Negative = true;
+    Update();
+    EXPECT_NEAR(gss.GetChannelValue(1, false, 10e-9), -0.5, 1e-9);
+    EXPECT_NEAR(gss.GetChannelValue(1, false, 40e-9), 0.5, 1e-9);
+}
+
+TEST_F(SimGeneratorTest, ClockKindsRepeatAtTheirPeriods) {
+    struct TCase {
+        int Output;
+        int PatternLength;
+        double RepeatPeriods;
+        double HighPeriods;
+    };
+    const TCase cases[] = {{goClock, 977, 1, 0.5}, {goClk16, 977, 16, 0.5}, {goPattern, 8, 8, 0.5}, {goPattern, 60, 60, 1}};
+    for (const TCase& k : cases) {
+        ch[3].Output = k.Output;
+        gen[3].Frequency = 100e6;
+        gen[3].Amplitude[3] = 0.6;
+        gss.SetPatternLength(k.PatternLength);
+        Update();
+        const double p = 10e-9;
+        // Levels: -amplitude/3 low, 2/3 amplitude high, whatever the offset.
+        EXPECT_NEAR(gss.GetChannelValue(3, false, 0.25 * p), 0.4, 1e-9) << k.Output;
+        EXPECT_NEAR(gss.GetChannelValue(3, false, (k.HighPeriods + 0.2) * p), -0.2, 1e-9) << k.Output;
+        const double mid = 0.1;
+        const auto up = Crossings(3, mid, true, -0.5e-9, 2.1 * k.RepeatPeriods * p, 0.01e-9);
+        const auto down = Crossings(3, mid, false, -0.5e-9, 2.1 * k.RepeatPeriods * p, 0.01e-9);
+        ASSERT_GE(up.size(), 2u) << k.Output;
+        ASSERT_GE(down.size(), 1u) << k.Output;
+        EXPECT_NEAR(up[0], 0.025 * p, 1e-11) << k.Output;  // the edge lasts 5 % of the period
+        EXPECT_NEAR(up[1] - up[0], k.RepeatPeriods * p, 1e-11) << k.Output;
+        EXPECT_NEAR(down[0] - up[0], k.HighPeriods * p, 1e-11) << k.Output;
+    }
+}
+
+TEST_F(SimGeneratorTest, PrbsBitsAppearAtTheBitRate) {
+    gen[2].Frequency = 100e6;  // 10 ns bits
+    gen[2].RiseTime = gen[2].FallTime = 2e-9;
+    gen[2].Amplitude[2] = 1;
+    gen[2].PrbsLength = 7;
+    gen[2].PosOvershot = gen[2].NegOvershot = 0;
+    Update();
+    gss.SetPatternStart(2, 0);
+    const std::vector<uint8_t>& bits = gss.PatternBits(2);
+    ASSERT_EQ(bits.size(), 127u);
+    for (size_t i = 0; i < 127; ++i)
+        EXPECT_NEAR(gss.GetChannelValue(2, false, (static_cast<double>(i) + 0.6) * 10e-9), bits[i] - 0.5, 1e-9) << i;
+    // Each change of bit is an edge centred one half edge time after the bit starts.
+    for (size_t i = 1; i < 40; ++i) {
+        if (bits[i] == bits[i - 1]) continue;
+        const double t0 = static_cast<double>(i) * 10e-9;
+        const double at = gss.GetChannelValue(2, false, t0 + 1e-9);
+        EXPECT_NEAR(at, 0, 1e-9) << i;
+    }
+    // Overshoot after a rising transition, undershoot after a falling one, peaking one edge later.
+    gen[2].PosOvershot = 20;
+    gen[2].NegOvershot = 10;
+    Update();
+    gss.SetPatternStart(2, 0);
+    for (size_t i = 1; i < 40; ++i) {
+        if (bits[i] == bits[i - 1]) continue;
+        const double peak = gss.GetChannelValue(2, false, static_cast<double>(i) * 10e-9 + 4e-9);
+        EXPECT_NEAR(peak, bits[i] ? 0.7 : -0.6, 1e-9) << i;
+    }
+}
+
+TEST_F(SimGeneratorTest, DutyCycleDistortionAndInterSymbolInterferenceMoveTransitions) {
+    // A clock's high time grows by the distortion.
+    ch[3].Output = goClock;
+    gen[3].Frequency = 100e6;
+    gen[3].DutyCycleDist = 20;
+    Update();
+    const auto up = Crossings(3, 0.1, true, -0.5e-9, 12e-9, 0.001e-9);
+    const auto down = Crossings(3, 0.1, false, -0.5e-9, 12e-9, 0.001e-9);
+    ASSERT_FALSE(up.empty());
+    ASSERT_FALSE(down.empty());
+    EXPECT_NEAR(down[0] - up[0], 6e-9, 1e-11);
+    // Pattern transitions: 50 % points one half edge after the bit starts, later where distorted.
+    gen[2].Frequency = 100e6;
+    gen[2].RiseTime = gen[2].FallTime = 2e-9;
+    gen[2].Amplitude[2] = 1;
+    gen[2].PosOvershot = gen[2].NegOvershot = 0;
+    struct TCase {
+        double Dcd, Isi;
+    };
+    for (const TCase& k : {TCase{0, 0}, TCase{10, 0}, TCase{0, 10}, TCase{0, -10}}) {
+        gen[2].DutyCycleDist = k.Dcd;
+        gen[2].InterSymbIJ = k.Isi;
+        Update();
+        gss.SetPatternStart(2, 0);
+        const std::vector<uint8_t>& b = gss.PatternBits(2);
+        for (size_t i = 2; i < 60; ++i) {
+            if (b[i] == b[i - 1]) continue;
+            double late = 0;
+            if (b[i] < b[i - 1]) late += k.Dcd / 100 * 5e-9;
+            if (k.Isi > 0 && b[i - 2] == b[i - 1]) late += k.Isi / 100 * 5e-9;
+            if (k.Isi < 0 && b[i - 2] != b[i - 1]) late -= k.Isi / 100 * 5e-9;
+            const double expected = static_cast<double>(i) * 10e-9 + late + 1e-9 * (10e-9 - late) / 10e-9;
+            const auto x = Crossings(2, 0, b[i] == 1, static_cast<double>(i) * 10e-9 - 0.001e-9,
+                                     static_cast<double>(i) * 10e-9 + 5e-9, 0.001e-9);
+            ASSERT_EQ(x.size(), 1u) << i;
+            EXPECT_NEAR(x[0], expected, 2e-12) << k.Dcd << " " << k.Isi << " " << i;
+        }
+    }
+}
+
+TEST_F(SimGeneratorTest, SubRateJitterWandersTheTime) {
+    // The sub-rate wander: the plain waveform at t shows the time t + A sin(w t).
+    gen[0].SubRateJit = 10;
+    gen[0].SubRateDiv = 4;
+    Update();
+    const double p = 1 / 33.333e6, a = 0.1 * p, w = 2 * 3.14159265358979 * 33.333e6 / 4;
+    for (double t = 0; t < 4 * p; t += p / 17) {
+        const double v = gss.GetChannelValue(0, false, t);
+        const double expected = 0.3 * std::sin(2 * 3.14159265358979 * (t + a * std::sin(w * t)) / p);
+        EXPECT_NEAR(v, expected, 1e-6) << t;
+    }
+}
+
+TEST_F(SimGeneratorTest, Pam4MapsBitPairsToItsLevels) {
+    gen[2].PrbsMode = gpmPam4;
+    gen[2].PosOvershot = gen[2].NegOvershot = 0;
+    gen[2].Amplitude[2] = 1;
+    gen[2].Frequency = 100e6;
+    Update();
+    gss.SetPatternStart(2, 0);
+    const std::vector<uint8_t>& b = gss.PatternBits(2);
+    const double level[4] = {0, 0.3333, 0.6667, 1};
+    for (size_t j = 0; j < 60; ++j) {
+        const int sym = 2 * b[j] + b[(j + 1) % b.size()];
+        EXPECT_NEAR(gss.GetChannelValue(2, false, (static_cast<double>(j) + 0.9) * 10e-9) + 0.5, level[sym], 1e-9) << j;
+    }
+}
+
+TEST_F(SimGeneratorTest, GeneratorOffReadsZeroWithoutNoise) {
+    ch[0].Generator = kGssGeneratorOff;
+    gen[0].Noise[0] = 0.1;
+    gen[0].Offset[0] = 0.3;
+    Update();
+    for (double t = 0; t < 1e-7; t += 1e-9) EXPECT_EQ(gss.GetChannelValue(0, true, t), 0.0);
+    double top = 1, bottom = 1;
+    gss.CalcTopBottomOfChannel(0, top, bottom);
+    EXPECT_EQ(top, 0.0);
+    EXPECT_EQ(bottom, 0.0);
+}
+
+TEST_F(SimGeneratorTest, NoiseHasTheSetDeviationAndOnlyWithAllDelays) {
+    gen[0].Noise[0] = 0.01;
+    gen[0].Frequency = 1e3;  // nearly still over the samples
+    Update();
+    double sum = 0, sum2 = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const double d = gss.GetChannelValue(0, true, 0) - gss.GetChannelValue(0, false, 0);
+        sum += d;
+        sum2 += d * d;
+    }
+    EXPECT_NEAR(sum / n, 0, 0.0005);
+    EXPECT_NEAR(std::sqrt(sum2 / n), 0.01, 0.001);
+}
+
+TEST_F(SimGeneratorTest, TriggerLevelOutsideTheSwingNeverTriggers) {
+    trig.Channel = 0;
+    gen[0].Amplitude[0] = 0.6;  // sine -0.3..0.3
+    gen[0].Noise[0] = 0.01;
+    trig.Level = 0.31;  // inside 0.3 + 2.5 x 0.01 - 0.01
+    Update();
+    const double w = gss.CalcWaitingTriggerMoment();
+    EXPECT_GE(w, 0);
+    EXPECT_LT(w, 1 / 33.333e6);
+    trig.Level = 0.4;
+    Update();
+    EXPECT_EQ(gss.CalcWaitingTriggerMoment(), 1e6);
+    trig.Level = -0.4;
+    Update();
+    EXPECT_EQ(gss.CalcWaitingTriggerMoment(), 1e6);
+    trig.Channel = kGssNoTriggerChannel;
+    Update();
+    EXPECT_EQ(gss.CalcWaitingTriggerMoment(), 0);
+}
+
+TEST_F(SimGeneratorTest, TriggerChannelCrossesItsLevelAtTimeZero) {
+    struct TCase {
+        int Output;
+        double Level;
+        int Slope;
+    };
+    const TCase cases[] = {{goSinewave, 0.1, 0}, {goSinewave, 0.1, 1}, {goPulse, -0.1, 0}, {goClock, 0.2, 1}, {goPrbs, 0.0, 0}};
+    for (const TCase& k : cases) {
+        ch[1].Output = k.Output;
+        trig.Channel = 1;
+        trig.Level = k.Level;
+        trig.Slope = k.Slope;
+        Update();
+        ASSERT_TRUE(gss.HasTriggerCrossing()) << k.Output;
+        const double before = gss.GetChannelValue(1, true, -0.05e-9);
+        const double after = gss.GetChannelValue(1, true, 0.05e-9);
+        if (k.Slope == 0) {
+            EXPECT_LT(before, k.Level) << k.Output;
+            EXPECT_GE(after, k.Level) << k.Output;
+        } else {
+            EXPECT_GT(before, k.Level) << k.Output;
+            EXPECT_LE(after, k.Level) << k.Output;
+        }
+    }
+}
+
+TEST_F(SimGeneratorTest, OtherChannelsKeepTheirPhaseAndCableDelay) {
+    // Two channels of one generator: the second lags by its cable.
+    ch[1].Generator = 0;
+    ch[1].Output = goSinewave;
+    ch[1].CableLength = 3e-9;
+    trig.Channel = 0;
+    Update();
+    for (double t = -10e-9; t < 10e-9; t += 1e-9)
+        EXPECT_NEAR(gss.GetChannelValue(1, true, t + 3e-9), gss.GetChannelValue(0, true, t), 1e-9);
+    // In phase mode the cable is a fraction of the period.
+    ch[1].CablePhaseMode = true;
+    ch[1].CablePhase = 90;
+    Update();
+    const double quarter = 0.25 / 33.333e6;
+    EXPECT_NEAR(gss.GetChannelValue(1, true, 1e-9 + quarter), gss.GetChannelValue(0, true, 1e-9), 1e-9);
+}
+
+// Random jitter and period jitter (1 % of generator B's 50 ns is 0.5 ns; 0.2 % is 100 ps).
+TEST_F(SimGeneratorTest, JitterMovesEachUpdateByTheGeneratorsDeviation) {
+    struct TCase {
+        double Jitter, PeriodJitter;
+    };
+    for (const TCase& k : {TCase{100e-12, 0}, TCase{0, 0.2}}) {
+        gen[1].Jitter = k.Jitter;
+        gen[1].PeriodJitter = k.PeriodJitter;
+        trig.Channel = 0;  // generator A, without jitter
+        Update();
+        std::vector<double> edges;
+        for (int i = 0; i < 1000; ++i) {
+            gss.ReadAllGssHandlers_CalcAllSignalsAndDelays();
+            double a = gss.GetChannelValue(1, true, -30e-9);
+            for (double t = -30e-9 + 0.01e-9; t < 60e-9; t += 0.01e-9) {
+                const double v = gss.GetChannelValue(1, true, t);
+                if (a < 0 && v >= 0) {
+                    edges.push_back(t - 0.01e-9 + (0 - a) / (v - a) * 0.01e-9);
+                    break;
+                }
+                a = v;
+            }
+        }
+        ASSERT_EQ(edges.size(), 1000u);
+        double mean = 0, var = 0;
+        for (double e : edges) mean += e / 1000;
+        for (double e : edges) var += (e - mean) * (e - mean) / 1000;
+        EXPECT_NEAR(std::sqrt(var), 100e-12, 15e-12) << k.Jitter << " " << k.PeriodJitter;
+    }
+}
+
+TEST_F(SimGeneratorTest, TdrOpenCircuitAddsAReflectionAfterTheRoundTrip) {
+    ch[0].Output = goTdr;
+    gen[0].Frequency = 10e6;  // 100 ns, the step high for 50 ns
+    gen[0].RiseTime = gen[0].FallTime = 0.2e-9;
+    gen[0].Amplitude[0] = 1;
+    gen[0].TdrOvershot = 0;
+    gen[0].TdrSkol = 0;
+    struct TCase {
+        int Circuit;
+        double After;  // level after the reflection
+    };
+    for (const TCase& k : {TCase{gtrOpen, 0.75}, TCase{gtrShort, 0.25}, TCase{gtrR50, 0.5}, TCase{gtrOff, 0.5}}) {
+        gen[0].TdrCircuit = k.Circuit;
+        Update();
+        EXPECT_NEAR(gss.GetChannelValue(0, false, 9e-9), 0, 1e-9) << k.Circuit;
+        EXPECT_NEAR(gss.GetChannelValue(0, false, 11.5e-9), 0.5, 1e-9) << k.Circuit;  // step at 10 ns
+        EXPECT_NEAR(gss.GetChannelValue(0, false, 14e-9), k.After, 1e-6) << k.Circuit;  // 2 x 1.5 ns later
+    }
+    // Two sections: 150 ohms after 1 ns reflects +0.5 x 0.25, then bounces back down to the 50-ohm end.
+    gen[0].TdrCircuit = gtrRR5015050;
+    Update();
+    EXPECT_NEAR(gss.GetChannelValue(0, false, 11.5e-9), 0.5, 1e-9);
+    EXPECT_NEAR(gss.GetChannelValue(0, false, 13e-9), 0.625, 1e-9);
+    EXPECT_NEAR(gss.GetChannelValue(0, false, 40e-9), 0.5, 0.01);  // the line settles at the 50-ohm end
+}
+
+TEST_F(SimGeneratorTest, TdtStepsSumToTheCircuitGain) {
+    ch[0].Output = goTdt;
+    gen[0].Frequency = 10e6;
+    gen[0].RiseTime = gen[0].FallTime = 0.2e-9;
+    gen[0].Amplitude[0] = 1;
+    gen[0].TdrOvershot = 0;
+    gen[0].TdrSkol = 0;
+    for (int c : {gttStimul, gttDB6NS3, gttRR5015050, gttCx}) {
+        gen[0].TdtCircuit = c;
+        Update();
+        const double gain = c == gttDB6NS3 ? 0.5 : 1;
+        EXPECT_NEAR(gss.GetChannelValue(0, false, 45e-9), gain, 0.02) << c;
+    }
+    gen[0].TdtCircuit = gttDB6NS3;
+    Update();
+    EXPECT_NEAR(gss.GetChannelValue(0, false, 2.5e-9), 0, 1e-9);  // delayed by 3 ns
+}
+
+TEST_F(SimGeneratorTest, FrequencyMeterDividesByTheKind) {
+    trig.Channel = 3;
+    gen[3].Frequency = 32e6;
+    struct TCase {
+        int Output;
+        double Hz;
+    };
+    gss.SetPatternLength(8);
+    for (const TCase& k : {TCase{goClock, 32e6}, TCase{goClk16, 2e6}, TCase{goPattern, 4e6}}) {
+        ch[3].Output = k.Output;
+        Update();
+        EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), k.Hz, 1) << k.Output;
+    }
+    trig.Channel = kGssNoTriggerChannel;
+    Update();
+    EXPECT_DOUBLE_EQ(gss.GetTriggerFreqMeterHz(), 0.05551);
+}
+
+}  // namespace
+}  // namespace zs::test
