@@ -1,5 +1,8 @@
 #include "core/MainWindowLogic.h"
 
+#include "instrument/AcqSettings.h"
+#include "instrument/GssSettings.h"
+
 #include "analysis/Measurements.h"
 #include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
@@ -52,7 +55,7 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"channels", RefreshChannels},
     {"timebase", RefreshTimeBaseHandlers},
     {"trigger", RefreshTriggerHandlers},
-    {"acquisition", nullptr},
+    {"acquisition", RefreshAcqHandlers},
     {"display", UpdateDisplaySettingsForModel},
     {"save and recall", RefreshSaveSettings},
     {"markers", nullptr},
@@ -67,7 +70,7 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"eye diagrams", nullptr},
     {"calibrator output", nullptr},
     {"utility", nullptr},
-    {"simulated generator", nullptr},
+    {"simulated generator", RefreshGssHandlers},
     {"adjustment", nullptr},
     {"zoom again", nullptr},
     {"time-base object", RefreshTimeBaser},

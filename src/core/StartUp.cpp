@@ -10,7 +10,11 @@
 #include "core/ProgramState.h"
 #include "core/RemoteServer.h"
 #include "core/SaveRecall.h"
+#include "instrument/AcqCycle.h"
+#include "instrument/AcqSettings.h"
 #include "instrument/AcquisitionBreak.h"
+#include "instrument/GssSettings.h"
+#include "instrument/SimDemo.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/ModelTable.h"
 #include "instrument/TextProtocol.h"
@@ -49,7 +53,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Ch1..Ch4", RegisterChannelCommands},
     {"optical converter", nullptr},  // an empty hook of its own
     {"TB:", CreateTimeBaseCommands},
-    {"Acq:", nullptr},
+    {"Acq:", RegisterAcqCommands},
     {"Trig:", CreateTriggerCommands},
     {"screen-element colours", RegisterScreenElementColorTable},
     {"Displ:", RegisterDisplayCommands},
@@ -70,7 +74,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Jitter:", nullptr},
     {"Wfm:", nullptr},
     {"Util: and the language selector", nullptr},
-    {"GSS:", nullptr},
+    {"GSS:", RegisterGssCommands},
     {"adjustment parameters", nullptr},
     {"calculator keypad", nullptr},
     {"Shadow:Formula:", CreateFormulaEditorCommands},
@@ -138,6 +142,8 @@ void InstallModuleHooks(TProgramState& st) {
     TProgramState* p = &st;
     InitSignalUnit(st);
     InstallSettingsSenders(st);
+    InstallAcquisitionEngine(st);
+    InstallSimulatedInstrument(st);
     InitDisplayUnit(st);
     st.Display.Env.SetTriggerLevel = [p](int ch, double volts) { SetTriggerLevel(*p, ch, volts); };
     st.Display.Env.StartFlagRegisterReading = [p] { CallHook(p->Core.Hooks.StartFlagRegisterReading); };
