@@ -92,7 +92,7 @@ TWriteTarget MakeTarget(TProgramState& s, int ch, bool paint) {
     t.Gain = a.CodeGain[static_cast<size_t>(ch)];
     t.Offset = a.CodeOffset[static_cast<size_t>(ch)];
     t.Mode = a.AcqPointMode;
-    t.Random = IsRandomEtMode(s);
+    t.Random = a.EtRandom;
     t.EtStart = a.EtStartIndex[static_cast<size_t>(ch)];
     t.EtStep = std::max(a.EtInterleaveStep, 1);
     t.Spacing = o.ArgNaTchkMain();
@@ -277,9 +277,10 @@ void SetupSignalForPainting(TProgramState& s, int ch) {
     sig.SignalObjects[c] = &o;
     sig.YTSignalObjects[c] = &o;
     a.AcqPointMode = AcqPointModeFor(a.Settings.Mode, a.AvgCycleCount == 0);
+    const bool random = IsRandomEtMode(s);
+    a.EtRandom = random;
 
     if (main) {
-        const bool random = IsRandomEtMode(s);
         const double zero = o.SmartVertOffset();
         const double vpd = o.VoltByDivZoom();
         main->NewBeginSignalPainting(o.KolPointsAbs(), label, 1, random ? 1 : 0, left, perDiv, labelVolts, vpd, position,

@@ -10,6 +10,7 @@
 
 #include "instrument/InputSignalBuffers.h"
 #include "instrument/Interpolator.h"
+#include "instrument/WfmCommands.h"
 
 namespace zs {
 
@@ -146,8 +147,12 @@ struct TAcquisitionState {
     // Random equivalent time: the index of the current part's first point (set with the time offsets).
     std::array<int, 4> EtStartIndex{};
     int EtInterleaveStep = 1;
+    bool EtRandom = false;  // the acquisition runs in random equivalent time
     int AcqPointMode = 0;  // 0 store, 1 average, 2 min/max pairs, 3 max, 4 min, 5 peak detect, 6 high res
     uint32_t DitherSeed = 0x9E3779B9u;
+
+    // Remote waveform transfer.
+    TWfmHandlers Wfm;
     std::chrono::steady_clock::time_point LastTopTextFeed{};
 };
 
