@@ -119,42 +119,52 @@ inline void Store(const TWriteTarget& t, int i, double v, bool paint) {
     if (paint && i < t.Count) Paint(t, i, v);
 }
 
-inline void Write(const TWriteTarget& t, int i, bool paint, double code) {
+// Mode 0 stands for every storing mode (0, 5, 6).
+template <int Mode>
+inline void WriteM(const TWriteTarget& t, int i, bool paint, double code) {
     if (t.Random) {
         i = t.EtStart + i * t.EtStep;
         if (i < 0 || i >= t.Count) return;
     }
     if (i > kMaxWriteIndex || t.Base + i >= kSignalCapacity) return;
     double* p = t.Re + t.Base + i;
-    const double old = *p;
     double v = code * t.Gain + t.Offset;
-    switch (t.Mode) {
-        case 1:
-            if (old != NoPointValue) {
-                v = old + (v - old) / t.AvgN;
-                if (v == old) return;
-            }
-            Store(t, i, v, paint);
-            return;
-        case 2: {
-            // Pairs of points: the even one keeps the minimum, the odd one the maximum.
-            const bool even = (i & 1) == 0;
-            if (even ? (v < old || old == NoPointValue) : (v > old || old == NoPointValue)) Store(t, i, v, paint);
-            const int j = even ? i + 1 : i - 1;
-            if (j < 0 || j > kMaxWriteIndex || t.Base + j >= kSignalCapacity) return;
-            const double n = t.Re[t.Base + j];
-            if (even ? (v > n || n == NoPointValue) : (v < n || n == NoPointValue)) Store(t, j, v, paint);
-            return;
+    if constexpr (Mode == 0) {
+        *p = v;
+        if (paint && i < t.Count) Paint(t, i, v);
+        return;
+    }
+    const double old = *p;
+    if constexpr (Mode == 1) {
+        if (old != NoPointValue) {
+            v = old + (v - old) / t.AvgN;
+            if (v == old) return;
         }
-        case 3:
-            if (v > old || old == NoPointValue) Store(t, i, v, paint);
-            return;
-        case 4:
-            if (v < old || old == NoPointValue) Store(t, i, v, paint);
-            return;
-        default:
-            Store(t, i, v, paint);
-            return;
+        Store(t, i, v, paint);
+    } else if constexpr (Mode == 2) {
+        // Pairs of points: the even one keeps the minimum, the odd one the maximum.
+        const bool even = (i & 1) == 0;
+        if (even ? (v < old || old == NoPointValue) : (v > old || old == NoPointValue)) Store(t, i, v, paint);
+        const int j = even ? i + 1 : i - 1;
+        if (j < 0 || j > kMaxWriteIndex || t.Base + j >= kSignalCapacity) return;
+        const double n = t.Re[t.Base + j];
+        if (even ? (v > n || n == NoPointValue) : (v < n || n == NoPointValue)) Store(t, j, v, paint);
+    } else if constexpr (Mode == 3) {
+        if (v > old || old == NoPointValue) Store(t, i, v, paint);
+    } else {
+        if (v < old || old == NoPointValue) Store(t, i, v, paint);
+    }
+}
+
+inline int StoreMode(int mode) { return mode == 5 || mode == 6 ? 0 : mode; }
+
+inline void Write(const TWriteTarget& t, int i, bool paint, double code) {
+    switch (StoreMode(t.Mode)) {
+        case 1: WriteM<1>(t, i, paint, code); return;
+        case 2: WriteM<2>(t, i, paint, code); return;
+        case 3: WriteM<3>(t, i, paint, code); return;
+        case 4: WriteM<4>(t, i, paint, code); return;
+        default: WriteM<0>(t, i, paint, code); return;
     }
 }
 
@@ -180,6 +190,20 @@ inline uint32_t NextRandom(uint32_t& x) {
     x ^= x >> 17;
     x ^= x << 5;
     return x;
+}
+
+// The samples j = from..end-1 of a buffer, dithered over w codes, to points j - before.
+template <int Mode>
+uint32_t MoveLoop(const TWriteTarget t, const float* data, int from, int end, int before, double w, bool eightBit,
+                  bool paint, uint32_t seed) {
+    const double k = w / 4294967296.0, half = w / 2;
+    for (int j = from; j < end; ++j) {
+        double v = data[j] + NextRandom(seed) * k - half;
+        // An 8-bit converter's code is the high byte of the word.
+        if (eightBit) v = static_cast<double>(static_cast<int32_t>(std::lrint(v)) >> 8);
+        WriteM<Mode>(t, j - before, paint, v);
+    }
+    return seed;
 }
 
 }  // namespace
@@ -323,6 +347,7 @@ void MoveChannelPoints(TProgramState& s, int ch, bool paint) {
     if (!buf || buf->GetUnreadPointsCount() <= 0) return;
     TSignalObj& o = s.Signal.YT(ch);
     const TWriteTarget t = MakeTarget(s, ch, paint);
+    paint = paint && (t.LayerCount > 0 || t.MaskTest);
     TSuppressionScope scope(o, t.Mode);
     const float* data = buf->Data();
     const int first = buf->GetIndOfFirstUnreadPoint();
@@ -330,14 +355,15 @@ void MoveChannelPoints(TProgramState& s, int ch, bool paint) {
     const int before = o.PointsBeforeLeft();
     const double w = buf->IsHiRes() ? 8.0 / static_cast<THiResInputSignalsBuff*>(buf)->HiResPoints() : 8.0;
     const bool eightBit = s.Signal.Channels.CodeRangesUpTo256;
-    // The dither: uniform in [-w/2, w/2), from a small generator that keeps its state between calls.
-    const double k = w / 4294967296.0;
+    // The dither comes from a small generator that keeps its state between calls.
+    const int from = std::max(first, before);
     uint32_t seed = a.DitherSeed;
-    for (int j = std::max(first, before); j < end; ++j) {
-        double v = data[j] + NextRandom(seed) * k - w / 2;
-        // An 8-bit converter's code is the high byte of the word.
-        if (eightBit) v = static_cast<double>(static_cast<int32_t>(std::lrint(v)) >> 8);
-        Write(t, j - before, paint, v);
+    switch (StoreMode(t.Mode)) {
+        case 1: seed = MoveLoop<1>(t, data, from, end, before, w, eightBit, paint, seed); break;
+        case 2: seed = MoveLoop<2>(t, data, from, end, before, w, eightBit, paint, seed); break;
+        case 3: seed = MoveLoop<3>(t, data, from, end, before, w, eightBit, paint, seed); break;
+        case 4: seed = MoveLoop<4>(t, data, from, end, before, w, eightBit, paint, seed); break;
+        default: seed = MoveLoop<0>(t, data, from, end, before, w, eightBit, paint, seed); break;
     }
     a.DitherSeed = seed;
     buf->SetAllPointsReaded();

@@ -14,6 +14,7 @@
 #include "core/InstrumentIdentity.h"
 #include "core/MainWindowLogic.h"
 #include "core/ProgramState.h"
+#include "framework/EditApplHandler.h"
 #include "instrument/Connection.h"
 #include "instrument/TextProtocol.h"
 #include "signal/ChannelSettings.h"
@@ -451,48 +452,29 @@ TDACsInfoForTest GetSelfTestDacList(uint8_t model) {
                                 {27, "RG PCA9555A /0x", "D145: 1 .. 8", true},
                                 {28, "RG PCA9555A /1x", "D145: 10 .. 17", true},
                                 {29, "RG PCA9554A", "D146: 2..5, 7..10", true}};
-    static const TRow other[] = {{1, "N/C Ch1", "D94.1", false},
-                                 {2, "Ch1 Calibrator", "D94.2", false},
-                                 {3, "Ch1 Offset", "D94.4", false},
-                                 {4, "Ch1 Trigger Level", "D94.5", false},
-                                 {5, "N/C Ch2", "D101.1", false},
-                                 {6, "Ch2 Calibrator", "D101.2", false},
-                                 {7, "Ch2 Offset", "D101.4", false},
-                                 {8, "Ch2 Trigger Level", "D101.5", false},
-                                 {9, "N/C Ch3", "D104.1", false},
-                                 {10, "Ch3 Calibrator", "D104.2", false},
-                                 {11, "Ch3 Offset", "D104.4", false},
-                                 {12, "Ch3 Trigger Level", "D104.5", false},
-                                 {13, "N/C Ch4", "D111.1", false},
-                                 {14, "Ch4 Calibrator", "D111.2", false},
-                                 {15, "Ch4 Offset", "D111.4", false},
-                                 {16, "Ch4 Trigger Level", "D111.5", false},
-                                 {17, "Interp. Offset", "D91.1", false},
-                                 {18, "Interp. Zero", "D91.2", false},
-                                 {19, "Cal. Out - Low Lvl", "D91.4", false},
-                                 {20, "Cal. Out - High Lvl", "D91.5", false},
-                                 {21, "VCXO Tune", "D80.1", false},
-                                 {22, "VCXO Future", "D80.2", false},
-                                 {23, "Ch1 Trig Hyst", "D98.02-03-04", false},
-                                 {24, "Ch2 Trig Hyst", "D98.14-15-16", false},
-                                 {25, "Ch3 Trig Hyst", "D108.02-03-04", false},
-                                 {26, "Ch4 Trig Hyst", "D108.14-15-16", false},
-                                 {27, "RG PCA9555A /0x", "D145: 1 .. 8", true},
-                                 {28, "RG PCA9555A /1x", "D145: 10 .. 17", true},
-                                 {29, "RG PCA9554A", "D146: 2..5, 7..10", true}};
-    auto make = [](const auto& rows) {
+    auto row = [](const TRow& r) {
+        std::string caption = r.Name;
+        caption.resize(std::max<size_t>(caption.size(), 22), ' ');
+        return TDACsInfo{r.Index, caption + r.Ref, r.Expander ? 0.0 : 2.5, false, false};
+    };
+    auto make = [&row](const auto& rows) {
         TDACsInfoForTest l;
-        for (const TRow& r : rows) {
-            std::string caption = r.Name;
-            caption.resize(std::max<size_t>(caption.size(), 22), ' ');
-            l.push_back({r.Index, caption + r.Ref, r.Expander ? 0.0 : 2.5, false, false});
-        }
+        for (const TRow& r : rows) l.push_back(row(r));
         return l;
     };
     if (IsOneChannelModel(model)) return make(one);
     if (IsTwoChannelModel(model)) return make(two);
-    if (Is25GHzModel(model)) return make(high);
-    return make(other);
+    TDACsInfoForTest l = make(high);
+    if (Is25GHzModel(model)) return l;
+    // The other models: the same boards, with their trigger levels, the calibrator output levels and
+    // the trigger hysteresis of Ch1 and Ch2 in place of the unused rows.
+    static const TRow changed[] = {{4, "Ch1 Trigger Level", "D94.5", false},  {8, "Ch2 Trigger Level", "D101.5", false},
+                                   {9, "N/C Ch3", "D104.1", false},           {19, "Cal. Out - Low Lvl", "D91.4", false},
+                                   {20, "Cal. Out - High Lvl", "D91.5", false}};
+    for (const TRow& r : changed) l[static_cast<size_t>(r.Index - 1)] = row(r);
+    const auto at25 = l.begin() + 22;
+    l.insert(at25, {row({23, "Ch1 Trig Hyst", "D98.02-03-04", false}), row({24, "Ch2 Trig Hyst", "D98.14-15-16", false})});
+    return l;
 }
 
 std::string RunHardwareSelfTest(TProgramState& s) {
@@ -621,6 +603,15 @@ void InstallSettingsSenders(TProgramState& state) {
     TInstrumentHooks& ih = state.Instrument.Hooks;
     ih.ClearOldSentValues = [s] { ClearOldSentValues(*s); };
     ih.SendChannelOffset = [s](int ch) { SendChannelOffset(*s, ch, GetChannelOffset(*s, ch)); };
+    ih.GetHoldoffPeriod = [s] {
+        const TDoubleEditApplHandler* h = s->Signal.Holdoff.HoldoffTime;
+        return h ? h->GetValueForProgram() : 0.0;
+    };
+    ih.SetHoldoffTime = [s](double x) { SetHoldoffTime(*s, x); };
+    ih.GetTimePerDiv = [s] { return s->Signal.TimeBase.TimeBaser ? GetTimeScaleValue(*s) : 0.0; };
+    ih.SetTimePerDiv = [s](double t) {
+        if (s->Signal.TimeBase.TimeBaser) SetTimeScale(*s, t);
+    };
 
     TCoreHooks& ch = state.Core.Hooks;
     ch.IsPllLocked = [s] { return TestPllInitial(*s) == 1; };

@@ -93,6 +93,9 @@ TEST_F(InstrumentCommandsTest, ReapplyingAfterReconnectionSendsEverySettingAgain
     // After a reconnection every setting that the instrument loses goes out again.
     ASSERT_TRUE(state.Instrument.Acq.Hooks.SendAllInstrumentSettings);
     state.Instrument.Acq.Hooks.SendAllInstrumentSettings();
+    const Lines resent = Received();
+    for (const char* line : {"Ch1:Offset 0", "Ch4:Offset 0", "Acq:RecordLen 2506", "TB:PRETRIGPNT 1252"})
+        EXPECT_NE(std::find(resent.begin(), resent.end(), line), resent.end()) << line;
     EXPECT_EQ(reapply(), 2);
     EXPECT_EQ(reapply(), 0);
 }
@@ -216,6 +219,34 @@ TEST(InstrumentCommandsDemo, ConverterDescriptionsComeFromTheSimulatedInstrument
     EXPECT_EQ(state.Signal.Channels.Adc[3].ZeroCode, 20480);
     EXPECT_DOUBLE_EQ(state.Signal.Channels.Adc[3].Codes, 32000);
     EXPECT_FALSE(state.Signal.Channels.CodeRangesUpTo256);
+}
+
+}  // namespace
+}  // namespace zs::test
+
+namespace zs::test {
+namespace {
+
+TEST(SelfTestDacList, RowsByModelKind) {
+    const struct {
+        uint8_t model;
+        size_t rows;
+        int index;  // a row to look at
+        const char* caption;
+        double fullScale;
+    } cases[] = {
+        {7, 12, 11, "RG PCA9555A /0x", 0.0}, {2, 23, 20, "Ch4 Trig Hyst", 2.5}, {5, 27, 25, "Ch3 Trig Hyst", 2.5},
+        {3, 29, 19, "Cal. Out - Low Lvl", 2.5}, {3, 29, 24, "Ch2 Trig Hyst", 2.5}, {3, 29, 4, "Ch1 Trigger Level", 2.5},
+    };
+    for (const auto& c : cases) {
+        const TDACsInfoForTest l = GetSelfTestDacList(c.model);
+        ASSERT_EQ(l.size(), c.rows) << int(c.model);
+        for (size_t i = 1; i < l.size(); ++i) EXPECT_LT(l[i - 1].ARM_Index, l[i].ARM_Index) << int(c.model);
+        const auto it = std::find_if(l.begin(), l.end(), [&](const TDACsInfo& r) { return r.ARM_Index == c.index; });
+        ASSERT_NE(it, l.end()) << int(c.model) << " " << c.index;
+        EXPECT_EQ(it->Caption.rfind(c.caption, 0), 0u) << it->Caption;
+        EXPECT_EQ(it->FullScaleVoltage, c.fullScale) << it->Caption;
+    }
 }
 
 }  // namespace
