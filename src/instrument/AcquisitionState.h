@@ -56,7 +56,7 @@ struct TAcquisitionHooks {
     std::function<void()> InterpolatorEndOfSignal;
     // Provided by the end-of-acquisition processing: the top-text zones take the new points.
     std::function<void()> FeedTopTextZones;
-    // Provided by the mask test: a new acquisition begins, and one painted point of the live source.
+    // Provided by the mask test: a new acquisition begins.
     std::function<void()> MaskTestNewAcquisition;
     // Provided by the stream decoder: its state is cleared before each acquisition.
     std::function<void()> ClearDecoderBeforeStart;
@@ -150,10 +150,10 @@ struct TAcquisitionState {
     bool EtRandom = false;  // the acquisition runs in random equivalent time
     int AcqPointMode = 0;  // 0 store, 1 average, 2 min/max pairs, 3 max, 4 min, 5 peak detect, 6 high res
     uint32_t DitherSeed = 0x9E3779B9u;
+    std::chrono::steady_clock::time_point LastTopTextFeed{};
 
     // Remote waveform transfer.
     TWfmHandlers Wfm;
-    std::chrono::steady_clock::time_point LastTopTextFeed{};
 };
 
 }  // namespace zs

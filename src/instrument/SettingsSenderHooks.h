@@ -1,8 +1,8 @@
 #pragma once
 // The instrument commands that settings changes lead to, one hook per sender. Settings never talk to
 // the instrument themselves: their change procedures call these. InstallSettingsSenders
-// (SettingsSenders.h) fills them; an empty hook is skipped, and an empty query
-// answers the neutral value given with it.
+// (SettingsSenders.h) fills them; an empty hook is skipped, and an empty query answers the neutral
+// value given with it.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -251,3 +251,62 @@ TEST(SelfTestDacList, RowsByModelKind) {
 
 }  // namespace
 }  // namespace zs::test
+
+namespace zs::test {
+namespace {
+
+// In demo mode the senders hand their values to the simulated instrument; the remembered values only
+// when they change.
+TEST(InstrumentCommandsDemo, SendersHandTheirValuesToTheSimulatedInstrument) {
+    TProgramState state;
+    std::vector<std::string> got;
+    TSimulatedInstrumentHooks& sim = state.Instrument.Sim;
+    auto note = [&got](const std::string& s) { got.push_back(s); };
+    sim.SetRecordLength = [note](int n) { note("RecordLength " + std::to_string(n)); };
+    sim.SetPretriggerPoints = [note](int n) { note("Pretrigger " + std::to_string(n)); };
+    sim.SetRandKExpand = [note](int k) { note("RandK " + std::to_string(k)); };
+    sim.SetSegmentCount = [note](int n) { note("Segments " + std::to_string(n)); };
+    sim.SetPeakDetectRatio = [note](int n) { note("PeakDetect " + std::to_string(n)); };
+    sim.SetTimeBaseMode = [note](int m, bool seg) { note("Mode " + std::to_string(m) + (seg ? " segmented" : "")); };
+    sim.SetSamplePeriod = [note](double x) { note("Period " + FormatCommandReal(x)); };
+    sim.SetHoldoffTime = [note](double x) { note("Holdoff " + FormatCommandReal(x)); };
+    sim.SetTriggerFreeRun = [note](bool f) { note(f ? "FreeRun" : "Triggered"); };
+    sim.SetTriggerInternalClockPeriod = [note](double x) { note("IntClk " + FormatCommandReal(x)); };
+    sim.SetTriggerHfMode = [note](int m) { note("Style " + std::to_string(m)); };
+    sim.TriggerLevelChanged = [note] { note("TriggerLevel"); };
+    sim.SetHoldoffPatternLength = [note](int n) { note("PatLength " + std::to_string(n)); };
+    sim.SetChannelOffset = [note](int ch, double v) { note("Offset " + std::to_string(ch) + " " + FormatCommandReal(v)); };
+    sim.SetChannelInvert = [note](int ch, bool on) { note("Invert " + std::to_string(ch) + (on ? " on" : " off")); };
+    const struct {
+        std::function<void()> send;
+        std::vector<std::string> handed;
+    } cases[] = {
+        {[&] { SendRecordLength(state, 4000, false); }, {"RecordLength 4000"}},
+        {[&] { SendRecordLength(state, 4000, false); }, {}},
+        {[&] { SendPreTrigPoints(state, 400); }, {"Pretrigger 400"}},
+        {[&] { SendRandKExpand(state, 8); }, {"RandK 8"}},
+        {[&] { SendSegmentCount(state, 16); }, {"Segments 16"}},
+        {[&] { SendPeakDetectRatio(state, 5); }, {"PeakDetect 5"}},
+        {[&] { SendTbModeCommand(state, 0, true); }, {"Mode 0 segmented"}},
+        {[&] { SendTimeByPoint(state, 2e-9); }, {"Period 2E-9"}},
+        {[&] { SendHoldoffTime(state, 1e-5); }, {"Holdoff 1E-5"}},
+        {[&] { SendTrigMode(state, false); }, {"FreeRun"}},
+        {[&] { SendTrigIntClkPeriod(state, 4e-6); }, {"IntClk 4E-6"}},
+        {[&] { SendTrigHfMode(state, 3); }, {"Style 3"}},
+        {[&] { SendTrigLevel(state, 1, 0.2); }, {"TriggerLevel"}},
+        {[&] { SendHoldoffPatternLength(state, 127); }, {"PatLength 127"}},
+        {[&] { SendChannelOffset(state, 2, -0.3); }, {"Offset 2 -0.3"}},
+        {[&] { SendChannelInvert(state, 3, true); }, {"Invert 3 on"}},
+    };
+    for (const auto& c : cases) {
+        got.clear();
+        c.send();
+        EXPECT_EQ(got, c.handed) << (c.handed.empty() ? std::string("(repeat)") : c.handed[0]);
+    }
+    // The pretrigger points are where the time offsets are reckoned from; clearing the cache keeps them.
+    ClearOldSentValues(state);
+    EXPECT_EQ(state.Instrument.Acq.Commands.LastPreTrigPoints, 400);
+}
+
+}  // namespace
+}  // namespace zs::test
