@@ -93,8 +93,8 @@ TWriteTarget MakeTarget(TProgramState& s, int ch, bool paint) {
     t.Offset = a.CodeOffset[static_cast<size_t>(ch)];
     t.Mode = a.AcqPointMode;
     t.Random = a.EtRandom;
-    t.EtStart = a.EtStartIndex[static_cast<size_t>(ch)];
-    t.EtStep = std::max(a.EtInterleaveStep, 1);
+    t.EtStart = a.InterleaveStartIndex[static_cast<size_t>(ch)];
+    t.EtStep = std::max(a.InterleaveStep, 1);
     t.Spacing = o.ArgNaTchkMain();
     t.First = o.FactFirstPointTime();
     t.AvgN = t.Mode == 1 ? AverageCount(s) : 1;
@@ -326,9 +326,9 @@ void SetupSignalForPainting(TProgramState& s, int ch) {
     }
 }
 
+// The cycle clears the stream decoder just before.
 void SetupSignalsForAcquisition(TProgramState& s, uint8_t mask) {
     TAcquisitionState& a = Acq(s);
-    CallHook(a.Hooks.ClearDecoderBeforeStart);
     for (int ch = 0; ch < 4; ++ch)
         if (mask & (1u << ch)) SetupSignalForPainting(s, ch);
     CallHook(a.Hooks.MaskTestNewAcquisition);

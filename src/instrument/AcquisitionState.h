@@ -58,16 +58,12 @@ struct TAcquisitionHooks {
     std::function<void()> FeedTopTextZones;
     // Provided by the mask test: a new acquisition begins.
     std::function<void()> MaskTestNewAcquisition;
-    // Provided by the stream decoder: its state is cleared before each acquisition.
-    std::function<void()> ClearDecoderBeforeStart;
     // Provided by the simulator settings: the channel has a simulated generator that is not Off.
     std::function<bool(int channel)> IsSimulatedGeneratorOn;
     // Provided by the TDR/TDT settings: seconds to the distance unit (2 m, 3 ft, 4 in), and the
     // dielectric constant of the line.
     std::function<double(int unit)> DistanceUnitFactor;
     std::function<double()> DielectricConstant;
-    // Provided by the acquisition step: the communication-error hint with a suffix (" on start").
-    std::function<void(const std::string& suffix)> ShowCommunicationErrorHint;
 };
 
 // The values last sent to the instrument, so that an unchanged value is not sent again. ClearAll makes
@@ -144,9 +140,10 @@ struct TAcquisitionState {
     // Point writer, fixed at the set-up of each acquisition: volts = code x CodeGain + CodeOffset.
     std::array<double, 4> CodeGain{1, 1, 1, 1};
     std::array<double, 4> CodeOffset{};
-    // Random equivalent time: the index of the current part's first point (set with the time offsets).
-    std::array<int, 4> EtStartIndex{};
-    int EtInterleaveStep = 1;
+    // Random equivalent time: the interleave slot of each channel's first sample in this part (set
+    // with the time offsets), and the interleave step of the cycle.
+    std::array<int, 4> InterleaveStartIndex{};
+    int InterleaveStep = 1;
     bool EtRandom = false;  // the acquisition runs in random equivalent time
     int AcqPointMode = 0;  // 0 store, 1 average, 2 min/max pairs, 3 max, 4 min, 5 peak detect, 6 high res
     uint32_t DitherSeed = 0x9E3779B9u;

@@ -547,10 +547,8 @@ bool StartAcquisition(TProgramState& s, uint8_t channelSet) {
     } else {
         CallHook(Sim(s).StartSimulatedAcquisition);
     }
-    if (IsCommError(s)) {
-        CallHook(a.Hooks.ShowCommunicationErrorHint, std::string(" on start"));
-        return false;
-    }
+    // The caller shows the communication-error hint when the start failed.
+    if (IsCommError(s)) return false;
     in.AcqStreamingFlag = true;
     return true;
 }

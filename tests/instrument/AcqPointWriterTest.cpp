@@ -154,8 +154,8 @@ TEST_F(AcqPointWriterTest, CodesBecomeVolts) {
 
 TEST_F(AcqPointWriterTest, RandomEquivalentTimeInterleaves) {
     a().EtRandom = true;
-    a().EtInterleaveStep = 4;
-    a().EtStartIndex[0] = 2;
+    a().InterleaveStep = 4;
+    a().InterleaveStartIndex[0] = 2;
     for (int i = 0; i < 6; ++i) Write(i, 10 + i);
     EXPECT_DOUBLE_EQ(P(2), 10);
     EXPECT_DOUBLE_EQ(P(6), 11);

@@ -200,8 +200,13 @@ TEST(InstrumentCommandsDemo, AcquisitionStartRunsTheSimulatedInstrument) {
     uint8_t mask = 0;
     state.Instrument.Sim.StartSimulatedAcquisition = [&] { ++started; };
     state.Instrument.Sim.SetAcqChannelMask = [&](uint8_t m) { mask = m; };
+    // A start that fails leaves the stream closed.
+    SetCommError(state);
+    EXPECT_FALSE(StartAcquisition(state, 0x04));
+    EXPECT_FALSE(state.Instrument.AcqStreamingFlag);
+    ClearCommError(state);
     EXPECT_TRUE(StartAcquisition(state, 0x04));
-    EXPECT_EQ(started, 1);
+    EXPECT_EQ(started, 2);
     EXPECT_EQ(mask, 0x04);
     EXPECT_TRUE(state.Instrument.AcqStreamingFlag);
 }
