@@ -11,6 +11,7 @@
 #include "core/RemoteServer.h"
 #include "core/SaveRecall.h"
 #include "instrument/AcqCycle.h"
+#include "instrument/AcqPointWriter.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/GssSettings.h"
@@ -18,6 +19,7 @@
 #include "instrument/InstrumentSelection.h"
 #include "instrument/ModelTable.h"
 #include "instrument/TextProtocol.h"
+#include "instrument/WfmCommands.h"
 #include "instrument/UsbTransport.h"
 #include "display/DisplayServices.h"
 #include "display/DisplaySettings.h"
@@ -72,7 +74,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"TDR:", nullptr},
     {"step-recovery-diode limits", nullptr},  // an empty hook of its own
     {"Jitter:", nullptr},
-    {"Wfm:", nullptr},
+    {"Wfm:", RegisterWfmCommands},
     {"Util: and the language selector", nullptr},
     {"GSS:", RegisterGssCommands},
     {"adjustment parameters", nullptr},
@@ -143,6 +145,7 @@ void InstallModuleHooks(TProgramState& st) {
     InitSignalUnit(st);
     InstallSettingsSenders(st);
     InstallAcquisitionEngine(st);
+    InstallAcquisitionWriter(st);
     InstallSimulatedInstrument(st);
     InitDisplayUnit(st);
     st.Display.Env.SetTriggerLevel = [p](int ch, double volts) { SetTriggerLevel(*p, ch, volts); };

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "instrument/InputSignalBuffers.h"
+#include "instrument/Interpolator.h"
+#include "instrument/WfmCommands.h"
 
 namespace zs {
 
@@ -46,12 +48,61 @@ struct TAcquisitionHooks {
     // Provided by the per-signal set-up and the point writer.
     std::function<void(uint8_t channelMask)> SetupSignalsForAcquisition;
     std::function<void()> FlushInputBuffers;
+    std::function<void()> FlushSegmentBuffers;
     std::function<void(double t)> SetSignalTimeOffsets;
     std::function<void()> ContinueRandomSignalParts;
     std::function<void(int count, uint8_t channelMask)> RollAppendPoints;
     // Provided by the equivalent-time interpolator.
     std::function<double(int coarse, uint16_t code, bool noRandom)> CalcIPTimeOffset;
     std::function<void()> InterpolatorEndOfSignal;
+    // Provided by the mask test: a new acquisition begins.
+    std::function<void()> MaskTestNewAcquisition;
+    // Provided by the simulator settings: the channel has a simulated generator that is not Off.
+    std::function<bool(int channel)> IsSimulatedGeneratorOn;
+    // Provided by the TDR/TDT settings: seconds to the distance unit (2 m, 3 ft, 4 in), and the
+    // dielectric constant of the line.
+    std::function<double(int unit)> DistanceUnitFactor;
+    std::function<double()> DielectricConstant;
+};
+
+// The values last sent to the instrument, so that an unchanged value is not sent again. ClearAll makes
+// every one of them differ from anything a setting can hold.
+struct TOldValueOfPriborParameters {
+    int FRecLen = 0;
+    uint8_t FChannels = 0;  // bit 0 = Ch1
+    int FPreTrigPnts = 0;
+    int FEvents = 0;
+    double FHiL = 0;
+    double FLoL = 0;
+    int FK_Rast = 0;
+    void ClearAll() {
+        FRecLen = 0;
+        FChannels = 0;
+        FPreTrigPnts = -555555;
+        FEvents = -555;
+        FHiL = 555.0;
+        FLoL = 555.0;
+        FK_Rast = -1;
+    }
+};
+
+// What the instrument commands keep between calls.
+struct TInstrumentCommandsState {
+    TOldValueOfPriborParameters OldSent;
+    // The pretrigger points the instrument holds (the time offsets are reckoned from them); unlike the
+    // cache it survives ClearAll.
+    int LastPreTrigPoints = 0;
+    // Frequency counter.
+    std::chrono::steady_clock::time_point FreqStart{};
+    bool FreqTimedOut = false;
+    int FreqMaxDivider = 0;  // 0 until asked
+    // The smoothed temperature in degrees C.
+    double Temperature = -1000.0;
+    bool HardwareTestRunning = false;
+    // A silent probe must not hold the program: the answer is asked at most this often.
+    int ProbeAnswerPassLimit = 20;
+    // Why the last instrument answer was refused (the communication-error flag is set with it).
+    std::string LastAnswerError;
 };
 
 // --- Stream decoder, acquisition cycle and acquisition settings (their own additions) -------------
@@ -264,6 +315,22 @@ struct TAcquisitionState {
     std::string SerialTextBeforeReconnect;
     bool FlagRegisterReading = false;
     std::string StreamError;  // why the last read gave up on the stream (empty when it did not)
+
+    // Instrument commands and the interpolator.
+    TInstrumentCommandsState Commands;
+    TInterpolatorState Interpolator;
+    bool AcqStartTimeStamped = false;  // AcqStartTime holds this run's start
+
+    // Point writer, fixed at the set-up of each acquisition: volts = code x CodeGain + CodeOffset.
+    std::array<double, 4> CodeGain{1, 1, 1, 1};
+    std::array<double, 4> CodeOffset{};
+    bool EtRandom = false;  // the acquisition runs in random equivalent time
+    int AcqPointMode = 0;  // 0 store, 1 average, 2 min/max pairs, 3 max, 4 min, 5 peak detect, 6 high res
+    uint32_t DitherSeed = 0x9E3779B9u;
+    std::chrono::steady_clock::time_point LastTopTextFeed{};
+
+    // Remote waveform transfer.
+    TWfmHandlers Wfm;
 };
 
 }  // namespace zs

@@ -1,8 +1,8 @@
 #pragma once
 // The instrument commands that settings changes lead to, one hook per sender. Settings never talk to
 // the instrument themselves: their change procedures call these. InstallSettingsSenders
-// (SettingsSenders.h) fills them with the plain senders; an empty hook is skipped, and an empty query
-// answers the neutral value given with it.
+// (SettingsSenders.h) fills them; an empty hook is skipped, and an empty query answers the neutral
+// value given with it.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,6 +31,8 @@ struct TSettingsSenderHooks {
     // Timebase and acquisition. Mode 0 real time, 1 random equivalent time, 2 roll.
     std::function<void(int n, bool keep)> SendRecordLength;
     std::function<void(int n)> SendPeakDetectRatio;
+    std::function<void(int k)> SendRandKExpand;
+    std::function<void(int n)> SendSegmentCount;
     std::function<void(int mode, bool segmented)> SendTbModeCommand;
     std::function<void(double seconds)> SendTimeByPoint;
     std::function<void(int n)> SendPreTrigPoints;

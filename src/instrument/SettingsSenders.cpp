@@ -1,14 +1,25 @@
 #include "instrument/SettingsSenders.h"
 
+#include <algorithm>
 #include <chrono>
-#include <memory>
+#include <cstdio>
+#include <cmath>
+#include <random>
 #include <string>
+#include <thread>
 
+#include "common/Assert.h"
 #include "common/DialogService.h"
+#include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
+#include "core/MainWindowLogic.h"
 #include "core/ProgramState.h"
+#include "framework/EditApplHandler.h"
+#include "instrument/Connection.h"
 #include "instrument/TextProtocol.h"
 #include "signal/ChannelSettings.h"
+#include "signal/HoldoffSettings.h"
+#include "signal/TimeBaser.h"
 
 namespace zs {
 
@@ -21,146 +32,590 @@ const char* Item(const char* const (&items)[N], int i) {
     return (i >= 0 && static_cast<size_t>(i) < N) ? items[i] : items[0];
 }
 
-// The frequency counter's state between its commands.
-struct TCounterState {
-    std::chrono::steady_clock::time_point Start{};
-    bool TimedOut = false;
-    int MaxDivider = 0;  // 0 until asked
-};
+TInstrumentCommandsState& Cmd(TProgramState& s) { return s.Instrument.Acq.Commands; }
+TOldValueOfPriborParameters& Old(TProgramState& s) { return s.Instrument.Acq.Commands.OldSent; }
+TSimulatedInstrumentHooks& Sim(TProgramState& s) { return s.Instrument.Sim; }
+bool Connected(const TProgramState& s) { return IsInstrumentConnected(s); }
+bool AtLeastA(const TProgramState& s) { return IsVersionAtLeastA(s.Core.Identity.InstrumentIdentity); }
+
+// An answer the program cannot use: the link counts as failed, and the reason is kept for the report.
+void RefuseAnswer(TProgramState& s, const std::string& query, const std::string& answer, const std::string& why) {
+    Cmd(s).LastAnswerError = "The instrument answered \"" + answer + "\" to \"" + query + "\": " + why;
+    SetCommError(s);
+}
+
+// One query line and its answer; no answer without an instrument.
+std::optional<std::string> AskLine(TProgramState& s, const std::string& query, bool keep) {
+    if (!Connected(s)) return std::nullopt;
+    SendCommand(s, query, keep);
+    const std::string a = ReadAnswerLine(s, false);
+    if (IsLinkErrorAnswer(a)) {
+        SetCommError(s);
+        return std::nullopt;
+    }
+    return a;
+}
+
+bool ParseHex(const std::string& text, uint32_t& v) {
+    const std::string t = TrimBlanks(text);
+    if (t.empty() || t.size() > 8) return false;
+    v = 0;
+    for (char c : t) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    return true;
+}
+
+std::mt19937& Rng() {
+    static thread_local std::mt19937 r{std::random_device{}()};
+    return r;
+}
 
 }  // namespace
 
+void ClearOldSentValues(TProgramState& state) { Old(state).ClearAll(); }
+
+// --- Holdoff -----------------------------------------------------------------------------------------
+void SendHoldoffMode(TProgramState& s, int mode) {
+    static const char* const names[] = {"Time", "Random", "Events"};
+    if (AtLeastA(s)) SendCommand(s, std::string("Trig:Holdoff:Mode ") + Item(names, mode), false);
+}
+
+void SendHoldoffTime(TProgramState& s, double x) {
+    SendDouble(s, AtLeastA(s) ? "Trig:HoldOff:Time" : "Trig:HoldOff", false, x);
+    CallHook(Sim(s).SetHoldoffTime, x);
+}
+
+void SendHoldoffRandomLimit(TProgramState& s, bool isMax, double x) {
+    if (AtLeastA(s)) SendDouble(s, std::string("Trig:HoldOff:") + (isMax ? "RandTMax" : "RandTMin"), false, x);
+}
+
+void SendHoldoffPatternLength(TProgramState& s, int n) {
+    if (n == Old(s).FEvents) return;
+    Old(s).FEvents = n;
+    SendCommandInt(s, "Trig:Holdoff:Events:PatLength", n, false);
+    CallHook(Sim(s).SetHoldoffPatternLength, n);
+}
+
+void SendHoldoffEventsDelay(TProgramState& s, int n, bool noRecalc) {
+    if (!noRecalc) CallHook(s.Core.Hooks.RecalcScaleChangedSignals);
+    SendCommandInt(s, "Trig:Holdoff:Events:Delay", n, true);
+}
+
+void SendHoldoffAddDelay(TProgramState& s, bool on) { SendOnOff(s, "Trig:Holdoff:Events:AddDelay", on); }
+
+void SendHoldoffSetCount(TProgramState& s, int a, int b) {
+    // The answer carries nothing the program uses.
+    QueryIntArg(s, "Trig:Holdoff:Events:Setcount", (a & 255) * 65536 + (b & 65535));
+}
+
+// --- Trigger -----------------------------------------------------------------------------------------
+void SendTrigChannel(TProgramState& s, int ch) {
+    if (Connected(s)) SendCommand(s, "Trig:HF:Channel Ch" + std::to_string(ch + 1), false);
+}
+
+void SendTrigIntClkPeriod(TProgramState& s, double x) {
+    if (Connected(s)) SendDouble(s, "Trig:HF:IntClkPeriod", false, x);
+    CallHook(Sim(s).SetTriggerInternalClockPeriod, x);
+}
+
+void SendTrigSlope(TProgramState& s, int ch, int slope) {
+    static const char* const names[] = {"Pos", "Neg", "BiSlope"};
+    if (Connected(s)) SendCommand(s, "Trig:HF:" + ChPrefix(ch) + "Slope " + Item(names, slope), false);
+}
+
+void SendTrigHfMode(TProgramState& s, int style) {
+    static const char* const names[] = {"Edge", "Divider", "CDR", "IntClk", "ExtPrescal"};
+    if (Connected(s)) SendCommand(s, std::string("Trig:HF:Mode ") + Item(names, style), false);
+    CallHook(Sim(s).SetTriggerHfMode, style);
+}
+
+void SendTrigLevel(TProgramState& s, int ch, double x) {
+    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChPrefix(ch) + "Level", false, x);
+    CallHook(Sim(s).TriggerLevelChanged);
+}
+
+void SendTrigHysteresis(TProgramState& s, int ch, double x) {
+    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChPrefix(ch) + "Hyst", false, x);
+}
+
+void SendTrigMode(TProgramState& s, bool trig) {
+    SendCommand(s, trig ? "Trig:Mode Trig" : "Trig:Mode Free", true);
+    CallHook(Sim(s).SetTriggerFreeRun, !trig);
+}
+
+// --- Timebase and acquisition ------------------------------------------------------------------------
+void SendRecordLength(TProgramState& s, int n, bool keep) {
+    if (n == Old(s).FRecLen) return;
+    Old(s).FRecLen = n;
+    SendCommandInt(s, "Acq:RecordLen", n, keep);
+    CallHook(Sim(s).SetRecordLength, n);
+}
+
+void SendRandKExpand(TProgramState& s, int k) {
+    if (k == Old(s).FK_Rast) return;
+    Old(s).FK_Rast = k;
+    SendCommandInt(s, "Acq:RandKExpand", k, false);
+    CallHook(Sim(s).SetRandKExpand, k);
+}
+
+void SendSegmentCount(TProgramState& s, int n) {
+    SendCommandInt(s, "Acq:NSegments", n, false);
+    CallHook(Sim(s).SetSegmentCount, n);
+}
+
+void SendPeakDetectRatio(TProgramState& s, int n) {
+    SendCommandInt(s, "Acq:PeakDetKrat", n, false);
+    CallHook(Sim(s).SetPeakDetectRatio, n);
+}
+
+void SendTbModeCommand(TProgramState& s, int mode, bool segmented) {
+    static const char* const names[] = {"RealTime", "Random", "Roll"};
+    const std::string m = (mode == 0 && segmented) ? "Segmented" : Item(names, mode);
+    SendCommand(s, "TB:MODE " + m, false);
+    CallHook(Sim(s).SetTimeBaseMode, mode, segmented);
+}
+
+void SendTimeByPoint(TProgramState& s, double x) {
+    SendDouble(s, "TB:TIMEBYPOINT", false, x);
+    CallHook(Sim(s).SetSamplePeriod, x);
+}
+
+void SendPreTrigPoints(TProgramState& s, int n) {
+    if (n == Old(s).FPreTrigPnts) return;
+    Old(s).FPreTrigPnts = n;
+    Cmd(s).LastPreTrigPoints = n;
+    SendCommandInt(s, "TB:PRETRIGPNT", n, false);
+    CallHook(Sim(s).SetPretriggerPoints, n);
+}
+
+void SendFrameIpDisable(TProgramState& s, bool on) { SendOnOff(s, "TB:Frame:IpDis", on); }
+
+void SendTbPhasing(TProgramState& s, bool on, int n) { SendCommandInt(s, "Flash:TB:Phasing", on ? n + 1 : 0, false); }
+
+void SendAcqChannels(TProgramState& s, uint8_t set, bool keep) {
+    set &= 0x0F;
+    if (set == Old(s).FChannels) return;
+    if (set == 0) {
+        // No channel: channel 1 is switched on, and its change sends the set again.
+        if (TOnOffAppleHandler* d = s.Signal.Channels.H[0].Display) d->ChangeValueFromProgram(true);
+        return;
+    }
+    Old(s).FChannels = set;
+    std::string cmd = "Acq:Channels?";
+    for (int ch = 0; ch < 4; ++ch)
+        if (set & (1u << ch)) cmd += " " + std::to_string(ch + 1);
+    SendCommand(s, cmd, keep);
+    if (Connected(s)) ReadAnswerLine(s, false);
+    CallHook(Sim(s).SetAcqChannelMask, set);
+}
+
+// --- Channels ----------------------------------------------------------------------------------------
+void SendCalVoltage(TProgramState& s, int ch, double x) { SendDouble(s, ChPrefix(ch) + "CalVoltage", false, x); }
+
+void SendChannelOffset(TProgramState& s, int ch, double x) {
+    SendDouble(s, ChPrefix(ch) + "Offset", false, x);
+    CallHook(Sim(s).SetChannelOffset, ch, x);
+}
+
+void SendChannelBand(TProgramState& s, int ch, int band) {
+    static const char* const names[] = {"Full", "Middle", "Narrow"};
+    SendCommand(s, ChPrefix(ch) + "Band " + Item(names, band), false);
+}
+
+void SendChannelInvert(TProgramState& s, int ch, bool on) {
+    SendOnOff(s, ChPrefix(ch) + "Invert", on);
+    CallHook(Sim(s).SetChannelInvert, ch, on);
+}
+
+// --- Calibrator output, probe, service ---------------------------------------------------------------
+void SendCalibratorWaveform(TProgramState& s, const std::string& waveform) { SendCommand(s, "InOut:Wfm " + waveform, false); }
+
+void SendCalibratorLevels(TProgramState& s, double high, double low) {
+    TOldValueOfPriborParameters& o = Old(s);
+    if (std::fabs(high - o.FHiL) > 1e-6) {
+        o.FHiL = high;
+        SendDouble(s, "InOut:Level", false, high);
+    }
+    if (std::fabs(low - o.FLoL) > 1e-6) {
+        o.FLoL = low;
+        SendDouble(s, "InOut:Lvl2", false, low);
+    }
+}
+
+void SendCalibratorPeriod(TProgramState& s, double x) { SendDouble(s, "InOut:Period", false, x); }
+void SendProbeInterruptEnable(TProgramState& s, bool on) { SendOnOff(s, "Probe:IntrptEnbl", on); }
+void SendAdcCommand(TProgramState& s, bool flag) { SendCommandInt(s, "Test:ComndADC", flag ? 10 : 11, false); }
+void SendRunDebug(TProgramState& s, bool on) { SendOnOff(s, "Test:Other:RunDebug", on); }
+
+// --- Queries -----------------------------------------------------------------------------------------
+std::optional<int> QueryTrigComparatorValue(TProgramState& s) {
+    static const char* const q = "Trig:Hf:ComparValue?";
+    const auto a = AskLine(s, q, false);
+    if (!a) return Connected(s) ? std::nullopt : std::optional<int>(0);
+    int32_t v = 0;
+    if (!ParseAnswerInt(*a, v)) {
+        RefuseAnswer(s, q, *a, "not a number");
+        return std::nullopt;
+    }
+    if (v < 0 || v > 255) {
+        RefuseAnswer(s, q, *a, "a comparator value is 0 to 255");
+        return std::nullopt;
+    }
+    return v;
+}
+
+void SendTrigCheckComparator(TProgramState& s, bool on) {
+    if (Connected(s)) SendOnOff(s, "Trig:Hf:Chkcomparat", on);
+}
+
+double QueryEventsTrigFreq(TProgramState& s, bool) {
+    if (!Connected(s)) return 0.0;
+    return TryQueryDouble(s, "Trig:Holdoff:Events:TrigFreq? 0", true, true).value_or(0.0);
+}
+
+void StartTrigFreqMeasurement(TProgramState& s, bool) {
+    if (Connected(s)) SendCommand(s, "Freq:Start", true);
+    Cmd(s).FreqStart = std::chrono::steady_clock::now();
+    Cmd(s).FreqTimedOut = false;
+}
+
+bool IsTrigFreqReady(TProgramState& s, bool) {
+    if (!Connected(s)) return true;
+    if (TryQueryOnOff(s, "Freq:Ready", false, true).value_or(false)) return true;
+    if (std::chrono::steady_clock::now() - Cmd(s).FreqStart > std::chrono::seconds(20)) {
+        Cmd(s).FreqTimedOut = true;
+        SendCommand(s, "Freq:Break", true);
+        return true;
+    }
+    return false;
+}
+
+double QueryTrigFreqResult(TProgramState& s, bool) {
+    if (Cmd(s).FreqTimedOut || !Connected(s)) return 0.0;
+    return TryQueryDouble(s, "Freq:Result", false, true).value_or(0.0);
+}
+
+void BreakTrigFreqMeasurement(TProgramState& s) {
+    if (Connected(s)) SendCommand(s, "Freq:Break", true);
+}
+
+std::optional<int> QueryTrigFreqMaxDivider(TProgramState& s) {
+    TInstrumentCommandsState& c = Cmd(s);
+    if (c.FreqMaxDivider != 0) return c.FreqMaxDivider;
+    if (!Connected(s) || !IsVersionAtLeast(s.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 2, 6})) return 16;
+    const auto m = TryQueryInt(s, "Freq:MaxDivider? 0", 0, true, false);
+    if (m) c.FreqMaxDivider = *m;
+    return m;
+}
+
+void ReadAdcInfoOfChannels(TProgramState& s, bool force) {
+    if (IsReloadingSettings(s) && !force) return;
+    for (int ch = 0; ch <= s.Instrument.ModelTables.MaxChannelIndex(); ++ch) {
+        const std::string query = ChPrefix(ch) + "GetAdcInfo?";
+        std::string answer;
+        if (Connected(s)) {
+            SendCommand(s, query, false);
+            answer = ReadAnswerLine(s, false);
+            if (IsLinkErrorAnswer(answer)) {
+                SetCommError(s);
+                break;
+            }
+        } else if (!Sim(s).AnswerSimulatedQuery || !Sim(s).AnswerSimulatedQuery(query, answer)) {
+            continue;
+        }
+        std::string error;
+        if (!ParseAdcInfoAnswer(s, ch, answer, error)) s.Env().DialogService().ShowMessage(error);
+    }
+    CheckChannelCodeRanges(s);
+}
+
+double ReadInstrumentTemperature(TProgramState& s, bool reset, bool keep) {
+    TInstrumentCommandsState& c = Cmd(s);
+    double reading;
+    if (c.HardwareTestRunning) {
+        reading = 55.55;
+    } else if (Connected(s)) {
+        static const char* const q = "Info:GetTemp?";
+        SendCommand(s, q, keep);
+        const std::string a = ReadAnswerLine(s, false);
+        if (IsLinkErrorAnswer(a)) {
+            SetCommError(s);
+            return c.Temperature;
+        }
+        if (!ParseAnswerReal(a, reading)) {
+            // A reading of 0 would pull the smoothed value far off; the last value stands.
+            RefuseAnswer(s, q, a, "not a temperature");
+            return c.Temperature;
+        }
+    } else {
+        reading = 20 + std::uniform_int_distribution<int>(0, 79)(Rng()) / 4.0;
+    }
+    if (reset || c.Temperature < -100)
+        c.Temperature = reading;
+    else
+        c.Temperature = (7 * c.Temperature + reading) / 8;
+    return c.Temperature;
+}
+
+std::string ReadDebugInfo(TProgramState& s, int n) {
+    ZS_ASSERT(n >= 0 && n <= 3, "ReadDebugInfo: n must be 0..3, not " + std::to_string(n));
+    return AskLine(s, "TEST:OTHER:DEBUGINF? " + std::to_string(11 + n), false).value_or("");
+}
+
+int TestPllInitial(TProgramState& s) {
+    if (!Connected(s)) return 1;
+    for (const char* q : {"Test:PLL:Initial?", "Test:PLL:Initial? 1"}) {
+        const auto a = AskLine(s, q, false);
+        if (!a) return -256;
+        uint32_t v = 0;
+        if (!ParseHex(*a, v)) {
+            RefuseAnswer(s, q, *a, "not a hexadecimal number");
+            return -256;
+        }
+        if (v & 1u) return 1;
+    }
+    return -256;
+}
+
+TDACsInfoForTest GetSelfTestDacList(uint8_t model) {
+    struct TRow {
+        int Index;
+        const char* Name;
+        const char* Ref;
+        bool Expander;
+    };
+    static const TRow one[] = {{1, "HPD_Dly", "D37.1", false},
+                               {2, "Ch1 Calibrator", "D37.2", false},
+                               {3, "Ch1 Offset", "D37.4", false},
+                               {4, "Ch1 Trigger Level", "D37.5", false},
+                               {5, "Interp. Offset", "D32.1", false},
+                               {6, "Interp. Zero", "D32.2", false},
+                               {7, "VCXO Tune", "D32.4", false},
+                               {8, "Ext Trigger Level", "D32.5", false},
+                               {9, "Ch1 Trig Hyst", "D35.02-03-04", false},
+                               {10, "Ext Trig Hyst", "D35.14-15-16", false},
+                               {11, "RG PCA9555A /0x", "D63: 1 .. 8", true},
+                               {12, "RG PCA9555A /1x", "D63: 10 .. 17", true}};
+    static const TRow two[] = {{1, "N/C Ch1", "D92.1", false},
+                               {2, "Ch1 Calibrator", "D92.2", false},
+                               {3, "Ch1 Offset", "D92.4", false},
+                               {4, "Ch1 Trigger Level", "D92.5", false},
+                               {5, "N/C Ch2", "D102.1", false},
+                               {6, "Ch2 Calibrator", "D102.2", false},
+                               {7, "Ch2 Offset", "D102.4", false},
+                               {8, "Ch2 Trigger Level", "D102.5", false},
+                               {9, "N/C Ext Trig", "D107.1", false},
+                               {10, "N/C Ext Trig", "D107.2", false},
+                               {11, "N/C Ext Trig", "D107.4", false},
+                               {12, "Ext Trigger Level", "D107.5", false},
+                               {13, "Interp. Offset", "D84.1", false},
+                               {14, "Interp. Zero", "D84.2", false},
+                               {15, "NC Interp", "D84.4", false},
+                               {16, "VCXO Tune", "D84.5", false},
+                               {17, "Trig Hyst Not Use", "D91.02-03-04", false},
+                               {18, "Ch1 Trig Hyst", "D91.14-15-16", false},
+                               {19, "Ch2 Trig Hyst", "D105.02-03-04", false},
+                               {20, "Ch4 Trig Hyst", "D105.14-15-16", false},
+                               {21, "RG PCA9555A /0x", "D193: 1 .. 8", true},
+                               {22, "RG PCA9555A /1x", "D193: 10 .. 17", true},
+                               {23, "RG PCA9554A", "D194: 2..5, 7..10", true}};
+    static const TRow high[] = {{1, "N/C Ch1", "D94.1", false},
+                                {2, "Ch1 Calibrator", "D94.2", false},
+                                {3, "Ch1 Offset", "D94.4", false},
+                                {4, "N/C Ch1", "D94.5", false},
+                                {5, "N/C Ch2", "D101.1", false},
+                                {6, "Ch2 Calibrator", "D101.2", false},
+                                {7, "Ch2 Offset", "D101.4", false},
+                                {8, "N/C Ch2", "D101.5", false},
+                                {9, "Chs12 Clk Control", "D104.1", false},
+                                {10, "Ch3 Calibrator", "D104.2", false},
+                                {11, "Ch3 Offset", "D104.4", false},
+                                {12, "Ch3 Trigger Level", "D104.5", false},
+                                {13, "N/C Ch4", "D111.1", false},
+                                {14, "Ch4 Calibrator", "D111.2", false},
+                                {15, "Ch4 Offset", "D111.4", false},
+                                {16, "Ch4 Trigger Level", "D111.5", false},
+                                {17, "Interp. Offset", "D91.1", false},
+                                {18, "Interp. Zero", "D91.2", false},
+                                {19, "NC", "D91.4", false},
+                                {20, "NC", "D91.5", false},
+                                {21, "VCXO Tune", "D80.1", false},
+                                {22, "VCXO Future", "D80.2", false},
+                                {25, "Ch3 Trig Hyst", "D108.02-03-04", false},
+                                {26, "Ch4 Trig Hyst", "D108.14-15-16", false},
+                                {27, "RG PCA9555A /0x", "D145: 1 .. 8", true},
+                                {28, "RG PCA9555A /1x", "D145: 10 .. 17", true},
+                                {29, "RG PCA9554A", "D146: 2..5, 7..10", true}};
+    auto row = [](const TRow& r) {
+        std::string caption = r.Name;
+        caption.resize(std::max<size_t>(caption.size(), 22), ' ');
+        return TDACsInfo{r.Index, caption + r.Ref, r.Expander ? 0.0 : 2.5, false, false};
+    };
+    auto make = [&row](const auto& rows) {
+        TDACsInfoForTest l;
+        for (const TRow& r : rows) l.push_back(row(r));
+        return l;
+    };
+    if (IsOneChannelModel(model)) return make(one);
+    if (IsTwoChannelModel(model)) return make(two);
+    TDACsInfoForTest l = make(high);
+    if (Is25GHzModel(model)) return l;
+    // The other models: the same boards, with their trigger levels, the calibrator output levels and
+    // the trigger hysteresis of Ch1 and Ch2 in place of the unused rows.
+    static const TRow changed[] = {{4, "Ch1 Trigger Level", "D94.5", false},  {8, "Ch2 Trigger Level", "D101.5", false},
+                                   {9, "N/C Ch3", "D104.1", false},           {19, "Cal. Out - Low Lvl", "D91.4", false},
+                                   {20, "Cal. Out - High Lvl", "D91.5", false}};
+    for (const TRow& r : changed) l[static_cast<size_t>(r.Index - 1)] = row(r);
+    const auto at25 = l.begin() + 22;
+    l.insert(at25, {row({23, "Ch1 Trig Hyst", "D98.02-03-04", false}), row({24, "Ch2 Trig Hyst", "D98.14-15-16", false})});
+    return l;
+}
+
+std::string RunHardwareSelfTest(TProgramState& s) {
+    const uint8_t model = s.Instrument.ModelCode;
+    const TDACsInfoForTest list = GetSelfTestDacList(model);
+    std::string report = "Next equipment:\r\r\n";
+    bool missing = false;
+    const auto i2c = AskLine(s, "Test:I2C:Response?", false);
+    if (!i2c) return {};
+    if (i2c->size() < 3 || (*i2c)[2] != '1') {
+        report += "  - Main EPROM; \r\n";
+        missing = true;
+    }
+    std::vector<int> ask;
+    if (IsOneChannelModel(model)) ask = {1, 5, 9, 11};
+    else if (IsTwoChannelModel(model)) ask = {1, 5, 9, 13, 17, 19, 21, 23};
+    else if (Is5or16GHzModel(model)) {
+        ask = {1, 5, 17, 21, 23, 27, 29};
+        if (s.Instrument.ModelTables.HasFourChannels()) ask.insert(ask.end(), {9, 13, 25});
+    } else if (Is25GHzModel(model)) ask = {1, 5, 9, 13, 17, 21, 25, 27, 29};
+    for (const TDACsInfo& row : list) {
+        if (std::find(ask.begin(), ask.end(), row.ARM_Index) == ask.end()) continue;
+        const auto a = AskLine(s, "Test:RgDAC:Response? " + std::to_string(row.ARM_Index), false);
+        if (!a) return {};
+        if (UpperAscii(*a) != "YES") {
+            report += row.Caption + "\r\n";
+            missing = true;
+        }
+    }
+    if (!missing) return {};
+    report += "\r\r\n        not responded";
+    s.Env().DialogService().ShowMessage(report);
+    return report;
+}
+
+void SendProbeCommand(TProgramState& s, const std::string& text) { SendCommand(s, "Probe:Sendcommand " + text, true); }
+
+void ProbeCommandWithAnswer(TProgramState& s, const std::string& text, int n, bool wait, std::string& answer,
+                            int delayMs) {
+    delayMs = std::clamp(delayMs, 0, 500);
+    std::string empty;
+    if (wait)
+        for (int i = 0; i < n; ++i) empty += i ? " FF" : "FF";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(n));
+    const int passes = std::max(1, Cmd(s).ProbeAnswerPassLimit);
+    for (int pass = 0; pass < passes; ++pass) {
+        SendProbeCommand(s, text);
+        if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        SendCommand(s, std::string("Probe:GetAnswer? ") + hex, true);
+        answer = Connected(s) ? ReadAnswerLine(s, false) : std::string();
+        if (!wait || answer != empty || IsCommError(s)) break;
+    }
+}
+
+bool StartAcquisition(TProgramState& s, uint8_t channelSet) {
+    TInstrumentState& in = s.Instrument;
+    TAcquisitionState& a = in.Acq;
+    if (in.CurrentInterface.Get() == "LAN") in.LastLanDataTime = std::chrono::steady_clock::now();
+    if (in.AcqStreamingFlag) return true;
+    CheckAndCorrectFreqForPatternLockMode(s);
+    SendAcqChannels(s, channelSet, true);
+    in.ByteRing.ClearBuffer();
+    if (!a.AcqStartTimeStamped) {
+        a.AcqStartTime = std::chrono::steady_clock::now();
+        a.AcqStartTimeStamped = true;
+    }
+    if (a.LinkIsDataSource) {
+        if (!SendCommand(s, "Run:GO", true)) SetCommError(s);
+    } else {
+        CallHook(Sim(s).StartSimulatedAcquisition);
+    }
+    // The caller shows the communication-error hint when the start failed.
+    if (IsCommError(s)) return false;
+    in.AcqStreamingFlag = true;
+    return true;
+}
+
+int RandomCode85to114(TProgramState&) { return std::uniform_int_distribution<int>(85, 114)(Rng()); }
+
+// ---------------------------------------------------------------------------------------------------
 void InstallSettingsSenders(TProgramState& state) {
     TSettingsSenderHooks& h = state.Instrument.SettingsSenders;
     TProgramState* s = &state;
-    auto atLeastA = [s] { return IsVersionAtLeastA(s->Core.Identity.InstrumentIdentity); };
-    auto connected = [s] { return IsInstrumentConnected(*s); };
-    auto counter = std::make_shared<TCounterState>();
-
-    h.SendHoldoffMode = [s, atLeastA](int mode) {
-        static const char* const names[] = {"Time", "Random", "Events"};
-        if (atLeastA()) SendCommand(*s, std::string("Trig:Holdoff:Mode ") + Item(names, mode), false);
-    };
-    h.SendHoldoffTime = [s, atLeastA](double x) { SendDouble(*s, atLeastA() ? "Trig:HoldOff:Time" : "Trig:HoldOff", false, x); };
-    h.SendHoldoffRandomLimit = [s, atLeastA](bool isMax, double x) {
-        if (atLeastA()) SendDouble(*s, std::string("Trig:HoldOff:") + (isMax ? "RandTMax" : "RandTMin"), false, x);
-    };
-    h.SendHoldoffPatternLength = [s](int n) { SendCommandInt(*s, "Trig:Holdoff:Events:PatLength", n, false); };
-    h.SendHoldoffEventsDelay = [s](int n, bool noRecalc) {
-        if (!noRecalc) CallHook(s->Core.Hooks.RecalcScaleChangedSignals);
-        SendCommandInt(*s, "Trig:Holdoff:Events:Delay", n, true);
-    };
-    h.SendHoldoffAddDelay = [s](bool on) { SendOnOff(*s, "Trig:Holdoff:Events:AddDelay", on); };
-    h.SendHoldoffSetCount = [s](int a, int b) {
-        // The answer carries nothing the program uses.
-        QueryIntArg(*s, "Trig:Holdoff:Events:Setcount", (a & 255) * 65536 + (b & 65535));
-    };
-
-    h.SendTrigChannel = [s, connected](int ch) {
-        if (connected()) SendCommand(*s, "Trig:HF:Channel Ch" + std::to_string(ch + 1), false);
-    };
-    h.SendTrigIntClkPeriod = [s, connected](double x) {
-        if (connected()) SendDouble(*s, "Trig:HF:IntClkPeriod", false, x);
-    };
-    h.SendTrigSlope = [s, connected](int ch, int slope) {
-        static const char* const names[] = {"Pos", "Neg", "BiSlope"};
-        if (connected()) SendCommand(*s, "Trig:HF:" + ChPrefix(ch) + "Slope " + Item(names, slope), false);
-    };
-    h.SendTrigHfMode = [s, connected](int style) {
-        static const char* const names[] = {"Edge", "Divider", "CDR", "IntClk", "ExtPrescal"};
-        if (connected()) SendCommand(*s, std::string("Trig:HF:Mode ") + Item(names, style), false);
-    };
-    h.SendTrigLevel = [s, connected](int ch, double x) {
-        if (connected()) SendDouble(*s, "Trig:HF:" + ChPrefix(ch) + "Level", false, x);
-    };
-    h.SendTrigHysteresis = [s, connected](int ch, double x) {
-        if (connected()) SendDouble(*s, "Trig:HF:" + ChPrefix(ch) + "Hyst", false, x);
-    };
-    h.SendTrigMode = [s](bool trig) { SendCommand(*s, trig ? "Trig:Mode Trig" : "Trig:Mode Free", true); };
-
-    h.SendRecordLength = [s](int n, bool keep) { SendCommandInt(*s, "Acq:RecordLen", n, keep); };
-    h.SendPeakDetectRatio = [s](int n) { SendCommandInt(*s, "Acq:PeakDetKrat", n, false); };
-    h.SendTbModeCommand = [s](int mode, bool segmented) {
-        static const char* const names[] = {"RealTime", "Random", "Roll"};
-        const std::string m = (mode == 0 && segmented) ? "Segmented" : Item(names, mode);
-        SendCommand(*s, "TB:MODE " + m, false);
-    };
-    h.SendTimeByPoint = [s](double x) { SendDouble(*s, "TB:TIMEBYPOINT", false, x); };
-    h.SendPreTrigPoints = [s](int n) { SendCommandInt(*s, "TB:PRETRIGPNT", n, false); };
-    h.SendAcqChannels = [s](uint8_t set, bool keep) {
-        if ((set & 0x0F) == 0) {
-            // No channel: channel 1 is switched on, and its change sends the set again.
-            if (TOnOffAppleHandler* d = s->Signal.Channels.H[0].Display) d->ChangeValueFromProgram(true);
-            return;
-        }
-        std::string cmd = "Acq:Channels?";
-        for (int ch = 0; ch < 4; ++ch)
-            if (set & (1u << ch)) cmd += " " + std::to_string(ch + 1);
-        SendCommand(*s, cmd, keep);
-        if (IsInstrumentConnected(*s)) ReadAnswerLine(*s, false);
-    };
-
-    h.SendCalVoltage = [s](int ch, double x) { SendDouble(*s, ChPrefix(ch) + "CalVoltage", false, x); };
-    h.SendChannelOffset = [s](int ch, double x) { SendDouble(*s, ChPrefix(ch) + "Offset", false, x); };
-    h.SendChannelBand = [s](int ch, int band) {
-        static const char* const names[] = {"Full", "Middle", "Narrow"};
-        SendCommand(*s, ChPrefix(ch) + "Band " + Item(names, band), false);
-    };
-    h.SendChannelInvert = [s](int ch, bool on) { SendOnOff(*s, ChPrefix(ch) + "Invert", on); };
-
-    h.QueryEventsTrigFreq = [s, connected](bool) {
-        if (!connected()) return 0.0;
-        return TryQueryDouble(*s, "Trig:Holdoff:Events:TrigFreq? 0", true, true).value_or(0.0);
-    };
-    h.StartTrigFreqMeasurement = [s, connected, counter](bool) {
-        if (connected()) SendCommand(*s, "Freq:Start", true);
-        counter->Start = std::chrono::steady_clock::now();
-        counter->TimedOut = false;
-    };
-    h.IsTrigFreqReady = [s, connected, counter](bool) {
-        if (!connected()) return true;
-        if (TryQueryOnOff(*s, "Freq:Ready", false, true).value_or(false)) return true;
-        if (std::chrono::steady_clock::now() - counter->Start > std::chrono::seconds(20)) {
-            counter->TimedOut = true;
-            SendCommand(*s, "Freq:Break", true);
-            return true;
-        }
-        return false;
-    };
-    h.QueryTrigFreqResult = [s, connected, counter](bool) {
-        if (counter->TimedOut || !connected()) return 0.0;
-        return TryQueryDouble(*s, "Freq:Result", false, true).value_or(0.0);
-    };
-    h.BreakTrigFreqMeasurement = [s, connected] {
-        if (connected()) SendCommand(*s, "Freq:Break", true);
-    };
-    h.QueryTrigFreqMaxDivider = [s, connected, counter]() -> std::optional<int> {
-        if (counter->MaxDivider != 0) return counter->MaxDivider;
-        if (!connected() || !IsVersionAtLeast(s->Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 2, 6})) return 16;
-        const auto m = TryQueryInt(*s, "Freq:MaxDivider? 0", 0, true, false);
-        if (m) counter->MaxDivider = *m;
-        return m;
-    };
-    h.ReadAdcInfoOfChannels = [s, connected](bool force) {
-        if (s->Env().ReapplyAllSettings && !force) return;
-        for (int ch = 0; ch < ModelChannelCount(*s); ++ch) {
-            // The simulated instrument's answers come with the demo mode.
-            if (!connected()) break;
-            SendCommand(*s, ChPrefix(ch) + "GetAdcInfo?", false);
-            const std::string answer = ReadAnswerLine(*s, false);
-            if (IsLinkErrorAnswer(answer)) {
-                SetCommError(*s);
-                break;
-            }
-            std::string error;
-            if (!ParseAdcInfoAnswer(*s, ch, answer, error)) s->Env().DialogService().ShowMessage(error);
-        }
-        CheckChannelCodeRanges(*s);
-    };
-    h.QueryVcxoAmplitude = [s, connected](int arg) -> std::optional<int> {
-        if (!connected()) return std::nullopt;
+    h.SendHoldoffMode = [s](int m) { SendHoldoffMode(*s, m); };
+    h.SendHoldoffTime = [s](double x) { SendHoldoffTime(*s, x); };
+    h.SendHoldoffRandomLimit = [s](bool isMax, double x) { SendHoldoffRandomLimit(*s, isMax, x); };
+    h.SendHoldoffPatternLength = [s](int n) { SendHoldoffPatternLength(*s, n); };
+    h.SendHoldoffEventsDelay = [s](int n, bool noRecalc) { SendHoldoffEventsDelay(*s, n, noRecalc); };
+    h.SendHoldoffAddDelay = [s](bool on) { SendHoldoffAddDelay(*s, on); };
+    h.SendHoldoffSetCount = [s](int a, int b) { SendHoldoffSetCount(*s, a, b); };
+    h.SendTrigChannel = [s](int ch) { SendTrigChannel(*s, ch); };
+    h.SendTrigIntClkPeriod = [s](double x) { SendTrigIntClkPeriod(*s, x); };
+    h.SendTrigSlope = [s](int ch, int slope) { SendTrigSlope(*s, ch, slope); };
+    h.SendTrigHfMode = [s](int style) { SendTrigHfMode(*s, style); };
+    h.SendTrigLevel = [s](int ch, double x) { SendTrigLevel(*s, ch, x); };
+    h.SendTrigHysteresis = [s](int ch, double x) { SendTrigHysteresis(*s, ch, x); };
+    h.SendTrigMode = [s](bool trig) { SendTrigMode(*s, trig); };
+    h.SendRecordLength = [s](int n, bool keep) { SendRecordLength(*s, n, keep); };
+    h.SendRandKExpand = [s](int k) { SendRandKExpand(*s, k); };
+    h.SendSegmentCount = [s](int n) { SendSegmentCount(*s, n); };
+    h.SendPeakDetectRatio = [s](int n) { SendPeakDetectRatio(*s, n); };
+    h.SendTbModeCommand = [s](int mode, bool segmented) { SendTbModeCommand(*s, mode, segmented); };
+    h.SendTimeByPoint = [s](double x) { SendTimeByPoint(*s, x); };
+    h.SendPreTrigPoints = [s](int n) { SendPreTrigPoints(*s, n); };
+    h.SendAcqChannels = [s](uint8_t set, bool keep) { SendAcqChannels(*s, set, keep); };
+    h.SendCalVoltage = [s](int ch, double x) { SendCalVoltage(*s, ch, x); };
+    h.SendChannelOffset = [s](int ch, double x) { SendChannelOffset(*s, ch, x); };
+    h.SendChannelBand = [s](int ch, int band) { SendChannelBand(*s, ch, band); };
+    h.SendChannelInvert = [s](int ch, bool on) { SendChannelInvert(*s, ch, on); };
+    h.QueryEventsTrigFreq = [s](bool force) { return QueryEventsTrigFreq(*s, force); };
+    h.StartTrigFreqMeasurement = [s](bool force) { StartTrigFreqMeasurement(*s, force); };
+    h.IsTrigFreqReady = [s](bool force) { return IsTrigFreqReady(*s, force); };
+    h.QueryTrigFreqResult = [s](bool force) { return QueryTrigFreqResult(*s, force); };
+    h.BreakTrigFreqMeasurement = [s] { BreakTrigFreqMeasurement(*s); };
+    h.QueryTrigFreqMaxDivider = [s] { return QueryTrigFreqMaxDivider(*s); };
+    h.ReadAdcInfoOfChannels = [s](bool force) { ReadAdcInfoOfChannels(*s, force); };
+    h.QueryVcxoAmplitude = [s](int arg) -> std::optional<int> {
+        if (!Connected(*s)) return std::nullopt;
         return TryQueryInt(*s, "TB:AMPLVCXO? " + std::to_string(arg), 0, true, false);
     };
+
+    // What the link asks when the instrument must get its state again.
+    TInstrumentHooks& ih = state.Instrument.Hooks;
+    ih.ClearOldSentValues = [s] { ClearOldSentValues(*s); };
+    ih.SendChannelOffset = [s](int ch) { SendChannelOffset(*s, ch, GetChannelOffset(*s, ch)); };
+    ih.GetHoldoffPeriod = [s] {
+        const TDoubleEditApplHandler* h = s->Signal.Holdoff.HoldoffTime;
+        return h ? h->GetValueForProgram() : 0.0;
+    };
+    ih.SetHoldoffTime = [s](double x) { SetHoldoffTime(*s, x); };
+    ih.GetTimePerDiv = [s] { return s->Signal.TimeBase.TimeBaser ? GetTimeScaleValue(*s) : 0.0; };
+    ih.SetTimePerDiv = [s](double t) {
+        if (s->Signal.TimeBase.TimeBaser) SetTimeScale(*s, t);
+    };
+
+    TCoreHooks& ch = state.Core.Hooks;
+    ch.IsPllLocked = [s] { return TestPllInitial(*s) == 1; };
+    ch.RunHardwareSelfTest = [s] { RunHardwareSelfTest(*s); };
+    ch.ReadChannelsAdcInfo = [s] { ApplyAdcInfoToChannelHandlers(*s); };
+    state.Instrument.Selection.ReadInstrumentTemperature = [s] { ReadInstrumentTemperature(*s, true, false); };
 }
 
 }  // namespace zs

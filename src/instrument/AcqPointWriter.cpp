@@ -1,0 +1,452 @@
+#include "instrument/AcqPointWriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "common/Assert.h"
+#include "core/CoreHooks.h"
+#include "core/ProgramState.h"
+#include "display/TotalSignalLayer.h"
+#include "instrument/Connection.h"
+#include "instrument/SettingsSenders.h"
+#include "instrument/TextProtocol.h"
+#include "signal/ChannelSettings.h"
+#include "signal/HoldoffSettings.h"
+#include "signal/SignalLayer.h"
+#include "signal/SignalPainter.h"
+#include "signal/TimeBaser.h"
+#include "signal/TriggerSettings.h"
+
+namespace zs {
+
+namespace {
+
+constexpr int kMaxWriteIndex = 249999;
+constexpr int kMaxLayers = 5;  // the main layer and four zoom zones
+
+TAcquisitionState& Acq(TProgramState& s) { return s.Instrument.Acq; }
+
+int ZoneCount(const TSignalState& sig) {
+    const int n = sig.Hooks.GetZoomZoneCount ? sig.Hooks.GetZoomZoneCount() : 0;
+    return std::clamp(n, 0, 4);
+}
+
+bool ShownOnScreen(const TSignalState& sig, int ch) {
+    return sig.Hooks.IsSourceShownOnScreen && sig.Hooks.IsSourceShownOnScreen(ch);
+}
+
+// The layers a channel paints on now: its main layer and one per zoom zone; none while the channel is
+// not on a screen.
+int ChannelLayers(TSignalState& sig, int ch, ISignalLayer* (&layers)[kMaxLayers], ISignalLayer** main = nullptr) {
+    int n = 0;
+    if (main) *main = nullptr;
+    if (!ShownOnScreen(sig, ch) || !sig.Hooks.GetSignalLayer) return 0;
+    if (ISignalLayer* l = sig.Hooks.GetSignalLayer(ch)) {
+        layers[n++] = l;
+        if (main) *main = l;
+    } else {
+        return 0;
+    }
+    if (sig.Hooks.GetZoomSignalLayer)
+        for (int z = 1, zones = ZoneCount(sig); z <= zones; ++z)
+            if (ISignalLayer* l = sig.Hooks.GetZoomSignalLayer(ch, z)) layers[n++] = l;
+    return n;
+}
+
+// Everything one channel's writes need, gathered once per call so that the per-point path reads
+// plain locals.
+struct TWriteTarget {
+    double* Re = nullptr;
+    int Base = 0;   // first array index of the current segment
+    int Count = 0;  // point count of the record
+    double Gain = 1, Offset = 0;
+    int Mode = 0;
+    bool Random = false;
+    int EtStart = 0, EtStep = 1;
+    double Spacing = 0, First = 0;
+    double AvgN = 1;
+    ISignalLayer* Layers[kMaxLayers]{};
+    int LayerCount = 0;
+    bool MaskTest = false;
+    const TSignalHooks* SigHooks = nullptr;
+    int Ch = 0;
+};
+
+// The averaged count of this acquisition: the running count, or that of the pattern bit in the
+// eye-line averaging mode.
+double AverageCount(TProgramState& s) {
+    int n = Acq(s).AvgRunningCount;
+    const auto& h = s.Signal.AcqHooks.EyeLineBitAverageCount;
+    if (h && IsPatternEyeLineAveraging(s)) n = h(CurrentPatternBitOffset(s));
+    return std::max(n, 1);
+}
+
+TWriteTarget MakeTarget(TProgramState& s, int ch, bool paint) {
+    TAcquisitionState& a = Acq(s);
+    TSignalObj& o = s.Signal.YT(ch);
+    TWriteTarget t;
+    t.Re = o.ReVAW().data();
+    t.Base = o.SegmentedSignal() ? o.CurrSegmentFirstIndex() : 0;
+    t.Count = o.KolPointsAbs();
+    t.Gain = a.CodeGain[static_cast<size_t>(ch)];
+    t.Offset = a.CodeOffset[static_cast<size_t>(ch)];
+    t.Mode = a.AcqPointMode;
+    t.Random = a.EtRandom;
+    t.EtStart = a.InterleaveStartIndex[static_cast<size_t>(ch)];
+    t.EtStep = std::max(a.InterleaveStep, 1);
+    t.Spacing = o.ArgNaTchkMain();
+    t.First = o.FactFirstPointTime();
+    t.AvgN = t.Mode == 1 ? AverageCount(s) : 1;
+    t.Ch = ch;
+    t.SigHooks = &s.Signal.Hooks;
+    if (paint) {
+        t.LayerCount = ChannelLayers(s.Signal, ch, t.Layers);
+        const TSignalHooks& h = s.Signal.Hooks;
+        t.MaskTest = h.IsMaskTestSource && h.TestPointAgainstMask && h.IsMaskTestSource(ch);
+    }
+    return t;
+}
+
+inline void Paint(const TWriteTarget& t, int i, double v) {
+    const double time = i * t.Spacing + t.First;
+    for (int l = 0; l < t.LayerCount; ++l) t.Layers[l]->NewAddPoint_Or_NaN_OfSignal(i, v, time);
+    if (t.MaskTest) t.SigHooks->TestPointAgainstMask(t.Ch, i, 1);
+}
+
+inline void Store(const TWriteTarget& t, int i, double v, bool paint) {
+    t.Re[t.Base + i] = v;
+    if (paint && i < t.Count) Paint(t, i, v);
+}
+
+// Mode 0 stands for every storing mode (0, 5, 6).
+template <int Mode>
+inline void WriteM(const TWriteTarget& t, int i, bool paint, double code) {
+    if (t.Random) {
+        i = t.EtStart + i * t.EtStep;
+        if (i < 0 || i >= t.Count) return;
+    }
+    if (i > kMaxWriteIndex || t.Base + i >= kSignalCapacity) return;
+    double* p = t.Re + t.Base + i;
+    double v = code * t.Gain + t.Offset;
+    if constexpr (Mode == 0) {
+        *p = v;
+        if (paint && i < t.Count) Paint(t, i, v);
+        return;
+    }
+    const double old = *p;
+    if constexpr (Mode == 1) {
+        if (old != NoPointValue) {
+            v = old + (v - old) / t.AvgN;
+            if (v == old) return;
+        }
+        Store(t, i, v, paint);
+    } else if constexpr (Mode == 2) {
+        // Pairs of points: the even one keeps the minimum, the odd one the maximum.
+        const bool even = (i & 1) == 0;
+        if (even ? (v < old || old == NoPointValue) : (v > old || old == NoPointValue)) Store(t, i, v, paint);
+        const int j = even ? i + 1 : i - 1;
+        if (j < 0 || j > kMaxWriteIndex || t.Base + j >= kSignalCapacity) return;
+        const double n = t.Re[t.Base + j];
+        if (even ? (v > n || n == NoPointValue) : (v < n || n == NoPointValue)) Store(t, j, v, paint);
+    } else if constexpr (Mode == 3) {
+        if (v > old || old == NoPointValue) Store(t, i, v, paint);
+    } else {
+        if (v < old || old == NoPointValue) Store(t, i, v, paint);
+    }
+}
+
+inline int StoreMode(int mode) { return mode == 5 || mode == 6 ? 0 : mode; }
+
+inline void Write(const TWriteTarget& t, int i, bool paint, double code) {
+    switch (StoreMode(t.Mode)) {
+        case 1: WriteM<1>(t, i, paint, code); return;
+        case 2: WriteM<2>(t, i, paint, code); return;
+        case 3: WriteM<3>(t, i, paint, code); return;
+        case 4: WriteM<4>(t, i, paint, code); return;
+        default: WriteM<0>(t, i, paint, code); return;
+    }
+}
+
+// The envelope and average modes combine with stored points in volts, so the TDR unit conversion
+// stays out of the way while they run.
+struct TSuppressionScope {
+    TSignalObj* o = nullptr;
+    bool was = false;
+    TSuppressionScope(TSignalObj& s, int mode) {
+        if (mode >= 1 && mode <= 4) {
+            o = &s;
+            was = s.TDRTDT_SuppressionVerticalScale();
+            s.SetTDRTDT_SuppressionVerticalScale(true);
+        }
+    }
+    ~TSuppressionScope() {
+        if (o) o->SetTDRTDT_SuppressionVerticalScale(was);
+    }
+};
+
+inline uint32_t NextRandom(uint32_t& x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// The samples j = from..end-1 of a buffer, dithered over w codes, to points j - before.
+template <int Mode>
+uint32_t MoveLoop(const TWriteTarget t, const float* data, int from, int end, int before, double w, bool eightBit,
+                  bool paint, uint32_t seed) {
+    const double k = w / 4294967296.0, half = w / 2;
+    for (int j = from; j < end; ++j) {
+        double v = data[j] + NextRandom(seed) * k - half;
+        // An 8-bit converter's code is the high byte of the word.
+        if (eightBit) v = static_cast<double>(static_cast<int32_t>(std::lrint(v)) >> 8);
+        WriteM<Mode>(t, j - before, paint, v);
+    }
+    return seed;
+}
+
+}  // namespace
+
+int AcqPointModeFor(TAcqMode mode, bool firstOfCycle) {
+    switch (mode) {
+        case TAcqMode::Sample:
+        case TAcqMode::Segmented: return 0;
+        case TAcqMode::Average: return 1;
+        case TAcqMode::EnvMinMax: return firstOfCycle ? 0 : 2;
+        case TAcqMode::EnvMax: return firstOfCycle ? 0 : 3;
+        case TAcqMode::EnvMin: return firstOfCycle ? 0 : 4;
+        case TAcqMode::PeakDetect: return 5;
+        case TAcqMode::HighRes: return 6;
+    }
+    ZS_FAIL("AcqPointMode: unknown acquisition mode " + std::to_string(static_cast<int>(mode)));
+}
+
+void ChannelCodeToVolts(const TProgramState& s, int ch, double& gain, double& offset) {
+    const TAdcInfo& adc = s.Signal.Channels.Adc.at(static_cast<size_t>(ch));
+    const double att = GetChannelAttenuation(s, ch);
+    gain = adc.FullScale / adc.Codes * att;
+    offset = (GetChannelOffset(s, ch) - adc.ZeroCode / adc.Codes * adc.FullScale) * att;
+}
+
+void SetupSignalForPainting(TProgramState& s, int ch) {
+    TAcquisitionState& a = Acq(s);
+    TSignalState& sig = s.Signal;
+    TSignalObj& o = sig.YT(ch);
+    const size_t c = static_cast<size_t>(ch);
+    const double scale = GetChannelScale(s, ch);
+    const double chOffset = GetChannelOffset(s, ch);
+    // The data come from the link unless the channel has a simulated generator of its own.
+    const bool simOn = a.Hooks.IsSimulatedGeneratorOn && a.Hooks.IsSimulatedGeneratorOn(ch);
+    a.LinkIsDataSource = IsInstrumentConnected(s) && !simOn;
+    o.SostaritjOldMeasurementsAndEye();
+
+    ISignalLayer* layers[kMaxLayers]{};
+    ISignalLayer* main = nullptr;
+    const int layerCount = ChannelLayers(sig, ch, layers, &main);
+
+    a.AcqStartTimeStamped = false;
+    const bool segmented = a.Settings.Mode == TAcqMode::Segmented;
+    o.SetSegmentedSignal(segmented);
+    if (segmented) o.SetCurrentSegment(-1);
+    const int recLen = GetRecLen(s);
+    o.SetKolPointsAbs(std::clamp(recLen, 0, kSignalCapacity));
+    const double perDiv = GetTimeScaleValue(s);
+    o.SetTimeFreq_ToDiv(perDiv);
+    a.NewDataFlags[c] = true;
+
+    o.Set_Non_TDR_OsnEdinicaY(ChannelVerticalUnit(s, ch));
+    // TDR/TDT is off in this program: the plain vertical kind.
+    o.SetTDRTDT_Vert_Scale(tvsVAW);
+    ChannelCodeToVolts(s, ch, a.CodeGain[c], a.CodeOffset[c]);
+
+    const double att = GetChannelAttenuation(s, ch);
+    const double position = GetChannelPosition(s, ch);
+    o.SetVerticalPosition(position);
+    o.SetVoltNaDelenieAbs(att * scale);
+    o.SetMiddle_Y_Value(att * chOffset);
+    const bool label = IsTriggerChannel(s, ch);
+    const double labelVolts = label ? GetTriggerLevel(s, ch) : 0;
+
+    const double spacing = recLen > 0 ? perDiv / (recLen / 10.0) : perDiv;
+    const double left = GetPretriggerTime(s);
+    o.SetTime_LeftScreen_Main(left);
+    if (!segmented) {
+        o.SetPointsBeforeLeft(s.Signal.Deskew.GetMaxDeskewPoints() + 3);
+        o.SetFactFirstPointTime(left);
+    }
+    o.SetDimens_X_Main("s");
+    o.SetArgNaTchkMain(spacing);
+    switch (GetHorizontalUnits(s)) {
+        case 1:
+            o.SetDimens_X_Auxiliary("Bit");
+            o.SetKSecToAux(TimeToBits(s, 1.0));
+            break;
+        case 2:
+        case 3:
+        case 4: {
+            static const char* const names[] = {"m", "ft", "in"};
+            const int u = GetHorizontalUnits(s);
+            o.SetDimens_X_Auxiliary(names[u - 2]);
+            o.SetKSecToAux(a.Hooks.DistanceUnitFactor ? a.Hooks.DistanceUnitFactor(u) : 1.0);
+            if (a.Hooks.DielectricConstant) o.SetEpsilon(a.Hooks.DielectricConstant());
+            break;
+        }
+        default:
+            o.SetDimens_X_Auxiliary("s");
+            o.SetKSecToAux(1);
+            break;
+    }
+    o.SetSpectrum(false);
+    sig.SignalObjects[c] = &o;
+    sig.YTSignalObjects[c] = &o;
+    a.AcqPointMode = AcqPointModeFor(a.Settings.Mode, a.AvgCycleCount == 0);
+    const bool random = IsRandomEtMode(s);
+    a.EtRandom = random;
+
+    if (main) {
+        const double zero = o.SmartVertOffset();
+        const double vpd = o.VoltByDivZoom();
+        main->NewBeginSignalPainting(o.KolPointsAbs(), label, 1, random ? 1 : 0, left, perDiv, labelVolts, vpd, position,
+                                     zero);
+        main->FillAbscissDensityArray(ch);
+        const TSignalHooks& h = sig.Hooks;
+        int n = 1;
+        for (int z = 1, zones = ZoneCount(sig); z <= zones && n < layerCount; ++z) {
+            if (!h.GetZoomSignalLayer || h.GetZoomSignalLayer(ch, z) != layers[n]) continue;
+            ISignalLayer* l = layers[n++];
+            const double hf = h.ZoneHorFactor ? h.ZoneHorFactor(z) : 1;
+            const double vf = h.ZoneVertFactor ? h.ZoneVertFactor(z, ch) : 1;
+            const double vp = h.ZoneVertPosition ? h.ZoneVertPosition(z, ch) : 0;
+            const double edge = h.ZoneLeftEdge ? h.ZoneLeftEdge(z) : 0;
+            l->NewBeginSignalPainting(o.KolPointsAbs(), label, hf, random ? 1 : 0, perDiv * edge + left, perDiv / hf,
+                                      labelVolts, vpd / vf, (position + vp) * vf, zero);
+            l->FillAbscissDensityArray(ch);
+        }
+    }
+}
+
+// The cycle clears the stream decoder just before.
+void SetupSignalsForAcquisition(TProgramState& s, uint8_t mask) {
+    TAcquisitionState& a = Acq(s);
+    for (int ch = 0; ch < 4; ++ch)
+        if (mask & (1u << ch)) SetupSignalForPainting(s, ch);
+    CallHook(a.Hooks.MaskTestNewAcquisition);
+}
+
+void WriteAcquiredPoint(TProgramState& s, int ch, int i, bool paint, double code) {
+    TSignalObj& o = s.Signal.YT(ch);
+    const TWriteTarget t = MakeTarget(s, ch, paint);
+    TSuppressionScope scope(o, t.Mode);
+    Write(t, i, paint, code);
+}
+
+void MoveChannelPoints(TProgramState& s, int ch, bool paint) {
+    TAcquisitionState& a = Acq(s);
+    TInputSignalBuff* buf = a.InputBuffers.Slot(ch);
+    if (!buf || buf->GetUnreadPointsCount() <= 0) return;
+    TSignalObj& o = s.Signal.YT(ch);
+    const TWriteTarget t = MakeTarget(s, ch, paint);
+    paint = paint && (t.LayerCount > 0 || t.MaskTest);
+    TSuppressionScope scope(o, t.Mode);
+    const float* data = buf->Data();
+    const int first = buf->GetIndOfFirstUnreadPoint();
+    const int end = first + buf->GetUnreadPointsCount();
+    const int before = o.PointsBeforeLeft();
+    const double w = buf->IsHiRes() ? 8.0 / static_cast<THiResInputSignalsBuff*>(buf)->HiResPoints() : 8.0;
+    const bool eightBit = s.Signal.Channels.CodeRangesUpTo256;
+    // The dither comes from a small generator that keeps its state between calls.
+    const int from = std::max(first, before);
+    uint32_t seed = a.DitherSeed;
+    switch (StoreMode(t.Mode)) {
+        case 1: seed = MoveLoop<1>(t, data, from, end, before, w, eightBit, paint, seed); break;
+        case 2: seed = MoveLoop<2>(t, data, from, end, before, w, eightBit, paint, seed); break;
+        case 3: seed = MoveLoop<3>(t, data, from, end, before, w, eightBit, paint, seed); break;
+        case 4: seed = MoveLoop<4>(t, data, from, end, before, w, eightBit, paint, seed); break;
+        default: seed = MoveLoop<0>(t, data, from, end, before, w, eightBit, paint, seed); break;
+    }
+    a.DitherSeed = seed;
+    buf->SetAllPointsReaded();
+}
+
+void FlushInputBuffers(TProgramState& s) {
+    TAcquisitionState& a = Acq(s);
+    if (!a.InputBuffers.AnyUnreadPoints()) return;
+    if (IsRollMode(s)) {
+        RollAppendPoints(s, a.InputBuffers.MinUnreadPoints(a.AcqChannelMask), a.AcqChannelMask);
+        a.InputBuffers.CompactAll();
+    } else {
+        for (int ch = 0; ch < 4; ++ch)
+            if (a.AcqChannelMask & (1u << ch)) MoveChannelPoints(s, ch, true);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - a.LastTopTextFeed >= std::chrono::microseconds(1000000 / 15)) {
+        a.LastTopTextFeed = now;
+        CallHook(a.Engine.FeedTopTextZones);
+    }
+}
+
+void FlushSegmentBuffers(TProgramState& s) {
+    TAcquisitionState& a = Acq(s);
+    if (!a.InputBuffers.AnyUnreadPoints()) return;
+    for (int ch = 0; ch < 4; ++ch)
+        if (a.AcqChannelMask & (1u << ch)) MoveChannelPoints(s, ch, false);
+}
+
+void RollAppendPoints(TProgramState& s, int n, uint8_t mask) {
+    TAcquisitionState& a = Acq(s);
+    if (n <= 0) return;
+    const bool eightBit = s.Signal.Channels.CodeRangesUpTo256;
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!(mask & (1u << ch))) continue;
+        TInputSignalBuff* buf = a.InputBuffers.Slot(ch);
+        if (!buf || buf->GetUnreadPointsCount() < n) continue;
+        TSignalObj& o = s.Signal.YT(ch);
+        double* re = o.ReVAW().data();
+        const int L = o.KolPointsAbs();
+        const float* data = buf->Data() + buf->GetIndOfFirstUnreadPoint();
+        // More new samples than the record holds: only the newest fill it.
+        const int take = std::min(n, L);
+        const float* src = data + (n - take);
+        if (take < L) std::copy(re + take, re + L, re);
+        const double gain = a.CodeGain[static_cast<size_t>(ch)], offset = a.CodeOffset[static_cast<size_t>(ch)];
+        for (int j = 0; j < take; ++j) {
+            double code = src[j];
+            if (eightBit) code = static_cast<double>(static_cast<int32_t>(std::lrint(code)) >> 8);
+            re[L - take + j] = code * gain + offset;
+        }
+        buf->SkipPoints(n);
+        s.Signal.SignalStatus.SetSigStatus(ch, ssMustRecalc);
+        if (s.Signal.Hooks.GetSignalLayer && ShownOnScreen(s.Signal, ch)) RepaintSignalAndZooms(s.Signal, ch);
+    }
+}
+
+void ContinueRandomSignalParts(TProgramState& s) {
+    TAcquisitionState& a = Acq(s);
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!(a.AcqChannelMask & (1u << ch))) continue;
+        ISignalLayer* layers[kMaxLayers]{};
+        const int n = ChannelLayers(s.Signal, ch, layers);
+        for (int l = 0; l < n; ++l)
+            if (auto* t = dynamic_cast<TTotalSignalLayer*>(layers[l])) t->ContinueNewPartOfRandomSignal();
+    }
+}
+
+void InstallAcquisitionWriter(TProgramState& state) {
+    TProgramState* s = &state;
+    TAcquisitionHooks& h = state.Instrument.Acq.Hooks;
+    h.StartAcquisition = [s](uint8_t mask) { return StartAcquisition(*s, mask); };
+    h.SendAllInstrumentSettings = [s] { ResetInstrumentState(*s); };
+    h.SetupSignalsForAcquisition = [s](uint8_t mask) { SetupSignalsForAcquisition(*s, mask); };
+    h.FlushInputBuffers = [s] { FlushInputBuffers(*s); };
+    h.FlushSegmentBuffers = [s] { FlushSegmentBuffers(*s); };
+    h.ContinueRandomSignalParts = [s] { ContinueRandomSignalParts(*s); };
+    h.RollAppendPoints = [s](int n, uint8_t mask) { RollAppendPoints(*s, n, mask); };
+    h.CalcIPTimeOffset = [s](int coarse, uint16_t code, bool noRandom) { return CalcIPTimeOffset(*s, coarse, code, noRandom); };
+    h.InterpolatorEndOfSignal = [s] { s->Instrument.Acq.Interpolator.AutoAdjust.EndOfSignal(); };
+    TAcqEngineHooks& e = state.Instrument.Acq.Engine;
+    e.SendRandKExpand = [s](int k) { SendRandKExpand(*s, k); };
+    e.SendSegmentCount = [s](int n) { SendSegmentCount(*s, n); };
+}
+
+}  // namespace zs

@@ -1,0 +1,123 @@
+#include "instrument/WfmCommands.h"
+
+#include <cmath>
+
+#include "common/DotFormat.h"
+#include "common/TextUtil.h"
+#include "core/ProgramState.h"
+#include "framework/HandlerKinds.h"
+#include "signal/SignalSources.h"
+
+namespace zs {
+
+namespace {
+
+const char kWfmSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,\"Don't Care\"";
+
+TWfmHandlers& H(TProgramState& s) { return s.Instrument.Acq.Wfm; }
+
+int ChosenSource(TProgramState& s) { return H(s).Source ? H(s).Source->GetValueForProgram() : Ch1; }
+int ComplexPart(TProgramState& s) { return H(s).Complex ? H(s).Complex->GetValueForProgram() : wcMod; }
+
+// The waveform of the chosen source, when it has points to give.
+const TSignalObj* ChosenSignal(TProgramState& s) {
+    const int src = ChosenSource(s);
+    if (!IsYTSignal(src) || !s.Signal.SignalSources.GetEnablity(src)) return nullptr;
+    return &s.Signal.YT(src);
+}
+
+std::string G5(double x) { return FloatToStrFDot(ffGeneral, 5, 0, x); }
+
+double PhaseDegrees(double re, double im) {
+    if (im == 0 || std::fabs(re) < 1e-60) return 0;
+    double a = std::atan(im / re);
+    if (re <= 0 && im <= 0) a -= M_PI;
+    else if (re <= 0 && im > 0) a += M_PI;
+    return a * 57.295779513082320877;
+}
+
+}  // namespace
+
+std::string WfmDataAnswer(TProgramState& s) {
+    std::string r = s.Env().IsHeaderOn() ? " " : "";
+    const TSignalObj* o = ChosenSignal(s);
+    if (!o) return r + "SIGNAL IS ABSENT";
+    const int n = o->KolPointsAbs();
+    const bool complex = o->IsComplexSpectrum();
+    const int part = ComplexPart(s);
+    r.reserve(r.size() + static_cast<size_t>(n) * 12);
+    for (int i = 0; i < n; ++i) {
+        double v = o->GetReAbs(i);
+        if (complex && part != wcRe) {
+            const double im = o->GetImAbs(i);
+            if (part == wcIm) v = im;
+            else if (part == wcMod) v = std::sqrt(v * v + im * im);
+            else v = PhaseDegrees(v, im);
+        }
+        if (i) r += ", ";
+        r += G5(v);
+    }
+    return r;
+}
+
+std::string WfmPreambAnswer(TProgramState& s, const std::string& argument) {
+    const std::string item = UpperAscii(TrimBlanks(argument));
+    const bool header = s.Env().IsHeaderOn();
+    static const char* const items[] = {"POIN", "XINC", "XORG", "XU", "YU"};
+    int only = -1;
+    for (int k = 0; k < 5; ++k)
+        if (item == items[k]) only = k;
+    if (!item.empty() && only < 0) return header ? ":" + item + " ERROR" : "ERROR";
+    std::string r = header ? ":" + item + " " : std::string();
+    const TSignalObj* o = ChosenSignal(s);
+    // A source without points still has its signal object's axes; without one the values are empty.
+    const TSignalObj* axes = o;
+    if (!axes && IsYTSignal(ChosenSource(s))) axes = &s.Signal.YT(ChosenSource(s));
+    auto value = [&](int k) -> std::string {
+        if (!axes) return {};
+        switch (k) {
+            case 0: return std::to_string(axes->KolPointsAbs());
+            case 1: return G5(axes->ArgNaTchkMain());
+            case 2: return G5(axes->FactFirstPointTime());
+            case 3: return axes->Dimens_X_Main();
+            default: return axes->OsnEdinicaYZoom();
+        }
+    };
+    static const char* const labels[] = {"Points = ", "XInc = ", "XOrig = ", "XU = ", "YU = "};
+    bool first = true;
+    for (int k = 0; k < 5; ++k) {
+        if (only >= 0 && k != only) continue;
+        if (!first) r += ", ";
+        first = false;
+        if (header) r += labels[k];
+        r += value(k);
+    }
+    return r;
+}
+
+void RegisterWfmCommands(TProgramState& state) {
+    TProgramState* ps = &state;
+    TRootTreeSpider& root = state.Root();
+    TWfmHandlers& h = H(state);
+    h.Source = root.AddSourceListBoxHandler("Wfm:Source", Ch1, nullptr, 0, nullptr, GetTextAndBgColorOfSignals,
+                                            GetSourceItemsDelimitedStrings, kWfmSourceItems);
+    h.Source->SetUndoDisabled(true);
+    TApplStringHandler* data = root.AddGpibStringHandler(
+        "Wfm:Data",
+        [ps](TApplStringHandler*, const std::string&, bool query, uint8_t) {
+            return query ? WfmDataAnswer(*ps) : std::string();
+        },
+        0);
+    data->SetUndoDisabled(true);
+    TApplStringHandler* preamb = root.AddGpibStringHandler(
+        "Wfm:Preamb",
+        [ps](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {
+            return query ? WfmPreambAnswer(*ps, arg) : std::string();
+        },
+        0);
+    preamb->SetUndoDisabled(true);
+    h.Complex = root.AddRadioSwCommand("Wfm:Complex", wcMod, 0, false, nullptr, nullptr, "Mod,Ph,Re,Im");
+    h.Complex->SetUndoDisabled(true);
+}
+
+}  // namespace zs

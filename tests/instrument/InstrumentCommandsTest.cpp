@@ -1,0 +1,317 @@
+// The instrument commands against the emulated instrument (LAN on 127.0.0.201..209): the cache of
+// values last sent, the acquisition start, and the queries with answers that do not parse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include "core/InstrumentIdentity.h"
+#include "core/LanguageTexts.h"
+#include "instrument/AcqPointWriter.h"
+#include "instrument/SettingsSenders.h"
+#include "peer/PeerFixture.h"
+#include "signal/RegisterAcqSettings.h"
+#include "signal/TimeBaser.h"
+
+namespace zs::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class InstrumentCommandsTest : public PeerFixture {
+protected:
+    void Start(int n) {
+        ASSERT_EQ(ConnectOver(true, n), crConnected);
+        TSHW_Ver& sw = state.Core.Identity.InstrumentIdentity.FW_Ver;
+        sw.Name = "ARM5300-Version 4.2.2.6 (2021-03-15)";
+        ParseVersionRecord(sw);
+        FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
+        state.Env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
+        RegisterAcqSettings(state);
+        InstallSettingsSenders(state);
+        InstallAcquisitionWriter(state);
+        mark = peer.Transcript().size();
+    }
+    Lines Received() {
+        QueryInt(state, "Test:Sync", 0, false, true);
+        Lines l;
+        for (const auto& line : LinesFrom(mark))
+            if (line != "Test:Sync?") l.push_back(line);
+        mark = peer.Transcript().size();
+        return l;
+    }
+    size_t mark = 0;
+};
+
+// Each remembered value reaches the instrument once per change, and again after the cache is cleared.
+TEST_F(InstrumentCommandsTest, RememberedValuesAreSentOncePerChange) {
+    Start(201);
+    const struct {
+        std::function<void()> send;
+        Lines lines;
+    } cases[] = {
+        {[this] { SendRecordLength(state, 2000, false); }, {"Acq:RecordLen 2000"}},
+        {[this] { SendPreTrigPoints(state, 250); }, {"TB:PRETRIGPNT 250"}},
+        {[this] { SendHoldoffPatternLength(state, 508); }, {"Trig:Holdoff:Events:PatLength 508"}},
+        {[this] { SendRandKExpand(state, 4); }, {"Acq:RandKExpand 4"}},
+        {[this] { SendAcqChannels(state, 0x05, false); }, {"Acq:Channels? 1 3"}},
+        {[this] { SendCalibratorLevels(state, 0.4, -0.4); }, {"InOut:Level 0.4", "InOut:Lvl2 -0.4"}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            c.send();
+            EXPECT_EQ(Received(), c.lines) << c.lines[0];
+            c.send();
+            EXPECT_EQ(Received(), Lines{}) << c.lines[0];
+        }
+        // The link's re-initialisation and the re-application of all settings clear the cache.
+        ASSERT_TRUE(state.Instrument.Hooks.ClearOldSentValues);
+        state.Instrument.Hooks.ClearOldSentValues();
+    }
+    SendRecordLength(state, 2001, false);
+    EXPECT_EQ(Received(), Lines{"Acq:RecordLen 2001"});
+    // A level within a millionth of a volt of the one sent is the same level.
+    SendCalibratorLevels(state, 0.4, -0.4);
+    Received();
+    SendCalibratorLevels(state, 0.4000005, -0.4);
+    EXPECT_EQ(Received(), Lines{});
+}
+
+TEST_F(InstrumentCommandsTest, ReapplyingAfterReconnectionSendsEverySettingAgain) {
+    Start(202);
+    state.Root().Exec("INSTR:TimeBase:ScaleT 1us");
+    Received();
+    auto reapply = [this] {
+        state.Env().ReapplyAllSettings = true;
+        RefreshTimeBaser(state);
+        state.Env().ReapplyAllSettings = false;
+        const Lines l = Received();
+        return std::count(l.begin(), l.end(), "Acq:RecordLen 2506") + std::count(l.begin(), l.end(), "TB:PRETRIGPNT 1252");
+    };
+    EXPECT_EQ(reapply(), 0);
+    // After a reconnection every setting that the instrument loses goes out again.
+    ASSERT_TRUE(state.Instrument.Acq.Hooks.SendAllInstrumentSettings);
+    state.Instrument.Acq.Hooks.SendAllInstrumentSettings();
+    const Lines resent = Received();
+    for (const char* line : {"Ch1:Offset 0", "Ch4:Offset 0", "Acq:RecordLen 2506", "TB:PRETRIGPNT 1252"})
+        EXPECT_NE(std::find(resent.begin(), resent.end(), line), resent.end()) << line;
+    EXPECT_EQ(reapply(), 2);
+    EXPECT_EQ(reapply(), 0);
+}
+
+TEST_F(InstrumentCommandsTest, HoldoffSetCountArgument) {
+    Start(203);
+    SendHoldoffSetCount(state, 2, 5);
+    EXPECT_EQ(Received(), Lines{"Trig:Holdoff:Events:Setcount? 131077"});
+}
+
+TEST_F(InstrumentCommandsTest, TemperatureIsSmoothedAndABadAnswerIsALinkError) {
+    Start(204);
+    peer.SetAnswer("Info:GetTemp?", "30");
+    EXPECT_DOUBLE_EQ(ReadInstrumentTemperature(state, true, false), 30);
+    peer.SetAnswer("Info:GetTemp?", "38");
+    EXPECT_DOUBLE_EQ(ReadInstrumentTemperature(state, false, false), 31);
+    peer.SetAnswer("Info:GetTemp?", "warm");
+    EXPECT_DOUBLE_EQ(ReadInstrumentTemperature(state, false, false), 31);
+    EXPECT_TRUE(IsCommError(state));
+    EXPECT_NE(state.Instrument.Acq.Commands.LastAnswerError.find("\"warm\""), std::string::npos);
+}
+
+TEST_F(InstrumentCommandsTest, PllTestAsksAgainWhenBitZeroIsClear) {
+    Start(205);
+    Fault("Test:PLL:Initial?", peer::TFault::Replace, "A");
+    peer.SetAnswer("Test:PLL:Initial?", "3");
+    EXPECT_EQ(TestPllInitial(state), 1);
+    EXPECT_EQ(Received(), (Lines{"Test:PLL:Initial?", "Test:PLL:Initial? 1"}));
+    EXPECT_FALSE(IsCommError(state));
+    // An answer that is not hexadecimal: not locked, and the link counts as failed.
+    peer.SetAnswer("Test:PLL:Initial?", "locked");
+    EXPECT_EQ(TestPllInitial(state), -256);
+    EXPECT_TRUE(IsCommError(state));
+    EXPECT_NE(state.Instrument.Acq.Commands.LastAnswerError.find("Test:PLL:Initial?"), std::string::npos);
+}
+
+TEST_F(InstrumentCommandsTest, ComparatorAnswersOutsideTheCodeRangeAreRefused) {
+    Start(206);
+    const struct {
+        const char* answer;
+        std::optional<int> value;
+    } cases[] = {{"17", 17}, {"255", 255}, {"256", std::nullopt}, {"-1", std::nullopt}, {"x", std::nullopt}};
+    for (const auto& c : cases) {
+        ClearCommError(state);
+        peer.SetAnswer("Trig:Hf:ComparValue?", c.answer);
+        std::optional<int> v;
+        EXPECT_NO_THROW(v = QueryTrigComparatorValue(state)) << c.answer;
+        EXPECT_EQ(v, c.value) << c.answer;
+        EXPECT_EQ(IsCommError(state), !c.value.has_value()) << c.answer;
+    }
+}
+
+TEST_F(InstrumentCommandsTest, SelfTestReportsTheRowsThatDoNotAnswer) {
+    Start(207);
+    state.Instrument.ModelCode = 5;  // four channels, 25/16 GHz
+    state.Instrument.ModelTables = MakeModelTables(5);
+    peer.SetAnswer("Test:I2C:Response?", "011");
+    peer.SetAnswer("Test:RgDAC:Response?", "Yes");
+    Fault("Test:RgDAC:Response? 25", peer::TFault::Replace, "No");
+    const std::string report = RunHardwareSelfTest(state);
+    const Lines l = Received();
+    const Lines asked(l.begin() + 1, l.end());
+    EXPECT_EQ(asked, (Lines{"Test:RgDAC:Response? 1", "Test:RgDAC:Response? 5", "Test:RgDAC:Response? 9",
+                            "Test:RgDAC:Response? 13", "Test:RgDAC:Response? 17", "Test:RgDAC:Response? 21",
+                            "Test:RgDAC:Response? 25", "Test:RgDAC:Response? 27", "Test:RgDAC:Response? 29"}));
+    const std::string caption = GetSelfTestDacList(5)[22].Caption;
+    EXPECT_EQ(caption.substr(0, 13), "Ch3 Trig Hyst");
+    EXPECT_EQ(report, "Next equipment:\r\r\n" + caption + "\r\n\r\r\n        not responded");
+    EXPECT_NE(caption.find("D108.02-03-04"), std::string::npos);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(InstrumentCommandsTest, ProbeAnswerWaitIsBounded) {
+    Start(208);
+    peer.SetAnswer("Probe:GetAnswer?", "FF FF FF");
+    state.Instrument.Acq.Commands.ProbeAnswerPassLimit = 3;
+    std::string answer;
+    ProbeCommandWithAnswer(state, "R 12", 3, true, answer, 0);
+    EXPECT_EQ(answer, "FF FF FF");
+    EXPECT_EQ(peer.Count("Probe:GetAnswer? 3"), 3);
+    EXPECT_EQ(peer.Count("Probe:Sendcommand R 12"), 3);
+}
+
+TEST_F(InstrumentCommandsTest, AcquisitionStartSendsTheChannelsAndGo) {
+    Start(209);
+    state.Instrument.Acq.LinkIsDataSource = true;
+    EXPECT_TRUE(StartAcquisition(state, 0x03));
+    EXPECT_TRUE(state.Instrument.AcqStreamingFlag);
+    EXPECT_TRUE(state.Instrument.Acq.AcqStartTimeStamped);
+    // The instrument takes the lines in its own thread.
+    for (int i = 0; i < 100 && LinesFrom(mark).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(LinesFrom(mark), (Lines{"Acq:Channels? 1 2", "Run:GO"}));
+    // A second start while the stream is open sends nothing.
+    EXPECT_TRUE(StartAcquisition(state, 0x03));
+    EXPECT_EQ(LinesFrom(mark).size(), 2u);
+}
+
+TEST(InstrumentCommandsDemo, AcquisitionStartRunsTheSimulatedInstrument) {
+    TProgramState state;
+    InstallSettingsSenders(state);
+    int started = 0;
+    uint8_t mask = 0;
+    state.Instrument.Sim.StartSimulatedAcquisition = [&] { ++started; };
+    state.Instrument.Sim.SetAcqChannelMask = [&](uint8_t m) { mask = m; };
+    // A start that fails leaves the stream closed.
+    SetCommError(state);
+    EXPECT_FALSE(StartAcquisition(state, 0x04));
+    EXPECT_FALSE(state.Instrument.AcqStreamingFlag);
+    ClearCommError(state);
+    EXPECT_TRUE(StartAcquisition(state, 0x04));
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(mask, 0x04);
+    EXPECT_TRUE(state.Instrument.AcqStreamingFlag);
+}
+
+TEST(InstrumentCommandsDemo, ConverterDescriptionsComeFromTheSimulatedInstrument) {
+    TProgramState state;
+    std::vector<std::string> asked;
+    state.Instrument.Sim.AnswerSimulatedQuery = [&](const std::string& q, std::string& a) {
+        asked.push_back(q);
+        a = "2,20480,32000";
+        return true;
+    };
+    ReadAdcInfoOfChannels(state, true);
+    EXPECT_EQ(asked, (Lines{"Ch1:GetAdcInfo?", "Ch2:GetAdcInfo?", "Ch3:GetAdcInfo?", "Ch4:GetAdcInfo?"}));
+    EXPECT_EQ(state.Signal.Channels.Adc[3].ZeroCode, 20480);
+    EXPECT_DOUBLE_EQ(state.Signal.Channels.Adc[3].Codes, 32000);
+    EXPECT_FALSE(state.Signal.Channels.CodeRangesUpTo256);
+}
+
+}  // namespace
+}  // namespace zs::test
+
+namespace zs::test {
+namespace {
+
+TEST(SelfTestDacList, RowsByModelKind) {
+    const struct {
+        uint8_t model;
+        size_t rows;
+        int index;  // a row to look at
+        const char* caption;
+        double fullScale;
+    } cases[] = {
+        {7, 12, 11, "RG PCA9555A /0x", 0.0}, {2, 23, 20, "Ch4 Trig Hyst", 2.5}, {5, 27, 25, "Ch3 Trig Hyst", 2.5},
+        {3, 29, 19, "Cal. Out - Low Lvl", 2.5}, {3, 29, 24, "Ch2 Trig Hyst", 2.5}, {3, 29, 4, "Ch1 Trigger Level", 2.5},
+    };
+    for (const auto& c : cases) {
+        const TDACsInfoForTest l = GetSelfTestDacList(c.model);
+        ASSERT_EQ(l.size(), c.rows) << int(c.model);
+        for (size_t i = 1; i < l.size(); ++i) EXPECT_LT(l[i - 1].ARM_Index, l[i].ARM_Index) << int(c.model);
+        const auto it = std::find_if(l.begin(), l.end(), [&](const TDACsInfo& r) { return r.ARM_Index == c.index; });
+        ASSERT_NE(it, l.end()) << int(c.model) << " " << c.index;
+        EXPECT_EQ(it->Caption.rfind(c.caption, 0), 0u) << it->Caption;
+        EXPECT_EQ(it->FullScaleVoltage, c.fullScale) << it->Caption;
+    }
+}
+
+}  // namespace
+}  // namespace zs::test
+
+namespace zs::test {
+namespace {
+
+// In demo mode the senders hand their values to the simulated instrument; the remembered values only
+// when they change.
+TEST(InstrumentCommandsDemo, SendersHandTheirValuesToTheSimulatedInstrument) {
+    TProgramState state;
+    std::vector<std::string> got;
+    TSimulatedInstrumentHooks& sim = state.Instrument.Sim;
+    auto note = [&got](const std::string& s) { got.push_back(s); };
+    sim.SetRecordLength = [note](int n) { note("RecordLength " + std::to_string(n)); };
+    sim.SetPretriggerPoints = [note](int n) { note("Pretrigger " + std::to_string(n)); };
+    sim.SetRandKExpand = [note](int k) { note("RandK " + std::to_string(k)); };
+    sim.SetSegmentCount = [note](int n) { note("Segments " + std::to_string(n)); };
+    sim.SetPeakDetectRatio = [note](int n) { note("PeakDetect " + std::to_string(n)); };
+    sim.SetTimeBaseMode = [note](int m, bool seg) { note("Mode " + std::to_string(m) + (seg ? " segmented" : "")); };
+    sim.SetSamplePeriod = [note](double x) { note("Period " + FormatCommandReal(x)); };
+    sim.SetHoldoffTime = [note](double x) { note("Holdoff " + FormatCommandReal(x)); };
+    sim.SetTriggerFreeRun = [note](bool f) { note(f ? "FreeRun" : "Triggered"); };
+    sim.SetTriggerInternalClockPeriod = [note](double x) { note("IntClk " + FormatCommandReal(x)); };
+    sim.SetTriggerHfMode = [note](int m) { note("Style " + std::to_string(m)); };
+    sim.TriggerLevelChanged = [note] { note("TriggerLevel"); };
+    sim.SetHoldoffPatternLength = [note](int n) { note("PatLength " + std::to_string(n)); };
+    sim.SetChannelOffset = [note](int ch, double v) { note("Offset " + std::to_string(ch) + " " + FormatCommandReal(v)); };
+    sim.SetChannelInvert = [note](int ch, bool on) { note("Invert " + std::to_string(ch) + (on ? " on" : " off")); };
+    const struct {
+        std::function<void()> send;
+        std::vector<std::string> handed;
+    } cases[] = {
+        {[&] { SendRecordLength(state, 4000, false); }, {"RecordLength 4000"}},
+        {[&] { SendRecordLength(state, 4000, false); }, {}},
+        {[&] { SendPreTrigPoints(state, 400); }, {"Pretrigger 400"}},
+        {[&] { SendRandKExpand(state, 8); }, {"RandK 8"}},
+        {[&] { SendSegmentCount(state, 16); }, {"Segments 16"}},
+        {[&] { SendPeakDetectRatio(state, 5); }, {"PeakDetect 5"}},
+        {[&] { SendTbModeCommand(state, 0, true); }, {"Mode 0 segmented"}},
+        {[&] { SendTimeByPoint(state, 2e-9); }, {"Period 2E-9"}},
+        {[&] { SendHoldoffTime(state, 1e-5); }, {"Holdoff 1E-5"}},
+        {[&] { SendTrigMode(state, false); }, {"FreeRun"}},
+        {[&] { SendTrigIntClkPeriod(state, 4e-6); }, {"IntClk 4E-6"}},
+        {[&] { SendTrigHfMode(state, 3); }, {"Style 3"}},
+        {[&] { SendTrigLevel(state, 1, 0.2); }, {"TriggerLevel"}},
+        {[&] { SendHoldoffPatternLength(state, 127); }, {"PatLength 127"}},
+        {[&] { SendChannelOffset(state, 2, -0.3); }, {"Offset 2 -0.3"}},
+        {[&] { SendChannelInvert(state, 3, true); }, {"Invert 3 on"}},
+    };
+    for (const auto& c : cases) {
+        got.clear();
+        c.send();
+        EXPECT_EQ(got, c.handed) << (c.handed.empty() ? std::string("(repeat)") : c.handed[0]);
+    }
+    // The pretrigger points are where the time offsets are reckoned from; clearing the cache keeps them.
+    ClearOldSentValues(state);
+    EXPECT_EQ(state.Instrument.Acq.Commands.LastPreTrigPoints, 400);
+}
+
+}  // namespace
+}  // namespace zs::test
