@@ -171,7 +171,10 @@ void TSimInstrument::StartSimulatedAcquisition() {
     FPartsWanted = 1;
     if (et) {
         const int k = std::max(1, FK);
-        FPointsPerPart = (FRecLen + k - 1) / k + 1;
+        // The record length sent in random equivalent time already counts converter samples of one
+        // part. The decoder places a part's first sample the pretrigger count of converter periods
+        // before the trigger, so the part carries those samples as well as the record's.
+        FPointsPerPart = std::max(FPretrig, 0) + FRecLen + 1;
         FPartsWanted = std::clamp(std::min(20000 / ((FChannelCount + 1) * FPointsPerPart + 5), k), 1, 1000);
     }
     if (FMode == 2) {

@@ -12,6 +12,9 @@
 #include "core/ProgramState.h"
 #include "core/SaveRecall.h"
 #include "core/StartUp.h"
+#include "signal/SignalState.h"
+#include "signal/SignalObj.h"
+#include "signal/TimeBaser.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -295,6 +298,43 @@ TEST_F(MainTickTest, AConnectedRemoteClientKeepsTheWindowOpenUnlessASignalAsks) 
     }
     EXPECT_TRUE(MainWindowCloseQuery(st, true));
     ::close(fd);
+}
+
+}  // namespace
+}  // namespace zs
+
+namespace zs {
+namespace {
+
+// Demo mode end to end: the start-up brings the simulated instrument up, and the main tick acquires
+// continuously from it into the channel signals.
+TEST_F(StartUpTest, DemoModeAcquiresIntoTheChannelSignals) {
+    ASSERT_EQ(RunStartupSequence(*state, ui), 0);
+    ASSERT_TRUE(state->Instrument.UnitReadyFlag);
+    ASSERT_EQ(GetRunControlState(*state), rcsRun);
+    const TSignalObj& ch1 = state->Signal.YT(Ch1);
+    int acquisitions = 0;
+    for (int tick = 0; tick < 20000 && state->Instrument.AcqCounter < 3; ++tick) {
+        MainAcquisitionTick(*state);
+        acquisitions = state->Instrument.AcqCounter;
+    }
+    EXPECT_GE(acquisitions, 3);
+    ASSERT_GT(ch1.KolPointsAbs(), 0);
+    // The simulated Ch1 generator is a sine: the points vary and none is missing.
+    double lo = 1e300, hi = -1e300;
+    int missing = 0;
+    for (int i = 0; i < ch1.KolPointsAbs(); ++i) {
+        const double v = ch1.GetReAbs(i);
+        if (v == NoPointValue) {
+            ++missing;
+            continue;
+        }
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    EXPECT_EQ(missing, 0) << "of " << ch1.KolPointsAbs() << " points, sampling mode " << GetSamplingMode(*state);
+    EXPECT_GT(hi - lo, 0.0);
+    EXPECT_FALSE(state->Instrument.CommErrorFlag);
 }
 
 }  // namespace

@@ -154,18 +154,18 @@ TEST_F(SimInstrumentTest, RandomEquivalentTimePartsDecodeToTheSourceValues) {
     sim.SetTimeBaseMode(1, false);
     sim.SetSamplePeriod(100e-12);
     sim.SetRandKExpand(20);
-    sim.SetRecordLength(1000);
+    sim.SetRecordLength(50);  // in random equivalent time the record length counts one part's samples
     sim.SetTriggerFreeRun(false);
     const TSimStreamReader r = Acquire(0b1001, 10);
     ASSERT_TRUE(r.Ended);
-    EXPECT_EQ(sim.PointsPerPart(), 51);
-    EXPECT_EQ(sim.PartsWanted(), 20);  // min(1000, 20000 / (3 x 51 + 5), k)
+    EXPECT_EQ(sim.PointsPerPart(), 61);  // 10 pretrigger samples, the part's 50 and one more
+    EXPECT_EQ(sim.PartsWanted(), 20);  // min(1000, 20000 / (3 x 61 + 5), k)
     ASSERT_EQ(r.Parts.size(), 20u);
     double lo = 1, hi = -1;
     for (const TReadPart& p : r.Parts) {
         EXPECT_TRUE(p.Triggered);
-        EXPECT_EQ(p.Codes[0].size(), 51u);
-        EXPECT_EQ(p.Codes[3].size(), 51u);
+        EXPECT_EQ(p.Codes[0].size(), 61u);
+        EXPECT_EQ(p.Codes[3].size(), 61u);
         lo = std::min(lo, p.T0);
         hi = std::max(hi, p.T0);
     }
