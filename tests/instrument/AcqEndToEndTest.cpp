@@ -58,11 +58,14 @@ protected:
 
     // Connects, enables the channels of mask, and runs one single acquisition to its end.
     void Acquire(int lanHost, uint8_t mask) {
+        for (int ch = 1; ch <= 4; ++ch) peer.SetAnswer("Ch" + std::to_string(ch) + ":GetAdcInfo?", "2,20480,32000");
         StartLan(lanHost);
         ASSERT_EQ(ConnectOverLan(), crConnected);
+        SetSamplingModeSelector(state, smsRealTime);
+        ASSERT_FALSE(IsCommError(state)) << peer.Transcript().back();
         state.Instrument.UnitReadyFlag = true;
         // The start-up's sampling mode: random equivalent time, one stream per part of the record.
-        ASSERT_TRUE(IsRandomEtMode(state));
+        ASSERT_FALSE(IsRandomEtMode(state));
         ASSERT_FALSE(IsCommError(state));
         for (int ch = 0; ch < 4; ++ch)
             exec("Ch" + std::to_string(ch + 1) + ":Display " + ((mask & (1u << ch)) ? "ON" : "OFF"));
@@ -146,14 +149,14 @@ protected:
     int pointsBefore = 0;
 };
 
-TEST_F(AcqEndToEndTest, DISABLED_OneChannel) {
+TEST_F(AcqEndToEndTest, OneChannel) {
     Acquire(220, 0x01);
     pointsBefore = state.Signal.YT(Ch1).PointsBeforeLeft();
     ExpectVolts(Ch1, 0);
     ExpectRemoteReadBack(Ch1);
 }
 
-TEST_F(AcqEndToEndTest, DISABLED_TwoChannelsInterleaved) {
+TEST_F(AcqEndToEndTest, TwoChannelsInterleaved) {
     Acquire(221, 0x03);
     pointsBefore = state.Signal.YT(Ch1).PointsBeforeLeft();
     EXPECT_EQ(state.Signal.YT(1).PointsBeforeLeft(), pointsBefore);
