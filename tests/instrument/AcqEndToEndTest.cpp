@@ -58,6 +58,7 @@ protected:
 
     // Connects, enables the channels of mask, and runs one single acquisition to its end.
     void Acquire(int lanHost, uint8_t mask) {
+        peer.SetAnswer("Freq:Ready", "OFF");  // the trigger frequency counter is asked when the mode changes
         for (int ch = 1; ch <= 4; ++ch) peer.SetAnswer("Ch" + std::to_string(ch) + ":GetAdcInfo?", "2,20480,32000");
         StartLan(lanHost);
         ASSERT_EQ(ConnectOverLan(), crConnected);
