@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -241,14 +242,19 @@ std::string WaveformFileExtByType(int type) {
     }
 }
 
-bool SaveSignalToBinaryFile(TProgramState& st, int source, const std::string& path) {
+namespace {
+
+// Writes a source's file through `store` (which fills the stream), replacing the file only when all is
+// written; the user hears about an absent source and a failed write, and the hint names the file.
+bool SaveSignalFile(TProgramState& st, int source, const std::string& path, bool hint,
+                    const std::function<bool(std::ostream&, std::string*)>& store) {
     if (!st.Signal.SignalSources.GetEnablity(source)) {
         Message(st, T(st, "SignalIsAbsent"));
         return false;
     }
     std::ostringstream out;
     std::string error;
-    bool ok = st.Signal.YT(source).StoreSignalIntoBinFile(out, &error);
+    bool ok = store(out, &error);
     if (ok) {
         try {
             WriteFileReplacing(path, out.str());
@@ -260,32 +266,22 @@ bool SaveSignalToBinaryFile(TProgramState& st, int source, const std::string& pa
         Message(st, T(st, "WriteFileError") + path + "\"");
         return false;
     }
-    if (path.find(kMemoryFilePrefix) == std::string::npos)
-        ShowSaveLoadHint(st, st.Signal.YT(source).SignalFullName() + T(st, "SavedInFile") + path);
+    if (hint) ShowSaveLoadHint(st, st.Signal.YT(source).SignalFullName() + T(st, "SavedInFile") + path);
     return true;
 }
 
+}  // namespace
+
+bool SaveSignalToBinaryFile(TProgramState& st, int source, const std::string& path) {
+    // Memory slots are files too; storing into one is not news to the user.
+    return SaveSignalFile(st, source, path, path.find(kMemoryFilePrefix) == std::string::npos,
+                          [&](std::ostream& out, std::string* e) { return st.Signal.YT(source).StoreSignalIntoBinFile(out, e); });
+}
+
 bool SaveSignalToTextFile(TProgramState& st, int source, const std::string& path, bool valuesOnly) {
-    if (!st.Signal.SignalSources.GetEnablity(source)) {
-        Message(st, T(st, "SignalIsAbsent"));
-        return false;
-    }
-    std::ostringstream out;
-    std::string error;
-    bool ok = st.Signal.YT(source).StoreSignalIntoTextFile(out, valuesOnly, &error);
-    if (ok) {
-        try {
-            WriteFileReplacing(path, out.str());
-        } catch (const std::exception&) {
-            ok = false;
-        }
-    }
-    if (!ok) {
-        Message(st, T(st, "WriteFileError") + path + "\"");
-        return false;
-    }
-    ShowSaveLoadHint(st, st.Signal.YT(source).SignalFullName() + T(st, "SavedInFile") + path);
-    return true;
+    return SaveSignalFile(st, source, path, true, [&](std::ostream& out, std::string* e) {
+        return st.Signal.YT(source).StoreSignalIntoTextFile(out, valuesOnly, e);
+    });
 }
 
 bool SaveWaveformToFile(TProgramState& st, int source, const std::string& name, int type) {
