@@ -1,10 +1,9 @@
-// A whole acquisition over the emulated instrument (LAN on 127.0.0.220..221): the start sends
+// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..221): the start sends
 // "Run:GO", the stream is decoded into the channel signals as volts at their times, and a remote
 // client reads the same points back through the waveform commands.
-// Disabled: in the default random equivalent time the record keeps unfilled points after the
-// single run, and switching to real time loses the link; both are still to be explained.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -58,24 +57,32 @@ protected:
 
     // Connects, enables the channels of mask, and runs one single acquisition to its end.
     void Acquire(int lanHost, uint8_t mask) {
-        peer.SetAnswer("Freq:Ready", "OFF");  // the trigger frequency counter is asked when the mode changes
+        peer.SetAnswer("Freq:Ready?", "OFF");  // the trigger frequency counter is asked when the mode changes
         for (int ch = 1; ch <= 4; ++ch) peer.SetAnswer("Ch" + std::to_string(ch) + ":GetAdcInfo?", "2,20480,32000");
         StartLan(lanHost);
         ASSERT_EQ(ConnectOverLan(), crConnected);
+        // Real time: the whole record arrives as one part behind one time-offset block.
         SetSamplingModeSelector(state, smsRealTime);
         ASSERT_FALSE(IsCommError(state)) << peer.Transcript().back();
         state.Instrument.UnitReadyFlag = true;
-        // The start-up's sampling mode: random equivalent time, one stream per part of the record.
         ASSERT_FALSE(IsRandomEtMode(state));
-        ASSERT_FALSE(IsCommError(state));
+        // Off and on again, so that the channels taking part are enabled as sources as well.
         for (int ch = 0; ch < 4; ++ch)
-            exec("Ch" + std::to_string(ch + 1) + ":Display " + ((mask & (1u << ch)) ? "ON" : "OFF"));
+            if (mask & (1u << ch)) exec("Ch" + std::to_string(ch + 1) + ":Display OFF;Display ON");
+        for (int ch = 0; ch < 4; ++ch)
+            if (!(mask & (1u << ch))) exec("Ch" + std::to_string(ch + 1) + ":Display OFF");
+        for (int ch = 0; ch < 4; ++ch) ASSERT_EQ(state.Signal.SignalSources.GetEnablity(ch), (mask >> ch) & 1) << ch;
         channels = 0;
         for (int ch = 0; ch < 4; ++ch) channels += (mask >> ch) & 1;
         recLen = GetRecLen(state);
         ASSERT_GT(recLen, 0);
+        // The instrument streams the record length it was sent, which holds the deskew reserve.
+        int sentLen = 0;
+        for (const auto& l : peer.Transcript())
+            if (l.rfind("Acq:RecordLen ", 0) == 0) sentLen = std::stoi(l.substr(14));
+        ASSERT_GT(sentLen, recLen);
         peer::TStreamPlan plan;
-        plan.SampleWords = recLen * channels;
+        plan.SampleWords = sentLen * channels;
         plan.KeepAliveEvery = 300;  // keep-alive codes in the middle of the record
         peer.SetStream(plan);
         const size_t before = peer.Transcript().size();
@@ -120,16 +127,21 @@ protected:
             ASSERT_LE(std::abs(code - ExpectedCode(n, i)), 4.0 + 1e-6) << "Ch" << ch + 1 << " point " << i;
         }
         EXPECT_GT(worst, 0.0);  // dithered, not copied
+        // Point 0 is the first sample at or after the left screen edge, placed by the stream's time offset.
+        const double dt = o.ArgNaTchkMain();
+        EXPECT_NEAR(o.FactFirstPointTime(), offsets.back().T + pointsBefore * dt, dt * 1e-6);
+        EXPECT_GE(o.FactFirstPointTime(), o.Time_LeftScreen_Main() - dt * 1e-6);
+        EXPECT_LT(o.FactFirstPointTime(), o.Time_LeftScreen_Main() + dt);
     }
 
     // The remote client's view: the preamble scales the listed points, which are the signal's own.
     void ExpectRemoteReadBack(int ch) {
         const TSignalObj& o = state.Signal.YT(ch);
         exec("Wfm:Source Ch" + std::to_string(ch + 1));
-        EXPECT_EQ(std::stoi(exec("Wfm:Preamb? Points")), recLen);
-        const double xinc = std::stod(exec("Wfm:Preamb? XInc"));
+        EXPECT_EQ(std::stoi(exec("Wfm:Preamb? POIN")), recLen);
+        const double xinc = std::stod(exec("Wfm:Preamb? XINC"));
         EXPECT_NEAR(xinc, o.ArgNaTchkMain(), std::abs(o.ArgNaTchkMain()) * 1e-4);
-        const double xorg = std::stod(exec("Wfm:Preamb? XOrig"));
+        const double xorg = std::stod(exec("Wfm:Preamb? XORG"));
         EXPECT_NEAR(xorg, o.FactFirstPointTime(), std::abs(xinc) * 1e-3);
         const std::vector<double> data = ParseList(exec("Wfm:Data?"));
         ASSERT_EQ(static_cast<int>(data.size()), recLen);
