@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "common/NetGuard.h"
 #include "core/UserDataFolders.h"
+#include "support/NumberList.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -24,6 +27,7 @@ namespace zs {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ParseNumberList;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
@@ -133,6 +137,19 @@ TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     EXPECT_EQ(p.Ask("Header OFF;INSTR:Current:Get?"), "Demo");
     EXPECT_EQ(p.Ask("INSTR:GUIReady?"), "ON");
     EXPECT_EQ(p.Ask("*RunControl?"), "RUN");
+    // Demo mode acquires on its own: Ch1 fills with a whole record that a client reads back.
+    p.Send("Wfm:Source Ch1");
+    std::vector<double> points;
+    for (auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until;) {
+        points = ParseNumberList(p.Ask("Wfm:Data?"));
+        if (!points.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(points.empty()) << p.Ask("Wfm:Data?");
+    EXPECT_EQ(static_cast<double>(points.size()), std::stod(p.Ask("Wfm:Preamb? POIN")));
+    EXPECT_EQ(p.Ask("Wfm:Preamb? XU"), "s");
+    EXPECT_GT(std::stod(p.Ask("Wfm:Preamb? XINC")), 0.0);
+    for (double v : points) ASSERT_LT(std::abs(v), 1e3);  // every point acquired, none left absent
     p.Send("*RunControl Stop");
     EXPECT_EQ(p.Ask("*RunControl?"), "STOP");
     p.Send("Save:Disk:FileFormat Verbose");

@@ -16,26 +16,13 @@
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"
 #include "signal/TimeBaser.h"
+#include "support/NumberList.h"
 
 namespace zs::test {
 namespace {
 
 // The instrument's k-th sample of a stream, over all channels taking part.
 int PeerSample(int k) { return 0x0100 + (k * 7) % 0x7000; }
-
-std::vector<double> ParseList(const std::string& text) {
-    std::vector<double> v;
-    const char* p = text.c_str();
-    while (*p) {
-        char* end = nullptr;
-        const double x = std::strtod(p, &end);
-        if (end == p) break;
-        v.push_back(x);
-        p = end;
-        while (*p == ',' || *p == ' ') ++p;
-    }
-    return v;
-}
 
 class AcqEndToEndTest : public PeerFixture {
 protected:
@@ -143,7 +130,7 @@ protected:
         EXPECT_NEAR(xinc, o.ArgNaTchkMain(), std::abs(o.ArgNaTchkMain()) * 1e-4);
         const double xorg = std::stod(exec("Wfm:Preamb? XORG"));
         EXPECT_NEAR(xorg, o.FactFirstPointTime(), std::abs(xinc) * 1e-3);
-        const std::vector<double> data = ParseList(exec("Wfm:Data?"));
+        const std::vector<double> data = ParseNumberList(exec("Wfm:Data?"));
         ASSERT_EQ(static_cast<int>(data.size()), recLen);
         for (int i = 0; i < recLen; ++i) {
             const double v = o.ReVAW()[static_cast<size_t>(i)];
