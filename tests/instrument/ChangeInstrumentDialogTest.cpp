@@ -83,5 +83,20 @@ TEST_F(ChangeInstrumentDialogTest, SwitchNowConnectsAndADoubleClickSwitchesBackT
     EXPECT_TRUE(dialogs.questions.empty());
 }
 
+TEST_F(ChangeInstrumentDialogTest, AFailedSwitchLeavesTheProgramOnDemoAndSaysSo) {
+    StartLan(132);
+    WriteLanInstrumentList(ini, {server->Address(), "127.0.0.133"});  // nobody listens on the second
+    state.Instrument.Timeouts.LanConnectMs = 300;
+    ASSERT_TRUE(SwitchToInstrument(state, true, {"LAN", server->Address()}));
+    Dlg d(state);
+    d.Choose(2);
+    dialogs.answers = {2};  // "Exit" in the first connection dialog
+    EXPECT_FALSE(d.SwitchNow());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "Demo");
+    EXPECT_EQ(state.Instrument.Selection.Current.INTF, "Demo");
+    EXPECT_FALSE(state.Instrument.Selection.Lock.Held());
+}
+
 }  // namespace
 }  // namespace zs
