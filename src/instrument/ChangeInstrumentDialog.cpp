@@ -12,7 +12,9 @@ TChangeInstrumentDialog::TChangeInstrumentDialog(TProgramState& st) : FState(st)
     FCurrent = InstrumentSpecifier(st.Instrument.Selection.Current);
     FStartup = ReadStartupInstrumentChoice(FIni);
     FItems.push_back("USB");
-    for (const std::string& a : ReadLanInstrumentList(FIni, true)) FItems.push_back("LAN_IP=" + a);
+    // Empty entries are no instruments, as in the instrument list.
+    for (const std::string& a : ReadLanInstrumentList(FIni, true))
+        if (!a.empty()) FItems.push_back("LAN_IP=" + a);
     FItems.push_back("AutoDetect");
     FItems.push_back("Demo");
 }

@@ -22,7 +22,7 @@ TEST_F(ChangeInstrumentDialogTest, ShowsTheListAndTheStoredChoiceWithNothingChos
 }
 
 TEST_F(ChangeInstrumentDialogTest, AChoiceEnablesWhatDiffersFromTheCurrentAndTheStartupInstrument) {
-    WriteLanInstrumentList(ini, {"127.0.0.7", "no address"});
+    WriteLanInstrumentList(ini, {"127.0.0.7", "", "no address"});
     WriteStartupInstrumentChoice(ini, "LAN_IP=127.0.0.7");
     Dlg d(state);  // current Demo, start-up LAN 127.0.0.7
     ASSERT_EQ(d.Items().size(), 5u);
