@@ -39,6 +39,8 @@ std::string OthersFolderPath() { return UserDataRoot() + "Others/"; }
 
 std::string UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 
+std::string UserDesktopFolder() { return XdgFolder("XDG_DESKTOP_DIR", "Desktop"); }
+
 std::string RunningProgramPath() {
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);

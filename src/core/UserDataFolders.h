@@ -13,6 +13,8 @@ std::string UserDataRoot();
 std::string OthersFolderPath();
 // $XDG_CONFIG_HOME (default ~/.config) + "/".
 std::string UserConfigFolder();
+// The user's desktop: $XDG_DESKTOP_DIR (default ~/Desktop) + "/".
+std::string UserDesktopFolder();
 // The full path of the running program.
 std::string RunningProgramPath();
 // The folder of the files shipped with the program ("resources/"), with a trailing "/": beside the

@@ -282,6 +282,9 @@ bool SwitchToInstrument(TProgramState& st, bool AtStartUp, const TInstrument& in
     }
     Sel(st).Lock.Release();
     const bool ok = ConnectWithRetries(st, instrument, IsStartedByComClient(st));
+    // Declined retries leave the link closed on the simulated instrument; the current instrument
+    // must say so, not name the one that was left.
+    if (!ok && !AtStartUp) Sel(st).Current = {"Demo", ""};
     if (!AtStartUp) {
         StartWorkWithCurrentUnit(st);
         SetGuiReady(st, true);

@@ -39,6 +39,10 @@ struct TInstrumentSelectionState {
     TOnOffAppleHandler* GuiReady = nullptr;
     // Reads the instrument's temperature, resetting its history, for the self-calibration reminder.
     std::function<void()> ReadInstrumentTemperature;
+    // The desktop's services, installed by the window: show a folder in the file manager, start a
+    // new copy of the program (no arguments).
+    std::function<void(const std::string& folder)> ShowFolder;
+    std::function<void()> StartProgramCopy;
 };
 
 // "LAN_IP=" + address for LAN, else the interface.

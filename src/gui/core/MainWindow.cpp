@@ -3,13 +3,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "common/DialogService.h"
@@ -18,6 +21,7 @@
 #include "core/SaveRecall.h"
 #include "core/StartUp.h"
 #include "framework/HandlerKinds.h"
+#include "gui/instrument/ChangeInstrumentDialog.h"
 #include "instrument/InstrumentSelection.h"
 
 namespace zs::gui {
@@ -151,6 +155,8 @@ TMainWindow::~TMainWindow() {
     FState.Core.MainWindow.Hooks = {};
     FState.Core.SaveRecall.Hooks.RunSaveDialog = nullptr;
     FState.Core.SaveRecall.Hooks.RunOpenDialog = nullptr;
+    FState.Instrument.Selection.ShowFolder = nullptr;
+    FState.Instrument.Selection.StartProgramCopy = nullptr;
 }
 
 void TMainWindow::BuildMenus() {
@@ -162,6 +168,8 @@ void TMainWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("Open Setup..."), this, [runSide] { runSide("Save:Setup:Recall"); });
     file->addAction(tr("Save Setup..."), this, [runSide] { runSide("Save:Setup:Save"); });
+    file->addSeparator();
+    file->addAction(tr("Change Instrument..."), this, [this] { ShowChangeInstrumentDialog(this, FState); });
     file->addSeparator();
     file->addAction(tr("Exit"), this, [this] { close(); });
     QMenu* acq = menuBar()->addMenu(tr("&Acquisition"));
@@ -217,6 +225,13 @@ void TMainWindow::InstallHooks() {
         FState.Core.SaveRecall.Hooks.RunSaveDialog = FileDialog(this, true);
         FState.Core.SaveRecall.Hooks.RunOpenDialog = FileDialog(this, false);
     }
+    FState.Instrument.Selection.ShowFolder = [](const std::string& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
+    };
+    FState.Instrument.Selection.StartProgramCopy = [] {
+        if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {}))
+            std::fprintf(stderr, "zarnsample: a new copy of the program could not be started\n");
+    };
     QElapsedTimer* clock = new QElapsedTimer;
     clock->start();
     FState.Core.Hints.SetTimer({[this](int ms) { FHintTimer.start(ms); }, [this] { FHintTimer.stop(); },

@@ -1,7 +1,7 @@
 #pragma once
-// The main window: the scope screen area, a small menu (setups, run and stop, quit) and the status
-// texts. Its timers drive the main acquisition tick; everything it does is in the Qt-free main window
-// logic (core/MainWindowLogic.h), which this class only forwards to.
+// The main window: the scope screen area, a small menu (setups, change of instrument, run and stop,
+// quit) and the status texts. Its timers drive the main acquisition tick; everything it does is in
+// the Qt-free main window logic (core/MainWindowLogic.h), which this class only forwards to.
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
