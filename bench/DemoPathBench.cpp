@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
 #include "core/MainWindowLogic.h"
 #include "core/ProgramState.h"
 #include "core/StartUp.h"
 #include "instrument/SimInstrument.h"
 #include "instrument/InstrumentState.h"
-#include "instrument/ModelTable.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
@@ -64,9 +64,7 @@ void BM_DemoRealTime4000(benchmark::State& bs) {
         return;
     }
     TProgramState& st = *p.State;
-    st.Instrument.ModelCode = static_cast<uint8_t>(bs.range(0));
-    st.Core.Identity.InstrumentIdentity.Model = st.Instrument.ModelCode;
-    SetModelTables(st);
+    AdoptModel(st, static_cast<uint8_t>(bs.range(0)));
     const int channels = st.Instrument.ModelTables.ChannelCount();
     for (int ch = 1; ch <= channels; ++ch) p.Exec("Ch" + std::to_string(ch) + ":Display OFF;Display ON");
     SetSamplingModeSelector(st, smsRealTime);

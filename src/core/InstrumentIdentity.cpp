@@ -179,11 +179,6 @@ uint8_t DemoModelOfFlashCode(int32_t flashCode) {
     return static_cast<uint8_t>(SelectableModelOrFirst(0));
 }
 
-void AdoptModel(TProgramState& st, uint8_t model) {
-    st.Core.Identity.InstrumentIdentity.Model = model;
-    st.Instrument.ModelCode = model;
-    SetModelTables(st);
-}
 
 // A blank-separated field off the front of s (leading blanks skipped); the rest stays in s.
 std::string TakeField(std::string& s) {
@@ -211,6 +206,12 @@ bool QueryIdentityLine(TProgramState& st, const std::string& command, std::strin
 }
 
 }  // namespace
+
+void AdoptModel(TProgramState& st, uint8_t model) {
+    st.Core.Identity.InstrumentIdentity.Model = model;
+    st.Instrument.ModelCode = model;
+    SetModelTables(st);
+}
 
 bool QueryInstrumentVersions(TProgramState& st) {
     TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;

@@ -73,6 +73,8 @@ TDemoUnitInfo ReadDemoUnitInfo(const std::string& iniPath, const std::string& un
 void WriteDemoUnitInfo(const std::string& iniPath, const std::string& unitName, int32_t FlashCode, int32_t Year,
                        int32_t Month, int32_t Day, const std::string& SerNo);
 
+// Makes model the program's model: the identity's, the instrument's and the model tables.
+void AdoptModel(TProgramState& st, uint8_t model);
 // Fills the identity from the instrument (or the simulated unit "Demo"); false when the instrument
 // did not answer.
 bool QueryInstrumentVersions(TProgramState& st);

@@ -1,8 +1,5 @@
 #include "core/MainWindowLogic.h"
 
-#include "instrument/AcqSettings.h"
-#include "instrument/GssSettings.h"
-
 #include "analysis/Measurements.h"
 #include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
@@ -17,8 +14,10 @@
 #include "core/ProgramState.h"
 #include "core/SaveRecall.h"
 #include "display/DisplayServices.h"
+#include "instrument/AcqSettings.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/Connection.h"
+#include "instrument/GssSettings.h"
 #include "instrument/ModelTable.h"
 #include "instrument/TextProtocol.h"
 

@@ -13,12 +13,6 @@ namespace zs {
 
 namespace {
 
-void MakeModelCurrent(TProgramState& st, int model) {
-    st.Core.Identity.InstrumentIdentity.Model = static_cast<uint8_t>(model);
-    st.Instrument.ModelCode = static_cast<uint8_t>(model);
-    SetModelTables(st);
-}
-
 bool ApplyShowingErrors(TProgramState& st, int model) {
     try {
         ApplyNextRunModel(st, model);
@@ -76,7 +70,7 @@ void ApplyNextRunModel(TProgramState& st, int model) {
             SetModelTables(st);
         }
     } restore{st, id.Model, st.Instrument.ModelCode, id.Year};
-    MakeModelCurrent(st, model);
+    AdoptModel(st, static_cast<uint8_t>(model));
     if (st.Instrument.CurrentInterface.Get() == "Demo") {
         const std::string path = DemoUnitsFilePath(st);
         if (!path.empty())

@@ -21,14 +21,13 @@
 #include "core/SaveRecall.h"
 #include "core/StartUp.h"
 #include "framework/HandlerKinds.h"
+#include "gui/core/QtText.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
 #include "instrument/InstrumentSelection.h"
 
 namespace zs::gui {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QColor FromBgr(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 

@@ -9,15 +9,10 @@
 #include <QVBoxLayout>
 
 #include "core/ProgramState.h"
+#include "gui/core/QtText.h"
 #include "instrument/ChangeInstrumentDialog.h"
 
 namespace zs::gui {
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 void ShowChangeInstrumentDialog(QWidget* owner, TProgramState& st) {
     using Dlg = TChangeInstrumentDialog;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/ProgramState.h"
+#include "gui/core/QtText.h"
 #include "instrument/SelectModelDialog.h"
 
 namespace zs::gui {
@@ -19,9 +20,13 @@ void ShowSelectModelDialog(QWidget* owner, TProgramState& st) {
     dlg.setWindowTitle(Dlg::kCaption);
 
     auto* models = new QComboBox;
-    for (const std::string& item : logic.Items()) models->addItem(QString::fromStdString(item));
+    for (const std::string& item : logic.Items()) models->addItem(Q(item));
     models->setCurrentIndex(logic.ChosenIndex());
     auto* restartLabel = new QLabel(Dlg::kRestartLabel);
+    // The label keeps its place while hidden, so the window does not jump.
+    QSizePolicy keep = restartLabel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    restartLabel->setSizePolicy(keep);
     auto* ok = new QPushButton(Dlg::kOk);
     auto* restart = new QPushButton(Dlg::kRestartNow);
     auto* cancel = new QPushButton(Dlg::kCancel);
@@ -38,10 +43,6 @@ void ShowSelectModelDialog(QWidget* owner, TProgramState& st) {
     all->addLayout(buttons);
 
     auto refresh = [&] {
-        // The label keeps its place while hidden, so the window does not jump.
-        QSizePolicy keep = restartLabel->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        restartLabel->setSizePolicy(keep);
         restartLabel->setVisible(logic.ChangePending());
         ok->setEnabled(logic.ChangePending());
         restart->setEnabled(logic.ChangePending());
