@@ -10,6 +10,7 @@
 
 #include "common/Assert.h"
 #include "common/DialogService.h"
+#include "common/NumericProcs.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainWindowLogic.h"
@@ -54,21 +55,6 @@ std::optional<std::string> AskLine(TProgramState& s, const std::string& query, b
         return std::nullopt;
     }
     return a;
-}
-
-bool ParseHex(const std::string& text, uint32_t& v) {
-    const std::string t = TrimBlanks(text);
-    if (t.empty() || t.size() > 8) return false;
-    v = 0;
-    for (char c : t) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    return true;
 }
 
 std::mt19937& Rng() {
@@ -373,8 +359,9 @@ int TestPllInitial(TProgramState& s) {
     for (const char* q : {"Test:PLL:Initial?", "Test:PLL:Initial? 1"}) {
         const auto a = AskLine(s, q, false);
         if (!a) return -256;
-        uint32_t v = 0;
-        if (!ParseHex(*a, v)) {
+        bool ok = false;
+        const uint32_t v = HexTextToInt(TrimBlanks(*a), ok);
+        if (!ok) {
             RefuseAnswer(s, q, *a, "not a hexadecimal number");
             return -256;
         }
