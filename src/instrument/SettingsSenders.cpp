@@ -39,6 +39,19 @@ TSimulatedInstrumentHooks& Sim(TProgramState& s) { return s.Instrument.Sim; }
 bool Connected(const TProgramState& s) { return IsInstrumentConnected(s); }
 bool AtLeastA(const TProgramState& s) { return IsVersionAtLeastA(s.Core.Identity.InstrumentIdentity); }
 
+// A value for the cache of values last sent: false when it was sent already, else it is remembered.
+bool IsNewValue(int& last, int v) {
+    if (v == last) return false;
+    last = v;
+    return true;
+}
+// Levels within a millionth of the one sent are the same level.
+bool IsNewValue(double& last, double v) {
+    if (!(std::fabs(v - last) > 1e-6)) return false;
+    last = v;
+    return true;
+}
+
 // An answer the program cannot use: the link counts as failed, and the reason is kept for the report.
 void RefuseAnswer(TProgramState& s, const std::string& query, const std::string& answer, const std::string& why) {
     Cmd(s).LastAnswerError = "The instrument answered \"" + answer + "\" to \"" + query + "\": " + why;
@@ -82,8 +95,7 @@ void SendHoldoffRandomLimit(TProgramState& s, bool isMax, double x) {
 }
 
 void SendHoldoffPatternLength(TProgramState& s, int n) {
-    if (n == Old(s).FEvents) return;
-    Old(s).FEvents = n;
+    if (!IsNewValue(Old(s).FEvents, n)) return;
     SendCommandInt(s, "Trig:Holdoff:Events:PatLength", n, false);
     CallHook(Sim(s).SetHoldoffPatternLength, n);
 }
@@ -137,15 +149,13 @@ void SendTrigMode(TProgramState& s, bool trig) {
 
 // --- Timebase and acquisition ------------------------------------------------------------------------
 void SendRecordLength(TProgramState& s, int n, bool keep) {
-    if (n == Old(s).FRecLen) return;
-    Old(s).FRecLen = n;
+    if (!IsNewValue(Old(s).FRecLen, n)) return;
     SendCommandInt(s, "Acq:RecordLen", n, keep);
     CallHook(Sim(s).SetRecordLength, n);
 }
 
 void SendRandKExpand(TProgramState& s, int k) {
-    if (k == Old(s).FK_Rast) return;
-    Old(s).FK_Rast = k;
+    if (!IsNewValue(Old(s).FK_Rast, k)) return;
     SendCommandInt(s, "Acq:RandKExpand", k, false);
     CallHook(Sim(s).SetRandKExpand, k);
 }
@@ -173,8 +183,7 @@ void SendTimeByPoint(TProgramState& s, double x) {
 }
 
 void SendPreTrigPoints(TProgramState& s, int n) {
-    if (n == Old(s).FPreTrigPnts) return;
-    Old(s).FPreTrigPnts = n;
+    if (!IsNewValue(Old(s).FPreTrigPnts, n)) return;
     Cmd(s).LastPreTrigPoints = n;
     SendCommandInt(s, "TB:PRETRIGPNT", n, false);
     CallHook(Sim(s).SetPretriggerPoints, n);
@@ -223,15 +232,8 @@ void SendChannelInvert(TProgramState& s, int ch, bool on) {
 void SendCalibratorWaveform(TProgramState& s, const std::string& waveform) { SendCommand(s, "InOut:Wfm " + waveform, false); }
 
 void SendCalibratorLevels(TProgramState& s, double high, double low) {
-    TOldValueOfPriborParameters& o = Old(s);
-    if (std::fabs(high - o.FHiL) > 1e-6) {
-        o.FHiL = high;
-        SendDouble(s, "InOut:Level", false, high);
-    }
-    if (std::fabs(low - o.FLoL) > 1e-6) {
-        o.FLoL = low;
-        SendDouble(s, "InOut:Lvl2", false, low);
-    }
+    if (IsNewValue(Old(s).FHiL, high)) SendDouble(s, "InOut:Level", false, high);
+    if (IsNewValue(Old(s).FLoL, low)) SendDouble(s, "InOut:Lvl2", false, low);
 }
 
 void SendCalibratorPeriod(TProgramState& s, double x) { SendDouble(s, "InOut:Period", false, x); }
