@@ -308,12 +308,9 @@ void ReadAdcInfoOfChannels(TProgramState& s, bool force) {
         const std::string query = ChPrefix(ch) + "GetAdcInfo?";
         std::string answer;
         if (Connected(s)) {
-            SendCommand(s, query, false);
-            answer = ReadAnswerLine(s, false);
-            if (IsLinkErrorAnswer(answer)) {
-                SetCommError(s);
-                break;
-            }
+            const auto a = AskLine(s, query, false);
+            if (!a) break;
+            answer = *a;
         } else if (!Sim(s).AnswerSimulatedQuery || !Sim(s).AnswerSimulatedQuery(query, answer)) {
             continue;
         }
@@ -330,15 +327,11 @@ double ReadInstrumentTemperature(TProgramState& s, bool reset, bool keep) {
         reading = 55.55;
     } else if (Connected(s)) {
         static const char* const q = "Info:GetTemp?";
-        SendCommand(s, q, keep);
-        const std::string a = ReadAnswerLine(s, false);
-        if (IsLinkErrorAnswer(a)) {
-            SetCommError(s);
-            return c.Temperature;
-        }
-        if (!ParseAnswerReal(a, reading)) {
+        const auto a = AskLine(s, q, keep);
+        if (!a) return c.Temperature;
+        if (!ParseAnswerReal(*a, reading)) {
             // A reading of 0 would pull the smoothed value far off; the last value stands.
-            RefuseAnswer(s, q, a, "not a temperature");
+            RefuseAnswer(s, q, *a, "not a temperature");
             return c.Temperature;
         }
     } else {
