@@ -75,6 +75,12 @@ std::mt19937& Rng() {
     return r;
 }
 
+// A hook that calls F with the program state in front of the hook's arguments.
+template <auto F>
+auto OnState(TProgramState* s) {
+    return [s](auto... args) { return F(*s, args...); };
+}
+
 }  // namespace
 
 void ClearOldSentValues(TProgramState& state) { Old(state).ClearAll(); }
@@ -541,39 +547,39 @@ int RandomCode85to114(TProgramState&) { return std::uniform_int_distribution<int
 void InstallSettingsSenders(TProgramState& state) {
     TSettingsSenderHooks& h = state.Instrument.SettingsSenders;
     TProgramState* s = &state;
-    h.SendHoldoffMode = [s](int m) { SendHoldoffMode(*s, m); };
-    h.SendHoldoffTime = [s](double x) { SendHoldoffTime(*s, x); };
-    h.SendHoldoffRandomLimit = [s](bool isMax, double x) { SendHoldoffRandomLimit(*s, isMax, x); };
-    h.SendHoldoffPatternLength = [s](int n) { SendHoldoffPatternLength(*s, n); };
-    h.SendHoldoffEventsDelay = [s](int n, bool noRecalc) { SendHoldoffEventsDelay(*s, n, noRecalc); };
-    h.SendHoldoffAddDelay = [s](bool on) { SendHoldoffAddDelay(*s, on); };
-    h.SendHoldoffSetCount = [s](int a, int b) { SendHoldoffSetCount(*s, a, b); };
-    h.SendTrigChannel = [s](int ch) { SendTrigChannel(*s, ch); };
-    h.SendTrigIntClkPeriod = [s](double x) { SendTrigIntClkPeriod(*s, x); };
-    h.SendTrigSlope = [s](int ch, int slope) { SendTrigSlope(*s, ch, slope); };
-    h.SendTrigHfMode = [s](int style) { SendTrigHfMode(*s, style); };
-    h.SendTrigLevel = [s](int ch, double x) { SendTrigLevel(*s, ch, x); };
-    h.SendTrigHysteresis = [s](int ch, double x) { SendTrigHysteresis(*s, ch, x); };
-    h.SendTrigMode = [s](bool trig) { SendTrigMode(*s, trig); };
-    h.SendRecordLength = [s](int n, bool keep) { SendRecordLength(*s, n, keep); };
-    h.SendRandKExpand = [s](int k) { SendRandKExpand(*s, k); };
-    h.SendSegmentCount = [s](int n) { SendSegmentCount(*s, n); };
-    h.SendPeakDetectRatio = [s](int n) { SendPeakDetectRatio(*s, n); };
-    h.SendTbModeCommand = [s](int mode, bool segmented) { SendTbModeCommand(*s, mode, segmented); };
-    h.SendTimeByPoint = [s](double x) { SendTimeByPoint(*s, x); };
-    h.SendPreTrigPoints = [s](int n) { SendPreTrigPoints(*s, n); };
-    h.SendAcqChannels = [s](uint8_t set, bool keep) { SendAcqChannels(*s, set, keep); };
-    h.SendCalVoltage = [s](int ch, double x) { SendCalVoltage(*s, ch, x); };
-    h.SendChannelOffset = [s](int ch, double x) { SendChannelOffset(*s, ch, x); };
-    h.SendChannelBand = [s](int ch, int band) { SendChannelBand(*s, ch, band); };
-    h.SendChannelInvert = [s](int ch, bool on) { SendChannelInvert(*s, ch, on); };
-    h.QueryEventsTrigFreq = [s](bool force) { return QueryEventsTrigFreq(*s, force); };
-    h.StartTrigFreqMeasurement = [s](bool force) { StartTrigFreqMeasurement(*s, force); };
-    h.IsTrigFreqReady = [s](bool force) { return IsTrigFreqReady(*s, force); };
-    h.QueryTrigFreqResult = [s](bool force) { return QueryTrigFreqResult(*s, force); };
-    h.BreakTrigFreqMeasurement = [s] { BreakTrigFreqMeasurement(*s); };
-    h.QueryTrigFreqMaxDivider = [s] { return QueryTrigFreqMaxDivider(*s); };
-    h.ReadAdcInfoOfChannels = [s](bool force) { ReadAdcInfoOfChannels(*s, force); };
+    h.SendHoldoffMode = OnState<SendHoldoffMode>(s);
+    h.SendHoldoffTime = OnState<SendHoldoffTime>(s);
+    h.SendHoldoffRandomLimit = OnState<SendHoldoffRandomLimit>(s);
+    h.SendHoldoffPatternLength = OnState<SendHoldoffPatternLength>(s);
+    h.SendHoldoffEventsDelay = OnState<SendHoldoffEventsDelay>(s);
+    h.SendHoldoffAddDelay = OnState<SendHoldoffAddDelay>(s);
+    h.SendHoldoffSetCount = OnState<SendHoldoffSetCount>(s);
+    h.SendTrigChannel = OnState<SendTrigChannel>(s);
+    h.SendTrigIntClkPeriod = OnState<SendTrigIntClkPeriod>(s);
+    h.SendTrigSlope = OnState<SendTrigSlope>(s);
+    h.SendTrigHfMode = OnState<SendTrigHfMode>(s);
+    h.SendTrigLevel = OnState<SendTrigLevel>(s);
+    h.SendTrigHysteresis = OnState<SendTrigHysteresis>(s);
+    h.SendTrigMode = OnState<SendTrigMode>(s);
+    h.SendRecordLength = OnState<SendRecordLength>(s);
+    h.SendRandKExpand = OnState<SendRandKExpand>(s);
+    h.SendSegmentCount = OnState<SendSegmentCount>(s);
+    h.SendPeakDetectRatio = OnState<SendPeakDetectRatio>(s);
+    h.SendTbModeCommand = OnState<SendTbModeCommand>(s);
+    h.SendTimeByPoint = OnState<SendTimeByPoint>(s);
+    h.SendPreTrigPoints = OnState<SendPreTrigPoints>(s);
+    h.SendAcqChannels = OnState<SendAcqChannels>(s);
+    h.SendCalVoltage = OnState<SendCalVoltage>(s);
+    h.SendChannelOffset = OnState<SendChannelOffset>(s);
+    h.SendChannelBand = OnState<SendChannelBand>(s);
+    h.SendChannelInvert = OnState<SendChannelInvert>(s);
+    h.QueryEventsTrigFreq = OnState<QueryEventsTrigFreq>(s);
+    h.StartTrigFreqMeasurement = OnState<StartTrigFreqMeasurement>(s);
+    h.IsTrigFreqReady = OnState<IsTrigFreqReady>(s);
+    h.QueryTrigFreqResult = OnState<QueryTrigFreqResult>(s);
+    h.BreakTrigFreqMeasurement = OnState<BreakTrigFreqMeasurement>(s);
+    h.QueryTrigFreqMaxDivider = OnState<QueryTrigFreqMaxDivider>(s);
+    h.ReadAdcInfoOfChannels = OnState<ReadAdcInfoOfChannels>(s);
     h.QueryVcxoAmplitude = [s](int arg) -> std::optional<int> {
         if (!Connected(*s)) return std::nullopt;
         return TryQueryInt(*s, "TB:AMPLVCXO? " + std::to_string(arg), 0, true, false);
@@ -581,13 +587,13 @@ void InstallSettingsSenders(TProgramState& state) {
 
     // What the link asks when the instrument must get its state again.
     TInstrumentHooks& ih = state.Instrument.Hooks;
-    ih.ClearOldSentValues = [s] { ClearOldSentValues(*s); };
+    ih.ClearOldSentValues = OnState<ClearOldSentValues>(s);
     ih.SendChannelOffset = [s](int ch) { SendChannelOffset(*s, ch, GetChannelOffset(*s, ch)); };
     ih.GetHoldoffPeriod = [s] {
         const TDoubleEditApplHandler* h = s->Signal.Holdoff.HoldoffTime;
         return h ? h->GetValueForProgram() : 0.0;
     };
-    ih.SetHoldoffTime = [s](double x) { SetHoldoffTime(*s, x); };
+    ih.SetHoldoffTime = OnState<SetHoldoffTime>(s);
     ih.GetTimePerDiv = [s] { return s->Signal.TimeBase.TimeBaser ? GetTimeScaleValue(*s) : 0.0; };
     ih.SetTimePerDiv = [s](double t) {
         if (s->Signal.TimeBase.TimeBaser) SetTimeScale(*s, t);
@@ -595,8 +601,8 @@ void InstallSettingsSenders(TProgramState& state) {
 
     TCoreHooks& ch = state.Core.Hooks;
     ch.IsPllLocked = [s] { return TestPllInitial(*s) == 1; };
-    ch.RunHardwareSelfTest = [s] { RunHardwareSelfTest(*s); };
-    ch.ReadChannelsAdcInfo = [s] { ApplyAdcInfoToChannelHandlers(*s); };
+    ch.RunHardwareSelfTest = OnState<RunHardwareSelfTest>(s);
+    ch.ReadChannelsAdcInfo = OnState<ApplyAdcInfoToChannelHandlers>(s);
     state.Instrument.Selection.ReadInstrumentTemperature = [s] { ReadInstrumentTemperature(*s, true, false); };
 }
 
