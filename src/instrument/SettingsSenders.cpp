@@ -26,8 +26,6 @@ namespace zs {
 
 namespace {
 
-std::string ChPrefix(int ch) { return "Ch" + std::to_string(ch + 1) + ":"; }
-
 template <size_t N>
 const char* Item(const char* const (&items)[N], int i) {
     return (i >= 0 && static_cast<size_t>(i) < N) ? items[i] : items[0];
@@ -120,7 +118,7 @@ void SendHoldoffSetCount(TProgramState& s, int a, int b) {
 
 // --- Trigger -----------------------------------------------------------------------------------------
 void SendTrigChannel(TProgramState& s, int ch) {
-    if (Connected(s)) SendCommand(s, "Trig:HF:Channel Ch" + std::to_string(ch + 1), false);
+    if (Connected(s)) SendCommand(s, "Trig:HF:Channel " + ChannelMnemonicPrefix(ch, false), false);
 }
 
 void SendTrigIntClkPeriod(TProgramState& s, double x) {
@@ -130,7 +128,7 @@ void SendTrigIntClkPeriod(TProgramState& s, double x) {
 
 void SendTrigSlope(TProgramState& s, int ch, int slope) {
     static const char* const names[] = {"Pos", "Neg", "BiSlope"};
-    if (Connected(s)) SendCommand(s, "Trig:HF:" + ChPrefix(ch) + "Slope " + Item(names, slope), false);
+    if (Connected(s)) SendCommand(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Slope " + Item(names, slope), false);
 }
 
 void SendTrigHfMode(TProgramState& s, int style) {
@@ -140,12 +138,12 @@ void SendTrigHfMode(TProgramState& s, int style) {
 }
 
 void SendTrigLevel(TProgramState& s, int ch, double x) {
-    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChPrefix(ch) + "Level", false, x);
+    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Level", false, x);
     CallHook(Sim(s).TriggerLevelChanged);
 }
 
 void SendTrigHysteresis(TProgramState& s, int ch, double x) {
-    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChPrefix(ch) + "Hyst", false, x);
+    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Hyst", false, x);
 }
 
 void SendTrigMode(TProgramState& s, bool trig) {
@@ -217,20 +215,22 @@ void SendAcqChannels(TProgramState& s, uint8_t set, bool keep) {
 }
 
 // --- Channels ----------------------------------------------------------------------------------------
-void SendCalVoltage(TProgramState& s, int ch, double x) { SendDouble(s, ChPrefix(ch) + "CalVoltage", false, x); }
+void SendCalVoltage(TProgramState& s, int ch, double x) {
+    SendDouble(s, ChannelMnemonicPrefix(ch) + "CalVoltage", false, x);
+}
 
 void SendChannelOffset(TProgramState& s, int ch, double x) {
-    SendDouble(s, ChPrefix(ch) + "Offset", false, x);
+    SendDouble(s, ChannelMnemonicPrefix(ch) + "Offset", false, x);
     CallHook(Sim(s).SetChannelOffset, ch, x);
 }
 
 void SendChannelBand(TProgramState& s, int ch, int band) {
     static const char* const names[] = {"Full", "Middle", "Narrow"};
-    SendCommand(s, ChPrefix(ch) + "Band " + Item(names, band), false);
+    SendCommand(s, ChannelMnemonicPrefix(ch) + "Band " + Item(names, band), false);
 }
 
 void SendChannelInvert(TProgramState& s, int ch, bool on) {
-    SendOnOff(s, ChPrefix(ch) + "Invert", on);
+    SendOnOff(s, ChannelMnemonicPrefix(ch) + "Invert", on);
     CallHook(Sim(s).SetChannelInvert, ch, on);
 }
 
@@ -311,7 +311,7 @@ std::optional<int> QueryTrigFreqMaxDivider(TProgramState& s) {
 void ReadAdcInfoOfChannels(TProgramState& s, bool force) {
     if (IsReloadingSettings(s) && !force) return;
     for (int ch = 0; ch <= s.Instrument.ModelTables.MaxChannelIndex(); ++ch) {
-        const std::string query = ChPrefix(ch) + "GetAdcInfo?";
+        const std::string query = ChannelMnemonicPrefix(ch) + "GetAdcInfo?";
         std::string answer;
         if (Connected(s)) {
             const auto a = AskLine(s, query, false);
