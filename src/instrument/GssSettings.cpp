@@ -112,6 +112,17 @@ void OnStdFreq(TProgramState& s, int gen) {
     GeneratorChanged(s, gen);
 }
 
+using TGenTime = TDoubleEditApplHandler* TGssGeneratorHandlers::*;
+
+// The change procedure of an edge or width time: its twin follows, and the generator learns of it.
+TApplChangeProc TwinFollows(TProgramState* s, int gen, TGenTime self, TGenTime twin, bool toRelative) {
+    return [s, gen, self, twin, toRelative](TAppleHandler*) {
+        TGssGeneratorHandlers& x = Sim(*s).Gen[static_cast<size_t>(gen)];
+        FollowTwin(*s, gen, x.*self, x.*twin, toRelative);
+        GeneratorChanged(*s, gen);
+    };
+}
+
 TDoubleEditApplHandler* AddReal(TRootTreeSpider& root, const std::string& path, TApplChangeProc after, double atom,
                                 double fine, TAStepMode fineMode, double coarse, TAStepMode coarseMode, double max,
                                 double mid, double min, const char* unit, TIncrementType inc, double init) {
@@ -183,25 +194,13 @@ void RegisterGenerators(TProgramState& state) {
                                                  GeneratorChanged(*s, g);
                                              },
                                              "Absolute,Relative");
-        auto absolute = [&](const char* name, double init, TDoubleEditApplHandler* TGssGeneratorHandlers::*self,
-                            TDoubleEditApplHandler* TGssGeneratorHandlers::*twin) {
-            h.*self = AddReal(root, hp + name,
-                              [s, g, self, twin](TAppleHandler*) {
-                                  TGssGeneratorHandlers& x = Sim(*s).Gen[static_cast<size_t>(g)];
-                                  FollowTwin(*s, g, x.*self, x.*twin, true);
-                                  GeneratorChanged(*s, g);
-                              },
-                              1e-13, 1e-11, tasmValueAbs, 0, tasm12510, 100, 1e-8, 0, "s", itHorizontal, init);
+        auto absolute = [&](const char* name, double init, TGenTime self, TGenTime twin) {
+            h.*self = AddReal(root, hp + name, TwinFollows(s, g, self, twin, true), 1e-13, 1e-11, tasmValueAbs, 0,
+                              tasm12510, 100, 1e-8, 0, "s", itHorizontal, init);
         };
-        auto relative = [&](const char* name, double init, TDoubleEditApplHandler* TGssGeneratorHandlers::*self,
-                            TDoubleEditApplHandler* TGssGeneratorHandlers::*twin) {
-            h.*self = AddReal(root, hp + name,
-                              [s, g, self, twin](TAppleHandler*) {
-                                  TGssGeneratorHandlers& x = Sim(*s).Gen[static_cast<size_t>(g)];
-                                  FollowTwin(*s, g, x.*self, x.*twin, false);
-                                  GeneratorChanged(*s, g);
-                              },
-                              0.001, 0.1, tasmValueAbs, 5, tasmValueAbs, 100, 50, 0, "%", itHorizontal, init);
+        auto relative = [&](const char* name, double init, TGenTime self, TGenTime twin) {
+            h.*self = AddReal(root, hp + name, TwinFollows(s, g, self, twin, false), 0.001, 0.1, tasmValueAbs, 5,
+                              tasmValueAbs, 100, 50, 0, "%", itHorizontal, init);
         };
         using H = TGssGeneratorHandlers;
         absolute("PulseWidth", width[g], &H::PulseWidth, &H::RelPulseWidth);

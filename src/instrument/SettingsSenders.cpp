@@ -10,6 +10,7 @@
 
 #include "common/Assert.h"
 #include "common/DialogService.h"
+#include "common/NumericProcs.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainWindowLogic.h"
@@ -25,8 +26,6 @@ namespace zs {
 
 namespace {
 
-std::string ChPrefix(int ch) { return "Ch" + std::to_string(ch + 1) + ":"; }
-
 template <size_t N>
 const char* Item(const char* const (&items)[N], int i) {
     return (i >= 0 && static_cast<size_t>(i) < N) ? items[i] : items[0];
@@ -37,6 +36,19 @@ TOldValueOfPriborParameters& Old(TProgramState& s) { return s.Instrument.Acq.Com
 TSimulatedInstrumentHooks& Sim(TProgramState& s) { return s.Instrument.Sim; }
 bool Connected(const TProgramState& s) { return IsInstrumentConnected(s); }
 bool AtLeastA(const TProgramState& s) { return IsVersionAtLeastA(s.Core.Identity.InstrumentIdentity); }
+
+// A value for the cache of values last sent: false when it was sent already, else it is remembered.
+bool IsNewValue(int& last, int v) {
+    if (v == last) return false;
+    last = v;
+    return true;
+}
+// Levels within a millionth of the one sent are the same level.
+bool IsNewValue(double& last, double v) {
+    if (!(std::fabs(v - last) > 1e-6)) return false;
+    last = v;
+    return true;
+}
 
 // An answer the program cannot use: the link counts as failed, and the reason is kept for the report.
 void RefuseAnswer(TProgramState& s, const std::string& query, const std::string& answer, const std::string& why) {
@@ -56,24 +68,15 @@ std::optional<std::string> AskLine(TProgramState& s, const std::string& query, b
     return a;
 }
 
-bool ParseHex(const std::string& text, uint32_t& v) {
-    const std::string t = TrimBlanks(text);
-    if (t.empty() || t.size() > 8) return false;
-    v = 0;
-    for (char c : t) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    return true;
-}
-
 std::mt19937& Rng() {
     static thread_local std::mt19937 r{std::random_device{}()};
     return r;
+}
+
+// A hook that calls F with the program state in front of the hook's arguments.
+template <auto F>
+auto OnState(TProgramState* s) {
+    return [s](auto... args) { return F(*s, args...); };
 }
 
 }  // namespace
@@ -96,8 +99,7 @@ void SendHoldoffRandomLimit(TProgramState& s, bool isMax, double x) {
 }
 
 void SendHoldoffPatternLength(TProgramState& s, int n) {
-    if (n == Old(s).FEvents) return;
-    Old(s).FEvents = n;
+    if (!IsNewValue(Old(s).FEvents, n)) return;
     SendCommandInt(s, "Trig:Holdoff:Events:PatLength", n, false);
     CallHook(Sim(s).SetHoldoffPatternLength, n);
 }
@@ -116,7 +118,7 @@ void SendHoldoffSetCount(TProgramState& s, int a, int b) {
 
 // --- Trigger -----------------------------------------------------------------------------------------
 void SendTrigChannel(TProgramState& s, int ch) {
-    if (Connected(s)) SendCommand(s, "Trig:HF:Channel Ch" + std::to_string(ch + 1), false);
+    if (Connected(s)) SendCommand(s, "Trig:HF:Channel " + ChannelMnemonicPrefix(ch, false), false);
 }
 
 void SendTrigIntClkPeriod(TProgramState& s, double x) {
@@ -126,7 +128,7 @@ void SendTrigIntClkPeriod(TProgramState& s, double x) {
 
 void SendTrigSlope(TProgramState& s, int ch, int slope) {
     static const char* const names[] = {"Pos", "Neg", "BiSlope"};
-    if (Connected(s)) SendCommand(s, "Trig:HF:" + ChPrefix(ch) + "Slope " + Item(names, slope), false);
+    if (Connected(s)) SendCommand(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Slope " + Item(names, slope), false);
 }
 
 void SendTrigHfMode(TProgramState& s, int style) {
@@ -136,12 +138,12 @@ void SendTrigHfMode(TProgramState& s, int style) {
 }
 
 void SendTrigLevel(TProgramState& s, int ch, double x) {
-    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChPrefix(ch) + "Level", false, x);
+    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Level", false, x);
     CallHook(Sim(s).TriggerLevelChanged);
 }
 
 void SendTrigHysteresis(TProgramState& s, int ch, double x) {
-    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChPrefix(ch) + "Hyst", false, x);
+    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Hyst", false, x);
 }
 
 void SendTrigMode(TProgramState& s, bool trig) {
@@ -151,15 +153,13 @@ void SendTrigMode(TProgramState& s, bool trig) {
 
 // --- Timebase and acquisition ------------------------------------------------------------------------
 void SendRecordLength(TProgramState& s, int n, bool keep) {
-    if (n == Old(s).FRecLen) return;
-    Old(s).FRecLen = n;
+    if (!IsNewValue(Old(s).FRecLen, n)) return;
     SendCommandInt(s, "Acq:RecordLen", n, keep);
     CallHook(Sim(s).SetRecordLength, n);
 }
 
 void SendRandKExpand(TProgramState& s, int k) {
-    if (k == Old(s).FK_Rast) return;
-    Old(s).FK_Rast = k;
+    if (!IsNewValue(Old(s).FK_Rast, k)) return;
     SendCommandInt(s, "Acq:RandKExpand", k, false);
     CallHook(Sim(s).SetRandKExpand, k);
 }
@@ -187,8 +187,7 @@ void SendTimeByPoint(TProgramState& s, double x) {
 }
 
 void SendPreTrigPoints(TProgramState& s, int n) {
-    if (n == Old(s).FPreTrigPnts) return;
-    Old(s).FPreTrigPnts = n;
+    if (!IsNewValue(Old(s).FPreTrigPnts, n)) return;
     Cmd(s).LastPreTrigPoints = n;
     SendCommandInt(s, "TB:PRETRIGPNT", n, false);
     CallHook(Sim(s).SetPretriggerPoints, n);
@@ -216,20 +215,22 @@ void SendAcqChannels(TProgramState& s, uint8_t set, bool keep) {
 }
 
 // --- Channels ----------------------------------------------------------------------------------------
-void SendCalVoltage(TProgramState& s, int ch, double x) { SendDouble(s, ChPrefix(ch) + "CalVoltage", false, x); }
+void SendCalVoltage(TProgramState& s, int ch, double x) {
+    SendDouble(s, ChannelMnemonicPrefix(ch) + "CalVoltage", false, x);
+}
 
 void SendChannelOffset(TProgramState& s, int ch, double x) {
-    SendDouble(s, ChPrefix(ch) + "Offset", false, x);
+    SendDouble(s, ChannelMnemonicPrefix(ch) + "Offset", false, x);
     CallHook(Sim(s).SetChannelOffset, ch, x);
 }
 
 void SendChannelBand(TProgramState& s, int ch, int band) {
     static const char* const names[] = {"Full", "Middle", "Narrow"};
-    SendCommand(s, ChPrefix(ch) + "Band " + Item(names, band), false);
+    SendCommand(s, ChannelMnemonicPrefix(ch) + "Band " + Item(names, band), false);
 }
 
 void SendChannelInvert(TProgramState& s, int ch, bool on) {
-    SendOnOff(s, ChPrefix(ch) + "Invert", on);
+    SendOnOff(s, ChannelMnemonicPrefix(ch) + "Invert", on);
     CallHook(Sim(s).SetChannelInvert, ch, on);
 }
 
@@ -237,15 +238,8 @@ void SendChannelInvert(TProgramState& s, int ch, bool on) {
 void SendCalibratorWaveform(TProgramState& s, const std::string& waveform) { SendCommand(s, "InOut:Wfm " + waveform, false); }
 
 void SendCalibratorLevels(TProgramState& s, double high, double low) {
-    TOldValueOfPriborParameters& o = Old(s);
-    if (std::fabs(high - o.FHiL) > 1e-6) {
-        o.FHiL = high;
-        SendDouble(s, "InOut:Level", false, high);
-    }
-    if (std::fabs(low - o.FLoL) > 1e-6) {
-        o.FLoL = low;
-        SendDouble(s, "InOut:Lvl2", false, low);
-    }
+    if (IsNewValue(Old(s).FHiL, high)) SendDouble(s, "InOut:Level", false, high);
+    if (IsNewValue(Old(s).FLoL, low)) SendDouble(s, "InOut:Lvl2", false, low);
 }
 
 void SendCalibratorPeriod(TProgramState& s, double x) { SendDouble(s, "InOut:Period", false, x); }
@@ -317,15 +311,12 @@ std::optional<int> QueryTrigFreqMaxDivider(TProgramState& s) {
 void ReadAdcInfoOfChannels(TProgramState& s, bool force) {
     if (IsReloadingSettings(s) && !force) return;
     for (int ch = 0; ch <= s.Instrument.ModelTables.MaxChannelIndex(); ++ch) {
-        const std::string query = ChPrefix(ch) + "GetAdcInfo?";
+        const std::string query = ChannelMnemonicPrefix(ch) + "GetAdcInfo?";
         std::string answer;
         if (Connected(s)) {
-            SendCommand(s, query, false);
-            answer = ReadAnswerLine(s, false);
-            if (IsLinkErrorAnswer(answer)) {
-                SetCommError(s);
-                break;
-            }
+            const auto a = AskLine(s, query, false);
+            if (!a) break;
+            answer = *a;
         } else if (!Sim(s).AnswerSimulatedQuery || !Sim(s).AnswerSimulatedQuery(query, answer)) {
             continue;
         }
@@ -342,15 +333,11 @@ double ReadInstrumentTemperature(TProgramState& s, bool reset, bool keep) {
         reading = 55.55;
     } else if (Connected(s)) {
         static const char* const q = "Info:GetTemp?";
-        SendCommand(s, q, keep);
-        const std::string a = ReadAnswerLine(s, false);
-        if (IsLinkErrorAnswer(a)) {
-            SetCommError(s);
-            return c.Temperature;
-        }
-        if (!ParseAnswerReal(a, reading)) {
+        const auto a = AskLine(s, q, keep);
+        if (!a) return c.Temperature;
+        if (!ParseAnswerReal(*a, reading)) {
             // A reading of 0 would pull the smoothed value far off; the last value stands.
-            RefuseAnswer(s, q, a, "not a temperature");
+            RefuseAnswer(s, q, *a, "not a temperature");
             return c.Temperature;
         }
     } else {
@@ -373,8 +360,9 @@ int TestPllInitial(TProgramState& s) {
     for (const char* q : {"Test:PLL:Initial?", "Test:PLL:Initial? 1"}) {
         const auto a = AskLine(s, q, false);
         if (!a) return -256;
-        uint32_t v = 0;
-        if (!ParseHex(*a, v)) {
+        bool ok = false;
+        const uint32_t v = HexTextToInt(TrimBlanks(*a), ok);
+        if (!ok) {
             RefuseAnswer(s, q, *a, "not a hexadecimal number");
             return -256;
         }
@@ -559,39 +547,39 @@ int RandomCode85to114(TProgramState&) { return std::uniform_int_distribution<int
 void InstallSettingsSenders(TProgramState& state) {
     TSettingsSenderHooks& h = state.Instrument.SettingsSenders;
     TProgramState* s = &state;
-    h.SendHoldoffMode = [s](int m) { SendHoldoffMode(*s, m); };
-    h.SendHoldoffTime = [s](double x) { SendHoldoffTime(*s, x); };
-    h.SendHoldoffRandomLimit = [s](bool isMax, double x) { SendHoldoffRandomLimit(*s, isMax, x); };
-    h.SendHoldoffPatternLength = [s](int n) { SendHoldoffPatternLength(*s, n); };
-    h.SendHoldoffEventsDelay = [s](int n, bool noRecalc) { SendHoldoffEventsDelay(*s, n, noRecalc); };
-    h.SendHoldoffAddDelay = [s](bool on) { SendHoldoffAddDelay(*s, on); };
-    h.SendHoldoffSetCount = [s](int a, int b) { SendHoldoffSetCount(*s, a, b); };
-    h.SendTrigChannel = [s](int ch) { SendTrigChannel(*s, ch); };
-    h.SendTrigIntClkPeriod = [s](double x) { SendTrigIntClkPeriod(*s, x); };
-    h.SendTrigSlope = [s](int ch, int slope) { SendTrigSlope(*s, ch, slope); };
-    h.SendTrigHfMode = [s](int style) { SendTrigHfMode(*s, style); };
-    h.SendTrigLevel = [s](int ch, double x) { SendTrigLevel(*s, ch, x); };
-    h.SendTrigHysteresis = [s](int ch, double x) { SendTrigHysteresis(*s, ch, x); };
-    h.SendTrigMode = [s](bool trig) { SendTrigMode(*s, trig); };
-    h.SendRecordLength = [s](int n, bool keep) { SendRecordLength(*s, n, keep); };
-    h.SendRandKExpand = [s](int k) { SendRandKExpand(*s, k); };
-    h.SendSegmentCount = [s](int n) { SendSegmentCount(*s, n); };
-    h.SendPeakDetectRatio = [s](int n) { SendPeakDetectRatio(*s, n); };
-    h.SendTbModeCommand = [s](int mode, bool segmented) { SendTbModeCommand(*s, mode, segmented); };
-    h.SendTimeByPoint = [s](double x) { SendTimeByPoint(*s, x); };
-    h.SendPreTrigPoints = [s](int n) { SendPreTrigPoints(*s, n); };
-    h.SendAcqChannels = [s](uint8_t set, bool keep) { SendAcqChannels(*s, set, keep); };
-    h.SendCalVoltage = [s](int ch, double x) { SendCalVoltage(*s, ch, x); };
-    h.SendChannelOffset = [s](int ch, double x) { SendChannelOffset(*s, ch, x); };
-    h.SendChannelBand = [s](int ch, int band) { SendChannelBand(*s, ch, band); };
-    h.SendChannelInvert = [s](int ch, bool on) { SendChannelInvert(*s, ch, on); };
-    h.QueryEventsTrigFreq = [s](bool force) { return QueryEventsTrigFreq(*s, force); };
-    h.StartTrigFreqMeasurement = [s](bool force) { StartTrigFreqMeasurement(*s, force); };
-    h.IsTrigFreqReady = [s](bool force) { return IsTrigFreqReady(*s, force); };
-    h.QueryTrigFreqResult = [s](bool force) { return QueryTrigFreqResult(*s, force); };
-    h.BreakTrigFreqMeasurement = [s] { BreakTrigFreqMeasurement(*s); };
-    h.QueryTrigFreqMaxDivider = [s] { return QueryTrigFreqMaxDivider(*s); };
-    h.ReadAdcInfoOfChannels = [s](bool force) { ReadAdcInfoOfChannels(*s, force); };
+    h.SendHoldoffMode = OnState<SendHoldoffMode>(s);
+    h.SendHoldoffTime = OnState<SendHoldoffTime>(s);
+    h.SendHoldoffRandomLimit = OnState<SendHoldoffRandomLimit>(s);
+    h.SendHoldoffPatternLength = OnState<SendHoldoffPatternLength>(s);
+    h.SendHoldoffEventsDelay = OnState<SendHoldoffEventsDelay>(s);
+    h.SendHoldoffAddDelay = OnState<SendHoldoffAddDelay>(s);
+    h.SendHoldoffSetCount = OnState<SendHoldoffSetCount>(s);
+    h.SendTrigChannel = OnState<SendTrigChannel>(s);
+    h.SendTrigIntClkPeriod = OnState<SendTrigIntClkPeriod>(s);
+    h.SendTrigSlope = OnState<SendTrigSlope>(s);
+    h.SendTrigHfMode = OnState<SendTrigHfMode>(s);
+    h.SendTrigLevel = OnState<SendTrigLevel>(s);
+    h.SendTrigHysteresis = OnState<SendTrigHysteresis>(s);
+    h.SendTrigMode = OnState<SendTrigMode>(s);
+    h.SendRecordLength = OnState<SendRecordLength>(s);
+    h.SendRandKExpand = OnState<SendRandKExpand>(s);
+    h.SendSegmentCount = OnState<SendSegmentCount>(s);
+    h.SendPeakDetectRatio = OnState<SendPeakDetectRatio>(s);
+    h.SendTbModeCommand = OnState<SendTbModeCommand>(s);
+    h.SendTimeByPoint = OnState<SendTimeByPoint>(s);
+    h.SendPreTrigPoints = OnState<SendPreTrigPoints>(s);
+    h.SendAcqChannels = OnState<SendAcqChannels>(s);
+    h.SendCalVoltage = OnState<SendCalVoltage>(s);
+    h.SendChannelOffset = OnState<SendChannelOffset>(s);
+    h.SendChannelBand = OnState<SendChannelBand>(s);
+    h.SendChannelInvert = OnState<SendChannelInvert>(s);
+    h.QueryEventsTrigFreq = OnState<QueryEventsTrigFreq>(s);
+    h.StartTrigFreqMeasurement = OnState<StartTrigFreqMeasurement>(s);
+    h.IsTrigFreqReady = OnState<IsTrigFreqReady>(s);
+    h.QueryTrigFreqResult = OnState<QueryTrigFreqResult>(s);
+    h.BreakTrigFreqMeasurement = OnState<BreakTrigFreqMeasurement>(s);
+    h.QueryTrigFreqMaxDivider = OnState<QueryTrigFreqMaxDivider>(s);
+    h.ReadAdcInfoOfChannels = OnState<ReadAdcInfoOfChannels>(s);
     h.QueryVcxoAmplitude = [s](int arg) -> std::optional<int> {
         if (!Connected(*s)) return std::nullopt;
         return TryQueryInt(*s, "TB:AMPLVCXO? " + std::to_string(arg), 0, true, false);
@@ -599,13 +587,13 @@ void InstallSettingsSenders(TProgramState& state) {
 
     // What the link asks when the instrument must get its state again.
     TInstrumentHooks& ih = state.Instrument.Hooks;
-    ih.ClearOldSentValues = [s] { ClearOldSentValues(*s); };
+    ih.ClearOldSentValues = OnState<ClearOldSentValues>(s);
     ih.SendChannelOffset = [s](int ch) { SendChannelOffset(*s, ch, GetChannelOffset(*s, ch)); };
     ih.GetHoldoffPeriod = [s] {
         const TDoubleEditApplHandler* h = s->Signal.Holdoff.HoldoffTime;
         return h ? h->GetValueForProgram() : 0.0;
     };
-    ih.SetHoldoffTime = [s](double x) { SetHoldoffTime(*s, x); };
+    ih.SetHoldoffTime = OnState<SetHoldoffTime>(s);
     ih.GetTimePerDiv = [s] { return s->Signal.TimeBase.TimeBaser ? GetTimeScaleValue(*s) : 0.0; };
     ih.SetTimePerDiv = [s](double t) {
         if (s->Signal.TimeBase.TimeBaser) SetTimeScale(*s, t);
@@ -613,8 +601,8 @@ void InstallSettingsSenders(TProgramState& state) {
 
     TCoreHooks& ch = state.Core.Hooks;
     ch.IsPllLocked = [s] { return TestPllInitial(*s) == 1; };
-    ch.RunHardwareSelfTest = [s] { RunHardwareSelfTest(*s); };
-    ch.ReadChannelsAdcInfo = [s] { ApplyAdcInfoToChannelHandlers(*s); };
+    ch.RunHardwareSelfTest = OnState<RunHardwareSelfTest>(s);
+    ch.ReadChannelsAdcInfo = OnState<ApplyAdcInfoToChannelHandlers>(s);
     state.Instrument.Selection.ReadInstrumentTemperature = [s] { ReadInstrumentTemperature(*s, true, false); };
 }
 

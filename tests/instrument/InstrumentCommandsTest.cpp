@@ -6,42 +6,20 @@
 #include <functional>
 #include <thread>
 
-#include "core/InstrumentIdentity.h"
-#include "core/LanguageTexts.h"
 #include "instrument/AcqPointWriter.h"
-#include "instrument/SettingsSenders.h"
-#include "peer/PeerFixture.h"
-#include "signal/RegisterAcqSettings.h"
+#include "instrument/SendersFixture.h"
 #include "signal/TimeBaser.h"
 
 namespace zs::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class InstrumentCommandsTest : public PeerFixture {
+class InstrumentCommandsTest : public SendersFixture {
 protected:
     void Start(int n) {
-        ASSERT_EQ(ConnectOver(true, n), crConnected);
-        TSHW_Ver& sw = state.Core.Identity.InstrumentIdentity.FW_Ver;
-        sw.Name = "ARM5300-Version 4.2.2.6 (2021-03-15)";
-        ParseVersionRecord(sw);
-        FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
-        state.Env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
-        RegisterAcqSettings(state);
-        InstallSettingsSenders(state);
+        StartSenders(true, n);
         InstallAcquisitionWriter(state);
-        mark = peer.Transcript().size();
+        MarkReceived();
     }
-    Lines Received() {
-        QueryInt(state, "Test:Sync", 0, false, true);
-        Lines l;
-        for (const auto& line : LinesFrom(mark))
-            if (line != "Test:Sync?") l.push_back(line);
-        mark = peer.Transcript().size();
-        return l;
-    }
-    size_t mark = 0;
 };
 
 // Each remembered value reaches the instrument once per change, and again after the cache is cleared.
@@ -226,12 +204,6 @@ TEST(InstrumentCommandsDemo, ConverterDescriptionsComeFromTheSimulatedInstrument
     EXPECT_FALSE(state.Signal.Channels.CodeRangesUpTo256);
 }
 
-}  // namespace
-}  // namespace zs::test
-
-namespace zs::test {
-namespace {
-
 TEST(SelfTestDacList, RowsByModelKind) {
     const struct {
         uint8_t model;
@@ -253,12 +225,6 @@ TEST(SelfTestDacList, RowsByModelKind) {
         EXPECT_EQ(it->FullScaleVoltage, c.fullScale) << it->Caption;
     }
 }
-
-}  // namespace
-}  // namespace zs::test
-
-namespace zs::test {
-namespace {
 
 // In demo mode the senders hand their values to the simulated instrument; the remembered values only
 // when they change.

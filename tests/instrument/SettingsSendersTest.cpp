@@ -4,12 +4,8 @@
 
 #include <algorithm>
 
-#include "core/InstrumentIdentity.h"
-#include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
-#include "instrument/SettingsSenders.h"
-#include "peer/PeerFixture.h"
-#include "signal/RegisterAcqSettings.h"
+#include "instrument/SendersFixture.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/TimeBaser.h"
@@ -18,37 +14,15 @@
 namespace zs::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-class SettingsSendersTest : public PeerFixture, public ::testing::WithParamInterface<bool> {
+class SettingsSendersTest : public SendersFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void Start(int n) {
-        ASSERT_EQ(ConnectOver(GetParam(), GetParam() ? n : 0), crConnected);
-        // The software version the emulator reports (read at the start of work).
-        TSHW_Ver& sw = state.Core.Identity.InstrumentIdentity.FW_Ver;
-        sw.Name = "ARM5300-Version 4.2.2.6 (2021-03-15)";
-        ParseVersionRecord(sw);
-        FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
-        state.Env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
-        RegisterAcqSettings(state);
-        InstallSettingsSenders(state);
+        StartSenders(GetParam(), GetParam() ? n : 0);
         state.Root().Exec("Header OFF");
-        mark = peer.Transcript().size();
+        MarkReceived();
     }
     std::string Exec(const std::string& line) { return state.Root().Exec(line); }
-    // The lines received since the last call. A query answered last means the instrument has taken
-    // every line before it.
-    Lines Received() {
-        QueryInt(state, "Test:Sync", 0, false, true);
-        Lines l;
-        for (const auto& line : LinesFrom(mark))
-            if (line != "Test:Sync?") l.push_back(line);
-        mark = peer.Transcript().size();
-        return l;
-    }
     static bool Has(const Lines& l, const std::string& line) { return std::find(l.begin(), l.end(), line) != l.end(); }
-
-    size_t mark = 0;
 };
 
 TEST_P(SettingsSendersTest, ChannelSettings) {
