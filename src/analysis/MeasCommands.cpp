@@ -47,15 +47,15 @@ void SwitchLimitTestOff(TProgramState& st) {
 // ---- enabling ----
 void EnableBaseTop(TProgramState& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
-    const bool on = IsTimeMeasurable(st, s) && Val(h.Method, 0) == mmeMarker;
+    const bool on = IsTimeMeasurable(st, s) && ValueOr(h.Method, 0) == mmeMarker;
     Disable(h.Base, !on);
     Disable(h.Top, !on);
 }
 
 void EnableThresholdEdits(TProgramState& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
-    const bool custom = IsTimeMeasurable(st, s) && Val(h.Thresh, 0) == mthCustom;
-    const int unit = Val(h.Unit, 0);
+    const bool custom = IsTimeMeasurable(st, s) && ValueOr(h.Thresh, 0) == mthCustom;
+    const int unit = ValueOr(h.Unit, 0);
     for (int i = 0; i < 3; ++i) {
         Disable(h.QuantaThresh[static_cast<size_t>(i)], !(custom && unit != mtuPercent));
         Disable(h.PercentThresh[static_cast<size_t>(i)], !(custom && unit == mtuPercent));
@@ -65,7 +65,7 @@ void EnableThresholdEdits(TProgramState& st, int s) {
 void EnableMargins(TProgramState& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
     const bool t = IsTimeMeasurable(st, s);
-    const bool slope = Val(h.MargMode, static_cast<int>(mgMarker)) == mgSlope;
+    const bool slope = ValueOr(h.MargMode, static_cast<int>(mgMarker)) == mgSlope;
     for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.LeftSlope), static_cast<TAppleHandler*>(h.RightSlope),
                              static_cast<TAppleHandler*>(h.LeftTresh), static_cast<TAppleHandler*>(h.RightTresh)})
         Disable(c, !(t && slope));
@@ -77,7 +77,7 @@ void EnableSpectrumSettings(TProgramState& st, int s) {
     if (s < snF1) return;
     TMeasSourceHandlers& h = SH(st, s);
     const bool f = IsSpectrumMeasurable(st, s);
-    const bool peak = Val(h.FFTMethod, static_cast<int>(mfHarmonic)) == mfPeak;
+    const bool peak = ValueOr(h.FFTMethod, static_cast<int>(mfHarmonic)) == mfPeak;
     Disable(h.FFTMethod, !f);
     Disable(h.Lists[tpgFFTFreq], !f);
     Disable(h.Lists[tpgFFTMagn], !f);
@@ -95,10 +95,10 @@ void EnableGlobals(TProgramState& st) {
     for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.DisplSrc), static_cast<TAppleHandler*>(h.View),
                              static_cast<TAppleHandler*>(h.ClearAll), static_cast<TAppleHandler*>(h.Mode)})
         Disable(c, off);
-    Disable(h.SingleMeas, !(!off && Val(h.Mode, 0) == mmSingle));
+    Disable(h.SingleMeas, !(!off && ValueOr(h.Mode, 0) == mmSingle));
     Disable(h.StatMode, !stat);
-    Disable(h.Window, !(stat && Val(h.StatMode, 0) == smWindow));
-    Disable(h.Weight, !(stat && Val(h.StatMode, 0) == smWeight));
+    Disable(h.Window, !(stat && ValueOr(h.StatMode, 0) == smWindow));
+    Disable(h.Weight, !(stat && ValueOr(h.StatMode, 0) == smWeight));
 }
 
 // ---- how the quanta settings show their values ----
@@ -124,7 +124,7 @@ void SetTimeQuantaDisplay(TProgramState& st, int s, TIntEditApplHandler* h) {
 
 void SetThresholdDisplay(TProgramState& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
-    const bool volt = Val(h.Unit, 0) == mtuVolt;
+    const bool volt = ValueOr(h.Unit, 0) == mtuVolt;
     for (TIntEditApplHandler* q : h.QuantaThresh) {
         if (!q) continue;
         if (volt) {
@@ -146,7 +146,7 @@ void OnMethod(TProgramState& st, int s) {
 
 bool ThresholdsFromPercentages(const TProgramState& st, int s) {
     const TMeasSourceHandlers& h = SH(st, s);
-    return !(Val(h.Thresh, 0) == mthCustom && Val(h.Unit, 0) != mtuPercent);
+    return !(ValueOr(h.Thresh, 0) == mthCustom && ValueOr(h.Unit, 0) != mtuPercent);
 }
 
 void OnBaseTop(TProgramState& st, int s, bool top, TAppleHandler* changed) {
@@ -171,7 +171,7 @@ void OnUnit(TProgramState& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
     EnableThresholdEdits(st, s);
     SetThresholdDisplay(st, s);
-    const int unit = Val(h.Unit, 0);
+    const int unit = ValueOr(h.Unit, 0);
     if (h.OldUnit == mtuPercent) WriteThresholdsIntoQuanta(st, s);
     if (unit == mtuPercent) WriteThresholdsIntoPercent(st, s);
     h.OldUnit = unit;
@@ -180,7 +180,7 @@ void OnUnit(TProgramState& st, int s) {
 
 void OnThresh(TProgramState& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
-    const int thresh = Val(h.Thresh, 0);
+    const int thresh = ValueOr(h.Thresh, 0);
     const bool preset = thresh != mthCustom;
     if (preset) {
         const bool p2080 = thresh == mth20_80;
@@ -230,7 +230,7 @@ void OnMargMode(TProgramState& st, int s, TAppleHandler* changed) {
     TMeasSourceHandlers& h = SH(st, s);
     const TWhoChangedVariable o = Origin(changed);
     const bool byUser = o == wcvFromProgramA || o == wcvFromSwitcherA || o == wcvFromGPIBA;
-    if (Val(h.MargMode, static_cast<int>(mgMarker)) == mgSlope && byUser && WorkUnderWay(st))
+    if (ValueOr(h.MargMode, static_cast<int>(mgMarker)) == mgSlope && byUser && WorkUnderWay(st))
         SlopeSettingsFromMargins(st, s);
     M(st).Define.SetMarginsChanged(s);
     EnableMargins(st, s);
@@ -339,7 +339,7 @@ void CreateSourceCommands(TProgramState& st, int s) {
     h.Thresh = root.AddRadioSwCommand(p + "Thresh", mth10_90, 0, false, nullptr, [ps, s](TAppleHandler*) { OnThresh(*ps, s); },
                                       "10-90,20-80,Custom");
     h.Unit = root.AddRadioSwCommand(
-        p + "Unit", mtuPercent, 0, false, [ps, s](TAppleHandler*) { SH(*ps, s).OldUnit = Val(SH(*ps, s).Unit, 0); },
+        p + "Unit", mtuPercent, 0, false, [ps, s](TAppleHandler*) { SH(*ps, s).OldUnit = ValueOr(SH(*ps, s).Unit, 0); },
         [ps, s](TAppleHandler*) { OnUnit(*ps, s); }, "Percent,Volt,Division");
     const char* qNames[3] = {"UpThresh", "MidThresh", "LowThresh"};
     const char* pNames[3] = {"UpThPerc", "MidThPerc", "LowThPerc"};
@@ -423,7 +423,7 @@ void UpdateMeasSourceEnabling(TProgramState& st, int s) {
         Disable(c, !t);
     for (int g = tpgXParams; g <= tpgDualSignGain; ++g) Disable(h.Lists[static_cast<size_t>(g)], !t);
     EnableBaseTop(st, s);
-    Disable(h.Unit, !(t && Val(h.Thresh, 0) == mthCustom));
+    Disable(h.Unit, !(t && ValueOr(h.Thresh, 0) == mthCustom));
     EnableThresholdEdits(st, s);
     EnableMargins(st, s);
     EnableSpectrumSettings(st, s);

@@ -17,11 +17,6 @@ inline const TMeasSourceHandlers& SH(const TProgramState& s, int src) {
     return s.Analysis.Meas.H.Src.at(static_cast<size_t>(src));
 }
 
-inline int Val(const TRadioSwApplHandler* h, int def) { return h ? h->GetValueForProgram() : def; }
-inline int Val(const TIntEditApplHandler* h, int def) { return h ? h->GetValueForProgram() : def; }
-inline double Val(const TDoubleEditApplHandler* h, double def) { return h ? h->GetValueForProgram() : def; }
-inline bool Val(const TOnOffAppleHandler* h, bool def) { return h ? h->GetValueForProgram() : def; }
-inline int Val(const TSourceApplHandler* h, int def) { return h ? h->GetValueForProgram() : def; }
 
 // The nearest integer (halves to even), kept inside int32; NaN gives 0.
 inline int32_t RoundToInt(double x) {
@@ -36,7 +31,7 @@ inline void SetInt(TIntEditApplHandler* h, double v) {
 // A language text; an unknown key stands for itself.
 std::string Text(const TProgramState& state, const std::string& key);
 
-inline int DisplayMode(const TProgramState& s) { return Val(M(s).H.Display, static_cast<int>(mdOff)); }
+inline int DisplayMode(const TProgramState& s) { return ValueOr(M(s).H.Display, static_cast<int>(mdOff)); }
 inline bool MeasOn(const TProgramState& s) { return DisplayMode(s) != mdOff; }
 inline bool SourceEnabled(const TProgramState& s, int src) { return s.Signal.SignalSources.GetEnablity(src); }
 inline TSignalObj& Sig(const TProgramState& s, int src) { return s.Signal.YT(src); }

@@ -178,11 +178,11 @@ void CountGlobalTopBase(TProgramState& state, int s) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
     const TSignalObj& sig = Sig(state, s);
-    const int method = Val(h.Method, mmeHist);
+    const int method = ValueOr(h.Method, mmeHist);
     double base, top;
     if (method == mmeMarker) {
-        base = ValueOfYQuant(sig, Val(h.Base, 768));
-        top = ValueOfYQuant(sig, Val(h.Top, 768));
+        base = ValueOfYQuant(sig, ValueOr(h.Base, 768));
+        top = ValueOfYQuant(sig, ValueOr(h.Top, 768));
     } else {
         FindTopBaseFromHistogram(m.Levels.at(static_cast<size_t>(s)).Whole, method == mmeHist, sig, base, top);
     }
@@ -195,10 +195,10 @@ void CountGlobalTopBase(TProgramState& state, int s) {
 void CountThresholdsFromPercentages(TProgramState& state, int s) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
-    const int thresh = Val(h.Thresh, mth10_90);
+    const int thresh = ValueOr(h.Thresh, mth10_90);
     double p[3];
     for (int i = 0; i < 3; ++i)
-        p[i] = thresh == mthCustom ? Val(h.PercentThresh[static_cast<size_t>(i)], 80.0) : kPresetPercent[thresh == mth20_80][i];
+        p[i] = thresh == mthCustom ? ValueOr(h.PercentThresh[static_cast<size_t>(i)], 80.0) : kPresetPercent[thresh == mth20_80][i];
     const double base = m.Define.CountedBaseTopGlobV(s, mtbBase), a = m.Define.CountedAmplGlobal(s);
     TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(s));
     for (int i = 0; i < 3; ++i) {
@@ -209,13 +209,13 @@ void CountThresholdsFromPercentages(TProgramState& state, int s) {
 
 void CountThresholds(TProgramState& state, int s) {
     TMeasSourceHandlers& h = SH(state, s);
-    const int unit = Val(h.Unit, mtuPercent);
-    if (Val(h.Thresh, mth10_90) == mthCustom && unit != mtuPercent) {
+    const int unit = ValueOr(h.Unit, mtuPercent);
+    if (ValueOr(h.Thresh, mth10_90) == mthCustom && unit != mtuPercent) {
         const TSignalObj& sig = Sig(state, s);
         TMeasSourceLevels& lv = M(state).Levels.at(static_cast<size_t>(s));
         for (int i = 0; i < 3; ++i) {
             ApplyThresholdFromQuanta(state, s, static_cast<TPorog>(i), false);
-            const double q = std::clamp(Val(h.QuantaThresh[static_cast<size_t>(i)], 683), 2, 1022);
+            const double q = std::clamp(ValueOr(h.QuantaThresh[static_cast<size_t>(i)], 683), 2, 1022);
             lv.ThreshText[static_cast<size_t>(i)] =
                 unit == mtuVolt ? FormatValueWithPrefix(ammBoth, 2, false, ValueOfYQuant(sig, q), false, false, true,
                                                         Text(state, "Undefined")) +
@@ -233,14 +233,14 @@ void CountMargins(TProgramState& state, int s) {
     const TSignalObj& sig = Sig(state, s);
     const int32_t last = sig.KolPointsZoom() - 1;
     int32_t left, right;
-    if (Val(h.MargMode, mgMarker) == mgMarker) {
-        left = std::max(RoundToInt(sig.GetPointOfSignal_for_X_Quantum(Val(h.LeftMarker, 0))), 0);
-        right = std::min(RoundToInt(sig.GetPointOfSignal_for_X_Quantum(Val(h.RightMarker, 4000))), last);
+    if (ValueOr(h.MargMode, mgMarker) == mgMarker) {
+        left = std::max(RoundToInt(sig.GetPointOfSignal_for_X_Quantum(ValueOr(h.LeftMarker, 0))), 0);
+        right = std::min(RoundToInt(sig.GetPointOfSignal_for_X_Quantum(ValueOr(h.RightMarker, 4000))), last);
     } else {
         left = 0;
         right = last;
-        const int eL = FindNthEdge(state, s, Val(h.LeftSlope, 0), msLeft);
-        const int eR = FindNthEdge(state, s, Val(h.RightSlope, 0), msRight);
+        const int eL = FindNthEdge(state, s, ValueOr(h.LeftSlope, 0), msLeft);
+        const int eR = FindNthEdge(state, s, ValueOr(h.RightSlope, 0), msRight);
         if (eL > 0) left = eL - 1;
         if (eR >= left) right = eR;
         if (left < right && h.LeftMarker && h.RightMarker)
@@ -285,7 +285,7 @@ int FindNthEdge(TProgramState& state, int s, int n, TMeasSide side) {
     int32_t pos = WholeSignalStart(state, s, v);
     if (pos < 0) return -1;
     const TMeasSourceHandlers& h = SH(state, s);
-    const auto thr = static_cast<TPorog>(std::clamp(Val(side == msLeft ? h.LeftTresh : h.RightTresh, 1), 0, 2));
+    const auto thr = static_cast<TPorog>(std::clamp(ValueOr(side == msLeft ? h.LeftTresh : h.RightTresh, 1), 0, 2));
     const bool falling = (n & 1) != 0;
     double p = -1;
     int lq, xq;
@@ -345,7 +345,7 @@ void ApplyThresholdFromQuanta(TProgramState& state, int s, TPorog i, bool writeB
     TMeasSourceHandlers& h = SH(state, s);
     const double base = m.Define.CountedBaseTopGlobV(s, mtbBase), a = m.Define.CountedAmplGlobal(s);
     if (a < 0.01) return;
-    const double q = std::clamp(Val(h.QuantaThresh[i], 683), 2, 1022);
+    const double q = std::clamp(ValueOr(h.QuantaThresh[i], 683), 2, 1022);
     const double v = ValueOfYQuant(Sig(state, s), q);
     if (writeBack && h.PercentThresh[i]) {
         TWriteBack guard(h);
@@ -359,7 +359,7 @@ void ApplyThresholdFromPercent(TProgramState& state, int s, TPorog i, bool write
     TMeasSourceHandlers& h = SH(state, s);
     const double base = m.Define.CountedBaseTopGlobV(s, mtbBase), a = m.Define.CountedAmplGlobal(s);
     if (a < 0.01) return;
-    const double v = base + a * Val(h.PercentThresh[i], 80.0) / 100;
+    const double v = base + a * ValueOr(h.PercentThresh[i], 80.0) / 100;
     if (writeBack && h.QuantaThresh[i]) {
         TWriteBack guard(h);
         SetInt(h.QuantaThresh[i], Sig(state, s).Get_Y_MarkerOfVoltZoom(v));

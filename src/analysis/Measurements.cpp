@@ -62,12 +62,12 @@ std::string SourceName(const TProgramState& state, int s) {
 }
 
 TStatisticMode StatModeSetting(const TProgramState& state) {
-    return static_cast<TStatisticMode>(Val(M(state).H.StatMode, 0));
+    return static_cast<TStatisticMode>(ValueOr(M(state).H.StatMode, 0));
 }
 
 uint16_t StatCoefficientSetting(const TProgramState& state) {
     const TMeasHandlers& h = M(state).H;
-    const int v = StatModeSetting(state) == smWindow ? Val(h.Window, 8) : Val(h.Weight, 8);
+    const int v = StatModeSetting(state) == smWindow ? ValueOr(h.Window, 8) : ValueOr(h.Weight, 8);
     return static_cast<uint16_t>(std::clamp(v, 8, 8192));
 }
 
@@ -184,7 +184,7 @@ void AddNextMeasure(TProgramState& state, int k, const std::string& unit, double
 }
 
 bool RowDefinitionShown(const TProgramState& state, int k) {
-    return Slot(state, k).Istoch() == GetMeasDisplaySource(state) && Val(M(state).H.View, true);
+    return Slot(state, k).Istoch() == GetMeasDisplaySource(state) && ValueOr(M(state).H.View, true);
 }
 
 }  // namespace
@@ -213,8 +213,8 @@ std::string MeasParamNamesList(const TProgramState& state) {
 }
 
 int GetMeasDisplayMode(const TProgramState& state) { return DisplayMode(state); }
-int GetMeasDisplaySource(const TProgramState& state) { return Val(M(state).H.DisplSrc, 0); }
-int GetFreqMeterParam(const TProgramState& state) { return Val(M(state).H.FMeterParam, 0); }
+int GetMeasDisplaySource(const TProgramState& state) { return ValueOr(M(state).H.DisplSrc, 0); }
+int GetFreqMeterParam(const TProgramState& state) { return ValueOr(M(state).H.FMeterParam, 0); }
 bool MeasSlotsFull(const TProgramState& state) { return M(state).Count == kMeasSlotCount; }
 
 bool IsMeasuredAlready(const TProgramState& state, int group, int number, int source) {
@@ -252,7 +252,7 @@ void AddMeasParameter(TProgramState& state, int source, int group, int number) {
     if (m.Count == kMeasSlotCount) UncheckMeasParameter(state, 0, false);
     ZS_ASSERT(m.Count < kMeasSlotCount, "Parameters OVERFLOW");
     const int k = m.Count;
-    const int source2 = Val(SH(state, source).Source2, static_cast<int>(snCh2));
+    const int source2 = ValueOr(SH(state, source).Source2, static_cast<int>(snCh2));
     m.Slots[static_cast<size_t>(k)] =
         std::make_unique<TParameterOfMeas>(source, number, static_cast<TParamGroup>(group), source2);
     ++m.Count;
@@ -326,7 +326,7 @@ void RecalcMeasurementsAfterAcquisition(TProgramState& state) {
         step(levels);
         m.RecountAllRequest = false;
     }
-    if (Val(m.H.Mode, static_cast<int>(mmPermanent)) == mmPermanent) {
+    if (ValueOr(m.H.Mode, static_cast<int>(mmPermanent)) == mmPermanent) {
         for (int s = 0; s < kMeasSourceCount; ++s)
             levels[static_cast<size_t>(s)] = SourceEnabled(state, s) && Sig(state, s).MeasureIsOld() ? 3 : -1;
         step(levels);
@@ -602,29 +602,29 @@ void ShowMeasDefinition(TProgramState& state, int s) {
     }
     const TSignalObj& sig = Sig(state, s);
     const auto& shown = state.Signal.Hooks.IsSourceShownOnScreen;
-    if (!MeasOn(state) || !Val(m.H.View, true) || !(shown && shown(s))) return;
+    if (!MeasOn(state) || !ValueOr(m.H.View, true) || !(shown && shown(s))) return;
     const TMeasSourceHandlers& h = SH(state, s);
     if (sig.IsModule()) {
         int level = -1, left = -1, right = -1;
-        if (Val(h.FFTMethod, static_cast<int>(mfHarmonic)) == mfPeak) {
-            const double db = Val(h.PeakLevel, -20.0);
+        if (ValueOr(h.FFTMethod, static_cast<int>(mfHarmonic)) == mfPeak) {
+            const double db = ValueOr(h.PeakLevel, -20.0);
             level = YQuant(sig, sig.LogarithmicYScale() ? db : DbToAmplitude(db));
         } else {
-            left = Val(h.FFTLeft, 0);
-            right = Val(h.FFTRight, 4000);
+            left = ValueOr(h.FFTLeft, 0);
+            right = ValueOr(h.FFTRight, 4000);
         }
         CallHook(m.Hooks.PaintFftMeasParams, s, level, left, right);
     } else {
         TMeasDefinitionLines lines;
-        if (Val(h.MargMode, static_cast<int>(mgMarker)) == mgMarker) {
-            lines.LeftX = Val(h.LeftMarker, 0);
-            lines.RightX = Val(h.RightMarker, 4000);
+        if (ValueOr(h.MargMode, static_cast<int>(mgMarker)) == mgMarker) {
+            lines.LeftX = ValueOr(h.LeftMarker, 0);
+            lines.RightX = ValueOr(h.RightMarker, 4000);
         } else {
             lines.LeftX = RoundToInt(sig.GetX_Quantum_for_PointOfSignal(m.Define.CountedMargins(s, mmlrLeft)));
             lines.RightX = RoundToInt(sig.GetX_Quantum_for_PointOfSignal(m.Define.CountedMargins(s, mmlrRight)));
         }
-        lines.TopY = Val(h.Top, 768);
-        lines.BaseY = Val(h.Base, 768);
+        lines.TopY = ValueOr(h.Top, 768);
+        lines.BaseY = ValueOr(h.Base, 768);
         for (int i = 0; i < 3; ++i)
             lines.ThresholdY[static_cast<size_t>(i)] = YQuant(sig, m.Define.CountedThresholdsV(s, static_cast<TPorog>(i)));
         CallHook(m.Hooks.PaintMeasParams, s, lines);

@@ -182,7 +182,7 @@ void ApplyRunControl(TProgramState& state) {
 
 int GetRunControlState(const TProgramState& state) {
     const TRadioSwApplHandler* h = state.Core.MainCommands.RunControl;
-    return h ? h->GetValueForProgram() : rcsStop;
+    return ValueOr(h, rcsStop);
 }
 
 void SetRunControlState(TProgramState& state, int runState) {

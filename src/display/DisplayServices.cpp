@@ -61,14 +61,14 @@ bool IsSourceShownOnScreen(const TProgramState& st, int source) {
 int PersistenceOfSource(const TProgramState& st, int source) {
     if (source < 0 || source > snDB) throw std::out_of_range("Source " + std::to_string(source) + " is outside 0..13");
     const TRadioSwApplHandler* h = S(st).Persistence[static_cast<size_t>(source)];
-    return h ? h->GetValueForProgram() : pmSimple;
+    return ValueOr(h, pmSimple);
 }
 
 int StyleOfSource(const TProgramState& st, int source) {
     if (source < 0 || source > snDB) throw std::out_of_range("Source " + std::to_string(source) + " is outside 0..13");
     if (source == snDB) return 0;
     const TRadioSwApplHandler* h = S(st).Style[static_cast<size_t>(source)];
-    return h ? h->GetValueForProgram() : 0;
+    return ValueOr(h, 0);
 }
 
 TInkKind InkKindOfSource(const TProgramState& st, int source) {
@@ -84,23 +84,23 @@ TPlotterKind PlotterKindOfSource(const TProgramState& st, int source) {
 
 int ScreenOf2YTFormat(const TProgramState& st, int source) {
     const TRadioSwApplHandler* h = S(st).Screen2.at(static_cast<size_t>(source));
-    return (h ? h->GetValueForProgram() : source % 2) + 1;
+    return ValueOr(h, source % 2) + 1;
 }
 
 int ScreenOf4YTFormat(const TProgramState& st, int source) {
     const TRadioSwApplHandler* h = S(st).Screen4.at(static_cast<size_t>(source));
-    return (h ? h->GetValueForProgram() : source % 4) + 1;
+    return ValueOr(h, source % 4) + 1;
 }
 
 int ScreenOfAutoFormat(const TProgramState& st, int source) {
     const TRadioSwApplHandler* h = S(st).ScrAuto.at(static_cast<size_t>(source));
-    return (h ? h->GetValueForProgram() : 0) + 1;
+    return ValueOr(h, 0) + 1;
 }
 
 int GetEffectiveScreenFormat(const TProgramState& st) {
     if (st.Display.ZoomScreenFormat >= sfz0_5YT1Z && st.Display.ZoomScreenFormat <= sfz2Z) return st.Display.ZoomScreenFormat;
     const TRadioSwApplHandler* h = S(st).Format;
-    return h ? h->GetValueForProgram() : sfYT;
+    return ValueOr(h, sfYT);
 }
 
 bool IsXYScreenFormat(int format) { return format == sfXY || format == sfYTXY || format == sf2YTXY; }
@@ -114,7 +114,7 @@ int FirstSourceInSet(uint32_t set) {
 // --- Side menus -----------------------------------------------------------------------------------------
 int GetSideMenuPlacement(TProgramState& state) {
     const auto* h = dynamic_cast<const TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
-    return h ? h->GetValueForProgram() : smpNone;
+    return ValueOr(h, smpNone);
 }
 
 void GetSideMenuSides(TProgramState& state, bool& left, bool& right) {

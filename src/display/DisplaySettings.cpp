@@ -30,9 +30,6 @@ TDisplaySettings& S(TProgramState& st) { return st.Display.Settings; }
 const TDisplaySettings& S(const TProgramState& st) { return st.Display.Settings; }
 TScopeCRT* Panel(TProgramState& st) { return st.Display.Panel.get(); }
 
-int Value(const TRadioSwApplHandler* h) { return h ? h->GetValueForProgram() : 0; }
-int Value(const TSourceApplHandler* h) { return h ? h->GetValueForProgram() : 0; }
-bool Value(const TOnOffAppleHandler* h) { return h && h->GetValueForProgram(); }
 
 bool Initialising(const TProgramState& st) { return st.Display.Initialising; }
 
@@ -47,7 +44,7 @@ void Check(int s, int hi) {
 // --- Legend and persistence ---------------------------------------------------------------------------
 void UpdateLegendAccess(TProgramState& st) {
     TDisplaySettings& d = S(st);
-    const int src = Value(d.GraySclSrc);
+    const int src = ValueOr(d.GraySclSrc, 0);
     const int g = st.Signal.SignalSources.GetEnablity(src) && src <= 13 ? PersistenceOfSource(st, src) : pmSimple;
     for (TLabelApplHandler* l : d.Legend)
         if (l) l->SetDisabled(!(g >= pmVarGrayScal && g <= pmIColorGrad));
@@ -58,11 +55,11 @@ void OnPersistenceOrStyle(TProgramState& st, int s, TAppleHandler* changed) {
     TDisplaySettings& d = S(st);
     if (!d.Persistence[static_cast<size_t>(s)]) return;
     if (s == snDB) CallHook(st.Display.Hooks.InvalidateDatabase);
-    int mode = Value(d.Persistence[static_cast<size_t>(s)]);
+    int mode = ValueOr(d.Persistence[static_cast<size_t>(s)], 0);
     if (IsMemorySignal(s) && mode != pmSimple) {
         d.Persistence[static_cast<size_t>(s)]->ChangeValueFromProgram(pmSimple);
         if (TScopeCRT* p = Panel(st)) p->DestroySignalLayer(s);
-        if (Value(d.Persistence[static_cast<size_t>(s)]) == pmSimple) return;  // the change ran this action again
+        if (ValueOr(d.Persistence[static_cast<size_t>(s)], 0) == pmSimple) return;  // the change ran this action again
         mode = pmSimple;
     }
     if (s != snDB && d.Style[static_cast<size_t>(s)]) d.Style[static_cast<size_t>(s)]->SetDisabled(mode >= pmVarGrayScal);
@@ -103,7 +100,7 @@ void OnRefreshTime(TProgramState& st, int s, TAppleHandler* h) {
 }
 
 // --- Formats and screens ---------------------------------------------------------------------------------
-int Format(const TProgramState& st) { return Value(S(st).Format); }
+int Format(const TProgramState& st) { return ValueOr(S(st).Format, 0); }
 
 void OnFormat(TProgramState& st) {
     TDisplaySettings& d = S(st);
@@ -179,7 +176,7 @@ void OnTouchScreen(TProgramState& st) {
 }
 
 void OnTouchScrFix(TProgramState& st) {
-    const bool fix = Value(S(st).TouchScrFix);
+    const bool fix = ValueOr(S(st).TouchScrFix, 0);
     MenuChecked(st, "FixedPosition", fix);
     MenuChecked(st, "FloatingPosition", !fix);
     ShowKingSizeEditor(st);
@@ -187,7 +184,7 @@ void OnTouchScrFix(TProgramState& st) {
 }
 
 void OnDot3x3(TProgramState& st) {
-    MenuChecked(st, "LargeDots", Value(S(st).Dot3x3));
+    MenuChecked(st, "LargeDots", ValueOr(S(st).Dot3x3, 0));
     if (TMainCommandAppleHandler* c = st.Core.MainCommands.ClrDispl) {
         std::string reply;
         c->ExecCommand("", false, reply, false);
@@ -197,7 +194,7 @@ void OnDot3x3(TProgramState& st) {
 // --- Colours ----------------------------------------------------------------------------------------------
 void OnColorItem(TProgramState& st) {
     TDisplaySettings& d = S(st);
-    const int item = Value(d.ColorItem);
+    const int item = ValueOr(d.ColorItem, 0);
     if (!d.TransColor[static_cast<size_t>(item)] || !d.Transpar) return;
     const uint32_t w = static_cast<uint32_t>(d.TransColor[static_cast<size_t>(item)]->GetValue64());
     const uint32_t p = w >= 0x65000000u ? 100 : w >> 24;
@@ -213,7 +210,7 @@ void OnColorItem(TProgramState& st) {
 void OnTranspar(TProgramState& st, TAppleHandler* h) {
     TDisplaySettings& d = S(st);
     if (Origin(h) != wcvFromSwitcherA || d.Transpar->Disabled()) return;
-    const int item = Value(d.ColorItem);
+    const int item = ValueOr(d.ColorItem, 0);
     TIntEditApplHandler* c = d.TransColor[static_cast<size_t>(item)];
     if (!c) return;
     const uint32_t rgb = static_cast<uint32_t>(c->GetValue64()) & 0x00FFFFFFu;
@@ -262,15 +259,15 @@ std::string DisplaySourceMnemonic(int s) {
 void ApplyTraceModeRule(TProgramState& st) {
     TDisplaySettings& d = S(st);
     if (!d.TraceMode || !d.TraceSel) return;
-    const bool locked = Value(d.TraceMode) == 0;
+    const bool locked = ValueOr(d.TraceMode, 0) == 0;
     if (locked) {
-        int sel = Value(d.TraceSel);
+        int sel = ValueOr(d.TraceSel, 0);
         if (sel == snDB || IsMemorySignal(sel) || sel > snDB) {
             d.TraceSel->ChangeValueFromProgram(Ch1);
             sel = Ch1;
         }
-        const int mode = Value(d.Persistence[static_cast<size_t>(sel)]);
-        const int style = Value(d.Style[static_cast<size_t>(sel)]);
+        const int mode = ValueOr(d.Persistence[static_cast<size_t>(sel)], 0);
+        const int style = ValueOr(d.Style[static_cast<size_t>(sel)], 0);
         for (int t = 0; t <= snXY; ++t) {
             if (t == sel) continue;
             d.Persistence[static_cast<size_t>(t)]->ChangeValueFromProgram(IsMemorySignal(t) ? pmSimple : mode);
@@ -293,11 +290,11 @@ int ScreenOfSource(const TProgramState& st, int s) {
     Check(s, 14);
     const TDisplaySettings& d = S(st);
     const int f = Format(st);
-    if (f == sfAuto) return Value(d.ScrAuto[static_cast<size_t>(s)]) + 1;
+    if (f == sfAuto) return ValueOr(d.ScrAuto[static_cast<size_t>(s)], 0) + 1;
     const bool mask = st.Display.Hooks.CurrentMaskHasPolygons && st.Display.Hooks.CurrentMaskHasPolygons();
     if (mask || f == sfYT || f == sfYTXY) return 1;
-    if (f == sf2YT || f == sf2YTXY) return Value(d.Screen2[static_cast<size_t>(s)]) + 1;
-    if (f == sf4YT) return Value(d.Screen4[static_cast<size_t>(s)]) + 1;
+    if (f == sf2YT || f == sf2YTXY) return ValueOr(d.Screen2[static_cast<size_t>(s)], 0) + 1;
+    if (f == sf4YT) return ValueOr(d.Screen4[static_cast<size_t>(s)], 0) + 1;
     return 0;
 }
 
@@ -332,7 +329,7 @@ void ApplyAutoScreenFormat(TProgramState& st, bool reassignAll, int source) {
     } else if (source >= 0 && source <= snHist && DisplayedForAuto(st, source)) {
         std::array<int, 4> used{};
         for (int s = 0; s <= snHist; ++s)
-            if (s != source && DisplayedForAuto(st, s)) ++used[static_cast<size_t>(Value(d.ScrAuto[static_cast<size_t>(s)]) % 4)];
+            if (s != source && DisplayedForAuto(st, s)) ++used[static_cast<size_t>(ValueOr(d.ScrAuto[static_cast<size_t>(s)], 0) % 4)];
         const int best = static_cast<int>(std::min_element(used.begin(), used.end()) - used.begin());
         d.ScrAuto[static_cast<size_t>(source)]->ChangeValueFromProgram(best);
     }
@@ -407,7 +404,7 @@ void RegisterDisplayCommands(TProgramState& state) {
         s.PersistTime[Ch1]->ChangeValueFromProgram(2);
     });
     d.TwoColumns = root.AddOnOffCommand("Displ:TwoColumns", false, nullptr, [st](TAppleHandler*) {
-        if (TScopeCRT* p = Panel(*st)) p->SetTwoColumnsMayBe(Value(S(*st).TwoColumns));
+        if (TScopeCRT* p = Panel(*st)) p->SetTwoColumnsMayBe(ValueOr(S(*st).TwoColumns, 0));
     });
     d.Format = root.AddRadioSwCommand("Displ:Format", sfYT, 0, false, nullptr, [st](TAppleHandler*) { OnFormat(*st); },
                                       "Auto,YT,2YT,4YT,XY,CombYTXY,Comb2YTXY");
@@ -432,19 +429,19 @@ void RegisterDisplayCommands(TProgramState& state) {
                                            kSourceMnemonics);
     d.Gratic = root.AddRadioSwCommand("Displ:Gratic", tgFull, 0, false, nullptr, [st](TAppleHandler*) {
         if (TScopeCRT* p = Panel(*st))
-            for (int n = 1; n <= 4; ++n) p->SetScreenGratic(n, static_cast<TGraticule>(Value(S(*st).Gratic)));
+            for (int n = 1; n <= 4; ++n) p->SetScreenGratic(n, static_cast<TGraticule>(ValueOr(S(*st).Gratic, 0)));
     }, "Full,Frame,Axis,Off");
     d.Dot3x3 = root.AddOnOffCommand("Displ:Dot3x3", false, nullptr, [st](TAppleHandler*) { OnDot3x3(*st); });
     d.Toolbar = root.AddOnOffCommand("Displ:Toolbar", true, nullptr, [st](TAppleHandler*) {
-        MenuChecked(*st, "Toolbar", Value(S(*st).Toolbar));
+        MenuChecked(*st, "Toolbar", ValueOr(S(*st).Toolbar, 0));
         CallHook(st->Display.Hooks.FormResize);
     });
     d.Permanent = root.AddOnOffCommand("Displ:Permanent", true, nullptr, [st](TAppleHandler*) {
-        MenuChecked(*st, "Permanent", Value(S(*st).Permanent));
+        MenuChecked(*st, "Permanent", ValueOr(S(*st).Permanent, 0));
         CallHook(st->Display.Hooks.FormResize);
     });
     d.MeasArea = root.AddOnOffCommand("Displ:MeasArea", true, nullptr, [st](TAppleHandler*) {
-        const bool on = Value(S(*st).MeasArea);
+        const bool on = ValueOr(S(*st).MeasArea, 0);
         CallHook(st->Display.Hooks.SetMeasurementAreaVisible, on);
         MenuChecked(*st, "MeasArea", on);
     });
@@ -459,14 +456,14 @@ void RegisterDisplayCommands(TProgramState& state) {
     d.ColorItem = root.AddRadioSwCommand("SHADOW:ColorItem", 0, ~pickable, false, nullptr,
                                          [st](TAppleHandler*) { OnColorItem(*st); }, elements);
     d.SetOnTop = root.AddSideMenuCommand("SHADOW:SetOnTop", [st](TAppleHandler*) {
-        const int item = Value(S(*st).ColorItem);
+        const int item = ValueOr(S(*st).ColorItem, 0);
         if (TScopeCRT* p = Panel(*st)) p->SetExtraLayer(st->Signal.Colors.Element(item).LayerNumber);
     });
     d.Transpar = root.AddIntNewEditSwCommand("SHADOW:Transpar", 0, nullptr, nullptr, nullptr,
                                              [st](TAppleHandler* h) { OnTranspar(*st, h); }, 0, 1, tasmValueAbs, 10,
                                              tasmValueAbs, 99, 50, 0, 4, ammNone, "", 0);
     d.DefaultClrCurrent = root.AddSideMenuCommand("Displ:DefaultClr:Current", [st](TAppleHandler*) {
-        const int item = Value(S(*st).ColorItem);
+        const int item = ValueOr(S(*st).ColorItem, 0);
         if (TIntEditApplHandler* c = S(*st).TransColor[static_cast<size_t>(item)])
             c->ChangeValueFromProgram(DefaultScreenElementColor(item));
     });
@@ -513,12 +510,12 @@ void UpdateDisplaySettingsForModel(TProgramState& state) {
         for (int s = 0; s <= snDB; ++s) OnPersistenceOrStyle(state, s, nullptr);
         ApplyTraceModeRule(state);
         OnFormat(state);
-        MenuChecked(state, "Toolbar", Value(d.Toolbar));
+        MenuChecked(state, "Toolbar", ValueOr(d.Toolbar, 0));
         CallHook(state.Display.Hooks.FormResize);
-        MenuChecked(state, "Permanent", Value(d.Permanent));
+        MenuChecked(state, "Permanent", ValueOr(d.Permanent, 0));
         CallHook(state.Display.Hooks.FormResize);
-        CallHook(state.Display.Hooks.SetMeasurementAreaVisible, Value(d.MeasArea));
-        MenuChecked(state, "MeasArea", Value(d.MeasArea));
+        CallHook(state.Display.Hooks.SetMeasurementAreaVisible, ValueOr(d.MeasArea, 0));
+        MenuChecked(state, "MeasArea", ValueOr(d.MeasArea, 0));
         OnSideMenu(state);
         OnColorItem(state);
         for (int n = 5; n >= 1; --n) OnGradeClr(state, n);

@@ -149,4 +149,10 @@ protected:
     TSettingsEnv* FEnv = nullptr;
 };
 
+// A handler's value, or the fallback where the handler was never registered.
+template <class THandler, class TFallback>
+auto ValueOr(const THandler* h, TFallback fallback) -> decltype(h->GetValueForProgram()) {
+    return h ? h->GetValueForProgram() : static_cast<decltype(h->GetValueForProgram())>(fallback);
+}
+
 }  // namespace zs

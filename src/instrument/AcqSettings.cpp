@@ -35,8 +35,6 @@ const TAcqSettingsHandlers& H(const TProgramState& st) { return st.Instrument.Ac
 TAcqSettingsValues& V(TProgramState& st) { return st.Instrument.Acq.Settings; }
 TAcqEngineHooks& Engine(TProgramState& st) { return st.Instrument.Acq.Engine; }
 
-int RadioValue(const TRadioSwApplHandler* h, int fallback = 0) { return h ? h->GetValueForProgram() : fallback; }
-int IntValue(const TIntEditApplHandler* h, int fallback) { return h ? h->GetValueForProgram() : fallback; }
 
 std::string Reply(TProgramState& st, TAppleHandler* h, const std::string& value) {
     return (st.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
@@ -46,17 +44,17 @@ std::string Reply(TProgramState& st, TAppleHandler* h, const std::string& value)
 void MirrorAll(TProgramState& st) {
     TAcqSettingsHandlers& h = H(st);
     TAcqSettingsValues& v = V(st);
-    v.Mode = static_cast<TAcqMode>(std::clamp(RadioValue(h.Mode), 0, 7));
-    v.NAvg = IntValue(h.NAvg, 2);
-    v.NEnv = IntValue(h.NEnv, 2);
+    v.Mode = static_cast<TAcqMode>(std::clamp(ValueOr(h.Mode, 0), 0, 7));
+    v.NAvg = ValueOr(h.NAvg, 2);
+    v.NEnv = ValueOr(h.NEnv, 2);
     v.HiResBits = h.HiResBits ? h.HiResBits->GetValueForProgram() : 13.5;
     v.HiResChannels = static_cast<uint8_t>(h.HiResChs ? h.HiResChs->GetValueForProgram() & 0x0F : 0x0F);
-    v.RunUntilNAcq = RadioValue(h.RunUntil) == 1;
-    v.NAcq = IntValue(h.NAcq, 32);
+    v.RunUntilNAcq = ValueOr(h.RunUntil, 0) == 1;
+    v.NAcq = ValueOr(h.NAcq, 32);
     const uint64_t action = h.Action ? h.Action->GetValueForProgram() : 0;
     v.ActionBeep = (action & kActionBeep) != 0;
     v.ActionSave = (action & kActionSave) != 0;
-    v.NSegments = IntValue(h.NSegments, 1);
+    v.NSegments = ValueOr(h.NSegments, 1);
 }
 
 bool SegmentedInRealTime(TProgramState& st) {
@@ -69,13 +67,13 @@ void ApplySegmentEnabling(TProgramState& st) {
     for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{h.SegSource, h.ViewMode, h.FirstSegm, h.LastSegm,
                                                                   h.TimeTable})
         if (x) x->SetDisabled(!seg);
-    if (h.SelectedSeg) h.SelectedSeg->SetDisabled(!(seg && RadioValue(h.ViewMode) != 1));
+    if (h.SelectedSeg) h.SelectedSeg->SetDisabled(!(seg && ValueOr(h.ViewMode, 0) != 1));
     if (h.FindBadSgmnt) h.FindBadSgmnt->SetDisabled(!(seg && GetRunControlState(st) == rcsStop));
 }
 
 void ApplyRunUntil(TProgramState& st) {
     TAcqSettingsHandlers& h = H(st);
-    const bool nacq = RadioValue(h.RunUntil) == 1;
+    const bool nacq = ValueOr(h.RunUntil, 0) == 1;
     if (h.NAcq) h.NAcq->SetDisabled(!nacq);
     if (h.Action) h.Action->SetDisabled(!nacq);
 }
@@ -104,7 +102,7 @@ void OnActionChanged(TProgramState& st, TAppleHandler* changed) {
     MirrorAll(st);
     if ((now & kActionBeep) && !(before & kActionBeep)) CallHook(Engine(st).Beep);
     if ((now & kActionSave) && !(before & kActionSave) && OriginOf(changed) == wcvFromSwitcherA) {
-        int index = std::clamp(RadioValue(h.FileFormat), 0, 2);
+        int index = std::clamp(ValueOr(h.FileFormat, 0), 0, 2);
         std::string base = AcqFileNameBase(st);
         std::string folder = st.Core.Folders[WaveformFilesFolder];
         const size_t slash = base.rfind('/');
@@ -277,20 +275,20 @@ void SetAcquiredSegmentCount(TProgramState& st, int count) {
         if (x) x->SetMax(n);
 }
 
-int GetSelectedSegment(const TProgramState& st) { return IntValue(H(st).SelectedSeg, 1) - 1; }
+int GetSelectedSegment(const TProgramState& st) { return ValueOr(H(st).SelectedSeg, 1) - 1; }
 void SetSelectedSegment(TProgramState& st, int i) {
     if (H(st).SelectedSeg) H(st).SelectedSeg->ChangeValueFromProgram(i + 1);
 }
-int GetFirstSegment(const TProgramState& st) { return IntValue(H(st).FirstSegm, 1) - 1; }
+int GetFirstSegment(const TProgramState& st) { return ValueOr(H(st).FirstSegm, 1) - 1; }
 void SetFirstSegment(TProgramState& st, int i) {
     if (H(st).FirstSegm) H(st).FirstSegm->ChangeValueFromProgram(i + 1);
 }
-int GetLastSegment(const TProgramState& st) { return IntValue(H(st).LastSegm, 10) - 1; }
+int GetLastSegment(const TProgramState& st) { return ValueOr(H(st).LastSegm, 10) - 1; }
 void SetLastSegment(TProgramState& st, int i) {
     if (H(st).LastSegm) H(st).LastSegm->ChangeValueFromProgram(i + 1);
 }
 
-int AcqFileFormat(const TProgramState& st) { return std::clamp(RadioValue(H(st).FileFormat), 0, 2); }
+int AcqFileFormat(const TProgramState& st) { return std::clamp(ValueOr(H(st).FileFormat, 0), 0, 2); }
 std::string AcqFileExtension(const TProgramState& st) { return WaveformFileExtByType(AcqFileFormat(st)); }
 std::string AcqFileNameBase(const TProgramState& st) {
     const std::string& b = H(st).FileNameBase;

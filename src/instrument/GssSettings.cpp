@@ -28,8 +28,6 @@ void GeneratorChanged(TProgramState& s, int gen) {
     if (Sim(s).Gss) Sim(s).Gss->GeneratorParameterChanged(gen);
 }
 
-int RadioValue(const TRadioSwApplHandler* h, int fallback = 0) { return h ? h->GetValueForProgram() : fallback; }
-double DoubleValue(const TDoubleEditApplHandler* h, double fallback = 0) { return h ? h->GetValueForProgram() : fallback; }
 
 void SetDouble(TDoubleEditApplHandler* h, double v) {
     if (h) h->ChangeValueFromProgram(v);
@@ -37,7 +35,7 @@ void SetDouble(TDoubleEditApplHandler* h, double v) {
 
 // The generator that feeds the channel shown in the side menu, or -1.
 int ShownGenerator(const TProgramState& s, int& shownCh) {
-    shownCh = std::clamp(RadioValue(Sim(s).ShownChannel), 0, 3);
+    shownCh = std::clamp(ValueOr(Sim(s).ShownChannel, 0), 0, 3);
     const int g = GetSimGeneratorOfChannel(s, shownCh);
     return g < kGssGenerators ? g : -1;
 }
@@ -48,7 +46,7 @@ void UpdatePam4Enabling(TProgramState& s) {
     for (int g = 0; g < kGssGenerators; ++g) {
         TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(g)];
         const bool on = g == shown && GetSimOutputKindOfChannel(s, ch) == goPrbs &&
-                        RadioValue(h.PrbsMode) == gpmPam4;
+                        ValueOr(h.PrbsMode, 0) == gpmPam4;
         for (TAppleHandler* x : {static_cast<TAppleHandler*>(h.Pam4Level1), static_cast<TAppleHandler*>(h.Pam4Level2)})
             if (x) x->SetDisabled(!on);
     }
@@ -70,7 +68,7 @@ void FollowTwin(TProgramState& s, int gen, TDoubleEditApplHandler* changed, TDou
         bool& f;
         ~TDone() { f = false; }
     } done{st.FollowingTwin};
-    const double period = DoubleValue(st.Gen[static_cast<size_t>(gen)].Period, 1);
+    const double period = ValueOr(st.Gen[static_cast<size_t>(gen)].Period, 1);
     const double v = changed->GetValueForProgram();
     twin->ChangeValueFromProgram(toRelative ? v / period * 100 : v / 100 * period);
 }
@@ -78,7 +76,7 @@ void FollowTwin(TProgramState& s, int gen, TDoubleEditApplHandler* changed, TDou
 // After the period moved, the twins of the mode not in use follow the ones in use.
 void FollowTwinsOfPeriod(TProgramState& s, int gen) {
     TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(gen)];
-    const bool relative = RadioValue(h.ParamMode) == 1;
+    const bool relative = ValueOr(h.ParamMode, 0) == 1;
     FollowTwin(s, gen, relative ? h.RelPulseWidth : h.PulseWidth, relative ? h.PulseWidth : h.RelPulseWidth, !relative);
     FollowTwin(s, gen, relative ? h.RelPulseRiseT : h.PulseRiseT, relative ? h.PulseRiseT : h.RelPulseRiseT, !relative);
     FollowTwin(s, gen, relative ? h.RelPulseFallT : h.PulseFallT, relative ? h.PulseFallT : h.RelPulseFallT, !relative);
@@ -90,7 +88,7 @@ void OnFrequencyOrPeriod(TProgramState& s, int gen, TAppleHandler* changed, bool
     // A user's change of either sets the other; a setup brings both.
     if (FromUser(changed) && !st.FollowingTwin) {
         st.FollowingTwin = true;
-        const double v = isFrequency ? DoubleValue(h.Frequency) : DoubleValue(h.Period);
+        const double v = isFrequency ? ValueOr(h.Frequency, 0.0) : ValueOr(h.Period, 0.0);
         if (v > 0) SetDouble(isFrequency ? h.Period : h.Frequency, 1 / v);
         st.FollowingTwin = false;
     }
@@ -102,7 +100,7 @@ void OnFrequencyOrPeriod(TProgramState& s, int gen, TAppleHandler* changed, bool
 
 void OnStdFreq(TProgramState& s, int gen) {
     TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(gen)];
-    const int i = RadioValue(h.StdFreq);
+    const int i = ValueOr(h.StdFreq, 0);
     if (i > 0 && i - 1 < s.Signal.BitRates.Count()) {
         const double f = static_cast<double>(s.Signal.BitRates.GetValue(i - 1));
         SetDouble(h.Frequency, f);
@@ -302,33 +300,33 @@ void RefreshGssHandlers(TProgramState& state) {
 
 int GetSimGeneratorOfChannel(const TProgramState& state, int ch) {
     if (ch < 0 || ch >= kGssChannels) return kGssGeneratorOff;
-    return RadioValue(Sim(state).Ch[static_cast<size_t>(ch)].Generator, kGssGeneratorOff);
+    return ValueOr(Sim(state).Ch[static_cast<size_t>(ch)].Generator, kGssGeneratorOff);
 }
 
 int GetSimOutputKindOfChannel(const TProgramState& state, int ch) {
     if (ch < 0 || ch >= kGssChannels) return goSinewave;
-    return RadioValue(Sim(state).Ch[static_cast<size_t>(ch)].Output);
+    return ValueOr(Sim(state).Ch[static_cast<size_t>(ch)].Output, 0);
 }
 
 bool IsSimCablePhaseMode(const TProgramState& state, int ch) {
     if (ch < 0 || ch >= kGssChannels) return false;
-    return RadioValue(Sim(state).Ch[static_cast<size_t>(ch)].CableMode) == 1;
+    return ValueOr(Sim(state).Ch[static_cast<size_t>(ch)].CableMode, 0) == 1;
 }
 
 int GetSimParamModeOfGenerator(const TProgramState& state, int gen) {
     if (gen < 0 || gen >= kGssGenerators) gen = 0;
-    return RadioValue(Sim(state).Gen[static_cast<size_t>(gen)].ParamMode);
+    return ValueOr(Sim(state).Gen[static_cast<size_t>(gen)].ParamMode, 0);
 }
 
 int GetSimPrbsModeOfGenerator(const TProgramState& state, int gen) {
     if (gen < 0 || gen >= kGssGenerators) return gpmNrz;
-    return RadioValue(Sim(state).Gen[static_cast<size_t>(gen)].PrbsMode);
+    return ValueOr(Sim(state).Gen[static_cast<size_t>(gen)].PrbsMode, 0);
 }
 
 double CableDelayOf(const TProgramState& state, int ch, double period) {
     if (ch < 0 || ch >= kGssChannels) return 0;
     const TGssChannelHandlers& h = Sim(state).Ch[static_cast<size_t>(ch)];
-    return IsSimCablePhaseMode(state, ch) ? DoubleValue(h.CablePhase) / 360 * period : DoubleValue(h.CableLength);
+    return IsSimCablePhaseMode(state, ch) ? ValueOr(h.CablePhase, 0.0) / 360 * period : ValueOr(h.CableLength, 0.0);
 }
 
 void SetSimTdrCircuitOfChannel(TProgramState& state, int ch, int circuit) {

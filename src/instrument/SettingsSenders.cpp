@@ -591,7 +591,7 @@ void InstallSettingsSenders(TProgramState& state) {
     ih.SendChannelOffset = [s](int ch) { SendChannelOffset(*s, ch, GetChannelOffset(*s, ch)); };
     ih.GetHoldoffPeriod = [s] {
         const TDoubleEditApplHandler* h = s->Signal.Holdoff.HoldoffTime;
-        return h ? h->GetValueForProgram() : 0.0;
+        return ValueOr(h, 0.0);
     };
     ih.SetHoldoffTime = OnState<SetHoldoffTime>(s);
     ih.GetTimePerDiv = [s] { return s->Signal.TimeBase.TimeBaser ? GetTimeScaleValue(*s) : 0.0; };

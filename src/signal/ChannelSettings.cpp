@@ -366,13 +366,12 @@ void RegisterChannelCommands(TProgramState& state) {
 int ModelChannelCount(const TProgramState& state) { return state.Instrument.ModelTables.ChannelCount(); }
 
 namespace {
-double ValueOf(const TDoubleEditApplHandler* h, double fallback) { return h ? h->GetValueForProgram() : fallback; }
 }  // namespace
 
-double GetChannelScale(const TProgramState& s, int ch) { return ValueOf(H(s, ch).Scale, 0.1); }
-double GetChannelOffset(const TProgramState& s, int ch) { return ValueOf(H(s, ch).Offset, 0); }
-double GetChannelPosition(const TProgramState& s, int ch) { return ValueOf(H(s, ch).Position, 0); }
-double GetChannelDeskew(const TProgramState& s, int ch) { return ValueOf(H(s, ch).Deskew, 0); }
+double GetChannelScale(const TProgramState& s, int ch) { return ValueOr(H(s, ch).Scale, 0.1); }
+double GetChannelOffset(const TProgramState& s, int ch) { return ValueOr(H(s, ch).Offset, 0); }
+double GetChannelPosition(const TProgramState& s, int ch) { return ValueOr(H(s, ch).Position, 0); }
+double GetChannelDeskew(const TProgramState& s, int ch) { return ValueOr(H(s, ch).Deskew, 0); }
 int GetChannelBandwidth(const TProgramState& s, int ch) {
     const auto* b = H(s, ch).Band;
     return b ? b->GetValueForProgram() : 0;
@@ -390,8 +389,8 @@ double GetChannelAttenuation(const TProgramState& s, int ch) {
     if (TdrUnit(const_cast<TProgramState&>(s), ch) != 0) return 1;
     const TChannelHandlers& h = H(s, ch);
     const int unit = h.AttenUnit ? h.AttenUnit->GetValueForProgram() : atuOff;
-    if (unit == atuRatio) return ValueOf(h.AttenRatio, 1);
-    if (unit == atuDB) return std::pow(10.0, ValueOf(h.AttenDB, 0) / 20);
+    if (unit == atuRatio) return ValueOr(h.AttenRatio, 1);
+    if (unit == atuDB) return std::pow(10.0, ValueOr(h.AttenDB, 0) / 20);
     return 1;
 }
 

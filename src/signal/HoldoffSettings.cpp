@@ -456,21 +456,21 @@ void THoldoffTimeLimitator::SetLimit(TProgramState& state, double v) {
 
 int GetHoldoffPatternMode(const TProgramState& s) {
     const auto* h = U(s).HoffPattMd;
-    return h ? h->GetValueForProgram() : hpmTime;
+    return ValueOr(h, hpmTime);
 }
 bool IsHoldoffByEventsOrPattern(const TProgramState& s) { return IsEventsOrPatternMode(GetHoldoffPatternMode(s)); }
 bool IsPatternMode(const TProgramState& s) { return IsPatternModeValue(GetHoldoffPatternMode(s)); }
 int GetPatternLength(const TProgramState& s) {
     const auto* h = U(s).PattLen;
-    return h ? h->GetValueForProgram() : 127;
+    return ValueOr(h, 127);
 }
 int GetPatternDelay(const TProgramState& s) {
     const auto* h = U(s).PattDelay;
-    return h ? h->GetValueForProgram() : 0;
+    return ValueOr(h, 0);
 }
 int GetEventsCount(const TProgramState& s) {
     const auto* h = U(s).Events;
-    return h ? h->GetValueForProgram() : 127;
+    return ValueOr(h, 127);
 }
 
 void SetHoldoffTime(TProgramState& s, double x) {

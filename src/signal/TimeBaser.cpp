@@ -296,7 +296,7 @@ void OnBitRateChanged(TProgramState& s) {
     TTimeBaseUnit& u = TB(s);
     const int unit = GetHorizontalUnits(s);
     TDoubleEditApplHandler* h = unit > 0 ? u.UnitScale[static_cast<size_t>(unit)] : nullptr;
-    const double remembered = h ? h->GetValueForProgram() : 0;
+    const double remembered = ValueOr(h, 0);
     UpdateUnitScaleLimits(s);
     if (h) h->ChangeValueFromProgram(remembered);
     ApplyUnitScale(s);
@@ -771,12 +771,12 @@ double GetNearResolution(const TProgramState& s, double inRes) { return SolverOf
 double GetTriggerPositionPercent(const TProgramState& s) {
     if (IsRollMode(s)) return 0;
     const auto* h = TB(s).TrigPos;
-    return h ? h->GetValueForProgram() : 50;
+    return ValueOr(h, 50);
 }
 
 double GetTriggerDelay(const TProgramState& s) {
     const auto* h = TB(s).Delay;
-    return h ? h->GetValueForProgram() : 0;
+    return ValueOr(h, 0);
 }
 
 double GetPretriggerTime(const TProgramState& s) { return -(GetTriggerPositionPercent(s) / 100) * GetTimeScaleValue(s) * 10; }
@@ -792,7 +792,7 @@ int GetHorizontalUnits(const TProgramState& s) {
     const TAcqSettingsHooks& hooks = s.Signal.AcqHooks;
     if (hooks.IsTdrMode && hooks.IsTdrMode()) return hooks.TdrHorizontalUnit ? hooks.TdrHorizontalUnit() : 0;
     const auto* h = TB(s).Units;
-    return h ? h->GetValueForProgram() : 0;
+    return ValueOr(h, 0);
 }
 
 std::string GetHorScaleMnemonic(const TProgramState& s) {
@@ -806,7 +806,7 @@ double CurrentBitRate(const TProgramState& s) {
     const TBitRateValues& list = s.Signal.BitRates;
     if (list.Count() == 0) return 2.5e9;
     const auto* h = TB(s).BitRate;
-    const int i = std::clamp(h ? h->GetValueForProgram() : 0, 0, list.Count() - 1);
+    const int i = std::clamp(ValueOr(h, 0), 0, list.Count() - 1);
     return static_cast<double>(list.GetFreqBitRates(i));
 }
 

@@ -25,7 +25,6 @@ constexpr double kPresetVolts[] = {0, 0, 1.4, -1.3, 3.7, 2.0, 1.2, -0.2, 3.1, 2.
 TTriggerUnit& Trig(TProgramState& s) { return s.Signal.Trigger; }
 const TTriggerUnit& Trig(const TProgramState& s) { return s.Signal.Trigger; }
 
-int ValueOf(const TRadioSwApplHandler* h, int fallback = 0) { return h ? h->GetValueForProgram() : fallback; }
 
 bool InRoll(const TProgramState& s) { return s.Signal.TimeBase.TimeBaser && IsRollMode(s); }
 
@@ -42,7 +41,7 @@ void SendIntClk(TProgramState& s) {
 // In shared mode the source channel's level, slope and sensitivity go to every other channel.
 void CopyShared(TProgramState& s, int ch) {
     TTriggerUnit& t = Trig(s);
-    if (t.CopyingShared || ValueOf(t.Shared, 1) != 0) return;
+    if (t.CopyingShared || ValueOr(t.Shared, 1) != 0) return;
     if (GetTriggerChannelOrNone(s) != ch) return;
     t.CopyingShared = true;
     struct TDone {
@@ -132,13 +131,13 @@ void CheckPreset(TRadioSwApplHandler* preset, const TDoubleEditApplHandler* leve
     if (std::fabs(level->GetValueForProgram() - v) > 0.0233) preset->ChangeValueFromProgram(0);
 }
 
-int SourceChannel(const TRadioSwApplHandler* h) { return std::clamp(ValueOf(h), 0, 3); }
+int SourceChannel(const TRadioSwApplHandler* h) { return std::clamp(ValueOr(h, 0), 0, 3); }
 
 void OnLogicPresetChanged(TProgramState& s, int ch) {
     TTriggerUnit& t = Trig(s);
     TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
     ApplyPreset(c.LogicPreset, {c.LogicLevel});
-    if (ValueOf(t.Shared, 1) == 0 && !t.CopyingShared) {
+    if (ValueOr(t.Shared, 1) == 0 && !t.CopyingShared) {
         t.CopyingShared = true;
         for (int o = 0; o < kChannelCount; ++o) {
             if (o == ch) continue;
@@ -267,7 +266,7 @@ void CreateTriggerCommands(TProgramState& state) {
     t.TriggerWhen = root.AddRadioSwCommand(
         "Trig:Logic:TriggerWhen", 0, 0, false, nullptr,
         [s](TAppleHandler*) {
-            const int w = ValueOf(Trig(*s).TriggerWhen);
+            const int w = ValueOr(Trig(*s).TriggerWhen, 0);
             Trig(*s).PattTime->SetDisabled(w < 2);
         },
         "GoesTrue,GoesFalse,TrueForLess,TrueForMore");
@@ -321,7 +320,7 @@ void CreateTriggerCommands(TProgramState& state) {
         "Trig:Pulse:Style", 0, 0, false, nullptr,
         [s](TAppleHandler*) {
             // "Either" makes no width.
-            Trig(*s).PulseSlope->SetDisableBtns(ValueOf(Trig(*s).PulseStyle) == 2 ? (1u << 2) : 0);
+            Trig(*s).PulseSlope->SetDisableBtns(ValueOr(Trig(*s).PulseStyle, 0) == 2 ? (1u << 2) : 0);
         },
         "Glitch,Runt,Width,SlewRate,Timeout");
     t.PulseSource = root.AddRadioSwCommand("Trig:Pulse:Source", 0, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
@@ -383,17 +382,17 @@ void CreateTriggerCommands(TProgramState& state) {
 // ---------------------------------------------------------------------------------------------------
 // Reads.
 
-int GetTriggerStyle(const TProgramState& s) { return ValueOf(Trig(s).Style); }
+int GetTriggerStyle(const TProgramState& s) { return ValueOr(Trig(s).Style, 0); }
 
 int GetTriggerMode(const TProgramState& s) {
     if (GetTriggerStyle(s) == tsIntClock) return 1;
-    return ValueOf(Trig(s).Mode);
+    return ValueOr(Trig(s).Mode, 0);
 }
 
 bool IsClockRecoveryTrigger(const TProgramState& s) { return GetTriggerStyle(s) == tsClkRecovery; }
 
 int GetTriggerSource(const TProgramState& s) {
-    const int v = ValueOf(Trig(s).Source);
+    const int v = ValueOr(Trig(s).Source, 0);
     if (v == 3 && ModelChannelCount(s) != 4) return 4;
     return v;
 }
@@ -412,17 +411,17 @@ int GetTriggerChannelOrNone(const TProgramState& s) {
 
 bool IsTriggerChannel(const TProgramState& s, int ch) { return GetTriggerChannelOrNone(s) == ch; }
 
-int GetTriggerSlope(const TProgramState& s, int ch) { return ValueOf(Trig(s).Ch.at(static_cast<size_t>(ch)).Slope); }
+int GetTriggerSlope(const TProgramState& s, int ch) { return ValueOr(Trig(s).Ch.at(static_cast<size_t>(ch)).Slope, 0); }
 int GetTriggerSensitivity(const TProgramState& s, int ch) {
-    return ValueOf(Trig(s).Ch.at(static_cast<size_t>(ch)).Sensitivity);
+    return ValueOr(Trig(s).Ch.at(static_cast<size_t>(ch)).Sensitivity, 0);
 }
 double GetTriggerHysteresis(const TProgramState& s, int ch) {
     const auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Hyst;
-    return h ? h->GetValueForProgram() : 70;
+    return ValueOr(h, 70);
 }
 double GetTriggerLevelRaw(const TProgramState& s, int ch) {
     const auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Level;
-    return h ? h->GetValueForProgram() : 0;
+    return ValueOr(h, 0);
 }
 double GetTriggerLevel(const TProgramState& s, int ch) { return GetTriggerLevelRaw(s, ch) * GetChannelAttenuation(s, ch); }
 
