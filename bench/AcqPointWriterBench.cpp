@@ -18,13 +18,15 @@ std::atomic<long> gAllocs{0};
 
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Kept out of line: inlined into this file's new/delete pairs, malloc and free would look mismatched with
+// operator new and delete to the compiler (a false -Wmismatched-new-delete).
+[[gnu::noinline]] void* operator new(std::size_t n) {
     gAllocs.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "instrument/AcqCycle.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "analysis/Measurements.h"
@@ -42,12 +43,6 @@ uint8_t EnabledChannelMask(const TProgramState& st) {
     for (int ch = 0; ch < n; ++ch)
         if (IsChannelEnabled(st, ch)) mask = static_cast<uint8_t>(mask | (1u << ch));
     return mask;
-}
-
-int BitCount(uint8_t m) {
-    int n = 0;
-    for (; m; m = static_cast<uint8_t>(m & (m - 1))) ++n;
-    return n;
 }
 
 }  // namespace
@@ -139,7 +134,7 @@ void StartNextAcquisition(TProgramState& st) {
     TAcquisitionState& a = in.Acq;
     a.AcqChannelMask = EnabledChannelMask(st);
     if (a.AcqChannelMask == 0) return;  // switched off since the preparation: nothing to start
-    const int nch = BitCount(a.AcqChannelMask);
+    const int nch = std::popcount(a.AcqChannelMask);
     a.PerStepWordBudget = PerStepWordBudgetFor(IsRandomEtMode(st), GetRecLen(st), nch);
 
     TFlagOfScalesChange& scales = st.Display.FlagOfScalesChange;

@@ -36,21 +36,21 @@ bool ShownOnScreen(const TSignalState& sig, int ch) {
     return sig.Hooks.IsSourceShownOnScreen && sig.Hooks.IsSourceShownOnScreen(ch);
 }
 
-// The layers a channel paints on now: its main layer and one per zoom zone; none while the channel is
-// not on a screen.
-int ChannelLayers(TSignalState& sig, int ch, ISignalLayer* (&layers)[kMaxLayers], ISignalLayer** main = nullptr) {
-    int n = 0;
-    if (main) *main = nullptr;
+// The layers a channel paints on now: its main layer first and one per zoom zone (zones[k] is the zone
+// of layers[k], 0 for the main layer); none while the channel is not on a screen.
+int ChannelLayers(TSignalState& sig, int ch, ISignalLayer* (&layers)[kMaxLayers], int* zones = nullptr) {
     if (!ShownOnScreen(sig, ch) || !sig.Hooks.GetSignalLayer) return 0;
-    if (ISignalLayer* l = sig.Hooks.GetSignalLayer(ch)) {
-        layers[n++] = l;
-        if (main) *main = l;
-    } else {
-        return 0;
-    }
+    ISignalLayer* main = sig.Hooks.GetSignalLayer(ch);
+    if (!main) return 0;
+    int n = 0;
+    if (zones) zones[n] = 0;
+    layers[n++] = main;
     if (sig.Hooks.GetZoomSignalLayer)
-        for (int z = 1, zones = ZoneCount(sig); z <= zones; ++z)
-            if (ISignalLayer* l = sig.Hooks.GetZoomSignalLayer(ch, z)) layers[n++] = l;
+        for (int z = 1, count = ZoneCount(sig); z <= count; ++z)
+            if (ISignalLayer* l = sig.Hooks.GetZoomSignalLayer(ch, z)) {
+                if (zones) zones[n] = z;
+                layers[n++] = l;
+            }
     return n;
 }
 
@@ -242,8 +242,8 @@ void SetupSignalForPainting(TProgramState& s, int ch) {
     o.SostaritjOldMeasurementsAndEye();
 
     ISignalLayer* layers[kMaxLayers]{};
-    ISignalLayer* main = nullptr;
-    const int layerCount = ChannelLayers(sig, ch, layers, &main);
+    int zones[kMaxLayers]{};
+    const int layerCount = ChannelLayers(sig, ch, layers, zones);
 
     a.AcqStartTimeStamped = false;
     const bool segmented = a.Settings.Mode == TAcqMode::Segmented;
@@ -304,17 +304,17 @@ void SetupSignalForPainting(TProgramState& s, int ch) {
     const bool random = IsRandomEtMode(s);
     a.EtRandom = random;
 
-    if (main) {
+    if (layerCount > 0) {
         const double zero = o.SmartVertOffset();
         const double vpd = o.VoltByDivZoom();
+        ISignalLayer* main = layers[0];
         main->NewBeginSignalPainting(o.KolPointsAbs(), label, 1, random ? 1 : 0, left, perDiv, labelVolts, vpd, position,
                                      zero);
         main->FillAbscissDensityArray(ch);
         const TSignalHooks& h = sig.Hooks;
-        int n = 1;
-        for (int z = 1, zones = ZoneCount(sig); z <= zones && n < layerCount; ++z) {
-            if (!h.GetZoomSignalLayer || h.GetZoomSignalLayer(ch, z) != layers[n]) continue;
-            ISignalLayer* l = layers[n++];
+        for (int n = 1; n < layerCount; ++n) {
+            const int z = zones[n];
+            ISignalLayer* l = layers[n];
             const double hf = h.ZoneHorFactor ? h.ZoneHorFactor(z) : 1;
             const double vf = h.ZoneVertFactor ? h.ZoneVertFactor(z, ch) : 1;
             const double vp = h.ZoneVertPosition ? h.ZoneVertPosition(z, ch) : 0;

@@ -102,6 +102,32 @@ void DecodeFromRing(TProgramState& st, int n, bool& end, bool& seen) {
     }
 }
 
+// The samples from w[i] up to the next escape into simple buffers, with each buffer's put position held
+// locally for the run. Returns the index of the escape (or n).
+int PutSimpleRun(TInputSignalBuff* const* bufs, int count, int& idx, const uint16_t* w, int i, int n) {
+    float* at[4];
+    const float* end[4];
+    for (int k = 0; k < count; ++k) {
+        at[k] = bufs[k]->PutCursor();
+        end[k] = bufs[k]->PutLimit();
+    }
+    int c = idx;
+    for (; i < n; ++i) {
+        const uint16_t v = w[i];
+        if (v == 0) break;
+        if (at[c] != end[c]) {
+            *at[c]++ = static_cast<float>(v);
+        } else {
+            bufs[c]->SetPutCursor(at[c]);
+            bufs[c]->PutNextChPoint(v);  // no room: counted as dropped
+        }
+        if (++c == count) c = 0;
+    }
+    for (int k = 0; k < count; ++k) bufs[k]->SetPutCursor(at[k]);
+    idx = c;
+    return i;
+}
+
 }  // namespace
 
 int32_t CoarseCountOfTimeOffset(uint16_t word0, uint16_t word1) {
@@ -151,6 +177,8 @@ void BuildStreamRoute(TProgramState& st) {
         r.Channels[static_cast<size_t>(r.Count)] = ch;
         ++r.Count;
     }
+    r.AllSimple = std::none_of(r.Buffers.begin(), r.Buffers.begin() + r.Count,
+                               [](const TInputSignalBuff* b) { return b->IsHiRes(); });
     SetCurrentStreamChannel(st, a.CurrentStreamChannel);
 }
 
@@ -191,13 +219,16 @@ int DecodeStreamWords(TProgramState& st, const uint16_t* w, int n, bool& endReac
         const int count = r.Count;
         int idx = r.Index;
         const int start = i;
-        while (i < n) {
-            const uint16_t v = w[i];
-            if (v == 0) break;
-            bufs[idx]->PutNextChPoint(v);
-            if (++idx == count) idx = 0;
-            ++i;
-        }
+        if (r.AllSimple)
+            i = PutSimpleRun(bufs, count, idx, w, i, n);
+        else
+            while (i < n) {
+                const uint16_t v = w[i];
+                if (v == 0) break;
+                bufs[idx]->PutNextChPoint(v);
+                if (++idx == count) idx = 0;
+                ++i;
+            }
         if (i > start) samplesSeen = true;
         r.Index = idx;
         a.CurrentStreamChannel = r.Channels[static_cast<size_t>(idx)];

@@ -143,6 +143,7 @@ struct TStreamRoute {
     std::array<int, 4> Channels{};
     int Count = 0;
     int Index = 0;
+    bool AllSimple = false;  // no high-resolution buffer on the route: samples are stored as they come
 };
 
 // Services of modules built later that the step, the cycle and the settings call; each empty hook is

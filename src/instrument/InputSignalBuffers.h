@@ -42,6 +42,11 @@ public:
         }
         FBuf[static_cast<size_t>(FPutIndex++)] = static_cast<float>(code);
     }
+    // A run of puts without the per-code checks (simple kind only): the next code goes to PutCursor,
+    // PutLimit is the end of the room, and SetPutCursor records how far the run got.
+    float* PutCursor() { return FBuf.data() + FPutIndex; }
+    const float* PutLimit() const { return FBuf.data() + kCapacity; }
+    void SetPutCursor(const float* p) { FPutIndex = static_cast<int>(p - FBuf.data()); }
     // End of the acquisition's codes: the high-resolution kind emits its tail.
     void FinishSignal() {
         if (FHiRes) FinishHiRes();

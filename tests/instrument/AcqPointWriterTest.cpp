@@ -290,5 +290,27 @@ TEST_F(AcqPointWriterTest, SetUpPreparesTheSignalAndItsLayer) {
     EXPECT_EQ(a().AcqPointMode, 0);
 }
 
+TEST_F(AcqPointWriterTest, SetUpScalesEachZoomLayerByItsOwnZone) {
+    FakeLayer main, zoom;
+    Show(main, &zoom);
+    TSignalHooks& h = state.Signal.Hooks;
+    // Zone 1 has no layer for the channel: the zoom layer is that of zone 2.
+    h.GetZoomZoneCount = [] { return 2; };
+    h.GetZoomSignalLayer = [&zoom](int, int z) -> ISignalLayer* { return z == 2 ? &zoom : nullptr; };
+    h.ZoneHorFactor = [](int z) { return z == 2 ? 4.0 : 100.0; };
+    h.ZoneVertFactor = [](int z, int) { return z == 2 ? 2.0 : 100.0; };
+    h.ZoneVertPosition = [](int z, int) { return z == 2 ? 0.5 : 100.0; };
+    h.ZoneLeftEdge = [](int z) { return z == 2 ? 3.0 : 100.0; };
+    exec("INSTR:TimeBase:ScaleT 1us");
+    SetupSignalsForAcquisition(state, 0x01);
+    ASSERT_EQ(main.begun, 1);
+    ASSERT_EQ(zoom.begun, 1);
+    EXPECT_EQ(zoom.beganPoints, GetRecLen(state));
+    EXPECT_DOUBLE_EQ(zoom.left, 1e-6 * 3 + GetPretriggerTime(state));
+    EXPECT_DOUBLE_EQ(zoom.perDiv, 1e-6 / 4);
+    EXPECT_DOUBLE_EQ(zoom.vpd, main.vpd / 2);
+    EXPECT_DOUBLE_EQ(zoom.position, (main.position + 0.5) * 2);
+}
+
 }  // namespace
 }  // namespace zs::test

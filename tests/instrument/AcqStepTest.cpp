@@ -234,6 +234,27 @@ TEST_F(AcqDecoderTest, ChannelRoutingInterleavesAcrossReads) {
     }
 }
 
+TEST_F(AcqDecoderTest, SamplesPastTheBuffersAreDroppedAndToldOncePerChannel) {
+    OpenStream(0b0011);
+    std::vector<std::string> told;
+    for (int ch : {0, 1})
+        acq().InputBuffers.Slot(ch)->OnOverflowMessage = [&told](const std::string& m) { told.push_back(m); };
+    const int extra = 3;
+    Words w;
+    for (int i = 0; i < 2 * (TInputSignalBuff::kCapacity + extra); ++i) w.push_back(static_cast<uint16_t>(1 + i % 1000));
+    w.insert(w.end(), {0, kSpecEndOfSignal});
+    bool end = false, seen = false;
+    EXPECT_EQ(DecodeStreamWords(state, w.data(), static_cast<int>(w.size()), end, seen), static_cast<int>(w.size()));
+    EXPECT_TRUE(end);
+    for (int ch : {0, 1}) {
+        TInputSignalBuff* b = acq().InputBuffers.Slot(ch);
+        EXPECT_EQ(b->PutCount(), TInputSignalBuff::kCapacity) << ch;
+        EXPECT_EQ(b->DroppedSamples(), extra) << ch;
+        EXPECT_EQ(b->GetVal(TInputSignalBuff::kCapacity - 1), static_cast<float>(1 + (2 * TInputSignalBuff::kCapacity - 2 + ch) % 1000)) << ch;
+    }
+    EXPECT_EQ(told, std::vector<std::string>(2, "PutNextChPoint : x = " + std::to_string(TInputSignalBuff::kCapacity)));
+}
+
 TEST_F(AcqDecoderTest, EmptyMaskIsAProgrammingError) {
     acq().AcqChannelMask = 0;
     EXPECT_THROW(FirstStreamChannel(state), EAssertionFailed);
