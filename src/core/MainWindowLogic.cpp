@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/DialogService.h"
+#include "common/ScopedValue.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
 #include "core/ProgramState.h"
@@ -28,18 +29,6 @@ namespace {
 TMainWindowState& W(TProgramState& st) { return st.Core.MainWindow; }
 
 constexpr int kRollMode = 2;
-
-// Sets a flag for the length of a scope, also when an exception leaves it.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& f) : FFlag(f) { FFlag = true; }
-    ~TFlagScope() { FFlag = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-};
 
 // The channels follow the model's channel count and the converter description the instrument reports.
 void RefreshChannels(TProgramState& st) {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "common/NetGuard.h"
+#include "common/ScopedValue.h"
 #include "common/Unicode.h"
 #include "core/ProgramState.h"
 
@@ -438,11 +439,7 @@ void TRemoteServer::ServeOne(TClient& c) {
 
 void TRemoteServer::ServeRequests() {
     if (FServing) return;  // requests run at the top of the main loop only, never nested
-    FServing = true;
-    struct TReset {
-        bool& f;
-        ~TReset() { f = false; }
-    } reset{FServing};
+    const TFlagScope serving(FServing);
     // Round by round, one request per client, so that a busy client does not hold up the others.
     bool any = true;
     while (any) {

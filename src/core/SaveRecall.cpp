@@ -9,6 +9,7 @@
 #include "common/Assert.h"
 #include "common/DialogService.h"
 #include "common/IniFileDot.h"
+#include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "common/Unicode.h"
 #include "core/ProgramState.h"
@@ -172,11 +173,7 @@ bool LoadSetupFile(TProgramState& st, const std::string& fileName, bool showErro
         return false;
     }
     if (lines.empty() || lines[0] != kSetupSignature) return false;
-    struct TFlag {
-        bool& f;
-        explicit TFlag(bool& x) : f(x) { f = true; }
-        ~TFlag() { f = false; }
-    } loading(s.SetupLoading);
+    const TFlagScope loading(s.SetupLoading);
     ReplaySetupLines(st, lines, fileName, showErrors, true);
     AfterReplay(st);
     return true;
@@ -192,11 +189,7 @@ void RecallFactorySetup(TProgramState& st) {
 
 void RecallSetup(TProgramState& st, int mode) {
     TSaveRecallState& s = SR(st);
-    struct TFlag {
-        bool& f;
-        explicit TFlag(bool& x) : f(x) { f = true; }
-        ~TFlag() { f = false; }
-    } recalling(s.Recalling);
+    const TFlagScope recalling(s.Recalling);
     switch (mode) {
         case rmUserDefault:
             if (LoadSetupFile(st, GetDefaultSetupFileName(st), false))
@@ -425,11 +418,7 @@ bool RunFileDialog(TProgramState& st, bool save, const std::string& title, const
     spec.FileName = save ? (name.empty() ? std::string("Noname") : NamePart(name)) : name;
     std::string path;
     int chosen = spec.FilterIndex;
-    struct TBusy {
-        bool& f;
-        explicit TBusy(bool& x) : f(x) { f = true; }
-        ~TBusy() { f = false; }
-    } busy(SR(st).DialogBusy);
+    const TFlagScope busy(SR(st).DialogBusy);
     if (!run(spec, path, chosen)) return false;
     name = path;
     folder = FolderOf(path);

@@ -7,6 +7,7 @@
 
 #include "common/Assert.h"
 #include "common/DotFormat.h"
+#include "common/ScopedValue.h"
 #include "framework/HandlerKinds.h"
 
 namespace zs {
@@ -331,11 +332,7 @@ void TEditApplHandler::DoStep(bool increase, int Krat, TWhoChangedVariable origi
 }
 
 void TEditApplHandler::SetChangingCommand(TAEditHandlerChangingCommand ChCmnd, int Krat) {
-    struct TBusy {
-        bool& f;
-        explicit TBusy(bool& x) : f(x) { f = true; }
-        ~TBusy() { f = false; }
-    } busy(FChangingCommandBisy);
+    const TFlagScope busy(FChangingCommandBisy);
     switch (ChCmnd) {
         case ehIncreaseCoarse:
         case ehDecreaseCoarse:

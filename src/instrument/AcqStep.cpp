@@ -8,6 +8,7 @@
 
 #include "common/Assert.h"
 #include "common/NumericProcs.h"
+#include "common/ScopedValue.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
 #include "core/MainWindowLogic.h"
@@ -28,14 +29,6 @@ namespace {
 
 TAcquisitionState& Acq(TProgramState& st) { return st.Instrument.Acq; }
 TAcqEngineHooks& Engine(TProgramState& st) { return st.Instrument.Acq.Engine; }
-
-// Sets a flag for the life of the scope and gives back the value it had.
-struct TFlagHold {
-    bool& Flag;
-    bool Before;
-    explicit TFlagHold(bool& f) : Flag(f), Before(f) { Flag = true; }
-    ~TFlagHold() { Flag = Before; }
-};
 
 int ModelLastChannel(const TProgramState& st) { return std::clamp(st.Instrument.ModelTables.MaxChannelIndex(), 0, 3); }
 
@@ -450,7 +443,7 @@ void TryReconnect(TProgramState& st) {
 }  // namespace
 
 void AcqProcessStep(TProgramState& st) {
-    TFlagHold busy(st.Core.MainWindow.AcqStepBusy);
+    TFlagScope busy(st.Core.MainWindow.AcqStepBusy);
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     if (!in.UnitReadyFlag) return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Assert.h"
+#include "common/ScopedValue.h"
 #include "core/ProgramState.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/SimGenerator.h"
@@ -63,11 +64,7 @@ void UpdateDeltaPhaseEnabling(TProgramState& s) {
 void FollowTwin(TProgramState& s, int gen, TDoubleEditApplHandler* changed, TDoubleEditApplHandler* twin, bool toRelative) {
     TSimulatorState& st = Sim(s);
     if (st.FollowingTwin || !changed || !twin) return;
-    st.FollowingTwin = true;
-    struct TDone {
-        bool& f;
-        ~TDone() { f = false; }
-    } done{st.FollowingTwin};
+    const TFlagScope following(st.FollowingTwin);
     const double period = ValueOr(st.Gen[static_cast<size_t>(gen)].Period, 1);
     const double v = changed->GetValueForProgram();
     twin->ChangeValueFromProgram(toRelative ? v / period * 100 : v / 100 * period);

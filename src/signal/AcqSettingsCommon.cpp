@@ -1,17 +1,13 @@
 #include "signal/AcqSettingsCommon.h"
 
+#include "common/ScopedValue.h"
+
 namespace zs {
 
 void RerunChange(TAppleHandler* h) {
     if (!h || !h->Env()) return;
     TSettingsEnv& env = *h->Env();
-    const bool old = env.ReapplyAllSettings;
-    env.ReapplyAllSettings = true;
-    struct TRestore {
-        TSettingsEnv& e;
-        bool v;
-        ~TRestore() { e.ReapplyAllSettings = v; }
-    } restore{env, old};
+    const TFlagScope reapplying(env.ReapplyAllSettings);
     if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h))
         r->ChangeValueFromProgram(r->GetValueForProgram());
     else if (auto* o = dynamic_cast<TOnOffAppleHandler*>(h))

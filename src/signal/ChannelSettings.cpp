@@ -6,6 +6,7 @@
 
 #include "common/Assert.h"
 #include "common/DotFormat.h"
+#include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "core/MainCommands.h"
 #include "framework/ValueText.h"
@@ -135,11 +136,7 @@ void ChannelEnableChanged(TProgramState& s, int ch) {
     if (!h.Display || !h.AcqOnlyEn) return;
     // While all settings are re-applied every set runs this again even when nothing changes.
     if (h.EnableChangeBusy) return;
-    h.EnableChangeBusy = true;
-    struct TDone {
-        bool& f;
-        ~TDone() { f = false; }
-    } done{h.EnableChangeBusy};
+    const TFlagScope busy(h.EnableChangeBusy);
     TSignalSources& src = s.Signal.SignalSources;
     src.SetHidden(ch, !h.Display->GetValueForProgram());
     if (!ModelHas(s, ch)) {
@@ -544,11 +541,7 @@ void CheckChannelCodeRanges(TProgramState& state) {
 void ApplyAdcInfoToChannelHandlers(TProgramState& state) {
     CallHook(Senders(state).ReadAdcInfoOfChannels, true);
     TChannelUnit& unit = Unit(state);
-    unit.ApplyingAdcInfo = true;
-    struct TDone {
-        TChannelUnit& u;
-        ~TDone() { u.ApplyingAdcInfo = false; }
-    } done{unit};
+    const TFlagScope applying(unit.ApplyingAdcInfo);
     const int count = ModelChannelCount(state);
     const TModelTables& model = state.Instrument.ModelTables;
     for (int ch = 0; ch < count; ++ch) {

@@ -8,6 +8,7 @@
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
 #include "common/NumericProcs.h"
+#include "common/ScopedValue.h"
 #include "framework/ValueText.h"
 #include "instrument/TextProtocol.h"
 #include "signal/AcqSettingsCommon.h"
@@ -262,11 +263,7 @@ void ResetPatternLock(TProgramState& s) {
         AcqHooks(s).Sleep(30);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    u.ResetRunning = true;
-    struct TDone {
-        bool& f;
-        ~TDone() { f = false; }
-    } done{u.ResetRunning};
+    const TFlagScope running(u.ResetRunning);
     SetHoldoffPatternMode(s, old);
 }
 

@@ -8,6 +8,7 @@
 #include "common/Assert.h"
 #include "common/DotFormat.h"
 #include "common/NumericProcs.h"
+#include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
 #include "framework/ValueText.h"
@@ -514,13 +515,7 @@ void TTimeBaser::RefreshRedYellow() {
 void TTimeBaser::AfterChange(bool recordUndo, bool fromControl, bool postInit) {
     TProgramState& s = FState;
     const bool reading = ReadingInstrumentState(s) && !s.Env().ReapplyAllSettings;
-    const bool savedFromControl = FChangeFromControl;
-    FChangeFromControl = fromControl;
-    struct TRestore {
-        bool& f;
-        bool v;
-        ~TRestore() { f = v; }
-    } restore{FChangeFromControl, savedFromControl};
+    const TScopedValue<bool> restore(FChangeFromControl, fromControl);
 
     if (!postInit) {
         if (recordUndo && FEnv && IsUndoInstalled()) {
@@ -886,11 +881,7 @@ void SetTimeScale(TProgramState& s, double secondsPerDiv) {
 
 void SetTimeScaleFlagged(TProgramState& s, double secondsPerDiv) {
     TTimeBaseUnit& u = TB(s);
-    u.ScaleChangeFlagged = true;
-    struct TReset {
-        bool& f;
-        ~TReset() { f = false; }
-    } reset{u.ScaleChangeFlagged};
+    const TFlagScope flagged(u.ScaleChangeFlagged);
     SetTimeScale(s, secondsPerDiv);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/DotFormat.h"
+#include "common/ScopedValue.h"
 #include "framework/ValueText.h"
 #include "instrument/ModelTable.h"
 #include "instrument/TextProtocol.h"
@@ -43,11 +44,7 @@ void CopyShared(TProgramState& s, int ch) {
     TTriggerUnit& t = Trig(s);
     if (t.CopyingShared || ValueOr(t.Shared, 1) != 0) return;
     if (GetTriggerChannelOrNone(s) != ch) return;
-    t.CopyingShared = true;
-    struct TDone {
-        bool& f;
-        ~TDone() { f = false; }
-    } done{t.CopyingShared};
+    const TFlagScope copying(t.CopyingShared);
     const TTriggerChannelHandlers& src = t.Ch[static_cast<size_t>(ch)];
     for (int c = 0; c < kChannelCount; ++c) {
         if (c == ch) continue;
