@@ -28,7 +28,10 @@ void Configure(TProgramState& state, int mode, int points, double period, int k)
     state.Instrument.Simulator.Instrument->Now = [t = 0.0]() mutable { return t += 1e3; };
 }
 
-void RunAcquisitions(benchmark::State& st, TProgramState& state) {
+void RunAcquisitions(benchmark::State& st, int mode, double period, int k) {
+    TProgramState state;
+    InstallSimulatedInstrument(state);
+    Configure(state, mode, 4000, period, k);
     TSimulatedInstrumentHooks& h = state.Instrument.Sim;
     uint64_t words = 0;
     for (auto _ : st) {
@@ -57,20 +60,10 @@ void RunAcquisitions(benchmark::State& st, TProgramState& state) {
     st.counters["words/acq"] = static_cast<double>(words) / static_cast<double>(st.iterations());
 }
 
-void BM_SimRealTime4x4000(benchmark::State& st) {
-    TProgramState state;
-    InstallSimulatedInstrument(state);
-    Configure(state, 0, 4000, 2e-9, 1);
-    RunAcquisitions(st, state);
-}
+void BM_SimRealTime4x4000(benchmark::State& st) { RunAcquisitions(st, 0, 2e-9, 1); }
 BENCHMARK(BM_SimRealTime4x4000)->Unit(benchmark::kMicrosecond);
 
-void BM_SimRandomEt4x4000(benchmark::State& st) {
-    TProgramState state;
-    InstallSimulatedInstrument(state);
-    Configure(state, 1, 4000, 20e-12, 100);
-    RunAcquisitions(st, state);
-}
+void BM_SimRandomEt4x4000(benchmark::State& st) { RunAcquisitions(st, 1, 20e-12, 100); }
 BENCHMARK(BM_SimRandomEt4x4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -114,9 +114,7 @@ void InstallSimulatedInstrument(TProgramState& state) {
     TSimulatedInstrumentHooks& h = state.Instrument.Sim;
     // Only channel queries reach the instrument; any other query is simply not answered.
     h.AnswerSimulatedQuery = [sim](const std::string& q, std::string& a) {
-        const bool channelQuery = q.size() > 13 && (q[0] == 'C' || q[0] == 'c') && (q[1] == 'H' || q[1] == 'h') &&
-                                  q[2] >= '0' && q[2] <= '9' && q[3] == ':';
-        return channelQuery && sim->AnswerSimulatedQuery(q, a);
+        return TSimInstrument::IsChannelQuery(q) && sim->AnswerSimulatedQuery(q, a);
     };
     h.StartSimulatedAcquisition = [sim] { sim->StartSimulatedAcquisition(); };
     h.SimWordsDue = [sim] { return sim->SimWordsDue(); };

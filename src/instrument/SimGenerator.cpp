@@ -336,13 +336,14 @@ double TGSS::PulseShape(const TChan& c, double t) const {
     if (tm < c.Rise) return RaisedCosine(tm, 0, c.Rise, 0, 1);
     if (tm < fallStart) {
         double v = 1 - c.Droop * (tm - c.Rise) / std::max(fallStart - c.Rise, 1e-15);
+        // No sine for an overshoot that is off: most pulses have none.
         const double u = (tm - c.Rise) * c.InvRise * 0.5;
-        if (u < 1) v += c.PosOv * std::sin(kPi * u);
+        if (u < 1 && c.PosOv != 0) v += c.PosOv * std::sin(kPi * u);
         return v;
     }
     if (tm < fallEnd) return RaisedCosine(tm, fallStart, fallEnd, 1 - c.Droop, 0);
     const double u = (tm - fallEnd) * c.InvFall * 0.5;
-    return u < 1 ? -c.NegOv * std::sin(kPi * u) : 0;
+    return u < 1 && c.NegOv != 0 ? -c.NegOv * std::sin(kPi * u) : 0;
 }
 
 double TGSS::PatternShape(const TChan& c, double t) const {
@@ -387,7 +388,8 @@ double TGSS::PatternShape(const TChan& c, double t) const {
             // The overshoot of a rising and the undershoot of a falling transition die out after it.
             v = cur;
             const double u = (tr - edge) / (2 * edge);
-            if (u < 1 && cur != prev) v += (cur - prev) * (cur > prev ? c.PosOv : c.NegOv) * std::sin(kPi * u);
+            const double ov = cur > prev ? c.PosOv : c.NegOv;
+            if (u < 1 && cur != prev && ov != 0) v += (cur - prev) * ov * std::sin(kPi * u);
         }
     }
     return v * (1 + c.Distortion * (frac - 0.5));
@@ -405,7 +407,7 @@ double TGSS::StepShape(const TChan& c, double t) const {
         else if (tm < half) {
             // A small overshoot after the edge and a slow slope of the top.
             const double a = (tm - c.Rise) * c.InvRise * 0.5;
-            u = 1 + skol * (tm - c.Rise) / half + (a < 1 ? over * std::sin(kPi * a) : 0);
+            u = 1 + skol * (tm - c.Rise) / half + (a < 1 && over != 0 ? over * std::sin(kPi * a) : 0);
         } else if (tm < half + c.Fall)
             u = RaisedCosine(tm, half, half + c.Fall, 1 + skol * (half - c.Rise) / half, 0);
         else

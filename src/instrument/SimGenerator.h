@@ -85,11 +85,12 @@ public:
     // Uniform in [0, 1).
     double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
     // A normal sample of the given deviation.
-    double Sample(double sigma, double mean) { return mean + sigma * NormalTable()[Next() >> 52]; }
+    double Sample(double sigma, double mean) { return mean + sigma * FNormal[Next() >> 52]; }
 
 private:
     static const double* NormalTable();
     uint64_t FState = 1;
+    const double* FNormal = NormalTable();  // kept here: a noise sample is drawn for every sample
 };
 
 // The bits of a maximal-length sequence of degree n (5, 7, 11 or 15), length 2^n - 1 or, with

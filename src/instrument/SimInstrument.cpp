@@ -81,12 +81,14 @@ void TSimInstrument::SetPatternTriggerOn() {
     FGss.SetPatternTrigger(true, FPatternBit, std::max(1, FPatternRange));
 }
 
+bool TSimInstrument::IsChannelQuery(std::string_view q) {
+    return q.size() > 13 && StartsWithAscii(q, "CH") && q[2] >= '0' && q[2] <= '9' && q[3] == ':';
+}
+
 bool TSimInstrument::AnswerSimulatedQuery(const std::string& query, std::string& answer) const {
-    const std::string q = UpperAscii(query);
-    ZS_ASSERT(q.size() > 13, "Simulated query too short: " + query);
-    ZS_ASSERT(q.compare(0, 2, "CH") == 0 && q[3] == ':' && q[2] >= '0' && q[2] <= '9',
-              "Simulated query is not a channel query: " + query);
-    if (q.compare(4, 10, "GETADCINFO") != 0) return false;
+    ZS_ASSERT(query.size() > 13, "Simulated query too short: " + query);
+    ZS_ASSERT(IsChannelQuery(query), "Simulated query is not a channel query: " + query);
+    if (!StartsWithAscii(std::string_view(query).substr(4), "GETADCINFO")) return false;
     answer = "2,20480,32000";
     return true;
 }

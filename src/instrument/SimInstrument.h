@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instrument/SimGenerator.h"
@@ -105,6 +106,8 @@ public:
     void SetChannelInvert(int ch, bool inv) { FInvert[static_cast<size_t>(ch & 3)] = inv; }
     void SetRandKExpand(int k) { FK = std::max(1, k); }
 
+    // "Ch<n>:" and a command of ten letters at least: the only queries the instrument takes.
+    static bool IsChannelQuery(std::string_view query);
     bool AnswerSimulatedQuery(const std::string& query, std::string& answer) const;
     void StartSimulatedAcquisition();
     bool SimWordsDue();

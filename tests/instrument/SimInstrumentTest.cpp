@@ -30,6 +30,15 @@ protected:
         }
         EXPECT_GT(checked, 0);
     }
+
+    // Segmented real-time acquisition at 2 ns, a segment about every millisecond.
+    void SetUpSegments(int points, int segments) {
+        svc.SegmInterval = 1e-3;
+        sim.SetTimeBaseMode(0, true);
+        sim.SetSamplePeriod(2e-9);
+        sim.SetRecordLength(points);
+        sim.SetSegmentCount(segments);
+    }
 };
 
 TEST_F(SimInstrumentTest, AnswersTheConverterInformationQueryOnly) {
@@ -278,11 +287,7 @@ TEST_F(SimInstrumentTest, RollModeStreamsSamplesOnly) {
 }
 
 TEST_F(SimInstrumentTest, SegmentedStreamGivesStampsThenSegments) {
-    svc.SegmInterval = 1e-3;
-    sim.SetTimeBaseMode(0, true);
-    sim.SetSamplePeriod(2e-9);
-    sim.SetRecordLength(50);
-    sim.SetSegmentCount(8);
+    SetUpSegments(50, 8);
     trig.Channel = 0;
     const TSimStreamReader r = Acquire(0b0101, 5);
     ASSERT_TRUE(r.Ended);
@@ -302,11 +307,7 @@ TEST_F(SimInstrumentTest, SegmentedStreamGivesStampsThenSegments) {
 }
 
 TEST_F(SimInstrumentTest, SegmentedPacingAndAStopRequest) {
-    svc.SegmInterval = 1e-3;
-    sim.SetTimeBaseMode(0, true);
-    sim.SetSamplePeriod(2e-9);
-    sim.SetRecordLength(10);
-    sim.SetSegmentCount(100);
+    SetUpSegments(10, 100);
     sim.SetAcqChannelMask(1);
     clock = 0;
     sim.StartSimulatedAcquisition();
