@@ -392,7 +392,7 @@ void SetAllMemoriesVisible(TProgramState& st, bool on) {
 
 void StoreSelectedSourceInMemory(TProgramState& st) {
     TSaveRecallState& s = SR(st);
-    const int source = s.MemoSource ? s.MemoSource->GetValueForProgram() : 0;
+    const int source = ValueOr(s.MemoSource, 0);
     StoreSignalInMemory(st, source, s.SelectedMemory);
 }
 
@@ -458,7 +458,7 @@ void SaveWaveformAsWithDialog(TProgramState& st, int explicitSource) {
         std::snprintf(buf, sizeof buf, "_%.5d", ++s.AutoNameCounter);
         name += buf;
     }
-    const int source = explicitSource >= 0 ? explicitSource : (s.DiskSource ? s.DiskSource->GetValueForProgram() : 0);
+    const int source = explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0);
     SaveWaveformToFile(st, source, name, FileFormat(st));
 }
 
@@ -499,7 +499,7 @@ void SaveDatabaseAsWithDialog(TProgramState& st, int explicitSource) {
     if (s.DataBase) s.DataBase->UpdateUndo(false);
     if (s.DBVisible) s.DBVisible->ChangeValueFromProgram(false);
     CallHook(s.Hooks.CloseDatabase);
-    const int source = explicitSource >= 0 ? explicitSource : (s.DiskSource ? s.DiskSource->GetValueForProgram() : 0);
+    const int source = explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0);
     CallHook(s.Hooks.StartDatabase, s.DatabaseFileName + ".wdb", source);
 }
 

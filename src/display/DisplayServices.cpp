@@ -344,7 +344,7 @@ TScopeCRT& CreateScopeCRT(TProgramState& state) {
         for (int n = 1; n <= 4; ++n) p.SetScreenGratic(n, static_cast<TGraticule>(s.Gratic->GetValueForProgram()));
     if (d.ZoomScreenFormat != sfzOff) p.SetZoomScreenFormat(d.ZoomScreenFormat);
     if (s.Format && s.Format->GetValueForProgram() == sfAuto) ApplyAutoScreenFormat(state, true, -1);
-    p.SetScreenFormat(s.Format ? s.Format->GetValueForProgram() : sfYT);
+    p.SetScreenFormat(ValueOr(s.Format, sfYT));
     AssignAllSourcesToScreens(state);
     return p;
 }

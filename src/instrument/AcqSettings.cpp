@@ -47,11 +47,11 @@ void MirrorAll(TProgramState& st) {
     v.Mode = static_cast<TAcqMode>(std::clamp(ValueOr(h.Mode, 0), 0, 7));
     v.NAvg = ValueOr(h.NAvg, 2);
     v.NEnv = ValueOr(h.NEnv, 2);
-    v.HiResBits = h.HiResBits ? h.HiResBits->GetValueForProgram() : 13.5;
+    v.HiResBits = ValueOr(h.HiResBits, 13.5);
     v.HiResChannels = static_cast<uint8_t>(h.HiResChs ? h.HiResChs->GetValueForProgram() & 0x0F : 0x0F);
     v.RunUntilNAcq = ValueOr(h.RunUntil, 0) == 1;
     v.NAcq = ValueOr(h.NAcq, 32);
-    const uint64_t action = h.Action ? h.Action->GetValueForProgram() : 0;
+    const uint64_t action = ValueOr(h.Action, 0);
     v.ActionBeep = (action & kActionBeep) != 0;
     v.ActionSave = (action & kActionSave) != 0;
     v.NSegments = ValueOr(h.NSegments, 1);
@@ -397,7 +397,7 @@ void RefreshAcqHandlers(TProgramState& st) {
     ApplyHiRes(st);
     CalcMaxNSegments(st);
     if (h.HiResChs) h.HiResChs->SetDisableBtns(ModelChannelCount(st) == 2 ? 0x0C : 0);
-    h.ActionBefore = h.Action ? h.Action->GetValueForProgram() : 0;
+    h.ActionBefore = ValueOr(h.Action, 0);
 }
 
 }  // namespace zs

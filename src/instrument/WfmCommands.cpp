@@ -17,7 +17,7 @@ const char kWfmSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hi
 TWfmHandlers& H(TProgramState& s) { return s.Instrument.Acq.Wfm; }
 
 int ChosenSource(TProgramState& s) { return H(s).Source ? H(s).Source->GetValueForProgram() : Ch1; }
-int ComplexPart(TProgramState& s) { return H(s).Complex ? H(s).Complex->GetValueForProgram() : wcMod; }
+int ComplexPart(TProgramState& s) { return ValueOr(H(s).Complex, wcMod); }
 
 // The waveform of the chosen source, when it has points to give.
 const TSignalObj* ChosenSignal(TProgramState& s) {
@@ -27,14 +27,6 @@ const TSignalObj* ChosenSignal(TProgramState& s) {
 }
 
 std::string G5(double x) { return FloatToStrFDot(ffGeneral, 5, 0, x); }
-
-double PhaseDegrees(double re, double im) {
-    if (im == 0 || std::fabs(re) < 1e-60) return 0;
-    double a = std::atan(im / re);
-    if (re <= 0 && im <= 0) a -= M_PI;
-    else if (re <= 0 && im > 0) a += M_PI;
-    return a * 57.295779513082320877;
-}
 
 }  // namespace
 

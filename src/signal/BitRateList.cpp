@@ -209,7 +209,7 @@ TBitRateListDialog::TBitRateListDialog(TProgramState& state) : FState(state) {
     for (int i = 0; i < list.Count(); ++i) Insert(static_cast<double>(list.GetValue(i)));
     FChanged = false;
     const auto* sel = dynamic_cast<const TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("TB:BitRate"));
-    const int cur = sel ? sel->GetValueForProgram() : 0;
+    const int cur = ValueOr(sel, 0);
     if (list.Count() > 0 && cur >= 0 && cur < list.Count())
         FEditText = FormatBitRate(static_cast<double>(list.GetValue(cur)));
     else

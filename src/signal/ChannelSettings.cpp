@@ -230,7 +230,7 @@ void ChannelAttenUnitChanged(TProgramState& s, int ch) {
     TChannelHandlers& h = H(s, ch);
     if (!IsChannelDisplayed(s, ch)) CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
     const bool e = IsChannelEnabled(s, ch);
-    const int unit = h.AttenUnit ? h.AttenUnit->GetValueForProgram() : atuOff;
+    const int unit = ValueOr(h.AttenUnit, atuOff);
     if (h.AttenRatio) h.AttenRatio->SetDisabled(!(e && unit == atuRatio));
     if (h.AttenDB) h.AttenDB->SetDisabled(!(e && unit == atuDB));
     if (h.AttenDimens) h.AttenDimens->SetDisabled(!(e && (unit == atuRatio || unit == atuDB)));
@@ -371,7 +371,7 @@ double GetChannelPosition(const TProgramState& s, int ch) { return ValueOr(H(s, 
 double GetChannelDeskew(const TProgramState& s, int ch) { return ValueOr(H(s, ch).Deskew, 0); }
 int GetChannelBandwidth(const TProgramState& s, int ch) {
     const auto* b = H(s, ch).Band;
-    return b ? b->GetValueForProgram() : 0;
+    return ValueOr(b, 0);
 }
 double GetChannelFullScale(const TProgramState& s, int ch) { return Unit(s).Adc.at(static_cast<size_t>(ch)).FullScale; }
 double ChannelMaxVoltsPerDiv(const TProgramState& s, int ch) { return GetChannelFullScale(s, ch) / 8; }
@@ -385,7 +385,7 @@ double MaxChannelVoltsPerDiv(const TProgramState& s) {
 double GetChannelAttenuation(const TProgramState& s, int ch) {
     if (TdrUnit(const_cast<TProgramState&>(s), ch) != 0) return 1;
     const TChannelHandlers& h = H(s, ch);
-    const int unit = h.AttenUnit ? h.AttenUnit->GetValueForProgram() : atuOff;
+    const int unit = ValueOr(h.AttenUnit, atuOff);
     if (unit == atuRatio) return ValueOr(h.AttenRatio, 1);
     if (unit == atuDB) return std::pow(10.0, ValueOr(h.AttenDB, 0) / 20);
     return 1;
@@ -399,10 +399,10 @@ std::string ChannelVerticalUnit(const TProgramState& s, int ch) {
         default: break;
     }
     const TChannelHandlers& h = H(s, ch);
-    const int unit = h.AttenUnit ? h.AttenUnit->GetValueForProgram() : atuOff;
+    const int unit = ValueOr(h.AttenUnit, atuOff);
     if (unit != atuRatio && unit != atuDB) return "V";
     // By the items "Volt, Watt, Ampere, Unknown": Watt is "W", Ampere "A".
-    switch (h.AttenDimens ? h.AttenDimens->GetValueForProgram() : atdVolt) {
+    switch (ValueOr(h.AttenDimens, atdVolt)) {
         case atdVolt: return "V";
         case atdWatt: return "W";
         case atdAmpere: return "A";
@@ -605,7 +605,7 @@ void UpdateAllChannelsBand(TProgramState& state, bool fromSelector) {
         if (state.Instrument.ModelTables.ChannelBandwidthHz(bwMiddle, ch) > 1) anyMiddle = true;
     int common;
     if (fromSelector) {
-        common = sel ? sel->GetValueForProgram() : 0;
+        common = ValueOr(sel, 0);
     } else {
         common = GetChannelBandwidth(state, 0) + 1;
         for (int ch = 1; ch < count; ++ch)

@@ -145,7 +145,7 @@ void UpdateStartBitLimits(TProgramState& s) {
     if (u.PattScanBits) {
         const auto& cap = AcqHooks(s).EyeLineBitCapacity;
         const int capacity = cap ? cap() : 1024;
-        const int start = u.PattDelay ? u.PattDelay->GetValueForProgram() : 0;
+        const int start = ValueOr(u.PattDelay, 0);
         u.PattScanBits->SetMax(std::max(std::min(capacity, maxStart - start + 1), 1));
     }
 }
@@ -478,7 +478,7 @@ double GetHoldoffByPatternTime(const TProgramState& s) {
     const THoldoffUnit& u = U(s);
     if (IsHoldoffByEventsOrPattern(s) && u.Obj.HoldoffByEventsFreq() > 0)
         return GetEventsCount(s) * u.Obj.Multiplicity() / u.Obj.HoldoffByEventsFreq();
-    return u.HoldoffTime ? u.HoldoffTime->GetValueForProgram() : 2e-6;
+    return ValueOr(u.HoldoffTime, 2e-6);
 }
 
 void LimitHoldoffTimeMax(TProgramState& s) {
@@ -509,7 +509,7 @@ void StepPatternEyeLineBit(TProgramState& s, bool restart) {
     if (average && hooks.StoreEyeLineBitSignals && !hooks.StoreEyeLineBitSignals(CurrentPatternBitOffset(s)))
         s.Env().DialogService().ShowMessage("Error storing signals of bit");
     const int start = GetPatternDelay(s);
-    const int scan = u.PattScanBits ? u.PattScanBits->GetValueForProgram() : 1;
+    const int scan = ValueOr(u.PattScanBits, 1);
     if (restart || u.CurrentScanBit >= start + scan - 1 || u.CurrentScanBit < start)
         u.CurrentScanBit = start;
     else

@@ -317,14 +317,7 @@ double TSignalObj::DisplayedOfRe(double re, int32_t index) const {
                 const double m = std::sqrt(re * re + im * im);
                 return FVertScale_is_Logarithmic ? DbOfMagnitude(m, OsnEdinicaYAbs()) : m;
             }
-            case csPhase: {
-                double a = 0;
-                if (im != 0 && std::fabs(re) >= 1e-60) {
-                    a = std::atan(im / re);
-                    if (re < 0) a += im > 0 ? M_PI : -M_PI;
-                }
-                return a * 57.29577951308232;
-            }
+            case csPhase: return PhaseDegrees(re, im);
             case csReal: return re;
             case csImaginary: return im;
         }
@@ -440,6 +433,13 @@ const std::string& WindowOfFFTName(int ordinal) {
                                                               "Flattop",     "Blackman-Harris", "Kaiser-Bessel",
                                                               ""};
     return names[(ordinal >= 0 && ordinal < kWindowsOfFFTCount) ? ordinal : kWindowsOfFFTCount];
+}
+
+double PhaseDegrees(double re, double im) {
+    if (im == 0 || std::fabs(re) < 1e-60) return 0;
+    double a = std::atan(im / re);
+    if (re < 0) a += im > 0 ? M_PI : -M_PI;
+    return a * 57.29577951308232;
 }
 
 }  // namespace zs

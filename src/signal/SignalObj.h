@@ -381,6 +381,9 @@ private:
 void CopySignalEtiketka(TCustomSignalObj& dst, const TCustomSignalObj& src);
 void CopySignalData(TSignalObj& dst, const TSignalObj& src);
 
+// The phase of a complex point in degrees, -180..180; 0 where it is not defined (Im 0 or Re below 1e-60).
+double PhaseDegrees(double re, double im);
+
 // Spectrum format and FFT window names, by ordinal (empty past the table).
 const std::string& SpectrFormatName(int ordinal);
 const std::string& WindowOfFFTName(int ordinal);

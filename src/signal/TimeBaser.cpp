@@ -1015,7 +1015,7 @@ void SendVcxoDither(TProgramState& s) {
     if (!IsVersionAtLeast(s.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 1})) return;
     const auto& cal = AcqHooks(s).DitherVcxoCalibration;
     const TIntEditApplHandler* steps = TB(s).DitherSteps;
-    double n = cal ? cal() : (steps ? steps->GetValueForProgram() : 3);
+    double n = cal ? cal() : ValueOr(steps, 3);
     const double delay = GetTriggerDelay(s);
     if (delay >= 1e-7) n = std::nearbyint(n * 1e-7 / delay);
     const int ni = static_cast<int>(n);
