@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
@@ -43,7 +43,7 @@ struct TBenchState {
         zs::CreateTimeBaseCommands(St);
         zs::CreateTriggerCommands(St);
         zs::RegisterAcqCommands(St);
-        St.Instrument.ModelCode = zs::tou_H5804_05;
+        St.Core.Identity.ModelCode = zs::tou_H5804_05;
         zs::SetModelTables(St);
         zs::ConfigureForChannelCount(St);
         zs::TAcquisitionState& a = St.Instrument.Acq;

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "instrument/AcqPointWriter.h"
 
 namespace {

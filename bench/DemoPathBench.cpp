@@ -13,9 +13,9 @@
 
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
-#include "core/MainWindowLogic.h"
-#include "core/ProgramState.h"
-#include "core/StartUp.h"
+#include "program/MainWindowLogic.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
 #include "instrument/SimInstrument.h"
 #include "instrument/InstrumentState.h"
 #include "signal/SignalObj.h"
@@ -65,7 +65,7 @@ void BM_DemoRealTime4000(benchmark::State& bs) {
     }
     TProgramState& st = *p.State;
     AdoptModel(st, static_cast<uint8_t>(bs.range(0)));
-    const int channels = st.Instrument.ModelTables.ChannelCount();
+    const int channels = st.Core.Identity.ModelTables.ChannelCount();
     for (int ch = 1; ch <= channels; ++ch) p.Exec("Ch" + std::to_string(ch) + ":Display OFF;Display ON");
     SetSamplingModeSelector(st, smsRealTime);
     SetRecordLength(st, 4000);
@@ -86,7 +86,7 @@ void BM_DemoRealTime4000(benchmark::State& bs) {
     }
     bs.counters["acq/s"] = benchmark::Counter(static_cast<double>(bs.iterations()), benchmark::Counter::kIsRate);
     bs.counters["ticks/acq"] = static_cast<double>(ticks) / static_cast<double>(bs.iterations());
-    if (st.Instrument.CommErrorFlag) bs.SkipWithError("the simulated link reported an error");
+    if (st.Core.Link.CommErrorFlag) bs.SkipWithError("the simulated link reported an error");
     bs.counters["channels"] = channels;
     for (int ch = 0; ch < channels; ++ch)
         if (st.Signal.YT(ch).KolPointsAbs() != 4000 || st.Signal.YT(ch).GetReAbs(3999) == NoPointValue)

@@ -8,7 +8,7 @@
 #include "analysis/AnalysisCommands.h"
 #include "analysis/MeasAlgorithms.h"
 #include "analysis/Measurements.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "signal/SignalState.h"
 
 namespace {

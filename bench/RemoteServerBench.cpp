@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/NetGuard.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "core/RemoteServer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "instrument/SimDemo.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"

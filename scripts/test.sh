@@ -5,6 +5,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 
 scripts/deps.sh
+scripts/check-layers.sh
 
 export ZARNSAMPLE_LOOPBACK_ONLY=1
 export QT_QPA_PLATFORM=offscreen

@@ -1,16 +1,16 @@
 #include "analysis/AnalysisCommands.h"
 
-#include "core/ProgramState.h"
+#include "analysis/AnalysisTier.h"
 
 namespace zs {
 
 // The analysis settings are declared by their own modules as those modules arrive; until then the
 // entry points file nothing, so that start-up can already call them in order. The measurement
 // settings are filed in MeasCommands.cpp.
-void CreateMarkerCommands(TProgramState&) {}
-void CreateLimitCommands(TProgramState&) {}
-void CreateMathCommands(TProgramState&) {}
-void CreateHistCommands(TProgramState&) {}
-void CreateFormulaEditorCommands(TProgramState&) {}
+void CreateMarkerCommands(TAnalysisTier&) {}
+void CreateLimitCommands(TAnalysisTier&) {}
+void CreateMathCommands(TAnalysisTier&) {}
+void CreateHistCommands(TAnalysisTier&) {}
+void CreateFormulaEditorCommands(TAnalysisTier&) {}
 
 }  // namespace zs

@@ -4,14 +4,14 @@
 // its registration order.
 namespace zs {
 
-struct TProgramState;
+struct TAnalysisTier;
 
-void CreateMarkerCommands(TProgramState& state);
+void CreateMarkerCommands(TAnalysisTier& state);
 // Also installs the measurement services of the core (result table, statistics, annotations).
-void CreateMeasCommands(TProgramState& state);
-void CreateLimitCommands(TProgramState& state);
-void CreateMathCommands(TProgramState& state);
-void CreateHistCommands(TProgramState& state);
-void CreateFormulaEditorCommands(TProgramState& state);
+void CreateMeasCommands(TAnalysisTier& state);
+void CreateLimitCommands(TAnalysisTier& state);
+void CreateMathCommands(TAnalysisTier& state);
+void CreateHistCommands(TAnalysisTier& state);
+void CreateFormulaEditorCommands(TAnalysisTier& state);
 
 }  // namespace zs

@@ -192,7 +192,7 @@ bool CycleAverage(const TMeasSourceView& v, const TCycleSpan& span, const G& g, 
 double RootOf(double sq) { return sq > 0 ? std::sqrt(sq) : 0; }
 
 struct TCallContext {
-    TProgramState& State;
+    TAnalysisTier& State;
     TMeasAnns& Anns;
     std::string Text(const char* key) const { return meas::Text(State, key); }
 };
@@ -421,7 +421,7 @@ double MeasGain(const TCallContext& c, const TMeasSourceView& v1, const TMeasSou
     return AmplitudeToDb(g);
 }
 
-bool LevelsUsable(const TProgramState& state, int s) {
+bool LevelsUsable(const TAnalysisTier& state, int s) {
     const TMeasSourceLevels& lv = M(state).Levels.at(static_cast<size_t>(s));
     return !lv.LevelsNotFound && !lv.NoPointsBetweenMargins;
 }
@@ -450,7 +450,7 @@ TMeasSourceView MakeSignalView(const TSignalObj& sig, double upper, double middl
     return v;
 }
 
-TMeasSourceView MakeSourceView(const TProgramState& state, int s) {
+TMeasSourceView MakeSourceView(const TAnalysisTier& state, int s) {
     const TMeasState& m = M(state);
     const TDefineParams& d = m.Define;
     TMeasSourceView v = MakeSignalView(Sig(state, s), d.CountedThresholdsV(s, prgUpper), d.CountedThresholdsV(s, prgMiddle),
@@ -624,7 +624,7 @@ double MeasCrossingTime(const TMeasSourceView& v, TMeasAnns* anns, bool last, bo
 }
 
 // ---------------------------------------------------------------------------------------------------
-double CalcParameterValue(TProgramState& state, int group, int number, int s, int s2, TMeasAnns& anns) {
+double CalcParameterValue(TAnalysisTier& state, int group, int number, int s, int s2, TMeasAnns& anns) {
     const TCallContext c{state, anns};
     if (IsSpectrumGroup(group) || IsJitterParam(group, number)) {
         const auto& hook = M(state).Hooks.CalcSpectrumOrJitterParameter;
@@ -682,7 +682,7 @@ double CalcParameterValue(TProgramState& state, int group, int number, int s, in
     }
 }
 
-void CalcMeasParameter(TProgramState& state, int slot, double& value, std::string& unit) {
+void CalcMeasParameter(TAnalysisTier& state, int slot, double& value, std::string& unit) {
     TMeasState& m = M(state);
     TParameterOfMeas& p = *m.Slots.at(static_cast<size_t>(slot));
     const int s = p.Istoch(), group = p.ParamsGroup(), number = p.ParamsNumber();
@@ -714,7 +714,7 @@ void CalcMeasParameter(TProgramState& state, int slot, double& value, std::strin
 }
 
 // ---------------------------------------------------------------------------------------------------
-void BuildEdgeTable(TProgramState& state, int s) {
+void BuildEdgeTable(TAnalysisTier& state, int s) {
     std::vector<TEdgeRecord>& t = M(state).EdgeTable;
     if (t.size() != kEdgeTableSize) t.assign(kEdgeTableSize, TEdgeRecord{});
     const TMeasSourceView v = MakeSourceView(state, s);
@@ -762,7 +762,7 @@ void BuildEdgeTable(TProgramState& state, int s) {
     t[k] = none;
 }
 
-bool FillTrendFunction(TProgramState& state, int n, int s, TTrend kind) {
+bool FillTrendFunction(TAnalysisTier& state, int n, int s, TTrend kind) {
     TMeasState& m = M(state);
     const std::vector<TEdgeRecord>& t = m.EdgeTable;
     if (t.empty()) return false;
@@ -839,7 +839,7 @@ bool FillTrendFunction(TProgramState& state, int n, int s, TTrend kind) {
     return written;
 }
 
-void NewStatOfFunction(TProgramState& state, int n) {
+void NewStatOfFunction(TAnalysisTier& state, int n) {
     auto& stat = M(state).TrendStats.at(static_cast<size_t>(n));
     if (stat) stat->NewStat();
 }

@@ -8,7 +8,7 @@
 #include "analysis/MeasInternal.h"
 #include "analysis/MeasLevels.h"
 #include "analysis/Measurements.h"
-#include "core/MainWindowLogic.h"
+#include "core/MainWindowState.h"
 #include "signal/SignalSources.h"
 
 namespace zs {
@@ -22,22 +22,22 @@ const char kMeasSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,H
 constexpr uint64_t kNotMeasurableSources = 0x1F000;
 
 TWhoChangedVariable Origin(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
-bool Reloading(const TProgramState& st) { return IsReloadingSettings(st); }
+bool Reloading(const TAnalysisTier& st) { return IsReloadingSettings(st); }
 
 void Disable(TAppleHandler* h, bool disabled) {
     if (h) h->SetDisabled(disabled);
 }
 
 // Work with an instrument is under way: its settings are set up (not while that happens).
-bool WorkUnderWay(const TProgramState& st) { return st.Instrument.UnitReadyFlag; }
+bool WorkUnderWay(const TAnalysisTier& st) { return st.Instrument.UnitReadyFlag; }
 
-void SwitchOffTdrMeasure(TProgramState& st) {
+void SwitchOffTdrMeasure(TAnalysisTier& st) {
     TAppleHandler* h = st.Root().FindHandlerOfFullMnemonic("TDR:Measure");
     if (auto* onOff = dynamic_cast<TOnOffAppleHandler*>(h)) onOff->ChangeValueFromProgram(false);
     if (auto* radio = dynamic_cast<TRadioSwApplHandler*>(h)) radio->ChangeValueFromProgram(0);
 }
 
-void SwitchLimitTestOff(TProgramState& st) {
+void SwitchLimitTestOff(TAnalysisTier& st) {
     for (const std::string& path : {std::string("Limit:TestOn"), std::string("Limit1:Activ"), std::string("Limit2:Activ"),
                                     std::string("Limit3:Activ"), std::string("Limit4:Activ")})
         if (auto* h = dynamic_cast<TOnOffAppleHandler*>(st.Root().FindHandlerOfFullMnemonic(path)))
@@ -45,14 +45,14 @@ void SwitchLimitTestOff(TProgramState& st) {
 }
 
 // ---- enabling ----
-void EnableBaseTop(TProgramState& st, int s) {
+void EnableBaseTop(TAnalysisTier& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
     const bool on = IsTimeMeasurable(st, s) && ValueOr(h.Method, 0) == mmeMarker;
     Disable(h.Base, !on);
     Disable(h.Top, !on);
 }
 
-void EnableThresholdEdits(TProgramState& st, int s) {
+void EnableThresholdEdits(TAnalysisTier& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
     const bool custom = IsTimeMeasurable(st, s) && ValueOr(h.Thresh, 0) == mthCustom;
     const int unit = ValueOr(h.Unit, 0);
@@ -62,7 +62,7 @@ void EnableThresholdEdits(TProgramState& st, int s) {
     }
 }
 
-void EnableMargins(TProgramState& st, int s) {
+void EnableMargins(TAnalysisTier& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
     const bool t = IsTimeMeasurable(st, s);
     const bool slope = ValueOr(h.MargMode, static_cast<int>(mgMarker)) == mgSlope;
@@ -73,7 +73,7 @@ void EnableMargins(TProgramState& st, int s) {
     Disable(h.RightMarker, !(t && !slope));
 }
 
-void EnableSpectrumSettings(TProgramState& st, int s) {
+void EnableSpectrumSettings(TAnalysisTier& st, int s) {
     if (s < snF1) return;
     TMeasSourceHandlers& h = SH(st, s);
     const bool f = IsSpectrumMeasurable(st, s);
@@ -88,7 +88,7 @@ void EnableSpectrumSettings(TProgramState& st, int s) {
     Disable(h.PeakRight, !f);
 }
 
-void EnableGlobals(TProgramState& st) {
+void EnableGlobals(TAnalysisTier& st) {
     TMeasHandlers& h = M(st).H;
     const int mode = DisplayMode(st);
     const bool off = mode == mdOff, stat = mode == mdStatistic;
@@ -102,11 +102,11 @@ void EnableGlobals(TProgramState& st) {
 }
 
 // ---- how the quanta settings show their values ----
-std::string ValueText(const TProgramState& st, double v, int digits, const std::string& unit) {
+std::string ValueText(const TAnalysisTier& st, double v, int digits, const std::string& unit) {
     return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, Text(st, "Undefined")) + unit;
 }
 
-void SetVerticalQuantaDisplay(TProgramState& st, int s, TIntEditApplHandler* h) {
+void SetVerticalQuantaDisplay(TAnalysisTier& st, int s, TIntEditApplHandler* h) {
     h->SetFuncVarToStr([&st, s](TAppleHandler*, double q) {
         const TSignalObj& sig = Sig(st, s);
         return ValueText(st, ValueOfYQuant(sig, q), 2, sig.OsnEdinicaYZoom());
@@ -114,7 +114,7 @@ void SetVerticalQuantaDisplay(TProgramState& st, int s, TIntEditApplHandler* h) 
     h->SetFuncReturnValue([&st, s](double& v, TAppleHandler*) { v = Sig(st, s).Get_Y_MarkerOfVoltZoom(v); });
 }
 
-void SetTimeQuantaDisplay(TProgramState& st, int s, TIntEditApplHandler* h) {
+void SetTimeQuantaDisplay(TAnalysisTier& st, int s, TIntEditApplHandler* h) {
     h->SetFuncVarToStr([&st, s](TAppleHandler*, double q) {
         const TSignalObj& sig = Sig(st, s);
         return ValueText(st, sig.GetAuxTimeOf_X_Quantum(q), 4, sig.Dimens_X_Auxiliary());
@@ -122,7 +122,7 @@ void SetTimeQuantaDisplay(TProgramState& st, int s, TIntEditApplHandler* h) {
     h->SetFuncReturnValue([&st, s](double& v, TAppleHandler*) { v = Sig(st, s).Get_X_QuantumOf_AuxTime(v); });
 }
 
-void SetThresholdDisplay(TProgramState& st, int s) {
+void SetThresholdDisplay(TAnalysisTier& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
     const bool volt = ValueOr(h.Unit, 0) == mtuVolt;
     for (TIntEditApplHandler* q : h.QuantaThresh) {
@@ -139,17 +139,17 @@ void SetThresholdDisplay(TProgramState& st, int s) {
 }
 
 // ---- actions of the level settings ----
-void OnMethod(TProgramState& st, int s) {
+void OnMethod(TAnalysisTier& st, int s) {
     EnableBaseTop(st, s);
     M(st).Define.SetTopBottomChanged(s);
 }
 
-bool ThresholdsFromPercentages(const TProgramState& st, int s) {
+bool ThresholdsFromPercentages(const TAnalysisTier& st, int s) {
     const TMeasSourceHandlers& h = SH(st, s);
     return !(ValueOr(h.Thresh, 0) == mthCustom && ValueOr(h.Unit, 0) != mtuPercent);
 }
 
-void OnBaseTop(TProgramState& st, int s, bool top, TAppleHandler* changed) {
+void OnBaseTop(TAnalysisTier& st, int s, bool top, TAppleHandler* changed) {
     TMeasSourceHandlers& h = SH(st, s);
     if (h.WriteBackDepth > 0 || !h.Base || !h.Top) return;
     if (top)
@@ -167,7 +167,7 @@ void OnBaseTop(TProgramState& st, int s, bool top, TAppleHandler* changed) {
     }
 }
 
-void OnUnit(TProgramState& st, int s) {
+void OnUnit(TAnalysisTier& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
     EnableThresholdEdits(st, s);
     SetThresholdDisplay(st, s);
@@ -178,7 +178,7 @@ void OnUnit(TProgramState& st, int s) {
     M(st).Define.SetThresholdsChanged(s);
 }
 
-void OnThresh(TProgramState& st, int s) {
+void OnThresh(TAnalysisTier& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
     const int thresh = ValueOr(h.Thresh, 0);
     const bool preset = thresh != mthCustom;
@@ -212,21 +212,21 @@ void KeepThresholdOrder(std::array<H*, 3>& hs, int i, double gap) {
     if (i == prgLower) hs[prgMiddle]->SetMin(v(prgLower) + gap);
 }
 
-void OnQuantaThresh(TProgramState& st, int s, int i) {
+void OnQuantaThresh(TAnalysisTier& st, int s, int i) {
     TMeasSourceHandlers& h = SH(st, s);
     if (h.WriteBackDepth > 0) return;
     KeepThresholdOrder(h.QuantaThresh, i, 4);
     ApplyThresholdFromQuanta(st, s, static_cast<TPorog>(i), !Reloading(st));
 }
 
-void OnPercentThresh(TProgramState& st, int s, int i) {
+void OnPercentThresh(TAnalysisTier& st, int s, int i) {
     TMeasSourceHandlers& h = SH(st, s);
     if (h.WriteBackDepth > 0) return;
     KeepThresholdOrder(h.PercentThresh, i, 1);
     ApplyThresholdFromPercent(st, s, static_cast<TPorog>(i), !Reloading(st));
 }
 
-void OnMargMode(TProgramState& st, int s, TAppleHandler* changed) {
+void OnMargMode(TAnalysisTier& st, int s, TAppleHandler* changed) {
     TMeasSourceHandlers& h = SH(st, s);
     const TWhoChangedVariable o = Origin(changed);
     const bool byUser = o == wcvFromProgramA || o == wcvFromSwitcherA || o == wcvFromGPIBA;
@@ -245,7 +245,7 @@ void KeepPairOrder(TIntEditApplHandler* left, TIntEditApplHandler* right, bool r
         right->SetMin(left->GetValueForProgram() + 1);
 }
 
-void OnSlope(TProgramState& st, int s, bool right, TAppleHandler* changed) {
+void OnSlope(TAnalysisTier& st, int s, bool right, TAppleHandler* changed) {
     TMeasSourceHandlers& h = SH(st, s);
     if (h.WriteBackDepth > 0) return;
     const TWhoChangedVariable o = Origin(changed);
@@ -254,7 +254,7 @@ void OnSlope(TProgramState& st, int s, bool right, TAppleHandler* changed) {
     M(st).Define.SetMarginsChanged(s);
 }
 
-void OnMarker(TProgramState& st, int s, bool right, TAppleHandler* changed) {
+void OnMarker(TAnalysisTier& st, int s, bool right, TAppleHandler* changed) {
     TMeasSourceHandlers& h = SH(st, s);
     if (h.WriteBackDepth > 0) return;
     KeepPairOrder(h.LeftMarker, h.RightMarker, right);
@@ -263,7 +263,7 @@ void OnMarker(TProgramState& st, int s, bool right, TAppleHandler* changed) {
     if (M(st).RecountInProgress == 0) ShowMeasDefinition(st, s);
 }
 
-void OnParamList(TProgramState& st, int s, int group, TAppleHandler* changed) {
+void OnParamList(TAnalysisTier& st, int s, int group, TAppleHandler* changed) {
     auto* list = static_cast<TCheckSwApplHandler*>(changed);
     // Read first: evicting the oldest slot may toggle this very list again.
     const int number = list->LastBtnNumber();
@@ -279,7 +279,7 @@ void OnParamList(TProgramState& st, int s, int group, TAppleHandler* changed) {
 }
 
 // ---- actions of the display settings ----
-void OnDisplay(TProgramState& st) {
+void OnDisplay(TAnalysisTier& st) {
     TMeasState& m = M(st);
     const int mode = DisplayMode(st);
     CallHook(m.Hooks.ClearAnnotations);
@@ -306,12 +306,12 @@ void OnDisplay(TProgramState& st) {
     CallHook(m.Hooks.RefreshLimitMenu);
 }
 
-void OnDisplSrc(TProgramState& st) {
+void OnDisplSrc(TAnalysisTier& st) {
     for (int s = 0; s < kMeasSourceCount; ++s) UpdateMeasSourceEnabling(st, s);
     RemoveMeasDefinitionLayer(st);
 }
 
-void OnStatMode(TProgramState& st) {
+void OnStatMode(TAnalysisTier& st) {
     EnableGlobals(st);
     ApplyStatModeToAllSlots(st);
 }
@@ -324,11 +324,11 @@ TIntEditApplHandler* AddQuanta(TRootTreeSpider& root, const std::string& path, i
                                        ammNone, unit, 0);
 }
 
-void CreateSourceCommands(TProgramState& st, int s) {
+void CreateSourceCommands(TAnalysisTier& st, int s) {
     TRootTreeSpider& root = st.Root();
     TMeasSourceHandlers& h = SH(st, s);
     const std::string p = "Meas:" + MeasSourceMnemonic(s) + ":";
-    TProgramState* ps = &st;
+    TAnalysisTier* ps = &st;
 
     h.Method = root.AddRadioSwCommand(p + "Method", mmeHist, 0, false, nullptr, [ps, s](TAppleHandler*) { OnMethod(*ps, s); },
                                       "Hist,MinMax,Marker");
@@ -414,7 +414,7 @@ void CreateSourceCommands(TProgramState& st, int s) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-void UpdateMeasSourceEnabling(TProgramState& st, int s) {
+void UpdateMeasSourceEnabling(TAnalysisTier& st, int s) {
     TMeasSourceHandlers& h = SH(st, s);
     const bool t = IsTimeMeasurable(st, s);
     for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.Method), static_cast<TAppleHandler*>(h.Thresh),
@@ -429,10 +429,10 @@ void UpdateMeasSourceEnabling(TProgramState& st, int s) {
     EnableSpectrumSettings(st, s);
 }
 
-void CreateMeasCommands(TProgramState& st) {
+void CreateMeasCommands(TAnalysisTier& st) {
     TMeasState& m = M(st);
     TRootTreeSpider& root = st.Root();
-    TProgramState* ps = &st;
+    TAnalysisTier* ps = &st;
     m.H.Display = root.AddRadioSwCommand("Meas:Display", mdOff, 0, false, nullptr, [ps](TAppleHandler*) { OnDisplay(*ps); },
                                          "Off,Param,Statistic");
     m.H.DisplSrc = root.AddSourceListBoxHandler("Meas:DisplSrc", Ch1, nullptr, kNotMeasurableSources,
@@ -471,7 +471,7 @@ void CreateMeasCommands(TProgramState& st) {
     core.RefreshMeasAnnotation = [ps] { RefreshMeasAnnotation(*ps); };
 }
 
-void RefreshMeasSettings(TProgramState& st) {
+void RefreshMeasSettings(TAnalysisTier& st) {
     FillMeasResultTable(st);
     for (int s = 0; s < kMeasSourceCount; ++s) {
         TMeasSourceHandlers& h = SH(st, s);

@@ -99,7 +99,7 @@ void WritePair(TMeasSourceHandlers& h, TIntEditApplHandler* upper, TIntEditApplH
 
 namespace meas {
 
-std::string DivisionsText(const TProgramState& st, double q) {
+std::string DivisionsText(const TAnalysisTier& st, double q) {
     return FormatDot("%.2f ", (q - 512) / 1024 * 8) + Text(st, "div");
 }
 
@@ -168,13 +168,13 @@ void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, co
     }
 }
 
-bool CheckLevelsFound(TProgramState& state, int s) {
+bool CheckLevelsFound(TAnalysisTier& state, int s) {
     TMeasSourceLevels& lv = M(state).Levels.at(static_cast<size_t>(s));
     lv.LevelsNotFound = FillLevelHistogram(lv.Whole, Sig(state, s), false, 0, 0) == 0;
     return lv.LevelsNotFound;
 }
 
-void CountGlobalTopBase(TProgramState& state, int s) {
+void CountGlobalTopBase(TAnalysisTier& state, int s) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
     const TSignalObj& sig = Sig(state, s);
@@ -192,7 +192,7 @@ void CountGlobalTopBase(TProgramState& state, int s) {
         WritePair(h, h.Top, h.Base, 2, 1023, 1, 1022, sig.Get_Y_MarkerOfVoltZoom(top), sig.Get_Y_MarkerOfVoltZoom(base), 10);
 }
 
-void CountThresholdsFromPercentages(TProgramState& state, int s) {
+void CountThresholdsFromPercentages(TAnalysisTier& state, int s) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
     const int thresh = ValueOr(h.Thresh, mth10_90);
@@ -207,7 +207,7 @@ void CountThresholdsFromPercentages(TProgramState& state, int s) {
     }
 }
 
-void CountThresholds(TProgramState& state, int s) {
+void CountThresholds(TAnalysisTier& state, int s) {
     TMeasSourceHandlers& h = SH(state, s);
     const int unit = ValueOr(h.Unit, mtuPercent);
     if (ValueOr(h.Thresh, mth10_90) == mthCustom && unit != mtuPercent) {
@@ -227,7 +227,7 @@ void CountThresholds(TProgramState& state, int s) {
     }
 }
 
-void CountMargins(TProgramState& state, int s) {
+void CountMargins(TAnalysisTier& state, int s) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
     const TSignalObj& sig = Sig(state, s);
@@ -251,7 +251,7 @@ void CountMargins(TProgramState& state, int s) {
     m.Define.SetCountedMargins(s, mmlrRight, right);
 }
 
-void CountBetweenMargins(TProgramState& state, int s) {
+void CountBetweenMargins(TAnalysisTier& state, int s) {
     TMeasState& m = M(state);
     TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(s));
     const TSignalObj& sig = Sig(state, s);
@@ -270,7 +270,7 @@ namespace {
 
 // The view of the whole signal for the edge searches, and the position after the lead-in that lies
 // above Lower (-1 when the signal never comes down to it, or the band is too narrow).
-int32_t WholeSignalStart(const TProgramState& state, int s, TMeasSourceView& v) {
+int32_t WholeSignalStart(const TAnalysisTier& state, int s, TMeasSourceView& v) {
     v = MakeSourceView(state, s);
     if (std::fabs(v.Thr[prgUpper] - v.Thr[prgLower]) < v.Sig->VoltNaDelenieAbs() / 20) return -1;
     int32_t pos = 0;
@@ -280,7 +280,7 @@ int32_t WholeSignalStart(const TProgramState& state, int s, TMeasSourceView& v) 
 
 }  // namespace
 
-int FindNthEdge(TProgramState& state, int s, int n, TMeasSide side) {
+int FindNthEdge(TAnalysisTier& state, int s, int n, TMeasSide side) {
     TMeasSourceView v;
     int32_t pos = WholeSignalStart(state, s, v);
     if (pos < 0) return -1;
@@ -296,7 +296,7 @@ int FindNthEdge(TProgramState& state, int s, int n, TMeasSide side) {
     return RoundToInt(p);
 }
 
-void BuildCrossingTable(TProgramState& state, int s) {
+void BuildCrossingTable(TAnalysisTier& state, int s) {
     std::vector<int32_t>& t = M(state).CrossingTable;
     t[0] = kCrossingTableEnd;
     TMeasSourceView v;
@@ -315,7 +315,7 @@ void BuildCrossingTable(TProgramState& state, int s) {
     t[i] = kCrossingTableEnd;
 }
 
-int FindNearestCrossing(const TProgramState& state, int p, bool flag) {
+int FindNearestCrossing(const TAnalysisTier& state, int p, bool flag) {
     const std::vector<int32_t>& t = M(state).CrossingTable;
     int best = -1;
     int64_t bestDistance = 50000;
@@ -330,7 +330,7 @@ int FindNearestCrossing(const TProgramState& state, int p, bool flag) {
     return flag ? 0 : 1000;
 }
 
-void MarkAllMeasLevelsInvalid(TProgramState& state) {
+void MarkAllMeasLevelsInvalid(TAnalysisTier& state) {
     const int last = std::min(state.Signal.SignalSources.LastChannelOfModel(), 3);
     for (int ch = 0; ch <= last; ++ch) {
         TMeasSourceLevels& lv = M(state).Levels.at(static_cast<size_t>(ch));
@@ -340,7 +340,7 @@ void MarkAllMeasLevelsInvalid(TProgramState& state) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-void ApplyThresholdFromQuanta(TProgramState& state, int s, TPorog i, bool writeBack) {
+void ApplyThresholdFromQuanta(TAnalysisTier& state, int s, TPorog i, bool writeBack) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
     const double base = m.Define.CountedBaseTopGlobV(s, mtbBase), a = m.Define.CountedAmplGlobal(s);
@@ -354,7 +354,7 @@ void ApplyThresholdFromQuanta(TProgramState& state, int s, TPorog i, bool writeB
     m.Define.SetCountedThresholds(s, i, v);
 }
 
-void ApplyThresholdFromPercent(TProgramState& state, int s, TPorog i, bool writeBack) {
+void ApplyThresholdFromPercent(TAnalysisTier& state, int s, TPorog i, bool writeBack) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
     const double base = m.Define.CountedBaseTopGlobV(s, mtbBase), a = m.Define.CountedAmplGlobal(s);
@@ -367,7 +367,7 @@ void ApplyThresholdFromPercent(TProgramState& state, int s, TPorog i, bool write
     m.Define.SetCountedThresholds(s, i, v);
 }
 
-void WriteThresholdsIntoQuanta(TProgramState& state, int s) {
+void WriteThresholdsIntoQuanta(TAnalysisTier& state, int s) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
     if (!h.QuantaThresh[0]) return;
@@ -380,7 +380,7 @@ void WriteThresholdsIntoQuanta(TProgramState& state, int s) {
     WriteQuantaThresholds(h, q);
 }
 
-void WriteThresholdsIntoPercent(TProgramState& state, int s) {
+void WriteThresholdsIntoPercent(TAnalysisTier& state, int s) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
     if (!h.PercentThresh[0]) return;
@@ -395,12 +395,12 @@ void WriteThresholdsIntoPercent(TProgramState& state, int s) {
     WritePercentThresholds(h, p);
 }
 
-void WritePercentSettings(TProgramState& state, int s, const double p[3]) {
+void WritePercentSettings(TAnalysisTier& state, int s, const double p[3]) {
     TMeasSourceHandlers& h = SH(state, s);
     if (h.PercentThresh[0]) WritePercentThresholds(h, p);
 }
 
-void SlopeSettingsFromMargins(TProgramState& state, int s) {
+void SlopeSettingsFromMargins(TAnalysisTier& state, int s) {
     TMeasState& m = M(state);
     BuildCrossingTable(state, s);
     const int l = FindNearestCrossing(state, m.Define.CountedMargins(s, mmlrLeft), true);

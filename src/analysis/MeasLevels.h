@@ -10,7 +10,7 @@ namespace zs {
 
 class TCustomSignalObj;
 class TSignalObj;
-struct TProgramState;
+struct TAnalysisTier;
 
 enum TMeasSide : uint8_t { msLeft, msRight };
 
@@ -21,32 +21,32 @@ int FillLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, bool ranged, i
 void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, const TCustomSignalObj& sig,
                               double& base, double& top);
 
-bool CheckLevelsFound(TProgramState& state, int s);
-void CountGlobalTopBase(TProgramState& state, int s);
-void CountThresholds(TProgramState& state, int s);
-void CountMargins(TProgramState& state, int s);
-void CountBetweenMargins(TProgramState& state, int s);
+bool CheckLevelsFound(TAnalysisTier& state, int s);
+void CountGlobalTopBase(TAnalysisTier& state, int s);
+void CountThresholds(TAnalysisTier& state, int s);
+void CountMargins(TAnalysisTier& state, int s);
+void CountBetweenMargins(TAnalysisTier& state, int s);
 
 // The n-th edge (n div 2 + 1 falling edges for odd n, rising for even) of the whole signal, or -1.
-int FindNthEdge(TProgramState& state, int s, int n, TMeasSide side);
-void BuildCrossingTable(TProgramState& state, int s);
-int FindNearestCrossing(const TProgramState& state, int p, bool flag);
+int FindNthEdge(TAnalysisTier& state, int s, int n, TMeasSide side);
+void BuildCrossingTable(TAnalysisTier& state, int s);
+int FindNearestCrossing(const TAnalysisTier& state, int p, bool flag);
 
 // The start-up marking: the channels of the model have no levels until counted.
-void MarkAllMeasLevelsInvalid(TProgramState& state);
+void MarkAllMeasLevelsInvalid(TAnalysisTier& state);
 
 // Threshold i from its quanta setting or from its percentage setting, optionally writing the other
 // setting back; nothing while the whole-signal amplitude is below 0.01.
-void ApplyThresholdFromQuanta(TProgramState& state, int s, TPorog i, bool writeBack);
-void ApplyThresholdFromPercent(TProgramState& state, int s, TPorog i, bool writeBack);
+void ApplyThresholdFromQuanta(TAnalysisTier& state, int s, TPorog i, bool writeBack);
+void ApplyThresholdFromPercent(TAnalysisTier& state, int s, TPorog i, bool writeBack);
 // The counted thresholds written into the quanta or the percentage settings.
-void WriteThresholdsIntoQuanta(TProgramState& state, int s);
-void WriteThresholdsIntoPercent(TProgramState& state, int s);
+void WriteThresholdsIntoQuanta(TAnalysisTier& state, int s);
+void WriteThresholdsIntoPercent(TAnalysisTier& state, int s);
 // The percentage settings set to p (Upper, Middle, Lower) without their actions applying them.
-void WritePercentSettings(TProgramState& state, int s, const double p[3]);
+void WritePercentSettings(TAnalysisTier& state, int s, const double p[3]);
 // The thresholds from the percentages of 10-90, 20-80 or the percentage settings.
-void CountThresholdsFromPercentages(TProgramState& state, int s);
+void CountThresholdsFromPercentages(TAnalysisTier& state, int s);
 // "LeftSlope" and "RightSlope" from the counted margins.
-void SlopeSettingsFromMargins(TProgramState& state, int s);
+void SlopeSettingsFromMargins(TAnalysisTier& state, int s);
 
 }  // namespace zs

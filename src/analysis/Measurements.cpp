@@ -1,6 +1,6 @@
 #include "analysis/Measurements.h"
 
-#include "core/MainWindowLogic.h"
+#include "core/MainWindowState.h"
 
 #include <algorithm>
 
@@ -19,12 +19,12 @@ using namespace meas;
 
 namespace meas {
 
-std::string Text(const TProgramState& state, const std::string& key) {
+std::string Text(const TAnalysisTier& state, const std::string& key) {
     const TLanguageStrings& t = state.Core.Language.Strings;
     return t.Find(key) ? t.GetS(key) : key;
 }
 
-std::string FormatMeasValue(const TProgramState& state, double v) {
+std::string FormatMeasValue(const TAnalysisTier& state, double v) {
     return FormatValueWithPrefix(ammBoth, 3, false, v, false, false, false, Text(state, "Undefined"));
 }
 
@@ -32,40 +32,40 @@ std::string FormatMeasValue(const TProgramState& state, double v) {
 
 namespace {
 
-TOnOffAppleHandler* OnOffSetting(const TProgramState& state, const std::string& path) {
+TOnOffAppleHandler* OnOffSetting(const TAnalysisTier& state, const std::string& path) {
     return dynamic_cast<TOnOffAppleHandler*>(state.Framework.Root.FindHandlerOfFullMnemonic(path));
 }
 
 // "Limit:TestOn" is enabled and on.
-bool LimitTestOn(const TProgramState& state) {
+bool LimitTestOn(const TAnalysisTier& state) {
     const TOnOffAppleHandler* h = OnOffSetting(state, "Limit:TestOn");
     return h && !h->Disabled() && h->GetValueForProgram();
 }
 
-bool LimitSlotActive(const TProgramState& state, int slot) {
+bool LimitSlotActive(const TAnalysisTier& state, int slot) {
     if (slot < 0 || slot >= 4) return false;
     const TOnOffAppleHandler* h = OnOffSetting(state, "Limit" + std::to_string(slot + 1) + ":Activ");
     return h && h->GetValueForProgram();
 }
 
-TParameterOfMeas& Slot(TProgramState& state, int k) {
+TParameterOfMeas& Slot(TAnalysisTier& state, int k) {
     ZS_ASSERT(k >= 0 && k < M(state).Count, "Measurement slot out of range");
     return *M(state).Slots[static_cast<size_t>(k)];
 }
-const TParameterOfMeas& Slot(const TProgramState& state, int k) {
+const TParameterOfMeas& Slot(const TAnalysisTier& state, int k) {
     ZS_ASSERT(k >= 0 && k < M(state).Count, "Measurement slot out of range");
     return *M(state).Slots[static_cast<size_t>(k)];
 }
 
-std::string SourceName(const TProgramState& state, int s) {
+std::string SourceName(const TAnalysisTier& state, int s) {
     return RemoveParenthesized(state.Signal.SignalNames.at(static_cast<size_t>(s)));
 }
 
-TStatisticMode StatModeSetting(const TProgramState& state) {
+TStatisticMode StatModeSetting(const TAnalysisTier& state) {
     return static_cast<TStatisticMode>(ValueOr(M(state).H.StatMode, 0));
 }
 
-uint16_t StatCoefficientSetting(const TProgramState& state) {
+uint16_t StatCoefficientSetting(const TAnalysisTier& state) {
     const TMeasHandlers& h = M(state).H;
     const int v = StatModeSetting(state) == smWindow ? ValueOr(h.Window, 8) : ValueOr(h.Weight, 8);
     return static_cast<uint16_t>(std::clamp(v, 8, 8192));
@@ -76,7 +76,7 @@ void SetTableCell(TMeasState& m, int row, int col, const std::string& text) {
 }
 
 // The labels of slot k as the result page names them.
-void DefineMeasAnnLabels(TProgramState& state, int k) {
+void DefineMeasAnnLabels(TAnalysisTier& state, int k) {
     TParameterOfMeas& p = Slot(state, k);
     TMeasAnns& a = p.Anns;
     for (auto& l : a) l = TMeasAnnLabel{};
@@ -176,21 +176,21 @@ void DefineMeasAnnLabels(TProgramState& state, int k) {
 }
 
 // The measured value of slot k is stored and fed into its statistics.
-void AddNextMeasure(TProgramState& state, int k, const std::string& unit, double value) {
+void AddNextMeasure(TAnalysisTier& state, int k, const std::string& unit, double value) {
     TParameterOfMeas& p = Slot(state, k);
     if (!p.StatOfParam())
         p.CreateStatisticForParameter(k, MeasParamRowName(state, k), StatModeSetting(state), StatCoefficientSetting(state));
     p.AddNextMeasure(unit, value);
 }
 
-bool RowDefinitionShown(const TProgramState& state, int k) {
+bool RowDefinitionShown(const TAnalysisTier& state, int k) {
     return Slot(state, k).Istoch() == GetMeasDisplaySource(state) && ValueOr(M(state).H.View, true);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-std::string MeasParamRowName(const TProgramState& state, int k) {
+std::string MeasParamRowName(const TAnalysisTier& state, int k) {
     const TParameterOfMeas& p = Slot(state, k);
     std::string r = Text(state, p.ParamNameKey());
     const std::string s1 = SourceName(state, p.Istoch());
@@ -202,7 +202,7 @@ std::string MeasParamRowName(const TProgramState& state, int k) {
     }
 }
 
-std::string MeasParamNamesList(const TProgramState& state) {
+std::string MeasParamNamesList(const TAnalysisTier& state) {
     if (!MeasOn(state)) return {};
     std::string r;
     for (int k = 0; k < M(state).Count; ++k) {
@@ -212,12 +212,12 @@ std::string MeasParamNamesList(const TProgramState& state) {
     return r;
 }
 
-int GetMeasDisplayMode(const TProgramState& state) { return DisplayMode(state); }
-int GetMeasDisplaySource(const TProgramState& state) { return ValueOr(M(state).H.DisplSrc, 0); }
-int GetFreqMeterParam(const TProgramState& state) { return ValueOr(M(state).H.FMeterParam, 0); }
-bool MeasSlotsFull(const TProgramState& state) { return M(state).Count == kMeasSlotCount; }
+int GetMeasDisplayMode(const TAnalysisTier& state) { return DisplayMode(state); }
+int GetMeasDisplaySource(const TAnalysisTier& state) { return ValueOr(M(state).H.DisplSrc, 0); }
+int GetFreqMeterParam(const TAnalysisTier& state) { return ValueOr(M(state).H.FMeterParam, 0); }
+bool MeasSlotsFull(const TAnalysisTier& state) { return M(state).Count == kMeasSlotCount; }
 
-bool IsMeasuredAlready(const TProgramState& state, int group, int number, int source) {
+bool IsMeasuredAlready(const TAnalysisTier& state, int group, int number, int source) {
     const TMeasState& m = M(state);
     for (int k = 0; k < m.Count; ++k) {
         const TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
@@ -226,15 +226,15 @@ bool IsMeasuredAlready(const TProgramState& state, int group, int number, int so
     return false;
 }
 
-bool IsTimeMeasurable(const TProgramState& state, int s) {
+bool IsTimeMeasurable(const TAnalysisTier& state, int s) {
     return SourceEnabled(state, s) && MeasOn(state) && !Sig(state, s).IsModule();
 }
 
-bool IsSpectrumMeasurable(const TProgramState& state, int s) {
+bool IsSpectrumMeasurable(const TAnalysisTier& state, int s) {
     return SourceEnabled(state, s) && MeasOn(state) && Sig(state, s).IsModule();
 }
 
-bool SourceHasJitterParameter(const TProgramState& state, int s) {
+bool SourceHasJitterParameter(const TAnalysisTier& state, int s) {
     const TMeasState& m = M(state);
     const auto& closing = state.Instrument.Hooks.IsMainWindowClosing;
     if (!MeasOn(state) || (closing && closing())) return false;
@@ -246,7 +246,7 @@ bool SourceHasJitterParameter(const TProgramState& state, int s) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-void AddMeasParameter(TProgramState& state, int source, int group, int number) {
+void AddMeasParameter(TAnalysisTier& state, int source, int group, int number) {
     TMeasState& m = M(state);
     if (IsMeasuredAlready(state, group, number, source)) return;
     if (m.Count == kMeasSlotCount) UncheckMeasParameter(state, 0, false);
@@ -262,7 +262,7 @@ void AddMeasParameter(TProgramState& state, int source, int group, int number) {
     CallHook(m.Hooks.RefreshHisticonMeasLists);
 }
 
-void RemoveMeasParameter(TProgramState& state, int source, int group, int number) {
+void RemoveMeasParameter(TAnalysisTier& state, int source, int group, int number) {
     TMeasState& m = M(state);
     int k = -1;
     for (int i = 0; i < m.Count && k < 0; ++i) {
@@ -287,7 +287,7 @@ void RemoveMeasParameter(TProgramState& state, int source, int group, int number
     CallHook(m.Hooks.RefreshHisticonMeasLists);
 }
 
-void UncheckMeasParameter(TProgramState& state, int slot, bool newUndoStep) {
+void UncheckMeasParameter(TAnalysisTier& state, int slot, bool newUndoStep) {
     const TParameterOfMeas& p = Slot(state, slot);
     if (newUndoStep) state.Undo().StartPutting();
     TCheckSwApplHandler* list = SH(state, p.Istoch()).Lists[p.ParamsGroup()];
@@ -297,13 +297,13 @@ void UncheckMeasParameter(TProgramState& state, int slot, bool newUndoStep) {
         RemoveMeasParameter(state, p.Istoch(), p.ParamsGroup(), p.ParamsNumber());
 }
 
-void RemoveAllMeasParameters(TProgramState& state) {
+void RemoveAllMeasParameters(TAnalysisTier& state) {
     state.Undo().StartPutting();
     for (int k = M(state).Count - 1; k >= 0; --k) UncheckMeasParameter(state, k, false);
 }
 
 // ---------------------------------------------------------------------------------------------------
-void RecalcMeasurementsAfterAcquisition(TProgramState& state) {
+void RecalcMeasurementsAfterAcquisition(TAnalysisTier& state) {
     TMeasState& m = M(state);
     if (!MeasOn(state)) return;
     bool recounted = false;
@@ -348,7 +348,7 @@ void RecalcMeasurementsAfterAcquisition(TProgramState& state) {
     if (recounted && LimitTestOn(state)) CallHook(m.Hooks.RunLimitTest);
 }
 
-void RecountSourceMeasurements(TProgramState& state, int s, int level) {
+void RecountSourceMeasurements(TAnalysisTier& state, int s, int level) {
     TMeasState& m = M(state);
     TMeasSourceHandlers& h = SH(state, s);
     TSignalObj& sig = Sig(state, s);
@@ -384,7 +384,7 @@ void RecountSourceMeasurements(TProgramState& state, int s, int level) {
     m.Define.ClearChangedFlags(s);
 }
 
-void ComputeSourceParameters(TProgramState& state, int s, bool all) {
+void ComputeSourceParameters(TAnalysisTier& state, int s, bool all) {
     TMeasState& m = M(state);
     CallHook(m.Hooks.OpenMeasurePage);
     if (m.Table.AllLinesWasDestroyed) FillMeasResultTable(state);
@@ -411,7 +411,7 @@ void ComputeSourceParameters(TProgramState& state, int s, bool all) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-void BuildMeasTableHeader(TProgramState& state, bool statistic, bool limit) {
+void BuildMeasTableHeader(TAnalysisTier& state, bool statistic, bool limit) {
     TMeasResultTable& t = M(state).Table;
     if (!statistic) {
         t.SetAllHots("Columns=2");
@@ -428,7 +428,7 @@ void BuildMeasTableHeader(TProgramState& state, bool statistic, bool limit) {
     CallHook(M(state).Hooks.RebuildMeasurePage);
 }
 
-void FillMeasResultTable(TProgramState& state) {
+void FillMeasResultTable(TAnalysisTier& state) {
     TMeasState& m = M(state);
     if (!MeasOn(state) || IsReloadingSettings(state)) return;
     CallHook(m.Hooks.OpenMeasurePage);
@@ -446,7 +446,7 @@ void FillMeasResultTable(TProgramState& state) {
     m.ListChanged = false;
 }
 
-void WriteMeasStatisticsRow(TProgramState& state, int k) {
+void WriteMeasStatisticsRow(TAnalysisTier& state, int k) {
     TMeasState& m = M(state);
     const TParameterOfMeas& p = Slot(state, k);
     const TStatH* st = p.StatOfParam();
@@ -472,7 +472,7 @@ void WriteMeasStatisticsRow(TProgramState& state, int k) {
     }
 }
 
-void MeasurePageClosedByUser(TProgramState& state) {
+void MeasurePageClosedByUser(TAnalysisTier& state) {
     TMeasState& m = M(state);
     m.Table.Opened = false;
     m.Table.AllLinesWasDestroyed = true;
@@ -482,7 +482,7 @@ void MeasurePageClosedByUser(TProgramState& state) {
     m.PageClosedByUser = false;
 }
 
-std::vector<TMeasPopupItem> MeasPopupMenu(TProgramState& state, int row) {
+std::vector<TMeasPopupItem> MeasPopupMenu(TAnalysisTier& state, int row) {
     TMeasState& m = M(state);
     if (row < 0 || row >= m.Count) return {};
     m.PopupRow = row;
@@ -501,7 +501,7 @@ std::vector<TMeasPopupItem> MeasPopupMenu(TProgramState& state, int row) {
     };
 }
 
-void ExecuteMeasPopupItem(TProgramState& state, const std::string& name) {
+void ExecuteMeasPopupItem(TAnalysisTier& state, const std::string& name) {
     TMeasState& m = M(state);
     const int row = m.PopupRow;
     if (row < 0 || row >= m.Count) return;
@@ -531,7 +531,7 @@ void ExecuteMeasPopupItem(TProgramState& state, const std::string& name) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-void ResetMeasStatisticsOfSource(TProgramState& state, int s) {
+void ResetMeasStatisticsOfSource(TAnalysisTier& state, int s) {
     TMeasState& m = M(state);
     CallHook(m.Hooks.ResetJitterHistograms);
     for (int k = 0; k < m.Count; ++k) {
@@ -542,19 +542,19 @@ void ResetMeasStatisticsOfSource(TProgramState& state, int s) {
     }
 }
 
-void ClearAllMeasStatistics(TProgramState& state) {
+void ClearAllMeasStatistics(TAnalysisTier& state) {
     CallHook(M(state).Hooks.ClearHisticonHistories);
     ResetMeasStatisticsOfSource(state, kMeasAllSources);
 }
 
-void ApplyStatModeToAllSlots(TProgramState& state) {
+void ApplyStatModeToAllSlots(TAnalysisTier& state) {
     TMeasState& m = M(state);
     for (int k = 0; k < m.Count; ++k)
         m.Slots[static_cast<size_t>(k)]->SetModeForStatOfParam(StatModeSetting(state), StatCoefficientSetting(state));
 }
 
 // ---------------------------------------------------------------------------------------------------
-void SetMeasAnnotation(TProgramState& state, int k) {
+void SetMeasAnnotation(TAnalysisTier& state, int k) {
     TMeasState& m = M(state);
     if (k == m.AnnotatedSlot && m.AnnotationKindMeasure) return;
     CallHook(m.Hooks.ClearAnnotations);
@@ -563,7 +563,7 @@ void SetMeasAnnotation(TProgramState& state, int k) {
     DefineMeasAnnLabels(state, k);
 }
 
-void ShowMeasAnnotation(TProgramState& state) {
+void ShowMeasAnnotation(TAnalysisTier& state) {
     TMeasState& m = M(state);
     m.AnnotationKindMeasure = true;
     if (m.AnnotatedSlot >= 0 && m.AnnotatedSlot < m.Count) {
@@ -575,7 +575,7 @@ void ShowMeasAnnotation(TProgramState& state) {
     }
 }
 
-void RefreshMeasAnnotation(TProgramState& state) {
+void RefreshMeasAnnotation(TAnalysisTier& state) {
     TMeasState& m = M(state);
     if (!MeasOn(state) || m.AnnotatedSlot < 0 || m.AnnotatedSlot >= m.Count) return;
     const int k = m.AnnotatedSlot;
@@ -583,7 +583,7 @@ void RefreshMeasAnnotation(TProgramState& state) {
     SetMeasAnnotation(state, k);
 }
 
-void AnnotatedParamRemoved(TProgramState& state, int k) {
+void AnnotatedParamRemoved(TAnalysisTier& state, int k) {
     TMeasState& m = M(state);
     if (m.AnnotatedSlot == k) {
         m.AnnotatedSlot = -1;
@@ -593,7 +593,7 @@ void AnnotatedParamRemoved(TProgramState& state, int k) {
     }
 }
 
-void ShowMeasDefinition(TProgramState& state, int s) {
+void ShowMeasDefinition(TAnalysisTier& state, int s) {
     TMeasState& m = M(state);
     if (s != GetMeasDisplaySource(state)) return;
     if (!(m.Hooks.IsMeasMarkerVisibleOnScreen && m.Hooks.IsMeasMarkerVisibleOnScreen())) {
@@ -632,7 +632,7 @@ void ShowMeasDefinition(TProgramState& state, int s) {
     m.DefinitionLinesShown = true;
 }
 
-void RemoveMeasDefinitionLayer(TProgramState& state) {
+void RemoveMeasDefinitionLayer(TAnalysisTier& state) {
     TMeasState& m = M(state);
     if (!m.DefinitionLinesShown) return;
     CallHook(m.Hooks.DestroyMeasDefinitionLayer);
@@ -640,7 +640,7 @@ void RemoveMeasDefinitionLayer(TProgramState& state) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-std::string MeasSlotAnswer(TProgramState& state, int k, const std::string& keyword) {
+std::string MeasSlotAnswer(TAnalysisTier& state, int k, const std::string& keyword) {
     const TParameterOfMeas& p = Slot(state, k);
     const std::string w = TrimBlanks(keyword);
     if (w.empty()) return FormatMeasValue(state, p.Resultat()) + p.Razmernostj();
@@ -669,7 +669,7 @@ std::string MeasSlotAnswer(TProgramState& state, int k, const std::string& keywo
     return FormatMeasValue(state, v) + ParamUnitText(p.ParamsGroup(), p.ParamsNumber(), Sig(state, p.Istoch()));
 }
 
-std::string MeasResAnswer(TProgramState& state, const std::string& argument) {
+std::string MeasResAnswer(TAnalysisTier& state, const std::string& argument) {
     const TMeasState& m = M(state);
     const std::string arg = TrimBlanks(argument);
     std::string r = state.Env().IsHeaderOn() ? ":" + arg + " " : std::string();

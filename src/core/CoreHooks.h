@@ -20,6 +20,16 @@ struct TCoreHooks {
     // Gives the channels and functions (signals 0 to 7) the status "absent".
     std::function<void()> MarkChannelAndFunctionSignalsAbsent;
 
+    // --- Main commands: the display and the signal-integrity analyses ---
+    // Writes the "*RunControl" state into the acquisition zone of the top text (redraws only on a
+    // change unless forced); the top status texts install it.
+    std::function<void(bool force)> ShowRunStateText;
+    std::function<void()> ClearScreens;          // clears every signal screen
+    std::function<void()> ClearGradientDisplay;  // zeroes the colour-grade legend's hit counts
+    std::function<void()> ClearEyeMeasurements;    // restarts the eye-diagram accumulation
+    std::function<void()> ClearTdrMeasStatistics;  // of every TDR/TDT measurement parameter
+    std::function<void()> ClearMaskTestCounters;   // zeroes the mask-test totals
+
     // --- Main commands: measurements, histograms and math ---
     std::function<bool()> LimitTestHasRun;  // the limit test has run since start
     std::function<void()> FillMeasResultTable;
@@ -54,6 +64,7 @@ struct TCoreHooks {
     std::function<void()> TranslateMainWindow;
     std::function<void()> RebuildMainCaption;
     std::function<void()> RefreshMeasAnnotation;
+    std::function<void()> RefreshEyeAnnotation;
     // Writes the main window's and the dialogs' texts into the English template (StoreFormTexts).
     std::function<void(TLangIniFile& file)> StoreTemplateFormTexts;
 
@@ -100,6 +111,19 @@ struct TCoreHooks {
 template <class F, class... A>
 void CallHook(const F& hook, A&&... args) {
     if (hook) hook(std::forward<A>(args)...);
+}
+
+// A yes-or-no hook: false while it is not installed.
+inline bool HookTrue(const std::function<bool()>& hook) { return hook && hook(); }
+
+// A hook that stands in for a procedure: the hook when installed, else the procedure (tests install
+// recorders in its place).
+template <class F, class G>
+void HookOr(const F& hook, G&& fallback) {
+    if (hook)
+        hook();
+    else
+        fallback();
 }
 
 }  // namespace zs

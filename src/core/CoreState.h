@@ -9,16 +9,19 @@
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
-#include "core/MainWindowLogic.h"
+#include "core/MainWindowState.h"
 #include "core/RemoteServer.h"
 #include "core/SaveRecall.h"
-#include "core/StartUp.h"
+#include "core/StartupState.h"
+#include "core/TextCommands.h"
 #include "core/UserDataFolders.h"
 
 namespace zs {
 
 struct TCoreState {
     TCoreHooks Hooks;
+    // The instrument link: the interface in use, the communication-error flag and the line transport.
+    TLinkState Link;
     // The user data folders; start-up builds and creates them.
     TUserDataFolders Folders = MakeUserDataFolders();
     TStartupState Startup;

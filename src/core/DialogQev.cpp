@@ -6,7 +6,7 @@
 #include "common/Assert.h"
 #include "common/DialogService.h"
 #include "common/TextUtil.h"
-#include "core/ProgramState.h"
+#include "core/CoreTier.h"
 
 namespace zs {
 
@@ -25,7 +25,7 @@ TDlgQevLayout DlgQevLayout(const std::array<std::string, 3>& captions, Tfocus fo
     return l;
 }
 
-int ShowDlgQev(TProgramState& state, const std::string& Title, const std::string& Text,
+int ShowDlgQev(TCoreTier& state, const std::string& Title, const std::string& Text,
                const std::string& IgnoreCaption, const std::string& OkCaption, const std::string& CancelCaption,
                bool ShowMark, Tfocus Focus) {
     TDlgQevRequest r{Title, Text, {IgnoreCaption, OkCaption, CancelCaption}, ShowMark, Focus, {}};
@@ -47,7 +47,7 @@ int ShowDlgQev(TProgramState& state, const std::string& Title, const std::string
     return results[static_cast<size_t>(answer)];
 }
 
-bool ConfirmTwice(TProgramState& state, const std::string& Title, const std::string& Text,
+bool ConfirmTwice(TCoreTier& state, const std::string& Title, const std::string& Text,
                   const std::string& OkCaption, const std::string& CancelCaption, const std::string& SecondText) {
     if (ShowDlgQev(state, Title, Text, kHiddenButtonCaption, OkCaption, CancelCaption, true, tfRight) != kMrOk)
         return false;

@@ -6,9 +6,9 @@
 #include "common/IniFileDot.h"
 #include "common/NumericProcs.h"
 #include "common/TextUtil.h"
-#include "core/ProgramState.h"
-#include "instrument/ModelTable.h"
-#include "instrument/TextProtocol.h"
+#include "core/CoreTier.h"
+#include "core/ModelTable.h"
+#include "core/TextCommands.h"
 
 namespace zs {
 
@@ -116,7 +116,7 @@ bool IsVersionAtLeastB(const TInstrumentIdentity& id) { return IsVersionAtLeast(
 bool IsVersionAtLeastC(const TInstrumentIdentity& id) { return IsVersionAtLeast(id.FW_Ver, {3, 4, 1}); }
 
 // ---------------------------------------------------------------------------------------------------
-std::string DemoUnitsFilePath(const TProgramState& st) {
+std::string DemoUnitsFilePath(const TCoreTier& st) {
     const auto& folder = st.Core.Identity.OthersFolder;
     if (!folder) return {};
     std::string f = folder();
@@ -199,7 +199,7 @@ int32_t Field16(const std::string& f) {
 
 // The answer of one identity query, or nothing when the instrument did not give one: an error word
 // never becomes a version.
-bool QueryIdentityLine(TProgramState& st, const std::string& command, std::string& answer) {
+bool QueryIdentityLine(TCoreTier& st, const std::string& command, std::string& answer) {
     SendCommand(st, command, true);
     answer = ReadAnswerLine(st, false);
     return !IsLinkErrorAnswer(answer);
@@ -207,16 +207,16 @@ bool QueryIdentityLine(TProgramState& st, const std::string& command, std::strin
 
 }  // namespace
 
-void AdoptModel(TProgramState& st, uint8_t model) {
+void AdoptModel(TCoreTier& st, uint8_t model) {
     st.Core.Identity.InstrumentIdentity.Model = model;
-    st.Instrument.ModelCode = model;
+    st.Core.Identity.ModelCode = model;
     SetModelTables(st);
 }
 
-bool QueryInstrumentVersions(TProgramState& st) {
+bool QueryInstrumentVersions(TCoreTier& st) {
     TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
     if (!IsInstrumentConnected(st)) {
-        if (st.Instrument.CurrentInterface.Get() == "Demo") {
+        if (st.Core.Link.CurrentInterface.Get() == "Demo") {
             const TDemoUnitInfo u = ReadDemoUnitInfo(DemoUnitsFilePath(st), "Demo");
             AdoptModel(st, DemoModelOfFlashCode(u.FlashCode));
             id.Year = static_cast<uint16_t>(u.Year);
@@ -267,7 +267,7 @@ bool QueryInstrumentVersions(TProgramState& st) {
     return true;
 }
 
-bool QueryInstrumentMac(TProgramState& st) {
+bool QueryInstrumentMac(TCoreTier& st) {
     SendCommand(st, "Info:TCPIP:GETMAC?", true);
     const std::string answer = ReadAnswerLine(st, false);
     TMACAdr mac{};
@@ -276,9 +276,9 @@ bool QueryInstrumentMac(TProgramState& st) {
     return true;
 }
 
-std::string BuildMainCaption(const TProgramState& st) {
+std::string BuildMainCaption(const TCoreTier& st) {
     std::string spec;
-    GetModelSpecLine(st.Instrument.ModelCode, spec);
+    GetModelSpecLine(st.Core.Identity.ModelCode, spec);
     return "   Tavik IV    " + GetCurrentModelName(st) + "    " + st.Framework.Env.Text("KRV_Oscilloscope") + "    " + spec;
 }
 

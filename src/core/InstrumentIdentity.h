@@ -9,9 +9,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/ModelTable.h"
+
 namespace zs {
 
-struct TProgramState;
+struct TCoreTier;
 
 // A version text and what was found in it; a missing number is -1.
 struct TSHW_Ver {
@@ -38,6 +40,9 @@ struct TInstrumentIdentity {
 // The identity and where the simulated units' file lies.
 struct TIdentityState {
     TInstrumentIdentity InstrumentIdentity;
+    // The model-dependent modules' copy of the model code, and its tables.
+    uint8_t ModelCode = 0;
+    TModelTables ModelTables = MakeModelTables(0);
     // The user's "Others" folder, installed by start-up; without it no "DemoUnits.ini" is read.
     std::function<std::string()> OthersFolder;
 };
@@ -66,7 +71,7 @@ bool IsVersionAtLeastB(const TInstrumentIdentity& id);  // software 3.4
 bool IsVersionAtLeastC(const TInstrumentIdentity& id);  // software 3.4.1
 
 // The file of the simulated units under the "Others" folder (empty without the folder).
-std::string DemoUnitsFilePath(const TProgramState& st);
+std::string DemoUnitsFilePath(const TCoreTier& st);
 // Reads a unit's section; throws std::range_error for a negative flash code or year, or a month or
 // day above 255.
 TDemoUnitInfo ReadDemoUnitInfo(const std::string& iniPath, const std::string& unitName);
@@ -74,14 +79,14 @@ void WriteDemoUnitInfo(const std::string& iniPath, const std::string& unitName, 
                        int32_t Month, int32_t Day, const std::string& SerNo);
 
 // Makes model the program's model: the identity's, the instrument's and the model tables.
-void AdoptModel(TProgramState& st, uint8_t model);
+void AdoptModel(TCoreTier& st, uint8_t model);
 // Fills the identity from the instrument (or the simulated unit "Demo"); false when the instrument
 // did not answer.
-bool QueryInstrumentVersions(TProgramState& st);
+bool QueryInstrumentVersions(TCoreTier& st);
 // Asks the instrument its MAC address; the identity keeps its address when the answer is not one.
-bool QueryInstrumentMac(TProgramState& st);
+bool QueryInstrumentMac(TCoreTier& st);
 
 // "   Tavik IV    " + model name + four blanks + "KRV_Oscilloscope" text + four blanks + spec line.
-std::string BuildMainCaption(const TProgramState& st);
+std::string BuildMainCaption(const TCoreTier& st);
 
 }  // namespace zs

@@ -4,7 +4,7 @@
 
 #include "common/DialogService.h"
 #include "core/LangIniFile.h"
-#include "core/ProgramState.h"
+#include "core/CoreTier.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 
@@ -214,7 +214,7 @@ void StoreFormTexts(TLangIniFile& file, const TLangForm& form) {
     for (const TLangControl& c : form.Controls) StoreControlTexts(file, form.Name, c, "");
 }
 
-void TranslateNewLanguageForm(TProgramState& state, TLangForm& form) {
+void TranslateNewLanguageForm(TCoreTier& state, TLangForm& form) {
     const TLanguageState& lang = state.Core.Language;
     if (!lang.Languages || lang.NoEnglishFile) return;
     if (TLangIniFile* file = lang.Languages->CurrentLanguageIniFile())

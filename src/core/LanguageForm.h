@@ -12,7 +12,7 @@ namespace zs {
 class TAppleHandler;
 class TLangIniFile;
 class IDialogService;
-struct TProgramState;
+struct TCoreTier;
 
 enum class TLangControlKind {
     ApplMenuPanel,
@@ -74,6 +74,6 @@ void TranslateForm(TLangIniFile& file, TLangForm& form, IDialogService& dialogs)
 void StoreFormTexts(TLangIniFile& file, const TLangForm& form);
 // What a language form does when it is created: translate itself when a language is loaded and the
 // English file exists.
-void TranslateNewLanguageForm(TProgramState& state, TLangForm& form);
+void TranslateNewLanguageForm(TCoreTier& state, TLangForm& form);
 
 }  // namespace zs

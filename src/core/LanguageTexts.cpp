@@ -7,7 +7,7 @@
 #include "common/DialogService.h"
 #include "common/IniFileDot.h"
 #include "common/TextUtil.h"
-#include "core/ProgramState.h"
+#include "core/CoreTier.h"
 #include "core/UserDataFolders.h"
 
 namespace zs {
@@ -22,12 +22,12 @@ void ReplaceFirst(std::string& s, const std::string& token, const std::string& b
     if (p != std::string::npos) s.replace(p, token.size(), by);
 }
 
-IDialogService* DialogsOf(TProgramState& state) { return &state.Env().DialogService(); }
+IDialogService* DialogsOf(TCoreTier& state) { return &state.Env().DialogService(); }
 
-TLanguageState& Lang(TProgramState& state) { return state.Core.Language; }
+TLanguageState& Lang(TCoreTier& state) { return state.Core.Language; }
 
 // Stores the choice; a file that cannot be written is reported, the run goes on with the choice.
-void StoreLanguageChoice(TProgramState& state, const std::string& ext) {
+void StoreLanguageChoice(TCoreTier& state, const std::string& ext) {
     try {
         WriteStoredLanguage(Lang(state).Config, ext);
     } catch (const std::exception& e) {
@@ -136,7 +136,7 @@ void WriteStoredLanguage(const TLanguageConfig& config, const std::string& ext) 
 }
 
 // ---------------------------------------------------------------------------------------------------
-void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TProgramState& state) {
+void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TCoreTier& state) {
     TLanguageState& lang = Lang(state);
     lang.Strings.FillBuiltIn();
     if (!lang.Languages || lang.NoEnglishFile) return;
@@ -149,7 +149,7 @@ void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TProgramSt
     }
 }
 
-void InitLanguages(TProgramState& state) {
+void InitLanguages(TCoreTier& state) {
     namespace fs = std::filesystem;
     TLanguageState& lang = Lang(state);
     lang.Strings.Dialogs = [&state]() -> IDialogService& { return state.Env().DialogService(); };
@@ -223,13 +223,13 @@ void InitLanguages(TProgramState& state) {
     state.Env().LanguageText = [&state](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
 }
 
-void StoreResourceStringsInLangIniFile(TProgramState& state, TLangIniFile& file) {
+void StoreResourceStringsInLangIniFile(TCoreTier& state, TLangIniFile& file) {
     const TLanguageStrings& strings = Lang(state).Strings;
     for (size_t i = 0; i < strings.Count(); ++i)
         file.LangWriteString(kResourceStrings, "rs" + strings.Key(i), strings.GetS(strings.Key(i), true));
 }
 
-void CreateEnglishLanguageFile(TProgramState& state) {
+void CreateEnglishLanguageFile(TCoreTier& state) {
     TLanguageState& lang = Lang(state);
     if (!lang.NoEnglishFile) return;
     IDialogService& dialogs = state.Env().DialogService();
@@ -246,7 +246,7 @@ void CreateEnglishLanguageFile(TProgramState& state) {
     }
 }
 
-void MakeChangeOfLanguage(TProgramState& state, int NextLanguage) {
+void MakeChangeOfLanguage(TCoreTier& state, int NextLanguage) {
     TLanguageState& lang = Lang(state);
     if (!lang.Languages) return;
     TMultiLanguages& list = *lang.Languages;
@@ -260,12 +260,12 @@ void MakeChangeOfLanguage(TProgramState& state, int NextLanguage) {
     CallHook(hooks.TranslateMainWindow);
     CallHook(hooks.RebuildMainCaption);
     CallHook(hooks.RefreshMeasAnnotation);
-    CallHook(state.Integrity.RefreshEyeAnnotation);
+    CallHook(state.Core.Hooks.RefreshEyeAnnotation);
 }
 
-void MarkLanguageSwitchPending(TProgramState& state) { Lang(state).SwitchPending = true; }
+void MarkLanguageSwitchPending(TCoreTier& state) { Lang(state).SwitchPending = true; }
 
-void ServePendingLanguageSwitch(TProgramState& state, int wantedLanguage) {
+void ServePendingLanguageSwitch(TCoreTier& state, int wantedLanguage) {
     TLanguageState& lang = Lang(state);
     if (!lang.SwitchPending) return;
     lang.SwitchPending = false;

@@ -18,7 +18,7 @@
 namespace zs {
 
 class IDialogService;
-struct TProgramState;
+struct TCoreTier;
 
 struct TBuiltInLangText {
     const char* Key;
@@ -105,7 +105,7 @@ public:
     void SetCurrentLanguage(int i, IDialogService* dialogs);
 
 private:
-    friend void InitLanguages(TProgramState& state);
+    friend void InitLanguages(TCoreTier& state);
     std::unique_ptr<TLangIniFile> FCurrentLanguageIniFile;
     int FQuantity = 0;
     int FNumberOfEnglish = -1;
@@ -141,19 +141,19 @@ struct TLanguageState {
 
 // Start-up: finds the language files in Config.OthersFolder, chooses the stored language, sorts and
 // fills the table, and points the settings' language text at GetS.
-void InitLanguages(TProgramState& state);
+void InitLanguages(TCoreTier& state);
 // Refills the table: the built-in texts, overlaid by the current language file's "rs" entries.
-void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TProgramState& state);
+void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TCoreTier& state);
 // Writes every table entry as "Resource Strings"/"rs" + key.
-void StoreResourceStringsInLangIniFile(TProgramState& state, TLangIniFile& file);
+void StoreResourceStringsInLangIniFile(TCoreTier& state, TLangIniFile& file);
 // In the no-English-file state: writes "Language-Ruv.Eng" from the built-in texts and the forms.
-void CreateEnglishLanguageFile(TProgramState& state);
+void CreateEnglishLanguageFile(TCoreTier& state);
 // Switches to another language (nothing when it is the current one).
-void MakeChangeOfLanguage(TProgramState& state, int NextLanguage);
+void MakeChangeOfLanguage(TCoreTier& state, int NextLanguage);
 // The language selector's change procedure only marks the switch.
-void MarkLanguageSwitchPending(TProgramState& state);
+void MarkLanguageSwitchPending(TCoreTier& state);
 // Run by the after-acquisition update: carries out a pending switch to the selector's language.
-void ServePendingLanguageSwitch(TProgramState& state, int wantedLanguage);
+void ServePendingLanguageSwitch(TCoreTier& state, int wantedLanguage);
 
 // The stored choice for a program path ("" when none).
 std::string ReadStoredLanguage(const TLanguageConfig& config);

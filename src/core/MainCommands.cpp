@@ -1,44 +1,50 @@
 #include "core/MainCommands.h"
 
-#include "core/ProgramState.h"
-#include "display/DisplayServices.h"
+#include "core/CoreTier.h"
 
 namespace zs {
 
 namespace {
 
-TMainCommandsState& Commands(TProgramState& s) { return s.Core.MainCommands; }
+TMainCommandsState& Commands(TCoreTier& s) { return s.Core.MainCommands; }
 
 TWhoChangedVariable OriginOf(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
 
-bool LimitTestOn(TProgramState& s) {
+// "Displ:SideMenu" at "None": no side menu is shown.
+bool NoSideMenuShown(TCoreTier& s) {
+    constexpr int kSideMenuNone = 3;
+    const auto* h = dynamic_cast<const TRadioSwApplHandler*>(s.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
+    return ValueOr(h, kSideMenuNone) == kSideMenuNone;
+}
+
+bool LimitTestOn(TCoreTier& s) {
     const auto* h = dynamic_cast<const TOnOffAppleHandler*>(s.Root().FindHandlerOfFullMnemonic("Limit:TestOn"));
     return h && h->GetValueForProgram();
 }
 
-void ClearDisplay(TProgramState& s) {
+void ClearDisplay(TCoreTier& s) {
     TCoreHooks& h = s.Core.Hooks;
-    if (GetRunControlState(s) != rcsStop) CallHook(s.Display.ShowRunStateText, false);
+    if (GetRunControlState(s) != rcsStop) CallHook(s.Core.Hooks.ShowRunStateText, false);
     CallHook(h.BreakAcquisition, true);  // the acquisition counter restarts
     CallHook(h.RecalcScaleChangedSignals);
     CallHook(h.UpdateTriggerFrequencyMeasurement, false);
     CallHook(h.MarkChannelAndFunctionSignalsAbsent);
     CallHook(h.RestartHistogram);
-    CallHook(s.Display.ClearScreens);
+    CallHook(s.Core.Hooks.ClearScreens);
     CallHook(h.RestartAllFunctionTrendStats);
     CallHook(h.ClearAllMeasStatistics);
     CallHook(h.FreeSignalDevelopers);
-    CallHook(s.Integrity.ClearEyeMeasurements);
-    CallHook(s.Integrity.ClearTdrMeasStatistics);
-    CallHook(s.Integrity.ClearMaskTestCounters);
+    CallHook(s.Core.Hooks.ClearEyeMeasurements);
+    CallHook(s.Core.Hooks.ClearTdrMeasStatistics);
+    CallHook(s.Core.Hooks.ClearMaskTestCounters);
     CallHook(h.ClearMarkerReadout);
     Commands(s).PatternScanRestartRequested = true;
     CallHook(h.ClearAllBottomPages);
-    CallHook(s.Display.ClearGradientDisplay);
+    CallHook(s.Core.Hooks.ClearGradientDisplay);
     CallHook(h.FreeLowJitterSolver);
 }
 
-void OnRunStopButtons(TProgramState& s, TCheckSwApplHandler* h) {
+void OnRunStopButtons(TCoreTier& s, TCheckSwApplHandler* h) {
     if (OriginOf(h) == wcvFromProgramA) return;
     const bool anyChecked = h->GetValueForProgram() != 0;
     switch (h->LastBtnNumber()) {
@@ -70,7 +76,7 @@ void OnRunStopButtons(TProgramState& s, TCheckSwApplHandler* h) {
     }
 }
 
-void DefaultSetupAction(TProgramState& s, TMainCommandAppleHandler* h) {
+void DefaultSetupAction(TCoreTier& s, TMainCommandAppleHandler* h) {
     const TCoreHooks& hooks = s.Core.Hooks;
     switch (h->LastMenuItem()) {
         case 3: CallHook(hooks.SaveSetupOfKind, 0, OriginOf(h) != wcvFromGPIBA); break;  // SaveAsDef
@@ -80,14 +86,14 @@ void DefaultSetupAction(TProgramState& s, TMainCommandAppleHandler* h) {
     }
 }
 
-void CopyAction(TProgramState& s, TMainCommandAppleHandler* h) {
+void CopyAction(TCoreTier& s, TMainCommandAppleHandler* h) {
     const int kind = h->RadioMenuChoicedItem();
     const int item = h->LastMenuItem() + (OriginOf(h) == wcvFromSwitcherA ? 100000 : 0);
     CallHook(s.Core.Hooks.SetEditMenuRadioActions, kind);
     CallHook(s.Core.Hooks.PostCopyMessage, kind, item);
 }
 
-void HelpAction(TProgramState& s, TMainCommandAppleHandler* h) {
+void HelpAction(TCoreTier& s, TMainCommandAppleHandler* h) {
     const TCoreHooks& hooks = s.Core.Hooks;
     switch (h->LastMenuItem()) {
         case -1: CallHook(hooks.SwitchHelpModeOn); break;
@@ -98,12 +104,12 @@ void HelpAction(TProgramState& s, TMainCommandAppleHandler* h) {
     }
 }
 
-void OnToolbarChange(TProgramState& s, TCheckSwApplHandler* h) {
+void OnToolbarChange(TCoreTier& s, TCheckSwApplHandler* h) {
     if (OriginOf(h) == wcvFromProgramA) return;
     const TCoreHooks& hooks = s.Core.Hooks;
     const int menu = h->LastBtnNumber();
     const int side = h->WhoChangeSwitcher() == wchswRightBtn ? 1 : 0;
-    if (side == 0 && GetSideMenuPlacement(s) == smpNone) {
+    if (side == 0 && NoSideMenuShown(s)) {
         // With no side menu shown the menu opens in a window: move the pointer off the button onto it.
         int x = 0, y = 0;
         const bool known = hooks.GetMousePointer && hooks.GetMousePointer(x, y);
@@ -116,10 +122,10 @@ void OnToolbarChange(TProgramState& s, TCheckSwApplHandler* h) {
 
 }  // namespace
 
-void RegisterSysControlCommands(TProgramState& state) {
+void RegisterSysControlCommands(TCoreTier& state) {
     TRootTreeSpider& root = state.Root();
     TMainCommandsState& c = Commands(state);
-    TProgramState* s = &state;
+    TCoreTier* s = &state;
 
     c.ClrDispl = root.AddMainMenuCommand("*ClrDispl", "", -1, [s](TAppleHandler*) { ClearDisplay(*s); });
     c.RunControl = root.AddRadioSwCommand(
@@ -157,9 +163,9 @@ void RegisterSysControlCommands(TProgramState& state) {
     redo->SetDisabled(state.Undo().RedoEmpty());
 }
 
-void ApplySysControls(TProgramState& state) { ApplyRunControl(state); }
+void ApplySysControls(TCoreTier& state) { ApplyRunControl(state); }
 
-void ApplyRunControl(TProgramState& state) {
+void ApplyRunControl(TCoreTier& state) {
     TMainCommandsState& c = Commands(state);
     const TCoreHooks& hooks = state.Core.Hooks;
     if (hooks.LimitTestHasRun && hooks.LimitTestHasRun() && !LimitTestOn(state)) CallHook(hooks.FillMeasResultTable);
@@ -177,20 +183,20 @@ void ApplyRunControl(TProgramState& state) {
     // The bad-segment finder works on a stopped acquisition only.
     if (TAppleHandler* finder = state.Root().FindHandlerOfFullMnemonic("Acq:Segment:FindBadSgmnt"))
         finder->SetDisabled(run != rcsStop);
-    CallHook(state.Display.ShowRunStateText, false);
+    CallHook(state.Core.Hooks.ShowRunStateText, false);
 }
 
-int GetRunControlState(const TProgramState& state) {
+int GetRunControlState(const TCoreTier& state) {
     const TRadioSwApplHandler* h = state.Core.MainCommands.RunControl;
     return ValueOr(h, rcsStop);
 }
 
-void SetRunControlState(TProgramState& state, int runState) {
+void SetRunControlState(TCoreTier& state, int runState) {
     if (TRadioSwApplHandler* h = Commands(state).RunControl) h->ChangeValueFromProgram(runState);
 }
 
-void SetRunControlStop(TProgramState& state) { SetRunControlState(state, rcsStop); }
-void SetRunControlSingle(TProgramState& state) { SetRunControlState(state, rcsSingle); }
-void SetRunControlRun(TProgramState& state) { SetRunControlState(state, rcsRun); }
+void SetRunControlStop(TCoreTier& state) { SetRunControlState(state, rcsStop); }
+void SetRunControlSingle(TCoreTier& state) { SetRunControlState(state, rcsSingle); }
+void SetRunControlRun(TCoreTier& state) { SetRunControlState(state, rcsRun); }
 
 }  // namespace zs

@@ -7,7 +7,7 @@ namespace zs {
 class TMainCommandAppleHandler;
 class TRadioSwApplHandler;
 class TCheckSwApplHandler;
-struct TProgramState;
+struct TCoreTier;
 
 enum TRunControlState : int { rcsStop = 0, rcsSingle = 1, rcsRun = 2 };
 
@@ -33,16 +33,16 @@ struct TMainCommandsState {
 };
 
 // Files the ten settings in their order and points the undo buffer's availability at "*Undo"/"*Redo".
-void RegisterSysControlCommands(TProgramState& state);
+void RegisterSysControlCommands(TCoreTier& state);
 // The module's re-apply routine at every start of work with an instrument.
-void ApplySysControls(TProgramState& state);
+void ApplySysControls(TCoreTier& state);
 // Runs after every change of "*RunControl".
-void ApplyRunControl(TProgramState& state);
+void ApplyRunControl(TCoreTier& state);
 
-int GetRunControlState(const TProgramState& state);
-void SetRunControlState(TProgramState& state, int runState);
-void SetRunControlStop(TProgramState& state);
-void SetRunControlSingle(TProgramState& state);
-void SetRunControlRun(TProgramState& state);
+int GetRunControlState(const TCoreTier& state);
+void SetRunControlState(TCoreTier& state, int runState);
+void SetRunControlStop(TCoreTier& state);
+void SetRunControlSingle(TCoreTier& state);
+void SetRunControlRun(TCoreTier& state);
 
 }  // namespace zs

@@ -18,7 +18,7 @@
 #include "common/NetGuard.h"
 #include "common/ScopedValue.h"
 #include "common/Unicode.h"
-#include "core/ProgramState.h"
+#include "core/CoreTier.h"
 
 namespace zs {
 
@@ -97,7 +97,7 @@ TSocketFile ProbeSocketFile(const std::string& path) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-std::string ExecRemoteCommand(TProgramState& state, const std::string& Command) {
+std::string ExecRemoteCommand(TCoreTier& state, const std::string& Command) {
     std::string reply;
     state.Root().ExecuteStringOfCommands(Command, false, reply);
     return reply;
@@ -120,7 +120,7 @@ bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& er
     return true;
 }
 
-bool StartRemoteServer(TProgramState& state, const TRemoteServerOptions& options, std::string& error) {
+bool StartRemoteServer(TCoreTier& state, const TRemoteServerOptions& options, std::string& error) {
     auto server = std::make_unique<TRemoteServer>(
         [&state](const std::string& line) { return ExecRemoteCommand(state, line); });
     if (!server->Start(options, error)) return false;

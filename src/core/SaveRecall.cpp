@@ -12,11 +12,9 @@
 #include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "common/Unicode.h"
-#include "core/ProgramState.h"
-#include "instrument/InstrumentSelection.h"
-#include "instrument/TextProtocol.h"
-#include "signal/SignalSettingsAccess.h"
-#include "signal/SignalSources.h"
+#include "core/CoreTier.h"
+#include "core/TextCommands.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -24,13 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TSaveRecallState& SR(TProgramState& st) { return st.Core.SaveRecall; }
-std::string T(const TProgramState& st, const char* key) { return st.Framework.Env.Text(key); }
-void Message(TProgramState& st, const std::string& text) { st.Env().DialogService().ShowMessage(text); }
-bool FromControl(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromSwitcherA; }
+TSaveRecallState& SR(TCoreTier& st) { return st.Core.SaveRecall; }
+std::string T(const TCoreTier& st, const char* key) { return st.Framework.Env.Text(key); }
+void Message(TCoreTier& st, const std::string& text) { st.Env().DialogService().ShowMessage(text); }
 bool FromRemote(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
 
-int MemorySource(int zone) { return snM1 + zone; }
+}  // namespace
 
 bool EndsWithNoCase(const std::string& s, const std::string& ext) {
     return !ext.empty() && s.size() >= ext.size() && SameTextAscii(s.substr(s.size() - ext.size()), ext);
@@ -46,31 +43,29 @@ std::string NamePart(const std::string& path) {
     const size_t p = path.rfind('/');
     return p == std::string::npos ? path : path.substr(p + 1);
 }
-// The extension of a path (with its dot), or empty.
 std::string ExtOf(const std::string& path) {
     const std::string n = NamePart(path);
     const size_t p = n.rfind('.');
     return p == std::string::npos ? std::string() : n.substr(p);
 }
 
-// Writes the bytes, replacing an old file; the folder is made when missing.
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
     std::error_code ec;
     if (const fs::path parent = fs::path(path).parent_path(); !parent.empty()) fs::create_directories(parent, ec);
     WriteFileAtomically(path, bytes);
 }
 
-void ShowSaveLoadHint(TProgramState& st, const std::string& text) {
+std::string UnquotedArgument(const std::string& arg) { return TrimBlanks(UnquoteArgument(TrimBlanks(arg))); }
+
+void ShowSaveLoadHint(TCoreTier& st, const std::string& text) {
     TSaveRecallState& s = SR(st);
     s.SaveLoadHintKey = st.Core.Hints.UpdateHint(s.SaveLoadHintKey, text, 3000, false, htInfo);
 }
 
-int FileFormat(TProgramState& st) { return SR(st).FileFormat ? SR(st).FileFormat->GetValueForProgram() : wftBinary; }
-bool FileTypeIsDb(TProgramState& st) { return SR(st).FileType && SR(st).FileType->GetValueForProgram() == 1; }
-bool NameModeAuto(TProgramState& st) { return SR(st).NameMode && SR(st).NameMode->GetValueForProgram() == 1; }
+namespace {
 
 // The replay of setup lines with the bad ones reported and skipped.
-void ReplaySetupLines(TProgramState& st, const std::vector<std::string>& lines, const std::string& what,
+void ReplaySetupLines(TCoreTier& st, const std::vector<std::string>& lines, const std::string& what,
                       bool showErrors, bool firstLineIsSignature) {
     TSaveRecallState& s = SR(st);
     s.LastSetupFaults.clear();
@@ -92,23 +87,24 @@ void ReplaySetupLines(TProgramState& st, const std::vector<std::string>& lines, 
     }
 }
 
-void StartUndoGroupWithMask(TProgramState& st) {
+void StartUndoGroupWithMask(TCoreTier& st) {
     if (st.Env().StartUndoStepProc) st.Env().StartUndoStepProc();
     CallHook(SR(st).Hooks.RecordCurrentMaskUndo);
 }
 
-void AfterReplay(TProgramState& st) {
+void AfterReplay(TCoreTier& st) {
     CallHook(SR(st).Hooks.FixTimebaseParameters);
     CallHook(SR(st).Hooks.RefreshBitDelayControls);
 }
 
-void SwitchOffSimulatedGenerators(TProgramState& st) {
+void SwitchOffSimulatedGenerators(TCoreTier& st) {
     CallHook(SR(st).Hooks.SwitchOffSimulatedGenerators, IsInstrumentConnected(st));
 }
 
-std::string SetupLabel(const TProgramState& st) {
+std::string SetupLabel(const TCoreTier& st) {
+    const auto& instrumentLabel = st.Core.SaveRecall.Hooks.InstrumentLabel;
     std::string label;
-    for (char c : GetInstrumentLabel(st))
+    for (char c : instrumentLabel ? instrumentLabel() : std::string())
         if (c != ' ') label += c;
     return label;
 }
@@ -146,13 +142,13 @@ bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines
     return true;
 }
 
-std::vector<std::string> CurrentSetupLines(TProgramState& st) {
+std::vector<std::string> CurrentSetupLines(TCoreTier& st) {
     std::vector<std::string> sl;
     st.Root().FillSetupStringList(sl);
     return sl;
 }
 
-bool SaveSetupFile(TProgramState& st, const std::string& fileName, bool showErrors) {
+bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors) {
     std::string text = std::string(kSetupSignature) + "\r\n";
     for (const std::string& l : CurrentSetupLines(st)) text += l + "\r\n";
     try {
@@ -164,7 +160,7 @@ bool SaveSetupFile(TProgramState& st, const std::string& fileName, bool showErro
     }
 }
 
-bool LoadSetupFile(TProgramState& st, const std::string& fileName, bool showErrors) {
+bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors) {
     TSaveRecallState& s = SR(st);
     StartUndoGroupWithMask(st);
     std::vector<std::string> lines;
@@ -179,7 +175,7 @@ bool LoadSetupFile(TProgramState& st, const std::string& fileName, bool showErro
     return true;
 }
 
-void RecallFactorySetup(TProgramState& st) {
+void RecallFactorySetup(TCoreTier& st) {
     StartUndoGroupWithMask(st);
     ReplaySetupLines(st, SR(st).FactorySetup, "factory setup", false, false);
     CallHook(SR(st).Hooks.FixTimebaseParameters);
@@ -187,7 +183,7 @@ void RecallFactorySetup(TProgramState& st) {
     CallHook(SR(st).Hooks.RefreshBitDelayControls);
 }
 
-void RecallSetup(TProgramState& st, int mode) {
+void RecallSetup(TCoreTier& st, int mode) {
     TSaveRecallState& s = SR(st);
     const TFlagScope recalling(s.Recalling);
     switch (mode) {
@@ -202,10 +198,10 @@ void RecallSetup(TProgramState& st, int mode) {
             break;
         default: RecallFactorySetup(st); break;
     }
-    st.Signal.SignalSources.UpdateEnablitiOfSourcesHandlers_Set_TB_Smart();
+    CallHook(s.Hooks.UpdateSourceHandlers);
 }
 
-bool SaveSetupOfKind(TProgramState& st, int kind, bool showErrors) {
+bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors) {
     switch (kind) {
         case 0: return SaveSetupFile(st, GetDefaultSetupFileName(st), showErrors);
         case 1: SR(st).FactorySetup = CurrentSetupLines(st); return true;
@@ -213,16 +209,16 @@ bool SaveSetupOfKind(TProgramState& st, int kind, bool showErrors) {
     }
 }
 
-std::string GetDefaultSetupFileName(const TProgramState& st) {
+std::string GetDefaultSetupFileName(const TCoreTier& st) {
     return st.Core.Folders[SetupFilesFolder] + "~SetpDefaultFor" + SetupLabel(st) + ".set";
 }
 
-std::string GetPowerOffSetupFileName(const TProgramState& st) {
+std::string GetPowerOffSetupFileName(const TCoreTier& st) {
     return st.Core.Folders[SetupFilesFolder] + "~SetpPwrOffFor" + SetupLabel(st) + ".set";
 }
 
 // ---------------------------------------------------------------------------------------------------
-std::string MemoryZoneFileName(const TProgramState& st, int zone) {
+std::string MemoryZoneFileName(const TCoreTier& st, int zone) {
     return st.Core.Folders[OthersFolder] + kMemoryFilePrefix + std::to_string(zone + 1);
 }
 
@@ -233,167 +229,6 @@ std::string WaveformFileExtByType(int type) {
         case wftYOnly: return ".txty";
         default: ZS_FAIL("Signal Type Index out of the bounds (0..2)");
     }
-}
-
-namespace {
-
-// Writes a source's file through `store` (which fills the stream), replacing the file only when all is
-// written; the user hears about an absent source and a failed write, and the hint names the file.
-bool SaveSignalFile(TProgramState& st, int source, const std::string& path, bool hint,
-                    const std::function<bool(std::ostream&, std::string*)>& store) {
-    if (!st.Signal.SignalSources.GetEnablity(source)) {
-        Message(st, T(st, "SignalIsAbsent"));
-        return false;
-    }
-    std::ostringstream out;
-    std::string error;
-    bool ok = store(out, &error);
-    if (ok) {
-        try {
-            WriteFileReplacing(path, out.str());
-        } catch (const std::exception&) {
-            ok = false;
-        }
-    }
-    if (!ok) {
-        Message(st, T(st, "WriteFileError") + path + "\"");
-        return false;
-    }
-    if (hint) ShowSaveLoadHint(st, st.Signal.YT(source).SignalFullName() + T(st, "SavedInFile") + path);
-    return true;
-}
-
-}  // namespace
-
-bool SaveSignalToBinaryFile(TProgramState& st, int source, const std::string& path) {
-    // Memory slots are files too; storing into one is not news to the user.
-    return SaveSignalFile(st, source, path, path.find(kMemoryFilePrefix) == std::string::npos,
-                          [&](std::ostream& out, std::string* e) { return st.Signal.YT(source).StoreSignalIntoBinFile(out, e); });
-}
-
-bool SaveSignalToTextFile(TProgramState& st, int source, const std::string& path, bool valuesOnly) {
-    return SaveSignalFile(st, source, path, true, [&](std::ostream& out, std::string* e) {
-        return st.Signal.YT(source).StoreSignalIntoTextFile(out, valuesOnly, e);
-    });
-}
-
-bool SaveWaveformToFile(TProgramState& st, int source, const std::string& name, int type) {
-    const std::string path = name + WaveformFileExtByType(type);
-    if (type == wftBinary) return SaveSignalToBinaryFile(st, source, path);
-    return SaveSignalToTextFile(st, source, path, type == wftYOnly);
-}
-
-void UpdateMemoryHandlersEnabling(TProgramState& st) {
-    TSaveRecallState& s = SR(st);
-    bool any = false;
-    for (int z = 0; z < 4; ++z) {
-        const bool on = st.Signal.SignalSources.GetEnablity(MemorySource(z));
-        any = any || on;
-        if (s.MemoVisible[static_cast<size_t>(z)]) s.MemoVisible[static_cast<size_t>(z)]->SetDisabled(!on);
-    }
-    if (s.VisibleAll) s.VisibleAll->SetDisabled(!any);
-}
-
-void StoreSignalInMemory(TProgramState& st, int source, int zone) {
-    TSaveRecallState& s = SR(st);
-    const int m = MemorySource(zone);
-    CopySignalBetween(st.Signal, m, source);
-    if (!st.Signal.SignalSources.GetEnablity(m)) {
-        st.Signal.SignalSources.SetEnablity(m, true);
-        UpdateMemoryHandlersEnabling(st);
-    }
-    if (TOnOffAppleHandler* v = s.MemoVisible[static_cast<size_t>(zone)]) v->ChangeValueFromProgram(true);
-    SaveSignalToBinaryFile(st, m, MemoryZoneFileName(st, zone));
-    if (st.Signal.SignalSources.SignalVisible(m)) CallHook(st.Signal.Hooks.DestroySignalLayer, m);
-}
-
-namespace {
-
-// What both memory loaders do after a load.
-void AfterMemoryLoad(TProgramState& st, int zone, const std::string& path, bool ok, bool quiet, bool setStatus) {
-    TSaveRecallState& s = SR(st);
-    TSignalSources& src = st.Signal.SignalSources;
-    const int m = MemorySource(zone);
-    if (ok) {
-        if (path.find(kMemoryFilePrefix) == std::string::npos)
-            ShowSaveLoadHint(st, FormatTextWithInt(T(st, "Mn"), zone + 1) + T(st, "LoadFromFile") + path);
-        if (!src.GetEnablity(m)) {
-            src.SetEnablity(m, true);
-            if (setStatus) st.Signal.SignalStatus.SetSigStatus(m, ssCalculated);
-        }
-        if (!quiet)
-            if (TOnOffAppleHandler* v = s.MemoVisible[static_cast<size_t>(zone)]) v->ChangeValueFromProgram(true);
-        CallHook(st.Signal.Hooks.DestroySignalLayer, m);
-        return;
-    }
-    if (src.GetEnablity(m)) {
-        src.SetEnablity(m, false);
-        st.Signal.SignalStatus.SetSigStatus(m, ssIsAbsent);
-    }
-    st.Signal.YT(m).ClearAllPoints();
-    if (!quiet) Message(st, FormatTextWithString(T(st, "FileSDamaged"), path));
-}
-
-}  // namespace
-
-bool LoadMemoryZoneFromFile(TProgramState& st, int zone, const std::string& path, bool quiet) {
-    std::string bytes;
-    bool ok = ReadWholeFile(path, bytes);
-    if (ok) {
-        std::istringstream in(bytes);
-        std::string error;
-        ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromBinFile(in, &error);
-    }
-    AfterMemoryLoad(st, zone, path, ok, quiet, true);
-    UpdateMemoryHandlersEnabling(st);
-    return ok;
-}
-
-bool LoadTextFileIntoMemory(TProgramState& st, int zone, const std::string& path) {
-    std::string bytes;
-    bool ok = ReadWholeFile(path, bytes);
-    if (ok) {
-        std::istringstream in(bytes);
-        std::string error;
-        ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromTextFile(in, &error);
-    }
-    AfterMemoryLoad(st, zone, path, ok, false, false);
-    if (ok) CallHook(SR(st).Hooks.RefreshFunctionScalesOfSource, MemorySource(zone));
-    UpdateMemoryHandlersEnabling(st);
-    return ok;
-}
-
-void RestoreMemoryZones(TProgramState& st) {
-    for (int z = 0; z < 4; ++z) {
-        const std::string f = MemoryZoneFileName(st, z);
-        std::error_code ec;
-        if (fs::exists(f, ec)) LoadMemoryZoneFromFile(st, z, f, true);
-    }
-    UpdateMemoryHandlersEnabling(st);
-}
-
-void ClearMemoryZone(TProgramState& st, int zone) {
-    const int m = MemorySource(zone);
-    if (!st.Signal.SignalSources.GetEnablity(m)) return;
-    std::error_code ec;
-    fs::remove(MemoryZoneFileName(st, zone), ec);
-    st.Signal.SignalSources.SetEnablity(m, false);
-    UpdateMemoryHandlersEnabling(st);
-}
-
-void ClearAllMemoryZones(TProgramState& st) {
-    for (int z = 0; z < 4; ++z) ClearMemoryZone(st, z);
-}
-
-void SetAllMemoriesVisible(TProgramState& st, bool on) {
-    for (TOnOffAppleHandler* v : SR(st).MemoVisible)
-        if (v) v->ChangeValueFromProgram(on);
-}
-
-void StoreSelectedSourceInMemory(TProgramState& st) {
-    TSaveRecallState& s = SR(st);
-    const int source = ValueOr(s.MemoSource, 0);
-    StoreSignalInMemory(st, source, s.SelectedMemory);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -410,7 +245,7 @@ std::string FilterEntryExtension(const std::string& filter, int k) {
 
 namespace {
 
-bool RunFileDialog(TProgramState& st, bool save, const std::string& title, const std::string& filter,
+bool RunFileDialog(TCoreTier& st, bool save, const std::string& title, const std::string& filter,
                    int& filterIndex, std::string& name, std::string& folder) {
     const TFileDialogFunc& run = save ? SR(st).Hooks.RunSaveDialog : SR(st).Hooks.RunOpenDialog;
     if (!run) return false;
@@ -429,199 +264,30 @@ bool RunFileDialog(TProgramState& st, bool save, const std::string& title, const
 
 }  // namespace
 
-bool ExecuteSaveFileDialog(TProgramState& st, const std::string& title, const std::string& filter,
+bool ExecuteSaveFileDialog(TCoreTier& st, const std::string& title, const std::string& filter,
                            int& filterIndex, std::string& name, std::string& folder) {
     return RunFileDialog(st, true, title, filter, filterIndex, name, folder);
 }
 
-bool ExecuteOpenFileDialog(TProgramState& st, const std::string& title, const std::string& filter,
+bool ExecuteOpenFileDialog(TCoreTier& st, const std::string& title, const std::string& filter,
                            int& filterIndex, std::string& name, std::string& folder) {
     return RunFileDialog(st, false, title, filter, filterIndex, name, folder);
 }
 
-void SaveWaveformAsWithDialog(TProgramState& st, int explicitSource) {
-    TSaveRecallState& s = SR(st);
-    if (s.DialogBusy) return;
-    const bool skip = s.SkipSaveDialog && explicitSource < 0;
-    s.SkipSaveDialog = false;
-    if (!skip && (explicitSource >= 0 || !NameModeAuto(st) || s.WaveformFileName.empty())) {
-        int index = FileFormat(st);
-        if (!ExecuteSaveFileDialog(st, T(st, "SaveWaveformAs"), kWaveformSaveFilter, index, s.WaveformFileName,
-                                   st.Core.Folders[WaveformFilesFolder]))
-            return;
-        s.AutoNameCounter = 0;
-        if (s.FileFormat) s.FileFormat->ChangeValueFromProgram(index);
-    }
-    std::string name = s.WaveformFileName;
-    if (NameModeAuto(st)) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "_%.5d", ++s.AutoNameCounter);
-        name += buf;
-    }
-    const int source = explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0);
-    SaveWaveformToFile(st, source, name, FileFormat(st));
-}
-
-void LoadWaveformWithDialog(TProgramState& st) {
-    TSaveRecallState& s = SR(st);
-    if (s.DialogBusy) return;
-    if (FileFormat(st) == wftYOnly && s.FileFormat) s.FileFormat->ChangeValueFromProgram(wftVerbose);
-    std::string path = s.WaveformFileName + WaveformFileExtByType(FileFormat(st));
-    if (s.SkipLoadDialog) {
-        s.SkipLoadDialog = false;
-    } else {
-        int index = FileFormat(st);
-        std::string name = path;
-        if (!ExecuteOpenFileDialog(st, T(st, "LoadWaveform"), kWaveformLoadFilter, index, name,
-                                   st.Core.Folders[WaveformFilesFolder]))
-            return;
-        path = name;
-        s.WaveformFileName = WithoutExt(name, ExtOf(name));
-        if (s.FileFormat) s.FileFormat->ChangeValueFromProgram(index);
-    }
-    if (FileFormat(st) == wftVerbose)
-        LoadTextFileIntoMemory(st, s.SelectedMemory, path);
-    else
-        LoadMemoryZoneFromFile(st, s.SelectedMemory, path, false);
-}
-
-void SaveDatabaseAsWithDialog(TProgramState& st, int explicitSource) {
-    TSaveRecallState& s = SR(st);
-    if (s.DialogBusy) return;
-    const bool skip = s.SkipSaveDialog && explicitSource < 0;
-    s.SkipSaveDialog = false;
-    if (!skip) {
-        int index = 0;
-        if (!ExecuteSaveFileDialog(st, T(st, "SaveDatabaseAs"), kDatabaseFilter, index, s.DatabaseFileName,
-                                   st.Core.Folders[DatabaseFilesFolder]))
-            return;
-    }
-    if (s.DataBase) s.DataBase->UpdateUndo(false);
-    if (s.DBVisible) s.DBVisible->ChangeValueFromProgram(false);
-    CallHook(s.Hooks.CloseDatabase);
-    const int source = explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0);
-    CallHook(s.Hooks.StartDatabase, s.DatabaseFileName + ".wdb", source);
-}
-
-void LoadDatabaseWithDialog(TProgramState& st) {
-    TSaveRecallState& s = SR(st);
-    if (s.DialogBusy) return;
-    if (s.SkipLoadDialog) {
-        s.SkipLoadDialog = false;
-    } else {
-        int index = 0;
-        std::string name = s.DatabaseFileName + ".wdb";
-        if (!ExecuteOpenFileDialog(st, T(st, "LoadDatabase"), kDatabaseFilter, index, name,
-                                   st.Core.Folders[DatabaseFilesFolder]))
-            return;
-        s.DatabaseFileName = WithoutExt(name, ExtOf(name));
-    }
-    if (s.DBClear) s.DBClear->ExecCommandFromProgram();
-    CallHook(s.Hooks.LoadDatabase, s.DatabaseFileName + ".wdb");
-}
-
-void RequestStoreSourceInMemory(TProgramState& st, int source, int zone) {
-    TSaveRecallState& s = SR(st);
-    if (s.MemoSource) s.MemoSource->ChangeValueFromProgram(source);
-    s.SelectedMemory = zone;
-    s.MemoryStoreRequested = true;
-}
-
-void RequestSaveSourceToDisk(TProgramState& st, int source, bool toDatabase) {
-    TSaveRecallState& s = SR(st);
-    if (s.DiskSource) s.DiskSource->ChangeValueFromProgram(source);
-    (toDatabase ? s.SaveDatabaseRequested : s.SaveWaveformRequested) = true;
-}
-
-void RequestLoadWaveformIntoMemory(TProgramState& st, int zone) {
-    SR(st).SelectedMemory = zone;
-    SR(st).LoadWaveformRequested = true;
-}
-
-void ServeSaveRecallRequests(TProgramState& st) {
-    TSaveRecallState& s = SR(st);
-    auto take = [](bool& flag) {
-        const bool v = flag;
-        flag = false;
-        return v;
-    };
-    if (take(s.MemoryStoreRequested)) StoreSelectedSourceInMemory(st);
-    if (take(s.SaveWaveformRequested)) SaveWaveformAsWithDialog(st);
-    if (take(s.SaveDatabaseRequested)) SaveDatabaseAsWithDialog(st);
-    if (take(s.LoadWaveformRequested)) LoadWaveformWithDialog(st);
-}
-
 namespace {
-
-void ApplyFileType(TProgramState& st) {
-    TSaveRecallState& s = SR(st);
-    const bool db = FileTypeIsDb(st);
-    if (s.RunUntil) s.RunUntil->SetInvisible(!db);
-    if (s.LoadDataBase) s.LoadDataBase->SetInvisible(!db);
-    if (s.NameMode) {
-        s.NameMode->SetInvisible(db);
-        s.NameMode->SetDisabled(db);
-    }
-    for (TSideCommandAppleHandler* h : s.LoadFromDsk)
-        if (h) h->SetInvisible(db);
-    if (s.DiskSource) {
-        const int last = db ? 7 : 11;
-        s.DiskSource->SetIndividualDisableBtns(~((uint64_t{1} << (last + 1)) - 1));
-        if (s.DiskSource->GetValueForProgram() > last) s.DiskSource->ChangeValueFromProgram(0);
-    }
-}
-
-void ApplyMemoryVisibility(TProgramState& st, int zone) {
-    TSaveRecallState& s = SR(st);
-    const TOnOffAppleHandler* v = s.MemoVisible[static_cast<size_t>(zone)];
-    if (!v) return;
-    const bool on = v->GetValueForProgram();
-    const int m = MemorySource(zone);
-    st.Signal.SignalSources.SetHidden(m, !on);
-    CallHook(s.Hooks.ApplyAutoScreenFormat, m);
-    CallHook(s.Hooks.SetVisibleOfMemoZoneInMenu, zone, on);
-    CallHook(s.Hooks.RequestLabelRefresh);
-}
-
-void ApplyDatabaseVisibility(TProgramState& st) {
-    TSaveRecallState& s = SR(st);
-    const bool on = s.DBVisible && s.DBVisible->GetValueForProgram();
-    st.Signal.SignalSources.SetHidden(snDB, !on);
-    CallHook(s.Hooks.DatabaseVisibilityChanged, on);
-    CallHook(s.Hooks.SetVisibleOfDatabaseActions);
-}
-
-void ClearDatabase(TProgramState& st) {
-    TSaveRecallState& s = SR(st);
-    if (s.DBVisible) s.DBVisible->ChangeValueFromProgram(false);
-    if (s.DataBase) s.DataBase->UpdateUndo(false);
-    CallHook(s.Hooks.CloseDatabase);
-}
-
-std::string DiskFileExt(TProgramState& st) {
-    return FileTypeIsDb(st) ? std::string(".wdb") : WaveformFileExtByType(FileFormat(st));
-}
 
 // A remote client saves or recalls the setup file it named, without messages; a failure answers with
 // its reason instead of passing for success.
-void RemoteSetupFileAction(TProgramState& st, bool save) {
+void RemoteSetupFileAction(TCoreTier& st, bool save) {
     const std::string& f = SR(st).SetupFileName;
     if (f.empty()) throw std::runtime_error("no setup file named (Save:Setup:FileName)");
     if (!(save ? SaveSetupFile(st, f, false) : LoadSetupFile(st, f, false)))
         throw std::runtime_error((save ? "cannot write the setup file " : "cannot recall the setup file ") + f);
 }
 
-std::string UnquotedArgument(const std::string& arg) { return TrimBlanks(UnquoteArgument(TrimBlanks(arg))); }
-
 }  // namespace
 
-void RefreshSaveSettings(TProgramState& st) {
-    ApplyFileType(st);
-    for (int z = 0; z < 4; ++z) ApplyMemoryVisibility(st, z);
-    ApplyDatabaseVisibility(st);
-}
-
-bool ResolveRemoteFileName(const TProgramState& st, TUserDataSlot slot, const std::string& argument,
+bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::string& argument,
                            const std::string& ext, std::string& name, std::string& folder, std::string& error) {
     std::string t = UnquotedArgument(argument);
     for (char& c : t)
@@ -656,85 +322,9 @@ bool ResolveRemoteFileName(const TProgramState& st, TUserDataSlot slot, const st
 }
 
 // ---------------------------------------------------------------------------------------------------
-void RegisterSaveCommands(TProgramState& st) {
+void RegisterSetupFileCommands(TCoreTier& st) {
     TRootTreeSpider& root = st.Root();
-    TSaveRecallState& s = SR(st);
-    TProgramState* p = &st;
-
-    for (int n = 1; n <= 4; ++n) {
-        const size_t z = static_cast<size_t>(n - 1);
-        const std::string g = "Save:M" + std::to_string(n) + ":";
-        s.SelectMemo[z] = root.AddSourceButtonCommand("SHADOW:Select:Memo" + std::to_string(n), n == 2, nullptr,
-                                                      nullptr, uint64_t{1} << MemorySource(n - 1));
-        s.MemoVisible[z] = root.AddOnOffCommand(g + "Visible", false, nullptr,
-                                                [p, n](TAppleHandler*) { ApplyMemoryVisibility(*p, n - 1); });
-        root.AddSideMenuCommand(g + "Save", [p, n](TAppleHandler*) {
-            SR(*p).SelectedMemory = n - 1;
-            SR(*p).MemoryStoreRequested = true;
-        });
-        s.LoadFromDsk[z] = root.AddSideMenuCommand(g + "LoadFromDsk", [p, n](TAppleHandler* h) {
-            TSaveRecallState& r = SR(*p);
-            r.SelectedMemory = n - 1;
-            if (FileTypeIsDb(*p)) {
-                LoadDatabaseWithDialog(*p);
-            } else {
-                r.LoadWaveformRequested = true;
-                r.SkipLoadDialog = !FromControl(h);
-            }
-        });
-    }
-    s.VisibleAll = root.AddSideMenuCommand("SHADOW:VisibleAll", [p](TAppleHandler*) { SetAllMemoriesVisible(*p, true); });
-
-    const std::string sourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
-    const uint64_t above11 = ~((uint64_t{1} << 12) - 1);
-    const uint64_t above7 = ~((uint64_t{1} << 8) - 1);
-    s.MemoSource = root.AddSourceListBoxHandler("Save:Memo:Source", 0, nullptr, above11, nullptr,
-                                                GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings, sourceItems);
-
-    root.AddGpibStringHandler("Save:Disk:FileName", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
-        TSaveRecallState& r = SR(*p);
-        const bool db = FileTypeIsDb(*p);
-        const std::string ext = DiskFileExt(*p);
-        if (!q) {
-            r.AutoNameCounter = 0;
-            std::string name, folder, error;
-            if (!ResolveRemoteFileName(*p, db ? DatabaseFolder : WaveformFilesFolder, arg, ext, name, folder, error))
-                throw std::runtime_error(error);
-            p->Core.Folders[db ? DatabaseFolder : WaveformFilesFolder] = folder;
-            (db ? r.DiskDatabaseName : r.WaveformFileName) = name;
-            return std::string();
-        }
-        if (db) return r.DiskDatabaseName + ".wdb";
-        std::string name = r.WaveformFileName;
-        if (r.AutoNameCounter > 0) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "_%.5d", r.AutoNameCounter);
-            name += buf;
-        }
-        return name + ext;
-    }, 0);
-    s.DiskSource = root.AddSourceListBoxHandler("Save:Disk:Source", 0, nullptr, above7, nullptr,
-                                                GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings, sourceItems);
-    s.FileType = root.AddRadioSwCommand("Save:Disk:FileType", 0, 0, false, nullptr,
-                                        [p](TAppleHandler*) { ApplyFileType(*p); }, "Wfm,Db");
-    s.NameMode = root.AddRadioSwCommand("Save:Disk:NameMode", 0, 0, false, nullptr, nullptr, "Manual,Auto");
-    s.FileFormat = root.AddRadioSwCommand("Save:Disk:FileFormat", 0, 0, false, nullptr, nullptr, "Binary,Verbose,YOnly");
-    root.AddSideMenuCommand("Save:Disk:ExecSave", [p](TAppleHandler* h) {
-        TSaveRecallState& r = SR(*p);
-        const bool control = FromControl(h);
-        r.SkipSaveDialog = !control;
-        if (control || !r.WaveformFileName.empty()) (FileTypeIsDb(*p) ? r.SaveDatabaseRequested : r.SaveWaveformRequested) = true;
-    });
-    s.RunUntil = root.AddIntNewEditSwCommand(
-        "Save:Disk:RunUntil", 0, nullptr, nullptr,
-        [](TAppleHandler*, double v) { return v >= 0.5 ? std::to_string(static_cast<long long>(v + 0.5)) + " Wfm" : std::string("Stop Button"); },
-        nullptr, 0, 1, tasmValueAbs, 1, tasmValueAbs, 10000000, 0, 0, 12, ammNone, "", 0);
-    s.LoadDataBase = root.AddSideMenuCommand("Save:Disk:LoadDataBase", [p](TAppleHandler*) { LoadDatabaseWithDialog(*p); });
-    s.DBVisible = root.AddOnOffCommand("Save:Disk:DBVisible", false, nullptr,
-                                       [p](TAppleHandler*) { ApplyDatabaseVisibility(*p); });
-    s.DBVisible->SetDisabled(true);
-    s.DBClear = root.AddSideMenuCommand("Save:Disk:DBClear", [p](TAppleHandler*) { ClearDatabase(*p); });
-    s.DBClear->SetDisabled(true);
+    TCoreTier* p = &st;
 
     root.AddSideMenuCommand("Save:Setup:Recall", [p](TAppleHandler* h) {
         TSaveRecallState& r = SR(*p);
@@ -772,35 +362,17 @@ void RegisterSaveCommands(TProgramState& st) {
         SaveSetupFile(*p, r.SetupFileName, true);
     });
 
-    s.DataBase = root.AddComplexObjectHandler("NOGPIB:DataBase", [p](std::string& text, bool UndoSetup, bool write) {
-        TSaveRecallState& r = SR(*p);
-        if (!write) {
-            const bool open = r.Hooks.DatabaseOpen && r.Hooks.DatabaseOpen();
-            text = open && r.Hooks.OpenDatabaseFileName ? r.Hooks.OpenDatabaseFileName() : std::string(kNoDatabaseText);
-            return;
-        }
-        const std::string value = UnquotedArgument(text);
-        r.DataBase->UpdateUndo(UndoSetup);
-        if (value == kNoDatabaseText) {
-            ClearDatabase(*p);
-        } else if (!value.empty()) {
-            r.DatabaseFileName = WithoutExt(value, ExtOf(value));
-            r.SkipLoadDialog = true;
-            LoadDatabaseWithDialog(*p);
-        }
-    });
-
     // The main commands reach save and recall through their hooks.
     st.Core.Hooks.RecallSetup = [p](int kind) { RecallSetup(*p, kind); };
     st.Core.Hooks.SaveSetupOfKind = [p](int kind, bool showErrors) { SaveSetupOfKind(*p, kind, showErrors); };
 }
 
 // ---------------------------------------------------------------------------------------------------
-std::string WindowPlacementFileName(const TProgramState& st) {
+std::string WindowPlacementFileName(const TCoreTier& st) {
     return st.Core.Folders[OthersFolder] + "TS_1k-2k_SW.ini";
 }
 
-void WriteWindowPlacement(const TProgramState& st, const TWindowPlacement& pl) {
+void WriteWindowPlacement(const TCoreTier& st, const TWindowPlacement& pl) {
     TMemIniFile_Dot ini(WindowPlacementFileName(st));
     ini.WriteInteger("Window", "Top", pl.Top);
     ini.WriteInteger("Window", "Left", pl.Left);
@@ -812,7 +384,7 @@ void WriteWindowPlacement(const TProgramState& st, const TWindowPlacement& pl) {
     ini.UpdateFile();
 }
 
-std::optional<TWindowPlacement> ReadWindowPlacement(const TProgramState& st, int currentState) {
+std::optional<TWindowPlacement> ReadWindowPlacement(const TCoreTier& st, int currentState) {
     if (st.Core.Startup.ShiftHeldAtStart) return std::nullopt;
     TWindowPlacement pl;
     try {
@@ -838,7 +410,7 @@ bool RectVisibleOnAnyMonitors(const TScreenRect& r, const std::vector<TScreenRec
     return false;
 }
 
-std::optional<TWindowPlacement> MainWindowPlacementToRestore(const TProgramState& st, int currentState,
+std::optional<TWindowPlacement> MainWindowPlacementToRestore(const TCoreTier& st, int currentState,
                                                              int captionHeight,
                                                              const std::vector<TScreenRect>& monitors) {
     const std::optional<TWindowPlacement> pl = ReadWindowPlacement(st, currentState);

@@ -22,7 +22,7 @@ class TRadioSwApplHandler;
 class TSideCommandAppleHandler;
 class TSourceApplHandler;
 class TSourceButtonAppleHandler;
-struct TProgramState;
+struct TCoreTier;
 
 inline constexpr const char* kSetupSignature = "Signature = 2.2.1";
 inline constexpr const char* kNoDatabaseText = "NONEDATABASEATTHESCREEN";
@@ -49,7 +49,8 @@ struct TFileDialogSpec {
 // Runs the dialog; true when confirmed, with the chosen path and 1-based filter entry.
 using TFileDialogFunc = std::function<bool(const TFileDialogSpec& spec, std::string& path, int& filterIndex)>;
 
-// Services of the display, the waveform database (measurements) and the window; empty ones are skipped.
+// Services of the instrument selection, the signal sources, the display, the waveform database
+// (measurements) and the window; empty ones are skipped.
 struct TSaveRecallHooks {
     TFileDialogFunc RunSaveDialog;
     TFileDialogFunc RunOpenDialog;
@@ -74,6 +75,10 @@ struct TSaveRecallHooks {
     // without one the auto-calibration policy cleared.
     std::function<void(bool instrumentConnected)> SwitchOffSimulatedGenerators;
     std::function<void()> RecordCurrentMaskUndo;  // the current-mask setting's state into the undo history
+    // The label of the current instrument, which names its default and power-off setups.
+    std::function<std::string()> InstrumentLabel;
+    // After a recall: the source handlers follow which sources exist.
+    std::function<void()> UpdateSourceHandlers;
 };
 
 struct TSaveRecallState {
@@ -123,57 +128,49 @@ std::string GetSetupSignature();
 // Latin-1 when it is not valid UTF-8). False when the file can't be read.
 bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines);
 // The setup lines of the settings as they are now.
-std::vector<std::string> CurrentSetupLines(TProgramState& st);
-bool SaveSetupFile(TProgramState& st, const std::string& fileName, bool showErrors);
+std::vector<std::string> CurrentSetupLines(TCoreTier& st);
+bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors);
 // Applies a setup file. A line that can't be applied is reported (with showErrors as a message, always
 // on stderr and in LastSetupFaults) and skipped; the others are applied.
-bool LoadSetupFile(TProgramState& st, const std::string& fileName, bool showErrors);
-void RecallSetup(TProgramState& st, int mode);
-void RecallFactorySetup(TProgramState& st);
+bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors);
+void RecallSetup(TCoreTier& st, int mode);
+void RecallFactorySetup(TCoreTier& st);
 // 0 writes the user default setup, 1 fills the factory setup, 2 writes the power-off setup.
-bool SaveSetupOfKind(TProgramState& st, int kind, bool showErrors);
-std::string GetDefaultSetupFileName(const TProgramState& st);
-std::string GetPowerOffSetupFileName(const TProgramState& st);
+bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors);
+std::string GetDefaultSetupFileName(const TCoreTier& st);
+std::string GetPowerOffSetupFileName(const TCoreTier& st);
 
-// --- Memory zones and waveform files ---
-std::string MemoryZoneFileName(const TProgramState& st, int zone);
-void StoreSignalInMemory(TProgramState& st, int source, int zone);
-bool LoadMemoryZoneFromFile(TProgramState& st, int zone, const std::string& path, bool quiet);
-bool LoadTextFileIntoMemory(TProgramState& st, int zone, const std::string& path);
-void RestoreMemoryZones(TProgramState& st);
-void ClearMemoryZone(TProgramState& st, int zone);
-void ClearAllMemoryZones(TProgramState& st);
-void SetAllMemoriesVisible(TProgramState& st, bool on);
-void UpdateMemoryHandlersEnabling(TProgramState& st);
-void StoreSelectedSourceInMemory(TProgramState& st);
-bool SaveSignalToBinaryFile(TProgramState& st, int source, const std::string& path);
-bool SaveSignalToTextFile(TProgramState& st, int source, const std::string& path, bool valuesOnly);
-bool SaveWaveformToFile(TProgramState& st, int source, const std::string& name, int type);
+// --- File names ---
+std::string MemoryZoneFileName(const TCoreTier& st, int zone);
 std::string WaveformFileExtByType(int type);
-
-// --- File dialogs and the deferred save and load paths ---
 // The extension of filter entry k (0-based): the text after the (k + 1)-th "|*" up to the next "|".
 std::string FilterEntryExtension(const std::string& filter, int k);
-bool ExecuteSaveFileDialog(TProgramState& st, const std::string& title, const std::string& filter,
+bool EndsWithNoCase(const std::string& s, const std::string& ext);
+std::string WithoutExt(const std::string& s, const std::string& ext);
+// The folder of a path with its "/", and the name after it.
+std::string FolderOf(const std::string& path);
+std::string NamePart(const std::string& path);
+// The extension of a path (with its dot), or empty.
+std::string ExtOf(const std::string& path);
+// Writes the bytes, replacing an old file; the folder is made when missing.
+void WriteFileReplacing(const std::string& path, const std::string& bytes);
+// A command's text argument without the blanks and quotes around it.
+std::string UnquotedArgument(const std::string& arg);
+// The save or load hint, replacing the previous one.
+void ShowSaveLoadHint(TCoreTier& st, const std::string& text);
+
+// --- File dialogs ---
+bool ExecuteSaveFileDialog(TCoreTier& st, const std::string& title, const std::string& filter,
                            int& filterIndex, std::string& name, std::string& folder);
-bool ExecuteOpenFileDialog(TProgramState& st, const std::string& title, const std::string& filter,
+bool ExecuteOpenFileDialog(TCoreTier& st, const std::string& title, const std::string& filter,
                            int& filterIndex, std::string& name, std::string& folder);
-void SaveWaveformAsWithDialog(TProgramState& st, int explicitSource = -1);
-void LoadWaveformWithDialog(TProgramState& st);
-void SaveDatabaseAsWithDialog(TProgramState& st, int explicitSource = -1);
-void LoadDatabaseWithDialog(TProgramState& st);
-void RequestStoreSourceInMemory(TProgramState& st, int source, int zone);
-void RequestSaveSourceToDisk(TProgramState& st, int source, bool toDatabase);
-void RequestLoadWaveformIntoMemory(TProgramState& st, int zone);
-// The deferred requests, in their order (the end-of-pass update of the acquisition calls this).
-void ServeSaveRecallRequests(TProgramState& st);
-void RefreshSaveSettings(TProgramState& st);
-void RegisterSaveCommands(TProgramState& st);
+// "Save:Setup:": recall, the factory, default and last setups, save as default, the file name and save.
+void RegisterSetupFileCommands(TCoreTier& st);
 
 // A file name from a remote client, for the folder of a slot: relative names only (no "..", no root,
 // no drive), resolved below the slot's own folder under the data root. The extension is removed when
 // the name ends with it. False with a clear error when the name is refused.
-bool ResolveRemoteFileName(const TProgramState& st, TUserDataSlot slot, const std::string& argument,
+bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::string& argument,
                            const std::string& ext, std::string& name, std::string& folder, std::string& error);
 
 // --- Window placement ---
@@ -184,14 +181,14 @@ struct TWindowPlacement {
     int Height = 0;
     int State = 0;  // 0 normal, 1 minimized, 2 maximized
 };
-std::string WindowPlacementFileName(const TProgramState& st);
-void WriteWindowPlacement(const TProgramState& st, const TWindowPlacement& p);
+std::string WindowPlacementFileName(const TCoreTier& st);
+void WriteWindowPlacement(const TCoreTier& st, const TWindowPlacement& p);
 // The stored placement when it is valid (readable, placed, sized, not minimized, Shift not held).
-std::optional<TWindowPlacement> ReadWindowPlacement(const TProgramState& st, int currentState);
+std::optional<TWindowPlacement> ReadWindowPlacement(const TCoreTier& st, int currentState);
 // True when the rectangle overlaps some monitor by at least minX pixels wide and minY high.
 bool RectVisibleOnAnyMonitors(const TScreenRect& r, const std::vector<TScreenRect>& monitors, int minX, int minY);
 // The placement to restore at start, when its title bar is visible on some monitor.
-std::optional<TWindowPlacement> MainWindowPlacementToRestore(const TProgramState& st, int currentState,
+std::optional<TWindowPlacement> MainWindowPlacementToRestore(const TCoreTier& st, int currentState,
                                                              int captionHeight,
                                                              const std::vector<TScreenRect>& monitors);
 

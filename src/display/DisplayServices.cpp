@@ -6,28 +6,28 @@
 #include "common/DotFormat.h"
 #include "core/CoreHooks.h"
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
+#include "display/DisplayTier.h"
 #include "display/DisplaySettings.h"
 #include "display/DisplayState.h"
 #include "display/ScopeCRT.h"
 #include "display/ZoomScreenLayout.h"
 #include "signal/SignalPainter.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
 namespace {
 
-const TDisplaySettings& S(const TProgramState& st) { return st.Display.Settings; }
+const TDisplaySettings& S(const TDisplayTier& st) { return st.Display.Settings; }
 
-bool Setting(const TProgramState& st, const std::string& mnemonic, bool& v) {
-    return OnOffSettingValue(&const_cast<TProgramState&>(st).Env(), mnemonic, v);
+bool Setting(const TDisplayTier& st, const std::string& mnemonic, bool& v) {
+    return OnOffSettingValue(&const_cast<TDisplayTier&>(st).Env(), mnemonic, v);
 }
 
 }  // namespace
 
 // --- Queries ------------------------------------------------------------------------------------------
-bool IsSourceDisplayOn(const TProgramState& st, int source) {
+bool IsSourceDisplayOn(const TDisplayTier& st, int source) {
     if (source < 0 || source > snDB) throw std::out_of_range("Source " + std::to_string(source) + " is outside 0..13");
     const TSignalSources& src = st.Signal.SignalSources;
     if (IsChannelSignal(source) && source <= src.LastChannelOfModel()) {
@@ -49,7 +49,7 @@ bool IsSourceDisplayOn(const TProgramState& st, int source) {
     return false;
 }
 
-bool IsSourceShownOnScreen(const TProgramState& st, int source) {
+bool IsSourceShownOnScreen(const TDisplayTier& st, int source) {
     if (source <= snM4) {
         const auto& single = st.Display.Hooks.IsSingleSegmentShown;
         if (single && !single()) return false;
@@ -58,46 +58,46 @@ bool IsSourceShownOnScreen(const TProgramState& st, int source) {
     return source <= snDB && IsSourceDisplayOn(st, source);
 }
 
-int PersistenceOfSource(const TProgramState& st, int source) {
+int PersistenceOfSource(const TDisplayTier& st, int source) {
     if (source < 0 || source > snDB) throw std::out_of_range("Source " + std::to_string(source) + " is outside 0..13");
     const TRadioSwApplHandler* h = S(st).Persistence[static_cast<size_t>(source)];
     return ValueOr(h, pmSimple);
 }
 
-int StyleOfSource(const TProgramState& st, int source) {
+int StyleOfSource(const TDisplayTier& st, int source) {
     if (source < 0 || source > snDB) throw std::out_of_range("Source " + std::to_string(source) + " is outside 0..13");
     if (source == snDB) return 0;
     const TRadioSwApplHandler* h = S(st).Style[static_cast<size_t>(source)];
     return ValueOr(h, 0);
 }
 
-TInkKind InkKindOfSource(const TProgramState& st, int source) {
+TInkKind InkKindOfSource(const TDisplayTier& st, int source) {
     const int m = PersistenceOfSource(st, source);
     if (m == pmSimple) return tikSimple;
     if (m == pmVarPersist || m == pmInfinPers) return tikPersist;
     return tikGradient;
 }
 
-TPlotterKind PlotterKindOfSource(const TProgramState& st, int source) {
+TPlotterKind PlotterKindOfSource(const TDisplayTier& st, int source) {
     return InkKindOfSource(st, source) != tikGradient && StyleOfSource(st, source) == 1 ? tpkVector : tpkPoint;
 }
 
-int ScreenOf2YTFormat(const TProgramState& st, int source) {
+int ScreenOf2YTFormat(const TDisplayTier& st, int source) {
     const TRadioSwApplHandler* h = S(st).Screen2.at(static_cast<size_t>(source));
     return ValueOr(h, source % 2) + 1;
 }
 
-int ScreenOf4YTFormat(const TProgramState& st, int source) {
+int ScreenOf4YTFormat(const TDisplayTier& st, int source) {
     const TRadioSwApplHandler* h = S(st).Screen4.at(static_cast<size_t>(source));
     return ValueOr(h, source % 4) + 1;
 }
 
-int ScreenOfAutoFormat(const TProgramState& st, int source) {
+int ScreenOfAutoFormat(const TDisplayTier& st, int source) {
     const TRadioSwApplHandler* h = S(st).ScrAuto.at(static_cast<size_t>(source));
     return ValueOr(h, 0) + 1;
 }
 
-int GetEffectiveScreenFormat(const TProgramState& st) {
+int GetEffectiveScreenFormat(const TDisplayTier& st) {
     if (st.Display.ZoomScreenFormat >= sfz0_5YT1Z && st.Display.ZoomScreenFormat <= sfz2Z) return st.Display.ZoomScreenFormat;
     const TRadioSwApplHandler* h = S(st).Format;
     return ValueOr(h, sfYT);
@@ -112,30 +112,30 @@ int FirstSourceInSet(uint32_t set) {
 }
 
 // --- Side menus -----------------------------------------------------------------------------------------
-int GetSideMenuPlacement(TProgramState& state) {
+int GetSideMenuPlacement(TDisplayTier& state) {
     const auto* h = dynamic_cast<const TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
     return ValueOr(h, smpNone);
 }
 
-void GetSideMenuSides(TProgramState& state, bool& left, bool& right) {
+void GetSideMenuSides(TDisplayTier& state, bool& left, bool& right) {
     const int v = GetSideMenuPlacement(state);
     left = v == smpLeft || v == smpBoth;
     right = v == smpRight || v == smpBoth;
 }
 
-bool IsSideMenuShownOn(TProgramState& state, bool rightSide) {
+bool IsSideMenuShownOn(TDisplayTier& state, bool rightSide) {
     bool l = false, r = false;
     GetSideMenuSides(state, l, r);
     return rightSide ? r : l;
 }
 
-void SetSideMenuSides(TProgramState& state, bool left, bool right) {
+void SetSideMenuSides(TDisplayTier& state, bool left, bool right) {
     auto* h = dynamic_cast<TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
     if (!h) return;
     h->ChangeValueFromProgram(left && right ? smpBoth : left ? smpLeft : right ? smpRight : smpNone);
 }
 
-void ShowSideMenuSide(TProgramState& state, bool rightSide, bool show) {
+void ShowSideMenuSide(TDisplayTier& state, bool rightSide, bool show) {
     bool l = false, r = false;
     GetSideMenuSides(state, l, r);
     bool nl = l, nr = r;
@@ -144,22 +144,22 @@ void ShowSideMenuSide(TProgramState& state, bool rightSide, bool show) {
 }
 
 // --- Big-value editor ------------------------------------------------------------------------------------
-bool IsTouchScreenOn(const TProgramState& st) {
+bool IsTouchScreenOn(const TDisplayTier& st) {
     const TOnOffAppleHandler* h = S(st).TouchScreen;
     return h && h->GetValueForProgram();
 }
 
-bool IsTouchScreenFixedEditor(const TProgramState& st) {
+bool IsTouchScreenFixedEditor(const TDisplayTier& st) {
     const TOnOffAppleHandler* h = S(st).TouchScrFix;
     return IsTouchScreenOn(st) && h && h->GetValueForProgram();
 }
 
-void HideKingSizeEditor(TProgramState& state) {
+void HideKingSizeEditor(TDisplayTier& state) {
     CallHook(state.Display.Hooks.HideFixedBigEditor);
     state.Display.KingSizeShown = false;
 }
 
-void ShowKingSizeEditor(TProgramState& state) {
+void ShowKingSizeEditor(TDisplayTier& state) {
     TDisplayState& d = state.Display;
     if (!d.Hooks.MainWindowVisible || !d.Hooks.MainWindowVisible()) return;
     CallHook(d.Hooks.HideFixedBigEditor);
@@ -172,7 +172,7 @@ void ShowKingSizeEditor(TProgramState& state) {
     d.KingSizeShown = true;
 }
 
-void KingSizeFocusHandler(TProgramState& state, bool HasFocus, const TValueEditorInfo& Editor, bool MnemonicChanged,
+void KingSizeFocusHandler(TDisplayTier& state, bool HasFocus, const TValueEditorInfo& Editor, bool MnemonicChanged,
                           bool KingSizeInUse, bool LabelChanged) {
     TDisplayState& d = state.Display;
     if (Editor.ComponentName.rfind("edKingSizeEditor", 0) == 0) return;
@@ -192,26 +192,26 @@ void KingSizeFocusHandler(TProgramState& state, bool HasFocus, const TValueEdito
 }
 
 // --- Painting through the panel ----------------------------------------------------------------------------
-void FinishAllSignalLayers(TProgramState& state) {
+void FinishAllSignalLayers(TDisplayTier& state) {
     if (TScopeCRT* p = state.Display.Panel.get()) p->FinishAllSignalLayers();
 }
 
-void UpdateAllSignalScreens(TProgramState& state) {
+void UpdateAllSignalScreens(TDisplayTier& state) {
     if (TScopeCRT* p = state.Display.Panel.get()) p->UpdateAllSignalScreens();
 }
 
-void CheckMousedSignalOnScreens(TProgramState& state) {
+void CheckMousedSignalOnScreens(TDisplayTier& state) {
     if (TScopeCRT* p = state.Display.Panel.get()) p->CheckMousedSignalOnScreens();
 }
 
-void PersistenceTimerTick(TProgramState& state) {
+void PersistenceTimerTick(TDisplayTier& state) {
     TScopeCRT* p = state.Display.Panel.get();
     if (!p) return;
     const int run = GetRunControlState(state);
     if (run == rcsSingle || run == rcsRun) p->OtrabotatjPreryvaniePoTajmeru();
 }
 
-void PaintSourceOnScreens(TProgramState& state, int source) {
+void PaintSourceOnScreens(TDisplayTier& state, int source) {
     TScopeCRT* p = state.Display.Panel.get();
     if (!p || !IsYTSignal(source)) return;
     p->BeginUpdate();
@@ -219,7 +219,7 @@ void PaintSourceOnScreens(TProgramState& state, int source) {
     p->EndUpdate();
 }
 
-void PaintXYSignal(TProgramState& state) {
+void PaintXYSignal(TDisplayTier& state) {
     TScopeCRT* p = state.Display.Panel.get();
     const TDisplaySettings& d = S(state);
     if (!p || !p->IndexOfXYScreen() || !d.XAxis || !d.YAxis) return;
@@ -245,13 +245,13 @@ void PaintXYSignal(TProgramState& state) {
 }
 
 // --- Wiring ------------------------------------------------------------------------------------------------
-void InitDisplayUnit(TProgramState& state) {
-    TProgramState* st = &state;
+void InitDisplayUnit(TDisplayTier& state) {
+    TDisplayTier* st = &state;
     TDisplayState& d = state.Display;
     TDisplayEnv& env = d.Env;
     auto panel = [st]() { return st->Display.Panel.get(); };
 
-    d.ClearScreens = [st, panel] {
+    state.Core.Hooks.ClearScreens = [st, panel] {
         if (TScopeCRT* p = panel()) {
             p->ClearScreens();
             AssignAllSourcesToScreens(*st);
@@ -323,7 +323,7 @@ void InitDisplayUnit(TProgramState& state) {
     state.Instrument.Hooks.FinishAllSignalLayers = [st] { FinishAllSignalLayers(*st); };
 }
 
-TScopeCRT& CreateScopeCRT(TProgramState& state) {
+TScopeCRT& CreateScopeCRT(TDisplayTier& state) {
     TDisplayState& d = state.Display;
     if (!d.Panel) d.Panel = std::make_unique<TScopeCRT>(state);
     TScopeCRT& p = *d.Panel;
@@ -349,6 +349,6 @@ TScopeCRT& CreateScopeCRT(TProgramState& state) {
     return p;
 }
 
-void FreeScopeCRT(TProgramState& state) { state.Display.Panel.reset(); }
+void FreeScopeCRT(TDisplayTier& state) { state.Display.Panel.reset(); }
 
 }  // namespace zs

@@ -8,7 +8,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TDisplayTier;
 class TScopeCRT;
 struct TValueEditorInfo;
 
@@ -16,53 +16,53 @@ enum TSideMenuPlacement : int { smpLeft = 0, smpRight = 1, smpBoth = 2, smpNone 
 
 // Installs the display's services into the signal sources, signal states, instrument link and core,
 // and the settings-reading services of the screens and layers.
-void InitDisplayUnit(TProgramState& state);
+void InitDisplayUnit(TDisplayTier& state);
 // The main window's first sizing: creates the panel and gives it the display settings; the window then
 // places it (TScopeCRT::SetSizeAndPosition).
-TScopeCRT& CreateScopeCRT(TProgramState& state);
+TScopeCRT& CreateScopeCRT(TDisplayTier& state);
 // The panel with its screens and layers goes.
-void FreeScopeCRT(TProgramState& state);
+void FreeScopeCRT(TDisplayTier& state);
 
 // --- Queries ---
-bool IsSourceDisplayOn(const TProgramState& state, int source);  // source 0..13
-bool IsSourceShownOnScreen(const TProgramState& state, int source);
-int PersistenceOfSource(const TProgramState& state, int source);  // 0..6
-int StyleOfSource(const TProgramState& state, int source);        // 0 Dots, 1 Vectors
-TInkKind InkKindOfSource(const TProgramState& state, int source);
-TPlotterKind PlotterKindOfSource(const TProgramState& state, int source);
-int ScreenOf2YTFormat(const TProgramState& state, int source);
-int ScreenOf4YTFormat(const TProgramState& state, int source);
-int ScreenOfAutoFormat(const TProgramState& state, int source);
-int GetEffectiveScreenFormat(const TProgramState& state);
+bool IsSourceDisplayOn(const TDisplayTier& state, int source);  // source 0..13
+bool IsSourceShownOnScreen(const TDisplayTier& state, int source);
+int PersistenceOfSource(const TDisplayTier& state, int source);  // 0..6
+int StyleOfSource(const TDisplayTier& state, int source);        // 0 Dots, 1 Vectors
+TInkKind InkKindOfSource(const TDisplayTier& state, int source);
+TPlotterKind PlotterKindOfSource(const TDisplayTier& state, int source);
+int ScreenOf2YTFormat(const TDisplayTier& state, int source);
+int ScreenOf4YTFormat(const TDisplayTier& state, int source);
+int ScreenOfAutoFormat(const TDisplayTier& state, int source);
+int GetEffectiveScreenFormat(const TDisplayTier& state);
 bool IsXYScreenFormat(int format);
 // The lowest member 0..16 of a set of sources, 16 when empty.
 int FirstSourceInSet(uint32_t set);
 
 // The value of "Displ:SideMenu"; None (its value at start) while the setting is not filed.
-int GetSideMenuPlacement(TProgramState& state);
-void GetSideMenuSides(TProgramState& state, bool& left, bool& right);
-bool IsSideMenuShownOn(TProgramState& state, bool rightSide);
-void SetSideMenuSides(TProgramState& state, bool left, bool right);
-void ShowSideMenuSide(TProgramState& state, bool rightSide, bool show);
+int GetSideMenuPlacement(TDisplayTier& state);
+void GetSideMenuSides(TDisplayTier& state, bool& left, bool& right);
+bool IsSideMenuShownOn(TDisplayTier& state, bool rightSide);
+void SetSideMenuSides(TDisplayTier& state, bool left, bool right);
+void ShowSideMenuSide(TDisplayTier& state, bool rightSide, bool show);
 
-bool IsTouchScreenOn(const TProgramState& state);
-bool IsTouchScreenFixedEditor(const TProgramState& state);
-void ShowKingSizeEditor(TProgramState& state);
-void HideKingSizeEditor(TProgramState& state);
+bool IsTouchScreenOn(const TDisplayTier& state);
+bool IsTouchScreenFixedEditor(const TDisplayTier& state);
+void ShowKingSizeEditor(TDisplayTier& state);
+void HideKingSizeEditor(TDisplayTier& state);
 // The value editors' focus notification.
-void KingSizeFocusHandler(TProgramState& state, bool HasFocus, const TValueEditorInfo& Editor, bool MnemonicChanged,
+void KingSizeFocusHandler(TDisplayTier& state, bool HasFocus, const TValueEditorInfo& Editor, bool MnemonicChanged,
                           bool KingSizeInUse, bool LabelChanged);
 
 // --- Painting through the panel ---
 // All sources' layers finish their part as broken off (vectors right of the last point stay).
-void FinishAllSignalLayers(TProgramState& state);
-void UpdateAllSignalScreens(TProgramState& state);
-void CheckMousedSignalOnScreens(TProgramState& state);
+void FinishAllSignalLayers(TDisplayTier& state);
+void UpdateAllSignalScreens(TDisplayTier& state);
+void CheckMousedSignalOnScreens(TDisplayTier& state);
 // The main window's 50 ms timer: the persistence tick while the run state is Single or Run.
-void PersistenceTimerTick(TProgramState& state);
+void PersistenceTimerTick(TDisplayTier& state);
 // A YT source on its main layer and the layers of the zoom zones that show it, inside the panel bracket.
-void PaintSourceOnScreens(TProgramState& state, int source);
+void PaintSourceOnScreens(TDisplayTier& state, int source);
 // The XY pair of "Displ:XAxis" and "Displ:YAxis" on the XY screen.
-void PaintXYSignal(TProgramState& state);
+void PaintXYSignal(TDisplayTier& state);
 
 }  // namespace zs

@@ -6,7 +6,7 @@
 #include "common/Assert.h"
 #include "common/DotFormat.h"
 #include "core/CoreHooks.h"
-#include "core/ProgramState.h"
+#include "display/DisplayTier.h"
 #include "display/DisplayServices.h"
 #include "display/ScopeCRT.h"
 #include "signal/ScreenElementColors.h"
@@ -26,23 +26,23 @@ uint64_t BitsFrom(int from, int to) {
     return b;
 }
 
-TDisplaySettings& S(TProgramState& st) { return st.Display.Settings; }
-const TDisplaySettings& S(const TProgramState& st) { return st.Display.Settings; }
-TScopeCRT* Panel(TProgramState& st) { return st.Display.Panel.get(); }
+TDisplaySettings& S(TDisplayTier& st) { return st.Display.Settings; }
+const TDisplaySettings& S(const TDisplayTier& st) { return st.Display.Settings; }
+TScopeCRT* Panel(TDisplayTier& st) { return st.Display.Panel.get(); }
 
 
-bool Initialising(const TProgramState& st) { return st.Display.Initialising; }
+bool Initialising(const TDisplayTier& st) { return st.Display.Initialising; }
 
 TWhoChangedVariable Origin(const TAppleHandler* h) { return h ? h->GetWhoChangedVariableWithoutAssert() : wcvUnknownA; }
 
-void BreakAcquisition(TProgramState& st) { CallHook(st.Core.Hooks.BreakAcquisition, false); }
+void BreakAcquisition(TDisplayTier& st) { CallHook(st.Core.Hooks.BreakAcquisition, false); }
 
 void Check(int s, int hi) {
     if (s < 0 || s > hi) throw std::out_of_range("Source " + std::to_string(s) + " is outside 0.." + std::to_string(hi));
 }
 
 // --- Legend and persistence ---------------------------------------------------------------------------
-void UpdateLegendAccess(TProgramState& st) {
+void UpdateLegendAccess(TDisplayTier& st) {
     TDisplaySettings& d = S(st);
     const int src = ValueOr(d.GraySclSrc, 0);
     const int g = st.Signal.SignalSources.GetEnablity(src) && src <= 13 ? PersistenceOfSource(st, src) : pmSimple;
@@ -51,7 +51,7 @@ void UpdateLegendAccess(TProgramState& st) {
     if (d.GradeDefCol) d.GradeDefCol->SetDisabled(!(g == pmVColorGrad || g == pmIColorGrad));
 }
 
-void OnPersistenceOrStyle(TProgramState& st, int s, TAppleHandler* changed) {
+void OnPersistenceOrStyle(TDisplayTier& st, int s, TAppleHandler* changed) {
     TDisplaySettings& d = S(st);
     if (!d.Persistence[static_cast<size_t>(s)]) return;
     if (s == snDB) CallHook(st.Display.Hooks.InvalidateDatabase);
@@ -86,13 +86,13 @@ void OnPersistenceOrStyle(TProgramState& st, int s, TAppleHandler* changed) {
     SetMustRepaintEverywhere(st.Signal, s);
 }
 
-void OnPersistTime(TProgramState& st, int s, TAppleHandler* h) {
+void OnPersistTime(TDisplayTier& st, int s, TAppleHandler* h) {
     if (TScopeCRT* p = Panel(st)) p->SetPersistanceTime(s, S(st).PersistTime[static_cast<size_t>(s)]->GetValueForProgram());
     const TWhoChangedVariable o = Origin(h);
     if (o == wcvFromSwitcherA || o == wcvFromGPIBA || o == wcvFromSetupUndoA) ApplyTraceModeRule(st);
 }
 
-void OnRefreshTime(TProgramState& st, int s, TAppleHandler* h) {
+void OnRefreshTime(TDisplayTier& st, int s, TAppleHandler* h) {
     const int mode = PersistenceOfSource(st, s);
     const double t = mode == pmInfGrayScal || mode == pmIColorGrad ? 0 : S(st).RefreshTime[static_cast<size_t>(s)]->GetValueForProgram();
     if (TScopeCRT* p = Panel(st)) p->SetRefreshTime(s, t);
@@ -100,9 +100,9 @@ void OnRefreshTime(TProgramState& st, int s, TAppleHandler* h) {
 }
 
 // --- Formats and screens ---------------------------------------------------------------------------------
-int Format(const TProgramState& st) { return ValueOr(S(st).Format, 0); }
+int Format(const TDisplayTier& st) { return ValueOr(S(st).Format, 0); }
 
-void OnFormat(TProgramState& st) {
+void OnFormat(TDisplayTier& st) {
     TDisplaySettings& d = S(st);
     const int f = Format(st);
     if (d.TwoColumns) d.TwoColumns->SetDisabled(f == sfXY);
@@ -123,7 +123,7 @@ void OnFormat(TProgramState& st) {
 
 enum TAssignKind { akAuto, akScreen2, akScreen4 };
 
-void OnAssignment(TProgramState& st, TAssignKind kind, int s) {
+void OnAssignment(TDisplayTier& st, TAssignKind kind, int s) {
     const int f = Format(st);
     if (f == sfYT || f == sfYTXY) {
         BreakAcquisition(st);
@@ -140,16 +140,16 @@ void OnAssignment(TProgramState& st, TAssignKind kind, int s) {
     p->SetDisplayScreenForSignal(s, screen);
 }
 
-bool DisplayedForAuto(const TProgramState& st, int s) {
+bool DisplayedForAuto(const TDisplayTier& st, int s) {
     if (s == snXY) return false;
     if (s == snHist) return st.Display.Hooks.HistogramSource && st.Display.Hooks.HistogramSource() >= 0;
     return IsSourceDisplayOn(st, s);
 }
 
 // --- View switches ---------------------------------------------------------------------------------------
-void MenuChecked(TProgramState& st, const char* item, bool v) { CallHook(st.Display.Hooks.SetMenuChecked, std::string(item), v); }
+void MenuChecked(TDisplayTier& st, const char* item, bool v) { CallHook(st.Display.Hooks.SetMenuChecked, std::string(item), v); }
 
-void OnSideMenu(TProgramState& st) {
+void OnSideMenu(TDisplayTier& st) {
     const int v = GetSideMenuPlacement(st);
     TDisplayHooks& h = st.Display.Hooks;
     for (int side = 0; side < 2; ++side) {
@@ -165,7 +165,7 @@ void OnSideMenu(TProgramState& st) {
     CallHook(h.ApplyStoredSideMenus);
 }
 
-void OnTouchScreen(TProgramState& st) {
+void OnTouchScreen(TDisplayTier& st) {
     const bool on = IsTouchScreenOn(st);
     MenuChecked(st, "Touchscreen", on);
     if (on) ShowKingSizeEditor(st);
@@ -175,7 +175,7 @@ void OnTouchScreen(TProgramState& st) {
     CallHook(st.Display.Hooks.SetMenuEnabled, std::string("FloatingPosition"), on);
 }
 
-void OnTouchScrFix(TProgramState& st) {
+void OnTouchScrFix(TDisplayTier& st) {
     const bool fix = ValueOr(S(st).TouchScrFix, 0);
     MenuChecked(st, "FixedPosition", fix);
     MenuChecked(st, "FloatingPosition", !fix);
@@ -183,7 +183,7 @@ void OnTouchScrFix(TProgramState& st) {
     CallHook(st.Display.Hooks.FormResize);
 }
 
-void OnDot3x3(TProgramState& st) {
+void OnDot3x3(TDisplayTier& st) {
     MenuChecked(st, "LargeDots", ValueOr(S(st).Dot3x3, 0));
     if (TMainCommandAppleHandler* c = st.Core.MainCommands.ClrDispl) {
         std::string reply;
@@ -192,7 +192,7 @@ void OnDot3x3(TProgramState& st) {
 }
 
 // --- Colours ----------------------------------------------------------------------------------------------
-void OnColorItem(TProgramState& st) {
+void OnColorItem(TDisplayTier& st) {
     TDisplaySettings& d = S(st);
     const int item = ValueOr(d.ColorItem, 0);
     if (!d.TransColor[static_cast<size_t>(item)] || !d.Transpar) return;
@@ -207,7 +207,7 @@ void OnColorItem(TProgramState& st) {
     }
 }
 
-void OnTranspar(TProgramState& st, TAppleHandler* h) {
+void OnTranspar(TDisplayTier& st, TAppleHandler* h) {
     TDisplaySettings& d = S(st);
     if (Origin(h) != wcvFromSwitcherA || d.Transpar->Disabled()) return;
     const int item = ValueOr(d.ColorItem, 0);
@@ -217,7 +217,7 @@ void OnTranspar(TProgramState& st, TAppleHandler* h) {
     c->ChangeValueFromProgram((static_cast<int64_t>(100 - d.Transpar->GetValue64()) << 24) | rgb);
 }
 
-void OnTransColor(TProgramState& st, int i) {
+void OnTransColor(TDisplayTier& st, int i) {
     if (i >= 32 && i <= 43) return;
     if (i <= 11) st.Signal.Colors.UpdateDimmedSignalColor(i);
     TScopeCRT* p = Panel(st);
@@ -238,7 +238,7 @@ void OnTransColor(TProgramState& st, int i) {
     st.Root().UpdateColorsForColoredHandlers();
 }
 
-void OnGradeClr(TProgramState& st, int n) {
+void OnGradeClr(TDisplayTier& st, int n) {
     TDisplaySettings& d = S(st);
     if (TScopeCRT* p = Panel(st)) p->SetColorGradeZoneColor(6 - n, static_cast<uint32_t>(d.GradeClr[static_cast<size_t>(n - 1)]->GetValue64()));
     for (int k = 0; k < 5; ++k)
@@ -256,7 +256,7 @@ std::string DisplaySourceMnemonic(int s) {
     return names[s];
 }
 
-void ApplyTraceModeRule(TProgramState& st) {
+void ApplyTraceModeRule(TDisplayTier& st) {
     TDisplaySettings& d = S(st);
     if (!d.TraceMode || !d.TraceSel) return;
     const bool locked = ValueOr(d.TraceMode, 0) == 0;
@@ -286,7 +286,7 @@ void ApplyTraceModeRule(TProgramState& st) {
     CallHook(st.Display.Hooks.RefreshTopStatusTexts);
 }
 
-int ScreenOfSource(const TProgramState& st, int s) {
+int ScreenOfSource(const TDisplayTier& st, int s) {
     Check(s, 14);
     const TDisplaySettings& d = S(st);
     const int f = Format(st);
@@ -298,13 +298,13 @@ int ScreenOfSource(const TProgramState& st, int s) {
     return 0;
 }
 
-void AssignAllSourcesToScreens(TProgramState& st) {
+void AssignAllSourcesToScreens(TDisplayTier& st) {
     TScopeCRT* p = Panel(st);
     if (!p) return;
     for (int s = 0; s <= snHist; ++s) p->SetDisplayScreenForSignal(s, ScreenOfSource(st, s));
 }
 
-void UpdateScreenAssignmentAccess(TProgramState& st) {
+void UpdateScreenAssignmentAccess(TDisplayTier& st) {
     TDisplaySettings& d = S(st);
     const int f = Format(st);
     for (int s = 0; s <= snHist; ++s) {
@@ -314,7 +314,7 @@ void UpdateScreenAssignmentAccess(TProgramState& st) {
     }
 }
 
-void ApplyAutoScreenFormat(TProgramState& st, bool reassignAll, int source) {
+void ApplyAutoScreenFormat(TDisplayTier& st, bool reassignAll, int source) {
     TDisplaySettings& d = S(st);
     if (!d.ScrAuto[0]) return;
     int count = 0;
@@ -350,7 +350,7 @@ int ZoomScreenFormatFor(int zoomScreens, double mainShare) {
     return sfzOff;
 }
 
-void SelectZoomScreenFormat(TProgramState& st, int zoomScreens, double mainShare) {
+void SelectZoomScreenFormat(TDisplayTier& st, int zoomScreens, double mainShare) {
     const int f = ZoomScreenFormatFor(zoomScreens, mainShare);
     st.Display.ZoomScreenFormat = f;
     TDisplaySettings& d = S(st);
@@ -369,8 +369,8 @@ void SelectZoomScreenFormat(TProgramState& st, int zoomScreens, double mainShare
 }
 
 // ---------------------------------------------------------------------------------------------------
-void RegisterDisplayCommands(TProgramState& state) {
-    TProgramState* st = &state;
+void RegisterDisplayCommands(TDisplayTier& state) {
+    TDisplayTier* st = &state;
     TRootTreeSpider& root = state.Root();
     TDisplaySettings& d = S(state);
     state.Signal.Colors.InitScreenElementColors();
@@ -488,8 +488,8 @@ void RegisterDisplayCommands(TProgramState& state) {
     });
 }
 
-void RegisterTransparencyColorCommands(TProgramState& state) {
-    TProgramState* st = &state;
+void RegisterTransparencyColorCommands(TDisplayTier& state) {
+    TDisplayTier* st = &state;
     TDisplaySettings& d = S(state);
     TScreenElementColors& colors = state.Signal.Colors;
     colors.InitScreenElementColors();
@@ -500,7 +500,7 @@ void RegisterTransparencyColorCommands(TProgramState& state) {
             0x555555, 0, 10, ammNone, "", 0);
 }
 
-void UpdateDisplaySettingsForModel(TProgramState& state) {
+void UpdateDisplaySettingsForModel(TDisplayTier& state) {
     TDisplaySettings& d = S(state);
     if (!d.Format) return;
     const bool was = state.Display.Initialising;

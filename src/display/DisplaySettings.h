@@ -7,28 +7,28 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TDisplayTier;
 
 // The two registration steps, in this order.
-void RegisterDisplayCommands(TProgramState& state);
-void RegisterTransparencyColorCommands(TProgramState& state);
+void RegisterDisplayCommands(TDisplayTier& state);
+void RegisterTransparencyColorCommands(TDisplayTier& state);
 
 // After a model change or reconnect: every action once more.
-void UpdateDisplaySettingsForModel(TProgramState& state);
+void UpdateDisplaySettingsForModel(TDisplayTier& state);
 
 // Auto format: counts the displayed sources, chooses one, two or four screens, and reassigns all sources
 // (or only the given one) to screens. source -1: none given.
-void ApplyAutoScreenFormat(TProgramState& state, bool reassignAll, int source);
-void UpdateScreenAssignmentAccess(TProgramState& state);
+void ApplyAutoScreenFormat(TDisplayTier& state, bool reassignAll, int source);
+void UpdateScreenAssignmentAccess(TDisplayTier& state);
 // Every source 0..14 to its screen under the format in force.
-void AssignAllSourcesToScreens(TProgramState& state);
+void AssignAllSourcesToScreens(TDisplayTier& state);
 // The screen (0..4) source s goes to under the format in force.
-int ScreenOfSource(const TProgramState& state, int s);
+int ScreenOfSource(const TDisplayTier& state, int s);
 // Called by the zoom zones: the zoom screen format for their number of zoom screens and the main share.
-void SelectZoomScreenFormat(TProgramState& state, int zoomScreens, double mainShare);
+void SelectZoomScreenFormat(TDisplayTier& state, int zoomScreens, double mainShare);
 int ZoomScreenFormatFor(int zoomScreens, double mainShare);
 // The rule of "Displ:TraceMode".
-void ApplyTraceModeRule(TProgramState& state);
+void ApplyTraceModeRule(TDisplayTier& state);
 // The source mnemonic of index 0..14 in the display paths ("Ch1" .. "M4", "XY", "DB", "Hist").
 std::string DisplaySourceMnemonic(int s);
 

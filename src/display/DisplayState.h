@@ -116,15 +116,6 @@ struct TDisplayState {
     TDisplayState(const TDisplayState&) = delete;
     TDisplayState& operator=(const TDisplayState&) = delete;
 
-    // Services the other modules call; installed by the display (an empty one is skipped).
-    // Writes the "*RunControl" state into the acquisition zone of the top text (redraws only on a
-    // change unless forced); the top status texts install it.
-    std::function<void(bool force)> ShowRunStateText;
-    // TScopeCRT.ClearScreens: clears every signal screen; installed by InitDisplayUnit.
-    std::function<void()> ClearScreens;
-    // TGradientDisplay.Clr: zeroes the colour-grade legend's hit counts; installed by the result pages.
-    std::function<void()> ClearGradientDisplay;
-
     TDisplayEnv Env;
     // The screen panel, from the main window's first sizing (CreateScopeCRT) to its closing.
     std::unique_ptr<TScopeCRT> Panel;
@@ -138,7 +129,6 @@ struct TDisplayState {
     bool ActiveEditorSet = false;
     TValueEditorInfo ActiveEditor;
     bool KingSizeShown = false;
-    TFlagOfScalesChange FlagOfScalesChange;
     TZoomDefinedScales ZoomDefinedScales;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
-// Scale tracking: which signals' scales (or the screen format) changed since the last acquisition, for
-// the analyses that keep results in screen coordinates; and the "Scales" result page with one line per
-// visible signal on the main screen and in every zoom zone.
+// The "Scales" result page with one line per visible signal on the main screen and in every zoom zone.
+// (Which signals' scales changed since the last acquisition is signal/ScaleChangeFlags.h.)
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,32 +8,7 @@
 
 namespace zs {
 
-struct TProgramState;
-
-struct TScalesOfSignal {
-    double Fx0 = 0;
-    double Fx_Div = 0;
-    std::string Fx_Razm;
-    double FMiddleVolt = 0;
-    double FVertPos = 0;
-    double Fy_div = 0;
-    std::string Fy_Razm;
-    int32_t FPoints = 0;
-    bool Changed = false;
-};
-
-class TFlagOfScalesChange {
-public:
-    TFlagOfScalesChange();
-    // Run once at the start of every acquisition.
-    void Check_Scales_of_All_Signals_and_Detect_Modifications(TProgramState& state);
-    bool GetSignalScaleChanged(int signal) const { return ScalesOfSignal.at(static_cast<size_t>(signal)).Changed; }
-
-    uint8_t FDispFormat = 0;
-    bool FDispChanged = false;
-    bool FAnyChanged = false;
-    std::array<TScalesOfSignal, 14> ScalesOfSignal;
-};
+struct TDisplayTier;
 
 // What the scales tracking needs of a result page; the result pages provide it.
 class IScalesPage {
@@ -65,7 +39,7 @@ public:
     static constexpr int kMaxLines = 60;
 
     // Run from the repaint step after every acquisition and after math, database and timebase changes.
-    void Update(TProgramState& state, bool unconditionally = false);
+    void Update(TDisplayTier& state, bool unconditionally = false);
     // Raised by a display colour change and by the zoom settings that change the lines.
     void RequestRebuild() { FRebuildRequested = true; }
 

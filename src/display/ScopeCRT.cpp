@@ -5,7 +5,7 @@
 
 #include "common/Assert.h"
 #include "common/DotFormat.h"
-#include "core/ProgramState.h"
+#include "display/DisplayTier.h"
 #include "display/ColorModel.h"
 #include "display/DisplayState.h"
 #include "display/ZoomScreenLayout.h"
@@ -45,7 +45,7 @@ int LabelLayerRank(int source) {
 int MinScopeCrtHeight(const TScopeCRT* panel) { return panel ? 2 * panel->GetNumberOfSignalScreens() + 80 : 79; }
 
 // ---------------------------------------------------------------------------------------------------
-TScopeCRT::TScopeCRT(TProgramState& state) : FState(state), FEnv(state.Display.Env) {
+TScopeCRT::TScopeCRT(TDisplayTier& state) : FState(state), FEnv(state.Display.Env) {
     FBackground = ElementColor(63) & 0x00FFFFFFu;
     FGraticColor = ElementColor(18) & 0x00FFFFFFu;
     FPersistTime.fill(2);

@@ -23,7 +23,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TDisplayTier;
 struct TDisplayEnv;
 
 struct TScreenBounds {
@@ -51,7 +51,7 @@ int LabelLayerRank(int source);
 
 class TScopeCRT {
 public:
-    explicit TScopeCRT(TProgramState& state);
+    explicit TScopeCRT(TDisplayTier& state);
     ~TScopeCRT();
     TScopeCRT(const TScopeCRT&) = delete;
     TScopeCRT& operator=(const TScopeCRT&) = delete;
@@ -201,7 +201,7 @@ private:
     bool ZoomSeparate() const;
     bool Sized() const { return FSized; }
 
-    TProgramState& FState;
+    TDisplayTier& FState;
     TDisplayEnv& FEnv;
     bool FSized = false;
     TScreenBounds FBounds;

@@ -69,7 +69,7 @@ public:
     void EndUpdate() override { TScreenLayer::EndUpdate(); }
     void FadeLiveGraph() override;
     // Between the partial passes of one random equivalent-time acquisition.
-    void ContinueNewPartOfRandomSignal();
+    void ContinueNewPartOfRandomSignal() override;
     void Add_DB_Point(double Time, int Xi, double Voltage, int Krat);
 
     // --- XY ---

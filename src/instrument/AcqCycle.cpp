@@ -4,14 +4,11 @@
 #include <bit>
 #include <cmath>
 
-#include "analysis/Measurements.h"
 #include "common/DotFormat.h"
 #include "core/MainCommands.h"
-#include "core/MainWindowLogic.h"
-#include "core/ProgramState.h"
-#include "core/SaveRecall.h"
-#include "display/DisplayServices.h"
-#include "display/DisplayState.h"
+#include "core/MainWindowState.h"
+#include "instrument/InstrumentTier.h"
+#include "signal/WaveformSaveRecall.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
@@ -23,21 +20,10 @@ namespace zs {
 
 namespace {
 
-TAcquisitionState& Acq(TProgramState& st) { return st.Instrument.Acq; }
-TAcqEngineHooks& Engine(TProgramState& st) { return st.Instrument.Acq.Engine; }
+TAcquisitionState& Acq(TInstrumentTier& st) { return st.Instrument.Acq; }
+TAcqEngineHooks& Engine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
 
-// A hook that stands in for a procedure: the hook when installed, else the procedure.
-template <class F, class G>
-void HookOr(const F& hook, G&& fallback) {
-    if (hook)
-        hook();
-    else
-        fallback();
-}
-
-bool HookTrue(const std::function<bool()>& h) { return h && h(); }
-
-uint8_t EnabledChannelMask(const TProgramState& st) {
+uint8_t EnabledChannelMask(const TInstrumentTier& st) {
     uint8_t mask = 0;
     const int n = std::clamp(ModelChannelCount(st), 0, 4);
     for (int ch = 0; ch < n; ++ch)
@@ -69,7 +55,7 @@ std::string AutoSaveFileName(const std::string& base, int counter, int channel) 
 
 // --- The cycle ------------------------------------------------------------------------------------
 
-void AcqCycleTurn(TProgramState& st) {
+void AcqCycleTurn(TInstrumentTier& st) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     // With no channel enabled there is nothing to acquire: the turn is skipped (and tried again at the
@@ -85,7 +71,7 @@ void AcqCycleTurn(TProgramState& st) {
         FinishAcquisitionCycle(st);
 }
 
-bool PrepareAcquisitionCycle(TProgramState& st) {
+bool PrepareAcquisitionCycle(TInstrumentTier& st) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     PrepareInputBuffers(st);
@@ -105,7 +91,7 @@ bool PrepareAcquisitionCycle(TProgramState& st) {
     return true;
 }
 
-void CountAcquisition(TProgramState& st) {
+void CountAcquisition(TInstrumentTier& st) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     const bool counts = !IsRandomEtMode(st) || a.EtPartCount >= a.EtPartsPerAcquisition;
@@ -121,15 +107,15 @@ void CountAcquisition(TProgramState& st) {
                 a.AvgRunningCount = static_cast<uint16_t>(std::min<int>(a.AvgRunningCount + 1, n));
         }
     }
-    if (st.Display.FlagOfScalesChange.FAnyChanged) CallHook(a.Engine.RefreshControlsAfterScaleChange);
+    if (st.Signal.FlagOfScalesChange.FAnyChanged) CallHook(a.Engine.RefreshControlsAfterScaleChange);
 }
 
-bool CycleNeedsMore(const TProgramState& st) {
+bool CycleNeedsMore(const TInstrumentTier& st) {
     const TAcquisitionState& a = st.Instrument.Acq;
     return a.AvgCycleCount < a.AcqCycleLength;
 }
 
-void StartNextAcquisition(TProgramState& st) {
+void StartNextAcquisition(TInstrumentTier& st) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     a.AcqChannelMask = EnabledChannelMask(st);
@@ -137,7 +123,7 @@ void StartNextAcquisition(TProgramState& st) {
     const int nch = std::popcount(a.AcqChannelMask);
     a.PerStepWordBudget = PerStepWordBudgetFor(IsRandomEtMode(st), GetRecLen(st), nch);
 
-    TFlagOfScalesChange& scales = st.Display.FlagOfScalesChange;
+    TFlagOfScalesChange& scales = st.Signal.FlagOfScalesChange;
     scales.Check_Scales_of_All_Signals_and_Detect_Modifications(st);
     if (scales.FAnyChanged) RecalcScaleChangedSignals(st, in.ForceLayerReset);
     const bool all = in.ForceLayerReset;
@@ -162,19 +148,19 @@ void StartNextAcquisition(TProgramState& st) {
         ShowCommunicationErrorHint(st, " on start");
 }
 
-void FinishAcquisitionCycle(TProgramState& st) {
+void FinishAcquisitionCycle(TInstrumentTier& st) {
     st.Instrument.CyclePrepared = false;
     if (GetRunControlState(st) == rcsSingle) SetRunControlStop(st);
     AfterAcquisitionProcessing(st, false);
 }
 
-void RecalcScaleChangedSignals(TProgramState& st, bool all) {
+void RecalcScaleChangedSignals(TInstrumentTier& st, bool all) {
     TAcquisitionState& a = Acq(st);
     a.AvgRunningCount = 1;
     a.AvgCycleCount = 0;
     a.EtPartCount = 0;
     CallHook(a.Engine.ClearEyeLineAverageCounts);
-    const TFlagOfScalesChange& scales = st.Display.FlagOfScalesChange;
+    const TFlagOfScalesChange& scales = st.Signal.FlagOfScalesChange;
     for (int s = 0; s < kYTSignalCount; ++s) {
         if (!all && !scales.GetSignalScaleChanged(s)) continue;
         CallHook(a.Engine.ReevaluateMeasLimits, s);
@@ -184,7 +170,7 @@ void RecalcScaleChangedSignals(TProgramState& st, bool all) {
 
 // --- End of acquisition -----------------------------------------------------------------------------
 
-void UpdateSignalStatusAfterAcquisition(TProgramState& st) {
+void UpdateSignalStatusAfterAcquisition(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     TStatusSignalov& status = st.Signal.SignalStatus;
     const int model = std::clamp(ModelChannelCount(st), 0, 4);
@@ -204,7 +190,7 @@ void UpdateSignalStatusAfterAcquisition(TProgramState& st) {
         if (status.GetSigStatus(m) == ssMustRecalc) status.SetSigStatus(m, ssCalculated);
 }
 
-void AutoSaveAcquiredSignals(TProgramState& st) {
+void AutoSaveAcquiredSignals(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     const std::string base = AcqFileNameBase(st);
     const int format = AcqFileFormat(st);
@@ -219,13 +205,13 @@ void AutoSaveAcquiredSignals(TProgramState& st) {
     }
 }
 
-void StopAcquisitionAfterCount(TProgramState& st) {
+void StopAcquisitionAfterCount(TInstrumentTier& st) {
     SetMainTimerEnabled(st, mtFlagRegisterReading, true);
     if (st.Instrument.AcqCounter != 0) Acq(st).AcqCounterResetPending = true;
     CallHook(Engine(st).StopDatabaseAcquisition);
 }
 
-void AfterAcquisitionProcessing(TProgramState& st, bool fromTick) {
+void AfterAcquisitionProcessing(TInstrumentTier& st, bool fromTick) {
     TAcquisitionState& a = Acq(st);
     TAcqEngineHooks& h = a.Engine;
     const TAcqSettingsValues& v = a.Settings;
@@ -241,10 +227,10 @@ void AfterAcquisitionProcessing(TProgramState& st, bool fromTick) {
     HookOr(h.RecalcFunctions, [&] { ReCalculateFuncAndSpectrGdeNado(st.Signal); });
     CallHook(h.TdrNormalizationStep);
     TStatusSignalov& status = st.Signal.SignalStatus;
-    if (IsXYScreenFormat(GetEffectiveScreenFormat(st))) {
+    if (HookTrue(h.IsXYScreenShown)) {
         status.SetSigStatus(snXY, ssCalculated);
         CallHook(h.StoreXYSignature);
-        HookOr(h.FeedXYSignal, [&] { PaintXYSignal(st); });
+        CallHook(h.FeedXYSignal);
         status.SetSigStatus(snXY, ssPainted);
     }
     for (int ch = 0; ch < kChannelCount; ++ch)
@@ -272,7 +258,7 @@ void AfterAcquisitionProcessing(TProgramState& st, bool fromTick) {
     CallHook(h.DeferredChannelAction);
 }
 
-void AfterAcquisitionUpdate(TProgramState& st, bool refreshPages, bool skipPeriodic) {
+void AfterAcquisitionUpdate(TInstrumentTier& st, bool refreshPages, bool skipPeriodic) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     TAcqEngineHooks& h = a.Engine;
@@ -280,7 +266,7 @@ void AfterAcquisitionUpdate(TProgramState& st, bool refreshPages, bool skipPerio
         in.AcqCounter = 0;
         a.AcqCounterResetPending = false;
     }
-    HookOr(h.CheckMousedSignals, [&] { CheckMousedSignalOnScreens(st); });
+    CallHook(h.CheckMousedSignals);
     CallHook(h.NotifyHiddenSources);
     CallHook(h.UpdateMemoryBars);
     if (!skipPeriodic) CallHook(h.TriggerFrequencyStep);
@@ -290,7 +276,7 @@ void AfterAcquisitionUpdate(TProgramState& st, bool refreshPages, bool skipPerio
     CallHook(h.HistogramFromDatabase);
     CallHook(h.MaskTestDatabase);
     CallHook(h.EyeFromDatabase);
-    HookOr(h.RecalcMeasurements, [&] { RecalcMeasurementsAfterAcquisition(st); });
+    CallHook(h.RecalcMeasurements);
     CallHook(h.UpdateTdrMeasurements);
     if (refreshPages) CallHook(h.RefreshPages);
     CallHook(h.UpdateZoomScales);
@@ -303,7 +289,7 @@ void AfterAcquisitionUpdate(TProgramState& st, bool refreshPages, bool skipPerio
     CallHook(h.MarkersAfterAcquisition);
 }
 
-void FinishAcquisitionOfEnabledChannels(TProgramState& st) {
+void FinishAcquisitionOfEnabledChannels(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     const int model = std::clamp(ModelChannelCount(st), 0, 4);
     for (int ch = 0; ch < model; ++ch)
@@ -311,23 +297,23 @@ void FinishAcquisitionOfEnabledChannels(TProgramState& st) {
     AfterAcquisitionProcessing(st, true);
 }
 
-void StartFlagRegisterReading(TProgramState& st) {
+void StartFlagRegisterReading(TInstrumentTier& st) {
     Acq(st).FlagRegisterReading = true;
     BreakAcquisition(st, false);
     SetMainTimerEnabled(st, mtFlagRegisterReading, true);
 }
 
-void StopFlagRegisterReading(TProgramState& st) {
+void StopFlagRegisterReading(TInstrumentTier& st) {
     Acq(st).FlagRegisterReading = false;
     SetMainTimerEnabled(st, mtFlagRegisterReading, false);
 }
 
-void SwitchRunToSingle(TProgramState& st) {
+void SwitchRunToSingle(TInstrumentTier& st) {
     if (GetRunControlState(st) == rcsRun) SetRunControlSingle(st);
 }
 
-void InstallAcquisitionEngine(TProgramState& st) {
-    TProgramState* p = &st;
+void InstallAcquisitionEngine(TInstrumentTier& st) {
+    TInstrumentTier* p = &st;
     st.Core.Hooks.AcqProcessStep = [p] { AcqProcessStep(*p); };
     st.Core.Hooks.FinishAcquisitionOfEnabledChannels = [p] { FinishAcquisitionOfEnabledChannels(*p); };
     st.Core.Hooks.RecalcScaleChangedSignals = [p] { RecalcScaleChangedSignals(*p, true); };

@@ -6,29 +6,29 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
-void AcqCycleTurn(TProgramState& st);
+void AcqCycleTurn(TInstrumentTier& st);
 // False when no channel is enabled: the cycle stays unprepared and the turn is skipped.
-bool PrepareAcquisitionCycle(TProgramState& st);
-void CountAcquisition(TProgramState& st);
-bool CycleNeedsMore(const TProgramState& st);
-void StartNextAcquisition(TProgramState& st);
-void FinishAcquisitionCycle(TProgramState& st);
+bool PrepareAcquisitionCycle(TInstrumentTier& st);
+void CountAcquisition(TInstrumentTier& st);
+bool CycleNeedsMore(const TInstrumentTier& st);
+void StartNextAcquisition(TInstrumentTier& st);
+void FinishAcquisitionCycle(TInstrumentTier& st);
 
-void AfterAcquisitionProcessing(TProgramState& st, bool fromTick);
-void AfterAcquisitionUpdate(TProgramState& st, bool refreshPages, bool skipPeriodic);
+void AfterAcquisitionProcessing(TInstrumentTier& st, bool fromTick);
+void AfterAcquisitionUpdate(TInstrumentTier& st, bool refreshPages, bool skipPeriodic);
 // Roll mode: every enabled channel has new data and is processed.
-void FinishAcquisitionOfEnabledChannels(TProgramState& st);
+void FinishAcquisitionOfEnabledChannels(TInstrumentTier& st);
 
-void UpdateSignalStatusAfterAcquisition(TProgramState& st);
-void RecalcScaleChangedSignals(TProgramState& st, bool all);
-void StopAcquisitionAfterCount(TProgramState& st);
-void AutoSaveAcquiredSignals(TProgramState& st);
+void UpdateSignalStatusAfterAcquisition(TInstrumentTier& st);
+void RecalcScaleChangedSignals(TInstrumentTier& st, bool all);
+void StopAcquisitionAfterCount(TInstrumentTier& st);
+void AutoSaveAcquiredSignals(TInstrumentTier& st);
 std::string AutoSaveFileName(const std::string& base, int counter, int channel);
-void StartFlagRegisterReading(TProgramState& st);
-void StopFlagRegisterReading(TProgramState& st);
-void SwitchRunToSingle(TProgramState& st);
+void StartFlagRegisterReading(TInstrumentTier& st);
+void StopFlagRegisterReading(TInstrumentTier& st);
+void SwitchRunToSingle(TInstrumentTier& st);
 
 // Acquisitions per cycle by the mode (0 Sample .. 7 Segmented as TAcqMode) and its counts.
 int AcqCycleLengthFor(int mode, int nAvg, int nEnv);
@@ -36,6 +36,6 @@ int AcqCycleLengthFor(int mode, int nAvg, int nEnv);
 int PerStepWordBudgetFor(bool randomEt, int recordLength, int channels);
 
 // The acquisition step, the cycle's hooks, the roll-mode finishing and the settings' hooks.
-void InstallAcquisitionEngine(TProgramState& st);
+void InstallAcquisitionEngine(TInstrumentTier& st);
 
 }  // namespace zs

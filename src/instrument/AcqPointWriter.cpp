@@ -6,8 +6,7 @@
 
 #include "common/Assert.h"
 #include "core/CoreHooks.h"
-#include "core/ProgramState.h"
-#include "display/TotalSignalLayer.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/Connection.h"
 #include "instrument/SettingsSenders.h"
 #include "instrument/TextProtocol.h"
@@ -25,7 +24,7 @@ namespace {
 constexpr int kMaxWriteIndex = 249999;
 constexpr int kMaxLayers = 5;  // the main layer and four zoom zones
 
-TAcquisitionState& Acq(TProgramState& s) { return s.Instrument.Acq; }
+TAcquisitionState& Acq(TInstrumentTier& s) { return s.Instrument.Acq; }
 
 int ZoneCount(const TSignalState& sig) {
     const int n = sig.Hooks.GetZoomZoneCount ? sig.Hooks.GetZoomZoneCount() : 0;
@@ -75,14 +74,14 @@ struct TWriteTarget {
 
 // The averaged count of this acquisition: the running count, or that of the pattern bit in the
 // eye-line averaging mode.
-double AverageCount(TProgramState& s) {
+double AverageCount(TInstrumentTier& s) {
     int n = Acq(s).AvgRunningCount;
     const auto& h = s.Signal.AcqHooks.EyeLineBitAverageCount;
     if (h && IsPatternEyeLineAveraging(s)) n = h(CurrentPatternBitOffset(s));
     return std::max(n, 1);
 }
 
-TWriteTarget MakeTarget(TProgramState& s, int ch, bool paint) {
+TWriteTarget MakeTarget(TInstrumentTier& s, int ch, bool paint) {
     TAcquisitionState& a = Acq(s);
     TSignalObj& o = s.Signal.YT(ch);
     TWriteTarget t;
@@ -222,14 +221,14 @@ int AcqPointModeFor(TAcqMode mode, bool firstOfCycle) {
     ZS_FAIL("AcqPointMode: unknown acquisition mode " + std::to_string(static_cast<int>(mode)));
 }
 
-void ChannelCodeToVolts(const TProgramState& s, int ch, double& gain, double& offset) {
+void ChannelCodeToVolts(const TInstrumentTier& s, int ch, double& gain, double& offset) {
     const TAdcInfo& adc = s.Signal.Channels.Adc.at(static_cast<size_t>(ch));
     const double att = GetChannelAttenuation(s, ch);
     gain = adc.FullScale / adc.Codes * att;
     offset = (GetChannelOffset(s, ch) - adc.ZeroCode / adc.Codes * adc.FullScale) * att;
 }
 
-void SetupSignalForPainting(TProgramState& s, int ch) {
+void SetupSignalForPainting(TInstrumentTier& s, int ch) {
     TAcquisitionState& a = Acq(s);
     TSignalState& sig = s.Signal;
     TSignalObj& o = sig.YT(ch);
@@ -327,21 +326,21 @@ void SetupSignalForPainting(TProgramState& s, int ch) {
 }
 
 // The cycle clears the stream decoder just before.
-void SetupSignalsForAcquisition(TProgramState& s, uint8_t mask) {
+void SetupSignalsForAcquisition(TInstrumentTier& s, uint8_t mask) {
     TAcquisitionState& a = Acq(s);
     for (int ch = 0; ch < 4; ++ch)
         if (mask & (1u << ch)) SetupSignalForPainting(s, ch);
     CallHook(a.Hooks.MaskTestNewAcquisition);
 }
 
-void WriteAcquiredPoint(TProgramState& s, int ch, int i, bool paint, double code) {
+void WriteAcquiredPoint(TInstrumentTier& s, int ch, int i, bool paint, double code) {
     TSignalObj& o = s.Signal.YT(ch);
     const TWriteTarget t = MakeTarget(s, ch, paint);
     TSuppressionScope scope(o, t.Mode);
     Write(t, i, paint, code);
 }
 
-void MoveChannelPoints(TProgramState& s, int ch, bool paint) {
+void MoveChannelPoints(TInstrumentTier& s, int ch, bool paint) {
     TAcquisitionState& a = Acq(s);
     TInputSignalBuff* buf = a.InputBuffers.Slot(ch);
     if (!buf || buf->GetUnreadPointsCount() <= 0) return;
@@ -369,7 +368,7 @@ void MoveChannelPoints(TProgramState& s, int ch, bool paint) {
     buf->SetAllPointsReaded();
 }
 
-void FlushInputBuffers(TProgramState& s) {
+void FlushInputBuffers(TInstrumentTier& s) {
     TAcquisitionState& a = Acq(s);
     if (!a.InputBuffers.AnyUnreadPoints()) return;
     if (IsRollMode(s)) {
@@ -386,14 +385,14 @@ void FlushInputBuffers(TProgramState& s) {
     }
 }
 
-void FlushSegmentBuffers(TProgramState& s) {
+void FlushSegmentBuffers(TInstrumentTier& s) {
     TAcquisitionState& a = Acq(s);
     if (!a.InputBuffers.AnyUnreadPoints()) return;
     for (int ch = 0; ch < 4; ++ch)
         if (a.AcqChannelMask & (1u << ch)) MoveChannelPoints(s, ch, false);
 }
 
-void RollAppendPoints(TProgramState& s, int n, uint8_t mask) {
+void RollAppendPoints(TInstrumentTier& s, int n, uint8_t mask) {
     TAcquisitionState& a = Acq(s);
     if (n <= 0) return;
     const bool eightBit = s.Signal.Channels.CodeRangesUpTo256;
@@ -421,19 +420,19 @@ void RollAppendPoints(TProgramState& s, int n, uint8_t mask) {
     }
 }
 
-void ContinueRandomSignalParts(TProgramState& s) {
+void ContinueRandomSignalParts(TInstrumentTier& s) {
     TAcquisitionState& a = Acq(s);
     for (int ch = 0; ch < 4; ++ch) {
         if (!(a.AcqChannelMask & (1u << ch))) continue;
         ISignalLayer* layers[kMaxLayers]{};
         const int n = ChannelLayers(s.Signal, ch, layers);
         for (int l = 0; l < n; ++l)
-            if (auto* t = dynamic_cast<TTotalSignalLayer*>(layers[l])) t->ContinueNewPartOfRandomSignal();
+            layers[l]->ContinueNewPartOfRandomSignal();
     }
 }
 
-void InstallAcquisitionWriter(TProgramState& state) {
-    TProgramState* s = &state;
+void InstallAcquisitionWriter(TInstrumentTier& state) {
+    TInstrumentTier* s = &state;
     TAcquisitionHooks& h = state.Instrument.Acq.Hooks;
     h.StartAcquisition = [s](uint8_t mask) { return StartAcquisition(*s, mask); };
     h.SendAllInstrumentSettings = [s] { ResetInstrumentState(*s); };

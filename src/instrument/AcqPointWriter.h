@@ -9,28 +9,28 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
 // The point-combining rule of an acquisition mode; the envelopes store plainly on the first
 // acquisition of a cycle.
 int AcqPointModeFor(TAcqMode mode, bool firstOfCycle);
 
 // volts = code x gain + offset, from the channel's converter description, offset and attenuation.
-void ChannelCodeToVolts(const TProgramState& state, int ch, double& gain, double& offset);
+void ChannelCodeToVolts(const TInstrumentTier& state, int ch, double& gain, double& offset);
 
-void SetupSignalsForAcquisition(TProgramState& state, uint8_t channelMask);
-void SetupSignalForPainting(TProgramState& state, int ch);
+void SetupSignalsForAcquisition(TInstrumentTier& state, uint8_t channelMask);
+void SetupSignalForPainting(TInstrumentTier& state, int ch);
 
-void FlushInputBuffers(TProgramState& state);
-void FlushSegmentBuffers(TProgramState& state);
-void MoveChannelPoints(TProgramState& state, int ch, bool paint);
+void FlushInputBuffers(TInstrumentTier& state);
+void FlushSegmentBuffers(TInstrumentTier& state);
+void MoveChannelPoints(TInstrumentTier& state, int ch, bool paint);
 // One value (a dithered code) at point i of the part (before the equivalent-time interleave).
-void WriteAcquiredPoint(TProgramState& state, int ch, int i, bool paint, double code);
-void RollAppendPoints(TProgramState& state, int n, uint8_t channelMask);
-void ContinueRandomSignalParts(TProgramState& state);
+void WriteAcquiredPoint(TInstrumentTier& state, int ch, int i, bool paint, double code);
+void RollAppendPoints(TInstrumentTier& state, int n, uint8_t channelMask);
+void ContinueRandomSignalParts(TInstrumentTier& state);
 
 // Installs the acquisition start, the re-sending of the instrument state, the set-up, the writer and
 // the interpolator into the acquisition hooks.
-void InstallAcquisitionWriter(TProgramState& state);
+void InstallAcquisitionWriter(TInstrumentTier& state);
 
 }  // namespace zs

@@ -6,7 +6,7 @@
 
 #include "common/DotFormat.h"
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "core/SaveRecall.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
@@ -30,18 +30,18 @@ constexpr const char* kSegmentSourceItems =
 constexpr const char* kSaveWaveformFilter =
     "Binary format (*.wfm)|*.wfm|Verbose format (*.txt)|*.txt|Y values formats (*.txty)|*.txty";
 
-TAcqSettingsHandlers& H(TProgramState& st) { return st.Instrument.Acq.Handlers; }
-const TAcqSettingsHandlers& H(const TProgramState& st) { return st.Instrument.Acq.Handlers; }
-TAcqSettingsValues& V(TProgramState& st) { return st.Instrument.Acq.Settings; }
-TAcqEngineHooks& Engine(TProgramState& st) { return st.Instrument.Acq.Engine; }
+TAcqSettingsHandlers& H(TInstrumentTier& st) { return st.Instrument.Acq.Handlers; }
+const TAcqSettingsHandlers& H(const TInstrumentTier& st) { return st.Instrument.Acq.Handlers; }
+TAcqSettingsValues& V(TInstrumentTier& st) { return st.Instrument.Acq.Settings; }
+TAcqEngineHooks& Engine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
 
 
-std::string Reply(TProgramState& st, TAppleHandler* h, const std::string& value) {
+std::string Reply(TInstrumentTier& st, TAppleHandler* h, const std::string& value) {
     return (st.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
 }
 
 // The mirror the per-word and per-point paths read.
-void MirrorAll(TProgramState& st) {
+void MirrorAll(TInstrumentTier& st) {
     TAcqSettingsHandlers& h = H(st);
     TAcqSettingsValues& v = V(st);
     v.Mode = static_cast<TAcqMode>(std::clamp(ValueOr(h.Mode, 0), 0, 7));
@@ -57,11 +57,11 @@ void MirrorAll(TProgramState& st) {
     v.NSegments = ValueOr(h.NSegments, 1);
 }
 
-bool SegmentedInRealTime(TProgramState& st) {
+bool SegmentedInRealTime(TInstrumentTier& st) {
     return V(st).Mode == TAcqMode::Segmented && st.Signal.TimeBase.TimeBaser && IsRealTimeMode(st);
 }
 
-void ApplySegmentEnabling(TProgramState& st) {
+void ApplySegmentEnabling(TInstrumentTier& st) {
     TAcqSettingsHandlers& h = H(st);
     const bool seg = SegmentedInRealTime(st);
     for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{h.SegSource, h.ViewMode, h.FirstSegm, h.LastSegm,
@@ -71,31 +71,31 @@ void ApplySegmentEnabling(TProgramState& st) {
     if (h.FindBadSgmnt) h.FindBadSgmnt->SetDisabled(!(seg && GetRunControlState(st) == rcsStop));
 }
 
-void ApplyRunUntil(TProgramState& st) {
+void ApplyRunUntil(TInstrumentTier& st) {
     TAcqSettingsHandlers& h = H(st);
     const bool nacq = ValueOr(h.RunUntil, 0) == 1;
     if (h.NAcq) h.NAcq->SetDisabled(!nacq);
     if (h.Action) h.Action->SetDisabled(!nacq);
 }
 
-void SendTimeBaseMode(TProgramState& st) {
+void SendTimeBaseMode(TInstrumentTier& st) {
     if (!st.Signal.TimeBase.TimeBaser) return;
     const int mode = GetSamplingMode(st);
     CallHook(Senders(st).SendTbModeCommand, mode, mode == 0 && V(st).Mode == TAcqMode::Segmented);
 }
 
-void OnNAvgChanged(TProgramState& st) {
+void OnNAvgChanged(TInstrumentTier& st) {
     MirrorAll(st);
     CallHook(AcqHooks(st).UpdateAcqModeText);
 }
 
-void OnNEnvChanged(TProgramState& st) {
+void OnNEnvChanged(TInstrumentTier& st) {
     MirrorAll(st);
     BreakAcq(st);
     CallHook(AcqHooks(st).UpdateAcqModeText);
 }
 
-void OnActionChanged(TProgramState& st, TAppleHandler* changed) {
+void OnActionChanged(TInstrumentTier& st, TAppleHandler* changed) {
     TAcqSettingsHandlers& h = H(st);
     const uint64_t now = h.Action->GetValueForProgram();
     const uint64_t before = h.ActionBefore;
@@ -124,7 +124,7 @@ void OnActionChanged(TProgramState& st, TAppleHandler* changed) {
     h.ActionBefore = h.Action->GetValueForProgram();
 }
 
-std::string OnFileName(TProgramState& st, TApplStringHandler* h, const std::string& arg, bool query) {
+std::string OnFileName(TInstrumentTier& st, TApplStringHandler* h, const std::string& arg, bool query) {
     if (query) return Reply(st, h, AcqFileNameBase(st) + "*" + AcqFileExtension(st));
     std::string name, folder, error;
     if (!ResolveRemoteFileName(st, WaveformFilesFolder, arg, AcqFileExtension(st), name, folder, error))
@@ -134,7 +134,7 @@ std::string OnFileName(TProgramState& st, TApplStringHandler* h, const std::stri
     return std::string();
 }
 
-void OnSegmentBoundChanged(TProgramState& st, TAppleHandler* changed, bool firstChanged) {
+void OnSegmentBoundChanged(TInstrumentTier& st, TAppleHandler* changed, bool firstChanged) {
     TAcqSettingsHandlers& h = H(st);
     if (!h.FirstSegm || !h.LastSegm) return;
     const int first = h.FirstSegm->GetValueForProgram();
@@ -159,30 +159,30 @@ TIntEditApplHandler* SegmentIndexSetting(TRootTreeSpider& root, const std::strin
 
 // --- Derived values -----------------------------------------------------------------------------------
 
-int AcqModeIndexNoSegmented(const TProgramState& st) {
+int AcqModeIndexNoSegmented(const TInstrumentTier& st) {
     const int m = static_cast<int>(st.Instrument.Acq.Settings.Mode);
     return m == static_cast<int>(TAcqMode::Segmented) ? 0 : m;
 }
-bool IsAcqModeAverage(const TProgramState& st) { return st.Instrument.Acq.Settings.Mode == TAcqMode::Average; }
-bool IsAcqModeSegmented(const TProgramState& st) { return st.Instrument.Acq.Settings.Mode == TAcqMode::Segmented; }
+bool IsAcqModeAverage(const TInstrumentTier& st) { return st.Instrument.Acq.Settings.Mode == TAcqMode::Average; }
+bool IsAcqModeSegmented(const TInstrumentTier& st) { return st.Instrument.Acq.Settings.Mode == TAcqMode::Segmented; }
 
-uint8_t HiResChannelMask(const TProgramState& st) {
+uint8_t HiResChannelMask(const TInstrumentTier& st) {
     const int n = std::clamp(ModelChannelCount(st), 0, 4);
     return static_cast<uint8_t>(st.Instrument.Acq.Settings.HiResChannels & ((1u << n) - 1));
 }
 
-int HiResWindowPoints(const TProgramState& st) { return HiResPointsForBits(st.Instrument.Acq.Settings.HiResBits); }
+int HiResWindowPoints(const TInstrumentTier& st) { return HiResPointsForBits(st.Instrument.Acq.Settings.HiResBits); }
 
-bool IsHiResChannel(const TProgramState& st, int ch) {
+bool IsHiResChannel(const TInstrumentTier& st, int ch) {
     return st.Instrument.Acq.Settings.Mode == TAcqMode::HighRes && ch >= 0 && ch < 4 && (HiResChannelMask(st) & (1u << ch));
 }
 
-int RandomEtInterleaveStep(const TProgramState& st) {
+int RandomEtInterleaveStep(const TInstrumentTier& st) {
     if (!st.Signal.TimeBase.TimeBaser || !IsRandomEtMode(st)) return 1;
     return std::max(1, static_cast<int>(std::nearbyint(GetSampleRate(st) / 500e6)));
 }
 
-double AcqModePointCount(TProgramState& st, bool withReserve) {
+double AcqModePointCount(TInstrumentTier& st, bool withReserve) {
     double n = GetRecLen(st);
     if (IsRandomEtMode(st)) n /= RandomEtInterleaveStep(st);
     if (withReserve)
@@ -190,16 +190,16 @@ double AcqModePointCount(TProgramState& st, bool withReserve) {
     return n;
 }
 
-double PeakDetectRatio(TProgramState& st) {
+double PeakDetectRatio(TInstrumentTier& st) {
     const double interval = st.Signal.TimeBase.PeakDetect.GetDetectInterval();
     return interval > 0 ? GetTimeScaleValue(st) / 25 / interval : 0;
 }
 
-void PrepareInputBuffers(TProgramState& st) {
+void PrepareInputBuffers(TInstrumentTier& st) {
     TAcquisitionState& a = st.Instrument.Acq;
     const bool hiRes = a.Settings.Mode == TAcqMode::HighRes;
     a.InputBuffers.Prepare(hiRes ? HiResChannelMask(st) : 0, HiResWindowPoints(st));
-    TProgramState* p = &st;
+    TInstrumentTier* p = &st;
     for (auto& slot : a.InputBuffers.Slots)
         if (slot && !slot->OnOverflowMessage)
             slot->OnOverflowMessage = [p](const std::string& m) { p->Core.Hints.AddHint(m, 5000, true, htError); };
@@ -207,7 +207,7 @@ void PrepareInputBuffers(TProgramState& st) {
 
 // --- Change procedures --------------------------------------------------------------------------------
 
-void ApplyHiRes(TProgramState& st) {
+void ApplyHiRes(TInstrumentTier& st) {
     MirrorAll(st);
     const bool hiRes = V(st).Mode == TAcqMode::HighRes;
     const uint8_t mask = HiResChannelMask(st);
@@ -216,7 +216,7 @@ void ApplyHiRes(TProgramState& st) {
         if (mask & (1u << ch)) CallHook(AcqHooks(st).SetChannelTopText, ch, kHiResTopTextRow, hiRes ? text : std::string());
 }
 
-void ApplyAcqMode(TProgramState& st) {
+void ApplyAcqMode(TInstrumentTier& st) {
     MirrorAll(st);
     TAcqSettingsHandlers& h = H(st);
     const TAcqMode m = V(st).Mode;
@@ -242,7 +242,7 @@ void ApplyAcqMode(TProgramState& st) {
     CallHook(Engine(st).ApplyEyeLineAveragingMode);
 }
 
-void DisableAcqModesForSampling(TProgramState& st, int samplingMode) {
+void DisableAcqModesForSampling(TInstrumentTier& st, int samplingMode) {
     TAcqSettingsHandlers& h = H(st);
     if (!h.Mode) return;
     uint64_t mask = samplingMode == 1 ? 224 : (samplingMode == 2 ? 254 : 0);
@@ -254,11 +254,11 @@ void DisableAcqModesForSampling(TProgramState& st, int samplingMode) {
     MirrorAll(st);
 }
 
-void SetAcqModeAverage(TProgramState& st) {
+void SetAcqModeAverage(TInstrumentTier& st) {
     if (H(st).Mode) H(st).Mode->ChangeValueFromProgram(static_cast<int>(TAcqMode::Average));
 }
 
-void CalcMaxNSegments(TProgramState& st) {
+void CalcMaxNSegments(TInstrumentTier& st) {
     TAcqSettingsHandlers& h = H(st);
     // A segmented record holds every segment: their sum must fit into the signal object.
     const double points = st.Signal.TimeBase.TimeBaser ? std::max(AcqModePointCount(st, true), 1.0) : 1.0;
@@ -268,38 +268,38 @@ void CalcMaxNSegments(TProgramState& st) {
     MirrorAll(st);
 }
 
-void SetAcquiredSegmentCount(TProgramState& st, int count) {
+void SetAcquiredSegmentCount(TInstrumentTier& st, int count) {
     TAcqSettingsHandlers& h = H(st);
     const int n = std::clamp(count, 1, 1024);
     for (TIntEditApplHandler* x : {h.SelectedSeg, h.FirstSegm, h.LastSegm})
         if (x) x->SetMax(n);
 }
 
-int GetSelectedSegment(const TProgramState& st) { return ValueOr(H(st).SelectedSeg, 1) - 1; }
-void SetSelectedSegment(TProgramState& st, int i) {
+int GetSelectedSegment(const TInstrumentTier& st) { return ValueOr(H(st).SelectedSeg, 1) - 1; }
+void SetSelectedSegment(TInstrumentTier& st, int i) {
     if (H(st).SelectedSeg) H(st).SelectedSeg->ChangeValueFromProgram(i + 1);
 }
-int GetFirstSegment(const TProgramState& st) { return ValueOr(H(st).FirstSegm, 1) - 1; }
-void SetFirstSegment(TProgramState& st, int i) {
+int GetFirstSegment(const TInstrumentTier& st) { return ValueOr(H(st).FirstSegm, 1) - 1; }
+void SetFirstSegment(TInstrumentTier& st, int i) {
     if (H(st).FirstSegm) H(st).FirstSegm->ChangeValueFromProgram(i + 1);
 }
-int GetLastSegment(const TProgramState& st) { return ValueOr(H(st).LastSegm, 10) - 1; }
-void SetLastSegment(TProgramState& st, int i) {
+int GetLastSegment(const TInstrumentTier& st) { return ValueOr(H(st).LastSegm, 10) - 1; }
+void SetLastSegment(TInstrumentTier& st, int i) {
     if (H(st).LastSegm) H(st).LastSegm->ChangeValueFromProgram(i + 1);
 }
 
-int AcqFileFormat(const TProgramState& st) { return std::clamp(ValueOr(H(st).FileFormat, 0), 0, 2); }
-std::string AcqFileExtension(const TProgramState& st) { return WaveformFileExtByType(AcqFileFormat(st)); }
-std::string AcqFileNameBase(const TProgramState& st) {
+int AcqFileFormat(const TInstrumentTier& st) { return std::clamp(ValueOr(H(st).FileFormat, 0), 0, 2); }
+std::string AcqFileExtension(const TInstrumentTier& st) { return WaveformFileExtByType(AcqFileFormat(st)); }
+std::string AcqFileNameBase(const TInstrumentTier& st) {
     const std::string& b = H(st).FileNameBase;
     return b.empty() ? st.Core.Folders[WaveformFilesFolder] + "Noname" : b;
 }
 
 // --- Registration ---------------------------------------------------------------------------------------
 
-void RegisterAcqCommands(TProgramState& st) {
+void RegisterAcqCommands(TInstrumentTier& st) {
     TRootTreeSpider& root = st.Root();
-    TProgramState* s = &st;
+    TInstrumentTier* s = &st;
     TAcqSettingsHandlers& h = H(st);
     auto mirror = [s](TAppleHandler*) { MirrorAll(*s); };
 
@@ -387,7 +387,7 @@ void RegisterAcqCommands(TProgramState& st) {
     CalcMaxNSegments(st);
 }
 
-void RefreshAcqHandlers(TProgramState& st) {
+void RefreshAcqHandlers(TInstrumentTier& st) {
     TAcqSettingsHandlers& h = H(st);
     if (!h.Mode) return;
     ApplyAcqMode(st);

@@ -9,48 +9,48 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
-void RegisterAcqCommands(TProgramState& st);
-void RefreshAcqHandlers(TProgramState& st);
+void RegisterAcqCommands(TInstrumentTier& st);
+void RefreshAcqHandlers(TInstrumentTier& st);
 
-void ApplyAcqMode(TProgramState& st);
-void ApplyHiRes(TProgramState& st);
+void ApplyAcqMode(TInstrumentTier& st);
+void ApplyHiRes(TInstrumentTier& st);
 // Sampling mode 0 real time, 1 random equivalent time, 2 roll: the modes it can't do are disabled.
-void DisableAcqModesForSampling(TProgramState& st, int samplingMode);
-void SetAcqModeAverage(TProgramState& st);
+void DisableAcqModesForSampling(TInstrumentTier& st, int samplingMode);
+void SetAcqModeAverage(TInstrumentTier& st);
 // The segment count's maximum from the room in the signal objects.
-void CalcMaxNSegments(TProgramState& st);
+void CalcMaxNSegments(TInstrumentTier& st);
 
-int AcqModeIndexNoSegmented(const TProgramState& st);
-bool IsAcqModeAverage(const TProgramState& st);
-bool IsAcqModeSegmented(const TProgramState& st);
-uint8_t HiResChannelMask(const TProgramState& st);
-int HiResWindowPoints(const TProgramState& st);
-bool IsHiResChannel(const TProgramState& st, int ch);
+int AcqModeIndexNoSegmented(const TInstrumentTier& st);
+bool IsAcqModeAverage(const TInstrumentTier& st);
+bool IsAcqModeSegmented(const TInstrumentTier& st);
+uint8_t HiResChannelMask(const TInstrumentTier& st);
+int HiResWindowPoints(const TInstrumentTier& st);
+bool IsHiResChannel(const TInstrumentTier& st, int ch);
 // Points per acquisition: the record length (divided by the interleave step in random equivalent
 // time); withReserve adds the deskew points and their margins.
-double AcqModePointCount(TProgramState& st, bool withReserve);
-double PeakDetectRatio(TProgramState& st);
+double AcqModePointCount(TInstrumentTier& st, bool withReserve);
+double PeakDetectRatio(TInstrumentTier& st);
 // The interleave step of random equivalent time (1 otherwise).
-int RandomEtInterleaveStep(const TProgramState& st);
+int RandomEtInterleaveStep(const TInstrumentTier& st);
 
 // The first input buffers of a cycle: high resolution for the HighRes channels, simple otherwise.
-void PrepareInputBuffers(TProgramState& st);
+void PrepareInputBuffers(TInstrumentTier& st);
 
 // Segment settings, 0-based.
-int GetSelectedSegment(const TProgramState& st);
-void SetSelectedSegment(TProgramState& st, int index);
-int GetFirstSegment(const TProgramState& st);
-void SetFirstSegment(TProgramState& st, int index);
-int GetLastSegment(const TProgramState& st);
-void SetLastSegment(TProgramState& st, int index);
+int GetSelectedSegment(const TInstrumentTier& st);
+void SetSelectedSegment(TInstrumentTier& st, int index);
+int GetFirstSegment(const TInstrumentTier& st);
+void SetFirstSegment(TInstrumentTier& st, int index);
+int GetLastSegment(const TInstrumentTier& st);
+void SetLastSegment(TInstrumentTier& st, int index);
 // The segments acquired bound SelectedSeg, FirstSegm and LastSegm.
-void SetAcquiredSegmentCount(TProgramState& st, int count);
+void SetAcquiredSegmentCount(TInstrumentTier& st, int count);
 
 // The autosave base and the extension of Acq:FileFormat.
-std::string AcqFileNameBase(const TProgramState& st);
-std::string AcqFileExtension(const TProgramState& st);
-int AcqFileFormat(const TProgramState& st);
+std::string AcqFileNameBase(const TInstrumentTier& st);
+std::string AcqFileExtension(const TInstrumentTier& st);
+int AcqFileFormat(const TInstrumentTier& st);
 
 }  // namespace zs

@@ -11,8 +11,8 @@
 #include "common/ScopedValue.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
-#include "core/MainWindowLogic.h"
-#include "core/ProgramState.h"
+#include "core/MainWindowState.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcquisitionBreak.h"
@@ -27,13 +27,13 @@ namespace zs {
 
 namespace {
 
-TAcquisitionState& Acq(TProgramState& st) { return st.Instrument.Acq; }
-TAcqEngineHooks& Engine(TProgramState& st) { return st.Instrument.Acq.Engine; }
+TAcquisitionState& Acq(TInstrumentTier& st) { return st.Instrument.Acq; }
+TAcqEngineHooks& Engine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
 
-int ModelLastChannel(const TProgramState& st) { return std::clamp(st.Instrument.ModelTables.MaxChannelIndex(), 0, 3); }
+int ModelLastChannel(const TInstrumentTier& st) { return std::clamp(st.Core.Identity.ModelTables.MaxChannelIndex(), 0, 3); }
 
 // The points buffered so far go into the signals, and a new part starts when any were buffered.
-void ApplyChunkTimeOffset(TProgramState& st, double t) {
+void ApplyChunkTimeOffset(TInstrumentTier& st, double t) {
     TAcquisitionState& a = Acq(st);
     CallHook(a.Hooks.FlushInputBuffers);
     if (!a.InputBuffers.AllEmpty()) {
@@ -45,7 +45,7 @@ void ApplyChunkTimeOffset(TProgramState& st, double t) {
     SetSignalTimeOffsets(st, t);
 }
 
-void TimeOffsetBlock(TProgramState& st) {
+void TimeOffsetBlock(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     const TSpecCodeObj& sc = a.SpecCode;
     const int32_t coarse = CoarseCountOfTimeOffset(sc.GetAdditionalData(0), sc.GetAdditionalData(1));
@@ -73,7 +73,7 @@ void TimeOffsetBlock(TProgramState& st) {
 bool IsStatusCode(uint16_t code) { return (code & 0xFF00) == kSpecStatusBlock; }
 
 // The link's reader moves what arrived into the byte ring; the simulated source is read while decoding.
-bool ReadLink(TProgramState& st, int& ready) {
+bool ReadLink(TInstrumentTier& st, int& ready) {
     if (Engine(st).ReadLinkData) return Engine(st).ReadLinkData(ready);
     return ReadSignalData(st, ready, false);
 }
@@ -83,7 +83,7 @@ void EnsureLocalWords(TAcquisitionState& a) {
 }
 
 // Decodes from the byte ring up to n words, in contiguous spans.
-void DecodeFromRing(TProgramState& st, int n, bool& end, bool& seen) {
+void DecodeFromRing(TInstrumentTier& st, int n, bool& end, bool& seen) {
     TGetSingalBuffer& ring = st.Instrument.ByteRing;
     while (n > 0 && !end && st.Instrument.Acq.StreamError.empty()) {
         const uint16_t* place = nullptr;
@@ -133,21 +133,21 @@ int32_t CoarseCountOfTimeOffset(uint16_t word0, uint16_t word1) {
 
 // --- Channel routing --------------------------------------------------------------------------------
 
-int FirstStreamChannel(const TProgramState& st) {
+int FirstStreamChannel(const TInstrumentTier& st) {
     const uint8_t mask = st.Instrument.Acq.AcqChannelMask;
     for (int ch = 0; ch <= ModelLastChannel(st); ++ch)
         if (mask & (1u << ch)) return ch;
     ZS_FAIL("FirstStreamChannel: no channel takes part in the acquisition");
 }
 
-int LastStreamChannel(const TProgramState& st) {
+int LastStreamChannel(const TInstrumentTier& st) {
     const uint8_t mask = st.Instrument.Acq.AcqChannelMask;
     for (int ch = ModelLastChannel(st); ch >= 0; --ch)
         if (mask & (1u << ch)) return ch;
     ZS_FAIL("LastStreamChannel: no channel takes part in the acquisition");
 }
 
-void NextStreamChannel(const TProgramState& st, int& channel) {
+void NextStreamChannel(const TInstrumentTier& st, int& channel) {
     const uint8_t mask = st.Instrument.Acq.AcqChannelMask;
     for (int ch = channel + 1; ch <= 3; ++ch)
         if (mask & (1u << ch)) {
@@ -157,7 +157,7 @@ void NextStreamChannel(const TProgramState& st, int& channel) {
     channel = FirstStreamChannel(st);
 }
 
-void BuildStreamRoute(TProgramState& st) {
+void BuildStreamRoute(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     TStreamRoute& r = a.Route;
     r = TStreamRoute{};
@@ -175,7 +175,7 @@ void BuildStreamRoute(TProgramState& st) {
     SetCurrentStreamChannel(st, a.CurrentStreamChannel);
 }
 
-void SetCurrentStreamChannel(TProgramState& st, int channel) {
+void SetCurrentStreamChannel(TInstrumentTier& st, int channel) {
     TAcquisitionState& a = Acq(st);
     a.CurrentStreamChannel = channel;
     TStreamRoute& r = a.Route;
@@ -186,7 +186,7 @@ void SetCurrentStreamChannel(TProgramState& st, int channel) {
 
 // --- Decoder ----------------------------------------------------------------------------------------
 
-int DecodeStreamWords(TProgramState& st, const uint16_t* w, int n, bool& endReached, bool& samplesSeen) {
+int DecodeStreamWords(TInstrumentTier& st, const uint16_t* w, int n, bool& endReached, bool& samplesSeen) {
     TAcquisitionState& a = Acq(st);
     TSpecCodeObj& sc = a.SpecCode;
     TStreamRoute& r = a.Route;
@@ -233,7 +233,7 @@ int DecodeStreamWords(TProgramState& st, const uint16_t* w, int n, bool& endReac
     return i;
 }
 
-bool HandleSpecCode(TProgramState& st, uint16_t code) {
+bool HandleSpecCode(TInstrumentTier& st, uint16_t code) {
     TAcquisitionState& a = Acq(st);
     TSpecCodeObj& sc = a.SpecCode;
     sc.FCurrent_SpecCommand = code;
@@ -255,7 +255,7 @@ bool HandleSpecCode(TProgramState& st, uint16_t code) {
     return false;
 }
 
-bool ReceiveExtraWord(TProgramState& st, uint16_t word) {
+bool ReceiveExtraWord(TInstrumentTier& st, uint16_t word) {
     TAcquisitionState& a = Acq(st);
     TSpecCodeObj& sc = a.SpecCode;
     sc.SetAdditionalData(sc.FIndexOAdditionalData, word);
@@ -286,7 +286,7 @@ bool ReceiveExtraWord(TProgramState& st, uint16_t word) {
     return false;
 }
 
-void FinishAcquiredSignal(TProgramState& st) {
+void FinishAcquiredSignal(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     CallHook(a.Hooks.InterpolatorEndOfSignal);
     ++a.EtPartCount;
@@ -297,7 +297,7 @@ void FinishAcquiredSignal(TProgramState& st) {
     st.Instrument.AcqStreamingFlag = false;
 }
 
-void SetSignalTimeOffsets(TProgramState& st, double t) {
+void SetSignalTimeOffsets(TInstrumentTier& st, double t) {
     ZS_ASSERT(t >= kMinTimeOffset, "SetSignalTimeOffsets: time offset out of range");
     TAcquisitionState& a = Acq(st);
     const double e = GetPretriggerTime(st);
@@ -327,7 +327,7 @@ void SetSignalTimeOffsets(TProgramState& st, double t) {
     }
 }
 
-void FinishSignalPainting(TProgramState& st) {
+void FinishSignalPainting(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     CallHook(a.Engine.BeginScreenUpdate);
     for (int ch = 0; ch < 4; ++ch)
@@ -335,7 +335,7 @@ void FinishSignalPainting(TProgramState& st) {
     CallHook(a.Engine.EndScreenUpdate);
 }
 
-bool ReadAcquisitionStream(TProgramState& st) {
+bool ReadAcquisitionStream(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     TSimulatedInstrumentHooks& sim = st.Instrument.Sim;
     const bool roll = IsRollMode(st);
@@ -394,10 +394,10 @@ bool ReadAcquisitionStream(TProgramState& st) {
 
 // --- Communication-error hint -----------------------------------------------------------------------
 
-void ShowCommunicationErrorHint(TProgramState& st, const std::string& suffix) {
+void ShowCommunicationErrorHint(TInstrumentTier& st, const std::string& suffix) {
     TAcquisitionState& a = Acq(st);
     const auto now = std::chrono::steady_clock::now();
-    if (st.Instrument.CurrentInterface.Get() == "USB") {
+    if (st.Core.Link.CurrentInterface.Get() == "USB") {
         if (!a.CommErrorTimeNoted) {
             a.CommErrorTimeNoted = true;
             a.CommErrorSince = now;
@@ -411,7 +411,7 @@ void ShowCommunicationErrorHint(TProgramState& st, const std::string& suffix) {
         a.CommErrorHintKey = st.Core.Hints.AddHint(text, 0, true, htError);
 }
 
-void ClearCommunicationErrorHint(TProgramState& st) {
+void ClearCommunicationErrorHint(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     a.CommErrorTimeNoted = false;
     if (a.CommErrorHintKey != 0) st.Core.Hints.DelHint(a.CommErrorHintKey);
@@ -422,7 +422,7 @@ void ClearCommunicationErrorHint(TProgramState& st) {
 
 namespace {
 
-void TryReconnect(TProgramState& st) {
+void TryReconnect(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
     if (!ReconnectInstrument(st)) return;
     a.SerialTextBeforeReconnect = st.Core.Identity.InstrumentIdentity.SerNo;
@@ -442,7 +442,7 @@ void TryReconnect(TProgramState& st) {
 
 }  // namespace
 
-void AcqProcessStep(TProgramState& st) {
+void AcqProcessStep(TInstrumentTier& st) {
     TFlagScope busy(st.Core.MainWindow.AcqStepBusy);
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;

@@ -9,7 +9,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
 // Special codes of the stream (the word after an escape).
 constexpr uint16_t kSpecEndOfSignal = 0x0B0B;
@@ -26,32 +26,32 @@ constexpr int kSimWordsPerStepCap = 25000;
 constexpr int kLocalWordsSize = 300000;
 constexpr double kMinTimeOffset = -1e8;
 
-void AcqProcessStep(TProgramState& st);
+void AcqProcessStep(TInstrumentTier& st);
 // Reads and decodes the words available now; false only when the link read failed.
-bool ReadAcquisitionStream(TProgramState& st);
+bool ReadAcquisitionStream(TInstrumentTier& st);
 // Decodes n words of one read; stops after an end of signal. Returns the words taken.
-int DecodeStreamWords(TProgramState& st, const uint16_t* words, int n, bool& endReached, bool& samplesSeen);
+int DecodeStreamWords(TInstrumentTier& st, const uint16_t* words, int n, bool& endReached, bool& samplesSeen);
 // Acts on one code; true only for the end of signal.
-bool HandleSpecCode(TProgramState& st, uint16_t code);
+bool HandleSpecCode(TInstrumentTier& st, uint16_t code);
 // Stores one extra word; true while more are expected (the completed block is acted on).
-bool ReceiveExtraWord(TProgramState& st, uint16_t word);
-void FinishAcquiredSignal(TProgramState& st);
+bool ReceiveExtraWord(TInstrumentTier& st, uint16_t word);
+void FinishAcquiredSignal(TInstrumentTier& st);
 // Places the samples that follow in time (t in seconds).
-void SetSignalTimeOffsets(TProgramState& st, double t);
-void FinishSignalPainting(TProgramState& st);
+void SetSignalTimeOffsets(TInstrumentTier& st, double t);
+void FinishSignalPainting(TInstrumentTier& st);
 // The coarse count of a time-offset block from its two coarse words.
 int32_t CoarseCountOfTimeOffset(uint16_t word0, uint16_t word1);
 
-void ShowCommunicationErrorHint(TProgramState& st, const std::string& suffix);
-void ClearCommunicationErrorHint(TProgramState& st);
+void ShowCommunicationErrorHint(TInstrumentTier& st, const std::string& suffix);
+void ClearCommunicationErrorHint(TInstrumentTier& st);
 
 // Channel routing over the channels of AcqChannelMask (an empty mask is a programming error).
-int FirstStreamChannel(const TProgramState& st);
-int LastStreamChannel(const TProgramState& st);
-void NextStreamChannel(const TProgramState& st, int& channel);
+int FirstStreamChannel(const TInstrumentTier& st);
+int LastStreamChannel(const TInstrumentTier& st);
+void NextStreamChannel(const TInstrumentTier& st, int& channel);
 // Sets the channel of the next sample (and the route's slot for it).
-void SetCurrentStreamChannel(TProgramState& st, int channel);
+void SetCurrentStreamChannel(TInstrumentTier& st, int channel);
 // Builds the route of the channels taking part, from the lowest to LastStreamChannel.
-void BuildStreamRoute(TProgramState& st);
+void BuildStreamRoute(TInstrumentTier& st);
 
 }  // namespace zs

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/Connection.h"
 #include "instrument/LanTransport.h"
 #include "instrument/TextProtocol.h"
@@ -14,7 +14,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-bool Hook(const std::function<bool()>& h) { return h && h(); }
 
 // The most passes while the main window is closing.
 constexpr int kClosingPassLimit = 24;
@@ -30,27 +29,27 @@ bool RingEndsWithEndCode(const TGetSingalBuffer& ring) {
 // Reconnects after the link was lost during the drain. The instrument may never come back, so the
 // attempts stop with the drain's stop flags and after a bounded number; the communication-error flag
 // then stays set and the acquisition step goes on reconnecting from the main loop.
-void ReconnectDuringBreak(TProgramState& st) {
+void ReconnectDuringBreak(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     // The identification answers of the new link are answers, not stream data for the ring.
     s.BreakDrainFlag = false;
     for (int attempt = 1;; ++attempt) {
         if (ReconnectInstrument(st)) return;
-        if (Hook(s.Hooks.IsStopWorkInProgress)) return;
-        if (Hook(s.Hooks.IsMainWindowClosing) && attempt >= kClosingPassLimit) return;
+        if (HookTrue(s.Hooks.IsStopWorkInProgress)) return;
+        if (HookTrue(s.Hooks.IsMainWindowClosing) && attempt >= kClosingPassLimit) return;
         if (attempt >= s.Timeouts.BreakReconnectAttempts) return;
         if (s.Hooks.KeepUiAlive) s.Hooks.KeepUiAlive();
     }
 }
 
-void Drain(TProgramState& st) {
+void Drain(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     TGetSingalBuffer& ring = s.ByteRing;
-    const bool lan = s.CurrentInterface.Get() == "LAN";
+    const bool lan = st.Core.Link.CurrentInterface.Get() == "LAN";
     const auto deadline = TClock::now() + std::chrono::milliseconds(s.Timeouts.BreakDrainLimitMs);
     bool pendingEscape = false;
     for (int pass = 1;; ++pass) {
-        if (Hook(s.Hooks.IsMainWindowClosing) && pass > kClosingPassLimit) return;
+        if (HookTrue(s.Hooks.IsMainWindowClosing) && pass > kClosingPassLimit) return;
         if (lan) PumpSocketMessage(st, s.Timeouts.DrainPumpMs);
         int n = 0;
         if (!ReadSignalData(st, n, true)) {
@@ -68,7 +67,7 @@ void Drain(TProgramState& st) {
                              : w2 == static_cast<int>(kStreamEscapeWord) && w1 == static_cast<int>(kStreamEndOfSignal);
             pendingEscape = false;
         }
-        if (found || Hook(s.Hooks.IsStopWorkInProgress)) return;
+        if (found || HookTrue(s.Hooks.IsStopWorkInProgress)) return;
         if (TClock::now() >= deadline) {
             // The stream does not end: treat the link as lost, so that the acquisition step reconnects
             // and the next command is not answered by sample data.
@@ -81,21 +80,21 @@ void Drain(TProgramState& st) {
 
 }  // namespace
 
-void BreakAcquisition(TProgramState& st, bool RestartSeries) {
+void BreakAcquisition(TInstrumentTier& st, bool RestartSeries) {
     TInstrumentState& s = st.Instrument;
     if (RestartSeries) s.AcqCounter = 0;
     if (s.AcqStreamingFlag) {
         s.AcqStreamingFlag = false;
         if (s.Hooks.FinishAllSignalLayers) s.Hooks.FinishAllSignalLayers();
-        if (IsInstrumentConnected(s)) {
+        if (IsInstrumentConnected(st)) {
             s.BreakDrainFlag = true;
-            const bool lan = s.CurrentInterface.Get() == "LAN";
+            const bool lan = st.Core.Link.CurrentInterface.Get() == "LAN";
             // What has arrived already may hold the end of the stream.
             if (lan) {
                 for (int i = 0; i < 64 && PumpSocketMessage(st, 0); ++i) {
                 }
             }
-            const bool lost = s.CommErrorFlag || (lan && (!s.LanLink || s.LanLink->PeerClosed));
+            const bool lost = IsCommError(st) || (lan && (!s.LanLink || s.LanLink->PeerClosed));
             if (RingEndsWithEndCode(s.ByteRing)) {
                 // The instrument has finished: nothing to stop, only the tail to drop.
             } else if (lost) {
@@ -108,10 +107,10 @@ void BreakAcquisition(TProgramState& st, bool RestartSeries) {
             // Whatever is left of that acquisition's data goes.
             s.ByteRing.ClearBuffer();
             s.BreakDrainFlag = false;
-            if (s.Hooks.EnableFlagRegisterTimer && !Hook(s.Hooks.IsProgramTerminating)) s.Hooks.EnableFlagRegisterTimer();
+            if (s.Hooks.EnableFlagRegisterTimer && !HookTrue(s.Hooks.IsProgramTerminating)) s.Hooks.EnableFlagRegisterTimer();
         }
     }
-    if (s.UnitReadyFlag && !Hook(s.Hooks.IsProgramTerminating) && RestartSeries) {
+    if (s.UnitReadyFlag && !HookTrue(s.Hooks.IsProgramTerminating) && RestartSeries) {
         s.CyclePrepared = false;
         s.ForceLayerReset = true;
     }

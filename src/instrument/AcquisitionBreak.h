@@ -4,11 +4,11 @@
 // answer is not mixed with sample data. With RestartSeries the acquisition series also starts again.
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
 constexpr unsigned kStreamEscapeWord = 0;
 constexpr unsigned kStreamEndOfSignal = 0x0B0B;
 
-void BreakAcquisition(TProgramState& st, bool RestartSeries);
+void BreakAcquisition(TInstrumentTier& st, bool RestartSeries);
 
 }  // namespace zs

@@ -189,8 +189,9 @@ struct TAcqEngineHooks {
     std::function<void()> UpdateFunctionStatus;       // default: ages dependent functions
     std::function<void()> RecalcFunctions;            // default: recalculates functions and spectra
     std::function<void()> TdrNormalizationStep;
+    std::function<bool()> IsXYScreenShown;            // the screen format has an XY screen (false)
     std::function<void()> StoreXYSignature;
-    std::function<void()> FeedXYSignal;               // default: paints the XY pair
+    std::function<void()> FeedXYSignal;               // paints the XY pair
     std::function<void()> FeedTopTextZones;
     std::function<void()> CheckColorGrade;
     std::function<void()> RefreshMarkers;
@@ -206,7 +207,7 @@ struct TAcqEngineHooks {
     std::function<void()> DeferredChannelAction;
 
     // --- The refresh pass, in its order ---
-    std::function<void()> CheckMousedSignals;         // default: asks the screens
+    std::function<void()> CheckMousedSignals;         // asks the screens
     std::function<void()> NotifyHiddenSources;
     std::function<void()> UpdateMemoryBars;
     std::function<void()> TriggerFrequencyStep;
@@ -216,7 +217,7 @@ struct TAcqEngineHooks {
     std::function<void()> HistogramFromDatabase;
     std::function<void()> MaskTestDatabase;
     std::function<void()> EyeFromDatabase;
-    std::function<void()> RecalcMeasurements;         // default: the measurements after an acquisition
+    std::function<void()> RecalcMeasurements;         // the measurements after an acquisition
     std::function<void()> UpdateTdrMeasurements;
     std::function<void()> RefreshPages;
     std::function<void()> UpdateZoomScales;

@@ -3,12 +3,12 @@
 #include <stdexcept>
 
 #include "common/DialogService.h"
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/InstrumentShortcut.h"
 
 namespace zs {
 
-TChangeInstrumentDialog::TChangeInstrumentDialog(TProgramState& st) : FState(st), FIni(SystemConfigurationPath(st)) {
+TChangeInstrumentDialog::TChangeInstrumentDialog(TInstrumentTier& st) : FState(st), FIni(SystemConfigurationPath(st)) {
     FCurrent = InstrumentSpecifier(st.Instrument.Selection.Current);
     FStartup = ReadStartupInstrumentChoice(FIni);
     FItems.push_back("USB");

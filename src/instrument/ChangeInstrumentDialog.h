@@ -8,7 +8,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
 class TChangeInstrumentDialog {
 public:
@@ -24,7 +24,7 @@ public:
     static constexpr const char* kCreateShortcut = "Create special Shortcut";
 
     // Reads the current instrument, the stored start-up choice and the stored LAN list.
-    explicit TChangeInstrumentDialog(TProgramState& st);
+    explicit TChangeInstrumentDialog(TInstrumentTier& st);
 
     const std::string& CurrentText() const { return FCurrent; }
     const std::string& StartupText() const { return FStartup; }
@@ -53,7 +53,7 @@ public:
 private:
     void UpdateEnabling();
 
-    TProgramState& FState;
+    TInstrumentTier& FState;
     std::string FIni;
     std::string FCurrent, FStartup, FChosen;
     std::vector<std::string> FItems;

@@ -4,9 +4,9 @@
 
 #include "common/DialogService.h"
 #include "core/InstrumentIdentity.h"
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/LanTransport.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
 
@@ -35,14 +35,14 @@ std::string FirstChars(const std::string& s, size_t n) {
 }
 
 // A failed connection leaves no link behind, so nothing is ever sent on it.
-void DropLink(TProgramState& st) {
+void DropLink(TInstrumentTier& st) {
     DefineInterface(st, "");
     CloseUsb(st);
     CloseLanLink(st);
 }
 
 // One echo query: the instrument answers "TEST:RGDAC:DATA? n" with n.
-int64_t EchoQuery(TProgramState& st, int n, std::string& line) {
+int64_t EchoQuery(TInstrumentTier& st, int n, std::string& line) {
     SendCommand(st, "TEST:RGDAC:DATA? " + std::to_string(n), false);
     line = ReadAnswerLine(st, false);
     int32_t v = 0;
@@ -55,7 +55,7 @@ int64_t EchoQuery(TProgramState& st, int n, std::string& line) {
 // checkSum false the last is not 9), one more line is read to get back in step; the test passes
 // only when that line is the missing echo of 9, so a link that answers wrong or not at all never
 // counts as connected.
-bool EchoTest(TProgramState& st, bool checkSum) {
+bool EchoTest(TInstrumentTier& st, bool checkSum) {
     std::string line;
     const int64_t a = EchoQuery(st, 5, line);
     const int64_t b = EchoQuery(st, 7, line);
@@ -70,7 +70,7 @@ enum class TSignatureOutcome { Accepted, Empty, Busy, Quit, Rejected };
 
 // Reads signature lines until one is accepted. On connection every rejected line shows its message
 // except the lost-communication answer; on reconnection every one does.
-TSignatureOutcome ReadSignature(TProgramState& st, bool reconnecting) {
+TSignatureOutcome ReadSignature(TInstrumentTier& st, bool reconnecting) {
     TInstrumentState& s = st.Instrument;
     for (int rejected = 0;;) {
         const std::string a = ReadAnswerLine(st, true);
@@ -89,7 +89,7 @@ TSignatureOutcome ReadSignature(TProgramState& st, bool reconnecting) {
 
 }  // namespace
 
-int ConnectInstrument(TProgramState& st, bool UseUsb, const std::string& Address) {
+int ConnectInstrument(TInstrumentTier& st, bool UseUsb, const std::string& Address) {
     TInstrumentState& s = st.Instrument;
     s.InstrumentAddressText = Address;
     ClearCommError(st);
@@ -134,15 +134,15 @@ int ConnectInstrument(TProgramState& st, bool UseUsb, const std::string& Address
     return crConnected;
 }
 
-bool ReconnectInstrument(TProgramState& st) {
-    const std::string& i = st.Instrument.CurrentInterface.Get();
+bool ReconnectInstrument(TInstrumentTier& st) {
+    const std::string& i = st.Core.Link.CurrentInterface.Get();
     if (i == "USB") return ReconnectUsb(st);
     if (i == "LAN") return ReconnectLan(st);
     // The simulated instrument (or none): no link was lost, so there is nothing to reconnect to.
     return true;
 }
 
-bool ReconnectLan(TProgramState& st) {
+bool ReconnectLan(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     if (s.InstrumentAddressText.empty()) return false;
     if (!OpenLanInstrument(st, s.InstrumentAddressText, s.Timeouts.LanReconnectMs)) return false;
@@ -157,7 +157,7 @@ bool ReconnectLan(TProgramState& st) {
     return ok;
 }
 
-bool ReconnectUsb(TProgramState& st) {
+bool ReconnectUsb(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     CloseUsb(st);
     if (!ConnectUsb(st)) {
@@ -183,7 +183,7 @@ bool ReconnectUsb(TProgramState& st) {
     return true;
 }
 
-void ReinitAfterReconnect(TProgramState& st) {
+void ReinitAfterReconnect(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     TInstrumentHooks& h = s.Hooks;
     if (h.SetHoldoffTimeMax) h.SetHoldoffTimeMax(15);
@@ -199,10 +199,10 @@ void ReinitAfterReconnect(TProgramState& st) {
     s.UnitReadyFlag = true;
 }
 
-void ResetInstrumentState(TProgramState& st) {
+void ResetInstrumentState(TInstrumentTier& st) {
     TInstrumentHooks& h = st.Instrument.Hooks;
     if (h.SendChannelOffset)
-        for (int ch = 0; ch <= st.Instrument.ModelTables.MaxChannelIndex(); ++ch) h.SendChannelOffset(ch);
+        for (int ch = 0; ch <= st.Core.Identity.ModelTables.MaxChannelIndex(); ++ch) h.SendChannelOffset(ch);
     // Each value goes away and back, so that it differs from the one last sent and is sent again.
     if (h.GetHoldoffPeriod && h.SetHoldoffTime) {
         const double t = h.GetHoldoffPeriod();
@@ -217,21 +217,31 @@ void ResetInstrumentState(TProgramState& st) {
     if (h.ClearOldSentValues) h.ClearOldSentValues();
 }
 
-bool IsZarnSignature(const TProgramState& st) {
+bool IsZarnSignature(const TInstrumentTier& st) {
     return IsInstrumentConnected(st) && st.Instrument.InstrumentSignature == kSignatureZarn;
 }
 
-bool FirmwareAtLeast421(const TProgramState& st) {
+bool FirmwareAtLeast421(const TInstrumentTier& st) {
     return IsInstrumentConnected(st) && IsVersionAtLeast(st.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 1, 32});
 }
 
-bool CanQueryFreqMaxDivider(const TProgramState& st) {
+bool CanQueryFreqMaxDivider(const TInstrumentTier& st) {
     return IsInstrumentConnected(st) && IsVersionAtLeast(st.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 2, 6});
 }
 
-bool CanDivideHoldoffEvents(const TProgramState& st) {
+bool CanDivideHoldoffEvents(const TInstrumentTier& st) {
     return !IsInstrumentConnected(st) || IsVersionAtLeast(st.Core.Identity.InstrumentIdentity.FPGAVer, {1, 5}) ||
-           IsOneChannelModel(st.Instrument.ModelCode);
+           IsOneChannelModel(st.Core.Identity.ModelCode);
+}
+
+bool IsCdrInstalled(const TInstrumentTier& st) {
+    if (IsOneChannelModel(st.Core.Identity.ModelCode)) return false;
+    if (IsInstrumentConnected(st)) return st.Instrument.InstallCDR;
+    return true;
+}
+
+bool HasFrontPanel(const TInstrumentTier& st) {
+    return IsInstrumentConnected(st) && IsZarnSignature(st) && !OneOf(st.Core.Identity.ModelCode, {0, 2, 4, 7, 8});
 }
 
 }  // namespace zs

@@ -6,7 +6,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
 enum TConnectResultCode : int { crConnected = 0, crBusyLan = 2, crFailed = 3 };
 
@@ -16,19 +16,22 @@ extern const char* const kSignatureZarn;
 
 // 0 connected and identified, 2 the LAN instrument is busy, 3 failed. On failure the link is closed
 // and the interface cleared.
-int ConnectInstrument(TProgramState& st, bool UseUsb, const std::string& Address);
+int ConnectInstrument(TInstrumentTier& st, bool UseUsb, const std::string& Address);
 // Over the link in use; without a real instrument there is nothing to reconnect and it succeeds.
-bool ReconnectInstrument(TProgramState& st);
-bool ReconnectLan(TProgramState& st);
-bool ReconnectUsb(TProgramState& st);
-void ReinitAfterReconnect(TProgramState& st);
-void ResetInstrumentState(TProgramState& st);
+bool ReconnectInstrument(TInstrumentTier& st);
+bool ReconnectLan(TInstrumentTier& st);
+bool ReconnectUsb(TInstrumentTier& st);
+void ReinitAfterReconnect(TInstrumentTier& st);
+void ResetInstrumentState(TInstrumentTier& st);
 
-bool IsZarnSignature(const TProgramState& st);
-bool FirmwareAtLeast421(const TProgramState& st);
+bool IsZarnSignature(const TInstrumentTier& st);
+// Model tests that also depend on the link and the calibration flash.
+bool IsCdrInstalled(const TInstrumentTier& st);
+bool HasFrontPanel(const TInstrumentTier& st);
+bool FirmwareAtLeast421(const TInstrumentTier& st);
 // The "Freq:MaxDivider" query exists (software 4.2.2.6 on a connected instrument).
-bool CanQueryFreqMaxDivider(const TProgramState& st);
-bool CanDivideHoldoffEvents(const TProgramState& st);
-inline bool HasHoldoffEvents(const TProgramState&) { return true; }
+bool CanQueryFreqMaxDivider(const TInstrumentTier& st);
+bool CanDivideHoldoffEvents(const TInstrumentTier& st);
+inline bool HasHoldoffEvents(const TInstrumentTier&) { return true; }
 
 }  // namespace zs

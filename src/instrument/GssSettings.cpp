@@ -6,7 +6,7 @@
 
 #include "common/Assert.h"
 #include "common/ScopedValue.h"
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/SimGenerator.h"
 #include "signal/AcqSettingsCommon.h"
@@ -19,13 +19,13 @@ namespace {
 
 constexpr const char* kGenLetters[] = {"A", "B", "C", "D", "E"};
 
-TSimulatorState& Sim(TProgramState& s) { return s.Instrument.Simulator; }
-const TSimulatorState& Sim(const TProgramState& s) { return s.Instrument.Simulator; }
+TSimulatorState& Sim(TInstrumentTier& s) { return s.Instrument.Simulator; }
+const TSimulatorState& Sim(const TInstrumentTier& s) { return s.Instrument.Simulator; }
 
-void ChannelChanged(TProgramState& s, int ch) {
+void ChannelChanged(TInstrumentTier& s, int ch) {
     if (Sim(s).Gss) Sim(s).Gss->ChannelParameterChanged(ch);
 }
-void GeneratorChanged(TProgramState& s, int gen) {
+void GeneratorChanged(TInstrumentTier& s, int gen) {
     if (Sim(s).Gss) Sim(s).Gss->GeneratorParameterChanged(gen);
 }
 
@@ -35,13 +35,13 @@ void SetDouble(TDoubleEditApplHandler* h, double v) {
 }
 
 // The generator that feeds the channel shown in the side menu, or -1.
-int ShownGenerator(const TProgramState& s, int& shownCh) {
+int ShownGenerator(const TInstrumentTier& s, int& shownCh) {
     shownCh = std::clamp(ValueOr(Sim(s).ShownChannel, 0), 0, 3);
     const int g = GetSimGeneratorOfChannel(s, shownCh);
     return g < kGssGenerators ? g : -1;
 }
 
-void UpdatePam4Enabling(TProgramState& s) {
+void UpdatePam4Enabling(TInstrumentTier& s) {
     int ch = 0;
     const int shown = ShownGenerator(s, ch);
     for (int g = 0; g < kGssGenerators; ++g) {
@@ -53,7 +53,7 @@ void UpdatePam4Enabling(TProgramState& s) {
     }
 }
 
-void UpdateDeltaPhaseEnabling(TProgramState& s) {
+void UpdateDeltaPhaseEnabling(TInstrumentTier& s) {
     const int tc = s.Signal.Trigger.Source ? GetTriggerChannelOrNone(s) : kGssNoTriggerChannel;
     const int tg = GetSimGeneratorOfChannel(s, tc);
     for (int g = 0; g < kGssGenerators; ++g)
@@ -61,7 +61,7 @@ void UpdateDeltaPhaseEnabling(TProgramState& s) {
 }
 
 // An edge or width time and its relative twin follow each other.
-void FollowTwin(TProgramState& s, int gen, TDoubleEditApplHandler* changed, TDoubleEditApplHandler* twin, bool toRelative) {
+void FollowTwin(TInstrumentTier& s, int gen, TDoubleEditApplHandler* changed, TDoubleEditApplHandler* twin, bool toRelative) {
     TSimulatorState& st = Sim(s);
     if (st.FollowingTwin || !changed || !twin) return;
     const TFlagScope following(st.FollowingTwin);
@@ -71,7 +71,7 @@ void FollowTwin(TProgramState& s, int gen, TDoubleEditApplHandler* changed, TDou
 }
 
 // After the period moved, the twins of the mode not in use follow the ones in use.
-void FollowTwinsOfPeriod(TProgramState& s, int gen) {
+void FollowTwinsOfPeriod(TInstrumentTier& s, int gen) {
     TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(gen)];
     const bool relative = ValueOr(h.ParamMode, 0) == 1;
     FollowTwin(s, gen, relative ? h.RelPulseWidth : h.PulseWidth, relative ? h.PulseWidth : h.RelPulseWidth, !relative);
@@ -79,7 +79,7 @@ void FollowTwinsOfPeriod(TProgramState& s, int gen) {
     FollowTwin(s, gen, relative ? h.RelPulseFallT : h.PulseFallT, relative ? h.PulseFallT : h.RelPulseFallT, !relative);
 }
 
-void OnFrequencyOrPeriod(TProgramState& s, int gen, TAppleHandler* changed, bool isFrequency) {
+void OnFrequencyOrPeriod(TInstrumentTier& s, int gen, TAppleHandler* changed, bool isFrequency) {
     TSimulatorState& st = Sim(s);
     TGssGeneratorHandlers& h = st.Gen[static_cast<size_t>(gen)];
     // A user's change of either sets the other; a setup brings both.
@@ -95,7 +95,7 @@ void OnFrequencyOrPeriod(TProgramState& s, int gen, TAppleHandler* changed, bool
     GeneratorChanged(s, gen);
 }
 
-void OnStdFreq(TProgramState& s, int gen) {
+void OnStdFreq(TInstrumentTier& s, int gen) {
     TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(gen)];
     const int i = ValueOr(h.StdFreq, 0);
     if (i > 0 && i - 1 < s.Signal.BitRates.Count()) {
@@ -110,7 +110,7 @@ void OnStdFreq(TProgramState& s, int gen) {
 using TGenTime = TDoubleEditApplHandler* TGssGeneratorHandlers::*;
 
 // The change procedure of an edge or width time: its twin follows, and the generator learns of it.
-TApplChangeProc TwinFollows(TProgramState* s, int gen, TGenTime self, TGenTime twin, bool toRelative) {
+TApplChangeProc TwinFollows(TInstrumentTier* s, int gen, TGenTime self, TGenTime twin, bool toRelative) {
     return [s, gen, self, twin, toRelative](TAppleHandler*) {
         TGssGeneratorHandlers& x = Sim(*s).Gen[static_cast<size_t>(gen)];
         FollowTwin(*s, gen, x.*self, x.*twin, toRelative);
@@ -131,9 +131,9 @@ TIntEditApplHandler* AddInt(TRootTreeSpider& root, const std::string& path, int 
                                        tasmValueAbs, max, (max + min) / 2.0, min, 3, ammNone, unit, 0);
 }
 
-void RegisterChannels(TProgramState& state) {
+void RegisterChannels(TInstrumentTier& state) {
     TRootTreeSpider& root = state.Root();
-    TProgramState* s = &state;
+    TInstrumentTier* s = &state;
     static const int outputs[] = {goSinewave, goPulse, goPrbs, goClock};
     for (int ch = 0; ch < kGssChannels; ++ch) {
         TGssChannelHandlers& h = Sim(state).Ch[static_cast<size_t>(ch)];
@@ -161,9 +161,9 @@ void RegisterChannels(TProgramState& state) {
     }
 }
 
-void RegisterGenerators(TProgramState& state) {
+void RegisterGenerators(TInstrumentTier& state) {
     TRootTreeSpider& root = state.Root();
-    TProgramState* s = &state;
+    TInstrumentTier* s = &state;
     static const double freq[] = {33.333e6, 20e6, 25e6, 30e6, 1e9};
     static const double width[] = {20e-9, 20e-9, 20e-9, 8e-9, 20e-9};
     static const double edge[] = {2e-9, 8e-9, 8e-9, 3e-9, 8e-9};
@@ -263,9 +263,9 @@ void RegisterGenerators(TProgramState& state) {
     }
 }
 
-void RegisterService(TProgramState& state) {
+void RegisterService(TInstrumentTier& state) {
     TRootTreeSpider& root = state.Root();
-    TProgramState* s = &state;
+    TInstrumentTier* s = &state;
     TSimulatorState& st = Sim(state);
     st.ShownChannel = root.AddRadioSwCommand("Shadow:GSS:Channel", 0, 0, false, nullptr,
                                              [s](TAppleHandler*) { UpdatePam4Enabling(*s); }, "Ch1,Ch2,Ch3,Ch4");
@@ -279,14 +279,14 @@ void RegisterService(TProgramState& state) {
 
 }  // namespace
 
-void RegisterGssCommands(TProgramState& state) {
+void RegisterGssCommands(TInstrumentTier& state) {
     RegisterChannels(state);
     RegisterGenerators(state);
     RegisterService(state);
     UpdatePam4Enabling(state);
 }
 
-void RefreshGssHandlers(TProgramState& state) {
+void RefreshGssHandlers(TInstrumentTier& state) {
     TSimulatorState& st = Sim(state);
     for (int g = 0; g < kGssGenerators; ++g) RerunChange(st.Gen[static_cast<size_t>(g)].StdFreq);
     for (TGssChannelHandlers& h : st.Ch)
@@ -295,44 +295,44 @@ void RefreshGssHandlers(TProgramState& state) {
     UpdateDeltaPhaseEnabling(state);
 }
 
-int GetSimGeneratorOfChannel(const TProgramState& state, int ch) {
+int GetSimGeneratorOfChannel(const TInstrumentTier& state, int ch) {
     if (ch < 0 || ch >= kGssChannels) return kGssGeneratorOff;
     return ValueOr(Sim(state).Ch[static_cast<size_t>(ch)].Generator, kGssGeneratorOff);
 }
 
-int GetSimOutputKindOfChannel(const TProgramState& state, int ch) {
+int GetSimOutputKindOfChannel(const TInstrumentTier& state, int ch) {
     if (ch < 0 || ch >= kGssChannels) return goSinewave;
     return ValueOr(Sim(state).Ch[static_cast<size_t>(ch)].Output, 0);
 }
 
-bool IsSimCablePhaseMode(const TProgramState& state, int ch) {
+bool IsSimCablePhaseMode(const TInstrumentTier& state, int ch) {
     if (ch < 0 || ch >= kGssChannels) return false;
     return ValueOr(Sim(state).Ch[static_cast<size_t>(ch)].CableMode, 0) == 1;
 }
 
-int GetSimParamModeOfGenerator(const TProgramState& state, int gen) {
+int GetSimParamModeOfGenerator(const TInstrumentTier& state, int gen) {
     if (gen < 0 || gen >= kGssGenerators) gen = 0;
     return ValueOr(Sim(state).Gen[static_cast<size_t>(gen)].ParamMode, 0);
 }
 
-int GetSimPrbsModeOfGenerator(const TProgramState& state, int gen) {
+int GetSimPrbsModeOfGenerator(const TInstrumentTier& state, int gen) {
     if (gen < 0 || gen >= kGssGenerators) return gpmNrz;
     return ValueOr(Sim(state).Gen[static_cast<size_t>(gen)].PrbsMode, 0);
 }
 
-double CableDelayOf(const TProgramState& state, int ch, double period) {
+double CableDelayOf(const TInstrumentTier& state, int ch, double period) {
     if (ch < 0 || ch >= kGssChannels) return 0;
     const TGssChannelHandlers& h = Sim(state).Ch[static_cast<size_t>(ch)];
     return IsSimCablePhaseMode(state, ch) ? ValueOr(h.CablePhase, 0.0) / 360 * period : ValueOr(h.CableLength, 0.0);
 }
 
-void SetSimTdrCircuitOfChannel(TProgramState& state, int ch, int circuit) {
+void SetSimTdrCircuitOfChannel(TInstrumentTier& state, int ch, int circuit) {
     const int g = GetSimGeneratorOfChannel(state, ch);
     if (g >= kGssGenerators) return;
     if (auto* h = Sim(state).Gen[static_cast<size_t>(g)].TdrCircuit) h->ChangeValueFromProgram(circuit);
 }
 
-void SetSimTdtCircuitOfChannel(TProgramState& state, int ch, int circuit) {
+void SetSimTdtCircuitOfChannel(TInstrumentTier& state, int ch, int circuit) {
     const int g = GetSimGeneratorOfChannel(state, ch);
     if (g >= kGssGenerators) return;
     if (auto* h = Sim(state).Gen[static_cast<size_t>(g)].TdtCircuit) h->ChangeValueFromProgram(circuit);

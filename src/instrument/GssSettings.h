@@ -4,25 +4,25 @@
 // Shadow:GSS. They are ordinary settings, stored with setups; their changes flag the simulated source.
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
-void RegisterGssCommands(TProgramState& state);
+void RegisterGssCommands(TInstrumentTier& state);
 // After a setup was loaded: the standard frequencies again, and the enabling that follows the
 // channels' outputs.
-void RefreshGssHandlers(TProgramState& state);
+void RefreshGssHandlers(TInstrumentTier& state);
 
 // Generator of a channel 0..4, or 5 (Off); the trigger's "none" channel (16) reads as Off.
-int GetSimGeneratorOfChannel(const TProgramState& state, int ch);
-int GetSimOutputKindOfChannel(const TProgramState& state, int ch);
-bool IsSimCablePhaseMode(const TProgramState& state, int ch);
+int GetSimGeneratorOfChannel(const TInstrumentTier& state, int ch);
+int GetSimOutputKindOfChannel(const TInstrumentTier& state, int ch);
+bool IsSimCablePhaseMode(const TInstrumentTier& state, int ch);
 // Absolute 0, Relative 1; Off reads as A.
-int GetSimParamModeOfGenerator(const TProgramState& state, int gen);
+int GetSimParamModeOfGenerator(const TInstrumentTier& state, int gen);
 // NRZ 0, RZ 1, PAM4 2; Off gives NRZ.
-int GetSimPrbsModeOfGenerator(const TProgramState& state, int gen);
+int GetSimPrbsModeOfGenerator(const TInstrumentTier& state, int gen);
 // The cable delay of a channel: a fraction of the period in phase mode, else the cable length.
-double CableDelayOf(const TProgramState& state, int ch, double period);
+double CableDelayOf(const TInstrumentTier& state, int ch, double period);
 // Sets the circuit of the generator that feeds a channel, when it has one.
-void SetSimTdrCircuitOfChannel(TProgramState& state, int ch, int circuit);
-void SetSimTdtCircuitOfChannel(TProgramState& state, int ch, int circuit);
+void SetSimTdrCircuitOfChannel(TInstrumentTier& state, int ch, int circuit);
+void SetSimTdtCircuitOfChannel(TInstrumentTier& state, int ch, int circuit);
 
 }  // namespace zs

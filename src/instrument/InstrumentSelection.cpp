@@ -8,21 +8,21 @@
 #include "common/DialogService.h"
 #include "common/IniFileDot.h"
 #include "common/TextUtil.h"
-#include "core/MainWindowLogic.h"
-#include "core/ProgramState.h"
-#include "core/StartUp.h"
+#include "core/MainWindowState.h"
+#include "instrument/InstrumentTier.h"
+#include "core/StartupState.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/Connection.h"
 #include "instrument/LanTransport.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
 namespace {
 
-TInstrumentSelectionState& Sel(TProgramState& st) { return st.Instrument.Selection; }
+TInstrumentSelectionState& Sel(TInstrumentTier& st) { return st.Instrument.Selection; }
 
 constexpr const char* kStartupSection = "Startup Instrument";
 constexpr const char* kStartupKey = "Interface";
@@ -47,7 +47,7 @@ constexpr int kMrNo = 7;
 constexpr int kMrExit = 2;
 
 // The start dialog of an attempt; "retry" is offered for a real instrument only.
-int AskStartDialog(TProgramState& st, int attempt, bool canRetry) {
+int AskStartDialog(TInstrumentTier& st, int attempt, bool canRetry) {
     const std::string cannot = ReplaceProductName("Cannot connect to the ZarnScope 5800.");
     std::string text;
     std::vector<std::string> buttons;
@@ -98,9 +98,9 @@ int ParseEntryNumber(const std::string& arg, size_t count) {
 
 std::string InstrumentSpecifier(const TInstrument& i) { return i.INTF == "LAN" ? "LAN_IP=" + i.Addr : i.INTF; }
 
-std::string GetInstrumentLabel(const TProgramState& st) {
+std::string GetInstrumentLabel(const TInstrumentTier& st) {
     return InstrumentSpecifier(st.Instrument.Selection.Current) + "_" +
-           GetModelNameStr(st.Instrument.ModelCode, false, &st.Framework.Env.DialogService());
+           GetModelNameStr(st.Core.Identity.ModelCode, false, &st.Framework.Env.DialogService());
 }
 
 bool SameInstrument(const TInstrument& a, const TInstrument& b) {
@@ -118,7 +118,7 @@ TInstrument ParseInstrumentSpecifier(const std::string& text) {
     return {"Demo", ""};
 }
 
-std::string SystemConfigurationPath(const TProgramState& st) {
+std::string SystemConfigurationPath(const TInstrumentTier& st) {
     return st.Core.Folders[OthersFolder] + kSystemConfigurationFile;
 }
 
@@ -166,7 +166,7 @@ bool FindStartupInstrumentInCommandLine(const std::vector<std::string>& params, 
     return false;
 }
 
-void BuildInstrumentList(TProgramState& st, bool shiftHeldAtStart) {
+void BuildInstrumentList(TInstrumentTier& st, bool shiftHeldAtStart) {
     TInstrumentSelectionState& s = Sel(st);
     const std::string ini = SystemConfigurationPath(st);
     s.List.clear();
@@ -193,17 +193,17 @@ void BuildInstrumentList(TProgramState& st, bool shiftHeldAtStart) {
     }
 }
 
-bool IsStartedByComClient(const TProgramState& st) {
+bool IsStartedByComClient(const TInstrumentTier& st) {
     const TInstrumentSelectionState& s = st.Instrument.Selection;
     return s.ComStartNoted || FindCommandLineSwitch(s.CommandLine, "-Embedding", false);
 }
 
-void SetGuiReady(TProgramState& st, bool On) {
+void SetGuiReady(TInstrumentTier& st, bool On) {
     SetMainTimerEnabled(st, mtAutoCal, On);
     if (TOnOffAppleHandler* h = Sel(st).GuiReady) h->ChangeValueFromProgram(On);
 }
 
-int TryConnect(TProgramState& st, const TInstrument& instrument, bool Quiet) {
+int TryConnect(TInstrumentTier& st, const TInstrument& instrument, bool Quiet) {
     TInstrumentSelectionState& s = Sel(st);
     if (!Quiet && st.Instrument.Hooks.SplashStatusText && (instrument.INTF == "USB" || instrument.INTF == "LAN")) {
         const std::string what = instrument.INTF == "USB" ? "USB" : "LAN " + instrument.Addr;
@@ -227,7 +227,7 @@ int TryConnect(TProgramState& st, const TInstrument& instrument, bool Quiet) {
     return r;
 }
 
-int TryCandidates(TProgramState& st, const TInstrument& instrument, bool Quiet) {
+int TryCandidates(TInstrumentTier& st, const TInstrument& instrument, bool Quiet) {
     std::vector<TInstrument> candidates;
     if (instrument.INTF == "AutoDetect") {
         candidates.push_back({"USB", ""});
@@ -248,7 +248,7 @@ int TryCandidates(TProgramState& st, const TInstrument& instrument, bool Quiet) 
     return r;
 }
 
-bool ConnectWithRetries(TProgramState& st, const TInstrument& instrument, bool Quiet) {
+bool ConnectWithRetries(TInstrumentTier& st, const TInstrument& instrument, bool Quiet) {
     TInstrumentSelectionState& s = Sel(st);
     s.FirstTryResult = trNothingTried;
     TInstrument work = instrument;
@@ -273,10 +273,10 @@ bool ConnectWithRetries(TProgramState& st, const TInstrument& instrument, bool Q
     }
 }
 
-bool SwitchToInstrument(TProgramState& st, bool AtStartUp, const TInstrument& instrument) {
+bool SwitchToInstrument(TInstrumentTier& st, bool AtStartUp, const TInstrument& instrument) {
     if (!AtStartUp) {
         SetGuiReady(st, false);
-        StoptWorkWithCurrentUnit(st);
+        CallHook(Sel(st).StopWorkWithCurrentUnit);
         CloseInstrumentLink(st);
         DefineInterface(st, "Demo");
     }
@@ -286,16 +286,16 @@ bool SwitchToInstrument(TProgramState& st, bool AtStartUp, const TInstrument& in
     // must say so, not name the one that was left.
     if (!ok && !AtStartUp) Sel(st).Current = {"Demo", ""};
     if (!AtStartUp) {
-        StartWorkWithCurrentUnit(st);
+        CallHook(Sel(st).StartWorkWithCurrentUnit);
         SetGuiReady(st, true);
     }
     if (Sel(st).ReadInstrumentTemperature) Sel(st).ReadInstrumentTemperature();
     return ok;
 }
 
-void RegisterInstrCommands(TProgramState& st) {
+void RegisterInstrCommands(TInstrumentTier& st) {
     TRootTreeSpider& root = st.Root();
-    TProgramState* p = &st;
+    TInstrumentTier* p = &st;
     root.AddGpibStringHandler("INSTR:List:Count", [p](TApplStringHandler*, const std::string&, bool q, uint8_t) {
         return q ? " " + std::to_string(Sel(*p).List.size()) : std::string();
     }, 0);

@@ -13,7 +13,7 @@
 namespace zs {
 
 class TOnOffAppleHandler;
-struct TProgramState;
+struct TInstrumentTier;
 
 struct TInstrument {
     std::string INTF;  // "USB", "LAN", "Demo" or "AutoDetect"
@@ -43,19 +43,22 @@ struct TInstrumentSelectionState {
     // new copy of the program (no arguments).
     std::function<void(const std::string& folder)> ShowFolder;
     std::function<void()> StartProgramCopy;
+    // The main window's start and stop of work with the current unit, around a switch during work.
+    std::function<bool()> StartWorkWithCurrentUnit;
+    std::function<void()> StopWorkWithCurrentUnit;
 };
 
 // "LAN_IP=" + address for LAN, else the interface.
 std::string InstrumentSpecifier(const TInstrument& i);
 // Specifier + "_" + the model name without flash code.
-std::string GetInstrumentLabel(const TProgramState& st);
+std::string GetInstrumentLabel(const TInstrumentTier& st);
 bool SameInstrument(const TInstrument& a, const TInstrument& b);
 // "USB", "AutoDetect", a text beginning "LAN" (the address from its eighth character, which must be a
 // valid IPv4 address: throws std::runtime_error otherwise) or, for anything else, Demo.
 TInstrument ParseInstrumentSpecifier(const std::string& text);
 
 // The configuration file in the user's "Others" folder.
-std::string SystemConfigurationPath(const TProgramState& st);
+std::string SystemConfigurationPath(const TInstrumentTier& st);
 // The stored LAN addresses ("IP Addresses" of "LAN_Instruments_List"); the default text stands for
 // 192.168.0.221 (or for itself with keepDefaultText).
 std::vector<std::string> ReadLanInstrumentList(const std::string& iniPath, bool keepDefaultText);
@@ -69,21 +72,21 @@ bool FindStartupInstrumentInCommandLine(const std::vector<std::string>& params, 
                                         TInstrument& found);
 // Builds the list and sets the current instrument: command line, else USB with Shift held, else the
 // stored choice.
-void BuildInstrumentList(TProgramState& st, bool shiftHeldAtStart);
+void BuildInstrumentList(TInstrumentTier& st, bool shiftHeldAtStart);
 
-bool IsStartedByComClient(const TProgramState& st);
-void SetGuiReady(TProgramState& st, bool On);
+bool IsStartedByComClient(const TInstrumentTier& st);
+void SetGuiReady(TInstrumentTier& st, bool On);
 
 // One attempt on one instrument, the candidates of an instrument (AutoDetect: USB, then the stored
 // addresses), and the retries with the start dialogs. Quiet: no dialogs, failures fall back to Demo.
-int TryConnect(TProgramState& st, const TInstrument& instrument, bool Quiet);
-int TryCandidates(TProgramState& st, const TInstrument& instrument, bool Quiet);
-bool ConnectWithRetries(TProgramState& st, const TInstrument& instrument, bool Quiet);
+int TryConnect(TInstrumentTier& st, const TInstrument& instrument, bool Quiet);
+int TryCandidates(TInstrumentTier& st, const TInstrument& instrument, bool Quiet);
+bool ConnectWithRetries(TInstrumentTier& st, const TInstrument& instrument, bool Quiet);
 // Connects to the instrument (at start-up before the main window exists); false when the user chose
 // to end the program.
-bool SwitchToInstrument(TProgramState& st, bool AtStartUp, const TInstrument& instrument);
+bool SwitchToInstrument(TInstrumentTier& st, bool AtStartUp, const TInstrument& instrument);
 
 // "INSTR:List:Count", "INSTR:List:Unit", "INSTR:Current:Get", "INSTR:Current:Set", "INSTR:GUIReady".
-void RegisterInstrCommands(TProgramState& st);
+void RegisterInstrCommands(TInstrumentTier& st);
 
 }  // namespace zs

@@ -9,7 +9,7 @@
 #include "common/IniFileDot.h"
 #include "core/DialogQev.h"
 #include "common/DialogService.h"
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "core/UserDataFolders.h"
 #include "instrument/InstrumentSelection.h"
 
@@ -89,7 +89,7 @@ bool WriteInstrumentShortcut(const std::string& folder, const std::string& execu
     return true;
 }
 
-void CreateInstrumentDesktopShortcut(TProgramState& st, const TInstrument& instrument) {
+void CreateInstrumentDesktopShortcut(TInstrumentTier& st, const TInstrument& instrument) {
     const std::string folder = UserDesktopFolder();
     std::string path, error;
     if (!WriteInstrumentShortcut(folder, RunningProgramPath(), InstrumentSpecifier(instrument), path, error)) {

@@ -6,7 +6,7 @@
 namespace zs {
 
 struct TInstrument;
-struct TProgramState;
+struct TInstrumentTier;
 
 // "TavikScope 1k-2k - " + specifier + ".desktop" (a file name cannot hold the caption's "/").
 std::string InstrumentShortcutFileName(const std::string& specifier);
@@ -22,6 +22,6 @@ bool WriteInstrumentShortcut(const std::string& folder, const std::string& execu
                              std::string& path, std::string& error);
 // Writes the shortcut into the user's desktop folder and tells the user how it went; the success
 // dialog's "Show" button shows the folder (Selection.ShowFolder).
-void CreateInstrumentDesktopShortcut(TProgramState& st, const TInstrument& instrument);
+void CreateInstrumentDesktopShortcut(TInstrumentTier& st, const TInstrument& instrument);
 
 }  // namespace zs

@@ -12,12 +12,9 @@
 #include "instrument/AcquisitionState.h"
 #include "instrument/SimulatedInstrumentHooks.h"
 #include "instrument/SimulatorState.h"
-#include "instrument/CurrentInterface.h"
 #include "instrument/GetSingalBuffer.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/LanTransport.h"
-#include "instrument/ModelTable.h"
-#include "instrument/SettingsSenderHooks.h"
 #include "instrument/UsbDevice.h"
 
 namespace zs {
@@ -53,7 +50,6 @@ struct TInstrumentHooks {
     // the window can repaint and take a Stop. It must never run remote requests: those run only at
     // the top of the main loop.
     std::function<void()> KeepUiAlive;
-    std::function<void(bool busy)> WaitCursor;  // the hourglass during a query's fixed wait
     std::function<bool()> IsPeakDetectMode;     // acquisition mode PeakDetect (longer USB data wait)
     // Re-initialisation after a reconnection.
     std::function<void(double)> SetHoldoffTimeMax;
@@ -70,9 +66,7 @@ struct TInstrumentHooks {
 };
 
 struct TInstrumentState {
-    TCurrentInterface CurrentInterface;
     TInstrumentSelectionState Selection;  // the instrument list, the current instrument and its lock
-    bool CommErrorFlag = false;
     bool QuitRequested = false;          // identification ended on a lost link: close the main window
     std::string InstrumentSignature;     // the last identification answer (at most 64 characters)
     std::string InstrumentAddressText;   // the address of the last connection attempt
@@ -93,9 +87,10 @@ struct TInstrumentState {
     TLinkTimeouts Timeouts;
     TGetSingalBuffer ByteRing;
 
-    // The model-dependent modules' copy of the model code, and its tables.
-    uint8_t ModelCode = 0;
-    TModelTables ModelTables = MakeModelTables(0);
+    // The timebase calibration flag "InstallCDR" of the calibration flash: the connected instrument
+    // has clock-data recovery. Until the calibration flash modules read it, no flash has been read
+    // and the flag stays off.
+    bool InstallCDR = false;
 
     // The acquisition series.
     bool UnitReadyFlag = false;
@@ -106,8 +101,6 @@ struct TInstrumentState {
 
     TInstrumentHooks Hooks;
 
-    // The senders the settings' change procedures call (empty ones are skipped).
-    TSettingsSenderHooks SettingsSenders;
 
     // The simulated instrument of demo mode.
     TSimulatedInstrumentHooks Sim;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -145,11 +145,11 @@ double CalcIPTimeOffset(TInterpolatorState& ip, int coarse, uint16_t code, bool 
     return t - preTrigPoints * (1 / adcRate);
 }
 
-int SampleIntervalNs(const TProgramState& state) {
+int SampleIntervalNs(const TInstrumentTier& state) {
     return static_cast<int>(std::nearbyint(1e9 / GetAdcSampleRate(state)));
 }
 
-double CalcIPTimeOffset(TProgramState& state, int coarse, uint16_t code, bool noRandom) {
+double CalcIPTimeOffset(TInstrumentTier& state, int coarse, uint16_t code, bool noRandom) {
     TAcquisitionState& a = state.Instrument.Acq;
     return CalcIPTimeOffset(a.Interpolator, coarse, code, noRandom, SampleIntervalNs(state), a.Commands.LastPreTrigPoints,
                             GetAdcSampleRate(state));

@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "common/NetGuard.h"
-#include "core/ProgramState.h"
-#include "instrument/ModelTable.h"
+#include "instrument/InstrumentTier.h"
+#include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
 
@@ -40,7 +40,7 @@ short PollFor(int fd, short events, int waitMs) {
     }
 }
 
-void SplashStatus(TProgramState& st, const std::string& text) {
+void SplashStatus(TInstrumentTier& st, const std::string& text) {
     if (st.Instrument.Hooks.SplashStatusText) st.Instrument.Hooks.SplashStatusText(text);
 }
 
@@ -133,7 +133,7 @@ bool ClientSocketRead(TInstrumentState& s) {
 
 }  // namespace
 
-bool PumpSocketMessage(TProgramState& st, int waitMs) {
+bool PumpSocketMessage(TInstrumentTier& st, int waitMs) {
     TInstrumentState& s = st.Instrument;
     if (!s.LanLink || s.LanLink->PeerClosed) return false;
     const short ev = PollFor(s.LanLink->Fd(), POLLIN, waitMs);
@@ -141,7 +141,7 @@ bool PumpSocketMessage(TProgramState& st, int waitMs) {
     return ClientSocketRead(s);
 }
 
-TMyTSPIPPribor* OpenLanInstrument(TProgramState& st, const std::string& Address, int waitMs) {
+TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Address, int waitMs) {
     TInstrumentState& s = st.Instrument;
     CloseLanLink(st);
     s.LastLanConnectError.clear();
@@ -166,9 +166,9 @@ TMyTSPIPPribor* OpenLanInstrument(TProgramState& st, const std::string& Address,
     return s.LanLink.get();
 }
 
-void CloseLanLink(TProgramState& st) { st.Instrument.LanLink.reset(); }
+void CloseLanLink(TInstrumentTier& st) { st.Instrument.LanLink.reset(); }
 
-void CloseInstrumentLink(TProgramState& st) {
+void CloseInstrumentLink(TInstrumentTier& st) {
     CloseUsb(st);
     CloseLanLink(st);
 }
@@ -185,7 +185,7 @@ int FirstLineLength(const TLanAnswerBuffer& b) {
 
 }  // namespace
 
-std::string ReadLanAnswer(TProgramState& st) {
+std::string ReadLanAnswer(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     if (!s.LanLink) return "Disconnection";
     TLanAnswerBuffer& b = s.LanAnswer;
@@ -211,7 +211,7 @@ std::string ReadLanAnswer(TProgramState& st) {
     return MarkAnswer(text);
 }
 
-bool ReadLanSignalData(TProgramState& st, int& ReadyPoints) {
+bool ReadLanSignalData(TInstrumentTier& st, int& ReadyPoints) {
     TInstrumentState& s = st.Instrument;
     ReadyPoints = 0;
     if (!s.LanLink) {
@@ -236,7 +236,7 @@ bool ReadLanSignalData(TProgramState& st, int& ReadyPoints) {
     return true;
 }
 
-bool SendLanBytes(TProgramState& st, const std::string& bytes) {
+bool SendLanBytes(TInstrumentTier& st, const std::string& bytes) {
     TInstrumentState& s = st.Instrument;
     if (!s.LanLink || s.LanLink->PeerClosed) return false;
     const int fd = s.LanLink->Fd();
@@ -258,7 +258,7 @@ bool SendLanBytes(TProgramState& st, const std::string& bytes) {
     return true;
 }
 
-void DiscardLanInput(TProgramState& st) {
+void DiscardLanInput(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     s.LanAnswer.Count = 0;
     if (!s.LanLink || s.LanLink->PeerClosed) return;

@@ -9,7 +9,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
 constexpr uint16_t kInstrumentLanPort = 55594;
 
@@ -46,25 +46,25 @@ private:
 
 // Takes what the socket holds, waiting at most waitMs for something to arrive, and routes it: into
 // the byte ring while streaming or draining, else into the answer buffer. True when bytes came.
-bool PumpSocketMessage(TProgramState& st, int waitMs);
+bool PumpSocketMessage(TInstrumentTier& st, int waitMs);
 
 // Opens the link to Address within waitMs; the previous link is closed first. Null on failure.
-TMyTSPIPPribor* OpenLanInstrument(TProgramState& st, const std::string& Address, int waitMs);
-void CloseLanLink(TProgramState& st);
+TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Address, int waitMs);
+void CloseLanLink(TInstrumentTier& st);
 // Closes both links (switching instruments).
-void CloseInstrumentLink(TProgramState& st);
+void CloseInstrumentLink(TInstrumentTier& st);
 
 // One answer line, marked: "Disconnection" without a link, "Disconnect" when nothing came in time.
-std::string ReadLanAnswer(TProgramState& st);
+std::string ReadLanAnswer(TInstrumentTier& st);
 // Moves arrived acquisition data into the ring and reports the whole words ready; false (link
 // closed, communication error) when no data came for the watchdog time or the link is gone.
-bool ReadLanSignalData(TProgramState& st, int& ReadyPoints);
+bool ReadLanSignalData(TInstrumentTier& st, int& ReadyPoints);
 
 // Sends the bytes of one command line; false when the link is gone or the send failed.
-bool SendLanBytes(TProgramState& st, const std::string& bytes);
+bool SendLanBytes(TInstrumentTier& st, const std::string& bytes);
 // Empties the answer buffer and throws away what the socket holds: whatever arrived before a command
 // is sent cannot be its answer.
-void DiscardLanInput(TProgramState& st);
+void DiscardLanInput(TInstrumentTier& st);
 
 // The IP address inside a list entry ("Default (192.168.0.221)" gives 192.168.0.221); throws
 // std::runtime_error("IP not found").

@@ -3,17 +3,17 @@
 #include <stdexcept>
 
 #include "core/InstrumentIdentity.h"
-#include "core/MainWindowLogic.h"
+#include "core/MainWindowState.h"
 #include "common/DialogService.h"
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "core/SaveRecall.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 
 namespace zs {
 
 namespace {
 
-bool ApplyShowingErrors(TProgramState& st, int model) {
+bool ApplyShowingErrors(TInstrumentTier& st, int model) {
     try {
         ApplyNextRunModel(st, model);
         return true;
@@ -25,8 +25,8 @@ bool ApplyShowingErrors(TProgramState& st, int model) {
 
 }  // namespace
 
-TSelectModelDialog::TSelectModelDialog(TProgramState& st) : FState(st) {
-    const int current = st.Instrument.ModelCode;
+TSelectModelDialog::TSelectModelDialog(TInstrumentTier& st) : FState(st) {
+    const int current = st.Core.Identity.ModelCode;
     const int next = st.Instrument.Selection.NextRunModel;
     for (int code = tou_TS4044; code <= tou_TS5145; ++code) {
         std::string name = GetModelNameStr(code, false, &st.Env().DialogService());
@@ -43,7 +43,7 @@ void TSelectModelDialog::Choose(int i) {
     FIndex = i;
     // A pending choice is what the next start uses; choosing it again changes nothing.
     const int next = FState.Instrument.Selection.NextRunModel;
-    const int effective = next != 0 ? next : FState.Instrument.ModelCode;
+    const int effective = next != 0 ? next : FState.Core.Identity.ModelCode;
     FChangePending = ChosenModel() != effective;
 }
 
@@ -56,22 +56,22 @@ bool TSelectModelDialog::RestartNow() {
     return true;
 }
 
-void ApplyNextRunModel(TProgramState& st, int model) {
+void ApplyNextRunModel(TInstrumentTier& st, int model) {
     TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
     // The previous model comes back however the recall ends.
     struct TRestore {
-        TProgramState& st;
+        TInstrumentTier& st;
         uint8_t identityModel, modelCode;
         uint16_t year;
         ~TRestore() {
             st.Core.Identity.InstrumentIdentity.Model = identityModel;
             st.Core.Identity.InstrumentIdentity.Year = year;
-            st.Instrument.ModelCode = modelCode;
+            st.Core.Identity.ModelCode = modelCode;
             SetModelTables(st);
         }
-    } restore{st, id.Model, st.Instrument.ModelCode, id.Year};
+    } restore{st, id.Model, st.Core.Identity.ModelCode, id.Year};
     AdoptModel(st, static_cast<uint8_t>(model));
-    if (st.Instrument.CurrentInterface.Get() == "Demo") {
+    if (st.Core.Link.CurrentInterface.Get() == "Demo") {
         const std::string path = DemoUnitsFilePath(st);
         if (!path.empty())
             WriteDemoUnitInfo(path, "Demo", ModelToModelFlashCode(model, &st.Env().DialogService()), id.Year, id.Month,

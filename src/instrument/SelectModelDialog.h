@@ -6,7 +6,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
 class TSelectModelDialog {
 public:
@@ -17,7 +17,7 @@ public:
     static constexpr const char* kCancel = "Cancel";
 
     // Lists the selectable models and chooses the current one.
-    explicit TSelectModelDialog(TProgramState& st);
+    explicit TSelectModelDialog(TInstrumentTier& st);
 
     // Model names; the current one ends with the text "_Current", the next start's with "_Next Run".
     const std::vector<std::string>& Items() const { return FItems; }
@@ -35,7 +35,7 @@ public:
     bool RestartNow();
 
 private:
-    TProgramState& FState;
+    TInstrumentTier& FState;
     std::vector<int> FModels;
     std::vector<std::string> FItems;
     int FIndex = -1;
@@ -45,6 +45,6 @@ private:
 // Makes model the next start's model: with it current for a moment the simulated unit's identity is
 // written for it (in demo mode), the next-run model is set and the factory setup recalled; then the
 // previous model and year are back (also when it throws).
-void ApplyNextRunModel(TProgramState& st, int model);
+void ApplyNextRunModel(TInstrumentTier& st, int model);
 
 }  // namespace zs

@@ -13,8 +13,8 @@
 #include "common/NumericProcs.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
-#include "core/MainWindowLogic.h"
-#include "core/ProgramState.h"
+#include "core/MainWindowState.h"
+#include "instrument/InstrumentTier.h"
 #include "framework/EditApplHandler.h"
 #include "instrument/Connection.h"
 #include "instrument/TextProtocol.h"
@@ -31,11 +31,11 @@ const char* Item(const char* const (&items)[N], int i) {
     return (i >= 0 && static_cast<size_t>(i) < N) ? items[i] : items[0];
 }
 
-TInstrumentCommandsState& Cmd(TProgramState& s) { return s.Instrument.Acq.Commands; }
-TOldValueOfPriborParameters& Old(TProgramState& s) { return s.Instrument.Acq.Commands.OldSent; }
-TSimulatedInstrumentHooks& Sim(TProgramState& s) { return s.Instrument.Sim; }
-bool Connected(const TProgramState& s) { return IsInstrumentConnected(s); }
-bool AtLeastA(const TProgramState& s) { return IsVersionAtLeastA(s.Core.Identity.InstrumentIdentity); }
+TInstrumentCommandsState& Cmd(TInstrumentTier& s) { return s.Instrument.Acq.Commands; }
+TOldValueOfPriborParameters& Old(TInstrumentTier& s) { return s.Instrument.Acq.Commands.OldSent; }
+TSimulatedInstrumentHooks& Sim(TInstrumentTier& s) { return s.Instrument.Sim; }
+bool Connected(const TInstrumentTier& s) { return IsInstrumentConnected(s); }
+bool AtLeastA(const TInstrumentTier& s) { return IsVersionAtLeastA(s.Core.Identity.InstrumentIdentity); }
 
 // A value for the cache of values last sent: false when it was sent already, else it is remembered.
 bool IsNewValue(int& last, int v) {
@@ -51,13 +51,13 @@ bool IsNewValue(double& last, double v) {
 }
 
 // An answer the program cannot use: the link counts as failed, and the reason is kept for the report.
-void RefuseAnswer(TProgramState& s, const std::string& query, const std::string& answer, const std::string& why) {
+void RefuseAnswer(TInstrumentTier& s, const std::string& query, const std::string& answer, const std::string& why) {
     Cmd(s).LastAnswerError = "The instrument answered \"" + answer + "\" to \"" + query + "\": " + why;
     SetCommError(s);
 }
 
 // One query line and its answer; no answer without an instrument.
-std::optional<std::string> AskLine(TProgramState& s, const std::string& query, bool keep) {
+std::optional<std::string> AskLine(TInstrumentTier& s, const std::string& query, bool keep) {
     if (!Connected(s)) return std::nullopt;
     SendCommand(s, query, keep);
     const std::string a = ReadAnswerLine(s, false);
@@ -75,129 +75,129 @@ std::mt19937& Rng() {
 
 // A hook that calls F with the program state in front of the hook's arguments.
 template <auto F>
-auto OnState(TProgramState* s) {
+auto OnState(TInstrumentTier* s) {
     return [s](auto... args) { return F(*s, args...); };
 }
 
 }  // namespace
 
-void ClearOldSentValues(TProgramState& state) { Old(state).ClearAll(); }
+void ClearOldSentValues(TInstrumentTier& state) { Old(state).ClearAll(); }
 
 // --- Holdoff -----------------------------------------------------------------------------------------
-void SendHoldoffMode(TProgramState& s, int mode) {
+void SendHoldoffMode(TInstrumentTier& s, int mode) {
     static const char* const names[] = {"Time", "Random", "Events"};
     if (AtLeastA(s)) SendCommand(s, std::string("Trig:Holdoff:Mode ") + Item(names, mode), false);
 }
 
-void SendHoldoffTime(TProgramState& s, double x) {
+void SendHoldoffTime(TInstrumentTier& s, double x) {
     SendDouble(s, AtLeastA(s) ? "Trig:HoldOff:Time" : "Trig:HoldOff", false, x);
     CallHook(Sim(s).SetHoldoffTime, x);
 }
 
-void SendHoldoffRandomLimit(TProgramState& s, bool isMax, double x) {
+void SendHoldoffRandomLimit(TInstrumentTier& s, bool isMax, double x) {
     if (AtLeastA(s)) SendDouble(s, std::string("Trig:HoldOff:") + (isMax ? "RandTMax" : "RandTMin"), false, x);
 }
 
-void SendHoldoffPatternLength(TProgramState& s, int n) {
+void SendHoldoffPatternLength(TInstrumentTier& s, int n) {
     if (!IsNewValue(Old(s).FEvents, n)) return;
     SendCommandInt(s, "Trig:Holdoff:Events:PatLength", n, false);
     CallHook(Sim(s).SetHoldoffPatternLength, n);
 }
 
-void SendHoldoffEventsDelay(TProgramState& s, int n, bool noRecalc) {
+void SendHoldoffEventsDelay(TInstrumentTier& s, int n, bool noRecalc) {
     if (!noRecalc) CallHook(s.Core.Hooks.RecalcScaleChangedSignals);
     SendCommandInt(s, "Trig:Holdoff:Events:Delay", n, true);
 }
 
-void SendHoldoffAddDelay(TProgramState& s, bool on) { SendOnOff(s, "Trig:Holdoff:Events:AddDelay", on); }
+void SendHoldoffAddDelay(TInstrumentTier& s, bool on) { SendOnOff(s, "Trig:Holdoff:Events:AddDelay", on); }
 
-void SendHoldoffSetCount(TProgramState& s, int a, int b) {
+void SendHoldoffSetCount(TInstrumentTier& s, int a, int b) {
     // The answer carries nothing the program uses.
     QueryIntArg(s, "Trig:Holdoff:Events:Setcount", (a & 255) * 65536 + (b & 65535));
 }
 
 // --- Trigger -----------------------------------------------------------------------------------------
-void SendTrigChannel(TProgramState& s, int ch) {
+void SendTrigChannel(TInstrumentTier& s, int ch) {
     if (Connected(s)) SendCommand(s, "Trig:HF:Channel " + ChannelMnemonicPrefix(ch, false), false);
 }
 
-void SendTrigIntClkPeriod(TProgramState& s, double x) {
+void SendTrigIntClkPeriod(TInstrumentTier& s, double x) {
     if (Connected(s)) SendDouble(s, "Trig:HF:IntClkPeriod", false, x);
     CallHook(Sim(s).SetTriggerInternalClockPeriod, x);
 }
 
-void SendTrigSlope(TProgramState& s, int ch, int slope) {
+void SendTrigSlope(TInstrumentTier& s, int ch, int slope) {
     static const char* const names[] = {"Pos", "Neg", "BiSlope"};
     if (Connected(s)) SendCommand(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Slope " + Item(names, slope), false);
 }
 
-void SendTrigHfMode(TProgramState& s, int style) {
+void SendTrigHfMode(TInstrumentTier& s, int style) {
     static const char* const names[] = {"Edge", "Divider", "CDR", "IntClk", "ExtPrescal"};
     if (Connected(s)) SendCommand(s, std::string("Trig:HF:Mode ") + Item(names, style), false);
     CallHook(Sim(s).SetTriggerHfMode, style);
 }
 
-void SendTrigLevel(TProgramState& s, int ch, double x) {
+void SendTrigLevel(TInstrumentTier& s, int ch, double x) {
     if (Connected(s)) SendDouble(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Level", false, x);
     CallHook(Sim(s).TriggerLevelChanged);
 }
 
-void SendTrigHysteresis(TProgramState& s, int ch, double x) {
+void SendTrigHysteresis(TInstrumentTier& s, int ch, double x) {
     if (Connected(s)) SendDouble(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Hyst", false, x);
 }
 
-void SendTrigMode(TProgramState& s, bool trig) {
+void SendTrigMode(TInstrumentTier& s, bool trig) {
     SendCommand(s, trig ? "Trig:Mode Trig" : "Trig:Mode Free", true);
     CallHook(Sim(s).SetTriggerFreeRun, !trig);
 }
 
 // --- Timebase and acquisition ------------------------------------------------------------------------
-void SendRecordLength(TProgramState& s, int n, bool keep) {
+void SendRecordLength(TInstrumentTier& s, int n, bool keep) {
     if (!IsNewValue(Old(s).FRecLen, n)) return;
     SendCommandInt(s, "Acq:RecordLen", n, keep);
     CallHook(Sim(s).SetRecordLength, n);
 }
 
-void SendRandKExpand(TProgramState& s, int k) {
+void SendRandKExpand(TInstrumentTier& s, int k) {
     if (!IsNewValue(Old(s).FK_Rast, k)) return;
     SendCommandInt(s, "Acq:RandKExpand", k, false);
     CallHook(Sim(s).SetRandKExpand, k);
 }
 
-void SendSegmentCount(TProgramState& s, int n) {
+void SendSegmentCount(TInstrumentTier& s, int n) {
     SendCommandInt(s, "Acq:NSegments", n, false);
     CallHook(Sim(s).SetSegmentCount, n);
 }
 
-void SendPeakDetectRatio(TProgramState& s, int n) {
+void SendPeakDetectRatio(TInstrumentTier& s, int n) {
     SendCommandInt(s, "Acq:PeakDetKrat", n, false);
     CallHook(Sim(s).SetPeakDetectRatio, n);
 }
 
-void SendTbModeCommand(TProgramState& s, int mode, bool segmented) {
+void SendTbModeCommand(TInstrumentTier& s, int mode, bool segmented) {
     static const char* const names[] = {"RealTime", "Random", "Roll"};
     const std::string m = (mode == 0 && segmented) ? "Segmented" : Item(names, mode);
     SendCommand(s, "TB:MODE " + m, false);
     CallHook(Sim(s).SetTimeBaseMode, mode, segmented);
 }
 
-void SendTimeByPoint(TProgramState& s, double x) {
+void SendTimeByPoint(TInstrumentTier& s, double x) {
     SendDouble(s, "TB:TIMEBYPOINT", false, x);
     CallHook(Sim(s).SetSamplePeriod, x);
 }
 
-void SendPreTrigPoints(TProgramState& s, int n) {
+void SendPreTrigPoints(TInstrumentTier& s, int n) {
     if (!IsNewValue(Old(s).FPreTrigPnts, n)) return;
     Cmd(s).LastPreTrigPoints = n;
     SendCommandInt(s, "TB:PRETRIGPNT", n, false);
     CallHook(Sim(s).SetPretriggerPoints, n);
 }
 
-void SendFrameIpDisable(TProgramState& s, bool on) { SendOnOff(s, "TB:Frame:IpDis", on); }
+void SendFrameIpDisable(TInstrumentTier& s, bool on) { SendOnOff(s, "TB:Frame:IpDis", on); }
 
-void SendTbPhasing(TProgramState& s, bool on, int n) { SendCommandInt(s, "Flash:TB:Phasing", on ? n + 1 : 0, false); }
+void SendTbPhasing(TInstrumentTier& s, bool on, int n) { SendCommandInt(s, "Flash:TB:Phasing", on ? n + 1 : 0, false); }
 
-void SendAcqChannels(TProgramState& s, uint8_t set, bool keep) {
+void SendAcqChannels(TInstrumentTier& s, uint8_t set, bool keep) {
     set &= 0x0F;
     if (set == Old(s).FChannels) return;
     if (set == 0) {
@@ -215,40 +215,40 @@ void SendAcqChannels(TProgramState& s, uint8_t set, bool keep) {
 }
 
 // --- Channels ----------------------------------------------------------------------------------------
-void SendCalVoltage(TProgramState& s, int ch, double x) {
+void SendCalVoltage(TInstrumentTier& s, int ch, double x) {
     SendDouble(s, ChannelMnemonicPrefix(ch) + "CalVoltage", false, x);
 }
 
-void SendChannelOffset(TProgramState& s, int ch, double x) {
+void SendChannelOffset(TInstrumentTier& s, int ch, double x) {
     SendDouble(s, ChannelMnemonicPrefix(ch) + "Offset", false, x);
     CallHook(Sim(s).SetChannelOffset, ch, x);
 }
 
-void SendChannelBand(TProgramState& s, int ch, int band) {
+void SendChannelBand(TInstrumentTier& s, int ch, int band) {
     static const char* const names[] = {"Full", "Middle", "Narrow"};
     SendCommand(s, ChannelMnemonicPrefix(ch) + "Band " + Item(names, band), false);
 }
 
-void SendChannelInvert(TProgramState& s, int ch, bool on) {
+void SendChannelInvert(TInstrumentTier& s, int ch, bool on) {
     SendOnOff(s, ChannelMnemonicPrefix(ch) + "Invert", on);
     CallHook(Sim(s).SetChannelInvert, ch, on);
 }
 
 // --- Calibrator output, probe, service ---------------------------------------------------------------
-void SendCalibratorWaveform(TProgramState& s, const std::string& waveform) { SendCommand(s, "InOut:Wfm " + waveform, false); }
+void SendCalibratorWaveform(TInstrumentTier& s, const std::string& waveform) { SendCommand(s, "InOut:Wfm " + waveform, false); }
 
-void SendCalibratorLevels(TProgramState& s, double high, double low) {
+void SendCalibratorLevels(TInstrumentTier& s, double high, double low) {
     if (IsNewValue(Old(s).FHiL, high)) SendDouble(s, "InOut:Level", false, high);
     if (IsNewValue(Old(s).FLoL, low)) SendDouble(s, "InOut:Lvl2", false, low);
 }
 
-void SendCalibratorPeriod(TProgramState& s, double x) { SendDouble(s, "InOut:Period", false, x); }
-void SendProbeInterruptEnable(TProgramState& s, bool on) { SendOnOff(s, "Probe:IntrptEnbl", on); }
-void SendAdcCommand(TProgramState& s, bool flag) { SendCommandInt(s, "Test:ComndADC", flag ? 10 : 11, false); }
-void SendRunDebug(TProgramState& s, bool on) { SendOnOff(s, "Test:Other:RunDebug", on); }
+void SendCalibratorPeriod(TInstrumentTier& s, double x) { SendDouble(s, "InOut:Period", false, x); }
+void SendProbeInterruptEnable(TInstrumentTier& s, bool on) { SendOnOff(s, "Probe:IntrptEnbl", on); }
+void SendAdcCommand(TInstrumentTier& s, bool flag) { SendCommandInt(s, "Test:ComndADC", flag ? 10 : 11, false); }
+void SendRunDebug(TInstrumentTier& s, bool on) { SendOnOff(s, "Test:Other:RunDebug", on); }
 
 // --- Queries -----------------------------------------------------------------------------------------
-std::optional<int> QueryTrigComparatorValue(TProgramState& s) {
+std::optional<int> QueryTrigComparatorValue(TInstrumentTier& s) {
     static const char* const q = "Trig:Hf:ComparValue?";
     const auto a = AskLine(s, q, false);
     if (!a) return Connected(s) ? std::nullopt : std::optional<int>(0);
@@ -264,22 +264,22 @@ std::optional<int> QueryTrigComparatorValue(TProgramState& s) {
     return v;
 }
 
-void SendTrigCheckComparator(TProgramState& s, bool on) {
+void SendTrigCheckComparator(TInstrumentTier& s, bool on) {
     if (Connected(s)) SendOnOff(s, "Trig:Hf:Chkcomparat", on);
 }
 
-double QueryEventsTrigFreq(TProgramState& s, bool) {
+double QueryEventsTrigFreq(TInstrumentTier& s, bool) {
     if (!Connected(s)) return 0.0;
     return TryQueryDouble(s, "Trig:Holdoff:Events:TrigFreq? 0", true, true).value_or(0.0);
 }
 
-void StartTrigFreqMeasurement(TProgramState& s, bool) {
+void StartTrigFreqMeasurement(TInstrumentTier& s, bool) {
     if (Connected(s)) SendCommand(s, "Freq:Start", true);
     Cmd(s).FreqStart = std::chrono::steady_clock::now();
     Cmd(s).FreqTimedOut = false;
 }
 
-bool IsTrigFreqReady(TProgramState& s, bool) {
+bool IsTrigFreqReady(TInstrumentTier& s, bool) {
     if (!Connected(s)) return true;
     if (TryQueryOnOff(s, "Freq:Ready", false, true).value_or(false)) return true;
     if (std::chrono::steady_clock::now() - Cmd(s).FreqStart > std::chrono::seconds(20)) {
@@ -290,16 +290,16 @@ bool IsTrigFreqReady(TProgramState& s, bool) {
     return false;
 }
 
-double QueryTrigFreqResult(TProgramState& s, bool) {
+double QueryTrigFreqResult(TInstrumentTier& s, bool) {
     if (Cmd(s).FreqTimedOut || !Connected(s)) return 0.0;
     return TryQueryDouble(s, "Freq:Result", false, true).value_or(0.0);
 }
 
-void BreakTrigFreqMeasurement(TProgramState& s) {
+void BreakTrigFreqMeasurement(TInstrumentTier& s) {
     if (Connected(s)) SendCommand(s, "Freq:Break", true);
 }
 
-std::optional<int> QueryTrigFreqMaxDivider(TProgramState& s) {
+std::optional<int> QueryTrigFreqMaxDivider(TInstrumentTier& s) {
     TInstrumentCommandsState& c = Cmd(s);
     if (c.FreqMaxDivider != 0) return c.FreqMaxDivider;
     if (!Connected(s) || !IsVersionAtLeast(s.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 2, 6})) return 16;
@@ -308,9 +308,9 @@ std::optional<int> QueryTrigFreqMaxDivider(TProgramState& s) {
     return m;
 }
 
-void ReadAdcInfoOfChannels(TProgramState& s, bool force) {
+void ReadAdcInfoOfChannels(TInstrumentTier& s, bool force) {
     if (IsReloadingSettings(s) && !force) return;
-    for (int ch = 0; ch <= s.Instrument.ModelTables.MaxChannelIndex(); ++ch) {
+    for (int ch = 0; ch <= s.Core.Identity.ModelTables.MaxChannelIndex(); ++ch) {
         const std::string query = ChannelMnemonicPrefix(ch) + "GetAdcInfo?";
         std::string answer;
         if (Connected(s)) {
@@ -326,7 +326,7 @@ void ReadAdcInfoOfChannels(TProgramState& s, bool force) {
     CheckChannelCodeRanges(s);
 }
 
-double ReadInstrumentTemperature(TProgramState& s, bool reset, bool keep) {
+double ReadInstrumentTemperature(TInstrumentTier& s, bool reset, bool keep) {
     TInstrumentCommandsState& c = Cmd(s);
     double reading;
     if (c.HardwareTestRunning) {
@@ -350,12 +350,12 @@ double ReadInstrumentTemperature(TProgramState& s, bool reset, bool keep) {
     return c.Temperature;
 }
 
-std::string ReadDebugInfo(TProgramState& s, int n) {
+std::string ReadDebugInfo(TInstrumentTier& s, int n) {
     ZS_ASSERT(n >= 0 && n <= 3, "ReadDebugInfo: n must be 0..3, not " + std::to_string(n));
     return AskLine(s, "TEST:OTHER:DEBUGINF? " + std::to_string(11 + n), false).value_or("");
 }
 
-int TestPllInitial(TProgramState& s) {
+int TestPllInitial(TInstrumentTier& s) {
     if (!Connected(s)) return 1;
     for (const char* q : {"Test:PLL:Initial?", "Test:PLL:Initial? 1"}) {
         const auto a = AskLine(s, q, false);
@@ -465,8 +465,8 @@ TDACsInfoForTest GetSelfTestDacList(uint8_t model) {
     return l;
 }
 
-std::string RunHardwareSelfTest(TProgramState& s) {
-    const uint8_t model = s.Instrument.ModelCode;
+std::string RunHardwareSelfTest(TInstrumentTier& s) {
+    const uint8_t model = s.Core.Identity.ModelCode;
     const TDACsInfoForTest list = GetSelfTestDacList(model);
     std::string report = "Next equipment:\r\r\n";
     bool missing = false;
@@ -481,7 +481,7 @@ std::string RunHardwareSelfTest(TProgramState& s) {
     else if (IsTwoChannelModel(model)) ask = {1, 5, 9, 13, 17, 19, 21, 23};
     else if (Is5or16GHzModel(model)) {
         ask = {1, 5, 17, 21, 23, 27, 29};
-        if (s.Instrument.ModelTables.HasFourChannels()) ask.insert(ask.end(), {9, 13, 25});
+        if (s.Core.Identity.ModelTables.HasFourChannels()) ask.insert(ask.end(), {9, 13, 25});
     } else if (Is25GHzModel(model)) ask = {1, 5, 9, 13, 17, 21, 25, 27, 29};
     for (const TDACsInfo& row : list) {
         if (std::find(ask.begin(), ask.end(), row.ARM_Index) == ask.end()) continue;
@@ -498,9 +498,9 @@ std::string RunHardwareSelfTest(TProgramState& s) {
     return report;
 }
 
-void SendProbeCommand(TProgramState& s, const std::string& text) { SendCommand(s, "Probe:Sendcommand " + text, true); }
+void SendProbeCommand(TInstrumentTier& s, const std::string& text) { SendCommand(s, "Probe:Sendcommand " + text, true); }
 
-void ProbeCommandWithAnswer(TProgramState& s, const std::string& text, int n, bool wait, std::string& answer,
+void ProbeCommandWithAnswer(TInstrumentTier& s, const std::string& text, int n, bool wait, std::string& answer,
                             int delayMs) {
     delayMs = std::clamp(delayMs, 0, 500);
     std::string empty;
@@ -518,10 +518,10 @@ void ProbeCommandWithAnswer(TProgramState& s, const std::string& text, int n, bo
     }
 }
 
-bool StartAcquisition(TProgramState& s, uint8_t channelSet) {
+bool StartAcquisition(TInstrumentTier& s, uint8_t channelSet) {
     TInstrumentState& in = s.Instrument;
     TAcquisitionState& a = in.Acq;
-    if (in.CurrentInterface.Get() == "LAN") in.LastLanDataTime = std::chrono::steady_clock::now();
+    if (s.Core.Link.CurrentInterface.Get() == "LAN") in.LastLanDataTime = std::chrono::steady_clock::now();
     if (in.AcqStreamingFlag) return true;
     CheckAndCorrectFreqForPatternLockMode(s);
     SendAcqChannels(s, channelSet, true);
@@ -541,12 +541,12 @@ bool StartAcquisition(TProgramState& s, uint8_t channelSet) {
     return true;
 }
 
-int RandomCode85to114(TProgramState&) { return std::uniform_int_distribution<int>(85, 114)(Rng()); }
+int RandomCode85to114(TInstrumentTier&) { return std::uniform_int_distribution<int>(85, 114)(Rng()); }
 
 // ---------------------------------------------------------------------------------------------------
-void InstallSettingsSenders(TProgramState& state) {
-    TSettingsSenderHooks& h = state.Instrument.SettingsSenders;
-    TProgramState* s = &state;
+void InstallSettingsSenders(TInstrumentTier& state) {
+    TSettingsSenderHooks& h = state.Signal.SettingsSenders;
+    TInstrumentTier* s = &state;
     h.SendHoldoffMode = OnState<SendHoldoffMode>(s);
     h.SendHoldoffTime = OnState<SendHoldoffTime>(s);
     h.SendHoldoffRandomLimit = OnState<SendHoldoffRandomLimit>(s);

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 #include "signal/TriggerSettings.h"
 
 namespace zs {
@@ -72,7 +72,7 @@ void ReadChannelSettings(const TSimulatorState& st, int ch, TGssChannelParams& p
     Take(h.CableLength, p.CableLength);
 }
 
-void ReadTriggerSettings(const TProgramState& s, TGssTriggerParams& t) {
+void ReadTriggerSettings(const TInstrumentTier& s, TGssTriggerParams& t) {
     const TTriggerUnit& u = s.Signal.Trigger;
     if (!u.Source || !u.Style || !u.Ch[0].Level) return;
     t.Channel = GetTriggerChannelOrNone(s);
@@ -82,14 +82,14 @@ void ReadTriggerSettings(const TProgramState& s, TGssTriggerParams& t) {
     t.Prescaler = GetTriggerPrescaler(s);
 }
 
-void ReadServiceSettings(const TProgramState& s, TSimServiceSettings& v) {
+void ReadServiceSettings(const TInstrumentTier& s, TSimServiceSettings& v) {
     const TSimulatorState& st = s.Instrument.Simulator;
     Take(st.ModInterpol, v.ModInterpol);
     Take(st.FineInterp, v.FineInterp);
     Take(st.FineIntRound1ps, v.FineRound1ps);
     Take(st.SegmInterval, v.SegmInterval);
     // The interpolator's calibration lives with the calibration settings, when they are filed.
-    const TSettingsEnv* env = &const_cast<TProgramState&>(s).Env();
+    const TSettingsEnv* env = &const_cast<TInstrumentTier&>(s).Env();
     double x = 0;
     if (SettingNumber(env, "Flash:TB:Interp:LowLvl", x)) v.InterpLowLvl = x;
     if (SettingNumber(env, "Flash:TB:Interp:HighLvl", x)) v.InterpHighLvl = x;
@@ -98,13 +98,13 @@ void ReadServiceSettings(const TProgramState& s, TSimServiceSettings& v) {
 
 }  // namespace
 
-void InstallSimulatedInstrument(TProgramState& state) {
+void InstallSimulatedInstrument(TInstrumentTier& state) {
     TSimulatorState& st = state.Instrument.Simulator;
     st.Gss = std::make_shared<TGSS>();
     st.Instrument = std::make_shared<TSimInstrument>(*st.Gss);
     TGSS* gss = st.Gss.get();
     TSimInstrument* sim = st.Instrument.get();
-    TProgramState* s = &state;
+    TInstrumentTier* s = &state;
 
     gss->ReadGenerator = [s](int g, TGssGeneratorParams& p) { ReadGeneratorSettings(s->Instrument.Simulator, g, p); };
     gss->ReadChannel = [s](int ch, TGssChannelParams& p) { ReadChannelSettings(s->Instrument.Simulator, ch, p); };

@@ -4,8 +4,8 @@
 // the senders, the acquisition start, the stream decoder and the trigger settings reach them.
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 
-void InstallSimulatedInstrument(TProgramState& state);
+void InstallSimulatedInstrument(TInstrumentTier& state);
 
 }  // namespace zs

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/Assert.h"
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/LanTransport.h"
 #include "instrument/TextProtocol.h"
 
@@ -15,7 +15,7 @@ namespace {
 // The device interface id of the instrument's driver; a value of the target hardware.
 const char* const kUsbDeviceInterfaceGuid = "00000000-0000-0000-0000-000000000000";
 
-void ReportUsbError(TProgramState& st, const char* what, const std::exception& e) {
+void ReportUsbError(TInstrumentTier& st, const char* what, const std::exception& e) {
     SetCommError(st);
     if (st.Instrument.UsbErrorTextHook) st.Instrument.UsbErrorTextHook(std::string(what) + " failed (" + e.what() + ")");
 }
@@ -53,7 +53,7 @@ TUsbDeviceId CurrentUsbDeviceId(const TInstrumentState& s) {
     return {UsbDevicePath(s.UsbVendorId, s.UsbProductId), s.UsbVendorId, s.UsbProductId};
 }
 
-bool ConnectUsb(TProgramState& st) {
+bool ConnectUsb(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     try {
         s.Usb.OpenUsbDevice(CurrentUsbDeviceId(s));
@@ -74,9 +74,9 @@ bool ConnectUsb(TProgramState& st) {
     return true;
 }
 
-void CloseUsb(TProgramState& st) { st.Instrument.Usb.CloseUsbDevice(); }
+void CloseUsb(TInstrumentTier& st) { st.Instrument.Usb.CloseUsbDevice(); }
 
-bool SendBufferToUSB(TProgramState& st, const uint8_t* Buffer, size_t Length) {
+bool SendBufferToUSB(TInstrumentTier& st, const uint8_t* Buffer, size_t Length) {
     ClearCommError(st);
     try {
         st.Instrument.Usb.WritePipe(kUsbPipeOut, Buffer, Length);
@@ -87,7 +87,7 @@ bool SendBufferToUSB(TProgramState& st, const uint8_t* Buffer, size_t Length) {
     }
 }
 
-bool ReadBufferFromUSB(TProgramState& st, uint8_t* Buffer, size_t Length, size_t& Count, int TimeoutMs) {
+bool ReadBufferFromUSB(TInstrumentTier& st, uint8_t* Buffer, size_t Length, size_t& Count, int TimeoutMs) {
     ClearCommError(st);
     Count = 0;
     try {
@@ -99,7 +99,7 @@ bool ReadBufferFromUSB(TProgramState& st, uint8_t* Buffer, size_t Length, size_t
     }
 }
 
-std::string ReadUsbAnswer(TProgramState& st) {
+std::string ReadUsbAnswer(TInstrumentTier& st) {
     std::vector<uint8_t> buffer(kUsbAnswerBufferSize);
     size_t count = 0;
     if (!ReadBufferFromUSB(st, buffer.data(), kUsbAnswerReadSize, count, st.Instrument.Timeouts.UsbAnswerMs))
@@ -107,7 +107,7 @@ std::string ReadUsbAnswer(TProgramState& st) {
     return MarkAnswer(DecodeUtf8(buffer.data(), count));
 }
 
-bool ReadUsbSignalData(TProgramState& st, int& ReadyPoints) {
+bool ReadUsbSignalData(TInstrumentTier& st, int& ReadyPoints) {
     TInstrumentState& s = st.Instrument;
     uint8_t* place = nullptr;
     const int room = s.ByteRing.PutBytesPlaceData(place);
@@ -123,13 +123,13 @@ bool ReadUsbSignalData(TProgramState& st, int& ReadyPoints) {
     return ok;
 }
 
-bool ReadSignalData(TProgramState& st, int& ReadyPoints, bool DuringBreak) {
+bool ReadSignalData(TInstrumentTier& st, int& ReadyPoints, bool DuringBreak) {
     ZS_ASSERT(DuringBreak || st.Instrument.AcqStreamingFlag, "ReadSignalData: no acquisition stream is open");
-    if (st.Instrument.CurrentInterface.Get() == "USB") return ReadUsbSignalData(st, ReadyPoints);
+    if (st.Core.Link.CurrentInterface.Get() == "USB") return ReadUsbSignalData(st, ReadyPoints);
     return ReadLanSignalData(st, ReadyPoints);
 }
 
-void CreateUsbLinkCommands(TProgramState& st) {
+void CreateUsbLinkCommands(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     auto into = [](uint16_t& field) {
         return [&field](TAppleHandler* h) {

@@ -10,7 +10,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 struct TInstrumentState;
 
 constexpr int kUsbAnswerBufferSize = 66000;
@@ -21,17 +21,17 @@ constexpr int kUsbDrainBufferSize = 65576;
 std::string UsbDevicePath(uint16_t VendorId, uint16_t ProductId);
 TUsbDeviceId CurrentUsbDeviceId(const TInstrumentState& s);
 
-bool ConnectUsb(TProgramState& st);
-void CloseUsb(TProgramState& st);
-bool SendBufferToUSB(TProgramState& st, const uint8_t* Buffer, size_t Length);
-bool ReadBufferFromUSB(TProgramState& st, uint8_t* Buffer, size_t Length, size_t& Count, int TimeoutMs);
+bool ConnectUsb(TInstrumentTier& st);
+void CloseUsb(TInstrumentTier& st);
+bool SendBufferToUSB(TInstrumentTier& st, const uint8_t* Buffer, size_t Length);
+bool ReadBufferFromUSB(TInstrumentTier& st, uint8_t* Buffer, size_t Length, size_t& Count, int TimeoutMs);
 // One marked answer; "Timeout" when the transfer failed.
-std::string ReadUsbAnswer(TProgramState& st);
-bool ReadUsbSignalData(TProgramState& st, int& ReadyPoints);
+std::string ReadUsbAnswer(TInstrumentTier& st);
+bool ReadUsbSignalData(TInstrumentTier& st, int& ReadyPoints);
 // Acquisition data of either link into the byte ring; outside a break a stream must be open.
-bool ReadSignalData(TProgramState& st, int& ReadyPoints, bool DuringBreak);
+bool ReadSignalData(TInstrumentTier& st, int& ReadyPoints, bool DuringBreak);
 
 // The settings "INSTR:USB:VendorId" and "INSTR:USB:ProductId": the ids the instrument is found by.
-void CreateUsbLinkCommands(TProgramState& st);
+void CreateUsbLinkCommands(TInstrumentTier& st);
 
 }  // namespace zs

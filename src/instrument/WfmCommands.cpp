@@ -4,7 +4,7 @@
 
 #include "common/DotFormat.h"
 #include "common/TextUtil.h"
-#include "core/ProgramState.h"
+#include "instrument/InstrumentTier.h"
 #include "framework/HandlerKinds.h"
 #include "signal/SignalSources.h"
 
@@ -14,13 +14,13 @@ namespace {
 
 const char kWfmSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,\"Don't Care\"";
 
-TWfmHandlers& H(TProgramState& s) { return s.Instrument.Acq.Wfm; }
+TWfmHandlers& H(TInstrumentTier& s) { return s.Instrument.Acq.Wfm; }
 
-int ChosenSource(TProgramState& s) { return H(s).Source ? H(s).Source->GetValueForProgram() : Ch1; }
-int ComplexPart(TProgramState& s) { return ValueOr(H(s).Complex, wcMod); }
+int ChosenSource(TInstrumentTier& s) { return H(s).Source ? H(s).Source->GetValueForProgram() : Ch1; }
+int ComplexPart(TInstrumentTier& s) { return ValueOr(H(s).Complex, wcMod); }
 
 // The waveform of the chosen source, when it has points to give.
-const TSignalObj* ChosenSignal(TProgramState& s) {
+const TSignalObj* ChosenSignal(TInstrumentTier& s) {
     const int src = ChosenSource(s);
     if (!IsYTSignal(src) || !s.Signal.SignalSources.GetEnablity(src)) return nullptr;
     return &s.Signal.YT(src);
@@ -30,7 +30,7 @@ std::string G5(double x) { return FloatToStrFDot(ffGeneral, 5, 0, x); }
 
 }  // namespace
 
-std::string WfmDataAnswer(TProgramState& s) {
+std::string WfmDataAnswer(TInstrumentTier& s) {
     std::string r = s.Env().IsHeaderOn() ? " " : "";
     const TSignalObj* o = ChosenSignal(s);
     if (!o) return r + "SIGNAL IS ABSENT";
@@ -52,7 +52,7 @@ std::string WfmDataAnswer(TProgramState& s) {
     return r;
 }
 
-std::string WfmPreambAnswer(TProgramState& s, const std::string& argument) {
+std::string WfmPreambAnswer(TInstrumentTier& s, const std::string& argument) {
     const std::string item = UpperAscii(TrimBlanks(argument));
     const bool header = s.Env().IsHeaderOn();
     static const char* const items[] = {"POIN", "XINC", "XORG", "XU", "YU"};
@@ -87,8 +87,8 @@ std::string WfmPreambAnswer(TProgramState& s, const std::string& argument) {
     return r;
 }
 
-void RegisterWfmCommands(TProgramState& state) {
-    TProgramState* ps = &state;
+void RegisterWfmCommands(TInstrumentTier& state) {
+    TInstrumentTier* ps = &state;
     TRootTreeSpider& root = state.Root();
     TWfmHandlers& h = H(state);
     h.Source = root.AddSourceListBoxHandler("Wfm:Source", Ch1, nullptr, 0, nullptr, GetTextAndBgColorOfSignals,

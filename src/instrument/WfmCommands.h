@@ -6,7 +6,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TInstrumentTier;
 class TRadioSwApplHandler;
 class TSourceApplHandler;
 
@@ -17,10 +17,10 @@ struct TWfmHandlers {
 
 enum TWfmComplexPart : int { wcMod = 0, wcPh = 1, wcRe = 2, wcIm = 3 };
 
-void RegisterWfmCommands(TProgramState& state);
+void RegisterWfmCommands(TInstrumentTier& state);
 
 // The handlers' answers (the command language adds its header around them).
-std::string WfmDataAnswer(TProgramState& state);
-std::string WfmPreambAnswer(TProgramState& state, const std::string& item);
+std::string WfmDataAnswer(TInstrumentTier& state);
+std::string WfmPreambAnswer(TInstrumentTier& state, const std::string& item);
 
 }  // namespace zs

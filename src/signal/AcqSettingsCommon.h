@@ -4,22 +4,21 @@
 #include <string>
 
 #include "core/CoreHooks.h"
-#include "core/ProgramState.h"
-#include "instrument/AcquisitionBreak.h"
+#include "signal/SignalTier.h"
 
 namespace zs {
 
-inline TAcqSettingsHooks& AcqHooks(TProgramState& s) { return s.Signal.AcqHooks; }
-inline TSettingsSenderHooks& Senders(TProgramState& s) { return s.Instrument.SettingsSenders; }
+inline TAcqSettingsHooks& AcqHooks(TSignalTier& s) { return s.Signal.AcqHooks; }
+inline TSettingsSenderHooks& Senders(TSignalTier& s) { return s.Signal.SettingsSenders; }
 
 // A change that the instrument must see from a fresh acquisition on.
-inline void BreakAcq(TProgramState& s) { BreakAcquisition(s, true); }
+inline void BreakAcq(TSignalTier& s) { CallHook(s.Core.Hooks.BreakAcquisition, true); }
 
-inline bool StartupFinished(TProgramState& s) {
+inline bool StartupFinished(TSignalTier& s) {
     const auto& h = s.Signal.AcqHooks.IsStartupFinished;
     return !h || h();
 }
-inline bool ReadingInstrumentState(TProgramState& s) {
+inline bool ReadingInstrumentState(TSignalTier& s) {
     const auto& h = s.Signal.AcqHooks.IsReadingInstrumentState;
     return h && h();
 }
@@ -36,7 +35,7 @@ inline bool FromUser(const TAppleHandler* h) {
 }
 
 template <class T>
-T* FindAs(TProgramState& s, const std::string& path) {
+T* FindAs(TSignalTier& s, const std::string& path) {
     return dynamic_cast<T*>(s.Root().FindHandlerOfFullMnemonic(path));
 }
 

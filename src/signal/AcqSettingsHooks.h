@@ -53,6 +53,12 @@ struct TAcqSettingsHooks {
     // The main window's refresh command.
     std::function<void()> RunMainRefresh;
 
+    // --- The instrument link ---
+    // An acquisition stream is running (false).
+    std::function<bool()> IsAcqStreaming;
+    // The instrument has clock-data recovery (false).
+    std::function<bool()> IsCdrInstalled;
+
     // --- Display ---
     // The top text: a row of a channel's zone, a row of the acquisition zone, the trigger texts.
     std::function<void(int channel, int row, const std::string& text)> SetChannelTopText;

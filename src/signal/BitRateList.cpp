@@ -7,10 +7,10 @@
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
 #include "common/TextUtil.h"
-#include "core/ProgramState.h"
+#include "signal/SignalTier.h"
 #include "framework/ValueText.h"
 #include "signal/SetupListFiles.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -127,7 +127,7 @@ std::string FormatBitRate(double rate) {
     return FormatValueWithPrefix(ammMega, 11, false, rate, false, false, true, "") + "b/s";
 }
 
-std::string BitRateListFilePath(const TProgramState& state) { return SetupFilesFolderPath(state) + kBitRateListFileName; }
+std::string BitRateListFilePath(const TSignalTier& state) { return SetupFilesFolderPath(state) + kBitRateListFileName; }
 
 bool WriteBitRateListFile(const std::string& path, TBitRateValues& list) {
     std::vector<std::string> lines;
@@ -144,13 +144,13 @@ void UseDefaults(TBitRateValues& list) {
     for (int64_t r : DefaultBitRates()) list.AddNewBitRateValue(r);
 }
 
-void ReportListError(TProgramState& state, const std::string& text) {
+void ReportListError(TSignalTier& state, const std::string& text) {
     state.Env().DialogService().ShowMessage(text);
 }
 
 }  // namespace
 
-void LoadBitRateListFromFile(TProgramState& state) {
+void LoadBitRateListFromFile(TSignalTier& state) {
     TBitRateValues& list = state.Signal.BitRates;
     const std::string path = BitRateListFilePath(state);
     list.Clear();
@@ -190,7 +190,7 @@ void LoadBitRateListFromFile(TProgramState& state) {
     ApplyBitRateChoicesToSettings(state);
 }
 
-void ApplyBitRateChoicesToSettings(TProgramState& state) {
+void ApplyBitRateChoicesToSettings(TSignalTier& state) {
     const std::string choices = state.Signal.BitRates.GetCommaMnems();
     TRootTreeSpider& root = state.Root();
     auto renew = [&](const std::string& path, const std::string& items) {
@@ -204,7 +204,7 @@ void ApplyBitRateChoicesToSettings(TProgramState& state) {
 
 // ---------------------------------------------------------------------------------------------------
 
-TBitRateListDialog::TBitRateListDialog(TProgramState& state) : FState(state) {
+TBitRateListDialog::TBitRateListDialog(TSignalTier& state) : FState(state) {
     const TBitRateValues& list = state.Signal.BitRates;
     for (int i = 0; i < list.Count(); ++i) Insert(static_cast<double>(list.GetValue(i)));
     FChanged = false;
@@ -333,7 +333,7 @@ void TBitRateListDialog::Ok() {
     }
 }
 
-void ShowBitRateListDialog(TProgramState& state) {
+void ShowBitRateListDialog(TSignalTier& state) {
     auto& run = state.Signal.AcqHooks.RunBitRateListDialog;
     if (!run) return;
     TBitRateListDialog dlg(state);

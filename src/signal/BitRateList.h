@@ -9,7 +9,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TSignalTier;
 
 inline constexpr const char* kBitRateListFileName = "~BitRate.lst";
 inline constexpr int kMaxBitRates = 64;
@@ -51,20 +51,20 @@ std::string FormatBitRate(double rate);
 // The command choice of one rate: "2G5000".
 std::string BitRateMnemonic(double rate);
 
-std::string BitRateListFilePath(const TProgramState& state);
+std::string BitRateListFilePath(const TSignalTier& state);
 // Every entry as an integer line; false (and the write-failed flag set) on failure.
 bool WriteBitRateListFile(const std::string& path, TBitRateValues& list);
 // Loads the list (creating a missing file with the defaults), then hands the choices to the settings
 // that offer them. A file that cannot be read or holds a line that is no bit rate is reported and the
 // defaults are used; the file is left as it is.
-void LoadBitRateListFromFile(TProgramState& state);
+void LoadBitRateListFromFile(TSignalTier& state);
 // The choices of "TB:BitRate", "PPG:StdBitRate" and the simulated generators' "Horiz:StdFreq".
-void ApplyBitRateChoicesToSettings(TProgramState& state);
+void ApplyBitRateChoicesToSettings(TSignalTier& state);
 
 // The logic of the "Bit Rate List" dialog; a window shows its state and forwards its buttons.
 class TBitRateListDialog {
 public:
-    explicit TBitRateListDialog(TProgramState& state);
+    explicit TBitRateListDialog(TSignalTier& state);
 
     // On showing: the label, the button states, "Delete" disabled.
     void Show();
@@ -92,7 +92,7 @@ private:
     int IndexOfValue(double value) const;
     void UpdateButtons();
 
-    TProgramState& FState;
+    TSignalTier& FState;
     std::vector<std::string> FItems;  // ascending by their parsed values
     std::string FEditText;
     int FSelected = -1;
@@ -104,6 +104,6 @@ private:
 };
 
 // Opens the dialog through the window hook (nothing without one).
-void ShowBitRateListDialog(TProgramState& state);
+void ShowBitRateListDialog(TSignalTier& state);
 
 }  // namespace zs

@@ -12,7 +12,7 @@
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ScreenElementColors.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -76,43 +76,43 @@ void TDeskewControl::Recalc() {
 
 namespace {
 
-TChannelUnit& Unit(TProgramState& s) { return s.Signal.Channels; }
-const TChannelUnit& Unit(const TProgramState& s) { return s.Signal.Channels; }
-TChannelHandlers& H(TProgramState& s, int ch) { return s.Signal.Channels.H.at(static_cast<size_t>(ch)); }
-const TChannelHandlers& H(const TProgramState& s, int ch) { return s.Signal.Channels.H.at(static_cast<size_t>(ch)); }
+TChannelUnit& Unit(TSignalTier& s) { return s.Signal.Channels; }
+const TChannelUnit& Unit(const TSignalTier& s) { return s.Signal.Channels; }
+TChannelHandlers& H(TSignalTier& s, int ch) { return s.Signal.Channels.H.at(static_cast<size_t>(ch)); }
+const TChannelHandlers& H(const TSignalTier& s, int ch) { return s.Signal.Channels.H.at(static_cast<size_t>(ch)); }
 
-bool ModelHas(const TProgramState& s, int ch) { return ch < ModelChannelCount(s); }
+bool ModelHas(const TSignalTier& s, int ch) { return ch < ModelChannelCount(s); }
 
-int TdrUnit(TProgramState& s, int ch) {
+int TdrUnit(TSignalTier& s, int ch) {
     const auto& h = s.Signal.AcqHooks.GetTdrVertScaleOfChannel;
     return (h && ch <= 1) ? h(ch) : 0;
 }
 
 std::string Prefixed4(double v) { return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, ""); }
 
-bool AcquisitionStopped(const TProgramState& s) { return GetRunControlState(s) == rcsStop; }
+bool AcquisitionStopped(const TSignalTier& s) { return GetRunControlState(s) == rcsStop; }
 
-void ChannelEnableChanged(TProgramState& s, int ch);
-void ChannelScaleChanged(TProgramState& s, int ch);
-void ChannelOffsetChanged(TProgramState& s, int ch, TAppleHandler* h);
-void ChannelPositionChanged(TProgramState& s, int ch);
-void ChannelBandChanged(TProgramState& s, int ch);
-void ChannelAttenUnitChanged(TProgramState& s, int ch);
-void ChannelAttenChanged(TProgramState& s, int ch);
-void OfsPosChanged(TProgramState& s, int ch);
+void ChannelEnableChanged(TSignalTier& s, int ch);
+void ChannelScaleChanged(TSignalTier& s, int ch);
+void ChannelOffsetChanged(TSignalTier& s, int ch, TAppleHandler* h);
+void ChannelPositionChanged(TSignalTier& s, int ch);
+void ChannelBandChanged(TSignalTier& s, int ch);
+void ChannelAttenUnitChanged(TSignalTier& s, int ch);
+void ChannelAttenChanged(TSignalTier& s, int ch);
+void OfsPosChanged(TSignalTier& s, int ch);
 
-void WriteScaleText(TProgramState& s, int ch) {
+void WriteScaleText(TSignalTier& s, int ch) {
     const std::string t = Prefixed4(GetChannelScale(s, ch) * GetChannelAttenuation(s, ch)) + ChannelVerticalUnit(s, ch) +
                           SignalText(&s.Env(), "ByDiv");
     CallHook(AcqHooks(s).SetChannelTopText, ch, 0, t);
 }
 
-void WriteOffsetText(TProgramState& s, int ch) {
+void WriteOffsetText(TSignalTier& s, int ch) {
     const std::string t = Prefixed4(GetChannelOffset(s, ch) * GetChannelAttenuation(s, ch)) + ChannelVerticalUnit(s, ch);
     CallHook(AcqHooks(s).SetChannelTopText, ch, 1, t);
 }
 
-bool MathUsesChannel(TProgramState& s, int ch) {
+bool MathUsesChannel(TSignalTier& s, int ch) {
     const TSignalHooks& h = s.Signal.Hooks;
     if (!h.GetFunctionOperandSource) return false;
     for (int f = 0; f < 4; ++f) {
@@ -124,14 +124,14 @@ bool MathUsesChannel(TProgramState& s, int ch) {
     return false;
 }
 
-uint8_t EnabledChannelSet(TProgramState& s) {
+uint8_t EnabledChannelSet(TSignalTier& s) {
     uint8_t set = 0;
     for (int c = 0; c < ModelChannelCount(s); ++c)
         if (s.Signal.SignalSources.GetEnablity(c)) set |= static_cast<uint8_t>(1u << c);
     return set;
 }
 
-void ChannelEnableChanged(TProgramState& s, int ch) {
+void ChannelEnableChanged(TSignalTier& s, int ch) {
     TChannelHandlers& h = H(s, ch);
     if (!h.Display || !h.AcqOnlyEn) return;
     // While all settings are re-applied every set runs this again even when nothing changes.
@@ -174,7 +174,7 @@ void ChannelEnableChanged(TProgramState& s, int ch) {
     CallHook(Senders(s).SendAcqChannels, EnabledChannelSet(s), false);
 }
 
-void ChannelScaleChanged(TProgramState& s, int ch) {
+void ChannelScaleChanged(TSignalTier& s, int ch) {
     BreakAcq(s);
     // While all settings are re-applied the converter descriptions are not read yet; they are applied
     // afterwards.
@@ -199,7 +199,7 @@ void ChannelScaleChanged(TProgramState& s, int ch) {
     }
 }
 
-void ChannelOffsetChanged(TProgramState& s, int ch, TAppleHandler* h) {
+void ChannelOffsetChanged(TSignalTier& s, int ch, TAppleHandler* h) {
     if (!ModelHas(s, ch)) return;
     BreakAcq(s);
     WriteOffsetText(s, ch);
@@ -207,7 +207,7 @@ void ChannelOffsetChanged(TProgramState& s, int ch, TAppleHandler* h) {
     CallHook(Senders(s).SendChannelOffset, ch, GetChannelOffset(s, ch));
 }
 
-void ChannelPositionChanged(TProgramState& s, int ch) {
+void ChannelPositionChanged(TSignalTier& s, int ch) {
     BreakAcq(s);
     Unit(s).LevelControlsRefreshPending = true;
     if (AcquisitionStopped(s)) {
@@ -216,16 +216,16 @@ void ChannelPositionChanged(TProgramState& s, int ch) {
     }
 }
 
-void ChannelBandChanged(TProgramState& s, int ch) {
+void ChannelBandChanged(TSignalTier& s, int ch) {
     const int band = GetChannelBandwidth(s, ch);
-    const double bw = s.Instrument.ModelTables.ChannelBandwidthHz(band, ch);
+    const double bw = s.Core.Identity.ModelTables.ChannelBandwidthHz(band, ch);
     CallHook(AcqHooks(s).SetChannelTopText, ch, 2,
              FormatValueWithPrefix(ammBoth, 3, false, bw, false, false, true, "") + "Hz");
     CallHook(Senders(s).SendChannelBand, ch, band);
     UpdateAllChannelsBand(s, false);
 }
 
-void ChannelAttenUnitChanged(TProgramState& s, int ch) {
+void ChannelAttenUnitChanged(TSignalTier& s, int ch) {
     BreakAcq(s);
     TChannelHandlers& h = H(s, ch);
     if (!IsChannelDisplayed(s, ch)) CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
@@ -237,7 +237,7 @@ void ChannelAttenUnitChanged(TProgramState& s, int ch) {
     ChannelAttenChanged(s, ch);
 }
 
-void ChannelAttenChanged(TProgramState& s, int ch) {
+void ChannelAttenChanged(TSignalTier& s, int ch) {
     TChannelHandlers& h = H(s, ch);
     if (h.Scale) h.Scale->UpdateAllSwitchers();
     if (h.Offset) h.Offset->UpdateAllSwitchers();
@@ -247,7 +247,7 @@ void ChannelAttenChanged(TProgramState& s, int ch) {
     WriteOffsetText(s, ch);
 }
 
-void OfsPosChanged(TProgramState& s, int ch) {
+void OfsPosChanged(TSignalTier& s, int ch) {
     const TChannelHandlers& h = H(s, ch);
     const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
     const std::string name = ChannelMnemonicPrefix(ch, false);
@@ -259,9 +259,9 @@ void OfsPosChanged(TProgramState& s, int ch) {
 // ---------------------------------------------------------------------------------------------------
 // Registration.
 
-void RegisterChannelCommands(TProgramState& state) {
+void RegisterChannelCommands(TSignalTier& state) {
     TRootTreeSpider& root = state.Root();
-    TProgramState* s = &state;
+    TSignalTier* s = &state;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TChannelHandlers& h = H(state, ch);
         const std::string n = std::to_string(ch + 1);
@@ -360,30 +360,30 @@ void RegisterChannelCommands(TProgramState& state) {
 // ---------------------------------------------------------------------------------------------------
 // Reads.
 
-int ModelChannelCount(const TProgramState& state) { return state.Instrument.ModelTables.ChannelCount(); }
+int ModelChannelCount(const TSignalTier& state) { return state.Core.Identity.ModelTables.ChannelCount(); }
 
 namespace {
 }  // namespace
 
-double GetChannelScale(const TProgramState& s, int ch) { return ValueOr(H(s, ch).Scale, 0.1); }
-double GetChannelOffset(const TProgramState& s, int ch) { return ValueOr(H(s, ch).Offset, 0); }
-double GetChannelPosition(const TProgramState& s, int ch) { return ValueOr(H(s, ch).Position, 0); }
-double GetChannelDeskew(const TProgramState& s, int ch) { return ValueOr(H(s, ch).Deskew, 0); }
-int GetChannelBandwidth(const TProgramState& s, int ch) {
+double GetChannelScale(const TSignalTier& s, int ch) { return ValueOr(H(s, ch).Scale, 0.1); }
+double GetChannelOffset(const TSignalTier& s, int ch) { return ValueOr(H(s, ch).Offset, 0); }
+double GetChannelPosition(const TSignalTier& s, int ch) { return ValueOr(H(s, ch).Position, 0); }
+double GetChannelDeskew(const TSignalTier& s, int ch) { return ValueOr(H(s, ch).Deskew, 0); }
+int GetChannelBandwidth(const TSignalTier& s, int ch) {
     const auto* b = H(s, ch).Band;
     return ValueOr(b, 0);
 }
-double GetChannelFullScale(const TProgramState& s, int ch) { return Unit(s).Adc.at(static_cast<size_t>(ch)).FullScale; }
-double ChannelMaxVoltsPerDiv(const TProgramState& s, int ch) { return GetChannelFullScale(s, ch) / 8; }
+double GetChannelFullScale(const TSignalTier& s, int ch) { return Unit(s).Adc.at(static_cast<size_t>(ch)).FullScale; }
+double ChannelMaxVoltsPerDiv(const TSignalTier& s, int ch) { return GetChannelFullScale(s, ch) / 8; }
 
-double MaxChannelVoltsPerDiv(const TProgramState& s) {
+double MaxChannelVoltsPerDiv(const TSignalTier& s) {
     double m = 0;
     for (int ch = 0; ch < ModelChannelCount(s); ++ch) m = std::max(m, ChannelMaxVoltsPerDiv(s, ch));
     return m;
 }
 
-double GetChannelAttenuation(const TProgramState& s, int ch) {
-    if (TdrUnit(const_cast<TProgramState&>(s), ch) != 0) return 1;
+double GetChannelAttenuation(const TSignalTier& s, int ch) {
+    if (TdrUnit(const_cast<TSignalTier&>(s), ch) != 0) return 1;
     const TChannelHandlers& h = H(s, ch);
     const int unit = ValueOr(h.AttenUnit, atuOff);
     if (unit == atuRatio) return ValueOr(h.AttenRatio, 1);
@@ -391,8 +391,8 @@ double GetChannelAttenuation(const TProgramState& s, int ch) {
     return 1;
 }
 
-std::string ChannelVerticalUnit(const TProgramState& s, int ch) {
-    switch (TdrUnit(const_cast<TProgramState&>(s), ch)) {
+std::string ChannelVerticalUnit(const TSignalTier& s, int ch) {
+    switch (TdrUnit(const_cast<TSignalTier&>(s), ch)) {
         case 1: return "Rho";
         case 2: return "Ohm";
         case 3: return "";
@@ -410,35 +410,35 @@ std::string ChannelVerticalUnit(const TProgramState& s, int ch) {
     }
 }
 
-bool IsChannelDisplayed(const TProgramState& s, int ch) {
+bool IsChannelDisplayed(const TSignalTier& s, int ch) {
     const auto* d = H(s, ch).Display;
     return d && d->GetValueForProgram();
 }
 
-bool IsChannelEnabled(const TProgramState& s, int ch) {
+bool IsChannelEnabled(const TSignalTier& s, int ch) {
     const TChannelHandlers& h = H(s, ch);
     return (h.Display && h.Display->GetValueForProgram()) || (h.AcqOnlyEn && h.AcqOnlyEn->GetValueForProgram());
 }
 
-int CountEnabledChannels(const TProgramState& s) {
+int CountEnabledChannels(const TSignalTier& s) {
     int n = 0;
     for (int ch = 0; ch < ModelChannelCount(s); ++ch) n += IsChannelEnabled(s, ch) ? 1 : 0;
     return n;
 }
 
-int FirstEnabledChannel(const TProgramState& s) {
+int FirstEnabledChannel(const TSignalTier& s) {
     for (int ch = 0; ch < ModelChannelCount(s); ++ch)
         if (IsChannelEnabled(s, ch)) return ch;
     return 0;
 }
 
-int CountChannelsInSet(const TProgramState& s, uint8_t set) {
+int CountChannelsInSet(const TSignalTier& s, uint8_t set) {
     int n = 0;
     for (int ch = 0; ch < ModelChannelCount(s); ++ch) n += (set >> ch) & 1u;
     return n;
 }
 
-void SwitchChannelOff(TProgramState& s, int ch) {
+void SwitchChannelOff(TSignalTier& s, int ch) {
     TChannelHandlers& h = H(s, ch);
     if (h.Display) h.Display->ChangeValueFromProgram(false);
     if (h.AcqOnlyEn) h.AcqOnlyEn->ChangeValueFromProgram(false);
@@ -476,8 +476,8 @@ int BandwidthOfHandler(const TAppleHandler* h) {
 
 int GetTopTextZone(int ch) { return std::min(ch, 3); }
 
-std::string ChannelTdrPrefix(const TProgramState& s, int ch) {
-    switch (TdrUnit(const_cast<TProgramState&>(s), ch)) {
+std::string ChannelTdrPrefix(const TSignalTier& s, int ch) {
+    switch (TdrUnit(const_cast<TSignalTier&>(s), ch)) {
         case 1: return "Rho";
         case 2: return "Ohm";
         case 3: return "Gain";
@@ -488,7 +488,7 @@ std::string ChannelTdrPrefix(const TProgramState& s, int ch) {
 // ---------------------------------------------------------------------------------------------------
 // Converter descriptions.
 
-bool ParseAdcInfoAnswer(TProgramState& state, int ch, const std::string& answer, std::string& error) {
+bool ParseAdcInfoAnswer(TSignalTier& state, int ch, const std::string& answer, std::string& error) {
     error.clear();
     std::string text = answer;
     for (char& c : text)
@@ -531,19 +531,19 @@ bool ParseAdcInfoAnswer(TProgramState& state, int ch, const std::string& answer,
     return true;
 }
 
-void CheckChannelCodeRanges(TProgramState& state) {
+void CheckChannelCodeRanges(TSignalTier& state) {
     bool all = true;
     for (int ch = 0; ch < ModelChannelCount(state); ++ch)
         if (std::nearbyint(Unit(state).Adc[static_cast<size_t>(ch)].Codes) > 256) all = false;
     Unit(state).CodeRangesUpTo256 = all;
 }
 
-void ApplyAdcInfoToChannelHandlers(TProgramState& state) {
+void ApplyAdcInfoToChannelHandlers(TSignalTier& state) {
     CallHook(Senders(state).ReadAdcInfoOfChannels, true);
     TChannelUnit& unit = Unit(state);
     const TFlagScope applying(unit.ApplyingAdcInfo);
     const int count = ModelChannelCount(state);
-    const TModelTables& model = state.Instrument.ModelTables;
+    const TModelTables& model = state.Core.Identity.ModelTables;
     for (int ch = 0; ch < count; ++ch) {
         TChannelHandlers& h = H(state, ch);
         if (!h.Scale) return;
@@ -581,7 +581,7 @@ void ApplyAdcInfoToChannelHandlers(TProgramState& state) {
     }
 }
 
-void ConfigureForChannelCount(TProgramState& state) {
+void ConfigureForChannelCount(TSignalTier& state) {
     const int count = ModelChannelCount(state);
     if (auto* gss = FindAs<TRadioSwApplHandler>(state, "Shadow:GSS:Channel")) {
         if (count == 1) gss->SetDisableBtns(0b1110);
@@ -597,12 +597,12 @@ void ConfigureForChannelCount(TProgramState& state) {
     CallHook(AcqHooks(state).RunChannelLayoutForCount);
 }
 
-void UpdateAllChannelsBand(TProgramState& state, bool fromSelector) {
+void UpdateAllChannelsBand(TSignalTier& state, bool fromSelector) {
     auto* sel = FindAs<TRadioSwApplHandler>(state, "SHADOW:AllChsBand");
     const int count = ModelChannelCount(state);
     bool anyMiddle = false;
     for (int ch = 0; ch < count; ++ch)
-        if (state.Instrument.ModelTables.ChannelBandwidthHz(bwMiddle, ch) > 1) anyMiddle = true;
+        if (state.Core.Identity.ModelTables.ChannelBandwidthHz(bwMiddle, ch) > 1) anyMiddle = true;
     int common;
     if (fromSelector) {
         common = ValueOr(sel, 0);
@@ -622,7 +622,7 @@ void UpdateAllChannelsBand(TProgramState& state, bool fromSelector) {
     }
 }
 
-void UpdateChannelSettingsEnabling(TProgramState& state, int ch) {
+void UpdateChannelSettingsEnabling(TSignalTier& state, int ch) {
     BreakAcq(state);
     TChannelHandlers& h = H(state, ch);
     if (!h.Scale) return;
@@ -642,7 +642,7 @@ void UpdateChannelSettingsEnabling(TProgramState& state, int ch) {
     ChannelAttenUnitChanged(state, ch);
 }
 
-void UpdateMainFormChannelEditors(TProgramState& state, int ch, bool noBreak) {
+void UpdateMainFormChannelEditors(TSignalTier& state, int ch, bool noBreak) {
     if (!noBreak) BreakAcq(state);
     UpdateChannelSettingsEnabling(state, ch);
     if (ch <= 1) {
@@ -656,12 +656,12 @@ void UpdateMainFormChannelEditors(TProgramState& state, int ch, bool noBreak) {
     CallHook(AcqHooks(state).RebindChannelSideMenus, ch);
 }
 
-void RefreshLevelControls(TProgramState& state) {
+void RefreshLevelControls(TSignalTier& state) {
     Unit(state).LevelControlsRefreshPending = false;
     CallHook(AcqHooks(state).RefreshLevelControlsAfterAcquisition);
 }
 
-void BreakIfGreyOrColourGrade(TProgramState& state, int source) {
+void BreakIfGreyOrColourGrade(TSignalTier& state, int source) {
     const auto& p = state.Signal.Hooks.PersistenceOfSource;
     if (!p) return;
     const int v = p(source);

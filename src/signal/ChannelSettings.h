@@ -16,7 +16,7 @@ class TLabelApplHandler;
 class TOnOffAppleHandler;
 class TRadioSwApplHandler;
 class TSourceButtonAppleHandler;
-struct TProgramState;
+struct TSignalTier;
 
 // Per-channel deskew and the extra points an acquisition takes before and after the record.
 class TDeskewControl {
@@ -98,26 +98,26 @@ enum TAttenUnit : int { atuOff = 0, atuRatio = 1, atuDB = 2 };
 enum TAttenDimens : int { atdVolt = 0, atdWatt = 1, atdAmpere = 2, atdUnknown = 3 };
 
 // Registration (after the main commands): the settings of Ch1..Ch4, in channel order.
-void RegisterChannelCommands(TProgramState& state);
+void RegisterChannelCommands(TSignalTier& state);
 
 // Reads used across the program (channel 0..3).
-double GetChannelScale(const TProgramState& state, int ch);
-double GetChannelOffset(const TProgramState& state, int ch);
-double GetChannelPosition(const TProgramState& state, int ch);
-double GetChannelDeskew(const TProgramState& state, int ch);
-int GetChannelBandwidth(const TProgramState& state, int ch);
-double GetChannelFullScale(const TProgramState& state, int ch);
-double ChannelMaxVoltsPerDiv(const TProgramState& state, int ch);  // full scale / 8
-double MaxChannelVoltsPerDiv(const TProgramState& state);
-double GetChannelAttenuation(const TProgramState& state, int ch);
-std::string ChannelVerticalUnit(const TProgramState& state, int ch);
-bool IsChannelDisplayed(const TProgramState& state, int ch);
-bool IsChannelEnabled(const TProgramState& state, int ch);  // Display or AcqOnlyEn
-int CountEnabledChannels(const TProgramState& state);
-int FirstEnabledChannel(const TProgramState& state);  // 0 when none
-int CountChannelsInSet(const TProgramState& state, uint8_t set);
-void SwitchChannelOff(TProgramState& state, int ch);
-int ModelChannelCount(const TProgramState& state);
+double GetChannelScale(const TSignalTier& state, int ch);
+double GetChannelOffset(const TSignalTier& state, int ch);
+double GetChannelPosition(const TSignalTier& state, int ch);
+double GetChannelDeskew(const TSignalTier& state, int ch);
+int GetChannelBandwidth(const TSignalTier& state, int ch);
+double GetChannelFullScale(const TSignalTier& state, int ch);
+double ChannelMaxVoltsPerDiv(const TSignalTier& state, int ch);  // full scale / 8
+double MaxChannelVoltsPerDiv(const TSignalTier& state);
+double GetChannelAttenuation(const TSignalTier& state, int ch);
+std::string ChannelVerticalUnit(const TSignalTier& state, int ch);
+bool IsChannelDisplayed(const TSignalTier& state, int ch);
+bool IsChannelEnabled(const TSignalTier& state, int ch);  // Display or AcqOnlyEn
+int CountEnabledChannels(const TSignalTier& state);
+int FirstEnabledChannel(const TSignalTier& state);  // 0 when none
+int CountChannelsInSet(const TSignalTier& state, uint8_t set);
+void SwitchChannelOff(TSignalTier& state, int ch);
+int ModelChannelCount(const TSignalTier& state);
 // "Ch1:" (or "Ch1"), "Full:" (or "Full").
 std::string ChannelMnemonicPrefix(int ch, bool withColon = true);
 std::string BandwidthMnemonic(int band, bool withColon = true);
@@ -126,21 +126,21 @@ int ChannelOfHandler(const TAppleHandler* h, bool requireColon = true);
 int BandwidthOfHandler(const TAppleHandler* h);
 int GetTopTextZone(int ch);
 // "", "Rho", "Ohm" or "Gain" by the channel's TDR unit.
-std::string ChannelTdrPrefix(const TProgramState& state, int ch);
+std::string ChannelTdrPrefix(const TSignalTier& state, int ch);
 
 // The instrument's converter description of a channel: three numbers (full scale in volts, the code of
 // zero volts, the number of codes). A text that does not begin with three numbers, a full scale that
 // is not positive and a span of fewer than two codes are refused: the stored description stays and
 // the error text says why.
-bool ParseAdcInfoAnswer(TProgramState& state, int ch, const std::string& answer, std::string& error);
-void CheckChannelCodeRanges(TProgramState& state);
+bool ParseAdcInfoAnswer(TSignalTier& state, int ch, const std::string& answer, std::string& error);
+void CheckChannelCodeRanges(TSignalTier& state);
 // At the start of work with an instrument and after a reconnection.
-void ApplyAdcInfoToChannelHandlers(TProgramState& state);
-void ConfigureForChannelCount(TProgramState& state);
-void UpdateAllChannelsBand(TProgramState& state, bool fromSelector);
-void UpdateMainFormChannelEditors(TProgramState& state, int ch, bool noBreak);
-void UpdateChannelSettingsEnabling(TProgramState& state, int ch);
-void RefreshLevelControls(TProgramState& state);
-void BreakIfGreyOrColourGrade(TProgramState& state, int source);
+void ApplyAdcInfoToChannelHandlers(TSignalTier& state);
+void ConfigureForChannelCount(TSignalTier& state);
+void UpdateAllChannelsBand(TSignalTier& state, bool fromSelector);
+void UpdateMainFormChannelEditors(TSignalTier& state, int ch, bool noBreak);
+void UpdateChannelSettingsEnabling(TSignalTier& state, int ch);
+void RefreshLevelControls(TSignalTier& state);
+void BreakIfGreyOrColourGrade(TSignalTier& state, int source);
 
 }  // namespace zs

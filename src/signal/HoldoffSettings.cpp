@@ -10,11 +10,11 @@
 #include "common/NumericProcs.h"
 #include "common/ScopedValue.h"
 #include "framework/ValueText.h"
-#include "instrument/TextProtocol.h"
+#include "core/TextCommands.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
 #include "signal/PatternSearch.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 
@@ -110,27 +110,27 @@ bool THoldoffModeObj::RecalcMultiplicity() {
 
 namespace {
 
-THoldoffUnit& U(TProgramState& s) { return s.Signal.Holdoff; }
-const THoldoffUnit& U(const TProgramState& s) { return s.Signal.Holdoff; }
-THoldoffModeObj& Obj(TProgramState& s) { return s.Signal.Holdoff.Obj; }
+THoldoffUnit& U(TSignalTier& s) { return s.Signal.Holdoff; }
+const THoldoffUnit& U(const TSignalTier& s) { return s.Signal.Holdoff; }
+THoldoffModeObj& Obj(TSignalTier& s) { return s.Signal.Holdoff.Obj; }
 
 bool IsEventsOrPatternMode(int m) { return m == hpmEvents || m == hpmPattern || m == hpmAutoPatt; }
 bool IsPatternModeValue(int m) { return m == hpmPattern || m == hpmAutoPatt; }
 
 std::string Prefixed(double v, int digits) { return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, ""); }
 
-bool CanDivide(TProgramState& s) {
+bool CanDivide(TSignalTier& s) {
     const auto& h = AcqHooks(s).CanDivideHoldoffEvents;
     return !h || h();
 }
 
-void UpdateDataRateLabel(TProgramState& s) {
+void UpdateDataRateLabel(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     u.ShownFrequency = u.Obj.BitRate();
     if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(Prefixed(u.ShownFrequency, 6) + "Bit/s");
 }
 
-void UpdateStartBitLimits(TProgramState& s) {
+void UpdateStartBitLimits(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     THoldoffModeObj& o = u.Obj;
     const int len = o.EventsOrPatternLength();
@@ -150,7 +150,7 @@ void UpdateStartBitLimits(TProgramState& s) {
     }
 }
 
-void OnMultiplicityInputsChanged(TProgramState& s) {
+void OnMultiplicityInputsChanged(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     if (!u.Obj.RecalcMultiplicity()) return;
     UpdateStartBitLimits(s);
@@ -160,7 +160,7 @@ void OnMultiplicityInputsChanged(TProgramState& s) {
     if (u.DividerLabel) u.DividerLabel->ChangeValueFromProgram(std::to_string(u.Obj.InternalDivider()));
 }
 
-void ApplyModeEnabling(TProgramState& s, int mode) {
+void ApplyModeEnabling(TSignalTier& s, int mode) {
     THoldoffUnit& u = U(s);
     const bool pattern = IsPatternModeValue(mode);
     if (!pattern && u.PattEyeLine) u.PattEyeLine->ChangeValueFromProgram(false);
@@ -170,7 +170,7 @@ void ApplyModeEnabling(TProgramState& s, int mode) {
     if (u.HoldoffTime) u.HoldoffTime->SetDisabled(IsEventsOrPatternMode(mode));
 }
 
-void OnHoldoffModeChanged(TProgramState& s) {
+void OnHoldoffModeChanged(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     const int mode = GetHoldoffPatternMode(s);
     const int old = u.ModeBefore;
@@ -229,7 +229,7 @@ void OnHoldoffModeChanged(TProgramState& s) {
     CallHook(AcqHooks(s).SwitchEyeLineAveraging);
 }
 
-void OnPatternLengthChanged(TProgramState& s, TAppleHandler* h) {
+void OnPatternLengthChanged(TSignalTier& s, TAppleHandler* h) {
     THoldoffUnit& u = U(s);
     if (!IsHoldoffByEventsOrPattern(s)) return;
     u.Events->ChangeValueFromProgram(u.PattLen->GetValueForProgram());
@@ -238,7 +238,7 @@ void OnPatternLengthChanged(TProgramState& s, TAppleHandler* h) {
         SetHoldoffPatternMode(s, hpmPattern);
 }
 
-void OnStartBitChanged(TProgramState& s) {
+void OnStartBitChanged(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     u.StartBitChanged = true;
     const int bit = GetPatternDelay(s);
@@ -253,7 +253,7 @@ void OnStartBitChanged(TProgramState& s) {
     u.CurrentScanBit = bit;
 }
 
-void ResetPatternLock(TProgramState& s) {
+void ResetPatternLock(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     if (!IsHoldoffByEventsOrPattern(s)) return;
     const int old = GetHoldoffPatternMode(s);
@@ -268,7 +268,7 @@ void ResetPatternLock(TProgramState& s) {
 }
 
 // Random limits: the other end moves along when they would cross by more than a nanosecond.
-void OnRandomLimitChanged(TProgramState& s, bool isMax, TAppleHandler* h) {
+void OnRandomLimitChanged(TSignalTier& s, bool isMax, TAppleHandler* h) {
     THoldoffUnit& u = U(s);
     TDoubleEditApplHandler* me = isMax ? u.RandMax : u.RandMin;
     TDoubleEditApplHandler* other = isMax ? u.RandMin : u.RandMax;
@@ -279,18 +279,18 @@ void OnRandomLimitChanged(TProgramState& s, bool isMax, TAppleHandler* h) {
     CallHook(Senders(s).SendHoldoffRandomLimit, isMax, v);
 }
 
-std::string EventsText(TProgramState& s, double v) {
+std::string EventsText(TSignalTier& s, double v) {
     const THoldoffModeObj& o = U(s).Obj;
     return FormatValueWithPrefix(ammNone, 9, true, v, false, false, true, "") + "\xC3\x97 " +
            std::to_string(o.AllDividers() * o.Multiplicity());
 }
 
-int StartBitFactor(TProgramState& s) {
+int StartBitFactor(TSignalTier& s) {
     const THoldoffModeObj& o = U(s).Obj;
     return o.EveryBit() ? 1 : std::max(o.AllDividers(), 1);
 }
 
-void TakeCounterResult(TProgramState& s) {
+void TakeCounterResult(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     const auto& q = Senders(s).QueryTrigFreqResult;
     u.Obj.TriggerFreq = (q ? q(false) : 0.0) * FreqCountCorrectionFactor(s);
@@ -298,19 +298,19 @@ void TakeCounterResult(TProgramState& s) {
     UpdateDataRateLabel(s);
 }
 
-bool CounterReady(TProgramState& s) {
+bool CounterReady(TSignalTier& s) {
     const auto& r = Senders(s).IsTrigFreqReady;
     return !r || r(false);
 }
 
-void Pause(TProgramState& s, int ms) {
+void Pause(TSignalTier& s, int ms) {
     if (AcqHooks(s).Sleep)
         AcqHooks(s).Sleep(ms);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void CounterStep(TProgramState& s) {
+void CounterStep(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     if (GetTriggerStyle(s) == tsIntClock) {
         const TDoubleEditApplHandler* p = s.Signal.Trigger.IntClkPeriod;
@@ -339,14 +339,14 @@ void CounterStep(TProgramState& s) {
 
 // ---------------------------------------------------------------------------------------------------
 
-void InitHoldoffUnit(TProgramState& state) {
-    TProgramState* s = &state;
+void InitHoldoffUnit(TSignalTier& state) {
+    TSignalTier* s = &state;
     Obj(state).OnChange = [s] { OnMultiplicityInputsChanged(*s); };
 }
 
-void RegisterHoldoffCommands(TProgramState& state) {
+void RegisterHoldoffCommands(TSignalTier& state) {
     TRootTreeSpider& root = state.Root();
-    TProgramState* s = &state;
+    TSignalTier* s = &state;
     THoldoffUnit& u = U(state);
     InitHoldoffUnit(state);
 
@@ -435,7 +435,7 @@ void RegisterHoldoffCommands(TProgramState& state) {
 
 // ---------------------------------------------------------------------------------------------------
 
-void THoldoffTimeLimitator::SetLimit(TProgramState& state, double v) {
+void THoldoffTimeLimitator::SetLimit(TSignalTier& state, double v) {
     if (!DiffersByPercent(1, v, FHoldoffTimeLimit)) return;
     FHoldoffTimeLimit = v;
     THoldoffUnit& u = U(state);
@@ -451,58 +451,58 @@ void THoldoffTimeLimitator::SetLimit(TProgramState& state, double v) {
     }
 }
 
-int GetHoldoffPatternMode(const TProgramState& s) {
+int GetHoldoffPatternMode(const TSignalTier& s) {
     const auto* h = U(s).HoffPattMd;
     return ValueOr(h, hpmTime);
 }
-bool IsHoldoffByEventsOrPattern(const TProgramState& s) { return IsEventsOrPatternMode(GetHoldoffPatternMode(s)); }
-bool IsPatternMode(const TProgramState& s) { return IsPatternModeValue(GetHoldoffPatternMode(s)); }
-int GetPatternLength(const TProgramState& s) {
+bool IsHoldoffByEventsOrPattern(const TSignalTier& s) { return IsEventsOrPatternMode(GetHoldoffPatternMode(s)); }
+bool IsPatternMode(const TSignalTier& s) { return IsPatternModeValue(GetHoldoffPatternMode(s)); }
+int GetPatternLength(const TSignalTier& s) {
     const auto* h = U(s).PattLen;
     return ValueOr(h, 127);
 }
-int GetPatternDelay(const TProgramState& s) {
+int GetPatternDelay(const TSignalTier& s) {
     const auto* h = U(s).PattDelay;
     return ValueOr(h, 0);
 }
-int GetEventsCount(const TProgramState& s) {
+int GetEventsCount(const TSignalTier& s) {
     const auto* h = U(s).Events;
     return ValueOr(h, 127);
 }
 
-void SetHoldoffTime(TProgramState& s, double x) {
+void SetHoldoffTime(TSignalTier& s, double x) {
     if (TDoubleEditApplHandler* h = U(s).HoldoffTime) h->ChangeValueFromProgram(x);
 }
 
-double GetHoldoffByPatternTime(const TProgramState& s) {
+double GetHoldoffByPatternTime(const TSignalTier& s) {
     const THoldoffUnit& u = U(s);
     if (IsHoldoffByEventsOrPattern(s) && u.Obj.HoldoffByEventsFreq() > 0)
         return GetEventsCount(s) * u.Obj.Multiplicity() / u.Obj.HoldoffByEventsFreq();
     return ValueOr(u.HoldoffTime, 2e-6);
 }
 
-void LimitHoldoffTimeMax(TProgramState& s) {
+void LimitHoldoffTimeMax(TSignalTier& s) {
     if (TDoubleEditApplHandler* h = U(s).HoldoffTime) h->SetMax(15);
 }
 
-bool IsPatternEyeLineOn(const TProgramState& s) {
+bool IsPatternEyeLineOn(const TSignalTier& s) {
     const auto* h = U(s).PattEyeLine;
     return IsPatternMode(s) && h && h->GetValueForProgram();
 }
 
-bool IsPatternEyeLineAveraging(TProgramState& s) {
+bool IsPatternEyeLineAveraging(TSignalTier& s) {
     const auto& avg = AcqHooks(s).IsAverageAcquisitionMode;
     return IsPatternEyeLineOn(s) && avg && avg();
 }
 
-int CurrentPatternBitOffset(const TProgramState& s) { return U(s).CurrentScanBit - GetPatternDelay(s); }
+int CurrentPatternBitOffset(const TSignalTier& s) { return U(s).CurrentScanBit - GetPatternDelay(s); }
 
-int GetMaxScanBits(const TProgramState& s) {
+int GetMaxScanBits(const TSignalTier& s) {
     const auto* h = U(s).PattScanBits;
     return h ? static_cast<int>(h->Max()) : 1;
 }
 
-void StepPatternEyeLineBit(TProgramState& s, bool restart) {
+void StepPatternEyeLineBit(TSignalTier& s, bool restart) {
     THoldoffUnit& u = U(s);
     TAcqSettingsHooks& hooks = AcqHooks(s);
     const bool average = hooks.IsAverageAcquisitionMode && hooks.IsAverageAcquisitionMode();
@@ -529,7 +529,7 @@ void StepPatternEyeLineBit(TProgramState& s, bool restart) {
     CallHook(hooks.SimSetPatternBit, u.CurrentScanBit);
 }
 
-bool SetupEventsFrequency(TProgramState& s, bool fresh, std::string& error) {
+bool SetupEventsFrequency(TSignalTier& s, bool fresh, std::string& error) {
     error.clear();
     THoldoffUnit& u = U(s);
     THoldoffModeObj& o = u.Obj;
@@ -575,7 +575,7 @@ bool SetupEventsFrequency(TProgramState& s, bool fresh, std::string& error) {
     return read(false, *M);
 }
 
-void ShowLowFrequencyMessage(TProgramState& s) {
+void ShowLowFrequencyMessage(TSignalTier& s) {
     if (s.Env().ReapplyAllSettings) return;
     const std::string f = Prefixed(U(s).Obj.InputFreq(), 4) + "Hz";
     s.Env().DialogService().Ask("Low Trigger Frequency",
@@ -584,7 +584,7 @@ void ShowLowFrequencyMessage(TProgramState& s) {
                                 {"Ok"}, 0);
 }
 
-void UpdateTriggerFrequencyMeasurement(TProgramState& s, bool force) {
+void UpdateTriggerFrequencyMeasurement(TSignalTier& s, bool force) {
     if (IsCommError(s)) return;
     THoldoffUnit& u = U(s);
     if (u.Obj.HoffByEvents()) u.MeasurementPending = false;
@@ -599,7 +599,7 @@ void UpdateTriggerFrequencyMeasurement(TProgramState& s, bool force) {
     if (GetTriggerStyle(s) != tsIntClock) u.LastMeasurement = now;
 }
 
-double MeasureTriggerFrequency(TProgramState& s, int timeoutMs) {
+double MeasureTriggerFrequency(TSignalTier& s, int timeoutMs) {
     timeoutMs = std::clamp(timeoutMs, 10, 1000);
     const TSettingsSenderHooks& snd = Senders(s);
     CallHook(snd.StartTrigFreqMeasurement, true);
@@ -617,7 +617,7 @@ double MeasureTriggerFrequency(TProgramState& s, int timeoutMs) {
     return r * FreqCountCorrectionFactor(s) * GetTriggerPrescaler(s) * U(s).Obj.ExtDivider();
 }
 
-double FreshTriggerFrequency(TProgramState& s) {
+double FreshTriggerFrequency(TSignalTier& s) {
     if (IsCommError(s)) return -1;
     THoldoffUnit& u = U(s);
     if (u.MeasurementPending) {
@@ -632,14 +632,14 @@ double FreshTriggerFrequency(TProgramState& s) {
     return u.ShownFrequency;
 }
 
-void RestartTrigFreqMeasurement(TProgramState& s) {
+void RestartTrigFreqMeasurement(TSignalTier& s) {
     CallHook(Senders(s).BreakTrigFreqMeasurement);
     THoldoffUnit& u = U(s);
     u.MeasurementPending = false;
     u.LastMeasurement = std::chrono::steady_clock::now() - std::chrono::hours(24);
 }
 
-void PollPatternLockTimer(TProgramState& s) {
+void PollPatternLockTimer(TSignalTier& s) {
     THoldoffModeObj& o = Obj(s);
     if (o.TimerEnabled && std::chrono::steady_clock::now() >= o.TimerDeadline) {
         o.MustMeasFreq = true;
@@ -647,7 +647,7 @@ void PollPatternLockTimer(TProgramState& s) {
     }
 }
 
-void CheckAndCorrectFreqForPatternLockMode(TProgramState& s) {
+void CheckAndCorrectFreqForPatternLockMode(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     PollPatternLockTimer(s);
     if (!u.Obj.MustMeasFreq) return;
@@ -667,17 +667,17 @@ void CheckAndCorrectFreqForPatternLockMode(TProgramState& s) {
     }
 }
 
-void SetPatternLengthAndEvents(TProgramState& s, int n) {
+void SetPatternLengthAndEvents(TSignalTier& s, int n) {
     THoldoffUnit& u = U(s);
     if (u.PattLen) u.PattLen->ChangeValueFromProgram(n);
     if (u.Events) u.Events->ChangeValueFromProgram(n);
 }
 
-void SetHoldoffPatternMode(TProgramState& s, int mode) {
+void SetHoldoffPatternMode(TSignalTier& s, int mode) {
     if (TRadioSwApplHandler* h = U(s).HoffPattMd) h->ChangeValueFromProgram(mode);
 }
 
-void ReplayHoldoffSettings(TProgramState& s) {
+void ReplayHoldoffSettings(TSignalTier& s) {
     THoldoffUnit& u = U(s);
     if (!u.HoffPattMd) return;
     CallHook(Senders(s).SendHoldoffTime, u.HoldoffTime->GetValueForProgram());

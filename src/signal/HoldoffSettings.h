@@ -15,7 +15,7 @@ class TIntEditApplHandler;
 class TLabelApplHandler;
 class TOnOffAppleHandler;
 class TRadioSwApplHandler;
-struct TProgramState;
+struct TSignalTier;
 
 enum THoldoffPatternMode : int { hpmTime = 0, hpmRandom = 1, hpmEvents = 2, hpmPattern = 3, hpmAutoPatt = 4 };
 enum TPatternLockMode : int { plmOff = 0, plmAutoDetect = 1, plmManual = 2 };
@@ -83,7 +83,7 @@ public:
     double Limit() const { return FHoldoffTimeLimit; }
     // For a limit that moved by more than 1 %: the minimum of the holdoff times becomes the larger of
     // 1 us and the limit, and the requested times of the current mode are applied again.
-    void SetLimit(TProgramState& state, double v);
+    void SetLimit(TSignalTier& state, double v);
 
 private:
     double FHoldoffTimeLimit = 0;
@@ -127,41 +127,41 @@ struct THoldoffUnit {
     double ShownFrequency = 0;
 };
 
-void RegisterHoldoffCommands(TProgramState& state);
-void InitHoldoffUnit(TProgramState& state);
+void RegisterHoldoffCommands(TSignalTier& state);
+void InitHoldoffUnit(TSignalTier& state);
 
-int GetHoldoffPatternMode(const TProgramState& state);
-bool IsHoldoffByEventsOrPattern(const TProgramState& state);
-bool IsPatternMode(const TProgramState& state);
-int GetPatternLength(const TProgramState& state);
-int GetPatternDelay(const TProgramState& state);
-int GetEventsCount(const TProgramState& state);
-void SetHoldoffTime(TProgramState& state, double x);
-double GetHoldoffByPatternTime(const TProgramState& state);
-void LimitHoldoffTimeMax(TProgramState& state);
-bool IsPatternEyeLineOn(const TProgramState& state);
-bool IsPatternEyeLineAveraging(TProgramState& state);
-int CurrentPatternBitOffset(const TProgramState& state);
-void StepPatternEyeLineBit(TProgramState& state, bool restart);
-int GetMaxScanBits(const TProgramState& state);
-void UpdateTriggerFrequencyMeasurement(TProgramState& state, bool force);
-double MeasureTriggerFrequency(TProgramState& state, int timeoutMs);
+int GetHoldoffPatternMode(const TSignalTier& state);
+bool IsHoldoffByEventsOrPattern(const TSignalTier& state);
+bool IsPatternMode(const TSignalTier& state);
+int GetPatternLength(const TSignalTier& state);
+int GetPatternDelay(const TSignalTier& state);
+int GetEventsCount(const TSignalTier& state);
+void SetHoldoffTime(TSignalTier& state, double x);
+double GetHoldoffByPatternTime(const TSignalTier& state);
+void LimitHoldoffTimeMax(TSignalTier& state);
+bool IsPatternEyeLineOn(const TSignalTier& state);
+bool IsPatternEyeLineAveraging(TSignalTier& state);
+int CurrentPatternBitOffset(const TSignalTier& state);
+void StepPatternEyeLineBit(TSignalTier& state, bool restart);
+int GetMaxScanBits(const TSignalTier& state);
+void UpdateTriggerFrequencyMeasurement(TSignalTier& state, bool force);
+double MeasureTriggerFrequency(TSignalTier& state, int timeoutMs);
 // The fresh value the "Trig:Freq:Meas" query answers: -1 while the link is broken.
-double FreshTriggerFrequency(TProgramState& state);
-void RestartTrigFreqMeasurement(TProgramState& state);
-void CheckAndCorrectFreqForPatternLockMode(TProgramState& state);
+double FreshTriggerFrequency(TSignalTier& state);
+void RestartTrigFreqMeasurement(TSignalTier& state);
+void CheckAndCorrectFreqForPatternLockMode(TSignalTier& state);
 // Polls the pattern-lock timer (the main tick calls it).
-void PollPatternLockTimer(TProgramState& state);
+void PollPatternLockTimer(TSignalTier& state);
 // 20 s as a fraction of a day.
 inline constexpr double FreqCounterTimeout() { return 1.0 / 4320; }
 // Sets the pattern length and the events count (the dialog and the pattern search).
-void SetPatternLengthAndEvents(TProgramState& state, int n);
+void SetPatternLengthAndEvents(TSignalTier& state, int n);
 // Reads the events frequency (setting up the meter divider when needed); false with the error text
 // (empty for a frequency outside what the counter takes).
-bool SetupEventsFrequency(TProgramState& state, bool fresh, std::string& error);
-void ShowLowFrequencyMessage(TProgramState& state);
+bool SetupEventsFrequency(TSignalTier& state, bool fresh, std::string& error);
+void ShowLowFrequencyMessage(TSignalTier& state);
 // The holdoff mode as the program sets it.
-void SetHoldoffPatternMode(TProgramState& state, int mode);
-void ReplayHoldoffSettings(TProgramState& state);
+void SetHoldoffPatternMode(TSignalTier& state, int mode);
+void ReplayHoldoffSettings(TSignalTier& state);
 
 }  // namespace zs

@@ -5,9 +5,9 @@
 
 #include "common/DialogService.h"
 #include "common/TextUtil.h"
-#include "core/ProgramState.h"
+#include "signal/SignalTier.h"
 #include "signal/SetupListFiles.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -63,9 +63,9 @@ std::string PatternLengthItemText(int32_t n) {
     return std::to_string(n) + "   (2^" + std::to_string(k) + (minusOne ? "-1)" : ")");
 }
 
-std::string PatternLengthListFilePath(const TProgramState& state) { return SetupFilesFolderPath(state) + kPatternLengthListFileName; }
+std::string PatternLengthListFilePath(const TSignalTier& state) { return SetupFilesFolderPath(state) + kPatternLengthListFileName; }
 
-bool WriteDefaultPatternLengthList(TProgramState& state) {
+bool WriteDefaultPatternLengthList(TSignalTier& state) {
     TPatternLengthList& list = state.Signal.PatternLengths;
     std::vector<std::string> lines;
     for (int32_t v : list.Values) lines.push_back(std::to_string(v));
@@ -74,7 +74,7 @@ bool WriteDefaultPatternLengthList(TProgramState& state) {
     return ok;
 }
 
-void LoadPatternLengthList(TProgramState& state) {
+void LoadPatternLengthList(TSignalTier& state) {
     TPatternLengthList& list = state.Signal.PatternLengths;
     const std::string path = PatternLengthListFilePath(state);
     list.Values.clear();
@@ -114,7 +114,7 @@ void LoadPatternLengthList(TProgramState& state) {
 
 // ---------------------------------------------------------------------------------------------------
 
-TPatternLengthListDialog::TPatternLengthListDialog(TProgramState& state) : FState(state) {
+TPatternLengthListDialog::TPatternLengthListDialog(TSignalTier& state) : FState(state) {
     for (int32_t v : state.Signal.PatternLengths.Values) Insert(v, PatternLengthItemText(v));
     double len = 0;
     if (SettingNumber(&state.Env(), "Trig:PattLen", len)) FEditText = std::to_string(static_cast<int64_t>(len));
@@ -213,7 +213,7 @@ void TPatternLengthListDialog::Ok() {
     }
 }
 
-void ShowPatternLengthListDialog(TProgramState& state) {
+void ShowPatternLengthListDialog(TSignalTier& state) {
     auto& run = state.Signal.AcqHooks.RunPatternLengthListDialog;
     if (!run) return;
     TPatternLengthListDialog dlg(state);

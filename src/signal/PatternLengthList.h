@@ -7,7 +7,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TSignalTier;
 
 inline constexpr const char* kPatternLengthListFileName = "~PatternLentgth.lst";
 inline constexpr int kMaxPatternLengths = 1025;
@@ -26,16 +26,16 @@ struct TPatternLengthList {
     int Count() const { return static_cast<int>(Values.size()); }
 };
 
-std::string PatternLengthListFilePath(const TProgramState& state);
-bool WriteDefaultPatternLengthList(TProgramState& state);
+std::string PatternLengthListFilePath(const TSignalTier& state);
+bool WriteDefaultPatternLengthList(TSignalTier& state);
 // Loads the list, creating a missing file with the typical lengths. A file that cannot be read, holds
 // more than 1025 lengths or a line without a leading number is reported and the typical lengths are
 // used; the file is left as it is.
-void LoadPatternLengthList(TProgramState& state);
+void LoadPatternLengthList(TSignalTier& state);
 
 class TPatternLengthListDialog {
 public:
-    explicit TPatternLengthListDialog(TProgramState& state);
+    explicit TPatternLengthListDialog(TSignalTier& state);
 
     void Show();
     void SetEditText(const std::string& text);
@@ -59,7 +59,7 @@ private:
     int IndexOf(int32_t n) const;
     void UpdateAdd();
 
-    TProgramState& FState;
+    TSignalTier& FState;
     std::vector<std::string> FItems;
     std::string FEditText = "empty";
     int FSelected = -1;
@@ -68,6 +68,6 @@ private:
     bool FLengthChanged = false;
 };
 
-void ShowPatternLengthListDialog(TProgramState& state);
+void ShowPatternLengthListDialog(TSignalTier& state);
 
 }  // namespace zs

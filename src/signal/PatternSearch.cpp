@@ -5,11 +5,11 @@
 
 #include "common/DialogService.h"
 #include "core/MainCommands.h"
-#include "instrument/TextProtocol.h"
+#include "core/TextCommands.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -17,16 +17,16 @@ namespace zs {
 namespace {
 
 // Sets a selector to the item of that name, or a switch, when the setting is filed.
-void SetChoice(TProgramState& s, const std::string& path, const std::string& item) {
+void SetChoice(TSignalTier& s, const std::string& path, const std::string& item) {
     if (auto* h = FindAs<TRadioSwApplHandler>(s, path)) {
         const int i = h->FindItem(item);
         if (i >= 0) h->ChangeValueFromProgram(i);
     }
 }
-void SetFirstChoice(TProgramState& s, const std::string& path) {
+void SetFirstChoice(TSignalTier& s, const std::string& path) {
     if (auto* h = FindAs<TRadioSwApplHandler>(s, path)) h->ChangeValueFromProgram(0);
 }
-void SetSwitch(TProgramState& s, const std::string& path, bool on) { SetOnOffSetting(&s.Env(), path, on); }
+void SetSwitch(TSignalTier& s, const std::string& path, bool on) { SetOnOffSetting(&s.Env(), path, on); }
 
 std::string Fmt(const char* format, double m, long long n) {
     char buf[96];
@@ -36,7 +36,7 @@ std::string Fmt(const char* format, double m, long long n) {
 
 }  // namespace
 
-TFindPatternTrig::TFindPatternTrig(TProgramState& state, int channel, double bitRate)
+TFindPatternTrig::TFindPatternTrig(TSignalTier& state, int channel, double bitRate)
     : FState(state), FChannel(channel), FBitRate(bitRate) {
     FProgressMax = state.Signal.PatternLengths.Count() + 2;
 }
@@ -178,9 +178,9 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
 
 // ---------------------------------------------------------------------------------------------------
 
-bool IsPatternSearchRunning(const TProgramState& s) { return s.Signal.PatternSearch.Form != nullptr; }
+bool IsPatternSearchRunning(const TSignalTier& s) { return s.Signal.PatternSearch.Form != nullptr; }
 
-void StartAutoFindPattern(TProgramState& s, double bitRate) {
+void StartAutoFindPattern(TSignalTier& s, double bitRate) {
     TAcqSettingsHooks& hooks = AcqHooks(s);
     if (!StartupFinished(s) || !hooks.RunFindPatternForm || IsPatternSearchRunning(s)) return;
     // 1. One undo step holds everything prepared below, so that it is undone as a whole afterwards; the
@@ -226,7 +226,7 @@ void StartAutoFindPattern(TProgramState& s, double bitRate) {
     TFindPatternTrig form(s, channel, bitRate);
     s.Signal.PatternSearch.Form = &form;
     struct TClear {
-        TProgramState& st;
+        TSignalTier& st;
         TFindPatternTrig& f;
         ~TClear() {
             f.Close(frCancel);

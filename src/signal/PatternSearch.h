@@ -12,7 +12,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TSignalTier;
 
 enum TFindStage : uint8_t {
     fsFindMeanAndDisp = 0,
@@ -32,7 +32,7 @@ enum TFindResult : int { frNone = 0, frOk = 1, frCancel = 2 };
 
 class TFindPatternTrig {
 public:
-    TFindPatternTrig(TProgramState& state, int channel, double bitRate);
+    TFindPatternTrig(TSignalTier& state, int channel, double bitRate);
     static constexpr const char* kCaption = "Find Pattern Trigger ";
 
     // Showing: the search flag of the holdoff object, stage 0 and a running acquisition.
@@ -61,7 +61,7 @@ private:
     void SetLength(int n);
     void AdvanceProgress();
 
-    TProgramState& FState;
+    TSignalTier& FState;
     TStat FStat1, FStat2, FStat3;
     TFindStage FStage = fsFindMeanAndDisp;
     double FMeanVoltage = 0, FDispVoltage = 0;
@@ -85,7 +85,7 @@ struct TPatternSearchUnit {
 };
 
 // The whole search, modal (nothing until start-up has finished or without the window hook).
-void StartAutoFindPattern(TProgramState& state, double bitRate);
-bool IsPatternSearchRunning(const TProgramState& state);
+void StartAutoFindPattern(TSignalTier& state, double bitRate);
+bool IsPatternSearchRunning(const TSignalTier& state);
 
 }  // namespace zs

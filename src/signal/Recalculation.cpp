@@ -8,7 +8,7 @@
 #include "common/DialogService.h"
 #include "framework/EditApplHandler.h"
 #include "framework/SettingsEnv.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 #include "signal/SignalState.h"
 
 namespace zs {

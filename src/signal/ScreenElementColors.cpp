@@ -6,7 +6,7 @@
 
 #include "common/DotFormat.h"
 #include "framework/EditApplHandler.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 #include "signal/SignalTypes.h"
 
 namespace zs {

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/ProgramState.h"
+#include "signal/SignalTier.h"
 #include "core/UserDataFolders.h"
 
 namespace zs {
 
-std::string SetupFilesFolderPath(const TProgramState& state) {
+std::string SetupFilesFolderPath(const TSignalTier& state) {
     const std::string& slot = state.Core.Folders[SetupFilesFolder];
     if (slot.empty()) return UserDataRoot() + "Setup Files/";
     return (slot.back() == '/') ? slot : slot + "/";

@@ -17,6 +17,8 @@ public:
     virtual void EndUpdate() = 0;
     // Fades the live trace.
     virtual void FadeLiveGraph() = 0;
+    // The next part of a random equivalent-time acquisition carries on the trace painted so far.
+    virtual void ContinueNewPartOfRandomSignal() {}
 };
 
 }  // namespace zs

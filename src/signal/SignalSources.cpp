@@ -6,7 +6,7 @@
 #include "common/DotFormat.h"
 #include "framework/AppleHandler.h"
 #include "signal/ScreenElementColors.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 

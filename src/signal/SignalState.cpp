@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "analysis/DataBaseObj.h"
-#include "core/ProgramState.h"
-#include "signal/SignalSettingsAccess.h"
+#include "signal/DataBaseObj.h"
+#include "signal/SignalTier.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -42,7 +42,7 @@ TCustomSignalObj& TSignalState::Signal(int signal) const {
     return *o;
 }
 
-void InitSignalUnit(TProgramState& state) {
+void InitSignalUnit(TSignalTier& state) {
     TSignalState& s = state.Signal;
     TSettingsEnv& env = state.Env();
     TRootTreeSpider& root = state.Root();
@@ -55,7 +55,7 @@ void InitSignalUnit(TProgramState& state) {
     InitSignalNames(s);
 }
 
-void RegisterScreenElementColorTable(TProgramState& state) { state.Signal.Colors.InitScreenElementColors(); }
+void RegisterScreenElementColorTable(TSignalTier& state) { state.Signal.Colors.InitScreenElementColors(); }
 
 void ResetSignalsToDefaults(TSignalState& s) {
     const int last = s.SignalSources.LastChannelOfModel();

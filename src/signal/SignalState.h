@@ -14,7 +14,9 @@
 #include "signal/HoldoffSettings.h"
 #include "signal/PatternSearch.h"
 #include "signal/PatternLengthList.h"
+#include "signal/ScaleChangeFlags.h"
 #include "signal/ScreenElementColors.h"
+#include "signal/SettingsSenderHooks.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalSources.h"
 #include "signal/SignalTypes.h"
@@ -26,7 +28,7 @@ namespace zs {
 
 class ISignalLayer;
 class TDataBaseObj;
-struct TProgramState;
+struct TSignalTier;
 struct TSettingsEnv;
 
 // The settings of a math function that its signature is made of (choices as ordinals).
@@ -115,6 +117,10 @@ struct TSignalState {
 
     // --- Acquisition settings: channels, timebase, trigger, holdoff and the pattern lists ---
     TAcqSettingsHooks AcqHooks;
+    // The instrument commands the settings' change procedures lead to (empty ones are skipped).
+    TSettingsSenderHooks SettingsSenders;
+    // Which signals' scales changed since the last acquisition.
+    TFlagOfScalesChange FlagOfScalesChange;
     TBitRateValues BitRates;
     TPatternLengthList PatternLengths;
     TDeskewControl Deskew;
@@ -135,9 +141,9 @@ private:
 
 // Wires the unit into the program: the colour-by-mask callback as the handlers' SourceColorResolver,
 // the settings tree's source callbacks, the shared settings state; then builds the signal names.
-void InitSignalUnit(TProgramState& state);
+void InitSignalUnit(TSignalTier& state);
 // The screen-element colour table's place in the registration order.
-void RegisterScreenElementColorTable(TProgramState& state);
+void RegisterScreenElementColorTable(TSignalTier& state);
 
 // Channels 0..the model's last channel: "V", no TDR conversion, 0.2 per division, offset 0, "s" both
 // ways, first point and left edge 0, 0.1 ns per sample, first 512 points 0.

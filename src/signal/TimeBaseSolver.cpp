@@ -6,7 +6,7 @@
 #include "common/Assert.h"
 #include "common/NumericProcs.h"
 #include "framework/ValueText.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 
 namespace zs {
 

@@ -12,10 +12,10 @@
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
 #include "framework/ValueText.h"
-#include "instrument/TextProtocol.h"
+#include "core/TextCommands.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/HoldoffSettings.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 #include "signal/TriggerSettings.h"
 
 namespace zs {
@@ -98,13 +98,13 @@ double TPeakDetectParameters::GetDetectInterval() const {
 
 namespace {
 
-TTimeBaseUnit& TB(TProgramState& s) { return s.Signal.TimeBase; }
-const TTimeBaseUnit& TB(const TProgramState& s) { return s.Signal.TimeBase; }
-TTimeBaser& Baser(TProgramState& s) {
+TTimeBaseUnit& TB(TSignalTier& s) { return s.Signal.TimeBase; }
+const TTimeBaseUnit& TB(const TSignalTier& s) { return s.Signal.TimeBase; }
+TTimeBaser& Baser(TSignalTier& s) {
     ZS_ASSERT(s.Signal.TimeBase.TimeBaser != nullptr, "The timebase object is not created");
     return *s.Signal.TimeBase.TimeBaser;
 }
-const TTimeBaseSolver& SolverOf(const TProgramState& s) {
+const TTimeBaseSolver& SolverOf(const TSignalTier& s) {
     ZS_ASSERT(s.Signal.TimeBase.TimeBaser != nullptr, "The timebase object is not created");
     return s.Signal.TimeBase.TimeBaser->Solver();
 }
@@ -113,14 +113,14 @@ std::string Prefixed(double v, int digits) { return FormatValueWithPrefix(ammBot
 
 const char* const kModeTexts[] = {"RT", "ET", "Roll"};
 
-void UpdateDurationLabel(TProgramState& s) {
+void UpdateDurationLabel(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     if (!u.Duration) return;
     const double d = GetRecLen(s) * GetSamplePeriod(s);
     u.Duration->ChangeValueFromProgram(Prefixed(d, 5) + "s  " + kModeTexts[std::clamp(GetSamplingMode(s), 0, 2)]);
 }
 
-void OnSampleRateChanged(TProgramState& s) {
+void OnSampleRateChanged(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     const double rate = GetSampleRate(s);
     u.PeakDetect.SetTimeByPoint(1 / rate);
@@ -134,7 +134,7 @@ void OnSampleRateChanged(TProgramState& s) {
     CallHook(AcqHooks(s).RefreshSampleIntervalNs);
 }
 
-void OnScaleChanged(TProgramState& s) {
+void OnScaleChanged(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     const bool fromUser = Baser(s).ChangeFromControl();
     if (fromUser || u.ScaleChangeFlagged) u.EditedUnit = -1;
@@ -156,7 +156,7 @@ std::string RecordLengthTopText(int n) {
     return std::to_string(n) + " S";
 }
 
-void OnRecordLengthChanged(TProgramState& s) {
+void OnRecordLengthChanged(TSignalTier& s) {
     const int n = GetRecLen(s);
     CallHook(AcqHooks(s).SetAcqTopText, 2, RecordLengthTopText(n));
     CallHook(AcqHooks(s).SetAcqRestartFlags);
@@ -168,12 +168,12 @@ void OnRecordLengthChanged(TProgramState& s) {
     CallHook(AcqHooks(s).SetEventsAveragingLength, n);
 }
 
-void UnitsChanged(TProgramState& s, bool enableBitRate);
-void OnTriggerPositionChanged(TProgramState& s, TAppleHandler* h);
+void UnitsChanged(TSignalTier& s, bool enableBitRate);
+void OnTriggerPositionChanged(TSignalTier& s, TAppleHandler* h);
 
 const char* const kPersistenceSources[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"};
 
-void OnModeChanged(TProgramState& s, int mode, int oldMode) {
+void OnModeChanged(TSignalTier& s, int mode, int oldMode) {
     (void)oldMode;
     TTimeBaseUnit& u = TB(s);
     TAcqSettingsHooks& hooks = AcqHooks(s);
@@ -236,14 +236,14 @@ void OnModeChanged(TProgramState& s, int mode, int oldMode) {
 
 // --- Units -----------------------------------------------------------------------------------------
 
-double UnitToTime(TProgramState& s, int unit, double v) {
+double UnitToTime(TSignalTier& s, int unit, double v) {
     if (unit == 0) return v;
     if (unit == 1) return BitsToTime(s, v);
     const auto& f = AcqHooks(s).DistanceToTime;
     return f ? f(unit, v) : v;
 }
 
-bool TimeToUnit(TProgramState& s, int unit, double t, double& v) {
+bool TimeToUnit(TSignalTier& s, int unit, double t, double& v) {
     if (unit == 0) {
         v = t;
         return true;
@@ -260,7 +260,7 @@ bool TimeToUnit(TProgramState& s, int unit, double t, double& v) {
 
 // The unit scales are numbers in their unit; the limits of non-time units are the time limits
 // 5e-8 .. 0.0032 s/div expressed in the unit.
-void UpdateUnitScaleLimits(TProgramState& s) {
+void UpdateUnitScaleLimits(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     for (int unit = 1; unit <= 4; ++unit) {
         TDoubleEditApplHandler* h = u.UnitScale[static_cast<size_t>(unit)];
@@ -275,7 +275,7 @@ void UpdateUnitScaleLimits(TProgramState& s) {
     }
 }
 
-void ApplyUnitScale(TProgramState& s) {
+void ApplyUnitScale(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     const int unit = GetHorizontalUnits(s);
     if (unit == 0) return;
@@ -286,14 +286,14 @@ void ApplyUnitScale(TProgramState& s) {
     SetTimeScale(s, t);
 }
 
-void OnUnitScaleChanged(TProgramState& s, int unit, TAppleHandler* h) {
+void OnUnitScaleChanged(TSignalTier& s, int unit, TAppleHandler* h) {
     if (unit != GetHorizontalUnits(s) || !FromUser(h)) return;
     TTimeBaseUnit& u = TB(s);
     u.EditedUnit = unit;
     ApplyUnitScale(s);
 }
 
-void OnBitRateChanged(TProgramState& s) {
+void OnBitRateChanged(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     const int unit = GetHorizontalUnits(s);
     TDoubleEditApplHandler* h = unit > 0 ? u.UnitScale[static_cast<size_t>(unit)] : nullptr;
@@ -308,7 +308,7 @@ void OnBitRateChanged(TProgramState& s) {
     if (h) h->ChangeValueFromProgram(remembered);
 }
 
-void UnitsChanged(TProgramState& s, bool enableBitRate) {
+void UnitsChanged(TSignalTier& s, bool enableBitRate) {
     TTimeBaseUnit& u = TB(s);
     BreakAcq(s);
     const int unit = GetHorizontalUnits(s);
@@ -325,7 +325,7 @@ void UnitsChanged(TProgramState& s, bool enableBitRate) {
     CallHook(AcqHooks(s).TimebaseSideMenusUnitsChanged);
 }
 
-void OnUnitsChanged(TProgramState& s) {
+void OnUnitsChanged(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     const int now = u.Units->GetValueForProgram();
     if (u.UnitsBeforeChange == 0) {
@@ -339,14 +339,14 @@ void OnUnitsChanged(TProgramState& s) {
     UnitsChanged(s, true);
 }
 
-void OnStopBitChanged(TProgramState& s) {
+void OnStopBitChanged(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     if (u.UnitScale[1] && u.StopBit) u.UnitScale[1]->ChangeValueFromProgram((u.StopBit->GetValueForProgram() + 20) / 10.0);
 }
 
 // --- Priorities ------------------------------------------------------------------------------------
 
-void OnPriorityChanged(TProgramState& s, TAppleHandler* changed) {
+void OnPriorityChanged(TSignalTier& s, TAppleHandler* changed) {
     TTimeBaseUnit& u = TB(s);
     if (!u.Prior1 || !u.Prior2) return;
     const int p1 = u.Prior1->GetValueForProgram();
@@ -367,7 +367,7 @@ void OnPriorityChanged(TProgramState& s, TAppleHandler* changed) {
 
 // --- Trigger position and delay --------------------------------------------------------------------
 
-void OnPositionOrDelayChoiceChanged(TProgramState& s) {
+void OnPositionOrDelayChoiceChanged(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     if (!u.TrigPos || !u.Delay) return;
     const bool delay = IsDelayMode(s);
@@ -381,7 +381,7 @@ void OnPositionOrDelayChoiceChanged(TProgramState& s) {
              std::string("Timebase ") + (delay ? "Delay" : "Trigger Position"));
 }
 
-void OnTriggerPositionChanged(TProgramState& s, TAppleHandler* h) {
+void OnTriggerPositionChanged(TSignalTier& s, TAppleHandler* h) {
     TTimeBaseUnit& u = TB(s);
     if (FromUser(h) && u.TrPosDel && u.Delay) {
         u.TrPosDel->ChangeValueFromProgram(0);
@@ -390,7 +390,7 @@ void OnTriggerPositionChanged(TProgramState& s, TAppleHandler* h) {
     UpdatePretriggerPoints(s);
 }
 
-void OnDelayChanged(TProgramState& s, TAppleHandler* h) {
+void OnDelayChanged(TSignalTier& s, TAppleHandler* h) {
     TTimeBaseUnit& u = TB(s);
     if ((FromUser(h) || u.RemoteDelayFlag) && u.TrPosDel && u.TrigPos) {
         u.TrPosDel->ChangeValueFromProgram(1);
@@ -405,9 +405,9 @@ void OnDelayChanged(TProgramState& s, TAppleHandler* h) {
 // ---------------------------------------------------------------------------------------------------
 // The timebase object.
 
-TTimeBaser::TTimeBaser(TProgramState& state) : TApplComplexObjHandler(nullptr), FState(state) {
+TTimeBaser::TTimeBaser(TSignalTier& state) : TApplComplexObjHandler(nullptr), FState(state) {
     FName = "Smart TB Hnd";
-    FTB_Solver.SetMaxRandomEtRate(MaxRandomEtSampleRate(state.Instrument.ModelCode));
+    FTB_Solver.SetMaxRandomEtRate(MaxRandomEtSampleRate(state.Core.Identity.ModelCode));
     StoreFirstParamsAsOld();
     FParamProp[ttbpRecLen] = {0.1, ""};
     FParamProp[ttbpSmplRate] = {1e-6, "S/s"};
@@ -513,7 +513,7 @@ void TTimeBaser::RefreshRedYellow() {
 }
 
 void TTimeBaser::AfterChange(bool recordUndo, bool fromControl, bool postInit) {
-    TProgramState& s = FState;
+    TSignalTier& s = FState;
     const bool reading = ReadingInstrumentState(s) && !s.Env().ReapplyAllSettings;
     const TScopedValue<bool> restore(FChangeFromControl, fromControl);
 
@@ -604,11 +604,11 @@ void TTimeBaser::EditCommand(TTB_Params p, TEditCommandToBoss cmd, bool fromRepe
 // ---------------------------------------------------------------------------------------------------
 // Registration.
 
-void CreateTimeBaser(TProgramState& state) {
+void CreateTimeBaser(TSignalTier& state) {
     auto tb = std::make_shared<TTimeBaser>(state);
     TTimeBaser* raw = state.Root().AddHandler("NOGPIB:TBObj", tb);
     TB(state).TimeBaser = raw;
-    TProgramState* s = &state;
+    TSignalTier* s = &state;
     // The pretrigger follows the points the deskew adds.
     state.Signal.Deskew.OnPointsChanged = [s] {
         if (s->Signal.TimeBase.TimeBaser) UpdatePretriggerPoints(*s);
@@ -622,10 +622,10 @@ void CreateTimeBaser(TProgramState& state) {
     };
 }
 
-void CreateTimeBaserHandlers(TProgramState& state) {
+void CreateTimeBaserHandlers(TSignalTier& state) {
     TRootTreeSpider& root = state.Root();
     TTimeBaser& tb = Baser(state);
-    TProgramState* s = &state;
+    TSignalTier* s = &state;
     TTimeBaseUnit& u = TB(state);
     u.Selector = root.AddRadioSwHandler(
         "INSTR:TimeBase:SampleModeSet", "TB_SampleModeSelector", smsFullAuto, 0, false, nullptr,
@@ -657,9 +657,9 @@ void CreateTimeBaserHandlers(TProgramState& state) {
     }
 }
 
-void CreateTimeBaseCommands(TProgramState& state) {
+void CreateTimeBaseCommands(TSignalTier& state) {
     TRootTreeSpider& root = state.Root();
-    TProgramState* s = &state;
+    TSignalTier* s = &state;
     TTimeBaseUnit& u = TB(state);
     const std::string byDiv = SignalText(&state.Env(), "ByDiv");
 
@@ -728,15 +728,15 @@ void CreateTimeBaseCommands(TProgramState& state) {
     UpdateUnitScaleLimits(state);
 }
 
-void RefreshTimeBaser(TProgramState& state) {
+void RefreshTimeBaser(TSignalTier& state) {
     TTimeBaser& tb = Baser(state);
-    tb.Solver().SetMaxRandomEtRate(MaxRandomEtSampleRate(state.Instrument.ModelCode));
+    tb.Solver().SetMaxRandomEtRate(MaxRandomEtSampleRate(state.Core.Identity.ModelCode));
     if (TRadioSwApplHandler* sel = TB(state).Selector) RerunChange(sel);
     tb.CallAllHandlersOnChangWhenPostInit();
     tb.StoreFirstParamsAsOld();
 }
 
-void RefreshTimeBaseHandlers(TProgramState& state) {
+void RefreshTimeBaseHandlers(TSignalTier& state) {
     TTimeBaseUnit& u = TB(state);
     if (!u.Units) return;
     UnitsChanged(state, true);
@@ -750,54 +750,54 @@ void RefreshTimeBaseHandlers(TProgramState& state) {
 // ---------------------------------------------------------------------------------------------------
 // Reads.
 
-int GetRecLen(const TProgramState& s) { return static_cast<int>(std::nearbyint(SolverOf(s).GetTbVar(ttbpRecLen))); }
-double GetSampleRate(const TProgramState& s) { return SolverOf(s).GetTbVar(ttbpSmplRate); }
-double GetSamplePeriod(const TProgramState& s) { return 1 / GetSampleRate(s); }
-double GetResolution(const TProgramState& s) { return GetSamplePeriod(s); }
-double GetTimeScaleValue(const TProgramState& s) { return SolverOf(s).GetTbVar(ttbpScale); }
-int GetSamplingMode(const TProgramState& s) { return SolverOf(s).GetCurrentSamplingMode(); }
-bool IsRealTimeMode(const TProgramState& s) { return GetSamplingMode(s) == smsRealTime; }
-bool IsRandomEtMode(const TProgramState& s) { return GetSamplingMode(s) == smsRandom; }
-bool IsRollMode(const TProgramState& s) { return GetSamplingMode(s) == smsRoll; }
-double GetPointsPerDivision(const TProgramState& s) { return GetRecLen(s) / 10.0; }
-double GetAdcSampleRate(const TProgramState& s) { return IsRandomEtMode(s) ? kMaxRealTimeSampleRate : GetSampleRate(s); }
-double GetNearResolution(const TProgramState& s, double inRes) { return SolverOf(s).GetNearResolution(inRes); }
+int GetRecLen(const TSignalTier& s) { return static_cast<int>(std::nearbyint(SolverOf(s).GetTbVar(ttbpRecLen))); }
+double GetSampleRate(const TSignalTier& s) { return SolverOf(s).GetTbVar(ttbpSmplRate); }
+double GetSamplePeriod(const TSignalTier& s) { return 1 / GetSampleRate(s); }
+double GetResolution(const TSignalTier& s) { return GetSamplePeriod(s); }
+double GetTimeScaleValue(const TSignalTier& s) { return SolverOf(s).GetTbVar(ttbpScale); }
+int GetSamplingMode(const TSignalTier& s) { return SolverOf(s).GetCurrentSamplingMode(); }
+bool IsRealTimeMode(const TSignalTier& s) { return GetSamplingMode(s) == smsRealTime; }
+bool IsRandomEtMode(const TSignalTier& s) { return GetSamplingMode(s) == smsRandom; }
+bool IsRollMode(const TSignalTier& s) { return GetSamplingMode(s) == smsRoll; }
+double GetPointsPerDivision(const TSignalTier& s) { return GetRecLen(s) / 10.0; }
+double GetAdcSampleRate(const TSignalTier& s) { return IsRandomEtMode(s) ? kMaxRealTimeSampleRate : GetSampleRate(s); }
+double GetNearResolution(const TSignalTier& s, double inRes) { return SolverOf(s).GetNearResolution(inRes); }
 
-double GetTriggerPositionPercent(const TProgramState& s) {
+double GetTriggerPositionPercent(const TSignalTier& s) {
     if (IsRollMode(s)) return 0;
     const auto* h = TB(s).TrigPos;
     return ValueOr(h, 50);
 }
 
-double GetTriggerDelay(const TProgramState& s) {
+double GetTriggerDelay(const TSignalTier& s) {
     const auto* h = TB(s).Delay;
     return ValueOr(h, 0);
 }
 
-double GetPretriggerTime(const TProgramState& s) { return -(GetTriggerPositionPercent(s) / 100) * GetTimeScaleValue(s) * 10; }
+double GetPretriggerTime(const TSignalTier& s) { return -(GetTriggerPositionPercent(s) / 100) * GetTimeScaleValue(s) * 10; }
 
-bool IsDelayMode(const TProgramState& s) {
+bool IsDelayMode(const TSignalTier& s) {
     const auto* h = TB(s).TrPosDel;
     return h && h->GetValueForProgram() == 1;
 }
 
 std::string TimeBaseDelayLabel() { return "Delay"; }
 
-int GetHorizontalUnits(const TProgramState& s) {
+int GetHorizontalUnits(const TSignalTier& s) {
     const TAcqSettingsHooks& hooks = s.Signal.AcqHooks;
     if (hooks.IsTdrMode && hooks.IsTdrMode()) return hooks.TdrHorizontalUnit ? hooks.TdrHorizontalUnit() : 0;
     const auto* h = TB(s).Units;
     return ValueOr(h, 0);
 }
 
-std::string GetHorScaleMnemonic(const TProgramState& s) {
+std::string GetHorScaleMnemonic(const TSignalTier& s) {
     static const char* const names[] = {"", "BitScale", "ScaleMetre", "ScaleFoot", "ScaleInch"};
     const int unit = GetHorizontalUnits(s);
     if (unit <= 0 || unit > 4) return ":Instr:TimeBase:ScaleT";
     return std::string(":TB:") + names[unit];
 }
 
-double CurrentBitRate(const TProgramState& s) {
+double CurrentBitRate(const TSignalTier& s) {
     const TBitRateValues& list = s.Signal.BitRates;
     if (list.Count() == 0) return 2.5e9;
     const auto* h = TB(s).BitRate;
@@ -805,15 +805,15 @@ double CurrentBitRate(const TProgramState& s) {
     return static_cast<double>(list.GetFreqBitRates(i));
 }
 
-double TimeToBits(const TProgramState& s, double t) { return t * CurrentBitRate(s); }
-double BitsToTime(const TProgramState& s, double bits) { return bits / CurrentBitRate(s); }
+double TimeToBits(const TSignalTier& s, double t) { return t * CurrentBitRate(s); }
+double BitsToTime(const TSignalTier& s, double bits) { return bits / CurrentBitRate(s); }
 
-double FreqCountCorrectionFactor(TProgramState& s) {
+double FreqCountCorrectionFactor(TSignalTier& s) {
     const auto& h = AcqHooks(s).FreqCountTuningPpm;
     return 1 + (h ? h() : 0.0) * 1e-6;
 }
 
-bool IsSegmentedAcquisition(TProgramState& s) {
+bool IsSegmentedAcquisition(TSignalTier& s) {
     const auto& h = AcqHooks(s).IsSegmentedAcquisitionMode;
     if (!h || !h()) return false;
     ZS_ASSERT(IsRealTimeMode(s), "Segmented acquisition outside real time");
@@ -822,9 +822,9 @@ bool IsSegmentedAcquisition(TProgramState& s) {
 
 bool TimeBaseHighlightSwitch() { return false; }
 
-int DeskewReservePoints(const TProgramState& s) { return s.Signal.Deskew.GetMinDeskewPoints() + 2; }
+int DeskewReservePoints(const TSignalTier& s) { return s.Signal.Deskew.GetMinDeskewPoints() + 2; }
 
-double AcqPointCount(TProgramState& s, bool withReserve) {
+double AcqPointCount(TSignalTier& s, bool withReserve) {
     const auto& h = AcqHooks(s).AcqPointCount;
     if (h) return h(withReserve);
     double n = GetRecLen(s);
@@ -835,26 +835,26 @@ double AcqPointCount(TProgramState& s, bool withReserve) {
 // ---------------------------------------------------------------------------------------------------
 // Changes.
 
-void SetPriority(TProgramState& s, TTB_Params first, TTB_Params second) {
+void SetPriority(TSignalTier& s, TTB_Params first, TTB_Params second) {
     TTimeBaser& tb = Baser(s);
     tb.Solver().SetPriory(first, second);
     tb.RefreshRedYellow();
 }
 
-void SetFixValuesForAllTimeBaseParameters(TProgramState& s) {
+void SetFixValuesForAllTimeBaseParameters(TSignalTier& s) {
     TTimeBaser& tb = Baser(s);
     tb.Solver().SetFixValuesForAllParameters();
     tb.RefreshRedYellow();
 }
 
-void SetSmplingModeSelectorFromSwitherOrProgram(TProgramState& s, TSamplingModeSelector sel, bool fromControl) {
+void SetSmplingModeSelectorFromSwitherOrProgram(TSignalTier& s, TSamplingModeSelector sel, bool fromControl) {
     TTimeBaser& tb = Baser(s);
     if (tb.Solver().GetSmplModeSelector() == sel) return;
     tb.Solver().SetSmplModeSelectorFromSwither(sel);
     tb.AfterChange(true, fromControl, false);
 }
 
-void SetNumberOfChannels(TProgramState& s, TNumberOfChannels n) {
+void SetNumberOfChannels(TSignalTier& s, TNumberOfChannels n) {
     TTimeBaser& tb = Baser(s);
     const uint32_t len = MaxSignalLenOfChannels(n);
     if (tb.Solver().MaxSignalLen_NonRoll() == len) return;
@@ -862,35 +862,35 @@ void SetNumberOfChannels(TProgramState& s, TNumberOfChannels n) {
     tb.AfterChange(true, false, false);
 }
 
-void SetChannelCountForTimeBase(TProgramState& s, int channels) {
+void SetChannelCountForTimeBase(TSignalTier& s, int channels) {
     if (s.Env().UndoReplayFlag || !s.Signal.TimeBase.TimeBaser) return;
     TB(s).PeakDetect.SetNChannels(std::max(channels, 1));
     SetNumberOfChannels(s, channels <= 1 ? noch1 : (channels == 2 ? noch2 : noch3_4));
 }
 
-void SetSamplingModeSelector(TProgramState& s, TSamplingModeSelector sel) {
+void SetSamplingModeSelector(TSignalTier& s, TSamplingModeSelector sel) {
     if (TRadioSwApplHandler* h = TB(s).Selector) h->ChangeValueFromProgram(sel);
     else SetSmplingModeSelectorFromSwitherOrProgram(s, sel, false);
     Baser(s).CheckSvjaznostj();
 }
 
-void SetTimeScale(TProgramState& s, double secondsPerDiv) {
+void SetTimeScale(TSignalTier& s, double secondsPerDiv) {
     Baser(s).SetFromProgram(ttbpScale, secondsPerDiv);
     Baser(s).CheckSvjaznostj();
 }
 
-void SetTimeScaleFlagged(TProgramState& s, double secondsPerDiv) {
+void SetTimeScaleFlagged(TSignalTier& s, double secondsPerDiv) {
     TTimeBaseUnit& u = TB(s);
     const TFlagScope flagged(u.ScaleChangeFlagged);
     SetTimeScale(s, secondsPerDiv);
 }
 
-void SetRecordLength(TProgramState& s, double points) {
+void SetRecordLength(TSignalTier& s, double points) {
     Baser(s).SetFromProgram(ttbpRecLen, points);
     Baser(s).CheckSvjaznostj();
 }
 
-void SetSamplePeriod(TProgramState& s, double seconds) {
+void SetSamplePeriod(TSignalTier& s, double seconds) {
     ZS_ASSERT(seconds > 1e-15, "SetSamplePeriod: the sample period must be positive");
     Baser(s).SetFromProgram(ttbpSmplRate, 1 / seconds);
 }
@@ -900,7 +900,7 @@ namespace {
 std::string Num(double v) { return FloatToStrFDot(ffGeneral, 6, 0, v); }
 
 // Sets both priority settings (or the solver's, before the settings exist).
-void SetPrioritySettings(TProgramState& s, int first, int second) {
+void SetPrioritySettings(TSignalTier& s, int first, int second) {
     TTimeBaseUnit& u = TB(s);
     if (!u.Prior1 || !u.Prior2) {
         SetPriority(s, static_cast<TTB_Params>(first), static_cast<TTB_Params>(second));
@@ -913,7 +913,7 @@ void SetPrioritySettings(TProgramState& s, int first, int second) {
 
 }  // namespace
 
-bool SetTimeBaseExact(TProgramState& s, TTBSmplMode mode, double recLen, double period) {
+bool SetTimeBaseExact(TSignalTier& s, TTBSmplMode mode, double recLen, double period) {
     TTimeBaseUnit& u = TB(s);
     u.MismatchText.clear();
     const TTimeBaseSolver& solver = Baser(s).Solver();
@@ -933,7 +933,7 @@ bool SetTimeBaseExact(TProgramState& s, TTBSmplMode mode, double recLen, double 
     return u.MismatchText.empty();
 }
 
-bool SetTimeBaseByScale(TProgramState& s, double recLen, double scale) {
+bool SetTimeBaseByScale(TSignalTier& s, double recLen, double scale) {
     TTimeBaseUnit& u = TB(s);
     u.MismatchText.clear();
     SetPrioritySettings(s, ttbpRecLen, ttbpSmplRate);
@@ -949,9 +949,9 @@ bool SetTimeBaseByScale(TProgramState& s, double recLen, double scale) {
     return true;
 }
 
-const std::string& TimeBaseMismatchText(const TProgramState& s) { return TB(s).MismatchText; }
+const std::string& TimeBaseMismatchText(const TSignalTier& s) { return TB(s).MismatchText; }
 
-void UpdateScaleInUnits(TProgramState& s) {
+void UpdateScaleInUnits(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     const double t = GetTimeScaleValue(s);
     for (int unit = 1; unit <= 4; ++unit) {
@@ -962,7 +962,7 @@ void UpdateScaleInUnits(TProgramState& s) {
     }
 }
 
-void UpdateMemoBars(TProgramState& s) {
+void UpdateMemoBars(TSignalTier& s) {
     TMemoBarsData d;
     d.TimePerDiv = GetTimeScaleValue(s);
     d.Delay = GetTriggerDelay(s);
@@ -979,7 +979,7 @@ void UpdateMemoBars(TProgramState& s) {
     CallHook(AcqHooks(s).SetMemoBars, d);
 }
 
-void UpdatePretriggerPoints(TProgramState& s) {
+void UpdatePretriggerPoints(TSignalTier& s) {
     TTimeBaseUnit& u = TB(s);
     const int n = static_cast<int>(std::nearbyint(AcqPointCount(s, true)));
     u.AcqRecordLength = n;
@@ -998,7 +998,7 @@ void UpdatePretriggerPoints(TProgramState& s) {
     CallHook(Senders(s).SendPreTrigPoints, static_cast<int>(v) + DeskewReservePoints(s));
 }
 
-void UpdateDelayLimits(TProgramState& s) {
+void UpdateDelayLimits(TSignalTier& s) {
     TDoubleEditApplHandler* d = TB(s).Delay;
     if (!d) return;
     const double scale = GetTimeScaleValue(s);
@@ -1010,7 +1010,7 @@ void UpdateDelayLimits(TProgramState& s) {
     d->SetMin(-5 * scale);
 }
 
-void SendVcxoDither(TProgramState& s) {
+void SendVcxoDither(TSignalTier& s) {
     if (!IsInstrumentConnected(s)) return;
     if (!IsVersionAtLeast(s.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 1})) return;
     const auto& cal = AcqHooks(s).DitherVcxoCalibration;
@@ -1024,11 +1024,11 @@ void SendVcxoDither(TProgramState& s) {
     CallHook(Senders(s).QueryVcxoAmplitude, arg);
 }
 
-void BreakAcquisitionAndRefresh(TProgramState& s) {
+void BreakAcquisitionAndRefresh(TSignalTier& s) {
     BreakAcq(s);
     CallHook(AcqHooks(s).RunMainRefresh);
 }
 
-void UpdateBitRateItemsOfUtilityMenus(TProgramState& s) { CallHook(AcqHooks(s).UpdateBitRateItemsOfUtilityMenus); }
+void UpdateBitRateItemsOfUtilityMenus(TSignalTier& s) { CallHook(AcqHooks(s).UpdateBitRateItemsOfUtilityMenus); }
 
 }  // namespace zs

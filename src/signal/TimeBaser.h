@@ -19,7 +19,7 @@ class TIntEditApplHandler;
 class TLabelApplHandler;
 class TPseudo_EditApplHandler;
 class TRadioSwApplHandler;
-struct TProgramState;
+struct TSignalTier;
 
 enum TNumberOfChannels : uint8_t { noch1 = 0, noch2 = 1, noch3_4 = 2 };
 uint32_t MaxSignalLenOfChannels(TNumberOfChannels n);  // 250000, 125000, 62500
@@ -65,7 +65,7 @@ using TTB_SmplMdChange = std::function<void(int newMode, int oldMode)>;
 
 class TTimeBaser : public TApplComplexObjHandler {
 public:
-    explicit TTimeBaser(TProgramState& state);
+    explicit TTimeBaser(TSignalTier& state);
 
     TTimeBaseSolver& Solver() { return FTB_Solver; }
     const TTimeBaseSolver& Solver() const { return FTB_Solver; }
@@ -102,7 +102,7 @@ protected:
     void ControlFunction(std::string& text, bool UndoSetup, bool WriteMode) override;
 
 private:
-    TProgramState& FState;
+    TSignalTier& FState;
     TTimeBaseSolver FTB_Solver;
     std::array<TPseudo_EditApplHandler*, 3> FPseudoHandler{};
     std::array<TParamProperty, 3> FParamProp{};
@@ -152,65 +152,65 @@ struct TTimeBaseUnit {
 };
 
 // Registration, in this order among the others: the object, its pseudo-settings, and later "TB:".
-void CreateTimeBaser(TProgramState& state);
-void CreateTimeBaserHandlers(TProgramState& state);
-void CreateTimeBaseCommands(TProgramState& state);
+void CreateTimeBaser(TSignalTier& state);
+void CreateTimeBaserHandlers(TSignalTier& state);
+void CreateTimeBaseCommands(TSignalTier& state);
 // After a set-up is applied or work with an instrument starts.
-void RefreshTimeBaser(TProgramState& state);
-void RefreshTimeBaseHandlers(TProgramState& state);
+void RefreshTimeBaser(TSignalTier& state);
+void RefreshTimeBaseHandlers(TSignalTier& state);
 
 // Reads.
-int GetRecLen(const TProgramState& state);
-double GetSampleRate(const TProgramState& state);
-double GetSamplePeriod(const TProgramState& state);
-double GetTimeScaleValue(const TProgramState& state);
-double GetResolution(const TProgramState& state);
-int GetSamplingMode(const TProgramState& state);
-bool IsRealTimeMode(const TProgramState& state);
-bool IsRandomEtMode(const TProgramState& state);
-bool IsRollMode(const TProgramState& state);
-double GetPointsPerDivision(const TProgramState& state);
-double GetAdcSampleRate(const TProgramState& state);
-double GetNearResolution(const TProgramState& state, double inRes);
-double GetTriggerPositionPercent(const TProgramState& state);
-double GetTriggerDelay(const TProgramState& state);
-double GetPretriggerTime(const TProgramState& state);
-bool IsDelayMode(const TProgramState& state);
+int GetRecLen(const TSignalTier& state);
+double GetSampleRate(const TSignalTier& state);
+double GetSamplePeriod(const TSignalTier& state);
+double GetTimeScaleValue(const TSignalTier& state);
+double GetResolution(const TSignalTier& state);
+int GetSamplingMode(const TSignalTier& state);
+bool IsRealTimeMode(const TSignalTier& state);
+bool IsRandomEtMode(const TSignalTier& state);
+bool IsRollMode(const TSignalTier& state);
+double GetPointsPerDivision(const TSignalTier& state);
+double GetAdcSampleRate(const TSignalTier& state);
+double GetNearResolution(const TSignalTier& state, double inRes);
+double GetTriggerPositionPercent(const TSignalTier& state);
+double GetTriggerDelay(const TSignalTier& state);
+double GetPretriggerTime(const TSignalTier& state);
+bool IsDelayMode(const TSignalTier& state);
 std::string TimeBaseDelayLabel();
-int GetHorizontalUnits(const TProgramState& state);
-std::string GetHorScaleMnemonic(const TProgramState& state);
-double CurrentBitRate(const TProgramState& state);
-double TimeToBits(const TProgramState& state, double t);
-double BitsToTime(const TProgramState& state, double bits);
-double FreqCountCorrectionFactor(TProgramState& state);
-bool IsSegmentedAcquisition(TProgramState& state);
+int GetHorizontalUnits(const TSignalTier& state);
+std::string GetHorScaleMnemonic(const TSignalTier& state);
+double CurrentBitRate(const TSignalTier& state);
+double TimeToBits(const TSignalTier& state, double t);
+double BitsToTime(const TSignalTier& state, double bits);
+double FreqCountCorrectionFactor(TSignalTier& state);
+bool IsSegmentedAcquisition(TSignalTier& state);
 bool TimeBaseHighlightSwitch();
 // The points the acquisition takes before the record for the deskew (their margin included).
-int DeskewReservePoints(const TProgramState& state);
-double AcqPointCount(TProgramState& state, bool withReserve);
+int DeskewReservePoints(const TSignalTier& state);
+double AcqPointCount(TSignalTier& state, bool withReserve);
 
 // Changes.
-void SetPriority(TProgramState& state, TTB_Params first, TTB_Params second);
-void SetFixValuesForAllTimeBaseParameters(TProgramState& state);
-void SetSmplingModeSelectorFromSwitherOrProgram(TProgramState& state, TSamplingModeSelector sel, bool fromControl);
-void SetNumberOfChannels(TProgramState& state, TNumberOfChannels n);
+void SetPriority(TSignalTier& state, TTB_Params first, TTB_Params second);
+void SetFixValuesForAllTimeBaseParameters(TSignalTier& state);
+void SetSmplingModeSelectorFromSwitherOrProgram(TSignalTier& state, TSamplingModeSelector sel, bool fromControl);
+void SetNumberOfChannels(TSignalTier& state, TNumberOfChannels n);
 // Number of enabled channels (1, 2, other); ignored while undo or redo is replayed.
-void SetChannelCountForTimeBase(TProgramState& state, int channels);
-void SetSamplingModeSelector(TProgramState& state, TSamplingModeSelector sel);
-void SetTimeScale(TProgramState& state, double secondsPerDiv);
-void SetTimeScaleFlagged(TProgramState& state, double secondsPerDiv);
-void SetRecordLength(TProgramState& state, double points);
-void SetSamplePeriod(TProgramState& state, double seconds);
-bool SetTimeBaseExact(TProgramState& state, TTBSmplMode mode, double recLen, double period);
-bool SetTimeBaseByScale(TProgramState& state, double recLen, double scale);
-const std::string& TimeBaseMismatchText(const TProgramState& state);
-void UpdateScaleInUnits(TProgramState& state);
+void SetChannelCountForTimeBase(TSignalTier& state, int channels);
+void SetSamplingModeSelector(TSignalTier& state, TSamplingModeSelector sel);
+void SetTimeScale(TSignalTier& state, double secondsPerDiv);
+void SetTimeScaleFlagged(TSignalTier& state, double secondsPerDiv);
+void SetRecordLength(TSignalTier& state, double points);
+void SetSamplePeriod(TSignalTier& state, double seconds);
+bool SetTimeBaseExact(TSignalTier& state, TTBSmplMode mode, double recLen, double period);
+bool SetTimeBaseByScale(TSignalTier& state, double recLen, double scale);
+const std::string& TimeBaseMismatchText(const TSignalTier& state);
+void UpdateScaleInUnits(TSignalTier& state);
 // The timebase and the zoom zones, to the memory bars.
-void UpdateMemoBars(TProgramState& state);
-void UpdatePretriggerPoints(TProgramState& state);
-void UpdateDelayLimits(TProgramState& state);
-void SendVcxoDither(TProgramState& state);
-void BreakAcquisitionAndRefresh(TProgramState& state);
-void UpdateBitRateItemsOfUtilityMenus(TProgramState& state);
+void UpdateMemoBars(TSignalTier& state);
+void UpdatePretriggerPoints(TSignalTier& state);
+void UpdateDelayLimits(TSignalTier& state);
+void SendVcxoDither(TSignalTier& state);
+void BreakAcquisitionAndRefresh(TSignalTier& state);
+void UpdateBitRateItemsOfUtilityMenus(TSignalTier& state);
 
 }  // namespace zs

@@ -6,13 +6,13 @@
 #include "common/DotFormat.h"
 #include "common/ScopedValue.h"
 #include "framework/ValueText.h"
-#include "instrument/ModelTable.h"
-#include "instrument/TextProtocol.h"
+#include "core/ModelTable.h"
+#include "core/TextCommands.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/ScreenElementColors.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -23,24 +23,24 @@ constexpr const char* kPresetItems =
     "User,Set50,TTL,ECL,Pecl5V,Pecl3_3V,Pecl2_5V,CmlNeg,CmlPlus3_3V,CmlPlus2_5V, CmlPlus1_8V,Lvds3_3V,Lvds2_5V";
 constexpr double kPresetVolts[] = {0, 0, 1.4, -1.3, 3.7, 2.0, 1.2, -0.2, 3.1, 2.3, 1.6, 1.333, 1.111};
 
-TTriggerUnit& Trig(TProgramState& s) { return s.Signal.Trigger; }
-const TTriggerUnit& Trig(const TProgramState& s) { return s.Signal.Trigger; }
+TTriggerUnit& Trig(TSignalTier& s) { return s.Signal.Trigger; }
+const TTriggerUnit& Trig(const TSignalTier& s) { return s.Signal.Trigger; }
 
 
-bool InRoll(const TProgramState& s) { return s.Signal.TimeBase.TimeBaser && IsRollMode(s); }
+bool InRoll(const TSignalTier& s) { return s.Signal.TimeBase.TimeBaser && IsRollMode(s); }
 
-void TriggerTexts(TProgramState& s) { CallHook(AcqHooks(s).UpdateTriggerTexts); }
+void TriggerTexts(TSignalTier& s) { CallHook(AcqHooks(s).UpdateTriggerTexts); }
 
-void SendMode(TProgramState& s) { CallHook(Senders(s).SendTrigMode, GetTriggerMode(s) == 1); }
+void SendMode(TSignalTier& s) { CallHook(Senders(s).SendTrigMode, GetTriggerMode(s) == 1); }
 
-void SendIntClk(TProgramState& s) {
+void SendIntClk(TSignalTier& s) {
     if (GetTriggerStyle(s) != tsIntClock) return;
     CallHook(Senders(s).SendTrigIntClkPeriod, Trig(s).IntClkPeriod->GetValueForProgram());
     RestartTrigFreqMeasurement(s);
 }
 
 // In shared mode the source channel's level, slope and sensitivity go to every other channel.
-void CopyShared(TProgramState& s, int ch) {
+void CopyShared(TSignalTier& s, int ch) {
     TTriggerUnit& t = Trig(s);
     if (t.CopyingShared || ValueOr(t.Shared, 1) != 0) return;
     if (GetTriggerChannelOrNone(s) != ch) return;
@@ -55,7 +55,7 @@ void CopyShared(TProgramState& s, int ch) {
     }
 }
 
-void OnLevelChanged(TProgramState& s, int ch, TAppleHandler* h) {
+void OnLevelChanged(TSignalTier& s, int ch, TAppleHandler* h) {
     TTriggerUnit& t = Trig(s);
     const double v = t.Ch[static_cast<size_t>(ch)].Level->GetValueForProgram();
     if (FromUserOrSetup(h)) t.RememberedLevel[static_cast<size_t>(ch)] = v;
@@ -63,14 +63,14 @@ void OnLevelChanged(TProgramState& s, int ch, TAppleHandler* h) {
     CallHook(Senders(s).SendTrigLevel, ch, v);
 }
 
-void OnSlopeChanged(TProgramState& s, int ch) {
+void OnSlopeChanged(TSignalTier& s, int ch) {
     if (ch >= ModelChannelCount(s)) return;
     CopyShared(s, ch);
     TriggerTexts(s);
     CallHook(Senders(s).SendTrigSlope, ch, GetTriggerSlope(s, ch));
 }
 
-void OnSensitivityChanged(TProgramState& s, int ch) {
+void OnSensitivityChanged(TSignalTier& s, int ch) {
     TTriggerUnit& t = Trig(s);
     TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
     CopyShared(s, ch);
@@ -83,7 +83,7 @@ void OnSensitivityChanged(TProgramState& s, int ch) {
     ApplyTriggerStyleEnablement(s);
 }
 
-void OnSourceChanged(TProgramState& s) {
+void OnSourceChanged(TSignalTier& s) {
     BreakAcq(s);
     TriggerTexts(s);
     const int ch = GetTriggerChannelOrNone(s);
@@ -95,7 +95,7 @@ void OnSourceChanged(TProgramState& s) {
     RestartTrigFreqMeasurement(s);
 }
 
-void OnStyleChanged(TProgramState& s) {
+void OnStyleChanged(TSignalTier& s) {
     ApplyTriggerStyleEnablement(s);
     CallHook(Senders(s).SendTrigHfMode, GetTriggerStyle(s));
     TriggerTexts(s);
@@ -130,7 +130,7 @@ void CheckPreset(TRadioSwApplHandler* preset, const TDoubleEditApplHandler* leve
 
 int SourceChannel(const TRadioSwApplHandler* h) { return std::clamp(ValueOr(h, 0), 0, 3); }
 
-void OnLogicPresetChanged(TProgramState& s, int ch) {
+void OnLogicPresetChanged(TSignalTier& s, int ch) {
     TTriggerUnit& t = Trig(s);
     TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
     ApplyPreset(c.LogicPreset, {c.LogicLevel});
@@ -145,13 +145,13 @@ void OnLogicPresetChanged(TProgramState& s, int ch) {
     }
 }
 
-void OnStpHldPresetChanged(TProgramState& s) {
+void OnStpHldPresetChanged(TSignalTier& s) {
     TTriggerUnit& t = Trig(s);
     ApplyPreset(t.StpHldPreset, {t.Ch[static_cast<size_t>(SourceChannel(t.StpHldClkSource))].ClockLevel,
                                  t.Ch[static_cast<size_t>(SourceChannel(t.StpHldDataSource))].DataLevel});
 }
 
-void OnPulsePresetChanged(TProgramState& s) {
+void OnPulsePresetChanged(TSignalTier& s) {
     TTriggerUnit& t = Trig(s);
     TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(SourceChannel(t.PulseSource))];
     ApplyPreset(t.PulsePreset, {c.PulseLevel, c.PulseLowLevel});
@@ -159,7 +159,7 @@ void OnPulsePresetChanged(TProgramState& s) {
 
 // --- Frequency queries -----------------------------------------------------------------------------
 
-std::string DataReply(TProgramState& s, TAppleHandler* h, const std::string& value) {
+std::string DataReply(TSignalTier& s, TAppleHandler* h, const std::string& value) {
     return (s.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
 }
 
@@ -184,9 +184,9 @@ bool TriggerLevelPresetValue(int item, double& volts) {
 
 // ---------------------------------------------------------------------------------------------------
 
-void CreateTriggerCommands(TProgramState& state) {
+void CreateTriggerCommands(TSignalTier& state) {
     TRootTreeSpider& root = state.Root();
-    TProgramState* s = &state;
+    TSignalTier* s = &state;
     TTriggerUnit& t = Trig(state);
     const std::string presets = TriggerLevelPresetItems();
 
@@ -366,7 +366,7 @@ void CreateTriggerCommands(TProgramState& state) {
     root.AddGpibStringHandler(
         "Trig:Freq:Meas",
         [s](TApplStringHandler* h, const std::string&, bool, uint8_t) {
-            const double f = s->Instrument.AcqStreamingFlag ? s->Signal.Holdoff.ShownFrequency : FreshTriggerFrequency(*s);
+            const double f = HookTrue(AcqHooks(*s).IsAcqStreaming) ? s->Signal.Holdoff.ShownFrequency : FreshTriggerFrequency(*s);
             return DataReply(*s, h, FreqText(f, 9));
         },
         0);
@@ -379,69 +379,69 @@ void CreateTriggerCommands(TProgramState& state) {
 // ---------------------------------------------------------------------------------------------------
 // Reads.
 
-int GetTriggerStyle(const TProgramState& s) { return ValueOr(Trig(s).Style, 0); }
+int GetTriggerStyle(const TSignalTier& s) { return ValueOr(Trig(s).Style, 0); }
 
-int GetTriggerMode(const TProgramState& s) {
+int GetTriggerMode(const TSignalTier& s) {
     if (GetTriggerStyle(s) == tsIntClock) return 1;
     return ValueOr(Trig(s).Mode, 0);
 }
 
-bool IsClockRecoveryTrigger(const TProgramState& s) { return GetTriggerStyle(s) == tsClkRecovery; }
+bool IsClockRecoveryTrigger(const TSignalTier& s) { return GetTriggerStyle(s) == tsClkRecovery; }
 
-int GetTriggerSource(const TProgramState& s) {
+int GetTriggerSource(const TSignalTier& s) {
     const int v = ValueOr(Trig(s).Source, 0);
     if (v == 3 && ModelChannelCount(s) != 4) return 4;
     return v;
 }
 
-int GetTriggerInputIndex(const TProgramState& s) {
+int GetTriggerInputIndex(const TSignalTier& s) {
     const int v = GetTriggerSource(s);
     return v <= 2 ? v : 3;
 }
 
-int GetTriggerChannelOrNone(const TProgramState& s) {
+int GetTriggerChannelOrNone(const TSignalTier& s) {
     const int style = GetTriggerStyle(s);
     const int src = GetTriggerSource(s);
     if (style == tsIntClock || style == tsExtPrescal || src >= 4) return snNone;
     return src;
 }
 
-bool IsTriggerChannel(const TProgramState& s, int ch) { return GetTriggerChannelOrNone(s) == ch; }
+bool IsTriggerChannel(const TSignalTier& s, int ch) { return GetTriggerChannelOrNone(s) == ch; }
 
-int GetTriggerSlope(const TProgramState& s, int ch) { return ValueOr(Trig(s).Ch.at(static_cast<size_t>(ch)).Slope, 0); }
-int GetTriggerSensitivity(const TProgramState& s, int ch) {
+int GetTriggerSlope(const TSignalTier& s, int ch) { return ValueOr(Trig(s).Ch.at(static_cast<size_t>(ch)).Slope, 0); }
+int GetTriggerSensitivity(const TSignalTier& s, int ch) {
     return ValueOr(Trig(s).Ch.at(static_cast<size_t>(ch)).Sensitivity, 0);
 }
-double GetTriggerHysteresis(const TProgramState& s, int ch) {
+double GetTriggerHysteresis(const TSignalTier& s, int ch) {
     const auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Hyst;
     return ValueOr(h, 70);
 }
-double GetTriggerLevelRaw(const TProgramState& s, int ch) {
+double GetTriggerLevelRaw(const TSignalTier& s, int ch) {
     const auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Level;
     return ValueOr(h, 0);
 }
-double GetTriggerLevel(const TProgramState& s, int ch) { return GetTriggerLevelRaw(s, ch) * GetChannelAttenuation(s, ch); }
+double GetTriggerLevel(const TSignalTier& s, int ch) { return GetTriggerLevelRaw(s, ch) * GetChannelAttenuation(s, ch); }
 
-void SetTriggerLevel(TProgramState& s, int ch, double volts) {
+void SetTriggerLevel(TSignalTier& s, int ch, double volts) {
     if (auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Level) h->ChangeValueFromProgram(volts / GetChannelAttenuation(s, ch));
 }
 
-int GetTriggerPrescaler(const TProgramState& s) {
+int GetTriggerPrescaler(const TSignalTier& s) {
     switch (GetTriggerStyle(s)) {
-        case tsDivider: return TrigDividerRatio(s.Instrument.ModelCode);
+        case tsDivider: return TrigDividerRatio(s.Core.Identity.ModelCode);
         case tsClkRecovery: return 8;
         case tsExtPrescal: return 32;
         default: return 1;
     }
 }
 
-double GetTriggerZeroTimeCorrection(TProgramState& s, int input) {
+double GetTriggerZeroTimeCorrection(TSignalTier& s, int input) {
     if (input == 0) return 0;
     const auto& h = AcqHooks(s).TriggerZeroTimeCorrection;
     return h ? h(input) : 0;
 }
 
-std::string GetTriggerSourceName(const TProgramState& s) {
+std::string GetTriggerSourceName(const TSignalTier& s) {
     static const char* const names[] = {"Ch1", "Ch2", "Ch3", "Ch4", "External"};
     switch (GetTriggerStyle(s)) {
         case tsIntClock: return "Int Clock";
@@ -451,13 +451,13 @@ std::string GetTriggerSourceName(const TProgramState& s) {
     return names[std::clamp(GetTriggerSource(s), 0, 4)];
 }
 
-int GetTriggerHardwareKind(const TProgramState& s) {
-    const int code = s.Instrument.ModelCode;
+int GetTriggerHardwareKind(const TSignalTier& s) {
+    const int code = s.Core.Identity.ModelCode;
     if (IsOneChannelModel(code)) return 0;
-    return IsCdrInstalled(s) ? 2 : 1;
+    return HookTrue(s.Signal.AcqHooks.IsCdrInstalled) ? 2 : 1;
 }
 
-void UpdateTriggerStatusText(TProgramState& s, bool triggered) {
+void UpdateTriggerStatusText(TSignalTier& s, bool triggered) {
     TTriggerUnit& t = Trig(s);
     const auto now = std::chrono::steady_clock::now();
     if (triggered) {
@@ -470,7 +470,7 @@ void UpdateTriggerStatusText(TProgramState& s, bool triggered) {
     }
 }
 
-void UpdateTriggerSourceList(TProgramState& s) {
+void UpdateTriggerSourceList(TSignalTier& s) {
     TRadioSwApplHandler* src = Trig(s).Source;
     if (!src) return;
     const int n = ModelChannelCount(s);
@@ -480,7 +480,7 @@ void UpdateTriggerSourceList(TProgramState& s) {
     (void)v;
 }
 
-void ApplyTriggerStyleEnablement(TProgramState& s) {
+void ApplyTriggerStyleEnablement(TSignalTier& s) {
     TTriggerUnit& t = Trig(s);
     if (!t.Mode) return;
     const int style = GetTriggerStyle(s);
@@ -497,26 +497,26 @@ void ApplyTriggerStyleEnablement(TProgramState& s) {
     }
 }
 
-void DisableLowJitterTrigger(TProgramState& s) {
+void DisableLowJitterTrigger(TSignalTier& s) {
     TTriggerUnit& t = Trig(s);
     for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{t.LowJitter, t.RefFreq, t.RefFreqLabel, t.RefDivider})
         if (h) h->SetDisabled(true);
 }
 
-void RefreshTriggerAfterSamplingModeChange(TProgramState& s, bool closeMenu) {
+void RefreshTriggerAfterSamplingModeChange(TSignalTier& s, bool closeMenu) {
     CallHook(AcqHooks(s).RefreshMainToolbar);
     if (closeMenu) CallHook(AcqHooks(s).CloseTriggerSideMenu);
     ApplyTriggerStyleEnablement(s);
 }
 
-void RefreshTriggerHandlers(TProgramState& s) {
+void RefreshTriggerHandlers(TSignalTier& s) {
     TTriggerUnit& t = Trig(s);
     if (!t.Style) return;
-    const int code = s.Instrument.ModelCode;
+    const int code = s.Core.Identity.ModelCode;
     const int n = ModelChannelCount(s);
     // 1. Style buttons the model lacks.
     uint64_t off = 0;
-    if (IsCdrInstalled(s)) {
+    if (HookTrue(AcqHooks(s).IsCdrInstalled)) {
         if (!HasTrigDivider(code)) off |= 1u << tsDivider;
     } else {
         off |= 1u << tsClkRecovery;

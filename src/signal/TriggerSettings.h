@@ -15,7 +15,7 @@ class TDoubleEditApplHandler;
 class TRadioSwApplHandler;
 class TOnOffAppleHandler;
 class TSourceApplHandler;
-struct TProgramState;
+struct TSignalTier;
 
 enum TTriggerStyle : int { tsEdge = 0, tsDivider = 1, tsClkRecovery = 2, tsIntClock = 3, tsExtPrescal = 4 };
 enum TTriggerSensitivity : int { tsHigh = 0, tsLow = 1, tsVar = 2 };
@@ -74,33 +74,33 @@ struct TTriggerUnit {
 };
 
 // Registration: the trigger tree, then holdoff and pattern lock.
-void CreateTriggerCommands(TProgramState& state);
+void CreateTriggerCommands(TSignalTier& state);
 
-int GetTriggerMode(const TProgramState& state);  // 0 Free, 1 Trig (always Trig with IntClock)
-int GetTriggerStyle(const TProgramState& state);
-bool IsClockRecoveryTrigger(const TProgramState& state);
+int GetTriggerMode(const TSignalTier& state);  // 0 Free, 1 Trig (always Trig with IntClock)
+int GetTriggerStyle(const TSignalTier& state);
+bool IsClockRecoveryTrigger(const TSignalTier& state);
 // The source value; on models without four channels the fourth item reads as 4 (the external input).
-int GetTriggerSource(const TProgramState& state);
-int GetTriggerInputIndex(const TProgramState& state);
+int GetTriggerSource(const TSignalTier& state);
+int GetTriggerInputIndex(const TSignalTier& state);
 // The source channel, or snNone with IntClock, ExtPrescal or the external input.
-int GetTriggerChannelOrNone(const TProgramState& state);
-bool IsTriggerChannel(const TProgramState& state, int ch);
-int GetTriggerSlope(const TProgramState& state, int ch);
-int GetTriggerSensitivity(const TProgramState& state, int ch);
-double GetTriggerHysteresis(const TProgramState& state, int ch);
-double GetTriggerLevelRaw(const TProgramState& state, int ch);
+int GetTriggerChannelOrNone(const TSignalTier& state);
+bool IsTriggerChannel(const TSignalTier& state, int ch);
+int GetTriggerSlope(const TSignalTier& state, int ch);
+int GetTriggerSensitivity(const TSignalTier& state, int ch);
+double GetTriggerHysteresis(const TSignalTier& state, int ch);
+double GetTriggerLevelRaw(const TSignalTier& state, int ch);
 // The level in the channel's attenuated units and back.
-double GetTriggerLevel(const TProgramState& state, int ch);
-void SetTriggerLevel(TProgramState& state, int ch, double volts);
-int GetTriggerPrescaler(const TProgramState& state);
-double GetTriggerZeroTimeCorrection(TProgramState& state, int input);
-std::string GetTriggerSourceName(const TProgramState& state);
-int GetTriggerHardwareKind(const TProgramState& state);
-void UpdateTriggerStatusText(TProgramState& state, bool triggered);
-void UpdateTriggerSourceList(TProgramState& state);
-void RefreshTriggerHandlers(TProgramState& state);
-void DisableLowJitterTrigger(TProgramState& state);
-void RefreshTriggerAfterSamplingModeChange(TProgramState& state, bool closeMenu);
-void ApplyTriggerStyleEnablement(TProgramState& state);
+double GetTriggerLevel(const TSignalTier& state, int ch);
+void SetTriggerLevel(TSignalTier& state, int ch, double volts);
+int GetTriggerPrescaler(const TSignalTier& state);
+double GetTriggerZeroTimeCorrection(TSignalTier& state, int input);
+std::string GetTriggerSourceName(const TSignalTier& state);
+int GetTriggerHardwareKind(const TSignalTier& state);
+void UpdateTriggerStatusText(TSignalTier& state, bool triggered);
+void UpdateTriggerSourceList(TSignalTier& state);
+void RefreshTriggerHandlers(TSignalTier& state);
+void DisableLowJitterTrigger(TSignalTier& state);
+void RefreshTriggerAfterSamplingModeChange(TSignalTier& state, bool closeMenu);
+void ApplyTriggerStyleEnablement(TSignalTier& state);
 
 }  // namespace zs

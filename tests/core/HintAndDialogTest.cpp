@@ -3,7 +3,7 @@
 #include "common/Assert.h"
 #include "core/DialogQev.h"
 #include "core/HintStack.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "support/FakeDialogs.h"
 
 namespace zs {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "core/InstrumentIdentity.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 #include "peer/PeerFixture.h"
 
 namespace zs::test {
@@ -104,8 +104,8 @@ TEST_F(DemoUnitsTest, WithoutTheFileTheDefaultUnit) {
     ASSERT_TRUE(QueryInstrumentVersions(state));
     const auto& id = state.Core.Identity.InstrumentIdentity;
     EXPECT_EQ(id.Model, tou_TS4044);  // 737300 is no offered model: the first one
-    EXPECT_EQ(state.Instrument.ModelCode, tou_TS4044);
-    EXPECT_EQ(state.Instrument.ModelTables.ChannelCount(), 1);
+    EXPECT_EQ(state.Core.Identity.ModelCode, tou_TS4044);
+    EXPECT_EQ(state.Core.Identity.ModelTables.ChannelCount(), 1);
     EXPECT_EQ(id.Year, 2018);
     EXPECT_EQ(id.Month, 2);
     EXPECT_EQ(id.Day, 18);
@@ -164,7 +164,7 @@ TEST_F(IdentityOverLinkTest, ReadsTheWholeIdentity) {
     EXPECT_EQ(LinesFrom(mark), (std::vector<std::string>{"Info:IndivData?", "Info:GetVer:SW?", "Info:GetVer:FPGAFW?",
                                                          "Info:TCPIP:GETMAC?"}));
     EXPECT_EQ(Id().Model, 1);
-    EXPECT_EQ(state.Instrument.ModelCode, 1);
+    EXPECT_EQ(state.Core.Identity.ModelCode, 1);
     EXPECT_EQ(Id().Year, 2019);
     EXPECT_EQ(Id().Month, 5);
     EXPECT_EQ(Id().Day, 12);
@@ -232,10 +232,10 @@ TEST_F(IdentityOverLinkTest, LanDisconnectFails) {
 TEST(MainCaption, FromTheModelAndTheLanguage) {
     TProgramState st;
     st.Env().LanguageText = [](const std::string& k) { return k == "KRV_Oscilloscope" ? "Oscilloscope" : k; };
-    st.Instrument.ModelCode = tou_TS5045;
+    st.Core.Identity.ModelCode = tou_TS5045;
     EXPECT_EQ(BuildMainCaption(st),
               "   Tavik IV    TavikScope 5045    Oscilloscope    5 GHz   12-bit ADC   500 MS/s RT   1 TS/s ET");
-    st.Instrument.ModelCode = 0;
+    st.Core.Identity.ModelCode = 0;
     EXPECT_EQ(BuildMainCaption(st), "   Tavik IV    TavikScope Задайте сначала модель!    Oscilloscope    ???");
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/LangIniFile.h"
 #include "core/LanguageForm.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "support/FakeDialogs.h"
 #include "support/SettingsFixture.h"
 #include "support/TempDir.h"

@@ -7,7 +7,7 @@
 #include "common/Unicode.h"
 #include "core/LanguageForm.h"
 #include "core/LanguageTexts.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
 
@@ -54,7 +54,7 @@ protected:
         state.Core.Hooks.TranslateMainWindow = [this] { log.push_back("main window"); };
         state.Core.Hooks.RebuildMainCaption = [this] { log.push_back("caption"); };
         state.Core.Hooks.RefreshMeasAnnotation = [this] { log.push_back("meas annotation"); };
-        state.Integrity.RefreshEyeAnnotation = [this] { log.push_back("eye annotation"); };
+        state.Core.Hooks.RefreshEyeAnnotation = [this] { log.push_back("eye annotation"); };
     }
 
     void WriteLanguage(const std::string& ext, const std::string& name, const std::string& resourceLines) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "support/SettingsFixture.h"
 
 namespace zs {
@@ -55,12 +55,12 @@ protected:
             return true;
         };
         h.SetMousePointer = [this](int x, int y) { Log("pointer " + std::to_string(x) + "," + std::to_string(y)); };
-        state.Display.ShowRunStateText = [this](bool force) { Log(force ? "run text(force)" : "run text"); };
-        state.Display.ClearScreens = [this] { Log("screens"); };
-        state.Display.ClearGradientDisplay = [this] { Log("gradient"); };
-        state.Integrity.ClearEyeMeasurements = [this] { Log("eye"); };
-        state.Integrity.ClearTdrMeasStatistics = [this] { Log("tdr"); };
-        state.Integrity.ClearMaskTestCounters = [this] { Log("mask"); };
+        state.Core.Hooks.ShowRunStateText = [this](bool force) { Log(force ? "run text(force)" : "run text"); };
+        state.Core.Hooks.ClearScreens = [this] { Log("screens"); };
+        state.Core.Hooks.ClearGradientDisplay = [this] { Log("gradient"); };
+        state.Core.Hooks.ClearEyeMeasurements = [this] { Log("eye"); };
+        state.Core.Hooks.ClearTdrMeasStatistics = [this] { Log("tdr"); };
+        state.Core.Hooks.ClearMaskTestCounters = [this] { Log("mask"); };
     }
 
     void Log(const std::string& s) { log.push_back(s); }

@@ -13,7 +13,7 @@
 
 #include "common/NetGuard.h"
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "core/RemoteServer.h"
 #include "support/SettingsFixture.h"
 #include "support/ScopedEnv.h"

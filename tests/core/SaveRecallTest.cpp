@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "common/Assert.h"
-#include "core/ProgramState.h"
-#include "core/SaveRecall.h"
-#include "core/StartUp.h"
+#include "program/ProgramState.h"
+#include "signal/WaveformSaveRecall.h"
+#include "program/StartUp.h"
 #include "instrument/TextProtocol.h"
 #include "framework/HandlerKinds.h"
 #include "support/FakeDialogs.h"

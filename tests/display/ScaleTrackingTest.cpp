@@ -53,7 +53,7 @@ protected:
     }
     TZoomDefinedScales& scales() { return state.Display.ZoomDefinedScales; }
     std::string Cell(int line, int column) { return page.cells[{line, column}]; }
-    TFlagOfScalesChange& flags() { return state.Display.FlagOfScalesChange; }
+    TFlagOfScalesChange& flags() { return state.Signal.FlagOfScalesChange; }
     void Check() { flags().Check_Scales_of_All_Signals_and_Detect_Modifications(state); }
 
     FakePage page;

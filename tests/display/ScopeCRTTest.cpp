@@ -315,7 +315,7 @@ TEST_F(ScopeCRTTest, ClearScreensFreesEveryLayer) {
     panel().GetHistLayer();
     panel().GetLabelLayer(Ch1);
     TSignalScreen* before = panel().Screen(1);
-    state.Display.ClearScreens();
+    state.Core.Hooks.ClearScreens();
     EXPECT_EQ(panel().GetLayerOfSignal(Ch1), nullptr);
     EXPECT_FALSE(panel().IsLayerOfLabelIsExist(Ch1));
     ASSERT_NE(panel().Screen(1), nullptr);

@@ -9,11 +9,11 @@
 #include <QTimer>
 
 #include "core/InstrumentIdentity.h"
-#include "core/ProgramState.h"
-#include "core/SaveRecall.h"
-#include "core/StartUp.h"
+#include "program/ProgramState.h"
+#include "signal/WaveformSaveRecall.h"
+#include "program/StartUp.h"
 #include "gui/instrument/SelectModelDialog.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
@@ -39,7 +39,7 @@ TEST(SelectModelDialogGui, ControlsFollowTheChoiceAndOkAppliesIt) {
     DefineInterface(st, "Demo");
     QueryInstrumentVersions(st);
     SaveSetupOfKind(st, 1, false);
-    ASSERT_EQ(st.Instrument.ModelCode, tou_TS4044);
+    ASSERT_EQ(st.Core.Identity.ModelCode, tou_TS4044);
 
     bool checked = false;
     QTimer::singleShot(0, [&] {
@@ -70,7 +70,7 @@ TEST(SelectModelDialogGui, ControlsFollowTheChoiceAndOkAppliesIt) {
     gui::ShowSelectModelDialog(nullptr, st);
     EXPECT_TRUE(checked);
     EXPECT_EQ(st.Instrument.Selection.NextRunModel, tou_TS5045);
-    EXPECT_EQ(st.Instrument.ModelCode, tou_TS4044);
+    EXPECT_EQ(st.Core.Identity.ModelCode, tou_TS4044);
 }
 
 }  // namespace

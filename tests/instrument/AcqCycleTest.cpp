@@ -206,7 +206,7 @@ TEST_F(AcqCycleTest, NoChannelEnabledSkipsTheTurn) {
 }
 
 TEST_F(AcqCycleTest, FailedStartShowsTheHint) {
-    state.Instrument.CurrentInterface.Define("LAN", &env());
+    state.Core.Link.CurrentInterface.Define("LAN", &env());
     startResult = false;
     SetRunControlState(state, rcsRun);
     Turn();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/MainCommands.h"
-#include "core/StartUp.h"
+#include "program/StartUp.h"
 #include "instrument/AcqStep.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"

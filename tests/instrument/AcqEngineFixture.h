@@ -14,7 +14,7 @@
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 #include "signal/ChannelSettings.h"
 #include "signal/RegisterAcqSettings.h"
 #include "support/SettingsFixture.h"
@@ -62,7 +62,7 @@ protected:
     TAcquisitionState& acq() { return state.Instrument.Acq; }
 
     void UseModel(int code) {
-        state.Instrument.ModelCode = static_cast<uint8_t>(code);
+        state.Core.Identity.ModelCode = static_cast<uint8_t>(code);
         SetModelTables(state);
         ConfigureForChannelCount(state);
     }

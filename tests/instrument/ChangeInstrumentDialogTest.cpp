@@ -66,7 +66,7 @@ TEST_F(ChangeInstrumentDialogTest, SwitchNowConnectsAndADoubleClickSwitchesBackT
     Dlg d(state);
     d.Choose(1);
     ASSERT_TRUE(d.SwitchNow());
-    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "LAN");
+    EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "LAN");
     EXPECT_EQ(InstrumentSpecifier(state.Instrument.Selection.Current), "LAN_IP=" + server->Address());
     EXPECT_TRUE(state.Instrument.Selection.Lock.Held());
     EXPECT_EQ(exec("INSTR:GUIReady?"), "ON");
@@ -74,7 +74,7 @@ TEST_F(ChangeInstrumentDialogTest, SwitchNowConnectsAndADoubleClickSwitchesBackT
     Dlg again(state);
     EXPECT_EQ(again.CurrentText(), "LAN_IP=" + server->Address());
     ASSERT_TRUE(again.DoubleClick(3));
-    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "Demo");
+    EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "Demo");
     EXPECT_EQ(state.Instrument.Selection.Current.INTF, "Demo");
     EXPECT_FALSE(state.Instrument.Selection.Lock.Held());
     // The current instrument is no switch.
@@ -93,7 +93,7 @@ TEST_F(ChangeInstrumentDialogTest, AFailedSwitchLeavesTheProgramOnDemoAndSaysSo)
     dialogs.answers = {2};  // "Exit" in the first connection dialog
     EXPECT_FALSE(d.SwitchNow());
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "Demo");
+    EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "Demo");
     EXPECT_EQ(state.Instrument.Selection.Current.INTF, "Demo");
     EXPECT_FALSE(state.Instrument.Selection.Lock.Held());
 }

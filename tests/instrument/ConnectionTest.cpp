@@ -20,7 +20,7 @@ protected:
     bool Lan() const { return GetParam(); }
     int Connect(int n) { return ConnectOver(Lan(), n); }
     void ExpectNoLink() {
-        EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "");
+        EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "");
         EXPECT_EQ(state.Instrument.LanLink, nullptr);
         EXPECT_FALSE(state.Instrument.Usb.IsOpen());
     }
@@ -28,7 +28,7 @@ protected:
 
 TEST_P(ConnectTest, ConnectsAndIdentifies) {
     ASSERT_EQ(Connect(Lan() ? 50 : 0), crConnected);
-    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), Lan() ? "LAN" : "USB");
+    EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), Lan() ? "LAN" : "USB");
     EXPECT_EQ(state.Instrument.InstrumentSignature, "ZarnScope Hunter");
     EXPECT_TRUE(IsZarnSignature(state));
     EXPECT_EQ(peer.Transcript(), kIdentification);
@@ -116,7 +116,7 @@ TEST_F(LanConnectTest, BusyInstrument) {
     EXPECT_EQ(ConnectOverLan(), crBusyLan);
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_NE(dialogs.questions[0].find("is busy."), std::string::npos);
-    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "");
+    EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "");
     EXPECT_EQ(state.Instrument.LanLink, nullptr);
 }
 
@@ -165,7 +165,7 @@ TEST_F(LanConnectTest, ReconnectionToAGoneInstrumentFailsWithinItsWait) {
     ASSERT_EQ(ConnectOverLan(), crConnected);
     server.reset();
     EXPECT_FALSE(ReconnectInstrument(state));
-    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "LAN");  // the same kind of link is tried again later
+    EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "LAN");  // the same kind of link is tried again later
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -277,7 +277,7 @@ TEST(Reinit, ResetInstrumentStateSendsEveryValueAgain) {
                  {9, 1.2e-5, 1e-9, {1e-5, 1.2e-5}, {8e-10, 1e-9}, 1}};
     for (const auto& c : cases) {
         TProgramState st;
-        st.Instrument.ModelCode = static_cast<uint8_t>(c.model);
+        st.Core.Identity.ModelCode = static_cast<uint8_t>(c.model);
         SetModelTables(st);
         std::vector<int> offsets;
         std::vector<double> holdoffs, tdivs;
@@ -302,7 +302,7 @@ TEST(VersionGates, LinkAndModelDependentTests) {
     auto& id = st.Core.Identity.InstrumentIdentity;
     id.FW_Ver.VerNo = {4, 2, 1, 32};
     id.FPGAVer.VerNo = {1, 4, -1, -1};
-    st.Instrument.ModelCode = 13;
+    st.Core.Identity.ModelCode = 13;
     EXPECT_FALSE(FirmwareAtLeast421(st));  // no instrument
     EXPECT_TRUE(CanDivideHoldoffEvents(st));
     EXPECT_TRUE(HasHoldoffEvents(st));
@@ -317,8 +317,34 @@ TEST(VersionGates, LinkAndModelDependentTests) {
     id.FPGAVer.VerNo = {1, 5, -1, -1};
     EXPECT_TRUE(CanDivideHoldoffEvents(st));
     id.FPGAVer.VerNo = {1, 4, -1, -1};
-    st.Instrument.ModelCode = 9;
+    st.Core.Identity.ModelCode = 9;
     EXPECT_TRUE(CanDivideHoldoffEvents(st));
+}
+
+TEST(ModelFeatures, ClockRecoveryAndFrontPanel) {
+    TProgramState st;
+    st.Core.Identity.ModelCode = 13;
+    EXPECT_TRUE(IsCdrInstalled(st));  // without an instrument
+    DefineInterface(st, "LAN");
+    EXPECT_FALSE(IsCdrInstalled(st));  // the calibration flag, off
+    st.Instrument.InstallCDR = true;
+    EXPECT_TRUE(IsCdrInstalled(st));
+    st.Core.Identity.ModelCode = 9;
+    EXPECT_FALSE(IsCdrInstalled(st));  // one channel
+
+    st.Core.Identity.ModelCode = 13;
+    st.Instrument.InstrumentSignature = "ZarnScope Hunter";
+    EXPECT_TRUE(HasFrontPanel(st));
+    for (int code : {0, 2, 4, 7, 8}) {
+        st.Core.Identity.ModelCode = static_cast<uint8_t>(code);
+        EXPECT_FALSE(HasFrontPanel(st)) << code;
+    }
+    st.Core.Identity.ModelCode = 13;
+    st.Instrument.InstrumentSignature = "TavikScope Hunt Type";
+    EXPECT_FALSE(HasFrontPanel(st));
+    st.Instrument.InstrumentSignature = "ZarnScope Hunter";
+    DefineInterface(st, "Demo");
+    EXPECT_FALSE(HasFrontPanel(st));
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ TEST_F(InstrumentCommandsTest, ComparatorAnswersOutsideTheCodeRangeAreRefused) {
 
 TEST_F(InstrumentCommandsTest, SelfTestReportsTheRowsThatDoNotAnswer) {
     Start(207);
-    state.Instrument.ModelCode = 5;  // four channels, 25/16 GHz
-    state.Instrument.ModelTables = MakeModelTables(5);
+    state.Core.Identity.ModelCode = 5;  // four channels, 25/16 GHz
+    state.Core.Identity.ModelTables = MakeModelTables(5);
     peer.SetAnswer("Test:I2C:Response?", "011");
     peer.SetAnswer("Test:RgDAC:Response?", "Yes");
     Fault("Test:RgDAC:Response? 25", peer::TFault::Replace, "No");

@@ -7,9 +7,9 @@
 
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
-#include "core/ProgramState.h"
-#include "core/SaveRecall.h"
-#include "core/StartUp.h"
+#include "program/ProgramState.h"
+#include "signal/WaveformSaveRecall.h"
+#include "program/StartUp.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "common/IniFileDot.h"
-#include "core/ProgramState.h"
-#include "core/StartUp.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
 #include "instrument/InstrumentLock.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/TextProtocol.h"
@@ -101,7 +101,7 @@ TEST_F(SelectionTest, LockRefusesASecondCopyOnTheSameInstrument) {
     // Retried quietly it falls back to the simulated instrument; the first try is remembered.
     EXPECT_TRUE(ConnectWithRetries(state, {"USB", ""}, true));
     EXPECT_EQ(state.Instrument.Selection.FirstTryResult, trInUse);
-    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "Demo");
+    EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "Demo");
 
     // With dialogs: the first one offers a retry, the second says the instrument may be used by
     // another program, the third ends; each answered "retry" until the program gives up.
@@ -124,7 +124,7 @@ TEST_F(SelectionTest, CommandLineLanInstrumentAgainstTheEmulator) {
     BuildInstrumentList(state, false);
     ASSERT_EQ(state.Instrument.Selection.Current.INTF, "LAN");
     ASSERT_TRUE(SwitchToInstrument(state, true, state.Instrument.Selection.Current));
-    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "LAN");
+    EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "LAN");
     EXPECT_EQ(state.Instrument.Selection.FirstTryResult, trConnected);
     EXPECT_TRUE(state.Instrument.Selection.Lock.Held());
     EXPECT_NE(state.Instrument.Selection.Lock.Path().find("LAN_IP=" + server->Address()), std::string::npos);

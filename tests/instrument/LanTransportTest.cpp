@@ -39,7 +39,7 @@ TEST_F(LanOpenTest, ALanAddressIsRefusedWhileTestsRun) {
     EXPECT_NE(state.Instrument.LastLanConnectError.find("only loopback"), std::string::npos)
         << state.Instrument.LastLanConnectError;
     EXPECT_EQ(state.Instrument.LanLink, nullptr);
-    EXPECT_EQ(state.Instrument.CurrentInterface.Get(), "");
+    EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "");
     ASSERT_FALSE(splash.empty());
     EXPECT_EQ(splash.back(), GetCurrentModelName(state) + " not found");
 }

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "instrument/InstrumentDialogFixture.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 #include "instrument/SelectModelDialog.h"
 
 namespace zs {
@@ -15,7 +15,7 @@ class SelectModelDialogTest : public test::InstrumentDialogFixture {
 protected:
     SelectModelDialogTest() {
         // The simulated unit as start-up read it: the first selectable model.
-        EXPECT_EQ(state.Instrument.ModelCode, tou_TS4044);
+        EXPECT_EQ(state.Core.Identity.ModelCode, tou_TS4044);
     }
     int ModelIndex(int code) { return SelectableModelIndex(code); }
 };
@@ -57,10 +57,10 @@ TEST_F(SelectModelDialogTest, OkPreparesTheNextStartAndKeepsTheCurrentModel) {
     d.Choose(ModelIndex(tou_TS5045));
     ASSERT_TRUE(d.Ok());
     EXPECT_EQ(state.Instrument.Selection.NextRunModel, tou_TS5045);
-    EXPECT_EQ(state.Instrument.ModelCode, tou_TS4044);
+    EXPECT_EQ(state.Core.Identity.ModelCode, tou_TS4044);
     EXPECT_EQ(state.Core.Identity.InstrumentIdentity.Model, tou_TS4044);
     EXPECT_EQ(state.Core.Identity.InstrumentIdentity.Year, year);
-    EXPECT_EQ(state.Instrument.ModelTables.ChannelCount(), MakeModelTables(tou_TS4044).ChannelCount());
+    EXPECT_EQ(state.Core.Identity.ModelTables.ChannelCount(), MakeModelTables(tou_TS4044).ChannelCount());
     EXPECT_EQ(exec("Save:Disk:FileFormat?"), "BINARY");  // the factory setup
     EXPECT_TRUE(dialogs.messages.empty());
 
@@ -73,7 +73,7 @@ TEST_F(SelectModelDialogTest, OkPreparesTheNextStartAndKeepsTheCurrentModel) {
     InstallModuleHooks(next);
     DefineInterface(next, "Demo");
     ASSERT_TRUE(QueryInstrumentVersions(next));
-    EXPECT_EQ(next.Instrument.ModelCode, tou_TS5045);
+    EXPECT_EQ(next.Core.Identity.ModelCode, tou_TS5045);
 }
 
 TEST_F(SelectModelDialogTest, RestartNowStartsACopyAndClosesTheWindow) {
@@ -100,7 +100,7 @@ TEST_F(SelectModelDialogTest, AnUnwritableUnitFileIsReportedAndChangesNothing) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].find("DemoUnits.ini"), std::string::npos) << dialogs.messages[0];
     EXPECT_EQ(state.Instrument.Selection.NextRunModel, 0);
-    EXPECT_EQ(state.Instrument.ModelCode, tou_TS4044);
+    EXPECT_EQ(state.Core.Identity.ModelCode, tou_TS4044);
     EXPECT_EQ(state.Core.Identity.InstrumentIdentity.Model, tou_TS4044);
     EXPECT_EQ(exec("Save:Disk:FileFormat?"), "YONLY");
     EXPECT_TRUE(calls.empty());

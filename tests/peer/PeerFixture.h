@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "instrument/Connection.h"
 #include "instrument/TextProtocol.h"
 #include "peer/FakeUsbPipes.h"

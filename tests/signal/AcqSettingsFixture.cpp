@@ -1,7 +1,7 @@
 #include "AcqSettingsFixture.h"
 
 #include "common/DotFormat.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs::test {
 

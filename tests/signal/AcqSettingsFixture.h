@@ -8,7 +8,7 @@
 
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/TimeBaser.h"
@@ -43,12 +43,12 @@ protected:
         FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
         env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
         RegisterAcqSettings(state);
-        log.Install(state.Instrument.SettingsSenders);
+        log.Install(state.Signal.SettingsSenders);
         undo().ClearUndoRedoObject();
     }
     // Sets the model (1 one-channel, 2 two-channel, 4 four-channel, or a model code).
     void UseModel(int code) {
-        state.Instrument.ModelCode = static_cast<uint8_t>(code);
+        state.Core.Identity.ModelCode = static_cast<uint8_t>(code);
         SetModelTables(state);
         ConfigureForChannelCount(state);
     }

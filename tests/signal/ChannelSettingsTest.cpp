@@ -159,7 +159,7 @@ TEST_F(ChannelSettingsTest, ConverterDescriptionsAreCheckedBeforeUse) {
 }
 
 TEST_F(ChannelSettingsTest, AdcInfoBoundsTheScale) {
-    state.Instrument.SettingsSenders.ReadAdcInfoOfChannels = [this](bool) {
+    state.Signal.SettingsSenders.ReadAdcInfoOfChannels = [this](bool) {
         std::string e;
         ParseAdcInfoAnswer(state, 0, "0.8 128 256", e);
         ParseAdcInfoAnswer(state, 1, "4 128 256", e);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AcqSettingsFixture.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs::test {
 namespace {
@@ -52,7 +52,7 @@ TEST(HoldoffModeObj, RegisterCodeOfAStartBit) {
 class HoldoffTest : public AcqSettingsFixture {
 protected:
     HoldoffTest() {
-        auto& snd = state.Instrument.SettingsSenders;
+        auto& snd = state.Signal.SettingsSenders;
         snd.QueryEventsTrigFreq = [this](bool) { return eventsFreq; };
         snd.QueryTrigFreqMaxDivider = [this]() -> std::optional<int> { return maxDivider; };
         headerOff();

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "AcqSettingsFixture.h"
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs::test {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 class PatternSearchTest : public AcqSettingsFixture {
 protected:
     PatternSearchTest() {
-        auto& snd = state.Instrument.SettingsSenders;
+        auto& snd = state.Signal.SettingsSenders;
         snd.QueryEventsTrigFreq = [](bool) { return 1e8; };
         state.Signal.AcqHooks.RunFindPatternForm = [this](TFindPatternTrig& f) {
             running = IsPatternSearchRunning(state);

@@ -2,7 +2,7 @@
 // The acquisition settings registered in the program's start-up order: the timebase object and its
 // pseudo-settings, the main commands, the channels, "TB:", the trigger.
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/LanguageTexts.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "signal/BitRateList.h"
 #include "signal/PatternLengthList.h"
 #include "signal/SetupListFiles.h"

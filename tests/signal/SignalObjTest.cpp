@@ -6,9 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "analysis/DataBaseObj.h"
+#include "signal/DataBaseObj.h"
 #include "common/Assert.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalState.h"
 

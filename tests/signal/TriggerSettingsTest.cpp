@@ -119,7 +119,7 @@ TEST_F(TriggerSettingsTest, FrequencyQueryClampsItsTimeout) {
     int polls = 0;
     bool started = false, broken = false;
     state.Signal.AcqHooks.Sleep = [](int) {};
-    auto& snd = state.Instrument.SettingsSenders;
+    auto& snd = state.Signal.SettingsSenders;
     snd.StartTrigFreqMeasurement = [&](bool) { started = true; };
     snd.IsTrigFreqReady = [&](bool) { return ++polls < 0; };  // never ready
     snd.BreakTrigFreqMeasurement = [&] { broken = true; };

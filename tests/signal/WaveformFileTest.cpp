@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/DataBaseObj.h"
+#include "signal/DataBaseObj.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalState.h"
 

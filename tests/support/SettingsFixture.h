@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 
 namespace zs::test {
 

@@ -17,9 +17,9 @@
 
 #include "common/DialogService.h"
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "core/SaveRecall.h"
-#include "core/StartUp.h"
+#include "program/StartUp.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/QtText.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"

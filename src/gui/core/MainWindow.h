@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core/HintStack.h"
-#include "core/MainWindowLogic.h"
+#include "program/MainWindowLogic.h"
 
 namespace zs {
 struct TProgramState;

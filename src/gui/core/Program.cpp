@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "common/DialogService.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "core/RemoteServer.h"
-#include "core/StartUp.h"
+#include "program/StartUp.h"
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtDialogService.h"

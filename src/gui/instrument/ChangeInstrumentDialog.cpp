@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "gui/core/QtText.h"
 #include "instrument/ChangeInstrumentDialog.h"
 

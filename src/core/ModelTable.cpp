@@ -1,11 +1,9 @@
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 
 #include <cstdio>
 
 #include "common/DialogService.h"
-#include "core/ProgramState.h"
-#include "instrument/Connection.h"
-#include "instrument/TextProtocol.h"
+#include "core/CoreTier.h"
 
 namespace zs {
 
@@ -29,11 +27,6 @@ bool InTable(int Code) { return Code >= 0 && Code <= kLastModelCode; }
 
 IDialogService& Dialogs(IDialogService* d) { return d ? *d : DefaultDialogService(); }
 
-bool OneOf(int Code, std::initializer_list<int> codes) {
-    for (int c : codes)
-        if (c == Code) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -75,7 +68,7 @@ TModelTables MakeModelTables(int Code) {
     return t;
 }
 
-void SetModelTables(TProgramState& st) { st.Instrument.ModelTables = MakeModelTables(st.Instrument.ModelCode); }
+void SetModelTables(TCoreTier& st) { st.Core.Identity.ModelTables = MakeModelTables(st.Core.Identity.ModelCode); }
 
 double TModelTables::ChannelBandwidthHz(int Band, int Channel) const {
     return Bandwidth.at(static_cast<size_t>(Band)).at(static_cast<size_t>(Channel));
@@ -106,6 +99,12 @@ int TModelTables::ChannelCount() const {
     return 1;
 }
 
+bool OneOf(int Code, std::initializer_list<int> codes) {
+    for (int c : codes)
+        if (c == Code) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------------
 std::string GetModelNameStr(int Code, bool WithFlashCode, IDialogService* dialogs) {
     std::string name;
@@ -127,8 +126,8 @@ std::string GetModelNameStr(int Code, bool WithFlashCode, IDialogService* dialog
     return r;
 }
 
-std::string GetCurrentModelName(const TProgramState& st) {
-    return GetModelNameStr(st.Instrument.ModelCode, false, &st.Framework.Env.DialogService());
+std::string GetCurrentModelName(const TCoreTier& st) {
+    return GetModelNameStr(st.Core.Identity.ModelCode, false, &st.Framework.Env.DialogService());
 }
 
 int32_t ModelToModelFlashCode(int Code, IDialogService* dialogs) {
@@ -179,15 +178,5 @@ bool Is16GHzModel(int Code) { return OneOf(Code, {3, 4, 8, 10, 12, 14}); }
 bool Is25GHzModel(int Code) { return OneOf(Code, {5, 15}); }
 bool IsHighBandMultiChannelModel(int Code) { return !IsOneChannelModel(Code) && !Is5GHzModel(Code); }
 int TrigDividerRatio(int Code) { return IsOneChannelModel(Code) ? 2 : 4; }
-
-bool IsCdrInstalled(const TProgramState& st) {
-    if (IsOneChannelModel(st.Instrument.ModelCode)) return false;
-    if (IsInstrumentConnected(st)) return st.Calibration.InstallCDR;
-    return true;
-}
-
-bool HasFrontPanel(const TProgramState& st) {
-    return IsInstrumentConnected(st) && IsZarnSignature(st) && !OneOf(st.Instrument.ModelCode, {0, 2, 4, 7, 8});
-}
 
 }  // namespace zs

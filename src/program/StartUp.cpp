@@ -1,4 +1,4 @@
-#include "core/StartUp.h"
+#include "program/StartUp.h"
 
 #include <cstdio>
 
@@ -7,9 +7,9 @@
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
+#include "program/ProgramState.h"
 #include "core/RemoteServer.h"
-#include "core/SaveRecall.h"
+#include "signal/WaveformSaveRecall.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqPointWriter.h"
 #include "instrument/AcqSettings.h"
@@ -17,7 +17,7 @@
 #include "instrument/GssSettings.h"
 #include "instrument/SimDemo.h"
 #include "instrument/InstrumentSelection.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/WfmCommands.h"
 #include "instrument/UsbTransport.h"
@@ -49,23 +49,23 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"undo hooks", nullptr},
     {"root tree and Header", nullptr},
     {"NOGPIB:Mask:CurrentMask", nullptr},
-    {"NOGPIB:TBObj", CreateTimeBaser},
-    {"INSTR:TimeBase:", CreateTimeBaserHandlers},
-    {"main commands", RegisterSysControlCommands},
-    {"Ch1..Ch4", RegisterChannelCommands},
+    {"NOGPIB:TBObj", Step<CreateTimeBaser>},
+    {"INSTR:TimeBase:", Step<CreateTimeBaserHandlers>},
+    {"main commands", Step<RegisterSysControlCommands>},
+    {"Ch1..Ch4", Step<RegisterChannelCommands>},
     {"optical converter", nullptr},  // an empty hook of its own
-    {"TB:", CreateTimeBaseCommands},
-    {"Acq:", RegisterAcqCommands},
-    {"Trig:", CreateTriggerCommands},
-    {"screen-element colours", RegisterScreenElementColorTable},
-    {"Displ:", RegisterDisplayCommands},
-    {"Displ:TransColor:", RegisterTransparencyColorCommands},
-    {"Save:", RegisterSaveCommands},
-    {"Mark:", CreateMarkerCommands},
-    {"Meas:", CreateMeasCommands},
-    {"Limit:", CreateLimitCommands},
-    {"F1..F4", CreateMathCommands},
-    {"Hist:", CreateHistCommands},
+    {"TB:", Step<CreateTimeBaseCommands>},
+    {"Acq:", Step<RegisterAcqCommands>},
+    {"Trig:", Step<CreateTriggerCommands>},
+    {"screen-element colours", Step<RegisterScreenElementColorTable>},
+    {"Displ:", Step<RegisterDisplayCommands>},
+    {"Displ:TransColor:", Step<RegisterTransparencyColorCommands>},
+    {"Save:", Step<RegisterSaveCommands>},
+    {"Mark:", Step<CreateMarkerCommands>},
+    {"Meas:", Step<CreateMeasCommands>},
+    {"Limit:", Step<CreateLimitCommands>},
+    {"F1..F4", Step<CreateMathCommands>},
+    {"Hist:", Step<CreateHistCommands>},
     {"Eye:", nullptr},
     {"InOut:Calibr:", nullptr},
     {"Mask:", nullptr},
@@ -74,18 +74,18 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"TDR:", nullptr},
     {"step-recovery-diode limits", nullptr},  // an empty hook of its own
     {"Jitter:", nullptr},
-    {"Wfm:", RegisterWfmCommands},
+    {"Wfm:", Step<RegisterWfmCommands>},
     {"Util: and the language selector", nullptr},
-    {"GSS:", RegisterGssCommands},
+    {"GSS:", Step<RegisterGssCommands>},
     {"adjustment parameters", nullptr},
     {"calculator keypad", nullptr},
-    {"Shadow:Formula:", CreateFormulaEditorCommands},
+    {"Shadow:Formula:", Step<CreateFormulaEditorCommands>},
     {"zoom zones", nullptr},
     {"RampTest:", nullptr},
     {"RampDAC:", nullptr},
     {"Gui:Control", nullptr},
     {"Gui:SideMenu:", nullptr},
-    {"INSTR:", RegisterInstrumentList},
+    {"INSTR:", Step<RegisterInstrumentList>},
     {"Label:", nullptr},
     {"Print:", nullptr},
     {"GetInfo", nullptr},
@@ -105,41 +105,6 @@ void SplashPause(TProgramState& st, const TStartupUi& ui, int ms) {
 
 const std::array<TNamedStep, 43>& RegistrationOrder() { return kRegistrationOrder; }
 
-bool FindCommandLineSwitch(const std::vector<std::string>& params, const std::string& name, bool exact) {
-    if (exact) return params.size() == 1 && params[0] == name;
-    const std::string wanted = UpperAscii(name);
-    for (const std::string& p : params)
-        if (UpperAscii(p) == wanted) return true;
-    return false;
-}
-
-bool ParseProgramOptions(const std::vector<std::string>& args, TProgramOptions& options, std::string& error) {
-    options = {};
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--non-interactive") {
-            options.NonInteractive = true;
-        } else if (a == "--remote-tcp" || a.rfind("--remote-tcp=", 0) == 0) {
-            std::string value;
-            if (a == "--remote-tcp") {
-                if (i + 1 >= args.size()) {
-                    error = "--remote-tcp needs a port number from 1 to 65535";
-                    return false;
-                }
-                value = args[++i];
-            } else {
-                value = a.substr(13);
-            }
-            uint16_t port = 0;
-            if (!ParseRemoteTcpPort(value, port, error)) return false;
-            options.RemoteTcpPort = port;
-        } else {
-            options.Parameters.push_back(a);
-        }
-    }
-    return true;
-}
-
 void InstallModuleHooks(TProgramState& st) {
     TProgramState* p = &st;
     InitSignalUnit(st);
@@ -157,7 +122,6 @@ void InstallModuleHooks(TProgramState& st) {
     st.Core.Hooks.LoadBitRateList = [p] { LoadBitRateListFromFile(*p); };
     st.Core.Hooks.LoadPatternLengthList = [p] { LoadPatternLengthList(*p); };
     st.Core.Identity.OthersFolder = [p] { return p->Core.Folders[OthersFolder]; };
-    st.Core.Hooks.BreakAcquisition = [p](bool restart) { BreakAcquisition(*p, restart); };
     st.Core.Hooks.CurrentModelName = [p] { return GetCurrentModelName(*p); };
     st.Core.Hooks.MarkChannelAndFunctionSignalsAbsent = [p] {
         for (int i = Ch1; i <= snF4; ++i) p->Signal.SignalStatus.SetSigStatus(i, ssIsAbsent);
@@ -282,7 +246,7 @@ void CompleteStartup(TProgramState& st) {
     Record(st, "complete: RestoreMemoryZones");
     RestoreMemoryZones(st);
     CallHook(h.ApplyGuiControl);
-    const int code = st.Instrument.ModelCode;
+    const int code = st.Core.Identity.ModelCode;
     CallHook(w.SetTriggerSourceButtonItems, IsFourChannelModel(code)  ? std::string("Ch1,Ch2,Ch3,Ch4")
                                             : IsTwoChannelModel(code) ? std::string("Ch1,Ch2,,Ext")
                                                                       : std::string("Ch1,,,Ext"));

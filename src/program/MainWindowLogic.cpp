@@ -1,4 +1,4 @@
-#include "core/MainWindowLogic.h"
+#include "program/MainWindowLogic.h"
 
 #include "analysis/Measurements.h"
 #include "display/DisplaySettings.h"
@@ -12,14 +12,14 @@
 #include "common/ScopedValue.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
-#include "core/ProgramState.h"
-#include "core/SaveRecall.h"
+#include "program/ProgramState.h"
+#include "signal/WaveformSaveRecall.h"
 #include "display/DisplayServices.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/Connection.h"
 #include "instrument/GssSettings.h"
-#include "instrument/ModelTable.h"
+#include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 
 namespace zs {
@@ -39,15 +39,15 @@ void RefreshChannels(TProgramState& st) {
 // Each module's routine that applies its settings again, in the order the modules depend on each
 // other. An empty entry belongs to a module that is not built yet; it fills its place here.
 const std::array<TNamedStep, 23> kReapplyOrder{{
-    {"main commands", ApplySysControls},
-    {"channels", RefreshChannels},
-    {"timebase", RefreshTimeBaseHandlers},
-    {"trigger", RefreshTriggerHandlers},
-    {"acquisition", RefreshAcqHandlers},
-    {"display", UpdateDisplaySettingsForModel},
-    {"save and recall", RefreshSaveSettings},
+    {"main commands", Step<ApplySysControls>},
+    {"channels", Step<RefreshChannels>},
+    {"timebase", Step<RefreshTimeBaseHandlers>},
+    {"trigger", Step<RefreshTriggerHandlers>},
+    {"acquisition", Step<RefreshAcqHandlers>},
+    {"display", Step<UpdateDisplaySettingsForModel>},
+    {"save and recall", Step<RefreshSaveSettings>},
     {"markers", nullptr},
-    {"measurements", RefreshMeasSettings},
+    {"measurements", Step<RefreshMeasSettings>},
     {"limit test", nullptr},
     {"math", nullptr},
     {"zoom", nullptr},
@@ -58,10 +58,10 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"eye diagrams", nullptr},
     {"calibrator output", nullptr},
     {"utility", nullptr},
-    {"simulated generator", RefreshGssHandlers},
+    {"simulated generator", Step<RefreshGssHandlers>},
     {"adjustment", nullptr},
     {"zoom again", nullptr},
-    {"time-base object", RefreshTimeBaser},
+    {"time-base object", Step<RefreshTimeBaser>},
 }};
 
 void Record(TProgramState& st, const std::string& step) { CallHook(st.Core.Startup.Recorder, step); }
@@ -71,15 +71,7 @@ void Record(TProgramState& st, const std::string& step) { CallHook(st.Core.Start
 const std::array<TNamedStep, 23>& ReapplyOrder() { return kReapplyOrder; }
 
 // ---------------------------------------------------------------------------------------------------
-void SetMainTimerEnabled(TProgramState& st, TMainTimer timer, bool enabled) {
-    TMainTimerSlot& slot = W(st).Timers.at(static_cast<size_t>(timer));
-    slot.Enabled = enabled;
-    CallHook(W(st).Hooks.TimerChanged, timer, slot);
-}
 
-bool MainTimerEnabled(const TProgramState& st, TMainTimer timer) {
-    return st.Core.MainWindow.Timers.at(static_cast<size_t>(timer)).Enabled;
-}
 
 void MainTimerFired(TProgramState& st, TMainTimer timer) {
     TCoreHooks& h = st.Core.Hooks;
@@ -98,7 +90,7 @@ void MainTimerFired(TProgramState& st, TMainTimer timer) {
             break;
         case mtStopButton:
             SetMainTimerEnabled(st, mtStopButton, false);
-            CallHook(st.Display.ShowRunStateText, true);
+            CallHook(st.Core.Hooks.ShowRunStateText, true);
             break;
         case mtFlagRegisterReading: break;
         case mtOverlayPaint:
@@ -136,7 +128,7 @@ void FinishEnabledChannelsGuarded(TProgramState& st) {
 void MainAcquisitionTick(TProgramState& st) {
     TMainWindowState& w = W(st);
     if (st.Instrument.QuitRequested) CallHook(w.Hooks.RequestClose);
-    const int steps = st.Instrument.CommErrorFlag ? 1 : 6;
+    const int steps = st.Core.Link.CommErrorFlag ? 1 : 6;
     if (!w.AcquisitionSuspended && !w.AcqStepBusy)
         for (int i = 0; i < steps; ++i) RunAcquisitionStep(st);
     const TCoreHooks& h = st.Core.Hooks;
@@ -149,7 +141,6 @@ void MainAcquisitionTick(TProgramState& st) {
     if (!MainTimerEnabled(st, mtAcqProcess)) SetMainTimerEnabled(st, mtAcqProcess, true);
 }
 
-void StartAcquisitionTimer(TProgramState& st) { SetMainTimerEnabled(st, mtAcqProcess, true); }
 
 // ---------------------------------------------------------------------------------------------------
 void MainWindowShown(TProgramState& st) {
@@ -163,7 +154,7 @@ void MainWindowShown(TProgramState& st) {
 void InitAllVarsAndHandlers(TProgramState& st) {
     TCoreHooks& h = st.Core.Hooks;
     const bool connected = IsInstrumentConnected(st);
-    const bool four = st.Instrument.ModelTables.HasFourChannels();
+    const bool four = st.Core.Identity.ModelTables.HasFourChannels();
     CallHook(h.SetUtilityDisabledPages, connected ? (four ? 2 : 6) : (four ? 0 : 4));
     CallHook(h.SetModelSensitiveMenus);
     CallHook(st.Instrument.Hooks.ClearOldSentValues);
@@ -185,9 +176,6 @@ void InitAllVarsAndHandlers(TProgramState& st) {
     }
 }
 
-bool IsReloadingSettings(const TProgramState& st) {
-    return st.Framework.Env.ReapplyAllSettings && !st.Core.MainWindow.InitializingHandlers;
-}
 
 bool StartWorkWithCurrentUnit(TProgramState& st) {
     TMainWindowState& w = W(st);
@@ -206,7 +194,7 @@ bool StartWorkWithCurrentUnit(TProgramState& st) {
         else
             st.Env().DialogService().ShowMessage(text);
     };
-    if (IsOneChannelModel(in.ModelCode) && h.IsPllLocked && !h.IsPllLocked()) info("Crash PLL");
+    if (IsOneChannelModel(st.Core.Identity.ModelCode) && h.IsPllLocked && !h.IsPllLocked()) info("Crash PLL");
     if (!connected) SetModelTables(st);
     if (connected) CallHook(h.RunHardwareSelfTest);
     if (HasFrontPanel(st)) {
@@ -214,7 +202,7 @@ bool StartWorkWithCurrentUnit(TProgramState& st) {
         if (connected && !found) info("Front Panel is absent");
     }
     CallHook(w.Hooks.SetCaption, BuildMainCaption(st));
-    CallHook(h.ApplyModelChannelCount, in.ModelTables.ChannelCount());
+    CallHook(h.ApplyModelChannelCount, st.Core.Identity.ModelTables.ChannelCount());
     CallHook(h.DisableLowJitterTriggerSettings);
     SetAllSignalsAbsent(st.Signal);
     st.Env().ReapplyAllSettings = true;
@@ -247,14 +235,13 @@ void StoptWorkWithCurrentUnit(TProgramState& st) {
     st.Instrument.UnitReadyFlag = false;
 }
 
-void ShowHideStopped(TProgramState& st, bool start) { SetMainTimerEnabled(st, mtStopButton, start); }
 
 // ---------------------------------------------------------------------------------------------------
 bool MainWindowCloseQuery(TProgramState& st, bool forced) {
     TMainWindowState& w = W(st);
     TCoreHooks& h = st.Core.Hooks;
     // A lost link skips the whole sequence: nothing can be stored on the instrument.
-    if (st.Instrument.CommErrorFlag) return true;
+    if (st.Core.Link.CommErrorFlag) return true;
     if (!forced && st.Core.RemoteClientsConnected()) throw std::runtime_error(st.Env().Text("ActiveCOMclient"));
     CallHook(h.WarnAboutAdjustmentChanges);
     w.Closing = true;

@@ -1,4 +1,4 @@
-#include "instrument/CurrentInterface.h"
+#include "core/CurrentInterface.h"
 
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsEnv.h"

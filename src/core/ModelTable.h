@@ -4,12 +4,13 @@
 // comparing model codes itself.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace zs {
 
 class IDialogService;
-struct TProgramState;
+struct TCoreTier;
 
 enum TModelOfUnit : uint8_t {
     touUnknown = 0,
@@ -55,11 +56,11 @@ struct TModelTables {
 
 TModelTables MakeModelTables(int Code);
 // Loads the tables of the current model code (after every model change).
-void SetModelTables(TProgramState& st);
+void SetModelTables(TCoreTier& st);
 
 // Names and codes; the developer messages for unknown codes go to dialogs (the default service when null).
 std::string GetModelNameStr(int Code, bool WithFlashCode, IDialogService* dialogs = nullptr);
-std::string GetCurrentModelName(const TProgramState& st);
+std::string GetCurrentModelName(const TCoreTier& st);
 int32_t ModelToModelFlashCode(int Code, IDialogService* dialogs = nullptr);
 int ModelFlashCodeToModel(int32_t FlashCode, IDialogService* dialogs = nullptr);
 std::string GetModelDescription(int Code);
@@ -70,6 +71,7 @@ int SelectableModelOrFirst(int Code);
 int SelectableModelIndex(int Code);
 
 // Kind tests of a model code.
+bool OneOf(int Code, std::initializer_list<int> codes);
 bool IsOneChannelModel(int Code);
 bool IsTwoChannelModel(int Code);
 bool IsFourChannelModel(int Code);
@@ -81,9 +83,5 @@ inline bool Is5or16GHzModel(int Code) { return Is5GHzModel(Code) || Is16GHzModel
 bool IsHighBandMultiChannelModel(int Code);
 int TrigDividerRatio(int Code);
 inline bool HasTrigDivider(int Code) { return TrigDividerRatio(Code) != 0; }
-
-// Tests that also depend on the link and the calibration.
-bool IsCdrInstalled(const TProgramState& st);
-bool HasFrontPanel(const TProgramState& st);
 
 }  // namespace zs

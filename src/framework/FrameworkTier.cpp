@@ -1,4 +1,4 @@
-#include "core/ProgramState.h"
+#include "framework/FrameworkTier.h"
 
 namespace zs {
 

@@ -1,4 +1,4 @@
-#include "signal/SignalSettingsAccess.h"
+#include "framework/SettingsAccess.h"
 
 #include <map>
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "core/MainCommands.h"
-#include "core/MainWindowLogic.h"
-#include "core/ProgramState.h"
-#include "core/SaveRecall.h"
-#include "core/StartUp.h"
+#include "program/MainWindowLogic.h"
+#include "program/ProgramState.h"
+#include "signal/WaveformSaveRecall.h"
+#include "program/StartUp.h"
 #include "signal/SignalState.h"
 #include "signal/SignalObj.h"
 #include "signal/TimeBaser.h"
@@ -179,10 +179,10 @@ protected:
 TEST_F(MainTickTest, SixStepsPerTickOneWhileTheLinkIsLost) {
     MainAcquisitionTick(st);
     EXPECT_EQ(stepCalls, 6);
-    st.Instrument.CommErrorFlag = true;
+    st.Core.Link.CommErrorFlag = true;
     MainAcquisitionTick(st);
     EXPECT_EQ(stepCalls, 7);
-    st.Instrument.CommErrorFlag = false;
+    st.Core.Link.CommErrorFlag = false;
     st.Core.MainWindow.AcquisitionSuspended = true;
     MainAcquisitionTick(st);
     EXPECT_EQ(stepCalls, 7);
@@ -205,7 +205,7 @@ TEST_F(MainTickTest, RollModeFinishesTheChannelsEverySixthTickAndEveryTickOnALos
     for (int i = 0; i < 12; ++i) MainAcquisitionTick(st);
     EXPECT_EQ(finishCalls, 2);
     EXPECT_EQ(stepCalls, 0);
-    st.Instrument.CommErrorFlag = true;
+    st.Core.Link.CommErrorFlag = true;
     for (int i = 0; i < 3; ++i) MainAcquisitionTick(st);
     EXPECT_EQ(finishCalls, 5);
     mode = 0;
@@ -215,7 +215,7 @@ TEST_F(MainTickTest, RollModeFinishesTheChannelsEverySixthTickAndEveryTickOnALos
 
 TEST_F(MainTickTest, ProcessingDoesNotRunAgainWhileItsDialogShows) {
     mode = 2;
-    st.Instrument.CommErrorFlag = true;  // every tick finishes the channels
+    st.Core.Link.CommErrorFlag = true;  // every tick finishes the channels
     dialogShowing = true;
     MainAcquisitionTick(st);
     EXPECT_EQ(finishCalls, 1);  // the tick inside its dialog did not start a second pass
@@ -255,10 +255,10 @@ TEST_F(MainTickTest, ClosingSequence) {
     RegisterAllSettings(st);
     SetRunControlRun(st);
     // A lost link closes at once, storing nothing.
-    st.Instrument.CommErrorFlag = true;
+    st.Core.Link.CommErrorFlag = true;
     EXPECT_TRUE(MainWindowCloseQuery(st));
     EXPECT_FALSE(fs::exists(GetPowerOffSetupFileName(st)));
-    st.Instrument.CommErrorFlag = false;
+    st.Core.Link.CommErrorFlag = false;
     // Unsaved calibration changes: Cancel keeps the program running.
     bool changed = true;
     int stored = 0;
@@ -334,7 +334,7 @@ TEST_F(StartUpTest, DemoModeAcquiresIntoTheChannelSignals) {
     }
     EXPECT_EQ(missing, 0) << "of " << ch1.KolPointsAbs() << " points, sampling mode " << GetSamplingMode(*state);
     EXPECT_GT(hi - lo, 0.0);
-    EXPECT_FALSE(state->Instrument.CommErrorFlag);
+    EXPECT_FALSE(state->Core.Link.CommErrorFlag);
 }
 
 }  // namespace

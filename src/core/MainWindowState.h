@@ -1,7 +1,7 @@
 #pragma once
-// What the main window does, without Qt: its timers and the main acquisition tick, the first show, the
-// start and stop of work with an instrument (every setting applied again for the model and instrument)
-// and the closing sequence. The window (src/gui) owns the real timers and installs the hooks below.
+// The main window's own state, without Qt: its timers, its flags and the services of the window
+// itself. The window (src/gui) owns the real timers and installs the hooks below; what the window does
+// with the other modules lives in program/MainWindowLogic.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,7 +9,7 @@
 
 namespace zs {
 
-struct TProgramState;
+struct TCoreTier;
 
 enum TMainTimer : int {
     mtAcqProcess,           // 1 ms: the main acquisition tick
@@ -63,42 +63,11 @@ struct TMainWindowState {
     TMainWindowHooks Hooks;
 };
 
-void SetMainTimerEnabled(TProgramState& st, TMainTimer timer, bool enabled);
-bool MainTimerEnabled(const TProgramState& st, TMainTimer timer);
-// A timer of the window fired.
-void MainTimerFired(TProgramState& st, TMainTimer timer);
-
-// The 1 ms tick: up to six acquisition steps (one while the link is in error) behind the step's
-// re-entrancy flag, and in roll mode the periodic finishing of the enabled channels.
-void MainAcquisitionTick(TProgramState& st);
-// One acquisition step, unless one is running.
-void RunAcquisitionStep(TProgramState& st);
-// The end-of-acquisition processing of the enabled channels, unless a pass of it is still running
-// (a dialog it opened is still showing).
-void FinishEnabledChannelsGuarded(TProgramState& st);
+void SetMainTimerEnabled(TCoreTier& st, TMainTimer timer, bool enabled);
+bool MainTimerEnabled(const TCoreTier& st, TMainTimer timer);
 // The acquisition timer runs from the start-up completion on.
-void StartAcquisitionTimer(TProgramState& st);
-
-// The first show posts the start-up message once; later shows do nothing.
-void MainWindowShown(TProgramState& st);
-// Starts work with the current instrument (real or simulated); false when its identity can't be read.
-bool StartWorkWithCurrentUnit(TProgramState& st);
-void StoptWorkWithCurrentUnit(TProgramState& st);
-void InitAllVarsAndHandlers(TProgramState& st);
-bool IsReloadingSettings(const TProgramState& st);
-void ShowHideStopped(TProgramState& st, bool start);
-
-// The close query. Forced (a signal asks the program to end): connected remote clients do not keep
-// it open. Throws std::runtime_error with the "ActiveCOMclient" text while a remote client is
-// connected; false when the user chose to keep the program running.
-bool MainWindowCloseQuery(TProgramState& st, bool forced = false);
-
-// The names of the settings modules in the order they apply their settings again, and the modules'
-// order of registration; empty entries belong to units that are not built yet.
-struct TNamedStep {
-    const char* Name;
-    void (*Run)(TProgramState&);
-};
-const std::array<TNamedStep, 23>& ReapplyOrder();
+void StartAcquisitionTimer(TCoreTier& st);
+bool IsReloadingSettings(const TCoreTier& st);
+void ShowHideStopped(TCoreTier& st, bool start);
 
 }  // namespace zs

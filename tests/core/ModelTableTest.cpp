@@ -1,9 +1,8 @@
-// The model table, row by row, and the tests that also depend on the link.
+// The model table, row by row.
 #include <gtest/gtest.h>
 
-#include "core/ProgramState.h"
-#include "instrument/ModelTable.h"
-#include "instrument/TextProtocol.h"
+#include "program/ProgramState.h"
+#include "core/ModelTable.h"
 #include "support/FakeDialogs.h"
 
 namespace zs::test {
@@ -141,36 +140,10 @@ TEST(ModelTable, SelectableModels) {
 
 TEST(ModelTable, TablesFollowTheModelCopy) {
     TProgramState st;
-    st.Instrument.ModelCode = 11;
+    st.Core.Identity.ModelCode = 11;
     SetModelTables(st);
-    EXPECT_EQ(st.Instrument.ModelTables.ChannelCount(), 2);
+    EXPECT_EQ(st.Core.Identity.ModelTables.ChannelCount(), 2);
     EXPECT_EQ(GetCurrentModelName(st), "TavikScope 5045");
-}
-
-TEST(ModelTable, ClockRecoveryAndFrontPanel) {
-    TProgramState st;
-    st.Instrument.ModelCode = 13;
-    EXPECT_TRUE(IsCdrInstalled(st));  // without an instrument
-    DefineInterface(st, "LAN");
-    EXPECT_FALSE(IsCdrInstalled(st));  // the calibration flag, off
-    st.Calibration.InstallCDR = true;
-    EXPECT_TRUE(IsCdrInstalled(st));
-    st.Instrument.ModelCode = 9;
-    EXPECT_FALSE(IsCdrInstalled(st));  // one channel
-
-    st.Instrument.ModelCode = 13;
-    st.Instrument.InstrumentSignature = "ZarnScope Hunter";
-    EXPECT_TRUE(HasFrontPanel(st));
-    for (int code : {0, 2, 4, 7, 8}) {
-        st.Instrument.ModelCode = static_cast<uint8_t>(code);
-        EXPECT_FALSE(HasFrontPanel(st)) << code;
-    }
-    st.Instrument.ModelCode = 13;
-    st.Instrument.InstrumentSignature = "TavikScope Hunt Type";
-    EXPECT_FALSE(HasFrontPanel(st));
-    st.Instrument.InstrumentSignature = "ZarnScope Hunter";
-    DefineInterface(st, "Demo");
-    EXPECT_FALSE(HasFrontPanel(st));
 }
 
 }  // namespace

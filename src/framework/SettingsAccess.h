@@ -1,5 +1,5 @@
 #pragma once
-// How the signal module reaches settings declared by other modules (by their full mnemonic, skipped when
+// How a module reaches settings declared by other modules (by their full mnemonic, skipped when
 // they are not registered) and the language texts it shows.
 #include <string>
 

@@ -1,0 +1,12 @@
+#pragma once
+// The program state up to the application core (see framework/FrameworkTier.h).
+#include "framework/FrameworkTier.h"
+#include "core/CoreState.h"
+
+namespace zs {
+
+struct TCoreTier : TFrameworkTier {
+    TCoreState Core;
+};
+
+}  // namespace zs

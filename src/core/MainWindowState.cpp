@@ -1,0 +1,31 @@
+#include "core/MainWindowState.h"
+
+#include "core/CoreTier.h"
+
+namespace zs {
+
+namespace {
+
+TMainWindowState& W(TCoreTier& st) { return st.Core.MainWindow; }
+
+}  // namespace
+
+void SetMainTimerEnabled(TCoreTier& st, TMainTimer timer, bool enabled) {
+    TMainTimerSlot& slot = W(st).Timers.at(static_cast<size_t>(timer));
+    slot.Enabled = enabled;
+    CallHook(W(st).Hooks.TimerChanged, timer, slot);
+}
+
+bool MainTimerEnabled(const TCoreTier& st, TMainTimer timer) {
+    return st.Core.MainWindow.Timers.at(static_cast<size_t>(timer)).Enabled;
+}
+
+void StartAcquisitionTimer(TCoreTier& st) { SetMainTimerEnabled(st, mtAcqProcess, true); }
+
+bool IsReloadingSettings(const TCoreTier& st) {
+    return st.Framework.Env.ReapplyAllSettings && !st.Core.MainWindow.InitializingHandlers;
+}
+
+void ShowHideStopped(TCoreTier& st, bool start) { SetMainTimerEnabled(st, mtStopButton, start); }
+
+}  // namespace zs

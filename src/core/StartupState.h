@@ -1,0 +1,42 @@
+#pragma once
+// The state of the program's start and end, and the options of its command line.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zs {
+
+inline constexpr const char* kProductCaption = "Tavik IV";
+inline constexpr const char* kProgramVersionName = "Zir5800 ver 4_5_131 (2020-06-25)";
+
+struct TStartupState {
+    TStartupState() : ProgramStartTime(std::chrono::system_clock::now()) {}
+
+    bool ShiftHeldAtStart = false;
+    bool FormsCreated = false;
+    bool MainWindowStarted = false;
+    bool ProgramTerminating = false;
+    std::chrono::system_clock::time_point ProgramStartTime;
+    std::string ProductCaption;
+    std::string HelpFileName;
+    bool SplashShown = false;
+    bool StartupCompleted = false;
+    // Told the name of every step of the start-up as it runs (tests record them).
+    std::function<void(const std::string& step)> Recorder;
+};
+
+// True when a parameter equals the name: without `exact` compared upper-cased, with it case-sensitive
+// and only when there is exactly one parameter.
+bool FindCommandLineSwitch(const std::vector<std::string>& params, const std::string& name, bool exact);
+
+// The command line: the program's own options and what is left for the instrument choice.
+struct TProgramOptions {
+    bool NonInteractive = false;           // --non-interactive
+    int RemoteTcpPort = -1;                // --remote-tcp PORT
+    std::vector<std::string> Parameters;   // the rest, in order ("USB", "LAN_IP=...", "Demo", "-Embedding", ...)
+};
+// False with `error` filled for an option without its value or a bad port.
+bool ParseProgramOptions(const std::vector<std::string>& args, TProgramOptions& options, std::string& error);
+
+}  // namespace zs

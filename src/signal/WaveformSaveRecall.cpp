@@ -1,0 +1,470 @@
+#include "signal/WaveformSaveRecall.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/DialogService.h"
+#include "common/IniFileDot.h"
+#include "common/TextUtil.h"
+#include "core/SaveRecall.h"
+#include "framework/SettingsAccess.h"
+#include "signal/SignalSources.h"
+#include "signal/SignalTier.h"
+
+namespace zs {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TSaveRecallState& SR(TSignalTier& st) { return st.Core.SaveRecall; }
+std::string T(const TSignalTier& st, const char* key) { return st.Framework.Env.Text(key); }
+void Message(TSignalTier& st, const std::string& text) { st.Env().DialogService().ShowMessage(text); }
+bool FromControl(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromSwitcherA; }
+
+int MemorySource(int zone) { return snM1 + zone; }
+
+int FileFormat(TSignalTier& st) { return SR(st).FileFormat ? SR(st).FileFormat->GetValueForProgram() : wftBinary; }
+bool FileTypeIsDb(TSignalTier& st) { return SR(st).FileType && SR(st).FileType->GetValueForProgram() == 1; }
+bool NameModeAuto(TSignalTier& st) { return SR(st).NameMode && SR(st).NameMode->GetValueForProgram() == 1; }
+
+}  // namespace
+
+namespace {
+
+// Writes a source's file through `store` (which fills the stream), replacing the file only when all is
+// written; the user hears about an absent source and a failed write, and the hint names the file.
+bool SaveSignalFile(TSignalTier& st, int source, const std::string& path, bool hint,
+                    const std::function<bool(std::ostream&, std::string*)>& store) {
+    if (!st.Signal.SignalSources.GetEnablity(source)) {
+        Message(st, T(st, "SignalIsAbsent"));
+        return false;
+    }
+    std::ostringstream out;
+    std::string error;
+    bool ok = store(out, &error);
+    if (ok) {
+        try {
+            WriteFileReplacing(path, out.str());
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        Message(st, T(st, "WriteFileError") + path + "\"");
+        return false;
+    }
+    if (hint) ShowSaveLoadHint(st, st.Signal.YT(source).SignalFullName() + T(st, "SavedInFile") + path);
+    return true;
+}
+
+}  // namespace
+
+bool SaveSignalToBinaryFile(TSignalTier& st, int source, const std::string& path) {
+    // Memory slots are files too; storing into one is not news to the user.
+    return SaveSignalFile(st, source, path, path.find(kMemoryFilePrefix) == std::string::npos,
+                          [&](std::ostream& out, std::string* e) { return st.Signal.YT(source).StoreSignalIntoBinFile(out, e); });
+}
+
+bool SaveSignalToTextFile(TSignalTier& st, int source, const std::string& path, bool valuesOnly) {
+    return SaveSignalFile(st, source, path, true, [&](std::ostream& out, std::string* e) {
+        return st.Signal.YT(source).StoreSignalIntoTextFile(out, valuesOnly, e);
+    });
+}
+
+bool SaveWaveformToFile(TSignalTier& st, int source, const std::string& name, int type) {
+    const std::string path = name + WaveformFileExtByType(type);
+    if (type == wftBinary) return SaveSignalToBinaryFile(st, source, path);
+    return SaveSignalToTextFile(st, source, path, type == wftYOnly);
+}
+
+void UpdateMemoryHandlersEnabling(TSignalTier& st) {
+    TSaveRecallState& s = SR(st);
+    bool any = false;
+    for (int z = 0; z < 4; ++z) {
+        const bool on = st.Signal.SignalSources.GetEnablity(MemorySource(z));
+        any = any || on;
+        if (s.MemoVisible[static_cast<size_t>(z)]) s.MemoVisible[static_cast<size_t>(z)]->SetDisabled(!on);
+    }
+    if (s.VisibleAll) s.VisibleAll->SetDisabled(!any);
+}
+
+void StoreSignalInMemory(TSignalTier& st, int source, int zone) {
+    TSaveRecallState& s = SR(st);
+    const int m = MemorySource(zone);
+    CopySignalBetween(st.Signal, m, source);
+    if (!st.Signal.SignalSources.GetEnablity(m)) {
+        st.Signal.SignalSources.SetEnablity(m, true);
+        UpdateMemoryHandlersEnabling(st);
+    }
+    if (TOnOffAppleHandler* v = s.MemoVisible[static_cast<size_t>(zone)]) v->ChangeValueFromProgram(true);
+    SaveSignalToBinaryFile(st, m, MemoryZoneFileName(st, zone));
+    if (st.Signal.SignalSources.SignalVisible(m)) CallHook(st.Signal.Hooks.DestroySignalLayer, m);
+}
+
+namespace {
+
+// What both memory loaders do after a load.
+void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool ok, bool quiet, bool setStatus) {
+    TSaveRecallState& s = SR(st);
+    TSignalSources& src = st.Signal.SignalSources;
+    const int m = MemorySource(zone);
+    if (ok) {
+        if (path.find(kMemoryFilePrefix) == std::string::npos)
+            ShowSaveLoadHint(st, FormatTextWithInt(T(st, "Mn"), zone + 1) + T(st, "LoadFromFile") + path);
+        if (!src.GetEnablity(m)) {
+            src.SetEnablity(m, true);
+            if (setStatus) st.Signal.SignalStatus.SetSigStatus(m, ssCalculated);
+        }
+        if (!quiet)
+            if (TOnOffAppleHandler* v = s.MemoVisible[static_cast<size_t>(zone)]) v->ChangeValueFromProgram(true);
+        CallHook(st.Signal.Hooks.DestroySignalLayer, m);
+        return;
+    }
+    if (src.GetEnablity(m)) {
+        src.SetEnablity(m, false);
+        st.Signal.SignalStatus.SetSigStatus(m, ssIsAbsent);
+    }
+    st.Signal.YT(m).ClearAllPoints();
+    if (!quiet) Message(st, FormatTextWithString(T(st, "FileSDamaged"), path));
+}
+
+}  // namespace
+
+bool LoadMemoryZoneFromFile(TSignalTier& st, int zone, const std::string& path, bool quiet) {
+    std::string bytes;
+    bool ok = ReadWholeFile(path, bytes);
+    if (ok) {
+        std::istringstream in(bytes);
+        std::string error;
+        ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromBinFile(in, &error);
+    }
+    AfterMemoryLoad(st, zone, path, ok, quiet, true);
+    UpdateMemoryHandlersEnabling(st);
+    return ok;
+}
+
+bool LoadTextFileIntoMemory(TSignalTier& st, int zone, const std::string& path) {
+    std::string bytes;
+    bool ok = ReadWholeFile(path, bytes);
+    if (ok) {
+        std::istringstream in(bytes);
+        std::string error;
+        ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromTextFile(in, &error);
+    }
+    AfterMemoryLoad(st, zone, path, ok, false, false);
+    if (ok) CallHook(SR(st).Hooks.RefreshFunctionScalesOfSource, MemorySource(zone));
+    UpdateMemoryHandlersEnabling(st);
+    return ok;
+}
+
+void RestoreMemoryZones(TSignalTier& st) {
+    for (int z = 0; z < 4; ++z) {
+        const std::string f = MemoryZoneFileName(st, z);
+        std::error_code ec;
+        if (fs::exists(f, ec)) LoadMemoryZoneFromFile(st, z, f, true);
+    }
+    UpdateMemoryHandlersEnabling(st);
+}
+
+void ClearMemoryZone(TSignalTier& st, int zone) {
+    const int m = MemorySource(zone);
+    if (!st.Signal.SignalSources.GetEnablity(m)) return;
+    std::error_code ec;
+    fs::remove(MemoryZoneFileName(st, zone), ec);
+    st.Signal.SignalSources.SetEnablity(m, false);
+    UpdateMemoryHandlersEnabling(st);
+}
+
+void ClearAllMemoryZones(TSignalTier& st) {
+    for (int z = 0; z < 4; ++z) ClearMemoryZone(st, z);
+}
+
+void SetAllMemoriesVisible(TSignalTier& st, bool on) {
+    for (TOnOffAppleHandler* v : SR(st).MemoVisible)
+        if (v) v->ChangeValueFromProgram(on);
+}
+
+void StoreSelectedSourceInMemory(TSignalTier& st) {
+    TSaveRecallState& s = SR(st);
+    const int source = ValueOr(s.MemoSource, 0);
+    StoreSignalInMemory(st, source, s.SelectedMemory);
+}
+
+void SaveWaveformAsWithDialog(TSignalTier& st, int explicitSource) {
+    TSaveRecallState& s = SR(st);
+    if (s.DialogBusy) return;
+    const bool skip = s.SkipSaveDialog && explicitSource < 0;
+    s.SkipSaveDialog = false;
+    if (!skip && (explicitSource >= 0 || !NameModeAuto(st) || s.WaveformFileName.empty())) {
+        int index = FileFormat(st);
+        if (!ExecuteSaveFileDialog(st, T(st, "SaveWaveformAs"), kWaveformSaveFilter, index, s.WaveformFileName,
+                                   st.Core.Folders[WaveformFilesFolder]))
+            return;
+        s.AutoNameCounter = 0;
+        if (s.FileFormat) s.FileFormat->ChangeValueFromProgram(index);
+    }
+    std::string name = s.WaveformFileName;
+    if (NameModeAuto(st)) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "_%.5d", ++s.AutoNameCounter);
+        name += buf;
+    }
+    const int source = explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0);
+    SaveWaveformToFile(st, source, name, FileFormat(st));
+}
+
+void LoadWaveformWithDialog(TSignalTier& st) {
+    TSaveRecallState& s = SR(st);
+    if (s.DialogBusy) return;
+    if (FileFormat(st) == wftYOnly && s.FileFormat) s.FileFormat->ChangeValueFromProgram(wftVerbose);
+    std::string path = s.WaveformFileName + WaveformFileExtByType(FileFormat(st));
+    if (s.SkipLoadDialog) {
+        s.SkipLoadDialog = false;
+    } else {
+        int index = FileFormat(st);
+        std::string name = path;
+        if (!ExecuteOpenFileDialog(st, T(st, "LoadWaveform"), kWaveformLoadFilter, index, name,
+                                   st.Core.Folders[WaveformFilesFolder]))
+            return;
+        path = name;
+        s.WaveformFileName = WithoutExt(name, ExtOf(name));
+        if (s.FileFormat) s.FileFormat->ChangeValueFromProgram(index);
+    }
+    if (FileFormat(st) == wftVerbose)
+        LoadTextFileIntoMemory(st, s.SelectedMemory, path);
+    else
+        LoadMemoryZoneFromFile(st, s.SelectedMemory, path, false);
+}
+
+void SaveDatabaseAsWithDialog(TSignalTier& st, int explicitSource) {
+    TSaveRecallState& s = SR(st);
+    if (s.DialogBusy) return;
+    const bool skip = s.SkipSaveDialog && explicitSource < 0;
+    s.SkipSaveDialog = false;
+    if (!skip) {
+        int index = 0;
+        if (!ExecuteSaveFileDialog(st, T(st, "SaveDatabaseAs"), kDatabaseFilter, index, s.DatabaseFileName,
+                                   st.Core.Folders[DatabaseFilesFolder]))
+            return;
+    }
+    if (s.DataBase) s.DataBase->UpdateUndo(false);
+    if (s.DBVisible) s.DBVisible->ChangeValueFromProgram(false);
+    CallHook(s.Hooks.CloseDatabase);
+    const int source = explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0);
+    CallHook(s.Hooks.StartDatabase, s.DatabaseFileName + ".wdb", source);
+}
+
+void LoadDatabaseWithDialog(TSignalTier& st) {
+    TSaveRecallState& s = SR(st);
+    if (s.DialogBusy) return;
+    if (s.SkipLoadDialog) {
+        s.SkipLoadDialog = false;
+    } else {
+        int index = 0;
+        std::string name = s.DatabaseFileName + ".wdb";
+        if (!ExecuteOpenFileDialog(st, T(st, "LoadDatabase"), kDatabaseFilter, index, name,
+                                   st.Core.Folders[DatabaseFilesFolder]))
+            return;
+        s.DatabaseFileName = WithoutExt(name, ExtOf(name));
+    }
+    if (s.DBClear) s.DBClear->ExecCommandFromProgram();
+    CallHook(s.Hooks.LoadDatabase, s.DatabaseFileName + ".wdb");
+}
+
+void RequestStoreSourceInMemory(TSignalTier& st, int source, int zone) {
+    TSaveRecallState& s = SR(st);
+    if (s.MemoSource) s.MemoSource->ChangeValueFromProgram(source);
+    s.SelectedMemory = zone;
+    s.MemoryStoreRequested = true;
+}
+
+void RequestSaveSourceToDisk(TSignalTier& st, int source, bool toDatabase) {
+    TSaveRecallState& s = SR(st);
+    if (s.DiskSource) s.DiskSource->ChangeValueFromProgram(source);
+    (toDatabase ? s.SaveDatabaseRequested : s.SaveWaveformRequested) = true;
+}
+
+void RequestLoadWaveformIntoMemory(TSignalTier& st, int zone) {
+    SR(st).SelectedMemory = zone;
+    SR(st).LoadWaveformRequested = true;
+}
+
+void ServeSaveRecallRequests(TSignalTier& st) {
+    TSaveRecallState& s = SR(st);
+    auto take = [](bool& flag) {
+        const bool v = flag;
+        flag = false;
+        return v;
+    };
+    if (take(s.MemoryStoreRequested)) StoreSelectedSourceInMemory(st);
+    if (take(s.SaveWaveformRequested)) SaveWaveformAsWithDialog(st);
+    if (take(s.SaveDatabaseRequested)) SaveDatabaseAsWithDialog(st);
+    if (take(s.LoadWaveformRequested)) LoadWaveformWithDialog(st);
+}
+
+namespace {
+
+void ApplyFileType(TSignalTier& st) {
+    TSaveRecallState& s = SR(st);
+    const bool db = FileTypeIsDb(st);
+    if (s.RunUntil) s.RunUntil->SetInvisible(!db);
+    if (s.LoadDataBase) s.LoadDataBase->SetInvisible(!db);
+    if (s.NameMode) {
+        s.NameMode->SetInvisible(db);
+        s.NameMode->SetDisabled(db);
+    }
+    for (TSideCommandAppleHandler* h : s.LoadFromDsk)
+        if (h) h->SetInvisible(db);
+    if (s.DiskSource) {
+        const int last = db ? 7 : 11;
+        s.DiskSource->SetIndividualDisableBtns(~((uint64_t{1} << (last + 1)) - 1));
+        if (s.DiskSource->GetValueForProgram() > last) s.DiskSource->ChangeValueFromProgram(0);
+    }
+}
+
+void ApplyMemoryVisibility(TSignalTier& st, int zone) {
+    TSaveRecallState& s = SR(st);
+    const TOnOffAppleHandler* v = s.MemoVisible[static_cast<size_t>(zone)];
+    if (!v) return;
+    const bool on = v->GetValueForProgram();
+    const int m = MemorySource(zone);
+    st.Signal.SignalSources.SetHidden(m, !on);
+    CallHook(s.Hooks.ApplyAutoScreenFormat, m);
+    CallHook(s.Hooks.SetVisibleOfMemoZoneInMenu, zone, on);
+    CallHook(s.Hooks.RequestLabelRefresh);
+}
+
+void ApplyDatabaseVisibility(TSignalTier& st) {
+    TSaveRecallState& s = SR(st);
+    const bool on = s.DBVisible && s.DBVisible->GetValueForProgram();
+    st.Signal.SignalSources.SetHidden(snDB, !on);
+    CallHook(s.Hooks.DatabaseVisibilityChanged, on);
+    CallHook(s.Hooks.SetVisibleOfDatabaseActions);
+}
+
+void ClearDatabase(TSignalTier& st) {
+    TSaveRecallState& s = SR(st);
+    if (s.DBVisible) s.DBVisible->ChangeValueFromProgram(false);
+    if (s.DataBase) s.DataBase->UpdateUndo(false);
+    CallHook(s.Hooks.CloseDatabase);
+}
+
+std::string DiskFileExt(TSignalTier& st) {
+    return FileTypeIsDb(st) ? std::string(".wdb") : WaveformFileExtByType(FileFormat(st));
+}
+
+}  // namespace
+
+void RefreshSaveSettings(TSignalTier& st) {
+    ApplyFileType(st);
+    for (int z = 0; z < 4; ++z) ApplyMemoryVisibility(st, z);
+    ApplyDatabaseVisibility(st);
+}
+
+// ---------------------------------------------------------------------------------------------------
+void RegisterSaveCommands(TSignalTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TSaveRecallState& s = SR(st);
+    TSignalTier* p = &st;
+
+    for (int n = 1; n <= 4; ++n) {
+        const size_t z = static_cast<size_t>(n - 1);
+        const std::string g = "Save:M" + std::to_string(n) + ":";
+        s.SelectMemo[z] = root.AddSourceButtonCommand("SHADOW:Select:Memo" + std::to_string(n), n == 2, nullptr,
+                                                      nullptr, uint64_t{1} << MemorySource(n - 1));
+        s.MemoVisible[z] = root.AddOnOffCommand(g + "Visible", false, nullptr,
+                                                [p, n](TAppleHandler*) { ApplyMemoryVisibility(*p, n - 1); });
+        root.AddSideMenuCommand(g + "Save", [p, n](TAppleHandler*) {
+            SR(*p).SelectedMemory = n - 1;
+            SR(*p).MemoryStoreRequested = true;
+        });
+        s.LoadFromDsk[z] = root.AddSideMenuCommand(g + "LoadFromDsk", [p, n](TAppleHandler* h) {
+            TSaveRecallState& r = SR(*p);
+            r.SelectedMemory = n - 1;
+            if (FileTypeIsDb(*p)) {
+                LoadDatabaseWithDialog(*p);
+            } else {
+                r.LoadWaveformRequested = true;
+                r.SkipLoadDialog = !FromControl(h);
+            }
+        });
+    }
+    s.VisibleAll = root.AddSideMenuCommand("SHADOW:VisibleAll", [p](TAppleHandler*) { SetAllMemoriesVisible(*p, true); });
+
+    const std::string sourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
+    const uint64_t above11 = ~((uint64_t{1} << 12) - 1);
+    const uint64_t above7 = ~((uint64_t{1} << 8) - 1);
+    s.MemoSource = root.AddSourceListBoxHandler("Save:Memo:Source", 0, nullptr, above11, nullptr,
+                                                GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings, sourceItems);
+
+    root.AddGpibStringHandler("Save:Disk:FileName", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+        TSaveRecallState& r = SR(*p);
+        const bool db = FileTypeIsDb(*p);
+        const std::string ext = DiskFileExt(*p);
+        if (!q) {
+            r.AutoNameCounter = 0;
+            std::string name, folder, error;
+            if (!ResolveRemoteFileName(*p, db ? DatabaseFolder : WaveformFilesFolder, arg, ext, name, folder, error))
+                throw std::runtime_error(error);
+            p->Core.Folders[db ? DatabaseFolder : WaveformFilesFolder] = folder;
+            (db ? r.DiskDatabaseName : r.WaveformFileName) = name;
+            return std::string();
+        }
+        if (db) return r.DiskDatabaseName + ".wdb";
+        std::string name = r.WaveformFileName;
+        if (r.AutoNameCounter > 0) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "_%.5d", r.AutoNameCounter);
+            name += buf;
+        }
+        return name + ext;
+    }, 0);
+    s.DiskSource = root.AddSourceListBoxHandler("Save:Disk:Source", 0, nullptr, above7, nullptr,
+                                                GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings, sourceItems);
+    s.FileType = root.AddRadioSwCommand("Save:Disk:FileType", 0, 0, false, nullptr,
+                                        [p](TAppleHandler*) { ApplyFileType(*p); }, "Wfm,Db");
+    s.NameMode = root.AddRadioSwCommand("Save:Disk:NameMode", 0, 0, false, nullptr, nullptr, "Manual,Auto");
+    s.FileFormat = root.AddRadioSwCommand("Save:Disk:FileFormat", 0, 0, false, nullptr, nullptr, "Binary,Verbose,YOnly");
+    root.AddSideMenuCommand("Save:Disk:ExecSave", [p](TAppleHandler* h) {
+        TSaveRecallState& r = SR(*p);
+        const bool control = FromControl(h);
+        r.SkipSaveDialog = !control;
+        if (control || !r.WaveformFileName.empty()) (FileTypeIsDb(*p) ? r.SaveDatabaseRequested : r.SaveWaveformRequested) = true;
+    });
+    s.RunUntil = root.AddIntNewEditSwCommand(
+        "Save:Disk:RunUntil", 0, nullptr, nullptr,
+        [](TAppleHandler*, double v) { return v >= 0.5 ? std::to_string(static_cast<long long>(v + 0.5)) + " Wfm" : std::string("Stop Button"); },
+        nullptr, 0, 1, tasmValueAbs, 1, tasmValueAbs, 10000000, 0, 0, 12, ammNone, "", 0);
+    s.LoadDataBase = root.AddSideMenuCommand("Save:Disk:LoadDataBase", [p](TAppleHandler*) { LoadDatabaseWithDialog(*p); });
+    s.DBVisible = root.AddOnOffCommand("Save:Disk:DBVisible", false, nullptr,
+                                       [p](TAppleHandler*) { ApplyDatabaseVisibility(*p); });
+    s.DBVisible->SetDisabled(true);
+    s.DBClear = root.AddSideMenuCommand("Save:Disk:DBClear", [p](TAppleHandler*) { ClearDatabase(*p); });
+    s.DBClear->SetDisabled(true);
+
+    RegisterSetupFileCommands(st);
+
+    s.DataBase = root.AddComplexObjectHandler("NOGPIB:DataBase", [p](std::string& text, bool UndoSetup, bool write) {
+        TSaveRecallState& r = SR(*p);
+        if (!write) {
+            const bool open = r.Hooks.DatabaseOpen && r.Hooks.DatabaseOpen();
+            text = open && r.Hooks.OpenDatabaseFileName ? r.Hooks.OpenDatabaseFileName() : std::string(kNoDatabaseText);
+            return;
+        }
+        const std::string value = UnquotedArgument(text);
+        r.DataBase->UpdateUndo(UndoSetup);
+        if (value == kNoDatabaseText) {
+            ClearDatabase(*p);
+        } else if (!value.empty()) {
+            r.DatabaseFileName = WithoutExt(value, ExtOf(value));
+            r.SkipLoadDialog = true;
+            LoadDatabaseWithDialog(*p);
+        }
+    });
+}
+
+}  // namespace zs
