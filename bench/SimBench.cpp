@@ -15,8 +15,8 @@ namespace {
 
 using namespace zs;
 
-void Configure(TProgramState& state, int mode, int points, double period, int k) {
-    TSimulatedInstrumentHooks& h = state.Instrument.Sim;
+void Configure(TProgramState& st, int mode, int points, double period, int k) {
+    TSimulatedInstrumentHooks& h = st.Instrument.Sim;
     h.SetAcqChannelMask(0x0F);
     h.SetTimeBaseMode(mode, false);
     h.SetSamplePeriod(period);
@@ -25,7 +25,7 @@ void Configure(TProgramState& state, int mode, int points, double period, int k)
     h.SetRandKExpand(k);
     h.SetTriggerFreeRun(true);
     // Every word is due at once: the benchmark measures work, not the simulated pace.
-    state.Instrument.Simulator.Instrument->Now = [t = 0.0]() mutable { return t += 1e3; };
+    st.Instrument.Simulator.Instrument->Now = [t = 0.0]() mutable { return t += 1e3; };
 }
 
 void RunAcquisitions(benchmark::State& st, int mode, double period, int k) {

@@ -6,12 +6,12 @@ namespace zs {
 
 struct TAnalysisTier;
 
-void CreateMarkerCommands(TAnalysisTier& state);
+void CreateMarkerCommands(TAnalysisTier& st);
 // Also installs the measurement services of the core (result table, statistics, annotations).
-void CreateMeasCommands(TAnalysisTier& state);
-void CreateLimitCommands(TAnalysisTier& state);
-void CreateMathCommands(TAnalysisTier& state);
-void CreateHistCommands(TAnalysisTier& state);
-void CreateFormulaEditorCommands(TAnalysisTier& state);
+void CreateMeasCommands(TAnalysisTier& st);
+void CreateLimitCommands(TAnalysisTier& st);
+void CreateMathCommands(TAnalysisTier& st);
+void CreateHistCommands(TAnalysisTier& st);
+void CreateFormulaEditorCommands(TAnalysisTier& st);
 
 }  // namespace zs

@@ -421,8 +421,8 @@ double MeasGain(const TCallContext& c, const TMeasSourceView& v1, const TMeasSou
     return AmplitudeToDb(g);
 }
 
-bool LevelsUsable(const TAnalysisTier& state, int s) {
-    const TMeasSourceLevels& lv = M(state).Levels.at(static_cast<size_t>(s));
+bool LevelsUsable(const TAnalysisTier& st, int sn) {
+    const TMeasSourceLevels& lv = M(st).Levels.at(static_cast<size_t>(sn));
     return !lv.LevelsNotFound && !lv.NoPointsBetweenMargins;
 }
 
@@ -450,15 +450,15 @@ TMeasSourceView MakeSignalView(const TSignalObj& sig, double upper, double middl
     return v;
 }
 
-TMeasSourceView MakeSourceView(const TAnalysisTier& state, int s) {
-    const TMeasState& m = M(state);
+TMeasSourceView MakeSourceView(const TAnalysisTier& st, int sn) {
+    const TMeasState& m = M(st);
     const TDefineParams& d = m.Define;
-    TMeasSourceView v = MakeSignalView(Sig(state, s), d.CountedThresholdsV(s, prgUpper), d.CountedThresholdsV(s, prgMiddle),
-                                       d.CountedThresholdsV(s, prgLower), d.CountedMargins(s, mmlrLeft),
-                                       d.CountedMargins(s, mmlrRight));
-    v.TopBM = d.CountedBaseTopBetweenMargs(s, mtbTop);
-    v.BaseBM = d.CountedBaseTopBetweenMargs(s, mtbBase);
-    v.ThreshText = m.Levels.at(static_cast<size_t>(s)).ThreshText;
+    TMeasSourceView v = MakeSignalView(Sig(st, sn), d.CountedThresholdsV(sn, prgUpper), d.CountedThresholdsV(sn, prgMiddle),
+                                       d.CountedThresholdsV(sn, prgLower), d.CountedMargins(sn, mmlrLeft),
+                                       d.CountedMargins(sn, mmlrRight));
+    v.TopBM = d.CountedBaseTopBetweenMargs(sn, mtbTop);
+    v.BaseBM = d.CountedBaseTopBetweenMargs(sn, mtbBase);
+    v.ThreshText = m.Levels.at(static_cast<size_t>(sn)).ThreshText;
     return v;
 }
 
@@ -624,13 +624,13 @@ double MeasCrossingTime(const TMeasSourceView& v, TMeasAnns* anns, bool last, bo
 }
 
 // ---------------------------------------------------------------------------------------------------
-double CalcParameterValue(TAnalysisTier& state, int group, int number, int s, int s2, TMeasAnns& anns) {
-    const TCallContext c{state, anns};
+double CalcParameterValue(TAnalysisTier& st, int group, int number, int sn, int s2, TMeasAnns& anns) {
+    const TCallContext c{st, anns};
     if (IsSpectrumGroup(group) || IsJitterParam(group, number)) {
-        const auto& hook = M(state).Hooks.CalcSpectrumOrJitterParameter;
-        return hook ? hook(group, number, s, anns) : NoPointValue;
+        const auto& hook = M(st).Hooks.CalcSpectrumOrJitterParameter;
+        return hook ? hook(group, number, sn, anns) : NoPointValue;
     }
-    const TMeasSourceView v = MakeSourceView(state, s);
+    const TMeasSourceView v = MakeSourceView(st, sn);
     switch (group) {
         case tpgXParams:
             switch (number) {
@@ -671,9 +671,9 @@ double CalcParameterValue(TAnalysisTier& state, int group, int number, int s, in
         case tpgDualSignPhase:
         case tpgDualSignGain: {
             // The second source's levels must be current too.
-            if (s2 < 0 || s2 >= kMeasSourceCount || !SourceEnabled(state, s2) || !LevelsUsable(state, s2))
+            if (s2 < 0 || s2 >= kMeasSourceCount || !SourceEnabled(st, s2) || !LevelsUsable(st, s2))
                 return NoPointValue;
-            const TMeasSourceView v2 = MakeSourceView(state, s2);
+            const TMeasSourceView v2 = MakeSourceView(st, s2);
             if (group == tpgDualSignDelay) return MeasDelay(c, v, v2, number);
             if (group == tpgDualSignPhase) return MeasPhase(c, v, v2, number);
             return MeasGain(c, v, v2, number);
@@ -682,13 +682,13 @@ double CalcParameterValue(TAnalysisTier& state, int group, int number, int s, in
     }
 }
 
-void CalcMeasParameter(TAnalysisTier& state, int slot, double& value, std::string& unit) {
-    TMeasState& m = M(state);
+void CalcMeasParameter(TAnalysisTier& st, int slot, double& value, std::string& unit) {
+    TMeasState& m = M(st);
     TParameterOfMeas& p = *m.Slots.at(static_cast<size_t>(slot));
     const int s = p.Istoch(), group = p.ParamsGroup(), number = p.ParamsNumber();
     value = NoPointValue;
     unit.clear();
-    const bool usable = LevelsUsable(state, s);
+    const bool usable = LevelsUsable(st, s);
     if (usable) {
         const bool beyond = (group == tpgXParams || group == tpgDualSignPhase || group == tpgFFTFreq ||
                              group == tpgFFTMagn) &&
@@ -699,8 +699,8 @@ void CalcMeasParameter(TAnalysisTier& state, int slot, double& value, std::strin
             unit = std::string(1, static_cast<char>(65 + number));
             return;
         }
-        unit = ParamUnitText(group, number, Sig(state, s));
-        value = CalcParameterValue(state, group, number, s, p.Istoch2(), p.Anns);
+        unit = ParamUnitText(group, number, Sig(st, s));
+        value = CalcParameterValue(st, group, number, s, p.Istoch2(), p.Anns);
     }
     if (slot == m.AnnotatedSlot && m.AnnotationKindMeasure) {
         if (m.Hooks.IsMeasAnnotVisibleOnScreen && m.Hooks.IsMeasAnnotVisibleOnScreen()) {
@@ -714,10 +714,10 @@ void CalcMeasParameter(TAnalysisTier& state, int slot, double& value, std::strin
 }
 
 // ---------------------------------------------------------------------------------------------------
-void BuildEdgeTable(TAnalysisTier& state, int s) {
-    std::vector<TEdgeRecord>& t = M(state).EdgeTable;
+void BuildEdgeTable(TAnalysisTier& st, int sn) {
+    std::vector<TEdgeRecord>& t = M(st).EdgeTable;
     if (t.size() != kEdgeTableSize) t.assign(kEdgeTableSize, TEdgeRecord{});
-    const TMeasSourceView v = MakeSourceView(state, s);
+    const TMeasSourceView v = MakeSourceView(st, sn);
     int lq, xq;
     auto rising = [&](int32_t from, TPorog thr, int32_t* stop = nullptr) {
         int32_t p = from;
@@ -762,15 +762,15 @@ void BuildEdgeTable(TAnalysisTier& state, int s) {
     t[k] = none;
 }
 
-bool FillTrendFunction(TAnalysisTier& state, int n, int s, TTrend kind) {
-    TMeasState& m = M(state);
+bool FillTrendFunction(TAnalysisTier& st, int n, int sn, TTrend kind) {
+    TMeasState& m = M(st);
     const std::vector<TEdgeRecord>& t = m.EdgeTable;
     if (t.empty()) return false;
     auto& stat = m.TrendStats.at(static_cast<size_t>(n));
     if (!stat) stat = std::make_unique<TStat>();
-    TSignalObj& out = Sig(state, snF1 + n);
+    TSignalObj& out = Sig(st, snF1 + n);
     const int32_t count = out.KolPointsAbs();
-    const double dt = Sig(state, s).ArgNaTchkAux();
+    const double dt = Sig(st, sn).ArgNaTchkAux();
     // Start and end fields, and whether the end lies in the next record.
     int startField = 1, endField = 1;
     bool endInNext = true;
@@ -839,8 +839,8 @@ bool FillTrendFunction(TAnalysisTier& state, int n, int s, TTrend kind) {
     return written;
 }
 
-void NewStatOfFunction(TAnalysisTier& state, int n) {
-    auto& stat = M(state).TrendStats.at(static_cast<size_t>(n));
+void NewStatOfFunction(TAnalysisTier& st, int n) {
+    auto& stat = M(st).TrendStats.at(static_cast<size_t>(n));
     if (stat) stat->NewStat();
 }
 

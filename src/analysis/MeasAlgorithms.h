@@ -46,7 +46,7 @@ struct TMeasSourceView {
 TMeasSourceView MakeSignalView(const TSignalObj& sig, double upper, double middle, double lower, int32_t left,
                                int32_t right);
 // A view of source s with the levels the measurements counted for it.
-TMeasSourceView MakeSourceView(const TAnalysisTier& state, int s);
+TMeasSourceView MakeSourceView(const TAnalysisTier& st, int sn);
 
 // ---- searches ----
 // The next rising (falling) crossing of the threshold from pos on, as a fractional point index, or -1.
@@ -89,17 +89,17 @@ double MeasCrossingTime(const TMeasSourceView& v, TMeasAnns* anns, bool last, bo
 
 // ---- the dispatcher ----
 // The value of parameter (group, number) of source s (second source s2), placing the labels.
-double CalcParameterValue(TAnalysisTier& state, int group, int number, int s, int s2, TMeasAnns& anns);
+double CalcParameterValue(TAnalysisTier& st, int group, int number, int sn, int s2, TMeasAnns& anns);
 // Computes slot k's parameter: value (no value when the source's levels are missing) and unit text.
-void CalcMeasParameter(TAnalysisTier& state, int slot, double& value, std::string& unit);
+void CalcMeasParameter(TAnalysisTier& st, int slot, double& value, std::string& unit);
 
 // ---- the trend ----
 enum TTrend : uint8_t { ttPeriod, ttFrequency, ttPosWidth, ttNegWidth, ttRiseTime, ttFallTime, ttPosDutyCycle, ttNegDutyCycle };
 // The edge table of source s over its whole displayed signal (levels counted before).
-void BuildEdgeTable(TAnalysisTier& state, int s);
+void BuildEdgeTable(TAnalysisTier& st, int sn);
 // Writes the trend of the edge table (of operand source s) into math function n = 0..3; true when
 // anything was written.
-bool FillTrendFunction(TAnalysisTier& state, int n, int s, TTrend kind);
-void NewStatOfFunction(TAnalysisTier& state, int n);
+bool FillTrendFunction(TAnalysisTier& st, int n, int sn, TTrend kind);
+void NewStatOfFunction(TAnalysisTier& st, int n);
 
 }  // namespace zs

@@ -45,16 +45,16 @@ void SwitchLimitTestOff(TAnalysisTier& st) {
 }
 
 // ---- enabling ----
-void EnableBaseTop(TAnalysisTier& st, int s) {
-    TMeasSourceHandlers& h = SH(st, s);
-    const bool on = IsTimeMeasurable(st, s) && ValueOr(h.Method, 0) == mmeMarker;
+void EnableBaseTop(TAnalysisTier& st, int sn) {
+    TMeasSourceHandlers& h = SH(st, sn);
+    const bool on = IsTimeMeasurable(st, sn) && ValueOr(h.Method, 0) == mmeMarker;
     Disable(h.Base, !on);
     Disable(h.Top, !on);
 }
 
-void EnableThresholdEdits(TAnalysisTier& st, int s) {
-    TMeasSourceHandlers& h = SH(st, s);
-    const bool custom = IsTimeMeasurable(st, s) && ValueOr(h.Thresh, 0) == mthCustom;
+void EnableThresholdEdits(TAnalysisTier& st, int sn) {
+    TMeasSourceHandlers& h = SH(st, sn);
+    const bool custom = IsTimeMeasurable(st, sn) && ValueOr(h.Thresh, 0) == mthCustom;
     const int unit = ValueOr(h.Unit, 0);
     for (int i = 0; i < 3; ++i) {
         Disable(h.QuantaThresh[static_cast<size_t>(i)], !(custom && unit != mtuPercent));
@@ -62,9 +62,9 @@ void EnableThresholdEdits(TAnalysisTier& st, int s) {
     }
 }
 
-void EnableMargins(TAnalysisTier& st, int s) {
-    TMeasSourceHandlers& h = SH(st, s);
-    const bool t = IsTimeMeasurable(st, s);
+void EnableMargins(TAnalysisTier& st, int sn) {
+    TMeasSourceHandlers& h = SH(st, sn);
+    const bool t = IsTimeMeasurable(st, sn);
     const bool slope = ValueOr(h.MargMode, static_cast<int>(mgMarker)) == mgSlope;
     for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.LeftSlope), static_cast<TAppleHandler*>(h.RightSlope),
                              static_cast<TAppleHandler*>(h.LeftTresh), static_cast<TAppleHandler*>(h.RightTresh)})
@@ -73,10 +73,10 @@ void EnableMargins(TAnalysisTier& st, int s) {
     Disable(h.RightMarker, !(t && !slope));
 }
 
-void EnableSpectrumSettings(TAnalysisTier& st, int s) {
-    if (s < snF1) return;
-    TMeasSourceHandlers& h = SH(st, s);
-    const bool f = IsSpectrumMeasurable(st, s);
+void EnableSpectrumSettings(TAnalysisTier& st, int sn) {
+    if (sn < snF1) return;
+    TMeasSourceHandlers& h = SH(st, sn);
+    const bool f = IsSpectrumMeasurable(st, sn);
     const bool peak = ValueOr(h.FFTMethod, static_cast<int>(mfHarmonic)) == mfPeak;
     Disable(h.FFTMethod, !f);
     Disable(h.Lists[tpgFFTFreq], !f);
@@ -106,30 +106,30 @@ std::string ValueText(const TAnalysisTier& st, double v, int digits, const std::
     return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, Text(st, "Undefined")) + unit;
 }
 
-void SetVerticalQuantaDisplay(TAnalysisTier& st, int s, TIntEditApplHandler* h) {
-    h->SetFuncVarToStr([&st, s](TAppleHandler*, double q) {
-        const TSignalObj& sig = Sig(st, s);
+void SetVerticalQuantaDisplay(TAnalysisTier& st, int sn, TIntEditApplHandler* h) {
+    h->SetFuncVarToStr([&st, sn](TAppleHandler*, double q) {
+        const TSignalObj& sig = Sig(st, sn);
         return ValueText(st, ValueOfYQuant(sig, q), 2, sig.OsnEdinicaYZoom());
     });
-    h->SetFuncReturnValue([&st, s](double& v, TAppleHandler*) { v = Sig(st, s).Get_Y_MarkerOfVoltZoom(v); });
+    h->SetFuncReturnValue([&st, sn](double& v, TAppleHandler*) { v = Sig(st, sn).Get_Y_MarkerOfVoltZoom(v); });
 }
 
-void SetTimeQuantaDisplay(TAnalysisTier& st, int s, TIntEditApplHandler* h) {
-    h->SetFuncVarToStr([&st, s](TAppleHandler*, double q) {
-        const TSignalObj& sig = Sig(st, s);
+void SetTimeQuantaDisplay(TAnalysisTier& st, int sn, TIntEditApplHandler* h) {
+    h->SetFuncVarToStr([&st, sn](TAppleHandler*, double q) {
+        const TSignalObj& sig = Sig(st, sn);
         return ValueText(st, sig.GetAuxTimeOf_X_Quantum(q), 4, sig.Dimens_X_Auxiliary());
     });
-    h->SetFuncReturnValue([&st, s](double& v, TAppleHandler*) { v = Sig(st, s).Get_X_QuantumOf_AuxTime(v); });
+    h->SetFuncReturnValue([&st, sn](double& v, TAppleHandler*) { v = Sig(st, sn).Get_X_QuantumOf_AuxTime(v); });
 }
 
-void SetThresholdDisplay(TAnalysisTier& st, int s) {
-    TMeasSourceHandlers& h = SH(st, s);
+void SetThresholdDisplay(TAnalysisTier& st, int sn) {
+    TMeasSourceHandlers& h = SH(st, sn);
     const bool volt = ValueOr(h.Unit, 0) == mtuVolt;
     for (TIntEditApplHandler* q : h.QuantaThresh) {
         if (!q) continue;
         if (volt) {
-            SetVerticalQuantaDisplay(st, s, q);
-            q->SetDimension(Sig(st, s).OsnEdinicaYZoom());
+            SetVerticalQuantaDisplay(st, sn, q);
+            q->SetDimension(Sig(st, sn).OsnEdinicaYZoom());
         } else {
             q->SetFuncVarToStr([&st](TAppleHandler*, double v) { return DivisionsText(st, v); });
             q->SetFuncReturnValue([](double& v, TAppleHandler*) { v = v / 8 * 1024 + 512; });
@@ -139,18 +139,18 @@ void SetThresholdDisplay(TAnalysisTier& st, int s) {
 }
 
 // ---- actions of the level settings ----
-void OnMethod(TAnalysisTier& st, int s) {
-    EnableBaseTop(st, s);
-    M(st).Define.SetTopBottomChanged(s);
+void OnMethod(TAnalysisTier& st, int sn) {
+    EnableBaseTop(st, sn);
+    M(st).Define.SetTopBottomChanged(sn);
 }
 
-bool ThresholdsFromPercentages(const TAnalysisTier& st, int s) {
-    const TMeasSourceHandlers& h = SH(st, s);
+bool ThresholdsFromPercentages(const TAnalysisTier& st, int sn) {
+    const TMeasSourceHandlers& h = SH(st, sn);
     return !(ValueOr(h.Thresh, 0) == mthCustom && ValueOr(h.Unit, 0) != mtuPercent);
 }
 
-void OnBaseTop(TAnalysisTier& st, int s, bool top, TAppleHandler* changed) {
-    TMeasSourceHandlers& h = SH(st, s);
+void OnBaseTop(TAnalysisTier& st, int sn, bool top, TAppleHandler* changed) {
+    TMeasSourceHandlers& h = SH(st, sn);
     if (h.WriteBackDepth > 0 || !h.Base || !h.Top) return;
     if (top)
         h.Base->SetMax(h.Top->GetValueForProgram() - 10);
@@ -159,38 +159,38 @@ void OnBaseTop(TAnalysisTier& st, int s, bool top, TAppleHandler* changed) {
     const TWhoChangedVariable o = Origin(changed);
     if (o == wcvFromProgramA || o == wcvFromSwitcherA || Reloading(st)) {
         const TIntEditApplHandler* q = top ? h.Top : h.Base;
-        M(st).Define.SetCountedBaseTopGlobV(s, top ? mtbTop : mtbBase, ValueOfYQuant(Sig(st, s), q->GetValueForProgram()));
+        M(st).Define.SetCountedBaseTopGlobV(sn, top ? mtbTop : mtbBase, ValueOfYQuant(Sig(st, sn), q->GetValueForProgram()));
     }
-    if (ThresholdsFromPercentages(st, s)) {
-        CountThresholdsFromPercentages(st, s);
-        WriteThresholdsIntoQuanta(st, s);
+    if (ThresholdsFromPercentages(st, sn)) {
+        CountThresholdsFromPercentages(st, sn);
+        WriteThresholdsIntoQuanta(st, sn);
     }
 }
 
-void OnUnit(TAnalysisTier& st, int s) {
-    TMeasSourceHandlers& h = SH(st, s);
-    EnableThresholdEdits(st, s);
-    SetThresholdDisplay(st, s);
+void OnUnit(TAnalysisTier& st, int sn) {
+    TMeasSourceHandlers& h = SH(st, sn);
+    EnableThresholdEdits(st, sn);
+    SetThresholdDisplay(st, sn);
     const int unit = ValueOr(h.Unit, 0);
-    if (h.OldUnit == mtuPercent) WriteThresholdsIntoQuanta(st, s);
-    if (unit == mtuPercent) WriteThresholdsIntoPercent(st, s);
+    if (h.OldUnit == mtuPercent) WriteThresholdsIntoQuanta(st, sn);
+    if (unit == mtuPercent) WriteThresholdsIntoPercent(st, sn);
     h.OldUnit = unit;
-    M(st).Define.SetThresholdsChanged(s);
+    M(st).Define.SetThresholdsChanged(sn);
 }
 
-void OnThresh(TAnalysisTier& st, int s) {
-    TMeasSourceHandlers& h = SH(st, s);
+void OnThresh(TAnalysisTier& st, int sn) {
+    TMeasSourceHandlers& h = SH(st, sn);
     const int thresh = ValueOr(h.Thresh, 0);
     const bool preset = thresh != mthCustom;
     if (preset) {
         const bool p2080 = thresh == mth20_80;
         const double p[3] = {p2080 ? 80.0 : 90.0, 50.0, p2080 ? 20.0 : 10.0};
-        WritePercentSettings(st, s, p);
-        CountThresholdsFromPercentages(st, s);
-        WriteThresholdsIntoQuanta(st, s);
+        WritePercentSettings(st, sn, p);
+        CountThresholdsFromPercentages(st, sn);
+        WriteThresholdsIntoQuanta(st, sn);
     }
-    Disable(h.Unit, !(IsTimeMeasurable(st, s) && !preset));
-    OnUnit(st, s);
+    Disable(h.Unit, !(IsTimeMeasurable(st, sn) && !preset));
+    OnUnit(st, sn);
     if (preset && h.PercentThresh[0]) {
         ++h.WriteBackDepth;
         h.PercentThresh[prgUpper]->SetMin(60);
@@ -212,28 +212,28 @@ void KeepThresholdOrder(std::array<H*, 3>& hs, int i, double gap) {
     if (i == prgLower) hs[prgMiddle]->SetMin(v(prgLower) + gap);
 }
 
-void OnQuantaThresh(TAnalysisTier& st, int s, int i) {
-    TMeasSourceHandlers& h = SH(st, s);
+void OnQuantaThresh(TAnalysisTier& st, int sn, int i) {
+    TMeasSourceHandlers& h = SH(st, sn);
     if (h.WriteBackDepth > 0) return;
     KeepThresholdOrder(h.QuantaThresh, i, 4);
-    ApplyThresholdFromQuanta(st, s, static_cast<TPorog>(i), !Reloading(st));
+    ApplyThresholdFromQuanta(st, sn, static_cast<TPorog>(i), !Reloading(st));
 }
 
-void OnPercentThresh(TAnalysisTier& st, int s, int i) {
-    TMeasSourceHandlers& h = SH(st, s);
+void OnPercentThresh(TAnalysisTier& st, int sn, int i) {
+    TMeasSourceHandlers& h = SH(st, sn);
     if (h.WriteBackDepth > 0) return;
     KeepThresholdOrder(h.PercentThresh, i, 1);
-    ApplyThresholdFromPercent(st, s, static_cast<TPorog>(i), !Reloading(st));
+    ApplyThresholdFromPercent(st, sn, static_cast<TPorog>(i), !Reloading(st));
 }
 
-void OnMargMode(TAnalysisTier& st, int s, TAppleHandler* changed) {
-    TMeasSourceHandlers& h = SH(st, s);
+void OnMargMode(TAnalysisTier& st, int sn, TAppleHandler* changed) {
+    TMeasSourceHandlers& h = SH(st, sn);
     const TWhoChangedVariable o = Origin(changed);
     const bool byUser = o == wcvFromProgramA || o == wcvFromSwitcherA || o == wcvFromGPIBA;
     if (ValueOr(h.MargMode, static_cast<int>(mgMarker)) == mgSlope && byUser && WorkUnderWay(st))
-        SlopeSettingsFromMargins(st, s);
-    M(st).Define.SetMarginsChanged(s);
-    EnableMargins(st, s);
+        SlopeSettingsFromMargins(st, sn);
+    M(st).Define.SetMarginsChanged(sn);
+    EnableMargins(st, sn);
 }
 
 // A pair of settings with Left <= Right - 1.
@@ -245,33 +245,33 @@ void KeepPairOrder(TIntEditApplHandler* left, TIntEditApplHandler* right, bool r
         right->SetMin(left->GetValueForProgram() + 1);
 }
 
-void OnSlope(TAnalysisTier& st, int s, bool right, TAppleHandler* changed) {
-    TMeasSourceHandlers& h = SH(st, s);
+void OnSlope(TAnalysisTier& st, int sn, bool right, TAppleHandler* changed) {
+    TMeasSourceHandlers& h = SH(st, sn);
     if (h.WriteBackDepth > 0) return;
     const TWhoChangedVariable o = Origin(changed);
     if (o != wcvFromProgramA && o != wcvFromSwitcherA) return;
     KeepPairOrder(h.LeftSlope, h.RightSlope, right);
-    M(st).Define.SetMarginsChanged(s);
+    M(st).Define.SetMarginsChanged(sn);
 }
 
-void OnMarker(TAnalysisTier& st, int s, bool right, TAppleHandler* changed) {
-    TMeasSourceHandlers& h = SH(st, s);
+void OnMarker(TAnalysisTier& st, int sn, bool right, TAppleHandler* changed) {
+    TMeasSourceHandlers& h = SH(st, sn);
     if (h.WriteBackDepth > 0) return;
     KeepPairOrder(h.LeftMarker, h.RightMarker, right);
     const TWhoChangedVariable o = Origin(changed);
-    if (o == wcvFromProgramA || o == wcvFromSwitcherA || Reloading(st)) M(st).Define.SetMarginsChanged(s);
-    if (M(st).RecountInProgress == 0) ShowMeasDefinition(st, s);
+    if (o == wcvFromProgramA || o == wcvFromSwitcherA || Reloading(st)) M(st).Define.SetMarginsChanged(sn);
+    if (M(st).RecountInProgress == 0) ShowMeasDefinition(st, sn);
 }
 
-void OnParamList(TAnalysisTier& st, int s, int group, TAppleHandler* changed) {
+void OnParamList(TAnalysisTier& st, int sn, int group, TAppleHandler* changed) {
     auto* list = static_cast<TCheckSwApplHandler*>(changed);
     // Read first: evicting the oldest slot may toggle this very list again.
     const int number = list->LastBtnNumber();
     const bool include = list->LastInclude();
     if (include) {
-        AddMeasParameter(st, s, group, number);
+        AddMeasParameter(st, sn, group, number);
     } else {
-        RemoveMeasParameter(st, s, group, number);
+        RemoveMeasParameter(st, sn, group, number);
         if (group == tpgXParams) CallHook(M(st).Hooks.ReleaseJitterHistograms);
     }
     FillMeasResultTable(st);
@@ -324,88 +324,88 @@ TIntEditApplHandler* AddQuanta(TRootTreeSpider& root, const std::string& path, i
                                        ammNone, unit, 0);
 }
 
-void CreateSourceCommands(TAnalysisTier& st, int s) {
+void CreateSourceCommands(TAnalysisTier& st, int sn) {
     TRootTreeSpider& root = st.Root();
-    TMeasSourceHandlers& h = SH(st, s);
-    const std::string p = "Meas:" + MeasSourceMnemonic(s) + ":";
+    TMeasSourceHandlers& h = SH(st, sn);
+    const std::string p = "Meas:" + MeasSourceMnemonic(sn) + ":";
     TAnalysisTier* ps = &st;
 
-    h.Method = root.AddRadioSwCommand(p + "Method", mmeHist, 0, false, nullptr, [ps, s](TAppleHandler*) { OnMethod(*ps, s); },
+    h.Method = root.AddRadioSwCommand(p + "Method", mmeHist, 0, false, nullptr, [ps, sn](TAppleHandler*) { OnMethod(*ps, sn); },
                                       "Hist,MinMax,Marker");
-    h.Base = AddQuanta(root, p + "Base", 768, [ps, s](TAppleHandler* c) { OnBaseTop(*ps, s, false, c); }, 1, 16, 1022, 512, 1, "");
-    h.Top = AddQuanta(root, p + "Top", 768, [ps, s](TAppleHandler* c) { OnBaseTop(*ps, s, true, c); }, 1, 16, 1023, 513, 2, "");
-    SetVerticalQuantaDisplay(st, s, h.Base);
-    SetVerticalQuantaDisplay(st, s, h.Top);
-    h.Thresh = root.AddRadioSwCommand(p + "Thresh", mth10_90, 0, false, nullptr, [ps, s](TAppleHandler*) { OnThresh(*ps, s); },
+    h.Base = AddQuanta(root, p + "Base", 768, [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, false, c); }, 1, 16, 1022, 512, 1, "");
+    h.Top = AddQuanta(root, p + "Top", 768, [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, true, c); }, 1, 16, 1023, 513, 2, "");
+    SetVerticalQuantaDisplay(st, sn, h.Base);
+    SetVerticalQuantaDisplay(st, sn, h.Top);
+    h.Thresh = root.AddRadioSwCommand(p + "Thresh", mth10_90, 0, false, nullptr, [ps, sn](TAppleHandler*) { OnThresh(*ps, sn); },
                                       "10-90,20-80,Custom");
     h.Unit = root.AddRadioSwCommand(
-        p + "Unit", mtuPercent, 0, false, [ps, s](TAppleHandler*) { SH(*ps, s).OldUnit = ValueOr(SH(*ps, s).Unit, 0); },
-        [ps, s](TAppleHandler*) { OnUnit(*ps, s); }, "Percent,Volt,Division");
+        p + "Unit", mtuPercent, 0, false, [ps, sn](TAppleHandler*) { SH(*ps, sn).OldUnit = ValueOr(SH(*ps, sn).Unit, 0); },
+        [ps, sn](TAppleHandler*) { OnUnit(*ps, sn); }, "Percent,Volt,Division");
     const char* qNames[3] = {"UpThresh", "MidThresh", "LowThresh"};
     const char* pNames[3] = {"UpThPerc", "MidThPerc", "LowThPerc"};
     const double qMax[3] = {1022, 1021, 1020}, qMid[3] = {682, 512, 341}, qMin[3] = {5, 4, 3};
     for (int i = 0; i < 3; ++i)
         h.QuantaThresh[static_cast<size_t>(i)] = AddQuanta(
-            root, p + qNames[i], 683, [ps, s, i](TAppleHandler*) { OnQuantaThresh(*ps, s, i); }, 1, 10, qMax[i], qMid[i],
+            root, p + qNames[i], 683, [ps, sn, i](TAppleHandler*) { OnQuantaThresh(*ps, sn, i); }, 1, 10, qMax[i], qMid[i],
             qMin[i], Text(st, "div"));
     for (int i = 0; i < 3; ++i)
         h.PercentThresh[static_cast<size_t>(i)] = root.AddDoubleNewEditSwCommand(
-            p + pNames[i], nullptr, nullptr, nullptr, [ps, s, i](TAppleHandler*) { OnPercentThresh(*ps, s, i); }, 0,
+            p + pNames[i], nullptr, nullptr, nullptr, [ps, sn, i](TAppleHandler*) { OnPercentThresh(*ps, sn, i); }, 0,
             0.001, 0.1, tasmValueAbs, 1, tasmValueAbs, 200, 80, -100, 4, ammNone, "%", 0, itVertical, 80);
-    SetThresholdDisplay(st, s);
+    SetThresholdDisplay(st, sn);
     h.MargMode = root.AddRadioSwCommand(p + "MargMode", mgMarker, 0, false, nullptr,
-                                        [ps, s](TAppleHandler* c) { OnMargMode(*ps, s, c); }, "Slope,Marker");
+                                        [ps, sn](TAppleHandler* c) { OnMargMode(*ps, sn, c); }, "Slope,Marker");
     auto slopeText = [ps](TAppleHandler*, double v) {
         const int n = static_cast<int>(std::nearbyint(v));
         return "  " + std::to_string(n / 2 + 1) + " " + Text(*ps, (n & 1) ? "Falling" : "Rising");
     };
-    h.LeftSlope = AddQuanta(root, p + "LeftSlope", 0, [ps, s](TAppleHandler* c) { OnSlope(*ps, s, false, c); }, 0, 1, 127, 9, 0, "");
-    h.RightSlope = AddQuanta(root, p + "RightSlope", 0, [ps, s](TAppleHandler* c) { OnSlope(*ps, s, true, c); }, 0, 1, 127, 9, 0, "");
+    h.LeftSlope = AddQuanta(root, p + "LeftSlope", 0, [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, false, c); }, 0, 1, 127, 9, 0, "");
+    h.RightSlope = AddQuanta(root, p + "RightSlope", 0, [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, true, c); }, 0, 1, 127, 9, 0, "");
     h.LeftSlope->SetFuncVarToStr(slopeText);
     h.RightSlope->SetFuncVarToStr(slopeText);
     h.LeftTresh = root.AddRadioSwCommand(p + "LeftTresh", prgMiddle, 0, false, nullptr, nullptr, "Upper,Middle,Lower");
     h.RightTresh = root.AddRadioSwCommand(p + "RightTresh", prgMiddle, 0, false, nullptr, nullptr, "Upper,Middle,Lower");
-    h.LeftMarker = AddQuanta(root, p + "LeftMarker", 0, [ps, s](TAppleHandler* c) { OnMarker(*ps, s, false, c); }, 1, 80, 3999, 2000, 0, "");
-    h.RightMarker = AddQuanta(root, p + "RightMarker", 4000, [ps, s](TAppleHandler* c) { OnMarker(*ps, s, true, c); }, 1, 80, 4000, 2000, 1, "");
-    SetTimeQuantaDisplay(st, s, h.LeftMarker);
-    SetTimeQuantaDisplay(st, s, h.RightMarker);
+    h.LeftMarker = AddQuanta(root, p + "LeftMarker", 0, [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, false, c); }, 1, 80, 3999, 2000, 0, "");
+    h.RightMarker = AddQuanta(root, p + "RightMarker", 4000, [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, true, c); }, 1, 80, 4000, 2000, 1, "");
+    SetTimeQuantaDisplay(st, sn, h.LeftMarker);
+    SetTimeQuantaDisplay(st, sn, h.RightMarker);
 
     for (int g = tpgXParams; g <= tpgDualSignGain; ++g)
         h.Lists[static_cast<size_t>(g)] = root.AddCheckSwCommand(
-            p + GroupListName(g), 0, 0, nullptr, [ps, s, g](TAppleHandler* c) { OnParamList(*ps, s, g, c); },
+            p + GroupListName(g), 0, 0, nullptr, [ps, sn, g](TAppleHandler* c) { OnParamList(*ps, sn, g, c); },
             GroupConsoleItems(g));
     h.Source2 = root.AddSourceListBoxHandler(p + "Source2", snCh2, nullptr, kNotMeasurableSources, nullptr,
                                              GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings, kMeasSourceItems);
-    if (s < snF1) return;
+    if (sn < snF1) return;
     for (int g = tpgFFTFreq; g <= tpgFFTMagn; ++g)
         h.Lists[static_cast<size_t>(g)] = root.AddCheckSwCommand(
-            p + GroupListName(g), 0, 0, nullptr, [ps, s, g](TAppleHandler* c) { OnParamList(*ps, s, g, c); },
+            p + GroupListName(g), 0, 0, nullptr, [ps, sn, g](TAppleHandler* c) { OnParamList(*ps, sn, g, c); },
             GroupConsoleItems(g));
     h.FFTMethod = root.AddRadioSwCommand(p + "FFTMethod", mfHarmonic, 0, false, nullptr,
-                                         [ps, s](TAppleHandler*) {
-                                             EnableSpectrumSettings(*ps, s);
-                                             M(*ps).Define.SetMarginsChanged(s);
+                                         [ps, sn](TAppleHandler*) {
+                                             EnableSpectrumSettings(*ps, sn);
+                                             M(*ps).Define.SetMarginsChanged(sn);
                                          },
                                          "Harmonic,Peak");
-    auto fftBand = [ps, s](bool right) {
-        return [ps, s, right](TAppleHandler*) {
-            TMeasSourceHandlers& hs = SH(*ps, s);
+    auto fftBand = [ps, sn](bool right) {
+        return [ps, sn, right](TAppleHandler*) {
+            TMeasSourceHandlers& hs = SH(*ps, sn);
             KeepPairOrder(hs.FFTLeft, hs.FFTRight, right);
-            M(*ps).Define.SetMarginsChanged(s);
+            M(*ps).Define.SetMarginsChanged(sn);
         };
     };
     h.FFTLeft = AddQuanta(root, p + "FFTLeft", 0, fftBand(false), 1, 80, 3999, 2000, 0, "");
     h.FFTRight = AddQuanta(root, p + "FFTRight", 4000, fftBand(true), 1, 80, 4000, 2001, 1, "");
-    SetTimeQuantaDisplay(st, s, h.FFTLeft);
-    SetTimeQuantaDisplay(st, s, h.FFTRight);
+    SetTimeQuantaDisplay(st, sn, h.FFTLeft);
+    SetTimeQuantaDisplay(st, sn, h.FFTRight);
     h.PeakLevel = root.AddDoubleNewEditSwCommand(p + "PeakLevel", nullptr, nullptr, nullptr, nullptr, 0, 0.01, 0.1,
                                                  tasmValueAbs, 1, tasmValueAbs, 80, -20, -100, 4, ammNone, "dB", 0,
                                                  itVertical, -20);
     h.PeakLeft = AddQuanta(root, p + "PeakLeft", 1,
-                           [ps, s](TAppleHandler*) {
-                               TMeasSourceHandlers& hs = SH(*ps, s);
+                           [ps, sn](TAppleHandler*) {
+                               TMeasSourceHandlers& hs = SH(*ps, sn);
                                if (hs.PeakRight) hs.PeakRight->SetMin(hs.PeakLeft->GetValueForProgram() + 1);
-                               M(*ps).Define.SetMarginsChanged(s);
+                               M(*ps).Define.SetMarginsChanged(sn);
                            },
                            1, 1, 40, 1, 1, "");
     h.PeakRight = AddQuanta(root, p + "PeakRight", 3, nullptr, 1, 1, 41, 3, 2, "");
@@ -414,50 +414,50 @@ void CreateSourceCommands(TAnalysisTier& st, int s) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-void UpdateMeasSourceEnabling(TAnalysisTier& st, int s) {
-    TMeasSourceHandlers& h = SH(st, s);
-    const bool t = IsTimeMeasurable(st, s);
+void UpdateMeasSourceEnabling(TAnalysisTier& st, int sn) {
+    TMeasSourceHandlers& h = SH(st, sn);
+    const bool t = IsTimeMeasurable(st, sn);
     for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.Method), static_cast<TAppleHandler*>(h.Thresh),
                              static_cast<TAppleHandler*>(h.MargMode), static_cast<TAppleHandler*>(h.LeftTresh),
                              static_cast<TAppleHandler*>(h.RightTresh), static_cast<TAppleHandler*>(h.Source2)})
         Disable(c, !t);
     for (int g = tpgXParams; g <= tpgDualSignGain; ++g) Disable(h.Lists[static_cast<size_t>(g)], !t);
-    EnableBaseTop(st, s);
+    EnableBaseTop(st, sn);
     Disable(h.Unit, !(t && ValueOr(h.Thresh, 0) == mthCustom));
-    EnableThresholdEdits(st, s);
-    EnableMargins(st, s);
-    EnableSpectrumSettings(st, s);
+    EnableThresholdEdits(st, sn);
+    EnableMargins(st, sn);
+    EnableSpectrumSettings(st, sn);
 }
 
 void CreateMeasCommands(TAnalysisTier& st) {
     TMeasState& m = M(st);
     TRootTreeSpider& root = st.Root();
-    TAnalysisTier* ps = &st;
-    m.H.Display = root.AddRadioSwCommand("Meas:Display", mdOff, 0, false, nullptr, [ps](TAppleHandler*) { OnDisplay(*ps); },
+    TAnalysisTier* p = &st;
+    m.H.Display = root.AddRadioSwCommand("Meas:Display", mdOff, 0, false, nullptr, [p](TAppleHandler*) { OnDisplay(*p); },
                                          "Off,Param,Statistic");
     m.H.DisplSrc = root.AddSourceListBoxHandler("Meas:DisplSrc", Ch1, nullptr, kNotMeasurableSources,
-                                                [ps](TAppleHandler*) { OnDisplSrc(*ps); }, GetTextAndBgColorOfSignals,
+                                                [p](TAppleHandler*) { OnDisplSrc(*p); }, GetTextAndBgColorOfSignals,
                                                 GetSourceItemsDelimitedStrings, kMeasSourceItems);
-    m.H.Mode = root.AddRadioSwCommand("Meas:Mode", mmPermanent, 0, false, nullptr, [ps](TAppleHandler*) { EnableGlobals(*ps); },
+    m.H.Mode = root.AddRadioSwCommand("Meas:Mode", mmPermanent, 0, false, nullptr, [p](TAppleHandler*) { EnableGlobals(*p); },
                                       "Permanent,Single");
-    m.H.ClrStatistics = root.AddSideMenuCommand("Meas:ClrStatistics", [ps](TAppleHandler*) { ClearAllMeasStatistics(*ps); });
-    m.H.SingleMeas = root.AddSideMenuCommand("Meas:SingleMeas", [ps](TAppleHandler*) { M(*ps).RecountAllRequest = true; });
-    m.H.View = root.AddOnOffCommand("Meas:View", true, nullptr, [ps](TAppleHandler*) { RemoveMeasDefinitionLayer(*ps); });
-    m.H.ClearAll = root.AddSideMenuCommand("Meas:ClearAll", [ps](TAppleHandler*) { RemoveAllMeasParameters(*ps); });
+    m.H.ClrStatistics = root.AddSideMenuCommand("Meas:ClrStatistics", [p](TAppleHandler*) { ClearAllMeasStatistics(*p); });
+    m.H.SingleMeas = root.AddSideMenuCommand("Meas:SingleMeas", [p](TAppleHandler*) { M(*p).RecountAllRequest = true; });
+    m.H.View = root.AddOnOffCommand("Meas:View", true, nullptr, [p](TAppleHandler*) { RemoveMeasDefinitionLayer(*p); });
+    m.H.ClearAll = root.AddSideMenuCommand("Meas:ClearAll", [p](TAppleHandler*) { RemoveAllMeasParameters(*p); });
     m.H.FMeterParam = root.AddRadioSwCommand("Meas:FMeterParam", 0, 0, false, nullptr,
-                                             [ps](TAppleHandler*) { CallHook(M(*ps).Hooks.RefreshFrequencyMeter); },
+                                             [p](TAppleHandler*) { CallHook(M(*p).Hooks.RefreshFrequencyMeter); },
                                              "Frequency,Period");
     m.H.StatMode = root.AddRadioSwCommand("Meas:StatMode", smPermanent, 0, false, nullptr,
-                                          [ps](TAppleHandler*) { OnStatMode(*ps); }, "Permanent,Window,Weight");
-    auto statCoef = [ps](TAppleHandler*) { ApplyStatModeToAllSlots(*ps); };
+                                          [p](TAppleHandler*) { OnStatMode(*p); }, "Permanent,Window,Weight");
+    auto statCoef = [p](TAppleHandler*) { ApplyStatModeToAllSlots(*p); };
     m.H.Window = root.AddIntNewEditSwCommand("Meas:Window", 8, nullptr, nullptr, nullptr, statCoef, 0, 1, tasmValueAbs, 2,
                                              tasm24816, 8192, 256, 8, 0, ammNone, "", 0);
     m.H.Weight = root.AddIntNewEditSwCommand("Meas:Weight", 8, nullptr, nullptr, nullptr, statCoef, 0, 1, tasmValueAbs, 2,
                                              tasm24816, 8192, 256, 8, 0, ammNone, "", 0);
     m.H.Res = root.AddGpibStringHandler(
         "Meas:Res",
-        [ps](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {
-            return query ? MeasResAnswer(*ps, arg) : std::string();
+        [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {
+            return query ? MeasResAnswer(*p, arg) : std::string();
         },
         0);
     for (int s = 0; s < kMeasSourceCount; ++s) CreateSourceCommands(st, s);
@@ -466,9 +466,9 @@ void CreateMeasCommands(TAnalysisTier& st) {
     MarkAllMeasLevelsInvalid(st);
 
     TCoreHooks& core = st.Core.Hooks;
-    core.FillMeasResultTable = [ps] { FillMeasResultTable(*ps); };
-    core.ClearAllMeasStatistics = [ps] { ClearAllMeasStatistics(*ps); };
-    core.RefreshMeasAnnotation = [ps] { RefreshMeasAnnotation(*ps); };
+    core.FillMeasResultTable = [p] { FillMeasResultTable(*p); };
+    core.ClearAllMeasStatistics = [p] { ClearAllMeasStatistics(*p); };
+    core.RefreshMeasAnnotation = [p] { RefreshMeasAnnotation(*p); };
 }
 
 void RefreshMeasSettings(TAnalysisTier& st) {

@@ -10,11 +10,11 @@
 
 namespace zs::meas {
 
-inline TMeasState& M(TAnalysisTier& s) { return s.Analysis.Meas; }
-inline const TMeasState& M(const TAnalysisTier& s) { return s.Analysis.Meas; }
-inline TMeasSourceHandlers& SH(TAnalysisTier& s, int src) { return s.Analysis.Meas.H.Src.at(static_cast<size_t>(src)); }
-inline const TMeasSourceHandlers& SH(const TAnalysisTier& s, int src) {
-    return s.Analysis.Meas.H.Src.at(static_cast<size_t>(src));
+inline TMeasState& M(TAnalysisTier& st) { return st.Analysis.Meas; }
+inline const TMeasState& M(const TAnalysisTier& st) { return st.Analysis.Meas; }
+inline TMeasSourceHandlers& SH(TAnalysisTier& st, int src) { return st.Analysis.Meas.H.Src.at(static_cast<size_t>(src)); }
+inline const TMeasSourceHandlers& SH(const TAnalysisTier& st, int src) {
+    return st.Analysis.Meas.H.Src.at(static_cast<size_t>(src));
 }
 
 
@@ -29,12 +29,12 @@ inline void SetInt(TIntEditApplHandler* h, double v) {
 }
 
 // A language text; an unknown key stands for itself.
-std::string Text(const TAnalysisTier& state, const std::string& key);
+std::string Text(const TAnalysisTier& st, const std::string& key);
 
-inline int DisplayMode(const TAnalysisTier& s) { return ValueOr(M(s).H.Display, static_cast<int>(mdOff)); }
-inline bool MeasOn(const TAnalysisTier& s) { return DisplayMode(s) != mdOff; }
-inline bool SourceEnabled(const TAnalysisTier& s, int src) { return s.Signal.SignalSources.GetEnablity(src); }
-inline TSignalObj& Sig(const TAnalysisTier& s, int src) { return s.Signal.YT(src); }
+inline int DisplayMode(const TAnalysisTier& st) { return ValueOr(M(st).H.Display, static_cast<int>(mdOff)); }
+inline bool MeasOn(const TAnalysisTier& st) { return DisplayMode(st) != mdOff; }
+inline bool SourceEnabled(const TAnalysisTier& st, int src) { return st.Signal.SignalSources.GetEnablity(src); }
+inline TSignalObj& Sig(const TAnalysisTier& st, int src) { return st.Signal.YT(src); }
 
 // The rounded Y quantum of a value and the value of a Y quantum.
 inline int YQuant(const TCustomSignalObj& o, double v) { return RoundToInt(o.Get_Y_MarkerOfVoltZoom(v)); }
@@ -42,8 +42,8 @@ inline double ValueOfYQuant(const TCustomSignalObj& o, double q) { return o.GetV
 
 // Measurement values as the table and the remote answers show them: four significant digits with an
 // SI prefix, "  Undefined" for no value.
-std::string FormatMeasValue(const TAnalysisTier& state, double v);
+std::string FormatMeasValue(const TAnalysisTier& st, double v);
 // A threshold's Y quantum in divisions from the screen centre, with the text "div".
-std::string DivisionsText(const TAnalysisTier& state, double q);
+std::string DivisionsText(const TAnalysisTier& st, double q);
 
 }  // namespace zs::meas

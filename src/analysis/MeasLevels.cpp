@@ -13,25 +13,25 @@ namespace zs {
 using namespace meas;
 
 // ---------------------------------------------------------------------------------------------------
-void TDefineParams::SetCountedMargins(int s, TMeasMarginsLR m, int32_t v) {
-    int32_t& c = At(FCountedMargins, s)[m];
+void TDefineParams::SetCountedMargins(int sn, TMeasMarginsLR m, int32_t v) {
+    int32_t& c = At(FCountedMargins, sn)[m];
     if (c == v) return;
     c = v;
-    SetMarginsChanged(s);
+    SetMarginsChanged(sn);
 }
 
-void TDefineParams::SetCountedThresholds(int s, TPorog p, double v) {
-    double& c = At(FCountedThresholds, s)[p];
+void TDefineParams::SetCountedThresholds(int sn, TPorog p, double v) {
+    double& c = At(FCountedThresholds, sn)[p];
     if (c == v) return;
     c = v;
-    SetThresholdsChanged(s);
+    SetThresholdsChanged(sn);
 }
 
-void TDefineParams::SetCountedBaseTopGlobV(int s, TMeasBaseTop k, double v) {
-    double& c = At(FCountedBaseTopGlobV, s)[k];
+void TDefineParams::SetCountedBaseTopGlobV(int sn, TMeasBaseTop k, double v) {
+    double& c = At(FCountedBaseTopGlobV, sn)[k];
     const bool changed = DiffersByPercent(0.001, c, v);
     c = v;
-    if (changed) SetTopBottomChanged(s);
+    if (changed) SetTopBottomChanged(sn);
 }
 
 namespace {
@@ -168,69 +168,69 @@ void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, co
     }
 }
 
-bool CheckLevelsFound(TAnalysisTier& state, int s) {
-    TMeasSourceLevels& lv = M(state).Levels.at(static_cast<size_t>(s));
-    lv.LevelsNotFound = FillLevelHistogram(lv.Whole, Sig(state, s), false, 0, 0) == 0;
+bool CheckLevelsFound(TAnalysisTier& st, int sn) {
+    TMeasSourceLevels& lv = M(st).Levels.at(static_cast<size_t>(sn));
+    lv.LevelsNotFound = FillLevelHistogram(lv.Whole, Sig(st, sn), false, 0, 0) == 0;
     return lv.LevelsNotFound;
 }
 
-void CountGlobalTopBase(TAnalysisTier& state, int s) {
-    TMeasState& m = M(state);
-    TMeasSourceHandlers& h = SH(state, s);
-    const TSignalObj& sig = Sig(state, s);
+void CountGlobalTopBase(TAnalysisTier& st, int sn) {
+    TMeasState& m = M(st);
+    TMeasSourceHandlers& h = SH(st, sn);
+    const TSignalObj& sig = Sig(st, sn);
     const int method = ValueOr(h.Method, mmeHist);
     double base, top;
     if (method == mmeMarker) {
         base = ValueOfYQuant(sig, ValueOr(h.Base, 768));
         top = ValueOfYQuant(sig, ValueOr(h.Top, 768));
     } else {
-        FindTopBaseFromHistogram(m.Levels.at(static_cast<size_t>(s)).Whole, method == mmeHist, sig, base, top);
+        FindTopBaseFromHistogram(m.Levels.at(static_cast<size_t>(sn)).Whole, method == mmeHist, sig, base, top);
     }
-    m.Define.SetCountedBaseTopGlobV(s, mtbBase, base);
-    m.Define.SetCountedBaseTopGlobV(s, mtbTop, top);
+    m.Define.SetCountedBaseTopGlobV(sn, mtbBase, base);
+    m.Define.SetCountedBaseTopGlobV(sn, mtbTop, top);
     if (method != mmeMarker && h.Base && h.Top)
         WritePair(h, h.Top, h.Base, 2, 1023, 1, 1022, sig.Get_Y_MarkerOfVoltZoom(top), sig.Get_Y_MarkerOfVoltZoom(base), 10);
 }
 
-void CountThresholdsFromPercentages(TAnalysisTier& state, int s) {
-    TMeasState& m = M(state);
-    TMeasSourceHandlers& h = SH(state, s);
+void CountThresholdsFromPercentages(TAnalysisTier& st, int sn) {
+    TMeasState& m = M(st);
+    TMeasSourceHandlers& h = SH(st, sn);
     const int thresh = ValueOr(h.Thresh, mth10_90);
     double p[3];
     for (int i = 0; i < 3; ++i)
         p[i] = thresh == mthCustom ? ValueOr(h.PercentThresh[static_cast<size_t>(i)], 80.0) : kPresetPercent[thresh == mth20_80][i];
-    const double base = m.Define.CountedBaseTopGlobV(s, mtbBase), a = m.Define.CountedAmplGlobal(s);
-    TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(s));
+    const double base = m.Define.CountedBaseTopGlobV(sn, mtbBase), a = m.Define.CountedAmplGlobal(sn);
+    TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(sn));
     for (int i = 0; i < 3; ++i) {
-        m.Define.SetCountedThresholds(s, static_cast<TPorog>(i), base + a * p[i] / 100);
+        m.Define.SetCountedThresholds(sn, static_cast<TPorog>(i), base + a * p[i] / 100);
         lv.ThreshText[static_cast<size_t>(i)] = FormatDot("%4.1f%%", p[i]);
     }
 }
 
-void CountThresholds(TAnalysisTier& state, int s) {
-    TMeasSourceHandlers& h = SH(state, s);
+void CountThresholds(TAnalysisTier& st, int sn) {
+    TMeasSourceHandlers& h = SH(st, sn);
     const int unit = ValueOr(h.Unit, mtuPercent);
     if (ValueOr(h.Thresh, mth10_90) == mthCustom && unit != mtuPercent) {
-        const TSignalObj& sig = Sig(state, s);
-        TMeasSourceLevels& lv = M(state).Levels.at(static_cast<size_t>(s));
+        const TSignalObj& sig = Sig(st, sn);
+        TMeasSourceLevels& lv = M(st).Levels.at(static_cast<size_t>(sn));
         for (int i = 0; i < 3; ++i) {
-            ApplyThresholdFromQuanta(state, s, static_cast<TPorog>(i), false);
+            ApplyThresholdFromQuanta(st, sn, static_cast<TPorog>(i), false);
             const double q = std::clamp(ValueOr(h.QuantaThresh[static_cast<size_t>(i)], 683), 2, 1022);
             lv.ThreshText[static_cast<size_t>(i)] =
                 unit == mtuVolt ? FormatValueWithPrefix(ammBoth, 2, false, ValueOfYQuant(sig, q), false, false, true,
-                                                        Text(state, "Undefined")) +
+                                                        Text(st, "Undefined")) +
                                       sig.OsnEdinicaYZoom()
-                                : DivisionsText(state, q);
+                                : DivisionsText(st, q);
         }
     } else {
-        CountThresholdsFromPercentages(state, s);
+        CountThresholdsFromPercentages(st, sn);
     }
 }
 
-void CountMargins(TAnalysisTier& state, int s) {
-    TMeasState& m = M(state);
-    TMeasSourceHandlers& h = SH(state, s);
-    const TSignalObj& sig = Sig(state, s);
+void CountMargins(TAnalysisTier& st, int sn) {
+    TMeasState& m = M(st);
+    TMeasSourceHandlers& h = SH(st, sn);
+    const TSignalObj& sig = Sig(st, sn);
     const int32_t last = sig.KolPointsZoom() - 1;
     int32_t left, right;
     if (ValueOr(h.MargMode, mgMarker) == mgMarker) {
@@ -239,30 +239,30 @@ void CountMargins(TAnalysisTier& state, int s) {
     } else {
         left = 0;
         right = last;
-        const int eL = FindNthEdge(state, s, ValueOr(h.LeftSlope, 0), msLeft);
-        const int eR = FindNthEdge(state, s, ValueOr(h.RightSlope, 0), msRight);
+        const int eL = FindNthEdge(st, sn, ValueOr(h.LeftSlope, 0), msLeft);
+        const int eR = FindNthEdge(st, sn, ValueOr(h.RightSlope, 0), msRight);
         if (eL > 0) left = eL - 1;
         if (eR >= left) right = eR;
         if (left < right && h.LeftMarker && h.RightMarker)
             WritePair(h, h.RightMarker, h.LeftMarker, 1, 4000, 0, 3999, sig.GetX_Quantum_for_PointOfSignal(right),
                       sig.GetX_Quantum_for_PointOfSignal(left), 1);
     }
-    m.Define.SetCountedMargins(s, mmlrLeft, left);
-    m.Define.SetCountedMargins(s, mmlrRight, right);
+    m.Define.SetCountedMargins(sn, mmlrLeft, left);
+    m.Define.SetCountedMargins(sn, mmlrRight, right);
 }
 
-void CountBetweenMargins(TAnalysisTier& state, int s) {
-    TMeasState& m = M(state);
-    TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(s));
-    const TSignalObj& sig = Sig(state, s);
-    const int n = FillLevelHistogram(lv.Margins, sig, true, m.Define.CountedMargins(s, mmlrLeft),
-                                     m.Define.CountedMargins(s, mmlrRight));
+void CountBetweenMargins(TAnalysisTier& st, int sn) {
+    TMeasState& m = M(st);
+    TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(sn));
+    const TSignalObj& sig = Sig(st, sn);
+    const int n = FillLevelHistogram(lv.Margins, sig, true, m.Define.CountedMargins(sn, mmlrLeft),
+                                     m.Define.CountedMargins(sn, mmlrRight));
     lv.NoPointsBetweenMargins = n == 0;
     if (n == 0) return;
     double base, top;
     FindTopBaseFromHistogram(lv.Margins, true, sig, base, top);
-    m.Define.SetCountedBaseTopBetweenMargs(s, mtbBase, base);
-    m.Define.SetCountedBaseTopBetweenMargs(s, mtbTop, top);
+    m.Define.SetCountedBaseTopBetweenMargs(sn, mtbBase, base);
+    m.Define.SetCountedBaseTopBetweenMargs(sn, mtbTop, top);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -270,8 +270,8 @@ namespace {
 
 // The view of the whole signal for the edge searches, and the position after the lead-in that lies
 // above Lower (-1 when the signal never comes down to it, or the band is too narrow).
-int32_t WholeSignalStart(const TAnalysisTier& state, int s, TMeasSourceView& v) {
-    v = MakeSourceView(state, s);
+int32_t WholeSignalStart(const TAnalysisTier& st, int sn, TMeasSourceView& v) {
+    v = MakeSourceView(st, sn);
     if (std::fabs(v.Thr[prgUpper] - v.Thr[prgLower]) < v.Sig->VoltNaDelenieAbs() / 20) return -1;
     int32_t pos = 0;
     while (pos < v.Count && v.Value(pos) > v.Thr[prgLower]) ++pos;
@@ -280,11 +280,11 @@ int32_t WholeSignalStart(const TAnalysisTier& state, int s, TMeasSourceView& v) 
 
 }  // namespace
 
-int FindNthEdge(TAnalysisTier& state, int s, int n, TMeasSide side) {
+int FindNthEdge(TAnalysisTier& st, int sn, int n, TMeasSide side) {
     TMeasSourceView v;
-    int32_t pos = WholeSignalStart(state, s, v);
+    int32_t pos = WholeSignalStart(st, sn, v);
     if (pos < 0) return -1;
-    const TMeasSourceHandlers& h = SH(state, s);
+    const TMeasSourceHandlers& h = SH(st, sn);
     const auto thr = static_cast<TPorog>(std::clamp(ValueOr(side == msLeft ? h.LeftTresh : h.RightTresh, 1), 0, 2));
     const bool falling = (n & 1) != 0;
     double p = -1;
@@ -296,11 +296,11 @@ int FindNthEdge(TAnalysisTier& state, int s, int n, TMeasSide side) {
     return RoundToInt(p);
 }
 
-void BuildCrossingTable(TAnalysisTier& state, int s) {
-    std::vector<int32_t>& t = M(state).CrossingTable;
+void BuildCrossingTable(TAnalysisTier& st, int sn) {
+    std::vector<int32_t>& t = M(st).CrossingTable;
     t[0] = kCrossingTableEnd;
     TMeasSourceView v;
-    int32_t pos = WholeSignalStart(state, s, v);
+    int32_t pos = WholeSignalStart(st, sn, v);
     if (pos < 0) return;
     size_t i = 0;
     int lq, xq;
@@ -315,8 +315,8 @@ void BuildCrossingTable(TAnalysisTier& state, int s) {
     t[i] = kCrossingTableEnd;
 }
 
-int FindNearestCrossing(const TAnalysisTier& state, int p, bool flag) {
-    const std::vector<int32_t>& t = M(state).CrossingTable;
+int FindNearestCrossing(const TAnalysisTier& st, int p, bool flag) {
+    const std::vector<int32_t>& t = M(st).CrossingTable;
     int best = -1;
     int64_t bestDistance = 50000;
     for (int i = 0; i <= 2048 && t[static_cast<size_t>(i)] != kCrossingTableEnd; ++i) {
@@ -330,82 +330,82 @@ int FindNearestCrossing(const TAnalysisTier& state, int p, bool flag) {
     return flag ? 0 : 1000;
 }
 
-void MarkAllMeasLevelsInvalid(TAnalysisTier& state) {
-    const int last = std::min(state.Signal.SignalSources.LastChannelOfModel(), 3);
+void MarkAllMeasLevelsInvalid(TAnalysisTier& st) {
+    const int last = std::min(st.Signal.SignalSources.LastChannelOfModel(), 3);
     for (int ch = 0; ch <= last; ++ch) {
-        TMeasSourceLevels& lv = M(state).Levels.at(static_cast<size_t>(ch));
+        TMeasSourceLevels& lv = M(st).Levels.at(static_cast<size_t>(ch));
         lv.LevelsNotFound = true;
         lv.NoPointsBetweenMargins = true;
     }
 }
 
 // ---------------------------------------------------------------------------------------------------
-void ApplyThresholdFromQuanta(TAnalysisTier& state, int s, TPorog i, bool writeBack) {
-    TMeasState& m = M(state);
-    TMeasSourceHandlers& h = SH(state, s);
-    const double base = m.Define.CountedBaseTopGlobV(s, mtbBase), a = m.Define.CountedAmplGlobal(s);
+void ApplyThresholdFromQuanta(TAnalysisTier& st, int sn, TPorog i, bool writeBack) {
+    TMeasState& m = M(st);
+    TMeasSourceHandlers& h = SH(st, sn);
+    const double base = m.Define.CountedBaseTopGlobV(sn, mtbBase), a = m.Define.CountedAmplGlobal(sn);
     if (a < 0.01) return;
     const double q = std::clamp(ValueOr(h.QuantaThresh[i], 683), 2, 1022);
-    const double v = ValueOfYQuant(Sig(state, s), q);
+    const double v = ValueOfYQuant(Sig(st, sn), q);
     if (writeBack && h.PercentThresh[i]) {
         TWriteBack guard(h);
         h.PercentThresh[i]->ChangeValueFromProgram((v - base) / a * 100);
     }
-    m.Define.SetCountedThresholds(s, i, v);
+    m.Define.SetCountedThresholds(sn, i, v);
 }
 
-void ApplyThresholdFromPercent(TAnalysisTier& state, int s, TPorog i, bool writeBack) {
-    TMeasState& m = M(state);
-    TMeasSourceHandlers& h = SH(state, s);
-    const double base = m.Define.CountedBaseTopGlobV(s, mtbBase), a = m.Define.CountedAmplGlobal(s);
+void ApplyThresholdFromPercent(TAnalysisTier& st, int sn, TPorog i, bool writeBack) {
+    TMeasState& m = M(st);
+    TMeasSourceHandlers& h = SH(st, sn);
+    const double base = m.Define.CountedBaseTopGlobV(sn, mtbBase), a = m.Define.CountedAmplGlobal(sn);
     if (a < 0.01) return;
     const double v = base + a * ValueOr(h.PercentThresh[i], 80.0) / 100;
     if (writeBack && h.QuantaThresh[i]) {
         TWriteBack guard(h);
-        SetInt(h.QuantaThresh[i], Sig(state, s).Get_Y_MarkerOfVoltZoom(v));
+        SetInt(h.QuantaThresh[i], Sig(st, sn).Get_Y_MarkerOfVoltZoom(v));
     }
-    m.Define.SetCountedThresholds(s, i, v);
+    m.Define.SetCountedThresholds(sn, i, v);
 }
 
-void WriteThresholdsIntoQuanta(TAnalysisTier& state, int s) {
-    TMeasState& m = M(state);
-    TMeasSourceHandlers& h = SH(state, s);
+void WriteThresholdsIntoQuanta(TAnalysisTier& st, int sn) {
+    TMeasState& m = M(st);
+    TMeasSourceHandlers& h = SH(st, sn);
     if (!h.QuantaThresh[0]) return;
-    const TSignalObj& sig = Sig(state, s);
-    const bool flat = std::fabs(m.Define.CountedAmplGlobal(s)) < 1e-30;
+    const TSignalObj& sig = Sig(st, sn);
+    const bool flat = std::fabs(m.Define.CountedAmplGlobal(sn)) < 1e-30;
     const double flatValues[3] = {0.5, 0, -0.5};
     double q[3];
     for (int i = 0; i < 3; ++i)
-        q[i] = RoundToInt(sig.Get_Y_MarkerOfVoltZoom(flat ? flatValues[i] : m.Define.CountedThresholdsV(s, static_cast<TPorog>(i))));
+        q[i] = RoundToInt(sig.Get_Y_MarkerOfVoltZoom(flat ? flatValues[i] : m.Define.CountedThresholdsV(sn, static_cast<TPorog>(i))));
     WriteQuantaThresholds(h, q);
 }
 
-void WriteThresholdsIntoPercent(TAnalysisTier& state, int s) {
-    TMeasState& m = M(state);
-    TMeasSourceHandlers& h = SH(state, s);
+void WriteThresholdsIntoPercent(TAnalysisTier& st, int sn) {
+    TMeasState& m = M(st);
+    TMeasSourceHandlers& h = SH(st, sn);
     if (!h.PercentThresh[0]) return;
-    const double base = m.Define.CountedBaseTopGlobV(s, mtbBase), a = m.Define.CountedAmplGlobal(s);
+    const double base = m.Define.CountedBaseTopGlobV(sn, mtbBase), a = m.Define.CountedAmplGlobal(sn);
     // A flat signal has no percentages of its amplitude.
     const bool flat = std::fabs(a) < 1e-30;
     const double flatValues[3] = {70, 50, 30};
     double p[3];
     for (int i = 0; i < 3; ++i)
         p[i] = flat ? flatValues[i]
-                    : std::nearbyint((m.Define.CountedThresholdsV(s, static_cast<TPorog>(i)) - base) / a * 1000) / 10;
+                    : std::nearbyint((m.Define.CountedThresholdsV(sn, static_cast<TPorog>(i)) - base) / a * 1000) / 10;
     WritePercentThresholds(h, p);
 }
 
-void WritePercentSettings(TAnalysisTier& state, int s, const double p[3]) {
-    TMeasSourceHandlers& h = SH(state, s);
+void WritePercentSettings(TAnalysisTier& st, int sn, const double p[3]) {
+    TMeasSourceHandlers& h = SH(st, sn);
     if (h.PercentThresh[0]) WritePercentThresholds(h, p);
 }
 
-void SlopeSettingsFromMargins(TAnalysisTier& state, int s) {
-    TMeasState& m = M(state);
-    BuildCrossingTable(state, s);
-    const int l = FindNearestCrossing(state, m.Define.CountedMargins(s, mmlrLeft), true);
-    const int r = FindNearestCrossing(state, m.Define.CountedMargins(s, mmlrRight), false);
-    TMeasSourceHandlers& h = SH(state, s);
+void SlopeSettingsFromMargins(TAnalysisTier& st, int sn) {
+    TMeasState& m = M(st);
+    BuildCrossingTable(st, sn);
+    const int l = FindNearestCrossing(st, m.Define.CountedMargins(sn, mmlrLeft), true);
+    const int r = FindNearestCrossing(st, m.Define.CountedMargins(sn, mmlrRight), false);
+    TMeasSourceHandlers& h = SH(st, sn);
     if (l < r && h.LeftSlope && h.RightSlope) WritePair(h, h.RightSlope, h.LeftSlope, 0, 127, 0, 127, r, l, 1);
 }
 

@@ -21,32 +21,32 @@ int FillLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, bool ranged, i
 void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, const TCustomSignalObj& sig,
                               double& base, double& top);
 
-bool CheckLevelsFound(TAnalysisTier& state, int s);
-void CountGlobalTopBase(TAnalysisTier& state, int s);
-void CountThresholds(TAnalysisTier& state, int s);
-void CountMargins(TAnalysisTier& state, int s);
-void CountBetweenMargins(TAnalysisTier& state, int s);
+bool CheckLevelsFound(TAnalysisTier& st, int sn);
+void CountGlobalTopBase(TAnalysisTier& st, int sn);
+void CountThresholds(TAnalysisTier& st, int sn);
+void CountMargins(TAnalysisTier& st, int sn);
+void CountBetweenMargins(TAnalysisTier& st, int sn);
 
 // The n-th edge (n div 2 + 1 falling edges for odd n, rising for even) of the whole signal, or -1.
-int FindNthEdge(TAnalysisTier& state, int s, int n, TMeasSide side);
-void BuildCrossingTable(TAnalysisTier& state, int s);
-int FindNearestCrossing(const TAnalysisTier& state, int p, bool flag);
+int FindNthEdge(TAnalysisTier& st, int sn, int n, TMeasSide side);
+void BuildCrossingTable(TAnalysisTier& st, int sn);
+int FindNearestCrossing(const TAnalysisTier& st, int p, bool flag);
 
 // The start-up marking: the channels of the model have no levels until counted.
-void MarkAllMeasLevelsInvalid(TAnalysisTier& state);
+void MarkAllMeasLevelsInvalid(TAnalysisTier& st);
 
 // Threshold i from its quanta setting or from its percentage setting, optionally writing the other
 // setting back; nothing while the whole-signal amplitude is below 0.01.
-void ApplyThresholdFromQuanta(TAnalysisTier& state, int s, TPorog i, bool writeBack);
-void ApplyThresholdFromPercent(TAnalysisTier& state, int s, TPorog i, bool writeBack);
+void ApplyThresholdFromQuanta(TAnalysisTier& st, int sn, TPorog i, bool writeBack);
+void ApplyThresholdFromPercent(TAnalysisTier& st, int sn, TPorog i, bool writeBack);
 // The counted thresholds written into the quanta or the percentage settings.
-void WriteThresholdsIntoQuanta(TAnalysisTier& state, int s);
-void WriteThresholdsIntoPercent(TAnalysisTier& state, int s);
+void WriteThresholdsIntoQuanta(TAnalysisTier& st, int sn);
+void WriteThresholdsIntoPercent(TAnalysisTier& st, int sn);
 // The percentage settings set to p (Upper, Middle, Lower) without their actions applying them.
-void WritePercentSettings(TAnalysisTier& state, int s, const double p[3]);
+void WritePercentSettings(TAnalysisTier& st, int sn, const double p[3]);
 // The thresholds from the percentages of 10-90, 20-80 or the percentage settings.
-void CountThresholdsFromPercentages(TAnalysisTier& state, int s);
+void CountThresholdsFromPercentages(TAnalysisTier& st, int sn);
 // "LeftSlope" and "RightSlope" from the counted margins.
-void SlopeSettingsFromMargins(TAnalysisTier& state, int s);
+void SlopeSettingsFromMargins(TAnalysisTier& st, int sn);
 
 }  // namespace zs

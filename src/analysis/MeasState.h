@@ -32,35 +32,35 @@ enum TMeasMarginsLR : uint8_t { mmlrLeft, mmlrRight };
 // The counted levels of the twelve measurable sources.
 class TDefineParams {
 public:
-    bool MarginsChanged(int s) const { return At(FMarginsChanged, s); }
-    bool TopBottomChanged(int s) const { return At(FTopBottomChanged, s); }
-    bool ThresholdsChanged(int s) const { return At(FThresholdsChanged, s); }
-    void SetMarginsChanged(int s, bool v = true) { At(FMarginsChanged, s) = v; }
-    void SetTopBottomChanged(int s, bool v = true) { At(FTopBottomChanged, s) = v; }
-    void SetThresholdsChanged(int s, bool v = true) { At(FThresholdsChanged, s) = v; }
-    void ClearChangedFlags(int s) {
-        SetMarginsChanged(s, false);
-        SetTopBottomChanged(s, false);
-        SetThresholdsChanged(s, false);
+    bool MarginsChanged(int sn) const { return At(FMarginsChanged, sn); }
+    bool TopBottomChanged(int sn) const { return At(FTopBottomChanged, sn); }
+    bool ThresholdsChanged(int sn) const { return At(FThresholdsChanged, sn); }
+    void SetMarginsChanged(int sn, bool v = true) { At(FMarginsChanged, sn) = v; }
+    void SetTopBottomChanged(int sn, bool v = true) { At(FTopBottomChanged, sn) = v; }
+    void SetThresholdsChanged(int sn, bool v = true) { At(FThresholdsChanged, sn) = v; }
+    void ClearChangedFlags(int sn) {
+        SetMarginsChanged(sn, false);
+        SetTopBottomChanged(sn, false);
+        SetThresholdsChanged(sn, false);
     }
 
-    double CountedBaseTopGlobV(int s, TMeasBaseTop k) const { return At(FCountedBaseTopGlobV, s)[k]; }
-    double CountedAmplGlobal(int s) const { return CountedBaseTopGlobV(s, mtbTop) - CountedBaseTopGlobV(s, mtbBase); }
-    double CountedThresholdsV(int s, TPorog p) const { return At(FCountedThresholds, s)[p]; }
-    int32_t CountedMargins(int s, TMeasMarginsLR m) const { return At(FCountedMargins, s)[m]; }
-    double CountedBaseTopBetweenMargs(int s, TMeasBaseTop k) const { return At(FCountedBaseTopBetweenMargs, s)[k]; }
+    double CountedBaseTopGlobV(int sn, TMeasBaseTop k) const { return At(FCountedBaseTopGlobV, sn)[k]; }
+    double CountedAmplGlobal(int sn) const { return CountedBaseTopGlobV(sn, mtbTop) - CountedBaseTopGlobV(sn, mtbBase); }
+    double CountedThresholdsV(int sn, TPorog p) const { return At(FCountedThresholds, sn)[p]; }
+    int32_t CountedMargins(int sn, TMeasMarginsLR m) const { return At(FCountedMargins, sn)[m]; }
+    double CountedBaseTopBetweenMargs(int sn, TMeasBaseTop k) const { return At(FCountedBaseTopBetweenMargs, sn)[k]; }
 
     // Each raises its changed flag only when the value really changed (the levels: by more than 0.001 %).
-    void SetCountedMargins(int s, TMeasMarginsLR m, int32_t v);
-    void SetCountedThresholds(int s, TPorog p, double v);
-    void SetCountedBaseTopGlobV(int s, TMeasBaseTop k, double v);
-    void SetCountedBaseTopBetweenMargs(int s, TMeasBaseTop k, double v) { At(FCountedBaseTopBetweenMargs, s)[k] = v; }
+    void SetCountedMargins(int sn, TMeasMarginsLR m, int32_t v);
+    void SetCountedThresholds(int sn, TPorog p, double v);
+    void SetCountedBaseTopGlobV(int sn, TMeasBaseTop k, double v);
+    void SetCountedBaseTopBetweenMargs(int sn, TMeasBaseTop k, double v) { At(FCountedBaseTopBetweenMargs, sn)[k] = v; }
 
 private:
     template <class A>
-    static typename A::value_type& At(A& a, int s) { return a.at(static_cast<size_t>(s)); }
+    static typename A::value_type& At(A& a, int sn) { return a.at(static_cast<size_t>(sn)); }
     template <class A>
-    static const typename A::value_type& At(const A& a, int s) { return a.at(static_cast<size_t>(s)); }
+    static const typename A::value_type& At(const A& a, int sn) { return a.at(static_cast<size_t>(sn)); }
 
     std::array<bool, kMeasSourceCount> FMarginsChanged{};
     std::array<bool, kMeasSourceCount> FTopBottomChanged{};

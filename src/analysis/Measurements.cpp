@@ -19,55 +19,55 @@ using namespace meas;
 
 namespace meas {
 
-std::string Text(const TAnalysisTier& state, const std::string& key) {
-    const TLanguageStrings& t = state.Core.Language.Strings;
+std::string Text(const TAnalysisTier& st, const std::string& key) {
+    const TLanguageStrings& t = st.Core.Language.Strings;
     return t.Find(key) ? t.GetS(key) : key;
 }
 
-std::string FormatMeasValue(const TAnalysisTier& state, double v) {
-    return FormatValueWithPrefix(ammBoth, 3, false, v, false, false, false, Text(state, "Undefined"));
+std::string FormatMeasValue(const TAnalysisTier& st, double v) {
+    return FormatValueWithPrefix(ammBoth, 3, false, v, false, false, false, Text(st, "Undefined"));
 }
 
 }  // namespace meas
 
 namespace {
 
-TOnOffAppleHandler* OnOffSetting(const TAnalysisTier& state, const std::string& path) {
-    return dynamic_cast<TOnOffAppleHandler*>(state.Framework.Root.FindHandlerOfFullMnemonic(path));
+TOnOffAppleHandler* OnOffSetting(const TAnalysisTier& st, const std::string& path) {
+    return dynamic_cast<TOnOffAppleHandler*>(st.Framework.Root.FindHandlerOfFullMnemonic(path));
 }
 
 // "Limit:TestOn" is enabled and on.
-bool LimitTestOn(const TAnalysisTier& state) {
-    const TOnOffAppleHandler* h = OnOffSetting(state, "Limit:TestOn");
+bool LimitTestOn(const TAnalysisTier& st) {
+    const TOnOffAppleHandler* h = OnOffSetting(st, "Limit:TestOn");
     return h && !h->Disabled() && h->GetValueForProgram();
 }
 
-bool LimitSlotActive(const TAnalysisTier& state, int slot) {
+bool LimitSlotActive(const TAnalysisTier& st, int slot) {
     if (slot < 0 || slot >= 4) return false;
-    const TOnOffAppleHandler* h = OnOffSetting(state, "Limit" + std::to_string(slot + 1) + ":Activ");
+    const TOnOffAppleHandler* h = OnOffSetting(st, "Limit" + std::to_string(slot + 1) + ":Activ");
     return h && h->GetValueForProgram();
 }
 
-TParameterOfMeas& Slot(TAnalysisTier& state, int k) {
-    ZS_ASSERT(k >= 0 && k < M(state).Count, "Measurement slot out of range");
-    return *M(state).Slots[static_cast<size_t>(k)];
+TParameterOfMeas& Slot(TAnalysisTier& st, int k) {
+    ZS_ASSERT(k >= 0 && k < M(st).Count, "Measurement slot out of range");
+    return *M(st).Slots[static_cast<size_t>(k)];
 }
-const TParameterOfMeas& Slot(const TAnalysisTier& state, int k) {
-    ZS_ASSERT(k >= 0 && k < M(state).Count, "Measurement slot out of range");
-    return *M(state).Slots[static_cast<size_t>(k)];
-}
-
-std::string SourceName(const TAnalysisTier& state, int s) {
-    return RemoveParenthesized(state.Signal.SignalNames.at(static_cast<size_t>(s)));
+const TParameterOfMeas& Slot(const TAnalysisTier& st, int k) {
+    ZS_ASSERT(k >= 0 && k < M(st).Count, "Measurement slot out of range");
+    return *M(st).Slots[static_cast<size_t>(k)];
 }
 
-TStatisticMode StatModeSetting(const TAnalysisTier& state) {
-    return static_cast<TStatisticMode>(ValueOr(M(state).H.StatMode, 0));
+std::string SourceName(const TAnalysisTier& st, int sn) {
+    return RemoveParenthesized(st.Signal.SignalNames.at(static_cast<size_t>(sn)));
 }
 
-uint16_t StatCoefficientSetting(const TAnalysisTier& state) {
-    const TMeasHandlers& h = M(state).H;
-    const int v = StatModeSetting(state) == smWindow ? ValueOr(h.Window, 8) : ValueOr(h.Weight, 8);
+TStatisticMode StatModeSetting(const TAnalysisTier& st) {
+    return static_cast<TStatisticMode>(ValueOr(M(st).H.StatMode, 0));
+}
+
+uint16_t StatCoefficientSetting(const TAnalysisTier& st) {
+    const TMeasHandlers& h = M(st).H;
+    const int v = StatModeSetting(st) == smWindow ? ValueOr(h.Window, 8) : ValueOr(h.Weight, 8);
     return static_cast<uint16_t>(std::clamp(v, 8, 8192));
 }
 
@@ -76,8 +76,8 @@ void SetTableCell(TMeasState& m, int row, int col, const std::string& text) {
 }
 
 // The labels of slot k as the result page names them.
-void DefineMeasAnnLabels(TAnalysisTier& state, int k) {
-    TParameterOfMeas& p = Slot(state, k);
+void DefineMeasAnnLabels(TAnalysisTier& st, int k) {
+    TParameterOfMeas& p = Slot(st, k);
     TMeasAnns& a = p.Anns;
     for (auto& l : a) l = TMeasAnnLabel{};
     auto def = [&](int n, const std::string& text, int view, int layer = 1, bool yellow = false) {
@@ -88,7 +88,7 @@ void DefineMeasAnnLabels(TAnalysisTier& state, int k) {
         l.Layer = layer;
         l.Yellow = yellow;
     };
-    auto T = [&](const char* key) { return Text(state, key); };
+    auto T = [&](const char* key) { return Text(st, key); };
     const int n = p.ParamsNumber();
     const std::string sign = (n % 2 == 0) ? " + " : " - ";
     switch (p.ParamsGroup()) {
@@ -176,49 +176,49 @@ void DefineMeasAnnLabels(TAnalysisTier& state, int k) {
 }
 
 // The measured value of slot k is stored and fed into its statistics.
-void AddNextMeasure(TAnalysisTier& state, int k, const std::string& unit, double value) {
-    TParameterOfMeas& p = Slot(state, k);
+void AddNextMeasure(TAnalysisTier& st, int k, const std::string& unit, double value) {
+    TParameterOfMeas& p = Slot(st, k);
     if (!p.StatOfParam())
-        p.CreateStatisticForParameter(k, MeasParamRowName(state, k), StatModeSetting(state), StatCoefficientSetting(state));
+        p.CreateStatisticForParameter(k, MeasParamRowName(st, k), StatModeSetting(st), StatCoefficientSetting(st));
     p.AddNextMeasure(unit, value);
 }
 
-bool RowDefinitionShown(const TAnalysisTier& state, int k) {
-    return Slot(state, k).Istoch() == GetMeasDisplaySource(state) && ValueOr(M(state).H.View, true);
+bool RowDefinitionShown(const TAnalysisTier& st, int k) {
+    return Slot(st, k).Istoch() == GetMeasDisplaySource(st) && ValueOr(M(st).H.View, true);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-std::string MeasParamRowName(const TAnalysisTier& state, int k) {
-    const TParameterOfMeas& p = Slot(state, k);
-    std::string r = Text(state, p.ParamNameKey());
-    const std::string s1 = SourceName(state, p.Istoch());
+std::string MeasParamRowName(const TAnalysisTier& st, int k) {
+    const TParameterOfMeas& p = Slot(st, k);
+    std::string r = Text(st, p.ParamNameKey());
+    const std::string s1 = SourceName(st, p.Istoch());
     switch (p.ParamsGroup()) {
         case tpgDualSignDelay:
-        case tpgDualSignPhase: return r + "  " + s1 + "-" + SourceName(state, p.Istoch2());
-        case tpgDualSignGain: return r + "  " + SourceName(state, p.Istoch2()) + " / " + s1;
+        case tpgDualSignPhase: return r + "  " + s1 + "-" + SourceName(st, p.Istoch2());
+        case tpgDualSignGain: return r + "  " + SourceName(st, p.Istoch2()) + " / " + s1;
         default: return r + " (" + s1 + ")";
     }
 }
 
-std::string MeasParamNamesList(const TAnalysisTier& state) {
-    if (!MeasOn(state)) return {};
+std::string MeasParamNamesList(const TAnalysisTier& st) {
+    if (!MeasOn(st)) return {};
     std::string r;
-    for (int k = 0; k < M(state).Count; ++k) {
+    for (int k = 0; k < M(st).Count; ++k) {
         if (k) r += ",";
-        r += "\"" + MeasParamRowName(state, k) + "\"";
+        r += "\"" + MeasParamRowName(st, k) + "\"";
     }
     return r;
 }
 
-int GetMeasDisplayMode(const TAnalysisTier& state) { return DisplayMode(state); }
-int GetMeasDisplaySource(const TAnalysisTier& state) { return ValueOr(M(state).H.DisplSrc, 0); }
-int GetFreqMeterParam(const TAnalysisTier& state) { return ValueOr(M(state).H.FMeterParam, 0); }
-bool MeasSlotsFull(const TAnalysisTier& state) { return M(state).Count == kMeasSlotCount; }
+int GetMeasDisplayMode(const TAnalysisTier& st) { return DisplayMode(st); }
+int GetMeasDisplaySource(const TAnalysisTier& st) { return ValueOr(M(st).H.DisplSrc, 0); }
+int GetFreqMeterParam(const TAnalysisTier& st) { return ValueOr(M(st).H.FMeterParam, 0); }
+bool MeasSlotsFull(const TAnalysisTier& st) { return M(st).Count == kMeasSlotCount; }
 
-bool IsMeasuredAlready(const TAnalysisTier& state, int group, int number, int source) {
-    const TMeasState& m = M(state);
+bool IsMeasuredAlready(const TAnalysisTier& st, int group, int number, int source) {
+    const TMeasState& m = M(st);
     for (int k = 0; k < m.Count; ++k) {
         const TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
         if (p.ParamsGroup() == group && p.ParamsNumber() == number && p.Istoch() == source) return true;
@@ -226,86 +226,86 @@ bool IsMeasuredAlready(const TAnalysisTier& state, int group, int number, int so
     return false;
 }
 
-bool IsTimeMeasurable(const TAnalysisTier& state, int s) {
-    return SourceEnabled(state, s) && MeasOn(state) && !Sig(state, s).IsModule();
+bool IsTimeMeasurable(const TAnalysisTier& st, int sn) {
+    return SourceEnabled(st, sn) && MeasOn(st) && !Sig(st, sn).IsModule();
 }
 
-bool IsSpectrumMeasurable(const TAnalysisTier& state, int s) {
-    return SourceEnabled(state, s) && MeasOn(state) && Sig(state, s).IsModule();
+bool IsSpectrumMeasurable(const TAnalysisTier& st, int sn) {
+    return SourceEnabled(st, sn) && MeasOn(st) && Sig(st, sn).IsModule();
 }
 
-bool SourceHasJitterParameter(const TAnalysisTier& state, int s) {
-    const TMeasState& m = M(state);
-    const auto& closing = state.Instrument.Hooks.IsMainWindowClosing;
-    if (!MeasOn(state) || (closing && closing())) return false;
+bool SourceHasJitterParameter(const TAnalysisTier& st, int sn) {
+    const TMeasState& m = M(st);
+    const auto& closing = st.Instrument.Hooks.IsMainWindowClosing;
+    if (!MeasOn(st) || (closing && closing())) return false;
     for (int k = 0; k < m.Count; ++k) {
         const TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
-        if (p.Istoch() == s && IsJitterParam(p.ParamsGroup(), p.ParamsNumber())) return true;
+        if (p.Istoch() == sn && IsJitterParam(p.ParamsGroup(), p.ParamsNumber())) return true;
     }
     return false;
 }
 
 // ---------------------------------------------------------------------------------------------------
-void AddMeasParameter(TAnalysisTier& state, int source, int group, int number) {
-    TMeasState& m = M(state);
-    if (IsMeasuredAlready(state, group, number, source)) return;
-    if (m.Count == kMeasSlotCount) UncheckMeasParameter(state, 0, false);
+void AddMeasParameter(TAnalysisTier& st, int source, int group, int number) {
+    TMeasState& m = M(st);
+    if (IsMeasuredAlready(st, group, number, source)) return;
+    if (m.Count == kMeasSlotCount) UncheckMeasParameter(st, 0, false);
     ZS_ASSERT(m.Count < kMeasSlotCount, "Parameters OVERFLOW");
     const int k = m.Count;
-    const int source2 = ValueOr(SH(state, source).Source2, static_cast<int>(snCh2));
+    const int source2 = ValueOr(SH(st, source).Source2, static_cast<int>(snCh2));
     m.Slots[static_cast<size_t>(k)] =
         std::make_unique<TParameterOfMeas>(source, number, static_cast<TParamGroup>(group), source2);
     ++m.Count;
     if (k < 4) CallHook(m.Hooks.ResetLimitSlot, k);
     m.ListChanged = true;
-    SetMeasAnnotation(state, k);
+    SetMeasAnnotation(st, k);
     CallHook(m.Hooks.RefreshHisticonMeasLists);
 }
 
-void RemoveMeasParameter(TAnalysisTier& state, int source, int group, int number) {
-    TMeasState& m = M(state);
+void RemoveMeasParameter(TAnalysisTier& st, int source, int group, int number) {
+    TMeasState& m = M(st);
     int k = -1;
     for (int i = 0; i < m.Count && k < 0; ++i) {
         const TParameterOfMeas& p = *m.Slots[static_cast<size_t>(i)];
         if (p.Istoch() == source && p.ParamsGroup() == group && p.ParamsNumber() == number) k = i;
     }
     if (k < 0) {
-        if (state.Env().ReapplyAllSettings) return;
+        if (st.Env().ReapplyAllSettings) return;
         ZS_FAIL("Parameter is ABSENT");
     }
     m.Slots[static_cast<size_t>(k)].reset();
     for (int j = k + 1; j < m.Count; ++j) {
         m.Slots[static_cast<size_t>(j - 1)] = std::move(m.Slots[static_cast<size_t>(j)]);
         if (j - 1 < 4) CallHook(m.Hooks.MoveLimitSlot, j, j - 1);
-        if (TStatH* st = m.Slots[static_cast<size_t>(j - 1)]->StatOfParam()) st->SetNumberOfMeasures(j - 1);
+        if (TStatH* stat = m.Slots[static_cast<size_t>(j - 1)]->StatOfParam()) stat->SetNumberOfMeasures(j - 1);
     }
     --m.Count;
     m.Slots[static_cast<size_t>(m.Count)].reset();
     CallHook(m.Hooks.RefreshLimitMenu);
-    AnnotatedParamRemoved(state, k);
+    AnnotatedParamRemoved(st, k);
     m.ListChanged = true;
     CallHook(m.Hooks.RefreshHisticonMeasLists);
 }
 
-void UncheckMeasParameter(TAnalysisTier& state, int slot, bool newUndoStep) {
-    const TParameterOfMeas& p = Slot(state, slot);
-    if (newUndoStep) state.Undo().StartPutting();
-    TCheckSwApplHandler* list = SH(state, p.Istoch()).Lists[p.ParamsGroup()];
+void UncheckMeasParameter(TAnalysisTier& st, int slot, bool newUndoStep) {
+    const TParameterOfMeas& p = Slot(st, slot);
+    if (newUndoStep) st.Undo().StartPutting();
+    TCheckSwApplHandler* list = SH(st, p.Istoch()).Lists[p.ParamsGroup()];
     if (list)
         list->SetValueOfCheckBoxVarFromProgram(p.ParamsNumber(), false);
     else
-        RemoveMeasParameter(state, p.Istoch(), p.ParamsGroup(), p.ParamsNumber());
+        RemoveMeasParameter(st, p.Istoch(), p.ParamsGroup(), p.ParamsNumber());
 }
 
-void RemoveAllMeasParameters(TAnalysisTier& state) {
-    state.Undo().StartPutting();
-    for (int k = M(state).Count - 1; k >= 0; --k) UncheckMeasParameter(state, k, false);
+void RemoveAllMeasParameters(TAnalysisTier& st) {
+    st.Undo().StartPutting();
+    for (int k = M(st).Count - 1; k >= 0; --k) UncheckMeasParameter(st, k, false);
 }
 
 // ---------------------------------------------------------------------------------------------------
-void RecalcMeasurementsAfterAcquisition(TAnalysisTier& state) {
-    TMeasState& m = M(state);
-    if (!MeasOn(state)) return;
+void RecalcMeasurementsAfterAcquisition(TAnalysisTier& st) {
+    TMeasState& m = M(st);
+    if (!MeasOn(st)) return;
     bool recounted = false;
     // Recounts the sources of one step at their levels (-1: not at all).
     auto step = [&](const std::array<int, kMeasSourceCount>& levels) {
@@ -315,20 +315,20 @@ void RecalcMeasurementsAfterAcquisition(TAnalysisTier& state) {
         for (int s = 0; s < kMeasSourceCount; ++s) {
             if (levels[static_cast<size_t>(s)] < 0) continue;
             m.PendingRecount &= static_cast<uint16_t>(~(1u << s));
-            RecountSourceMeasurements(state, s, levels[static_cast<size_t>(s)]);
+            RecountSourceMeasurements(st, s, levels[static_cast<size_t>(s)]);
             recounted = true;
         }
         m.PendingRecount = 0;
     };
     std::array<int, kMeasSourceCount> levels;
     if (m.RecountAllRequest) {
-        for (int s = 0; s < kMeasSourceCount; ++s) levels[static_cast<size_t>(s)] = SourceEnabled(state, s) ? 3 : -1;
+        for (int s = 0; s < kMeasSourceCount; ++s) levels[static_cast<size_t>(s)] = SourceEnabled(st, s) ? 3 : -1;
         step(levels);
         m.RecountAllRequest = false;
     }
     if (ValueOr(m.H.Mode, static_cast<int>(mmPermanent)) == mmPermanent) {
         for (int s = 0; s < kMeasSourceCount; ++s)
-            levels[static_cast<size_t>(s)] = SourceEnabled(state, s) && Sig(state, s).MeasureIsOld() ? 3 : -1;
+            levels[static_cast<size_t>(s)] = SourceEnabled(st, s) && Sig(st, s).MeasureIsOld() ? 3 : -1;
         step(levels);
     }
     // A recount clears all three changed flags, so it must be deep enough for every flag that is
@@ -336,7 +336,7 @@ void RecalcMeasurementsAfterAcquisition(TAnalysisTier& state) {
     for (int s = 0; s < kMeasSourceCount; ++s) {
         int& level = levels[static_cast<size_t>(s)];
         level = -1;
-        if (!SourceEnabled(state, s)) continue;
+        if (!SourceEnabled(st, s)) continue;
         if (m.Define.TopBottomChanged(s))
             level = 2;
         else if (m.Define.ThresholdsChanged(s))
@@ -345,135 +345,135 @@ void RecalcMeasurementsAfterAcquisition(TAnalysisTier& state) {
             level = 0;
     }
     step(levels);
-    if (recounted && LimitTestOn(state)) CallHook(m.Hooks.RunLimitTest);
+    if (recounted && LimitTestOn(st)) CallHook(m.Hooks.RunLimitTest);
 }
 
-void RecountSourceMeasurements(TAnalysisTier& state, int s, int level) {
-    TMeasState& m = M(state);
-    TMeasSourceHandlers& h = SH(state, s);
-    TSignalObj& sig = Sig(state, s);
-    if (s >= snF1 && h.Lists[tpgFFTFreq] && h.Lists[tpgFFTFreq]->Disabled() == IsSpectrumMeasurable(state, s))
-        UpdateMeasSourceEnabling(state, s);
-    if (m.Hooks.SourceScalesChanged && m.Hooks.SourceScalesChanged(s)) {
+void RecountSourceMeasurements(TAnalysisTier& st, int sn, int level) {
+    TMeasState& m = M(st);
+    TMeasSourceHandlers& h = SH(st, sn);
+    TSignalObj& sig = Sig(st, sn);
+    if (sn >= snF1 && h.Lists[tpgFFTFreq] && h.Lists[tpgFFTFreq]->Disabled() == IsSpectrumMeasurable(st, sn))
+        UpdateMeasSourceEnabling(st, sn);
+    if (m.Hooks.SourceScalesChanged && m.Hooks.SourceScalesChanged(sn)) {
         // Their texts are in the signal's units.
         for (TAppleHandler* c : std::initializer_list<TAppleHandler*>{h.Base, h.Top, h.LeftMarker, h.RightMarker, h.Thresh,
                                                                      h.QuantaThresh[0], h.QuantaThresh[1],
                                                                      h.QuantaThresh[2]})
             if (c) c->UpdateAllSwitchers();
     }
-    bool proceed = SourceEnabled(state, s);
+    bool proceed = SourceEnabled(st, sn);
     if (proceed) {
-        TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(s));
+        TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(sn));
         if (level == 3) lv.LevelsNotFound = true;
         if (lv.LevelsNotFound) level = 3;
-        if (level == 3 && CheckLevelsFound(state, s)) proceed = false;
+        if (level == 3 && CheckLevelsFound(st, sn)) proceed = false;
     }
     if (proceed) {
         ++m.RecountInProgress;
-        if (level >= 2) CountGlobalTopBase(state, s);
-        if (level >= 1) CountThresholds(state, s);
+        if (level >= 2) CountGlobalTopBase(st, sn);
+        if (level >= 1) CountThresholds(st, sn);
         if (!sig.Spectrum()) {
-            CountMargins(state, s);
-            CountBetweenMargins(state, s);
-            if (s == GetMeasDisplaySource(state)) ShowMeasDefinition(state, s);
+            CountMargins(st, sn);
+            CountBetweenMargins(st, sn);
+            if (sn == GetMeasDisplaySource(st)) ShowMeasDefinition(st, sn);
         }
-        ComputeSourceParameters(state, s);
+        ComputeSourceParameters(st, sn);
     }
     m.RecountInProgress = 0;
     sig.SetMeasureIsOld(false);
-    m.Define.ClearChangedFlags(s);
+    m.Define.ClearChangedFlags(sn);
 }
 
-void ComputeSourceParameters(TAnalysisTier& state, int s, bool all) {
-    TMeasState& m = M(state);
+void ComputeSourceParameters(TAnalysisTier& st, int sn, bool all) {
+    TMeasState& m = M(st);
     CallHook(m.Hooks.OpenMeasurePage);
-    if (m.Table.AllLinesWasDestroyed) FillMeasResultTable(state);
-    m.JitterAddSignal.at(static_cast<size_t>(s)) = true;
-    const bool statistic = DisplayMode(state) == mdStatistic;
+    if (m.Table.AllLinesWasDestroyed) FillMeasResultTable(st);
+    m.JitterAddSignal.at(static_cast<size_t>(sn)) = true;
+    const bool statistic = DisplayMode(st) == mdStatistic;
     for (int k = 0; k < m.Count; ++k) {
         TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
         const bool twoSources = IsTwoSourceGroup(p.ParamsGroup());
-        const bool mine = all || p.Istoch() == s || (twoSources && p.Istoch2() == s);
+        const bool mine = all || p.Istoch() == sn || (twoSources && p.Istoch2() == sn);
         if (!mine) continue;
         // Its other source is recounted later in this step: measured then.
-        if (!all && twoSources && (m.PendingRecount >> (p.Istoch() == s ? p.Istoch2() : p.Istoch()) & 1u)) continue;
+        if (!all && twoSources && (m.PendingRecount >> (p.Istoch() == sn ? p.Istoch2() : p.Istoch()) & 1u)) continue;
         double value;
         std::string unit;
-        CalcMeasParameter(state, k, value, unit);
-        AddNextMeasure(state, k, unit, value);
-        SetTableCell(m, k + 1, 1, FormatMeasValue(state, value) + unit);
+        CalcMeasParameter(st, k, value, unit);
+        AddNextMeasure(st, k, unit, value);
+        SetTableCell(m, k + 1, 1, FormatMeasValue(st, value) + unit);
         if (!p.LimitPossible() && p.StatOfParam()->n() >= 10) {
             p.SetLimitPossible(true);
             CallHook(m.Hooks.RefreshLimitMenu);
         }
-        if (statistic) WriteMeasStatisticsRow(state, k);
+        if (statistic) WriteMeasStatisticsRow(st, k);
     }
 }
 
 // ---------------------------------------------------------------------------------------------------
-void BuildMeasTableHeader(TAnalysisTier& state, bool statistic, bool limit) {
-    TMeasResultTable& t = M(state).Table;
+void BuildMeasTableHeader(TAnalysisTier& st, bool statistic, bool limit) {
+    TMeasResultTable& t = M(st).Table;
     if (!statistic) {
         t.SetAllHots("Columns=2");
         t.SetColumnWidths("155,100");
     } else {
         const std::string p = kPilcrow;
-        std::string hots = p + Text(state, "SpCurrent") + p + Text(state, "TotalWfms") + p;
-        hots += limit ? Text(state, "TestedWfms") + p + Text(state, "Failures")
-                      : Text(state, "SpMinimum") + p + Text(state, "SpMaximum");
-        hots += p + Text(state, "SpMean") + p + Text(state, "StdDeviation");
+        std::string hots = p + Text(st, "SpCurrent") + p + Text(st, "TotalWfms") + p;
+        hots += limit ? Text(st, "TestedWfms") + p + Text(st, "Failures")
+                      : Text(st, "SpMinimum") + p + Text(st, "SpMaximum");
+        hots += p + Text(st, "SpMean") + p + Text(st, "StdDeviation");
         t.SetAllHots(hots);
         t.SetColumnWidths("155,100,100,100,100,100,100");
     }
-    CallHook(M(state).Hooks.RebuildMeasurePage);
+    CallHook(M(st).Hooks.RebuildMeasurePage);
 }
 
-void FillMeasResultTable(TAnalysisTier& state) {
-    TMeasState& m = M(state);
-    if (!MeasOn(state) || IsReloadingSettings(state)) return;
+void FillMeasResultTable(TAnalysisTier& st) {
+    TMeasState& m = M(st);
+    if (!MeasOn(st) || IsReloadingSettings(st)) return;
     CallHook(m.Hooks.OpenMeasurePage);
     m.Table.Opened = true;
-    BuildMeasTableHeader(state, DisplayMode(state) == mdStatistic, LimitTestOn(state));
+    BuildMeasTableHeader(st, DisplayMode(st) == mdStatistic, LimitTestOn(st));
     m.Table.SetRowCount(m.Count + 1);
     for (int k = 0; k < m.Count; ++k) {
         // The rows follow the slots; their values come with the next recount.
         for (int c = 1; c < m.Table.ColumnCount(); ++c) m.Table.SetCell(k + 1, c, std::string());
-        m.Table.SetCell(k + 1, 0, MeasParamRowName(state, k));
-        m.Table.SetRowColorBits(k + 1, SignalColorBits(Slot(state, k).Istoch(), false, true));
+        m.Table.SetCell(k + 1, 0, MeasParamRowName(st, k));
+        m.Table.SetRowColorBits(k + 1, SignalColorBits(Slot(st, k).Istoch(), false, true));
     }
     CallHook(m.Hooks.RebuildMeasurePage);
     m.Table.AllLinesWasDestroyed = false;
     m.ListChanged = false;
 }
 
-void WriteMeasStatisticsRow(TAnalysisTier& state, int k) {
-    TMeasState& m = M(state);
-    const TParameterOfMeas& p = Slot(state, k);
-    const TStatH* st = p.StatOfParam();
+void WriteMeasStatisticsRow(TAnalysisTier& st, int k) {
+    TMeasState& m = M(st);
+    const TParameterOfMeas& p = Slot(st, k);
+    const TStatH* stat = p.StatOfParam();
     const int row = k + 1;
-    const int64_t n = st ? st->n() : 0;
+    const int64_t n = stat ? stat->n() : 0;
     const std::string na = "N / A";
     if (p.Resultat() != NoPointValue) {
         const std::string& unit = p.Razmernostj();
-        auto fmt = [&](double v) { return FormatMeasValue(state, v) + unit; };
+        auto fmt = [&](double v) { return FormatMeasValue(st, v) + unit; };
         SetTableCell(m, row, 2, FormatDot("%5d", static_cast<int>(n)));
-        if (!LimitTestOn(state)) {
-            SetTableCell(m, row, 3, n ? fmt(st->Min()) : std::string());
-            SetTableCell(m, row, 4, n ? fmt(st->Max()) : std::string());
-        } else if (!(k < 4 && LimitSlotActive(state, k))) {
+        if (!LimitTestOn(st)) {
+            SetTableCell(m, row, 3, n ? fmt(stat->Min()) : std::string());
+            SetTableCell(m, row, 4, n ? fmt(stat->Max()) : std::string());
+        } else if (!(k < 4 && LimitSlotActive(st, k))) {
             SetTableCell(m, row, 3, na);
             SetTableCell(m, row, 4, na);
         }
-        SetTableCell(m, row, 5, n ? fmt(st->M()) : std::string());
-        SetTableCell(m, row, 6, n == 1 ? Text(state, "Undefined") : n ? fmt(st->D()) : std::string());
+        SetTableCell(m, row, 5, n ? fmt(stat->M()) : std::string());
+        SetTableCell(m, row, 6, n == 1 ? Text(st, "Undefined") : n ? fmt(stat->D()) : std::string());
     } else if (n == 0) {
         SetTableCell(m, row, 2, "0");
         for (int c = 3; c <= 6; ++c) SetTableCell(m, row, c, na);
     }
 }
 
-void MeasurePageClosedByUser(TAnalysisTier& state) {
-    TMeasState& m = M(state);
+void MeasurePageClosedByUser(TAnalysisTier& st) {
+    TMeasState& m = M(st);
     m.Table.Opened = false;
     m.Table.AllLinesWasDestroyed = true;
     if (!m.H.Display) return;
@@ -482,15 +482,15 @@ void MeasurePageClosedByUser(TAnalysisTier& state) {
     m.PageClosedByUser = false;
 }
 
-std::vector<TMeasPopupItem> MeasPopupMenu(TAnalysisTier& state, int row) {
-    TMeasState& m = M(state);
+std::vector<TMeasPopupItem> MeasPopupMenu(TAnalysisTier& st, int row) {
+    TMeasState& m = M(st);
     if (row < 0 || row >= m.Count) return {};
     m.PopupRow = row;
     const bool annotated = m.AnnotatedSlot == row;
-    const bool shown = RowDefinitionShown(state, row);
-    auto T = [&](const char* key) { return Text(state, key); };
+    const bool shown = RowDefinitionShown(st, row);
+    auto T = [&](const char* key) { return Text(st, key); };
     return {
-        {MeasParamRowName(state, row), "AllVisible", shown && annotated, true, true},
+        {MeasParamRowName(st, row), "AllVisible", shown && annotated, true, true},
         {"-", "", false, true, false},
         {T("pumpSetAnnotation"), "Annot", annotated, !annotated, false},
         {T("pumpDelAnnotations"), "DelAnnot", false, annotated, false},
@@ -501,73 +501,73 @@ std::vector<TMeasPopupItem> MeasPopupMenu(TAnalysisTier& state, int row) {
     };
 }
 
-void ExecuteMeasPopupItem(TAnalysisTier& state, const std::string& name) {
-    TMeasState& m = M(state);
+void ExecuteMeasPopupItem(TAnalysisTier& st, const std::string& name) {
+    TMeasState& m = M(st);
     const int row = m.PopupRow;
     if (row < 0 || row >= m.Count) return;
     auto viewDefinition = [&] {
-        if (RowDefinitionShown(state, row)) return;
-        state.Undo().StartPutting();
+        if (RowDefinitionShown(st, row)) return;
+        st.Undo().StartPutting();
         if (m.H.View) m.H.View->ChangeValueFromProgram(true);
-        if (m.H.DisplSrc) m.H.DisplSrc->ChangeValueFromProgram(Slot(state, row).Istoch());
+        if (m.H.DisplSrc) m.H.DisplSrc->ChangeValueFromProgram(Slot(st, row).Istoch());
     };
     if (name == "AllVisible") {
         viewDefinition();
-        SetMeasAnnotation(state, row);
+        SetMeasAnnotation(st, row);
     } else if (name == "Annot") {
-        SetMeasAnnotation(state, row);
+        SetMeasAnnotation(st, row);
     } else if (name == "DelAnnot") {
-        if (m.AnnotatedSlot >= 0) AnnotatedParamRemoved(state, m.AnnotatedSlot);
+        if (m.AnnotatedSlot >= 0) AnnotatedParamRemoved(st, m.AnnotatedSlot);
     } else if (name == "DefParam") {
         viewDefinition();
     } else if (name == "DelDefParam") {
-        state.Undo().StartPutting();
+        st.Undo().StartPutting();
         if (m.H.View) m.H.View->ChangeValueFromProgram(false);
     } else if (name == "Remove") {
-        UncheckMeasParameter(state, row, true);
+        UncheckMeasParameter(st, row, true);
     } else if (name == "RemoveAll") {
-        RemoveAllMeasParameters(state);
+        RemoveAllMeasParameters(st);
     }
 }
 
 // ---------------------------------------------------------------------------------------------------
-void ResetMeasStatisticsOfSource(TAnalysisTier& state, int s) {
-    TMeasState& m = M(state);
+void ResetMeasStatisticsOfSource(TAnalysisTier& st, int sn) {
+    TMeasState& m = M(st);
     CallHook(m.Hooks.ResetJitterHistograms);
     for (int k = 0; k < m.Count; ++k) {
         TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
-        if (s != kMeasAllSources && p.Istoch() != s) continue;
+        if (sn != kMeasAllSources && p.Istoch() != sn) continue;
         p.SetLimitPossible(false);
         if (p.StatOfParam()) p.StatOfParam()->NewStat();
     }
 }
 
-void ClearAllMeasStatistics(TAnalysisTier& state) {
-    CallHook(M(state).Hooks.ClearHisticonHistories);
-    ResetMeasStatisticsOfSource(state, kMeasAllSources);
+void ClearAllMeasStatistics(TAnalysisTier& st) {
+    CallHook(M(st).Hooks.ClearHisticonHistories);
+    ResetMeasStatisticsOfSource(st, kMeasAllSources);
 }
 
-void ApplyStatModeToAllSlots(TAnalysisTier& state) {
-    TMeasState& m = M(state);
+void ApplyStatModeToAllSlots(TAnalysisTier& st) {
+    TMeasState& m = M(st);
     for (int k = 0; k < m.Count; ++k)
-        m.Slots[static_cast<size_t>(k)]->SetModeForStatOfParam(StatModeSetting(state), StatCoefficientSetting(state));
+        m.Slots[static_cast<size_t>(k)]->SetModeForStatOfParam(StatModeSetting(st), StatCoefficientSetting(st));
 }
 
 // ---------------------------------------------------------------------------------------------------
-void SetMeasAnnotation(TAnalysisTier& state, int k) {
-    TMeasState& m = M(state);
+void SetMeasAnnotation(TAnalysisTier& st, int k) {
+    TMeasState& m = M(st);
     if (k == m.AnnotatedSlot && m.AnnotationKindMeasure) return;
     CallHook(m.Hooks.ClearAnnotations);
     m.AnnotatedSlot = k;
     m.AnnotationKindMeasure = true;
-    DefineMeasAnnLabels(state, k);
+    DefineMeasAnnLabels(st, k);
 }
 
-void ShowMeasAnnotation(TAnalysisTier& state) {
-    TMeasState& m = M(state);
+void ShowMeasAnnotation(TAnalysisTier& st) {
+    TMeasState& m = M(st);
     m.AnnotationKindMeasure = true;
     if (m.AnnotatedSlot >= 0 && m.AnnotatedSlot < m.Count) {
-        TParameterOfMeas& p = Slot(state, m.AnnotatedSlot);
+        TParameterOfMeas& p = Slot(st, m.AnnotatedSlot);
         for (auto& l : p.Anns) l.On = p.Resultat() != NoPointValue;
         CallHook(m.Hooks.ShowAnnLabels, p.Anns, p.Istoch(), p.Istoch2());
     } else {
@@ -575,16 +575,16 @@ void ShowMeasAnnotation(TAnalysisTier& state) {
     }
 }
 
-void RefreshMeasAnnotation(TAnalysisTier& state) {
-    TMeasState& m = M(state);
-    if (!MeasOn(state) || m.AnnotatedSlot < 0 || m.AnnotatedSlot >= m.Count) return;
+void RefreshMeasAnnotation(TAnalysisTier& st) {
+    TMeasState& m = M(st);
+    if (!MeasOn(st) || m.AnnotatedSlot < 0 || m.AnnotatedSlot >= m.Count) return;
     const int k = m.AnnotatedSlot;
     m.AnnotatedSlot = -1;
-    SetMeasAnnotation(state, k);
+    SetMeasAnnotation(st, k);
 }
 
-void AnnotatedParamRemoved(TAnalysisTier& state, int k) {
-    TMeasState& m = M(state);
+void AnnotatedParamRemoved(TAnalysisTier& st, int k) {
+    TMeasState& m = M(st);
     if (m.AnnotatedSlot == k) {
         m.AnnotatedSlot = -1;
         CallHook(m.Hooks.ClearAnnotations);
@@ -593,17 +593,17 @@ void AnnotatedParamRemoved(TAnalysisTier& state, int k) {
     }
 }
 
-void ShowMeasDefinition(TAnalysisTier& state, int s) {
-    TMeasState& m = M(state);
-    if (s != GetMeasDisplaySource(state)) return;
+void ShowMeasDefinition(TAnalysisTier& st, int sn) {
+    TMeasState& m = M(st);
+    if (sn != GetMeasDisplaySource(st)) return;
     if (!(m.Hooks.IsMeasMarkerVisibleOnScreen && m.Hooks.IsMeasMarkerVisibleOnScreen())) {
-        RemoveMeasDefinitionLayer(state);
+        RemoveMeasDefinitionLayer(st);
         return;
     }
-    const TSignalObj& sig = Sig(state, s);
-    const auto& shown = state.Signal.Hooks.IsSourceShownOnScreen;
-    if (!MeasOn(state) || !ValueOr(m.H.View, true) || !(shown && shown(s))) return;
-    const TMeasSourceHandlers& h = SH(state, s);
+    const TSignalObj& sig = Sig(st, sn);
+    const auto& shown = st.Signal.Hooks.IsSourceShownOnScreen;
+    if (!MeasOn(st) || !ValueOr(m.H.View, true) || !(shown && shown(sn))) return;
+    const TMeasSourceHandlers& h = SH(st, sn);
     if (sig.IsModule()) {
         int level = -1, left = -1, right = -1;
         if (ValueOr(h.FFTMethod, static_cast<int>(mfHarmonic)) == mfPeak) {
@@ -613,39 +613,39 @@ void ShowMeasDefinition(TAnalysisTier& state, int s) {
             left = ValueOr(h.FFTLeft, 0);
             right = ValueOr(h.FFTRight, 4000);
         }
-        CallHook(m.Hooks.PaintFftMeasParams, s, level, left, right);
+        CallHook(m.Hooks.PaintFftMeasParams, sn, level, left, right);
     } else {
         TMeasDefinitionLines lines;
         if (ValueOr(h.MargMode, static_cast<int>(mgMarker)) == mgMarker) {
             lines.LeftX = ValueOr(h.LeftMarker, 0);
             lines.RightX = ValueOr(h.RightMarker, 4000);
         } else {
-            lines.LeftX = RoundToInt(sig.GetX_Quantum_for_PointOfSignal(m.Define.CountedMargins(s, mmlrLeft)));
-            lines.RightX = RoundToInt(sig.GetX_Quantum_for_PointOfSignal(m.Define.CountedMargins(s, mmlrRight)));
+            lines.LeftX = RoundToInt(sig.GetX_Quantum_for_PointOfSignal(m.Define.CountedMargins(sn, mmlrLeft)));
+            lines.RightX = RoundToInt(sig.GetX_Quantum_for_PointOfSignal(m.Define.CountedMargins(sn, mmlrRight)));
         }
         lines.TopY = ValueOr(h.Top, 768);
         lines.BaseY = ValueOr(h.Base, 768);
         for (int i = 0; i < 3; ++i)
-            lines.ThresholdY[static_cast<size_t>(i)] = YQuant(sig, m.Define.CountedThresholdsV(s, static_cast<TPorog>(i)));
-        CallHook(m.Hooks.PaintMeasParams, s, lines);
+            lines.ThresholdY[static_cast<size_t>(i)] = YQuant(sig, m.Define.CountedThresholdsV(sn, static_cast<TPorog>(i)));
+        CallHook(m.Hooks.PaintMeasParams, sn, lines);
     }
     m.DefinitionLinesShown = true;
 }
 
-void RemoveMeasDefinitionLayer(TAnalysisTier& state) {
-    TMeasState& m = M(state);
+void RemoveMeasDefinitionLayer(TAnalysisTier& st) {
+    TMeasState& m = M(st);
     if (!m.DefinitionLinesShown) return;
     CallHook(m.Hooks.DestroyMeasDefinitionLayer);
     m.DefinitionLinesShown = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
-std::string MeasSlotAnswer(TAnalysisTier& state, int k, const std::string& keyword) {
-    const TParameterOfMeas& p = Slot(state, k);
+std::string MeasSlotAnswer(TAnalysisTier& st, int k, const std::string& keyword) {
+    const TParameterOfMeas& p = Slot(st, k);
     const std::string w = TrimBlanks(keyword);
-    if (w.empty()) return FormatMeasValue(state, p.Resultat()) + p.Razmernostj();
-    const TStatH* st = p.StatOfParam();
-    if (DisplayMode(state) != mdStatistic || !st) return "NO STATISTIC OF MEASUREMENTS";
+    if (w.empty()) return FormatMeasValue(st, p.Resultat()) + p.Razmernostj();
+    const TStatH* stat = p.StatOfParam();
+    if (DisplayMode(st) != mdStatistic || !stat) return "NO STATISTIC OF MEASUREMENTS";
     static const char* const keys[] = {"Wfm", "TestWfm", "Fail", "Min", "Max", "Mean", "StdDev"};
     int which = -1;
     for (int i = 0; i < 7 && which < 0; ++i)
@@ -653,29 +653,29 @@ std::string MeasSlotAnswer(TAnalysisTier& state, int k, const std::string& keywo
     if (which < 0) return "BAD STATISTIC PARAMETER";
     switch (which) {
         // The counts are whole numbers even before a value arrived.
-        case 0: return std::to_string(st->n());
+        case 0: return std::to_string(stat->n());
         case 1: return std::to_string(p.CheckedWfms());
         case 2: return std::to_string(p.FailedWfms());
         default: break;
     }
     double v = NoPointValue;
-    if (st->n() > 0) {
-        if (which == 3) v = st->Min();
-        if (which == 4) v = st->Max();
-        if (which == 5) v = st->M();
-        if (which == 6 && st->n() >= 2) v = st->D();
+    if (stat->n() > 0) {
+        if (which == 3) v = stat->Min();
+        if (which == 4) v = stat->Max();
+        if (which == 5) v = stat->M();
+        if (which == 6 && stat->n() >= 2) v = stat->D();
     }
-    if (v == NoPointValue) return FormatMeasValue(state, v);
-    return FormatMeasValue(state, v) + ParamUnitText(p.ParamsGroup(), p.ParamsNumber(), Sig(state, p.Istoch()));
+    if (v == NoPointValue) return FormatMeasValue(st, v);
+    return FormatMeasValue(st, v) + ParamUnitText(p.ParamsGroup(), p.ParamsNumber(), Sig(st, p.Istoch()));
 }
 
-std::string MeasResAnswer(TAnalysisTier& state, const std::string& argument) {
-    const TMeasState& m = M(state);
+std::string MeasResAnswer(TAnalysisTier& st, const std::string& argument) {
+    const TMeasState& m = M(st);
     const std::string arg = TrimBlanks(argument);
-    std::string r = state.Env().IsHeaderOn() ? ":" + arg + " " : std::string();
+    std::string r = st.Env().IsHeaderOn() ? ":" + arg + " " : std::string();
     if (StartsWithAscii(arg, "LIST")) {
         r += "\r\n";
-        for (int k = 0; k < m.Count; ++k) r += std::to_string(k + 1) + "  " + MeasParamRowName(state, k) + "\r\n";
+        for (int k = 0; k < m.Count; ++k) r += std::to_string(k + 1) + "  " + MeasParamRowName(st, k) + "\r\n";
         return r;
     }
     const size_t colon = arg.find(':');
@@ -683,9 +683,9 @@ std::string MeasResAnswer(TAnalysisTier& state, const std::string& argument) {
     const std::string keyword = colon == std::string::npos ? std::string() : arg.substr(colon + 1);
     int n = 0;
     const bool valid = TryStrToInt32(numberText, n);
-    if (MeasOn(state) && valid && n >= 1 && n <= m.Count)
-        r += MeasSlotAnswer(state, n - 1, keyword);
-    else if (MeasOn(state) && m.Count > 0)
+    if (MeasOn(st) && valid && n >= 1 && n <= m.Count)
+        r += MeasSlotAnswer(st, n - 1, keyword);
+    else if (MeasOn(st) && m.Count > 0)
         r += "INVALID NUMBER OF PARAMETER";
     else
         r += "Measure OFF";

@@ -14,64 +14,64 @@ struct TAnalysisTier;
 
 // ---- settings and slots ----
 // After a settings load: rebuilds the table and re-applies the orders and actions of every source.
-void RefreshMeasSettings(TAnalysisTier& state);
+void RefreshMeasSettings(TAnalysisTier& st);
 
-void AddMeasParameter(TAnalysisTier& state, int source, int group, int number);
-void RemoveMeasParameter(TAnalysisTier& state, int source, int group, int number);
+void AddMeasParameter(TAnalysisTier& st, int source, int group, int number);
+void RemoveMeasParameter(TAnalysisTier& st, int source, int group, int number);
 // Unticks slot k's item in its check list, which removes the slot.
-void UncheckMeasParameter(TAnalysisTier& state, int slot, bool newUndoStep);
-void RemoveAllMeasParameters(TAnalysisTier& state);
+void UncheckMeasParameter(TAnalysisTier& st, int slot, bool newUndoStep);
+void RemoveAllMeasParameters(TAnalysisTier& st);
 
-std::string MeasParamRowName(const TAnalysisTier& state, int slot);
+std::string MeasParamRowName(const TAnalysisTier& st, int slot);
 // The row names of all slots, quoted and comma separated; empty while measurements are off.
-std::string MeasParamNamesList(const TAnalysisTier& state);
+std::string MeasParamNamesList(const TAnalysisTier& st);
 
-int GetMeasDisplayMode(const TAnalysisTier& state);
-int GetMeasDisplaySource(const TAnalysisTier& state);
-int GetFreqMeterParam(const TAnalysisTier& state);
-bool MeasSlotsFull(const TAnalysisTier& state);
-bool IsMeasuredAlready(const TAnalysisTier& state, int group, int number, int source);
-bool IsTimeMeasurable(const TAnalysisTier& state, int source);
-bool IsSpectrumMeasurable(const TAnalysisTier& state, int source);
-bool SourceHasJitterParameter(const TAnalysisTier& state, int source);
+int GetMeasDisplayMode(const TAnalysisTier& st);
+int GetMeasDisplaySource(const TAnalysisTier& st);
+int GetFreqMeterParam(const TAnalysisTier& st);
+bool MeasSlotsFull(const TAnalysisTier& st);
+bool IsMeasuredAlready(const TAnalysisTier& st, int group, int number, int source);
+bool IsTimeMeasurable(const TAnalysisTier& st, int source);
+bool IsSpectrumMeasurable(const TAnalysisTier& st, int source);
+bool SourceHasJitterParameter(const TAnalysisTier& st, int source);
 // The enabling of a source's settings (after display or source changes, or its spectrum state).
-void UpdateMeasSourceEnabling(TAnalysisTier& state, int source);
+void UpdateMeasSourceEnabling(TAnalysisTier& st, int source);
 
 // ---- evaluation ----
-void RecalcMeasurementsAfterAcquisition(TAnalysisTier& state);
+void RecalcMeasurementsAfterAcquisition(TAnalysisTier& st);
 // Level 3 recounts everything, 2 Top/Base and thresholds, 1 the thresholds, 0 margins and parameters.
-void RecountSourceMeasurements(TAnalysisTier& state, int source, int level);
-void ComputeSourceParameters(TAnalysisTier& state, int source, bool all = false);
+void RecountSourceMeasurements(TAnalysisTier& st, int source, int level);
+void ComputeSourceParameters(TAnalysisTier& st, int source, bool all = false);
 
 // ---- result table ----
-void FillMeasResultTable(TAnalysisTier& state);
-void BuildMeasTableHeader(TAnalysisTier& state, bool statistic, bool limit);
-void WriteMeasStatisticsRow(TAnalysisTier& state, int slot);
+void FillMeasResultTable(TAnalysisTier& st);
+void BuildMeasTableHeader(TAnalysisTier& st, bool statistic, bool limit);
+void WriteMeasStatisticsRow(TAnalysisTier& st, int slot);
 // The user closed the "Measure" page.
-void MeasurePageClosedByUser(TAnalysisTier& state);
-std::vector<TMeasPopupItem> MeasPopupMenu(TAnalysisTier& state, int row);
-void ExecuteMeasPopupItem(TAnalysisTier& state, const std::string& name);
+void MeasurePageClosedByUser(TAnalysisTier& st);
+std::vector<TMeasPopupItem> MeasPopupMenu(TAnalysisTier& st, int row);
+void ExecuteMeasPopupItem(TAnalysisTier& st, const std::string& name);
 
 // ---- statistics ----
 // Source s (kMeasAllSources for every slot).
-void ResetMeasStatisticsOfSource(TAnalysisTier& state, int source);
-void ClearAllMeasStatistics(TAnalysisTier& state);
+void ResetMeasStatisticsOfSource(TAnalysisTier& st, int source);
+void ClearAllMeasStatistics(TAnalysisTier& st);
 // Re-modes every slot's statistics after "Meas:StatMode", "Meas:Window" or "Meas:Weight" changed.
-void ApplyStatModeToAllSlots(TAnalysisTier& state);
+void ApplyStatModeToAllSlots(TAnalysisTier& st);
 
 // ---- annotations and definition lines ----
-void SetMeasAnnotation(TAnalysisTier& state, int slot);
-void ShowMeasAnnotation(TAnalysisTier& state);
-void RefreshMeasAnnotation(TAnalysisTier& state);
+void SetMeasAnnotation(TAnalysisTier& st, int slot);
+void ShowMeasAnnotation(TAnalysisTier& st);
+void RefreshMeasAnnotation(TAnalysisTier& st);
 // The slot is gone: the annotated index follows the slots that move down.
-void AnnotatedParamRemoved(TAnalysisTier& state, int slot);
-void ShowMeasDefinition(TAnalysisTier& state, int source);
-void RemoveMeasDefinitionLayer(TAnalysisTier& state);
+void AnnotatedParamRemoved(TAnalysisTier& st, int slot);
+void ShowMeasDefinition(TAnalysisTier& st, int source);
+void RemoveMeasDefinitionLayer(TAnalysisTier& st);
 
 // ---- remote answers ----
 // "Meas:Res": "LIST", or a slot number (1..) with an optional ":" and statistic keyword.
-std::string MeasResAnswer(TAnalysisTier& state, const std::string& argument);
+std::string MeasResAnswer(TAnalysisTier& st, const std::string& argument);
 // The answer of slot k (also the limit slots' "Res"): its value, or the statistic the keyword names.
-std::string MeasSlotAnswer(TAnalysisTier& state, int slot, const std::string& keyword);
+std::string MeasSlotAnswer(TAnalysisTier& st, int slot, const std::string& keyword);
 
 }  // namespace zs

@@ -25,12 +25,12 @@ TDlgQevLayout DlgQevLayout(const std::array<std::string, 3>& captions, Tfocus fo
     return l;
 }
 
-int ShowDlgQev(TCoreTier& state, const std::string& Title, const std::string& Text,
+int ShowDlgQev(TCoreTier& st, const std::string& Title, const std::string& Text,
                const std::string& IgnoreCaption, const std::string& OkCaption, const std::string& CancelCaption,
                bool ShowMark, Tfocus Focus) {
     TDlgQevRequest r{Title, Text, {IgnoreCaption, OkCaption, CancelCaption}, ShowMark, Focus, {}};
     r.Layout = DlgQevLayout(r.Captions, Focus);
-    if (state.Core.ShowDlgQevForm) return state.Core.ShowDlgQevForm(r);
+    if (st.Core.ShowDlgQevForm) return st.Core.ShowDlgQevForm(r);
 
     static constexpr int kResults[3] = {kMrIgnore, kMrOk, kMrCancel};
     std::vector<std::string> buttons;
@@ -42,17 +42,17 @@ int ShowDlgQev(TCoreTier& state, const std::string& Title, const std::string& Te
         buttons.push_back(r.Captions[i]);
         results.push_back(kResults[i]);
     }
-    const int answer = state.Env().DialogService().Ask(Title, Text, buttons, defaultIndex);
+    const int answer = st.Env().DialogService().Ask(Title, Text, buttons, defaultIndex);
     if (answer < 0 || answer >= static_cast<int>(results.size())) return kMrCancel;  // the close box
     return results[static_cast<size_t>(answer)];
 }
 
-bool ConfirmTwice(TCoreTier& state, const std::string& Title, const std::string& Text,
+bool ConfirmTwice(TCoreTier& st, const std::string& Title, const std::string& Text,
                   const std::string& OkCaption, const std::string& CancelCaption, const std::string& SecondText) {
-    if (ShowDlgQev(state, Title, Text, kHiddenButtonCaption, OkCaption, CancelCaption, true, tfRight) != kMrOk)
+    if (ShowDlgQev(st, Title, Text, kHiddenButtonCaption, OkCaption, CancelCaption, true, tfRight) != kMrOk)
         return false;
     const std::string second = SecondText + "\r\r\r\r\n" + std::string(19, ' ') + "Are you sure?";
-    return ShowDlgQev(state, "Confirmation", second, kHiddenButtonCaption, "Yes", "No", true, tfRight) == kMrOk;
+    return ShowDlgQev(st, "Confirmation", second, kHiddenButtonCaption, "Yes", "No", true, tfRight) == kMrOk;
 }
 
 void SetTabStopOrderForContainer(TTabNode& Container, bool ColumnsFirst) {

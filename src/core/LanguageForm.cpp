@@ -214,11 +214,11 @@ void StoreFormTexts(TLangIniFile& file, const TLangForm& form) {
     for (const TLangControl& c : form.Controls) StoreControlTexts(file, form.Name, c, "");
 }
 
-void TranslateNewLanguageForm(TCoreTier& state, TLangForm& form) {
-    const TLanguageState& lang = state.Core.Language;
+void TranslateNewLanguageForm(TCoreTier& st, TLangForm& form) {
+    const TLanguageState& lang = st.Core.Language;
     if (!lang.Languages || lang.NoEnglishFile) return;
     if (TLangIniFile* file = lang.Languages->CurrentLanguageIniFile())
-        TranslateForm(*file, form, state.Env().DialogService());
+        TranslateForm(*file, form, st.Env().DialogService());
 }
 
 }  // namespace zs

@@ -74,6 +74,6 @@ void TranslateForm(TLangIniFile& file, TLangForm& form, IDialogService& dialogs)
 void StoreFormTexts(TLangIniFile& file, const TLangForm& form);
 // What a language form does when it is created: translate itself when a language is loaded and the
 // English file exists.
-void TranslateNewLanguageForm(TCoreTier& state, TLangForm& form);
+void TranslateNewLanguageForm(TCoreTier& st, TLangForm& form);
 
 }  // namespace zs

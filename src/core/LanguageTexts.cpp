@@ -22,16 +22,16 @@ void ReplaceFirst(std::string& s, const std::string& token, const std::string& b
     if (p != std::string::npos) s.replace(p, token.size(), by);
 }
 
-IDialogService* DialogsOf(TCoreTier& state) { return &state.Env().DialogService(); }
+IDialogService* DialogsOf(TCoreTier& st) { return &st.Env().DialogService(); }
 
-TLanguageState& Lang(TCoreTier& state) { return state.Core.Language; }
+TLanguageState& Lang(TCoreTier& st) { return st.Core.Language; }
 
 // Stores the choice; a file that cannot be written is reported, the run goes on with the choice.
-void StoreLanguageChoice(TCoreTier& state, const std::string& ext) {
+void StoreLanguageChoice(TCoreTier& st, const std::string& ext) {
     try {
-        WriteStoredLanguage(Lang(state).Config, ext);
+        WriteStoredLanguage(Lang(st).Config, ext);
     } catch (const std::exception& e) {
-        state.Env().DialogService().ShowMessage(e.what());
+        st.Env().DialogService().ShowMessage(e.what());
     }
 }
 
@@ -136,8 +136,8 @@ void WriteStoredLanguage(const TLanguageConfig& config, const std::string& ext) 
 }
 
 // ---------------------------------------------------------------------------------------------------
-void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TCoreTier& state) {
-    TLanguageState& lang = Lang(state);
+void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TCoreTier& st) {
+    TLanguageState& lang = Lang(st);
     lang.Strings.FillBuiltIn();
     if (!lang.Languages || lang.NoEnglishFile) return;
     TLangIniFile* file = lang.Languages->CurrentLanguageIniFile();
@@ -149,12 +149,12 @@ void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TCoreTier&
     }
 }
 
-void InitLanguages(TCoreTier& state) {
+void InitLanguages(TCoreTier& st) {
     namespace fs = std::filesystem;
-    TLanguageState& lang = Lang(state);
-    lang.Strings.Dialogs = [&state]() -> IDialogService& { return state.Env().DialogService(); };
-    lang.Strings.UnitModelName = [&state]() -> std::string {
-        return state.Core.Hooks.CurrentModelName ? state.Core.Hooks.CurrentModelName() : std::string("@Unit@");
+    TLanguageState& lang = Lang(st);
+    lang.Strings.Dialogs = [&st]() -> IDialogService& { return st.Env().DialogService(); };
+    lang.Strings.UnitModelName = [&st]() -> std::string {
+        return st.Core.Hooks.CurrentModelName ? st.Core.Hooks.CurrentModelName() : std::string("@Unit@");
     };
 
     // 1. The language files: extension without the dot, upper-cased, sorted, without duplicates; the
@@ -189,7 +189,7 @@ void InitLanguages(TCoreTier& state) {
             if (found[i].first == "ENG") list->FNumberOfEnglish = static_cast<int>(i);
             list->FLanguageExt[i] = found[i].first;
             list->FLanguageFile[i] = found[i].second;
-            TLangIniFile file(found[i].second, DialogsOf(state));
+            TLangIniFile file(found[i].second, DialogsOf(st));
             list->FLanguageName[i] = file.LangReadString("Common", "Language");
         }
         list->FQuantity = static_cast<int>(found.size());
@@ -209,36 +209,36 @@ void InitLanguages(TCoreTier& state) {
                 if (list.GetLanguageExt(i) == stored) chosen = i;
             if (chosen < 0) {
                 chosen = list.NumberOfEnglish();
-                StoreLanguageChoice(state, list.GetLanguageExt(chosen));
+                StoreLanguageChoice(st, list.GetLanguageExt(chosen));
             }
-            list.SetCurrentLanguage(chosen, DialogsOf(state));
+            list.SetCurrentLanguage(chosen, DialogsOf(st));
         }
     }
 
     // 4. and 5. Sort (the no-English-file state keeps the built-in order for the English file), fill.
     if (!lang.NoEnglishFile) lang.Strings.SortStrings();
-    FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
-    CallHook(state.Core.Hooks.RebuildSignalNames);
+    FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(st);
+    CallHook(st.Core.Hooks.RebuildSignalNames);
 
-    state.Env().LanguageText = [&state](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
+    st.Env().LanguageText = [&st](const std::string& key) { return st.Core.Language.Strings.GetS(key); };
 }
 
-void StoreResourceStringsInLangIniFile(TCoreTier& state, TLangIniFile& file) {
-    const TLanguageStrings& strings = Lang(state).Strings;
+void StoreResourceStringsInLangIniFile(TCoreTier& st, TLangIniFile& file) {
+    const TLanguageStrings& strings = Lang(st).Strings;
     for (size_t i = 0; i < strings.Count(); ++i)
         file.LangWriteString(kResourceStrings, "rs" + strings.Key(i), strings.GetS(strings.Key(i), true));
 }
 
-void CreateEnglishLanguageFile(TCoreTier& state) {
-    TLanguageState& lang = Lang(state);
+void CreateEnglishLanguageFile(TCoreTier& st) {
+    TLanguageState& lang = Lang(st);
     if (!lang.NoEnglishFile) return;
-    IDialogService& dialogs = state.Env().DialogService();
+    IDialogService& dialogs = st.Env().DialogService();
     dialogs.ShowMessage("English Language File must be Created.");
-    TLangIniFile file(lang.Config.OthersFolder + kLanguageFilePrefix + "Eng", DialogsOf(state), false);
+    TLangIniFile file(lang.Config.OthersFolder + kLanguageFilePrefix + "Eng", DialogsOf(st), false);
     file.LangWriteString("Common", "Language", "English");
     file.LangWriteString("Common", "CheckFont", kCheckFontSample);
-    StoreResourceStringsInLangIniFile(state, file);
-    CallHook(state.Core.Hooks.StoreTemplateFormTexts, file);
+    StoreResourceStringsInLangIniFile(st, file);
+    CallHook(st.Core.Hooks.StoreTemplateFormTexts, file);
     try {
         file.UpdateFile();
     } catch (const std::exception& e) {
@@ -246,30 +246,30 @@ void CreateEnglishLanguageFile(TCoreTier& state) {
     }
 }
 
-void MakeChangeOfLanguage(TCoreTier& state, int NextLanguage) {
-    TLanguageState& lang = Lang(state);
+void MakeChangeOfLanguage(TCoreTier& st, int NextLanguage) {
+    TLanguageState& lang = Lang(st);
     if (!lang.Languages) return;
     TMultiLanguages& list = *lang.Languages;
     if (NextLanguage < 0 || NextLanguage >= list.Quantity()) return;
     if (NextLanguage == list.CurrentLanguage()) return;
-    StoreLanguageChoice(state, list.GetLanguageExt(NextLanguage));
-    list.SetCurrentLanguage(NextLanguage, DialogsOf(state));
-    FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
-    TCoreHooks& hooks = state.Core.Hooks;
+    StoreLanguageChoice(st, list.GetLanguageExt(NextLanguage));
+    list.SetCurrentLanguage(NextLanguage, DialogsOf(st));
+    FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(st);
+    TCoreHooks& hooks = st.Core.Hooks;
     CallHook(hooks.RebuildSignalNames);
     CallHook(hooks.TranslateMainWindow);
     CallHook(hooks.RebuildMainCaption);
     CallHook(hooks.RefreshMeasAnnotation);
-    CallHook(state.Core.Hooks.RefreshEyeAnnotation);
+    CallHook(st.Core.Hooks.RefreshEyeAnnotation);
 }
 
-void MarkLanguageSwitchPending(TCoreTier& state) { Lang(state).SwitchPending = true; }
+void MarkLanguageSwitchPending(TCoreTier& st) { Lang(st).SwitchPending = true; }
 
-void ServePendingLanguageSwitch(TCoreTier& state, int wantedLanguage) {
-    TLanguageState& lang = Lang(state);
+void ServePendingLanguageSwitch(TCoreTier& st, int wantedLanguage) {
+    TLanguageState& lang = Lang(st);
     if (!lang.SwitchPending) return;
     lang.SwitchPending = false;
-    if (lang.Languages) MakeChangeOfLanguage(state, wantedLanguage);
+    if (lang.Languages) MakeChangeOfLanguage(st, wantedLanguage);
 }
 
 }  // namespace zs

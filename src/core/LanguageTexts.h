@@ -105,7 +105,7 @@ public:
     void SetCurrentLanguage(int i, IDialogService* dialogs);
 
 private:
-    friend void InitLanguages(TCoreTier& state);
+    friend void InitLanguages(TCoreTier& st);
     std::unique_ptr<TLangIniFile> FCurrentLanguageIniFile;
     int FQuantity = 0;
     int FNumberOfEnglish = -1;
@@ -141,19 +141,19 @@ struct TLanguageState {
 
 // Start-up: finds the language files in Config.OthersFolder, chooses the stored language, sorts and
 // fills the table, and points the settings' language text at GetS.
-void InitLanguages(TCoreTier& state);
+void InitLanguages(TCoreTier& st);
 // Refills the table: the built-in texts, overlaid by the current language file's "rs" entries.
-void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TCoreTier& state);
+void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TCoreTier& st);
 // Writes every table entry as "Resource Strings"/"rs" + key.
-void StoreResourceStringsInLangIniFile(TCoreTier& state, TLangIniFile& file);
+void StoreResourceStringsInLangIniFile(TCoreTier& st, TLangIniFile& file);
 // In the no-English-file state: writes "Language-Ruv.Eng" from the built-in texts and the forms.
-void CreateEnglishLanguageFile(TCoreTier& state);
+void CreateEnglishLanguageFile(TCoreTier& st);
 // Switches to another language (nothing when it is the current one).
-void MakeChangeOfLanguage(TCoreTier& state, int NextLanguage);
+void MakeChangeOfLanguage(TCoreTier& st, int NextLanguage);
 // The language selector's change procedure only marks the switch.
-void MarkLanguageSwitchPending(TCoreTier& state);
+void MarkLanguageSwitchPending(TCoreTier& st);
 // Run by the after-acquisition update: carries out a pending switch to the selector's language.
-void ServePendingLanguageSwitch(TCoreTier& state, int wantedLanguage);
+void ServePendingLanguageSwitch(TCoreTier& st, int wantedLanguage);
 
 // The stored choice for a program path ("" when none).
 std::string ReadStoredLanguage(const TLanguageConfig& config);

@@ -6,69 +6,69 @@ namespace zs {
 
 namespace {
 
-TMainCommandsState& Commands(TCoreTier& s) { return s.Core.MainCommands; }
+TMainCommandsState& Commands(TCoreTier& st) { return st.Core.MainCommands; }
 
 TWhoChangedVariable OriginOf(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
 
 // "Displ:SideMenu" at "None": no side menu is shown.
-bool NoSideMenuShown(TCoreTier& s) {
+bool NoSideMenuShown(TCoreTier& st) {
     constexpr int kSideMenuNone = 3;
-    const auto* h = dynamic_cast<const TRadioSwApplHandler*>(s.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
+    const auto* h = dynamic_cast<const TRadioSwApplHandler*>(st.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
     return ValueOr(h, kSideMenuNone) == kSideMenuNone;
 }
 
-bool LimitTestOn(TCoreTier& s) {
-    const auto* h = dynamic_cast<const TOnOffAppleHandler*>(s.Root().FindHandlerOfFullMnemonic("Limit:TestOn"));
+bool LimitTestOn(TCoreTier& st) {
+    const auto* h = dynamic_cast<const TOnOffAppleHandler*>(st.Root().FindHandlerOfFullMnemonic("Limit:TestOn"));
     return h && h->GetValueForProgram();
 }
 
-void ClearDisplay(TCoreTier& s) {
-    TCoreHooks& h = s.Core.Hooks;
-    if (GetRunControlState(s) != rcsStop) CallHook(s.Core.Hooks.ShowRunStateText, false);
+void ClearDisplay(TCoreTier& st) {
+    TCoreHooks& h = st.Core.Hooks;
+    if (GetRunControlState(st) != rcsStop) CallHook(st.Core.Hooks.ShowRunStateText, false);
     CallHook(h.BreakAcquisition, true);  // the acquisition counter restarts
     CallHook(h.RecalcScaleChangedSignals);
     CallHook(h.UpdateTriggerFrequencyMeasurement, false);
     CallHook(h.MarkChannelAndFunctionSignalsAbsent);
     CallHook(h.RestartHistogram);
-    CallHook(s.Core.Hooks.ClearScreens);
+    CallHook(st.Core.Hooks.ClearScreens);
     CallHook(h.RestartAllFunctionTrendStats);
     CallHook(h.ClearAllMeasStatistics);
     CallHook(h.FreeSignalDevelopers);
-    CallHook(s.Core.Hooks.ClearEyeMeasurements);
-    CallHook(s.Core.Hooks.ClearTdrMeasStatistics);
-    CallHook(s.Core.Hooks.ClearMaskTestCounters);
+    CallHook(st.Core.Hooks.ClearEyeMeasurements);
+    CallHook(st.Core.Hooks.ClearTdrMeasStatistics);
+    CallHook(st.Core.Hooks.ClearMaskTestCounters);
     CallHook(h.ClearMarkerReadout);
-    Commands(s).PatternScanRestartRequested = true;
+    Commands(st).PatternScanRestartRequested = true;
     CallHook(h.ClearAllBottomPages);
-    CallHook(s.Core.Hooks.ClearGradientDisplay);
+    CallHook(st.Core.Hooks.ClearGradientDisplay);
     CallHook(h.FreeLowJitterSolver);
 }
 
-void OnRunStopButtons(TCoreTier& s, TCheckSwApplHandler* h) {
+void OnRunStopButtons(TCoreTier& st, TCheckSwApplHandler* h) {
     if (OriginOf(h) == wcvFromProgramA) return;
     const bool anyChecked = h->GetValueForProgram() != 0;
     switch (h->LastBtnNumber()) {
         case rsbRun:
             // Pressing the lit Run button keeps it lit.
             if (anyChecked)
-                SetRunControlRun(s);
+                SetRunControlRun(st);
             else
                 h->SetValueOfCheckBoxVarFromProgram(rsbRun, true);
             break;
         case rsbStop: {
-            const TCoreHooks& hooks = s.Core.Hooks;
+            const TCoreHooks& hooks = st.Core.Hooks;
             const bool segmented = hooks.IsSegmentedAcquisition && hooks.IsSegmentedAcquisition();
             // A segmented acquisition stops once its segments are complete.
-            if (segmented && GetRunControlState(s) != rcsStop)
+            if (segmented && GetRunControlState(st) != rcsStop)
                 CallHook(hooks.StopAfterSegmentedAcquisition);
             else
-                SetRunControlStop(s);
+                SetRunControlStop(st);
             h->ChangeValueFromProgram(0);
             break;
         }
         case rsbSingle:
             if (anyChecked)
-                SetRunControlSingle(s);
+                SetRunControlSingle(st);
             else
                 h->SetValueOfCheckBoxVarFromProgram(rsbSingle, true);
             break;
@@ -76,8 +76,8 @@ void OnRunStopButtons(TCoreTier& s, TCheckSwApplHandler* h) {
     }
 }
 
-void DefaultSetupAction(TCoreTier& s, TMainCommandAppleHandler* h) {
-    const TCoreHooks& hooks = s.Core.Hooks;
+void DefaultSetupAction(TCoreTier& st, TMainCommandAppleHandler* h) {
+    const TCoreHooks& hooks = st.Core.Hooks;
     switch (h->LastMenuItem()) {
         case 3: CallHook(hooks.SaveSetupOfKind, 0, OriginOf(h) != wcvFromGPIBA); break;  // SaveAsDef
         case 1: CallHook(hooks.RecallSetup, 1); break;                                   // Factory
@@ -86,15 +86,15 @@ void DefaultSetupAction(TCoreTier& s, TMainCommandAppleHandler* h) {
     }
 }
 
-void CopyAction(TCoreTier& s, TMainCommandAppleHandler* h) {
+void CopyAction(TCoreTier& st, TMainCommandAppleHandler* h) {
     const int kind = h->RadioMenuChoicedItem();
     const int item = h->LastMenuItem() + (OriginOf(h) == wcvFromSwitcherA ? 100000 : 0);
-    CallHook(s.Core.Hooks.SetEditMenuRadioActions, kind);
-    CallHook(s.Core.Hooks.PostCopyMessage, kind, item);
+    CallHook(st.Core.Hooks.SetEditMenuRadioActions, kind);
+    CallHook(st.Core.Hooks.PostCopyMessage, kind, item);
 }
 
-void HelpAction(TCoreTier& s, TMainCommandAppleHandler* h) {
-    const TCoreHooks& hooks = s.Core.Hooks;
+void HelpAction(TCoreTier& st, TMainCommandAppleHandler* h) {
+    const TCoreHooks& hooks = st.Core.Hooks;
     switch (h->LastMenuItem()) {
         case -1: CallHook(hooks.SwitchHelpModeOn); break;
         case 0: CallHook(hooks.ShowHelpContext, -5555); break;  // the help file's contents
@@ -104,12 +104,12 @@ void HelpAction(TCoreTier& s, TMainCommandAppleHandler* h) {
     }
 }
 
-void OnToolbarChange(TCoreTier& s, TCheckSwApplHandler* h) {
+void OnToolbarChange(TCoreTier& st, TCheckSwApplHandler* h) {
     if (OriginOf(h) == wcvFromProgramA) return;
-    const TCoreHooks& hooks = s.Core.Hooks;
+    const TCoreHooks& hooks = st.Core.Hooks;
     const int menu = h->LastBtnNumber();
     const int side = h->WhoChangeSwitcher() == wchswRightBtn ? 1 : 0;
-    if (side == 0 && NoSideMenuShown(s)) {
+    if (side == 0 && NoSideMenuShown(st)) {
         // With no side menu shown the menu opens in a window: move the pointer off the button onto it.
         int x = 0, y = 0;
         const bool known = hooks.GetMousePointer && hooks.GetMousePointer(x, y);
@@ -122,54 +122,54 @@ void OnToolbarChange(TCoreTier& s, TCheckSwApplHandler* h) {
 
 }  // namespace
 
-void RegisterSysControlCommands(TCoreTier& state) {
-    TRootTreeSpider& root = state.Root();
-    TMainCommandsState& c = Commands(state);
-    TCoreTier* s = &state;
+void RegisterSysControlCommands(TCoreTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TMainCommandsState& c = Commands(st);
+    TCoreTier* p = &st;
 
-    c.ClrDispl = root.AddMainMenuCommand("*ClrDispl", "", -1, [s](TAppleHandler*) { ClearDisplay(*s); });
+    c.ClrDispl = root.AddMainMenuCommand("*ClrDispl", "", -1, [p](TAppleHandler*) { ClearDisplay(*p); });
     c.RunControl = root.AddRadioSwCommand(
         "*RunControl", rcsStop, 0, false,
-        [s](TAppleHandler* h) { Commands(*s).PreviousRunState = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram(); },
-        [s](TAppleHandler*) { ApplyRunControl(*s); }, "Stop,Single,Run");
+        [p](TAppleHandler* h) { Commands(*p).PreviousRunState = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram(); },
+        [p](TAppleHandler*) { ApplyRunControl(*p); }, "Stop,Single,Run");
     c.RunStop = root.AddCheckSwCommand(
         "SHADOW:RunStop", 0, 0, nullptr,
-        [s](TAppleHandler* h) { OnRunStopButtons(*s, static_cast<TCheckSwApplHandler*>(h)); }, "c1,c2,C3");
+        [p](TAppleHandler* h) { OnRunStopButtons(*p, static_cast<TCheckSwApplHandler*>(h)); }, "c1,c2,C3");
     c.Autoscale = root.AddMainMenuCommand("*Autoscale", "", -1,
-                                          [s](TAppleHandler*) { CallHook(s->Core.Hooks.StartAutoscale); });
+                                          [p](TAppleHandler*) { CallHook(p->Core.Hooks.StartAutoscale); });
     c.DefSetup = root.AddMainMenuCommand(
         "*DefSetup", "Default,Factory,PowerOff,SaveAsDef", -1,
-        [s](TAppleHandler* h) { DefaultSetupAction(*s, static_cast<TMainCommandAppleHandler*>(h)); });
-    c.Undo = root.AddMainMenuCommand("*Undo", "", -1, [s](TAppleHandler*) { s->Undo().ReplayUndoOrRedo(false, false); });
-    c.Redo = root.AddMainMenuCommand("*Redo", "", -1, [s](TAppleHandler*) { s->Undo().ReplayUndoOrRedo(true, false); });
+        [p](TAppleHandler* h) { DefaultSetupAction(*p, static_cast<TMainCommandAppleHandler*>(h)); });
+    c.Undo = root.AddMainMenuCommand("*Undo", "", -1, [p](TAppleHandler*) { p->Undo().ReplayUndoOrRedo(false, false); });
+    c.Redo = root.AddMainMenuCommand("*Redo", "", -1, [p](TAppleHandler*) { p->Undo().ReplayUndoOrRedo(true, false); });
     c.Copy = root.AddMainMenuCommand(
         "*Copy", "FullScreen,FullWindow,ClientPart,InvClientPart,ScopeScreen,InvScopeScr", 1,
-        [s](TAppleHandler* h) { CopyAction(*s, static_cast<TMainCommandAppleHandler*>(h)); });
-    c.Help = root.AddMainMenuCommand("SHADOW:Help", "1,2,3", -1, [s](TAppleHandler* h) {
-        HelpAction(*s, static_cast<TMainCommandAppleHandler*>(h));
+        [p](TAppleHandler* h) { CopyAction(*p, static_cast<TMainCommandAppleHandler*>(h)); });
+    c.Help = root.AddMainMenuCommand("SHADOW:Help", "1,2,3", -1, [p](TAppleHandler* h) {
+        HelpAction(*p, static_cast<TMainCommandAppleHandler*>(h));
     });
     c.Toolbar = root.AddCheckSwCommand(
         "SHADOW:Toolbar", 0, 0, nullptr,
-        [s](TAppleHandler* h) { OnToolbarChange(*s, static_cast<TCheckSwApplHandler*>(h)); },
+        [p](TAppleHandler* h) { OnToolbarChange(*p, static_cast<TCheckSwApplHandler*>(h)); },
         "Chs,TBAcq,Trg,Displ,Save,Mark,Meas,Math,Hist,Eye,Mask,AWG,PPG,TDR/TDT,Optics,Util");
     c.Toolbar->SetRightButtonEnable(true);
 
     // "*Undo" and "*Redo" are disabled while the undo buffer has no step in their direction.
     TMainCommandAppleHandler* undo = c.Undo;
     TMainCommandAppleHandler* redo = c.Redo;
-    state.Undo().OnUndoEmptyChanged = [undo](bool empty) { undo->SetDisabled(empty); };
-    state.Undo().OnRedoEmptyChanged = [redo](bool empty) { redo->SetDisabled(empty); };
-    undo->SetDisabled(state.Undo().UndoEmpty());
-    redo->SetDisabled(state.Undo().RedoEmpty());
+    st.Undo().OnUndoEmptyChanged = [undo](bool empty) { undo->SetDisabled(empty); };
+    st.Undo().OnRedoEmptyChanged = [redo](bool empty) { redo->SetDisabled(empty); };
+    undo->SetDisabled(st.Undo().UndoEmpty());
+    redo->SetDisabled(st.Undo().RedoEmpty());
 }
 
-void ApplySysControls(TCoreTier& state) { ApplyRunControl(state); }
+void ApplySysControls(TCoreTier& st) { ApplyRunControl(st); }
 
-void ApplyRunControl(TCoreTier& state) {
-    TMainCommandsState& c = Commands(state);
-    const TCoreHooks& hooks = state.Core.Hooks;
-    if (hooks.LimitTestHasRun && hooks.LimitTestHasRun() && !LimitTestOn(state)) CallHook(hooks.FillMeasResultTable);
-    const int run = GetRunControlState(state);
+void ApplyRunControl(TCoreTier& st) {
+    TMainCommandsState& c = Commands(st);
+    const TCoreHooks& hooks = st.Core.Hooks;
+    if (hooks.LimitTestHasRun && hooks.LimitTestHasRun() && !LimitTestOn(st)) CallHook(hooks.FillMeasResultTable);
+    const int run = GetRunControlState(st);
     switch (run) {
         case rcsStop:
             CallHook(hooks.BreakAcquisition, false);
@@ -181,22 +181,22 @@ void ApplyRunControl(TCoreTier& state) {
         default: break;
     }
     // The bad-segment finder works on a stopped acquisition only.
-    if (TAppleHandler* finder = state.Root().FindHandlerOfFullMnemonic("Acq:Segment:FindBadSgmnt"))
+    if (TAppleHandler* finder = st.Root().FindHandlerOfFullMnemonic("Acq:Segment:FindBadSgmnt"))
         finder->SetDisabled(run != rcsStop);
-    CallHook(state.Core.Hooks.ShowRunStateText, false);
+    CallHook(st.Core.Hooks.ShowRunStateText, false);
 }
 
-int GetRunControlState(const TCoreTier& state) {
-    const TRadioSwApplHandler* h = state.Core.MainCommands.RunControl;
+int GetRunControlState(const TCoreTier& st) {
+    const TRadioSwApplHandler* h = st.Core.MainCommands.RunControl;
     return ValueOr(h, rcsStop);
 }
 
-void SetRunControlState(TCoreTier& state, int runState) {
-    if (TRadioSwApplHandler* h = Commands(state).RunControl) h->ChangeValueFromProgram(runState);
+void SetRunControlState(TCoreTier& st, int runState) {
+    if (TRadioSwApplHandler* h = Commands(st).RunControl) h->ChangeValueFromProgram(runState);
 }
 
-void SetRunControlStop(TCoreTier& state) { SetRunControlState(state, rcsStop); }
-void SetRunControlSingle(TCoreTier& state) { SetRunControlState(state, rcsSingle); }
-void SetRunControlRun(TCoreTier& state) { SetRunControlState(state, rcsRun); }
+void SetRunControlStop(TCoreTier& st) { SetRunControlState(st, rcsStop); }
+void SetRunControlSingle(TCoreTier& st) { SetRunControlState(st, rcsSingle); }
+void SetRunControlRun(TCoreTier& st) { SetRunControlState(st, rcsRun); }
 
 }  // namespace zs

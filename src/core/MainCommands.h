@@ -33,16 +33,16 @@ struct TMainCommandsState {
 };
 
 // Files the ten settings in their order and points the undo buffer's availability at "*Undo"/"*Redo".
-void RegisterSysControlCommands(TCoreTier& state);
+void RegisterSysControlCommands(TCoreTier& st);
 // The module's re-apply routine at every start of work with an instrument.
-void ApplySysControls(TCoreTier& state);
+void ApplySysControls(TCoreTier& st);
 // Runs after every change of "*RunControl".
-void ApplyRunControl(TCoreTier& state);
+void ApplyRunControl(TCoreTier& st);
 
-int GetRunControlState(const TCoreTier& state);
-void SetRunControlState(TCoreTier& state, int runState);
-void SetRunControlStop(TCoreTier& state);
-void SetRunControlSingle(TCoreTier& state);
-void SetRunControlRun(TCoreTier& state);
+int GetRunControlState(const TCoreTier& st);
+void SetRunControlState(TCoreTier& st, int runState);
+void SetRunControlStop(TCoreTier& st);
+void SetRunControlSingle(TCoreTier& st);
+void SetRunControlRun(TCoreTier& st);
 
 }  // namespace zs

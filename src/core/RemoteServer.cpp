@@ -97,9 +97,9 @@ TSocketFile ProbeSocketFile(const std::string& path) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-std::string ExecRemoteCommand(TCoreTier& state, const std::string& Command) {
+std::string ExecRemoteCommand(TCoreTier& st, const std::string& Command) {
     std::string reply;
-    state.Root().ExecuteStringOfCommands(Command, false, reply);
+    st.Root().ExecuteStringOfCommands(Command, false, reply);
     return reply;
 }
 
@@ -120,11 +120,11 @@ bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& er
     return true;
 }
 
-bool StartRemoteServer(TCoreTier& state, const TRemoteServerOptions& options, std::string& error) {
+bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::string& error) {
     auto server = std::make_unique<TRemoteServer>(
-        [&state](const std::string& line) { return ExecRemoteCommand(state, line); });
+        [&st](const std::string& line) { return ExecRemoteCommand(st, line); });
     if (!server->Start(options, error)) return false;
-    state.Core.Remote = std::move(server);
+    st.Core.Remote = std::move(server);
     return true;
 }
 

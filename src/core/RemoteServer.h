@@ -26,7 +26,7 @@ struct TCoreTier;
 
 // One request line run as a remote client's command (origin "from remote", no setup replay); a
 // failure raises with its message, and the commands of the line before it keep their effects.
-std::string ExecRemoteCommand(TCoreTier& state, const std::string& Command);
+std::string ExecRemoteCommand(TCoreTier& st, const std::string& Command);
 
 // $XDG_RUNTIME_DIR/zarnsample, or /tmp/zarnsample-<uid> when XDG_RUNTIME_DIR is not set.
 std::string DefaultRemoteSocketDir();
@@ -115,6 +115,6 @@ private:
 };
 
 // Creates and starts the program's server on its settings tree (state.Core.Remote).
-bool StartRemoteServer(TCoreTier& state, const TRemoteServerOptions& options, std::string& error);
+bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::string& error);
 
 }  // namespace zs

@@ -112,35 +112,35 @@ int FirstSourceInSet(uint32_t set) {
 }
 
 // --- Side menus -----------------------------------------------------------------------------------------
-int GetSideMenuPlacement(TDisplayTier& state) {
-    const auto* h = dynamic_cast<const TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
+int GetSideMenuPlacement(TDisplayTier& st) {
+    const auto* h = dynamic_cast<const TRadioSwApplHandler*>(st.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
     return ValueOr(h, smpNone);
 }
 
-void GetSideMenuSides(TDisplayTier& state, bool& left, bool& right) {
-    const int v = GetSideMenuPlacement(state);
+void GetSideMenuSides(TDisplayTier& st, bool& left, bool& right) {
+    const int v = GetSideMenuPlacement(st);
     left = v == smpLeft || v == smpBoth;
     right = v == smpRight || v == smpBoth;
 }
 
-bool IsSideMenuShownOn(TDisplayTier& state, bool rightSide) {
+bool IsSideMenuShownOn(TDisplayTier& st, bool rightSide) {
     bool l = false, r = false;
-    GetSideMenuSides(state, l, r);
+    GetSideMenuSides(st, l, r);
     return rightSide ? r : l;
 }
 
-void SetSideMenuSides(TDisplayTier& state, bool left, bool right) {
-    auto* h = dynamic_cast<TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
+void SetSideMenuSides(TDisplayTier& st, bool left, bool right) {
+    auto* h = dynamic_cast<TRadioSwApplHandler*>(st.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
     if (!h) return;
     h->ChangeValueFromProgram(left && right ? smpBoth : left ? smpLeft : right ? smpRight : smpNone);
 }
 
-void ShowSideMenuSide(TDisplayTier& state, bool rightSide, bool show) {
+void ShowSideMenuSide(TDisplayTier& st, bool rightSide, bool show) {
     bool l = false, r = false;
-    GetSideMenuSides(state, l, r);
+    GetSideMenuSides(st, l, r);
     bool nl = l, nr = r;
     (rightSide ? nr : nl) = show;
-    if (nl != l || nr != r) SetSideMenuSides(state, nl, nr);
+    if (nl != l || nr != r) SetSideMenuSides(st, nl, nr);
 }
 
 // --- Big-value editor ------------------------------------------------------------------------------------
@@ -154,80 +154,80 @@ bool IsTouchScreenFixedEditor(const TDisplayTier& st) {
     return IsTouchScreenOn(st) && h && h->GetValueForProgram();
 }
 
-void HideKingSizeEditor(TDisplayTier& state) {
-    CallHook(state.Display.Hooks.HideFixedBigEditor);
-    state.Display.KingSizeShown = false;
+void HideKingSizeEditor(TDisplayTier& st) {
+    CallHook(st.Display.Hooks.HideFixedBigEditor);
+    st.Display.KingSizeShown = false;
 }
 
-void ShowKingSizeEditor(TDisplayTier& state) {
-    TDisplayState& d = state.Display;
+void ShowKingSizeEditor(TDisplayTier& st) {
+    TDisplayState& d = st.Display;
     if (!d.Hooks.MainWindowVisible || !d.Hooks.MainWindowVisible()) return;
     CallHook(d.Hooks.HideFixedBigEditor);
     CallHook(d.Hooks.FreeFloatingBigEditor);
     d.KingSizeShown = false;
-    if (!IsTouchScreenOn(state) || !d.ActiveEditorSet) return;
+    if (!IsTouchScreenOn(st) || !d.ActiveEditorSet) return;
     const TValueEditorInfo& e = d.ActiveEditor;
-    if (IsTouchScreenFixedEditor(state)) CallHook(d.Hooks.ShowFixedBigEditor, e.KingSizeLabel, e.FullMnemonic);
+    if (IsTouchScreenFixedEditor(st)) CallHook(d.Hooks.ShowFixedBigEditor, e.KingSizeLabel, e.FullMnemonic);
     else CallHook(d.Hooks.ShowFloatingBigEditor, e.KingSizeLabel, e.ScreenLeft + 50, e.ScreenTop - 50, e.FullMnemonic);
     d.KingSizeShown = true;
 }
 
-void KingSizeFocusHandler(TDisplayTier& state, bool HasFocus, const TValueEditorInfo& Editor, bool MnemonicChanged,
+void KingSizeFocusHandler(TDisplayTier& st, bool HasFocus, const TValueEditorInfo& Editor, bool MnemonicChanged,
                           bool KingSizeInUse, bool LabelChanged) {
-    TDisplayState& d = state.Display;
+    TDisplayState& d = st.Display;
     if (Editor.ComponentName.rfind("edKingSizeEditor", 0) == 0) return;
     const bool same = d.ActiveEditorSet && d.ActiveEditor.UniqueName == Editor.UniqueName;
     if (HasFocus) {
-        if (!MnemonicChanged && same && !(IsTouchScreenOn(state) && !d.KingSizeShown)) return;
+        if (!MnemonicChanged && same && !(IsTouchScreenOn(st) && !d.KingSizeShown)) return;
         d.ActiveEditor = Editor;
         d.ActiveEditorSet = true;
-        ShowKingSizeEditor(state);
+        ShowKingSizeEditor(st);
         return;
     }
     if ((MnemonicChanged || LabelChanged) && !same) return;
     if (KingSizeInUse) return;
     d.ActiveEditorSet = false;
     d.ActiveEditor = {};
-    HideKingSizeEditor(state);
+    HideKingSizeEditor(st);
 }
 
 // --- Painting through the panel ----------------------------------------------------------------------------
-void FinishAllSignalLayers(TDisplayTier& state) {
-    if (TScopeCRT* p = state.Display.Panel.get()) p->FinishAllSignalLayers();
+void FinishAllSignalLayers(TDisplayTier& st) {
+    if (TScopeCRT* p = st.Display.Panel.get()) p->FinishAllSignalLayers();
 }
 
-void UpdateAllSignalScreens(TDisplayTier& state) {
-    if (TScopeCRT* p = state.Display.Panel.get()) p->UpdateAllSignalScreens();
+void UpdateAllSignalScreens(TDisplayTier& st) {
+    if (TScopeCRT* p = st.Display.Panel.get()) p->UpdateAllSignalScreens();
 }
 
-void CheckMousedSignalOnScreens(TDisplayTier& state) {
-    if (TScopeCRT* p = state.Display.Panel.get()) p->CheckMousedSignalOnScreens();
+void CheckMousedSignalOnScreens(TDisplayTier& st) {
+    if (TScopeCRT* p = st.Display.Panel.get()) p->CheckMousedSignalOnScreens();
 }
 
-void PersistenceTimerTick(TDisplayTier& state) {
-    TScopeCRT* p = state.Display.Panel.get();
+void PersistenceTimerTick(TDisplayTier& st) {
+    TScopeCRT* p = st.Display.Panel.get();
     if (!p) return;
-    const int run = GetRunControlState(state);
+    const int run = GetRunControlState(st);
     if (run == rcsSingle || run == rcsRun) p->OtrabotatjPreryvaniePoTajmeru();
 }
 
-void PaintSourceOnScreens(TDisplayTier& state, int source) {
-    TScopeCRT* p = state.Display.Panel.get();
+void PaintSourceOnScreens(TDisplayTier& st, int source) {
+    TScopeCRT* p = st.Display.Panel.get();
     if (!p || !IsYTSignal(source)) return;
     p->BeginUpdate();
-    RepaintSignalAndZooms(state.Signal, source);
+    RepaintSignalAndZooms(st.Signal, source);
     p->EndUpdate();
 }
 
-void PaintXYSignal(TDisplayTier& state) {
-    TScopeCRT* p = state.Display.Panel.get();
-    const TDisplaySettings& d = S(state);
+void PaintXYSignal(TDisplayTier& st) {
+    TScopeCRT* p = st.Display.Panel.get();
+    const TDisplaySettings& d = S(st);
     if (!p || !p->IndexOfXYScreen() || !d.XAxis || !d.YAxis) return;
     const int xs = d.XAxis->GetValueForProgram(), ys = d.YAxis->GetValueForProgram();
     if (!IsYTSignal(xs) || !IsYTSignal(ys)) return;
-    const TSignalObj& x = state.Signal.YT(xs);
-    const TSignalObj& y = state.Signal.YT(ys);
-    TTotalSignalLayer* l = p->Get_XY_SignalLayer(InkKindOfSource(state, snXY));
+    const TSignalObj& x = st.Signal.YT(xs);
+    const TSignalObj& y = st.Signal.YT(ys);
+    TTotalSignalLayer* l = p->Get_XY_SignalLayer(InkKindOfSource(st, snXY));
     l->BeginXY_SignalPainting(y.KolPointsAbs(), y.SmartVertOffset(), y.SmartVertPosition(), y.VoltByDivZoom(),
                               x.KolPointsAbs(), x.SmartVertOffset(), x.SmartVertPosition(), x.VoltByDivZoom());
     l->FillOne_XY_AbscissDensityArray();
@@ -245,91 +245,91 @@ void PaintXYSignal(TDisplayTier& state) {
 }
 
 // --- Wiring ------------------------------------------------------------------------------------------------
-void InitDisplayUnit(TDisplayTier& state) {
-    TDisplayTier* st = &state;
-    TDisplayState& d = state.Display;
+void InitDisplayUnit(TDisplayTier& st) {
+    TDisplayTier* ps = &st;
+    TDisplayState& d = st.Display;
     TDisplayEnv& env = d.Env;
-    auto panel = [st]() { return st->Display.Panel.get(); };
+    auto panel = [ps]() { return ps->Display.Panel.get(); };
 
-    state.Core.Hooks.ClearScreens = [st, panel] {
+    st.Core.Hooks.ClearScreens = [ps, panel] {
         if (TScopeCRT* p = panel()) {
             p->ClearScreens();
-            AssignAllSourcesToScreens(*st);
+            AssignAllSourcesToScreens(*ps);
         }
     };
 
     // The screens and layers.
-    env.Dot3x3Enabled = [st] { return S(*st).Dot3x3 && S(*st).Dot3x3->GetValueForProgram(); };
-    env.MarkSignalForRepaint = [st](int s, int zone) {
-        if (s < 0 || s >= TStatusSignalov::kStatusCount) return;
-        if (zone >= 1 && zone <= 4) st->Signal.ScreenSignalStatus(zone).SetSigStatus(s, ssMustRepainting);
-        else st->Signal.SignalStatus.SetSigStatus(s, ssMustRepainting);
+    env.Dot3x3Enabled = [ps] { return S(*ps).Dot3x3 && S(*ps).Dot3x3->GetValueForProgram(); };
+    env.MarkSignalForRepaint = [ps](int sn, int zone) {
+        if (sn < 0 || sn >= TStatusSignalov::kStatusCount) return;
+        if (zone >= 1 && zone <= 4) ps->Signal.ScreenSignalStatus(zone).SetSigStatus(sn, ssMustRepainting);
+        else ps->Signal.SignalStatus.SetSigStatus(sn, ssMustRepainting);
     };
-    env.TriggerPositionPercent = [st] {
+    env.TriggerPositionPercent = [ps] {
         double v = 0;
-        return SettingNumber(&st->Env(), "TB:TrigPos", v) ? v : 0.0;
+        return SettingNumber(&ps->Env(), "TB:TrigPos", v) ? v : 0.0;
     };
-    env.SignalTimeAxis = [st](int s, int& count, double& first, double& step) {
-        if (!IsYTSignal(s)) return false;
-        const TSignalObj& o = st->Signal.YT(s);
+    env.SignalTimeAxis = [ps](int sn, int& count, double& first, double& step) {
+        if (!IsYTSignal(sn)) return false;
+        const TSignalObj& o = ps->Signal.YT(sn);
         count = o.KolPointsAbs();
         first = o.FactFirstPointTime();
         step = o.ArgNaTchkMain();
         return true;
     };
-    env.MaxChannelIndex = [st] { return st->Signal.SignalSources.LastChannelOfModel(); };
-    env.StartUndoStep = [st] { st->Undo().StartPutting(); };
-    env.ZoomZoneCount = [st] {
-        const auto& h = st->Signal.Hooks.GetZoomZoneCount;
+    env.MaxChannelIndex = [ps] { return ps->Signal.SignalSources.LastChannelOfModel(); };
+    env.StartUndoStep = [ps] { ps->Undo().StartPutting(); };
+    env.ZoomZoneCount = [ps] {
+        const auto& h = ps->Signal.Hooks.GetZoomZoneCount;
         return h ? h() : 0;
     };
-    env.ZoomDisplaySeparate = [st] {
+    env.ZoomDisplaySeparate = [ps] {
         double v = 0;
-        return SettingNumber(&st->Env(), "Zooms:Display", v) && v == 1;
+        return SettingNumber(&ps->Env(), "Zooms:Display", v) && v == 1;
     };
-    d.ZoomDefinedScales.Hooks.ZoneDimmed = [st](int zone) {
-        const auto& h = st->Signal.Hooks.GetZoomZoneCount;
+    d.ZoomDefinedScales.Hooks.ZoneDimmed = [ps](int zone) {
+        const auto& h = ps->Signal.Hooks.GetZoomZoneCount;
         double sep = 0;
-        SettingNumber(&st->Env(), "Zooms:Display", sep);
+        SettingNumber(&ps->Env(), "Zooms:Display", sep);
         return ZoneIsSecondOnItsScreen(zone, h ? h() : 0, sep == 1);
     };
 
     // The signal module.
-    TSignalHooks& sh = state.Signal.Hooks;
-    sh.DestroySignalLayer = [panel](int s) {
-        if (TScopeCRT* p = panel()) p->DestroySignalLayer(s);
+    TSignalHooks& sh = st.Signal.Hooks;
+    sh.DestroySignalLayer = [panel](int sn) {
+        if (TScopeCRT* p = panel()) p->DestroySignalLayer(sn);
     };
-    sh.IsSourceDisplayOn = [st](int s) { return s >= 0 && s <= snDB && IsSourceDisplayOn(*st, s); };
-    sh.IsSourceShownOnScreen = [st](int s) { return s >= 0 && s <= snDB && IsSourceShownOnScreen(*st, s); };
-    sh.GetSignalLayer = [st, panel](int s) -> ISignalLayer* {
+    sh.IsSourceDisplayOn = [ps](int sn) { return sn >= 0 && sn <= snDB && IsSourceDisplayOn(*ps, sn); };
+    sh.IsSourceShownOnScreen = [ps](int sn) { return sn >= 0 && sn <= snDB && IsSourceShownOnScreen(*ps, sn); };
+    sh.GetSignalLayer = [ps, panel](int sn) -> ISignalLayer* {
         TScopeCRT* p = panel();
-        if (!p || s < 0 || s > snDB || s == snXY) return nullptr;
-        return p->GetSignalLayer(s, PlotterKindOfSource(*st, s), InkKindOfSource(*st, s));
+        if (!p || sn < 0 || sn > snDB || sn == snXY) return nullptr;
+        return p->GetSignalLayer(sn, PlotterKindOfSource(*ps, sn), InkKindOfSource(*ps, sn));
     };
-    sh.GetZoomSignalLayer = [st, panel](int s, int zone) -> ISignalLayer* {
+    sh.GetZoomSignalLayer = [ps, panel](int sn, int zone) -> ISignalLayer* {
         TScopeCRT* p = panel();
-        if (!p || !IsYTSignal(s)) return nullptr;
-        return p->GetZoomSignalLayer(s, zone, PlotterKindOfSource(*st, s), InkKindOfSource(*st, s));
+        if (!p || !IsYTSignal(sn)) return nullptr;
+        return p->GetZoomSignalLayer(sn, zone, PlotterKindOfSource(*ps, sn), InkKindOfSource(*ps, sn));
     };
-    sh.PersistenceOfSource = [st](int s) { return s >= 0 && s <= snDB ? PersistenceOfSource(*st, s) : 0; };
+    sh.PersistenceOfSource = [ps](int sn) { return sn >= 0 && sn <= snDB ? PersistenceOfSource(*ps, sn) : 0; };
 
-    TSignalSourceHooks& src = state.Signal.SignalSources.Hooks;
-    src.SourceSwitchedOff = [panel](int s) {
-        if (TScopeCRT* p = panel()) p->DestroyLayersOfSource(s);
+    TSignalSourceHooks& src = st.Signal.SignalSources.Hooks;
+    src.SourceSwitchedOff = [panel](int sn) {
+        if (TScopeCRT* p = panel()) p->DestroyLayersOfSource(sn);
     };
-    src.UpdateScreenAssignmentAccess = [st] { UpdateScreenAssignmentAccess(*st); };
-    src.ApplyAutoScreenFormat = [st](int s) { ApplyAutoScreenFormat(*st, false, s); };
+    src.UpdateScreenAssignmentAccess = [ps] { UpdateScreenAssignmentAccess(*ps); };
+    src.ApplyAutoScreenFormat = [ps](int sn) { ApplyAutoScreenFormat(*ps, false, sn); };
 
-    state.Instrument.Hooks.FinishAllSignalLayers = [st] { FinishAllSignalLayers(*st); };
+    st.Instrument.Hooks.FinishAllSignalLayers = [ps] { FinishAllSignalLayers(*ps); };
 }
 
-TScopeCRT& CreateScopeCRT(TDisplayTier& state) {
-    TDisplayState& d = state.Display;
-    if (!d.Panel) d.Panel = std::make_unique<TScopeCRT>(state);
+TScopeCRT& CreateScopeCRT(TDisplayTier& st) {
+    TDisplayState& d = st.Display;
+    if (!d.Panel) d.Panel = std::make_unique<TScopeCRT>(st);
     TScopeCRT& p = *d.Panel;
     const TDisplaySettings& s = d.Settings;
     for (int src = 0; src <= snDB; ++src) {
-        const int m = PersistenceOfSource(state, src);
+        const int m = PersistenceOfSource(st, src);
         if (s.PersistTime[static_cast<size_t>(src)])
             p.SetPersistanceTime(src, m == pmInfinPers ? 1000000 : s.PersistTime[static_cast<size_t>(src)]->GetValueForProgram());
         if (s.RefreshTime[static_cast<size_t>(src)])
@@ -343,12 +343,12 @@ TScopeCRT& CreateScopeCRT(TDisplayTier& state) {
     if (s.Gratic)
         for (int n = 1; n <= 4; ++n) p.SetScreenGratic(n, static_cast<TGraticule>(s.Gratic->GetValueForProgram()));
     if (d.ZoomScreenFormat != sfzOff) p.SetZoomScreenFormat(d.ZoomScreenFormat);
-    if (s.Format && s.Format->GetValueForProgram() == sfAuto) ApplyAutoScreenFormat(state, true, -1);
+    if (s.Format && s.Format->GetValueForProgram() == sfAuto) ApplyAutoScreenFormat(st, true, -1);
     p.SetScreenFormat(ValueOr(s.Format, sfYT));
-    AssignAllSourcesToScreens(state);
+    AssignAllSourcesToScreens(st);
     return p;
 }
 
-void FreeScopeCRT(TDisplayTier& state) { state.Display.Panel.reset(); }
+void FreeScopeCRT(TDisplayTier& st) { st.Display.Panel.reset(); }
 
 }  // namespace zs

@@ -16,53 +16,53 @@ enum TSideMenuPlacement : int { smpLeft = 0, smpRight = 1, smpBoth = 2, smpNone 
 
 // Installs the display's services into the signal sources, signal states, instrument link and core,
 // and the settings-reading services of the screens and layers.
-void InitDisplayUnit(TDisplayTier& state);
+void InitDisplayUnit(TDisplayTier& st);
 // The main window's first sizing: creates the panel and gives it the display settings; the window then
 // places it (TScopeCRT::SetSizeAndPosition).
-TScopeCRT& CreateScopeCRT(TDisplayTier& state);
+TScopeCRT& CreateScopeCRT(TDisplayTier& st);
 // The panel with its screens and layers goes.
-void FreeScopeCRT(TDisplayTier& state);
+void FreeScopeCRT(TDisplayTier& st);
 
 // --- Queries ---
-bool IsSourceDisplayOn(const TDisplayTier& state, int source);  // source 0..13
-bool IsSourceShownOnScreen(const TDisplayTier& state, int source);
-int PersistenceOfSource(const TDisplayTier& state, int source);  // 0..6
-int StyleOfSource(const TDisplayTier& state, int source);        // 0 Dots, 1 Vectors
-TInkKind InkKindOfSource(const TDisplayTier& state, int source);
-TPlotterKind PlotterKindOfSource(const TDisplayTier& state, int source);
-int ScreenOf2YTFormat(const TDisplayTier& state, int source);
-int ScreenOf4YTFormat(const TDisplayTier& state, int source);
-int ScreenOfAutoFormat(const TDisplayTier& state, int source);
-int GetEffectiveScreenFormat(const TDisplayTier& state);
+bool IsSourceDisplayOn(const TDisplayTier& st, int source);  // source 0..13
+bool IsSourceShownOnScreen(const TDisplayTier& st, int source);
+int PersistenceOfSource(const TDisplayTier& st, int source);  // 0..6
+int StyleOfSource(const TDisplayTier& st, int source);        // 0 Dots, 1 Vectors
+TInkKind InkKindOfSource(const TDisplayTier& st, int source);
+TPlotterKind PlotterKindOfSource(const TDisplayTier& st, int source);
+int ScreenOf2YTFormat(const TDisplayTier& st, int source);
+int ScreenOf4YTFormat(const TDisplayTier& st, int source);
+int ScreenOfAutoFormat(const TDisplayTier& st, int source);
+int GetEffectiveScreenFormat(const TDisplayTier& st);
 bool IsXYScreenFormat(int format);
 // The lowest member 0..16 of a set of sources, 16 when empty.
 int FirstSourceInSet(uint32_t set);
 
 // The value of "Displ:SideMenu"; None (its value at start) while the setting is not filed.
-int GetSideMenuPlacement(TDisplayTier& state);
-void GetSideMenuSides(TDisplayTier& state, bool& left, bool& right);
-bool IsSideMenuShownOn(TDisplayTier& state, bool rightSide);
-void SetSideMenuSides(TDisplayTier& state, bool left, bool right);
-void ShowSideMenuSide(TDisplayTier& state, bool rightSide, bool show);
+int GetSideMenuPlacement(TDisplayTier& st);
+void GetSideMenuSides(TDisplayTier& st, bool& left, bool& right);
+bool IsSideMenuShownOn(TDisplayTier& st, bool rightSide);
+void SetSideMenuSides(TDisplayTier& st, bool left, bool right);
+void ShowSideMenuSide(TDisplayTier& st, bool rightSide, bool show);
 
-bool IsTouchScreenOn(const TDisplayTier& state);
-bool IsTouchScreenFixedEditor(const TDisplayTier& state);
-void ShowKingSizeEditor(TDisplayTier& state);
-void HideKingSizeEditor(TDisplayTier& state);
+bool IsTouchScreenOn(const TDisplayTier& st);
+bool IsTouchScreenFixedEditor(const TDisplayTier& st);
+void ShowKingSizeEditor(TDisplayTier& st);
+void HideKingSizeEditor(TDisplayTier& st);
 // The value editors' focus notification.
-void KingSizeFocusHandler(TDisplayTier& state, bool HasFocus, const TValueEditorInfo& Editor, bool MnemonicChanged,
+void KingSizeFocusHandler(TDisplayTier& st, bool HasFocus, const TValueEditorInfo& Editor, bool MnemonicChanged,
                           bool KingSizeInUse, bool LabelChanged);
 
 // --- Painting through the panel ---
 // All sources' layers finish their part as broken off (vectors right of the last point stay).
-void FinishAllSignalLayers(TDisplayTier& state);
-void UpdateAllSignalScreens(TDisplayTier& state);
-void CheckMousedSignalOnScreens(TDisplayTier& state);
+void FinishAllSignalLayers(TDisplayTier& st);
+void UpdateAllSignalScreens(TDisplayTier& st);
+void CheckMousedSignalOnScreens(TDisplayTier& st);
 // The main window's 50 ms timer: the persistence tick while the run state is Single or Run.
-void PersistenceTimerTick(TDisplayTier& state);
+void PersistenceTimerTick(TDisplayTier& st);
 // A YT source on its main layer and the layers of the zoom zones that show it, inside the panel bracket.
-void PaintSourceOnScreens(TDisplayTier& state, int source);
+void PaintSourceOnScreens(TDisplayTier& st, int source);
 // The XY pair of "Displ:XAxis" and "Displ:YAxis" on the XY screen.
-void PaintXYSignal(TDisplayTier& state);
+void PaintXYSignal(TDisplayTier& st);
 
 }  // namespace zs

@@ -37,8 +37,8 @@ TWhoChangedVariable Origin(const TAppleHandler* h) { return h ? h->GetWhoChanged
 
 void BreakAcquisition(TDisplayTier& st) { CallHook(st.Core.Hooks.BreakAcquisition, false); }
 
-void Check(int s, int hi) {
-    if (s < 0 || s > hi) throw std::out_of_range("Source " + std::to_string(s) + " is outside 0.." + std::to_string(hi));
+void Check(int sn, int hi) {
+    if (sn < 0 || sn > hi) throw std::out_of_range("Source " + std::to_string(sn) + " is outside 0.." + std::to_string(hi));
 }
 
 // --- Legend and persistence ---------------------------------------------------------------------------
@@ -51,51 +51,51 @@ void UpdateLegendAccess(TDisplayTier& st) {
     if (d.GradeDefCol) d.GradeDefCol->SetDisabled(!(g == pmVColorGrad || g == pmIColorGrad));
 }
 
-void OnPersistenceOrStyle(TDisplayTier& st, int s, TAppleHandler* changed) {
+void OnPersistenceOrStyle(TDisplayTier& st, int sn, TAppleHandler* changed) {
     TDisplaySettings& d = S(st);
-    if (!d.Persistence[static_cast<size_t>(s)]) return;
-    if (s == snDB) CallHook(st.Display.Hooks.InvalidateDatabase);
-    int mode = ValueOr(d.Persistence[static_cast<size_t>(s)], 0);
-    if (IsMemorySignal(s) && mode != pmSimple) {
-        d.Persistence[static_cast<size_t>(s)]->ChangeValueFromProgram(pmSimple);
-        if (TScopeCRT* p = Panel(st)) p->DestroySignalLayer(s);
-        if (ValueOr(d.Persistence[static_cast<size_t>(s)], 0) == pmSimple) return;  // the change ran this action again
+    if (!d.Persistence[static_cast<size_t>(sn)]) return;
+    if (sn == snDB) CallHook(st.Display.Hooks.InvalidateDatabase);
+    int mode = ValueOr(d.Persistence[static_cast<size_t>(sn)], 0);
+    if (IsMemorySignal(sn) && mode != pmSimple) {
+        d.Persistence[static_cast<size_t>(sn)]->ChangeValueFromProgram(pmSimple);
+        if (TScopeCRT* p = Panel(st)) p->DestroySignalLayer(sn);
+        if (ValueOr(d.Persistence[static_cast<size_t>(sn)], 0) == pmSimple) return;  // the change ran this action again
         mode = pmSimple;
     }
-    if (s != snDB && d.Style[static_cast<size_t>(s)]) d.Style[static_cast<size_t>(s)]->SetDisabled(mode >= pmVarGrayScal);
+    if (sn != snDB && d.Style[static_cast<size_t>(sn)]) d.Style[static_cast<size_t>(sn)]->SetDisabled(mode >= pmVarGrayScal);
     if (TScopeCRT* p = Panel(st)) {
         switch (mode) {
-            case pmVarPersist: p->SetPersistanceTime(s, d.PersistTime[static_cast<size_t>(s)]->GetValueForProgram()); break;
-            case pmInfinPers: p->SetPersistanceTime(s, 1000000); break;
+            case pmVarPersist: p->SetPersistanceTime(sn, d.PersistTime[static_cast<size_t>(sn)]->GetValueForProgram()); break;
+            case pmInfinPers: p->SetPersistanceTime(sn, 1000000); break;
             case pmVarGrayScal:
-            case pmVColorGrad: p->SetRefreshTime(s, d.RefreshTime[static_cast<size_t>(s)]->GetValueForProgram()); break;
+            case pmVColorGrad: p->SetRefreshTime(sn, d.RefreshTime[static_cast<size_t>(sn)]->GetValueForProgram()); break;
             case pmInfGrayScal:
-            case pmIColorGrad: p->SetRefreshTime(s, 0); break;
+            case pmIColorGrad: p->SetRefreshTime(sn, 0); break;
             default: break;
         }
-        if (mode == pmVarGrayScal || mode == pmInfGrayScal) p->SetGrayScaling(s, true);
-        if (mode == pmVColorGrad || mode == pmIColorGrad) p->SetGrayScaling(s, false);
+        if (mode == pmVarGrayScal || mode == pmInfGrayScal) p->SetGrayScaling(sn, true);
+        if (mode == pmVColorGrad || mode == pmIColorGrad) p->SetGrayScaling(sn, false);
     }
     if (!Initialising(st) && Origin(changed) != wcvFromProgramA) ApplyTraceModeRule(st);
     const bool timed = mode == pmVarPersist || mode == pmInfinPers;
-    d.RefreshTime[static_cast<size_t>(s)]->SetInvisible(timed);
-    d.PersistTime[static_cast<size_t>(s)]->SetInvisible(!timed);
-    d.RefreshTime[static_cast<size_t>(s)]->SetDisabled(!(mode == pmVarGrayScal || mode == pmVColorGrad));
-    d.PersistTime[static_cast<size_t>(s)]->SetDisabled(mode != pmVarPersist);
+    d.RefreshTime[static_cast<size_t>(sn)]->SetInvisible(timed);
+    d.PersistTime[static_cast<size_t>(sn)]->SetInvisible(!timed);
+    d.RefreshTime[static_cast<size_t>(sn)]->SetDisabled(!(mode == pmVarGrayScal || mode == pmVColorGrad));
+    d.PersistTime[static_cast<size_t>(sn)]->SetDisabled(mode != pmVarPersist);
     UpdateLegendAccess(st);
-    SetMustRepaintEverywhere(st.Signal, s);
+    SetMustRepaintEverywhere(st.Signal, sn);
 }
 
-void OnPersistTime(TDisplayTier& st, int s, TAppleHandler* h) {
-    if (TScopeCRT* p = Panel(st)) p->SetPersistanceTime(s, S(st).PersistTime[static_cast<size_t>(s)]->GetValueForProgram());
+void OnPersistTime(TDisplayTier& st, int sn, TAppleHandler* h) {
+    if (TScopeCRT* p = Panel(st)) p->SetPersistanceTime(sn, S(st).PersistTime[static_cast<size_t>(sn)]->GetValueForProgram());
     const TWhoChangedVariable o = Origin(h);
     if (o == wcvFromSwitcherA || o == wcvFromGPIBA || o == wcvFromSetupUndoA) ApplyTraceModeRule(st);
 }
 
-void OnRefreshTime(TDisplayTier& st, int s, TAppleHandler* h) {
-    const int mode = PersistenceOfSource(st, s);
-    const double t = mode == pmInfGrayScal || mode == pmIColorGrad ? 0 : S(st).RefreshTime[static_cast<size_t>(s)]->GetValueForProgram();
-    if (TScopeCRT* p = Panel(st)) p->SetRefreshTime(s, t);
+void OnRefreshTime(TDisplayTier& st, int sn, TAppleHandler* h) {
+    const int mode = PersistenceOfSource(st, sn);
+    const double t = mode == pmInfGrayScal || mode == pmIColorGrad ? 0 : S(st).RefreshTime[static_cast<size_t>(sn)]->GetValueForProgram();
+    if (TScopeCRT* p = Panel(st)) p->SetRefreshTime(sn, t);
     if (Origin(h) != wcvFromProgramA) ApplyTraceModeRule(st);
 }
 
@@ -123,7 +123,7 @@ void OnFormat(TDisplayTier& st) {
 
 enum TAssignKind { akAuto, akScreen2, akScreen4 };
 
-void OnAssignment(TDisplayTier& st, TAssignKind kind, int s) {
+void OnAssignment(TDisplayTier& st, TAssignKind kind, int sn) {
     const int f = Format(st);
     if (f == sfYT || f == sfYTXY) {
         BreakAcquisition(st);
@@ -135,15 +135,15 @@ void OnAssignment(TDisplayTier& st, TAssignKind kind, int s) {
     BreakAcquisition(st);
     TScopeCRT* p = Panel(st);
     if (!p) return;
-    const int screen = ScreenOfSource(st, s);
-    if (st.Display.Hooks.HistogramSource && st.Display.Hooks.HistogramSource() == s) p->SetDisplayScreenForSignal(snHist, screen);
-    p->SetDisplayScreenForSignal(s, screen);
+    const int screen = ScreenOfSource(st, sn);
+    if (st.Display.Hooks.HistogramSource && st.Display.Hooks.HistogramSource() == sn) p->SetDisplayScreenForSignal(snHist, screen);
+    p->SetDisplayScreenForSignal(sn, screen);
 }
 
-bool DisplayedForAuto(const TDisplayTier& st, int s) {
-    if (s == snXY) return false;
-    if (s == snHist) return st.Display.Hooks.HistogramSource && st.Display.Hooks.HistogramSource() >= 0;
-    return IsSourceDisplayOn(st, s);
+bool DisplayedForAuto(const TDisplayTier& st, int sn) {
+    if (sn == snXY) return false;
+    if (sn == snHist) return st.Display.Hooks.HistogramSource && st.Display.Hooks.HistogramSource() >= 0;
+    return IsSourceDisplayOn(st, sn);
 }
 
 // --- View switches ---------------------------------------------------------------------------------------
@@ -249,11 +249,11 @@ void OnGradeClr(TDisplayTier& st, int n) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-std::string DisplaySourceMnemonic(int s) {
+std::string DisplaySourceMnemonic(int sn) {
     static const char* names[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4",
                                   "M1",  "M2",  "M3",  "M4",  "XY", "DB", "Hist"};
-    Check(s, 14);
-    return names[s];
+    Check(sn, 14);
+    return names[sn];
 }
 
 void ApplyTraceModeRule(TDisplayTier& st) {
@@ -286,15 +286,15 @@ void ApplyTraceModeRule(TDisplayTier& st) {
     CallHook(st.Display.Hooks.RefreshTopStatusTexts);
 }
 
-int ScreenOfSource(const TDisplayTier& st, int s) {
-    Check(s, 14);
+int ScreenOfSource(const TDisplayTier& st, int sn) {
+    Check(sn, 14);
     const TDisplaySettings& d = S(st);
     const int f = Format(st);
-    if (f == sfAuto) return ValueOr(d.ScrAuto[static_cast<size_t>(s)], 0) + 1;
+    if (f == sfAuto) return ValueOr(d.ScrAuto[static_cast<size_t>(sn)], 0) + 1;
     const bool mask = st.Display.Hooks.CurrentMaskHasPolygons && st.Display.Hooks.CurrentMaskHasPolygons();
     if (mask || f == sfYT || f == sfYTXY) return 1;
-    if (f == sf2YT || f == sf2YTXY) return ValueOr(d.Screen2[static_cast<size_t>(s)], 0) + 1;
-    if (f == sf4YT) return ValueOr(d.Screen4[static_cast<size_t>(s)], 0) + 1;
+    if (f == sf2YT || f == sf2YTXY) return ValueOr(d.Screen2[static_cast<size_t>(sn)], 0) + 1;
+    if (f == sf4YT) return ValueOr(d.Screen4[static_cast<size_t>(sn)], 0) + 1;
     return 0;
 }
 
@@ -369,44 +369,44 @@ void SelectZoomScreenFormat(TDisplayTier& st, int zoomScreens, double mainShare)
 }
 
 // ---------------------------------------------------------------------------------------------------
-void RegisterDisplayCommands(TDisplayTier& state) {
-    TDisplayTier* st = &state;
-    TRootTreeSpider& root = state.Root();
-    TDisplaySettings& d = S(state);
-    state.Signal.Colors.InitScreenElementColors();
+void RegisterDisplayCommands(TDisplayTier& st) {
+    TDisplayTier* ps = &st;
+    TRootTreeSpider& root = st.Root();
+    TDisplaySettings& d = S(st);
+    st.Signal.Colors.InitScreenElementColors();
     auto colours = [](int item, uint32_t& t, uint32_t& b) { GetTextAndBgColorOfSignals(item, t, b); };
     auto items = [] { return GetSourceItemsDelimitedStrings(); };
 
     d.TraceMode = root.AddRadioSwCommand("Displ:TraceMode", 0, 0, false, nullptr,
-                                         [st](TAppleHandler*) { ApplyTraceModeRule(*st); }, "AllLocked,PerTrace");
+                                         [ps](TAppleHandler*) { ApplyTraceModeRule(*ps); }, "AllLocked,PerTrace");
     d.TraceSel = root.AddSourceListBoxHndlr("Displ:TraceSel", "Displ_TraceSel", Ch1, nullptr, BitsFrom(snHist, snNone),
                                             nullptr, colours, items, kSourceMnemonics);
     for (int s = 0; s <= snDB; ++s) {
         const std::string p = "Displ:" + DisplaySourceMnemonic(s) + ":";
         const bool db = s == snDB;
-        auto action = [st, s](TAppleHandler* h) { OnPersistenceOrStyle(*st, s, h); };
+        auto action = [ps, s](TAppleHandler* h) { OnPersistenceOrStyle(*ps, s, h); };
         d.Persistence[static_cast<size_t>(s)] = root.AddRadioSwCommand(
             p + "Persistence", db ? pmInfGrayScal : pmVarPersist, db ? 0x2F : 0, false, nullptr, action, kPersistenceItems);
         d.Style[static_cast<size_t>(s)] = root.AddRadioSwCommand(p + "Style", 0, 0, false, nullptr, action, "Dots,Vectors");
         if (db) d.Style[static_cast<size_t>(s)]->SetDisabled(true);
         d.PersistTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(
-            p + "PersistTime", nullptr, nullptr, nullptr, [st, s](TAppleHandler* h) { OnPersistTime(*st, s, h); }, 0,
+            p + "PersistTime", nullptr, nullptr, nullptr, [ps, s](TAppleHandler* h) { OnPersistTime(*ps, s, h); }, 0,
             0.001, 0.1, tasmValueAbs, 1, tasm12510, 10000, 2, 0.1, 5, ammNone, "s", 0, itHorizontal, 2);
         d.RefreshTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(
-            p + "RefreshTime", nullptr, nullptr, nullptr, [st, s](TAppleHandler* h) { OnRefreshTime(*st, s, h); }, 0,
+            p + "RefreshTime", nullptr, nullptr, nullptr, [ps, s](TAppleHandler* h) { OnRefreshTime(*ps, s, h); }, 0,
             0.001, 1, tasmValueAbs, 1, tasm12510, 200, 20, 1, 3, ammNone, "s", 0, itHorizontal, 20);
     }
-    d.ResetAll = root.AddSideMenuCommand("Displ:ResetAll", [st](TAppleHandler*) {
-        TDisplaySettings& s = S(*st);
+    d.ResetAll = root.AddSideMenuCommand("Displ:ResetAll", [ps](TAppleHandler*) {
+        TDisplaySettings& s = S(*ps);
         s.TraceMode->ChangeValueFromProgram(0);
         s.TraceSel->ChangeValueFromProgram(Ch1);
         s.Persistence[Ch1]->ChangeValueFromProgram(pmVarPersist);
         s.PersistTime[Ch1]->ChangeValueFromProgram(2);
     });
-    d.TwoColumns = root.AddOnOffCommand("Displ:TwoColumns", false, nullptr, [st](TAppleHandler*) {
-        if (TScopeCRT* p = Panel(*st)) p->SetTwoColumnsMayBe(ValueOr(S(*st).TwoColumns, 0));
+    d.TwoColumns = root.AddOnOffCommand("Displ:TwoColumns", false, nullptr, [ps](TAppleHandler*) {
+        if (TScopeCRT* p = Panel(*ps)) p->SetTwoColumnsMayBe(ValueOr(S(*ps).TwoColumns, 0));
     });
-    d.Format = root.AddRadioSwCommand("Displ:Format", sfYT, 0, false, nullptr, [st](TAppleHandler*) { OnFormat(*st); },
+    d.Format = root.AddRadioSwCommand("Displ:Format", sfYT, 0, false, nullptr, [ps](TAppleHandler*) { OnFormat(*ps); },
                                       "Auto,YT,2YT,4YT,XY,CombYTXY,Comb2YTXY");
     d.Wfm = root.AddSourceListBoxHandler("SHADOW:Displ:Wfm", Ch1, nullptr,
                                          (uint64_t{1} << snXY) | BitsFrom(snConst, snNone), nullptr, colours, items,
@@ -414,117 +414,117 @@ void RegisterDisplayCommands(TDisplayTier& state) {
     for (int s = 0; s <= snHist; ++s)
         d.ScrAuto[static_cast<size_t>(s)] = root.AddRadioSwCommand(
             "Shadow:Displ:ScrAuto:" + DisplaySourceMnemonic(s), 0, 0, false, nullptr,
-            [st, s](TAppleHandler*) { OnAssignment(*st, akAuto, s); }, "1,2,3,4");
+            [ps, s](TAppleHandler*) { OnAssignment(*ps, akAuto, s); }, "1,2,3,4");
     for (int s = 0; s <= snHist; ++s)
         d.Screen4[static_cast<size_t>(s)] = root.AddRadioSwCommand(
             "Displ:Screen4:" + DisplaySourceMnemonic(s), s % 4, 0, false, nullptr,
-            [st, s](TAppleHandler*) { OnAssignment(*st, akScreen4, s); }, "1,2,3,4");
+            [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen4, s); }, "1,2,3,4");
     for (int s = 0; s <= snHist; ++s)
         d.Screen2[static_cast<size_t>(s)] = root.AddRadioSwCommand(
             "Displ:Screen2:" + DisplaySourceMnemonic(s), s % 2, 0x0C, false, nullptr,
-            [st, s](TAppleHandler*) { OnAssignment(*st, akScreen2, s); }, "1,2,3,4");
+            [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen2, s); }, "1,2,3,4");
     d.XAxis = root.AddSourceListBoxHandler("Displ:XAxis", Ch1, nullptr, BitsFrom(snXY, snNone), nullptr, colours, items,
                                            kSourceMnemonics);
     d.YAxis = root.AddSourceListBoxHandler("Displ:YAxis", snCh2, nullptr, BitsFrom(snXY, snNone), nullptr, colours, items,
                                            kSourceMnemonics);
-    d.Gratic = root.AddRadioSwCommand("Displ:Gratic", tgFull, 0, false, nullptr, [st](TAppleHandler*) {
-        if (TScopeCRT* p = Panel(*st))
-            for (int n = 1; n <= 4; ++n) p->SetScreenGratic(n, static_cast<TGraticule>(ValueOr(S(*st).Gratic, 0)));
+    d.Gratic = root.AddRadioSwCommand("Displ:Gratic", tgFull, 0, false, nullptr, [ps](TAppleHandler*) {
+        if (TScopeCRT* p = Panel(*ps))
+            for (int n = 1; n <= 4; ++n) p->SetScreenGratic(n, static_cast<TGraticule>(ValueOr(S(*ps).Gratic, 0)));
     }, "Full,Frame,Axis,Off");
-    d.Dot3x3 = root.AddOnOffCommand("Displ:Dot3x3", false, nullptr, [st](TAppleHandler*) { OnDot3x3(*st); });
-    d.Toolbar = root.AddOnOffCommand("Displ:Toolbar", true, nullptr, [st](TAppleHandler*) {
-        MenuChecked(*st, "Toolbar", ValueOr(S(*st).Toolbar, 0));
-        CallHook(st->Display.Hooks.FormResize);
+    d.Dot3x3 = root.AddOnOffCommand("Displ:Dot3x3", false, nullptr, [ps](TAppleHandler*) { OnDot3x3(*ps); });
+    d.Toolbar = root.AddOnOffCommand("Displ:Toolbar", true, nullptr, [ps](TAppleHandler*) {
+        MenuChecked(*ps, "Toolbar", ValueOr(S(*ps).Toolbar, 0));
+        CallHook(ps->Display.Hooks.FormResize);
     });
-    d.Permanent = root.AddOnOffCommand("Displ:Permanent", true, nullptr, [st](TAppleHandler*) {
-        MenuChecked(*st, "Permanent", ValueOr(S(*st).Permanent, 0));
-        CallHook(st->Display.Hooks.FormResize);
+    d.Permanent = root.AddOnOffCommand("Displ:Permanent", true, nullptr, [ps](TAppleHandler*) {
+        MenuChecked(*ps, "Permanent", ValueOr(S(*ps).Permanent, 0));
+        CallHook(ps->Display.Hooks.FormResize);
     });
-    d.MeasArea = root.AddOnOffCommand("Displ:MeasArea", true, nullptr, [st](TAppleHandler*) {
-        const bool on = ValueOr(S(*st).MeasArea, 0);
-        CallHook(st->Display.Hooks.SetMeasurementAreaVisible, on);
-        MenuChecked(*st, "MeasArea", on);
+    d.MeasArea = root.AddOnOffCommand("Displ:MeasArea", true, nullptr, [ps](TAppleHandler*) {
+        const bool on = ValueOr(S(*ps).MeasArea, 0);
+        CallHook(ps->Display.Hooks.SetMeasurementAreaVisible, on);
+        MenuChecked(*ps, "MeasArea", on);
     });
     d.SideMenu = root.AddRadioSwCommand("Displ:SideMenu", smpNone, 0, false, nullptr,
-                                        [st](TAppleHandler*) { OnSideMenu(*st); }, "Left,Right,Both,None");
-    d.TouchScreen = root.AddOnOffCommand("Displ:TouchScreen", false, nullptr, [st](TAppleHandler*) { OnTouchScreen(*st); });
-    d.TouchScrFix = root.AddOnOffCommand("Displ:TouchScrFix", true, nullptr, [st](TAppleHandler*) { OnTouchScrFix(*st); });
+                                        [ps](TAppleHandler*) { OnSideMenu(*ps); }, "Left,Right,Both,None");
+    d.TouchScreen = root.AddOnOffCommand("Displ:TouchScreen", false, nullptr, [ps](TAppleHandler*) { OnTouchScreen(*ps); });
+    d.TouchScrFix = root.AddOnOffCommand("Displ:TouchScrFix", true, nullptr, [ps](TAppleHandler*) { OnTouchScrFix(*ps); });
 
     std::string elements;
-    for (int i = 0; i < kScreenElementCount; ++i) elements += (i ? "," : "") + state.Signal.Colors.ScreenElementMnemonic(i);
+    for (int i = 0; i < kScreenElementCount; ++i) elements += (i ? "," : "") + st.Signal.Colors.ScreenElementMnemonic(i);
     uint64_t pickable = BitsFrom(0, 18) | (uint64_t{1} << 48) | (uint64_t{1} << 54) | (uint64_t{1} << 55) | (uint64_t{1} << 63);
     d.ColorItem = root.AddRadioSwCommand("SHADOW:ColorItem", 0, ~pickable, false, nullptr,
-                                         [st](TAppleHandler*) { OnColorItem(*st); }, elements);
-    d.SetOnTop = root.AddSideMenuCommand("SHADOW:SetOnTop", [st](TAppleHandler*) {
-        const int item = ValueOr(S(*st).ColorItem, 0);
-        if (TScopeCRT* p = Panel(*st)) p->SetExtraLayer(st->Signal.Colors.Element(item).LayerNumber);
+                                         [ps](TAppleHandler*) { OnColorItem(*ps); }, elements);
+    d.SetOnTop = root.AddSideMenuCommand("SHADOW:SetOnTop", [ps](TAppleHandler*) {
+        const int item = ValueOr(S(*ps).ColorItem, 0);
+        if (TScopeCRT* p = Panel(*ps)) p->SetExtraLayer(ps->Signal.Colors.Element(item).LayerNumber);
     });
     d.Transpar = root.AddIntNewEditSwCommand("SHADOW:Transpar", 0, nullptr, nullptr, nullptr,
-                                             [st](TAppleHandler* h) { OnTranspar(*st, h); }, 0, 1, tasmValueAbs, 10,
+                                             [ps](TAppleHandler* h) { OnTranspar(*ps, h); }, 0, 1, tasmValueAbs, 10,
                                              tasmValueAbs, 99, 50, 0, 4, ammNone, "", 0);
-    d.DefaultClrCurrent = root.AddSideMenuCommand("Displ:DefaultClr:Current", [st](TAppleHandler*) {
-        const int item = ValueOr(S(*st).ColorItem, 0);
-        if (TIntEditApplHandler* c = S(*st).TransColor[static_cast<size_t>(item)])
+    d.DefaultClrCurrent = root.AddSideMenuCommand("Displ:DefaultClr:Current", [ps](TAppleHandler*) {
+        const int item = ValueOr(S(*ps).ColorItem, 0);
+        if (TIntEditApplHandler* c = S(*ps).TransColor[static_cast<size_t>(item)])
             c->ChangeValueFromProgram(DefaultScreenElementColor(item));
     });
-    d.DefaultClrAll = root.AddSideMenuCommand("Displ:DefaultClr:All", [st](TAppleHandler*) {
+    d.DefaultClrAll = root.AddSideMenuCommand("Displ:DefaultClr:All", [ps](TAppleHandler*) {
         for (int i = 0; i < kScreenElementCount; ++i)
-            if (TIntEditApplHandler* c = S(*st).TransColor[static_cast<size_t>(i)]) c->ChangeValueFromProgram(DefaultScreenElementColor(i));
+            if (TIntEditApplHandler* c = S(*ps).TransColor[static_cast<size_t>(i)]) c->ChangeValueFromProgram(DefaultScreenElementColor(i));
     });
     for (int n = 1; n <= 5; ++n)
         d.GradeClr[static_cast<size_t>(n - 1)] = root.AddIntNewEditSwCommand(
             FormatDot("Displ:GradeClr%d", n), kGradeDefaults[n - 1], nullptr, nullptr, nullptr,
-            [st, n](TAppleHandler*) { OnGradeClr(*st, n); }, 0, 1, tasmValueAbs, 1, tasmValueAbs, 0xFFFFFF, 0x808080, 0,
+            [ps, n](TAppleHandler*) { OnGradeClr(*ps, n); }, 0, 1, tasmValueAbs, 1, tasmValueAbs, 0xFFFFFF, 0x808080, 0,
             6, ammNone, "", 0);
     static const char* legendMn[5] = {"SHADOW:Perc50_100", "SHADOW:Perc25_50", "SHADOW:Perc12_25", "SHADOW:Perc6_12", "SHADOW:Perc0_6"};
     static const char* legendText[5] = {"50% - 100%", "25% - 50%", "12.5% - 25%", "6.25% - 12.5%", "0% - 6.25%"};
     for (int k = 0; k < 5; ++k)
         d.Legend[static_cast<size_t>(k)] = root.AddLabelApplHandler(legendMn[k], FormatDot("Color Grade %d", 15 - k), legendText[k], 0);
     d.GraySclSrc = root.AddSourceListBoxHandler("SHADOW:GraySclSrc", Ch1, nullptr, BitsFrom(snXY, snNone),
-                                                [st](TAppleHandler*) { UpdateLegendAccess(*st); }, colours, items,
+                                                [ps](TAppleHandler*) { UpdateLegendAccess(*ps); }, colours, items,
                                                 kSourceMnemonics);
-    d.GradeDefCol = root.AddSideMenuCommand("Displ:GradeDefCol", [st](TAppleHandler*) {
-        for (int n = 0; n < 5; ++n) S(*st).GradeClr[static_cast<size_t>(n)]->ChangeValueFromProgram(kGradeDefaults[n]);
+    d.GradeDefCol = root.AddSideMenuCommand("Displ:GradeDefCol", [ps](TAppleHandler*) {
+        for (int n = 0; n < 5; ++n) S(*ps).GradeClr[static_cast<size_t>(n)]->ChangeValueFromProgram(kGradeDefaults[n]);
     });
 }
 
-void RegisterTransparencyColorCommands(TDisplayTier& state) {
-    TDisplayTier* st = &state;
-    TDisplaySettings& d = S(state);
-    TScreenElementColors& colors = state.Signal.Colors;
+void RegisterTransparencyColorCommands(TDisplayTier& st) {
+    TDisplayTier* p = &st;
+    TDisplaySettings& d = S(st);
+    TScreenElementColors& colors = st.Signal.Colors;
     colors.InitScreenElementColors();
     for (int i = 0; i < kScreenElementCount; ++i)
-        d.TransColor[static_cast<size_t>(i)] = state.Root().AddIntNewEditSwCommand(
+        d.TransColor[static_cast<size_t>(i)] = st.Root().AddIntNewEditSwCommand(
             colors.ColorSettingMnemonic(i), DefaultScreenElementColor(i), nullptr, nullptr, nullptr,
-            [st, i](TAppleHandler*) { OnTransColor(*st, i); }, 0, 1, tasmValueAbs, 4096, tasmValueAbs, 0x64FFFFFF,
+            [p, i](TAppleHandler*) { OnTransColor(*p, i); }, 0, 1, tasmValueAbs, 4096, tasmValueAbs, 0x64FFFFFF,
             0x555555, 0, 10, ammNone, "", 0);
 }
 
-void UpdateDisplaySettingsForModel(TDisplayTier& state) {
-    TDisplaySettings& d = S(state);
+void UpdateDisplaySettingsForModel(TDisplayTier& st) {
+    TDisplaySettings& d = S(st);
     if (!d.Format) return;
-    const bool was = state.Display.Initialising;
-    state.Display.Initialising = true;
+    const bool was = st.Display.Initialising;
+    st.Display.Initialising = true;
     try {
         d.Style[snDB]->SetDisabled(true);
-        for (int s = 0; s <= snDB; ++s) OnPersistenceOrStyle(state, s, nullptr);
-        ApplyTraceModeRule(state);
-        OnFormat(state);
-        MenuChecked(state, "Toolbar", ValueOr(d.Toolbar, 0));
-        CallHook(state.Display.Hooks.FormResize);
-        MenuChecked(state, "Permanent", ValueOr(d.Permanent, 0));
-        CallHook(state.Display.Hooks.FormResize);
-        CallHook(state.Display.Hooks.SetMeasurementAreaVisible, ValueOr(d.MeasArea, 0));
-        MenuChecked(state, "MeasArea", ValueOr(d.MeasArea, 0));
-        OnSideMenu(state);
-        OnColorItem(state);
-        for (int n = 5; n >= 1; --n) OnGradeClr(state, n);
-        OnDot3x3(state);
+        for (int s = 0; s <= snDB; ++s) OnPersistenceOrStyle(st, s, nullptr);
+        ApplyTraceModeRule(st);
+        OnFormat(st);
+        MenuChecked(st, "Toolbar", ValueOr(d.Toolbar, 0));
+        CallHook(st.Display.Hooks.FormResize);
+        MenuChecked(st, "Permanent", ValueOr(d.Permanent, 0));
+        CallHook(st.Display.Hooks.FormResize);
+        CallHook(st.Display.Hooks.SetMeasurementAreaVisible, ValueOr(d.MeasArea, 0));
+        MenuChecked(st, "MeasArea", ValueOr(d.MeasArea, 0));
+        OnSideMenu(st);
+        OnColorItem(st);
+        for (int n = 5; n >= 1; --n) OnGradeClr(st, n);
+        OnDot3x3(st);
     } catch (...) {
-        state.Display.Initialising = was;
+        st.Display.Initialising = was;
         throw;
     }
-    state.Display.Initialising = was;
+    st.Display.Initialising = was;
 }
 
 }  // namespace zs

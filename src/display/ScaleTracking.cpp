@@ -14,7 +14,7 @@ namespace zs {
 
 namespace {
 
-bool Visible(const TDisplayTier& state, int s) { return state.Signal.SignalSources.SignalVisible(s); }
+bool Visible(const TDisplayTier& st, int sn) { return st.Signal.SignalSources.SignalVisible(sn); }
 
 std::string Number(int digits, double v, const TSettingsEnv& env) {
     return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, env.Text("Undefined"));
@@ -22,9 +22,9 @@ std::string Number(int digits, double v, const TSettingsEnv& env) {
 
 }  // namespace
 
-void TZoomDefinedScales::Update(TDisplayTier& state, bool unconditionally) {
+void TZoomDefinedScales::Update(TDisplayTier& st, bool unconditionally) {
     if (!Hooks.GetPage || !Hooks.OpenPage) return;
-    TSettingsEnv& env = state.Env();
+    TSettingsEnv& env = st.Env();
     const std::string caption = env.Text("Scales");
     IScalesPage* page = Hooks.GetPage(caption);
     if (!page) {
@@ -38,12 +38,12 @@ void TZoomDefinedScales::Update(TDisplayTier& state, bool unconditionally) {
         FDisplayedLines = 0;
     }
 
-    const TSignalHooks& sh = state.Signal.Hooks;
+    const TSignalHooks& sh = st.Signal.Hooks;
     const int zones = sh.GetZoomZoneCount ? std::min(std::max(sh.GetZoomZoneCount(), 0), 4) : 0;
     std::vector<int> expected;
     for (int z = 0; z <= zones; ++z)
         for (int s = 0; s < 14; ++s)
-            if (s != 12 && Visible(state, s) && expected.size() < kMaxLines) expected.push_back(s + 100 * z);
+            if (s != 12 && Visible(st, s) && expected.size() < kMaxLines) expected.push_back(s + 100 * z);
 
     bool differs = static_cast<int>(expected.size()) != FDisplayedLines;
     for (size_t i = 0; !differs && i < expected.size(); ++i) differs = expected[i] != FlinesSignalsCode[i];
@@ -57,10 +57,10 @@ void TZoomDefinedScales::Update(TDisplayTier& state, bool unconditionally) {
             std::string name;
             if (s == 13) {
                 const int src = Hooks.DatabaseSource ? Hooks.DatabaseSource() : -1;
-                name = "DB (" + (src >= 0 && src < 12 ? state.Signal.YT(src).SignalFullName()
-                                                     : state.Signal.Signal(13).SignalFullName()) + ")";
+                name = "DB (" + (src >= 0 && src < 12 ? st.Signal.YT(src).SignalFullName()
+                                                     : st.Signal.Signal(13).SignalFullName()) + ")";
             } else {
-                name = state.Signal.Signal(s).SignalFullName();
+                name = st.Signal.Signal(s).SignalFullName();
             }
             if (z > 0) name += FormatTextWithInt(" (Zoom %d)", z);
             page->AddLine(SignalColorBits(s, true, dimmed), name);
@@ -72,7 +72,7 @@ void TZoomDefinedScales::Update(TDisplayTier& state, bool unconditionally) {
 
     for (size_t i = 0; i < expected.size(); ++i) {
         const int s = expected[i] % 100, z = expected[i] / 100;
-        const TCustomSignalObj& o = state.Signal.Signal(s);
+        const TCustomSignalObj& o = st.Signal.Signal(s);
         const double V = o.VoltByDivZoom(), O = o.SmartVertOffset(), P = o.SmartVertPosition();
         const double T = o.GetAuxSec_Div_Without_Zoom(), L = o.Time_LeftScreen_Aux();
         double scale = V, offset = O - P * V, hor = T, delay = L;

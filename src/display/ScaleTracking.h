@@ -39,7 +39,7 @@ public:
     static constexpr int kMaxLines = 60;
 
     // Run from the repaint step after every acquisition and after math, database and timebase changes.
-    void Update(TDisplayTier& state, bool unconditionally = false);
+    void Update(TDisplayTier& st, bool unconditionally = false);
     // Raised by a display colour change and by the zoom settings that change the lines.
     void RequestRebuild() { FRebuildRequested = true; }
 

@@ -20,8 +20,8 @@ int TickOf(int v) { return v < 32 ? 8 : v < 64 ? 16 : 32; }
 
 bool IsZoomFormat(int f) { return f >= sfz0_5YT1Z && f <= sfz2Z; }
 
-void CheckSource(int s, int hi) {
-    if (s < 0 || s > hi) throw std::out_of_range("Source " + std::to_string(s) + " is outside 0.." + std::to_string(hi));
+void CheckSource(int sn, int hi) {
+    if (sn < 0 || sn > hi) throw std::out_of_range("Source " + std::to_string(sn) + " is outside 0.." + std::to_string(hi));
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ int LabelLayerRank(int source) {
 int MinScopeCrtHeight(const TScopeCRT* panel) { return panel ? 2 * panel->GetNumberOfSignalScreens() + 80 : 79; }
 
 // ---------------------------------------------------------------------------------------------------
-TScopeCRT::TScopeCRT(TDisplayTier& state) : FState(state), FEnv(state.Display.Env) {
+TScopeCRT::TScopeCRT(TDisplayTier& st) : FState(st), FEnv(st.Display.Env) {
     FBackground = ElementColor(63) & 0x00FFFFFFu;
     FGraticColor = ElementColor(18) & 0x00FFFFFFu;
     FPersistTime.fill(2);
@@ -66,10 +66,10 @@ TScopeCRT::~TScopeCRT() {
 
 uint32_t TScopeCRT::ElementColor(int element) const { return FState.Signal.Colors.ScreenElementColor(element); }
 
-uint32_t TScopeCRT::SourceColorOpaque(int s, bool dimmed) const { return FState.Signal.Colors.SignalColorOpaque(s, dimmed); }
+uint32_t TScopeCRT::SourceColorOpaque(int sn, bool dimmed) const { return FState.Signal.Colors.SignalColorOpaque(sn, dimmed); }
 
-std::string TScopeCRT::SourceName(int s) const {
-    return s >= 0 && s < static_cast<int>(FState.Signal.SignalNames.size()) ? FState.Signal.SignalNames[static_cast<size_t>(s)] : "?";
+std::string TScopeCRT::SourceName(int sn) const {
+    return sn >= 0 && sn < static_cast<int>(FState.Signal.SignalNames.size()) ? FState.Signal.SignalNames[static_cast<size_t>(sn)] : "?";
 }
 
 int TScopeCRT::ZoneCount() const { return FEnv.ZoomZoneCount ? std::clamp(FEnv.ZoomZoneCount(), 0, 4) : 0; }
@@ -451,21 +451,21 @@ void TScopeCRT::ApplyScreenElementColor(int item) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-void TScopeCRT::SetDisplayScreenForSignal(int aSignal, int DisplayNum) {
-    CheckSource(aSignal, snHist);
+void TScopeCRT::SetDisplayScreenForSignal(int sn, int DisplayNum) {
+    CheckSource(sn, snHist);
     if (FMasterScreenFormat != sfAuto) DisplayNum = std::min(DisplayNum, FNumberOf_YT_Screens);
     if (IsZoomScreensEnable() && !IsZoomModeWithMainScreen()) DisplayNum = 0;
     DisplayNum = std::clamp(DisplayNum, 0, 4);
-    const int old = FScreenDest[static_cast<size_t>(aSignal)];
+    const int old = FScreenDest[static_cast<size_t>(sn)];
     if (old != DisplayNum && old != 0) {
-        if (aSignal == snHist) DestroyHistLayer();
-        else if (aSignal != snXY) DestroySignalLayer(aSignal);
+        if (sn == snHist) DestroyHistLayer();
+        else if (sn != snXY) DestroySignalLayer(sn);
     }
-    FScreenDest[static_cast<size_t>(aSignal)] = static_cast<uint8_t>(DisplayNum);
+    FScreenDest[static_cast<size_t>(sn)] = static_cast<uint8_t>(DisplayNum);
 }
 
-TSignalScreen* TScopeCRT::GetSignalScreenForSignal(int Signal) const {
-    const int d = FScreenDest.at(static_cast<size_t>(Signal));
+TSignalScreen* TScopeCRT::GetSignalScreenForSignal(int sn) const {
+    const int d = FScreenDest.at(static_cast<size_t>(sn));
     return d ? Screen(d) : nullptr;
 }
 
@@ -478,38 +478,38 @@ T* TScopeCRT::MakeOn(int screen, std::unique_ptr<T>& holder, const std::string& 
     return holder.get();
 }
 
-TTotalSignalLayer* TScopeCRT::GetSignalLayer(int aSignal, TPlotterKind aPlotter, TInkKind aInk) {
-    if (aSignal == snXY) return Get_XY_SignalLayer(aInk);
-    CheckSource(aSignal, snDB);
-    if (aSignal == 12) return nullptr;
-    TFamilySlot& slot = FSignalLayers[static_cast<size_t>(aSignal)];
-    const int dest = FScreenDest[static_cast<size_t>(aSignal)];
-    if (slot.Layer && slot.Screen != dest) DestroySignalLayer(aSignal);
+TTotalSignalLayer* TScopeCRT::GetSignalLayer(int sn, TPlotterKind aPlotter, TInkKind aInk) {
+    if (sn == snXY) return Get_XY_SignalLayer(aInk);
+    CheckSource(sn, snDB);
+    if (sn == 12) return nullptr;
+    TFamilySlot& slot = FSignalLayers[static_cast<size_t>(sn)];
+    const int dest = FScreenDest[static_cast<size_t>(sn)];
+    if (slot.Layer && slot.Screen != dest) DestroySignalLayer(sn);
     if (!slot.Layer) {
         if (!dest || !Screen(dest)) return nullptr;
-        if (aSignal == snDB) CallHook(FState.Display.Hooks.InvalidateDatabase);
+        if (sn == snDB) CallHook(FState.Display.Hooks.InvalidateDatabase);
         std::unique_ptr<TTotalSignalLayer> l;
-        MakeOn(dest, l, "SignalLayer_" + SourceName(aSignal), SignalLayerRank(aSignal), false);
-        l->SetSignalOfLayer(aSignal);
+        MakeOn(dest, l, "SignalLayer_" + SourceName(sn), SignalLayerRank(sn), false);
+        l->SetSignalOfLayer(sn);
         l->SetZoomZoneOfLayer(tzzNone);
         l->SetSignalScreenAndRegisterSelfInIt(Screen(dest));
-        l->SetLayerColorAndOpacity(SourceColorOpaque(aSignal, false));
+        l->SetLayerColorAndOpacity(SourceColorOpaque(sn, false));
         slot.Layer = std::move(l);
         slot.Screen = dest;
     }
     auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
     if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != aPlotter) {
-        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(aSignal)], aInk,
-                                       FRefreshTime[static_cast<size_t>(aSignal)]);
-        SetZoneColorsOfLayer(layer, aSignal);
+        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(sn)], aInk,
+                                       FRefreshTime[static_cast<size_t>(sn)]);
+        SetZoneColorsOfLayer(layer, sn);
     }
     return layer;
 }
 
-TTotalSignalLayer* TScopeCRT::GetZoomSignalLayer(int aSignal, int Zoom, TPlotterKind aPlotter, TInkKind aInk) {
-    CheckSource(aSignal, snM4);
+TTotalSignalLayer* TScopeCRT::GetZoomSignalLayer(int sn, int Zoom, TPlotterKind aPlotter, TInkKind aInk) {
+    CheckSource(sn, snM4);
     if (Zoom < 1 || Zoom > 4) throw std::out_of_range("Zoom zone " + std::to_string(Zoom) + " is outside 1..4");
-    TFamilySlot& slot = FZoomLayers[static_cast<size_t>(Zoom - 1)][static_cast<size_t>(aSignal)];
+    TFamilySlot& slot = FZoomLayers[static_cast<size_t>(Zoom - 1)][static_cast<size_t>(sn)];
     if (!IsZoomScreensEnable() || Zoom > ZoneCount()) {
         Free(slot);
         return nullptr;
@@ -520,25 +520,25 @@ TTotalSignalLayer* TScopeCRT::GetZoomSignalLayer(int aSignal, int Zoom, TPlotter
     if (!slot.Layer) {
         if (!Screen(scr)) return nullptr;
         // A copy left by a zone that no longer shows there holds the rank: it goes first.
-        const int rank = GetLayerNumberForZoomSignal(aSignal, second);
+        const int rank = GetLayerNumberForZoomSignal(sn, second);
         for (auto& zone : FZoomLayers)
             for (auto& other : zone)
                 if (other.Layer && other.Layer->GetSignalScreen() == Screen(scr) && other.Layer->LayerRank() == rank) Free(other);
         std::unique_ptr<TTotalSignalLayer> l;
-        MakeOn(scr, l, FormatDot("GignalLayer_Z%d_", Zoom) + SourceName(aSignal), GetLayerNumberForZoomSignal(aSignal, second), false);
-        l->SetSignalOfLayer(aSignal);
+        MakeOn(scr, l, FormatDot("GignalLayer_Z%d_", Zoom) + SourceName(sn), GetLayerNumberForZoomSignal(sn, second), false);
+        l->SetSignalOfLayer(sn);
         l->SetZoomZoneOfLayer(static_cast<TZoomZoneWitnNone>(Zoom));
         l->SetSignalScreenAndRegisterSelfInIt(Screen(scr));
-        l->SetLayerColorAndOpacity(SourceColorOpaque(aSignal, second));
+        l->SetLayerColorAndOpacity(SourceColorOpaque(sn, second));
         slot.Layer = std::move(l);
         slot.Screen = scr;
         slot.Second = second;
     }
     auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
     if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != aPlotter) {
-        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(aSignal)], aInk,
-                                       FRefreshTime[static_cast<size_t>(aSignal)]);
-        SetZoneColorsOfLayer(layer, aSignal);
+        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(sn)], aInk,
+                                       FRefreshTime[static_cast<size_t>(sn)]);
+        SetZoneColorsOfLayer(layer, sn);
     }
     return layer;
 }
@@ -588,47 +588,47 @@ TTotalSignalLayer* TScopeCRT::GetOverlayLayerOnScr(int Scr, TPlotterKind aPlotte
     return layer;
 }
 
-TTotalSignalLayer* TScopeCRT::GetLayerOfSignal(int aSignal) const {
-    CheckSource(aSignal, snDB);
-    return static_cast<TTotalSignalLayer*>(FSignalLayers[static_cast<size_t>(aSignal)].Layer.get());
+TTotalSignalLayer* TScopeCRT::GetLayerOfSignal(int sn) const {
+    CheckSource(sn, snDB);
+    return static_cast<TTotalSignalLayer*>(FSignalLayers[static_cast<size_t>(sn)].Layer.get());
 }
 
-TTotalSignalLayer* TScopeCRT::ZoomLayerOf(int aSignal, int Zoom) const {
-    CheckSource(aSignal, snM4);
-    return static_cast<TTotalSignalLayer*>(FZoomLayers.at(static_cast<size_t>(Zoom - 1))[static_cast<size_t>(aSignal)].Layer.get());
+TTotalSignalLayer* TScopeCRT::ZoomLayerOf(int sn, int Zoom) const {
+    CheckSource(sn, snM4);
+    return static_cast<TTotalSignalLayer*>(FZoomLayers.at(static_cast<size_t>(Zoom - 1))[static_cast<size_t>(sn)].Layer.get());
 }
 
 TTotalSignalLayer* TScopeCRT::OverlayLayerOf(int Scr) const {
     return static_cast<TTotalSignalLayer*>(FOverlays.at(static_cast<size_t>(Scr - 1)).Layer.get());
 }
 
-bool TScopeCRT::IsLayerOfLabelIsExist(int aSignal) const {
-    CheckSource(aSignal, snHist);
-    return FLabelLayers[static_cast<size_t>(aSignal)].Layer != nullptr;
+bool TScopeCRT::IsLayerOfLabelIsExist(int sn) const {
+    CheckSource(sn, snHist);
+    return FLabelLayers[static_cast<size_t>(sn)].Layer != nullptr;
 }
 
-bool TScopeCRT::IsTheSignalOnTheScreen(int aSignal, int Scr) const {
-    const TTotalSignalLayer* l = GetLayerOfSignal(aSignal);
+bool TScopeCRT::IsTheSignalOnTheScreen(int sn, int Scr) const {
+    const TTotalSignalLayer* l = GetLayerOfSignal(sn);
     return l && l->Registered() && l->GetSignalScreen() == Screen(Scr);
 }
 
-bool TScopeCRT::IsTheZoomZoneSignalOnTheZoomScreen(int aSignal, int Zoom, int ZoomScr) const {
-    const TTotalSignalLayer* l = ZoomLayerOf(aSignal, Zoom);
+bool TScopeCRT::IsTheZoomZoneSignalOnTheZoomScreen(int sn, int Zoom, int ZoomScr) const {
+    const TTotalSignalLayer* l = ZoomLayerOf(sn, Zoom);
     return l && l->Registered() && l->GetSignalScreen() && l->GetSignalScreen()->ZoomScrNr() == ZoomScr;
 }
 
-void TScopeCRT::DestroySignalLayer(int aSignal) {
-    CheckSource(aSignal, snDB);
-    TFamilySlot& slot = FSignalLayers[static_cast<size_t>(aSignal)];
+void TScopeCRT::DestroySignalLayer(int sn) {
+    CheckSource(sn, snDB);
+    TFamilySlot& slot = FSignalLayers[static_cast<size_t>(sn)];
     if (!slot.Layer) return;
     for (auto& m : FMarkerLayers)
         if (m.Layer && m.Parent == slot.Layer.get()) Free(m);
     Free(slot);
 }
 
-void TScopeCRT::DestroyZoomSignalLayer(int aSignal, int Zoom) {
-    CheckSource(aSignal, snM4);
-    Free(FZoomLayers.at(static_cast<size_t>(Zoom - 1))[static_cast<size_t>(aSignal)]);
+void TScopeCRT::DestroyZoomSignalLayer(int sn, int Zoom) {
+    CheckSource(sn, snM4);
+    Free(FZoomLayers.at(static_cast<size_t>(Zoom - 1))[static_cast<size_t>(sn)]);
 }
 
 void TScopeCRT::Destroy_XY_SignalLayer() { DestroySignalLayer(snXY); }
@@ -639,13 +639,13 @@ void TScopeCRT::DestroyZoneLayers(int Z) {
 
 void TScopeCRT::DestroyOverlayLayerOnScr(int Scr) { Free(FOverlays.at(static_cast<size_t>(Scr - 1))); }
 
-void TScopeCRT::DestroyLayersOfSource(int aSignal) {
-    if (aSignal >= 0 && aSignal <= snM4) {
-        DestroySignalLayer(aSignal);
-        for (int z = 1; z <= 4; ++z) DestroyZoomSignalLayer(aSignal, z);
-    } else if (aSignal == snXY) {
+void TScopeCRT::DestroyLayersOfSource(int sn) {
+    if (sn >= 0 && sn <= snM4) {
+        DestroySignalLayer(sn);
+        for (int z = 1; z <= 4; ++z) DestroyZoomSignalLayer(sn, z);
+    } else if (sn == snXY) {
         Destroy_XY_SignalLayer();
-    } else if (aSignal == snHist) {
+    } else if (sn == snHist) {
         DestroyHistLayer();
     }
 }
@@ -709,8 +709,8 @@ void TScopeCRT::SetColorGradeZoneColor(int nz, uint32_t Color) {
     for (int s = 0; s <= snDB; ++s) ForSourceLayers(s, [this, s](TTotalSignalLayer* l) { SetZoneColorsOfLayer(l, s); });
 }
 
-void TScopeCRT::RepaintSignal(int aSignal) {
-    if (TTotalSignalLayer* l = GetLayerOfSignal(aSignal)) l->RepaintMe();
+void TScopeCRT::RepaintSignal(int sn) {
+    if (TTotalSignalLayer* l = GetLayerOfSignal(sn)) l->RepaintMe();
 }
 
 void TScopeCRT::ClearScreens() {
@@ -720,24 +720,24 @@ void TScopeCRT::ClearScreens() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-TLabelOfSignalLayer* TScopeCRT::GetLabelLayer(int aSignal) {
-    CheckSource(aSignal, snHist);
-    TFamilySlot& slot = FLabelLayers[static_cast<size_t>(aSignal)];
-    const int dest = aSignal == snXY ? FIndexOfXY_Screen : FScreenDest[static_cast<size_t>(aSignal)];
+TLabelOfSignalLayer* TScopeCRT::GetLabelLayer(int sn) {
+    CheckSource(sn, snHist);
+    TFamilySlot& slot = FLabelLayers[static_cast<size_t>(sn)];
+    const int dest = sn == snXY ? FIndexOfXY_Screen : FScreenDest[static_cast<size_t>(sn)];
     if (slot.Layer && slot.Screen != dest) Free(slot);
     if (!slot.Layer) {
         if (!dest || !Screen(dest)) return nullptr;
         std::unique_ptr<TLabelOfSignalLayer> l;
-        MakeOn(dest, l, "Label_Lyr_" + SourceName(aSignal), LabelLayerRank(aSignal), false);
+        MakeOn(dest, l, "Label_Lyr_" + SourceName(sn), LabelLayerRank(sn), false);
         l->SetSignalScreenAndRegisterSelfInIt(Screen(dest));
-        l->SetLayerColorAndOpacity(SourceColorOpaque(aSignal, false));
+        l->SetLayerColorAndOpacity(SourceColorOpaque(sn, false));
         slot.Layer = std::move(l);
         slot.Screen = dest;
     }
     return static_cast<TLabelOfSignalLayer*>(slot.Layer.get());
 }
 
-void TScopeCRT::DestroyLabelLayer(int aSignal) { Free(FLabelLayers.at(static_cast<size_t>(aSignal))); }
+void TScopeCRT::DestroyLabelLayer(int sn) { Free(FLabelLayers.at(static_cast<size_t>(sn))); }
 
 THistLayer* TScopeCRT::GetHistLayer() {
     const int dest = FScreenDest[snHist];

@@ -51,7 +51,7 @@ int LabelLayerRank(int source);
 
 class TScopeCRT {
 public:
-    explicit TScopeCRT(TDisplayTier& state);
+    explicit TScopeCRT(TDisplayTier& st);
     ~TScopeCRT();
     TScopeCRT(const TScopeCRT&) = delete;
     TScopeCRT& operator=(const TScopeCRT&) = delete;
@@ -95,31 +95,31 @@ public:
     TGraticLayer* GraticLayer(int n) const { return FGraticLayers.at(static_cast<size_t>(n - 1)).get(); }
 
     // --- Sources on screens ---
-    void SetDisplayScreenForSignal(int aSignal, int DisplayNum);
-    int GetScreenDest(int Signal) const { return FScreenDest.at(static_cast<size_t>(Signal)); }
-    TSignalScreen* GetSignalScreenForSignal(int Signal) const;
+    void SetDisplayScreenForSignal(int sn, int DisplayNum);
+    int GetScreenDest(int sn) const { return FScreenDest.at(static_cast<size_t>(sn)); }
+    TSignalScreen* GetSignalScreenForSignal(int sn) const;
 
     // --- Signal layers ---
-    TTotalSignalLayer* GetSignalLayer(int aSignal, TPlotterKind aPlotter, TInkKind aInk);
-    TTotalSignalLayer* GetZoomSignalLayer(int aSignal, int Zoom, TPlotterKind aPlotter, TInkKind aInk);
+    TTotalSignalLayer* GetSignalLayer(int sn, TPlotterKind aPlotter, TInkKind aInk);
+    TTotalSignalLayer* GetZoomSignalLayer(int sn, int Zoom, TPlotterKind aPlotter, TInkKind aInk);
     TTotalSignalLayer* Get_XY_SignalLayer(TInkKind aInk);
     TTotalSignalLayer* GetOverlayLayerOnScr(int Scr, TPlotterKind aPlotter, TInkKind aInk);
     // The existing layers (null when absent), without creating any.
-    TTotalSignalLayer* GetLayerOfSignal(int aSignal) const;
-    TTotalSignalLayer* ZoomLayerOf(int aSignal, int Zoom) const;
+    TTotalSignalLayer* GetLayerOfSignal(int sn) const;
+    TTotalSignalLayer* ZoomLayerOf(int sn, int Zoom) const;
     TTotalSignalLayer* OverlayLayerOf(int Scr) const;
-    bool IsLayerOfSignalIsExist(int aSignal) const { return GetLayerOfSignal(aSignal) != nullptr; }
-    bool IsLayerOfLabelIsExist(int aSignal) const;
-    bool IsTheSignalOnTheScreen(int aSignal, int Scr) const;
-    bool IsTheZoomZoneSignalOnTheZoomScreen(int aSignal, int Zoom, int ZoomScr) const;
-    void DestroySignalLayer(int aSignal);
-    void DestroyZoomSignalLayer(int aSignal, int Zoom);
+    bool IsLayerOfSignalIsExist(int sn) const { return GetLayerOfSignal(sn) != nullptr; }
+    bool IsLayerOfLabelIsExist(int sn) const;
+    bool IsTheSignalOnTheScreen(int sn, int Scr) const;
+    bool IsTheZoomZoneSignalOnTheZoomScreen(int sn, int Zoom, int ZoomScr) const;
+    void DestroySignalLayer(int sn);
+    void DestroyZoomSignalLayer(int sn, int Zoom);
     void Destroy_XY_SignalLayer();
     void DestroyZoneLayers(int Z);
     void DestroyZone2Layers() { DestroyZoneLayers(2); }
     void DestroyOverlayLayerOnScr(int Scr);
     // Ch1..M4: the signal layer and its four zoom copies; XY: the XY layer; Hist: the histogram layer.
-    void DestroyLayersOfSource(int aSignal);
+    void DestroyLayersOfSource(int sn);
 
     void SetPersistanceTime(int source, double Time);
     void SetRefreshTime(int source, double Time);
@@ -130,13 +130,13 @@ public:
     bool GrayScaling(int source) const { return FGrayScalins.at(static_cast<size_t>(source)); }
     uint32_t ColorGradeColor(int nz) const { return FColorGradeColor.at(static_cast<size_t>(nz - 1)); }
     void SetZoneColorsOfLayer(TTotalSignalLayer* layer, int source);
-    void RepaintSignal(int aSignal);
+    void RepaintSignal(int sn);
     // Frees every screen with all its layers and builds the screens again, empty.
     void ClearScreens();
 
     // --- Other layers ---
-    TLabelOfSignalLayer* GetLabelLayer(int aSignal);
-    void DestroyLabelLayer(int aSignal);
+    TLabelOfSignalLayer* GetLabelLayer(int sn);
+    void DestroyLabelLayer(int sn);
     THistLayer* GetHistLayer();
     void DestroyHistLayer();
     TMagnifierLayer* GetMagnifierLayer(TSignalScreen* Scr);
@@ -194,9 +194,9 @@ private:
     void ForEachScreen(const std::function<void(TSignalScreen&)>& f);
     // The source's signal layer and its four zoom copies (each possibly null).
     void ForSourceLayers(int source, const std::function<void(TTotalSignalLayer*)>& f);
-    std::string SourceName(int s) const;
+    std::string SourceName(int sn) const;
     uint32_t ElementColor(int element) const;
-    uint32_t SourceColorOpaque(int s, bool dimmed) const;
+    uint32_t SourceColorOpaque(int sn, bool dimmed) const;
     int ZoneCount() const;
     bool ZoomSeparate() const;
     bool Sized() const { return FSized; }

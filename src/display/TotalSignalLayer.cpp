@@ -75,7 +75,7 @@ TGradientInk* TTotalSignalLayer::GradientInk() const {
     return FGradientMode ? static_cast<TGradientInk*>(FInk.get()) : nullptr;
 }
 
-void TTotalSignalLayer::SetSignalOfLayer(int s) { FSignalOfLayer = s; }
+void TTotalSignalLayer::SetSignalOfLayer(int sn) { FSignalOfLayer = sn; }
 
 // ---------------------------------------------------------------------------------------------------
 void TTotalSignalLayer::ChangeKindOfSignalLayer(TPlotterKind aPlotter, double aPersistTime, TInkKind aInk,

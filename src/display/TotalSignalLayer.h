@@ -108,7 +108,7 @@ public:
     void UpdateDatabase() {}
 
     int SignalOfLayer() const { return FSignalOfLayer; }
-    void SetSignalOfLayer(int s);
+    void SetSignalOfLayer(int sn);
     TZoomZoneWitnNone ZoomZoneOfLayer() const { return FZoomZoneOfLayer; }
     void SetZoomZoneOfLayer(TZoomZoneWitnNone z) { FZoomZoneOfLayer = z; }
     bool EnPoint3x3() const { return FEnPoint3x3; }

@@ -24,29 +24,29 @@ namespace {
 constexpr int kMaxWriteIndex = 249999;
 constexpr int kMaxLayers = 5;  // the main layer and four zoom zones
 
-TAcquisitionState& Acq(TInstrumentTier& s) { return s.Instrument.Acq; }
+TAcquisitionState& Acq(TInstrumentTier& st) { return st.Instrument.Acq; }
 
-int ZoneCount(const TSignalState& sig) {
-    const int n = sig.Hooks.GetZoomZoneCount ? sig.Hooks.GetZoomZoneCount() : 0;
+int ZoneCount(const TSignalState& sg) {
+    const int n = sg.Hooks.GetZoomZoneCount ? sg.Hooks.GetZoomZoneCount() : 0;
     return std::clamp(n, 0, 4);
 }
 
-bool ShownOnScreen(const TSignalState& sig, int ch) {
-    return sig.Hooks.IsSourceShownOnScreen && sig.Hooks.IsSourceShownOnScreen(ch);
+bool ShownOnScreen(const TSignalState& sg, int ch) {
+    return sg.Hooks.IsSourceShownOnScreen && sg.Hooks.IsSourceShownOnScreen(ch);
 }
 
 // The layers a channel paints on now: its main layer first and one per zoom zone (zones[k] is the zone
 // of layers[k], 0 for the main layer); none while the channel is not on a screen.
-int ChannelLayers(TSignalState& sig, int ch, ISignalLayer* (&layers)[kMaxLayers], int* zones = nullptr) {
-    if (!ShownOnScreen(sig, ch) || !sig.Hooks.GetSignalLayer) return 0;
-    ISignalLayer* main = sig.Hooks.GetSignalLayer(ch);
+int ChannelLayers(TSignalState& sg, int ch, ISignalLayer* (&layers)[kMaxLayers], int* zones = nullptr) {
+    if (!ShownOnScreen(sg, ch) || !sg.Hooks.GetSignalLayer) return 0;
+    ISignalLayer* main = sg.Hooks.GetSignalLayer(ch);
     if (!main) return 0;
     int n = 0;
     if (zones) zones[n] = 0;
     layers[n++] = main;
-    if (sig.Hooks.GetZoomSignalLayer)
-        for (int z = 1, count = ZoneCount(sig); z <= count; ++z)
-            if (ISignalLayer* l = sig.Hooks.GetZoomSignalLayer(ch, z)) {
+    if (sg.Hooks.GetZoomSignalLayer)
+        for (int z = 1, count = ZoneCount(sg); z <= count; ++z)
+            if (ISignalLayer* l = sg.Hooks.GetZoomSignalLayer(ch, z)) {
                 if (zones) zones[n] = z;
                 layers[n++] = l;
             }
@@ -74,16 +74,16 @@ struct TWriteTarget {
 
 // The averaged count of this acquisition: the running count, or that of the pattern bit in the
 // eye-line averaging mode.
-double AverageCount(TInstrumentTier& s) {
-    int n = Acq(s).AvgRunningCount;
-    const auto& h = s.Signal.AcqHooks.EyeLineBitAverageCount;
-    if (h && IsPatternEyeLineAveraging(s)) n = h(CurrentPatternBitOffset(s));
+double AverageCount(TInstrumentTier& st) {
+    int n = Acq(st).AvgRunningCount;
+    const auto& h = st.Signal.AcqHooks.EyeLineBitAverageCount;
+    if (h && IsPatternEyeLineAveraging(st)) n = h(CurrentPatternBitOffset(st));
     return std::max(n, 1);
 }
 
-TWriteTarget MakeTarget(TInstrumentTier& s, int ch, bool paint) {
-    TAcquisitionState& a = Acq(s);
-    TSignalObj& o = s.Signal.YT(ch);
+TWriteTarget MakeTarget(TInstrumentTier& st, int ch, bool paint) {
+    TAcquisitionState& a = Acq(st);
+    TSignalObj& o = st.Signal.YT(ch);
     TWriteTarget t;
     t.Re = o.ReVAW().data();
     t.Base = o.SegmentedSignal() ? o.CurrSegmentFirstIndex() : 0;
@@ -96,12 +96,12 @@ TWriteTarget MakeTarget(TInstrumentTier& s, int ch, bool paint) {
     t.EtStep = std::max(a.InterleaveStep, 1);
     t.Spacing = o.ArgNaTchkMain();
     t.First = o.FactFirstPointTime();
-    t.AvgN = t.Mode == 1 ? AverageCount(s) : 1;
+    t.AvgN = t.Mode == 1 ? AverageCount(st) : 1;
     t.Ch = ch;
-    t.SigHooks = &s.Signal.Hooks;
+    t.SigHooks = &st.Signal.Hooks;
     if (paint) {
-        t.LayerCount = ChannelLayers(s.Signal, ch, t.Layers);
-        const TSignalHooks& h = s.Signal.Hooks;
+        t.LayerCount = ChannelLayers(st.Signal, ch, t.Layers);
+        const TSignalHooks& h = st.Signal.Hooks;
         t.MaskTest = h.IsMaskTestSource && h.TestPointAgainstMask && h.IsMaskTestSource(ch);
     }
     return t;
@@ -221,23 +221,23 @@ int AcqPointModeFor(TAcqMode mode, bool firstOfCycle) {
     ZS_FAIL("AcqPointMode: unknown acquisition mode " + std::to_string(static_cast<int>(mode)));
 }
 
-void ChannelCodeToVolts(const TInstrumentTier& s, int ch, double& gain, double& offset) {
-    const TAdcInfo& adc = s.Signal.Channels.Adc.at(static_cast<size_t>(ch));
-    const double att = GetChannelAttenuation(s, ch);
+void ChannelCodeToVolts(const TInstrumentTier& st, int ch, double& gain, double& offset) {
+    const TAdcInfo& adc = st.Signal.Channels.Adc.at(static_cast<size_t>(ch));
+    const double att = GetChannelAttenuation(st, ch);
     gain = adc.FullScale / adc.Codes * att;
-    offset = (GetChannelOffset(s, ch) - adc.ZeroCode / adc.Codes * adc.FullScale) * att;
+    offset = (GetChannelOffset(st, ch) - adc.ZeroCode / adc.Codes * adc.FullScale) * att;
 }
 
-void SetupSignalForPainting(TInstrumentTier& s, int ch) {
-    TAcquisitionState& a = Acq(s);
-    TSignalState& sig = s.Signal;
+void SetupSignalForPainting(TInstrumentTier& st, int ch) {
+    TAcquisitionState& a = Acq(st);
+    TSignalState& sig = st.Signal;
     TSignalObj& o = sig.YT(ch);
     const size_t c = static_cast<size_t>(ch);
-    const double scale = GetChannelScale(s, ch);
-    const double chOffset = GetChannelOffset(s, ch);
+    const double scale = GetChannelScale(st, ch);
+    const double chOffset = GetChannelOffset(st, ch);
     // The data come from the link unless the channel has a simulated generator of its own.
     const bool simOn = a.Hooks.IsSimulatedGeneratorOn && a.Hooks.IsSimulatedGeneratorOn(ch);
-    a.LinkIsDataSource = IsInstrumentConnected(s) && !simOn;
+    a.LinkIsDataSource = IsInstrumentConnected(st) && !simOn;
     o.SostaritjOldMeasurementsAndEye();
 
     ISignalLayer* layers[kMaxLayers]{};
@@ -248,44 +248,44 @@ void SetupSignalForPainting(TInstrumentTier& s, int ch) {
     const bool segmented = a.Settings.Mode == TAcqMode::Segmented;
     o.SetSegmentedSignal(segmented);
     if (segmented) o.SetCurrentSegment(-1);
-    const int recLen = GetRecLen(s);
+    const int recLen = GetRecLen(st);
     o.SetKolPointsAbs(std::clamp(recLen, 0, kSignalCapacity));
-    const double perDiv = GetTimeScaleValue(s);
+    const double perDiv = GetTimeScaleValue(st);
     o.SetTimeFreq_ToDiv(perDiv);
     a.NewDataFlags[c] = true;
 
-    o.Set_Non_TDR_OsnEdinicaY(ChannelVerticalUnit(s, ch));
+    o.Set_Non_TDR_OsnEdinicaY(ChannelVerticalUnit(st, ch));
     // TDR/TDT is off in this program: the plain vertical kind.
     o.SetTDRTDT_Vert_Scale(tvsVAW);
-    ChannelCodeToVolts(s, ch, a.CodeGain[c], a.CodeOffset[c]);
+    ChannelCodeToVolts(st, ch, a.CodeGain[c], a.CodeOffset[c]);
 
-    const double att = GetChannelAttenuation(s, ch);
-    const double position = GetChannelPosition(s, ch);
+    const double att = GetChannelAttenuation(st, ch);
+    const double position = GetChannelPosition(st, ch);
     o.SetVerticalPosition(position);
     o.SetVoltNaDelenieAbs(att * scale);
     o.SetMiddle_Y_Value(att * chOffset);
-    const bool label = IsTriggerChannel(s, ch);
-    const double labelVolts = label ? GetTriggerLevel(s, ch) : 0;
+    const bool label = IsTriggerChannel(st, ch);
+    const double labelVolts = label ? GetTriggerLevel(st, ch) : 0;
 
     const double spacing = recLen > 0 ? perDiv / (recLen / 10.0) : perDiv;
-    const double left = GetPretriggerTime(s);
+    const double left = GetPretriggerTime(st);
     o.SetTime_LeftScreen_Main(left);
     if (!segmented) {
-        o.SetPointsBeforeLeft(s.Signal.Deskew.GetMaxDeskewPoints() + 3);
+        o.SetPointsBeforeLeft(st.Signal.Deskew.GetMaxDeskewPoints() + 3);
         o.SetFactFirstPointTime(left);
     }
     o.SetDimens_X_Main("s");
     o.SetArgNaTchkMain(spacing);
-    switch (GetHorizontalUnits(s)) {
+    switch (GetHorizontalUnits(st)) {
         case 1:
             o.SetDimens_X_Auxiliary("Bit");
-            o.SetKSecToAux(TimeToBits(s, 1.0));
+            o.SetKSecToAux(TimeToBits(st, 1.0));
             break;
         case 2:
         case 3:
         case 4: {
             static const char* const names[] = {"m", "ft", "in"};
-            const int u = GetHorizontalUnits(s);
+            const int u = GetHorizontalUnits(st);
             o.SetDimens_X_Auxiliary(names[u - 2]);
             o.SetKSecToAux(a.Hooks.DistanceUnitFactor ? a.Hooks.DistanceUnitFactor(u) : 1.0);
             if (a.Hooks.DielectricConstant) o.SetEpsilon(a.Hooks.DielectricConstant());
@@ -300,7 +300,7 @@ void SetupSignalForPainting(TInstrumentTier& s, int ch) {
     sig.SignalObjects[c] = &o;
     sig.YTSignalObjects[c] = &o;
     a.AcqPointMode = AcqPointModeFor(a.Settings.Mode, a.AvgCycleCount == 0);
-    const bool random = IsRandomEtMode(s);
+    const bool random = IsRandomEtMode(st);
     a.EtRandom = random;
 
     if (layerCount > 0) {
@@ -326,26 +326,26 @@ void SetupSignalForPainting(TInstrumentTier& s, int ch) {
 }
 
 // The cycle clears the stream decoder just before.
-void SetupSignalsForAcquisition(TInstrumentTier& s, uint8_t mask) {
-    TAcquisitionState& a = Acq(s);
+void SetupSignalsForAcquisition(TInstrumentTier& st, uint8_t mask) {
+    TAcquisitionState& a = Acq(st);
     for (int ch = 0; ch < 4; ++ch)
-        if (mask & (1u << ch)) SetupSignalForPainting(s, ch);
+        if (mask & (1u << ch)) SetupSignalForPainting(st, ch);
     CallHook(a.Hooks.MaskTestNewAcquisition);
 }
 
-void WriteAcquiredPoint(TInstrumentTier& s, int ch, int i, bool paint, double code) {
-    TSignalObj& o = s.Signal.YT(ch);
-    const TWriteTarget t = MakeTarget(s, ch, paint);
+void WriteAcquiredPoint(TInstrumentTier& st, int ch, int i, bool paint, double code) {
+    TSignalObj& o = st.Signal.YT(ch);
+    const TWriteTarget t = MakeTarget(st, ch, paint);
     TSuppressionScope scope(o, t.Mode);
     Write(t, i, paint, code);
 }
 
-void MoveChannelPoints(TInstrumentTier& s, int ch, bool paint) {
-    TAcquisitionState& a = Acq(s);
+void MoveChannelPoints(TInstrumentTier& st, int ch, bool paint) {
+    TAcquisitionState& a = Acq(st);
     TInputSignalBuff* buf = a.InputBuffers.Slot(ch);
     if (!buf || buf->GetUnreadPointsCount() <= 0) return;
-    TSignalObj& o = s.Signal.YT(ch);
-    const TWriteTarget t = MakeTarget(s, ch, paint);
+    TSignalObj& o = st.Signal.YT(ch);
+    const TWriteTarget t = MakeTarget(st, ch, paint);
     paint = paint && (t.LayerCount > 0 || t.MaskTest);
     TSuppressionScope scope(o, t.Mode);
     const float* data = buf->Data();
@@ -353,7 +353,7 @@ void MoveChannelPoints(TInstrumentTier& s, int ch, bool paint) {
     const int end = first + buf->GetUnreadPointsCount();
     const int before = o.PointsBeforeLeft();
     const double w = buf->IsHiRes() ? 8.0 / static_cast<THiResInputSignalsBuff*>(buf)->HiResPoints() : 8.0;
-    const bool eightBit = s.Signal.Channels.CodeRangesUpTo256;
+    const bool eightBit = st.Signal.Channels.CodeRangesUpTo256;
     // The dither comes from a small generator that keeps its state between calls.
     const int from = std::max(first, before);
     uint32_t seed = a.DitherSeed;
@@ -368,15 +368,15 @@ void MoveChannelPoints(TInstrumentTier& s, int ch, bool paint) {
     buf->SetAllPointsReaded();
 }
 
-void FlushInputBuffers(TInstrumentTier& s) {
-    TAcquisitionState& a = Acq(s);
+void FlushInputBuffers(TInstrumentTier& st) {
+    TAcquisitionState& a = Acq(st);
     if (!a.InputBuffers.AnyUnreadPoints()) return;
-    if (IsRollMode(s)) {
-        RollAppendPoints(s, a.InputBuffers.MinUnreadPoints(a.AcqChannelMask), a.AcqChannelMask);
+    if (IsRollMode(st)) {
+        RollAppendPoints(st, a.InputBuffers.MinUnreadPoints(a.AcqChannelMask), a.AcqChannelMask);
         a.InputBuffers.CompactAll();
     } else {
         for (int ch = 0; ch < 4; ++ch)
-            if (a.AcqChannelMask & (1u << ch)) MoveChannelPoints(s, ch, true);
+            if (a.AcqChannelMask & (1u << ch)) MoveChannelPoints(st, ch, true);
     }
     const auto now = std::chrono::steady_clock::now();
     if (now - a.LastTopTextFeed >= std::chrono::microseconds(1000000 / 15)) {
@@ -385,22 +385,22 @@ void FlushInputBuffers(TInstrumentTier& s) {
     }
 }
 
-void FlushSegmentBuffers(TInstrumentTier& s) {
-    TAcquisitionState& a = Acq(s);
+void FlushSegmentBuffers(TInstrumentTier& st) {
+    TAcquisitionState& a = Acq(st);
     if (!a.InputBuffers.AnyUnreadPoints()) return;
     for (int ch = 0; ch < 4; ++ch)
-        if (a.AcqChannelMask & (1u << ch)) MoveChannelPoints(s, ch, false);
+        if (a.AcqChannelMask & (1u << ch)) MoveChannelPoints(st, ch, false);
 }
 
-void RollAppendPoints(TInstrumentTier& s, int n, uint8_t mask) {
-    TAcquisitionState& a = Acq(s);
+void RollAppendPoints(TInstrumentTier& st, int n, uint8_t mask) {
+    TAcquisitionState& a = Acq(st);
     if (n <= 0) return;
-    const bool eightBit = s.Signal.Channels.CodeRangesUpTo256;
+    const bool eightBit = st.Signal.Channels.CodeRangesUpTo256;
     for (int ch = 0; ch < 4; ++ch) {
         if (!(mask & (1u << ch))) continue;
         TInputSignalBuff* buf = a.InputBuffers.Slot(ch);
         if (!buf || buf->GetUnreadPointsCount() < n) continue;
-        TSignalObj& o = s.Signal.YT(ch);
+        TSignalObj& o = st.Signal.YT(ch);
         double* re = o.ReVAW().data();
         const int L = o.KolPointsAbs();
         const float* data = buf->Data() + buf->GetIndOfFirstUnreadPoint();
@@ -415,37 +415,37 @@ void RollAppendPoints(TInstrumentTier& s, int n, uint8_t mask) {
             re[L - take + j] = code * gain + offset;
         }
         buf->SkipPoints(n);
-        s.Signal.SignalStatus.SetSigStatus(ch, ssMustRecalc);
-        if (s.Signal.Hooks.GetSignalLayer && ShownOnScreen(s.Signal, ch)) RepaintSignalAndZooms(s.Signal, ch);
+        st.Signal.SignalStatus.SetSigStatus(ch, ssMustRecalc);
+        if (st.Signal.Hooks.GetSignalLayer && ShownOnScreen(st.Signal, ch)) RepaintSignalAndZooms(st.Signal, ch);
     }
 }
 
-void ContinueRandomSignalParts(TInstrumentTier& s) {
-    TAcquisitionState& a = Acq(s);
+void ContinueRandomSignalParts(TInstrumentTier& st) {
+    TAcquisitionState& a = Acq(st);
     for (int ch = 0; ch < 4; ++ch) {
         if (!(a.AcqChannelMask & (1u << ch))) continue;
         ISignalLayer* layers[kMaxLayers]{};
-        const int n = ChannelLayers(s.Signal, ch, layers);
+        const int n = ChannelLayers(st.Signal, ch, layers);
         for (int l = 0; l < n; ++l)
             layers[l]->ContinueNewPartOfRandomSignal();
     }
 }
 
-void InstallAcquisitionWriter(TInstrumentTier& state) {
-    TInstrumentTier* s = &state;
-    TAcquisitionHooks& h = state.Instrument.Acq.Hooks;
-    h.StartAcquisition = [s](uint8_t mask) { return StartAcquisition(*s, mask); };
-    h.SendAllInstrumentSettings = [s] { ResetInstrumentState(*s); };
-    h.SetupSignalsForAcquisition = [s](uint8_t mask) { SetupSignalsForAcquisition(*s, mask); };
-    h.FlushInputBuffers = [s] { FlushInputBuffers(*s); };
-    h.FlushSegmentBuffers = [s] { FlushSegmentBuffers(*s); };
-    h.ContinueRandomSignalParts = [s] { ContinueRandomSignalParts(*s); };
-    h.RollAppendPoints = [s](int n, uint8_t mask) { RollAppendPoints(*s, n, mask); };
-    h.CalcIPTimeOffset = [s](int coarse, uint16_t code, bool noRandom) { return CalcIPTimeOffset(*s, coarse, code, noRandom); };
-    h.InterpolatorEndOfSignal = [s] { s->Instrument.Acq.Interpolator.AutoAdjust.EndOfSignal(); };
-    TAcqEngineHooks& e = state.Instrument.Acq.Engine;
-    e.SendRandKExpand = [s](int k) { SendRandKExpand(*s, k); };
-    e.SendSegmentCount = [s](int n) { SendSegmentCount(*s, n); };
+void InstallAcquisitionWriter(TInstrumentTier& st) {
+    TInstrumentTier* p = &st;
+    TAcquisitionHooks& h = st.Instrument.Acq.Hooks;
+    h.StartAcquisition = [p](uint8_t mask) { return StartAcquisition(*p, mask); };
+    h.SendAllInstrumentSettings = [p] { ResetInstrumentState(*p); };
+    h.SetupSignalsForAcquisition = [p](uint8_t mask) { SetupSignalsForAcquisition(*p, mask); };
+    h.FlushInputBuffers = [p] { FlushInputBuffers(*p); };
+    h.FlushSegmentBuffers = [p] { FlushSegmentBuffers(*p); };
+    h.ContinueRandomSignalParts = [p] { ContinueRandomSignalParts(*p); };
+    h.RollAppendPoints = [p](int n, uint8_t mask) { RollAppendPoints(*p, n, mask); };
+    h.CalcIPTimeOffset = [p](int coarse, uint16_t code, bool noRandom) { return CalcIPTimeOffset(*p, coarse, code, noRandom); };
+    h.InterpolatorEndOfSignal = [p] { p->Instrument.Acq.Interpolator.AutoAdjust.EndOfSignal(); };
+    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
+    e.SendRandKExpand = [p](int k) { SendRandKExpand(*p, k); };
+    e.SendSegmentCount = [p](int n) { SendSegmentCount(*p, n); };
 }
 
 }  // namespace zs

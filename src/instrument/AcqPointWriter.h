@@ -16,21 +16,21 @@ struct TInstrumentTier;
 int AcqPointModeFor(TAcqMode mode, bool firstOfCycle);
 
 // volts = code x gain + offset, from the channel's converter description, offset and attenuation.
-void ChannelCodeToVolts(const TInstrumentTier& state, int ch, double& gain, double& offset);
+void ChannelCodeToVolts(const TInstrumentTier& st, int ch, double& gain, double& offset);
 
-void SetupSignalsForAcquisition(TInstrumentTier& state, uint8_t channelMask);
-void SetupSignalForPainting(TInstrumentTier& state, int ch);
+void SetupSignalsForAcquisition(TInstrumentTier& st, uint8_t channelMask);
+void SetupSignalForPainting(TInstrumentTier& st, int ch);
 
-void FlushInputBuffers(TInstrumentTier& state);
-void FlushSegmentBuffers(TInstrumentTier& state);
-void MoveChannelPoints(TInstrumentTier& state, int ch, bool paint);
+void FlushInputBuffers(TInstrumentTier& st);
+void FlushSegmentBuffers(TInstrumentTier& st);
+void MoveChannelPoints(TInstrumentTier& st, int ch, bool paint);
 // One value (a dithered code) at point i of the part (before the equivalent-time interleave).
-void WriteAcquiredPoint(TInstrumentTier& state, int ch, int i, bool paint, double code);
-void RollAppendPoints(TInstrumentTier& state, int n, uint8_t channelMask);
-void ContinueRandomSignalParts(TInstrumentTier& state);
+void WriteAcquiredPoint(TInstrumentTier& st, int ch, int i, bool paint, double code);
+void RollAppendPoints(TInstrumentTier& st, int n, uint8_t channelMask);
+void ContinueRandomSignalParts(TInstrumentTier& st);
 
 // Installs the acquisition start, the re-sending of the instrument state, the set-up, the writer and
 // the interpolator into the acquisition hooks.
-void InstallAcquisitionWriter(TInstrumentTier& state);
+void InstallAcquisitionWriter(TInstrumentTier& st);
 
 }  // namespace zs

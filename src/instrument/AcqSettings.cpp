@@ -299,87 +299,87 @@ std::string AcqFileNameBase(const TInstrumentTier& st) {
 
 void RegisterAcqCommands(TInstrumentTier& st) {
     TRootTreeSpider& root = st.Root();
-    TInstrumentTier* s = &st;
+    TInstrumentTier* p = &st;
     TAcqSettingsHandlers& h = H(st);
-    auto mirror = [s](TAppleHandler*) { MirrorAll(*s); };
+    auto mirror = [p](TAppleHandler*) { MirrorAll(*p); };
 
     h.RunUntil = root.AddRadioSwCommand("Acq:RunUntil", 0, 0, false, nullptr,
-                                        [s](TAppleHandler*) {
-                                            MirrorAll(*s);
-                                            ApplyRunUntil(*s);
+                                        [p](TAppleHandler*) {
+                                            MirrorAll(*p);
+                                            ApplyRunUntil(*p);
                                         },
                                         "StopBtn,NAcq");
     h.NAcq = root.AddIntNewEditSwCommand("Acq:NAcq", 32, nullptr, nullptr, nullptr, mirror, 0, 1, tasmValueAbs, 0,
                                          tasm24816, 65535, 32, 1, 5, ammNone, "", 0);
     h.Action = root.AddCheckSwCommand(
-        "Acq:Action", 0, 0, [s](TAppleHandler*) { H(*s).ActionBefore = H(*s).Action->GetValueForProgram(); },
-        [s](TAppleHandler* x) { OnActionChanged(*s, x); }, "Beep,Save");
+        "Acq:Action", 0, 0, [p](TAppleHandler*) { H(*p).ActionBefore = H(*p).Action->GetValueForProgram(); },
+        [p](TAppleHandler* x) { OnActionChanged(*p, x); }, "Beep,Save");
     h.FileFormat = root.AddRadioSwCommand("Acq:FileFormat", 0, 0, false, nullptr, nullptr, "Binary,Verbose,YOnly");
     h.FileName = root.AddGpibStringHandler(
         "Acq:FileName",
-        [s](TApplStringHandler* x, const std::string& arg, bool q, uint8_t) { return OnFileName(*s, x, arg, q); }, 0);
-    h.Mode = root.AddRadioSwCommand("Acq:Mode", 0, 0, false, nullptr, [s](TAppleHandler*) { ApplyAcqMode(*s); },
+        [p](TApplStringHandler* x, const std::string& arg, bool q, uint8_t) { return OnFileName(*p, x, arg, q); }, 0);
+    h.Mode = root.AddRadioSwCommand("Acq:Mode", 0, 0, false, nullptr, [p](TAppleHandler*) { ApplyAcqMode(*p); },
                                     kAcqModeItems);
     h.NAvg = root.AddIntNewEditSwCommand("Acq:NAvg", 2, nullptr, nullptr, nullptr,
-                                         [s](TAppleHandler*) { OnNAvgChanged(*s); }, 0, 0, tasm24816, 0, tasm24816,
+                                         [p](TAppleHandler*) { OnNAvgChanged(*p); }, 0, 0, tasm24816, 0, tasm24816,
                                          4096, 2, 2, 5, ammNone, "", 0);
     h.NEnv = root.AddIntNewEditSwCommand(
         "Acq:NEnv", 2, nullptr, nullptr,
-        [s](TAppleHandler*, double v) {
-            if (v >= kNEnvContinuousFrom) return s->Core.Language.Strings.GetS("Continuously");
+        [p](TAppleHandler*, double v) {
+            if (v >= kNEnvContinuousFrom) return p->Core.Language.Strings.GetS("Continuously");
             return std::to_string(static_cast<long long>(std::llround(v)));
         },
-        [s](TAppleHandler*) { OnNEnvChanged(*s); }, 0, 0, tasm24816, 0, tasm24816, 8192, 2, 2, 5, ammNone, "", 0);
+        [p](TAppleHandler*) { OnNEnvChanged(*p); }, 0, 0, tasm24816, 0, tasm24816, 8192, 2, 2, 5, ammNone, "", 0);
     h.PkInterval = root.AddLabelApplHandler("NOGPIB:PkInterval", "Detect Interval", "", 0);
     h.HiResBits = root.AddDoubleNewEditSwCommand("Acq:HiResBits", nullptr, nullptr, nullptr,
-                                                 [s](TAppleHandler*) { ApplyHiRes(*s); }, 0, 0.1, 0.5, tasmValueAbs, 0.5,
+                                                 [p](TAppleHandler*) { ApplyHiRes(*p); }, 0, 0.1, 0.5, tasmValueAbs, 0.5,
                                                  tasmValueAbs, 16, 13.5, 12.5, 3, ammNone, "bits", 0, itVertical, 13.5);
-    h.HiResChs = root.AddCheckSwCommand("Acq:HiResChs", 0x0F, 0, nullptr, [s](TAppleHandler*) { ApplyHiRes(*s); },
+    h.HiResChs = root.AddCheckSwCommand("Acq:HiResChs", 0x0F, 0, nullptr, [p](TAppleHandler*) { ApplyHiRes(*p); },
                                         "Ch1,Ch2,Ch3,Ch4");
     h.MaxNSeg = root.AddLabelApplHandler("Acq:Segment:MaxNSeg", "Max N Segments", "1024", 0);
     h.NSegments = root.AddIntNewEditSwCommand("Acq:Segment:NSegments", 1, nullptr, nullptr, nullptr,
-                                              [s](TAppleHandler*) {
-                                                  MirrorAll(*s);
-                                                  CallHook(Engine(*s).SendSegmentCount, V(*s).NSegments);
+                                              [p](TAppleHandler*) {
+                                                  MirrorAll(*p);
+                                                  CallHook(Engine(*p).SendSegmentCount, V(*p).NSegments);
                                               },
                                               0, 1, tasmValueAbs, 10, tasmValueAbs, 1024, 1, 1, 5, ammNone, "", 0);
     h.SegSource = root.AddSourceListBoxHandler("Acq:Segment:Source", Ch1, nullptr, 0, nullptr,
                                                GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings,
                                                kSegmentSourceItems);
     h.ViewMode = root.AddRadioSwCommand("Acq:Segment:ViewMode", 0, 0, false, nullptr,
-                                        [s](TAppleHandler*) {
-                                            ApplySegmentEnabling(*s);
-                                            if (GetRunControlState(*s) == rcsStop)
-                                                CallHook(Engine(*s).RepaintSegmentOverlay);
+                                        [p](TAppleHandler*) {
+                                            ApplySegmentEnabling(*p);
+                                            if (GetRunControlState(*p) == rcsStop)
+                                                CallHook(Engine(*p).RepaintSegmentOverlay);
                                         },
                                         "Off,Overlay,OverSel");
-    h.SelectedSeg = SegmentIndexSetting(root, "Acq:Segment:SelectedSeg", 1, [s](TAppleHandler*) {
-        if (GetRunControlState(*s) == rcsStop && SegmentedInRealTime(*s)) CallHook(Engine(*s).RepaintSegmentOverlay);
+    h.SelectedSeg = SegmentIndexSetting(root, "Acq:Segment:SelectedSeg", 1, [p](TAppleHandler*) {
+        if (GetRunControlState(*p) == rcsStop && SegmentedInRealTime(*p)) CallHook(Engine(*p).RepaintSegmentOverlay);
     });
     h.FirstSegm = SegmentIndexSetting(root, "Acq:Segment:FirstSegm", 1,
-                                      [s](TAppleHandler* x) { OnSegmentBoundChanged(*s, x, true); });
+                                      [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, true); });
     h.LastSegm = SegmentIndexSetting(root, "Acq:Segment:LastSegm", 10,
-                                     [s](TAppleHandler* x) { OnSegmentBoundChanged(*s, x, false); });
+                                     [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, false); });
     h.FindBadSgmnt = root.AddSideMenuCommand("Acq:Segment:FindBadSgmnt",
-                                             [s](TAppleHandler*) { CallHook(Engine(*s).OpenSegmentFinder); });
-    h.TimeTable = root.AddOnOffCommand("Acq:Segment:TimeTable", false, nullptr, [s](TAppleHandler* x) {
-        const bool on = H(*s).TimeTable->GetValueForProgram();
+                                             [p](TAppleHandler*) { CallHook(Engine(*p).OpenSegmentFinder); });
+    h.TimeTable = root.AddOnOffCommand("Acq:Segment:TimeTable", false, nullptr, [p](TAppleHandler* x) {
+        const bool on = H(*p).TimeTable->GetValueForProgram();
         // Switched off by program code the window has closed already.
-        if (on || OriginOf(x) != wcvFromProgramA) CallHook(Engine(*s).ShowSegmentTimeTable, on);
+        if (on || OriginOf(x) != wcvFromProgramA) CallHook(Engine(*p).ShowSegmentTimeTable, on);
     });
 
     // What the timebase and the other acquisition settings ask of these.
     TAcqSettingsHooks& ah = AcqHooks(st);
-    ah.AcqPointCount = [s](bool withReserve) { return AcqModePointCount(*s, withReserve); };
+    ah.AcqPointCount = [p](bool withReserve) { return AcqModePointCount(*p, withReserve); };
     // Segmented acquisition exists in real time only (the mode may outlive a change of sampling mode).
-    ah.IsSegmentedAcquisitionMode = [s] { return SegmentedInRealTime(*s); };
-    ah.IsAverageAcquisitionMode = [s] { return IsAcqModeAverage(*s); };
-    ah.CalcMaxNSegments = [s] { CalcMaxNSegments(*s); };
-    ah.DisableAcqModesForSamplingMode = [s] {
-        if (s->Signal.TimeBase.TimeBaser) DisableAcqModesForSampling(*s, GetSamplingMode(*s));
+    ah.IsSegmentedAcquisitionMode = [p] { return SegmentedInRealTime(*p); };
+    ah.IsAverageAcquisitionMode = [p] { return IsAcqModeAverage(*p); };
+    ah.CalcMaxNSegments = [p] { CalcMaxNSegments(*p); };
+    ah.DisableAcqModesForSamplingMode = [p] {
+        if (p->Signal.TimeBase.TimeBaser) DisableAcqModesForSampling(*p, GetSamplingMode(*p));
     };
-    ah.SetDetectIntervalLabel = [s](const std::string& text) {
-        if (H(*s).PkInterval) H(*s).PkInterval->ChangeValueFromProgram(text);
+    ah.SetDetectIntervalLabel = [p](const std::string& text) {
+        if (H(*p).PkInterval) H(*p).PkInterval->ChangeValueFromProgram(text);
     };
     MirrorAll(st);
     ApplyRunUntil(st);

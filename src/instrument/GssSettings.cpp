@@ -19,14 +19,14 @@ namespace {
 
 constexpr const char* kGenLetters[] = {"A", "B", "C", "D", "E"};
 
-TSimulatorState& Sim(TInstrumentTier& s) { return s.Instrument.Simulator; }
-const TSimulatorState& Sim(const TInstrumentTier& s) { return s.Instrument.Simulator; }
+TSimulatorState& Sim(TInstrumentTier& st) { return st.Instrument.Simulator; }
+const TSimulatorState& Sim(const TInstrumentTier& st) { return st.Instrument.Simulator; }
 
-void ChannelChanged(TInstrumentTier& s, int ch) {
-    if (Sim(s).Gss) Sim(s).Gss->ChannelParameterChanged(ch);
+void ChannelChanged(TInstrumentTier& st, int ch) {
+    if (Sim(st).Gss) Sim(st).Gss->ChannelParameterChanged(ch);
 }
-void GeneratorChanged(TInstrumentTier& s, int gen) {
-    if (Sim(s).Gss) Sim(s).Gss->GeneratorParameterChanged(gen);
+void GeneratorChanged(TInstrumentTier& st, int gen) {
+    if (Sim(st).Gss) Sim(st).Gss->GeneratorParameterChanged(gen);
 }
 
 
@@ -35,76 +35,76 @@ void SetDouble(TDoubleEditApplHandler* h, double v) {
 }
 
 // The generator that feeds the channel shown in the side menu, or -1.
-int ShownGenerator(const TInstrumentTier& s, int& shownCh) {
-    shownCh = std::clamp(ValueOr(Sim(s).ShownChannel, 0), 0, 3);
-    const int g = GetSimGeneratorOfChannel(s, shownCh);
+int ShownGenerator(const TInstrumentTier& st, int& shownCh) {
+    shownCh = std::clamp(ValueOr(Sim(st).ShownChannel, 0), 0, 3);
+    const int g = GetSimGeneratorOfChannel(st, shownCh);
     return g < kGssGenerators ? g : -1;
 }
 
-void UpdatePam4Enabling(TInstrumentTier& s) {
+void UpdatePam4Enabling(TInstrumentTier& st) {
     int ch = 0;
-    const int shown = ShownGenerator(s, ch);
+    const int shown = ShownGenerator(st, ch);
     for (int g = 0; g < kGssGenerators; ++g) {
-        TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(g)];
-        const bool on = g == shown && GetSimOutputKindOfChannel(s, ch) == goPrbs &&
+        TGssGeneratorHandlers& h = Sim(st).Gen[static_cast<size_t>(g)];
+        const bool on = g == shown && GetSimOutputKindOfChannel(st, ch) == goPrbs &&
                         ValueOr(h.PrbsMode, 0) == gpmPam4;
         for (TAppleHandler* x : {static_cast<TAppleHandler*>(h.Pam4Level1), static_cast<TAppleHandler*>(h.Pam4Level2)})
             if (x) x->SetDisabled(!on);
     }
 }
 
-void UpdateDeltaPhaseEnabling(TInstrumentTier& s) {
-    const int tc = s.Signal.Trigger.Source ? GetTriggerChannelOrNone(s) : kGssNoTriggerChannel;
-    const int tg = GetSimGeneratorOfChannel(s, tc);
+void UpdateDeltaPhaseEnabling(TInstrumentTier& st) {
+    const int tc = st.Signal.Trigger.Source ? GetTriggerChannelOrNone(st) : kGssNoTriggerChannel;
+    const int tg = GetSimGeneratorOfChannel(st, tc);
     for (int g = 0; g < kGssGenerators; ++g)
-        if (auto* h = Sim(s).Gen[static_cast<size_t>(g)].DeltaPhase) h->SetDisabled(g == tg);
+        if (auto* h = Sim(st).Gen[static_cast<size_t>(g)].DeltaPhase) h->SetDisabled(g == tg);
 }
 
 // An edge or width time and its relative twin follow each other.
-void FollowTwin(TInstrumentTier& s, int gen, TDoubleEditApplHandler* changed, TDoubleEditApplHandler* twin, bool toRelative) {
-    TSimulatorState& st = Sim(s);
-    if (st.FollowingTwin || !changed || !twin) return;
-    const TFlagScope following(st.FollowingTwin);
-    const double period = ValueOr(st.Gen[static_cast<size_t>(gen)].Period, 1);
+void FollowTwin(TInstrumentTier& st, int gen, TDoubleEditApplHandler* changed, TDoubleEditApplHandler* twin, bool toRelative) {
+    TSimulatorState& sim = Sim(st);
+    if (sim.FollowingTwin || !changed || !twin) return;
+    const TFlagScope following(sim.FollowingTwin);
+    const double period = ValueOr(sim.Gen[static_cast<size_t>(gen)].Period, 1);
     const double v = changed->GetValueForProgram();
     twin->ChangeValueFromProgram(toRelative ? v / period * 100 : v / 100 * period);
 }
 
 // After the period moved, the twins of the mode not in use follow the ones in use.
-void FollowTwinsOfPeriod(TInstrumentTier& s, int gen) {
-    TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(gen)];
+void FollowTwinsOfPeriod(TInstrumentTier& st, int gen) {
+    TGssGeneratorHandlers& h = Sim(st).Gen[static_cast<size_t>(gen)];
     const bool relative = ValueOr(h.ParamMode, 0) == 1;
-    FollowTwin(s, gen, relative ? h.RelPulseWidth : h.PulseWidth, relative ? h.PulseWidth : h.RelPulseWidth, !relative);
-    FollowTwin(s, gen, relative ? h.RelPulseRiseT : h.PulseRiseT, relative ? h.PulseRiseT : h.RelPulseRiseT, !relative);
-    FollowTwin(s, gen, relative ? h.RelPulseFallT : h.PulseFallT, relative ? h.PulseFallT : h.RelPulseFallT, !relative);
+    FollowTwin(st, gen, relative ? h.RelPulseWidth : h.PulseWidth, relative ? h.PulseWidth : h.RelPulseWidth, !relative);
+    FollowTwin(st, gen, relative ? h.RelPulseRiseT : h.PulseRiseT, relative ? h.PulseRiseT : h.RelPulseRiseT, !relative);
+    FollowTwin(st, gen, relative ? h.RelPulseFallT : h.PulseFallT, relative ? h.PulseFallT : h.RelPulseFallT, !relative);
 }
 
-void OnFrequencyOrPeriod(TInstrumentTier& s, int gen, TAppleHandler* changed, bool isFrequency) {
-    TSimulatorState& st = Sim(s);
-    TGssGeneratorHandlers& h = st.Gen[static_cast<size_t>(gen)];
+void OnFrequencyOrPeriod(TInstrumentTier& st, int gen, TAppleHandler* changed, bool isFrequency) {
+    TSimulatorState& sim = Sim(st);
+    TGssGeneratorHandlers& h = sim.Gen[static_cast<size_t>(gen)];
     // A user's change of either sets the other; a setup brings both.
-    if (FromUser(changed) && !st.FollowingTwin) {
-        st.FollowingTwin = true;
+    if (FromUser(changed) && !sim.FollowingTwin) {
+        sim.FollowingTwin = true;
         const double v = isFrequency ? ValueOr(h.Frequency, 0.0) : ValueOr(h.Period, 0.0);
         if (v > 0) SetDouble(isFrequency ? h.Period : h.Frequency, 1 / v);
-        st.FollowingTwin = false;
+        sim.FollowingTwin = false;
     }
     if (OriginOf(changed) != wcvFromProgramA && h.StdFreq && h.StdFreq->GetValueForProgram() != 0)
         h.StdFreq->ChangeValueFromProgram(0);
-    FollowTwinsOfPeriod(s, gen);
-    GeneratorChanged(s, gen);
+    FollowTwinsOfPeriod(st, gen);
+    GeneratorChanged(st, gen);
 }
 
-void OnStdFreq(TInstrumentTier& s, int gen) {
-    TGssGeneratorHandlers& h = Sim(s).Gen[static_cast<size_t>(gen)];
+void OnStdFreq(TInstrumentTier& st, int gen) {
+    TGssGeneratorHandlers& h = Sim(st).Gen[static_cast<size_t>(gen)];
     const int i = ValueOr(h.StdFreq, 0);
-    if (i > 0 && i - 1 < s.Signal.BitRates.Count()) {
-        const double f = static_cast<double>(s.Signal.BitRates.GetValue(i - 1));
+    if (i > 0 && i - 1 < st.Signal.BitRates.Count()) {
+        const double f = static_cast<double>(st.Signal.BitRates.GetValue(i - 1));
         SetDouble(h.Frequency, f);
         SetDouble(h.Period, 1 / f);
-        FollowTwinsOfPeriod(s, gen);
+        FollowTwinsOfPeriod(st, gen);
     }
-    GeneratorChanged(s, gen);
+    GeneratorChanged(st, gen);
 }
 
 using TGenTime = TDoubleEditApplHandler* TGssGeneratorHandlers::*;
@@ -131,12 +131,12 @@ TIntEditApplHandler* AddInt(TRootTreeSpider& root, const std::string& path, int 
                                        tasmValueAbs, max, (max + min) / 2.0, min, 3, ammNone, unit, 0);
 }
 
-void RegisterChannels(TInstrumentTier& state) {
-    TRootTreeSpider& root = state.Root();
-    TInstrumentTier* s = &state;
+void RegisterChannels(TInstrumentTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TInstrumentTier* s = &st;
     static const int outputs[] = {goSinewave, goPulse, goPrbs, goClock};
     for (int ch = 0; ch < kGssChannels; ++ch) {
-        TGssChannelHandlers& h = Sim(state).Ch[static_cast<size_t>(ch)];
+        TGssChannelHandlers& h = Sim(st).Ch[static_cast<size_t>(ch)];
         const std::string p = "GSS:Ch" + std::to_string(ch + 1) + ":";
         auto changed = [s, ch](TAppleHandler*) { ChannelChanged(*s, ch); };
         h.Generator = root.AddRadioSwCommand(p + "Generator", ch, 0, false, nullptr,
@@ -161,18 +161,18 @@ void RegisterChannels(TInstrumentTier& state) {
     }
 }
 
-void RegisterGenerators(TInstrumentTier& state) {
-    TRootTreeSpider& root = state.Root();
-    TInstrumentTier* s = &state;
+void RegisterGenerators(TInstrumentTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TInstrumentTier* s = &st;
     static const double freq[] = {33.333e6, 20e6, 25e6, 30e6, 1e9};
     static const double width[] = {20e-9, 20e-9, 20e-9, 8e-9, 20e-9};
     static const double edge[] = {2e-9, 8e-9, 8e-9, 3e-9, 8e-9};
     static const double jitter[] = {5e-12, 12e-12, 1e-9, 0.5e-9, 8e-12};
     static const double noise[] = {0.002, 0.002, 0.015, 0.01, 0.003};
     static const double posOv[] = {0, 0, 10, 30, 0}, negOv[] = {0, 0, 10, -10, 0}, droop[] = {0, 0, 0, 8, 0};
-    const std::string stdItems = "Custom," + state.Signal.BitRates.GetCommaMnems();
+    const std::string stdItems = "Custom," + st.Signal.BitRates.GetCommaMnems();
     for (int g = 0; g < kGssGenerators; ++g) {
-        TGssGeneratorHandlers& h = Sim(state).Gen[static_cast<size_t>(g)];
+        TGssGeneratorHandlers& h = Sim(st).Gen[static_cast<size_t>(g)];
         const std::string p = std::string("GSS:") + kGenLetters[g] + ":";
         const std::string hp = p + "Horiz:", vp = p + "Vert:";
         const double period = 1 / freq[g];
@@ -263,79 +263,79 @@ void RegisterGenerators(TInstrumentTier& state) {
     }
 }
 
-void RegisterService(TInstrumentTier& state) {
-    TRootTreeSpider& root = state.Root();
-    TInstrumentTier* s = &state;
-    TSimulatorState& st = Sim(state);
-    st.ShownChannel = root.AddRadioSwCommand("Shadow:GSS:Channel", 0, 0, false, nullptr,
-                                             [s](TAppleHandler*) { UpdatePam4Enabling(*s); }, "Ch1,Ch2,Ch3,Ch4");
-    st.ModInterpol = root.AddRadioSwCommand("Shadow:GSS:ModInterpol", 0, 0, false, nullptr, nullptr, "None,Slow,Medium,Fast");
-    st.FineInterp = root.AddRadioSwCommand("Shadow:GSS:FineInterp", 0, 0, false, nullptr, nullptr,
+void RegisterService(TInstrumentTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TInstrumentTier* p = &st;
+    TSimulatorState& sim = Sim(st);
+    sim.ShownChannel = root.AddRadioSwCommand("Shadow:GSS:Channel", 0, 0, false, nullptr,
+                                             [p](TAppleHandler*) { UpdatePam4Enabling(*p); }, "Ch1,Ch2,Ch3,Ch4");
+    sim.ModInterpol = root.AddRadioSwCommand("Shadow:GSS:ModInterpol", 0, 0, false, nullptr, nullptr, "None,Slow,Medium,Fast");
+    sim.FineInterp = root.AddRadioSwCommand("Shadow:GSS:FineInterp", 0, 0, false, nullptr, nullptr,
                                            "Off,ps500,ps200,ps100,ps50,ps20,ps10,ps5,ps2,Equal");
-    st.FineIntRound1ps = root.AddOnOffCommand("Shadow:GSS:FineIntRound1ps", false, nullptr, nullptr);
-    st.SegmInterval = AddReal(root, "Shadow:GSS:SegmInterval", nullptr, 1e-9, 0.001, tasmAccurasy, 0, tasm12510, 10,
+    sim.FineIntRound1ps = root.AddOnOffCommand("Shadow:GSS:FineIntRound1ps", false, nullptr, nullptr);
+    sim.SegmInterval = AddReal(root, "Shadow:GSS:SegmInterval", nullptr, 1e-9, 0.001, tasmAccurasy, 0, tasm12510, 10,
                               1e-3, 1e-6, "s", itHorizontal, 1e-3);
 }
 
 }  // namespace
 
-void RegisterGssCommands(TInstrumentTier& state) {
-    RegisterChannels(state);
-    RegisterGenerators(state);
-    RegisterService(state);
-    UpdatePam4Enabling(state);
+void RegisterGssCommands(TInstrumentTier& st) {
+    RegisterChannels(st);
+    RegisterGenerators(st);
+    RegisterService(st);
+    UpdatePam4Enabling(st);
 }
 
-void RefreshGssHandlers(TInstrumentTier& state) {
-    TSimulatorState& st = Sim(state);
-    for (int g = 0; g < kGssGenerators; ++g) RerunChange(st.Gen[static_cast<size_t>(g)].StdFreq);
-    for (TGssChannelHandlers& h : st.Ch)
+void RefreshGssHandlers(TInstrumentTier& st) {
+    TSimulatorState& sim = Sim(st);
+    for (int g = 0; g < kGssGenerators; ++g) RerunChange(sim.Gen[static_cast<size_t>(g)].StdFreq);
+    for (TGssChannelHandlers& h : sim.Ch)
         if (h.Output) h.Output->UpdateAllSwitchers();
-    UpdatePam4Enabling(state);
-    UpdateDeltaPhaseEnabling(state);
+    UpdatePam4Enabling(st);
+    UpdateDeltaPhaseEnabling(st);
 }
 
-int GetSimGeneratorOfChannel(const TInstrumentTier& state, int ch) {
+int GetSimGeneratorOfChannel(const TInstrumentTier& st, int ch) {
     if (ch < 0 || ch >= kGssChannels) return kGssGeneratorOff;
-    return ValueOr(Sim(state).Ch[static_cast<size_t>(ch)].Generator, kGssGeneratorOff);
+    return ValueOr(Sim(st).Ch[static_cast<size_t>(ch)].Generator, kGssGeneratorOff);
 }
 
-int GetSimOutputKindOfChannel(const TInstrumentTier& state, int ch) {
+int GetSimOutputKindOfChannel(const TInstrumentTier& st, int ch) {
     if (ch < 0 || ch >= kGssChannels) return goSinewave;
-    return ValueOr(Sim(state).Ch[static_cast<size_t>(ch)].Output, 0);
+    return ValueOr(Sim(st).Ch[static_cast<size_t>(ch)].Output, 0);
 }
 
-bool IsSimCablePhaseMode(const TInstrumentTier& state, int ch) {
+bool IsSimCablePhaseMode(const TInstrumentTier& st, int ch) {
     if (ch < 0 || ch >= kGssChannels) return false;
-    return ValueOr(Sim(state).Ch[static_cast<size_t>(ch)].CableMode, 0) == 1;
+    return ValueOr(Sim(st).Ch[static_cast<size_t>(ch)].CableMode, 0) == 1;
 }
 
-int GetSimParamModeOfGenerator(const TInstrumentTier& state, int gen) {
+int GetSimParamModeOfGenerator(const TInstrumentTier& st, int gen) {
     if (gen < 0 || gen >= kGssGenerators) gen = 0;
-    return ValueOr(Sim(state).Gen[static_cast<size_t>(gen)].ParamMode, 0);
+    return ValueOr(Sim(st).Gen[static_cast<size_t>(gen)].ParamMode, 0);
 }
 
-int GetSimPrbsModeOfGenerator(const TInstrumentTier& state, int gen) {
+int GetSimPrbsModeOfGenerator(const TInstrumentTier& st, int gen) {
     if (gen < 0 || gen >= kGssGenerators) return gpmNrz;
-    return ValueOr(Sim(state).Gen[static_cast<size_t>(gen)].PrbsMode, 0);
+    return ValueOr(Sim(st).Gen[static_cast<size_t>(gen)].PrbsMode, 0);
 }
 
-double CableDelayOf(const TInstrumentTier& state, int ch, double period) {
+double CableDelayOf(const TInstrumentTier& st, int ch, double period) {
     if (ch < 0 || ch >= kGssChannels) return 0;
-    const TGssChannelHandlers& h = Sim(state).Ch[static_cast<size_t>(ch)];
-    return IsSimCablePhaseMode(state, ch) ? ValueOr(h.CablePhase, 0.0) / 360 * period : ValueOr(h.CableLength, 0.0);
+    const TGssChannelHandlers& h = Sim(st).Ch[static_cast<size_t>(ch)];
+    return IsSimCablePhaseMode(st, ch) ? ValueOr(h.CablePhase, 0.0) / 360 * period : ValueOr(h.CableLength, 0.0);
 }
 
-void SetSimTdrCircuitOfChannel(TInstrumentTier& state, int ch, int circuit) {
-    const int g = GetSimGeneratorOfChannel(state, ch);
+void SetSimTdrCircuitOfChannel(TInstrumentTier& st, int ch, int circuit) {
+    const int g = GetSimGeneratorOfChannel(st, ch);
     if (g >= kGssGenerators) return;
-    if (auto* h = Sim(state).Gen[static_cast<size_t>(g)].TdrCircuit) h->ChangeValueFromProgram(circuit);
+    if (auto* h = Sim(st).Gen[static_cast<size_t>(g)].TdrCircuit) h->ChangeValueFromProgram(circuit);
 }
 
-void SetSimTdtCircuitOfChannel(TInstrumentTier& state, int ch, int circuit) {
-    const int g = GetSimGeneratorOfChannel(state, ch);
+void SetSimTdtCircuitOfChannel(TInstrumentTier& st, int ch, int circuit) {
+    const int g = GetSimGeneratorOfChannel(st, ch);
     if (g >= kGssGenerators) return;
-    if (auto* h = Sim(state).Gen[static_cast<size_t>(g)].TdtCircuit) h->ChangeValueFromProgram(circuit);
+    if (auto* h = Sim(st).Gen[static_cast<size_t>(g)].TdtCircuit) h->ChangeValueFromProgram(circuit);
 }
 
 }  // namespace zs

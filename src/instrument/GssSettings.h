@@ -6,23 +6,23 @@ namespace zs {
 
 struct TInstrumentTier;
 
-void RegisterGssCommands(TInstrumentTier& state);
+void RegisterGssCommands(TInstrumentTier& st);
 // After a setup was loaded: the standard frequencies again, and the enabling that follows the
 // channels' outputs.
-void RefreshGssHandlers(TInstrumentTier& state);
+void RefreshGssHandlers(TInstrumentTier& st);
 
 // Generator of a channel 0..4, or 5 (Off); the trigger's "none" channel (16) reads as Off.
-int GetSimGeneratorOfChannel(const TInstrumentTier& state, int ch);
-int GetSimOutputKindOfChannel(const TInstrumentTier& state, int ch);
-bool IsSimCablePhaseMode(const TInstrumentTier& state, int ch);
+int GetSimGeneratorOfChannel(const TInstrumentTier& st, int ch);
+int GetSimOutputKindOfChannel(const TInstrumentTier& st, int ch);
+bool IsSimCablePhaseMode(const TInstrumentTier& st, int ch);
 // Absolute 0, Relative 1; Off reads as A.
-int GetSimParamModeOfGenerator(const TInstrumentTier& state, int gen);
+int GetSimParamModeOfGenerator(const TInstrumentTier& st, int gen);
 // NRZ 0, RZ 1, PAM4 2; Off gives NRZ.
-int GetSimPrbsModeOfGenerator(const TInstrumentTier& state, int gen);
+int GetSimPrbsModeOfGenerator(const TInstrumentTier& st, int gen);
 // The cable delay of a channel: a fraction of the period in phase mode, else the cable length.
-double CableDelayOf(const TInstrumentTier& state, int ch, double period);
+double CableDelayOf(const TInstrumentTier& st, int ch, double period);
 // Sets the circuit of the generator that feeds a channel, when it has one.
-void SetSimTdrCircuitOfChannel(TInstrumentTier& state, int ch, int circuit);
-void SetSimTdtCircuitOfChannel(TInstrumentTier& state, int ch, int circuit);
+void SetSimTdrCircuitOfChannel(TInstrumentTier& st, int ch, int circuit);
+void SetSimTdtCircuitOfChannel(TInstrumentTier& st, int ch, int circuit);
 
 }  // namespace zs

@@ -145,14 +145,14 @@ double CalcIPTimeOffset(TInterpolatorState& ip, int coarse, uint16_t code, bool 
     return t - preTrigPoints * (1 / adcRate);
 }
 
-int SampleIntervalNs(const TInstrumentTier& state) {
-    return static_cast<int>(std::nearbyint(1e9 / GetAdcSampleRate(state)));
+int SampleIntervalNs(const TInstrumentTier& st) {
+    return static_cast<int>(std::nearbyint(1e9 / GetAdcSampleRate(st)));
 }
 
-double CalcIPTimeOffset(TInstrumentTier& state, int coarse, uint16_t code, bool noRandom) {
-    TAcquisitionState& a = state.Instrument.Acq;
-    return CalcIPTimeOffset(a.Interpolator, coarse, code, noRandom, SampleIntervalNs(state), a.Commands.LastPreTrigPoints,
-                            GetAdcSampleRate(state));
+double CalcIPTimeOffset(TInstrumentTier& st, int coarse, uint16_t code, bool noRandom) {
+    TAcquisitionState& a = st.Instrument.Acq;
+    return CalcIPTimeOffset(a.Interpolator, coarse, code, noRandom, SampleIntervalNs(st), a.Commands.LastPreTrigPoints,
+                            GetAdcSampleRate(st));
 }
 
 }  // namespace zs

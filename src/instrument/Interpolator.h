@@ -101,8 +101,8 @@ TInterpolatorRange InterpolatorRange(TInterpolatorState& ip, uint16_t code);
 double CalcIPTimeOffset(TInterpolatorState& ip, int coarse, uint16_t code, bool noRandom, int sampleIntervalNs,
                         int preTrigPoints, double adcRate);
 // The same with the program's converter rate and the pretrigger points last sent.
-double CalcIPTimeOffset(TInstrumentTier& state, int coarse, uint16_t code, bool noRandom);
+double CalcIPTimeOffset(TInstrumentTier& st, int coarse, uint16_t code, bool noRandom);
 // 10^9 / converter sample rate, to the nearest integer.
-int SampleIntervalNs(const TInstrumentTier& state);
+int SampleIntervalNs(const TInstrumentTier& st);
 
 }  // namespace zs

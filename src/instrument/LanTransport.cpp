@@ -105,17 +105,17 @@ namespace {
 
 // One read of what the socket holds, routed as the read event of the link does. False when nothing
 // was taken (nothing there, no room in the ring, or the peer has gone).
-bool ClientSocketRead(TInstrumentState& s) {
-    TMyTSPIPPribor& link = *s.LanLink;
+bool ClientSocketRead(TInstrumentState& in) {
+    TMyTSPIPPribor& link = *in.LanLink;
     ssize_t n = 0;
-    if (s.AcqStreamingFlag || s.BreakDrainFlag) {
+    if (in.AcqStreamingFlag || in.BreakDrainFlag) {
         uint8_t* place = nullptr;
-        const int room = s.ByteRing.PutBytesPlaceData(place);
+        const int room = in.ByteRing.PutBytesPlaceData(place);
         if (room == 0) return false;  // the socket keeps the bytes until the ring has room
         n = ::recv(link.Fd(), place, static_cast<size_t>(room), MSG_DONTWAIT);
-        if (n > 0) s.ByteRing.Putting_N_Bytes(static_cast<int>(n));
+        if (n > 0) in.ByteRing.Putting_N_Bytes(static_cast<int>(n));
     } else {
-        TLanAnswerBuffer& b = s.LanAnswer;
+        TLanAnswerBuffer& b = in.LanAnswer;
         const int room = TLanAnswerBuffer::kSize - b.Count;
         if (room > 0) {
             n = ::recv(link.Fd(), b.Bytes.data() + b.Count, static_cast<size_t>(room), MSG_DONTWAIT);

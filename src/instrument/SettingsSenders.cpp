@@ -31,11 +31,11 @@ const char* Item(const char* const (&items)[N], int i) {
     return (i >= 0 && static_cast<size_t>(i) < N) ? items[i] : items[0];
 }
 
-TInstrumentCommandsState& Cmd(TInstrumentTier& s) { return s.Instrument.Acq.Commands; }
-TOldValueOfPriborParameters& Old(TInstrumentTier& s) { return s.Instrument.Acq.Commands.OldSent; }
-TSimulatedInstrumentHooks& Sim(TInstrumentTier& s) { return s.Instrument.Sim; }
-bool Connected(const TInstrumentTier& s) { return IsInstrumentConnected(s); }
-bool AtLeastA(const TInstrumentTier& s) { return IsVersionAtLeastA(s.Core.Identity.InstrumentIdentity); }
+TInstrumentCommandsState& Cmd(TInstrumentTier& st) { return st.Instrument.Acq.Commands; }
+TOldValueOfPriborParameters& Old(TInstrumentTier& st) { return st.Instrument.Acq.Commands.OldSent; }
+TSimulatedInstrumentHooks& Sim(TInstrumentTier& st) { return st.Instrument.Sim; }
+bool Connected(const TInstrumentTier& st) { return IsInstrumentConnected(st); }
+bool AtLeastA(const TInstrumentTier& st) { return IsVersionAtLeastA(st.Core.Identity.InstrumentIdentity); }
 
 // A value for the cache of values last sent: false when it was sent already, else it is remembered.
 bool IsNewValue(int& last, int v) {
@@ -51,18 +51,18 @@ bool IsNewValue(double& last, double v) {
 }
 
 // An answer the program cannot use: the link counts as failed, and the reason is kept for the report.
-void RefuseAnswer(TInstrumentTier& s, const std::string& query, const std::string& answer, const std::string& why) {
-    Cmd(s).LastAnswerError = "The instrument answered \"" + answer + "\" to \"" + query + "\": " + why;
-    SetCommError(s);
+void RefuseAnswer(TInstrumentTier& st, const std::string& query, const std::string& answer, const std::string& why) {
+    Cmd(st).LastAnswerError = "The instrument answered \"" + answer + "\" to \"" + query + "\": " + why;
+    SetCommError(st);
 }
 
 // One query line and its answer; no answer without an instrument.
-std::optional<std::string> AskLine(TInstrumentTier& s, const std::string& query, bool keep) {
-    if (!Connected(s)) return std::nullopt;
-    SendCommand(s, query, keep);
-    const std::string a = ReadAnswerLine(s, false);
+std::optional<std::string> AskLine(TInstrumentTier& st, const std::string& query, bool keep) {
+    if (!Connected(st)) return std::nullopt;
+    SendCommand(st, query, keep);
+    const std::string a = ReadAnswerLine(st, false);
     if (IsLinkErrorAnswer(a)) {
-        SetCommError(s);
+        SetCommError(st);
         return std::nullopt;
     }
     return a;
@@ -81,263 +81,263 @@ auto OnState(TInstrumentTier* s) {
 
 }  // namespace
 
-void ClearOldSentValues(TInstrumentTier& state) { Old(state).ClearAll(); }
+void ClearOldSentValues(TInstrumentTier& st) { Old(st).ClearAll(); }
 
 // --- Holdoff -----------------------------------------------------------------------------------------
-void SendHoldoffMode(TInstrumentTier& s, int mode) {
+void SendHoldoffMode(TInstrumentTier& st, int mode) {
     static const char* const names[] = {"Time", "Random", "Events"};
-    if (AtLeastA(s)) SendCommand(s, std::string("Trig:Holdoff:Mode ") + Item(names, mode), false);
+    if (AtLeastA(st)) SendCommand(st, std::string("Trig:Holdoff:Mode ") + Item(names, mode), false);
 }
 
-void SendHoldoffTime(TInstrumentTier& s, double x) {
-    SendDouble(s, AtLeastA(s) ? "Trig:HoldOff:Time" : "Trig:HoldOff", false, x);
-    CallHook(Sim(s).SetHoldoffTime, x);
+void SendHoldoffTime(TInstrumentTier& st, double x) {
+    SendDouble(st, AtLeastA(st) ? "Trig:HoldOff:Time" : "Trig:HoldOff", false, x);
+    CallHook(Sim(st).SetHoldoffTime, x);
 }
 
-void SendHoldoffRandomLimit(TInstrumentTier& s, bool isMax, double x) {
-    if (AtLeastA(s)) SendDouble(s, std::string("Trig:HoldOff:") + (isMax ? "RandTMax" : "RandTMin"), false, x);
+void SendHoldoffRandomLimit(TInstrumentTier& st, bool isMax, double x) {
+    if (AtLeastA(st)) SendDouble(st, std::string("Trig:HoldOff:") + (isMax ? "RandTMax" : "RandTMin"), false, x);
 }
 
-void SendHoldoffPatternLength(TInstrumentTier& s, int n) {
-    if (!IsNewValue(Old(s).FEvents, n)) return;
-    SendCommandInt(s, "Trig:Holdoff:Events:PatLength", n, false);
-    CallHook(Sim(s).SetHoldoffPatternLength, n);
+void SendHoldoffPatternLength(TInstrumentTier& st, int n) {
+    if (!IsNewValue(Old(st).FEvents, n)) return;
+    SendCommandInt(st, "Trig:Holdoff:Events:PatLength", n, false);
+    CallHook(Sim(st).SetHoldoffPatternLength, n);
 }
 
-void SendHoldoffEventsDelay(TInstrumentTier& s, int n, bool noRecalc) {
-    if (!noRecalc) CallHook(s.Core.Hooks.RecalcScaleChangedSignals);
-    SendCommandInt(s, "Trig:Holdoff:Events:Delay", n, true);
+void SendHoldoffEventsDelay(TInstrumentTier& st, int n, bool noRecalc) {
+    if (!noRecalc) CallHook(st.Core.Hooks.RecalcScaleChangedSignals);
+    SendCommandInt(st, "Trig:Holdoff:Events:Delay", n, true);
 }
 
-void SendHoldoffAddDelay(TInstrumentTier& s, bool on) { SendOnOff(s, "Trig:Holdoff:Events:AddDelay", on); }
+void SendHoldoffAddDelay(TInstrumentTier& st, bool on) { SendOnOff(st, "Trig:Holdoff:Events:AddDelay", on); }
 
-void SendHoldoffSetCount(TInstrumentTier& s, int a, int b) {
+void SendHoldoffSetCount(TInstrumentTier& st, int a, int b) {
     // The answer carries nothing the program uses.
-    QueryIntArg(s, "Trig:Holdoff:Events:Setcount", (a & 255) * 65536 + (b & 65535));
+    QueryIntArg(st, "Trig:Holdoff:Events:Setcount", (a & 255) * 65536 + (b & 65535));
 }
 
 // --- Trigger -----------------------------------------------------------------------------------------
-void SendTrigChannel(TInstrumentTier& s, int ch) {
-    if (Connected(s)) SendCommand(s, "Trig:HF:Channel " + ChannelMnemonicPrefix(ch, false), false);
+void SendTrigChannel(TInstrumentTier& st, int ch) {
+    if (Connected(st)) SendCommand(st, "Trig:HF:Channel " + ChannelMnemonicPrefix(ch, false), false);
 }
 
-void SendTrigIntClkPeriod(TInstrumentTier& s, double x) {
-    if (Connected(s)) SendDouble(s, "Trig:HF:IntClkPeriod", false, x);
-    CallHook(Sim(s).SetTriggerInternalClockPeriod, x);
+void SendTrigIntClkPeriod(TInstrumentTier& st, double x) {
+    if (Connected(st)) SendDouble(st, "Trig:HF:IntClkPeriod", false, x);
+    CallHook(Sim(st).SetTriggerInternalClockPeriod, x);
 }
 
-void SendTrigSlope(TInstrumentTier& s, int ch, int slope) {
+void SendTrigSlope(TInstrumentTier& st, int ch, int slope) {
     static const char* const names[] = {"Pos", "Neg", "BiSlope"};
-    if (Connected(s)) SendCommand(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Slope " + Item(names, slope), false);
+    if (Connected(st)) SendCommand(st, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Slope " + Item(names, slope), false);
 }
 
-void SendTrigHfMode(TInstrumentTier& s, int style) {
+void SendTrigHfMode(TInstrumentTier& st, int style) {
     static const char* const names[] = {"Edge", "Divider", "CDR", "IntClk", "ExtPrescal"};
-    if (Connected(s)) SendCommand(s, std::string("Trig:HF:Mode ") + Item(names, style), false);
-    CallHook(Sim(s).SetTriggerHfMode, style);
+    if (Connected(st)) SendCommand(st, std::string("Trig:HF:Mode ") + Item(names, style), false);
+    CallHook(Sim(st).SetTriggerHfMode, style);
 }
 
-void SendTrigLevel(TInstrumentTier& s, int ch, double x) {
-    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Level", false, x);
-    CallHook(Sim(s).TriggerLevelChanged);
+void SendTrigLevel(TInstrumentTier& st, int ch, double x) {
+    if (Connected(st)) SendDouble(st, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Level", false, x);
+    CallHook(Sim(st).TriggerLevelChanged);
 }
 
-void SendTrigHysteresis(TInstrumentTier& s, int ch, double x) {
-    if (Connected(s)) SendDouble(s, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Hyst", false, x);
+void SendTrigHysteresis(TInstrumentTier& st, int ch, double x) {
+    if (Connected(st)) SendDouble(st, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Hyst", false, x);
 }
 
-void SendTrigMode(TInstrumentTier& s, bool trig) {
-    SendCommand(s, trig ? "Trig:Mode Trig" : "Trig:Mode Free", true);
-    CallHook(Sim(s).SetTriggerFreeRun, !trig);
+void SendTrigMode(TInstrumentTier& st, bool trig) {
+    SendCommand(st, trig ? "Trig:Mode Trig" : "Trig:Mode Free", true);
+    CallHook(Sim(st).SetTriggerFreeRun, !trig);
 }
 
 // --- Timebase and acquisition ------------------------------------------------------------------------
-void SendRecordLength(TInstrumentTier& s, int n, bool keep) {
-    if (!IsNewValue(Old(s).FRecLen, n)) return;
-    SendCommandInt(s, "Acq:RecordLen", n, keep);
-    CallHook(Sim(s).SetRecordLength, n);
+void SendRecordLength(TInstrumentTier& st, int n, bool keep) {
+    if (!IsNewValue(Old(st).FRecLen, n)) return;
+    SendCommandInt(st, "Acq:RecordLen", n, keep);
+    CallHook(Sim(st).SetRecordLength, n);
 }
 
-void SendRandKExpand(TInstrumentTier& s, int k) {
-    if (!IsNewValue(Old(s).FK_Rast, k)) return;
-    SendCommandInt(s, "Acq:RandKExpand", k, false);
-    CallHook(Sim(s).SetRandKExpand, k);
+void SendRandKExpand(TInstrumentTier& st, int k) {
+    if (!IsNewValue(Old(st).FK_Rast, k)) return;
+    SendCommandInt(st, "Acq:RandKExpand", k, false);
+    CallHook(Sim(st).SetRandKExpand, k);
 }
 
-void SendSegmentCount(TInstrumentTier& s, int n) {
-    SendCommandInt(s, "Acq:NSegments", n, false);
-    CallHook(Sim(s).SetSegmentCount, n);
+void SendSegmentCount(TInstrumentTier& st, int n) {
+    SendCommandInt(st, "Acq:NSegments", n, false);
+    CallHook(Sim(st).SetSegmentCount, n);
 }
 
-void SendPeakDetectRatio(TInstrumentTier& s, int n) {
-    SendCommandInt(s, "Acq:PeakDetKrat", n, false);
-    CallHook(Sim(s).SetPeakDetectRatio, n);
+void SendPeakDetectRatio(TInstrumentTier& st, int n) {
+    SendCommandInt(st, "Acq:PeakDetKrat", n, false);
+    CallHook(Sim(st).SetPeakDetectRatio, n);
 }
 
-void SendTbModeCommand(TInstrumentTier& s, int mode, bool segmented) {
+void SendTbModeCommand(TInstrumentTier& st, int mode, bool segmented) {
     static const char* const names[] = {"RealTime", "Random", "Roll"};
     const std::string m = (mode == 0 && segmented) ? "Segmented" : Item(names, mode);
-    SendCommand(s, "TB:MODE " + m, false);
-    CallHook(Sim(s).SetTimeBaseMode, mode, segmented);
+    SendCommand(st, "TB:MODE " + m, false);
+    CallHook(Sim(st).SetTimeBaseMode, mode, segmented);
 }
 
-void SendTimeByPoint(TInstrumentTier& s, double x) {
-    SendDouble(s, "TB:TIMEBYPOINT", false, x);
-    CallHook(Sim(s).SetSamplePeriod, x);
+void SendTimeByPoint(TInstrumentTier& st, double x) {
+    SendDouble(st, "TB:TIMEBYPOINT", false, x);
+    CallHook(Sim(st).SetSamplePeriod, x);
 }
 
-void SendPreTrigPoints(TInstrumentTier& s, int n) {
-    if (!IsNewValue(Old(s).FPreTrigPnts, n)) return;
-    Cmd(s).LastPreTrigPoints = n;
-    SendCommandInt(s, "TB:PRETRIGPNT", n, false);
-    CallHook(Sim(s).SetPretriggerPoints, n);
+void SendPreTrigPoints(TInstrumentTier& st, int n) {
+    if (!IsNewValue(Old(st).FPreTrigPnts, n)) return;
+    Cmd(st).LastPreTrigPoints = n;
+    SendCommandInt(st, "TB:PRETRIGPNT", n, false);
+    CallHook(Sim(st).SetPretriggerPoints, n);
 }
 
-void SendFrameIpDisable(TInstrumentTier& s, bool on) { SendOnOff(s, "TB:Frame:IpDis", on); }
+void SendFrameIpDisable(TInstrumentTier& st, bool on) { SendOnOff(st, "TB:Frame:IpDis", on); }
 
-void SendTbPhasing(TInstrumentTier& s, bool on, int n) { SendCommandInt(s, "Flash:TB:Phasing", on ? n + 1 : 0, false); }
+void SendTbPhasing(TInstrumentTier& st, bool on, int n) { SendCommandInt(st, "Flash:TB:Phasing", on ? n + 1 : 0, false); }
 
-void SendAcqChannels(TInstrumentTier& s, uint8_t set, bool keep) {
+void SendAcqChannels(TInstrumentTier& st, uint8_t set, bool keep) {
     set &= 0x0F;
-    if (set == Old(s).FChannels) return;
+    if (set == Old(st).FChannels) return;
     if (set == 0) {
         // No channel: channel 1 is switched on, and its change sends the set again.
-        if (TOnOffAppleHandler* d = s.Signal.Channels.H[0].Display) d->ChangeValueFromProgram(true);
+        if (TOnOffAppleHandler* d = st.Signal.Channels.H[0].Display) d->ChangeValueFromProgram(true);
         return;
     }
-    Old(s).FChannels = set;
+    Old(st).FChannels = set;
     std::string cmd = "Acq:Channels?";
     for (int ch = 0; ch < 4; ++ch)
         if (set & (1u << ch)) cmd += " " + std::to_string(ch + 1);
-    SendCommand(s, cmd, keep);
-    if (Connected(s)) ReadAnswerLine(s, false);
-    CallHook(Sim(s).SetAcqChannelMask, set);
+    SendCommand(st, cmd, keep);
+    if (Connected(st)) ReadAnswerLine(st, false);
+    CallHook(Sim(st).SetAcqChannelMask, set);
 }
 
 // --- Channels ----------------------------------------------------------------------------------------
-void SendCalVoltage(TInstrumentTier& s, int ch, double x) {
-    SendDouble(s, ChannelMnemonicPrefix(ch) + "CalVoltage", false, x);
+void SendCalVoltage(TInstrumentTier& st, int ch, double x) {
+    SendDouble(st, ChannelMnemonicPrefix(ch) + "CalVoltage", false, x);
 }
 
-void SendChannelOffset(TInstrumentTier& s, int ch, double x) {
-    SendDouble(s, ChannelMnemonicPrefix(ch) + "Offset", false, x);
-    CallHook(Sim(s).SetChannelOffset, ch, x);
+void SendChannelOffset(TInstrumentTier& st, int ch, double x) {
+    SendDouble(st, ChannelMnemonicPrefix(ch) + "Offset", false, x);
+    CallHook(Sim(st).SetChannelOffset, ch, x);
 }
 
-void SendChannelBand(TInstrumentTier& s, int ch, int band) {
+void SendChannelBand(TInstrumentTier& st, int ch, int band) {
     static const char* const names[] = {"Full", "Middle", "Narrow"};
-    SendCommand(s, ChannelMnemonicPrefix(ch) + "Band " + Item(names, band), false);
+    SendCommand(st, ChannelMnemonicPrefix(ch) + "Band " + Item(names, band), false);
 }
 
-void SendChannelInvert(TInstrumentTier& s, int ch, bool on) {
-    SendOnOff(s, ChannelMnemonicPrefix(ch) + "Invert", on);
-    CallHook(Sim(s).SetChannelInvert, ch, on);
+void SendChannelInvert(TInstrumentTier& st, int ch, bool on) {
+    SendOnOff(st, ChannelMnemonicPrefix(ch) + "Invert", on);
+    CallHook(Sim(st).SetChannelInvert, ch, on);
 }
 
 // --- Calibrator output, probe, service ---------------------------------------------------------------
-void SendCalibratorWaveform(TInstrumentTier& s, const std::string& waveform) { SendCommand(s, "InOut:Wfm " + waveform, false); }
+void SendCalibratorWaveform(TInstrumentTier& st, const std::string& waveform) { SendCommand(st, "InOut:Wfm " + waveform, false); }
 
-void SendCalibratorLevels(TInstrumentTier& s, double high, double low) {
-    if (IsNewValue(Old(s).FHiL, high)) SendDouble(s, "InOut:Level", false, high);
-    if (IsNewValue(Old(s).FLoL, low)) SendDouble(s, "InOut:Lvl2", false, low);
+void SendCalibratorLevels(TInstrumentTier& st, double high, double low) {
+    if (IsNewValue(Old(st).FHiL, high)) SendDouble(st, "InOut:Level", false, high);
+    if (IsNewValue(Old(st).FLoL, low)) SendDouble(st, "InOut:Lvl2", false, low);
 }
 
-void SendCalibratorPeriod(TInstrumentTier& s, double x) { SendDouble(s, "InOut:Period", false, x); }
-void SendProbeInterruptEnable(TInstrumentTier& s, bool on) { SendOnOff(s, "Probe:IntrptEnbl", on); }
-void SendAdcCommand(TInstrumentTier& s, bool flag) { SendCommandInt(s, "Test:ComndADC", flag ? 10 : 11, false); }
-void SendRunDebug(TInstrumentTier& s, bool on) { SendOnOff(s, "Test:Other:RunDebug", on); }
+void SendCalibratorPeriod(TInstrumentTier& st, double x) { SendDouble(st, "InOut:Period", false, x); }
+void SendProbeInterruptEnable(TInstrumentTier& st, bool on) { SendOnOff(st, "Probe:IntrptEnbl", on); }
+void SendAdcCommand(TInstrumentTier& st, bool flag) { SendCommandInt(st, "Test:ComndADC", flag ? 10 : 11, false); }
+void SendRunDebug(TInstrumentTier& st, bool on) { SendOnOff(st, "Test:Other:RunDebug", on); }
 
 // --- Queries -----------------------------------------------------------------------------------------
-std::optional<int> QueryTrigComparatorValue(TInstrumentTier& s) {
+std::optional<int> QueryTrigComparatorValue(TInstrumentTier& st) {
     static const char* const q = "Trig:Hf:ComparValue?";
-    const auto a = AskLine(s, q, false);
-    if (!a) return Connected(s) ? std::nullopt : std::optional<int>(0);
+    const auto a = AskLine(st, q, false);
+    if (!a) return Connected(st) ? std::nullopt : std::optional<int>(0);
     int32_t v = 0;
     if (!ParseAnswerInt(*a, v)) {
-        RefuseAnswer(s, q, *a, "not a number");
+        RefuseAnswer(st, q, *a, "not a number");
         return std::nullopt;
     }
     if (v < 0 || v > 255) {
-        RefuseAnswer(s, q, *a, "a comparator value is 0 to 255");
+        RefuseAnswer(st, q, *a, "a comparator value is 0 to 255");
         return std::nullopt;
     }
     return v;
 }
 
-void SendTrigCheckComparator(TInstrumentTier& s, bool on) {
-    if (Connected(s)) SendOnOff(s, "Trig:Hf:Chkcomparat", on);
+void SendTrigCheckComparator(TInstrumentTier& st, bool on) {
+    if (Connected(st)) SendOnOff(st, "Trig:Hf:Chkcomparat", on);
 }
 
-double QueryEventsTrigFreq(TInstrumentTier& s, bool) {
-    if (!Connected(s)) return 0.0;
-    return TryQueryDouble(s, "Trig:Holdoff:Events:TrigFreq? 0", true, true).value_or(0.0);
+double QueryEventsTrigFreq(TInstrumentTier& st, bool) {
+    if (!Connected(st)) return 0.0;
+    return TryQueryDouble(st, "Trig:Holdoff:Events:TrigFreq? 0", true, true).value_or(0.0);
 }
 
-void StartTrigFreqMeasurement(TInstrumentTier& s, bool) {
-    if (Connected(s)) SendCommand(s, "Freq:Start", true);
-    Cmd(s).FreqStart = std::chrono::steady_clock::now();
-    Cmd(s).FreqTimedOut = false;
+void StartTrigFreqMeasurement(TInstrumentTier& st, bool) {
+    if (Connected(st)) SendCommand(st, "Freq:Start", true);
+    Cmd(st).FreqStart = std::chrono::steady_clock::now();
+    Cmd(st).FreqTimedOut = false;
 }
 
-bool IsTrigFreqReady(TInstrumentTier& s, bool) {
-    if (!Connected(s)) return true;
-    if (TryQueryOnOff(s, "Freq:Ready", false, true).value_or(false)) return true;
-    if (std::chrono::steady_clock::now() - Cmd(s).FreqStart > std::chrono::seconds(20)) {
-        Cmd(s).FreqTimedOut = true;
-        SendCommand(s, "Freq:Break", true);
+bool IsTrigFreqReady(TInstrumentTier& st, bool) {
+    if (!Connected(st)) return true;
+    if (TryQueryOnOff(st, "Freq:Ready", false, true).value_or(false)) return true;
+    if (std::chrono::steady_clock::now() - Cmd(st).FreqStart > std::chrono::seconds(20)) {
+        Cmd(st).FreqTimedOut = true;
+        SendCommand(st, "Freq:Break", true);
         return true;
     }
     return false;
 }
 
-double QueryTrigFreqResult(TInstrumentTier& s, bool) {
-    if (Cmd(s).FreqTimedOut || !Connected(s)) return 0.0;
-    return TryQueryDouble(s, "Freq:Result", false, true).value_or(0.0);
+double QueryTrigFreqResult(TInstrumentTier& st, bool) {
+    if (Cmd(st).FreqTimedOut || !Connected(st)) return 0.0;
+    return TryQueryDouble(st, "Freq:Result", false, true).value_or(0.0);
 }
 
-void BreakTrigFreqMeasurement(TInstrumentTier& s) {
-    if (Connected(s)) SendCommand(s, "Freq:Break", true);
+void BreakTrigFreqMeasurement(TInstrumentTier& st) {
+    if (Connected(st)) SendCommand(st, "Freq:Break", true);
 }
 
-std::optional<int> QueryTrigFreqMaxDivider(TInstrumentTier& s) {
-    TInstrumentCommandsState& c = Cmd(s);
+std::optional<int> QueryTrigFreqMaxDivider(TInstrumentTier& st) {
+    TInstrumentCommandsState& c = Cmd(st);
     if (c.FreqMaxDivider != 0) return c.FreqMaxDivider;
-    if (!Connected(s) || !IsVersionAtLeast(s.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 2, 6})) return 16;
-    const auto m = TryQueryInt(s, "Freq:MaxDivider? 0", 0, true, false);
+    if (!Connected(st) || !IsVersionAtLeast(st.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 2, 6})) return 16;
+    const auto m = TryQueryInt(st, "Freq:MaxDivider? 0", 0, true, false);
     if (m) c.FreqMaxDivider = *m;
     return m;
 }
 
-void ReadAdcInfoOfChannels(TInstrumentTier& s, bool force) {
-    if (IsReloadingSettings(s) && !force) return;
-    for (int ch = 0; ch <= s.Core.Identity.ModelTables.MaxChannelIndex(); ++ch) {
+void ReadAdcInfoOfChannels(TInstrumentTier& st, bool force) {
+    if (IsReloadingSettings(st) && !force) return;
+    for (int ch = 0; ch <= st.Core.Identity.ModelTables.MaxChannelIndex(); ++ch) {
         const std::string query = ChannelMnemonicPrefix(ch) + "GetAdcInfo?";
         std::string answer;
-        if (Connected(s)) {
-            const auto a = AskLine(s, query, false);
+        if (Connected(st)) {
+            const auto a = AskLine(st, query, false);
             if (!a) break;
             answer = *a;
-        } else if (!Sim(s).AnswerSimulatedQuery || !Sim(s).AnswerSimulatedQuery(query, answer)) {
+        } else if (!Sim(st).AnswerSimulatedQuery || !Sim(st).AnswerSimulatedQuery(query, answer)) {
             continue;
         }
         std::string error;
-        if (!ParseAdcInfoAnswer(s, ch, answer, error)) s.Env().DialogService().ShowMessage(error);
+        if (!ParseAdcInfoAnswer(st, ch, answer, error)) st.Env().DialogService().ShowMessage(error);
     }
-    CheckChannelCodeRanges(s);
+    CheckChannelCodeRanges(st);
 }
 
-double ReadInstrumentTemperature(TInstrumentTier& s, bool reset, bool keep) {
-    TInstrumentCommandsState& c = Cmd(s);
+double ReadInstrumentTemperature(TInstrumentTier& st, bool reset, bool keep) {
+    TInstrumentCommandsState& c = Cmd(st);
     double reading;
     if (c.HardwareTestRunning) {
         reading = 55.55;
-    } else if (Connected(s)) {
+    } else if (Connected(st)) {
         static const char* const q = "Info:GetTemp?";
-        const auto a = AskLine(s, q, keep);
+        const auto a = AskLine(st, q, keep);
         if (!a) return c.Temperature;
         if (!ParseAnswerReal(*a, reading)) {
             // A reading of 0 would pull the smoothed value far off; the last value stands.
-            RefuseAnswer(s, q, *a, "not a temperature");
+            RefuseAnswer(st, q, *a, "not a temperature");
             return c.Temperature;
         }
     } else {
@@ -350,20 +350,20 @@ double ReadInstrumentTemperature(TInstrumentTier& s, bool reset, bool keep) {
     return c.Temperature;
 }
 
-std::string ReadDebugInfo(TInstrumentTier& s, int n) {
+std::string ReadDebugInfo(TInstrumentTier& st, int n) {
     ZS_ASSERT(n >= 0 && n <= 3, "ReadDebugInfo: n must be 0..3, not " + std::to_string(n));
-    return AskLine(s, "TEST:OTHER:DEBUGINF? " + std::to_string(11 + n), false).value_or("");
+    return AskLine(st, "TEST:OTHER:DEBUGINF? " + std::to_string(11 + n), false).value_or("");
 }
 
-int TestPllInitial(TInstrumentTier& s) {
-    if (!Connected(s)) return 1;
+int TestPllInitial(TInstrumentTier& st) {
+    if (!Connected(st)) return 1;
     for (const char* q : {"Test:PLL:Initial?", "Test:PLL:Initial? 1"}) {
-        const auto a = AskLine(s, q, false);
+        const auto a = AskLine(st, q, false);
         if (!a) return -256;
         bool ok = false;
         const uint32_t v = HexTextToInt(TrimBlanks(*a), ok);
         if (!ok) {
-            RefuseAnswer(s, q, *a, "not a hexadecimal number");
+            RefuseAnswer(st, q, *a, "not a hexadecimal number");
             return -256;
         }
         if (v & 1u) return 1;
@@ -465,12 +465,12 @@ TDACsInfoForTest GetSelfTestDacList(uint8_t model) {
     return l;
 }
 
-std::string RunHardwareSelfTest(TInstrumentTier& s) {
-    const uint8_t model = s.Core.Identity.ModelCode;
+std::string RunHardwareSelfTest(TInstrumentTier& st) {
+    const uint8_t model = st.Core.Identity.ModelCode;
     const TDACsInfoForTest list = GetSelfTestDacList(model);
     std::string report = "Next equipment:\r\r\n";
     bool missing = false;
-    const auto i2c = AskLine(s, "Test:I2C:Response?", false);
+    const auto i2c = AskLine(st, "Test:I2C:Response?", false);
     if (!i2c) return {};
     if (i2c->size() < 3 || (*i2c)[2] != '1') {
         report += "  - Main EPROM; \r\n";
@@ -481,11 +481,11 @@ std::string RunHardwareSelfTest(TInstrumentTier& s) {
     else if (IsTwoChannelModel(model)) ask = {1, 5, 9, 13, 17, 19, 21, 23};
     else if (Is5or16GHzModel(model)) {
         ask = {1, 5, 17, 21, 23, 27, 29};
-        if (s.Core.Identity.ModelTables.HasFourChannels()) ask.insert(ask.end(), {9, 13, 25});
+        if (st.Core.Identity.ModelTables.HasFourChannels()) ask.insert(ask.end(), {9, 13, 25});
     } else if (Is25GHzModel(model)) ask = {1, 5, 9, 13, 17, 21, 25, 27, 29};
     for (const TDACsInfo& row : list) {
         if (std::find(ask.begin(), ask.end(), row.ARM_Index) == ask.end()) continue;
-        const auto a = AskLine(s, "Test:RgDAC:Response? " + std::to_string(row.ARM_Index), false);
+        const auto a = AskLine(st, "Test:RgDAC:Response? " + std::to_string(row.ARM_Index), false);
         if (!a) return {};
         if (UpperAscii(*a) != "YES") {
             report += row.Caption + "\r\n";
@@ -494,13 +494,13 @@ std::string RunHardwareSelfTest(TInstrumentTier& s) {
     }
     if (!missing) return {};
     report += "\r\r\n        not responded";
-    s.Env().DialogService().ShowMessage(report);
+    st.Env().DialogService().ShowMessage(report);
     return report;
 }
 
-void SendProbeCommand(TInstrumentTier& s, const std::string& text) { SendCommand(s, "Probe:Sendcommand " + text, true); }
+void SendProbeCommand(TInstrumentTier& st, const std::string& text) { SendCommand(st, "Probe:Sendcommand " + text, true); }
 
-void ProbeCommandWithAnswer(TInstrumentTier& s, const std::string& text, int n, bool wait, std::string& answer,
+void ProbeCommandWithAnswer(TInstrumentTier& st, const std::string& text, int n, bool wait, std::string& answer,
                             int delayMs) {
     delayMs = std::clamp(delayMs, 0, 500);
     std::string empty;
@@ -508,35 +508,35 @@ void ProbeCommandWithAnswer(TInstrumentTier& s, const std::string& text, int n, 
         for (int i = 0; i < n; ++i) empty += i ? " FF" : "FF";
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(n));
-    const int passes = std::max(1, Cmd(s).ProbeAnswerPassLimit);
+    const int passes = std::max(1, Cmd(st).ProbeAnswerPassLimit);
     for (int pass = 0; pass < passes; ++pass) {
-        SendProbeCommand(s, text);
+        SendProbeCommand(st, text);
         if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        SendCommand(s, std::string("Probe:GetAnswer? ") + hex, true);
-        answer = Connected(s) ? ReadAnswerLine(s, false) : std::string();
-        if (!wait || answer != empty || IsCommError(s)) break;
+        SendCommand(st, std::string("Probe:GetAnswer? ") + hex, true);
+        answer = Connected(st) ? ReadAnswerLine(st, false) : std::string();
+        if (!wait || answer != empty || IsCommError(st)) break;
     }
 }
 
-bool StartAcquisition(TInstrumentTier& s, uint8_t channelSet) {
-    TInstrumentState& in = s.Instrument;
+bool StartAcquisition(TInstrumentTier& st, uint8_t channelSet) {
+    TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
-    if (s.Core.Link.CurrentInterface.Get() == "LAN") in.LastLanDataTime = std::chrono::steady_clock::now();
+    if (st.Core.Link.CurrentInterface.Get() == "LAN") in.LastLanDataTime = std::chrono::steady_clock::now();
     if (in.AcqStreamingFlag) return true;
-    CheckAndCorrectFreqForPatternLockMode(s);
-    SendAcqChannels(s, channelSet, true);
+    CheckAndCorrectFreqForPatternLockMode(st);
+    SendAcqChannels(st, channelSet, true);
     in.ByteRing.ClearBuffer();
     if (!a.AcqStartTimeStamped) {
         a.AcqStartTime = std::chrono::steady_clock::now();
         a.AcqStartTimeStamped = true;
     }
     if (a.LinkIsDataSource) {
-        if (!SendCommand(s, "Run:GO", true)) SetCommError(s);
+        if (!SendCommand(st, "Run:GO", true)) SetCommError(st);
     } else {
-        CallHook(Sim(s).StartSimulatedAcquisition);
+        CallHook(Sim(st).StartSimulatedAcquisition);
     }
     // The caller shows the communication-error hint when the start failed.
-    if (IsCommError(s)) return false;
+    if (IsCommError(st)) return false;
     in.AcqStreamingFlag = true;
     return true;
 }
@@ -544,66 +544,66 @@ bool StartAcquisition(TInstrumentTier& s, uint8_t channelSet) {
 int RandomCode85to114(TInstrumentTier&) { return std::uniform_int_distribution<int>(85, 114)(Rng()); }
 
 // ---------------------------------------------------------------------------------------------------
-void InstallSettingsSenders(TInstrumentTier& state) {
-    TSettingsSenderHooks& h = state.Signal.SettingsSenders;
-    TInstrumentTier* s = &state;
-    h.SendHoldoffMode = OnState<SendHoldoffMode>(s);
-    h.SendHoldoffTime = OnState<SendHoldoffTime>(s);
-    h.SendHoldoffRandomLimit = OnState<SendHoldoffRandomLimit>(s);
-    h.SendHoldoffPatternLength = OnState<SendHoldoffPatternLength>(s);
-    h.SendHoldoffEventsDelay = OnState<SendHoldoffEventsDelay>(s);
-    h.SendHoldoffAddDelay = OnState<SendHoldoffAddDelay>(s);
-    h.SendHoldoffSetCount = OnState<SendHoldoffSetCount>(s);
-    h.SendTrigChannel = OnState<SendTrigChannel>(s);
-    h.SendTrigIntClkPeriod = OnState<SendTrigIntClkPeriod>(s);
-    h.SendTrigSlope = OnState<SendTrigSlope>(s);
-    h.SendTrigHfMode = OnState<SendTrigHfMode>(s);
-    h.SendTrigLevel = OnState<SendTrigLevel>(s);
-    h.SendTrigHysteresis = OnState<SendTrigHysteresis>(s);
-    h.SendTrigMode = OnState<SendTrigMode>(s);
-    h.SendRecordLength = OnState<SendRecordLength>(s);
-    h.SendRandKExpand = OnState<SendRandKExpand>(s);
-    h.SendSegmentCount = OnState<SendSegmentCount>(s);
-    h.SendPeakDetectRatio = OnState<SendPeakDetectRatio>(s);
-    h.SendTbModeCommand = OnState<SendTbModeCommand>(s);
-    h.SendTimeByPoint = OnState<SendTimeByPoint>(s);
-    h.SendPreTrigPoints = OnState<SendPreTrigPoints>(s);
-    h.SendAcqChannels = OnState<SendAcqChannels>(s);
-    h.SendCalVoltage = OnState<SendCalVoltage>(s);
-    h.SendChannelOffset = OnState<SendChannelOffset>(s);
-    h.SendChannelBand = OnState<SendChannelBand>(s);
-    h.SendChannelInvert = OnState<SendChannelInvert>(s);
-    h.QueryEventsTrigFreq = OnState<QueryEventsTrigFreq>(s);
-    h.StartTrigFreqMeasurement = OnState<StartTrigFreqMeasurement>(s);
-    h.IsTrigFreqReady = OnState<IsTrigFreqReady>(s);
-    h.QueryTrigFreqResult = OnState<QueryTrigFreqResult>(s);
-    h.BreakTrigFreqMeasurement = OnState<BreakTrigFreqMeasurement>(s);
-    h.QueryTrigFreqMaxDivider = OnState<QueryTrigFreqMaxDivider>(s);
-    h.ReadAdcInfoOfChannels = OnState<ReadAdcInfoOfChannels>(s);
-    h.QueryVcxoAmplitude = [s](int arg) -> std::optional<int> {
-        if (!Connected(*s)) return std::nullopt;
-        return TryQueryInt(*s, "TB:AMPLVCXO? " + std::to_string(arg), 0, true, false);
+void InstallSettingsSenders(TInstrumentTier& st) {
+    TSettingsSenderHooks& h = st.Signal.SettingsSenders;
+    TInstrumentTier* p = &st;
+    h.SendHoldoffMode = OnState<SendHoldoffMode>(p);
+    h.SendHoldoffTime = OnState<SendHoldoffTime>(p);
+    h.SendHoldoffRandomLimit = OnState<SendHoldoffRandomLimit>(p);
+    h.SendHoldoffPatternLength = OnState<SendHoldoffPatternLength>(p);
+    h.SendHoldoffEventsDelay = OnState<SendHoldoffEventsDelay>(p);
+    h.SendHoldoffAddDelay = OnState<SendHoldoffAddDelay>(p);
+    h.SendHoldoffSetCount = OnState<SendHoldoffSetCount>(p);
+    h.SendTrigChannel = OnState<SendTrigChannel>(p);
+    h.SendTrigIntClkPeriod = OnState<SendTrigIntClkPeriod>(p);
+    h.SendTrigSlope = OnState<SendTrigSlope>(p);
+    h.SendTrigHfMode = OnState<SendTrigHfMode>(p);
+    h.SendTrigLevel = OnState<SendTrigLevel>(p);
+    h.SendTrigHysteresis = OnState<SendTrigHysteresis>(p);
+    h.SendTrigMode = OnState<SendTrigMode>(p);
+    h.SendRecordLength = OnState<SendRecordLength>(p);
+    h.SendRandKExpand = OnState<SendRandKExpand>(p);
+    h.SendSegmentCount = OnState<SendSegmentCount>(p);
+    h.SendPeakDetectRatio = OnState<SendPeakDetectRatio>(p);
+    h.SendTbModeCommand = OnState<SendTbModeCommand>(p);
+    h.SendTimeByPoint = OnState<SendTimeByPoint>(p);
+    h.SendPreTrigPoints = OnState<SendPreTrigPoints>(p);
+    h.SendAcqChannels = OnState<SendAcqChannels>(p);
+    h.SendCalVoltage = OnState<SendCalVoltage>(p);
+    h.SendChannelOffset = OnState<SendChannelOffset>(p);
+    h.SendChannelBand = OnState<SendChannelBand>(p);
+    h.SendChannelInvert = OnState<SendChannelInvert>(p);
+    h.QueryEventsTrigFreq = OnState<QueryEventsTrigFreq>(p);
+    h.StartTrigFreqMeasurement = OnState<StartTrigFreqMeasurement>(p);
+    h.IsTrigFreqReady = OnState<IsTrigFreqReady>(p);
+    h.QueryTrigFreqResult = OnState<QueryTrigFreqResult>(p);
+    h.BreakTrigFreqMeasurement = OnState<BreakTrigFreqMeasurement>(p);
+    h.QueryTrigFreqMaxDivider = OnState<QueryTrigFreqMaxDivider>(p);
+    h.ReadAdcInfoOfChannels = OnState<ReadAdcInfoOfChannels>(p);
+    h.QueryVcxoAmplitude = [p](int arg) -> std::optional<int> {
+        if (!Connected(*p)) return std::nullopt;
+        return TryQueryInt(*p, "TB:AMPLVCXO? " + std::to_string(arg), 0, true, false);
     };
 
     // What the link asks when the instrument must get its state again.
-    TInstrumentHooks& ih = state.Instrument.Hooks;
-    ih.ClearOldSentValues = OnState<ClearOldSentValues>(s);
-    ih.SendChannelOffset = [s](int ch) { SendChannelOffset(*s, ch, GetChannelOffset(*s, ch)); };
-    ih.GetHoldoffPeriod = [s] {
-        const TDoubleEditApplHandler* h = s->Signal.Holdoff.HoldoffTime;
+    TInstrumentHooks& ih = st.Instrument.Hooks;
+    ih.ClearOldSentValues = OnState<ClearOldSentValues>(p);
+    ih.SendChannelOffset = [p](int ch) { SendChannelOffset(*p, ch, GetChannelOffset(*p, ch)); };
+    ih.GetHoldoffPeriod = [p] {
+        const TDoubleEditApplHandler* h = p->Signal.Holdoff.HoldoffTime;
         return ValueOr(h, 0.0);
     };
-    ih.SetHoldoffTime = OnState<SetHoldoffTime>(s);
-    ih.GetTimePerDiv = [s] { return s->Signal.TimeBase.TimeBaser ? GetTimeScaleValue(*s) : 0.0; };
-    ih.SetTimePerDiv = [s](double t) {
-        if (s->Signal.TimeBase.TimeBaser) SetTimeScale(*s, t);
+    ih.SetHoldoffTime = OnState<SetHoldoffTime>(p);
+    ih.GetTimePerDiv = [p] { return p->Signal.TimeBase.TimeBaser ? GetTimeScaleValue(*p) : 0.0; };
+    ih.SetTimePerDiv = [p](double t) {
+        if (p->Signal.TimeBase.TimeBaser) SetTimeScale(*p, t);
     };
 
-    TCoreHooks& ch = state.Core.Hooks;
-    ch.IsPllLocked = [s] { return TestPllInitial(*s) == 1; };
-    ch.RunHardwareSelfTest = OnState<RunHardwareSelfTest>(s);
-    ch.ReadChannelsAdcInfo = OnState<ApplyAdcInfoToChannelHandlers>(s);
-    state.Instrument.Selection.ReadInstrumentTemperature = [s] { ReadInstrumentTemperature(*s, true, false); };
+    TCoreHooks& ch = st.Core.Hooks;
+    ch.IsPllLocked = [p] { return TestPllInitial(*p) == 1; };
+    ch.RunHardwareSelfTest = OnState<RunHardwareSelfTest>(p);
+    ch.ReadChannelsAdcInfo = OnState<ApplyAdcInfoToChannelHandlers>(p);
+    st.Instrument.Selection.ReadInstrumentTemperature = [p] { ReadInstrumentTemperature(*p, true, false); };
 }
 
 }  // namespace zs

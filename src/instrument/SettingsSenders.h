@@ -16,71 +16,71 @@ struct TInstrumentTier;
 
 // Fills every hook of TInstrumentState::SettingsSenders, and the instrument hooks that clear the cache
 // and re-send what the instrument loses.
-void InstallSettingsSenders(TInstrumentTier& state);
+void InstallSettingsSenders(TInstrumentTier& st);
 // The cache of values last sent is forgotten, so that every value is sent again.
-void ClearOldSentValues(TInstrumentTier& state);
+void ClearOldSentValues(TInstrumentTier& st);
 
 // --- Senders (channel 0..3) ---
-void SendHoldoffMode(TInstrumentTier& state, int mode);  // 0 Time, 1 Random, 2 Events
-void SendHoldoffTime(TInstrumentTier& state, double seconds);
-void SendHoldoffRandomLimit(TInstrumentTier& state, bool isMax, double seconds);
-void SendHoldoffPatternLength(TInstrumentTier& state, int n);
-void SendHoldoffEventsDelay(TInstrumentTier& state, int n, bool noRecalc);
-void SendHoldoffAddDelay(TInstrumentTier& state, bool on);
-void SendHoldoffSetCount(TInstrumentTier& state, int a, int b);
-void SendTrigChannel(TInstrumentTier& state, int ch);
-void SendTrigIntClkPeriod(TInstrumentTier& state, double seconds);
-void SendTrigSlope(TInstrumentTier& state, int ch, int slope);  // 0 Pos, 1 Neg, 2 BiSlope
-void SendTrigHfMode(TInstrumentTier& state, int style);         // 0 Edge .. 4 ExtPrescal
-void SendTrigLevel(TInstrumentTier& state, int ch, double volts);
-void SendTrigHysteresis(TInstrumentTier& state, int ch, double percent);
-void SendTrigMode(TInstrumentTier& state, bool triggered);
-void SendRecordLength(TInstrumentTier& state, int n, bool keep);
-void SendRandKExpand(TInstrumentTier& state, int k);
-void SendSegmentCount(TInstrumentTier& state, int n);
-void SendPeakDetectRatio(TInstrumentTier& state, int n);
-void SendTbModeCommand(TInstrumentTier& state, int mode, bool segmented);  // 0 real time, 1 random, 2 roll
-void SendTimeByPoint(TInstrumentTier& state, double seconds);
-void SendPreTrigPoints(TInstrumentTier& state, int n);
-void SendFrameIpDisable(TInstrumentTier& state, bool on);
-void SendTbPhasing(TInstrumentTier& state, bool on, int n);
-void SendAcqChannels(TInstrumentTier& state, uint8_t set, bool keep);  // bit 0 = Ch1
-void SendCalVoltage(TInstrumentTier& state, int ch, double volts);
-void SendChannelOffset(TInstrumentTier& state, int ch, double volts);
-void SendChannelBand(TInstrumentTier& state, int ch, int band);  // 0 Full, 1 Middle, 2 Narrow
-void SendChannelInvert(TInstrumentTier& state, int ch, bool on);
-void SendCalibratorWaveform(TInstrumentTier& state, const std::string& waveform);
-void SendCalibratorLevels(TInstrumentTier& state, double high, double low);
-void SendCalibratorPeriod(TInstrumentTier& state, double seconds);
-void SendProbeInterruptEnable(TInstrumentTier& state, bool on);
-void SendAdcCommand(TInstrumentTier& state, bool flag);
-void SendRunDebug(TInstrumentTier& state, bool on);
+void SendHoldoffMode(TInstrumentTier& st, int mode);  // 0 Time, 1 Random, 2 Events
+void SendHoldoffTime(TInstrumentTier& st, double seconds);
+void SendHoldoffRandomLimit(TInstrumentTier& st, bool isMax, double seconds);
+void SendHoldoffPatternLength(TInstrumentTier& st, int n);
+void SendHoldoffEventsDelay(TInstrumentTier& st, int n, bool noRecalc);
+void SendHoldoffAddDelay(TInstrumentTier& st, bool on);
+void SendHoldoffSetCount(TInstrumentTier& st, int a, int b);
+void SendTrigChannel(TInstrumentTier& st, int ch);
+void SendTrigIntClkPeriod(TInstrumentTier& st, double seconds);
+void SendTrigSlope(TInstrumentTier& st, int ch, int slope);  // 0 Pos, 1 Neg, 2 BiSlope
+void SendTrigHfMode(TInstrumentTier& st, int style);         // 0 Edge .. 4 ExtPrescal
+void SendTrigLevel(TInstrumentTier& st, int ch, double volts);
+void SendTrigHysteresis(TInstrumentTier& st, int ch, double percent);
+void SendTrigMode(TInstrumentTier& st, bool triggered);
+void SendRecordLength(TInstrumentTier& st, int n, bool keep);
+void SendRandKExpand(TInstrumentTier& st, int k);
+void SendSegmentCount(TInstrumentTier& st, int n);
+void SendPeakDetectRatio(TInstrumentTier& st, int n);
+void SendTbModeCommand(TInstrumentTier& st, int mode, bool segmented);  // 0 real time, 1 random, 2 roll
+void SendTimeByPoint(TInstrumentTier& st, double seconds);
+void SendPreTrigPoints(TInstrumentTier& st, int n);
+void SendFrameIpDisable(TInstrumentTier& st, bool on);
+void SendTbPhasing(TInstrumentTier& st, bool on, int n);
+void SendAcqChannels(TInstrumentTier& st, uint8_t set, bool keep);  // bit 0 = Ch1
+void SendCalVoltage(TInstrumentTier& st, int ch, double volts);
+void SendChannelOffset(TInstrumentTier& st, int ch, double volts);
+void SendChannelBand(TInstrumentTier& st, int ch, int band);  // 0 Full, 1 Middle, 2 Narrow
+void SendChannelInvert(TInstrumentTier& st, int ch, bool on);
+void SendCalibratorWaveform(TInstrumentTier& st, const std::string& waveform);
+void SendCalibratorLevels(TInstrumentTier& st, double high, double low);
+void SendCalibratorPeriod(TInstrumentTier& st, double seconds);
+void SendProbeInterruptEnable(TInstrumentTier& st, bool on);
+void SendAdcCommand(TInstrumentTier& st, bool flag);
+void SendRunDebug(TInstrumentTier& st, bool on);
 
 // --- Queries and service commands ---
 // 0..255 (0 without an instrument); no value when the answer is not a code of that range.
-std::optional<int> QueryTrigComparatorValue(TInstrumentTier& state);
-void SendTrigCheckComparator(TInstrumentTier& state, bool on);
-double QueryEventsTrigFreq(TInstrumentTier& state, bool force);
-void StartTrigFreqMeasurement(TInstrumentTier& state, bool force);
-bool IsTrigFreqReady(TInstrumentTier& state, bool force);
-double QueryTrigFreqResult(TInstrumentTier& state, bool force);
-void BreakTrigFreqMeasurement(TInstrumentTier& state);
-std::optional<int> QueryTrigFreqMaxDivider(TInstrumentTier& state);
-void ReadAdcInfoOfChannels(TInstrumentTier& state, bool force);
+std::optional<int> QueryTrigComparatorValue(TInstrumentTier& st);
+void SendTrigCheckComparator(TInstrumentTier& st, bool on);
+double QueryEventsTrigFreq(TInstrumentTier& st, bool force);
+void StartTrigFreqMeasurement(TInstrumentTier& st, bool force);
+bool IsTrigFreqReady(TInstrumentTier& st, bool force);
+double QueryTrigFreqResult(TInstrumentTier& st, bool force);
+void BreakTrigFreqMeasurement(TInstrumentTier& st);
+std::optional<int> QueryTrigFreqMaxDivider(TInstrumentTier& st);
+void ReadAdcInfoOfChannels(TInstrumentTier& st, bool force);
 // Degrees C, smoothed over the readings since the last reset.
-double ReadInstrumentTemperature(TInstrumentTier& state, bool reset, bool keep);
-std::string ReadDebugInfo(TInstrumentTier& state, int n);  // n 0..3
+double ReadInstrumentTemperature(TInstrumentTier& st, bool reset, bool keep);
+std::string ReadDebugInfo(TInstrumentTier& st, int n);  // n 0..3
 // 1 locked, -256 not locked.
-int TestPllInitial(TInstrumentTier& state);
+int TestPllInitial(TInstrumentTier& st);
 // The report of the modules that did not answer; empty when all did (shown as a message otherwise).
-std::string RunHardwareSelfTest(TInstrumentTier& state);
-void SendProbeCommand(TInstrumentTier& state, const std::string& text);
-void ProbeCommandWithAnswer(TInstrumentTier& state, const std::string& text, int n, bool wait, std::string& answer,
+std::string RunHardwareSelfTest(TInstrumentTier& st);
+void SendProbeCommand(TInstrumentTier& st, const std::string& text);
+void ProbeCommandWithAnswer(TInstrumentTier& st, const std::string& text, int n, bool wait, std::string& answer,
                             int delayMs);
 // The channel set, then the start; sets AcqStreamingFlag when the instrument took it.
-bool StartAcquisition(TInstrumentTier& state, uint8_t channelSet);
+bool StartAcquisition(TInstrumentTier& st, uint8_t channelSet);
 // A substitute converter code, 85..114.
-int RandomCode85to114(TInstrumentTier& state);
+int RandomCode85to114(TInstrumentTier& st);
 
 // --- The self-test module lists ---
 struct TDACsInfo {

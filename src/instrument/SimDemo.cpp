@@ -72,24 +72,24 @@ void ReadChannelSettings(const TSimulatorState& st, int ch, TGssChannelParams& p
     Take(h.CableLength, p.CableLength);
 }
 
-void ReadTriggerSettings(const TInstrumentTier& s, TGssTriggerParams& t) {
-    const TTriggerUnit& u = s.Signal.Trigger;
+void ReadTriggerSettings(const TInstrumentTier& st, TGssTriggerParams& t) {
+    const TTriggerUnit& u = st.Signal.Trigger;
     if (!u.Source || !u.Style || !u.Ch[0].Level) return;
-    t.Channel = GetTriggerChannelOrNone(s);
+    t.Channel = GetTriggerChannelOrNone(st);
     const int ch = t.Channel < 4 ? t.Channel : 0;
-    t.Level = GetTriggerLevelRaw(s, ch);
-    t.Slope = GetTriggerSlope(s, ch);
-    t.Prescaler = GetTriggerPrescaler(s);
+    t.Level = GetTriggerLevelRaw(st, ch);
+    t.Slope = GetTriggerSlope(st, ch);
+    t.Prescaler = GetTriggerPrescaler(st);
 }
 
-void ReadServiceSettings(const TInstrumentTier& s, TSimServiceSettings& v) {
-    const TSimulatorState& st = s.Instrument.Simulator;
-    Take(st.ModInterpol, v.ModInterpol);
-    Take(st.FineInterp, v.FineInterp);
-    Take(st.FineIntRound1ps, v.FineRound1ps);
-    Take(st.SegmInterval, v.SegmInterval);
+void ReadServiceSettings(const TInstrumentTier& st, TSimServiceSettings& v) {
+    const TSimulatorState& sim = st.Instrument.Simulator;
+    Take(sim.ModInterpol, v.ModInterpol);
+    Take(sim.FineInterp, v.FineInterp);
+    Take(sim.FineIntRound1ps, v.FineRound1ps);
+    Take(sim.SegmInterval, v.SegmInterval);
     // The interpolator's calibration lives with the calibration settings, when they are filed.
-    const TSettingsEnv* env = &const_cast<TInstrumentTier&>(s).Env();
+    const TSettingsEnv* env = &const_cast<TInstrumentTier&>(st).Env();
     double x = 0;
     if (SettingNumber(env, "Flash:TB:Interp:LowLvl", x)) v.InterpLowLvl = x;
     if (SettingNumber(env, "Flash:TB:Interp:HighLvl", x)) v.InterpHighLvl = x;
@@ -98,20 +98,20 @@ void ReadServiceSettings(const TInstrumentTier& s, TSimServiceSettings& v) {
 
 }  // namespace
 
-void InstallSimulatedInstrument(TInstrumentTier& state) {
-    TSimulatorState& st = state.Instrument.Simulator;
-    st.Gss = std::make_shared<TGSS>();
-    st.Instrument = std::make_shared<TSimInstrument>(*st.Gss);
-    TGSS* gss = st.Gss.get();
-    TSimInstrument* sim = st.Instrument.get();
-    TInstrumentTier* s = &state;
+void InstallSimulatedInstrument(TInstrumentTier& st) {
+    TSimulatorState& simState = st.Instrument.Simulator;
+    simState.Gss = std::make_shared<TGSS>();
+    simState.Instrument = std::make_shared<TSimInstrument>(*simState.Gss);
+    TGSS* gss = simState.Gss.get();
+    TSimInstrument* sim = simState.Instrument.get();
+    TInstrumentTier* s = &st;
 
     gss->ReadGenerator = [s](int g, TGssGeneratorParams& p) { ReadGeneratorSettings(s->Instrument.Simulator, g, p); };
     gss->ReadChannel = [s](int ch, TGssChannelParams& p) { ReadChannelSettings(s->Instrument.Simulator, ch, p); };
     gss->ReadTrigger = [s](TGssTriggerParams& t) { ReadTriggerSettings(*s, t); };
     sim->ReadSettings = [s](TSimServiceSettings& v) { ReadServiceSettings(*s, v); };
 
-    TSimulatedInstrumentHooks& h = state.Instrument.Sim;
+    TSimulatedInstrumentHooks& h = st.Instrument.Sim;
     // Only channel queries reach the instrument; any other query is simply not answered.
     h.AnswerSimulatedQuery = [sim](const std::string& q, std::string& a) {
         return TSimInstrument::IsChannelQuery(q) && sim->AnswerSimulatedQuery(q, a);
@@ -140,7 +140,7 @@ void InstallSimulatedInstrument(TInstrumentTier& state) {
     // As of the last simulated trigger event: a look at the meter must not disturb the part in progress.
     h.SimTriggerFreqMeterHz = [gss] { return gss->GetTriggerFreqMeterHz(); };
 
-    TAcqSettingsHooks& a = state.Signal.AcqHooks;
+    TAcqSettingsHooks& a = st.Signal.AcqHooks;
     a.SimSetPatternLength = [sim](int length) { sim->SetPatternLength(length); };
     a.SimSetPatternBit = [sim](int bit) { sim->SetPatternBit(bit); };
     a.SimHoldoffModeChanged = [sim](bool events) { sim->SetHoldoffEventsMode(events); };

@@ -6,6 +6,6 @@ namespace zs {
 
 struct TInstrumentTier;
 
-void InstallSimulatedInstrument(TInstrumentTier& state);
+void InstallSimulatedInstrument(TInstrumentTier& st);
 
 }  // namespace zs

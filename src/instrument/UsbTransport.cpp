@@ -49,8 +49,8 @@ std::string UsbDevicePath(uint16_t VendorId, uint16_t ProductId) {
     return std::string("\\\\?\\usb#") + ids + "#TavikScope_XXXX_2020#{" + kUsbDeviceInterfaceGuid + "}";
 }
 
-TUsbDeviceId CurrentUsbDeviceId(const TInstrumentState& s) {
-    return {UsbDevicePath(s.UsbVendorId, s.UsbProductId), s.UsbVendorId, s.UsbProductId};
+TUsbDeviceId CurrentUsbDeviceId(const TInstrumentState& in) {
+    return {UsbDevicePath(in.UsbVendorId, in.UsbProductId), in.UsbVendorId, in.UsbProductId};
 }
 
 bool ConnectUsb(TInstrumentTier& st) {

@@ -19,7 +19,7 @@ constexpr int kUsbDrainBufferSize = 65576;
 
 // The fixed path of the instrument's device for its vendor and product id.
 std::string UsbDevicePath(uint16_t VendorId, uint16_t ProductId);
-TUsbDeviceId CurrentUsbDeviceId(const TInstrumentState& s);
+TUsbDeviceId CurrentUsbDeviceId(const TInstrumentState& in);
 
 bool ConnectUsb(TInstrumentTier& st);
 void CloseUsb(TInstrumentTier& st);

@@ -14,29 +14,29 @@ namespace {
 
 const char kWfmSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,\"Don't Care\"";
 
-TWfmHandlers& H(TInstrumentTier& s) { return s.Instrument.Acq.Wfm; }
+TWfmHandlers& H(TInstrumentTier& st) { return st.Instrument.Acq.Wfm; }
 
-int ChosenSource(TInstrumentTier& s) { return H(s).Source ? H(s).Source->GetValueForProgram() : Ch1; }
-int ComplexPart(TInstrumentTier& s) { return ValueOr(H(s).Complex, wcMod); }
+int ChosenSource(TInstrumentTier& st) { return H(st).Source ? H(st).Source->GetValueForProgram() : Ch1; }
+int ComplexPart(TInstrumentTier& st) { return ValueOr(H(st).Complex, wcMod); }
 
 // The waveform of the chosen source, when it has points to give.
-const TSignalObj* ChosenSignal(TInstrumentTier& s) {
-    const int src = ChosenSource(s);
-    if (!IsYTSignal(src) || !s.Signal.SignalSources.GetEnablity(src)) return nullptr;
-    return &s.Signal.YT(src);
+const TSignalObj* ChosenSignal(TInstrumentTier& st) {
+    const int src = ChosenSource(st);
+    if (!IsYTSignal(src) || !st.Signal.SignalSources.GetEnablity(src)) return nullptr;
+    return &st.Signal.YT(src);
 }
 
 std::string G5(double x) { return FloatToStrFDot(ffGeneral, 5, 0, x); }
 
 }  // namespace
 
-std::string WfmDataAnswer(TInstrumentTier& s) {
-    std::string r = s.Env().IsHeaderOn() ? " " : "";
-    const TSignalObj* o = ChosenSignal(s);
+std::string WfmDataAnswer(TInstrumentTier& st) {
+    std::string r = st.Env().IsHeaderOn() ? " " : "";
+    const TSignalObj* o = ChosenSignal(st);
     if (!o) return r + "SIGNAL IS ABSENT";
     const int n = o->KolPointsAbs();
     const bool complex = o->IsComplexSpectrum();
-    const int part = ComplexPart(s);
+    const int part = ComplexPart(st);
     r.reserve(r.size() + static_cast<size_t>(n) * 12);
     for (int i = 0; i < n; ++i) {
         double v = o->GetReAbs(i);
@@ -52,19 +52,19 @@ std::string WfmDataAnswer(TInstrumentTier& s) {
     return r;
 }
 
-std::string WfmPreambAnswer(TInstrumentTier& s, const std::string& argument) {
+std::string WfmPreambAnswer(TInstrumentTier& st, const std::string& argument) {
     const std::string item = UpperAscii(TrimBlanks(argument));
-    const bool header = s.Env().IsHeaderOn();
+    const bool header = st.Env().IsHeaderOn();
     static const char* const items[] = {"POIN", "XINC", "XORG", "XU", "YU"};
     int only = -1;
     for (int k = 0; k < 5; ++k)
         if (item == items[k]) only = k;
     if (!item.empty() && only < 0) return header ? ":" + item + " ERROR" : "ERROR";
     std::string r = header ? ":" + item + " " : std::string();
-    const TSignalObj* o = ChosenSignal(s);
+    const TSignalObj* o = ChosenSignal(st);
     // A source without points still has its signal object's axes; without one the values are empty.
     const TSignalObj* axes = o;
-    if (!axes && IsYTSignal(ChosenSource(s))) axes = &s.Signal.YT(ChosenSource(s));
+    if (!axes && IsYTSignal(ChosenSource(st))) axes = &st.Signal.YT(ChosenSource(st));
     auto value = [&](int k) -> std::string {
         if (!axes) return {};
         switch (k) {
@@ -87,24 +87,24 @@ std::string WfmPreambAnswer(TInstrumentTier& s, const std::string& argument) {
     return r;
 }
 
-void RegisterWfmCommands(TInstrumentTier& state) {
-    TInstrumentTier* ps = &state;
-    TRootTreeSpider& root = state.Root();
-    TWfmHandlers& h = H(state);
+void RegisterWfmCommands(TInstrumentTier& st) {
+    TInstrumentTier* p = &st;
+    TRootTreeSpider& root = st.Root();
+    TWfmHandlers& h = H(st);
     h.Source = root.AddSourceListBoxHandler("Wfm:Source", Ch1, nullptr, 0, nullptr, GetTextAndBgColorOfSignals,
                                             GetSourceItemsDelimitedStrings, kWfmSourceItems);
     h.Source->SetUndoDisabled(true);
     TApplStringHandler* data = root.AddGpibStringHandler(
         "Wfm:Data",
-        [ps](TApplStringHandler*, const std::string&, bool query, uint8_t) {
-            return query ? WfmDataAnswer(*ps) : std::string();
+        [p](TApplStringHandler*, const std::string&, bool query, uint8_t) {
+            return query ? WfmDataAnswer(*p) : std::string();
         },
         0);
     data->SetUndoDisabled(true);
     TApplStringHandler* preamb = root.AddGpibStringHandler(
         "Wfm:Preamb",
-        [ps](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {
-            return query ? WfmPreambAnswer(*ps, arg) : std::string();
+        [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {
+            return query ? WfmPreambAnswer(*p, arg) : std::string();
         },
         0);
     preamb->SetUndoDisabled(true);

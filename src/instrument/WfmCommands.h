@@ -17,10 +17,10 @@ struct TWfmHandlers {
 
 enum TWfmComplexPart : int { wcMod = 0, wcPh = 1, wcRe = 2, wcIm = 3 };
 
-void RegisterWfmCommands(TInstrumentTier& state);
+void RegisterWfmCommands(TInstrumentTier& st);
 
 // The handlers' answers (the command language adds its header around them).
-std::string WfmDataAnswer(TInstrumentTier& state);
-std::string WfmPreambAnswer(TInstrumentTier& state, const std::string& item);
+std::string WfmDataAnswer(TInstrumentTier& st);
+std::string WfmPreambAnswer(TInstrumentTier& st, const std::string& item);
 
 }  // namespace zs

@@ -8,18 +8,18 @@
 
 namespace zs {
 
-inline TAcqSettingsHooks& AcqHooks(TSignalTier& s) { return s.Signal.AcqHooks; }
-inline TSettingsSenderHooks& Senders(TSignalTier& s) { return s.Signal.SettingsSenders; }
+inline TAcqSettingsHooks& AcqHooks(TSignalTier& st) { return st.Signal.AcqHooks; }
+inline TSettingsSenderHooks& Senders(TSignalTier& st) { return st.Signal.SettingsSenders; }
 
 // A change that the instrument must see from a fresh acquisition on.
-inline void BreakAcq(TSignalTier& s) { CallHook(s.Core.Hooks.BreakAcquisition, true); }
+inline void BreakAcq(TSignalTier& st) { CallHook(st.Core.Hooks.BreakAcquisition, true); }
 
-inline bool StartupFinished(TSignalTier& s) {
-    const auto& h = s.Signal.AcqHooks.IsStartupFinished;
+inline bool StartupFinished(TSignalTier& st) {
+    const auto& h = st.Signal.AcqHooks.IsStartupFinished;
     return !h || h();
 }
-inline bool ReadingInstrumentState(TSignalTier& s) {
-    const auto& h = s.Signal.AcqHooks.IsReadingInstrumentState;
+inline bool ReadingInstrumentState(TSignalTier& st) {
+    const auto& h = st.Signal.AcqHooks.IsReadingInstrumentState;
     return h && h();
 }
 
@@ -35,8 +35,8 @@ inline bool FromUser(const TAppleHandler* h) {
 }
 
 template <class T>
-T* FindAs(TSignalTier& s, const std::string& path) {
-    return dynamic_cast<T*>(s.Root().FindHandlerOfFullMnemonic(path));
+T* FindAs(TSignalTier& st, const std::string& path) {
+    return dynamic_cast<T*>(st.Root().FindHandlerOfFullMnemonic(path));
 }
 
 // Runs the after-change procedure of a setting as if its value had been set again.

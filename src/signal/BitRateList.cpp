@@ -127,7 +127,7 @@ std::string FormatBitRate(double rate) {
     return FormatValueWithPrefix(ammMega, 11, false, rate, false, false, true, "") + "b/s";
 }
 
-std::string BitRateListFilePath(const TSignalTier& state) { return SetupFilesFolderPath(state) + kBitRateListFileName; }
+std::string BitRateListFilePath(const TSignalTier& st) { return SetupFilesFolderPath(st) + kBitRateListFileName; }
 
 bool WriteBitRateListFile(const std::string& path, TBitRateValues& list) {
     std::vector<std::string> lines;
@@ -144,15 +144,15 @@ void UseDefaults(TBitRateValues& list) {
     for (int64_t r : DefaultBitRates()) list.AddNewBitRateValue(r);
 }
 
-void ReportListError(TSignalTier& state, const std::string& text) {
-    state.Env().DialogService().ShowMessage(text);
+void ReportListError(TSignalTier& st, const std::string& text) {
+    st.Env().DialogService().ShowMessage(text);
 }
 
 }  // namespace
 
-void LoadBitRateListFromFile(TSignalTier& state) {
-    TBitRateValues& list = state.Signal.BitRates;
-    const std::string path = BitRateListFilePath(state);
+void LoadBitRateListFromFile(TSignalTier& st) {
+    TBitRateValues& list = st.Signal.BitRates;
+    const std::string path = BitRateListFilePath(st);
     list.Clear();
     list.LastLoadError.clear();
     bool exists = false;
@@ -160,8 +160,8 @@ void LoadBitRateListFromFile(TSignalTier& state) {
     if (!exists) {
         UseDefaults(list);
         if (!list.WriteFailed && !WriteBitRateListFile(path, list))
-            ReportListError(state, "The bit-rate list \"" + path + "\" could not be created; the built-in list is used.");
-        ApplyBitRateChoicesToSettings(state);
+            ReportListError(st, "The bit-rate list \"" + path + "\" could not be created; the built-in list is used.");
+        ApplyBitRateChoicesToSettings(st);
         return;
     }
     std::string error;
@@ -185,30 +185,30 @@ void LoadBitRateListFromFile(TSignalTier& state) {
     if (!error.empty()) {
         list.LastLoadError = error + "; the built-in list is used.";
         UseDefaults(list);
-        ReportListError(state, list.LastLoadError);
+        ReportListError(st, list.LastLoadError);
     }
-    ApplyBitRateChoicesToSettings(state);
+    ApplyBitRateChoicesToSettings(st);
 }
 
-void ApplyBitRateChoicesToSettings(TSignalTier& state) {
-    const std::string choices = state.Signal.BitRates.GetCommaMnems();
-    TRootTreeSpider& root = state.Root();
+void ApplyBitRateChoicesToSettings(TSignalTier& st) {
+    const std::string choices = st.Signal.BitRates.GetCommaMnems();
+    TRootTreeSpider& root = st.Root();
     auto renew = [&](const std::string& path, const std::string& items) {
         if (auto* h = dynamic_cast<TRadioSwApplHandler*>(root.FindHandlerOfFullMnemonic(path))) h->SetNewItemMnemonics(items);
     };
     renew("TB:BitRate", choices);
     renew("PPG:StdBitRate", choices);
     for (const char* g : {"A", "B", "C", "D", "E"}) renew(std::string("GSS:") + g + ":Horiz:StdFreq", "Custom," + choices);
-    CallHook(state.Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus);
+    CallHook(st.Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus);
 }
 
 // ---------------------------------------------------------------------------------------------------
 
-TBitRateListDialog::TBitRateListDialog(TSignalTier& state) : FState(state) {
-    const TBitRateValues& list = state.Signal.BitRates;
+TBitRateListDialog::TBitRateListDialog(TSignalTier& st) : FState(st) {
+    const TBitRateValues& list = st.Signal.BitRates;
     for (int i = 0; i < list.Count(); ++i) Insert(static_cast<double>(list.GetValue(i)));
     FChanged = false;
-    const auto* sel = dynamic_cast<const TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("TB:BitRate"));
+    const auto* sel = dynamic_cast<const TRadioSwApplHandler*>(st.Root().FindHandlerOfFullMnemonic("TB:BitRate"));
     const int cur = ValueOr(sel, 0);
     if (list.Count() > 0 && cur >= 0 && cur < list.Count())
         FEditText = FormatBitRate(static_cast<double>(list.GetValue(cur)));
@@ -333,10 +333,10 @@ void TBitRateListDialog::Ok() {
     }
 }
 
-void ShowBitRateListDialog(TSignalTier& state) {
-    auto& run = state.Signal.AcqHooks.RunBitRateListDialog;
+void ShowBitRateListDialog(TSignalTier& st) {
+    auto& run = st.Signal.AcqHooks.RunBitRateListDialog;
     if (!run) return;
-    TBitRateListDialog dlg(state);
+    TBitRateListDialog dlg(st);
     dlg.Show();
     if (run(dlg)) dlg.Ok();
 }

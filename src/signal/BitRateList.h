@@ -51,20 +51,20 @@ std::string FormatBitRate(double rate);
 // The command choice of one rate: "2G5000".
 std::string BitRateMnemonic(double rate);
 
-std::string BitRateListFilePath(const TSignalTier& state);
+std::string BitRateListFilePath(const TSignalTier& st);
 // Every entry as an integer line; false (and the write-failed flag set) on failure.
 bool WriteBitRateListFile(const std::string& path, TBitRateValues& list);
 // Loads the list (creating a missing file with the defaults), then hands the choices to the settings
 // that offer them. A file that cannot be read or holds a line that is no bit rate is reported and the
 // defaults are used; the file is left as it is.
-void LoadBitRateListFromFile(TSignalTier& state);
+void LoadBitRateListFromFile(TSignalTier& st);
 // The choices of "TB:BitRate", "PPG:StdBitRate" and the simulated generators' "Horiz:StdFreq".
-void ApplyBitRateChoicesToSettings(TSignalTier& state);
+void ApplyBitRateChoicesToSettings(TSignalTier& st);
 
 // The logic of the "Bit Rate List" dialog; a window shows its state and forwards its buttons.
 class TBitRateListDialog {
 public:
-    explicit TBitRateListDialog(TSignalTier& state);
+    explicit TBitRateListDialog(TSignalTier& st);
 
     // On showing: the label, the button states, "Delete" disabled.
     void Show();
@@ -104,6 +104,6 @@ private:
 };
 
 // Opens the dialog through the window hook (nothing without one).
-void ShowBitRateListDialog(TSignalTier& state);
+void ShowBitRateListDialog(TSignalTier& st);
 
 }  // namespace zs

@@ -76,47 +76,47 @@ void TDeskewControl::Recalc() {
 
 namespace {
 
-TChannelUnit& Unit(TSignalTier& s) { return s.Signal.Channels; }
-const TChannelUnit& Unit(const TSignalTier& s) { return s.Signal.Channels; }
-TChannelHandlers& H(TSignalTier& s, int ch) { return s.Signal.Channels.H.at(static_cast<size_t>(ch)); }
-const TChannelHandlers& H(const TSignalTier& s, int ch) { return s.Signal.Channels.H.at(static_cast<size_t>(ch)); }
+TChannelUnit& Unit(TSignalTier& st) { return st.Signal.Channels; }
+const TChannelUnit& Unit(const TSignalTier& st) { return st.Signal.Channels; }
+TChannelHandlers& H(TSignalTier& st, int ch) { return st.Signal.Channels.H.at(static_cast<size_t>(ch)); }
+const TChannelHandlers& H(const TSignalTier& st, int ch) { return st.Signal.Channels.H.at(static_cast<size_t>(ch)); }
 
-bool ModelHas(const TSignalTier& s, int ch) { return ch < ModelChannelCount(s); }
+bool ModelHas(const TSignalTier& st, int ch) { return ch < ModelChannelCount(st); }
 
-int TdrUnit(TSignalTier& s, int ch) {
-    const auto& h = s.Signal.AcqHooks.GetTdrVertScaleOfChannel;
+int TdrUnit(TSignalTier& st, int ch) {
+    const auto& h = st.Signal.AcqHooks.GetTdrVertScaleOfChannel;
     return (h && ch <= 1) ? h(ch) : 0;
 }
 
 std::string Prefixed4(double v) { return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, ""); }
 
-bool AcquisitionStopped(const TSignalTier& s) { return GetRunControlState(s) == rcsStop; }
+bool AcquisitionStopped(const TSignalTier& st) { return GetRunControlState(st) == rcsStop; }
 
-void ChannelEnableChanged(TSignalTier& s, int ch);
-void ChannelScaleChanged(TSignalTier& s, int ch);
-void ChannelOffsetChanged(TSignalTier& s, int ch, TAppleHandler* h);
-void ChannelPositionChanged(TSignalTier& s, int ch);
-void ChannelBandChanged(TSignalTier& s, int ch);
-void ChannelAttenUnitChanged(TSignalTier& s, int ch);
-void ChannelAttenChanged(TSignalTier& s, int ch);
-void OfsPosChanged(TSignalTier& s, int ch);
+void ChannelEnableChanged(TSignalTier& st, int ch);
+void ChannelScaleChanged(TSignalTier& st, int ch);
+void ChannelOffsetChanged(TSignalTier& st, int ch, TAppleHandler* h);
+void ChannelPositionChanged(TSignalTier& st, int ch);
+void ChannelBandChanged(TSignalTier& st, int ch);
+void ChannelAttenUnitChanged(TSignalTier& st, int ch);
+void ChannelAttenChanged(TSignalTier& st, int ch);
+void OfsPosChanged(TSignalTier& st, int ch);
 
-void WriteScaleText(TSignalTier& s, int ch) {
-    const std::string t = Prefixed4(GetChannelScale(s, ch) * GetChannelAttenuation(s, ch)) + ChannelVerticalUnit(s, ch) +
-                          SignalText(&s.Env(), "ByDiv");
-    CallHook(AcqHooks(s).SetChannelTopText, ch, 0, t);
+void WriteScaleText(TSignalTier& st, int ch) {
+    const std::string t = Prefixed4(GetChannelScale(st, ch) * GetChannelAttenuation(st, ch)) + ChannelVerticalUnit(st, ch) +
+                          SignalText(&st.Env(), "ByDiv");
+    CallHook(AcqHooks(st).SetChannelTopText, ch, 0, t);
 }
 
-void WriteOffsetText(TSignalTier& s, int ch) {
-    const std::string t = Prefixed4(GetChannelOffset(s, ch) * GetChannelAttenuation(s, ch)) + ChannelVerticalUnit(s, ch);
-    CallHook(AcqHooks(s).SetChannelTopText, ch, 1, t);
+void WriteOffsetText(TSignalTier& st, int ch) {
+    const std::string t = Prefixed4(GetChannelOffset(st, ch) * GetChannelAttenuation(st, ch)) + ChannelVerticalUnit(st, ch);
+    CallHook(AcqHooks(st).SetChannelTopText, ch, 1, t);
 }
 
-bool MathUsesChannel(TSignalTier& s, int ch) {
-    const TSignalHooks& h = s.Signal.Hooks;
+bool MathUsesChannel(TSignalTier& st, int ch) {
+    const TSignalHooks& h = st.Signal.Hooks;
     if (!h.GetFunctionOperandSource) return false;
     for (int f = 0; f < 4; ++f) {
-        if (!s.Signal.SignalSources.GetEnablity(snF1 + f)) continue;
+        if (!st.Signal.SignalSources.GetEnablity(snF1 + f)) continue;
         const int n = h.GetFunctionSourceOperandCount ? h.GetFunctionSourceOperandCount(snF1 + f) : 4;
         for (int k = 1; k <= std::max(n, 0) && k <= 4; ++k)
             if (h.GetFunctionOperandSource(f, k) == ch) return true;
@@ -124,65 +124,65 @@ bool MathUsesChannel(TSignalTier& s, int ch) {
     return false;
 }
 
-uint8_t EnabledChannelSet(TSignalTier& s) {
+uint8_t EnabledChannelSet(TSignalTier& st) {
     uint8_t set = 0;
-    for (int c = 0; c < ModelChannelCount(s); ++c)
-        if (s.Signal.SignalSources.GetEnablity(c)) set |= static_cast<uint8_t>(1u << c);
+    for (int c = 0; c < ModelChannelCount(st); ++c)
+        if (st.Signal.SignalSources.GetEnablity(c)) set |= static_cast<uint8_t>(1u << c);
     return set;
 }
 
-void ChannelEnableChanged(TSignalTier& s, int ch) {
-    TChannelHandlers& h = H(s, ch);
+void ChannelEnableChanged(TSignalTier& st, int ch) {
+    TChannelHandlers& h = H(st, ch);
     if (!h.Display || !h.AcqOnlyEn) return;
     // While all settings are re-applied every set runs this again even when nothing changes.
     if (h.EnableChangeBusy) return;
     const TFlagScope busy(h.EnableChangeBusy);
-    TSignalSources& src = s.Signal.SignalSources;
+    TSignalSources& src = st.Signal.SignalSources;
     src.SetHidden(ch, !h.Display->GetValueForProgram());
-    if (!ModelHas(s, ch)) {
+    if (!ModelHas(st, ch)) {
         h.Display->ChangeValueFromProgram(false);
         h.AcqOnlyEn->ChangeValueFromProgram(false);
         return;
     }
     bool enabled = h.Display->GetValueForProgram() || h.AcqOnlyEn->GetValueForProgram();
-    if (!enabled && StartupFinished(s) && MathUsesChannel(s, ch)) {
+    if (!enabled && StartupFinished(st) && MathUsesChannel(st, ch)) {
         h.AcqOnlyEn->ChangeValueFromProgram(true);
         enabled = true;
     }
     if (!enabled) {
         bool other = false;
-        for (int c = 0; c < ModelChannelCount(s); ++c)
-            if (c != ch && IsChannelEnabled(s, c)) other = true;
+        for (int c = 0; c < ModelChannelCount(st); ++c)
+            if (c != ch && IsChannelEnabled(st, c)) other = true;
         // The last channel stays acquired.
         if (!other) enabled = true;
     }
     src.SetEnablity(ch, enabled);
     double format = -1;
-    if (!SettingNumber(&s.Env(), "Displ:Format", format) || format == 0) CallHook(AcqHooks(s).RelayoutScreensForAutoFormat);
+    if (!SettingNumber(&st.Env(), "Displ:Format", format) || format == 0) CallHook(AcqHooks(st).RelayoutScreensForAutoFormat);
 
     const bool displayed = h.Display->GetValueForProgram();
     h.AcqOnlyEn->SetDisabled(displayed);
-    CallHook(AcqHooks(s).SetChannelTopZone, ch, enabled, enabled && !displayed);
-    CallHook(AcqHooks(s).RefreshTopTexts);
+    CallHook(AcqHooks(st).SetChannelTopZone, ch, enabled, enabled && !displayed);
+    CallHook(AcqHooks(st).RefreshTopTexts);
 
-    UpdateChannelSettingsEnabling(s, ch);
-    if (ch == 1) CallHook(AcqHooks(s).RefreshTimebaseControls);
-    BreakAcq(s);
-    BreakIfGreyOrColourGrade(s, ch);
+    UpdateChannelSettingsEnabling(st, ch);
+    if (ch == 1) CallHook(AcqHooks(st).RefreshTimebaseControls);
+    BreakAcq(st);
+    BreakIfGreyOrColourGrade(st, ch);
 
-    for (int c = 0; c < kChannelCount; ++c) s.Signal.Deskew.SetChannelAcq(c, ModelHas(s, c) && src.GetEnablity(c));
-    CallHook(Senders(s).SendAcqChannels, EnabledChannelSet(s), false);
+    for (int c = 0; c < kChannelCount; ++c) st.Signal.Deskew.SetChannelAcq(c, ModelHas(st, c) && src.GetEnablity(c));
+    CallHook(Senders(st).SendAcqChannels, EnabledChannelSet(st), false);
 }
 
-void ChannelScaleChanged(TSignalTier& s, int ch) {
-    BreakAcq(s);
+void ChannelScaleChanged(TSignalTier& st, int ch) {
+    BreakAcq(st);
     // While all settings are re-applied the converter descriptions are not read yet; they are applied
     // afterwards.
-    if (s.Env().ReapplyAllSettings && !Unit(s).ApplyingAdcInfo) return;
-    if (!ModelHas(s, ch)) return;
-    TChannelHandlers& h = H(s, ch);
-    WriteScaleText(s, ch);
-    BreakIfGreyOrColourGrade(s, ch);
+    if (st.Env().ReapplyAllSettings && !Unit(st).ApplyingAdcInfo) return;
+    if (!ModelHas(st, ch)) return;
+    TChannelHandlers& h = H(st, ch);
+    WriteScaleText(st, ch);
+    BreakIfGreyOrColourGrade(st, ch);
     // The offset range follows the scale.
     if (h.Offset) {
         h.Offset->SetMin(-1);
@@ -193,65 +193,65 @@ void ChannelScaleChanged(TSignalTier& s, int ch) {
         if (v < -1 || v > 1) h.Offset->ChangeValueFromProgram(std::clamp(v, -1.0, 1.0));
         h.Offset->UpdateAllSwitchers();
     }
-    if (AcquisitionStopped(s)) {
-        s.Signal.YT(ch).SetVoltNaDelenieAbs(GetChannelScale(s, ch));
-        CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
+    if (AcquisitionStopped(st)) {
+        st.Signal.YT(ch).SetVoltNaDelenieAbs(GetChannelScale(st, ch));
+        CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
 }
 
-void ChannelOffsetChanged(TSignalTier& s, int ch, TAppleHandler* h) {
-    if (!ModelHas(s, ch)) return;
-    BreakAcq(s);
-    WriteOffsetText(s, ch);
-    if (FromUserOrSetup(h)) Unit(s).PreviousOffset[static_cast<size_t>(ch)] = GetChannelOffset(s, ch);
-    CallHook(Senders(s).SendChannelOffset, ch, GetChannelOffset(s, ch));
+void ChannelOffsetChanged(TSignalTier& st, int ch, TAppleHandler* h) {
+    if (!ModelHas(st, ch)) return;
+    BreakAcq(st);
+    WriteOffsetText(st, ch);
+    if (FromUserOrSetup(h)) Unit(st).PreviousOffset[static_cast<size_t>(ch)] = GetChannelOffset(st, ch);
+    CallHook(Senders(st).SendChannelOffset, ch, GetChannelOffset(st, ch));
 }
 
-void ChannelPositionChanged(TSignalTier& s, int ch) {
-    BreakAcq(s);
-    Unit(s).LevelControlsRefreshPending = true;
-    if (AcquisitionStopped(s)) {
-        s.Signal.YT(ch).SetVerticalPosition(GetChannelPosition(s, ch));
-        CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
+void ChannelPositionChanged(TSignalTier& st, int ch) {
+    BreakAcq(st);
+    Unit(st).LevelControlsRefreshPending = true;
+    if (AcquisitionStopped(st)) {
+        st.Signal.YT(ch).SetVerticalPosition(GetChannelPosition(st, ch));
+        CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
 }
 
-void ChannelBandChanged(TSignalTier& s, int ch) {
-    const int band = GetChannelBandwidth(s, ch);
-    const double bw = s.Core.Identity.ModelTables.ChannelBandwidthHz(band, ch);
-    CallHook(AcqHooks(s).SetChannelTopText, ch, 2,
+void ChannelBandChanged(TSignalTier& st, int ch) {
+    const int band = GetChannelBandwidth(st, ch);
+    const double bw = st.Core.Identity.ModelTables.ChannelBandwidthHz(band, ch);
+    CallHook(AcqHooks(st).SetChannelTopText, ch, 2,
              FormatValueWithPrefix(ammBoth, 3, false, bw, false, false, true, "") + "Hz");
-    CallHook(Senders(s).SendChannelBand, ch, band);
-    UpdateAllChannelsBand(s, false);
+    CallHook(Senders(st).SendChannelBand, ch, band);
+    UpdateAllChannelsBand(st, false);
 }
 
-void ChannelAttenUnitChanged(TSignalTier& s, int ch) {
-    BreakAcq(s);
-    TChannelHandlers& h = H(s, ch);
-    if (!IsChannelDisplayed(s, ch)) CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
-    const bool e = IsChannelEnabled(s, ch);
+void ChannelAttenUnitChanged(TSignalTier& st, int ch) {
+    BreakAcq(st);
+    TChannelHandlers& h = H(st, ch);
+    if (!IsChannelDisplayed(st, ch)) CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
+    const bool e = IsChannelEnabled(st, ch);
     const int unit = ValueOr(h.AttenUnit, atuOff);
     if (h.AttenRatio) h.AttenRatio->SetDisabled(!(e && unit == atuRatio));
     if (h.AttenDB) h.AttenDB->SetDisabled(!(e && unit == atuDB));
     if (h.AttenDimens) h.AttenDimens->SetDisabled(!(e && (unit == atuRatio || unit == atuDB)));
-    ChannelAttenChanged(s, ch);
+    ChannelAttenChanged(st, ch);
 }
 
-void ChannelAttenChanged(TSignalTier& s, int ch) {
-    TChannelHandlers& h = H(s, ch);
+void ChannelAttenChanged(TSignalTier& st, int ch) {
+    TChannelHandlers& h = H(st, ch);
     if (h.Scale) h.Scale->UpdateAllSwitchers();
     if (h.Offset) h.Offset->UpdateAllSwitchers();
-    if (TAppleHandler* lvl = s.Root().FindHandlerOfFullMnemonic("Trig:Analog:" + ChannelMnemonicPrefix(ch) + "Level"))
+    if (TAppleHandler* lvl = st.Root().FindHandlerOfFullMnemonic("Trig:Analog:" + ChannelMnemonicPrefix(ch) + "Level"))
         lvl->UpdateAllSwitchers();
-    WriteScaleText(s, ch);
-    WriteOffsetText(s, ch);
+    WriteScaleText(st, ch);
+    WriteOffsetText(st, ch);
 }
 
-void OfsPosChanged(TSignalTier& s, int ch) {
-    const TChannelHandlers& h = H(s, ch);
+void OfsPosChanged(TSignalTier& st, int ch) {
+    const TChannelHandlers& h = H(st, ch);
     const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
     const std::string name = ChannelMnemonicPrefix(ch, false);
-    CallHook(AcqHooks(s).BindChannelKnob, ch, name + (ofs ? ":Offset" : ":Position"), name + (ofs ? " Offset" : " Position"));
+    CallHook(AcqHooks(st).BindChannelKnob, ch, name + (ofs ? ":Offset" : ":Position"), name + (ofs ? " Offset" : " Position"));
 }
 
 }  // namespace
@@ -259,11 +259,11 @@ void OfsPosChanged(TSignalTier& s, int ch) {
 // ---------------------------------------------------------------------------------------------------
 // Registration.
 
-void RegisterChannelCommands(TSignalTier& state) {
-    TRootTreeSpider& root = state.Root();
-    TSignalTier* s = &state;
+void RegisterChannelCommands(TSignalTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TSignalTier* s = &st;
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        TChannelHandlers& h = H(state, ch);
+        TChannelHandlers& h = H(st, ch);
         const std::string n = std::to_string(ch + 1);
         const std::string p = "Ch" + n + ":";
         const uint64_t bits = SignalColorBits(ch, true, false);
@@ -354,51 +354,51 @@ void RegisterChannelCommands(TSignalTier& state) {
         h.FixCoupling = root.AddLabelApplHandler(p + "FixCoupling", p + "Coupling", "DC", bits);
     }
     // The extra points of a deskew reach the instrument with the record length and pretrigger.
-    state.Signal.Deskew.SetModelChannelCount(ModelChannelCount(state));
+    st.Signal.Deskew.SetModelChannelCount(ModelChannelCount(st));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Reads.
 
-int ModelChannelCount(const TSignalTier& state) { return state.Core.Identity.ModelTables.ChannelCount(); }
+int ModelChannelCount(const TSignalTier& st) { return st.Core.Identity.ModelTables.ChannelCount(); }
 
 namespace {
 }  // namespace
 
-double GetChannelScale(const TSignalTier& s, int ch) { return ValueOr(H(s, ch).Scale, 0.1); }
-double GetChannelOffset(const TSignalTier& s, int ch) { return ValueOr(H(s, ch).Offset, 0); }
-double GetChannelPosition(const TSignalTier& s, int ch) { return ValueOr(H(s, ch).Position, 0); }
-double GetChannelDeskew(const TSignalTier& s, int ch) { return ValueOr(H(s, ch).Deskew, 0); }
-int GetChannelBandwidth(const TSignalTier& s, int ch) {
-    const auto* b = H(s, ch).Band;
+double GetChannelScale(const TSignalTier& st, int ch) { return ValueOr(H(st, ch).Scale, 0.1); }
+double GetChannelOffset(const TSignalTier& st, int ch) { return ValueOr(H(st, ch).Offset, 0); }
+double GetChannelPosition(const TSignalTier& st, int ch) { return ValueOr(H(st, ch).Position, 0); }
+double GetChannelDeskew(const TSignalTier& st, int ch) { return ValueOr(H(st, ch).Deskew, 0); }
+int GetChannelBandwidth(const TSignalTier& st, int ch) {
+    const auto* b = H(st, ch).Band;
     return ValueOr(b, 0);
 }
-double GetChannelFullScale(const TSignalTier& s, int ch) { return Unit(s).Adc.at(static_cast<size_t>(ch)).FullScale; }
-double ChannelMaxVoltsPerDiv(const TSignalTier& s, int ch) { return GetChannelFullScale(s, ch) / 8; }
+double GetChannelFullScale(const TSignalTier& st, int ch) { return Unit(st).Adc.at(static_cast<size_t>(ch)).FullScale; }
+double ChannelMaxVoltsPerDiv(const TSignalTier& st, int ch) { return GetChannelFullScale(st, ch) / 8; }
 
-double MaxChannelVoltsPerDiv(const TSignalTier& s) {
+double MaxChannelVoltsPerDiv(const TSignalTier& st) {
     double m = 0;
-    for (int ch = 0; ch < ModelChannelCount(s); ++ch) m = std::max(m, ChannelMaxVoltsPerDiv(s, ch));
+    for (int ch = 0; ch < ModelChannelCount(st); ++ch) m = std::max(m, ChannelMaxVoltsPerDiv(st, ch));
     return m;
 }
 
-double GetChannelAttenuation(const TSignalTier& s, int ch) {
-    if (TdrUnit(const_cast<TSignalTier&>(s), ch) != 0) return 1;
-    const TChannelHandlers& h = H(s, ch);
+double GetChannelAttenuation(const TSignalTier& st, int ch) {
+    if (TdrUnit(const_cast<TSignalTier&>(st), ch) != 0) return 1;
+    const TChannelHandlers& h = H(st, ch);
     const int unit = ValueOr(h.AttenUnit, atuOff);
     if (unit == atuRatio) return ValueOr(h.AttenRatio, 1);
     if (unit == atuDB) return std::pow(10.0, ValueOr(h.AttenDB, 0) / 20);
     return 1;
 }
 
-std::string ChannelVerticalUnit(const TSignalTier& s, int ch) {
-    switch (TdrUnit(const_cast<TSignalTier&>(s), ch)) {
+std::string ChannelVerticalUnit(const TSignalTier& st, int ch) {
+    switch (TdrUnit(const_cast<TSignalTier&>(st), ch)) {
         case 1: return "Rho";
         case 2: return "Ohm";
         case 3: return "";
         default: break;
     }
-    const TChannelHandlers& h = H(s, ch);
+    const TChannelHandlers& h = H(st, ch);
     const int unit = ValueOr(h.AttenUnit, atuOff);
     if (unit != atuRatio && unit != atuDB) return "V";
     // By the items "Volt, Watt, Ampere, Unknown": Watt is "W", Ampere "A".
@@ -410,36 +410,36 @@ std::string ChannelVerticalUnit(const TSignalTier& s, int ch) {
     }
 }
 
-bool IsChannelDisplayed(const TSignalTier& s, int ch) {
-    const auto* d = H(s, ch).Display;
+bool IsChannelDisplayed(const TSignalTier& st, int ch) {
+    const auto* d = H(st, ch).Display;
     return d && d->GetValueForProgram();
 }
 
-bool IsChannelEnabled(const TSignalTier& s, int ch) {
-    const TChannelHandlers& h = H(s, ch);
+bool IsChannelEnabled(const TSignalTier& st, int ch) {
+    const TChannelHandlers& h = H(st, ch);
     return (h.Display && h.Display->GetValueForProgram()) || (h.AcqOnlyEn && h.AcqOnlyEn->GetValueForProgram());
 }
 
-int CountEnabledChannels(const TSignalTier& s) {
+int CountEnabledChannels(const TSignalTier& st) {
     int n = 0;
-    for (int ch = 0; ch < ModelChannelCount(s); ++ch) n += IsChannelEnabled(s, ch) ? 1 : 0;
+    for (int ch = 0; ch < ModelChannelCount(st); ++ch) n += IsChannelEnabled(st, ch) ? 1 : 0;
     return n;
 }
 
-int FirstEnabledChannel(const TSignalTier& s) {
-    for (int ch = 0; ch < ModelChannelCount(s); ++ch)
-        if (IsChannelEnabled(s, ch)) return ch;
+int FirstEnabledChannel(const TSignalTier& st) {
+    for (int ch = 0; ch < ModelChannelCount(st); ++ch)
+        if (IsChannelEnabled(st, ch)) return ch;
     return 0;
 }
 
-int CountChannelsInSet(const TSignalTier& s, uint8_t set) {
+int CountChannelsInSet(const TSignalTier& st, uint8_t set) {
     int n = 0;
-    for (int ch = 0; ch < ModelChannelCount(s); ++ch) n += (set >> ch) & 1u;
+    for (int ch = 0; ch < ModelChannelCount(st); ++ch) n += (set >> ch) & 1u;
     return n;
 }
 
-void SwitchChannelOff(TSignalTier& s, int ch) {
-    TChannelHandlers& h = H(s, ch);
+void SwitchChannelOff(TSignalTier& st, int ch) {
+    TChannelHandlers& h = H(st, ch);
     if (h.Display) h.Display->ChangeValueFromProgram(false);
     if (h.AcqOnlyEn) h.AcqOnlyEn->ChangeValueFromProgram(false);
 }
@@ -476,8 +476,8 @@ int BandwidthOfHandler(const TAppleHandler* h) {
 
 int GetTopTextZone(int ch) { return std::min(ch, 3); }
 
-std::string ChannelTdrPrefix(const TSignalTier& s, int ch) {
-    switch (TdrUnit(const_cast<TSignalTier&>(s), ch)) {
+std::string ChannelTdrPrefix(const TSignalTier& st, int ch) {
+    switch (TdrUnit(const_cast<TSignalTier&>(st), ch)) {
         case 1: return "Rho";
         case 2: return "Ohm";
         case 3: return "Gain";
@@ -488,7 +488,7 @@ std::string ChannelTdrPrefix(const TSignalTier& s, int ch) {
 // ---------------------------------------------------------------------------------------------------
 // Converter descriptions.
 
-bool ParseAdcInfoAnswer(TSignalTier& state, int ch, const std::string& answer, std::string& error) {
+bool ParseAdcInfoAnswer(TSignalTier& st, int ch, const std::string& answer, std::string& error) {
     error.clear();
     std::string text = answer;
     for (char& c : text)
@@ -524,48 +524,48 @@ bool ParseAdcInfoAnswer(TSignalTier& state, int ch, const std::string& answer, s
         error = who + ": a number is out of range";
     }
     if (!error.empty()) return false;
-    TAdcInfo& a = Unit(state).Adc.at(static_cast<size_t>(ch));
+    TAdcInfo& a = Unit(st).Adc.at(static_cast<size_t>(ch));
     a.FullScale = v[0];
     a.ZeroCode = static_cast<int32_t>(std::nearbyint(v[1]));
     a.Codes = v[2];
     return true;
 }
 
-void CheckChannelCodeRanges(TSignalTier& state) {
+void CheckChannelCodeRanges(TSignalTier& st) {
     bool all = true;
-    for (int ch = 0; ch < ModelChannelCount(state); ++ch)
-        if (std::nearbyint(Unit(state).Adc[static_cast<size_t>(ch)].Codes) > 256) all = false;
-    Unit(state).CodeRangesUpTo256 = all;
+    for (int ch = 0; ch < ModelChannelCount(st); ++ch)
+        if (std::nearbyint(Unit(st).Adc[static_cast<size_t>(ch)].Codes) > 256) all = false;
+    Unit(st).CodeRangesUpTo256 = all;
 }
 
-void ApplyAdcInfoToChannelHandlers(TSignalTier& state) {
-    CallHook(Senders(state).ReadAdcInfoOfChannels, true);
-    TChannelUnit& unit = Unit(state);
+void ApplyAdcInfoToChannelHandlers(TSignalTier& st) {
+    CallHook(Senders(st).ReadAdcInfoOfChannels, true);
+    TChannelUnit& unit = Unit(st);
     const TFlagScope applying(unit.ApplyingAdcInfo);
-    const int count = ModelChannelCount(state);
-    const TModelTables& model = state.Core.Identity.ModelTables;
+    const int count = ModelChannelCount(st);
+    const TModelTables& model = st.Core.Identity.ModelTables;
     for (int ch = 0; ch < count; ++ch) {
-        TChannelHandlers& h = H(state, ch);
+        TChannelHandlers& h = H(st, ch);
         if (!h.Scale) return;
-        const double maxScale = ChannelMaxVoltsPerDiv(state, ch);
+        const double maxScale = ChannelMaxVoltsPerDiv(st, ch);
         // A maximum below the minimum would invert the range: the registered maximum stays then.
         if (maxScale > h.Scale->Min()) h.Scale->SetMax(maxScale);
         if (h.Scale->GetValueForProgram() > h.Scale->Max()) h.Scale->ChangeValueFromProgram(h.Scale->Max());
-        CallHook(Senders(state).SendCalVoltage, ch, h.CalVolt->GetValueForProgram());
-        ChannelScaleChanged(state, ch);
-        ChannelOffsetChanged(state, ch, h.Offset);
-        UpdateMainFormChannelEditors(state, ch, false);
-        ChannelEnableChanged(state, ch);
-        OfsPosChanged(state, ch);
-        ChannelBandChanged(state, ch);
-        CallHook(Senders(state).SendChannelInvert, ch, h.Invert->GetValueForProgram());
+        CallHook(Senders(st).SendCalVoltage, ch, h.CalVolt->GetValueForProgram());
+        ChannelScaleChanged(st, ch);
+        ChannelOffsetChanged(st, ch, h.Offset);
+        UpdateMainFormChannelEditors(st, ch, false);
+        ChannelEnableChanged(st, ch);
+        OfsPosChanged(st, ch);
+        ChannelBandChanged(st, ch);
+        CallHook(Senders(st).SendChannelInvert, ch, h.Invert->GetValueForProgram());
         uint64_t disabled = 0;
         if (model.ChannelBandwidthHz(bwMiddle, ch) <= 1) disabled |= 1u << 1;
         if (model.ChannelBandwidthHz(bwNarrow, ch) <= 1) disabled |= 1u << 2;
         h.Band->SetDisableBtns(disabled);
     }
     for (int ch = 1; ch < kChannelCount; ++ch) {
-        TChannelHandlers& h = H(state, ch);
+        TChannelHandlers& h = H(st, ch);
         if (!h.Display) continue;
         const bool present = count >= 2 && (ch == 1 || count == 4);
         for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{
@@ -573,43 +573,43 @@ void ApplyAdcInfoToChannelHandlers(TSignalTier& state) {
                  h.GainScale, h.GainOffset, h.AttenUnit, h.AttenRatio, h.AttenDB, h.AttenDimens, h.OfsPos})
             x->SetInvisible(!present);
         if (present) {
-            ChannelScaleChanged(state, ch);
-            ChannelEnableChanged(state, ch);
-            ChannelOffsetChanged(state, ch, h.Offset);
-            state.Signal.Deskew.SetDeskewS(ch, h.Deskew->GetValueForProgram());
+            ChannelScaleChanged(st, ch);
+            ChannelEnableChanged(st, ch);
+            ChannelOffsetChanged(st, ch, h.Offset);
+            st.Signal.Deskew.SetDeskewS(ch, h.Deskew->GetValueForProgram());
         }
     }
 }
 
-void ConfigureForChannelCount(TSignalTier& state) {
-    const int count = ModelChannelCount(state);
-    if (auto* gss = FindAs<TRadioSwApplHandler>(state, "Shadow:GSS:Channel")) {
+void ConfigureForChannelCount(TSignalTier& st) {
+    const int count = ModelChannelCount(st);
+    if (auto* gss = FindAs<TRadioSwApplHandler>(st, "Shadow:GSS:Channel")) {
         if (count == 1) gss->SetDisableBtns(0b1110);
         if (count == 2) gss->SetDisableBtns(0b1100);
     }
-    state.Signal.Deskew.SetModelChannelCount(count);
-    state.Signal.SignalSources.Hooks.LastChannelOfModel = [&state] { return ModelChannelCount(state) - 1; };
+    st.Signal.Deskew.SetModelChannelCount(count);
+    st.Signal.SignalSources.Hooks.LastChannelOfModel = [&st] { return ModelChannelCount(st) - 1; };
     for (int ch = 1; ch < kChannelCount; ++ch) {
-        TSourceButtonAppleHandler* b = H(state, ch).Select;
+        TSourceButtonAppleHandler* b = H(st, ch).Select;
         if (!b) continue;
         b->SetDisabled(ch == 1 ? count == 1 : count != 4);
     }
-    CallHook(AcqHooks(state).RunChannelLayoutForCount);
+    CallHook(AcqHooks(st).RunChannelLayoutForCount);
 }
 
-void UpdateAllChannelsBand(TSignalTier& state, bool fromSelector) {
-    auto* sel = FindAs<TRadioSwApplHandler>(state, "SHADOW:AllChsBand");
-    const int count = ModelChannelCount(state);
+void UpdateAllChannelsBand(TSignalTier& st, bool fromSelector) {
+    auto* sel = FindAs<TRadioSwApplHandler>(st, "SHADOW:AllChsBand");
+    const int count = ModelChannelCount(st);
     bool anyMiddle = false;
     for (int ch = 0; ch < count; ++ch)
-        if (state.Core.Identity.ModelTables.ChannelBandwidthHz(bwMiddle, ch) > 1) anyMiddle = true;
+        if (st.Core.Identity.ModelTables.ChannelBandwidthHz(bwMiddle, ch) > 1) anyMiddle = true;
     int common;
     if (fromSelector) {
         common = ValueOr(sel, 0);
     } else {
-        common = GetChannelBandwidth(state, 0) + 1;
+        common = GetChannelBandwidth(st, 0) + 1;
         for (int ch = 1; ch < count; ++ch)
-            if (GetChannelBandwidth(state, ch) != GetChannelBandwidth(state, 0)) common = 0;
+            if (GetChannelBandwidth(st, ch) != GetChannelBandwidth(st, 0)) common = 0;
     }
     if (!sel) return;
     const uint64_t noMiddle = anyMiddle ? 0 : (1u << 2);
@@ -622,12 +622,12 @@ void UpdateAllChannelsBand(TSignalTier& state, bool fromSelector) {
     }
 }
 
-void UpdateChannelSettingsEnabling(TSignalTier& state, int ch) {
-    BreakAcq(state);
-    TChannelHandlers& h = H(state, ch);
+void UpdateChannelSettingsEnabling(TSignalTier& st, int ch) {
+    BreakAcq(st);
+    TChannelHandlers& h = H(st, ch);
     if (!h.Scale) return;
-    const bool e = IsChannelEnabled(state, ch);
-    const int u = TdrUnit(state, ch);
+    const bool e = IsChannelEnabled(st, ch);
+    const int u = TdrUnit(st, ch);
     h.Scale->SetDisabled(!(e && u == 0));
     h.Offset->SetDisabled(!(e && u == 0));
     h.OfsPos->SetDisabled(!e);
@@ -639,33 +639,33 @@ void UpdateChannelSettingsEnabling(TSignalTier& state, int ch) {
     h.GainScale->SetDisabled(!(e && u == 3));
     h.GainOffset->SetDisabled(!(e && u == 3));
     h.AttenUnit->SetDisabled(!e);
-    ChannelAttenUnitChanged(state, ch);
+    ChannelAttenUnitChanged(st, ch);
 }
 
-void UpdateMainFormChannelEditors(TSignalTier& state, int ch, bool noBreak) {
-    if (!noBreak) BreakAcq(state);
-    UpdateChannelSettingsEnabling(state, ch);
+void UpdateMainFormChannelEditors(TSignalTier& st, int ch, bool noBreak) {
+    if (!noBreak) BreakAcq(st);
+    UpdateChannelSettingsEnabling(st, ch);
     if (ch <= 1) {
         const std::string n = std::to_string(ch + 1);
-        const std::string prefix = ChannelTdrPrefix(state, ch);
-        const TChannelHandlers& h = H(state, ch);
+        const std::string prefix = ChannelTdrPrefix(st, ch);
+        const TChannelHandlers& h = H(st, ch);
         const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
-        CallHook(AcqHooks(state).BindMainChannelEditors, ch, "Ch" + n + ":" + prefix + "Scale",
+        CallHook(AcqHooks(st).BindMainChannelEditors, ch, "Ch" + n + ":" + prefix + "Scale",
                  ofs ? "Ch" + n + ":" + prefix + "Offset" : "Ch" + n + ":Position");
     }
-    CallHook(AcqHooks(state).RebindChannelSideMenus, ch);
+    CallHook(AcqHooks(st).RebindChannelSideMenus, ch);
 }
 
-void RefreshLevelControls(TSignalTier& state) {
-    Unit(state).LevelControlsRefreshPending = false;
-    CallHook(AcqHooks(state).RefreshLevelControlsAfterAcquisition);
+void RefreshLevelControls(TSignalTier& st) {
+    Unit(st).LevelControlsRefreshPending = false;
+    CallHook(AcqHooks(st).RefreshLevelControlsAfterAcquisition);
 }
 
-void BreakIfGreyOrColourGrade(TSignalTier& state, int source) {
-    const auto& p = state.Signal.Hooks.PersistenceOfSource;
+void BreakIfGreyOrColourGrade(TSignalTier& st, int source) {
+    const auto& p = st.Signal.Hooks.PersistenceOfSource;
     if (!p) return;
     const int v = p(source);
-    if (v >= 3 && v <= 6) BreakAcq(state);
+    if (v >= 3 && v <= 6) BreakAcq(st);
 }
 
 }  // namespace zs

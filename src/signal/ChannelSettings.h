@@ -98,26 +98,26 @@ enum TAttenUnit : int { atuOff = 0, atuRatio = 1, atuDB = 2 };
 enum TAttenDimens : int { atdVolt = 0, atdWatt = 1, atdAmpere = 2, atdUnknown = 3 };
 
 // Registration (after the main commands): the settings of Ch1..Ch4, in channel order.
-void RegisterChannelCommands(TSignalTier& state);
+void RegisterChannelCommands(TSignalTier& st);
 
 // Reads used across the program (channel 0..3).
-double GetChannelScale(const TSignalTier& state, int ch);
-double GetChannelOffset(const TSignalTier& state, int ch);
-double GetChannelPosition(const TSignalTier& state, int ch);
-double GetChannelDeskew(const TSignalTier& state, int ch);
-int GetChannelBandwidth(const TSignalTier& state, int ch);
-double GetChannelFullScale(const TSignalTier& state, int ch);
-double ChannelMaxVoltsPerDiv(const TSignalTier& state, int ch);  // full scale / 8
-double MaxChannelVoltsPerDiv(const TSignalTier& state);
-double GetChannelAttenuation(const TSignalTier& state, int ch);
-std::string ChannelVerticalUnit(const TSignalTier& state, int ch);
-bool IsChannelDisplayed(const TSignalTier& state, int ch);
-bool IsChannelEnabled(const TSignalTier& state, int ch);  // Display or AcqOnlyEn
-int CountEnabledChannels(const TSignalTier& state);
-int FirstEnabledChannel(const TSignalTier& state);  // 0 when none
-int CountChannelsInSet(const TSignalTier& state, uint8_t set);
-void SwitchChannelOff(TSignalTier& state, int ch);
-int ModelChannelCount(const TSignalTier& state);
+double GetChannelScale(const TSignalTier& st, int ch);
+double GetChannelOffset(const TSignalTier& st, int ch);
+double GetChannelPosition(const TSignalTier& st, int ch);
+double GetChannelDeskew(const TSignalTier& st, int ch);
+int GetChannelBandwidth(const TSignalTier& st, int ch);
+double GetChannelFullScale(const TSignalTier& st, int ch);
+double ChannelMaxVoltsPerDiv(const TSignalTier& st, int ch);  // full scale / 8
+double MaxChannelVoltsPerDiv(const TSignalTier& st);
+double GetChannelAttenuation(const TSignalTier& st, int ch);
+std::string ChannelVerticalUnit(const TSignalTier& st, int ch);
+bool IsChannelDisplayed(const TSignalTier& st, int ch);
+bool IsChannelEnabled(const TSignalTier& st, int ch);  // Display or AcqOnlyEn
+int CountEnabledChannels(const TSignalTier& st);
+int FirstEnabledChannel(const TSignalTier& st);  // 0 when none
+int CountChannelsInSet(const TSignalTier& st, uint8_t set);
+void SwitchChannelOff(TSignalTier& st, int ch);
+int ModelChannelCount(const TSignalTier& st);
 // "Ch1:" (or "Ch1"), "Full:" (or "Full").
 std::string ChannelMnemonicPrefix(int ch, bool withColon = true);
 std::string BandwidthMnemonic(int band, bool withColon = true);
@@ -126,21 +126,21 @@ int ChannelOfHandler(const TAppleHandler* h, bool requireColon = true);
 int BandwidthOfHandler(const TAppleHandler* h);
 int GetTopTextZone(int ch);
 // "", "Rho", "Ohm" or "Gain" by the channel's TDR unit.
-std::string ChannelTdrPrefix(const TSignalTier& state, int ch);
+std::string ChannelTdrPrefix(const TSignalTier& st, int ch);
 
 // The instrument's converter description of a channel: three numbers (full scale in volts, the code of
 // zero volts, the number of codes). A text that does not begin with three numbers, a full scale that
 // is not positive and a span of fewer than two codes are refused: the stored description stays and
 // the error text says why.
-bool ParseAdcInfoAnswer(TSignalTier& state, int ch, const std::string& answer, std::string& error);
-void CheckChannelCodeRanges(TSignalTier& state);
+bool ParseAdcInfoAnswer(TSignalTier& st, int ch, const std::string& answer, std::string& error);
+void CheckChannelCodeRanges(TSignalTier& st);
 // At the start of work with an instrument and after a reconnection.
-void ApplyAdcInfoToChannelHandlers(TSignalTier& state);
-void ConfigureForChannelCount(TSignalTier& state);
-void UpdateAllChannelsBand(TSignalTier& state, bool fromSelector);
-void UpdateMainFormChannelEditors(TSignalTier& state, int ch, bool noBreak);
-void UpdateChannelSettingsEnabling(TSignalTier& state, int ch);
-void RefreshLevelControls(TSignalTier& state);
-void BreakIfGreyOrColourGrade(TSignalTier& state, int source);
+void ApplyAdcInfoToChannelHandlers(TSignalTier& st);
+void ConfigureForChannelCount(TSignalTier& st);
+void UpdateAllChannelsBand(TSignalTier& st, bool fromSelector);
+void UpdateMainFormChannelEditors(TSignalTier& st, int ch, bool noBreak);
+void UpdateChannelSettingsEnabling(TSignalTier& st, int ch);
+void RefreshLevelControls(TSignalTier& st);
+void BreakIfGreyOrColourGrade(TSignalTier& st, int source);
 
 }  // namespace zs

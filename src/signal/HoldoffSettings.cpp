@@ -110,28 +110,28 @@ bool THoldoffModeObj::RecalcMultiplicity() {
 
 namespace {
 
-THoldoffUnit& U(TSignalTier& s) { return s.Signal.Holdoff; }
-const THoldoffUnit& U(const TSignalTier& s) { return s.Signal.Holdoff; }
-THoldoffModeObj& Obj(TSignalTier& s) { return s.Signal.Holdoff.Obj; }
+THoldoffUnit& U(TSignalTier& st) { return st.Signal.Holdoff; }
+const THoldoffUnit& U(const TSignalTier& st) { return st.Signal.Holdoff; }
+THoldoffModeObj& Obj(TSignalTier& st) { return st.Signal.Holdoff.Obj; }
 
 bool IsEventsOrPatternMode(int m) { return m == hpmEvents || m == hpmPattern || m == hpmAutoPatt; }
 bool IsPatternModeValue(int m) { return m == hpmPattern || m == hpmAutoPatt; }
 
 std::string Prefixed(double v, int digits) { return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, ""); }
 
-bool CanDivide(TSignalTier& s) {
-    const auto& h = AcqHooks(s).CanDivideHoldoffEvents;
+bool CanDivide(TSignalTier& st) {
+    const auto& h = AcqHooks(st).CanDivideHoldoffEvents;
     return !h || h();
 }
 
-void UpdateDataRateLabel(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
+void UpdateDataRateLabel(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
     u.ShownFrequency = u.Obj.BitRate();
     if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(Prefixed(u.ShownFrequency, 6) + "Bit/s");
 }
 
-void UpdateStartBitLimits(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
+void UpdateStartBitLimits(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
     THoldoffModeObj& o = u.Obj;
     const int len = o.EventsOrPatternLength();
     const bool every = len < 32768 && len >= 0 && ((len + 1) & len) == 0;
@@ -143,25 +143,25 @@ void UpdateStartBitLimits(TSignalTier& s) {
     const int maxStart = std::max(std::min(a - 7, b), 0);
     if (u.PattDelay) u.PattDelay->SetMax(maxStart);
     if (u.PattScanBits) {
-        const auto& cap = AcqHooks(s).EyeLineBitCapacity;
+        const auto& cap = AcqHooks(st).EyeLineBitCapacity;
         const int capacity = cap ? cap() : 1024;
         const int start = ValueOr(u.PattDelay, 0);
         u.PattScanBits->SetMax(std::max(std::min(capacity, maxStart - start + 1), 1));
     }
 }
 
-void OnMultiplicityInputsChanged(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
+void OnMultiplicityInputsChanged(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
     if (!u.Obj.RecalcMultiplicity()) return;
-    UpdateStartBitLimits(s);
-    CallHook(Senders(s).SendHoldoffPatternLength, GetEventsCount(s) * u.Obj.Multiplicity());
+    UpdateStartBitLimits(st);
+    CallHook(Senders(st).SendHoldoffPatternLength, GetEventsCount(st) * u.Obj.Multiplicity());
     if (u.Events) u.Events->UpdateAllSwitchers();
     if (u.PattLen) u.PattLen->UpdateAllSwitchers();
     if (u.DividerLabel) u.DividerLabel->ChangeValueFromProgram(std::to_string(u.Obj.InternalDivider()));
 }
 
-void ApplyModeEnabling(TSignalTier& s, int mode) {
-    THoldoffUnit& u = U(s);
+void ApplyModeEnabling(TSignalTier& st, int mode) {
+    THoldoffUnit& u = U(st);
     const bool pattern = IsPatternModeValue(mode);
     if (!pattern && u.PattEyeLine) u.PattEyeLine->ChangeValueFromProgram(false);
     if (u.PattEyeLine) u.PattEyeLine->SetDisabled(!pattern);
@@ -170,9 +170,9 @@ void ApplyModeEnabling(TSignalTier& s, int mode) {
     if (u.HoldoffTime) u.HoldoffTime->SetDisabled(IsEventsOrPatternMode(mode));
 }
 
-void OnHoldoffModeChanged(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
-    const int mode = GetHoldoffPatternMode(s);
+void OnHoldoffModeChanged(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
+    const int mode = GetHoldoffPatternMode(st);
     const int old = u.ModeBefore;
     // 1. The two instrument-side selectors follow.
     static const int holdoffOf[] = {hpmTime, hpmRandom, hpmEvents, hpmEvents, hpmEvents};
@@ -181,8 +181,8 @@ void OnHoldoffModeChanged(TSignalTier& s) {
     if (u.PatternLockMode) u.PatternLockMode->ChangeValueFromProgram(lockOf[mode]);
     // 2.
     if (mode == hpmPattern && u.Events && u.PattLen) u.Events->ChangeValueFromProgram(u.PattLen->GetValueForProgram());
-    CallHook(AcqHooks(s).SimSetPatternLength, GetEventsCount(s));
-    ApplyModeEnabling(s, mode);
+    CallHook(AcqHooks(st).SimSetPatternLength, GetEventsCount(st));
+    ApplyModeEnabling(st, mode);
     u.Obj.SetPatternLock(IsPatternModeValue(mode));
     u.Obj.TimerEnabled = u.Obj.PatternLock();
     if (u.Obj.TimerEnabled)
@@ -194,144 +194,144 @@ void OnHoldoffModeChanged(TSignalTier& s) {
     bool inEvents = nowEvents;
     if (nowEvents && !u.WasEventsOrPattern) {
         // 3. Entering holdoff by events.
-        CallHook(AcqHooks(s).SimHoldoffModeChanged, true);
-        BreakAcq(s);
+        CallHook(AcqHooks(st).SimHoldoffModeChanged, true);
+        BreakAcq(st);
         std::string error;
-        if (!SetupEventsFrequency(s, true, error)) {
+        if (!SetupEventsFrequency(st, true, error)) {
             if (error.empty())
-                ShowLowFrequencyMessage(s);
+                ShowLowFrequencyMessage(st);
             else
-                s.Env().DialogService().ShowMessage(error);
+                st.Env().DialogService().ShowMessage(error);
             u.Obj.SetHoffByEvents(false);
-            SetHoldoffPatternMode(s, old);
+            SetHoldoffPatternMode(st, old);
             return;
         }
         u.Obj.SetHoffByEvents(true);
-        CallHook(Senders(s).SendHoldoffMode, static_cast<int>(hpmEvents));
+        CallHook(Senders(st).SendHoldoffMode, static_cast<int>(hpmEvents));
     } else if (!nowEvents && u.WasEventsOrPattern) {
         // 4. Leaving it.
         u.Obj.SetHoffByEvents(false);
-        CallHook(Senders(s).SendHoldoffMode, mode);
-        CallHook(AcqHooks(s).SimHoldoffModeChanged, false);
+        CallHook(Senders(st).SendHoldoffMode, mode);
+        CallHook(AcqHooks(st).SimHoldoffModeChanged, false);
         inEvents = false;
     } else if (!nowEvents) {
-        CallHook(Senders(s).SendHoldoffMode, mode);
+        CallHook(Senders(st).SendHoldoffMode, mode);
     }
     // 5. Automatic pattern search.
     if (inEvents && mode == hpmAutoPatt && !u.ResetRunning) {
-        if (s.Signal.PatternLengths.Values.empty()) {
-            if (StartupFinished(s)) s.Env().DialogService().ShowMessage(SignalText(&s.Env(), "PatLengthListEmpty"));
+        if (st.Signal.PatternLengths.Values.empty()) {
+            if (StartupFinished(st)) st.Env().DialogService().ShowMessage(SignalText(&st.Env(), "PatLengthListEmpty"));
             if (u.PatternLockMode) u.PatternLockMode->ChangeValueFromProgram(plmOff);
         } else {
-            StartAutoFindPattern(s, u.Obj.BitRate());
+            StartAutoFindPattern(st, u.Obj.BitRate());
         }
     }
-    CallHook(AcqHooks(s).SwitchEyeLineAveraging);
+    CallHook(AcqHooks(st).SwitchEyeLineAveraging);
 }
 
-void OnPatternLengthChanged(TSignalTier& s, TAppleHandler* h) {
-    THoldoffUnit& u = U(s);
-    if (!IsHoldoffByEventsOrPattern(s)) return;
+void OnPatternLengthChanged(TSignalTier& st, TAppleHandler* h) {
+    THoldoffUnit& u = U(st);
+    if (!IsHoldoffByEventsOrPattern(st)) return;
     u.Events->ChangeValueFromProgram(u.PattLen->GetValueForProgram());
-    if (FromUserOrSetup(h) && !u.Obj.FindPatternSearch() && !IsPatternSearchRunning(s) && u.PatternLockMode &&
+    if (FromUserOrSetup(h) && !u.Obj.FindPatternSearch() && !IsPatternSearchRunning(st) && u.PatternLockMode &&
         u.PatternLockMode->GetValueForProgram() == plmAutoDetect)
-        SetHoldoffPatternMode(s, hpmPattern);
+        SetHoldoffPatternMode(st, hpmPattern);
 }
 
-void OnStartBitChanged(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
+void OnStartBitChanged(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
     u.StartBitChanged = true;
-    const int bit = GetPatternDelay(s);
-    CallHook(Senders(s).SendHoldoffEventsDelay, u.Obj.GetCodeOfRegisterForBit(bit), false);
-    for (int ch = 0; ch < ModelChannelCount(s); ++ch) {
-        if (!s.Signal.SignalSources.GetEnablity(ch)) continue;
-        s.Signal.YT(ch).ClearAllPoints();
-        CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
+    const int bit = GetPatternDelay(st);
+    CallHook(Senders(st).SendHoldoffEventsDelay, u.Obj.GetCodeOfRegisterForBit(bit), false);
+    for (int ch = 0; ch < ModelChannelCount(st); ++ch) {
+        if (!st.Signal.SignalSources.GetEnablity(ch)) continue;
+        st.Signal.YT(ch).ClearAllPoints();
+        CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
-    CallHook(AcqHooks(s).SimSetPatternBit, bit);
-    UpdateStartBitLimits(s);
+    CallHook(AcqHooks(st).SimSetPatternBit, bit);
+    UpdateStartBitLimits(st);
     u.CurrentScanBit = bit;
 }
 
-void ResetPatternLock(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
-    if (!IsHoldoffByEventsOrPattern(s)) return;
-    const int old = GetHoldoffPatternMode(s);
+void ResetPatternLock(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
+    if (!IsHoldoffByEventsOrPattern(st)) return;
+    const int old = GetHoldoffPatternMode(st);
     u.PattAddDelay->ChangeValueFromProgram(!u.PattAddDelay->GetValueForProgram());
-    SetHoldoffPatternMode(s, hpmTime);
-    if (AcqHooks(s).Sleep)
-        AcqHooks(s).Sleep(30);
+    SetHoldoffPatternMode(st, hpmTime);
+    if (AcqHooks(st).Sleep)
+        AcqHooks(st).Sleep(30);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const TFlagScope running(u.ResetRunning);
-    SetHoldoffPatternMode(s, old);
+    SetHoldoffPatternMode(st, old);
 }
 
 // Random limits: the other end moves along when they would cross by more than a nanosecond.
-void OnRandomLimitChanged(TSignalTier& s, bool isMax, TAppleHandler* h) {
-    THoldoffUnit& u = U(s);
+void OnRandomLimitChanged(TSignalTier& st, bool isMax, TAppleHandler* h) {
+    THoldoffUnit& u = U(st);
     TDoubleEditApplHandler* me = isMax ? u.RandMax : u.RandMin;
     TDoubleEditApplHandler* other = isMax ? u.RandMin : u.RandMax;
     const double v = me->GetValueForProgram();
     if (FromUser(h)) (isMax ? u.ReqRandMax : u.ReqRandMin)->ChangeValueFromProgram(v);
     if (!isMax && other->GetValueForProgram() < v - 1e-9) other->ChangeValueFromProgram(v);
     if (isMax && other->GetValueForProgram() > v + 1e-9) other->ChangeValueFromProgram(v);
-    CallHook(Senders(s).SendHoldoffRandomLimit, isMax, v);
+    CallHook(Senders(st).SendHoldoffRandomLimit, isMax, v);
 }
 
-std::string EventsText(TSignalTier& s, double v) {
-    const THoldoffModeObj& o = U(s).Obj;
+std::string EventsText(TSignalTier& st, double v) {
+    const THoldoffModeObj& o = U(st).Obj;
     return FormatValueWithPrefix(ammNone, 9, true, v, false, false, true, "") + "\xC3\x97 " +
            std::to_string(o.AllDividers() * o.Multiplicity());
 }
 
-int StartBitFactor(TSignalTier& s) {
-    const THoldoffModeObj& o = U(s).Obj;
+int StartBitFactor(TSignalTier& st) {
+    const THoldoffModeObj& o = U(st).Obj;
     return o.EveryBit() ? 1 : std::max(o.AllDividers(), 1);
 }
 
-void TakeCounterResult(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
-    const auto& q = Senders(s).QueryTrigFreqResult;
-    u.Obj.TriggerFreq = (q ? q(false) : 0.0) * FreqCountCorrectionFactor(s);
-    u.Obj.InputDividerForTrig = GetTriggerPrescaler(s);
-    UpdateDataRateLabel(s);
+void TakeCounterResult(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
+    const auto& q = Senders(st).QueryTrigFreqResult;
+    u.Obj.TriggerFreq = (q ? q(false) : 0.0) * FreqCountCorrectionFactor(st);
+    u.Obj.InputDividerForTrig = GetTriggerPrescaler(st);
+    UpdateDataRateLabel(st);
 }
 
-bool CounterReady(TSignalTier& s) {
-    const auto& r = Senders(s).IsTrigFreqReady;
+bool CounterReady(TSignalTier& st) {
+    const auto& r = Senders(st).IsTrigFreqReady;
     return !r || r(false);
 }
 
-void Pause(TSignalTier& s, int ms) {
-    if (AcqHooks(s).Sleep)
-        AcqHooks(s).Sleep(ms);
+void Pause(TSignalTier& st, int ms) {
+    if (AcqHooks(st).Sleep)
+        AcqHooks(st).Sleep(ms);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void CounterStep(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
-    if (GetTriggerStyle(s) == tsIntClock) {
-        const TDoubleEditApplHandler* p = s.Signal.Trigger.IntClkPeriod;
+void CounterStep(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
+    if (GetTriggerStyle(st) == tsIntClock) {
+        const TDoubleEditApplHandler* p = st.Signal.Trigger.IntClkPeriod;
         u.ShownFrequency = p ? 1 / p->GetValueForProgram() : 0;
         if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(Prefixed(u.ShownFrequency, 6) + "Bit/s");
         u.LastMeasurement = std::chrono::steady_clock::now() + std::chrono::hours(24);
         return;
     }
     if (!u.MeasurementPending) {
-        CallHook(Senders(s).StartTrigFreqMeasurement, false);
-        Pause(s, 10);
-        if (CounterReady(s)) {
-            TakeCounterResult(s);
+        CallHook(Senders(st).StartTrigFreqMeasurement, false);
+        Pause(st, 10);
+        if (CounterReady(st)) {
+            TakeCounterResult(st);
         } else {
             u.MeasurementPending = true;
-            CallHook(AcqHooks(s).RefreshTriggerIndicator);
+            CallHook(AcqHooks(st).RefreshTriggerIndicator);
             u.PendingSince = std::chrono::steady_clock::now();
         }
-    } else if (CounterReady(s)) {
+    } else if (CounterReady(st)) {
         u.MeasurementPending = false;
-        TakeCounterResult(s);
+        TakeCounterResult(st);
     }
 }
 
@@ -339,111 +339,111 @@ void CounterStep(TSignalTier& s) {
 
 // ---------------------------------------------------------------------------------------------------
 
-void InitHoldoffUnit(TSignalTier& state) {
-    TSignalTier* s = &state;
-    Obj(state).OnChange = [s] { OnMultiplicityInputsChanged(*s); };
+void InitHoldoffUnit(TSignalTier& st) {
+    TSignalTier* p = &st;
+    Obj(st).OnChange = [p] { OnMultiplicityInputsChanged(*p); };
 }
 
-void RegisterHoldoffCommands(TSignalTier& state) {
-    TRootTreeSpider& root = state.Root();
-    TSignalTier* s = &state;
-    THoldoffUnit& u = U(state);
-    InitHoldoffUnit(state);
+void RegisterHoldoffCommands(TSignalTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TSignalTier* p = &st;
+    THoldoffUnit& u = U(st);
+    InitHoldoffUnit(st);
 
     u.HoffPattMd = root.AddRadioSwCommand(
         "NOGPIB:Trig:HoffPattMd", hpmTime, 0, false,
-        [s](TAppleHandler* h) {
-            THoldoffUnit& x = U(*s);
+        [p](TAppleHandler* h) {
+            THoldoffUnit& x = U(*p);
             const int old = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
             x.ModeBefore = old;
             x.WasEventsOrPattern = IsEventsOrPatternMode(old);
             if (!IsPatternModeValue(old)) x.LastNonPatternMode = old;
         },
-        [s](TAppleHandler*) { OnHoldoffModeChanged(*s); }, "Time,Random,Events,Pattern,AutoPatt");
+        [p](TAppleHandler*) { OnHoldoffModeChanged(*p); }, "Time,Random,Events,Pattern,AutoPatt");
     u.HoldoffMd = root.AddRadioSwCommand("INSTR:Trig:HoldoffMd", hpmTime, 0, false, nullptr,
-                                         [s](TAppleHandler* h) {
+                                         [p](TAppleHandler* h) {
                                              if (!FromUser(h)) return;
-                                             SetHoldoffPatternMode(*s, static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram());
+                                             SetHoldoffPatternMode(*p, static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram());
                                          },
                                          "Time,Random,Events");
     u.PatternLockMode = root.AddRadioSwCommand(
         "INSTR:Trig:PatternLockMode", plmOff, 0, false, nullptr,
-        [s](TAppleHandler* h) {
+        [p](TAppleHandler* h) {
             if (!FromUser(h)) return;
             const int v = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
-            SetHoldoffPatternMode(*s, v == plmOff ? U(*s).LastNonPatternMode : (v == plmAutoDetect ? hpmAutoPatt : hpmPattern));
+            SetHoldoffPatternMode(*p, v == plmOff ? U(*p).LastNonPatternMode : (v == plmAutoDetect ? hpmAutoPatt : hpmPattern));
         },
         "Off,AutoDetect,Manual");
     auto holdoffEdit = [&](const std::string& path, double init, TApplChangeProc after) {
         return root.AddDoubleNewEditSwCommand(path, nullptr, nullptr, nullptr, std::move(after), 0, 4e-9, 0.002, tasmAccurasy,
                                               0, tasm12510, 15, 2e-6, 5e-7, 10, ammBoth, "s", 0, itHorizontal, init);
     };
-    u.HoldoffTime = holdoffEdit("Trig:HoldoffTime", 2e-6, [s](TAppleHandler* h) {
-        THoldoffUnit& x = U(*s);
+    u.HoldoffTime = holdoffEdit("Trig:HoldoffTime", 2e-6, [p](TAppleHandler* h) {
+        THoldoffUnit& x = U(*p);
         const double v = x.HoldoffTime->GetValueForProgram();
         if (FromUser(h)) x.ReqHoldoffTime->ChangeValueFromProgram(v);
-        CallHook(Senders(*s).SendHoldoffTime, v);
-        OnMultiplicityInputsChanged(*s);
+        CallHook(Senders(*p).SendHoldoffTime, v);
+        OnMultiplicityInputsChanged(*p);
     });
     u.ReqHoldoffTime = holdoffEdit("NOGPIB:HoldoffTime", 2e-6, nullptr);
-    u.RandMin = holdoffEdit("Trig:HoffRandMin", 2e-6, [s](TAppleHandler* h) { OnRandomLimitChanged(*s, false, h); });
-    u.RandMax = holdoffEdit("Trig:HoffRandMax", 0.001, [s](TAppleHandler* h) { OnRandomLimitChanged(*s, true, h); });
+    u.RandMin = holdoffEdit("Trig:HoffRandMin", 2e-6, [p](TAppleHandler* h) { OnRandomLimitChanged(*p, false, h); });
+    u.RandMax = holdoffEdit("Trig:HoffRandMax", 0.001, [p](TAppleHandler* h) { OnRandomLimitChanged(*p, true, h); });
     u.ReqRandMin = holdoffEdit("NOGPIB:HoffRandMin", 2e-6, nullptr);
     u.ReqRandMax = holdoffEdit("NOGPIB:HoffRandMax", 0.001, nullptr);
     u.Events = root.AddIntNewEditSwCommand(
-        "Trig:HoldoffEvents", 127, nullptr, nullptr, [s](TAppleHandler*, double v) { return EventsText(*s, v); },
-        [s](TAppleHandler*) {
-            BreakAcq(*s);
-            CallHook(AcqHooks(*s).SimSetPatternLength, GetEventsCount(*s));
-            Obj(*s).SetEventsOrPatternLength(GetEventsCount(*s));
+        "Trig:HoldoffEvents", 127, nullptr, nullptr, [p](TAppleHandler*, double v) { return EventsText(*p, v); },
+        [p](TAppleHandler*) {
+            BreakAcq(*p);
+            CallHook(AcqHooks(*p).SimSetPatternLength, GetEventsCount(*p));
+            Obj(*p).SetEventsOrPatternLength(GetEventsCount(*p));
         },
         0, 1, tasmValueAbs, 0, tasm12510, 8000000, 250, 7, 9, ammNone, "", 0);
     u.PattLen = root.AddIntNewEditSwCommand("Trig:PattLen", 127, nullptr, nullptr, nullptr,
-                                            [s](TAppleHandler* h) { OnPatternLengthChanged(*s, h); }, 0, 1, tasmValueAbs, 0,
+                                            [p](TAppleHandler* h) { OnPatternLengthChanged(*p, h); }, 0, 1, tasmValueAbs, 0,
                                             tasm24816, 8388608, 127, 7, 6, ammNone, "", 0);
     u.ExtDivider = root.AddIntNewEditSwCommand("Trig:ExtDivider", 1, nullptr, nullptr, nullptr,
-                                               [s](TAppleHandler*) {
-                                                   Obj(*s).SetExtDivider(U(*s).ExtDivider->GetValueForProgram());
-                                                   UpdateDataRateLabel(*s);
+                                               [p](TAppleHandler*) {
+                                                   Obj(*p).SetExtDivider(U(*p).ExtDivider->GetValueForProgram());
+                                                   UpdateDataRateLabel(*p);
                                                },
                                                0, 0, tasmNone, 0, tasm24816, 16, 1, 1, 1, ammNone, "", 0);
     u.DRateLabel = root.AddLabelApplHandler("SHADOW:Trig:DRateLabel", "Data Rate Lbl", "None", 0);
     u.PattDelay = root.AddIntNewEditSwCommand(
-        "Trig:PattDelay", 0, nullptr, [s](double& v, TAppleHandler*) { v /= StartBitFactor(*s); },
-        [s](TAppleHandler*, double v) {
-            return FormatValueWithPrefix(ammNone, 6, true, v * StartBitFactor(*s), false, false, true, "") + "bit";
+        "Trig:PattDelay", 0, nullptr, [p](double& v, TAppleHandler*) { v /= StartBitFactor(*p); },
+        [p](TAppleHandler*, double v) {
+            return FormatValueWithPrefix(ammNone, 6, true, v * StartBitFactor(*p), false, false, true, "") + "bit";
         },
-        [s](TAppleHandler*) { OnStartBitChanged(*s); }, 0, 1, tasmValueAbs, 0, tasm24816, 65535, 32, 0, 6, ammNone, "bit", 0);
-    u.PattAddDelay = root.AddOnOffCommand("Trig:PattAddDelay", false, nullptr, [s](TAppleHandler*) {
-        CallHook(Senders(*s).SendHoldoffAddDelay, U(*s).PattAddDelay->GetValueForProgram());
+        [p](TAppleHandler*) { OnStartBitChanged(*p); }, 0, 1, tasmValueAbs, 0, tasm24816, 65535, 32, 0, 6, ammNone, "bit", 0);
+    u.PattAddDelay = root.AddOnOffCommand("Trig:PattAddDelay", false, nullptr, [p](TAppleHandler*) {
+        CallHook(Senders(*p).SendHoldoffAddDelay, U(*p).PattAddDelay->GetValueForProgram());
     });
     u.PattAddDelay->SetInvisible(true);
-    root.AddSideMenuCommand("Trig:ResetPattLock", [s](TAppleHandler*) { ResetPatternLock(*s); });
-    u.PattEyeLine = root.AddOnOffCommand("Trig:PattEyeLine", false, nullptr, [s](TAppleHandler*) {
-        BreakAcq(*s);
-        OnStartBitChanged(*s);
-        CallHook(AcqHooks(*s).SwitchEyeLineAveraging);
+    root.AddSideMenuCommand("Trig:ResetPattLock", [p](TAppleHandler*) { ResetPatternLock(*p); });
+    u.PattEyeLine = root.AddOnOffCommand("Trig:PattEyeLine", false, nullptr, [p](TAppleHandler*) {
+        BreakAcq(*p);
+        OnStartBitChanged(*p);
+        CallHook(AcqHooks(*p).SwitchEyeLineAveraging);
     });
     u.PattScanBits = root.AddIntNewEditSwCommand("Trig:PattScanBits", 1, nullptr, nullptr, nullptr, nullptr, 0, 1,
                                                  tasmValueAbs, 0, tasm24816, 1024, 16, 1, 6, ammNone, "", 0);
     u.DividerLabel = root.AddLabelApplHandler("SHADOW:Trig:DividerLabel", "Int Divider Lbl", "None", 0);
     u.DividerLabel->SetInvisible(true);
     u.PatternBitLabel = root.AddLabelApplHandler("SHADOW:Trig:PatternBitLabel", "Pattern Bit", "Pattern Bit", 0);
-    Obj(state).CanDivideHoldoffEvents = CanDivide(state);
-    ApplyModeEnabling(state, hpmTime);
+    Obj(st).CanDivideHoldoffEvents = CanDivide(st);
+    ApplyModeEnabling(st, hpmTime);
 }
 
 // ---------------------------------------------------------------------------------------------------
 
-void THoldoffTimeLimitator::SetLimit(TSignalTier& state, double v) {
+void THoldoffTimeLimitator::SetLimit(TSignalTier& st, double v) {
     if (!DiffersByPercent(1, v, FHoldoffTimeLimit)) return;
     FHoldoffTimeLimit = v;
-    THoldoffUnit& u = U(state);
+    THoldoffUnit& u = U(st);
     const double lo = std::max(1e-6, v);
     for (TDoubleEditApplHandler* h : {u.HoldoffTime, u.RandMin, u.RandMax})
         if (h) h->SetMin(lo);
     // The requested times of the current mode, as far as the new minimum allows.
-    const int mode = GetHoldoffPatternMode(state);
+    const int mode = GetHoldoffPatternMode(st);
     if (mode == hpmTime && u.HoldoffTime) u.HoldoffTime->ChangeValueFromProgram(u.ReqHoldoffTime->GetValueForProgram());
     if (mode == hpmRandom && u.RandMin) {
         u.RandMin->ChangeValueFromProgram(u.ReqRandMin->GetValueForProgram());
@@ -451,98 +451,98 @@ void THoldoffTimeLimitator::SetLimit(TSignalTier& state, double v) {
     }
 }
 
-int GetHoldoffPatternMode(const TSignalTier& s) {
-    const auto* h = U(s).HoffPattMd;
+int GetHoldoffPatternMode(const TSignalTier& st) {
+    const auto* h = U(st).HoffPattMd;
     return ValueOr(h, hpmTime);
 }
-bool IsHoldoffByEventsOrPattern(const TSignalTier& s) { return IsEventsOrPatternMode(GetHoldoffPatternMode(s)); }
-bool IsPatternMode(const TSignalTier& s) { return IsPatternModeValue(GetHoldoffPatternMode(s)); }
-int GetPatternLength(const TSignalTier& s) {
-    const auto* h = U(s).PattLen;
+bool IsHoldoffByEventsOrPattern(const TSignalTier& st) { return IsEventsOrPatternMode(GetHoldoffPatternMode(st)); }
+bool IsPatternMode(const TSignalTier& st) { return IsPatternModeValue(GetHoldoffPatternMode(st)); }
+int GetPatternLength(const TSignalTier& st) {
+    const auto* h = U(st).PattLen;
     return ValueOr(h, 127);
 }
-int GetPatternDelay(const TSignalTier& s) {
-    const auto* h = U(s).PattDelay;
+int GetPatternDelay(const TSignalTier& st) {
+    const auto* h = U(st).PattDelay;
     return ValueOr(h, 0);
 }
-int GetEventsCount(const TSignalTier& s) {
-    const auto* h = U(s).Events;
+int GetEventsCount(const TSignalTier& st) {
+    const auto* h = U(st).Events;
     return ValueOr(h, 127);
 }
 
-void SetHoldoffTime(TSignalTier& s, double x) {
-    if (TDoubleEditApplHandler* h = U(s).HoldoffTime) h->ChangeValueFromProgram(x);
+void SetHoldoffTime(TSignalTier& st, double x) {
+    if (TDoubleEditApplHandler* h = U(st).HoldoffTime) h->ChangeValueFromProgram(x);
 }
 
-double GetHoldoffByPatternTime(const TSignalTier& s) {
-    const THoldoffUnit& u = U(s);
-    if (IsHoldoffByEventsOrPattern(s) && u.Obj.HoldoffByEventsFreq() > 0)
-        return GetEventsCount(s) * u.Obj.Multiplicity() / u.Obj.HoldoffByEventsFreq();
+double GetHoldoffByPatternTime(const TSignalTier& st) {
+    const THoldoffUnit& u = U(st);
+    if (IsHoldoffByEventsOrPattern(st) && u.Obj.HoldoffByEventsFreq() > 0)
+        return GetEventsCount(st) * u.Obj.Multiplicity() / u.Obj.HoldoffByEventsFreq();
     return ValueOr(u.HoldoffTime, 2e-6);
 }
 
-void LimitHoldoffTimeMax(TSignalTier& s) {
-    if (TDoubleEditApplHandler* h = U(s).HoldoffTime) h->SetMax(15);
+void LimitHoldoffTimeMax(TSignalTier& st) {
+    if (TDoubleEditApplHandler* h = U(st).HoldoffTime) h->SetMax(15);
 }
 
-bool IsPatternEyeLineOn(const TSignalTier& s) {
-    const auto* h = U(s).PattEyeLine;
-    return IsPatternMode(s) && h && h->GetValueForProgram();
+bool IsPatternEyeLineOn(const TSignalTier& st) {
+    const auto* h = U(st).PattEyeLine;
+    return IsPatternMode(st) && h && h->GetValueForProgram();
 }
 
-bool IsPatternEyeLineAveraging(TSignalTier& s) {
-    const auto& avg = AcqHooks(s).IsAverageAcquisitionMode;
-    return IsPatternEyeLineOn(s) && avg && avg();
+bool IsPatternEyeLineAveraging(TSignalTier& st) {
+    const auto& avg = AcqHooks(st).IsAverageAcquisitionMode;
+    return IsPatternEyeLineOn(st) && avg && avg();
 }
 
-int CurrentPatternBitOffset(const TSignalTier& s) { return U(s).CurrentScanBit - GetPatternDelay(s); }
+int CurrentPatternBitOffset(const TSignalTier& st) { return U(st).CurrentScanBit - GetPatternDelay(st); }
 
-int GetMaxScanBits(const TSignalTier& s) {
-    const auto* h = U(s).PattScanBits;
+int GetMaxScanBits(const TSignalTier& st) {
+    const auto* h = U(st).PattScanBits;
     return h ? static_cast<int>(h->Max()) : 1;
 }
 
-void StepPatternEyeLineBit(TSignalTier& s, bool restart) {
-    THoldoffUnit& u = U(s);
-    TAcqSettingsHooks& hooks = AcqHooks(s);
+void StepPatternEyeLineBit(TSignalTier& st, bool restart) {
+    THoldoffUnit& u = U(st);
+    TAcqSettingsHooks& hooks = AcqHooks(st);
     const bool average = hooks.IsAverageAcquisitionMode && hooks.IsAverageAcquisitionMode();
-    if (average && hooks.StoreEyeLineBitSignals && !hooks.StoreEyeLineBitSignals(CurrentPatternBitOffset(s)))
-        s.Env().DialogService().ShowMessage("Error storing signals of bit");
-    const int start = GetPatternDelay(s);
+    if (average && hooks.StoreEyeLineBitSignals && !hooks.StoreEyeLineBitSignals(CurrentPatternBitOffset(st)))
+        st.Env().DialogService().ShowMessage("Error storing signals of bit");
+    const int start = GetPatternDelay(st);
     const int scan = ValueOr(u.PattScanBits, 1);
     if (restart || u.CurrentScanBit >= start + scan - 1 || u.CurrentScanBit < start)
         u.CurrentScanBit = start;
     else
         ++u.CurrentScanBit;
-    for (int ch = 0; ch < ModelChannelCount(s); ++ch) {
-        if (!s.Signal.SignalSources.GetEnablity(ch)) continue;
-        s.Signal.YT(ch).ClearAllPoints();
-        CallHook(s.Signal.Hooks.DestroySignalLayer, ch);
+    for (int ch = 0; ch < ModelChannelCount(st); ++ch) {
+        if (!st.Signal.SignalSources.GetEnablity(ch)) continue;
+        st.Signal.YT(ch).ClearAllPoints();
+        CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
     if (average) {
-        const int offset = CurrentPatternBitOffset(s);
+        const int offset = CurrentPatternBitOffset(st);
         const int count = hooks.EyeLineBitAverageCount ? hooks.EyeLineBitAverageCount(offset) : 1;
         if (count != 1 && hooks.ReadEyeLineBitSignals && !hooks.ReadEyeLineBitSignals(offset))
-            s.Env().DialogService().ShowMessage("Error reading signals of bit");
+            st.Env().DialogService().ShowMessage("Error reading signals of bit");
     }
-    CallHook(Senders(s).SendHoldoffEventsDelay, u.Obj.GetCodeOfRegisterForBit(u.CurrentScanBit), true);
+    CallHook(Senders(st).SendHoldoffEventsDelay, u.Obj.GetCodeOfRegisterForBit(u.CurrentScanBit), true);
     CallHook(hooks.SimSetPatternBit, u.CurrentScanBit);
 }
 
-bool SetupEventsFrequency(TSignalTier& s, bool fresh, std::string& error) {
+bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error) {
     error.clear();
-    THoldoffUnit& u = U(s);
+    THoldoffUnit& u = U(st);
     THoldoffModeObj& o = u.Obj;
-    o.CanDivideHoldoffEvents = CanDivide(s);
-    const TSettingsSenderHooks& snd = Senders(s);
+    o.CanDivideHoldoffEvents = CanDivide(st);
+    const TSettingsSenderHooks& snd = Senders(st);
     auto maxDivider = [&]() -> std::optional<int> {
         if (!snd.QueryTrigFreqMaxDivider) return 16;
         return snd.QueryTrigFreqMaxDivider();
     };
     auto read = [&](bool force, int maxDiv) {
-        const double f = (snd.QueryEventsTrigFreq ? snd.QueryEventsTrigFreq(force) : 0.0) * FreqCountCorrectionFactor(s);
+        const double f = (snd.QueryEventsTrigFreq ? snd.QueryEventsTrigFreq(force) : 0.0) * FreqCountCorrectionFactor(st);
         o.TriggerFreq = f;
-        o.InputDividerForTrig = GetTriggerPrescaler(s);
+        o.InputDividerForTrig = GetTriggerPrescaler(st);
         const int m = o.FreqMeterDivider <= 0 ? 1 : o.FreqMeterDivider;
         double c = f / m;
         if ((c > 2.55e8 && m < maxDiv) || (c < 9.7e7 && m > 1) || o.InputFreq() < 9.7e5) {
@@ -551,7 +551,7 @@ bool SetupEventsFrequency(TSignalTier& s, bool fresh, std::string& error) {
         }
         if (m == 1 && !o.CanDivideHoldoffEvents) c /= 2;
         o.SetHoldoffByEventsFreq(c);
-        UpdateDataRateLabel(s);
+        UpdateDataRateLabel(st);
         return true;
     };
     const auto M = maxDivider();
@@ -575,38 +575,38 @@ bool SetupEventsFrequency(TSignalTier& s, bool fresh, std::string& error) {
     return read(false, *M);
 }
 
-void ShowLowFrequencyMessage(TSignalTier& s) {
-    if (s.Env().ReapplyAllSettings) return;
-    const std::string f = Prefixed(U(s).Obj.InputFreq(), 4) + "Hz";
-    s.Env().DialogService().Ask("Low Trigger Frequency",
+void ShowLowFrequencyMessage(TSignalTier& st) {
+    if (st.Env().ReapplyAllSettings) return;
+    const std::string f = Prefixed(U(st).Obj.InputFreq(), 4) + "Hz";
+    st.Env().DialogService().Ask("Low Trigger Frequency",
                                 "Trigger Input Frequency value (" + f +
                                     ") is very small for Holdoff By Events or Pattern Lock",
                                 {"Ok"}, 0);
 }
 
-void UpdateTriggerFrequencyMeasurement(TSignalTier& s, bool force) {
-    if (IsCommError(s)) return;
-    THoldoffUnit& u = U(s);
+void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force) {
+    if (IsCommError(st)) return;
+    THoldoffUnit& u = U(st);
     if (u.Obj.HoffByEvents()) u.MeasurementPending = false;
     const auto now = std::chrono::steady_clock::now();
     if (!(force || u.MeasurementPending || now - u.LastMeasurement > std::chrono::milliseconds(1500))) return;
     if (u.Obj.HoffByEvents()) {
         std::string error;
-        SetupEventsFrequency(s, force, error);
+        SetupEventsFrequency(st, force, error);
     } else {
-        CounterStep(s);
+        CounterStep(st);
     }
-    if (GetTriggerStyle(s) != tsIntClock) u.LastMeasurement = now;
+    if (GetTriggerStyle(st) != tsIntClock) u.LastMeasurement = now;
 }
 
-double MeasureTriggerFrequency(TSignalTier& s, int timeoutMs) {
+double MeasureTriggerFrequency(TSignalTier& st, int timeoutMs) {
     timeoutMs = std::clamp(timeoutMs, 10, 1000);
-    const TSettingsSenderHooks& snd = Senders(s);
+    const TSettingsSenderHooks& snd = Senders(st);
     CallHook(snd.StartTrigFreqMeasurement, true);
     const int polls = (timeoutMs + 4) / 10;
     bool ready = false;
     for (int i = 0; i < polls && !ready; ++i) {
-        Pause(s, 10);
+        Pause(st, 10);
         ready = !snd.IsTrigFreqReady || snd.IsTrigFreqReady(true);
     }
     if (!ready) {
@@ -614,50 +614,50 @@ double MeasureTriggerFrequency(TSignalTier& s, int timeoutMs) {
         return 0;
     }
     const double r = snd.QueryTrigFreqResult ? snd.QueryTrigFreqResult(true) : 0.0;
-    return r * FreqCountCorrectionFactor(s) * GetTriggerPrescaler(s) * U(s).Obj.ExtDivider();
+    return r * FreqCountCorrectionFactor(st) * GetTriggerPrescaler(st) * U(st).Obj.ExtDivider();
 }
 
-double FreshTriggerFrequency(TSignalTier& s) {
-    if (IsCommError(s)) return -1;
-    THoldoffUnit& u = U(s);
+double FreshTriggerFrequency(TSignalTier& st) {
+    if (IsCommError(st)) return -1;
+    THoldoffUnit& u = U(st);
     if (u.MeasurementPending) {
-        CallHook(Senders(s).BreakTrigFreqMeasurement);
+        CallHook(Senders(st).BreakTrigFreqMeasurement);
         u.MeasurementPending = false;
     }
-    if (GetTriggerStyle(s) == tsIntClock) {
-        const TDoubleEditApplHandler* p = s.Signal.Trigger.IntClkPeriod;
+    if (GetTriggerStyle(st) == tsIntClock) {
+        const TDoubleEditApplHandler* p = st.Signal.Trigger.IntClkPeriod;
         return p ? 1 / p->GetValueForProgram() : 0;
     }
-    CounterStep(s);
+    CounterStep(st);
     return u.ShownFrequency;
 }
 
-void RestartTrigFreqMeasurement(TSignalTier& s) {
-    CallHook(Senders(s).BreakTrigFreqMeasurement);
-    THoldoffUnit& u = U(s);
+void RestartTrigFreqMeasurement(TSignalTier& st) {
+    CallHook(Senders(st).BreakTrigFreqMeasurement);
+    THoldoffUnit& u = U(st);
     u.MeasurementPending = false;
     u.LastMeasurement = std::chrono::steady_clock::now() - std::chrono::hours(24);
 }
 
-void PollPatternLockTimer(TSignalTier& s) {
-    THoldoffModeObj& o = Obj(s);
+void PollPatternLockTimer(TSignalTier& st) {
+    THoldoffModeObj& o = Obj(st);
     if (o.TimerEnabled && std::chrono::steady_clock::now() >= o.TimerDeadline) {
         o.MustMeasFreq = true;
         o.TimerEnabled = false;
     }
 }
 
-void CheckAndCorrectFreqForPatternLockMode(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
-    PollPatternLockTimer(s);
+void CheckAndCorrectFreqForPatternLockMode(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
+    PollPatternLockTimer(st);
     if (!u.Obj.MustMeasFreq) return;
     u.Obj.MustMeasFreq = false;
-    if (IsHoldoffByEventsOrPattern(s)) {
+    if (IsHoldoffByEventsOrPattern(st)) {
         std::string error;
-        SetupEventsFrequency(s, true, error);
+        SetupEventsFrequency(st, true, error);
         if (u.Obj.InputFreq() < 9.77e5) {
-            ShowLowFrequencyMessage(s);
-            SetHoldoffPatternMode(s, u.LastNonPatternMode);
+            ShowLowFrequencyMessage(st);
+            SetHoldoffPatternMode(st, u.LastNonPatternMode);
             return;
         }
     }
@@ -667,26 +667,26 @@ void CheckAndCorrectFreqForPatternLockMode(TSignalTier& s) {
     }
 }
 
-void SetPatternLengthAndEvents(TSignalTier& s, int n) {
-    THoldoffUnit& u = U(s);
+void SetPatternLengthAndEvents(TSignalTier& st, int n) {
+    THoldoffUnit& u = U(st);
     if (u.PattLen) u.PattLen->ChangeValueFromProgram(n);
     if (u.Events) u.Events->ChangeValueFromProgram(n);
 }
 
-void SetHoldoffPatternMode(TSignalTier& s, int mode) {
-    if (TRadioSwApplHandler* h = U(s).HoffPattMd) h->ChangeValueFromProgram(mode);
+void SetHoldoffPatternMode(TSignalTier& st, int mode) {
+    if (TRadioSwApplHandler* h = U(st).HoffPattMd) h->ChangeValueFromProgram(mode);
 }
 
-void ReplayHoldoffSettings(TSignalTier& s) {
-    THoldoffUnit& u = U(s);
+void ReplayHoldoffSettings(TSignalTier& st) {
+    THoldoffUnit& u = U(st);
     if (!u.HoffPattMd) return;
-    CallHook(Senders(s).SendHoldoffTime, u.HoldoffTime->GetValueForProgram());
-    OnHoldoffModeChanged(s);
-    CallHook(Senders(s).SendHoldoffRandomLimit, false, u.RandMin->GetValueForProgram());
-    CallHook(Senders(s).SendHoldoffRandomLimit, true, u.RandMax->GetValueForProgram());
-    u.Obj.SetEventsOrPatternLength(GetEventsCount(s));
-    CallHook(Senders(s).SendHoldoffAddDelay, u.PattAddDelay->GetValueForProgram());
-    OnStartBitChanged(s);
+    CallHook(Senders(st).SendHoldoffTime, u.HoldoffTime->GetValueForProgram());
+    OnHoldoffModeChanged(st);
+    CallHook(Senders(st).SendHoldoffRandomLimit, false, u.RandMin->GetValueForProgram());
+    CallHook(Senders(st).SendHoldoffRandomLimit, true, u.RandMax->GetValueForProgram());
+    u.Obj.SetEventsOrPatternLength(GetEventsCount(st));
+    CallHook(Senders(st).SendHoldoffAddDelay, u.PattAddDelay->GetValueForProgram());
+    OnStartBitChanged(st);
 }
 
 }  // namespace zs

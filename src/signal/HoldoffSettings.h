@@ -83,7 +83,7 @@ public:
     double Limit() const { return FHoldoffTimeLimit; }
     // For a limit that moved by more than 1 %: the minimum of the holdoff times becomes the larger of
     // 1 us and the limit, and the requested times of the current mode are applied again.
-    void SetLimit(TSignalTier& state, double v);
+    void SetLimit(TSignalTier& st, double v);
 
 private:
     double FHoldoffTimeLimit = 0;
@@ -127,41 +127,41 @@ struct THoldoffUnit {
     double ShownFrequency = 0;
 };
 
-void RegisterHoldoffCommands(TSignalTier& state);
-void InitHoldoffUnit(TSignalTier& state);
+void RegisterHoldoffCommands(TSignalTier& st);
+void InitHoldoffUnit(TSignalTier& st);
 
-int GetHoldoffPatternMode(const TSignalTier& state);
-bool IsHoldoffByEventsOrPattern(const TSignalTier& state);
-bool IsPatternMode(const TSignalTier& state);
-int GetPatternLength(const TSignalTier& state);
-int GetPatternDelay(const TSignalTier& state);
-int GetEventsCount(const TSignalTier& state);
-void SetHoldoffTime(TSignalTier& state, double x);
-double GetHoldoffByPatternTime(const TSignalTier& state);
-void LimitHoldoffTimeMax(TSignalTier& state);
-bool IsPatternEyeLineOn(const TSignalTier& state);
-bool IsPatternEyeLineAveraging(TSignalTier& state);
-int CurrentPatternBitOffset(const TSignalTier& state);
-void StepPatternEyeLineBit(TSignalTier& state, bool restart);
-int GetMaxScanBits(const TSignalTier& state);
-void UpdateTriggerFrequencyMeasurement(TSignalTier& state, bool force);
-double MeasureTriggerFrequency(TSignalTier& state, int timeoutMs);
+int GetHoldoffPatternMode(const TSignalTier& st);
+bool IsHoldoffByEventsOrPattern(const TSignalTier& st);
+bool IsPatternMode(const TSignalTier& st);
+int GetPatternLength(const TSignalTier& st);
+int GetPatternDelay(const TSignalTier& st);
+int GetEventsCount(const TSignalTier& st);
+void SetHoldoffTime(TSignalTier& st, double x);
+double GetHoldoffByPatternTime(const TSignalTier& st);
+void LimitHoldoffTimeMax(TSignalTier& st);
+bool IsPatternEyeLineOn(const TSignalTier& st);
+bool IsPatternEyeLineAveraging(TSignalTier& st);
+int CurrentPatternBitOffset(const TSignalTier& st);
+void StepPatternEyeLineBit(TSignalTier& st, bool restart);
+int GetMaxScanBits(const TSignalTier& st);
+void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force);
+double MeasureTriggerFrequency(TSignalTier& st, int timeoutMs);
 // The fresh value the "Trig:Freq:Meas" query answers: -1 while the link is broken.
-double FreshTriggerFrequency(TSignalTier& state);
-void RestartTrigFreqMeasurement(TSignalTier& state);
-void CheckAndCorrectFreqForPatternLockMode(TSignalTier& state);
+double FreshTriggerFrequency(TSignalTier& st);
+void RestartTrigFreqMeasurement(TSignalTier& st);
+void CheckAndCorrectFreqForPatternLockMode(TSignalTier& st);
 // Polls the pattern-lock timer (the main tick calls it).
-void PollPatternLockTimer(TSignalTier& state);
+void PollPatternLockTimer(TSignalTier& st);
 // 20 s as a fraction of a day.
 inline constexpr double FreqCounterTimeout() { return 1.0 / 4320; }
 // Sets the pattern length and the events count (the dialog and the pattern search).
-void SetPatternLengthAndEvents(TSignalTier& state, int n);
+void SetPatternLengthAndEvents(TSignalTier& st, int n);
 // Reads the events frequency (setting up the meter divider when needed); false with the error text
 // (empty for a frequency outside what the counter takes).
-bool SetupEventsFrequency(TSignalTier& state, bool fresh, std::string& error);
-void ShowLowFrequencyMessage(TSignalTier& state);
+bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error);
+void ShowLowFrequencyMessage(TSignalTier& st);
 // The holdoff mode as the program sets it.
-void SetHoldoffPatternMode(TSignalTier& state, int mode);
-void ReplayHoldoffSettings(TSignalTier& state);
+void SetHoldoffPatternMode(TSignalTier& st, int mode);
+void ReplayHoldoffSettings(TSignalTier& st);
 
 }  // namespace zs

@@ -63,28 +63,28 @@ std::string PatternLengthItemText(int32_t n) {
     return std::to_string(n) + "   (2^" + std::to_string(k) + (minusOne ? "-1)" : ")");
 }
 
-std::string PatternLengthListFilePath(const TSignalTier& state) { return SetupFilesFolderPath(state) + kPatternLengthListFileName; }
+std::string PatternLengthListFilePath(const TSignalTier& st) { return SetupFilesFolderPath(st) + kPatternLengthListFileName; }
 
-bool WriteDefaultPatternLengthList(TSignalTier& state) {
-    TPatternLengthList& list = state.Signal.PatternLengths;
+bool WriteDefaultPatternLengthList(TSignalTier& st) {
+    TPatternLengthList& list = st.Signal.PatternLengths;
     std::vector<std::string> lines;
     for (int32_t v : list.Values) lines.push_back(std::to_string(v));
-    const bool ok = WriteListFileLines(PatternLengthListFilePath(state), lines);
+    const bool ok = WriteListFileLines(PatternLengthListFilePath(st), lines);
     if (!ok) list.WriteFailed = true;
     return ok;
 }
 
-void LoadPatternLengthList(TSignalTier& state) {
-    TPatternLengthList& list = state.Signal.PatternLengths;
-    const std::string path = PatternLengthListFilePath(state);
+void LoadPatternLengthList(TSignalTier& st) {
+    TPatternLengthList& list = st.Signal.PatternLengths;
+    const std::string path = PatternLengthListFilePath(st);
     list.Values.clear();
     list.LastLoadError.clear();
     bool exists = false;
     auto lines = ReadListFileLines(path, exists);
     if (!exists) {
         list.Values = TypicalPatternLengths();
-        if (!list.WriteFailed && !WriteDefaultPatternLengthList(state))
-            state.Env().DialogService().ShowMessage("The pattern-length list \"" + path +
+        if (!list.WriteFailed && !WriteDefaultPatternLengthList(st))
+            st.Env().DialogService().ShowMessage("The pattern-length list \"" + path +
                                                     "\" could not be created; the typical lengths are used.");
         return;
     }
@@ -108,16 +108,16 @@ void LoadPatternLengthList(TSignalTier& state) {
     if (!error.empty()) {
         list.LastLoadError = error + "; the typical lengths are used.";
         list.Values = TypicalPatternLengths();
-        state.Env().DialogService().ShowMessage(list.LastLoadError);
+        st.Env().DialogService().ShowMessage(list.LastLoadError);
     }
 }
 
 // ---------------------------------------------------------------------------------------------------
 
-TPatternLengthListDialog::TPatternLengthListDialog(TSignalTier& state) : FState(state) {
-    for (int32_t v : state.Signal.PatternLengths.Values) Insert(v, PatternLengthItemText(v));
+TPatternLengthListDialog::TPatternLengthListDialog(TSignalTier& st) : FState(st) {
+    for (int32_t v : st.Signal.PatternLengths.Values) Insert(v, PatternLengthItemText(v));
     double len = 0;
-    if (SettingNumber(&state.Env(), "Trig:PattLen", len)) FEditText = std::to_string(static_cast<int64_t>(len));
+    if (SettingNumber(&st.Env(), "Trig:PattLen", len)) FEditText = std::to_string(static_cast<int64_t>(len));
 }
 
 int TPatternLengthListDialog::IndexOf(int32_t n) const {
@@ -213,10 +213,10 @@ void TPatternLengthListDialog::Ok() {
     }
 }
 
-void ShowPatternLengthListDialog(TSignalTier& state) {
-    auto& run = state.Signal.AcqHooks.RunPatternLengthListDialog;
+void ShowPatternLengthListDialog(TSignalTier& st) {
+    auto& run = st.Signal.AcqHooks.RunPatternLengthListDialog;
     if (!run) return;
-    TPatternLengthListDialog dlg(state);
+    TPatternLengthListDialog dlg(st);
     dlg.Show();
     if (run(dlg)) dlg.Ok();
 }

@@ -26,16 +26,16 @@ struct TPatternLengthList {
     int Count() const { return static_cast<int>(Values.size()); }
 };
 
-std::string PatternLengthListFilePath(const TSignalTier& state);
-bool WriteDefaultPatternLengthList(TSignalTier& state);
+std::string PatternLengthListFilePath(const TSignalTier& st);
+bool WriteDefaultPatternLengthList(TSignalTier& st);
 // Loads the list, creating a missing file with the typical lengths. A file that cannot be read, holds
 // more than 1025 lengths or a line without a leading number is reported and the typical lengths are
 // used; the file is left as it is.
-void LoadPatternLengthList(TSignalTier& state);
+void LoadPatternLengthList(TSignalTier& st);
 
 class TPatternLengthListDialog {
 public:
-    explicit TPatternLengthListDialog(TSignalTier& state);
+    explicit TPatternLengthListDialog(TSignalTier& st);
 
     void Show();
     void SetEditText(const std::string& text);
@@ -68,6 +68,6 @@ private:
     bool FLengthChanged = false;
 };
 
-void ShowPatternLengthListDialog(TSignalTier& state);
+void ShowPatternLengthListDialog(TSignalTier& st);
 
 }  // namespace zs

@@ -17,16 +17,16 @@ namespace zs {
 namespace {
 
 // Sets a selector to the item of that name, or a switch, when the setting is filed.
-void SetChoice(TSignalTier& s, const std::string& path, const std::string& item) {
-    if (auto* h = FindAs<TRadioSwApplHandler>(s, path)) {
+void SetChoice(TSignalTier& st, const std::string& path, const std::string& item) {
+    if (auto* h = FindAs<TRadioSwApplHandler>(st, path)) {
         const int i = h->FindItem(item);
         if (i >= 0) h->ChangeValueFromProgram(i);
     }
 }
-void SetFirstChoice(TSignalTier& s, const std::string& path) {
-    if (auto* h = FindAs<TRadioSwApplHandler>(s, path)) h->ChangeValueFromProgram(0);
+void SetFirstChoice(TSignalTier& st, const std::string& path) {
+    if (auto* h = FindAs<TRadioSwApplHandler>(st, path)) h->ChangeValueFromProgram(0);
 }
-void SetSwitch(TSignalTier& s, const std::string& path, bool on) { SetOnOffSetting(&s.Env(), path, on); }
+void SetSwitch(TSignalTier& st, const std::string& path, bool on) { SetOnOffSetting(&st.Env(), path, on); }
 
 std::string Fmt(const char* format, double m, long long n) {
     char buf[96];
@@ -36,9 +36,9 @@ std::string Fmt(const char* format, double m, long long n) {
 
 }  // namespace
 
-TFindPatternTrig::TFindPatternTrig(TSignalTier& state, int channel, double bitRate)
-    : FState(state), FChannel(channel), FBitRate(bitRate) {
-    FProgressMax = state.Signal.PatternLengths.Count() + 2;
+TFindPatternTrig::TFindPatternTrig(TSignalTier& st, int channel, double bitRate)
+    : FState(st), FChannel(channel), FBitRate(bitRate) {
+    FProgressMax = st.Signal.PatternLengths.Count() + 2;
 }
 
 void TFindPatternTrig::Show() {
@@ -178,53 +178,53 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
 
 // ---------------------------------------------------------------------------------------------------
 
-bool IsPatternSearchRunning(const TSignalTier& s) { return s.Signal.PatternSearch.Form != nullptr; }
+bool IsPatternSearchRunning(const TSignalTier& st) { return st.Signal.PatternSearch.Form != nullptr; }
 
-void StartAutoFindPattern(TSignalTier& s, double bitRate) {
-    TAcqSettingsHooks& hooks = AcqHooks(s);
-    if (!StartupFinished(s) || !hooks.RunFindPatternForm || IsPatternSearchRunning(s)) return;
+void StartAutoFindPattern(TSignalTier& st, double bitRate) {
+    TAcqSettingsHooks& hooks = AcqHooks(st);
+    if (!StartupFinished(st) || !hooks.RunFindPatternForm || IsPatternSearchRunning(st)) return;
     // 1. One undo step holds everything prepared below, so that it is undone as a whole afterwards; the
     // buffer takes it even while the user's undo is switched off.
-    const bool undoWasEnabled = s.Undo().Enabled();
-    s.Undo().SetEnabled(true);
-    s.Undo().StartPutting();
+    const bool undoWasEnabled = st.Undo().Enabled();
+    st.Undo().SetEnabled(true);
+    st.Undo().StartPutting();
     // 2. Prepare.
     int channel = 0;
-    for (int ch = 0; ch < ModelChannelCount(s); ++ch)
-        if (IsChannelDisplayed(s, ch)) {
+    for (int ch = 0; ch < ModelChannelCount(st); ++ch)
+        if (IsChannelDisplayed(st, ch)) {
             channel = ch;
             break;
         }
-    SetPatternLengthAndEvents(s, 61);
-    const int runState = GetRunControlState(s);
-    SetRunControlStop(s);
-    BreakAcq(s);
+    SetPatternLengthAndEvents(st, 61);
+    const int runState = GetRunControlState(st);
+    SetRunControlStop(st);
+    BreakAcq(st);
     const bool timer = hooks.IsRegisterTimerEnabled && hooks.IsRegisterTimerEnabled();
     CallHook(hooks.SetRegisterTimerEnabled, false);
-    SetChoice(s, "Acq:Mode", "Sample");
-    for (int f = 1; f <= 4; ++f) SetSwitch(s, "F" + std::to_string(f) + ":On", false);
-    SetChoice(s, "Displ:TraceMode", "PerTrace");
-    for (int ch = 0; ch < ModelChannelCount(s); ++ch) {
-        SetChoice(s, "Displ:" + ChannelMnemonicPrefix(ch) + "Persistence", "Simple");
-        SetChoice(s, "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Dots");
+    SetChoice(st, "Acq:Mode", "Sample");
+    for (int f = 1; f <= 4; ++f) SetSwitch(st, "F" + std::to_string(f) + ":On", false);
+    SetChoice(st, "Displ:TraceMode", "PerTrace");
+    for (int ch = 0; ch < ModelChannelCount(st); ++ch) {
+        SetChoice(st, "Displ:" + ChannelMnemonicPrefix(ch) + "Persistence", "Simple");
+        SetChoice(st, "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Dots");
     }
-    SetFirstChoice(s, "Displ:Gratic");
-    SetChoice(s, "Displ:Format", "YT");
-    SetChoice(s, "Eye:Measure", "Off");
-    SetChoice(s, "Hist:Axis", "Off");
-    SetSwitch(s, "Limit:TestOn", false);
-    SetChoice(s, "Meas:Display", "Off");
-    SetChoice(s, "Mark:Type", "Off");
-    SetSwitch(s, "Mask:TestOn", false);
-    SetRecordLength(s, 500);
-    if (TRadioSwApplHandler* u = s.Signal.TimeBase.Units) u->ChangeValueFromProgram(0);
-    if (bitRate > 0) SetTimeBaseExact(s, smsRandom, 500, 16 / (bitRate * 500));
-    if (auto* d = s.Signal.Holdoff.PattDelay) d->ChangeValueFromProgram(0);
-    if (auto* e = s.Signal.Holdoff.PattEyeLine) e->ChangeValueFromProgram(false);
+    SetFirstChoice(st, "Displ:Gratic");
+    SetChoice(st, "Displ:Format", "YT");
+    SetChoice(st, "Eye:Measure", "Off");
+    SetChoice(st, "Hist:Axis", "Off");
+    SetSwitch(st, "Limit:TestOn", false);
+    SetChoice(st, "Meas:Display", "Off");
+    SetChoice(st, "Mark:Type", "Off");
+    SetSwitch(st, "Mask:TestOn", false);
+    SetRecordLength(st, 500);
+    if (TRadioSwApplHandler* u = st.Signal.TimeBase.Units) u->ChangeValueFromProgram(0);
+    if (bitRate > 0) SetTimeBaseExact(st, smsRandom, 500, 16 / (bitRate * 500));
+    if (auto* d = st.Signal.Holdoff.PattDelay) d->ChangeValueFromProgram(0);
+    if (auto* e = st.Signal.Holdoff.PattEyeLine) e->ChangeValueFromProgram(false);
 
     // 3. The window.
-    TFindPatternTrig form(s, channel, bitRate);
-    s.Signal.PatternSearch.Form = &form;
+    TFindPatternTrig form(st, channel, bitRate);
+    st.Signal.PatternSearch.Form = &form;
     struct TClear {
         TSignalTier& st;
         TFindPatternTrig& f;
@@ -232,7 +232,7 @@ void StartAutoFindPattern(TSignalTier& s, double bitRate) {
             f.Close(frCancel);
             st.Signal.PatternSearch.Form = nullptr;
         }
-    } clear{s, form};
+    } clear{st, form};
     form.Show();
     hooks.RunFindPatternForm(form);
     form.Close(frCancel);  // a window closed by the user cancels
@@ -243,20 +243,20 @@ void StartAutoFindPattern(TSignalTier& s, double bitRate) {
 
     // 4. Every prepared setting returns (the search still counts as running, so that the values put back
     // are not taken as a user's choice).
-    s.Undo().ReplayUndoOrRedo(false, true);
-    s.Undo().SetEnabled(undoWasEnabled);
-    SetRunControlState(s, runState);
+    st.Undo().ReplayUndoOrRedo(false, true);
+    st.Undo().SetEnabled(undoWasEnabled);
+    SetRunControlState(st, runState);
     CallHook(hooks.SetRegisterTimerEnabled, timer);
 
     // 5. The result.
     if (result == frOk) {
-        SetPatternLengthAndEvents(s, length);
-        if (auto* d = s.Signal.Holdoff.PattAddDelay) d->ChangeValueFromProgram(addDelay);
+        SetPatternLengthAndEvents(st, length);
+        if (auto* d = st.Signal.Holdoff.PattAddDelay) d->ChangeValueFromProgram(addDelay);
         // The search finds no external divider (0): the user's divider stays.
         if (extDivider >= 1)
-            if (auto* x = s.Signal.Holdoff.ExtDivider) x->ChangeValueFromProgram(extDivider);
+            if (auto* x = st.Signal.Holdoff.ExtDivider) x->ChangeValueFromProgram(extDivider);
     } else {
-        SetHoldoffPatternMode(s, s.Signal.Holdoff.LastNonPatternMode);
+        SetHoldoffPatternMode(st, st.Signal.Holdoff.LastNonPatternMode);
         CallHook(hooks.FocusMainSystemPanel);
     }
 }

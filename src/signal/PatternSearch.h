@@ -32,7 +32,7 @@ enum TFindResult : int { frNone = 0, frOk = 1, frCancel = 2 };
 
 class TFindPatternTrig {
 public:
-    TFindPatternTrig(TSignalTier& state, int channel, double bitRate);
+    TFindPatternTrig(TSignalTier& st, int channel, double bitRate);
     static constexpr const char* kCaption = "Find Pattern Trigger ";
 
     // Showing: the search flag of the holdoff object, stage 0 and a running acquisition.
@@ -85,7 +85,7 @@ struct TPatternSearchUnit {
 };
 
 // The whole search, modal (nothing until start-up has finished or without the window hook).
-void StartAutoFindPattern(TSignalTier& state, double bitRate);
-bool IsPatternSearchRunning(const TSignalTier& state);
+void StartAutoFindPattern(TSignalTier& st, double bitRate);
+bool IsPatternSearchRunning(const TSignalTier& st);
 
 }  // namespace zs

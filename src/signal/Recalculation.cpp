@@ -39,80 +39,80 @@ uint32_t LeadingDigits(double x) {
 
 }  // namespace
 
-int FunctionArgument(TSignalState& st, int k, int s) {
+int FunctionArgument(TSignalState& sg, int k, int sn) {
     ZS_ASSERT(k >= 1 && k <= 4, "неправильный номер аргумента");
-    ZS_ASSERT(IsFunctionSignal(s), "неправильный сигнал-функция");
-    const int count = st.Hooks.GetFunctionSourceOperandCount ? st.Hooks.GetFunctionSourceOperandCount(s) : 0;
-    if (k > count || !st.Hooks.GetFunctionOperandSource) return snNone;
-    return st.Hooks.GetFunctionOperandSource(s - snF1, k);
+    ZS_ASSERT(IsFunctionSignal(sn), "неправильный сигнал-функция");
+    const int count = sg.Hooks.GetFunctionSourceOperandCount ? sg.Hooks.GetFunctionSourceOperandCount(sn) : 0;
+    if (k > count || !sg.Hooks.GetFunctionOperandSource) return snNone;
+    return sg.Hooks.GetFunctionOperandSource(sn - snF1, k);
 }
 
-bool SomeArgumentAbsent(TSignalState& st, int s) {
+bool SomeArgumentAbsent(TSignalState& sg, int sn) {
     for (int k = 1; k <= 4; ++k) {
-        const int a = FunctionArgument(st, k, s);
-        if (IsYTSignal(a) && st.SignalStatus.GetSigStatus(a) == ssIsAbsent) return true;
+        const int a = FunctionArgument(sg, k, sn);
+        if (IsYTSignal(a) && sg.SignalStatus.GetSigStatus(a) == ssIsAbsent) return true;
     }
     return false;
 }
 
-bool ArgumentsChanged(TSignalState& st, int s) {
+bool ArgumentsChanged(TSignalState& sg, int sn) {
     for (int k = 1; k <= 4; ++k) {
-        const int a = FunctionArgument(st, k, s);
-        if (IsYTSignal(a) && st.SignalStatus.GetSigStatus(a) == ssMustRecalc) return true;
+        const int a = FunctionArgument(sg, k, sn);
+        if (IsYTSignal(a) && sg.SignalStatus.GetSigStatus(a) == ssMustRecalc) return true;
     }
-    return st.SignalStatus.GetIntegralArgumena(s) != FunctionSettingsSignature(st, s);
+    return sg.SignalStatus.GetIntegralArgumena(sn) != FunctionSettingsSignature(sg, sn);
 }
 
-bool ArgumentsReady(TSignalState& st, int s) {
+bool ArgumentsReady(TSignalState& sg, int sn) {
     for (int k = 1; k <= 4; ++k) {
-        const int a = FunctionArgument(st, k, s);
-        if (IsYTSignal(a) && !IsValid(st.SignalStatus.GetSigStatus(a))) return false;
+        const int a = FunctionArgument(sg, k, sn);
+        if (IsYTSignal(a) && !IsValid(sg.SignalStatus.GetSigStatus(a))) return false;
     }
     return true;
 }
 
-void SostaritjIliOtklFuncSpectrGdeNado(TSignalState& st) {
-    TStatusSignalov& ss = st.SignalStatus;
+void SostaritjIliOtklFuncSpectrGdeNado(TSignalState& sg) {
+    TStatusSignalov& ss = sg.SignalStatus;
     for (int pass = 1; pass <= 10; ++pass) {
         bool changed = false;
         for (int s = snF1; s <= snF4; ++s) {
-            if (st.SignalSources.GetEnablity(s)) {
-                if (ss.GetSigStatus(s) != ssIsAbsent && SomeArgumentAbsent(st, s)) {
-                    if (st.Hooks.DestroySignalLayer) st.Hooks.DestroySignalLayer(s);
+            if (sg.SignalSources.GetEnablity(s)) {
+                if (ss.GetSigStatus(s) != ssIsAbsent && SomeArgumentAbsent(sg, s)) {
+                    if (sg.Hooks.DestroySignalLayer) sg.Hooks.DestroySignalLayer(s);
                     ss.SetSigStatus(s, ssIsAbsent);
                     changed = true;
                 }
                 const tSigStatus now = ss.GetSigStatus(s);
-                if ((now == ssIsAbsent && !SomeArgumentAbsent(st, s)) ||
-                    ((now == ssPainted || now == ssMustRepainting) && ArgumentsChanged(st, s))) {
+                if ((now == ssIsAbsent && !SomeArgumentAbsent(sg, s)) ||
+                    ((now == ssPainted || now == ssMustRepainting) && ArgumentsChanged(sg, s))) {
                     ss.SetSigStatus(s, ssMustRecalc);
                     changed = true;
                 }
             } else if (ss.GetSigStatus(s) != ssIsAbsent) {
-                if (st.Hooks.DestroySignalLayer) st.Hooks.DestroySignalLayer(s);
+                if (sg.Hooks.DestroySignalLayer) sg.Hooks.DestroySignalLayer(s);
                 ss.SetSigStatus(s, ssIsAbsent);
             }
         }
         if (!changed) return;
     }
-    ShowErrorMessage(st, "SostaritjIliOtklFuncSpectrGdeNado ЗАЦИКЛИЛАСЬ!");
+    ShowErrorMessage(sg, "SostaritjIliOtklFuncSpectrGdeNado ЗАЦИКЛИЛАСЬ!");
 }
 
-bool CalcAndDrawFuncOrSpectr(TSignalState& st, int s) {
-    ZS_ASSERT(IsFunctionSignal(s), "CalcAndDrawFuncOrSpectr - странный аргумент!");
-    return st.Hooks.CalculateFunction ? st.Hooks.CalculateFunction(s - snF1) : false;
+bool CalcAndDrawFuncOrSpectr(TSignalState& sg, int sn) {
+    ZS_ASSERT(IsFunctionSignal(sn), "CalcAndDrawFuncOrSpectr - странный аргумент!");
+    return sg.Hooks.CalculateFunction ? sg.Hooks.CalculateFunction(sn - snF1) : false;
 }
 
-void ReCalculateFuncAndSpectrGdeNado(TSignalState& st) {
-    TStatusSignalov& ss = st.SignalStatus;
+void ReCalculateFuncAndSpectrGdeNado(TSignalState& sg) {
+    TStatusSignalov& ss = sg.SignalStatus;
     bool failed[4] = {false, false, false, false};
     for (int pass = 1; pass <= 4; ++pass) {
         bool success = false;
         for (int s = snF1; s <= snF4; ++s) {
-            if (!st.SignalSources.GetEnablity(s) || IsValid(ss.GetSigStatus(s)) || !ArgumentsReady(st, s)) continue;
-            ss.SetIntegralArgumena(s, FunctionSettingsSignature(st, s));
-            if (CalcAndDrawFuncOrSpectr(st, s)) {
-                ss.SetIntegralArgumena(s, FunctionSettingsSignature(st, s));
+            if (!sg.SignalSources.GetEnablity(s) || IsValid(ss.GetSigStatus(s)) || !ArgumentsReady(sg, s)) continue;
+            ss.SetIntegralArgumena(s, FunctionSettingsSignature(sg, s));
+            if (CalcAndDrawFuncOrSpectr(sg, s)) {
+                ss.SetIntegralArgumena(s, FunctionSettingsSignature(sg, s));
                 ss.SetSigStatus(s, ssPainted);
                 failed[s - snF1] = false;
                 success = true;
@@ -124,31 +124,31 @@ void ReCalculateFuncAndSpectrGdeNado(TSignalState& st) {
     }
     std::string list;
     for (int s = snF1; s <= snF4; ++s)
-        if (st.SignalSources.GetEnablity(s) && ss.GetSigStatus(s) == ssMustRecalc && !failed[s - snF1])
-            list += st.SignalNames[static_cast<size_t>(s)] + ", ";
+        if (sg.SignalSources.GetEnablity(s) && ss.GetSigStatus(s) == ssMustRecalc && !failed[s - snF1])
+            list += sg.SignalNames[static_cast<size_t>(s)] + ", ";
     if (list.empty()) {
-        st.LoopedFunctionsText.clear();
+        sg.LoopedFunctionsText.clear();
         return;
     }
     list.resize(list.size() - 2);
-    const std::string text = FormatTextWithString(SignalText(st.Env, "FuncSZacyclilisj"), list);
-    if (text == st.LoopedFunctionsText) return;
-    st.LoopedFunctionsText = text;
-    ShowErrorMessage(st, text);
+    const std::string text = FormatTextWithString(SignalText(sg.Env, "FuncSZacyclilisj"), list);
+    if (text == sg.LoopedFunctionsText) return;
+    sg.LoopedFunctionsText = text;
+    ShowErrorMessage(sg, text);
 }
 
-int32_t FunctionSettingsSignature(TSignalState& st, int s) {
-    if (IsChannelSignal(s)) return 0;
-    if (IsMemorySignal(s)) return kMemorySignature;
-    if (s == snXY) {
+int32_t FunctionSettingsSignature(TSignalState& sg, int sn) {
+    if (IsChannelSignal(sn)) return 0;
+    if (IsMemorySignal(sn)) return kMemorySignature;
+    if (sn == snXY) {
         double x = 0, y = 0;
-        SettingNumber(st.Env, "Displ:XAxis", x);
-        SettingNumber(st.Env, "Displ:YAxis", y);
+        SettingNumber(sg.Env, "Displ:XAxis", x);
+        SettingNumber(sg.Env, "Displ:YAxis", y);
         return Wrap(101u * NearestU(x) + NearestU(y));
     }
-    ZS_ASSERT(IsFunctionSignal(s), "Unknown Signal");
+    ZS_ASSERT(IsFunctionSignal(sn), "Unknown Signal");
     TFunctionSignatureInputs in;
-    if (st.Hooks.FunctionSignatureInputs) in = st.Hooks.FunctionSignatureInputs(s - snF1);
+    if (sg.Hooks.FunctionSignatureInputs) in = sg.Hooks.FunctionSignatureInputs(sn - snF1);
     // The display settings that the calculation copies into the signal object.
     const double v = in.SpectrumComponent + 37 * in.Offset - 1001 * in.Position - 1981 * in.dBScale +
                      1757 * in.dBPosition + 19 * in.dBOffset + 199 * in.PhasePosition + 1001 * in.PhaseScale -
@@ -159,41 +159,41 @@ int32_t FunctionSettingsSignature(TSignalState& st, int s) {
                 37u * u(in.Source[3]) + u(in.Source[1]));
 }
 
-int32_t ZoomSettingsSignature(TSignalState& st, int s, int zone) {
-    const TSignalHooks& h = st.Hooks;
-    const double vf = h.ZoneVertFactor ? h.ZoneVertFactor(zone, s) : 1;
+int32_t ZoomSettingsSignature(TSignalState& sg, int sn, int zone) {
+    const TSignalHooks& h = sg.Hooks;
+    const double vf = h.ZoneVertFactor ? h.ZoneVertFactor(zone, sn) : 1;
     const double hf = h.ZoneHorFactor ? h.ZoneHorFactor(zone) : 1;
     const double hp = h.ZoneHorPosition ? h.ZoneHorPosition(zone) : 0;
-    const double vp = h.ZoneVertPosition ? h.ZoneVertPosition(zone, s) : 0;
-    const int persistence = h.PersistenceOfSource ? h.PersistenceOfSource(s) : 0;
-    return Wrap(NearestU(2777 * vf) + static_cast<uint32_t>(FunctionSettingsSignature(st, s)) + NearestU(23 * hf) -
+    const double vp = h.ZoneVertPosition ? h.ZoneVertPosition(zone, sn) : 0;
+    const int persistence = h.PersistenceOfSource ? h.PersistenceOfSource(sn) : 0;
+    return Wrap(NearestU(2777 * vf) + static_cast<uint32_t>(FunctionSettingsSignature(sg, sn)) + NearestU(23 * hf) -
                 NearestU(2687 * hp) + 3571u * static_cast<uint32_t>(persistence) - NearestU(3547 * vp));
 }
 
-double CrossingPointOfZoomValue(TSignalState& st, int s, int index, double level) {
-    TSignalObj& o = st.YT(s);
+double CrossingPointOfZoomValue(TSignalState& sg, int sn, int index, double level) {
+    TSignalObj& o = sg.YT(sn);
     const double b = o.GetZoomPointValue(index - 1);
     const double c = o.GetZoomPointValue(index);
     if (b == c) return index - 0.5;
     return index - (c - level) / (c - b);
 }
 
-void ShowErrorMessage(TSignalState& st, const std::string& text) {
-    (st.Env ? st.Env->DialogService() : DefaultDialogService()).ShowMessage(text);
+void ShowErrorMessage(TSignalState& sg, const std::string& text) {
+    (sg.Env ? sg.Env->DialogService() : DefaultDialogService()).ShowMessage(text);
 }
 
 double ZoomLeftInDivisions(double factor, double centre) { return (centre - 50 / factor) / 10; }
 
-void WaitWithHourglass(TSignalState& st, int ms) {
-    if (st.Hooks.SetBusyCursor) st.Hooks.SetBusyCursor(true);
+void WaitWithHourglass(TSignalState& sg, int ms) {
+    if (sg.Hooks.SetBusyCursor) sg.Hooks.SetBusyCursor(true);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    if (st.Hooks.SetBusyCursor) st.Hooks.SetBusyCursor(false);
+    if (sg.Hooks.SetBusyCursor) sg.Hooks.SetBusyCursor(false);
 }
 
-void GenerateRuntimeError(TSignalState& st) {
+void GenerateRuntimeError(TSignalState& sg) {
     double offset = 0;
-    if (auto* h = dynamic_cast<TDoubleEditApplHandler*>(FindSetting(st.Env, "Ch1:Offset"))) {
+    if (auto* h = dynamic_cast<TDoubleEditApplHandler*>(FindSetting(sg.Env, "Ch1:Offset"))) {
         h->ChangeValueFromProgram(0);
         offset = h->GetValueForProgram();
     }

@@ -12,29 +12,29 @@ namespace zs {
 struct TSignalState;
 
 // Operand k (1..4) of function signal s (4..7); snNone past the function's operand count.
-int FunctionArgument(TSignalState& st, int k, int s);
-bool SomeArgumentAbsent(TSignalState& st, int s);
-bool ArgumentsChanged(TSignalState& st, int s);
-bool ArgumentsReady(TSignalState& st, int s);
+int FunctionArgument(TSignalState& sg, int k, int sn);
+bool SomeArgumentAbsent(TSignalState& sg, int sn);
+bool ArgumentsChanged(TSignalState& sg, int sn);
+bool ArgumentsReady(TSignalState& sg, int sn);
 
 // Ages or switches off dependent functions (per acquisition, before the recalculation).
-void SostaritjIliOtklFuncSpectrGdeNado(TSignalState& st);
+void SostaritjIliOtklFuncSpectrGdeNado(TSignalState& sg);
 // Computes what can be computed (after the new data are in).
-void ReCalculateFuncAndSpectrGdeNado(TSignalState& st);
+void ReCalculateFuncAndSpectrGdeNado(TSignalState& sg);
 // Computes and draws one function F1..F4 and returns its success.
-bool CalcAndDrawFuncOrSpectr(TSignalState& st, int s);
+bool CalcAndDrawFuncOrSpectr(TSignalState& sg, int sn);
 
 // A change detector over the settings a signal was computed (or, per zoom zone, painted) with.
-int32_t FunctionSettingsSignature(TSignalState& st, int s);
-int32_t ZoomSettingsSignature(TSignalState& st, int s, int zone);
+int32_t FunctionSettingsSignature(TSignalState& sg, int sn);
+int32_t ZoomSettingsSignature(TSignalState& sg, int sn, int zone);
 
 // The fractional index where the displayed values at index - 1 and index cross level.
-double CrossingPointOfZoomValue(TSignalState& st, int s, int index, double level);
+double CrossingPointOfZoomValue(TSignalState& sg, int sn, int index, double level);
 // An error message box with one OK button.
-void ShowErrorMessage(TSignalState& st, const std::string& text);
+void ShowErrorMessage(TSignalState& sg, const std::string& text);
 double ZoomLeftInDivisions(double factor, double centre);
 // Shows the busy cursor and waits until ms milliseconds have passed.
-void WaitWithHourglass(TSignalState& st, int ms);
+void WaitWithHourglass(TSignalState& sg, int ms);
 
 // Raised by GenerateRuntimeError: an integer division by zero, reported by the exception dialog.
 class EDivByZero : public std::exception {
@@ -42,6 +42,6 @@ public:
     const char* what() const noexcept override { return "Division by zero"; }
 };
 // Sets channel 1's "Offset" to 0 and divides 1 by its nearest integer.
-void GenerateRuntimeError(TSignalState& st);
+void GenerateRuntimeError(TSignalState& sg);
 
 }  // namespace zs

@@ -8,7 +8,7 @@ namespace zs {
 
 namespace {
 
-bool Visible(const TSignalTier& state, int s) { return state.Signal.SignalSources.SignalVisible(s); }
+bool Visible(const TSignalTier& st, int sn) { return st.Signal.SignalSources.SignalVisible(sn); }
 
 }  // namespace
 
@@ -16,16 +16,16 @@ TFlagOfScalesChange::TFlagOfScalesChange() {
     for (int i = 0; i < 12; ++i) ScalesOfSignal[static_cast<size_t>(i)].FPoints = 512;
 }
 
-void TFlagOfScalesChange::Check_Scales_of_All_Signals_and_Detect_Modifications(TSignalTier& state) {
+void TFlagOfScalesChange::Check_Scales_of_All_Signals_and_Detect_Modifications(TSignalTier& st) {
     double format = 0;
-    SettingNumber(&state.Env(), "Displ:Format", format);
+    SettingNumber(&st.Env(), "Displ:Format", format);
     const auto f = static_cast<uint8_t>(format);
     FDispChanged = f != FDispFormat;
     if (FDispChanged) FDispFormat = f;
     FAnyChanged = FDispChanged;
     for (int s = 0; s < 14; ++s) {
-        if (s == 12 || !Visible(state, s)) continue;
-        const TCustomSignalObj& o = state.Signal.Signal(s);
+        if (s == 12 || !Visible(st, s)) continue;
+        const TCustomSignalObj& o = st.Signal.Signal(s);
         TScalesOfSignal n;
         n.Fx0 = o.Time_LeftScreen_Main();
         n.Fx_Div = o.KolPointsAbs() * o.ArgNaTchkMain();

@@ -25,8 +25,8 @@ class TFlagOfScalesChange {
 public:
     TFlagOfScalesChange();
     // Run once at the start of every acquisition.
-    void Check_Scales_of_All_Signals_and_Detect_Modifications(TSignalTier& state);
-    bool GetSignalScaleChanged(int signal) const { return ScalesOfSignal.at(static_cast<size_t>(signal)).Changed; }
+    void Check_Scales_of_All_Signals_and_Detect_Modifications(TSignalTier& st);
+    bool GetSignalScaleChanged(int sn) const { return ScalesOfSignal.at(static_cast<size_t>(sn)).Changed; }
 
     uint8_t FDispFormat = 0;
     bool FDispChanged = false;

@@ -37,9 +37,9 @@ uint8_t HalfByte(uint32_t b) { return static_cast<uint8_t>(std::nearbyint(b * 0.
 
 }  // namespace
 
-int SignalColorIndex(int signal) {
-    if (signal >= 0 && signal <= 11) return signal;
-    switch (signal) {
+int SignalColorIndex(int sn) {
+    if (sn >= 0 && sn <= 11) return sn;
+    switch (sn) {
         case snXY: return 13;
         case snDB: return 12;
         case snHist: return 15;
@@ -48,9 +48,9 @@ int SignalColorIndex(int signal) {
     }
 }
 
-uint64_t SignalColorBits(int signal, bool NoSelectBit, bool dimmed) {
-    int bit = SignalTableIndex(signal) + (dimmed ? 32 : 0);
-    if (bit > 63) throw std::out_of_range("Colour bit of signal " + std::to_string(signal) + " is outside 0..63");
+uint64_t SignalColorBits(int sn, bool NoSelectBit, bool dimmed) {
+    int bit = SignalTableIndex(sn) + (dimmed ? 32 : 0);
+    if (bit > 63) throw std::out_of_range("Colour bit of signal " + std::to_string(sn) + " is outside 0..63");
     uint64_t bits = uint64_t{1} << bit;
     if (!NoSelectBit) bits |= uint64_t{1} << 63;
     return bits;
@@ -126,8 +126,8 @@ uint32_t TScreenElementColors::ScreenElementValue(int index) const {
     return def;
 }
 
-uint32_t TScreenElementColors::SignalColor(int signal, bool dimmed) const {
-    int index = SignalColorIndex(signal);
+uint32_t TScreenElementColors::SignalColor(int sn, bool dimmed) const {
+    int index = SignalColorIndex(sn);
     if (dimmed && index <= 11) index += 32;
     return ScreenElementColor(index);
 }

@@ -19,9 +19,9 @@ struct TScrElementColorAndOpacity {
 inline constexpr int kScreenElementCount = 64;
 
 // Colour table index of a signal: 0..11 themselves, XY 13, DB 12, Hist 15, Constant 54, others 55.
-int SignalColorIndex(int signal);
+int SignalColorIndex(int sn);
 // Bit (signal and $7F), +32 when dimmed; bit 63 unless NoSelectBit.
-uint64_t SignalColorBits(int signal, bool NoSelectBit, bool dimmed);
+uint64_t SignalColorBits(int sn, bool NoSelectBit, bool dimmed);
 // The RGB bytes halved, to the nearest with a half to the even neighbour; the top byte kept.
 uint32_t DimmedColor(uint32_t colour);
 // The default colour of element 0..63 (dimmed copies of 0..11 at 32..43); an index outside is a range error.
@@ -47,8 +47,8 @@ public:
     uint32_t ScreenElementValue(int index) const;
     // With the alpha in the top byte.
     uint32_t ScreenElementColor(int index) const { return ColorWithAlpha(ScreenElementValue(index)); }
-    uint32_t SignalColor(int signal, bool dimmed) const;
-    uint32_t SignalColorOpaque(int signal, bool dimmed) const { return SignalColor(signal, dimmed) | 0xFF000000u; }
+    uint32_t SignalColor(int sn, bool dimmed) const;
+    uint32_t SignalColorOpaque(int sn, bool dimmed) const { return SignalColor(sn, dimmed) | 0xFF000000u; }
     // The colour-by-mask callback of the settings handlers: the 24-bit colour of element 63 when bit 63
     // is set, else of the lowest set bit; $FFFF when none of bits 0..62 is set.
     uint32_t ColorOfSourceBits(uint64_t bits) const;

@@ -9,8 +9,8 @@
 
 namespace zs {
 
-std::string SetupFilesFolderPath(const TSignalTier& state) {
-    const std::string& slot = state.Core.Folders[SetupFilesFolder];
+std::string SetupFilesFolderPath(const TSignalTier& st) {
+    const std::string& slot = st.Core.Folders[SetupFilesFolder];
     if (slot.empty()) return UserDataRoot() + "Setup Files/";
     return (slot.back() == '/') ? slot : slot + "/";
 }

@@ -10,7 +10,7 @@ namespace zs {
 // UserDataRoot() + "Setup Files/".
 struct TSignalTier;
 // The "Setup Files" data folder of the running program (its folder slot once start-up has made it).
-std::string SetupFilesFolderPath(const TSignalTier& state);
+std::string SetupFilesFolderPath(const TSignalTier& st);
 
 // The lines of a text file without their line ends (LF or CR LF); no value when the file cannot be
 // read. `exists` tells a missing file from an unreadable one.

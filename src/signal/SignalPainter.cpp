@@ -8,9 +8,9 @@ namespace zs {
 
 namespace {
 
-void Paint(TSignalState& st, ISignalLayer& layer, int s, int zone, bool complexSpectrum) {
-    const TSignalHooks& h = st.Hooks;
-    TSignalObj& o = st.YT(s);
+void Paint(TSignalState& sg, ISignalLayer& layer, int sn, int zone, bool complexSpectrum) {
+    const TSignalHooks& h = sg.Hooks;
+    TSignalObj& o = sg.YT(sn);
     const int L = o.Spectrum() ? o.KolPointsAbs() / 2 : o.KolPointsAbs();
     const double zero = o.SmartVertOffset();
     double position = o.SmartVertPosition();
@@ -23,101 +23,101 @@ void Paint(TSignalState& st, ISignalLayer& layer, int s, int zone, bool complexS
         factor = h.ZoneHorFactor ? h.ZoneHorFactor(zone) : 1;
         left += T * (h.ZoneLeftEdge ? h.ZoneLeftEdge(zone) : 0);
         T /= factor;
-        const double f = h.ZoneVertFactor ? h.ZoneVertFactor(zone, s) : 1;
-        position = f * (h.ZoneVertPosition ? h.ZoneVertPosition(zone, s) : 0) + position;
+        const double f = h.ZoneVertFactor ? h.ZoneVertFactor(zone, sn) : 1;
+        position = f * (h.ZoneVertPosition ? h.ZoneVertPosition(zone, sn) : 0) + position;
         perDiv /= f;
     }
-    const bool channel = !complexSpectrum && IsChannelSignal(s);
-    const double label = channel && h.GetTriggerLevelRaw ? h.GetTriggerLevelRaw(s) : 0;
+    const bool channel = !complexSpectrum && IsChannelSignal(sn);
+    const double label = channel && h.GetTriggerLevelRaw ? h.GetTriggerLevelRaw(sn) : 0;
     layer.NewBeginSignalPainting(L, channel, factor, 0, left, T, label, perDiv, position, zero);
-    layer.FillAbscissDensityArray(s);
+    layer.FillAbscissDensityArray(sn);
     layer.BeginUpdate();
-    const bool maskTest = !complexSpectrum && h.IsMaskTestSource && h.TestPointAgainstMask && h.IsMaskTestSource(s);
+    const bool maskTest = !complexSpectrum && h.IsMaskTestSource && h.TestPointAgainstMask && h.IsMaskTestSource(sn);
     const double first = o.FactFirstPointTime();
     for (int i = 0; i < L; ++i) {
         layer.NewAddPoint_Or_NaN_OfSignal(i, o.GetZoomPointValue(i), first + i * interval);
-        if (maskTest) h.TestPointAgainstMask(s, i, 1);
+        if (maskTest) h.TestPointAgainstMask(sn, i, 1);
     }
     layer.FinishOfSignal(0);
     layer.EndUpdate();
 }
 
-bool Absent(TSignalState& st, int s) { return st.SignalStatus.GetSigStatus(s) == ssIsAbsent; }
+bool Absent(TSignalState& sg, int sn) { return sg.SignalStatus.GetSigStatus(sn) == ssIsAbsent; }
 
-bool ShownOnScreen(TSignalState& st, int s) {
-    return st.Hooks.IsSourceShownOnScreen && st.Hooks.IsSourceShownOnScreen(s);
+bool ShownOnScreen(TSignalState& sg, int sn) {
+    return sg.Hooks.IsSourceShownOnScreen && sg.Hooks.IsSourceShownOnScreen(sn);
 }
 
-bool PaintOn(TSignalState& st, ISignalLayer* layer, int s, int zone) {
+bool PaintOn(TSignalState& sg, ISignalLayer* layer, int sn, int zone) {
     if (!layer) return false;
-    if (st.YT(s).IsComplexSpectrum()) {
-        PaintComplexSpectrumOnLayer(st, layer, s, zone);
+    if (sg.YT(sn).IsComplexSpectrum()) {
+        PaintComplexSpectrumOnLayer(sg, layer, sn, zone);
         return true;
     }
-    if (Absent(st, s)) return false;
-    PaintSignalOnLayer(st, layer, s, zone);
+    if (Absent(sg, sn)) return false;
+    PaintSignalOnLayer(sg, layer, sn, zone);
     return true;
 }
 
-int ZoneCount(TSignalState& st) { return st.Hooks.GetZoomZoneCount ? st.Hooks.GetZoomZoneCount() : 0; }
+int ZoneCount(TSignalState& sg) { return sg.Hooks.GetZoomZoneCount ? sg.Hooks.GetZoomZoneCount() : 0; }
 
 }  // namespace
 
-void PaintSignalOnLayer(TSignalState& st, ISignalLayer* layer, int s, int zone) {
-    if (!layer || Absent(st, s)) return;
-    Paint(st, *layer, s, zone, false);
+void PaintSignalOnLayer(TSignalState& sg, ISignalLayer* layer, int sn, int zone) {
+    if (!layer || Absent(sg, sn)) return;
+    Paint(sg, *layer, sn, zone, false);
 }
 
-void PaintComplexSpectrumOnLayer(TSignalState& st, ISignalLayer* layer, int s, int zone) {
+void PaintComplexSpectrumOnLayer(TSignalState& sg, ISignalLayer* layer, int sn, int zone) {
     if (!layer) return;
-    Paint(st, *layer, s, zone, true);
+    Paint(sg, *layer, sn, zone, true);
 }
 
-bool RepaintSignalOnMainLayer(TSignalState& st, int s) {
-    if (!st.Hooks.IsSourceDisplayOn || !st.Hooks.IsSourceDisplayOn(s) || !st.Hooks.GetSignalLayer) return false;
-    return PaintOn(st, st.Hooks.GetSignalLayer(s), s, 0);
+bool RepaintSignalOnMainLayer(TSignalState& sg, int sn) {
+    if (!sg.Hooks.IsSourceDisplayOn || !sg.Hooks.IsSourceDisplayOn(sn) || !sg.Hooks.GetSignalLayer) return false;
+    return PaintOn(sg, sg.Hooks.GetSignalLayer(sn), sn, 0);
 }
 
-bool RepaintSignalOnZoomLayer(TSignalState& st, int s, int zone) {
-    if (Absent(st, s)) return false;
-    st.ScreenSignalStatus(zone).SetIntegralArgumena(s, ZoomSettingsSignature(st, s, zone));
-    if (!ShownOnScreen(st, s) || !st.Hooks.GetZoomSignalLayer) return false;
-    return PaintOn(st, st.Hooks.GetZoomSignalLayer(s, zone), s, zone);
+bool RepaintSignalOnZoomLayer(TSignalState& sg, int sn, int zone) {
+    if (Absent(sg, sn)) return false;
+    sg.ScreenSignalStatus(zone).SetIntegralArgumena(sn, ZoomSettingsSignature(sg, sn, zone));
+    if (!ShownOnScreen(sg, sn) || !sg.Hooks.GetZoomSignalLayer) return false;
+    return PaintOn(sg, sg.Hooks.GetZoomSignalLayer(sn, zone), sn, zone);
 }
 
-void RepaintSignalAndZooms(TSignalState& st, int s) {
-    if (Absent(st, s) || !ShownOnScreen(st, s)) return;
-    RepaintSignalOnMainLayer(st, s);
-    const int zones = ZoneCount(st);
-    for (int z = 1; z <= zones && z <= 4; ++z) RepaintSignalOnZoomLayer(st, s, z);
+void RepaintSignalAndZooms(TSignalState& sg, int sn) {
+    if (Absent(sg, sn) || !ShownOnScreen(sg, sn)) return;
+    RepaintSignalOnMainLayer(sg, sn);
+    const int zones = ZoneCount(sg);
+    for (int z = 1; z <= zones && z <= 4; ++z) RepaintSignalOnZoomLayer(sg, sn, z);
 }
 
-void ClearOnlyLiveSignal(TSignalState& st, int s) {
-    if (st.YT(s).IsComplexSpectrum()) {
-        ShowErrorMessage(st, "ClearOnlyLiveSignal don't work with spectrum");
+void ClearOnlyLiveSignal(TSignalState& sg, int sn) {
+    if (sg.YT(sn).IsComplexSpectrum()) {
+        ShowErrorMessage(sg, "ClearOnlyLiveSignal don't work with spectrum");
         return;
     }
-    if (!st.Hooks.IsSourceDisplayOn || !st.Hooks.IsSourceDisplayOn(s) || !st.Hooks.GetSignalLayer) return;
-    if (ISignalLayer* l = st.Hooks.GetSignalLayer(s)) l->FadeLiveGraph();
+    if (!sg.Hooks.IsSourceDisplayOn || !sg.Hooks.IsSourceDisplayOn(sn) || !sg.Hooks.GetSignalLayer) return;
+    if (ISignalLayer* l = sg.Hooks.GetSignalLayer(sn)) l->FadeLiveGraph();
 }
 
-void ClearOnlyLiveZoomZoneOfSignal(TSignalState& st, int s, int zone) {
-    if (st.YT(s).IsComplexSpectrum()) {
-        ShowErrorMessage(st, "ClearOnlyLiveZoomZoneOfSignal don't work with spectrum");
+void ClearOnlyLiveZoomZoneOfSignal(TSignalState& sg, int sn, int zone) {
+    if (sg.YT(sn).IsComplexSpectrum()) {
+        ShowErrorMessage(sg, "ClearOnlyLiveZoomZoneOfSignal don't work with spectrum");
         return;
     }
-    if (!ShownOnScreen(st, s) || !st.Hooks.GetZoomSignalLayer) return;
-    if (ISignalLayer* l = st.Hooks.GetZoomSignalLayer(s, zone)) l->FadeLiveGraph();
+    if (!ShownOnScreen(sg, sn) || !sg.Hooks.GetZoomSignalLayer) return;
+    if (ISignalLayer* l = sg.Hooks.GetZoomSignalLayer(sn, zone)) l->FadeLiveGraph();
 }
 
-void ClearLiveSignalAndZooms(TSignalState& st, int s) {
-    if (st.YT(s).IsComplexSpectrum()) {
-        ShowErrorMessage(st, "ClearOnlyLiveSignal don't work with spectrum");
+void ClearLiveSignalAndZooms(TSignalState& sg, int sn) {
+    if (sg.YT(sn).IsComplexSpectrum()) {
+        ShowErrorMessage(sg, "ClearOnlyLiveSignal don't work with spectrum");
         return;
     }
-    ClearOnlyLiveSignal(st, s);
-    const int zones = ZoneCount(st);
-    for (int z = 1; z <= zones && z <= 4; ++z) ClearOnlyLiveZoomZoneOfSignal(st, s, z);
+    ClearOnlyLiveSignal(sg, sn);
+    const int zones = ZoneCount(sg);
+    for (int z = 1; z <= zones && z <= 4; ++z) ClearOnlyLiveZoomZoneOfSignal(sg, sn, z);
 }
 
 }  // namespace zs

@@ -129,9 +129,9 @@ TSignalNameWithZoom2 MemoZoneToSignal(int z) {
     return static_cast<TSignalNameWithZoom2>(snM1 + z);
 }
 
-int FunctionIndexOfSignal(int signal) {
-    ZS_ASSERT(IsFunctionSignal(signal), "FunctionIndexOfSignal: not a function signal");
-    return signal - snF1;
+int FunctionIndexOfSignal(int sn) {
+    ZS_ASSERT(IsFunctionSignal(sn), "FunctionIndexOfSignal: not a function sn");
+    return sn - snF1;
 }
 
 }  // namespace zs

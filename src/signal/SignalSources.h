@@ -70,6 +70,6 @@ int ChannelNumber(int index);
 int FunctionNumber(int i);
 int MemoZoneNumber(int z);
 TSignalNameWithZoom2 MemoZoneToSignal(int z);
-int FunctionIndexOfSignal(int signal);
+int FunctionIndexOfSignal(int sn);
 
 }  // namespace zs

@@ -30,22 +30,22 @@ TSignalState::~TSignalState() {
     if (Env) Env->SourceColorResolver = nullptr;
 }
 
-TSignalObj& TSignalState::YT(int signal) const {
-    const int i = SignalTableIndex(signal);
-    if (i >= kYTSignalCount) throw std::out_of_range("Signal " + std::to_string(signal) + " is not a YT signal");
+TSignalObj& TSignalState::YT(int sn) const {
+    const int i = SignalTableIndex(sn);
+    if (i >= kYTSignalCount) throw std::out_of_range("Signal " + std::to_string(sn) + " is not a YT signal");
     return *YTSignalObjects[static_cast<size_t>(i)];
 }
 
-TCustomSignalObj& TSignalState::Signal(int signal) const {
-    TCustomSignalObj* o = SignalObjects.at(static_cast<size_t>(SignalTableIndex(signal)));
-    if (!o) throw std::out_of_range("Signal " + std::to_string(signal) + " has no signal object");
+TCustomSignalObj& TSignalState::Signal(int sn) const {
+    TCustomSignalObj* o = SignalObjects.at(static_cast<size_t>(SignalTableIndex(sn)));
+    if (!o) throw std::out_of_range("Signal " + std::to_string(sn) + " has no signal object");
     return *o;
 }
 
-void InitSignalUnit(TSignalTier& state) {
-    TSignalState& s = state.Signal;
-    TSettingsEnv& env = state.Env();
-    TRootTreeSpider& root = state.Root();
+void InitSignalUnit(TSignalTier& st) {
+    TSignalState& s = st.Signal;
+    TSettingsEnv& env = st.Env();
+    TRootTreeSpider& root = st.Root();
     s.Env = &env;
     s.SignalSources.SetEnv(&env);
     s.Colors.SetEnv(&env);
@@ -55,12 +55,12 @@ void InitSignalUnit(TSignalTier& state) {
     InitSignalNames(s);
 }
 
-void RegisterScreenElementColorTable(TSignalTier& state) { state.Signal.Colors.InitScreenElementColors(); }
+void RegisterScreenElementColorTable(TSignalTier& st) { st.Signal.Colors.InitScreenElementColors(); }
 
-void ResetSignalsToDefaults(TSignalState& s) {
-    const int last = s.SignalSources.LastChannelOfModel();
+void ResetSignalsToDefaults(TSignalState& sg) {
+    const int last = sg.SignalSources.LastChannelOfModel();
     for (int ch = 0; ch <= last && ch < kChannelCount; ++ch) {
-        TSignalObj& o = s.YT(ch);
+        TSignalObj& o = sg.YT(ch);
         o.Set_Non_TDR_OsnEdinicaY("V");
         o.SetTDRTDT_Vert_Scale(tvsVAW);
         o.SetVoltNaDelenieAbs(0.2);
@@ -75,45 +75,45 @@ void ResetSignalsToDefaults(TSignalState& s) {
     }
 }
 
-void InitSignalNames(TSignalState& s) {
-    const TSettingsEnv* env = s.Env;
+void InitSignalNames(TSignalState& sg) {
+    const TSettingsEnv* env = sg.Env;
     const std::string ch = SignalText(env, "Ch"), chFull = SignalText(env, "Channel_");
     const std::string fn = SignalText(env, "Fn"), function = SignalText(env, "Function");
     const std::string mn = SignalText(env, "Mn"), memory = SignalText(env, "MemoryZona");
     for (int i = 0; i < kChannelCount; ++i) {
         const std::string digit = std::to_string(ChannelNumber(i));
-        s.SignalNames[static_cast<size_t>(i)] = ch + digit;
-        s.YT(i).SetSignalFullName(chFull + digit);
+        sg.SignalNames[static_cast<size_t>(i)] = ch + digit;
+        sg.YT(i).SetSignalFullName(chFull + digit);
     }
     for (int i = 1; i <= 4; ++i) {
-        s.SignalNames[static_cast<size_t>(snF1 + i - 1)] = FormatTextWithInt(fn, i);
-        s.YT(snF1 + i - 1).SetSignalFullName(FormatTextWithInt(function + " %d", i));
-        s.SignalNames[static_cast<size_t>(snM1 + i - 1)] = FormatTextWithInt(mn, i);
-        s.YT(snM1 + i - 1).SetSignalFullName(FormatTextWithInt(memory + " %d", i));
+        sg.SignalNames[static_cast<size_t>(snF1 + i - 1)] = FormatTextWithInt(fn, i);
+        sg.YT(snF1 + i - 1).SetSignalFullName(FormatTextWithInt(function + " %d", i));
+        sg.SignalNames[static_cast<size_t>(snM1 + i - 1)] = FormatTextWithInt(mn, i);
+        sg.YT(snM1 + i - 1).SetSignalFullName(FormatTextWithInt(memory + " %d", i));
     }
-    s.SignalNames[snXY] = "X/Y";
-    s.SignalNames[snDB] = "DB";
-    s.SignalNames[snHist] = SignalText(env, "Histogram");
-    s.SignalNames[snConst] = SignalText(env, "Constant");
+    sg.SignalNames[snXY] = "X/Y";
+    sg.SignalNames[snDB] = "DB";
+    sg.SignalNames[snHist] = SignalText(env, "Histogram");
+    sg.SignalNames[snConst] = SignalText(env, "Constant");
 }
 
-void CopySignalEtiketkaBetween(TSignalState& s, int a, int b) { s.YT(a).CopySignalEtiketkaIntoMe(s.YT(b)); }
+void CopySignalEtiketkaBetween(TSignalState& sg, int a, int b) { sg.YT(a).CopySignalEtiketkaIntoMe(sg.YT(b)); }
 
-void CopySignalBetween(TSignalState& s, int a, int b) { s.YT(a).CopySignalIntoMe(s.YT(b)); }
+void CopySignalBetween(TSignalState& sg, int a, int b) { sg.YT(a).CopySignalIntoMe(sg.YT(b)); }
 
-void SetMustRepaintEverywhere(TSignalState& s, int signal) {
-    s.SignalStatus.SetSigStatus(signal, ssMustRepainting);
-    for (auto& set : s.ScreenSignalStatusSets) set.SetSigStatus(signal, ssMustRepainting);
+void SetMustRepaintEverywhere(TSignalState& sg, int sn) {
+    sg.SignalStatus.SetSigStatus(sn, ssMustRepainting);
+    for (auto& set : sg.ScreenSignalStatusSets) set.SetSigStatus(sn, ssMustRepainting);
 }
 
-void SetAllMustRepaintOnScreen(TSignalState& s, int n) { s.ScreenSignalStatus(n).SetMustRepaintingStatus(); }
+void SetAllMustRepaintOnScreen(TSignalState& sg, int n) { sg.ScreenSignalStatus(n).SetMustRepaintingStatus(); }
 
-void SetMustRepaintOnScreen(TSignalState& s, int signal, int n) {
-    s.ScreenSignalStatus(n).SetSigStatus(signal, ssMustRepainting);
+void SetMustRepaintOnScreen(TSignalState& sg, int sn, int n) {
+    sg.ScreenSignalStatus(n).SetSigStatus(sn, ssMustRepainting);
 }
 
-void SetAllSignalsAbsent(TSignalState& s) {
-    for (int i = 0; i < kYTSignalCount; ++i) s.SignalStatus.SetSigStatus(i, ssIsAbsent);
+void SetAllSignalsAbsent(TSignalState& sg) {
+    for (int i = 0; i < kYTSignalCount; ++i) sg.SignalStatus.SetSigStatus(i, ssIsAbsent);
 }
 
 }  // namespace zs

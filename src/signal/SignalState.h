@@ -96,8 +96,8 @@ struct TSignalState {
     std::array<TSignalObj*, kYTSignalCount> YTSignalObjects{};
     TDataBaseObj* DataBaseObj() const { return FDataBase.get(); }
 
-    TSignalObj& YT(int signal) const;
-    TCustomSignalObj& Signal(int signal) const;
+    TSignalObj& YT(int sn) const;
+    TCustomSignalObj& Signal(int sn) const;
 
     // The main set (validity) and one set per YT screen (repaint bookkeeping of the zoom zones).
     TStatusSignalov SignalStatus;
@@ -141,24 +141,24 @@ private:
 
 // Wires the unit into the program: the colour-by-mask callback as the handlers' SourceColorResolver,
 // the settings tree's source callbacks, the shared settings state; then builds the signal names.
-void InitSignalUnit(TSignalTier& state);
+void InitSignalUnit(TSignalTier& st);
 // The screen-element colour table's place in the registration order.
-void RegisterScreenElementColorTable(TSignalTier& state);
+void RegisterScreenElementColorTable(TSignalTier& st);
 
 // Channels 0..the model's last channel: "V", no TDR conversion, 0.2 per division, offset 0, "s" both
 // ways, first point and left edge 0, 0.1 ns per sample, first 512 points 0.
-void ResetSignalsToDefaults(TSignalState& s);
+void ResetSignalsToDefaults(TSignalState& sg);
 // Short names of all sources and full names of the twelve signals, in the current language.
-void InitSignalNames(TSignalState& s);
+void InitSignalNames(TSignalState& sg);
 
 // Copies signal b into signal a (YT signals 0..11).
-void CopySignalEtiketkaBetween(TSignalState& s, int a, int b);
-void CopySignalBetween(TSignalState& s, int a, int b);
+void CopySignalEtiketkaBetween(TSignalState& sg, int a, int b);
+void CopySignalBetween(TSignalState& sg, int a, int b);
 
 // State bookkeeping over the main set and the screen sets.
-void SetMustRepaintEverywhere(TSignalState& s, int signal);
-void SetAllMustRepaintOnScreen(TSignalState& s, int n);
-void SetMustRepaintOnScreen(TSignalState& s, int signal, int n);
-void SetAllSignalsAbsent(TSignalState& s);
+void SetMustRepaintEverywhere(TSignalState& sg, int sn);
+void SetAllMustRepaintOnScreen(TSignalState& sg, int n);
+void SetMustRepaintOnScreen(TSignalState& sg, int sn, int n);
+void SetAllSignalsAbsent(TSignalState& sg);
 
 }  // namespace zs

@@ -40,12 +40,12 @@ inline constexpr int kSignalDBCount = 14;    // Ch1..DB
 inline constexpr int kSourceCount = 17;      // Ch1..snNone
 
 // A signal index is masked to its low 7 bits before it indexes a table.
-inline constexpr int SignalTableIndex(int s) { return s & 0x7F; }
+inline constexpr int SignalTableIndex(int sn) { return sn & 0x7F; }
 
-inline constexpr bool IsChannelSignal(int s) { return s >= Ch1 && s <= snCh4; }
-inline constexpr bool IsFunctionSignal(int s) { return s >= snF1 && s <= snF4; }
-inline constexpr bool IsMemorySignal(int s) { return s >= snM1 && s <= snM4; }
-inline constexpr bool IsYTSignal(int s) { return s >= Ch1 && s <= snM4; }
+inline constexpr bool IsChannelSignal(int sn) { return sn >= Ch1 && sn <= snCh4; }
+inline constexpr bool IsFunctionSignal(int sn) { return sn >= snF1 && sn <= snF4; }
+inline constexpr bool IsMemorySignal(int sn) { return sn >= snM1 && sn <= snM4; }
+inline constexpr bool IsYTSignal(int sn) { return sn >= Ch1 && sn <= snM4; }
 
 enum TSpectrFormat : uint8_t { sfComplex, sfModul, sfPhase, sfRe, sfIm };
 enum TSpectrScale : uint8_t { csMagnitude, csPhase, csReal, csImaginary };

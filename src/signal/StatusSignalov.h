@@ -15,11 +15,11 @@ public:
     static constexpr int kIntegralCount = 15;   // signals 0..14
 
     // An index outside the table is a range error.
-    tSigStatus GetSigStatus(int signal) const { return FSigStats.at(static_cast<size_t>(signal)); }
+    tSigStatus GetSigStatus(int sn) const { return FSigStats.at(static_cast<size_t>(sn)); }
     // A repaint request only takes over a painted signal; any other state is always stored.
-    void SetSigStatus(int signal, tSigStatus Value);
-    int32_t GetIntegralArgumena(int signal) const { return FArgIntegrals.at(static_cast<size_t>(signal)); }
-    void SetIntegralArgumena(int signal, int32_t Value) { FArgIntegrals.at(static_cast<size_t>(signal)) = Value; }
+    void SetSigStatus(int sn, tSigStatus Value);
+    int32_t GetIntegralArgumena(int sn) const { return FArgIntegrals.at(static_cast<size_t>(sn)); }
+    void SetIntegralArgumena(int sn, int32_t Value) { FArgIntegrals.at(static_cast<size_t>(sn)) = Value; }
     // Signals 0..13 := ssMustRepainting, each under the rule of SetSigStatus.
     void SetMustRepaintingStatus();
 
@@ -28,8 +28,8 @@ private:
     std::array<int32_t, kIntegralCount> FArgIntegrals{};
 };
 
-inline void TStatusSignalov::SetSigStatus(int signal, tSigStatus Value) {
-    tSigStatus& s = FSigStats.at(static_cast<size_t>(signal));
+inline void TStatusSignalov::SetSigStatus(int sn, tSigStatus Value) {
+    tSigStatus& s = FSigStats.at(static_cast<size_t>(sn));
     if (Value == ssMustRepainting && s != ssPainted) return;
     s = Value;
 }

@@ -98,57 +98,57 @@ double TPeakDetectParameters::GetDetectInterval() const {
 
 namespace {
 
-TTimeBaseUnit& TB(TSignalTier& s) { return s.Signal.TimeBase; }
-const TTimeBaseUnit& TB(const TSignalTier& s) { return s.Signal.TimeBase; }
-TTimeBaser& Baser(TSignalTier& s) {
-    ZS_ASSERT(s.Signal.TimeBase.TimeBaser != nullptr, "The timebase object is not created");
-    return *s.Signal.TimeBase.TimeBaser;
+TTimeBaseUnit& TB(TSignalTier& st) { return st.Signal.TimeBase; }
+const TTimeBaseUnit& TB(const TSignalTier& st) { return st.Signal.TimeBase; }
+TTimeBaser& Baser(TSignalTier& st) {
+    ZS_ASSERT(st.Signal.TimeBase.TimeBaser != nullptr, "The timebase object is not created");
+    return *st.Signal.TimeBase.TimeBaser;
 }
-const TTimeBaseSolver& SolverOf(const TSignalTier& s) {
-    ZS_ASSERT(s.Signal.TimeBase.TimeBaser != nullptr, "The timebase object is not created");
-    return s.Signal.TimeBase.TimeBaser->Solver();
+const TTimeBaseSolver& SolverOf(const TSignalTier& st) {
+    ZS_ASSERT(st.Signal.TimeBase.TimeBaser != nullptr, "The timebase object is not created");
+    return st.Signal.TimeBase.TimeBaser->Solver();
 }
 
 std::string Prefixed(double v, int digits) { return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, ""); }
 
 const char* const kModeTexts[] = {"RT", "ET", "Roll"};
 
-void UpdateDurationLabel(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
+void UpdateDurationLabel(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
     if (!u.Duration) return;
-    const double d = GetRecLen(s) * GetSamplePeriod(s);
-    u.Duration->ChangeValueFromProgram(Prefixed(d, 5) + "s  " + kModeTexts[std::clamp(GetSamplingMode(s), 0, 2)]);
+    const double d = GetRecLen(st) * GetSamplePeriod(st);
+    u.Duration->ChangeValueFromProgram(Prefixed(d, 5) + "s  " + kModeTexts[std::clamp(GetSamplingMode(st), 0, 2)]);
 }
 
-void OnSampleRateChanged(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
-    const double rate = GetSampleRate(s);
+void OnSampleRateChanged(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
+    const double rate = GetSampleRate(st);
     u.PeakDetect.SetTimeByPoint(1 / rate);
     if (u.Resolution) u.Resolution->ChangeValueFromProgram(Prefixed(1 / rate, 5) + "s");
-    CallHook(AcqHooks(s).SetAcqTopText, 1, Prefixed(rate, 5) + SignalText(&s.Env(), "Sampl_s"));
-    UpdateDurationLabel(s);
-    CallHook(Senders(s).SendTimeByPoint, 1 / GetAdcSampleRate(s));
-    CallHook(AcqHooks(s).RefreshRealTimeTimeCorrection);
-    s.Signal.Deskew.SetPhysSecByPoint(1 / rate);
-    if (IsRandomEtMode(s)) UpdatePretriggerPoints(s);
-    CallHook(AcqHooks(s).RefreshSampleIntervalNs);
+    CallHook(AcqHooks(st).SetAcqTopText, 1, Prefixed(rate, 5) + SignalText(&st.Env(), "Sampl_s"));
+    UpdateDurationLabel(st);
+    CallHook(Senders(st).SendTimeByPoint, 1 / GetAdcSampleRate(st));
+    CallHook(AcqHooks(st).RefreshRealTimeTimeCorrection);
+    st.Signal.Deskew.SetPhysSecByPoint(1 / rate);
+    if (IsRandomEtMode(st)) UpdatePretriggerPoints(st);
+    CallHook(AcqHooks(st).RefreshSampleIntervalNs);
 }
 
-void OnScaleChanged(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
-    const bool fromUser = Baser(s).ChangeFromControl();
+void OnScaleChanged(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
+    const bool fromUser = Baser(st).ChangeFromControl();
     if (fromUser || u.ScaleChangeFlagged) u.EditedUnit = -1;
-    BreakAcq(s);
-    UpdateScaleInUnits(s);
-    CallHook(AcqHooks(s).SetAcqTopText, 0, Prefixed(GetTimeScaleValue(s), 5) + "s/");
-    UpdateDelayLimits(s);
-    if (fromUser && !IsRollMode(s) && u.TrPosDel && u.TrigPos && u.Delay) {
-        if (IsDelayMode(s))
-            u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (GetTimeScaleValue(s) * 10) - 0.5) * 100);
+    BreakAcq(st);
+    UpdateScaleInUnits(st);
+    CallHook(AcqHooks(st).SetAcqTopText, 0, Prefixed(GetTimeScaleValue(st), 5) + "s/");
+    UpdateDelayLimits(st);
+    if (fromUser && !IsRollMode(st) && u.TrPosDel && u.TrigPos && u.Delay) {
+        if (IsDelayMode(st))
+            u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (GetTimeScaleValue(st) * 10) - 0.5) * 100);
         else
-            u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * GetTimeScaleValue(s) * 10);
+            u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * GetTimeScaleValue(st) * 10);
     }
-    if (IsRandomEtMode(s)) UpdatePretriggerPoints(s);
+    if (IsRandomEtMode(st)) UpdatePretriggerPoints(st);
 }
 
 std::string RecordLengthTopText(int n) {
@@ -156,39 +156,39 @@ std::string RecordLengthTopText(int n) {
     return std::to_string(n) + " S";
 }
 
-void OnRecordLengthChanged(TSignalTier& s) {
-    const int n = GetRecLen(s);
-    CallHook(AcqHooks(s).SetAcqTopText, 2, RecordLengthTopText(n));
-    CallHook(AcqHooks(s).SetAcqRestartFlags);
-    BreakAcq(s);
-    CallHook(AcqHooks(s).UpdateAcqModeText);
-    UpdatePretriggerPoints(s);
-    UpdateDurationLabel(s);
-    CallHook(AcqHooks(s).CalcMaxNSegments);
-    CallHook(AcqHooks(s).SetEventsAveragingLength, n);
+void OnRecordLengthChanged(TSignalTier& st) {
+    const int n = GetRecLen(st);
+    CallHook(AcqHooks(st).SetAcqTopText, 2, RecordLengthTopText(n));
+    CallHook(AcqHooks(st).SetAcqRestartFlags);
+    BreakAcq(st);
+    CallHook(AcqHooks(st).UpdateAcqModeText);
+    UpdatePretriggerPoints(st);
+    UpdateDurationLabel(st);
+    CallHook(AcqHooks(st).CalcMaxNSegments);
+    CallHook(AcqHooks(st).SetEventsAveragingLength, n);
 }
 
-void UnitsChanged(TSignalTier& s, bool enableBitRate);
-void OnTriggerPositionChanged(TSignalTier& s, TAppleHandler* h);
+void UnitsChanged(TSignalTier& st, bool enableBitRate);
+void OnTriggerPositionChanged(TSignalTier& st, TAppleHandler* h);
 
 const char* const kPersistenceSources[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"};
 
-void OnModeChanged(TSignalTier& s, int mode, int oldMode) {
+void OnModeChanged(TSignalTier& st, int mode, int oldMode) {
     (void)oldMode;
-    TTimeBaseUnit& u = TB(s);
-    TAcqSettingsHooks& hooks = AcqHooks(s);
+    TTimeBaseUnit& u = TB(st);
+    TAcqSettingsHooks& hooks = AcqHooks(st);
     const bool roll = mode == smsRoll;
     CallHook(hooks.RepaintMemoryBars);
-    UpdateMemoBars(s);
+    UpdateMemoBars(st);
     CallHook(hooks.TimebaseSideMenusModeChanged, mode);
     CallHook(hooks.DisableAcqModesForSamplingMode);
-    RefreshTriggerAfterSamplingModeChange(s, roll);
-    const bool segmented = IsSegmentedAcquisition(s);
+    RefreshTriggerAfterSamplingModeChange(st, roll);
+    const bool segmented = IsSegmentedAcquisition(st);
     if (!segmented) CallHook(hooks.FreeSegmentOverlays);
     u.PeakDetect.SetPossible(mode == smsRealTime);
     // Roll mode draws every source simply and on the plain screen formats.
     for (const char* src : kPersistenceSources) {
-        if (auto* p = FindAs<TRadioSwApplHandler>(s, std::string("Displ:") + src + ":Persistence")) {
+        if (auto* p = FindAs<TRadioSwApplHandler>(st, std::string("Displ:") + src + ":Persistence")) {
             if (roll) {
                 p->ChangeValueFromProgram(0);
                 p->SetDisableBtns(~uint64_t{1});
@@ -197,7 +197,7 @@ void OnModeChanged(TSignalTier& s, int mode, int oldMode) {
             }
         }
     }
-    if (auto* f = FindAs<TRadioSwApplHandler>(s, "Displ:Format")) {
+    if (auto* f = FindAs<TRadioSwApplHandler>(st, "Displ:Format")) {
         if (roll) {
             if (f->GetValueForProgram() > 3) f->ChangeValueFromProgram(0);
             f->SetDisableBtns(~uint64_t{0xF});
@@ -205,9 +205,9 @@ void OnModeChanged(TSignalTier& s, int mode, int oldMode) {
             f->SetDisableBtns(0);
         }
     }
-    if (!ReadingInstrumentState(s)) UpdateTriggerFrequencyMeasurement(s, true);
-    CallHook(Senders(s).SendTbModeCommand, mode, segmented);
-    CallHook(Senders(s).ReadAdcInfoOfChannels, false);
+    if (!ReadingInstrumentState(st)) UpdateTriggerFrequencyMeasurement(st, true);
+    CallHook(Senders(st).SendTbModeCommand, mode, segmented);
+    CallHook(Senders(st).ReadAdcInfoOfChannels, false);
     if (u.TrPosDel) {
         if (roll) u.TrPosDel->ChangeValueFromProgram(1);
         u.TrPosDel->SetDisabled(roll);
@@ -218,16 +218,16 @@ void OnModeChanged(TSignalTier& s, int mode, int oldMode) {
     }
     if (u.TrigPos) u.TrigPos->SetDisabled(roll);
     if (u.Delay) u.Delay->SetDisabled(roll);
-    if (!roll && u.TrigPos) OnTriggerPositionChanged(s, u.TrigPos);
-    UnitsChanged(s, false);
-    CallHook(Senders(s).SendTimeByPoint, 1 / GetAdcSampleRate(s));
-    s.Signal.Deskew.SetPhysSecByPoint(1 / GetSampleRate(s));
-    s.Signal.Deskew.SetRealRandom(mode == smsRandom);
-    UpdateDelayLimits(s);
+    if (!roll && u.TrigPos) OnTriggerPositionChanged(st, u.TrigPos);
+    UnitsChanged(st, false);
+    CallHook(Senders(st).SendTimeByPoint, 1 / GetAdcSampleRate(st));
+    st.Signal.Deskew.SetPhysSecByPoint(1 / GetSampleRate(st));
+    st.Signal.Deskew.SetRealRandom(mode == smsRandom);
+    UpdateDelayLimits(st);
     CallHook(hooks.RebindAdjustmentSideMenus);
-    UpdatePretriggerPoints(s);
+    UpdatePretriggerPoints(st);
     if (u.TrPosDel) {
-        const bool delay = IsDelayMode(s);
+        const bool delay = IsDelayMode(st);
         CallHook(hooks.BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
                  std::string("Timebase ") + (delay ? "Delay" : "Trigger Position"));
     }
@@ -236,23 +236,23 @@ void OnModeChanged(TSignalTier& s, int mode, int oldMode) {
 
 // --- Units -----------------------------------------------------------------------------------------
 
-double UnitToTime(TSignalTier& s, int unit, double v) {
+double UnitToTime(TSignalTier& st, int unit, double v) {
     if (unit == 0) return v;
-    if (unit == 1) return BitsToTime(s, v);
-    const auto& f = AcqHooks(s).DistanceToTime;
+    if (unit == 1) return BitsToTime(st, v);
+    const auto& f = AcqHooks(st).DistanceToTime;
     return f ? f(unit, v) : v;
 }
 
-bool TimeToUnit(TSignalTier& s, int unit, double t, double& v) {
+bool TimeToUnit(TSignalTier& st, int unit, double t, double& v) {
     if (unit == 0) {
         v = t;
         return true;
     }
     if (unit == 1) {
-        v = TimeToBits(s, t);
+        v = TimeToBits(st, t);
         return true;
     }
-    const auto& f = AcqHooks(s).TimeToDistance;
+    const auto& f = AcqHooks(st).TimeToDistance;
     if (!f) return false;
     v = f(unit, t);
     return true;
@@ -260,13 +260,13 @@ bool TimeToUnit(TSignalTier& s, int unit, double t, double& v) {
 
 // The unit scales are numbers in their unit; the limits of non-time units are the time limits
 // 5e-8 .. 0.0032 s/div expressed in the unit.
-void UpdateUnitScaleLimits(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
+void UpdateUnitScaleLimits(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
     for (int unit = 1; unit <= 4; ++unit) {
         TDoubleEditApplHandler* h = u.UnitScale[static_cast<size_t>(unit)];
         double lo = 0, mid = 0, hi = 0;
-        if (!h || !TimeToUnit(s, unit, u.MinScaleForNonTimeUnits, lo) || !TimeToUnit(s, unit, 1e-8, mid) ||
-            !TimeToUnit(s, unit, u.MaxScaleForNonTimeUnits, hi))
+        if (!h || !TimeToUnit(st, unit, u.MinScaleForNonTimeUnits, lo) || !TimeToUnit(st, unit, 1e-8, mid) ||
+            !TimeToUnit(st, unit, u.MaxScaleForNonTimeUnits, hi))
             continue;
         if (!(hi > lo && lo > 0)) continue;
         h->SetMax(hi);
@@ -275,43 +275,43 @@ void UpdateUnitScaleLimits(TSignalTier& s) {
     }
 }
 
-void ApplyUnitScale(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
-    const int unit = GetHorizontalUnits(s);
+void ApplyUnitScale(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
+    const int unit = GetHorizontalUnits(st);
     if (unit == 0) return;
     TDoubleEditApplHandler* h = u.UnitScale[static_cast<size_t>(unit)];
     if (!h) return;
-    double t = UnitToTime(s, unit, h->GetValueForProgram());
+    double t = UnitToTime(st, unit, h->GetValueForProgram());
     t = std::clamp(t, u.MinScaleForNonTimeUnits, u.MaxScaleForNonTimeUnits);
-    SetTimeScale(s, t);
+    SetTimeScale(st, t);
 }
 
-void OnUnitScaleChanged(TSignalTier& s, int unit, TAppleHandler* h) {
-    if (unit != GetHorizontalUnits(s) || !FromUser(h)) return;
-    TTimeBaseUnit& u = TB(s);
+void OnUnitScaleChanged(TSignalTier& st, int unit, TAppleHandler* h) {
+    if (unit != GetHorizontalUnits(st) || !FromUser(h)) return;
+    TTimeBaseUnit& u = TB(st);
     u.EditedUnit = unit;
-    ApplyUnitScale(s);
+    ApplyUnitScale(st);
 }
 
-void OnBitRateChanged(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
-    const int unit = GetHorizontalUnits(s);
+void OnBitRateChanged(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
+    const int unit = GetHorizontalUnits(st);
     TDoubleEditApplHandler* h = unit > 0 ? u.UnitScale[static_cast<size_t>(unit)] : nullptr;
     const double remembered = ValueOr(h, 0);
-    UpdateUnitScaleLimits(s);
+    UpdateUnitScaleLimits(st);
     if (h) h->ChangeValueFromProgram(remembered);
-    ApplyUnitScale(s);
+    ApplyUnitScale(st);
     const int edited = u.EditedUnit;
     u.EditedUnit = unit;
-    UpdateScaleInUnits(s);
+    UpdateScaleInUnits(st);
     u.EditedUnit = edited;
     if (h) h->ChangeValueFromProgram(remembered);
 }
 
-void UnitsChanged(TSignalTier& s, bool enableBitRate) {
-    TTimeBaseUnit& u = TB(s);
-    BreakAcq(s);
-    const int unit = GetHorizontalUnits(s);
+void UnitsChanged(TSignalTier& st, bool enableBitRate) {
+    TTimeBaseUnit& u = TB(st);
+    BreakAcq(st);
+    const int unit = GetHorizontalUnits(st);
     for (int k = 1; k <= 4; ++k)
         if (TDoubleEditApplHandler* h = u.UnitScale[static_cast<size_t>(k)]) h->SetInvisible(k != unit);
     if (u.TimeBaser)
@@ -319,35 +319,35 @@ void UnitsChanged(TSignalTier& s, bool enableBitRate) {
     if (enableBitRate) {
         if (u.BitRate) u.BitRate->SetDisabled(unit != 1);
     } else {
-        CallHook(AcqHooks(s).SetAcqRestartFlags);
+        CallHook(AcqHooks(st).SetAcqRestartFlags);
     }
-    CallHook(AcqHooks(s).BindTimePerDivEditor, GetHorScaleMnemonic(s));
-    CallHook(AcqHooks(s).TimebaseSideMenusUnitsChanged);
+    CallHook(AcqHooks(st).BindTimePerDivEditor, GetHorScaleMnemonic(st));
+    CallHook(AcqHooks(st).TimebaseSideMenusUnitsChanged);
 }
 
-void OnUnitsChanged(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
+void OnUnitsChanged(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
     const int now = u.Units->GetValueForProgram();
     if (u.UnitsBeforeChange == 0) {
         if (TDoubleEditApplHandler* b = u.UnitScale[1]) {
-            UpdateUnitScaleLimits(s);
-            b->ChangeValueFromProgram(TimeToBits(s, GetTimeScaleValue(s)));
+            UpdateUnitScaleLimits(st);
+            b->ChangeValueFromProgram(TimeToBits(st, GetTimeScaleValue(st)));
         }
     } else if (now == 1 && u.UnitScale[1]) {
-        SetTimeScale(s, BitsToTime(s, u.UnitScale[1]->GetValueForProgram()));
+        SetTimeScale(st, BitsToTime(st, u.UnitScale[1]->GetValueForProgram()));
     }
-    UnitsChanged(s, true);
+    UnitsChanged(st, true);
 }
 
-void OnStopBitChanged(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
+void OnStopBitChanged(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
     if (u.UnitScale[1] && u.StopBit) u.UnitScale[1]->ChangeValueFromProgram((u.StopBit->GetValueForProgram() + 20) / 10.0);
 }
 
 // --- Priorities ------------------------------------------------------------------------------------
 
-void OnPriorityChanged(TSignalTier& s, TAppleHandler* changed) {
-    TTimeBaseUnit& u = TB(s);
+void OnPriorityChanged(TSignalTier& st, TAppleHandler* changed) {
+    TTimeBaseUnit& u = TB(st);
     if (!u.Prior1 || !u.Prior2) return;
     const int p1 = u.Prior1->GetValueForProgram();
     if (changed == u.Prior1) {
@@ -362,42 +362,42 @@ void OnPriorityChanged(TSignalTier& s, TAppleHandler* changed) {
     }
     const int p2 = u.Prior2->GetValueForProgram();
     if (p2 == p1) return;
-    SetPriority(s, static_cast<TTB_Params>(p1), static_cast<TTB_Params>(p2));
+    SetPriority(st, static_cast<TTB_Params>(p1), static_cast<TTB_Params>(p2));
 }
 
 // --- Trigger position and delay --------------------------------------------------------------------
 
-void OnPositionOrDelayChoiceChanged(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
+void OnPositionOrDelayChoiceChanged(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
     if (!u.TrigPos || !u.Delay) return;
-    const bool delay = IsDelayMode(s);
+    const bool delay = IsDelayMode(st);
     u.TrigPos->SetMin(delay ? -1e15 : 0);
-    const double scale = GetTimeScaleValue(s);
+    const double scale = GetTimeScaleValue(st);
     if (delay)
         u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (scale * 10) - 0.5) * 100);
     else
         u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * scale * 10);
-    CallHook(AcqHooks(s).BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
+    CallHook(AcqHooks(st).BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
              std::string("Timebase ") + (delay ? "Delay" : "Trigger Position"));
 }
 
-void OnTriggerPositionChanged(TSignalTier& s, TAppleHandler* h) {
-    TTimeBaseUnit& u = TB(s);
+void OnTriggerPositionChanged(TSignalTier& st, TAppleHandler* h) {
+    TTimeBaseUnit& u = TB(st);
     if (FromUser(h) && u.TrPosDel && u.Delay) {
         u.TrPosDel->ChangeValueFromProgram(0);
-        u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * GetTimeScaleValue(s) * 10);
+        u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * GetTimeScaleValue(st) * 10);
     }
-    UpdatePretriggerPoints(s);
+    UpdatePretriggerPoints(st);
 }
 
-void OnDelayChanged(TSignalTier& s, TAppleHandler* h) {
-    TTimeBaseUnit& u = TB(s);
+void OnDelayChanged(TSignalTier& st, TAppleHandler* h) {
+    TTimeBaseUnit& u = TB(st);
     if ((FromUser(h) || u.RemoteDelayFlag) && u.TrPosDel && u.TrigPos) {
         u.TrPosDel->ChangeValueFromProgram(1);
-        u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (GetTimeScaleValue(s) * 10) - 0.5) * 100);
+        u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (GetTimeScaleValue(st) * 10) - 0.5) * 100);
     }
-    UpdatePretriggerPoints(s);
-    SendVcxoDither(s);
+    UpdatePretriggerPoints(st);
+    SendVcxoDither(st);
 }
 
 }  // namespace
@@ -405,9 +405,9 @@ void OnDelayChanged(TSignalTier& s, TAppleHandler* h) {
 // ---------------------------------------------------------------------------------------------------
 // The timebase object.
 
-TTimeBaser::TTimeBaser(TSignalTier& state) : TApplComplexObjHandler(nullptr), FState(state) {
+TTimeBaser::TTimeBaser(TSignalTier& st) : TApplComplexObjHandler(nullptr), FState(st) {
     FName = "Smart TB Hnd";
-    FTB_Solver.SetMaxRandomEtRate(MaxRandomEtSampleRate(state.Core.Identity.ModelCode));
+    FTB_Solver.SetMaxRandomEtRate(MaxRandomEtSampleRate(st.Core.Identity.ModelCode));
     StoreFirstParamsAsOld();
     FParamProp[ttbpRecLen] = {0.1, ""};
     FParamProp[ttbpSmplRate] = {1e-6, "S/s"};
@@ -604,17 +604,17 @@ void TTimeBaser::EditCommand(TTB_Params p, TEditCommandToBoss cmd, bool fromRepe
 // ---------------------------------------------------------------------------------------------------
 // Registration.
 
-void CreateTimeBaser(TSignalTier& state) {
-    auto tb = std::make_shared<TTimeBaser>(state);
-    TTimeBaser* raw = state.Root().AddHandler("NOGPIB:TBObj", tb);
-    TB(state).TimeBaser = raw;
-    TSignalTier* s = &state;
+void CreateTimeBaser(TSignalTier& st) {
+    auto tb = std::make_shared<TTimeBaser>(st);
+    TTimeBaser* raw = st.Root().AddHandler("NOGPIB:TBObj", tb);
+    TB(st).TimeBaser = raw;
+    TSignalTier* s = &st;
     // The pretrigger follows the points the deskew adds.
-    state.Signal.Deskew.OnPointsChanged = [s] {
+    st.Signal.Deskew.OnPointsChanged = [s] {
         if (s->Signal.TimeBase.TimeBaser) UpdatePretriggerPoints(*s);
     };
-    state.Signal.SignalSources.Hooks.SetNumberOfChannels = [s](int n) { SetChannelCountForTimeBase(*s, n); };
-    TPeakDetectParameters& pd = TB(state).PeakDetect;
+    st.Signal.SignalSources.Hooks.SetNumberOfChannels = [s](int n) { SetChannelCountForTimeBase(*s, n); };
+    TPeakDetectParameters& pd = TB(st).PeakDetect;
     pd.SendRatio = [s](int p) { CallHook(Senders(*s).SendPeakDetectRatio, p); };
     pd.ShowDetectInterval = [s](double t) {
         CallHook(AcqHooks(*s).SetDetectIntervalLabel,
@@ -622,11 +622,11 @@ void CreateTimeBaser(TSignalTier& state) {
     };
 }
 
-void CreateTimeBaserHandlers(TSignalTier& state) {
-    TRootTreeSpider& root = state.Root();
-    TTimeBaser& tb = Baser(state);
-    TSignalTier* s = &state;
-    TTimeBaseUnit& u = TB(state);
+void CreateTimeBaserHandlers(TSignalTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TTimeBaser& tb = Baser(st);
+    TSignalTier* s = &st;
+    TTimeBaseUnit& u = TB(st);
     u.Selector = root.AddRadioSwHandler(
         "INSTR:TimeBase:SampleModeSet", "TB_SampleModeSelector", smsFullAuto, 0, false, nullptr,
         [s](TAppleHandler* h) {
@@ -657,20 +657,20 @@ void CreateTimeBaserHandlers(TSignalTier& state) {
     }
 }
 
-void CreateTimeBaseCommands(TSignalTier& state) {
-    TRootTreeSpider& root = state.Root();
-    TSignalTier* s = &state;
-    TTimeBaseUnit& u = TB(state);
-    const std::string byDiv = SignalText(&state.Env(), "ByDiv");
+void CreateTimeBaseCommands(TSignalTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TSignalTier* p = &st;
+    TTimeBaseUnit& u = TB(st);
+    const std::string byDiv = SignalText(&st.Env(), "ByDiv");
 
     u.Units = root.AddRadioSwCommand(
-        "TB:Units", 0, 0, false, [s](TAppleHandler* h) { TB(*s).UnitsBeforeChange = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram(); },
-        [s](TAppleHandler*) { OnUnitsChanged(*s); }, "Time,Bit");
-    u.BitRate = root.AddRadioSwCommand("TB:BitRate", 0, 0, false, nullptr, [s](TAppleHandler*) { OnBitRateChanged(*s); },
-                                       state.Signal.BitRates.GetCommaMnems());
+        "TB:Units", 0, 0, false, [p](TAppleHandler* h) { TB(*p).UnitsBeforeChange = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram(); },
+        [p](TAppleHandler*) { OnUnitsChanged(*p); }, "Time,Bit");
+    u.BitRate = root.AddRadioSwCommand("TB:BitRate", 0, 0, false, nullptr, [p](TAppleHandler*) { OnBitRateChanged(*p); },
+                                       st.Signal.BitRates.GetCommaMnems());
     u.MeasFreq = root.AddLabelApplHandler("TB:MeasFreq", "MeasFRreq", "Value", 0);
     u.CustomBit = root.AddDoubleNewEditSwCommand("TB:CustomBit", nullptr, nullptr, nullptr,
-                                                 [s](TAppleHandler*) { OnBitRateChanged(*s); }, 0, 500, 1e-4, tasmAccurasy,
+                                                 [p](TAppleHandler*) { OnBitRateChanged(*p); }, 0, 500, 1e-4, tasmAccurasy,
                                                  0, tasm12510, 4.4e10, 2.5e9, 1e6, 6, ammBoth, "b/s", 0, itHorizontal, 2.5e9);
     const struct {
         int unit;
@@ -684,7 +684,7 @@ void CreateTimeBaseCommands(TSignalTier& state) {
     for (const auto& sc : scales) {
         const int unit = sc.unit;
         u.UnitScale[static_cast<size_t>(unit)] = root.AddDoubleNewEditSwCommand(
-            sc.path, nullptr, nullptr, nullptr, [s, unit](TAppleHandler* h) { OnUnitScaleChanged(*s, unit, h); }, 0, sc.atom,
+            sc.path, nullptr, nullptr, nullptr, [p, unit](TAppleHandler* h) { OnUnitScaleChanged(*p, unit, h); }, 0, sc.atom,
             1e-4, tasmAccurasy, 0, tasm12510, 0.0032, 1e-8, 5e-8, 6, ammBoth, std::string(sc.dim) + byDiv, 0, itHorizontal,
             sc.init);
     }
@@ -693,206 +693,206 @@ void CreateTimeBaseCommands(TSignalTier& state) {
                                                 itHorizontal, 1);
     u.StartBit = root.AddIntNewEditSwCommand(
         "TB:StartBit", 0, nullptr, nullptr, nullptr,
-        [s](TAppleHandler*) {
-            TTimeBaseUnit& t = TB(*s);
+        [p](TAppleHandler*) {
+            TTimeBaseUnit& t = TB(*p);
             t.StopBit->SetMin(t.StartBit->GetValueForProgram());
-            OnStopBitChanged(*s);
+            OnStopBitChanged(*p);
         },
         0, 1, tasmValueAbs, 1, tasmValueAbs, 1000, 0, 0, 4, ammNone, "", 0);
     u.StopBit = root.AddIntNewEditSwCommand("TB:StopBit", 1, nullptr, nullptr, nullptr,
-                                            [s](TAppleHandler*) { OnStopBitChanged(*s); }, 0, 1, tasmValueAbs, 1,
+                                            [p](TAppleHandler*) { OnStopBitChanged(*p); }, 0, 1, tasmValueAbs, 1,
                                             tasmValueAbs, 1000, 1, 1, 4, ammNone, "", 0);
     u.Prior1 = root.AddRadioSwHandler("TB:Priority:Primary", "Prior 1", ttbpScale, 0, false, nullptr,
-                                      [s](TAppleHandler* h) { OnPriorityChanged(*s, h); }, "RecLength,SmplRate,HorScale");
+                                      [p](TAppleHandler* h) { OnPriorityChanged(*p, h); }, "RecLength,SmplRate,HorScale");
     u.Prior2 = root.AddRadioSwHandler("TB:Priority:Secondary", "Prior 2", ttbpRecLen, uint64_t{1} << ttbpScale, false,
-                                      nullptr, [s](TAppleHandler* h) { OnPriorityChanged(*s, h); },
+                                      nullptr, [p](TAppleHandler* h) { OnPriorityChanged(*p, h); },
                                       "RecLength,SmplRate,HorScale");
     u.Resolution = root.AddLabelApplHandler("SHADOW:TBRes", "Resolution", "", 0);
     u.Duration = root.AddLabelApplHandler("SHADOW:TBDur", "Duration", "", 0);
     u.TrPosDel = root.AddRadioSwCommand("NOGPIB:TbTrPosDel", 0, 0, false, nullptr,
-                                        [s](TAppleHandler*) { OnPositionOrDelayChoiceChanged(*s); }, "TrPos,Delay");
+                                        [p](TAppleHandler*) { OnPositionOrDelayChoiceChanged(*p); }, "TrPos,Delay");
     u.TrigPos = root.AddDoubleNewEditSwCommand("TB:TrigPos", nullptr, nullptr, nullptr,
-                                               [s](TAppleHandler* h) { OnTriggerPositionChanged(*s, h); }, 0, 1e-4, 0.1,
+                                               [p](TAppleHandler* h) { OnTriggerPositionChanged(*p, h); }, 0, 1e-4, 0.1,
                                                tasmValueAbs, 5, tasmValueAbs, 100, 50, 0, 6, ammNone, "%", 0, itHorizontal,
                                                50);
-    const double scale = GetTimeScaleValue(state);
+    const double scale = GetTimeScaleValue(st);
     const double fine = Snap125(scale / 10);
     u.Delay = root.AddDoubleNewEditSwCommand("TB:Delay", nullptr, nullptr, nullptr,
-                                             [s](TAppleHandler* h) { OnDelayChanged(*s, h); }, 0, fine / 10, fine,
+                                             [p](TAppleHandler* h) { OnDelayChanged(*p, h); }, 0, fine / 10, fine,
                                              tasmValueAbs, Snap125(scale), tasmValueAbs, 4.28, 0, -5 * scale, 12, ammBoth,
                                              "s", 0, itHorizontal, 0);
     u.DitherSteps = root.AddIntEditHandler("SHADOW:TBDitherSteps", "TB_Debug_DitherSteps", 3, nullptr, nullptr, nullptr,
-                                           [s](TAppleHandler*) { SendVcxoDither(*s); }, 0, 1, tasmValueAbs, 0,
+                                           [p](TAppleHandler*) { SendVcxoDither(*p); }, 0, 1, tasmValueAbs, 0,
                                            tasm24816, 64, 3, 1, 2, ammNone, "", 0);
     u.DitherSteps->SetDisabled(true);
-    UpdateUnitScaleLimits(state);
+    UpdateUnitScaleLimits(st);
 }
 
-void RefreshTimeBaser(TSignalTier& state) {
-    TTimeBaser& tb = Baser(state);
-    tb.Solver().SetMaxRandomEtRate(MaxRandomEtSampleRate(state.Core.Identity.ModelCode));
-    if (TRadioSwApplHandler* sel = TB(state).Selector) RerunChange(sel);
+void RefreshTimeBaser(TSignalTier& st) {
+    TTimeBaser& tb = Baser(st);
+    tb.Solver().SetMaxRandomEtRate(MaxRandomEtSampleRate(st.Core.Identity.ModelCode));
+    if (TRadioSwApplHandler* sel = TB(st).Selector) RerunChange(sel);
     tb.CallAllHandlersOnChangWhenPostInit();
     tb.StoreFirstParamsAsOld();
 }
 
-void RefreshTimeBaseHandlers(TSignalTier& state) {
-    TTimeBaseUnit& u = TB(state);
+void RefreshTimeBaseHandlers(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
     if (!u.Units) return;
-    UnitsChanged(state, true);
-    OnBitRateChanged(state);
-    UpdateScaleInUnits(state);
-    OnPriorityChanged(state, u.Prior1);
-    OnPositionOrDelayChoiceChanged(state);
-    SendVcxoDither(state);
+    UnitsChanged(st, true);
+    OnBitRateChanged(st);
+    UpdateScaleInUnits(st);
+    OnPriorityChanged(st, u.Prior1);
+    OnPositionOrDelayChoiceChanged(st);
+    SendVcxoDither(st);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Reads.
 
-int GetRecLen(const TSignalTier& s) { return static_cast<int>(std::nearbyint(SolverOf(s).GetTbVar(ttbpRecLen))); }
-double GetSampleRate(const TSignalTier& s) { return SolverOf(s).GetTbVar(ttbpSmplRate); }
-double GetSamplePeriod(const TSignalTier& s) { return 1 / GetSampleRate(s); }
-double GetResolution(const TSignalTier& s) { return GetSamplePeriod(s); }
-double GetTimeScaleValue(const TSignalTier& s) { return SolverOf(s).GetTbVar(ttbpScale); }
-int GetSamplingMode(const TSignalTier& s) { return SolverOf(s).GetCurrentSamplingMode(); }
-bool IsRealTimeMode(const TSignalTier& s) { return GetSamplingMode(s) == smsRealTime; }
-bool IsRandomEtMode(const TSignalTier& s) { return GetSamplingMode(s) == smsRandom; }
-bool IsRollMode(const TSignalTier& s) { return GetSamplingMode(s) == smsRoll; }
-double GetPointsPerDivision(const TSignalTier& s) { return GetRecLen(s) / 10.0; }
-double GetAdcSampleRate(const TSignalTier& s) { return IsRandomEtMode(s) ? kMaxRealTimeSampleRate : GetSampleRate(s); }
-double GetNearResolution(const TSignalTier& s, double inRes) { return SolverOf(s).GetNearResolution(inRes); }
+int GetRecLen(const TSignalTier& st) { return static_cast<int>(std::nearbyint(SolverOf(st).GetTbVar(ttbpRecLen))); }
+double GetSampleRate(const TSignalTier& st) { return SolverOf(st).GetTbVar(ttbpSmplRate); }
+double GetSamplePeriod(const TSignalTier& st) { return 1 / GetSampleRate(st); }
+double GetResolution(const TSignalTier& st) { return GetSamplePeriod(st); }
+double GetTimeScaleValue(const TSignalTier& st) { return SolverOf(st).GetTbVar(ttbpScale); }
+int GetSamplingMode(const TSignalTier& st) { return SolverOf(st).GetCurrentSamplingMode(); }
+bool IsRealTimeMode(const TSignalTier& st) { return GetSamplingMode(st) == smsRealTime; }
+bool IsRandomEtMode(const TSignalTier& st) { return GetSamplingMode(st) == smsRandom; }
+bool IsRollMode(const TSignalTier& st) { return GetSamplingMode(st) == smsRoll; }
+double GetPointsPerDivision(const TSignalTier& st) { return GetRecLen(st) / 10.0; }
+double GetAdcSampleRate(const TSignalTier& st) { return IsRandomEtMode(st) ? kMaxRealTimeSampleRate : GetSampleRate(st); }
+double GetNearResolution(const TSignalTier& st, double inRes) { return SolverOf(st).GetNearResolution(inRes); }
 
-double GetTriggerPositionPercent(const TSignalTier& s) {
-    if (IsRollMode(s)) return 0;
-    const auto* h = TB(s).TrigPos;
+double GetTriggerPositionPercent(const TSignalTier& st) {
+    if (IsRollMode(st)) return 0;
+    const auto* h = TB(st).TrigPos;
     return ValueOr(h, 50);
 }
 
-double GetTriggerDelay(const TSignalTier& s) {
-    const auto* h = TB(s).Delay;
+double GetTriggerDelay(const TSignalTier& st) {
+    const auto* h = TB(st).Delay;
     return ValueOr(h, 0);
 }
 
-double GetPretriggerTime(const TSignalTier& s) { return -(GetTriggerPositionPercent(s) / 100) * GetTimeScaleValue(s) * 10; }
+double GetPretriggerTime(const TSignalTier& st) { return -(GetTriggerPositionPercent(st) / 100) * GetTimeScaleValue(st) * 10; }
 
-bool IsDelayMode(const TSignalTier& s) {
-    const auto* h = TB(s).TrPosDel;
+bool IsDelayMode(const TSignalTier& st) {
+    const auto* h = TB(st).TrPosDel;
     return h && h->GetValueForProgram() == 1;
 }
 
 std::string TimeBaseDelayLabel() { return "Delay"; }
 
-int GetHorizontalUnits(const TSignalTier& s) {
-    const TAcqSettingsHooks& hooks = s.Signal.AcqHooks;
+int GetHorizontalUnits(const TSignalTier& st) {
+    const TAcqSettingsHooks& hooks = st.Signal.AcqHooks;
     if (hooks.IsTdrMode && hooks.IsTdrMode()) return hooks.TdrHorizontalUnit ? hooks.TdrHorizontalUnit() : 0;
-    const auto* h = TB(s).Units;
+    const auto* h = TB(st).Units;
     return ValueOr(h, 0);
 }
 
-std::string GetHorScaleMnemonic(const TSignalTier& s) {
+std::string GetHorScaleMnemonic(const TSignalTier& st) {
     static const char* const names[] = {"", "BitScale", "ScaleMetre", "ScaleFoot", "ScaleInch"};
-    const int unit = GetHorizontalUnits(s);
+    const int unit = GetHorizontalUnits(st);
     if (unit <= 0 || unit > 4) return ":Instr:TimeBase:ScaleT";
     return std::string(":TB:") + names[unit];
 }
 
-double CurrentBitRate(const TSignalTier& s) {
-    const TBitRateValues& list = s.Signal.BitRates;
+double CurrentBitRate(const TSignalTier& st) {
+    const TBitRateValues& list = st.Signal.BitRates;
     if (list.Count() == 0) return 2.5e9;
-    const auto* h = TB(s).BitRate;
+    const auto* h = TB(st).BitRate;
     const int i = std::clamp(ValueOr(h, 0), 0, list.Count() - 1);
     return static_cast<double>(list.GetFreqBitRates(i));
 }
 
-double TimeToBits(const TSignalTier& s, double t) { return t * CurrentBitRate(s); }
-double BitsToTime(const TSignalTier& s, double bits) { return bits / CurrentBitRate(s); }
+double TimeToBits(const TSignalTier& st, double t) { return t * CurrentBitRate(st); }
+double BitsToTime(const TSignalTier& st, double bits) { return bits / CurrentBitRate(st); }
 
-double FreqCountCorrectionFactor(TSignalTier& s) {
-    const auto& h = AcqHooks(s).FreqCountTuningPpm;
+double FreqCountCorrectionFactor(TSignalTier& st) {
+    const auto& h = AcqHooks(st).FreqCountTuningPpm;
     return 1 + (h ? h() : 0.0) * 1e-6;
 }
 
-bool IsSegmentedAcquisition(TSignalTier& s) {
-    const auto& h = AcqHooks(s).IsSegmentedAcquisitionMode;
+bool IsSegmentedAcquisition(TSignalTier& st) {
+    const auto& h = AcqHooks(st).IsSegmentedAcquisitionMode;
     if (!h || !h()) return false;
-    ZS_ASSERT(IsRealTimeMode(s), "Segmented acquisition outside real time");
+    ZS_ASSERT(IsRealTimeMode(st), "Segmented acquisition outside real time");
     return true;
 }
 
 bool TimeBaseHighlightSwitch() { return false; }
 
-int DeskewReservePoints(const TSignalTier& s) { return s.Signal.Deskew.GetMinDeskewPoints() + 2; }
+int DeskewReservePoints(const TSignalTier& st) { return st.Signal.Deskew.GetMinDeskewPoints() + 2; }
 
-double AcqPointCount(TSignalTier& s, bool withReserve) {
-    const auto& h = AcqHooks(s).AcqPointCount;
+double AcqPointCount(TSignalTier& st, bool withReserve) {
+    const auto& h = AcqHooks(st).AcqPointCount;
     if (h) return h(withReserve);
-    double n = GetRecLen(s);
-    if (withReserve) n = std::ceil(n) + 1 + (s.Signal.Deskew.GetMaxDeskewPoints() + 3) + (s.Signal.Deskew.GetMinDeskewPoints() + 2);
+    double n = GetRecLen(st);
+    if (withReserve) n = std::ceil(n) + 1 + (st.Signal.Deskew.GetMaxDeskewPoints() + 3) + (st.Signal.Deskew.GetMinDeskewPoints() + 2);
     return n;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Changes.
 
-void SetPriority(TSignalTier& s, TTB_Params first, TTB_Params second) {
-    TTimeBaser& tb = Baser(s);
+void SetPriority(TSignalTier& st, TTB_Params first, TTB_Params second) {
+    TTimeBaser& tb = Baser(st);
     tb.Solver().SetPriory(first, second);
     tb.RefreshRedYellow();
 }
 
-void SetFixValuesForAllTimeBaseParameters(TSignalTier& s) {
-    TTimeBaser& tb = Baser(s);
+void SetFixValuesForAllTimeBaseParameters(TSignalTier& st) {
+    TTimeBaser& tb = Baser(st);
     tb.Solver().SetFixValuesForAllParameters();
     tb.RefreshRedYellow();
 }
 
-void SetSmplingModeSelectorFromSwitherOrProgram(TSignalTier& s, TSamplingModeSelector sel, bool fromControl) {
-    TTimeBaser& tb = Baser(s);
+void SetSmplingModeSelectorFromSwitherOrProgram(TSignalTier& st, TSamplingModeSelector sel, bool fromControl) {
+    TTimeBaser& tb = Baser(st);
     if (tb.Solver().GetSmplModeSelector() == sel) return;
     tb.Solver().SetSmplModeSelectorFromSwither(sel);
     tb.AfterChange(true, fromControl, false);
 }
 
-void SetNumberOfChannels(TSignalTier& s, TNumberOfChannels n) {
-    TTimeBaser& tb = Baser(s);
+void SetNumberOfChannels(TSignalTier& st, TNumberOfChannels n) {
+    TTimeBaser& tb = Baser(st);
     const uint32_t len = MaxSignalLenOfChannels(n);
     if (tb.Solver().MaxSignalLen_NonRoll() == len) return;
     tb.Solver().SetMaxSignalLen_NonRoll(len);
     tb.AfterChange(true, false, false);
 }
 
-void SetChannelCountForTimeBase(TSignalTier& s, int channels) {
-    if (s.Env().UndoReplayFlag || !s.Signal.TimeBase.TimeBaser) return;
-    TB(s).PeakDetect.SetNChannels(std::max(channels, 1));
-    SetNumberOfChannels(s, channels <= 1 ? noch1 : (channels == 2 ? noch2 : noch3_4));
+void SetChannelCountForTimeBase(TSignalTier& st, int channels) {
+    if (st.Env().UndoReplayFlag || !st.Signal.TimeBase.TimeBaser) return;
+    TB(st).PeakDetect.SetNChannels(std::max(channels, 1));
+    SetNumberOfChannels(st, channels <= 1 ? noch1 : (channels == 2 ? noch2 : noch3_4));
 }
 
-void SetSamplingModeSelector(TSignalTier& s, TSamplingModeSelector sel) {
-    if (TRadioSwApplHandler* h = TB(s).Selector) h->ChangeValueFromProgram(sel);
-    else SetSmplingModeSelectorFromSwitherOrProgram(s, sel, false);
-    Baser(s).CheckSvjaznostj();
+void SetSamplingModeSelector(TSignalTier& st, TSamplingModeSelector sel) {
+    if (TRadioSwApplHandler* h = TB(st).Selector) h->ChangeValueFromProgram(sel);
+    else SetSmplingModeSelectorFromSwitherOrProgram(st, sel, false);
+    Baser(st).CheckSvjaznostj();
 }
 
-void SetTimeScale(TSignalTier& s, double secondsPerDiv) {
-    Baser(s).SetFromProgram(ttbpScale, secondsPerDiv);
-    Baser(s).CheckSvjaznostj();
+void SetTimeScale(TSignalTier& st, double secondsPerDiv) {
+    Baser(st).SetFromProgram(ttbpScale, secondsPerDiv);
+    Baser(st).CheckSvjaznostj();
 }
 
-void SetTimeScaleFlagged(TSignalTier& s, double secondsPerDiv) {
-    TTimeBaseUnit& u = TB(s);
+void SetTimeScaleFlagged(TSignalTier& st, double secondsPerDiv) {
+    TTimeBaseUnit& u = TB(st);
     const TFlagScope flagged(u.ScaleChangeFlagged);
-    SetTimeScale(s, secondsPerDiv);
+    SetTimeScale(st, secondsPerDiv);
 }
 
-void SetRecordLength(TSignalTier& s, double points) {
-    Baser(s).SetFromProgram(ttbpRecLen, points);
-    Baser(s).CheckSvjaznostj();
+void SetRecordLength(TSignalTier& st, double points) {
+    Baser(st).SetFromProgram(ttbpRecLen, points);
+    Baser(st).CheckSvjaznostj();
 }
 
-void SetSamplePeriod(TSignalTier& s, double seconds) {
+void SetSamplePeriod(TSignalTier& st, double seconds) {
     ZS_ASSERT(seconds > 1e-15, "SetSamplePeriod: the sample period must be positive");
-    Baser(s).SetFromProgram(ttbpSmplRate, 1 / seconds);
+    Baser(st).SetFromProgram(ttbpSmplRate, 1 / seconds);
 }
 
 namespace {
@@ -900,108 +900,108 @@ namespace {
 std::string Num(double v) { return FloatToStrFDot(ffGeneral, 6, 0, v); }
 
 // Sets both priority settings (or the solver's, before the settings exist).
-void SetPrioritySettings(TSignalTier& s, int first, int second) {
-    TTimeBaseUnit& u = TB(s);
+void SetPrioritySettings(TSignalTier& st, int first, int second) {
+    TTimeBaseUnit& u = TB(st);
     if (!u.Prior1 || !u.Prior2) {
-        SetPriority(s, static_cast<TTB_Params>(first), static_cast<TTB_Params>(second));
+        SetPriority(st, static_cast<TTB_Params>(first), static_cast<TTB_Params>(second));
         return;
     }
     u.Prior1->ChangeValueFromProgram(first);
     u.Prior2->ChangeValueFromProgram(second);
-    SetPriority(s, static_cast<TTB_Params>(first), static_cast<TTB_Params>(second));
+    SetPriority(st, static_cast<TTB_Params>(first), static_cast<TTB_Params>(second));
 }
 
 }  // namespace
 
-bool SetTimeBaseExact(TSignalTier& s, TTBSmplMode mode, double recLen, double period) {
-    TTimeBaseUnit& u = TB(s);
+bool SetTimeBaseExact(TSignalTier& st, TTBSmplMode mode, double recLen, double period) {
+    TTimeBaseUnit& u = TB(st);
     u.MismatchText.clear();
-    const TTimeBaseSolver& solver = Baser(s).Solver();
+    const TTimeBaseSolver& solver = Baser(st).Solver();
     const int saved1 = solver.FirstPriory(), saved2 = solver.SecondPriory();
-    SetPrioritySettings(s, ttbpRecLen, ttbpSmplRate);
-    SetSamplingModeSelector(s, mode);
-    SetRecordLength(s, recLen);
-    SetFixValuesForAllTimeBaseParameters(s);
-    SetSamplePeriod(s, period);
-    SetPrioritySettings(s, saved1, saved2);
-    if (GetSamplingMode(s) != mode)
-        u.MismatchText += "SamplingMode: " + SamplingModeKey(GetSamplingMode(s)) + " instead " + SamplingModeKey(mode) + "; ";
-    if (GetRecLen(s) != static_cast<int>(std::nearbyint(recLen)))
-        u.MismatchText += "Rec. Len: " + std::to_string(GetRecLen(s)) + " instead " + Num(std::nearbyint(recLen)) + "; ";
-    if (DiffersByPercent(1e-5, GetSamplePeriod(s), period))
-        u.MismatchText += "Resolution: " + Num(GetSamplePeriod(s)) + " instead " + Num(period) + "; ";
+    SetPrioritySettings(st, ttbpRecLen, ttbpSmplRate);
+    SetSamplingModeSelector(st, mode);
+    SetRecordLength(st, recLen);
+    SetFixValuesForAllTimeBaseParameters(st);
+    SetSamplePeriod(st, period);
+    SetPrioritySettings(st, saved1, saved2);
+    if (GetSamplingMode(st) != mode)
+        u.MismatchText += "SamplingMode: " + SamplingModeKey(GetSamplingMode(st)) + " instead " + SamplingModeKey(mode) + "; ";
+    if (GetRecLen(st) != static_cast<int>(std::nearbyint(recLen)))
+        u.MismatchText += "Rec. Len: " + std::to_string(GetRecLen(st)) + " instead " + Num(std::nearbyint(recLen)) + "; ";
+    if (DiffersByPercent(1e-5, GetSamplePeriod(st), period))
+        u.MismatchText += "Resolution: " + Num(GetSamplePeriod(st)) + " instead " + Num(period) + "; ";
     return u.MismatchText.empty();
 }
 
-bool SetTimeBaseByScale(TSignalTier& s, double recLen, double scale) {
-    TTimeBaseUnit& u = TB(s);
+bool SetTimeBaseByScale(TSignalTier& st, double recLen, double scale) {
+    TTimeBaseUnit& u = TB(st);
     u.MismatchText.clear();
-    SetPrioritySettings(s, ttbpRecLen, ttbpSmplRate);
-    SetSamplingModeSelector(s, scale * 10 / recLen < 1.999998e-9 ? smsRandom : smsRealTime);
-    SetRecordLength(s, recLen);
-    SetFixValuesForAllTimeBaseParameters(s);
-    SetTimeScale(s, scale);
-    SetPrioritySettings(s, ttbpScale, ttbpRecLen);
-    if (DiffersByPercent(1, GetTimeScaleValue(s), scale)) {
-        u.MismatchText += "Resolution: " + Num(GetTimeScaleValue(s)) + " instead " + Num(scale) + "; ";
+    SetPrioritySettings(st, ttbpRecLen, ttbpSmplRate);
+    SetSamplingModeSelector(st, scale * 10 / recLen < 1.999998e-9 ? smsRandom : smsRealTime);
+    SetRecordLength(st, recLen);
+    SetFixValuesForAllTimeBaseParameters(st);
+    SetTimeScale(st, scale);
+    SetPrioritySettings(st, ttbpScale, ttbpRecLen);
+    if (DiffersByPercent(1, GetTimeScaleValue(st), scale)) {
+        u.MismatchText += "Resolution: " + Num(GetTimeScaleValue(st)) + " instead " + Num(scale) + "; ";
         return false;
     }
     return true;
 }
 
-const std::string& TimeBaseMismatchText(const TSignalTier& s) { return TB(s).MismatchText; }
+const std::string& TimeBaseMismatchText(const TSignalTier& st) { return TB(st).MismatchText; }
 
-void UpdateScaleInUnits(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
-    const double t = GetTimeScaleValue(s);
+void UpdateScaleInUnits(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
+    const double t = GetTimeScaleValue(st);
     for (int unit = 1; unit <= 4; ++unit) {
         TDoubleEditApplHandler* h = u.UnitScale[static_cast<size_t>(unit)];
         double v = 0;
-        if (!h || unit == u.EditedUnit || !TimeToUnit(s, unit, t, v)) continue;
+        if (!h || unit == u.EditedUnit || !TimeToUnit(st, unit, t, v)) continue;
         h->ChangeValueFromProgram(v);
     }
 }
 
-void UpdateMemoBars(TSignalTier& s) {
+void UpdateMemoBars(TSignalTier& st) {
     TMemoBarsData d;
-    d.TimePerDiv = GetTimeScaleValue(s);
-    d.Delay = GetTriggerDelay(s);
-    d.TriggerPosition = GetTriggerPositionPercent(s);
-    const auto& apart = AcqHooks(s).ZoomZonesDrawnApart;
+    d.TimePerDiv = GetTimeScaleValue(st);
+    d.Delay = GetTriggerDelay(st);
+    d.TriggerPosition = GetTriggerPositionPercent(st);
+    const auto& apart = AcqHooks(st).ZoomZonesDrawnApart;
     d.ZonesApart = apart && apart();
-    const TSignalHooks& z = s.Signal.Hooks;
+    const TSignalHooks& z = st.Signal.Hooks;
     const int zones = z.GetZoomZoneCount ? z.GetZoomZoneCount() : 0;
     for (int k = 0; k < 4 && k < zones; ++k) {
         const double factor = z.ZoneHorFactor ? z.ZoneHorFactor(k) : 1;
         d.ZoneBegin[static_cast<size_t>(k)] = (z.ZoneLeftEdge ? z.ZoneLeftEdge(k) : 0) * 10;
         d.ZoneEnd[static_cast<size_t>(k)] = d.ZoneBegin[static_cast<size_t>(k)] + 100 / (factor > 0 ? factor : 1);
     }
-    CallHook(AcqHooks(s).SetMemoBars, d);
+    CallHook(AcqHooks(st).SetMemoBars, d);
 }
 
-void UpdatePretriggerPoints(TSignalTier& s) {
-    TTimeBaseUnit& u = TB(s);
-    const int n = static_cast<int>(std::nearbyint(AcqPointCount(s, true)));
+void UpdatePretriggerPoints(TSignalTier& st) {
+    TTimeBaseUnit& u = TB(st);
+    const int n = static_cast<int>(std::nearbyint(AcqPointCount(st, true)));
     u.AcqRecordLength = n;
     u.PeakDetect.SetRecLen(n);
-    CallHook(Senders(s).SendRecordLength, n, false);
-    if (IsRollMode(s)) {
+    CallHook(Senders(st).SendRecordLength, n, false);
+    if (IsRollMode(st)) {
         u.FractionalPretrigger = 0;
         return;
     }
-    double c = GetTriggerPositionPercent(s) * AcqPointCount(s, false) / 100;
+    double c = GetTriggerPositionPercent(st) * AcqPointCount(st, false) / 100;
     c = std::clamp(c, -2147483647.0, 2147483647.0);
     double v = std::trunc(c);
     if (c < 0) v -= 1;
     if (c - v > 1e-5) v += 1;
     u.FractionalPretrigger = v - c;
-    CallHook(Senders(s).SendPreTrigPoints, static_cast<int>(v) + DeskewReservePoints(s));
+    CallHook(Senders(st).SendPreTrigPoints, static_cast<int>(v) + DeskewReservePoints(st));
 }
 
-void UpdateDelayLimits(TSignalTier& s) {
-    TDoubleEditApplHandler* d = TB(s).Delay;
+void UpdateDelayLimits(TSignalTier& st) {
+    TDoubleEditApplHandler* d = TB(st).Delay;
     if (!d) return;
-    const double scale = GetTimeScaleValue(s);
+    const double scale = GetTimeScaleValue(st);
     const double fine = Snap125(scale / 10);
     d->SetAtom(fine / 10);
     d->SetFineStep(fine);
@@ -1010,25 +1010,25 @@ void UpdateDelayLimits(TSignalTier& s) {
     d->SetMin(-5 * scale);
 }
 
-void SendVcxoDither(TSignalTier& s) {
-    if (!IsInstrumentConnected(s)) return;
-    if (!IsVersionAtLeast(s.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 1})) return;
-    const auto& cal = AcqHooks(s).DitherVcxoCalibration;
-    const TIntEditApplHandler* steps = TB(s).DitherSteps;
+void SendVcxoDither(TSignalTier& st) {
+    if (!IsInstrumentConnected(st)) return;
+    if (!IsVersionAtLeast(st.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 1})) return;
+    const auto& cal = AcqHooks(st).DitherVcxoCalibration;
+    const TIntEditApplHandler* steps = TB(st).DitherSteps;
     double n = cal ? cal() : ValueOr(steps, 3);
-    const double delay = GetTriggerDelay(s);
+    const double delay = GetTriggerDelay(st);
     if (delay >= 1e-7) n = std::nearbyint(n * 1e-7 / delay);
     const int ni = static_cast<int>(n);
     const int arg = ni >= 0 ? (ni + 1) / 2 : -((-ni) / 2);
     // A negative answer means the instrument kept its amplitude.
-    CallHook(Senders(s).QueryVcxoAmplitude, arg);
+    CallHook(Senders(st).QueryVcxoAmplitude, arg);
 }
 
-void BreakAcquisitionAndRefresh(TSignalTier& s) {
-    BreakAcq(s);
-    CallHook(AcqHooks(s).RunMainRefresh);
+void BreakAcquisitionAndRefresh(TSignalTier& st) {
+    BreakAcq(st);
+    CallHook(AcqHooks(st).RunMainRefresh);
 }
 
-void UpdateBitRateItemsOfUtilityMenus(TSignalTier& s) { CallHook(AcqHooks(s).UpdateBitRateItemsOfUtilityMenus); }
+void UpdateBitRateItemsOfUtilityMenus(TSignalTier& st) { CallHook(AcqHooks(st).UpdateBitRateItemsOfUtilityMenus); }
 
 }  // namespace zs

@@ -65,7 +65,7 @@ using TTB_SmplMdChange = std::function<void(int newMode, int oldMode)>;
 
 class TTimeBaser : public TApplComplexObjHandler {
 public:
-    explicit TTimeBaser(TSignalTier& state);
+    explicit TTimeBaser(TSignalTier& st);
 
     TTimeBaseSolver& Solver() { return FTB_Solver; }
     const TTimeBaseSolver& Solver() const { return FTB_Solver; }
@@ -152,65 +152,65 @@ struct TTimeBaseUnit {
 };
 
 // Registration, in this order among the others: the object, its pseudo-settings, and later "TB:".
-void CreateTimeBaser(TSignalTier& state);
-void CreateTimeBaserHandlers(TSignalTier& state);
-void CreateTimeBaseCommands(TSignalTier& state);
+void CreateTimeBaser(TSignalTier& st);
+void CreateTimeBaserHandlers(TSignalTier& st);
+void CreateTimeBaseCommands(TSignalTier& st);
 // After a set-up is applied or work with an instrument starts.
-void RefreshTimeBaser(TSignalTier& state);
-void RefreshTimeBaseHandlers(TSignalTier& state);
+void RefreshTimeBaser(TSignalTier& st);
+void RefreshTimeBaseHandlers(TSignalTier& st);
 
 // Reads.
-int GetRecLen(const TSignalTier& state);
-double GetSampleRate(const TSignalTier& state);
-double GetSamplePeriod(const TSignalTier& state);
-double GetTimeScaleValue(const TSignalTier& state);
-double GetResolution(const TSignalTier& state);
-int GetSamplingMode(const TSignalTier& state);
-bool IsRealTimeMode(const TSignalTier& state);
-bool IsRandomEtMode(const TSignalTier& state);
-bool IsRollMode(const TSignalTier& state);
-double GetPointsPerDivision(const TSignalTier& state);
-double GetAdcSampleRate(const TSignalTier& state);
-double GetNearResolution(const TSignalTier& state, double inRes);
-double GetTriggerPositionPercent(const TSignalTier& state);
-double GetTriggerDelay(const TSignalTier& state);
-double GetPretriggerTime(const TSignalTier& state);
-bool IsDelayMode(const TSignalTier& state);
+int GetRecLen(const TSignalTier& st);
+double GetSampleRate(const TSignalTier& st);
+double GetSamplePeriod(const TSignalTier& st);
+double GetTimeScaleValue(const TSignalTier& st);
+double GetResolution(const TSignalTier& st);
+int GetSamplingMode(const TSignalTier& st);
+bool IsRealTimeMode(const TSignalTier& st);
+bool IsRandomEtMode(const TSignalTier& st);
+bool IsRollMode(const TSignalTier& st);
+double GetPointsPerDivision(const TSignalTier& st);
+double GetAdcSampleRate(const TSignalTier& st);
+double GetNearResolution(const TSignalTier& st, double inRes);
+double GetTriggerPositionPercent(const TSignalTier& st);
+double GetTriggerDelay(const TSignalTier& st);
+double GetPretriggerTime(const TSignalTier& st);
+bool IsDelayMode(const TSignalTier& st);
 std::string TimeBaseDelayLabel();
-int GetHorizontalUnits(const TSignalTier& state);
-std::string GetHorScaleMnemonic(const TSignalTier& state);
-double CurrentBitRate(const TSignalTier& state);
-double TimeToBits(const TSignalTier& state, double t);
-double BitsToTime(const TSignalTier& state, double bits);
-double FreqCountCorrectionFactor(TSignalTier& state);
-bool IsSegmentedAcquisition(TSignalTier& state);
+int GetHorizontalUnits(const TSignalTier& st);
+std::string GetHorScaleMnemonic(const TSignalTier& st);
+double CurrentBitRate(const TSignalTier& st);
+double TimeToBits(const TSignalTier& st, double t);
+double BitsToTime(const TSignalTier& st, double bits);
+double FreqCountCorrectionFactor(TSignalTier& st);
+bool IsSegmentedAcquisition(TSignalTier& st);
 bool TimeBaseHighlightSwitch();
 // The points the acquisition takes before the record for the deskew (their margin included).
-int DeskewReservePoints(const TSignalTier& state);
-double AcqPointCount(TSignalTier& state, bool withReserve);
+int DeskewReservePoints(const TSignalTier& st);
+double AcqPointCount(TSignalTier& st, bool withReserve);
 
 // Changes.
-void SetPriority(TSignalTier& state, TTB_Params first, TTB_Params second);
-void SetFixValuesForAllTimeBaseParameters(TSignalTier& state);
-void SetSmplingModeSelectorFromSwitherOrProgram(TSignalTier& state, TSamplingModeSelector sel, bool fromControl);
-void SetNumberOfChannels(TSignalTier& state, TNumberOfChannels n);
+void SetPriority(TSignalTier& st, TTB_Params first, TTB_Params second);
+void SetFixValuesForAllTimeBaseParameters(TSignalTier& st);
+void SetSmplingModeSelectorFromSwitherOrProgram(TSignalTier& st, TSamplingModeSelector sel, bool fromControl);
+void SetNumberOfChannels(TSignalTier& st, TNumberOfChannels n);
 // Number of enabled channels (1, 2, other); ignored while undo or redo is replayed.
-void SetChannelCountForTimeBase(TSignalTier& state, int channels);
-void SetSamplingModeSelector(TSignalTier& state, TSamplingModeSelector sel);
-void SetTimeScale(TSignalTier& state, double secondsPerDiv);
-void SetTimeScaleFlagged(TSignalTier& state, double secondsPerDiv);
-void SetRecordLength(TSignalTier& state, double points);
-void SetSamplePeriod(TSignalTier& state, double seconds);
-bool SetTimeBaseExact(TSignalTier& state, TTBSmplMode mode, double recLen, double period);
-bool SetTimeBaseByScale(TSignalTier& state, double recLen, double scale);
-const std::string& TimeBaseMismatchText(const TSignalTier& state);
-void UpdateScaleInUnits(TSignalTier& state);
+void SetChannelCountForTimeBase(TSignalTier& st, int channels);
+void SetSamplingModeSelector(TSignalTier& st, TSamplingModeSelector sel);
+void SetTimeScale(TSignalTier& st, double secondsPerDiv);
+void SetTimeScaleFlagged(TSignalTier& st, double secondsPerDiv);
+void SetRecordLength(TSignalTier& st, double points);
+void SetSamplePeriod(TSignalTier& st, double seconds);
+bool SetTimeBaseExact(TSignalTier& st, TTBSmplMode mode, double recLen, double period);
+bool SetTimeBaseByScale(TSignalTier& st, double recLen, double scale);
+const std::string& TimeBaseMismatchText(const TSignalTier& st);
+void UpdateScaleInUnits(TSignalTier& st);
 // The timebase and the zoom zones, to the memory bars.
-void UpdateMemoBars(TSignalTier& state);
-void UpdatePretriggerPoints(TSignalTier& state);
-void UpdateDelayLimits(TSignalTier& state);
-void SendVcxoDither(TSignalTier& state);
-void BreakAcquisitionAndRefresh(TSignalTier& state);
-void UpdateBitRateItemsOfUtilityMenus(TSignalTier& state);
+void UpdateMemoBars(TSignalTier& st);
+void UpdatePretriggerPoints(TSignalTier& st);
+void UpdateDelayLimits(TSignalTier& st);
+void SendVcxoDither(TSignalTier& st);
+void BreakAcquisitionAndRefresh(TSignalTier& st);
+void UpdateBitRateItemsOfUtilityMenus(TSignalTier& st);
 
 }  // namespace zs

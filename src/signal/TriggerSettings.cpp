@@ -23,27 +23,27 @@ constexpr const char* kPresetItems =
     "User,Set50,TTL,ECL,Pecl5V,Pecl3_3V,Pecl2_5V,CmlNeg,CmlPlus3_3V,CmlPlus2_5V, CmlPlus1_8V,Lvds3_3V,Lvds2_5V";
 constexpr double kPresetVolts[] = {0, 0, 1.4, -1.3, 3.7, 2.0, 1.2, -0.2, 3.1, 2.3, 1.6, 1.333, 1.111};
 
-TTriggerUnit& Trig(TSignalTier& s) { return s.Signal.Trigger; }
-const TTriggerUnit& Trig(const TSignalTier& s) { return s.Signal.Trigger; }
+TTriggerUnit& Trig(TSignalTier& st) { return st.Signal.Trigger; }
+const TTriggerUnit& Trig(const TSignalTier& st) { return st.Signal.Trigger; }
 
 
-bool InRoll(const TSignalTier& s) { return s.Signal.TimeBase.TimeBaser && IsRollMode(s); }
+bool InRoll(const TSignalTier& st) { return st.Signal.TimeBase.TimeBaser && IsRollMode(st); }
 
-void TriggerTexts(TSignalTier& s) { CallHook(AcqHooks(s).UpdateTriggerTexts); }
+void TriggerTexts(TSignalTier& st) { CallHook(AcqHooks(st).UpdateTriggerTexts); }
 
-void SendMode(TSignalTier& s) { CallHook(Senders(s).SendTrigMode, GetTriggerMode(s) == 1); }
+void SendMode(TSignalTier& st) { CallHook(Senders(st).SendTrigMode, GetTriggerMode(st) == 1); }
 
-void SendIntClk(TSignalTier& s) {
-    if (GetTriggerStyle(s) != tsIntClock) return;
-    CallHook(Senders(s).SendTrigIntClkPeriod, Trig(s).IntClkPeriod->GetValueForProgram());
-    RestartTrigFreqMeasurement(s);
+void SendIntClk(TSignalTier& st) {
+    if (GetTriggerStyle(st) != tsIntClock) return;
+    CallHook(Senders(st).SendTrigIntClkPeriod, Trig(st).IntClkPeriod->GetValueForProgram());
+    RestartTrigFreqMeasurement(st);
 }
 
 // In shared mode the source channel's level, slope and sensitivity go to every other channel.
-void CopyShared(TSignalTier& s, int ch) {
-    TTriggerUnit& t = Trig(s);
+void CopyShared(TSignalTier& st, int ch) {
+    TTriggerUnit& t = Trig(st);
     if (t.CopyingShared || ValueOr(t.Shared, 1) != 0) return;
-    if (GetTriggerChannelOrNone(s) != ch) return;
+    if (GetTriggerChannelOrNone(st) != ch) return;
     const TFlagScope copying(t.CopyingShared);
     const TTriggerChannelHandlers& src = t.Ch[static_cast<size_t>(ch)];
     for (int c = 0; c < kChannelCount; ++c) {
@@ -55,54 +55,54 @@ void CopyShared(TSignalTier& s, int ch) {
     }
 }
 
-void OnLevelChanged(TSignalTier& s, int ch, TAppleHandler* h) {
-    TTriggerUnit& t = Trig(s);
+void OnLevelChanged(TSignalTier& st, int ch, TAppleHandler* h) {
+    TTriggerUnit& t = Trig(st);
     const double v = t.Ch[static_cast<size_t>(ch)].Level->GetValueForProgram();
     if (FromUserOrSetup(h)) t.RememberedLevel[static_cast<size_t>(ch)] = v;
-    CopyShared(s, ch);
-    CallHook(Senders(s).SendTrigLevel, ch, v);
+    CopyShared(st, ch);
+    CallHook(Senders(st).SendTrigLevel, ch, v);
 }
 
-void OnSlopeChanged(TSignalTier& s, int ch) {
-    if (ch >= ModelChannelCount(s)) return;
-    CopyShared(s, ch);
-    TriggerTexts(s);
-    CallHook(Senders(s).SendTrigSlope, ch, GetTriggerSlope(s, ch));
+void OnSlopeChanged(TSignalTier& st, int ch) {
+    if (ch >= ModelChannelCount(st)) return;
+    CopyShared(st, ch);
+    TriggerTexts(st);
+    CallHook(Senders(st).SendTrigSlope, ch, GetTriggerSlope(st, ch));
 }
 
-void OnSensitivityChanged(TSignalTier& s, int ch) {
-    TTriggerUnit& t = Trig(s);
+void OnSensitivityChanged(TSignalTier& st, int ch) {
+    TTriggerUnit& t = Trig(st);
     TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
-    CopyShared(s, ch);
-    TriggerTexts(s);
+    CopyShared(st, ch);
+    TriggerTexts(st);
     const int sens = c.Sensitivity->GetValueForProgram();
     if (t.SensitivityBefore[static_cast<size_t>(ch)] == tsVar && sens != tsVar)
         t.VarHysteresis[static_cast<size_t>(ch)] = c.Hyst->GetValueForProgram();
     t.SensitivityBefore[static_cast<size_t>(ch)] = sens;
     c.Hyst->ChangeValueFromProgram(sens == tsHigh ? 70 : (sens == tsLow ? 95 : t.VarHysteresis[static_cast<size_t>(ch)]));
-    ApplyTriggerStyleEnablement(s);
+    ApplyTriggerStyleEnablement(st);
 }
 
-void OnSourceChanged(TSignalTier& s) {
-    BreakAcq(s);
-    TriggerTexts(s);
-    const int ch = GetTriggerChannelOrNone(s);
+void OnSourceChanged(TSignalTier& st) {
+    BreakAcq(st);
+    TriggerTexts(st);
+    const int ch = GetTriggerChannelOrNone(st);
     if (ch >= 0 && ch < kChannelCount) {
         const std::string p = "Trig:Analog:" + ChannelMnemonicPrefix(ch);
-        CallHook(AcqHooks(s).BindTriggerLevelEditor, p + "Level", "Level");
+        CallHook(AcqHooks(st).BindTriggerLevelEditor, p + "Level", "Level");
     }
-    CallHook(Senders(s).SendTrigChannel, GetTriggerInputIndex(s));
-    RestartTrigFreqMeasurement(s);
+    CallHook(Senders(st).SendTrigChannel, GetTriggerInputIndex(st));
+    RestartTrigFreqMeasurement(st);
 }
 
-void OnStyleChanged(TSignalTier& s) {
-    ApplyTriggerStyleEnablement(s);
-    CallHook(Senders(s).SendTrigHfMode, GetTriggerStyle(s));
-    TriggerTexts(s);
-    SendMode(s);
-    SendIntClk(s);
-    if (GetTriggerStyle(s) == tsIntClock)
-        CallHook(AcqHooks(s).BindTriggerLevelEditor, "Trig:Analog:IntClkPeriod", "Int. Rate Period");
+void OnStyleChanged(TSignalTier& st) {
+    ApplyTriggerStyleEnablement(st);
+    CallHook(Senders(st).SendTrigHfMode, GetTriggerStyle(st));
+    TriggerTexts(st);
+    SendMode(st);
+    SendIntClk(st);
+    if (GetTriggerStyle(st) == tsIntClock)
+        CallHook(AcqHooks(st).BindTriggerLevelEditor, "Trig:Analog:IntClkPeriod", "Int. Rate Period");
 }
 
 // --- Level presets of the logic and pulse triggers -------------------------------------------------
@@ -130,8 +130,8 @@ void CheckPreset(TRadioSwApplHandler* preset, const TDoubleEditApplHandler* leve
 
 int SourceChannel(const TRadioSwApplHandler* h) { return std::clamp(ValueOr(h, 0), 0, 3); }
 
-void OnLogicPresetChanged(TSignalTier& s, int ch) {
-    TTriggerUnit& t = Trig(s);
+void OnLogicPresetChanged(TSignalTier& st, int ch) {
+    TTriggerUnit& t = Trig(st);
     TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
     ApplyPreset(c.LogicPreset, {c.LogicLevel});
     if (ValueOr(t.Shared, 1) == 0 && !t.CopyingShared) {
@@ -145,22 +145,22 @@ void OnLogicPresetChanged(TSignalTier& s, int ch) {
     }
 }
 
-void OnStpHldPresetChanged(TSignalTier& s) {
-    TTriggerUnit& t = Trig(s);
+void OnStpHldPresetChanged(TSignalTier& st) {
+    TTriggerUnit& t = Trig(st);
     ApplyPreset(t.StpHldPreset, {t.Ch[static_cast<size_t>(SourceChannel(t.StpHldClkSource))].ClockLevel,
                                  t.Ch[static_cast<size_t>(SourceChannel(t.StpHldDataSource))].DataLevel});
 }
 
-void OnPulsePresetChanged(TSignalTier& s) {
-    TTriggerUnit& t = Trig(s);
+void OnPulsePresetChanged(TSignalTier& st) {
+    TTriggerUnit& t = Trig(st);
     TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(SourceChannel(t.PulseSource))];
     ApplyPreset(t.PulsePreset, {c.PulseLevel, c.PulseLowLevel});
 }
 
 // --- Frequency queries -----------------------------------------------------------------------------
 
-std::string DataReply(TSignalTier& s, TAppleHandler* h, const std::string& value) {
-    return (s.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
+std::string DataReply(TSignalTier& st, TAppleHandler* h, const std::string& value) {
+    return (st.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
 }
 
 std::string FreqText(double f, int digits) {
@@ -184,10 +184,10 @@ bool TriggerLevelPresetValue(int item, double& volts) {
 
 // ---------------------------------------------------------------------------------------------------
 
-void CreateTriggerCommands(TSignalTier& state) {
-    TRootTreeSpider& root = state.Root();
-    TSignalTier* s = &state;
-    TTriggerUnit& t = Trig(state);
+void CreateTriggerCommands(TSignalTier& st) {
+    TRootTreeSpider& root = st.Root();
+    TSignalTier* s = &st;
+    TTriggerUnit& t = Trig(st);
     const std::string presets = TriggerLevelPresetItems();
 
     t.Mode = root.AddRadioSwCommand("Trig:Mode", 0, 0, false, nullptr,
@@ -371,120 +371,120 @@ void CreateTriggerCommands(TSignalTier& state) {
         },
         0);
 
-    RegisterHoldoffCommands(state);
+    RegisterHoldoffCommands(st);
     for (int ch = 0; ch < kChannelCount; ++ch) t.RememberedLevel[static_cast<size_t>(ch)] = 0;
-    ApplyTriggerStyleEnablement(state);
+    ApplyTriggerStyleEnablement(st);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Reads.
 
-int GetTriggerStyle(const TSignalTier& s) { return ValueOr(Trig(s).Style, 0); }
+int GetTriggerStyle(const TSignalTier& st) { return ValueOr(Trig(st).Style, 0); }
 
-int GetTriggerMode(const TSignalTier& s) {
-    if (GetTriggerStyle(s) == tsIntClock) return 1;
-    return ValueOr(Trig(s).Mode, 0);
+int GetTriggerMode(const TSignalTier& st) {
+    if (GetTriggerStyle(st) == tsIntClock) return 1;
+    return ValueOr(Trig(st).Mode, 0);
 }
 
-bool IsClockRecoveryTrigger(const TSignalTier& s) { return GetTriggerStyle(s) == tsClkRecovery; }
+bool IsClockRecoveryTrigger(const TSignalTier& st) { return GetTriggerStyle(st) == tsClkRecovery; }
 
-int GetTriggerSource(const TSignalTier& s) {
-    const int v = ValueOr(Trig(s).Source, 0);
-    if (v == 3 && ModelChannelCount(s) != 4) return 4;
+int GetTriggerSource(const TSignalTier& st) {
+    const int v = ValueOr(Trig(st).Source, 0);
+    if (v == 3 && ModelChannelCount(st) != 4) return 4;
     return v;
 }
 
-int GetTriggerInputIndex(const TSignalTier& s) {
-    const int v = GetTriggerSource(s);
+int GetTriggerInputIndex(const TSignalTier& st) {
+    const int v = GetTriggerSource(st);
     return v <= 2 ? v : 3;
 }
 
-int GetTriggerChannelOrNone(const TSignalTier& s) {
-    const int style = GetTriggerStyle(s);
-    const int src = GetTriggerSource(s);
+int GetTriggerChannelOrNone(const TSignalTier& st) {
+    const int style = GetTriggerStyle(st);
+    const int src = GetTriggerSource(st);
     if (style == tsIntClock || style == tsExtPrescal || src >= 4) return snNone;
     return src;
 }
 
-bool IsTriggerChannel(const TSignalTier& s, int ch) { return GetTriggerChannelOrNone(s) == ch; }
+bool IsTriggerChannel(const TSignalTier& st, int ch) { return GetTriggerChannelOrNone(st) == ch; }
 
-int GetTriggerSlope(const TSignalTier& s, int ch) { return ValueOr(Trig(s).Ch.at(static_cast<size_t>(ch)).Slope, 0); }
-int GetTriggerSensitivity(const TSignalTier& s, int ch) {
-    return ValueOr(Trig(s).Ch.at(static_cast<size_t>(ch)).Sensitivity, 0);
+int GetTriggerSlope(const TSignalTier& st, int ch) { return ValueOr(Trig(st).Ch.at(static_cast<size_t>(ch)).Slope, 0); }
+int GetTriggerSensitivity(const TSignalTier& st, int ch) {
+    return ValueOr(Trig(st).Ch.at(static_cast<size_t>(ch)).Sensitivity, 0);
 }
-double GetTriggerHysteresis(const TSignalTier& s, int ch) {
-    const auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Hyst;
+double GetTriggerHysteresis(const TSignalTier& st, int ch) {
+    const auto* h = Trig(st).Ch.at(static_cast<size_t>(ch)).Hyst;
     return ValueOr(h, 70);
 }
-double GetTriggerLevelRaw(const TSignalTier& s, int ch) {
-    const auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Level;
+double GetTriggerLevelRaw(const TSignalTier& st, int ch) {
+    const auto* h = Trig(st).Ch.at(static_cast<size_t>(ch)).Level;
     return ValueOr(h, 0);
 }
-double GetTriggerLevel(const TSignalTier& s, int ch) { return GetTriggerLevelRaw(s, ch) * GetChannelAttenuation(s, ch); }
+double GetTriggerLevel(const TSignalTier& st, int ch) { return GetTriggerLevelRaw(st, ch) * GetChannelAttenuation(st, ch); }
 
-void SetTriggerLevel(TSignalTier& s, int ch, double volts) {
-    if (auto* h = Trig(s).Ch.at(static_cast<size_t>(ch)).Level) h->ChangeValueFromProgram(volts / GetChannelAttenuation(s, ch));
+void SetTriggerLevel(TSignalTier& st, int ch, double volts) {
+    if (auto* h = Trig(st).Ch.at(static_cast<size_t>(ch)).Level) h->ChangeValueFromProgram(volts / GetChannelAttenuation(st, ch));
 }
 
-int GetTriggerPrescaler(const TSignalTier& s) {
-    switch (GetTriggerStyle(s)) {
-        case tsDivider: return TrigDividerRatio(s.Core.Identity.ModelCode);
+int GetTriggerPrescaler(const TSignalTier& st) {
+    switch (GetTriggerStyle(st)) {
+        case tsDivider: return TrigDividerRatio(st.Core.Identity.ModelCode);
         case tsClkRecovery: return 8;
         case tsExtPrescal: return 32;
         default: return 1;
     }
 }
 
-double GetTriggerZeroTimeCorrection(TSignalTier& s, int input) {
+double GetTriggerZeroTimeCorrection(TSignalTier& st, int input) {
     if (input == 0) return 0;
-    const auto& h = AcqHooks(s).TriggerZeroTimeCorrection;
+    const auto& h = AcqHooks(st).TriggerZeroTimeCorrection;
     return h ? h(input) : 0;
 }
 
-std::string GetTriggerSourceName(const TSignalTier& s) {
+std::string GetTriggerSourceName(const TSignalTier& st) {
     static const char* const names[] = {"Ch1", "Ch2", "Ch3", "Ch4", "External"};
-    switch (GetTriggerStyle(s)) {
+    switch (GetTriggerStyle(st)) {
         case tsIntClock: return "Int Clock";
         case tsExtPrescal: return "Ext Prescaler";
         default: break;
     }
-    return names[std::clamp(GetTriggerSource(s), 0, 4)];
+    return names[std::clamp(GetTriggerSource(st), 0, 4)];
 }
 
-int GetTriggerHardwareKind(const TSignalTier& s) {
-    const int code = s.Core.Identity.ModelCode;
+int GetTriggerHardwareKind(const TSignalTier& st) {
+    const int code = st.Core.Identity.ModelCode;
     if (IsOneChannelModel(code)) return 0;
-    return HookTrue(s.Signal.AcqHooks.IsCdrInstalled) ? 2 : 1;
+    return HookTrue(st.Signal.AcqHooks.IsCdrInstalled) ? 2 : 1;
 }
 
-void UpdateTriggerStatusText(TSignalTier& s, bool triggered) {
-    TTriggerUnit& t = Trig(s);
+void UpdateTriggerStatusText(TSignalTier& st, bool triggered) {
+    TTriggerUnit& t = Trig(st);
     const auto now = std::chrono::steady_clock::now();
     if (triggered) {
         t.LastTriggerTime = now;
         t.TriggeredShown = true;
-        CallHook(AcqHooks(s).ShowTriggerState, true);
+        CallHook(AcqHooks(st).ShowTriggerState, true);
     } else if (now - t.LastTriggerTime >= std::chrono::seconds(1)) {
         t.TriggeredShown = false;
-        CallHook(AcqHooks(s).ShowTriggerState, false);
+        CallHook(AcqHooks(st).ShowTriggerState, false);
     }
 }
 
-void UpdateTriggerSourceList(TSignalTier& s) {
-    TRadioSwApplHandler* src = Trig(s).Source;
+void UpdateTriggerSourceList(TSignalTier& st) {
+    TRadioSwApplHandler* src = Trig(st).Source;
     if (!src) return;
-    const int n = ModelChannelCount(s);
+    const int n = ModelChannelCount(st);
     const int v = src->GetValueForProgram();
     // Renaming keeps the count; the chosen input stays.
     src->ChangeListOfMnemonics(n == 4 ? "Ch1,Ch2,Ch3,Ch4" : (n == 2 ? "Ch1,Ch2,Non,Extern" : "Ch1,Non,Non2,Extern"));
     (void)v;
 }
 
-void ApplyTriggerStyleEnablement(TSignalTier& s) {
-    TTriggerUnit& t = Trig(s);
+void ApplyTriggerStyleEnablement(TSignalTier& st) {
+    TTriggerUnit& t = Trig(st);
     if (!t.Mode) return;
-    const int style = GetTriggerStyle(s);
-    const bool roll = InRoll(s);
+    const int style = GetTriggerStyle(st);
+    const bool roll = InRoll(st);
     const bool intClk = style == tsIntClock, ext = style == tsExtPrescal;
     t.Mode->SetDisabled(roll || intClk);
     const bool sourceOff = intClk || ext || roll;
@@ -497,26 +497,26 @@ void ApplyTriggerStyleEnablement(TSignalTier& s) {
     }
 }
 
-void DisableLowJitterTrigger(TSignalTier& s) {
-    TTriggerUnit& t = Trig(s);
+void DisableLowJitterTrigger(TSignalTier& st) {
+    TTriggerUnit& t = Trig(st);
     for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{t.LowJitter, t.RefFreq, t.RefFreqLabel, t.RefDivider})
         if (h) h->SetDisabled(true);
 }
 
-void RefreshTriggerAfterSamplingModeChange(TSignalTier& s, bool closeMenu) {
-    CallHook(AcqHooks(s).RefreshMainToolbar);
-    if (closeMenu) CallHook(AcqHooks(s).CloseTriggerSideMenu);
-    ApplyTriggerStyleEnablement(s);
+void RefreshTriggerAfterSamplingModeChange(TSignalTier& st, bool closeMenu) {
+    CallHook(AcqHooks(st).RefreshMainToolbar);
+    if (closeMenu) CallHook(AcqHooks(st).CloseTriggerSideMenu);
+    ApplyTriggerStyleEnablement(st);
 }
 
-void RefreshTriggerHandlers(TSignalTier& s) {
-    TTriggerUnit& t = Trig(s);
+void RefreshTriggerHandlers(TSignalTier& st) {
+    TTriggerUnit& t = Trig(st);
     if (!t.Style) return;
-    const int code = s.Core.Identity.ModelCode;
-    const int n = ModelChannelCount(s);
+    const int code = st.Core.Identity.ModelCode;
+    const int n = ModelChannelCount(st);
     // 1. Style buttons the model lacks.
     uint64_t off = 0;
-    if (HookTrue(AcqHooks(s).IsCdrInstalled)) {
+    if (HookTrue(AcqHooks(st).IsCdrInstalled)) {
         if (!HasTrigDivider(code)) off |= 1u << tsDivider;
     } else {
         off |= 1u << tsClkRecovery;
@@ -528,7 +528,7 @@ void RefreshTriggerHandlers(TSignalTier& s) {
     const uint64_t ch4Bits = n == 4 ? SignalColorBits(3, true, false) : 0;
     for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{t.Ch[3].Level, t.Ch[3].Slope, t.Ch[3].Sensitivity, t.Ch[3].Hyst})
         h->SetColorBits(ch4Bits);
-    UpdateTriggerSourceList(s);
+    UpdateTriggerSourceList(st);
     uint64_t srcOff = 0;
     if (n == 4 && Is25GHzModel(code)) srcOff = 0b0011;
     if (n == 2) srcOff = 0b0100;
@@ -538,19 +538,19 @@ void RefreshTriggerHandlers(TSignalTier& s) {
     const uint64_t ch34 = n == 4 ? 0 : 0b1100;
     for (TRadioSwApplHandler* h : {t.LogicClkSource, t.StpHldClkSource, t.StpHldDataSource, t.PulseSource}) h->SetDisableBtns(ch34);
     // 4. The sensitivity of every channel of the model again.
-    for (int ch = 0; ch < n; ++ch) OnSensitivityChanged(s, ch);
+    for (int ch = 0; ch < n; ++ch) OnSensitivityChanged(st, ch);
     // 5. Reference frequency off; the shortest holdoff.
-    DisableLowJitterTrigger(s);
-    if (s.Signal.Holdoff.HoldoffTime) s.Signal.Holdoff.HoldoffTime->SetMin(5e-7);
+    DisableLowJitterTrigger(st);
+    if (st.Signal.Holdoff.HoldoffTime) st.Signal.Holdoff.HoldoffTime->SetMin(5e-7);
     // 6. Replays.
-    if (s.Signal.TimeBase.TimeBaser) UpdateDelayLimits(s);
-    OnStyleChanged(s);
-    OnSourceChanged(s);
-    TriggerTexts(s);
-    SendMode(s);
-    ReplayHoldoffSettings(s);
+    if (st.Signal.TimeBase.TimeBaser) UpdateDelayLimits(st);
+    OnStyleChanged(st);
+    OnSourceChanged(st);
+    TriggerTexts(st);
+    SendMode(st);
+    ReplayHoldoffSettings(st);
     t.LowJitter->ChangeValueFromProgram(false);
-    CallHook(Senders(s).SendHoldoffMode, std::min(GetHoldoffPatternMode(s), static_cast<int>(hpmEvents)));
+    CallHook(Senders(st).SendHoldoffMode, std::min(GetHoldoffPatternMode(st), static_cast<int>(hpmEvents)));
 }
 
 }  // namespace zs

@@ -74,33 +74,33 @@ struct TTriggerUnit {
 };
 
 // Registration: the trigger tree, then holdoff and pattern lock.
-void CreateTriggerCommands(TSignalTier& state);
+void CreateTriggerCommands(TSignalTier& st);
 
-int GetTriggerMode(const TSignalTier& state);  // 0 Free, 1 Trig (always Trig with IntClock)
-int GetTriggerStyle(const TSignalTier& state);
-bool IsClockRecoveryTrigger(const TSignalTier& state);
+int GetTriggerMode(const TSignalTier& st);  // 0 Free, 1 Trig (always Trig with IntClock)
+int GetTriggerStyle(const TSignalTier& st);
+bool IsClockRecoveryTrigger(const TSignalTier& st);
 // The source value; on models without four channels the fourth item reads as 4 (the external input).
-int GetTriggerSource(const TSignalTier& state);
-int GetTriggerInputIndex(const TSignalTier& state);
+int GetTriggerSource(const TSignalTier& st);
+int GetTriggerInputIndex(const TSignalTier& st);
 // The source channel, or snNone with IntClock, ExtPrescal or the external input.
-int GetTriggerChannelOrNone(const TSignalTier& state);
-bool IsTriggerChannel(const TSignalTier& state, int ch);
-int GetTriggerSlope(const TSignalTier& state, int ch);
-int GetTriggerSensitivity(const TSignalTier& state, int ch);
-double GetTriggerHysteresis(const TSignalTier& state, int ch);
-double GetTriggerLevelRaw(const TSignalTier& state, int ch);
+int GetTriggerChannelOrNone(const TSignalTier& st);
+bool IsTriggerChannel(const TSignalTier& st, int ch);
+int GetTriggerSlope(const TSignalTier& st, int ch);
+int GetTriggerSensitivity(const TSignalTier& st, int ch);
+double GetTriggerHysteresis(const TSignalTier& st, int ch);
+double GetTriggerLevelRaw(const TSignalTier& st, int ch);
 // The level in the channel's attenuated units and back.
-double GetTriggerLevel(const TSignalTier& state, int ch);
-void SetTriggerLevel(TSignalTier& state, int ch, double volts);
-int GetTriggerPrescaler(const TSignalTier& state);
-double GetTriggerZeroTimeCorrection(TSignalTier& state, int input);
-std::string GetTriggerSourceName(const TSignalTier& state);
-int GetTriggerHardwareKind(const TSignalTier& state);
-void UpdateTriggerStatusText(TSignalTier& state, bool triggered);
-void UpdateTriggerSourceList(TSignalTier& state);
-void RefreshTriggerHandlers(TSignalTier& state);
-void DisableLowJitterTrigger(TSignalTier& state);
-void RefreshTriggerAfterSamplingModeChange(TSignalTier& state, bool closeMenu);
-void ApplyTriggerStyleEnablement(TSignalTier& state);
+double GetTriggerLevel(const TSignalTier& st, int ch);
+void SetTriggerLevel(TSignalTier& st, int ch, double volts);
+int GetTriggerPrescaler(const TSignalTier& st);
+double GetTriggerZeroTimeCorrection(TSignalTier& st, int input);
+std::string GetTriggerSourceName(const TSignalTier& st);
+int GetTriggerHardwareKind(const TSignalTier& st);
+void UpdateTriggerStatusText(TSignalTier& st, bool triggered);
+void UpdateTriggerSourceList(TSignalTier& st);
+void RefreshTriggerHandlers(TSignalTier& st);
+void DisableLowJitterTrigger(TSignalTier& st);
+void RefreshTriggerAfterSamplingModeChange(TSignalTier& st, bool closeMenu);
+void ApplyTriggerStyleEnablement(TSignalTier& st);
 
 }  // namespace zs

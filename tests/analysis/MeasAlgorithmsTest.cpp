@@ -277,10 +277,10 @@ TEST_F(MeasAlgorithmsTest, SpectrumAndJitterParametersComeFromTheirHook) {
     Count(snF1);
     EXPECT_EQ(Value(tpgFFTFreq, 0, snF1), NoPointValue);
     std::vector<int> asked;
-    meas().Hooks.CalcSpectrumOrJitterParameter = [&](int g, int n, int s, TMeasAnns& anns) {
+    meas().Hooks.CalcSpectrumOrJitterParameter = [&](int g, int n, int sn, TMeasAnns& anns) {
         asked.push_back(g * 100 + n);
         anns[0].QuantX = 7;
-        return 1.5 + s;
+        return 1.5 + sn;
     };
     EXPECT_EQ(Value(tpgFFTMagn, 2, snF1), 5.5);
     EXPECT_EQ(Value(tpgXParams, xpNegJitterRMS, snF1), 5.5);

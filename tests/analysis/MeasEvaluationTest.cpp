@@ -374,8 +374,8 @@ TEST_F(MeasEvaluationTest, DefinitionLinesOfTheDisplaySource) {
     std::vector<TMeasDefinitionLines> painted;
     int destroyed = 0;
     meas().Hooks.IsMeasMarkerVisibleOnScreen = [] { return true; };
-    meas().Hooks.PaintMeasParams = [&](int s, const TMeasDefinitionLines& l) {
-        EXPECT_EQ(s, Ch1);
+    meas().Hooks.PaintMeasParams = [&](int sn, const TMeasDefinitionLines& l) {
+        EXPECT_EQ(sn, Ch1);
         painted.push_back(l);
     };
     meas().Hooks.DestroyMeasDefinitionLayer = [&] { ++destroyed; };

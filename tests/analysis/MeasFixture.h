@@ -55,13 +55,13 @@ protected:
     }
 
     TMeasState& meas() { return state.Analysis.Meas; }
-    TMeasSourceHandlers& src(int s) { return meas().H.Src.at(static_cast<size_t>(s)); }
+    TMeasSourceHandlers& src(int sn) { return meas().H.Src.at(static_cast<size_t>(sn)); }
 
     // Fills source s with n points of f, one point per dt from t0; the screen shows the whole record
     // and 8 divisions of vpd; the source is switched on.
-    TSignalObj& Wave(int s, int n, const std::function<double(int)>& f, double dt = 1e-9, double t0 = 0,
+    TSignalObj& Wave(int sn, int n, const std::function<double(int)>& f, double dt = 1e-9, double t0 = 0,
                      double vpd = 0.5) {
-        TSignalObj& o = state.Signal.YT(s);
+        TSignalObj& o = state.Signal.YT(sn);
         o.SetKolPointsAbs(n);
         for (int i = 0; i < n; ++i) o.SetReAbs(i, f(i));
         o.SetArgNaTchkMain(dt);
@@ -76,17 +76,17 @@ protected:
         o.SetMiddle_Y_Value(0);
         o.SetVerticalPosition(0);
         o.SetMeasureIsOld(true);
-        state.Signal.SignalSources.SetEnablity(s, true);
+        state.Signal.SignalSources.SetEnablity(sn, true);
         return o;
     }
     // Counts the levels of source s (and evaluates its slots).
-    void Count(int s) { RecountSourceMeasurements(state, s, 3); }
-    double Value(int group, int number, int s = 0, int s2 = 1) {
+    void Count(int sn) { RecountSourceMeasurements(state, sn, 3); }
+    double Value(int group, int number, int sn = 0, int s2 = 1) {
         TMeasAnns anns{};
-        return CalcParameterValue(state, group, number, s, s2, anns);
+        return CalcParameterValue(state, group, number, sn, s2, anns);
     }
-    void Tick(int s, int group, int number, bool on = true) {
-        src(s).Lists.at(static_cast<size_t>(group))->SetValueOfCheckBoxVarFromProgram(number, on);
+    void Tick(int sn, int group, int number, bool on = true) {
+        src(sn).Lists.at(static_cast<size_t>(group))->SetValueOfCheckBoxVarFromProgram(number, on);
     }
     TParameterOfMeas& slot(int k) { return *meas().Slots.at(static_cast<size_t>(k)); }
 };

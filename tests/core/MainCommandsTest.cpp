@@ -45,8 +45,8 @@ protected:
         h.ShowHelpContext = [this](int c) { Log("help " + std::to_string(c)); };
         h.ShowAboutBox = [this] { Log("about"); };
         h.ShowInstrumentInfo = [this] { Log("info"); };
-        h.AddNewMenu = [this](int menu, int signal, int side, int page) {
-            Log("menu " + std::to_string(menu) + " " + std::to_string(signal) + " " + std::to_string(side) + " " +
+        h.AddNewMenu = [this](int menu, int sn, int side, int page) {
+            Log("menu " + std::to_string(menu) + " " + std::to_string(sn) + " " + std::to_string(side) + " " +
                 std::to_string(page));
         };
         h.GetMousePointer = [](int& x, int& y) {

@@ -28,7 +28,7 @@ protected:
     }
     TScopeCRT& panel() { return *state.Display.Panel; }
     TDisplaySettings& settings() { return state.Display.Settings; }
-    void On(int s) { state.Signal.SignalSources.SetEnablity(s, true); }
+    void On(int sn) { state.Signal.SignalSources.SetEnablity(sn, true); }
 };
 
 }  // namespace zs::test

@@ -14,7 +14,7 @@ namespace {
 
 class DisplaySettingsTest : public DisplayFixture {
 protected:
-    int Mode(int s) { return PersistenceOfSource(state, s); }
+    int Mode(int sn) { return PersistenceOfSource(state, sn); }
     std::string Query(const std::string& m) { return exec(m + "?"); }
 };
 

@@ -119,7 +119,7 @@ TEST_F(SignalLayerTest, VectorsWithColourGradingAreRefused) {
 
 TEST_F(SignalLayerTest, ClearingMarksTheSignalForRepainting) {
     std::vector<std::pair<int, int>> marked;
-    env.MarkSignalForRepaint = [&](int s, int z) { marked.push_back({s, z}); };
+    env.MarkSignalForRepaint = [&](int sn, int z) { marked.push_back({sn, z}); };
     layer->ClearMe();
     EXPECT_EQ(marked, (std::vector<std::pair<int, int>>{{0, 0}}));
     layer.reset();  // freeing it marks it too

@@ -34,8 +34,8 @@ protected:
         };
         env.StartFlagRegisterReading = [this] { calls.push_back("start"); };
         env.StopFlagRegisterReading = [this] { calls.push_back("stop"); };
-        env.ApplySignalDragShift = [this](int s, double v, double h) {
-            calls.push_back("shift " + std::to_string(s));
+        env.ApplySignalDragShift = [this](int sn, double v, double h) {
+            calls.push_back("shift " + std::to_string(sn));
             vert = v;
             hor = h;
         };
@@ -126,7 +126,7 @@ TEST_F(SignalScreenMouseTest, ThePopupActsOnTheRectangleInScreenQuanta) {
 
 TEST_F(SignalScreenMouseTest, HistogramsComeFromTheSignalInsideTheRectangle) {
     std::vector<int> sources;
-    env.SetHistogramFromScreen = [&](int s, int, int, int, int, bool) { sources.push_back(s); };
+    env.SetHistogramFromScreen = [&](int sn, int, int, int, int, bool) { sources.push_back(sn); };
     Press(20, 10);
     Move(40, 30);
     Release(40, 30);

@@ -106,8 +106,8 @@ public:
         return r;
     }
     // Sends the signal and waits for the end; the exit status, or -1 when it did not end in time.
-    int Terminate(int sig, int seconds) {
-        ::kill(FPid, sig);
+    int Terminate(int sn, int seconds) {
+        ::kill(FPid, sn);
         const auto until = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < until) {
             int status = 0;

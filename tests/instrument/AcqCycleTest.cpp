@@ -173,7 +173,7 @@ TEST_F(AcqCycleTest, RandomEtAcquisitionCountsOnlyAfterTwiceTheInterleaveParts) 
 // routing start afresh with the lowest channel.
 TEST_F(AcqCycleTest, ForcedLayerResetClearsEveryLayerAtTheNextStart) {
     std::vector<int> cleared;
-    acq().Engine.ClearSignalLayer = [&](int s) { cleared.push_back(s); };
+    acq().Engine.ClearSignalLayer = [&](int sn) { cleared.push_back(sn); };
     exec("Ch1:Display OFF");
     state.Instrument.ForceLayerReset = true;
     acq().SpecCode.FWaiting_Command_SpecCode = true;

@@ -64,7 +64,7 @@ protected:
     void Write(int i, double v) { WriteAcquiredPoint(state, 0, i, false, v); }
     void Show(FakeLayer& main, FakeLayer* zoom = nullptr) {
         TSignalHooks& h = state.Signal.Hooks;
-        h.IsSourceShownOnScreen = [](int s) { return s == 0; };
+        h.IsSourceShownOnScreen = [](int sn) { return sn == 0; };
         h.GetSignalLayer = [&main](int) -> ISignalLayer* { return &main; };
         h.GetZoomZoneCount = [zoom] { return zoom ? 1 : 0; };
         h.GetZoomSignalLayer = [zoom](int, int) -> ISignalLayer* { return zoom; };

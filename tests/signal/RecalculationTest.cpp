@@ -23,20 +23,20 @@ protected:
         env().Dialogs = &dialogs;
         InitSignalUnit(state);
         TSignalHooks& h = sig().Hooks;
-        h.GetFunctionSourceOperandCount = [this](int s) { return static_cast<int>(operands[s].size()); };
+        h.GetFunctionSourceOperandCount = [this](int sn) { return static_cast<int>(operands[sn].size()); };
         h.GetFunctionOperandSource = [this](int fi, int k) { return operands[snF1 + fi].at(static_cast<size_t>(k - 1)); };
         h.CalculateFunction = [this](int fi) {
             calculated.push_back(snF1 + fi);
             return !failing[snF1 + fi];
         };
         h.FunctionSignatureInputs = [this](int fi) { return inputs[snF1 + fi]; };
-        h.DestroySignalLayer = [this](int s) { destroyed.push_back(s); };
+        h.DestroySignalLayer = [this](int sn) { destroyed.push_back(sn); };
     }
     TSignalState& sig() { return state.Signal; }
     TStatusSignalov& status() { return sig().SignalStatus; }
-    void on(int s) { sig().SignalSources.SetEnablity(s, true); }
-    void setState(int s, tSigStatus v) { status().SetSigStatus(s, v); }
-    tSigStatus stateOf(int s) { return status().GetSigStatus(s); }
+    void on(int sn) { sig().SignalSources.SetEnablity(sn, true); }
+    void setState(int sn, tSigStatus v) { status().SetSigStatus(sn, v); }
+    tSigStatus stateOf(int sn) { return status().GetSigStatus(sn); }
 
     FakeDialogs dialogs;
     std::map<int, std::vector<int>> operands;
@@ -245,7 +245,7 @@ struct FakeLayer : ISignalLayer {
         begin = {n, ch, f, l, t, lab, v, p, z};
         points.clear();
     }
-    void FillAbscissDensityArray(int s) override { density = s; }
+    void FillAbscissDensityArray(int sn) override { density = sn; }
     void BeginUpdate() override { ++updates; }
     void NewAddPoint_Or_NaN_OfSignal(int, double v, double t) override { points.emplace_back(v, t); }
     void FinishOfSignal(int) override { ++finishes; }
@@ -314,7 +314,7 @@ TEST_F(PaintingTest, AZoomZoneScalesBothAxes) {
 
 TEST_F(PaintingTest, MaskTestAndAbsentSignals) {
     std::vector<int> tested;
-    sig().Hooks.IsMaskTestSource = [](int s) { return s == Ch1; };
+    sig().Hooks.IsMaskTestSource = [](int sn) { return sn == Ch1; };
     sig().Hooks.TestPointAgainstMask = [&](int, int i, int) { tested.push_back(i); };
     sig().YT(Ch1).SetKolPointsAbs(30);
     PaintSignalOnLayer(sig(), &main, Ch1, 0);

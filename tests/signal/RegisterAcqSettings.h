@@ -9,14 +9,14 @@
 
 namespace zs::test {
 
-inline void RegisterAcqSettings(TProgramState& state) {
-    InitSignalUnit(state);
-    CreateTimeBaser(state);
-    CreateTimeBaserHandlers(state);
-    RegisterSysControlCommands(state);
-    RegisterChannelCommands(state);
-    CreateTimeBaseCommands(state);
-    CreateTriggerCommands(state);
+inline void RegisterAcqSettings(TProgramState& st) {
+    InitSignalUnit(st);
+    CreateTimeBaser(st);
+    CreateTimeBaserHandlers(st);
+    RegisterSysControlCommands(st);
+    RegisterChannelCommands(st);
+    CreateTimeBaseCommands(st);
+    CreateTriggerCommands(st);
 }
 
 }  // namespace zs::test

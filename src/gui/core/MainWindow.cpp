@@ -104,14 +104,14 @@ TScreenWidgetFactory& ScreenWidgetFactory() {
     return factory;
 }
 
-TMainWindow::TMainWindow(TProgramState& state, QWidget* parent) : QMainWindow(parent), FState(state) {
+TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(parent), FState(st) {
     setWindowTitle(kProductCaption);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     // The scope screens go here: the display's widget, or a placeholder until it exists.
     if (ScreenWidgetFactory()) {
-        FScreenArea = ScreenWidgetFactory()(state, central);
+        FScreenArea = ScreenWidgetFactory()(st, central);
     } else {
         auto* placeholder = new QLabel(tr("Scope screen"), central);
         placeholder->setAlignment(Qt::AlignCenter);
@@ -159,9 +159,9 @@ TMainWindow::~TMainWindow() {
 }
 
 void TMainWindow::BuildMenus() {
-    TProgramState* s = &FState;
-    auto runSide = [s](const char* mnemonic) {
-        if (auto* h = dynamic_cast<TSideCommandAppleHandler*>(s->Root().FindHandlerOfFullMnemonic(mnemonic)))
+    TProgramState* p = &FState;
+    auto runSide = [p](const char* mnemonic) {
+        if (auto* h = dynamic_cast<TSideCommandAppleHandler*>(p->Root().FindHandlerOfFullMnemonic(mnemonic)))
             h->ExecCommandFromProgram();
     };
     QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -172,9 +172,9 @@ void TMainWindow::BuildMenus() {
     file->addSeparator();
     file->addAction(tr("Exit"), this, [this] { close(); });
     QMenu* acq = menuBar()->addMenu(tr("&Acquisition"));
-    QAction* run = acq->addAction(tr("Run"), this, [s] { SetRunControlRun(*s); });
+    QAction* run = acq->addAction(tr("Run"), this, [p] { SetRunControlRun(*p); });
     run->setShortcut(Qt::Key_F6);
-    QAction* stop = acq->addAction(tr("Stop"), this, [s] { SetRunControlStop(*s); });
+    QAction* stop = acq->addAction(tr("Stop"), this, [p] { SetRunControlStop(*p); });
     stop->setShortcut(Qt::Key_F7);
 }
 

@@ -25,7 +25,7 @@ TScreenWidgetFactory& ScreenWidgetFactory();
 class TMainWindow : public QMainWindow, private IHintScreen {
     Q_OBJECT
 public:
-    explicit TMainWindow(TProgramState& state, QWidget* parent = nullptr);
+    explicit TMainWindow(TProgramState& st, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     // A signal asks the program to end: the closing sequence runs even while remote clients are connected.

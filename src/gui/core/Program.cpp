@@ -28,8 +28,8 @@ namespace {
 int gSignalPipe[2] = {-1, -1};
 
 // Only writes a byte: the close itself runs in the main loop.
-void OnTerminationSignal(int sig) {
-    const unsigned char c = static_cast<unsigned char>(sig);
+void OnTerminationSignal(int sn) {
+    const unsigned char c = static_cast<unsigned char>(sn);
     const int saved = errno;
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
     errno = saved;
@@ -129,8 +129,8 @@ int RunProgram(int argc, char** argv) {
     // The scope screens: the display's panel, drawn through Qt's text rasterizer.
     TQtTextRasterizer textRasterizer;
     st.Display.Env.Text = &textRasterizer;
-    ScreenWidgetFactory() = [](TProgramState& s, QWidget* parent) -> QWidget* {
-        return new TScopeCRTWidget(CreateScopeCRT(s), parent);
+    ScreenWidgetFactory() = [](TProgramState& st, QWidget* parent) -> QWidget* {
+        return new TScopeCRTWidget(CreateScopeCRT(st), parent);
     };
     ui.CreateMainWindow = [&] {
         window = std::make_unique<TMainWindow>(st);
