@@ -196,6 +196,33 @@ void FinishAllSignalLayers(TDisplayTier& st) {
     if (TScopeCRT* p = st.Display.Panel.get()) p->FinishAllSignalLayers();
 }
 
+void BeginScreenUpdate(TDisplayTier& st) {
+    TDisplayState& d = st.Display;
+    if (d.ScreenUpdateDepth++ > 0) return;
+    d.ScreenUpdatePanel = d.Panel ? d.PanelSerial : 0;
+    if (d.Panel) d.Panel->BeginUpdate();
+}
+
+void EndScreenUpdate(TDisplayTier& st) {
+    TDisplayState& d = st.Display;
+    if (d.ScreenUpdateDepth == 0 || --d.ScreenUpdateDepth > 0) return;
+    if (d.Panel && d.ScreenUpdatePanel == d.PanelSerial) d.Panel->EndUpdate();
+    d.ScreenUpdatePanel = 0;
+}
+
+void FinishChannelPainting(TDisplayTier& st, int channel) {
+    TScopeCRT* p = st.Display.Panel.get();
+    if (!p) return;
+    if (TTotalSignalLayer* l = p->GetLayerOfSignal(channel)) l->FinishOfSignal(0);
+    for (int zone = 1; zone <= 4; ++zone)
+        if (TTotalSignalLayer* l = p->ZoomLayerOf(channel, zone)) l->FinishOfSignal(0);
+}
+
+void ClearSignalLayerOf(TDisplayTier& st, int source) {
+    if (TScopeCRT* p = st.Display.Panel.get())
+        if (TTotalSignalLayer* l = p->GetLayerOfSignal(source)) l->ClearMe();
+}
+
 void UpdateAllSignalScreens(TDisplayTier& st) {
     if (TScopeCRT* p = st.Display.Panel.get()) p->UpdateAllSignalScreens();
 }
@@ -325,7 +352,10 @@ void InitDisplayUnit(TDisplayTier& st) {
 
 TScopeCRT& CreateScopeCRT(TDisplayTier& st) {
     TDisplayState& d = st.Display;
-    if (!d.Panel) d.Panel = std::make_unique<TScopeCRT>(st);
+    if (!d.Panel) {
+        d.Panel = std::make_unique<TScopeCRT>(st);
+        ++d.PanelSerial;
+    }
     TScopeCRT& p = *d.Panel;
     const TDisplaySettings& s = d.Settings;
     for (int src = 0; src <= snDB; ++src) {

@@ -56,6 +56,14 @@ void KingSizeFocusHandler(TDisplayTier& st, bool HasFocus, const TValueEditorInf
 // --- Painting through the panel ---
 // All sources' layers finish their part as broken off (vectors right of the last point stay).
 void FinishAllSignalLayers(TDisplayTier& st);
+// The screen-update bracket of an acquisition read: the screens collect what the layers paint and show
+// it once at the end. Brackets nest; without a panel they do nothing.
+void BeginScreenUpdate(TDisplayTier& st);
+void EndScreenUpdate(TDisplayTier& st);
+// The end of an acquired channel: its main layer and the layer of every zoom zone finish their pass.
+void FinishChannelPainting(TDisplayTier& st, int channel);
+// A source's main layer is cleared (its scale changed).
+void ClearSignalLayerOf(TDisplayTier& st, int source);
 void UpdateAllSignalScreens(TDisplayTier& st);
 void CheckMousedSignalOnScreens(TDisplayTier& st);
 // The main window's 50 ms timer: the persistence tick while the run state is Single or Run.

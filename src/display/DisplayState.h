@@ -117,8 +117,14 @@ struct TDisplayState {
     TDisplayState& operator=(const TDisplayState&) = delete;
 
     TDisplayEnv Env;
-    // The screen panel, from the main window's first sizing (CreateScopeCRT) to its closing.
+    // The screen panel, from the main window's first sizing (CreateScopeCRT) to its closing, and a
+    // number that tells each panel made from the ones before it.
     std::unique_ptr<TScopeCRT> Panel;
+    uint64_t PanelSerial = 0;
+    // The acquisition's screen-update bracket: its depth, and the panel that got its Begin (0: none),
+    // so that a panel made or freed inside the bracket never gets an End without its Begin.
+    int ScreenUpdateDepth = 0;
+    uint64_t ScreenUpdatePanel = 0;
     TDisplaySettings Settings;
     TDisplayHooks Hooks;
     // The zoom screen format the zoom zones set (sfzOff = 13 while none).

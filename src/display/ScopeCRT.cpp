@@ -331,6 +331,8 @@ void TScopeCRT::FreeScreen(int i) {
     std::unique_ptr<TSignalScreen> s = std::move(FSignalScreens[static_cast<size_t>(i)]);
     if (!s) return;
     TSignalScreen* raw = s.get();
+    for (TSignalScreen*& u : FUpdatingScreens)
+        if (u == raw) u = nullptr;
     // The screen lets go of its layers first, so freeing them does not recompose a dying screen.
     s.reset();
     FGraticLayers[static_cast<size_t>(i)].reset();
@@ -857,11 +859,20 @@ TScreenLayer* TScopeCRT::MarkerLayer(int NmMrk) const { return FMarkerLayers.at(
 
 // ---------------------------------------------------------------------------------------------------
 void TScopeCRT::BeginUpdate() {
-    ForEachScreen([](TSignalScreen& s) { s.BeginUpdate(); });
+    if (FUpdateDepth++ > 0) return;
+    for (size_t i = 0; i < FSignalScreens.size(); ++i) {
+        FUpdatingScreens[i] = FSignalScreens[i].get();
+        if (FUpdatingScreens[i]) FUpdatingScreens[i]->BeginUpdate();
+    }
 }
 
 void TScopeCRT::EndUpdate() {
-    ForEachScreen([](TSignalScreen& s) { s.EndUpdate(); });
+    ZS_ASSERT(FUpdateDepth > 0, "TScopeCRT: EndUpdate without BeginUpdate");
+    if (--FUpdateDepth > 0) return;
+    for (TSignalScreen*& s : FUpdatingScreens) {
+        if (s) s->EndUpdate();
+        s = nullptr;
+    }
 }
 
 void TScopeCRT::FinishAllSignalLayers() {

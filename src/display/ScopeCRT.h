@@ -157,8 +157,12 @@ public:
     TScreenLayer* MarkerLayer(int NmMrk) const;
 
     // --- Painting services ---
+    // A batch of layer changes: the screens that exist at the outermost Begin collect what is painted
+    // and show it once at the outermost End. Pairs nest. A screen made inside the batch paints at once;
+    // a screen freed inside it is dropped from the batch, so no screen gets an End without its Begin.
     void BeginUpdate();
     void EndUpdate();
+    int UpdateDepth() const { return FUpdateDepth; }
     void FinishAllSignalLayers();
     void UpdateAllSignalScreens();
     void CheckMousedSignalOnScreens();
@@ -217,6 +221,9 @@ private:
     std::array<TRecordBarPlacement, 2> FRecordBars{};
     std::array<TGraticule, 4> FSignalScreensGratic{tgFull, tgFull, tgFull, tgFull};
     std::array<std::unique_ptr<TSignalScreen>, 4> FSignalScreens;
+    // The update batch: its depth and the screens that got its Begin.
+    int FUpdateDepth = 0;
+    std::array<TSignalScreen*, 4> FUpdatingScreens{};
     int FIndexOfXY_Screen = 0;
     std::array<std::unique_ptr<TGraticLayer>, 4> FGraticLayers;
     std::array<uint8_t, 15> FScreenDest{};

@@ -327,12 +327,28 @@ void SetSignalTimeOffsets(TInstrumentTier& st, double t) {
     }
 }
 
+namespace {
+
+// The screen-update bracket around what a read paints: ends also when the read throws, so the screens
+// never stay in an update that nothing closes.
+class TScreenUpdate {
+public:
+    explicit TScreenUpdate(const TAcqEngineHooks& h) : FHooks(h) { CallHook(FHooks.BeginScreenUpdate); }
+    ~TScreenUpdate() { CallHook(FHooks.EndScreenUpdate); }
+    TScreenUpdate(const TScreenUpdate&) = delete;
+    TScreenUpdate& operator=(const TScreenUpdate&) = delete;
+
+private:
+    const TAcqEngineHooks& FHooks;
+};
+
+}  // namespace
+
 void FinishSignalPainting(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
-    CallHook(a.Engine.BeginScreenUpdate);
+    const TScreenUpdate update(a.Engine);
     for (int ch = 0; ch < 4; ++ch)
         if (a.AcqChannelMask & (1u << ch)) CallHook(a.Engine.FinishChannelPainting, ch);
-    CallHook(a.Engine.EndScreenUpdate);
 }
 
 bool ReadAcquisitionStream(TInstrumentTier& st) {
@@ -363,29 +379,30 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
         if (GetTriggerMode(st) == 1) UpdateTriggerStatusText(st, false);
         return true;
     }
-    CallHook(Engine(st).BeginScreenUpdate);
-    a.StreamError.clear();
-    a.FirstStreamChannelOfRead = FirstStreamChannel(st);
-    BuildStreamRoute(st);
     bool end = false;
     bool seen = false;
-    if (a.LinkIsDataSource) {
-        DecodeFromRing(st, n, end, seen);
-    } else if (fromLocal) {
-        DecodeStreamWords(st, a.LocalWords.data(), n, end, seen);
-    } else if (sim.SimWordsDue && sim.NextSimWord) {
-        for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
-            if (!sim.SimWordsDue()) continue;
-            const uint16_t w = sim.NextSimWord();
-            DecodeStreamWords(st, &w, 1, end, seen);
+    {
+        const TScreenUpdate update(Engine(st));
+        a.StreamError.clear();
+        a.FirstStreamChannelOfRead = FirstStreamChannel(st);
+        BuildStreamRoute(st);
+        if (a.LinkIsDataSource) {
+            DecodeFromRing(st, n, end, seen);
+        } else if (fromLocal) {
+            DecodeStreamWords(st, a.LocalWords.data(), n, end, seen);
+        } else if (sim.SimWordsDue && sim.NextSimWord) {
+            for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
+                if (!sim.SimWordsDue()) continue;
+                const uint16_t w = sim.NextSimWord();
+                DecodeStreamWords(st, &w, 1, end, seen);
+            }
+        }
+        if (segmented) {
+            CallHook(Engine(st).ShowSegmentNumberText, "Sg " + std::to_string(std::max(a.SegmentStampCount, 0)));
+        } else {
+            CallHook(a.Hooks.FlushInputBuffers);
         }
     }
-    if (segmented) {
-        CallHook(Engine(st).ShowSegmentNumberText, "Sg " + std::to_string(std::max(a.SegmentStampCount, 0)));
-    } else {
-        CallHook(a.Hooks.FlushInputBuffers);
-    }
-    CallHook(Engine(st).EndScreenUpdate);
     if (!a.StreamError.empty()) return false;
     if (end) FinishSignalPainting(st);
     if (GetTriggerMode(st) == 1) UpdateTriggerStatusText(st, seen);

@@ -186,7 +186,7 @@ bool ReconnectUsb(TInstrumentTier& st) {
 void ReinitAfterReconnect(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     TInstrumentHooks& h = s.Hooks;
-    if (h.SetHoldoffTimeMax) h.SetHoldoffTimeMax(15);
+    CallHook(h.LimitHoldoffTimeMax);
     if (h.RefreshSystemInfo) h.RefreshSystemInfo();
     struct TReapplyScope {
         TSettingsEnv& env;

@@ -52,7 +52,7 @@ struct TInstrumentHooks {
     std::function<void()> KeepUiAlive;
     std::function<bool()> IsPeakDetectMode;     // acquisition mode PeakDetect (longer USB data wait)
     // Re-initialisation after a reconnection.
-    std::function<void(double)> SetHoldoffTimeMax;
+    std::function<void()> LimitHoldoffTimeMax;  // the holdoff time's maximum back to 15 s
     std::function<void()> RefreshSystemInfo;
     std::function<void()> ReadAllCalibrationFlash;
     std::function<void()> InitAllVarsAndHandlers;

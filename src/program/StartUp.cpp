@@ -105,42 +105,6 @@ void SplashPause(TProgramState& st, const TStartupUi& ui, int ms) {
 
 const std::array<TNamedStep, 43>& RegistrationOrder() { return kRegistrationOrder; }
 
-void InstallModuleHooks(TProgramState& st) {
-    TProgramState* p = &st;
-    InitSignalUnit(st);
-    InstallSettingsSenders(st);
-    InstallAcquisitionEngine(st);
-    InstallAcquisitionWriter(st);
-    InstallSimulatedInstrument(st);
-    InitDisplayUnit(st);
-    st.Display.Env.SetTriggerLevel = [p](int ch, double volts) { SetTriggerLevel(*p, ch, volts); };
-    st.Display.Env.StartFlagRegisterReading = [p] { CallHook(p->Core.Hooks.StartFlagRegisterReading); };
-    st.Signal.AcqHooks.RelayoutScreensForAutoFormat = [p] { ApplyAutoScreenFormat(*p, false, -1); };
-    st.Core.Hooks.PersistenceStep = [p] {
-        if (p->Display.Panel) PersistenceTimerTick(*p);
-    };
-    st.Core.Hooks.LoadBitRateList = [p] { LoadBitRateListFromFile(*p); };
-    st.Core.Hooks.LoadPatternLengthList = [p] { LoadPatternLengthList(*p); };
-    st.Core.Identity.OthersFolder = [p] { return p->Core.Folders[OthersFolder]; };
-    st.Core.Hooks.CurrentModelName = [p] { return GetCurrentModelName(*p); };
-    st.Core.Hooks.MarkChannelAndFunctionSignalsAbsent = [p] {
-        for (int i = Ch1; i <= snF4; ++i) p->Signal.SignalStatus.SetSigStatus(i, ssIsAbsent);
-    };
-    TInstrumentHooks& ih = st.Instrument.Hooks;
-    ih.IsProgramTerminating = [p] { return p->Core.Startup.ProgramTerminating; };
-    ih.IsMainWindowClosing = [p] { return p->Core.MainWindow.Closing; };
-    ih.IsStopWorkInProgress = [p] { return p->Core.MainWindow.StoppingWork; };
-    ih.InitAllVarsAndHandlers = [p] { InitAllVarsAndHandlers(*p); };
-    ih.EnableFlagRegisterTimer = [p] { SetMainTimerEnabled(*p, mtFlagRegisterReading, true); };
-    // After every setup replay.
-    st.Env().AfterRestoreHook = [p] {
-        CallHook(p->Core.Hooks.ResetEmptyFormulaFunctions);
-        CallHook(p->Core.Hooks.SwitchOffTdrStimulusOutputs);
-    };
-    // With nothing running this only resets the break's counter.
-    BreakAcquisition(st, true);
-}
-
 void RegisterAllSettings(TProgramState& st) {
     for (const TNamedStep& step : kRegistrationOrder) {
         Record(st, std::string("register ") + step.Name);

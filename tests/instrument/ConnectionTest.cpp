@@ -249,7 +249,7 @@ TEST(Reinit, AfterAReconnection) {
     TProgramState st;
     std::vector<std::string> calls;
     auto& h = st.Instrument.Hooks;
-    h.SetHoldoffTimeMax = [&](double t) { calls.push_back("max " + std::to_string(static_cast<int>(t))); };
+    h.LimitHoldoffTimeMax = [&] { calls.push_back("max 15"); };
     h.RefreshSystemInfo = [&] { calls.push_back("info"); };
     h.ReadAllCalibrationFlash = [&] {
         calls.push_back(std::string("flash") + (st.Env().ReapplyAllSettings ? " reapply" : "") +

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -156,6 +157,12 @@ TMainWindow::~TMainWindow() {
     FState.Core.SaveRecall.Hooks.RunOpenDialog = nullptr;
     FState.Instrument.Selection.ShowFolder = nullptr;
     FState.Instrument.Selection.StartProgramCopy = nullptr;
+    FState.Core.Link.WaitCursor = nullptr;
+    FState.Signal.Hooks.SetBusyCursor = nullptr;
+    FState.Core.Hooks.GetMousePointer = nullptr;
+    FState.Core.Hooks.SetMousePointer = nullptr;
+    FState.Display.Hooks.MainWindowVisible = nullptr;
+    FState.Display.Hooks.SetHintStackWidth = nullptr;
 }
 
 void TMainWindow::BuildMenus() {
@@ -224,6 +231,24 @@ void TMainWindow::InstallHooks() {
         FState.Core.SaveRecall.Hooks.RunSaveDialog = FileDialog(this, true);
         FState.Core.SaveRecall.Hooks.RunOpenDialog = FileDialog(this, false);
     }
+    // The busy cursor of a query's fixed wait and of long signal work, and the mouse pointer.
+    auto busyCursor = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    FState.Core.Link.WaitCursor = busyCursor;
+    FState.Signal.Hooks.SetBusyCursor = busyCursor;
+    FState.Core.Hooks.GetMousePointer = [](int& x, int& y) {
+        const QPoint pos = QCursor::pos();
+        x = pos.x();
+        y = pos.y();
+        return true;
+    };
+    FState.Core.Hooks.SetMousePointer = [](int x, int y) { QCursor::setPos(x, y); };
+    FState.Display.Hooks.MainWindowVisible = [this] { return isVisible(); };
+    FState.Display.Hooks.SetHintStackWidth = [this](int) { PlaceHints(); };
     FState.Instrument.Selection.ShowFolder = [](const std::string& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
     };

@@ -76,6 +76,81 @@ private:
 
 }  // namespace
 
+TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) : FState(st), FOptions(options) {
+    st.Env().Dialogs = options.NonInteractive ? static_cast<IDialogService*>(&FNonInteractive) : &FQtDialogs;
+    st.Instrument.Selection.CommandLine = options.Parameters;
+    st.Instrument.Hooks.KeepUiAlive = [this] {
+        ++FWaitDepth;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        --FWaitDepth;
+    };
+
+    FUi.IsShiftKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
+    FUi.InitApplication = [](const std::string& title) {
+        QApplication::setApplicationName(QString::fromStdString(title));
+        QApplication::setApplicationDisplayName(QString::fromStdString(title));
+    };
+    FUi.StartRemoteServer = [this] {
+        TRemoteServerOptions ro;
+        ro.Instrument = InstrumentSpecifier(FState.Instrument.Selection.Current);
+        ro.TcpPort = FOptions.RemoteTcpPort;
+        std::string err;
+        if (!StartRemoteServer(FState, ro, err)) {
+            std::fprintf(stderr, "zarnsample: the remote server is not available: %s\n", err.c_str());
+            return;
+        }
+        std::printf("zarnsample: remote server on %s", FState.Core.Remote->SocketPath().c_str());
+        if (FState.Core.Remote->TcpPort() > 0) std::printf(" and 127.0.0.1:%d", FState.Core.Remote->TcpPort());
+        std::printf("\n");
+        std::fflush(stdout);
+    };
+    // The scope screens: the display's panel, drawn through Qt's text rasterizer.
+    st.Display.Env.Text = &FTextRasterizer;
+    ScreenWidgetFactory() = [](TProgramState& s, QWidget* parent) -> QWidget* {
+        return new TScopeCRTWidget(CreateScopeCRT(s), parent);
+    };
+    FUi.CreateMainWindow = [this] {
+        FWindow = std::make_unique<TMainWindow>(FState);
+        FQtDialogs.SetOwner(FWindow.get());
+        if (!FOptions.NonInteractive) {
+            TMainWindow* w = FWindow.get();
+            FState.Core.ShowDlgQevForm = [w](const TDlgQevRequest& r) { return ShowDlgQevForm(w, r); };
+        }
+    };
+    FUi.RunMessageLoop = [this] { RunMessageLoop(); };
+}
+
+TProgramShell::~TProgramShell() {
+    if (FState.Core.Remote) FState.Core.Remote->Stop();
+    FWindow.reset();
+    FState.Core.ShowDlgQevForm = nullptr;
+    FState.Instrument.Hooks.KeepUiAlive = nullptr;
+    FState.Display.Env.Text = nullptr;
+    if (FState.Env().Dialogs == &FNonInteractive || FState.Env().Dialogs == &FQtDialogs) FState.Env().Dialogs = nullptr;
+}
+
+void TProgramShell::RunMessageLoop() {
+    QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
+    signalNotifier.setEnabled(gSignalPipe[0] >= 0);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [this] {
+        unsigned char c = 0;
+        while (::read(gSignalPipe[0], &c, 1) == 1) {
+        }
+        if (FWindow) FWindow->CloseForced();
+    });
+    // Remote requests run here, at the top of the loop, never inside a wait for the instrument.
+    QTimer loopTop;
+    QObject::connect(&loopTop, &QTimer::timeout, [this] {
+        if (!FState.Core.Remote || FWaitDepth > 0 || FState.Core.MainWindow.AcqStepBusy) return;
+        FState.Core.Remote->Poll(0);
+        FState.Core.Remote->ServeRequests();
+    });
+    loopTop.start(2);
+    QObject::connect(qApp, &QApplication::lastWindowClosed, qApp, &QApplication::quit);
+    FWindow->show();
+    QApplication::exec();
+}
+
 int RunProgram(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     TProgramOptions options;
@@ -88,83 +163,13 @@ int RunProgram(int argc, char** argv) {
     TApplication app(argc, argv);
     auto state = std::make_unique<TProgramState>();
     TProgramState& st = *state;
-    TNonInteractiveDialogService nonInteractive;
-    TQtDialogService qtDialogs;
-    st.Env().Dialogs = options.NonInteractive ? static_cast<IDialogService*>(&nonInteractive) : &qtDialogs;
     app.ShowError = [&st](const std::string& what) {
         st.Env().DialogService().ShowMessage("Unhandled exception: " + what);
     };
-    st.Instrument.Selection.CommandLine = options.Parameters;
-
     if (!InstallSignalPipe()) std::fprintf(stderr, "zarnsample: SIGTERM and SIGINT can't close the program in order\n");
 
-    std::unique_ptr<TMainWindow> window;
-    int waitDepth = 0;
-    st.Instrument.Hooks.KeepUiAlive = [&waitDepth] {
-        ++waitDepth;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        --waitDepth;
-    };
-
-    TStartupUi ui;
-    ui.IsShiftKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
-    ui.InitApplication = [](const std::string& title) {
-        QApplication::setApplicationName(QString::fromStdString(title));
-        QApplication::setApplicationDisplayName(QString::fromStdString(title));
-    };
-    ui.StartRemoteServer = [&st, &options] {
-        TRemoteServerOptions ro;
-        ro.Instrument = InstrumentSpecifier(st.Instrument.Selection.Current);
-        ro.TcpPort = options.RemoteTcpPort;
-        std::string err;
-        if (!StartRemoteServer(st, ro, err)) {
-            std::fprintf(stderr, "zarnsample: the remote server is not available: %s\n", err.c_str());
-            return;
-        }
-        std::printf("zarnsample: remote server on %s", st.Core.Remote->SocketPath().c_str());
-        if (st.Core.Remote->TcpPort() > 0) std::printf(" and 127.0.0.1:%d", st.Core.Remote->TcpPort());
-        std::printf("\n");
-        std::fflush(stdout);
-    };
-    // The scope screens: the display's panel, drawn through Qt's text rasterizer.
-    TQtTextRasterizer textRasterizer;
-    st.Display.Env.Text = &textRasterizer;
-    ScreenWidgetFactory() = [](TProgramState& st, QWidget* parent) -> QWidget* {
-        return new TScopeCRTWidget(CreateScopeCRT(st), parent);
-    };
-    ui.CreateMainWindow = [&] {
-        window = std::make_unique<TMainWindow>(st);
-        qtDialogs.SetOwner(window.get());
-        if (!options.NonInteractive) {
-            TMainWindow* w = window.get();
-            st.Core.ShowDlgQevForm = [w](const TDlgQevRequest& r) { return ShowDlgQevForm(w, r); };
-        }
-    };
-    ui.RunMessageLoop = [&] {
-        QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
-        QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
-            unsigned char c = 0;
-            while (::read(gSignalPipe[0], &c, 1) == 1) {
-            }
-            if (window) window->CloseForced();
-        });
-        // Remote requests run here, at the top of the loop, never inside a wait for the instrument.
-        QTimer loopTop;
-        QObject::connect(&loopTop, &QTimer::timeout, [&] {
-            if (!st.Core.Remote || waitDepth > 0 || st.Core.MainWindow.AcqStepBusy) return;
-            st.Core.Remote->Poll(0);
-            st.Core.Remote->ServeRequests();
-        });
-        loopTop.start(2);
-        QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
-        window->show();
-        app.exec();
-    };
-
-    const int rc = RunStartupSequence(st, ui);
-    if (st.Core.Remote) st.Core.Remote->Stop();
-    window.reset();
-    return rc;
+    TProgramShell shell(st, options);
+    return RunStartupSequence(st, shell.Ui());
 }
 
 }  // namespace zs::gui

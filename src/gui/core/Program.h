@@ -2,7 +2,46 @@
 // The program with its window system: the application object, the start-up sequence with its window,
 // the remote server served at the top of the main loop, SIGTERM and SIGINT turned into an orderly
 // close, and exceptions of any event caught and shown.
+#include <memory>
+
+#include "core/StartupState.h"
+#include "gui/core/QtDialogService.h"
+#include "gui/display/QtTextRasterizer.h"
+#include "program/StartUp.h"
+
+namespace zs {
+struct TProgramState;
+}
+
 namespace zs::gui {
+
+class TMainWindow;
+
+// What the program sets up around its state for the window system: the dialog services, the text
+// rasterizer of the screens, the main window and the start-up's window services. The program runs
+// the start-up sequence with Ui(); a test may put its own message loop in Ui().RunMessageLoop.
+class TProgramShell {
+public:
+    TProgramShell(TProgramState& st, const TProgramOptions& options);
+    ~TProgramShell();
+    TProgramShell(const TProgramShell&) = delete;
+    TProgramShell& operator=(const TProgramShell&) = delete;
+
+    TStartupUi& Ui() { return FUi; }
+    TMainWindow* Window() const { return FWindow.get(); }
+
+private:
+    void RunMessageLoop();
+
+    TProgramState& FState;
+    TProgramOptions FOptions;
+    TNonInteractiveDialogService FNonInteractive;
+    TQtDialogService FQtDialogs;
+    TQtTextRasterizer FTextRasterizer;
+    TStartupUi FUi;
+    std::unique_ptr<TMainWindow> FWindow;
+    int FWaitDepth = 0;
+};
 
 int RunProgram(int argc, char** argv);
 

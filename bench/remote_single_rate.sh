@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# How many Single acquisitions a remote client gets per second from the running program on the
+# simulated instrument: start a Single, wait until the program reports Stop, repeat for a while.
+#   bench/remote_single_rate.sh [PROGRAM] [SECONDS] [PORT]
+# PROGRAM defaults to the Release build of scripts/demo.sh; the program runs headless (offscreen) on
+# temporary user folders and serves its remote commands on 127.0.0.1:PORT only.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+program="${1:-$here/build/release/zarnsample}"
+seconds="${2:-10}"
+port="${3:-47311}"
+
+tmp="$(mktemp -d)"
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/home" "$tmp/data" "$tmp/config" "$tmp/run"
+chmod 700 "$tmp/run"
+HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run" \
+  QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" ZARNSAMPLE_LOOPBACK_ONLY=1 \
+  "$program" Demo --non-interactive --remote-tcp "$port" >"$tmp/out" 2>"$tmp/err" &
+pid=$!
+for _ in $(seq 100); do
+  grep -q "remote server on" "$tmp/out" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q "remote server on" "$tmp/out" || { echo "the program did not start: $(cat "$tmp/err")" >&2; exit 1; }
+
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+ask() { printf '%s\n' "$1" >&3; IFS= read -r -t 30 reply <&3; reply="${reply%$'\r'}"; }
+printf 'Header OFF\n*RunControl Stop\n' >&3
+ask "*RunControl?"
+
+singles=0
+start=$(date +%s%N)
+deadline=$((start + seconds * 1000000000))
+while [ "$(date +%s%N)" -lt "$deadline" ]; do
+  printf '*RunControl Single\n' >&3
+  while :; do
+    ask "*RunControl?"
+    [ "${reply^^}" = "STOP" ] && break
+  done
+  singles=$((singles + 1))
+done
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+centi=$((singles * 100000 / elapsed_ms))
+printf 'singles=%d in %d ms: %d.%02d per second\n' "$singles" "$elapsed_ms" $((centi / 100)) $((centi % 100))

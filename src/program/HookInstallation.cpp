@@ -1,0 +1,173 @@
+#include "program/StartUp.h"
+
+#include <chrono>
+#include <thread>
+
+#include "analysis/Measurements.h"
+#include "common/DialogService.h"
+#include "core/InstrumentIdentity.h"
+#include "core/LanguageTexts.h"
+#include "core/ModelTable.h"
+#include "display/DisplayServices.h"
+#include "display/DisplaySettings.h"
+#include "display/ScaleTracking.h"
+#include "framework/AppleHandler.h"
+#include "instrument/AcqCycle.h"
+#include "instrument/AcqPointWriter.h"
+#include "instrument/AcquisitionBreak.h"
+#include "instrument/Connection.h"
+#include "instrument/GssSettings.h"
+#include "instrument/SettingsSenders.h"
+#include "instrument/SimDemo.h"
+#include "program/ProgramState.h"
+#include "signal/BitRateList.h"
+#include "signal/ChannelSettings.h"
+#include "signal/HoldoffSettings.h"
+#include "signal/PatternLengthList.h"
+#include "signal/PatternSearch.h"
+#include "signal/Recalculation.h"
+#include "signal/SignalState.h"
+#include "signal/TimeBaser.h"
+#include "signal/TriggerSettings.h"
+#include "signal/WaveformSaveRecall.h"
+
+namespace zs {
+
+namespace {
+
+constexpr int kSimGeneratorOff = 5;  // the simulated-generator choice "Off" of a channel
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0))); }
+
+// The core's services: the main commands, the language texts and the start of work.
+void InstallCoreServices(TProgramState& st) {
+    TProgramState* p = &st;
+    TCoreHooks& h = st.Core.Hooks;
+    h.PersistenceStep = [p] {
+        if (p->Display.Panel) PersistenceTimerTick(*p);
+    };
+    h.LoadBitRateList = [p] { LoadBitRateListFromFile(*p); };
+    h.LoadPatternLengthList = [p] { LoadPatternLengthList(*p); };
+    h.CurrentModelName = [p] { return GetCurrentModelName(*p); };
+    h.MarkChannelAndFunctionSignalsAbsent = [p] {
+        for (int i = Ch1; i <= snF4; ++i) p->Signal.SignalStatus.SetSigStatus(i, ssIsAbsent);
+    };
+    h.UpdateTriggerFrequencyMeasurement = [p](bool force) { UpdateTriggerFrequencyMeasurement(*p, force); };
+    h.RebuildSignalNames = [p] { InitSignalNames(p->Signal); };
+    h.RebuildMainCaption = [p] { CallHook(p->Core.MainWindow.Hooks.SetCaption, BuildMainCaption(*p)); };
+    h.CurrentSamplingMode = [p] { return GetSamplingMode(*p); };
+    h.ApplyModelChannelCount = [p](int) { ConfigureForChannelCount(*p); };
+    h.DisableLowJitterTriggerSettings = [p] { DisableLowJitterTrigger(*p); };
+    h.SetTriggerSourceChoicesForModel = [p] { UpdateTriggerSourceList(*p); };
+    st.Core.Identity.OthersFolder = [p] { return p->Core.Folders[OthersFolder]; };
+
+    TSaveRecallHooks& sr = st.Core.SaveRecall.Hooks;
+    sr.ApplyAutoScreenFormat = [p](int source) { ApplyAutoScreenFormat(*p, false, source); };
+    sr.FixTimebaseParameters = [p] { SetFixValuesForAllTimeBaseParameters(*p); };
+
+    // After every setup replay.
+    st.Env().AfterRestoreHook = [p] {
+        CallHook(p->Core.Hooks.ResetEmptyFormulaFunctions);
+        CallHook(p->Core.Hooks.SwitchOffTdrStimulusOutputs);
+    };
+}
+
+// What the signal module asks of the link, the main window and the display.
+void InstallSignalServices(TProgramState& st) {
+    TProgramState* p = &st;
+    st.Signal.Hooks.GetTriggerLevelRaw = [p](int ch) { return GetTriggerLevelRaw(*p, ch); };
+    TAcqSettingsHooks& a = st.Signal.AcqHooks;
+    a.IsStartupFinished = [p] { return p->Core.Startup.StartupCompleted; };
+    // The instrument's state is read into the settings while work with it starts (and while the
+    // calibration flash is read): every setting then runs its change as if set again.
+    a.IsReadingInstrumentState = [p] { return p->Env().ReapplyAllSettings; };
+    a.RelayoutScreensForAutoFormat = [p] { ApplyAutoScreenFormat(*p, false, -1); };
+    a.CanDivideHoldoffEvents = [p] { return CanDivideHoldoffEvents(*p); };
+    a.SetRegisterTimerEnabled = [p](bool on) { SetMainTimerEnabled(*p, mtFlagRegisterReading, on); };
+    a.IsRegisterTimerEnabled = [p] { return MainTimerEnabled(*p, mtFlagRegisterReading); };
+    a.RepaintChannel = [p](int ch) { PaintSourceOnScreens(*p, ch); };
+    a.Sleep = Pause;
+}
+
+// What the instrument link and the acquisition engine ask of the modules above them.
+void InstallInstrumentServices(TProgramState& st) {
+    TProgramState* p = &st;
+    TInstrumentHooks& ih = st.Instrument.Hooks;
+    ih.IsProgramTerminating = [p] { return p->Core.Startup.ProgramTerminating; };
+    ih.IsMainWindowClosing = [p] { return p->Core.MainWindow.Closing; };
+    ih.IsStopWorkInProgress = [p] { return p->Core.MainWindow.StoppingWork; };
+    ih.InitAllVarsAndHandlers = [p] { InitAllVarsAndHandlers(*p); };
+    ih.EnableFlagRegisterTimer = [p] { SetMainTimerEnabled(*p, mtFlagRegisterReading, true); };
+    ih.LimitHoldoffTimeMax = [p] { LimitHoldoffTimeMax(*p); };
+
+    st.Instrument.Acq.Hooks.IsSimulatedGeneratorOn = [p](int ch) {
+        return GetSimGeneratorOfChannel(*p, ch) != kSimGeneratorOff;
+    };
+
+    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
+    // What a read paints is shown once, at the end of the read.
+    e.BeginScreenUpdate = [p] { BeginScreenUpdate(*p); };
+    e.EndScreenUpdate = [p] { EndScreenUpdate(*p); };
+    e.FinishChannelPainting = [p](int ch) { FinishChannelPainting(*p, ch); };
+    e.ClearSignalLayer = [p](int source) { ClearSignalLayerOf(*p, source); };
+    // A scale change starts the source's measurement statistics and limits anew while they are shown.
+    e.ReevaluateMeasLimits = [p](int source) {
+        if (GetMeasDisplayMode(*p) != mdOff) ResetMeasStatisticsOfSource(*p, source);
+    };
+    e.Sleep = Pause;
+    e.PatternSearchStep = [p] {
+        if (TFindPatternTrig* form = p->Signal.PatternSearch.Form) form->ContinueAutoFindPatternLengthAndAddDivider();
+    };
+    e.StoreXYSignature = [p] {
+        p->Signal.SignalStatus.SetIntegralArgumena(snXY, FunctionSettingsSignature(p->Signal, snXY));
+    };
+    e.Beep = [p] { p->Env().DialogService().Beep(); };
+    e.TriggerFrequencyStep = [p] { UpdateTriggerFrequencyMeasurement(*p, false); };
+    e.ApplyPendingLanguage = [p] {
+        const auto* lang = dynamic_cast<const TRadioSwApplHandler*>(p->Root().FindHandlerOfFullMnemonic("Shadow:Lang"));
+        ServePendingLanguageSwitch(*p, ValueOr(lang, 0));
+    };
+    e.UpdateZoomScales = [p] { p->Display.ZoomDefinedScales.Update(*p); };
+}
+
+// What the measurements ask of the scale tracking.
+void InstallAnalysisServices(TProgramState& st) {
+    TProgramState* p = &st;
+    st.Analysis.Meas.Hooks.SourceScalesChanged = [p](int source) {
+        return source >= 0 && source < static_cast<int>(p->Signal.FlagOfScalesChange.ScalesOfSignal.size()) &&
+               p->Signal.FlagOfScalesChange.GetSignalScaleChanged(source);
+    };
+}
+
+// What the display asks of the main window's memory zones and the acquisition.
+void InstallDisplayServices(TProgramState& st) {
+    TProgramState* p = &st;
+    TDisplayEnv& env = st.Display.Env;
+    env.SetTriggerLevel = [p](int ch, double volts) { SetTriggerLevel(*p, ch, volts); };
+    env.StartFlagRegisterReading = [p] { CallHook(p->Core.Hooks.StartFlagRegisterReading); };
+    env.StopFlagRegisterReading = [p] { StopFlagRegisterReading(*p); };
+    st.Display.Hooks.IsMemoryDisplayOn = [p](int index) {
+        const auto& visible = p->Core.SaveRecall.MemoVisible;
+        return index >= 0 && index < static_cast<int>(visible.size()) && ValueOr(visible[static_cast<size_t>(index)], false);
+    };
+}
+
+}  // namespace
+
+void InstallModuleHooks(TProgramState& st) {
+    InitSignalUnit(st);
+    InstallSettingsSenders(st);
+    InstallAcquisitionEngine(st);
+    InstallAcquisitionWriter(st);
+    InstallSimulatedInstrument(st);
+    InitDisplayUnit(st);
+    InstallCoreServices(st);
+    InstallSignalServices(st);
+    InstallInstrumentServices(st);
+    InstallDisplayServices(st);
+    InstallAnalysisServices(st);
+    // With nothing running this only resets the break's counter.
+    BreakAcquisition(st, true);
+}
+
+}  // namespace zs

@@ -1,0 +1,371 @@
+// Start-up installs every hook whose provider is built: the program state is made and started as the
+// program does it, with its real main window, and every hook still empty must either wait for a module
+// that is not built yet (the list below names it) or be empty by design (for the reason given). A hook
+// that the list says is waiting but that is installed must leave the list.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gui/core/MainWindow.h"
+#include "gui/core/Program.h"
+#include "program/HookCensus.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "support/FakeDialogs.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace zs {
+namespace {
+
+// The modules not built yet, by what they bring.
+const char* const kGuiControls = "the GUI controls (value editor, calculator keypad, large-value window)";
+const char* const kMainWindow =
+    "the whole main window (menus, strips, toolbar, splash, about, help, system information, utility settings)";
+const char* const kSideMenus = "the side menus (and the screen drags applied to settings)";
+const char* const kDisplayPages =
+    "the display's zoom zones, record bar, screen labels, annotations, top texts, result pages and colour-grade legend";
+const char* const kInstrumentParts =
+    "the instrument's calibration flash, segmented acquisition, eye-line averaging and segment windows";
+const char* const kSignalSettings = "the converter, TDR/TDT head and generator settings";
+const char* const kMeasurements = "the limit test, markers and autoscale";
+const char* const kMath = "the math functions";
+const char* const kHistograms = "the histograms and the waveform database";
+const char* const kEye = "the eye diagrams";
+const char* const kJitter = "the jitter analysis";
+const char* const kMasks = "the mask test";
+const char* const kTdr = "the TDR/TDT measurements";
+const char* const kServiceTools = "the calibration and service tools (front panel)";
+const char* const kAutocalibration = "the autocalibrations";
+
+// Empty by design.
+const char* const kSeam = "a stand-in for tests: while it is empty the program's own procedure runs";
+const char* const kDeveloperSink = "a developer's sink for binding errors: nothing keeps them unless one is installed";
+const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
+
+const std::map<std::string, const char*> kWaiting{
+    {"Framework.Undo.SuppressNewStep", kGuiControls},
+    {"Core.Hooks.StopAfterSegmentedAcquisition", kInstrumentParts},
+    {"Core.Hooks.ShowRunStateText", kDisplayPages},
+    {"Core.Hooks.ClearGradientDisplay", kDisplayPages},
+    {"Core.Hooks.ClearEyeMeasurements", kEye},
+    {"Core.Hooks.ClearTdrMeasStatistics", kTdr},
+    {"Core.Hooks.ClearMaskTestCounters", kMasks},
+    {"Core.Hooks.LimitTestHasRun", kMeasurements},
+    {"Core.Hooks.StartAutoscale", kMeasurements},
+    {"Core.Hooks.RestartHistogram", kHistograms},
+    {"Core.Hooks.RestartAllFunctionTrendStats", kMath},
+    {"Core.Hooks.FreeSignalDevelopers", kMath},
+    {"Core.Hooks.ClearMarkerReadout", kMeasurements},
+    {"Core.Hooks.FreeLowJitterSolver", kJitter},
+    {"Core.Hooks.ClearAllBottomPages", kDisplayPages},
+    {"Core.Hooks.SetEditMenuRadioActions", kMainWindow},
+    {"Core.Hooks.PostCopyMessage", kMainWindow},
+    {"Core.Hooks.SwitchHelpModeOn", kMainWindow},
+    {"Core.Hooks.ShowHelpContext", kMainWindow},
+    {"Core.Hooks.ShowAboutBox", kMainWindow},
+    {"Core.Hooks.ShowInstrumentInfo", kMainWindow},
+    {"Core.Hooks.AddNewMenu", kSideMenus},
+    {"Core.Hooks.TranslateMainWindow", kMainWindow},
+    {"Core.Hooks.RefreshEyeAnnotation", kEye},
+    {"Core.Hooks.StoreTemplateFormTexts", kMainWindow},
+    {"Core.Hooks.ApplySegmentView", kInstrumentParts},
+    {"Core.Hooks.PerformDelayedCopy", kDisplayPages},
+    {"Core.Hooks.FindFrontPanel", kServiceTools},
+    {"Core.Hooks.UpdateMainToolbarItems", kMainWindow},
+    {"Core.Hooks.OpenSideMenusAtStart", kSideMenus},
+    {"Core.Hooks.SetUtilityDisabledPages", kMainWindow},
+    {"Core.Hooks.SetModelSensitiveMenus", kMainWindow},
+    {"Core.Hooks.PollFrontPanel", kServiceTools},
+    {"Core.Hooks.LoadMaskStandards", kMasks},
+    {"Core.Hooks.ApplyGuiControl", kMainWindow},
+    {"Core.Hooks.StartTimebaseCalibration", kAutocalibration},
+    {"Core.Hooks.ResetEmptyFormulaFunctions", kMath},
+    {"Core.Hooks.SwitchOffTdrStimulusOutputs", kSignalSettings},
+    {"Core.Hooks.WarnAboutAdjustmentChanges", kInstrumentParts},
+    {"Core.Hooks.CalibrationFlashChanged", kInstrumentParts},
+    {"Core.Hooks.StoreChangedCalibrationFlash", kInstrumentParts},
+    {"Core.MainWindow.Hooks.ShowScreenAndStrips", kMainWindow},
+    {"Core.MainWindow.Hooks.SetPermanentStripTabOrder", kMainWindow},
+    {"Core.MainWindow.Hooks.TakeToolbarButtonsOutOfTabOrder", kMainWindow},
+    {"Core.MainWindow.Hooks.ShowSystemStrip", kMainWindow},
+    {"Core.MainWindow.Hooks.SetTriggerSourceButtonItems", kMainWindow},
+    {"Core.MainWindow.Hooks.ShowMessageOnce", kMainWindow},
+    {"Core.SaveRecall.Hooks.DatabaseOpen", kHistograms},
+    {"Core.SaveRecall.Hooks.OpenDatabaseFileName", kHistograms},
+    {"Core.SaveRecall.Hooks.CloseDatabase", kHistograms},
+    {"Core.SaveRecall.Hooks.StartDatabase", kHistograms},
+    {"Core.SaveRecall.Hooks.LoadDatabase", kHistograms},
+    {"Core.SaveRecall.Hooks.DatabaseVisibilityChanged", kHistograms},
+    {"Core.SaveRecall.Hooks.RequestLabelRefresh", kDisplayPages},
+    {"Core.SaveRecall.Hooks.SetVisibleOfMemoZoneInMenu", kMainWindow},
+    {"Core.SaveRecall.Hooks.SetVisibleOfDatabaseActions", kMainWindow},
+    {"Core.SaveRecall.Hooks.RefreshFunctionScalesOfSource", kMath},
+    {"Core.SaveRecall.Hooks.RefreshBitDelayControls", kSideMenus},
+    {"Core.SaveRecall.Hooks.SwitchOffSimulatedGenerators", kMainWindow},
+    {"Core.SaveRecall.Hooks.RecordCurrentMaskUndo", kMasks},
+    {"Signal.Hooks.GetFunctionSourceOperandCount", kMath},
+    {"Signal.Hooks.GetFunctionOperandSource", kMath},
+    {"Signal.Hooks.CalculateFunction", kMath},
+    {"Signal.Hooks.FunctionSignatureInputs", kMath},
+    {"Signal.Hooks.GetZoomZoneCount", kDisplayPages},
+    {"Signal.Hooks.ZoneHorFactor", kDisplayPages},
+    {"Signal.Hooks.ZoneHorPosition", kDisplayPages},
+    {"Signal.Hooks.ZoneLeftEdge", kDisplayPages},
+    {"Signal.Hooks.ZoneVertFactor", kDisplayPages},
+    {"Signal.Hooks.ZoneVertPosition", kDisplayPages},
+    {"Signal.Hooks.IsMaskTestSource", kMasks},
+    {"Signal.Hooks.TestPointAgainstMask", kMasks},
+    {"Signal.AcqHooks.BindChannelKnob", kMainWindow},
+    {"Signal.AcqHooks.BindMainChannelEditors", kMainWindow},
+    {"Signal.AcqHooks.BindPositionDelayEditor", kMainWindow},
+    {"Signal.AcqHooks.BindTimePerDivEditor", kMainWindow},
+    {"Signal.AcqHooks.BindTriggerLevelEditor", kMainWindow},
+    {"Signal.AcqHooks.RefreshTimebaseControls", kMainWindow},
+    {"Signal.AcqHooks.RefreshMainToolbar", kMainWindow},
+    {"Signal.AcqHooks.RebindChannelSideMenus", kSideMenus},
+    {"Signal.AcqHooks.TimebaseSideMenusModeChanged", kSideMenus},
+    {"Signal.AcqHooks.TimebaseSideMenusUnitsChanged", kSideMenus},
+    {"Signal.AcqHooks.CloseTriggerSideMenu", kSideMenus},
+    {"Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus", kSideMenus},
+    {"Signal.AcqHooks.RebindAdjustmentSideMenus", kSideMenus},
+    {"Signal.AcqHooks.RunChannelLayoutForCount", kMainWindow},
+    {"Signal.AcqHooks.RunMainRefresh", kMainWindow},
+    {"Signal.AcqHooks.SetChannelTopText", kDisplayPages},
+    {"Signal.AcqHooks.SetChannelTopZone", kDisplayPages},
+    {"Signal.AcqHooks.SetAcqTopText", kDisplayPages},
+    {"Signal.AcqHooks.RefreshTopTexts", kDisplayPages},
+    {"Signal.AcqHooks.UpdateTriggerTexts", kDisplayPages},
+    {"Signal.AcqHooks.ShowTriggerState", kDisplayPages},
+    {"Signal.AcqHooks.UpdateAcqModeText", kDisplayPages},
+    {"Signal.AcqHooks.UpdateSamplingModeText", kDisplayPages},
+    {"Signal.AcqHooks.RepaintMemoryBars", kDisplayPages},
+    {"Signal.AcqHooks.SetMemoBars", kDisplayPages},
+    {"Signal.AcqHooks.ZoomZonesDrawnApart", kDisplayPages},
+    {"Signal.AcqHooks.RefreshTriggerIndicator", kDisplayPages},
+    {"Signal.AcqHooks.SetAcqRestartFlags", kInstrumentParts},
+    {"Signal.AcqHooks.SetEventsAveragingLength", kInstrumentParts},
+    {"Signal.AcqHooks.FreeSegmentOverlays", kInstrumentParts},
+    {"Signal.AcqHooks.RefreshSampleIntervalNs", kSideMenus},
+    {"Signal.AcqHooks.RefreshLevelControlsAfterAcquisition", kSideMenus},
+    {"Signal.AcqHooks.SwitchEyeLineAveraging", kInstrumentParts},
+    {"Signal.AcqHooks.EyeLineBitCapacity", kInstrumentParts},
+    {"Signal.AcqHooks.StoreEyeLineBitSignals", kInstrumentParts},
+    {"Signal.AcqHooks.ReadEyeLineBitSignals", kInstrumentParts},
+    {"Signal.AcqHooks.EyeLineBitAverageCount", kInstrumentParts},
+    {"Signal.AcqHooks.DitherVcxoCalibration", kInstrumentParts},
+    {"Signal.AcqHooks.FreqCountTuningPpm", kInstrumentParts},
+    {"Signal.AcqHooks.TriggerZeroTimeCorrection", kInstrumentParts},
+    {"Signal.AcqHooks.RefreshRealTimeTimeCorrection", kInstrumentParts},
+    {"Signal.AcqHooks.GetTdrVertScaleOfChannel", kSignalSettings},
+    {"Signal.AcqHooks.IsTdrMode", kSignalSettings},
+    {"Signal.AcqHooks.TdrHorizontalUnit", kSignalSettings},
+    {"Signal.AcqHooks.TimeToDistance", kSignalSettings},
+    {"Signal.AcqHooks.DistanceToTime", kSignalSettings},
+    {"Signal.AcqHooks.RunBitRateListDialog", kMainWindow},
+    {"Signal.AcqHooks.RunPatternLengthListDialog", kMainWindow},
+    {"Signal.AcqHooks.RunFindPatternForm", kMainWindow},
+    {"Signal.AcqHooks.FocusMainSystemPanel", kMainWindow},
+    {"Signal.SignalSources.Hooks.UpdateSourceMenuItem", kMainWindow},
+    {"Signal.SignalSources.Hooks.SetEyeLineChannelMask", kInstrumentParts},
+    {"Instrument.Hooks.SplashStatusText", kMainWindow},
+    {"Instrument.Hooks.RefreshSystemInfo", kMainWindow},
+    {"Instrument.Hooks.ReadAllCalibrationFlash", kInstrumentParts},
+    {"Instrument.Acq.Hooks.MaskTestNewAcquisition", kMasks},
+    {"Instrument.Acq.Hooks.DistanceUnitFactor", kSignalSettings},
+    {"Instrument.Acq.Hooks.DielectricConstant", kSignalSettings},
+    {"Instrument.Acq.Engine.ShowSegmentNumberText", kInstrumentParts},
+    {"Instrument.Acq.Engine.NextSegment", kInstrumentParts},
+    {"Instrument.Acq.Engine.StoreSegmentStamp", kInstrumentParts},
+    {"Instrument.Acq.Engine.StoreSegmentTimeOffset", kInstrumentParts},
+    {"Instrument.Acq.Engine.FinishSegmentedAcquisition", kInstrumentParts},
+    {"Instrument.Acq.Engine.ChannelZeroTimeCorrection", kInstrumentParts},
+    {"Instrument.Acq.Engine.ReadFrontPanelProbeState", kServiceTools},
+    {"Instrument.Acq.Engine.StepEyeLineBit", kInstrumentParts},
+    {"Instrument.Acq.Engine.IsEyeLineMode", kInstrumentParts},
+    {"Instrument.Acq.Engine.IncrementEyeLineAverageCount", kInstrumentParts},
+    {"Instrument.Acq.Engine.ClearEyeLineAverageCounts", kInstrumentParts},
+    {"Instrument.Acq.Engine.RefreshControlsAfterScaleChange", kSideMenus},
+    {"Instrument.Acq.Engine.RestartColorGradeOf", kDisplayPages},
+    {"Instrument.Acq.Engine.ConverterAcquisitionHook", kSignalSettings},
+    {"Instrument.Acq.Engine.AutoscaleTakesAcquisition", kMeasurements},
+    {"Instrument.Acq.Engine.AdcCalibrationStep", kAutocalibration},
+    {"Instrument.Acq.Engine.ChannelCalibrationStep", kAutocalibration},
+    {"Instrument.Acq.Engine.TimebaseCalibrationStep", kAutocalibration},
+    {"Instrument.Acq.Engine.JitterTakesAcquisition", kJitter},
+    {"Instrument.Acq.Engine.TdrNormalizationStep", kTdr},
+    {"Instrument.Acq.Engine.FeedTopTextZones", kDisplayPages},
+    {"Instrument.Acq.Engine.CheckColorGrade", kDisplayPages},
+    {"Instrument.Acq.Engine.RefreshMarkers", kMeasurements},
+    {"Instrument.Acq.Engine.RedrawHeterogeneity", kSignalSettings},
+    {"Instrument.Acq.Engine.UpdateHistogram", kHistograms},
+    {"Instrument.Acq.Engine.ProcessEyeDiagram", kEye},
+    {"Instrument.Acq.Engine.AddToDatabase", kHistograms},
+    {"Instrument.Acq.Engine.MaskTestRunUntil", kMasks},
+    {"Instrument.Acq.Engine.UpdateMarkerControls", kMeasurements},
+    {"Instrument.Acq.Engine.WriteRunStateText", kDisplayPages},
+    {"Instrument.Acq.Engine.StopDatabaseAcquisition", kHistograms},
+    {"Instrument.Acq.Engine.DeferredChannelAction", kSideMenus},
+    {"Instrument.Acq.Engine.NotifyHiddenSources", kTdr},
+    {"Instrument.Acq.Engine.UpdateMemoryBars", kDisplayPages},
+    {"Instrument.Acq.Engine.RefreshScreenExtras", kDisplayPages},
+    {"Instrument.Acq.Engine.HistogramFromDatabase", kHistograms},
+    {"Instrument.Acq.Engine.MaskTestDatabase", kMasks},
+    {"Instrument.Acq.Engine.EyeFromDatabase", kEye},
+    {"Instrument.Acq.Engine.UpdateTdrMeasurements", kTdr},
+    {"Instrument.Acq.Engine.RefreshPages", kDisplayPages},
+    {"Instrument.Acq.Engine.IsCalibrationRunning", kAutocalibration},
+    {"Instrument.Acq.Engine.AutoCalibrationCheck", kMainWindow},
+    {"Instrument.Acq.Engine.MarkersAfterAcquisition", kDisplayPages},
+    {"Instrument.Acq.Engine.ApplyEyeLineAveragingMode", kInstrumentParts},
+    {"Instrument.Acq.Engine.RestartOverlayTimer", kInstrumentParts},
+    {"Instrument.Acq.Engine.RepaintSegmentOverlay", kInstrumentParts},
+    {"Instrument.Acq.Engine.OpenSegmentFinder", kInstrumentParts},
+    {"Instrument.Acq.Engine.ShowSegmentTimeTable", kInstrumentParts},
+    {"Instrument.Acq.Interpolator.OnLevelsAccepted", kAutocalibration},
+    {"Instrument.Acq.Interpolator.ShowMeasuredAmplitude", kAutocalibration},
+    {"Display.Hooks.SetMenuChecked", kMainWindow},
+    {"Display.Hooks.SetMenuEnabled", kMainWindow},
+    {"Display.Hooks.FormResize", kMainWindow},
+    {"Display.Hooks.SetMeasurementAreaVisible", kMainWindow},
+    {"Display.Hooks.SideMenuFormExists", kSideMenus},
+    {"Display.Hooks.FreeSideMenuFormOfSide", kSideMenus},
+    {"Display.Hooks.ApplyStoredSideMenus", kSideMenus},
+    {"Display.Hooks.ReflectTheVisibleSideMenuOntoToolbar", kSideMenus},
+    {"Display.Hooks.HideFixedBigEditor", kGuiControls},
+    {"Display.Hooks.ShowFixedBigEditor", kGuiControls},
+    {"Display.Hooks.ShowFloatingBigEditor", kGuiControls},
+    {"Display.Hooks.FreeFloatingBigEditor", kGuiControls},
+    {"Display.Hooks.SetMainWindowAreasColor", kMainWindow},
+    {"Display.Hooks.InvalidateDatabase", kHistograms},
+    {"Display.Hooks.SyncHistScreenWithSource", kHistograms},
+    {"Display.Hooks.HistogramSource", kHistograms},
+    {"Display.Hooks.CurrentMaskHasPolygons", kMasks},
+    {"Display.Hooks.RefreshTopStatusTexts", kDisplayPages},
+    {"Display.Hooks.MarkAllZoneFramesForRepaint", kDisplayPages},
+    {"Display.Hooks.IsFunctionDisplayOn", kMath},
+    {"Display.Hooks.IsEyeParamsLayer", kEye},
+    {"Display.Hooks.IsSingleSegmentShown", kInstrumentParts},
+    {"Display.Env.SelectActiveZone", kDisplayPages},
+    {"Display.Env.ZoneHorPositionPercent", kDisplayPages},
+    {"Display.Env.SetZoneHorFactor", kDisplayPages},
+    {"Display.Env.SetZoneHorPosition", kDisplayPages},
+    {"Display.Env.SetZoneFromRectangle", kDisplayPages},
+    {"Display.Env.RefineZoneFromRectangle", kDisplayPages},
+    {"Display.Env.ApplySignalDragShift", kSideMenus},
+    {"Display.Env.ApplyZoomDragShift", kSideMenus},
+    {"Display.Env.ScaleSignalsToFrame", kSideMenus},
+    {"Display.Env.SetHistogramFromScreen", kHistograms},
+    {"Display.Env.MaskEditingOnScreen", kMasks},
+    {"Display.Env.MaskPolygonBeingEntered", kMasks},
+    {"Display.Env.MaskMouseMove", kMasks},
+    {"Display.Env.MaskAddVertex", kMasks},
+    {"Display.Env.MaskMouseDown", kMasks},
+    {"Display.Env.MaskRightPress", kMasks},
+    {"Display.Env.MaskMouseUp", kMasks},
+    {"Display.ZoomDefinedScales.Hooks.GetPage", kDisplayPages},
+    {"Display.ZoomDefinedScales.Hooks.OpenPage", kDisplayPages},
+    {"Display.ZoomDefinedScales.Hooks.MakeActive", kDisplayPages},
+    {"Display.ZoomDefinedScales.Hooks.DatabaseSource", kHistograms},
+    {"Analysis.Meas.Hooks.OpenMeasurePage", kDisplayPages},
+    {"Analysis.Meas.Hooks.CloseMeasurePage", kDisplayPages},
+    {"Analysis.Meas.Hooks.RebuildMeasurePage", kDisplayPages},
+    {"Analysis.Meas.Hooks.IsMeasAnnotVisibleOnScreen", kDisplayPages},
+    {"Analysis.Meas.Hooks.IsMeasMarkerVisibleOnScreen", kDisplayPages},
+    {"Analysis.Meas.Hooks.ClearAnnotations", kDisplayPages},
+    {"Analysis.Meas.Hooks.ShowAnnLabels", kDisplayPages},
+    {"Analysis.Meas.Hooks.PaintMeasParams", kDisplayPages},
+    {"Analysis.Meas.Hooks.PaintFftMeasParams", kDisplayPages},
+    {"Analysis.Meas.Hooks.DestroyMeasDefinitionLayer", kDisplayPages},
+    {"Analysis.Meas.Hooks.RefreshFrequencyMeter", kDisplayPages},
+    {"Analysis.Meas.Hooks.ResetLimitSlot", kMeasurements},
+    {"Analysis.Meas.Hooks.MoveLimitSlot", kMeasurements},
+    {"Analysis.Meas.Hooks.RefreshLimitMenu", kMeasurements},
+    {"Analysis.Meas.Hooks.RunLimitTest", kMeasurements},
+    {"Analysis.Meas.Hooks.CalcSpectrumOrJitterParameter", kJitter},
+    {"Analysis.Meas.Hooks.ResetJitterHistograms", kJitter},
+    {"Analysis.Meas.Hooks.ReleaseJitterHistograms", kJitter},
+    {"Analysis.Meas.Hooks.RefreshHisticonMeasLists", kMath},
+    {"Analysis.Meas.Hooks.ClearHisticonHistories", kMath},
+    {"Analysis.Meas.Hooks.ApplyFunctionScale", kMath},
+    {"StartupUi.ShowSplash", kMainWindow},
+    {"StartupUi.SetSplashStatusText", kMainWindow},
+    {"StartupUi.SplashPause", kMainWindow},
+    {"StartupUi.HideSplash", kMainWindow},
+};
+
+const std::map<std::string, const char*> kEmptyByDesign{
+    {"Framework.Env.BindingErrorLog", kDeveloperSink},
+    {"Instrument.UsbErrorTextHook", kDuringConnect},
+    {"Instrument.Acq.Engine.ReadLinkData", kSeam},
+    {"Instrument.Acq.Engine.ReadInstrumentVersions", kSeam},
+    {"Instrument.Acq.Engine.SaveSignalFile", kSeam},
+    {"Instrument.Acq.Engine.UpdateFunctionStatus", kSeam},
+    {"Instrument.Acq.Engine.RecalcFunctions", kSeam},
+    {"Instrument.Acq.Engine.ServeDeferredRequests", kSeam},
+    {"Instrument.Acq.Interpolator.UniformReal", kSeam},
+    {"Instrument.Acq.Interpolator.UniformInt", kSeam},
+};
+
+std::vector<THookEntry> CensusOfAStartedProgram() {
+    test::TempDir dir;
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
+    test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    test::ScopedEnv run("XDG_RUNTIME_DIR", dir.Path().c_str());
+    auto st = std::make_unique<TProgramState>();
+    TProgramOptions options;
+    options.Parameters = {"Demo"};
+    std::vector<THookEntry> census;
+    {
+        gui::TProgramShell shell(*st, options);
+        // Messages go to a fake, so nothing waits for a click.
+        test::FakeDialogs dialogs;
+        st->Env().Dialogs = &dialogs;
+        st->Instrument.Selection.Lock.Folder = dir.Path();
+        TStartupUi ui = shell.Ui();
+        ui.RunMessageLoop = [&] {
+            shell.Window()->show();
+            QElapsedTimer t;
+            t.start();
+            while (!st->Core.Startup.StartupCompleted && t.elapsed() < 20000) QApplication::processEvents();
+            census = HookCensus(*st, &ui);
+            shell.Window()->CloseForced();
+            QApplication::processEvents();
+        };
+        EXPECT_EQ(RunStartupSequence(*st, ui), 0);
+        EXPECT_TRUE(st->Core.Startup.StartupCompleted);
+        st->Env().Dialogs = nullptr;
+    }
+    return census;
+}
+
+TEST(HookCensus, EveryHookWhoseProviderIsBuiltIsInstalled) {
+    const std::vector<THookEntry> census = CensusOfAStartedProgram();
+    ASSERT_FALSE(census.empty());
+    for (const THookEntry& e : census) {
+        const bool waits = kWaiting.count(e.Name) > 0, byDesign = kEmptyByDesign.count(e.Name) > 0;
+        if (e.Installed) {
+            EXPECT_FALSE(waits) << e.Name << " is installed now: take it off the list of hooks that wait";
+            EXPECT_FALSE(byDesign) << e.Name << " is installed now: take it off the list of hooks empty by design";
+        } else {
+            EXPECT_TRUE(waits || byDesign) << e.Name << " is empty after start-up, but its provider is built";
+        }
+    }
+    // Every name on the lists is a hook the census knows.
+    std::map<std::string, bool> known;
+    for (const THookEntry& e : census) known[e.Name] = true;
+    for (const auto& [name, module] : kWaiting) EXPECT_TRUE(known.count(name)) << name << " (" << module << ")";
+    for (const auto& [name, why] : kEmptyByDesign) EXPECT_TRUE(known.count(name)) << name;
+}
+
+TEST(HookCensus, TheCensusNamesEveryHookOfEachGroup) {
+    for (const THookGroupSize& g : HookGroupSizes())
+        EXPECT_EQ(g.Named, g.Held) << g.Group << ": a hook was added to the group without its line in the census";
+}
+
+}  // namespace
+}  // namespace zs
