@@ -121,14 +121,23 @@ TApplChangeProc TwinFollows(TInstrumentTier* s, int gen, TGenTime self, TGenTime
 TDoubleEditApplHandler* AddReal(TRootTreeSpider& root, const std::string& path, TApplChangeProc after, double atom,
                                 double fine, TAStepMode fineMode, double coarse, TAStepMode coarseMode, double max,
                                 double mid, double min, const char* unit, TIncrementType inc, double init) {
-    return root.AddDoubleNewEditSwCommand(path, nullptr, nullptr, nullptr, std::move(after), 0, atom, fine, fineMode,
-                                          coarse, coarseMode, max, mid, min, 6, ammBoth, unit, 0, inc, init);
+    return root.AddDoubleNewEditSwCommand(path, {
+        .AfterChange = std::move(after),
+        .Atom = atom, .FineStep = fine, .FineStepMode = fineMode, .CoarseStep = coarse, .CoarseStepMode = coarseMode,
+        .Max = max, .Mid = mid, .Min = min,
+        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = unit, .IncType = inc, .InitVal = init
+    });
 }
 
 TIntEditApplHandler* AddInt(TRootTreeSpider& root, const std::string& path, int init, TApplChangeProc after, int max,
                             int min, const char* unit) {
-    return root.AddIntNewEditSwCommand(path, init, nullptr, nullptr, nullptr, std::move(after), 0, 1, tasmValueAbs, 5,
-                                       tasmValueAbs, max, (max + min) / 2.0, min, 3, ammNone, unit, 0);
+    return root.AddIntNewEditSwCommand(path, {
+        .InitVal = init,
+        .AfterChange = std::move(after),
+        .FineStep = 1, .CoarseStep = 5,
+        .Max = static_cast<double>(max), .Mid = (max + min) / 2.0, .Min = static_cast<double>(min),
+        .ResultDigits = 3, .Dimension = unit
+    });
 }
 
 void RegisterChannels(TInstrumentTier& st) {
@@ -139,21 +148,26 @@ void RegisterChannels(TInstrumentTier& st) {
         TGssChannelHandlers& h = Sim(st).Ch[static_cast<size_t>(ch)];
         const std::string p = "GSS:Ch" + std::to_string(ch + 1) + ":";
         auto changed = [s, ch](TAppleHandler*) { ChannelChanged(*s, ch); };
-        h.Generator = root.AddRadioSwCommand(p + "Generator", ch, 0, false, nullptr,
-                                             [s, ch](TAppleHandler*) {
-                                                 ChannelChanged(*s, ch);
-                                                 UpdatePam4Enabling(*s);
-                                                 if (StartupFinished(*s)) UpdateDeltaPhaseEnabling(*s);
-                                             },
-                                             "A,B,C,D,E,Off");
-        h.Output = root.AddRadioSwCommand(p + "Output", outputs[ch], 0, false, nullptr,
-                                          [s, ch](TAppleHandler*) {
-                                              ChannelChanged(*s, ch);
-                                              UpdatePam4Enabling(*s);
-                                          },
-                                          "Sinewave,Pulse,PRBS,Clock,Clk16,Pattern,TDR,TDT,Pusto");
-        h.Polarity = root.AddRadioSwCommand(p + "Polarity", 0, 0, false, nullptr, changed, "Positiv,Negativ");
-        h.CableMode = root.AddRadioSwCommand(p + "CableMode", 0, 0, false, nullptr, changed, "Delay,Phase");
+        h.Generator = root.AddRadioSwCommand(p + "Generator", {
+            .InitVal = ch,
+            .AfterChange = [s, ch](TAppleHandler*) {
+                ChannelChanged(*s, ch);
+                UpdatePam4Enabling(*s);
+                if (StartupFinished(*s)) UpdateDeltaPhaseEnabling(*s);
+            },
+            .ItemMnemonics = "A,B,C,D,E,Off"
+        });
+        h.Output = root.AddRadioSwCommand(p + "Output", {
+            .InitVal = outputs[ch],
+            .AfterChange = [s, ch](TAppleHandler*) {
+                ChannelChanged(*s, ch);
+                UpdatePam4Enabling(*s);
+            },
+            .ItemMnemonics = "Sinewave,Pulse,PRBS,Clock,Clk16,Pattern,TDR,TDT,Pusto"
+        });
+        h.Polarity = root.AddRadioSwCommand(
+            p + "Polarity", {.AfterChange = changed, .ItemMnemonics = "Positiv,Negativ"});
+        h.CableMode = root.AddRadioSwCommand(p + "CableMode", {.AfterChange = changed, .ItemMnemonics = "Delay,Phase"});
         h.CablePhase = AddReal(root, p + "CablePhase", changed, 0.01, 0.5, tasmValueAbs, 15, tasmValueAbs, 180, 0, -180,
                                "°", itHorizontal, 0);
         h.CableLength = AddReal(root, p + "CableLength", changed, 1e-13, 5e-11, tasmValueAbs, 1e-9, tasmValueAbs, 5e-7,
@@ -183,12 +197,13 @@ void RegisterGenerators(TInstrumentTier& st) {
                               tasmAccurasy, 0, tasm12510, 5e10, 1e8, 0.01, "Hz", itHorizontal, freq[g]);
         h.Period = AddReal(root, hp + "Period", [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, false); },
                            1e-15, 0.001, tasmAccurasy, 0, tasm12510, 100, 1e-8, 2e-11, "s", itHorizontal, period);
-        h.ParamMode = root.AddRadioSwHandler(hp + "ParamMode", "Param. Mode", 0, 0, false, nullptr,
-                                             [s, g](TAppleHandler*) {
-                                                 FollowTwinsOfPeriod(*s, g);
-                                                 GeneratorChanged(*s, g);
-                                             },
-                                             "Absolute,Relative");
+        h.ParamMode = root.AddRadioSwHandler(hp + "ParamMode", "Param. Mode", {
+            .AfterChange = [s, g](TAppleHandler*) {
+                FollowTwinsOfPeriod(*s, g);
+                GeneratorChanged(*s, g);
+            },
+            .ItemMnemonics = "Absolute,Relative"
+        });
         auto absolute = [&](const char* name, double init, TGenTime self, TGenTime twin) {
             h.*self = AddReal(root, hp + name, TwinFollows(s, g, self, twin, true), 1e-13, 1e-11, tasmValueAbs, 0,
                               tasm12510, 100, 1e-8, 0, "s", itHorizontal, init);
@@ -210,21 +225,25 @@ void RegisterGenerators(TInstrumentTier& st) {
                                "%", itHorizontal, 0);
         h.DeltaPhase = AddReal(root, hp + "DeltaPhase", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 45, 0, -45,
                                "°", itHorizontal, 0);
-        h.StdFreq = root.AddRadioSwCommand(hp + "StdFreq", 0, 0, false, nullptr,
-                                           [s, g](TAppleHandler*) { OnStdFreq(*s, g); }, stdItems);
+        h.StdFreq = root.AddRadioSwCommand(
+            hp + "StdFreq", {.AfterChange = [s, g](TAppleHandler*) { OnStdFreq(*s, g); }, .ItemMnemonics = stdItems});
         if (g < 2) h.StdFreq->SetDisabled(true);
         h.LJPhase = AddReal(root, hp + "LJ_Phase", changed, 0.01, 1, tasmValueAbs, 15, tasmValueAbs, 180, 0, -180,
                             "°", itHorizontal, 30);
         h.LJdPhase = AddReal(root, hp + "LJ_dPhase", changed, 0.01, 1, tasmValueAbs, 15, tasmValueAbs, 180, 0, -180,
                              "°", itHorizontal, -90);
-        h.PrbsMode = root.AddRadioSwCommand(hp + "PrbsMode", gpmNrz, 0, false, nullptr,
-                                            [s, g](TAppleHandler*) {
-                                                GeneratorChanged(*s, g);
-                                                UpdatePam4Enabling(*s);
-                                            },
-                                            "NRZ,RZ,PAM4");
-        h.PrbsLength = root.AddRadioSwCommand(hp + "PrbsLength", 1, 0, false, nullptr, changed, "5,7,11,15");
-        h.PrbsLenMode = root.AddRadioSwCommand(hp + "PrbsLenMode", 0, 0, false, nullptr, changed, "2NMinus1,2PowerN");
+        h.PrbsMode = root.AddRadioSwCommand(hp + "PrbsMode", {
+            .InitVal = gpmNrz,
+            .AfterChange = [s, g](TAppleHandler*) {
+                GeneratorChanged(*s, g);
+                UpdatePam4Enabling(*s);
+            },
+            .ItemMnemonics = "NRZ,RZ,PAM4"
+        });
+        h.PrbsLength = root.AddRadioSwCommand(
+            hp + "PrbsLength", {.InitVal = 1, .AfterChange = changed, .ItemMnemonics = "5,7,11,15"});
+        h.PrbsLenMode = root.AddRadioSwCommand(
+            hp + "PrbsLenMode", {.AfterChange = changed, .ItemMnemonics = "2NMinus1,2PowerN"});
         h.PeriodJitter = AddReal(root, p + "PeriodJitter", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 50, 0, 0,
                                  "%", itHorizontal, 0);
         h.InterSymbIJ = AddReal(root, p + "InterSymbIJ", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 25, 0, -25,
@@ -256,10 +275,12 @@ void RegisterGenerators(TInstrumentTier& st) {
                                "%", itVertical, 33.33);
         h.Pam4Level2 = AddReal(root, vp + "Pam4Level2", changed, 0.01, 0.1, tasmValueAbs, 1, tasmValueAbs, 90, 66.67, 55,
                                "%", itVertical, 66.67);
-        h.TdrCircuit = root.AddRadioSwCommand(p + "TDRCircuit", gtrOpen, 0, false, nullptr, changed,
-                                              "Off,Open,Short,R50,Rx,RR5015050,Lx,Cx");
-        h.TdtCircuit = root.AddRadioSwCommand(p + "TDTCircuit", gttStimul, 0, false, nullptr, changed,
-                                              "Off,Stimul,DB6NS3,RR5015050,Lx,Cx");
+        h.TdrCircuit = root.AddRadioSwCommand(p + "TDRCircuit", {
+            .InitVal = gtrOpen, .AfterChange = changed, .ItemMnemonics = "Off,Open,Short,R50,Rx,RR5015050,Lx,Cx"
+        });
+        h.TdtCircuit = root.AddRadioSwCommand(p + "TDTCircuit", {
+            .InitVal = gttStimul, .AfterChange = changed, .ItemMnemonics = "Off,Stimul,DB6NS3,RR5015050,Lx,Cx"
+        });
     }
 }
 
@@ -267,11 +288,13 @@ void RegisterService(TInstrumentTier& st) {
     TRootTreeSpider& root = st.Root();
     TInstrumentTier* p = &st;
     TSimulatorState& sim = Sim(st);
-    sim.ShownChannel = root.AddRadioSwCommand("Shadow:GSS:Channel", 0, 0, false, nullptr,
-                                             [p](TAppleHandler*) { UpdatePam4Enabling(*p); }, "Ch1,Ch2,Ch3,Ch4");
-    sim.ModInterpol = root.AddRadioSwCommand("Shadow:GSS:ModInterpol", 0, 0, false, nullptr, nullptr, "None,Slow,Medium,Fast");
-    sim.FineInterp = root.AddRadioSwCommand("Shadow:GSS:FineInterp", 0, 0, false, nullptr, nullptr,
-                                           "Off,ps500,ps200,ps100,ps50,ps20,ps10,ps5,ps2,Equal");
+    sim.ShownChannel = root.AddRadioSwCommand("Shadow:GSS:Channel", {
+        .AfterChange = [p](TAppleHandler*) { UpdatePam4Enabling(*p); },
+        .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"
+    });
+    sim.ModInterpol = root.AddRadioSwCommand("Shadow:GSS:ModInterpol", {.ItemMnemonics = "None,Slow,Medium,Fast"});
+    sim.FineInterp = root.AddRadioSwCommand(
+        "Shadow:GSS:FineInterp", {.ItemMnemonics = "Off,ps500,ps200,ps100,ps50,ps20,ps10,ps5,ps2,Equal"});
     sim.FineIntRound1ps = root.AddOnOffCommand("Shadow:GSS:FineIntRound1ps", false, nullptr, nullptr);
     sim.SegmInterval = AddReal(root, "Shadow:GSS:SegmInterval", nullptr, 1e-9, 0.001, tasmAccurasy, 0, tasm12510, 10,
                               1e-3, 1e-6, "s", itHorizontal, 1e-3);
