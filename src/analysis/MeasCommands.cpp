@@ -317,17 +317,6 @@ void OnStatMode(TAnalysisTier& st) {
 }
 
 // ---- filing ----
-TIntEditApplHandler* AddQuanta(TRootTreeSpider& root, const std::string& path, int init, TApplChangeProc after,
-                               double fine, double coarse, double max, double mid, double min, const std::string& unit) {
-    return root.AddIntNewEditSwCommand(path, {
-        .InitVal = init,
-        .AfterChange = std::move(after),
-        .FineStep = fine, .FineStepMode = fine > 0 ? tasmValueAbs : tasmNone, .CoarseStep = coarse,
-        .Max = max, .Mid = mid, .Min = min,
-        .Dimension = unit
-    });
-}
-
 void CreateSourceCommands(TAnalysisTier& st, int sn) {
     TRootTreeSpider& root = st.Root();
     TMeasSourceHandlers& h = SH(st, sn);
@@ -339,8 +328,16 @@ void CreateSourceCommands(TAnalysisTier& st, int sn) {
         .AfterChange = [ps, sn](TAppleHandler*) { OnMethod(*ps, sn); },
         .ItemMnemonics = "Hist,MinMax,Marker"
     });
-    h.Base = AddQuanta(root, p + "Base", 768, [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, false, c); }, 1, 16, 1022, 512, 1, "");
-    h.Top = AddQuanta(root, p + "Top", 768, [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, true, c); }, 1, 16, 1023, 513, 2, "");
+    h.Base = root.AddIntNewEditSwCommand(p + "Base", {
+        .InitVal = 768,
+        .AfterChange = [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, false, c); },
+        .FineStep = 1, .CoarseStep = 16, .Max = 1022, .Mid = 512, .Min = 1
+    });
+    h.Top = root.AddIntNewEditSwCommand(p + "Top", {
+        .InitVal = 768,
+        .AfterChange = [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, true, c); },
+        .FineStep = 1, .CoarseStep = 16, .Max = 1023, .Mid = 513, .Min = 2
+    });
     SetVerticalQuantaDisplay(st, sn, h.Base);
     SetVerticalQuantaDisplay(st, sn, h.Top);
     h.Thresh = root.AddRadioSwCommand(p + "Thresh", {
@@ -358,9 +355,13 @@ void CreateSourceCommands(TAnalysisTier& st, int sn) {
     const char* pNames[3] = {"UpThPerc", "MidThPerc", "LowThPerc"};
     const double qMax[3] = {1022, 1021, 1020}, qMid[3] = {682, 512, 341}, qMin[3] = {5, 4, 3};
     for (int i = 0; i < 3; ++i)
-        h.QuantaThresh[static_cast<size_t>(i)] = AddQuanta(
-            root, p + qNames[i], 683, [ps, sn, i](TAppleHandler*) { OnQuantaThresh(*ps, sn, i); }, 1, 10, qMax[i], qMid[i],
-            qMin[i], Text(st, "div"));
+        h.QuantaThresh[static_cast<size_t>(i)] = root.AddIntNewEditSwCommand(p + qNames[i], {
+            .InitVal = 683,
+            .AfterChange = [ps, sn, i](TAppleHandler*) { OnQuantaThresh(*ps, sn, i); },
+            .FineStep = 1, .CoarseStep = 10,
+            .Max = qMax[i], .Mid = qMid[i], .Min = qMin[i],
+            .Dimension = Text(st, "div")
+        });
     for (int i = 0; i < 3; ++i)
         h.PercentThresh[static_cast<size_t>(i)] = root.AddDoubleNewEditSwCommand(p + pNames[i], {
             .AfterChange = [ps, sn, i](TAppleHandler*) { OnPercentThresh(*ps, sn, i); },
@@ -378,16 +379,29 @@ void CreateSourceCommands(TAnalysisTier& st, int sn) {
         const int n = static_cast<int>(std::nearbyint(v));
         return "  " + std::to_string(n / 2 + 1) + " " + Text(*ps, (n & 1) ? "Falling" : "Rising");
     };
-    h.LeftSlope = AddQuanta(root, p + "LeftSlope", 0, [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, false, c); }, 0, 1, 127, 9, 0, "");
-    h.RightSlope = AddQuanta(root, p + "RightSlope", 0, [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, true, c); }, 0, 1, 127, 9, 0, "");
+    h.LeftSlope = root.AddIntNewEditSwCommand(p + "LeftSlope", {
+        .AfterChange = [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, false, c); },
+        .FineStepMode = tasmNone, .CoarseStep = 1, .Max = 127, .Mid = 9
+    });
+    h.RightSlope = root.AddIntNewEditSwCommand(p + "RightSlope", {
+        .AfterChange = [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, true, c); },
+        .FineStepMode = tasmNone, .CoarseStep = 1, .Max = 127, .Mid = 9
+    });
     h.LeftSlope->SetFuncVarToStr(slopeText);
     h.RightSlope->SetFuncVarToStr(slopeText);
     h.LeftTresh = root.AddRadioSwCommand(
         p + "LeftTresh", {.InitVal = prgMiddle, .ItemMnemonics = "Upper,Middle,Lower"});
     h.RightTresh = root.AddRadioSwCommand(
         p + "RightTresh", {.InitVal = prgMiddle, .ItemMnemonics = "Upper,Middle,Lower"});
-    h.LeftMarker = AddQuanta(root, p + "LeftMarker", 0, [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, false, c); }, 1, 80, 3999, 2000, 0, "");
-    h.RightMarker = AddQuanta(root, p + "RightMarker", 4000, [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, true, c); }, 1, 80, 4000, 2000, 1, "");
+    h.LeftMarker = root.AddIntNewEditSwCommand(p + "LeftMarker", {
+        .AfterChange = [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, false, c); },
+        .FineStep = 1, .CoarseStep = 80, .Max = 3999, .Mid = 2000
+    });
+    h.RightMarker = root.AddIntNewEditSwCommand(p + "RightMarker", {
+        .InitVal = 4000,
+        .AfterChange = [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, true, c); },
+        .FineStep = 1, .CoarseStep = 80, .Max = 4000, .Mid = 2000, .Min = 1
+    });
     SetTimeQuantaDisplay(st, sn, h.LeftMarker);
     SetTimeQuantaDisplay(st, sn, h.RightMarker);
 
@@ -421,8 +435,11 @@ void CreateSourceCommands(TAnalysisTier& st, int sn) {
             M(*ps).Define.SetMarginsChanged(sn);
         };
     };
-    h.FFTLeft = AddQuanta(root, p + "FFTLeft", 0, fftBand(false), 1, 80, 3999, 2000, 0, "");
-    h.FFTRight = AddQuanta(root, p + "FFTRight", 4000, fftBand(true), 1, 80, 4000, 2001, 1, "");
+    h.FFTLeft = root.AddIntNewEditSwCommand(p + "FFTLeft", {.AfterChange = fftBand(false), .FineStep = 1,
+                                                            .CoarseStep = 80, .Max = 3999, .Mid = 2000});
+    h.FFTRight = root.AddIntNewEditSwCommand(p + "FFTRight", {.InitVal = 4000, .AfterChange = fftBand(true),
+                                                              .FineStep = 1, .CoarseStep = 80, .Max = 4000,
+                                                              .Mid = 2001, .Min = 1});
     SetTimeQuantaDisplay(st, sn, h.FFTLeft);
     SetTimeQuantaDisplay(st, sn, h.FFTRight);
     h.PeakLevel = root.AddDoubleNewEditSwCommand(p + "PeakLevel", {
@@ -430,14 +447,17 @@ void CreateSourceCommands(TAnalysisTier& st, int sn) {
         .Max = 80, .Mid = -20, .Min = -100,
         .ResultDigits = 4, .Dimension = "dB", .InitVal = -20
     });
-    h.PeakLeft = AddQuanta(root, p + "PeakLeft", 1,
-                           [ps, sn](TAppleHandler*) {
-                               TMeasSourceHandlers& hs = SH(*ps, sn);
-                               if (hs.PeakRight) hs.PeakRight->SetMin(hs.PeakLeft->GetValueForProgram() + 1);
-                               M(*ps).Define.SetMarginsChanged(sn);
-                           },
-                           1, 1, 40, 1, 1, "");
-    h.PeakRight = AddQuanta(root, p + "PeakRight", 3, nullptr, 1, 1, 41, 3, 2, "");
+    h.PeakLeft = root.AddIntNewEditSwCommand(p + "PeakLeft", {
+        .InitVal = 1,
+        .AfterChange = [ps, sn](TAppleHandler*) {
+            TMeasSourceHandlers& hs = SH(*ps, sn);
+            if (hs.PeakRight) hs.PeakRight->SetMin(hs.PeakLeft->GetValueForProgram() + 1);
+            M(*ps).Define.SetMarginsChanged(sn);
+        },
+        .FineStep = 1, .CoarseStep = 1, .Max = 40, .Mid = 1, .Min = 1
+    });
+    h.PeakRight = root.AddIntNewEditSwCommand(
+        p + "PeakRight", {.InitVal = 3, .FineStep = 1, .CoarseStep = 1, .Max = 41, .Mid = 3, .Min = 2});
 }
 
 }  // namespace
