@@ -262,6 +262,27 @@ void OfsPosChanged(TSignalTier& st, int ch) {
 void RegisterChannelCommands(TSignalTier& st) {
     TRootTreeSpider& root = st.Root();
     TSignalTier* s = &st;
+    // The scale and offset of each further vertical unit; in a grey or colour-grade display a change breaks
+    // the acquisition.
+    using C = TChannelHandlers;
+    static constexpr struct {
+        TDoubleEditApplHandler* C::*field;
+        const char* name;
+        double atom, fine;
+        TAStepMode fineMode;
+        double coarse;
+        TAStepMode coarseMode;
+        double max, mid, min;
+        const char* dim;
+        double init;
+    } kUnitEdits[] = {
+        {&C::RhoScale,   "RhoScale",   1e-6,   0.001, tasmAccurasy, 0,   tasm12510,    2,   1,   0.01, "Rho/div", 1},
+        {&C::RhoOffset,  "RhoOffset",  0.001,  0.1,   tasmValueRel, 0.5, tasmValueRel, 8,   0,   -8,   "Rho",     0},
+        {&C::OhmScale,   "OhmScale",   0.1,    0.1,   tasmAccurasy, 0,   tasm12510,    100, 20,  1,    "Ohm/div", 20},
+        {&C::OhmOffset,  "OhmOffset",  0.1,    1,     tasmValueRel, 10,  tasmValueRel, 400, 50,  -400, "Ohm",     50},
+        {&C::GainScale,  "GainScale",  0.0001, 0.005, tasmAccurasy, 0,   tasm12510,    100, 0.5, 0.01, "/div",    0.5},
+        {&C::GainOffset, "GainOffset", 0.0001, 0.001, tasmValueAbs, 0.1, tasmValueAbs, 400, 0,   -400, "",        0},
+    };
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TChannelHandlers& h = H(st, ch);
         const std::string n = std::to_string(ch + 1);
@@ -333,45 +354,15 @@ void RegisterChannelCommands(TSignalTier& st) {
             CallHook(Senders(*s).SendChannelInvert, ch, H(*s, ch).Invert->GetValueForProgram());
         });
         h.Invert->SetColorBits(bits);
-        h.RhoScale = root.AddDoubleNewEditSwCommand(p + "RhoScale", {
-            .AfterChange = breakIfGrey,
-            .Atom = 1e-6, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 2, .Mid = 1, .Min = 0.01,
-            .ResultDigits = 4, .Dimension = "Rho/div", .SourceBits = bits, .InitVal = 1
-        });
-        h.RhoOffset = root.AddDoubleNewEditSwCommand(p + "RhoOffset", {
-            .AfterChange = breakIfGrey,
-            .Atom = 0.001, .FineStep = 0.1, .FineStepMode = tasmValueRel, .CoarseStep = 0.5,
-            .CoarseStepMode = tasmValueRel,
-            .Max = 8, .Min = -8,
-            .ResultDigits = 4, .Dimension = "Rho", .SourceBits = bits
-        });
+        for (const auto& u : kUnitEdits)
+            h.*u.field = root.AddDoubleNewEditSwCommand(p + u.name, {
+                .AfterChange = breakIfGrey,
+                .Atom = u.atom, .FineStep = u.fine, .FineStepMode = u.fineMode, .CoarseStep = u.coarse,
+                .CoarseStepMode = u.coarseMode, .Max = u.max, .Mid = u.mid, .Min = u.min,
+                .ResultDigits = 4, .Dimension = u.dim, .SourceBits = bits, .InitVal = u.init
+            });
         h.RhoOffset->SetReverse(true);
-        h.OhmScale = root.AddDoubleNewEditSwCommand(p + "OhmScale", {
-            .AfterChange = breakIfGrey,
-            .Atom = 0.1, .FineStep = 0.1, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 100, .Mid = 20, .Min = 1,
-            .ResultDigits = 4, .Dimension = "Ohm/div", .SourceBits = bits, .InitVal = 20
-        });
-        h.OhmOffset = root.AddDoubleNewEditSwCommand(p + "OhmOffset", {
-            .AfterChange = breakIfGrey,
-            .Atom = 0.1, .FineStep = 1, .FineStepMode = tasmValueRel, .CoarseStep = 10, .CoarseStepMode = tasmValueRel,
-            .Max = 400, .Mid = 50, .Min = -400,
-            .ResultDigits = 4, .Dimension = "Ohm", .SourceBits = bits, .InitVal = 50
-        });
         h.OhmOffset->SetReverse(true);
-        h.GainScale = root.AddDoubleNewEditSwCommand(p + "GainScale", {
-            .AfterChange = breakIfGrey,
-            .Atom = 0.0001, .FineStep = 0.005, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 100, .Mid = 0.5, .Min = 0.01,
-            .ResultDigits = 4, .Dimension = "/div", .SourceBits = bits, .InitVal = 0.5
-        });
-        h.GainOffset = root.AddDoubleNewEditSwCommand(p + "GainOffset", {
-            .AfterChange = breakIfGrey,
-            .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.1,
-            .Max = 400, .Min = -400,
-            .ResultDigits = 4, .SourceBits = bits
-        });
         h.Dongle = root.AddLabelApplHandler(p + "Atten:Dongle", "Dongle of Ch" + n, "Dongle", bits);
         h.Dongle->SetInvisible(true);
         h.AttenUnit = root.AddRadioSwCommand(p + "Atten:Unit", {
