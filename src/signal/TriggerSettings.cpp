@@ -189,6 +189,15 @@ void CreateTriggerCommands(TSignalTier& st) {
     TSignalTier* s = &st;
     TTriggerUnit& t = Trig(st);
     const std::string presets = TriggerLevelPresetItems();
+    // The levels of the logic and pulse triggers: up to 10 V either way, in the colours of their channel.
+    auto level = [&root](const std::string& path, uint64_t bits, TApplChangeProc after) {
+        return root.AddDoubleNewEditSwCommand(path, {
+            .AfterChange = std::move(after),
+            .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.05,
+            .Max = 10, .Min = -10,
+            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
+        });
+    };
 
     t.Mode = root.AddRadioSwCommand("Trig:Mode", {
         .AfterChange = [s](TAppleHandler*) {
@@ -321,14 +330,9 @@ void CreateTriggerCommands(TSignalTier& st) {
         const uint64_t bits = SignalColorBits(ch, true, false);
         const std::string p = "Trig:Logic:" + name + ":";
         c.Threshold = root.AddRadioSwCommand(p + "Threshold", {.ItemMnemonics = "High,Low,NotUsed"});
-        c.LogicLevel = root.AddDoubleNewEditSwCommand(p + "Level", {
-            .AfterChange = [s, ch](TAppleHandler* h) {
-                TTriggerChannelHandlers& x = Trig(*s).Ch[static_cast<size_t>(ch)];
-                CheckPreset(x.LogicPreset, x.LogicLevel, h);
-            },
-            .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.05,
-            .Max = 10, .Min = -10,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
+        c.LogicLevel = level(p + "Level", bits, [s, ch](TAppleHandler* h) {
+            TTriggerChannelHandlers& x = Trig(*s).Ch[static_cast<size_t>(ch)];
+            CheckPreset(x.LogicPreset, x.LogicLevel, h);
         });
         c.LogicPreset = root.AddRadioSwCommand(p + "LvlPreset", {
             .AfterChange = [s, ch](TAppleHandler*) { OnLogicPresetChanged(*s, ch); },
@@ -338,15 +342,10 @@ void CreateTriggerCommands(TSignalTier& st) {
         // The setup/hold preset governs the clock level of the clock source and the data level of the
         // data source.
         auto stpHldLevel = [&](const char* name, bool clock) {
-            return root.AddDoubleNewEditSwCommand(sp + name, {
-                .AfterChange = [s, ch, clock](TAppleHandler* h) {
-                    TTriggerUnit& x = Trig(*s);
-                    if (SourceChannel(clock ? x.StpHldClkSource : x.StpHldDataSource) == ch)
-                        CheckPreset(x.StpHldPreset, dynamic_cast<TDoubleEditApplHandler*>(h), h);
-                },
-                .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.05,
-                .Max = 10, .Min = -10,
-                .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
+            return level(sp + name, bits, [s, ch, clock](TAppleHandler* h) {
+                TTriggerUnit& x = Trig(*s);
+                if (SourceChannel(clock ? x.StpHldClkSource : x.StpHldDataSource) == ch)
+                    CheckPreset(x.StpHldPreset, dynamic_cast<TDoubleEditApplHandler*>(h), h);
             });
         };
         c.ClockLevel = stpHldLevel("ClockLevel", true);
@@ -388,18 +387,8 @@ void CreateTriggerCommands(TSignalTier& st) {
             if (SourceChannel(x.PulseSource) != ch) return;
             CheckPreset(x.PulsePreset, dynamic_cast<TDoubleEditApplHandler*>(h), h);
         };
-        c.PulseLevel = root.AddDoubleNewEditSwCommand(p + "Level", {
-            .AfterChange = check,
-            .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.05,
-            .Max = 10, .Min = -10,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
-        });
-        c.PulseLowLevel = root.AddDoubleNewEditSwCommand(p + "LowLevel", {
-            .AfterChange = check,
-            .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.05,
-            .Max = 10, .Min = -10,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
-        });
+        c.PulseLevel = level(p + "Level", bits, check);
+        c.PulseLowLevel = level(p + "LowLevel", bits, check);
     }
 
     // Frequency queries.
