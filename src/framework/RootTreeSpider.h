@@ -12,8 +12,8 @@
 
 namespace zs {
 
-// What the long factories below are given, filled by field name; a field left out keeps the default
-// written here. The fields keep the order the framework lists them in.
+// What the long factories below are given, filled by field name in declaration order; a field left out
+// keeps the default written here (every field has one, so leaving it out draws no compiler warning).
 struct TRadioSwSpec {
     int InitVal = 0;
     uint64_t DisabledBtns = 0;
