@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -134,7 +136,8 @@ std::string DumpLine(TAppleHandler& h) {
         if (m->RadioMenuChoicedItem() >= 0) s += " radio=" + std::to_string(m->RadioMenuChoicedItem());
     }
     if (const auto* l = dynamic_cast<const TLabelApplHandler*>(&h)) s += " \"" + l->GetValueForProgram() + "\"";
-    if (const auto* f = dynamic_cast<const TFlyListBoxHandler*>(&h)) s += " v=" + std::to_string(f->GetValueForProgram());
+    if (const auto* f = dynamic_cast<const TFlyListBoxHandler*>(&h))
+        s += " v=" + std::to_string(f->GetValueForProgram());
     if (const auto* t = dynamic_cast<const TTextStringAppleHandler*>(&h)) s += " \"" + t->GetValueForProgram() + "\"";
     if (const auto* g = dynamic_cast<const TApplStringHandler*>(&h))
         if (g->Tag()) s += " tag=" + std::to_string(g->Tag());
