@@ -169,7 +169,7 @@ TEST_F(ScopeCRTTest, LayerNumbersOutsideTheirSlotsAreRefused) {
 TEST_F(ScopeCRTTest, ZoomZonesSharingAScreenNeverShareARank) {
     int zones = 4;
     state.Signal.Hooks.GetZoomZoneCount = [&] { return zones; };
-    state.Root().AddRadioSwCommand("Zooms:Display", 0, 0, false, nullptr, nullptr, "Combine,Separate");
+    state.Root().AddRadioSwCommand("Zooms:Display", {.ItemMnemonics = "Combine,Separate"});
     MakePanel(801, 600);
     SelectZoomScreenFormat(state, 2, 0.5);  // main, zoom 1 (zones 1-2), zoom 2 (zones 3-4)
     std::array<TTotalSignalLayer*, 4> l{};

@@ -71,7 +71,7 @@ protected:
         state.Core.Folders = MakeUserDataFolders();  // below the test's data home
         FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
         env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
-        bitRate = root().AddRadioSwCommand("TB:BitRate", 0, 0, false, nullptr, nullptr, "2G5000");
+        bitRate = root().AddRadioSwCommand("TB:BitRate", {.ItemMnemonics = "2G5000"});
     }
     std::string BitRateFile() const { return SetupFilesFolderPath(state) + "~BitRate.lst"; }
     std::string PatternFile() const { return SetupFilesFolderPath(state) + "~PatternLentgth.lst"; }
@@ -249,8 +249,12 @@ TEST_F(SetupListsTest, PatternFileLinesAndBadFiles) {
 TEST_F(SetupListsTest, PatternDialogAddsAndSetsTheLength) {
     TempDir::WriteFile(PatternFile(), "127\r\n255\r\n");
     LoadPatternLengthList(state);
-    auto* len = root().AddIntNewEditSwCommand("Trig:PattLen", 127, nullptr, nullptr, nullptr, nullptr, 0, 1,
-                                              tasmValueAbs, 0, tasm24816, 8388608, 127, 7, 6, ammNone, "", 0);
+    auto* len = root().AddIntNewEditSwCommand("Trig:PattLen", {
+        .InitVal = 127,
+        .FineStep = 1, .CoarseStepMode = tasm24816,
+        .Max = 8388608, .Mid = 127, .Min = 7,
+        .ResultDigits = 6
+    });
     TPatternLengthListDialog dlg(state);
     dlg.Show();
     EXPECT_EQ(dlg.Items(), (std::vector<std::string>{"127   (2^7-1)", "255   (2^8-1)"}));
