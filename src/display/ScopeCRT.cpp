@@ -362,24 +362,20 @@ void TScopeCRT::SetSizeAndPosition(int aLeft, int aTop, int awidth, int aheight)
     RebuildScreens();
 }
 
-void TScopeCRT::SetScreenFormat(int aScreenFormat) {
+void TScopeCRT::ChangeFormat(int& format, int f) {
     CallHook(FState.Core.Hooks.BreakAcquisition, false);
-    FMasterScreenFormat = aScreenFormat;
+    format = f;
     ApplyFormat();
 }
+
+void TScopeCRT::SetScreenFormat(int aScreenFormat) { ChangeFormat(FMasterScreenFormat, aScreenFormat); }
 
 void TScopeCRT::SetScreenFormatForAutoMode(int f) {
     ZS_ASSERT(f >= sfYT && f <= sf4YT, "Bad screen format for auto mode: " + std::to_string(f));
-    CallHook(FState.Core.Hooks.BreakAcquisition, false);
-    FScreenFormatForAutoMd = f;
-    ApplyFormat();
+    ChangeFormat(FScreenFormatForAutoMd, f);
 }
 
-void TScopeCRT::SetZoomScreenFormat(int f) {
-    CallHook(FState.Core.Hooks.BreakAcquisition, false);
-    FZoomScreenFormat = f;
-    ApplyFormat();
-}
+void TScopeCRT::SetZoomScreenFormat(int f) { ChangeFormat(FZoomScreenFormat, f); }
 
 void TScopeCRT::SetTwoColumnsMayBe(bool v) {
     if (v == FTwoColumnsMayBe) return;

@@ -178,6 +178,8 @@ private:
     void ComputeLayout();
     void RebuildScreens();
     void ApplyFormat();
+    // One of the three formats changes: the acquisition stops and the layout follows.
+    void ChangeFormat(int& format, int f);
     void FreeScreen(int i);
     void FreeLayersOnScreen(TSignalScreen* s);
     template <class T>
