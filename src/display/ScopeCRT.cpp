@@ -474,6 +474,16 @@ T* TScopeCRT::MakeOn(int screen, std::unique_ptr<T>& holder, const std::string& 
     return holder.get();
 }
 
+TTotalSignalLayer* TScopeCRT::LayerOfKind(TFamilySlot& slot, int sn, TPlotterKind aPlotter, TInkKind aInk) {
+    auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
+    if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != aPlotter) {
+        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(sn)], aInk,
+                                       FRefreshTime[static_cast<size_t>(sn)]);
+        SetZoneColorsOfLayer(layer, sn);
+    }
+    return layer;
+}
+
 TTotalSignalLayer* TScopeCRT::GetSignalLayer(int sn, TPlotterKind aPlotter, TInkKind aInk) {
     if (sn == snXY) return Get_XY_SignalLayer(aInk);
     CheckSource(sn, snDB);
@@ -493,13 +503,7 @@ TTotalSignalLayer* TScopeCRT::GetSignalLayer(int sn, TPlotterKind aPlotter, TInk
         slot.Layer = std::move(l);
         slot.Screen = dest;
     }
-    auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
-    if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != aPlotter) {
-        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(sn)], aInk,
-                                       FRefreshTime[static_cast<size_t>(sn)]);
-        SetZoneColorsOfLayer(layer, sn);
-    }
-    return layer;
+    return LayerOfKind(slot, sn, aPlotter, aInk);
 }
 
 TTotalSignalLayer* TScopeCRT::GetZoomSignalLayer(int sn, int Zoom, TPlotterKind aPlotter, TInkKind aInk) {
@@ -530,13 +534,7 @@ TTotalSignalLayer* TScopeCRT::GetZoomSignalLayer(int sn, int Zoom, TPlotterKind 
         slot.Screen = scr;
         slot.Second = second;
     }
-    auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
-    if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != aPlotter) {
-        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(sn)], aInk,
-                                       FRefreshTime[static_cast<size_t>(sn)]);
-        SetZoneColorsOfLayer(layer, sn);
-    }
-    return layer;
+    return LayerOfKind(slot, sn, aPlotter, aInk);
 }
 
 TTotalSignalLayer* TScopeCRT::Get_XY_SignalLayer(TInkKind aInk) {
@@ -552,12 +550,7 @@ TTotalSignalLayer* TScopeCRT::Get_XY_SignalLayer(TInkKind aInk) {
         slot.Layer = std::move(l);
         slot.Screen = FIndexOfXY_Screen;
     }
-    auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
-    if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != tpkPoint) {
-        layer->ChangeKindOfSignalLayer(tpkPoint, FPersistTime[snXY], aInk, FRefreshTime[snXY]);
-        SetZoneColorsOfLayer(layer, snXY);
-    }
-    return layer;
+    return LayerOfKind(slot, snXY, tpkPoint, aInk);
 }
 
 TTotalSignalLayer* TScopeCRT::GetOverlayLayerOnScr(int Scr, TPlotterKind aPlotter, TInkKind aInk) {

@@ -191,6 +191,8 @@ private:
     }
     template <class T>
     T* MakeOn(int screen, std::unique_ptr<T>& holder, const std::string& name, int rank, bool fullWidth);
+    // The slot's signal layer, changed to the plotter and ink asked for with the source's times and zone colours.
+    TTotalSignalLayer* LayerOfKind(TFamilySlot& slot, int sn, TPlotterKind aPlotter, TInkKind aInk);
     TScreenLayer* GetSlotLayer(TFamilySlot& slot, int Source, int rank, const TLayerMaker& make, uint32_t colour);
     void ForEachSignalLayer(const std::function<void(TTotalSignalLayer&)>& f);
     void ForEachScreen(const std::function<void(TSignalScreen&)>& f);
