@@ -105,8 +105,6 @@ const TValueListKind& PatternLengthListKind() {
     return kind;
 }
 
-std::vector<int32_t> ToLengths(const std::vector<int64_t>& values) { return {values.begin(), values.end()}; }
-
 }  // namespace
 
 std::string PatternLengthListFilePath(const TSignalTier& st) { return ValueListFilePath(st, PatternLengthListKind()); }
@@ -119,7 +117,8 @@ bool WriteDefaultPatternLengthList(TSignalTier& st) {
 
 void LoadPatternLengthList(TSignalTier& st) {
     TPatternLengthList& list = st.Signal.PatternLengths;
-    list.Values = ToLengths(LoadValueListFile(st, PatternLengthListKind(), list));
+    const std::vector<int64_t> values = LoadValueListFile(st, PatternLengthListKind(), list);
+    list.Values.assign(values.begin(), values.end());
 }
 
 // ---------------------------------------------------------------------------------------------------
