@@ -30,6 +30,14 @@ TDisplaySettings& S(TDisplayTier& st) { return st.Display.Settings; }
 const TDisplaySettings& S(const TDisplayTier& st) { return st.Display.Settings; }
 TScopeCRT* Panel(TDisplayTier& st) { return st.Display.Panel.get(); }
 
+// Hands a screen format to the panel, when there is one; every source then goes to its screen again.
+void SetPanelFormat(TDisplayTier& st, void (TScopeCRT::*set)(int), int f) {
+    if (TScopeCRT* p = Panel(st)) {
+        (p->*set)(f);
+        AssignAllSourcesToScreens(st);
+    }
+}
+
 
 bool Initialising(const TDisplayTier& st) { return st.Display.Initialising; }
 
@@ -115,10 +123,7 @@ void OnFormat(TDisplayTier& st) {
     const bool axes = f == sfYT || f == sf2YT || f == sf4YT;
     if (d.XAxis) d.XAxis->SetDisabled(axes);
     if (d.YAxis) d.YAxis->SetDisabled(axes);
-    if (TScopeCRT* p = Panel(st)) {
-        p->SetScreenFormat(f);
-        AssignAllSourcesToScreens(st);
-    }
+    SetPanelFormat(st, &TScopeCRT::SetScreenFormat, f);
 }
 
 enum TAssignKind { akAuto, akScreen2, akScreen4 };
@@ -333,10 +338,7 @@ void ApplyAutoScreenFormat(TDisplayTier& st, bool reassignAll, int source) {
         const int best = static_cast<int>(std::min_element(used.begin(), used.end()) - used.begin());
         d.ScrAuto[static_cast<size_t>(source)]->ChangeValueFromProgram(best);
     }
-    if (p) {
-        p->SetScreenFormatForAutoMode(layout);
-        AssignAllSourcesToScreens(st);
-    }
+    SetPanelFormat(st, &TScopeCRT::SetScreenFormatForAutoMode, layout);
 }
 
 int ZoomScreenFormatFor(int zoomScreens, double mainShare) {
@@ -362,10 +364,7 @@ void SelectZoomScreenFormat(TDisplayTier& st, int zoomScreens, double mainShare)
             d.Format->SetDisabled(false);
         }
     }
-    if (TScopeCRT* p = Panel(st)) {
-        p->SetZoomScreenFormat(f);
-        AssignAllSourcesToScreens(st);
-    }
+    SetPanelFormat(st, &TScopeCRT::SetZoomScreenFormat, f);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -182,6 +182,8 @@ private:
     void ComputeLayout();
     void RebuildScreens();
     void ApplyFormat();
+    // One of the three formats changes: the acquisition stops and the layout follows.
+    void ChangeFormat(int& format, int f);
     void FreeScreen(int i);
     void FreeLayersOnScreen(TSignalScreen* s);
     template <class T>
@@ -193,6 +195,8 @@ private:
     }
     template <class T>
     T* MakeOn(int screen, std::unique_ptr<T>& holder, const std::string& name, int rank, bool fullWidth);
+    // The slot's signal layer, changed to the plotter and ink asked for with the source's times and zone colours.
+    TTotalSignalLayer* LayerOfKind(TFamilySlot& slot, int sn, TPlotterKind aPlotter, TInkKind aInk);
     TScreenLayer* GetSlotLayer(TFamilySlot& slot, int Source, int rank, const TLayerMaker& make, uint32_t colour);
     void ForEachSignalLayer(const std::function<void(TTotalSignalLayer&)>& f);
     void ForEachScreen(const std::function<void(TSignalScreen&)>& f);

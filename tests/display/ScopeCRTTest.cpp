@@ -99,6 +99,22 @@ TEST_F(ScopeCRTTest, ZoomFormatsNameTheirScreens) {
     }
 }
 
+// Whichever of the three formats changes, the acquisition is stopped while the old layout still stands.
+TEST_F(ScopeCRTTest, EveryFormatSetterStopsTheAcquisitionBeforeTheLayoutChanges) {
+    MakePanel(801, 600);
+    std::vector<int> formatWhenStopped;
+    state.Core.Hooks.BreakAcquisition = [&](bool) { formatWhenStopped.push_back(panel().ActualFormat()); };
+    panel().SetScreenFormat(sf2YT);
+    panel().SetScreenFormat(sfAuto);  // one YT screen until the auto mode says otherwise
+    panel().SetScreenFormatForAutoMode(sf4YT);
+    panel().SetZoomScreenFormat(sfz2Z);
+    EXPECT_EQ(formatWhenStopped, (std::vector<int>{sfYT, sf2YT, sfYT, sf4YT}));
+    EXPECT_EQ(panel().ActualFormat(), sfz2Z);
+    EXPECT_EQ(panel().MasterScreenFormat(), sfAuto);
+    EXPECT_EQ(panel().ScreenFormatForAutoMode(), sf4YT);
+    EXPECT_THROW(panel().SetScreenFormatForAutoMode(sfXY), EAssertionFailed);
+}
+
 TEST_F(ScopeCRTTest, AScreenOfTheSameSizeAndRoleSurvivesAndKeepsItsLayers) {
     MakePanel(801, 600);
     TTotalSignalLayer* l = panel().GetSignalLayer(Ch1, tpkPoint, tikPersist);

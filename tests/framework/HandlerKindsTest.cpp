@@ -1,6 +1,9 @@
 // What each kind of setting accepts from text, answers, records for undo and does for its controls.
 #include "support/SettingsFixture.h"
 
+#include <functional>
+#include <stdexcept>
+
 #include "common/Assert.h"
 
 namespace zs::test {
@@ -184,6 +187,53 @@ TEST_F(HandlerKindsTest, SideCommandOpensItsOwnStepAndIgnoresQueries) {
     EXPECT_FALSE(flag->GetValueForProgram());
     undo().ReplayUndoOrRedo(false, false);
     EXPECT_TRUE(flag->GetValueForProgram()) << "each run is a step of its own";
+}
+
+// A command counts as executing while its action runs, and not afterwards even when the action throws;
+// each entry point tells the bound controls of the mark as it always did.
+TEST_F(HandlerKindsTest, CommandsAreExecutingOnlyWhileTheirActionRuns) {
+    TMainCommandAppleHandler* mainCmd = nullptr;
+    TSideCommandAppleHandler* sideCmd = nullptr;
+    bool throws = false;
+    std::vector<bool> duringAction;
+    auto action = [&](bool executing) {
+        duringAction.push_back(executing);
+        if (throws) throw std::runtime_error("action failed");
+    };
+    mainCmd = root().AddMainMenuCommand("*Go", "", -1, [&](TAppleHandler*) { action(mainCmd->GetExecuting()); });
+    sideCmd = root().AddSideMenuCommand("Side:Go", [&](TAppleHandler*) { action(sideCmd->GetExecuting()); });
+    std::vector<bool> told;
+    int tag = 0;
+    mainCmd->RegisterSwitcher([&](void*) { told.push_back(mainCmd->GetExecuting()); }, &tag);
+    sideCmd->RegisterSwitcher([&](void*) { told.push_back(sideCmd->GetExecuting()); }, &tag);
+    std::string reply;
+    auto mainExecuting = [&] { return mainCmd->GetExecuting(); };
+    auto sideExecuting = [&] { return sideCmd->GetExecuting(); };
+    const struct {
+        const char* entry;
+        std::function<void()> run;
+        std::function<bool()> executing;
+        std::vector<bool> told;
+    } cases[] = {
+        {"main, from text", [&] { mainCmd->ExecCommand("", false, reply, false); }, mainExecuting, {true, false}},
+        {"main, from a control", [&] { mainCmd->ReportButtonOrMenuEventsFromSwitcher(-1); }, mainExecuting, {false}},
+        {"side, from text", [&] { sideCmd->ExecCommand("", false, reply, false); }, sideExecuting, {true, false}},
+        {"side, from a control", [&] { sideCmd->CommandBtnPressedFromSwither(); }, sideExecuting, {}},
+    };
+    for (bool fails : {false, true}) {
+        throws = fails;
+        for (const auto& c : cases) {
+            duringAction.clear();
+            told.clear();
+            if (fails)
+                EXPECT_THROW(c.run(), std::runtime_error) << c.entry;
+            else
+                c.run();
+            EXPECT_EQ(duringAction, std::vector<bool>{true}) << c.entry;
+            EXPECT_FALSE(c.executing()) << c.entry << (fails ? ", throwing" : "");
+            EXPECT_EQ(told, c.told) << c.entry << (fails ? ", throwing" : "");
+        }
+    }
 }
 
 TEST_F(HandlerKindsTest, LabelIsReadOnly) {

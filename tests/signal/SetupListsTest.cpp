@@ -288,5 +288,32 @@ TEST_F(SetupListsTest, PatternDialogAddsAndSetsTheLength) {
     EXPECT_EQ(again.Items()[1], "128    (2^7)");    // added typical
 }
 
+// The dialogs share one editor; these are the places where their lists ask for different behaviour.
+TEST_F(SetupListsTest, TheTwoDialogsDifferInSelectionByTextAndInTheirLimit) {
+    TempDir::WriteFile(BitRateFile(), "3000000000\r\n");
+    TempDir::WriteFile(PatternFile(), "127\r\n");
+    LoadBitRateListFromFile(state);
+    LoadPatternLengthList(state);
+
+    TBitRateListDialog rates(state);
+    rates.Show();
+    rates.SetEditText("3 Gb/s");
+    EXPECT_EQ(rates.Selected(), 0);
+    EXPECT_TRUE(rates.DeleteEnabled());
+
+    TPatternLengthListDialog lengths(state);
+    lengths.Show();
+    lengths.SetEditText("127   (2^7-1)");
+    EXPECT_EQ(lengths.Selected(), -1);
+    EXPECT_FALSE(lengths.DeleteEnabled());
+    // No limit of items: past the bit-rate dialog's 63 the pattern dialog still adds.
+    for (int n = 1000; n < 1070; ++n) {
+        lengths.SetEditText(std::to_string(n));
+        lengths.Add();
+    }
+    EXPECT_EQ(lengths.Items().size(), 71u);
+    EXPECT_EQ(lengths.EditText(), "1069");
+}
+
 }  // namespace
 }  // namespace zs::test
