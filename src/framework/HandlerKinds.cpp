@@ -1,6 +1,7 @@
 #include "framework/HandlerKinds.h"
 
 #include <charconv>
+#include <exception>
 #include <stdexcept>
 
 #include "common/Assert.h"
@@ -25,9 +26,19 @@ public:
         FFlag = true;
         if (FTell == TTellControls::AtStartAndEnd) FH.UpdateAllSwitchers();
     }
-    ~TExecutingMark() {
+    // A failure of the controls' update reaches the caller as it did when the update ran after the
+    // action; while the action's own failure is on its way, that one goes on and the update's is dropped.
+    ~TExecutingMark() noexcept(false) {
         FFlag = false;
-        if (FTell != TTellControls::Never) FH.UpdateAllSwitchers();
+        if (FTell == TTellControls::Never) return;
+        if (std::uncaught_exceptions() > FFailuresAtStart) {
+            try {
+                FH.UpdateAllSwitchers();
+            } catch (...) {
+            }
+            return;
+        }
+        FH.UpdateAllSwitchers();
     }
     TExecutingMark(const TExecutingMark&) = delete;
     TExecutingMark& operator=(const TExecutingMark&) = delete;
@@ -36,6 +47,7 @@ private:
     TAppleHandler& FH;
     bool& FFlag;
     TTellControls FTell;
+    int FFailuresAtStart = std::uncaught_exceptions();
 };
 
 }  // namespace
