@@ -87,10 +87,7 @@ public:
     TSignalScreen* Screen(int n) const;
     TScreenBounds ScreenBounds(int n) const;
     TRecordBarPlacement RecordBar(int i) const { return FRecordBars.at(static_cast<size_t>(i)); }
-    int ClientWidth() const { return FClientCRT_Width; }
-    int ClientHeight() const { return FClientCRT_Height; }
     TScreenBounds Bounds() const { return FBounds; }
-    uint32_t BackgroundColor() const { return FBackground; }
     uint32_t GraticColor() const { return FGraticColor; }
     TGraticLayer* GraticLayer(int n) const { return FGraticLayers.at(static_cast<size_t>(n - 1)).get(); }
 
@@ -162,7 +159,6 @@ public:
     // a screen freed inside it is dropped from the batch, so no screen gets an End without its Begin.
     void BeginUpdate();
     void EndUpdate();
-    int UpdateDepth() const { return FUpdateDepth; }
     void FinishAllSignalLayers();
     void UpdateAllSignalScreens();
     void CheckMousedSignalOnScreens();
@@ -207,7 +203,6 @@ private:
     uint32_t SourceColorOpaque(int sn, bool dimmed) const;
     int ZoneCount() const;
     bool ZoomSeparate() const;
-    bool Sized() const { return FSized; }
 
     TDisplayTier& FState;
     TDisplayEnv& FEnv;

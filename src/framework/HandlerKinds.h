@@ -164,7 +164,6 @@ public:
 
     void PressCommandButton(int index);
     std::string GetMnemonicOfChoicedCommand() const;
-    int CommandIndex() const { return FCmndIndex; }
     void ReturnAllconditionsOfHandler(uint64_t& disabled) const { disabled = FDisableBtns; }
 
 protected:
@@ -187,7 +186,6 @@ public:
         radioMenu = FRadioMenu;
     }
     bool GetExecuting() const { return FExecuting; }
-    bool HasAction() const { return static_cast<bool>(FAfterChange); }
     int LastMenuItem() const { return FLastMenuItem; }
     int RadioMenuChoicedItem() const { return FRadioMenuChoicedItem; }
     const std::vector<std::string>& MenuItems() const { return FMenuItems; }

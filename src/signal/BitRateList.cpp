@@ -162,8 +162,6 @@ const TValueListKind& BitRateListKind() {
 
 }  // namespace
 
-std::string BitRateListFilePath(const TSignalTier& st) { return ValueListFilePath(st, BitRateListKind()); }
-
 bool WriteBitRateListFile(const std::string& path, TBitRateValues& list) {
     std::vector<int64_t> values;
     for (int i = 0; i < list.Count(); ++i) values.push_back(list.GetValue(i));

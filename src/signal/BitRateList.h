@@ -48,7 +48,6 @@ std::string FormatBitRate(double rate);
 // The command choice of one rate: "2G5000".
 std::string BitRateMnemonic(double rate);
 
-std::string BitRateListFilePath(const TSignalTier& st);
 // Every entry as an integer line; false (and the write-failed flag set) on failure.
 bool WriteBitRateListFile(const std::string& path, TBitRateValues& list);
 // Loads the list (creating a missing file with the defaults), then hands the choices to the settings

@@ -68,11 +68,6 @@ void THoldoffModeObj::SetHoffByEvents(bool v) {
     Changed();
 }
 
-double THoldoffModeObj::FreqMeterFreq() const {
-    const int m = FreqMeterDivider <= 0 ? 1 : FreqMeterDivider;
-    return TriggerFreq / m;
-}
-
 int THoldoffModeObj::InternalDivider() const {
     if (FHoldoffByEventsFreq > 100 && InputFreq() > 1000) {
         const double r = std::nearbyint(InputFreq() / FHoldoffByEventsFreq);
