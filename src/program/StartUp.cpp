@@ -186,7 +186,8 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     CallHook(ui.StartRemoteServer);
 
     Record(st, "SetHelpFileName");
-    s.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.chm";
+    // The help is HTML pages here, opened in a browser; its start page keeps the help file's name.
+    s.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.html";
     s.ProductCaption = kProductCaption;
 
     Splash(st, ui, IsInstrumentConnected(st) ? "Start in Main Mode..." : "Start in Demo Mode...");

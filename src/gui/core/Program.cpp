@@ -13,6 +13,7 @@
 #include "common/DialogService.h"
 #include "program/ProgramState.h"
 #include "core/RemoteServer.h"
+#include "core/UserDataFolders.h"
 #include "program/StartUp.h"
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
@@ -161,6 +162,8 @@ int RunProgram(int argc, char** argv) {
         app.exec();
     };
 
+    // Where the shipped files come from, so that a run shows which copy of them it uses.
+    std::printf("zarnsample: program files in %s\n", ProgramResourcesFolder().c_str());
     const int rc = RunStartupSequence(st, ui);
     if (st.Core.Remote) st.Core.Remote->Stop();
     window.reset();
