@@ -29,8 +29,8 @@ mkdir -p "$tmp/prefix"
 prefix=$(cd "$tmp/prefix" && pwd -P)  # as the program sees its own path
 "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.txt" 2>&1 ||
   { cat "$tmp/install.txt" >&2; fail "cmake --install did not succeed"; }
-for f in bin/zarnsample share/zarnsample/Help/TavikScope_1K_2K.html share/applications/zarnsample.desktop \
-         share/icons/hicolor/scalable/apps/zarnsample.svg; do
+for f in bin/zarnsample share/zarnsample/Help/TavikScope_1K_2K.html share/zarnsample/Masks/Standard/StandardMasks.ini \
+         share/applications/zarnsample.desktop share/icons/hicolor/scalable/apps/zarnsample.svg; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/zarnsample" ] || fail "bin/zarnsample is not executable"

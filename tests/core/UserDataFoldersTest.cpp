@@ -48,10 +48,14 @@ TEST(UserDataFolders, TheProgramFolderIsFoundFromTheExecutable) {
                           Case{"/none/bin/zarnsample", "/none/share/zarnsample/"}})
         EXPECT_EQ(ProgramResourcesFolder(d + c.exe), d + c.folder) << c.exe;
 
-    // This test's own build tree leads to the shipped files.
+    // This test's own build tree leads to the shipped files, and the slot that lies among them is shipped
+    // too, so creating the slots never writes into the program folder.
     const std::string own = ProgramResourcesFolder();
     EXPECT_EQ(own.back(), '/');
     EXPECT_TRUE(fs::is_directory(own + "Help")) << own;
+    const std::string masks = MakeUserDataFolders(d + "/data")[StandardMasksFolder];
+    EXPECT_EQ(masks, own + "Masks/Standard/");
+    EXPECT_TRUE(fs::is_regular_file(masks + "StandardMasks.ini")) << masks;
 }
 
 }  // namespace
