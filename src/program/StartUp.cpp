@@ -186,7 +186,7 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     CallHook(ui.StartRemoteServer);
 
     Record(st, "SetHelpFileName");
-    // The help is HTML pages here, opened in a browser; its start page keeps the help file's name.
+    // HTML pages stand in for the compiled help file, which has no viewer here; the start page keeps its name.
     s.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.html";
     s.ProductCaption = kProductCaption;
 
