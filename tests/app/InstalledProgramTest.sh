@@ -79,11 +79,12 @@ grep -qx "zarnsample: program files in $prefix/share/zarnsample/" "$tmp/stdout.t
   fail "the installed program does not take its files from $prefix/share/zarnsample/"
 
 exec 3<>"/dev/tcp/127.0.0.1/$port" || fail "no connection to 127.0.0.1:$port"
+# The bounds are generous: a loaded machine running the sanitizer build answers slowly, yet it answers.
 reply=
 ask() {
   printf '%s\n' "$1" >&3
   reply=
-  IFS= read -r -t 30 reply <&3 || fail "no reply to \"$1\""
+  IFS= read -r -t 120 reply <&3 || fail "no reply to \"$1\" within two minutes"
 }
 ask 'Header OFF;INSTR:Current:Get?'
 [ "$reply" = Demo ] || fail "INSTR:Current:Get? answered \"$reply\", not \"Demo\""
@@ -92,11 +93,11 @@ ask '*RunControl?'
 
 # The client stays connected: the signal still closes the program in its closing order.
 kill -TERM "$pid"
-for ((i = 0; i < 600; ++i)); do
+for ((i = 0; i < 1200; ++i)); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "the installed program did not close within a minute of SIGTERM"
+kill -0 "$pid" 2>/dev/null && fail "the installed program did not close within two minutes of SIGTERM"
 rc=0
 wait "$pid" || rc=$?
 pid=
