@@ -175,7 +175,7 @@ TEST(RegisteredSettingsTest, RegistrationMatchesTheFixture) {
         std::ofstream f(out);
         for (const std::string& line : dump) f << line << '\n';
     }
-    const std::string fixture = std::string(ZS_SOURCE_DIR) + "/tests/program/RegisteredSettings.txt";
+    const std::string fixture = std::string(ZS_TESTS_DIR) + "/program/RegisteredSettings.txt";
     const std::vector<std::string> expected = ReadLines(fixture);
     ASSERT_FALSE(expected.empty()) << "cannot read " << fixture;
     int reported = 0;
