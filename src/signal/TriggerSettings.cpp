@@ -159,8 +159,10 @@ void OnPulsePresetChanged(TSignalTier& st) {
 
 // --- Frequency queries -----------------------------------------------------------------------------
 
-std::string DataReply(TSignalTier& st, TAppleHandler* h, const std::string& value) {
-    return (st.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
+// The tree puts the path in front while "Header" is on; the reply only needs the blank after it.
+std::string DataReply(TSignalTier& st, const std::string& value) {
+    const bool blank = st.Env().IsHeaderOn() && (value.empty() || value[0] != ' ');
+    return (blank ? " " : "") + value;
 }
 
 std::string FreqText(double f, int digits) {
@@ -394,21 +396,21 @@ void CreateTriggerCommands(TSignalTier& st) {
     // Frequency queries.
     root.AddGpibStringHandler(
         "Trig:GetFreq",
-        [s](TApplStringHandler* h, const std::string& arg, bool, uint8_t) {
-            return DataReply(*s, h, " F=" + FreqText(MeasureTriggerFrequency(*s, TimeoutArgument(arg)), 3));
+        [s](TApplStringHandler*, const std::string& arg, bool, uint8_t) {
+            return DataReply(*s, " F=" + FreqText(MeasureTriggerFrequency(*s, TimeoutArgument(arg)), 3));
         },
         0);
     root.AddGpibStringHandler(
         "Trig:Freq:Last",
-        [s](TApplStringHandler* h, const std::string&, bool, uint8_t) {
-            return DataReply(*s, h, FreqText(s->Signal.Holdoff.ShownFrequency, 9));
+        [s](TApplStringHandler*, const std::string&, bool, uint8_t) {
+            return DataReply(*s, FreqText(s->Signal.Holdoff.ShownFrequency, 9));
         },
         0);
     root.AddGpibStringHandler(
         "Trig:Freq:Meas",
-        [s](TApplStringHandler* h, const std::string&, bool, uint8_t) {
+        [s](TApplStringHandler*, const std::string&, bool, uint8_t) {
             const double f = HookTrue(AcqHooks(*s).IsAcqStreaming) ? s->Signal.Holdoff.ShownFrequency : FreshTriggerFrequency(*s);
-            return DataReply(*s, h, FreqText(f, 9));
+            return DataReply(*s, FreqText(f, 9));
         },
         0);
 
