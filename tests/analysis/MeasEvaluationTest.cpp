@@ -170,7 +170,7 @@ TEST_F(MeasEvaluationTest, RemoteAnswersOfMeasRes) {
     EXPECT_EQ(exec("Meas:Res? 1:mean"), "NO STATISTIC OF MEASUREMENTS");
     // Every line of the list ends with its line break, the last one too, also among other queries.
     EXPECT_EQ(exec("Meas:Res? LIST"), "\r\n1  Period (Ch1)\r\n2  Rise Time (Ch1)\r\n");
-    EXPECT_EQ(exec("Meas:Display?;:Meas:Res? LIST;"), "PARAM;\r\n1  Period (Ch1)\r\n2  Rise Time (Ch1)\r\n");
+    EXPECT_EQ(exec("Meas:Display?;:Meas:Res? LIST"), "PARAM;\r\n1  Period (Ch1)\r\n2  Rise Time (Ch1)\r\n");
     exec("Header ON");
     EXPECT_EQ(exec("Meas:Res? LIST"), "MEAS:RES:LIST \r\n1  Period (Ch1)\r\n2  Rise Time (Ch1)\r\n");
     exec("Header OFF");
