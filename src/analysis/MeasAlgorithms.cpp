@@ -416,8 +416,7 @@ double MeasGain(const TCallContext& c, const TMeasSourceView& v1, const TMeasSou
     if (std::fabs(a1) < 1e-30) return NoPointValue;
     const double g = a2 / a1;
     if (number == 0) return g;
-    // A flat second source has no gain in decibels.
-    if (!(g >= 1e-200)) return NoPointValue;
+    // A ratio at or below zero (a flat or inverted second source) reads as the floor of the dB scale.
     return AmplitudeToDb(g);
 }
 

@@ -8,6 +8,8 @@
 #include "analysis/MeasInternal.h"
 #include "analysis/MeasLevels.h"
 #include "analysis/Measurements.h"
+#include "common/NumericProcs.h"
+#include "common/TextUtil.h"
 #include "core/MainWindowState.h"
 #include "signal/SignalSources.h"
 
@@ -387,8 +389,28 @@ void CreateSourceCommands(TAnalysisTier& st, int sn) {
         .AfterChange = [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, true, c); },
         .FineStepMode = tasmNone, .CoarseStep = 1, .Max = 127, .Mid = 9
     });
-    h.LeftSlope->SetFuncVarToStr(slopeText);
-    h.RightSlope->SetFuncVarToStr(slopeText);
+    // "2 Falling", as the reply shows it, is the edge it names; a plain number is the edge's index.
+    auto slopeFromText = [ps](TAppleHandler*, const std::string& text, double& v) {
+        const std::string t = TrimBlanks(text);
+        const size_t blank = t.find(' ');
+        if (blank == std::string::npos) return false;
+        int k = 0;
+        if (!TryStrToInt32(t.substr(0, blank), k) || k < 1 || k > 64) return false;
+        const std::string edge = TrimBlanks(t.substr(blank + 1));
+        bool falling;
+        if (SameTextAscii(edge, Text(*ps, "Falling")) || SameTextAscii(edge, "Falling"))
+            falling = true;
+        else if (SameTextAscii(edge, Text(*ps, "Rising")) || SameTextAscii(edge, "Rising"))
+            falling = false;
+        else
+            return false;
+        v = 2 * (k - 1) + (falling ? 1 : 0);
+        return true;
+    };
+    for (TIntEditApplHandler* slope : {h.LeftSlope, h.RightSlope}) {
+        slope->SetFuncVarToStr(slopeText);
+        slope->SetFuncStrToVar(slopeFromText);
+    }
     h.LeftTresh = root.AddRadioSwCommand(
         p + "LeftTresh", {.InitVal = prgMiddle, .ItemMnemonics = "Upper,Middle,Lower"});
     h.RightTresh = root.AddRadioSwCommand(
@@ -530,6 +552,7 @@ void CreateMeasCommands(TAnalysisTier& st) {
             return query ? MeasResAnswer(*p, arg) : std::string();
         },
         0);
+    m.H.Res->SetAnswersOnlyWithArgument(true);
     for (int s = 0; s < kMeasSourceCount; ++s) CreateSourceCommands(st, s);
     EnableGlobals(st);
     for (int s = 0; s < kMeasSourceCount; ++s) UpdateMeasSourceEnabling(st, s);

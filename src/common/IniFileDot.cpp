@@ -73,7 +73,8 @@ bool ParseIniInteger(const std::string& text, int& out) { return TryStrToInt32(T
 
 TIniContent TIniContent::Parse(std::string_view text) {
     TIniContent c;
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // Byte-order marks are no part of the text; an editor may have put in more than one.
+    while (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     TSection* current = nullptr;
     // Where the lines of a repeated section go: after the last line of the first one that is not blank.
     size_t insertAt = 0;
@@ -83,7 +84,9 @@ TIniContent TIniContent::Parse(std::string_view text) {
         size_t end = text.find('\n', pos);
         std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         pos = end == std::string_view::npos ? text.size() : end + 1;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        // Every CR at the end of a line belongs to its line break (CR LF, or CR CR LF from a doubled
+        // conversion), never to a value: the file is written back with LF alone.
+        while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         TLine line;
         line.Raw = std::string(raw);
         const std::string t = TrimBlanks(raw);

@@ -425,7 +425,8 @@ void TEditApplHandler::ExecCommand(const std::string& Argument, bool Querry, std
             // Step words are for controls, not for the command language.
         } else {
             double v;
-            if (!ParseHexValue(Argument, v)) v = ParseValueWithPrefix(Argument);
+            if (!(FFuncStrToVar && FFuncStrToVar(this, Argument, v)) && !ParseHexValue(Argument, v))
+                v = ParseValueWithPrefix(Argument, FDimension);
             if (v > kNoEditValueLimit) {
                 if (FFuncReturnValue && !UndoSetup) FFuncReturnValue(v, this);
                 SetValue(v);
@@ -466,7 +467,7 @@ std::string TEditApplHandler::GetStringOfResult(bool UndoSetup) {
     // Setup lines must recall the value exactly: add digits until the text reads back to it.
     for (int d = FResultDigits; d <= 17; ++d) {
         std::string t = FormText(TTextForm::Setup, d);
-        if (IsIntegerKind() || ReadsBackSame(ParseValueWithPrefix(t)) || d == 17) return t;
+        if (IsIntegerKind() || ReadsBackSame(ParseValueWithPrefix(t, FDimension)) || d == 17) return t;
     }
     return FormText(TTextForm::Setup, 17);
 }
@@ -476,7 +477,7 @@ std::string TEditApplHandler::GetReplyString() {
     if (FIntHexMode || IsIntegerKind()) return FormText(TTextForm::Reply, FResultDigits);
     for (int d = FResultDigits; d < 17; ++d) {
         std::string t = FormText(TTextForm::Reply, d);
-        if (ReadsBackSame(ParseValueWithPrefix(t))) return t;
+        if (ReadsBackSame(ParseValueWithPrefix(t, FDimension))) return t;
     }
     return FormText(TTextForm::Reply, 17);
 }
@@ -630,8 +631,10 @@ void TPseudo_EditApplHandler::ExecCommand(const std::string& Argument, bool Quer
     TOriginScope scope(*this, FExecCommandBlocked ? FWhoChangedVariable : ExecOrigin(UndoSetup));
     if (!Argument.empty() && FSendDirectValueToBoss) FSendDirectValueToBoss(this, ParseValueWithPrefix(Argument));
     if (Querry) {
-        if (FGetDirectValueFromBoss)
+        if (FGetDirectValueFromBoss) {
+            const TFlagScope answering(FAnsweringQuery);
             Result = HeaderBlank(*this, UndoSetup) + FGetDirectValueFromBoss(this);
+        }
         else
             Result = "Not Assigned FSendDirectValueToBoss";
     }

@@ -44,6 +44,8 @@ enum TCalcChange : uint8_t { cchNoCalc, cchFromCalc, cchAfterCalcOK, cchAfterCal
 
 using TAFuncVarToStr = std::function<std::string(TAppleHandler* AHndl, double value)>;
 using TAFuncReturnValue = std::function<void(double& value, TAppleHandler* AHndl)>;
+// Reads back a text of its own TAFuncVarToStr; false leaves the text to the number reader.
+using TAFuncStrToVar = std::function<bool(TAppleHandler* AHndl, const std::string& text, double& value)>;
 using TAFuncUnicalValues = std::function<bool(TWhoChangedVariable WhoChanged, double& V, TACoarseFine CoarseFine,
                                               bool increase, bool DirectEnter)>;
 
@@ -141,6 +143,7 @@ public:
         UpdateAllSwitchers();
     }
     void SetFuncReturnValue(TAFuncReturnValue f) { FFuncReturnValue = std::move(f); }
+    void SetFuncStrToVar(TAFuncStrToVar f) { FFuncStrToVar = std::move(f); }
     void SetFuncUnicalValues(TAFuncUnicalValues f) { FFuncUnicalValues = std::move(f); }
     void SetIntHexMode(bool v) { FIntHexMode = v; }
     void SetWithZero(bool v) { FWithZero = v; }
@@ -203,6 +206,7 @@ protected:
     std::array<TAStepMode, 2> FStepMode{tasmNone, tasmNone};
     TAFuncVarToStr FFuncVarToStr;
     TAFuncReturnValue FFuncReturnValue;
+    TAFuncStrToVar FFuncStrToVar;
     TACoarseFine FStepType = tacfCoarse;
     bool FDirUp = true;
     int32_t FAccelerationCounter = 0;
@@ -285,8 +289,11 @@ public:
     void SetYSpeed(double v) { FYSpeed = v; }
     void SetFineStepDisabled(bool v) { FFineStepDisabled = v; }
     void SetProgressType(TEditProgressType t) { FProgressType = t; }
+    // True while the owner's text answers a query: mega is then written "MEG", so that the reply reads back.
+    bool AnsweringQuery() const { return FAnsweringQuery; }
 
 protected:
+    bool FAnsweringQuery = false;
     bool FButton2IsLetterD = false;
     double FYSpeed = 1.0;
     bool FFineStepDisabled = false;

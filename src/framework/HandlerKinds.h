@@ -318,9 +318,13 @@ public:
     void ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) override;
     std::string GetHndInfo() const override { return "\tData-type"; }
     uint8_t Tag() const { return FTag; }
+    // A query that answers only for an argument ("INSTR:List:Unit? 1") is left out of whole-branch queries.
+    void SetAnswersOnlyWithArgument(bool v) { FAnswersOnlyWithArgument = v; }
+    bool AnswersOnlyWithArgument() const { return FAnswersOnlyWithArgument; }
 
 protected:
     uint8_t FTag;
+    bool FAnswersOnlyWithArgument = false;
     TApplStringFunction FGpibStringFunct;
 };
 

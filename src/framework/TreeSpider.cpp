@@ -151,6 +151,8 @@ void TTreeSpider::ExecuteStringOfCommands(const std::string& ComStr, bool UndoSe
     enum { BeforeCmd, InCmd, AfterCmd, InArg } state = BeforeCmd;
     std::string cmd, arg, reply;
     bool query = false, inQuote = false;
+    // A reply whose own text ends in a line break (a list of lines) keeps it; only separators are trimmed.
+    size_t keep = 0;
 
     auto run = [&](bool bySeparator) {
         if (cmd.empty()) ZS_FAIL("ERROR!  Mnemonics is Absent");
@@ -158,6 +160,9 @@ void TTreeSpider::ExecuteStringOfCommands(const std::string& ComStr, bool UndoSe
         reply.clear();
         current->ExecuteCommand(cmd, arg, reply, 0, UndoSetup, query, current);
         Respond += reply;
+        if (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, "\r\n") == 0 &&
+            (reply.size() == 2 || reply[reply.size() - 3] != ';'))
+            keep = Respond.size();
         if (query && bySeparator) Respond += (FEnv && FEnv->IsHeaderOn()) ? ";\r\n" : ";";
         cmd.clear();
         arg.clear();
@@ -214,7 +219,7 @@ void TTreeSpider::ExecuteStringOfCommands(const std::string& ComStr, bool UndoSe
         }
     }
     run(false);
-    while (!Respond.empty() && (Respond.back() == ';' || Respond.back() == '\r' || Respond.back() == '\n'))
+    while (Respond.size() > keep && (Respond.back() == ';' || Respond.back() == '\r' || Respond.back() == '\n'))
         Respond.pop_back();
 }
 
@@ -315,6 +320,10 @@ void TTreeSpider::GetCommonQuerry(std::string& Result) {
         TMnemonicItem& item = FList[static_cast<size_t>(i)];
         if (item.FHandler) {
             if (item.FHandler->Disabled()) continue;
+            // A query that needs an argument has no value of its own to list.
+            if (const auto* d = dynamic_cast<const TApplStringHandler*>(item.FHandler.get());
+                d && d->AnswersOnlyWithArgument())
+                continue;
             if (first) {
                 if (header) Result += GetFullNameOfHandler(i, false, true);
                 lineStart = Result.size();

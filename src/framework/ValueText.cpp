@@ -77,6 +77,44 @@ double PrefixMultiplier(const std::string& rest) {
     }
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Length of the unit's word (its leading letters) when `at` of `rest` begins with it as a whole word.
+bool StartsWithUnitWord(const std::string& rest, size_t at, const std::string& word) {
+    if (word.empty() || rest.size() - at < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (AsciiUpper(rest[at + i]) != AsciiUpper(word[i])) return false;
+    return at + word.size() == rest.size() || !IsAsciiLetter(rest[at + word.size()]);
+}
+
+// The setting's own unit after the number: "5 ft" is five feet, not five femto, and "1 min" one
+// milli-inch. A prefix counts only when the unit's word follows it; false leaves the general rule.
+bool UnitMultiplier(const std::string& rest, const std::string& unit, double& m) {
+    size_t w = 0;
+    while (w < unit.size() && IsAsciiLetter(unit[w])) ++w;
+    const std::string word = unit.substr(0, w);
+    if (word.empty()) return false;
+    size_t i = 0;
+    while (i < rest.size() && static_cast<unsigned char>(rest[i]) <= ' ') ++i;
+    if (StartsWithUnitWord(rest, i, word)) {
+        m = 1;
+        return true;
+    }
+    if (rest.size() - i >= 3 && AsciiUpper(rest[i]) == 'M' && AsciiUpper(rest[i + 1]) == 'E' &&
+        AsciiUpper(rest[i + 2]) == 'G' && StartsWithUnitWord(rest, i + 3, word)) {
+        m = 1e6;
+        return true;
+    }
+    const std::string first = rest.substr(i, 2);
+    const size_t width = (first == "\xC2\xB5" || first == "\xCE\xBC") ? 2 : 1;
+    if (i + width > rest.size() || !StartsWithUnitWord(rest, i + width, word)) return false;
+    const double p = PrefixMultiplier(rest.substr(i, width));
+    // A letter that is no prefix in front of the unit word is no number of that unit.
+    if (p == 1) return false;
+    m = p;
+    return true;
+}
+
 std::string ToChars(double v, std::chars_format fmt, int precision) {
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, fmt, precision);
@@ -131,7 +169,9 @@ std::string GroupDigits(const std::string& s) {
 
 }  // namespace
 
-double ParseValueWithPrefix(const std::string& text) {
+double ParseValueWithPrefix(const std::string& text) { return ParseValueWithPrefix(text, std::string()); }
+
+double ParseValueWithPrefix(const std::string& text, const std::string& unit) {
     size_t start = 0;
     while (start < text.size() && static_cast<unsigned char>(text[start]) <= ' ') ++start;
     const char* s = text.data() + start;
@@ -140,7 +180,10 @@ double ParseValueWithPrefix(const std::string& text) {
     if (len == 0) return kNoEditValue;
     const double v = ToDouble(s, len);
     if (len == n) return v;
-    return v * PrefixMultiplier(std::string(s + len, n - len));
+    const std::string rest(s + len, n - len);
+    double m;
+    if (UnitMultiplier(rest, unit, m)) return v * m;
+    return v * PrefixMultiplier(rest);
 }
 
 std::string FormatValueWithPrefix(TAMegaMicro mode, int digits, bool integerKind, double value, bool useMEG,

@@ -15,6 +15,9 @@ constexpr double kNoEditValueLimit = -9e37;
 // Reads "1.5", "1.5 m", "1.5mV", "2MEG", "10 ns". Returns kNoEditValue when the text does not begin with
 // a number. A unit letter after the number is ignored; "M" is milli, "MEG" mega.
 double ParseValueWithPrefix(const std::string& text);
+// The same for a setting whose unit is `unit` ("ft/div"): the unit itself after the number is no prefix,
+// so "5 ft/div" is 5 and "1 min/div" (milli-inch) 0.001; other texts read as above.
+double ParseValueWithPrefix(const std::string& text, const std::string& unit);
 
 // The number text of a value: SI prefix for exponents -15..14, trailing zeros stripped, then a blank and
 // the prefix ("1.5 m", "250 ", " 0 "). `undefinedText` is shown for values at or below -3e38.

@@ -36,8 +36,9 @@ TAcqSettingsValues& V(TInstrumentTier& st) { return st.Instrument.Acq.Settings; 
 TAcqEngineHooks& Engine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
 
 
-std::string Reply(TInstrumentTier& st, TAppleHandler* h, const std::string& value) {
-    return (st.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
+// The tree puts the path in front while "Header" is on; the reply only adds the blank after it.
+std::string Reply(TInstrumentTier& st, const std::string& value) {
+    return (st.Env().IsHeaderOn() ? " " : "") + value;
 }
 
 // The mirror the per-word and per-point paths read.
@@ -124,8 +125,8 @@ void OnActionChanged(TInstrumentTier& st, TAppleHandler* changed) {
     h.ActionBefore = h.Action->GetValueForProgram();
 }
 
-std::string OnFileName(TInstrumentTier& st, TApplStringHandler* h, const std::string& arg, bool query) {
-    if (query) return Reply(st, h, AcqFileNameBase(st) + "*" + AcqFileExtension(st));
+std::string OnFileName(TInstrumentTier& st, const std::string& arg, bool query) {
+    if (query) return Reply(st, AcqFileNameBase(st) + "*" + AcqFileExtension(st));
     std::string name, folder, error;
     if (!ResolveRemoteFileName(st, WaveformFilesFolder, arg, AcqFileExtension(st), name, folder, error))
         throw std::runtime_error(error);
@@ -330,7 +331,7 @@ void RegisterAcqCommands(TInstrumentTier& st) {
     h.FileFormat = root.AddRadioSwCommand("Acq:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
     h.FileName = root.AddGpibStringHandler(
         "Acq:FileName",
-        [p](TApplStringHandler* x, const std::string& arg, bool q, uint8_t) { return OnFileName(*p, x, arg, q); }, 0);
+        [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) { return OnFileName(*p, arg, q); }, 0);
     h.Mode = root.AddRadioSwCommand(
         "Acq:Mode", {.AfterChange = [p](TAppleHandler*) { ApplyAcqMode(*p); }, .ItemMnemonics = kAcqModeItems});
     h.NAvg = root.AddIntNewEditSwCommand("Acq:NAvg", {

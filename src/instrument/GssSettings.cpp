@@ -8,6 +8,7 @@
 #include "common/ScopedValue.h"
 #include "instrument/InstrumentTier.h"
 #include "framework/HandlerKinds.h"
+#include "framework/ValueText.h"
 #include "instrument/SimGenerator.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/BitRateList.h"
@@ -222,11 +223,13 @@ void RegisterGenerators(TInstrumentTier& st) {
             });
         };
         auto relative = [&](const char* name, double init, TGenTime self, TGenTime twin) {
+            constexpr double atom = 0.001;
+            // A start value between two atoms could not be stored again: a recalled setup would round it.
             h.*self = AddReal(root, hp + name, {
                 .AfterChange = TwinFollows(s, g, self, twin, false),
-                .Atom = 0.001, .FineStep = 0.1, .CoarseStep = 5,
+                .Atom = atom, .FineStep = 0.1, .CoarseStep = 5,
                 .Max = 100, .Mid = 50,
-                .Dimension = "%", .IncType = itHorizontal, .InitVal = init
+                .Dimension = "%", .IncType = itHorizontal, .InitVal = RoundToMultiple(init, atom)
             });
         };
         using H = TGssGeneratorHandlers;

@@ -299,16 +299,18 @@ void RegisterInstrCommands(TInstrumentTier& st) {
     root.AddGpibStringHandler("INSTR:List:Count", [p](TApplStringHandler*, const std::string&, bool q, uint8_t) {
         return q ? " " + std::to_string(Sel(*p).List.size()) : std::string();
     }, 0);
-    root.AddGpibStringHandler("INSTR:List:Unit", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+    // The tree puts the path in front while "Header" is on; the blank parts it from the specifier.
+    auto blank = [p] { return std::string(p->Env().IsHeaderOn() ? " " : ""); };
+    root.AddGpibStringHandler("INSTR:List:Unit", [p, blank](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
         if (!q) return std::string();
         const int n = ParseEntryNumber(arg, Sel(*p).List.size());
         if (n < 0) return " BAD PARAMETER " + arg;
-        return InstrumentSpecifier(Sel(*p).List[static_cast<size_t>(n)]);
+        return blank() + InstrumentSpecifier(Sel(*p).List[static_cast<size_t>(n)]);
+    }, 0)->SetAnswersOnlyWithArgument(true);
+    root.AddGpibStringHandler("INSTR:Current:Get", [p, blank](TApplStringHandler*, const std::string&, bool q, uint8_t) {
+        return q ? blank() + InstrumentSpecifier(Sel(*p).Current) : std::string();
     }, 0);
-    root.AddGpibStringHandler("INSTR:Current:Get", [p](TApplStringHandler*, const std::string&, bool q, uint8_t) {
-        return q ? InstrumentSpecifier(Sel(*p).Current) : std::string();
-    }, 0);
-    root.AddGpibStringHandler("INSTR:Current:Set", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+    TApplStringHandler* set = root.AddGpibStringHandler("INSTR:Current:Set", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
         TInstrumentSelectionState& s = Sel(*p);
         const int n = ParseEntryNumber(arg, s.List.size());
         if (n < 0) return q ? " BAD SPECIFIER OF THE INSTRUMENT \"" + arg + "\"" : std::string();
@@ -322,6 +324,7 @@ void RegisterInstrCommands(TInstrumentTier& st) {
         if (!q) return std::string();
         return first == trInUse ? std::string(" BUSY") : std::string(" NOT DETECTED");
     }, 0);
+    set->SetAnswersOnlyWithArgument(true);
     Sel(st).GuiReady = root.AddOnOffCommand("INSTR:GUIReady", false, nullptr, nullptr);
 }
 

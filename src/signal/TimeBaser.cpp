@@ -570,11 +570,11 @@ double TTimeBaser::ProgressOf(TTB_Params p) const {
     return LogScalePercent(FTB_Solver.GetMinParamValue(p), FTB_Solver.GetMaxParamValue(p), FTB_Solver.GetTbVar(p));
 }
 
-std::string TTimeBaser::TextOf(TTB_Params p) const {
+std::string TTimeBaser::TextOf(TTB_Params p, bool useMEG) const {
     const double v = FTB_Solver.GetTbVar(p);
     if (p == ttbpRecLen)
         return FormatValueWithPrefix(ammNone, 6, false, std::nearbyint(v), false, false, true, "") + FParamProp[p].Unit;
-    return FormatValueWithPrefix(ammBoth, 6, false, v, false, false, true, "") + FParamProp[p].Unit;
+    return FormatValueWithPrefix(ammBoth, 6, false, v, useMEG, false, true, "") + FParamProp[p].Unit;
 }
 
 void TTimeBaser::DirectValue(TTB_Params p, double value) {
@@ -653,7 +653,7 @@ void CreateTimeBaserHandlers(TSignalTier& st) {
             .SendEditCommandToBoss = [t, p](TPseudo_EditApplHandler*, TEditCommandToBoss cmd, bool rep) {
                 t->EditCommand(p, cmd, rep);
             },
-            .GetDirectValueFromBoss = [t, p](TPseudo_EditApplHandler*) { return t->TextOf(p); },
+            .GetDirectValueFromBoss = [t, p](TPseudo_EditApplHandler* h) { return t->TextOf(p, h->AnsweringQuery()); },
             .SendDirectValueToBoss = [t, p](TPseudo_EditApplHandler*, double v) { t->DirectValue(p, v); },
             .MiddleButtonIcon_D = true, .BehavProgrType = teptPositive,
             .ResultDigits = 6, .MegaMicro = ps.prefix, .IncType = itHorizontal
@@ -695,14 +695,18 @@ void CreateTimeBaseCommands(TSignalTier& st) {
                   {2, "TB:ScaleMetre", 1e-5, 1, "m"},
                   {3, "TB:ScaleFoot", 1e-5, 5, "ft"},
                   {4, "TB:ScaleInch", 1e-5, 20, "in"}};
+    constexpr double kUnitScaleMax = 0.0032;
     for (const auto& sc : scales) {
         const int unit = sc.unit;
+        // Until the distance conversions give the distance scales limits of their own, their start values
+        // lie above the limit every set enforces; start at that limit, so that a recalled factory setup
+        // gives back the value it saved.
         u.UnitScale[static_cast<size_t>(unit)] = root.AddDoubleNewEditSwCommand(sc.path, {
             .AfterChange = [p, unit](TAppleHandler* h) { OnUnitScaleChanged(*p, unit, h); },
             .Atom = sc.atom, .FineStep = 1e-4, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 0.0032, .Mid = 1e-8, .Min = 5e-8,
+            .Max = kUnitScaleMax, .Mid = 1e-8, .Min = 5e-8,
             .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = std::string(sc.dim) + byDiv, .IncType = itHorizontal,
-            .InitVal = sc.init
+            .InitVal = std::min(sc.init, kUnitScaleMax)
         });
     }
     u.BitDelay = root.AddDoubleNewEditSwCommand("TB:BitDelay", {

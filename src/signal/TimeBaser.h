@@ -90,7 +90,8 @@ public:
 
     // Pseudo-edit callbacks.
     double ProgressOf(TTB_Params p) const;
-    std::string TextOf(TTB_Params p) const;
+    // The shown text of a parameter; useMEG writes mega as "MEG", as query replies need.
+    std::string TextOf(TTB_Params p, bool useMEG = false) const;
     void DirectValue(TTB_Params p, double value);
     void EditCommand(TTB_Params p, TEditCommandToBoss cmd, bool fromRepeat);
 

@@ -159,8 +159,12 @@ void OnPulsePresetChanged(TSignalTier& st) {
 
 // --- Frequency queries -----------------------------------------------------------------------------
 
-std::string DataReply(TSignalTier& st, TAppleHandler* h, const std::string& value) {
-    return (st.Env().IsHeaderOn() ? ":" + h->Command() + " " : std::string()) + value;
+// A query's reply gets its path from the tree while "Header" is on and only needs the blank after it;
+// the set form answers too, and names its own path.
+std::string DataReply(TSignalTier& st, TAppleHandler* h, bool query, const std::string& value) {
+    if (!st.Env().IsHeaderOn()) return value;
+    if (!query) return ":" + h->Command() + " " + value;
+    return (value.empty() || value[0] != ' ' ? " " : "") + value;
 }
 
 std::string FreqText(double f, int digits) {
@@ -394,21 +398,21 @@ void CreateTriggerCommands(TSignalTier& st) {
     // Frequency queries.
     root.AddGpibStringHandler(
         "Trig:GetFreq",
-        [s](TApplStringHandler* h, const std::string& arg, bool, uint8_t) {
-            return DataReply(*s, h, " F=" + FreqText(MeasureTriggerFrequency(*s, TimeoutArgument(arg)), 3));
+        [s](TApplStringHandler* h, const std::string& arg, bool q, uint8_t) {
+            return DataReply(*s, h, q, " F=" + FreqText(MeasureTriggerFrequency(*s, TimeoutArgument(arg)), 3));
         },
         0);
     root.AddGpibStringHandler(
         "Trig:Freq:Last",
-        [s](TApplStringHandler* h, const std::string&, bool, uint8_t) {
-            return DataReply(*s, h, FreqText(s->Signal.Holdoff.ShownFrequency, 9));
+        [s](TApplStringHandler* h, const std::string&, bool q, uint8_t) {
+            return DataReply(*s, h, q, FreqText(s->Signal.Holdoff.ShownFrequency, 9));
         },
         0);
     root.AddGpibStringHandler(
         "Trig:Freq:Meas",
-        [s](TApplStringHandler* h, const std::string&, bool, uint8_t) {
+        [s](TApplStringHandler* h, const std::string&, bool q, uint8_t) {
             const double f = HookTrue(AcqHooks(*s).IsAcqStreaming) ? s->Signal.Holdoff.ShownFrequency : FreshTriggerFrequency(*s);
-            return DataReply(*s, h, FreqText(f, 9));
+            return DataReply(*s, h, q, FreqText(f, 9));
         },
         0);
 

@@ -416,8 +416,10 @@ void RegisterSaveCommands(TSignalTier& st) {
             (db ? r.DiskDatabaseName : r.WaveformFileName) = name;
             return std::string();
         }
-        if (db) return r.DiskDatabaseName + ".wdb";
-        std::string name = r.WaveformFileName;
+        // The tree puts the path in front while "Header" is on; the blank parts it from the name.
+        const std::string blank = p->Env().IsHeaderOn() ? " " : "";
+        if (db) return blank + r.DiskDatabaseName + ".wdb";
+        std::string name = blank + r.WaveformFileName;
         if (r.AutoNameCounter > 0) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "_%.5d", r.AutoNameCounter);

@@ -152,10 +152,10 @@ TEST_F(MeasAlgorithmsTest, AFlatLineHasNoTimeParametersAndNoNumberFromZeroOrItsL
     const double ac = Value(tpgYParams, ypAcRMS);
     EXPECT_TRUE(ac >= 0 && ac < 1e-12) << ac;
     EXPECT_EQ(Value(tpgYParams, ypAmplitude), 0.0);
-    // Flat first source: no gain; flat second source: gain 0, and no decibels of it.
+    // Flat first source: no gain; flat second source: gain 0, and the floor of the dB scale for it.
     EXPECT_EQ(Value(tpgDualSignGain, 0, Ch1, snCh2), NoPointValue);
     EXPECT_EQ(Value(tpgDualSignGain, 0, snCh2, Ch1), 0.0);
-    EXPECT_EQ(Value(tpgDualSignGain, 1, snCh2, Ch1), NoPointValue);
+    EXPECT_EQ(Value(tpgDualSignGain, 1, snCh2, Ch1), -4444.0);
     // A flat second source has no crossing: no delay and no phase.
     EXPECT_EQ(Value(tpgDualSignDelay, 0, snCh2, Ch1), NoPointValue);
     EXPECT_EQ(Value(tpgDualSignPhase, 0, snCh2, Ch1), NoPointValue);

@@ -168,7 +168,12 @@ TEST_F(MeasEvaluationTest, RemoteAnswersOfMeasRes) {
     for (const char* bad : {"3", "0", "-1", "x", "", "99999999999", "1.5"})
         EXPECT_EQ(exec(std::string("Meas:Res? ") + bad), "INVALID NUMBER OF PARAMETER") << bad;
     EXPECT_EQ(exec("Meas:Res? 1:mean"), "NO STATISTIC OF MEASUREMENTS");
-    EXPECT_EQ(exec("Meas:Res? LIST"), "\r\n1  Period (Ch1)\r\n2  Rise Time (Ch1)");
+    // Every line of the list ends with its line break, the last one too, also among other queries.
+    EXPECT_EQ(exec("Meas:Res? LIST"), "\r\n1  Period (Ch1)\r\n2  Rise Time (Ch1)\r\n");
+    EXPECT_EQ(exec("Meas:Display?;:Meas:Res? LIST"), "PARAM;\r\n1  Period (Ch1)\r\n2  Rise Time (Ch1)\r\n");
+    exec("Header ON");
+    EXPECT_EQ(exec("Meas:Res? LIST"), "MEAS:RES:LIST \r\n1  Period (Ch1)\r\n2  Rise Time (Ch1)\r\n");
+    exec("Header OFF");
     // The set form answers nothing.
     EXPECT_EQ(exec("Meas:Res 1"), "");
 

@@ -4,6 +4,10 @@
 
 #include "MeasFixture.h"
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 namespace zs {
 namespace {
 
@@ -133,6 +137,13 @@ TEST_F(MeasLevelsTest, MarginsByMarkersAndBySlopes) {
     // tenth falling edge.
     exec("Meas:Ch1:LeftSlope 3");
     EXPECT_EQ(exec("Meas:Ch1:LeftSlope?"), "  2 Falling");
+    // The shown text, sent back, names the same edge; a plain number stays the edge's index.
+    for (const auto& [text, index] : std::initializer_list<std::pair<const char*, int>>{
+             {"  2 Falling", 3}, {"1 Rising", 0}, {"1 falling", 1}, {"10 Rising", 18}, {"4", 4}, {"2 Sideways", 2}}) {
+        exec(std::string("Meas:Ch1:LeftSlope ") + text);
+        EXPECT_EQ(src(Ch1).LeftSlope->GetValueForProgram(), index) << text;
+    }
+    exec("Meas:Ch1:LeftSlope 3");
     Count(Ch1);
     EXPECT_EQ(meas().Define.CountedMargins(Ch1, mmlrLeft), 1419);
     EXPECT_EQ(meas().Define.CountedMargins(Ch1, mmlrRight), 9420);

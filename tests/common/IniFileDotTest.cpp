@@ -228,6 +228,32 @@ TEST_P(IniBothKindsTest, ValuesCannotBreakTheFileApart) {
     EXPECT_THROW(ini->WriteString("S\n[T", "k", "1"), std::invalid_argument);
 }
 
+TEST_P(IniBothKindsTest, StrayCarriageReturnsAndByteOrderMarksReadBackTheSame) {
+    // Doubled conversions leave CR CR LF line ends and two byte-order marks; a file may end in a bare CR.
+    Write("\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\r\n"
+          "a=1\r\r\n"
+          "b=two words \r\r\n"
+          "; note\r\r\n"
+          "c=x\r");
+    std::vector<std::pair<std::string, std::string>> expected{{"a", "1"}, {"b", "two words"}, {"c", "x"}};
+    std::string saved;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        auto ini = Open();
+        EXPECT_EQ(ini->ReadSections(), (std::vector<std::string>{"S"})) << cycle;
+        EXPECT_EQ(ini->ReadSectionValues("S"), expected) << cycle;
+        if (cycle == 0) expected.emplace_back("d", "v");
+        EXPECT_EQ(ini->ReadInteger("S", "a", 0), 1) << cycle;
+        ini->WriteString("S", "d", cycle == 0 ? "v\r" : "v");  // a value ending in CR is stored without it
+        EXPECT_EQ(ini->ReadString("S", "d", ""), "v") << cycle;
+        Flush(*ini);
+        if (cycle > 0) {
+            EXPECT_EQ(Read(), saved) << "the file still changes in cycle " << cycle;
+        }
+        saved = Read();
+    }
+    EXPECT_EQ(saved, "[S]\na=1\nb=two words \n; note\nc=x\nd=v \n");
+}
+
 TEST_P(IniBothKindsTest, MissingFileReadsEmptyAndIsNotCreatedByReads) {
     auto ini = Open();
     EXPECT_EQ(ini->ReadString("A", "B", "d"), "d");

@@ -22,6 +22,26 @@ TEST(ValueText, PrefixesAndUnits) {
     for (const char* bad : {"", "abc", "-", ".", "MAX", "e5"}) EXPECT_EQ(ParseValueWithPrefix(bad), kNoEditValue) << bad;
 }
 
+TEST(ValueText, TheSettingsOwnUnitIsNoPrefix) {
+    struct Case {
+        const char* text;
+        const char* unit;
+        double expected;
+    };
+    const Case cases[] = {
+        {"5 ft/div", "ft/div", 5},        {"5 FT", "ft/div", 5},            {"3.2 mft/div", "ft/div", 0.0032},
+        {"20 in/div", "in/div", 20},      {"3.2 min/div", "in/div", 0.0032}, {"1 m/div", "m/div", 1},
+        {"3.2 mm/div", "m/div", 0.0032},  {"500 MEGS/s", "S/s", 5e8},       {"500 MS/s", "S/s", 0.5},
+        {"2 kS/s", "S/s", 2000},          {"5 F", "F", 5},                  {"5 fF", "F", 5e-15},
+        {"2 \xC2\xB5s", "s", 2e-6},       {"10 ns", "s", 1e-8},             {"1.5 MV", "V", 0.0015},
+        {"5 (ftByDiv)", "ftByDiv", 5},    {"3.2 m(ftByDiv)", "ftByDiv", 0.0032},
+        // Texts in another unit keep the general rule.
+        {"5 ft", "", 5e-15},              {"5 fathoms", "ft/div", 5e-15},   {"7 %", "%", 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ParseValueWithPrefix(c.text, c.unit), c.expected, c.expected * 1e-12) << c.text << " in " << c.unit;
+}
+
 TEST(ValueText, NumberTextWithPrefix) {
     struct Case {
         TAMegaMicro mode;
@@ -143,6 +163,24 @@ TEST_F(EditTest, QueryReplyReadsBackToTheSameValue) {
         h->ChangeValueFromProgram(0);
         root().ExecuteSetupsStringList({line + r});
         EXPECT_DOUBLE_EQ(h->GetValueForProgram(), stored) << line + r;
+    }
+}
+
+TEST_F(EditTest, RepliesInUnitsThatLookLikePrefixesReadBack) {
+    // Feet and farads begin with the femto letter, inches read "min" with milli, "M" of mega is milli.
+    const std::pair<const char*, double> cases[] = {
+        {"ft/div", 5}, {"ft/div", 0.0032}, {"in/div", 20}, {"in/div", 0.0032}, {"m/div", 0.0032},
+        {"F", 5},      {"F", 4.7e-12},     {"Hz", 2.5e6},  {"S/s", 5e8},
+    };
+    int i = 0;
+    for (const auto& [dim, value] : cases) {
+        const std::string path = "Un" + std::string(1, static_cast<char>('A' + i++));
+        auto* h = real(path, 1e-15, tasm12510, 0, tasmAccurasy, 1e-4, 0, 1e9, 6, ammBoth, dim, value);
+        const std::string reply = exec(path + "?");
+        h->ChangeValueFromProgram(1);
+        exec(path + " " + reply);
+        EXPECT_DOUBLE_EQ(h->GetValueForProgram(), value) << dim << " reply \"" << reply << "\"";
+        EXPECT_EQ(exec(path + "?"), reply) << dim;
     }
 }
 
@@ -314,6 +352,7 @@ TEST_F(EditTest, PseudoEditPassesToOwner) {
     exec("TB:Scale 20 ns");
     EXPECT_DOUBLE_EQ(sent, 2e-8);
     EXPECT_EQ(exec("TB:Scale?"), "10 ns");
+    EXPECT_FALSE(h->AnsweringQuery()) << "only while the reply is built";
     h->SetChangingCommand(ehDecreaseFine, 1);
     h->SetChangingCommand(ehRepeat, 1);
     EXPECT_EQ(cmds, (std::vector<TEditCommandToBoss>{ecbDecFine, ecbDecFine}));

@@ -202,6 +202,9 @@ TEST_F(AcqSettingsTest, FileNameStaysInsideTheProgramsFolders) {
     EXPECT_EQ(exec("Acq:FileName?"), folder + "run1*.wfm");
     exec("Acq:FileFormat YOnly");
     EXPECT_EQ(exec("Acq:FileName?"), folder + "run1*.txty");
+    exec("Header ON");
+    EXPECT_EQ(exec("Acq:FileName?"), "ACQ:FILENAME " + folder + "run1*.txty") << "the path once, then a blank";
+    headerOff();
     for (const char* bad : {"/etc/x", "../x", "C:/x"}) {
         EXPECT_THROW(exec(std::string("Acq:FileName ") + bad), std::runtime_error) << bad;
         EXPECT_EQ(AcqFileNameBase(state), folder + "run1") << bad;

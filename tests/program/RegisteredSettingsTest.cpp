@@ -12,8 +12,10 @@
 #include <typeinfo>
 #include <vector>
 
+#include "common/TextUtil.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 #include "support/FakeDialogs.h"
@@ -188,6 +190,135 @@ TEST(RegisteredSettingsTest, RegistrationMatchesTheFixture) {
         }
     }
     EXPECT_EQ(dump.size(), expected.size());
+}
+
+
+// The settings whose replies cannot be sent back as they stand, and why.
+struct TRoundTripException {
+    const char* path;
+    const char* why;
+};
+const TRoundTripException kNoRoundTrip[] = {
+    {"Acq:FileName", "the reply names the full path, a set command takes a name inside the program's folders"},
+    {"Save:Disk:FileName", "the reply names the full path, a set command takes a name inside the program's folders"},
+    {"Save:Setup:FileName", "the reply names the full path, a set command takes a name inside the program's folders"},
+    {"Trig:GetFreq", "a fresh measurement of the trigger frequency each time"},
+    {"Trig:Freq:Meas", "a fresh measurement of the trigger frequency each time"},
+    {"Wfm:Preamb", "a report, not a value; its header is a colon and the item asked for"},
+};
+
+const char* NoRoundTripReason(const std::string& path) {
+    for (const TRoundTripException& e : kNoRoundTrip)
+        if (SameTextAscii(path, e.path)) return e.why;
+    return nullptr;
+}
+
+// Actions run when sent; they are no settings to send back.
+bool IsAction(const TAppleHandler& h) {
+    return dynamic_cast<const TMainCommandAppleHandler*>(&h) || dynamic_cast<const TSideCommandAppleHandler*>(&h) ||
+           dynamic_cast<const TGridCommandsHandler*>(&h);
+}
+
+// The whole program started on the simulated instrument; `work` runs inside its message loop.
+void WithStartedProgram(const std::function<void(TProgramState&)>& work) {
+    test::TempDir dir;
+    test::ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
+    test::ScopedEnv config("XDG_CONFIG_HOME", (dir.Path() + "/config").c_str());
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
+    test::FakeDialogs dialogs;
+    auto st = std::make_unique<TProgramState>();
+    st->Env().Dialogs = &dialogs;
+    st->Instrument.Selection.CommandLine = {"Demo"};
+    st->Instrument.Selection.Lock.Folder = dir.Path();
+    TStartupUi ui;
+    ui.RunMessageLoop = [&] {
+        MainWindowShown(*st);
+        CompleteStartup(*st);
+        work(*st);
+    };
+    ASSERT_EQ(RunStartupSequence(*st, ui), 0);
+}
+
+// Every setting that answers a query answers with its path once and a blank, and its reply, sent back
+// as a command, sets what it says: the same query answers the same text again.
+TEST(RegisteredSettingsTest, EveryReplySentBackSetsWhatItSays) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        ASSERT_EQ(root.Exec("Header?"), "HEADER ON");
+        std::vector<TAppleHandler*> handlers;
+        root.ForEachHandler([&](TAppleHandler& h) { handlers.push_back(&h); });
+        bool sawAcqMode = false;
+        for (TAppleHandler* h : handlers) {
+            const std::string path = h->Command();
+            if (IsAction(*h) || SameTextAscii(path, "Header")) continue;
+            if (const auto* d = dynamic_cast<const TApplStringHandler*>(h); d && d->AnswersOnlyWithArgument()) continue;
+            const std::string first = root.Exec(path + "?");
+            if (first.empty() || first == "ERROR") continue;  // refused for remote clients, or no answer
+            sawAcqMode = sawAcqMode || SameTextAscii(path, "Acq:Mode");
+            if (SameTextAscii(path, "Wfm:Preamb")) continue;
+            const std::string head = UpperAscii(path) + " ";
+            EXPECT_EQ(first.rfind(head, 0), 0u) << path << " answered \"" << first << "\"";
+            EXPECT_EQ(first.find(head, 1), std::string::npos) << path << " answered \"" << first << "\"";
+            if (NoRoundTripReason(path)) continue;
+            root.Exec(first);
+            EXPECT_EQ(root.Exec(path + "?"), first) << path << " after sending back \"" << first << "\"";
+        }
+        EXPECT_TRUE(sawAcqMode) << "the walk missed the settings tree";
+        // Units whose letters are prefixes, and mega, in the replies that once read back wrong.
+        EXPECT_EQ(root.Exec("TB:ScaleInch?"), "TB:SCALEINCH 3.2 min/div");
+        EXPECT_EQ(root.Exec("TB:ScaleFoot?"), "TB:SCALEFOOT 3.2 mft/div");
+        root.Exec("INSTR:TimeBase:SampleModeSet RealTime;:INSTR:TimeBase:SmplRate 500MEG");
+        const std::string rate = root.Exec("INSTR:TimeBase:SmplRate?");
+        EXPECT_NE(rate.find("MEGS/s"), std::string::npos) << rate;
+        root.Exec("INSTR:TimeBase:SmplRate 1k");
+        root.Exec(rate);
+        EXPECT_EQ(root.Exec("INSTR:TimeBase:SmplRate?"), rate);
+        for (const TRoundTripException& e : kNoRoundTrip)
+            EXPECT_NE(root.GetHandlerOfCommand(e.path), nullptr) << e.path << " is listed but not registered";
+    });
+}
+
+// The factory setup, saved and recalled, gives back every setting as it was.
+TEST(RegisteredSettingsTest, FactorySetupRecallsEverySetting) {
+    WithStartedProgram([](TProgramState& st) {
+        std::vector<std::string> saved, again;
+        st.Root().FillSetupStringList(saved, 0);
+        ASSERT_FALSE(saved.empty());
+        st.Root().ExecuteSetupsStringList(saved);
+        st.Root().FillSetupStringList(again, 0);
+        ASSERT_EQ(again.size(), saved.size());
+        for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(again[i], saved[i]);
+    });
+}
+
+// A whole-branch query lists "name value;" items: no error texts and no name glued to its value. A line
+// break may stand between a name and its value (the command splitter reads it as a blank).
+TEST(RegisteredSettingsTest, WholeBranchRepliesListNameAndValuePairs) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        for (const char* branch : {"Acq", "Trig", "INSTR", "TB", "Meas", "Save"}) {
+            const std::string reply = root.Exec(std::string(branch) + "?");
+            ASSERT_FALSE(reply.empty()) << branch;
+            for (const char* bad : {"BAD PARAMETER", "BAD SPECIFIER", "INVALID NUMBER", "Measure OFF"})
+                EXPECT_EQ(reply.find(bad), std::string::npos) << branch << " holds \"" << bad << "\":\n" << reply;
+            size_t b = 0;
+            while (b < reply.size()) {
+                size_t e = reply.find(';', b);
+                if (e == std::string::npos) e = reply.size();
+                std::string item = reply.substr(b, e - b);
+                b = e + 1;
+                if (item.rfind("\r\n", 0) == 0) item.erase(0, 2);
+                if (item.empty()) continue;
+                // A command without a value (a button) stands by its name alone.
+                const std::string name = item.substr(0, item.find_first_of(" \r"));
+                EXPECT_EQ(name, UpperAscii(name)) << branch << ": name glued to its value in \"" << item << "\"";
+                // A label whose text is prescribed as "  ?????" is the one place question marks stand.
+                if (item.find("?????") != std::string::npos) {
+                    EXPECT_EQ(name, "SLEWDATARATE") << branch << ": \"" << item << "\"";
+                }
+            }
+        }
+    });
 }
 
 }  // namespace

@@ -138,6 +138,7 @@ TEST_F(TriggerSettingsTest, FrequencyQueryClampsItsTimeout) {
     EXPECT_EQ(exec("Trig:GetFreq 100"), " F=125 MHz");
     exec("Header ON");
     EXPECT_EQ(exec("Trig:GetFreq 100"), ":" + state.Root().FindHandlerOfFullMnemonic("Trig:GetFreq")->Command() + "  F=125 MHz");
+    EXPECT_EQ(exec("Trig:GetFreq? 100"), "TRIG:GETFREQ F=125 MHz") << "a query's path comes once, from the tree";
 }
 
 TEST_F(TriggerSettingsTest, PrescalerByStyle) {
