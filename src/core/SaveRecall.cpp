@@ -209,12 +209,22 @@ bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors) {
     }
 }
 
+namespace {
+
+// The built-in setups live in the setup folder the start-up makes, never in the folder a dialog or a
+// remote name chose last: the next start looks for them there.
+std::string BuiltInSetupFolder(const TCoreTier& st) {
+    return MakeUserDataFolders(st.Core.Folders.Root, "/")[SetupFilesFolder];
+}
+
+}  // namespace
+
 std::string GetDefaultSetupFileName(const TCoreTier& st) {
-    return st.Core.Folders[SetupFilesFolder] + "~SetpDefaultFor" + SetupLabel(st) + ".set";
+    return BuiltInSetupFolder(st) + "~SetpDefaultFor" + SetupLabel(st) + ".set";
 }
 
 std::string GetPowerOffSetupFileName(const TCoreTier& st) {
-    return st.Core.Folders[SetupFilesFolder] + "~SetpPwrOffFor" + SetupLabel(st) + ".set";
+    return BuiltInSetupFolder(st) + "~SetpPwrOffFor" + SetupLabel(st) + ".set";
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -292,11 +302,21 @@ bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::s
     std::string t = UnquotedArgument(argument);
     for (char& c : t)
         if (c == '\\') c = '/';
+    auto code = [](char c) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        return std::string(buf);
+    };
     auto refuse = [&](const std::string& why) {
-        error = "refused file name \"" + argument + "\": " + why;
+        // Shown escaped: a CR or LF in the reply would end it early.
+        std::string shown;
+        for (const char c : argument) shown += static_cast<unsigned char>(c) < 0x20 ? code(c) : std::string(1, c);
+        error = "refused file name \"" + shown + "\": " + why;
         return false;
     };
-    if (t.find('\0') != std::string::npos) return refuse("it holds a NUL character");
+    // A control character (NUL, TAB, CR, LF, ...) in a name makes files that no listing shows plainly.
+    for (const char c : argument)
+        if (static_cast<unsigned char>(c) < 0x20) return refuse("it holds the control character " + code(c));
     if (!t.empty() && t[0] == '/') return refuse("absolute paths are not accepted; give a name inside the program's folders");
     if (t.size() >= 2 && t[1] == ':') return refuse("drive paths are not accepted; give a name inside the program's folders");
     for (size_t b = 0; b <= t.size();) {

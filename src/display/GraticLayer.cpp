@@ -1,6 +1,7 @@
 #include "display/GraticLayer.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zs {
 
@@ -18,8 +19,19 @@ uint32_t TGraticLayer::GetColorOfPoint(int ImageIndex, int x, int y) const {
 void TGraticLayer::SetGratic(TGraticule aGratic) {
     if (aGratic == FGratic) return;
     FGratic = aGratic;
+    // Every pixel that was lit before or is lit now is composed again, so the lines a sparser style
+    // drops leave the screen as well.
+    const std::vector<uint64_t> before = FBits;
     Build();
-    RepaintPoints();
+    if (!FRegistered) return;
+    BeginUpdate();
+    for (size_t w = 0; w < FBits.size(); ++w) {
+        for (uint64_t bits = FBits[w] | before[w]; bits != 0; bits &= bits - 1) {
+            const int i = static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+            RefreshPixel(i, i / FX_Factor_PP, i % FX_Factor_PP);
+        }
+    }
+    EndUpdate();
 }
 
 void TGraticLayer::Build() {

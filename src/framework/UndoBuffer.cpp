@@ -42,6 +42,9 @@ void TUndoBuffer::ClearUndoRedoObject() {
 
 void TUndoBuffer::StartPutting() {
     if (!FEnabled) return;
+    // What a setup replay or an undo replay changes belongs to the step that replay is in: a setting
+    // that records its state during one (the database line of every setup does) must not split it.
+    if (FEnv && (FEnv->RestoreFlag || FEnv->UndoReplayFlag)) return;
     if (SuppressNewStep && SuppressNewStep()) return;
     ++FAge;
     FStartNewItem = true;

@@ -28,6 +28,7 @@ public:
     explicit TUndoBuffer(TSettingsEnv* env);
 
     void ClearUndoRedoObject();
+    // Opens a new step for the next recorded change; nothing while a setup or an undo step is replayed.
     void StartPutting();
     void AddCommand(const std::string& text, TAppleHandler* handler);
     TUndoStep* StartUndo();

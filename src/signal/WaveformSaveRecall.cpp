@@ -24,6 +24,15 @@ TSaveRecallState& SR(TSignalTier& st) { return st.Core.SaveRecall; }
 std::string T(const TSignalTier& st, const char* key) { return st.Framework.Env.Text(key); }
 void Message(TSignalTier& st, const std::string& text) { st.Env().DialogService().ShowMessage(text); }
 bool FromControl(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromSwitcherA; }
+bool FromRemote(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
+
+// A failure goes to the user as a dialog, or, for a remote client, into the reason of its error reply.
+void Fail(TSignalTier& st, std::string* why, const std::string& dialogText, const std::string& reason) {
+    if (why)
+        *why = reason;
+    else
+        Message(st, dialogText);
+}
 
 int MemorySource(int zone) { return snM1 + zone; }
 
@@ -38,9 +47,10 @@ namespace {
 // Writes a source's file through `store` (which fills the stream), replacing the file only when all is
 // written; the user hears about an absent source and a failed write, and the hint names the file.
 bool SaveSignalFile(TSignalTier& st, int source, const std::string& path, bool hint,
-                    const std::function<bool(std::ostream&, std::string*)>& store) {
+                    const std::function<bool(std::ostream&, std::string*)>& store, std::string* why = nullptr) {
+    const std::string cannot = "cannot save the waveform file " + path + ": ";
     if (!st.Signal.SignalSources.GetEnablity(source)) {
-        Message(st, T(st, "SignalIsAbsent"));
+        Fail(st, why, T(st, "SignalIsAbsent"), cannot + st.Signal.YT(source).SignalFullName() + " holds no signal");
         return false;
     }
     std::ostringstream out;
@@ -49,12 +59,13 @@ bool SaveSignalFile(TSignalTier& st, int source, const std::string& path, bool h
     if (ok) {
         try {
             WriteFileReplacing(path, out.str());
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             ok = false;
+            error = e.what();
         }
     }
     if (!ok) {
-        Message(st, T(st, "WriteFileError") + path + "\"");
+        Fail(st, why, T(st, "WriteFileError") + path + "\"", cannot + (error.empty() ? "the write failed" : error));
         return false;
     }
     if (hint) ShowSaveLoadHint(st, st.Signal.YT(source).SignalFullName() + T(st, "SavedInFile") + path);
@@ -63,22 +74,39 @@ bool SaveSignalFile(TSignalTier& st, int source, const std::string& path, bool h
 
 }  // namespace
 
-bool SaveSignalToBinaryFile(TSignalTier& st, int source, const std::string& path) {
+namespace {
+
+bool SaveBinaryFile(TSignalTier& st, int source, const std::string& path, std::string* why) {
     // Memory slots are files too; storing into one is not news to the user.
     return SaveSignalFile(st, source, path, path.find(kMemoryFilePrefix) == std::string::npos,
-                          [&](std::ostream& out, std::string* e) { return st.Signal.YT(source).StoreSignalIntoBinFile(out, e); });
+                          [&](std::ostream& out, std::string* e) { return st.Signal.YT(source).StoreSignalIntoBinFile(out, e); },
+                          why);
+}
+
+bool SaveTextFile(TSignalTier& st, int source, const std::string& path, bool valuesOnly, std::string* why) {
+    return SaveSignalFile(st, source, path, true, [&](std::ostream& out, std::string* e) {
+        return st.Signal.YT(source).StoreSignalIntoTextFile(out, valuesOnly, e);
+    }, why);
+}
+
+bool SaveWaveformFile(TSignalTier& st, int source, const std::string& name, int type, std::string* why) {
+    const std::string path = name + WaveformFileExtByType(type);
+    if (type == wftBinary) return SaveBinaryFile(st, source, path, why);
+    return SaveTextFile(st, source, path, type == wftYOnly, why);
+}
+
+}  // namespace
+
+bool SaveSignalToBinaryFile(TSignalTier& st, int source, const std::string& path) {
+    return SaveBinaryFile(st, source, path, nullptr);
 }
 
 bool SaveSignalToTextFile(TSignalTier& st, int source, const std::string& path, bool valuesOnly) {
-    return SaveSignalFile(st, source, path, true, [&](std::ostream& out, std::string* e) {
-        return st.Signal.YT(source).StoreSignalIntoTextFile(out, valuesOnly, e);
-    });
+    return SaveTextFile(st, source, path, valuesOnly, nullptr);
 }
 
 bool SaveWaveformToFile(TSignalTier& st, int source, const std::string& name, int type) {
-    const std::string path = name + WaveformFileExtByType(type);
-    if (type == wftBinary) return SaveSignalToBinaryFile(st, source, path);
-    return SaveSignalToTextFile(st, source, path, type == wftYOnly);
+    return SaveWaveformFile(st, source, name, type, nullptr);
 }
 
 void UpdateMemoryHandlersEnabling(TSignalTier& st) {
@@ -107,8 +135,9 @@ void StoreSignalInMemory(TSignalTier& st, int source, int zone) {
 
 namespace {
 
-// What both memory loaders do after a load.
-void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool ok, bool quiet, bool setStatus) {
+// What both memory loaders do after a load; error is the loader's reason when the file was read.
+void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool read, bool ok, const std::string& error,
+                     bool quiet, bool setStatus, std::string* why) {
     TSaveRecallState& s = SR(st);
     TSignalSources& src = st.Signal.SignalSources;
     const int m = MemorySource(zone);
@@ -129,36 +158,48 @@ void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool ok
         st.Signal.SignalStatus.SetSigStatus(m, ssIsAbsent);
     }
     st.Signal.YT(m).ClearAllPoints();
-    if (!quiet) Message(st, FormatTextWithString(T(st, "FileSDamaged"), path));
+    if (!quiet)
+        Fail(st, why, FormatTextWithString(T(st, "FileSDamaged"), path),
+             "cannot load M" + std::to_string(zone + 1) + " from " + path + ": " +
+                 (!read ? std::string("the file cannot be read")
+                        : error.empty() ? std::string("it is no valid waveform file") : error));
+}
+
+bool LoadBinaryIntoZone(TSignalTier& st, int zone, const std::string& path, bool quiet, std::string* why) {
+    std::string bytes, error;
+    const bool read = ReadWholeFile(path, bytes);
+    bool ok = read;
+    if (ok) {
+        std::istringstream in(bytes);
+        ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromBinFile(in, &error);
+    }
+    AfterMemoryLoad(st, zone, path, read, ok, error, quiet, true, why);
+    UpdateMemoryHandlersEnabling(st);
+    return ok;
+}
+
+bool LoadTextIntoZone(TSignalTier& st, int zone, const std::string& path, std::string* why) {
+    std::string bytes, error;
+    const bool read = ReadWholeFile(path, bytes);
+    bool ok = read;
+    if (ok) {
+        std::istringstream in(bytes);
+        ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromTextFile(in, &error);
+    }
+    AfterMemoryLoad(st, zone, path, read, ok, error, false, false, why);
+    if (ok) CallHook(SR(st).Hooks.RefreshFunctionScalesOfSource, MemorySource(zone));
+    UpdateMemoryHandlersEnabling(st);
+    return ok;
 }
 
 }  // namespace
 
 bool LoadMemoryZoneFromFile(TSignalTier& st, int zone, const std::string& path, bool quiet) {
-    std::string bytes;
-    bool ok = ReadWholeFile(path, bytes);
-    if (ok) {
-        std::istringstream in(bytes);
-        std::string error;
-        ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromBinFile(in, &error);
-    }
-    AfterMemoryLoad(st, zone, path, ok, quiet, true);
-    UpdateMemoryHandlersEnabling(st);
-    return ok;
+    return LoadBinaryIntoZone(st, zone, path, quiet, nullptr);
 }
 
 bool LoadTextFileIntoMemory(TSignalTier& st, int zone, const std::string& path) {
-    std::string bytes;
-    bool ok = ReadWholeFile(path, bytes);
-    if (ok) {
-        std::istringstream in(bytes);
-        std::string error;
-        ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromTextFile(in, &error);
-    }
-    AfterMemoryLoad(st, zone, path, ok, false, false);
-    if (ok) CallHook(SR(st).Hooks.RefreshFunctionScalesOfSource, MemorySource(zone));
-    UpdateMemoryHandlersEnabling(st);
-    return ok;
+    return LoadTextIntoZone(st, zone, path, nullptr);
 }
 
 void RestoreMemoryZones(TSignalTier& st) {
@@ -194,6 +235,50 @@ void StoreSelectedSourceInMemory(TSignalTier& st) {
     StoreSignalInMemory(st, source, s.SelectedMemory);
 }
 
+namespace {
+
+// The save under the current name (numbered in Auto mode), once the dialog, if any, has named it.
+bool SaveWaveformUnderCurrentName(TSignalTier& st, int source, std::string* why) {
+    TSaveRecallState& s = SR(st);
+    std::string name = s.WaveformFileName;
+    if (NameModeAuto(st)) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "_%.5d", ++s.AutoNameCounter);
+        name += buf;
+    }
+    return SaveWaveformFile(st, source, name, FileFormat(st), why);
+}
+
+bool LoadWaveformIntoSelectedMemory(TSignalTier& st, const std::string& path, std::string* why) {
+    TSaveRecallState& s = SR(st);
+    if (FileFormat(st) == wftVerbose) return LoadTextIntoZone(st, s.SelectedMemory, path, why);
+    return LoadBinaryIntoZone(st, s.SelectedMemory, path, false, why);
+}
+
+// A remote client names its files beforehand (Save:Disk:FileName): its save and load run at once, with
+// no dialog, and a failure raises its reason for the client's error reply.
+void CheckRemoteWaveformName(TSignalTier& st) {
+    if (SR(st).DialogBusy) throw std::runtime_error("a file dialog is open on the program");
+    if (SR(st).WaveformFileName.empty()) throw std::runtime_error("no waveform file named (Save:Disk:FileName)");
+}
+
+void RemoteSaveWaveform(TSignalTier& st) {
+    CheckRemoteWaveformName(st);
+    std::string why;
+    if (!SaveWaveformUnderCurrentName(st, ValueOr(SR(st).DiskSource, 0), &why)) throw std::runtime_error(why);
+}
+
+void RemoteLoadWaveform(TSignalTier& st) {
+    CheckRemoteWaveformName(st);
+    TSaveRecallState& s = SR(st);
+    if (FileFormat(st) == wftYOnly && s.FileFormat) s.FileFormat->ChangeValueFromProgram(wftVerbose);
+    std::string why;
+    if (!LoadWaveformIntoSelectedMemory(st, s.WaveformFileName + WaveformFileExtByType(FileFormat(st)), &why))
+        throw std::runtime_error(why);
+}
+
+}  // namespace
+
 void SaveWaveformAsWithDialog(TSignalTier& st, int explicitSource) {
     TSaveRecallState& s = SR(st);
     if (s.DialogBusy) return;
@@ -207,14 +292,7 @@ void SaveWaveformAsWithDialog(TSignalTier& st, int explicitSource) {
         s.AutoNameCounter = 0;
         if (s.FileFormat) s.FileFormat->ChangeValueFromProgram(index);
     }
-    std::string name = s.WaveformFileName;
-    if (NameModeAuto(st)) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "_%.5d", ++s.AutoNameCounter);
-        name += buf;
-    }
-    const int source = explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0);
-    SaveWaveformToFile(st, source, name, FileFormat(st));
+    SaveWaveformUnderCurrentName(st, explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0), nullptr);
 }
 
 void LoadWaveformWithDialog(TSignalTier& st) {
@@ -234,10 +312,7 @@ void LoadWaveformWithDialog(TSignalTier& st) {
         s.WaveformFileName = WithoutExt(name, ExtOf(name));
         if (s.FileFormat) s.FileFormat->ChangeValueFromProgram(index);
     }
-    if (FileFormat(st) == wftVerbose)
-        LoadTextFileIntoMemory(st, s.SelectedMemory, path);
-    else
-        LoadMemoryZoneFromFile(st, s.SelectedMemory, path, false);
+    LoadWaveformIntoSelectedMemory(st, path, nullptr);
 }
 
 void SaveDatabaseAsWithDialog(TSignalTier& st, int explicitSource) {
@@ -387,6 +462,8 @@ void RegisterSaveCommands(TSignalTier& st) {
             r.SelectedMemory = n - 1;
             if (FileTypeIsDb(*p)) {
                 LoadDatabaseWithDialog(*p);
+            } else if (FromRemote(h)) {
+                RemoteLoadWaveform(*p);
             } else {
                 r.LoadWaveformRequested = true;
                 r.SkipLoadDialog = !FromControl(h);
@@ -437,6 +514,7 @@ void RegisterSaveCommands(TSignalTier& st) {
     s.FileFormat = root.AddRadioSwCommand("Save:Disk:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
     root.AddSideMenuCommand("Save:Disk:ExecSave", [p](TAppleHandler* h) {
         TSaveRecallState& r = SR(*p);
+        if (FromRemote(h) && !FileTypeIsDb(*p)) return RemoteSaveWaveform(*p);
         const bool control = FromControl(h);
         r.SkipSaveDialog = !control;
         if (control || !r.WaveformFileName.empty()) (FileTypeIsDb(*p) ? r.SaveDatabaseRequested : r.SaveWaveformRequested) = true;

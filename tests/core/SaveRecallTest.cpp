@@ -37,6 +37,16 @@ protected:
     }
     std::string setupPath(const std::string& name) { return setupFolder + name; }
     TSaveRecallState& sr() { return state.Core.SaveRecall; }
+    std::string formats() { return exec("Save:Disk:FileFormat?") + " " + exec("Save:Disk:NameMode?"); }
+    // What a remote client reads after "ERROR: ", or "" when the command went through.
+    std::string remoteError(const std::string& line) {
+        try {
+            ExecRemoteCommand(state, line);
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return {};
+    }
 
     TempDir dir;
     test::FakeDialogs dialogs;
@@ -112,6 +122,59 @@ TEST_F(SaveRecallTest, RecallFallsBackToTheFactorySetup) {
     EXPECT_EQ(exec("Save:Disk:FileFormat?"), "BINARY");
 }
 
+TEST_F(SaveRecallTest, OneUndoTakesBackARecallAndTheOlderStepsStay) {
+    ASSERT_TRUE(SaveSetupFile(state, setupPath("factory.set"), false));
+    ASSERT_NE(TempDir::ReadFile(setupPath("factory.set")).find("\r\nNOGPIB:DataBase NONEDATABASEATTHESCREEN\r\n"),
+              std::string::npos);
+    ASSERT_TRUE(SaveSetupOfKind(state, 0, false));
+    ASSERT_TRUE(SaveSetupOfKind(state, 2, false));
+    ExecRemoteCommand(state, "Save:Setup:FileName factory");
+    for (const char* recall : {"Save:Setup:Recall", "Save:Setup:RecFact", "Save:Setup:RecDefault",
+                               "Save:Setup:RecLast", "*DefSetup Factory", "*DefSetup Default", "*DefSetup PowerOff"}) {
+        SCOPED_TRACE(recall);
+        exec("Save:Disk:FileFormat Verbose");
+        exec("Save:Disk:NameMode Auto");
+        exec(recall);
+        ASSERT_EQ(formats(), "BINARY MANUAL");
+        exec("*Undo");
+        EXPECT_EQ(formats(), "VERBOSE AUTO");
+        exec("*Redo");
+        EXPECT_EQ(formats(), "BINARY MANUAL");
+        exec("*Undo");
+        exec("*Undo");
+        EXPECT_EQ(formats(), "VERBOSE MANUAL");
+        exec("*Undo");
+        EXPECT_EQ(formats(), "BINARY MANUAL");
+    }
+}
+
+TEST_F(SaveRecallTest, BuiltInSetupsStayInTheSetupFolderTheStartUpReads) {
+    ExecRemoteCommand(state, "Save:Setup:FileName sub/x");
+    ASSERT_EQ(state.Core.Folders[SetupFilesFolder], setupPath("sub/"));
+    struct TCase {
+        int Kind;
+        int Mode;
+        std::string (*Name)(const TCoreTier&);
+    };
+    for (const TCase& c : {TCase{2, rmPowerOff, GetPowerOffSetupFileName}, TCase{0, rmUserDefault, GetDefaultSetupFileName}}) {
+        SCOPED_TRACE(c.Kind);
+        state.Core.Folders[SetupFilesFolder] = setupPath("sub/");  // as the remote name left it
+        exec("Save:Disk:FileFormat Verbose");
+        ASSERT_TRUE(SaveSetupOfKind(state, c.Kind, false));
+        const std::string name = NamePart(c.Name(state));
+        EXPECT_TRUE(fs::exists(setupPath(name)));
+        EXPECT_FALSE(fs::exists(setupPath("sub/" + name)));
+        exec("Save:Disk:FileFormat YOnly");
+        RecallSetup(state, c.Mode);
+        EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
+        // The next start makes its folders anew and finds the file.
+        state.Core.Folders = MakeUserDataFolders(dir.Path() + "/data", dir.Path() + "/prog");
+        exec("Save:Disk:FileFormat YOnly");
+        RecallSetup(state, c.Mode);
+        EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
+    }
+}
+
 TEST_F(SaveRecallTest, BuiltInSetupNamesCarryTheInstrumentLabelWithoutBlanks) {
     const std::string name = fs::path(GetDefaultSetupFileName(state)).filename().string();
     EXPECT_EQ(name.rfind("~SetpDefaultForDemo_", 0), 0u) << name;
@@ -141,6 +204,63 @@ TEST_F(SaveRecallTest, RemoteFileNamesStayInsideTheDataFolders) {
     ExecRemoteCommand(state, "Save:Disk:FileName w1.wfm");
     EXPECT_EQ(exec("Save:Disk:FileName?"), state.Core.Folders[WaveformFilesFolder] + "w1.wfm");
     EXPECT_THROW(ExecRemoteCommand(state, "Save:Disk:FileName ../../w"), std::runtime_error);
+}
+
+TEST_F(SaveRecallTest, RemoteFileNamesWithControlCharactersAreRefused) {
+    const std::string nul("a\0b", 3);
+    for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("a\tb"),
+                                   std::string("sub/a\x1F"), std::string("\x01"), nul}) {
+        std::string name, folder, error;
+        for (TUserDataSlot slot : {SetupFilesFolder, WaveformFilesFolder}) {
+            EXPECT_FALSE(ResolveRemoteFileName(state, slot, bad, ".set", name, folder, error));
+            EXPECT_NE(error.find("control character"), std::string::npos) << error;
+            EXPECT_EQ(error.find_first_of("\r\n"), std::string::npos) << "the reply must stay one line: " << error;
+        }
+    }
+    ExecRemoteCommand(state, "Save:Setup:FileName kept");
+    ExecRemoteCommand(state, "Save:Disk:FileName kept");
+    const std::string setupName = sr().SetupFileName, waveformName = sr().WaveformFileName;
+    for (const char* line : {"Save:Setup:FileName a\rb", "Save:Setup:FileName \"a\tb\"", "Save:Disk:FileName a\tb",
+                             "Save:Disk:FileName \"x\x7F\x02y\""}) {
+        SCOPED_TRACE(line);
+        const std::string error = remoteError(line);
+        EXPECT_NE(error.find("refused file name"), std::string::npos) << error;
+        EXPECT_NE(error.find("control character"), std::string::npos) << error;
+    }
+    EXPECT_EQ(sr().SetupFileName, setupName);  // a refused name changes nothing
+    EXPECT_EQ(sr().WaveformFileName, waveformName);
+    EXPECT_EQ(state.Core.Folders[SetupFilesFolder], setupFolder);
+}
+
+TEST_F(SaveRecallTest, RemoteWaveformSaveAndMemoryLoadAnswerTheirFailures) {
+    EXPECT_NE(remoteError("Save:Disk:ExecSave").find("no waveform file named"), std::string::npos);
+    EXPECT_NE(remoteError("Save:M2:LoadFromDsk").find("no waveform file named"), std::string::npos);
+
+    // Saved at once, and loaded back into a memory.
+    const std::string waveforms = state.Core.Folders[WaveformFilesFolder];
+    ExecRemoteCommand(state, "Save:Disk:FileName w1;:Save:Disk:Source Ch1");
+    EXPECT_EQ(remoteError("Save:Disk:ExecSave"), "");
+    EXPECT_TRUE(fs::exists(waveforms + "w1.wfm"));
+    EXPECT_EQ(remoteError("Save:M2:LoadFromDsk"), "");
+    EXPECT_TRUE(state.Signal.SignalSources.GetEnablity(snM2));
+    EXPECT_EQ(exec("Save:M2:Visible?"), "ON");
+
+    // A damaged file and a missing one: the memory is cleared, the file kept, and no dialog is shown.
+    TempDir::WriteFile(waveforms + "bad.wfm", "not a waveform");
+    ExecRemoteCommand(state, "Save:Disk:FileName bad");
+    std::string error = remoteError("Save:M2:LoadFromDsk");
+    EXPECT_NE(error.find("cannot load M2 from " + waveforms + "bad.wfm"), std::string::npos) << error;
+    EXPECT_FALSE(state.Signal.SignalSources.GetEnablity(snM2));
+    EXPECT_EQ(TempDir::ReadFile(waveforms + "bad.wfm"), "not a waveform");
+    ExecRemoteCommand(state, "Save:Disk:FileName missing");
+    EXPECT_NE(remoteError("Save:M2:LoadFromDsk").find("cannot be read"), std::string::npos);
+
+    // A folder that can't be made: the reason names the file.
+    TempDir::WriteFile(waveforms + "blocker", "a file, not a folder");
+    ExecRemoteCommand(state, "Save:Disk:FileName blocker/w");
+    error = remoteError("Save:Disk:ExecSave");
+    EXPECT_NE(error.find("cannot save the waveform file " + waveforms + "blocker/w.wfm"), std::string::npos) << error;
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
 }
 
 TEST_F(SaveRecallTest, RemoteSaveAndRecallReportFailures) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/ColorModel.h"
+#include "display/GraticLayer.h"
 #include "signal/ScreenElementColors.h"
 
 namespace zs::test {
@@ -201,6 +202,33 @@ TEST_F(DisplaySettingsTest, GraticuleAndSetOnTopReachTheScreens) {
     settings().ColorItem->ChangeValueFromProgram(18);
     settings().SetOnTop->ExecCommandFromProgram();
     EXPECT_EQ(panel().Screen(1)->ExtraLayer(), 47);
+}
+
+TEST_F(DisplaySettingsTest, ASparserGraticuleLeavesNoOldLinesOnTheComposedScreen) {
+    MakePanel();
+    TSignalScreen& scr = *panel().Screen(1);
+    const TGraticLayer& g = *panel().GraticLayer(1);
+    // The screen's picture against a fresh composition of every layer, pixel by pixel.
+    auto composed = [&] {
+        std::vector<uint32_t> shown;
+        for (int x = 0; x <= g.XLast(); ++x)
+            for (int y = 0; y <= g.YLast(); ++y) {
+                shown.push_back(scr.Bitmap().GetSLPixels(x + scr.Margin(), y));
+                EXPECT_EQ(shown.back(), scr.ComposePixel(g.PixelIndex(x, y), x, y)) << x << "," << y;
+                if (::testing::Test::HasFailure()) return shown;
+            }
+        return shown;
+    };
+    exec("Displ:Gratic Full");
+    std::vector<uint32_t> before = composed();
+    for (const char* style : {"Axis", "Frame", "Off", "Full", "Off"}) {
+        SCOPED_TRACE(style);
+        exec(std::string("Displ:Gratic ") + style);
+        const std::vector<uint32_t> now = composed();
+        ASSERT_FALSE(HasFailure());
+        EXPECT_NE(now, before) << "the style changed nothing on the screen";
+        before = now;
+    }
 }
 
 TEST_F(DisplaySettingsTest, SideMenuSides) {

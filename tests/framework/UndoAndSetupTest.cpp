@@ -123,6 +123,37 @@ TEST_F(UndoTest, RemoteCommandsEachOpenAStep) {
     EXPECT_FALSE(b->GetValueForProgram());
 }
 
+TEST_F(UndoTest, AReplayThatRecordsAStateStaysOneStep) {
+    // An object that, like the waveform database, records its state once more while it applies a value.
+    std::string objText = "none";
+    TApplComplexObjHandler* obj = nullptr;
+    obj = root().AddComplexObjectHandler("NOGPIB:Obj", [&](std::string& text, bool UndoSetup, bool write) {
+        if (!write) {
+            text = objText;
+            return;
+        }
+        obj->UpdateUndo(UndoSetup);
+        obj->UpdateUndo(false);
+        objText = text;
+    });
+    a->SwitchValueFromSwitcher(1);
+    env().StartUndoStepProc();  // the recall's own step
+    root().ExecuteSetupsStringList({"NOGPIB:Obj none", "A X2", "B ON"});
+    ASSERT_EQ(a->GetValueForProgram(), 2);
+
+    undo().ReplayUndoOrRedo(false, false);  // the whole replay at once
+    EXPECT_EQ(a->GetValueForProgram(), 1);
+    EXPECT_FALSE(b->GetValueForProgram());
+    undo().ReplayUndoOrRedo(true, false);
+    EXPECT_EQ(a->GetValueForProgram(), 2);
+    EXPECT_TRUE(b->GetValueForProgram());
+    undo().ReplayUndoOrRedo(false, false);
+    undo().ReplayUndoOrRedo(false, false);  // and the step before it is still there
+    EXPECT_EQ(a->GetValueForProgram(), 0);
+    EXPECT_FALSE(b->GetValueForProgram());
+    EXPECT_TRUE(undoEmpty);
+}
+
 // ---------------------------------------------------------------------------------------------------
 class SetupTest : public SettingsFixture {};
 
