@@ -45,6 +45,8 @@ struct TMainWindowHooks {
     // The trigger-source buttons of the permanent strip ("Ch1,Ch2,Ch3,Ch4", "Ch1,Ch2,,Ext" or "Ch1,,,Ext").
     std::function<void(const std::string& items)> SetTriggerSourceButtonItems;
     std::function<void(const std::string& text)> ShowMessageOnce;  // information only ("Crash PLL", ...)
+    // One pass of the waiting remote requests, where the window's loop allows it (between acquisition steps).
+    std::function<void()> ServeRemoteRequests;
 };
 
 struct TMainWindowState {

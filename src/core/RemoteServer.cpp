@@ -326,27 +326,25 @@ void TRemoteServer::Accept(int listenFd, bool tcp) {
 }
 
 void TRemoteServer::ReadFrom(TClient& c) {
+    // One bounded read per readiness, and none while enough requests wait: a client that floods the
+    // server gets no more of its lines queued than it gets served.
+    if (c.Closing || c.Dead || c.Requests.size() >= kMaxQueuedRequests) return;
     char buf[kReadChunk];
-    // Read what is there, in bounded steps, so that one client cannot starve the others.
-    for (int round = 0; round < 4 && !c.Closing && !c.Dead; ++round) {
-        const ssize_t n = ::recv(c.Fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0) {
-            c.In.append(buf, static_cast<size_t>(n));
-            SplitLines(c);
-            if (static_cast<size_t>(n) < sizeof buf || c.Requests.size() >= kMaxQueuedRequests) return;
-            continue;
-        }
-        if (n == 0) {
-            // The client hung up (or closed its sending side): a line it did not finish is dropped, the
-            // requests it completed are still answered.
-            c.In.clear();
-            StartClosing(c);
-            return;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
-        c.Dead = true;
+    const ssize_t n = ::recv(c.Fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+        c.In.append(buf, static_cast<size_t>(n));
+        SplitLines(c);
         return;
     }
+    if (n == 0) {
+        // The client hung up (or closed its sending side): a line it did not finish is dropped, the
+        // requests it completed are still answered.
+        c.In.clear();
+        StartClosing(c);
+        return;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+    c.Dead = true;
 }
 
 void TRemoteServer::SplitLines(TClient& c) {
@@ -439,22 +437,32 @@ void TRemoteServer::ServeOne(TClient& c) {
 
 void TRemoteServer::ServeRequests() {
     if (FServing) return;  // requests run at the top of the main loop only, never nested
-    const TFlagScope serving(FServing);
-    // Round by round, one request per client, so that a busy client does not hold up the others.
-    bool any = true;
-    while (any) {
-        any = false;
-        for (size_t i = 0; i < FClients.size(); ++i) {
+    while (ServePass()) {
+    }
+}
+
+bool TRemoteServer::ServePass() {
+    if (FServing) return false;  // requests run at the top of the main loop only, never nested
+    {
+        const TFlagScope serving(FServing);
+        // One request per client, so that a busy client does not hold up the others. A client that
+        // connects meanwhile waits for the next pass.
+        const size_t count = FClients.size();
+        for (size_t i = 0; i < count; ++i) {
             TClient& c = *FClients[i];
             if (c.Dead || c.Requests.empty()) continue;
             ServeOne(c);
-            any = true;
         }
+        for (auto& c : FClients)
+            if (!c->Dead && c->Closing && c->Requests.empty() && c->Pending() == 0) c->Dead = true;
     }
-    for (auto& c : FClients)
-        if (!c->Dead && c->Closing && c->Requests.empty() && c->Pending() == 0) c->Dead = true;
-    FServing = false;
     Sweep();
+    return HasPendingRequests();
+}
+
+bool TRemoteServer::ServeReadable() {
+    Poll(0);
+    return ServePass();
 }
 
 void TRemoteServer::Sweep() {

@@ -7,8 +7,10 @@
 // CR LF between the replies of one line, so it ends at the first LF that no CR precedes.
 //
 // The main loop drives it: Poll (or PollFds/HandlePollResult inside the loop's own wait) only moves
-// bytes; ServeRequests runs the requests, at the top of the loop, never inside a wait for the
-// instrument.
+// bytes; ServeRequests and ServePass run the requests, at the top of the loop, never inside a wait for
+// the instrument. A window system's loop watches PollFds() and calls ServeReadable when one of them is
+// ready; a pass serves one line per client, round robin, so that other work (the acquisition steps) runs
+// between the lines and no client holds up another.
 #include <poll.h>
 #include <sys/types.h>
 
@@ -69,6 +71,12 @@ public:
     bool HasPendingRequests() const;
     // Runs the waiting requests, each client's in order. Called from inside a request it does nothing.
     void ServeRequests();
+    // One round: at most one request of each client, in the order they connected. True when requests
+    // still wait. Called from inside a request it does nothing.
+    bool ServePass();
+    // Moves what is ready now without waiting (accepts, reads, writes), then serves one pass. True when
+    // requests still wait.
+    bool ServeReadable();
 
     // A connected client counts as a client holding objects.
     bool ClientsConnected() const { return ClientCount() > 0; }

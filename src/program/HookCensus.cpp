@@ -128,6 +128,7 @@ void Visit(TMainWindowHooks& h, V& v) {
     v("ShowSystemStrip", h.ShowSystemStrip);
     v("SetTriggerSourceButtonItems", h.SetTriggerSourceButtonItems);
     v("ShowMessageOnce", h.ShowMessageOnce);
+    v("ServeRemoteRequests", h.ServeRemoteRequests);
 }
 
 template <class V>

@@ -130,7 +130,11 @@ void MainAcquisitionTick(TProgramState& st) {
     if (st.Instrument.QuitRequested) CallHook(w.Hooks.RequestClose);
     const int steps = st.Core.Link.CommErrorFlag ? 1 : 6;
     if (!w.AcquisitionSuspended && !w.AcqStepBusy)
-        for (int i = 0; i < steps; ++i) RunAcquisitionStep(st);
+        for (int i = 0; i < steps; ++i) {
+            RunAcquisitionStep(st);
+            // Between the steps, not only once a tick, so that a remote query waits for one step at most.
+            CallHook(w.Hooks.ServeRemoteRequests);
+        }
     const TCoreHooks& h = st.Core.Hooks;
     if (h.CurrentSamplingMode && h.CurrentSamplingMode() == kRollMode) {
         if (++w.SlowModeTickCount >= steps) {

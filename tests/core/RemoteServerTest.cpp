@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -79,17 +80,16 @@ public:
     std::optional<std::string> Reply(TRemoteServer& server, int timeoutMs = 3000) {
         const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            for (size_t i = 0; i < FIn.size(); ++i) {
-                if (FIn[i] == '\n' && (i == 0 || FIn[i - 1] != '\r')) {
-                    std::string r = FIn.substr(0, i);
-                    FIn.erase(0, i + 1);
-                    return r;
-                }
-            }
+            if (auto r = TakeLine()) return r;
             if (FEof || Clock::now() >= until) return std::nullopt;
             Pump(server);
             ReadAvailable();
         }
+    }
+    // The next reply when it has come, without moving the server.
+    std::optional<std::string> ReplyIfThere() {
+        ReadAvailable();
+        return TakeLine();
     }
     // True once the server has closed the connection (after any replies still to read).
     bool ClosedByServer(TRemoteServer& server, int timeoutMs = 3000) {
@@ -108,6 +108,16 @@ public:
     }
 
 private:
+    std::optional<std::string> TakeLine() {
+        for (size_t i = 0; i < FIn.size(); ++i) {
+            if (FIn[i] == '\n' && (i == 0 || FIn[i - 1] != '\r')) {
+                std::string r = FIn.substr(0, i);
+                FIn.erase(0, i + 1);
+                return r;
+            }
+        }
+        return std::nullopt;
+    }
     static void Pump(TRemoteServer& server) {
         server.Poll(2);
         server.ServeRequests();
@@ -278,6 +288,94 @@ TEST(RemoteServer, ClientThatNeverReadsIsDroppedAndOthersCarryOn) {
     }
     EXPECT_EQ(server.ClientCount(), 1u);
     EXPECT_EQ(polite.Request(server, "echo"), "echo");
+}
+
+// A server on its own socket folder whose requests are recorded as "<client tag><n>" lines.
+struct RecordingServer {
+    explicit RecordingServer(size_t maxPendingOutput = 1024 * 1024, size_t replySize = 0)
+        : server([this, replySize](const std::string& line) {
+              ran.push_back(line);
+              return replySize ? line + std::string(replySize, '.') : line;
+          }) {
+        TRemoteServerOptions options;
+        options.SocketDir = dir.Path() + "/s";
+        options.MaxPendingOutput = maxPendingOutput;
+        std::string error;
+        started = server.Start(options, error);
+    }
+    // Accepts until `clients` are connected or the time is up, running no request.
+    bool WaitConnected(size_t clients) {
+        for (int i = 0; i < 200 && server.ClientCount() < clients; ++i) server.Poll(5);
+        return server.ClientCount() == clients;
+    }
+    TempDir dir;
+    std::vector<std::string> ran;
+    TRemoteServer server;
+    bool started = false;
+};
+
+TEST(RemoteServer, APassServesOneLineOfEachClientInTurn) {
+    RecordingServer rs;
+    ASSERT_TRUE(rs.started);
+    Client a = Client::Unix(rs.server.SocketPath());
+    Client b = Client::Unix(rs.server.SocketPath());
+    ASSERT_TRUE(rs.WaitConnected(2));
+    ASSERT_TRUE(a.Send(rs.server, "a1\na2\na3\n"));
+    ASSERT_TRUE(b.Send(rs.server, "b1\nb2\n"));
+    for (int i = 0; i < 50; ++i) rs.server.Poll(2);  // both clients' lines are read, none run
+    ASSERT_TRUE(rs.ran.empty());
+    EXPECT_TRUE(rs.server.ServePass());
+    EXPECT_EQ(rs.ran, (std::vector<std::string>{"a1", "b1"}));
+    EXPECT_TRUE(rs.server.ServePass());
+    EXPECT_FALSE(rs.server.ServePass());  // b has nothing left: a's last line is served alone
+    EXPECT_EQ(rs.ran, (std::vector<std::string>{"a1", "b1", "a2", "b2", "a3"}));
+    EXPECT_FALSE(rs.server.ServePass());
+    EXPECT_EQ(a.Reply(rs.server), "a1");
+    EXPECT_EQ(b.Reply(rs.server), "b1");
+}
+
+// A client that sends without end and never reads: the others' lines wait for one line of it at most,
+// and it is cut off once its unread replies pass the bound, its waiting lines not run.
+TEST(RemoteServer, AFloodingClientThatDoesNotReadDelaysNobodyAndIsCutOff) {
+    constexpr size_t kBound = 64 * 1024;
+    RecordingServer rs(kBound, 1000);
+    ASSERT_TRUE(rs.started);
+    Client flood = Client::Unix(rs.server.SocketPath());
+    Client polite = Client::Unix(rs.server.SocketPath());
+    ASSERT_TRUE(rs.WaitConnected(2));
+    std::string lines;
+    for (int i = 0; i < 2000; ++i) lines += "f\n";
+    ASSERT_TRUE(flood.Send(rs.server, lines));  // more than one read of the server takes in
+    rs.server.Poll(0);
+    ASSERT_TRUE(rs.server.HasPendingRequests());
+
+    for (int round = 0; round < 3; ++round) {
+        const size_t before = rs.ran.size();
+        ASSERT_TRUE(polite.Send(rs.server, "p\n"));
+        std::optional<std::string> reply;
+        for (int i = 0; i < 100 && !reply; ++i) {
+            rs.server.ServeReadable();
+            reply = polite.ReplyIfThere();
+        }
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->substr(0, 1), "p");
+        // Only the lines of the passes it waited for ran before it: one of the flooder's per pass.
+        EXPECT_LE(std::count(rs.ran.begin() + static_cast<std::ptrdiff_t>(before), rs.ran.end(), "f"), 2);
+    }
+
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (rs.server.ClientCount() == 2 && Clock::now() < until) {
+        flood.Send(rs.server, "f\n");
+        rs.server.ServeReadable();
+    }
+    ASSERT_EQ(rs.server.ClientCount(), 1u);
+    // Cut off once the replies it left unread passed the bound: far fewer lines ran than it sent.
+    const auto floodRan = std::count(rs.ran.begin(), rs.ran.end(), "f");
+    EXPECT_GT(static_cast<size_t>(floodRan) * 1000, kBound);
+    EXPECT_LT(floodRan, 2000);
+    for (int i = 0; i < 10; ++i) rs.server.ServeReadable();
+    EXPECT_EQ(std::count(rs.ran.begin(), rs.ran.end(), "f"), floodRan);
+    EXPECT_EQ(polite.Request(rs.server, "still here").substr(0, 10), "still here");
 }
 
 TEST(RemoteServer, RequestsNeverRunNestedInsideAnotherRequest) {

@@ -35,12 +35,18 @@ std::string ProgramPath() { return (fs::path(RunningProgramPath()).parent_path()
 
 class Program {
 public:
-    Program(const TempDir& dir, std::vector<std::string> args) : FDir(dir) {
+    // extraEnv may replace QT_QPA_PLATFORM (a later entry wins).
+    Program(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& extraEnv = {})
+        : FDir(dir) {
         for (const char* d : {"home", "data", "config", "run"}) fs::create_directories(dir / d);
         ::chmod((dir / "run").c_str(), 0700);
         std::vector<std::string> env{"HOME=" + dir / "home", "XDG_DATA_HOME=" + dir / "data",
                                      "XDG_CONFIG_HOME=" + dir / "config", "XDG_RUNTIME_DIR=" + dir / "run",
-                                     "QT_QPA_PLATFORM=offscreen", "ZARNSAMPLE_LOOPBACK_ONLY=1"};
+                                     "ZARNSAMPLE_LOOPBACK_ONLY=1"};
+        bool platform = false;
+        for (const std::string& e : extraEnv) platform = platform || e.rfind("QT_QPA_PLATFORM=", 0) == 0;
+        if (!platform) env.push_back("QT_QPA_PLATFORM=offscreen");
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
             if (v.rfind("ASAN_", 0) == 0 || v.rfind("UBSAN_", 0) == 0 || v.rfind("PATH=", 0) == 0) env.push_back(v);
@@ -182,6 +188,57 @@ TEST(ProgramHeadless, SigintClosesToo) {
     Program p(dir, {"Demo", "--non-interactive"});
     ASSERT_TRUE(p.Connect(60));
     EXPECT_EQ(p.Terminate(SIGINT, 60), 0);
+}
+
+// Without an instrument the start asks how to go on; a signal while it asks ends the program as the
+// question's "Exit" would, instead of leaving it waiting for an answer nobody gives.
+TEST(ProgramHeadless, ASignalEndsTheProgramWhileTheStartQuestionIsOpen) {
+    for (const int sn : {SIGTERM, SIGINT}) {
+        TempDir dir;
+        Program p(dir, {"USB"});  // no instrument on USB here; no network is tried
+        ASSERT_TRUE(p.Started());
+        // The signal handler is in place once the program names its files; the question follows.
+        for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
+            if (TempDir::ReadFile(dir / "stdout.txt").find("program files in") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(p.Terminate(sn, 60), 1) << sn << ": " << TempDir::ReadFile(dir / "stderr.txt");
+        EXPECT_FALSE(fs::exists(p.SocketPath()));
+    }
+}
+
+// A screen of 1600x1000 pixels at scale 2 leaves 800x500 for windows: the window starts inside it (the
+// placement it stores on closing is its start size, as nothing moved it).
+TEST(ProgramHeadless, TheWindowStartsWithinTheScreensAvailableArea) {
+    TempDir dir;
+    const std::string config = dir / "screens.json";
+    {
+        std::FILE* f = std::fopen(config.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1600, "height": 1000}]})", f);
+        std::fclose(f);
+    }
+    Program p(dir, {"Demo", "--non-interactive"},
+              {"QT_QPA_PLATFORM=offscreen:configfile=" + config, "QT_SCALE_FACTOR=2"});
+    ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+    p.Send("Header OFF");
+    for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until && p.Ask("INSTR:GUIReady?") != "ON";)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+    const std::string ini = TempDir::ReadFile(dir / "data/Korvane SW/TS_1k-2k/Others/TS_1k-2k_SW.ini");
+    auto value = [&ini](const std::string& key) {
+        size_t at = ini.find("\n" + key);
+        if (at == std::string::npos) return -99999;
+        at += key.size() + 1;
+        while (at < ini.size() && (ini[at] == ' ' || ini[at] == '=')) ++at;
+        return std::stoi(ini.substr(at));
+    };
+    ASSERT_NE(value("Width"), -99999) << ini;
+    EXPECT_GE(value("Left"), 0) << ini;
+    EXPECT_GE(value("Top"), 0) << ini;
+    EXPECT_LE(value("Left") + value("Width"), 800) << ini;
+    EXPECT_LE(value("Top") + value("Height"), 500) << ini;
 }
 
 TEST(ProgramHeadless, ABadOptionIsRefused) {

@@ -15,6 +15,9 @@
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <utility>
 
 #include "common/DialogService.h"
 #include "core/MainCommands.h"
@@ -146,6 +149,7 @@ TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(paren
     BuildMenus();
     InstallHooks();
     resize(1280, 730);
+    FitIntoScreen();
     UpdateStatusTexts();
 }
 
@@ -285,7 +289,24 @@ void TMainWindow::UpdateStatusTexts() {
 
 void TMainWindow::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
+    // The frame is known once the window is shown: it must fit as well.
+    if (!std::exchange(FShownOnce, true)) FitIntoScreen();
     MainWindowShown(FState);
+}
+
+// A scaled or small screen has less room than the start size: the window, with its frame, keeps within
+// the screen's available area.
+void TMainWindow::FitIntoScreen() {
+    const QScreen* sc = screen();
+    if (!sc) return;
+    const QRect avail = sc->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize room(avail.width() - frame.left() - frame.right(), avail.height() - frame.top() - frame.bottom());
+    const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
+    if (fitted != size()) resize(fitted);
+    if (!avail.contains(frameGeometry()))
+        move(std::clamp(x(), avail.left(), std::max(avail.left(), avail.right() + 1 - frameGeometry().width())),
+             std::clamp(y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - frameGeometry().height())));
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* e) {

@@ -42,6 +42,7 @@ private:
     void InstallHooks();
     void UpdateStatusTexts();
     void PlaceHints();
+    void FitIntoScreen();
 
     TProgramState& FState;
     QWidget* FScreenArea = nullptr;
@@ -51,6 +52,7 @@ private:
     QTimer FStatusTimer;
     QTimer FHintTimer;
     bool FForcedClose = false;
+    bool FShownOnce = false;
     bool FCloseAllowed = false;
 };
 

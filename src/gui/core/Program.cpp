@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtDialogService.h"
+#include "gui/core/RemoteServing.h"
 #include "gui/display/QtTextRasterizer.h"
 #include "gui/display/ScopeCRTWidget.h"
 #include "instrument/InstrumentSelection.h"
@@ -78,6 +80,11 @@ private:
 }  // namespace
 
 TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) : FState(st), FOptions(options) {
+    // Watched from the start: a signal also ends the program while a start-up question is open.
+    if (gSignalPipe[0] >= 0) {
+        FSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(FSignalNotifier.get(), &QSocketNotifier::activated, [this] { OnTerminationSignal(); });
+    }
     st.Env().Dialogs = options.NonInteractive ? static_cast<IDialogService*>(&FNonInteractive) : &FQtDialogs;
     st.Instrument.Selection.CommandLine = options.Parameters;
     st.Instrument.Hooks.KeepUiAlive = [this] {
@@ -113,6 +120,10 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) 
     FUi.CreateMainWindow = [this] {
         FWindow = std::make_unique<TMainWindow>(FState);
         FQtDialogs.SetOwner(FWindow.get());
+        // Between the main tick's acquisition steps, once the loop serves the remote sockets.
+        FState.Core.MainWindow.Hooks.ServeRemoteRequests = [this] {
+            if (FRemoteServing) FRemoteServing->ServeNow();
+        };
         if (!FOptions.NonInteractive) {
             TMainWindow* w = FWindow.get();
             FState.Core.ShowDlgQevForm = [w](const TDlgQevRequest& r) { return ShowDlgQevForm(w, r); };
@@ -122,6 +133,7 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) 
 }
 
 TProgramShell::~TProgramShell() {
+    FRemoteServing.reset();
     if (FState.Core.Remote) FState.Core.Remote->Stop();
     FWindow.reset();
     FState.Core.ShowDlgQevForm = nullptr;
@@ -130,26 +142,46 @@ TProgramShell::~TProgramShell() {
     if (FState.Env().Dialogs == &FNonInteractive || FState.Env().Dialogs == &FQtDialogs) FState.Env().Dialogs = nullptr;
 }
 
+void TProgramShell::OnTerminationSignal() {
+    unsigned char c = 0;
+    while (::read(gSignalPipe[0], &c, 1) == 1) {
+    }
+    if (FWindow && FWindow->isVisible()) {
+        FWindow->CloseForced();
+        return;
+    }
+    // Before the main window: the open question (the start dialog, say) ends as its close box would,
+    // later ones are not asked, and the loop closes the window as soon as it runs.
+    FTerminating = true;
+    FQtDialogs.RefuseQuestions();
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal) modal->hide();
+    }
+}
+
+void TProgramShell::StartRemoteServing() {
+    if (!FState.Core.Remote) return;
+    // Remote requests run on this thread at the top of the loop, never inside a wait for the instrument
+    // nor inside an acquisition step.
+    FRemoteServing = std::make_unique<TRemoteServing>(*FState.Core.Remote, [this] {
+        return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy;
+    });
+}
+
 void TProgramShell::RunMessageLoop() {
-    QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
-    signalNotifier.setEnabled(gSignalPipe[0] >= 0);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [this] {
-        unsigned char c = 0;
-        while (::read(gSignalPipe[0], &c, 1) == 1) {
-        }
-        if (FWindow) FWindow->CloseForced();
-    });
-    // Remote requests run here, at the top of the loop, never inside a wait for the instrument.
-    QTimer loopTop;
-    QObject::connect(&loopTop, &QTimer::timeout, [this] {
-        if (!FState.Core.Remote || FWaitDepth > 0 || FState.Core.MainWindow.AcqStepBusy) return;
-        FState.Core.Remote->Poll(0);
-        FState.Core.Remote->ServeRequests();
-    });
-    loopTop.start(2);
+    StartRemoteServing();
     QObject::connect(qApp, &QApplication::lastWindowClosed, qApp, &QApplication::quit);
     FWindow->show();
+    if (FTerminating)
+        QMetaObject::invokeMethod(FWindow.get(), [this] { FWindow->CloseForced(); }, Qt::QueuedConnection);
     QApplication::exec();
+    FRemoteServing.reset();
 }
 
 int RunProgram(int argc, char** argv) {
@@ -172,6 +204,7 @@ int RunProgram(int argc, char** argv) {
     TProgramShell shell(st, options);
     // Where the shipped files come from, so that a run shows which copy of them it uses.
     std::printf("zarnsample: program files in %s\n", ProgramResourcesFolder().c_str());
+    std::fflush(stdout);
     return RunStartupSequence(st, shell.Ui());
 }
 

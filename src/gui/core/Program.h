@@ -4,6 +4,8 @@
 // close, and exceptions of any event caught and shown.
 #include <memory>
 
+class QSocketNotifier;
+
 #include "core/StartupState.h"
 #include "gui/core/QtDialogService.h"
 #include "gui/display/QtTextRasterizer.h"
@@ -16,6 +18,7 @@ struct TProgramState;
 namespace zs::gui {
 
 class TMainWindow;
+class TRemoteServing;
 
 // What the program sets up around its state for the window system: the dialog services, the text
 // rasterizer of the screens, the main window and the start-up's window services. The program runs
@@ -32,6 +35,8 @@ public:
 
 private:
     void RunMessageLoop();
+    void OnTerminationSignal();
+    void StartRemoteServing();
 
     TProgramState& FState;
     TProgramOptions FOptions;
@@ -40,7 +45,10 @@ private:
     TQtTextRasterizer FTextRasterizer;
     TStartupUi FUi;
     std::unique_ptr<TMainWindow> FWindow;
+    std::unique_ptr<QSocketNotifier> FSignalNotifier;
+    std::unique_ptr<TRemoteServing> FRemoteServing;
     int FWaitDepth = 0;
+    bool FTerminating = false;  // a termination signal came before the message loop
 };
 
 int RunProgram(int argc, char** argv);

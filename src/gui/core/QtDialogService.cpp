@@ -11,11 +11,13 @@
 namespace zs::gui {
 
 void TQtDialogService::ShowMessage(const std::string& text) {
+    if (FRefusing) return;
     QMessageBox::information(FOwner, QApplication::applicationName(), QString::fromStdString(text));
 }
 
 int TQtDialogService::Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
                           int defaultButton) {
+    if (FRefusing) return -1;
     QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, FOwner);
     std::vector<QPushButton*> added;

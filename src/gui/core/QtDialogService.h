@@ -12,6 +12,9 @@ namespace zs::gui {
 class TQtDialogService : public IDialogService {
 public:
     void SetOwner(QWidget* owner) { FOwner = owner; }
+    // The program is ending (a termination signal before the main window): no more questions, each
+    // answers as its dialog's close box would.
+    void RefuseQuestions() { FRefusing = true; }
     void ShowMessage(const std::string& text) override;
     int Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
             int defaultButton) override;
@@ -19,6 +22,7 @@ public:
 
 private:
     QPointer<QWidget> FOwner;
+    bool FRefusing = false;
 };
 
 // The program's message dialog: a large red mark, the text and up to three buttons ("N/U" hides one).

@@ -40,7 +40,7 @@ TMouseButton ButtonOf(Qt::MouseButton b) {
 TScreenWidget::TScreenWidget(TSignalScreen* screen, QWidget* parent) : QWidget(parent), FScreen(screen) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    FScreen->OnUpdateRect = [this](int l, int t, int r, int b) { update(QRect(QPoint(l, t), QPoint(r, b))); };
+    FScreen->OnUpdateRect = [this](int l, int t, int r, int b) { RequestRepaint(QRect(QPoint(l, t), QPoint(r, b))); };
     FScreen->OnDestroy = [this] { Detach(); };
     FScreen->OnSetCursor = [this](TCursorKind k) { setCursor(ShapeOf(k)); };
     FScreen->OnSetGlobalCursor = [this](TCursorKind k) {
@@ -84,12 +84,40 @@ void TScreenWidget::FollowScreen() {
     if (FScreen) setGeometry(FScreen->Left(), FScreen->Top(), FScreen->Width(), FScreen->Height());
 }
 
-std::vector<QRect> TScreenWidget::TakePaintedRects() { return std::exchange(FPainted, {}); }
+std::vector<QRect> TScreenWidget::TakePaintedRects() {
+    FRecordPainted = true;
+    return std::exchange(FPainted, {});
+}
+
+void TScreenWidget::RequestRepaint(const QRect& r) {
+    constexpr size_t kMaxRects = 16;
+    QRect merged = r;
+    // Covered already: nothing new to ask. Touching or overlapping: the two become one rectangle, and
+    // that may now touch another one.
+    for (size_t i = 0; i < FRequested.size();) {
+        const QRect& q = FRequested[i];
+        if (q.contains(merged)) return;
+        if (q.adjusted(-1, -1, 1, 1).intersects(merged)) {
+            merged |= q;
+            FRequested.erase(FRequested.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+            continue;
+        }
+        ++i;
+    }
+    if (FRequested.size() >= kMaxRects) {
+        for (const QRect& q : FRequested) merged |= q;
+        FRequested.clear();
+    }
+    FRequested.push_back(merged);
+    update(merged);
+}
 
 void TScreenWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QRect r = e->rect();
-    FPainted.push_back(r);
+    FRequested.clear();
+    if (FRecordPainted) FPainted.push_back(r);
     if (!FScreen || FScreen->Width() <= 0 || FScreen->Height() <= 0) {
         p.fillRect(r, Qt::black);
         return;

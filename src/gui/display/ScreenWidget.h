@@ -19,7 +19,8 @@ public:
     TSignalScreen* Screen() const { return FScreen; }
     // Places the widget where its screen is.
     void FollowScreen();
-    // The rectangles painted since the last call (for tests).
+    // The rectangles painted since the last call (for tests). The record starts with the first call, so
+    // the running program keeps none.
     std::vector<QRect> TakePaintedRects();
 
 protected:
@@ -31,12 +32,17 @@ protected:
 
 private:
     void Detach();
+    void RequestRepaint(const QRect& r);
     void ShowPopup(const std::vector<TPopupItem>& items, int x, int y, bool rightAligned);
 
     TSignalScreen* FScreen;
     QRect FGhostRect;
     bool FOverrideCursor = false;
     std::vector<QRect> FPainted;
+    bool FRecordPainted = false;
+    // What was asked to be repainted since the last paint, merged: a screen that reports its pixels one
+    // by one (outside its update bracket) asks once per rectangle, not once per pixel.
+    std::vector<QRect> FRequested;
 };
 
 }  // namespace zs

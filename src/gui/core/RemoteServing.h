@@ -1,0 +1,47 @@
+#pragma once
+// The remote server on the window system's loop: a socket notifier per listening socket and client
+// wakes the loop as soon as a request arrives or a reply can go out, still on the GUI thread, as the
+// command language requires. A pass serves one line per client; while lines wait, the next pass comes
+// from the loop again, so the acquisition timer and the window keep their turns between the lines.
+// A slow timer stays as a fallback (the closing deadlines, a wait that held requests back).
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+
+class QSocketNotifier;
+
+namespace zs {
+class TRemoteServer;
+}
+
+namespace zs::gui {
+
+class TRemoteServing : public QObject {
+public:
+    // mayServe: false inside a wait for the instrument or an acquisition step (requests never run there).
+    TRemoteServing(TRemoteServer& server, std::function<bool()> mayServe, int fallbackMs = 50);
+    ~TRemoteServing() override;
+
+    // Moves what is ready and, where allowed, serves one pass; then the notifiers follow the server.
+    void ServeNow();
+    // The descriptors watched now (for tests).
+    size_t WatchedCount() const { return FWatched.size(); }
+
+private:
+    struct TWatch {
+        QSocketNotifier* Read = nullptr;  // children of this object
+        QSocketNotifier* Write = nullptr;
+    };
+    void Follow();
+
+    TRemoteServer& FServer;
+    std::function<bool()> FMayServe;
+    std::map<int, TWatch> FWatched;
+    QTimer FNextPass;
+    QTimer FFallback;
+    bool FInServe = false;
+};
+
+}  // namespace zs::gui
