@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include "core/InstrumentIdentity.h"
@@ -94,6 +95,9 @@ TProgramState& DemoProgram() {
         auto& list = st->Instrument.Selection.List;
         std::erase_if(list, [](const TInstrument& i) { return i.INTF != "Demo"; });
         if (list.empty()) Broken("no Demo entry in the list of instruments");
+        // What the restore after an input brings back: the settings as the start-up left them (the
+        // factory setup proper is taken before the model's channels are configured).
+        st->Core.SaveRecall.FactorySetup = CurrentSetupLines(*st);
         return st;
     }();
     return *program;
@@ -148,11 +152,15 @@ void RestoreFactorySetupIfChanged(TProgramState& st) {
 }
 
 void LogicFault(const std::logic_error& e) {
-    static const bool strict = [] {
-        const char* v = std::getenv("ZS_FUZZ_STRICT");
-        return v && std::string(v) == "1";
-    }();
-    if (strict) Broken(std::string("a program fault reached the caller: ") + e.what());
+    static const char* const strict = std::getenv("ZS_FUZZ_STRICT");
+    if (strict && std::string(strict) == "1") Broken(std::string("a program fault reached the caller: ") + e.what());
+    static const char* const faults = std::getenv("ZS_FUZZ_FAULTS");
+    static std::set<std::string> seen;
+    if (!faults || !*faults || seen.size() >= 1000 || !seen.insert(e.what()).second) return;
+    if (std::FILE* f = std::fopen(faults, "a")) {
+        std::fprintf(f, "%s\n", e.what());
+        std::fclose(f);
+    }
 }
 
 std::vector<std::string> SplitLines(std::string_view text, size_t maxLines) {

@@ -53,14 +53,16 @@ struct TLinkedInstrument {
 TLinkedInstrument& LinkedProgram();
 
 // After an input that changed a setting (the undo buffer holds a step), puts every setting back as
-// the start-up left them (the factory setup), so that a fault found is a fault of its own input. The
-// replay takes about 10 ms; inputs that change nothing skip it. Changes that leave no undo step
-// (commands that act, settings kept out of undo) may carry over.
+// the start-up left them, so that a fault found is a fault of its own input. The replay takes about
+// 10 ms; inputs that change nothing skip it. Changes that leave no undo step (commands that act, the
+// record length and the other settings kept out of undo) carry over to the next input, so a fault
+// that depends on them may not show again when its input runs alone.
 void RestoreFactorySetupIfChanged(TProgramState& st);
 
-// A failure the program reports to its caller as a message; a std::logic_error (a failed assertion,
-// an index out of range) is a fault of the program that the caller only survives. Under
-// ZS_FUZZ_STRICT=1 such a fault stops the run, so that libFuzzer keeps the input.
+// A std::logic_error (a failed assertion, an index out of range) that reached the caller: the
+// program refuses the input with its message, which is by design for some (an empty command) and a
+// fault to look at for others. Each message is written once to the file ZS_FUZZ_FAULTS names;
+// under ZS_FUZZ_STRICT=1 the first one stops the run, so that libFuzzer keeps its input.
 void LogicFault(const std::logic_error& e);
 
 // Runs f as the remote server runs a request: a failure becomes its "ERROR: " reply.

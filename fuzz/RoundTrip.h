@@ -16,7 +16,7 @@ const std::vector<std::string>& RoundTripSettings(TProgramState& st);
 // The settings whose replies do not read back as they were sent yet, each with why: faults reported
 // to be mended. Take a setting off the list when it is mended, so that the target covers it again.
 struct TSkippedSetting {
-    const char* Mnemonic;  // a full mnemonic, or a prefix ending in ":" for a whole branch
+    const char* Mnemonic;  // a full mnemonic; "*" stands for one level, an ending ":" for a whole branch
     const char* Why;
 };
 const std::vector<TSkippedSetting>& SkippedSettings();

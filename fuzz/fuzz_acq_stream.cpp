@@ -1,8 +1,8 @@
-// The acquisition stream of a linked four-channel instrument: the input chooses the channels taking
-// part, the acquisition mode and the time scale (byte 0: channel bits; byte 1: mode in bits 0-2, scale
-// in bits 3-4; byte 2: the chunk of each read), and the rest is the stream of 16-bit words the
-// instrument sends, handed to the link reader in chunks. The acquisition steps decode it as they
-// decode a real stream, through to the end of each acquisition and the processing after it.
+// The acquisition stream of a linked four-channel instrument. Byte 0 of the input chooses the channels
+// taking part (bits 0-3), byte 1 the acquisition mode (bits 0-2) and the time scale (bits 3-4), byte 2
+// the size of each read (2 n + 1 bytes; 255: all at once); the rest is the stream of 16-bit words the
+// instrument sends. The acquisition steps decode it as they decode a real stream, through to the end
+// of each acquisition and the processing after it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,8 @@
 # crash, leak, time-out, out-of-memory or sanitizer report; the input that found it is kept.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default 20 s each; targets by name, e.g. round_trip)
 # Build folder: build/fuzz (ZS_FUZZ_BUILD_DIR). What the fuzzer finds grows build/fuzz/corpus, which
-# the next run starts from; crashing inputs go to build/fuzz/artifacts, the logs to build/fuzz/logs.
+# the next run starts from; crashing inputs go to build/fuzz/artifacts, the logs to build/fuzz/logs
+# (<target>.faults: the messages of the assertions the program's callers survived, once each).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -70,6 +71,9 @@ for t in "${targets[@]}"; do
     command_line|setup_replay|round_trip) extra+=("-dict=$seeds/commands.dict") ;;
   esac
   log="$build/logs/$name.log"
+  # The messages of the assertions a caller survived (refusals by design among them), once each.
+  export ZS_FUZZ_FAULTS="$build/logs/$name.faults"
+  : >"$ZS_FUZZ_FAULTS"
   echo "fuzz: $name for ${seconds} s"
   status=0
   "$build/$t" -max_total_time="$seconds" -timeout=30 -close_fd_mask=3 -print_final_stats=1 \
@@ -83,7 +87,8 @@ for t in "${targets[@]}"; do
     echo "fuzz: $name failed; the end of its log:" >&2
     tail -n 60 "$log" >&2
   else
-    summary+=("$(printf '%-20s ok  %10s runs %8s exec/s' "$name" "${runs:-?}" "${rate:-?}")")
+    summary+=("$(printf '%-20s ok  %10s runs %8s exec/s %5s assertion messages' "$name" "${runs:-?}" \
+                 "${rate:-?}" "$(wc -l <"$ZS_FUZZ_FAULTS")")")
   fi
 done
 
