@@ -3,9 +3,10 @@
 # and runs each for the given seconds on seeds the program's own writers make at run time. Fails on any
 # crash, leak, time-out, out-of-memory or sanitizer report; the input that found it is kept.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default 20 s each; targets by name, e.g. round_trip)
-# Build folder: build/fuzz (ZS_FUZZ_BUILD_DIR). What the fuzzer finds grows build/fuzz/corpus, which
-# the next run starts from; crashing inputs go to build/fuzz/artifacts, the logs to build/fuzz/logs
-# (<target>.faults: the messages of the assertions the program's callers survived, once each).
+# Build folder: build/fuzz (ZS_FUZZ_BUILD_DIR; ZS_FUZZ_JOBS sets the build jobs). What the fuzzer finds
+# grows build/fuzz/corpus, which the next run starts from; crashing inputs go to build/fuzz/artifacts,
+# the logs to build/fuzz/logs (<target>.faults: the messages of the assertions the program's callers
+# survived, once each).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -24,7 +25,7 @@ if [ -z "$cxx" ]; then
   echo "fuzz: no clang++ found (scripts/deps.sh installs clang-14)" >&2
   exit 1
 fi
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${ZS_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" >/dev/null
