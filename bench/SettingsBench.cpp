@@ -20,12 +20,14 @@ void FillTree(TRootTreeSpider& root) {
                                      std::string(1, static_cast<char>('A' + i / 26));
             switch (i % 3) {
                 case 0:
-                    root.AddDoubleNewEditSwCommand(name, nullptr, nullptr, nullptr, nullptr, 0, 1e-6, 1e-6,
-                                                   tasmValueAbs, 1e-3, tasm12510, 10, 0, -10, 3, ammBoth, "V", 0,
-                                                   itVertical, 0.125);
+                    root.AddDoubleNewEditSwCommand(name, {
+                        .Atom = 1e-6, .FineStep = 1e-6, .CoarseStep = 1e-3, .CoarseStepMode = tasm12510,
+                        .Max = 10, .Min = -10,
+                        .ResultDigits = 3, .MegaMicro = ammBoth, .Dimension = "V", .InitVal = 0.125
+                    });
                     break;
                 case 1:
-                    root.AddRadioSwCommand(name, 1, 0, false, nullptr, nullptr, "Off,Low,High");
+                    root.AddRadioSwCommand(name, {.InitVal = 1, .ItemMnemonics = "Off,Low,High"});
                     break;
                 default:
                     root.AddOnOffCommand(name, true, nullptr, nullptr);

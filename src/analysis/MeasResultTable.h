@@ -31,7 +31,6 @@ public:
     int ColumnCount() const { return FColumns; }
     const std::string& HeaderText() const { return FHots; }
     const std::vector<int>& ColumnWidths() const { return FWidths; }
-    uint64_t Revision() const { return FRevision; }
 
     // The page is open, and whether its lines were destroyed (then the table is rebuilt before use).
     bool Opened = false;

@@ -248,8 +248,6 @@ std::string FormatDot(const char* format, ...) {
 
 void SetBeepHook(TBeepHook hook) { BeepHookSlot() = std::move(hook); }
 
-const TBeepHook& BeepHook() { return BeepHookSlot(); }
-
 void BeepTone(int frequencyHz, int durationMs) {
     if (const TBeepHook& hook = BeepHookSlot()) hook(frequencyHz, durationMs);
 }

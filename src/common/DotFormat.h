@@ -36,7 +36,6 @@ std::string FormatDot(const char* format, ...) __attribute__((format(printf, 1, 
 // skipped. A frequency of 0 asks for the system's default beep.
 using TBeepHook = std::function<void(int frequencyHz, int durationMs)>;
 void SetBeepHook(TBeepHook hook);
-const TBeepHook& BeepHook();
 
 // A tone of the given frequency and length; returns at once.
 void BeepTone(int frequencyHz, int durationMs);

@@ -73,12 +73,9 @@ public:
     void TopHintExpired();
 
     size_t Count() const { return FHints.size(); }
-    // The text and key word of the hint at index i (0 = bottom), and its time left to run.
+    // The text of the hint at index i (0 = bottom), and its time left to run.
     const std::string& Text(size_t i) const { return FHints.at(i).Text; }
-    int KeyWord(size_t i) const { return FHints.at(i).Hint->FHintKeyWord; }
     int TimeMs(size_t i) const { return FHints.at(i).Hint->FTimeMs; }
-    bool TimerRunning() const { return FTimerRunning; }
-    int TimerInterval() const { return FTimerInterval; }
     bool Visible() const { return FVisible; }
 
 private:

@@ -98,8 +98,6 @@ public:
     const std::string& GetLanguageName(int i) const { return FLanguageName.at(static_cast<size_t>(i)); }
     void SetLanguageExt(int i, const std::string& ext) { FLanguageExt.at(static_cast<size_t>(i)) = ext; }
     void SetLanguageName(int i, const std::string& name) { FLanguageName.at(static_cast<size_t>(i)) = name; }
-    // The file a language was found in (the extension on disk may differ in letter case).
-    const std::string& GetLanguageFile(int i) const { return FLanguageFile.at(static_cast<size_t>(i)); }
 
     // Makes language i current and opens its file as the current language file.
     void SetCurrentLanguage(int i, IDialogService* dialogs);

@@ -128,13 +128,18 @@ void RegisterSysControlCommands(TCoreTier& st) {
     TCoreTier* p = &st;
 
     c.ClrDispl = root.AddMainMenuCommand("*ClrDispl", "", -1, [p](TAppleHandler*) { ClearDisplay(*p); });
-    c.RunControl = root.AddRadioSwCommand(
-        "*RunControl", rcsStop, 0, false,
-        [p](TAppleHandler* h) { Commands(*p).PreviousRunState = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram(); },
-        [p](TAppleHandler*) { ApplyRunControl(*p); }, "Stop,Single,Run");
-    c.RunStop = root.AddCheckSwCommand(
-        "SHADOW:RunStop", 0, 0, nullptr,
-        [p](TAppleHandler* h) { OnRunStopButtons(*p, static_cast<TCheckSwApplHandler*>(h)); }, "c1,c2,C3");
+    c.RunControl = root.AddRadioSwCommand("*RunControl", {
+        .InitVal = rcsStop,
+        .BeforeChange = [p](TAppleHandler* h) {
+            Commands(*p).PreviousRunState = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
+        },
+        .AfterChange = [p](TAppleHandler*) { ApplyRunControl(*p); },
+        .ItemMnemonics = "Stop,Single,Run"
+    });
+    c.RunStop = root.AddCheckSwCommand("SHADOW:RunStop", {
+        .AfterChange = [p](TAppleHandler* h) { OnRunStopButtons(*p, static_cast<TCheckSwApplHandler*>(h)); },
+        .ItemMnemonics = "c1,c2,C3"
+    });
     c.Autoscale = root.AddMainMenuCommand("*Autoscale", "", -1,
                                           [p](TAppleHandler*) { CallHook(p->Core.Hooks.StartAutoscale); });
     c.DefSetup = root.AddMainMenuCommand(
@@ -148,10 +153,10 @@ void RegisterSysControlCommands(TCoreTier& st) {
     c.Help = root.AddMainMenuCommand("SHADOW:Help", "1,2,3", -1, [p](TAppleHandler* h) {
         HelpAction(*p, static_cast<TMainCommandAppleHandler*>(h));
     });
-    c.Toolbar = root.AddCheckSwCommand(
-        "SHADOW:Toolbar", 0, 0, nullptr,
-        [p](TAppleHandler* h) { OnToolbarChange(*p, static_cast<TCheckSwApplHandler*>(h)); },
-        "Chs,TBAcq,Trg,Displ,Save,Mark,Meas,Math,Hist,Eye,Mask,AWG,PPG,TDR/TDT,Optics,Util");
+    c.Toolbar = root.AddCheckSwCommand("SHADOW:Toolbar", {
+        .AfterChange = [p](TAppleHandler* h) { OnToolbarChange(*p, static_cast<TCheckSwApplHandler*>(h)); },
+        .ItemMnemonics = "Chs,TBAcq,Trg,Displ,Save,Mark,Meas,Math,Hist,Eye,Mask,AWG,PPG,TDR/TDT,Optics,Util"
+    });
     c.Toolbar->SetRightButtonEnable(true);
 
     // "*Undo" and "*Redo" are disabled while the undo buffer has no step in their direction.

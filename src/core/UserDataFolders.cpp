@@ -47,15 +47,19 @@ std::string RunningProgramPath() {
     return ec ? std::string() : p.string();
 }
 
-std::string ProgramResourcesFolder() {
+std::string ProgramResourcesFolder(const std::string& executable) {
     namespace fs = std::filesystem;
-    const fs::path exeDir = fs::path(RunningProgramPath()).parent_path();
+    const fs::path exeDir = fs::path(executable).parent_path();
+    const fs::path installed = exeDir.parent_path() / "share" / "zarnsample";
     std::error_code ec;
-    for (const fs::path& p : {exeDir / "resources", exeDir.parent_path() / "share" / "zarnsample",
-                              fs::path(ZS_SOURCE_DIR) / "resources"})
+    // A build tree keeps the program in its top folder and the tests one below; its share/zarnsample
+    // points at the source tree's resources, so both reach it without a path compiled in.
+    for (const fs::path& p : {exeDir / "share" / "zarnsample", installed})
         if (fs::is_directory(p, ec)) return WithSlash(p.string());
-    return WithSlash((exeDir / "resources").string());
+    return WithSlash(installed.string());
 }
+
+std::string ProgramResourcesFolder() { return ProgramResourcesFolder(RunningProgramPath()); }
 
 TUserDataFolders MakeUserDataFolders(std::string root, std::string programFolder) {
     TUserDataFolders f;

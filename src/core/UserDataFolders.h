@@ -17,8 +17,11 @@ std::string UserConfigFolder();
 std::string UserDesktopFolder();
 // The full path of the running program.
 std::string RunningProgramPath();
-// The folder of the files shipped with the program ("resources/"), with a trailing "/": beside the
-// executable, in the install prefix (share/zarnsample) or in the source tree, the first that exists.
+// The folder of the files shipped with the program ("resources/"), with a trailing "/", found from the
+// executable alone: <exe folder>/share/zarnsample (a build tree) or <exe folder>/../share/zarnsample (an
+// install prefix), the first that exists; the install prefix's when neither does.
+std::string ProgramResourcesFolder(const std::string& executable);
+// The same for the running program.
 std::string ProgramResourcesFolder();
 
 enum TUserDataSlot : int {

@@ -379,6 +379,4 @@ TScopeCRT& CreateScopeCRT(TDisplayTier& st) {
     return p;
 }
 
-void FreeScopeCRT(TDisplayTier& st) { st.Display.Panel.reset(); }
-
 }  // namespace zs

@@ -20,8 +20,6 @@ void InitDisplayUnit(TDisplayTier& st);
 // The main window's first sizing: creates the panel and gives it the display settings; the window then
 // places it (TScopeCRT::SetSizeAndPosition).
 TScopeCRT& CreateScopeCRT(TDisplayTier& st);
-// The panel with its screens and layers goes.
-void FreeScopeCRT(TDisplayTier& st);
 
 // --- Queries ---
 bool IsSourceDisplayOn(const TDisplayTier& st, int source);  // source 0..13

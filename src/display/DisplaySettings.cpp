@@ -30,6 +30,14 @@ TDisplaySettings& S(TDisplayTier& st) { return st.Display.Settings; }
 const TDisplaySettings& S(const TDisplayTier& st) { return st.Display.Settings; }
 TScopeCRT* Panel(TDisplayTier& st) { return st.Display.Panel.get(); }
 
+// Hands a screen format to the panel, when there is one; every source then goes to its screen again.
+void SetPanelFormat(TDisplayTier& st, void (TScopeCRT::*set)(int), int f) {
+    if (TScopeCRT* p = Panel(st)) {
+        (p->*set)(f);
+        AssignAllSourcesToScreens(st);
+    }
+}
+
 
 bool Initialising(const TDisplayTier& st) { return st.Display.Initialising; }
 
@@ -115,10 +123,7 @@ void OnFormat(TDisplayTier& st) {
     const bool axes = f == sfYT || f == sf2YT || f == sf4YT;
     if (d.XAxis) d.XAxis->SetDisabled(axes);
     if (d.YAxis) d.YAxis->SetDisabled(axes);
-    if (TScopeCRT* p = Panel(st)) {
-        p->SetScreenFormat(f);
-        AssignAllSourcesToScreens(st);
-    }
+    SetPanelFormat(st, &TScopeCRT::SetScreenFormat, f);
 }
 
 enum TAssignKind { akAuto, akScreen2, akScreen4 };
@@ -333,10 +338,7 @@ void ApplyAutoScreenFormat(TDisplayTier& st, bool reassignAll, int source) {
         const int best = static_cast<int>(std::min_element(used.begin(), used.end()) - used.begin());
         d.ScrAuto[static_cast<size_t>(source)]->ChangeValueFromProgram(best);
     }
-    if (p) {
-        p->SetScreenFormatForAutoMode(layout);
-        AssignAllSourcesToScreens(st);
-    }
+    SetPanelFormat(st, &TScopeCRT::SetScreenFormatForAutoMode, layout);
 }
 
 int ZoomScreenFormatFor(int zoomScreens, double mainShare) {
@@ -362,10 +364,7 @@ void SelectZoomScreenFormat(TDisplayTier& st, int zoomScreens, double mainShare)
             d.Format->SetDisabled(false);
         }
     }
-    if (TScopeCRT* p = Panel(st)) {
-        p->SetZoomScreenFormat(f);
-        AssignAllSourcesToScreens(st);
-    }
+    SetPanelFormat(st, &TScopeCRT::SetZoomScreenFormat, f);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -377,24 +376,37 @@ void RegisterDisplayCommands(TDisplayTier& st) {
     auto colours = [](int item, uint32_t& t, uint32_t& b) { GetTextAndBgColorOfSignals(item, t, b); };
     auto items = [] { return GetSourceItemsDelimitedStrings(); };
 
-    d.TraceMode = root.AddRadioSwCommand("Displ:TraceMode", 0, 0, false, nullptr,
-                                         [ps](TAppleHandler*) { ApplyTraceModeRule(*ps); }, "AllLocked,PerTrace");
-    d.TraceSel = root.AddSourceListBoxHndlr("Displ:TraceSel", "Displ_TraceSel", Ch1, nullptr, BitsFrom(snHist, snNone),
-                                            nullptr, colours, items, kSourceMnemonics);
+    d.TraceMode = root.AddRadioSwCommand("Displ:TraceMode", {
+        .AfterChange = [ps](TAppleHandler*) { ApplyTraceModeRule(*ps); },
+        .ItemMnemonics = "AllLocked,PerTrace"
+    });
+    d.TraceSel = root.AddSourceListBoxHndlr("Displ:TraceSel", "Displ_TraceSel", {
+        .InitVal = Ch1, .DisabledItems = BitsFrom(snHist, snNone), .GetTextAndBgColorOfItem = colours,
+        .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
+    });
     for (int s = 0; s <= snDB; ++s) {
         const std::string p = "Displ:" + DisplaySourceMnemonic(s) + ":";
         const bool db = s == snDB;
         auto action = [ps, s](TAppleHandler* h) { OnPersistenceOrStyle(*ps, s, h); };
-        d.Persistence[static_cast<size_t>(s)] = root.AddRadioSwCommand(
-            p + "Persistence", db ? pmInfGrayScal : pmVarPersist, db ? 0x2F : 0, false, nullptr, action, kPersistenceItems);
-        d.Style[static_cast<size_t>(s)] = root.AddRadioSwCommand(p + "Style", 0, 0, false, nullptr, action, "Dots,Vectors");
+        d.Persistence[static_cast<size_t>(s)] = root.AddRadioSwCommand(p + "Persistence", {
+            .InitVal = db ? pmInfGrayScal : pmVarPersist, .DisabledBtns = db ? uint64_t{0x2F} : 0,
+            .AfterChange = action, .ItemMnemonics = kPersistenceItems
+        });
+        d.Style[static_cast<size_t>(s)] = root.AddRadioSwCommand(
+            p + "Style", {.AfterChange = action, .ItemMnemonics = "Dots,Vectors"});
         if (db) d.Style[static_cast<size_t>(s)]->SetDisabled(true);
-        d.PersistTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(
-            p + "PersistTime", nullptr, nullptr, nullptr, [ps, s](TAppleHandler* h) { OnPersistTime(*ps, s, h); }, 0,
-            0.001, 0.1, tasmValueAbs, 1, tasm12510, 10000, 2, 0.1, 5, ammNone, "s", 0, itHorizontal, 2);
-        d.RefreshTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(
-            p + "RefreshTime", nullptr, nullptr, nullptr, [ps, s](TAppleHandler* h) { OnRefreshTime(*ps, s, h); }, 0,
-            0.001, 1, tasmValueAbs, 1, tasm12510, 200, 20, 1, 3, ammNone, "s", 0, itHorizontal, 20);
+        d.PersistTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(p + "PersistTime", {
+            .AfterChange = [ps, s](TAppleHandler* h) { OnPersistTime(*ps, s, h); },
+            .Atom = 0.001, .FineStep = 0.1, .CoarseStep = 1, .CoarseStepMode = tasm12510,
+            .Max = 10000, .Mid = 2, .Min = 0.1,
+            .ResultDigits = 5, .Dimension = "s", .IncType = itHorizontal, .InitVal = 2
+        });
+        d.RefreshTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(p + "RefreshTime", {
+            .AfterChange = [ps, s](TAppleHandler* h) { OnRefreshTime(*ps, s, h); },
+            .Atom = 0.001, .FineStep = 1, .CoarseStep = 1, .CoarseStepMode = tasm12510,
+            .Max = 200, .Mid = 20, .Min = 1,
+            .ResultDigits = 3, .Dimension = "s", .IncType = itHorizontal, .InitVal = 20
+        });
     }
     d.ResetAll = root.AddSideMenuCommand("Displ:ResetAll", [ps](TAppleHandler*) {
         TDisplaySettings& s = S(*ps);
@@ -406,31 +418,48 @@ void RegisterDisplayCommands(TDisplayTier& st) {
     d.TwoColumns = root.AddOnOffCommand("Displ:TwoColumns", false, nullptr, [ps](TAppleHandler*) {
         if (TScopeCRT* p = Panel(*ps)) p->SetTwoColumnsMayBe(ValueOr(S(*ps).TwoColumns, 0));
     });
-    d.Format = root.AddRadioSwCommand("Displ:Format", sfYT, 0, false, nullptr, [ps](TAppleHandler*) { OnFormat(*ps); },
-                                      "Auto,YT,2YT,4YT,XY,CombYTXY,Comb2YTXY");
-    d.Wfm = root.AddSourceListBoxHandler("SHADOW:Displ:Wfm", Ch1, nullptr,
-                                         (uint64_t{1} << snXY) | BitsFrom(snConst, snNone), nullptr, colours, items,
-                                         kSourceMnemonics);
+    d.Format = root.AddRadioSwCommand("Displ:Format", {
+        .InitVal = sfYT,
+        .AfterChange = [ps](TAppleHandler*) { OnFormat(*ps); },
+        .ItemMnemonics = "Auto,YT,2YT,4YT,XY,CombYTXY,Comb2YTXY"
+    });
+    d.Wfm = root.AddSourceListBoxHandler("SHADOW:Displ:Wfm", {
+        .InitVal = Ch1, .DisabledItems = (uint64_t{1} << snXY) | BitsFrom(snConst, snNone),
+        .GetTextAndBgColorOfItem = colours, .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
+    });
     for (int s = 0; s <= snHist; ++s)
-        d.ScrAuto[static_cast<size_t>(s)] = root.AddRadioSwCommand(
-            "Shadow:Displ:ScrAuto:" + DisplaySourceMnemonic(s), 0, 0, false, nullptr,
-            [ps, s](TAppleHandler*) { OnAssignment(*ps, akAuto, s); }, "1,2,3,4");
+        d.ScrAuto[static_cast<size_t>(s)] = root.AddRadioSwCommand("Shadow:Displ:ScrAuto:" + DisplaySourceMnemonic(s), {
+            .AfterChange = [ps, s](TAppleHandler*) { OnAssignment(*ps, akAuto, s); },
+            .ItemMnemonics = "1,2,3,4"
+        });
     for (int s = 0; s <= snHist; ++s)
-        d.Screen4[static_cast<size_t>(s)] = root.AddRadioSwCommand(
-            "Displ:Screen4:" + DisplaySourceMnemonic(s), s % 4, 0, false, nullptr,
-            [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen4, s); }, "1,2,3,4");
+        d.Screen4[static_cast<size_t>(s)] = root.AddRadioSwCommand("Displ:Screen4:" + DisplaySourceMnemonic(s), {
+            .InitVal = s % 4,
+            .AfterChange = [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen4, s); },
+            .ItemMnemonics = "1,2,3,4"
+        });
     for (int s = 0; s <= snHist; ++s)
-        d.Screen2[static_cast<size_t>(s)] = root.AddRadioSwCommand(
-            "Displ:Screen2:" + DisplaySourceMnemonic(s), s % 2, 0x0C, false, nullptr,
-            [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen2, s); }, "1,2,3,4");
-    d.XAxis = root.AddSourceListBoxHandler("Displ:XAxis", Ch1, nullptr, BitsFrom(snXY, snNone), nullptr, colours, items,
-                                           kSourceMnemonics);
-    d.YAxis = root.AddSourceListBoxHandler("Displ:YAxis", snCh2, nullptr, BitsFrom(snXY, snNone), nullptr, colours, items,
-                                           kSourceMnemonics);
-    d.Gratic = root.AddRadioSwCommand("Displ:Gratic", tgFull, 0, false, nullptr, [ps](TAppleHandler*) {
-        if (TScopeCRT* p = Panel(*ps))
-            for (int n = 1; n <= 4; ++n) p->SetScreenGratic(n, static_cast<TGraticule>(ValueOr(S(*ps).Gratic, 0)));
-    }, "Full,Frame,Axis,Off");
+        d.Screen2[static_cast<size_t>(s)] = root.AddRadioSwCommand("Displ:Screen2:" + DisplaySourceMnemonic(s), {
+            .InitVal = s % 2, .DisabledBtns = 0x0C,
+            .AfterChange = [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen2, s); },
+            .ItemMnemonics = "1,2,3,4"
+        });
+    d.XAxis = root.AddSourceListBoxHandler("Displ:XAxis", {
+        .InitVal = Ch1, .DisabledItems = BitsFrom(snXY, snNone), .GetTextAndBgColorOfItem = colours,
+        .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
+    });
+    d.YAxis = root.AddSourceListBoxHandler("Displ:YAxis", {
+        .InitVal = snCh2, .DisabledItems = BitsFrom(snXY, snNone), .GetTextAndBgColorOfItem = colours,
+        .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
+    });
+    d.Gratic = root.AddRadioSwCommand("Displ:Gratic", {
+        .InitVal = tgFull,
+        .AfterChange = [ps](TAppleHandler*) {
+            if (TScopeCRT* p = Panel(*ps))
+                for (int n = 1; n <= 4; ++n) p->SetScreenGratic(n, static_cast<TGraticule>(ValueOr(S(*ps).Gratic, 0)));
+        },
+        .ItemMnemonics = "Full,Frame,Axis,Off"
+    });
     d.Dot3x3 = root.AddOnOffCommand("Displ:Dot3x3", false, nullptr, [ps](TAppleHandler*) { OnDot3x3(*ps); });
     d.Toolbar = root.AddOnOffCommand("Displ:Toolbar", true, nullptr, [ps](TAppleHandler*) {
         MenuChecked(*ps, "Toolbar", ValueOr(S(*ps).Toolbar, 0));
@@ -445,23 +474,30 @@ void RegisterDisplayCommands(TDisplayTier& st) {
         CallHook(ps->Display.Hooks.SetMeasurementAreaVisible, on);
         MenuChecked(*ps, "MeasArea", on);
     });
-    d.SideMenu = root.AddRadioSwCommand("Displ:SideMenu", smpNone, 0, false, nullptr,
-                                        [ps](TAppleHandler*) { OnSideMenu(*ps); }, "Left,Right,Both,None");
+    d.SideMenu = root.AddRadioSwCommand("Displ:SideMenu", {
+        .InitVal = smpNone,
+        .AfterChange = [ps](TAppleHandler*) { OnSideMenu(*ps); },
+        .ItemMnemonics = "Left,Right,Both,None"
+    });
     d.TouchScreen = root.AddOnOffCommand("Displ:TouchScreen", false, nullptr, [ps](TAppleHandler*) { OnTouchScreen(*ps); });
     d.TouchScrFix = root.AddOnOffCommand("Displ:TouchScrFix", true, nullptr, [ps](TAppleHandler*) { OnTouchScrFix(*ps); });
 
     std::string elements;
     for (int i = 0; i < kScreenElementCount; ++i) elements += (i ? "," : "") + st.Signal.Colors.ScreenElementMnemonic(i);
     uint64_t pickable = BitsFrom(0, 18) | (uint64_t{1} << 48) | (uint64_t{1} << 54) | (uint64_t{1} << 55) | (uint64_t{1} << 63);
-    d.ColorItem = root.AddRadioSwCommand("SHADOW:ColorItem", 0, ~pickable, false, nullptr,
-                                         [ps](TAppleHandler*) { OnColorItem(*ps); }, elements);
+    d.ColorItem = root.AddRadioSwCommand("SHADOW:ColorItem", {
+        .DisabledBtns = ~pickable,
+        .AfterChange = [ps](TAppleHandler*) { OnColorItem(*ps); },
+        .ItemMnemonics = elements
+    });
     d.SetOnTop = root.AddSideMenuCommand("SHADOW:SetOnTop", [ps](TAppleHandler*) {
         const int item = ValueOr(S(*ps).ColorItem, 0);
         if (TScopeCRT* p = Panel(*ps)) p->SetExtraLayer(ps->Signal.Colors.Element(item).LayerNumber);
     });
-    d.Transpar = root.AddIntNewEditSwCommand("SHADOW:Transpar", 0, nullptr, nullptr, nullptr,
-                                             [ps](TAppleHandler* h) { OnTranspar(*ps, h); }, 0, 1, tasmValueAbs, 10,
-                                             tasmValueAbs, 99, 50, 0, 4, ammNone, "", 0);
+    d.Transpar = root.AddIntNewEditSwCommand("SHADOW:Transpar", {
+        .AfterChange = [ps](TAppleHandler* h) { OnTranspar(*ps, h); },
+        .FineStep = 1, .CoarseStep = 10, .Max = 99, .Mid = 50, .ResultDigits = 4
+    });
     d.DefaultClrCurrent = root.AddSideMenuCommand("Displ:DefaultClr:Current", [ps](TAppleHandler*) {
         const int item = ValueOr(S(*ps).ColorItem, 0);
         if (TIntEditApplHandler* c = S(*ps).TransColor[static_cast<size_t>(item)])
@@ -472,17 +508,20 @@ void RegisterDisplayCommands(TDisplayTier& st) {
             if (TIntEditApplHandler* c = S(*ps).TransColor[static_cast<size_t>(i)]) c->ChangeValueFromProgram(DefaultScreenElementColor(i));
     });
     for (int n = 1; n <= 5; ++n)
-        d.GradeClr[static_cast<size_t>(n - 1)] = root.AddIntNewEditSwCommand(
-            FormatDot("Displ:GradeClr%d", n), kGradeDefaults[n - 1], nullptr, nullptr, nullptr,
-            [ps, n](TAppleHandler*) { OnGradeClr(*ps, n); }, 0, 1, tasmValueAbs, 1, tasmValueAbs, 0xFFFFFF, 0x808080, 0,
-            6, ammNone, "", 0);
+        d.GradeClr[static_cast<size_t>(n - 1)] = root.AddIntNewEditSwCommand(FormatDot("Displ:GradeClr%d", n), {
+            .InitVal = kGradeDefaults[n - 1],
+            .AfterChange = [ps, n](TAppleHandler*) { OnGradeClr(*ps, n); },
+            .FineStep = 1, .CoarseStep = 1, .Max = 0xFFFFFF, .Mid = 0x808080, .ResultDigits = 6
+        });
     static const char* legendMn[5] = {"SHADOW:Perc50_100", "SHADOW:Perc25_50", "SHADOW:Perc12_25", "SHADOW:Perc6_12", "SHADOW:Perc0_6"};
     static const char* legendText[5] = {"50% - 100%", "25% - 50%", "12.5% - 25%", "6.25% - 12.5%", "0% - 6.25%"};
     for (int k = 0; k < 5; ++k)
         d.Legend[static_cast<size_t>(k)] = root.AddLabelApplHandler(legendMn[k], FormatDot("Color Grade %d", 15 - k), legendText[k], 0);
-    d.GraySclSrc = root.AddSourceListBoxHandler("SHADOW:GraySclSrc", Ch1, nullptr, BitsFrom(snXY, snNone),
-                                                [ps](TAppleHandler*) { UpdateLegendAccess(*ps); }, colours, items,
-                                                kSourceMnemonics);
+    d.GraySclSrc = root.AddSourceListBoxHandler("SHADOW:GraySclSrc", {
+        .InitVal = Ch1, .DisabledItems = BitsFrom(snXY, snNone),
+        .AfterChange = [ps](TAppleHandler*) { UpdateLegendAccess(*ps); },
+        .GetTextAndBgColorOfItem = colours, .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
+    });
     d.GradeDefCol = root.AddSideMenuCommand("Displ:GradeDefCol", [ps](TAppleHandler*) {
         for (int n = 0; n < 5; ++n) S(*ps).GradeClr[static_cast<size_t>(n)]->ChangeValueFromProgram(kGradeDefaults[n]);
     });
@@ -494,10 +533,11 @@ void RegisterTransparencyColorCommands(TDisplayTier& st) {
     TScreenElementColors& colors = st.Signal.Colors;
     colors.InitScreenElementColors();
     for (int i = 0; i < kScreenElementCount; ++i)
-        d.TransColor[static_cast<size_t>(i)] = st.Root().AddIntNewEditSwCommand(
-            colors.ColorSettingMnemonic(i), DefaultScreenElementColor(i), nullptr, nullptr, nullptr,
-            [p, i](TAppleHandler*) { OnTransColor(*p, i); }, 0, 1, tasmValueAbs, 4096, tasmValueAbs, 0x64FFFFFF,
-            0x555555, 0, 10, ammNone, "", 0);
+        d.TransColor[static_cast<size_t>(i)] = st.Root().AddIntNewEditSwCommand(colors.ColorSettingMnemonic(i), {
+            .InitVal = DefaultScreenElementColor(i),
+            .AfterChange = [p, i](TAppleHandler*) { OnTransColor(*p, i); },
+            .FineStep = 1, .CoarseStep = 4096, .Max = 0x64FFFFFF, .Mid = 0x555555, .ResultDigits = 10
+        });
 }
 
 void UpdateDisplaySettingsForModel(TDisplayTier& st) {

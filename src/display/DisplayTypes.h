@@ -8,7 +8,6 @@ namespace zs {
 inline constexpr uint32_t ColorWordOf(uint32_t colour, uint32_t opacity) {
     return (opacity << 24) | (colour & 0x00FFFFFFu);
 }
-inline constexpr uint32_t OpacityOf(uint32_t word) { return word >> 24; }
 
 enum TInkKind : uint8_t { tikNone, tikSimple, tikPersist, tikGradient };
 enum TPlotterKind : uint8_t { tpkNone, tpkPoint, tpkVector };

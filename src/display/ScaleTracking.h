@@ -44,7 +44,6 @@ public:
     void RequestRebuild() { FRebuildRequested = true; }
 
     int DisplayedLines() const { return FDisplayedLines; }
-    int LineCode(int i) const { return FlinesSignalsCode.at(static_cast<size_t>(i)); }
 
     TScalesPageHooks Hooks;
 

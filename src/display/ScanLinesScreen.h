@@ -102,7 +102,6 @@ public:
     }
     void BeginUpdate();
     void EndUpdate();
-    int UpdateDepth() const { return FBeginUpdateCount; }
 
     // The control.
     int Left() const { return FLeft; }

@@ -364,24 +364,20 @@ void TScopeCRT::SetSizeAndPosition(int aLeft, int aTop, int awidth, int aheight)
     RebuildScreens();
 }
 
-void TScopeCRT::SetScreenFormat(int aScreenFormat) {
+void TScopeCRT::ChangeFormat(int& format, int f) {
     CallHook(FState.Core.Hooks.BreakAcquisition, false);
-    FMasterScreenFormat = aScreenFormat;
+    format = f;
     ApplyFormat();
 }
+
+void TScopeCRT::SetScreenFormat(int aScreenFormat) { ChangeFormat(FMasterScreenFormat, aScreenFormat); }
 
 void TScopeCRT::SetScreenFormatForAutoMode(int f) {
     ZS_ASSERT(f >= sfYT && f <= sf4YT, "Bad screen format for auto mode: " + std::to_string(f));
-    CallHook(FState.Core.Hooks.BreakAcquisition, false);
-    FScreenFormatForAutoMd = f;
-    ApplyFormat();
+    ChangeFormat(FScreenFormatForAutoMd, f);
 }
 
-void TScopeCRT::SetZoomScreenFormat(int f) {
-    CallHook(FState.Core.Hooks.BreakAcquisition, false);
-    FZoomScreenFormat = f;
-    ApplyFormat();
-}
+void TScopeCRT::SetZoomScreenFormat(int f) { ChangeFormat(FZoomScreenFormat, f); }
 
 void TScopeCRT::SetTwoColumnsMayBe(bool v) {
     if (v == FTwoColumnsMayBe) return;
@@ -480,6 +476,16 @@ T* TScopeCRT::MakeOn(int screen, std::unique_ptr<T>& holder, const std::string& 
     return holder.get();
 }
 
+TTotalSignalLayer* TScopeCRT::LayerOfKind(TFamilySlot& slot, int sn, TPlotterKind aPlotter, TInkKind aInk) {
+    auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
+    if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != aPlotter) {
+        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(sn)], aInk,
+                                       FRefreshTime[static_cast<size_t>(sn)]);
+        SetZoneColorsOfLayer(layer, sn);
+    }
+    return layer;
+}
+
 TTotalSignalLayer* TScopeCRT::GetSignalLayer(int sn, TPlotterKind aPlotter, TInkKind aInk) {
     if (sn == snXY) return Get_XY_SignalLayer(aInk);
     CheckSource(sn, snDB);
@@ -499,13 +505,7 @@ TTotalSignalLayer* TScopeCRT::GetSignalLayer(int sn, TPlotterKind aPlotter, TInk
         slot.Layer = std::move(l);
         slot.Screen = dest;
     }
-    auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
-    if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != aPlotter) {
-        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(sn)], aInk,
-                                       FRefreshTime[static_cast<size_t>(sn)]);
-        SetZoneColorsOfLayer(layer, sn);
-    }
-    return layer;
+    return LayerOfKind(slot, sn, aPlotter, aInk);
 }
 
 TTotalSignalLayer* TScopeCRT::GetZoomSignalLayer(int sn, int Zoom, TPlotterKind aPlotter, TInkKind aInk) {
@@ -536,13 +536,7 @@ TTotalSignalLayer* TScopeCRT::GetZoomSignalLayer(int sn, int Zoom, TPlotterKind 
         slot.Screen = scr;
         slot.Second = second;
     }
-    auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
-    if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != aPlotter) {
-        layer->ChangeKindOfSignalLayer(aPlotter, FPersistTime[static_cast<size_t>(sn)], aInk,
-                                       FRefreshTime[static_cast<size_t>(sn)]);
-        SetZoneColorsOfLayer(layer, sn);
-    }
-    return layer;
+    return LayerOfKind(slot, sn, aPlotter, aInk);
 }
 
 TTotalSignalLayer* TScopeCRT::Get_XY_SignalLayer(TInkKind aInk) {
@@ -558,12 +552,7 @@ TTotalSignalLayer* TScopeCRT::Get_XY_SignalLayer(TInkKind aInk) {
         slot.Layer = std::move(l);
         slot.Screen = FIndexOfXY_Screen;
     }
-    auto* layer = static_cast<TTotalSignalLayer*>(slot.Layer.get());
-    if (layer->GetInkKind() != aInk || layer->GetPlotterKind() != tpkPoint) {
-        layer->ChangeKindOfSignalLayer(tpkPoint, FPersistTime[snXY], aInk, FRefreshTime[snXY]);
-        SetZoneColorsOfLayer(layer, snXY);
-    }
-    return layer;
+    return LayerOfKind(slot, snXY, tpkPoint, aInk);
 }
 
 TTotalSignalLayer* TScopeCRT::GetOverlayLayerOnScr(int Scr, TPlotterKind aPlotter, TInkKind aInk) {

@@ -87,10 +87,7 @@ public:
     TSignalScreen* Screen(int n) const;
     TScreenBounds ScreenBounds(int n) const;
     TRecordBarPlacement RecordBar(int i) const { return FRecordBars.at(static_cast<size_t>(i)); }
-    int ClientWidth() const { return FClientCRT_Width; }
-    int ClientHeight() const { return FClientCRT_Height; }
     TScreenBounds Bounds() const { return FBounds; }
-    uint32_t BackgroundColor() const { return FBackground; }
     uint32_t GraticColor() const { return FGraticColor; }
     TGraticLayer* GraticLayer(int n) const { return FGraticLayers.at(static_cast<size_t>(n - 1)).get(); }
 
@@ -162,7 +159,6 @@ public:
     // a screen freed inside it is dropped from the batch, so no screen gets an End without its Begin.
     void BeginUpdate();
     void EndUpdate();
-    int UpdateDepth() const { return FUpdateDepth; }
     void FinishAllSignalLayers();
     void UpdateAllSignalScreens();
     void CheckMousedSignalOnScreens();
@@ -182,6 +178,8 @@ private:
     void ComputeLayout();
     void RebuildScreens();
     void ApplyFormat();
+    // One of the three formats changes: the acquisition stops and the layout follows.
+    void ChangeFormat(int& format, int f);
     void FreeScreen(int i);
     void FreeLayersOnScreen(TSignalScreen* s);
     template <class T>
@@ -193,6 +191,8 @@ private:
     }
     template <class T>
     T* MakeOn(int screen, std::unique_ptr<T>& holder, const std::string& name, int rank, bool fullWidth);
+    // The slot's signal layer, changed to the plotter and ink asked for with the source's times and zone colours.
+    TTotalSignalLayer* LayerOfKind(TFamilySlot& slot, int sn, TPlotterKind aPlotter, TInkKind aInk);
     TScreenLayer* GetSlotLayer(TFamilySlot& slot, int Source, int rank, const TLayerMaker& make, uint32_t colour);
     void ForEachSignalLayer(const std::function<void(TTotalSignalLayer&)>& f);
     void ForEachScreen(const std::function<void(TSignalScreen&)>& f);
@@ -203,7 +203,6 @@ private:
     uint32_t SourceColorOpaque(int sn, bool dimmed) const;
     int ZoneCount() const;
     bool ZoomSeparate() const;
-    bool Sized() const { return FSized; }
 
     TDisplayTier& FState;
     TDisplayEnv& FEnv;

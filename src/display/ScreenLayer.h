@@ -95,8 +95,6 @@ public:
     bool XY() const { return FXY; }
     int XLast() const { return FXLast; }
     int YLast() const { return FYLast; }
-    int YMid() const { return FYmid; }
-    double Y_MidSignal() const { return F_Y_MidSignal; }
     uint32_t ColorAndOpacity() const { return FColorAndOpacity; }
     bool IsMouseSensitive() const { return FIsMouseSensitive; }
     TMouseMoveDirection MouseMoveDirection() const { return FMouseMoveDirection; }

@@ -69,7 +69,6 @@ TTotalSignalLayer::~TTotalSignalLayer() {
     if (FEnv->MarkSignalForRepaint && FSignalOfLayer <= snHist) FEnv->MarkSignalForRepaint(FSignalOfLayer, FZoomZoneOfLayer);
 }
 
-TArtfulInk* TTotalSignalLayer::ArtfulInk() const { return FArtful; }
 TPersistInk* TTotalSignalLayer::PersistInk() const { return FPersistMode ? static_cast<TPersistInk*>(FInk.get()) : nullptr; }
 TGradientInk* TTotalSignalLayer::GradientInk() const {
     return FGradientMode ? static_cast<TGradientInk*>(FInk.get()) : nullptr;

@@ -45,7 +45,6 @@ public:
     uint32_t GetMaxZoneDensity(int zone) const;
     TInk* Ink() const { return FInk.get(); }
     TVectoredPlotter* VectorPlotter() const { return FVector; }
-    TArtfulInk* ArtfulInk() const;
     TPersistInk* PersistInk() const;
     TGradientInk* GradientInk() const;
 

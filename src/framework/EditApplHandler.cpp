@@ -127,33 +127,29 @@ double TEditApplHandler::ClampValue(double v) const {
     return v;
 }
 
-void TEditApplHandler::SetMin(double x) {
-    FMin = RoundToMultiple(x, FAtomCalc);
-    if (FMax < FMin) FMax = FMin;
+void TEditApplHandler::SetValueIntoNewLimits() {
     const double v = GetValue();
     if (v < FMin || v > FMax) {
         TOriginScope scope(*this, wcvFromProgramA);
         SetValue(v);
     }
+}
+
+void TEditApplHandler::SetMin(double x) {
+    FMin = RoundToMultiple(x, FAtomCalc);
+    if (FMax < FMin) FMax = FMin;
+    SetValueIntoNewLimits();
 }
 
 void TEditApplHandler::SetMax(double x) {
     FMax = RoundToMultiple(x, FAtomCalc);
     if (FMin > FMax) FMin = FMax;
-    const double v = GetValue();
-    if (v < FMin || v > FMax) {
-        TOriginScope scope(*this, wcvFromProgramA);
-        SetValue(v);
-    }
+    SetValueIntoNewLimits();
 }
 
 void TEditApplHandler::SetMid(double x) {
     FMid = RoundToMultiple(x, FAtomCalc);
-    const double v = GetValue();
-    if (v < FMin || v > FMax) {
-        TOriginScope scope(*this, wcvFromProgramA);
-        SetValue(v);
-    }
+    SetValueIntoNewLimits();
 }
 
 void TEditApplHandler::SetSectionFineStep(const std::vector<double>& MS) {

@@ -182,6 +182,8 @@ protected:
     void InitRules(double Feature, double Atom, double FineStep, TAStepMode FineStepMode, double CoarseStep,
                    TAStepMode CoarseStepMode);
     double ClampValue(double v) const;
+    // After a limit moved: a value now outside the limits is set again from program code, which clamps it.
+    void SetValueIntoNewLimits();
     // The step of kind k at value v, never finer than the value's own resolution.
     double StepOf(TACoarseFine k, double v) const;
     TACoarseFine EffectiveStepKind(bool increase, double v) const;

@@ -1,6 +1,7 @@
 #include "framework/HandlerKinds.h"
 
 #include <charconv>
+#include <exception>
 #include <stdexcept>
 
 #include "common/Assert.h"
@@ -14,6 +15,40 @@ const char* const kOnText = "ON";
 const char* const kOffText = "OFF";
 
 std::string HeaderBlank(const TAppleHandler& h, bool UndoSetup) { return h.IsHeaderWanted(UndoSetup) ? " " : ""; }
+
+// Marks a command as running for the life of a scope and clears the mark when it ends, also when the
+// action throws. Which of the two changes the bound controls are told of differs by entry point.
+enum class TTellControls { Never, AtEnd, AtStartAndEnd };
+
+class TExecutingMark {
+public:
+    TExecutingMark(TAppleHandler& h, bool& flag, TTellControls tell) : FH(h), FFlag(flag), FTell(tell) {
+        FFlag = true;
+        if (FTell == TTellControls::AtStartAndEnd) FH.UpdateAllSwitchers();
+    }
+    // A failure of the controls' update reaches the caller as it did when the update ran after the
+    // action; while the action's own failure is on its way, that one goes on and the update's is dropped.
+    ~TExecutingMark() noexcept(false) {
+        FFlag = false;
+        if (FTell == TTellControls::Never) return;
+        if (std::uncaught_exceptions() > FFailuresAtStart) {
+            try {
+                FH.UpdateAllSwitchers();
+            } catch (...) {
+            }
+            return;
+        }
+        FH.UpdateAllSwitchers();
+    }
+    TExecutingMark(const TExecutingMark&) = delete;
+    TExecutingMark& operator=(const TExecutingMark&) = delete;
+
+private:
+    TAppleHandler& FH;
+    bool& FFlag;
+    TTellControls FTell;
+    int FFailuresAtStart = std::uncaught_exceptions();
+};
 
 }  // namespace
 
@@ -112,21 +147,10 @@ std::string UnquoteArgument(const std::string& arg) {
 // ---------------------------------------------------------------------------------------------------
 TOnOffAppleHandler::TOnOffAppleHandler(std::string aName, TApplChangeProc aBeforeChange,
                                        TApplChangeProc aAfterChange, bool val0)
-    : TAppleHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)), FVar(val0) {}
+    : TValueHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)), FVar(val0) {}
 
 void TOnOffAppleHandler::SetValue(bool v) {
-    const bool old = FVar;
-    ChangeRoutine(v != old, [&] { return std::string(old ? kOnText : kOffText); }, [&] { FVar = v; });
-}
-
-void TOnOffAppleHandler::ChangeValueFromProgram(bool v) {
-    TOriginScope scope(*this, wcvFromProgramA);
-    SetValue(v);
-}
-
-void TOnOffAppleHandler::SwitchValueFromSwitcher(bool v) {
-    TOriginScope scope(*this, wcvFromSwitcherA);
-    SetValue(v);
+    ChangeHeldValue(FVar, v, [](bool old) { return std::string(old ? kOnText : kOffText); });
 }
 
 void TOnOffAppleHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result,
@@ -165,7 +189,7 @@ int TGridHandler::FindItem(const std::string& text) const {
 // ---------------------------------------------------------------------------------------------------
 TRadioSwApplHandler::TRadioSwApplHandler(std::string aName, TApplChangeProc aBeforeChange,
                                          TApplChangeProc aAfterChange, const std::string& ItemMnemonics, int val0)
-    : TGridHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)) {
+    : TValueHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)) {
     ParseMnemonicList(ItemMnemonics, FItems, false);
     FVar = static_cast<uint8_t>(val0);
 }
@@ -185,17 +209,7 @@ std::string TRadioSwApplHandler::UndoText() const {
 void TRadioSwApplHandler::SetValue(int index) {
     if (index < 0 || index > 255) return;
     if (IsItemDisabled(static_cast<size_t>(index))) return;
-    ChangeRoutine(index != FVar, [&] { return UndoText(); }, [&] { FVar = static_cast<uint8_t>(index); });
-}
-
-void TRadioSwApplHandler::ChangeValueFromProgram(int index) {
-    TOriginScope scope(*this, wcvFromProgramA);
-    SetValue(index);
-}
-
-void TRadioSwApplHandler::SwitchValueFromSwitcher(int index) {
-    TOriginScope scope(*this, wcvFromSwitcherA);
-    SetValue(index);
+    ChangeHeldValue(FVar, index, [&](uint8_t) { return UndoText(); });
 }
 
 void TRadioSwApplHandler::SetDisableBtns(uint64_t mask) {
@@ -330,11 +344,6 @@ void TCheckSwApplHandler::SetValueOfCheckBoxVarFromSwither(int item, bool checke
     ChangeItem(item, checked);
 }
 
-void TCheckSwApplHandler::SetDisableBtns(uint64_t mask) {
-    FDisableBtns = mask;
-    UpdateAllSwitchers();
-}
-
 void TCheckSwApplHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result,
                                       bool UndoSetup) {
     if (FExecCommandBlocked) return;
@@ -440,17 +449,7 @@ void TMainCommandAppleHandler::ExecCommand(const std::string& Argument, bool Que
             Result += FMenuItems[static_cast<size_t>(FRadioMenuChoicedItem)];
         return;
     }
-    struct TExecutingFlag {
-        TMainCommandAppleHandler& h;
-        explicit TExecutingFlag(TMainCommandAppleHandler& x) : h(x) {
-            h.FExecuting = true;
-            h.UpdateAllSwitchers();
-        }
-        ~TExecutingFlag() {
-            h.FExecuting = false;
-            h.UpdateAllSwitchers();
-        }
-    } executing(*this);
+    TExecutingMark executing(*this, FExecuting, TTellControls::AtStartAndEnd);
     if (FHasMenu) {
         FLastMenuItem = -1;
         for (size_t i = 0; i < FMenuItems.size(); ++i) {
@@ -465,20 +464,12 @@ void TMainCommandAppleHandler::ExecCommand(const std::string& Argument, bool Que
 }
 
 void TMainCommandAppleHandler::ReportButtonOrMenuEventsFromSwitcher(int n) {
-    FExecuting = true;
+    TExecutingMark executing(*this, FExecuting, TTellControls::AtEnd);
     if (FHasMenu) {
         FLastMenuItem = n;
         if (n >= 0) FRadioMenuChoicedItem = n;
     }
-    try {
-        RunAction(wcvFromSwitcherA);
-    } catch (...) {
-        FExecuting = false;
-        UpdateAllSwitchers();
-        throw;
-    }
-    FExecuting = false;
-    UpdateAllSwitchers();
+    RunAction(wcvFromSwitcherA);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -489,31 +480,19 @@ void TSideCommandAppleHandler::ExecCommand(const std::string&, bool Querry, std:
     Result.clear();
     if (Querry) return;
     TOriginScope scope(*this, ExecOrigin(UndoSetup));
-    FExecuting = true;
-    UpdateAllSwitchers();
-    try {
-        if (FEnv && FEnv->StartUndoStepProc) FEnv->StartUndoStepProc();
-        if (FAfterChange) FAfterChange(this);
-    } catch (...) {
-        FExecuting = false;
-        UpdateAllSwitchers();
-        throw;
-    }
-    FExecuting = false;
-    UpdateAllSwitchers();
+    TExecutingMark executing(*this, FExecuting, TTellControls::AtStartAndEnd);
+    RunInNewUndoStep();
 }
 
 void TSideCommandAppleHandler::CommandBtnPressedFromSwither() {
     TOriginScope scope(*this, wcvFromSwitcherA);
-    FExecuting = true;
-    try {
-        if (FEnv && FEnv->StartUndoStepProc) FEnv->StartUndoStepProc();
-        if (FAfterChange) FAfterChange(this);
-    } catch (...) {
-        FExecuting = false;
-        throw;
-    }
-    FExecuting = false;
+    TExecutingMark executing(*this, FExecuting, TTellControls::Never);
+    RunInNewUndoStep();
+}
+
+void TSideCommandAppleHandler::RunInNewUndoStep() {
+    if (FEnv && FEnv->StartUndoStepProc) FEnv->StartUndoStepProc();
+    if (FAfterChange) FAfterChange(this);
 }
 
 void TSideCommandAppleHandler::ExecCommandFromProgram() {
@@ -548,7 +527,7 @@ TSourceApplHandler::TSourceApplHandler(std::string aName, int val0, const std::s
                                        TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem,
                                        TApplChangeProc aAfterChange, uint64_t IndividualDisabledSources,
                                        TApplChangeProc aBeforeChange)
-    : TAppleHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)),
+    : TValueHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)),
       FVar(val0),
       FIndividualDisableBtns(IndividualDisabledSources),
       FSourceItemsDelimitedStrings(std::move(GetSourceItemsDelimitedStrings)),
@@ -569,18 +548,7 @@ std::string TSourceApplHandler::SourceText(int index) const {
 void TSourceApplHandler::SetValue(int index) {
     if (index < 0 || index >= static_cast<int>(FMnemonicItems.size())) return;
     if (IsSourceDisabled(index)) return;
-    const int old = FVar;
-    ChangeRoutine(index != old, [&] { return SourceText(old); }, [&] { FVar = index; });
-}
-
-void TSourceApplHandler::ChangeValueFromProgram(int index) {
-    TOriginScope scope(*this, wcvFromProgramA);
-    SetValue(index);
-}
-
-void TSourceApplHandler::SwitchValueFromSwitcher(int index) {
-    TOriginScope scope(*this, wcvFromSwitcherA);
-    SetValue(index);
+    ChangeHeldValue(FVar, index, [&](int old) { return SourceText(old); });
 }
 
 void TSourceApplHandler::MoveOffDisabledSource() {
@@ -658,22 +626,11 @@ std::string TSourceApplHandler::GetHndInfo() const {
 // ---------------------------------------------------------------------------------------------------
 TFlyListBoxHandler::TFlyListBoxHandler(std::string aName, TApplChangeProc aBeforeChange,
                                        TApplChangeProc aAfterChange, int val0)
-    : TAppleHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)), FVar(val0) {}
+    : TValueHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)), FVar(val0) {}
 
 void TFlyListBoxHandler::SetValue(int index) {
     if (index < 0 || index >= FImetsCount) return;
-    const int old = FVar;
-    ChangeRoutine(index != old, [&] { return std::to_string(old); }, [&] { FVar = index; });
-}
-
-void TFlyListBoxHandler::ChangeValueFromProgram(int index) {
-    TOriginScope scope(*this, wcvFromProgramA);
-    SetValue(index);
-}
-
-void TFlyListBoxHandler::SwitchValueFromSwitcher(int index) {
-    TOriginScope scope(*this, wcvFromSwitcherA);
-    SetValue(index);
+    ChangeHeldValue(FVar, index, [](int old) { return std::to_string(old); });
 }
 
 void TFlyListBoxHandler::SetItemsDelimitedStrings(const std::string& text) {

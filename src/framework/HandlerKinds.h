@@ -25,18 +25,41 @@ std::string QuoteArgumentIfNeeded(const std::string& text);
 std::string UnquoteArgument(const std::string& arg);
 
 // ---------------------------------------------------------------------------------------------------
-class TOnOffAppleHandler : public TAppleHandler {
+// A kind that holds one value: program code and bound controls change it through the kind's SetValue,
+// each with its own origin.
+template <class TBase, class TValue>
+class TValueHandler : public TBase {
+public:
+    using TBase::TBase;
+    void ChangeValueFromProgram(TValue v) { SetValueFrom(wcvFromProgramA, v); }
+    void SwitchValueFromSwitcher(TValue v) { SetValueFrom(wcvFromSwitcherA, v); }
+
+protected:
+    virtual void SetValue(TValue v) = 0;
+    // What a SetValue ends in: v goes into var through the change routine; oldText gets the earlier value.
+    template <class TVar, class OldText>
+    void ChangeHeldValue(TVar& var, TValue v, OldText&& oldText) {
+        const TVar old = var;
+        this->ChangeRoutine(v != old, [&] { return oldText(old); }, [&] { var = static_cast<TVar>(v); });
+    }
+
+private:
+    void SetValueFrom(TWhoChangedVariable origin, TValue v) {
+        typename TBase::TOriginScope scope(*this, origin);
+        SetValue(v);
+    }
+};
+
+class TOnOffAppleHandler : public TValueHandler<TAppleHandler, bool> {
 public:
     TOnOffAppleHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange, bool val0);
     void ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) override;
     std::string GetHndInfo() const override { return "\tOn/off-type"; }
 
-    void ChangeValueFromProgram(bool v);
-    void SwitchValueFromSwitcher(bool v);
     bool GetValueForProgram() const { return FVar; }
 
 protected:
-    void SetValue(bool v);
+    void SetValue(bool v) override;
     bool FVar;
 };
 
@@ -65,7 +88,7 @@ protected:
     uint64_t FDisableBtns = 0;
 };
 
-class TRadioSwApplHandler : public TGridHandler {
+class TRadioSwApplHandler : public TValueHandler<TGridHandler, int> {
 public:
     TRadioSwApplHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
                         const std::string& ItemMnemonics, int val0);
@@ -74,8 +97,6 @@ public:
     void SetDisableBtns(uint64_t mask) override;
 
     void SetNewItemMnemonics(const std::string& text);
-    void ChangeValueFromProgram(int index);
-    void SwitchValueFromSwitcher(int index);
     int GetValueForProgram() const { return FVar; }
     void ReturnAllconditionsOfHandler(int& index, uint64_t& disabled) const {
         index = FVar;
@@ -85,7 +106,7 @@ public:
     std::string ItemText() const;
 
 protected:
-    void SetValue(int index);
+    void SetValue(int index) override;
     std::string UndoText() const;
     uint8_t FVar = 0;
 };
@@ -104,7 +125,6 @@ public:
                         const std::string& ItemMnemonics, uint64_t initial);
     void ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) override;
     std::string GetHndInfo() const override;
-    void SetDisableBtns(uint64_t mask) override;
 
     void ChangeValueFromProgram(uint64_t set);
     void SetValueOfCheckBoxVarFromProgram(int item, bool checked);
@@ -144,7 +164,6 @@ public:
 
     void PressCommandButton(int index);
     std::string GetMnemonicOfChoicedCommand() const;
-    int CommandIndex() const { return FCmndIndex; }
     void ReturnAllconditionsOfHandler(uint64_t& disabled) const { disabled = FDisableBtns; }
 
 protected:
@@ -167,7 +186,6 @@ public:
         radioMenu = FRadioMenu;
     }
     bool GetExecuting() const { return FExecuting; }
-    bool HasAction() const { return static_cast<bool>(FAfterChange); }
     int LastMenuItem() const { return FLastMenuItem; }
     int RadioMenuChoicedItem() const { return FRadioMenuChoicedItem; }
     const std::vector<std::string>& MenuItems() const { return FMenuItems; }
@@ -193,6 +211,7 @@ public:
     bool GetExecuting() const { return FExecuting; }
 
 protected:
+    void RunInNewUndoStep();
     bool FExecuting = false;
 };
 
@@ -214,7 +233,7 @@ protected:
 using TSourceItemsDelimitedStringsFunc = std::function<std::string()>;
 using TTextAndBgColorOfItemFunc = std::function<void(int item, uint32_t& textColor, uint32_t& bgColor)>;
 
-class TSourceApplHandler : public TAppleHandler {
+class TSourceApplHandler : public TValueHandler<TAppleHandler, int> {
 public:
     TSourceApplHandler(std::string aName, int val0, const std::string& ItemMnemonics,
                        TSourceItemsDelimitedStringsFunc GetSourceItemsDelimitedStrings,
@@ -230,8 +249,6 @@ public:
                                       uint64_t& hidden) const;
     void DefineColorsOfItem(int item, uint32_t& textColor, uint32_t& bgColor) const;
     int ReturnMnemonicsQuantity() const { return static_cast<int>(FMnemonicItems.size()); }
-    void ChangeValueFromProgram(int index);
-    void SwitchValueFromSwitcher(int index);
     int GetValueForProgram() const { return FVar; }
     bool IsSourceDisabled(int i) const;
     const std::vector<std::string>& MnemonicItems() const { return FMnemonicItems; }
@@ -240,7 +257,7 @@ public:
     uint64_t IndividualDisableBtns() const { return FIndividualDisableBtns; }
 
 protected:
-    void SetValue(int index);
+    void SetValue(int index) override;
     void MoveOffDisabledSource();
     std::string SourceText(int index) const;
 
@@ -253,7 +270,7 @@ protected:
     TTextAndBgColorOfItemFunc FTextAndBgColorOfItem;
 };
 
-class TFlyListBoxHandler : public TAppleHandler {
+class TFlyListBoxHandler : public TValueHandler<TAppleHandler, int> {
 public:
     TFlyListBoxHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange, int val0);
     void ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) override;
@@ -266,13 +283,11 @@ public:
         index = FVar;
         itemsText = FtemsDelimitedString;
     }
-    void ChangeValueFromProgram(int index);
-    void SwitchValueFromSwitcher(int index);
     int GetValueForProgram() const { return FVar; }
     int ItemCount() const { return FImetsCount; }
 
 protected:
-    void SetValue(int index);
+    void SetValue(int index) override;
     int32_t FVar = 0;
     std::string FtemsDelimitedString;
     int32_t FImetsCount = 0;

@@ -45,62 +45,44 @@ TSourceButtonAppleHandler* TRootTreeSpider::AddSourceButtonCommand(const std::st
     return AddSourceBtnHandler(S, "?", InitVal, std::move(aBeforeChange), std::move(aAfterChange), SourceBits);
 }
 
-TRadioSwApplHandler* TRootTreeSpider::AddRadioSwHandler(const std::string& S, const std::string& aName, int InitVal,
-                                                        uint64_t DisabledBtns, bool UpdateHnd,
-                                                        TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
-                                                        const std::string& ItemMnemonics) {
-    auto h = std::make_shared<TRadioSwApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
-                                                   ItemMnemonics, InitVal);
+TRadioSwApplHandler* TRootTreeSpider::AddRadioSwHandler(const std::string& S, const std::string& aName,
+                                                        TRadioSwSpec spec) {
+    auto h = std::make_shared<TRadioSwApplHandler>(aName, std::move(spec.BeforeChange), std::move(spec.AfterChange),
+                                                   spec.ItemMnemonics, spec.InitVal);
     h->SetEnv(Env());
-    h->SetDisableBtns(DisabledBtns);
-    return AddHandler(S, std::move(h), UpdateHnd);
+    h->SetDisableBtns(spec.DisabledBtns);
+    return AddHandler(S, std::move(h), spec.UpdateHnd);
 }
 
-TRadioSwApplHandler* TRootTreeSpider::AddRadioSwCommand(const std::string& S, int InitVal, uint64_t DisabledBtns,
-                                                        bool UpdateHnd, TApplChangeProc aBeforeChange,
-                                                        TApplChangeProc aAfterChange,
-                                                        const std::string& ItemMnemonics) {
-    return AddRadioSwHandler(S, "?", InitVal, DisabledBtns, UpdateHnd, std::move(aBeforeChange),
-                             std::move(aAfterChange), ItemMnemonics);
+TRadioSwApplHandler* TRootTreeSpider::AddRadioSwCommand(const std::string& S, TRadioSwSpec spec) {
+    return AddRadioSwHandler(S, "?", std::move(spec));
 }
 
 TDropDownApplHandler* TRootTreeSpider::AddDropDownHandler(const std::string& S, const std::string& aName,
-                                                          int InitVal, uint64_t DisabledBtns, bool UpdateHnd,
-                                                          TApplChangeProc aBeforeChange,
-                                                          TApplChangeProc aAfterChange,
-                                                          const std::string& ItemMnemonics, uint64_t SourceBits) {
-    auto h = std::make_shared<TDropDownApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
-                                                    ItemMnemonics, InitVal);
+                                                          TDropDownSpec spec) {
+    auto h = std::make_shared<TDropDownApplHandler>(aName, std::move(spec.BeforeChange), std::move(spec.AfterChange),
+                                                    spec.ItemMnemonics, spec.InitVal);
     h->SetEnv(Env());
-    h->SetColorBits(SourceBits);
-    h->SetDisableBtns(DisabledBtns);
-    return AddHandler(S, std::move(h), UpdateHnd);
+    h->SetColorBits(spec.SourceBits);
+    h->SetDisableBtns(spec.DisabledBtns);
+    return AddHandler(S, std::move(h), spec.UpdateHnd);
 }
 
-TDropDownApplHandler* TRootTreeSpider::AddDropDownSwCommand(const std::string& S, int InitVal, uint64_t DisabledBtns,
-                                                            bool UpdateHnd, TApplChangeProc aBeforeChange,
-                                                            TApplChangeProc aAfterChange,
-                                                            const std::string& ItemMnemonics, uint64_t SourceBits) {
-    return AddDropDownHandler(S, "?", InitVal, DisabledBtns, UpdateHnd, std::move(aBeforeChange),
-                              std::move(aAfterChange), ItemMnemonics, SourceBits);
+TDropDownApplHandler* TRootTreeSpider::AddDropDownSwCommand(const std::string& S, TDropDownSpec spec) {
+    return AddDropDownHandler(S, "?", std::move(spec));
 }
 
 TCheckSwApplHandler* TRootTreeSpider::AddCheckHandler(const std::string& S, const std::string& aName,
-                                                      uint64_t InitVal, uint64_t DisabledBtns,
-                                                      TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
-                                                      const std::string& ItemMnemonics) {
-    auto h = std::make_shared<TCheckSwApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
-                                                   ItemMnemonics, InitVal);
+                                                      TCheckSwSpec spec) {
+    auto h = std::make_shared<TCheckSwApplHandler>(aName, std::move(spec.BeforeChange), std::move(spec.AfterChange),
+                                                   spec.ItemMnemonics, spec.InitVal);
     h->SetEnv(Env());
-    h->SetDisableBtns(DisabledBtns);
+    h->SetDisableBtns(spec.DisabledBtns);
     return AddHandler(S, std::move(h));
 }
 
-TCheckSwApplHandler* TRootTreeSpider::AddCheckSwCommand(const std::string& S, uint64_t InitVal, uint64_t DisabledBtns,
-                                                        TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
-                                                        const std::string& ItemMnemonics) {
-    return AddCheckHandler(S, "?", InitVal, DisabledBtns, std::move(aBeforeChange), std::move(aAfterChange),
-                           ItemMnemonics);
+TCheckSwApplHandler* TRootTreeSpider::AddCheckSwCommand(const std::string& S, TCheckSwSpec spec) {
+    return AddCheckHandler(S, "?", std::move(spec));
 }
 
 TGridCommandsHandler* TRootTreeSpider::AddGridCommandsHandler(const std::string& S, const std::string& aName,
@@ -152,27 +134,16 @@ TLabelApplHandler* TRootTreeSpider::AddLabelApplHandler(const std::string& S, co
 }
 
 TSourceApplHandler* TRootTreeSpider::AddSourceListBoxHndlr(const std::string& S, const std::string& aName,
-                                                           int InitVal, TApplChangeProc aBeforeChange,
-                                                           uint64_t DisabledItems, TApplChangeProc aAfterChange,
-                                                           TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem,
-                                                           TSourceItemsDelimitedStringsFunc GetSourceItemsDelimitedStrings,
-                                                           const std::string& ItemMnemonics) {
-    return AddHandler(S, std::make_shared<TSourceApplHandler>(aName, InitVal, ItemMnemonics,
-                                                              std::move(GetSourceItemsDelimitedStrings),
-                                                              std::move(GetTextAndBgColorOfItem),
-                                                              std::move(aAfterChange), DisabledItems,
-                                                              std::move(aBeforeChange)));
+                                                           TSourceListBoxSpec spec) {
+    return AddHandler(S, std::make_shared<TSourceApplHandler>(aName, spec.InitVal, spec.ItemMnemonics,
+                                                              std::move(spec.GetSourceItemsDelimitedStrings),
+                                                              std::move(spec.GetTextAndBgColorOfItem),
+                                                              std::move(spec.AfterChange), spec.DisabledItems,
+                                                              std::move(spec.BeforeChange)));
 }
 
-TSourceApplHandler* TRootTreeSpider::AddSourceListBoxHandler(const std::string& S, int InitVal,
-                                                             TApplChangeProc aBeforeChange, uint64_t DisabledItems,
-                                                             TApplChangeProc aAfterChange,
-                                                             TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem,
-                                                             TSourceItemsDelimitedStringsFunc GetSourceItemsDelimitedStrings,
-                                                             const std::string& ItemMnemonics) {
-    return AddSourceListBoxHndlr(S, "?", InitVal, std::move(aBeforeChange), DisabledItems, std::move(aAfterChange),
-                                 std::move(GetTextAndBgColorOfItem), std::move(GetSourceItemsDelimitedStrings),
-                                 ItemMnemonics);
+TSourceApplHandler* TRootTreeSpider::AddSourceListBoxHandler(const std::string& S, TSourceListBoxSpec spec) {
+    return AddSourceListBoxHndlr(S, "?", std::move(spec));
 }
 
 TFlyListBoxHandler* TRootTreeSpider::AddFlyListBoxHandler(const std::string& S, const std::string& aName,
@@ -204,81 +175,49 @@ TApplComplexObjHandler* TRootTreeSpider::AddComplexObjectHandler(const std::stri
     return AddHandler(S, std::make_shared<TApplComplexObjHandler>(std::move(ControlFunction)));
 }
 
-TDoubleEditApplHandler* TRootTreeSpider::AddDoubleEditHandler(
-    const std::string& S, const std::string& aName, TApplChangeProc aBeforeChange, TAFuncReturnValue ReturnValue,
-    TAFuncVarToStr VarToStr, TApplChangeProc aAfterChange, double Feature, double Atom, double FineStep,
-    TAStepMode FineStepMode, double CoarseStep, TAStepMode CoarseStepMode, double Max, double Mid, double Min,
-    int ResultDigits, TAMegaMicro MegaMicro, const std::string& Dimension, uint64_t SourceBits,
-    TIncrementType aIncType, double InitVal) {
-    auto h = std::make_shared<TDoubleEditApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
-                                                      std::move(ReturnValue), std::move(VarToStr), Feature, Atom,
-                                                      FineStep, FineStepMode, CoarseStep, CoarseStepMode, Max, Mid,
-                                                      Min, ResultDigits, MegaMicro, Dimension);
+TDoubleEditApplHandler* TRootTreeSpider::AddDoubleEditHandler(const std::string& S, const std::string& aName,
+                                                              TDoubleEditSpec spec) {
+    auto h = std::make_shared<TDoubleEditApplHandler>(
+        aName, std::move(spec.BeforeChange), std::move(spec.AfterChange), std::move(spec.ReturnValue),
+        std::move(spec.VarToStr), spec.Feature, spec.Atom, spec.FineStep, spec.FineStepMode, spec.CoarseStep,
+        spec.CoarseStepMode, spec.Max, spec.Mid, spec.Min, spec.ResultDigits, spec.MegaMicro, spec.Dimension);
     h->SetEnv(Env());
-    h->SetInitValue(InitVal);
-    h->SetColorBits(SourceBits);
-    h->SetIncrementType(aIncType);
+    h->SetInitValue(spec.InitVal);
+    h->SetColorBits(spec.SourceBits);
+    h->SetIncrementType(spec.IncType);
     return AddHandler(S, std::move(h));
 }
 
-TDoubleEditApplHandler* TRootTreeSpider::AddDoubleNewEditSwCommand(
-    const std::string& S, TApplChangeProc aBeforeChange, TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr,
-    TApplChangeProc aAfterChange, double Feature, double Atom, double FineStep, TAStepMode FineStepMode,
-    double CoarseStep, TAStepMode CoarseStepMode, double Max, double Mid, double Min, int ResultDigits,
-    TAMegaMicro MegaMicro, const std::string& Dimension, uint64_t SourceBits, TIncrementType aIncType,
-    double InitVal) {
-    return AddDoubleEditHandler(S, "?", std::move(aBeforeChange), std::move(ReturnValue), std::move(VarToStr),
-                                std::move(aAfterChange), Feature, Atom, FineStep, FineStepMode, CoarseStep,
-                                CoarseStepMode, Max, Mid, Min, ResultDigits, MegaMicro, Dimension, SourceBits,
-                                aIncType, InitVal);
+TDoubleEditApplHandler* TRootTreeSpider::AddDoubleNewEditSwCommand(const std::string& S, TDoubleEditSpec spec) {
+    return AddDoubleEditHandler(S, "?", std::move(spec));
 }
 
 TIntEditApplHandler* TRootTreeSpider::AddIntEditHandler(const std::string& S, const std::string& aName,
-                                                        int64_t InitVal, TApplChangeProc aBeforeChange,
-                                                        TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr,
-                                                        TApplChangeProc aAfterChange, int64_t Feature,
-                                                        double FineStep, TAStepMode FineStepMode, double CoarseStep,
-                                                        TAStepMode CoarseStepMode, double Max, double Mid, double Min,
-                                                        int ResultDigits, TAMegaMicro MegaMicro,
-                                                        const std::string& Dimension, uint64_t SourceBits) {
-    auto h = std::make_shared<TIntEditApplHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
-                                                   std::move(ReturnValue), std::move(VarToStr),
-                                                   static_cast<double>(Feature), 1.0, FineStep, FineStepMode,
-                                                   CoarseStep, CoarseStepMode, Max, Mid, Min, ResultDigits, MegaMicro,
-                                                   Dimension);
+                                                        TIntEditSpec spec) {
+    auto h = std::make_shared<TIntEditApplHandler>(
+        aName, std::move(spec.BeforeChange), std::move(spec.AfterChange), std::move(spec.ReturnValue),
+        std::move(spec.VarToStr), static_cast<double>(spec.Feature), 1.0, spec.FineStep, spec.FineStepMode,
+        spec.CoarseStep, spec.CoarseStepMode, spec.Max, spec.Mid, spec.Min, spec.ResultDigits, spec.MegaMicro,
+        spec.Dimension);
     h->SetEnv(Env());
-    h->SetInitValue(static_cast<double>(InitVal));
-    h->SetColorBits(SourceBits);
+    h->SetInitValue(static_cast<double>(spec.InitVal));
+    h->SetColorBits(spec.SourceBits);
     return AddHandler(S, std::move(h));
 }
 
-TIntEditApplHandler* TRootTreeSpider::AddIntNewEditSwCommand(const std::string& S, int64_t InitVal,
-                                                             TApplChangeProc aBeforeChange,
-                                                             TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr,
-                                                             TApplChangeProc aAfterChange, int64_t Feature,
-                                                             double FineStep, TAStepMode FineStepMode,
-                                                             double CoarseStep, TAStepMode CoarseStepMode, double Max,
-                                                             double Mid, double Min, int ResultDigits,
-                                                             TAMegaMicro MegaMicro, const std::string& Dimension,
-                                                             uint64_t SourceBits) {
-    return AddIntEditHandler(S, "?", InitVal, std::move(aBeforeChange), std::move(ReturnValue), std::move(VarToStr),
-                             std::move(aAfterChange), Feature, FineStep, FineStepMode, CoarseStep, CoarseStepMode,
-                             Max, Mid, Min, ResultDigits, MegaMicro, Dimension, SourceBits);
+TIntEditApplHandler* TRootTreeSpider::AddIntNewEditSwCommand(const std::string& S, TIntEditSpec spec) {
+    return AddIntEditHandler(S, "?", std::move(spec));
 }
 
-TPseudo_EditApplHandler* TRootTreeSpider::AddPseudo_EditApplHandler(
-    const std::string& S, const std::string& Name, TPseudo_EditApplHandler::TGetProgressValue GetProgressValueFromBoss,
-    TPseudo_EditApplHandler::TSendEditCommand SendEditCommandToBoss,
-    TPseudo_EditApplHandler::TGetDirectValue GetDirectValueFromBoss,
-    TPseudo_EditApplHandler::TSendDirectValue SendDirectValueToBoss, bool MiddleButtonIcon_D, TEditProgressType,
-    int, TAMegaMicro, uint64_t SourceBits, TIncrementType aIncType) {
-    auto h = std::make_shared<TPseudo_EditApplHandler>(Name, std::move(GetProgressValueFromBoss),
-                                                       std::move(SendEditCommandToBoss),
-                                                       std::move(GetDirectValueFromBoss),
-                                                       std::move(SendDirectValueToBoss), MiddleButtonIcon_D);
+TPseudo_EditApplHandler* TRootTreeSpider::AddPseudo_EditApplHandler(const std::string& S, const std::string& Name,
+                                                                    TPseudoEditSpec spec) {
+    auto h = std::make_shared<TPseudo_EditApplHandler>(Name, std::move(spec.GetProgressValueFromBoss),
+                                                       std::move(spec.SendEditCommandToBoss),
+                                                       std::move(spec.GetDirectValueFromBoss),
+                                                       std::move(spec.SendDirectValueToBoss), spec.MiddleButtonIcon_D);
     h->SetEnv(Env());
-    h->SetColorBits(SourceBits);
-    h->SetIncrementType(aIncType);
+    h->SetColorBits(spec.SourceBits);
+    h->SetIncrementType(spec.IncType);
     return AddHandler(S, std::move(h));
 }
 

@@ -12,6 +12,103 @@
 
 namespace zs {
 
+// What the long factories below are given, filled by field name in declaration order; a field left out
+// keeps the default written here (every field has one, so leaving it out draws no compiler warning).
+struct TRadioSwSpec {
+    int InitVal = 0;
+    uint64_t DisabledBtns = 0;
+    bool UpdateHnd = false;  // replaces a handler already filed under the path
+    TApplChangeProc BeforeChange = nullptr;
+    TApplChangeProc AfterChange = nullptr;
+    std::string ItemMnemonics{};
+};
+
+struct TDropDownSpec {
+    int InitVal = 0;
+    uint64_t DisabledBtns = 0;
+    bool UpdateHnd = false;
+    TApplChangeProc BeforeChange = nullptr;
+    TApplChangeProc AfterChange = nullptr;
+    std::string ItemMnemonics{};
+    uint64_t SourceBits = 0;
+};
+
+struct TCheckSwSpec {
+    uint64_t InitVal = 0;
+    uint64_t DisabledBtns = 0;
+    TApplChangeProc BeforeChange = nullptr;
+    TApplChangeProc AfterChange = nullptr;
+    std::string ItemMnemonics{};
+};
+
+struct TSourceListBoxSpec {
+    int InitVal = 0;
+    TApplChangeProc BeforeChange = nullptr;
+    uint64_t DisabledItems = 0;
+    TApplChangeProc AfterChange = nullptr;
+    TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem = nullptr;
+    TSourceItemsDelimitedStringsFunc GetSourceItemsDelimitedStrings = nullptr;
+    std::string ItemMnemonics{};
+};
+
+struct TDoubleEditSpec {
+    TApplChangeProc BeforeChange = nullptr;
+    TAFuncReturnValue ReturnValue = nullptr;
+    TAFuncVarToStr VarToStr = nullptr;
+    TApplChangeProc AfterChange = nullptr;
+    double Feature = 0;
+    double Atom = 0;
+    double FineStep = 0;
+    TAStepMode FineStepMode = tasmValueAbs;
+    double CoarseStep = 0;
+    TAStepMode CoarseStepMode = tasmValueAbs;
+    double Max = 0;
+    double Mid = 0;
+    double Min = 0;
+    int ResultDigits = 0;
+    TAMegaMicro MegaMicro = ammNone;
+    std::string Dimension{};
+    uint64_t SourceBits = 0;
+    TIncrementType IncType = itVertical;
+    double InitVal = 0;
+};
+
+// The atom of an integer edit is always 1, and it keeps the vertical increment type.
+struct TIntEditSpec {
+    int64_t InitVal = 0;
+    TApplChangeProc BeforeChange = nullptr;
+    TAFuncReturnValue ReturnValue = nullptr;
+    TAFuncVarToStr VarToStr = nullptr;
+    TApplChangeProc AfterChange = nullptr;
+    int64_t Feature = 0;
+    double FineStep = 0;
+    TAStepMode FineStepMode = tasmValueAbs;
+    double CoarseStep = 0;
+    TAStepMode CoarseStepMode = tasmValueAbs;
+    double Max = 0;
+    double Mid = 0;
+    double Min = 0;
+    int ResultDigits = 0;
+    TAMegaMicro MegaMicro = ammNone;
+    std::string Dimension{};
+    uint64_t SourceBits = 0;
+};
+
+// BehavProgrType, ResultDigits and MegaMicro describe the owner's number; the handler itself does not use
+// them, as the owner formats the text and reports the progress.
+struct TPseudoEditSpec {
+    TPseudo_EditApplHandler::TGetProgressValue GetProgressValueFromBoss = nullptr;
+    TPseudo_EditApplHandler::TSendEditCommand SendEditCommandToBoss = nullptr;
+    TPseudo_EditApplHandler::TGetDirectValue GetDirectValueFromBoss = nullptr;
+    TPseudo_EditApplHandler::TSendDirectValue SendDirectValueToBoss = nullptr;
+    bool MiddleButtonIcon_D = false;
+    TEditProgressType BehavProgrType = teptUndefined;
+    int ResultDigits = 0;
+    TAMegaMicro MegaMicro = ammNone;
+    uint64_t SourceBits = 0;
+    TIncrementType IncType = itVertical;
+};
+
 class TRootTreeSpider : public TTreeSpider {
 public:
     explicit TRootTreeSpider(TSettingsEnv* env);
@@ -39,28 +136,14 @@ public:
     TSourceButtonAppleHandler* AddSourceButtonCommand(const std::string& S, bool InitVal, TApplChangeProc aBeforeChange,
                                                       TApplChangeProc aAfterChange, uint64_t SourceBits);
 
-    TRadioSwApplHandler* AddRadioSwHandler(const std::string& S, const std::string& aName, int InitVal,
-                                           uint64_t DisabledBtns, bool UpdateHnd, TApplChangeProc aBeforeChange,
-                                           TApplChangeProc aAfterChange, const std::string& ItemMnemonics);
-    TRadioSwApplHandler* AddRadioSwCommand(const std::string& S, int InitVal, uint64_t DisabledBtns, bool UpdateHnd,
-                                           TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
-                                           const std::string& ItemMnemonics);
+    TRadioSwApplHandler* AddRadioSwHandler(const std::string& S, const std::string& aName, TRadioSwSpec spec);
+    TRadioSwApplHandler* AddRadioSwCommand(const std::string& S, TRadioSwSpec spec);
 
-    TDropDownApplHandler* AddDropDownHandler(const std::string& S, const std::string& aName, int InitVal,
-                                             uint64_t DisabledBtns, bool UpdateHnd, TApplChangeProc aBeforeChange,
-                                             TApplChangeProc aAfterChange, const std::string& ItemMnemonics,
-                                             uint64_t SourceBits);
-    TDropDownApplHandler* AddDropDownSwCommand(const std::string& S, int InitVal, uint64_t DisabledBtns,
-                                               bool UpdateHnd, TApplChangeProc aBeforeChange,
-                                               TApplChangeProc aAfterChange, const std::string& ItemMnemonics,
-                                               uint64_t SourceBits);
+    TDropDownApplHandler* AddDropDownHandler(const std::string& S, const std::string& aName, TDropDownSpec spec);
+    TDropDownApplHandler* AddDropDownSwCommand(const std::string& S, TDropDownSpec spec);
 
-    TCheckSwApplHandler* AddCheckHandler(const std::string& S, const std::string& aName, uint64_t InitVal,
-                                         uint64_t DisabledBtns, TApplChangeProc aBeforeChange,
-                                         TApplChangeProc aAfterChange, const std::string& ItemMnemonics);
-    TCheckSwApplHandler* AddCheckSwCommand(const std::string& S, uint64_t InitVal, uint64_t DisabledBtns,
-                                           TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
-                                           const std::string& ItemMnemonics);
+    TCheckSwApplHandler* AddCheckHandler(const std::string& S, const std::string& aName, TCheckSwSpec spec);
+    TCheckSwApplHandler* AddCheckSwCommand(const std::string& S, TCheckSwSpec spec);
 
     TGridCommandsHandler* AddGridCommandsHandler(const std::string& S, const std::string& aName,
                                                  uint64_t DisabledBtns, TApplChangeProc aExecute,
@@ -81,17 +164,9 @@ public:
     TLabelApplHandler* AddLabelApplHandler(const std::string& S, const std::string& aName,
                                            const std::string& InitString, uint64_t SourceBits);
 
-    TSourceApplHandler* AddSourceListBoxHndlr(const std::string& S, const std::string& aName, int InitVal,
-                                              TApplChangeProc aBeforeChange, uint64_t DisabledItems,
-                                              TApplChangeProc aAfterChange,
-                                              TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem,
-                                              TSourceItemsDelimitedStringsFunc GetSourceItemsDelimitedStrings,
-                                              const std::string& ItemMnemonics);
-    TSourceApplHandler* AddSourceListBoxHandler(const std::string& S, int InitVal, TApplChangeProc aBeforeChange,
-                                                uint64_t DisabledItems, TApplChangeProc aAfterChange,
-                                                TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem,
-                                                TSourceItemsDelimitedStringsFunc GetSourceItemsDelimitedStrings,
-                                                const std::string& ItemMnemonics);
+    TSourceApplHandler* AddSourceListBoxHndlr(const std::string& S, const std::string& aName,
+                                              TSourceListBoxSpec spec);
+    TSourceApplHandler* AddSourceListBoxHandler(const std::string& S, TSourceListBoxSpec spec);
 
     TFlyListBoxHandler* AddFlyListBoxHandler(const std::string& S, const std::string& aName, int InitVal,
                                              TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange);
@@ -107,45 +182,14 @@ public:
                                                     TApplComplexObjControlFunction ControlFunction);
 
     TDoubleEditApplHandler* AddDoubleEditHandler(const std::string& S, const std::string& aName,
-                                                 TApplChangeProc aBeforeChange, TAFuncReturnValue ReturnValue,
-                                                 TAFuncVarToStr VarToStr, TApplChangeProc aAfterChange,
-                                                 double Feature, double Atom, double FineStep,
-                                                 TAStepMode FineStepMode, double CoarseStep,
-                                                 TAStepMode CoarseStepMode, double Max, double Mid, double Min,
-                                                 int ResultDigits, TAMegaMicro MegaMicro,
-                                                 const std::string& Dimension, uint64_t SourceBits,
-                                                 TIncrementType aIncType, double InitVal);
-    TDoubleEditApplHandler* AddDoubleNewEditSwCommand(const std::string& S, TApplChangeProc aBeforeChange,
-                                                      TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr,
-                                                      TApplChangeProc aAfterChange, double Feature, double Atom,
-                                                      double FineStep, TAStepMode FineStepMode, double CoarseStep,
-                                                      TAStepMode CoarseStepMode, double Max, double Mid,
-                                                      double Min, int ResultDigits, TAMegaMicro MegaMicro,
-                                                      const std::string& Dimension, uint64_t SourceBits,
-                                                      TIncrementType aIncType, double InitVal);
+                                                 TDoubleEditSpec spec);
+    TDoubleEditApplHandler* AddDoubleNewEditSwCommand(const std::string& S, TDoubleEditSpec spec);
 
-    TIntEditApplHandler* AddIntEditHandler(const std::string& S, const std::string& aName, int64_t InitVal,
-                                           TApplChangeProc aBeforeChange, TAFuncReturnValue ReturnValue,
-                                           TAFuncVarToStr VarToStr, TApplChangeProc aAfterChange, int64_t Feature,
-                                           double FineStep, TAStepMode FineStepMode, double CoarseStep,
-                                           TAStepMode CoarseStepMode, double Max, double Mid, double Min,
-                                           int ResultDigits, TAMegaMicro MegaMicro, const std::string& Dimension,
-                                           uint64_t SourceBits);
-    TIntEditApplHandler* AddIntNewEditSwCommand(const std::string& S, int64_t InitVal, TApplChangeProc aBeforeChange,
-                                                TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr,
-                                                TApplChangeProc aAfterChange, int64_t Feature, double FineStep,
-                                                TAStepMode FineStepMode, double CoarseStep,
-                                                TAStepMode CoarseStepMode, double Max, double Mid, double Min,
-                                                int ResultDigits, TAMegaMicro MegaMicro,
-                                                const std::string& Dimension, uint64_t SourceBits);
+    TIntEditApplHandler* AddIntEditHandler(const std::string& S, const std::string& aName, TIntEditSpec spec);
+    TIntEditApplHandler* AddIntNewEditSwCommand(const std::string& S, TIntEditSpec spec);
 
-    TPseudo_EditApplHandler* AddPseudo_EditApplHandler(
-        const std::string& S, const std::string& Name, TPseudo_EditApplHandler::TGetProgressValue GetProgressValueFromBoss,
-        TPseudo_EditApplHandler::TSendEditCommand SendEditCommandToBoss,
-        TPseudo_EditApplHandler::TGetDirectValue GetDirectValueFromBoss,
-        TPseudo_EditApplHandler::TSendDirectValue SendDirectValueToBoss, bool MiddleButtonIcon_D,
-        TEditProgressType BehavProgrType, int ResultDigits, TAMegaMicro MegaMicro, uint64_t SourceBits,
-        TIncrementType aIncType);
+    TPseudo_EditApplHandler* AddPseudo_EditApplHandler(const std::string& S, const std::string& Name,
+                                                       TPseudoEditSpec spec);
 
     // Replays setup lines in two passes; a failing line stops the replay with
     // "Punkt: <index>; Command: <line>".

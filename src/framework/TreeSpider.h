@@ -85,7 +85,6 @@ protected:
     // Looks up one level of S from position p (0-based). Returns the item index or -1; p is left on
     // the ":" that follows, on the "*" of the star level, or on the last character at the end.
     int ChooseMnemonicAndFindIt(const std::string& S, size_t& p, bool Add, TFollows& follows);
-    const std::vector<int>& CreationOrder() const { return FCreationOrder; }
     void ExecuteCommand(const std::string& Command, const std::string& Arguments, std::string& Respond,
                         size_t startPos, bool UndoSetup, bool Querry, TTreeSpider*& current);
     void AddCommandFrom(const std::string& S, const std::shared_ptr<TAppleHandler>& AHandler, size_t pos,

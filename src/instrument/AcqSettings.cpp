@@ -151,8 +151,13 @@ void OnSegmentBoundChanged(TInstrumentTier& st, TAppleHandler* changed, bool fir
 
 TIntEditApplHandler* SegmentIndexSetting(TRootTreeSpider& root, const std::string& path, int init,
                                          TApplChangeProc after) {
-    return root.AddIntNewEditSwCommand(path, init, nullptr, nullptr, nullptr, std::move(after), 0, 1, tasmValueAbs, 10,
-                                       tasmValueAbs, 1024, 1, 1, 5, ammNone, "", 0);
+    return root.AddIntNewEditSwCommand(path, {
+        .InitVal = init,
+        .AfterChange = std::move(after),
+        .FineStep = 1, .CoarseStep = 10,
+        .Max = 1024, .Mid = 1, .Min = 1,
+        .ResultDigits = 5
+    });
 }
 
 }  // namespace
@@ -303,56 +308,78 @@ void RegisterAcqCommands(TInstrumentTier& st) {
     TAcqSettingsHandlers& h = H(st);
     auto mirror = [p](TAppleHandler*) { MirrorAll(*p); };
 
-    h.RunUntil = root.AddRadioSwCommand("Acq:RunUntil", 0, 0, false, nullptr,
-                                        [p](TAppleHandler*) {
-                                            MirrorAll(*p);
-                                            ApplyRunUntil(*p);
-                                        },
-                                        "StopBtn,NAcq");
-    h.NAcq = root.AddIntNewEditSwCommand("Acq:NAcq", 32, nullptr, nullptr, nullptr, mirror, 0, 1, tasmValueAbs, 0,
-                                         tasm24816, 65535, 32, 1, 5, ammNone, "", 0);
-    h.Action = root.AddCheckSwCommand(
-        "Acq:Action", 0, 0, [p](TAppleHandler*) { H(*p).ActionBefore = H(*p).Action->GetValueForProgram(); },
-        [p](TAppleHandler* x) { OnActionChanged(*p, x); }, "Beep,Save");
-    h.FileFormat = root.AddRadioSwCommand("Acq:FileFormat", 0, 0, false, nullptr, nullptr, "Binary,Verbose,YOnly");
+    h.RunUntil = root.AddRadioSwCommand("Acq:RunUntil", {
+        .AfterChange = [p](TAppleHandler*) {
+            MirrorAll(*p);
+            ApplyRunUntil(*p);
+        },
+        .ItemMnemonics = "StopBtn,NAcq"
+    });
+    h.NAcq = root.AddIntNewEditSwCommand("Acq:NAcq", {
+        .InitVal = 32,
+        .AfterChange = mirror,
+        .FineStep = 1, .CoarseStepMode = tasm24816,
+        .Max = 65535, .Mid = 32, .Min = 1,
+        .ResultDigits = 5
+    });
+    h.Action = root.AddCheckSwCommand("Acq:Action", {
+        .BeforeChange = [p](TAppleHandler*) { H(*p).ActionBefore = H(*p).Action->GetValueForProgram(); },
+        .AfterChange = [p](TAppleHandler* x) { OnActionChanged(*p, x); },
+        .ItemMnemonics = "Beep,Save"
+    });
+    h.FileFormat = root.AddRadioSwCommand("Acq:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
     h.FileName = root.AddGpibStringHandler(
         "Acq:FileName",
         [p](TApplStringHandler* x, const std::string& arg, bool q, uint8_t) { return OnFileName(*p, x, arg, q); }, 0);
-    h.Mode = root.AddRadioSwCommand("Acq:Mode", 0, 0, false, nullptr, [p](TAppleHandler*) { ApplyAcqMode(*p); },
-                                    kAcqModeItems);
-    h.NAvg = root.AddIntNewEditSwCommand("Acq:NAvg", 2, nullptr, nullptr, nullptr,
-                                         [p](TAppleHandler*) { OnNAvgChanged(*p); }, 0, 0, tasm24816, 0, tasm24816,
-                                         4096, 2, 2, 5, ammNone, "", 0);
-    h.NEnv = root.AddIntNewEditSwCommand(
-        "Acq:NEnv", 2, nullptr, nullptr,
-        [p](TAppleHandler*, double v) {
+    h.Mode = root.AddRadioSwCommand(
+        "Acq:Mode", {.AfterChange = [p](TAppleHandler*) { ApplyAcqMode(*p); }, .ItemMnemonics = kAcqModeItems});
+    h.NAvg = root.AddIntNewEditSwCommand("Acq:NAvg", {
+        .InitVal = 2,
+        .AfterChange = [p](TAppleHandler*) { OnNAvgChanged(*p); },
+        .FineStepMode = tasm24816, .CoarseStepMode = tasm24816, .Max = 4096, .Mid = 2, .Min = 2, .ResultDigits = 5
+    });
+    h.NEnv = root.AddIntNewEditSwCommand("Acq:NEnv", {
+        .InitVal = 2,
+        .VarToStr = [p](TAppleHandler*, double v) {
             if (v >= kNEnvContinuousFrom) return p->Core.Language.Strings.GetS("Continuously");
             return std::to_string(static_cast<long long>(std::llround(v)));
         },
-        [p](TAppleHandler*) { OnNEnvChanged(*p); }, 0, 0, tasm24816, 0, tasm24816, 8192, 2, 2, 5, ammNone, "", 0);
+        .AfterChange = [p](TAppleHandler*) { OnNEnvChanged(*p); },
+        .FineStepMode = tasm24816, .CoarseStepMode = tasm24816, .Max = 8192, .Mid = 2, .Min = 2, .ResultDigits = 5
+    });
     h.PkInterval = root.AddLabelApplHandler("NOGPIB:PkInterval", "Detect Interval", "", 0);
-    h.HiResBits = root.AddDoubleNewEditSwCommand("Acq:HiResBits", nullptr, nullptr, nullptr,
-                                                 [p](TAppleHandler*) { ApplyHiRes(*p); }, 0, 0.1, 0.5, tasmValueAbs, 0.5,
-                                                 tasmValueAbs, 16, 13.5, 12.5, 3, ammNone, "bits", 0, itVertical, 13.5);
-    h.HiResChs = root.AddCheckSwCommand("Acq:HiResChs", 0x0F, 0, nullptr, [p](TAppleHandler*) { ApplyHiRes(*p); },
-                                        "Ch1,Ch2,Ch3,Ch4");
+    h.HiResBits = root.AddDoubleNewEditSwCommand("Acq:HiResBits", {
+        .AfterChange = [p](TAppleHandler*) { ApplyHiRes(*p); },
+        .Atom = 0.1, .FineStep = 0.5, .CoarseStep = 0.5,
+        .Max = 16, .Mid = 13.5, .Min = 12.5,
+        .ResultDigits = 3, .Dimension = "bits", .InitVal = 13.5
+    });
+    h.HiResChs = root.AddCheckSwCommand("Acq:HiResChs", {
+        .InitVal = 0x0F,
+        .AfterChange = [p](TAppleHandler*) { ApplyHiRes(*p); },
+        .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"
+    });
     h.MaxNSeg = root.AddLabelApplHandler("Acq:Segment:MaxNSeg", "Max N Segments", "1024", 0);
-    h.NSegments = root.AddIntNewEditSwCommand("Acq:Segment:NSegments", 1, nullptr, nullptr, nullptr,
-                                              [p](TAppleHandler*) {
-                                                  MirrorAll(*p);
-                                                  CallHook(Engine(*p).SendSegmentCount, V(*p).NSegments);
-                                              },
-                                              0, 1, tasmValueAbs, 10, tasmValueAbs, 1024, 1, 1, 5, ammNone, "", 0);
-    h.SegSource = root.AddSourceListBoxHandler("Acq:Segment:Source", Ch1, nullptr, 0, nullptr,
-                                               GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings,
-                                               kSegmentSourceItems);
-    h.ViewMode = root.AddRadioSwCommand("Acq:Segment:ViewMode", 0, 0, false, nullptr,
-                                        [p](TAppleHandler*) {
-                                            ApplySegmentEnabling(*p);
-                                            if (GetRunControlState(*p) == rcsStop)
-                                                CallHook(Engine(*p).RepaintSegmentOverlay);
-                                        },
-                                        "Off,Overlay,OverSel");
+    h.NSegments = root.AddIntNewEditSwCommand("Acq:Segment:NSegments", {
+        .InitVal = 1,
+        .AfterChange = [p](TAppleHandler*) {
+            MirrorAll(*p);
+            CallHook(Engine(*p).SendSegmentCount, V(*p).NSegments);
+        },
+        .FineStep = 1, .CoarseStep = 10, .Max = 1024, .Mid = 1, .Min = 1, .ResultDigits = 5
+    });
+    h.SegSource = root.AddSourceListBoxHandler("Acq:Segment:Source", {
+        .InitVal = Ch1, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kSegmentSourceItems
+    });
+    h.ViewMode = root.AddRadioSwCommand("Acq:Segment:ViewMode", {
+        .AfterChange = [p](TAppleHandler*) {
+            ApplySegmentEnabling(*p);
+            if (GetRunControlState(*p) == rcsStop)
+                CallHook(Engine(*p).RepaintSegmentOverlay);
+        },
+        .ItemMnemonics = "Off,Overlay,OverSel"
+    });
     h.SelectedSeg = SegmentIndexSetting(root, "Acq:Segment:SelectedSeg", 1, [p](TAppleHandler*) {
         if (GetRunControlState(*p) == rcsStop && SegmentedInRealTime(*p)) CallHook(Engine(*p).RepaintSegmentOverlay);
     });

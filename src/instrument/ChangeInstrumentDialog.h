@@ -40,7 +40,6 @@ public:
     // for ("LAN_IP=Default (192.168.0.221)" chooses "LAN_IP=192.168.0.221"); an entry without a
     // usable address is shown with the reason and enables nothing.
     void Choose(int i);
-    const TInstrument& ChosenInstrument() const { return FInstrument; }
 
     // The buttons; each does nothing while it is disabled. SwitchNow gives SwitchToInstrument's
     // result (false also when nothing was switched).

@@ -118,17 +118,20 @@ TApplChangeProc TwinFollows(TInstrumentTier* s, int gen, TGenTime self, TGenTime
     };
 }
 
-TDoubleEditApplHandler* AddReal(TRootTreeSpider& root, const std::string& path, TApplChangeProc after, double atom,
-                                double fine, TAStepMode fineMode, double coarse, TAStepMode coarseMode, double max,
-                                double mid, double min, const char* unit, TIncrementType inc, double init) {
-    return root.AddDoubleNewEditSwCommand(path, nullptr, nullptr, nullptr, std::move(after), 0, atom, fine, fineMode,
-                                          coarse, coarseMode, max, mid, min, 6, ammBoth, unit, 0, inc, init);
+// Every number of the simulator shows six digits with both prefixes.
+TDoubleEditApplHandler* AddReal(TRootTreeSpider& root, const std::string& path, TDoubleEditSpec spec) {
+    spec.ResultDigits = 6;
+    spec.MegaMicro = ammBoth;
+    return root.AddDoubleNewEditSwCommand(path, std::move(spec));
 }
 
-TIntEditApplHandler* AddInt(TRootTreeSpider& root, const std::string& path, int init, TApplChangeProc after, int max,
-                            int min, const char* unit) {
-    return root.AddIntNewEditSwCommand(path, init, nullptr, nullptr, nullptr, std::move(after), 0, 1, tasmValueAbs, 5,
-                                       tasmValueAbs, max, (max + min) / 2.0, min, 3, ammNone, unit, 0);
+// Its counts step by 1 and 5 from the middle of their range and show three digits.
+TIntEditApplHandler* AddInt(TRootTreeSpider& root, const std::string& path, TIntEditSpec spec) {
+    spec.FineStep = 1;
+    spec.CoarseStep = 5;
+    spec.Mid = (spec.Max + spec.Min) / 2;
+    spec.ResultDigits = 3;
+    return root.AddIntNewEditSwCommand(path, std::move(spec));
 }
 
 void RegisterChannels(TInstrumentTier& st) {
@@ -139,25 +142,38 @@ void RegisterChannels(TInstrumentTier& st) {
         TGssChannelHandlers& h = Sim(st).Ch[static_cast<size_t>(ch)];
         const std::string p = "GSS:Ch" + std::to_string(ch + 1) + ":";
         auto changed = [s, ch](TAppleHandler*) { ChannelChanged(*s, ch); };
-        h.Generator = root.AddRadioSwCommand(p + "Generator", ch, 0, false, nullptr,
-                                             [s, ch](TAppleHandler*) {
-                                                 ChannelChanged(*s, ch);
-                                                 UpdatePam4Enabling(*s);
-                                                 if (StartupFinished(*s)) UpdateDeltaPhaseEnabling(*s);
-                                             },
-                                             "A,B,C,D,E,Off");
-        h.Output = root.AddRadioSwCommand(p + "Output", outputs[ch], 0, false, nullptr,
-                                          [s, ch](TAppleHandler*) {
-                                              ChannelChanged(*s, ch);
-                                              UpdatePam4Enabling(*s);
-                                          },
-                                          "Sinewave,Pulse,PRBS,Clock,Clk16,Pattern,TDR,TDT,Pusto");
-        h.Polarity = root.AddRadioSwCommand(p + "Polarity", 0, 0, false, nullptr, changed, "Positiv,Negativ");
-        h.CableMode = root.AddRadioSwCommand(p + "CableMode", 0, 0, false, nullptr, changed, "Delay,Phase");
-        h.CablePhase = AddReal(root, p + "CablePhase", changed, 0.01, 0.5, tasmValueAbs, 15, tasmValueAbs, 180, 0, -180,
-                               "°", itHorizontal, 0);
-        h.CableLength = AddReal(root, p + "CableLength", changed, 1e-13, 5e-11, tasmValueAbs, 1e-9, tasmValueAbs, 5e-7,
-                                0, 0, "s", itHorizontal, 0);
+        h.Generator = root.AddRadioSwCommand(p + "Generator", {
+            .InitVal = ch,
+            .AfterChange = [s, ch](TAppleHandler*) {
+                ChannelChanged(*s, ch);
+                UpdatePam4Enabling(*s);
+                if (StartupFinished(*s)) UpdateDeltaPhaseEnabling(*s);
+            },
+            .ItemMnemonics = "A,B,C,D,E,Off"
+        });
+        h.Output = root.AddRadioSwCommand(p + "Output", {
+            .InitVal = outputs[ch],
+            .AfterChange = [s, ch](TAppleHandler*) {
+                ChannelChanged(*s, ch);
+                UpdatePam4Enabling(*s);
+            },
+            .ItemMnemonics = "Sinewave,Pulse,PRBS,Clock,Clk16,Pattern,TDR,TDT,Pusto"
+        });
+        h.Polarity = root.AddRadioSwCommand(
+            p + "Polarity", {.AfterChange = changed, .ItemMnemonics = "Positiv,Negativ"});
+        h.CableMode = root.AddRadioSwCommand(p + "CableMode", {.AfterChange = changed, .ItemMnemonics = "Delay,Phase"});
+        h.CablePhase = AddReal(root, p + "CablePhase", {
+            .AfterChange = changed,
+            .Atom = 0.01, .FineStep = 0.5, .CoarseStep = 15,
+            .Max = 180, .Min = -180,
+            .Dimension = "°", .IncType = itHorizontal
+        });
+        h.CableLength = AddReal(root, p + "CableLength", {
+            .AfterChange = changed,
+            .Atom = 1e-13, .FineStep = 5e-11, .CoarseStep = 1e-9,
+            .Max = 5e-7,
+            .Dimension = "s", .IncType = itHorizontal
+        });
     }
 }
 
@@ -178,24 +194,40 @@ void RegisterGenerators(TInstrumentTier& st) {
         const double period = 1 / freq[g];
         auto changed = [s, g](TAppleHandler*) { GeneratorChanged(*s, g); };
 
-        h.Frequency = AddReal(root, hp + "Frequency",
-                              [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, true); }, 1e-3, 0.001,
-                              tasmAccurasy, 0, tasm12510, 5e10, 1e8, 0.01, "Hz", itHorizontal, freq[g]);
-        h.Period = AddReal(root, hp + "Period", [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, false); },
-                           1e-15, 0.001, tasmAccurasy, 0, tasm12510, 100, 1e-8, 2e-11, "s", itHorizontal, period);
-        h.ParamMode = root.AddRadioSwHandler(hp + "ParamMode", "Param. Mode", 0, 0, false, nullptr,
-                                             [s, g](TAppleHandler*) {
-                                                 FollowTwinsOfPeriod(*s, g);
-                                                 GeneratorChanged(*s, g);
-                                             },
-                                             "Absolute,Relative");
+        h.Frequency = AddReal(root, hp + "Frequency", {
+            .AfterChange = [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, true); },
+            .Atom = 1e-3, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+            .Max = 5e10, .Mid = 1e8, .Min = 0.01,
+            .Dimension = "Hz", .IncType = itHorizontal, .InitVal = freq[g]
+        });
+        h.Period = AddReal(root, hp + "Period", {
+            .AfterChange = [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, false); },
+            .Atom = 1e-15, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+            .Max = 100, .Mid = 1e-8, .Min = 2e-11,
+            .Dimension = "s", .IncType = itHorizontal, .InitVal = period
+        });
+        h.ParamMode = root.AddRadioSwHandler(hp + "ParamMode", "Param. Mode", {
+            .AfterChange = [s, g](TAppleHandler*) {
+                FollowTwinsOfPeriod(*s, g);
+                GeneratorChanged(*s, g);
+            },
+            .ItemMnemonics = "Absolute,Relative"
+        });
         auto absolute = [&](const char* name, double init, TGenTime self, TGenTime twin) {
-            h.*self = AddReal(root, hp + name, TwinFollows(s, g, self, twin, true), 1e-13, 1e-11, tasmValueAbs, 0,
-                              tasm12510, 100, 1e-8, 0, "s", itHorizontal, init);
+            h.*self = AddReal(root, hp + name, {
+                .AfterChange = TwinFollows(s, g, self, twin, true),
+                .Atom = 1e-13, .FineStep = 1e-11, .CoarseStepMode = tasm12510,
+                .Max = 100, .Mid = 1e-8,
+                .Dimension = "s", .IncType = itHorizontal, .InitVal = init
+            });
         };
         auto relative = [&](const char* name, double init, TGenTime self, TGenTime twin) {
-            h.*self = AddReal(root, hp + name, TwinFollows(s, g, self, twin, false), 0.001, 0.1, tasmValueAbs, 5,
-                              tasmValueAbs, 100, 50, 0, "%", itHorizontal, init);
+            h.*self = AddReal(root, hp + name, {
+                .AfterChange = TwinFollows(s, g, self, twin, false),
+                .Atom = 0.001, .FineStep = 0.1, .CoarseStep = 5,
+                .Max = 100, .Mid = 50,
+                .Dimension = "%", .IncType = itHorizontal, .InitVal = init
+            });
         };
         using H = TGssGeneratorHandlers;
         absolute("PulseWidth", width[g], &H::PulseWidth, &H::RelPulseWidth);
@@ -204,62 +236,109 @@ void RegisterGenerators(TInstrumentTier& st) {
         relative("RelPulseWidth", std::min(100.0, width[g] / period * 100), &H::RelPulseWidth, &H::PulseWidth);
         relative("RelPulseRiseT", std::min(100.0, edge[g] / period * 100), &H::RelPulseRiseT, &H::PulseRiseT);
         relative("RelPulseFallT", std::min(100.0, edge[g] / period * 100), &H::RelPulseFallT, &H::PulseFallT);
-        h.Jitter = AddReal(root, hp + "Jitter", changed, 1e-15, 1e-13, tasmValueAbs, 0, tasm12510, 1e-6, 1e-10, 0, "s",
-                           itHorizontal, jitter[g]);
-        h.Distorsion = AddReal(root, hp + "Distorsion", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 100, 50, 0,
-                               "%", itHorizontal, 0);
-        h.DeltaPhase = AddReal(root, hp + "DeltaPhase", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 45, 0, -45,
-                               "°", itHorizontal, 0);
-        h.StdFreq = root.AddRadioSwCommand(hp + "StdFreq", 0, 0, false, nullptr,
-                                           [s, g](TAppleHandler*) { OnStdFreq(*s, g); }, stdItems);
+        h.Jitter = AddReal(root, hp + "Jitter", {
+            .AfterChange = changed,
+            .Atom = 1e-15, .FineStep = 1e-13, .CoarseStepMode = tasm12510,
+            .Max = 1e-6, .Mid = 1e-10,
+            .Dimension = "s", .IncType = itHorizontal, .InitVal = jitter[g]
+        });
+        h.Distorsion = AddReal(root, hp + "Distorsion", {
+            .AfterChange = changed,
+            .Atom = 0.01, .FineStep = 0.5, .CoarseStep = 5,
+            .Max = 100, .Mid = 50,
+            .Dimension = "%", .IncType = itHorizontal
+        });
+        h.DeltaPhase = AddReal(root, hp + "DeltaPhase", {
+            .AfterChange = changed,
+            .Atom = 0.01, .FineStep = 0.5, .CoarseStep = 5,
+            .Max = 45, .Min = -45,
+            .Dimension = "°", .IncType = itHorizontal
+        });
+        h.StdFreq = root.AddRadioSwCommand(
+            hp + "StdFreq", {.AfterChange = [s, g](TAppleHandler*) { OnStdFreq(*s, g); }, .ItemMnemonics = stdItems});
         if (g < 2) h.StdFreq->SetDisabled(true);
-        h.LJPhase = AddReal(root, hp + "LJ_Phase", changed, 0.01, 1, tasmValueAbs, 15, tasmValueAbs, 180, 0, -180,
-                            "°", itHorizontal, 30);
-        h.LJdPhase = AddReal(root, hp + "LJ_dPhase", changed, 0.01, 1, tasmValueAbs, 15, tasmValueAbs, 180, 0, -180,
-                             "°", itHorizontal, -90);
-        h.PrbsMode = root.AddRadioSwCommand(hp + "PrbsMode", gpmNrz, 0, false, nullptr,
-                                            [s, g](TAppleHandler*) {
-                                                GeneratorChanged(*s, g);
-                                                UpdatePam4Enabling(*s);
-                                            },
-                                            "NRZ,RZ,PAM4");
-        h.PrbsLength = root.AddRadioSwCommand(hp + "PrbsLength", 1, 0, false, nullptr, changed, "5,7,11,15");
-        h.PrbsLenMode = root.AddRadioSwCommand(hp + "PrbsLenMode", 0, 0, false, nullptr, changed, "2NMinus1,2PowerN");
-        h.PeriodJitter = AddReal(root, p + "PeriodJitter", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 50, 0, 0,
-                                 "%", itHorizontal, 0);
-        h.InterSymbIJ = AddReal(root, p + "InterSymbIJ", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 25, 0, -25,
-                                "%", itHorizontal, 0);
-        h.DutyCycleDist = AddReal(root, p + "DutyCycleDist", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 20, 0,
-                                  -20, "%", itHorizontal, 0);
-        h.SubRateJit = AddReal(root, p + "SubRateJit", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 25, 0, 0, "%",
-                               itHorizontal, 0);
-        h.SubRateDiv = AddInt(root, p + "SubRateDiv", 2, changed, 32, 2, "");
+        h.LJPhase = AddReal(root, hp + "LJ_Phase", {
+            .AfterChange = changed,
+            .Atom = 0.01, .FineStep = 1, .CoarseStep = 15,
+            .Max = 180, .Min = -180,
+            .Dimension = "°", .IncType = itHorizontal, .InitVal = 30
+        });
+        h.LJdPhase = AddReal(root, hp + "LJ_dPhase", {
+            .AfterChange = changed,
+            .Atom = 0.01, .FineStep = 1, .CoarseStep = 15,
+            .Max = 180, .Min = -180,
+            .Dimension = "°", .IncType = itHorizontal, .InitVal = -90
+        });
+        h.PrbsMode = root.AddRadioSwCommand(hp + "PrbsMode", {
+            .InitVal = gpmNrz,
+            .AfterChange = [s, g](TAppleHandler*) {
+                GeneratorChanged(*s, g);
+                UpdatePam4Enabling(*s);
+            },
+            .ItemMnemonics = "NRZ,RZ,PAM4"
+        });
+        h.PrbsLength = root.AddRadioSwCommand(
+            hp + "PrbsLength", {.InitVal = 1, .AfterChange = changed, .ItemMnemonics = "5,7,11,15"});
+        h.PrbsLenMode = root.AddRadioSwCommand(
+            hp + "PrbsLenMode", {.AfterChange = changed, .ItemMnemonics = "2NMinus1,2PowerN"});
+        const struct {
+            TDoubleEditApplHandler* H::*field;
+            const char* name;
+            double max, min;
+        } jitters[] = {{&H::PeriodJitter, "PeriodJitter", 50, 0},
+                       {&H::InterSymbIJ, "InterSymbIJ", 25, -25},
+                       {&H::DutyCycleDist, "DutyCycleDist", 20, -20},
+                       {&H::SubRateJit, "SubRateJit", 25, 0}};
+        for (const auto& j : jitters)
+            h.*j.field = AddReal(root, p + j.name, {.AfterChange = changed, .Atom = 0.01, .FineStep = 0.5,
+                                                    .CoarseStep = 5, .Max = j.max, .Min = j.min, .Dimension = "%",
+                                                    .IncType = itHorizontal});
+        h.SubRateDiv = AddInt(root, p + "SubRateDiv", {.InitVal = 2, .AfterChange = changed, .Max = 32, .Min = 2});
 
         for (int ch = 0; ch < kGssChannels; ++ch) {
             const std::string cp = vp + "Ch" + std::to_string(ch + 1) + ":";
-            h.Amplitude[static_cast<size_t>(ch)] = AddReal(root, cp + "Amplitude", changed, 1e-4, 0.001, tasmValueAbs,
-                                                           0.05, tasmValueAbs, 2, 0.6, 0.001, "V", itVertical, 0.6);
-            h.Offset[static_cast<size_t>(ch)] = AddReal(root, cp + "Offset", changed, 1e-4, 0.001, tasmValueAbs, 0.05,
-                                                        tasmValueAbs, 1, 0, -1, "V", itVertical, 0);
-            h.Noise[static_cast<size_t>(ch)] = AddReal(root, cp + "Noise", changed, 1e-5, 0.0005, tasmValueAbs, 0.005,
-                                                       tasmValueAbs, 0.5, 0.01, 0, "V", itVertical, noise[g]);
+            h.Amplitude[static_cast<size_t>(ch)] = AddReal(root, cp + "Amplitude", {
+                .AfterChange = changed,
+                .Atom = 1e-4, .FineStep = 0.001, .CoarseStep = 0.05,
+                .Max = 2, .Mid = 0.6, .Min = 0.001,
+                .Dimension = "V", .InitVal = 0.6
+            });
+            h.Offset[static_cast<size_t>(ch)] = AddReal(root, cp + "Offset", {
+                .AfterChange = changed,
+                .Atom = 1e-4, .FineStep = 0.001, .CoarseStep = 0.05,
+                .Max = 1, .Min = -1,
+                .Dimension = "V"
+            });
+            h.Noise[static_cast<size_t>(ch)] = AddReal(root, cp + "Noise", {
+                .AfterChange = changed,
+                .Atom = 1e-5, .FineStep = 0.0005, .CoarseStep = 0.005,
+                .Max = 0.5, .Mid = 0.01,
+                .Dimension = "V", .InitVal = noise[g]
+            });
         }
-        h.TdrOvershot = AddInt(root, vp + "TDROvershot", 10, changed, 50, 0, "%");
-        h.TdrSkol = AddInt(root, vp + "TDRSkol", 5, changed, 20, -20, "%");
-        h.PosOvershot = AddReal(root, vp + "PosOvershot", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 300, 0, -70,
-                                "%", itVertical, posOv[g]);
-        h.NegOvershot = AddReal(root, vp + "NegOvershot", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 300, 0, -29,
-                                "%", itVertical, negOv[g]);
-        h.Droop = AddReal(root, vp + "Droop", changed, 0.01, 0.5, tasmValueAbs, 5, tasmValueAbs, 70, 0, -10, "%",
-                          itVertical, droop[g]);
-        h.Pam4Level1 = AddReal(root, vp + "Pam4Level1", changed, 0.01, 0.1, tasmValueAbs, 1, tasmValueAbs, 45, 33.33, 10,
-                               "%", itVertical, 33.33);
-        h.Pam4Level2 = AddReal(root, vp + "Pam4Level2", changed, 0.01, 0.1, tasmValueAbs, 1, tasmValueAbs, 90, 66.67, 55,
-                               "%", itVertical, 66.67);
-        h.TdrCircuit = root.AddRadioSwCommand(p + "TDRCircuit", gtrOpen, 0, false, nullptr, changed,
-                                              "Off,Open,Short,R50,Rx,RR5015050,Lx,Cx");
-        h.TdtCircuit = root.AddRadioSwCommand(p + "TDTCircuit", gttStimul, 0, false, nullptr, changed,
-                                              "Off,Stimul,DB6NS3,RR5015050,Lx,Cx");
+        h.TdrOvershot = AddInt(root, vp + "TDROvershot",
+                               {.InitVal = 10, .AfterChange = changed, .Max = 50, .Min = 0, .Dimension = "%"});
+        h.TdrSkol = AddInt(root, vp + "TDRSkol",
+                           {.InitVal = 5, .AfterChange = changed, .Max = 20, .Min = -20, .Dimension = "%"});
+        const struct {
+            TDoubleEditApplHandler* H::*field;
+            const char* name;
+            double fine, coarse, max, mid, min, init;
+        } shapes[] = {{&H::PosOvershot, "PosOvershot", 0.5, 5, 300, 0, -70, posOv[g]},
+                      {&H::NegOvershot, "NegOvershot", 0.5, 5, 300, 0, -29, negOv[g]},
+                      {&H::Droop, "Droop", 0.5, 5, 70, 0, -10, droop[g]},
+                      {&H::Pam4Level1, "Pam4Level1", 0.1, 1, 45, 33.33, 10, 33.33},
+                      {&H::Pam4Level2, "Pam4Level2", 0.1, 1, 90, 66.67, 55, 66.67}};
+        for (const auto& v : shapes)
+            h.*v.field = AddReal(root, vp + v.name, {.AfterChange = changed, .Atom = 0.01, .FineStep = v.fine,
+                                                     .CoarseStep = v.coarse, .Max = v.max, .Mid = v.mid, .Min = v.min,
+                                                     .Dimension = "%", .InitVal = v.init});
+        h.TdrCircuit = root.AddRadioSwCommand(p + "TDRCircuit", {
+            .InitVal = gtrOpen, .AfterChange = changed, .ItemMnemonics = "Off,Open,Short,R50,Rx,RR5015050,Lx,Cx"
+        });
+        h.TdtCircuit = root.AddRadioSwCommand(p + "TDTCircuit", {
+            .InitVal = gttStimul, .AfterChange = changed, .ItemMnemonics = "Off,Stimul,DB6NS3,RR5015050,Lx,Cx"
+        });
     }
 }
 
@@ -267,14 +346,19 @@ void RegisterService(TInstrumentTier& st) {
     TRootTreeSpider& root = st.Root();
     TInstrumentTier* p = &st;
     TSimulatorState& sim = Sim(st);
-    sim.ShownChannel = root.AddRadioSwCommand("Shadow:GSS:Channel", 0, 0, false, nullptr,
-                                             [p](TAppleHandler*) { UpdatePam4Enabling(*p); }, "Ch1,Ch2,Ch3,Ch4");
-    sim.ModInterpol = root.AddRadioSwCommand("Shadow:GSS:ModInterpol", 0, 0, false, nullptr, nullptr, "None,Slow,Medium,Fast");
-    sim.FineInterp = root.AddRadioSwCommand("Shadow:GSS:FineInterp", 0, 0, false, nullptr, nullptr,
-                                           "Off,ps500,ps200,ps100,ps50,ps20,ps10,ps5,ps2,Equal");
+    sim.ShownChannel = root.AddRadioSwCommand("Shadow:GSS:Channel", {
+        .AfterChange = [p](TAppleHandler*) { UpdatePam4Enabling(*p); },
+        .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"
+    });
+    sim.ModInterpol = root.AddRadioSwCommand("Shadow:GSS:ModInterpol", {.ItemMnemonics = "None,Slow,Medium,Fast"});
+    sim.FineInterp = root.AddRadioSwCommand(
+        "Shadow:GSS:FineInterp", {.ItemMnemonics = "Off,ps500,ps200,ps100,ps50,ps20,ps10,ps5,ps2,Equal"});
     sim.FineIntRound1ps = root.AddOnOffCommand("Shadow:GSS:FineIntRound1ps", false, nullptr, nullptr);
-    sim.SegmInterval = AddReal(root, "Shadow:GSS:SegmInterval", nullptr, 1e-9, 0.001, tasmAccurasy, 0, tasm12510, 10,
-                              1e-3, 1e-6, "s", itHorizontal, 1e-3);
+    sim.SegmInterval = AddReal(root, "Shadow:GSS:SegmInterval", {
+        .Atom = 1e-9, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+        .Max = 10, .Mid = 1e-3, .Min = 1e-6,
+        .Dimension = "s", .IncType = itHorizontal, .InitVal = 1e-3
+    });
 }
 
 }  // namespace

@@ -186,8 +186,4 @@ void TInputBuffers::CompactAll() {
         if (s) s->Compact();
 }
 
-void TInputBuffers::FreeAll() {
-    for (auto& s : Slots) s.reset();
-}
-
 }  // namespace zs

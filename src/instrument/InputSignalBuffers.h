@@ -124,7 +124,6 @@ struct TInputBuffers {
     bool AnyUnreadPoints() const;
     int MinUnreadPoints(uint8_t channelMask) const;
     void CompactAll();
-    void FreeAll();
     TInputSignalBuff* Slot(int channel) { return Slots[static_cast<size_t>(channel)].get(); }
 };
 

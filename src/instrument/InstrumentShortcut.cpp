@@ -61,6 +61,7 @@ std::string InstrumentShortcutContent(const std::string& executable, const std::
            "Name=" + EscapeDesktopEntryValue(std::string(kShortcutCaption) + " - " + specifier) + "\n"
            "Exec=" + EscapeDesktopEntryValue(exec) + "\n"
            "Path=" + EscapeDesktopEntryValue(folder) + "\n"
+           "Icon=zarnsample\n"
            "Terminal=false\n";
 }
 

@@ -15,7 +15,8 @@ std::string InstrumentShortcutFileName(const std::string& specifier);
 std::string QuoteDesktopExecArgument(const std::string& argument);
 // A value of a desktop entry key with the entry's own escapes (backslash, newline, tab, return).
 std::string EscapeDesktopEntryValue(const std::string& value);
-// The desktop entry that starts executable with the specifier, in the executable's folder.
+// The desktop entry that starts executable with the specifier, in the executable's folder, with the
+// program's installed icon.
 std::string InstrumentShortcutContent(const std::string& executable, const std::string& specifier);
 // Writes the entry into folder (created when missing); the file's path, or false and why.
 bool WriteInstrumentShortcut(const std::string& folder, const std::string& executable, const std::string& specifier,

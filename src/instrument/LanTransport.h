@@ -33,7 +33,6 @@ public:
     TConnectResult Connect(int waitMs, std::string& error);
 
     const std::string& GetIP() const { return FAddress; }
-    uint16_t Port() const { return FPort; }
     int Fd() const { return FFd; }
     bool FTCPIP_Yra = false;   // connected
     bool PeerClosed = false;   // the instrument closed its end or the socket failed

@@ -129,8 +129,6 @@ public:
 
     // What a channel is made of now (after an update).
     double ChannelFrequency(int ch) const { return FChan[static_cast<size_t>(ch)].Freq; }
-    double ChannelPeriod(int ch) const { return FChan[static_cast<size_t>(ch)].Period; }
-    double TriggerMoment() const { return FTriggerMoment; }
     bool HasTriggerCrossing() const { return FTriggerFound; }
     // Moves every channel by a time (the free-running phase of an untriggered event).
     void AddFreeRunShift(double seconds) { FFreeRunShift = seconds; }

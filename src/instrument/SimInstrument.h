@@ -124,10 +124,8 @@ public:
     int PointsPerPart() const { return FPointsPerPart; }
     double ConverterPeriod() const { return FConvPeriod; }
     double PartDuration() const { return FPartDuration; }
-    // The sub-sample offset and the trigger state of the last part started.
+    // The sub-sample offset of the last part started.
     double LastOffset() const { return FLastE; }
-    bool LastTriggered() const { return FLastTriggered; }
-    int PatternBit() const { return FPatternBit; }
 
 private:
     void StartPart();

@@ -39,7 +39,6 @@ public:
     void ResetPipe(uint8_t pipe);
 
     bool IsOpen() const { return FOpen; }
-    bool IsLoaded() const { return FLoaded; }
 
     // The bound of a write: the instrument takes a command line at once, so a stuck pipe is a lost link.
     int WriteTimeoutMs = 5000;

@@ -136,12 +136,18 @@ void CreateUsbLinkCommands(TInstrumentTier& st) {
             field = static_cast<uint16_t>(static_cast<TIntEditApplHandler*>(h)->GetValue64());
         };
     };
-    st.Root().AddIntNewEditSwCommand("INSTR:USB:VendorId", s.UsbVendorId, nullptr, nullptr, nullptr,
-                                     into(s.UsbVendorId), 0, 1, tasmValueAbs, 256, tasmValueAbs, 65535, 32768, 0, 0,
-                                     ammNone, "", 0);
-    st.Root().AddIntNewEditSwCommand("INSTR:USB:ProductId", s.UsbProductId, nullptr, nullptr, nullptr,
-                                     into(s.UsbProductId), 0, 1, tasmValueAbs, 256, tasmValueAbs, 65535, 32768, 0, 0,
-                                     ammNone, "", 0);
+    st.Root().AddIntNewEditSwCommand("INSTR:USB:VendorId", {
+        .InitVal = s.UsbVendorId,
+        .AfterChange = into(s.UsbVendorId),
+        .FineStep = 1, .CoarseStep = 256,
+        .Max = 65535, .Mid = 32768
+    });
+    st.Root().AddIntNewEditSwCommand("INSTR:USB:ProductId", {
+        .InitVal = s.UsbProductId,
+        .AfterChange = into(s.UsbProductId),
+        .FineStep = 1, .CoarseStep = 256,
+        .Max = 65535, .Mid = 32768
+    });
 }
 
 }  // namespace zs

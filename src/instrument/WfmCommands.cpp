@@ -91,8 +91,10 @@ void RegisterWfmCommands(TInstrumentTier& st) {
     TInstrumentTier* p = &st;
     TRootTreeSpider& root = st.Root();
     TWfmHandlers& h = H(st);
-    h.Source = root.AddSourceListBoxHandler("Wfm:Source", Ch1, nullptr, 0, nullptr, GetTextAndBgColorOfSignals,
-                                            GetSourceItemsDelimitedStrings, kWfmSourceItems);
+    h.Source = root.AddSourceListBoxHandler("Wfm:Source", {
+        .InitVal = Ch1, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kWfmSourceItems
+    });
     h.Source->SetUndoDisabled(true);
     TApplStringHandler* data = root.AddGpibStringHandler(
         "Wfm:Data",
@@ -108,7 +110,7 @@ void RegisterWfmCommands(TInstrumentTier& st) {
         },
         0);
     preamb->SetUndoDisabled(true);
-    h.Complex = root.AddRadioSwCommand("Wfm:Complex", wcMod, 0, false, nullptr, nullptr, "Mod,Ph,Re,Im");
+    h.Complex = root.AddRadioSwCommand("Wfm:Complex", {.InitVal = wcMod, .ItemMnemonics = "Mod,Ph,Re,Im"});
     h.Complex->SetUndoDisabled(true);
 }
 

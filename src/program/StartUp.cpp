@@ -150,7 +150,8 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     CallHook(ui.StartRemoteServer);
 
     Record(st, "SetHelpFileName");
-    s.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.chm";
+    // HTML pages stand in for the compiled help file, which has no viewer here; the start page keeps its name.
+    s.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.html";
     s.ProductCaption = kProductCaption;
 
     Splash(st, ui, IsInstrumentConnected(st) ? "Start in Main Mode..." : "Start in Demo Mode...");

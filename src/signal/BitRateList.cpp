@@ -4,12 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "common/DialogService.h"
 #include "common/DotFormat.h"
 #include "common/TextUtil.h"
 #include "signal/SignalTier.h"
 #include "framework/ValueText.h"
-#include "signal/SetupListFiles.h"
 #include "framework/SettingsAccess.h"
 
 namespace zs {
@@ -127,66 +125,54 @@ std::string FormatBitRate(double rate) {
     return FormatValueWithPrefix(ammMega, 11, false, rate, false, false, true, "") + "b/s";
 }
 
-std::string BitRateListFilePath(const TSignalTier& st) { return SetupFilesFolderPath(st) + kBitRateListFileName; }
-
-bool WriteBitRateListFile(const std::string& path, TBitRateValues& list) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < list.Count(); ++i) lines.push_back(std::to_string(list.GetValue(i)));
-    const bool ok = WriteListFileLines(path, lines);
-    if (!ok) list.WriteFailed = true;
-    return ok;
-}
-
 namespace {
 
-void UseDefaults(TBitRateValues& list) {
-    list.Clear();
-    for (int64_t r : DefaultBitRates()) list.AddNewBitRateValue(r);
-}
-
-void ReportListError(TSignalTier& st, const std::string& text) {
-    st.Env().DialogService().ShowMessage(text);
+const TValueListKind& BitRateListKind() {
+    static const TValueListKind kind{
+        .FileName = kBitRateListFileName,
+        .ListName = "bit-rate list",
+        .ValueName = "bit rate",
+        .ValuesName = "rates",
+        .DefaultsUsed = "the built-in list is used",
+        .MaxInFile = kMaxBitRates,
+        .ReadLine = [](const std::string& line) -> std::optional<int64_t> {
+            const int64_t v = ParseBitRate(line);
+            return v > 0 ? std::optional<int64_t>(v) : std::nullopt;
+        },
+        .Defaults = DefaultBitRates,
+        .Load = LoadBitRateListFromFile,
+        .ValueOf = [](const std::string& text) { return static_cast<double>(ParseBitRate(text)); },
+        .ItemText = FormatBitRate,
+        .TypicalItemText = FormatBitRate,
+        .FileLineOfItem = nullptr,  // the display texts, read back by ParseBitRate
+        .MinToAdd = kMinDialogBitRate,
+        .MaxToAdd = kMaxDialogBitRate,
+        .OutOfRangeText =
+            [](const TSignalTier& st) {
+                return FormatTextWithString(
+                    FormatTextWithString(SignalText(&st.Env(), "BitRateMustBe_s_s"), FormatBitRate(kMinDialogBitRate)),
+                    FormatBitRate(kMaxDialogBitRate));
+            },
+        .MaxItems = 63,
+        .SelectsTypedItem = true,
+        .ReportsFailedWrite = true,
+    };
+    return kind;
 }
 
 }  // namespace
 
+bool WriteBitRateListFile(const std::string& path, TBitRateValues& list) {
+    std::vector<int64_t> values;
+    for (int i = 0; i < list.Count(); ++i) values.push_back(list.GetValue(i));
+    return WriteValueListFile(path, values, list);
+}
+
 void LoadBitRateListFromFile(TSignalTier& st) {
     TBitRateValues& list = st.Signal.BitRates;
-    const std::string path = BitRateListFilePath(st);
+    const std::vector<int64_t> values = LoadValueListFile(st, BitRateListKind(), list);
     list.Clear();
-    list.LastLoadError.clear();
-    bool exists = false;
-    auto lines = ReadListFileLines(path, exists);
-    if (!exists) {
-        UseDefaults(list);
-        if (!list.WriteFailed && !WriteBitRateListFile(path, list))
-            ReportListError(st, "The bit-rate list \"" + path + "\" could not be created; the built-in list is used.");
-        ApplyBitRateChoicesToSettings(st);
-        return;
-    }
-    std::string error;
-    if (!lines) {
-        error = "The bit-rate list \"" + path + "\" cannot be read";
-    } else {
-        int n = 0;
-        for (size_t i = 0; i < lines->size() && error.empty(); ++i) {
-            const std::string& line = (*lines)[i];
-            if (TrimBlanks(line).empty()) continue;
-            const int64_t v = ParseBitRate(line);
-            if (v <= 0)
-                error = "Line " + std::to_string(i + 1) + " of the bit-rate list \"" + path + "\" is no bit rate: \"" +
-                        line + "\"";
-            else if (++n > kMaxBitRates)
-                error = "The bit-rate list \"" + path + "\" holds more than " + std::to_string(kMaxBitRates) + " rates";
-            else
-                list.AddNewBitRateValue(v);
-        }
-    }
-    if (!error.empty()) {
-        list.LastLoadError = error + "; the built-in list is used.";
-        UseDefaults(list);
-        ReportListError(st, list.LastLoadError);
-    }
+    for (int64_t v : values) list.AddNewBitRateValue(v);
     ApplyBitRateChoicesToSettings(st);
 }
 
@@ -204,9 +190,12 @@ void ApplyBitRateChoicesToSettings(TSignalTier& st) {
 
 // ---------------------------------------------------------------------------------------------------
 
-TBitRateListDialog::TBitRateListDialog(TSignalTier& st) : FState(st) {
+TBitRateListDialog::TBitRateListDialog(TSignalTier& st) : TSortedValueListDialog(st, BitRateListKind()) {
     const TBitRateValues& list = st.Signal.BitRates;
-    for (int i = 0; i < list.Count(); ++i) Insert(static_cast<double>(list.GetValue(i)));
+    for (int i = 0; i < list.Count(); ++i) {
+        const double v = static_cast<double>(list.GetValue(i));
+        Insert(v, FormatBitRate(v));
+    }
     FChanged = false;
     const auto* sel = dynamic_cast<const TRadioSwApplHandler*>(st.Root().FindHandlerOfFullMnemonic("TB:BitRate"));
     const int cur = ValueOr(sel, 0);
@@ -216,105 +205,14 @@ TBitRateListDialog::TBitRateListDialog(TSignalTier& st) : FState(st) {
         FEditText = FormatValueWithPrefix(ammBoth, 9, false, 2.5e9, false, false, true, "") + "b/s";
 }
 
-int TBitRateListDialog::IndexOfValue(double value) const {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (static_cast<double>(ParseBitRate(FItems[i])) == value) return static_cast<int>(i);
-    return -1;
-}
-
-bool TBitRateListDialog::Insert(double value) {
-    if (IndexOfValue(value) >= 0) return false;
-    size_t at = 0;
-    while (at < FItems.size() && static_cast<double>(ParseBitRate(FItems[at])) < value) ++at;
-    FItems.insert(FItems.begin() + static_cast<long>(at), FormatBitRate(value));
-    FChanged = true;
-    return true;
-}
-
 void TBitRateListDialog::Show() {
     FLabel1 = "Bit Rate (Min: " + FormatBitRate(kMinDialogBitRate) + "; Max: " + FormatBitRate(kMaxDialogBitRate) + "):";
-    FChanged = false;
-    UpdateButtons();
-    FDeleteEnabled = false;
-}
-
-void TBitRateListDialog::UpdateButtons() {
-    const double v = static_cast<double>(ParseBitRate(FEditText));
-    const bool full = FItems.size() >= 63;
-    FAddEnabled = !full && v >= kMinDialogBitRate && v <= kMaxDialogBitRate && IndexOfValue(v) < 0;
-    FDeleteEnabled = FSelected >= 0 && !FAddEnabled;
-    FLabel2 = std::to_string(FItems.size()) + " values";
-    if (full) {
-        FEditText = "List is full!";
-        FAddEnabled = false;
-        FAddTypicalEnabled = false;
-    } else {
-        FAddTypicalEnabled = true;
-    }
-}
-
-void TBitRateListDialog::SetEditText(const std::string& text) {
-    FEditText = text;
-    FSelected = -1;
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i] == text) FSelected = static_cast<int>(i);
-    UpdateButtons();
-}
-
-void TBitRateListDialog::SelectItem(int index) {
-    if (index < 0 || index >= static_cast<int>(FItems.size())) return;
-    FSelected = index;
-    FEditText = FItems[static_cast<size_t>(index)];
-    UpdateButtons();
-}
-
-void TBitRateListDialog::Add() {
-    const double v = static_cast<double>(ParseBitRate(FEditText));
-    if (v < kMinDialogBitRate || v > kMaxDialogBitRate) {
-        const std::string text = FormatTextWithString(
-            FormatTextWithString(SignalText(&FState.Env(), "BitRateMustBe_s_s"), FormatBitRate(kMinDialogBitRate)),
-            FormatBitRate(kMaxDialogBitRate));
-        FState.Env().DialogService().ShowMessage(text);
-    } else {
-        Insert(v);
-    }
-    UpdateButtons();
-    FAddEnabled = false;
-}
-
-void TBitRateListDialog::AddTypical() {
-    for (int64_t r : DefaultBitRates()) {
-        if (FItems.size() >= 63) break;
-        Insert(static_cast<double>(r));
-    }
-    UpdateButtons();
-}
-
-void TBitRateListDialog::Delete() {
-    if (!RemoveSelectedListItem(FItems, FSelected, FEditText, SignalText(&FState.Env(), "Empty"))) return;
-    FChanged = true;
-    UpdateButtons();
-    if (FItems.empty()) FDeleteEnabled = false;
-}
-
-void TBitRateListDialog::DeleteAll() {
-    FItems.clear();
-    FChanged = true;
-    FSelected = -1;
-    FEditText = SignalText(&FState.Env(), "Empty");
-    UpdateButtons();
-    FAddEnabled = false;
-    FDeleteEnabled = false;
+    TSortedValueListDialog::Show();
 }
 
 void TBitRateListDialog::Ok() {
     const double v = static_cast<double>(ParseBitRate(FEditText));
-    if (FChanged) {
-        if (!WriteListFileLines(BitRateListFilePath(FState), FItems))
-            FState.Env().DialogService().ShowMessage("The bit-rate list \"" + BitRateListFilePath(FState) +
-                                                     "\" could not be written; the list is unchanged.");
-        LoadBitRateListFromFile(FState);
-    }
+    SaveIfChanged();
     if (v <= 0) return;
     const int i = FState.Signal.BitRates.GetIndexOfNearlyBitRate(v);
     // 1, 0 and then the index, so that the change procedures run even when the index stays.

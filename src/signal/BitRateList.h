@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "signal/SortedValueList.h"
+
 namespace zs {
 
 struct TSignalTier;
@@ -19,7 +21,7 @@ inline constexpr double kMaxDialogBitRate = 5e10;
 // The 59 rates a new list starts with, in b/s.
 const std::vector<int64_t>& DefaultBitRates();
 
-class TBitRateValues {
+class TBitRateValues : public TValueListFileState {
 public:
     void Clear() { FNOfBitRates = 0; }
     // Ignored when 64 entries are held.
@@ -34,11 +36,6 @@ public:
     std::string GetCommaMnems() const;
     std::string GetCommaDispl() const;
 
-    // Set once a write of the file failed; the defaults are then never written again in this run.
-    bool WriteFailed = false;
-    // Why the last load used the built-in defaults instead of the file (empty when it did not).
-    std::string LastLoadError;
-
 private:
     uint8_t FNOfBitRates = 0;
     std::array<int64_t, kMaxBitRates> FFreq{};
@@ -51,7 +48,6 @@ std::string FormatBitRate(double rate);
 // The command choice of one rate: "2G5000".
 std::string BitRateMnemonic(double rate);
 
-std::string BitRateListFilePath(const TSignalTier& st);
 // Every entry as an integer line; false (and the write-failed flag set) on failure.
 bool WriteBitRateListFile(const std::string& path, TBitRateValues& list);
 // Loads the list (creating a missing file with the defaults), then hands the choices to the settings
@@ -62,45 +58,22 @@ void LoadBitRateListFromFile(TSignalTier& st);
 void ApplyBitRateChoicesToSettings(TSignalTier& st);
 
 // The logic of the "Bit Rate List" dialog; a window shows its state and forwards its buttons.
-class TBitRateListDialog {
+class TBitRateListDialog : public TSortedValueListDialog {
 public:
     explicit TBitRateListDialog(TSignalTier& st);
 
     // On showing: the label, the button states, "Delete" disabled.
     void Show();
-    void SetEditText(const std::string& text);
-    void SelectItem(int index);
-    void Add();
-    void AddTypical();
-    void Delete();
-    void DeleteAll();
     // OK: writes a changed list, loads it again and chooses the rate of the edit text.
     void Ok();
 
-    const std::vector<std::string>& Items() const { return FItems; }
-    const std::string& EditText() const { return FEditText; }
-    int Selected() const { return FSelected; }
-    bool AddEnabled() const { return FAddEnabled; }
     bool AddTypicalEnabled() const { return FAddTypicalEnabled; }
-    bool DeleteEnabled() const { return FDeleteEnabled; }
     bool Changed() const { return FChanged; }
     const std::string& Label1() const { return FLabel1; }
-    const std::string& Label2() const { return FLabel2; }
+    const std::string& Label2() const { return FCountText; }
 
 private:
-    bool Insert(double value);
-    int IndexOfValue(double value) const;
-    void UpdateButtons();
-
-    TSignalTier& FState;
-    std::vector<std::string> FItems;  // ascending by their parsed values
-    std::string FEditText;
-    int FSelected = -1;
-    bool FAddEnabled = false;
-    bool FAddTypicalEnabled = true;
-    bool FDeleteEnabled = false;
-    bool FChanged = false;
-    std::string FLabel1, FLabel2;
+    std::string FLabel1;
 };
 
 // Opens the dialog through the window hook (nothing without one).

@@ -262,6 +262,27 @@ void OfsPosChanged(TSignalTier& st, int ch) {
 void RegisterChannelCommands(TSignalTier& st) {
     TRootTreeSpider& root = st.Root();
     TSignalTier* s = &st;
+    // The scale and offset of each further vertical unit; in a grey or colour-grade display a change breaks
+    // the acquisition.
+    using C = TChannelHandlers;
+    static constexpr struct {
+        TDoubleEditApplHandler* C::*field;
+        const char* name;
+        double atom, fine;
+        TAStepMode fineMode;
+        double coarse;
+        TAStepMode coarseMode;
+        double max, mid, min;
+        const char* dim;
+        double init;
+    } kUnitEdits[] = {
+        {&C::RhoScale,   "RhoScale",   1e-6,   0.001, tasmAccurasy, 0,   tasm12510,    2,   1,   0.01, "Rho/div", 1},
+        {&C::RhoOffset,  "RhoOffset",  0.001,  0.1,   tasmValueRel, 0.5, tasmValueRel, 8,   0,   -8,   "Rho",     0},
+        {&C::OhmScale,   "OhmScale",   0.1,    0.1,   tasmAccurasy, 0,   tasm12510,    100, 20,  1,    "Ohm/div", 20},
+        {&C::OhmOffset,  "OhmOffset",  0.1,    1,     tasmValueRel, 10,  tasmValueRel, 400, 50,  -400, "Ohm",     50},
+        {&C::GainScale,  "GainScale",  0.0001, 0.005, tasmAccurasy, 0,   tasm12510,    100, 0.5, 0.01, "/div",    0.5},
+        {&C::GainOffset, "GainOffset", 0.0001, 0.001, tasmValueAbs, 0.1, tasmValueAbs, 400, 0,   -400, "",        0},
+    };
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TChannelHandlers& h = H(st, ch);
         const std::string n = std::to_string(ch + 1);
@@ -278,77 +299,95 @@ void RegisterChannelCommands(TSignalTier& st) {
         auto breakIfGrey = [s, ch](TAppleHandler*) { BreakIfGreyOrColourGrade(*s, ch); };
 
         h.Select = root.AddSourceButtonCommand("SHADOW:Select:Ch" + n, ch == 1, nullptr, nullptr, bits);
-        h.CalVolt = root.AddDoubleNewEditSwCommand(
-            "SHADOW:" + p + "CalVolt", nullptr, nullptr, nullptr,
-            [s, ch](TAppleHandler*) { CallHook(Senders(*s).SendCalVoltage, ch, H(*s, ch).CalVolt->GetValueForProgram()); },
-            0, 1e-7, 0.001, tasmValueAbs, 0.01, tasmValueAbs, 0.25, 0, -0.25, 4, ammBoth, "V", bits, itVertical, 0);
-        h.OfsPos = root.AddRadioSwCommand("SHADOW:" + p + "OfsPos", 0, 0, false, nullptr,
-                                          [s, ch](TAppleHandler*) { OfsPosChanged(*s, ch); }, "Pos,Ofs");
+        h.CalVolt = root.AddDoubleNewEditSwCommand("SHADOW:" + p + "CalVolt", {
+            .AfterChange = [s, ch](TAppleHandler*) {
+                CallHook(Senders(*s).SendCalVoltage, ch, H(*s, ch).CalVolt->GetValueForProgram());
+            },
+            .Atom = 1e-7, .FineStep = 0.001, .CoarseStep = 0.01,
+            .Max = 0.25, .Min = -0.25,
+            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
+        });
+        h.OfsPos = root.AddRadioSwCommand("SHADOW:" + p + "OfsPos", {
+            .AfterChange = [s, ch](TAppleHandler*) { OfsPosChanged(*s, ch); },
+            .ItemMnemonics = "Pos,Ofs"
+        });
         h.OfsPos->SetColorBits(bits);
         h.Display = root.AddOnOffCommand(p + "Display", true, nullptr, [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
         h.AcqOnlyEn = root.AddOnOffCommand(p + "AcqOnlyEn", false, nullptr, [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
         h.Display->SetColorBits(bits);
         h.AcqOnlyEn->SetColorBits(bits);
-        h.Scale = root.AddDoubleNewEditSwCommand(p + "Scale", nullptr, scaleToValue, scaleToText,
-                                                 [s, ch](TAppleHandler*) { ChannelScaleChanged(*s, ch); }, 0, 1e-7, 0.01,
-                                                 tasmAccurasy, 0, tasm3456810, 0.25, 0.1, 0.01, 4, ammBoth, "V", bits,
-                                                 itVertical, 0.1);
-        h.Offset = root.AddDoubleNewEditSwCommand(p + "Offset", nullptr, scaleToValue, offsetToText,
-                                                  [s, ch](TAppleHandler* x) { ChannelOffsetChanged(*s, ch, x); }, 0, 1e-5,
-                                                  0.05, tasmValueAbs, 0.25, tasmValueAbs, 50, 0, -50, 4, ammBoth, "V", bits,
-                                                  itVertical, 0);
+        h.Scale = root.AddDoubleNewEditSwCommand(p + "Scale", {
+            .ReturnValue = scaleToValue, .VarToStr = scaleToText,
+            .AfterChange = [s, ch](TAppleHandler*) { ChannelScaleChanged(*s, ch); },
+            .Atom = 1e-7, .FineStep = 0.01, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm3456810,
+            .Max = 0.25, .Mid = 0.1, .Min = 0.01,
+            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits, .InitVal = 0.1
+        });
+        h.Offset = root.AddDoubleNewEditSwCommand(p + "Offset", {
+            .ReturnValue = scaleToValue, .VarToStr = offsetToText,
+            .AfterChange = [s, ch](TAppleHandler* x) { ChannelOffsetChanged(*s, ch, x); },
+            .Atom = 1e-5, .FineStep = 0.05, .CoarseStep = 0.25,
+            .Max = 50, .Min = -50,
+            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
+        });
         h.Offset->SetReverse(true);
-        h.Band = root.AddRadioSwCommand(p + "Band", 0, 0, false, nullptr, [s, ch](TAppleHandler*) { ChannelBandChanged(*s, ch); },
-                                        "Full,Middle,Narrow");
+        h.Band = root.AddRadioSwCommand(p + "Band", {
+            .AfterChange = [s, ch](TAppleHandler*) { ChannelBandChanged(*s, ch); },
+            .ItemMnemonics = "Full,Middle,Narrow"
+        });
         h.Band->SetColorBits(bits);
-        h.Deskew = root.AddDoubleNewEditSwCommand(
-            p + "Deskew", nullptr, nullptr, nullptr,
-            [s, ch](TAppleHandler*) { s->Signal.Deskew.SetDeskewS(ch, H(*s, ch).Deskew->GetValueForProgram()); }, 0, 1e-12,
-            1e-11, tasmValueAbs, 1e-10, tasmValueAbs, 5e-8, 0, -5e-8, 4, ammBoth, "s", bits, itHorizontal, 0);
-        h.Position = root.AddDoubleNewEditSwCommand(p + "Position", nullptr, nullptr, nullptr,
-                                                    [s, ch](TAppleHandler*) { ChannelPositionChanged(*s, ch); }, 0, 0.001, 0.01,
-                                                    tasmValueAbs, 0.25, tasmValueAbs, 5, 0, -5, 3, ammNone, "div", bits,
-                                                    itVertical, 0);
+        h.Deskew = root.AddDoubleNewEditSwCommand(p + "Deskew", {
+            .AfterChange = [s, ch](TAppleHandler*) {
+                s->Signal.Deskew.SetDeskewS(ch, H(*s, ch).Deskew->GetValueForProgram());
+            },
+            .Atom = 1e-12, .FineStep = 1e-11, .CoarseStep = 1e-10,
+            .Max = 5e-8, .Min = -5e-8,
+            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "s", .SourceBits = bits, .IncType = itHorizontal
+        });
+        h.Position = root.AddDoubleNewEditSwCommand(p + "Position", {
+            .AfterChange = [s, ch](TAppleHandler*) { ChannelPositionChanged(*s, ch); },
+            .Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.25,
+            .Max = 5, .Min = -5,
+            .ResultDigits = 3, .Dimension = "div", .SourceBits = bits
+        });
         h.Invert = root.AddOnOffCommand(p + "Invert", false, nullptr, [s, ch](TAppleHandler*) {
             CallHook(Senders(*s).SendChannelInvert, ch, H(*s, ch).Invert->GetValueForProgram());
         });
         h.Invert->SetColorBits(bits);
-        h.RhoScale = root.AddDoubleNewEditSwCommand(p + "RhoScale", nullptr, nullptr, nullptr, breakIfGrey, 0, 1e-6, 0.001,
-                                                    tasmAccurasy, 0, tasm12510, 2, 1, 0.01, 4, ammNone, "Rho/div", bits,
-                                                    itVertical, 1);
-        h.RhoOffset = root.AddDoubleNewEditSwCommand(p + "RhoOffset", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.001, 0.1,
-                                                     tasmValueRel, 0.5, tasmValueRel, 8, 0, -8, 4, ammNone, "Rho", bits,
-                                                     itVertical, 0);
+        for (const auto& u : kUnitEdits)
+            h.*u.field = root.AddDoubleNewEditSwCommand(p + u.name, {
+                .AfterChange = breakIfGrey,
+                .Atom = u.atom, .FineStep = u.fine, .FineStepMode = u.fineMode, .CoarseStep = u.coarse,
+                .CoarseStepMode = u.coarseMode, .Max = u.max, .Mid = u.mid, .Min = u.min,
+                .ResultDigits = 4, .Dimension = u.dim, .SourceBits = bits, .InitVal = u.init
+            });
         h.RhoOffset->SetReverse(true);
-        h.OhmScale = root.AddDoubleNewEditSwCommand(p + "OhmScale", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.1, 0.1,
-                                                    tasmAccurasy, 0, tasm12510, 100, 20, 1, 4, ammNone, "Ohm/div", bits,
-                                                    itVertical, 20);
-        h.OhmOffset = root.AddDoubleNewEditSwCommand(p + "OhmOffset", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.1, 1,
-                                                     tasmValueRel, 10, tasmValueRel, 400, 50, -400, 4, ammNone, "Ohm", bits,
-                                                     itVertical, 50);
         h.OhmOffset->SetReverse(true);
-        h.GainScale = root.AddDoubleNewEditSwCommand(p + "GainScale", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.0001,
-                                                     0.005, tasmAccurasy, 0, tasm12510, 100, 0.5, 0.01, 4, ammNone, "/div",
-                                                     bits, itVertical, 0.5);
-        h.GainOffset = root.AddDoubleNewEditSwCommand(p + "GainOffset", nullptr, nullptr, nullptr, breakIfGrey, 0, 0.0001,
-                                                      0.001, tasmValueAbs, 0.1, tasmValueAbs, 400, 0, -400, 4, ammNone, "",
-                                                      bits, itVertical, 0);
         h.Dongle = root.AddLabelApplHandler(p + "Atten:Dongle", "Dongle of Ch" + n, "Dongle", bits);
         h.Dongle->SetInvisible(true);
-        h.AttenUnit = root.AddRadioSwCommand(p + "Atten:Unit", atuOff, 0, false, nullptr,
-                                             [s, ch](TAppleHandler*) { ChannelAttenUnitChanged(*s, ch); }, " Off , Ratio , DB");
+        h.AttenUnit = root.AddRadioSwCommand(p + "Atten:Unit", {
+            .InitVal = atuOff,
+            .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenUnitChanged(*s, ch); },
+            .ItemMnemonics = " Off , Ratio , DB"
+        });
         h.AttenUnit->SetColorBits(bits);
-        h.AttenRatio = root.AddDoubleNewEditSwCommand(p + "Atten:Ratio", nullptr, nullptr, nullptr,
-                                                      [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); }, 0, 1e-6, 0.0001,
-                                                      tasmAccurasy, 0, tasm12510, 1000000, 1, 0.0001, 7, ammNone, ":1", bits,
-                                                      itVertical, 1);
-        h.AttenDB = root.AddDoubleNewEditSwCommand(p + "Atten:DB", nullptr, nullptr, nullptr,
-                                                   [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); }, 0, 0.05, 0.2,
-                                                   tasmValueAbs, 0, tasm6101520, 120, 0, -80, 6, ammNone, "dB", bits,
-                                                   itVertical, 0);
-        h.AttenDimens = root.AddRadioSwCommand(p + "Atten:Dimens", atdVolt, 0, false, nullptr,
-                                               [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
-                                               "Volt, Watt, Ampere, Unknown");
+        h.AttenRatio = root.AddDoubleNewEditSwCommand(p + "Atten:Ratio", {
+            .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
+            .Atom = 1e-6, .FineStep = 0.0001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+            .Max = 1000000, .Mid = 1, .Min = 0.0001,
+            .ResultDigits = 7, .Dimension = ":1", .SourceBits = bits, .InitVal = 1
+        });
+        h.AttenDB = root.AddDoubleNewEditSwCommand(p + "Atten:DB", {
+            .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
+            .Atom = 0.05, .FineStep = 0.2, .CoarseStepMode = tasm6101520,
+            .Max = 120, .Min = -80,
+            .ResultDigits = 6, .Dimension = "dB", .SourceBits = bits
+        });
+        h.AttenDimens = root.AddRadioSwCommand(p + "Atten:Dimens", {
+            .InitVal = atdVolt,
+            .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
+            .ItemMnemonics = "Volt, Watt, Ampere, Unknown"
+        });
         h.AttenDimens->SetColorBits(bits);
         h.FixImpedance = root.AddLabelApplHandler(p + "FixImpedance", p + "Impedance", "50 \xCE\xA9", bits);
         h.FixCoupling = root.AddLabelApplHandler(p + "FixCoupling", p + "Coupling", "DC", bits);

@@ -12,7 +12,6 @@ public:
     using TCustomSignalObj::TCustomSignalObj;
     // Marks the picture for redrawing.
     void InvalidateQev() { FInvalidate_DB = true; }
-    bool Invalidated() const { return FInvalidate_DB; }
 
 protected:
     bool FInvalidate_DB = false;

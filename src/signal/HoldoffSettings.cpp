@@ -68,11 +68,6 @@ void THoldoffModeObj::SetHoffByEvents(bool v) {
     Changed();
 }
 
-double THoldoffModeObj::FreqMeterFreq() const {
-    const int m = FreqMeterDivider <= 0 ? 1 : FreqMeterDivider;
-    return TriggerFreq / m;
-}
-
 int THoldoffModeObj::InternalDivider() const {
     if (FHoldoffByEventsFreq > 100 && InputFreq() > 1000) {
         const double r = std::nearbyint(InputFreq() / FHoldoffByEventsFreq);
@@ -350,33 +345,42 @@ void RegisterHoldoffCommands(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     InitHoldoffUnit(st);
 
-    u.HoffPattMd = root.AddRadioSwCommand(
-        "NOGPIB:Trig:HoffPattMd", hpmTime, 0, false,
-        [p](TAppleHandler* h) {
+    u.HoffPattMd = root.AddRadioSwCommand("NOGPIB:Trig:HoffPattMd", {
+        .InitVal = hpmTime,
+        .BeforeChange = [p](TAppleHandler* h) {
             THoldoffUnit& x = U(*p);
             const int old = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
             x.ModeBefore = old;
             x.WasEventsOrPattern = IsEventsOrPatternMode(old);
             if (!IsPatternModeValue(old)) x.LastNonPatternMode = old;
         },
-        [p](TAppleHandler*) { OnHoldoffModeChanged(*p); }, "Time,Random,Events,Pattern,AutoPatt");
-    u.HoldoffMd = root.AddRadioSwCommand("INSTR:Trig:HoldoffMd", hpmTime, 0, false, nullptr,
-                                         [p](TAppleHandler* h) {
-                                             if (!FromUser(h)) return;
-                                             SetHoldoffPatternMode(*p, static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram());
-                                         },
-                                         "Time,Random,Events");
-    u.PatternLockMode = root.AddRadioSwCommand(
-        "INSTR:Trig:PatternLockMode", plmOff, 0, false, nullptr,
-        [p](TAppleHandler* h) {
+        .AfterChange = [p](TAppleHandler*) { OnHoldoffModeChanged(*p); },
+        .ItemMnemonics = "Time,Random,Events,Pattern,AutoPatt"
+    });
+    u.HoldoffMd = root.AddRadioSwCommand("INSTR:Trig:HoldoffMd", {
+        .InitVal = hpmTime,
+        .AfterChange = [p](TAppleHandler* h) {
+            if (!FromUser(h)) return;
+            SetHoldoffPatternMode(*p, static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram());
+        },
+        .ItemMnemonics = "Time,Random,Events"
+    });
+    u.PatternLockMode = root.AddRadioSwCommand("INSTR:Trig:PatternLockMode", {
+        .InitVal = plmOff,
+        .AfterChange = [p](TAppleHandler* h) {
             if (!FromUser(h)) return;
             const int v = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
             SetHoldoffPatternMode(*p, v == plmOff ? U(*p).LastNonPatternMode : (v == plmAutoDetect ? hpmAutoPatt : hpmPattern));
         },
-        "Off,AutoDetect,Manual");
+        .ItemMnemonics = "Off,AutoDetect,Manual"
+    });
     auto holdoffEdit = [&](const std::string& path, double init, TApplChangeProc after) {
-        return root.AddDoubleNewEditSwCommand(path, nullptr, nullptr, nullptr, std::move(after), 0, 4e-9, 0.002, tasmAccurasy,
-                                              0, tasm12510, 15, 2e-6, 5e-7, 10, ammBoth, "s", 0, itHorizontal, init);
+        return root.AddDoubleNewEditSwCommand(path, {
+            .AfterChange = std::move(after),
+            .Atom = 4e-9, .FineStep = 0.002, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+            .Max = 15, .Mid = 2e-6, .Min = 5e-7,
+            .ResultDigits = 10, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = init
+        });
     };
     u.HoldoffTime = holdoffEdit("Trig:HoldoffTime", 2e-6, [p](TAppleHandler* h) {
         THoldoffUnit& x = U(*p);
@@ -390,30 +394,38 @@ void RegisterHoldoffCommands(TSignalTier& st) {
     u.RandMax = holdoffEdit("Trig:HoffRandMax", 0.001, [p](TAppleHandler* h) { OnRandomLimitChanged(*p, true, h); });
     u.ReqRandMin = holdoffEdit("NOGPIB:HoffRandMin", 2e-6, nullptr);
     u.ReqRandMax = holdoffEdit("NOGPIB:HoffRandMax", 0.001, nullptr);
-    u.Events = root.AddIntNewEditSwCommand(
-        "Trig:HoldoffEvents", 127, nullptr, nullptr, [p](TAppleHandler*, double v) { return EventsText(*p, v); },
-        [p](TAppleHandler*) {
+    u.Events = root.AddIntNewEditSwCommand("Trig:HoldoffEvents", {
+        .InitVal = 127,
+        .VarToStr = [p](TAppleHandler*, double v) { return EventsText(*p, v); },
+        .AfterChange = [p](TAppleHandler*) {
             BreakAcq(*p);
             CallHook(AcqHooks(*p).SimSetPatternLength, GetEventsCount(*p));
             Obj(*p).SetEventsOrPatternLength(GetEventsCount(*p));
         },
-        0, 1, tasmValueAbs, 0, tasm12510, 8000000, 250, 7, 9, ammNone, "", 0);
-    u.PattLen = root.AddIntNewEditSwCommand("Trig:PattLen", 127, nullptr, nullptr, nullptr,
-                                            [p](TAppleHandler* h) { OnPatternLengthChanged(*p, h); }, 0, 1, tasmValueAbs, 0,
-                                            tasm24816, 8388608, 127, 7, 6, ammNone, "", 0);
-    u.ExtDivider = root.AddIntNewEditSwCommand("Trig:ExtDivider", 1, nullptr, nullptr, nullptr,
-                                               [p](TAppleHandler*) {
-                                                   Obj(*p).SetExtDivider(U(*p).ExtDivider->GetValueForProgram());
-                                                   UpdateDataRateLabel(*p);
-                                               },
-                                               0, 0, tasmNone, 0, tasm24816, 16, 1, 1, 1, ammNone, "", 0);
+        .FineStep = 1, .CoarseStepMode = tasm12510, .Max = 8000000, .Mid = 250, .Min = 7, .ResultDigits = 9
+    });
+    u.PattLen = root.AddIntNewEditSwCommand("Trig:PattLen", {
+        .InitVal = 127,
+        .AfterChange = [p](TAppleHandler* h) { OnPatternLengthChanged(*p, h); },
+        .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 8388608, .Mid = 127, .Min = 7, .ResultDigits = 6
+    });
+    u.ExtDivider = root.AddIntNewEditSwCommand("Trig:ExtDivider", {
+        .InitVal = 1,
+        .AfterChange = [p](TAppleHandler*) {
+            Obj(*p).SetExtDivider(U(*p).ExtDivider->GetValueForProgram());
+            UpdateDataRateLabel(*p);
+        },
+        .FineStepMode = tasmNone, .CoarseStepMode = tasm24816, .Max = 16, .Mid = 1, .Min = 1, .ResultDigits = 1
+    });
     u.DRateLabel = root.AddLabelApplHandler("SHADOW:Trig:DRateLabel", "Data Rate Lbl", "None", 0);
-    u.PattDelay = root.AddIntNewEditSwCommand(
-        "Trig:PattDelay", 0, nullptr, [p](double& v, TAppleHandler*) { v /= StartBitFactor(*p); },
-        [p](TAppleHandler*, double v) {
+    u.PattDelay = root.AddIntNewEditSwCommand("Trig:PattDelay", {
+        .ReturnValue = [p](double& v, TAppleHandler*) { v /= StartBitFactor(*p); },
+        .VarToStr = [p](TAppleHandler*, double v) {
             return FormatValueWithPrefix(ammNone, 6, true, v * StartBitFactor(*p), false, false, true, "") + "bit";
         },
-        [p](TAppleHandler*) { OnStartBitChanged(*p); }, 0, 1, tasmValueAbs, 0, tasm24816, 65535, 32, 0, 6, ammNone, "bit", 0);
+        .AfterChange = [p](TAppleHandler*) { OnStartBitChanged(*p); },
+        .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 65535, .Mid = 32, .ResultDigits = 6, .Dimension = "bit"
+    });
     u.PattAddDelay = root.AddOnOffCommand("Trig:PattAddDelay", false, nullptr, [p](TAppleHandler*) {
         CallHook(Senders(*p).SendHoldoffAddDelay, U(*p).PattAddDelay->GetValueForProgram());
     });
@@ -424,8 +436,9 @@ void RegisterHoldoffCommands(TSignalTier& st) {
         OnStartBitChanged(*p);
         CallHook(AcqHooks(*p).SwitchEyeLineAveraging);
     });
-    u.PattScanBits = root.AddIntNewEditSwCommand("Trig:PattScanBits", 1, nullptr, nullptr, nullptr, nullptr, 0, 1,
-                                                 tasmValueAbs, 0, tasm24816, 1024, 16, 1, 6, ammNone, "", 0);
+    u.PattScanBits = root.AddIntNewEditSwCommand("Trig:PattScanBits", {
+        .InitVal = 1, .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 1024, .Mid = 16, .Min = 1, .ResultDigits = 6
+    });
     u.DividerLabel = root.AddLabelApplHandler("SHADOW:Trig:DividerLabel", "Int Divider Lbl", "None", 0);
     u.DividerLabel->SetInvisible(true);
     u.PatternBitLabel = root.AddLabelApplHandler("SHADOW:Trig:PatternBitLabel", "Pattern Bit", "Pattern Bit", 0);

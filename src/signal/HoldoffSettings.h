@@ -53,7 +53,6 @@ public:
 
     double InputFreq() const { return InputDividerForTrig * TriggerFreq; }
     double BitRate() const { return InputFreq() * FExtDivider; }
-    double FreqMeterFreq() const;
     int InternalDivider() const;
     int AllDividers() const { return InternalDivider() * FExtDivider; }
     // The register code of a start bit.

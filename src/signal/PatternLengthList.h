@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "signal/SortedValueList.h"
+
 namespace zs {
 
 struct TSignalTier;
@@ -19,10 +21,8 @@ int32_t ParsePatternLengthLine(const std::string& line);
 // "127   (2^7-1)", "128   (2^7)" for the typical lengths, else the number alone.
 std::string PatternLengthItemText(int32_t n);
 
-struct TPatternLengthList {
+struct TPatternLengthList : TValueListFileState {
     std::vector<int32_t> Values;
-    bool WriteFailed = false;
-    std::string LastLoadError;
     int Count() const { return static_cast<int>(Values.size()); }
 };
 
@@ -33,39 +33,14 @@ bool WriteDefaultPatternLengthList(TSignalTier& st);
 // used; the file is left as it is.
 void LoadPatternLengthList(TSignalTier& st);
 
-class TPatternLengthListDialog {
+class TPatternLengthListDialog : public TSortedValueListDialog {
 public:
     explicit TPatternLengthListDialog(TSignalTier& st);
 
-    void Show();
-    void SetEditText(const std::string& text);
-    void SelectItem(int index);
-    void Add();
-    void AddTypical();
-    void Delete();
-    void DeleteAll();
     void Ok();
 
-    const std::vector<std::string>& Items() const { return FItems; }
-    const std::string& EditText() const { return FEditText; }
-    bool AddEnabled() const { return FAddEnabled; }
-    bool DeleteEnabled() const { return FDeleteEnabled; }
-    bool LengthChanged() const { return FLengthChanged; }
-    int Selected() const { return FSelected; }
+    bool LengthChanged() const { return FChanged; }
     static constexpr const char* kLabel = "Pattern Length (Min: 31, Max: 65535):";
-
-private:
-    bool Insert(int32_t n, const std::string& text);
-    int IndexOf(int32_t n) const;
-    void UpdateAdd();
-
-    TSignalTier& FState;
-    std::vector<std::string> FItems;
-    std::string FEditText = "empty";
-    int FSelected = -1;
-    bool FAddEnabled = false;
-    bool FDeleteEnabled = false;
-    bool FLengthChanged = false;
 };
 
 void ShowPatternLengthListDialog(TSignalTier& st);

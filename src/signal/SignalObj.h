@@ -163,7 +163,6 @@ public:
     void SetStartAcqTime(double v) { FStartAcqTime = v; }
 
     // The main state set that CopySignalIntoMe updates; none for work signals.
-    TStatusSignalov* MainStatus() const { return FMainStatus; }
     void SetMainStatus(TStatusSignalov* s) { FMainStatus = s; }
 
     // ---- conversions ----
@@ -293,8 +292,6 @@ public:
     int32_t NumberOfSegment() const { return FNumberOfSegment; }
     int32_t CurrSegmentFirstIndex() const { return FCurrSegmentFirstIndex; }
     double GetCurrSegmentTriggerTime() const;
-    double SegmentRealFrstPntTime(int seg) const { return FSegmentRealFrstPntTimes.at(static_cast<size_t>(seg)); }
-    double SegmentTriggerTime(int seg) const { return FSegmentTriggerTimes.at(static_cast<size_t>(seg)); }
     int32_t SegmentPointsBeforeLeft(int seg) const { return FSegmentPointsBeforeLeft.at(static_cast<size_t>(seg)); }
 
     // ---- spectrum and TDR/TDT properties ----

@@ -2,6 +2,7 @@
 // Signal states: whether a signal is absent, must be recalculated, is calculated, painted or must be
 // repainted, and the settings signature it was last computed (or, in a screen's set, painted) with.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zs {

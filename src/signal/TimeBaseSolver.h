@@ -76,7 +76,6 @@ public:
 
     TTB_Params FirstPriory() const { return FFirstPriory; }
     TTB_Params SecondPriory() const { return FSecondPriory; }
-    double FixParam(TTB_Params p) const { return FFixParams[p]; }
 
     // The model decides the fastest equivalent-time rate; the limits follow at once.
     void SetMaxRandomEtRate(double rate);

@@ -627,15 +627,16 @@ void CreateTimeBaserHandlers(TSignalTier& st) {
     TTimeBaser& tb = Baser(st);
     TSignalTier* s = &st;
     TTimeBaseUnit& u = TB(st);
-    u.Selector = root.AddRadioSwHandler(
-        "INSTR:TimeBase:SampleModeSet", "TB_SampleModeSelector", smsFullAuto, 0, false, nullptr,
-        [s](TAppleHandler* h) {
+    u.Selector = root.AddRadioSwHandler("INSTR:TimeBase:SampleModeSet", "TB_SampleModeSelector", {
+        .InitVal = smsFullAuto,
+        .AfterChange = [s](TAppleHandler* h) {
             SetSmplingModeSelectorFromSwitherOrProgram(
                 *s, static_cast<TSamplingModeSelector>(static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram()),
                 FromUser(h));
             UpdateDurationLabel(*s);
         },
-        "RealTime,RandomET,Roll,Auto");
+        .ItemMnemonics = "RealTime,RandomET,Roll,Auto"
+    });
     const struct {
         TTB_Params p;
         const char* path;
@@ -647,12 +648,16 @@ void CreateTimeBaserHandlers(TSignalTier& st) {
     TTimeBaser* t = &tb;
     for (const auto& ps : pseudo) {
         const TTB_Params p = ps.p;
-        TPseudo_EditApplHandler* h = root.AddPseudo_EditApplHandler(
-            ps.path, ps.name, [t, p](TPseudo_EditApplHandler*) { return t->ProgressOf(p); },
-            [t, p](TPseudo_EditApplHandler*, TEditCommandToBoss cmd, bool rep) { t->EditCommand(p, cmd, rep); },
-            [t, p](TPseudo_EditApplHandler*) { return t->TextOf(p); },
-            [t, p](TPseudo_EditApplHandler*, double v) { t->DirectValue(p, v); }, true, teptPositive, 6, ps.prefix, 0,
-            itHorizontal);
+        TPseudo_EditApplHandler* h = root.AddPseudo_EditApplHandler(ps.path, ps.name, {
+            .GetProgressValueFromBoss = [t, p](TPseudo_EditApplHandler*) { return t->ProgressOf(p); },
+            .SendEditCommandToBoss = [t, p](TPseudo_EditApplHandler*, TEditCommandToBoss cmd, bool rep) {
+                t->EditCommand(p, cmd, rep);
+            },
+            .GetDirectValueFromBoss = [t, p](TPseudo_EditApplHandler*) { return t->TextOf(p); },
+            .SendDirectValueToBoss = [t, p](TPseudo_EditApplHandler*, double v) { t->DirectValue(p, v); },
+            .MiddleButtonIcon_D = true, .BehavProgrType = teptPositive,
+            .ResultDigits = 6, .MegaMicro = ps.prefix, .IncType = itHorizontal
+        });
         tb.SetPseudoHandler(p, h);
     }
 }
@@ -663,15 +668,24 @@ void CreateTimeBaseCommands(TSignalTier& st) {
     TTimeBaseUnit& u = TB(st);
     const std::string byDiv = SignalText(&st.Env(), "ByDiv");
 
-    u.Units = root.AddRadioSwCommand(
-        "TB:Units", 0, 0, false, [p](TAppleHandler* h) { TB(*p).UnitsBeforeChange = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram(); },
-        [p](TAppleHandler*) { OnUnitsChanged(*p); }, "Time,Bit");
-    u.BitRate = root.AddRadioSwCommand("TB:BitRate", 0, 0, false, nullptr, [p](TAppleHandler*) { OnBitRateChanged(*p); },
-                                       st.Signal.BitRates.GetCommaMnems());
+    u.Units = root.AddRadioSwCommand("TB:Units", {
+        .BeforeChange = [p](TAppleHandler* h) {
+            TB(*p).UnitsBeforeChange = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
+        },
+        .AfterChange = [p](TAppleHandler*) { OnUnitsChanged(*p); },
+        .ItemMnemonics = "Time,Bit"
+    });
+    u.BitRate = root.AddRadioSwCommand("TB:BitRate", {
+        .AfterChange = [p](TAppleHandler*) { OnBitRateChanged(*p); },
+        .ItemMnemonics = st.Signal.BitRates.GetCommaMnems()
+    });
     u.MeasFreq = root.AddLabelApplHandler("TB:MeasFreq", "MeasFRreq", "Value", 0);
-    u.CustomBit = root.AddDoubleNewEditSwCommand("TB:CustomBit", nullptr, nullptr, nullptr,
-                                                 [p](TAppleHandler*) { OnBitRateChanged(*p); }, 0, 500, 1e-4, tasmAccurasy,
-                                                 0, tasm12510, 4.4e10, 2.5e9, 1e6, 6, ammBoth, "b/s", 0, itHorizontal, 2.5e9);
+    u.CustomBit = root.AddDoubleNewEditSwCommand("TB:CustomBit", {
+        .AfterChange = [p](TAppleHandler*) { OnBitRateChanged(*p); },
+        .Atom = 500, .FineStep = 1e-4, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+        .Max = 4.4e10, .Mid = 2.5e9, .Min = 1e6,
+        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "b/s", .IncType = itHorizontal, .InitVal = 2.5e9
+    });
     const struct {
         int unit;
         const char* path;
@@ -683,47 +697,67 @@ void CreateTimeBaseCommands(TSignalTier& st) {
                   {4, "TB:ScaleInch", 1e-5, 20, "in"}};
     for (const auto& sc : scales) {
         const int unit = sc.unit;
-        u.UnitScale[static_cast<size_t>(unit)] = root.AddDoubleNewEditSwCommand(
-            sc.path, nullptr, nullptr, nullptr, [p, unit](TAppleHandler* h) { OnUnitScaleChanged(*p, unit, h); }, 0, sc.atom,
-            1e-4, tasmAccurasy, 0, tasm12510, 0.0032, 1e-8, 5e-8, 6, ammBoth, std::string(sc.dim) + byDiv, 0, itHorizontal,
-            sc.init);
+        u.UnitScale[static_cast<size_t>(unit)] = root.AddDoubleNewEditSwCommand(sc.path, {
+            .AfterChange = [p, unit](TAppleHandler* h) { OnUnitScaleChanged(*p, unit, h); },
+            .Atom = sc.atom, .FineStep = 1e-4, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+            .Max = 0.0032, .Mid = 1e-8, .Min = 5e-8,
+            .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = std::string(sc.dim) + byDiv, .IncType = itHorizontal,
+            .InitVal = sc.init
+        });
     }
-    u.BitDelay = root.AddDoubleNewEditSwCommand("TB:BitDelay", nullptr, nullptr, nullptr, nullptr, 0, 1e-4, 0.001,
-                                                tasmValueAbs, 0.1, tasmValueAbs, 3, 1, 0, 3, ammNone, "bits", 0,
-                                                itHorizontal, 1);
-    u.StartBit = root.AddIntNewEditSwCommand(
-        "TB:StartBit", 0, nullptr, nullptr, nullptr,
-        [p](TAppleHandler*) {
+    u.BitDelay = root.AddDoubleNewEditSwCommand("TB:BitDelay", {
+        .Atom = 1e-4, .FineStep = 0.001, .CoarseStep = 0.1,
+        .Max = 3, .Mid = 1,
+        .ResultDigits = 3, .Dimension = "bits", .IncType = itHorizontal, .InitVal = 1
+    });
+    u.StartBit = root.AddIntNewEditSwCommand("TB:StartBit", {
+        .AfterChange = [p](TAppleHandler*) {
             TTimeBaseUnit& t = TB(*p);
             t.StopBit->SetMin(t.StartBit->GetValueForProgram());
             OnStopBitChanged(*p);
         },
-        0, 1, tasmValueAbs, 1, tasmValueAbs, 1000, 0, 0, 4, ammNone, "", 0);
-    u.StopBit = root.AddIntNewEditSwCommand("TB:StopBit", 1, nullptr, nullptr, nullptr,
-                                            [p](TAppleHandler*) { OnStopBitChanged(*p); }, 0, 1, tasmValueAbs, 1,
-                                            tasmValueAbs, 1000, 1, 1, 4, ammNone, "", 0);
-    u.Prior1 = root.AddRadioSwHandler("TB:Priority:Primary", "Prior 1", ttbpScale, 0, false, nullptr,
-                                      [p](TAppleHandler* h) { OnPriorityChanged(*p, h); }, "RecLength,SmplRate,HorScale");
-    u.Prior2 = root.AddRadioSwHandler("TB:Priority:Secondary", "Prior 2", ttbpRecLen, uint64_t{1} << ttbpScale, false,
-                                      nullptr, [p](TAppleHandler* h) { OnPriorityChanged(*p, h); },
-                                      "RecLength,SmplRate,HorScale");
+        .FineStep = 1, .CoarseStep = 1, .Max = 1000, .ResultDigits = 4
+    });
+    u.StopBit = root.AddIntNewEditSwCommand("TB:StopBit", {
+        .InitVal = 1,
+        .AfterChange = [p](TAppleHandler*) { OnStopBitChanged(*p); },
+        .FineStep = 1, .CoarseStep = 1, .Max = 1000, .Mid = 1, .Min = 1, .ResultDigits = 4
+    });
+    u.Prior1 = root.AddRadioSwHandler("TB:Priority:Primary", "Prior 1", {
+        .InitVal = ttbpScale,
+        .AfterChange = [p](TAppleHandler* h) { OnPriorityChanged(*p, h); },
+        .ItemMnemonics = "RecLength,SmplRate,HorScale"
+    });
+    u.Prior2 = root.AddRadioSwHandler("TB:Priority:Secondary", "Prior 2", {
+        .InitVal = ttbpRecLen, .DisabledBtns = uint64_t{1} << ttbpScale,
+        .AfterChange = [p](TAppleHandler* h) { OnPriorityChanged(*p, h); },
+        .ItemMnemonics = "RecLength,SmplRate,HorScale"
+    });
     u.Resolution = root.AddLabelApplHandler("SHADOW:TBRes", "Resolution", "", 0);
     u.Duration = root.AddLabelApplHandler("SHADOW:TBDur", "Duration", "", 0);
-    u.TrPosDel = root.AddRadioSwCommand("NOGPIB:TbTrPosDel", 0, 0, false, nullptr,
-                                        [p](TAppleHandler*) { OnPositionOrDelayChoiceChanged(*p); }, "TrPos,Delay");
-    u.TrigPos = root.AddDoubleNewEditSwCommand("TB:TrigPos", nullptr, nullptr, nullptr,
-                                               [p](TAppleHandler* h) { OnTriggerPositionChanged(*p, h); }, 0, 1e-4, 0.1,
-                                               tasmValueAbs, 5, tasmValueAbs, 100, 50, 0, 6, ammNone, "%", 0, itHorizontal,
-                                               50);
+    u.TrPosDel = root.AddRadioSwCommand("NOGPIB:TbTrPosDel", {
+        .AfterChange = [p](TAppleHandler*) { OnPositionOrDelayChoiceChanged(*p); },
+        .ItemMnemonics = "TrPos,Delay"
+    });
+    u.TrigPos = root.AddDoubleNewEditSwCommand("TB:TrigPos", {
+        .AfterChange = [p](TAppleHandler* h) { OnTriggerPositionChanged(*p, h); },
+        .Atom = 1e-4, .FineStep = 0.1, .CoarseStep = 5,
+        .Max = 100, .Mid = 50,
+        .ResultDigits = 6, .Dimension = "%", .IncType = itHorizontal, .InitVal = 50
+    });
     const double scale = GetTimeScaleValue(st);
     const double fine = Snap125(scale / 10);
-    u.Delay = root.AddDoubleNewEditSwCommand("TB:Delay", nullptr, nullptr, nullptr,
-                                             [p](TAppleHandler* h) { OnDelayChanged(*p, h); }, 0, fine / 10, fine,
-                                             tasmValueAbs, Snap125(scale), tasmValueAbs, 4.28, 0, -5 * scale, 12, ammBoth,
-                                             "s", 0, itHorizontal, 0);
-    u.DitherSteps = root.AddIntEditHandler("SHADOW:TBDitherSteps", "TB_Debug_DitherSteps", 3, nullptr, nullptr, nullptr,
-                                           [p](TAppleHandler*) { SendVcxoDither(*p); }, 0, 1, tasmValueAbs, 0,
-                                           tasm24816, 64, 3, 1, 2, ammNone, "", 0);
+    u.Delay = root.AddDoubleNewEditSwCommand("TB:Delay", {
+        .AfterChange = [p](TAppleHandler* h) { OnDelayChanged(*p, h); },
+        .Atom = fine / 10, .FineStep = fine, .CoarseStep = Snap125(scale),
+        .Max = 4.28, .Min = -5 * scale,
+        .ResultDigits = 12, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal
+    });
+    u.DitherSteps = root.AddIntEditHandler("SHADOW:TBDitherSteps", "TB_Debug_DitherSteps", {
+        .InitVal = 3,
+        .AfterChange = [p](TAppleHandler*) { SendVcxoDither(*p); },
+        .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 64, .Mid = 3, .Min = 1, .ResultDigits = 2
+    });
     u.DitherSteps->SetDisabled(true);
     UpdateUnitScaleLimits(st);
 }

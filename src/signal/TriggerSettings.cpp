@@ -189,149 +189,194 @@ void CreateTriggerCommands(TSignalTier& st) {
     TSignalTier* s = &st;
     TTriggerUnit& t = Trig(st);
     const std::string presets = TriggerLevelPresetItems();
+    // The levels of the logic and pulse triggers: up to 10 V either way, in the colours of their channel.
+    auto level = [&root](const std::string& path, uint64_t bits, TApplChangeProc after) {
+        return root.AddDoubleNewEditSwCommand(path, {
+            .AfterChange = std::move(after),
+            .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.05,
+            .Max = 10, .Min = -10,
+            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
+        });
+    };
 
-    t.Mode = root.AddRadioSwCommand("Trig:Mode", 0, 0, false, nullptr,
-                                    [s](TAppleHandler*) {
-                                        TriggerTexts(*s);
-                                        SendMode(*s);
-                                    },
-                                    "Free,Trig");
-    t.Shared = root.AddRadioSwCommand("Trig:Shared", 1, 0, false, nullptr,
-                                      [s](TAppleHandler*) {
-                                          const int ch = GetTriggerChannelOrNone(*s);
-                                          if (ch >= 0 && ch < kChannelCount) CopyShared(*s, ch);
-                                      },
-                                      "Shared,Independ");
-    t.Source = root.AddRadioSwCommand("Trig:Analog:Source", 0, 0, false, nullptr,
-                                      [s](TAppleHandler*) { OnSourceChanged(*s); }, "Ch1,Ch2,Ch3,Ch4");
-    t.Style = root.AddRadioSwCommand("Trig:Analog:Style", tsEdge, 0, false, nullptr,
-                                     [s](TAppleHandler*) { OnStyleChanged(*s); },
-                                     "Edge,Divider,ClkRecovery,IntClock,ExtPrescal");
-    t.IntClkPeriod = root.AddDoubleNewEditSwCommand("Trig:Analog:IntClkPeriod", nullptr, nullptr, nullptr,
-                                                    [s](TAppleHandler*) { SendIntClk(*s); }, 0, 1e-6, 0.001,
-                                                    tasmAccurasy, 0, tasm12510, 0.065505, 1e-5, 2e-6, 10, ammBoth, "s",
-                                                    0, itHorizontal, 2e-6);
+    t.Mode = root.AddRadioSwCommand("Trig:Mode", {
+        .AfterChange = [s](TAppleHandler*) {
+            TriggerTexts(*s);
+            SendMode(*s);
+        },
+        .ItemMnemonics = "Free,Trig"
+    });
+    t.Shared = root.AddRadioSwCommand("Trig:Shared", {
+        .InitVal = 1,
+        .AfterChange = [s](TAppleHandler*) {
+            const int ch = GetTriggerChannelOrNone(*s);
+            if (ch >= 0 && ch < kChannelCount) CopyShared(*s, ch);
+        },
+        .ItemMnemonics = "Shared,Independ"
+    });
+    t.Source = root.AddRadioSwCommand("Trig:Analog:Source", {
+        .AfterChange = [s](TAppleHandler*) { OnSourceChanged(*s); },
+        .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"
+    });
+    t.Style = root.AddRadioSwCommand("Trig:Analog:Style", {
+        .InitVal = tsEdge,
+        .AfterChange = [s](TAppleHandler*) { OnStyleChanged(*s); },
+        .ItemMnemonics = "Edge,Divider,ClkRecovery,IntClock,ExtPrescal"
+    });
+    t.IntClkPeriod = root.AddDoubleNewEditSwCommand("Trig:Analog:IntClkPeriod", {
+        .AfterChange = [s](TAppleHandler*) { SendIntClk(*s); },
+        .Atom = 1e-6, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+        .Max = 0.065505, .Mid = 1e-5, .Min = 2e-6,
+        .ResultDigits = 10, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 2e-6
+    });
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
         const std::string name = SignalChannelName(ch);
         const std::string p = "Trig:Analog:" + name + ":";
         const uint64_t bits = SignalColorBits(ch, true, false);
-        c.Level = root.AddDoubleNewEditSwCommand(p + "Level", nullptr, nullptr, nullptr,
-                                                 [s, ch](TAppleHandler* h) { OnLevelChanged(*s, ch, h); }, 0, 0.0001, 0.001,
-                                                 tasmValueAbs, 0.01, tasmValueAbs, 1, 0, -1, 4, ammBoth, "V", bits,
-                                                 itVertical, 0);
-        c.Slope = root.AddRadioSwHandler(p + "Slope", "TrigSlope_" + name, tslPos, 0, false, nullptr,
-                                         [s, ch](TAppleHandler*) { OnSlopeChanged(*s, ch); }, "Pos,Neg,BiSlope");
+        c.Level = root.AddDoubleNewEditSwCommand(p + "Level", {
+            .AfterChange = [s, ch](TAppleHandler* h) { OnLevelChanged(*s, ch, h); },
+            .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.01,
+            .Max = 1, .Min = -1,
+            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
+        });
+        c.Slope = root.AddRadioSwHandler(p + "Slope", "TrigSlope_" + name, {
+            .InitVal = tslPos,
+            .AfterChange = [s, ch](TAppleHandler*) { OnSlopeChanged(*s, ch); },
+            .ItemMnemonics = "Pos,Neg,BiSlope"
+        });
         c.Slope->SetColorBits(bits);
-        c.Sensitivity = root.AddRadioSwCommand(p + "Sensitivity", tsHigh, 0, false, nullptr,
-                                               [s, ch](TAppleHandler*) { OnSensitivityChanged(*s, ch); }, "High,Low,Var");
+        c.Sensitivity = root.AddRadioSwCommand(p + "Sensitivity", {
+            .InitVal = tsHigh,
+            .AfterChange = [s, ch](TAppleHandler*) { OnSensitivityChanged(*s, ch); },
+            .ItemMnemonics = "High,Low,Var"
+        });
         c.Sensitivity->SetColorBits(bits);
-        c.Hyst = root.AddDoubleNewEditSwCommand(p + "Hyst", nullptr, nullptr, nullptr,
-                                                [s, ch](TAppleHandler*) {
-                                                    CallHook(Senders(*s).SendTrigHysteresis, ch,
-                                                             Trig(*s).Ch[static_cast<size_t>(ch)].Hyst->GetValueForProgram());
-                                                },
-                                                0, 0.01, 1, tasmValueAbs, 5, tasmValueAbs, 100, 70, 0, 4, ammBoth, "%", bits,
-                                                itVertical, 70);
+        c.Hyst = root.AddDoubleNewEditSwCommand(p + "Hyst", {
+            .AfterChange = [s, ch](TAppleHandler*) {
+                CallHook(Senders(*s).SendTrigHysteresis, ch,
+                         Trig(*s).Ch[static_cast<size_t>(ch)].Hyst->GetValueForProgram());
+            },
+            .Atom = 0.01, .FineStep = 1, .CoarseStep = 5,
+            .Max = 100, .Mid = 70,
+            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "%", .SourceBits = bits, .InitVal = 70
+        });
     }
-    root.AddRadioSwCommand("Trig:Advanc:Style", 0, 0, false, nullptr, nullptr,
-                           "Giltch,Pattern,Runt,SetupHold,SlewRate,State,Timeout,Width");
+    root.AddRadioSwCommand(
+        "Trig:Advanc:Style", {.ItemMnemonics = "Giltch,Pattern,Runt,SetupHold,SlewRate,State,Timeout,Width"});
     t.LowJitter = root.AddOnOffCommand("Trig:LowJitter", false, nullptr, nullptr);
     t.LowJitter->SetInvisible(true);
     t.RefFreqLabel = root.AddLabelApplHandler("SHADOW:Trig:LblRefFreqLbl", "Ref Freq Lbl", "Zero", 0);
     t.RefFreqLabel->SetInvisible(true);
-    t.RefFreq = root.AddDoubleNewEditSwCommand(
-        "SHADOW:Trig:RefFreq", nullptr, nullptr, nullptr,
-        [s](TAppleHandler*) {
+    t.RefFreq = root.AddDoubleNewEditSwCommand("SHADOW:Trig:RefFreq", {
+        .AfterChange = [s](TAppleHandler*) {
             if (auto* l = dynamic_cast<TLabelApplHandler*>(Trig(*s).RefFreqLabel))
                 l->ChangeValueFromProgram(FreqText(Trig(*s).RefFreq->GetValueForProgram(), 7));
         },
-        0, 50000, 100000, tasmValueAbs, 2e7, tasmValueAbs, 1.3e10, 1.25e9, 1e8, 7, ammBoth, "Hz", 0, itHorizontal, 1.25e9);
+        .Atom = 50000, .FineStep = 100000, .CoarseStep = 2e7,
+        .Max = 1.3e10, .Mid = 1.25e9, .Min = 1e8,
+        .ResultDigits = 7, .MegaMicro = ammBoth, .Dimension = "Hz", .IncType = itHorizontal, .InitVal = 1.25e9
+    });
     t.RefFreq->SetInvisible(true);
-    t.RefDivider = root.AddIntNewEditSwCommand("Trig:RefDivider", 8, nullptr, nullptr, nullptr, nullptr, 0, 1, tasmValueAbs,
-                                               0, tasm24816, 32, 8, 1, 3, ammNone, "", 0);
+    t.RefDivider = root.AddIntNewEditSwCommand("Trig:RefDivider", {
+        .InitVal = 8, .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 32, .Mid = 8, .Min = 1, .ResultDigits = 3
+    });
     t.RefDivider->SetInvisible(true);
 
     // Logic trigger (settings only).
-    t.LogicStyle = root.AddRadioSwCommand("Trig:Logic:Style", 0, 0, false, nullptr, nullptr, "Pattern,State,SetupHold");
-    root.AddRadioSwCommand("Trig:Logic:PattType", 0, 0, false, nullptr, nullptr, "AND,NAND,OR,NOR");
-    t.LogicClkSource = root.AddRadioSwCommand("Trig:Logic:State:ClkSource", 0, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
-    root.AddRadioSwCommand("Trig:Logic:State:Slope", 0, 0, false, nullptr, nullptr, "Pos,Neg");
-    t.LogicSrcForLvl = root.AddSourceListBoxHandler("SHADOW:Logic:SrcForLvl", 0, nullptr, ~uint64_t{0} << snF1, nullptr,
-                                                    GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings,
-                                                    GetSourceItemsDelimitedStrings());
-    t.TriggerWhen = root.AddRadioSwCommand(
-        "Trig:Logic:TriggerWhen", 0, 0, false, nullptr,
-        [s](TAppleHandler*) {
+    t.LogicStyle = root.AddRadioSwCommand("Trig:Logic:Style", {.ItemMnemonics = "Pattern,State,SetupHold"});
+    root.AddRadioSwCommand("Trig:Logic:PattType", {.ItemMnemonics = "AND,NAND,OR,NOR"});
+    t.LogicClkSource = root.AddRadioSwCommand("Trig:Logic:State:ClkSource", {.ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
+    root.AddRadioSwCommand("Trig:Logic:State:Slope", {.ItemMnemonics = "Pos,Neg"});
+    t.LogicSrcForLvl = root.AddSourceListBoxHandler("SHADOW:Logic:SrcForLvl", {
+        .DisabledItems = ~uint64_t{0} << snF1, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+        .ItemMnemonics = GetSourceItemsDelimitedStrings()
+    });
+    t.TriggerWhen = root.AddRadioSwCommand("Trig:Logic:TriggerWhen", {
+        .AfterChange = [s](TAppleHandler*) {
             const int w = ValueOr(Trig(*s).TriggerWhen, 0);
             Trig(*s).PattTime->SetDisabled(w < 2);
         },
-        "GoesTrue,GoesFalse,TrueForLess,TrueForMore");
-    t.PattTime = root.AddDoubleNewEditSwCommand("Trig:Logic:PattTime", nullptr, nullptr, nullptr, nullptr, 0, 4e-9, 0.005,
-                                                tasmAccurasy, 0, tasm12510, 1, 1e-6, 4e-9, 6, ammBoth, "s", 0, itHorizontal,
-                                                1e-6);
+        .ItemMnemonics = "GoesTrue,GoesFalse,TrueForLess,TrueForMore"
+    });
+    t.PattTime = root.AddDoubleNewEditSwCommand("Trig:Logic:PattTime", {
+        .Atom = 4e-9, .FineStep = 0.005, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+        .Max = 1, .Mid = 1e-6, .Min = 4e-9,
+        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 1e-6
+    });
     t.PattTime->SetDisabled(true);
-    t.StpHldClkSource = root.AddRadioSwCommand("Trig:Logic:StpHld:ClkSource", 0, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
-    t.StpHldDataSource = root.AddRadioSwCommand("Trig:Logic:StpHld:DataSource", 1, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
-    t.StpHldPreset = root.AddRadioSwCommand("Trig:Logic:StpHld:LvlPreset", 0, 0, false, nullptr,
-                                            [s](TAppleHandler*) { OnStpHldPresetChanged(*s); }, presets);
-    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:SetupTime", nullptr, nullptr, nullptr, nullptr, 0, 4e-9, 4e-9,
-                                   tasmAccurasy, 2e-8, tasmValueAbs, 1e-7, 0, -1e-7, 6, ammBoth, "s", 0, itHorizontal, 0);
-    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:HoldTime", nullptr, nullptr, nullptr, nullptr, 0, 4e-9, 4e-9,
-                                   tasmAccurasy, 2e-8, tasmValueAbs, 1e-7, 0, -4e-9, 6, ammBoth, "s", 0, itHorizontal, 0);
-    root.AddRadioSwCommand("Trig:Logic:StpHld:Slope", 0, 0, false, nullptr, nullptr, "Pos,Neg");
+    t.StpHldClkSource = root.AddRadioSwCommand("Trig:Logic:StpHld:ClkSource", {.ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
+    t.StpHldDataSource = root.AddRadioSwCommand(
+        "Trig:Logic:StpHld:DataSource", {.InitVal = 1, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
+    t.StpHldPreset = root.AddRadioSwCommand("Trig:Logic:StpHld:LvlPreset", {
+        .AfterChange = [s](TAppleHandler*) { OnStpHldPresetChanged(*s); },
+        .ItemMnemonics = presets
+    });
+    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:SetupTime", {
+        .Atom = 4e-9, .FineStep = 4e-9, .FineStepMode = tasmAccurasy, .CoarseStep = 2e-8,
+        .Max = 1e-7, .Min = -1e-7,
+        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal
+    });
+    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:HoldTime", {
+        .Atom = 4e-9, .FineStep = 4e-9, .FineStepMode = tasmAccurasy, .CoarseStep = 2e-8,
+        .Max = 1e-7, .Min = -4e-9,
+        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal
+    });
+    root.AddRadioSwCommand("Trig:Logic:StpHld:Slope", {.ItemMnemonics = "Pos,Neg"});
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
         const std::string name = SignalChannelName(ch);
         const uint64_t bits = SignalColorBits(ch, true, false);
         const std::string p = "Trig:Logic:" + name + ":";
-        c.Threshold = root.AddRadioSwCommand(p + "Threshold", 0, 0, false, nullptr, nullptr, "High,Low,NotUsed");
-        c.LogicLevel = root.AddDoubleNewEditSwCommand(
-            p + "Level", nullptr, nullptr, nullptr,
-            [s, ch](TAppleHandler* h) {
-                TTriggerChannelHandlers& x = Trig(*s).Ch[static_cast<size_t>(ch)];
-                CheckPreset(x.LogicPreset, x.LogicLevel, h);
-            },
-            0, 0.0001, 0.001, tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits, itVertical, 0);
-        c.LogicPreset = root.AddRadioSwCommand(p + "LvlPreset", 0, 0, false, nullptr,
-                                               [s, ch](TAppleHandler*) { OnLogicPresetChanged(*s, ch); }, presets);
+        c.Threshold = root.AddRadioSwCommand(p + "Threshold", {.ItemMnemonics = "High,Low,NotUsed"});
+        c.LogicLevel = level(p + "Level", bits, [s, ch](TAppleHandler* h) {
+            TTriggerChannelHandlers& x = Trig(*s).Ch[static_cast<size_t>(ch)];
+            CheckPreset(x.LogicPreset, x.LogicLevel, h);
+        });
+        c.LogicPreset = root.AddRadioSwCommand(p + "LvlPreset", {
+            .AfterChange = [s, ch](TAppleHandler*) { OnLogicPresetChanged(*s, ch); },
+            .ItemMnemonics = presets
+        });
         const std::string sp = "Trig:Logic:StpHld:" + name + ":";
         // The setup/hold preset governs the clock level of the clock source and the data level of the
         // data source.
         auto stpHldLevel = [&](const char* name, bool clock) {
-            return root.AddDoubleNewEditSwCommand(
-                sp + name, nullptr, nullptr, nullptr,
-                [s, ch, clock](TAppleHandler* h) {
-                    TTriggerUnit& x = Trig(*s);
-                    if (SourceChannel(clock ? x.StpHldClkSource : x.StpHldDataSource) == ch)
-                        CheckPreset(x.StpHldPreset, dynamic_cast<TDoubleEditApplHandler*>(h), h);
-                },
-                0, 0.0001, 0.001, tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits, itVertical, 0);
+            return level(sp + name, bits, [s, ch, clock](TAppleHandler* h) {
+                TTriggerUnit& x = Trig(*s);
+                if (SourceChannel(clock ? x.StpHldClkSource : x.StpHldDataSource) == ch)
+                    CheckPreset(x.StpHldPreset, dynamic_cast<TDoubleEditApplHandler*>(h), h);
+            });
         };
         c.ClockLevel = stpHldLevel("ClockLevel", true);
         c.DataLevel = stpHldLevel("DataLevel", false);
     }
 
     // Pulse trigger (settings only).
-    t.PulseStyle = root.AddRadioSwCommand(
-        "Trig:Pulse:Style", 0, 0, false, nullptr,
-        [s](TAppleHandler*) {
+    t.PulseStyle = root.AddRadioSwCommand("Trig:Pulse:Style", {
+        .AfterChange = [s](TAppleHandler*) {
             // "Either" makes no width.
             Trig(*s).PulseSlope->SetDisableBtns(ValueOr(Trig(*s).PulseStyle, 0) == 2 ? (1u << 2) : 0);
         },
-        "Glitch,Runt,Width,SlewRate,Timeout");
-    t.PulseSource = root.AddRadioSwCommand("Trig:Pulse:Source", 0, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
-    t.PulseSlope = root.AddRadioSwCommand("Trig:Pulse:Slope", 0, 0, false, nullptr, nullptr, "Pos,Neg,Either");
-    t.PulsePreset = root.AddRadioSwCommand("Trig:Pulse:LvlPreset", 0, 0, false, nullptr,
-                                           [s](TAppleHandler*) { OnPulsePresetChanged(*s); }, presets);
-    root.AddRadioSwCommand("Trig:Pulse:GlitchWhen", 0, 0, false, nullptr, nullptr, "GreaterThan,LessThan");
+        .ItemMnemonics = "Glitch,Runt,Width,SlewRate,Timeout"
+    });
+    t.PulseSource = root.AddRadioSwCommand("Trig:Pulse:Source", {.ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
+    t.PulseSlope = root.AddRadioSwCommand("Trig:Pulse:Slope", {.ItemMnemonics = "Pos,Neg,Either"});
+    t.PulsePreset = root.AddRadioSwCommand("Trig:Pulse:LvlPreset", {
+        .AfterChange = [s](TAppleHandler*) { OnPulsePresetChanged(*s); },
+        .ItemMnemonics = presets
+    });
+    root.AddRadioSwCommand("Trig:Pulse:GlitchWhen", {.ItemMnemonics = "GreaterThan,LessThan"});
     for (const char* n : {"GlitchWidth", "RuntWiderThan", "UpperLim", "LowerLim", "SlewRateDTime", "Timeout"})
-        root.AddDoubleNewEditSwCommand(std::string("Trig:Pulse:") + n, nullptr, nullptr, nullptr, nullptr, 0, 4e-9, 0.005,
-                                       tasmAccurasy, 0, tasm12510, 1, 1e-6, 4e-9, 6, ammBoth, "s", 0, itHorizontal, 1e-6);
-    root.AddRadioSwCommand("Trig:Pulse:GlitchWhatDo", 0, 0, false, nullptr, nullptr, "AcceptGlitch,RejectGlitch");
-    root.AddRadioSwCommand("Trig:Pulse:RuntWhen", 0, 0, false, nullptr, nullptr, "Occurs,WiderThan");
-    root.AddRadioSwCommand("Trig:Pulse:WidthWhen", 0, 0, false, nullptr, nullptr, "WithinLim,OutOfLim");
-    root.AddRadioSwCommand("Trig:Pulse:SlewRateWhen", 0, 0, false, nullptr, nullptr, "Faster,Slower");
+        root.AddDoubleNewEditSwCommand(std::string("Trig:Pulse:") + n, {
+            .Atom = 4e-9, .FineStep = 0.005, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
+            .Max = 1, .Mid = 1e-6, .Min = 4e-9,
+            .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 1e-6
+        });
+    root.AddRadioSwCommand("Trig:Pulse:GlitchWhatDo", {.ItemMnemonics = "AcceptGlitch,RejectGlitch"});
+    root.AddRadioSwCommand("Trig:Pulse:RuntWhen", {.ItemMnemonics = "Occurs,WiderThan"});
+    root.AddRadioSwCommand("Trig:Pulse:WidthWhen", {.ItemMnemonics = "WithinLim,OutOfLim"});
+    root.AddRadioSwCommand("Trig:Pulse:SlewRateWhen", {.ItemMnemonics = "Faster,Slower"});
     root.AddLabelApplHandler("Trig:Pulse:SlewDataRate", "Pulse Slew Data Rate", "  ?????", 0);
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
@@ -342,12 +387,8 @@ void CreateTriggerCommands(TSignalTier& st) {
             if (SourceChannel(x.PulseSource) != ch) return;
             CheckPreset(x.PulsePreset, dynamic_cast<TDoubleEditApplHandler*>(h), h);
         };
-        c.PulseLevel = root.AddDoubleNewEditSwCommand(p + "Level", nullptr, nullptr, nullptr, check, 0, 0.0001, 0.001,
-                                                      tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits,
-                                                      itVertical, 0);
-        c.PulseLowLevel = root.AddDoubleNewEditSwCommand(p + "LowLevel", nullptr, nullptr, nullptr, check, 0, 0.0001, 0.001,
-                                                         tasmValueAbs, 0.05, tasmValueAbs, 10, 0, -10, 4, ammBoth, "V", bits,
-                                                         itVertical, 0);
+        c.PulseLevel = level(p + "Level", bits, check);
+        c.PulseLowLevel = level(p + "LowLevel", bits, check);
     }
 
     // Frequency queries.

@@ -398,8 +398,10 @@ void RegisterSaveCommands(TSignalTier& st) {
     const std::string sourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
     const uint64_t above11 = ~((uint64_t{1} << 12) - 1);
     const uint64_t above7 = ~((uint64_t{1} << 8) - 1);
-    s.MemoSource = root.AddSourceListBoxHandler("Save:Memo:Source", 0, nullptr, above11, nullptr,
-                                                GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings, sourceItems);
+    s.MemoSource = root.AddSourceListBoxHandler("Save:Memo:Source", {
+        .DisabledItems = above11, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = sourceItems
+    });
 
     root.AddGpibStringHandler("Save:Disk:FileName", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
         TSaveRecallState& r = SR(*p);
@@ -423,22 +425,26 @@ void RegisterSaveCommands(TSignalTier& st) {
         }
         return name + ext;
     }, 0);
-    s.DiskSource = root.AddSourceListBoxHandler("Save:Disk:Source", 0, nullptr, above7, nullptr,
-                                                GetTextAndBgColorOfSignals, GetSourceItemsDelimitedStrings, sourceItems);
-    s.FileType = root.AddRadioSwCommand("Save:Disk:FileType", 0, 0, false, nullptr,
-                                        [p](TAppleHandler*) { ApplyFileType(*p); }, "Wfm,Db");
-    s.NameMode = root.AddRadioSwCommand("Save:Disk:NameMode", 0, 0, false, nullptr, nullptr, "Manual,Auto");
-    s.FileFormat = root.AddRadioSwCommand("Save:Disk:FileFormat", 0, 0, false, nullptr, nullptr, "Binary,Verbose,YOnly");
+    s.DiskSource = root.AddSourceListBoxHandler("Save:Disk:Source", {
+        .DisabledItems = above7, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = sourceItems
+    });
+    s.FileType = root.AddRadioSwCommand(
+        "Save:Disk:FileType", {.AfterChange = [p](TAppleHandler*) { ApplyFileType(*p); }, .ItemMnemonics = "Wfm,Db"});
+    s.NameMode = root.AddRadioSwCommand("Save:Disk:NameMode", {.ItemMnemonics = "Manual,Auto"});
+    s.FileFormat = root.AddRadioSwCommand("Save:Disk:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
     root.AddSideMenuCommand("Save:Disk:ExecSave", [p](TAppleHandler* h) {
         TSaveRecallState& r = SR(*p);
         const bool control = FromControl(h);
         r.SkipSaveDialog = !control;
         if (control || !r.WaveformFileName.empty()) (FileTypeIsDb(*p) ? r.SaveDatabaseRequested : r.SaveWaveformRequested) = true;
     });
-    s.RunUntil = root.AddIntNewEditSwCommand(
-        "Save:Disk:RunUntil", 0, nullptr, nullptr,
-        [](TAppleHandler*, double v) { return v >= 0.5 ? std::to_string(static_cast<long long>(v + 0.5)) + " Wfm" : std::string("Stop Button"); },
-        nullptr, 0, 1, tasmValueAbs, 1, tasmValueAbs, 10000000, 0, 0, 12, ammNone, "", 0);
+    s.RunUntil = root.AddIntNewEditSwCommand("Save:Disk:RunUntil", {
+        .VarToStr = [](TAppleHandler*, double v) {
+            return v >= 0.5 ? std::to_string(static_cast<long long>(v + 0.5)) + " Wfm" : std::string("Stop Button");
+        },
+        .FineStep = 1, .CoarseStep = 1, .Max = 10000000, .ResultDigits = 12
+    });
     s.LoadDataBase = root.AddSideMenuCommand("Save:Disk:LoadDataBase", [p](TAppleHandler*) { LoadDatabaseWithDialog(*p); });
     s.DBVisible = root.AddOnOffCommand("Save:Disk:DBVisible", false, nullptr,
                                        [p](TAppleHandler*) { ApplyDatabaseVisibility(*p); });

@@ -17,13 +17,17 @@ using test::TempDir;
 class LanguageFormTest : public test::SettingsFixture {
 protected:
     LanguageFormTest() {
-        volts = root().AddDoubleNewEditSwCommand("Ch1:Offset", nullptr, nullptr, nullptr, nullptr, 0, 0.001, 0.01,
-                                                 tasmValueAbs, 0.1, tasmValueAbs, 1, 0, -1, 4, ammMicro, "V", 0,
-                                                 itVertical, 0.5);
-        seconds = root().AddDoubleNewEditSwCommand("Trig:HoldOff", nullptr, nullptr, nullptr, nullptr, 0, 1e-9,
-                                                   1e-9, tasmValueAbs, 1e-8, tasmValueAbs, 1, 0, 0, 4, ammMicro,
-                                                   "s", 0, itVertical, 1e-6);
-        mode = root().AddRadioSwCommand("Acq:Mode", 0, 0, false, nullptr, nullptr, "Sample,Average");
+        volts = root().AddDoubleNewEditSwCommand("Ch1:Offset", {
+            .Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.1,
+            .Max = 1, .Min = -1,
+            .ResultDigits = 4, .MegaMicro = ammMicro, .Dimension = "V", .InitVal = 0.5
+        });
+        seconds = root().AddDoubleNewEditSwCommand("Trig:HoldOff", {
+            .Atom = 1e-9, .FineStep = 1e-9, .CoarseStep = 1e-8,
+            .Max = 1,
+            .ResultDigits = 4, .MegaMicro = ammMicro, .Dimension = "s", .InitVal = 1e-6
+        });
+        mode = root().AddRadioSwCommand("Acq:Mode", {.ItemMnemonics = "Sample,Average"});
     }
 
     // A side-menu page: a menu panel with an editor, a group box with a grid, a label and a button.

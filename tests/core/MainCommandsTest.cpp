@@ -243,7 +243,7 @@ TEST_F(MainCommandsTest, ToolbarOpensMenusAndMovesThePointerWithoutSideMenus) {
     Press(mc().Toolbar, 5, true, wchswRightBtn);
     EXPECT_EQ(log, (std::vector<std::string>{"menu 5 0 1 0"}));
     log.clear();
-    root().AddRadioSwCommand("Displ:SideMenu", 0, 0, false, nullptr, nullptr, "Left,Right,Both,None");
+    root().AddRadioSwCommand("Displ:SideMenu", {.ItemMnemonics = "Left,Right,Both,None"});
     Press(mc().Toolbar, 1, true);
     EXPECT_EQ(log, (std::vector<std::string>{"menu 1 0 0 0"}));
     log.clear();

@@ -134,7 +134,7 @@ class RemoteServerTest : public test::SettingsFixture {
 protected:
     RemoteServerTest() {
         flag = root().AddOnOffCommand("Test:Flag", false, nullptr, nullptr);
-        mode = root().AddRadioSwCommand("Test:Mode", 0, 0, false, nullptr, nullptr, "A,B,C");
+        mode = root().AddRadioSwCommand("Test:Mode", {.ItemMnemonics = "A,B,C"});
         RegisterSysControlCommands(state);
     }
 

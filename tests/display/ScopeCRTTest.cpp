@@ -99,6 +99,22 @@ TEST_F(ScopeCRTTest, ZoomFormatsNameTheirScreens) {
     }
 }
 
+// Whichever of the three formats changes, the acquisition is stopped while the old layout still stands.
+TEST_F(ScopeCRTTest, EveryFormatSetterStopsTheAcquisitionBeforeTheLayoutChanges) {
+    MakePanel(801, 600);
+    std::vector<int> formatWhenStopped;
+    state.Core.Hooks.BreakAcquisition = [&](bool) { formatWhenStopped.push_back(panel().ActualFormat()); };
+    panel().SetScreenFormat(sf2YT);
+    panel().SetScreenFormat(sfAuto);  // one YT screen until the auto mode says otherwise
+    panel().SetScreenFormatForAutoMode(sf4YT);
+    panel().SetZoomScreenFormat(sfz2Z);
+    EXPECT_EQ(formatWhenStopped, (std::vector<int>{sfYT, sf2YT, sfYT, sf4YT}));
+    EXPECT_EQ(panel().ActualFormat(), sfz2Z);
+    EXPECT_EQ(panel().MasterScreenFormat(), sfAuto);
+    EXPECT_EQ(panel().ScreenFormatForAutoMode(), sf4YT);
+    EXPECT_THROW(panel().SetScreenFormatForAutoMode(sfXY), EAssertionFailed);
+}
+
 TEST_F(ScopeCRTTest, AScreenOfTheSameSizeAndRoleSurvivesAndKeepsItsLayers) {
     MakePanel(801, 600);
     TTotalSignalLayer* l = panel().GetSignalLayer(Ch1, tpkPoint, tikPersist);
@@ -169,7 +185,7 @@ TEST_F(ScopeCRTTest, LayerNumbersOutsideTheirSlotsAreRefused) {
 TEST_F(ScopeCRTTest, ZoomZonesSharingAScreenNeverShareARank) {
     int zones = 4;
     state.Signal.Hooks.GetZoomZoneCount = [&] { return zones; };
-    state.Root().AddRadioSwCommand("Zooms:Display", 0, 0, false, nullptr, nullptr, "Combine,Separate");
+    state.Root().AddRadioSwCommand("Zooms:Display", {.ItemMnemonics = "Combine,Separate"});
     MakePanel(801, 600);
     SelectZoomScreenFormat(state, 2, 0.5);  // main, zoom 1 (zones 1-2), zoom 2 (zones 3-4)
     std::array<TTotalSignalLayer*, 4> l{};

@@ -65,9 +65,13 @@ protected:
     TDoubleEditApplHandler* real(const std::string& path, double atom, TAStepMode coarse, double coarseStep,
                                  TAStepMode fine, double fineStep, double min, double max, int digits,
                                  TAMegaMicro mm, const std::string& dim, double init = 0, double feature = 0) {
-        return root().AddDoubleNewEditSwCommand(path, log.before(), nullptr, nullptr, log.after(), feature, atom,
-                                                fineStep, fine, coarseStep, coarse, max, (min + max) / 2, min,
-                                                digits, mm, dim, 0, itVertical, init);
+        return root().AddDoubleNewEditSwCommand(path, {
+            .BeforeChange = log.before(), .AfterChange = log.after(),
+            .Feature = feature, .Atom = atom, .FineStep = fineStep, .FineStepMode = fine, .CoarseStep = coarseStep,
+            .CoarseStepMode = coarse,
+            .Max = max, .Mid = (min + max) / 2, .Min = min,
+            .ResultDigits = digits, .MegaMicro = mm, .Dimension = dim, .InitVal = init
+        });
     }
     CallLog log;
 };
@@ -121,9 +125,11 @@ TEST_F(EditTest, QueryReplyReadsBackToTheSameValue) {
     int i = 0;
     for (const auto& c : cases) {
         const std::string path = "Rb" + std::string(1, static_cast<char>('A' + i++));
-        auto* h = root().AddDoubleNewEditSwCommand(path, nullptr, nullptr, nullptr, nullptr, 0, c.atom, c.atom,
-                                                   tasmValueAbs, c.atom * 10, tasmValueAbs, 1e9, 0, -1e9, c.digits,
-                                                   c.mm, "V", 0, itVertical, 0);
+        auto* h = root().AddDoubleNewEditSwCommand(path, {
+            .Atom = c.atom, .FineStep = c.atom, .CoarseStep = c.atom * 10,
+            .Max = 1e9, .Min = -1e9,
+            .ResultDigits = c.digits, .MegaMicro = c.mm, .Dimension = "V"
+        });
         h->ChangeValueFromProgram(c.value);
         const double stored = h->GetValueForProgram();
         const std::string reply = exec(path + "?");
@@ -151,8 +157,7 @@ TEST_F(EditTest, CommandTextUsesTheDotWhateverTheLocale) {
 }
 
 TEST_F(EditTest, HexModeReplyReadsBack) {
-    auto* h = root().AddIntNewEditSwCommand("Reg", 0, nullptr, nullptr, nullptr, nullptr, 0, 1, tasmValueAbs, 1,
-                                            tasmValueAbs, 65535, 0, 0, 4, ammNone, "", 0);
+    auto* h = root().AddIntNewEditSwCommand("Reg", {.FineStep = 1, .CoarseStep = 1, .Max = 65535, .ResultDigits = 4});
     h->SetIntHexMode(true);
     h->ChangeValueFromProgram(0x1F2);
     EXPECT_EQ(exec("Reg?"), "0x01F2");
@@ -162,8 +167,12 @@ TEST_F(EditTest, HexModeReplyReadsBack) {
 }
 
 TEST_F(EditTest, IntegerKind) {
-    auto* h = root().AddIntNewEditSwCommand("N", 4, nullptr, nullptr, nullptr, nullptr, 0, 1, tasmValueAbs, 1,
-                                            tasm24816, 4096, 16, 1, 0, ammNone, "pts", 0);
+    auto* h = root().AddIntNewEditSwCommand("N", {
+        .InitVal = 4,
+        .FineStep = 1, .CoarseStep = 1, .CoarseStepMode = tasm24816,
+        .Max = 4096, .Mid = 16, .Min = 1,
+        .Dimension = "pts"
+    });
     EXPECT_EQ(exec("N?"), "4 pts");
     exec("N 2.5");
     EXPECT_EQ(h->GetValueForProgram(), 2) << "halves go to even";
@@ -295,11 +304,13 @@ TEST_F(EditTest, ProgressAndSpeed) {
 TEST_F(EditTest, PseudoEditPassesToOwner) {
     double sent = 0;
     std::vector<TEditCommandToBoss> cmds;
-    auto* h = root().AddPseudo_EditApplHandler(
-        "TB:Scale", "?", [](TPseudo_EditApplHandler*) { return 42.0; },
-        [&](TPseudo_EditApplHandler*, TEditCommandToBoss c, bool) { cmds.push_back(c); },
-        [](TPseudo_EditApplHandler*) { return std::string("10 ns"); },
-        [&](TPseudo_EditApplHandler*, double v) { sent = v; }, false, teptPositive, 2, ammBoth, 0, itTimeScale);
+    auto* h = root().AddPseudo_EditApplHandler("TB:Scale", "?", {
+        .GetProgressValueFromBoss = [](TPseudo_EditApplHandler*) { return 42.0; },
+        .SendEditCommandToBoss = [&](TPseudo_EditApplHandler*, TEditCommandToBoss c, bool) { cmds.push_back(c); },
+        .GetDirectValueFromBoss = [](TPseudo_EditApplHandler*) { return std::string("10 ns"); },
+        .SendDirectValueToBoss = [&](TPseudo_EditApplHandler*, double v) { sent = v; },
+        .BehavProgrType = teptPositive, .ResultDigits = 2, .MegaMicro = ammBoth, .IncType = itTimeScale
+    });
     exec("TB:Scale 20 ns");
     EXPECT_DOUBLE_EQ(sent, 2e-8);
     EXPECT_EQ(exec("TB:Scale?"), "10 ns");

@@ -1,6 +1,9 @@
 // What each kind of setting accepts from text, answers, records for undo and does for its controls.
 #include "support/SettingsFixture.h"
 
+#include <functional>
+#include <stdexcept>
+
 #include "common/Assert.h"
 
 namespace zs::test {
@@ -34,7 +37,8 @@ TEST_F(HandlerKindsTest, OnOffTextForms) {
 }
 
 TEST_F(HandlerKindsTest, SelectorAnswersUpperCaseAndIgnoresDisabledItems) {
-    auto* h = root().AddRadioSwCommand("Acq:Mode", 0, 0, false, log.before(), log.after(), "Sample,Average");
+    auto* h = root().AddRadioSwCommand(
+        "Acq:Mode", {.BeforeChange = log.before(), .AfterChange = log.after(), .ItemMnemonics = "Sample,Average"});
     exec("Acq:Mode average");
     EXPECT_EQ(exec("Acq:Mode?"), "AVERAGE");
     h->SetDisableBtns(0b01);  // Sample disabled; Average stays selected
@@ -47,7 +51,8 @@ TEST_F(HandlerKindsTest, SelectorAnswersUpperCaseAndIgnoresDisabledItems) {
 }
 
 TEST_F(HandlerKindsTest, DisablingTheSelectedItemMovesToFirstEnabledFromProgram) {
-    auto* h = root().AddRadioSwCommand("Sel", 1, 0, false, log.before(), log.after(), "A,B,C");
+    auto* h = root().AddRadioSwCommand(
+        "Sel", {.InitVal = 1, .BeforeChange = log.before(), .AfterChange = log.after(), .ItemMnemonics = "A,B,C"});
     h->SetDisableBtns(0b011);
     EXPECT_EQ(h->GetValueForProgram(), 2);
     ASSERT_EQ(log.origins.size(), 2u);
@@ -56,7 +61,7 @@ TEST_F(HandlerKindsTest, DisablingTheSelectedItemMovesToFirstEnabledFromProgram)
 }
 
 TEST_F(HandlerKindsTest, SelectorOverflowEmptyAndBlocked) {
-    auto* h = root().AddRadioSwCommand("Sel", 5, 0, false, nullptr, nullptr, "A,B");
+    auto* h = root().AddRadioSwCommand("Sel", {.InitVal = 5, .ItemMnemonics = "A,B"});
     EXPECT_EQ(exec("Sel?"), "Overflow");
     h->SetNewItemMnemonics("");
     EXPECT_EQ(exec("Sel?"), "Empty");
@@ -70,7 +75,7 @@ TEST_F(HandlerKindsTest, SelectorOverflowEmptyAndBlocked) {
 }
 
 TEST_F(HandlerKindsTest, GroupOfChecksTextForms) {
-    auto* h = root().AddCheckSwCommand("Grp", 0, 0, nullptr, nullptr, "A1,B2,C3");
+    auto* h = root().AddCheckSwCommand("Grp", {.ItemMnemonics = "A1,B2,C3"});
     EXPECT_EQ(exec("Grp?"), "ClearALL");
     const std::pair<const char*, const char*> cases[] = {
         {"A1,C3", "A1,C3"},  {"INCLUDE B2", "A1,B2,C3"}, {"EXCLUDE A1", "B2,C3"}, {"B2 OFF", "C3"},
@@ -85,7 +90,7 @@ TEST_F(HandlerKindsTest, GroupOfChecksTextForms) {
 }
 
 TEST_F(HandlerKindsTest, GroupOfChecksSingleItemQueryDoesNotChangeIt) {
-    root().AddCheckSwCommand("Grp", 0b101, 0, nullptr, nullptr, "A1,B2,C3");
+    root().AddCheckSwCommand("Grp", {.InitVal = 0b101, .ItemMnemonics = "A1,B2,C3"});
     exec("Header ON");
     EXPECT_EQ(exec("Grp:B2?"), "GRP:B2 OFF");
     EXPECT_EQ(exec("Grp:C3?"), "GRP:C3 ON");
@@ -98,7 +103,8 @@ TEST_F(HandlerKindsTest, GroupOfChecksSingleItemQueryDoesNotChangeIt) {
 
 TEST_F(HandlerKindsTest, GroupChangeFromRemoteIsOneStepPerItem) {
     int afters = 0;
-    auto* h = root().AddCheckSwCommand("Grp", 0, 0, nullptr, [&](TAppleHandler*) { ++afters; }, "A1,B2,C3");
+    auto* h = root().AddCheckSwCommand(
+        "Grp", {.AfterChange = [&](TAppleHandler*) { ++afters; }, .ItemMnemonics = "A1,B2,C3"});
     exec("Grp A1,B2,C3");
     EXPECT_EQ(afters, 3);
     for (const char* expected : {"A1,B2", "A1", "ClearALL"}) {
@@ -109,7 +115,7 @@ TEST_F(HandlerKindsTest, GroupChangeFromRemoteIsOneStepPerItem) {
 }
 
 TEST_F(HandlerKindsTest, GroupChangeFromProgramIsOneEntry) {
-    auto* h = root().AddCheckSwCommand("Grp", 0b001, 0, nullptr, nullptr, "A1,B2,C3");
+    auto* h = root().AddCheckSwCommand("Grp", {.InitVal = 0b001, .ItemMnemonics = "A1,B2,C3"});
     undo().StartPutting();
     h->ChangeValueFromProgram(0b110);
     undo().ReplayUndoOrRedo(false, false);
@@ -118,7 +124,8 @@ TEST_F(HandlerKindsTest, GroupChangeFromProgramIsOneEntry) {
 
 TEST_F(HandlerKindsTest, GroupReapplyPushesEveryItem) {
     int afters = 0;
-    auto* h = root().AddCheckSwCommand("Grp", 0b001, 0, nullptr, [&](TAppleHandler*) { ++afters; }, "A1,B2,C3");
+    auto* h = root().AddCheckSwCommand(
+        "Grp", {.InitVal = 0b001, .AfterChange = [&](TAppleHandler*) { ++afters; }, .ItemMnemonics = "A1,B2,C3"});
     env().ReapplyAllSettings = true;
     h->ChangeValueFromProgram(0b001);
     env().ReapplyAllSettings = false;
@@ -182,6 +189,53 @@ TEST_F(HandlerKindsTest, SideCommandOpensItsOwnStepAndIgnoresQueries) {
     EXPECT_TRUE(flag->GetValueForProgram()) << "each run is a step of its own";
 }
 
+// A command counts as executing while its action runs, and not afterwards even when the action throws;
+// each entry point tells the bound controls of the mark as it always did.
+TEST_F(HandlerKindsTest, CommandsAreExecutingOnlyWhileTheirActionRuns) {
+    TMainCommandAppleHandler* mainCmd = nullptr;
+    TSideCommandAppleHandler* sideCmd = nullptr;
+    bool throws = false;
+    std::vector<bool> duringAction;
+    auto action = [&](bool executing) {
+        duringAction.push_back(executing);
+        if (throws) throw std::runtime_error("action failed");
+    };
+    mainCmd = root().AddMainMenuCommand("*Go", "", -1, [&](TAppleHandler*) { action(mainCmd->GetExecuting()); });
+    sideCmd = root().AddSideMenuCommand("Side:Go", [&](TAppleHandler*) { action(sideCmd->GetExecuting()); });
+    std::vector<bool> told;
+    int tag = 0;
+    mainCmd->RegisterSwitcher([&](void*) { told.push_back(mainCmd->GetExecuting()); }, &tag);
+    sideCmd->RegisterSwitcher([&](void*) { told.push_back(sideCmd->GetExecuting()); }, &tag);
+    std::string reply;
+    auto mainExecuting = [&] { return mainCmd->GetExecuting(); };
+    auto sideExecuting = [&] { return sideCmd->GetExecuting(); };
+    const struct {
+        const char* entry;
+        std::function<void()> run;
+        std::function<bool()> executing;
+        std::vector<bool> told;
+    } cases[] = {
+        {"main, from text", [&] { mainCmd->ExecCommand("", false, reply, false); }, mainExecuting, {true, false}},
+        {"main, from a control", [&] { mainCmd->ReportButtonOrMenuEventsFromSwitcher(-1); }, mainExecuting, {false}},
+        {"side, from text", [&] { sideCmd->ExecCommand("", false, reply, false); }, sideExecuting, {true, false}},
+        {"side, from a control", [&] { sideCmd->CommandBtnPressedFromSwither(); }, sideExecuting, {}},
+    };
+    for (bool fails : {false, true}) {
+        throws = fails;
+        for (const auto& c : cases) {
+            duringAction.clear();
+            told.clear();
+            if (fails)
+                EXPECT_THROW(c.run(), std::runtime_error) << c.entry;
+            else
+                c.run();
+            EXPECT_EQ(duringAction, std::vector<bool>{true}) << c.entry;
+            EXPECT_FALSE(c.executing()) << c.entry << (fails ? ", throwing" : "");
+            EXPECT_EQ(told, c.told) << c.entry << (fails ? ", throwing" : "");
+        }
+    }
+}
+
 TEST_F(HandlerKindsTest, LabelIsReadOnly) {
     auto* h = root().AddLabelApplHandler("Lbl", "?", "hello", 0);
     exec("Lbl other");
@@ -191,7 +245,7 @@ TEST_F(HandlerKindsTest, LabelIsReadOnly) {
 }
 
 TEST_F(HandlerKindsTest, SourceSelectorHonoursCommonAndIndividualDisabling) {
-    auto* h = root().AddSourceListBoxHandler("Src", 0, nullptr, 0b0100, nullptr, nullptr, nullptr, "Ch1,Ch2,Ch3,Ch4");
+    auto* h = root().AddSourceListBoxHandler("Src", {.DisabledItems = 0b0100, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     exec("Src ch3");
     EXPECT_EQ(exec("Src?"), "Ch1") << "individually disabled";
     exec("Src Ch2");

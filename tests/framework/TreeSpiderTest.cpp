@@ -12,15 +12,22 @@ namespace {
 class TreeSpiderTest : public SettingsFixture {
 protected:
     TreeSpiderTest() {
-        mode = root().AddRadioSwCommand("Acq:Mode", 0, 0, false, nullptr, countAfter(), "Sample,Average");
-        navg = root().AddIntNewEditSwCommand("Acq:NAvg", 4, nullptr, nullptr, nullptr, countAfter(), 0, 1, tasmValueAbs,
-                                             1, tasm24816, 4096, 16, 1, 0, ammNone, "", 0);
-        holdoff = root().AddDoubleNewEditSwCommand("Trig:HoldOff", nullptr, nullptr, nullptr, countAfter(), 0, 1e-9,
-                                                   1e-9, tasmValueAbs, 1e-6, tasm12510, 1, 0, 0, 3, ammBoth, "s", 0,
-                                                   itHorizontal, 0);
-        source = root().AddRadioSwCommand("Trig:Source", 0, 0, false, nullptr, nullptr, "Ch1,Ch2");
+        mode = root().AddRadioSwCommand("Acq:Mode", {.AfterChange = countAfter(), .ItemMnemonics = "Sample,Average"});
+        navg = root().AddIntNewEditSwCommand("Acq:NAvg", {
+            .InitVal = 4,
+            .AfterChange = countAfter(),
+            .FineStep = 1, .CoarseStep = 1, .CoarseStepMode = tasm24816,
+            .Max = 4096, .Mid = 16, .Min = 1
+        });
+        holdoff = root().AddDoubleNewEditSwCommand("Trig:HoldOff", {
+            .AfterChange = countAfter(),
+            .Atom = 1e-9, .FineStep = 1e-9, .CoarseStep = 1e-6, .CoarseStepMode = tasm12510,
+            .Max = 1,
+            .ResultDigits = 3, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal
+        });
+        source = root().AddRadioSwCommand("Trig:Source", {.ItemMnemonics = "Ch1,Ch2"});
         clr = root().AddMainMenuCommand("*ClrDispl", "", -1, [this](TAppleHandler*) { ++clrRuns; });
-        run = root().AddRadioSwCommand("*RunControl", 0, 0, false, nullptr, nullptr, "Stop,Single,Run");
+        run = root().AddRadioSwCommand("*RunControl", {.ItemMnemonics = "Stop,Single,Run"});
         secret = root().AddOnOffCommand("SHADOW:Secret", false, nullptr, nullptr);
         local = root().AddOnOffCommand("NOGPIB:Local", false, nullptr, nullptr);
     }
@@ -147,9 +154,11 @@ TEST_F(TreeSpiderTest, WholeBranchQuery) {
     mode->ChangeValueFromProgram(1);
     navg->ChangeValueFromProgram(16);
     EXPECT_EQ(exec("Acq?"), "ACQ:MODE AVERAGE;NAVG 16 ");
-    auto* extra = root().AddDoubleNewEditSwCommand("Acq:Level", nullptr, nullptr, nullptr, nullptr, 0, 0.001, 0.001,
-                                                   tasmValueAbs, 0.1, tasmValueAbs, 10, 0, -10, 3, ammBoth, "V", 0,
-                                                   itVertical, 1.25);
+    auto* extra = root().AddDoubleNewEditSwCommand("Acq:Level", {
+        .Atom = 0.001, .FineStep = 0.001, .CoarseStep = 0.1,
+        .Max = 10, .Min = -10,
+        .ResultDigits = 3, .MegaMicro = ammBoth, .Dimension = "V", .InitVal = 1.25
+    });
     EXPECT_EQ(exec("Acq?"), "ACQ:MODE AVERAGE;NAVG 16 ;LEVEL 1.25 V");
     auto* more = root().AddOnOffCommand("Acq:Threshold", true, nullptr, nullptr);
     // Lines break once more than 32 characters were appended since the line began, which may fall

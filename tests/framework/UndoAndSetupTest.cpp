@@ -9,7 +9,7 @@ namespace {
 class UndoTest : public SettingsFixture {
 protected:
     UndoTest() {
-        a = root().AddRadioSwCommand("A", 0, 0, false, nullptr, nullptr, "X0,X1,X2,X3");
+        a = root().AddRadioSwCommand("A", {.ItemMnemonics = "X0,X1,X2,X3"});
         b = root().AddOnOffCommand("B", false, nullptr, nullptr);
         undo().OnUndoEmptyChanged = [this](bool e) { undoEmpty = e; };
         undo().OnRedoEmptyChanged = [this](bool e) { redoEmpty = e; };
@@ -90,7 +90,7 @@ TEST_F(UndoTest, EntriesSurviveReRegistrationOfTheSetting) {
     int control = 0;
     a->RegisterSwitcher([&](void*) { ++paints; }, &control);
     // The selector is registered again (new items): the old handler is freed.
-    auto* a2 = root().AddRadioSwCommand("A", 2, 0, true, nullptr, nullptr, "Y0,Y1,Y2,Y3");
+    auto* a2 = root().AddRadioSwCommand("A", {.InitVal = 2, .UpdateHnd = true, .ItemMnemonics = "Y0,Y1,Y2,Y3"});
     EXPECT_EQ(root().GetHandlerOfCommand("A"), a2);
     EXPECT_EQ(a2->SwitcherCount(), 1u) << "bound controls move to the new handler";
     const int before = paints;
@@ -129,7 +129,7 @@ class SetupTest : public SettingsFixture {};
 TEST_F(SetupTest, ReplaysEveryLineTwice) {
     int calls = 0;
     root().AddOnOffCommand("S:On", false, nullptr, [&](TAppleHandler*) { ++calls; });
-    root().AddRadioSwCommand("S:Sel", 0, 0, false, nullptr, [&](TAppleHandler*) { ++calls; }, "A,B");
+    root().AddRadioSwCommand("S:Sel", {.AfterChange = [&](TAppleHandler*) { ++calls; }, .ItemMnemonics = "A,B"});
     int restoredHook = 0;
     env().AfterRestoreHook = [&] {
         ++restoredHook;
@@ -161,11 +161,13 @@ TEST_F(SetupTest, FailingLineStopsTheReplay) {
 }
 
 TEST_F(SetupTest, SaveAndRecallRoundTrip) {
-    auto* sel = root().AddRadioSwCommand("Acq:Mode", 0, 0, false, nullptr, nullptr, "Sample,Average");
-    auto* lvl = root().AddDoubleNewEditSwCommand("Trig:Level", nullptr, nullptr, nullptr, nullptr, 0, 1e-4, 1e-4,
-                                                 tasmValueAbs, 0.01, tasmValueAbs, 2, 0, -2, 2, ammBoth, "V", 0,
-                                                 itVertical, 0);
-    auto* grp = root().AddCheckSwCommand("Meas:Par", 0, 0, nullptr, nullptr, "Rise,Fall,Width");
+    auto* sel = root().AddRadioSwCommand("Acq:Mode", {.ItemMnemonics = "Sample,Average"});
+    auto* lvl = root().AddDoubleNewEditSwCommand("Trig:Level", {
+        .Atom = 1e-4, .FineStep = 1e-4, .CoarseStep = 0.01,
+        .Max = 2, .Min = -2,
+        .ResultDigits = 2, .MegaMicro = ammBoth, .Dimension = "V"
+    });
+    auto* grp = root().AddCheckSwCommand("Meas:Par", {.ItemMnemonics = "Rise,Fall,Width"});
     auto* txt = root().AddTextStringCommand("Label:Text", nullptr, nullptr);
     root().AddMainMenuCommand("*Clr", "", -1, [](TAppleHandler*) {});
     exec("Acq:Mode Average;:Trig:Level 0.1234;:Meas:Par Rise,Width");

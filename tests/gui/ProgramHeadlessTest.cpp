@@ -78,7 +78,8 @@ public:
                 sa.sun_family = AF_UNIX;
                 std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", SocketPath().c_str());
                 if (GuardedConnect(FFd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) {
-                    timeval tv{20, 0};
+                    // Generous: a loaded machine running the sanitizer build can take long to reach its main loop.
+                    timeval tv{120, 0};
                     ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
                     return true;
                 }

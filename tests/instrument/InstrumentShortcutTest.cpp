@@ -70,6 +70,7 @@ TEST(InstrumentShortcut, FileNameAndEntry) {
     EXPECT_EQ(KeyOf(c, "Name"), "TavikScope 1k/2k - LAN_IP=10.0.0.1");
     EXPECT_EQ(KeyOf(c, "Exec"), "\"/opt/scope tools/zarnsample\" \"LAN_IP=10.0.0.1\"");
     EXPECT_EQ(KeyOf(c, "Path"), "/opt/scope tools");
+    EXPECT_EQ(KeyOf(c, "Icon"), "zarnsample");
 }
 
 TEST(InstrumentShortcut, NoCharacterOfThePathOrSpecifierChangesTheCommand) {
@@ -82,7 +83,7 @@ TEST(InstrumentShortcut, NoCharacterOfThePathOrSpecifierChangesTheCommand) {
                           Case{"/x/`id`/zs", "100%d $HOME"}, Case{"/new\nline/zs", "tab\there"}}) {
         const std::string content = InstrumentShortcutContent(c.exe, c.spec);
         EXPECT_EQ(LauncherArguments(KeyOf(content, "Exec")), (std::vector<std::string>{c.exe, c.spec})) << content;
-        EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 6) << "one line per key: " << content;
+        EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 7) << "one line per key: " << content;
     }
 }
 

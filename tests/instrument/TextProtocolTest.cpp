@@ -94,8 +94,8 @@ TEST(CurrentInterface, DefineSetsTheSimulatedGeneratorSelectors) {
     TProgramState st;
     TRadioSwApplHandler* gen[4];
     for (int n = 0; n < 4; ++n)
-        gen[n] = st.Root().AddRadioSwCommand("GSS:Ch" + std::to_string(n + 1) + ":Generator", 5, 0, false, nullptr,
-                                             nullptr, "A,B,C,D,E,Off");
+        gen[n] = st.Root().AddRadioSwCommand(
+            "GSS:Ch" + std::to_string(n + 1) + ":Generator", {.InitVal = 5, .ItemMnemonics = "A,B,C,D,E,Off"});
     DefineInterface(st, "Demo");
     EXPECT_FALSE(IsInstrumentConnected(st));
     for (int n = 0; n < 4; ++n) {

@@ -93,6 +93,7 @@ TEST_F(StartUpTest, StepsRunInTheirOrder) {
 
     const TStartupState& s = state->Core.Startup;
     EXPECT_TRUE(s.FormsCreated && s.MainWindowStarted && s.ProgramTerminating);
+    EXPECT_TRUE(fs::is_regular_file(s.HelpFileName)) << "the help it names is shipped: " << s.HelpFileName;
     EXPECT_TRUE(state->Instrument.UnitReadyFlag);
     EXPECT_EQ(GetRunControlState(*state), rcsRun);
     EXPECT_TRUE(MainTimerEnabled(*state, mtAcqProcess));

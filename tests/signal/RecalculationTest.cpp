@@ -179,8 +179,8 @@ TEST_F(RecalculationTest, ProgrammingErrors) {
 TEST_F(RecalculationTest, SignaturesFollowTheirInputs) {
     EXPECT_EQ(FunctionSettingsSignature(sig(), snCh3), 0);
     EXPECT_EQ(FunctionSettingsSignature(sig(), snM1), FunctionSettingsSignature(sig(), snM4));
-    root().AddRadioSwCommand("Displ:XAxis", 2, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3");
-    root().AddRadioSwCommand("Displ:YAxis", 1, 0, false, nullptr, nullptr, "Ch1,Ch2,Ch3");
+    root().AddRadioSwCommand("Displ:XAxis", {.InitVal = 2, .ItemMnemonics = "Ch1,Ch2,Ch3"});
+    root().AddRadioSwCommand("Displ:YAxis", {.InitVal = 1, .ItemMnemonics = "Ch1,Ch2,Ch3"});
     EXPECT_EQ(FunctionSettingsSignature(sig(), snXY), 203);
 
     using F = TFunctionSignatureInputs;
@@ -381,9 +381,11 @@ TEST_F(RecalculationTest, SmallOperations) {
 }
 
 TEST_F(RecalculationTest, GeneratedRuntimeErrorIsAnException) {
-    auto* offset = root().AddDoubleNewEditSwCommand("Ch1:Offset", nullptr, nullptr, nullptr, nullptr, 0, 1e-3, 1e-3,
-                                                    tasmValueAbs, 0.1, tasmValueAbs, 10, 0, -10, 3, ammNone, "V", 0,
-                                                    itVertical, 1.5);
+    auto* offset = root().AddDoubleNewEditSwCommand("Ch1:Offset", {
+        .Atom = 1e-3, .FineStep = 1e-3, .CoarseStep = 0.1,
+        .Max = 10, .Min = -10,
+        .ResultDigits = 3, .Dimension = "V", .InitVal = 1.5
+    });
     EXPECT_THROW(GenerateRuntimeError(sig()), EDivByZero);
     EXPECT_EQ(offset->GetValueForProgram(), 0);
 }

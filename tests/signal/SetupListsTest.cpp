@@ -71,7 +71,7 @@ protected:
         state.Core.Folders = MakeUserDataFolders();  // below the test's data home
         FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
         env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
-        bitRate = root().AddRadioSwCommand("TB:BitRate", 0, 0, false, nullptr, nullptr, "2G5000");
+        bitRate = root().AddRadioSwCommand("TB:BitRate", {.ItemMnemonics = "2G5000"});
     }
     std::string BitRateFile() const { return SetupFilesFolderPath(state) + "~BitRate.lst"; }
     std::string PatternFile() const { return SetupFilesFolderPath(state) + "~PatternLentgth.lst"; }
@@ -249,8 +249,12 @@ TEST_F(SetupListsTest, PatternFileLinesAndBadFiles) {
 TEST_F(SetupListsTest, PatternDialogAddsAndSetsTheLength) {
     TempDir::WriteFile(PatternFile(), "127\r\n255\r\n");
     LoadPatternLengthList(state);
-    auto* len = root().AddIntNewEditSwCommand("Trig:PattLen", 127, nullptr, nullptr, nullptr, nullptr, 0, 1,
-                                              tasmValueAbs, 0, tasm24816, 8388608, 127, 7, 6, ammNone, "", 0);
+    auto* len = root().AddIntNewEditSwCommand("Trig:PattLen", {
+        .InitVal = 127,
+        .FineStep = 1, .CoarseStepMode = tasm24816,
+        .Max = 8388608, .Mid = 127, .Min = 7,
+        .ResultDigits = 6
+    });
     TPatternLengthListDialog dlg(state);
     dlg.Show();
     EXPECT_EQ(dlg.Items(), (std::vector<std::string>{"127   (2^7-1)", "255   (2^8-1)"}));
@@ -282,6 +286,33 @@ TEST_F(SetupListsTest, PatternDialogAddsAndSetsTheLength) {
     EXPECT_EQ(again.Items().size(), 3u + 16u);
     EXPECT_EQ(again.Items()[0], "127   (2^7-1)");   // kept as it was
     EXPECT_EQ(again.Items()[1], "128    (2^7)");    // added typical
+}
+
+// The dialogs share one editor; these are the places where their lists ask for different behaviour.
+TEST_F(SetupListsTest, TheTwoDialogsDifferInSelectionByTextAndInTheirLimit) {
+    TempDir::WriteFile(BitRateFile(), "3000000000\r\n");
+    TempDir::WriteFile(PatternFile(), "127\r\n");
+    LoadBitRateListFromFile(state);
+    LoadPatternLengthList(state);
+
+    TBitRateListDialog rates(state);
+    rates.Show();
+    rates.SetEditText("3 Gb/s");
+    EXPECT_EQ(rates.Selected(), 0);
+    EXPECT_TRUE(rates.DeleteEnabled());
+
+    TPatternLengthListDialog lengths(state);
+    lengths.Show();
+    lengths.SetEditText("127   (2^7-1)");
+    EXPECT_EQ(lengths.Selected(), -1);
+    EXPECT_FALSE(lengths.DeleteEnabled());
+    // No limit of items: past the bit-rate dialog's 63 the pattern dialog still adds.
+    for (int n = 1000; n < 1070; ++n) {
+        lengths.SetEditText(std::to_string(n));
+        lengths.Add();
+    }
+    EXPECT_EQ(lengths.Items().size(), 71u);
+    EXPECT_EQ(lengths.EditText(), "1069");
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ protected:
         return root().AddOnOffCommand(path, v, nullptr, nullptr);
     }
     TIntEditApplHandler* colorSetting(const std::string& path, int64_t v) {
-        return root().AddIntNewEditSwCommand(path, v, nullptr, nullptr, nullptr, nullptr, 0, 1, tasmValueAbs, 1,
-                                             tasmValueAbs, 4294967295.0, 0, 0, 0, ammNone, "", 0);
+        return root().AddIntNewEditSwCommand(path, {.InitVal = v, .FineStep = 1, .CoarseStep = 1, .Max = 4294967295.0});
     }
 };
 
@@ -60,8 +59,9 @@ TEST_F(SignalSourcesTest, SwitchingAChannelKeepsItAcquired) {
 }
 
 TEST_F(SignalSourcesTest, SwitchedOffAndHiddenSourcesReachEverySourceSelector) {
-    auto* sel = root().AddSourceListBoxHandler("Trig:Source", 0, nullptr, 0, nullptr, nullptr,
-                                               GetSourceItemsDelimitedStrings, "Ch1,Ch2,Ch3,Ch4,F1");
+    auto* sel = root().AddSourceListBoxHandler("Trig:Source", {
+        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4,F1"
+    });
     sources().SetEnablity(snF1, true);
     uint64_t expectedOff = 0;
     for (int i = 0; i <= 15; ++i)
@@ -94,7 +94,7 @@ TEST_F(SignalSourcesTest, ASwitchTellsTheModulesThatFollow) {
     EXPECT_EQ(assignments, 3);
     EXPECT_TRUE(autoFormats.empty()) << "no display format setting yet";
 
-    auto* format = root().AddRadioSwCommand("Displ:Format", 0, 0, false, nullptr, nullptr, "Auto,YT,2YT");
+    auto* format = root().AddRadioSwCommand("Displ:Format", {.ItemMnemonics = "Auto,YT,2YT"});
     sources().SetEnablity(snM1, true);
     sources().SetEnablity(snDB, true);
     sources().SetEnablity(snXY, true);

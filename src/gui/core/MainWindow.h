@@ -30,7 +30,6 @@ public:
 
     // A signal asks the program to end: the closing sequence runs even while remote clients are connected.
     void CloseForced();
-    QWidget* ScreenArea() const { return FScreenArea; }
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -13,6 +13,7 @@
 #include "common/DialogService.h"
 #include "program/ProgramState.h"
 #include "core/RemoteServer.h"
+#include "core/UserDataFolders.h"
 #include "program/StartUp.h"
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
@@ -169,6 +170,8 @@ int RunProgram(int argc, char** argv) {
     if (!InstallSignalPipe()) std::fprintf(stderr, "zarnsample: SIGTERM and SIGINT can't close the program in order\n");
 
     TProgramShell shell(st, options);
+    // Where the shipped files come from, so that a run shows which copy of them it uses.
+    std::printf("zarnsample: program files in %s\n", ProgramResourcesFolder().c_str());
     return RunStartupSequence(st, shell.Ui());
 }
 

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "framework/EditApplHandler.h"
+#include "framework/HandlerKinds.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "support/FakeDialogs.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace zs {
+namespace {
+
+// The handler classes keep their callbacks to themselves; the dump only asks whether each one is set.
+struct TPeekHandler : TAppleHandler {
+    static std::string Callbacks(const TAppleHandler& h) {
+        std::string r;
+        r += h.*(&TPeekHandler::FBeforeChange) ? 'B' : '-';
+        r += h.*(&TPeekHandler::FAfterChange) ? 'A' : '-';
+        return r;
+    }
+};
+struct TPeekEdit : TEditApplHandler {
+    static std::string Callbacks(const TEditApplHandler& h) {
+        std::string r;
+        r += h.*(&TPeekEdit::FFuncReturnValue) ? 'R' : '-';
+        r += h.*(&TPeekEdit::FFuncVarToStr) ? 'S' : '-';
+        return r;
+    }
+};
+struct TPeekSource : TSourceApplHandler {
+    static std::string Callbacks(const TSourceApplHandler& h) {
+        std::string r;
+        r += h.*(&TPeekSource::FTextAndBgColorOfItem) ? 'C' : '-';
+        r += h.*(&TPeekSource::FSourceItemsDelimitedStrings) ? 'I' : '-';
+        return r;
+    }
+};
+
+// Shortest text that reads back as the same double.
+std::string Num(double v) {
+    char buf[40];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+std::string Hex(uint64_t v) {
+    std::ostringstream s;
+    s << std::hex << "0x" << v;
+    return s.str();
+}
+
+std::string KindOf(const TAppleHandler& h) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(h).name(), nullptr, nullptr, &status),
+                                                std::free);
+    std::string r = status == 0 ? name.get() : typeid(h).name();
+    if (r.rfind("zs::", 0) == 0) r.erase(0, 4);
+    return r;
+}
+
+const char* StepModeName(TAStepMode m) {
+    static const char* const names[] = {"None",  "ValueAbs", "ValueRel", "Accurasy", "12510",
+                                        "3456810", "24816",  "By2Times", "6101520"};
+    return m < std::size(names) ? names[m] : "?";
+}
+
+const char* MegaMicroName(TAMegaMicro m) {
+    static const char* const names[] = {"None", "Micro", "Mega", "Both"};
+    return m < std::size(names) ? names[m] : "?";
+}
+
+const char* IncTypeName(TIncrementType t) {
+    static const char* const names[] = {"Vertical", "Horizontal", "VoltScale", "TimeScale"};
+    return t < std::size(names) ? names[t] : "?";
+}
+
+std::string Items(const std::vector<std::string>& items) { return "[" + JoinMnemonicList(items) + "]"; }
+
+// One line per handler: its path, class, name, callbacks (Before, After, Return value, value-to-String,
+// item Colours, Items) and what its factory set; fields at their defaults are left out.
+std::string DumpLine(TAppleHandler& h) {
+    std::string s = h.Command() + " " + KindOf(h) + " \"" + h.Name() + "\" " + TPeekHandler::Callbacks(h);
+    const auto* e = dynamic_cast<const TEditApplHandler*>(&h);
+    const auto* src = dynamic_cast<const TSourceApplHandler*>(&h);
+    if (e) s += TPeekEdit::Callbacks(*e);
+    if (src) s += TPeekSource::Callbacks(*src);
+    if (h.ColorBits()) s += " bits=" + Hex(h.ColorBits());
+    if (h.Disabled()) s += " disabled";
+    if (h.Invisible()) s += " invisible";
+    if (h.UndoDisabled()) s += " noundo";
+    if (e) {
+        s += " v=" + Num(e->GetValue()) + " [" + Num(e->Min()) + " " + Num(e->Mid()) + " " + Num(e->Max()) + "]";
+        if (e->Feature() != 0) s += " feature=" + Num(e->Feature());
+        s += " atom=" + Num(e->Atom());
+        s += " fine=" + Num(e->StepSize(tacfFine)) + "/" + StepModeName(e->StepMode(tacfFine));
+        if (e->DefaultFineStep() != e->StepSize(tacfFine)) s += " deffine=" + Num(e->DefaultFineStep());
+        s += " coarse=" + Num(e->StepSize(tacfCoarse)) + "/" + StepModeName(e->StepMode(tacfCoarse));
+        s += " digits=" + std::to_string(e->ResultDigits());
+        if (e->MegaMicro() != ammNone) s += std::string(" mm=") + MegaMicroName(e->MegaMicro());
+        if (!e->Dimension().empty()) s += " dim=\"" + e->Dimension() + "\"";
+    }
+    if (const auto* p = dynamic_cast<const TProtoEditApplHandler*>(&h)) {
+        if (p->IncrementType() != itVertical) s += std::string(" inc=") + IncTypeName(p->IncrementType());
+        if (p->Reverse()) s += " reverse";
+    }
+    if (auto* p = dynamic_cast<TPseudo_EditApplHandler*>(&h)) {
+        if (p->GetMiddleD()) s += " middleD";
+        s += " progress=" + std::to_string(p->GetBehavProgrType());
+    }
+    if (const auto* r = dynamic_cast<const TRadioSwApplHandler*>(&h))
+        s += " v=" + std::to_string(r->GetValueForProgram());
+    if (const auto* c = dynamic_cast<const TCheckSwApplHandler*>(&h)) s += " v=" + Hex(c->GetValueForProgram());
+    if (const auto* g = dynamic_cast<const TGridHandler*>(&h)) {
+        s += " " + Items(g->Items());
+        if (g->DisableBtns()) s += " off=" + Hex(g->DisableBtns());
+    }
+    if (const auto* o = dynamic_cast<const TOnOffAppleHandler*>(&h)) s += o->GetValueForProgram() ? " on" : " off";
+    if (src) {
+        s += " v=" + std::to_string(src->GetValueForProgram()) + " " + Items(src->MnemonicItems());
+        if (src->IndividualDisableBtns()) s += " off=" + Hex(src->IndividualDisableBtns());
+    }
+    if (const auto* m = dynamic_cast<const TMainCommandAppleHandler*>(&h)) {
+        if (!m->MenuItems().empty()) s += " " + Items(m->MenuItems());
+        if (m->RadioMenuChoicedItem() >= 0) s += " radio=" + std::to_string(m->RadioMenuChoicedItem());
+    }
+    if (const auto* l = dynamic_cast<const TLabelApplHandler*>(&h)) s += " \"" + l->GetValueForProgram() + "\"";
+    if (const auto* f = dynamic_cast<const TFlyListBoxHandler*>(&h))
+        s += " v=" + std::to_string(f->GetValueForProgram());
+    if (const auto* t = dynamic_cast<const TTextStringAppleHandler*>(&h)) s += " \"" + t->GetValueForProgram() + "\"";
+    if (const auto* g = dynamic_cast<const TApplStringHandler*>(&h))
+        if (g->Tag()) s += " tag=" + std::to_string(g->Tag());
+    return s;
+}
+
+// The settings tree as start-up registers it, on fresh user folders.
+std::vector<std::string> DumpRegisteredSettings() {
+    test::TempDir dir;
+    test::ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
+    test::ScopedEnv config("XDG_CONFIG_HOME", (dir.Path() + "/config").c_str());
+    test::FakeDialogs dialogs;
+    auto st = std::make_unique<TProgramState>();
+    st->Env().Dialogs = &dialogs;
+    InstallModuleHooks(*st);
+    RegisterAllSettings(*st);
+    std::vector<std::string> lines;
+    st->Root().ForEachHandler([&](TAppleHandler& h) { lines.push_back(DumpLine(h)); });
+    return lines;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Every setting keeps its kind, limits, steps, format and starting value however its registration is
+// written. After a deliberate change, ZARNSAMPLE_WRITE_REGISTRATION=<file> writes the new dump to copy over
+// the fixture.
+TEST(RegisteredSettingsTest, RegistrationMatchesTheFixture) {
+    const std::vector<std::string> dump = DumpRegisteredSettings();
+    if (const char* out = std::getenv("ZARNSAMPLE_WRITE_REGISTRATION")) {
+        std::ofstream f(out);
+        for (const std::string& line : dump) f << line << '\n';
+    }
+    const std::string fixture = std::string(ZS_TESTS_DIR) + "/program/RegisteredSettings.txt";
+    const std::vector<std::string> expected = ReadLines(fixture);
+    ASSERT_FALSE(expected.empty()) << "cannot read " << fixture;
+    int reported = 0;
+    for (size_t i = 0; i < std::max(dump.size(), expected.size()) && reported < 10; ++i) {
+        const std::string got = i < dump.size() ? dump[i] : "(none)";
+        const std::string want = i < expected.size() ? expected[i] : "(none)";
+        if (got != want) {
+            ADD_FAILURE() << "line " << i + 1 << "\n  expected: " << want << "\n  got:      " << got;
+            ++reported;
+        }
+    }
+    EXPECT_EQ(dump.size(), expected.size());
+}
+
+}  // namespace
+}  // namespace zs
