@@ -97,8 +97,8 @@ void CommandSeeds(TProgramState& st, const std::vector<std::string>& setup) {
         Seed("command_line", "setup-" + std::to_string(k), text);
     }
     Seed("command_line", "forms",
-         "Acq:Mode Average;NAvg 16\nAcq:Mode?;:Trig:HoldOff?\nAcq?\nHeader OFF\nINSTR:TimeBase:ScaleT 1.5 u\n"
-         "Trig:HoldOff MAX\nINSTR:TimeBase:RecLen 2 k\n"
+         "Acq:Mode Average;NAvg 16\nAcq:Mode?;:Trig:HoldOffTime?\nAcq?\nHeader OFF\nINSTR:TimeBase:ScaleT 1.5 u\n"
+         "Trig:HoldOffTime MAX\nINSTR:TimeBase:RecLen 2 k\n"
          "Wfm:Source Ch1\nWfm:Preamb? XINC\n*Undo\n*Redo\n");
 
     // The dictionary: every level of every mnemonic, the whole paths and the words of values.
@@ -137,7 +137,8 @@ void CommandSeeds(TProgramState& st, const std::vector<std::string>& setup) {
 
 void SetupSeeds(TProgramState& st) {
     const std::string path = fuzz::ScratchFolder() + "seed.set";
-    const char* const scenes[] = {"", "Acq:Mode Average;:Acq:NAvg 16;:Ch2:Display ON", "TB:Scale 1u;:Trig:HoldOff 2u",
+    const char* const scenes[] = {"", "Acq:Mode Average;:Acq:NAvg 16;:Ch2:Display ON",
+                                  "INSTR:TimeBase:ScaleT 1u;:Trig:HoldOffTime 2u",
                                   "Save:Disk:FileFormat Verbose;:Header OFF"};
     int k = 0;
     for (const char* scene : scenes) {

@@ -1,6 +1,7 @@
 #include "RoundTrip.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "common/TextUtil.h"
@@ -18,6 +19,14 @@ const std::vector<TSkippedSetting>& SkippedSettings() {
         {"Meas:*:RightSlope", "the reply names the other slope (\"Falling\" after \"Rising\" was set)"},
     };
     return skipped;
+}
+
+bool SurveyRoundTrips() {
+    static const bool survey = [] {
+        const char* v = std::getenv("ZS_FUZZ_SURVEY");
+        return v && std::string(v) == "1";
+    }();
+    return survey;
 }
 
 namespace {
@@ -49,6 +58,7 @@ bool Matches(const std::string& pattern, const std::string& mnemonic) {
 bool IsSkipped(const std::string& mnemonic) {
     // "Header" decides the form of every reply; the round trip keeps it off.
     if (Matches("Header", mnemonic)) return true;
+    if (SurveyRoundTrips()) return false;
     return std::any_of(SkippedSettings().begin(), SkippedSettings().end(),
                        [&](const TSkippedSetting& s) { return Matches(s.Mnemonic, mnemonic); });
 }

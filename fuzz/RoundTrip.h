@@ -21,6 +21,10 @@ struct TSkippedSetting {
 };
 const std::vector<TSkippedSetting>& SkippedSettings();
 
+// ZS_FUZZ_SURVEY=1: the skipped settings take part, and a broken round trip is written once per setting
+// (to stderr) instead of stopping the run, so that one run lists what is still broken.
+bool SurveyRoundTrips();
+
 struct TRoundTrip {
     bool Queried = false;  // the setting answered its query (else there is nothing to send back)
     std::string First;     // the reply after the input's value was set

@@ -5,6 +5,8 @@
 // to four more lines are commands run first, which set the scene (units, modes, sources).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < lines.size(); ++i) fuzz::AsRemoteRequest([&] { st.Root().Exec(lines[i], false); });
 
     const fuzz::TRoundTrip r = fuzz::RunRoundTrip(st, mnemonic, value);
-    if (!r.Holds())
-        fuzz::Broken(mnemonic + ": the reply \"" + r.First + "\" sent back makes the reply \"" + r.Second + "\"");
+    if (!r.Holds()) {
+        const std::string what =
+            mnemonic + ": the reply \"" + r.First + "\" sent back makes the reply \"" + r.Second + "\"";
+        static std::set<std::string> listed;
+        if (!fuzz::SurveyRoundTrips()) fuzz::Broken(what);
+        if (listed.insert(mnemonic).second) std::fprintf(stderr, "zarnsample fuzz: %s\n", what.c_str());
+    }
     fuzz::RestoreFactorySetupIfChanged(st);
     return 0;
 }
