@@ -154,11 +154,15 @@ void RestoreFactorySetupIfChanged(TProgramState& st) {
 void LogicFault(const std::logic_error& e) {
     static const char* const strict = std::getenv("ZS_FUZZ_STRICT");
     if (strict && std::string(strict) == "1") Broken(std::string("a program fault reached the caller: ") + e.what());
+    NoteOnce(e.what());
+}
+
+void NoteOnce(const std::string& line) {
     static const char* const faults = std::getenv("ZS_FUZZ_FAULTS");
     static std::set<std::string> seen;
-    if (!faults || !*faults || seen.size() >= 1000 || !seen.insert(e.what()).second) return;
+    if (!faults || !*faults || seen.size() >= 1000 || !seen.insert(line).second) return;
     if (std::FILE* f = std::fopen(faults, "a")) {
-        std::fprintf(f, "%s\n", e.what());
+        std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
 }

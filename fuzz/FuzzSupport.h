@@ -64,6 +64,8 @@ void RestoreFactorySetupIfChanged(TProgramState& st);
 // fault to look at for others. Each message is written once to the file ZS_FUZZ_FAULTS names;
 // under ZS_FUZZ_STRICT=1 the first one stops the run, so that libFuzzer keeps its input.
 void LogicFault(const std::logic_error& e);
+// Writes the line once to the file ZS_FUZZ_FAULTS names (scripts/fuzz.sh closes the targets' stderr).
+void NoteOnce(const std::string& line);
 
 // Runs f as the remote server runs a request: a failure becomes its "ERROR: " reply.
 template <class F>

@@ -22,7 +22,8 @@ struct TSkippedSetting {
 const std::vector<TSkippedSetting>& SkippedSettings();
 
 // ZS_FUZZ_SURVEY=1: the skipped settings take part, and a broken round trip is written once per setting
-// (to stderr) instead of stopping the run, so that one run lists what is still broken.
+// (to stderr and the file ZS_FUZZ_FAULTS names) instead of stopping the run, so that one run lists what is
+// still broken.
 bool SurveyRoundTrips();
 
 struct TRoundTrip {

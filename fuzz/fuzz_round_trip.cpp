@@ -40,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             mnemonic + ": the reply \"" + r.First + "\" sent back makes the reply \"" + r.Second + "\"";
         static std::set<std::string> listed;
         if (!fuzz::SurveyRoundTrips()) fuzz::Broken(what);
-        if (listed.insert(mnemonic).second) std::fprintf(stderr, "zarnsample fuzz: %s\n", what.c_str());
+        if (listed.insert(mnemonic).second) {
+            std::fprintf(stderr, "zarnsample fuzz: %s\n", what.c_str());
+            fuzz::NoteOnce("round trip: " + what);
+        }
     }
     fuzz::RestoreFactorySetupIfChanged(st);
     return 0;

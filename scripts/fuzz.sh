@@ -7,7 +7,7 @@
 # targets run at once, both the processor count by default). What the fuzzer finds
 # grows build/fuzz/corpus, which the next run starts from; crashing inputs go to build/fuzz/artifacts,
 # the logs to build/fuzz/logs (<target>.faults: the messages of the assertions the program's callers
-# survived, once each).
+# survived, once each, and under ZS_FUZZ_SURVEY=1 the round trips that do not hold).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -116,7 +116,7 @@ for t in "${targets[@]}"; do
     echo "fuzz: $name failed; the end of its log:" >&2
     tail -n 60 "$log" >&2
   else
-    summary+=("$(printf '%-20s ok  %10s runs %8s exec/s %5s assertion messages' "$name" "${runs:-?}" \
+    summary+=("$(printf '%-20s ok  %10s runs %8s exec/s %5s messages' "$name" "${runs:-?}" \
                  "${rate:-?}" "$(wc -l <"$build/logs/$name.faults")")")
   fi
 done
