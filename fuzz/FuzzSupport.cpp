@@ -36,8 +36,12 @@ std::string MakeScratchFolder() {
     const std::string root = tmpl + "/";
     // Every folder the program writes below is taken from these variables.
     const std::pair<const char*, const char*> vars[] = {
-        {"HOME", "home"},           {"XDG_DATA_HOME", "data"},   {"XDG_CONFIG_HOME", "config"},
-        {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "run"}, {"XDG_DESKTOP_DIR", "desktop"},
+        {"HOME", "home"},
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_CACHE_HOME", "cache"},
+        {"XDG_RUNTIME_DIR", "run"},
+        {"XDG_DESKTOP_DIR", "desktop"},
     };
     for (const auto& [name, sub] : vars) {
         const std::string dir = root + sub;
@@ -82,8 +86,8 @@ TProgramState& DemoProgram() {
         ScratchFolder();
         CreateUserDataFolders(MakeUserDataFolders());
         // The two-channel model of demo mode, chosen as the user chooses it: in DemoUnits.ini.
-        WriteDemoUnitInfo(OthersFolderPath() + "DemoUnits.ini", "Demo", ModelToModelFlashCode(tou_TS5145), 2021, 7,
-                          9, "Nr.00077");
+        WriteDemoUnitInfo(OthersFolderPath() + "DemoUnits.ini", "Demo", ModelToModelFlashCode(tou_TS5145), 2021, 7, 9,
+                          "Nr.00077");
         auto* st = new TProgramState();
         st->Env().Dialogs = &QuietDialogs();
         st->Instrument.Selection.CommandLine = {"Demo"};

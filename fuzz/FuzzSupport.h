@@ -74,8 +74,7 @@ void AsRemoteRequest(F&& f) {
         f();
     } catch (const std::logic_error& e) {
         LogicFault(e);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 // The input as text lines (LF ends a line, a CR before it is dropped), at most maxLines.

@@ -93,7 +93,8 @@ void CommandSeeds(TProgramState& st, const std::vector<std::string>& setup) {
     for (size_t i = 0, k = 0; i < setup.size(); i += 16, ++k) {
         std::string text;
         for (size_t j = i; j < std::min(i + 8, setup.size()); ++j) text += setup[j] + "\n";
-        for (size_t j = i; j < std::min(i + 8, setup.size()); ++j) text += setup[j].substr(0, setup[j].find(' ')) + "?\n";
+        for (size_t j = i; j < std::min(i + 8, setup.size()); ++j)
+            text += setup[j].substr(0, setup[j].find(' ')) + "?\n";
         Seed("command_line", "setup-" + std::to_string(k), text);
     }
     Seed("command_line", "forms",
@@ -102,8 +103,8 @@ void CommandSeeds(TProgramState& st, const std::vector<std::string>& setup) {
          "Wfm:Source Ch1\nWfm:Preamb? XINC\n*Undo\n*Redo\n");
 
     // The dictionary: every level of every mnemonic, the whole paths and the words of values.
-    std::set<std::string> words = {"?", ";", ":", "*", " ", "MIN", "MAX", "MID", "ON", "OFF", "Header", "m", "n",
-                                   "u", "p", "k", "MEG", "G", "E-9", ","};
+    std::set<std::string> words = {"?",      ";", ":", "*", " ", "MIN", "MAX", "MID", "ON",  "OFF",
+                                   "Header", "m", "n", "u", "p", "k",   "MEG", "G",   "E-9", ","};
     st.Root().ForEachHandler([&](TAppleHandler& h) {
         const std::string& m = h.Command();
         if (m.empty()) return;
@@ -159,7 +160,8 @@ void WaveformSeeds(TProgramState& st) {
     int k = 0;
     auto save = [&](int source) {
         const std::string name = "source" + std::to_string(source) + "-" + std::to_string(k++);
-        if (SaveSignalToBinaryFile(st, source, base + ".wfm")) Seed("waveform_files", name + ".wfm", ReadFile(base + ".wfm"));
+        if (SaveSignalToBinaryFile(st, source, base + ".wfm"))
+            Seed("waveform_files", name + ".wfm", ReadFile(base + ".wfm"));
         if (SaveSignalToTextFile(st, source, base + ".txt", false))
             Seed("waveform_files", name + ".txt", ReadFile(base + ".txt"));
         if (SaveSignalToTextFile(st, source, base + ".txty", true))
@@ -228,8 +230,8 @@ void AnswerSeeds(TProgramState& st) {
                                   std::to_string(unit.Month) + " " + std::to_string(unit.Day) + " " + serial;
         std::string text = indiv + "\r\n" + '\0' + version.Name + "\r\n" + '\0' + version.Name + "\r\n" + '\0';
         if (IsFourChannelModel(model)) text += std::string(macText) + "\r\n" + '\0';
-        Seed("instrument_answers", "identity-" + std::to_string(k++), text + adc + "45.5\r\n" + '\0' + "12\r\n" + '\0' +
-                                                                          "1.5E-9\r\n" + '\0' + "ON\r\n");
+        Seed("instrument_answers", "identity-" + std::to_string(k++),
+             text + adc + "45.5\r\n" + '\0' + "12\r\n" + '\0' + "1.5E-9\r\n" + '\0' + "ON\r\n");
     }
 }
 
@@ -251,7 +253,8 @@ void IniSeeds(TProgramState& st) {
         ini.UpdateFile();
     }
     int k = 0;
-    for (const auto& e : fs::directory_iterator(dir)) Seed("ini_files", "ini-" + std::to_string(k++), ReadFile(e.path()));
+    for (const auto& e : fs::directory_iterator(dir))
+        Seed("ini_files", "ini-" + std::to_string(k++), ReadFile(e.path()));
     for (const auto& e : fs::recursive_directory_iterator(fuzz::ScratchFolder() + "data"))
         if (e.is_regular_file() && e.path().extension() == ".ini")
             Seed("ini_files", "ini-" + std::to_string(k++), ReadFile(e.path()));

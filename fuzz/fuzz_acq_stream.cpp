@@ -20,7 +20,8 @@ using namespace zs;
 
 namespace {
 
-const char* const kModes[] = {"Sample", "Average", "EnvMinMax", "EnvMin", "EnvMax", "PeakDetect", "HighRes", "Segmented"};
+const char* const kModes[] = {"Sample", "Average",    "EnvMinMax", "EnvMin",
+                              "EnvMax", "PeakDetect", "HighRes",   "Segmented"};
 // Equivalent time, two real-time scales (where every mode is offered) and roll.
 const char* const kScales[] = {"10n", "10u", "100u", "200m"};
 
@@ -42,7 +43,8 @@ void Configure(TProgramState& st, uint8_t mask, int mode, int scale) {
     for (int ch = 0; ch < 4; ++ch) {
         const bool on = mask & (1u << ch);
         if (IsChannelDisplayed(st, ch) != on)
-            fuzz::AsRemoteRequest([&] { st.Root().Exec(ChannelMnemonicPrefix(ch) + "Display " + (on ? "ON" : "OFF")); });
+            fuzz::AsRemoteRequest(
+                [&] { st.Root().Exec(ChannelMnemonicPrefix(ch) + "Display " + (on ? "ON" : "OFF")); });
     }
     if (static_cast<int>(st.Instrument.Acq.Settings.Mode) != mode)
         fuzz::AsRemoteRequest([&] { st.Root().Exec(std::string("Acq:Mode ") + kModes[mode]); });

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (again.ReadString(section, key, "<none>") != value)
                     fuzz::Broken("a written ini value does not read back from the file: [" + section + "] " + key);
                 ini.DeleteKey(section, key);
-                if (ini.ValueExists(section, key)) fuzz::Broken("a deleted ini key is still there: [" + section + "] " + key);
+                if (ini.ValueExists(section, key))
+                    fuzz::Broken("a deleted ini key is still there: [" + section + "] " + key);
             });
         }
     }
@@ -87,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The program's own readers refuse what they can't use with a message, never with a fault.
     try {
         ReadDemoUnitInfo(path, "Demo");
-    } catch (const std::range_error&) {
-    }
+    } catch (const std::range_error&) {}
     ReadLanInstrumentList(path, true);
     ReadLanInstrumentList(path, false);
     return 0;

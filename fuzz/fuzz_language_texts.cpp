@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCoreTier& st = *module;
     fuzz::AsRemoteRequest([&] {
         InitLanguages(st);
-        for (const char* key : {"Period", "TBCalibrPerform", "Undefined", "FFTMessage"}) st.Core.Language.Strings.GetS(key);
+        for (const char* key : {"Period", "TBCalibrPerform", "Undefined", "FFTMessage"})
+            st.Core.Language.Strings.GetS(key);
     });
     return 0;
 }
