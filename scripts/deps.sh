@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   imagemagick   # import: screenshots of the window under xvfb-run, to check the desktop start
   locales
+  clang-14 libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes, llvm-symbolizer
 )
 
 missing=()

@@ -19,3 +19,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZS_SANITIZE=ON -DZS_W
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# Every fuzz target for a short while (clang, libFuzzer, the same sanitizers): no parser may crash.
+fuzz_start=$SECONDS
+scripts/fuzz.sh "${ZS_FUZZ_SECONDS:-20}"
+echo "test: the fuzz step took $((SECONDS - fuzz_start)) s"

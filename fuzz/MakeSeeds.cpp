@@ -1,0 +1,319 @@
+// Writes the seed corpus of every fuzz target, each file made by the program's own writers: setup
+// lines and setup files of the running program on "Demo", waveform files of its acquired signals, its
+// ini and language files, the word stream of its simulated instrument, the answers its simulated
+// instrument and its identity give, and a seed per setting for the round trip. Also a dictionary of
+// the command language for the targets that take commands.
+//   make_fuzz_seeds FOLDER      (FOLDER/<target>/ and FOLDER/commands.dict)
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "RoundTrip.h"
+#include "common/IniFileDot.h"
+#include "core/CoreTier.h"
+#include "core/InstrumentIdentity.h"
+#include "core/LangIniFile.h"
+#include "core/LanguageTexts.h"
+#include "core/ModelTable.h"
+#include "core/SaveRecall.h"
+#include "instrument/AcqStep.h"
+#include "instrument/InstrumentSelection.h"
+#include "instrument/SimInstrument.h"
+#include "program/ProgramState.h"
+#include "signal/SignalObj.h"
+#include "signal/WaveformSaveRecall.h"
+
+using namespace zs;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string out;  // the corpus folder, with a trailing "/"
+int written = 0;
+
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    const fs::path dir = fs::path(out) / target;
+    fs::create_directories(dir);
+    std::ofstream f(dir / name, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f) fuzz::Broken("cannot write the seed " + (dir / name).string());
+    ++written;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) fuzz::Broken("cannot read " + path);
+    return bytes;
+}
+
+std::string Exec(TProgramState& st, const std::string& line) {
+    std::string reply;
+    fuzz::AsRemoteRequest([&] { reply = st.Root().Exec(line, false); });
+    return reply;
+}
+
+// Acquisitions of the simulated instrument on a clock that moves 10 ms a step; returns the words the
+// decoder took, up to the end of the first acquisition that ends after `skip` ends, or (a roll
+// stream never ends) up to maxWords.
+std::vector<uint16_t> Acquire(TProgramState& st, int skip, size_t maxWords = 100000) {
+    static double now = 0;
+    TSimInstrument& sim = *st.Instrument.Simulator.Instrument;
+    sim.Now = [] { return now; };
+    TSimulatedInstrumentHooks& h = st.Instrument.Sim;
+    const auto next = h.NextSimWord;
+    std::vector<uint16_t> words;
+    int ends = 0;
+    bool escape = false;
+    h.NextSimWord = [&] {
+        const uint16_t w = next();
+        if (ends == skip) words.push_back(w);
+        if (escape && w == kSpecEndOfSignal) ++ends;
+        escape = !escape && w == 0;
+        return w;
+    };
+    for (int step = 0; step < 20000 && ends <= skip && words.size() < maxWords; ++step) {
+        now += 0.01;
+        fuzz::AsRemoteRequest([&] { AcqProcessStep(st); });
+    }
+    // One more step runs the processing that follows the end.
+    fuzz::AsRemoteRequest([&] { AcqProcessStep(st); });
+    h.NextSimWord = next;
+    return words;
+}
+
+// ---------------------------------------------------------------------------------------------------
+void CommandSeeds(TProgramState& st, const std::vector<std::string>& setup) {
+    // Groups of setup lines, each with the queries of its settings, and the command language's forms.
+    for (size_t i = 0, k = 0; i < setup.size(); i += 16, ++k) {
+        std::string text;
+        for (size_t j = i; j < std::min(i + 8, setup.size()); ++j) text += setup[j] + "\n";
+        for (size_t j = i; j < std::min(i + 8, setup.size()); ++j)
+            text += setup[j].substr(0, setup[j].find(' ')) + "?\n";
+        Seed("command_line", "setup-" + std::to_string(k), text);
+    }
+    Seed("command_line", "forms",
+         "Acq:Mode Average;NAvg 16\nAcq:Mode?;:Trig:HoldOffTime?\nAcq?\nHeader OFF\nINSTR:TimeBase:ScaleT 1.5 u\n"
+         "Trig:HoldOffTime MAX\nINSTR:TimeBase:RecLen 2 k\n"
+         "Wfm:Source Ch1\nWfm:Preamb? XINC\n*Undo\n*Redo\n");
+
+    // The dictionary: every level of every mnemonic, the whole paths and the words of values.
+    std::set<std::string> words = {"?",      ";", ":", "*", " ", "MIN", "MAX", "MID", "ON",  "OFF",
+                                   "Header", "m", "n", "u", "p", "k",   "MEG", "G",   "E-9", ","};
+    st.Root().ForEachHandler([&](TAppleHandler& h) {
+        const std::string& m = h.Command();
+        if (m.empty()) return;
+        words.insert(m);
+        for (size_t b = 0; b <= m.size();) {
+            const size_t e = std::min(m.find(':', b), m.size());
+            if (e > b) words.insert(m.substr(b, e - b));
+            b = e + 1;
+        }
+    });
+    for (const std::string& line : setup) {
+        const size_t blank = line.find(' ');
+        if (blank != std::string::npos && line.size() - blank < 24) words.insert(line.substr(blank + 1));
+    }
+    std::ofstream dict(out + "commands.dict", std::ios::trunc);
+    for (const std::string& w : words) {
+        dict << '"';
+        for (const unsigned char c : w) {
+            if (c == '"' || c == '\\')
+                dict << '\\' << c;
+            else if (c < 32 || c > 126) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                dict << hex;
+            } else
+                dict << c;
+        }
+        dict << "\"\n";
+    }
+}
+
+void SetupSeeds(TProgramState& st) {
+    const std::string path = fuzz::ScratchFolder() + "seed.set";
+    const char* const scenes[] = {"", "Acq:Mode Average;:Acq:NAvg 16;:Ch2:Display ON",
+                                  "INSTR:TimeBase:ScaleT 1u;:Trig:HoldOffTime 2u",
+                                  "Save:Disk:FileFormat Verbose;:Header OFF"};
+    int k = 0;
+    for (const char* scene : scenes) {
+        Exec(st, scene);
+        if (!SaveSetupFile(st, path, false)) fuzz::Broken("the setup file was not written");
+        Seed("setup_replay", "setup-" + std::to_string(k++), ReadFile(path));
+        fuzz::RestoreFactorySetupIfChanged(st);
+    }
+    // A short one: the signature and a few of the lines.
+    const std::vector<std::string> lines = CurrentSetupLines(st);
+    std::string text = std::string(kSetupSignature) + "\r\n";
+    for (size_t i = 0; i < lines.size(); i += lines.size() / 12 + 1) text += lines[i] + "\r\n";
+    Seed("setup_replay", "short", text);
+}
+
+void WaveformSeeds(TProgramState& st) {
+    const std::string base = fuzz::ScratchFolder() + "seed";
+    int k = 0;
+    auto save = [&](int source) {
+        const std::string name = "source" + std::to_string(source) + "-" + std::to_string(k++);
+        if (SaveSignalToBinaryFile(st, source, base + ".wfm"))
+            Seed("waveform_files", name + ".wfm", ReadFile(base + ".wfm"));
+        if (SaveSignalToTextFile(st, source, base + ".txt", false))
+            Seed("waveform_files", name + ".txt", ReadFile(base + ".txt"));
+        if (SaveSignalToTextFile(st, source, base + ".txty", true))
+            Seed("waveform_files", name + ".txty", ReadFile(base + ".txty"));
+    };
+    for (const char* scene : {"INSTR:TimeBase:RecLen 500", "INSTR:TimeBase:ScaleT 10u;:Acq:Mode Average",
+                              "INSTR:TimeBase:ScaleT 10u;:Acq:Mode Segmented;:Acq:Segment:NSegments 3"}) {
+        Exec(st, scene);
+        Acquire(st, 1);
+        save(Ch1);
+        save(snCh2);
+        fuzz::RestoreFactorySetupIfChanged(st);
+    }
+}
+
+void StreamSeeds(TProgramState& st) {
+    // The header the target reads (channels, mode, chunk of the reads), then the words.
+    // The scales are those of the target's scale bits (1: 10 us/div, 3: 200 ms/div).
+    const struct {
+        const char* Scene;
+        uint8_t Mask, Mode, Chunk;
+    } scenes[] = {{"INSTR:TimeBase:RecLen 500", 1, 0, 255},
+                  {"INSTR:TimeBase:RecLen 500;:Ch2:Display ON", 3, 0, 7},
+                  {"INSTR:TimeBase:RecLen 500;:Acq:Mode Average", 1, 1, 255},
+                  {"INSTR:TimeBase:ScaleT 10u;:Acq:Mode PeakDetect", 1, 5 | 1 << 3, 40},
+                  {"INSTR:TimeBase:ScaleT 10u;:Acq:Mode HighRes", 1, 6 | 1 << 3, 255},
+                  {"INSTR:TimeBase:ScaleT 10u;:Acq:Mode EnvMinMax", 3, 2 | 1 << 3, 255},
+                  {"INSTR:TimeBase:ScaleT 10u;:Acq:Mode Segmented;:Acq:Segment:NSegments 2", 1, 7 | 1 << 3, 255},
+                  {"INSTR:TimeBase:ScaleT 200m", 1, 3 << 3, 255}};
+    int k = 0;
+    for (const auto& s : scenes) {
+        Exec(st, s.Scene);
+        const std::vector<uint16_t> words = s.Mode >> 3 == 3 ? Acquire(st, 0, 2000) : Acquire(st, 1);
+        std::string bytes = {static_cast<char>(s.Mask), static_cast<char>(s.Mode), static_cast<char>(s.Chunk)};
+        for (const uint16_t w : words) {
+            bytes += static_cast<char>(w & 0xFF);
+            bytes += static_cast<char>(w >> 8);
+        }
+        Seed("acq_stream", "stream-" + std::to_string(k++), bytes);
+        fuzz::RestoreFactorySetupIfChanged(st);
+    }
+}
+
+void AnswerSeeds(TProgramState& st) {
+    // What a linked instrument says: its identity as the simulated units have it, then the converter
+    // information of each channel as the simulated instrument answers it.
+    const TDemoUnitInfo unit;
+    const TSHW_Ver version = DefaultVersionRecord();
+    TMACAdr mac{};
+    SetDefaultMacAddress(mac);
+    char macText[32];
+    std::snprintf(macText, sizeof macText, "%02X %02X %02X %02X %02X %02X", mac[0], mac[1], mac[2], mac[3], mac[4],
+                  mac[5]);
+    std::string adc;
+    for (int ch = 1; ch <= 4; ++ch) {
+        std::string a;
+        if (st.Instrument.Sim.AnswerSimulatedQuery &&
+            st.Instrument.Sim.AnswerSimulatedQuery("Ch" + std::to_string(ch) + ":GetAdcInfo?", a))
+            adc += a + "\r\n" + std::string(1, '\0');
+    }
+    int k = 0;
+    for (const int model : {tou_H5804_05, tou_TS5145, tou_TS4044}) {
+        std::string serial = unit.SerNo;
+        std::replace(serial.begin(), serial.end(), ' ', '_');
+        const std::string indiv = std::to_string(ModelToModelFlashCode(model)) + " " + std::to_string(unit.Year) + " " +
+                                  std::to_string(unit.Month) + " " + std::to_string(unit.Day) + " " + serial;
+        std::string text = indiv + "\r\n" + '\0' + version.Name + "\r\n" + '\0' + version.Name + "\r\n" + '\0';
+        if (IsFourChannelModel(model)) text += std::string(macText) + "\r\n" + '\0';
+        Seed("instrument_answers", "identity-" + std::to_string(k++),
+             text + adc + "45.5\r\n" + '\0' + "12\r\n" + '\0' + "1.5E-9\r\n" + '\0' + "ON\r\n");
+    }
+}
+
+void IniSeeds(TProgramState& st) {
+    const std::string dir = fuzz::ScratchFolder() + "ini/";
+    fs::create_directories(dir);
+    WriteDemoUnitInfo(dir + "DemoUnits.ini", "Demo", ModelToModelFlashCode(tou_TS5145), 2021, 7, 9, "Nr.00077");
+    WriteLanInstrumentList(dir + "System_Configuration.ini", {"Default (192.168.0.221)", "10.1.2.3"});
+    WriteStartupInstrumentChoice(dir + "System_Configuration.ini", "LAN_IP=10.1.2.3");
+    WriteStoredLanguage({dir, dir + "registry.ini", "/opt/zarnsample/bin/zarnsample"}, "DEU");
+    WriteWindowPlacement(st, {10, 20, 800, 600, 0});
+    {
+        TMemIniFile_Dot ini(dir + "kinds.ini");
+        ini.WriteString("Strings", "Name", "a value with = and ; inside");
+        ini.WriteInteger("Numbers", "Count", -42);
+        ini.WriteFloat("Numbers", "Real", 1.5e-9);
+        ini.WriteBool("Numbers", "Flag", true);
+        ini.WriteString("Numbers", "Hex", "$1F");
+        ini.UpdateFile();
+    }
+    int k = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        Seed("ini_files", "ini-" + std::to_string(k++), ReadFile(e.path()));
+    for (const auto& e : fs::recursive_directory_iterator(fuzz::ScratchFolder() + "data"))
+        if (e.is_regular_file() && e.path().extension() == ".ini")
+            Seed("ini_files", "ini-" + std::to_string(k++), ReadFile(e.path()));
+    // The target writes the key its first line names (section, key and value between tabs).
+    Seed("ini_files", "write", "Section\tKey\tValue\n[Section]\nKey=Old\nOther=1\n");
+}
+
+void LanguageSeeds() {
+    TCoreTier st;
+    st.Env().Dialogs = &fuzz::QuietDialogs();
+    TLanguageConfig& c = st.Core.Language.Config;
+    c.OthersFolder = fuzz::ScratchFolder() + "seedlang/";
+    c.RegistryFile = fuzz::ScratchFolder() + "seedlang/registry.ini";
+    c.ProgramPath = "/opt/zarnsample/bin/zarnsample";
+    // The German file with the quoted forms, and the English file the module writes when it finds none.
+    TLangIniFile german(c.OthersFolder + kLanguageFilePrefix + "Deu", nullptr, false);
+    german.LangWriteString("Common", "Language", "Deutsch");
+    german.LangWriteString("Resource Strings", "rsPeriod", "Periode");
+    german.LangWriteString("Resource Strings", "rsFFTMessage", "Zeile 1\r\nZeile 2");
+    german.LangWriteString("Resource Strings", "rsUndefined", " 'Unbestimmt' #1 ");
+    german.LangWriteString("Resource Strings", "rsTBCalibrPerform", "Das @Unit@ kann die Zeitbasis kalibrieren: Δ ∞");
+    german.UpdateFile();
+    InitLanguages(st);
+    CreateEnglishLanguageFile(st);
+    for (const char* target : {"language_files", "language_texts"}) {
+        Seed(target, "deu", ReadFile(c.OthersFolder + kLanguageFilePrefix + "Deu"));
+        Seed(target, "eng", ReadFile(c.OthersFolder + kLanguageFilePrefix + "Eng"));
+    }
+}
+
+void RoundTripSeeds(TProgramState& st) {
+    // Each setting with the value it has, and a few with a scene first.
+    const std::vector<std::string>& settings = fuzz::RoundTripSettings(st);
+    Exec(st, "Header OFF");
+    for (size_t i = 0; i < settings.size(); ++i) {
+        const std::string reply = Exec(st, settings[i] + "?");
+        std::string bytes = {static_cast<char>(i & 0xFF), static_cast<char>(i >> 8)};
+        Seed("round_trip", "setting-" + std::to_string(i), bytes + reply + (i % 16 == 0 ? "\nTB:Units Bit" : ""));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    out = std::string(argv[1]) + "/";
+    TProgramState& st = fuzz::DemoProgram();
+    const std::vector<std::string> setup = CurrentSetupLines(st);
+    CommandSeeds(st, setup);
+    SetupSeeds(st);
+    RoundTripSeeds(st);
+    IniSeeds(st);
+    LanguageSeeds();
+    AnswerSeeds(st);
+    WaveformSeeds(st);
+    StreamSeeds(st);
+    std::printf("make_fuzz_seeds: %d seeds in %s\n", written, out.c_str());
+    return 0;
+}
