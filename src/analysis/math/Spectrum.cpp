@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 #include <string>
 
@@ -58,11 +59,33 @@ double WindowWeight(int window, int64_t j, int64_t n) {
     return c[0] + c[1] * std::cos(x) + c[2] * std::cos(2 * x) + c[3] * std::cos(3 * x);
 }
 
+namespace {
+
+// The weights of the windows last used, by window and length: three cosines per point cost far more than
+// the FFT itself, and a function forms the same spectrum after every acquisition.
+const std::vector<double>& WindowTable(int row, size_t n) {
+    struct TTable {
+        int Row;
+        std::vector<double> W;
+    };
+    static std::deque<TTable> tables;
+    for (const TTable& t : tables)
+        if (t.Row == row && t.W.size() == n) return t.W;
+    if (tables.size() >= 4) tables.pop_front();
+    std::vector<double> w(n);
+    for (size_t j = 0; j < n; ++j) w[j] = WindowWeight(row, static_cast<int64_t>(j), static_cast<int64_t>(n));
+    tables.push_back({row, std::move(w)});
+    return tables.back().W;
+}
+
+}  // namespace
+
 void ApplyWindow(std::span<double> x, int window) {
     CheckWindowCode(window, "ApplyWindow");
-    if (WindowRow(window) == wfRectang) return;
-    const auto n = static_cast<int64_t>(x.size());
-    for (int64_t j = 0; j < n; ++j) x[static_cast<size_t>(j)] *= WindowWeight(window, j, n);
+    const int row = WindowRow(window);
+    if (row == wfRectang) return;
+    const std::vector<double>& w = WindowTable(row, x.size());
+    for (size_t j = 0; j < x.size(); ++j) x[j] *= w[j];
 }
 
 double WindowInterpCoef(int window, int i) {
