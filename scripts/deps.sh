@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   libalglib-dev
+  libfftw3-dev  # the FFT behind the spectra: far faster than ALGLIB on the record lengths (bench/MathBench.cpp)
   libusb-1.0-0-dev
   fonts-liberation fonts-dejavu-core fontconfig
   xvfb xauth

@@ -1,0 +1,26 @@
+#pragma once
+// The one-dimensional real FFT behind every spectrum of the math functions. The spectra call RealFft and
+// InverseRealFft only; which library computes them is decided here.
+#include <span>
+
+namespace zs {
+
+enum class TFftLibrary { Alglib, Fftw };
+
+// The library RealFft and InverseRealFft use.
+inline constexpr TFftLibrary kFftLibrary = TFftLibrary::Fftw;
+
+// F[k] = sum over j of x[j] e^(-2 pi i j k / n) for all n bins (the upper half is the conjugate mirror of the
+// lower one), unnormalized, any n. re and im take at least n values; n = 0 writes nothing.
+void RealFft(std::span<const double> x, std::span<double> re, std::span<double> im);
+
+// x[j] = 1/n sum over k of F[k] e^(2 pi i j k / n), n = x.size(), read from bins 0..n/2 of re and im (the
+// spectrum of a real signal: the upper bins follow from the lower ones).
+void InverseRealFft(std::span<const double> re, std::span<const double> im, std::span<double> x);
+
+// The same transforms through a named library: the benchmark and the agreement test compare the two.
+void RealFftWith(TFftLibrary lib, std::span<const double> x, std::span<double> re, std::span<double> im);
+void InverseRealFftWith(TFftLibrary lib, std::span<const double> re, std::span<const double> im,
+                        std::span<double> x);
+
+}  // namespace zs

@@ -1,0 +1,116 @@
+// Windows, the spectrum of a signal with its frequency axis and the inverse back to the time axis, and
+// the two FFT libraries agreeing on the record lengths the benchmark times.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "analysis/math/Fft.h"
+#include "analysis/math/Spectrum.h"
+#include "signal/SignalObj.h"
+
+namespace zs {
+namespace {
+
+TEST(Windows, RectangularLeavesThePointsAndHannIsCentredOnTheRecord) {
+    std::vector<double> x = {1, -2, 3.5};
+    ApplyWindow(x, wfRectang);
+    EXPECT_EQ(x, (std::vector<double>{1, -2, 3.5}));
+    // Point 0 of 1000: d = -499.5, so the weight is not 0.
+    EXPECT_NEAR(WindowWeight(wfHanning, 0, 1000), 0.5 + 0.5 * std::cos(-0.999 * M_PI), 1e-15);
+    EXPECT_GT(WindowWeight(wfHanning, 0, 1000), 2e-6);
+    // Symmetric about the middle; any code above 4 is the Kaiser-Bessel approximation.
+    EXPECT_DOUBLE_EQ(WindowWeight(wfFlattop, 10, 99), WindowWeight(wfFlattop, 88, 99));
+    EXPECT_DOUBLE_EQ(WindowWeight(9, 3, 64), WindowWeight(wfKaiserBess, 3, 64));
+    // Records of 65,536 points and more are windowed like any other.
+    EXPECT_NEAR(WindowWeight(wfHanning, 124999, 250000), 1, 1e-9);
+}
+
+TEST(Windows, CoefficientTablesAndTheirRange) {
+    EXPECT_EQ(WindowInterpCoef(wfHamming, 0), 1.873259);
+    EXPECT_EQ(WindowCosineCoef(wfBlackHarr, 3), -0.01168);
+    EXPECT_EQ(WindowCosineCoef(wfFlattop, 4), 2);
+    EXPECT_THROW(WindowInterpCoef(wfHanning, 3), std::out_of_range);
+    EXPECT_THROW(WindowCosineCoef(wfHanning, 5), std::out_of_range);
+    EXPECT_THROW(WindowCosineCoef(-1, 0), std::out_of_range);
+}
+
+TEST(SignalSpectrum, FrequencyAxisAndTheInverseRestoresTheTimeAxis) {
+    auto A = std::make_unique<TSignalObj>(Ch1);
+    auto R = std::make_unique<TSignalObj>(snF1);
+    auto T = std::make_unique<TSignalObj>(snF2);
+    const int n = 1000;
+    A->SetKolPointsAbs(n);
+    for (int j = 0; j < n; ++j) A->SetReAbs(j, std::cos(2 * M_PI * 50 * j / n));
+    A->SetArgNaTchkMain(1e-9);
+    A->SetDimens_X_Main("s");
+    A->SetDimens_X_Auxiliary("s");
+    A->Set_Non_TDR_OsnEdinicaY("V");
+    A->SetTimeFreq_ToDiv(1e-7);
+    A->SetTime_LeftScreen_Main(-2e-7);
+    A->SetFactFirstPointTime(-3e-7);
+    CalcSignalSpectrum(*R, *A, wfRectang);
+    EXPECT_TRUE(R->IsComplexSpectrum());
+    EXPECT_EQ(R->KolPointsAbs(), n);
+    EXPECT_DOUBLE_EQ(R->ArgNaTchkMain(), 1e6);       // 1 MHz per point
+    EXPECT_DOUBLE_EQ(R->TimeFreq_ToDiv(), 5e7);      // 50 MHz per division
+    EXPECT_EQ(R->Time_LeftScreen_Main(), 0);
+    EXPECT_EQ(R->FactFirstPointTime(), 0);
+    EXPECT_EQ(R->Dimens_X_Main(), "Hz");
+    EXPECT_EQ(R->Dimens_X_Auxiliary(), "Hz");
+    EXPECT_EQ(R->Get_Non_TDR_OsnEdinicaY(), "V");
+    EXPECT_NEAR(R->ReVAW()[50], n / 2.0, 1e-9);
+    EXPECT_NEAR(R->ImVAW()[50], 0, 1e-9);
+
+    ASSERT_TRUE(InverseFFTSignal(*R, *T));
+    EXPECT_FALSE(T->Spectrum());
+    EXPECT_DOUBLE_EQ(T->ArgNaTchkMain(), 1e-9);
+    EXPECT_EQ(T->TimeFreq_ToDiv(), 1e-7);
+    EXPECT_EQ(T->Time_LeftScreen_Main(), -2e-7);
+    EXPECT_EQ(T->FactFirstPointTime(), -3e-7);
+    EXPECT_EQ(T->Dimens_X_Auxiliary(), "s");
+    for (int j : {0, 7, 999}) EXPECT_NEAR(T->ReVAW()[static_cast<size_t>(j)], A->ReVAW()[static_cast<size_t>(j)], 1e-12);
+
+    // Another horizontal unit keeps its names; the inverse of a time signal is refused.
+    A->SetDimens_X_Main("UI");
+    A->SetDimens_X_Auxiliary("UI");
+    CalcSignalSpectrum(*R, *A, wfHanning);
+    EXPECT_EQ(R->Dimens_X_Main(), "UI");
+    EXPECT_EQ(R->WindowFnc(), wfHanning);
+    EXPECT_FALSE(InverseFFTSignal(*A, *T));
+}
+
+// The libraries compute the same transform: every bin within 1e-9 of the peak, forward and inverse.
+TEST(FftLibraries, AgreeWithinABillionthOfThePeak) {
+    for (int n : {4000, 4096, 65536, 250000}) {
+        std::vector<double> x(static_cast<size_t>(n));
+        for (int j = 0; j < n; ++j)
+            x[static_cast<size_t>(j)] = std::sin(2 * M_PI * 37.3 * j / n) + 0.3 * std::cos(0.01 * j * j / n) + 0.1;
+        std::vector<double> r1(x.size()), i1(x.size()), r2(x.size()), i2(x.size());
+        RealFftWith(TFftLibrary::Alglib, x, r1, i1);
+        RealFftWith(TFftLibrary::Fftw, x, r2, i2);
+        double peak = 0, worst = 0;
+        for (size_t k = 0; k < x.size(); ++k) peak = std::max(peak, std::hypot(r1[k], i1[k]));
+        for (size_t k = 0; k < x.size(); ++k) worst = std::max(worst, std::hypot(r1[k] - r2[k], i1[k] - i2[k]));
+        EXPECT_LT(worst, 1e-9 * peak) << n << " points";
+        std::vector<double> b1(x.size()), b2(x.size());
+        InverseRealFftWith(TFftLibrary::Alglib, r1, i1, b1);
+        InverseRealFftWith(TFftLibrary::Fftw, r1, i1, b2);
+        for (size_t j = 0; j < x.size(); j += 997) ASSERT_NEAR(b1[j], b2[j], 1e-9) << n << " points at " << j;
+        EXPECT_NEAR(b2[123], x[123], 1e-12);
+    }
+}
+
+TEST(FftLibraries, EmptyInputAndShortArraysAreHandled) {
+    std::vector<double> none, re(3), im(3);
+    RealFft(none, re, im);  // nothing to transform
+    std::vector<double> x = {1, 2, 3, 4};
+    EXPECT_THROW(RealFft(x, re, im), std::length_error);
+    RealFft(std::span<const double>(x).first(1), re, im);
+    EXPECT_EQ(re[0], 1);
+    EXPECT_EQ(im[0], 0);
+}
+
+}  // namespace
+}  // namespace zs
