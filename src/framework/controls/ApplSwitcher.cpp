@@ -115,7 +115,7 @@ void TAppl_Switcher::UpdateFromHandler() {
         SetHandlerDisabled(FMyHandler->Disabled());
         SetHandlerInvisible(FMyHandler->Invisible());
     }
-    if (FOnUpdateMe) FOnUpdateMe(*this);
+    FireUpdateMe();
 }
 
 void TAppl_Switcher::SetHandlerDisabled(bool v) {

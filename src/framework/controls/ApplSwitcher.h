@@ -130,6 +130,10 @@ public:
     static void SwitcherUpdateProc(void* ASwitcherTag);
 
 protected:
+    // Fires OnUpdateMe: after an update, and where a kind reports its own input (passive buttons).
+    void FireUpdateMe() {
+        if (FOnUpdateMe) FOnUpdateMe(*this);
+    }
     void SetHandlerDisabled(bool v);
     void SetHandlerInvisible(bool v);
 
