@@ -1,0 +1,180 @@
+#include "gui/framework/ScrollPanelWidgets.h"
+
+#include <QChildEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "gui/framework/Thema.h"
+
+namespace zs::gui {
+
+namespace {
+// The children that are widgets of their own (the marker is painted, not a child).
+std::vector<QWidget*> ChildWidgets(const QWidget& w) {
+    std::vector<QWidget*> out;
+    for (QObject* o : w.children())
+        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) out.push_back(c);
+    return out;
+}
+}  // namespace
+
+int TScrollBarPanelWidget::TLogic::ChildCount() const { return static_cast<int>(ChildWidgets(FW).size()); }
+
+std::vector<TRectA> TScrollBarPanelWidget::TLogic::VisibleChildRects() const {
+    std::vector<TRectA> rects;
+    for (QWidget* c : ChildWidgets(FW))
+        if (!c->isHidden()) rects.push_back(RectOf(c->geometry()));
+    return rects;
+}
+
+void TScrollBarPanelWidget::TLogic::MoveChildren(int dx, int dy) {
+    for (QWidget* c : ChildWidgets(FW)) c->move(c->x() + dx, c->y() + dy);
+}
+
+std::vector<TScrollBarPanel*> TScrollBarPanelWidget::TLogic::LinkedPanels() const {
+    std::vector<TScrollBarPanel*> out;
+    for (auto* p : FW.window()->findChildren<TScrollBarPanelWidget*>())
+        if (p != &FW) out.push_back(&p->FLogic);
+    return out;
+}
+
+void TScrollBarPanelWidget::TLogic::SpringBackTimer(bool on) {
+    if (on)
+        FW.FSpringBack.start();
+    else
+        FW.FSpringBack.stop();
+}
+
+void TScrollBarPanelWidget::TLogic::Changed() {
+    switch (Cursor()) {
+        case TPanelCursor::Default: FW.unsetCursor(); break;
+        case TPanelCursor::Hand: FW.setCursor(Qt::PointingHandCursor); break;
+        case TPanelCursor::Drag: FW.setCursor(VerticalScroll() ? Qt::SplitVCursor : Qt::SplitHCursor); break;
+    }
+    FW.update();
+}
+
+TScrollBarPanelWidget::TScrollBarPanelWidget(bool vertical, QWidget* parent) : QWidget(parent), FLogic(*this, vertical) {
+    FSpringBack.setInterval(TScrollBarPanel::SpringBackIntervalMs);
+    connect(&FSpringBack, &QTimer::timeout, this, [this] { FLogic.ReturnTimer(); });
+    setAutoFillBackground(true);
+}
+
+void TScrollBarPanelWidget::paintEvent(QPaintEvent*) {
+    if (!FLogic.ScrollBarVisibleNow()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c(0x5F, 0x5F, 0x5F);
+    p.setPen(c);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectOf(FLogic.MarkerRect()), 2, 2);
+}
+
+void TScrollBarPanelWidget::resizeEvent(QResizeEvent*) { FLogic.Resize(width(), height()); }
+
+void TScrollBarPanelWidget::showEvent(QShowEvent*) { FLogic.UpdateScrollBar(true); }
+
+void TScrollBarPanelWidget::childEvent(QChildEvent* e) {
+    QWidget::childEvent(e);
+    if (e->added() || e->removed() || e->polished()) FLogic.UpdateScrollBar(true);
+}
+
+namespace {
+TPanelMouseButton PanelButton(Qt::MouseButton b) {
+    return b == Qt::LeftButton ? TPanelMouseButton::Left
+           : b == Qt::RightButton ? TPanelMouseButton::Right
+                                  : TPanelMouseButton::Middle;
+}
+bool HasModifiers(const QMouseEvent* e) {
+    return e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+}
+}  // namespace
+
+void TScrollBarPanelWidget::mousePressEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    FLogic.MouseDown(PanelButton(e->button()), HasModifiers(e), pos.x(), pos.y());
+}
+
+void TScrollBarPanelWidget::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    FLogic.MouseMove(pos.x(), pos.y());
+}
+
+void TScrollBarPanelWidget::mouseReleaseEvent(QMouseEvent* e) { FLogic.MouseUp(PanelButton(e->button())); }
+
+// ---------------------------------------------------------------------------------------------------
+TApplMenuPanelWidget::TApplMenuPanelWidget(QWidget* parent) : TScrollBarPanelWidget(true, parent) {
+    resize(230, 656);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorOfBGR(0xB6AEAD));
+    setPalette(pal);
+}
+
+void TApplMenuPanelWidget::SetWithoutFrame(bool v) {
+    FWithoutFrame = v;
+    update();
+}
+
+void TApplMenuPanelWidget::paintEvent(QPaintEvent* e) {
+    if (!FWithoutFrame) {
+        QPainter p(this);
+        p.setPen(ColorOfBGR(0x8A8282));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    TScrollBarPanelWidget::paintEvent(e);
+}
+
+// ---------------------------------------------------------------------------------------------------
+TBevelPanelWidget::TBevelPanelWidget(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+
+void TBevelPanelWidget::SetBevelLeftUpColor(const QColor& c) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, c);
+    setPalette(pal);
+}
+
+void TBevelPanelWidget::SetBevelRightDownColor(const QColor& c) {
+    FRightDown = c;
+    update();
+}
+
+void TBevelPanelWidget::SetBevelLeft(bool v) {
+    FLeft = v;
+    LayoutInnerPanels();
+}
+void TBevelPanelWidget::SetBevelTop(bool v) {
+    FTop = v;
+    LayoutInnerPanels();
+}
+void TBevelPanelWidget::SetBevelRight(bool v) {
+    FRight = v;
+    LayoutInnerPanels();
+    update();
+}
+void TBevelPanelWidget::SetBevelBottom(bool v) {
+    FBottom = v;
+    LayoutInnerPanels();
+    update();
+}
+
+void TBevelPanelWidget::LayoutInnerPanels() {
+    const QRect area = QRectOf(BevelInnerArea(width(), height(), FLeft, FTop, FRight, FBottom));
+    for (QWidget* c : ChildWidgets(*this))
+        if (!dynamic_cast<ISwitcherWidget*>(c)) c->setGeometry(area);
+}
+
+void TBevelPanelWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(FRightDown);
+    if (FBottom) p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    if (FRight) p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+}
+
+void TBevelPanelWidget::resizeEvent(QResizeEvent*) { LayoutInnerPanels(); }
+
+void TBevelPanelWidget::childEvent(QChildEvent* e) {
+    QWidget::childEvent(e);
+    if (e->polished()) LayoutInnerPanels();  // by then the child is fully made
+}
+
+}  // namespace zs::gui
