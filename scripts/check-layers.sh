@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Keeps the layers of src/ in their one order: a folder includes only itself and the folders before it,
-# and nothing outside src/gui, src/app and tests/gui includes a Qt header. Prints every include that
+# and nothing outside src/gui, src/app, tests/gui and bench includes a Qt header. Prints every include that
 # breaks a rule (file, line, both folders) and fails when there is one.
 #   scripts/check-layers.sh [ROOT]     (ROOT: the repository, by default the one this script is in)
 set -euo pipefail
@@ -20,8 +20,9 @@ find src tests bench -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | LC
     FNR == 1 {
       split(FILENAME, part, "/")
       top = part[1]; folder = part[2]
-      # Qt may be used by the widgets, main() and the widget tests only.
-      qtAllowed = (top == "src" && (folder == "gui" || folder == "app")) || (top == "tests" && folder == "gui")
+      # Qt may be used by the widgets, main(), the widget tests and the benchmarks that time painting.
+      qtAllowed = (top == "src" && (folder == "gui" || folder == "app")) || (top == "tests" && folder == "gui") ||
+                  top == "bench"
     }
     /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
       line = $0
@@ -31,7 +32,7 @@ find src tests bench -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | LC
       if (delim == "<") sub(/>.*/, "", path)
       else sub(/".*/, "", path)
       if (!qtAllowed && (path ~ /^Q[A-Za-z0-9]*$/ || path ~ /^Qt[A-Za-z0-9]*\// || path ~ /^Q[A-Z][A-Za-z0-9]*\.h$/)) {
-        printf "%s:%d: a Qt header <%s> outside src/gui, src/app and tests/gui\n", FILENAME, FNR, path
+        printf "%s:%d: a Qt header <%s> outside src/gui, src/app, tests/gui and bench\n", FILENAME, FNR, path
         bad = 1
       }
       if (top != "src" || delim != "\"") next
