@@ -14,9 +14,6 @@ const std::vector<TSkippedSetting>& SkippedSettings() {
         {"Acq:FileName", "the reply is the full path (folder, name, \"*\" and extension), refused when sent back"},
         {"Save:Disk:FileName", "the reply is the full path, refused when sent back"},
         {"Save:Setup:FileName", "the reply is the full path, refused when sent back"},
-        {"INSTR:TimeBase:SmplRate", "the reply writes mega as \"M\" (\"20 MS/s\"), which reads back as milli"},
-        {"Meas:*:LeftSlope", "the reply names the other slope (\"Falling\" after \"Rising\" was set)"},
-        {"Meas:*:RightSlope", "the reply names the other slope (\"Falling\" after \"Rising\" was set)"},
     };
     return skipped;
 }
