@@ -132,6 +132,7 @@ void StartNextAcquisition(TInstrumentTier& st) {
         if (!all && !scales.GetSignalScaleChanged(ch)) continue;
         CallHook(a.Engine.ClearSignalLayer, ch);
         st.Signal.YT(ch).ClearAllPoints();
+        a.HoldsWrittenPoints[static_cast<size_t>(ch)] = false;
     }
     for (int f = snF1; f <= snF4; ++f)
         if (all || scales.GetSignalScaleChanged(f)) CallHook(a.Engine.ClearSignalLayer, f);
@@ -147,6 +148,8 @@ void StartNextAcquisition(TInstrumentTier& st) {
     if (a.Hooks.StartAcquisition && !a.Hooks.StartAcquisition(a.AcqChannelMask))
         ShowCommunicationErrorHint(st, " on start");
 }
+
+void ForgetUnfinishedAcquisition(TInstrumentTier& st) { Acq(st).CycleFirstTurn = true; }
 
 void FinishAcquisitionCycle(TInstrumentTier& st) {
     st.Instrument.CyclePrepared = false;

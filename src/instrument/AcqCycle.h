@@ -15,6 +15,9 @@ void CountAcquisition(TInstrumentTier& st);
 bool CycleNeedsMore(const TInstrumentTier& st);
 void StartNextAcquisition(TInstrumentTier& st);
 void FinishAcquisitionCycle(TInstrumentTier& st);
+// A stream given up before its end code (broken by a stop or a change, or lost with the link) is no
+// completed acquisition: the next turn starts a new one instead of counting it.
+void ForgetUnfinishedAcquisition(TInstrumentTier& st);
 
 void AfterAcquisitionProcessing(TInstrumentTier& st, bool fromTick);
 void AfterAcquisitionUpdate(TInstrumentTier& st, bool refreshPages, bool skipPeriodic);

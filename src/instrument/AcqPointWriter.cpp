@@ -81,9 +81,19 @@ double AverageCount(TInstrumentTier& st) {
     return std::max(n, 1);
 }
 
+// The acquisition is about to write points of ch: a left edge still pending becomes their time.
+void TakePendingFirstPointTime(TInstrumentTier& st, int ch) {
+    TAcquisitionState& a = Acq(st);
+    const size_t c = static_cast<size_t>(ch);
+    if (a.FirstPointTimePending[c]) st.Signal.YT(ch).SetFactFirstPointTime(a.PendingFirstPointTime[c]);
+    a.FirstPointTimePending[c] = false;
+    a.HoldsWrittenPoints[c] = true;
+}
+
 TWriteTarget MakeTarget(TInstrumentTier& st, int ch, bool paint) {
     TAcquisitionState& a = Acq(st);
     TSignalObj& o = st.Signal.YT(ch);
+    TakePendingFirstPointTime(st, ch);
     TWriteTarget t;
     t.Re = o.ReVAW().data();
     t.Base = o.SegmentedSignal() ? o.CurrSegmentFirstIndex() : 0;
@@ -270,9 +280,16 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
     const double spacing = recLen > 0 ? perDiv / (recLen / 10.0) : perDiv;
     const double left = GetPretriggerTime(st);
     o.SetTime_LeftScreen_Main(left);
+    a.FirstPointTimePending[c] = false;
     if (!segmented) {
         o.SetPointsBeforeLeft(st.Signal.Deskew.GetMaxDeskewPoints() + 3);
-        o.SetFactFirstPointTime(left);
+        // Points of the last acquisition keep their own time until this one writes over them.
+        if (a.HoldsWrittenPoints[c]) {
+            a.FirstPointTimePending[c] = true;
+            a.PendingFirstPointTime[c] = left;
+        } else {
+            o.SetFactFirstPointTime(left);
+        }
     }
     o.SetDimens_X_Main("s");
     o.SetArgNaTchkMain(spacing);
@@ -400,6 +417,7 @@ void RollAppendPoints(TInstrumentTier& st, int n, uint8_t mask) {
         if (!(mask & (1u << ch))) continue;
         TInputSignalBuff* buf = a.InputBuffers.Slot(ch);
         if (!buf || buf->GetUnreadPointsCount() < n) continue;
+        TakePendingFirstPointTime(st, ch);
         TSignalObj& o = st.Signal.YT(ch);
         double* re = o.ReVAW().data();
         const int L = o.KolPointsAbs();

@@ -1,6 +1,7 @@
 #include "instrument/AcqStep.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -72,6 +73,13 @@ void TimeOffsetBlock(TInstrumentTier& st) {
 
 bool IsStatusCode(uint16_t code) { return (code & 0xFF00) == kSpecStatusBlock; }
 
+std::string HexWord(uint16_t w) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s(4, '0');
+    for (int i = 3; i >= 0; --i, w = static_cast<uint16_t>(w >> 4)) s[static_cast<size_t>(i)] = digits[w & 0xF];
+    return s;
+}
+
 // The link's reader moves what arrived into the byte ring; the simulated source is read while decoding.
 bool ReadLink(TInstrumentTier& st, int& ready) {
     if (Engine(st).ReadLinkData) return Engine(st).ReadLinkData(ready);
@@ -122,6 +130,10 @@ int PutSimpleRun(TInputSignalBuff* const* bufs, int count, int& idx, const uint1
 }
 
 }  // namespace
+
+int MaxStatusBlockWords(uint8_t mask) {
+    return TInputSignalBuff::kCapacity * std::max(std::popcount(static_cast<unsigned>(mask & 0x0F)), 1);
+}
 
 int32_t CoarseCountOfTimeOffset(uint16_t word0, uint16_t word1) {
     const int64_t c = static_cast<int64_t>(word1) * 65536 + word0;
@@ -204,6 +216,7 @@ int DecodeStreamWords(TInstrumentTier& st, const uint16_t* w, int n, bool& endRe
                 a.InputBuffers.FinishAll();
                 break;
             }
+            if (!a.StreamError.empty()) break;
             continue;
         }
         // A run of samples up to the next escape: the hot path, one put and one slot step per word.
@@ -247,6 +260,15 @@ bool HandleSpecCode(TInstrumentTier& st, uint16_t code) {
         sc.PrepareReceivingAdditionalData(2);
     } else if (IsStatusCode(code)) {
         const int n = DecodeLogCode(static_cast<uint8_t>(code & 0xFF));
+        // Extra words are never inspected for codes, so a garbled status code that announces more words
+        // than a whole part of the stream carries would swallow its end code and stall the link until
+        // the data watchdog gives up. Such a block cannot be real: the stream is corrupt now.
+        const int limit = MaxStatusBlockWords(a.AcqChannelMask);
+        if (n > limit) {
+            a.StreamError = "acquisition stream: status code 0x" + HexWord(code) + " announces " + std::to_string(n) +
+                            " extra words, more than one part holds (" + std::to_string(limit) + ")";
+            return false;
+        }
         if (n > 0) sc.PrepareReceivingAdditionalData(n);
     } else if (code == kSpecNextSegment) {
         ++a.SegmentIndex;
@@ -314,6 +336,7 @@ void SetSignalTimeOffsets(TInstrumentTier& st, double t) {
         if (m - whole * d > 0) whole += 1;
         const int32_t j = static_cast<int32_t>(std::min(whole, 2147483647.0));
         TSignalObj& s = st.Signal.YT(ch);
+        a.FirstPointTimePending[static_cast<size_t>(ch)] = false;  // this block places what follows
         s.SetPointsBeforeLeft(j);
         double v = f + d * j;
         if (randomEt) {
@@ -439,21 +462,43 @@ void ClearCommunicationErrorHint(TInstrumentTier& st) {
 
 namespace {
 
+// The next attempt waits: the first figure after the first failure, then twice the last wait, up to
+// the last figure. Counted from the end of the failed attempt, so a slow attempt leaves the pause whole.
+void BackOffReconnection(TInstrumentTier& st) {
+    TAcquisitionState& a = Acq(st);
+    const TLinkTimeouts& t = st.Instrument.Timeouts;
+    const int first = std::max(t.ReconnectBackoffFirstMs, 0);
+    const int most = std::max(t.ReconnectBackoffMaxMs, first);
+    a.ReconnectDelayMs = a.ReconnectDelayMs <= 0 ? first : static_cast<int>(std::min<int64_t>(int64_t{2} * a.ReconnectDelayMs, most));
+    a.NextReconnectTime = std::chrono::steady_clock::now() + std::chrono::milliseconds(a.ReconnectDelayMs);
+}
+
+void ResetReconnectBackoff(TAcquisitionState& a) {
+    a.ReconnectDelayMs = 0;
+    a.NextReconnectTime = {};
+}
+
 void TryReconnect(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
-    if (!ReconnectInstrument(st)) return;
+    if (std::chrono::steady_clock::now() < a.NextReconnectTime) return;
+    if (!ReconnectInstrument(st)) {
+        BackOffReconnection(st);
+        return;
+    }
     a.SerialTextBeforeReconnect = st.Core.Identity.InstrumentIdentity.SerNo;
-    // An identity that can't be read back leaves the link in error: the next step tries again.
+    // An identity that can't be read back leaves the link in error: a later step tries again.
     const bool versions = a.Engine.ReadInstrumentVersions ? a.Engine.ReadInstrumentVersions() : QueryInstrumentVersions(st);
     if (!versions) {
         SetCommError(st);
         ShowCommunicationErrorHint(st, "");
+        BackOffReconnection(st);
         return;
     }
     ReinitAfterReconnect(st);
     CallHook(a.Hooks.SendAllInstrumentSettings);
     ClearCommError(st);
     a.CommErrorStepCount = 0;
+    ResetReconnectBackoff(a);
     ClearCommunicationErrorHint(st);
 }
 
@@ -481,8 +526,10 @@ void AcqProcessStep(TInstrumentTier& st) {
             }
         } else {
             in.AcqStreamingFlag = false;
+            ForgetUnfinishedAcquisition(st);
             SetCommError(st);
             a.CommErrorStepCount = 0;
+            ResetReconnectBackoff(a);  // a new loss: the first attempt after the wait is not held back
             if (!a.StreamError.empty()) st.Core.Hints.AddHint(a.StreamError, 5000, true, htError);
         }
     } else if (IsCommError(st)) {

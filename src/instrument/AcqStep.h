@@ -39,6 +39,9 @@ void FinishAcquiredSignal(TInstrumentTier& st);
 // Places the samples that follow in time (t in seconds).
 void SetSignalTimeOffsets(TInstrumentTier& st, double t);
 void FinishSignalPainting(TInstrumentTier& st);
+// The most extra words a status block may announce: what one part of the stream can hold, the input
+// buffers of the channels taking part (mask; at least one channel).
+int MaxStatusBlockWords(uint8_t mask);
 // The coarse count of a time-offset block from its two coarse words.
 int32_t CoarseCountOfTimeOffset(uint16_t word0, uint16_t word1);
 

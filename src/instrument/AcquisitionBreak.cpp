@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "instrument/InstrumentTier.h"
+#include "instrument/AcqCycle.h"
 #include "instrument/Connection.h"
 #include "instrument/LanTransport.h"
 #include "instrument/TextProtocol.h"
@@ -85,6 +86,7 @@ void BreakAcquisition(TInstrumentTier& st, bool RestartSeries) {
     if (RestartSeries) s.AcqCounter = 0;
     if (s.AcqStreamingFlag) {
         s.AcqStreamingFlag = false;
+        ForgetUnfinishedAcquisition(st);
         if (s.Hooks.FinishAllSignalLayers) s.Hooks.FinishAllSignalLayers();
         if (IsInstrumentConnected(st)) {
             s.BreakDrainFlag = true;

@@ -315,6 +315,10 @@ struct TAcquisitionState {
     bool CommErrorTimeNoted = false;
     std::chrono::steady_clock::time_point CommErrorSince{};
     std::string SerialTextBeforeReconnect;
+    // The back-off of the reconnection: the wait after the last failed attempt (0 before the first
+    // failure) and when the next attempt is due.
+    int ReconnectDelayMs = 0;
+    std::chrono::steady_clock::time_point NextReconnectTime{};
     bool FlagRegisterReading = false;
     std::string StreamError;  // why the last read gave up on the stream (empty when it did not)
 
@@ -328,6 +332,13 @@ struct TAcquisitionState {
     std::array<double, 4> CodeOffset{};
     bool EtRandom = false;  // the acquisition runs in random equivalent time
     int AcqPointMode = 0;  // 0 store, 1 average, 2 min/max pairs, 3 max, 4 min, 5 peak detect, 6 high res
+    // A channel's signal holds points the writer placed (until the cycle clears them). While it does,
+    // the set-up of the next acquisition keeps their first-point time and leaves the new left edge
+    // pending here: it becomes the signal's time when this acquisition writes its first points without
+    // a time-offset block before them. So the time always belongs to the points the signal holds.
+    std::array<bool, 4> HoldsWrittenPoints{};
+    std::array<bool, 4> FirstPointTimePending{};
+    std::array<double, 4> PendingFirstPointTime{};
     uint32_t DitherSeed = 0x9E3779B9u;
     std::chrono::steady_clock::time_point LastTopTextFeed{};
 

@@ -33,9 +33,15 @@ struct TLinkTimeouts {
     int DrainPumpMs = 50;          // one pass of the break's drain over LAN
     // The break gives the instrument this long to end its stream, and tries this many reconnections
     // when the link is lost meanwhile; after that the link counts as lost and the acquisition step
-    // reconnects from the main loop.
+    // reconnects from the main loop. One: attempts in a row inside the break would hold off the
+    // remote clients for an answer time-out each.
     int BreakDrainLimitMs = 10000;
-    int BreakReconnectAttempts = 3;
+    int BreakReconnectAttempts = 1;
+    // After a failed reconnection the acquisition step waits before the next attempt, the wait
+    // doubling from the first figure up to the last; meanwhile the main loop serves the window and
+    // the remote clients. A peer that refuses or drops every connection is not hammered.
+    int ReconnectBackoffFirstMs = 500;
+    int ReconnectBackoffMaxMs = 10000;
 };
 
 // Services of other modules that the link calls; installed by those modules.

@@ -3,12 +3,15 @@
 // processing with its early exits.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/MainCommands.h"
 #include "instrument/AcqCycle.h"
+#include "instrument/AcquisitionBreak.h"
+#include "instrument/TextProtocol.h"
 #include "signal/TimeBaseSolver.h"
 #include "signal/TimeBaser.h"
 #include "instrument/AcqEngineFixture.h"
@@ -126,6 +129,50 @@ TEST_F(AcqCycleTest, SingleStopsAfterOneCycle) {
     EXPECT_EQ(GetRunControlState(state), rcsStop);
     EXPECT_EQ(starts.size(), 4u);
     EXPECT_FALSE(state.Instrument.CyclePrepared);
+}
+
+// A stream given up before its end code (broken by a stop, or lost with the link) is no completed
+// acquisition: the Single that follows starts a new one and stops only after that one has ended.
+TEST_F(AcqCycleTest, SingleAfterAStreamGivenUpAcquiresAnew) {
+    const std::vector<std::pair<const char*, std::function<void()>>> endings = {
+        {"stopped",
+         [&] {
+             SetRunControlStop(state);
+             BreakAcquisition(state, false);
+         }},
+        {"link lost",
+         [&] {
+             state.Core.Link.CurrentInterface.Define("Demo", &env());
+             acq().LinkIsDataSource = true;
+             acq().Engine.ReadInstrumentVersions = [] { return true; };
+             linkFails = true;
+             AcqProcessStep(state);
+             ASSERT_TRUE(IsCommError(state));
+             linkFails = false;
+             acq().CommErrorStepCount = kCommErrorWaitSteps;
+             AcqProcessStep(state);  // reconnected
+             ASSERT_FALSE(IsCommError(state));
+         }},
+    };
+    for (const auto& [name, giveUp] : endings) {
+        SCOPED_TRACE(name);
+        starts.clear();
+        state.Instrument.AcqCounter = 0;
+        SetRunControlState(state, rcsSingle);
+        Turn();
+        ASSERT_EQ(starts.size(), 1u);
+        state.Instrument.AcqStreamingFlag = true;  // the instrument is streaming
+        giveUp();
+        ASSERT_FALSE(state.Instrument.AcqStreamingFlag);
+        SetRunControlState(state, rcsSingle);
+        AcqCycleTurn(state);
+        EXPECT_EQ(starts.size(), 2u);
+        EXPECT_EQ(GetRunControlState(state), rcsSingle);
+        EXPECT_EQ(state.Instrument.AcqCounter, 0);
+        Turn();  // the new acquisition has ended
+        EXPECT_EQ(GetRunControlState(state), rcsStop);
+        EXPECT_EQ(starts.size(), 2u);
+    }
 }
 
 TEST_F(AcqCycleTest, AutoSaveNamesCarryTheCounterAndChannel) {

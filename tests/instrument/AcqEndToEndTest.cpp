@@ -1,4 +1,4 @@
-// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..221): the start sends
+// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..223): the start sends
 // "Run:GO", the stream is decoded into the channel signals as volts at their times, and a remote
 // client reads the same points back through the waveform commands.
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ protected:
     }
     std::string exec(const std::string& line) { return state.Root().Exec(line, false); }
 
-    // Connects, enables the channels of mask, and runs one single acquisition to its end.
-    void Acquire(int lanHost, uint8_t mask) {
+    // Connects and enables the channels of mask; notes the record length the instrument was sent.
+    void Prepare(int lanHost, uint8_t mask) {
         peer.SetAnswer("Freq:Ready?", "OFF");  // the trigger frequency counter is asked when the mode changes
         for (int ch = 1; ch <= 4; ++ch) peer.SetAnswer("Ch" + std::to_string(ch) + ":GetAdcInfo?", "2,20480,32000");
         StartLan(lanHost);
@@ -64,15 +64,32 @@ protected:
         recLen = GetRecLen(state);
         ASSERT_GT(recLen, 0);
         // The instrument streams the record length it was sent, which holds the deskew reserve.
-        int sentLen = 0;
+        sentLen = 0;
         for (const auto& l : peer.Transcript())
             if (l.rfind("Acq:RecordLen ", 0) == 0) sentLen = std::stoi(l.substr(14));
         ASSERT_GT(sentLen, recLen);
+    }
+
+    // Connects, enables the channels of mask, and runs one single acquisition to its end.
+    void Acquire(int lanHost, uint8_t mask) {
+        Prepare(lanHost, mask);
+        if (HasFatalFailure()) return;
+        RunSingle();
+    }
+
+    // The instrument streams one whole record per start.
+    void StreamWholeRecords() {
         peer::TStreamPlan plan;
         plan.SampleWords = sentLen * channels;
         plan.KeepAliveEvery = 300;  // keep-alive codes in the middle of the record
         peer.SetStream(plan);
+    }
+
+    // Runs one single acquisition to its end; every stream started since is placed by its own offset.
+    void RunSingle() {
+        StreamWholeRecords();
         const size_t before = peer.Transcript().size();
+        const size_t offsetsBefore = offsets.size();
         SetRunControlSingle(state);
         ASSERT_FALSE(IsCommError(state));
         // The stream arrives in its own time: step until the single acquisition has stopped.
@@ -89,7 +106,7 @@ protected:
         // Every stream was started with "Run:GO" and placed by its own time-offset block.
         const auto starts = std::count(sent.begin(), sent.end(), std::string("Run:GO"));
         EXPECT_GE(starts, 1);
-        EXPECT_EQ(static_cast<size_t>(starts), offsets.size());
+        EXPECT_EQ(static_cast<size_t>(starts), offsets.size() - offsetsBefore);
         for (const Offset& o : offsets) {
             EXPECT_EQ(o.Coarse, CoarseCountOfTimeOffset(5, 1));
             EXPECT_EQ(o.Ip, 0x1234);
@@ -145,6 +162,7 @@ protected:
     };
     std::vector<Offset> offsets;
     int recLen = 0;
+    int sentLen = 0;
     int channels = 0;
     int pointsBefore = 0;
 };
@@ -164,6 +182,63 @@ TEST_F(AcqEndToEndTest, TwoChannelsInterleaved) {
     ExpectVolts(1, 1);
     ExpectRemoteReadBack(Ch1);
     ExpectRemoteReadBack(1);
+}
+
+// A single stopped while the instrument streams leaves no completed acquisition behind: the next
+// single starts the instrument again and stops only when its own record is in.
+TEST_F(AcqEndToEndTest, SingleAfterAStopAcquiresAnew) {
+    Prepare(222, 0x01);
+    ASSERT_FALSE(HasFatalFailure());
+    peer::TStreamPlan endless;
+    endless.Endless = true;
+    peer.SetStream(endless);
+    SetRunControlSingle(state);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (peer.StreamWordsSent() < 2000 && std::chrono::steady_clock::now() < limit) {
+        AcqProcessStep(state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(state.Instrument.AcqStreamingFlag);
+    SetRunControlStop(state);
+    EXPECT_EQ(peer.Count("ACQ:BREAK"), 1);
+    EXPECT_FALSE(state.Instrument.AcqStreamingFlag);
+    ASSERT_FALSE(IsCommError(state));
+    RunSingle();
+    pointsBefore = state.Signal.YT(Ch1).PointsBeforeLeft();
+    ExpectVolts(Ch1, 0);
+}
+
+// While the next acquisition is set up and started, the preamble still describes the points that
+// "Wfm:Data?" returns, those of the last acquisition; once new points arrive, their time takes over.
+TEST_F(AcqEndToEndTest, PreambleDescribesThePointsHeldWhileTheNextAcquisitionStarts) {
+    exec("Wfm:Source Ch1");
+    Acquire(223, 0x01);
+    ASSERT_FALSE(HasFatalFailure());
+    // The first acquisition set the signal's scales up, which the next start takes for a change and
+    // clears the points; from the second on the points stay until new ones come.
+    RunSingle();
+    ASSERT_FALSE(HasFatalFailure());
+    const TSignalObj& o = state.Signal.YT(Ch1);
+    const double first = o.FactFirstPointTime();
+    ASSERT_NE(first, o.Time_LeftScreen_Main());
+    const std::string xorg = exec("Wfm:Preamb? XORG");
+    const std::string data = exec("Wfm:Data?");
+    StreamWholeRecords();
+    SetRunControlSingle(state);
+    AcqProcessStep(state);  // the turn: set-up of the signals and "Run:GO"; nothing read yet
+    ASSERT_TRUE(state.Instrument.AcqStreamingFlag);
+    EXPECT_DOUBLE_EQ(o.FactFirstPointTime(), first);
+    EXPECT_EQ(exec("Wfm:Preamb? XORG"), xorg);
+    EXPECT_EQ(exec("Wfm:Data?"), data);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetRunControlState(state) != rcsStop && std::chrono::steady_clock::now() < limit) {
+        AcqProcessStep(state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(GetRunControlState(state), rcsStop);
+    pointsBefore = o.PointsBeforeLeft();
+    ExpectVolts(Ch1, 0);
+    ExpectRemoteReadBack(Ch1);
 }
 
 }  // namespace

@@ -290,6 +290,29 @@ TEST_F(AcqPointWriterTest, SetUpPreparesTheSignalAndItsLayer) {
     EXPECT_EQ(a().AcqPointMode, 0);
 }
 
+// The first-point time belongs to the points the signal holds: the set-up of the next acquisition
+// leaves the time of the last one's points alone, and the new left edge becomes the time only when
+// the new acquisition writes points (here without a time-offset block before them).
+TEST_F(AcqPointWriterTest, FirstPointTimeStaysWithThePointsItPlaces) {
+    Write(0, 1.5);
+    const double held = sig().FactFirstPointTime();
+    const double left = GetPretriggerTime(state);
+    ASSERT_NE(held, left);
+    SetupSignalsForAcquisition(state, 0x01);
+    EXPECT_EQ(P(0), 1.5);
+    EXPECT_DOUBLE_EQ(sig().FactFirstPointTime(), held);
+    Write(0, 2.5);
+    EXPECT_DOUBLE_EQ(sig().FactFirstPointTime(), left);
+    // Roll mode writes through its own path and takes the pending time too.
+    sig().SetFactFirstPointTime(held);
+    SetupSignalsForAcquisition(state, 0x01);
+    EXPECT_DOUBLE_EQ(sig().FactFirstPointTime(), held);
+    a().InputBuffers.RestartAll();
+    a().InputBuffers.Slot(0)->PutNextChPoint(3);
+    RollAppendPoints(state, 1, 0x01);
+    EXPECT_DOUBLE_EQ(sig().FactFirstPointTime(), left);
+}
+
 TEST_F(AcqPointWriterTest, SetUpScalesEachZoomLayerByItsOwnZone) {
     FakeLayer main, zoom;
     Show(main, &zoom);

@@ -486,6 +486,40 @@ TEST_F(AcqStepTest, CorruptTimeOffsetIsALinkErrorNotAnAssertion) {
     EXPECT_EQ(CoarseCountOfTimeOffset(0xFFFF, 0xFFFF), 2147483647);
 }
 
+// A status code announcing more extra words than the input buffers of one part can hold is garbled:
+// taken as it stands it would swallow the end code behind it and leave the link waiting for words that
+// never come. The read fails at once, naming the code; a long block that fits is still consumed.
+TEST_F(AcqStepTest, StatusCodeAnnouncingMoreThanAPartHoldsIsAStreamErrorAtOnce) {
+    struct Case {
+        uint16_t Code;
+        uint8_t Mask;
+        bool Error;
+    };
+    const Case cases[] = {
+        {0x3AFF, 0b0001, true},   // 1,015,792 words
+        {0x3AFF, 0b1111, true},   // more than four channels' buffers
+        {0x3AE0, 0b0001, true},   // 262,128 words: more than one channel's buffer
+        {0x3AE0, 0b0011, false},  // two channels' buffers hold them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.Code << " mask " << int(c.Mask));
+        ClearCommError(state);
+        const size_t hintsBefore = state.Core.Hints.Count();
+        OpenStream(c.Mask);
+        chunks.push_back(Bytes({7, 0, c.Code, 1, 2, 3, 0, 0x0B0B}));
+        AcqProcessStep(state);
+        EXPECT_EQ(IsCommError(state), c.Error);
+        EXPECT_EQ(state.Instrument.AcqStreamingFlag, !c.Error);  // the block swallows the end code
+        EXPECT_EQ(Samples(0), std::vector<float>{7});
+        bool named = false;
+        const std::string code = c.Code == 0x3AFF ? "status code 0x3AFF" : "status code 0x3AE0";
+        for (size_t i = hintsBefore; i < state.Core.Hints.Count(); ++i)
+            named = named || state.Core.Hints.Text(i).find(code) != std::string::npos;
+        EXPECT_EQ(named, c.Error);
+    }
+    EXPECT_EQ(MaxStatusBlockWords(0), TInputSignalBuff::kCapacity);
+}
+
 TEST_F(AcqStepTest, StoppedStepOnlyRefreshes) {
     int refreshes = 0;
     acq().Engine.UpdateZoomScales = [&] { ++refreshes; };

@@ -2,7 +2,11 @@
 // USB over the fake pipes).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "core/InstrumentIdentity.h"
+#include "instrument/AcqStep.h"
 #include "instrument/Connection.h"
 #include "instrument/LanTransport.h"
 #include "instrument/UsbTransport.h"
@@ -166,6 +170,59 @@ TEST_F(LanConnectTest, ReconnectionToAGoneInstrumentFailsWithinItsWait) {
     server.reset();
     EXPECT_FALSE(ReconnectInstrument(state));
     EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "LAN");  // the same kind of link is tried again later
+}
+
+// Lost-link recovery from the acquisition step backs off: after a failed attempt the next one waits,
+// the pause doubling up to the most, and the steps in between neither connect nor send (so the main
+// loop serves the window and the remote clients). Against an instrument that drops every connection
+// and one that accepts but never answers, an attempt sends one query: at most one answer time-out.
+TEST_F(LanConnectTest, ReconnectionAttemptsBackOff) {
+    struct Case {
+        peer::TFault Fault;
+        int FirstMs, MaxMs;
+        std::vector<int> Pauses;
+    };
+    const Case cases[] = {
+        {peer::TFault::CloseConnection, 500, 10000, {500, 1000, 2000, 4000, 8000, 10000, 10000}},
+        {peer::TFault::Silence, 20, 50, {20, 40, 50, 50}},
+    };
+    StartLan(63);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    TInstrumentState& in = state.Instrument;
+    TAcquisitionState& a = in.Acq;
+    in.UnitReadyFlag = true;
+    in.Timeouts.LanAnswerMs = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Fault));
+        in.Timeouts.ReconnectBackoffFirstMs = c.FirstMs;
+        in.Timeouts.ReconnectBackoffMaxMs = c.MaxMs;
+        peer.ClearFaults();
+        Fault("", c.Fault, "", -1);
+        // The link is lost and the step has waited out its first steps.
+        SetCommError(state);
+        a.CommErrorStepCount = kCommErrorWaitSteps;
+        a.ReconnectDelayMs = 0;
+        a.NextReconnectTime = {};
+        const size_t mark = peer.Transcript().size();
+        for (const int pause : c.Pauses) {
+            const size_t attempts = splash.size();  // each connection attempt shows the connecting text
+            AcqProcessStep(state);
+            ASSERT_EQ(splash.size(), attempts + 1);
+            EXPECT_TRUE(IsCommError(state));
+            EXPECT_EQ(a.ReconnectDelayMs, pause);
+            for (int i = 0; i < 50; ++i) AcqProcessStep(state);
+            EXPECT_EQ(splash.size(), attempts + 1);
+            a.NextReconnectTime = std::chrono::steady_clock::now();  // the pause is over
+        }
+        const int n = static_cast<int>(c.Pauses.size());
+        EXPECT_TRUE(peer::TPeerServer::WaitFor([&] { return peer.Count("Info:GETVER:SW?") >= n; }, 2000));
+        EXPECT_EQ(LinesFrom(mark), Lines(c.Pauses.size(), "Info:GETVER:SW?"));
+    }
+    // The instrument answers again: the next due attempt reconnects and the back-off starts afresh.
+    peer.ClearFaults();
+    AcqProcessStep(state);
+    EXPECT_FALSE(IsCommError(state));
+    EXPECT_EQ(a.ReconnectDelayMs, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------
