@@ -181,8 +181,14 @@ void ApplyRunControl(TCoreTier& st) {
             c.RunStop->ChangeValueFromProgram(0);
             if (c.PreviousRunState != rcsStop) CallHook(hooks.StopAcquisitionAfterCount);
             break;
-        case rcsSingle: c.RunStop->ChangeValueFromProgram(1u << rsbSingle); break;
-        case rcsRun: c.RunStop->ChangeValueFromProgram(1u << rsbRun); break;
+        case rcsSingle:
+            c.RunStop->ChangeValueFromProgram(1u << rsbSingle);
+            SetAcquisitionTickSlow(st, false);  // the acquisition starts at the next millisecond
+            break;
+        case rcsRun:
+            c.RunStop->ChangeValueFromProgram(1u << rsbRun);
+            SetAcquisitionTickSlow(st, false);
+            break;
         default: break;
     }
     // The bad-segment finder works on a stopped acquisition only.

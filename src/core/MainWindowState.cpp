@@ -22,6 +22,14 @@ bool MainTimerEnabled(const TCoreTier& st, TMainTimer timer) {
 
 void StartAcquisitionTimer(TCoreTier& st) { SetMainTimerEnabled(st, mtAcqProcess, true); }
 
+void SetAcquisitionTickSlow(TCoreTier& st, bool slow) {
+    TMainTimerSlot& slot = W(st).Timers.at(static_cast<size_t>(mtAcqProcess));
+    const int ms = slow ? kStoppedAcqTickMs : kAcqTickMs;
+    if (slot.IntervalMs == ms) return;
+    slot.IntervalMs = ms;
+    CallHook(W(st).Hooks.TimerChanged, mtAcqProcess, slot);
+}
+
 bool IsReloadingSettings(const TCoreTier& st) {
     return st.Framework.Env.ReapplyAllSettings && !st.Core.MainWindow.InitializingHandlers;
 }

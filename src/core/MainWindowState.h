@@ -12,7 +12,7 @@ namespace zs {
 struct TCoreTier;
 
 enum TMainTimer : int {
-    mtAcqProcess,           // 1 ms: the main acquisition tick
+    mtAcqProcess,           // 1 ms: the main acquisition tick (50 ms while stopped and idle)
     mtVariablePersist,      // 50 ms: a persistence step of the scope screen
     mtAutoCal,              // 2000 ms: the self-calibration reminder and front-panel poll are due
     mtStopButton,           // 3000 ms: the run state into the top text
@@ -69,6 +69,12 @@ void SetMainTimerEnabled(TCoreTier& st, TMainTimer timer, bool enabled);
 bool MainTimerEnabled(const TCoreTier& st, TMainTimer timer);
 // The acquisition timer runs from the start-up completion on.
 void StartAcquisitionTimer(TCoreTier& st);
+// The acquisition tick's two paces: acquiring, and stopped with nothing on the link, when only the
+// refresh pass runs and a fast tick would only burn the processor.
+inline constexpr int kAcqTickMs = 1;
+inline constexpr int kStoppedAcqTickMs = 50;
+// Sets the tick's pace (the window follows); nothing happens when it is already so.
+void SetAcquisitionTickSlow(TCoreTier& st, bool slow);
 bool IsReloadingSettings(const TCoreTier& st);
 void ShowHideStopped(TCoreTier& st, bool start);
 

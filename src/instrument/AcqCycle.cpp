@@ -12,6 +12,7 @@
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
+#include "instrument/WfmCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/Recalculation.h"
 #include "signal/TimeBaser.h"
@@ -97,6 +98,7 @@ void CountAcquisition(TInstrumentTier& st) {
     const bool counts = !IsRandomEtMode(st) || a.EtPartCount >= a.EtPartsPerAcquisition;
     if (counts) {
         a.EtPartCount = 0;
+        ReleaseCompletedRecords(st, a.AcqChannelMask);
         ++a.AvgCycleCount;
         if (a.AvgCycleCount == a.AcqCycleLength) ++in.AcqCounter;
         if (a.Settings.Mode == TAcqMode::Average) {
@@ -120,6 +122,8 @@ void StartNextAcquisition(TInstrumentTier& st) {
     TAcquisitionState& a = in.Acq;
     a.AcqChannelMask = EnabledChannelMask(st);
     if (a.AcqChannelMask == 0) return;  // switched off since the preparation: nothing to start
+    // A roll record is whole after every append; any other is written over from here on.
+    if (!IsRollMode(st)) HoldCompletedRecords(st, a.AcqChannelMask);
     const int nch = std::popcount(a.AcqChannelMask);
     a.PerStepWordBudget = PerStepWordBudgetFor(IsRandomEtMode(st), GetRecLen(st), nch);
 
@@ -297,6 +301,7 @@ void FinishAcquisitionOfEnabledChannels(TInstrumentTier& st) {
     const int model = std::clamp(ModelChannelCount(st), 0, 4);
     for (int ch = 0; ch < model; ++ch)
         if (IsChannelEnabled(st, ch)) a.NewDataFlags[static_cast<size_t>(ch)] = true;
+    ReleaseCompletedRecords(st, 0x0F);
     AfterAcquisitionProcessing(st, true);
 }
 

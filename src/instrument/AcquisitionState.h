@@ -344,6 +344,7 @@ struct TAcquisitionState {
 
     // Remote waveform transfer.
     TWfmHandlers Wfm;
+    std::array<TCompletedRecord, 4> Completed;
 };
 
 }  // namespace zs

@@ -1,5 +1,6 @@
 #include "instrument/WfmCommands.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/DotFormat.h"
@@ -28,17 +29,38 @@ const TSignalObj* ChosenSignal(TInstrumentTier& st) {
 
 std::string G5(double x) { return FloatToStrFDot(ffGeneral, 5, 0, x); }
 
+// The completed record kept for the chosen source while an acquisition writes over its signal.
+const TCompletedRecord* HeldRecord(TInstrumentTier& st) {
+    const int src = ChosenSource(st);
+    if (src < Ch1 || src >= Ch1 + kChannelCount) return nullptr;
+    const TCompletedRecord& c = st.Instrument.Acq.Completed[static_cast<size_t>(src - Ch1)];
+    return c.Held ? &c : nullptr;
+}
+
+template <class F>
+void AppendPoints(std::string& r, int n, F value) {
+    r.reserve(r.size() + static_cast<size_t>(std::max(n, 0)) * 12);
+    for (int i = 0; i < n; ++i) {
+        if (i) r += ", ";
+        r += G5(value(i));
+    }
+}
+
 }  // namespace
 
 std::string WfmDataAnswer(TInstrumentTier& st) {
     std::string r = st.Env().IsHeaderOn() ? " " : "";
     const TSignalObj* o = ChosenSignal(st);
     if (!o) return r + "SIGNAL IS ABSENT";
-    const int n = o->KolPointsAbs();
+    if (const TCompletedRecord* held = HeldRecord(st)) {
+        // The first acquisition is still on its way: no record yet (an empty reply would send nothing).
+        if (held->Re.empty()) return r + "SIGNAL IS ABSENT";
+        AppendPoints(r, static_cast<int>(held->Re.size()), [&](int i) { return held->Re[static_cast<size_t>(i)]; });
+        return r;
+    }
     const bool complex = o->IsComplexSpectrum();
     const int part = ComplexPart(st);
-    r.reserve(r.size() + static_cast<size_t>(n) * 12);
-    for (int i = 0; i < n; ++i) {
+    AppendPoints(r, o->KolPointsAbs(), [&](int i) {
         double v = o->GetReAbs(i);
         if (complex && part != wcRe) {
             const double im = o->GetImAbs(i);
@@ -46,9 +68,8 @@ std::string WfmDataAnswer(TInstrumentTier& st) {
             else if (part == wcMod) v = std::sqrt(v * v + im * im);
             else v = PhaseDegrees(v, im);
         }
-        if (i) r += ", ";
-        r += G5(v);
-    }
+        return v;
+    });
     return r;
 }
 
@@ -65,7 +86,17 @@ std::string WfmPreambAnswer(TInstrumentTier& st, const std::string& argument) {
     // A source without points still has its signal object's axes; without one the values are empty.
     const TSignalObj* axes = o;
     if (!axes && IsYTSignal(ChosenSource(st))) axes = &st.Signal.YT(ChosenSource(st));
+    const TCompletedRecord* held = HeldRecord(st);
     auto value = [&](int k) -> std::string {
+        if (held) {
+            switch (k) {
+                case 0: return std::to_string(held->Re.size());
+                case 1: return G5(held->XInc);
+                case 2: return G5(held->XOrig);
+                case 3: return held->XUnit;
+                default: return held->YUnit;
+            }
+        }
         if (!axes) return {};
         switch (k) {
             case 0: return std::to_string(axes->KolPointsAbs());
@@ -85,6 +116,33 @@ std::string WfmPreambAnswer(TInstrumentTier& st, const std::string& argument) {
         r += value(k);
     }
     return r;
+}
+
+void HoldCompletedRecords(TInstrumentTier& st, uint8_t mask) {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        TCompletedRecord& c = st.Instrument.Acq.Completed[static_cast<size_t>(ch)];
+        // Held already: a stop broke the acquisition, the points are half written since; the copy stays.
+        if (!(mask & (1u << ch)) || c.Held) continue;
+        c.Held = true;
+        const TSignalObj& o = st.Signal.YT(ch);
+        const int n = c.LiveComplete ? std::max(o.KolPointsAbs(), 0) : 0;
+        c.LiveComplete = false;
+        c.Re.resize(static_cast<size_t>(n));  // keeps its capacity: no allocation per acquisition
+        for (int i = 0; i < n; ++i) c.Re[static_cast<size_t>(i)] = o.GetReAbs(i);
+        c.XInc = o.ArgNaTchkMain();
+        c.XOrig = o.FactFirstPointTime();
+        c.XUnit = o.Dimens_X_Main();
+        c.YUnit = o.OsnEdinicaYZoom();
+    }
+}
+
+void ReleaseCompletedRecords(TInstrumentTier& st, uint8_t mask) {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!(mask & (1u << ch))) continue;
+        TCompletedRecord& c = st.Instrument.Acq.Completed[static_cast<size_t>(ch)];
+        c.Held = false;
+        c.LiveComplete = true;
+    }
 }
 
 void RegisterWfmCommands(TInstrumentTier& st) {

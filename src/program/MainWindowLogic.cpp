@@ -143,6 +143,10 @@ void MainAcquisitionTick(TProgramState& st) {
         }
     }
     if (!MainTimerEnabled(st, mtAcqProcess)) SetMainTimerEnabled(st, mtAcqProcess, true);
+    // Stopped with nothing to read or to reconnect: the refresh pass alone runs, at the slow pace.
+    const bool idle = GetRunControlState(st) == rcsStop && !st.Instrument.AcqStreamingFlag &&
+                      !st.Instrument.BreakDrainFlag && !st.Core.Link.CommErrorFlag;
+    SetAcquisitionTickSlow(st, idle);
 }
 
 

@@ -1,4 +1,4 @@
-// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..223): the start sends
+// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..224): the start sends
 // "Run:GO", the stream is decoded into the channel signals as volts at their times, and a remote
 // client reads the same points back through the waveform commands.
 #include <gtest/gtest.h>
@@ -113,6 +113,27 @@ protected:
         }
     }
 
+    // Starts a single whose stream stops after the first words of the record, and steps until those
+    // words are written into the signals: the acquisition stays in progress.
+    void StartStalledSingle(int words) {
+        peer::TStreamPlan plan;
+        plan.SampleWords = sentLen * channels;
+        plan.StallAfterWords = words;
+        peer.SetStream(plan);
+        SetRunControlSingle(state);
+        ASSERT_TRUE(peer::TPeerServer::WaitFor(
+            [&] {
+                AcqProcessStep(state);
+                return peer.StreamWordsSent() >= words;
+            },
+            5000));
+        for (int i = 0; i < 20; ++i) {
+            AcqProcessStep(state);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(state.Instrument.AcqStreamingFlag);
+    }
+
     // The code of point i of the channel that is n-th (0-based) among those taking part.
     int ExpectedCode(int n, int i) const { return PeerSample((i + pointsBefore) * channels + n); }
 
@@ -203,9 +224,14 @@ TEST_F(AcqEndToEndTest, SingleAfterAStopAcquiresAnew) {
     EXPECT_EQ(peer.Count("ACQ:BREAK"), 1);
     EXPECT_FALSE(state.Instrument.AcqStreamingFlag);
     ASSERT_FALSE(IsCommError(state));
+    // The record broken off is never given to a client.
+    exec("Wfm:Source Ch1");
+    EXPECT_EQ(exec("Wfm:Data?"), "SIGNAL IS ABSENT");
+    EXPECT_EQ(exec("Wfm:Preamb? POIN"), "0");
     RunSingle();
     pointsBefore = state.Signal.YT(Ch1).PointsBeforeLeft();
     ExpectVolts(Ch1, 0);
+    ExpectRemoteReadBack(Ch1);
 }
 
 // While the next acquisition is set up and started, the preamble still describes the points that
@@ -239,6 +265,25 @@ TEST_F(AcqEndToEndTest, PreambleDescribesThePointsHeldWhileTheNextAcquisitionSta
     pointsBefore = o.PointsBeforeLeft();
     ExpectVolts(Ch1, 0);
     ExpectRemoteReadBack(Ch1);
+}
+
+// A client served between two acquisition steps reads the last completed record and the preamble of
+// its points, never the record being written: here the next one is half new, half absent.
+TEST_F(AcqEndToEndTest, TransferGivesTheLastCompletedRecordWhileTheNextIsWritten) {
+    Acquire(224, 0x01);
+    ASSERT_FALSE(HasFatalFailure());
+    exec("Wfm:Source Ch1");
+    const std::string data = exec("Wfm:Data?"), preamb = exec("Wfm:Preamb?");
+    ASSERT_EQ(ParseNumberList(data).size(), static_cast<size_t>(recLen));
+    exec("Ch1:Scale 0.2");  // the next start clears the points and gives them new volts
+    StartStalledSingle(sentLen / 2);
+    ASSERT_FALSE(HasFatalFailure());
+    const TSignalObj& o = state.Signal.YT(Ch1);
+    ASSERT_EQ(o.KolPointsAbs(), recLen);
+    ASSERT_NE(o.ReVAW()[0], NoPointValue);
+    ASSERT_EQ(o.ReVAW()[static_cast<size_t>(recLen - 1)], NoPointValue);
+    EXPECT_EQ(exec("Wfm:Data?"), data);
+    EXPECT_EQ(exec("Wfm:Preamb?"), preamb);
 }
 
 }  // namespace

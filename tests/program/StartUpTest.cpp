@@ -276,6 +276,43 @@ TEST_F(MainTickTest, ClosingSequence) {
     EXPECT_TRUE(st.Core.MainWindow.AcquisitionSuspended);
 }
 
+// Stopped with nothing on the link, the tick slows down; Run and Single speed it up at once, and so
+// does anything left to read or to reconnect while stopped.
+TEST_F(MainTickTest, TheTickSlowsDownWhileStoppedAndIdle) {
+    TempDir dir;
+    st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
+    InstallModuleHooks(st);
+    RegisterAllSettings(st);
+    st.Core.Hooks.AcqProcessStep = [] {};
+    int told = 0;  // what the window was told of the tick's timer
+    st.Core.MainWindow.Hooks.TimerChanged = [&](TMainTimer t, const TMainTimerSlot&) { told += t == mtAcqProcess; };
+    auto pace = [&] { return st.Core.MainWindow.Timers[mtAcqProcess].IntervalMs; };
+    SetRunControlStop(st);
+    MainAcquisitionTick(st);
+    EXPECT_EQ(pace(), kStoppedAcqTickMs);
+    for (const int run : {rcsRun, rcsSingle}) {
+        SetRunControlState(st, run);
+        EXPECT_EQ(pace(), kAcqTickMs) << run;  // before the next tick
+        MainAcquisitionTick(st);
+        EXPECT_EQ(pace(), kAcqTickMs) << run;
+        SetRunControlStop(st);
+        MainAcquisitionTick(st);
+        EXPECT_EQ(pace(), kStoppedAcqTickMs) << run;
+    }
+    bool* busy[] = {&st.Instrument.AcqStreamingFlag, &st.Instrument.BreakDrainFlag, &st.Core.Link.CommErrorFlag};
+    for (bool* flag : busy) {
+        *flag = true;
+        MainAcquisitionTick(st);
+        EXPECT_EQ(pace(), kAcqTickMs);
+        *flag = false;
+        MainAcquisitionTick(st);
+        EXPECT_EQ(pace(), kStoppedAcqTickMs);
+    }
+    told = 0;
+    MainAcquisitionTick(st);
+    EXPECT_EQ(told, 0);  // the pace unchanged: the window's timer is left alone
+}
+
 TEST_F(MainTickTest, AConnectedRemoteClientKeepsTheWindowOpenUnlessASignalAsks) {
     TempDir dir;
     ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
