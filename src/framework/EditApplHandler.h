@@ -143,6 +143,7 @@ public:
     void SetFuncReturnValue(TAFuncReturnValue f) { FFuncReturnValue = std::move(f); }
     void SetFuncUnicalValues(TAFuncUnicalValues f) { FFuncUnicalValues = std::move(f); }
     void SetIntHexMode(bool v) { FIntHexMode = v; }
+    bool IntHexMode() const { return FIntHexMode; }
     void SetWithZero(bool v) { FWithZero = v; }
     void SetSectionFineStep(const std::vector<double>& MS);
     void SetStepType(TACoarseFine t) { FStepType = t; }

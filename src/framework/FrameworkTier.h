@@ -6,6 +6,7 @@
 #include "framework/RootTreeSpider.h"
 #include "framework/SettingsEnv.h"
 #include "framework/UndoBuffer.h"
+#include "framework/controls/EditorShared.h"
 
 namespace zs {
 
@@ -14,6 +15,8 @@ struct TFrameworkState {
     TSettingsEnv Env;
     TUndoBuffer Undo{&Env};
     TRootTreeSpider Root{&Env};
+    // Shared by the value editors and the calculator keypad.
+    TEditorShared Editors;
 
     // Installs the undo hooks and files the root setting "Header": the first two steps of registration.
     TFrameworkState();

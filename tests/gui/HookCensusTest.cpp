@@ -48,7 +48,7 @@ const char* const kDeveloperSink = "a developer's sink for binding errors: nothi
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
 const std::map<std::string, const char*> kWaiting{
-    {"Framework.Undo.SuppressNewStep", kGuiControls},
+    {"Framework.Editors.CreateCalculatorForm", kGuiControls},
     {"Core.Hooks.StopAfterSegmentedAcquisition", kInstrumentParts},
     {"Core.Hooks.ShowRunStateText", kDisplayPages},
     {"Core.Hooks.ClearGradientDisplay", kDisplayPages},
