@@ -22,7 +22,12 @@ TAppleHandler::TAppleHandler(std::string aName, TApplChangeProc aBeforeChange, T
     SetColorBits(0);
 }
 
-TAppleHandler::~TAppleHandler() = default;
+TAppleHandler::~TAppleHandler() {
+    std::vector<TSwitcherItem> items;
+    items.swap(FSwitchersRoll);
+    for (auto& item : items)
+        if (item.FSwitcherMoved) item.FSwitcherMoved(item.FSwitcherTag, nullptr);
+}
 
 void TAppleHandler::ExecCommand(const std::string&, bool, std::string&, bool UndoSetup) {
     if (!FExecCommandBlocked) FWhoChangedVariable = ExecOrigin(UndoSetup);
@@ -38,12 +43,12 @@ TWhoChangedVariable TAppleHandler::GetWhoChangedVariable() const {
     return FWhoChangedVariable;
 }
 
-void TAppleHandler::RegisterSwitcher(TSwitcherProc ASwitcherProc, void* ASwitcherTag) {
+void TAppleHandler::RegisterSwitcher(TSwitcherProc ASwitcherProc, void* ASwitcherTag, TSwitcherMovedProc AMoved) {
     if (ASwitcherTag) {
         for (const auto& item : FSwitchersRoll)
             ZS_ASSERT(item.FSwitcherTag != ASwitcherTag, "ERROR!  This Switcher already Registered");
     }
-    FSwitchersRoll.push_back({ASwitcherProc, ASwitcherTag});
+    FSwitchersRoll.push_back({ASwitcherProc, ASwitcherTag, std::move(AMoved)});
     if (ASwitcherProc) ASwitcherProc(ASwitcherTag);
 }
 
@@ -58,15 +63,20 @@ void TAppleHandler::UnRegisterSwitcher(void* ASwitcherTag) {
 void TAppleHandler::UpdateAllSwitchers() {
     // By index: a repaint may register or unregister controls.
     for (size_t i = 0; i < FSwitchersRoll.size(); ++i) {
-        TSwitcherItem item = FSwitchersRoll[i];
-        if (item.FSwitcherProc) item.FSwitcherProc(item.FSwitcherTag);
+        if (!FSwitchersRoll[i].FSwitcherProc) continue;
+        // A copy: the procedure may unregister its own entry.
+        TSwitcherProc proc = FSwitchersRoll[i].FSwitcherProc;
+        proc(FSwitchersRoll[i].FSwitcherTag);
     }
 }
 
 void TAppleHandler::MoveSwitchersTo(TAppleHandler& replacement) {
     std::vector<TSwitcherItem> items;
     items.swap(FSwitchersRoll);
-    for (auto& item : items) replacement.FSwitchersRoll.push_back(std::move(item));
+    for (auto& item : items) {
+        if (item.FSwitcherMoved) item.FSwitcherMoved(item.FSwitcherTag, &replacement);
+        replacement.FSwitchersRoll.push_back(std::move(item));
+    }
     replacement.UpdateAllSwitchers();
 }
 

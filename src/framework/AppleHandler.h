@@ -26,10 +26,14 @@ using TApplChangeProc = std::function<void(TAppleHandler*)>;
 using TChangeDisablityProc = std::function<void(bool)>;
 // Repaint routine of a bound control; the tag is the control itself.
 using TSwitcherProc = std::function<void(void*)>;
+// Tells a bound control that its handler is being replaced by another one filed under the same path, or
+// (with nullptr) that it is being freed, so the control never keeps a pointer to a freed handler.
+using TSwitcherMovedProc = std::function<void(void*, TAppleHandler*)>;
 
 struct TSwitcherItem {
     TSwitcherProc FSwitcherProc;
     void* FSwitcherTag = nullptr;
+    TSwitcherMovedProc FSwitcherMoved;
 };
 
 // Colour of a set of source bits when no resolver is installed: 0x8000 for a background bit, else 0.
@@ -52,7 +56,7 @@ public:
     TWhoChangedVariable GetWhoChangedVariable() const;
     TWhoChangedVariable GetWhoChangedVariableWithoutAssert() const { return FWhoChangedVariable; }
 
-    void RegisterSwitcher(TSwitcherProc ASwitcherProc, void* ASwitcherTag);
+    void RegisterSwitcher(TSwitcherProc ASwitcherProc, void* ASwitcherTag, TSwitcherMovedProc AMoved = {});
     void UnRegisterSwitcher(void* ASwitcherTag);
     void UpdateAllSwitchers();
     size_t SwitcherCount() const { return FSwitchersRoll.size(); }

@@ -7,18 +7,23 @@
 #include "framework/SettingsEnv.h"
 #include "framework/UndoBuffer.h"
 #include "framework/controls/EditorShared.h"
+#include "framework/controls/ErrorToLog.h"
 
 namespace zs {
 
-// The settings framework: the shared handler state, the undo buffer and the settings tree.
+// The settings framework: the shared handler state, the binding-error log, the undo buffer and the
+// settings tree.
 struct TFrameworkState {
     TSettingsEnv Env;
+    // Outlives the tree, so a handler freed last can still report.
+    TErrorToLog BindingLog;
     TUndoBuffer Undo{&Env};
     TRootTreeSpider Root{&Env};
     // Shared by the value editors and the calculator keypad.
     TEditorShared Editors;
 
-    // Installs the undo hooks and files the root setting "Header": the first two steps of registration.
+    // Installs the binding-error log and the undo hooks and files the root setting "Header": the first
+    // steps of registration.
     TFrameworkState();
     TFrameworkState(const TFrameworkState&) = delete;
     TFrameworkState& operator=(const TFrameworkState&) = delete;
@@ -31,6 +36,7 @@ struct TFrameworkTier {
     TSettingsEnv& Env() { return Framework.Env; }
     const TSettingsEnv& Env() const { return Framework.Env; }
     TUndoBuffer& Undo() { return Framework.Undo; }
+    TErrorToLog& BindingLog() { return Framework.BindingLog; }
 };
 
 }  // namespace zs

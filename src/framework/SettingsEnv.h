@@ -31,7 +31,7 @@ struct TSettingsEnv {
     // Language text by key ("Undefined", ...); without it the English text is the key itself.
     std::function<std::string(const std::string&)> LanguageText;
 
-    // Where binding errors of controls go; it keeps nothing unless a developer installs a sink.
+    // Where binding errors of controls go: the framework's binding-error log (installed with the state).
     std::function<void(const std::string&)> BindingErrorLog;
 
     // Message boxes raised by the framework itself ("ERROR - Index ... Out of Bounds!").

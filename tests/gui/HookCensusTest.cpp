@@ -44,7 +44,6 @@ const char* const kAutocalibration = "the autocalibrations";
 
 // Empty by design.
 const char* const kSeam = "a stand-in for tests: while it is empty the program's own procedure runs";
-const char* const kDeveloperSink = "a developer's sink for binding errors: nothing keeps them unless one is installed";
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
 const std::map<std::string, const char*> kWaiting{
@@ -299,7 +298,6 @@ const std::map<std::string, const char*> kWaiting{
 };
 
 const std::map<std::string, const char*> kEmptyByDesign{
-    {"Framework.Env.BindingErrorLog", kDeveloperSink},
     {"Instrument.UsbErrorTextHook", kDuringConnect},
     {"Instrument.Acq.Engine.ReadLinkData", kSeam},
     {"Instrument.Acq.Engine.ReadInstrumentVersions", kSeam},
