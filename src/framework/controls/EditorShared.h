@@ -52,6 +52,8 @@ struct TCalculatorState {
 struct TEditorShared {
     TValueEditorLogic* LastClickedEditor = nullptr;
     bool KingSizeEditorInUse = false;
+    // The large-value editor in use now (the main window's fixed one or the floating window's), or none.
+    TValueEditorLogic* CurrentKingSizeEditor = nullptr;
 
     // Told of every focus change of an editor (installed by the program for the large-value logic).
     std::function<void(bool HasFocus, const TEditorFocusInfo& Editor, bool MnemonicChanged, bool KingSizeInUse,

@@ -201,6 +201,7 @@ TValueEditorLogic::TValueEditorLogic(TEditorShared* shared, bool kingSize) : FSh
 
 TValueEditorLogic::~TValueEditorLogic() {
     if (!FShared) return;
+    if (FShared->CurrentKingSizeEditor == this) FShared->CurrentKingSizeEditor = nullptr;
     if (FShared->LastClickedEditor == this) {
         FShared->LastClickedEditor = nullptr;
         // The widget may be half gone: the last known facts of the editor go with the notification.

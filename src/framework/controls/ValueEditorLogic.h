@@ -75,6 +75,8 @@ struct TValueEditorView {
     std::function<TEditorFocusInfo()> Info;
     std::function<void(const std::string&)> BindingFault;
     std::function<void()> GiveFocusToLastClicked;
+    // Gives this editor's widget the focus (a large editor hands the focus back this way).
+    std::function<void()> TakeFocus;
 };
 
 class TValueEditorLogic {

@@ -16,6 +16,7 @@ struct TProgramState;
 namespace zs::gui {
 
 class TMainWindow;
+class TKingSizeEditWindowHolder;
 
 // What the program sets up around its state for the window system: the dialog services, the text
 // rasterizer of the screens, the main window and the start-up's window services. The program runs
@@ -40,6 +41,8 @@ private:
     TQtTextRasterizer FTextRasterizer;
     TStartupUi FUi;
     std::unique_ptr<TMainWindow> FWindow;
+    // The floating large-value window the display shows and frees.
+    std::unique_ptr<TKingSizeEditWindowHolder> FKingSizeWindow;
     int FWaitDepth = 0;
 };
 
