@@ -180,6 +180,29 @@ TEST_F(ValueEditorWidgetTest, AnArrowKeyTakesOverFromTheMouseAndGivesBack) {
     EXPECT_FALSE(ed->RepeatTimer().isActive());
 }
 
+TEST_F(ValueEditorWidgetTest, ADragOnTheStripDecidesItsDirectionThenStepsEveryTenPixels) {
+    ed->SetMnemonics("Rec");
+    rec->Calls.clear();
+    const TScreenRect& strip = ed->Kind().Geometry().Strip;
+    const QPoint start((strip.Left + strip.Right) / 2, (strip.Top + strip.Bottom) / 2);
+    auto move = [&](QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(QEvent::MouseMove, at, ed->mapToGlobal(at), Qt::NoButton, held, Qt::NoModifier);
+        QApplication::sendEvent(ed, &e);
+    };
+    move(start, Qt::NoButton);
+    EXPECT_TRUE(ed->Editor().InProgressBarZone());
+    EXPECT_EQ(ed->cursor().shape(), Qt::SizeAllCursor);
+    QTest::mousePress(ed, Qt::LeftButton, Qt::NoModifier, start);
+    ASSERT_TRUE(ed->Editor().ProgressBarCaptured());
+    move(start - QPoint(0, 8), Qt::LeftButton);
+    EXPECT_EQ(ed->Editor().MouseDirection(), tmdVert);
+    EXPECT_TRUE(rec->Calls.empty()) << "the decision makes no step";
+    move(start - QPoint(0, 18), Qt::LeftButton);
+    EXPECT_EQ(rec->Calls, (std::vector<std::string>{"cmd0x1"})) << "ten pixels up: one coarse step up";
+    QTest::mouseRelease(ed, Qt::LeftButton, Qt::NoModifier, start - QPoint(0, 18));
+    EXPECT_FALSE(ed->Editor().ProgressBarCaptured());
+}
+
 TEST_F(ValueEditorWidgetTest, MenuAndKeysTakeMinimumMiddleAndMaximum) {
     MenuAction(*ed, "Max")->trigger();
     EXPECT_DOUBLE_EQ(scale->GetValueForProgram(), 1e7);
