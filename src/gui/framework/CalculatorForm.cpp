@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <iterator>
+
 #include "framework/HandlerKinds.h"
 #include "gui/framework/ApplEditorWidget.h"
 
@@ -44,28 +46,24 @@ TCalc_SM_Apple::TCalc_SM_Apple(TFrameworkTier& st, QWidget* parent) : QDialog(pa
         {"1", "Shadow:Digits", 6},  {"2", "Shadow:Digits", 7},  {"3", "Shadow:Digits", 8},
         {"0", "Shadow:Digits", 9},  {".", "Shadow:Digits", 10}, {"\xE2\x88\x92", "Shadow:Digits", 11},
     };
-    int i = 0;
-    for (const TSettingKey& k : keys) {
-        QPushButton* b = AddKey(k.Caption, 64 + (i / 3) * (kKeyH + kGap), kLeft + (i % 3) * 54);
-        b->resize(53, kKeyH);
-        const std::string setting = k.Setting;
-        const int item = k.Item;
-        connect(b, &QPushButton::clicked, this, [this, setting, item] { PressKey(setting, item); });
-        ++i;
-    }
     const TSettingKey suffixes[] = {{"p", "Shadow:Suffix", 0}, {"n", "Shadow:Suffix", 1},
                                     {"\xC2\xB5", "Shadow:Suffix", 2}, {"m", "Shadow:Suffix", 3},
                                     {"T", "Shadow:Suffix", 4}, {"G", "Shadow:Suffix", 5},
                                     {"M", "Shadow:Suffix", 6}, {"K", "Shadow:Suffix", 7}};
-    i = 0;
-    for (const TSettingKey& k : suffixes) {
-        QPushButton* b = AddKey(k.Caption, 180 + (i / 4) * (kKeyH + kGap), kLeft + (i % 4) * 40);
-        b->resize(39, kKeyH);
-        const std::string setting = k.Setting;
-        const int item = k.Item;
-        connect(b, &QPushButton::clicked, this, [this, setting, item] { PressKey(setting, item); });
-        ++i;
-    }
+    // The keys of a setting along the rows of `columns` columns, from `top` down.
+    auto settingKeys = [this](const TSettingKey* k, size_t n, int top, int columns) {
+        const int w = (160 + 1) / columns - 1;
+        for (size_t i = 0; i < n; ++i) {
+            const int row = static_cast<int>(i) / columns, column = static_cast<int>(i) % columns;
+            QPushButton* b = AddKey(k[i].Caption, top + row * (kKeyH + kGap), kLeft + column * (w + 1));
+            b->resize(w, kKeyH);
+            const std::string setting = k[i].Setting;
+            const int item = k[i].Item;
+            connect(b, &QPushButton::clicked, this, [this, setting, item] { PressKey(setting, item); });
+        }
+    };
+    settingKeys(keys, std::size(keys), 64, 3);
+    settingKeys(suffixes, std::size(suffixes), 180, 4);
     struct TFormKey {
         const char* Caption;
         const char* Name;
@@ -74,7 +72,7 @@ TCalc_SM_Apple::TCalc_SM_Apple(TFrameworkTier& st, QWidget* parent) : QDialog(pa
     const TFormKey formKeys[] = {{"Clr", "pbtnClear", cfbClear}, {"\xE2\x86\x90", "pbtnBack", cfbBack},
                                  {"e", "pbtnE", cfbExponent}, {"Enter", "apbEnter", cfbEnter},
                                  {"Cancel", "apbCancel", cfbCancel}};
-    i = 0;
+    int i = 0;
     for (const TFormKey& k : formKeys) {
         const bool closing = k.Button == cfbEnter || k.Button == cfbCancel;
         QPushButton* b = closing ? AddKey(k.Caption, 254, kLeft + (i - 3) * 81) : AddKey(k.Caption, 228, kLeft + i * 54);

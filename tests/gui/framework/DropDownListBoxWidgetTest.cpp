@@ -11,23 +11,12 @@
 
 #include "framework/HandlerKinds.h"
 #include "gui/framework/DropDownListBoxWidget.h"
-#include "gui/framework/MnemonicContainer.h"
+#include "MenuPanelStandIn.h"
 #include "support/BindingFaults.h"
 #include "support/SettingsFixture.h"
 
 namespace zs::test {
 namespace {
-
-// A side-menu panel as far as binding goes: it gives its group and ends the chain.
-class TMenuPanelStandIn : public QWidget, public gui::IMnemonicContainer {
-public:
-    TMenuPanelStandIn(QWidget* parent, std::string group) : QWidget(parent), FGroup(std::move(group)) {}
-    TMnemonicNodeKind MnemonicNodeKind() const override { return mnkMenuPanel; }
-    std::string GroupMnemonicText() const override { return FGroup; }
-
-private:
-    std::string FGroup;
-};
 
 std::vector<std::string> RowsOf(const QListWidget* l) {
     std::vector<std::string> out;
