@@ -37,7 +37,6 @@ protected:
     }
     ~CalculatorFormTest() override {
         state.Framework.Editors.Calc.Form.reset();
-        state.Framework.Editors.EditorFocusHook = nullptr;
     }
 
     // Opens the keypad from the editor's menu and plays `keys` on it once it is shown; answers when it closed.

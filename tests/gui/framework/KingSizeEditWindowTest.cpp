@@ -21,7 +21,6 @@ protected:
             "Ch1:Scale", {.Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.1, .Max = 10, .Mid = 0, .Min = -10,
                           .ResultDigits = 4, .Dimension = "V", .InitVal = 1});
     }
-    ~KingSizeEditWindowTest() override { state.Framework.Editors.EditorFocusHook = nullptr; }
 
     TNoBindingFaults faults{state.BindingLog()};
     TDoubleEditApplHandler* scale = nullptr;

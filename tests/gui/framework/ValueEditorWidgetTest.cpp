@@ -67,7 +67,6 @@ protected:
         ed->setFocus();
         QApplication::processEvents();
     }
-    ~ValueEditorWidgetTest() override { state.Framework.Editors.EditorFocusHook = nullptr; }
 
     QPoint ButtonCentre(int i) const {
         const TScreenRect& b = ed->Kind().Geometry().Buttons[i];
