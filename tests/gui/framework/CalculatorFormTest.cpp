@@ -35,9 +35,7 @@ protected:
         ed->SetMnemonics("Trig:Level");
         form.show();
     }
-    ~CalculatorFormTest() override {
-        state.Framework.Editors.Calc.Form.reset();
-    }
+    ~CalculatorFormTest() override { state.Framework.Editors.Calc.Form.reset(); }
 
     // Opens the keypad from the editor's menu and plays `keys` on it once it is shown; answers when it closed.
     void RunKeypad(const std::function<void(gui::TCalc_SM_Apple&)>& keys) {

@@ -74,5 +74,33 @@ TEST_F(KingSizeEditWindowTest, TheHolderTakesItsHooksAndWindowsWithIt) {
     EXPECT_EQ(scale->SwitcherCount(), 0u);
 }
 
+TEST_F(KingSizeEditWindowTest, ALargeEditorHandsTheFocusBackToTheEditorLastClicked) {
+    QWidget form;
+    form.setObjectName("frmTest");
+    form.resize(400, 200);
+    auto* ed = new gui::TApplEditorWidget(&form, env(), &state.Framework.Editors);
+    ed->setObjectName("edScale_FloatComp");
+    ed->setGeometry(10, 20, 105, 45);
+    ed->SetMnemonics("Ch1:Scale");
+    auto* big = new gui::TApplKingSizeEditorWidget(&form, env(), &state.Framework.Editors);
+    big->setObjectName("edKingSizeEditor_FloatComp");
+    big->setGeometry(10, 100, 200, 77);
+    big->SetMnemonics("Ch1:Scale");
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const QPoint valueBox(20, 8);
+    QTest::mouseClick(ed, Qt::LeftButton, Qt::NoModifier, valueBox);
+    EXPECT_TRUE(ed->hasFocus());
+    EXPECT_EQ(state.Framework.Editors.LastClickedEditor, &ed->Editor());
+    QTest::mousePress(big, Qt::LeftButton, Qt::NoModifier, valueBox);
+    EXPECT_TRUE(big->hasFocus());
+    EXPECT_TRUE(state.Framework.Editors.KingSizeEditorInUse);
+    EXPECT_EQ(state.Framework.Editors.LastClickedEditor, &ed->Editor()) << "a large editor is never the last clicked";
+    QTest::mouseRelease(big, Qt::LeftButton, Qt::NoModifier, valueBox);
+    EXPECT_TRUE(ed->hasFocus()) << "the focus goes back where the user was working";
+    EXPECT_FALSE(state.Framework.Editors.KingSizeEditorInUse);
+}
+
 }  // namespace
 }  // namespace zs::test
