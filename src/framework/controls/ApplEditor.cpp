@@ -4,12 +4,10 @@
 
 namespace zs {
 
-namespace {
-int gEditorInstances = 0;
-}
-
 TApplEditor::TApplEditor(TSettingsEnv& env, IControlHost& host, TEditorShared* shared, bool kingSize)
-    : TAppleStyleControlAbstract(env, host, true), FEditor(shared, kingSize), FInstance(++gEditorInstances) {
+    : TAppleStyleControlAbstract(env, host, true),
+      FEditor(shared, kingSize),
+      FInstance(shared ? ++shared->EditorInstances : 0) {
     SetEnableFocusByMouseClick(true);
     FEditor.View.BindingFault = [this](const std::string& what) { ReportBindingFault(what); };
     SetSize(103, DefaultHeight());

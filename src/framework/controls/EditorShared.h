@@ -54,6 +54,8 @@ struct TEditorShared {
     bool KingSizeEditorInUse = false;
     // The large-value editor in use now (the main window's fixed one or the floating window's), or none.
     TValueEditorLogic* CurrentKingSizeEditor = nullptr;
+    // Editors made so far: each takes the next number for its unique name.
+    int EditorInstances = 0;
 
     // Told of every focus change of an editor (installed by the program for the large-value logic).
     std::function<void(bool HasFocus, const TEditorFocusInfo& Editor, bool MnemonicChanged, bool KingSizeInUse,
