@@ -14,11 +14,11 @@ class TProtoEditApplHandler;
 
 // What the large-value logic needs to know of an editor that gains or loses the focus.
 struct TEditorFocusInfo {
-    std::string ComponentName;
-    std::string UniqueName;
-    std::string KingSizeLabel;
-    std::string LabelText;  // the caption label's text
-    std::string FullMnemonic;
+    std::string ComponentName{};
+    std::string UniqueName{};
+    std::string KingSizeLabel{};
+    std::string LabelText{};  // the caption label's text
+    std::string FullMnemonic{};
     int ScreenLeft = 0, ScreenTop = 0;
 };
 
