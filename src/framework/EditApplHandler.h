@@ -146,6 +146,7 @@ public:
     void SetFuncStrToVar(TAFuncStrToVar f) { FFuncStrToVar = std::move(f); }
     void SetFuncUnicalValues(TAFuncUnicalValues f) { FFuncUnicalValues = std::move(f); }
     void SetIntHexMode(bool v) { FIntHexMode = v; }
+    bool IntHexMode() const { return FIntHexMode; }
     void SetWithZero(bool v) { FWithZero = v; }
     void SetSectionFineStep(const std::vector<double>& MS);
     void SetStepType(TACoarseFine t) { FStepType = t; }

@@ -6,6 +6,7 @@
 #include "framework/RootTreeSpider.h"
 #include "framework/SettingsEnv.h"
 #include "framework/UndoBuffer.h"
+#include "framework/controls/EditorShared.h"
 #include "framework/controls/ErrorToLog.h"
 
 namespace zs {
@@ -18,6 +19,8 @@ struct TFrameworkState {
     TErrorToLog BindingLog;
     TUndoBuffer Undo{&Env};
     TRootTreeSpider Root{&Env};
+    // Shared by the value editors and the calculator keypad.
+    TEditorShared Editors;
 
     // Installs the binding-error log and the undo hooks and files the root setting "Header": the first
     // steps of registration.

@@ -32,6 +32,13 @@ void Visit(TUndoBuffer& h, V& v) {
 }
 
 template <class V>
+void Visit(TEditorShared& h, V& v) {
+    v("EditorFocusHook", h.EditorFocusHook);
+    v("CalculatorHook", h.CalculatorHook);
+    v("CreateCalculatorForm", h.CreateCalculatorForm);
+}
+
+template <class V>
 void Visit(TCoreHooks& h, V& v) {
     v("BreakAcquisition", h.BreakAcquisition);
     v("StopAcquisitionAfterCount", h.StopAcquisitionAfterCount);
@@ -642,6 +649,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     std::vector<THookEntry> out;
     Take(out, "Framework.Env.", st.Framework.Env);
     Take(out, "Framework.Undo.", st.Framework.Undo);
+    Take(out, "Framework.Editors.", st.Framework.Editors);
     Take(out, "Core.Hooks.", st.Core.Hooks);
     Take(out, "Core.Link.", st.Core.Link);
     Take(out, "Core.MainWindow.Hooks.", st.Core.MainWindow.Hooks);

@@ -9,6 +9,7 @@
 #include "core/LanguageTexts.h"
 #include "core/ModelTable.h"
 #include "display/DisplayServices.h"
+#include "display/DisplayState.h"
 #include "display/DisplaySettings.h"
 #include "display/ScaleTracking.h"
 #include "framework/AppleHandler.h"
@@ -166,6 +167,14 @@ void InstallModuleHooks(TProgramState& st) {
     InstallInstrumentServices(st);
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
+    // The value editors tell the large-value logic of the display where the focus is.
+    TProgramState* p = &st;
+    st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,
+                                               bool kingSizeInUse, bool labelChanged) {
+        const TValueEditorInfo info{e.ComponentName, e.UniqueName, e.KingSizeLabel, e.FullMnemonic, e.ScreenLeft,
+                                    e.ScreenTop};
+        KingSizeFocusHandler(*p, hasFocus, info, mnemonicChanged, kingSizeInUse, labelChanged);
+    };
     // With nothing running this only resets the break's counter.
     BreakAcquisition(st, true);
 }

@@ -23,6 +23,7 @@
 #include "instrument/UsbTransport.h"
 #include "display/DisplayServices.h"
 #include "display/DisplaySettings.h"
+#include "framework/controls/CalculatorKeypad.h"
 #include "instrument/SettingsSenders.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
@@ -78,7 +79,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Util: and the language selector", nullptr},
     {"GSS:", Step<RegisterGssCommands>},
     {"adjustment parameters", nullptr},
-    {"calculator keypad", nullptr},
+    {"calculator keypad", Step<RegisterCalculatorCommands>},
     {"Shadow:Formula:", Step<CreateFormulaEditorCommands>},
     {"zoom zones", nullptr},
     {"RampTest:", nullptr},

@@ -23,7 +23,6 @@ namespace zs {
 namespace {
 
 // The modules not built yet, by what they bring.
-const char* const kGuiControls = "the GUI controls (value editor, calculator keypad, large-value window)";
 const char* const kMainWindow =
     "the whole main window (menus, strips, toolbar, splash, about, help, system information, utility settings)";
 const char* const kSideMenus = "the side menus (and the screen drags applied to settings)";
@@ -47,7 +46,6 @@ const char* const kSeam = "a stand-in for tests: while it is empty the program's
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
 const std::map<std::string, const char*> kWaiting{
-    {"Framework.Undo.SuppressNewStep", kGuiControls},
     {"Core.Hooks.StopAfterSegmentedAcquisition", kInstrumentParts},
     {"Core.Hooks.ShowRunStateText", kDisplayPages},
     {"Core.Hooks.ClearGradientDisplay", kDisplayPages},
@@ -235,10 +233,8 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.Hooks.FreeSideMenuFormOfSide", kSideMenus},
     {"Display.Hooks.ApplyStoredSideMenus", kSideMenus},
     {"Display.Hooks.ReflectTheVisibleSideMenuOntoToolbar", kSideMenus},
-    {"Display.Hooks.HideFixedBigEditor", kGuiControls},
-    {"Display.Hooks.ShowFixedBigEditor", kGuiControls},
-    {"Display.Hooks.ShowFloatingBigEditor", kGuiControls},
-    {"Display.Hooks.FreeFloatingBigEditor", kGuiControls},
+    {"Display.Hooks.HideFixedBigEditor", kMainWindow},
+    {"Display.Hooks.ShowFixedBigEditor", kMainWindow},
     {"Display.Hooks.SetMainWindowAreasColor", kMainWindow},
     {"Display.Hooks.InvalidateDatabase", kHistograms},
     {"Display.Hooks.SyncHistScreenWithSource", kHistograms},

@@ -22,6 +22,8 @@
 #include "gui/core/RemoteServing.h"
 #include "gui/display/QtTextRasterizer.h"
 #include "gui/display/ScopeCRTWidget.h"
+#include "gui/framework/CalculatorForm.h"
+#include "gui/framework/KingSizeEditWindow.h"
 #include "instrument/InstrumentSelection.h"
 
 namespace zs::gui {
@@ -130,12 +132,18 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) 
         }
     };
     FUi.RunMessageLoop = [this] { RunMessageLoop(); };
+    // The value editors' keypad and the floating large-value window.
+    InstallCalculatorForm(st);
+    FKingSizeWindow = std::make_unique<TKingSizeEditWindowHolder>(st);
 }
 
 TProgramShell::~TProgramShell() {
     FRemoteServing.reset();
     if (FState.Core.Remote) FState.Core.Remote->Stop();
     FWindow.reset();
+    FKingSizeWindow.reset();
+    FState.Framework.Editors.Calc.Form.reset();
+    FState.Framework.Editors.CreateCalculatorForm = nullptr;
     FState.Core.ShowDlgQevForm = nullptr;
     FState.Instrument.Hooks.KeepUiAlive = nullptr;
     FState.Display.Env.Text = nullptr;

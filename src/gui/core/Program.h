@@ -19,6 +19,7 @@ namespace zs::gui {
 
 class TMainWindow;
 class TRemoteServing;
+class TKingSizeEditWindowHolder;
 
 // What the program sets up around its state for the window system: the dialog services, the text
 // rasterizer of the screens, the main window and the start-up's window services. The program runs
@@ -47,6 +48,8 @@ private:
     std::unique_ptr<TMainWindow> FWindow;
     std::unique_ptr<QSocketNotifier> FSignalNotifier;
     std::unique_ptr<TRemoteServing> FRemoteServing;
+    // The floating large-value window the display shows and frees.
+    std::unique_ptr<TKingSizeEditWindowHolder> FKingSizeWindow;
     int FWaitDepth = 0;
     bool FTerminating = false;  // a termination signal came before the message loop
 };
