@@ -12,8 +12,10 @@
 
 #include "framework/HandlerKinds.h"
 #include "gui/framework/ApplButtonWidgets.h"
+#include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ControlFormFixture.h"
+#include "gui/framework/DropDownListBoxWidget.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/framework/ScrollPanelWidgets.h"
 
@@ -31,7 +33,7 @@ struct TDemoForm {
     explicit TDemoForm(TProgramState& st) {
         TSettingsEnv& env = st.Env();
         form.setObjectName("frmDemo");
-        form.resize(560, 430);
+        form.resize(560, 520);
         form.setStyleSheet("QWidget#frmDemo { background: #d4d4d4; }");
 
         // Left: the channel page (a menu panel with group "Ch1").
@@ -85,8 +87,21 @@ struct TDemoForm {
         passiveGrid->Control().SetColumns(4);
         passiveGrid->ApplCompLabel()->SetText("Keys");
 
+        // Middle: a value editor and the two list kinds the settings offer today.
+        auto* values = Put(new gui::TApplMenuPanelWidget(&form), "pnlValues", 8, 316, 544, 90);
+        scale = Put(new gui::TApplEditorWidget(values, env, &st.Framework.Editors), "edScale", 10, 30, 105, 45);
+        scale->SetMnemonics(":Ch1:Scale");
+        scale->ApplCompLabel()->SetText("Ch1 scale");
+        slope = Put(new gui::TDropDownListBox(values, env), "ddSlope", 140, 40, 110, 24);
+        slope->SetItems({"Positive", "Negative", "Both"});
+        slope->SetMnemonics(":Trig:Analog:Ch1:Slope");
+        slope->ApplCompLabel()->SetText("Ch1 slope");
+        wfm = Put(new gui::TSourceListBox(values, env), "slbWfm", 280, 40, 110, 24);
+        wfm->SetMnemonics(":SHADOW:Displ:Wfm");
+        wfm->ApplCompLabel()->SetText("Waveform");
+
         // Bottom: the tool-bar strip, which ends every chain: its buttons bind by absolute mnemonics.
-        auto* strip = Put(new gui::THorizontalScrollPanelWidget(&form), "pnlStrip", 8, 330, 544, 60);
+        auto* strip = Put(new gui::THorizontalScrollPanelWidget(&form), "pnlStrip", 8, 420, 544, 60);
         run = Put(new gui::TApplRadioBtnsGridWidget(env, strip), "grdRun", 10, 20, 240, 24);
         run->SetItems({"Stop", "Single", "Run"});
         run->Control().SetColumns(3);
@@ -104,6 +119,9 @@ struct TDemoForm {
     gui::TAppleSideMenuCommandBtnWidget* visibleAll;
     gui::TApplePassiveBtnWidget* passive;
     gui::TApplPassiveBtnsGridWidget* passiveGrid;
+    gui::TApplEditorWidget* scale;
+    gui::TDropDownListBox* slope;
+    gui::TSourceListBox* wfm;
 };
 
 using DemoFormTest = ControlFormFixture;
@@ -128,6 +146,9 @@ TEST_F(DemoFormTest, EveryKindBindsToItsRealSettingAndFollowsIt) {
     bound(d.defSetup, "*DefSetup");
     bound(d.visibleAll, "SHADOW:VisibleAll");
     bound(d.run, "*RunControl");
+    bound(d.scale, "Ch1:Scale");
+    bound(d.slope, "Trig:Analog:Ch1:Slope");
+    bound(d.wfm, "SHADOW:Displ:Wfm");
     EXPECT_EQ(d.passive->Switcher().MyHandler(), nullptr);
     EXPECT_EQ(d.trigSource->Switcher().GetFullMnemonic(), "Trig:Analog:Source");
 
@@ -136,6 +157,11 @@ TEST_F(DemoFormTest, EveryKindBindsToItsRealSettingAndFollowsIt) {
     st->Root().Exec("Ch1:Display OFF");
     EXPECT_EQ(d.trigSource->Control().ItemIndex(), 2);
     EXPECT_FALSE(d.display->Control().isON());
+    st->Root().Exec("Trig:Analog:Ch1:Slope Neg");
+    EXPECT_EQ(d.slope->List().ItemIndex(), 1);
+    const std::string before = d.scale->Editor().Caption();
+    st->Root().Exec("Ch1:Scale 0.25");
+    EXPECT_NE(d.scale->Editor().Caption(), before) << "the editor follows the scale";
     EXPECT_FALSE(d.action->isEnabled()) << "a disabled setting greys its control";
 
     QApplication::processEvents();
@@ -144,7 +170,9 @@ TEST_F(DemoFormTest, EveryKindBindsToItsRealSettingAndFollowsIt) {
     for (int y = 0; y < shot.height(); y += 2)
         for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 20) << "faces, captions and states are drawn";
-    if (const char* path = std::getenv("ZARNSAMPLE_DEMO_SHOT")) EXPECT_TRUE(shot.save(path)) << path;
+    if (const char* path = std::getenv("ZARNSAMPLE_DEMO_SHOT")) {
+        EXPECT_TRUE(shot.save(path)) << path;
+    }
 }
 
 }  // namespace
