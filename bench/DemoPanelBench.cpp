@@ -37,14 +37,10 @@ namespace {
 
 using namespace zs;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
+// Made by main() and gone before the program's exit handlers, which tear Qt's own statics down first.
+QApplication* gApp = nullptr;
+
+QApplication& App() { return *gApp; }
 
 struct TTempHome {
     TTempHome() {
@@ -133,6 +129,7 @@ void BM_DemoWithPanel4000(benchmark::State& bs) {
     if (RunStartupSequence(st, shell.Ui()) != 0 && error.empty()) error = "the start-up ended early";
     if (!error.empty()) bs.SkipWithError(error.c_str());
 }
+// The simulated instrument offers one- and two-channel models: the two-channel ones of 5 and 16 GHz.
 BENCHMARK(BM_DemoWithPanel4000)->Arg(tou_TS5045)->Arg(tou_TS5145)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The reference: the same points as plain polylines into an image of a screen's size, one per channel.
@@ -159,3 +156,17 @@ void BM_Reference_QPainterPolylines(benchmark::State& bs) {
 BENCHMARK(BM_Reference_QPainterPolylines)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    gApp = &app;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gApp = nullptr;
+    return 0;
+}

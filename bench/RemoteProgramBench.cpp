@@ -399,17 +399,22 @@ void BM_Program_SecondClientUnderFlood(benchmark::State& st) {
         }
         stop = true;
         flooder.join();
-        // The flooder's connection is closed by the program once it has left enough replies unread.
+        // The program closes the flooder's connection once it has left enough replies unread. Reading
+        // them all would take as long as the program needs to answer every line still queued in the
+        // sockets (hundreds of thousands): look for the close for a bounded time, then hang up.
         char buf[65536];
-        ::fcntl(flood.Fd(), F_SETFL, ::fcntl(flood.Fd(), F_GETFL) & ~O_NONBLOCK);
-        for (;;) {
-            const ssize_t n = ::recv(flood.Fd(), buf, sizeof buf, 0);
-            if (n == 0) cutOff = true;
-            if (n <= 0) break;
+        for (const auto until = Clock::now() + std::chrono::seconds(2); !cutOff && Clock::now() < until;) {
+            pollfd pf{flood.Fd(), POLLIN, 0};
+            if (::poll(&pf, 1, 100) <= 0) continue;
+            const ssize_t n = ::recv(flood.Fd(), buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) cutOff = true;
         }
     }
     if (!ok) st.SkipWithError("the second client's query failed");
     Report(st, us);
+    st.counters["within_10ms_pct"] =
+        us.empty() ? 0 : 100.0 * static_cast<double>(std::count_if(us.begin(), us.end(), [](double u) { return u < 10000; })) /
+                             static_cast<double>(us.size());
     st.counters["flooder_cut_off"] = cutOff ? 1 : 0;
     st.counters["flood_lines"] = static_cast<double>(flooded);
     p.Control().Send("*RunControl Stop");
