@@ -124,7 +124,7 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) 
         FQtDialogs.SetOwner(FWindow.get());
         // Between the main tick's acquisition steps, once the loop serves the remote sockets.
         FState.Core.MainWindow.Hooks.ServeRemoteRequests = [this] {
-            if (FRemoteServing) FRemoteServing->ServeNow();
+            if (FRemoteServing) FRemoteServing->ServeBetweenSteps();
         };
         if (!FOptions.NonInteractive) {
             TMainWindow* w = FWindow.get();

@@ -44,6 +44,10 @@ void TRemoteServing::ServeNow() {
     if (more && (!FMayServe || FMayServe()) && !FNextPass.isActive()) FNextPass.start();
 }
 
+void TRemoteServing::ServeBetweenSteps() {
+    if (FServer.ClientsConnected()) ServeNow();
+}
+
 void TRemoteServing::Follow() {
     std::set<int> seen;
     for (const pollfd& p : FServer.PollFds()) {

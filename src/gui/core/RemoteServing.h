@@ -26,6 +26,9 @@ public:
 
     // Moves what is ready and, where allowed, serves one pass; then the notifiers follow the server.
     void ServeNow();
+    // Between acquisition steps: the same, but only while a client is connected; a new connection waits
+    // for the loop, so a tick with no client makes no system call for the sockets.
+    void ServeBetweenSteps();
     // The descriptors watched now (for tests).
     size_t WatchedCount() const { return FWatched.size(); }
 
