@@ -48,6 +48,15 @@ void Start(TMathResult& R, const TMathOperand& A, int32_t n, bool complex) {
     R.FirstTime = A.FirstTime;
 }
 
+// Each present point of A mapped by f; an absent point stays absent, a result that is not finite is absent.
+template <class F>
+void MapPresentPoints(const TMathOperand& A, TMathResult& R, int32_t n, F f) {
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = A.Re[i];
+        R.Re[i] = Absent(x) ? NoPointValue : Finite(f(x));
+    }
+}
+
 [[noreturn]] void BadOp(const char* worker, TOperations op) {
     throw std::invalid_argument(std::string("Bad op in \"") + worker + "\": " + std::to_string(int(op)));
 }
@@ -267,28 +276,20 @@ bool DoOneArgSimpleOp(const TMathOperand& A, TMathResult& R, TOperations op, dou
     const double rounded = std::nearbyint(p);
     const bool intExp = std::fabs(rounded) < 9e18 && (rounded == 0 ? std::fabs(p) < 1e-15 : p / rounded == 1);
     const int64_t ne = intExp ? static_cast<int64_t>(rounded) : 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const double x = A.Re[i];
-        if (Absent(x)) {
-            R.Re[i] = NoPointValue;
-            continue;
-        }
-        double y;
+    MapPresentPoints(A, R, n, [&](double x) {
         switch (op) {
-            case t1oAbs: y = std::fabs(x); break;
-            case t1oInvert: y = -x; break;
-            case t1oRescale: y = factor * x + offset; break;
-            case t1oArg_1: y = std::fabs(x) < kTiny ? NoPointValue : 1 / x; break;
-            case t1oCube: y = x * x * x; break;
-            case t1oSquare: y = x * x; break;
-            case t1oSqRt: y = x <= 0 ? NoPointValue : std::sqrt(x); break;
+            case t1oAbs: return std::fabs(x);
+            case t1oInvert: return -x;
+            case t1oRescale: return factor * x + offset;
+            case t1oArg_1: return std::fabs(x) < kTiny ? NoPointValue : 1 / x;
+            case t1oCube: return x * x * x;
+            case t1oSquare: return x * x;
+            case t1oSqRt: return x <= 0 ? NoPointValue : std::sqrt(x);
             default:  // t1oPower
-                if (intExp) y = ne < 0 && x == 0 ? NoPointValue : IntPower(x, ne);
-                else y = x < 0 ? NoPointValue : std::pow(x, p);
-                break;
+                if (intExp) return ne < 0 && x == 0 ? NoPointValue : IntPower(x, ne);
+                return x < 0 ? NoPointValue : std::pow(x, p);
         }
-        R.Re[i] = Finite(y);
-    }
+    });
     CopyImaginary(A, R, op == t1oInvert ? -1 : 1);
     const double V = A.VoltNaDelenie, M = A.Middle;
     const std::string& u = A.Unit;
@@ -311,12 +312,7 @@ bool DoRoundingOp(const TMathOperand& A, TMathResult& R, TOperations op, double 
         throw std::invalid_argument("DoRoundingOp: the rounding quantum must be positive");
     const int32_t n = A.Count();
     Start(R, A, n, false);
-    for (int32_t i = 0; i < n; ++i) {
-        const double x = A.Re[i];
-        if (Absent(x)) {
-            R.Re[i] = NoPointValue;
-            continue;
-        }
+    MapPresentPoints(A, R, n, [&](double x) {
         const double y = x / quantum;
         const double t = std::trunc(y);
         double k;
@@ -326,8 +322,8 @@ bool DoRoundingOp(const TMathOperand& A, TMathResult& R, TOperations op, double 
             case t1oFloor: k = y < 0 && t - y > 0 ? t - 1 : t; break;
             default: k = std::nearbyint(y); break;
         }
-        R.Re[i] = Finite(quantum * k);
-    }
+        return quantum * k;
+    });
     return true;
 }
 
@@ -386,12 +382,10 @@ bool DoExpLog(const TMathOperand& A, TMathResult& R, TOperations op, double base
     const bool exp = op == t1oExp || op == t1oExp10 || op == t1oExpA;
     const int32_t n = A.Count();
     Start(R, A, n, false);
-    for (int32_t i = 0; i < n; ++i) {
-        const double x = A.Re[i];
-        if (Absent(x)) R.Re[i] = NoPointValue;
-        else if (exp) R.Re[i] = Finite(std::exp(std::clamp(k * x, -200.0, 200.0)));
-        else R.Re[i] = x <= 1e-7 ? NoPointValue : Finite(std::log(x) / k);
-    }
+    MapPresentPoints(A, R, n, [&](double x) {
+        if (exp) return std::exp(std::clamp(k * x, -200.0, 200.0));
+        return x <= 1e-7 ? NoPointValue : std::log(x) / k;
+    });
     R.Unit.clear();
     R.VoltNaDelenie = 1;
     R.Middle = exp ? 4 : 0;
@@ -402,31 +396,24 @@ bool DoTrigonometricOp(const TMathOperand& A, TMathResult& R, TOperations op, do
     if (op < t1oSin || op > t1oCotanH) BadOp("DoTrigonometricOp", op);
     const int32_t n = A.Count();
     Start(R, A, n, false);
-    for (int32_t i = 0; i < n; ++i) {
-        const double x = A.Re[i];
-        if (Absent(x)) {
-            R.Re[i] = NoPointValue;
-            continue;
-        }
+    MapPresentPoints(A, R, n, [&](double x) {
         const double f = factor * x;
-        double y;
         switch (op) {
-            case t1oSin: y = std::sin(f); break;
-            case t1oCos: y = std::cos(f); break;
-            case t1oTan: y = std::fabs(std::cos(f)) < 1e-30 ? NoPointValue : std::sin(f) / std::cos(f); break;
-            case t1oCotan: y = std::fabs(std::sin(f)) < 1e-30 ? NoPointValue : std::cos(f) / std::sin(f); break;
+            case t1oSin: return std::sin(f);
+            case t1oCos: return std::cos(f);
+            case t1oTan: return std::fabs(std::cos(f)) < 1e-30 ? NoPointValue : std::sin(f) / std::cos(f);
+            case t1oCotan: return std::fabs(std::sin(f)) < 1e-30 ? NoPointValue : std::cos(f) / std::sin(f);
             // Defined on the closed interval: arcsin(+-1) = +-pi/2.
-            case t1oASin: y = std::fabs(f) <= 1 ? std::asin(f) : NoPointValue; break;
-            case t1oACos: y = std::fabs(f) <= 1 ? M_PI_2 - std::asin(f) : NoPointValue; break;
-            case t1oATan: y = std::atan(f); break;
-            case t1oACotan: y = M_PI_2 - std::atan(f); break;
-            case t1oSinH: y = std::sinh(f); break;
-            case t1oCosH: y = std::cosh(f); break;
-            case t1oTanH: y = std::tanh(f); break;
-            default: y = std::fabs(2 * std::sinh(f)) < 1e-30 ? NoPointValue : 1 / std::tanh(f); break;
+            case t1oASin: return std::fabs(f) <= 1 ? std::asin(f) : NoPointValue;
+            case t1oACos: return std::fabs(f) <= 1 ? M_PI_2 - std::asin(f) : NoPointValue;
+            case t1oATan: return std::atan(f);
+            case t1oACotan: return M_PI_2 - std::atan(f);
+            case t1oSinH: return std::sinh(f);
+            case t1oCosH: return std::cosh(f);
+            case t1oTanH: return std::tanh(f);
+            default: return std::fabs(2 * std::sinh(f)) < 1e-30 ? NoPointValue : 1 / std::tanh(f);
         }
-        R.Re[i] = y == NoPointValue ? y : Finite(y);
-    }
+    });
     const bool inverse = op == t1oASin || op == t1oACos || op == t1oATan || op == t1oACotan;
     R.Unit = inverse ? "rad" : "";
     R.VoltNaDelenie = op == t1oCotan || op == t1oCotanH ? 100 : 0.5;
