@@ -89,7 +89,9 @@ TIniContent TIniContent::Parse(std::string_view text) {
         while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         TLine line;
         line.Raw = std::string(raw);
-        const std::string t = TrimBlanks(raw);
+        std::string t = TrimBlanks(raw);
+        // A CR that only blanks follow is still part of the line break ("v\r\t" reads as "v").
+        while (!t.empty() && (t.back() == '\r' || IsBlank(t.back()))) t.pop_back();
         const size_t close = t.find(']');
         if (!t.empty() && t[0] == '[' && close != std::string::npos) {
             const std::string name = TrimBlanks(std::string_view(t).substr(1, close - 1));

@@ -54,6 +54,8 @@ TEST(LangValue, EncodesWhatWouldNotReadBackAndRoundTrips) {
         {"\r\n", "#13#10"},
         {"Δ ∞", "Δ ∞"},
         {"", ""},
+        {"/Eng/Period", "'/Eng/Period'"},
+        {"/Not used/", "'/Not used/'"},
     };
     for (const auto& [text, stored] : cases) {
         EXPECT_EQ(EncodeLangValue(text), stored) << text;
@@ -127,6 +129,19 @@ TEST(LangIniFile, ReadsUtf8AndBigEndianFiles) {
     // A broken byte in a file without a byte-order mark does not make the text invalid.
     TempDir::WriteFile(dir / "d", "[C]\nC:Language=ab\xFF\n");
     EXPECT_TRUE(IsValidUtf8(TLangIniFile(dir / "d").LangReadString("C", "Language")));
+}
+
+TEST(LangIniFile, ACarriageReturnBeforeTrailingBlanksIsNoPartOfTheValue) {
+    // The file as written must read back as the same text: a CR kept at the end of a value would
+    // be taken for the line break when the file is read again.
+    TempDir dir;
+    TempDir::WriteFile(dir / "a", "[C]\r\nC:Language=Deutsch\r\t\r\nC:Other=x\r \r\t\r\n");
+    TLangIniFile f(dir / "a");
+    EXPECT_EQ(f.LangReadString("C", "Language"), "Deutsch");
+    EXPECT_EQ(f.LangReadString("C", "Other"), "x");
+    f.UpdateFile();
+    EXPECT_EQ(TLangIniFile(dir / "a").Text(), f.Text());
+    EXPECT_EQ(f.Text(), "[C]\r\nC:Language=Deutsch\r\nC:Other=x\r\n");
 }
 
 TEST(LangIniFile, MissingFileHasNoEntries) {
