@@ -29,11 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = LangFileBytesToUtf8(bytes);
     bool ok = true;
     DecodeLangValue(text, ok);
-    // Known fault, left to be mended: a text that begins with a translator's marker ("/Eng/", ...) is
-    // stored unquoted and loses the marker when it is read.
-    const bool marked = text.starts_with("/Eng/") || text.starts_with("/In Future/") || text.starts_with("/Not used/");
     const std::string decoded = DecodeLangValue(EncodeLangValue(text), ok);
-    if (!marked && (!ok || decoded != text))
+    if (!ok || decoded != text)
         fuzz::Broken("a language value does not decode to the text it was encoded from");
     return 0;
 }

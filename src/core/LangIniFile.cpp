@@ -38,6 +38,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string EncodeLangValue(const std::string& text) {
     bool quoted = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+    // A text that begins like a translator's marker would lose it when read, unless it is quoted.
+    for (const char* marker : kMarkers)
+        if (text.starts_with(marker)) quoted = true;
     for (char c : text)
         if (static_cast<unsigned char>(c) < 32 || c == '\'' || c == '#') quoted = true;
     if (!quoted) return text;
