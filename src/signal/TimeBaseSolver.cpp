@@ -314,6 +314,20 @@ bool TTimeBaseSolver::DoCommand(TTB_Params T, bool SwitcherOrCOM, TTB_Command Co
         if (changed) {
             ClampToLimits(ttbpRecLen, FParams[ttbpRecLen]);
             ClampToLimits(ttbpSmplRate, FParams[ttbpSmplRate]);
+            // Nor may the scale derived again leave its own limits: the request cannot be met within them,
+            // so the target gives way (a rate below what the shortest record allows at the longest scale
+            // becomes that rate), and a scale that is read back can always be set again.
+            double scale = Derive(FParams, ttbpScale);
+            if (T != ttbpScale && ClampToLimits(ttbpScale, scale)) {
+                FParams[ttbpScale] = scale;
+                double t = Derive(FParams, T);
+                ClampToLimits(T, t);
+                SnapToGrid(T, t);
+                FParams[T] = t;
+                changed = DiffersByPercent(0.001, FParams[ttbpRecLen], before[ttbpRecLen]) ||
+                          DiffersByPercent(0.001, FParams[ttbpSmplRate], before[ttbpSmplRate]);
+                if (!changed) FParams = before;
+            }
         }
     } else {
         const bool up = Command == tcmndStepUp;

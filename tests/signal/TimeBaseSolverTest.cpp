@@ -275,6 +275,24 @@ TEST(TimeBaseSolver, SetHoldsThePriorityAndDerivesTheThird) {
     EXPECT_TRUE(s.CheckSolverSvjaznostj());
 }
 
+TEST(TimeBaseSolver, ASetNeverLeavesTheScaleBeyondItsLimits) {
+    // Roll mode at the longest scale with the shortest record: a lower rate would need a longer scale.
+    // The rate gives way, and the scale read back can be set again to the same triple.
+    TTimeBaseSolver s;
+    ASSERT_TRUE(Set(s, ttbpScale, 1000));
+    ASSERT_EQ(s.GetCurrentSamplingMode(), smsRoll);
+    EXPECT_NEAR(Rl(s), 2000, 1e-6);
+    EXPECT_DOUBLE_EQ(Rate(s), 0.2);
+    EXPECT_FALSE(Set(s, ttbpSmplRate, 0.1)) << "nothing can change within the limits";
+    EXPECT_NEAR(Scale(s), 1000, 1e-9);
+    EXPECT_DOUBLE_EQ(Rate(s), 0.2);
+    EXPECT_NEAR(Rl(s), 2000, 1e-6);
+    // A longer record keeps the scale and takes a higher rate.
+    ASSERT_TRUE(Set(s, ttbpRecLen, 4000));
+    EXPECT_LE(Scale(s), s.GetMaxParamValue(ttbpScale) * 1.000001);
+    EXPECT_TRUE(s.CheckSolverSvjaznostj());
+}
+
 TEST(TimeBaseSolver, PrioritiesDecideWhatIsHeld) {
     TTimeBaseSolver s = RealTimeAt(1e-6);
     s.SetPriory(ttbpSmplRate, ttbpScale);
