@@ -1,13 +1,13 @@
 #include "gui/framework/CalculatorForm.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
 
 #include <iterator>
 
 #include "framework/HandlerKinds.h"
 #include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/ButtonGridWidgets.h"
 
 namespace zs::gui {
 
@@ -15,13 +15,7 @@ namespace {
 
 // The keys below the editor: 3 columns for Min/Mid/Max and the digits, 4 for the suffixes, then the edit
 // keys and the closing buttons.
-constexpr int kLeft = 4, kKeyH = 22, kGap = 1;
-
-struct TSettingKey {
-    const char* Caption;
-    const char* Setting;
-    int Item;
-};
+constexpr int kLeft = 4, kKeyH = 22, kGridRow = 20;
 
 }  // namespace
 
@@ -37,33 +31,35 @@ TCalc_SM_Apple::TCalc_SM_Apple(TFrameworkTier& st, QWidget* parent) : QDialog(pa
     FEditor->RemoveMenu();
     FEditor->installEventFilter(this);
 
-    auto* setTo = new QLabel("Set to...", this);
-    setTo->setGeometry(kLeft, 50, 160, 14);
-    const TSettingKey keys[] = {
-        {"Min", "Shadow:SetTo", 0}, {"Mid", "Shadow:SetTo", 1}, {"Max", "Shadow:SetTo", 2},
-        {"7", "Shadow:Digits", 0},  {"8", "Shadow:Digits", 1},  {"9", "Shadow:Digits", 2},
-        {"4", "Shadow:Digits", 3},  {"5", "Shadow:Digits", 4},  {"6", "Shadow:Digits", 5},
-        {"1", "Shadow:Digits", 6},  {"2", "Shadow:Digits", 7},  {"3", "Shadow:Digits", 8},
-        {"0", "Shadow:Digits", 9},  {".", "Shadow:Digits", 10}, {"\xE2\x88\x92", "Shadow:Digits", 11},
+    // The keys of the keypad's settings are check grids: a press sets the key's bit, the setting acts on it and
+    // clears it again, so the key pops up.
+    struct TGridKeys {
+        const char* Name;
+        const char* Mnemonic;
+        std::vector<std::string> Items;
+        int Columns;
+        int Top;
     };
-    const TSettingKey suffixes[] = {{"p", "Shadow:Suffix", 0}, {"n", "Shadow:Suffix", 1},
-                                    {"\xC2\xB5", "Shadow:Suffix", 2}, {"m", "Shadow:Suffix", 3},
-                                    {"T", "Shadow:Suffix", 4}, {"G", "Shadow:Suffix", 5},
-                                    {"M", "Shadow:Suffix", 6}, {"K", "Shadow:Suffix", 7}};
-    // The keys of a setting along the rows of `columns` columns, from `top` down.
-    auto settingKeys = [this](const TSettingKey* k, size_t n, int top, int columns) {
-        const int w = (160 + 1) / columns - 1;
-        for (size_t i = 0; i < n; ++i) {
-            const int row = static_cast<int>(i) / columns, column = static_cast<int>(i) % columns;
-            QPushButton* b = AddKey(k[i].Caption, top + row * (kKeyH + kGap), kLeft + column * (w + 1));
-            b->resize(w, kKeyH);
-            const std::string setting = k[i].Setting;
-            const int item = k[i].Item;
-            connect(b, &QPushButton::clicked, this, [this, setting, item] { PressKey(setting, item); });
-        }
+    const TGridKeys grids[] = {
+        {"ApplCheckBtnsGrid1", ":Shadow:SetTo", {"Min", "Mid", "Max"}, 3, 64},
+        {"chgrDigitsKeys", ":Shadow:Digits", {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", ".", "\xE2\x88\x92"}, 3, 89},
+        {"chgrPostfixs", ":Shadow:Suffix", {"p", "n", "\xC2\xB5", "m", "T", "G", "M", "K"}, 4, 174},
     };
-    settingKeys(keys, std::size(keys), 64, 3);
-    settingKeys(suffixes, std::size(suffixes), 180, 4);
+    for (const TGridKeys& g : grids) {
+        auto* grid = new TApplCheckBtnsGridWidget(st.Env(), this);
+        grid->setObjectName(g.Name);
+        // Keys never take the focus from the editor.
+        grid->setFocusPolicy(Qt::NoFocus);
+        grid->SetItems(g.Items);
+        grid->Control().SetColumns(g.Columns);
+        grid->Control().SetByString(true);
+        grid->move(kLeft, g.Top);
+        grid->resize(160, grid->height());
+        grid->SetRowsHeight(kGridRow);
+        grid->SetMnemonics(g.Mnemonic);
+        FGrids.push_back(grid);
+    }
+    FGrids.front()->ApplCompLabel()->SetText("Set to...");
     struct TFormKey {
         const char* Caption;
         const char* Name;
@@ -75,7 +71,7 @@ TCalc_SM_Apple::TCalc_SM_Apple(TFrameworkTier& st, QWidget* parent) : QDialog(pa
     int i = 0;
     for (const TFormKey& k : formKeys) {
         const bool closing = k.Button == cfbEnter || k.Button == cfbCancel;
-        QPushButton* b = closing ? AddKey(k.Caption, 254, kLeft + (i - 3) * 81) : AddKey(k.Caption, 228, kLeft + i * 54);
+        QPushButton* b = closing ? AddKey(k.Caption, 250, kLeft + (i - 3) * 81) : AddKey(k.Caption, 222, kLeft + i * 54);
         b->resize(closing ? 79 : 53, kKeyH);
         b->setObjectName(k.Name);
         const TCalcFormButton fb = k.Button;
@@ -93,10 +89,19 @@ QPushButton* TCalc_SM_Apple::AddKey(const char* caption, int top, int left) {
     return b;
 }
 
-QPushButton* TCalc_SM_Apple::Key(const std::string& caption) const {
+TCalc_SM_Apple::TKeyPlace TCalc_SM_Apple::Key(const std::string& caption) const {
+    const QString text = QString::fromStdString(caption);
     for (QPushButton* b : findChildren<QPushButton*>())
-        if (b->text() == QString::fromStdString(caption)) return b;
-    return nullptr;
+        if (b->text() == text) return {b, b->rect().center()};
+    for (TApplCheckBtnsGridWidget* g : FGrids) {
+        const std::vector<std::string>& items = g->Control().Items();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i] != caption) continue;
+            const TRectA r = g->Control().FaceOf(static_cast<int>(i), isUp).Frame;
+            return {g, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2)};
+        }
+    }
+    return {};
 }
 
 void TCalc_SM_Apple::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }

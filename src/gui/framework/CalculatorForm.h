@@ -3,8 +3,10 @@
 // Min/Mid/Max, digit and suffix keys pressed through the keypad's settings, and the Enter, Cancel, Clr,
 // back-space and exponent buttons. The modal run and the key rules are the keypad logic's.
 #include <QDialog>
+#include <QPoint>
 
 #include <string>
+#include <vector>
 
 #include "framework/FrameworkTier.h"
 #include "framework/controls/CalculatorKeypad.h"
@@ -14,6 +16,7 @@ class QPushButton;
 namespace zs::gui {
 
 class TApplEditorWidget;
+class TApplCheckBtnsGridWidget;
 
 class TCalc_SM_Apple : public QDialog, public ICalculatorForm {
 public:
@@ -29,8 +32,13 @@ public:
     TApplEditorWidget* EditorWidget() const { return FEditor; }
     // The key of one of the keypad's settings, as its button presses it: ("Shadow:Digits", 6) is "1".
     void PressKey(const std::string& setting, int item);
-    // The button with this caption ("7", "Enter", "Clr", ...), nullptr when there is none.
-    QPushButton* Key(const std::string& caption) const;
+    // Where the key with this caption ("7", "Enter", "Clr", ...) is: its widget (nullptr when there is none)
+    // and the key's centre in it.
+    struct TKeyPlace {
+        QWidget* Widget = nullptr;
+        QPoint Centre;
+    };
+    TKeyPlace Key(const std::string& caption) const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -43,6 +51,7 @@ private:
 
     TFrameworkTier& FSt;
     TApplEditorWidget* FEditor;
+    std::vector<TApplCheckBtnsGridWidget*> FGrids;
 };
 
 // Makes the keypad form for the keypad logic (the window layer installs it).

@@ -57,9 +57,9 @@ protected:
         EXPECT_TRUE(played);
     }
     static void Click(gui::TCalc_SM_Apple& calc, const char* caption) {
-        QPushButton* b = calc.Key(caption);
-        ASSERT_NE(b, nullptr) << caption;
-        QTest::mouseClick(b, Qt::LeftButton);
+        const gui::TCalc_SM_Apple::TKeyPlace key = calc.Key(caption);
+        ASSERT_NE(key.Widget, nullptr) << caption;
+        QTest::mouseClick(key.Widget, Qt::LeftButton, {}, key.Centre);
     }
 
     TNoBindingFaults faults{state.BindingLog()};
