@@ -8,6 +8,9 @@
 # grows build/fuzz/corpus, which the next run starts from; crashing inputs go to build/fuzz/artifacts,
 # the logs to build/fuzz/logs (<target>.faults: the messages of the assertions the program's callers
 # survived, once each, and under ZS_FUZZ_SURVEY=1 the round trips that do not hold).
+# The fuzzer's random seed is ZS_FUZZ_SEED, 1 by default, so that a run on a fresh clone (what CI does)
+# tries the same inputs every time and a red run can be repeated; ZS_FUZZ_SEED=0 takes a new seed per
+# run, for searching longer.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -80,7 +83,7 @@ run_target() {
   export ZS_FUZZ_FAULTS="$build/logs/$name.faults"
   : >"$ZS_FUZZ_FAULTS"
   local status=0
-  "$build/$t" -max_total_time="$seconds" -timeout=30 -close_fd_mask=3 -print_final_stats=1 \
+  "$build/$t" -seed="${ZS_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=30 -close_fd_mask=3 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$name-" "${extra[@]}" "$build/corpus/$name" "$seeds/$name" \
       >"$log" 2>&1 || status=$?
   echo "$status" >"$build/logs/$name.status"
