@@ -87,7 +87,8 @@ struct TDemoForm {
         passiveGrid->Control().SetColumns(4);
         passiveGrid->ApplCompLabel()->SetText("Keys");
 
-        // Middle: a value editor and the two list kinds the settings offer today.
+        // Middle: a value editor and the three list kinds. No setting of the program has a list that changes
+        // at run time yet: the fly list is bound to one the test registers ("Demo:Pattern").
         auto* values = Put(new gui::TApplMenuPanelWidget(&form), "pnlValues", 8, 316, 544, 90);
         scale = Put(new gui::TApplEditorWidget(values, env, &st.Framework.Editors), "edScale", 10, 30, 105, 45);
         scale->SetMnemonics(":Ch1:Scale");
@@ -99,6 +100,9 @@ struct TDemoForm {
         wfm = Put(new gui::TSourceListBox(values, env), "slbWfm", 280, 40, 110, 24);
         wfm->SetMnemonics(":SHADOW:Displ:Wfm");
         wfm->ApplCompLabel()->SetText("Waveform");
+        fly = Put(new gui::TFlyListBox(values, env), "flyPattern", 410, 40, 110, 24);
+        fly->SetMnemonics(":Demo:Pattern");
+        fly->ApplCompLabel()->SetText("Pattern");
 
         // Bottom: the tool-bar strip, which ends every chain: its buttons bind by absolute mnemonics.
         auto* strip = Put(new gui::THorizontalScrollPanelWidget(&form), "pnlStrip", 8, 420, 544, 60);
@@ -122,6 +126,7 @@ struct TDemoForm {
     gui::TApplEditorWidget* scale;
     gui::TDropDownListBox* slope;
     gui::TSourceListBox* wfm;
+    gui::TFlyListBox* fly;
 };
 
 using DemoFormTest = ControlFormFixture;
@@ -129,6 +134,8 @@ using DemoFormTest = ControlFormFixture;
 TEST_F(DemoFormTest, EveryKindBindsToItsRealSettingAndFollowsIt) {
     if (auto* res = dynamic_cast<TLabelApplHandler*>(st->Root().FindHandlerOfFullMnemonic("SHADOW:TBRes")))
         res->ChangeValueFromProgram("2 ns");
+    TFlyListBoxHandler* pattern = st->Root().AddFlyListBoxHandler("Demo:Pattern", "Pattern", 0, nullptr, nullptr);
+    pattern->SetItemsDelimitedStrings("PRBS7,PRBS31");
     TDemoForm d(*st);
     d.form.show();
     QApplication::processEvents();
@@ -149,6 +156,7 @@ TEST_F(DemoFormTest, EveryKindBindsToItsRealSettingAndFollowsIt) {
     bound(d.scale, "Ch1:Scale");
     bound(d.slope, "Trig:Analog:Ch1:Slope");
     bound(d.wfm, "SHADOW:Displ:Wfm");
+    bound(d.fly, "Demo:Pattern");
     EXPECT_EQ(d.passive->Switcher().MyHandler(), nullptr);
     EXPECT_EQ(d.trigSource->Switcher().GetFullMnemonic(), "Trig:Analog:Source");
 
@@ -163,6 +171,9 @@ TEST_F(DemoFormTest, EveryKindBindsToItsRealSettingAndFollowsIt) {
     st->Root().Exec("Ch1:Scale 0.25");
     EXPECT_NE(d.scale->Editor().Caption(), before) << "the editor follows the scale";
     EXPECT_FALSE(d.action->isEnabled()) << "a disabled setting greys its control";
+    pattern->SetItemsDelimitedStrings("K28.5,PRBS31,User");
+    st->Root().Exec("Demo:Pattern 2");
+    EXPECT_EQ(d.fly->List().GetItemText(), "User") << "the fly list takes the items the setting has now";
 
     QApplication::processEvents();
     const QImage shot = d.form.grab().toImage();
