@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/DialogService.h"
+#include "common/DotFormat.h"
 #include "program/ProgramState.h"
 #include "core/RemoteServer.h"
 #include "core/UserDataFolders.h"
@@ -132,6 +133,8 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) 
         }
     };
     FUi.RunMessageLoop = [this] { RunMessageLoop(); };
+    // Tones are the desktop's beep: it has no pitch or length of its own to give.
+    SetBeepHook([](int, int) { QApplication::beep(); });
     // The value editors' keypad and the floating large-value window.
     InstallCalculatorForm(st);
     FKingSizeWindow = std::make_unique<TKingSizeEditWindowHolder>(st);
@@ -147,6 +150,7 @@ TProgramShell::~TProgramShell() {
     FState.Core.ShowDlgQevForm = nullptr;
     FState.Instrument.Hooks.KeepUiAlive = nullptr;
     FState.Display.Env.Text = nullptr;
+    SetBeepHook(nullptr);
     if (FState.Env().Dialogs == &FNonInteractive || FState.Env().Dialogs == &FQtDialogs) FState.Env().Dialogs = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "common/DotFormat.h"
 #include "gui/framework/ControlPictures.h"
 #include "gui/framework/Thema.h"
 
@@ -131,7 +132,7 @@ void TAppleStyleControlWidget::CopySwitcherImageToClipboard() {
     r.translate(parent->mapTo(form, QPoint(0, 0)));
     const QPixmap shot = form->grab(r);
     if (QClipboard* cb = QGuiApplication::clipboard()) cb->setPixmap(shot);
-    QApplication::beep();
+    BeepTone(3000, 50);
 }
 
 void TAppleStyleControlWidget::paintEvent(QPaintEvent*) {

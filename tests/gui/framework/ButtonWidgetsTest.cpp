@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QImage>
 #include <QMenu>
 #include <QTest>
 
+#include "common/DotFormat.h"
 #include "framework/FrameworkTier.h"
 #include "framework/HandlerKinds.h"
 #include "gui/framework/ApplButtonWidgets.h"
@@ -53,6 +55,26 @@ TEST_F(ButtonWidgetsTest, ClicksAndSpaceReachTheSetting) {
     // A remote change repaints the button at once.
     fw.Root.Exec("Acq:Persist ON", false);
     EXPECT_TRUE(b->Control().isON());
+}
+
+TEST_F(ButtonWidgetsTest, CtrlAltRightClickCopiesTheControlsImageWithAShortHighTone) {
+    auto* h = fw.Root.AddOnOffCommand("Acq:Persist", false, nullptr, nullptr);
+    auto* b = new gui::TApplOnOffButtonWidget(fw.Env, page);
+    b->setObjectName("btnPersist");
+    b->SetCaption("Persist");
+    b->SetMnemonics("Persist");
+    b->setGeometry(10, 10, 110, 24);
+    form.show();
+    std::vector<std::pair<int, int>> tones;
+    SetBeepHook([&](int hz, int ms) { tones.emplace_back(hz, ms); });
+    QGuiApplication::clipboard()->clear();
+    QTest::mousePress(b, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier, QPoint(20, 12));
+    QTest::mouseRelease(b, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier, QPoint(20, 12));
+    SetBeepHook(nullptr);
+    EXPECT_FALSE(h->GetValueForProgram()) << "the copy presses nothing";
+    EXPECT_EQ(tones, (std::vector<std::pair<int, int>>{{3000, 50}}));
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(106, 20)) << "the control less two pixels each side";
 }
 
 // A fake clock for the held-key repeat.
