@@ -1,6 +1,7 @@
 #pragma once
 // A panel that contributes its group mnemonic to the controls inside it: setting a new group rebinds
-// every one of them. Side menus stack alternative panels on one place and show one at a time.
+// every one of them. Side menus stack alternative panels on one place and show one at a time. Mouse input
+// beside its controls falls through the panel to what lies below it.
 #include <QWidget>
 
 #include <string>
@@ -29,7 +30,13 @@ public:
     void SetMyPropertyAsMnemonicPanel(QWidget* MP, bool CopySize);
     void CopyPropertyFrom_SetFewProp(QWidget* cp) { SetMyPropertyAsMnemonicPanel(cp, false); }
 
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
+    void UpdateHitArea();
+
     TGroupMnemonicHolder FGroup{[this] { ReRegisterAllSwitchersBelow(this); }};
     bool FDesigning = false;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 
 #include "framework/FrameworkTier.h"
@@ -112,6 +113,40 @@ TEST_F(StyledControlWidgetTest, MousePressesReachTheButtonsAndTheLabelFollows) {
     ctl->repaint();
     EXPECT_GT(ctl->Paints, 0);
     EXPECT_FALSE(ctl->Logic().FirstTimePaint());
+}
+
+TEST(MnemonicPanelInput, APressBesideItsControlsFallsThroughToWhatLiesBelow) {
+    QWidget form;
+    form.resize(200, 200);
+    int below = 0, inside = 0;
+    auto* under = new QPushButton("under", &form);
+    under->setGeometry(0, 0, 200, 200);
+    QObject::connect(under, &QPushButton::clicked, [&] { ++below; });
+    auto* panel = new gui::TMnemonicPanel(&form);  // made later, so it lies on top
+    panel->setGeometry(0, 0, 200, 200);
+    auto* control = new QPushButton("control", panel);
+    control->setGeometry(100, 100, 50, 30);
+    QObject::connect(control, &QPushButton::clicked, [&] { ++inside; });
+    form.show();
+    QApplication::processEvents();
+    auto click = [&](QPoint at) {
+        QWidget* hit = form.childAt(at);
+        ASSERT_NE(hit, nullptr);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&form, at));
+    };
+    click({20, 20});
+    click({120, 110});
+    EXPECT_EQ(below, 1) << "beside the control the press reaches the button below the panel";
+    EXPECT_EQ(inside, 1);
+    // The hit area follows the controls.
+    control->move(10, 10);
+    click({20, 20});
+    click({120, 110});
+    EXPECT_EQ(inside, 2);
+    EXPECT_EQ(below, 2);
+    control->hide();
+    click({20, 20});
+    EXPECT_EQ(below, 3) << "a panel without a visible control takes nothing";
 }
 
 TEST_F(StyledControlWidgetTest, HiddenAndDisabledByTheSetting) {
