@@ -32,9 +32,20 @@ void TScrollBarPanelWidget::TLogic::MoveChildren(int dx, int dy) {
 }
 
 std::vector<TScrollBarPanel*> TScrollBarPanelWidget::TLogic::LinkedPanels() const {
+    // The panels of the same owner: the container the panel sits in, or the one around its bevel panel.
+    // Its other scroll panels follow, and so do those inside any of its bevel panels but the panel's own.
+    // (dynamic_cast: these classes have no meta-object of their own, so qobject_cast would take any widget.)
+    QWidget* parent = FW.parentWidget();
+    if (!parent) return {};
+    QWidget* owner = dynamic_cast<TBevelPanelWidget*>(parent) && parent->parentWidget() ? parent->parentWidget() : parent;
     std::vector<TScrollBarPanel*> out;
-    for (auto* p : FW.window()->findChildren<TScrollBarPanelWidget*>())
-        if (p != &FW) out.push_back(&p->FLogic);
+    auto take = [&](QObject* container) {
+        for (QObject* c : container->children())
+            if (auto* p = dynamic_cast<TScrollBarPanelWidget*>(c); p && p != &FW) out.push_back(&p->FLogic);
+    };
+    take(owner);
+    for (QObject* c : owner->children())
+        if (auto* bevel = dynamic_cast<TBevelPanelWidget*>(c); bevel && bevel != parent) take(bevel);
     return out;
 }
 

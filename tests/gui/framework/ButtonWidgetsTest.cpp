@@ -213,6 +213,32 @@ TEST_F(ButtonWidgetsTest, MenuPagesScrollTheirControlsByDragging) {
     EXPECT_FALSE(page->Scroll().SpringBackRunning());
 }
 
+TEST(ScrollPanelLinks, PanelsWithTheTagOfTheSameOwnerFollowButNotThoseOfTheOwnBevelPanel) {
+    QWidget form;
+    auto* bevelA = new gui::TBevelPanelWidget(&form);
+    auto* bevelB = new gui::TBevelPanelWidget(&form);
+    auto* frame = new QWidget(&form);
+    auto* dragged = new gui::TApplMenuPanelWidget(bevelA);
+    auto* sameBevel = new gui::TApplMenuPanelWidget(bevelA);
+    auto* otherBevel = new gui::TApplMenuPanelWidget(bevelB);
+    auto* onForm = new gui::TApplMenuPanelWidget(&form);
+    auto* deeper = new gui::TApplMenuPanelWidget(frame);
+    auto* otherTag = new gui::TApplMenuPanelWidget(&form);
+    new QWidget(&form);  // a plain widget among them is no panel
+    for (gui::TScrollBarPanelWidget* p : {dragged, sameBevel, otherBevel, onForm, deeper}) p->SetTag(7);
+    otherTag->SetTag(8);
+    dragged->Scroll().ScrollContents(-30, true);
+    EXPECT_EQ(dragged->Scroll().ScrollOffset(), -30);
+    EXPECT_EQ(otherBevel->Scroll().ScrollOffset(), -30);
+    EXPECT_EQ(onForm->Scroll().ScrollOffset(), -30);
+    EXPECT_EQ(sameBevel->Scroll().ScrollOffset(), 0) << "the panel's own bevel panel is left out";
+    EXPECT_EQ(deeper->Scroll().ScrollOffset(), 0) << "another owner's panels do not follow";
+    EXPECT_EQ(otherTag->Scroll().ScrollOffset(), 0);
+    // Linking goes one step: the panels that followed move nothing further.
+    onForm->Scroll().ScrollContents(-5, false);
+    EXPECT_EQ(otherBevel->Scroll().ScrollOffset(), -30);
+}
+
 // Faces keep the theme's geometry: a grid's neighbouring faces share one pixel column and the lines between
 // rows; a value label shows the minus sign.
 TEST_F(ButtonWidgetsTest, GridFacesSitWhereTheGeometrySays) {
