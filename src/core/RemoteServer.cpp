@@ -19,6 +19,7 @@
 #include "common/ScopedValue.h"
 #include "common/Unicode.h"
 #include "core/CoreTier.h"
+#include "framework/TreeSpider.h"
 
 namespace zs {
 
@@ -123,13 +124,30 @@ bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& er
 bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::string& error) {
     auto server = std::make_unique<TRemoteServer>(
         [&st](const std::string& line) { return ExecRemoteCommand(st, line); });
+    // A line of many commands gives way to the other clients every 2 ms, between its commands.
+    server->SetLineStarter([&st](const std::string& line) -> TRemoteServer::TLineStep {
+        auto run = std::make_shared<TCommandLineRun>(st.Root(), line, false);
+        return [run](std::string& reply) {
+            if (!run->Run(std::chrono::milliseconds(2))) return false;
+            reply = run->TakeRespond();
+            return true;
+        };
+    });
     if (!server->Start(options, error)) return false;
     st.Core.Remote = std::move(server);
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
-TRemoteServer::TRemoteServer(TExecFunction exec) : FExec(std::move(exec)) {}
+TRemoteServer::TRemoteServer(TExecFunction exec) {
+    auto shared = std::make_shared<TExecFunction>(std::move(exec));
+    FStart = [shared](const std::string& line) -> TLineStep {
+        return [shared, line](std::string& reply) {
+            reply = (*shared)(line);
+            return true;
+        };
+    };
+}
 
 TRemoteServer::~TRemoteServer() { Stop(); }
 
@@ -255,7 +273,8 @@ size_t TRemoteServer::ClientCount() const {
 }
 
 bool TRemoteServer::HasPendingRequests() const {
-    return std::any_of(FClients.begin(), FClients.end(), [](const auto& c) { return !c->Dead && !c->Requests.empty(); });
+    return std::any_of(FClients.begin(), FClients.end(),
+                       [](const auto& c) { return c->Running || (!c->Dead && !c->Requests.empty()); });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -306,7 +325,7 @@ void TRemoteServer::HandlePollResult(const std::vector<pollfd>& fds) {
     const auto now = std::chrono::steady_clock::now();
     for (auto& c : FClients) {
         if (c->Dead || !c->Closing) continue;
-        if ((c->Requests.empty() && c->Pending() == 0) || now >= c->CloseBy) c->Dead = true;
+        if ((!c->Busy() && c->Pending() == 0) || now >= c->CloseBy) c->Dead = true;
     }
     Sweep();
 }
@@ -412,26 +431,32 @@ void TRemoteServer::Reply(TClient& c, const std::string& text) {
 }
 
 void TRemoteServer::ServeOne(TClient& c) {
-    TRequest r = std::move(c.Requests.front());
-    c.Requests.pop_front();
-    if (r.TooLong) {
-        Reply(c, "ERROR: line too long");
-        c.Requests.clear();
-        StartClosing(c);
-        return;
-    }
-    if (!IsValidUtf8(r.Line)) {
-        Reply(c, "ERROR: the request is not valid UTF-8");
-        return;
+    if (!c.Running) {
+        TRequest r = std::move(c.Requests.front());
+        c.Requests.pop_front();
+        if (r.TooLong) {
+            Reply(c, "ERROR: line too long");
+            c.Requests.clear();
+            StartClosing(c);
+            return;
+        }
+        if (!IsValidUtf8(r.Line)) {
+            Reply(c, "ERROR: the request is not valid UTF-8");
+            return;
+        }
+        c.Running = FStart(r.Line);
     }
     std::string reply;
+    bool done = true;
     try {
-        reply = FExec(r.Line);
+        done = c.Running(reply);
     } catch (const std::exception& e) {
         reply = std::string("ERROR: ") + e.what();
     } catch (...) {
         reply = "ERROR: unknown failure";
     }
+    if (!done) return;
+    c.Running = nullptr;
     if (!c.Dead) Reply(c, reply);
 }
 
@@ -450,11 +475,11 @@ bool TRemoteServer::ServePass() {
         const size_t count = FClients.size();
         for (size_t i = 0; i < count; ++i) {
             TClient& c = *FClients[i];
-            if (c.Dead || c.Requests.empty()) continue;
-            ServeOne(c);
+            // A client that went away meanwhile still has its line finished, never cut in the middle.
+            if (c.Running || (!c.Dead && !c.Requests.empty())) ServeOne(c);
         }
         for (auto& c : FClients)
-            if (!c->Dead && c->Closing && c->Requests.empty() && c->Pending() == 0) c->Dead = true;
+            if (!c->Dead && c->Closing && !c->Busy() && c->Pending() == 0) c->Dead = true;
     }
     Sweep();
     return HasPendingRequests();
@@ -468,7 +493,7 @@ bool TRemoteServer::ServeReadable() {
 void TRemoteServer::Sweep() {
     if (FServing) return;  // a request in progress may still refer to its client
     std::erase_if(FClients, [](const std::unique_ptr<TClient>& c) {
-        if (!c->Dead) return false;
+        if (!c->Dead || c->Running) return false;
         if (c->Fd >= 0) ::close(c->Fd);
         return true;
     });

@@ -49,8 +49,16 @@ struct TRemoteServerOptions {
 class TRemoteServer {
 public:
     using TExecFunction = std::function<std::string(const std::string& line)>;
+    // A request line in progress: each call runs a slice of it and answers true once the line is done,
+    // with its reply. A long line so runs over several passes, and the other clients have their turn
+    // between its slices.
+    using TLineStep = std::function<bool(std::string& reply)>;
+    using TStartFunction = std::function<TLineStep(const std::string& line)>;
 
+    // Each line runs whole in one pass.
     explicit TRemoteServer(TExecFunction exec);
+    // Lines run in slices from here on.
+    void SetLineStarter(TStartFunction start) { FStart = std::move(start); }
     ~TRemoteServer();
     TRemoteServer(const TRemoteServer&) = delete;
     TRemoteServer& operator=(const TRemoteServer&) = delete;
@@ -96,7 +104,9 @@ private:
         bool Closing = false;  // no more input: close once the replies are out
         bool Dead = false;
         std::chrono::steady_clock::time_point CloseBy;
+        TLineStep Running;  // the line in progress, whose reply is still due
         size_t Pending() const { return Out.size() - OutPos; }
+        bool Busy() const { return !Requests.empty() || Running; }
     };
 
     bool BindUnixSocket(const std::string& dir, std::string& error);
@@ -110,7 +120,7 @@ private:
     void ServeOne(TClient& c);
     void Sweep();
 
-    TExecFunction FExec;
+    TStartFunction FStart;
     TRemoteServerOptions FOptions;
     int FUnixFd = -1;
     int FTcpFd = -1;

@@ -143,84 +143,96 @@ void TTreeSpider::AddCommandFrom(const std::string& S, const std::shared_ptr<TAp
 }
 
 void TTreeSpider::ExecuteStringOfCommands(const std::string& ComStr, bool UndoSetup, std::string& Respond) {
-    Respond.clear();
-    if (ComStr.empty()) return;
-    // The node of the previous command of this line; each call has its own, so a callback that runs a
-    // command line of its own does not disturb the line that called it.
-    TTreeSpider* current = this;
-    enum { BeforeCmd, InCmd, AfterCmd, InArg } state = BeforeCmd;
-    std::string cmd, arg, reply;
-    bool query = false, inQuote = false;
+    // Each call has its own run, so a callback that runs a command line of its own does not disturb the
+    // line that called it.
+    TCommandLineRun run(*this, ComStr, UndoSetup);
+    run.RunToEnd();
+    Respond = run.TakeRespond();
+}
+
+TCommandLineRun::TCommandLineRun(TTreeSpider& root, std::string line, bool UndoSetup)
+    : FRoot(root), FCurrent(&root), FLine(std::move(line)), FUndoSetup(UndoSetup) {}
+
+void TCommandLineRun::RunOne(bool bySeparator) {
+    if (FCmd.empty()) ZS_FAIL("ERROR!  Mnemonics is Absent");
+    while (!FArg.empty() && IsBlank(FArg.back())) FArg.pop_back();
+    std::string reply;
+    FCurrent->ExecuteCommand(FCmd, FArg, reply, 0, FUndoSetup, FQuery, FCurrent);
+    FRespond += reply;
     // A reply whose own text ends in a line break (a list of lines) keeps it; only separators are trimmed.
-    size_t keep = 0;
+    if (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, "\r\n") == 0 &&
+        (reply.size() == 2 || reply[reply.size() - 3] != ';'))
+        FKeep = FRespond.size();
+    TSettingsEnv* env = FRoot.Env();
+    if (FQuery && bySeparator) FRespond += (env && env->IsHeaderOn()) ? ";\r\n" : ";";
+    FCmd.clear();
+    FArg.clear();
+    FQuery = false;
+    FInQuote = false;
+    FState = BeforeCmd;
+}
 
-    auto run = [&](bool bySeparator) {
-        if (cmd.empty()) ZS_FAIL("ERROR!  Mnemonics is Absent");
-        while (!arg.empty() && IsBlank(arg.back())) arg.pop_back();
-        reply.clear();
-        current->ExecuteCommand(cmd, arg, reply, 0, UndoSetup, query, current);
-        Respond += reply;
-        if (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, "\r\n") == 0 &&
-            (reply.size() == 2 || reply[reply.size() - 3] != ';'))
-            keep = Respond.size();
-        if (query && bySeparator) Respond += (FEnv && FEnv->IsHeaderOn()) ? ";\r\n" : ";";
-        cmd.clear();
-        arg.clear();
-        query = false;
-        inQuote = false;
-        state = BeforeCmd;
-    };
-
-    const size_t n = ComStr.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char c = ComStr[i];
-        if (c == ';' && !inQuote) {
-            run(true);
+bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
+    if (FDone) return true;
+    const auto until = std::chrono::steady_clock::now() + budget;
+    const size_t n = FLine.size();
+    if (n == 0) {
+        FDone = true;
+        return true;
+    }
+    while (FPos < n) {
+        const char c = FLine[FPos++];
+        if (c == ';' && !FInQuote) {
+            RunOne(true);
+            // Between commands a long line gives way once its slice of time is used up.
+            if (FPos < n && std::chrono::steady_clock::now() >= until) return false;
             continue;
         }
-        switch (state) {
+        switch (FState) {
             case BeforeCmd:
                 if (IsBlank(c)) break;
                 if (c == ':') {
-                    current = this;
+                    FCurrent = &FRoot;
                     break;
                 }
-                cmd += c;
-                state = InCmd;
+                FCmd += c;
+                FState = InCmd;
                 break;
             case InCmd:
                 if (IsBlank(c)) {
-                    state = AfterCmd;
+                    FState = AfterCmd;
                 } else if (c == '?') {
-                    query = true;
-                    state = AfterCmd;
+                    FQuery = true;
+                    FState = AfterCmd;
                 } else {
-                    cmd += c;
+                    FCmd += c;
                 }
                 break;
             case AfterCmd:
                 if (IsBlank(c)) break;
-                arg += c;
-                state = InArg;
+                FArg += c;
+                FState = InArg;
                 // A quoted text value runs to its closing quote, ";" included.
-                if (c == '"') inQuote = true;
+                if (c == '"') FInQuote = true;
                 break;
             case InArg:
-                arg += c;
-                if (inQuote && c == '"') {
-                    if (i + 1 < n && ComStr[i + 1] == '"') {
-                        arg += '"';
-                        ++i;
+                FArg += c;
+                if (FInQuote && c == '"') {
+                    if (FPos < n && FLine[FPos] == '"') {
+                        FArg += '"';
+                        ++FPos;
                     } else {
-                        inQuote = false;
+                        FInQuote = false;
                     }
                 }
                 break;
         }
     }
-    run(false);
-    while (Respond.size() > keep && (Respond.back() == ';' || Respond.back() == '\r' || Respond.back() == '\n'))
-        Respond.pop_back();
+    RunOne(false);
+    while (FRespond.size() > FKeep && (FRespond.back() == ';' || FRespond.back() == '\r' || FRespond.back() == '\n'))
+        FRespond.pop_back();
+    FDone = true;
+    return true;
 }
 
 void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& Arguments, std::string& Respond,

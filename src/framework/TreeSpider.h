@@ -2,6 +2,7 @@
 // The settings tree: every handler filed under its colon-separated mnemonic path. The tree is the
 // command language: it splits command lines, looks paths up level by level, answers whole-branch
 // queries, writes setup lines and the command list.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 namespace zs {
 
 class TTreeSpider;
+class TCommandLineRun;
 
 struct TMnemonicItem {
     uint16_t FCreateNr = 0;
@@ -76,6 +78,7 @@ public:
     }
 
 protected:
+    friend class TCommandLineRun;
     // Mnemonic order: code units; a proper prefix is the same mnemonic unless either holds a digit.
     static int CompareMnemonics(std::string_view m, std::string_view k);
     // Leftmost item that is the same mnemonic as key, or -1; `insertAt` receives the sorted position.
@@ -98,6 +101,33 @@ protected:
     std::vector<TMnemonicItem> FList;
     // Item indexes in creation order, kept alongside the sorted list for the walks that print.
     std::vector<int> FCreationOrder;
+};
+
+// One command line on its way through the tree: it can run in slices, command by command, so that a
+// server can give other clients their turn during a long line. The reply is the line's whole reply,
+// as ExecuteStringOfCommands gives it.
+class TCommandLineRun {
+public:
+    TCommandLineRun(TTreeSpider& root, std::string line, bool UndoSetup);
+    // Runs commands until the line ends or, after a command, the budget has passed; true when done.
+    // At least one command runs per call.
+    bool Run(std::chrono::steady_clock::duration budget);
+    void RunToEnd() { Run(std::chrono::steady_clock::duration::max() / 2); }
+    bool Done() const { return FDone; }
+    std::string TakeRespond() { return std::move(FRespond); }
+
+private:
+    void RunOne(bool bySeparator);
+
+    TTreeSpider& FRoot;
+    TTreeSpider* FCurrent;  // the node of the previous command of this line
+    std::string FLine;
+    bool FUndoSetup;
+    size_t FPos = 0;
+    enum { BeforeCmd, InCmd, AfterCmd, InArg } FState = BeforeCmd;
+    std::string FCmd, FArg, FRespond;
+    bool FQuery = false, FInQuote = false, FDone = false;
+    size_t FKeep = 0;
 };
 
 }  // namespace zs

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "common/NetGuard.h"
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
 #include "core/RemoteServer.h"
+#include "framework/HandlerKinds.h"
 #include "support/SettingsFixture.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -254,6 +256,57 @@ TEST_F(RemoteServerTest, ClientThatLeavesMidLineIsDroppedWithoutRunningIt) {
     }
     EXPECT_EQ(Server().ClientCount(), 0u);
     EXPECT_FALSE(flag->GetValueForProgram());
+}
+
+// A line of many slow commands runs in slices: another client's query is answered between them, and
+// the long line's reply is the one it would have had in one piece.
+TEST_F(RemoteServerTest, ALongLineGivesWayToOtherClientsBetweenItsCommands) {
+    int slowRuns = 0;
+    root().AddGpibStringHandler(
+        "Test:Slow",
+        [&](TApplStringHandler*, const std::string&, bool, uint8_t) {
+            ++slowRuns;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            return std::string(" S");
+        },
+        0);
+    std::string line;
+    for (int i = 0; i < 20; ++i) line += ":Test:Slow?;:Test:Mode B;";
+    line += ":Test:Mode?";
+    const std::string whole = root().Exec(line);
+    slowRuns = 0;
+
+    StartServer();
+    Client longLine = Client::Unix(Server().SocketPath());
+    Client other = Client::Unix(Server().SocketPath());
+    ASSERT_TRUE(longLine.Send(Server(), line + "\n"));
+    ASSERT_TRUE(other.Send(Server(), "Test:Flag?\n"));
+    for (int i = 0; i < 50; ++i) Server().Poll(2);  // both lines read, none run
+    ASSERT_EQ(slowRuns, 0);
+    EXPECT_TRUE(Server().ServePass());
+    EXPECT_EQ(other.ReplyIfThere(), "TEST:FLAG OFF") << "answered within the first pass";
+    EXPECT_LT(slowRuns, 20);
+    EXPECT_EQ(longLine.ReplyIfThere(), std::nullopt);
+    EXPECT_EQ(longLine.Reply(Server()), whole);
+    EXPECT_EQ(slowRuns, 20);
+}
+
+// A client that hangs up right after a long line still has the whole line run.
+TEST_F(RemoteServerTest, ALongLineOfAClientThatHangsUpIsFinished) {
+    StartServer();
+    std::string line;
+    for (int i = 0; i < 2000; ++i) line += ":Test:Mode B;:Test:Mode C;";
+    line += ":Test:Flag ON";
+    Client c = Client::Unix(Server().SocketPath());
+    ASSERT_TRUE(c.Send(Server(), line + "\n"));
+    c.Close();
+    for (int i = 0; i < 2000 && !flag->GetValueForProgram(); ++i) {
+        Server().Poll(1);
+        Server().ServePass();
+    }
+    EXPECT_TRUE(flag->GetValueForProgram());
+    for (int i = 0; i < 100 && Server().ClientCount() > 0; ++i) Server().ServeReadable();
+    EXPECT_EQ(Server().ClientCount(), 0u);
 }
 
 TEST_F(RemoteServerTest, ClientThatStopsSendingStillGetsItsReplies) {

@@ -1,6 +1,8 @@
 // The command language: splitting, lookup, replies with and without "Header", refusals, branch queries.
 #include "support/SettingsFixture.h"
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 
 #include "common/Assert.h"
@@ -239,6 +241,40 @@ TEST_F(TreeSpiderTest, NestedCommandLineDoesNotDisturbTheCallersBranch) {
     EXPECT_EQ(exec("Acq:Mode Average;:Other:Flag ON;:Acq:NAvg 32"), "");
     EXPECT_EQ(navg->GetValueForProgram(), 32);
     EXPECT_EQ(source->GetValueForProgram(), 1);
+}
+
+// A line run in slices of one command each gives the reply and the effects of the line run at once,
+// whatever it holds: relative paths, queries, branch queries, unknown paths.
+TEST_F(TreeSpiderTest, ALineRunInSlicesAnswersAsTheWholeLine) {
+    const char* lines[] = {
+        "Acq:Mode Average;NAvg 32;Mode?;NAvg?",
+        "Acq:Mode?;:Trig:Source Ch2;Source?",
+        "Acq?;:*RunControl Single;:*RunControl?",
+        "Acq:NAvg 8;Bogus?;:Acq:NAvg?",
+        "Acq:Mode?",
+        "",
+    };
+    for (bool header : {true, false}) {
+        for (const char* line : lines) {
+            exec(header ? "Header ON" : "Header OFF");
+            exec("Acq:Mode Sample;:Acq:NAvg 4;:Trig:Source Ch1;:*RunControl Stop");
+            const std::string whole = exec(line);
+            const std::vector<int> after{mode->GetValueForProgram(), navg->GetValueForProgram(),
+                                         source->GetValueForProgram(), run->GetValueForProgram()};
+            exec("Acq:Mode Sample;:Acq:NAvg 4;:Trig:Source Ch1;:*RunControl Stop");
+            TCommandLineRun r(root(), line, false);
+            int slices = 1;
+            while (!r.Run(std::chrono::steady_clock::duration::zero())) ++slices;
+            EXPECT_EQ(r.TakeRespond(), whole) << line;
+            EXPECT_EQ((std::vector<int>{mode->GetValueForProgram(), navg->GetValueForProgram(),
+                                        source->GetValueForProgram(), run->GetValueForProgram()}),
+                      after)
+                << line;
+            const std::string text = line;
+            const int commands = static_cast<int>(std::count(text.begin(), text.end(), ';')) + 1;
+            EXPECT_EQ(slices, commands) << line << ": one command per slice";
+        }
+    }
 }
 
 TEST_F(TreeSpiderTest, IndexOutOfBoundsShowsMessageAndReturnsNothing) {
