@@ -1132,6 +1132,8 @@ void RefreshTdrHandlers(TSignalTier& st) {
         RerunChange(u.Ch[static_cast<size_t>(ch)].VertScaleTDT);
     }
     Hide(u.SamplerTB, true);
+    // Applying the mode again neither saves nor restores the acquisition mode.
+    u.ModeBefore = Sel(u.Mode);
     ModeChanged(st);
     for (int out = 0; out < 2; ++out) {
         UpdateOutputEnabling(st, out);
