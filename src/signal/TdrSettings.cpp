@@ -321,7 +321,6 @@ void ApplyModeEnabling(TSignalTier& st) {
 void ModeChanged(TSignalTier& st) {
     TTdrUnit& u = U(st);
     const bool on = IsTdrTdtOn(st);
-    const int mode = GetTdrModeValue(st);
     if (IsSrdGeneratorFitted(st) && u.PreTrig) {
         if (on) u.PreTrig->ChangeValueFromProgram(2.5e-8);
         u.PreTrig->SetDisabled(on);
@@ -345,7 +344,6 @@ void ModeChanged(TSignalTier& st) {
         SetAcqModeNumber(st, "Acq:Mode", u.SavedAcqMode);
         SetAcqModeNumber(st, "Acq:NAvg", u.SavedAvgCount);
     }
-    (void)mode;
     MeasureChanged(st);
     if (on) FillOffChannels(st);
     ApplyPairedDutSetup(st);
