@@ -3,34 +3,16 @@
 // the velocity of the line.
 #include <gtest/gtest.h>
 
-#include <memory>
-
+#include "StartedProgram.h"
 #include "instrument/AcqPointWriter.h"
-#include "program/MainWindowLogic.h"
-#include "program/ProgramState.h"
-#include "program/StartUp.h"
 #include "signal/TdrSettings.h"
-#include "support/FakeDialogs.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
 
 namespace zs {
 namespace {
 
 TEST(TdrDemoTest, ReflectionsInOhmsOverMetres) {
-    test::TempDir dir;
-    test::ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
-    test::ScopedEnv config("XDG_CONFIG_HOME", (dir.Path() + "/config").c_str());
-    test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
-    test::FakeDialogs dialogs;
-    auto st = std::make_unique<TProgramState>();
-    st->Env().Dialogs = &dialogs;
-    st->Instrument.Selection.CommandLine = {"Demo"};
-    st->Instrument.Selection.Lock.Folder = dir.Path();
-    TStartupUi ui;
-    ui.RunMessageLoop = [&] {
-        MainWindowShown(*st);
-        CompleteStartup(*st);
+    WithStartedProgram([](TProgramState& prog) {
+        TProgramState* st = &prog;
         TRootTreeSpider& root = st->Root();
         root.Exec("Header OFF");
         const std::string output = root.Exec("GSS:Ch1:Output?");
@@ -55,8 +37,7 @@ TEST(TdrDemoTest, ReflectionsInOhmsOverMetres) {
         EXPECT_EQ(root.Exec("GSS:Ch1:Output?"), output);
         SetupSignalForPainting(*st, 0);
         EXPECT_EQ(st->Signal.YT(Ch1).TDRTDT_Vert_Scale(), tvsVAW);
-    };
-    ASSERT_EQ(RunStartupSequence(*st, ui), 0);
+    });
 }
 
 }  // namespace
