@@ -22,6 +22,12 @@ struct TStartupState {
     std::string HelpFileName;
     bool SplashShown = false;
     bool StartupCompleted = false;
+    // The TDR/TDT feature switches of a real instrument: the reflectometry option, tunnel-diode step
+    // heads ("TDGEN" commands) and the step-recovery-diode generator ("SRDGEN"). The simulated
+    // instrument has TDR with tunnel-diode heads whatever these say.
+    bool TdrInstalled = false;
+    bool TdGeneratorFitted = false;
+    bool SrdGeneratorFitted = false;
     // Told the name of every step of the start-up as it runs (tests record them).
     std::function<void(const std::string& step)> Recorder;
 };

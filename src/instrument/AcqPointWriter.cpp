@@ -6,6 +6,7 @@
 
 #include "common/Assert.h"
 #include "core/CoreHooks.h"
+#include "framework/SettingsAccess.h"
 #include "instrument/InstrumentTier.h"
 #include "instrument/Connection.h"
 #include "instrument/SettingsSenders.h"
@@ -14,6 +15,7 @@
 #include "signal/HoldoffSettings.h"
 #include "signal/SignalLayer.h"
 #include "signal/SignalPainter.h"
+#include "signal/TdrSettings.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 
@@ -238,6 +240,33 @@ void ChannelCodeToVolts(const TInstrumentTier& st, int ch, double& gain, double&
     offset = (GetChannelOffset(st, ch) - adc.ZeroCode / adc.Codes * adc.FullScale) * att;
 }
 
+namespace {
+
+// The reference values of a TDR/TDT channel: its plane, normalization switch, amplitude (negated for
+// a negative step) and zero.
+void SetupTdrOfSignal(TInstrumentTier& st, int ch, TSignalObj& o) {
+    const TTdrChannelHandlers& t = st.Signal.Tdr.Ch.at(static_cast<size_t>(ch));
+    const bool tdr = IsTdrReflectionMode(st);
+    double ampl = ValueOr(tdr ? t.RefAmplTDR : t.RefAmplTDT, 0.1);
+    if (ValueOr(t.Polar, 0) == 1) ampl = -ampl;
+    o.SetTDRTDT_AmplitudeWithPolarity(ampl);
+    o.SetTDRTDT_Zero(ValueOr(tdr ? t.BaseLineTDR : t.RefZeroTDT, 0));
+    o.SetTDR_RefPlaneTime(ValueOr(t.RefPlane, 0));
+    o.SetTDR_Normalization(ValueOr(t.Normalize, false));
+}
+
+// Units per division and the middle value of a channel shown in Rho, Ohm or gain.
+void TdrScaleOfChannel(TInstrumentTier& st, int ch, int kind, double& perDivision, double& middle) {
+    static const char* const names[] = {"", "Rho", "Ohm", "Gain"};
+    const std::string pre = ChannelMnemonicPrefix(ch) + names[kind];
+    double s = perDivision, m = middle;
+    if (!SettingNumber(&st.Env(), pre + "Scale", s) || !SettingNumber(&st.Env(), pre + "Offset", m)) return;
+    perDivision = s;
+    middle = kind == 3 ? -m : m;
+}
+
+}  // namespace
+
 void SetupSignalForPainting(TInstrumentTier& st, int ch) {
     TAcquisitionState& a = Acq(st);
     TSignalState& sig = st.Signal;
@@ -265,15 +294,18 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
     a.NewDataFlags[c] = true;
 
     o.Set_Non_TDR_OsnEdinicaY(ChannelVerticalUnit(st, ch));
-    // TDR/TDT is off in this program: the plain vertical kind.
-    o.SetTDRTDT_Vert_Scale(tvsVAW);
+    const int tdrKind = GetTdrVertScaleOfChannel(st, ch);
+    o.SetTDRTDT_Vert_Scale(static_cast<TTDRTDT_Vert_Scale>(tdrKind));
     ChannelCodeToVolts(st, ch, a.CodeGain[c], a.CodeOffset[c]);
+    if (IsTdrTdtOn(st) && ch <= 1) SetupTdrOfSignal(st, ch, o);
 
     const double att = GetChannelAttenuation(st, ch);
     const double position = GetChannelPosition(st, ch);
     o.SetVerticalPosition(position);
-    o.SetVoltNaDelenieAbs(att * scale);
-    o.SetMiddle_Y_Value(att * chOffset);
+    double perDivision = att * scale, middle = att * chOffset;
+    if (tdrKind != 0) TdrScaleOfChannel(st, ch, tdrKind, perDivision, middle);
+    o.SetVoltNaDelenieAbs(perDivision);
+    o.SetMiddle_Y_Value(middle);
     const bool label = IsTriggerChannel(st, ch);
     const double labelVolts = label ? GetTriggerLevel(st, ch) : 0;
 

@@ -234,6 +234,18 @@ void SendChannelInvert(TInstrumentTier& st, int ch, bool on) {
     CallHook(Sim(st).SetChannelInvert, ch, on);
 }
 
+// --- TDR/TDT step generator ---------------------------------------------------------------------------
+void SendTdrGeneratorOnOff(TInstrumentTier& st, const std::string& command, bool on) { SendOnOff(st, command, on); }
+void SendTdrGeneratorValue(TInstrumentTier& st, const std::string& command, double value) {
+    SendDouble(st, command, false, value);
+}
+void SendTdrGeneratorText(TInstrumentTier& st, const std::string& command, const std::string& word) {
+    SendCommand(st, command + " " + word, false);
+}
+std::optional<std::string> QueryTdHeads(TInstrumentTier& st, int output) {
+    return AskLine(st, "TdGen:DetectHeads? " + std::to_string(output + 1), false);
+}
+
 // --- Calibrator output, probe, service ---------------------------------------------------------------
 void SendCalibratorWaveform(TInstrumentTier& st, const std::string& waveform) { SendCommand(st, "InOut:Wfm " + waveform, false); }
 
@@ -580,6 +592,10 @@ void InstallSettingsSenders(TInstrumentTier& st) {
     h.BreakTrigFreqMeasurement = OnState<BreakTrigFreqMeasurement>(p);
     h.QueryTrigFreqMaxDivider = OnState<QueryTrigFreqMaxDivider>(p);
     h.ReadAdcInfoOfChannels = OnState<ReadAdcInfoOfChannels>(p);
+    h.SendTdrGeneratorOnOff = OnState<SendTdrGeneratorOnOff>(p);
+    h.SendTdrGeneratorValue = OnState<SendTdrGeneratorValue>(p);
+    h.SendTdrGeneratorText = OnState<SendTdrGeneratorText>(p);
+    h.QueryTdHeads = OnState<QueryTdHeads>(p);
     h.QueryVcxoAmplitude = [p](int arg) -> std::optional<int> {
         if (!Connected(*p)) return std::nullopt;
         return TryQueryInt(*p, "TB:AMPLVCXO? " + std::to_string(arg), 0, true, false);

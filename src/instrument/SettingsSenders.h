@@ -49,6 +49,12 @@ void SendCalVoltage(TInstrumentTier& st, int ch, double volts);
 void SendChannelOffset(TInstrumentTier& st, int ch, double volts);
 void SendChannelBand(TInstrumentTier& st, int ch, int band);  // 0 Full, 1 Middle, 2 Narrow
 void SendChannelInvert(TInstrumentTier& st, int ch, bool on);
+// TDR/TDT step generator: one command with its argument, and the head detection of an output (0, 1).
+void SendTdrGeneratorOnOff(TInstrumentTier& st, const std::string& command, bool on);
+void SendTdrGeneratorValue(TInstrumentTier& st, const std::string& command, double value);
+void SendTdrGeneratorText(TInstrumentTier& st, const std::string& command, const std::string& word);
+std::optional<std::string> QueryTdHeads(TInstrumentTier& st, int output);
+
 void SendCalibratorWaveform(TInstrumentTier& st, const std::string& waveform);
 void SendCalibratorLevels(TInstrumentTier& st, double high, double low);
 void SendCalibratorPeriod(TInstrumentTier& st, double seconds);

@@ -301,6 +301,26 @@ void Visit(TSettingsSenderHooks& h, V& v) {
     v("QueryTrigFreqMaxDivider", h.QueryTrigFreqMaxDivider);
     v("ReadAdcInfoOfChannels", h.ReadAdcInfoOfChannels);
     v("QueryVcxoAmplitude", h.QueryVcxoAmplitude);
+    v("SendTdrGeneratorOnOff", h.SendTdrGeneratorOnOff);
+    v("SendTdrGeneratorValue", h.SendTdrGeneratorValue);
+    v("SendTdrGeneratorText", h.SendTdrGeneratorText);
+    v("QueryTdHeads", h.QueryTdHeads);
+}
+
+template <class V>
+void Visit(TTdrHooks& h, V& v) {
+    v("RunNormalizationWindow", h.RunNormalizationWindow);
+    v("IsNormalizationWindowOpen", h.IsNormalizationWindowOpen);
+    v("BuildNormalizationStep", h.BuildNormalizationStep);
+    v("ShowCorrectedFunction", h.ShowCorrectedFunction);
+    v("HideCorrectedFunction", h.HideCorrectedFunction);
+    v("SetPairedDutFunction", h.SetPairedDutFunction);
+    v("ResetChannelFunction", h.ResetChannelFunction);
+    v("SetTdrMeasParameters", h.SetTdrMeasParameters);
+    v("ShowTdrMargins", h.ShowTdrMargins);
+    v("ResetTdrMeasFlag", h.ResetTdrMeasFlag);
+    v("GetMarkerState", h.GetMarkerState);
+    v("SimSetTdrOutputOfChannel", h.SimSetTdrOutputOfChannel);
 }
 
 template <class V>
@@ -660,6 +680,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Signal.Hooks.", st.Signal.Hooks);
     Take(out, "Signal.AcqHooks.", st.Signal.AcqHooks);
     Take(out, "Signal.SettingsSenders.", st.Signal.SettingsSenders);
+    Take(out, "Signal.Tdr.Hooks.", st.Signal.Tdr.Hooks);
     Take(out, "Signal.SignalSources.Hooks.", st.Signal.SignalSources.Hooks);
     Take(out, "Signal.TimeBase.PeakDetect.", st.Signal.TimeBase.PeakDetect);
     Take(out, "Instrument.Hooks.", st.Instrument.Hooks);

@@ -29,6 +29,9 @@
 #include "signal/Recalculation.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
+#include "signal/TdrSettings.h"
+#include "signal/AwgSettings.h"
+#include "signal/PpgSettings.h"
 #include "signal/TriggerSettings.h"
 #include "signal/WaveformSaveRecall.h"
 
@@ -88,6 +91,39 @@ void InstallSignalServices(TProgramState& st) {
     a.IsRegisterTimerEnabled = [p] { return MainTimerEnabled(*p, mtFlagRegisterReading); };
     a.RepaintChannel = [p](int ch) { PaintSourceOnScreens(*p, ch); };
     a.Sleep = Pause;
+}
+
+// TDR/TDT: the queries of the acquisition settings and the engine, the stimulus outputs after a setup
+// replay, the impedance readout, and the simulated instrument's step for a TDR/TDT channel. The
+// converter's acquisition hook has nothing to do while its settings live in no module.
+void InstallTdrServices(TProgramState& st) {
+    TProgramState* p = &st;
+    TAcqSettingsHooks& a = st.Signal.AcqHooks;
+    a.GetTdrVertScaleOfChannel = [p](int ch) { return GetTdrVertScaleOfChannel(*p, ch); };
+    a.IsTdrMode = [p] { return IsTdrTdtOn(*p); };
+    a.TdrHorizontalUnit = [p] { return TdrHorizontalUnit(*p); };
+    a.TimeToDistance = [p](int unit, double t) { return TdrTimeToDistance(*p, unit, t); };
+    a.DistanceToTime = [p](int unit, double d) { return TdrDistanceToTime(*p, unit, d); };
+    st.Instrument.Acq.Hooks.DistanceUnitFactor = [p](int unit) { return TdrTimeToDistance(*p, unit, 1.0); };
+    st.Instrument.Acq.Hooks.DielectricConstant = [p] { return TdrDielectricConstant(*p); };
+    st.Instrument.Acq.Engine.ConverterAcquisitionHook = [] {};
+    st.Instrument.Acq.Engine.RedrawHeterogeneity = [p] {
+        if (p->Signal.Tdr.Heterogeneity.FHeterogeneityEnable) ReDrawHotAndDigit(*p);
+    };
+    st.Core.Hooks.SwitchOffTdrStimulusOutputs = [p] { SwitchOffTdrStimuli(*p); };
+    st.Signal.Tdr.Hooks.SimSetTdrOutputOfChannel = [p](int ch, int kind) {
+        auto* h = dynamic_cast<TRadioSwApplHandler*>(
+            p->Root().FindHandlerOfFullMnemonic("GSS:Ch" + std::to_string(ch + 1) + ":Output"));
+        if (!h || ch < 0 || ch > 1) return;
+        int& before = p->Signal.Tdr.SimOutputBefore[static_cast<size_t>(ch)];
+        if (kind >= 0) {
+            if (before < 0) before = h->GetValueForProgram();
+            h->ChangeValueFromProgram(kind);
+        } else if (before >= 0) {
+            h->ChangeValueFromProgram(before);
+            before = -1;
+        }
+    };
 }
 
 // What the instrument link and the acquisition engine ask of the modules above them.
@@ -167,6 +203,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallInstrumentServices(st);
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
+    InstallTdrServices(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

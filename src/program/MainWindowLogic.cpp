@@ -4,6 +4,9 @@
 #include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
+#include "signal/TdrSettings.h"
+#include "signal/AwgSettings.h"
+#include "signal/PpgSettings.h"
 #include "signal/TriggerSettings.h"
 
 #include <stdexcept>
@@ -38,12 +41,13 @@ void RefreshChannels(TProgramState& st) {
 
 // Each module's routine that applies its settings again, in the order the modules depend on each
 // other. An empty entry belongs to a module that is not built yet; it fills its place here.
-const std::array<TNamedStep, 23> kReapplyOrder{{
+const std::array<TNamedStep, 24> kReapplyOrder{{
     {"main commands", Step<ApplySysControls>},
     {"channels", Step<RefreshChannels>},
     {"timebase", Step<RefreshTimeBaseHandlers>},
     {"trigger", Step<RefreshTriggerHandlers>},
     {"acquisition", Step<RefreshAcqHandlers>},
+    {"TDR/TDT", Step<RefreshTdrHandlers>},
     {"display", Step<UpdateDisplaySettingsForModel>},
     {"save and recall", Step<RefreshSaveSettings>},
     {"markers", nullptr},
@@ -53,8 +57,8 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"zoom", nullptr},
     {"histograms", nullptr},
     {"masks", nullptr},
-    {"pattern generator", nullptr},
-    {"arbitrary waveform generator", nullptr},
+    {"pattern generator", Step<RefreshPpgHandlers>},
+    {"arbitrary waveform generator", Step<RefreshAwgHandlers>},
     {"eye diagrams", nullptr},
     {"calibrator output", nullptr},
     {"utility", nullptr},
@@ -68,7 +72,7 @@ void Record(TProgramState& st, const std::string& step) { CallHook(st.Core.Start
 
 }  // namespace
 
-const std::array<TNamedStep, 23>& ReapplyOrder() { return kReapplyOrder; }
+const std::array<TNamedStep, 24>& ReapplyOrder() { return kReapplyOrder; }
 
 // ---------------------------------------------------------------------------------------------------
 

@@ -45,6 +45,6 @@ template <auto Routine>
 void Step(TProgramState& st) {
     Routine(st);
 }
-const std::array<TNamedStep, 23>& ReapplyOrder();
+const std::array<TNamedStep, 24>& ReapplyOrder();
 
 }  // namespace zs

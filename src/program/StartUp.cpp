@@ -30,6 +30,9 @@
 #include "signal/PatternLengthList.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
+#include "signal/TdrSettings.h"
+#include "signal/AwgSettings.h"
+#include "signal/PpgSettings.h"
 #include "signal/TriggerSettings.h"
 
 namespace zs {
@@ -70,9 +73,9 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Eye:", nullptr},
     {"InOut:Calibr:", nullptr},
     {"Mask:", nullptr},
-    {"PPG:", nullptr},
-    {"AWG:", nullptr},
-    {"TDR:", nullptr},
+    {"PPG:", Step<CreatePpgCommands>},
+    {"AWG:", Step<CreateAwgCommands>},
+    {"TDR:", Step<CreateTdrCommands>},
     {"step-recovery-diode limits", nullptr},  // an empty hook of its own
     {"Jitter:", nullptr},
     {"Wfm:", Step<RegisterWfmCommands>},

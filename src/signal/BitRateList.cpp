@@ -75,6 +75,11 @@ std::string BitRateMnemonic(double rate) {
     return r;
 }
 
+namespace {
+// The display texts stop at the first rate above this.
+constexpr double kDisplayedBitRateLimit = 6000000010.0;
+}  // namespace
+
 std::string TBitRateValues::GetCommaMnems() const {
     if (FNOfBitRates == 0) return BitRateMnemonic(2.5e9);
     std::string r;
@@ -91,11 +96,27 @@ std::string TBitRateValues::GetCommaDispl() const {
     std::string r;
     for (int i = 0; i < FNOfBitRates; ++i) {
         const double v = static_cast<double>(FFreq[static_cast<size_t>(i)]);
-        if (v > 6000000010.0) break;
+        if (v > kDisplayedBitRateLimit) break;
         if (!r.empty()) r += ",";
         r += text(v);
     }
     return r;
+}
+
+std::string TBitRateValues::GetCommaMnemsOfDisplayed() const {
+    std::string r;
+    for (int i = 0; i < FNOfBitRates; ++i) {
+        const double v = static_cast<double>(FFreq[static_cast<size_t>(i)]);
+        if (v > kDisplayedBitRateLimit) break;
+        if (!r.empty()) r += ",";
+        r += BitRateMnemonic(v);
+    }
+    return r.empty() ? BitRateMnemonic(2.5e9) : r;
+}
+
+std::string TBitRateValues::GetCommaDisplOfDisplayed() const {
+    const std::string r = GetCommaDispl();
+    return r.empty() ? "\"" + Prefixed(2.5e9, 9) + "b/s\"" : r;
 }
 
 int64_t ParseBitRate(const std::string& text) {
@@ -183,7 +204,7 @@ void ApplyBitRateChoicesToSettings(TSignalTier& st) {
         if (auto* h = dynamic_cast<TRadioSwApplHandler*>(root.FindHandlerOfFullMnemonic(path))) h->SetNewItemMnemonics(items);
     };
     renew("TB:BitRate", choices);
-    renew("PPG:StdBitRate", choices);
+    renew("PPG:StdBitRate", st.Signal.BitRates.GetCommaMnemsOfDisplayed());
     for (const char* g : {"A", "B", "C", "D", "E"}) renew(std::string("GSS:") + g + ":Horiz:StdFreq", "Custom," + choices);
     CallHook(st.Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus);
 }

@@ -35,6 +35,10 @@ public:
     // Command choices ("2G5000,155M52") and display texts ("\"2.5 Gb/s\"", up to 6 Gb/s).
     std::string GetCommaMnems() const;
     std::string GetCommaDispl() const;
+    // The pattern generator offers what its drop-down shows: the leading entries up to 6 Gb/s, where
+    // the display texts stop, as command choices and as display texts (2.5 Gb/s alone when none is).
+    std::string GetCommaMnemsOfDisplayed() const;
+    std::string GetCommaDisplOfDisplayed() const;
 
 private:
     uint8_t FNOfBitRates = 0;

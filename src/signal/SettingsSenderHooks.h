@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace zs {
 
@@ -57,6 +58,14 @@ struct TSettingsSenderHooks {
     std::function<void(bool force)> ReadAdcInfoOfChannels;
     // The timebase's dither amplitude query; no value when the exchange failed.
     std::function<std::optional<int>(int arg)> QueryVcxoAmplitude;
+
+    // TDR/TDT step generator: a command of the generator ("TDGEN:OUT1:Enable") with its on/off, number
+    // or word argument, and the head detection query of an output (0 or 1): the answer line, no value
+    // when the exchange failed.
+    std::function<void(const std::string& command, bool on)> SendTdrGeneratorOnOff;
+    std::function<void(const std::string& command, double value)> SendTdrGeneratorValue;
+    std::function<void(const std::string& command, const std::string& word)> SendTdrGeneratorText;
+    std::function<std::optional<std::string>(int output)> QueryTdHeads;
 };
 
 }  // namespace zs

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "signal/AcqSettingsHooks.h"
+#include "signal/AwgSettings.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/PatternSearch.h"
 #include "signal/PatternLengthList.h"
+#include "signal/PpgSettings.h"
 #include "signal/ScaleChangeFlags.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SettingsSenderHooks.h"
@@ -21,6 +23,7 @@
 #include "signal/SignalSources.h"
 #include "signal/SignalTypes.h"
 #include "signal/StatusSignalov.h"
+#include "signal/TdrSettings.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 
@@ -129,6 +132,10 @@ struct TSignalState {
     TTriggerUnit Trigger;
     THoldoffUnit Holdoff;
     TPatternSearchUnit PatternSearch;
+    // The signal sources' settings: TDR/TDT, the waveform and pattern generators.
+    TTdrUnit Tdr;
+    TAwgUnit Awg;
+    TPpgUnit Ppg;
 
     // The shared settings state (language texts, dialogs, the settings of other modules); set by
     // InitSignalUnit.

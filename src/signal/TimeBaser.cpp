@@ -236,11 +236,17 @@ void OnModeChanged(TSignalTier& st, int mode, int oldMode) {
 
 // --- Units -----------------------------------------------------------------------------------------
 
+// The distance units exist only while TDR/TDT is on; otherwise their scales keep what they hold.
+bool DistanceUnitsInUse(TSignalTier& st) {
+    const auto& tdr = AcqHooks(st).IsTdrMode;
+    return tdr && tdr();
+}
+
 double UnitToTime(TSignalTier& st, int unit, double v) {
     if (unit == 0) return v;
     if (unit == 1) return BitsToTime(st, v);
     const auto& f = AcqHooks(st).DistanceToTime;
-    return f ? f(unit, v) : v;
+    return f && DistanceUnitsInUse(st) ? f(unit, v) : v;
 }
 
 bool TimeToUnit(TSignalTier& st, int unit, double t, double& v) {
@@ -253,7 +259,7 @@ bool TimeToUnit(TSignalTier& st, int unit, double t, double& v) {
         return true;
     }
     const auto& f = AcqHooks(st).TimeToDistance;
-    if (!f) return false;
+    if (!f || !DistanceUnitsInUse(st)) return false;
     v = f(unit, t);
     return true;
 }
@@ -1068,5 +1074,11 @@ void BreakAcquisitionAndRefresh(TSignalTier& st) {
 }
 
 void UpdateBitRateItemsOfUtilityMenus(TSignalTier& st) { CallHook(AcqHooks(st).UpdateBitRateItemsOfUtilityMenus); }
+
+void ReapplyHorizontalUnits(TSignalTier& st) {
+    if (!TB(st).TimeBaser) return;
+    OnBitRateChanged(st);
+    UnitsChanged(st, true);
+}
 
 }  // namespace zs

@@ -206,6 +206,8 @@ bool SetTimeBaseExact(TSignalTier& st, TTBSmplMode mode, double recLen, double p
 bool SetTimeBaseByScale(TSignalTier& st, double recLen, double scale);
 const std::string& TimeBaseMismatchText(const TSignalTier& st);
 void UpdateScaleInUnits(TSignalTier& st);
+// The horizontal units or their distance factors changed (TDR/TDT): unit scales, limits and controls.
+void ReapplyHorizontalUnits(TSignalTier& st);
 // The timebase and the zoom zones, to the memory bars.
 void UpdateMemoBars(TSignalTier& st);
 void UpdatePretriggerPoints(TSignalTier& st);

@@ -30,7 +30,6 @@ const char* const kDisplayPages =
     "the display's zoom zones, record bar, screen labels, annotations, top texts, result pages and colour-grade legend";
 const char* const kInstrumentParts =
     "the instrument's calibration flash, segmented acquisition, eye-line averaging and segment windows";
-const char* const kSignalSettings = "the converter, TDR/TDT head and generator settings";
 const char* const kMeasurements = "the limit test, markers and autoscale";
 const char* const kMath = "the math functions";
 const char* const kHistograms = "the histograms and the waveform database";
@@ -82,7 +81,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.ApplyGuiControl", kMainWindow},
     {"Core.Hooks.StartTimebaseCalibration", kAutocalibration},
     {"Core.Hooks.ResetEmptyFormulaFunctions", kMath},
-    {"Core.Hooks.SwitchOffTdrStimulusOutputs", kSignalSettings},
     {"Core.Hooks.WarnAboutAdjustmentChanges", kInstrumentParts},
     {"Core.Hooks.CalibrationFlashChanged", kInstrumentParts},
     {"Core.Hooks.StoreChangedCalibrationFlash", kInstrumentParts},
@@ -158,11 +156,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.AcqHooks.FreqCountTuningPpm", kInstrumentParts},
     {"Signal.AcqHooks.TriggerZeroTimeCorrection", kInstrumentParts},
     {"Signal.AcqHooks.RefreshRealTimeTimeCorrection", kInstrumentParts},
-    {"Signal.AcqHooks.GetTdrVertScaleOfChannel", kSignalSettings},
-    {"Signal.AcqHooks.IsTdrMode", kSignalSettings},
-    {"Signal.AcqHooks.TdrHorizontalUnit", kSignalSettings},
-    {"Signal.AcqHooks.TimeToDistance", kSignalSettings},
-    {"Signal.AcqHooks.DistanceToTime", kSignalSettings},
     {"Signal.AcqHooks.RunBitRateListDialog", kMainWindow},
     {"Signal.AcqHooks.RunPatternLengthListDialog", kMainWindow},
     {"Signal.AcqHooks.RunFindPatternForm", kMainWindow},
@@ -173,8 +166,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Hooks.RefreshSystemInfo", kMainWindow},
     {"Instrument.Hooks.ReadAllCalibrationFlash", kInstrumentParts},
     {"Instrument.Acq.Hooks.MaskTestNewAcquisition", kMasks},
-    {"Instrument.Acq.Hooks.DistanceUnitFactor", kSignalSettings},
-    {"Instrument.Acq.Hooks.DielectricConstant", kSignalSettings},
     {"Instrument.Acq.Engine.ShowSegmentNumberText", kInstrumentParts},
     {"Instrument.Acq.Engine.NextSegment", kInstrumentParts},
     {"Instrument.Acq.Engine.StoreSegmentStamp", kInstrumentParts},
@@ -188,7 +179,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.ClearEyeLineAverageCounts", kInstrumentParts},
     {"Instrument.Acq.Engine.RefreshControlsAfterScaleChange", kSideMenus},
     {"Instrument.Acq.Engine.RestartColorGradeOf", kDisplayPages},
-    {"Instrument.Acq.Engine.ConverterAcquisitionHook", kSignalSettings},
     {"Instrument.Acq.Engine.AutoscaleTakesAcquisition", kMeasurements},
     {"Instrument.Acq.Engine.AdcCalibrationStep", kAutocalibration},
     {"Instrument.Acq.Engine.ChannelCalibrationStep", kAutocalibration},
@@ -198,7 +188,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.FeedTopTextZones", kDisplayPages},
     {"Instrument.Acq.Engine.CheckColorGrade", kDisplayPages},
     {"Instrument.Acq.Engine.RefreshMarkers", kMeasurements},
-    {"Instrument.Acq.Engine.RedrawHeterogeneity", kSignalSettings},
     {"Instrument.Acq.Engine.UpdateHistogram", kHistograms},
     {"Instrument.Acq.Engine.ProcessEyeDiagram", kEye},
     {"Instrument.Acq.Engine.AddToDatabase", kHistograms},
@@ -214,6 +203,17 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.MaskTestDatabase", kMasks},
     {"Instrument.Acq.Engine.EyeFromDatabase", kEye},
     {"Instrument.Acq.Engine.UpdateTdrMeasurements", kTdr},
+    {"Signal.Tdr.Hooks.RunNormalizationWindow", kTdr},
+    {"Signal.Tdr.Hooks.IsNormalizationWindowOpen", kTdr},
+    {"Signal.Tdr.Hooks.BuildNormalizationStep", kTdr},
+    {"Signal.Tdr.Hooks.ShowCorrectedFunction", kMath},
+    {"Signal.Tdr.Hooks.HideCorrectedFunction", kMath},
+    {"Signal.Tdr.Hooks.SetPairedDutFunction", kMath},
+    {"Signal.Tdr.Hooks.ResetChannelFunction", kMath},
+    {"Signal.Tdr.Hooks.SetTdrMeasParameters", kTdr},
+    {"Signal.Tdr.Hooks.ShowTdrMargins", kTdr},
+    {"Signal.Tdr.Hooks.ResetTdrMeasFlag", kTdr},
+    {"Signal.Tdr.Hooks.GetMarkerState", kMeasurements},
     {"Instrument.Acq.Engine.RefreshPages", kDisplayPages},
     {"Instrument.Acq.Engine.IsCalibrationRunning", kAutocalibration},
     {"Instrument.Acq.Engine.AutoCalibrationCheck", kMainWindow},

@@ -31,6 +31,8 @@ TPeerInstrument::TPeerInstrument() {
     FAnswers["INFO:GETVER:FPGAFW?"] = "FPGA ver 1.5 (2020/11/02)";
     FAnswers["INFO:INDIVDATA?"] = " 580405 2019 5 12 AB_123";
     FAnswers["INFO:TCPIP:GETMAC?"] = "02 1A 2B 3C 4D 5E";
+    // TDR/TDT step generator: a positive head on output 1, a negative one on output 2.
+    FAnswers["TDGEN:DETECTHEADS?"] = "0.0571 -0.0552";
 }
 
 void TPeerInstrument::SetAnswer(const std::string& query, const std::string& answer) {

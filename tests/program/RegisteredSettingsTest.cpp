@@ -18,6 +18,7 @@
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
+#include "StartedProgram.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -219,25 +220,6 @@ bool IsAction(const TAppleHandler& h) {
            dynamic_cast<const TGridCommandsHandler*>(&h);
 }
 
-// The whole program started on the simulated instrument; `work` runs inside its message loop.
-void WithStartedProgram(const std::function<void(TProgramState&)>& work) {
-    test::TempDir dir;
-    test::ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
-    test::ScopedEnv config("XDG_CONFIG_HOME", (dir.Path() + "/config").c_str());
-    test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
-    test::FakeDialogs dialogs;
-    auto st = std::make_unique<TProgramState>();
-    st->Env().Dialogs = &dialogs;
-    st->Instrument.Selection.CommandLine = {"Demo"};
-    st->Instrument.Selection.Lock.Folder = dir.Path();
-    TStartupUi ui;
-    ui.RunMessageLoop = [&] {
-        MainWindowShown(*st);
-        CompleteStartup(*st);
-        work(*st);
-    };
-    ASSERT_EQ(RunStartupSequence(*st, ui), 0);
-}
 
 // Every setting that answers a query answers with its path once and a blank, and its reply, sent back
 // as a command, sets what it says: the same query answers the same text again.

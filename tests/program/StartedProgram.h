@@ -1,0 +1,37 @@
+#pragma once
+// The whole program started on the simulated instrument, on temporary user folders; `work` runs
+// inside its message loop.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "program/MainWindowLogic.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "support/FakeDialogs.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace zs {
+
+inline void WithStartedProgram(const std::function<void(TProgramState&)>& work) {
+    test::TempDir dir;
+    test::ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
+    test::ScopedEnv config("XDG_CONFIG_HOME", (dir.Path() + "/config").c_str());
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
+    test::FakeDialogs dialogs;
+    auto st = std::make_unique<TProgramState>();
+    st->Env().Dialogs = &dialogs;
+    st->Instrument.Selection.CommandLine = {"Demo"};
+    st->Instrument.Selection.Lock.Folder = dir.Path();
+    TStartupUi ui;
+    ui.RunMessageLoop = [&] {
+        MainWindowShown(*st);
+        CompleteStartup(*st);
+        work(*st);
+    };
+    ASSERT_EQ(RunStartupSequence(*st, ui), 0);
+}
+
+}  // namespace zs
