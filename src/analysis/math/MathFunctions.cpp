@@ -551,7 +551,11 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
     h.Select = root.AddSourceButtonCommand("SHADOW:Select:Func" + std::to_string(n + 1), n == 1, nullptr, nullptr, bits);
     h.On = root.AddOnOffCommand(pre + "On", false, nullptr, [p, n](TAppleHandler*) { OnOffAction(*p, n); });
     h.Visible = root.AddOnOffCommand(pre + "Visible", false, nullptr, [p, sn](TAppleHandler* c) {
-        p->Signal.SignalSources.SetHidden(sn, !static_cast<TOnOffAppleHandler*>(c)->GetValueForProgram());
+        TSignalSources& sources = p->Signal.SignalSources;
+        sources.SetHidden(sn, !static_cast<TOnOffAppleHandler*>(c)->GetValueForProgram());
+        double format = -1;
+        if (SettingNumber(&p->Env(), "Displ:Format", format) && format == 0) CallHook(sources.Hooks.ApplyAutoScreenFormat, sn);
+        SetMustRepaintEverywhere(p->Signal, sn);
     });
     h.Category = root.AddRadioSwCommand(pre + "Category", {
         .AfterChange = [p, n](TAppleHandler*) { CategoryChanged(*p, n); },

@@ -498,11 +498,16 @@ TEST_F(LowJitterTest, UnusableReferencesLeaveTheFunctionAbsentWithoutACrash) {
     for (int k = 0; k < 3; ++k) Acquire(absent);
     EXPECT_EQ(Status(snF1), ssIsAbsent);
 
-    // Learning on a small amplitude, then references far beyond the bins; and data absent at point 0.
+    // The bins are laid on the first acquisition (a small amplitude): larger values later fall outside
+    // them and are left out.
     FreeLowJitterSolver(state);
     Acquire(TJitteredRefs(6, 0.2));
-    Acquire(TJitteredRefs(7, 0.2));
+    Acquire(TJitteredRefs(7, 0.4));
+    ASSERT_TRUE(state.Analysis.Math.LowJitter.Solver);
+    EXPECT_GT(state.Analysis.Math.LowJitter.Solver->SkippedValues(), 0);
+    for (unsigned seed = 10; seed < 20 && Status(snF1) != ssPainted; ++seed) Acquire(TJitteredRefs(seed, 0.2));
     ASSERT_EQ(Status(snF1), ssPainted);
+    // Data absent at point 0: the phase offset is captured at the first sample there is.
     TJitteredRefs big(8, 0.4);
     big.data[0] = NoPointValue;
     Choose();  // the phase offset is to be captured again
@@ -514,6 +519,42 @@ TEST_F(LowJitterTest, UnusableReferencesLeaveTheFunctionAbsentWithoutACrash) {
     r.ref.resize(100);
     Acquire(r);
     EXPECT_EQ(Status(snF1), ssPainted);
+}
+
+}  // namespace
+}  // namespace zs
+
+namespace zs {
+namespace {
+
+TEST(HisticonTest, TheFirst32ValuesFixTheScaleAndLaterValuesAreCounted) {
+    THisticonFunction h;
+    TSignalObj r(snF1);
+    for (int i = 0; i < 31; ++i) h.AddPointToFunction(r, "s", 1, 10 + (i % 2 ? 1 : -1));
+    EXPECT_FALSE(h.XScaleDefined());
+    EXPECT_EQ(r.KolPointsAbs(), 1024);
+    EXPECT_EQ(r.OsnEdinicaYAbs(), "Hits");
+    h.AddPointToFunction(r, "s", 1, 11);
+    ASSERT_TRUE(h.XScaleDefined());
+    const double sigma = std::sqrt(32.0 / 31), step = sigma / 100;
+    EXPECT_NEAR(r.ArgNaTchkMain(), step, 1e-15);
+    EXPECT_NEAR(r.FactFirstPointTime(), 10 - 499 * step, 1e-12);
+    EXPECT_EQ(r.Dimens_X_Main(), "s");
+    // +-1 from the mean is 98.4 steps: bins 401 and 597, 16 values each.
+    EXPECT_EQ(r.GetReAbs(401), 16);
+    EXPECT_EQ(r.GetReAbs(597), 16);
+    EXPECT_DOUBLE_EQ(r.VoltNaDelenieAbs(), 4);
+    EXPECT_DOUBLE_EQ(r.Middle_Y_Value(), 8);
+    h.AddPointToFunction(r, "s", 1, 10);
+    EXPECT_EQ(r.GetReAbs(499), 1);
+    // Beyond the bins, or beyond 10,000 steps: not counted.
+    h.AddPointToFunction(r, "s", 1, 10 + 600 * step);
+    h.AddPointToFunction(r, "s", 1, 10 + 20000 * step);
+    double total = 0;
+    for (int i = 0; i < 1024; ++i) total += r.GetReAbs(i);
+    EXPECT_EQ(total, 33);
+    h.StartNewHisticon();
+    EXPECT_FALSE(h.XScaleDefined());
 }
 
 }  // namespace
