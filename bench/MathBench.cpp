@@ -1,14 +1,20 @@
 // The math kernels' FFT: the two FFT libraries side by side on the record lengths that matter (4000 and
-// 4096 points, 65,536 and the 250,000 of a full signal), and the spectrum a math function forms from a
-// 4000-point record (Hann window, FFT, magnitude), which should take under 50 us.
+// 4096 points, 65,536 and the 250,000 of a full signal), the spectrum a math function forms from a
+// 4000-point record (Hann window, FFT, magnitude), which should take under 50 us, and the recalculation of
+// a chain of four functions after an acquisition of four 4000-point channels (under 100 us), beside the
+// copy of those channels as a floor.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "analysis/math/Fft.h"
 #include "analysis/math/PointCalculators.h"
 #include "analysis/math/Spectrum.h"
+#include "analysis/math/MathFunctions.h"
+#include "program/ProgramState.h"
+#include "signal/Recalculation.h"
 
 namespace {
 
@@ -51,5 +57,51 @@ void BM_FftMagnitudeWithWindow_4000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FftMagnitudeWithWindow_4000)->Unit(benchmark::kMicrosecond);
+
+// F1 = Ch1 + Ch2, F2 = Ch3 * Ch4, F3 = F1 - F2, F4 = d/dt F3, recomputed as after each acquisition.
+void BM_FunctionChainAfterAcquisition_4x4000(benchmark::State& state) {
+    constexpr int n = 4000;
+    auto st = std::make_unique<TProgramState>();
+    InitSignalUnit(*st);
+    for (int ch = Ch1; ch <= snCh4; ++ch) {
+        TSignalObj& o = st->Signal.YT(ch);
+        o.SetKolPointsAbs(n);
+        const auto x = Record(n);
+        for (int i = 0; i < n; ++i) o.SetReAbs(i, x[static_cast<size_t>(i)] * (ch + 1));
+        o.SetArgNaTchkMain(1e-10);
+        st->Signal.SignalSources.SetEnablity(ch, true);
+        st->Signal.SignalStatus.SetSigStatus(ch, ssPainted);
+    }
+    CreateMathCommands(*st);
+    TRootTreeSpider& root = st->Root();
+    for (const char* line : {"F1:ArithmOp Add", "F1:On ON", "F2:Source1 Ch3", "F2:Source2 Ch4",
+                             "F2:ArithmOp Multiply", "F2:On ON", "F3:Source1 F1", "F3:Source2 F2",
+                             "F3:ArithmOp Subtract", "F3:On ON", "F4:Source1 F3", "F4:Category Algebra",
+                             "F4:AlgebraOp Differentiate", "F4:On ON"})
+        root.Exec(line, false);
+    if (st->Signal.SignalStatus.GetSigStatus(snF4) != ssPainted) state.SkipWithError("the chain did not compute");
+    TSignalState& sg = st->Signal;
+    for (auto _ : state) {
+        for (int ch = Ch1; ch <= snCh4; ++ch) sg.SignalStatus.SetSigStatus(ch, ssMustRecalc);
+        SostaritjIliOtklFuncSpectrGdeNado(sg);
+        for (int ch = Ch1; ch <= snCh4; ++ch) sg.SignalStatus.SetSigStatus(ch, ssCalculated);
+        ReCalculateFuncAndSpectrGdeNado(sg);
+        benchmark::DoNotOptimize(sg.YT(snF4).ReVAW().data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FunctionChainAfterAcquisition_4x4000)->Unit(benchmark::kMicrosecond);
+
+// The floor: copying the four channels' points once.
+void BM_CopyOfFourChannels_4x4000(benchmark::State& state) {
+    constexpr size_t n = 4000;
+    std::vector<std::vector<double>> from(4, Record(n)), to(4, std::vector<double>(n));
+    for (auto _ : state) {
+        for (size_t k = 0; k < 4; ++k) std::memcpy(to[k].data(), from[k].data(), n * sizeof(double));
+        benchmark::DoNotOptimize(to[3].data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyOfFourChannels_4x4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,7 +9,6 @@ namespace zs {
 // settings are filed in MeasCommands.cpp.
 void CreateMarkerCommands(TAnalysisTier&) {}
 void CreateLimitCommands(TAnalysisTier&) {}
-void CreateMathCommands(TAnalysisTier&) {}
 void CreateHistCommands(TAnalysisTier&) {}
 void CreateFormulaEditorCommands(TAnalysisTier&) {}
 

@@ -1,6 +1,7 @@
 #include "program/MainWindowLogic.h"
 
 #include "analysis/Measurements.h"
+#include "analysis/math/MathFunctions.h"
 #include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
@@ -53,7 +54,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"markers", nullptr},
     {"measurements", Step<RefreshMeasSettings>},
     {"limit test", nullptr},
-    {"math", nullptr},
+    {"math", Step<RefreshMathSettings>},
     {"zoom", nullptr},
     {"histograms", nullptr},
     {"masks", nullptr},

@@ -31,7 +31,8 @@ const char* const kDisplayPages =
 const char* const kInstrumentParts =
     "the instrument's calibration flash, segmented acquisition, eye-line averaging and segment windows";
 const char* const kMeasurements = "the limit test, markers and autoscale";
-const char* const kMath = "the math functions";
+const char* const kMath = "the math functions' TDR/TDT normalization";
+const char* const kCleanSignal = "the clean-signal debug function (it needs the histograms' 2-D hit histogram)";
 const char* const kHistograms = "the histograms and the waveform database";
 const char* const kEye = "the eye diagrams";
 const char* const kJitter = "the jitter analysis";
@@ -54,10 +55,8 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.LimitTestHasRun", kMeasurements},
     {"Core.Hooks.StartAutoscale", kMeasurements},
     {"Core.Hooks.RestartHistogram", kHistograms},
-    {"Core.Hooks.RestartAllFunctionTrendStats", kMath},
-    {"Core.Hooks.FreeSignalDevelopers", kMath},
+    {"Core.Hooks.FreeSignalDevelopers", kCleanSignal},
     {"Core.Hooks.ClearMarkerReadout", kMeasurements},
-    {"Core.Hooks.FreeLowJitterSolver", kJitter},
     {"Core.Hooks.ClearAllBottomPages", kDisplayPages},
     {"Core.Hooks.SetEditMenuRadioActions", kMainWindow},
     {"Core.Hooks.PostCopyMessage", kMainWindow},
@@ -80,7 +79,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.LoadMaskStandards", kMasks},
     {"Core.Hooks.ApplyGuiControl", kMainWindow},
     {"Core.Hooks.StartTimebaseCalibration", kAutocalibration},
-    {"Core.Hooks.ResetEmptyFormulaFunctions", kMath},
     {"Core.Hooks.WarnAboutAdjustmentChanges", kInstrumentParts},
     {"Core.Hooks.CalibrationFlashChanged", kInstrumentParts},
     {"Core.Hooks.StoreChangedCalibrationFlash", kInstrumentParts},
@@ -99,14 +97,9 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.SaveRecall.Hooks.RequestLabelRefresh", kDisplayPages},
     {"Core.SaveRecall.Hooks.SetVisibleOfMemoZoneInMenu", kMainWindow},
     {"Core.SaveRecall.Hooks.SetVisibleOfDatabaseActions", kMainWindow},
-    {"Core.SaveRecall.Hooks.RefreshFunctionScalesOfSource", kMath},
     {"Core.SaveRecall.Hooks.RefreshBitDelayControls", kSideMenus},
     {"Core.SaveRecall.Hooks.SwitchOffSimulatedGenerators", kMainWindow},
     {"Core.SaveRecall.Hooks.RecordCurrentMaskUndo", kMasks},
-    {"Signal.Hooks.GetFunctionSourceOperandCount", kMath},
-    {"Signal.Hooks.GetFunctionOperandSource", kMath},
-    {"Signal.Hooks.CalculateFunction", kMath},
-    {"Signal.Hooks.FunctionSignatureInputs", kMath},
     {"Signal.Hooks.GetZoomZoneCount", kDisplayPages},
     {"Signal.Hooks.ZoneHorFactor", kDisplayPages},
     {"Signal.Hooks.ZoneHorPosition", kDisplayPages},
@@ -242,7 +235,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.Hooks.CurrentMaskHasPolygons", kMasks},
     {"Display.Hooks.RefreshTopStatusTexts", kDisplayPages},
     {"Display.Hooks.MarkAllZoneFramesForRepaint", kDisplayPages},
-    {"Display.Hooks.IsFunctionDisplayOn", kMath},
     {"Display.Hooks.IsEyeParamsLayer", kEye},
     {"Display.Hooks.IsSingleSegmentShown", kInstrumentParts},
     {"Display.Env.SelectActiveZone", kDisplayPages},
@@ -284,9 +276,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Analysis.Meas.Hooks.CalcSpectrumOrJitterParameter", kJitter},
     {"Analysis.Meas.Hooks.ResetJitterHistograms", kJitter},
     {"Analysis.Meas.Hooks.ReleaseJitterHistograms", kJitter},
-    {"Analysis.Meas.Hooks.RefreshHisticonMeasLists", kMath},
-    {"Analysis.Meas.Hooks.ClearHisticonHistories", kMath},
-    {"Analysis.Meas.Hooks.ApplyFunctionScale", kMath},
     {"StartupUi.ShowSplash", kMainWindow},
     {"StartupUi.SetSplashStatusText", kMainWindow},
     {"StartupUi.SplashPause", kMainWindow},

@@ -53,6 +53,15 @@ put("spec_re", F.real)
 put("spec_im", F.imag)
 put("ifft", np.fft.ifft(F).real)
 
+# Through the function settings: a chain of functions (F1 = a * b, F2 = d/dt F1), a quotient, a constant
+# operand and the root of the sum of squares.
+ab = a * b
+dab = np.diff(ab) / DT
+put("chain_diff_mult", np.concatenate([[dab[0]], dab]))
+put("div", a / b)
+put("mult_const", a * 2.5)
+put("sqrtsum", np.sqrt(a * a + b * b))
+
 # The error function and the normal distribution from Python's own routines.
 xs = [-12, -10, -3, -1.5, -0.5, -0.49999, -1e-9, 0, 1e-9, 0.1, 0.3, 0.49999, 0.5, 0.50001, 0.7, 1, 1.5, 2,
       2.5, 3, 4, 5, 6, 8, 9.9]
