@@ -10,6 +10,7 @@
 
 #include "common/DialogService.h"
 #include "common/ScopedValue.h"
+#include "instrument/CalibratorOutput.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
@@ -56,7 +57,7 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"pattern generator", nullptr},
     {"arbitrary waveform generator", nullptr},
     {"eye diagrams", nullptr},
-    {"calibrator output", nullptr},
+    {"calibrator output", Step<RefreshCalibratorOutputHandlers>},
     {"utility", nullptr},
     {"simulated generator", Step<RefreshGssHandlers>},
     {"adjustment", nullptr},

@@ -28,8 +28,7 @@ const char* const kMainWindow =
 const char* const kSideMenus = "the side menus (and the screen drags applied to settings)";
 const char* const kDisplayPages =
     "the display's zoom zones, record bar, screen labels, annotations, top texts, result pages and colour-grade legend";
-const char* const kInstrumentParts =
-    "the instrument's calibration flash, segmented acquisition, eye-line averaging and segment windows";
+const char* const kInstrumentParts = "the segment timing and segment finder windows, and the acquisition restart flags";
 const char* const kSignalSettings = "the converter, TDR/TDT head and generator settings";
 const char* const kMeasurements = "the limit test, markers and autoscale";
 const char* const kMath = "the math functions";
@@ -46,7 +45,6 @@ const char* const kSeam = "a stand-in for tests: while it is empty the program's
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
 const std::map<std::string, const char*> kWaiting{
-    {"Core.Hooks.StopAfterSegmentedAcquisition", kInstrumentParts},
     {"Core.Hooks.ShowRunStateText", kDisplayPages},
     {"Core.Hooks.ClearGradientDisplay", kDisplayPages},
     {"Core.Hooks.ClearEyeMeasurements", kEye},
@@ -70,7 +68,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.TranslateMainWindow", kMainWindow},
     {"Core.Hooks.RefreshEyeAnnotation", kEye},
     {"Core.Hooks.StoreTemplateFormTexts", kMainWindow},
-    {"Core.Hooks.ApplySegmentView", kInstrumentParts},
     {"Core.Hooks.PerformDelayedCopy", kDisplayPages},
     {"Core.Hooks.FindFrontPanel", kServiceTools},
     {"Core.Hooks.UpdateMainToolbarItems", kMainWindow},
@@ -83,9 +80,7 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.StartTimebaseCalibration", kAutocalibration},
     {"Core.Hooks.ResetEmptyFormulaFunctions", kMath},
     {"Core.Hooks.SwitchOffTdrStimulusOutputs", kSignalSettings},
-    {"Core.Hooks.WarnAboutAdjustmentChanges", kInstrumentParts},
-    {"Core.Hooks.CalibrationFlashChanged", kInstrumentParts},
-    {"Core.Hooks.StoreChangedCalibrationFlash", kInstrumentParts},
+    {"Core.Hooks.WarnAboutAdjustmentChanges", kServiceTools},
     {"Core.MainWindow.Hooks.ShowScreenAndStrips", kMainWindow},
     {"Core.MainWindow.Hooks.SetPermanentStripTabOrder", kMainWindow},
     {"Core.MainWindow.Hooks.TakeToolbarButtonsOutOfTabOrder", kMainWindow},
@@ -145,19 +140,10 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.AcqHooks.ZoomZonesDrawnApart", kDisplayPages},
     {"Signal.AcqHooks.RefreshTriggerIndicator", kDisplayPages},
     {"Signal.AcqHooks.SetAcqRestartFlags", kInstrumentParts},
-    {"Signal.AcqHooks.SetEventsAveragingLength", kInstrumentParts},
-    {"Signal.AcqHooks.FreeSegmentOverlays", kInstrumentParts},
     {"Signal.AcqHooks.RefreshSampleIntervalNs", kSideMenus},
     {"Signal.AcqHooks.RefreshLevelControlsAfterAcquisition", kSideMenus},
-    {"Signal.AcqHooks.SwitchEyeLineAveraging", kInstrumentParts},
-    {"Signal.AcqHooks.EyeLineBitCapacity", kInstrumentParts},
-    {"Signal.AcqHooks.StoreEyeLineBitSignals", kInstrumentParts},
-    {"Signal.AcqHooks.ReadEyeLineBitSignals", kInstrumentParts},
-    {"Signal.AcqHooks.EyeLineBitAverageCount", kInstrumentParts},
-    {"Signal.AcqHooks.DitherVcxoCalibration", kInstrumentParts},
-    {"Signal.AcqHooks.FreqCountTuningPpm", kInstrumentParts},
-    {"Signal.AcqHooks.TriggerZeroTimeCorrection", kInstrumentParts},
-    {"Signal.AcqHooks.RefreshRealTimeTimeCorrection", kInstrumentParts},
+    {"Signal.AcqHooks.DitherVcxoCalibration", kServiceTools},
+    {"Signal.AcqHooks.RefreshRealTimeTimeCorrection", kAutocalibration},
     {"Signal.AcqHooks.GetTdrVertScaleOfChannel", kSignalSettings},
     {"Signal.AcqHooks.IsTdrMode", kSignalSettings},
     {"Signal.AcqHooks.TdrHorizontalUnit", kSignalSettings},
@@ -168,24 +154,14 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.AcqHooks.RunFindPatternForm", kMainWindow},
     {"Signal.AcqHooks.FocusMainSystemPanel", kMainWindow},
     {"Signal.SignalSources.Hooks.UpdateSourceMenuItem", kMainWindow},
-    {"Signal.SignalSources.Hooks.SetEyeLineChannelMask", kInstrumentParts},
     {"Instrument.Hooks.SplashStatusText", kMainWindow},
     {"Instrument.Hooks.RefreshSystemInfo", kMainWindow},
-    {"Instrument.Hooks.ReadAllCalibrationFlash", kInstrumentParts},
     {"Instrument.Acq.Hooks.MaskTestNewAcquisition", kMasks},
     {"Instrument.Acq.Hooks.DistanceUnitFactor", kSignalSettings},
     {"Instrument.Acq.Hooks.DielectricConstant", kSignalSettings},
-    {"Instrument.Acq.Engine.ShowSegmentNumberText", kInstrumentParts},
-    {"Instrument.Acq.Engine.NextSegment", kInstrumentParts},
-    {"Instrument.Acq.Engine.StoreSegmentStamp", kInstrumentParts},
-    {"Instrument.Acq.Engine.StoreSegmentTimeOffset", kInstrumentParts},
-    {"Instrument.Acq.Engine.FinishSegmentedAcquisition", kInstrumentParts},
-    {"Instrument.Acq.Engine.ChannelZeroTimeCorrection", kInstrumentParts},
+    {"Instrument.Acq.Engine.ShowSegmentNumberText", kDisplayPages},
+    {"Instrument.Acq.Engine.ChannelZeroTimeCorrection", kAutocalibration},
     {"Instrument.Acq.Engine.ReadFrontPanelProbeState", kServiceTools},
-    {"Instrument.Acq.Engine.StepEyeLineBit", kInstrumentParts},
-    {"Instrument.Acq.Engine.IsEyeLineMode", kInstrumentParts},
-    {"Instrument.Acq.Engine.IncrementEyeLineAverageCount", kInstrumentParts},
-    {"Instrument.Acq.Engine.ClearEyeLineAverageCounts", kInstrumentParts},
     {"Instrument.Acq.Engine.RefreshControlsAfterScaleChange", kSideMenus},
     {"Instrument.Acq.Engine.RestartColorGradeOf", kDisplayPages},
     {"Instrument.Acq.Engine.ConverterAcquisitionHook", kSignalSettings},
@@ -218,9 +194,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.IsCalibrationRunning", kAutocalibration},
     {"Instrument.Acq.Engine.AutoCalibrationCheck", kMainWindow},
     {"Instrument.Acq.Engine.MarkersAfterAcquisition", kDisplayPages},
-    {"Instrument.Acq.Engine.ApplyEyeLineAveragingMode", kInstrumentParts},
-    {"Instrument.Acq.Engine.RestartOverlayTimer", kInstrumentParts},
-    {"Instrument.Acq.Engine.RepaintSegmentOverlay", kInstrumentParts},
     {"Instrument.Acq.Engine.OpenSegmentFinder", kInstrumentParts},
     {"Instrument.Acq.Engine.ShowSegmentTimeTable", kInstrumentParts},
     {"Instrument.Acq.Interpolator.OnLevelsAccepted", kAutocalibration},
@@ -244,7 +217,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.Hooks.MarkAllZoneFramesForRepaint", kDisplayPages},
     {"Display.Hooks.IsFunctionDisplayOn", kMath},
     {"Display.Hooks.IsEyeParamsLayer", kEye},
-    {"Display.Hooks.IsSingleSegmentShown", kInstrumentParts},
     {"Display.Env.SelectActiveZone", kDisplayPages},
     {"Display.Env.ZoneHorPositionPercent", kDisplayPages},
     {"Display.Env.SetZoneHorFactor", kDisplayPages},
