@@ -120,8 +120,8 @@ void OnPeriod(TInstrumentTier& st) {
 // widening in practice; the step count bounds it for certain.
 void OnFrequency(TInstrumentTier& st, TAppleHandler* x) {
     TCalibratorOutputHandlers& h = H(st);
-    h.LastFrequencySearchSteps = 0;
     if (FromProgram(x) || st.Env().ReapplyAllSettings || !h.Period) return;
+    h.LastFrequencySearchSteps = 0;
     const double p0 = Val(h.Period);
     if (!(p0 > 0)) return;
     const double b = 1 / p0;

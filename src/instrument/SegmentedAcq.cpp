@@ -208,7 +208,7 @@ std::string SegmentTimeText(double t) {
     const double us = std::floor(r + 1e-4);
     r = (r - us) * 1000;
     const double ns = std::nearbyint(r);
-    return FormatDot("%4.d.%.3d %.3d %.3d", static_cast<int>(whole), static_cast<int>(ms), static_cast<int>(us),
+    return FormatDot("%4d.%.3d %.3d %.3d", static_cast<int>(whole), static_cast<int>(ms), static_cast<int>(us),
                      static_cast<int>(ns));
 }
 
@@ -229,7 +229,7 @@ std::string BuildSegmentReport(TInstrumentTier& st, int channel) {
     const int n = std::min(s.CurrentSegmentIndex, s.SegmentStampCount) + 1;
     for (int i = 0; i < n; ++i) {
         const double t = TriggerTimeOf(s.SegmentStamps[static_cast<size_t>(i)]);
-        r += FormatDot("%4.d", i) + "   " + SegmentTimeText(t);
+        r += FormatDot("%4d", i) + "   " + SegmentTimeText(t);
         if (i > 0) r += "   " + SegmentTimeText(t - TriggerTimeOf(s.SegmentStamps[static_cast<size_t>(i - 1)]));
         r += "\r\n";
     }
