@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/MainCommands.h"
+#include "core/TextCommands.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
 #include "instrument/SegmentedAcq.h"
@@ -182,6 +183,34 @@ TEST_F(SegmentedAcqTest, TheOverlayCountsTheShownSegmentsAndSkipsSignalsThatAreN
     ApplySegmentViewMode(state);
     EXPECT_TRUE(IsSingleSegmentShown(state));
     EXPECT_EQ(state.Signal.YT(0).CurrentSegment(), 4);
+}
+
+TEST_F(SegmentedAcqTest, DemoAcquiresSegmentedRecordsWithTheSimulatedInstrument) {
+    DefineInterface(state, "Demo");
+    SetSamplingModeSelector(state, smsRealTime);
+    state.Instrument.UnitReadyFlag = true;
+    exec("Ch1:Display OFF;Display ON");
+    for (int ch = 2; ch <= 4; ++ch) exec("Ch" + std::to_string(ch) + ":Display OFF");
+    exec("Shadow:GSS:SegmInterval 1E-6");
+    exec("Acq:Mode Segmented");
+    exec("Acq:Segment:NSegments 5");
+    SetRunControlSingle(state);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetRunControlState(state) != rcsStop && std::chrono::steady_clock::now() < limit) {
+        AcqProcessStep(state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(GetRunControlState(state), rcsStop);
+    TSignalObj& o = state.Signal.YT(0);
+    ASSERT_TRUE(o.SegmentedSignal());
+    EXPECT_EQ(o.NumberOfSegment(), 5);
+    // The simulated triggers come one after another.
+    double last = -1;
+    for (int k = 0; k < o.NumberOfSegment(); ++k) {
+        o.SetCurrentSegment(k);
+        EXPECT_GT(o.GetCurrSegmentTriggerTime(), last) << k;
+        last = o.GetCurrSegmentTriggerTime();
+    }
 }
 
 }  // namespace
