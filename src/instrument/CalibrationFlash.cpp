@@ -312,7 +312,8 @@ bool ReadFlashModule(TInstrumentTier& st, int module, int copy) {
             if (code < 0 || code > 65535) code = kFineTimeEndMark;
             const auto c = static_cast<uint16_t>(code);
             if (HalfIsInfOrNaN(c)) break;
-            fine.push_back(RealTimeSamplePeriodOfIndex(i) * HalfToSingle(c));
+            const double period = RealTimeSamplePeriodOfIndex(i);  // -1 past the decimation table
+            fine.push_back(period > 0 ? period * HalfToSingle(c) : 0.0);
         }
     }
     f.Values[m] = std::move(values);

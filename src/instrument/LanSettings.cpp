@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kSection = "Common_LAN_Settings";
 constexpr size_t kMaxAnswerBytes = 256;
+constexpr uint32_t kMaxScanAddresses = 65536;
 
 bool ParseIp(const std::string& text, uint32_t& a) {
     uint32_t v = 0;
@@ -134,6 +135,8 @@ TLanScan::TLanScan(const std::string& first, const std::string& last, const std:
     uint32_t a = 0, b = 0;
     if (!ParseIp(first, a) || !ParseIp(last, b)) return;
     if (b < a) std::swap(a, b);
+    // A zone lies inside one subnet; a corrupted file must not make the scan list billions of hosts.
+    if (b - a >= kMaxScanAddresses) return;
     FValid = true;
     uint32_t link = 0;
     const bool haveLink = !linkAddress.empty() && ParseIp(linkAddress, link);

@@ -144,6 +144,8 @@ TEST(LanScan, TheLinkedInstrumentIsListedWithoutAProbeAndTheProbesAreBounded) {
 TEST(LanScan, AddressesOutsideLoopbackAreRefusedByTheGuardAndTermination) {
     TLanScan bad("192.168.0.300", "192.168.0.229", "");
     EXPECT_FALSE(bad.Valid());
+    TLanScan huge("0.0.0.1", "255.255.255.254", "");  // no zone of a subnet is this large
+    EXPECT_FALSE(huge.Valid());
     // Under the test guard every probe of a real LAN address is refused at once: nothing goes out.
     TLanScan lan("192.168.0.220", "192.168.0.229", "");
     ASSERT_TRUE(lan.Valid());
