@@ -12,6 +12,7 @@
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
+#include "instrument/SegmentedAcq.h"
 #include "instrument/WfmCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/Recalculation.h"
@@ -149,6 +150,7 @@ void StartNextAcquisition(TInstrumentTier& st) {
     a.Route = TStreamRoute{};
     a.SegmentStampCount = -1;
     a.SegmentIndex = -1;
+    ResetSegmentTables(st);
     if (a.Hooks.StartAcquisition && !a.Hooks.StartAcquisition(a.AcqChannelMask))
         ShowCommunicationErrorHint(st, " on start");
 }

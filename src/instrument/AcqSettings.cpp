@@ -264,11 +264,39 @@ void SetAcqModeAverage(TInstrumentTier& st) {
     if (H(st).Mode) H(st).Mode->ChangeValueFromProgram(static_cast<int>(TAcqMode::Average));
 }
 
+void SetAcqModeSample(TInstrumentTier& st) {
+    if (H(st).Mode) H(st).Mode->ChangeValueFromProgram(static_cast<int>(TAcqMode::Sample));
+}
+
+int64_t SegmentMemoryPoints(int64_t p) {
+    p = std::max<int64_t>(p, 1);
+    int64_t lo = 1, hi = 1;
+    for (int64_t decade = 1; hi < p; decade *= 10) {
+        for (int64_t m : {1, 2}) {
+            lo = hi;
+            hi = m * decade;
+            if (hi >= p) break;
+        }
+    }
+    if (hi == p || lo > p) lo = hi;
+    int64_t d = (static_cast<double>(p) / static_cast<double>(lo) < static_cast<double>(hi) / static_cast<double>(p)) ? lo : hi;
+    if (d < p) d *= 2;
+    return d;
+}
+
 void CalcMaxNSegments(TInstrumentTier& st) {
     TAcqSettingsHandlers& h = H(st);
     // A segmented record holds every segment: their sum must fit into the signal object.
     const double points = st.Signal.TimeBase.TimeBaser ? std::max(AcqModePointCount(st, true), 1.0) : 1.0;
-    h.MaxSegments = std::clamp(static_cast<int>(std::floor(kSignalCapacity / points)), 1, 1024);
+    int channels = 0;
+    for (int ch = 0; ch < 4; ++ch)
+        if (st.Signal.SignalSources.GetEnablity(ch)) ++channels;
+    // The instrument's segment memory: 262,144 words shared by the channels, each segment taking its
+    // point count rounded to the 1-2 series. The signal objects cap it further: every segment of the
+    // record must fit into the 250,000 points of a signal.
+    const int64_t byMemory = (262144 / std::max(channels, 1)) / SegmentMemoryPoints(std::llround(points));
+    const int64_t bySignal = static_cast<int64_t>(std::floor(kSignalCapacity / std::max(points, st.Signal.TimeBase.TimeBaser ? double(GetRecLen(st)) : 1.0)));
+    h.MaxSegments = static_cast<int>(std::clamp<int64_t>(std::min(byMemory, bySignal), 1, 1024));
     if (h.NSegments) h.NSegments->SetMax(h.MaxSegments);
     if (h.MaxNSeg) h.MaxNSeg->ChangeValueFromProgram(std::to_string(h.MaxSegments));
     MirrorAll(st);

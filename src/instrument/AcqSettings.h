@@ -19,8 +19,12 @@ void ApplyHiRes(TInstrumentTier& st);
 // Sampling mode 0 real time, 1 random equivalent time, 2 roll: the modes it can't do are disabled.
 void DisableAcqModesForSampling(TInstrumentTier& st, int samplingMode);
 void SetAcqModeAverage(TInstrumentTier& st);
+void SetAcqModeSample(TInstrumentTier& st);
 // The segment count's maximum from the room in the signal objects.
 void CalcMaxNSegments(TInstrumentTier& st);
+// The points a segment takes in the instrument's memory: p rounded to the nearest of 1, 2, 10, 20,
+// 100, ... (by ratio) and doubled when that falls below p.
+int64_t SegmentMemoryPoints(int64_t p);
 
 int AcqModeIndexNoSegmented(const TInstrumentTier& st);
 bool IsAcqModeAverage(const TInstrumentTier& st);

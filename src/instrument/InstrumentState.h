@@ -10,10 +10,15 @@
 #include <string>
 
 #include "instrument/AcquisitionState.h"
+#include "instrument/CalibrationFlash.h"
+#include "instrument/CalibratorOutput.h"
+#include "instrument/EyeLineAveraging.h"
+#include "instrument/SegmentedAcq.h"
 #include "instrument/SimulatedInstrumentHooks.h"
 #include "instrument/SimulatorState.h"
 #include "instrument/GetSingalBuffer.h"
 #include "instrument/InstrumentSelection.h"
+#include "instrument/LanSettings.h"
 #include "instrument/LanTransport.h"
 #include "instrument/UsbDevice.h"
 
@@ -114,6 +119,11 @@ struct TInstrumentState {
 
     // The acquisition engine: decoder, input buffers, cycle and the acquisition settings' values.
     TAcquisitionState Acq;
+    TSegmentedAcqState Segments;
+    TCalibratorOutputHandlers Calibrator;
+    TCalibrationFlashState Flash;
+    TLanSetupWaits LanSetupWaits;
+    TSignal_Avg_Events EyeLine;
 };
 
 }  // namespace zs

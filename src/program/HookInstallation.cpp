@@ -11,13 +11,18 @@
 #include "display/DisplayServices.h"
 #include "display/DisplayState.h"
 #include "display/DisplaySettings.h"
+#include "display/ScopeCRT.h"
+#include "display/TotalSignalLayer.h"
 #include "display/ScaleTracking.h"
 #include "framework/AppleHandler.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqPointWriter.h"
 #include "instrument/AcquisitionBreak.h"
+#include "instrument/CalibrationFlash.h"
 #include "instrument/Connection.h"
+#include "instrument/EyeLineAveraging.h"
 #include "instrument/GssSettings.h"
+#include "instrument/SegmentedAcq.h"
 #include "instrument/SettingsSenders.h"
 #include "instrument/SimDemo.h"
 #include "program/ProgramState.h"
@@ -176,6 +181,23 @@ void InstallAnalysisServices(TProgramState& st) {
     };
 }
 
+// The hit grid of a segment overlay as a density picture on the screen's overlay layer: columns are
+// screen quanta, rows the 1024 vertical quanta around the middle.
+void DrawSegmentOverlay(TProgramState& st, int scr, TSegmOverlayObj& grid) {
+    if (!st.Display.Panel) return;
+    TTotalSignalLayer* l = st.Display.Panel->GetOverlayLayerOnScr(scr, tpkPoint, tikGradient);
+    if (!l) return;
+    l->SuppressZeroLabel(true);
+    l->SetDBLayer(true);
+    l->ClearMe();
+    l->NewBeginSignalPainting(TSegmOverlayObj::kColumns, false, 1, 0, 0, 400, 0, 128, 0, 0);
+    for (int c = 0; c < TSegmOverlayObj::kColumns; ++c)
+        for (int r = 0; r < TSegmOverlayObj::kRows; ++r)
+            if (const uint32_t n = grid.Count(c, r))
+                l->Add_DB_Point(c, c, r - TSegmOverlayObj::kRows / 2, static_cast<int>(std::min<uint32_t>(n, INT32_MAX)));
+    l->FinishOfSignal(0);
+}
+
 // What the display asks of the main window's memory zones and the acquisition.
 void InstallDisplayServices(TProgramState& st) {
     TProgramState* p = &st;
@@ -183,6 +205,14 @@ void InstallDisplayServices(TProgramState& st) {
     env.SetTriggerLevel = [p](int ch, double volts) { SetTriggerLevel(*p, ch, volts); };
     env.StartFlagRegisterReading = [p] { CallHook(p->Core.Hooks.StartFlagRegisterReading); };
     env.StopFlagRegisterReading = [p] { StopFlagRegisterReading(*p); };
+    st.Display.Hooks.IsSingleSegmentShown = [p] { return IsSingleSegmentShown(*p); };
+    TSegmentOverlayHooks& ov = st.Instrument.Segments.Hooks;
+    ov.YTScreenCount = [p] { return p->Display.Panel ? p->Display.Panel->GetNumberOf_YT_Screens() : 1; };
+    ov.ScreenOfSource = [p](int sn) { return ScreenOfSource(*p, sn); };
+    ov.DrawOverlay = [p](int scr, TSegmOverlayObj& grid) { DrawSegmentOverlay(*p, scr, grid); };
+    ov.DestroyOverlayLayer = [p](int scr) {
+        if (p->Display.Panel) p->Display.Panel->DestroyOverlayLayerOnScr(scr);
+    };
     st.Display.Hooks.IsMemoryDisplayOn = [p](int index) {
         const auto& visible = p->Core.SaveRecall.MemoVisible;
         return index >= 0 && index < static_cast<int>(visible.size()) && ValueOr(visible[static_cast<size_t>(index)], false);
@@ -197,6 +227,9 @@ void InstallModuleHooks(TProgramState& st) {
     InstallAcquisitionEngine(st);
     InstallAcquisitionWriter(st);
     InstallSimulatedInstrument(st);
+    InstallSegmentedAcquisition(st);
+    InstallEyeLineAveraging(st);
+    InstallCalibrationFlash(st);
     InitDisplayUnit(st);
     InstallCoreServices(st);
     InstallSignalServices(st);

@@ -14,6 +14,7 @@
 
 #include "common/DialogService.h"
 #include "common/ScopedValue.h"
+#include "instrument/CalibratorOutput.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
@@ -61,7 +62,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"pattern generator", Step<RefreshPpgHandlers>},
     {"arbitrary waveform generator", Step<RefreshAwgHandlers>},
     {"eye diagrams", nullptr},
-    {"calibrator output", nullptr},
+    {"calibrator output", Step<RefreshCalibratorOutputHandlers>},
     {"utility", nullptr},
     {"simulated generator", Step<RefreshGssHandlers>},
     {"adjustment", nullptr},

@@ -14,6 +14,7 @@
 #include "instrument/AcqPointWriter.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcquisitionBreak.h"
+#include "instrument/CalibratorOutput.h"
 #include "instrument/GssSettings.h"
 #include "instrument/SimDemo.h"
 #include "instrument/InstrumentSelection.h"
@@ -71,7 +72,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"F1..F4", Step<CreateMathCommands>},
     {"Hist:", Step<CreateHistCommands>},
     {"Eye:", nullptr},
-    {"InOut:Calibr:", nullptr},
+    {"InOut:Calibr:", Step<RegisterCalibratorOutputCommands>},
     {"Mask:", nullptr},
     {"PPG:", Step<CreatePpgCommands>},
     {"AWG:", Step<CreateAwgCommands>},

@@ -20,6 +20,12 @@ constexpr uint16_t kEscape = 0;
 constexpr uint16_t kEndOfSignal = 0x0B0B;
 constexpr uint16_t kKeepAlive = 0x1616;
 constexpr uint16_t kTimeOffset = 0x1D1D;
+constexpr uint16_t kSegmentStamp = 0x4E4E;
+constexpr uint16_t kNextSegment = 0x5353;
+
+constexpr const char* kFactoryIP = "192 168 0 221";
+constexpr const char* kFactoryMask = "255 255 255 0";
+constexpr const char* kFactoryGateway = "192 168 0 1";
 
 }  // namespace
 
@@ -30,9 +36,12 @@ TPeerInstrument::TPeerInstrument() {
     FAnswers["INFO:GETVER:SW?"] = "ARM5300-Version 4.2.2.6 (2021-03-15)";
     FAnswers["INFO:GETVER:FPGAFW?"] = "FPGA ver 1.5 (2020/11/02)";
     FAnswers["INFO:INDIVDATA?"] = " 580405 2019 5 12 AB_123";
-    FAnswers["INFO:TCPIP:GETMAC?"] = "02 1A 2B 3C 4D 5E";
     // TDR/TDT step generator: a positive head on output 1, a negative one on output 2.
     FAnswers["TDGEN:DETECTHEADS?"] = "0.0571 -0.0552";
+    FMyIP = kFactoryIP;
+    FSubMask = kFactoryMask;
+    FGateway = kFactoryGateway;
+    FMac = "02 1A 2B 3C 4D 5E";
 }
 
 void TPeerInstrument::SetAnswer(const std::string& query, const std::string& answer) {
@@ -121,11 +130,23 @@ std::vector<TPeerOutput> TPeerInstrument::OnBytes(const char* data, size_t n) {
     return out;
 }
 
-std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::string& line) const {
+std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::string& line) {
     const size_t blank = line.find(' ');
     const std::string path = upper.substr(0, blank);
     const std::string arg = blank == std::string::npos ? std::string() : line.substr(blank + 1);
     if (path == "TEST:RGDAC:DATA?") return arg;
+    // The network set-up: a query with a value stores it and answers it back.
+    const std::pair<const char*, std::string*> net[] = {{"INFO:TCPIP:MYIP?", &FMyIP},
+                                                         {"INFO:TCPIP:SUBMASK?", &FSubMask},
+                                                         {"INFO:TCPIP:GATEWAY?", &FGateway},
+                                                         {"INFO:TCPIP:GETMAC?", &FMac}};
+    for (const auto& [q, field] : net)
+        if (path == q) {
+            auto it = FAnswers.find(path);
+            if (it != FAnswers.end()) return it->second;
+            if (!arg.empty()) *field = arg;
+            return *field;
+        }
     auto it = FAnswers.find(path);
     if (it != FAnswers.end()) return it->second;
     return "0";
@@ -148,6 +169,12 @@ std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {
         } else {
             ++FBreaksIdle;
         }
+        return {};
+    }
+    if (path == "INFO:TCPIP:SETDEFAULT") {
+        FMyIP = kFactoryIP;
+        FSubMask = kFactoryMask;
+        FGateway = kFactoryGateway;
         return {};
     }
     if (!query) return {};
@@ -190,6 +217,26 @@ void TPeerInstrument::StartStream() {
     FWordsSent = 0;
     FHeaderSent = false;
     FEscapePending = false;
+    FSegmentWords.clear();
+    FSegmentPos = 0;
+    if (FPlan.Segments > 0) {
+        int sample = 0;
+        auto stamp = [&](uint64_t ticks) {
+            for (uint16_t w : {kEscape, kSegmentStamp, static_cast<uint16_t>(ticks & 0xFFFF),
+                               static_cast<uint16_t>((ticks >> 16) & 0xFFFF), static_cast<uint16_t>((ticks >> 32) & 0xFFFF)})
+                FSegmentWords.push_back(w);
+        };
+        for (int k = 0; k < FPlan.Segments; ++k) {
+            stamp(FPlan.SegmentTicks * static_cast<uint64_t>(k + 1));
+            for (uint16_t w : {kEscape, kTimeOffset, uint16_t{5}, uint16_t{1}, uint16_t{0x1234}, kEscape, kNextSegment})
+                FSegmentWords.push_back(w);
+            for (int i = 0; i < FPlan.SampleWords; ++i, ++sample)
+                FSegmentWords.push_back(static_cast<uint16_t>(0x0100 + (sample * 7) % 0x7000));
+        }
+        for (int k = 0; k < FPlan.ExtraStamps; ++k) stamp(FPlan.SegmentTicks * static_cast<uint64_t>(FPlan.Segments + k + 1));
+        FSegmentWords.push_back(kEscape);
+        FSegmentWords.push_back(kEndOfSignal);
+    }
 }
 
 TPeerOutput TPeerInstrument::NextStreamChunk() {
@@ -197,6 +244,12 @@ TPeerOutput TPeerInstrument::NextStreamChunk() {
     TPeerOutput out;
     if (!FStreaming) return out;
     if (FPlan.StallAfterWords >= 0 && FWordsSent >= FPlan.StallAfterWords) return out;
+    if (!FSegmentWords.empty()) {
+        for (int n = 0; n < FPlan.ChunkWords && FSegmentPos < FSegmentWords.size(); ++n)
+            PutWord(out.Bytes, FSegmentWords[FSegmentPos++]);
+        if (FSegmentPos >= FSegmentWords.size()) FStreaming = false;
+        return out;
+    }
     if (FEscapePending) {
         PutWord(out.Bytes, kEndOfSignal);
         FEscapePending = false;

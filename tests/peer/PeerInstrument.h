@@ -48,6 +48,12 @@ struct TStreamPlan {
     int BreakTailWords = 10;    // samples still sent after "ACQ:BREAK", before the end code
     bool IgnoreBreak = false;   // "ACQ:BREAK" does not stop the stream
     bool SplitEndCode = false;  // the escape ends one transfer, the end-of-signal code is the next
+    // Segmented: this many segments, each a trigger stamp (SegmentTicks x (k + 1) ticks of 4 ns), a
+    // time-offset block, the next-segment code and SampleWords samples; then the end code. Stamps
+    // beyond Segments: ExtraStamps more stamps before the end code.
+    int Segments = 0;
+    uint64_t SegmentTicks = 250000;
+    int ExtraStamps = 0;
 };
 
 class TPeerInstrument {
@@ -78,7 +84,7 @@ public:
 
 private:
     std::vector<TPeerOutput> OnLine(const std::string& line);
-    std::string AnswerOf(const std::string& upper, const std::string& line) const;
+    std::string AnswerOf(const std::string& upper, const std::string& line);
     void PutWord(std::string& out, uint16_t w);
     void StartStream();
 
@@ -99,6 +105,10 @@ private:
     bool FEscapePending = false;  // split end code: the code is still to come
     int FBreaksStreaming = 0;
     int FBreaksIdle = 0;
+    std::vector<uint16_t> FSegmentWords;  // the whole segmented stream, sent chunk by chunk
+    size_t FSegmentPos = 0;
+    // The instrument's own network set-up.
+    std::string FMyIP, FSubMask, FGateway, FMac;
 };
 
 // The line a query is answered with, as the instrument writes it.
