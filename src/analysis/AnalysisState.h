@@ -1,11 +1,14 @@
 #pragma once
 // The state of the analysis module, one member of the program state.
 #include "analysis/MeasState.h"
+#include "analysis/histogram/HistState.h"
 
 namespace zs {
 
 struct TAnalysisState {
-    TMeasState Meas;  // automatic measurements
+    TMeasState Meas;                // automatic measurements
+    THistState Histogram;           // the histogram function
+    TDatabaseUnitState Database;    // the waveform database unit
 };
 
 }  // namespace zs

@@ -1,6 +1,8 @@
 #include "program/MainWindowLogic.h"
 
 #include "analysis/Measurements.h"
+#include "analysis/histogram/DataBase.h"
+#include "analysis/histogram/HistControl.h"
 #include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
@@ -51,7 +53,7 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"limit test", nullptr},
     {"math", nullptr},
     {"zoom", nullptr},
-    {"histograms", nullptr},
+    {"histograms", Step<RefreshHistSettings>},
     {"masks", nullptr},
     {"pattern generator", nullptr},
     {"arbitrary waveform generator", nullptr},
@@ -147,6 +149,8 @@ void MainAcquisitionTick(TProgramState& st) {
     const bool idle = GetRunControlState(st) == rcsStop && !st.Instrument.AcqStreamingFlag &&
                       !st.Instrument.BreakDrainFlag && !st.Core.Link.CommErrorFlag;
     SetAcquisitionTickSlow(st, idle);
+    // Outside the acquisition path: what it raised is shown now.
+    ShowPostedAnalysisMessages(st);
 }
 
 

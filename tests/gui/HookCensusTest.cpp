@@ -33,7 +33,6 @@ const char* const kInstrumentParts =
 const char* const kSignalSettings = "the converter, TDR/TDT head and generator settings";
 const char* const kMeasurements = "the limit test, markers and autoscale";
 const char* const kMath = "the math functions";
-const char* const kHistograms = "the histograms and the waveform database";
 const char* const kEye = "the eye diagrams";
 const char* const kJitter = "the jitter analysis";
 const char* const kMasks = "the mask test";
@@ -54,7 +53,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.ClearMaskTestCounters", kMasks},
     {"Core.Hooks.LimitTestHasRun", kMeasurements},
     {"Core.Hooks.StartAutoscale", kMeasurements},
-    {"Core.Hooks.RestartHistogram", kHistograms},
     {"Core.Hooks.RestartAllFunctionTrendStats", kMath},
     {"Core.Hooks.FreeSignalDevelopers", kMath},
     {"Core.Hooks.ClearMarkerReadout", kMeasurements},
@@ -92,12 +90,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.MainWindow.Hooks.ShowSystemStrip", kMainWindow},
     {"Core.MainWindow.Hooks.SetTriggerSourceButtonItems", kMainWindow},
     {"Core.MainWindow.Hooks.ShowMessageOnce", kMainWindow},
-    {"Core.SaveRecall.Hooks.DatabaseOpen", kHistograms},
-    {"Core.SaveRecall.Hooks.OpenDatabaseFileName", kHistograms},
-    {"Core.SaveRecall.Hooks.CloseDatabase", kHistograms},
-    {"Core.SaveRecall.Hooks.StartDatabase", kHistograms},
-    {"Core.SaveRecall.Hooks.LoadDatabase", kHistograms},
-    {"Core.SaveRecall.Hooks.DatabaseVisibilityChanged", kHistograms},
     {"Core.SaveRecall.Hooks.RequestLabelRefresh", kDisplayPages},
     {"Core.SaveRecall.Hooks.SetVisibleOfMemoZoneInMenu", kMainWindow},
     {"Core.SaveRecall.Hooks.SetVisibleOfDatabaseActions", kMainWindow},
@@ -199,18 +191,14 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.CheckColorGrade", kDisplayPages},
     {"Instrument.Acq.Engine.RefreshMarkers", kMeasurements},
     {"Instrument.Acq.Engine.RedrawHeterogeneity", kSignalSettings},
-    {"Instrument.Acq.Engine.UpdateHistogram", kHistograms},
     {"Instrument.Acq.Engine.ProcessEyeDiagram", kEye},
-    {"Instrument.Acq.Engine.AddToDatabase", kHistograms},
     {"Instrument.Acq.Engine.MaskTestRunUntil", kMasks},
     {"Instrument.Acq.Engine.UpdateMarkerControls", kMeasurements},
     {"Instrument.Acq.Engine.WriteRunStateText", kDisplayPages},
-    {"Instrument.Acq.Engine.StopDatabaseAcquisition", kHistograms},
     {"Instrument.Acq.Engine.DeferredChannelAction", kSideMenus},
     {"Instrument.Acq.Engine.NotifyHiddenSources", kTdr},
     {"Instrument.Acq.Engine.UpdateMemoryBars", kDisplayPages},
     {"Instrument.Acq.Engine.RefreshScreenExtras", kDisplayPages},
-    {"Instrument.Acq.Engine.HistogramFromDatabase", kHistograms},
     {"Instrument.Acq.Engine.MaskTestDatabase", kMasks},
     {"Instrument.Acq.Engine.EyeFromDatabase", kEye},
     {"Instrument.Acq.Engine.UpdateTdrMeasurements", kTdr},
@@ -236,9 +224,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.Hooks.HideFixedBigEditor", kMainWindow},
     {"Display.Hooks.ShowFixedBigEditor", kMainWindow},
     {"Display.Hooks.SetMainWindowAreasColor", kMainWindow},
-    {"Display.Hooks.InvalidateDatabase", kHistograms},
-    {"Display.Hooks.SyncHistScreenWithSource", kHistograms},
-    {"Display.Hooks.HistogramSource", kHistograms},
     {"Display.Hooks.CurrentMaskHasPolygons", kMasks},
     {"Display.Hooks.RefreshTopStatusTexts", kDisplayPages},
     {"Display.Hooks.MarkAllZoneFramesForRepaint", kDisplayPages},
@@ -254,7 +239,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.Env.ApplySignalDragShift", kSideMenus},
     {"Display.Env.ApplyZoomDragShift", kSideMenus},
     {"Display.Env.ScaleSignalsToFrame", kSideMenus},
-    {"Display.Env.SetHistogramFromScreen", kHistograms},
     {"Display.Env.MaskEditingOnScreen", kMasks},
     {"Display.Env.MaskPolygonBeingEntered", kMasks},
     {"Display.Env.MaskMouseMove", kMasks},
@@ -265,7 +249,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.ZoomDefinedScales.Hooks.GetPage", kDisplayPages},
     {"Display.ZoomDefinedScales.Hooks.OpenPage", kDisplayPages},
     {"Display.ZoomDefinedScales.Hooks.MakeActive", kDisplayPages},
-    {"Display.ZoomDefinedScales.Hooks.DatabaseSource", kHistograms},
     {"Analysis.Meas.Hooks.OpenMeasurePage", kDisplayPages},
     {"Analysis.Meas.Hooks.CloseMeasurePage", kDisplayPages},
     {"Analysis.Meas.Hooks.RebuildMeasurePage", kDisplayPages},
