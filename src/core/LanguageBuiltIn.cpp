@@ -431,7 +431,6 @@ const TBuiltInLangText kBuiltIn[] = {
     {"SaveWaveformAs", "Save Waveform As"},
     {"SaveInfoFileAs", "Save Info File As"},
     {"DatabaseDamaged", "Database File is  Absent or Damaged"},
-    {"DatabaseNotWritten", "The database file %s could not be written"},
     {"StartCollectionDatabase", "Start Collection Database %s"},
     {"SaveDatabaseAs", "Save Database As"},
     {"LoadDatabase", "Load Database"},

@@ -56,7 +56,7 @@ bool WriteDB(TAnalysisTier& st) {
     st.Analysis.Database.LastFileError = ok ? std::string() : error;
     st.Signal.SignalSources.SetEnablity(snDB, ok);
     RefreshZoomScales(st);
-    if (!ok) PostAnalysisMessage(st, FormatTextWithString(Text(st, "DatabaseNotWritten"), db.FileName()) + ": " + error);
+    if (!ok) PostAnalysisMessage(st, "The database file " + db.FileName() + " could not be written: " + error);
     return ok;
 }
 
