@@ -95,23 +95,37 @@ void TDataBaseObj::AddWaveform(const TSignalObj& source, bool realTime) {
     const double inv = 1.0 / F_DB_X_CompressionFactor;
     const double mult = FMultVoltToY, add = FAddVoltToY;
     uint32_t* grid = FDB.data();
-    for (int p = 0; p < n; ++p) {
-        int column;
-        if (realTime) {
-            const double x = source.GetX_Quantum_for_PointOfSignal(p);
-            if (!(x >= -0.5)) continue;  // left of the screen (or not a number): no column
-            column = x >= kDbMaxPoints + 1 ? kDbMaxPoints + 1 : RoundSmall(x);
-        } else {
-            column = static_cast<int>(p * inv);
-        }
-        if (column >= points) break;
-        const double v = source.GetReAbs(p);
-        if (v == NoPointValue) continue;
+    auto count = [&](int column, double v) {
+        if (v == NoPointValue) return;
         const double y = v * mult + add;
-        if (std::isnan(y)) continue;
+        if (std::isnan(y)) return;
         const int row = RoundSmall(std::clamp(y, 0.0, static_cast<double>(kDbRows - 1)));
         uint32_t& cell = grid[static_cast<size_t>(column) * kDbRows + static_cast<size_t>(row)];
-        cell += cell != 0xFFFFFFFFu;
+        cell += cell != 0xFFFFFFFFu;  // a full cell stays full
+    };
+    // Values that need no unit conversion are read straight from the record.
+    const bool raw = source.TDRTDT_Vert_Scale() == tvsVAW || source.TDRTDT_SuppressionVerticalScale();
+    const int64_t first = source.SegmentedSignal() ? source.CurrSegmentFirstIndex() : 0;
+    if (!realTime && raw && first >= 0 && first + n <= kSignalCapacity) {
+        const double* re = source.ReVAW().data() + first;
+        for (int p = 0; p < n; ++p) {
+            const int column = static_cast<int>(p * inv);
+            if (column >= points) break;
+            count(column, re[p]);
+        }
+    } else {
+        for (int p = 0; p < n; ++p) {
+            int column;
+            if (realTime) {
+                const double x = source.GetX_Quantum_for_PointOfSignal(p);
+                if (!(x >= -0.5)) continue;  // left of the screen (or not a number): no column
+                column = x >= kDbMaxPoints + 1 ? kDbMaxPoints + 1 : RoundSmall(x);
+            } else {
+                column = static_cast<int>(p * inv);
+            }
+            if (column >= points) break;
+            count(column, source.GetReAbs(p));
+        }
     }
     ++FSignalsCount;
     FInvalidate_DB = true;

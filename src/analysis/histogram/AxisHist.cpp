@@ -380,28 +380,62 @@ void TFullHist::AddValue(int SignalX, uint32_t N, double Value) {
     if (FWithOverflow) row = std::clamp(row, 1, kHistRows - 1);
     if (column < 0 || column > kHistColumns - 1 || row < 1 || row > kHistRows - 1) return;
     AddHits(column, row, N);
+    FParamsValid = {false, false};
 }
 
 void TFullHist::AddWaveform(std::span<const double> values) {
     BringUpToDate(hpFull, false);
-    const double k = FHistSrcTime_Pnt / FTimeByHistPoint;
-    const double c0 = (FHistSourceTime0 - FHistTime0) / FTimeByHistPoint;
-    const int rowLo = FWithOverflow ? 1 : -1, rowHi = FWithOverflow ? kHistRows - 1 : kHistRows + 1;
     const int n = static_cast<int>(values.size());
-    for (int i = 0; i < n; ++i) {
-        const double v = values[static_cast<size_t>(i)];
-        if (v == NoPointValue) continue;
-        // The column as CellOf computes it, in the same order of operations.
-        const double c = ((i * FHistSrcTime_Pnt + FHistSourceTime0) - FHistTime0) / FTimeByHistPoint;
-        const double r = (v - FMidY_Value) * FK_Volt + F_Y_MidSignal;
-        if (std::isnan(c) || std::isnan(r)) continue;
-        const int column = ClampedRound(c, -1, kHistColumns);
-        const int row = ClampedRound(r, rowLo, rowHi);
-        if (column < 0 || column > kHistColumns - 1 || row < 1 || row > kHistRows - 1) continue;
-        AddHits(column, row, 1);
+    const std::array<double, 4> key{FHistSrcTime_Pnt, FHistSourceTime0, FHistTime0, FTimeByHistPoint};
+    if (key != FColumnKey || static_cast<int>(FColumnOfPoint.size()) < n) {
+        if (static_cast<int>(FColumnOfPoint.size()) < n) FColumnOfPoint.resize(static_cast<size_t>(n));
+        for (int i = 0; i < static_cast<int>(FColumnOfPoint.size()); ++i) {
+            // The column as CellOf computes it, in the same order of operations.
+            const double c = ((i * FHistSrcTime_Pnt + FHistSourceTime0) - FHistTime0) / FTimeByHistPoint;
+            const int column = std::isnan(c) ? -1 : ClampedRound(c, -1, kHistColumns);
+            FColumnOfPoint[static_cast<size_t>(i)] = column > kHistColumns - 1 ? -1 : column;
+        }
+        FColumnKey = key;
     }
-    (void)k;
-    (void)c0;
+    const int rowLo = FWithOverflow ? 1 : -1, rowHi = FWithOverflow ? kHistRows - 1 : kHistRows + 1;
+    const double mid = FMidY_Value, k = FK_Volt, y0 = F_Y_MidSignal;
+    // The loop works on locals: the stores into the arrays would otherwise make the compiler read every
+    // field again for each point.
+    const int32_t* col = FColumnOfPoint.data();
+    const double* in = values.data();
+    uint32_t* cells = FHistArray.data();
+    uint8_t* master = FMasterArray.data();
+    uint64_t* fullBins = FAxisHist[hpFull].data();
+    uint64_t* windBins = FAxisHist[hpWind].data();
+    double* expBins = FExpHist.data();
+    const bool vert = FHistAxis == haVertic, expo = FWeight > 0;
+    const int wl = FWindLft[hpWind], wr = FWindRght[hpWind], wb = FWindBot2[hpWind], wt = FWindTop2[hpWind];
+    uint64_t nFull = 0, nWind = 0;
+    for (int i = 0; i < n; ++i) {
+        const double v = in[i];
+        const int column = col[i];
+        if (v == NoPointValue || column < 0) continue;
+        const double r = (v - mid) * k + y0;
+        if (std::isnan(r)) continue;
+        const int row = ClampedRound(r, rowLo, rowHi);
+        if (row < 1 || row > kHistRows - 1) continue;
+        uint32_t& cell = cells[Index(column, row)];
+        if (cell == 0) master[static_cast<size_t>(column >> 3) * kBlockRows + static_cast<size_t>(row >> 3)] = 1;
+        cell += cell != kMaxCellCount;  // a full cell stays full
+        const size_t bin = static_cast<size_t>(vert ? row : column);
+        ++nFull;
+        ++fullBins[bin];
+        if (column >= wl && column <= wr && row >= wb && row <= wt) {
+            ++nWind;
+            if (expo)
+                expBins[bin] += 1;
+            else
+                ++windBins[bin];
+        }
+    }
+    FNHits[hpFull] += nFull;
+    FNHits[hpWind] += nWind;
+    FParamsValid = {false, false};
 }
 
 void TFullHist::AddNewSignal(const TCustomSignalObj& source) {

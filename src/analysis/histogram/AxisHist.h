@@ -169,22 +169,21 @@ protected:
         return static_cast<size_t>(column) * kHistRows + static_cast<size_t>(row);
     }
     bool BlockUsed(int column, int row) const { return FMasterArray[(column >> 3) * kBlockRows + (row >> 3)] != 0; }
-    // Counts N hits of a cell inside the full window; step 4 to 7 of an added point.
+    // Counts N hits of a cell inside the full window; step 4 to 7 of an added point, without marking the
+    // statistics invalid (the callers do that once).
     void AddHits(int column, int row, uint32_t N) {
         uint32_t& cell = FHistArray[Index(column, row)];
-        if (cell == 0) FMasterArray[(column >> 3) * kBlockRows + (row >> 3)] = 1;
+        if (cell == 0) FMasterArray[static_cast<size_t>(column >> 3) * kBlockRows + static_cast<size_t>(row >> 3)] = 1;
         cell = N > kMaxCellCount - cell ? kMaxCellCount : cell + N;
-        const int bin = Bin(column, row);
+        const size_t bin = static_cast<size_t>(Bin(column, row));
         FNHits[hpFull] += N;
-        FAxisHist[hpFull][static_cast<size_t>(bin)] += N;
-        FParamsValid[hpFull] = false;
+        FAxisHist[hpFull][bin] += N;
         if (InWindow(column, row)) {
             FNHits[hpWind] += N;
             if (FWeight > 0)
-                FExpHist[static_cast<size_t>(bin)] += N;
+                FExpHist[bin] += N;
             else
-                FAxisHist[hpWind][static_cast<size_t>(bin)] += N;
-            FParamsValid[hpWind] = false;
+                FAxisHist[hpWind][bin] += N;
         }
     }
     // Visits every cell with hits of the rectangle, block by block.
@@ -198,6 +197,10 @@ protected:
     bool FDB_Source = false;
     std::vector<uint32_t> FHistArray;
     std::vector<uint8_t> FMasterArray;
+    // The columns of the points of the last waveform (-1: off the screen), kept while the time axis
+    // stays the same, so that a waveform costs no division per point.
+    std::vector<int32_t> FColumnOfPoint;
+    std::array<double, 4> FColumnKey{};
 };
 
 class T_XY_Hist : public TFullHist {

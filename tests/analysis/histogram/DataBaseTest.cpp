@@ -67,6 +67,26 @@ TEST(DataBaseObj, WritesAndReadsItsFile) {
             ASSERT_EQ(back.GetHintsOnThePoint(i, r), db.GetHintsOnThePoint(i, r)) << i << "," << r;
 }
 
+TEST(DataBaseObj, AFullCellStaysFull) {
+    TempDir dir;
+    TSignalObj src(Ch1);
+    FillSource(src, 20, [](int) { return 0.05; });  // row 576
+    TDataBaseObj db(snDB);
+    db.PrepareFromSource(src, false);
+    db.AddWaveform(src, false);
+    db.AssignFileName(dir / "full.wdb");
+    ASSERT_TRUE(db.WriteToFile(nullptr));
+    std::string bytes = TempDir::ReadFile(dir / "full.wdb");
+    bytes.replace(kDbHeaderBytes + (3 * kDbRows + 576) * 4, 4, "\xFF\xFF\xFF\xFF");
+    TempDir::WriteFile(dir / "full.wdb", bytes);
+    TDataBaseObj back(snDB);
+    back.AssignFileName(dir / "full.wdb");
+    ASSERT_TRUE(back.ReadFromFile(nullptr));
+    back.AddWaveform(src, false);
+    EXPECT_EQ(back.GetHintsOnThePoint(3, 576), 0xFFFFFFFFu);
+    EXPECT_EQ(back.GetHintsOnThePoint(4, 576), 2u);
+}
+
 TEST(DataBaseObj, RefusedFilesChangeNothing) {
     TempDir dir;
     // A valid database to be kept, and valid files one byte too long and too short.

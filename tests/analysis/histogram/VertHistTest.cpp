@@ -31,6 +31,10 @@ TEST(VertHist, CountsRowsStrictlyInsideTheScreen) {
     EXPECT_DOUBLE_EQ(h.GetMiddle_Quant(), 512.5);
     EXPECT_NEAR(h.GetMin_Abs(), V(2), 1e-12);
     EXPECT_THROW(h.AddPointOuant(1025, 1), std::out_of_range);
+    h.AddPointOuant(5, 0xFFFFFFFFu);
+    h.AddPointOuant(5, 2);
+    EXPECT_EQ(h.GetHist(5), 0xFFFFFFFFu);  // a full bin stays full
+    EXPECT_EQ(h.GetHits(), uint64_t{4} + 0xFFFFFFFFu);  // the statistics count the bins as they hold
 }
 
 TEST(VertHist, AnotherVerticalScaleEmptiesTheHistogramFirst) {
