@@ -525,11 +525,11 @@ void TFullHist::CalculateParameters(THistKind kind) {
     TAxisHist::CalculateParameters(kind);
 }
 
-int TFullHist::GetPozitionOfMaxInQuantums(THistKind AKind) {
+int TFullHist::PositionInWindow(THistKind AKind, bool highest) {
     BringUpToDate(AKind, true);
     if (FMaxOfHits[AKind] == 0) return -1;
     const THistRect w = Window(AKind);
-    const int bin = static_cast<int>(FMaxOfValue2[AKind]);
+    const int bin = static_cast<int>(highest ? FMaxOfValue2[AKind] : FMinOfValue2[AKind]);
     if (FHistAxis == haVertic) {
         for (int c = w.Left; c <= w.Right; ++c)
             if (FHistArray[Index(c, bin)]) return c;
@@ -540,20 +540,8 @@ int TFullHist::GetPozitionOfMaxInQuantums(THistKind AKind) {
     return -1;
 }
 
-int TFullHist::GetPozitionOfMinInQuantums(THistKind AKind) {
-    BringUpToDate(AKind, true);
-    if (FMaxOfHits[AKind] == 0) return -1;
-    const THistRect w = Window(AKind);
-    const int bin = static_cast<int>(FMinOfValue2[AKind]);
-    if (FHistAxis == haVertic) {
-        for (int c = w.Left; c <= w.Right; ++c)
-            if (FHistArray[Index(c, bin)]) return c;
-    } else {
-        for (int r = w.Bottom; r <= w.Top; ++r)
-            if (FHistArray[Index(bin, r)]) return r;
-    }
-    return -1;
-}
+int TFullHist::GetPozitionOfMaxInQuantums(THistKind AKind) { return PositionInWindow(AKind, true); }
+int TFullHist::GetPozitionOfMinInQuantums(THistKind AKind) { return PositionInWindow(AKind, false); }
 
 int64_t TFullHist::Get_Vert_Hist(int xb, int xe, int ye, int yb, int count, std::span<uint64_t> p) const {
     if (xb < 0 || xe < xb || xe > kHistColumns - 1) return -2;

@@ -190,6 +190,9 @@ protected:
     template <class F>
     void ForEachHit(const THistRect& r, F&& f) const;
     void ApplyExponentialWeighting();
+    // The first column (vertical) or row (horizontal) of the window holding hits in the highest or the
+    // lowest occupied bin; -1 when there is none.
+    int PositionInWindow(THistKind AKind, bool highest);
 
     static constexpr int kBlockColumns = 501, kBlockRows = 128;
     std::vector<double> FExpHist;
