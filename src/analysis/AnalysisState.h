@@ -2,12 +2,15 @@
 // The state of the analysis module, one member of the program state.
 #include "analysis/MeasState.h"
 #include "analysis/math/MathFunctions.h"
+#include "analysis/histogram/HistState.h"
 
 namespace zs {
 
 struct TAnalysisState {
-    TMeasState Meas;  // automatic measurements
-    TMathState Math;  // the math functions F1..F4
+    TMeasState Meas;              // automatic measurements
+    TMathState Math;              // the math functions F1..F4
+    THistState Histogram;         // the histogram function
+    TDatabaseUnitState Database;  // the waveform database unit
 };
 
 }  // namespace zs

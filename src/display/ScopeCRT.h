@@ -135,6 +135,7 @@ public:
     TLabelOfSignalLayer* GetLabelLayer(int sn);
     void DestroyLabelLayer(int sn);
     THistLayer* GetHistLayer();
+    bool HistLayerExists() const { return FHist.Layer != nullptr; }
     void DestroyHistLayer();
     TMagnifierLayer* GetMagnifierLayer(TSignalScreen* Scr);
     void DestroyFrameLayer(bool WithResetZoomFrameVar);

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "analysis/Measurements.h"
+#include "analysis/histogram/DataBase.h"
+#include "analysis/histogram/HistControl.h"
 #include "common/DialogService.h"
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
@@ -237,6 +239,8 @@ void InstallModuleHooks(TProgramState& st) {
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
     InstallTdrServices(st);
+    InstallHistogramUnit(st);
+    InstallDatabaseUnit(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

@@ -2,6 +2,8 @@
 
 #include "analysis/Measurements.h"
 #include "analysis/math/MathFunctions.h"
+#include "analysis/histogram/DataBase.h"
+#include "analysis/histogram/HistControl.h"
 #include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
@@ -57,7 +59,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"limit test", nullptr},
     {"math", Step<RefreshMathSettings>},
     {"zoom", nullptr},
-    {"histograms", nullptr},
+    {"histograms", Step<RefreshHistSettings>},
     {"masks", nullptr},
     {"pattern generator", Step<RefreshPpgHandlers>},
     {"arbitrary waveform generator", Step<RefreshAwgHandlers>},
@@ -153,6 +155,8 @@ void MainAcquisitionTick(TProgramState& st) {
     const bool idle = GetRunControlState(st) == rcsStop && !st.Instrument.AcqStreamingFlag &&
                       !st.Instrument.BreakDrainFlag && !st.Core.Link.CommErrorFlag;
     SetAcquisitionTickSlow(st, idle);
+    // Outside the acquisition path: what it raised is shown now.
+    ShowPostedAnalysisMessages(st);
 }
 
 
