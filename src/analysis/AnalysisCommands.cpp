@@ -6,11 +6,10 @@ namespace zs {
 
 // The analysis settings are declared by their own modules as those modules arrive; until then the
 // entry points file nothing, so that start-up can already call them in order. The measurement
-// settings are filed in MeasCommands.cpp.
+// settings are filed in MeasCommands.cpp, the formula editor's keys in math/FormulaEditor.cpp.
 void CreateMarkerCommands(TAnalysisTier&) {}
 void CreateLimitCommands(TAnalysisTier&) {}
 void CreateMathCommands(TAnalysisTier&) {}
 void CreateHistCommands(TAnalysisTier&) {}
-void CreateFormulaEditorCommands(TAnalysisTier&) {}
 
 }  // namespace zs
