@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "analysis/Measurements.h"
+#include "analysis/SpectrumMeas.h"
 #include "common/DialogService.h"
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
@@ -131,9 +132,10 @@ void InstallInstrumentServices(TProgramState& st) {
     e.UpdateZoomScales = [p] { p->Display.ZoomDefinedScales.Update(*p); };
 }
 
-// What the measurements ask of the scale tracking.
+// What the measurements ask of the scale tracking, and their spectrum and jitter parameters.
 void InstallAnalysisServices(TProgramState& st) {
     TProgramState* p = &st;
+    InstallSpectrumMeasurements(st);
     st.Analysis.Meas.Hooks.SourceScalesChanged = [p](int source) {
         return source >= 0 && source < static_cast<int>(p->Signal.FlagOfScalesChange.ScalesOfSignal.size()) &&
                p->Signal.FlagOfScalesChange.GetSignalScaleChanged(source);
