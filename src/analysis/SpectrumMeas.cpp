@@ -37,27 +37,38 @@ TSpectralPeak InterpolateSpectralPeak(const TSpectrumBins& s, int32_t k) {
     if (k < 0 || k + 1 > s.H) return p;
     const double xk = s.Mag[static_cast<size_t>(k)], xk1 = s.Mag[static_cast<size_t>(k + 1)];
     const double r = xk == 0 ? 555555555 : xk1 / xk;
-    // A tone u bins above bin k shows W(u) there and W(1 - u) in bin k + 1; their ratio grows with u,
-    // so u follows from r by bisection. This is exact for every window, where a rational formula in r
-    // is exact on the bins at best (for the flat-top window it stays 0.1 bin off between them).
+    // A tone u bins above bin k shows W(u) there and W(1 - u) in bin k + 1; their ratio grows with u, so u
+    // follows from r. The rational form (a r - b) / (c r + 1) with a = 1 / (1 - r0), b = r0 a, c = 1
+    // (r0 = W(1) / W(0)) is exact on the bins and halfway between them for every window, and is the first
+    // guess; Newton steps kept inside the bracket then invert the window's own response, which is exact
+    // between the bins too (where the rational form stays up to 0.1 bin off for the flat-top window).
     const int w = s.Window;
     const int64_t n = std::max<int64_t>(s.N, 2);
     auto ratio = [&](double u) {
         const double d = WindowResponse(w, n, u);
         return d == 0 ? 1e300 : WindowResponse(w, n, 1 - u) / d;
     };
+    const double r0 = ratio(0);
     double u;
-    if (r <= ratio(0)) {
+    if (r <= r0) {
         u = 0;
     } else if (r >= ratio(1)) {
         u = 1;
     } else {
+        u = std::clamp((r - r0) / ((1 - r0) * (r + 1)), 0.0, 1.0);
         double lo = 0, hi = 1;
-        for (int i = 0; i < 60; ++i) {
-            const double mid = (lo + hi) / 2;
-            (ratio(mid) < r ? lo : hi) = mid;
+        for (int i = 0; i < 60 && hi - lo > 1e-13; ++i) {
+            const double f = ratio(u) - r;
+            if (f == 0) break;
+            (f < 0 ? lo : hi) = u;
+            const double a = std::max(u - 1e-7, 0.0), b = std::min(u + 1e-7, 1.0);
+            const double slope = (ratio(b) - ratio(a)) / (b - a);
+            double next = slope > 0 ? u - f / slope : -1;
+            if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+            const bool done = std::fabs(next - u) < 1e-13;
+            u = next;
+            if (done) break;
         }
-        u = (lo + hi) / 2;
     }
     // The magnitude from the larger bin, corrected by the window's response at the tone's distance from it.
     const bool fromK = xk > xk1;
