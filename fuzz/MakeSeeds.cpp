@@ -298,6 +298,15 @@ void RoundTripSeeds(TProgramState& st) {
 
 }  // namespace
 
+// Formulas of every grammar rule, and a few that do not parse.
+void FormulaSeeds() {
+    const char* const formulas[] = {"(CH1-CH2)*0.5+SIN(F1)", "2^3^2", "-2^2", "[1+2]*{3}", "LOG(CH1, 2)",
+                                    "sqrt(abs(M1))/F2", "1E-2*PI-e", "ROUND(CH3*10)/10", "ARCCTG(F3)+LN(CH4)",
+                                    "1E+5", "(1", "FOO", "2**CH1", "((((((((1))))))))"};
+    int k = 0;
+    for (const char* f : formulas) Seed("formula", "formula-" + std::to_string(k++), f);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
@@ -314,6 +323,7 @@ int main(int argc, char** argv) {
     AnswerSeeds(st);
     WaveformSeeds(st);
     StreamSeeds(st);
+    FormulaSeeds();
     std::printf("make_fuzz_seeds: %d seeds in %s\n", written, out.c_str());
     return 0;
 }

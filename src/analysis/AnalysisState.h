@@ -3,14 +3,18 @@
 #include "analysis/MeasState.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/HistState.h"
+#include "analysis/SpectrumMeas.h"
+#include "analysis/math/FormulaEditor.h"
 
 namespace zs {
 
 struct TAnalysisState {
-    TMeasState Meas;              // automatic measurements
-    TMathState Math;              // the math functions F1..F4
-    THistState Histogram;         // the histogram function
-    TDatabaseUnitState Database;  // the waveform database unit
+    TMeasState Meas;                    // automatic measurements
+    TMathState Math;                    // the math functions F1..F4
+    THistState Histogram;               // the histogram function
+    TDatabaseUnitState Database;        // the waveform database unit
+    TFormulaEditorState FormulaEditor;  // the formula editor's text and keys
+    TJitterState Jitter;                // the hit histograms of the jitter parameters
 };
 
 }  // namespace zs

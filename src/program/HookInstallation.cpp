@@ -6,6 +6,7 @@
 #include "analysis/Measurements.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
+#include "analysis/SpectrumMeas.h"
 #include "common/DialogService.h"
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
@@ -174,9 +175,10 @@ void InstallInstrumentServices(TProgramState& st) {
     e.UpdateZoomScales = [p] { p->Display.ZoomDefinedScales.Update(*p); };
 }
 
-// What the measurements ask of the scale tracking.
+// What the measurements ask of the scale tracking, and their spectrum and jitter parameters.
 void InstallAnalysisServices(TProgramState& st) {
     TProgramState* p = &st;
+    InstallSpectrumMeasurements(st);
     st.Analysis.Meas.Hooks.SourceScalesChanged = [p](int source) {
         return source >= 0 && source < static_cast<int>(p->Signal.FlagOfScalesChange.ScalesOfSignal.size()) &&
                p->Signal.FlagOfScalesChange.GetSignalScaleChanged(source);

@@ -15,6 +15,20 @@ namespace zs {
 
 namespace {
 std::string WithPos(int pos, const std::string& text) { return "(" + std::to_string(pos) + "): " + text; }
+
+// The scales of a point calculator's result (or of an operand), with the horizontal facts only an
+// operand carries.
+template <class T>
+void TakeScales(TFormulaVector& v, const T& scales, const TMathOperand& horizontal) {
+    v.VoltNaDelenie = scales.VoltNaDelenie;
+    v.Middle = scales.Middle;
+    v.Unit = scales.Unit;
+    v.UnitX = scales.UnitX;
+    v.Dt = scales.Dt;
+    v.FirstTime = scales.FirstTime;
+    v.SecToAux = horizontal.SecToAux;
+    v.LeftTime = horizontal.LeftTime;
+}
 }  // namespace
 
 EDFEvalLoadError::EDFEvalLoadError(int pos, const std::string& text)
@@ -64,14 +78,7 @@ TFormulaVector& TResVariant::GetOrCreateVectoredSignal() {
             const TMathOperand& a = *FLive;
             v->Re.assign(a.Re.begin(), a.Re.end());
             v->Im.assign(a.Im.begin(), a.Im.end());
-            v->VoltNaDelenie = a.VoltNaDelenie;
-            v->Middle = a.Middle;
-            v->Unit = a.Unit;
-            v->UnitX = a.UnitX;
-            v->Dt = a.Dt;
-            v->SecToAux = a.SecToAux;
-            v->FirstTime = a.FirstTime;
-            v->LeftTime = a.LeftTime;
+            TakeScales(*v, a, a);
         }
         v->Source = FSource;
         FVector = std::move(v);
@@ -442,14 +449,7 @@ private:
         v->Re.resize(static_cast<size_t>(r.KolPoints));
         if (r.Complex) v->Im.resize(static_cast<size_t>(r.KolPoints));
         else v->Im.clear();
-        v->VoltNaDelenie = r.VoltNaDelenie;
-        v->Middle = r.Middle;
-        v->Unit = r.Unit;
-        v->UnitX = r.UnitX;
-        v->Dt = r.Dt;
-        v->FirstTime = r.FirstTime;
-        v->SecToAux = a.SecToAux;
-        v->LeftTime = a.LeftTime;
+        TakeScales(*v, r, a);
         v->Source = source;
         KeepPointsFinite(*v);
         TResVariant res;

@@ -93,6 +93,27 @@ double WindowInterpCoef(int window, int i) {
     return kInterp.at(static_cast<size_t>(WindowRow(window))).at(static_cast<size_t>(i));
 }
 
+double WindowWeightCoef(int window, int m) {
+    CheckWindowCode(window, "WindowWeightCoef");
+    return kWeights.at(static_cast<size_t>(WindowRow(window))).at(static_cast<size_t>(m));
+}
+
+double WindowResponse(int window, int64_t n, double delta) {
+    CheckWindowCode(window, "WindowResponse");
+    const double dn = static_cast<double>(n);
+    // The spectrum of the rectangular window: sin(pi v) / sin(pi v / n), n at v = 0. Each cos(m x) term of
+    // the centred window moves it by +-m bins with the same phase, so the terms add as real numbers.
+    auto dirichlet = [dn](double v) {
+        const double s = std::sin(M_PI * v / dn);
+        return std::fabs(s) < 1e-14 ? dn : std::sin(M_PI * v) / s;
+    };
+    const auto& c = kWeights[static_cast<size_t>(WindowRow(window))];
+    double w = c[0] * dirichlet(delta);
+    for (int m = 1; m < 4; ++m)
+        if (c[static_cast<size_t>(m)] != 0) w += c[static_cast<size_t>(m)] / 2 * (dirichlet(delta + m) + dirichlet(delta - m));
+    return std::fabs(w);
+}
+
 double WindowCosineCoef(int window, int i) {
     CheckWindowCode(window, "WindowCosineCoef");
     return kCosine.at(static_cast<size_t>(WindowRow(window))).at(static_cast<size_t>(i));

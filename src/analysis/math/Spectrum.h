@@ -18,6 +18,15 @@ double WindowWeight(int window, int64_t j, int64_t n);
 // Multiplies x[j] by the weight of point j of x.size().
 void ApplyWindow(std::span<double> x, int window);
 
+// Coefficient m = 0..3 of the cosine sum WindowWeight applies (the rectangular window: 1, 0, 0, 0); an index
+// outside the table is a range error.
+double WindowWeightCoef(int window, int m);
+
+// The magnitude of the spectrum of window `window` over n points at an offset of delta bins from a tone,
+// |sum over j of w(j) e^(2 pi i delta j / n)|, in closed form: a tone on a bin shows WindowResponse(w, n, 0)
+// times its amplitude in that bin and WindowResponse(w, n, 1) in the next one.
+double WindowResponse(int window, int64_t n, double delta);
+
 // Coefficients a, b, c (i = 0..2) of the bin interpolation, and c0..c3 and the number of cosine terms
 // (i = 0..4) of each window; an index outside the table is a range error.
 double WindowInterpCoef(int window, int i);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,130 @@ TEST(FormulaTest, EvaluationErrors) {
             }
         }
     }
+}
+
+// The numpy table: formula -> expected points over its two inputs CH1 and CH2; "nan" is an absent point.
+std::map<std::string, std::vector<double>> FormulaFixtures() {
+    std::map<std::string, std::vector<double>> t;
+    std::ifstream f(std::string(ZS_TESTS_DIR) + "/analysis/math/formula_fixtures.txt");
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream s(line);
+        std::string name, word;
+        size_t n = 0;
+        s >> name >> n;
+        std::vector<double> v;
+        while (s >> word) v.push_back(word == "nan" ? NoPointValue : std::stod(word));
+        EXPECT_EQ(v.size(), n) << name;
+        t[name] = v;
+    }
+    return t;
+}
+
+TEST(FormulaTest, SignalFormulasAgreeWithNumpy) {
+    const auto table = FormulaFixtures();
+    ASSERT_GT(table.size(), 2u);
+    const std::vector<double> ch1 = table.at("CH1"), ch2 = table.at("CH2");
+    const std::vector<double> ch1Before = ch1, ch2Before = ch2;
+    TMathOperand a = test::Operand(ch1), b = test::Operand(ch2);
+    TFormulaSources s;
+    s.Signals[0] = &a;
+    s.Signals[1] = &b;
+    for (const auto& [text, expected] : table) {
+        TExpression e;
+        e.LoadFromString(text);
+        TFormulaVector out;
+        std::string error;
+        ASSERT_TRUE(CalculateFormulaPoints(e, s, 0, out, &error)) << text << ": " << error;
+        ASSERT_EQ(out.Re.size(), expected.size()) << text;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i] == NoPointValue) {
+                EXPECT_EQ(out.Re[i], NoPointValue) << text << " at " << i;
+            } else {
+                EXPECT_NEAR(out.Re[i], expected[i], 1e-12 * std::max(1.0, std::fabs(expected[i])))
+                    << text << " at " << i;
+            }
+        }
+        // The labels come from the first signal the formula names.
+        EXPECT_EQ(out.Source, text.find("CH1") < text.find("CH2") ? 0 : 1) << text;
+    }
+    // The live signals were read, never written.
+    EXPECT_EQ(ch1, ch1Before);
+    EXPECT_EQ(ch2, ch2Before);
+}
+
+TEST(FormulaTest, SignalReferencesAndResults) {
+    std::vector<double> p1{0.25, -1, NoPointValue, 4}, p2{1, 2, 3, 4, 5, 6, 7, 8};
+    TMathOperand a = test::Operand(p1), b = test::Operand(p2);
+    a.VoltNaDelenie = 0.2;
+    a.Middle = 0.1;
+    TFormulaSources s;
+    s.Signals[0] = &a;
+    s.Signals[5] = &b;  // F2
+
+    // A signal alone is referred to, and the result is a copy with its scales.
+    TExpression e;
+    e.LoadFromString("ch1");
+    EXPECT_TRUE(e.Eval(s, false).VectorAssignedWithSource());
+    TFormulaVector out;
+    ASSERT_TRUE(CalculateFormulaPoints(e, s, 0, out));
+    EXPECT_EQ(out.Re, p1);
+    EXPECT_EQ(out.VoltNaDelenie, 0.2);
+    EXPECT_EQ(out.Middle, 0.1);
+
+    // Operands of different lengths: the shorter one's count, the longer one taken every other point.
+    e.LoadFromString("CH1+F2");
+    EXPECT_EQ(e.UsedSignals(), (1u << 0) | (1u << 5));
+    ASSERT_TRUE(CalculateFormulaPoints(e, s, 0, out));
+    EXPECT_EQ(out.Re, (std::vector<double>{1.25, 2, NoPointValue, 11}));
+
+    // The preview reads point 0; an absent point 0 has no value.
+    e.LoadFromString("CH1*2");
+    EXPECT_DOUBLE_EQ(e.Eval(s, true).Scalar(), 0.5);
+    std::vector<double> p3{NoPointValue, 1};
+    TMathOperand c = test::Operand(p3);
+    s.Signals[8] = &c;
+    e.LoadFromString("M1+1");
+    EXPECT_TRUE(std::isnan(e.Eval(s, true).Scalar()));
+
+    // A complex spectrum's point 0 is its magnitude.
+    std::vector<double> re{3, 1}, im{4, 1};
+    TMathOperand z = test::Operand(re);
+    z.Im = im;
+    s.Signals[4] = &z;
+    e.LoadFromString("F1");
+    EXPECT_DOUBLE_EQ(e.Eval(s, true).Scalar(), 5);
+
+    // A scalar formula fills a copy of the template signal; no value fills it with absent points.
+    e.LoadFromString("2+3");
+    ASSERT_TRUE(CalculateFormulaPoints(e, s, 0, out));
+    EXPECT_EQ(out.Re, std::vector<double>(4, 5.0));
+    EXPECT_EQ(out.VoltNaDelenie, 0.2);
+    e.LoadFromString("1/0");
+    ASSERT_TRUE(CalculateFormulaPoints(e, s, 0, out));
+    EXPECT_EQ(out.Re, std::vector<double>(4, NoPointValue));
+
+    // A signal that is not available, an invalid equation: no result, out untouched, a message.
+    e.LoadFromString("CH3*2");
+    std::string error;
+    out.Re = {42};
+    EXPECT_FALSE(CalculateFormulaPoints(e, s, 0, out, &error));
+    EXPECT_EQ(error, "'CH3' is not available");
+    EXPECT_EQ(out.Re, std::vector<double>{42});
+    e.LoadFromString("CH1");
+    e.SetEquationValid(false);
+    EXPECT_FALSE(CalculateFormulaPoints(e, s, 0, out, &error));
+    EXPECT_EQ(out.Re, std::vector<double>{42});
+}
+
+TEST(FormulaTest, AFailedParseClearsThePreviousTree) {
+    TExpression e;
+    e.LoadFromString("1+1");
+    EXPECT_EQ(e.Text(), "1+1");
+    EXPECT_THROW(e.LoadFromString("1+"), EDFEvalLoadError);
+    EXPECT_TRUE(e.IsEmpty());
+    EXPECT_EQ(e.Text(), "");
+    EXPECT_THROW(e.Eval({}, true), EDFEvalLoadError);
 }
 
 }  // namespace

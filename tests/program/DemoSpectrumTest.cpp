@@ -1,0 +1,78 @@
+// A sine of the simulated instrument through the program: acquired on "Demo", turned into a magnitude
+// spectrum as a spectrum function forms it, and measured through the installed spectrum parameters, which
+// find the frequency the time record shows within a tenth of a bin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/MeasCatalogue.h"
+#include "analysis/SpectrumMeas.h"
+#include "analysis/math/Spectrum.h"
+#include "program/MainWindowLogic.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "signal/SignalObj.h"
+#include "support/FakeDialogs.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace zs {
+namespace {
+
+// The sine's frequency from the time record: rising zero crossings (interpolated) over the time they span.
+double CrossingFrequency(const TSignalObj& s) {
+    double mean = 0;
+    const int n = s.KolPointsAbs();
+    for (int i = 0; i < n; ++i) mean += s.GetReAbs(i) / n;
+    double first = -1, last = -1;
+    int count = 0;
+    for (int i = 1; i < n; ++i) {
+        const double a = s.GetReAbs(i - 1) - mean, b = s.GetReAbs(i) - mean;
+        if (a < 0 && b >= 0) {
+            const double t = s.GetAuxTimeOf_PointOfSignal(i - 1 + a / (a - b));
+            if (count++ == 0) first = t;
+            last = t;
+        }
+    }
+    return count > 1 ? (count - 1) / (last - first) : 0;
+}
+
+TEST(DemoSpectrumTest, TheDemoSineHasItsFrequencyInItsSpectrum) {
+    test::TempDir dir;
+    test::ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
+    test::FakeDialogs dialogs;
+    auto state = std::make_unique<TProgramState>();
+    state->Env().Dialogs = &dialogs;
+    state->Instrument.Selection.CommandLine = {"Demo"};
+    state->Instrument.Selection.Lock.Folder = dir.Path();
+    TStartupUi ui;
+    ui.IsShiftKeyDown = [] { return false; };
+    ui.CreateMainWindow = [] {};
+    ui.RunMessageLoop = [&] {
+        MainWindowShown(*state);
+        CompleteStartup(*state);
+    };
+    ASSERT_EQ(RunStartupSequence(*state, ui), 0);
+    for (int tick = 0; tick < 20000 && state->Instrument.AcqCounter < 2; ++tick) MainAcquisitionTick(*state);
+    ASSERT_GE(state->Instrument.AcqCounter, 2);
+
+    const TSignalObj& ch1 = state->Signal.YT(Ch1);
+    const double f = CrossingFrequency(ch1);
+    ASSERT_GT(f, 0);
+    const double bin = 1 / (ch1.KolPointsAbs() * ch1.ArgNaTchkAux());
+    ASSERT_GT(f / bin, 3) << "the record holds too few periods";
+
+    state->Root().Exec("Meas:Display Param", false);
+    for (int window : {wfRectang, wfHanning, wfFlattop, wfKaiserBess}) {
+        TSignalObj& m1 = state->Signal.YT(snM1);
+        CalcSignalSpectrum(m1, ch1, window);
+        state->Signal.SignalSources.SetEnablity(snM1, true);
+        TMeasAnns anns{};
+        const auto& hook = state->Analysis.Meas.Hooks.CalcSpectrumOrJitterParameter;
+        ASSERT_TRUE(hook);
+        EXPECT_NEAR(hook(tpgFFTFreq, 0, snM1, anns), f, 0.1 * bin) << "window " << window << ", " << f / bin << " bins";
+    }
+}
+
+}  // namespace
+}  // namespace zs
