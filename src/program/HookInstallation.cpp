@@ -31,6 +31,7 @@
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 #include "signal/WaveformSaveRecall.h"
+#include "program/SideMenuFrame.h"
 
 namespace zs {
 
@@ -153,6 +154,21 @@ void InstallDisplayServices(TProgramState& st) {
     };
 }
 
+// The side-menu frame as the display, the main commands and the settings reach it.
+void InstallSideMenuFrame(TProgramState& st) {
+    TProgramState* p = &st;
+    TDisplayHooks& d = st.Display.Hooks;
+    d.SideMenuFormExists = [p](int side) { return SideMenuShownOn(*p, side) != SMNone; };
+    d.FreeSideMenuFormOfSide = [p](int side) { FreeSideMenuFormOfSide(*p, side); };
+    d.ApplyStoredSideMenus = [p] { ApplyStoredSideMenus(*p); };
+    d.ReflectTheVisibleSideMenuOntoToolbar = [p] { ReflectTheVisibleSideMenuOntoToolbar(*p); };
+    st.Core.Hooks.AddNewMenu = [p](int menu, int signal, int side, int page) { AddNewMenu(*p, menu, signal, side, page); };
+    st.Core.Hooks.OpenSideMenusAtStart = [p](int) { OpenMissingSideMenus(*p); };
+    st.Signal.AcqHooks.CloseTriggerSideMenu = [p] {
+        CloseSideMenu(*p, SideMenuShownOn(*p, somLeft) == SMTrig, SideMenuShownOn(*p, somRight) == SMTrig);
+    };
+}
+
 }  // namespace
 
 void InstallModuleHooks(TProgramState& st) {
@@ -167,6 +183,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallInstrumentServices(st);
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
+    InstallSideMenuFrame(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

@@ -8,6 +8,7 @@
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
+#include "program/SideMenuFrame.h"
 #include "core/RemoteServer.h"
 #include "signal/WaveformSaveRecall.h"
 #include "instrument/AcqCycle.h"
@@ -85,7 +86,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"RampTest:", nullptr},
     {"RampDAC:", nullptr},
     {"Gui:Control", nullptr},
-    {"Gui:SideMenu:", nullptr},
+    {"Gui:SideMenu:", Step<RegisterSideMenuCommands>},
     {"INSTR:", Step<RegisterInstrumentList>},
     {"Label:", nullptr},
     {"Print:", nullptr},
