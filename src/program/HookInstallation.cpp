@@ -163,7 +163,10 @@ void InstallSideMenuFrame(TProgramState& st) {
     d.ApplyStoredSideMenus = [p] { ApplyStoredSideMenus(*p); };
     d.ReflectTheVisibleSideMenuOntoToolbar = [p] { ReflectTheVisibleSideMenuOntoToolbar(*p); };
     st.Core.Hooks.AddNewMenu = [p](int menu, int signal, int side, int page) { AddNewMenu(*p, menu, signal, side, page); };
-    st.Core.Hooks.OpenSideMenusAtStart = [p](int) { OpenMissingSideMenus(*p); };
+    st.Core.Hooks.OpenSideMenusAtStart = [p](int) {
+        OpenMissingSideMenus(*p);
+        ApplyStoredSideMenus(*p);
+    };
     st.Signal.AcqHooks.CloseTriggerSideMenu = [p] {
         CloseSideMenu(*p, SideMenuShownOn(*p, somLeft) == SMTrig, SideMenuShownOn(*p, somRight) == SMTrig);
     };

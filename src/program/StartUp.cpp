@@ -8,6 +8,7 @@
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
+#include "program/MainWindowMenus.h"
 #include "program/SideMenuFrame.h"
 #include "core/RemoteServer.h"
 #include "signal/WaveformSaveRecall.h"
@@ -85,7 +86,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"zoom zones", nullptr},
     {"RampTest:", nullptr},
     {"RampDAC:", nullptr},
-    {"Gui:Control", nullptr},
+    {"Gui:Control", Step<RegisterGuiControlCommand>},
     {"Gui:SideMenu:", Step<RegisterSideMenuCommands>},
     {"INSTR:", Step<RegisterInstrumentList>},
     {"Label:", nullptr},
