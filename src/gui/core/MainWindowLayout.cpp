@@ -163,15 +163,15 @@ void TMainWindow::BuildPermanentStrip() {
         on->setObjectName("btnCh" + n);
         on->Control().SetCaption("Ch" + n.toStdString());
         on->Control().SetMnemonics("Ch" + n.toStdString() + ":Display");
-        on->setGeometry(0, 4, 124, 24);
+        on->setGeometry(0, 2, 38, 91);
         auto* scale = new TApplEditorWidget(col, env, shared);
         scale->setObjectName("edCh" + n + "Scale");
         scale->Kind().SetMnemonics("Ch" + n.toStdString() + ":Scale");
-        scale->setGeometry(0, 31, 124, 29);
+        scale->setGeometry(40, 2, 84, 45);
         auto* knob = new TApplEditorWidget(col, env, shared);
         knob->setObjectName("edCh" + n + "Knob");
         knob->Kind().SetMnemonics("Ch" + n.toStdString() + ":Position");
-        knob->setGeometry(0, 63, 124, 29);
+        knob->setGeometry(40, 48, 84, 45);
         FChannelStrip[static_cast<size_t>(ch)] = col;
     }
     auto* sel = new TApplRadioBtnsGridWidget(env, strip);
@@ -179,7 +179,7 @@ void TMainWindow::BuildPermanentStrip() {
     sel->SetItems({"TrPos", "Delay"});
     sel->Control().SetColumns(1);
     sel->Control().SetMnemonics("NOGPIB:TbTrPosDel");
-    sel->setGeometry(524, 4, 70, 86);
+    sel->setGeometry(524, 2, 70, 91);
     FPosDelaySelector = sel;
     auto* tbScale = new TApplEditorWidget(strip, env, shared);
     tbScale->setObjectName("edTimePerDiv");
@@ -204,13 +204,13 @@ void TMainWindow::CorrectMordaByNumberOfChannels(int count) {
     for (int ch = 1; ch < 4; ++ch)
         if (QWidget* col = FChannelStrip[static_cast<size_t>(ch)]) col->setVisible(ch == 1 ? count == 2 || count == 4 : count == 4);
     const int left = count == 4 ? 524 : 400;
-    FPosDelaySelector->move(left, 4);
+    FPosDelaySelector->move(left, 2);
     const int edX = left + FPosDelaySelector->width() - 1;
-    FTbScaleEditor->setGeometry(edX, 4, 150, 40);
-    FTbPositionEditor->setGeometry(edX, 50, 150, 40);
+    FTbScaleEditor->setGeometry(edX, 2, 130, 45);
+    FTbPositionEditor->setGeometry(edX, 48, 130, 45);
     QWidget* strip = FParts["PermanentStrip"];
-    if (QWidget* trig = strip->findChild<QWidget*>("TriggerSourceButtons")) trig->setGeometry(edX + 158, 4, 180, 24);
-    if (QWidget* level = strip->findChild<QWidget*>("edTriggerLevel")) level->setGeometry(edX + 158, 50, 180, 40);
+    if (QWidget* trig = strip->findChild<QWidget*>("TriggerSourceButtons")) trig->setGeometry(edX + 136, 2, 160, 24);
+    if (QWidget* level = strip->findChild<QWidget*>("edTriggerLevel")) level->setGeometry(edX + 136, 48, 160, 45);
     if (QAction* a = FActions.value("actTcpIpProperties")) a->setVisible(false);
 }
 
