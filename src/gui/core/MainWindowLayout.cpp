@@ -81,6 +81,9 @@ std::vector<std::string> SplitItems(const std::string& items) {
     return out;
 }
 
+// The strips belong to no group: their controls name their settings in full.
+std::string Absolute(const std::string& mnemonic) { return !mnemonic.empty() && mnemonic[0] == ':' ? mnemonic : ":" + mnemonic; }
+
 int ChannelCountOfModel(int code) { return IsFourChannelModel(code) ? 4 : IsTwoChannelModel(code) ? 2 : 1; }
 
 // Widgets below `container` that Tab reaches, in their present focus order.
@@ -121,7 +124,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
         auto* w = new TAppleMainCommandBtnWidget(env, system);
         w->setObjectName(QString("btn") + QString(b.Mnemonic).remove('*').remove("SHADOW:"));
         w->Control().SetCaption(b.Caption);
-        w->Control().SetMnemonics(b.Mnemonic);
+        w->Control().SetMnemonics(Absolute(b.Mnemonic));
         w->setGeometry(x, 2, b.Width, 24);
         x += b.Width + 4;
         FSystemButtons[b.Mnemonic] = w;
@@ -130,7 +133,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
     run->setObjectName("RunStopButtons");
     run->SetItems({"Run", "Stop", "Single"});
     run->Control().SetColumns(3);
-    run->Control().SetMnemonics("SHADOW:RunStop");
+    run->Control().SetMnemonics(Absolute("SHADOW:RunStop"));
     run->setGeometry(x + 8, 2, 180, 24);
     FSystemButtons["SHADOW:RunStop"] = run;
 
@@ -143,7 +146,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
     buttons->SetItems({"Channel", "Acquire", "Trigger", "Display", "Save", "Marker", "Measure", "Math", "Histogram",
                        "Eye", "Mask", "AWG", "PPG", "TDR/TDT", "Optics", "Utility"});
     buttons->Control().SetColumns(16);
-    buttons->Control().SetMnemonics("SHADOW:Toolbar");
+    buttons->Control().SetMnemonics(Absolute("SHADOW:Toolbar"));
     buttons->setGeometry(2, 2, 16 * 62, 38);
 
     BuildPermanentStrip();
@@ -162,15 +165,15 @@ void TMainWindow::BuildPermanentStrip() {
         auto* on = new TApplSourceOnOffBtnWidget(env, col);
         on->setObjectName("btnCh" + n);
         on->Control().SetCaption("Ch" + n.toStdString());
-        on->Control().SetMnemonics("Ch" + n.toStdString() + ":Display");
+        on->Control().SetMnemonics(Absolute("Ch" + n.toStdString() + ":Display"));
         on->setGeometry(0, 2, 38, 91);
         auto* scale = new TApplEditorWidget(col, env, shared);
         scale->setObjectName("edCh" + n + "Scale");
-        scale->Kind().SetMnemonics("Ch" + n.toStdString() + ":Scale");
+        scale->Kind().SetMnemonics(Absolute("Ch" + n.toStdString() + ":Scale"));
         scale->setGeometry(40, 2, 84, 45);
         auto* knob = new TApplEditorWidget(col, env, shared);
         knob->setObjectName("edCh" + n + "Knob");
-        knob->Kind().SetMnemonics("Ch" + n.toStdString() + ":Position");
+        knob->Kind().SetMnemonics(Absolute("Ch" + n.toStdString() + ":Position"));
         knob->setGeometry(40, 48, 84, 45);
         FChannelStrip[static_cast<size_t>(ch)] = col;
     }
@@ -178,7 +181,7 @@ void TMainWindow::BuildPermanentStrip() {
     sel->setObjectName("PosDelaySelector");
     sel->SetItems({"TrPos", "Delay"});
     sel->Control().SetColumns(1);
-    sel->Control().SetMnemonics("NOGPIB:TbTrPosDel");
+    sel->Control().SetMnemonics(Absolute("NOGPIB:TbTrPosDel"));
     sel->setGeometry(524, 2, 70, 91);
     FPosDelaySelector = sel;
     auto* tbScale = new TApplEditorWidget(strip, env, shared);
@@ -187,16 +190,16 @@ void TMainWindow::BuildPermanentStrip() {
     FTbScaleEditor = tbScale;
     auto* tbPos = new TApplEditorWidget(strip, env, shared);
     tbPos->setObjectName("edPositionDelay");
-    tbPos->Kind().SetMnemonics("TB:TrigPos");
+    tbPos->Kind().SetMnemonics(Absolute("TB:TrigPos"));
     FTbPositionEditor = tbPos;
     auto* trig = new TApplRadioBtnsGridWidget(env, strip);
     trig->setObjectName("TriggerSourceButtons");
     trig->SetItems({"Ch1", "Ch2", "Ch3", "Ch4"});
     trig->Control().SetColumns(4);
-    trig->Control().SetMnemonics("Trig:Analog:Source");
+    trig->Control().SetMnemonics(Absolute("Trig:Analog:Source"));
     auto* level = new TApplEditorWidget(strip, env, shared);
     level->setObjectName("edTriggerLevel");
-    level->Kind().SetMnemonics("Trig:Analog:Ch1:Level");
+    level->Kind().SetMnemonics(Absolute("Trig:Analog:Ch1:Level"));
     CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode));
 }
 
@@ -409,26 +412,26 @@ void TMainWindow::InstallMenuHooks() {
     auto editor = [this](const char* name) { return FParts["PermanentStrip"]->findChild<TApplEditorWidget*>(name); };
     a.BindChannelKnob = [editor](int ch, const std::string& mnemonic, const std::string& label) {
         if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) {
-            e->Kind().SetMnemonics(mnemonic);
+            e->Kind().SetMnemonics(Absolute(mnemonic));
             e->Editor().SetKingSizeLabel(label);
         }
     };
     a.BindMainChannelEditors = [editor](int ch, const std::string& scale, const std::string& second) {
-        if (auto* e = editor(QString("edCh%1Scale").arg(ch + 1).toUtf8().constData())) e->Kind().SetMnemonics(scale);
-        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) e->Kind().SetMnemonics(second);
+        if (auto* e = editor(QString("edCh%1Scale").arg(ch + 1).toUtf8().constData())) e->Kind().SetMnemonics(Absolute(scale));
+        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) e->Kind().SetMnemonics(Absolute(second));
     };
     a.BindPositionDelayEditor = [editor](const std::string& mnemonic, const std::string& label) {
         if (auto* e = editor("edPositionDelay")) {
-            e->Kind().SetMnemonics(mnemonic);
+            e->Kind().SetMnemonics(Absolute(mnemonic));
             e->Editor().SetKingSizeLabel(label);
         }
     };
     a.BindTimePerDivEditor = [editor](const std::string& mnemonic) {
-        if (auto* e = editor("edTimePerDiv")) e->Kind().SetMnemonics(mnemonic);
+        if (auto* e = editor("edTimePerDiv")) e->Kind().SetMnemonics(Absolute(mnemonic));
     };
     a.BindTriggerLevelEditor = [editor](const std::string& mnemonic, const std::string& label) {
         if (auto* e = editor("edTriggerLevel")) {
-            e->Kind().SetMnemonics(mnemonic);
+            e->Kind().SetMnemonics(Absolute(mnemonic));
             e->Editor().SetKingSizeLabel(label);
         }
     };

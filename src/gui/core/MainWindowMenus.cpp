@@ -79,6 +79,7 @@ void TMainWindow::BuildMenus() {
         QMenu* sm = save->addMenu(kSourceNames[src]);
         sm->setObjectName(QString("mnuSave%1").arg(kSourceNames[src]));
         sm->menuAction()->setObjectName(QString("actSave%1").arg(kSourceNames[src]));
+        FActions[sm->menuAction()->objectName()] = sm->menuAction();
         for (int z = 0; z < 4; ++z)
             Act(sm, QString("actSave%1ToM%2").arg(kSourceNames[src]).arg(z + 1), tr("to Memory M%1").arg(z + 1),
                 [p, src, z] { SaveSourceToMemory(*p, src, z); });

@@ -8,7 +8,6 @@
 
 #include "core/SideMenuPages.h"
 #include "gui/core/QtText.h"
-#include "gui/core/TabOrder.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
@@ -55,6 +54,19 @@ void RegisterHeaderPictures() {
         return true;
     }();
     (void)done;
+}
+
+// The page's controls that Tab reaches, by position: rows top to bottom, left to right in a row.
+void RenumberTabOrder(QWidget* page) {
+    std::vector<QWidget*> stops;
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow()) stops.push_back(w);
+    auto at = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)); };
+    std::stable_sort(stops.begin(), stops.end(), [&](QWidget* a, QWidget* b) {
+        const QPoint pa = at(a), pb = at(b);
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 }  // namespace
@@ -197,8 +209,10 @@ void TAppleSideMenuForm::ShowSideMenuWithHot(const QRect& rect) {
 void TAppleSideMenuForm::SetTopPanel(int np) {
     const int page = ClampTopPanel(np, PageCount());
     if (page == 0) {
-        // No page is listed (every page disabled or left out): nothing to show.
-        FActivePanel = 0;
+        // No page is listed (every page disabled or left out): nothing to show; the page asked for is
+        // kept for the menu's next opening.
+        if (np > 0) FActivePanel = np;
+        if (FNewTopPanel) FNewTopPanel->hide();
         FNewTopPanel = nullptr;
         return;
     }
@@ -224,7 +238,7 @@ void TAppleSideMenuForm::ViewNewTopPanel(TApplMenuPanelWidget* topP) {
         if (FNewTopPanel) FNewTopPanel->hide();
         FNewTopPanel = topP;
         topP->show();
-        SetTabStopOrderForContainer(this, false);
+        RenumberTabOrder(topP);
     }
 }
 

@@ -50,7 +50,7 @@ public:
 
     TSMKinds2 MenuName() const { return FMenuName; }
     TSideOfMenu SideOfMenu2() const { return FSideOfMenu2; }
-    int ActivePanel() const { return FActivePanel; }  // 1-based; 0 while no page is listed
+    int ActivePanel() const { return FActivePanel; }  // 1-based (the page asked for while none is listed)
     int ActiveSignal() const { return FActiveSignal; }
     int HelpContext() const { return FHelpContext; }
     int PageCount() const { return static_cast<int>(FMenuPanels.size()); }
