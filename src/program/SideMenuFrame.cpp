@@ -1,8 +1,7 @@
 #include "program/SideMenuFrame.h"
 
-#include <utility>
-
 #include "common/DialogService.h"
+#include "common/ScopedValue.h"
 #include "core/MainCommands.h"
 #include "display/DisplayServices.h"
 #include "framework/HandlerKinds.h"
@@ -16,19 +15,6 @@ const TSideMenuFrameState& F(const TProgramState& st) { return st.Core.SideMenus
 
 bool ValidSide(int side) { return side == somLeft || side == somRight; }
 bool ValidMenu(int menu) { return menu >= 0 && menu < SMNone; }
-
-// Resets a flag when the scope ends, also through an exception.
-class TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : FFlag(flag), FPrev(std::exchange(flag, true)) {}
-    ~TFlagScope() { FFlag = FPrev; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& FFlag;
-    bool FPrev;
-};
 
 // Keeps the page and signal of the form shown on `side` for the next opening of its menu there.
 void RememberShownForm(TProgramState& st, int side) {

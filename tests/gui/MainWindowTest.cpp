@@ -301,6 +301,21 @@ TEST_F(MainWindowTest, FileMenuEntriesRunTheSaveAndRecallCommands) {
     EXPECT_EQ(st.Core.SaveRecall.MemoSource->GetValueForProgram(), 0);
     Trigger("actSaveCh1ToDisk");
     EXPECT_TRUE(st.Core.SaveRecall.SaveWaveformRequested);
+    // Every "to Memory M1" entry of a source that holds a signal stores that source into M1, the last
+    // channel's as well; the entries of the other sources are not offered.
+    window->RefreshActions();
+    const char* sources[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"};
+    for (int src = 0; src < 12; ++src) {
+        const bool offered = st.Signal.SignalSources.GetEnablity(src);
+        EXPECT_EQ(window->FindAction(QString("actSave%1").arg(sources[src]))->isEnabled(), offered) << sources[src];
+        if (!offered) continue;
+        st.Core.SaveRecall.SelectedMemory = 3;
+        QAction* a = window->FindAction(QString("actSave%1ToM1").arg(sources[src]));
+        ASSERT_NE(a, nullptr) << sources[src];
+        a->trigger();
+        EXPECT_EQ(st.Core.SaveRecall.MemoSource->GetValueForProgram(), src) << sources[src];
+        EXPECT_EQ(st.Core.SaveRecall.SelectedMemory, 0) << sources[src];
+    }
     // The memory entries follow the sources: no memory holds a waveform yet.
     window->RefreshActions();
     EXPECT_FALSE(window->FindAction("actClearAllMemo")->isEnabled());
