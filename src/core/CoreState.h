@@ -12,6 +12,7 @@
 #include "core/MainWindowState.h"
 #include "core/RemoteServer.h"
 #include "core/SaveRecall.h"
+#include "core/SideMenuState.h"
 #include "core/StartupState.h"
 #include "core/TextCommands.h"
 #include "core/UserDataFolders.h"
@@ -33,6 +34,7 @@ struct TCoreState {
     TIdentityState Identity;  // the instrument's identity and versions
     TSaveRecallState SaveRecall;
     TMainWindowState MainWindow;
+    TSideMenuFrameState SideMenus;
     // The program's own message dialog form; without it messages go to the dialog service.
     TShowDlgQevFunc ShowDlgQevForm;
     // Two blanks and the language text of "Undefined", renewed at every start of work.

@@ -113,6 +113,17 @@ void Visit(TCoreHooks& h, V& v) {
 }
 
 template <class V>
+void Visit(TSideMenuFrameHooks& h, V& v) {
+    v("CreateForm", h.CreateForm);
+    v("FreeForm", h.FreeForm);
+    v("FormPageAndSignal", h.FormPageAndSignal);
+    v("SetFormPage", h.SetFormPage);
+    v("SetFormSignal", h.SetFormSignal);
+    v("ViewSideMenus", h.ViewSideMenus);
+    v("ReflectOntoMenus", h.ReflectOntoMenus);
+}
+
+template <class V>
 void Visit(TLinkState& h, V& v) {
     v("SendCommand", h.SendCommand);
     v("ReadAnswer", h.ReadAnswer);
@@ -673,6 +684,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Core.Hooks.", st.Core.Hooks);
     Take(out, "Core.Link.", st.Core.Link);
     Take(out, "Core.MainWindow.Hooks.", st.Core.MainWindow.Hooks);
+    Take(out, "Core.SideMenus.Hooks.", st.Core.SideMenus.Hooks);
     Take(out, "Core.SaveRecall.Hooks.", st.Core.SaveRecall.Hooks);
     Take(out, "Core.Language.Strings.", st.Core.Language.Strings);
     out.push_back({"Core.Identity.OthersFolder", static_cast<bool>(st.Core.Identity.OthersFolder)});
@@ -705,6 +717,7 @@ std::vector<THookGroupSize> HookGroupSizes() {
     return {
         SizeOf<TCoreHooks>("TCoreHooks"),
         SizeOf<TMainWindowHooks>("TMainWindowHooks"),
+        SizeOf<TSideMenuFrameHooks>("TSideMenuFrameHooks"),
         SizeOf<TSaveRecallHooks>("TSaveRecallHooks"),
         SizeOf<TSignalHooks>("TSignalHooks"),
         SizeOf<TAcqSettingsHooks>("TAcqSettingsHooks"),

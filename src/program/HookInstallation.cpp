@@ -42,6 +42,7 @@
 #include "signal/PpgSettings.h"
 #include "signal/TriggerSettings.h"
 #include "signal/WaveformSaveRecall.h"
+#include "program/SideMenuFrame.h"
 
 namespace zs {
 
@@ -223,6 +224,24 @@ void InstallDisplayServices(TProgramState& st) {
     };
 }
 
+// The side-menu frame as the display, the main commands and the settings reach it.
+void InstallSideMenuFrame(TProgramState& st) {
+    TProgramState* p = &st;
+    TDisplayHooks& d = st.Display.Hooks;
+    d.SideMenuFormExists = [p](int side) { return SideMenuShownOn(*p, side) != SMNone; };
+    d.FreeSideMenuFormOfSide = [p](int side) { FreeSideMenuFormOfSide(*p, side); };
+    d.ApplyStoredSideMenus = [p] { ApplyStoredSideMenus(*p); };
+    d.ReflectTheVisibleSideMenuOntoToolbar = [p] { ReflectTheVisibleSideMenuOntoToolbar(*p); };
+    st.Core.Hooks.AddNewMenu = [p](int menu, int signal, int side, int page) { AddNewMenu(*p, menu, signal, side, page); };
+    st.Core.Hooks.OpenSideMenusAtStart = [p](int) {
+        OpenMissingSideMenus(*p);
+        ApplyStoredSideMenus(*p);
+    };
+    st.Signal.AcqHooks.CloseTriggerSideMenu = [p] {
+        CloseSideMenu(*p, SideMenuShownOn(*p, somLeft) == SMTrig, SideMenuShownOn(*p, somRight) == SMTrig);
+    };
+}
+
 }  // namespace
 
 void InstallModuleHooks(TProgramState& st) {
@@ -243,6 +262,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallTdrServices(st);
     InstallHistogramUnit(st);
     InstallDatabaseUnit(st);
+    InstallSideMenuFrame(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

@@ -8,6 +8,8 @@
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
+#include "program/MainWindowMenus.h"
+#include "program/SideMenuFrame.h"
 #include "core/RemoteServer.h"
 #include "signal/WaveformSaveRecall.h"
 #include "instrument/AcqCycle.h"
@@ -88,8 +90,8 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"zoom zones", nullptr},
     {"RampTest:", nullptr},
     {"RampDAC:", nullptr},
-    {"Gui:Control", nullptr},
-    {"Gui:SideMenu:", nullptr},
+    {"Gui:Control", Step<RegisterGuiControlCommand>},
+    {"Gui:SideMenu:", Step<RegisterSideMenuCommands>},
     {"INSTR:", Step<RegisterInstrumentList>},
     {"Label:", nullptr},
     {"Print:", nullptr},
