@@ -10,6 +10,7 @@
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
 #include "core/MainWindowState.h"
+#include "core/Printing.h"
 #include "core/RemoteServer.h"
 #include "core/SaveRecall.h"
 #include "core/StartupState.h"
@@ -33,6 +34,7 @@ struct TCoreState {
     TIdentityState Identity;  // the instrument's identity and versions
     TSaveRecallState SaveRecall;
     TMainWindowState MainWindow;
+    TPrintState Print;  // the "Print:" settings and the print window's services
     // The program's own message dialog form; without it messages go to the dialog service.
     TShowDlgQevFunc ShowDlgQevForm;
     // Two blanks and the language text of "Undefined", renewed at every start of work.

@@ -31,6 +31,7 @@
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 #include "signal/WaveformSaveRecall.h"
+#include "signal/UtilitySettings.h"
 
 namespace zs {
 
@@ -153,6 +154,30 @@ void InstallDisplayServices(TProgramState& st) {
     };
 }
 
+// The utility unit: the self-calibration reminder after acquisitions and the switch-off of the
+// simulated generators of a factory recall.
+void InstallUtilityServices(TProgramState& st) {
+    TProgramState* p = &st;
+    st.Signal.Utility.Hooks.ReadTemperature = [p](bool reset) { return ReadInstrumentTemperature(*p, reset, false); };
+    st.Instrument.Acq.Engine.AutoCalibrationCheck = [p] {
+        CheckSelfCalibrationReminder(*p);
+        CallHook(p->Core.Hooks.PollFrontPanel, false);
+    };
+    st.Core.SaveRecall.Hooks.SwitchOffSimulatedGenerators = [p](bool connected) {
+        if (!connected) {
+            ClearCalibrWhen(*p);
+            return;
+        }
+        const int channels = p->Core.Identity.ModelTables.HasFourChannels() ? 4
+                             : IsTwoChannelModel(p->Core.Identity.ModelCode) ? 2
+                                                                            : 1;
+        for (int ch = 1; ch <= channels; ++ch)
+            if (auto* h = dynamic_cast<TRadioSwApplHandler*>(
+                    p->Root().FindHandlerOfFullMnemonic("GSS:Ch" + std::to_string(ch) + ":Generator")))
+                h->ChangeValueFromProgram(kSimGeneratorOff);
+    };
+}
+
 }  // namespace
 
 void InstallModuleHooks(TProgramState& st) {
@@ -167,6 +192,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallInstrumentServices(st);
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
+    InstallUtilityServices(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

@@ -19,6 +19,7 @@
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/Connection.h"
 #include "instrument/GssSettings.h"
+#include "signal/UtilitySettings.h"
 #include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 
@@ -57,7 +58,7 @@ const std::array<TNamedStep, 23> kReapplyOrder{{
     {"arbitrary waveform generator", nullptr},
     {"eye diagrams", nullptr},
     {"calibrator output", nullptr},
-    {"utility", nullptr},
+    {"utility", Step<InitCalibrWhenState>},
     {"simulated generator", Step<RefreshGssHandlers>},
     {"adjustment", nullptr},
     {"zoom again", nullptr},

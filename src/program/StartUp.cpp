@@ -8,6 +8,8 @@
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
+#include "program/SystemInfo.h"
+#include "core/Printing.h"
 #include "core/RemoteServer.h"
 #include "signal/WaveformSaveRecall.h"
 #include "instrument/AcqCycle.h"
@@ -31,6 +33,7 @@
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
+#include "signal/UtilitySettings.h"
 
 namespace zs {
 
@@ -76,7 +79,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"step-recovery-diode limits", nullptr},  // an empty hook of its own
     {"Jitter:", nullptr},
     {"Wfm:", Step<RegisterWfmCommands>},
-    {"Util: and the language selector", nullptr},
+    {"Util: and the language selector", Step<RegisterUtilCommands>},
     {"GSS:", Step<RegisterGssCommands>},
     {"adjustment parameters", nullptr},
     {"calculator keypad", Step<RegisterCalculatorCommands>},
@@ -88,8 +91,8 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Gui:SideMenu:", nullptr},
     {"INSTR:", Step<RegisterInstrumentList>},
     {"Label:", nullptr},
-    {"Print:", nullptr},
-    {"GetInfo", nullptr},
+    {"Print:", Step<RegisterPrintCommands>},
+    {"GetInfo", Step<RegisterGetInfoCommand>},
 }};
 
 void Splash(TProgramState& st, const TStartupUi& ui, const std::string& text) {

@@ -23,6 +23,7 @@
 #include "signal/StatusSignalov.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
+#include "signal/UtilitySettings.h"
 
 namespace zs {
 
@@ -129,6 +130,7 @@ struct TSignalState {
     TTriggerUnit Trigger;
     THoldoffUnit Holdoff;
     TPatternSearchUnit PatternSearch;
+    TUtilityState Utility;  // the language selector and the self-calibration reminder
 
     // The shared settings state (language texts, dialogs, the settings of other modules); set by
     // InitSignalUnit.

@@ -40,9 +40,11 @@ const char* const kMasks = "the mask test";
 const char* const kTdr = "the TDR/TDT measurements";
 const char* const kServiceTools = "the calibration and service tools (front panel)";
 const char* const kAutocalibration = "the autocalibrations";
+const char* const kNetworkSetup = "the instrument's own network set-up (its TCP/IP dialog)";
 
 // Empty by design.
 const char* const kSeam = "a stand-in for tests: while it is empty the program's own procedure runs";
+const char* const kPrintWindow = "set by the print window while it exists (made by the first print)";
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
 const std::map<std::string, const char*> kWaiting{
@@ -62,10 +64,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.ClearAllBottomPages", kDisplayPages},
     {"Core.Hooks.SetEditMenuRadioActions", kMainWindow},
     {"Core.Hooks.PostCopyMessage", kMainWindow},
-    {"Core.Hooks.SwitchHelpModeOn", kMainWindow},
-    {"Core.Hooks.ShowHelpContext", kMainWindow},
-    {"Core.Hooks.ShowAboutBox", kMainWindow},
-    {"Core.Hooks.ShowInstrumentInfo", kMainWindow},
     {"Core.Hooks.AddNewMenu", kSideMenus},
     {"Core.Hooks.TranslateMainWindow", kMainWindow},
     {"Core.Hooks.RefreshEyeAnnotation", kEye},
@@ -86,6 +84,13 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.WarnAboutAdjustmentChanges", kInstrumentParts},
     {"Core.Hooks.CalibrationFlashChanged", kInstrumentParts},
     {"Core.Hooks.StoreChangedCalibrationFlash", kInstrumentParts},
+    {"Core.Hooks.ReadFactoryAdjustment", kInstrumentParts},
+    {"Core.Hooks.ReadInstrumentAdjustment", kInstrumentParts},
+    {"Core.Hooks.CalibrationDiffersFromFactory", kInstrumentParts},
+    {"Core.Hooks.ReadInstrumentNetwork", kNetworkSetup},
+    {"Core.Hooks.ShowInstrumentTcpIpDialog", kNetworkSetup},
+    {"Signal.Utility.Hooks.RemoteOnly", kMainWindow},
+    {"Signal.Utility.Hooks.RunAutoCalibration", kAutocalibration},
     {"Core.MainWindow.Hooks.ShowScreenAndStrips", kMainWindow},
     {"Core.MainWindow.Hooks.SetPermanentStripTabOrder", kMainWindow},
     {"Core.MainWindow.Hooks.TakeToolbarButtonsOutOfTabOrder", kMainWindow},
@@ -103,7 +108,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.SaveRecall.Hooks.SetVisibleOfDatabaseActions", kMainWindow},
     {"Core.SaveRecall.Hooks.RefreshFunctionScalesOfSource", kMath},
     {"Core.SaveRecall.Hooks.RefreshBitDelayControls", kSideMenus},
-    {"Core.SaveRecall.Hooks.SwitchOffSimulatedGenerators", kMainWindow},
     {"Core.SaveRecall.Hooks.RecordCurrentMaskUndo", kMasks},
     {"Signal.Hooks.GetFunctionSourceOperandCount", kMath},
     {"Signal.Hooks.GetFunctionOperandSource", kMath},
@@ -169,8 +173,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.AcqHooks.FocusMainSystemPanel", kMainWindow},
     {"Signal.SignalSources.Hooks.UpdateSourceMenuItem", kMainWindow},
     {"Signal.SignalSources.Hooks.SetEyeLineChannelMask", kInstrumentParts},
-    {"Instrument.Hooks.SplashStatusText", kMainWindow},
-    {"Instrument.Hooks.RefreshSystemInfo", kMainWindow},
     {"Instrument.Hooks.ReadAllCalibrationFlash", kInstrumentParts},
     {"Instrument.Acq.Hooks.MaskTestNewAcquisition", kMasks},
     {"Instrument.Acq.Hooks.DistanceUnitFactor", kSignalSettings},
@@ -216,7 +218,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.UpdateTdrMeasurements", kTdr},
     {"Instrument.Acq.Engine.RefreshPages", kDisplayPages},
     {"Instrument.Acq.Engine.IsCalibrationRunning", kAutocalibration},
-    {"Instrument.Acq.Engine.AutoCalibrationCheck", kMainWindow},
     {"Instrument.Acq.Engine.MarkersAfterAcquisition", kDisplayPages},
     {"Instrument.Acq.Engine.ApplyEyeLineAveragingMode", kInstrumentParts},
     {"Instrument.Acq.Engine.RestartOverlayTimer", kInstrumentParts},
@@ -287,14 +288,14 @@ const std::map<std::string, const char*> kWaiting{
     {"Analysis.Meas.Hooks.RefreshHisticonMeasLists", kMath},
     {"Analysis.Meas.Hooks.ClearHisticonHistories", kMath},
     {"Analysis.Meas.Hooks.ApplyFunctionScale", kMath},
-    {"StartupUi.ShowSplash", kMainWindow},
-    {"StartupUi.SetSplashStatusText", kMainWindow},
-    {"StartupUi.SplashPause", kMainWindow},
-    {"StartupUi.HideSplash", kMainWindow},
 };
 
 const std::map<std::string, const char*> kEmptyByDesign{
     {"Instrument.UsbErrorTextHook", kDuringConnect},
+    {"Core.Print.Hooks.SelectPrinter", kPrintWindow},
+    {"Core.Print.Hooks.SetOrientation", kPrintWindow},
+    {"Core.Print.Hooks.RefreshPrintPreview", kPrintWindow},
+    {"Signal.Utility.Hooks.NowMinutes", kSeam},
     {"Instrument.Acq.Engine.ReadLinkData", kSeam},
     {"Instrument.Acq.Engine.ReadInstrumentVersions", kSeam},
     {"Instrument.Acq.Engine.SaveSignalFile", kSeam},
