@@ -13,6 +13,7 @@
 #include "core/Printing.h"
 #include "core/RemoteServer.h"
 #include "core/SaveRecall.h"
+#include "core/SideMenuState.h"
 #include "core/StartupState.h"
 #include "core/TextCommands.h"
 #include "core/UserDataFolders.h"
@@ -35,6 +36,7 @@ struct TCoreState {
     TSaveRecallState SaveRecall;
     TMainWindowState MainWindow;
     TPrintState Print;  // the "Print:" settings and the print window's services
+    TSideMenuFrameState SideMenus;
     // The program's own message dialog form; without it messages go to the dialog service.
     TShowDlgQevFunc ShowDlgQevForm;
     // Two blanks and the language text of "Undefined", renewed at every start of work.

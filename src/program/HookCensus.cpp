@@ -134,6 +134,17 @@ void Visit(TUtilityHooks& h, V& v) {
 }
 
 template <class V>
+void Visit(TSideMenuFrameHooks& h, V& v) {
+    v("CreateForm", h.CreateForm);
+    v("FreeForm", h.FreeForm);
+    v("FormPageAndSignal", h.FormPageAndSignal);
+    v("SetFormPage", h.SetFormPage);
+    v("SetFormSignal", h.SetFormSignal);
+    v("ViewSideMenus", h.ViewSideMenus);
+    v("ReflectOntoMenus", h.ReflectOntoMenus);
+}
+
+template <class V>
 void Visit(TLinkState& h, V& v) {
     v("SendCommand", h.SendCommand);
     v("ReadAnswer", h.ReadAnswer);
@@ -674,6 +685,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Core.Hooks.", st.Core.Hooks);
     Take(out, "Core.Link.", st.Core.Link);
     Take(out, "Core.MainWindow.Hooks.", st.Core.MainWindow.Hooks);
+    Take(out, "Core.SideMenus.Hooks.", st.Core.SideMenus.Hooks);
     Take(out, "Core.SaveRecall.Hooks.", st.Core.SaveRecall.Hooks);
     Take(out, "Core.Language.Strings.", st.Core.Language.Strings);
     Take(out, "Core.Print.Hooks.", st.Core.Print.Hooks);
@@ -707,6 +719,7 @@ std::vector<THookGroupSize> HookGroupSizes() {
     return {
         SizeOf<TCoreHooks>("TCoreHooks"),
         SizeOf<TMainWindowHooks>("TMainWindowHooks"),
+        SizeOf<TSideMenuFrameHooks>("TSideMenuFrameHooks"),
         SizeOf<TSaveRecallHooks>("TSaveRecallHooks"),
         SizeOf<TPrintHooks>("TPrintHooks"),
         SizeOf<TUtilityHooks>("TUtilityHooks"),

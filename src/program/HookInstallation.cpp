@@ -32,6 +32,7 @@
 #include "signal/TriggerSettings.h"
 #include "signal/WaveformSaveRecall.h"
 #include "signal/UtilitySettings.h"
+#include "program/SideMenuFrame.h"
 
 namespace zs {
 
@@ -163,6 +164,10 @@ void InstallUtilityServices(TProgramState& st) {
         CheckSelfCalibrationReminder(*p);
         CallHook(p->Core.Hooks.PollFrontPanel, false);
     };
+    st.Core.Hooks.SetUtilityDisabledPages = [p](int mask) {
+        p->Signal.Utility.DisabledPages = mask;
+        SetSideMenuDisabledPanels(*p, SMUtility, static_cast<uint8_t>(mask));
+    };
     st.Core.SaveRecall.Hooks.SwitchOffSimulatedGenerators = [p](bool connected) {
         if (!connected) {
             ClearCalibrWhen(*p);
@@ -175,6 +180,21 @@ void InstallUtilityServices(TProgramState& st) {
             if (auto* h = dynamic_cast<TRadioSwApplHandler*>(
                     p->Root().FindHandlerOfFullMnemonic("GSS:Ch" + std::to_string(ch) + ":Generator")))
                 h->ChangeValueFromProgram(kSimGeneratorOff);
+    };
+}
+
+// The side-menu frame as the display, the main commands and the settings reach it.
+void InstallSideMenuFrame(TProgramState& st) {
+    TProgramState* p = &st;
+    TDisplayHooks& d = st.Display.Hooks;
+    d.SideMenuFormExists = [p](int side) { return SideMenuShownOn(*p, side) != SMNone; };
+    d.FreeSideMenuFormOfSide = [p](int side) { FreeSideMenuFormOfSide(*p, side); };
+    d.ApplyStoredSideMenus = [p] { ApplyStoredSideMenus(*p); };
+    d.ReflectTheVisibleSideMenuOntoToolbar = [p] { ReflectTheVisibleSideMenuOntoToolbar(*p); };
+    st.Core.Hooks.AddNewMenu = [p](int menu, int signal, int side, int page) { AddNewMenu(*p, menu, signal, side, page); };
+    st.Core.Hooks.OpenSideMenusAtStart = [p](int) { OpenMissingSideMenus(*p); };
+    st.Signal.AcqHooks.CloseTriggerSideMenu = [p] {
+        CloseSideMenu(*p, SideMenuShownOn(*p, somLeft) == SMTrig, SideMenuShownOn(*p, somRight) == SMTrig);
     };
 }
 
@@ -193,6 +213,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
     InstallUtilityServices(st);
+    InstallSideMenuFrame(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

@@ -20,6 +20,7 @@
 #include "instrument/Connection.h"
 #include "instrument/GssSettings.h"
 #include "signal/UtilitySettings.h"
+#include "program/UtilitySideMenu.h"
 #include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 
@@ -164,7 +165,7 @@ void InitAllVarsAndHandlers(TProgramState& st) {
     TCoreHooks& h = st.Core.Hooks;
     const bool connected = IsInstrumentConnected(st);
     const bool four = st.Core.Identity.ModelTables.HasFourChannels();
-    CallHook(h.SetUtilityDisabledPages, connected ? (four ? 2 : 6) : (four ? 0 : 4));
+    CallHook(h.SetUtilityDisabledPages, UtilityDisabledPages(connected, four));
     CallHook(h.SetModelSensitiveMenus);
     CallHook(st.Instrument.Hooks.ClearOldSentValues);
     TFlagScope init(W(st).InitializingHandlers);

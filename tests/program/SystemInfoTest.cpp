@@ -16,6 +16,7 @@
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 #include "program/SystemInfo.h"
+#include "program/UtilitySideMenu.h"
 #include "signal/UtilitySettings.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
@@ -258,6 +259,26 @@ TEST_F(SystemInfoTest, TheEditorsOfThePolicyFollowItsBitsAndDemoModeClearsIt) {
     exec("Util:CalibrWhen PowerOn");
     st->Core.SaveRecall.Hooks.SwitchOffSimulatedGenerators(false);
     EXPECT_EQ(CalibrWhen(*st), 0) << "the factory recall without an instrument clears the policy";
+}
+
+TEST_F(SystemInfoTest, TheUtilityMenuLeavesOutThePagesTheModelOrModeLacks) {
+    EXPECT_EQ(UtilityDisabledPages(false, true), 0);
+    EXPECT_EQ(UtilityDisabledPages(false, false), 1 << upCalibrator);
+    EXPECT_EQ(UtilityDisabledPages(true, true), 1 << upDemo);
+    EXPECT_EQ(UtilityDisabledPages(true, false), (1 << upDemo) | (1 << upCalibrator));
+    exec("GSS:Ch1:Output Pulse");
+    exec("GSS:A:Horiz:ParamMode Relative");
+    TUtilDemoBinding b = UtilDemoBinding(*st, 0);
+    EXPECT_EQ(b.PulseWidth, "RelPulseWidth");
+    EXPECT_TRUE(b.PulseWidthEnabled);
+    EXPECT_TRUE(b.EdgesEnabled);
+    exec("GSS:Ch1:Output PRBS");
+    exec("GSS:Ch1:Generator Off");
+    b = UtilDemoBinding(*st, 0);
+    EXPECT_FALSE(b.PulseWidthEnabled);
+    EXPECT_TRUE(b.EdgesEnabled);
+    EXPECT_TRUE(b.ShowPrbs);
+    EXPECT_EQ(b.HorizGroup, ":GSS:A:Horiz") << "Off binds generator A";
 }
 
 }  // namespace

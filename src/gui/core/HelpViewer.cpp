@@ -76,8 +76,9 @@ void THelpService::SetWhatsThisMode(bool on) {
 bool THelpService::eventFilter(QObject* watched, QEvent* e) {
     if (!FWhatsThis) return false;
     switch (e->type()) {
-        case QEvent::KeyPress:
         case QEvent::ShortcutOverride:
+            return true;  // no shortcut runs either
+        case QEvent::KeyPress:
             // A key only ends the mode.
             SetWhatsThisMode(false);
             return true;

@@ -26,6 +26,7 @@
 #include "program/StartUp.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/QtText.h"
+#include "gui/core/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
 #include "instrument/InstrumentSelection.h"
 
@@ -108,6 +109,11 @@ TScreenWidgetFactory& ScreenWidgetFactory() {
     return factory;
 }
 
+TMainWindowActions& MainWindowActions() {
+    static TMainWindowActions actions;
+    return actions;
+}
+
 TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(parent), FState(st) {
     setWindowTitle(kProductCaption);
     auto* central = new QWidget(this);
@@ -146,6 +152,7 @@ TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(paren
     connect(&FStatusTimer, &QTimer::timeout, this, [this] { UpdateStatusTexts(); });
     FStatusTimer.start(200);
 
+    FSideMenus = new TSideMenuFrame(st, central);
     BuildMenus();
     InstallHooks();
     resize(1280, 730);
@@ -157,6 +164,8 @@ TMainWindow::~TMainWindow() {
     FState.Core.Hints.SetScrAndDimensions(nullptr, 0, 0, 0);
     FState.Core.Hints.SetTimer({});
     FState.Core.MainWindow.Hooks = {};
+    FState.Core.SideMenus.Hooks.ViewSideMenus = nullptr;
+    FState.Core.SideMenus.Hooks.ReflectOntoMenus = nullptr;
     FState.Core.SaveRecall.Hooks.RunSaveDialog = nullptr;
     FState.Core.SaveRecall.Hooks.RunOpenDialog = nullptr;
     FState.Instrument.Selection.ShowFolder = nullptr;
@@ -190,6 +199,9 @@ void TMainWindow::BuildMenus() {
 }
 
 void TMainWindow::InstallHooks() {
+    TSideMenuFrameHooks& sm = FState.Core.SideMenus.Hooks;
+    sm.ViewSideMenus = [this] { FormResize(); };
+    sm.ReflectOntoMenus = [this] { RefreshActions(); };
     TMainWindowHooks& h = FState.Core.MainWindow.Hooks;
     h.TimerChanged = [this](TMainTimer t, const TMainTimerSlot& slot) {
         QTimer* timer = FTimers[static_cast<size_t>(t)];
@@ -313,6 +325,14 @@ void TMainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     PlaceHints();
 }
+
+QRect TMainWindow::CrtRegion() const { return FScreenArea->geometry(); }
+
+void TMainWindow::RefreshActions() {}
+
+void TMainWindow::FormResize() {}
+
+QAction* TMainWindow::FindAction(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
 void TMainWindow::CloseForced() {
     FForcedClose = true;

@@ -75,6 +75,8 @@ TfrmPrint::TfrmPrint(TProgramState& st, QWidget* owner)
     panel->SetGroupMnemonics("Print");
     FPanel = panel;
     auto* printers = Put(new TDropDownListBox(panel, env), "ddPrinter", 10, 30, 210, 24);
+    FPrinterList = printers;
+    printers->SetItems({"Default"});
     printers->SetMnemonics("PrintIndex");
     printers->ApplCompLabel()->SetText("Printer");
     auto* orientation = Put(new TApplRadioBtnsGridWidget(env, panel), "grdOrientation", 10, 90, 210, 24);
@@ -153,6 +155,8 @@ void TfrmPrint::AcqPrinterMetricsAndFillMemo() {
     for (const QString& n : FPrinterNames) names.push_back(n.toStdString());
     // Select before the list changes, so that the change procedure finds the printer it names.
     SelectPrinter(current);
+    // The list's items first: the control then follows the new items of its setting.
+    FPrinterList->SetItems(names);
     SetPrinterList(FState, names, current);
     if (auto* o = FState.Core.Print.Orientation) {
         const int orientation = FPrinter->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;

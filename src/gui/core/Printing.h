@@ -66,6 +66,7 @@ private:
     TPrintRect FPreviewPlace{0, 0, 100, 100};
     TPrintRect FPreviewZone;
     QWidget* FPanel = nullptr;
+    class TDropDownListBox* FPrinterList = nullptr;
     QCheckBox* FDebug = nullptr;
     QPlainTextEdit* FMemo = nullptr;
 };

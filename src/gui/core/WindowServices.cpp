@@ -8,9 +8,11 @@
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
 #include "gui/core/HelpViewer.h"
+#include "gui/core/MainWindow.h"
 #include "gui/core/Printing.h"
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
+#include "gui/signal/UtilSideMenu.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -28,6 +30,16 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
         if (TSysInfoFrm* f = OpenSysInfoWindow()) f->UpdateInfo();
     };
     st.Signal.Utility.Hooks.IsMainWindowActive = [this] { return FWindow && FWindow->isActiveWindow(); };
+    // The main window's menu entries of these windows.
+    TMainWindowActions& a = MainWindowActions();
+    a.ShowHelp = [this](TMainWindow&, TProgramState&) { ShowHelpContext(kHelpDefaultTopic); };
+    a.ShowHelpContext = [this](TMainWindow&, TProgramState&, int context) { ShowHelpContext(context); };
+    a.WhatsThisMode = [this](TMainWindow&, TProgramState&) { SetWhatsThisMode(true); };
+    a.ShowAbout = [this](TMainWindow&, TProgramState&) { ShowAboutBox(); };
+    a.ShowInstrumentInfo = [this](TMainWindow&, TProgramState&) { ShowInstrumentInfo(); };
+    a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
+    a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
+    RegisterUtilitySideMenu();
 }
 
 TWindowServices::~TWindowServices() {
@@ -39,6 +51,15 @@ TWindowServices::~TWindowServices() {
     FState.Instrument.Hooks.RefreshSystemInfo = nullptr;
     FState.Instrument.Hooks.SplashStatusText = nullptr;
     FState.Signal.Utility.Hooks.IsMainWindowActive = nullptr;
+    TMainWindowActions& a = MainWindowActions();
+    a.ShowHelp = nullptr;
+    a.ShowHelpContext = nullptr;
+    a.WhatsThisMode = nullptr;
+    a.ShowAbout = nullptr;
+    a.ShowInstrumentInfo = nullptr;
+    a.Print = nullptr;
+    a.PrinterSetup = nullptr;
+    RegisterSideMenuForm(SMUtility, nullptr);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();

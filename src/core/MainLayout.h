@@ -1,0 +1,58 @@
+#pragma once
+// Where the main window puts its parts, without Qt: the two side-menu rectangles, the system strip,
+// the top-text strip, the scope screen, the result-page area, the permanent-control strip, the toolbar
+// and the bottom scroll-bar strip, for a client size and the strips shown. Every rectangle is
+// left, top, width, height in client pixels.
+namespace zs {
+
+struct TLayoutRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Visible = true;
+    int Right() const { return Left + Width; }
+    int Bottom() const { return Top + Height; }
+    bool operator==(const TLayoutRect&) const = default;
+};
+
+struct TStripBevels {
+    bool Left = false, Top = false, Right = false, Bottom = false;
+    bool operator==(const TStripBevels&) const = default;
+};
+
+struct TMainLayoutInput {
+    int ClientWidth = 0, ClientHeight = 0;
+    bool LeftUsed = false, RightUsed = false;  // "Displ:SideMenu"
+    bool Toolbar = true;                       // "Displ:Toolbar"
+    bool Permanent = true;                     // "Displ:Permanent"
+    int ResultPageHeight = 0;                  // what the result-page area asks for (0: hidden)
+    int SignalScreens = 1;                     // screens the scope screen shows
+};
+
+struct TMainLayout {
+    static constexpr int kSideMenuWidth = 230;
+    static constexpr int kSystemStripHeight = 28;
+    static constexpr int kTopTextHeight = 40;
+    static constexpr int kScrollStripHeight = 8;
+    static constexpr int kToolbarHeight = 44;
+    static constexpr int kPermanentHeight = 95;
+    static constexpr int kResultPageWidth = 807;      // the pages inside the result-page area
+    static constexpr int kTopTextZoneMinWidth = 960;  // the display's top-text zone needs more than this
+    static constexpr int kLogoMinWidth = 883;
+
+    TLayoutRect LeftSideMenu, RightSideMenu;
+    int L = 0, R = 0, C = 0;  // the centre part's left and right edge and width
+    TLayoutRect SystemStrip, TopText, ScrollStrip, Toolbar, Permanent, ResultPages, Screen;
+    TStripBevels SystemStripBevels, ScrollStripBevels, ToolbarBevels, PermanentBevels, ResultPageBevels;
+    int ResultPageMaxHeight = 0;
+    bool TopTextZoneVisible = false;
+    bool LogoVisible = false;
+};
+
+TMainLayout ComputeMainLayout(const TMainLayoutInput& in);
+
+// The window's default size on a screen of the given size.
+struct TDefaultSize {
+    int Width, Height;
+};
+TDefaultSize DefaultWindowSize(int screenWidth, int screenHeight);
+
+}  // namespace zs

@@ -1,0 +1,88 @@
+#pragma once
+// The side-menu frame's own state, without Qt: which menu is shown on each side, the menu last opened
+// on each side, the page and signal each menu had when it was last closed on each side, the pages the
+// model leaves out, and the "Gui:SideMenu:" settings. The window (src/gui/core/SideMenuFrame) makes
+// and frees the forms through the hooks; what the frame does is in program/SideMenuFrame.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zs {
+
+class TRadioSwApplHandler;
+class TIntEditApplHandler;
+
+// The side menus by index: the toolbar's button numbers, the "Gui:SideMenu:...Menu" items and the
+// main menu's tags all count in this order.
+enum TSMKinds2 : int {
+    SMUsil,        // channels
+    SMTbAcq,       // timebase and acquisition
+    SMTrig,
+    SMDisp,
+    SMSaRe,        // save and recall
+    SMMark,
+    SMMeas,
+    SMMath,
+    SMHist,
+    SMEye,
+    SMMask,
+    SMPPG,
+    SMAWG,
+    SMTDR,
+    SMOptic,
+    SMUtility,
+    SMAdjustment,
+    SMNone,
+    kSideMenuKindCount
+};
+
+enum TSideOfMenu : int { somLeft = 0, somRight = 1 };
+
+struct TSideMenuKind {
+    const char* SelectorItem;  // item of "Gui:SideMenu:...Menu"
+    const char* Caption;       // the header caption (a fixed text, never translated)
+    int HelpContext;           // 0: the help button opens nothing
+};
+const std::array<TSideMenuKind, kSideMenuKindCount>& SideMenuKinds();
+
+// What the frame asks of the window; each is skipped (or answers the neutral value given) while empty.
+struct TSideMenuFrameHooks {
+    // Makes the form of `menu` on `side` with its first page, signal and the pages to leave out, and keeps
+    // it in that side's slot; false when no form of that menu exists (not registered yet).
+    std::function<bool(int menu, int side, int page, int signal, uint8_t disPanels)> CreateForm;
+    std::function<void(int side)> FreeForm;
+    // The page (1-based) and signal of the form shown on `side` (false: none shown).
+    std::function<bool(int side, int& page, int& signal)> FormPageAndSignal;
+    std::function<void(int side, int page)> SetFormPage;      // SetTopPanel on that side's form
+    std::function<void(int side, int signal)> SetFormSignal;  // SetActiveSignal on that side's form
+    // The main window shows the side menus and mirrors them onto its toolbar and main menu.
+    std::function<void()> ViewSideMenus;
+    std::function<void()> ReflectOntoMenus;
+};
+
+struct TSideMenuFrameState {
+    std::array<int, 2> Shown{SMNone, SMNone};  // the menu whose form is on each side
+    std::array<int, 2> LastMenu{0, 0};         // the menu last opened on each side
+    // Page (1-based) and signal of every menu on every side when it was last closed there.
+    std::array<std::array<uint8_t, kSideMenuKindCount>, 2> LastPage{};
+    std::array<std::array<uint8_t, kSideMenuKindCount>, 2> LastSignal{};
+    // Pages each menu leaves out: bit k leaves out the (k+1)-th distinct page.
+    std::array<uint8_t, kSideMenuKindCount> DisPanels{};
+    // "Gui:SideMenu:Left:" and "Right:" Menu, Page and Signal, once registered.
+    std::array<TRadioSwApplHandler*, 2> MenuSelector{};
+    std::array<TIntEditApplHandler*, 2> PageEdit{};
+    std::array<TIntEditApplHandler*, 2> SignalEdit{};
+    bool Opening = false;  // a menu is being opened: the window's placement opens no other one meanwhile
+    TSideMenuFrameHooks Hooks;
+
+    TSideMenuFrameState() {
+        for (auto& side : LastPage) side.fill(1);
+        for (auto& side : LastSignal) side.fill(1);
+    }
+};
+
+// 1 shifted left by the menu index for indexes up to 15, else 0 (the toolbar's button bits).
+uint32_t SideMenuBit(int menu);
+
+}  // namespace zs
