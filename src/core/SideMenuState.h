@@ -49,7 +49,7 @@ const std::array<TSideMenuKind, kSideMenuKindCount>& SideMenuKinds();
 // What the frame asks of the window; each is skipped (or answers the neutral value given) while empty.
 struct TSideMenuFrameHooks {
     // Makes the form of `menu` on `side` with its first page, signal and the pages to leave out, and keeps
-    // it in that side's slot; false when no form of that menu exists (not registered yet).
+    // it in that side's slot (a menu not built yet gets the bare frame); false when no form was made.
     std::function<bool(int menu, int side, int page, int signal, uint8_t disPanels)> CreateForm;
     std::function<void(int side)> FreeForm;
     // The page (1-based) and signal of the form shown on `side` (false: none shown).

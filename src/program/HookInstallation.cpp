@@ -33,6 +33,7 @@
 #include "signal/WaveformSaveRecall.h"
 #include "signal/UtilitySettings.h"
 #include "program/SideMenuFrame.h"
+#include "program/MainWindowMenus.h"
 
 namespace zs {
 
@@ -160,6 +161,7 @@ void InstallDisplayServices(TProgramState& st) {
 void InstallUtilityServices(TProgramState& st) {
     TProgramState* p = &st;
     st.Signal.Utility.Hooks.ReadTemperature = [p](bool reset) { return ReadInstrumentTemperature(*p, reset, false); };
+    st.Signal.Utility.Hooks.RemoteOnly = [p] { return GuiControlMode(*p) != gcRemoteLocal; };
     st.Instrument.Acq.Engine.AutoCalibrationCheck = [p] {
         CheckSelfCalibrationReminder(*p);
         CallHook(p->Core.Hooks.PollFrontPanel, false);
@@ -192,7 +194,10 @@ void InstallSideMenuFrame(TProgramState& st) {
     d.ApplyStoredSideMenus = [p] { ApplyStoredSideMenus(*p); };
     d.ReflectTheVisibleSideMenuOntoToolbar = [p] { ReflectTheVisibleSideMenuOntoToolbar(*p); };
     st.Core.Hooks.AddNewMenu = [p](int menu, int signal, int side, int page) { AddNewMenu(*p, menu, signal, side, page); };
-    st.Core.Hooks.OpenSideMenusAtStart = [p](int) { OpenMissingSideMenus(*p); };
+    st.Core.Hooks.OpenSideMenusAtStart = [p](int) {
+        OpenMissingSideMenus(*p);
+        ApplyStoredSideMenus(*p);
+    };
     st.Signal.AcqHooks.CloseTriggerSideMenu = [p] {
         CloseSideMenu(*p, SideMenuShownOn(*p, somLeft) == SMTrig, SideMenuShownOn(*p, somRight) == SMTrig);
     };

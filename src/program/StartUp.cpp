@@ -10,6 +10,7 @@
 #include "program/ProgramState.h"
 #include "program/SystemInfo.h"
 #include "core/Printing.h"
+#include "program/MainWindowMenus.h"
 #include "program/SideMenuFrame.h"
 #include "core/RemoteServer.h"
 #include "signal/WaveformSaveRecall.h"
@@ -88,7 +89,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"zoom zones", nullptr},
     {"RampTest:", nullptr},
     {"RampDAC:", nullptr},
-    {"Gui:Control", nullptr},
+    {"Gui:Control", Step<RegisterGuiControlCommand>},
     {"Gui:SideMenu:", Step<RegisterSideMenuCommands>},
     {"INSTR:", Step<RegisterInstrumentList>},
     {"Label:", nullptr},

@@ -27,6 +27,7 @@
 #include "framework/HandlerKinds.h"
 #include "gui/core/QtText.h"
 #include "gui/core/SideMenuFrame.h"
+#include "program/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
 #include "instrument/InstrumentSelection.h"
 
@@ -116,22 +117,24 @@ TMainWindowActions& MainWindowActions() {
 
 TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(parent), FState(st) {
     setWindowTitle(kProductCaption);
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The client part: every strip and side menu is placed by FormResize, none by a layout.
+    FClient = new QWidget(this);
+    FClient->setObjectName("MordaClient");
+    FClient->setAutoFillBackground(true);
+    QPalette pal = FClient->palette();
+    pal.setColor(QPalette::Window, QColor(64, 64, 64));
+    FClient->setPalette(pal);
     // The scope screens go here: the display's widget, or a placeholder until it exists.
     if (ScreenWidgetFactory()) {
-        FScreenArea = ScreenWidgetFactory()(st, central);
+        FScreenArea = ScreenWidgetFactory()(st, FClient);
     } else {
-        auto* placeholder = new QLabel(tr("Scope screen"), central);
+        auto* placeholder = new QLabel(tr("Scope screen"), FClient);
         placeholder->setAlignment(Qt::AlignCenter);
         placeholder->setStyleSheet("QLabel { background: black; color: #6f6; font-size: 18px; }");
         FScreenArea = placeholder;
     }
     FScreenArea->setObjectName("ScopeCRT");
-    FScreenArea->setMinimumSize(640, 400);
-    layout->addWidget(FScreenArea, 1);
-    setCentralWidget(central);
+    setCentralWidget(FClient);
 
     FRunState = new QLabel(this);
     FInstrument = new QLabel(this);
@@ -152,15 +155,29 @@ TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(paren
     connect(&FStatusTimer, &QTimer::timeout, this, [this] { UpdateStatusTexts(); });
     FStatusTimer.start(200);
 
-    FSideMenus = new TSideMenuFrame(st, central);
+    FSideMenus = new TSideMenuFrame(st, FClient);
+    FSideMenus->OnCloseRequested = [this](TSideOfMenu side) {
+        CloseSideMenu(FState, side == somLeft, side == somRight);
+        FormResize();
+    };
+    FSideMenus->OnHelpRequested = [this](int context) {
+        if (MainWindowActions().ShowHelpContext) MainWindowActions().ShowHelpContext(*this, FState, context);
+    };
+    BuildStrips(FClient);
     BuildMenus();
     InstallHooks();
+    InstallMenuHooks();
+    qApp->installEventFilter(this);
     resize(1280, 730);
     FitIntoScreen();
     UpdateStatusTexts();
+    RefreshActions();
+    FormResize();
 }
 
 TMainWindow::~TMainWindow() {
+    qApp->removeEventFilter(this);
+    UninstallMenuHooks();
     FState.Core.Hints.SetScrAndDimensions(nullptr, 0, 0, 0);
     FState.Core.Hints.SetTimer({});
     FState.Core.MainWindow.Hooks = {};
@@ -178,25 +195,6 @@ TMainWindow::~TMainWindow() {
     FState.Display.Hooks.SetHintStackWidth = nullptr;
 }
 
-void TMainWindow::BuildMenus() {
-    TProgramState* p = &FState;
-    auto runSide = [p](const char* mnemonic) {
-        if (auto* h = dynamic_cast<TSideCommandAppleHandler*>(p->Root().FindHandlerOfFullMnemonic(mnemonic)))
-            h->ExecCommandFromProgram();
-    };
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("Open Setup..."), this, [runSide] { runSide("Save:Setup:Recall"); });
-    file->addAction(tr("Save Setup..."), this, [runSide] { runSide("Save:Setup:Save"); });
-    file->addSeparator();
-    file->addAction(tr("Change Instrument..."), this, [this] { ShowChangeInstrumentDialog(this, FState); });
-    file->addSeparator();
-    file->addAction(tr("Exit"), this, [this] { close(); });
-    QMenu* acq = menuBar()->addMenu(tr("&Acquisition"));
-    QAction* run = acq->addAction(tr("Run"), this, [p] { SetRunControlRun(*p); });
-    run->setShortcut(Qt::Key_F6);
-    QAction* stop = acq->addAction(tr("Stop"), this, [p] { SetRunControlStop(*p); });
-    stop->setShortcut(Qt::Key_F7);
-}
 
 void TMainWindow::InstallHooks() {
     TSideMenuFrameHooks& sm = FState.Core.SideMenus.Hooks;
@@ -326,13 +324,7 @@ void TMainWindow::resizeEvent(QResizeEvent* e) {
     PlaceHints();
 }
 
-QRect TMainWindow::CrtRegion() const { return FScreenArea->geometry(); }
-
-void TMainWindow::RefreshActions() {}
-
-void TMainWindow::FormResize() {}
-
-QAction* TMainWindow::FindAction(const QString& objectName) const { return findChild<QAction*>(objectName); }
+QAction* TMainWindow::FindAction(const QString& objectName) const { return FActions.value(objectName); }
 
 void TMainWindow::CloseForced() {
     FForcedClose = true;

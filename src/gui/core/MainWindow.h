@@ -6,9 +6,14 @@
 // SideMenuFrame.h, core/MainLayout.h), which this class only forwards to.
 #include <QLabel>
 #include <QMainWindow>
+#include <QMap>
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/MainLayout.h"
 
 #include "core/HintStack.h"
 #include "program/MainWindowLogic.h"
@@ -71,8 +76,22 @@ public:
     void FormResize();
     // The entry of the main menu by its object name ("actHelpAbout", ...), for tests.
     QAction* FindAction(const QString& objectName) const;
+    // The rectangles of the last layout.
+    const TMainLayout& Layout() const { return FLayout; }
+    // The window's parts: "SystemStrip", "TopTextStrip", "ResultPageArea", "PermanentStrip", "Toolbar",
+    // "ScrollStrip".
+    QWidget* Part(const QString& name) const;
+    // The default size on the window's screen (the "DefaultSize" command).
+    void ApplyDefaultSize();
+    // The copy to the clipboard of a kind (0 full screen .. 5 inverted scope screen).
+    void CopyToClipboard(int kind);
+    // Ctrl+C alone was the last key: returns it and clears it (GetAndClrFromCtrlC).
+    bool GetAndClrFromCtrlC() { return std::exchange(FCtrlCWasPressed, false); }
+    // A simulated click on a system-strip button ("*ClrDispl", "*Undo", "SHADOW:Help", ...).
+    void ClickSystemStripButton(const QString& mnemonic);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -80,7 +99,21 @@ protected:
 private:
     std::unique_ptr<IHintWindow> CreateHintWindow(const std::string& name) override;
     void BuildMenus();
+    void BuildStrips(QWidget* client);
+    void BuildPermanentStrip();
     void InstallHooks();
+    void InstallMenuHooks();
+    void UninstallMenuHooks();
+    QAction* Act(QMenu* menu, const QString& name, const QString& text, std::function<void()> run);
+    QAction* SideMenuAct(QMenu* menu, const QString& name, const QString& text, int tag);
+    void RefreshMemoryMenu();
+    void ReflectTheSideMenuPagesOntoMainMenu();
+    void SetMordaTabStopes();
+    void CorrectMordaByNumberOfChannels(int count);
+    void ShowHideEnableDisableModelSensitiveMenu();
+    void UpdateMainToolbarItems();
+    void ApplyGuiControl();
+    void ShowScreenAndStrips(bool show);
     void UpdateStatusTexts();
     void PlaceHints();
     void FitIntoScreen();
@@ -88,6 +121,23 @@ private:
     TProgramState& FState;
     QWidget* FScreenArea = nullptr;
     TSideMenuFrame* FSideMenus = nullptr;
+    QWidget* FClient = nullptr;
+    QMap<QString, QWidget*> FParts;
+    QMap<QString, QWidget*> FSystemButtons;  // by mnemonic
+    QMap<QString, QAction*> FActions;        // by object name
+    QMap<QString, QAction*> FViewChecks;     // the display's menu item names
+    std::vector<std::pair<QAction*, int>> FSideMenuActions;  // entries that open a side menu, with their tags
+    QMap<int, QAction*> FTagParents;         // Measure, Mathematics, Histogram, Eye Diagram, Adjustment
+    std::vector<std::pair<QAction*, std::function<bool()>>> FSlotActions;  // disabled while their slot is empty
+    QMenu* FSystemMenu = nullptr;
+    std::array<QWidget*, 4> FChannelStrip{};  // the permanent strip's controls of each channel
+    QWidget* FPosDelaySelector = nullptr;
+    QWidget* FTbScaleEditor = nullptr;
+    QWidget* FTbPositionEditor = nullptr;
+    TMainLayout FLayout;
+    int FCopyKind = 1;
+    bool FCtrlCWasPressed = false;
+    bool FInResize = false;
     QLabel* FRunState = nullptr;
     QLabel* FInstrument = nullptr;
     std::array<QTimer*, kMainTimerCount> FTimers{};

@@ -1,5 +1,6 @@
 #include "gui/core/SideMenuFrame.h"
 
+#include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/ControlPictures.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
 
@@ -25,6 +27,36 @@ std::array<TSideMenuFormFactory, SMNone>& Factories() {
 
 QString Rgb(int r, int g, int b) { return QColor(r, g, b).name(); }
 
+// The header's pictures, drawn here: a question mark in a ring and a cross.
+QImage HeaderPicture(bool help) {
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(70, 70, 70), 2));
+    if (help) {
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        QFont f;
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "?");
+    } else {
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+    }
+    return img;
+}
+
+void RegisterHeaderPictures() {
+    static const bool done = [] {
+        RegisterControlPicture("HLP1", [] { return HeaderPicture(true); });
+        RegisterControlPicture("COMM_CLOSE", [] { return HeaderPicture(false); });
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 void RegisterSideMenuForm(int menu, TSideMenuFormFactory factory) {
@@ -38,6 +70,7 @@ bool SideMenuFormRegistered(int menu) {
 // --- The form -----------------------------------------------------------------------------------------------
 
 TAppleSideMenuForm::TAppleSideMenuForm(TProgramState& st, QWidget* owner) : QWidget(owner), FState(st) {
+    RegisterHeaderPictures();
     setAttribute(Qt::WA_StyledBackground, true);
     setAutoFillBackground(true);
     hide();
@@ -258,8 +291,10 @@ TSideMenuFrame::~TSideMenuFrame() {
 
 bool TSideMenuFrame::Create(int menu, int side, int page, int signal, uint8_t disPanels) {
     Free(side);
-    if (!SideMenuFormRegistered(menu)) return false;
-    TAppleSideMenuForm* form = Factories()[static_cast<size_t>(menu)](FState, FWindow);
+    if (menu < 0 || menu >= SMNone) return false;
+    // A menu whose form is not built yet shows the bare frame: its header, without pages.
+    TAppleSideMenuForm* form = SideMenuFormRegistered(menu) ? Factories()[static_cast<size_t>(menu)](FState, FWindow)
+                                                            : new TAppleSideMenuForm(FState, FWindow);
     if (!form) return false;
     form->setObjectName(Q(std::string("SideMenu") + (side == somRight ? "Right" : "Left")));
     form->Prepare(static_cast<TSMKinds2>(menu), static_cast<TSideOfMenu>(side), page, signal);

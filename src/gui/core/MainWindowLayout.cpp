@@ -1,0 +1,471 @@
+// The main window's strips and their layout, the permanent-control strip, the tab order, the copy to
+// the clipboard, and the hooks through which the modules reach the window's menus and strips.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <set>
+
+#include "common/DialogService.h"
+#include "core/MainCommands.h"
+#include "core/ModelTable.h"
+#include "display/DisplayServices.h"
+#include "framework/HandlerKinds.h"
+#include "gui/core/MainWindow.h"
+#include "gui/core/QtText.h"
+#include "gui/core/SideMenuFrame.h"
+#include "gui/core/TabOrder.h"
+#include "gui/framework/ApplButtonWidgets.h"
+#include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/ScrollPanelWidgets.h"
+#include "instrument/AcquisitionBreak.h"
+#include "program/MainWindowMenus.h"
+#include "program/ProgramState.h"
+#include "program/SideMenuFrame.h"
+
+namespace zs::gui {
+
+namespace {
+
+// A strip with the one-pixel bevels the layout gives it.
+class TStripWidget : public QWidget {
+public:
+    TStripWidget(const QString& name, const QColor& colour, QWidget* parent) : QWidget(parent), FColour(colour) {
+        setObjectName(name);
+    }
+    void SetBevels(const TStripBevels& b) {
+        FBevels = b;
+        update();
+    }
+    const TStripBevels& Bevels() const { return FBevels; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), FColour);
+        p.setPen(QColor(128, 128, 128));
+        const int r = width() - 1, b = height() - 1;
+        if (FBevels.Left) p.drawLine(0, 0, 0, b);
+        if (FBevels.Top) p.drawLine(0, 0, r, 0);
+        if (FBevels.Right) p.drawLine(r, 0, r, b);
+        if (FBevels.Bottom) p.drawLine(0, b, r, b);
+    }
+
+private:
+    QColor FColour;
+    TStripBevels FBevels;
+};
+
+void Place(QWidget* w, const TLayoutRect& r) {
+    w->setGeometry(r.Left, r.Top, r.Width, r.Height);
+    w->setVisible(r.Visible && r.Height > 0);
+}
+
+std::vector<std::string> SplitItems(const std::string& items) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : items) {
+        if (c == ',') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+int ChannelCountOfModel(int code) { return IsFourChannelModel(code) ? 4 : IsTwoChannelModel(code) ? 2 : 1; }
+
+// Widgets below `container` that Tab reaches, in their present focus order.
+std::vector<QWidget*> TabStops(QWidget* container) {
+    std::vector<QWidget*> out;
+    if (!container) return out;
+    for (QWidget* w : container->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow()) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+void TMainWindow::BuildStrips(QWidget* client) {
+    TSettingsEnv& env = FState.Env();
+    auto strip = [&](const char* name, QColor colour) {
+        auto* w = new TStripWidget(name, colour, client);
+        FParts[name] = w;
+        return w;
+    };
+    QWidget* system = strip("SystemStrip", QColor(206, 206, 206));
+    strip("TopTextStrip", QColor(0, 0, 0));
+    strip("ResultPageArea", QColor(255, 255, 255))->hide();
+    QWidget* permanent = strip("PermanentStrip", QColor(224, 224, 224));
+    QWidget* toolbar = strip("Toolbar", QColor(206, 206, 206));
+    strip("ScrollStrip", QColor(160, 160, 160));
+
+    // The system strip: the main commands, each a button bound to its command.
+    struct TButton {
+        const char* Mnemonic;
+        const char* Caption;
+        int Width;
+    };
+    int x = 4;
+    for (const TButton& b : {TButton{"*ClrDispl", "Clear", 60}, TButton{"*Autoscale", "Autoscale", 80},
+                             TButton{"*DefSetup", "Default Setup", 104}, TButton{"*Undo", "Undo", 56},
+                             TButton{"*Redo", "Redo", 56}, TButton{"*Copy", "Copy", 60}, TButton{"SHADOW:Help", "Help", 60}}) {
+        auto* w = new TAppleMainCommandBtnWidget(env, system);
+        w->setObjectName(QString("btn") + QString(b.Mnemonic).remove('*').remove("SHADOW:"));
+        w->Control().SetCaption(b.Caption);
+        w->Control().SetMnemonics(b.Mnemonic);
+        w->setGeometry(x, 2, b.Width, 24);
+        x += b.Width + 4;
+        FSystemButtons[b.Mnemonic] = w;
+    }
+    auto* run = new TApplCheckBtnsGridWidget(env, system);
+    run->setObjectName("RunStopButtons");
+    run->SetItems({"Run", "Stop", "Single"});
+    run->Control().SetColumns(3);
+    run->Control().SetMnemonics("SHADOW:RunStop");
+    run->setGeometry(x + 8, 2, 180, 24);
+    FSystemButtons["SHADOW:RunStop"] = run;
+
+    // The toolbar: one check button per side menu; the right mouse button opens on the right side.
+    auto* bar = new THorizontalScrollPanelWidget(toolbar);
+    bar->setObjectName("ToolbarPanel");
+    bar->setGeometry(1, 1, 1000, 42);
+    auto* buttons = new TApplCheckBtnsGridWidget(env, bar);
+    buttons->setObjectName("ToolbarButtons");
+    buttons->SetItems({"Channel", "Acquire", "Trigger", "Display", "Save", "Marker", "Measure", "Math", "Histogram",
+                       "Eye", "Mask", "AWG", "PPG", "TDR/TDT", "Optics", "Utility"});
+    buttons->Control().SetColumns(16);
+    buttons->Control().SetMnemonics("SHADOW:Toolbar");
+    buttons->setGeometry(2, 2, 16 * 62, 38);
+
+    BuildPermanentStrip();
+    (void)permanent;
+}
+
+void TMainWindow::BuildPermanentStrip() {
+    QWidget* strip = FParts["PermanentStrip"];
+    TSettingsEnv& env = FState.Env();
+    TEditorShared* shared = &FState.Framework.Editors;
+    for (int ch = 0; ch < 4; ++ch) {
+        const QString n = QString::number(ch + 1);
+        auto* col = new QWidget(strip);
+        col->setObjectName("ChannelControls" + n);
+        col->setGeometry(4 + ch * 128, 0, 124, 95);
+        auto* on = new TApplSourceOnOffBtnWidget(env, col);
+        on->setObjectName("btnCh" + n);
+        on->Control().SetCaption("Ch" + n.toStdString());
+        on->Control().SetMnemonics("Ch" + n.toStdString() + ":Display");
+        on->setGeometry(0, 2, 38, 91);
+        auto* scale = new TApplEditorWidget(col, env, shared);
+        scale->setObjectName("edCh" + n + "Scale");
+        scale->Kind().SetMnemonics("Ch" + n.toStdString() + ":Scale");
+        scale->setGeometry(40, 2, 84, 45);
+        auto* knob = new TApplEditorWidget(col, env, shared);
+        knob->setObjectName("edCh" + n + "Knob");
+        knob->Kind().SetMnemonics("Ch" + n.toStdString() + ":Position");
+        knob->setGeometry(40, 48, 84, 45);
+        FChannelStrip[static_cast<size_t>(ch)] = col;
+    }
+    auto* sel = new TApplRadioBtnsGridWidget(env, strip);
+    sel->setObjectName("PosDelaySelector");
+    sel->SetItems({"TrPos", "Delay"});
+    sel->Control().SetColumns(1);
+    sel->Control().SetMnemonics("NOGPIB:TbTrPosDel");
+    sel->setGeometry(524, 2, 70, 91);
+    FPosDelaySelector = sel;
+    auto* tbScale = new TApplEditorWidget(strip, env, shared);
+    tbScale->setObjectName("edTimePerDiv");
+    tbScale->Kind().SetMnemonics(":Instr:TimeBase:ScaleT");
+    FTbScaleEditor = tbScale;
+    auto* tbPos = new TApplEditorWidget(strip, env, shared);
+    tbPos->setObjectName("edPositionDelay");
+    tbPos->Kind().SetMnemonics("TB:TrigPos");
+    FTbPositionEditor = tbPos;
+    auto* trig = new TApplRadioBtnsGridWidget(env, strip);
+    trig->setObjectName("TriggerSourceButtons");
+    trig->SetItems({"Ch1", "Ch2", "Ch3", "Ch4"});
+    trig->Control().SetColumns(4);
+    trig->Control().SetMnemonics("Trig:Analog:Source");
+    auto* level = new TApplEditorWidget(strip, env, shared);
+    level->setObjectName("edTriggerLevel");
+    level->Kind().SetMnemonics("Trig:Analog:Ch1:Level");
+    CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode));
+}
+
+void TMainWindow::CorrectMordaByNumberOfChannels(int count) {
+    for (int ch = 1; ch < 4; ++ch)
+        if (QWidget* col = FChannelStrip[static_cast<size_t>(ch)]) col->setVisible(ch == 1 ? count == 2 || count == 4 : count == 4);
+    const int left = count == 4 ? 524 : 400;
+    FPosDelaySelector->move(left, 2);
+    const int edX = left + FPosDelaySelector->width() - 1;
+    FTbScaleEditor->setGeometry(edX, 2, 130, 45);
+    FTbPositionEditor->setGeometry(edX, 48, 130, 45);
+    QWidget* strip = FParts["PermanentStrip"];
+    if (QWidget* trig = strip->findChild<QWidget*>("TriggerSourceButtons")) trig->setGeometry(edX + 136, 2, 160, 24);
+    if (QWidget* level = strip->findChild<QWidget*>("edTriggerLevel")) level->setGeometry(edX + 136, 48, 160, 45);
+    if (QAction* a = FActions.value("actTcpIpProperties")) a->setVisible(false);
+}
+
+QWidget* TMainWindow::Part(const QString& name) const { return FParts.value(name); }
+
+QRect TMainWindow::CrtRegion() const {
+    const TLayoutRect& s = FLayout.Screen;
+    const int bottom = FLayout.ResultPages.Visible && FLayout.ResultPages.Height > 0 ? FLayout.ResultPages.Bottom() : s.Bottom();
+    return QRect(s.Left, FLayout.TopText.Top, s.Width, bottom - FLayout.TopText.Top);
+}
+
+void TMainWindow::FormResize() {
+    if (FInResize || !FClient) return;
+    FInResize = true;
+    bool l = false, r = false;
+    GetSideMenuSides(FState, l, r);
+    TMainLayoutInput in;
+    in.ClientWidth = FClient->width();
+    in.ClientHeight = FClient->height();
+    in.LeftUsed = l;
+    in.RightUsed = r;
+    in.Toolbar = OnOffSetting(FState, "Displ:Toolbar");
+    in.Permanent = OnOffSetting(FState, "Displ:Permanent");
+    in.ResultPageHeight = 0;  // no result pages yet
+    FLayout = ComputeMainLayout(in);
+    auto strip = [this](const char* name) { return static_cast<TStripWidget*>(FParts[name]); };
+    Place(strip("SystemStrip"), FLayout.SystemStrip);
+    strip("SystemStrip")->SetBevels(FLayout.SystemStripBevels);
+    Place(strip("ScrollStrip"), FLayout.ScrollStrip);
+    strip("ScrollStrip")->SetBevels(FLayout.ScrollStripBevels);
+    Place(strip("Toolbar"), FLayout.Toolbar);
+    strip("Toolbar")->SetBevels(FLayout.ToolbarBevels);
+    if (QWidget* panel = strip("Toolbar")->findChild<QWidget*>("ToolbarPanel"))
+        panel->setGeometry(1, 1, std::max(0, FLayout.Toolbar.Width - 2), FLayout.Toolbar.Height - 2);
+    Place(strip("PermanentStrip"), FLayout.Permanent);
+    strip("PermanentStrip")->SetBevels(FLayout.PermanentBevels);
+    Place(strip("TopTextStrip"), FLayout.TopText);
+    Place(strip("ResultPageArea"), FLayout.ResultPages);
+    strip("ResultPageArea")->SetBevels(FLayout.ResultPageBevels);
+    // The side menus: a used place without a menu gets its first one.
+    OpenMissingSideMenus(FState);
+    const TLayoutRect& lr = FLayout.LeftSideMenu;
+    const TLayoutRect& rr = FLayout.RightSideMenu;
+    FSideMenus->Place(QRect(lr.Left, lr.Top, lr.Width, lr.Height), QRect(rr.Left, rr.Top, rr.Width, rr.Height), l, r);
+    if (FState.Instrument.UnitReadyFlag) BreakAcquisition(FState, false);
+    FScreenArea->setGeometry(FLayout.Screen.Left, FLayout.Screen.Top, FLayout.Screen.Width, FLayout.Screen.Height);
+    ShowScreenAndStrips(true);
+    SetMordaTabStopes();
+    PlaceHints();
+    update();
+    FInResize = false;
+}
+
+void TMainWindow::ShowScreenAndStrips(bool show) {
+    FScreenArea->setVisible(show);
+    FParts["SystemStrip"]->setVisible(show);
+    FParts["Toolbar"]->setVisible(show && FLayout.Toolbar.Visible);
+    FParts["PermanentStrip"]->setVisible(FLayout.Permanent.Visible && OnOffSetting(FState, "Displ:Permanent"));
+}
+
+void TMainWindow::SetMordaTabStopes() {
+    std::vector<QWidget*> chain;
+    auto add = [&chain](QWidget* container) {
+        for (QWidget* w : TabStops(container)) chain.push_back(w);
+    };
+    add(FSideMenus->Form(somLeft));
+    add(FParts["PermanentStrip"]);
+    add(FParts["Toolbar"]);
+    add(FSideMenus->Form(somRight));
+    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TMainWindow::UpdateMainToolbarItems() {
+    TCheckSwApplHandler* h = FState.Core.MainCommands.Toolbar;
+    if (!h) return;
+    uint64_t disabled = 0;
+    for (int i = 11; i <= 14; ++i) disabled |= uint64_t{1} << i;
+    if (FState.Core.Hooks.CurrentSamplingMode && FState.Core.Hooks.CurrentSamplingMode() == 2) disabled |= uint64_t{1} << 2;
+    h->SetDisableBtns(disabled);
+}
+
+void TMainWindow::ApplyGuiControl() {
+    switch (GuiControlMode(FState)) {
+        case gcRemoteOnly:
+            show();
+            setEnabled(false);
+            break;
+        case gcInvisible: hide(); break;
+        default:
+            show();
+            setEnabled(true);
+            break;
+    }
+}
+
+void TMainWindow::ApplyDefaultSize() {
+    const QScreen* sc = screen();
+    if (!sc) return;
+    const QRect g = sc->geometry();
+    const TDefaultSize d = DefaultWindowSize(g.width(), g.height());
+    int left = x() + (width() - d.Width) / 2;
+    int top = y() + (height() - d.Height) / 2;
+    if (left + d.Width > g.width()) left = g.width() - d.Width;
+    if (top + d.Height + 50 > g.height()) top = g.height() - d.Height - 50;
+    showNormal();
+    resize(d.Width, d.Height);
+    move(std::max(g.left(), left), std::max(g.top(), top));
+}
+
+void TMainWindow::CopyToClipboard(int kind) {
+    QImage image;
+    switch (kind) {
+        case 0:
+            if (QScreen* sc = screen()) image = sc->grabWindow(0).toImage();
+            break;
+        case 1: image = grab().toImage(); break;
+        case 2:
+        case 3: image = FClient->grab().toImage(); break;
+        default: image = FClient->grab(CrtRegion()).toImage(); break;
+    }
+    if (image.isNull()) return;
+    if (kind == 3 || kind == 5) image.invertPixels();
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == FClient && e->type() == QEvent::Resize) FormResize();
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_C) {
+            const Qt::KeyboardModifiers m = k->modifiers();
+            FCtrlCWasPressed = IsCtrlCAlone(m & Qt::ControlModifier, m & Qt::ShiftModifier, m & Qt::AltModifier, false);
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TMainWindow::InstallMenuHooks() {
+    TProgramState* p = &FState;
+    TMainWindowActions& actions = MainWindowActions();
+    TDisplayHooks& d = FState.Display.Hooks;
+    d.SetMenuChecked = [this](const std::string& item, bool checked) {
+        if (QAction* a = FViewChecks.value(Q(item))) a->setChecked(checked);
+    };
+    d.SetMenuEnabled = [this](const std::string& item, bool enabled) {
+        if (QAction* a = FViewChecks.value(Q(item))) a->setEnabled(enabled);
+    };
+    d.FormResize = [this] { FormResize(); };
+    d.SetMeasurementAreaVisible = [this](bool) { FormResize(); };
+    d.SetMainWindowAreasColor = [this](uint32_t c) {
+        QPalette pal = FClient->palette();
+        pal.setColor(QPalette::Window, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        FClient->setPalette(pal);
+    };
+    TCoreHooks& c = FState.Core.Hooks;
+    c.SetEditMenuRadioActions = [this](int kind) {
+        if (QAction* a = FActions.value(QString("actCopyKind%1").arg(kind))) a->setChecked(true);
+    };
+    c.PostCopyMessage = [this](int kind, int item) {
+        FCopyKind = kind;
+        if (CopiesAtOnce(GetAndClrFromCtrlC(), kind, item))
+            CopyToClipboard(kind);
+        else
+            SetMainTimerEnabled(FState, mtCopy, true);
+    };
+    c.PerformDelayedCopy = [this] { CopyToClipboard(FCopyKind); };
+    c.SwitchHelpModeOn = [this, &actions] { if (actions.WhatsThisMode) actions.WhatsThisMode(*this, FState); };
+    c.ShowHelpContext = [this, &actions](int context) {
+        if (actions.ShowHelpContext) actions.ShowHelpContext(*this, FState, context);
+    };
+    c.ShowAboutBox = [this, &actions] { if (actions.ShowAbout) actions.ShowAbout(*this, FState); };
+    c.ShowInstrumentInfo = [this, &actions] { if (actions.ShowInstrumentInfo) actions.ShowInstrumentInfo(*this, FState); };
+    c.UpdateMainToolbarItems = [this] { UpdateMainToolbarItems(); };
+    c.SetModelSensitiveMenus = [this] { ShowHideEnableDisableModelSensitiveMenu(); };
+    c.ApplyGuiControl = [this] { ApplyGuiControl(); };
+    c.SetUtilityDisabledPages = [p](int mask) { SetSideMenuDisabledPanels(*p, SMUtility, static_cast<uint8_t>(mask)); };
+    TMainWindowHooks& w = FState.Core.MainWindow.Hooks;
+    w.ShowScreenAndStrips = [this] { ShowScreenAndStrips(true); };
+    w.SetPermanentStripTabOrder = [this] { SetTabStopOrderForContainer(FParts["PermanentStrip"], true); };
+    w.TakeToolbarButtonsOutOfTabOrder = [this] {
+        if (QWidget* b = FParts["Toolbar"]->findChild<QWidget*>("ToolbarButtons")) b->setFocusPolicy(Qt::ClickFocus);
+    };
+    w.ShowSystemStrip = [this] { FParts["SystemStrip"]->show(); };
+    w.SetTriggerSourceButtonItems = [this](const std::string& items) {
+        if (auto* g = FParts["PermanentStrip"]->findChild<TApplRadioBtnsGridWidget*>("TriggerSourceButtons")) g->SetItems(SplitItems(items));
+    };
+    auto shown = std::make_shared<std::set<std::string>>();
+    w.ShowMessageOnce = [p, shown](const std::string& text) {
+        if (shown->insert(text).second) p->Env().DialogService().ShowMessage(text);
+    };
+    TSaveRecallHooks& sr = FState.Core.SaveRecall.Hooks;
+    sr.SetVisibleOfMemoZoneInMenu = [this](int, bool) { RefreshMemoryMenu(); };
+    sr.SetVisibleOfDatabaseActions = [this] { RefreshMemoryMenu(); };
+    FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = [this](int, bool) { RefreshMemoryMenu(); };
+    TAcqSettingsHooks& a = FState.Signal.AcqHooks;
+    auto editor = [this](const char* name) { return FParts["PermanentStrip"]->findChild<TApplEditorWidget*>(name); };
+    a.BindChannelKnob = [editor](int ch, const std::string& mnemonic, const std::string& label) {
+        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) {
+            e->Kind().SetMnemonics(mnemonic);
+            e->Editor().SetKingSizeLabel(label);
+        }
+    };
+    a.BindMainChannelEditors = [editor](int ch, const std::string& scale, const std::string& second) {
+        if (auto* e = editor(QString("edCh%1Scale").arg(ch + 1).toUtf8().constData())) e->Kind().SetMnemonics(scale);
+        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) e->Kind().SetMnemonics(second);
+    };
+    a.BindPositionDelayEditor = [editor](const std::string& mnemonic, const std::string& label) {
+        if (auto* e = editor("edPositionDelay")) {
+            e->Kind().SetMnemonics(mnemonic);
+            e->Editor().SetKingSizeLabel(label);
+        }
+    };
+    a.BindTimePerDivEditor = [editor](const std::string& mnemonic) {
+        if (auto* e = editor("edTimePerDiv")) e->Kind().SetMnemonics(mnemonic);
+    };
+    a.BindTriggerLevelEditor = [editor](const std::string& mnemonic, const std::string& label) {
+        if (auto* e = editor("edTriggerLevel")) {
+            e->Kind().SetMnemonics(mnemonic);
+            e->Editor().SetKingSizeLabel(label);
+        }
+    };
+    a.RefreshMainToolbar = [this] { UpdateMainToolbarItems(); };
+    a.RunChannelLayoutForCount = [this] { CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode)); };
+}
+
+void TMainWindow::UninstallMenuHooks() {
+    TDisplayHooks& d = FState.Display.Hooks;
+    d.SetMenuChecked = nullptr;
+    d.SetMenuEnabled = nullptr;
+    d.FormResize = nullptr;
+    d.SetMeasurementAreaVisible = nullptr;
+    d.SetMainWindowAreasColor = nullptr;
+    TCoreHooks& c = FState.Core.Hooks;
+    c.SetEditMenuRadioActions = nullptr;
+    c.PostCopyMessage = nullptr;
+    c.PerformDelayedCopy = nullptr;
+    c.SwitchHelpModeOn = nullptr;
+    c.ShowHelpContext = nullptr;
+    c.ShowAboutBox = nullptr;
+    c.ShowInstrumentInfo = nullptr;
+    c.UpdateMainToolbarItems = nullptr;
+    c.SetModelSensitiveMenus = nullptr;
+    c.ApplyGuiControl = nullptr;
+    TSaveRecallHooks& sr = FState.Core.SaveRecall.Hooks;
+    sr.SetVisibleOfMemoZoneInMenu = nullptr;
+    sr.SetVisibleOfDatabaseActions = nullptr;
+    FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = nullptr;
+    TAcqSettingsHooks& a = FState.Signal.AcqHooks;
+    a.BindChannelKnob = nullptr;
+    a.BindMainChannelEditors = nullptr;
+    a.BindPositionDelayEditor = nullptr;
+    a.BindTimePerDivEditor = nullptr;
+    a.BindTriggerLevelEditor = nullptr;
+    a.RefreshMainToolbar = nullptr;
+    a.RunChannelLayoutForCount = nullptr;
+}
+
+}  // namespace zs::gui
