@@ -84,26 +84,26 @@ TfrmPrint::TfrmPrint(TProgramState& st, QWidget* owner)
     orientation->Control().SetColumns(2);
     orientation->SetMnemonics("Orientation");
     orientation->ApplCompLabel()->SetText("Orientation");
-    auto* source = Put(new TApplRadioBtnsGridWidget(env, panel), "grdSource", 10, 150, 210, 24);
+    auto* source = Put(new TApplRadioBtnsGridWidget(env, panel), "grdSource", 10, 150, 210, 66);
     source->SetItems({"Full Window", "Client Part", "Screen"});
-    source->Control().SetColumns(3);
+    source->Control().SetColumns(1);
     source->SetMnemonics("Source");
     source->ApplCompLabel()->SetText("Source");
-    auto* invert = Put(new TApplOnOffButtonWidget(env, panel), "btnInvert", 10, 190, 210, 24);
+    auto* invert = Put(new TApplOnOffButtonWidget(env, panel), "btnInvert", 10, 226, 210, 24);
     invert->SetCaption("Color Inversion ");
     invert->SetMnemonics("InvertColor");
-    auto* margins = Put(new TApplRadioBtnsGridWidget(env, panel), "grdMargins", 10, 250, 210, 24);
+    auto* margins = Put(new TApplRadioBtnsGridWidget(env, panel), "grdMargins", 10, 286, 210, 24);
     margins->SetItems({"Min", "Normal", "Large"});
     margins->Control().SetColumns(3);
     margins->SetMnemonics("Margins");
     margins->ApplCompLabel()->SetText("Margins");
 
-    auto* print = Put(new QPushButton("Print", panel), "btnPrint", 10, 300, 100, 28);
-    auto* cancel = Put(new QPushButton("Cancel", panel), "btnCancel", 120, 300, 100, 28);
+    auto* print = Put(new QPushButton("Print", panel), "btnPrint", 10, 330, 100, 28);
+    auto* cancel = Put(new QPushButton("Cancel", panel), "btnCancel", 120, 330, 100, 28);
     print->setDefault(true);  // Enter prints and closes with OK
     connect(print, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    FDebug = Put(new QCheckBox("Debug", panel), "chkDebug", 10, 340, 100, 24);
+    FDebug = Put(new QCheckBox("Debug", panel), "chkDebug", 10, 370, 100, 24);
     FMemo = new QPlainTextEdit(this);
     FMemo->setObjectName("memoDebug");
     FMemo->setReadOnly(true);
