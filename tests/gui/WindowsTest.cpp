@@ -28,6 +28,7 @@
 #include "gui/core/Printing.h"
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
+#include "gui/core/TabOrder.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ControlFormFixture.h"
 #include "gui/signal/UtilSideMenu.h"
@@ -317,6 +318,8 @@ TEST_F(WindowsTest, TheUtilityMenusDemoPageFollowsItsChannelAndTheCableMode) {
     st->Root().Exec("GSS:Ch2:Generator D", false);
     form->FollowDemoSettings();
     EXPECT_EQ(amplitude->Switcher().MyHandler(), st->Root().FindHandlerOfFullMnemonic("GSS:D:Vert:Ch2:Amplitude"));
+    // The frame orders the Tab chain of a side menu's form when it shows a page: the form is a container.
+    EXPECT_NO_THROW(gui::SetTabStopOrderForContainer(form, false));
     delete form;
 }
 

@@ -1,6 +1,7 @@
 #include "gui/core/Printing.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QMainWindow>
 #include <QScreen>
 #include <QPageSetupDialog>
@@ -209,8 +210,18 @@ void TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
     const QImage image = PrintedImage();
     if (image.isNull()) throw std::runtime_error("There is no picture to print");
     if (FPrinter->outputFormat() == QPrinter::PdfFormat) {
-        if (FPdfFile.isEmpty()) throw std::runtime_error("No PDF file was chosen to print into");
-        FPrinter->setOutputFileName(FPdfFile);
+        QString file = FPdfFile;
+        // Without a file of its own the user names one; a cancelled choice prints nothing.
+        if (file.isEmpty() && FState.Core.SaveRecall.Hooks.RunSaveDialog) {
+            std::string path;
+            int filter = 1;
+            const TFileDialogSpec spec{"Print to PDF File", "PDF file (*.pdf)|*.pdf", QDir::homePath().toStdString(), 1,
+                                       "TS_1k-2k_Print.pdf"};
+            if (!FState.Core.SaveRecall.Hooks.RunSaveDialog(spec, path, filter) || path.empty()) return;
+            file = QString::fromStdString(path);
+        }
+        if (file.isEmpty()) throw std::runtime_error("No PDF file was chosen to print into");
+        FPrinter->setOutputFileName(file);
     }
     AcqPrinterMetricsAndFillMemo();
     const TPrintRect r = CalcPageRect(FMetrics, PrintMargins(FState), image.width(), image.height());
