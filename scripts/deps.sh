@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fontconfig
   xvfb xauth
   imagemagick   # import: screenshots of the window under xvfb-run, to check the desktop start
+  poppler-utils # pdftoppm: the print test turns its PDF page back into an image
   locales
   clang-14 libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes, llvm-symbolizer
 )

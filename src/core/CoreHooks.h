@@ -8,6 +8,8 @@
 namespace zs {
 
 class TLangIniFile;
+struct TAdjustmentCoefficients;
+struct TTcpIpProperty;
 
 struct TCoreHooks {
     // --- Main commands: acquisition ---
@@ -105,6 +107,18 @@ struct TCoreHooks {
     std::function<bool()> CalibrationFlashChanged;
     std::function<void()> StoreChangedCalibrationFlash;
     std::function<void()> StartFlagRegisterReading;
+
+    // --- System information ---
+    // Read the factory copy or the instrument's copy of the three calibration flash modules into the
+    // coefficients, leaving the adjustment settings (and their unsaved changes) alone; false when unread.
+    std::function<bool(TAdjustmentCoefficients& c)> ReadFactoryAdjustment;
+    std::function<bool(TAdjustmentCoefficients& c)> ReadInstrumentAdjustment;
+    // A calibration flash module differs from its factory copy (false while empty).
+    std::function<bool()> CalibrationDiffersFromFactory;
+    // The instrument's own network set-up: 0 its address, 1 the subnet mask, 2 the gateway.
+    std::function<bool(int which, TTcpIpProperty& value)> ReadInstrumentNetwork;
+    // The instrument's TCP/IP dialog, modal (the about box's button).
+    std::function<void()> ShowInstrumentTcpIpDialog;
 };
 
 // Calls a hook when it is installed.

@@ -10,6 +10,7 @@
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
 #include "core/MainWindowState.h"
+#include "core/Printing.h"
 #include "core/RemoteServer.h"
 #include "core/SaveRecall.h"
 #include "core/SideMenuState.h"
@@ -34,6 +35,7 @@ struct TCoreState {
     TIdentityState Identity;  // the instrument's identity and versions
     TSaveRecallState SaveRecall;
     TMainWindowState MainWindow;
+    TPrintState Print;  // the "Print:" settings and the print window's services
     TSideMenuFrameState SideMenus;
     // The program's own message dialog form; without it messages go to the dialog service.
     TShowDlgQevFunc ShowDlgQevForm;

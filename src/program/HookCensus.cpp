@@ -110,6 +110,27 @@ void Visit(TCoreHooks& h, V& v) {
     v("CalibrationFlashChanged", h.CalibrationFlashChanged);
     v("StoreChangedCalibrationFlash", h.StoreChangedCalibrationFlash);
     v("StartFlagRegisterReading", h.StartFlagRegisterReading);
+    v("ReadFactoryAdjustment", h.ReadFactoryAdjustment);
+    v("ReadInstrumentAdjustment", h.ReadInstrumentAdjustment);
+    v("CalibrationDiffersFromFactory", h.CalibrationDiffersFromFactory);
+    v("ReadInstrumentNetwork", h.ReadInstrumentNetwork);
+    v("ShowInstrumentTcpIpDialog", h.ShowInstrumentTcpIpDialog);
+}
+
+template <class V>
+void Visit(TPrintHooks& h, V& v) {
+    v("SelectPrinter", h.SelectPrinter);
+    v("SetOrientation", h.SetOrientation);
+    v("RefreshPrintPreview", h.RefreshPrintPreview);
+}
+
+template <class V>
+void Visit(TUtilityHooks& h, V& v) {
+    v("NowMinutes", h.NowMinutes);
+    v("ReadTemperature", h.ReadTemperature);
+    v("RemoteOnly", h.RemoteOnly);
+    v("IsMainWindowActive", h.IsMainWindowActive);
+    v("RunAutoCalibration", h.RunAutoCalibration);
 }
 
 template <class V>
@@ -687,6 +708,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Core.SideMenus.Hooks.", st.Core.SideMenus.Hooks);
     Take(out, "Core.SaveRecall.Hooks.", st.Core.SaveRecall.Hooks);
     Take(out, "Core.Language.Strings.", st.Core.Language.Strings);
+    Take(out, "Core.Print.Hooks.", st.Core.Print.Hooks);
     out.push_back({"Core.Identity.OthersFolder", static_cast<bool>(st.Core.Identity.OthersFolder)});
     out.push_back({"Core.ShowDlgQevForm", static_cast<bool>(st.Core.ShowDlgQevForm)});
     Take(out, "Signal.Hooks.", st.Signal.Hooks);
@@ -695,6 +717,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Signal.Tdr.Hooks.", st.Signal.Tdr.Hooks);
     Take(out, "Signal.SignalSources.Hooks.", st.Signal.SignalSources.Hooks);
     Take(out, "Signal.TimeBase.PeakDetect.", st.Signal.TimeBase.PeakDetect);
+    Take(out, "Signal.Utility.Hooks.", st.Signal.Utility.Hooks);
     Take(out, "Instrument.Hooks.", st.Instrument.Hooks);
     out.push_back({"Instrument.UsbErrorTextHook", static_cast<bool>(st.Instrument.UsbErrorTextHook)});
     Take(out, "Instrument.Selection.", st.Instrument.Selection);
@@ -719,6 +742,8 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TMainWindowHooks>("TMainWindowHooks"),
         SizeOf<TSideMenuFrameHooks>("TSideMenuFrameHooks"),
         SizeOf<TSaveRecallHooks>("TSaveRecallHooks"),
+        SizeOf<TPrintHooks>("TPrintHooks"),
+        SizeOf<TUtilityHooks>("TUtilityHooks"),
         SizeOf<TSignalHooks>("TSignalHooks"),
         SizeOf<TAcqSettingsHooks>("TAcqSettingsHooks"),
         SizeOf<TSettingsSenderHooks>("TSettingsSenderHooks"),

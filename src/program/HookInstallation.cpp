@@ -42,7 +42,9 @@
 #include "signal/PpgSettings.h"
 #include "signal/TriggerSettings.h"
 #include "signal/WaveformSaveRecall.h"
+#include "signal/UtilitySettings.h"
 #include "program/SideMenuFrame.h"
+#include "program/MainWindowMenus.h"
 
 namespace zs {
 
@@ -224,6 +226,35 @@ void InstallDisplayServices(TProgramState& st) {
     };
 }
 
+// The utility unit: the self-calibration reminder after acquisitions and the switch-off of the
+// simulated generators of a factory recall.
+void InstallUtilityServices(TProgramState& st) {
+    TProgramState* p = &st;
+    st.Signal.Utility.Hooks.ReadTemperature = [p](bool reset) { return ReadInstrumentTemperature(*p, reset, false); };
+    st.Signal.Utility.Hooks.RemoteOnly = [p] { return GuiControlMode(*p) != gcRemoteLocal; };
+    st.Instrument.Acq.Engine.AutoCalibrationCheck = [p] {
+        CheckSelfCalibrationReminder(*p);
+        CallHook(p->Core.Hooks.PollFrontPanel, false);
+    };
+    st.Core.Hooks.SetUtilityDisabledPages = [p](int mask) {
+        p->Signal.Utility.DisabledPages = mask;
+        SetSideMenuDisabledPanels(*p, SMUtility, static_cast<uint8_t>(mask));
+    };
+    st.Core.SaveRecall.Hooks.SwitchOffSimulatedGenerators = [p](bool connected) {
+        if (!connected) {
+            ClearCalibrWhen(*p);
+            return;
+        }
+        const int channels = p->Core.Identity.ModelTables.HasFourChannels() ? 4
+                             : IsTwoChannelModel(p->Core.Identity.ModelCode) ? 2
+                                                                            : 1;
+        for (int ch = 1; ch <= channels; ++ch)
+            if (auto* h = dynamic_cast<TRadioSwApplHandler*>(
+                    p->Root().FindHandlerOfFullMnemonic("GSS:Ch" + std::to_string(ch) + ":Generator")))
+                h->ChangeValueFromProgram(kSimGeneratorOff);
+    };
+}
+
 // The side-menu frame as the display, the main commands and the settings reach it.
 void InstallSideMenuFrame(TProgramState& st) {
     TProgramState* p = &st;
@@ -262,6 +293,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallTdrServices(st);
     InstallHistogramUnit(st);
     InstallDatabaseUnit(st);
+    InstallUtilityServices(st);
     InstallSideMenuFrame(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;

@@ -26,6 +26,8 @@
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/Connection.h"
 #include "instrument/GssSettings.h"
+#include "signal/UtilitySettings.h"
+#include "program/UtilitySideMenu.h"
 #include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 
@@ -65,7 +67,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"arbitrary waveform generator", Step<RefreshAwgHandlers>},
     {"eye diagrams", nullptr},
     {"calibrator output", Step<RefreshCalibratorOutputHandlers>},
-    {"utility", nullptr},
+    {"utility", Step<InitCalibrWhenState>},
     {"simulated generator", Step<RefreshGssHandlers>},
     {"adjustment", nullptr},
     {"zoom again", nullptr},
@@ -173,7 +175,7 @@ void InitAllVarsAndHandlers(TProgramState& st) {
     TCoreHooks& h = st.Core.Hooks;
     const bool connected = IsInstrumentConnected(st);
     const bool four = st.Core.Identity.ModelTables.HasFourChannels();
-    CallHook(h.SetUtilityDisabledPages, connected ? (four ? 2 : 6) : (four ? 0 : 4));
+    CallHook(h.SetUtilityDisabledPages, UtilityDisabledPages(connected, four));
     CallHook(h.SetModelSensitiveMenus);
     CallHook(st.Instrument.Hooks.ClearOldSentValues);
     TFlagScope init(W(st).InitializingHandlers);

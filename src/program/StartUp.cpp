@@ -8,6 +8,8 @@
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
+#include "program/SystemInfo.h"
+#include "core/Printing.h"
 #include "program/MainWindowMenus.h"
 #include "program/SideMenuFrame.h"
 #include "core/RemoteServer.h"
@@ -37,6 +39,7 @@
 #include "signal/AwgSettings.h"
 #include "signal/PpgSettings.h"
 #include "signal/TriggerSettings.h"
+#include "signal/UtilitySettings.h"
 
 namespace zs {
 
@@ -82,7 +85,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"step-recovery-diode limits", nullptr},  // an empty hook of its own
     {"Jitter:", nullptr},
     {"Wfm:", Step<RegisterWfmCommands>},
-    {"Util: and the language selector", nullptr},
+    {"Util: and the language selector", Step<RegisterUtilCommands>},
     {"GSS:", Step<RegisterGssCommands>},
     {"adjustment parameters", nullptr},
     {"calculator keypad", Step<RegisterCalculatorCommands>},
@@ -94,8 +97,8 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Gui:SideMenu:", Step<RegisterSideMenuCommands>},
     {"INSTR:", Step<RegisterInstrumentList>},
     {"Label:", nullptr},
-    {"Print:", nullptr},
-    {"GetInfo", nullptr},
+    {"Print:", Step<RegisterPrintCommands>},
+    {"GetInfo", Step<RegisterGetInfoCommand>},
 }};
 
 void Splash(TProgramState& st, const TStartupUi& ui, const std::string& text) {

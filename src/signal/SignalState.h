@@ -26,6 +26,7 @@
 #include "signal/TdrSettings.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
+#include "signal/UtilitySettings.h"
 
 namespace zs {
 
@@ -136,6 +137,7 @@ struct TSignalState {
     TTdrUnit Tdr;
     TAwgUnit Awg;
     TPpgUnit Ppg;
+    TUtilityState Utility;  // the language selector and the self-calibration reminder
 
     // The shared settings state (language texts, dialogs, the settings of other modules); set by
     // InitSignalUnit.

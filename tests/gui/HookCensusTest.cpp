@@ -38,9 +38,11 @@ const char* const kMasks = "the mask test";
 const char* const kTdr = "the TDR/TDT measurements";
 const char* const kServiceTools = "the calibration and service tools (front panel)";
 const char* const kAutocalibration = "the autocalibrations";
+const char* const kNetworkSetup = "the instrument's own network set-up (its TCP/IP dialog)";
 
 // Empty by design.
 const char* const kSeam = "a stand-in for tests: while it is empty the program's own procedure runs";
+const char* const kPrintWindow = "set by the print window while it exists (made by the first print)";
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
 const std::map<std::string, const char*> kWaiting{
@@ -76,9 +78,15 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.ResetEmptyFormulaFunctions", kMath},
     {"Core.Hooks.CalibrationFlashChanged", kInstrumentParts},
     {"Core.Hooks.StoreChangedCalibrationFlash", kInstrumentParts},
+    {"Core.Hooks.ReadFactoryAdjustment", kInstrumentParts},
+    {"Core.Hooks.ReadInstrumentAdjustment", kInstrumentParts},
+    {"Core.Hooks.CalibrationDiffersFromFactory", kInstrumentParts},
+    {"Core.Hooks.ReadInstrumentNetwork", kNetworkSetup},
+    {"Core.Hooks.ShowInstrumentTcpIpDialog", kNetworkSetup},
+    {"Signal.Utility.Hooks.RunAutoCalibration", kAutocalibration},
+    {"Core.SaveRecall.Hooks.RequestLabelRefresh", kDisplayPages},
     {"Core.SaveRecall.Hooks.RefreshFunctionScalesOfSource", kMath},
     {"Core.SaveRecall.Hooks.RefreshBitDelayControls", kSideMenus},
-    {"Core.SaveRecall.Hooks.SwitchOffSimulatedGenerators", kMainWindow},
     {"Core.SaveRecall.Hooks.RecordCurrentMaskUndo", kMasks},
     {"Signal.Hooks.GetZoomZoneCount", kDisplayPages},
     {"Signal.Hooks.ZoneHorFactor", kDisplayPages},
@@ -120,6 +128,7 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.SignalSources.Hooks.SetEyeLineChannelMask", kInstrumentParts},
     {"Instrument.Hooks.SplashStatusText", kMainWindow},
     {"Instrument.Hooks.RefreshSystemInfo", kMainWindow},
+    {"Instrument.Hooks.ReadAllCalibrationFlash", kInstrumentParts},
     {"Instrument.Acq.Hooks.MaskTestNewAcquisition", kMasks},
     {"Instrument.Acq.Engine.ShowSegmentNumberText", kDisplayPages},
     {"Instrument.Acq.Engine.ChannelZeroTimeCorrection", kAutocalibration},
@@ -159,7 +168,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.Tdr.Hooks.GetMarkerState", kMeasurements},
     {"Instrument.Acq.Engine.RefreshPages", kDisplayPages},
     {"Instrument.Acq.Engine.IsCalibrationRunning", kAutocalibration},
-    {"Instrument.Acq.Engine.AutoCalibrationCheck", kMainWindow},
     {"Instrument.Acq.Engine.MarkersAfterAcquisition", kDisplayPages},
     {"Instrument.Acq.Engine.OpenSegmentFinder", kInstrumentParts},
     {"Instrument.Acq.Engine.ShowSegmentTimeTable", kInstrumentParts},
@@ -210,10 +218,20 @@ const std::map<std::string, const char*> kWaiting{
     {"StartupUi.SetSplashStatusText", kMainWindow},
     {"StartupUi.SplashPause", kMainWindow},
     {"StartupUi.HideSplash", kMainWindow},
+    {"Analysis.Meas.Hooks.CalcSpectrumOrJitterParameter", kJitter},
+    {"Analysis.Meas.Hooks.ResetJitterHistograms", kJitter},
+    {"Analysis.Meas.Hooks.ReleaseJitterHistograms", kJitter},
+    {"Analysis.Meas.Hooks.RefreshHisticonMeasLists", kMath},
+    {"Analysis.Meas.Hooks.ClearHisticonHistories", kMath},
+    {"Analysis.Meas.Hooks.ApplyFunctionScale", kMath},
 };
 
 const std::map<std::string, const char*> kEmptyByDesign{
     {"Instrument.UsbErrorTextHook", kDuringConnect},
+    {"Core.Print.Hooks.SelectPrinter", kPrintWindow},
+    {"Core.Print.Hooks.SetOrientation", kPrintWindow},
+    {"Core.Print.Hooks.RefreshPrintPreview", kPrintWindow},
+    {"Signal.Utility.Hooks.NowMinutes", kSeam},
     {"Instrument.Acq.Engine.ReadLinkData", kSeam},
     {"Instrument.Acq.Engine.ReadInstrumentVersions", kSeam},
     {"Instrument.Acq.Engine.SaveSignalFile", kSeam},

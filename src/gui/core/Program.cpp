@@ -21,6 +21,7 @@
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtDialogService.h"
 #include "gui/core/RemoteServing.h"
+#include "gui/core/WindowServices.h"
 #include "gui/display/QtTextRasterizer.h"
 #include "gui/display/ScopeCRTWidget.h"
 #include "gui/framework/CalculatorForm.h"
@@ -120,9 +121,12 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) 
     ScreenWidgetFactory() = [](TProgramState& s, QWidget* parent) -> QWidget* {
         return new TScopeCRTWidget(CreateScopeCRT(s), parent);
     };
+    FWindows = std::make_unique<TWindowServices>(st, !options.NonInteractive);
+    FWindows->InstallStartup(FUi);
     FUi.CreateMainWindow = [this] {
         FWindow = std::make_unique<TMainWindow>(FState);
         FQtDialogs.SetOwner(FWindow.get());
+        FWindows->AttachMainWindow(FWindow.get());
         // Between the main tick's acquisition steps, once the loop serves the remote sockets.
         FState.Core.MainWindow.Hooks.ServeRemoteRequests = [this] {
             if (FRemoteServing) FRemoteServing->ServeBetweenSteps();
@@ -144,6 +148,7 @@ TProgramShell::~TProgramShell() {
     FRemoteServing.reset();
     if (FState.Core.Remote) FState.Core.Remote->Stop();
     FWindow.reset();
+    FWindows.reset();
     FKingSizeWindow.reset();
     FState.Framework.Editors.Calc.Form.reset();
     FState.Framework.Editors.CreateCalculatorForm = nullptr;
@@ -214,6 +219,7 @@ int RunProgram(int argc, char** argv) {
     if (!InstallSignalPipe()) std::fprintf(stderr, "zarnsample: SIGTERM and SIGINT can't close the program in order\n");
 
     TProgramShell shell(st, options);
+    app.ShowError = [&shell](const std::string& what) { shell.Windows().ShowException(what); };
     // Where the shipped files come from, so that a run shows which copy of them it uses.
     std::printf("zarnsample: program files in %s\n", ProgramResourcesFolder().c_str());
     std::fflush(stdout);

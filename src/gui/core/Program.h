@@ -20,6 +20,7 @@ namespace zs::gui {
 class TMainWindow;
 class TRemoteServing;
 class TKingSizeEditWindowHolder;
+class TWindowServices;
 
 // What the program sets up around its state for the window system: the dialog services, the text
 // rasterizer of the screens, the main window and the start-up's window services. The program runs
@@ -33,6 +34,7 @@ public:
 
     TStartupUi& Ui() { return FUi; }
     TMainWindow* Window() const { return FWindow.get(); }
+    TWindowServices& Windows() { return *FWindows; }
 
 private:
     void RunMessageLoop();
@@ -50,6 +52,8 @@ private:
     std::unique_ptr<TRemoteServing> FRemoteServing;
     // The floating large-value window the display shows and frees.
     std::unique_ptr<TKingSizeEditWindowHolder> FKingSizeWindow;
+    // The splash, the about box, the system information, help, the exception dialog and printing.
+    std::unique_ptr<TWindowServices> FWindows;
     int FWaitDepth = 0;
     bool FTerminating = false;  // a termination signal came before the message loop
 };

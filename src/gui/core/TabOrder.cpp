@@ -15,6 +15,8 @@ namespace {
 // Only plain containers: a label or a scroll area is a frame as well but no panel.
 bool IsContainer(const QWidget* w) {
     if (w->isWindow() || qobject_cast<const QGroupBox*>(w)) return true;
+    // A side menu is a form of its own, though it lives inside the main window.
+    if (w->inherits("zs::gui::TAppleSideMenuForm")) return true;
     const QMetaObject* m = w->metaObject();
     return m == &QFrame::staticMetaObject || m == &QWidget::staticMetaObject;
 }

@@ -5,7 +5,7 @@
 
 namespace zs::gui {
 
-// A window, a group box or a plain frame or widget holding others counts as a container; a widget
+// A window, a side-menu form, a group box or a plain frame or widget holding others counts as a container; a widget
 // takes part when it is a container or takes the focus by Tab. Raises the core's assertion when the
 // widget is no container.
 void SetTabStopOrderForContainer(QWidget* container, bool columnsFirst);

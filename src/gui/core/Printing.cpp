@@ -1,0 +1,333 @@
+#include "gui/core/Printing.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QMainWindow>
+#include <QScreen>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <stdexcept>
+
+#include "common/ScopedValue.h"
+#include "core/HelpAndAbout.h"
+#include "framework/HandlerKinds.h"
+#include "gui/core/QtText.h"
+#include "gui/framework/ApplButtonWidgets.h"
+#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/DropDownListBoxWidget.h"
+#include "gui/framework/ScrollPanelWidgets.h"
+#include "program/ProgramState.h"
+
+namespace zs::gui {
+
+namespace {
+
+constexpr const char* kPdfEntry = "PDF File";
+constexpr int kBackgroundElement = 63;
+
+TPrintPicture ToPicture(const QImage& image) {
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    TPrintPicture p;
+    p.Width = img.width();
+    p.Height = img.height();
+    p.Pixels.resize(static_cast<size_t>(p.Width) * static_cast<size_t>(p.Height));
+    for (int y = 0; y < p.Height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        std::copy(row, row + p.Width, p.Pixels.begin() + static_cast<ptrdiff_t>(y) * p.Width);
+    }
+    return p;
+}
+
+QImage FromPicture(const TPrintPicture& p) {
+    QImage img(p.Width, p.Height, QImage::Format_RGB32);
+    for (int y = 0; y < p.Height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < p.Width; ++x) row[x] = p.At(x, y) | 0xFF000000u;
+    }
+    return img;
+}
+
+// The display's colours are stored with red in the low byte; the picture's pixels have blue there.
+uint32_t ColorToPixel(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+template <class W>
+W* Put(W* w, const char* name, int x, int y, int width, int height) {
+    w->setObjectName(name);
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+}  // namespace
+
+TfrmPrint::TfrmPrint(TProgramState& st, QWidget* owner)
+    : QDialog(owner), FState(st), FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    setObjectName("frmPrint");
+    setWindowTitle("TavikScope 1k/2k Print");
+    setProperty("helpContext", kHelpPrint);
+    FPrinter->setDocName("TavikScope 1k/2k Print");
+    resize(860, 560);
+
+    TSettingsEnv& env = st.Env();
+    auto* panel = Put(new TApplMenuPanelWidget(this), "pnlPrint", 0, 0, 230, height());
+    panel->SetGroupMnemonics("Print");
+    FPanel = panel;
+    auto* printers = Put(new TDropDownListBox(panel, env), "ddPrinter", 10, 30, 210, 24);
+    FPrinterList = printers;
+    printers->SetItems({"Default"});
+    printers->SetMnemonics("PrintIndex");
+    printers->ApplCompLabel()->SetText("Printer");
+    auto* orientation = Put(new TApplRadioBtnsGridWidget(env, panel), "grdOrientation", 10, 90, 210, 24);
+    orientation->SetItems({"Portrait", "Landscape"});
+    orientation->Control().SetColumns(2);
+    orientation->SetMnemonics("Orientation");
+    orientation->ApplCompLabel()->SetText("Orientation");
+    auto* source = Put(new TApplRadioBtnsGridWidget(env, panel), "grdSource", 10, 150, 210, 66);
+    source->SetItems({"Full Window", "Client Part", "Screen"});
+    source->Control().SetColumns(1);
+    source->SetMnemonics("Source");
+    source->ApplCompLabel()->SetText("Source");
+    auto* invert = Put(new TApplOnOffButtonWidget(env, panel), "btnInvert", 10, 226, 210, 24);
+    invert->SetCaption("Color Inversion ");
+    invert->SetMnemonics("InvertColor");
+    auto* margins = Put(new TApplRadioBtnsGridWidget(env, panel), "grdMargins", 10, 286, 210, 24);
+    margins->SetItems({"Min", "Normal", "Large"});
+    margins->Control().SetColumns(3);
+    margins->SetMnemonics("Margins");
+    margins->ApplCompLabel()->SetText("Margins");
+
+    auto* print = Put(new QPushButton("Print", panel), "btnPrint", 10, 330, 100, 28);
+    auto* cancel = Put(new QPushButton("Cancel", panel), "btnCancel", 120, 330, 100, 28);
+    print->setDefault(true);  // Enter prints and closes with OK
+    connect(print, &QPushButton::clicked, this, [this] { accept(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    FDebug = Put(new QCheckBox("Debug", panel), "chkDebug", 10, 370, 100, 24);
+    FMemo = new QPlainTextEdit(this);
+    FMemo->setObjectName("memoDebug");
+    FMemo->setReadOnly(true);
+    FMemo->hide();
+    connect(FDebug, &QCheckBox::toggled, this, [this](bool on) {
+        FMemo->setVisible(on);
+        CalcZoneAndPaintPreview();
+    });
+
+    TPrintHooks& h = st.Core.Print.Hooks;
+    h.SelectPrinter = [this](int index) { SelectPrinter(index); };
+    h.SetOrientation = [this](int o) { return SetOrientation(o); };
+    h.RefreshPrintPreview = [this] { RefreshPrintPreview(); };
+    // The change procedures run once, as the window is made.
+    if (auto* o = st.Core.Print.Orientation) SetOrientation(o->GetValueForProgram());
+    if (auto* s = st.Core.Print.InvertColor) s->SetDisabled(PrintSource(st) == psWindow);
+}
+
+TfrmPrint::~TfrmPrint() {
+    TPrintHooks& h = FState.Core.Print.Hooks;
+    h.SelectPrinter = nullptr;
+    h.SetOrientation = nullptr;
+    h.RefreshPrintPreview = nullptr;
+}
+
+void TfrmPrint::SelectPrinter(int index) {
+    if (index < 0 || index >= FPrinterNames.size()) return;
+    if (FPrinterNames[index] == kPdfEntry) {
+        FPrinter->setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        FPrinter->setOutputFormat(QPrinter::NativeFormat);
+        FPrinter->setPrinterName(FPrinterNames[index]);
+    }
+}
+
+bool TfrmPrint::SetOrientation(int orientation) {
+    return FPrinter->setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+void TfrmPrint::AcqPrinterMetricsAndFillMemo() {
+    FPrinterNames = QPrinterInfo::availablePrinterNames();
+    FPrinterNames << kPdfEntry;
+    int current = static_cast<int>(FPrinterNames.size()) - 1;
+    if (FPrinter->outputFormat() == QPrinter::NativeFormat) {
+        const qsizetype i = FPrinterNames.indexOf(FPrinter->printerName());
+        if (i >= 0) current = static_cast<int>(i);
+    }
+    std::vector<std::string> names;
+    for (const QString& n : FPrinterNames) names.push_back(n.toStdString());
+    // Select before the list changes, so that the change procedure finds the printer it names.
+    SelectPrinter(current);
+    // The list's items first: the control then follows the new items of its setting.
+    FPrinterList->SetItems(names);
+    SetPrinterList(FState, names, current);
+    if (auto* o = FState.Core.Print.Orientation) {
+        const int orientation = FPrinter->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
+        if (o->GetValueForProgram() != orientation) o->ChangeValueFromProgram(orientation);
+    }
+    const QRect paper = FPrinter->paperRect(QPrinter::DevicePixel).toRect();
+    const QRect page = FPrinter->pageRect(QPrinter::DevicePixel).toRect();
+    FMetrics.FullPageWidth = paper.width();
+    FMetrics.FullPageHeight = paper.height();
+    FMetrics.PrintableWidth = page.width();
+    FMetrics.PrintableHeight = page.height();
+    FMetrics.ScalingX = FPrinter->logicalDpiX();
+    FMetrics.ScalingY = FPrinter->logicalDpiY();
+    FMetrics.MarginX = page.left() - paper.left();
+    FMetrics.MarginY = page.top() - paper.top();
+    FMemo->setPlainText(QString("Printer: %1\nPage: %2 x %3\nPrintable: %4 x %5\nDPI: %6 x %7\nOffset: %8, %9")
+                            .arg(FPrinterNames.value(current))
+                            .arg(FMetrics.FullPageWidth).arg(FMetrics.FullPageHeight)
+                            .arg(FMetrics.PrintableWidth).arg(FMetrics.PrintableHeight)
+                            .arg(FMetrics.ScalingX).arg(FMetrics.ScalingY)
+                            .arg(FMetrics.MarginX).arg(FMetrics.MarginY));
+}
+
+void TfrmPrint::SnapShotAllProgramWindow(const QImage& client, const QRect& crtRect, const QImage& wholeWindow) {
+    FClientBMP = client.convertToFormat(QImage::Format_RGB32);
+    FScopeRect = crtRect;
+    FWholeWindow = wholeWindow;
+    PreparePrintedPicture();
+}
+
+void TfrmPrint::PreparePrintedPicture() {
+    if (FClientBMP.isNull()) {
+        FPrintedBMP = QImage();
+        return;
+    }
+    const uint32_t background = ColorToPixel(FState.Signal.Colors.ScreenElementColor(kBackgroundElement));
+    const TPrintRect scope{FScopeRect.x(), FScopeRect.y(), FScopeRect.width(), FScopeRect.height()};
+    FPrintedBMP = FromPicture(zs::PreparePrintedPicture(ToPicture(FClientBMP), scope, PrintSource(FState),
+                                                        PrintInvertColor(FState), background));
+}
+
+QImage TfrmPrint::PrintedImage() const {
+    return PrintSource(FState) == psWindow && !FWholeWindow.isNull() ? FWholeWindow : FPrintedBMP;
+}
+
+void TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
+    TRunStateGuard runState(FState);
+    ChoosePrintSource(FState, !FWholeWindow.isNull());
+    PreparePrintedPicture();
+    const QImage image = PrintedImage();
+    if (image.isNull()) throw std::runtime_error("There is no picture to print");
+    if (FPrinter->outputFormat() == QPrinter::PdfFormat) {
+        QString file = FPdfFile;
+        // Without a file of its own the user names one; a cancelled choice prints nothing.
+        if (file.isEmpty() && FState.Core.SaveRecall.Hooks.RunSaveDialog) {
+            std::string path;
+            int filter = 1;
+            const TFileDialogSpec spec{"Print to PDF File", "PDF file (*.pdf)|*.pdf", QDir::homePath().toStdString(), 1,
+                                       "TS_1k-2k_Print.pdf"};
+            if (!FState.Core.SaveRecall.Hooks.RunSaveDialog(spec, path, filter) || path.empty()) return;
+            file = QString::fromStdString(path);
+        }
+        if (file.isEmpty()) throw std::runtime_error("No PDF file was chosen to print into");
+        FPrinter->setOutputFileName(file);
+    }
+    AcqPrinterMetricsAndFillMemo();
+    const TPrintRect r = CalcPageRect(FMetrics, PrintMargins(FState), image.width(), image.height());
+    QPainter painter;
+    if (!painter.begin(FPrinter.get()))
+        throw std::runtime_error("The printer \"" + FPrinter->printerName().toStdString() + "\" refused the print job");
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(r.Left, r.Top, r.Width, r.Height), image);
+    if (!painter.end()) throw std::runtime_error("The print job could not be finished");
+    if (withoutDialog) ReleaseSnapshot();
+}
+
+void TfrmPrint::RefreshPrintPreview() {
+    if (!isVisible()) return;
+    AcqPrinterMetricsAndFillMemo();
+    PreparePrintedPicture();
+    CalcZoneAndPaintPreview();
+}
+
+void TfrmPrint::CalcZoneAndPaintPreview() {
+    FPreviewZone = CalcPreviewZone(FMetrics, FPreviewPlace);
+    FPreviewBMP = QImage(std::max(1, FPreviewZone.Width), std::max(1, FPreviewZone.Height), QImage::Format_RGB32);
+    FPreviewBMP.fill(Qt::white);
+    const QImage image = PrintedImage();
+    if (!image.isNull()) {
+        const TPrintRect page = CalcPageRect(FMetrics, PrintMargins(FState), image.width(), image.height());
+        const TPrintRect r = MapPageRectToPreview(FMetrics, page, FPreviewZone.Width, FPreviewZone.Height);
+        QPainter p(&FPreviewBMP);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(r.Left, r.Top, r.Width, r.Height), image);
+    }
+    update();
+}
+
+void TfrmPrint::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    FPanel->setGeometry(0, 0, 230, height());
+    const int rest = width() - 230;
+    FMemo->setGeometry(width() - rest / 2, 0, rest / 2, height());
+    const int right = FMemo->isVisible() ? width() - rest / 2 : width();
+    FPreviewPlace = {260, 20, std::max(1, right - 30 - 260), std::max(1, height() - 40)};
+    CalcZoneAndPaintPreview();
+}
+
+void TfrmPrint::paintEvent(QPaintEvent* e) {
+    QDialog::paintEvent(e);
+    if (FPreviewZone.Width <= 0) return;
+    QPainter p(this);
+    p.fillRect(QRect(FPreviewZone.Left + 4, FPreviewZone.Top + 4, FPreviewZone.Width, FPreviewZone.Height), Qt::gray);
+    p.drawImage(QPoint(FPreviewZone.Left, FPreviewZone.Top), FPreviewBMP);
+}
+
+void TfrmPrint::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    RefreshPrintPreview();
+}
+
+void TfrmPrint::hideEvent(QHideEvent* e) {
+    QDialog::hideEvent(e);
+    ReleaseSnapshot();
+}
+
+void TfrmPrint::ReleaseSnapshot() {
+    FClientBMP = QImage();
+    FPrintedBMP = QImage();
+    FWholeWindow = QImage();
+}
+
+namespace {
+
+void TakeSnapshot(QWidget* mainWindow, QWidget* screenArea, TfrmPrint& form) {
+    // The client part is rendered from the widgets themselves; the whole window with its frame is what
+    // the screen shows there (none where the platform has no screen to read).
+    auto* main = qobject_cast<QMainWindow*>(mainWindow);
+    QWidget* clientWidget = main && main->centralWidget() ? main->centralWidget() : mainWindow;
+    const QImage client = clientWidget->grab().toImage();
+    QRect crt;
+    if (screenArea) crt = QRect(screenArea->mapTo(clientWidget, QPoint(0, 0)), screenArea->size());
+    QImage whole;
+    if (QScreen* sc = mainWindow->screen()) {
+        const QRect fg = mainWindow->frameGeometry();
+        whole = sc->grabWindow(0, fg.x(), fg.y(), fg.width(), fg.height()).toImage();
+    }
+    form.SnapShotAllProgramWindow(client, crt, whole);
+}
+
+}  // namespace
+
+void PrintCapture(TProgramState& st, QWidget* mainWindow, QWidget* screenArea, bool withDialog,
+                  std::unique_ptr<TfrmPrint>& form) {
+    TScopedValue<bool> suspended(st.Core.MainWindow.AcquisitionSuspended, true);
+    if (!form) form = std::make_unique<TfrmPrint>(st, mainWindow);
+    form->AcqPrinterMetricsAndFillMemo();
+    TakeSnapshot(mainWindow, screenArea, *form);
+    if (!withDialog) {
+        form->PrintToCurrentPrinter(true);
+        return;
+    }
+    if (form->exec() == QDialog::Accepted) form->PrintToCurrentPrinter(false);
+}
+
+void PrinterSetup(TProgramState& st, QWidget* owner, std::unique_ptr<TfrmPrint>& form) {
+    if (!form) form = std::make_unique<TfrmPrint>(st, owner);
+    form->AcqPrinterMetricsAndFillMemo();
+    QPageSetupDialog dlg(&form->Printer(), owner);
+    if (dlg.exec() == QDialog::Accepted) form->AcqPrinterMetricsAndFillMemo();
+}
+
+}  // namespace zs::gui

@@ -1,0 +1,130 @@
+#include "gui/core/SystemInfoWindow.h"
+
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "common/DialogService.h"
+#include "core/HelpAndAbout.h"
+#include "gui/core/QtText.h"
+#include "gui/instrument/SelectModelDialog.h"
+#include "program/ProgramState.h"
+#include "program/SystemInfo.h"
+
+namespace zs::gui {
+
+namespace {
+
+QPointer<TSysInfoFrm> gOpen;
+
+struct TFieldName {
+    const char* Name;
+    const char* Caption;
+};
+const TFieldName kFields[] = {
+    {"Model", "Model:"},         {"Options", "Options:"},       {"Year", "Year:"},
+    {"SerialNumber", "Serial Number:"}, {"FpgaVersion", "FPGA FW Version:"}, {"FwVersion", "FW Version:"},
+    {"SwVersion", "SW Version:"}, {"Interface", "Current Interface:"}, {"Temperature", "Temperature:"},
+};
+
+}  // namespace
+
+TSysInfoFrm::TSysInfoFrm(TProgramState& st, QWidget* owner) : QDialog(owner), FState(st) {
+    setObjectName("SysInfoFrm");
+    setWindowTitle("Instrument Info");
+    setProperty("helpContext", kHelpSystemInfo);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    for (const TFieldName& f : kFields) {
+        auto* value = new QLabel(this);
+        value->setObjectName(f.Name);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(f.Caption, value);
+    }
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    FChangeModel = new QPushButton("Change Model", this);
+    FComments = new QPushButton("Comments", this);
+    FSave = new QPushButton("Save Info File", this);
+    FOk = new QPushButton("OK", this);
+    FOk->setDefault(true);
+    buttons->addWidget(FChangeModel);
+    buttons->addWidget(FComments);
+    buttons->addWidget(FSave);
+    buttons->addStretch(1);
+    buttons->addWidget(FOk);
+    layout->addLayout(buttons);
+    connect(FOk, &QPushButton::clicked, this, [this] { accept(); });
+    connect(FComments, &QPushButton::clicked, this, [this] {
+        FState.Env().DialogService().ShowMessage(
+            SysInfoCommentsText(FState, QCoreApplication::applicationFilePath().toStdString()));
+    });
+    connect(FSave, &QPushButton::clicked, this, [this] {
+        // The report may take a while: OK waits, so the window cannot close in the middle of it.
+        FOk->setEnabled(false);
+        try {
+            SaveInfoFile(FState);
+        } catch (...) {
+            FOk->setEnabled(true);
+            throw;
+        }
+        FOk->setEnabled(true);
+    });
+    connect(FChangeModel, &QPushButton::clicked, this, [this] {
+        ShowSelectModelDialog(this, FState);
+        UpdateInfo();
+    });
+    FTemperatureTimer.setInterval(300);
+    connect(&FTemperatureTimer, &QTimer::timeout, this, [this] { RefreshTemperature(); });
+    gOpen = this;
+    UpdateInfo();
+}
+
+TSysInfoFrm::~TSysInfoFrm() {
+    if (gOpen == this) gOpen = nullptr;
+}
+
+QLabel* TSysInfoFrm::Field(const char* name) const { return findChild<QLabel*>(name); }
+
+void TSysInfoFrm::UpdateInfo() {
+    const TSysInfoView v = MakeSysInfoView(FState);
+    Field("Model")->setText(Q(v.Model));
+    Field("Options")->setText(Q(v.Options));
+    Field("Year")->setText(Q(v.Year));
+    Field("SerialNumber")->setText(Q(v.SerialNumber));
+    Field("FpgaVersion")->setText(Q(v.FpgaVersion));
+    Field("FwVersion")->setText(Q(v.FwVersion));
+    Field("SwVersion")->setText(Q(v.SwVersion));
+    Field("Interface")->setText(Q(v.Interface));
+    FChangeModel->setVisible(v.ChangeModelVisible);
+    RefreshTemperature();
+}
+
+void TSysInfoFrm::RefreshTemperature() {
+    const std::string t = ReadTemperatureText(FState);
+    if (!t.empty()) Field("Temperature")->setText(Q(t));
+}
+
+void TSysInfoFrm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FOk->setFocus();
+    FTemperatureTimer.start();
+}
+
+// The window closes only while OK is enabled (not in the middle of writing a report).
+void TSysInfoFrm::done(int r) {
+    if (!FOk->isEnabled()) return;
+    FTemperatureTimer.stop();
+    QDialog::done(r);
+}
+
+TSysInfoFrm* OpenSysInfoWindow() { return gOpen.data(); }
+
+void ShowSystemInfoWindow(TProgramState& st, QWidget* owner) {
+    TSysInfoFrm form(st, owner);
+    form.exec();
+}
+
+}  // namespace zs::gui

@@ -1,0 +1,133 @@
+#include "gui/core/WindowServices.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "common/DialogService.h"
+#include "core/HelpAndAbout.h"
+#include "gui/core/AboutBox.h"
+#include "gui/core/ExceptionDialog.h"
+#include "gui/core/HelpViewer.h"
+#include "gui/core/MainWindow.h"
+#include "gui/core/Printing.h"
+#include "gui/core/SplashScreen.h"
+#include "gui/core/SystemInfoWindow.h"
+#include "gui/signal/UtilSideMenu.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+
+namespace zs::gui {
+
+TWindowServices::TWindowServices(TProgramState& st, bool interactive)
+    : FState(st), FInteractive(interactive), FSplash(std::make_unique<TSplash>()),
+      FHelp(std::make_unique<THelpService>(st)) {
+    TCoreHooks& h = st.Core.Hooks;
+    h.ShowAboutBox = [this] { ShowAboutBox(); };
+    h.ShowInstrumentInfo = [this] { ShowInstrumentInfo(); };
+    h.ShowHelpContext = [this](int context) { ShowHelpContext(context); };
+    h.SwitchHelpModeOn = [this] { SetWhatsThisMode(true); };
+    st.Instrument.Hooks.RefreshSystemInfo = [] {
+        if (TSysInfoFrm* f = OpenSysInfoWindow()) f->UpdateInfo();
+    };
+    st.Signal.Utility.Hooks.IsMainWindowActive = [this] { return FWindow && FWindow->isActiveWindow(); };
+    // The main window's menu entries of these windows.
+    TMainWindowActions& a = MainWindowActions();
+    a.ShowHelp = [this](TMainWindow&, TProgramState&) { ShowHelpContext(kHelpDefaultTopic); };
+    a.ShowHelpContext = [this](TMainWindow&, TProgramState&, int context) { ShowHelpContext(context); };
+    a.WhatsThisMode = [this](TMainWindow&, TProgramState&) { SetWhatsThisMode(true); };
+    a.ShowAbout = [this](TMainWindow&, TProgramState&) { ShowAboutBox(); };
+    a.ShowInstrumentInfo = [this](TMainWindow&, TProgramState&) { ShowInstrumentInfo(); };
+    a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
+    a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
+    RegisterUtilitySideMenu();
+}
+
+TWindowServices::~TWindowServices() {
+    TCoreHooks& h = FState.Core.Hooks;
+    h.ShowAboutBox = nullptr;
+    h.ShowInstrumentInfo = nullptr;
+    h.ShowHelpContext = nullptr;
+    h.SwitchHelpModeOn = nullptr;
+    FState.Instrument.Hooks.RefreshSystemInfo = nullptr;
+    FState.Instrument.Hooks.SplashStatusText = nullptr;
+    FState.Signal.Utility.Hooks.IsMainWindowActive = nullptr;
+    TMainWindowActions& a = MainWindowActions();
+    a.ShowHelp = nullptr;
+    a.ShowHelpContext = nullptr;
+    a.WhatsThisMode = nullptr;
+    a.ShowAbout = nullptr;
+    a.ShowInstrumentInfo = nullptr;
+    a.Print = nullptr;
+    a.PrinterSetup = nullptr;
+    RegisterSideMenuForm(SMUtility, nullptr);
+    FPrint.reset();
+    FHelp.reset();
+    FSplash.reset();
+}
+
+void TWindowServices::InstallStartup(TStartupUi& ui) {
+    // A headless run starts without the splash and its pauses.
+    if (!FInteractive) return;
+    TSplash* s = FSplash.get();
+    ui.ShowSplash = [s] { s->Show(); };
+    ui.SetSplashStatusText = [s](const std::string& t) { s->SetStatusText(t); };
+    ui.SplashPause = [s](int ms) { s->Pause(ms); };
+    ui.HideSplash = [s] { s->Hide(); };
+    FState.Instrument.Hooks.SplashStatusText = [s](const std::string& t) { s->SetStatusText(t); };
+}
+
+void TWindowServices::AttachMainWindow(QWidget* window) {
+    FWindow = window;
+    if (QWidget* screen = ScreenArea()) SetHelpContext(screen, kHelpScopeScreen);
+}
+
+QWidget* TWindowServices::ScreenArea() const {
+    return FWindow ? FWindow->findChild<QWidget*>("ScopeCRT") : nullptr;
+}
+
+void TWindowServices::ShowAboutBox() {
+    if (FInteractive) {
+        gui::ShowAboutBox(FState, FWindow);
+        return;
+    }
+    auto* form = new TAboutForm(FState, FWindow);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
+
+void TWindowServices::ShowInstrumentInfo() {
+    if (FInteractive) {
+        ShowSystemInfoWindow(FState, FWindow);
+        return;
+    }
+    auto* form = new TSysInfoFrm(FState, FWindow);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
+
+bool TWindowServices::ShowHelpContext(int context) { return FHelp->ShowHtmlHelpTopic(context); }
+
+void TWindowServices::SetWhatsThisMode(bool on) { FHelp->SetWhatsThisMode(on); }
+
+void TWindowServices::ShowException(const std::string& what) {
+    const std::string stack = CaptureStackTrace(2);
+    if (!FInteractive) {
+        FState.Env().DialogService().ShowMessage("Unhandled exception: " + ExceptionMessageText(what));
+        return;
+    }
+    if (ShowExceptionDialog(FState, FWindow, what, stack)) {
+        if (FWindow) FWindow->hide();
+        QCoreApplication::exit(3);
+    }
+}
+
+void TWindowServices::Print(bool withDialog) {
+    if (!FWindow) return;
+    PrintCapture(FState, FWindow, ScreenArea(), withDialog && FInteractive, FPrint);
+}
+
+void TWindowServices::PrinterSetup() {
+    if (FWindow && FInteractive) gui::PrinterSetup(FState, FWindow, FPrint);
+}
+
+}  // namespace zs::gui

@@ -1,0 +1,129 @@
+#include "gui/signal/UtilSideMenu.h"
+
+#include "core/HelpAndAbout.h"
+#include "gui/framework/ApplButtonWidgets.h"
+#include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/MnemonicPanel.h"
+#include "program/ProgramState.h"
+
+namespace zs::gui {
+
+namespace {
+
+template <class W>
+W* Put(W* w, const char* name, int x, int y, int width, int height) {
+    w->setObjectName(name);
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+TApplEditorWidget* Editor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
+                          const std::string& label, int x, int y) {
+    auto* e = Put(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, 100, 45);
+    e->SetMnemonics(mnemonic);
+    e->ApplCompLabel()->SetText(label);
+    return e;
+}
+
+TApplRadioBtnsGridWidget* Grid(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
+                               const std::string& label, std::vector<std::string> items, int columns, int x, int y,
+                               int w, int h) {
+    auto* g = Put(new TApplRadioBtnsGridWidget(st.Env(), parent), name, x, y, w, h);
+    g->SetItems(items);
+    g->Control().SetColumns(columns);
+    g->SetMnemonics(mnemonic);
+    g->ApplCompLabel()->SetText(label);
+    return g;
+}
+
+}  // namespace
+
+TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
+    setObjectName("Util_SM_Apple");
+    setProperty("helpContext", kHelpUtility);
+
+    // "Calibrate": when an autocalibration is proposed.
+    TApplMenuPanelWidget* cal = AddPage("Calibrate", "Flash");
+    cal->setObjectName("pnlCalibrate");
+    auto* when = Put(new TApplCheckBtnsGridWidget(st.Env(), cal), "grdCalibrWhen", 8, 30, 200, 72);
+    when->SetItems({"Power ON", "Periodically", "Temp Change"});
+    when->Control().SetColumns(1);
+    when->SetMnemonics(":Util:CalibrWhen");
+    when->ApplCompLabel()->SetText("Calibrate When");
+    Editor(st, cal, "edCalPeriod", ":Util:CalPeriod", "Calibration Period", 8, 130);
+    Editor(st, cal, "edTempChange", ":Util:TempChange", "Temp Change", 112, 130);
+
+    // "Demo": the simulated signals; its group follows the chosen channel.
+    FDemo = AddPage("Demo", UtilDemoBinding(st, UtilDemoChannel(st)).PageGroup);
+    FDemo->setObjectName("pnlDemo");
+    Grid(st, FDemo, "grdChannel", ":Shadow:GSS:Channel", "Channel", {"Ch1", "Ch2", "Ch3", "Ch4"}, 4, 8, 24, 200, 24);
+    Grid(st, FDemo, "grdGenerator", "Generator", "Generator", {"A", "B", "C", "D", "E", "Off"}, 6, 8, 70, 200, 24);
+    Grid(st, FDemo, "grdOutput", "Output", "Output",
+         {"Sine", "Pulse", "PRBS", "Clock", "Clk/16", "Patt.", "TDR", "TDT", "Ref."}, 5, 8, 116, 200, 48);
+    Grid(st, FDemo, "grdPolarity", "Polarity", "Polarity", {"Positive", "Negative"}, 2, 8, 186, 200, 24);
+    {
+        const TUtilDemoBinding b = UtilDemoBinding(st, UtilDemoChannel(st));
+        FCable = Editor(st, FDemo, "edCable", b.CableMnemonic, b.CableCaption, 8, 230);
+    }
+    // The panels take their groups before their controls are made, so that these bind at once.
+    const TUtilDemoBinding first = UtilDemoBinding(st, UtilDemoChannel(st));
+    FHoriz = Put(new TMnemonicPanel(FDemo), "pnlHoriz", 0, 280, 216, 110);
+    FHoriz->SetGroupMnem(first.HorizGroup);
+    Editor(st, FHoriz, "edFrequency", "Frequency", "Frequency", 8, 10);
+    Editor(st, FHoriz, "edJitter", "Jitter", "Jitter", 112, 10);
+    FPulseWidth = Editor(st, FHoriz, "edPulseWidth", "PulseWidth", "Pulse Width", 8, 60);
+    FPulseRise = Editor(st, FHoriz, "edPulseRise", "PulseRiseT", "Rise Time", 112, 60);
+    FPulseFall = Editor(st, FHoriz, "edPulseFall", "PulseFallT", "Fall Time", 8, 110);
+    FHoriz->resize(216, 160);
+    FVert = Put(new TMnemonicPanel(FDemo), "pnlVert", 0, 450, 216, 110);
+    FVert->SetGroupMnem(first.VertGroup);
+    FLevels = Put(new TMnemonicPanel(FVert), "pnlLevels", 0, 0, 216, 110);
+    FLevels->SetGroupMnem(first.LevelGroup);
+    Editor(st, FLevels, "edAmplitude", "Amplitude", "Amplitude", 8, 10);
+    Editor(st, FLevels, "edOffset", "Offset", "Offset", 112, 10);
+    Editor(st, FLevels, "edNoise", "Noise", "Noise", 8, 60);
+
+    // "Calibrator": the calibrator output settings.
+    TApplMenuPanelWidget* calibrator = AddPage("Calibrator", "InOut:Calibr");
+    calibrator->setObjectName("pnlCalibrator");
+
+    // The page also follows changes made elsewhere (a remote client, a setup).
+    FFollow.setInterval(200);
+    connect(&FFollow, &QTimer::timeout, this, [this] { FollowDemoSettings(); });
+    FFollow.start();
+    ChangeFewMnemonics();
+}
+
+void TUtil_SM_Apple::ChangeFewMnemonics() {
+    FBinding = UtilDemoBinding(FState, UtilDemoChannel(FState));
+    FBoundSignature = FBinding.PageGroup + FBinding.CableMnemonic + FBinding.HorizGroup + FBinding.PulseWidth +
+                      (FBinding.EdgesEnabled ? "e" : "") + (FBinding.PulseWidthEnabled ? "w" : "");
+    FDemo->SetGroupMnemonics(FBinding.PageGroup);
+    FCable->SetMnemonics(FBinding.CableMnemonic);
+    FCable->ApplCompLabel()->SetText(FBinding.CableCaption);
+    FHoriz->SetGroupMnem(FBinding.HorizGroup);
+    FVert->SetGroupMnem(FBinding.VertGroup);
+    FLevels->SetGroupMnem(FBinding.LevelGroup);
+    FPulseWidth->SetMnemonics(FBinding.PulseWidth);
+    FPulseRise->SetMnemonics(FBinding.PulseRise);
+    FPulseFall->SetMnemonics(FBinding.PulseFall);
+    FPulseWidth->setEnabled(FBinding.PulseWidthEnabled);
+    FPulseRise->setEnabled(FBinding.EdgesEnabled);
+    FPulseFall->setEnabled(FBinding.EdgesEnabled);
+}
+
+void TUtil_SM_Apple::FollowDemoSettings() {
+    const TUtilDemoBinding b = UtilDemoBinding(FState, UtilDemoChannel(FState));
+    const std::string signature = b.PageGroup + b.CableMnemonic + b.HorizGroup + b.PulseWidth +
+                                  (b.EdgesEnabled ? "e" : "") + (b.PulseWidthEnabled ? "w" : "");
+    if (signature != FBoundSignature) UpdateMnemonics();
+}
+
+void RegisterUtilitySideMenu() {
+    RegisterSideMenuForm(SMUtility, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
+        return new TUtil_SM_Apple(st, owner);
+    });
+}
+
+}  // namespace zs::gui

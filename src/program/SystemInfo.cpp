@@ -1,0 +1,197 @@
+#include "program/SystemInfo.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "common/DialogService.h"
+#include "common/IniFileDot.h"
+#include "common/NumericProcs.h"
+#include "common/TextUtil.h"
+#include "core/ModelTable.h"
+#include "core/TextCommands.h"
+#include "framework/HandlerKinds.h"
+#include "instrument/Connection.h"
+#include "instrument/InstrumentSelection.h"
+#include "instrument/SettingsSenders.h"
+#include "program/ProgramState.h"
+
+namespace zs {
+
+namespace {
+
+const TInstrument& Current(const TProgramState& st) { return st.Instrument.Selection.Current; }
+
+bool IsSimulated(const TProgramState& st) { return Current(st).INTF != "USB" && Current(st).INTF != "LAN"; }
+
+std::string TempFolder() {
+    for (const char* name : {"TEMP", "TMPDIR"})
+        if (const char* v = std::getenv(name); v && *v) return v;
+    return "/tmp";
+}
+
+std::string NetworkText(const TProgramState& st, int which) {
+    TTcpIpProperty value;
+    if (st.Core.Hooks.ReadInstrumentNetwork) {
+        if (!st.Core.Hooks.ReadInstrumentNetwork(which, value)) value.correct = false;
+    } else if (which == 0 && Current(st).INTF == "LAN") {
+        // Without the instrument's own set-up the address the link uses is the best answer.
+        ParseIpAddressText(Current(st).Addr, value.correct, value);
+    }
+    return IpPropertyToStr(value, 1);
+}
+
+}  // namespace
+
+std::string InterfaceText(const TProgramState& st) {
+    const TInstrument& i = Current(st);
+    if (i.INTF == "LAN") return "LAN  (IP = " + i.Addr + ")";
+    if (i.INTF == "USB") return "USB";
+    return "Instrument not connected";
+}
+
+TSysInfoView MakeSysInfoView(const TProgramState& st) {
+    const TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
+    const int code = st.Core.Identity.ModelCode;
+    TSysInfoView v;
+    v.Model = GetCurrentModelName(st);
+    v.Options = GetModelDescription(code);
+    if (IsCdrInstalled(st)) v.Options += (v.Options.empty() ? "" : ", ") + std::string("Clock Data Recovery");
+    v.Year = std::to_string(ShownYear(id.Year));
+    v.SerialNumber = id.SerNo;
+    v.FpgaVersion = VersionText(id.FPGAVer, 1);
+    v.FwVersion = VersionText(id.FW_Ver, 1);
+    v.SwVersion = VersionText(ProgramVersionRecord(), 2);
+    v.Interface = InterfaceText(st);
+    v.ChangeModelVisible = IsSimulated(st);
+    return v;
+}
+
+std::string ReadTemperatureText(TProgramState& st) {
+    if (IsCommError(st)) return {};
+    return TemperatureText(ReadInstrumentTemperature(st, false, false));
+}
+
+std::string SysInfoCommentsText(const TProgramState& st, const std::string& programPath) {
+    std::string command = programPath;
+    for (const std::string& p : st.Instrument.Selection.CommandLine) command += " " + p;
+    return "Command string: \"" + command + "\"\nSW comment: \"" + ProgramVersionRecord().Comment +
+           "\"\nFW comment: \"" + st.Core.Identity.InstrumentIdentity.FW_Ver.Comment + "\"";
+}
+
+std::string GetInfoAnswer(const TProgramState& st, const std::string& argument) {
+    const TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
+    static const char* const kKeys[] = {"Model",     "Function",  "Year",      "SerialNr",   "HwVersion",
+                                        "FwVersion", "SwVersion", "Interface", "IpAddress",  "SubnetMask",
+                                        "Gateway",   "MacAddress", "DEBUG:"};
+    int key = -1;
+    for (int i = 0; i < static_cast<int>(std::size(kKeys)) && key < 0; ++i)
+        if (StartsWithAscii(argument, kKeys[i])) key = i;
+    switch (key) {
+        case 0: return GetCurrentModelName(st);
+        case 1: return GetModelDescription(st.Core.Identity.ModelCode);
+        case 2: return std::to_string(ShownYear(id.Year));
+        case 3: return id.SerNo;
+        case 4: return VersionText(id.FPGAVer, 1);
+        case 5: return VersionText(id.FW_Ver, 1);
+        case 6: return VersionText(ProgramVersionRecord(), 2);
+        case 7: return InterfaceText(st);
+        case 8: case 9: case 10: return NetworkText(st, key - 8);
+        case 11: return MacAddressText(id.MAC_Address);
+        case 12: return {};
+        default: return "Bad Argument " + argument;
+    }
+}
+
+void RegisterGetInfoCommand(TProgramState& st) {
+    TProgramState* p = &st;
+    auto* h = st.Root().AddGpibStringHandler(
+        "GetInfo",
+        [p](TApplStringHandler*, const std::string& arg, bool, uint8_t) {
+            const std::string a = TrimBlanks(arg);
+            const std::string answer = GetInfoAnswer(*p, a);
+            return p->Env().IsHeaderOn() ? ":" + a + " " + answer : answer;
+        },
+        0);
+    h->SetAnswersOnlyWithArgument(true);
+}
+
+TGeneralInfo MakeGeneralInfo(const TProgramState& st) {
+    const TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
+    const int code = st.Core.Identity.ModelCode;
+    TGeneralInfo g;
+    g.Model = GetCurrentModelName(st);
+    g.Options = GetModelDescription(code);
+    g.Year = id.Year;
+    g.SerialNumber = id.SerNo;
+    g.FpgaVersion = VersionText(id.FPGAVer, 1);
+    g.FwVersion = VersionText(id.FW_Ver, 1);
+    g.SwVersion = VersionText(ProgramVersionRecord(), 1);
+    g.FourChannels = IsFourChannelModel(code);
+    g.Mac = id.MAC_Address;
+    g.Temperature = st.Instrument.Acq.Commands.Temperature;
+    g.Interface = InterfaceText(st);
+    return g;
+}
+
+std::string InfoFileDirIniPath() { return TempFolder() + "/TS_1k-2k_InfoFileDir.ini"; }
+
+std::string ReadInfoFileDir() {
+    TIniFile_Dot ini(InfoFileDirIniPath());
+    std::string dir = ini.ReadString("Global", "InfoFileDir", "%TEMP%");
+    if (dir == "%TEMP%") dir = TempFolder();
+    return dir;
+}
+
+void WriteInfoFileDir(const std::string& folder) {
+    TIniFile_Dot ini(InfoFileDirIniPath());
+    ini.WriteString("Global", "InfoFileDir", folder);
+}
+
+bool WriteSysInfoReport(TProgramState& st, const std::string& path, std::string& error) {
+    const TCoreHooks& h = st.Core.Hooks;
+    TAdjustmentCoefficients factory, instrument;
+    const bool haveFactory = h.ReadFactoryAdjustment && h.ReadFactoryAdjustment(factory);
+    const bool haveInstrument = h.ReadInstrumentAdjustment && h.ReadInstrumentAdjustment(instrument);
+    const int channels = IsFourChannelModel(st.Core.Identity.ModelCode)  ? 4
+                         : IsTwoChannelModel(st.Core.Identity.ModelCode) ? 2
+                                                                         : 1;
+    const std::string text = SysInfoReportText(MakeGeneralInfo(st), haveFactory ? &factory : nullptr,
+                                               haveInstrument ? &instrument : nullptr, channels);
+    {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        if (f) f << text;
+        if (f) f.flush();
+        if (!f) {
+            error = "Error Creating File " + path;
+            return false;
+        }
+    }
+    // The modules now hold what the instrument holds, as the report says.
+    CallHook(st.Instrument.Hooks.ReadAllCalibrationFlash);
+    return true;
+}
+
+bool SaveInfoFile(TProgramState& st) {
+    const std::string folder = ReadInfoFileDir();
+    if (HookTrue(st.Core.Hooks.CalibrationFlashChanged) || HookTrue(st.Core.Hooks.CalibrationDiffersFromFactory)) {
+        if (st.Env().DialogService().Ask("Warning", st.Env().Text("lostWhenSaveInfoFile"), {"OK", "Cancel"}, 1) != 0)
+            return false;
+    }
+    const TFileDialogFunc& dialog = st.Core.SaveRecall.Hooks.RunSaveDialog;
+    if (!dialog) return false;
+    TFileDialogSpec spec{st.Env().Text("SaveInfoFileAs"), "Text file (*.txt)|*.txt;", folder, 1, "TS_1k-2k_Info"};
+    std::string path;
+    int filter = 1;
+    if (!dialog(spec, path, filter) || path.empty()) return false;
+    const size_t slash = path.find_last_of('/');
+    if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) path += ".txt";
+    std::string error;
+    if (!WriteSysInfoReport(st, path, error)) {
+        st.Env().DialogService().ShowMessage(error);
+        return false;
+    }
+    WriteInfoFileDir(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    return true;
+}
+
+}  // namespace zs
