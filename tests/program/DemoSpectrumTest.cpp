@@ -3,6 +3,7 @@
 // find the frequency the time record shows within a tenth of a bin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/MeasCatalogue.h"
@@ -19,19 +20,35 @@
 namespace zs {
 namespace {
 
-// The sine's frequency from the time record: rising zero crossings (interpolated) over the time they span.
+// The sine's frequency from the time record: rising crossings of the mean (interpolated) over the time they
+// span. The simulated signal carries noise, so a crossing counts only once the signal has been below -h
+// and then rises above +h (h a third of the amplitude); its time is that of the last mean crossing between.
 double CrossingFrequency(const TSignalObj& s) {
-    double mean = 0;
+    double mean = 0, lo = 1e300, hi = -1e300;
     const int n = s.KolPointsAbs();
-    for (int i = 0; i < n; ++i) mean += s.GetReAbs(i) / n;
-    double first = -1, last = -1;
+    for (int i = 0; i < n; ++i) {
+        mean += s.GetReAbs(i) / n;
+        lo = std::min(lo, s.GetReAbs(i));
+        hi = std::max(hi, s.GetReAbs(i));
+    }
+    const double h = (hi - lo) / 6;
+    double first = 0, last = 0, candidate = 0;
+    bool armed = false, haveCandidate = false;
     int count = 0;
     for (int i = 1; i < n; ++i) {
         const double a = s.GetReAbs(i - 1) - mean, b = s.GetReAbs(i) - mean;
-        if (a < 0 && b >= 0) {
-            const double t = s.GetAuxTimeOf_PointOfSignal(i - 1 + a / (a - b));
-            if (count++ == 0) first = t;
-            last = t;
+        if (b < -h) {
+            armed = true;
+            haveCandidate = false;
+        }
+        if (armed && a < 0 && b >= 0) {
+            candidate = s.GetAuxTimeOf_PointOfSignal(i - 1 + a / (a - b));
+            haveCandidate = true;
+        }
+        if (armed && haveCandidate && b > h) {
+            if (count++ == 0) first = candidate;
+            last = candidate;
+            armed = false;
         }
     }
     return count > 1 ? (count - 1) / (last - first) : 0;

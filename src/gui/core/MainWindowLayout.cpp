@@ -398,7 +398,9 @@ void TMainWindow::InstallMenuHooks() {
     };
     w.ShowSystemStrip = [this] { FParts["SystemStrip"]->show(); };
     w.SetTriggerSourceButtonItems = [this](const std::string& items) {
-        if (auto* g = FParts["PermanentStrip"]->findChild<TApplRadioBtnsGridWidget*>("TriggerSourceButtons")) g->SetItems(SplitItems(items));
+        // The control classes have no meta-object of their own: findChild<T> would take any widget of the name.
+        if (auto* g = dynamic_cast<TApplRadioBtnsGridWidget*>(FParts["PermanentStrip"]->findChild<QWidget*>("TriggerSourceButtons")))
+            g->SetItems(SplitItems(items));
     };
     auto shown = std::make_shared<std::set<std::string>>();
     w.ShowMessageOnce = [p, shown](const std::string& text) {
@@ -409,7 +411,9 @@ void TMainWindow::InstallMenuHooks() {
     sr.SetVisibleOfDatabaseActions = [this] { RefreshMemoryMenu(); };
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = [this](int, bool) { RefreshMemoryMenu(); };
     TAcqSettingsHooks& a = FState.Signal.AcqHooks;
-    auto editor = [this](const char* name) { return FParts["PermanentStrip"]->findChild<TApplEditorWidget*>(name); };
+    auto editor = [this](const char* name) {
+        return dynamic_cast<TApplEditorWidget*>(FParts["PermanentStrip"]->findChild<QWidget*>(name));
+    };
     a.BindChannelKnob = [editor](int ch, const std::string& mnemonic, const std::string& label) {
         if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) {
             e->Kind().SetMnemonics(Absolute(mnemonic));
