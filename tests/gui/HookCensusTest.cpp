@@ -154,8 +154,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.ShowSegmentTimeTable", kInstrumentParts},
     {"Instrument.Acq.Interpolator.OnLevelsAccepted", kAutocalibration},
     {"Instrument.Acq.Interpolator.ShowMeasuredAmplitude", kAutocalibration},
-    {"Display.Hooks.HideFixedBigEditor", kMainWindow},
-    {"Display.Hooks.ShowFixedBigEditor", kMainWindow},
     {"Display.Hooks.CurrentMaskHasPolygons", kMasks},
     {"Display.Hooks.RefreshTopStatusTexts", kDisplayPages},
     {"Display.Hooks.MarkAllZoneFramesForRepaint", kDisplayPages},

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "core/RemoteServer.h"
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
+#include "gui/framework/ApplEditorWidget.h"
 #include "gui/core/SideMenuFrame.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ButtonGridWidgets.h"
@@ -241,6 +243,34 @@ TEST_F(MainWindowTest, AFormWhosePagesAreAllDisabledShowsNoPage) {
     ASSERT_NE(Form(somLeft), nullptr);
     EXPECT_EQ(Form(somLeft)->PageCount(), 0);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// Touch-screen mode at the fixed position: an editor taking the focus shows the window's large-value editor,
+// bound to the same setting and labelled with the editor's label; its close button hides it.
+TEST_F(MainWindowTest, TheFixedLargeValueEditorFollowsTheFocusedEditor) {
+    Remote("Displ:TouchScreen ON;:Displ:TouchScrFix ON");
+    gui::TApplEditorWidget* source = nullptr;
+    for (QWidget* w : window->Part("PermanentStrip")->findChildren<QWidget*>())
+        if (auto* e = dynamic_cast<gui::TApplEditorWidget*>(w); e && e->isVisible() && e->Logic().MyHandler()) {
+            source = e;
+            break;
+        }
+    ASSERT_NE(source, nullptr);
+    QTest::mouseClick(source, Qt::LeftButton, {}, QPoint(20, 8));
+    QApplication::processEvents();
+    gui::TApplEditorWidget* big = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>("edKingSizeEditor_FloatComp"))
+        big = dynamic_cast<gui::TApplEditorWidget*>(w);
+    ASSERT_NE(big, nullptr) << "shown on the first focus";
+    EXPECT_TRUE(big->isVisible());
+    EXPECT_EQ(big->Logic().MyHandler(), source->Logic().MyHandler());
+    EXPECT_EQ(st.Framework.Editors.CurrentKingSizeEditor, &big->Editor());
+    EXPECT_TRUE(window->ScopeScreen()->geometry().contains(big->geometry())) << "over the scope screen";
+    auto* close = window->findChild<QPushButton*>("btnKingSizeEditorClose");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(big->isVisible());
+    EXPECT_EQ(st.Framework.Editors.CurrentKingSizeEditor, nullptr);
 }
 
 TEST_F(MainWindowTest, ShortcutsRunTheirCommands) {

@@ -117,9 +117,14 @@ private:
     void UpdateStatusTexts();
     void PlaceHints();
     void FitIntoScreen();
+    // The fixed large-value editor of touch-screen mode, at the top right of the scope screen.
+    void ShowFixedBigEditor(const std::string& label, const std::string& fullMnemonic);
+    void HideFixedBigEditor();
 
     TProgramState& FState;
     QWidget* FScreenArea = nullptr;
+    QWidget* FBigEditor = nullptr;       // edKingSizeEditor, made at its first showing
+    QWidget* FBigEditorClose = nullptr;  // its close button
     TSideMenuFrame* FSideMenus = nullptr;
     QWidget* FClient = nullptr;
     QMap<QString, QWidget*> FParts;

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -363,6 +364,10 @@ void TMainWindow::InstallMenuHooks() {
     };
     d.FormResize = [this] { FormResize(); };
     d.SetMeasurementAreaVisible = [this](bool) { FormResize(); };
+    d.ShowFixedBigEditor = [this](const std::string& label, const std::string& mnemonic) {
+        ShowFixedBigEditor(label, mnemonic);
+    };
+    d.HideFixedBigEditor = [this] { HideFixedBigEditor(); };
     d.SetMainWindowAreasColor = [this](uint32_t c) {
         QPalette pal = FClient->palette();
         pal.setColor(QPalette::Window, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
@@ -443,6 +448,47 @@ void TMainWindow::InstallMenuHooks() {
     a.RunChannelLayoutForCount = [this] { CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode)); };
 }
 
+void TMainWindow::ShowFixedBigEditor(const std::string& label, const std::string& fullMnemonic) {
+    TEditorShared& shared = FState.Framework.Editors;
+    auto* editor = dynamic_cast<TApplKingSizeEditorWidget*>(FBigEditor);
+    if (!editor) {
+        // On the window's client area and named "...FloatComp": it binds to the full mnemonic as given.
+        editor = new TApplKingSizeEditorWidget(FClient, FState.Env(), &shared);
+        editor->setObjectName("edKingSizeEditor_FloatComp");
+        QFont f("Arial");
+        f.setBold(true);
+        f.setPixelSize(13);
+        editor->setFont(f);
+        FBigEditor = editor;
+        auto* close = new QPushButton(QString::fromUtf8("\xC3\x97"), FClient);
+        close->setObjectName("btnKingSizeEditorClose");
+        close->setFocusPolicy(Qt::NoFocus);
+        connect(close, &QPushButton::clicked, this, [this] { HideFixedBigEditor(); });
+        FBigEditorClose = close;
+    }
+    editor->ApplCompLabel()->SetText(label);
+    editor->SetMnemonics(fullMnemonic);
+    // Below its label, at the top right of the scope screen, the close button beside it.
+    const int h = editor->Kind().DefaultHeight(), w = 200;
+    const QRect screen = FScreenArea ? FScreenArea->geometry() : QRect(0, 0, width(), height());
+    editor->setGeometry(screen.right() - w - 24, screen.top() + 22, w, h);
+    FBigEditorClose->setGeometry(screen.right() - 22, screen.top() + 22, 20, 20);
+    editor->show();
+    editor->raise();
+    FBigEditorClose->show();
+    FBigEditorClose->raise();
+    shared.CurrentKingSizeEditor = &editor->Editor();
+}
+
+void TMainWindow::HideFixedBigEditor() {
+    auto* editor = dynamic_cast<TApplKingSizeEditorWidget*>(FBigEditor);
+    if (!editor) return;
+    TEditorShared& shared = FState.Framework.Editors;
+    if (shared.CurrentKingSizeEditor == &editor->Editor()) shared.CurrentKingSizeEditor = nullptr;
+    editor->hide();
+    FBigEditorClose->hide();
+}
+
 void TMainWindow::UninstallMenuHooks() {
     TDisplayHooks& d = FState.Display.Hooks;
     d.SetMenuChecked = nullptr;
@@ -450,6 +496,8 @@ void TMainWindow::UninstallMenuHooks() {
     d.FormResize = nullptr;
     d.SetMeasurementAreaVisible = nullptr;
     d.SetMainWindowAreasColor = nullptr;
+    d.ShowFixedBigEditor = nullptr;
+    d.HideFixedBigEditor = nullptr;
     TCoreHooks& c = FState.Core.Hooks;
     c.SetEditMenuRadioActions = nullptr;
     c.PostCopyMessage = nullptr;
