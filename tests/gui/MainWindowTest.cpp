@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -243,6 +244,23 @@ TEST_F(MainWindowTest, AFormWhosePagesAreAllDisabledShowsNoPage) {
     ASSERT_NE(Form(somLeft), nullptr);
     EXPECT_EQ(Form(somLeft)->PageCount(), 0);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The header of a form with a page selector: the menu's caption stays clear of every other control on it.
+TEST_F(MainWindowTest, TheMenuCaptionIsNotCoveredByThePageSelector) {
+    gui::RegisterSideMenuForm(SMDisp, [](TProgramState& s, QWidget* owner) { return new TTestSideMenu(s, owner, 0); });
+    AddNewMenu(st, SMDisp, 0, somLeft, 1);
+    QApplication::processEvents();
+    TAppleSideMenuForm* form = Form(somLeft);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->findChild<QWidget*>("Panels_Selector"), nullptr);
+    auto* caption = form->findChild<QLabel*>("MenuCaption");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(caption->isVisible());
+    for (QWidget* w : caption->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != caption && w->isVisible()) {
+            EXPECT_FALSE(w->geometry().intersects(caption->geometry())) << w->objectName().toStdString();
+        }
 }
 
 // Touch-screen mode at the fixed position: an editor taking the focus shows the window's large-value editor,

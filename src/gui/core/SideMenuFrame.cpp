@@ -174,6 +174,8 @@ void TAppleSideMenuForm::BuildHotPanel(uint8_t disPanels) {
         TApplRadioBtnsGrid& g = FSwitchPanels->Control();
         g.SetHandlerMayBeAbsent(true);
         g.SetIgnoreOffHandler(true);
+        // No caption of its own: its empty label would lie over the menu's caption.
+        g.SetLabelInvisible(true);
         std::vector<std::string> items;
         for (TApplMenuPanelWidget* p : FMenuPanels) items.push_back(p->PanelCaption());
         FSwitchPanels->SetItems(items);
