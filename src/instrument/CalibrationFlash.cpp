@@ -284,6 +284,12 @@ bool ReadFlashModule(TInstrumentTier& st, int module, int copy) {
             values[k.Key] = k.Default;
             continue;
         }
+        // The simulated instrument counts its interpolator inverted, as the interpolator does by default: a
+        // demo file's "off" would place every equivalent-time burst mirrored within its 2 ns.
+        if (module == camTB && !live && k.Key == "Interp:Inversion") {
+            values[k.Key] = 1;
+            continue;
+        }
         std::optional<double> v;
         if (live) {
             v = QueryValue(st, FlashModulePrefix(module) + k.Key, k.Kind);

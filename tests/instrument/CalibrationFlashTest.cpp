@@ -8,6 +8,7 @@
 #include "common/IniFileDot.h"
 #include "core/ModelTable.h"
 #include "instrument/CalibrationFlash.h"
+#include "instrument/SimInstrument.h"
 #include "peer/PeerFixture.h"
 #include "support/TempDir.h"
 
@@ -61,6 +62,21 @@ TEST_F(CalibrationFlashTest, DemoWithoutAFileTakesTheDefaultsAndAWriteCreatesThe
     EXPECT_EQ(section, GetModelNameStr(tou_H5804_05, false) + "-Flash:Calibrat:Calibre");
     EXPECT_EQ(ini.ReadInteger(section, "OutCal1V", 0), 60000);
     EXPECT_EQ(ini.ReadString(section, "InstallCDR", ""), "Off");
+}
+
+// The simulated instrument's interpolator counts inverted: reading the demo file must leave the program's
+// interpolator counting the same way, whatever the file says, or every equivalent-time burst lands mirrored.
+TEST_F(CalibrationFlashTest, DemoKeepsTheInterpolatorInvertedAsTheSimulatedInstrumentCounts) {
+    {
+        TMemIniFile_Dot ini(FlashDemoFilePath(state));
+        ini.WriteString(FlashDemoSection(state, camTB, fcCalibre), "Interp:Inversion", "Off");
+        ini.UpdateFile();
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        ReadAllFlashModules(state);
+        EXPECT_TRUE(state.Instrument.Acq.Interpolator.Inversion) << pass;
+        EXPECT_EQ(state.Instrument.Acq.Interpolator.Inversion, TSimServiceSettings{}.InterpInversion);
+    }
 }
 
 TEST_F(CalibrationFlashTest, TheFineTimeTableEndsAtItsFirstEndMark) {
