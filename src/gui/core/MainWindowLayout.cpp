@@ -23,6 +23,7 @@
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/KingSizeEditWindow.h"
 #include "gui/framework/ScrollPanelWidgets.h"
 #include "instrument/AcquisitionBreak.h"
 #include "program/MainWindowMenus.h"
@@ -452,13 +453,7 @@ void TMainWindow::ShowFixedBigEditor(const std::string& label, const std::string
     TEditorShared& shared = FState.Framework.Editors;
     auto* editor = dynamic_cast<TApplKingSizeEditorWidget*>(FBigEditor);
     if (!editor) {
-        // On the window's client area and named "...FloatComp": it binds to the full mnemonic as given.
-        editor = new TApplKingSizeEditorWidget(FClient, FState.Env(), &shared);
-        editor->setObjectName("edKingSizeEditor_FloatComp");
-        QFont f("Arial");
-        f.setBold(true);
-        f.setPixelSize(13);
-        editor->setFont(f);
+        editor = MakeKingSizeEditor(FState, FClient);
         FBigEditor = editor;
         auto* close = new QPushButton(QString::fromUtf8("\xC3\x97"), FClient);
         close->setObjectName("btnKingSizeEditorClose");

@@ -4,18 +4,23 @@
 
 namespace zs::gui {
 
+TApplKingSizeEditorWidget* MakeKingSizeEditor(TProgramState& st, QWidget* parent) {
+    auto* editor = new TApplKingSizeEditorWidget(parent, st.Env(), &st.Framework.Editors);
+    editor->setObjectName("edKingSizeEditor_FloatComp");
+    QFont f("Arial");
+    f.setBold(true);
+    f.setPixelSize(13);
+    editor->setFont(f);
+    return editor;
+}
+
 TfrmKingSizeEdit::TfrmKingSizeEdit(TProgramState& st, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FSt(st) {
     setObjectName("frmKingSizeEdit");
     setAttribute(Qt::WA_ShowWithoutActivating);
-    FEditor = new TApplKingSizeEditorWidget(this, st.Env(), &st.Framework.Editors);
-    FEditor->setObjectName("edKingSizeEditor_FloatComp");
+    FEditor = MakeKingSizeEditor(st, this);
     FEditor->Logic().SetLabelInvisible(true);
-    QFont f("Arial");
-    f.setBold(true);
-    f.setPixelSize(13);
-    FEditor->setFont(f);
     const int h = FEditor->Kind().DefaultHeight();
     FEditor->setGeometry(0, 0, 200, h);
     setFixedSize(200, h);

@@ -14,6 +14,10 @@ namespace zs::gui {
 
 class TApplKingSizeEditorWidget;
 
+// The large-value editor as both places show it: named "...FloatComp" (it binds to the full mnemonic it
+// is given, wherever it sits) and in the large bold font.
+TApplKingSizeEditorWidget* MakeKingSizeEditor(TProgramState& st, QWidget* parent);
+
 class TfrmKingSizeEdit : public QWidget {
 public:
     explicit TfrmKingSizeEdit(TProgramState& st, QWidget* parent = nullptr);
