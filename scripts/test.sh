@@ -16,7 +16,7 @@ build="${ZS_TEST_BUILD_DIR:-$here/build/test}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZS_SANITIZE=ON -DZS_WERROR=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 # Every fuzz target for a short while (clang, libFuzzer, the same sanitizers): no parser may crash.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
 #include <QTest>
@@ -127,7 +128,10 @@ TEST_F(ButtonWidgetsTest, HeldSpaceRepeatsOnTheRealTimerToo) {
     g->setFocus();
     QTest::keyPress(g, Qt::Key_Space);
     EXPECT_EQ(presses, 1);
-    QTest::qWait(400);  // 250 + 40 x n: at least two repeats by now, however loaded the machine
+    // 250 ms, then every 40 ms: wait for two repeats however long a loaded machine takes to deliver them.
+    QElapsedTimer waited;
+    waited.start();
+    while (presses < 3 && waited.elapsed() < 10000) QTest::qWait(20);
     EXPECT_GE(presses, 3);
     QTest::keyRelease(g, Qt::Key_Space);
     const int held = presses;
