@@ -83,7 +83,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.Hooks.IsMaskTestSource", kMasks},
     {"Signal.Hooks.TestPointAgainstMask", kMasks},
     {"Signal.AcqHooks.RefreshTimebaseControls", kMainWindow},
-    {"Signal.AcqHooks.RebindChannelSideMenus", kSideMenus},
     {"Signal.AcqHooks.TimebaseSideMenusModeChanged", kSideMenus},
     {"Signal.AcqHooks.TimebaseSideMenusUnitsChanged", kSideMenus},
     {"Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus", kSideMenus},

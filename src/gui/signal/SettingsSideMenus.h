@@ -1,0 +1,14 @@
+#pragma once
+// The side menus of the acquisition settings (channels, timebase and acquisition, trigger) and the
+// windows of the bit-rate list, the pattern-length list and the pattern search: their forms registered
+// with the side-menu frame and the hooks through which the settings reach them.
+namespace zs {
+struct TProgramState;
+}
+
+namespace zs::gui {
+
+void InstallSettingsSideMenus(TProgramState& st);
+void RemoveSettingsSideMenus(TProgramState& st);
+
+}  // namespace zs::gui
