@@ -1,15 +1,18 @@
 #include "gui/signal/SettingsSideMenus.h"
 
 #include "gui/signal/ChannelSideMenu.h"
+#include "gui/signal/TriggerSideMenu.h"
 
 namespace zs::gui {
 
 void InstallSettingsSideMenus(TProgramState& st) {
     RegisterChannelSideMenu(st);
+    RegisterTriggerSideMenu(st);
 }
 
 void RemoveSettingsSideMenus(TProgramState& st) {
     RemoveChannelSideMenu(st);
+    RemoveTriggerSideMenu(st);
 }
 
 }  // namespace zs::gui

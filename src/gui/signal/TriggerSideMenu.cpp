@@ -1,0 +1,102 @@
+#include "gui/signal/TriggerSideMenu.h"
+
+#include <QLabel>
+
+#include "gui/framework/MnemonicPanel.h"
+#include "gui/signal/SideMenuControls.h"
+#include "signal/ChannelSettings.h"
+#include "signal/PatternLengthList.h"
+
+namespace zs::gui {
+
+TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
+    setObjectName("Trig_SM_Apple");
+    FBinding = TriggerMenuBinding(st);
+    auto follow = [this](TAppl_Switcher&) { Follow(); };
+
+    // "Simple".
+    FSimple = AddPage("Simple", "Trig");
+    FSimple->setObjectName("pnlSimple");
+    QWidget* p = FSimple;
+    SmPush(st, p, "pbForceTrigger", "Force Trigger", kSmCol1, 8, nullptr, kSmFullWidth)->setEnabled(false);
+    FHoldoff = SmEditor(st, p, "edHoldoff", FBinding.HoldoffMnemonic, FBinding.HoldoffLabel, kSmCol1, 56);
+    FMaxHoldoff = SmEditor(st, p, "edMaxHoldoff", "HoffRandMax", "Max Holdoff", kSmCol2, 56);
+    SmGrid(st, p, "rgHoldoffMode", ":Instr:Trig:HoldoffMd", "Holdoff Mode", {"Time", "Random", "Events"}, 3, kSmCol1,
+           124, kSmFullWidth, 24)->Control().SetOnUpdateMe(follow);
+    SmGrid(st, p, "rgMode", "Mode", "Mode", {"Freerun", "Triggered"}, 2, kSmCol1, 172, kSmFullWidth, 24);
+    SmGrid(st, p, "rgShared", "Shared", "Settings", {"Shared", "Independ"}, 2, kSmCol1, 220, kSmFullWidth, 24);
+
+    auto* analog = SmPut(new TMnemonicPanel(p), "pnlAnalog", 0, 250, 230, 330);
+    analog->SetGroupMnem("Analog");
+    SmGrid(st, analog, "rgSource", "Source", "Source", TriggerMenuSourceItems(ModelChannelCount(st)), 4, kSmCol1, 18,
+           kSmFullWidth, 24)->Control().SetOnUpdateMe(follow);
+    const std::vector<std::string> styles = TriggerMenuStyleItems(st.Core.Identity.ModelCode);
+    // Without the fifth style the grid has one button fewer than its setting has items.
+    SmGrid(st, analog, styles.size() == 5 ? "rgStyle" : "rgStyleDiffBtnCnt", "Style", "Style", styles, 2, kSmCol1, 66,
+           kSmFullWidth, 72)->Control().SetOnUpdateMe(follow);
+    FChannel = SmPut(new TMnemonicPanel(analog), "pnlTrigChannel", 0, 140, 230, 190);
+    FChannel->SetGroupMnem(FBinding.ChannelGroup);
+    SmGrid(st, FChannel, "rgSlope", "Slope", "Slope", {"Positive", "Negative", "Bislope"}, 3, kSmCol1, 18,
+           kSmFullWidth, 24);
+    SmGrid(st, FChannel, "rgSensitivity", "Sensitivity", "Sensitivity", {"High", "Low", "Variable"}, 3, kSmCol1, 66,
+           kSmFullWidth, 24);
+    SmEditor(st, FChannel, "edHysteresis", "Hyst", "Hysteresis", kSmCol1, 114);
+    FLevel = SmEditor(st, FChannel, "edLevel", FBinding.LevelMnemonic, FBinding.LevelLabel, kSmCol2, 114);
+    FSimple->resize(230, 590);
+
+    // "Pattern Sync".
+    FPattern = AddPage("Pattern Sync", "Trig");
+    FPattern->setObjectName("pnlPatternSync");
+    p = FPattern;
+    auto* caption = SmPut(new QLabel("Pattern Sync Trigger", p), "lblPatternSync", kSmCol1, 4, kSmFullWidth, 18);
+    caption->setStyleSheet("font-weight: bold; color: #505050;");
+    SmPush(st, p, "pbForceTrigger2", "Force Trigger", kSmCol1, 26, nullptr, kSmFullWidth)->setEnabled(false);
+    SmGrid(st, p, "rgPatternLock", ":Instr:Trig:PatternLockMode", "Pattern Lock", {"Off", "Auto", "Manual"}, 3,
+           kSmCol1, 74, kSmFullWidth, 24);
+    SmEditor(st, p, "edPattLen", "PattLen", "Pattern Length", kSmCol1, 122);
+    TProgramState* s = &st;
+    SmPush(st, p, "pbPatternLengthList", "Pattern Length List..", kSmCol2, 132,
+           [s] { ShowPatternLengthListDialog(*s); });
+    SmEditor(st, p, "edExtDivider", "ExtDivider", "External Divider", kSmCol1, 186);
+    SmLabel(st, p, "lblDataRate", ":SHADOW:Trig:DRateLabel", "Data Rate", kSmCol2, 196);
+    SmEditor(st, p, "edScanBits", "PattScanBits", "Scan Bits", kSmCol1, 250);
+    SmButton(st, p, "obEyeLine", "PattEyeLine", "Eye Line", "Eye Line", kSmCol2, 260);
+    SmLabel(st, p, "lblIntDivider", ":SHADOW:Trig:DividerLabel", "Internal Divider", kSmCol2, 300);
+    SmEditor(st, p, "edStartBit", "PattDelay", "Start Bit", kSmCol1, 314);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmdRstPattern", "ResetPattLock", "Rst Pattern", "Rst Pattern",
+                                              kSmCol2, 340);
+    SmButton(st, p, "obAddDelay", ":Trig:PattAddDelay", "Add Delay", "Add Delay", kSmCol1, 374);
+    SmLabel(st, p, "lblPatternBit", ":SHADOW:Trig:PatternBitLabel", "Pattern Bit", kSmCol2, 374);
+    FPattern->resize(230, 420);
+
+    FLoading = false;
+    ChangeFewMnemonics();
+}
+
+void TTrig_SM_Apple::Follow() {
+    if (FLoading) return;
+    const TTriggerMenuBinding b = TriggerMenuBinding(FState);
+    if (b.HoldoffMnemonic != FBinding.HoldoffMnemonic || b.ChannelGroup != FBinding.ChannelGroup ||
+        b.LevelMnemonic != FBinding.LevelMnemonic)
+        UpdateMnemonics();
+}
+
+void TTrig_SM_Apple::ChangeFewMnemonics() {
+    FBinding = TriggerMenuBinding(FState);
+    FHoldoff->ApplCompLabel()->SetText(FBinding.HoldoffLabel);
+    FHoldoff->SetMnemonics(FBinding.HoldoffMnemonic);
+    FMaxHoldoff->setVisible(FBinding.MaxHoldoffShown);
+    FChannel->SetGroupMnem(FBinding.ChannelGroup);
+    FLevel->ApplCompLabel()->SetText(FBinding.LevelLabel);
+    FLevel->SetMnemonics(FBinding.LevelMnemonic);
+}
+
+void RegisterTriggerSideMenu(TProgramState&) {
+    RegisterSideMenuForm(SMTrig, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* {
+        return new TTrig_SM_Apple(s, owner);
+    });
+}
+
+void RemoveTriggerSideMenu(TProgramState&) { RegisterSideMenuForm(SMTrig, nullptr); }
+
+}  // namespace zs::gui
