@@ -83,8 +83,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.Hooks.IsMaskTestSource", kMasks},
     {"Signal.Hooks.TestPointAgainstMask", kMasks},
     {"Signal.AcqHooks.RefreshTimebaseControls", kMainWindow},
-    {"Signal.AcqHooks.TimebaseSideMenusModeChanged", kSideMenus},
-    {"Signal.AcqHooks.TimebaseSideMenusUnitsChanged", kSideMenus},
     {"Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus", kSideMenus},
     {"Signal.AcqHooks.RebindAdjustmentSideMenus", kSideMenus},
     {"Signal.AcqHooks.RunMainRefresh", kMainWindow},
