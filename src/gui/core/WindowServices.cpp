@@ -41,7 +41,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
     a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
     RegisterUtilitySideMenu();
-    InstallSettingsSideMenus(st);
+    InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
 }
 
 TWindowServices::~TWindowServices() {
