@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,7 @@
 #include "program/StartUp.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
+#include "signal/PatternLengthList.h"
 #include "signal/PatternSearch.h"
 #include "support/BindingFaults.h"
 #include "support/FakeDialogs.h"
@@ -396,6 +398,44 @@ TEST_F(SettingsSideMenusTest, TheFindPatternWindowFollowsTheSearchAndClosingItCa
         EXPECT_EQ(w.exec(), QDialog::Rejected);
         EXPECT_EQ(search.Result(), frCancel);
     }
+}
+
+}  // namespace
+}  // namespace zs
+
+namespace zs {
+namespace {
+
+// Pictures of the list windows for a person to look at.
+TEST_F(SettingsSideMenusTest, WindowScreenshots) {
+    const char* folder = std::getenv("ZARNSAMPLE_WINDOWS_SHOT");
+    if (!folder) GTEST_SKIP() << "set ZARNSAMPLE_WINDOWS_SHOT to a folder to write the pictures";
+    auto save = [&](QWidget& w, const char* name) {
+        w.show();
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        QTest::qWait(150);
+        w.grab().save(QString::fromStdString(std::string(folder) + "/" + name));
+        w.hide();
+    };
+    LoadBitRateListFromFile(st);
+    LoadPatternLengthList(st);
+    TBitRateListDialog rates(st);
+    rates.Show();
+    gui::TValueListWindow rateWindow(rates, "Bit Rate List", true, nullptr);
+    rateWindow.Label1Text = [&] { return rates.Label1(); };
+    rateWindow.Label2Text = [&] { return rates.Label2(); };
+    rateWindow.Refresh();
+    save(rateWindow, "bit-rate-list.png");
+    TPatternLengthListDialog lengths(st);
+    lengths.Show();
+    gui::TValueListWindow lengthWindow(lengths, "Pattern Length List", false, nullptr);
+    lengthWindow.Label1Text = [] { return std::string(TPatternLengthListDialog::kLabel); };
+    lengthWindow.Refresh();
+    save(lengthWindow, "pattern-length-list.png");
+    TFindPatternTrig search(st, 0, 1e9);
+    gui::TFindPatternWindow find(search, nullptr);
+    find.Progress()->setValue(40);
+    save(find, "find-pattern-trigger.png");
 }
 
 }  // namespace

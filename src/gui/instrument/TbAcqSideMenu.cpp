@@ -48,18 +48,18 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     auto* autoscale = SmPush(st, p, "pbAutoScale", "Autoscale", kSmCol2, 234, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
     autoscale->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
     const std::vector<std::string> priorities{"Record Length", "Sample Rate", "Horizontal Scale"};
-    SmGrid(st, p, "ApplRadioBtnsGrid6", "Priority:Primary", "Primary Priority", priorities, 1, kSmCol1, 292, kSmWidth,
-           72)->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
+    SmGrid(st, p, "ApplRadioBtnsGrid6", "Priority:Primary", "Primary Priority", priorities, 1, kSmCol1, 292,
+           kSmFullWidth, 72)->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
         if (!FLoading) SelectActiveSampleModeInAuto();
     });
-    SmGrid(st, p, "ApplRadioBtnsGrid3", "Priority:Secondary", "Secondary Priority", priorities, 1, kSmCol2, 292,
-           kSmWidth, 72)->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
+    SmGrid(st, p, "ApplRadioBtnsGrid3", "Priority:Secondary", "Secondary Priority", priorities, 1, kSmCol1, 388,
+           kSmFullWidth, 72)->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
         if (!FLoading) SelectActiveSampleModeInAuto();
     });
-    SmLabel(st, p, "alPilseSlewRate", ":Shadow:TBRes", "Resolution", kSmCol1, 390);
-    SmLabel(st, p, "alblDuration", ":Shadow:TBDur", "Duration", kSmCol2, 390);
-    SmPush(st, p, "pbBitRateList", "Bit Rate List..", kSmCol1, 428, [s] { ShowBitRateListDialog(*s); }, kSmFullWidth);
-    FTimebase->resize(230, 470);
+    SmLabel(st, p, "alPilseSlewRate", ":Shadow:TBRes", "Resolution", kSmCol1, 484);
+    SmLabel(st, p, "alblDuration", ":Shadow:TBDur", "Duration", kSmCol2, 484);
+    SmPush(st, p, "pbBitRateList", "Bit Rate List..", kSmCol1, 522, [s] { ShowBitRateListDialog(*s); }, kSmFullWidth);
+    FTimebase->resize(230, 560);
 
     // "Acquisition".
     FAcq = AddPage("Acquisition", "Acq");
@@ -81,7 +81,9 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     SmGrid<TApplCheckBtnsGridWidget>(st, FNonSegment, "ApplCheckBtnsGrid1", "Action", "Select Action",
                                      {"Beep", "Save Wfms"}, 1, kSmCol2, 166, kSmWidth, 48);
     SmGrid<TApplCheckBtnsGridWidget>(st, FNonSegment, "chbgHiResChs", "HiResChs", "High Resolution Channels",
-                                     {"Ch1", "Ch2", "Ch3", "Ch4"}, 4, kSmCol1, 230, kSmFullWidth, 24)->hide();
+                                     {"Ch1", "Ch2", "Ch3", "Ch4"}, 4, kSmCol1, 230, kSmFullWidth, 24)
+        ->Logic()
+        .SetSwitherVisible(false);
 
     FSegment = SmPut(new TMnemonicPanel(p), "mpSegmentAcqMode", 0, 222, 230, 330);
     FSegment->SetGroupMnem("Segment");

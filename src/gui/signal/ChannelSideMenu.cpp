@@ -55,26 +55,26 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FAtten = SmEditor(st, p, "edAttenuation", FBinding.AttenMnemonic, "Attenuation", kSmCol1, 290);
     SmLabel(st, p, "lblProbe", "Atten:Dongle", "Probe", kSmCol2, 300);
     // Button k sets value k: the items follow the setting's own order.
-    SmGrid(st, p, "rgAttenDimens", "Atten:Dimens", "Units", {"Volt", "Watt", "Ampere", "Unknown"}, 4, kSmCol1, 356,
-           kSmFullWidth, 24);
+    SmGrid(st, p, "rgAttenDimens", "Atten:Dimens", "Units", {"Volt", "Watt", "Ampere", "Unknown"}, 2, kSmCol1, 356,
+           kSmFullWidth, 48);
 
     // The model's part: bandwidth, inversion, coupling, impedance and the deskew kept out of sight.
-    auto* model = SmPut(new QWidget(p), "pnlModel", 0, 392, 230, 150);
+    auto* model = SmPut(new QWidget(p), "pnlModel", 0, 412, 230, 150);
     SmGrid(st, model, "rgBand", "Band", "Bandwidth", {"Full", "Middle", "Narrow"}, 3, kSmCol1, 18, kSmFullWidth, 24);
     SmButton(st, model, "obInvert", "Invert", "Invert", "Invert", kSmCol1, 66);
     SmLabel(st, model, "lblCoupling", "FixCoupling", "Coupling", kSmCol2, 66);
     SmLabel(st, model, "lblImpedance", "FixImpedance", "Impedance", kSmCol1, 110);
-    SmEditor(st, model, "edDeskew", "Deskew", "Deskew", kSmCol2, 100)->hide();
+    SmEditor(st, model, "edDeskew", "Deskew", "Deskew", kSmCol2, 100)->Logic().SetSwitherVisible(false);
 
     TProgramState* s = &st;
-    SmPush(st, p, "pbAverage", "Average..", kSmCol1, 550, [s] { ChannelMenuAverage(*s); });
-    SmPush(st, p, "pbSave", "Save..", kSmCol2, 550, [this] { RequestSaveSourceToDisk(FState, FBinding.Channel, false); });
-    auto* autoscale = SmPush(st, p, "pbAutoscale", "Autoscale", kSmCol1, 580, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
+    SmPush(st, p, "pbAverage", "Average..", kSmCol1, 570, [s] { ChannelMenuAverage(*s); });
+    SmPush(st, p, "pbSave", "Save..", kSmCol2, 570, [this] { RequestSaveSourceToDisk(FState, FBinding.Channel, false); });
+    auto* autoscale = SmPush(st, p, "pbAutoscale", "Autoscale", kSmCol1, 600, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
     autoscale->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
-    SmPush(st, p, "pbMath", "Math..", kSmCol2, 580,
+    SmPush(st, p, "pbMath", "Math..", kSmCol2, 600,
            [this] { AddNewMenu(FState, SMMath, FBinding.Channel + 1, SideOfMenu2(), 1); });
-    SmPush(st, p, "pbMeasure", "Measure..", kSmCol1, 610, [this] { ChannelMenuMeasure(FState, FBinding.Channel); });
-    FSetup->resize(230, 650);
+    SmPush(st, p, "pbMeasure", "Measure..", kSmCol1, 630, [this] { ChannelMenuMeasure(FState, FBinding.Channel); });
+    FSetup->resize(230, 670);
 
     LiveForms().push_back(this);
     FLoading = false;

@@ -54,20 +54,20 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmGrid(st, p, "rgPatternLock", ":Instr:Trig:PatternLockMode", "Pattern Lock", {"Off", "Auto", "Manual"}, 3,
            kSmCol1, 74, kSmFullWidth, 24);
     SmEditor(st, p, "edPattLen", "PattLen", "Pattern Length", kSmCol1, 122);
+    SmEditor(st, p, "edExtDivider", "ExtDivider", "External Divider", kSmCol2, 122);
     TProgramState* s = &st;
-    SmPush(st, p, "pbPatternLengthList", "Pattern Length List..", kSmCol2, 132,
-           [s] { ShowPatternLengthListDialog(*s); });
-    SmEditor(st, p, "edExtDivider", "ExtDivider", "External Divider", kSmCol1, 186);
-    SmLabel(st, p, "lblDataRate", ":SHADOW:Trig:DRateLabel", "Data Rate", kSmCol2, 196);
-    SmEditor(st, p, "edScanBits", "PattScanBits", "Scan Bits", kSmCol1, 250);
-    SmButton(st, p, "obEyeLine", "PattEyeLine", "Eye Line", "Eye Line", kSmCol2, 260);
-    SmLabel(st, p, "lblIntDivider", ":SHADOW:Trig:DividerLabel", "Internal Divider", kSmCol2, 300);
-    SmEditor(st, p, "edStartBit", "PattDelay", "Start Bit", kSmCol1, 314);
+    SmPush(st, p, "pbPatternLengthList", "Pattern Length List..", kSmCol1, 176,
+           [s] { ShowPatternLengthListDialog(*s); }, kSmFullWidth);
+    SmLabel(st, p, "lblDataRate", ":SHADOW:Trig:DRateLabel", "Data Rate", kSmCol1, 224);
+    SmLabel(st, p, "lblIntDivider", ":SHADOW:Trig:DividerLabel", "Internal Divider", kSmCol2, 224);
+    SmEditor(st, p, "edScanBits", "PattScanBits", "Scan Bits", kSmCol1, 272);
+    SmButton(st, p, "obEyeLine", "PattEyeLine", "Eye Line", "Eye Line", kSmCol2, 282);
+    SmEditor(st, p, "edStartBit", "PattDelay", "Start Bit", kSmCol1, 336);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmdRstPattern", "ResetPattLock", "Rst Pattern", "Rst Pattern",
-                                              kSmCol2, 340);
-    SmButton(st, p, "obAddDelay", ":Trig:PattAddDelay", "Add Delay", "Add Delay", kSmCol1, 374);
-    SmLabel(st, p, "lblPatternBit", ":SHADOW:Trig:PatternBitLabel", "Pattern Bit", kSmCol2, 374);
-    FPattern->resize(230, 420);
+                                              kSmCol2, 346);
+    SmButton(st, p, "obAddDelay", ":Trig:PattAddDelay", "Add Delay", "Add Delay", kSmCol1, 400);
+    SmLabel(st, p, "lblPatternBit", ":SHADOW:Trig:PatternBitLabel", "Pattern Bit", kSmCol2, 400);
+    FPattern->resize(230, 440);
 
     FLoading = false;
     ChangeFewMnemonics();
@@ -85,7 +85,7 @@ void TTrig_SM_Apple::ChangeFewMnemonics() {
     FBinding = TriggerMenuBinding(FState);
     FHoldoff->ApplCompLabel()->SetText(FBinding.HoldoffLabel);
     FHoldoff->SetMnemonics(FBinding.HoldoffMnemonic);
-    FMaxHoldoff->setVisible(FBinding.MaxHoldoffShown);
+    FMaxHoldoff->Logic().SetSwitherVisible(FBinding.MaxHoldoffShown);
     FChannel->SetGroupMnem(FBinding.ChannelGroup);
     FLevel->ApplCompLabel()->SetText(FBinding.LevelLabel);
     FLevel->SetMnemonics(FBinding.LevelMnemonic);

@@ -67,20 +67,20 @@ TValueListWindow::TValueListWindow(TSortedValueListDialog& logic, const char* ca
     FLabel2->setObjectName("Label2");
     grid->addWidget(FLabel2, simple ? 8 : 2, 0);
 
-    struct {
+    TSortedValueListDialog& l = logic;
+    const struct {
         const char* name;
         const char* text;
-        void (TSortedValueListDialog::*what)();
-    } buttons[] = {{"pbAdd", "Add", &TSortedValueListDialog::Add},
-                   {"pbAddTypical", "Add Typical", &TSortedValueListDialog::AddTypical},
-                   {"pbDelete", "Delete", &TSortedValueListDialog::Delete},
-                   {"pbDeleteAll", "Delete All", &TSortedValueListDialog::DeleteAll}};
+        std::function<void()> what;
+    } buttons[] = {{"pbAdd", "Add", [&l] { l.Add(); }},
+                   {"pbAddTypical", "Add Typical", [&l] { l.AddTypical(); }},
+                   {"pbDelete", "Delete", [&l] { l.Delete(); }},
+                   {"pbDeleteAll", "Delete All", [&l] { l.DeleteAll(); }}};
     int r = 1;
     for (const auto& b : buttons) {
         QPushButton* w = MakeButton(this, b.name, b.text);
-        auto what = b.what;
-        connect(w, &QPushButton::clicked, this, [this, what] {
-            (FLogic.*what)();
+        connect(w, &QPushButton::clicked, this, [this, what = b.what] {
+            what();
             Refresh();
         });
         grid->addWidget(w, r++, 1);

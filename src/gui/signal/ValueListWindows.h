@@ -62,8 +62,7 @@ public:
     QProgressBar* Progress() const { return FProgress; }
     // Follows the search: its progress, and its end.
     void Follow();
-
-protected:
+    // Closed by the user (Escape, the close box): the search is cancelled.
     void reject() override;
 
 private:
