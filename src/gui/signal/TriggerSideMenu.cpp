@@ -2,12 +2,49 @@
 
 #include <QLabel>
 
+#include "framework/HandlerKinds.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SideMenuControls.h"
 #include "signal/ChannelSettings.h"
 #include "signal/PatternLengthList.h"
 
 namespace zs::gui {
+
+namespace {
+
+// A panel kept out of sight whose controls bind to the logic, pulse or advanced trigger settings: grids
+// take their items from their settings, names ending in ":" open a channel group for what follows.
+void HiddenTriggerPanel(TProgramState& st, QWidget* page, const char* name, const char* group,
+                        const std::vector<std::string>& mnemonics) {
+    auto* panel = SmPut(new TMnemonicPanel(page), name, 0, 0, 230, 40);
+    panel->SetGroupMnem(group);
+    QWidget* parent = panel;
+    int n = 0;
+    for (const std::string& m : mnemonics) {
+        const std::string control = std::string(name) + "_" + std::to_string(++n);
+        if (m.back() == ':') {
+            auto* sub = SmPut(new TMnemonicPanel(panel), control.c_str(), 0, 0, 230, 40);
+            sub->SetGroupMnem(m.substr(0, m.size() - 1));
+            parent = sub;
+            continue;
+        }
+        std::string full = m.front() == ':' ? m.substr(1) : std::string("Trig:") + group + ":";
+        if (m.front() != ':' && parent != panel) full += static_cast<TMnemonicPanel*>(parent)->GroupMnem() + ":";
+        if (m.front() != ':') full += m;
+        TAppleHandler* h = st.Root().FindHandlerOfFullMnemonic(full);
+        if (auto* g = dynamic_cast<TGridHandler*>(h))
+            SmGrid(st, parent, control.c_str(), m, m, g->Items(), 4, kSmCol1, 0, kSmFullWidth, 24);
+        else if (dynamic_cast<TLabelApplHandler*>(h))
+            SmLabel(st, parent, control.c_str(), m, m, kSmCol1, 0);
+        else if (dynamic_cast<TSourceApplHandler*>(h))
+            SmPut(new TSourceListBox(parent, st.Env()), control.c_str(), kSmCol1, 0, kSmWidth, 24)->SetMnemonics(m);
+        else
+            SmEditor(st, parent, control.c_str(), m, m, kSmCol1, 0);
+    }
+    panel->hide();
+}
+
+}  // namespace
 
 TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("Trig_SM_Apple");
@@ -43,6 +80,16 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmEditor(st, FChannel, "edHysteresis", "Hyst", "Hysteresis", kSmCol1, 114);
     FLevel = SmEditor(st, FChannel, "edLevel", FBinding.LevelMnemonic, FBinding.LevelLabel, kSmCol2, 114);
     FSimple->resize(230, 590);
+    // The logic, pulse and advanced triggers lead to no instrument command: their panels stay out of sight.
+    HiddenTriggerPanel(st, p, "pnlLogic", "Logic",
+                       {"Style", "PattType", "State:ClkSource", "State:Slope", ":SHADOW:Logic:SrcForLvl", "TriggerWhen",
+                        "PattTime", "StpHld:ClkSource", "StpHld:DataSource", "StpHld:LvlPreset", "StpHld:SetupTime",
+                        "StpHld:HoldTime", "StpHld:Slope", "Ch1:", "Threshold", "Level", "LvlPreset"});
+    HiddenTriggerPanel(st, p, "pnlPulse", "Pulse",
+                       {"Style", "Source", "Slope", "LvlPreset", "GlitchWhen", "GlitchWidth", "RuntWiderThan",
+                        "UpperLim", "LowerLim", "SlewRateDTime", "Timeout", "GlitchWhatDo", "RuntWhen", "WidthWhen",
+                        "SlewRateWhen", "SlewDataRate", "Ch1:", "Level", "LowLevel"});
+    HiddenTriggerPanel(st, p, "pnlAdvanced", "Advanc", {"Style"});
 
     // "Pattern Sync".
     FPattern = AddPage("Pattern Sync", "Trig");
