@@ -1,8 +1,10 @@
 #include "gui/signal/TriggerSideMenu.h"
 
 #include <QLabel>
+#include <QPainter>
 
 #include "framework/HandlerKinds.h"
+#include "gui/framework/ControlPictures.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SideMenuControls.h"
 #include "signal/ChannelSettings.h"
@@ -42,6 +44,41 @@ void HiddenTriggerPanel(TProgramState& st, QWidget* page, const char* name, cons
             SmEditor(st, parent, control.c_str(), m, m, kSmCol1, 0);
     }
     panel->hide();
+}
+
+// The pattern-lock items' pictures, drawn here: a broken link (Off), a link with a circling arrow (Auto)
+// and a link with a hand's pointer (Manual).
+QImage PatternLockPicture(int kind) {
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.6));
+    p.drawEllipse(QRectF(1.5, 5.5, 6, 5));
+    if (kind == 0) {
+        p.drawEllipse(QRectF(9.5, 5.5, 6, 5));
+        p.drawLine(QPointF(7, 2), QPointF(9, 14));
+        return img;
+    }
+    p.drawEllipse(QRectF(6.5, 5.5, 6, 5));
+    if (kind == 1) {
+        p.drawArc(QRectF(3, 1, 11, 14), 30 * 16, 120 * 16);
+        p.drawLine(QPointF(12.5, 3.5), QPointF(14.5, 5.5));
+    } else {
+        p.drawLine(QPointF(14, 10), QPointF(14, 15));
+        p.drawLine(QPointF(12, 12), QPointF(14, 10));
+    }
+    return img;
+}
+
+void RegisterPatternLockPictures() {
+    static const bool done = [] {
+        RegisterControlPicture("PATTLOCK_OFF", [] { return PatternLockPicture(0); });
+        RegisterControlPicture("PATTLOCK_AUTO", [] { return PatternLockPicture(1); });
+        RegisterControlPicture("PATTLOCK_MANUAL", [] { return PatternLockPicture(2); });
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace
@@ -98,23 +135,28 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     auto* caption = SmPut(new QLabel("Pattern Sync Trigger", p), "lblPatternSync", kSmCol1, 4, kSmFullWidth, 18);
     caption->setStyleSheet("font-weight: bold; color: #505050;");
     SmPush(st, p, "pbForceTrigger2", "Force Trigger", kSmCol1, 26, nullptr, kSmFullWidth)->setEnabled(false);
-    SmGrid(st, p, "rgPatternLock", ":Instr:Trig:PatternLockMode", "Pattern Lock", {"Off", "Auto", "Manual"}, 3,
-           kSmCol1, 74, kSmFullWidth, 24);
-    SmEditor(st, p, "edPattLen", "PattLen", "Pattern Length", kSmCol1, 122);
-    SmEditor(st, p, "edExtDivider", "ExtDivider", "External Divider", kSmCol2, 122);
+    RegisterPatternLockPictures();
+    // Two rows, filled row by row.
+    SmGrid(st, p, "rgPatternLock", ":Instr:Trig:PatternLockMode", "Pattern Lock",
+           {"Off¦Pic:PattLock_Off", "Auto¦Pic:PattLock_Auto", "Manual¦Pic:PattLock_Manual"}, 2,
+           kSmCol1, 74, kSmFullWidth, 48)
+        ->Control()
+        .SetByString(true);
+    SmEditor(st, p, "edPattLen", "PattLen", "Pattern Length", kSmCol1, 148);
+    SmEditor(st, p, "edExtDivider", "ExtDivider", "External Divider", kSmCol2, 148);
     TProgramState* s = &st;
-    SmPush(st, p, "pbPatternLengthList", "Pattern Length List..", kSmCol1, 176,
+    SmPush(st, p, "pbPatternLengthList", "Pattern Length List..", kSmCol1, 202,
            [s] { ShowPatternLengthListDialog(*s); }, kSmFullWidth);
-    SmLabel(st, p, "lblDataRate", ":SHADOW:Trig:DRateLabel", "Data Rate", kSmCol1, 224);
-    SmLabel(st, p, "lblIntDivider", ":SHADOW:Trig:DividerLabel", "Internal Divider", kSmCol2, 224);
-    SmEditor(st, p, "edScanBits", "PattScanBits", "Scan Bits", kSmCol1, 272);
-    SmButton(st, p, "obEyeLine", "PattEyeLine", "Eye Line", "Eye Line", kSmCol2, 282);
-    SmEditor(st, p, "edStartBit", "PattDelay", "Start Bit", kSmCol1, 336);
+    SmLabel(st, p, "lblDataRate", ":SHADOW:Trig:DRateLabel", "Data Rate", kSmCol1, 250);
+    SmLabel(st, p, "lblIntDivider", ":SHADOW:Trig:DividerLabel", "Internal Divider", kSmCol2, 250);
+    SmEditor(st, p, "edScanBits", "PattScanBits", "Scan Bits", kSmCol1, 298);
+    SmButton(st, p, "obEyeLine", "PattEyeLine", "Eye Line", "Eye Line", kSmCol2, 308);
+    SmEditor(st, p, "edStartBit", "PattDelay", "Start Bit", kSmCol1, 362);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmdRstPattern", "ResetPattLock", "Rst Pattern", "Rst Pattern",
-                                              kSmCol2, 346);
-    SmButton(st, p, "obAddDelay", ":Trig:PattAddDelay", "Add Delay", "Add Delay", kSmCol1, 400);
-    SmLabel(st, p, "lblPatternBit", ":SHADOW:Trig:PatternBitLabel", "Pattern Bit", kSmCol2, 400);
-    FPattern->resize(230, 440);
+                                              kSmCol2, 372);
+    SmButton(st, p, "obAddDelay", ":Trig:PattAddDelay", "Add Delay", "Add Delay", kSmCol1, 426);
+    SmLabel(st, p, "lblPatternBit", ":SHADOW:Trig:PatternBitLabel", "Pattern Bit", kSmCol2, 426);
+    FPattern->resize(230, 466);
 
     FLoading = false;
     ChangeFewMnemonics();
