@@ -55,7 +55,8 @@ void ChannelMenuMeasure(TSignalTier& st, int ch) {
     if (auto* s = Find<TSourceApplHandler>(st, "Meas:DisplSrc")) s->ChangeValueFromProgram(ch);
     const std::string prefix = "Meas:" + ChannelMnemonicPrefix(ch);
     for (const char* grid : {"XParam", "YParam"})
-        if (auto* g = Find<TCheckSwApplHandler>(st, prefix + grid)) g->ChangeValueFromProgram(g->GetValueForProgram() | 0x1Fu);
+        if (auto* g = Find<TCheckSwApplHandler>(st, prefix + grid))
+            g->ChangeValueFromProgram(g->GetValueForProgram() | 0x1Fu);
 }
 
 }  // namespace zs

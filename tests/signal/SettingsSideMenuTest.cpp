@@ -50,11 +50,10 @@ TEST_F(SettingsSideMenuTest, TheChannelMenuSelectsExactlyOneSourceButton) {
     EXPECT_EQ(SelectedChannelMenuSource(state), 1);  // Ch2's button starts on
     SelectChannelMenuSource(state, 3);
     EXPECT_EQ(SelectedChannelMenuSource(state), 3);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(state.Signal.Channels.H[static_cast<size_t>(k)].Select->GetValueForProgram(), k == 3);
-    const struct {
-        int signal, channel;
-    } signals_[] = {{1, 0}, {4, 3}, {0, 0}, {5, 0}, {-1, 0}};
-    for (const auto& s : signals_) EXPECT_EQ(ChannelOfMenuSignal(s.signal), s.channel) << s.signal;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(state.Signal.Channels.H[static_cast<size_t>(k)].Select->GetValueForProgram(), k == 3);
+    const struct { int signal, channel; } menuSignals[] = {{1, 0}, {4, 3}, {0, 0}, {5, 0}, {-1, 0}};
+    for (const auto& s : menuSignals) EXPECT_EQ(ChannelOfMenuSignal(s.signal), s.channel) << s.signal;
 }
 
 TEST_F(SettingsSideMenuTest, TheTriggerMenuBindsItsEditorsByHoldoffModeStyleAndSource) {
@@ -108,8 +107,12 @@ TEST_F(SettingsSideMenuTest, TheAcquisitionModeChoosesTheParameterEditor) {
         const char* mnemonic;
         const char* captionKey;  // a language text, or the caption itself
         bool segments;
-    } cases[] = {{0, "NAvg", "AVERAGEN", false},   {1, "NAvg", "AVERAGEN", false},  {2, "NEnv", "ENVELOPEN", false},
-                 {4, "NEnv", "ENVELOPEN", false},  {5, "NAvg", "AVERAGEN", false},  {6, "HiResBits", nullptr, false},
+    } cases[] = {{0, "NAvg", "AVERAGEN", false},
+                 {1, "NAvg", "AVERAGEN", false},
+                 {2, "NEnv", "ENVELOPEN", false},
+                 {4, "NEnv", "ENVELOPEN", false},
+                 {5, "NAvg", "AVERAGEN", false},
+                 {6, "HiResBits", nullptr, false},
                  {7, TAppl_Switcher::kNoneHandler, "DETECTINTERVAL", true}};
     for (const auto& c : cases) {
         const TAcqModeEditorBinding b = AcqModeEditorBinding(state, c.mode);

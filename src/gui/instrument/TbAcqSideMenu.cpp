@@ -1,7 +1,5 @@
 #include "gui/instrument/TbAcqSideMenu.h"
 
-#include <algorithm>
-
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SideMenuControls.h"
 #include "signal/BitRateList.h"
@@ -9,19 +7,7 @@
 
 namespace zs::gui {
 
-namespace {
-
-std::vector<TTbAcq_SM_Apple*>& LiveForms() {
-    static std::vector<TTbAcq_SM_Apple*> forms;
-    return forms;
-}
-
-void ForEachForm(TProgramState* p, void (TTbAcq_SM_Apple::*what)()) {
-    for (TTbAcq_SM_Apple* f : std::vector<TTbAcq_SM_Apple*>(LiveForms()))
-        if (&f->State() == p) (f->*what)();
-}
-
-}  // namespace
+using TLiveTbAcqMenus = TLiveSideMenus<TTbAcq_SM_Apple>;
 
 TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("TbAcq_SM_Apple");
@@ -45,20 +31,26 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     SmEditor(st, p, "ApplEditor3", ":Instr:TimeBase:SmplRate", "Sample Rate", kSmCol1, 160);
     FDelay = SmEditor(st, p, "edDelay", TimeBaseDelayLabel(), "Delay", kSmCol2, 160);
     SmEditor(st, p, "edTbTrigPos", "TrigPos", "Trigger Position", kSmCol1, 224);
-    auto* autoscale = SmPush(st, p, "pbAutoScale", "Autoscale", kSmCol2, 234, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
+    auto* autoscale =
+        SmPush(st, p, "pbAutoScale", "Autoscale", kSmCol2, 234, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
     autoscale->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
     const std::vector<std::string> priorities{"Record Length", "Sample Rate", "Horizontal Scale"};
     SmGrid(st, p, "ApplRadioBtnsGrid6", "Priority:Primary", "Primary Priority", priorities, 1, kSmCol1, 292,
-           kSmFullWidth, 72)->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
-        if (!FLoading) SelectActiveSampleModeInAuto();
-    });
+           kSmFullWidth, 72)
+        ->Control()
+        .SetOnUpdateMe([this](TAppl_Switcher&) {
+            if (!FLoading) SelectActiveSampleModeInAuto();
+        });
     SmGrid(st, p, "ApplRadioBtnsGrid3", "Priority:Secondary", "Secondary Priority", priorities, 1, kSmCol1, 388,
-           kSmFullWidth, 72)->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
-        if (!FLoading) SelectActiveSampleModeInAuto();
-    });
+           kSmFullWidth, 72)
+        ->Control()
+        .SetOnUpdateMe([this](TAppl_Switcher&) {
+            if (!FLoading) SelectActiveSampleModeInAuto();
+        });
     SmLabel(st, p, "alPilseSlewRate", ":Shadow:TBRes", "Resolution", kSmCol1, 484);
     SmLabel(st, p, "alblDuration", ":Shadow:TBDur", "Duration", kSmCol2, 484);
-    SmPush(st, p, "pbBitRateList", "Bit Rate List..", kSmCol1, 522, [s] { ShowBitRateListDialog(*s); }, kSmFullWidth);
+    SmPush(
+        st, p, "pbBitRateList", "Bit Rate List..", kSmCol1, 522, [s] { ShowBitRateListDialog(*s); }, kSmFullWidth);
     FTimebase->resize(230, 560);
 
     // "Acquisition".
@@ -68,7 +60,9 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     SmGrid(st, p, "rgAcqMode", "Mode", "Acquisition Mode",
            {"Sample", "Average", "Min-Max Envelope", "Min Envelope", "Max Envelope", "Peak Detect", "High Resolution",
             "Segmented"},
-           1, kSmCol1, 24, kSmFullWidth, 192)->Control().SetOnUpdateMe(rebind);
+           1, kSmCol1, 24, kSmFullWidth, 192)
+        ->Control()
+        .SetOnUpdateMe(rebind);
 
     // The mode's parameter and the run settings; the segment panel takes this place while segmented.
     FNonSegment = SmPut(new TMnemonicPanel(p), "mpNonSegmentAcqMode", 0, 222, 230, 260);
@@ -98,19 +92,16 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     SmEditor(st, FSegment, "ApplEditor5", "FirstSegm", "First Segment", kSmCol1, 242);
     SmEditor(st, FSegment, "ApplEditor6", "LastSegm", "Last Segment", kSmCol2, 242);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, FSegment, "cmndDoRefPlaneCal", "FindBadSgmnt", "Find Segment..", "",
-                                              kSmCol1, 300);
+                                             kSmCol1, 300);
     SmButton(st, FSegment, "oobtnTimeTableVisible", "TimeTable", "Time Table..", "", kSmCol2, 300);
     FAcq->resize(230, 560);
 
-    LiveForms().push_back(this);
+    TLiveTbAcqMenus::Add(this);
     FLoading = false;
     ChangeFewMnemonics();
 }
 
-TTbAcq_SM_Apple::~TTbAcq_SM_Apple() {
-    auto& live = LiveForms();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-}
+TTbAcq_SM_Apple::~TTbAcq_SM_Apple() { TLiveTbAcqMenus::Remove(this); }
 
 void TTbAcq_SM_Apple::SelectActiveSampleModeInAuto() {
     std::vector<std::string> items = TbAcqSamplingModeItems(FState);
@@ -137,13 +128,16 @@ void TTbAcq_SM_Apple::ChangeFewMnemonics() {
 }
 
 void RegisterTbAcqSideMenu(TProgramState& st) {
-    RegisterSideMenuForm(SMTbAcq, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TTbAcq_SM_Apple(s, owner);
-    });
+    RegisterSideMenuForm(
+        SMTbAcq, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* { return new TTbAcq_SM_Apple(s, owner); });
     TProgramState* p = &st;
-    st.Signal.AcqHooks.TimebaseSideMenusModeChanged = [p](int) { ForEachForm(p, &TTbAcq_SM_Apple::SelectActiveSampleModeInAuto); };
+    st.Signal.AcqHooks.TimebaseSideMenusModeChanged = [p](int) {
+        TLiveTbAcqMenus::ForEach(*p, [](TTbAcq_SM_Apple& f) { f.SelectActiveSampleModeInAuto(); });
+    };
     // The horizontal units change the scale's mnemonic; the menu binds again.
-    st.Signal.AcqHooks.TimebaseSideMenusUnitsChanged = [p] { ForEachForm(p, &TTbAcq_SM_Apple::UpdateMnemonics); };
+    st.Signal.AcqHooks.TimebaseSideMenusUnitsChanged = [p] {
+        TLiveTbAcqMenus::ForEach(*p, [](TTbAcq_SM_Apple& f) { f.UpdateMnemonics(); });
+    };
 }
 
 void RemoveTbAcqSideMenu(TProgramState& st) {

@@ -1,8 +1,5 @@
 #include "gui/signal/ChannelSideMenu.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "gui/signal/SideMenuControls.h"
 #include "program/SideMenuFrame.h"
 #include "signal/ChannelSettings.h"
@@ -10,15 +7,7 @@
 
 namespace zs::gui {
 
-namespace {
-
-// The channel menus alive, so that the channel settings can reach them.
-std::vector<TChan_SM_Apple*>& LiveForms() {
-    static std::vector<TChan_SM_Apple*> forms;
-    return forms;
-}
-
-}  // namespace
+using TLiveChannelMenus = TLiveSideMenus<TChan_SM_Apple>;
 
 TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("Chan_SM_Apple");
@@ -46,8 +35,8 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmButton(st, p, "obVisible", "Display", "Visible", "Visible", kSmCol2, 136);
     SmButton(st, p, "obAcquire", "AcqOnlyEn", "Acquire", "Acquire", kSmCol2, 180);
 
-    auto* mode = SmGrid(st, p, "rgAttenUnit", "Atten:Unit", "Mode", {"Off", "Ratio", "dB"}, 3, kSmCol1, 240,
-                        kSmFullWidth, 24);
+    auto* mode =
+        SmGrid(st, p, "rgAttenUnit", "Atten:Unit", "Mode", {"Off", "Ratio", "dB"}, 3, kSmCol1, 240, kSmFullWidth, 24);
     mode->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
         if (!FLoading && ChannelMenuBinding(FState, FBinding.Channel).AttenMnemonic != FBinding.AttenMnemonic)
             UpdateMnemonics();
@@ -68,23 +57,22 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
 
     TProgramState* s = &st;
     SmPush(st, p, "pbAverage", "Average..", kSmCol1, 570, [s] { ChannelMenuAverage(*s); });
-    SmPush(st, p, "pbSave", "Save..", kSmCol2, 570, [this] { RequestSaveSourceToDisk(FState, FBinding.Channel, false); });
-    auto* autoscale = SmPush(st, p, "pbAutoscale", "Autoscale", kSmCol1, 600, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
+    SmPush(st, p, "pbSave", "Save..", kSmCol2, 570,
+           [this] { RequestSaveSourceToDisk(FState, FBinding.Channel, false); });
+    auto* autoscale =
+        SmPush(st, p, "pbAutoscale", "Autoscale", kSmCol1, 600, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
     autoscale->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
     SmPush(st, p, "pbMath", "Math..", kSmCol2, 600,
            [this] { AddNewMenu(FState, SMMath, FBinding.Channel + 1, SideOfMenu2(), 1); });
     SmPush(st, p, "pbMeasure", "Measure..", kSmCol1, 630, [this] { ChannelMenuMeasure(FState, FBinding.Channel); });
     FSetup->resize(230, 670);
 
-    LiveForms().push_back(this);
+    TLiveChannelMenus::Add(this);
     FLoading = false;
     ChangeFewMnemonics();
 }
 
-TChan_SM_Apple::~TChan_SM_Apple() {
-    auto& live = LiveForms();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-}
+TChan_SM_Apple::~TChan_SM_Apple() { TLiveChannelMenus::Remove(this); }
 
 void TChan_SM_Apple::ActiveSignalChanged(int signal) {
     FBinding.Channel = ChannelOfMenuSignal(signal);
@@ -105,13 +93,11 @@ void TChan_SM_Apple::ChangeFewMnemonics() {
 }
 
 void RegisterChannelSideMenu(TProgramState& st) {
-    RegisterSideMenuForm(SMUsil, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TChan_SM_Apple(s, owner);
-    });
+    RegisterSideMenuForm(
+        SMUsil, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* { return new TChan_SM_Apple(s, owner); });
     TProgramState* p = &st;
     st.Signal.AcqHooks.RebindChannelSideMenus = [p](int) {
-        for (TChan_SM_Apple* f : std::vector<TChan_SM_Apple*>(LiveForms()))
-            if (&f->State() == p) f->UpdateMnemonics();
+        TLiveChannelMenus::ForEach(*p, [](TChan_SM_Apple& f) { f.UpdateMnemonics(); });
     };
 }
 

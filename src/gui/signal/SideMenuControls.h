@@ -1,6 +1,7 @@
 #pragma once
 // Small builders of the bound controls the settings side menus place: each names the control, places it,
 // gives it its caption label and binds it (relative to its page's group unless the mnemonic begins with ":").
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,5 +73,29 @@ inline TApplePassiveBtnWidget* SmPush(TProgramState& st, QWidget* parent, const 
     b->Control().OnClick = std::move(click);
     return b;
 }
+
+// The open forms of one side-menu kind, so that the hooks of the settings can reach them; a form adds
+// itself when made and removes itself when freed.
+template <class F>
+class TLiveSideMenus {
+public:
+    static void Add(F* f) { List().push_back(f); }
+    static void Remove(F* f) {
+        auto& l = List();
+        l.erase(std::remove(l.begin(), l.end(), f), l.end());
+    }
+    // Runs `what` on every open form of the program state `st` (over a copy: `what` may free forms).
+    template <class Fn>
+    static void ForEach(const TProgramState& st, Fn what) {
+        for (F* f : std::vector<F*>(List()))
+            if (&f->State() == &st) what(*f);
+    }
+
+private:
+    static std::vector<F*>& List() {
+        static std::vector<F*> forms;
+        return forms;
+    }
+};
 
 }  // namespace zs::gui
