@@ -13,6 +13,9 @@
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/signal/UtilSideMenu.h"
+#include "gui/analysis/MeasSideMenu.h"
+#include "gui/core/SaveRecallSideMenu.h"
+#include "gui/display/DisplaySideMenu.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -40,6 +43,9 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
     a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
     RegisterUtilitySideMenu();
+    RegisterDisplaySideMenu();
+    RegisterSaveRecallSideMenu();
+    RegisterMeasSideMenu();
 }
 
 TWindowServices::~TWindowServices() {
@@ -60,6 +66,9 @@ TWindowServices::~TWindowServices() {
     a.Print = nullptr;
     a.PrinterSetup = nullptr;
     RegisterSideMenuForm(SMUtility, nullptr);
+    RegisterSideMenuForm(SMDisp, nullptr);
+    RegisterSideMenuForm(SMSaRe, nullptr);
+    RegisterSideMenuForm(SMMeas, nullptr);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();
