@@ -3,6 +3,7 @@
 // never takes a scale below its floor or below its setting's minimum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "analysis/ScreenDrags.h"
@@ -16,6 +17,7 @@
 #include "signal/TimeBaser.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
+#include "instrument/SendersFixture.h"
 #include "support/TempDir.h"
 
 namespace zs::test {
@@ -189,6 +191,24 @@ TEST_F(ScreenDragsTest, ABoxOverMemoriesAloneChangesNothing) {
     EXPECT_DOUBLE_EQ(GetTimeScaleValue(*st), T);
     ApplyMouseDragShift(*st, 0, 2, 0.25, 0.5, 0.2, 0.6);
     EXPECT_DOUBLE_EQ(Num("Ch1:Scale"), 0.1);
+}
+
+}  // namespace
+}  // namespace zs::test
+
+namespace zs::test {
+namespace {
+
+// The settings a drag changes reach the emulated instrument as its commands.
+class ScreenDragsSentTest : public SendersFixture {};
+
+TEST_F(ScreenDragsSentTest, ADraggedTraceSendsItsNewOffset) {
+    StartSenders(false, 0);
+    state.Root().Exec("Header OFF;:Ch1:Scale 0.1;Offset 0");
+    Received();
+    ApplySignalDragShift(state, Ch1, true, 0.25, 0);
+    const Lines sent = Received();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "Ch1:Offset -0.2"), sent.end()) << (sent.empty() ? "" : sent.front());
 }
 
 }  // namespace
