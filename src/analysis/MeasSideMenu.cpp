@@ -43,20 +43,3 @@ TMeasMenuBinding MeasMenuBinding(const TAnalysisTier& st) {
 }
 
 }  // namespace zs
-
-namespace zs {
-
-using namespace meas;
-
-void MeasureFirstParametersOf(TAnalysisTier& st, int source) {
-    TMeasHandlers& h = M(st).H;
-    st.Undo().StartPutting();
-    if (h.Display) h.Display->ChangeValueFromProgram(mdParam);
-    if (h.DisplSrc) h.DisplSrc->ChangeValueFromProgram(source);
-    for (const char* list : {"XParam", "YParam"})
-        if (auto* c = dynamic_cast<TCheckSwApplHandler*>(
-                st.Root().FindHandlerOfFullMnemonic("Meas:" + MeasSourceMnemonic(source) + ":" + list)))
-            c->ChangeValueFromProgram(c->GetValueForProgram() | uint64_t{0x1F});
-}
-
-}  // namespace zs

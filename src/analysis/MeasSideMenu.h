@@ -24,11 +24,3 @@ struct TMeasMenuBinding {
 TMeasMenuBinding MeasMenuBinding(const TAnalysisTier& st);
 
 }  // namespace zs
-
-namespace zs {
-
-// "Measure..": measurements shown as parameters of `source` (0..11), with its first five time and its
-// first five amplitude parameters switched on.
-void MeasureFirstParametersOf(TAnalysisTier& st, int source);
-
-}  // namespace zs

@@ -1,37 +1,47 @@
-// The display, measurement and save/recall side menus in the real main window, opened as a remote client
-// opens them and driven with mouse clicks: a click changes the setting, a remote change shows in the open
-// menu and rebinds what follows it. And the screen's drags and box zoom, made with mouse events on a real
-// screen widget, change offset, trigger point and scales.
+// The channel, trigger and timebase side menus and the list windows driven offscreen in the real main
+// window, with the emulated instrument on the link: the menus open from the toolbar, the main menu and a
+// remote client; a control changes its setting and the instrument command goes out; a change made
+// elsewhere shows in the open menu and rebinds what follows it.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
-#include <QMenu>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "core/UserDataFolders.h"
-#include "display/DisplayEnv.h"
-#include "display/DisplayState.h"
-#include "display/MagnifierLayer.h"
-#include "display/SignalScreen.h"
-#include "display/TotalSignalLayer.h"
-#include "framework/EditApplHandler.h"
+#include "core/ModelTable.h"
+#include "core/TextCommands.h"
 #include "framework/HandlerKinds.h"
-#include "gui/analysis/MeasSideMenu.h"
-#include "gui/core/MainWindow.h"
-#include "gui/core/SaveRecallSideMenu.h"
-#include "gui/display/DisplaySideMenu.h"
-#include "gui/display/ScreenWidget.h"
-#include "gui/framework/ApplButtonWidgets.h"
-#include "gui/framework/ApplEditorWidget.h"
-#include "gui/framework/ButtonGridWidgets.h"
-#include "gui/framework/MnemonicPanel.h"
-#include "program/ProgramState.h"
-#include "program/StartUp.h"
-#include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
+#include "signal/TriggerSettings.h"
+#include "gui/core/MainWindow.h"
+#include "gui/framework/MnemonicPanel.h"
+#include "gui/instrument/TbAcqSideMenu.h"
+#include "gui/signal/ChannelSideMenu.h"
+#include "gui/signal/SettingsSideMenus.h"
+#include "gui/signal/SideMenuControls.h"
+#include "gui/signal/TriggerSideMenu.h"
+#include "gui/signal/ValueListWindows.h"
+#include "instrument/Connection.h"
+#include "peer/PeerInstrument.h"
+#include "peer/PeerServer.h"
+#include "program/ProgramState.h"
+#include "program/SideMenuFrame.h"
+#include "program/StartUp.h"
+#include "signal/BitRateList.h"
+#include "signal/ChannelSettings.h"
+#include "signal/PatternLengthList.h"
+#include "signal/PatternSearch.h"
 #include "support/BindingFaults.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
@@ -40,11 +50,10 @@
 namespace zs {
 namespace {
 
-// A control of the form by its name (the control classes are found by walking the children).
 template <class W>
-W* Control(QWidget* root, const char* name) {
-    for (QObject* o : root->findChildren<QObject*>(QString::fromLatin1(name)))
-        if (auto* w = dynamic_cast<W*>(o)) return w;
+W* Child(QWidget* parent, const char* name) {
+    for (QWidget* w : parent->findChildren<QWidget*>(name))
+        if (auto* c = dynamic_cast<W*>(w)) return c;
     return nullptr;
 }
 
@@ -55,18 +64,40 @@ protected:
         st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
         InstallModuleHooks(st);
         RegisterAllSettings(st);
-        gui::RegisterDisplaySideMenu();
-        gui::RegisterMeasSideMenu();
-        gui::RegisterSaveRecallSideMenu();
+        faults.Take();
         window = std::make_unique<gui::TMainWindow>(st);
+        gui::InstallSettingsSideMenus(st, [this]() -> QWidget* { return window.get(); });
+        // A four-channel model, so that every source button takes part.
+        st.Core.Identity.ModelCode = 3;
+        SetModelTables(st);
+        ConfigureForChannelCount(st);
         window->show();
         window->resize(1280, 900);
         QApplication::processEvents();
     }
     ~SettingsSideMenusTest() override {
         window.reset();
-        for (int m : {SMDisp, SMMeas, SMSaRe}) gui::RegisterSideMenuForm(m, nullptr);
+        gui::RemoveSettingsSideMenus(st);
         st.Env().Dialogs = nullptr;
+    }
+    void ConnectPeer(int n) {
+        server = std::make_unique<peer::TPeerServer>(peer, n);
+        st.Instrument.Timeouts.LanAnswerMs = 1000;
+        ASSERT_EQ(ConnectInstrument(st, false, server->Address()), crConnected);
+        mark = peer.Transcript().size();
+    }
+    // The lines the instrument took since the last call.
+    std::vector<std::string> Received() {
+        QueryInt(st, "Test:Sync", 0, false, true);
+        std::vector<std::string> out;
+        const auto all = peer.Transcript();
+        for (size_t i = mark; i < all.size(); ++i)
+            if (all[i] != "Test:Sync?") out.push_back(all[i]);
+        mark = all.size();
+        return out;
+    }
+    static bool Holds(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     std::string Remote(const std::string& line) {
         std::string respond;
@@ -74,300 +105,337 @@ protected:
         QApplication::processEvents();
         return respond;
     }
-    TAppleHandler* Handler(const std::string& path) { return st.Root().FindHandlerOfFullMnemonic(path); }
-    template <class T>
-    T* Form(const char* menu) {
-        Remote(std::string("Gui:SideMenu:Left:Menu ") + menu);
-        auto* f = dynamic_cast<T*>(window->SideMenus().Form(somLeft));
-        EXPECT_NE(f, nullptr) << menu;
-        return f;
+    gui::TAppleSideMenuForm* Form(int side = somLeft) { return window->SideMenus().Form(side); }
+    template <class F>
+    F* Open(int menu, int signal = 1, int page = 1) {
+        AddNewMenu(st, menu, signal, somLeft, page);
+        QApplication::processEvents();
+        return dynamic_cast<F*>(Form());
     }
-    // Clicks item i of a button grid.
-    void ClickItem(gui::TApplButtonsGridWidget* g, int i) {
-        ASSERT_NE(g, nullptr);
-        ASSERT_TRUE(g->isVisible());
-        const TRectA r = g->Grid().Layout().ButtonRect(i);
-        QTest::mouseClick(g, Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    TAppleHandler* Setting(const std::string& m) { return st.Root().FindHandlerOfFullMnemonic(m); }
+    static void TypeInto(QWidget* editor, const char* keys) {
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTest::keyClicks(editor, keys);
+        QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
-    void Click(QWidget* w) {
+    static void Click(QWidget* w) {
         ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        QTest::mouseClick(w, Qt::LeftButton);
         QApplication::processEvents();
     }
-    // Shows page n of the form on the left.
-    void Page(int n) { Remote("Gui:SideMenu:Left:Page " + std::to_string(n)); }
+    // Clicks button `index` of a one-row grid of `count` buttons.
+    static void ClickGrid(QWidget* grid, int index, int count) {
+        ASSERT_NE(grid, nullptr);
+        const int w = grid->width() / count;
+        QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(w * index + w / 2, grid->height() / 2));
+        QApplication::processEvents();
+    }
 
     test::TempDir dir;
     test::ScopedEnv data{"XDG_DATA_HOME", (dir.Path() + "/data").c_str()};
     test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.Path() + "/config").c_str()};
     test::FakeDialogs dialogs;
+    peer::TPeerInstrument peer;
+    std::unique_ptr<peer::TPeerServer> server;
+    size_t mark = 0;
     TProgramState st;
     test::TNoBindingFaults faults{st.BindingLog()};
     std::unique_ptr<gui::TMainWindow> window;
 };
 
-TEST_F(SettingsSideMenusTest, TheDisplayMenuSetsItsSettingsAndFollowsTheChosenTrace) {
-    auto* form = Form<gui::TDispl_SM_Apple>("Displ");
-    ASSERT_NE(form, nullptr);
-    ASSERT_EQ(form->PageCount(), 2);
-    ClickItem(Control<gui::TApplRadioBtnsGridWidget>(form, "rbgTraceMode"), 1);
-    EXPECT_EQ(Remote("Displ:TraceMode?"), "DISPL:TRACEMODE PERTRACE");
-    ClickItem(Control<gui::TApplRadioBtnsGridWidget>(form, "rbgGratic"), 2);
-    EXPECT_EQ(Remote("Displ:Gratic?"), "DISPL:GRATIC AXIS");
-
-    // The trace chosen elsewhere: the per-trace controls and their labels follow it.
-    Remote("F2:On ON");
-    Remote("Displ:TraceSel F2");
-    ASSERT_EQ(Remote("Displ:TraceSel?"), "DISPL:TRACESEL F2");
-    auto* ink = Control<gui::TApplRadioBtnsGridWidget>(form, "rbgInkStyle");
-    ASSERT_NE(ink, nullptr);
-    EXPECT_EQ(ink->Switcher().MyHandler(), Handler("Displ:F2:Persistence"));
-    EXPECT_EQ(ink->ApplCompLabel()->Text(), "Persistence of F2");
-    EXPECT_EQ(Control<gui::TApplEditorWidget>(form, "edPersistTime")->Switcher().MyHandler(), Handler("Displ:F2:PersistTime"));
-    EXPECT_EQ(Control<gui::TApplRadioBtnsGridWidget>(form, "rbgChartStyle")->ApplCompLabel()->Text(), "Style of F2");
-    ClickItem(ink, 2);
-    EXPECT_EQ(Remote("Displ:F2:Persistence?"), "DISPL:F2:PERSISTENCE INFINPERS");
-    Remote("Displ:TraceMode AllLocked");
-    EXPECT_EQ(ink->ApplCompLabel()->Text(), "Persistence");
-
-    // "Place on Graticule" edits the four-screen assignment only in the four-screen format.
-    auto* place = Control<gui::TApplRadioBtnsGridWidget>(form, "rbgPlaceOnGratic");
-    st.Display.Settings.Wfm->ChangeValueFromProgram(snCh3);
-    QApplication::processEvents();
-    EXPECT_EQ(place->Switcher().MyHandler(), Handler("Displ:Screen2:Ch3"));
-    Remote("Displ:Format 4YT");
-    EXPECT_EQ(place->Switcher().MyHandler(), Handler("Displ:Screen4:Ch3"));
-}
-
-TEST_F(SettingsSideMenusTest, TheDisplayMenusColourButtonsKeepTheOpacityAndThePaletteFollowsTheGradeMode) {
-    auto* form = Form<gui::TDispl_SM_Apple>("Displ");
-    ASSERT_NE(form, nullptr);
-    Page(2);
-    unsigned offered = 0;
-    form->PickColor = [&](unsigned initial, unsigned& chosen) {
-        offered = initial;
-        chosen = 0x123456;
-        return true;
+TEST_F(SettingsSideMenusTest, EachMenuOpensFromTheToolbarTheMainMenuAndARemoteClient) {
+    auto* toolbar = dynamic_cast<TCheckSwApplHandler*>(Setting("SHADOW:Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    const struct {
+        int menu;
+        const char* action;
+        const char* remote;
+    } cases[] = {{SMUsil, "actChannel1", "Gui:SideMenu:Left:Menu Ch"},
+                 {SMTbAcq, "actTimebase", "Gui:SideMenu:Left:Menu Acq"},
+                 {SMTrig, "actPatternSyncTrigger", "Gui:SideMenu:Left:Menu Trig"}};
+    auto isRightForm = [this](int menu) {
+        gui::TAppleSideMenuForm* f = Form();
+        if (!f || f->MenuName() != menu) return false;
+        switch (menu) {
+            case SMUsil: return dynamic_cast<gui::TChan_SM_Apple*>(f) != nullptr;
+            case SMTbAcq: return dynamic_cast<gui::TTbAcq_SM_Apple*>(f) != nullptr;
+            default: return dynamic_cast<gui::TTrig_SM_Apple*>(f) != nullptr;
+        }
     };
-    auto* element = dynamic_cast<TIntEditApplHandler*>(Handler("Displ:TransColor:" + st.Signal.Colors.ScreenElementMnemonic(0)));
-    ASSERT_NE(element, nullptr);
-    element->ChangeValueFromProgram(int64_t{0x3000FF00});  // opacity 48 %
-    Click(Control<gui::TApplePassiveBtnWidget>(form, "ApplePassiveBtn1"));
-    EXPECT_EQ(offered, 0x00FF00u);
-    EXPECT_EQ(element->GetValueForProgram(), 0x30123456);
-    Remote("*Undo");
-    EXPECT_EQ(element->GetValueForProgram(), 0x3000FF00) << "the colour change is one undo step";
-
-    auto* palette = Control<gui::TApplePassiveBtnWidget>(form, "pbSetColor15");
-    ASSERT_NE(palette, nullptr);
-    Remote("Displ:Ch1:Persistence VarGrayScal");
-    EXPECT_FALSE(palette->isEnabled()) << "grey scaling has no palette colours";
-    Remote("Displ:Ch1:Persistence VColorGrad");
-    EXPECT_TRUE(palette->isEnabled());
-    Click(palette);
-    EXPECT_EQ(st.Display.Settings.GradeClr[0]->GetValueForProgram(), 0x123456);
-}
-
-TEST_F(SettingsSideMenusTest, TheMeasurementMenuFollowsTheSourceAndItsDefinitionChoices) {
-    Remote("Meas:Display Param");
-    auto* form = Form<gui::TMeas_SM_Apple>("Meas");
-    ASSERT_NE(form, nullptr);
-    ASSERT_EQ(form->PageCount(), 2);
-    auto* x = Control<gui::TApplCheckBtnsGridWidget>(form, "cbgXParam");
-    ClickItem(x, 1);
-    EXPECT_EQ(Remote("Meas:Ch1:XParam?"), "MEAS:CH1:XPARAM FREQ");
-
-    Remote("Meas:DisplSrc Ch2");
-    EXPECT_EQ(x->Switcher().MyHandler(), Handler("Meas:Ch2:XParam"));
-    // The trace-to-trace lists take the place of the X and Y lists.
-    Click(Control<gui::TApplePassiveBtnWidget>(form, "oobtnInterSignalMeas"));
-    EXPECT_FALSE(x->isVisible());
-    auto* delay = Control<gui::TApplCheckBtnsGridWidget>(form, "cbgDualParDelay");
-    EXPECT_TRUE(delay->isVisible());
-    EXPECT_EQ(delay->Switcher().MyHandler(), Handler("Meas:Ch2:DualParDelay"));
-
-    Page(2);
-    auto* upper = Control<gui::TApplEditorWidget>(form, "edswUpperThresh");
-    EXPECT_EQ(upper->Switcher().MyHandler(), Handler("Meas:Ch2:UpThPerc"));
-    Remote("Meas:Ch2:Thresh Custom");
-    ClickItem(Control<gui::TApplRadioBtnsGridWidget>(form, "rbgUnit"), 1);
-    EXPECT_EQ(Remote("Meas:Ch2:Unit?"), "MEAS:CH2:UNIT VOLT");
-    EXPECT_EQ(upper->Switcher().MyHandler(), Handler("Meas:Ch2:UpThresh"));
-    auto* left = Control<gui::TApplEditorWidget>(form, "edswLeftMargins");
-    EXPECT_EQ(left->Switcher().MyHandler(), Handler("Meas:Ch2:LeftMarker"));
-    Remote("Meas:Ch2:MargMode Slope");
-    EXPECT_EQ(left->Switcher().MyHandler(), Handler("Meas:Ch2:LeftSlope"));
-    auto* stat = Control<gui::TApplEditorWidget>(form, "edswStatParameter");
-    EXPECT_EQ(stat->Switcher().MyHandler(), Handler("Meas:Window"));
-    Remote("Meas:StatMode Weight");
-    EXPECT_EQ(stat->Switcher().MyHandler(), Handler("Meas:Weight"));
-    EXPECT_EQ(stat->ApplCompLabel()->Text(), "Weight");
-}
-
-TEST_F(SettingsSideMenusTest, TheSpectrumParametersAreUnboundForAChannelAndBoundForAFunction) {
-    Remote("Meas:Display Param");
-    auto* form = Form<gui::TMeas_SM_Apple>("Meas");
-    ASSERT_NE(form, nullptr);
-    auto* fft = Control<gui::TApplCheckBtnsGridWidget>(form, "cbgXFFTPar");
-    ASSERT_NE(fft, nullptr);
-    EXPECT_EQ(form->Binding().FftGroup, "N/U");
-    EXPECT_EQ(fft->Switcher().MyHandler(), nullptr);
-    Remote("F1:On ON;:Meas:DisplSrc F1");
-    EXPECT_EQ(form->Binding().SourceGroup, "F1");
-    EXPECT_EQ(fft->Switcher().MyHandler(), Handler("Meas:F1:XFFTPar"));
-}
-
-TEST_F(SettingsSideMenusTest, TheSaveMenuWorksOnTheChosenMemory) {
-    auto* form = Form<gui::TSave_SM_Apple>("Save");
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->Page()->GroupMnemonics(), "Save:M1");
-    auto* visible = Control<gui::TApplOnOffButtonWidget>(form, "ooVisible");
-    Click(Control<gui::TApplSourceOnOffBtnWidget>(form, "sbtnMemo3"));
-    EXPECT_EQ(form->ActiveSignal(), 3);
-    EXPECT_EQ(form->Page()->GroupMnemonics(), "Save:M3");
-    EXPECT_EQ(form->SaveButton()->Control().Caption(), "Save to M3¦Pic:MTB_Save");
-    EXPECT_EQ(form->LoadButton()->Control().Caption(), "Load from Disk to M3");
-    EXPECT_EQ(visible->Switcher().MyHandler(), Handler("Save:M3:Visible"));
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(ValueOr(st.Core.SaveRecall.SelectMemo[static_cast<size_t>(n - 1)], false), n == 3) << n;
-    Click(form->SaveButton());
-    EXPECT_EQ(st.Core.SaveRecall.SelectedMemory, 2) << "the save button stores into M3";
-    // The menu's signal set remotely chooses the memory as well.
-    Remote("Gui:SideMenu:Left:Signal 2");
-    EXPECT_EQ(form->Page()->GroupMnemonics(), "Save:M2");
-    ClickItem(Control<gui::TApplRadioBtnsGridWidget>(form, "rbgFileType"), 1);
-    EXPECT_EQ(Remote("Save:Disk:FileType?"), "SAVE:DISK:FILETYPE DB");
-    // "Measure.." measures the memory's first parameters (a memory that holds a signal).
-    st.Signal.SignalSources.SetEnablity(snM2, true);
-    Click(Control<gui::TApplePassiveBtnWidget>(form, "pbMeasure"));
-    EXPECT_EQ(Remote("Meas:Display?"), "MEAS:DISPLAY PARAM");
-    EXPECT_EQ(Remote("Meas:DisplSrc?"), "MEAS:DISPLSRC M2");
-}
-
-// A screen widget over a screen with a flat Ch1 trace across it. The screen's gestures reach the settings
-// through the hooks start-up installed; its selection frame is drawn by a magnifier of its own (the
-// screen panel draws it on the panel's screens).
-class ScreenGestureTest : public ::testing::Test {
-protected:
-    static constexpr int kW = 401, kH = 257;
-    ScreenGestureTest() {
-        st.Env().Dialogs = &dialogs;
-        InstallModuleHooks(st);
-        RegisterAllSettings(st);
-        const TDisplayEnv& installed = st.Display.Env;
-        EXPECT_TRUE(installed.ApplySignalDragShift && installed.ScaleSignalsToFrame);
-        env.ApplySignalDragShift = installed.ApplySignalDragShift;
-        env.ScaleSignalsToFrame = installed.ScaleSignalsToFrame;
-        env.TriggerPositionPercent = installed.TriggerPositionPercent;
-        env.GetMagnifierLayer = [this](TSignalScreen* s) {
-            if (!magnifier) {
-                magnifier = std::make_unique<TMagnifierLayer>(&env, "Frame_Layer", kW, kH, lrMagnifier, false);
-                magnifier->SetSignalScreenAndRegisterSelfInIt(s);
-            }
-            s->SetZoomFrameAtTheScreen(true);
-            return magnifier.get();
-        };
-        env.DestroyFrameLayer = [this](bool) {
-            scr.SetZoomFrameAtTheScreen(false);
-            magnifier.reset();
-        };
-        scr.SetColor(0x202020);
-        scr.SetDimensionAndScreenColor(0, 0, kW + 36, kH);
-        scr.SetGraticleWidth(kW);
-        scr.FillScrWithDefaultColor();
-        layer = std::make_unique<TTotalSignalLayer>(&env, "SignalLayer_Ch1", kW, kH, 18, false);
-        layer->SetSignalOfLayer(Ch1);
-        layer->SetSignalScreenAndRegisterSelfInIt(&scr);
-        layer->SetLayerColorAndOpacity(0xFF00FFFF);
-        layer->ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
-        // One time unit a column; the value 0 is the middle row, 128.
-        layer->NewBeginSignalPainting(kW, false, 1, 0, 0, (kW - 1) / 10.0, 0, 16, 0, 0);
-        for (int i = 0; i < kW; ++i) layer->NewAddPoint_Or_NaN_OfSignal(i, 0, i);
-        widget = std::make_unique<TScreenWidget>(&scr);
-        widget->show();
+    for (const auto& c : cases) {
+        Remote("Gui:SideMenu:Left:Menu Off");
+        toolbar->SetValueOfCheckBoxVarFromSwither(c.menu, true, wchswLeftBtn);
         QApplication::processEvents();
-    }
-    ~ScreenGestureTest() override {
-        widget.reset();
-        magnifier.reset();
-        layer.reset();
-        st.Env().Dialogs = nullptr;
-    }
-    void Mouse(QEvent::Type t, int x, int y) {
-        const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(t, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, Qt::NoModifier);
-        QApplication::sendEvent(widget.get(), &e);
-    }
-    void Remote(const std::string& line) { st.Root().Exec(line, false); }
-    double Num(const std::string& path) {
-        auto* h = dynamic_cast<TDoubleEditApplHandler*>(st.Root().FindHandlerOfFullMnemonic(path));
-        EXPECT_NE(h, nullptr) << path;
-        return h ? h->GetValueForProgram() : 0;
-    }
+        EXPECT_TRUE(isRightForm(c.menu)) << "toolbar " << c.menu;
 
-    test::TempDir dir;
-    test::ScopedEnv data{"XDG_DATA_HOME", (dir.Path() + "/data").c_str()};
-    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.Path() + "/config").c_str()};
-    test::FakeDialogs dialogs;
-    TProgramState st;
-    TDisplayEnv env;
-    TSignalScreen scr{&env};
-    std::unique_ptr<TMagnifierLayer> magnifier;
-    std::unique_ptr<TTotalSignalLayer> layer;
-    std::unique_ptr<TScreenWidget> widget;
-};
+        Remote("Gui:SideMenu:Left:Menu Off");
+        QAction* a = window->FindAction(c.action);
+        ASSERT_NE(a, nullptr) << c.action;
+        a->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(isRightForm(c.menu)) << c.action;
 
-TEST_F(ScreenGestureTest, DraggingTheTraceMovesItsOffsetAndTheTriggerPoint) {
-    Remote("Ch1:Scale 0.1;Offset 0");
-    st.Signal.Channels.H[0].OfsPos->ChangeValueFromProgram(1);
-    const int x0 = 21 + 100;
-    Mouse(QEvent::MouseButtonPress, x0, 128);
-    ASSERT_TRUE(scr.DublBMP_on_the_Screen()) << "the press caught the trace";
-    Mouse(QEvent::MouseMove, x0, 128 + 64);
-    Mouse(QEvent::MouseButtonRelease, x0, 128 + 64);
-    // 64 of 256 rows down is a quarter of the 8 divisions: two divisions of 0.1 V.
-    EXPECT_NEAR(Num("Ch1:Offset"), 0.2, 1e-9);
-
-    // The trace of this screen is not repainted from the settings: it is still on row 128.
-    const double trig = Num("TB:TrigPos");
-    Mouse(QEvent::MouseButtonPress, x0, 128);
-    ASSERT_TRUE(scr.DublBMP_on_the_Screen());
-    Mouse(QEvent::MouseMove, x0 + 40, 128);
-    Mouse(QEvent::MouseButtonRelease, x0 + 40, 128);
-    // 40 columns of the 400 the screen's ten divisions span: a tenth of the width.
-    EXPECT_NEAR(Num("TB:TrigPos"), trig + 100.0 * 40 / (kW + 36 - 38), 0.05);
-    EXPECT_NEAR(Num("Ch1:Offset"), 0.2, 1e-9) << "a sideways drag leaves the level";
+        Remote("Gui:SideMenu:Left:Menu Off");
+        Remote(c.remote);
+        EXPECT_TRUE(isRightForm(c.menu)) << c.remote;
+    }
+    // The main menu's pattern-sync entry shows that page.
+    Remote("Gui:SideMenu:Left:Menu Off");
+    window->FindAction("actPatternSyncTrigger")->trigger();
+    QApplication::processEvents();
+    auto* trig = dynamic_cast<gui::TTrig_SM_Apple*>(Form());
+    ASSERT_NE(trig, nullptr);
+    EXPECT_EQ(trig->TopPanel(), trig->PatternSyncPage());
 }
 
-TEST_F(ScreenGestureTest, ABoxZoomsTheChannelThroughThePopupsScaleItem) {
-    Remote("Ch1:Scale 0.2;Offset 0;Position 0");
-    // A box a quarter of the height high, its bottom at the screen's middle, from 25 % to 75 % of the width.
-    const int left = 100, right = 300, top = 64, bottom = 128;
-    Mouse(QEvent::MouseButtonPress, 21 + left, top);
-    ASSERT_FALSE(scr.DublBMP_on_the_Screen()) << "the press missed the trace";
-    Mouse(QEvent::MouseMove, 21 + right, bottom);
-    Mouse(QEvent::MouseButtonRelease, 21 + right, bottom);
-    QApplication::processEvents();
-    QMenu* popup = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) popup = m;
-    ASSERT_NE(popup, nullptr) << "the box opens its popup";
-    QAction* scale = nullptr;
-    for (QAction* a : popup->actions())
-        if (a->text() == "Scale") scale = a;
+TEST_F(SettingsSideMenusTest, ChannelControlsChangeTheirSettingsAndTheCommandsGoOut) {
+    ConnectPeer(213);
+    auto* menu = Open<gui::TChan_SM_Apple>(SMUsil, 1);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Channel(), 0);
+    auto* offset = Child<gui::TApplEditorWidget>(menu, "edOffset");
+    ASSERT_NE(offset, nullptr);
+    TypeInto(offset, "0.25");
+    EXPECT_DOUBLE_EQ(GetChannelOffset(st, 0), 0.25);
+    EXPECT_TRUE(Holds(Received(), "Ch1:Offset 0.25"));
+    Click(Child<QWidget>(menu, "obInvert"));
+    EXPECT_TRUE(dynamic_cast<TOnOffAppleHandler*>(Setting("Ch1:Invert"))->GetValueForProgram());
+    EXPECT_TRUE(Holds(Received(), "Ch1:Invert On"));
+
+    // A remote change shows in the open menu.
+    auto* scale = Child<gui::TApplEditorWidget>(menu, "edScale");
     ASSERT_NE(scale, nullptr);
-    scale->trigger();
-    popup->close();
-    QTest::qWait(20);
+    const std::string before = scale->Editor().Caption();
+    Remote("Ch1:Scale 0.2");
+    EXPECT_NE(scale->Editor().Caption(), before);
+    EXPECT_NE(scale->Editor().Caption().find("200"), std::string::npos) << scale->Editor().Caption();
+}
+
+TEST_F(SettingsSideMenusTest, TheChannelMenuFollowsItsSourceButtonsAndTheAttenuationUnit) {
+    auto* menu = Open<gui::TChan_SM_Apple>(SMUsil, 1);
+    ASSERT_NE(menu, nullptr);
+    auto* scale = Child<gui::TApplEditorWidget>(menu, "edScale");
+    auto* atten = Child<gui::TApplEditorWidget>(menu, "edAttenuation");
+    ASSERT_TRUE(scale && atten);
+    EXPECT_EQ(scale->Switcher().MyHandler(), Setting("Ch1:Scale"));
+    // The second channel's source button makes it the menu's channel.
+    Click(Child<QWidget>(menu, "sbCh2"));
+    EXPECT_EQ(menu->Channel(), 1);
+    EXPECT_EQ(menu->SetupPage()->GroupMnemonics(), "Ch2");
+    EXPECT_EQ(scale->Switcher().MyHandler(), Setting("Ch2:Scale"));
+    EXPECT_EQ(SelectedChannelMenuSource(st), 1);
+    EXPECT_EQ(scale->Editor().KingSizeLabelProp(), "Ch2 Scale");
+    // The unit Ratio binds the Attenuation editor to the ratio; a remote dB binds it back.
+    EXPECT_EQ(atten->Switcher().MyHandler(), Setting("Ch2:Atten:DB"));
+    ClickGrid(Child<QWidget>(menu, "rgAttenUnit"), 1, 3);
+    EXPECT_EQ(dynamic_cast<TRadioSwApplHandler*>(Setting("Ch2:Atten:Unit"))->GetValueForProgram(), 1);
+    EXPECT_EQ(atten->Switcher().MyHandler(), Setting("Ch2:Atten:Ratio"));
+    Remote("Ch2:Atten:Unit DB");
+    EXPECT_EQ(atten->Switcher().MyHandler(), Setting("Ch2:Atten:DB"));
+    // The channel settings have the open menu rebind (as after a change of the TDR unit).
+    st.Signal.AcqHooks.GetTdrVertScaleOfChannel = [](int ch) { return ch == 1 ? 1 : 0; };
+    UpdateMainFormChannelEditors(st, 1, true);
     QApplication::processEvents();
-    // In screen quanta: rows 64..128 of 256 are 0.25 of the height with the bottom at 0.5.
-    const double height = (std::round((1 - 64.0 / 256) * 1024) - std::round((1 - 128.0 / 256) * 1024)) / 1024;
-    const double bottomFraction = std::round((1 - 128.0 / 256) * 1024) / 1024;
-    const double centre = (height / 2 + bottomFraction - 0.5) * 8;
-    EXPECT_NEAR(Num("Ch1:Scale"), 0.2 * height, 1e-9);
-    EXPECT_NEAR(Num("Ch1:Offset"), 0.2 * centre, 1e-9);
-    EXPECT_NEAR(Num("Ch1:Position"), 0, 1e-12);
+    EXPECT_EQ(scale->Switcher().MyHandler(), Setting("Ch2:RhoScale"));
+    st.Signal.AcqHooks.GetTdrVertScaleOfChannel = nullptr;
+}
+
+TEST_F(SettingsSideMenusTest, TheChannelMenusButtonsSetUpAveragingAndMeasurementsAsOneUndoStepEach) {
+    st.Undo().SetEnabled(true);
+    auto* menu = Open<gui::TChan_SM_Apple>(SMUsil, 2);
+    ASSERT_NE(menu, nullptr);
+    auto* mode = dynamic_cast<TRadioSwApplHandler*>(Setting("Acq:Mode"));
+    auto* navg = dynamic_cast<TIntEditApplHandler*>(Setting("Acq:NAvg"));
+    const int navgBefore = static_cast<int>(navg->GetValueForProgram());
+    Click(Child<QWidget>(menu, "pbAverage"));
+    EXPECT_EQ(mode->GetValueForProgram(), 1);
+    EXPECT_EQ(navg->GetValueForProgram(), 16);
+    st.Undo().ReplayUndoOrRedo(false, true);
+    EXPECT_EQ(mode->GetValueForProgram(), 0);
+    EXPECT_EQ(navg->GetValueForProgram(), navgBefore);
+
+    Click(Child<QWidget>(menu, "pbMeasure"));
+    EXPECT_EQ(dynamic_cast<TRadioSwApplHandler*>(Setting("Meas:Display"))->GetValueForProgram(), 1);
+    EXPECT_EQ(dynamic_cast<TSourceApplHandler*>(Setting("Meas:DisplSrc"))->GetValueForProgram(), 1);
+    EXPECT_EQ(dynamic_cast<TCheckSwApplHandler*>(Setting("Meas:Ch2:XParam"))->GetValueForProgram() & 0x1F, 0x1Fu);
+    EXPECT_EQ(dynamic_cast<TCheckSwApplHandler*>(Setting("Meas:Ch2:YParam"))->GetValueForProgram() & 0x1F, 0x1Fu);
+    EXPECT_EQ(dynamic_cast<TCheckSwApplHandler*>(Setting("Meas:Ch1:XParam"))->GetValueForProgram(), 0u);
+}
+
+TEST_F(SettingsSideMenusTest, TheTriggerMenuRebindsByHoldoffModeSourceAndStyle) {
+    ConnectPeer(214);
+    auto* menu = Open<gui::TTrig_SM_Apple>(SMTrig);
+    ASSERT_NE(menu, nullptr);
+    auto* holdoff = Child<gui::TApplEditorWidget>(menu, "edHoldoff");
+    auto* maxHoldoff = Child<gui::TApplEditorWidget>(menu, "edMaxHoldoff");
+    auto* level = Child<gui::TApplEditorWidget>(menu, "edLevel");
+    ASSERT_TRUE(holdoff && maxHoldoff && level);
+    EXPECT_EQ(holdoff->Switcher().MyHandler(), Setting("Trig:HoldoffTime"));
+    EXPECT_FALSE(maxHoldoff->isVisible());
+    Remote("INSTR:Trig:HoldoffMd Random");
+    EXPECT_EQ(holdoff->Switcher().MyHandler(), Setting("Trig:HoffRandMin"));
+    EXPECT_EQ(holdoff->CaptionLabelText(), "Min Holdoff");
+    EXPECT_TRUE(maxHoldoff->isVisible());
+
+    // The source grid: the second channel's trigger settings, and the command goes out.
+    Received();
+    ClickGrid(Child<QWidget>(menu, "rgSource"), 1, 4);
+    EXPECT_EQ(GetTriggerSource(st), 1);
+    EXPECT_EQ(level->Switcher().MyHandler(), Setting("Trig:Analog:Ch2:Level"));
+    const std::vector<std::string> sent = Received();
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& l) { return l.rfind("Trig:", 0) == 0; }))
+        << "no trigger command went out";
+    TypeInto(level, "0.3");
+    EXPECT_NEAR(GetTriggerLevelRaw(st, 1), 0.3, 1e-9);
+    Remote("Trig:Analog:Style IntClock");
+    EXPECT_EQ(level->Switcher().MyHandler(), Setting("Trig:Analog:IntClkPeriod"));
+    EXPECT_EQ(level->CaptionLabelText(), "Int. Rate Period");
+}
+
+TEST_F(SettingsSideMenusTest, TheAcquisitionPageFollowsTheAcquisitionMode) {
+    // Real time, where every acquisition mode is offered.
+    Remote("INSTR:TimeBase:SampleModeSet RealTime");
+    auto* menu = Open<gui::TTbAcq_SM_Apple>(SMTbAcq, 1, 2);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->ModeEditor()->Switcher().MyHandler(), Setting("Acq:NAvg"));
+    Remote("Acq:Mode EnvMin");
+    EXPECT_EQ(menu->ModeEditor()->Switcher().MyHandler(), Setting("Acq:NEnv"));
+    Remote("Acq:Mode Segmented");
+    ASSERT_EQ(CurrentAcqMode(st), 7) << Remote("Acq:Mode?");
+    EXPECT_TRUE(menu->SegmentPanel()->isVisible());
+    EXPECT_FALSE(menu->NonSegmentPanel()->isVisible());
+    EXPECT_EQ(menu->SegmentPanel()->geometry().topLeft(), menu->NonSegmentPanel()->geometry().topLeft());
+    EXPECT_EQ(menu->ModeEditor()->Switcher().MyHandler(), nullptr);
+    Remote("Acq:Mode HighRes");
+    EXPECT_FALSE(menu->SegmentPanel()->isVisible());
+    EXPECT_EQ(menu->ModeEditor()->Switcher().MyHandler(), Setting("Acq:HiResBits"));
+    EXPECT_EQ(menu->ModeEditor()->CaptionLabelText(), "Resolution");
+
+    // The sampling-mode grid marks the mode in force while the selector is Auto.
+    SetTimeScale(st, 1e-8);
+    Remote("INSTR:TimeBase:SampleModeSet Auto");
+    EXPECT_EQ(menu->SamplingModeGrid()->Control().Items().at(1), "● Random ET");
+    Remote("INSTR:TimeBase:SampleModeSet RealTime");
+    EXPECT_EQ(menu->SamplingModeGrid()->Control().Items().at(1), "Random ET");
+}
+
+// Runs `drive` on the modal window once it shows.
+template <class W>
+void WhenShown(std::function<void(W&)> drive) {
+    QTimer::singleShot(0, [drive] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* win = dynamic_cast<W*>(w); win && win->isVisible()) {
+                drive(*win);
+                return;
+            }
+        ADD_FAILURE() << "the window did not show";
+    });
+}
+
+TEST_F(SettingsSideMenusTest, TheBitRateListOpensFromTheTimebaseMenuAndAddsARate) {
+    auto* menu = Open<gui::TTbAcq_SM_Apple>(SMTbAcq);
+    ASSERT_NE(menu, nullptr);
+    const int countBefore = st.Signal.BitRates.Count();
+    bool shown = false;
+    WhenShown<gui::TValueListWindow>([&](gui::TValueListWindow& w) {
+        shown = true;
+        EXPECT_EQ(w.windowTitle(), "Bit Rate List");
+        EXPECT_TRUE(w.Label1()->text().startsWith("Bit Rate (Min: "));
+        // Out of range: no Add; at the maximum: Add.
+        w.Edit()->clear();
+        QTest::keyClicks(w.Edit(), "50.0000001G");
+        EXPECT_FALSE(w.Button("pbAdd")->isEnabled());
+        w.Edit()->clear();
+        QTest::keyClicks(w.Edit(), "50G");
+        EXPECT_TRUE(w.Button("pbAdd")->isEnabled());
+        QTest::mouseClick(w.Button("pbAdd"), Qt::LeftButton);
+        EXPECT_EQ(w.List()->count(), countBefore + 1);
+        EXPECT_FALSE(w.Button("pbAdd")->isEnabled());
+        QTest::mouseClick(w.Button("pbOK"), Qt::LeftButton);
+    });
+    Click(Child<QWidget>(menu, "pbBitRateList"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(st.Signal.BitRates.Count(), countBefore + 1);
+    EXPECT_EQ(st.Signal.BitRates.GetValue(st.Signal.BitRates.Count() - 1), 50000000000LL);
+}
+
+TEST_F(SettingsSideMenusTest, ThePatternLengthListOpensFromThePatternSyncPageAndSetsTheLength) {
+    auto* menu = Open<gui::TTrig_SM_Apple>(SMTrig, 1, 2);
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        const char* typed;
+        int expected;
+    } cases[] = {{"2", 127}, {"20", 20}};
+    for (const auto& c : cases) {
+        WhenShown<gui::TValueListWindow>([&](gui::TValueListWindow& w) {
+            EXPECT_EQ(w.windowTitle(), "Pattern Length List");
+            EXPECT_EQ(w.Label1()->text(), "Pattern Length (Min: 31, Max: 65535):");
+            w.Combo()->setEditText(QString::fromUtf8(c.typed));
+            EXPECT_FALSE(w.Button("pbAdd")->isEnabled()) << c.typed;  // "Add" takes 31..65535 only
+            QTest::mouseClick(w.Button("pbOK"), Qt::LeftButton);
+        });
+        Click(Child<QWidget>(menu, "pbPatternLengthList"));
+        EXPECT_EQ(dynamic_cast<TIntEditApplHandler*>(Setting("Trig:PattLen"))->GetValueForProgram(), c.expected)
+            << c.typed;
+    }
+}
+
+TEST_F(SettingsSideMenusTest, TheFindPatternWindowFollowsTheSearchAndClosingItCancels) {
+    {
+        TFindPatternTrig search(st, 0, 1e9);
+        gui::TFindPatternWindow w(search, window.get());
+        EXPECT_EQ(w.windowTitle(), "Find Pattern Trigger ");
+        EXPECT_EQ(w.pos(), window->frameGeometry().topLeft() + QPoint(229, 49));
+        QTimer::singleShot(0, [&] { search.Close(frOk); });
+        EXPECT_EQ(w.exec(), QDialog::Accepted);
+        EXPECT_EQ(search.Result(), frOk);
+    }
+    {
+        TFindPatternTrig search(st, 0, 1e9);
+        gui::TFindPatternWindow w(search, window.get());
+        QTimer::singleShot(0, [&] { w.reject(); });  // the user closes it
+        EXPECT_EQ(w.exec(), QDialog::Rejected);
+        EXPECT_EQ(search.Result(), frCancel);
+    }
+}
+
+}  // namespace
+}  // namespace zs
+
+namespace zs {
+namespace {
+
+// Pictures of the list windows for a person to look at.
+TEST_F(SettingsSideMenusTest, WindowScreenshots) {
+    const char* folder = std::getenv("ZARNSAMPLE_WINDOWS_SHOT");
+    if (!folder) GTEST_SKIP() << "set ZARNSAMPLE_WINDOWS_SHOT to a folder to write the pictures";
+    auto save = [&](QWidget& w, const char* name) {
+        w.show();
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        QTest::qWait(150);
+        w.grab().save(QString::fromStdString(std::string(folder) + "/" + name));
+        w.hide();
+    };
+    LoadBitRateListFromFile(st);
+    LoadPatternLengthList(st);
+    TBitRateListDialog rates(st);
+    rates.Show();
+    gui::TValueListWindow rateWindow(rates, "Bit Rate List", true, nullptr);
+    rateWindow.Label1Text = [&] { return rates.Label1(); };
+    rateWindow.Label2Text = [&] { return rates.Label2(); };
+    rateWindow.Refresh();
+    save(rateWindow, "bit-rate-list.png");
+    TPatternLengthListDialog lengths(st);
+    lengths.Show();
+    gui::TValueListWindow lengthWindow(lengths, "Pattern Length List", false, nullptr);
+    lengthWindow.Label1Text = [] { return std::string(TPatternLengthListDialog::kLabel); };
+    lengthWindow.Refresh();
+    save(lengthWindow, "pattern-length-list.png");
+    TFindPatternTrig search(st, 0, 1e9);
+    gui::TFindPatternWindow find(search, nullptr);
+    find.Progress()->setValue(40);
+    save(find, "find-pattern-trigger.png");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-#include "gui/core/SideMenuControls.h"
+#include "gui/core/SideMenuBinding.h"
+#include "gui/signal/SideMenuControls.h"
 #include "gui/framework/ControlPictures.h"
 #include "gui/framework/MnemonicPanel.h"
 
@@ -74,7 +75,7 @@ void RegisterParameterPictures() {
 }
 
 TMnemonicPanel* Panel(QWidget* parent, const char* name, const std::string& group, int x, int y, int w, int h) {
-    auto* p = PlaceControl(new TMnemonicPanel(parent), name, x, y, w, h);
+    auto* p = SmPut(new TMnemonicPanel(parent), name, x, y, w, h);
     p->SetGroupMnem(group);
     return p;
 }
@@ -91,46 +92,46 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     // "Parameter"
     TApplMenuPanelWidget* param = AddPage("Parameter", "Meas");
     param->setObjectName("smpnlMeas");
-    MenuGrid<TApplRadioBtnsGridWidget>(st, param, "rbgDisplay", "Display", "Display", {"Off", "Parameters", "Statistics"}, 3,
+    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgDisplay", "Display", "Display", {"Off", "Parameters", "Statistics"}, 3,
                                        8, 22, 200, 22)
         ->Switcher()
         .SetOnUpdateMe(update);
     MenuList<TSourceListBox>(st, param, "SourceListBox1", "DisplSrc", "Source", 8, 64)->Switcher().SetOnUpdateMe(update);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcSingle", "SingleMeas", "Single", 112, 64);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, param, "rbgMode", "Mode", "Mode", {"Repetitive", "Single-Shot"}, 2, 8, 106, 200, 22);
-    MenuButton<TApplOnOffButtonWidget>(st, param, "ooView", "View", "View Defined Parameters", 8, 134, 200);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClearAll", "ClearAll", "Clear All Measurements", 8, 162, 200);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClrStatistics", "ClrStatistics", "Clr Statistics", 8, 190, 200);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, param, "rbgFMeterParam", "FMeterParam", "Frequency Meter Parameter",
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcSingle", "SingleMeas", "Single", "", 112, 64);
+    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgMode", "Mode", "Mode", {"Repetitive", "Single-Shot"}, 2, 8, 106, 200, 22);
+    SmButton<TApplOnOffButtonWidget>(st, param, "ooView", "View", "View Defined Parameters", "", 8, 134, 200);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClearAll", "ClearAll", "Clear All Measurements", "", 8, 162, 200);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClrStatistics", "ClrStatistics", "Clr Statistics", "", 8, 190, 200);
+    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgFMeterParam", "FMeterParam", "Frequency Meter Parameter",
                                        {"Frequency", "Period"}, 2, 8, 232, 200, 22);
 
     // The scalar parameters of the display source, and in their place its spectrum parameters.
     FScalar = Panel(param, "pnlScalarMeasParam", FBinding.SourceGroup, 0, 262, 216, 560);
-    FXParam = MenuGrid<TApplCheckBtnsGridWidget>(
+    FXParam = SmGrid<TApplCheckBtnsGridWidget>(
         st, FScalar, "cbgXParam", "XParam", "X Parameters",
         {"Period¦Pic:Me_Period", "Frequency¦Pic:Me_Freq", "Pos Width¦Pic:Me_PWidth", "Neg Width¦Pic:Me_NWidth",
          "Rise Time¦Pic:Me_Rise", "Fall Time¦Pic:Me_Fall", "Pos DCycle", "Neg DCycle", "Pos Cross", "Neg Cross", "Burst Width",
          "Cycles", "Time@Max", "Time@Min", "Pos Jitter pp", "Pos Jitter rms", "Neg Jitter pp", "Neg Jitter rms"},
         2, 8, 18, 200, 198);
-    FYParam = MenuGrid<TApplCheckBtnsGridWidget>(
+    FYParam = SmGrid<TApplCheckBtnsGridWidget>(
         st, FScalar, "cbgYParam", "YParam", "Y Parameters",
         {"Maximum¦Pic:Me_Max", "Minimum¦Pic:Me_Min", "Top¦Pic:Me_Top", "Base¦Pic:Me_Base", "Peak-Peak¦Pic:Me_PP", "Amplitude",
          "Middle", "Mean", "Cycle Mean", "dc RMS", "Cycle dc RMS", "ac RMS", "Cycle ac RMS", "Pos Overshoot", "Neg Overshoot",
          "Area", "Cycle Area"},
         2, 8, 236, 200, 198);
     FInterSignal =
-        MenuButton<TApplePassiveBtnWidget>(st, FScalar, "oobtnInterSignalMeas", "", "Trace-to-trace Measurements", 8, 440, 200);
+        SmPush(st, FScalar, "oobtnInterSignalMeas", "Trace-to-trace Measurements", 8, 440, {}, 200);
     FInterSignal->Control().OnClick = [this] { SetTraceToTrace(!FTraceToTrace); };
-    FTraceToTracePanel = PlaceControl(new TMnemonicPanel(FScalar), "mnpanTrace_To_Trace_Meas", 0, 18, 216, 420);
+    FTraceToTracePanel = SmPut(new TMnemonicPanel(FScalar), "mnpanTrace_To_Trace_Meas", 0, 18, 216, 420);
     FSource2 = MenuList<TSourceListBox>(st, FTraceToTracePanel, "SourceListBox6", "Source2", "Source 2", 8, 18);
-    MenuGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParDelay", "DualParDelay", "Delay Parameters",
+    SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParDelay", "DualParDelay", "Delay Parameters",
                                        {"Delay 1R-1R", "Delay 1R-1F", "Delay 1F-1R", "Delay 1F-1F", "Delay 1R-nR", "Delay 1R-nF",
                                         "Delay 1F-nR", "Delay 1F-nF"},
                                        2, 8, 66, 200, 88);
-    MenuGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParPhase", "DualParPhase", "Phase Parameters",
+    SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParPhase", "DualParPhase", "Phase Parameters",
                                        {"Phase Degree¦Pic:Me_Phase", "Phase Radian¦Pic:Me_Phase", "Phase %¦Pic:Me_Phase"}, 1,
                                        8, 174, 200, 66);
-    MenuGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParGain", "DualParGain", "Gain Parameters",
+    SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParGain", "DualParGain", "Gain Parameters",
                                        {"Gain¦Pic:Me_Gain", "Gain dB¦Pic:Me_Gain"}, 2, 8, 260, 200, 22);
 
     FFft = Panel(param, "pnlFFTMeasParam", FBinding.FftGroup, 0, 262, 216, 330);
@@ -139,58 +140,58 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     // Made unbound when the source is a channel; ChangeFewMnemonics binds them to a function or memory.
     const std::string none = TAppl_Switcher::kNoneHandler;
     auto m = [&](const char* name) { return fftUnused ? none : std::string(name); };
-    fft(MenuGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgXFFTPar", m("XFFTPar"), "FFT Freq Parameters",
+    fft(SmGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgXFFTPar", m("XFFTPar"), "FFT Freq Parameters",
                                            {"FFT Frequency", "FFT dFrequency"}, 2, 8, 18, 200, 22),
         "XFFTPar");
-    fft(MenuGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgYFFTPar", m("YFFTPar"), "FFT Magnitude Parameters",
+    fft(SmGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgYFFTPar", m("YFFTPar"), "FFT Magnitude Parameters",
                                            {"FFT Magnitude", "FFT dMagnitude", "THD"}, 2, 8, 60, 200, 44),
         "YFFTPar");
-    fft(MenuGrid<TApplRadioBtnsGridWidget>(st, FFft, "rbgFFTMethod", m("FFTMethod"), "Method", {"Harmonic", "Peak"}, 2, 8, 124, 200,
+    fft(SmGrid<TApplRadioBtnsGridWidget>(st, FFft, "rbgFFTMethod", m("FFTMethod"), "Method", {"Harmonic", "Peak"}, 2, 8, 124, 200,
                                            22),
         "FFTMethod");
-    fft(MenuEditor(st, FFft, "edFFTLeft", m("FFTLeft"), "Left Margin", 8, 166), "FFTLeft");
-    fft(MenuEditor(st, FFft, "edFFTRight", m("FFTRight"), "Right Margin", 112, 166), "FFTRight");
-    fft(MenuEditor(st, FFft, "edPeakLevel", m("PeakLevel"), "Peak Level", 8, 216), "PeakLevel");
-    fft(MenuEditor(st, FFft, "edPeakLeft", m("PeakLeft"), "Left Peak", 8, 266), "PeakLeft");
-    fft(MenuEditor(st, FFft, "edPeakRight", m("PeakRight"), "Right Peak", 112, 266), "PeakRight");
+    fft(SmEditor(st, FFft, "edFFTLeft", m("FFTLeft"), "Left Margin", 8, 166), "FFTLeft");
+    fft(SmEditor(st, FFft, "edFFTRight", m("FFTRight"), "Right Margin", 112, 166), "FFTRight");
+    fft(SmEditor(st, FFft, "edPeakLevel", m("PeakLevel"), "Peak Level", 8, 216), "PeakLevel");
+    fft(SmEditor(st, FFft, "edPeakLeft", m("PeakLeft"), "Left Peak", 8, 266), "PeakLeft");
+    fft(SmEditor(st, FFft, "edPeakRight", m("PeakRight"), "Right Peak", 112, 266), "PeakRight");
 
     // "Definition"
     TApplMenuPanelWidget* def = AddPage("Definition", "Meas");
     def->setObjectName("smpnlMeas_2");
     MenuList<TSourceListBox>(st, def, "SourceListBox2", "DisplSrc", "Source", 8, 22)->Switcher().SetOnUpdateMe(update);
     TMnemonicPanel* method = Panel(def, "mnpnlMeasDefMethod", FBinding.SourceGroup, 0, 52, 216, 100);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, method, "rbgMethod", "Method", "Method", {"Histogram", "Min / Max", "User Defined"},
+    SmGrid<TApplRadioBtnsGridWidget>(st, method, "rbgMethod", "Method", "Method", {"Histogram", "Min / Max", "User Defined"},
                                        3, 8, 18, 200, 22);
-    MenuEditor(st, method, "edBase", "Base", "Base", 8, 50);
-    MenuEditor(st, method, "edTop", "Top", "Top", 112, 50);
+    SmEditor(st, method, "edBase", "Base", "Base", 8, 50);
+    SmEditor(st, method, "edTop", "Top", "Top", 112, 50);
     TMnemonicPanel* thresholds = Panel(def, "mnpnlMeasDefThresholds", FBinding.SourceGroup, 0, 152, 216, 150);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgThresh", "Thresh", "Thresholds",
+    SmGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgThresh", "Thresh", "Thresholds",
                                        {"(10−50−90)%", "(20−50−80)%", "User Defined"}, 3, 8, 18, 200, 22);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgUnit", "Unit", "Unit", {"Percent", "Vert Unit", "Division"}, 3, 8,
+    SmGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgUnit", "Unit", "Unit", {"Percent", "Vert Unit", "Division"}, 3, 8,
                                        58, 200, 22)
         ->Switcher()
         .SetOnUpdateMe(update);
-    FUpper = MenuEditor(st, thresholds, "edswUpperThresh", FBinding.UpperThresh, "Upper", 8, 90);
-    FMiddle = MenuEditor(st, thresholds, "edswMiddleThresh", FBinding.MiddleThresh, "Middle", 112, 90);
-    FLower = MenuEditor(st, thresholds, "edswLowerThresh", FBinding.LowerThresh, "Lower", 8, 140);
+    FUpper = SmEditor(st, thresholds, "edswUpperThresh", FBinding.UpperThresh, "Upper", 8, 90);
+    FMiddle = SmEditor(st, thresholds, "edswMiddleThresh", FBinding.MiddleThresh, "Middle", 112, 90);
+    FLower = SmEditor(st, thresholds, "edswLowerThresh", FBinding.LowerThresh, "Lower", 8, 140);
     thresholds->resize(216, 192);
     TMnemonicPanel* margins = Panel(def, "mnpnlMeasDefMargins", FBinding.SourceGroup, 0, 344, 216, 170);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgMargMode", "MargMode", "Margins", {"Waveform", "Marker"}, 2, 8, 18, 200,
+    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgMargMode", "MargMode", "Margins", {"Waveform", "Marker"}, 2, 8, 18, 200,
                                        22)
         ->Switcher()
         .SetOnUpdateMe(update);
-    FLeftMargin = MenuEditor(st, margins, "edswLeftMargins", FBinding.LeftMargin, "Left", 8, 50);
-    FRightMargin = MenuEditor(st, margins, "edswRightMargins", FBinding.RightMargin, "Right", 112, 50);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgLeftTresh", "LeftTresh", "Left Threshold", {"Upper", "Middle", "Lower"},
+    FLeftMargin = SmEditor(st, margins, "edswLeftMargins", FBinding.LeftMargin, "Left", 8, 50);
+    FRightMargin = SmEditor(st, margins, "edswRightMargins", FBinding.RightMargin, "Right", 112, 50);
+    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgLeftTresh", "LeftTresh", "Left Threshold", {"Upper", "Middle", "Lower"},
                                        1, 8, 112, 100, 54);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgRightTresh", "RightTresh", "Right Threshold",
+    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgRightTresh", "RightTresh", "Right Threshold",
                                        {"Upper", "Middle", "Lower"}, 1, 112, 112, 100, 54);
     TMnemonicPanel* statistics = Panel(def, "mnpnlMeasDefStatistics", FBinding.SourceGroup, 0, 516, 216, 100);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, statistics, "rbgStatMode", ":Meas:StatMode", "Statistics",
+    SmGrid<TApplRadioBtnsGridWidget>(st, statistics, "rbgStatMode", ":Meas:StatMode", "Statistics",
                                        {"Normal", "Window", "Exponential"}, 3, 8, 18, 200, 22)
         ->Switcher()
         .SetOnUpdateMe(update);
-    FStat = MenuEditor(st, statistics, "edswStatParameter", FBinding.StatEditor, FBinding.StatLabel, 8, 50);
+    FStat = SmEditor(st, statistics, "edswStatParameter", FBinding.StatEditor, FBinding.StatLabel, 8, 50);
     FDefinition = {method, thresholds, margins, statistics};
     ChangeFewMnemonics();
 }

@@ -2,8 +2,9 @@
 
 #include <QPainter>
 
-#include "analysis/MeasSideMenu.h"
-#include "gui/core/SideMenuControls.h"
+#include "gui/core/SideMenuBinding.h"
+#include "gui/signal/SideMenuControls.h"
+#include "signal/ChannelSideMenu.h"
 #include "gui/framework/ControlPictures.h"
 
 namespace zs::gui {
@@ -47,39 +48,35 @@ TSave_SM_Apple::TSave_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FPage->setObjectName("smpnlWaveformSetup");
     static const char* const kNames[4] = {"sbtnMemo1", "sbtnMemo2", "sbtnMemo3", "sbtnMemo4"};
     for (int n = 1; n <= 4; ++n) {
-        auto* m = MenuButton<TApplSourceOnOffBtnWidget>(st, FPage, kNames[n - 1], ":SHADOW:Select:Memo" + std::to_string(n),
-                                                        "M" + std::to_string(n), 8 + 52 * (n - 1), 22, 48);
+        auto* m = SmButton<TApplSourceOnOffBtnWidget>(st, FPage, kNames[n - 1], ":SHADOW:Select:Memo" + std::to_string(n), "M" + std::to_string(n), "", 8 + 52 * (n - 1), 22, 48);
         m->Switcher().SetOnUpdateMe([this](TAppl_Switcher&) { MemoryButtonUpdated(); });
         FMemories[static_cast<size_t>(n - 1)] = m;
     }
-    MenuButton<TApplOnOffButtonWidget>(st, FPage, "ooVisible", "Visible", "Visible", 8, 52);
-    FSave = MenuButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcSave", "Save", b.SaveCaption, 112, 52);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcVisibleAll", ":SHADOW:VisibleAll", "Visible All", 8, 80);
+    SmButton<TApplOnOffButtonWidget>(st, FPage, "ooVisible", "Visible", "Visible", "", 8, 52);
+    FSave = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcSave", "Save", b.SaveCaption, "", 112, 52);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcVisibleAll", ":SHADOW:VisibleAll", "Visible All", "", 8, 80);
     MenuList<TSourceListBox>(st, FPage, "slbMemoSource", ":Save:Memo:Source", "Source", 112, 80);
 
-    MenuGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgFileType", ":Save:Disk:FileType", "File Type", {"Waveform", "Database"},
+    SmGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgFileType", ":Save:Disk:FileType", "File Type", {"Waveform", "Database"},
                                        2, 8, 130, 200, 22);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgNameMode", ":Save:Disk:NameMode", "File Name Mode", {"Manual", "Auto"},
+    SmGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgNameMode", ":Save:Disk:NameMode", "File Name Mode", {"Manual", "Auto"},
                                        2, 8, 172, 200, 22);
-    FLoad = MenuButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcLoadFromDsk", "LoadFromDsk", b.LoadCaption, 8, 200, 200);
+    FLoad = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcLoadFromDsk", "LoadFromDsk", b.LoadCaption, "", 8, 200, 200);
     MenuList<TSourceListBox>(st, FPage, "slbDiskSource", ":Save:Disk:Source", "Source", 8, 244);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcExecSave", ":Save:Disk:ExecSave", "Save...¦Pic:MTB_Save", 112,
-                                               244);
-    MenuEditor(st, FPage, "edRunUntil", ":Save:Disk:RunUntil", "Run Until...", 116, 282);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcDBClear", ":Save:Disk:DBClear", "Clear DB", 8, 298);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcLoadDataBase", ":Save:Disk:LoadDataBase", "Load Database",
-                                               FLoad->x(), 332);
-    MenuButton<TApplOnOffButtonWidget>(st, FPage, "ooDBVisible", ":Save:Disk:DBVisible", "Visible DB", 112, 332);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcExecSave", ":Save:Disk:ExecSave", "Save...¦Pic:MTB_Save", "", 112, 244);
+    SmEditor(st, FPage, "edRunUntil", ":Save:Disk:RunUntil", "Run Until...", 116, 282);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcDBClear", ":Save:Disk:DBClear", "Clear DB", "", 8, 298);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcLoadDataBase", ":Save:Disk:LoadDataBase", "Load Database", "", FLoad->x(), 332);
+    SmButton<TApplOnOffButtonWidget>(st, FPage, "ooDBVisible", ":Save:Disk:DBVisible", "Visible DB", "", 112, 332);
 
     static const char* const kSetup[6][3] = {
         {"smcRecall", ":Save:Setup:Recall", "Recall Setup.."},   {"smcRecDefault", ":Save:Setup:RecDefault", "Recall Default"},
         {"smcRecFact", ":Save:Setup:RecFact", "Recall Factory"}, {"smcRecLast", ":Save:Setup:RecLast", "Recall Power Off"},
         {"smcSaveSetup", ":Save:Setup:Save", "Save Setup.."},    {"smcSvAsDefault", ":Save:Setup:SvAsDefault", "Save as Default"}};
     for (int i = 0; i < 6; ++i)
-        MenuButton<TAppleSideMenuCommandBtnWidget>(st, FPage, kSetup[i][0], kSetup[i][1], kSetup[i][2], i % 2 ? 112 : 8,
-                                                   382 + 28 * (i / 2));
-    auto* measure = MenuButton<TApplePassiveBtnWidget>(st, FPage, "pbMeasure", "", "Measure..", 8, 474);
-    measure->Control().OnClick = [this] { MeasureFirstParametersOf(FState, kM1 + FMemory - 1); };
+        SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, kSetup[i][0], kSetup[i][1], kSetup[i][2], "", i % 2 ? 112 : 8, 382 + 28 * (i / 2));
+    auto* measure = SmPush(st, FPage, "pbMeasure", "Measure..", 8, 474, {});
+    measure->Control().OnClick = [this] { ChannelMenuMeasure(FState, kM1 + FMemory - 1); };
     FLoading = false;
 }
 

@@ -16,6 +16,7 @@
 #include "gui/analysis/MeasSideMenu.h"
 #include "gui/core/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
+#include "gui/signal/SettingsSideMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -46,6 +47,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterDisplaySideMenu();
     RegisterSaveRecallSideMenu();
     RegisterMeasSideMenu();
+    InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
 }
 
 TWindowServices::~TWindowServices() {
@@ -69,6 +71,7 @@ TWindowServices::~TWindowServices() {
     RegisterSideMenuForm(SMDisp, nullptr);
     RegisterSideMenuForm(SMSaRe, nullptr);
     RegisterSideMenuForm(SMMeas, nullptr);
+    RemoveSettingsSideMenus(FState);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();

@@ -5,7 +5,8 @@
 
 #include "display/DisplayState.h"
 #include "framework/EditApplHandler.h"
-#include "gui/core/SideMenuControls.h"
+#include "gui/core/SideMenuBinding.h"
+#include "gui/signal/SideMenuControls.h"
 #include "gui/framework/MnemonicPanel.h"
 
 namespace zs::gui {
@@ -36,21 +37,21 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     // "Style/Screen"
     TApplMenuPanelWidget* style = AddPage("Style/Screen", "Displ");
     style->setObjectName("smpnlStyle");
-    FInkStyle = MenuGrid<TApplRadioBtnsGridWidget>(
+    FInkStyle = SmGrid<TApplRadioBtnsGridWidget>(
         st, style, "rbgInkStyle", FBinding.InkStyle, FBinding.InkLabel,
         {"Simple", "Var Persistence", "Infin Persistence", "Var Gray Scaling", "Infin Gray Scaling", "Var Color Grading",
          "Infin Color Grading"},
         1, 8, 22, 200, 136);
     FInkStyle->Switcher().SetOnUpdateMe(update);
-    FChartStyle = MenuGrid<TApplRadioBtnsGridWidget>(st, style, "rbgChartStyle", FBinding.ChartStyle, FBinding.ChartLabel,
+    FChartStyle = SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgChartStyle", FBinding.ChartStyle, FBinding.ChartLabel,
                                                      {"Dots", "Vectors"}, 2, 8, 178, 200, 22);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, style, "rbgTraceMode", "TraceMode", "Trace Mode", {"All Locked", "Per Trace"}, 2, 8,
+    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgTraceMode", "TraceMode", "Trace Mode", {"All Locked", "Per Trace"}, 2, 8,
                                        220, 200, 22);
-    FPersistTime = MenuEditor(st, style, "edPersistTime", FBinding.PersistTime, "Persistence Time", 8, 262);
-    FRefreshTime = MenuEditor(st, style, "edRefreshTime", FBinding.RefreshTime, "Refresh Time", 8, 262);
+    FPersistTime = SmEditor(st, style, "edPersistTime", FBinding.PersistTime, "Persistence Time", 8, 262);
+    FRefreshTime = SmEditor(st, style, "edRefreshTime", FBinding.RefreshTime, "Refresh Time", 8, 262);
     MenuList<TSourceListBox>(st, style, "slbTraceSel", "TraceSel", "Trace", 112, 278)->Switcher().SetOnUpdateMe(update);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, style, "smcResetAll", "ResetAll", "Reset All", 8, 316, 200);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, style, "rbgFormat", "Format", "Format",
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, style, "smcResetAll", "ResetAll", "Reset All", "", 8, 316, 200);
+    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgFormat", "Format", "Format",
                                        {"Auto", "Single YT", "Dual YT", "Quad YT", "XY", "XY + YT", "XY + 2 YT"}, 2, 8, 362,
                                        200, 80)
         ->Switcher()
@@ -58,33 +59,32 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     MenuList<TSourceListBox>(st, style, "SourceListBox2", ":SHADOW:Displ:Wfm", "Waveform", 8, 462)
         ->Switcher()
         .SetOnUpdateMe(update);
-    FPlaceOnGratic = MenuGrid<TApplRadioBtnsGridWidget>(st, style, "rbgPlaceOnGratic", FBinding.PlaceOnGratic,
+    FPlaceOnGratic = SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgPlaceOnGratic", FBinding.PlaceOnGratic,
                                                         "Place on Graticule", {"1", "2", "3", "4"}, 4, 8, 506, 200, 22);
-    MenuGrid<TApplRadioBtnsGridWidget>(st, style, "rbgGratic", "Gratic", "Graticule", {"Full", "Frame", "Axes", "Off"}, 2, 8,
+    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgGratic", "Gratic", "Graticule", {"Full", "Frame", "Axes", "Off"}, 2, 8,
                                        548, 200, 44);
     MenuList<TSourceListBox>(st, style, "SourceListBox3", "XAxis", "X =", 8, 612);
     MenuList<TSourceListBox>(st, style, "SourceListBox4", "YAxis", "Y =", 112, 612);
-    MenuButton<TApplOnOffButtonWidget>(st, style, "ooTwoColumns", "TwoColumns", "Tandem", 8, 646);
-    MenuButton<TApplOnOffButtonWidget>(st, style, "ooDot_3x3", "Dot3x3", "Large Dots", 112, 646);
+    SmButton<TApplOnOffButtonWidget>(st, style, "ooTwoColumns", "TwoColumns", "Tandem", "", 8, 646);
+    SmButton<TApplOnOffButtonWidget>(st, style, "ooDot_3x3", "Dot3x3", "Large Dots", "", 112, 646);
     // The zoom zones bring their command with them.
     if (st.Root().FindHandlerOfFullMnemonic("Zooms:DelAllZones"))
-        MenuButton<TAppleSideMenuCommandBtnWidget>(st, style, "cmdDelAllZones", ":Zooms:DelAllZones", "Delete All Zoom Zones",
-                                                   8, 676, 200);
+        SmButton<TAppleSideMenuCommandBtnWidget>(st, style, "cmdDelAllZones", ":Zooms:DelAllZones", "Delete All Zoom Zones", "", 8, 676, 200);
 
     // "View/Color"
     TApplMenuPanelWidget* view = AddPage("View/Color", "Displ");
     view->setObjectName("smpnlViewColor");
-    MenuGrid<TApplRadioBtnsGridWidget>(st, view, "ApplRadioBtnsGrid1", "SideMenu", "Side Menu",
+    SmGrid<TApplRadioBtnsGridWidget>(st, view, "ApplRadioBtnsGrid1", "SideMenu", "Side Menu",
                                        {"Left", "Right", "Both", "None"}, 4, 8, 22, 200, 22);
-    MenuButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton1", "Toolbar", "Toolbar ", 8, 54);
-    MenuButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton2", "Permanent", "Permanent", 112, 54);
+    SmButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton1", "Toolbar", "Toolbar ", "", 8, 54);
+    SmButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton2", "Permanent", "Permanent", "", 112, 54);
     // The list takes its 64 items before it binds to the 64-item setting.
-    FItems = PlaceControl(new TDropDownListBox(view, st.Env()), "ddlbItems", 8, 104, 200, kDropDownDefaultHeight);
+    FItems = SmPut(new TDropDownListBox(view, st.Env()), "ddlbItems", 8, 104, 200, kDropDownDefaultHeight);
     SetItemsList();
     FItems->SetMnemonics(":Shadow:ColorItem");
     SetControlLabel(FItems, "Item");
-    MenuEditor(st, view, "ApplEditor2", ":Shadow:Transpar", "Transparency", 8, 146);
-    auto* setColor = MenuButton<TApplePassiveBtnWidget>(st, view, "ApplePassiveBtn1", "", "Set Color", 112, 162);
+    SmEditor(st, view, "ApplEditor2", ":Shadow:Transpar", "Transparency", 8, 146);
+    auto* setColor = SmPush(st, view, "ApplePassiveBtn1", "Set Color", 112, 162, {});
     setColor->Control().OnClick = [this] {
         const int item = ValueOr(FState.Display.Settings.ColorItem, 0);
         const TIntEditApplHandler* h = FState.Display.Settings.TransColor[static_cast<size_t>(item)];
@@ -92,23 +92,22 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         if (h && PickColor && PickColor(static_cast<unsigned>(h->GetValueForProgram()) & 0xFFFFFFu, chosen))
             ApplyElementColor(chosen);
     };
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn2", ":Shadow:SetOnTop", "Set On Top", 8, 200,
-                                               200);
-    auto* defaults = PlaceControl(new QLabel("Default Colors", view), "lblDefaultColors", 8, 232, 200, 16);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn2", ":Shadow:SetOnTop", "Set On Top", "", 8, 200, 200);
+    auto* defaults = SmPut(new QLabel("Default Colors", view), "lblDefaultColors", 8, 232, 200, 16);
     defaults->setStyleSheet("font-weight: bold; color: #404040;");
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn3", "DefaultClr:Current", "Current", 8, 250);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn8", "DefaultClr:All", "All", 112, 250);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn3", "DefaultClr:Current", "Current", "", 8, 250);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn8", "DefaultClr:All", "All", "", 112, 250);
 
-    auto* palette = PlaceControl(new TMnemonicPanel(view), "mnpnlPalette", 0, 284, 216, 190);
+    auto* palette = SmPut(new TMnemonicPanel(view), "mnpnlPalette", 0, 284, 216, 190);
     static const char* const kLegend[5] = {":Shadow:Perc50_100", ":Shadow:Perc25_50", ":Shadow:Perc12_25", ":Shadow:Perc6_12",
                                            ":Shadow:Perc0_6"};
     static const char* const kLabelNames[5] = {"ApplLabel1", "ApplLabel2", "ApplLabel3", "ApplLabel4", "ApplLabel5"};
     static const char* const kButtonNames[5] = {"pbSetColor15", "pbSetColor14", "pbSetColor13", "pbSetColor12", "pbSetColor11"};
     for (int k = 0; k < 5; ++k) {
-        auto* l = PlaceControl(new TApplLabelWidget(st.Env(), palette), kLabelNames[k], 8, 18 + 30 * k, 100, 24);
+        auto* l = SmPut(new TApplLabelWidget(st.Env(), palette), kLabelNames[k], 8, 18 + 30 * k, 100, 24);
         l->SetMnemonics(kLegend[k]);
         if (k == 0) SetControlLabel(l, "Color Palette");
-        auto* b = MenuButton<TApplePassiveBtnWidget>(st, palette, kButtonNames[k], "", "Set Color", 112, 18 + 30 * k);
+        auto* b = SmPush(st, palette, kButtonNames[k], "Set Color", 112, 18 + 30 * k, {});
         const int n = k + 1;
         b->Control().OnClick = [this, n] {
             const TIntEditApplHandler* h = FState.Display.Settings.GradeClr[static_cast<size_t>(n - 1)];
@@ -120,7 +119,7 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     MenuList<TSourceListBox>(st, view, "SourceListBox5", ":Shadow:GraySclSrc", "Source", 8, 478)
         ->Switcher()
         .SetOnUpdateMe(update);
-    MenuButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn12", "GradeDefCol", "Default Colors", 112, 478);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn12", "GradeDefCol", "Default Colors", "", 112, 478);
     ChangeFewMnemonics();
 }
 
