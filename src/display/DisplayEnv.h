@@ -46,6 +46,8 @@ struct TDisplayEnv {
     std::function<double(int zone)> ZoneHorPositionPercent;
     std::function<void(int zone, double factor)> SetZoneHorFactor;
     std::function<void(int zone, double percent)> SetZoneHorPosition;
+    // The vertical position (divisions) of a source in a zone, from program code.
+    std::function<void(int zone, int source, double position)> SetZoneVertPosition;
     std::function<void(int zone, uint16_t sources, double h, double b, double w, double l)> SetZoneFromRectangle;
     std::function<void(int zoomScreen, int zone, double h, double b, double w, double l)> RefineZoneFromRectangle;
 

@@ -595,6 +595,7 @@ void Visit(TDisplayEnv& h, V& v) {
     v("ZoneHorPositionPercent", h.ZoneHorPositionPercent);
     v("SetZoneHorFactor", h.SetZoneHorFactor);
     v("SetZoneHorPosition", h.SetZoneHorPosition);
+    v("SetZoneVertPosition", h.SetZoneVertPosition);
     v("SetZoneFromRectangle", h.SetZoneFromRectangle);
     v("RefineZoneFromRectangle", h.RefineZoneFromRectangle);
     v("StartFlagRegisterReading", h.StartFlagRegisterReading);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "analysis/Measurements.h"
+#include "analysis/ScreenDrags.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
 #include "analysis/SpectrumMeas.h"
@@ -273,6 +274,17 @@ void InstallSideMenuFrame(TProgramState& st) {
     };
 }
 
+// The screens' trace drags, zoom-window drags and box zooms, applied to the settings.
+void InstallScreenDrags(TProgramState& st) {
+    TProgramState* p = &st;
+    TDisplayEnv& env = st.Display.Env;
+    env.ApplySignalDragShift = [p](int sn, double dv, double dh) { ApplySignalDragShift(*p, sn, dv, dh); };
+    env.ApplyZoomDragShift = [p](int sn, int zone, double dv, double dh) { ApplyZoomDragShift(*p, sn, zone, dv, dh); };
+    env.ScaleSignalsToFrame = [p](uint16_t set, int mode, double h, double b, double w, double l) {
+        ApplyMouseDragShift(*p, set, mode, h, b, w, l);
+    };
+}
+
 }  // namespace
 
 void InstallModuleHooks(TProgramState& st) {
@@ -295,6 +307,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);
     InstallSideMenuFrame(st);
+    InstallScreenDrags(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

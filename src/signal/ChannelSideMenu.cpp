@@ -1,5 +1,7 @@
 #include "signal/ChannelSideMenu.h"
 
+#include <algorithm>
+
 #include "framework/HandlerKinds.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SignalTier.h"
@@ -53,7 +55,9 @@ void ChannelMenuMeasure(TSignalTier& st, int ch) {
     st.Undo().StartPutting();
     if (auto* d = Find<TRadioSwApplHandler>(st, "Meas:Display")) d->ChangeValueFromProgram(1);
     if (auto* s = Find<TSourceApplHandler>(st, "Meas:DisplSrc")) s->ChangeValueFromProgram(ch);
-    const std::string prefix = "Meas:" + ChannelMnemonicPrefix(ch);
+    // Any YT source: the channels, the functions and the memories (the save menu's "Measure..").
+    static const char* const kKinds[3] = {"Ch", "F", "M"};
+    const std::string prefix = "Meas:" + std::string(kKinds[std::clamp(ch, 0, 11) / 4]) + std::to_string(ch % 4 + 1) + ":";
     for (const char* grid : {"XParam", "YParam"})
         if (auto* g = Find<TCheckSwApplHandler>(st, prefix + grid))
             g->ChangeValueFromProgram(g->GetValueForProgram() | 0x1Fu);

@@ -27,8 +27,8 @@ int SelectedChannelMenuSource(const TSignalTier& st);
 
 // "Average..": "Acq:Mode" Average and "Acq:NAvg" 16, undone as one step.
 void ChannelMenuAverage(TSignalTier& st);
-// "Measure..": the parameter display for the channel with its first five time and first five amplitude
-// parameters switched on, undone as one step.
+// "Measure..": the parameter display for the channel (or any source 0..11) with its first five time and
+// first five amplitude parameters switched on, undone as one step.
 void ChannelMenuMeasure(TSignalTier& st, int ch);
 
 }  // namespace zs

@@ -13,6 +13,9 @@
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/signal/UtilSideMenu.h"
+#include "gui/analysis/MeasSideMenu.h"
+#include "gui/core/SaveRecallSideMenu.h"
+#include "gui/display/DisplaySideMenu.h"
 #include "gui/signal/SettingsSideMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
@@ -41,6 +44,9 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
     a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
     RegisterUtilitySideMenu();
+    RegisterDisplaySideMenu();
+    RegisterSaveRecallSideMenu();
+    RegisterMeasSideMenu();
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
 }
 
@@ -62,6 +68,9 @@ TWindowServices::~TWindowServices() {
     a.Print = nullptr;
     a.PrinterSetup = nullptr;
     RegisterSideMenuForm(SMUtility, nullptr);
+    RegisterSideMenuForm(SMDisp, nullptr);
+    RegisterSideMenuForm(SMSaRe, nullptr);
+    RegisterSideMenuForm(SMMeas, nullptr);
     RemoveSettingsSideMenus(FState);
     FPrint.reset();
     FHelp.reset();

@@ -1,0 +1,251 @@
+#include "gui/analysis/MeasSideMenu.h"
+
+#include <QPainter>
+
+#include "gui/core/SideMenuBinding.h"
+#include "gui/signal/SideMenuControls.h"
+#include "gui/framework/ControlPictures.h"
+#include "gui/framework/MnemonicPanel.h"
+
+namespace zs::gui {
+
+namespace {
+
+constexpr int kHelpMeasure = 700;
+
+// The pictograms of the parameter lists: a small trace with the measured part marked in red.
+QImage ParameterPicture(const std::string& kind) {
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPen trace(QColor(40, 40, 40), 1.4), mark(QColor(200, 30, 30), 1.4);
+    auto pulse = [&] {
+        p.setPen(trace);
+        const QPointF pts[] = {{1, 12}, {4, 12}, {5, 4}, {10, 4}, {11, 12}, {15, 12}};
+        p.drawPolyline(pts, 6);
+    };
+    p.setPen(mark);
+    if (kind == "PERIOD" || kind == "FREQ") {
+        pulse();
+        p.setPen(mark);
+        p.drawLine(QPointF(4.5, 14), QPointF(14, 14));
+        if (kind == "FREQ") p.drawText(QRectF(6, 0, 10, 8), Qt::AlignCenter, "f");
+    } else if (kind == "PWIDTH" || kind == "NWIDTH") {
+        pulse();
+        p.setPen(mark);
+        if (kind == "PWIDTH") p.drawLine(QPointF(5, 2), QPointF(10, 2));
+        else p.drawLine(QPointF(11, 14), QPointF(15, 14));
+    } else if (kind == "RISE" || kind == "FALL") {
+        p.setPen(trace);
+        if (kind == "RISE") p.drawPolyline(std::array<QPointF, 4>{{{1, 13}, {5, 13}, {11, 3}, {15, 3}}}.data(), 4);
+        else p.drawPolyline(std::array<QPointF, 4>{{{1, 3}, {5, 3}, {11, 13}, {15, 13}}}.data(), 4);
+        p.setPen(mark);
+        p.drawLine(QPointF(5, 8), QPointF(11, 8));
+    } else if (kind == "MAX" || kind == "MIN" || kind == "TOP" || kind == "BASE" || kind == "PP") {
+        pulse();
+        p.setPen(mark);
+        if (kind == "MAX" || kind == "TOP") p.drawLine(QPointF(1, 2.5), QPointF(15, 2.5));
+        if (kind == "MIN" || kind == "BASE") p.drawLine(QPointF(1, 14), QPointF(15, 14));
+        if (kind == "PP") p.drawLine(QPointF(13, 3), QPointF(13, 13));
+    } else if (kind == "PHASE") {
+        p.setPen(trace);
+        p.drawArc(QRectF(1, 3, 8, 10), 0, 180 * 16);
+        p.setPen(mark);
+        p.drawArc(QRectF(7, 3, 8, 10), 0, 180 * 16);
+    } else if (kind == "GAIN") {
+        p.setPen(trace);
+        p.drawLine(QPointF(3, 5), QPointF(3, 11));
+        p.setPen(mark);
+        p.drawLine(QPointF(12, 2), QPointF(12, 14));
+    }
+    return img;
+}
+
+void RegisterParameterPictures() {
+    static const bool done = [] {
+        for (const char* k : {"PERIOD", "FREQ", "PWIDTH", "NWIDTH", "RISE", "FALL", "MAX", "MIN", "TOP", "BASE", "PP", "PHASE",
+                              "GAIN"}) {
+            const std::string kind = k;
+            RegisterControlPicture("ME_" + kind, [kind] { return ParameterPicture(kind); });
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+TMnemonicPanel* Panel(QWidget* parent, const char* name, const std::string& group, int x, int y, int w, int h) {
+    auto* p = SmPut(new TMnemonicPanel(parent), name, x, y, w, h);
+    p->SetGroupMnem(group);
+    return p;
+}
+
+}  // namespace
+
+TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
+    setObjectName("Meas_SM_Apple");
+    setProperty("helpContext", kHelpMeasure);
+    RegisterParameterPictures();
+    FBinding = MeasMenuBinding(st);
+    auto update = [this](TAppl_Switcher&) { UpdateMnemonics(); };
+
+    // "Parameter"
+    TApplMenuPanelWidget* param = AddPage("Parameter", "Meas");
+    param->setObjectName("smpnlMeas");
+    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgDisplay", "Display", "Display", {"Off", "Parameters", "Statistics"}, 3,
+                                       8, 22, 200, 22)
+        ->Switcher()
+        .SetOnUpdateMe(update);
+    MenuList<TSourceListBox>(st, param, "SourceListBox1", "DisplSrc", "Source", 8, 64)->Switcher().SetOnUpdateMe(update);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcSingle", "SingleMeas", "Single", "", 112, 64);
+    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgMode", "Mode", "Mode", {"Repetitive", "Single-Shot"}, 2, 8, 106, 200, 22);
+    SmButton<TApplOnOffButtonWidget>(st, param, "ooView", "View", "View Defined Parameters", "", 8, 134, 200);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClearAll", "ClearAll", "Clear All Measurements", "", 8, 162, 200);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClrStatistics", "ClrStatistics", "Clr Statistics", "", 8, 190, 200);
+    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgFMeterParam", "FMeterParam", "Frequency Meter Parameter",
+                                       {"Frequency", "Period"}, 2, 8, 232, 200, 22);
+
+    // The scalar parameters of the display source, and in their place its spectrum parameters.
+    FScalar = Panel(param, "pnlScalarMeasParam", FBinding.SourceGroup, 0, 262, 216, 560);
+    FXParam = SmGrid<TApplCheckBtnsGridWidget>(
+        st, FScalar, "cbgXParam", "XParam", "X Parameters",
+        {"Period¦Pic:Me_Period", "Frequency¦Pic:Me_Freq", "Pos Width¦Pic:Me_PWidth", "Neg Width¦Pic:Me_NWidth",
+         "Rise Time¦Pic:Me_Rise", "Fall Time¦Pic:Me_Fall", "Pos DCycle", "Neg DCycle", "Pos Cross", "Neg Cross", "Burst Width",
+         "Cycles", "Time@Max", "Time@Min", "Pos Jitter pp", "Pos Jitter rms", "Neg Jitter pp", "Neg Jitter rms"},
+        2, 8, 18, 200, 198);
+    FYParam = SmGrid<TApplCheckBtnsGridWidget>(
+        st, FScalar, "cbgYParam", "YParam", "Y Parameters",
+        {"Maximum¦Pic:Me_Max", "Minimum¦Pic:Me_Min", "Top¦Pic:Me_Top", "Base¦Pic:Me_Base", "Peak-Peak¦Pic:Me_PP", "Amplitude",
+         "Middle", "Mean", "Cycle Mean", "dc RMS", "Cycle dc RMS", "ac RMS", "Cycle ac RMS", "Pos Overshoot", "Neg Overshoot",
+         "Area", "Cycle Area"},
+        2, 8, 236, 200, 198);
+    FInterSignal =
+        SmPush(st, FScalar, "oobtnInterSignalMeas", "Trace-to-trace Measurements", 8, 440, {}, 200);
+    FInterSignal->Control().OnClick = [this] { SetTraceToTrace(!FTraceToTrace); };
+    FTraceToTracePanel = SmPut(new TMnemonicPanel(FScalar), "mnpanTrace_To_Trace_Meas", 0, 18, 216, 420);
+    FSource2 = MenuList<TSourceListBox>(st, FTraceToTracePanel, "SourceListBox6", "Source2", "Source 2", 8, 18);
+    SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParDelay", "DualParDelay", "Delay Parameters",
+                                       {"Delay 1R-1R", "Delay 1R-1F", "Delay 1F-1R", "Delay 1F-1F", "Delay 1R-nR", "Delay 1R-nF",
+                                        "Delay 1F-nR", "Delay 1F-nF"},
+                                       2, 8, 66, 200, 88);
+    SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParPhase", "DualParPhase", "Phase Parameters",
+                                       {"Phase Degree¦Pic:Me_Phase", "Phase Radian¦Pic:Me_Phase", "Phase %¦Pic:Me_Phase"}, 1,
+                                       8, 174, 200, 66);
+    SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParGain", "DualParGain", "Gain Parameters",
+                                       {"Gain¦Pic:Me_Gain", "Gain dB¦Pic:Me_Gain"}, 2, 8, 260, 200, 22);
+
+    FFft = Panel(param, "pnlFFTMeasParam", FBinding.FftGroup, 0, 262, 216, 330);
+    const bool fftUnused = FBinding.FftGroup == "N/U";
+    auto fft = [this](TAppleStyleControlWidget* w, const char* mnemonic) { FFftControls.emplace_back(w, mnemonic); };
+    // Made unbound when the source is a channel; ChangeFewMnemonics binds them to a function or memory.
+    const std::string none = TAppl_Switcher::kNoneHandler;
+    auto m = [&](const char* name) { return fftUnused ? none : std::string(name); };
+    fft(SmGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgXFFTPar", m("XFFTPar"), "FFT Freq Parameters",
+                                           {"FFT Frequency", "FFT dFrequency"}, 2, 8, 18, 200, 22),
+        "XFFTPar");
+    fft(SmGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgYFFTPar", m("YFFTPar"), "FFT Magnitude Parameters",
+                                           {"FFT Magnitude", "FFT dMagnitude", "THD"}, 2, 8, 60, 200, 44),
+        "YFFTPar");
+    fft(SmGrid<TApplRadioBtnsGridWidget>(st, FFft, "rbgFFTMethod", m("FFTMethod"), "Method", {"Harmonic", "Peak"}, 2, 8, 124, 200,
+                                           22),
+        "FFTMethod");
+    fft(SmEditor(st, FFft, "edFFTLeft", m("FFTLeft"), "Left Margin", 8, 166), "FFTLeft");
+    fft(SmEditor(st, FFft, "edFFTRight", m("FFTRight"), "Right Margin", 112, 166), "FFTRight");
+    fft(SmEditor(st, FFft, "edPeakLevel", m("PeakLevel"), "Peak Level", 8, 216), "PeakLevel");
+    fft(SmEditor(st, FFft, "edPeakLeft", m("PeakLeft"), "Left Peak", 8, 266), "PeakLeft");
+    fft(SmEditor(st, FFft, "edPeakRight", m("PeakRight"), "Right Peak", 112, 266), "PeakRight");
+
+    // "Definition"
+    TApplMenuPanelWidget* def = AddPage("Definition", "Meas");
+    def->setObjectName("smpnlMeas_2");
+    MenuList<TSourceListBox>(st, def, "SourceListBox2", "DisplSrc", "Source", 8, 22)->Switcher().SetOnUpdateMe(update);
+    TMnemonicPanel* method = Panel(def, "mnpnlMeasDefMethod", FBinding.SourceGroup, 0, 52, 216, 100);
+    SmGrid<TApplRadioBtnsGridWidget>(st, method, "rbgMethod", "Method", "Method", {"Histogram", "Min / Max", "User Defined"},
+                                       3, 8, 18, 200, 22);
+    SmEditor(st, method, "edBase", "Base", "Base", 8, 50);
+    SmEditor(st, method, "edTop", "Top", "Top", 112, 50);
+    TMnemonicPanel* thresholds = Panel(def, "mnpnlMeasDefThresholds", FBinding.SourceGroup, 0, 152, 216, 150);
+    SmGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgThresh", "Thresh", "Thresholds",
+                                       {"(10−50−90)%", "(20−50−80)%", "User Defined"}, 3, 8, 18, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgUnit", "Unit", "Unit", {"Percent", "Vert Unit", "Division"}, 3, 8,
+                                       58, 200, 22)
+        ->Switcher()
+        .SetOnUpdateMe(update);
+    FUpper = SmEditor(st, thresholds, "edswUpperThresh", FBinding.UpperThresh, "Upper", 8, 90);
+    FMiddle = SmEditor(st, thresholds, "edswMiddleThresh", FBinding.MiddleThresh, "Middle", 112, 90);
+    FLower = SmEditor(st, thresholds, "edswLowerThresh", FBinding.LowerThresh, "Lower", 8, 140);
+    thresholds->resize(216, 192);
+    TMnemonicPanel* margins = Panel(def, "mnpnlMeasDefMargins", FBinding.SourceGroup, 0, 344, 216, 170);
+    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgMargMode", "MargMode", "Margins", {"Waveform", "Marker"}, 2, 8, 18, 200,
+                                       22)
+        ->Switcher()
+        .SetOnUpdateMe(update);
+    FLeftMargin = SmEditor(st, margins, "edswLeftMargins", FBinding.LeftMargin, "Left", 8, 50);
+    FRightMargin = SmEditor(st, margins, "edswRightMargins", FBinding.RightMargin, "Right", 112, 50);
+    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgLeftTresh", "LeftTresh", "Left Threshold", {"Upper", "Middle", "Lower"},
+                                       1, 8, 112, 100, 54);
+    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgRightTresh", "RightTresh", "Right Threshold",
+                                       {"Upper", "Middle", "Lower"}, 1, 112, 112, 100, 54);
+    TMnemonicPanel* statistics = Panel(def, "mnpnlMeasDefStatistics", FBinding.SourceGroup, 0, 516, 216, 100);
+    SmGrid<TApplRadioBtnsGridWidget>(st, statistics, "rbgStatMode", ":Meas:StatMode", "Statistics",
+                                       {"Normal", "Window", "Exponential"}, 3, 8, 18, 200, 22)
+        ->Switcher()
+        .SetOnUpdateMe(update);
+    FStat = SmEditor(st, statistics, "edswStatParameter", FBinding.StatEditor, FBinding.StatLabel, 8, 50);
+    FDefinition = {method, thresholds, margins, statistics};
+    ChangeFewMnemonics();
+}
+
+void TMeas_SM_Apple::SetTraceToTrace(bool on) {
+    FTraceToTrace = on;
+    FInterSignal->SetCaption(on ? "Single-trace Measurements" : "Trace-to-trace Measurements");
+    SetVisibilityOfParametersDependingOnInterChannel();
+}
+
+void TMeas_SM_Apple::SetVisibilityOfParametersDependingOnInterChannel() {
+    const bool on = FTraceToTrace && FInterSignal->isEnabled();
+    FXParam->setVisible(!on);
+    FYParam->setVisible(!on);
+    FTraceToTracePanel->setVisible(on);
+    FSource2->setVisible(on);
+}
+
+void TMeas_SM_Apple::ChangeFewMnemonics() {
+    if (FRebinding) return;
+    FRebinding = true;
+    FBinding = MeasMenuBinding(FState);
+    FInterSignal->setEnabled(FBinding.TraceToTraceEnabled);
+    SetVisibilityOfParametersDependingOnInterChannel();
+    if (FScalar->GroupMnem() != FBinding.SourceGroup) FScalar->SetGroupMnem(FBinding.SourceGroup);
+    for (TMnemonicPanel* p : FDefinition)
+        if (p->GroupMnem() != FBinding.SourceGroup) p->SetGroupMnem(FBinding.SourceGroup);
+    // The channels have no spectrum settings: there the spectrum controls are bound to nothing.
+    const bool fftUnused = FBinding.FftGroup == "N/U";
+    if (!fftUnused && FFft->GroupMnem() != FBinding.FftGroup) FFft->SetGroupMnem(FBinding.FftGroup);
+    for (auto& [w, mnemonic] : FFftControls) Rebind(w, fftUnused ? TAppl_Switcher::kNoneHandler : mnemonic);
+    FFft->setVisible(FBinding.FftPanelVisible);
+    FScalar->setVisible(!FBinding.FftPanelVisible);
+    Rebind(FUpper, FBinding.UpperThresh);
+    Rebind(FMiddle, FBinding.MiddleThresh);
+    Rebind(FLower, FBinding.LowerThresh);
+    Rebind(FLeftMargin, FBinding.LeftMargin);
+    Rebind(FRightMargin, FBinding.RightMargin);
+    Rebind(FStat, FBinding.StatEditor);
+    FStat->setProperty("helpContext", FBinding.StatHelpContext);
+    SetControlLabel(FStat, FBinding.StatLabel);
+    FRebinding = false;
+}
+
+void TMeas_SM_Apple::showEvent(QShowEvent* e) {
+    FTraceToTracePanel->move(0, FTraceToTracePanel->y());
+    SetVisibilityOfParametersDependingOnInterChannel();
+    TAppleSideMenuForm::showEvent(e);
+}
+
+void RegisterMeasSideMenu() {
+    RegisterSideMenuForm(SMMeas, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
+        return new TMeas_SM_Apple(st, owner);
+    });
+}
+
+}  // namespace zs::gui

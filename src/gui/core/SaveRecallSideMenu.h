@@ -1,0 +1,41 @@
+#pragma once
+// The "Save/Recall" side menu: the memories M1..M4 (the page works on the one chosen by its four
+// memory buttons), the disk files and the database, and the setup files.
+#include <array>
+
+#include "gui/core/SideMenuFrame.h"
+#include "signal/SaveRecallSideMenu.h"
+
+namespace zs::gui {
+
+class TAppleSideMenuCommandBtnWidget;
+class TApplSourceOnOffBtnWidget;
+
+class TSave_SM_Apple : public TAppleSideMenuForm {
+public:
+    TSave_SM_Apple(TProgramState& st, QWidget* owner);
+    TApplMenuPanelWidget* Page() const { return FPage; }
+    TAppleSideMenuCommandBtnWidget* SaveButton() const { return FSave; }
+    TAppleSideMenuCommandBtnWidget* LoadButton() const { return FLoad; }
+
+protected:
+    void ActiveSignalChanged(int signal) override;
+
+private:
+    // A memory button reported a change: one turned on chooses its memory.
+    void MemoryButtonUpdated();
+    void ShowMemory(int memory);
+
+    TApplMenuPanelWidget* FPage;
+    std::array<TApplSourceOnOffBtnWidget*, 4> FMemories{};
+    TAppleSideMenuCommandBtnWidget* FSave;
+    TAppleSideMenuCommandBtnWidget* FLoad;
+    int FMemory = 1;
+    bool FLoading = true;
+    bool FSelecting = false;
+};
+
+// Registers the form with the side-menu frame (menu index 4).
+void RegisterSaveRecallSideMenu();
+
+}  // namespace zs::gui
