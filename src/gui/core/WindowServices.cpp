@@ -13,6 +13,10 @@
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/signal/UtilSideMenu.h"
+#include "gui/signal/AwgSideMenu.h"
+#include "gui/signal/OpticSideMenu.h"
+#include "gui/signal/PpgSideMenu.h"
+#include "gui/signal/TdrSideMenu.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -40,6 +44,10 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
     a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
     RegisterUtilitySideMenu();
+    RegisterPpgSideMenu();
+    RegisterAwgSideMenu();
+    RegisterTdrSideMenu();
+    RegisterOpticSideMenu();
 }
 
 TWindowServices::~TWindowServices() {
@@ -60,6 +68,7 @@ TWindowServices::~TWindowServices() {
     a.Print = nullptr;
     a.PrinterSetup = nullptr;
     RegisterSideMenuForm(SMUtility, nullptr);
+    for (int menu : {SMPPG, SMAWG, SMTDR, SMOptic}) RegisterSideMenuForm(menu, nullptr);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();
