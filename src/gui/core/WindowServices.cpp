@@ -17,6 +17,7 @@
 #include "gui/signal/OpticSideMenu.h"
 #include "gui/signal/PpgSideMenu.h"
 #include "gui/signal/TdrSideMenu.h"
+#include "gui/signal/SettingsSideMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -48,6 +49,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterAwgSideMenu();
     RegisterTdrSideMenu();
     RegisterOpticSideMenu();
+    InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
 }
 
 TWindowServices::~TWindowServices() {
@@ -69,6 +71,7 @@ TWindowServices::~TWindowServices() {
     a.PrinterSetup = nullptr;
     RegisterSideMenuForm(SMUtility, nullptr);
     for (int menu : {SMPPG, SMAWG, SMTDR, SMOptic}) RegisterSideMenuForm(menu, nullptr);
+    RemoveSettingsSideMenus(FState);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();

@@ -1,10 +1,8 @@
 #include "gui/signal/OpticSideMenu.h"
 
-#include "gui/signal/MenuControlMaking.h"
+#include "gui/signal/SideMenuControls.h"
 
 namespace zs::gui {
-
-using namespace menu;
 
 namespace {
 
@@ -23,30 +21,30 @@ TOE_Conv_SM_Apple::TOE_Conv_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     // Every binding is absolute (Bind), so the page's own group names nothing.
     auto radio = [&](const char* name, const char* mnemonic, const char* label, std::vector<std::string> items,
                      int columns, int x, int y, int w, int h) {
-        auto* g = Radio(st, FPage, name, TAppl_Switcher::kNoneHandler, label, items, columns, x, y, w, h);
+        auto* g = SmGrid(st, FPage, name, TAppl_Switcher::kNoneHandler, label, items, columns, x, y, w, h);
         g->Control().SetHandlerMayBeAbsent(true);
         Bind(g, mnemonic);
         return g;
     };
     auto command = [&](const char* name, const char* mnemonic, const char* caption, int x, int y) {
-        auto* b = Button<TAppleSideMenuCommandBtnWidget>(st, FPage, name, TAppl_Switcher::kNoneHandler, caption, x, y);
+        auto* b = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, name, TAppl_Switcher::kNoneHandler, caption, "", x, y);
         Bind(b, mnemonic);
         return b;
     };
     auto editor = [&](const char* name, const char* mnemonic, const char* label, int x, int y) {
-        auto* e = Editor(st, FPage, name, TAppl_Switcher::kNoneHandler, label, x, y);
+        auto* e = SmEditor(st, FPage, name, TAppl_Switcher::kNoneHandler, label, x, y);
         Bind(e, mnemonic);
         return e;
     };
     radio("rgDestination", "Dest", "Destination", {"O/E Converter", "CH1", "CH2"}, 1, 8, 24, 100, 57);
     radio("rgWavelength", "WaveLen", "Wavelength", {"780 nm", "1.31 um", "1.55 um", "User Defined"}, 1, 116, 24, 100,
           76);
-    FUserWaveLen = Place(new TDropDownListBox(FPage, st.Env()), "lbUserWaveLen", 8, 122, 208, 24);
+    FUserWaveLen = SmPut(new TDropDownListBox(FPage, st.Env()), "lbUserWaveLen", 8, 122, 208, 24);
     FUserWaveLen->SetItems(Numbers(kOECalPoints));
     FUserWaveLen->SetMnemonics(TAppl_Switcher::kNoneHandler);
     FUserWaveLen->ApplCompLabel()->SetText("User Wavelength");
     Bind(FUserWaveLen, "UserWaveLen");
-    auto* gain = Label(st, FPage, "lblConversionGain", TAppl_Switcher::kNoneHandler, "Conversion Gain", 8, 168, 208);
+    auto* gain = SmLabel(st, FPage, "lblConversionGain", TAppl_Switcher::kNoneHandler, "Conversion Gain", 8, 168, 208);
     Bind(gain, "ConversionGain");
     editor("edCompensation", "Compensation", "Dark Level", 8, 214);
     command("cmdCompensationProceed", "CompensationProceed", "Proceed..", 116, 235);

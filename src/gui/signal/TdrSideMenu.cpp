@@ -1,11 +1,9 @@
 #include "gui/signal/TdrSideMenu.h"
 
 #include "common/ScopedValue.h"
-#include "gui/signal/MenuControlMaking.h"
+#include "gui/signal/SideMenuControls.h"
 
 namespace zs::gui {
-
-using namespace menu;
 
 namespace {
 
@@ -27,18 +25,18 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
         const std::string o = "Out" + n + ":";
         const int x = OutputColumn(out);
         const bool one = out == 0;
-        Button<TApplOnOffButtonWidget>(st, FTd, one ? "oobTdOut1" : "oobTdOut2", ":Shadow:TDR:Stimul:" + o + "On",
-                                       "Out " + n, x, 24);
-        Label(st, FTd, one ? "lblTdHead1" : "lblTdHead2", o + "Head", "Head", x, 70);
-        Radio(st, FTd, one ? "rgTdCurrent1" : "rgTdCurrent2", o + "CurrentMode", "Current", {"Auto", "Manual"}, 2, x,
+        SmButton<TApplOnOffButtonWidget>(st, FTd, one ? "oobTdOut1" : "oobTdOut2", ":Shadow:TDR:Stimul:" + o + "On",
+                                       "Out " + n, "", x, 24);
+        SmLabel(st, FTd, one ? "lblTdHead1" : "lblTdHead2", o + "Head", "Head", x, 70);
+        SmGrid(st, FTd, one ? "rgTdCurrent1" : "rgTdCurrent2", o + "CurrentMode", "Current", {"Auto", "Manual"}, 2, x,
               116, 100, 24);
-        Editor(st, FTd, one ? "edTdSensitive1" : "edTdSensitive2", o + "Sensitive", "Sensitivity", x, 162);
-        Button<TAppleSideMenuCommandBtnWidget>(st, FTd, one ? "cmdTdAutocal1" : "cmdTdAutocal2", o + "Autocal",
-                                               "Autocal", x, 222);
+        SmEditor(st, FTd, one ? "edTdSensitive1" : "edTdSensitive2", o + "Sensitive", "Sensitivity", x, 162);
+        SmButton<TAppleSideMenuCommandBtnWidget>(st, FTd, one ? "cmdTdAutocal1" : "cmdTdAutocal2", o + "Autocal",
+                                               "Autocal", "", x, 222);
     }
-    Editor(st, FTd, "edTdWidth", ":TDR:Stimul:Width", "Width", 8, 272);
-    Editor(st, FTd, "edTdPeriod", ":TDR:Stimul:Period", "Period", 116, 272);
-    Editor(st, FTd, "edTdDeskew", ":TDR:Stimul:Deskew", "Deskew", 8, 336);
+    SmEditor(st, FTd, "edTdWidth", ":TDR:Stimul:Width", "Width", 8, 272);
+    SmEditor(st, FTd, "edTdPeriod", ":TDR:Stimul:Period", "Period", 116, 272);
+    SmEditor(st, FTd, "edTdDeskew", ":TDR:Stimul:Deskew", "Deskew", 8, 336);
 
     // "Stimulus" of the step-recovery generator: listed in place of the heads' page when it is fitted.
     FSrd = AddPage("Stimulus", "TDR:Stimul:Srd");
@@ -48,18 +46,18 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
         const std::string o = "Out" + n + ":";
         const int x = OutputColumn(out);
         const bool one = out == 0;
-        Button<TApplOnOffButtonWidget>(st, FSrd, one ? "oobSrdOut1" : "oobSrdOut2", ":Shadow:TDR:Stimul:" + o + "On",
-                                       "Out " + n, x, 24);
-        Editor(st, FSrd, one ? "edSrdAmpl1" : "edSrdAmpl2", ":Shadow:TDR:Stimul:Srd:" + o + "Ampl", "Amplitude", x, 70);
-        Editor(st, FSrd, one ? "edSrdLimit1" : "edSrdLimit2", ":Shadow:TDR:Stimul:Srd:" + o + "Limit", "Limit", x, 134);
-        Radio(st, FSrd, one ? "rgSrdPerform1" : "rgSrdPerform2", o + "Perform", "Performance", {"Flat", "Fast"}, 2, x,
+        SmButton<TApplOnOffButtonWidget>(st, FSrd, one ? "oobSrdOut1" : "oobSrdOut2", ":Shadow:TDR:Stimul:" + o + "On",
+                                       "Out " + n, "", x, 24);
+        SmEditor(st, FSrd, one ? "edSrdAmpl1" : "edSrdAmpl2", ":Shadow:TDR:Stimul:Srd:" + o + "Ampl", "Amplitude", x, 70);
+        SmEditor(st, FSrd, one ? "edSrdLimit1" : "edSrdLimit2", ":Shadow:TDR:Stimul:Srd:" + o + "Limit", "Limit", x, 134);
+        SmGrid(st, FSrd, one ? "rgSrdPerform1" : "rgSrdPerform2", o + "Perform", "Performance", {"Flat", "Fast"}, 2, x,
               204, 100, 24);
     }
-    Radio(st, FSrd, "rgSrdPairing", ":TDR:Stimul:G1VsG2", "Outputs", {"Separate", "Paired"}, 2, 8, 250, 208, 24);
-    Editor(st, FSrd, "edSrdWidth", ":TDR:Stimul:Width", "Width", 8, 296);
-    Editor(st, FSrd, "edSrdPeriod", ":TDR:Stimul:Period", "Period", 116, 296);
-    Editor(st, FSrd, "edSrdPreTrig", ":TDR:Stimul:PreTrig", "Pre-Trigger", 8, 360);
-    Editor(st, FSrd, "edSrdDeskew", ":TDR:Stimul:Deskew", "Deskew", 116, 360);
+    SmGrid(st, FSrd, "rgSrdPairing", ":TDR:Stimul:G1VsG2", "Outputs", {"Separate", "Paired"}, 2, 8, 250, 208, 24);
+    SmEditor(st, FSrd, "edSrdWidth", ":TDR:Stimul:Width", "Width", 8, 296);
+    SmEditor(st, FSrd, "edSrdPeriod", ":TDR:Stimul:Period", "Period", 116, 296);
+    SmEditor(st, FSrd, "edSrdPreTrig", ":TDR:Stimul:PreTrig", "Pre-Trigger", 8, 360);
+    SmEditor(st, FSrd, "edSrdDeskew", ":TDR:Stimul:Deskew", "Deskew", 116, 360);
     // Only the page of the fitted generator is a page; without any the frame leaves "Stimulus" out.
     FTd->setEnabled(first.StimulusGroup != "TDR:Stimul:Srd");
     FSrd->setEnabled(first.StimulusGroup == "TDR:Stimul:Srd");
@@ -67,35 +65,35 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     // "Setup": the channel's group follows the selected channel and the device under test.
     FSetup = AddPage("Setup", first.SetupGroup);
     FSetup->setObjectName("pnlSetup");
-    Radio(st, FSetup, "rgMode", ":TDR:Mode", "Mode", {"Off", "TDR", "TDT"}, 3, 8, 24, 208, 24)
+    SmGrid(st, FSetup, "rgMode", ":TDR:Mode", "Mode", {"Off", "TDR", "TDT"}, 3, 8, 24, 208, 24)
         ->Control()
         .SetOnUpdateMe(rebindOnChange);
-    Radio(st, FSetup, "rgChSelect", ":Shadow:TDR:ChSelect", "Channel", {"Ch1", "Ch2"}, 2, 8, 70, 100, 24)
+    SmGrid(st, FSetup, "rgChSelect", ":Shadow:TDR:ChSelect", "Channel", {"Ch1", "Ch2"}, 2, 8, 70, 100, 24)
         ->Control()
         .SetOnUpdateMe(rebindOnChange);
-    Radio(st, FSetup, "rgDut", ":TDR:DUT", "DUT", {"Single ended", "Differential", "Common"}, 1, 116, 70, 100, 57)
+    SmGrid(st, FSetup, "rgDut", ":TDR:DUT", "DUT", {"Single ended", "Differential", "Common"}, 1, 116, 70, 100, 57)
         ->Control()
         .SetOnUpdateMe(rebindOnChange);
-    FPolar = Radio(st, FSetup, "rgPolar", first.Polar, "Polarity", {"Pos", "Neg"}, 2, 8, 116, 100, 24);
-    FDestination = Radio(st, FSetup, "rgDestination", first.Destination, "Destination",
+    FPolar = SmGrid(st, FSetup, "rgPolar", first.Polar, "Polarity", {"Pos", "Neg"}, 2, 8, 116, 100, 24);
+    FDestination = SmGrid(st, FSetup, "rgDestination", first.Destination, "Destination",
                          {"Generator 1", "Generator 2", "Off"}, 1, 8, 162, 100, 57);
-    FVertTdr = Radio(st, FSetup, "rgVertScaleTDR", "VertScaleTDR", "Vertical Scale", {"Volt", "Rho", "Ohm"}, 1, 116,
+    FVertTdr = SmGrid(st, FSetup, "rgVertScaleTDR", "VertScaleTDR", "Vertical Scale", {"Volt", "Rho", "Ohm"}, 1, 116,
                      162, 100, 57);
-    FVertTdt = Radio(st, FSetup, "rgVertScaleTDT", "VertScaleTDT", "Vertical Scale", {"Volt", "Gain", "Gain dB"}, 1,
+    FVertTdt = SmGrid(st, FSetup, "rgVertScaleTDT", "VertScaleTDT", "Vertical Scale", {"Volt", "Gain", "Gain dB"}, 1,
                      116, 162, 100, 57);
-    Editor(st, FSetup, "edRefPlane", "RefPlane", "Ref Plane", 8, 242);
-    Button<TAppleSideMenuCommandBtnWidget>(st, FSetup, "cmdDoCalibrateRho", "DoCalibrateRho", "Calibrate", 116, 263);
-    FAmpl = Editor(st, FSetup, "edAmpl", first.AmplEditor, "Amplitude", 8, 306);
-    FSecond = Editor(st, FSetup, "edSecond", first.SecondEditor, first.SecondLabel, 116, 306);
-    Editor(st, FSetup, "edCorrectTime", "CorrectTime", "Correct Time", 8, 370);
-    Button<TApplOnOffButtonWidget>(st, FSetup, "oobNormalize", "Normalize", "Normalize", 116, 370);
-    Button<TAppleSideMenuCommandBtnWidget>(st, FSetup, "cmdSaveRefWfm", "SaveRefWfm", "Save Ref Wfm", 116, 402);
-    Radio(st, FSetup, "rgHorScale", ":TDR:HorScale", "Horizontal Scale", {"Time", "Meter", "Foot", "Inch"}, 4, 8, 446,
+    SmEditor(st, FSetup, "edRefPlane", "RefPlane", "Ref Plane", 8, 242);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FSetup, "cmdDoCalibrateRho", "DoCalibrateRho", "Calibrate", "", 116, 263);
+    FAmpl = SmEditor(st, FSetup, "edAmpl", first.AmplEditor, "Amplitude", 8, 306);
+    FSecond = SmEditor(st, FSetup, "edSecond", first.SecondEditor, first.SecondLabel, 116, 306);
+    SmEditor(st, FSetup, "edCorrectTime", "CorrectTime", "Correct Time", 8, 370);
+    SmButton<TApplOnOffButtonWidget>(st, FSetup, "oobNormalize", "Normalize", "Normalize", "", 116, 370);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FSetup, "cmdSaveRefWfm", "SaveRefWfm", "Save Ref Wfm", "", 116, 402);
+    SmGrid(st, FSetup, "rgHorScale", ":TDR:HorScale", "Horizontal Scale", {"Time", "Meter", "Foot", "Inch"}, 4, 8, 446,
           208, 24);
-    Radio(st, FSetup, "rgUnit", ":TDR:Unit", "Preset Unit", {"Velocity", "Diel Const"}, 2, 8, 492, 208, 24)
+    SmGrid(st, FSetup, "rgUnit", ":TDR:Unit", "Preset Unit", {"Velocity", "Diel Const"}, 2, 8, 492, 208, 24)
         ->Control()
         .SetOnUpdateMe(rebindOnChange);
-    FCoefficient = Editor(st, FSetup, "edCoefficient", first.CoefficientEditor, first.CoefficientLabel, 8, 538);
+    FCoefficient = SmEditor(st, FSetup, "edCoefficient", first.CoefficientEditor, first.CoefficientLabel, 8, 538);
     FLoading = false;
     ChangeFewMnemonics();
 }
