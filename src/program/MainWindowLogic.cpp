@@ -28,6 +28,7 @@
 #include "instrument/GssSettings.h"
 #include "signal/UtilitySettings.h"
 #include "program/UtilitySideMenu.h"
+#include "program/SideMenuFrame.h"
 #include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 
@@ -159,6 +160,7 @@ void MainAcquisitionTick(TProgramState& st) {
     SetAcquisitionTickSlow(st, idle);
     // Outside the acquisition path: what it raised is shown now.
     ShowPostedAnalysisMessages(st);
+    PollSrdLimitTimers(st);
 }
 
 
@@ -176,6 +178,7 @@ void InitAllVarsAndHandlers(TProgramState& st) {
     const bool connected = IsInstrumentConnected(st);
     const bool four = st.Core.Identity.ModelTables.HasFourChannels();
     CallHook(h.SetUtilityDisabledPages, UtilityDisabledPages(connected, four));
+    SetSideMenuDisabledPanels(st, SMTDR, TdrSideMenuDisabledPages(st));
     CallHook(h.SetModelSensitiveMenus);
     CallHook(st.Instrument.Hooks.ClearOldSentValues);
     TFlagScope init(W(st).InitializingHandlers);

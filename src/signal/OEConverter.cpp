@@ -5,6 +5,8 @@
 
 #include "common/Assert.h"
 #include "framework/SettingsAccess.h"
+#include "framework/SettingsEnv.h"
+#include "framework/controls/ApplSwitcher.h"
 #include "framework/ValueText.h"
 #include "signal/SignalTier.h"
 
@@ -12,7 +14,7 @@ namespace zs {
 
 namespace {
 
-constexpr const char* kGroup = "Flash:OEConv:";
+const std::string kGroup = "Flash:OEConv:";
 
 double Read(const TSignalTier& st, const std::string& mnemonic) {
     double v = 0;
@@ -70,6 +72,17 @@ std::string GetStringOfWavelengthOfRangedCalPoint(const TSignalTier& st, int k) 
 TOEPointBindings OEPointBindings(int p) {
     const std::string n = std::to_string(p);
     return {"CalWavelen" + n, "CalGain" + n, "ClearPoint" + n};
+}
+
+std::string OEMenuMnemonic(const TSignalTier& st, const std::string& name) {
+    const std::string full = kGroup + name;
+    if (!st.Env().HandlerResolver || !st.Env().HandlerResolver(full)) return TAppl_Switcher::kNoneHandler;
+    return ":" + full;
+}
+
+int OESelectedCalPoint(const TSignalTier& st) {
+    const int p = static_cast<int>(Read(st, std::string(kGroup) + "CalPoint")) + 1;
+    return p >= 1 && p <= kOECalPoints ? p : 1;
 }
 
 TOECalPointDigits UpdateCalPointDigits(const TSignalTier& st) {

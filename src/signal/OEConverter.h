@@ -38,6 +38,12 @@ struct TOEPointBindings {
     std::string Erase;
 };
 TOEPointBindings OEPointBindings(int p);
+// The absolute binding of a side-menu control named `name` under the converter's group, or the
+// control's "no setting" name while the converter has no such setting: the menu then shows it, bound to
+// nothing, instead of failing to bind.
+std::string OEMenuMnemonic(const TSignalTier& st, const std::string& name);
+// The calibration point (1..8) the point selector names; 1 while there is none.
+int OESelectedCalPoint(const TSignalTier& st);
 struct TOECalPointDigits {
     std::array<std::string, kOECalPoints> ButtonCaptions;
     std::array<std::string, kOECalPoints> UserWavelengthItems;

@@ -50,6 +50,7 @@ int Dest(const TSignalTier& st, int ch) { return Sel(U(st).Ch[static_cast<size_t
 void SetDest(TSignalTier& st, int ch, int v) { SetSel(U(st).Ch[static_cast<size_t>(ch)].Destination, v); }
 bool NormalizationWindowOpen(TSignalTier& st) { return HookTrue(Hooks(st).IsNormalizationWindowOpen); }
 bool Demo(const TSignalTier& st) { return st.Core.Link.CurrentInterface.Get() == "Demo"; }
+int64_t TdrNowMs(const TSignalTier& st) { return U(st).NowMs ? U(st).NowMs() : SteadyNowMs(); }
 
 std::string Text(TSignalTier& st, const std::string& key) { return SignalText(&st.Env(), key); }
 
@@ -655,13 +656,14 @@ void SwitchOffTdrStimuli(TSignalTier& st) {
         SetOn(o.On, false);
         if (o.SrdLimit) o.SrdLimit->ChangeValueFromProgram(2.5);
         o.AcceptedLimit = 2.5;
+        o.LimitTimer.Stop();
     }
 }
 
 void ConfirmSrdLimit(TSignalTier& st, int output) {
     TTdrUnit& u = U(st);
     TTdrOutputHandlers& o = u.Out[static_cast<size_t>(output)];
-    o.LimitConfirmationPending = false;
+    o.LimitTimer.Stop();
     if (!o.SrdLimit) return;
     const bool set = ConfirmTwice(st, "Warning!", Text(st, "SRD_IncreaseLimit"), "Set", "Cancel", "");
     if (!set) {
@@ -675,6 +677,17 @@ void ConfirmSrdLimit(TSignalTier& st, int output) {
         if (p.SrdLimit) p.SrdLimit->ChangeValueFromProgram(o.AcceptedLimit);
         p.AcceptedLimit = o.AcceptedLimit;
         if (p.SrdAmpl) p.SrdAmpl->SetMax(o.AcceptedLimit);
+    }
+}
+
+void PollSrdLimitTimers(TSignalTier& st) {
+    TTdrUnit& u = U(st);
+    if (!u.Registered) return;
+    for (int out = 0; out < 2; ++out) {
+        TTdrOutputHandlers& o = u.Out[static_cast<size_t>(out)];
+        if (!o.LimitTimer.GetActive() || !o.LimitTimer.Expire(TdrNowMs(st))) continue;
+        // A limit brought back meanwhile (a set-up, the outputs switched off) needs no confirmation.
+        if (o.SrdLimit && o.SrdLimit->GetValueForProgram() > o.AcceptedLimit + 0.001) ConfirmSrdLimit(st, out);
     }
 }
 
@@ -1001,6 +1014,7 @@ void CreateTdrCommands(TSignalTier& st) {
     for (int out = 0; out < 2; ++out) {
         const std::string n = std::to_string(out + 1);
         TTdrOutputHandlers& o = u.Out[static_cast<size_t>(out)];
+        o.LimitTimer = TSrdLimitTimer(out);
         o.On = root.AddOnOffCommand("Shadow:TDR:Stimul:Out" + n + ":On", false, nullptr,
                                     [p](TAppleHandler* h) { StimulusOutputSwitched(*p, OutputOfTdrHandler(h)); });
         const std::string srd = "TDR:Stimul:Srd:Out" + n + ":";
@@ -1027,7 +1041,7 @@ void CreateTdrCommands(TSignalTier& st) {
                 TTdrOutputHandlers& me = x.Out[static_cast<size_t>(k)];
                 const double v = me.SrdLimit->GetValueForProgram();
                 if (FromUser(h) && v > me.AcceptedLimit + 0.001) {
-                    me.LimitConfirmationPending = true;  // the program asks after a second
+                    me.LimitTimer.Reset(TdrNowMs(*p));  // the program asks a second after the last raise
                     return;
                 }
                 if (OriginOf(h) == wcvFromProgramA) return;
@@ -1171,5 +1185,7 @@ TTdrMenuBindings TdrMenuBindings(const TSignalTier& st) {
     b.StimulusGroup = IsTdGeneratorFitted(st) ? "TDR:Stimul:Td" : (IsSrdGeneratorFitted(st) ? "TDR:Stimul:Srd" : "");
     return b;
 }
+
+uint8_t TdrSideMenuDisabledPages(const TSignalTier& st) { return AnyGeneratorFitted(st) ? 0 : 1; }
 
 }  // namespace zs

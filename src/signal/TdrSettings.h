@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "signal/SrdLimitTimer.h"
+
 namespace zs {
 
 class TAppleHandler;
@@ -59,8 +61,8 @@ struct TTdrOutputHandlers {
     bool NegativeHead = false;
     double AcceptedLimit = 2.5;
     double AcceptedAmpl = 2.5;
-    // A raised limit waits for its confirmation (the one-second timer of the program).
-    bool LimitConfirmationPending = false;
+    // A raised limit waits for its confirmation, asked a second after the last raise.
+    TSrdLimitTimer LimitTimer;
 };
 
 struct TTdrMeasHandlers {
@@ -144,6 +146,8 @@ struct TTdrUnit {
     // The simulated outputs of Ch1 and Ch2 before they showed the TDR/TDT step (-1: not changed).
     std::array<int, 2> SimOutputBefore{-1, -1};
     bool Registered = false;
+    // The clock of the limit confirmations (milliseconds; the steady clock while empty).
+    std::function<int64_t()> NowMs;
     THeterogeneity Heterogeneity;
     TTdrHooks Hooks;
 };
@@ -207,6 +211,8 @@ void StimulusOutputSwitched(TSignalTier& st, int output);
 void ResetChannelNormalize(TSignalTier& st, int ch, bool clearPlane);
 // The one-second confirmation of a raised SRD limit has run out: asks and applies or restores.
 void ConfirmSrdLimit(TSignalTier& st, int output);
+// Asks for the confirmations whose second has run out (the main tick calls it).
+void PollSrdLimitTimers(TSignalTier& st);
 
 // --- Normalization and reference ---
 void StartTdrNormalization(TSignalTier& st, int ch, int dut, bool calibrationOnly);
@@ -247,5 +253,8 @@ struct TTdrMenuBindings {
     std::string StimulusGroup;
 };
 TTdrMenuBindings TdrMenuBindings(const TSignalTier& st);
+// The pages the TDR/TDT side menu leaves out: its "Stimulus" page (bit 0) while no step generator is
+// fitted, since no output waits to be switched on then.
+uint8_t TdrSideMenuDisabledPages(const TSignalTier& st);
 
 }  // namespace zs

@@ -4,6 +4,7 @@
 
 #include "AcqSettingsFixture.h"
 #include "common/Assert.h"
+#include "framework/controls/ApplSwitcher.h"
 #include "signal/OEConverter.h"
 
 namespace zs::test {
@@ -55,6 +56,21 @@ TEST_F(OEConverterTest, PointsInWavelengthOrder) {
     EXPECT_EQ(d.ButtonCaptions[0], "-");
     EXPECT_EQ(d.UserWavelengthItems[1], "1.55 µm");
     EXPECT_EQ(OEPointBindings(4).Erase, "ClearPoint4");
+}
+
+TEST_F(OEConverterTest, TheMenuBindsOnlyTheSettingsThatExist) {
+    EXPECT_EQ(OEMenuMnemonic(state, "WaveLen"), TAppl_Switcher::kNoneHandler);
+    EXPECT_EQ(OESelectedCalPoint(state), 1);
+    RegisterConverter();
+    EXPECT_EQ(OEMenuMnemonic(state, "WaveLen"), ":Flash:OEConv:WaveLen");
+    EXPECT_EQ(OEMenuMnemonic(state, "CalGain3"), ":Flash:OEConv:CalGain3");
+    EXPECT_EQ(OEMenuMnemonic(state, "ClearPoint3"), TAppl_Switcher::kNoneHandler);
+    // The point selector counts from 0; a value beyond the eight points falls back to the first.
+    root().AddIntNewEditSwCommand("Flash:OEConv:CalPoint", {.Max = 20});
+    for (auto [value, point] : {std::pair{0, 1}, {4, 5}, {7, 8}, {12, 1}}) {
+        exec("Flash:OEConv:CalPoint " + std::to_string(value));
+        EXPECT_EQ(OESelectedCalPoint(state), point) << value;
+    }
 }
 
 }  // namespace

@@ -305,5 +305,81 @@ TEST(TdrReference, PlaneAmplitudeAndZeroOfAStep) {
     EXPECT_EQ(ComputeTdrReference(nullptr, 0, 0, 1).Ampl, 0);
 }
 
+TEST_F(TdrTest, TheStimulusPageIsLeftOutWithoutAGenerator) {
+    struct TCase {
+        bool td, srd;
+        uint8_t pages;
+    };
+    for (const TCase c : {TCase{false, false, 1}, {true, false, 0}, {false, true, 0}, {true, true, 0}}) {
+        state.Core.Startup.TdGeneratorFitted = c.td;
+        state.Core.Startup.SrdGeneratorFitted = c.srd;
+        EXPECT_EQ(TdrSideMenuDisabledPages(state), c.pages) << c.td << c.srd;
+    }
+}
+
+// The step generator's limit: a raise waits a second after the last raise and is then confirmed (the
+// amplitude may go up to it) or taken back.
+class SrdLimitTest : public TdrTest {
+protected:
+    SrdLimitTest() {
+        state.Core.Startup.TdrInstalled = true;
+        state.Core.Startup.SrdGeneratorFitted = true;
+        u().NowMs = [this] { return now; };
+        RefreshTdrHandlers(state);
+    }
+    TTdrOutputHandlers& out1() { return u().Out[0]; }
+    void raise(double v) { out1().SrdLimit->SetValueFromSwitcher(v); }
+    int64_t now = 5000;
+};
+
+TEST_F(SrdLimitTest, ARaiseIsAskedASecondAfterTheLastStep) {
+    raise(3.0);
+    EXPECT_TRUE(out1().LimitTimer.GetActive());
+    now += 600;
+    raise(3.5);  // restarts the second
+    now += 600;
+    PollSrdLimitTimers(state);
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_NEAR(out1().AcceptedLimit, 2.5, 1e-9);
+    dialogs.answers = {0, 0};  // "Set", then "Yes"
+    now += 400;
+    PollSrdLimitTimers(state);
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_FALSE(out1().LimitTimer.GetActive());
+    EXPECT_NEAR(out1().AcceptedLimit, 3.5, 1e-9);
+    EXPECT_NEAR(out1().SrdAmpl->Max(), 3.5, 1e-9);
+    // Asked once: later ticks ask nothing more.
+    now += 5000;
+    PollSrdLimitTimers(state);
+    EXPECT_EQ(dialogs.questions.size(), 2u);
+}
+
+TEST_F(SrdLimitTest, ACancelTakesTheRaiseBack) {
+    raise(4.0);
+    dialogs.answers = {1};  // "Cancel"
+    now += 1000;
+    PollSrdLimitTimers(state);
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_NEAR(out1().SrdLimit->GetValueForProgram(), 2.5, 1e-9);
+    EXPECT_NEAR(out1().AcceptedLimit, 2.5, 1e-9);
+}
+
+TEST_F(SrdLimitTest, ALimitBroughtBackMeanwhileIsNotAsked) {
+    raise(4.0);
+    SwitchOffTdrStimuli(state);  // a set-up was replayed: limits back to 2.5 V
+    now += 2000;
+    PollSrdLimitTimers(state);
+    EXPECT_TRUE(dialogs.questions.empty());
+    // A lowered limit applies at once, without a second.
+    raise(2.6);
+    dialogs.answers = {0, 0};
+    now += 1000;
+    PollSrdLimitTimers(state);
+    EXPECT_NEAR(out1().AcceptedLimit, 2.6, 1e-9);
+    out1().SrdLimit->SetValueFromSwitcher(2.55);
+    EXPECT_FALSE(out1().LimitTimer.GetActive());
+    EXPECT_NEAR(out1().AcceptedLimit, 2.55, 1e-9);
+}
+
 }  // namespace
 }  // namespace zs::test

@@ -16,6 +16,10 @@
 #include "gui/analysis/MeasSideMenu.h"
 #include "gui/core/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
+#include "gui/signal/AwgSideMenu.h"
+#include "gui/signal/OpticSideMenu.h"
+#include "gui/signal/PpgSideMenu.h"
+#include "gui/signal/TdrSideMenu.h"
 #include "gui/signal/SettingsSideMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
@@ -47,6 +51,10 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterDisplaySideMenu();
     RegisterSaveRecallSideMenu();
     RegisterMeasSideMenu();
+    RegisterPpgSideMenu();
+    RegisterAwgSideMenu();
+    RegisterTdrSideMenu();
+    RegisterOpticSideMenu();
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
 }
 
@@ -71,6 +79,7 @@ TWindowServices::~TWindowServices() {
     RegisterSideMenuForm(SMDisp, nullptr);
     RegisterSideMenuForm(SMSaRe, nullptr);
     RegisterSideMenuForm(SMMeas, nullptr);
+    for (int menu : {SMPPG, SMAWG, SMTDR, SMOptic}) RegisterSideMenuForm(menu, nullptr);
     RemoveSettingsSideMenus(FState);
     FPrint.reset();
     FHelp.reset();
