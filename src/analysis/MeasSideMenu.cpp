@@ -13,7 +13,8 @@ using namespace meas;
 namespace {
 
 int RadioOf(const TAnalysisTier& st, const std::string& path, int fallback) {
-    const auto* h = dynamic_cast<const TRadioSwApplHandler*>(const_cast<TAnalysisTier&>(st).Root().FindHandlerOfFullMnemonic(path));
+    const auto* h =
+        dynamic_cast<const TRadioSwApplHandler*>(const_cast<TAnalysisTier&>(st).Root().FindHandlerOfFullMnemonic(path));
     return h ? h->GetValueForProgram() : fallback;
 }
 

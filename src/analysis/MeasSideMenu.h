@@ -19,7 +19,7 @@ struct TMeasMenuBinding {
     std::string LeftMargin, RightMargin;
     std::string StatEditor;  // absolute
     int StatHelpContext = 0;
-    std::string StatLabel;   // language text
+    std::string StatLabel;  // language text
 };
 TMeasMenuBinding MeasMenuBinding(const TAnalysisTier& st);
 

@@ -60,7 +60,9 @@ void ShiftFunctionOrMemory(TAnalysisTier& st, int signal, double shift) {
     AfterFunctionCalculated(st, signal);
 }
 
-std::string ChannelPath(int ch, const std::string& unit, const char* what) { return ChannelMnemonicPrefix(ch) + unit + what; }
+std::string ChannelPath(int ch, const std::string& unit, const char* what) {
+    return ChannelMnemonicPrefix(ch) + unit + what;
+}
 
 // The trigger position moved by dh (percent of the screen is 100 dh); a negative position needs the
 // delay mode, and the delay follows the position.

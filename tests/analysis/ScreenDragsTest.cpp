@@ -10,6 +10,7 @@
 #include "core/MainCommands.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "instrument/SendersFixture.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 #include "signal/SignalObj.h"
@@ -17,7 +18,6 @@
 #include "signal/TimeBaser.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
-#include "instrument/SendersFixture.h"
 #include "support/TempDir.h"
 
 namespace zs::test {
@@ -60,9 +60,9 @@ TEST_F(ScreenDragsTest, AVerticalTraceDragMovesTheOffsetOrThePosition) {
         bool byOffset;
         double scale, dv, offset, position;
     } cases[] = {
-        {true, 0.1, 0.25, -0.2, 0},   // 0.25 x 8 divisions x 0.1 V lower
-        {true, 0.05, -0.5, 0.2, 0},   // half a screen up at 50 mV
-        {false, 0.1, 0.25, 0, 2},     // the position moves by 8 dv divisions
+        {true, 0.1, 0.25, -0.2, 0},  // 0.25 x 8 divisions x 0.1 V lower
+        {true, 0.05, -0.5, 0.2, 0},  // half a screen up at 50 mV
+        {false, 0.1, 0.25, 0, 2},    // the position moves by 8 dv divisions
         {false, 0.1, -0.125, 0, -1},
     };
     for (const Case& c : cases) {
@@ -124,11 +124,11 @@ TEST_F(ScreenDragsTest, ABoxZoomDividesTheVoltScaleAndCentresTheBox) {
     struct Case {
         double scale, offset, position, height, bottom;
     } cases[] = {
-        {0.1, 0, 0, 0.25, 0.5},        // zoom 4, centre one division up
-        {0.1, 0.05, 1, 0.25, 0.25},    // centre -1 division, position folded into the offset
-        {0.2, 0, 0, 0.5, 0.1},         // zoom 2
-        {0.1, 0, 0, 0.01, 0.495},      // zoom 50: 2 mV would be below the floor of 10 mV
-        {0.25, 0, 0, 0.02, 0.3},       // 0.02 still counts as a thin box: zoom 50
+        {0.1, 0, 0, 0.25, 0.5},      // zoom 4, centre one division up
+        {0.1, 0.05, 1, 0.25, 0.25},  // centre -1 division, position folded into the offset
+        {0.2, 0, 0, 0.5, 0.1},       // zoom 2
+        {0.1, 0, 0, 0.01, 0.495},    // zoom 50: 2 mV would be below the floor of 10 mV
+        {0.25, 0, 0, 0.02, 0.3},     // 0.02 still counts as a thin box: zoom 50
     };
     for (const Case& c : cases) {
         Exec("Ch1:Scale " + std::to_string(c.scale) + ";Offset " + std::to_string(c.offset) + ";Position " +
@@ -160,10 +160,12 @@ TEST_F(ScreenDragsTest, ABoxZoomOfTheTdrUnitsKeepsTheirFloorsAndTheGainScaleItsM
         UseTdrUnit(c.unit);
         const std::string p = std::string("Ch1:") + c.prefix;
         Exec(p + "Scale " + std::to_string(c.scale) + ";:" + p + "Offset " + std::to_string(c.offset));
-        const double min = dynamic_cast<TDoubleEditApplHandler*>(st->Root().FindHandlerOfFullMnemonic(p + "Scale"))->Min();
+        const double min =
+            dynamic_cast<TDoubleEditApplHandler*>(st->Root().FindHandlerOfFullMnemonic(p + "Scale"))->Min();
         const double height = 0.01, bottom = 0.6;  // zoom 50, centre 0.84 divisions up
         ApplyMouseDragShift(*st, 1u << Ch1, 2, height, bottom, 0.5, 0.25);
-        EXPECT_NEAR(Num(p + "Offset"), c.newOffset(c.offset, (height / 2 + bottom - 0.5) * 8, c.scale), 1e-6) << c.prefix;
+        EXPECT_NEAR(Num(p + "Offset"), c.newOffset(c.offset, (height / 2 + bottom - 0.5) * 8, c.scale), 1e-6)
+            << c.prefix;
         EXPECT_NEAR(Num(p + "Scale"), std::max({c.scale / 50, c.floor, min}), 1e-9) << c.prefix;
         EXPECT_GE(Num(p + "Scale"), min) << c.prefix << " never below the setting's minimum";
     }

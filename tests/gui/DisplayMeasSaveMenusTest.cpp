@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -124,7 +126,8 @@ TEST_F(DisplayMeasSaveMenusTest, TheDisplayMenuSetsItsSettingsAndFollowsTheChose
     ASSERT_NE(ink, nullptr);
     EXPECT_EQ(ink->Switcher().MyHandler(), Handler("Displ:F2:Persistence"));
     EXPECT_EQ(ink->ApplCompLabel()->Text(), "Persistence of F2");
-    EXPECT_EQ(Control<gui::TApplEditorWidget>(form, "edPersistTime")->Switcher().MyHandler(), Handler("Displ:F2:PersistTime"));
+    EXPECT_EQ(Control<gui::TApplEditorWidget>(form, "edPersistTime")->Switcher().MyHandler(),
+              Handler("Displ:F2:PersistTime"));
     EXPECT_EQ(Control<gui::TApplRadioBtnsGridWidget>(form, "rbgChartStyle")->ApplCompLabel()->Text(), "Style of F2");
     ClickItem(ink, 2);
     EXPECT_EQ(Remote("Displ:F2:Persistence?"), "DISPL:F2:PERSISTENCE INFINPERS");
@@ -150,7 +153,8 @@ TEST_F(DisplayMeasSaveMenusTest, TheDisplayMenusColourButtonsKeepTheOpacityAndTh
         chosen = 0x123456;
         return true;
     };
-    auto* element = dynamic_cast<TIntEditApplHandler*>(Handler("Displ:TransColor:" + st.Signal.Colors.ScreenElementMnemonic(0)));
+    auto* element =
+        dynamic_cast<TIntEditApplHandler*>(Handler("Displ:TransColor:" + st.Signal.Colors.ScreenElementMnemonic(0)));
     ASSERT_NE(element, nullptr);
     element->ChangeValueFromProgram(int64_t{0x3000FF00});  // opacity 48 %
     Click(Control<gui::TApplePassiveBtnWidget>(form, "ApplePassiveBtn1"));
@@ -229,7 +233,8 @@ TEST_F(DisplayMeasSaveMenusTest, TheSaveMenuWorksOnTheChosenMemory) {
     EXPECT_EQ(form->SaveButton()->Control().Caption(), "Save to M3¦Pic:MTB_Save");
     EXPECT_EQ(form->LoadButton()->Control().Caption(), "Load from Disk to M3");
     EXPECT_EQ(visible->Switcher().MyHandler(), Handler("Save:M3:Visible"));
-    for (int n = 1; n <= 4; ++n) EXPECT_EQ(ValueOr(st.Core.SaveRecall.SelectMemo[static_cast<size_t>(n - 1)], false), n == 3) << n;
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(ValueOr(st.Core.SaveRecall.SelectMemo[static_cast<size_t>(n - 1)], false), n == 3) << n;
     Click(form->SaveButton());
     EXPECT_EQ(st.Core.SaveRecall.SelectedMemory, 2) << "the save button stores into M3";
     // The menu's signal set remotely chooses the memory as well.
@@ -295,8 +300,8 @@ protected:
     }
     void Mouse(QEvent::Type t, int x, int y) {
         const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(t, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, Qt::NoModifier);
+        QMouseEvent e(t, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)),
+                      t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(widget.get(), &e);
     }
     void Remote(const std::string& line) { st.Root().Exec(line, false); }
@@ -353,6 +358,17 @@ TEST_F(ScreenGestureTest, ABoxZoomsTheChannelThroughThePopupsScaleItem) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) popup = m;
     ASSERT_NE(popup, nullptr) << "the box opens its popup";
+    // With ZARNSAMPLE_POPUP_SHOT=<file.png> the screen with its selection frame and the popup beside it.
+    if (const char* shot = std::getenv("ZARNSAMPLE_POPUP_SHOT")) {
+        const QImage screen = widget->grab().toImage(), menu = popup->grab().toImage();
+        QImage both(screen.width() + menu.width() + 8, std::max(screen.height(), menu.height()), QImage::Format_RGB32);
+        both.fill(Qt::white);
+        QPainter p(&both);
+        p.drawImage(0, 0, screen);
+        p.drawImage(screen.width() + 8, 0, menu);
+        p.end();
+        both.save(shot);
+    }
     QAction* scale = nullptr;
     for (QAction* a : popup->actions())
         if (a->text() == "Scale") scale = a;

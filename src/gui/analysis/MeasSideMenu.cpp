@@ -3,9 +3,9 @@
 #include <QPainter>
 
 #include "gui/core/SideMenuBinding.h"
-#include "gui/signal/SideMenuControls.h"
 #include "gui/framework/ControlPictures.h"
 #include "gui/framework/MnemonicPanel.h"
+#include "gui/signal/SideMenuControls.h"
 
 namespace zs::gui {
 
@@ -34,12 +34,16 @@ QImage ParameterPicture(const std::string& kind) {
     } else if (kind == "PWIDTH" || kind == "NWIDTH") {
         pulse();
         p.setPen(mark);
-        if (kind == "PWIDTH") p.drawLine(QPointF(5, 2), QPointF(10, 2));
-        else p.drawLine(QPointF(11, 14), QPointF(15, 14));
+        if (kind == "PWIDTH")
+            p.drawLine(QPointF(5, 2), QPointF(10, 2));
+        else
+            p.drawLine(QPointF(11, 14), QPointF(15, 14));
     } else if (kind == "RISE" || kind == "FALL") {
         p.setPen(trace);
-        if (kind == "RISE") p.drawPolyline(std::array<QPointF, 4>{{{1, 13}, {5, 13}, {11, 3}, {15, 3}}}.data(), 4);
-        else p.drawPolyline(std::array<QPointF, 4>{{{1, 3}, {5, 3}, {11, 13}, {15, 13}}}.data(), 4);
+        if (kind == "RISE")
+            p.drawPolyline(std::array<QPointF, 4>{{{1, 13}, {5, 13}, {11, 3}, {15, 3}}}.data(), 4);
+        else
+            p.drawPolyline(std::array<QPointF, 4>{{{1, 3}, {5, 3}, {11, 13}, {15, 13}}}.data(), 4);
         p.setPen(mark);
         p.drawLine(QPointF(5, 8), QPointF(11, 8));
     } else if (kind == "MAX" || kind == "MIN" || kind == "TOP" || kind == "BASE" || kind == "PP") {
@@ -64,8 +68,8 @@ QImage ParameterPicture(const std::string& kind) {
 
 void RegisterParameterPictures() {
     static const bool done = [] {
-        for (const char* k : {"PERIOD", "FREQ", "PWIDTH", "NWIDTH", "RISE", "FALL", "MAX", "MIN", "TOP", "BASE", "PP", "PHASE",
-                              "GAIN"}) {
+        for (const char* k : {"PERIOD", "FREQ", "PWIDTH", "NWIDTH", "RISE", "FALL", "MAX", "MIN", "TOP", "BASE", "PP",
+                              "PHASE", "GAIN"}) {
             const std::string kind = k;
             RegisterControlPicture("ME_" + kind, [kind] { return ParameterPicture(kind); });
         }
@@ -92,62 +96,67 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     // "Parameter"
     TApplMenuPanelWidget* param = AddPage("Parameter", "Meas");
     param->setObjectName("smpnlMeas");
-    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgDisplay", "Display", "Display", {"Off", "Parameters", "Statistics"}, 3,
-                                       8, 22, 200, 22)
+    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgDisplay", "Display", "Display", {"Off", "Parameters", "Statistics"},
+                                     1, 8, 22, 200, 54)
         ->Switcher()
         .SetOnUpdateMe(update);
-    MenuList<TSourceListBox>(st, param, "SourceListBox1", "DisplSrc", "Source", 8, 64)->Switcher().SetOnUpdateMe(update);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcSingle", "SingleMeas", "Single", "", 112, 64);
-    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgMode", "Mode", "Mode", {"Repetitive", "Single-Shot"}, 2, 8, 106, 200, 22);
-    SmButton<TApplOnOffButtonWidget>(st, param, "ooView", "View", "View Defined Parameters", "", 8, 134, 200);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClearAll", "ClearAll", "Clear All Measurements", "", 8, 162, 200);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClrStatistics", "ClrStatistics", "Clr Statistics", "", 8, 190, 200);
+    MenuList<TSourceListBox>(st, param, "SourceListBox1", "DisplSrc", "Source", 8, 98)
+        ->Switcher()
+        .SetOnUpdateMe(update);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcSingle", "SingleMeas", "Single", "", 112, 98);
+    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgMode", "Mode", "Mode", {"Repetitive", "Single-Shot"}, 2, 8, 140,
+                                     200, 22);
+    SmButton<TApplOnOffButtonWidget>(st, param, "ooView", "View", "View Defined Parameters", "", 8, 170, 200);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClearAll", "ClearAll", "Clear All Measurements", "", 8, 198,
+                                             200);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClrStatistics", "ClrStatistics", "Clr Statistics", "", 8,
+                                             226, 200);
     SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgFMeterParam", "FMeterParam", "Frequency Meter Parameter",
-                                       {"Frequency", "Period"}, 2, 8, 232, 200, 22);
+                                     {"Frequency", "Period"}, 2, 8, 268, 200, 22);
 
     // The scalar parameters of the display source, and in their place its spectrum parameters.
-    FScalar = Panel(param, "pnlScalarMeasParam", FBinding.SourceGroup, 0, 262, 216, 560);
+    FScalar = Panel(param, "pnlScalarMeasParam", FBinding.SourceGroup, 0, 298, 216, 560);
     FXParam = SmGrid<TApplCheckBtnsGridWidget>(
         st, FScalar, "cbgXParam", "XParam", "X Parameters",
         {"Period¦Pic:Me_Period", "Frequency¦Pic:Me_Freq", "Pos Width¦Pic:Me_PWidth", "Neg Width¦Pic:Me_NWidth",
-         "Rise Time¦Pic:Me_Rise", "Fall Time¦Pic:Me_Fall", "Pos DCycle", "Neg DCycle", "Pos Cross", "Neg Cross", "Burst Width",
-         "Cycles", "Time@Max", "Time@Min", "Pos Jitter pp", "Pos Jitter rms", "Neg Jitter pp", "Neg Jitter rms"},
+         "Rise Time¦Pic:Me_Rise", "Fall Time¦Pic:Me_Fall", "Pos DCycle", "Neg DCycle", "Pos Cross", "Neg Cross",
+         "Burst Width", "Cycles", "Time@Max", "Time@Min", "Pos Jitter pp", "Pos Jitter rms", "Neg Jitter pp",
+         "Neg Jitter rms"},
         2, 8, 18, 200, 198);
     FYParam = SmGrid<TApplCheckBtnsGridWidget>(
         st, FScalar, "cbgYParam", "YParam", "Y Parameters",
-        {"Maximum¦Pic:Me_Max", "Minimum¦Pic:Me_Min", "Top¦Pic:Me_Top", "Base¦Pic:Me_Base", "Peak-Peak¦Pic:Me_PP", "Amplitude",
-         "Middle", "Mean", "Cycle Mean", "dc RMS", "Cycle dc RMS", "ac RMS", "Cycle ac RMS", "Pos Overshoot", "Neg Overshoot",
-         "Area", "Cycle Area"},
+        {"Maximum¦Pic:Me_Max", "Minimum¦Pic:Me_Min", "Top¦Pic:Me_Top", "Base¦Pic:Me_Base", "Peak-Peak¦Pic:Me_PP",
+         "Amplitude", "Middle", "Mean", "Cycle Mean", "dc RMS", "Cycle dc RMS", "ac RMS", "Cycle ac RMS",
+         "Pos Overshoot", "Neg Overshoot", "Area", "Cycle Area"},
         2, 8, 236, 200, 198);
-    FInterSignal =
-        SmPush(st, FScalar, "oobtnInterSignalMeas", "Trace-to-trace Measurements", 8, 440, {}, 200);
+    FInterSignal = SmPush(st, FScalar, "oobtnInterSignalMeas", "Trace-to-trace Measurements", 8, 440, {}, 200);
     FInterSignal->Control().OnClick = [this] { SetTraceToTrace(!FTraceToTrace); };
     FTraceToTracePanel = SmPut(new TMnemonicPanel(FScalar), "mnpanTrace_To_Trace_Meas", 0, 18, 216, 420);
     FSource2 = MenuList<TSourceListBox>(st, FTraceToTracePanel, "SourceListBox6", "Source2", "Source 2", 8, 18);
     SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParDelay", "DualParDelay", "Delay Parameters",
-                                       {"Delay 1R-1R", "Delay 1R-1F", "Delay 1F-1R", "Delay 1F-1F", "Delay 1R-nR", "Delay 1R-nF",
-                                        "Delay 1F-nR", "Delay 1F-nF"},
-                                       2, 8, 66, 200, 88);
+                                     {"Delay 1R-1R", "Delay 1R-1F", "Delay 1F-1R", "Delay 1F-1F", "Delay 1R-nR",
+                                      "Delay 1R-nF", "Delay 1F-nR", "Delay 1F-nF"},
+                                     2, 8, 66, 200, 88);
     SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParPhase", "DualParPhase", "Phase Parameters",
-                                       {"Phase Degree¦Pic:Me_Phase", "Phase Radian¦Pic:Me_Phase", "Phase %¦Pic:Me_Phase"}, 1,
-                                       8, 174, 200, 66);
+                                     {"Phase Degree¦Pic:Me_Phase", "Phase Radian¦Pic:Me_Phase", "Phase %¦Pic:Me_Phase"},
+                                     1, 8, 174, 200, 66);
     SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParGain", "DualParGain", "Gain Parameters",
-                                       {"Gain¦Pic:Me_Gain", "Gain dB¦Pic:Me_Gain"}, 2, 8, 260, 200, 22);
+                                     {"Gain¦Pic:Me_Gain", "Gain dB¦Pic:Me_Gain"}, 2, 8, 260, 200, 22);
 
-    FFft = Panel(param, "pnlFFTMeasParam", FBinding.FftGroup, 0, 262, 216, 330);
+    FFft = Panel(param, "pnlFFTMeasParam", FBinding.FftGroup, 0, 298, 216, 330);
     const bool fftUnused = FBinding.FftGroup == "N/U";
     auto fft = [this](TAppleStyleControlWidget* w, const char* mnemonic) { FFftControls.emplace_back(w, mnemonic); };
     // Made unbound when the source is a channel; ChangeFewMnemonics binds them to a function or memory.
     const std::string none = TAppl_Switcher::kNoneHandler;
     auto m = [&](const char* name) { return fftUnused ? none : std::string(name); };
     fft(SmGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgXFFTPar", m("XFFTPar"), "FFT Freq Parameters",
-                                           {"FFT Frequency", "FFT dFrequency"}, 2, 8, 18, 200, 22),
+                                         {"FFT Frequency", "FFT dFrequency"}, 2, 8, 18, 200, 22),
         "XFFTPar");
     fft(SmGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgYFFTPar", m("YFFTPar"), "FFT Magnitude Parameters",
-                                           {"FFT Magnitude", "FFT dMagnitude", "THD"}, 2, 8, 60, 200, 44),
+                                         {"FFT Magnitude", "FFT dMagnitude", "THD"}, 2, 8, 60, 200, 44),
         "YFFTPar");
-    fft(SmGrid<TApplRadioBtnsGridWidget>(st, FFft, "rbgFFTMethod", m("FFTMethod"), "Method", {"Harmonic", "Peak"}, 2, 8, 124, 200,
-                                           22),
+    fft(SmGrid<TApplRadioBtnsGridWidget>(st, FFft, "rbgFFTMethod", m("FFTMethod"), "Method", {"Harmonic", "Peak"}, 2, 8,
+                                         124, 200, 22),
         "FFTMethod");
     fft(SmEditor(st, FFft, "edFFTLeft", m("FFTLeft"), "Left Margin", 8, 166), "FFTLeft");
     fft(SmEditor(st, FFft, "edFFTRight", m("FFTRight"), "Right Margin", 112, 166), "FFTRight");
@@ -159,39 +168,38 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     TApplMenuPanelWidget* def = AddPage("Definition", "Meas");
     def->setObjectName("smpnlMeas_2");
     MenuList<TSourceListBox>(st, def, "SourceListBox2", "DisplSrc", "Source", 8, 22)->Switcher().SetOnUpdateMe(update);
-    TMnemonicPanel* method = Panel(def, "mnpnlMeasDefMethod", FBinding.SourceGroup, 0, 52, 216, 100);
-    SmGrid<TApplRadioBtnsGridWidget>(st, method, "rbgMethod", "Method", "Method", {"Histogram", "Min / Max", "User Defined"},
-                                       3, 8, 18, 200, 22);
-    SmEditor(st, method, "edBase", "Base", "Base", 8, 50);
-    SmEditor(st, method, "edTop", "Top", "Top", 112, 50);
-    TMnemonicPanel* thresholds = Panel(def, "mnpnlMeasDefThresholds", FBinding.SourceGroup, 0, 152, 216, 150);
+    TMnemonicPanel* method = Panel(def, "mnpnlMeasDefMethod", FBinding.SourceGroup, 0, 52, 216, 140);
+    SmGrid<TApplRadioBtnsGridWidget>(st, method, "rbgMethod", "Method", "Method",
+                                     {"Histogram", "Min / Max", "User Defined"}, 1, 8, 18, 200, 54);
+    SmEditor(st, method, "edBase", "Base", "Base", 8, 92);
+    SmEditor(st, method, "edTop", "Top", "Top", 112, 92);
+    TMnemonicPanel* thresholds = Panel(def, "mnpnlMeasDefThresholds", FBinding.SourceGroup, 0, 192, 216, 250);
     SmGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgThresh", "Thresh", "Thresholds",
-                                       {"(10−50−90)%", "(20−50−80)%", "User Defined"}, 3, 8, 18, 200, 22);
-    SmGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgUnit", "Unit", "Unit", {"Percent", "Vert Unit", "Division"}, 3, 8,
-                                       58, 200, 22)
+                                     {"(10−50−90)%", "(20−50−80)%", "User Defined"}, 1, 8, 18, 200, 54);
+    SmGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgUnit", "Unit", "Unit", {"Percent", "Vert Unit", "Division"}, 3,
+                                     8, 92, 200, 22)
         ->Switcher()
         .SetOnUpdateMe(update);
-    FUpper = SmEditor(st, thresholds, "edswUpperThresh", FBinding.UpperThresh, "Upper", 8, 90);
-    FMiddle = SmEditor(st, thresholds, "edswMiddleThresh", FBinding.MiddleThresh, "Middle", 112, 90);
-    FLower = SmEditor(st, thresholds, "edswLowerThresh", FBinding.LowerThresh, "Lower", 8, 140);
-    thresholds->resize(216, 192);
-    TMnemonicPanel* margins = Panel(def, "mnpnlMeasDefMargins", FBinding.SourceGroup, 0, 344, 216, 170);
-    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgMargMode", "MargMode", "Margins", {"Waveform", "Marker"}, 2, 8, 18, 200,
-                                       22)
+    FUpper = SmEditor(st, thresholds, "edswUpperThresh", FBinding.UpperThresh, "Upper", 8, 134);
+    FMiddle = SmEditor(st, thresholds, "edswMiddleThresh", FBinding.MiddleThresh, "Middle", 112, 134);
+    FLower = SmEditor(st, thresholds, "edswLowerThresh", FBinding.LowerThresh, "Lower", 8, 200);
+    TMnemonicPanel* margins = Panel(def, "mnpnlMeasDefMargins", FBinding.SourceGroup, 0, 442, 216, 185);
+    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgMargMode", "MargMode", "Margins", {"Waveform", "Marker"}, 2, 8,
+                                     18, 200, 22)
         ->Switcher()
         .SetOnUpdateMe(update);
-    FLeftMargin = SmEditor(st, margins, "edswLeftMargins", FBinding.LeftMargin, "Left", 8, 50);
-    FRightMargin = SmEditor(st, margins, "edswRightMargins", FBinding.RightMargin, "Right", 112, 50);
-    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgLeftTresh", "LeftTresh", "Left Threshold", {"Upper", "Middle", "Lower"},
-                                       1, 8, 112, 100, 54);
+    FLeftMargin = SmEditor(st, margins, "edswLeftMargins", FBinding.LeftMargin, "Left", 8, 60);
+    FRightMargin = SmEditor(st, margins, "edswRightMargins", FBinding.RightMargin, "Right", 112, 60);
+    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgLeftTresh", "LeftTresh", "Left Threshold",
+                                     {"Upper", "Middle", "Lower"}, 1, 8, 126, 100, 54);
     SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgRightTresh", "RightTresh", "Right Threshold",
-                                       {"Upper", "Middle", "Lower"}, 1, 112, 112, 100, 54);
-    TMnemonicPanel* statistics = Panel(def, "mnpnlMeasDefStatistics", FBinding.SourceGroup, 0, 516, 216, 100);
+                                     {"Upper", "Middle", "Lower"}, 1, 112, 126, 100, 54);
+    TMnemonicPanel* statistics = Panel(def, "mnpnlMeasDefStatistics", FBinding.SourceGroup, 0, 627, 216, 150);
     SmGrid<TApplRadioBtnsGridWidget>(st, statistics, "rbgStatMode", ":Meas:StatMode", "Statistics",
-                                       {"Normal", "Window", "Exponential"}, 3, 8, 18, 200, 22)
+                                     {"Normal", "Window", "Exponential"}, 1, 8, 18, 200, 54)
         ->Switcher()
         .SetOnUpdateMe(update);
-    FStat = SmEditor(st, statistics, "edswStatParameter", FBinding.StatEditor, FBinding.StatLabel, 8, 50);
+    FStat = SmEditor(st, statistics, "edswStatParameter", FBinding.StatEditor, FBinding.StatLabel, 8, 94);
     FDefinition = {method, thresholds, margins, statistics};
     ChangeFewMnemonics();
 }
@@ -243,9 +251,8 @@ void TMeas_SM_Apple::showEvent(QShowEvent* e) {
 }
 
 void RegisterMeasSideMenu() {
-    RegisterSideMenuForm(SMMeas, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TMeas_SM_Apple(st, owner);
-    });
+    RegisterSideMenuForm(
+        SMMeas, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* { return new TMeas_SM_Apple(st, owner); });
 }
 
 }  // namespace zs::gui

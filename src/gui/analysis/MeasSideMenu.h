@@ -2,10 +2,10 @@
 // The "Measure" side menu: what is measured and shown on "Parameter" (the scalar parameter lists of the
 // display source, its trace-to-trace lists, or its spectrum parameters for a magnitude spectrum) and
 // how on "Definition" (method, thresholds, margins, statistics of the display source).
-#include "analysis/MeasSideMenu.h"
 #include <string>
 #include <utility>
 #include <vector>
+#include "analysis/MeasSideMenu.h"
 
 #include "gui/core/SideMenuFrame.h"
 

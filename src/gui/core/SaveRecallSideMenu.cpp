@@ -3,9 +3,9 @@
 #include <QPainter>
 
 #include "gui/core/SideMenuBinding.h"
+#include "gui/framework/ControlPictures.h"
 #include "gui/signal/SideMenuControls.h"
 #include "signal/ChannelSideMenu.h"
-#include "gui/framework/ControlPictures.h"
 
 namespace zs::gui {
 
@@ -48,34 +48,43 @@ TSave_SM_Apple::TSave_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FPage->setObjectName("smpnlWaveformSetup");
     static const char* const kNames[4] = {"sbtnMemo1", "sbtnMemo2", "sbtnMemo3", "sbtnMemo4"};
     for (int n = 1; n <= 4; ++n) {
-        auto* m = SmButton<TApplSourceOnOffBtnWidget>(st, FPage, kNames[n - 1], ":SHADOW:Select:Memo" + std::to_string(n), "M" + std::to_string(n), "", 8 + 52 * (n - 1), 22, 48);
+        auto* m =
+            SmButton<TApplSourceOnOffBtnWidget>(st, FPage, kNames[n - 1], ":SHADOW:Select:Memo" + std::to_string(n),
+                                                "M" + std::to_string(n), "", 8 + 52 * (n - 1), 22, 48);
         m->Switcher().SetOnUpdateMe([this](TAppl_Switcher&) { MemoryButtonUpdated(); });
         FMemories[static_cast<size_t>(n - 1)] = m;
     }
     SmButton<TApplOnOffButtonWidget>(st, FPage, "ooVisible", "Visible", "Visible", "", 8, 52);
-    FSave = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcSave", "Save", b.SaveCaption, "", 112, 52);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcVisibleAll", ":SHADOW:VisibleAll", "Visible All", "", 8, 80);
-    MenuList<TSourceListBox>(st, FPage, "slbMemoSource", ":Save:Memo:Source", "Source", 112, 80);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcVisibleAll", ":SHADOW:VisibleAll", "Visible All", "", 112,
+                                             52);
+    FSave = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcSave", "Save", b.SaveCaption, "", 8, 80, 200);
+    MenuList<TSourceListBox>(st, FPage, "slbMemoSource", ":Save:Memo:Source", "Source", 8, 126);
 
-    SmGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgFileType", ":Save:Disk:FileType", "File Type", {"Waveform", "Database"},
-                                       2, 8, 130, 200, 22);
-    SmGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgNameMode", ":Save:Disk:NameMode", "File Name Mode", {"Manual", "Auto"},
-                                       2, 8, 172, 200, 22);
-    FLoad = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcLoadFromDsk", "LoadFromDsk", b.LoadCaption, "", 8, 200, 200);
-    MenuList<TSourceListBox>(st, FPage, "slbDiskSource", ":Save:Disk:Source", "Source", 8, 244);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcExecSave", ":Save:Disk:ExecSave", "Save...¦Pic:MTB_Save", "", 112, 244);
-    SmEditor(st, FPage, "edRunUntil", ":Save:Disk:RunUntil", "Run Until...", 116, 282);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcDBClear", ":Save:Disk:DBClear", "Clear DB", "", 8, 298);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcLoadDataBase", ":Save:Disk:LoadDataBase", "Load Database", "", FLoad->x(), 332);
-    SmButton<TApplOnOffButtonWidget>(st, FPage, "ooDBVisible", ":Save:Disk:DBVisible", "Visible DB", "", 112, 332);
+    SmGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgFileType", ":Save:Disk:FileType", "File Type",
+                                     {"Waveform", "Database"}, 2, 8, 170, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgNameMode", ":Save:Disk:NameMode", "File Name Mode",
+                                     {"Manual", "Auto"}, 2, 8, 212, 200, 22);
+    FLoad = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcLoadFromDsk", "LoadFromDsk", b.LoadCaption, "", 8,
+                                                     240, 200);
+    MenuList<TSourceListBox>(st, FPage, "slbDiskSource", ":Save:Disk:Source", "Source", 8, 286);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcExecSave", ":Save:Disk:ExecSave", "Save...¦Pic:MTB_Save",
+                                             "", 112, 286);
+    SmEditor(st, FPage, "edRunUntil", ":Save:Disk:RunUntil", "Run Until...", 116, 328);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcDBClear", ":Save:Disk:DBClear", "Clear DB", "", 8, 342);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcLoadDataBase", ":Save:Disk:LoadDataBase", "Load Database",
+                                             "", FLoad->x(), 376);
+    SmButton<TApplOnOffButtonWidget>(st, FPage, "ooDBVisible", ":Save:Disk:DBVisible", "Visible DB", "", 112, 376);
 
-    static const char* const kSetup[6][3] = {
-        {"smcRecall", ":Save:Setup:Recall", "Recall Setup.."},   {"smcRecDefault", ":Save:Setup:RecDefault", "Recall Default"},
-        {"smcRecFact", ":Save:Setup:RecFact", "Recall Factory"}, {"smcRecLast", ":Save:Setup:RecLast", "Recall Power Off"},
-        {"smcSaveSetup", ":Save:Setup:Save", "Save Setup.."},    {"smcSvAsDefault", ":Save:Setup:SvAsDefault", "Save as Default"}};
+    static const char* const kSetup[6][3] = {{"smcRecall", ":Save:Setup:Recall", "Recall Setup.."},
+                                             {"smcRecDefault", ":Save:Setup:RecDefault", "Recall Default"},
+                                             {"smcRecFact", ":Save:Setup:RecFact", "Recall Factory"},
+                                             {"smcRecLast", ":Save:Setup:RecLast", "Recall Power Off"},
+                                             {"smcSaveSetup", ":Save:Setup:Save", "Save Setup.."},
+                                             {"smcSvAsDefault", ":Save:Setup:SvAsDefault", "Save as Default"}};
     for (int i = 0; i < 6; ++i)
-        SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, kSetup[i][0], kSetup[i][1], kSetup[i][2], "", i % 2 ? 112 : 8, 382 + 28 * (i / 2));
-    auto* measure = SmPush(st, FPage, "pbMeasure", "Measure..", 8, 474, {});
+        SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, kSetup[i][0], kSetup[i][1], kSetup[i][2], "", 8,
+                                                 416 + 28 * i, 200);
+    auto* measure = SmPush(st, FPage, "pbMeasure", "Measure..", 8, 594, {});
     measure->Control().OnClick = [this] { ChannelMenuMeasure(FState, kM1 + FMemory - 1); };
     FLoading = false;
 }
@@ -91,7 +100,8 @@ void TSave_SM_Apple::ShowMemory(int memory) {
 void TSave_SM_Apple::MemoryButtonUpdated() {
     if (FLoading || FSelecting) return;
     const int chosen = MemoryChosenOnSaveMenu(FState, FMemory);
-    if (chosen != FMemory) SetActiveSignal(chosen);
+    if (chosen != FMemory)
+        SetActiveSignal(chosen);
     else if (!ValueOr(FState.Core.SaveRecall.SelectMemo[static_cast<size_t>(FMemory - 1)], false)) {
         // The chosen memory's button stays on: one memory is always chosen.
         FSelecting = true;
@@ -109,9 +119,8 @@ void TSave_SM_Apple::ActiveSignalChanged(int signal) {
 }
 
 void RegisterSaveRecallSideMenu() {
-    RegisterSideMenuForm(SMSaRe, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TSave_SM_Apple(st, owner);
-    });
+    RegisterSideMenuForm(
+        SMSaRe, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* { return new TSave_SM_Apple(st, owner); });
 }
 
 }  // namespace zs::gui

@@ -6,8 +6,8 @@
 #include "display/DisplayState.h"
 #include "framework/EditApplHandler.h"
 #include "gui/core/SideMenuBinding.h"
-#include "gui/signal/SideMenuControls.h"
 #include "gui/framework/MnemonicPanel.h"
+#include "gui/signal/SideMenuControls.h"
 
 namespace zs::gui {
 
@@ -17,7 +17,8 @@ constexpr int kHelpDisplay = 300;
 
 QColor QtColorOf(unsigned bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
 unsigned BgrOf(const QColor& c) {
-    return static_cast<unsigned>(c.red()) | static_cast<unsigned>(c.green()) << 8 | static_cast<unsigned>(c.blue()) << 16;
+    return static_cast<unsigned>(c.red()) | static_cast<unsigned>(c.green()) << 8 |
+           static_cast<unsigned>(c.blue()) << 16;
 }
 
 }  // namespace
@@ -37,45 +38,45 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     // "Style/Screen"
     TApplMenuPanelWidget* style = AddPage("Style/Screen", "Displ");
     style->setObjectName("smpnlStyle");
-    FInkStyle = SmGrid<TApplRadioBtnsGridWidget>(
-        st, style, "rbgInkStyle", FBinding.InkStyle, FBinding.InkLabel,
-        {"Simple", "Var Persistence", "Infin Persistence", "Var Gray Scaling", "Infin Gray Scaling", "Var Color Grading",
-         "Infin Color Grading"},
-        1, 8, 22, 200, 136);
+    FInkStyle = SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgInkStyle", FBinding.InkStyle, FBinding.InkLabel,
+                                                 {"Simple", "Var Persistence", "Infin Persistence", "Var Gray Scaling",
+                                                  "Infin Gray Scaling", "Var Color Grading", "Infin Color Grading"},
+                                                 1, 8, 22, 200, 136);
     FInkStyle->Switcher().SetOnUpdateMe(update);
     FChartStyle = SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgChartStyle", FBinding.ChartStyle, FBinding.ChartLabel,
-                                                     {"Dots", "Vectors"}, 2, 8, 178, 200, 22);
-    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgTraceMode", "TraceMode", "Trace Mode", {"All Locked", "Per Trace"}, 2, 8,
-                                       220, 200, 22);
+                                                   {"Dots", "Vectors"}, 2, 8, 178, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgTraceMode", "TraceMode", "Trace Mode", {"All Locked", "Per Trace"},
+                                     2, 8, 220, 200, 22);
     FPersistTime = SmEditor(st, style, "edPersistTime", FBinding.PersistTime, "Persistence Time", 8, 262);
     FRefreshTime = SmEditor(st, style, "edRefreshTime", FBinding.RefreshTime, "Refresh Time", 8, 262);
     MenuList<TSourceListBox>(st, style, "slbTraceSel", "TraceSel", "Trace", 112, 278)->Switcher().SetOnUpdateMe(update);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, style, "smcResetAll", "ResetAll", "Reset All", "", 8, 316, 200);
     SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgFormat", "Format", "Format",
-                                       {"Auto", "Single YT", "Dual YT", "Quad YT", "XY", "XY + YT", "XY + 2 YT"}, 2, 8, 362,
-                                       200, 80)
+                                     {"Auto", "Single YT", "Dual YT", "Quad YT", "XY", "XY + YT", "XY + 2 YT"}, 2, 8,
+                                     362, 200, 80)
         ->Switcher()
         .SetOnUpdateMe(update);
     MenuList<TSourceListBox>(st, style, "SourceListBox2", ":SHADOW:Displ:Wfm", "Waveform", 8, 462)
         ->Switcher()
         .SetOnUpdateMe(update);
     FPlaceOnGratic = SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgPlaceOnGratic", FBinding.PlaceOnGratic,
-                                                        "Place on Graticule", {"1", "2", "3", "4"}, 4, 8, 506, 200, 22);
-    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgGratic", "Gratic", "Graticule", {"Full", "Frame", "Axes", "Off"}, 2, 8,
-                                       548, 200, 44);
+                                                      "Place on Graticule", {"1", "2", "3", "4"}, 4, 8, 506, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgGratic", "Gratic", "Graticule", {"Full", "Frame", "Axes", "Off"}, 2,
+                                     8, 548, 200, 44);
     MenuList<TSourceListBox>(st, style, "SourceListBox3", "XAxis", "X =", 8, 612);
     MenuList<TSourceListBox>(st, style, "SourceListBox4", "YAxis", "Y =", 112, 612);
     SmButton<TApplOnOffButtonWidget>(st, style, "ooTwoColumns", "TwoColumns", "Tandem", "", 8, 646);
     SmButton<TApplOnOffButtonWidget>(st, style, "ooDot_3x3", "Dot3x3", "Large Dots", "", 112, 646);
     // The zoom zones bring their command with them.
     if (st.Root().FindHandlerOfFullMnemonic("Zooms:DelAllZones"))
-        SmButton<TAppleSideMenuCommandBtnWidget>(st, style, "cmdDelAllZones", ":Zooms:DelAllZones", "Delete All Zoom Zones", "", 8, 676, 200);
+        SmButton<TAppleSideMenuCommandBtnWidget>(st, style, "cmdDelAllZones", ":Zooms:DelAllZones",
+                                                 "Delete All Zoom Zones", "", 8, 676, 200);
 
     // "View/Color"
     TApplMenuPanelWidget* view = AddPage("View/Color", "Displ");
     view->setObjectName("smpnlViewColor");
     SmGrid<TApplRadioBtnsGridWidget>(st, view, "ApplRadioBtnsGrid1", "SideMenu", "Side Menu",
-                                       {"Left", "Right", "Both", "None"}, 4, 8, 22, 200, 22);
+                                     {"Left", "Right", "Both", "None"}, 4, 8, 22, 200, 22);
     SmButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton1", "Toolbar", "Toolbar ", "", 8, 54);
     SmButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton2", "Permanent", "Permanent", "", 112, 54);
     // The list takes its 64 items before it binds to the 64-item setting.
@@ -92,34 +93,40 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         if (h && PickColor && PickColor(static_cast<unsigned>(h->GetValueForProgram()) & 0xFFFFFFu, chosen))
             ApplyElementColor(chosen);
     };
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn2", ":Shadow:SetOnTop", "Set On Top", "", 8, 200, 200);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn2", ":Shadow:SetOnTop", "Set On Top", "",
+                                             8, 200, 200);
     auto* defaults = SmPut(new QLabel("Default Colors", view), "lblDefaultColors", 8, 232, 200, 16);
     defaults->setStyleSheet("font-weight: bold; color: #404040;");
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn3", "DefaultClr:Current", "Current", "", 8, 250);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn8", "DefaultClr:All", "All", "", 112, 250);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn3", "DefaultClr:Current", "Current", "",
+                                             8, 250);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn8", "DefaultClr:All", "All", "", 112,
+                                             250);
 
     auto* palette = SmPut(new TMnemonicPanel(view), "mnpnlPalette", 0, 284, 216, 190);
-    static const char* const kLegend[5] = {":Shadow:Perc50_100", ":Shadow:Perc25_50", ":Shadow:Perc12_25", ":Shadow:Perc6_12",
-                                           ":Shadow:Perc0_6"};
+    static const char* const kLegend[5] = {":Shadow:Perc50_100", ":Shadow:Perc25_50", ":Shadow:Perc12_25",
+                                           ":Shadow:Perc6_12", ":Shadow:Perc0_6"};
     static const char* const kLabelNames[5] = {"ApplLabel1", "ApplLabel2", "ApplLabel3", "ApplLabel4", "ApplLabel5"};
-    static const char* const kButtonNames[5] = {"pbSetColor15", "pbSetColor14", "pbSetColor13", "pbSetColor12", "pbSetColor11"};
+    static const char* const kButtonNames[5] = {"pbSetColor15", "pbSetColor14", "pbSetColor13", "pbSetColor12",
+                                                "pbSetColor11"};
     for (int k = 0; k < 5; ++k) {
-        auto* l = SmPut(new TApplLabelWidget(st.Env(), palette), kLabelNames[k], 8, 18 + 30 * k, 100, 24);
+        auto* l = SmPut(new TApplLabelWidget(st.Env(), palette), kLabelNames[k], 8, 18 + 30 * k, 112, 24);
         l->SetMnemonics(kLegend[k]);
         if (k == 0) SetControlLabel(l, "Color Palette");
-        auto* b = SmPush(st, palette, kButtonNames[k], "Set Color", 112, 18 + 30 * k, {});
+        auto* b = SmPush(st, palette, kButtonNames[k], "Set Color", 124, 18 + 30 * k, {}, 88);
         const int n = k + 1;
         b->Control().OnClick = [this, n] {
             const TIntEditApplHandler* h = FState.Display.Settings.GradeClr[static_cast<size_t>(n - 1)];
             unsigned chosen = 0;
-            if (h && PickColor && PickColor(static_cast<unsigned>(h->GetValueForProgram()), chosen)) ApplyGradeColor(n, chosen);
+            if (h && PickColor && PickColor(static_cast<unsigned>(h->GetValueForProgram()), chosen))
+                ApplyGradeColor(n, chosen);
         };
         FPaletteButtons[static_cast<size_t>(k)] = b;
     }
     MenuList<TSourceListBox>(st, view, "SourceListBox5", ":Shadow:GraySclSrc", "Source", 8, 478)
         ->Switcher()
         .SetOnUpdateMe(update);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn12", "GradeDefCol", "Default Colors", "", 112, 478);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn12", "GradeDefCol", "Default Colors", "",
+                                             112, 478);
     ChangeFewMnemonics();
 }
 
