@@ -13,6 +13,8 @@
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/signal/UtilSideMenu.h"
+#include "gui/analysis/HistSideMenu.h"
+#include "gui/analysis/MathSideMenu.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -40,6 +42,8 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
     a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
     RegisterUtilitySideMenu();
+    RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
+    RegisterHistSideMenu();
 }
 
 TWindowServices::~TWindowServices() {
@@ -60,6 +64,8 @@ TWindowServices::~TWindowServices() {
     a.Print = nullptr;
     a.PrinterSetup = nullptr;
     RegisterSideMenuForm(SMUtility, nullptr);
+    UnregisterMathSideMenu(FState);
+    RegisterSideMenuForm(SMHist, nullptr);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();

@@ -1,0 +1,113 @@
+#include "gui/analysis/HistSideMenu.h"
+
+#include "gui/framework/ApplButtonWidgets.h"
+#include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/DropDownListBoxWidget.h"
+#include "program/ProgramState.h"
+
+namespace zs::gui {
+
+namespace {
+
+template <class W>
+W* Put(W* w, const char* name, int x, int y, int width, int height) {
+    w->setObjectName(name);
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+TApplEditorWidget* Editor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
+                          const std::string& label, int x, int y) {
+    auto* e = Put(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, 100, 45);
+    e->SetMnemonics(mnemonic);
+    e->ApplCompLabel()->SetText(label);
+    return e;
+}
+
+void Grid(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic, const std::string& label,
+          std::vector<std::string> items, int x, int y, int w) {
+    auto* g = Put(new TApplRadioBtnsGridWidget(st.Env(), parent), name, x, y, w, 24);
+    g->SetItems(items);
+    g->Control().SetColumns(static_cast<int>(items.size()));
+    g->SetMnemonics(mnemonic);
+    g->ApplCompLabel()->SetText(label);
+}
+
+TAppleSideMenuCommandBtnWidget* Command(TProgramState& st, QWidget* parent, const char* name,
+                                        const std::string& mnemonic, const std::string& caption, int x, int y) {
+    auto* b = Put(new TAppleSideMenuCommandBtnWidget(st.Env(), parent), name, x, y, 204, 24);
+    b->SetMnemonics(mnemonic);
+    b->SetCaption(caption);
+    return b;
+}
+
+}  // namespace
+
+THist_SM_Apple::THist_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
+    setObjectName("Hist_SM_Apple");
+    FBinding = HistMenuBinding(st);
+
+    TApplMenuPanelWidget* setup = AddPage("Setup", "Hist");
+    setup->setObjectName("pnlSetup");
+    Grid(st, setup, "grdAxis", "Axis", "Axis", {"Off", "Vertical", "Horizontal"}, 8, 40, 204);
+    auto* visible = Put(new TApplOnOffButtonWidget(st.Env(), setup), "btnVisible", 8, 76, 100, 24);
+    visible->SetMnemonics("Visible");
+    visible->SetCaption("Visible");
+    auto* source = Put(new TSourceListBox(setup, st.Env()), "lbSource", 112, 76, 100, 24);
+    source->SetMnemonics("Source");
+    source->ApplCompLabel()->SetText("Source");
+    Grid(st, setup, "grdRunUntil", "RunUntil", "Run Until", {"Stop", "Waveforms", "Samples"}, 8, 130, 204);
+    FCount = Editor(st, setup, "edCount", FBinding.CountMnemonic, FBinding.CountLabel, 8, 166);
+    Command(st, setup, "btnReset", "RunReset", "Reset", 8, 222);
+    Grid(st, setup, "grdMode", "Mode", "Mode", {"Normal", "Exponential"}, 8, 276, 204);
+    Editor(st, setup, "edWeight", "Weight", "Weight", 8, 312);
+
+    TApplMenuPanelWidget* window = AddPage("Window/Scale", "Hist");
+    window->setObjectName("pnlWindow");
+    static const char* const edges[4] = {"Left", "Right", "Top", "Bottom"};
+    for (int k = 0; k < 4; ++k)
+        FEdges[static_cast<size_t>(k)] =
+            Editor(st, window, (std::string("ed") + edges[k]).c_str(), FBinding.WindowPrefix + edges[k], edges[k],
+                   k % 2 ? 112 : 8, 30 + 60 * (k / 2));
+    Grid(st, window, "grdLimits", "Limits", "Limits", {"Paired", "Independent"}, 8, 160, 204);
+    auto* display = Put(new TApplOnOffButtonWidget(st.Env(), window), "btnDisplay", 8, 194, 100, 24);
+    display->SetMnemonics("Display");
+    display->SetCaption("Visible");
+    Grid(st, window, "grdUnits", "Units", "Units", {"Absolute", "Percent"}, 8, 232, 204);
+    Command(st, window, "btnSetDefWind", "SetDefWind", "Set Default Window", 8, 262);
+    Grid(st, window, "grdScaleType", "ScaleType", "Scale Type", {"Linear", "Logarithmic"}, 8, 316, 204);
+    Grid(st, window, "grdScaleMode", "ScaleMode", "Scale Mode", {"Auto", "Manual"}, 8, 362, 204);
+    FScale = Editor(st, window, "edScale", FBinding.ScaleMnemonic, "Scale", 8, 398);
+    FOffset = Editor(st, window, "edOffset", FBinding.OffsetMnemonic, "Offset", 112, 398);
+
+    FFollow.setInterval(200);
+    connect(&FFollow, &QTimer::timeout, this, [this] { FollowSettings(); });
+    FFollow.start();
+    ChangeFewMnemonics();
+}
+
+void THist_SM_Apple::FollowSettings() {
+    const THistMenuBinding b = HistMenuBinding(FState);
+    if (b.CountMnemonic != FBinding.CountMnemonic || b.WindowPrefix != FBinding.WindowPrefix ||
+        b.ScaleMnemonic != FBinding.ScaleMnemonic)
+        UpdateMnemonics();
+}
+
+void THist_SM_Apple::ChangeFewMnemonics() {
+    FBinding = HistMenuBinding(FState);
+    FCount->SetMnemonics(FBinding.CountMnemonic);
+    FCount->ApplCompLabel()->SetText(FBinding.CountLabel);
+    static const char* const edges[4] = {"Left", "Right", "Top", "Bottom"};
+    for (int k = 0; k < 4; ++k) FEdges[static_cast<size_t>(k)]->SetMnemonics(FBinding.WindowPrefix + edges[k]);
+    FScale->SetMnemonics(FBinding.ScaleMnemonic);
+    FOffset->SetMnemonics(FBinding.OffsetMnemonic);
+}
+
+void RegisterHistSideMenu() {
+    RegisterSideMenuForm(SMHist, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
+        return new THist_SM_Apple(st, owner);
+    });
+}
+
+}  // namespace zs::gui
