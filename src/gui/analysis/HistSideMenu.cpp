@@ -1,8 +1,6 @@
 #include "gui/analysis/HistSideMenu.h"
 
-#include "gui/framework/ApplButtonWidgets.h"
-#include "gui/framework/ApplEditorWidget.h"
-#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/analysis/AnalysisMenuControls.h"
 #include "gui/framework/DropDownListBoxWidget.h"
 #include "program/ProgramState.h"
 
@@ -10,28 +8,14 @@ namespace zs::gui {
 
 namespace {
 
-template <class W>
-W* Put(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
+using menu::Editor;
+using menu::Put;
 
-TApplEditorWidget* Editor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
-                          const std::string& label, int x, int y) {
-    auto* e = Put(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, 100, 45);
-    e->SetMnemonics(mnemonic);
-    e->ApplCompLabel()->SetText(label);
-    return e;
-}
-
+// One row of items.
 void Grid(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic, const std::string& label,
           std::vector<std::string> items, int x, int y, int w) {
-    auto* g = Put(new TApplRadioBtnsGridWidget(st.Env(), parent), name, x, y, w, 24);
-    g->SetItems(items);
-    g->Control().SetColumns(static_cast<int>(items.size()));
-    g->SetMnemonics(mnemonic);
-    g->ApplCompLabel()->SetText(label);
+    const int columns = static_cast<int>(items.size());
+    menu::Grid<TApplRadioBtnsGridWidget>(st, parent, name, mnemonic, label, std::move(items), columns, x, y, w);
 }
 
 TAppleSideMenuCommandBtnWidget* Command(TProgramState& st, QWidget* parent, const char* name,
@@ -51,9 +35,7 @@ THist_SM_Apple::THist_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     TApplMenuPanelWidget* setup = AddPage("Setup", "Hist");
     setup->setObjectName("pnlSetup");
     Grid(st, setup, "grdAxis", "Axis", "Axis", {"Off", "Vertical", "Horizontal"}, 8, 40, 204);
-    auto* visible = Put(new TApplOnOffButtonWidget(st.Env(), setup), "btnVisible", 8, 76, 100, 24);
-    visible->SetMnemonics("Visible");
-    visible->SetCaption("Visible");
+    menu::OnOff(st, setup, "btnVisible", "Visible", "Visible", 8, 76);
     auto* source = Put(new TSourceListBox(setup, st.Env()), "lbSource", 112, 76, 100, 24);
     source->SetMnemonics("Source");
     source->ApplCompLabel()->SetText("Source");
@@ -71,9 +53,7 @@ THist_SM_Apple::THist_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
             Editor(st, window, (std::string("ed") + edges[k]).c_str(), FBinding.WindowPrefix + edges[k], edges[k],
                    k % 2 ? 112 : 8, 30 + 60 * (k / 2));
     Grid(st, window, "grdLimits", "Limits", "Limits", {"Paired", "Independent"}, 8, 160, 204);
-    auto* display = Put(new TApplOnOffButtonWidget(st.Env(), window), "btnDisplay", 8, 194, 100, 24);
-    display->SetMnemonics("Display");
-    display->SetCaption("Visible");
+    menu::OnOff(st, window, "btnDisplay", "Display", "Visible", 8, 194);
     Grid(st, window, "grdUnits", "Units", "Units", {"Absolute", "Percent"}, 8, 232, 204);
     Command(st, window, "btnSetDefWind", "SetDefWind", "Set Default Window", 8, 262);
     Grid(st, window, "grdScaleType", "ScaleType", "Scale Type", {"Linear", "Logarithmic"}, 8, 316, 204);

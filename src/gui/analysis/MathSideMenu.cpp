@@ -6,9 +6,7 @@
 #include "analysis/math/MathFunctions.h"
 #include "gui/analysis/FormulaEditorForm.h"
 #include "gui/core/QtText.h"
-#include "gui/framework/ApplButtonWidgets.h"
-#include "gui/framework/ApplEditorWidget.h"
-#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/analysis/AnalysisMenuControls.h"
 #include "gui/framework/DropDownListBoxWidget.h"
 #include "program/ProgramState.h"
 
@@ -19,32 +17,9 @@ namespace {
 constexpr int kSubTop = 236;  // where the category sub-panels sit on the "Function" page, below the category
 constexpr int kTdrTop = 37;
 
-template <class W>
-W* Put(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
-TApplEditorWidget* Editor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
-                          const std::string& label, int x, int y) {
-    auto* e = Put(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, 100, 45);
-    e->SetMnemonics(mnemonic);
-    e->ApplCompLabel()->SetText(label);
-    return e;
-}
-
-template <class G>
-G* Grid(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic, const std::string& label,
-        std::vector<std::string> items, int columns, int x, int y, int w) {
-    const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
-    auto* g = Put(new G(st.Env(), parent), name, x, y, w, 24 * rows);
-    g->SetItems(items);
-    g->Control().SetColumns(columns);
-    g->SetMnemonics(mnemonic);
-    g->ApplCompLabel()->SetText(label);
-    return g;
-}
+using menu::Editor;
+using menu::Grid;
+using menu::Put;
 
 TSourceListBox* Source(TProgramState& st, QWidget* parent, const char* name, int k, int x, int y) {
     auto* s = Put(new TSourceListBox(parent, st.Env()), name, x, y, 100, 24);
@@ -53,29 +28,24 @@ TSourceListBox* Source(TProgramState& st, QWidget* parent, const char* name, int
     return s;
 }
 
-void OnOff(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic, const std::string& caption,
-           int x, int y) {
-    auto* b = Put(new TApplOnOffButtonWidget(st.Env(), parent), name, x, y, 100, 24);
-    b->SetMnemonics(mnemonic);
-    b->SetCaption(caption);
-}
-
 QWidget* Panel(QWidget* parent, const char* name, int height) {
     auto* p = Put(new QWidget(parent), name, 0, kSubTop, 216, height);
     p->hide();
     return p;
 }
 
-// The four exclusive function buttons of a page.
-void FunctionButtons(TProgramState& st, QWidget* page, const char* prefix, int y) {
+// The head of both pages: the four exclusive function buttons, "On" and "Visible".
+void PageHead(TProgramState& st, QWidget* page, const char* prefix) {
     for (int k = 0; k < 4; ++k) {
         auto* b = new TApplSourceOnOffBtnWidget(st.Env(), page);
         const std::string n = std::to_string(k + 1);
         b->setObjectName(QString::fromStdString(prefix + n));
-        b->setGeometry(8 + 52 * k, y, 48, 24);
+        b->setGeometry(8 + 52 * k, 28, 48, 24);
         b->Control().SetCaption("F" + n);
         b->Control().SetMnemonics(":SHADOW:Select:Func" + n);
     }
+    menu::OnOff(st, page, "btnOn", "On", "On", 8, 58);
+    menu::OnOff(st, page, "btnVisible", "Visible", "Visible", 112, 58);
 }
 
 }  // namespace
@@ -90,9 +60,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FFunction = AddPage("Function", group);
     FFunction->setObjectName("pnlFunction");
     FFunction->setProperty("tag", 1);
-    FunctionButtons(st, FFunction, "btnFunc", 28);
-    OnOff(st, FFunction, "btnOn", "On", "On", 8, 58);
-    OnOff(st, FFunction, "btnVisible", "Visible", "Visible", 112, 58);
+    PageHead(st, FFunction, "btnFunc");
     Grid<TApplRadioBtnsGridWidget>(st, FFunction, "grdCategory", "Category", "Category",
                                    {"Arithmetic", "Algebra", "Trigonometry", "FFT", "Bit Operation", "Miscellaneous",
                                     "Formula Editor"},
@@ -234,9 +202,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FScaling = AddPage("Scaling", group);
     FScaling->setObjectName("pnlScaling");
     FScaling->setProperty("tag", 2);
-    FunctionButtons(st, FScaling, "btnScaleFunc", 28);
-    OnOff(st, FScaling, "btnOn", "On", "On", 8, 58);
-    OnOff(st, FScaling, "btnVisible", "Visible", "Visible", 112, 58);
+    PageHead(st, FScaling, "btnScaleFunc");
     Grid<TApplRadioBtnsGridWidget>(st, FScaling, "grdComplexScale", "ComplexScale", "Spectrum View",
                                    {"Magnitude", "Phase", "Real", "Imaginary"}, 2, 8, 100, 204);
     Grid<TApplRadioBtnsGridWidget>(st, FScaling, "grdVScaleType", "VScaleType", "Vertical Scale",
