@@ -194,6 +194,10 @@ struct TMeasHooks {
     std::function<void()> ClearHisticonHistories;
     // Math scales: the trend function n = 0..3 gets a scale around a middle value.
     std::function<void(int function, double middle, double unitsPerDiv)> ApplyFunctionScale;
+    // The formula editor of function 0..3, modal (its form belongs to the window).
+    std::function<void(int function)> OpenFormulaEditor;
+    // The TDR/TDT normalization of F1 (0) or F2 (1) into the function's signal (false: no result).
+    std::function<bool(int function)> CalcNormalizedTdrSignal;
 };
 
 // One item of the result table's pop-up menu.

@@ -24,6 +24,8 @@ int ComplexPart(TInstrumentTier& st) { return ValueOr(H(st).Complex, wcMod); }
 const TSignalObj* ChosenSignal(TInstrumentTier& st) {
     const int src = ChosenSource(st);
     if (!IsYTSignal(src) || !st.Signal.SignalSources.GetEnablity(src)) return nullptr;
+    // A function that could not be computed keeps the points of its last result in its object.
+    if (IsFunctionSignal(src) && st.Signal.SignalStatus.GetSigStatus(src) == ssIsAbsent) return nullptr;
     return &st.Signal.YT(src);
 }
 

@@ -648,6 +648,8 @@ void Visit(TMeasHooks& h, V& v) {
     v("RefreshHisticonMeasLists", h.RefreshHisticonMeasLists);
     v("ClearHisticonHistories", h.ClearHisticonHistories);
     v("ApplyFunctionScale", h.ApplyFunctionScale);
+    v("OpenFormulaEditor", h.OpenFormulaEditor);
+    v("CalcNormalizedTdrSignal", h.CalcNormalizedTdrSignal);
 }
 
 template <class V>

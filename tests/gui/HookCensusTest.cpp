@@ -31,7 +31,6 @@ const char* const kDisplayPages =
 const char* const kInstrumentParts = "the segment timing and segment finder windows, and the acquisition restart flags";
 const char* const kMeasurements = "the limit test, markers and autoscale";
 const char* const kMath = "the math functions' TDR/TDT normalization";
-const char* const kCleanSignal = "the clean-signal debug function of the math module";
 const char* const kEye = "the eye diagrams";
 const char* const kJitter = "the jitter analysis";
 const char* const kMasks = "the mask test";
@@ -53,7 +52,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.ClearMaskTestCounters", kMasks},
     {"Core.Hooks.LimitTestHasRun", kMeasurements},
     {"Core.Hooks.StartAutoscale", kMeasurements},
-    {"Core.Hooks.FreeSignalDevelopers", kCleanSignal},
     {"Core.Hooks.ClearMarkerReadout", kMeasurements},
     {"Core.Hooks.ClearAllBottomPages", kDisplayPages},
     {"Core.Hooks.TranslateMainWindow", kMainWindow},
@@ -184,6 +182,7 @@ const std::map<std::string, const char*> kWaiting{
     {"Analysis.Meas.Hooks.MoveLimitSlot", kMeasurements},
     {"Analysis.Meas.Hooks.RefreshLimitMenu", kMeasurements},
     {"Analysis.Meas.Hooks.RunLimitTest", kMeasurements},
+    {"Analysis.Meas.Hooks.CalcNormalizedTdrSignal", kTdr},
 };
 
 const std::map<std::string, const char*> kEmptyByDesign{

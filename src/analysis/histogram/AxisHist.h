@@ -165,8 +165,10 @@ public:
     uint32_t Cell(int column, int row) const { return FHistArray[Index(column, row)]; }
 
 protected:
+    // Row by row: the points of a waveform lie mostly side by side within a few rows, so consecutive
+    // points touch neighbouring cells instead of a new 4 KB column (and page) each.
     static size_t Index(int column, int row) {
-        return static_cast<size_t>(column) * kHistRows + static_cast<size_t>(row);
+        return static_cast<size_t>(row) * kHistColumns + static_cast<size_t>(column);
     }
     bool BlockUsed(int column, int row) const { return FMasterArray[(column >> 3) * kBlockRows + (row >> 3)] != 0; }
     // Counts N hits of a cell inside the full window; step 4 to 7 of an added point, without marking the

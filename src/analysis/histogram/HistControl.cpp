@@ -6,8 +6,10 @@
 #include "analysis/AnalysisCommands.h"
 #include "analysis/AnalysisTier.h"
 #include "analysis/histogram/DataBase.h"
+#include "analysis/histogram/HistWindowFrame.h"
 #include "common/DotFormat.h"
 #include "common/TextUtil.h"
+#include "display/DisplayPages.h"
 #include "display/DisplaySettings.h"
 #include "display/ScopeCRT.h"
 #include "framework/HandlerKinds.h"
@@ -81,13 +83,35 @@ void ScaleAndOffset(const TAnalysisTier& st, double& scale, double& offset) {
 }
 
 void DestroyHistLayers(TAnalysisTier& st) {
-    if (TScopeCRT* p = st.Display.Panel.get()) p->DestroyHistLayer();
+    if (TScopeCRT* p = st.Display.Panel.get()) {
+        p->DestroyHistLayer();
+        if (HS(st).FrameShown) p->DestroyMarkerLayer(1);
+    }
     HS(st).FrameShown = false;
 }
 
-// The histogram-window frame waits for its layer kind; until the display has one nothing is shown.
+// The box of the window on the source's screen, while the page's markers are in view and the histogram
+// and its window are shown.
 void UpdateHistWindowFrame(TAnalysisTier& st) {
-    if (HS(st).FrameShown) HS(st).FrameShown = false;
+    THistState& s = HS(st);
+    TScopeCRT* panel = st.Display.Panel.get();
+    const TPagesStack& stack = st.Display.Pages.PagesStack;
+    // Without the rule of which pages show markers, the open page shows them.
+    const bool markers = stack.KindHasMarkers ? stack.IsTheMarkerVisibleOnTheScreen(mrtHist, true)
+                                              : GetResultPage(st, mrtHist) != nullptr;
+    if (s.Hist && panel && markers && Val(s.H.Visible, 1) && Val(s.H.Display, 1)) {
+        auto make = [](TDisplayEnv* env, int w, int h, bool xy) -> std::unique_ptr<TScreenLayer> {
+            return std::make_unique<THistWindowFrameLayer>(env, "HistWindow", w, h, lrMarker1, xy);
+        };
+        if (auto* f = dynamic_cast<THistWindowFrameLayer*>(panel->GetMarkerSlotLayer(1, GetHistSourceIndex(st), make))) {
+            const THistRect r = GetHistWindowRect(st, GetHistWindowAxis(st));
+            f->PaintFrame4000(r.Left, r.Top, r.Right, r.Bottom);
+            s.FrameShown = true;
+            return;
+        }
+    }
+    if (s.FrameShown && panel) panel->DestroyMarkerLayer(1);
+    s.FrameShown = false;
 }
 
 // ---- enabling ----
@@ -245,14 +269,52 @@ void SwitchOffTdrMeasure(TAnalysisTier& st) {
     if (auto* radio = dynamic_cast<TRadioSwApplHandler*>(h)) radio->ChangeValueFromProgram(0);
 }
 
+// The "Histogram" result page: six columns, the labels right-aligned, the lines in the source's colour.
+// The cells are written again whenever the page lost its lines (a display clear, a new opening).
+void WriteHistPage(TAnalysisTier& st) {
+    // While the user closes the page it is being freed: nothing is written into it any more.
+    if (HS(st).PageClosingByUser) return;
+    TBottomPage* page = GetResultPage(st, mrtHist);
+    if (!page) return;
+    const THistPageTexts& texts = HS(st).Page;
+    if (page->AllLinesWasDestroyed()) {
+        page->AllHots("Columns=6");
+        page->ColumnWidths("100,100,100,100,130,100");
+        page->SetRightAlign("0,2,4");
+        for (int line = 1; line <= 5; ++line) page->AddNewLine_if_Absent(line);
+        page->ReBuildPage();
+        page->AllLinesCreated();
+    }
+    for (int line = 1; line <= 5; ++line) page->SetStringColorBit(line, SignalColorBits(GetHistSourceIndex(st), false, false));
+    for (int line = 1; line <= 5; ++line)
+        for (int column = 0; column < 6; ++column)
+            page->WriteCellValue(line, column, false, texts[static_cast<size_t>(line - 1)][static_cast<size_t>(column)]);
+}
+
+void OpenHistPage(TAnalysisTier& st) {
+    TBottomPage* page = OpenResultPage(st, mrtHist, true);
+    if (!page) return;
+    TAnalysisTier* p = &st;
+    // The user closing the page switches the histogram off; the page is gone then, so it is not closed again.
+    page->ProcedureDuringDestroy = [p] {
+        THistState& s = HS(*p);
+        s.PageClosingByUser = true;
+        if (s.H.Axis) s.H.Axis->ChangeValueFromProgram(haOff);
+        s.PageClosingByUser = false;
+    };
+    WriteHistPage(st);
+}
+
 void OnAxis(TAnalysisTier& st) {
     THistState& s = HS(st);
     const THistAxis axis = GetHistAxis(st);
     if (axis == haOff) {
         DestroyHistLayers(st);
         s.Hist.reset();
+        if (!s.PageClosingByUser) CloseResultPage(st, mrtHist);
     } else {
         if (!s.Hist) s.Hist = std::make_unique<TFullHist>();
+        OpenHistPage(st);
         SwitchOffTdrMeasure(st);
         s.Hist->SetAxis(GetHistWindowAxis(st));
     }
@@ -449,6 +511,7 @@ void HistogramInRepaintPass(TAnalysisTier& st) {
     if (GetHistAxis(st) == haOff) return;
     if (GetHistSourceIndex(st) == snDB && GetDatabaseObj(st).DB_Open()) CopyDatabaseToHistogram(st);
     UpdateHistogramAfterAcquisition(st);
+    UpdateHistWindowFrame(st);
 }
 
 std::string HistDataAnswer(TAnalysisTier& st) {
@@ -549,6 +612,7 @@ void RewriteHistPage(TAnalysisTier& st) {
     p[2][5] = eq + res[rMean2S];
     p[3][5] = eq + res[rMean3S];
     p[4][5] = eq + res[rMax];
+    WriteHistPage(st);
 }
 
 void CreateHistCommands(TAnalysisTier& st) {

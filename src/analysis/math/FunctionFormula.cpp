@@ -1,6 +1,7 @@
 #include "analysis/math/FunctionFormula.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "analysis/AnalysisTier.h"
 #include "analysis/math/Formula.h"
@@ -15,7 +16,43 @@ TMathFunctionState& FS(TAnalysisTier& st, int n) { return st.Analysis.Math.F.at(
 
 bool IsValid(tSigStatus s) { return s >= ssCalculated; }
 
+// The function's parsed formula object stays the same object for the whole run once made: an open
+// formula editor works on it.
+TExpression& FormulaObject(TMathFunctionState& f) {
+    if (!f.Formula) f.Formula = std::make_unique<TExpression>();
+    return *f.Formula;
+}
+
+// The signals a formula of function n reads: every enabled, computed signal but the function's own.
+// Returns the first channel among them (-1 for none).
+int FormulaSourceViews(TAnalysisTier& st, int n, std::array<TMathOperand, kFormulaSignalCount>& views,
+                       TFormulaSources& sources) {
+    const int self = snF1 + n;
+    int firstChannel = -1;
+    for (int s = 0; s < kFormulaSignalCount; ++s) {
+        if (s == self || !st.Signal.SignalSources.GetEnablity(s) || !IsValid(st.Signal.SignalStatus.GetSigStatus(s)))
+            continue;
+        views[static_cast<size_t>(s)] = MathOperandOfSignal(st, s, static_cast<size_t>(s), self);
+        sources.Signals[static_cast<size_t>(s)] = &views[static_cast<size_t>(s)];
+        if (firstChannel < 0 && s < kChannelCount) firstChannel = s;
+    }
+    return firstChannel;
+}
+
 }  // namespace
+
+TFormulaEditorTarget FunctionFormulaEditorTarget(TAnalysisTier& st, int n) {
+    TMathFunctionState& f = FS(st, n);
+    FormulaObject(f);
+    TAnalysisTier* p = &st;
+    // The preview reads point 0 of the signals as they are when it runs; the views live with the target.
+    auto views = std::make_shared<std::array<TMathOperand, kFormulaSignalCount>>();
+    return {n, f.Formula.get(), &f.FormulaText, [p, n, views] {
+                TFormulaSources sources;
+                FormulaSourceViews(*p, n, *views, sources);
+                return sources;
+            }};
+}
 
 bool SetFunctionFormula(TAnalysisTier& st, int n, const std::string& text, std::string& error) {
     TMathFunctionState& f = FS(st, n);
@@ -24,15 +61,17 @@ bool SetFunctionFormula(TAnalysisTier& st, int n, const std::string& text, std::
         ApplyMathEnablementRules(st);
         return true;
     }
-    auto e = std::make_unique<TExpression>();
+    // Checked on a scratch object first: a bad text leaves the formula in force as it is.
     try {
-        e->LoadFromString(text);
+        TExpression check;
+        check.LoadFromString(text);
     } catch (const EDFEvalLoadError& x) {
         error = x.what();
         return false;
     }
-    e->SetEquationValid(true);
-    f.Formula = std::move(e);
+    TExpression& e = FormulaObject(f);
+    e.LoadFromString(text);
+    e.SetEquationValid(true);
     f.FormulaText = text;
     error.clear();
     ApplyMathEnablementRules(st);
@@ -46,20 +85,24 @@ bool FunctionHasFormula(TAnalysisTier& st, int n) {
 
 void ClearFunctionFormula(TAnalysisTier& st, int n, bool dropText) {
     TMathFunctionState& f = FS(st, n);
-    f.Formula.reset();
+    if (f.Formula) {
+        f.Formula->Clear();
+        f.Formula->SetEquationValid(false);
+    }
     if (dropText) f.FormulaText.clear();
 }
 
 bool CalcFormulaFunction(TAnalysisTier& st, int n) {
     TMathFunctionState& f = FS(st, n);
     // The formula text survives a change of category: it is parsed again when the formula comes back.
-    if (!f.Formula && !f.FormulaText.empty()) {
-        auto e = std::make_unique<TExpression>();
+    if ((!f.Formula || f.Formula->IsEmpty()) && !f.FormulaText.empty()) {
+        TExpression& e = FormulaObject(f);
         try {
-            e->LoadFromString(f.FormulaText);
-            e->SetEquationValid(true);
-            f.Formula = std::move(e);
+            e.LoadFromString(f.FormulaText);
+            e.SetEquationValid(true);
         } catch (const EDFEvalLoadError&) {
+            e.Clear();
+            e.SetEquationValid(false);
             return false;
         }
     }
@@ -67,14 +110,7 @@ bool CalcFormulaFunction(TAnalysisTier& st, int n) {
     const int self = snF1 + n;
     TFormulaSources sources;
     std::array<TMathOperand, kFormulaSignalCount> views;
-    int firstChannel = -1;
-    for (int s = 0; s < kFormulaSignalCount; ++s) {
-        if (s == self || !st.Signal.SignalSources.GetEnablity(s) || !IsValid(st.Signal.SignalStatus.GetSigStatus(s)))
-            continue;
-        views[static_cast<size_t>(s)] = MathOperandOfSignal(st, s, static_cast<size_t>(s), self);
-        sources.Signals[static_cast<size_t>(s)] = &views[static_cast<size_t>(s)];
-        if (firstChannel < 0 && s < kChannelCount) firstChannel = s;
-    }
+    const int firstChannel = FormulaSourceViews(st, n, views, sources);
     TFormulaVector out;
     std::string error;
     if (!CalculateFormulaPoints(*f.Formula, sources, firstChannel, out, &error)) {

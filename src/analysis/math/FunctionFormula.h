@@ -3,6 +3,8 @@
 // evaluated over the signals that are ready whenever the function is computed.
 #include <string>
 
+#include "analysis/math/FormulaEditor.h"
+
 namespace zs {
 
 struct TAnalysisTier;
@@ -17,5 +19,8 @@ void ClearFunctionFormula(TAnalysisTier& st, int n, bool dropText);
 // Computes function n from its formula; false (the function absent) without a valid formula or when
 // the evaluation fails, its message kept as the function's last error.
 bool CalcFormulaFunction(TAnalysisTier& st, int n);
+// What the formula editor of function n works on: its parsed formula (made when it has none yet), its
+// stored text, and the signals its preview reads.
+TFormulaEditorTarget FunctionFormulaEditorTarget(TAnalysisTier& st, int n);
 
 }  // namespace zs

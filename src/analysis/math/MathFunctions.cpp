@@ -361,16 +361,23 @@ bool CalcOneOperandFunction(TAnalysisTier& st, int n, int op) {
                 return SmoothSignal(a, R, 2 * Int(h.SmoothLen, 2) + 3);
             });
         case t1oADC_BranchDefect: return CalcBranchDefect(st, A, res, n);
+        case t1oAutocorrTempHistogram: return DevelopSignal(st, s1, A, res);
         case t1oHisticon: return HisticonOperation(st, n, res);
         case t1oTrack: case t1oAdditionLowJit:
             CopySignalEtiketka(res, A);
             return false;
+        case t1oAdditionNorm:
+            // Only F1 and F2 carry a TDR/TDT correction.
+        {
+            const auto& normalize = st.Analysis.Meas.Hooks.CalcNormalizedTdrSignal;
+            return n <= 1 && normalize && normalize(n);
+        }
         default:
             if (op >= t1oSin && op <= t1oCotanH)
                 return run([&](const TMathOperand& a, TMathResult& R) {
                     return DoTrigonometricOp(a, R, o, Real(h.YScaleRad, 1));
                 });
-            // The clean-signal development, the TDR/TDT normalization and the filters give no result here.
+            // The filters (54..57) have no worker: they give no result.
             return false;
     }
 }
@@ -501,6 +508,12 @@ void CategoryChanged(TAnalysisTier& st, int n) {
         OperationChanged(st, n, code, nullptr);
     }
     if (!Replaying(st) && code != mcFormula) ClearFunctionFormula(st, n, false);
+    // A function entering the Formula category without a formula asks for one at once.
+    if (!Replaying(st) && !MS(st).Creating && code == mcFormula && f.FormulaText.empty() &&
+        st.Analysis.Meas.Hooks.OpenFormulaEditor) {
+        st.Analysis.Meas.Hooks.OpenFormulaEditor(n);
+        ApplyMathEnablementRules(st);
+    }
 }
 
 void SourceChanged(TAnalysisTier& st, int n, int k) {
@@ -846,6 +859,7 @@ void CreateMathCommands(TAnalysisTier& st) {
     core.RestartAllFunctionTrendStats = [p] { RestartAllFunctionTrendStats(*p); };
     core.ResetEmptyFormulaFunctions = [p] { ResetMathSpecialModes(*p); };
     core.FreeLowJitterSolver = [p] { FreeLowJitterSolver(*p); };
+    core.FreeSignalDevelopers = [p] { FreeSignalDevelopers(*p); };
     st.Core.SaveRecall.Hooks.RefreshFunctionScalesOfSource = [p](int source) {
         UpdateFunctionScaleControls(*p, source);
     };

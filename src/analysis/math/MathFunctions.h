@@ -15,6 +15,7 @@
 #include "analysis/math/MathScales.h"
 #include "analysis/math/Operations.h"
 #include "analysis/math/PointCalculators.h"
+#include "analysis/math/SignalDeveloper.h"
 
 namespace zs {
 
@@ -31,6 +32,7 @@ class TApplStringHandler;
 struct TAnalysisTier;
 
 inline constexpr int kFunctionCount = 4;
+inline constexpr int kSignalDeveloperCount = 8;  // operands Ch1..F4 of the clean-signal function
 
 // The operation lists in category order; code 6 (debug) is never produced by the category selector.
 enum TMathCategory : uint8_t { mcArithm, mcAlgebra, mcTrigonom, mcFFT, mcBitOp, mcMisc, mcDebug, mcFormula };
@@ -87,6 +89,8 @@ struct TMathState {
     bool FftPointsMissing = false;
     int FftHintKey = -1;
     TLowJitterState LowJitter;
+    // The clean-signal developers of operands Ch1..F4, made on first use, freed when the display clears.
+    std::array<std::unique_ptr<TSignalDeveloper>, kSignalDeveloperCount> Developers;
     // Working arrays of the dispatch, kept so that an acquisition allocates nothing.
     std::array<std::vector<double>, 12> OperandRe, OperandIm;
     std::vector<double> Work;

@@ -21,6 +21,8 @@
 #include "gui/signal/PpgSideMenu.h"
 #include "gui/signal/TdrSideMenu.h"
 #include "gui/signal/SettingsSideMenus.h"
+#include "gui/analysis/HistSideMenu.h"
+#include "gui/analysis/MathSideMenu.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -56,6 +58,8 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterTdrSideMenu();
     RegisterOpticSideMenu();
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
+    RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
+    RegisterHistSideMenu();
 }
 
 TWindowServices::~TWindowServices() {
@@ -81,6 +85,8 @@ TWindowServices::~TWindowServices() {
     RegisterSideMenuForm(SMMeas, nullptr);
     for (int menu : {SMPPG, SMAWG, SMTDR, SMOptic}) RegisterSideMenuForm(menu, nullptr);
     RemoveSettingsSideMenus(FState);
+    UnregisterMathSideMenu(FState);
+    RegisterSideMenuForm(SMHist, nullptr);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HistFixture.h"
+#include "display/DisplayPages.h"
 #include "signal/DataBaseObj.h"
 
 namespace zs {
@@ -132,6 +133,39 @@ TEST_F(HistControl, RestartClearsTheHistogram) {
     Acquire();
     RestartHistogram(state);
     EXPECT_EQ(hist()->GetN_Hits(hpFull), 0u);
+}
+
+TEST_F(HistControl, TheResultPageShowsTheRemoteResultsAndClosingItSwitchesTheHistogramOff) {
+    EXPECT_EQ(GetResultPage(state, mrtHist), nullptr);
+    exec("Hist:Axis Vert");
+    exec("Hist:SetDefWind");
+    Acquire();
+    TBottomPage* page = GetResultPage(state, mrtHist);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetLinesCount(), 5);
+    // Label and value cells; each value is what "Hist:Res" answers, after "  =   ".
+    struct Cell {
+        int Line, Column;
+        const char* Result;
+    };
+    const Cell cells[] = {{3, 1, "InBox"}, {4, 1, "Wfm"}, {5, 1, "Min"}, {1, 3, "Peak"}, {4, 3, "Mean"},
+                          {1, 5, "StdDev"}, {3, 5, "Mean2S"}, {5, 5, "Max"}};
+    for (const Cell& c : cells)
+        EXPECT_EQ(page->CellValue(c.Line, c.Column), "  =   " + exec(std::string("Hist:Res? ") + c.Result)) << c.Result;
+    EXPECT_EQ(page->CellValue(3, 0), "Hits in Box");
+    EXPECT_EQ(page->CellValue(1, 4), "Std Deviation");
+
+    // Switching the axis off closes the page; the user closing it switches the axis off.
+    exec("Hist:Axis Off");
+    EXPECT_EQ(GetResultPage(state, mrtHist), nullptr);
+    exec("Hist:Axis Horiz");
+    page = GetResultPage(state, mrtHist);
+    ASSERT_NE(page, nullptr);
+    page->SetCloseFromPageControl(true);
+    state.Display.Pages.PageControl.DeletePage(page->Caption());
+    EXPECT_EQ(exec("Hist:Axis?"), "OFF");
+    EXPECT_EQ(hist(), nullptr);
+    EXPECT_EQ(GetResultPage(state, mrtHist), nullptr);
 }
 
 }  // namespace

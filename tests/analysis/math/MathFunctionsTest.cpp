@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "../MeasFixture.h"
@@ -203,6 +204,9 @@ TEST_F(MathFunctionsTest, CodesWithoutAResultLeaveTheFunctionAbsentAndOperandsOu
         fh(0).Operation->ChangeValueFromProgram(op);
         EXPECT_EQ(GetFunctionOperation(state, 0), op);
         EXPECT_EQ(Status(snF1), ssIsAbsent) << op;
+        // The remote client is not handed the points of the last result.
+        exec("Wfm:Source F1");
+        EXPECT_EQ(exec("Wfm:Data?"), "SIGNAL IS ABSENT") << op;
         fh(0).Operation->ChangeValueFromProgram(0);
         EXPECT_EQ(Status(snF1), ssPainted) << op;
     }
@@ -412,6 +416,58 @@ TEST_F(MathFunctionsTest, AFormulaComputesFromTheSignals) {
     ResetMathSpecialModes(state);
     EXPECT_EQ(GetFunctionCategory(state, 1), mcArithm);
     EXPECT_EQ(GetFunctionCategory(state, 0), mcFormula);
+}
+
+TEST_F(MathFunctionsTest, EnteringTheFormulaCategoryWithoutAFormulaOpensTheEditor) {
+    std::vector<int> opened;
+    state.Analysis.Meas.Hooks.OpenFormulaEditor = [&](int fn) {
+        opened.push_back(fn);
+        std::string error;
+        // The user types a formula and presses OK.
+        if (fn == 2) SetFunctionFormula(state, fn, "CH1+CH2", error);
+    };
+    Run({"F3:Category Formula"});
+    EXPECT_EQ(opened, std::vector<int>{2});
+    EXPECT_FALSE(fh(2).On->Disabled());  // the enablement follows what the editor left
+    // With a formula there is nothing to ask; a setup replay never opens the editor.
+    Run({"F3:Category Arithm", "F3:Category Formula"});
+    EXPECT_EQ(opened, std::vector<int>{2});
+    env().RestoreFlag = 1;
+    Run({"F4:Category Formula"});
+    env().RestoreFlag = 0;
+    EXPECT_EQ(opened, std::vector<int>{2});
+}
+
+TEST_F(MathFunctionsTest, TheNormalizationOperationGoesToTheTdrCorrectionForF1AndF2Only) {
+    Put(Ch1, Fixture("a"));
+    std::set<int> asked;
+    auto& hook = state.Analysis.Meas.Hooks.CalcNormalizedTdrSignal;
+    for (int n : {0, 1, 2}) fh(n).On->ChangeValueFromProgram(true);
+    // Without the normalization unit nothing is computed.
+    for (int n : {0, 1, 2}) {
+        fh(n).Operation->ChangeValueFromProgram(t1oAdditionNorm);
+        EXPECT_EQ(Status(snF1 + n), ssIsAbsent) << n;
+    }
+    hook = [&](int fn) {
+        asked.insert(fn);
+        TSignalObj& r = state.Signal.YT(snF1 + fn);
+        r.SetKolPointsAbs(3);
+        for (int i = 0; i < 3; ++i) r.SetReAbs(i, 0.25 * i);
+        return true;
+    };
+    for (int n : {0, 1, 2}) {
+        fh(n).Operation->ChangeValueFromProgram(0);
+        fh(n).Operation->ChangeValueFromProgram(t1oAdditionNorm);
+    }
+    EXPECT_EQ(asked, (std::set<int>{0, 1}));
+    EXPECT_EQ(Status(snF1), ssPainted);
+    EXPECT_EQ(Data("F2"), (std::vector<double>{0, 0.25, 0.5}));
+    EXPECT_EQ(Status(snF3), ssIsAbsent);
+    // A normalization that fails leaves the function absent.
+    hook = [](int) { return false; };
+    fh(0).Operation->ChangeValueFromProgram(0);
+    fh(0).Operation->ChangeValueFromProgram(t1oAdditionNorm);
+    EXPECT_EQ(Status(snF1), ssIsAbsent);
 }
 
 // ---- low jitter ----

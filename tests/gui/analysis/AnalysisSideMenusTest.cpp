@@ -1,0 +1,120 @@
+// The math and histogram side menus over the real settings: the sub-panel of the chosen category, the
+// exclusive function buttons, the formula panel and its "Edit..." button, and the histogram editors that
+// follow the run-until mode, the axis and the scale type.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <vector>
+
+#include "framework/HandlerKinds.h"
+#include "gui/analysis/HistSideMenu.h"
+#include "gui/analysis/MathSideMenu.h"
+#include "gui/framework/ApplButtonWidgets.h"
+#include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/ControlFormFixture.h"
+
+namespace zs::test {
+namespace {
+
+// The first widget named `name` below `root` that is a T (the control classes have no meta-object).
+template <class T>
+T* Find(QWidget* root, const char* name) {
+    for (QObject* o : root->children()) {
+        auto* w = dynamic_cast<QWidget*>(o);
+        if (!w) continue;
+        if (auto* t = dynamic_cast<T*>(w); t && w->objectName() == name) return t;
+        if (T* t = Find<T>(w, name)) return t;
+    }
+    return nullptr;
+}
+
+class AnalysisSideMenusTest : public ControlFormFixture {
+protected:
+    AnalysisSideMenusTest() { owner.resize(300, 900); }
+    TAppleHandler* Setting(const char* m) { return st->Root().FindHandlerOfFullMnemonic(m); }
+    void Exec(const std::string& line) { st->Root().Exec(line, false); }
+    template <class W>
+    TAppleHandler* BoundTo(QWidget* root, const char* name) {
+        W* w = Find<W>(root, name);
+        EXPECT_NE(w, nullptr) << name;
+        return w ? w->Switcher().MyHandler() : nullptr;
+    }
+    QWidget owner;
+};
+
+TEST_F(AnalysisSideMenusTest, TheMathMenuShowsTheCategoryOfTheFunctionItEdits) {
+    auto* form = new gui::TMath_SM_Apple(*st, &owner);
+    form->setGeometry(0, 0, 230, 880);
+    owner.show();
+    QApplication::processEvents();
+    // F2 is the function selected at start.
+    EXPECT_EQ(form->ActiveFunction(), 1);
+    EXPECT_EQ(BoundTo<gui::TApplOnOffButtonWidget>(form->SubPanel(mmpArithm)->parentWidget(), "btnOn"), Setting("F2:On"));
+    EXPECT_FALSE(form->SubPanel(mmpArithm)->isHidden());
+
+    Exec("F2:Category Formula");
+    form->FollowSettings();
+    for (int k = mmpArithm; k <= mmpFormula; ++k) EXPECT_EQ(form->SubPanel(k)->isHidden(), k != mmpFormula) << k;
+    EXPECT_EQ(form->FormulaLine()->text(), "F2=");
+
+    Exec("F2:Category Trigonom");
+    Exec("F2:TrigonOp ASine");
+    form->FollowSettings();
+    EXPECT_FALSE(form->SubPanel(mmpTrigonom)->isHidden());
+    EXPECT_EQ(form->TrigFactorEditor()->CaptionLabelText(), "1 / Vert div");
+
+    // Pressing F3 makes the menu edit F3: one button on, every control bound under "F3".
+    auto* f3 = Find<gui::TApplSourceOnOffBtnWidget>(form, "btnFunc3");
+    ASSERT_NE(f3, nullptr);
+    QTest::mouseClick(f3, Qt::LeftButton, {}, f3->rect().center());
+    form->FollowSettings();
+    EXPECT_EQ(form->ActiveFunction(), 2);
+    for (int k = 1; k <= 4; ++k) {
+        auto* b = dynamic_cast<TOnOffAppleHandler*>(Setting(("SHADOW:Select:Func" + std::to_string(k)).c_str()));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->GetValueForProgram(), k == 3) << k;
+    }
+    EXPECT_EQ(BoundTo<gui::TApplEditorWidget>(form->SubPanel(mmpArithm), "edConst"), Setting("F3:Const"));
+    EXPECT_EQ(BoundTo<gui::TApplEditorWidget>(form, "edVoltScale"), Setting("F3:VoltScale"));
+
+    // "Edit..." opens the editor of the function shown; what was typed shows on the formula line.
+    std::vector<int> opened;
+    st->Analysis.Meas.Hooks.OpenFormulaEditor = [&](int fn) {
+        opened.push_back(fn);
+        st->Analysis.Math.F[static_cast<size_t>(fn)].FormulaText = "CH1+1";
+    };
+    Exec("F3:Category Formula");  // no formula yet: the category change asks for one
+    form->FollowSettings();
+    EXPECT_EQ(opened, std::vector<int>{2});
+    EXPECT_EQ(form->FormulaLine()->text(), "F3=CH1+1");
+    gui::TApplePassiveBtnWidget* edit = form->Button("btnEdit");
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    EXPECT_EQ(opened, (std::vector<int>{2, 2}));
+    delete form;
+}
+
+TEST_F(AnalysisSideMenusTest, TheHistogramMenuRebindsItsEditors) {
+    auto* form = new gui::THist_SM_Apple(*st, &owner);
+    form->setGeometry(0, 0, 230, 880);
+    owner.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->CountEditor()->Switcher().MyHandler(), Setting("Hist:NWfm"));
+    EXPECT_EQ(form->EdgeEditor(0)->Switcher().MyHandler(), Setting("Hist:WVert:Left"));
+    Exec("Hist:Axis Horiz");
+    Exec("Hist:RunUntil Samples");
+    Exec("Hist:ScaleType Logarith");
+    form->FollowSettings();
+    EXPECT_EQ(form->CountEditor()->Switcher().MyHandler(), Setting("Hist:NSample"));
+    EXPECT_EQ(form->CountEditor()->CaptionLabelText(), "# of Samples");
+    EXPECT_EQ(form->EdgeEditor(3)->Switcher().MyHandler(), Setting("Hist:WHor:Bottom"));
+    EXPECT_EQ(form->ScaleEditor()->Switcher().MyHandler(), Setting("Hist:HorDBScale"));
+    EXPECT_EQ(form->OffsetEditor()->Switcher().MyHandler(), Setting("Hist:HorDBOffset"));
+    delete form;
+}
+
+}  // namespace
+}  // namespace zs::test
