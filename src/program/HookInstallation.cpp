@@ -45,6 +45,7 @@
 #include "signal/UtilitySettings.h"
 #include "program/SideMenuFrame.h"
 #include "program/MainWindowMenus.h"
+#include "integrity/EyeUnit.h"
 
 namespace zs {
 
@@ -292,6 +293,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallAnalysisServices(st);
     InstallTdrServices(st);
     InstallHistogramUnit(st);
+    InstallEyeUnit(st);
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);
     InstallSideMenuFrame(st);
