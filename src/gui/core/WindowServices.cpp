@@ -13,6 +13,7 @@
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/signal/UtilSideMenu.h"
+#include "gui/signal/SettingsSideMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -40,6 +41,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
     a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
     RegisterUtilitySideMenu();
+    InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
 }
 
 TWindowServices::~TWindowServices() {
@@ -60,6 +62,7 @@ TWindowServices::~TWindowServices() {
     a.Print = nullptr;
     a.PrinterSetup = nullptr;
     RegisterSideMenuForm(SMUtility, nullptr);
+    RemoveSettingsSideMenus(FState);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();

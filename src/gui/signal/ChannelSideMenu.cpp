@@ -1,0 +1,123 @@
+#include "gui/signal/ChannelSideMenu.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "gui/signal/SideMenuControls.h"
+#include "program/SideMenuFrame.h"
+#include "signal/ChannelSettings.h"
+#include "signal/WaveformSaveRecall.h"
+
+namespace zs::gui {
+
+namespace {
+
+// The channel menus alive, so that the channel settings can reach them.
+std::vector<TChan_SM_Apple*>& LiveForms() {
+    static std::vector<TChan_SM_Apple*> forms;
+    return forms;
+}
+
+}  // namespace
+
+TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
+    setObjectName("Chan_SM_Apple");
+    FBinding = ChannelMenuBinding(st, SelectedChannelMenuSource(st));
+    FSetup = AddPage("Setup", FBinding.Group);
+    FSetup->setObjectName("pnlSetup");
+    QWidget* p = FSetup;
+
+    for (int k = 0; k < 4; ++k) {
+        const std::string caption = ChannelMnemonicPrefix(k, false);
+        const std::string name = "sbCh" + std::to_string(k + 1);
+        auto* b = SmButton<TApplSourceOnOffBtnWidget>(st, p, name.c_str(), ":SHADOW:Select:" + caption, caption,
+                                                      k == 0 ? "Channel" : "", kSmCol1 + k * 53, 24, 50);
+        b->Control().SetOnUpdateMe([this, k](TAppl_Switcher& s) {
+            auto& on = static_cast<TApplSourceOnOffBtn&>(s);
+            if (FLoading || !on.isON() || k == FBinding.Channel) return;
+            SetActiveSignal(k + 1);
+            CallHook(FState.Core.SideMenus.Hooks.ReflectOntoMenus);
+        });
+        FSources[k] = b;
+    }
+    FScale = SmEditor(st, p, "edScale", FBinding.ScaleMnemonic, "Scale", kSmCol1, 72);
+    FOffset = SmEditor(st, p, "edOffset", FBinding.OffsetMnemonic, "Offset", kSmCol2, 72);
+    SmEditor(st, p, "edPosition", "Position", "Position", kSmCol1, 136);
+    SmButton(st, p, "obVisible", "Display", "Visible", "Visible", kSmCol2, 136);
+    SmButton(st, p, "obAcquire", "AcqOnlyEn", "Acquire", "Acquire", kSmCol2, 180);
+
+    auto* mode = SmGrid(st, p, "rgAttenUnit", "Atten:Unit", "Mode", {"Off", "Ratio", "dB"}, 3, kSmCol1, 240,
+                        kSmFullWidth, 24);
+    mode->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
+        if (!FLoading && ChannelMenuBinding(FState, FBinding.Channel).AttenMnemonic != FBinding.AttenMnemonic)
+            UpdateMnemonics();
+    });
+    FAtten = SmEditor(st, p, "edAttenuation", FBinding.AttenMnemonic, "Attenuation", kSmCol1, 290);
+    SmLabel(st, p, "lblProbe", "Atten:Dongle", "Probe", kSmCol2, 300);
+    // Button k sets value k: the items follow the setting's own order.
+    SmGrid(st, p, "rgAttenDimens", "Atten:Dimens", "Units", {"Volt", "Watt", "Ampere", "Unknown"}, 2, kSmCol1, 356,
+           kSmFullWidth, 48);
+
+    // The model's part: bandwidth, inversion, coupling, impedance and the deskew kept out of sight.
+    auto* model = SmPut(new QWidget(p), "pnlModel", 0, 412, 230, 150);
+    SmGrid(st, model, "rgBand", "Band", "Bandwidth", {"Full", "Middle", "Narrow"}, 3, kSmCol1, 18, kSmFullWidth, 24);
+    SmButton(st, model, "obInvert", "Invert", "Invert", "Invert", kSmCol1, 66);
+    SmLabel(st, model, "lblCoupling", "FixCoupling", "Coupling", kSmCol2, 66);
+    SmLabel(st, model, "lblImpedance", "FixImpedance", "Impedance", kSmCol1, 110);
+    SmEditor(st, model, "edDeskew", "Deskew", "Deskew", kSmCol2, 100)->Logic().SetSwitherVisible(false);
+
+    TProgramState* s = &st;
+    SmPush(st, p, "pbAverage", "Average..", kSmCol1, 570, [s] { ChannelMenuAverage(*s); });
+    SmPush(st, p, "pbSave", "Save..", kSmCol2, 570, [this] { RequestSaveSourceToDisk(FState, FBinding.Channel, false); });
+    auto* autoscale = SmPush(st, p, "pbAutoscale", "Autoscale", kSmCol1, 600, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
+    autoscale->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
+    SmPush(st, p, "pbMath", "Math..", kSmCol2, 600,
+           [this] { AddNewMenu(FState, SMMath, FBinding.Channel + 1, SideOfMenu2(), 1); });
+    SmPush(st, p, "pbMeasure", "Measure..", kSmCol1, 630, [this] { ChannelMenuMeasure(FState, FBinding.Channel); });
+    FSetup->resize(230, 670);
+
+    LiveForms().push_back(this);
+    FLoading = false;
+    ChangeFewMnemonics();
+}
+
+TChan_SM_Apple::~TChan_SM_Apple() {
+    auto& live = LiveForms();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void TChan_SM_Apple::ActiveSignalChanged(int signal) {
+    FBinding.Channel = ChannelOfMenuSignal(signal);
+    const bool loading = FLoading;
+    FLoading = true;
+    SelectChannelMenuSource(FState, FBinding.Channel);
+    FLoading = loading;
+    UpdateMnemonics();
+}
+
+void TChan_SM_Apple::ChangeFewMnemonics() {
+    FBinding = ChannelMenuBinding(FState, FBinding.Channel);
+    FSetup->SetGroupMnemonics(FBinding.Group);
+    FScale->SetMnemonics(FBinding.ScaleMnemonic);
+    FOffset->SetMnemonics(FBinding.OffsetMnemonic);
+    FAtten->SetMnemonics(FBinding.AttenMnemonic);
+    AddPrefixToKingSizeLabel(FSetup, FBinding.LabelPrefix);
+}
+
+void RegisterChannelSideMenu(TProgramState& st) {
+    RegisterSideMenuForm(SMUsil, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* {
+        return new TChan_SM_Apple(s, owner);
+    });
+    TProgramState* p = &st;
+    st.Signal.AcqHooks.RebindChannelSideMenus = [p](int) {
+        for (TChan_SM_Apple* f : std::vector<TChan_SM_Apple*>(LiveForms()))
+            if (&f->State() == p) f->UpdateMnemonics();
+    };
+}
+
+void RemoveChannelSideMenu(TProgramState& st) {
+    RegisterSideMenuForm(SMUsil, nullptr);
+    st.Signal.AcqHooks.RebindChannelSideMenus = nullptr;
+}
+
+}  // namespace zs::gui

@@ -1,0 +1,41 @@
+#pragma once
+// The "Channels" side menu: the Setup page of the active channel (scale, offset, position, display and
+// acquisition, the probe attenuation, the model's bandwidth, inversion, coupling and impedance, and
+// buttons that set up averaging, a save, an autoscale, the math and the measurements of the channel).
+#include "gui/core/SideMenuFrame.h"
+#include "signal/ChannelSideMenu.h"
+
+namespace zs::gui {
+
+class TApplEditorWidget;
+class TApplSourceOnOffBtnWidget;
+
+class TChan_SM_Apple : public TAppleSideMenuForm {
+public:
+    TChan_SM_Apple(TProgramState& st, QWidget* owner);
+    ~TChan_SM_Apple() override;
+    const TChannelMenuBinding& Binding() const { return FBinding; }
+    TApplMenuPanelWidget* SetupPage() const { return FSetup; }
+    int Channel() const { return FBinding.Channel; }
+    TProgramState& State() const { return FState; }
+
+protected:
+    void ActiveSignalChanged(int signal) override;
+    void ChangeFewMnemonics() override;
+
+private:
+    TApplMenuPanelWidget* FSetup;
+    TApplEditorWidget* FScale;
+    TApplEditorWidget* FOffset;
+    TApplEditorWidget* FAtten;
+    TApplSourceOnOffBtnWidget* FSources[4] = {};
+    TChannelMenuBinding FBinding;
+    bool FLoading = true;
+};
+
+// Registers the form (menu index 0) and installs the hook through which the channel settings have every
+// open channel menu rebind its editors; RemoveChannelSideMenu takes both away.
+void RegisterChannelSideMenu(TProgramState& st);
+void RemoveChannelSideMenu(TProgramState& st);
+
+}  // namespace zs::gui

@@ -1,0 +1,149 @@
+#include "gui/signal/TriggerSideMenu.h"
+
+#include <QLabel>
+
+#include "framework/HandlerKinds.h"
+#include "gui/framework/MnemonicPanel.h"
+#include "gui/signal/SideMenuControls.h"
+#include "signal/ChannelSettings.h"
+#include "signal/PatternLengthList.h"
+
+namespace zs::gui {
+
+namespace {
+
+// A panel kept out of sight whose controls bind to the logic, pulse or advanced trigger settings: grids
+// take their items from their settings, names ending in ":" open a channel group for what follows.
+void HiddenTriggerPanel(TProgramState& st, QWidget* page, const char* name, const char* group,
+                        const std::vector<std::string>& mnemonics) {
+    auto* panel = SmPut(new TMnemonicPanel(page), name, 0, 0, 230, 40);
+    panel->SetGroupMnem(group);
+    QWidget* parent = panel;
+    int n = 0;
+    for (const std::string& m : mnemonics) {
+        const std::string control = std::string(name) + "_" + std::to_string(++n);
+        if (m.back() == ':') {
+            auto* sub = SmPut(new TMnemonicPanel(panel), control.c_str(), 0, 0, 230, 40);
+            sub->SetGroupMnem(m.substr(0, m.size() - 1));
+            parent = sub;
+            continue;
+        }
+        std::string full = m.front() == ':' ? m.substr(1) : std::string("Trig:") + group + ":";
+        if (m.front() != ':' && parent != panel) full += static_cast<TMnemonicPanel*>(parent)->GroupMnem() + ":";
+        if (m.front() != ':') full += m;
+        TAppleHandler* h = st.Root().FindHandlerOfFullMnemonic(full);
+        if (auto* g = dynamic_cast<TGridHandler*>(h))
+            SmGrid(st, parent, control.c_str(), m, m, g->Items(), 4, kSmCol1, 0, kSmFullWidth, 24);
+        else if (dynamic_cast<TLabelApplHandler*>(h))
+            SmLabel(st, parent, control.c_str(), m, m, kSmCol1, 0);
+        else if (dynamic_cast<TSourceApplHandler*>(h))
+            SmPut(new TSourceListBox(parent, st.Env()), control.c_str(), kSmCol1, 0, kSmWidth, 24)->SetMnemonics(m);
+        else
+            SmEditor(st, parent, control.c_str(), m, m, kSmCol1, 0);
+    }
+    panel->hide();
+}
+
+}  // namespace
+
+TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
+    setObjectName("Trig_SM_Apple");
+    FBinding = TriggerMenuBinding(st);
+    auto follow = [this](TAppl_Switcher&) { Follow(); };
+
+    // "Simple".
+    FSimple = AddPage("Simple", "Trig");
+    FSimple->setObjectName("pnlSimple");
+    QWidget* p = FSimple;
+    SmPush(st, p, "pbForceTrigger", "Force Trigger", kSmCol1, 8, nullptr, kSmFullWidth)->setEnabled(false);
+    FHoldoff = SmEditor(st, p, "edHoldoff", FBinding.HoldoffMnemonic, FBinding.HoldoffLabel, kSmCol1, 56);
+    FMaxHoldoff = SmEditor(st, p, "edMaxHoldoff", "HoffRandMax", "Max Holdoff", kSmCol2, 56);
+    SmGrid(st, p, "rgHoldoffMode", ":Instr:Trig:HoldoffMd", "Holdoff Mode", {"Time", "Random", "Events"}, 3, kSmCol1,
+           124, kSmFullWidth, 24)->Control().SetOnUpdateMe(follow);
+    SmGrid(st, p, "rgMode", "Mode", "Mode", {"Freerun", "Triggered"}, 2, kSmCol1, 172, kSmFullWidth, 24);
+    SmGrid(st, p, "rgShared", "Shared", "Settings", {"Shared", "Independ"}, 2, kSmCol1, 220, kSmFullWidth, 24);
+
+    auto* analog = SmPut(new TMnemonicPanel(p), "pnlAnalog", 0, 250, 230, 330);
+    analog->SetGroupMnem("Analog");
+    SmGrid(st, analog, "rgSource", "Source", "Source", TriggerMenuSourceItems(ModelChannelCount(st)), 4, kSmCol1, 18,
+           kSmFullWidth, 24)->Control().SetOnUpdateMe(follow);
+    const std::vector<std::string> styles = TriggerMenuStyleItems(st.Core.Identity.ModelCode);
+    // Without the fifth style the grid has one button fewer than its setting has items.
+    SmGrid(st, analog, styles.size() == 5 ? "rgStyle" : "rgStyleDiffBtnCnt", "Style", "Style", styles, 2, kSmCol1, 66,
+           kSmFullWidth, 72)->Control().SetOnUpdateMe(follow);
+    FChannel = SmPut(new TMnemonicPanel(analog), "pnlTrigChannel", 0, 140, 230, 190);
+    FChannel->SetGroupMnem(FBinding.ChannelGroup);
+    SmGrid(st, FChannel, "rgSlope", "Slope", "Slope", {"Positive", "Negative", "Bislope"}, 3, kSmCol1, 18,
+           kSmFullWidth, 24);
+    SmGrid(st, FChannel, "rgSensitivity", "Sensitivity", "Sensitivity", {"High", "Low", "Variable"}, 3, kSmCol1, 66,
+           kSmFullWidth, 24);
+    SmEditor(st, FChannel, "edHysteresis", "Hyst", "Hysteresis", kSmCol1, 114);
+    FLevel = SmEditor(st, FChannel, "edLevel", FBinding.LevelMnemonic, FBinding.LevelLabel, kSmCol2, 114);
+    FSimple->resize(230, 590);
+    // The logic, pulse and advanced triggers lead to no instrument command: their panels stay out of sight.
+    HiddenTriggerPanel(st, p, "pnlLogic", "Logic",
+                       {"Style", "PattType", "State:ClkSource", "State:Slope", ":SHADOW:Logic:SrcForLvl", "TriggerWhen",
+                        "PattTime", "StpHld:ClkSource", "StpHld:DataSource", "StpHld:LvlPreset", "StpHld:SetupTime",
+                        "StpHld:HoldTime", "StpHld:Slope", "Ch1:", "Threshold", "Level", "LvlPreset"});
+    HiddenTriggerPanel(st, p, "pnlPulse", "Pulse",
+                       {"Style", "Source", "Slope", "LvlPreset", "GlitchWhen", "GlitchWidth", "RuntWiderThan",
+                        "UpperLim", "LowerLim", "SlewRateDTime", "Timeout", "GlitchWhatDo", "RuntWhen", "WidthWhen",
+                        "SlewRateWhen", "SlewDataRate", "Ch1:", "Level", "LowLevel"});
+    HiddenTriggerPanel(st, p, "pnlAdvanced", "Advanc", {"Style"});
+
+    // "Pattern Sync".
+    FPattern = AddPage("Pattern Sync", "Trig");
+    FPattern->setObjectName("pnlPatternSync");
+    p = FPattern;
+    auto* caption = SmPut(new QLabel("Pattern Sync Trigger", p), "lblPatternSync", kSmCol1, 4, kSmFullWidth, 18);
+    caption->setStyleSheet("font-weight: bold; color: #505050;");
+    SmPush(st, p, "pbForceTrigger2", "Force Trigger", kSmCol1, 26, nullptr, kSmFullWidth)->setEnabled(false);
+    SmGrid(st, p, "rgPatternLock", ":Instr:Trig:PatternLockMode", "Pattern Lock", {"Off", "Auto", "Manual"}, 3,
+           kSmCol1, 74, kSmFullWidth, 24);
+    SmEditor(st, p, "edPattLen", "PattLen", "Pattern Length", kSmCol1, 122);
+    SmEditor(st, p, "edExtDivider", "ExtDivider", "External Divider", kSmCol2, 122);
+    TProgramState* s = &st;
+    SmPush(st, p, "pbPatternLengthList", "Pattern Length List..", kSmCol1, 176,
+           [s] { ShowPatternLengthListDialog(*s); }, kSmFullWidth);
+    SmLabel(st, p, "lblDataRate", ":SHADOW:Trig:DRateLabel", "Data Rate", kSmCol1, 224);
+    SmLabel(st, p, "lblIntDivider", ":SHADOW:Trig:DividerLabel", "Internal Divider", kSmCol2, 224);
+    SmEditor(st, p, "edScanBits", "PattScanBits", "Scan Bits", kSmCol1, 272);
+    SmButton(st, p, "obEyeLine", "PattEyeLine", "Eye Line", "Eye Line", kSmCol2, 282);
+    SmEditor(st, p, "edStartBit", "PattDelay", "Start Bit", kSmCol1, 336);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmdRstPattern", "ResetPattLock", "Rst Pattern", "Rst Pattern",
+                                              kSmCol2, 346);
+    SmButton(st, p, "obAddDelay", ":Trig:PattAddDelay", "Add Delay", "Add Delay", kSmCol1, 400);
+    SmLabel(st, p, "lblPatternBit", ":SHADOW:Trig:PatternBitLabel", "Pattern Bit", kSmCol2, 400);
+    FPattern->resize(230, 440);
+
+    FLoading = false;
+    ChangeFewMnemonics();
+}
+
+void TTrig_SM_Apple::Follow() {
+    if (FLoading) return;
+    const TTriggerMenuBinding b = TriggerMenuBinding(FState);
+    if (b.HoldoffMnemonic != FBinding.HoldoffMnemonic || b.ChannelGroup != FBinding.ChannelGroup ||
+        b.LevelMnemonic != FBinding.LevelMnemonic)
+        UpdateMnemonics();
+}
+
+void TTrig_SM_Apple::ChangeFewMnemonics() {
+    FBinding = TriggerMenuBinding(FState);
+    FHoldoff->ApplCompLabel()->SetText(FBinding.HoldoffLabel);
+    FHoldoff->SetMnemonics(FBinding.HoldoffMnemonic);
+    FMaxHoldoff->Logic().SetSwitherVisible(FBinding.MaxHoldoffShown);
+    FChannel->SetGroupMnem(FBinding.ChannelGroup);
+    FLevel->ApplCompLabel()->SetText(FBinding.LevelLabel);
+    FLevel->SetMnemonics(FBinding.LevelMnemonic);
+}
+
+void RegisterTriggerSideMenu(TProgramState&) {
+    RegisterSideMenuForm(SMTrig, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* {
+        return new TTrig_SM_Apple(s, owner);
+    });
+}
+
+void RemoveTriggerSideMenu(TProgramState&) { RegisterSideMenuForm(SMTrig, nullptr); }
+
+}  // namespace zs::gui

@@ -1,0 +1,40 @@
+#pragma once
+// The "Trigger" side menu: the "Simple" page (holdoff, mode, shared settings and the analog trigger with
+// the settings of its source channel) and the "Pattern Sync" page (pattern lock, its lengths, dividers,
+// start bit and eye line).
+#include "gui/core/SideMenuFrame.h"
+#include "signal/TriggerSideMenu.h"
+
+namespace zs::gui {
+
+class TApplEditorWidget;
+class TMnemonicPanel;
+
+class TTrig_SM_Apple : public TAppleSideMenuForm {
+public:
+    TTrig_SM_Apple(TProgramState& st, QWidget* owner);
+    const TTriggerMenuBinding& Binding() const { return FBinding; }
+    TApplMenuPanelWidget* SimplePage() const { return FSimple; }
+    TApplMenuPanelWidget* PatternSyncPage() const { return FPattern; }
+
+protected:
+    void ChangeFewMnemonics() override;
+
+private:
+    // Rebinds when what the bindings follow changed (the controls report every change of their settings).
+    void Follow();
+
+    TApplMenuPanelWidget* FSimple;
+    TApplMenuPanelWidget* FPattern;
+    TApplEditorWidget* FHoldoff;
+    TApplEditorWidget* FMaxHoldoff;
+    TMnemonicPanel* FChannel;
+    TApplEditorWidget* FLevel;
+    TTriggerMenuBinding FBinding;
+    bool FLoading = true;
+};
+
+void RegisterTriggerSideMenu(TProgramState& st);
+void RemoveTriggerSideMenu(TProgramState& st);
+
+}  // namespace zs::gui
