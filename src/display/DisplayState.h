@@ -9,6 +9,7 @@
 #include <string>
 
 #include "display/DisplayEnv.h"
+#include "display/DisplayPages.h"
 #include "display/ScaleTracking.h"
 
 namespace zs {
@@ -136,6 +137,7 @@ struct TDisplayState {
     TValueEditorInfo ActiveEditor;
     bool KingSizeShown = false;
     TZoomDefinedScales ZoomDefinedScales;
+    TDisplayPagesState Pages;
 };
 
 }  // namespace zs

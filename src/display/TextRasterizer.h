@@ -14,6 +14,7 @@ struct TTextFont {
     int PixelHeight = 11;
     int PointSize = 0;
     bool Antialiased = false;
+    bool Bold = false;
 };
 
 struct TTextExtent {
