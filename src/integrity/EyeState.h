@@ -85,6 +85,8 @@ struct TEyeState {
     bool PageOpen = false;
     // The parameter slot annotated for each type (-1: none).
     std::array<int, 3> Annotated{-1, -1, -1};
+    // The row of the last right click on the page.
+    int PopupRow = -1;
     // The result page is being closed by its own close control.
     bool PageClosingByUser = false;
 };

@@ -5,6 +5,8 @@
 
 #include "analysis/histogram/DataBase.h"
 #include "common/TextUtil.h"
+#include "display/DisplayPages.h"
+#include "display/ResultPages.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/ValueText.h"
@@ -197,6 +199,26 @@ void OnSource(TIntegrityTier& st) {
     }
 }
 
+void FillPopupMenu(TIntegrityTier& st, std::vector<TPageMenuItem>& menu, int line);
+void PopupItemChosen(TIntegrityTier& st, const std::string& name);
+
+// Opens the "Eye Diagram" page with its handlers, or closes it.
+void ShowEyePage(TIntegrityTier& st, bool on) {
+    TEyeState& e = ES(st);
+    if (!on) {
+        if (!e.PageClosingByUser) CloseResultPage(st, mrtEye);
+        return;
+    }
+    TBottomPage* page = OpenResultPage(st, mrtEye, true);
+    if (!page) return;
+    TIntegrityTier* p = &st;
+    page->ProcedureDuringDestroy = [p] { CloseEyePageByUser(*p); };
+    page->OnRightClick = [p](std::vector<TPageMenuItem>& menu, bool onHeader, int line, int) {
+        if (!onHeader) FillPopupMenu(*p, menu, line);
+    };
+    page->OnPopUpMenuItem = [p](const std::string& name) { PopupItemChosen(*p, name); };
+}
+
 void OnMeasure(TIntegrityTier& st) {
     TEyeState& e = ES(st);
     const bool off = IsEyeOff(st);
@@ -212,6 +234,7 @@ void OnMeasure(TIntegrityTier& st) {
         }
     }
     if (!e.PageClosingByUser) e.PageOpen = !off;
+    ShowEyePage(st, !off);
     EnableForType(st);
     DeleteEyeHint(st);
     OnSource(st);
@@ -461,7 +484,75 @@ void RewriteEyePage(TIntegrityTier& st) {
         }
         page.Rows.push_back(std::move(row));
     }
+    TBottomPage* shown = GetResultPage(st, mrtEye);
+    if (!shown) return;
+    shown->ClearAllLines();
+    shown->AllHots(page.Headers);
+    shown->ColumnWidths(page.Widths);
+    for (size_t i = 0; i < page.Rows.size() && i < 60; ++i) {
+        const int line = static_cast<int>(i) + 1;
+        shown->SetStringColorBit(line, SignalColorBits(GetEyeSource(st), false, false));
+        for (size_t c = 0; c < (stat ? 7u : 5u); ++c)
+            shown->WriteCellValue(line, static_cast<int>(c), false, page.Rows[i].Cells[c]);
+    }
+    shown->ReBuildPage();
+    shown->AllLinesCreated();
 }
+
+namespace {
+
+void FillPopupMenu(TIntegrityTier& st, std::vector<TPageMenuItem>& menu, int line) {
+    TEyeState& e = ES(st);
+    if (IsEyeOff(st)) return;
+    const std::vector<TEyeParam>& list = ParamsOf(st, GetEyeOnType(st));
+    const int slot = line;
+    if (slot < 0 || slot >= static_cast<int>(list.size())) return;
+    e.PopupRow = slot;
+    const bool annotated = e.Annotated[TypeIndex(GetEyeOnType(st))] == slot;
+    const bool shown = Val(e.H.DispayWind, true);
+    menu.push_back({.Caption = ParamName(st, list[static_cast<size_t>(slot)]), .Name = "AllVisible",
+                    .Checked = shown && annotated, .Default = true});
+    menu.push_back({.Caption = Text(st, "Annot"), .Name = "pumpSetAnnotation", .Checked = annotated, .Enabled = !annotated});
+    menu.push_back({.Caption = Text(st, "DelAnnot"), .Name = "pumpDelAnnotations", .Enabled = annotated});
+    menu.push_back({.Caption = Text(st, "DefParam"), .Name = "pumpViewDefParams", .Checked = shown, .Enabled = !shown});
+    menu.push_back({.Caption = Text(st, "DelDefParam"), .Name = "pumpUnViewDefPars", .Enabled = shown});
+    menu.push_back({.Caption = Text(st, "Remove"), .Name = "pumpRemoveParam"});
+    menu.push_back({.Caption = Text(st, "RemoveAll"), .Name = "pumpRemoveAll"});
+}
+
+void PopupItemChosen(TIntegrityTier& st, const std::string& name) {
+    TEyeState& e = ES(st);
+    if (IsEyeOff(st)) return;
+    const TTypeOfEYE_On t = GetEyeOnType(st);
+    std::vector<TEyeParam>& list = ParamsOf(st, t);
+    const int slot = e.PopupRow;
+    if (slot < 0 || slot >= static_cast<int>(list.size())) return;
+    int& annotated = e.Annotated[TypeIndex(t)];
+    if (name == "AllVisible" || name == "pumpViewDefParams" || name == "pumpUnViewDefPars") {
+        st.Framework.Undo.StartPutting();
+        if (e.H.DispayWind) e.H.DispayWind->ChangeValueFromProgram(name != "pumpUnViewDefPars");
+        if (name == "AllVisible") annotated = slot;
+    } else if (name == "pumpSetAnnotation") {
+        annotated = slot;
+    } else if (name == "pumpDelAnnotations") {
+        annotated = -1;
+    } else if (name == "pumpRemoveParam") {
+        st.Framework.Undo.StartPutting();
+        const TEyeParam p = list[static_cast<size_t>(slot)];
+        if (TCheckSwApplHandler* h = Selector(st, t, p.Axis)) h->SetValueOfCheckBoxVarFromProgram(p.Number, false);
+    } else if (name == "pumpRemoveAll") {
+        st.Framework.Undo.StartPutting();
+        while (!list.empty()) {
+            const TEyeParam p = list.back();
+            const size_t before = list.size();
+            if (TCheckSwApplHandler* h = Selector(st, t, p.Axis)) h->SetValueOfCheckBoxVarFromProgram(p.Number, false);
+            if (list.size() == before) list.pop_back();
+        }
+        RewriteEyePage(st);
+    }
+}
+
+}  // namespace
 
 void CloseEyePageByUser(TIntegrityTier& st) {
     TEyeState& e = ES(st);

@@ -1,3 +1,4 @@
+#include "gui/integrity/EyeSideMenu.h"
 #include "gui/core/WindowServices.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
     a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
     RegisterUtilitySideMenu();
+    RegisterEyeSideMenu();
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
 }
 
@@ -62,6 +64,7 @@ TWindowServices::~TWindowServices() {
     a.Print = nullptr;
     a.PrinterSetup = nullptr;
     RegisterSideMenuForm(SMUtility, nullptr);
+    RegisterSideMenuForm(SMEye, nullptr);
     RemoveSettingsSideMenus(FState);
     FPrint.reset();
     FHelp.reset();
