@@ -100,6 +100,7 @@ const TBuiltInLangText kBuiltIn[] = {
     {"MarginHits", "Margin Hits"},
     {"EyeMessage1", "   Please wait: counting One & Zero levels and Left & Right crossings."},
     {"EyeMessage2", "   Counting can not be performed on the selected waveform."},
+    {"Eye Diagram", "Eye Diagram"},
     {"Annot", "Set Annotation"},
     {"DelAnnot", "Delete Annotations"},
     {"DefParam", "View Define Parameters"},

@@ -272,6 +272,14 @@ struct TCalc {
         return true;
     }
 
+    // Area, bit rate and bit time, which NRZ and RZ share.
+    TEyeResult Common(int n, double bitTime) const {
+        if (n == 1) return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(1 / bitTime, "Bit/s");
+        if (n == 2) return R(bitTime, a.H);
+        const double m = MeanValue(0, 4000);
+        return Known(m) ? R(m * (a.t(4001) - a.t(0)), AreaUnit()) : kUndefined;
+    }
+
     TEyeResult NrzTime(int n) const {
         const std::string& H = a.H;
         const size_t c = static_cast<size_t>(g.ChosenCrossing);
@@ -279,12 +287,9 @@ struct TCalc {
         const double bitTime = a.t(X2()) - a.t(X1());
         double rising = 0, falling = 0, rising2 = 0, falling2 = 0;
         switch (n) {
-            case 0: {
-                const double m = MeanValue(0, 4000);
-                return Known(m) ? R(m * (a.t(4001) - a.t(0)), AreaUnit()) : kUndefined;
-            }
-            case 1: return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(1 / bitTime, "Bit/s");
-            case 2: return R(bitTime, H);
+            case 0:
+            case 1:
+            case 2: return Common(n, bitTime);
             case 3: return R(a.t(X1()), H);
             case 4: {
                 const double m = MeanValue(Round(X1()), Round(X2()));
@@ -325,12 +330,9 @@ struct TCalc {
         const TEyeEdgeRecord& rise = E(g.RZRiseEdge);
         double xlo = 0, xhi = 0;
         switch (n) {
-            case 0: {
-                const double m = MeanValue(0, 4000);
-                return Known(m) ? R(m * (a.t(4001) - a.t(0)), AreaUnit()) : kUndefined;
-            }
-            case 1: return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(1 / bitTime, "Bit/s");
-            case 2: return R(bitTime, H);
+            case 0:
+            case 1:
+            case 2: return Common(n, bitTime);
             case 3: {
                 const double m = MeanValue(PeriodLeft(), PeriodRight());
                 return Known(m) ? R(m * (a.t(PeriodRight() + 1) - a.t(PeriodLeft())), AreaUnit()) : kUndefined;
