@@ -6,6 +6,7 @@
 
 #include "display/PageControl.h"
 #include "display/ResultPages.h"
+#include "display/StatusTexts.h"
 #include "display/TopTexts.h"
 
 namespace zs {
@@ -17,6 +18,7 @@ struct TDisplayPagesState {
     TPagesStack PagesStack;
     TGradientDisplay Gradient;
     TTopTexts TopTexts;
+    TTopTextHooks TopTextHooks;
 };
 
 // Connects the page control with the page stack, the colour hook and the messages; run at start-up.

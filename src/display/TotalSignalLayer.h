@@ -116,6 +116,9 @@ public:
     bool DBLayer() const { return FDB_Layer; }
     void SetDBLayer(bool v) { FDB_Layer = v; }
     int SignalLength() const { return FSignalLength; }
+    // The layer column of a time and the layer row of a voltage on this layer's axes (the markers use them).
+    double Time_to_LyrX(double Time) const;
+    double Voltage_to_LyrY(double Voltage) const;
 
 protected:
     bool NearLeftMargin(int Radius, int X, int Y) const override { return NearyZeroLabel(Radius, X, Y); }
@@ -123,8 +126,6 @@ protected:
     bool NearExtra(int Index) const override;
 
 private:
-    double Time_to_LyrX(double Time) const;
-    double Voltage_to_LyrY(double Voltage) const;
     // Moves one point's pixels; counts in the words; only pixels inside the border count.
     void MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3);
     void ReleasePixel(int x, int y);

@@ -1,7 +1,11 @@
 #pragma once
 // The state of the integrity module, one member of the program state.
+#include "integrity/EyeState.h"
+
 namespace zs {
 
-struct TIntegrityState {};
+struct TIntegrityState {
+    TEyeState Eye;
+};
 
 }  // namespace zs

@@ -46,6 +46,7 @@
 #include "signal/UtilitySettings.h"
 #include "program/SideMenuFrame.h"
 #include "program/MainWindowMenus.h"
+#include "integrity/EyeUnit.h"
 
 namespace zs {
 
@@ -304,6 +305,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallAnalysisServices(st);
     InstallTdrServices(st);
     InstallHistogramUnit(st);
+    InstallEyeUnit(st);
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);
     InstallSideMenuFrame(st);

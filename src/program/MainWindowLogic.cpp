@@ -4,6 +4,7 @@
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
+#include "integrity/EyeUnit.h"
 #include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
@@ -66,7 +67,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"masks", nullptr},
     {"pattern generator", Step<RefreshPpgHandlers>},
     {"arbitrary waveform generator", Step<RefreshAwgHandlers>},
-    {"eye diagrams", nullptr},
+    {"eye diagrams", Step<RefreshEyeSettings>},
     {"calibrator output", Step<RefreshCalibratorOutputHandlers>},
     {"utility", Step<InitCalibrWhenState>},
     {"simulated generator", Step<RefreshGssHandlers>},

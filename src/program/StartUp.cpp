@@ -7,6 +7,7 @@
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
+#include "integrity/EyeUnit.h"
 #include "program/ProgramState.h"
 #include "program/SystemInfo.h"
 #include "core/Printing.h"
@@ -76,7 +77,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Limit:", Step<CreateLimitCommands>},
     {"F1..F4", Step<CreateMathCommands>},
     {"Hist:", Step<CreateHistCommands>},
-    {"Eye:", nullptr},
+    {"Eye:", Step<RegisterEyeCommands>},
     {"InOut:Calibr:", Step<RegisterCalibratorOutputCommands>},
     {"Mask:", nullptr},
     {"PPG:", Step<CreatePpgCommands>},

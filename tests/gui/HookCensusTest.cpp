@@ -31,7 +31,6 @@ const char* const kDisplayPages =
 const char* const kInstrumentParts = "the segment timing and segment finder windows, and the acquisition restart flags";
 const char* const kMeasurements = "the limit test, markers and autoscale";
 const char* const kMath = "the math functions' TDR/TDT normalization";
-const char* const kEye = "the eye diagrams";
 const char* const kJitter = "the jitter analysis";
 const char* const kMasks = "the mask test";
 const char* const kTdr = "the TDR/TDT measurements";
@@ -47,7 +46,6 @@ const char* const kDuringConnect = "set by the connection only while it connects
 const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.ShowRunStateText", kDisplayPages},
     {"Core.Hooks.ClearGradientDisplay", kDisplayPages},
-    {"Core.Hooks.ClearEyeMeasurements", kEye},
     {"Core.Hooks.ClearTdrMeasStatistics", kTdr},
     {"Core.Hooks.ClearMaskTestCounters", kMasks},
     {"Core.Hooks.LimitTestHasRun", kMeasurements},
@@ -55,7 +53,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.ClearMarkerReadout", kMeasurements},
     {"Core.Hooks.ClearAllBottomPages", kDisplayPages},
     {"Core.Hooks.TranslateMainWindow", kMainWindow},
-    {"Core.Hooks.RefreshEyeAnnotation", kEye},
     {"Core.Hooks.StoreTemplateFormTexts", kMainWindow},
     {"Core.Hooks.FindFrontPanel", kServiceTools},
     {"Core.Hooks.PollFrontPanel", kServiceTools},
@@ -117,7 +114,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.FeedTopTextZones", kDisplayPages},
     {"Instrument.Acq.Engine.CheckColorGrade", kDisplayPages},
     {"Instrument.Acq.Engine.RefreshMarkers", kMeasurements},
-    {"Instrument.Acq.Engine.ProcessEyeDiagram", kEye},
     {"Instrument.Acq.Engine.MaskTestRunUntil", kMasks},
     {"Instrument.Acq.Engine.UpdateMarkerControls", kMeasurements},
     {"Instrument.Acq.Engine.WriteRunStateText", kDisplayPages},
@@ -126,7 +122,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.UpdateMemoryBars", kDisplayPages},
     {"Instrument.Acq.Engine.RefreshScreenExtras", kDisplayPages},
     {"Instrument.Acq.Engine.MaskTestDatabase", kMasks},
-    {"Instrument.Acq.Engine.EyeFromDatabase", kEye},
     {"Instrument.Acq.Engine.UpdateTdrMeasurements", kTdr},
     {"Signal.Tdr.Hooks.RunNormalizationWindow", kTdr},
     {"Signal.Tdr.Hooks.IsNormalizationWindowOpen", kTdr},
@@ -149,7 +144,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.Hooks.CurrentMaskHasPolygons", kMasks},
     {"Display.Hooks.RefreshTopStatusTexts", kDisplayPages},
     {"Display.Hooks.MarkAllZoneFramesForRepaint", kDisplayPages},
-    {"Display.Hooks.IsEyeParamsLayer", kEye},
     {"Display.Env.SelectActiveZone", kDisplayPages},
     {"Display.Env.ZoneHorPositionPercent", kDisplayPages},
     {"Display.Env.SetZoneHorFactor", kDisplayPages},

@@ -1,3 +1,4 @@
+#include "gui/integrity/EyeSideMenu.h"
 #include "gui/core/WindowServices.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterAwgSideMenu();
     RegisterTdrSideMenu();
     RegisterOpticSideMenu();
+    RegisterEyeSideMenu();
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
@@ -84,6 +86,7 @@ TWindowServices::~TWindowServices() {
     RegisterSideMenuForm(SMSaRe, nullptr);
     RegisterSideMenuForm(SMMeas, nullptr);
     for (int menu : {SMPPG, SMAWG, SMTDR, SMOptic}) RegisterSideMenuForm(menu, nullptr);
+    RegisterSideMenuForm(SMEye, nullptr);
     RemoveSettingsSideMenus(FState);
     UnregisterMathSideMenu(FState);
     RegisterSideMenuForm(SMHist, nullptr);

@@ -1,0 +1,53 @@
+#pragma once
+// The seven top text zones above the screens (one per channel, acquisition, trigger, display): their
+// placement and styles, and every status text written into them by the settings they show, the
+// end-of-acquisition pipeline and the display settings.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zs {
+
+struct TDisplayTier;
+class TTopTextZone;
+
+// Services of the main window and of later modules; each skipped (or neutral) while empty.
+struct TTopTextHooks {
+    // The main window's stopped marker over the screens.
+    std::function<void(bool show)> ShowStoppedMarker;
+    // The current mask for the display zone: its kind (0 none, 1 and 2 standard, 3 automatic, 4 user)
+    // and a standard mask's name (0, "").
+    std::function<int()> CurrentMaskKind;
+    std::function<std::string()> StandardMaskName;
+};
+
+TTopTextZone& GetTopTextZone(TDisplayTier& st, int zone);
+// Once, when the main window is set up: styles, fixed widths, colours and the trigger zone's delay.
+void InitTopTextZones(TDisplayTier& st);
+// Channel texts by row: 0 and 1 the texts of the channel settings, 2 the bandwidth, 3 the resolution.
+void SetChannelTopText(TDisplayTier& st, int channel, int row, const std::string& text);
+void SetChannelTopZone(TDisplayTier& st, int channel, bool visible, bool graph);
+void ShowChannelBandwidthText(TDisplayTier& st, int channel);
+void ShowResolutionBitsText(TDisplayTier& st, uint8_t channels, double bits);
+void SetAcqTopText(TDisplayTier& st, int selector, const std::string& text);
+void ShowSamplingModeText(TDisplayTier& st);
+void ShowAcqModeText(TDisplayTier& st);
+void ShowRunStateText(TDisplayTier& st, bool clear);
+void ShowDisplayModeText(TDisplayTier& st);
+void ShowMaskNameText(TDisplayTier& st);
+void ShowTriggerSettingsText(TDisplayTier& st);
+// 1 triggered, 2 not triggered, 3 free run, other: empty.
+void ShowTriggerStateText(TDisplayTier& st, int state);
+void SetTriggerFrequency(TDisplayTier& st, double hertz);
+void ShowTriggerFrequencyText(TDisplayTier& st);
+void RefreshTriggerIndicator(TDisplayTier& st);
+void ShowSegmentNumberText(TDisplayTier& st, int segment);
+// The colours and texts that follow the settings, all at once (a channel switched, a model loaded).
+void RefreshTopStatusTexts(TDisplayTier& st);
+// After an acquisition: the small graphs of channels acquired but not displayed, and the trigger
+// frequency when it changed.
+void FeedTopTextZones(TDisplayTier& st);
+// Installs the writers into the signal, instrument and core hooks.
+void InstallTopTexts(TDisplayTier& st);
+
+}  // namespace zs

@@ -1,0 +1,77 @@
+#pragma once
+// The eye geometry found in the eye hit histogram (screen cells: columns 0..4000, rows 0..1023): the one
+// and zero levels, the NRZ crossings or the RZ edges, the eye window between the user's bounds, and the
+// eye box that the eye parameter layer draws.
+#include <array>
+#include <cstdint>
+
+#include "analysis/histogram/AxisHist.h"
+#include "signal/SignalTypes.h"
+
+namespace zs {
+
+enum TTypeOfEYE_On : uint8_t { eyeOff, eyeNRZ, eyeRZ, eyePAM4 };
+
+struct TEyeEdgeRecord {
+    double X = 0, Sigma = 0, MinX = 0, MaxX = 0;
+};
+
+struct TEyeBoxParameters {
+    int Left = 0, Right = 4000;
+    int LeftBound = 0, RightBound = 4000;
+    int Top_Lvl3 = 1023, Bot_Lvl0 = 2;
+    bool PAM4 = false;
+    // LowThresh and UpThresh for NRZ and RZ; the rows of levels 1 and 2 for PAM4.
+    int LowThresh_Lvl1 = 1, UpThresh_Lvl2 = 1023;
+};
+
+// What the user set for the eye: the bounds in % of the period and the threshold fractions.
+struct TEyeDefinition {
+    double LeftBound = 40, RightBound = 60;
+    double Up = 0.8, Low = 0.2;
+    TTypeOfEYE_On Type = eyeNRZ;
+};
+
+struct TEyeGeometry {
+    double OneRow = 0, OneSigma = 0, ZeroRow = 0, ZeroSigma = 0;
+    int OneInner = 0, ZeroInner = 0;
+    int OneMaxRow = 0, OneMinRow = 0, ZeroMaxRow = 0, ZeroMinRow = 0;
+    std::array<TEyeEdgeRecord, 3> Crossing{};  // [1] left, [2] right
+    int ChosenCrossing = 1;
+    std::array<int, 3> ZoneStart{}, ZoneEnd{};
+    int EyeLeft = 0, EyeRight = 4000;
+    double CrossingLevel = NoPointValue;
+    std::array<TEyeEdgeRecord, 6> RZEdge{};
+    bool RZInsidePulse = true;
+    int RZFirstEdge = 0, RZRiseEdge = 0, RZFallEdge = 1;
+    TEyeBoxParameters Box;
+    bool EyeBoxShown = false;
+};
+
+// Left and right crossing at columns 100 and 400, as at a restart.
+void InitEyeState(TEyeGeometry& g);
+
+// The eye window between the bounds (in %) of the interval left..right, rounded.
+void EyeWindowColumns(const TEyeDefinition& d, double left, double right, int& x1, int& x2);
+// The 17-cell band around a mean cell.
+void BandAround(double v, int& lo, int& hi);
+// Upper and lower level rows: check mode (left 0) over the whole histogram, else in columns left..right,
+// where the one and zero statistics of the geometry are measured as well.
+bool FindEyeLevels(TFullHist& h, TEyeGeometry& g, int left, int right, int& upper, int& lower);
+
+void SetEyeBox(TEyeGeometry& g, const TEyeDefinition& d, double left, double right, double top, double bottom);
+void EyeBoxDeriveThresholds(TEyeGeometry& g, const TEyeDefinition& d);
+
+bool CalcNrzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d);
+bool CalcRzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d);
+
+// Window statistics in cells, with the window's hit count; false when the window holds no hit.
+struct TWindowStats {
+    uint64_t Hits = 0;
+    double Mean = 0, Sigma = 0;
+    int Min = 0, Max = 0;
+};
+TWindowStats HorizontalStats(TFullHist& h, int a, int b, int c, int d);
+TWindowStats VerticalStats(TFullHist& h, int a, int b, int c, int d);
+
+}  // namespace zs

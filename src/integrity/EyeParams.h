@@ -1,0 +1,47 @@
+#pragma once
+// The NRZ and RZ eye parameters: each a formula over the eye geometry and the eye hit histogram, with
+// its unit. The catalogues give each parameter's item mnemonic (of its selector) and language key.
+#include <span>
+#include <string>
+
+#include "integrity/EyeBox.h"
+
+namespace zs {
+
+enum TEye_ParamsAxis : uint8_t { eyeAxisX, eyeAxisY };
+
+struct TEyeCatalogueItem {
+    const char* Mnemonic;
+    const char* Key;
+};
+
+// Time (X) and amplitude (Y) catalogues of a type; PAM4 items carry the same word twice.
+std::span<const TEyeCatalogueItem> EyeCatalogue(TTypeOfEYE_On type, TEye_ParamsAxis axis);
+// "Mnem1,Mnem2,..." of a catalogue, for its selector.
+std::string EyeCatalogueMnemonics(TTypeOfEYE_On type, TEye_ParamsAxis axis);
+// The amplitude items that stay disabled: average power (no power reading exists) and the extinction
+// ratios.
+uint64_t EyeDisabledItems(TTypeOfEYE_On type, TEye_ParamsAxis axis);
+
+// The source's axes on the screen cells: t(x) = T0 + x * TPerColumn, v(y) = V0 + y * VPerRow.
+struct TEyeAxes {
+    double T0 = 0, TPerColumn = 1;
+    double V0 = 0, VPerRow = 1;
+    std::string U = "V", H = "s";
+    double t(double x) const { return T0 + x * TPerColumn; }
+    double v(double y) const { return V0 + y * VPerRow; }
+};
+
+struct TEyeResult {
+    double Value = NoPointValue;
+    std::string Unit;
+    bool Defined() const { return Value > NoPointValue; }
+};
+
+// The parameter n of the axis for an NRZ or RZ eye whose geometry was found in h.
+TEyeResult CalcNrzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
+                        TEye_ParamsAxis axis, int n);
+TEyeResult CalcRzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
+                       TEye_ParamsAxis axis, int n);
+
+}  // namespace zs

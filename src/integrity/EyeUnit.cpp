@@ -1,0 +1,688 @@
+#include "integrity/EyeUnit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/histogram/DataBase.h"
+#include "common/TextUtil.h"
+#include "display/DisplayPages.h"
+#include "display/ResultPages.h"
+#include "framework/EditApplHandler.h"
+#include "framework/HandlerKinds.h"
+#include "framework/ValueText.h"
+#include "integrity/IntegrityTier.h"
+#include "signal/DataBaseObj.h"
+#include "signal/ScreenElementColors.h"
+#include "signal/SignalObj.h"
+#include "signal/SignalSources.h"
+
+namespace zs {
+
+namespace {
+
+enum { etm1090, etm2080, etmCustom };
+enum { emPermanent, emWindow, emWeight };
+
+const char kEyeSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,\"Don't Care\"";
+constexpr uint64_t kNotEyeSources = (1u << snM1) | (1u << snM2) | (1u << snM3) | (1u << snM4) | (1u << snXY) |
+                                    (1u << snHist) | (1u << snConst) | (1u << 16);
+
+TEyeState& ES(TIntegrityTier& st) { return st.Integrity.Eye; }
+const TEyeState& ES(const TIntegrityTier& st) { return st.Integrity.Eye; }
+std::string Text(const TIntegrityTier& st, const char* key) { return st.Framework.Env.Text(key); }
+
+template <class H>
+auto Val(const H* h, decltype(h->GetValueForProgram()) fallback) {
+    return h ? h->GetValueForProgram() : fallback;
+}
+
+size_t TypeIndex(TTypeOfEYE_On t) { return static_cast<size_t>(t) - 1; }
+
+std::vector<TEyeParam>& ParamsOf(TIntegrityTier& st, TTypeOfEYE_On t) { return ES(st).Params[TypeIndex(t)]; }
+
+TCheckSwApplHandler* Selector(TIntegrityTier& st, TTypeOfEYE_On t, TEye_ParamsAxis axis) {
+    return ES(st).H.Params[TypeIndex(t)][axis];
+}
+
+void SetParamStatMode(const TIntegrityTier& st, TEyeParam& p) {
+    const TEyeHandlers& h = ES(st).H;
+    const bool stat = Val(h.Statistic, false);
+    const int mode = stat ? Val(h.Mode, emPermanent) : emPermanent;
+    const int coef = mode == emWindow ? Val(h.Window, 8) : Val(h.Weight, 8);
+    p.Stat.SetMode(static_cast<TStatisticMode>(mode), static_cast<uint16_t>(std::clamp(coef, 8, 8192)));
+}
+
+void ResetStatistics(TIntegrityTier& st) {
+    for (auto& list : ES(st).Params)
+        for (TEyeParam& p : list) {
+            SetParamStatMode(st, p);
+            p.Stat.NewStat();
+        }
+}
+
+// The average-power and extinction-ratio items stay unchecked.
+void UncheckDisabledItems(TIntegrityTier& st) {
+    for (TTypeOfEYE_On t : {eyeNRZ, eyeRZ}) {
+        TCheckSwApplHandler* h = Selector(st, t, eyeAxisY);
+        if (!h) continue;
+        const uint64_t off = EyeDisabledItems(t, eyeAxisY) & h->GetValueForProgram();
+        for (int i = 0; i < 64; ++i)
+            if ((off >> i) & 1u) h->SetValueOfCheckBoxVarFromProgram(i, false);
+    }
+}
+
+void DeleteEyeHint(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    if (e.HintKey) st.Core.Hints.DelHint(e.HintKey);
+    e.HintKey = 0;
+}
+
+void ShowEyeHint(TIntegrityTier& st, const char* key) {
+    DeleteEyeHint(st);
+    ES(st).HintKey = st.Core.Hints.AddHint(Text(st, key), 4000, true, htInfo);
+}
+
+std::string FormatResult(const TIntegrityTier& st, double v, const std::string& unit) {
+    if (!(v > NoPointValue)) return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, Text(st, "Undefined"));
+    if (unit == "dB") return FormatValueWithPrefix(ammNone, 4, false, v, false, false, true, Text(st, "Undefined")) + "dB";
+    return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, Text(st, "Undefined")) + unit;
+}
+
+std::string SourceName(const TIntegrityTier& st) {
+    return st.Signal.SignalNames[static_cast<size_t>(GetEyeSource(st))];
+}
+
+std::string ParamName(const TIntegrityTier& st, const TEyeParam& p) {
+    const auto cat = EyeCatalogue(p.Type, p.Axis);
+    if (p.Number < 0 || p.Number >= static_cast<int>(cat.size())) return {};
+    return Text(st, cat[static_cast<size_t>(p.Number)].Key);
+}
+
+std::string RowName(const TIntegrityTier& st, const TEyeParam& p) {
+    std::string name = ParamName(st, p);
+    const bool power = p.Type != eyePAM4 && p.Axis == eyeAxisY && (p.Number == 1 || p.Number == 2);
+    if (!power) name += " (" + SourceName(st) + ")";
+    return name;
+}
+
+void CalcParam(TIntegrityTier& st, TEyeParam& p) {
+    TEyeState& e = ES(st);
+    TEyeResult r;
+    const TEyeAxes a = EyeAxesOf(st, GetEyeSource(st));
+    if (p.Type == eyePAM4) {
+        r = CalcPam4Param(e.Pam4, a, p.Axis == eyeAxisX, p.Number);
+    } else if (e.Hist) {
+        const TEyeDefinition d = GetEyeDefinition(st);
+        r = p.Type == eyeNRZ ? CalcNrzParam(*e.Hist, e.Geometry, d, a, p.Axis, p.Number)
+                             : CalcRzParam(*e.Hist, e.Geometry, d, a, p.Axis, p.Number);
+    }
+    p.Resultat = r.Value;
+    p.Dimens = r.Defined() ? r.Unit : std::string();
+}
+
+void WriteResults(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    if (IsEyeOff(st)) return;
+    for (TEyeParam& p : ParamsOf(st, GetEyeOnType(st))) {
+        CalcParam(st, p);
+        if (p.Resultat > NoPointValue) p.Stat.AddOneItem(p.Resultat);
+    }
+    e.PageOpen = true;
+    RewriteEyePage(st);
+}
+
+bool RunCalculator(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    if (!e.Hist) return false;
+    const TEyeDefinition d = GetEyeDefinition(st);
+    switch (GetEyeOnType(st)) {
+        case eyeNRZ: return CalcNrzEye(*e.Hist, e.Geometry, d);
+        case eyeRZ: return CalcRzEye(*e.Hist, e.Geometry, d);
+        case eyePAM4: {
+            if (!e.Pam4Hist) return false;
+            const bool ok = CalcPam4_CrossingZones_FourLevels(*e.Pam4Hist, EyeAxesOf(st, GetEyeSource(st)), e.Pam4,
+                                                              e.Geometry);
+            if (ok) MeasurePam4Eyes(*e.Hist, EyeAxesOf(st, GetEyeSource(st)), e.Pam4);
+            return ok;
+        }
+        default: return false;
+    }
+}
+
+void EnableForType(TIntegrityTier& st) {
+    TEyeHandlers& h = ES(st).H;
+    const TTypeOfEYE_On t = IsEyeOff(st) ? eyeOff : GetEyeOnType(st);
+    for (TTypeOfEYE_On k : {eyeNRZ, eyeRZ, eyePAM4})
+        for (TCheckSwApplHandler* c : h.Params[TypeIndex(k)]) {
+            if (!c) continue;
+            const bool visible = k == t || (k == eyeNRZ && t == eyeOff);
+            c->SetInvisible(!visible);
+            c->SetDisabled(k != t);
+        }
+    if (h.DispayWind) h.DispayWind->SetDisabled(t == eyeOff);
+}
+
+void EnableStatistics(TIntegrityTier& st) {
+    TEyeHandlers& h = ES(st).H;
+    const bool stat = Val(h.Statistic, false);
+    const int mode = Val(h.Mode, emPermanent);
+    if (h.Mode) h.Mode->SetDisabled(!stat);
+    if (h.Window) h.Window->SetDisabled(!(stat && mode == emWindow));
+    if (h.Weight) h.Weight->SetDisabled(!(stat && mode == emWeight));
+}
+
+void EnableThresholds(TIntegrityTier& st) {
+    TEyeHandlers& h = ES(st).H;
+    const bool custom = Val(h.TreshMode, etm2080) == etmCustom;
+    if (h.UpTresh) h.UpTresh->SetDisabled(!custom);
+    if (h.LowTresh) h.LowTresh->SetDisabled(!custom);
+}
+
+void BoundsOrThresholdsChanged(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    e.EyeSettingsChanged = true;
+    EyeBoxDeriveThresholds(e.Geometry, GetEyeDefinition(st));
+}
+
+void OnSource(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    UncheckDisabledItems(st);
+    e.EyeSettingsChanged = true;
+    const int src = GetEyeSource(st);
+    const uint64_t colour = SignalColorBits(src, false, false);
+    for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{e.H.WfmsInCycle, e.H.Window, e.H.Weight, e.H.LeftBound,
+                                                                   e.H.RightBound, e.H.UpTresh, e.H.LowTresh})
+        if (h) h->SetColorBits(colour);
+    if (st.Signal.SignalSources.GetEnablity(src)) {
+        RewriteEyePage(st);
+        if (!IsEyeOff(st)) ClearEyeMeasurements(st);
+    }
+}
+
+void FillPopupMenu(TIntegrityTier& st, std::vector<TPageMenuItem>& menu, int line);
+void PopupItemChosen(TIntegrityTier& st, const std::string& name);
+
+// Opens the "Eye Diagram" page with its handlers, or closes it.
+void ShowEyePage(TIntegrityTier& st, bool on) {
+    TEyeState& e = ES(st);
+    if (!on) {
+        if (!e.PageClosingByUser) CloseResultPage(st, mrtEye);
+        return;
+    }
+    TBottomPage* page = OpenResultPage(st, mrtEye, true);
+    if (!page) return;
+    TIntegrityTier* p = &st;
+    page->ProcedureDuringDestroy = [p] { CloseEyePageByUser(*p); };
+    page->OnRightClick = [p](std::vector<TPageMenuItem>& menu, bool onHeader, int line, int) {
+        if (!onHeader) FillPopupMenu(*p, menu, line);
+    };
+    page->OnPopUpMenuItem = [p](const std::string& name) { PopupItemChosen(*p, name); };
+}
+
+void OnMeasure(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    const bool off = IsEyeOff(st);
+    if (off) {
+        e.Hist.reset();
+        e.Pam4Hist.reset();
+    } else {
+        if (!e.Hist) e.Hist = std::make_unique<TFullHist>();
+        if (GetEyeOnType(st) == eyePAM4) {
+            if (!e.Pam4Hist) e.Pam4Hist = std::make_unique<TEyeHist>();
+        } else {
+            e.Pam4Hist.reset();
+        }
+    }
+    if (!e.PageClosingByUser) e.PageOpen = !off;
+    ShowEyePage(st, !off);
+    EnableForType(st);
+    DeleteEyeHint(st);
+    OnSource(st);
+    ResetStatistics(st);
+    if (!off) {
+        ClearEyeMeasurements(st);
+        RewriteEyePage(st);
+    } else {
+        e.Geometry.EyeBoxShown = false;
+    }
+}
+
+void AddParam(TIntegrityTier& st, TTypeOfEYE_On t, TEye_ParamsAxis axis, int n) {
+    TEyeState& e = ES(st);
+    std::vector<TEyeParam>& list = ParamsOf(st, t);
+    for (const TEyeParam& p : list)
+        if (p.Axis == axis && p.Number == n) return;
+    e.EyeSettingsChanged = true;
+    if (static_cast<int>(list.size()) >= kEyeMaxParams) {
+        const TEyeParam first = list.front();
+        // Unchecking the oldest removes it through its own selector.
+        if (TCheckSwApplHandler* h = Selector(st, t, first.Axis)) h->SetValueOfCheckBoxVarFromProgram(first.Number, false);
+        if (static_cast<int>(list.size()) >= kEyeMaxParams) list.erase(list.begin());
+    }
+    TEyeParam p;
+    p.Type = t;
+    p.Axis = axis;
+    p.Number = n;
+    SetParamStatMode(st, p);
+    list.push_back(std::move(p));
+    e.Annotated[TypeIndex(t)] = static_cast<int>(list.size()) - 1;
+}
+
+void RemoveParam(TIntegrityTier& st, TTypeOfEYE_On t, TEye_ParamsAxis axis, int n) {
+    TEyeState& e = ES(st);
+    std::vector<TEyeParam>& list = ParamsOf(st, t);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].Axis == axis && list[i].Number == n) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            e.EyeSettingsChanged = true;
+            int& a = e.Annotated[TypeIndex(t)];
+            if (a == static_cast<int>(i)) a = -1;
+            else if (a > static_cast<int>(i)) --a;
+            return;
+        }
+}
+
+void OnParamToggled(TIntegrityTier& st, TTypeOfEYE_On t, TEye_ParamsAxis axis, TAppleHandler* h) {
+    auto* c = dynamic_cast<TCheckSwApplHandler*>(h);
+    if (!c) return;
+    if (t != eyeNRZ && IsEyeOff(st)) return;
+    if (c->LastInclude())
+        AddParam(st, t, axis, c->LastBtnNumber());
+    else
+        RemoveParam(st, t, axis, c->LastBtnNumber());
+    RewriteEyePage(st);
+}
+
+TDoubleEditApplHandler* AddPercent(TIntegrityTier& st, const std::string& name, double min, double max, double mid,
+                                   double init, TIncrementType inc, TApplChangeProc after) {
+    return st.Root().AddDoubleNewEditSwCommand(name, {.AfterChange = std::move(after), .Atom = 0.05, .FineStep = 0.1,
+                                                      .CoarseStep = 2.5, .Max = max, .Mid = mid, .Min = min,
+                                                      .ResultDigits = 4, .Dimension = "%", .IncType = inc,
+                                                      .InitVal = init});
+}
+
+TIntEditApplHandler* AddDoubling(TIntegrityTier& st, const std::string& name, int min, int max, int mid, int init,
+                                 const std::string& unit, TApplChangeProc after) {
+    return st.Root().AddIntNewEditSwCommand(name, {.InitVal = init, .AfterChange = std::move(after), .FineStep = 1,
+                                                   .CoarseStep = 2, .CoarseStepMode = tasm24816, .Max = double(max),
+                                                   .Mid = double(mid), .Min = double(min), .Dimension = unit});
+}
+
+// The parameter number and statistics keyword of an "Eye:Res" argument.
+std::string StatAnswer(TIntegrityTier& st, const TEyeParam& p, const std::string& keyword) {
+    static const char* const kWords[] = {"CYCLE", "TOTALMEAS", "WFM", "MIN", "MAX", "MEAN", "STDDEV"};
+    const int64_t count = p.Stat.n();
+    for (int k = 0; k < 7; ++k) {
+        if (!StartsWithAscii(keyword, kWords[k])) continue;
+        if (k <= 1) return std::to_string(count);
+        if (k == 2) return std::to_string(count ? Val(ES(st).H.WfmsInCycle, 256) * count + ES(st).WfmCounter : 0);
+        if (count == 0) return FormatResult(st, NoPointValue, "");
+        if (k == 3) return FormatResult(st, p.Stat.Min(), p.Dimens);
+        if (k == 4) return FormatResult(st, p.Stat.Max(), p.Dimens);
+        if (k == 5) return FormatResult(st, p.Stat.M(), p.Dimens);
+        return FormatResult(st, count < 2 ? NoPointValue : p.Stat.D(), p.Dimens);
+    }
+    return "BAD STATISTIC PARAMETER";
+}
+
+}  // namespace
+
+bool IsEyeOff(const TIntegrityTier& st) { return Val(ES(st).H.Measure, 0) == eyeOff; }
+
+TTypeOfEYE_On GetEyeOnType(const TIntegrityTier& st) {
+    const int v = Val(ES(st).H.Measure, 0);
+    if (v < eyeNRZ || v > eyePAM4) throw std::logic_error("function GetEyeOnType");
+    return static_cast<TTypeOfEYE_On>(v);
+}
+
+int GetEyeSource(const TIntegrityTier& st) {
+    const int s = Val(ES(st).H.Source, 0);
+    return s >= 0 && s <= snDB && !((kNotEyeSources >> s) & 1u) ? s : 0;
+}
+
+void GetEyeThresholds(const TIntegrityTier& st, double& up, double& low) {
+    const TEyeHandlers& h = ES(st).H;
+    switch (Val(h.TreshMode, etm2080)) {
+        case etm1090: up = 0.9; low = 0.1; break;
+        case etmCustom: up = Val(h.UpTresh, 80.0) / 100; low = Val(h.LowTresh, 20.0) / 100; break;
+        default: up = 0.8; low = 0.2; break;
+    }
+}
+
+TEyeDefinition GetEyeDefinition(const TIntegrityTier& st) {
+    TEyeDefinition d;
+    d.LeftBound = Val(ES(st).H.LeftBound, 40.0);
+    d.RightBound = Val(ES(st).H.RightBound, 60.0);
+    GetEyeThresholds(st, d.Up, d.Low);
+    d.Type = IsEyeOff(st) ? eyeNRZ : GetEyeOnType(st);
+    return d;
+}
+
+TEyeAxes EyeAxesOf(const TIntegrityTier& st, int source) {
+    const TCustomSignalObj& o = st.Signal.Signal(source);
+    TEyeAxes a;
+    a.T0 = o.GetMainTimeOf_X_Quantum(0);
+    a.TPerColumn = o.GetMainTimeOf_X_Quantum(1) - a.T0;
+    a.V0 = o.GetVoltOf_Y_MarkerZoom(0);
+    a.VPerRow = o.GetVoltOf_Y_MarkerZoom(1) - a.V0;
+    a.U = o.OsnEdinicaYZoom();
+    a.H = o.Dimens_X_Auxiliary();
+    return a;
+}
+
+void ClearEyeMeasurements(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    if (e.Hist) {
+        e.Hist->SetWeightOfExponential(0);
+        e.Hist->ClearOldAndStartNewHistogramm();
+    }
+    if (e.Pam4Hist) e.Pam4Hist->Clear(0);
+    const TEyeDefinition d = GetEyeDefinition(st);
+    SetEyeBox(e.Geometry, d, 0, 4000, 1023, 1);
+    InitEyeState(e.Geometry);
+    e.EyeCalculated = true;
+    if (!IsEyeOff(st)) ShowEyeHint(st, "EyeMessage1");
+    e.WfmCounter = 0;
+    e.NextCalcAt = Val(e.H.WfmsInCycle, 256);
+    for (auto& list : e.Params)
+        for (TEyeParam& p : list) p.Stat.NewStat();
+}
+
+void ProcessEyeAcquisition(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    if (IsEyeOff(st) || !e.Hist) return;
+    const int src = GetEyeSource(st);
+    if (src == snDB) return;
+    UncheckDisabledItems(st);
+    if (!st.Signal.SignalSources.GetEnablity(src)) return;
+    TSignalObj& o = st.Signal.YT(src);
+    if (!o.EyeIsOld()) return;
+    o.SetEyeIsOld(false);
+    e.Hist->AddNewSignal(o);
+    if (GetEyeOnType(st) == eyePAM4 && e.Pam4Hist) {
+        try {
+            e.Pam4Hist->AddDignal(o);
+        } catch (const EEyeHist&) {
+            // A record that does not start at the left screen edge cannot be laid on the columns: skipped.
+        }
+    }
+    ++e.WfmCounter;
+    const bool stat = Val(e.H.Statistic, false);
+    const int cycle = Val(e.H.WfmsInCycle, 256);
+    if (!(stat ? e.WfmCounter >= cycle : e.WfmCounter >= e.NextCalcAt)) return;
+    e.EyeCalculated = RunCalculator(st);
+    if (e.EyeCalculated) {
+        WriteResults(st);
+        DeleteEyeHint(st);
+        if (stat)
+            e.WfmCounter = 0;
+        else
+            e.NextCalcAt += cycle / 16;
+    } else {
+        ShowEyeHint(st, "EyeMessage2");
+        e.WfmCounter = 0;
+        e.NextCalcAt = cycle;
+    }
+}
+
+void ProcessEyeDatabase(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    if (IsEyeOff(st) || !e.Hist || GetEyeSource(st) != snDB) return;
+    TDataBaseObj& db = GetDatabaseObj(st);
+    if (!db.DB_Open()) return;
+    if (!e.EyeSettingsChanged && db.EyeCalculated()) return;
+    ResetStatistics(st);
+    UncheckDisabledItems(st);
+    e.Hist->ClearOldAndStartNewHistogramm();
+    e.Hist->AddNewSignal(db);
+    if (RunCalculator(st)) WriteResults(st);
+    e.EyeSettingsChanged = false;
+    db.MarkEyeCalculated();
+}
+
+void RefreshEyeSettings(TIntegrityTier& st) {
+    TEyeHandlers& h = ES(st).H;
+    if (h.Measure) {
+        h.Measure->SetDisableBtns(1u << eyePAM4);
+        if (h.Measure->GetValueForProgram() == eyePAM4) h.Measure->ChangeValueFromProgram(eyeOff);
+    }
+    OnMeasure(st);
+    EnableStatistics(st);
+    EnableThresholds(st);
+    UncheckDisabledItems(st);
+    RewriteEyePage(st);
+}
+
+void RewriteEyePage(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    TEyePage& page = e.Page;
+    const bool stat = Val(e.H.Statistic, false);
+    page.Headers = kPilcrow + Text(st, "SpCurrent") + kPilcrow + Text(st, stat ? "Cycles_Wfms" : "TotalMeas") + kPilcrow +
+                   Text(st, "SpMinimum") + kPilcrow + Text(st, "SpMaximum");
+    if (stat) page.Headers += kPilcrow + Text(st, "SpMean") + kPilcrow + Text(st, "StdDeviation");
+    page.Widths = stat ? "155,100,100,100,100,100,100" : "155,100,100,100,100";
+    page.Rows.clear();
+    if (IsEyeOff(st)) return;
+    const int cycle = Val(e.H.WfmsInCycle, 256);
+    const uint32_t colour = static_cast<uint32_t>(SignalColorBits(GetEyeSource(st), false, false));
+    for (const TEyeParam& p : ParamsOf(st, GetEyeOnType(st))) {
+        TEyePageRow row;
+        row.Colour = colour;
+        row.Cells[0] = RowName(st, p);
+        const int64_t n = p.Stat.n();
+        if (n != 0) {
+            row.Cells[1] = p.Resultat > NoPointValue ? FormatResult(st, p.Resultat, p.Dimens) : std::string();
+            // The count and the waveforms are those before this cycle's sample was added.
+            row.Cells[2] = stat ? std::to_string(n - 1) + " / " + std::to_string(cycle * (n - 1) + e.WfmCounter)
+                                : "    " + std::to_string(n);
+            row.Cells[3] = FormatResult(st, p.Stat.Min(), p.Dimens);
+            row.Cells[4] = FormatResult(st, p.Stat.Max(), p.Dimens);
+            if (stat) {
+                row.Cells[5] = FormatResult(st, p.Stat.M(), p.Dimens);
+                row.Cells[6] = n == 1 ? Text(st, "Undefined") : FormatResult(st, p.Stat.D(), p.Dimens);
+            }
+        }
+        page.Rows.push_back(std::move(row));
+    }
+    TBottomPage* shown = GetResultPage(st, mrtEye);
+    if (!shown) return;
+    shown->ClearAllLines();
+    shown->AllHots(page.Headers);
+    shown->ColumnWidths(page.Widths);
+    for (size_t i = 0; i < page.Rows.size() && i < 60; ++i) {
+        const int line = static_cast<int>(i) + 1;
+        shown->SetStringColorBit(line, SignalColorBits(GetEyeSource(st), false, false));
+        for (size_t c = 0; c < (stat ? 7u : 5u); ++c)
+            shown->WriteCellValue(line, static_cast<int>(c), false, page.Rows[i].Cells[c]);
+    }
+    shown->ReBuildPage();
+    shown->AllLinesCreated();
+}
+
+namespace {
+
+void FillPopupMenu(TIntegrityTier& st, std::vector<TPageMenuItem>& menu, int line) {
+    TEyeState& e = ES(st);
+    if (IsEyeOff(st)) return;
+    const std::vector<TEyeParam>& list = ParamsOf(st, GetEyeOnType(st));
+    const int slot = line;
+    if (slot < 0 || slot >= static_cast<int>(list.size())) return;
+    e.PopupRow = slot;
+    const bool annotated = e.Annotated[TypeIndex(GetEyeOnType(st))] == slot;
+    const bool shown = Val(e.H.DispayWind, true);
+    menu.push_back({.Caption = ParamName(st, list[static_cast<size_t>(slot)]), .Name = "AllVisible",
+                    .Checked = shown && annotated, .Default = true});
+    menu.push_back({.Caption = Text(st, "Annot"), .Name = "pumpSetAnnotation", .Checked = annotated, .Enabled = !annotated});
+    menu.push_back({.Caption = Text(st, "DelAnnot"), .Name = "pumpDelAnnotations", .Enabled = annotated});
+    menu.push_back({.Caption = Text(st, "DefParam"), .Name = "pumpViewDefParams", .Checked = shown, .Enabled = !shown});
+    menu.push_back({.Caption = Text(st, "DelDefParam"), .Name = "pumpUnViewDefPars", .Enabled = shown});
+    menu.push_back({.Caption = Text(st, "Remove"), .Name = "pumpRemoveParam"});
+    menu.push_back({.Caption = Text(st, "RemoveAll"), .Name = "pumpRemoveAll"});
+}
+
+void PopupItemChosen(TIntegrityTier& st, const std::string& name) {
+    TEyeState& e = ES(st);
+    if (IsEyeOff(st)) return;
+    const TTypeOfEYE_On t = GetEyeOnType(st);
+    std::vector<TEyeParam>& list = ParamsOf(st, t);
+    const int slot = e.PopupRow;
+    if (slot < 0 || slot >= static_cast<int>(list.size())) return;
+    int& annotated = e.Annotated[TypeIndex(t)];
+    if (name == "AllVisible" || name == "pumpViewDefParams" || name == "pumpUnViewDefPars") {
+        st.Framework.Undo.StartPutting();
+        if (e.H.DispayWind) e.H.DispayWind->ChangeValueFromProgram(name != "pumpUnViewDefPars");
+        if (name == "AllVisible") annotated = slot;
+    } else if (name == "pumpSetAnnotation") {
+        annotated = slot;
+    } else if (name == "pumpDelAnnotations") {
+        annotated = -1;
+    } else if (name == "pumpRemoveParam") {
+        st.Framework.Undo.StartPutting();
+        const TEyeParam p = list[static_cast<size_t>(slot)];
+        if (TCheckSwApplHandler* h = Selector(st, t, p.Axis)) h->SetValueOfCheckBoxVarFromProgram(p.Number, false);
+    } else if (name == "pumpRemoveAll") {
+        st.Framework.Undo.StartPutting();
+        while (!list.empty()) {
+            const TEyeParam p = list.back();
+            const size_t before = list.size();
+            if (TCheckSwApplHandler* h = Selector(st, t, p.Axis)) h->SetValueOfCheckBoxVarFromProgram(p.Number, false);
+            if (list.size() == before) list.pop_back();
+        }
+        RewriteEyePage(st);
+    }
+}
+
+}  // namespace
+
+void CloseEyePageByUser(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    e.PageClosingByUser = true;
+    e.PageOpen = false;
+    if (e.H.Measure) e.H.Measure->ChangeValueFromProgram(eyeOff);
+    e.PageClosingByUser = false;
+}
+
+std::string EyeResAnswer(TIntegrityTier& st, const std::string& argument) {
+    const std::string arg = UpperAscii(TrimBlanks(argument));
+    if (IsEyeOff(st) || ParamsOf(st, GetEyeOnType(st)).empty()) return "Eye Measure OFF";
+    std::string r = st.Env().IsHeaderOn() ? ":" + arg + " " : std::string();
+    const std::vector<TEyeParam>& list = ParamsOf(st, GetEyeOnType(st));
+    if (StartsWithAscii(arg, "LIST")) {
+        r += "\r\n";
+        for (size_t i = 0; i < list.size(); ++i) r += std::to_string(i + 1) + "  " + RowName(st, list[i]) + "\r\n";
+        return r;
+    }
+    const size_t colon = arg.find(':');
+    const std::string number = TrimBlanks(arg.substr(0, colon));
+    int n = 0;
+    bool ok = !number.empty() && number.size() < 6;
+    for (char c : number) ok = ok && c >= '0' && c <= '9';
+    if (ok) n = std::stoi(number);
+    if (!ok || n < 1 || n > static_cast<int>(list.size())) return r + "INVALID NUMBER OF PARAMETER";
+    const TEyeParam& p = list[static_cast<size_t>(n - 1)];
+    if (colon == std::string::npos) return r + FormatResult(st, p.Resultat, p.Dimens);
+    return r + StatAnswer(st, p, TrimBlanks(arg.substr(colon + 1)));
+}
+
+void RegisterEyeCommands(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    TEyeHandlers& h = e.H;
+    TRootTreeSpider& root = st.Root();
+    TIntegrityTier* p = &st;
+    h.Measure = root.AddRadioSwCommand("Eye:Measure", {.AfterChange = [p](TAppleHandler*) { OnMeasure(*p); },
+                                                        .ItemMnemonics = "Off,NRZ,RZ,PAM4"});
+    h.Source = root.AddSourceListBoxHandler("Eye:Source", {
+        .InitVal = Ch1, .DisabledItems = kNotEyeSources,
+        .AfterChange = [p](TAppleHandler*) { OnSource(*p); },
+        .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kEyeSourceItems
+    });
+    h.DispayWind = root.AddOnOffCommand("Eye:DispayWind", true, nullptr, [p](TAppleHandler*) {
+        ES(*p).Geometry.EyeBoxShown = Val(ES(*p).H.DispayWind, true) && ES(*p).PageOpen;
+    });
+    h.WfmsInCycle = AddDoubling(st, "Eye:WfmsInCycle", 64, 1024, 256, 64, "Wfms", nullptr);
+    h.ClearAllMeas = root.AddSideMenuCommand("Eye:ClearAllMeas", [p](TAppleHandler*) {
+        if (IsEyeOff(*p)) return;
+        const TTypeOfEYE_On t = GetEyeOnType(*p);
+        std::vector<TEyeParam>& list = ParamsOf(*p, t);
+        while (!list.empty()) {
+            const TEyeParam last = list.back();
+            if (TCheckSwApplHandler* c = Selector(*p, t, last.Axis)) c->SetValueOfCheckBoxVarFromProgram(last.Number, false);
+            if (!list.empty() && list.back().Number == last.Number && list.back().Axis == last.Axis) list.pop_back();
+        }
+        RewriteEyePage(*p);
+    });
+    h.LeftBound = AddPercent(st, "Eye:LeftBound", 10, 87.5, 40, 40, itHorizontal, [p](TAppleHandler*) {
+        TEyeHandlers& x = ES(*p).H;
+        if (x.RightBound && x.RightBound->GetValueForProgram() < x.LeftBound->GetValueForProgram() + 2.5)
+            x.RightBound->ChangeValueFromProgram(x.LeftBound->GetValueForProgram() + 2.5);
+        BoundsOrThresholdsChanged(*p);
+    });
+    h.RightBound = AddPercent(st, "Eye:RightBound", 12.5, 90, 60, 60, itHorizontal, [p](TAppleHandler*) {
+        TEyeHandlers& x = ES(*p).H;
+        if (x.LeftBound && x.RightBound->GetValueForProgram() < x.LeftBound->GetValueForProgram() + 2.5)
+            x.LeftBound->ChangeValueFromProgram(x.RightBound->GetValueForProgram() - 2.5);
+        BoundsOrThresholdsChanged(*p);
+    });
+    h.TreshMode = root.AddRadioSwCommand("Eye:TreshMode", {.InitVal = etm2080, .AfterChange = [p](TAppleHandler*) {
+                                                              EnableThresholds(*p);
+                                                              BoundsOrThresholdsChanged(*p);
+                                                          },
+                                                          .ItemMnemonics = "10-90,20-80,Custom"});
+    h.UpTresh = AddPercent(st, "Eye:UpTresh", 55, 95, 80, 80, itVertical, [p](TAppleHandler*) { BoundsOrThresholdsChanged(*p); });
+    h.LowTresh = AddPercent(st, "Eye:LowTresh", 5, 45, 20, 20, itVertical, [p](TAppleHandler*) { BoundsOrThresholdsChanged(*p); });
+    h.Statistic = root.AddOnOffCommand("Eye:Statistic", false, nullptr, [p](TAppleHandler*) {
+        EnableStatistics(*p);
+        RewriteEyePage(*p);
+    });
+    auto remode = [p](TAppleHandler*) {
+        EnableStatistics(*p);
+        ResetStatistics(*p);
+    };
+    h.Mode = root.AddRadioSwCommand("Eye:Mode", {.AfterChange = remode, .ItemMnemonics = "Permanent,Window,Weight"});
+    h.Window = AddDoubling(st, "Eye:Window", 8, 4096, 8, 8, "", remode);
+    h.Weight = AddDoubling(st, "Eye:Weight", 8, 4096, 8, 8, "", remode);
+    static const char* const kNames[3][2] = {{"Eye:XNRZParam", "Eye:YNRZParam"},
+                                             {"Eye:XRZParam", "Eye:YRZParam"},
+                                             {"Eye:XPAM4Param", "Eye:YPAM4Param"}};
+    for (TTypeOfEYE_On t : {eyeNRZ, eyeRZ, eyePAM4})
+        for (TEye_ParamsAxis axis : {eyeAxisX, eyeAxisY})
+            h.Params[TypeIndex(t)][axis] = root.AddCheckSwCommand(
+                kNames[TypeIndex(t)][axis],
+                {.DisabledBtns = EyeDisabledItems(t, axis),
+                 .AfterChange = [p, t, axis](TAppleHandler* x) { OnParamToggled(*p, t, axis, x); },
+                 .ItemMnemonics = EyeCatalogueMnemonics(t, axis)});
+    h.Res = root.AddGpibStringHandler(
+        "Eye:Res",
+        [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) { return query ? EyeResAnswer(*p, arg) : std::string(); },
+        0);
+    InitEyeState(e.Geometry);
+    EnableForType(st);
+    EnableStatistics(st);
+    EnableThresholds(st);
+    RewriteEyePage(st);
+}
+
+TEyeStatEditorBinding EyeStatEditorBinding(const TIntegrityTier& st) {
+    if (Val(ES(st).H.Mode, emPermanent) == emWeight) return {"Weight", Text(st, "UpWEIGHT")};
+    return {"Window", Text(st, "UpWAVEFORMS")};
+}
+
+std::vector<std::string> EyeParamItemNames(const TIntegrityTier& st, TTypeOfEYE_On type, TEye_ParamsAxis axis) {
+    std::vector<std::string> names;
+    for (const TEyeCatalogueItem& i : EyeCatalogue(type, axis)) names.push_back(Text(st, i.Key));
+    return names;
+}
+
+void InstallEyeUnit(TIntegrityTier& st) {
+    TIntegrityTier* p = &st;
+    st.Core.Hooks.ClearEyeMeasurements = [p] { ClearEyeMeasurements(*p); };
+    // The annotation labels belong to the display's annotation layer; the eye keeps which slot is annotated.
+    st.Core.Hooks.RefreshEyeAnnotation = [p] { RewriteEyePage(*p); };
+    TAcqEngineHooks& a = st.Instrument.Acq.Engine;
+    a.ProcessEyeDiagram = [p] { ProcessEyeAcquisition(*p); };
+    a.EyeFromDatabase = [p] { ProcessEyeDatabase(*p); };
+    st.Display.Hooks.IsEyeParamsLayer = [p](TScreenLayer*) { return ES(*p).Geometry.EyeBoxShown; };
+}
+
+}  // namespace zs

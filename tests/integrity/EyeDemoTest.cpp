@@ -1,0 +1,217 @@
+// Eyes of the simulated instrument's PRBS through the whole program: the generator is set through its
+// "GSS:" settings, the eye is measured through "Eye:" and read back through "Eye:Res", and every figure
+// is compared with what the generator was told to make.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "framework/ValueText.h"
+#include "instrument/AcqCycle.h"
+#include "integrity/EyeUnit.h"
+#include "integrity/Pam4.h"
+#include "program/MainWindowLogic.h"
+#include "program/StartedProgram.h"
+#include "signal/SignalObj.h"
+
+namespace zs {
+namespace {
+
+constexpr double kBitRate = 1e8;
+constexpr double kAmplitude = 0.4;  // the levels are -0.2 V and +0.2 V
+constexpr double kNoise = 0.004;
+constexpr double kJitter = 5e-11;
+
+// Ch1 carries generator A's PRBS; the trigger is generator B's clock of the same rate on the external
+// input, without jitter of its own, so the PRBS's jitter shows against it. A quarter period of phase keeps
+// the edges off the screen's borders; the screen holds two bits.
+void SetUpPrbs(TRootTreeSpider& root, const std::string& mode) {
+    for (const std::string& c : {
+             std::string("Header OFF"), std::string("GSS:Ch1:Generator A"), std::string("GSS:Ch1:Output PRBS"),
+             "GSS:A:Horiz:PrbsMode " + mode, std::string("GSS:A:Horiz:Frequency 1E8"),
+             std::string("GSS:A:Horiz:PulseRiseT 1E-9"), std::string("GSS:A:Horiz:PulseFallT 1E-9"),
+             std::string("GSS:A:Horiz:Jitter 5E-11"), std::string("GSS:A:Horiz:DeltaPhase 90"),
+             std::string("GSS:A:Vert:Ch1:Amplitude 0.4"), std::string("GSS:A:Vert:Ch1:Offset 0"),
+             std::string("GSS:A:Vert:Ch1:Noise 0.004"), std::string("GSS:Ch4:Generator B"),
+             std::string("GSS:Ch4:Output Clock"), std::string("GSS:B:Horiz:Frequency 1E8"),
+             std::string("GSS:B:Horiz:Jitter 0"), std::string("Trig:Analog:Source Extern"),
+             std::string("Trig:Analog:Ch4:Level 0"), std::string("Ch1:Scale 0.1"), std::string("Ch1:Offset 0"),
+             std::string("INSTR:TimeBase:ScaleT 2E-9")})
+        root.Exec(c);
+}
+
+// Acquires until the eye's first cycle gave its results (or the acquisitions run out).
+void AcquireEye(TProgramState& st, int acquisitions);
+
+// The set-up reaches the instrument with the next acquisitions; the eye starts after them.
+void Settle(TProgramState& st) { AcquireEye(st, 3); }
+
+// A reply's number with its engineering prefix ("99.94 MBit/s", "-200.4 mV", "50.1 %").
+double Number(const std::string& reply) {
+    size_t used = 0;
+    double v = 0;
+    try {
+        v = std::stod(reply, &used);
+    } catch (const std::exception&) {
+        return NoPointValue;
+    }
+    while (used < reply.size() && reply[used] == ' ') ++used;
+    if (used >= reply.size()) return v;
+    static const std::string prefixes = "fpnum kMGT";
+    const std::string rest = reply.substr(used);
+    const size_t micro = rest.rfind("\xC2\xB5", 0) == 0 ? 0 : std::string::npos;
+    if (micro == 0) return v * 1e-6;
+    const size_t k = prefixes.find(rest[0]);
+    // A unit that begins with a prefix letter ("mV") only counts as a prefix when more follows.
+    if (k == std::string::npos || k == 5 || rest.size() < 2) return v;
+    return v * std::pow(10.0, 3.0 * (static_cast<double>(k) - 5));
+}
+
+// The parameter numbers of "Eye:Res" by the parameter names of its list.
+std::map<std::string, int> ListedRows(TRootTreeSpider& root) {
+    std::map<std::string, int> rows;
+    const std::string list = root.Exec("Eye:Res? LIST");
+    size_t at = 0;
+    while ((at = list.find("\r\n", at)) != std::string::npos) {
+        at += 2;
+        const size_t end = list.find("\r\n", at);
+        if (end == std::string::npos) break;
+        const std::string line = list.substr(at, end - at);
+        const size_t gap = line.find("  "), paren = line.find(" (");
+        if (gap != std::string::npos) rows[line.substr(gap + 2, paren - gap - 2)] = std::stoi(line.substr(0, gap));
+    }
+    return rows;
+}
+
+void AcquireEye(TProgramState& st, int acquisitions) {
+    const int64_t start = st.Instrument.AcqCounter;
+    for (int tick = 0; tick < 4000000 && st.Instrument.AcqCounter < start + acquisitions; ++tick)
+        MainAcquisitionTick(st);
+}
+
+struct TAgreement {
+    const char* What;  // the parameter's name on the page
+    double Expected;
+    double Tolerance;  // relative, or absolute when Absolute
+    bool Absolute;
+};
+
+int Row(TProgramState& st, const std::map<std::string, int>& rows, const char* key) {
+    const auto it = rows.find(st.Framework.Env.Text(key));
+    return it == rows.end() ? 0 : it->second;
+}
+
+void ExpectAgreement(TProgramState& st, std::initializer_list<TAgreement> table) {
+    TRootTreeSpider& root = st.Root();
+    const std::map<std::string, int> rows = ListedRows(root);
+    for (const TAgreement& a : table) {
+        const int row = Row(st, rows, a.What);
+        ASSERT_GT(row, 0) << a.What << " not listed";
+        const std::string reply = root.Exec("Eye:Res? " + std::to_string(row));
+        const double v = Number(reply);
+        const double tol = a.Absolute ? a.Tolerance : std::fabs(a.Expected) * a.Tolerance;
+        EXPECT_NEAR(v, a.Expected, tol) << a.What << ": " << reply;
+    }
+}
+
+TEST(EyeDemoTest, NrzEyeAgreesWithTheGenerator) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        SetUpPrbs(root, "NRZ");
+        Settle(st);
+        root.Exec("Eye:Measure NRZ;:Eye:WfmsInCycle 256");
+        root.Exec("Eye:XNRZParam BitRate,JitterRMS");
+        root.Exec("Eye:YNRZParam OneLevel,ZeroLevel,EyeAmpl,RMSNoiseOne,RMSNoiseZero,CrossPerc");
+        EXPECT_EQ(root.Exec("Eye:Res? 1"), "  Undefined") << "nothing measured before the first cycle";
+        AcquireEye(st, 270);
+        ASSERT_TRUE(st.Integrity.Eye.EyeCalculated);
+        ExpectAgreement(st, {
+            {"BitRate", kBitRate, 0.001, false},
+            {"JitterRMS", kJitter, 0.10, false},
+            {"OneLevel", kAmplitude / 2, 0.02, false},
+            {"ZeroLevel", -kAmplitude / 2, 0.02, false},
+            {"EyeAmplitude", kAmplitude, 0.02, false},
+            {"NoiseRMS_One", kNoise, 0.10, false},
+            {"NoiseRMS_Zero", kNoise, 0.10, false},
+            {"CrossingPerc", 50, 2, true},
+        });
+        const int cycles = std::stoi(root.Exec("Eye:Res? 1:Cycle"));
+        EXPECT_GE(cycles, 1);
+        EXPECT_EQ(root.Exec("Eye:Res? 1:Wfm"), std::to_string(256 * cycles + st.Integrity.Eye.WfmCounter));
+        EXPECT_NE(root.Exec("Eye:Res? " + std::to_string(Row(st, ListedRows(root), "CrossingPerc"))).find('%'),
+                  std::string::npos);
+    });
+}
+
+TEST(EyeDemoTest, RzEyeAgreesWithTheGenerator) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        SetUpPrbs(root, "RZ");
+        Settle(st);
+        root.Exec("Eye:Measure RZ;:Eye:WfmsInCycle 256");
+        root.Exec("Eye:XRZParam BitRate,JittRMSRise,PulseWidth");
+        root.Exec("Eye:YRZParam OneLevel,ZeroLevel,EyeAmpl,RmsNoiseOne,ContrastBb,ContrastP");
+        AcquireEye(st, 270);
+        ASSERT_TRUE(st.Integrity.Eye.EyeCalculated);
+        ExpectAgreement(st, {
+            {"BitRate", kBitRate, 0.001, false},
+            {"JitterRMS_Rise", kJitter, 0.10, false},
+            {"PulseWidth", 0.5 / kBitRate, 0.02, false},
+            {"OneLevel", kAmplitude / 2, 0.02, false},
+            {"ZeroLevel", -kAmplitude / 2, 0.02, false},
+            {"EyeAmplitude", kAmplitude, 0.02, false},
+            {"NoiseRMS_One", kNoise, 0.10, false},
+        });
+        // The contrast ratio in dB and in % carry their units (undefined here: the dark level is negative).
+        const std::map<std::string, int> rows = ListedRows(root);
+        for (const char* name : {"ContrastRatio_dB", "ContrastRatioPerc"}) {
+            const int row = Row(st, rows, name);
+            ASSERT_GT(row, 0) << name;
+            const std::string reply = root.Exec("Eye:Res? " + std::to_string(row));
+            if (reply.find("Undefined") == std::string::npos) {
+                EXPECT_NE(reply.find(std::string(name).back() == 'B' ? "dB" : "%"), std::string::npos) << reply;
+            }
+        }
+    });
+}
+
+// PAM4 is disabled for every model (the measure selector's fourth item); its analysis runs on the demo
+// PAM4 waveforms fed to it directly and finds the generator's four levels and three open eyes.
+TEST(EyeDemoTest, Pam4AnalysisFindsTheGeneratorsLevels) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        SetUpPrbs(root, "PAM4");
+        Settle(st);
+        EXPECT_EQ(root.Exec("Eye:Measure PAM4;:Eye:Measure?"), "OFF");
+        TEyeHist coarse;
+        TFullHist full;
+        for (int k = 0; k < 40; ++k) {
+            AcquireEye(st, 1);
+            const TSignalObj& o = st.Signal.YT(Ch1);
+            coarse.AddDignal(o);
+            full.AddNewSignal(o);
+        }
+        const TEyeAxes a = EyeAxesOf(st, Ch1);
+        TPam4State s;
+        TEyeGeometry g;
+        ASSERT_TRUE(CalcPam4_CrossingZones_FourLevels(coarse, a, s, g));
+        MeasurePam4Eyes(full, a, s);
+        const double levels[4] = {-0.2, -0.2 + 0.4 / 3, 0.2 - 0.4 / 3, 0.2};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(s.LevelValue[i], levels[i], 0.02 * kAmplitude) << "level " << i;
+            ASSERT_TRUE(s.LevelStats[i].Defined) << "level " << i;
+            EXPECT_NEAR(s.LevelStats[i].Mean, levels[i], 0.02 * kAmplitude) << "level " << i;
+        }
+        for (int e = 0; e < 3; ++e) {
+            const TEyeResult h = CalcPam4Param(s, a, false, e);
+            ASSERT_TRUE(h.Defined()) << "eye " << e;
+            EXPECT_GT(h.Value, 0) << "eye " << e;
+            EXPECT_LT(h.Value, kAmplitude / 3) << "eye " << e;
+            EXPECT_TRUE(CalcPam4Param(s, a, true, e).Defined()) << "width of eye " << e;
+        }
+    });
+}
+
+}  // namespace
+}  // namespace zs
