@@ -44,6 +44,7 @@
 #include "signal/WaveformSaveRecall.h"
 #include "signal/UtilitySettings.h"
 #include "program/SideMenuFrame.h"
+#include "program/DisplayPagesWiring.h"
 #include "program/MainWindowMenus.h"
 
 namespace zs {
@@ -295,6 +296,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);
     InstallSideMenuFrame(st);
+    InstallDisplayPages(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,
