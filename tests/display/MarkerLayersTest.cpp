@@ -202,7 +202,7 @@ TEST_F(MarkerLayersTest, TheSpectrumBandKeepsFourQuantaApartAndALevelAndBandAtOn
     l->SetMouseDownPos(l->Xe() + 30, 50);
     EXPECT_EQ(l->NearlyLine(), fnlRight);
     // The band's left line dragged past the right line stops 4 quanta before it.
-    auto band = Make<T_FFT_Meas_ParamLayer>(401, 101);
+    auto band = Make<T_FFT_Meas_ParamLayer>(401, 101, lrMarker2);
     band->PaintMeas_Params(-1, 400, 3600);
     band->SetMouseDownPos(band->Xb(), 50);
     ASSERT_EQ(band->NearlyLine(), fnlLeft);
