@@ -4,15 +4,21 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/DisplayEnv.h"
+#include "display/ResultPages.h"
+#include "display/TopTexts.h"
 #include "display/GraticLayer.h"
 #include "display/SignalScreen.h"
 #include "display/TotalSignalLayer.h"
@@ -120,6 +126,86 @@ void BM_FourScreensVectorsVariablePersistence(benchmark::State& state) {
     benchmark::DoNotOptimize(lit);
 }
 BENCHMARK(BM_FourScreensVectorsVariablePersistence)->Unit(benchmark::kMicrosecond);
+
+// Text for the benchmark: every character a 5 x 7 block in a 6 x 8 cell, rendered glyph by glyph, counting
+// the calls so that the frames show which texts were rasterized again.
+class TBlockText : public ITextRasterizer {
+public:
+    TTextExtent Measure(const TTextFont&, std::string_view text) override { return {6 * static_cast<int>(text.size()), 8}; }
+    void Render(const TTextFont&, std::string_view text, int x, int y, int w, int h, uint8_t* coverage) override {
+        ++Calls;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ') continue;
+            for (int gy = 0; gy < 7; ++gy)
+                for (int gx = 0; gx < 5; ++gx) {
+                    const int px = x + 6 * static_cast<int>(i) + gx, py = y + gy;
+                    if (px >= 0 && py >= 0 && px < w && py < h) coverage[static_cast<size_t>(py) * w + px] = 255;
+                }
+        }
+    }
+    long Calls = 0;
+};
+
+// The same four screens with the top texts above them and a result page of ten measurements under them.
+// Every frame the run cell counts on and the ten values change (as they do after each acquisition); the
+// other cells stay as they are and are not rasterized again.
+void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
+    auto now = std::chrono::steady_clock::time_point{};
+    TDisplayEnv env;
+    TBlockText text;
+    env.Text = &text;
+    env.Clock.SetSource([&now] { return now; });
+    env.Clock.Start();
+    std::vector<std::unique_ptr<TScreenRig>> rigs;
+    std::vector<std::vector<std::vector<double>>> records;
+    for (int ch = 0; ch < 4; ++ch) {
+        rigs.push_back(std::make_unique<TScreenRig>(&env, ch, tpkVector, tikPersist));
+        records.push_back(MakeRecords(4000, 16, 11u + static_cast<unsigned>(ch)));
+    }
+    std::array<TTopTextZone, kTopTextZoneCount> zones;
+    for (int z = 0; z < kTopTextZoneCount; ++z) {
+        zones[static_cast<size_t>(z)].SetSize(TopTextZonePlacement(z).Width, 36);
+        if (z >= ttzAcqTB) zones[static_cast<size_t>(z)].SetNewStyle(3, 3);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < zones[static_cast<size_t>(z)].CellsInRow(r); ++c)
+                zones[static_cast<size_t>(z)].SetStrVal(r, c, "100.0mV/div");
+    }
+    TBottomPage page("Page_Measure", "Measure");
+    page.SetBounds(6, 21, 795, 11 * 16);
+    page.AllHots("Columns=2");
+    page.ColumnWidths("155,100");
+    for (int n = 1; n <= 10; ++n) page.WriteCellValue(n, 0, false, "Ch1 Period " + std::to_string(n));
+    page.ReBuildPage();
+    char buf[32];
+    auto frame = [&](size_t k) {
+        for (int ch = 0; ch < 4; ++ch) PaintRecord(*rigs[static_cast<size_t>(ch)]->layer, records[static_cast<size_t>(ch)][k % 16]);
+        now += std::chrono::milliseconds(50);
+        for (auto& r : rigs) r->scr.BeginUpdate();
+        env.Clock.Tick();
+        for (auto& r : rigs) r->layer->SostaritjTochki(false);
+        for (auto& r : rigs) r->scr.EndUpdate();
+        std::snprintf(buf, sizeof buf, "%4dWfm", static_cast<int>(k % 10000));
+        zones[ttzAcqTB].SetStrVal(1, 2, buf);
+        for (int n = 1; n <= 10; ++n) {
+            std::snprintf(buf, sizeof buf, "%.3f ns", 100.0 + static_cast<double>((k * 7 + static_cast<size_t>(n)) % 1000) / 1000);
+            page.WriteCellValue(n, 1, false, buf);
+        }
+        page.UpdateAllStrings();
+        for (auto& z : zones) z.Render(&text, 0);
+        page.Render(&text, 0);
+    };
+    size_t k = 0;
+    for (; k < 64; ++k) frame(k);
+    const long calls = text.Calls;
+    long frames = 0;
+    for (auto _ : state) {
+        frame(k++);
+        ++frames;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["texts_per_frame"] = static_cast<double>(text.Calls - calls) / std::max<long>(frames, 1);
+}
+BENCHMARK(BM_FourScreensWithTopTextsAndResultPage)->Unit(benchmark::kMicrosecond);
 
 void BM_PointsPerRecord(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));

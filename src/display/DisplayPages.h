@@ -4,6 +4,7 @@
 // reach a result page through the functions here (or through the hooks the program installs from them).
 #include <string>
 
+#include "display/MarkerLayers.h"
 #include "display/PageControl.h"
 #include "display/ResultPages.h"
 #include "display/StatusTexts.h"
@@ -19,6 +20,7 @@ struct TDisplayPagesState {
     TGradientDisplay Gradient;
     TTopTexts TopTexts;
     TTopTextHooks TopTextHooks;
+    TMarkerLayerServices MarkerServices;
 };
 
 // Connects the page control with the page stack, the colour hook and the messages; run at start-up.

@@ -162,7 +162,7 @@ void THistWindowLayer::SetMouseDownPos(int x0, int y0) {
 void THistWindowLayer::MouseMovedNonSignalLayer(int X, int Y) {
     if (FServices) FServices->DragInProgress = true;
     const bool vertical = FServices && FServices->HistWindowVertical && FServices->HistWindowVertical();
-    const std::string p = vertical ? "Hist:Vert:" : "Hist:Hor:";
+    const std::string p = vertical ? "Hist:WVert:" : "Hist:WHor:";
     if (FDrL) Write(p + "Left", ScrAbscissa_To_X4000(X + FdeltaXL));
     if (FDrR) Write(p + "Right", ScrAbscissa_To_X4000(X + FdeltaXR));
     if (FDrT) Write(p + "Top", ScrOrdinata_To_Y(Y + FdeltaYT));

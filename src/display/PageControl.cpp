@@ -94,7 +94,10 @@ void TMyPageControl::SetPageIndex(int index) {
 }
 
 void TMyPageControl::UpdatePage() {
-    if (TBottomPage* p = ActivePage()) p->UpdateAllStrings();
+    TBottomPage* p = ActivePage();
+    if (!p) return;
+    if (p->OnUpdate) p->OnUpdate(*p);
+    p->UpdateAllStrings();
 }
 
 int TMyPageControl::HeightForLines(int lines, int absoluteMax) {

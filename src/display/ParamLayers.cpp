@@ -90,7 +90,7 @@ void T_Meas_ParamLayer::MouseMovedNonSignalLayer(int X, int Y) {
     switch (FNearlyMeasLine) {
     case nlTop:
     case nlBot:
-        Write(p + "Method", 1);  // Marker
+        Write(p + "Method", 2);  // Marker
         Write(p + (FNearlyMeasLine == nlTop ? "Top" : "Base"), qy);
         break;
     case nlUp:
@@ -99,7 +99,7 @@ void T_Meas_ParamLayer::MouseMovedNonSignalLayer(int X, int Y) {
         static const char* const q[] = {"UpThresh", "MidThresh", "LowThresh"};
         static const char* const perc[] = {"UpThPerc", "MidThPerc", "LowThPerc"};
         const int i = FNearlyMeasLine - nlUp;
-        Write(p + "Thresh", 3);  // Custom
+        Write(p + "Thresh", 2);  // Custom
         Write(p + q[i], qy);
         double T = 0, B = 0;
         if (Read(p + "Top", T) && Read(p + "Base", B) && T != B) Write(p + perc[i], (qy - B) / (T - B) * 100);

@@ -123,6 +123,8 @@ public:
     std::function<void(const std::string& itemName)> OnPopUpMenuItem;
 
     // --- Owner and page control ---
+    // Run by the page control's update before the stored texts reach the labels: the owner may refresh them.
+    std::function<void(TBottomPage&)> OnUpdate;
     // Called when the page is destroyed after the user closed it in the page control.
     std::function<void()> ProcedureDuringDestroy;
     void SetCloseFromPageControl(bool v) { FCloseFromPageControl = v; }
@@ -142,7 +144,8 @@ public:
     void SetHeaders(const std::string& headers, const std::string& columnWidths) override;
     bool AllLinesDestroyed() const override { return FAllLinesWasDestroyed; }
     void AddLine(uint64_t colourBits, const std::string& name) override;
-    void SetCell(int line, int column, const std::string& text) override { WriteCellValue(line, column, false, text); }
+    // The scales tracking counts its lines from 0, in the order it added them.
+    void SetCell(int line, int column, const std::string& text) override { WriteCellValue(line + 1, column, false, text); }
     void Rebuild() override { ReBuildPage(); }
 
 private:

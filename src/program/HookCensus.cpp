@@ -616,6 +616,35 @@ void Visit(TDisplayEnv& h, V& v) {
 }
 
 template <class V>
+void Visit(TTopTextHooks& h, V& v) {
+    v("ShowStoppedMarker", h.ShowStoppedMarker);
+    v("CurrentMaskKind", h.CurrentMaskKind);
+    v("StandardMaskName", h.StandardMaskName);
+}
+
+template <class V>
+void Visit(TMarkerLayerServices& h, V& v) {
+    v("WriteSetting", h.WriteSetting);
+    v("ReadSetting", h.ReadSetting);
+    v("ZoneOfMarkerLayer", h.ZoneOfMarkerLayer);
+    v("ZoneLeftEdge", h.ZoneLeftEdge);
+    v("ZoneHorFactor", h.ZoneHorFactor);
+    v("ZoneVertFactor", h.ZoneVertFactor);
+    v("ZoneVertPosition", h.ZoneVertPosition);
+    v("MarkerSource", h.MarkerSource);
+    v("HistWindowVertical", h.HistWindowVertical);
+    v("MeasDisplaySource", h.MeasDisplaySource);
+    v("PointOfSignalAtXQuantum", h.PointOfSignalAtXQuantum);
+    v("CountedMargins", h.CountedMargins);
+    v("FindNearestCrossing", h.FindNearestCrossing);
+    v("BuildCrossingTable", h.BuildCrossingTable);
+    v("SetMarginsChanged", h.SetMarginsChanged);
+    v("ValueAtYQuantum", h.ValueAtYQuantum);
+    v("LogarithmicScale", h.LogarithmicScale);
+    v("TdrSource", h.TdrSource);
+}
+
+template <class V>
 void Visit(TScalesPageHooks& h, V& v) {
     v("GetPage", h.GetPage);
     v("OpenPage", h.OpenPage);
@@ -734,6 +763,8 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Display.Hooks.", st.Display.Hooks);
     Take(out, "Display.Env.", st.Display.Env);
     Take(out, "Display.ZoomDefinedScales.Hooks.", st.Display.ZoomDefinedScales.Hooks);
+    Take(out, "Display.Pages.TopTextHooks.", st.Display.Pages.TopTextHooks);
+    Take(out, "Display.Pages.MarkerServices.", st.Display.Pages.MarkerServices);
     Take(out, "Analysis.Meas.Hooks.", st.Analysis.Meas.Hooks);
     if (ui) Take(out, "StartupUi.", *ui);
     return out;
@@ -757,6 +788,8 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TAcqEngineHooks>("TAcqEngineHooks"),
         SizeOf<TDisplayHooks>("TDisplayHooks"),
         SizeOf<TScalesPageHooks>("TScalesPageHooks"),
+        SizeOf<TTopTextHooks>("TTopTextHooks"),
+        SizeOf<TMarkerLayerServices>("TMarkerLayerServices"),
         SizeOf<TMeasHooks>("TMeasHooks"),
         SizeOf<TStartupUi>("TStartupUi"),
     };

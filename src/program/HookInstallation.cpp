@@ -45,6 +45,7 @@
 #include "signal/WaveformSaveRecall.h"
 #include "signal/UtilitySettings.h"
 #include "program/SideMenuFrame.h"
+#include "program/DisplayPagesWiring.h"
 #include "program/MainWindowMenus.h"
 #include "integrity/EyeUnit.h"
 
@@ -310,6 +311,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallUtilityServices(st);
     InstallSideMenuFrame(st);
     InstallScreenDrags(st);
+    InstallDisplayPages(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

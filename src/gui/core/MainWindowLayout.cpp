@@ -20,6 +20,7 @@
 #include "gui/core/QtText.h"
 #include "gui/core/SideMenuFrame.h"
 #include "gui/core/TabOrder.h"
+#include "gui/display/ResultPageWidgets.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
@@ -154,6 +155,9 @@ void TMainWindow::BuildStrips(QWidget* client) {
 
     BuildPermanentStrip();
     (void)permanent;
+    // The display's controls: the top-text zones and the measurement area with its result pages.
+    new TTopTextStripWidget(FState, FParts["TopTextStrip"]);
+    new TPageControlWidget(FState, FParts["ResultPageArea"], [this] { FormResize(); });
 }
 
 void TMainWindow::BuildPermanentStrip() {
@@ -240,7 +244,7 @@ void TMainWindow::FormResize() {
     in.RightUsed = r;
     in.Toolbar = OnOffSetting(FState, "Displ:Toolbar");
     in.Permanent = OnOffSetting(FState, "Displ:Permanent");
-    in.ResultPageHeight = 0;  // no result pages yet
+    in.ResultPageHeight = ResultPageAreaHeight(FState);
     FLayout = ComputeMainLayout(in);
     auto strip = [this](const char* name) { return static_cast<TStripWidget*>(FParts[name]); };
     Place(strip("SystemStrip"), FLayout.SystemStrip);
@@ -255,6 +259,11 @@ void TMainWindow::FormResize() {
     strip("PermanentStrip")->SetBevels(FLayout.PermanentBevels);
     Place(strip("TopTextStrip"), FLayout.TopText);
     Place(strip("ResultPageArea"), FLayout.ResultPages);
+    FState.Display.Pages.PageControl.SetAbsoluteMaxHeight(FLayout.ResultPageMaxHeight);
+    for (const char* part : {"TopTextStrip", "ResultPageArea"})
+        for (QWidget* w : strip(part)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->objectName() == "TopTextZones" || w->objectName() == "page_ctrl_MeasurementArea")
+                w->setGeometry(0, 0, strip(part)->width(), strip(part)->height());
     strip("ResultPageArea")->SetBevels(FLayout.ResultPageBevels);
     // The side menus: a used place without a menu gets its first one.
     OpenMissingSideMenus(FState);

@@ -1,0 +1,213 @@
+#include "gui/display/ResultPageWidgets.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "display/DisplayPages.h"
+#include "display/DisplayState.h"
+#include "display/StatusTexts.h"
+#include "framework/SettingsAccess.h"
+#include "program/ProgramState.h"
+
+namespace zs {
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kButtonFace = 0xC8D0D4;  // $00BBGGRR
+
+QImage ImageOf(const TTextBitmap& b) {
+    return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(), b.Width() * 4, QImage::Format_RGB32);
+}
+
+TMyPageControl& PC(TProgramState& st) { return st.Display.Pages.PageControl; }
+
+}  // namespace
+
+int ResultPageAreaHeight(TProgramState& st) {
+    bool on = true;
+    OnOffSettingValue(&st.Env(), "Displ:MeasArea", on);
+    const TMyPageControl& pc = PC(st);
+    // The scales page is always there; the area opens once an analysis shows a page beside it.
+    bool other = false;
+    for (int i = 0; i < pc.PageCount(); ++i) other |= pc.Page(i)->Caption() != pc.ScalesCaption;
+    return on && other && pc.MyVisible() ? pc.Height() : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+TTopTextStripWidget::TTopTextStripWidget(TProgramState& st, QWidget* parent) : QWidget(parent), FState(st) {
+    setObjectName("TopTextZones");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FTrigDelay.setSingleShot(true);
+    TTopTextZone& trig = GetTopTextZone(st, ttzTrig);
+    trig.StartTimer = [this](int ms) { FTrigDelay.start(ms); };
+    connect(&FTrigDelay, &QTimer::timeout, this, [this] { GetTopTextZone(FState, ttzTrig).DelayExpired(); });
+    connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
+    FTimer.start(50);
+    // The stopped marker right of the zones.
+    auto* stopped = new QLabel(tr("STOPPED"), this);
+    stopped->setObjectName("StoppedMarker");
+    stopped->setStyleSheet("color: #ff4040; font-weight: bold;");
+    const TTopTextPlacement last = TopTextZonePlacement(ttzDisplay);
+    stopped->setGeometry(last.Left + last.Width + 12, 10, 80, 20);
+    stopped->hide();
+    st.Display.Pages.TopTextHooks.ShowStoppedMarker = [stopped](bool show) { stopped->setVisible(show); };
+    RefreshTopStatusTexts(st);
+}
+
+TTopTextStripWidget::~TTopTextStripWidget() {
+    GetTopTextZone(FState, ttzTrig).StartTimer = nullptr;
+    FState.Display.Pages.TopTextHooks.ShowStoppedMarker = nullptr;
+}
+
+void TTopTextStripWidget::Poll() {
+    uint64_t sum = 0;
+    for (const TTopTextZone& z : FState.Display.Pages.TopTexts.Zones) sum += z.Revision();
+    if (sum != FShown) update();
+}
+
+void TTopTextStripWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    ITextRasterizer* text = FState.Display.Env.Text;
+    uint64_t sum = 0;
+    for (int z = 0; z < kTopTextZoneCount; ++z) {
+        TTopTextZone& zone = GetTopTextZone(FState, z);
+        const TTopTextPlacement at = TopTextZonePlacement(z);
+        zone.SetSize(at.Width, std::max(height() - 4, 8));
+        zone.Render(text, kBlack);
+        sum += zone.Revision();
+        p.drawImage(at.Left, 2, ImageOf(zone.Bitmap()));
+    }
+    FShown = sum;
+}
+
+// ---------------------------------------------------------------------------------------------------
+TPageControlWidget::TPageControlWidget(TProgramState& st, QWidget* parent, std::function<void()> relayout)
+    : QWidget(parent), FState(st), FScroll(new QScrollBar(Qt::Vertical, this)) {
+    setObjectName("page_ctrl_MeasurementArea");
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    TMyPageControl& pc = PC(st);
+    pc.Text = st.Display.Env.Text;
+    // The first layout sets the middle size.
+    pc.Layout();
+    pc.OnHeightChange = [relayout](int) {
+        if (relayout) relayout();
+    };
+    connect(FScroll, &QScrollBar::valueChanged, this, [this] { update(); });
+    connect(&FUpdateTimer, &QTimer::timeout, this, [this] { Tick(); });
+    FUpdateTimer.start(100);
+}
+
+TPageControlWidget::~TPageControlWidget() {
+    PC(FState).OnHeightChange = nullptr;
+    PC(FState).Text = nullptr;
+}
+
+void TPageControlWidget::Tick() {
+    TMyPageControl& pc = PC(FState);
+    if (pc.MyVisible()) pc.UpdatePage();
+    const TBottomPage* page = pc.ActivePage();
+    const uint64_t rev = pc.Revision() + (page ? page->Revision() : 0);
+    if (rev != FShown) {
+        PlaceScrollBar();
+        update();
+    }
+}
+
+void TPageControlWidget::PlaceScrollBar() {
+    const TBottomPage* page = PC(FState).ActivePage();
+    if (!page) {
+        FScroll->hide();
+        return;
+    }
+    const TPixelRect b = page->Bounds();
+    const int over = page->ContentHeight() - b.Height();
+    FScroll->setGeometry(b.Right - 16, b.Top, 16, std::max(b.Height(), 0));
+    FScroll->setRange(0, std::max(over, 0));
+    FScroll->setPageStep(std::max(b.Height(), 1));
+    FScroll->setSingleStep(kPageLineHeight);
+    FScroll->setVisible(over > 0);
+}
+
+void TPageControlWidget::resizeEvent(QResizeEvent*) {
+    PC(FState).SetWidth(width());
+    PlaceScrollBar();
+}
+
+void TPageControlWidget::paintEvent(QPaintEvent*) {
+    TMyPageControl& pc = PC(FState);
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    pc.Render(kBlack, kButtonFace);
+    p.drawImage(0, 0, ImageOf(pc.Bitmap()));
+    uint64_t rev = pc.Revision();
+    if (TBottomPage* page = pc.ActivePage()) {
+        page->Render(FState.Display.Env.Text, kBlack);
+        const TPixelRect b = page->Bounds();
+        const int top = FScroll->isVisible() ? FScroll->value() : 0;
+        p.setClipRect(b.Left, b.Top, b.Width(), b.Height());
+        p.drawImage(b.Left, b.Top - top, ImageOf(page->Bitmap()));
+        rev += page->Revision();
+    }
+    FShown = rev;
+}
+
+void TPageControlWidget::mouseMoveEvent(QMouseEvent* e) {
+    PC(FState).MouseMove(e->position().toPoint().x(), e->position().toPoint().y(), e->buttons() != Qt::NoButton);
+    Tick();
+}
+
+void TPageControlWidget::leaveEvent(QEvent*) {
+    PC(FState).MouseLeave();
+    Tick();
+}
+
+void TPageControlWidget::wheelEvent(QWheelEvent* e) {
+    if (FScroll->isVisible()) FScroll->setValue(FScroll->value() - e->angleDelta().y() / 120 * kPageLineHeight);
+}
+
+void TPageControlWidget::mousePressEvent(QMouseEvent* e) {
+    TMyPageControl& pc = PC(FState);
+    const QPoint at = e->position().toPoint();
+    auto run = [this, e](const std::vector<TPageMenuItem>& items) -> std::string {
+        if (items.empty()) return {};
+        QMenu menu(this);
+        for (const TPageMenuItem& i : items) {
+            if (i.Name.empty()) {
+                menu.addSeparator();
+                continue;
+            }
+            QAction* a = menu.addAction(QString::fromStdString(i.Caption));
+            a->setObjectName(QString::fromStdString(i.Name));
+            a->setEnabled(i.Enabled);
+            a->setCheckable(i.Checked);
+            a->setChecked(i.Checked);
+            if (i.Default) menu.setDefaultAction(a);
+        }
+        QAction* chosen = menu.exec(e->globalPosition().toPoint());
+        return chosen ? chosen->objectName().toStdString() : std::string();
+    };
+    if (at.y() < 18) {
+        if (e->button() == Qt::LeftButton) pc.LeftClick(at.x(), at.y());
+        if (e->button() == Qt::RightButton) {
+            const std::string name = run(pc.RightClick(at.x(), at.y()));
+            pc.MenuItemChosen(name);
+        }
+    } else if (e->button() == Qt::RightButton) {
+        if (TBottomPage* page = pc.ActivePage()) {
+            const TPixelRect b = page->Bounds();
+            const int top = FScroll->isVisible() ? FScroll->value() : 0;
+            const std::string name = run(page->RightClickAt(at.x() - b.Left, at.y() - b.Top + top));
+            if (!name.empty()) page->PopUpMenuItemChosen(name);
+        }
+    }
+    Tick();
+}
+
+}  // namespace zs

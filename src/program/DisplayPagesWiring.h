@@ -1,0 +1,18 @@
+#pragma once
+// The display's result pages, top texts and marker-type layers connected with the modules that fill
+// them: the measurement page from the measurement table, the page stack's marker screens, the layers'
+// settings, and the hooks of the acquisition and the core that update them.
+#include <string>
+
+namespace zs {
+
+struct TProgramState;
+struct TSettingsEnv;
+
+void InstallDisplayPages(TProgramState& st);
+// Copies the measurement table into its result page (rows rebuilt when their count changed).
+void SyncMeasurePage(TProgramState& st);
+// A numeric, selector or switch setting from program code; false when there is none.
+bool SetSettingNumber(const TSettingsEnv* env, const std::string& mnemonic, double value);
+
+}  // namespace zs

@@ -1,0 +1,117 @@
+// The top text zones: cell geometry, styles and their assertions, the small graph, and rendering only
+// what changed.
+#include <gtest/gtest.h>
+
+#include "common/Assert.h"
+#include "display/TopTexts.h"
+#include "support/BitmapFont.h"
+
+namespace zs {
+namespace {
+
+TEST(TopTextZoneTest, FixedCellsComeFirstAndTheRestShareTheWidth) {
+    TTopTextZone z;
+    z.SetSize(119, 36);
+    z.SetNewStyle(2, 3);
+    z.SetNewStyleColWidth(0, {59});
+    EXPECT_EQ(z.CellRect(0, 0), (TPixelRect{0, 4, 58, 16}));
+    EXPECT_EQ(z.CellRect(0, 1).Left, 59);
+    EXPECT_EQ(z.CellRect(0, 1).Right, 59 + 57 - 1);
+    // Three free cells of row 1 share 116 pixels: edges at 0, round(38.67) = 39, round(77.33) = 77.
+    EXPECT_EQ(z.CellRect(1, 1).Left, 39);
+    EXPECT_EQ(z.CellRect(1, 2).Left, 77);
+    EXPECT_EQ(z.CellRect(1, 0).Top, 36 / 2 + 2);
+    EXPECT_EQ(z.TextRect(0, 1), (TPixelRect{62, 4, 117, 16}));
+}
+
+TEST(TopTextZoneTest, BadCellsCountsAndOldStylePropertiesAreAssertions) {
+    TTopTextZone z;
+    EXPECT_THROW(z.SetStrVal(0, 2, "x"), EAssertionFailed);
+    EXPECT_THROW(z.SetStrVal(2, 0, "x"), EAssertionFailed);
+    EXPECT_THROW(z.SetNewStyle(0, 2), EAssertionFailed);
+    EXPECT_THROW(z.SetNewStyle(2, 5), EAssertionFailed);
+    z.SetWidthOfTheFirstColumn(59);
+    z.SetNewStyle(2, 2);
+    EXPECT_THROW(z.SetWidthOfTheFirstColumn(59), EAssertionFailed);
+    EXPECT_THROW(z.SetNewStyleColWidth(0, {10, 10, 10}), EAssertionFailed);
+    EXPECT_THROW(z.StartDelay(), EAssertionFailed) << "no delay timer";
+}
+
+TEST(TopTextZoneTest, ANewColourClearsTheCellTextButTheSameColourLeavesIt) {
+    TTopTextZone z;
+    z.SetNewStyle(3, 3);
+    z.SetStrVal(1, 2, "Stop");
+    z.SetNewStyleColor(1, 2, 0x4040FF);
+    EXPECT_EQ(z.StrVal(1, 2), "");
+    z.SetStrVal(1, 2, "Stop");
+    z.SetNewStyleColor(1, 2, 0x4040FF);
+    EXPECT_EQ(z.StrVal(1, 2), "Stop");
+    EXPECT_EQ(z.CellColor(1, 2), 0x4040FFu);
+    EXPECT_EQ(z.CellColor(0, 0), z.TextOrGraphColor()) << "-1 is the text colour";
+}
+
+TEST(TopTextZoneTest, OnlyChangedCellsAreRasterizedAgain) {
+    test::TBitmapFont font;
+    TTopTextZone z;
+    z.SetSize(170, 36);
+    z.SetNewStyle(3, 3);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) z.SetStrVal(r, c, "t");
+    EXPECT_EQ(z.Render(&font, 0), 6);
+    EXPECT_EQ(z.Render(&font, 0), 0) << "nothing changed, nothing rasterized";
+    z.SetStrVal(1, 2, "  12Wfm");
+    z.SetStrVal(1, 2, "  12Wfm");
+    EXPECT_EQ(z.Render(&font, 0), 1);
+    // The text lands in its text rectangle.
+    const TPixelRect t = z.TextRect(1, 2);
+    bool lit = false;
+    for (int x = t.Left; x < t.Right; ++x)
+        for (int y = t.Top; y < t.Bottom; ++y) lit |= (z.Bitmap().Pixel(x, y) & 0xFFFFFFu) != 0;
+    EXPECT_TRUE(lit);
+    z.SetInvisible(true);
+    z.Render(&font, 0);
+    for (int x = 0; x < 170; ++x) ASSERT_EQ(z.Bitmap().Pixel(x, 10) & 0xFFFFFFu, 0u) << "an invisible zone is background";
+}
+
+TEST(TopTextZoneTest, TheSmallGraphFillsGapsBetweenColumns) {
+    TTopTextZone z;
+    z.SetSize(14, 24);  // graph 10 columns, half height 10
+    z.StartNewSignal(5);
+    z.PutPoint(1);   // column 0, row 0
+    z.PutPoint(-1);  // column 1 (trunc of 1 x 1.9998), row 20
+    z.SkipPoint();
+    z.PutPoint(1);   // column 5: columns 2..4 interpolated between 20 and 0
+    z.EndNewSignal();
+    EXPECT_EQ(z.BeginAbsc(), 0);
+    EXPECT_EQ(z.LastAbsc(), 5);
+    // Columns 2..4 were interpolated (15, 10, 5), then each one above its neighbour met it halfway.
+    EXPECT_EQ(z.GraphTop(3), 8);
+    EXPECT_EQ(z.GraphBottom(3), 12);
+    // Column 1 lay wholly below column 0: its top came up to the middle and column 0's bottom met it.
+    EXPECT_EQ(z.GraphTop(1), 10);
+    EXPECT_EQ(z.GraphBottom(0), 9);
+}
+
+TEST(TopTextZoneTest, TheDelayCallsBackOnceWhenItExpires) {
+    TTopTextZone z;
+    z.CreateDelayTimer(40);
+    int started = 0, called = 0;
+    z.StartTimer = [&](int ms) { started += ms; };
+    z.DelayTimerCallBackProcedure = [&] { ++called; };
+    z.StartDelay();
+    EXPECT_EQ(started, 40);
+    EXPECT_FALSE(z.DelayFinished());
+    z.DelayExpired();
+    z.DelayExpired();
+    EXPECT_EQ(called, 1);
+    EXPECT_TRUE(z.DelayFinished());
+}
+
+TEST(TopTextPlacementTest, ZonesFollowEachOtherFrom15Pixels) {
+    const int lefts[] = {15, 128, 241, 354, 473, 652, 807};
+    for (int z = 0; z < kTopTextZoneCount; ++z) EXPECT_EQ(TopTextZonePlacement(z).Left, lefts[z]) << z;
+    EXPECT_EQ(TopTextZonePlacement(ttzDisplay).Width, 150);
+}
+
+}  // namespace
+}  // namespace zs
