@@ -12,6 +12,7 @@
 #include "gui/core/Printing.h"
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
+#include "gui/instrument/InstrumentWindows.h"
 #include "gui/signal/UtilSideMenu.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
@@ -40,6 +41,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     a.Print = [this](TMainWindow&, TProgramState&, bool withDialog) { Print(withDialog); };
     a.PrinterSetup = [this](TMainWindow&, TProgramState&) { PrinterSetup(); };
     RegisterUtilitySideMenu();
+    FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
 }
 
 TWindowServices::~TWindowServices() {
@@ -60,6 +62,7 @@ TWindowServices::~TWindowServices() {
     a.Print = nullptr;
     a.PrinterSetup = nullptr;
     RegisterSideMenuForm(SMUtility, nullptr);
+    FInstrumentWindows.reset();
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();
@@ -78,6 +81,7 @@ void TWindowServices::InstallStartup(TStartupUi& ui) {
 
 void TWindowServices::AttachMainWindow(QWidget* window) {
     FWindow = window;
+    FInstrumentWindows->AttachMainWindow(window);
     if (QWidget* screen = ScreenArea()) SetHelpContext(screen, kHelpScopeScreen);
 }
 
