@@ -1,5 +1,6 @@
 #include "gui/instrument/BranchPlacesWindow.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -63,16 +64,17 @@ TfrmBranchPlaces::TfrmBranchPlaces(TProgramState& st, QWidget* owner) : QWidget(
     FBox->setMinimumSize(320, 200);
     auto* panel = new TMnemonicPanel(this);
     panel->setObjectName("pnlDecimation");
-    panel->SetGroupMnem("Shadow:BrnchPlcs");
+    // An absolute group: the window is no side-menu form that would give its controls a prefix.
+    panel->SetGroupMnem(":Shadow:BrnchPlcs");
     panel->setFixedWidth(116);
-    int y = 8;
+    int y = 26;
     for (const auto& [mnemonic, label] : {std::pair{"Dec100", "Dec*100"}, std::pair{"Dec1", "Dec*1"}}) {
         auto* e = new TApplEditorWidget(panel, st.Env(), &st.Framework.Editors);
         e->setObjectName(QString("ed") + mnemonic);
         e->setGeometry(8, y, 100, 45);
         e->SetMnemonics(mnemonic);
         e->ApplCompLabel()->SetText(label);
-        y += 70;
+        y += 74;
     }
     auto* res = new TApplLabelWidget(st.Env(), panel);
     res->setObjectName("lbDecRes");
@@ -114,11 +116,19 @@ void TfrmBranchPlaces::hideEvent(QHideEvent* e) {
     if (FSession.Shown()) FSession.Hide(FState);
 }
 
+bool TfrmBranchPlaces::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Close && isVisible()) hide();
+    return QWidget::eventFilter(watched, e);
+}
+
 TfrmBranchPlaces* ShowBranchPlacesForm(TProgramState& st, QWidget* owner) {
     QPointer<TfrmBranchPlaces>& f = Form();
     if (!f) {
         f = new TfrmBranchPlaces(st, owner);
-        if (owner) f->move(owner->window()->pos() - QPoint(160, 50));
+        if (owner) {
+            f->move(owner->window()->pos() - QPoint(160, 50));
+            owner->window()->installEventFilter(f);
+        }
     }
     f->show();
     f->raise();

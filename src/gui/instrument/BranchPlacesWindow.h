@@ -42,6 +42,9 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    // The main window's close hides this window first: its closing stores the set-up, which must not
+    // keep the test set-up of channel 1.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     TProgramState& FState;

@@ -135,12 +135,8 @@ TTcpIpFrm::TTcpIpFrm(TProgramState& st, QWidget* owner) : QDialog(owner), FState
     FAddress->setObjectName("lbStoredIP");
     FMaskLabel->setObjectName("lbStoredMask");
     FGatewayLabel->setObjectName("lbStoredGateway");
-    auto* sg = new QGridLayout(FStored);
-    sg->addWidget(FAddress, 0, 0, 1, 2);
-    sg->addWidget(new QLabel("Subnet Mask: "), 1, 0);
-    sg->addWidget(FMaskLabel, 1, 1);
-    sg->addWidget(new QLabel("Gateway: "), 2, 0);
-    sg->addWidget(FGatewayLabel, 2, 1);
+    auto* sg = new QVBoxLayout(FStored);
+    for (QLabel* l : {FAddress, FMaskLabel, FGatewayLabel}) sg->addWidget(l);
 
     FNew = new QGroupBox(" New TSP/ IP Properties ");
     FNewAddress = new QLineEdit;
@@ -207,8 +203,8 @@ void TTcpIpFrm::reject() {
 void TTcpIpFrm::Refresh() {
     const TInstrumentTcpIp now = ReadInstrumentTcpIp(FState);
     FAddress->setText(Q(Text(FState, "IPAddress_")) + StoredText(now.Address));
-    FMaskLabel->setText(StoredText(now.Mask));
-    FGatewayLabel->setText(StoredText(now.Gateway));
+    FMaskLabel->setText("Subnet Mask: " + StoredText(now.Mask));
+    FGatewayLabel->setText("Gateway: " + StoredText(now.Gateway));
     FAddress->setProperty("address", Q(now.Address.correct ? IpPropertyToStr(now.Address, 2) : std::string()));
 }
 

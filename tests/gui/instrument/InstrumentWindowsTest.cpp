@@ -17,8 +17,10 @@
 #include <thread>
 
 #include "common/IniFileDot.h"
+#include "common/TextUtil.h"
 #include "core/LanguageTexts.h"
 #include "framework/EditApplHandler.h"
+#include "gui/framework/AppleStyleControlWidget.h"
 #include "gui/instrument/BranchPlacesWindow.h"
 #include "gui/instrument/InstrumentWindows.h"
 #include "gui/instrument/LanScanWindow.h"
@@ -311,6 +313,12 @@ TEST_F(InstrumentWindowsTest, TheBranchPlacesWindowGivesChannel1BackWhenHidden) 
     auto* dec1 = dynamic_cast<TIntEditApplHandler*>(state.Root().FindHandlerOfFullMnemonic("SHADOW:BrnchPlcs:Dec1"));
     ASSERT_NE(dec1, nullptr);
     EXPECT_EQ(dec1->GetValueForProgram(), 1);
+    for (const char* name : {"edDec100", "edDec1", "lbDecRes"}) {
+        auto* control = dynamic_cast<gui::TAppleStyleControlWidget*>(w->findChild<QWidget*>(name));
+        ASSERT_NE(control, nullptr) << name;
+        ASSERT_NE(control->Logic().MyHandler(), nullptr) << name;
+        EXPECT_EQ(UpperAscii(control->Logic().MyHandler()->Command()).rfind("SHADOW:BRNCHPLCS:", 0), 0u) << name;
+    }
     w->hide();
     EXPECT_NEAR(GetChannelOffset(state, 0), 0.1, 1e-9);
     EXPECT_NEAR(GetChannelScale(state, 0), 0.1, 1e-9);
@@ -321,6 +329,78 @@ TEST_F(InstrumentWindowsTest, TheBranchPlacesWindowGivesChannel1BackWhenHidden) 
     w->hide();
     EXPECT_NEAR(GetChannelOffset(state, 0), 0.1, 1e-9);
     delete w;
+}
+
+TEST_F(InstrumentWindowsTest, ClosingTheOwnerEndsTheTestSetUpFirst) {
+    DefineInterface(state, "Demo");
+    exec("Ch1:Offset 0.1");
+    QWidget owner;
+    owner.show();
+    gui::TfrmBranchPlaces* w = gui::ShowBranchPlacesForm(state, &owner);
+    EXPECT_NEAR(GetChannelOffset(state, 0), -0.6, 1e-9);
+    owner.close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_NEAR(GetChannelOffset(state, 0), 0.1, 1e-9);
+}
+
+// Pictures of the windows for a look (not a check): set ZARNSAMPLE_WINDOWS_SHOT to a folder.
+TEST_F(SegmentWindowsTest, Screenshots) {
+    const char* folder = std::getenv("ZARNSAMPLE_WINDOWS_SHOT");
+    if (!folder) GTEST_SKIP() << "set ZARNSAMPLE_WINDOWS_SHOT to a folder to write the pictures";
+    const std::string out = folder;
+    auto save = [&](QWidget& w, const char* name) {
+        w.show();
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        QTest::qWait(150);
+        w.grab().save(QString::fromStdString(out + "/" + name));
+    };
+    StartLan(216);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    {
+        gui::TCommonLanSettingsDialog zone(state, nullptr);
+        Type(zone.Last(), "192.168.1.5");
+        save(zone, "lan-settings.png");
+    }
+    {
+        gui::TTcpIpFrm tcp(state, nullptr);
+        save(tcp, "tcpip-stored.png");
+        QTest::mouseClick(tcp.Button("Set New TCP/ IP Properties"), Qt::LeftButton);
+        Type(tcp.NewAddress(), "192.168.0.240");
+        save(tcp, "tcpip-new.png");
+        gui::TfrmMAC_Address mac(state, nullptr);
+        QTest::mouseClick(mac.Toggle(), Qt::LeftButton);
+        Type(mac.Edit(), "01-1a-2b-3c-4d-5e");
+        save(mac, "mac.png");
+    }
+    {
+        peer::TPeerInstrument a;
+        peer::TPeerServer sa(a, 217);
+        ASSERT_EQ(StoreLanZone(ini, "255.255.255.0", Host(sa.Address(), 210), Host(sa.Address(), 220), Host(sa.Address(), 1)), "");
+        gui::TLanScanDialog scan(state, nullptr);
+        scan.show();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.Ok()->isEnabled(), 20000);
+        save(scan, "lan-scan.png");
+    }
+    AcquireSegments();
+    if (HasFatalFailure()) return;
+    exec("Acq:Segment:TimeTable ON");
+    save(*gui::SegmentTimeWindow(), "segment-timing.png");
+    exec("Acq:Segment:FirstSegm 1;LastSegm 5");
+    exec("Acq:Segment:FindBadSgmnt");
+    auto* finder = TopLevel<gui::TSegmentFinderDialog>("SegmentFinder");
+    ASSERT_NE(finder, nullptr);
+    save(*finder, "segment-finder.png");
+    QTest::keyClick(finder, Qt::Key_Y);
+    ApplySegmentViewMode(state);
+    QTest::keyClick(finder, Qt::Key_N);
+    ApplySegmentViewMode(state);
+    QTest::keyClick(finder, Qt::Key_Y);
+    save(*finder, "segment-finder-found.png");
+    finder->reject();
+    gui::TfrmBranchPlaces* branches = gui::ShowBranchPlacesForm(state, nullptr);
+    branches->ShowGraph({100, 98, 101, 100, 95, 100, 103, 100}, 100, 0);
+    save(*branches, "branch-places.png");
+    delete branches;
 }
 
 }  // namespace
