@@ -1,5 +1,7 @@
 #include "gui/instrument/InstrumentWindows.h"
 
+#include <QDialog>
+
 #include "gui/core/MainWindow.h"
 #include "gui/instrument/LanScanWindow.h"
 #include "gui/instrument/LanSettingsDialog.h"
@@ -7,6 +9,16 @@
 #include "program/ProgramState.h"
 
 namespace zs::gui {
+
+void RunInstrumentDialog(QDialog* dlg, bool modal) {
+    if (modal) {
+        dlg->exec();
+        delete dlg;
+        return;
+    }
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->show();
+}
 
 TInstrumentWindows::TInstrumentWindows(TProgramState& st, bool interactive) : FState(st), FInteractive(interactive) {
     TMainWindowActions& a = MainWindowActions();

@@ -9,7 +9,12 @@ namespace zs {
 struct TProgramState;
 }
 
+class QDialog;
+
 namespace zs::gui {
+
+// Runs a dialog modally and frees it, or (without interaction) shows it and frees it when it closes.
+void RunInstrumentDialog(QDialog* dlg, bool modal);
 
 class TInstrumentWindows {
 public:

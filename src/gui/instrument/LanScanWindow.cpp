@@ -10,6 +10,7 @@
 
 #include "common/DialogService.h"
 #include "gui/core/QtText.h"
+#include "gui/instrument/InstrumentWindows.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/LanSettings.h"
 #include "program/ProgramState.h"
@@ -141,14 +142,7 @@ void TLanScanDialog::Done() {
 }
 
 void ShowScanLanDialog(QWidget* owner, TProgramState& st, bool modal) {
-    auto* dlg = new TLanScanDialog(st, owner);
-    if (modal) {
-        dlg->exec();
-        delete dlg;
-        return;
-    }
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->show();
+    RunInstrumentDialog(new TLanScanDialog(st, owner), modal);
 }
 
 }  // namespace zs::gui

@@ -12,6 +12,7 @@
 #include "common/DialogService.h"
 #include "core/TextCommands.h"
 #include "gui/core/QtText.h"
+#include "gui/instrument/InstrumentWindows.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/LanSettings.h"
 #include "program/ProgramState.h"
@@ -28,16 +29,6 @@ IDialogService& Dialogs(TProgramState& st) { return st.Env().DialogService(); }
 
 bool Confirm(TProgramState& st, const std::string& text) {
     return Dialogs(st).Ask("Confirmation", text, {"OK", "Cancel"}, 0) == 0;
-}
-
-void Run(QDialog* dlg, bool modal) {
-    if (modal) {
-        dlg->exec();
-        delete dlg;
-        return;
-    }
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->show();
 }
 
 QString StoredText(const TTcpIpProperty& p) { return Q(IpPropertyToStr(p, 1)); }
@@ -120,7 +111,7 @@ void TCommonLanSettingsDialog::TryAccept() {
 }
 
 void ShowCommonLanSettingsDialog(QWidget* owner, TProgramState& st, bool modal) {
-    Run(new TCommonLanSettingsDialog(st, owner), modal);
+    RunInstrumentDialog(new TCommonLanSettingsDialog(st, owner), modal);
 }
 
 // --- The instrument's TCP/IP properties --------------------------------------------------------------------
@@ -286,7 +277,7 @@ void TTcpIpFrm::RestoreDefault() {
     ShowStoredView();
 }
 
-void ShowTcpIpDialog(QWidget* owner, TProgramState& st, bool modal) { Run(new TTcpIpFrm(st, owner), modal); }
+void ShowTcpIpDialog(QWidget* owner, TProgramState& st, bool modal) { RunInstrumentDialog(new TTcpIpFrm(st, owner), modal); }
 
 // --- MAC address ----------------------------------------------------------------------------------------------
 

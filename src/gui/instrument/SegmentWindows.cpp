@@ -12,6 +12,7 @@
 
 #include "framework/HandlerKinds.h"
 #include "gui/core/QtText.h"
+#include "gui/instrument/InstrumentWindows.h"
 #include "instrument/SegmentFinder.h"
 #include "program/ProgramState.h"
 
@@ -185,13 +186,7 @@ void TSegmentFinderDialog::done(int r) {
 void ShowSegmentFinder(TProgramState& st, QWidget* owner, bool modal) {
     auto* dlg = new TSegmentFinderDialog(st, owner);
     if (owner && FinderOffset()) dlg->move(owner->window()->pos() + *FinderOffset());
-    if (modal) {
-        dlg->exec();
-        delete dlg;
-        return;
-    }
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->show();
+    RunInstrumentDialog(dlg, modal);
 }
 
 }  // namespace zs::gui
