@@ -184,7 +184,14 @@ void TSegmentFinderDialog::done(int r) {
 }
 
 void ShowSegmentFinder(TProgramState& st, QWidget* owner, bool modal) {
+    // One search at a time: a second one would start from the range the first is narrowing.
+    static QPointer<TSegmentFinderDialog> open;
+    if (open) {
+        open->raise();
+        return;
+    }
     auto* dlg = new TSegmentFinderDialog(st, owner);
+    open = dlg;
     if (owner && FinderOffset()) dlg->move(owner->window()->pos() + *FinderOffset());
     RunInstrumentDialog(dlg, modal);
 }

@@ -280,6 +280,10 @@ TEST_F(SegmentWindowsTest, TheFinderFindsTheSegmentByKeysAndSelectsItOnOk) {
     ASSERT_NE(dlg, nullptr);
     EXPECT_TRUE(dlg->Intro()->text().endsWith("Search Range 1..5"));
     EXPECT_EQ(exec("Acq:Segment:ViewMode?"), "OVERLAY");
+    exec("Acq:Segment:FindBadSgmnt");  // while one search runs no other starts
+    int finders = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) finders += w->objectName() == "SegmentFinder" && w->isVisible();
+    EXPECT_EQ(finders, 1);
     QTest::keyClick(dlg, Qt::Key_Y);
     EXPECT_EQ(dlg->StageLabel()->text(), "Stage 2");
     EXPECT_EQ(GetLastSegment(state), 2);
