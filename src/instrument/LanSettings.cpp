@@ -15,6 +15,7 @@
 #include "common/NetGuard.h"
 #include "core/TextCommands.h"
 #include "instrument/Connection.h"
+#include "instrument/InstrumentSelection.h"
 #include "instrument/InstrumentTier.h"
 
 namespace zs {
@@ -287,6 +288,31 @@ TInstrumentTcpIp ReadInstrumentTcpIp(TInstrumentTier& st) {
     r.Gateway = PropertyOf(Ask(st, "Info:TCPIP:Gateway?"));
     Wait(st.Instrument.LanSetupWaits.RefreshMs);
     return r;
+}
+
+bool ReadInstrumentNetworkValue(TInstrumentTier& st, int which, TTcpIpProperty& value) {
+    static const char* const queries[] = {"Info:TCPIP:MyIP?", "Info:TCPIP:SubMask?", "Info:TCPIP:Gateway?"};
+    value = TTcpIpProperty{};
+    if (which < 0 || which > 2) return false;
+    if (!IsInstrumentConnected(st)) {
+        // Without the instrument's answer the address its LAN link names is the best one.
+        const TInstrument& i = st.Instrument.Selection.Current;
+        if (which == 0 && i.INTF == "LAN") value = PropertyOf(i.Addr);
+        return value.correct;
+    }
+    value = PropertyOf(Ask(st, queries[which]));
+    return value.correct;
+}
+
+bool IsLanZoneUsable(const TCommonLAN_Settings& zone) {
+    return IsValidIpAddressText(zone.FSubnetMask) && IsValidIpAddressText(zone.FGateway) &&
+           IsValidIpAddressText(zone.FFirstIP) && IsValidIpAddressText(zone.FLastIP);
+}
+
+std::string NewTcpIpPropertiesQuestion(const TCommonLAN_Settings& zone) {
+    return "Any IP address in the interval from " + zone.FFirstIP + " to " + zone.FLastIP +
+           " can be set\r\n(Subnet Mask = " + zone.FSubnetMask + ", Gateway = " + zone.FGateway +
+           ").\r\r\nSet new TCP/IP properties?";
 }
 
 bool IsAddressInZone(const std::string& text, const TCommonLAN_Settings& zone) {

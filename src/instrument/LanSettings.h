@@ -121,6 +121,13 @@ struct TLanSetupWaits {
 };
 
 TInstrumentTcpIp ReadInstrumentTcpIp(TInstrumentTier& st);
+// One value of the instrument's set-up: 0 its address, 1 the subnet mask, 2 the gateway; false without
+// a readable answer (without an instrument the address of the chosen LAN link stands for its address).
+bool ReadInstrumentNetworkValue(TInstrumentTier& st, int which, TTcpIpProperty& value);
+// New properties may be offered only when mask, gateway, first and last address of the zone are all
+// addresses; the question asked before they are.
+bool IsLanZoneUsable(const TCommonLAN_Settings& zone);
+std::string NewTcpIpPropertiesQuestion(const TCommonLAN_Settings& zone);
 // The address box of the new properties is valid only inside the zone of the common settings.
 bool IsAddressInZone(const std::string& text, const TCommonLAN_Settings& zone);
 // Stores gateway, mask and address in this order; each answer must repeat the value sent. The language

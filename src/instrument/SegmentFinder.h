@@ -6,6 +6,8 @@
 
 namespace zs {
 
+struct TInstrumentTier;
+
 class TSegmentFinder {
 public:
     // first and last: 0-based displayed segments when the search starts.
@@ -33,6 +35,27 @@ private:
     int FBadIndex = -1;
     bool FLocked = false;
     bool FDone = false;
+};
+
+// One run of the finder over the segment settings: it shows the overlay of the remembered range, each
+// stage's half of it, and at the end gives the range back (with the segment found selected on OK).
+class TSegmentFinderSession {
+public:
+    explicit TSegmentFinderSession(TInstrumentTier& st);
+    TSegmentFinder::TOutcome Answer(bool visible);
+    // The overlay of the stage was built: answers are taken again.
+    void Poll();
+    void Finish(bool ok);
+    const TSegmentFinder& Finder() const { return FFinder; }
+    // "Uses binary search to help you" ... "Search Range %d..%d".
+    std::string IntroText() const;
+
+private:
+    TInstrumentTier& FSt;
+    int FFirst, FLast, FViewMode;
+    TSegmentFinder FFinder;
+    int FBuildsSeen = 0;
+    bool FWaiting = false;
 };
 
 }  // namespace zs

@@ -300,6 +300,7 @@ void BuildSegmentOverlays(TInstrumentTier& st, bool rebuild) {
             obj->MarkDrawn();
         }
     }
+    ++s.OverlayBuilds;
 }
 
 void FreeSegmentOverlays(TInstrumentTier& st, bool keepLayers) {

@@ -69,6 +69,7 @@ struct TSegmentedAcqState {
     bool SingleSegmentShown = false;
     bool NewSegmentedAcquisition = false;
     std::string SegmentReport;
+    int OverlayBuilds = 0;  // counts the overlay builds (the segment finder waits for the next one)
     std::array<std::unique_ptr<TSegmOverlayObj>, 4> Overlays;
     TSegmentOverlayHooks Hooks;
 };

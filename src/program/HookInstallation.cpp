@@ -26,6 +26,7 @@
 #include "instrument/Connection.h"
 #include "instrument/EyeLineAveraging.h"
 #include "instrument/GssSettings.h"
+#include "instrument/LanSettings.h"
 #include "instrument/SegmentedAcq.h"
 #include "instrument/SettingsSenders.h"
 #include "instrument/SimDemo.h"
@@ -150,6 +151,7 @@ void InstallInstrumentServices(TProgramState& st) {
     ih.InitAllVarsAndHandlers = [p] { InitAllVarsAndHandlers(*p); };
     ih.EnableFlagRegisterTimer = [p] { SetMainTimerEnabled(*p, mtFlagRegisterReading, true); };
     ih.LimitHoldoffTimeMax = [p] { LimitHoldoffTimeMax(*p); };
+    st.Core.Hooks.ReadInstrumentNetwork = [p](int which, TTcpIpProperty& v) { return ReadInstrumentNetworkValue(*p, which, v); };
 
     st.Instrument.Acq.Hooks.IsSimulatedGeneratorOn = [p](int ch) {
         return GetSimGeneratorOfChannel(*p, ch) != kSimGeneratorOff;

@@ -36,7 +36,6 @@ const char* const kMasks = "the mask test";
 const char* const kTdr = "the TDR/TDT measurements";
 const char* const kServiceTools = "the calibration and service tools (front panel)";
 const char* const kAutocalibration = "the autocalibrations";
-const char* const kNetworkSetup = "the instrument's own network set-up (its TCP/IP dialog)";
 
 // Empty by design.
 const char* const kSeam = "a stand-in for tests: while it is empty the program's own procedure runs";
@@ -63,8 +62,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Core.Hooks.ReadFactoryAdjustment", kInstrumentParts},
     {"Core.Hooks.ReadInstrumentAdjustment", kInstrumentParts},
     {"Core.Hooks.CalibrationDiffersFromFactory", kInstrumentParts},
-    {"Core.Hooks.ReadInstrumentNetwork", kNetworkSetup},
-    {"Core.Hooks.ShowInstrumentTcpIpDialog", kNetworkSetup},
     {"Signal.Utility.Hooks.RunAutoCalibration", kAutocalibration},
     {"Core.SaveRecall.Hooks.RequestLabelRefresh", kDisplayPages},
     {"Core.SaveRecall.Hooks.RefreshBitDelayControls", kSideMenus},
@@ -123,8 +120,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.Tdr.Hooks.GetMarkerState", kMeasurements},
     {"Instrument.Acq.Engine.IsCalibrationRunning", kAutocalibration},
     {"Instrument.Acq.Engine.MarkersAfterAcquisition", kDisplayPages},
-    {"Instrument.Acq.Engine.OpenSegmentFinder", kInstrumentParts},
-    {"Instrument.Acq.Engine.ShowSegmentTimeTable", kInstrumentParts},
     {"Instrument.Acq.Interpolator.OnLevelsAccepted", kAutocalibration},
     {"Instrument.Acq.Interpolator.ShowMeasuredAmplitude", kAutocalibration},
     {"Display.Hooks.CurrentMaskHasPolygons", kMasks},

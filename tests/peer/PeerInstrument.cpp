@@ -1,5 +1,8 @@
 #include "peer/PeerInstrument.h"
 
+#include <cstdio>
+#include <sstream>
+
 #include <algorithm>
 
 namespace zs::peer {
@@ -144,8 +147,20 @@ std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::strin
         if (path == q) {
             auto it = FAnswers.find(path);
             if (it != FAnswers.end()) return it->second;
-            if (!arg.empty()) *field = arg;
-            return *field;
+            if (arg.empty()) return *field;
+            *field = arg;
+            // The MAC is stored from decimal numbers and read back, like the instrument, in hexadecimal.
+            if (field == &FMac) {
+                std::istringstream in(arg);
+                std::string hex;
+                for (unsigned v = 0; in >> v;) {
+                    char b[4];
+                    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+                    hex += (hex.empty() ? "" : " ") + std::string(b);
+                }
+                FMac = hex;
+            }
+            return arg;
         }
     auto it = FAnswers.find(path);
     if (it != FAnswers.end()) return it->second;

@@ -13,6 +13,7 @@
 #include "gui/core/Printing.h"
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
+#include "gui/instrument/InstrumentWindows.h"
 #include "gui/signal/UtilSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
 #include "gui/core/SaveRecallSideMenu.h"
@@ -62,6 +63,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
+    FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
 }
 
 TWindowServices::~TWindowServices() {
@@ -90,6 +92,7 @@ TWindowServices::~TWindowServices() {
     RemoveSettingsSideMenus(FState);
     UnregisterMathSideMenu(FState);
     RegisterSideMenuForm(SMHist, nullptr);
+    FInstrumentWindows.reset();
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();
@@ -108,6 +111,7 @@ void TWindowServices::InstallStartup(TStartupUi& ui) {
 
 void TWindowServices::AttachMainWindow(QWidget* window) {
     FWindow = window;
+    FInstrumentWindows->AttachMainWindow(window);
     if (QWidget* screen = ScreenArea()) SetHelpContext(screen, kHelpScopeScreen);
 }
 

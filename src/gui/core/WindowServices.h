@@ -17,6 +17,7 @@ namespace zs::gui {
 class TSplash;
 class THelpService;
 class TfrmPrint;
+class TInstrumentWindows;
 
 class TWindowServices {
 public:
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<TSplash> FSplash;
     std::unique_ptr<THelpService> FHelp;
     std::unique_ptr<TfrmPrint> FPrint;
+    std::unique_ptr<TInstrumentWindows> FInstrumentWindows;
 };
 
 }  // namespace zs::gui

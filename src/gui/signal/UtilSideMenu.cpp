@@ -1,10 +1,13 @@
 #include "gui/signal/UtilSideMenu.h"
 
+#include <QPushButton>
+
 #include "core/HelpAndAbout.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/MnemonicPanel.h"
+#include "gui/instrument/BranchPlacesWindow.h"
 #include "program/ProgramState.h"
 
 namespace zs::gui {
@@ -53,6 +56,9 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     when->ApplCompLabel()->SetText("Calibrate When");
     Editor(st, cal, "edCalPeriod", ":Util:CalPeriod", "Calibration Period", 8, 130);
     Editor(st, cal, "edTempChange", ":Util:TempChange", "Temp Change", 112, 130);
+    // The service window of the converter branches.
+    auto* branches = Put(new QPushButton("Branch Places", cal), "btnBranchPlaces", 8, 190, 200, 26);
+    connect(branches, &QPushButton::clicked, this, [this] { ShowBranchPlacesForm(FState, window()); });
 
     // "Demo": the simulated signals; its group follows the chosen channel.
     FDemo = AddPage("Demo", UtilDemoBinding(st, UtilDemoChannel(st)).PageGroup);
