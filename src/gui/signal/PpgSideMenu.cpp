@@ -1,7 +1,5 @@
 #include "gui/signal/PpgSideMenu.h"
 
-#include <cstdio>
-
 #include "gui/signal/SideMenuControls.h"
 #include "signal/PpgSettings.h"
 
@@ -26,11 +24,7 @@ TPPG_SM_Apple::TPPG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     SmGrid(st, FPage, "rdPatternType", "PattType", "Pattern Type", {"PRBS", "Data"}, 2, 8, 346, 208, 24);
     SmGrid(st, FPage, "rgPatternSize", "PattSize", "Pattern Size", {"2^7 -1", "2^15 -1", "2^31 -1"}, 3, 8, 392, 208, 24);
     std::vector<std::string> bits;
-    for (int i = 0; i < 32; ++i) {
-        char b[4];
-        std::snprintf(b, sizeof b, "%.2d", i);
-        bits.emplace_back(b);
-    }
+    for (int i = 0; i < 32; ++i) bits.push_back((i < 10 ? "0" : "") + std::to_string(i));
     SmGrid<TApplCheckBtnsGridWidget>(st, FPage, "cbData", "Data", "Data", bits, 8, 8, 438, 208, 76);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "cmdClearAll", "ClearData", "Clear All", "", 8, 522);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "cmdSetAll_1", "SetData1", "Set All 1", "", 116, 522);
