@@ -11,6 +11,7 @@
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
 #include "core/ModelTable.h"
+#include "display/DisplayOverlays.h"
 #include "display/DisplayServices.h"
 #include "display/DisplayState.h"
 #include "display/DisplaySettings.h"
@@ -28,6 +29,7 @@
 #include "instrument/SegmentedAcq.h"
 #include "instrument/SettingsSenders.h"
 #include "instrument/SimDemo.h"
+#include "program/DisplayOverlayWiring.h"
 #include "program/ProgramState.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
@@ -285,11 +287,13 @@ void InstallModuleHooks(TProgramState& st) {
     InstallEyeLineAveraging(st);
     InstallCalibrationFlash(st);
     InitDisplayUnit(st);
+    InstallDisplayOverlays(st);
     InstallCoreServices(st);
     InstallSignalServices(st);
     InstallInstrumentServices(st);
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
+    InstallMeasAnnotations(st);
     InstallTdrServices(st);
     InstallHistogramUnit(st);
     InstallDatabaseUnit(st);
