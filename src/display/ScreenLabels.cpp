@@ -6,6 +6,7 @@
 #include "core/CoreHooks.h"
 #include "core/SaveRecall.h"
 #include "display/DisplayServices.h"
+#include "display/DisplaySettings.h"
 #include "display/DisplayTier.h"
 #include "display/ScopeCRT.h"
 #include "framework/RootTreeSpider.h"
@@ -16,8 +17,6 @@ namespace zs {
 
 namespace {
 
-constexpr const char* kLabelMnemonics[kLabelSources] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2",
-                                                        "F3",  "F4",  "M1",  "M2",  "M3", "M4"};
 constexpr const char* kAllSourceMnemonics = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
 
 TScreenLabels& L(TDisplayTier& st) { return st.Display.Labels; }
@@ -158,7 +157,7 @@ void RegisterLabelCommands(TDisplayTier& st) {
     });
     auto changed = [ps](TAppleHandler*) { UpdateLabelSource(*ps); };
     for (int s = 0; s < kLabelSources; ++s) {
-        const std::string p = std::string("Label:") + kLabelMnemonics[s] + ":";
+        const std::string p = "Label:" + DisplaySourceMnemonic(s) + ":";
         l.Text[static_cast<size_t>(s)] =
             root.AddHandler(p + "Text", std::make_shared<TLabelTextHandler>(p + "Text", nullptr, changed));
         l.View[static_cast<size_t>(s)] = root.AddOnOffCommand(p + "View", false, nullptr, changed);

@@ -22,8 +22,6 @@ namespace zs {
 
 namespace {
 
-constexpr const char* kZoomSourceMnemonics[kZoomSources] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2",
-                                                            "F3",  "F4",  "M1",  "M2",  "M3", "M4"};
 constexpr const char* kAllSourceMnemonics = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
 
 TZoomUnit& Z(TDisplayTier& st) { return st.Display.Zoom; }
@@ -448,7 +446,7 @@ void RegisterZoomCommands(TDisplayTier& st) {
             .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kAllSourceMnemonics
         });
         for (int s = 0; s < kZoomSources; ++s) {
-            const std::string sp = zp + kZoomSourceMnemonics[s] + ":";
+            const std::string sp = zp + DisplaySourceMnemonic(s) + ":";
             const uint64_t bits = uint64_t{1} << s;
             z.VertFactor[static_cast<size_t>(s)] = root.AddDoubleEditHandler(sp + "VertFactor", "Vert. Factor " + sp, {
                 .AfterChange = [ps, n, s](TAppleHandler*) { OnVertFactor(*ps, n, s); },
