@@ -11,6 +11,9 @@
 #include "display/DisplayEnv.h"
 #include "display/DisplayPages.h"
 #include "display/ScaleTracking.h"
+#include "display/Annotations.h"
+#include "display/ScreenLabels.h"
+#include "display/ZoomZones.h"
 
 namespace zs {
 
@@ -63,6 +66,8 @@ struct TDisplayHooks {
     std::function<bool(TScreenLayer*)> IsEyeParamsLayer;
     // Outside a segmented acquisition, or inside one while a single segment is shown (true).
     std::function<bool()> IsSingleSegmentShown;
+    // The "Labels" window, shown modally over the main window.
+    std::function<void()> ShowLabelsWindow;
 };
 
 // The value editor that has the focus, for the big-value editor.
@@ -127,6 +132,9 @@ struct TDisplayState {
     int ScreenUpdateDepth = 0;
     uint64_t ScreenUpdatePanel = 0;
     TDisplaySettings Settings;
+    TZoomUnit Zoom;
+    TScreenLabels Labels;
+    TAnnotationUnit Annotations;
     TDisplayHooks Hooks;
     // The zoom screen format the zoom zones set (sfzOff = 13 while none).
     int ZoomScreenFormat = 13;

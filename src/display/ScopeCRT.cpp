@@ -247,6 +247,7 @@ void TScopeCRT::ComputeLayout() {
         }
         bar.Visible = c == 0 || two;
     }
+    for (size_t c = 0; c < 2; ++c) FMemoBars[c].SetBounds(FRecordBars[c].Width, FRecordBars[c].Height);
 }
 
 void TScopeCRT::RebuildScreens() {

@@ -17,6 +17,7 @@
 #include "display/HistLayer.h"
 #include "display/LabelOfSignalLayer.h"
 #include "display/MagnifierLayer.h"
+#include "display/RecordBar.h"
 #include "display/SignalScreen.h"
 #include "display/TotalSignalLayer.h"
 #include "display/ZoomFrameLayer.h"
@@ -87,6 +88,8 @@ public:
     TSignalScreen* Screen(int n) const;
     TScreenBounds ScreenBounds(int n) const;
     TRecordBarPlacement RecordBar(int i) const { return FRecordBars.at(static_cast<size_t>(i)); }
+    // The two record bars (0 under the first column, 1 under the second), sized by the layout.
+    TMyMemoBar& MemoBar(int i) { return FMemoBars.at(static_cast<size_t>(i)); }
     TScreenBounds Bounds() const { return FBounds; }
     uint32_t GraticColor() const { return FGraticColor; }
     TGraticLayer* GraticLayer(int n) const { return FGraticLayers.at(static_cast<size_t>(n - 1)).get(); }
@@ -219,6 +222,7 @@ private:
     bool FTwoColumnsMayBe = false;
     std::array<TScreenBounds, 4> FScreenRects{};
     std::array<TRecordBarPlacement, 2> FRecordBars{};
+    std::array<TMyMemoBar, 2> FMemoBars;
     std::array<TGraticule, 4> FSignalScreensGratic{tgFull, tgFull, tgFull, tgFull};
     std::array<std::unique_ptr<TSignalScreen>, 4> FSignalScreens;
     // The update batch: its depth and the screens that got its Begin.

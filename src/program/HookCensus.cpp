@@ -578,6 +578,7 @@ void Visit(TDisplayHooks& h, V& v) {
     v("IsMemoryDisplayOn", h.IsMemoryDisplayOn);
     v("IsEyeParamsLayer", h.IsEyeParamsLayer);
     v("IsSingleSegmentShown", h.IsSingleSegmentShown);
+    v("ShowLabelsWindow", h.ShowLabelsWindow);
 }
 
 template <class V>

@@ -12,6 +12,7 @@
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
 #include "core/ModelTable.h"
+#include "display/DisplayOverlays.h"
 #include "display/DisplayServices.h"
 #include "display/DisplayState.h"
 #include "display/DisplaySettings.h"
@@ -30,6 +31,7 @@
 #include "instrument/SegmentedAcq.h"
 #include "instrument/SettingsSenders.h"
 #include "instrument/SimDemo.h"
+#include "program/DisplayOverlayWiring.h"
 #include "program/ProgramState.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
@@ -301,11 +303,13 @@ void InstallModuleHooks(TProgramState& st) {
     InstallEyeLineAveraging(st);
     InstallCalibrationFlash(st);
     InitDisplayUnit(st);
+    InstallDisplayOverlays(st);
     InstallCoreServices(st);
     InstallSignalServices(st);
     InstallInstrumentServices(st);
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
+    InstallMeasAnnotations(st);
     InstallTdrServices(st);
     InstallHistogramUnit(st);
     InstallEyeUnit(st);

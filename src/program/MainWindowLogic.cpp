@@ -62,7 +62,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"measurements", Step<RefreshMeasSettings>},
     {"limit test", nullptr},
     {"math", Step<RefreshMathSettings>},
-    {"zoom", nullptr},
+    {"zoom", Step<UpdateZoomSettingsForModel>},
     {"histograms", Step<RefreshHistSettings>},
     {"masks", nullptr},
     {"pattern generator", Step<RefreshPpgHandlers>},

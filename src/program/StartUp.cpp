@@ -29,6 +29,8 @@
 #include "instrument/UsbTransport.h"
 #include "display/DisplayServices.h"
 #include "display/DisplaySettings.h"
+#include "display/ScreenLabels.h"
+#include "display/ZoomZones.h"
 #include "framework/controls/CalculatorKeypad.h"
 #include "instrument/SettingsSenders.h"
 #include "signal/BitRateList.h"
@@ -91,13 +93,13 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"adjustment parameters", nullptr},
     {"calculator keypad", Step<RegisterCalculatorCommands>},
     {"Shadow:Formula:", Step<CreateFormulaEditorCommands>},
-    {"zoom zones", nullptr},
+    {"zoom zones", Step<RegisterZoomCommands>},
     {"RampTest:", nullptr},
     {"RampDAC:", nullptr},
     {"Gui:Control", Step<RegisterGuiControlCommand>},
     {"Gui:SideMenu:", Step<RegisterSideMenuCommands>},
     {"INSTR:", Step<RegisterInstrumentList>},
-    {"Label:", nullptr},
+    {"Label:", Step<RegisterLabelCommands>},
     {"Print:", Step<RegisterPrintCommands>},
     {"GetInfo", Step<RegisterGetInfoCommand>},
 }};

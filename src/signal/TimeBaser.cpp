@@ -1015,9 +1015,10 @@ void UpdateMemoBars(TSignalTier& st) {
     d.ZonesApart = apart && apart();
     const TSignalHooks& z = st.Signal.Hooks;
     const int zones = z.GetZoomZoneCount ? z.GetZoomZoneCount() : 0;
+    // Zones are numbered from 1.
     for (int k = 0; k < 4 && k < zones; ++k) {
-        const double factor = z.ZoneHorFactor ? z.ZoneHorFactor(k) : 1;
-        d.ZoneBegin[static_cast<size_t>(k)] = (z.ZoneLeftEdge ? z.ZoneLeftEdge(k) : 0) * 10;
+        const double factor = z.ZoneHorFactor ? z.ZoneHorFactor(k + 1) : 1;
+        d.ZoneBegin[static_cast<size_t>(k)] = (z.ZoneLeftEdge ? z.ZoneLeftEdge(k + 1) : 0) * 10;
         d.ZoneEnd[static_cast<size_t>(k)] = d.ZoneBegin[static_cast<size_t>(k)] + 100 / (factor > 0 ? factor : 1);
     }
     CallHook(AcqHooks(st).SetMemoBars, d);

@@ -21,6 +21,9 @@
 #include "gui/core/SideMenuFrame.h"
 #include "gui/core/TabOrder.h"
 #include "gui/display/ResultPageWidgets.h"
+#include "gui/display/LabelsDialog.h"
+#include "gui/display/LogoWidget.h"
+#include "gui/display/ScreenCopy.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
@@ -265,6 +268,7 @@ void TMainWindow::FormResize() {
             if (w->objectName() == "TopTextZones" || w->objectName() == "page_ctrl_MeasurementArea")
                 w->setGeometry(0, 0, strip(part)->width(), strip(part)->height());
     strip("ResultPageArea")->SetBevels(FLayout.ResultPageBevels);
+    ShowOrHideLogo(strip("ResultPageArea"), FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF);
     // The side menus: a used place without a menu gets its first one.
     OpenMissingSideMenus(FState);
     const TLayoutRect& lr = FLayout.LeftSideMenu;
@@ -338,19 +342,7 @@ void TMainWindow::ApplyDefaultSize() {
 }
 
 void TMainWindow::CopyToClipboard(int kind) {
-    QImage image;
-    switch (kind) {
-        case 0:
-            if (QScreen* sc = screen()) image = sc->grabWindow(0).toImage();
-            break;
-        case 1: image = grab().toImage(); break;
-        case 2:
-        case 3: image = FClient->grab().toImage(); break;
-        default: image = FClient->grab(CrtRegion()).toImage(); break;
-    }
-    if (image.isNull()) return;
-    if (kind == 3 || kind == 5) image.invertPixels();
-    QGuiApplication::clipboard()->setImage(image);
+    CopyScreenShotToClipboard(*this, *FClient, CrtRegion(), kind, FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF);
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -381,6 +373,7 @@ void TMainWindow::InstallMenuHooks() {
         ShowFixedBigEditor(label, mnemonic);
     };
     d.HideFixedBigEditor = [this] { HideFixedBigEditor(); };
+    d.ShowLabelsWindow = [this] { ShowLabelsWindow(this, FState); };
     d.SetMainWindowAreasColor = [this](uint32_t c) {
         QPalette pal = FClient->palette();
         pal.setColor(QPalette::Window, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
@@ -505,6 +498,7 @@ void TMainWindow::UninstallMenuHooks() {
     d.SetMainWindowAreasColor = nullptr;
     d.ShowFixedBigEditor = nullptr;
     d.HideFixedBigEditor = nullptr;
+    d.ShowLabelsWindow = nullptr;
     TCoreHooks& c = FState.Core.Hooks;
     c.SetEditMenuRadioActions = nullptr;
     c.PostCopyMessage = nullptr;

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include "display/ScopeCRT.h"
+#include "gui/display/MemoBarWidget.h"
 #include "gui/display/ScreenWidget.h"
 
 namespace zs {
@@ -11,6 +12,7 @@ TScopeCRTWidget::TScopeCRTWidget(TScopeCRT& panel, QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(true);
     FPanel.OnScreensRebuilt = [this] { SyncScreens(); };
+    for (int i = 0; i < 2; ++i) FMemoBars[i] = new TMemoBarWidget(FPanel.MemoBar(i), this);
     SyncScreens();
 }
 
@@ -29,6 +31,12 @@ void TScopeCRTWidget::SyncScreens() {
         }
     }
     FScreens = std::move(kept);
+    for (int i = 0; i < 2; ++i) {
+        if (!FMemoBars[i]) continue;
+        const TRecordBarPlacement b = FPanel.RecordBar(i);
+        FMemoBars[i]->setGeometry(b.Left, b.Top, b.Width, b.Height);
+        FMemoBars[i]->setVisible(b.Visible && b.Width > 0);
+    }
     for (int n = 1; n <= 4; ++n) {
         TSignalScreen* s = FPanel.Screen(n);
         if (!s) continue;

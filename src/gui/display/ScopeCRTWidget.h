@@ -9,6 +9,7 @@ namespace zs {
 
 class TScopeCRT;
 class TScreenWidget;
+class TMemoBarWidget;
 
 class TScopeCRTWidget : public QWidget {
     Q_OBJECT
@@ -26,6 +27,7 @@ protected:
 private:
     TScopeCRT& FPanel;
     std::vector<TScreenWidget*> FScreens;
+    TMemoBarWidget* FMemoBars[2] = {};
 };
 
 }  // namespace zs

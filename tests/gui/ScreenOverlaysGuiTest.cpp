@@ -1,0 +1,204 @@
+// The screen copies on the clipboard, the record bars and the logo in the main window, and the "Labels"
+// window, driven offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+#include "common/Assert.h"
+#include "display/DisplayServices.h"
+#include "display/RecordBar.h"
+#include "display/ScopeCRT.h"
+#include "display/ScreenCopy.h"
+#include "display/ScreenLabels.h"
+#include "gui/core/MainWindow.h"
+#include "gui/display/LabelsDialog.h"
+#include "gui/display/LogoWidget.h"
+#include "gui/display/MemoBarWidget.h"
+#include "gui/display/ScopeCRTWidget.h"
+#include "gui/display/ScreenCopy.h"
+#include "gui/framework/ApplButtonWidgets.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "support/FakeDialogs.h"
+#include "support/TempDir.h"
+
+namespace zs {
+namespace {
+
+using gui::TMainWindow;
+
+class ScreenOverlaysGuiTest : public ::testing::Test {
+protected:
+    ScreenOverlaysGuiTest() {
+        st.Env().Dialogs = &dialogs;
+        st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
+        InstallModuleHooks(st);
+        RegisterAllSettings(st);
+        st.Root().Exec("Header OFF", false);
+        gui::ScreenWidgetFactory() = [](TProgramState& s, QWidget* parent) -> QWidget* {
+            return new TScopeCRTWidget(CreateScopeCRT(s), parent);
+        };
+        window = std::make_unique<TMainWindow>(st);
+        window->show();
+        window->resize(1280, 800);
+        QApplication::processEvents();
+    }
+    ~ScreenOverlaysGuiTest() override {
+        window.reset();
+        gui::ScreenWidgetFactory() = nullptr;
+        st.Env().Dialogs = nullptr;
+    }
+    std::string Remote(const std::string& line) {
+        std::string respond;
+        st.Root().ExecuteStringOfCommands(line, false, respond);
+        QApplication::processEvents();
+        return respond;
+    }
+    QImage Copied(const std::string& kind) {
+        QGuiApplication::clipboard()->clear();
+        Remote("*Copy " + kind);
+        for (int i = 0; i < 20 && QGuiApplication::clipboard()->image().isNull(); ++i) QTest::qWait(50);
+        return QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    }
+    QWidget* Client() { return window->centralWidget(); }
+    uint32_t Background() { return st.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF; }
+
+    test::FakeDialogs dialogs;
+    test::TempDir dir;
+    TProgramState st;
+    std::unique_ptr<TMainWindow> window;
+};
+
+TEST_F(ScreenOverlaysGuiTest, EachCopyKindPutsItsPictureOnTheClipboard) {
+    const QRect area = window->CrtRegion();
+    ASSERT_GT(area.width(), 100);
+    const QImage client = Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // A still screen: the copies are compared with each other.
+    Remote("*RunControl Stop");
+    QTest::qWait(100);
+    const QImage scope = Copied("ScopeScreen");
+    ASSERT_EQ(scope.size(), area.size());
+    EXPECT_EQ(scope, client.copy(area));
+
+    const QImage whole = Copied("ClientPart");
+    EXPECT_EQ(whole.size(), Client()->size());
+
+    // Inverted for white paper: each pixel p becomes NOT (C XOR p) inside the area, and stays outside it.
+    const QImage inv = Copied("InvScopeScr");
+
+    ASSERT_EQ(inv.size(), area.size());
+    const uint32_t c = Background();
+    const QRgb cPixel = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    int background = 0;
+    for (int y = 0; y < scope.height(); y += 7)
+        for (int x = 0; x < scope.width(); x += 7) {
+            const QRgb p = scope.pixel(x, y), q = inv.pixel(x, y);
+            ASSERT_EQ(q & 0xFFFFFF, ~((p ^ cPixel) & 0xFFFFFF) & 0xFFFFFF) << x << "," << y;
+            if ((p & 0xFFFFFF) == (cPixel & 0xFFFFFF)) {
+                ++background;
+                EXPECT_EQ(q & 0xFFFFFF, 0xFFFFFFu);
+            }
+        }
+    EXPECT_GT(background, 0);  // the screen background turned white
+    const QImage invClient = Copied("InvClientPart");
+    ASSERT_EQ(invClient.size(), client.size());
+    EXPECT_EQ(invClient.pixel(area.left() - 1 >= 0 ? area.left() - 1 : area.right() + 1, area.top()),
+              client.pixel(area.left() - 1 >= 0 ? area.left() - 1 : area.right() + 1, area.top()));
+    EXPECT_EQ(invClient.copy(area), inv);
+
+    EXPECT_EQ(Copied("FullWindow").size(), window->size());
+    const QImage screen = Copied("FullScreen");
+    EXPECT_FALSE(screen.isNull());
+    EXPECT_EQ(screen.size(), window->screen()->geometry().size());
+
+    // The whole window is not a picture of the copy module.
+    try {
+        GetScreenShotBitmap(*window, *Client(), area, ssmFullWindow, c);
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_NE(e.Message().find("GetFormScreenShot"), std::string::npos);
+    }
+}
+
+TEST_F(ScreenOverlaysGuiTest, TheRecordBarsAreOnScreenUnderTheScreens) {
+    TScopeCRT& p = *st.Display.Panel;
+    const TRecordBarPlacement b = p.RecordBar(0);
+    ASSERT_TRUE(b.Visible);
+    TMemoBarWidget* bar = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (auto* m = dynamic_cast<TMemoBarWidget*>(w)) bar = bar ? bar : m;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry(), QRect(b.Left, b.Top, b.Width, b.Height));
+    EXPECT_TRUE(bar->isVisible());
+    // A timebase change reaches the bar through the acquisition's update.
+    ASSERT_TRUE(st.Instrument.Acq.Engine.UpdateMemoryBars);
+    Remote("TB:TrigPos 50");
+    st.Instrument.Acq.Engine.UpdateMemoryBars();
+    QApplication::processEvents();
+    const QImage img = bar->grab().toImage();
+    TMyMemoBar& logic = p.MemoBar(0);
+    logic.CalcGeometry();
+    EXPECT_EQ(img.pixel(logic.AbscTrig(), 5) & 0xFFFFFF, 0x80C0FFu);  // the trigger mark, light blue
+}
+
+TEST_F(ScreenOverlaysGuiTest, TheLogoShowsOnAWideMeasurementArea) {
+    QWidget* area = window->Part("ResultPageArea");
+    ASSERT_NE(area, nullptr);
+    area->resize(1200, 80);
+    ShowOrHideLogo(area, 0);
+    TLogoWidget* logo = nullptr;
+    for (QObject* o : area->children())
+        if (auto* l = dynamic_cast<TLogoWidget*>(o)) logo = l;
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->geometry(), QRect(939, 2, 256, 64));
+    EXPECT_FALSE(logo->isHidden());
+    area->resize(880, 80);
+    ShowOrHideLogo(area, 0);
+    EXPECT_TRUE(logo->isHidden());
+}
+
+TEST_F(ScreenOverlaysGuiTest, TheLabelsWindowEditsTheChosenSourcesLabel) {
+    gui::TfrmLabels form(st, window.get());
+    form.show();
+    QApplication::processEvents();
+    // The source list offers the sources that are switched on.
+    st.Signal.SignalSources.SetEnablity(5, true);
+    Remote("Label:Source F2");
+    ASSERT_EQ(LabelSource(st), 5);
+    gui::TApplePassiveBtnWidget* add = form.Button("pbAddLabel");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(LabelText(st, 5), st.Signal.Signal(5).SignalFullName());
+    EXPECT_EQ(Remote("Label:F2:View?"), "ON");
+    EXPECT_FALSE(form.Button("pbAddLabel")->isEnabled());
+    EXPECT_TRUE(form.Button("pbDeleteLabel")->isEnabled());
+    // The edit box shows while editing; typing sets the source's text.
+    EXPECT_TRUE(form.EditBox()->isHidden());
+    st.Display.Labels.Edit->ChangeValueFromProgram(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.EditBox()->isHidden());
+    auto* edit = static_cast<QLineEdit*>(form.EditBox());
+    edit->selectAll();
+    QTest::keyClicks(edit, "Probe A");
+    EXPECT_EQ(LabelText(st, 5), "Probe A");
+    // Another source closes the edit box and rebinds the panel.
+    st.Signal.SignalSources.SetEnablity(2, true);
+    Remote("Label:Source Ch3");
+    ASSERT_EQ(LabelSource(st), 2);
+    EXPECT_TRUE(form.EditBox()->isHidden());
+    EXPECT_TRUE(form.Button("pbAddLabel")->isEnabled());
+    gui::TApplePassiveBtnWidget* right = form.Button("pbRightAll");
+    QTest::mouseClick(right, Qt::LeftButton, {}, right->rect().center());
+    EXPECT_EQ(Remote("Label:M3:HorPos?"), "RIGHT");
+}
+
+}  // namespace
+}  // namespace zs
