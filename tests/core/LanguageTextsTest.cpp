@@ -22,7 +22,7 @@ const char* const kProgram = "/opt/zarnsample/bin/zarnsample";
 
 TEST(BuiltInTexts, TableHoldsEveryKeyOnceAndTheSeparators) {
     const auto table = BuiltInLanguageTexts();
-    ASSERT_EQ(table.size(), 551u);
+    ASSERT_EQ(table.size(), 563u);
     std::set<std::string> keys;
     int separators = 0;
     for (const auto& t : table) {
@@ -101,12 +101,12 @@ TEST_F(LanguageTest, SortedTableRefusesDuplicatesAndChangeOfAbsentKeyIsReported)
     TLanguageStrings& t = state.Core.Language.Strings;
     t.Dialogs = [this]() -> IDialogService& { return dialogs; };
     t.AddLangStr("div", "again");  // insertion order takes duplicates
-    EXPECT_EQ(t.Count(), 552u);
+    EXPECT_EQ(t.Count(), 564u);
     t.FillBuiltIn();
     t.SortStrings();
     t.AddLangStr("div", "again");
     t.ChangeLangStr("Nowhere", "x");
-    EXPECT_EQ(t.Count(), 551u);
+    EXPECT_EQ(t.Count(), 563u);
     EXPECT_EQ(t.GetS("div"), "div");
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0], "TLanguageStrings.AddLangStr - Name \"div\" Duplicated");

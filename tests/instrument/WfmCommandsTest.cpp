@@ -72,6 +72,7 @@ TEST_F(WfmCommandsTest, ComplexSpectrumParts) {
     f.SetReAbs(1, -1);
     f.SetImAbs(1, -1);
     state.Signal.SignalSources.SetEnablity(snF1, true);
+    state.Signal.SignalStatus.SetSigStatus(snF1, ssCalculated);  // a computed function, not an absent one
     exec("Wfm:Source F1");
     const struct {
         const char* part;

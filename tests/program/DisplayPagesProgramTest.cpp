@@ -73,7 +73,10 @@ TEST(DisplayPagesProgramTest, ClosingTheMeasurePageFromItsTabSwitchesTheMeasurem
         ASSERT_NE(GetResultPage(st, mrtMeas), nullptr);
         pc.Layout();
         const TPixelRect tab = pc.BoundOfBtns()[static_cast<size_t>(pc.GetPageIndex("Measure"))];
-        ASSERT_EQ(pc.RightClick(tab.Left + 2, 5).front().Name, "Close");
+        const auto menu = pc.RightClick(tab.Left + 2, 5);
+        ASSERT_FALSE(menu.empty()) << "no page under the Measure tab at " << tab.Left << " of " << pc.PageCount()
+                                   << " pages, index " << pc.GetPageIndex("Measure") << " first [" << (pc.PageCount() ? pc.Page(0)->Caption() : std::string()) << "]";
+        ASSERT_EQ(menu.front().Name, "Close");
         pc.MenuItemChosen("Close");
         EXPECT_EQ(GetResultPage(st, mrtMeas), nullptr);
         EXPECT_EQ(Remote(st, "Meas:Display?"), "OFF");
