@@ -656,6 +656,7 @@ void RegisterEyeCommands(TIntegrityTier& st) {
         "Eye:Res",
         [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) { return query ? EyeResAnswer(*p, arg) : std::string(); },
         0);
+    h.Res->SetAnswersOnlyWithArgument(true);
     InitEyeState(e.Geometry);
     EnableForType(st);
     EnableStatistics(st);

@@ -77,11 +77,11 @@ protected:
 TEST_F(ScreenOverlaysGuiTest, EachCopyKindPutsItsPictureOnTheClipboard) {
     const QRect area = window->CrtRegion();
     ASSERT_GT(area.width(), 100);
-    const QImage client = Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-
-    // A still screen: the copies are compared with each other.
+    // A still screen: the copies are compared with each other (and with the window grabbed once stopped:
+    // stopping changes the run-state texts).
     Remote("*RunControl Stop");
     QTest::qWait(100);
+    const QImage client = Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage scope = Copied("ScopeScreen");
     ASSERT_EQ(scope.size(), area.size());
     EXPECT_EQ(scope, client.copy(area));
