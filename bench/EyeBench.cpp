@@ -90,9 +90,10 @@ void BM_EyeAddAndNrzParameters(benchmark::State& state) {
     size_t k = 0;
     for (auto _ : state) {
         h.AddWaveform(Waves()[k++ % kWaves]);
+        TEyeWindows w(h);
         double sum = 0;
-        for (int n = 0; n < 15; ++n) sum += CalcNrzParam(h, g, d, a, eyeAxisX, n).Value;
-        for (int n = 0; n < 27; ++n) sum += CalcNrzParam(h, g, d, a, eyeAxisY, n).Value;
+        for (int n = 0; n < 15; ++n) sum += CalcNrzParam(h, w, g, d, a, eyeAxisX, n).Value;
+        for (int n = 0; n < 27; ++n) sum += CalcNrzParam(h, w, g, d, a, eyeAxisY, n).Value;
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -110,9 +111,10 @@ void BM_EyeAddSearchAndNrzParameters(benchmark::State& state) {
     for (auto _ : state) {
         h.AddWaveform(Waves()[k++ % kWaves]);
         if (!CalcNrzEye(h, g, d)) state.SkipWithError("no eye");
+        TEyeWindows w(h);
         double sum = 0;
-        for (int n = 0; n < 15; ++n) sum += CalcNrzParam(h, g, d, a, eyeAxisX, n).Value;
-        for (int n = 0; n < 27; ++n) sum += CalcNrzParam(h, g, d, a, eyeAxisY, n).Value;
+        for (int n = 0; n < 15; ++n) sum += CalcNrzParam(h, w, g, d, a, eyeAxisX, n).Value;
+        for (int n = 0; n < 27; ++n) sum += CalcNrzParam(h, w, g, d, a, eyeAxisY, n).Value;
         benchmark::DoNotOptimize(sum);
     }
 }

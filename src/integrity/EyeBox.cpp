@@ -51,6 +51,88 @@ TWindowStats VerticalStats(TFullHist& h, int a, int b, int c, int d) {
     return Stats(h);
 }
 
+TEyeWindows::TEyeWindows(TFullHist& h) : FHist(h), FWeighted(h.WeightOfExponential() > 0) {
+    if (FWeighted) return;
+    FFullRows.assign(kHistRows, 0);
+    FBins.assign(kHistColumns, 0);
+    h.SetAxis(haVertic);
+    h.GetHistogram(std::span<uint64_t>(FFullRows), hpFull);
+    for (int r = 0; r < kHistRows; ++r)
+        if (FFullRows[static_cast<size_t>(r)]) {
+            if (FHighRow < 0) FLowRow = r;
+            FHighRow = r;
+        }
+}
+
+TWindowStats TEyeWindows::Vertical(int a, int b, int c, int d) {
+    if (b < a || d < c) return {};
+    return FWeighted ? VerticalStats(FHist, a, b, c, d) : Find(true, a, b, c, d);
+}
+
+TWindowStats TEyeWindows::Horizontal(int a, int b, int c, int d) {
+    if (b < a || d < c) return {};
+    return FWeighted ? HorizontalStats(FHist, a, b, c, d) : Find(false, a, b, c, d);
+}
+
+TWindowStats TEyeWindows::Find(bool vertical, int a, int b, int c, int d) {
+    const THistRect r = NormalizeHistRect({.Left = a, .Top = d, .Right = b, .Bottom = c});
+    for (size_t i = 0; i < FCount; ++i)
+        if (FEntries[i].Vertical == vertical && FEntries[i].Rect == r) return FEntries[i].Stats;
+    const TWindowStats s = Sum(vertical, r);
+    FEntries[FNext] = {vertical, r, s};
+    FNext = (FNext + 1) % FEntries.size();
+    FCount = std::max(FCount, FNext == 0 ? FEntries.size() : FNext);
+    return s;
+}
+
+TWindowStats TEyeWindows::Sum(bool vertical, const THistRect& r) {
+    // Rows without a hit anywhere are skipped; the sums and their order are those of the histogram's own
+    // window statistics, so the results agree to the last bit.
+    const int r0 = std::max(static_cast<int>(r.Bottom), FLowRow), r1 = std::min(static_cast<int>(r.Top), FHighRow);
+    const int from = vertical ? r0 : r.Left, to = vertical ? r1 : r.Right;
+    TWindowStats s;
+    if (r0 > r1) return s;
+    uint64_t* bins = FBins.data();
+    std::fill(bins + from, bins + to + 1, 0);
+    for (int row = r0; row <= r1; ++row) {
+        if (!FFullRows[static_cast<size_t>(row)]) continue;
+        if (vertical) {
+            uint64_t sum = 0;
+            if (r.Left == 0 && r.Right == kHistColumns - 1) {
+                sum = FFullRows[static_cast<size_t>(row)];
+            } else {
+                for (int col = r.Left; col <= r.Right; ++col) sum += FHist.Cell(col, row);
+            }
+            bins[row] = sum;
+        } else {
+            for (int col = r.Left; col <= r.Right; ++col) bins[col] += FHist.Cell(col, row);
+        }
+    }
+    uint64_t total = 0;
+    for (int i = from; i <= to; ++i) total += bins[i];
+    s.Hits = total;
+    if (total == 0) return s;
+    const double S = static_cast<double>(total);
+    double m = 0;
+    for (int i = from; i <= to; ++i)
+        if (bins[i] > 0) m += static_cast<double>(i) * static_cast<double>(bins[i]);
+    m /= S;
+    double dsum = 0;
+    int lo = to, hi = from;
+    for (int i = from; i <= to; ++i) {
+        const uint64_t c = bins[i];
+        if (c == 0) continue;
+        dsum += static_cast<double>(c) * (i - m) * (i - m);
+        lo = std::min(lo, i);
+        hi = std::max(hi, i);
+    }
+    s.Mean = m;
+    s.Sigma = std::sqrt(dsum / S);
+    s.Min = lo;
+    s.Max = hi;
+    return s;
+}
+
 void InitEyeState(TEyeGeometry& g) {
     g.Crossing[1].X = 100;
     g.Crossing[2].X = 400;

@@ -4,6 +4,7 @@
 // eye box that the eye parameter layer draws.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "analysis/histogram/AxisHist.h"
 #include "signal/SignalTypes.h"
@@ -73,5 +74,32 @@ struct TWindowStats {
 };
 TWindowStats HorizontalStats(TFullHist& h, int a, int b, int c, int d);
 TWindowStats VerticalStats(TFullHist& h, int a, int b, int c, int d);
+
+// The same statistics summed straight from the cells, each window once while the histogram's cells stay
+// as they are (one acquisition): the parameters of an eye share their windows, and the histogram's own
+// window is left alone. Leaves the histogram on its vertical axis.
+class TEyeWindows {
+public:
+    explicit TEyeWindows(TFullHist& h);
+    TWindowStats Vertical(int a, int b, int c, int d);
+    TWindowStats Horizontal(int a, int b, int c, int d);
+
+private:
+    struct TEntry {
+        bool Vertical = false;
+        THistRect Rect;
+        TWindowStats Stats;
+    };
+    TWindowStats Find(bool vertical, int a, int b, int c, int d);
+    TWindowStats Sum(bool vertical, const THistRect& r);
+
+    TFullHist& FHist;
+    bool FWeighted = false;
+    int FLowRow = 0, FHighRow = -1;  // the occupied rows of the whole histogram
+    std::vector<uint64_t> FFullRows;  // the whole histogram's vertical projection
+    std::vector<uint64_t> FBins;
+    std::array<TEntry, 24> FEntries{};
+    size_t FCount = 0, FNext = 0;
+};
 
 }  // namespace zs

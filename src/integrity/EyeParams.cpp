@@ -82,6 +82,7 @@ TEyeResult Db(double ratio, double factor) {
 
 struct TCalc {
     TFullHist& h;
+    TEyeWindows& w;
     const TEyeGeometry& g;
     const TEyeDefinition& d;
     const TEyeAxes& a;
@@ -96,7 +97,7 @@ struct TCalc {
     int PeriodRight() const { return rz ? Round(E(r() + 2).X) : Round(X2()); }
     std::string AreaUnit() const { return a.U + "\u00B7" + a.H; }
 
-    TWindowStats Vert(int c0, int c1, int r0, int r1) const { return VerticalStats(h, c0, c1, r0, r1); }
+    TWindowStats Vert(int c0, int c1, int r0, int r1) const { return w.Vertical(c0, c1, r0, r1); }
     double MeanValue(int c0, int c1) const {
         const TWindowStats s = Vert(c0, c1, 10, 1014);
         return s.Hits ? a.v(s.Mean) : NoPointValue;
@@ -114,7 +115,7 @@ struct TCalc {
         return true;
     }
     double MeanColumn(int c0, int c1, int r0, int r1) const {
-        const TWindowStats s = HorizontalStats(h, std::max(0, c0), std::min(4000, c1), r0, r1);
+        const TWindowStats s = w.Horizontal(std::max(0, c0), std::min(4000, c1), r0, r1);
         return s.Hits ? s.Mean : NoPointValue;
     }
 
@@ -125,9 +126,9 @@ struct TCalc {
         const int zs = g.ZoneStart[c], ze = g.ZoneEnd[c];
         int b0 = 0, b1 = 0;
         BandAround(g.CrossingLevel, b0, b1);
-        const TWindowStats cs = HorizontalStats(h, zs, ze, b0, b1);
+        const TWindowStats cs = w.Horizontal(zs, ze, b0, b1);
         BandAround(level, b0, b1);
-        const TWindowStats ls = HorizontalStats(h, zs, ze, b0, b1);
+        const TWindowStats ls = w.Horizontal(zs, ze, b0, b1);
         if (cs.Hits == 0 || ls.Hits == 0) return false;
         const double xc = cs.Mean, sc = cs.Sigma, xl = ls.Mean, sl = ls.Sigma;
         double left = 0, right = 0;
@@ -359,7 +360,8 @@ struct TCalc {
             case 14: {
                 const double span = E(f + 1).X - E(f).X;
                 if (span == 0) return kUndefined;
-                const TWindowStats s = Vert(Round(E(f).X), Round(E(f + 1).X), 10, 1014);
+                // The peak's column is read from the histogram's own window: this one sets it.
+                const TWindowStats s = VerticalStats(h, Round(E(f).X), Round(E(f + 1).X), 10, 1014);
                 if (!s.Hits) return kUndefined;
                 const int peak = h.GetPozitionOfMaxInQuantums(hpWind);
                 if (peak < 0) return kUndefined;
@@ -395,20 +397,32 @@ uint64_t EyeDisabledItems(TTypeOfEYE_On type, TEye_ParamsAxis axis) {
     return 0;
 }
 
-TEyeResult CalcNrzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
-                        TEye_ParamsAxis axis, int n) {
-    const TCalc c{h, g, d, a, false};
+TEyeResult CalcNrzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
+                        const TEyeAxes& a, TEye_ParamsAxis axis, int n) {
+    const TCalc c{h, w, g, d, a, false};
     if (axis == eyeAxisX) return c.NrzTime(n);
     if (n < 0 || n >= static_cast<int>(std::size(kNrzAmpl))) return kUndefined;
     return c.Ampl(kNrzAmpl[n]);
 }
 
-TEyeResult CalcRzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
-                       TEye_ParamsAxis axis, int n) {
-    const TCalc c{h, g, d, a, true};
+TEyeResult CalcRzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
+                       const TEyeAxes& a, TEye_ParamsAxis axis, int n) {
+    const TCalc c{h, w, g, d, a, true};
     if (axis == eyeAxisX) return c.RzTime(n);
     if (n < 0 || n >= static_cast<int>(std::size(kRzAmpl))) return kUndefined;
     return c.Ampl(kRzAmpl[n]);
+}
+
+TEyeResult CalcNrzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
+                        TEye_ParamsAxis axis, int n) {
+    TEyeWindows w(h);
+    return CalcNrzParam(h, w, g, d, a, axis, n);
+}
+
+TEyeResult CalcRzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
+                       TEye_ParamsAxis axis, int n) {
+    TEyeWindows w(h);
+    return CalcRzParam(h, w, g, d, a, axis, n);
 }
 
 }  // namespace zs

@@ -38,7 +38,12 @@ struct TEyeResult {
     bool Defined() const { return Value > NoPointValue; }
 };
 
-// The parameter n of the axis for an NRZ or RZ eye whose geometry was found in h.
+// The parameter n of the axis for an NRZ or RZ eye whose geometry was found in h; the parameters of one
+// acquisition share the window sums of w (made for h after the acquisition was added).
+TEyeResult CalcNrzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
+                        const TEyeAxes& a, TEye_ParamsAxis axis, int n);
+TEyeResult CalcRzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
+                       const TEyeAxes& a, TEye_ParamsAxis axis, int n);
 TEyeResult CalcNrzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
                         TEye_ParamsAxis axis, int n);
 TEyeResult CalcRzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,

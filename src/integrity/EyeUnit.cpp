@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "analysis/histogram/DataBase.h"
 #include "common/TextUtil.h"
@@ -105,7 +106,7 @@ std::string RowName(const TIntegrityTier& st, const TEyeParam& p) {
     return name;
 }
 
-void CalcParam(TIntegrityTier& st, TEyeParam& p) {
+void CalcParam(TIntegrityTier& st, TEyeParam& p, TEyeWindows* w) {
     TEyeState& e = ES(st);
     TEyeResult r;
     const TEyeAxes a = EyeAxesOf(st, GetEyeSource(st));
@@ -113,8 +114,10 @@ void CalcParam(TIntegrityTier& st, TEyeParam& p) {
         r = CalcPam4Param(e.Pam4, a, p.Axis == eyeAxisX, p.Number);
     } else if (e.Hist) {
         const TEyeDefinition d = GetEyeDefinition(st);
-        r = p.Type == eyeNRZ ? CalcNrzParam(*e.Hist, e.Geometry, d, a, p.Axis, p.Number)
-                             : CalcRzParam(*e.Hist, e.Geometry, d, a, p.Axis, p.Number);
+        std::optional<TEyeWindows> own;
+        if (!w) w = &own.emplace(*e.Hist);
+        r = p.Type == eyeNRZ ? CalcNrzParam(*e.Hist, *w, e.Geometry, d, a, p.Axis, p.Number)
+                             : CalcRzParam(*e.Hist, *w, e.Geometry, d, a, p.Axis, p.Number);
     }
     p.Resultat = r.Value;
     p.Dimens = r.Defined() ? r.Unit : std::string();
@@ -123,8 +126,11 @@ void CalcParam(TIntegrityTier& st, TEyeParam& p) {
 void WriteResults(TIntegrityTier& st) {
     TEyeState& e = ES(st);
     if (IsEyeOff(st)) return;
+    // The parameters share the window sums of this acquisition.
+    std::optional<TEyeWindows> w;
+    if (e.Hist && GetEyeOnType(st) != eyePAM4) w.emplace(*e.Hist);
     for (TEyeParam& p : ParamsOf(st, GetEyeOnType(st))) {
-        CalcParam(st, p);
+        CalcParam(st, p, w ? &*w : nullptr);
         if (p.Resultat > NoPointValue) p.Stat.AddOneItem(p.Resultat);
     }
     e.PageOpen = true;
