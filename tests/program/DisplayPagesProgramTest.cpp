@@ -24,11 +24,21 @@ void Acquire(TProgramState& st, int more) {
     ASSERT_GE(st.Instrument.AcqCounter, until);
 }
 
+// The first acquisition opens the "Scales" page and makes it the active one; a running program has
+// acquired long before a client asks for measurements, so the tests start from there.
+void AcquireAsTheRunningProgramHas(TProgramState& st) {
+    Acquire(st, 1);
+    const TBottomPage* active = st.Display.Pages.PageControl.ActivePage();
+    ASSERT_NE(active, nullptr);
+    ASSERT_EQ(active->Caption(), "Scales");
+}
+
 const std::string& Cell(TProgramState& st, int zone, int row, int col) { return GetTopTextZone(st, zone).StrVal(row, col); }
 
 TEST(DisplayPagesProgramTest, TheMeasurePageShowsWhatMeasResAnswers) {
     WithStartedProgram([](TProgramState& st) {
         Remote(st, "Header OFF");
+        AcquireAsTheRunningProgramHas(st);
         Remote(st, "Meas:Display Param");
         for (const char* add : {"Meas:Ch1:XParam Period ON", "Meas:Ch1:XParam Freq ON", "Meas:Ch1:YParam PP ON",
                                 "Meas:Ch1:YParam Mean ON"})
@@ -66,6 +76,7 @@ TEST(DisplayPagesProgramTest, TheMeasurePageShowsWhatMeasResAnswers) {
 TEST(DisplayPagesProgramTest, ClosingTheMeasurePageFromItsTabSwitchesTheMeasurementsOff) {
     WithStartedProgram([](TProgramState& st) {
         Remote(st, "Header OFF");
+        AcquireAsTheRunningProgramHas(st);
         Remote(st, "Meas:Display Param");
         Remote(st, "Meas:Ch1:XParam Period ON");
         Acquire(st, 1);
@@ -93,7 +104,8 @@ TEST(DisplayPagesProgramTest, TopTextsFollowTimebaseChannelAndTriggerChanges) {
             const char* Expected;
         } cases[] = {
             {"Ch1:Scale 0.2", ttzCh1, 0, 0, "200 mV/div"},
-            {"Ch1:Scale 0.5", ttzCh1, 0, 0, "500 mV/div"},
+            {"Ch1:Scale 0.1", ttzCh1, 0, 0, "100 mV/div"},
+            {"INSTR:TimeBase:ScaleT 2e-7", ttzAcqTB, 0, 1, "RT"},
             {"INSTR:TimeBase:ScaleT 2e-8", ttzAcqTB, 0, 0, "20 ns/"},
             {"Trig:Analog:Ch1:Slope Neg", ttzTrig, 0, 0, "Ch1  \\"},
             {"Trig:Analog:Ch1:Slope Pos", ttzTrig, 0, 0, "Ch1  /"},
@@ -112,7 +124,8 @@ TEST(DisplayPagesProgramTest, TopTextsFollowTimebaseChannelAndTriggerChanges) {
         // The trigger source's colour goes with it.
         EXPECT_EQ(GetTopTextZone(st, ttzTrig).CellColor(0, 0), st.Signal.Colors.ScreenElementValue(0) & 0xFFFFFFu);
         EXPECT_NE(Cell(st, ttzAcqTB, 1, 0), "") << "the sample rate";
-        EXPECT_EQ(Cell(st, ttzAcqTB, 0, 1), "RT");
+        // 2000 points in 200 ns is 10 GS/s, beyond real-time sampling: the automatic mode takes ET.
+        EXPECT_EQ(Cell(st, ttzAcqTB, 0, 1), "ET") << "at 20 ns/div";
     });
 }
 
