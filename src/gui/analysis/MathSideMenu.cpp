@@ -252,6 +252,7 @@ void TMath_SM_Apple::FollowSettings() {
     const int next = FollowMathFunctionButtons(FState, FActive);
     if (next != FActive) {
         FActive = next;
+        if (FZoom) FZoom->MakeSourceOfActiveZone(SideOfMenu2(), snF1 + FActive);
         UpdateMnemonics();
         return;
     }
