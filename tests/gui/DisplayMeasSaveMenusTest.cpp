@@ -365,6 +365,16 @@ protected:
                       t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(widget.get(), &e);
     }
+    // Ends a box drawn from the press at (x, y): the popup it opens, if any.
+    QMenu* ReleaseBoxAt(int x, int y) {
+        Mouse(QEvent::MouseMove, x, y);
+        Mouse(QEvent::MouseButtonRelease, x, y);
+        QApplication::processEvents();
+        QMenu* popup = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) popup = m;
+        return popup;
+    }
     void Remote(const std::string& line) { st.Root().Exec(line, false); }
     double Num(const std::string& path) {
         auto* h = dynamic_cast<TDoubleEditApplHandler*>(st.Root().FindHandlerOfFullMnemonic(path));
@@ -414,12 +424,7 @@ TEST_F(ScreenGestureTest, ABoxMakesTheFirstZoomZoneThroughThePopupsZoomItem) {
     const int left = 100, right = 300, top = 64, bottom = 128;
     Mouse(QEvent::MouseButtonPress, 21 + left, top);
     ASSERT_FALSE(scr.DublBMP_on_the_Screen());
-    Mouse(QEvent::MouseMove, 21 + right, bottom);
-    Mouse(QEvent::MouseButtonRelease, 21 + right, bottom);
-    QApplication::processEvents();
-    QMenu* popup = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) popup = m;
+    QMenu* popup = ReleaseBoxAt(21 + right, bottom);
     ASSERT_NE(popup, nullptr);
     QAction* zoom1 = nullptr;
     for (QAction* a : popup->actions())
@@ -445,12 +450,7 @@ TEST_F(ScreenGestureTest, ABoxZoomsTheChannelThroughThePopupsScaleItem) {
     const int left = 100, right = 300, top = 64, bottom = 128;
     Mouse(QEvent::MouseButtonPress, 21 + left, top);
     ASSERT_FALSE(scr.DublBMP_on_the_Screen()) << "the press missed the trace";
-    Mouse(QEvent::MouseMove, 21 + right, bottom);
-    Mouse(QEvent::MouseButtonRelease, 21 + right, bottom);
-    QApplication::processEvents();
-    QMenu* popup = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) popup = m;
+    QMenu* popup = ReleaseBoxAt(21 + right, bottom);
     ASSERT_NE(popup, nullptr) << "the box opens its popup";
     // With ZARNSAMPLE_POPUP_SHOT=<file.png> the screen with its selection frame and the popup beside it.
     if (const char* shot = std::getenv("ZARNSAMPLE_POPUP_SHOT")) {
