@@ -13,6 +13,7 @@ namespace zs::gui {
 
 class TAppleSideMenuForm;
 class TApplMenuPanelWidget;
+class TAppleSideMenuCommandBtnWidget;
 class TApplRadioBtnsGridWidget;
 class TMnemonicPanel;
 
@@ -37,7 +38,7 @@ private:
     TMnemonicPanel* FVertical = nullptr;
     QLabel* FHorCaption = nullptr;
     QLabel* FVertCaption = nullptr;
-    class TAppleSideMenuCommandBtnWidget* FDelZone = nullptr;
+    TAppleSideMenuCommandBtnWidget* FDelZone = nullptr;
     std::string FBoundZone;
 };
 
