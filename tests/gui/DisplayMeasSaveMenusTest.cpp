@@ -16,6 +16,7 @@
 #include "core/UserDataFolders.h"
 #include "display/DisplayEnv.h"
 #include "display/DisplayState.h"
+#include "display/ZoomZones.h"
 #include "display/MagnifierLayer.h"
 #include "display/SignalScreen.h"
 #include "display/TotalSignalLayer.h"
@@ -26,6 +27,7 @@
 #include "gui/core/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/display/ScreenWidget.h"
+#include "gui/display/ZoomSideMenuPage.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
@@ -249,6 +251,64 @@ TEST_F(DisplayMeasSaveMenusTest, TheSaveMenuWorksOnTheChosenMemory) {
     EXPECT_EQ(Remote("Meas:DisplSrc?"), "MEAS:DISPLSRC M2");
 }
 
+// The save menu's memory becomes the source of its side's active zone; its Zoom page edits that zone.
+TEST_F(DisplayMeasSaveMenusTest, TheSaveMenusMemoryIsTheActiveZonesSourceAndItsLabelButtonOpensItsLabel) {
+    Remote("Zooms:AddZone");
+    Remote("Zooms:AddZone");
+    // Memories that hold a signal: a source list takes only those.
+    st.Signal.SignalSources.SetEnablity(snM2, true);
+    st.Signal.SignalSources.SetEnablity(snM3, true);
+    auto* form = Form<gui::TSave_SM_Apple>("Save");
+    ASSERT_NE(form, nullptr);
+    Page(2);
+    auto* page = Control<gui::TApplMenuPanelWidget>(form, "smpnlZoom");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(form->TopPanel(), page);
+    const int zone = gui::TZoomSideMenuPage::ActiveZone(st, somLeft);
+    const int other = zone == 1 ? 2 : 1;
+    const int otherSource = ZoneSource(st, other);
+    Click(Control<gui::TApplSourceOnOffBtnWidget>(form, "sbtnMemo3"));
+    EXPECT_EQ(ZoneSource(st, zone), snM3);
+    EXPECT_EQ(ZoneSource(st, other), otherSource);
+    EXPECT_EQ(Control<gui::TApplEditorWidget>(form, "edVertFactor")->Switcher().MyHandler(),
+              Handler("Zoom" + std::to_string(zone) + ":M3:VertFactor"));
+    Remote("Gui:SideMenu:Left:Signal 2");
+    EXPECT_EQ(ZoneSource(st, zone), snM2);
+    Click(Control<QWidget>(form, "cmdDelAllZones"));
+    EXPECT_EQ(GetZoomZoneCount(st), 0);
+
+    int shown = 0;
+    st.Display.Hooks.ShowLabelsWindow = [&shown] { ++shown; };
+    Page(1);
+    Click(Control<QWidget>(form, "pbLabel"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dynamic_cast<TSourceApplHandler*>(Handler("Label:Source"))->GetValueForProgram(), snM2);
+}
+
+// Both "Add Label" buttons of the display menu open the labels window and keep its label source.
+TEST_F(DisplayMeasSaveMenusTest, TheDisplayMenusAddLabelButtonsOpenTheLabelsWindow) {
+    auto* form = Form<gui::TDispl_SM_Apple>("Displ");
+    ASSERT_NE(form, nullptr);
+    int shown = 0;
+    st.Display.Hooks.ShowLabelsWindow = [&shown] { ++shown; };
+    auto* source = dynamic_cast<TSourceApplHandler*>(Handler("Label:Source"));
+    ASSERT_NE(source, nullptr);
+    source->ChangeValueFromProgram(snCh2);
+    ASSERT_EQ(source->GetValueForProgram(), snCh2);
+    const struct {
+        int Page;
+        const char* Button;
+    } cases[] = {{1, "ApplePassiveBtn3"}, {2, "ApplePassiveBtn2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Button);
+        Page(c.Page);
+        const int before = shown;
+        Click(Control<QWidget>(form, c.Button));
+        EXPECT_EQ(shown, before + 1);
+        EXPECT_EQ(source->GetValueForProgram(), snCh2);
+    }
+}
+
 // A screen widget over a screen with a flat Ch1 trace across it. The screen's gestures reach the settings
 // through the hooks start-up installed; its selection frame is drawn by a magnifier of its own (the
 // screen panel draws it on the panel's screens).
@@ -264,6 +324,7 @@ protected:
         env.ApplySignalDragShift = installed.ApplySignalDragShift;
         env.ScaleSignalsToFrame = installed.ScaleSignalsToFrame;
         env.TriggerPositionPercent = installed.TriggerPositionPercent;
+        env.SetZoneFromRectangle = installed.SetZoneFromRectangle;
         env.GetMagnifierLayer = [this](TSignalScreen* s) {
             if (!magnifier) {
                 magnifier = std::make_unique<TMagnifierLayer>(&env, "Frame_Layer", kW, kH, lrMagnifier, false);
@@ -303,6 +364,16 @@ protected:
         QMouseEvent e(t, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)),
                       t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(widget.get(), &e);
+    }
+    // Ends a box drawn from the press at (x, y): the popup it opens, if any.
+    QMenu* ReleaseBoxAt(int x, int y) {
+        Mouse(QEvent::MouseMove, x, y);
+        Mouse(QEvent::MouseButtonRelease, x, y);
+        QApplication::processEvents();
+        QMenu* popup = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) popup = m;
+        return popup;
     }
     void Remote(const std::string& line) { st.Root().Exec(line, false); }
     double Num(const std::string& path) {
@@ -345,18 +416,41 @@ TEST_F(ScreenGestureTest, DraggingTheTraceMovesItsOffsetAndTheTriggerPoint) {
     EXPECT_NEAR(Num("Ch1:Offset"), 0.2, 1e-9) << "a sideways drag leaves the level";
 }
 
+// "Zoom 1" of the box's popup makes the first zone from the box: its width and centre set the horizontal
+// factor and position, its height and middle the vertical factor and position of the screen's Ch1.
+TEST_F(ScreenGestureTest, ABoxMakesTheFirstZoomZoneThroughThePopupsZoomItem) {
+    ASSERT_TRUE(env.SetZoneFromRectangle) << "start-up installs the zones' service";
+    ASSERT_EQ(GetZoomZoneCount(st), 0);
+    const int left = 100, right = 300, top = 64, bottom = 128;
+    Mouse(QEvent::MouseButtonPress, 21 + left, top);
+    ASSERT_FALSE(scr.DublBMP_on_the_Screen());
+    QMenu* popup = ReleaseBoxAt(21 + right, bottom);
+    ASSERT_NE(popup, nullptr);
+    QAction* zoom1 = nullptr;
+    for (QAction* a : popup->actions())
+        if (a->text() == "Zoom 1") zoom1 = a;
+    ASSERT_NE(zoom1, nullptr);
+    EXPECT_TRUE(zoom1->isEnabled());
+    zoom1->trigger();
+    popup->close();
+    QApplication::processEvents();
+    ASSERT_EQ(GetZoomZoneCount(st), 1);
+    // The box spans 25 % to 75 % of the width, and a quarter of the height with its bottom at the middle.
+    const double h = 0.25, b = 0.5;
+    EXPECT_NEAR(ZoneHorFactor(st, 1), 2, 1e-6);
+    EXPECT_NEAR(ZoneHorPosition(st, 1), 50, 1e-6);
+    EXPECT_EQ(ZoneSource(st, 1), 0);
+    EXPECT_NEAR(ZoneVertFactor(st, 1, 0), 1 / h, 1e-6);
+    EXPECT_NEAR(ZoneVertPosition(st, 1, 0), -(h / 2 + b - 0.5) * 8, 1e-6);
+}
+
 TEST_F(ScreenGestureTest, ABoxZoomsTheChannelThroughThePopupsScaleItem) {
     Remote("Ch1:Scale 0.2;Offset 0;Position 0");
     // A box a quarter of the height high, its bottom at the screen's middle, from 25 % to 75 % of the width.
     const int left = 100, right = 300, top = 64, bottom = 128;
     Mouse(QEvent::MouseButtonPress, 21 + left, top);
     ASSERT_FALSE(scr.DublBMP_on_the_Screen()) << "the press missed the trace";
-    Mouse(QEvent::MouseMove, 21 + right, bottom);
-    Mouse(QEvent::MouseButtonRelease, 21 + right, bottom);
-    QApplication::processEvents();
-    QMenu* popup = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) popup = m;
+    QMenu* popup = ReleaseBoxAt(21 + right, bottom);
     ASSERT_NE(popup, nullptr) << "the box opens its popup";
     // With ZARNSAMPLE_POPUP_SHOT=<file.png> the screen with its selection frame and the popup beside it.
     if (const char* shot = std::getenv("ZARNSAMPLE_POPUP_SHOT")) {

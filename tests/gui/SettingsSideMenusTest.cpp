@@ -21,10 +21,14 @@
 
 #include "core/ModelTable.h"
 #include "core/TextCommands.h"
+#include "display/DisplaySettings.h"
+#include "display/ScreenLabels.h"
+#include "display/ZoomZones.h"
 #include "framework/HandlerKinds.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 #include "gui/core/MainWindow.h"
+#include "gui/display/ZoomSideMenuPage.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/instrument/TbAcqSideMenu.h"
 #include "gui/signal/ChannelSideMenu.h"
@@ -261,6 +265,76 @@ TEST_F(SettingsSideMenusTest, TheChannelMenusButtonsSetUpAveragingAndMeasurement
     EXPECT_EQ(dynamic_cast<TCheckSwApplHandler*>(Setting("Meas:Ch2:XParam"))->GetValueForProgram() & 0x1F, 0x1Fu);
     EXPECT_EQ(dynamic_cast<TCheckSwApplHandler*>(Setting("Meas:Ch2:YParam"))->GetValueForProgram() & 0x1F, 0x1Fu);
     EXPECT_EQ(dynamic_cast<TCheckSwApplHandler*>(Setting("Meas:Ch1:XParam"))->GetValueForProgram(), 0u);
+}
+
+// The Zoom page of the channel and timebase menus edits the active zone of the menu's side: the zone
+// selector rebinds the zone's controls, the vertical ones follow the zone's source, and on the channel
+// menu a source button makes its channel the zone's source.
+TEST_F(SettingsSideMenusTest, TheZoomPagesEditTheActiveZoneOfTheirSide) {
+    const struct {
+        int Menu;
+        int Page;
+        bool ChannelButtons;
+    } cases[] = {{SMUsil, 2, true}, {SMTbAcq, 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Menu);
+        Remote("Zooms:DelAllZones");
+        Remote("Zooms:AddZone");
+        Remote("Zooms:AddZone");
+        ASSERT_EQ(GetZoomZoneCount(st), 2);
+        gui::TAppleSideMenuForm* form = Open<gui::TAppleSideMenuForm>(c.Menu, 1, c.Page);
+        ASSERT_NE(form, nullptr);
+        auto* page = Child<gui::TApplMenuPanelWidget>(form, "smpnlZoom");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(form->TopPanel(), page);
+        EXPECT_EQ(page->PanelCaption(), "Zoom");
+        auto* selector = Child<gui::TApplRadioBtnsGridWidget>(form, "rgActiveZoom");
+        auto* horFactor = Child<gui::TApplEditorWidget>(form, "edHorFactor");
+        auto* vertFactor = Child<gui::TApplEditorWidget>(form, "edVertFactor");
+        auto* delZone = Child<gui::TAppleSideMenuCommandBtnWidget>(form, "smcmdDelZone");
+        ASSERT_TRUE(selector && horFactor && vertFactor && delZone);
+        EXPECT_EQ(selector->Switcher().MyHandler(), Setting(ZoomMnemonicPrefix(false) + "ActiveZoom"));
+
+        ClickGrid(selector, 0, 4);
+        EXPECT_EQ(horFactor->Switcher().MyHandler(), Setting("Zoom1:HorFactor"));
+        ClickGrid(selector, 1, 4);
+        EXPECT_EQ(gui::TZoomSideMenuPage::ActiveZone(st, somLeft), 2);
+        EXPECT_EQ(horFactor->Switcher().MyHandler(), Setting("Zoom2:HorFactor"));
+        auto* horPosition = Child<gui::TApplEditorWidget>(form, "edHorPosition");
+        ASSERT_NE(horPosition, nullptr);
+        EXPECT_EQ(horPosition->Switcher().MyHandler(), Setting("Zoom2:HorPosition"));
+        // The vertical controls are those of the zone's source.
+        EXPECT_EQ(vertFactor->Switcher().MyHandler(),
+                  Setting("Zoom2:" + DisplaySourceMnemonic(ZoneSource(st, 2)) + ":VertFactor"));
+        EXPECT_EQ(delZone->Control().Caption(), "Delete Zoom Zone Z2");
+        EXPECT_EQ(horFactor->Editor().KingSizeLabelProp(), "Zoom2 Horizontal Factor");
+        TypeInto(horFactor, "4");
+        EXPECT_DOUBLE_EQ(ZoneHorFactor(st, 2), 4);
+        EXPECT_DOUBLE_EQ(ZoneHorFactor(st, 1), 5) << "zone 1 keeps its factor";
+
+        if (c.ChannelButtons) {
+            Remote("Zoom1:Source Ch1;:Zoom2:Source F2");
+            Click(Child<QWidget>(form, "sbCh3"));
+            EXPECT_EQ(ZoneSource(st, 2), 2);
+            EXPECT_EQ(ZoneSource(st, 1), 0) << "only the active zone follows the channel";
+            EXPECT_EQ(vertFactor->Switcher().MyHandler(), Setting("Zoom2:Ch3:VertFactor"));
+        }
+        Click(Child<QWidget>(form, "smcmdDelZone"));
+        EXPECT_EQ(GetZoomZoneCount(st), 1);
+        Remote("Zooms:AddZone");
+        Click(Child<QWidget>(form, "cmdDelAllZones"));
+        EXPECT_EQ(GetZoomZoneCount(st), 0);
+    }
+}
+
+TEST_F(SettingsSideMenusTest, TheChannelMenusLabelButtonOpensTheLabelsOfItsChannel) {
+    int shown = 0;
+    st.Display.Hooks.ShowLabelsWindow = [&shown] { ++shown; };
+    auto* menu = Open<gui::TChan_SM_Apple>(SMUsil, 3);
+    ASSERT_NE(menu, nullptr);
+    Click(Child<QWidget>(menu, "pbLabel"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dynamic_cast<TSourceApplHandler*>(Setting("Label:Source"))->GetValueForProgram(), 2);
 }
 
 TEST_F(SettingsSideMenusTest, TheTriggerMenuRebindsByHoldoffModeSourceAndStyle) {

@@ -4,6 +4,7 @@
 
 #include "analysis/math/FunctionFormula.h"
 #include "analysis/math/MathFunctions.h"
+#include "display/ScreenLabels.h"
 #include "gui/analysis/FormulaEditorForm.h"
 #include "gui/core/QtText.h"
 #include "gui/analysis/AnalysisMenuControls.h"
@@ -195,8 +196,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     }
     Button("btnSave")->Control().OnClick = [this] { RequestSaveOfFunction(FState, FActive); };
     Button("btnMeasure")->Control().OnClick = [this] { MeasureSource(FState, snF1 + FActive); };
-    // The labels dialog of the screens is not part of the program yet: the button stays disabled.
-    Button("btnLabel")->setEnabled(false);
+    Button("btnLabel")->Control().OnClick = [this] { ShowLabelsDialog(FState, snF1 + FActive); };
 
     // ---- "Scaling" ----
     FScaling = AddPage("Scaling", group);
@@ -218,11 +218,15 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
             Editor(st, FScaling, (std::string("ed") + set[k]).c_str(), set[k], labels[k], k == 1 ? 112 : 8,
                    210 + (k == 2 ? 50 : 0));
 
+    FZoom = std::make_unique<TZoomSideMenuPage>(st, *this);
+
     FFollow.setInterval(200);
     connect(&FFollow, &QTimer::timeout, this, [this] { FollowSettings(); });
     FFollow.start();
     ChangeFewMnemonics();
 }
+
+TMath_SM_Apple::~TMath_SM_Apple() = default;
 
 TApplePassiveBtnWidget* TMath_SM_Apple::Button(const std::string& name) const {
     for (TApplePassiveBtnWidget* b : FButtons)
@@ -240,6 +244,7 @@ std::string TMath_SM_Apple::Signature() const {
 void TMath_SM_Apple::SetActiveFunction(int fn) {
     if (fn < 0 || fn >= kFunctionCount) return;
     FActive = FollowMathFunctionButtons(FState, fn);
+    if (FZoom) FZoom->MakeSourceOfActiveZone(SideOfMenu2(), snF1 + FActive);
     UpdateMnemonics();
 }
 
@@ -247,6 +252,7 @@ void TMath_SM_Apple::FollowSettings() {
     const int next = FollowMathFunctionButtons(FState, FActive);
     if (next != FActive) {
         FActive = next;
+        if (FZoom) FZoom->MakeSourceOfActiveZone(SideOfMenu2(), snF1 + FActive);
         UpdateMnemonics();
         return;
     }
@@ -270,6 +276,7 @@ void TMath_SM_Apple::ChangeFewMnemonics() {
     FFormulaLine->setText(Q(FBinding.FormulaLine));
     // The histicon parameter list is filed outside the function's group.
     FMeasParams->SetMnemonics(":NOGPIB:" + FBinding.Group + ":MeasParams");
+    if (FZoom) FZoom->ChangeFewZoomMnemonics(SideOfMenu2());
 }
 
 void RegisterMathSideMenu(TProgramState& st, std::function<QWidget*()> owner, bool interactive) {

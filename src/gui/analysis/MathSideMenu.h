@@ -1,14 +1,16 @@
 #pragma once
 // The math side menu: the function chosen with four exclusive buttons, its category and the sub-panel of
 // that category's operation and parameters on the "Function" page, its vertical scales on the "Scaling"
-// page. What is shown and bound comes from MathMenuBinding (analysis/math).
+// page, and the Zoom page of its side. What is shown and bound comes from MathMenuBinding (analysis/math).
 #include <QTimer>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "analysis/math/MathMenuBinding.h"
 #include "gui/core/SideMenuFrame.h"
+#include "gui/display/ZoomSideMenuPage.h"
 
 class QLabel;
 
@@ -22,6 +24,7 @@ class TFlyListBox;
 class TMath_SM_Apple : public TAppleSideMenuForm {
 public:
     TMath_SM_Apple(TProgramState& st, QWidget* owner);
+    ~TMath_SM_Apple() override;
 
     int ActiveFunction() const { return FActive; }
     // A function button turned on: that function becomes the one the menu edits.
@@ -52,6 +55,7 @@ private:
     QLabel* FFormulaLine = nullptr;
     TApplEditorWidget* FTrigFactor = nullptr;
     TFlyListBox* FMeasParams = nullptr;
+    std::unique_ptr<TZoomSideMenuPage> FZoom;
     std::vector<TApplePassiveBtnWidget*> FButtons;
     int FActive = 1;
     TMathMenuBinding FBinding;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "display/ScreenLabels.h"
 #include "gui/core/SideMenuBinding.h"
 #include "gui/framework/ControlPictures.h"
 #include "gui/signal/SideMenuControls.h"
@@ -86,7 +87,15 @@ TSave_SM_Apple::TSave_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
                                                  416 + 28 * i, 200);
     auto* measure = SmPush(st, FPage, "pbMeasure", "Measure..", 8, 594, {});
     measure->Control().OnClick = [this] { ChannelMenuMeasure(FState, kM1 + FMemory - 1); };
+    SmPush(st, FPage, "pbLabel", "Label", 112, 594, [this] { ShowLabelsDialog(FState, kM1 + FMemory - 1); });
+    FZoom = std::make_unique<TZoomSideMenuPage>(st, *this);
     FLoading = false;
+}
+
+TSave_SM_Apple::~TSave_SM_Apple() = default;
+
+void TSave_SM_Apple::ChangeFewMnemonics() {
+    if (FZoom) FZoom->ChangeFewZoomMnemonics(SideOfMenu2());
 }
 
 void TSave_SM_Apple::ShowMemory(int memory) {
@@ -116,6 +125,7 @@ void TSave_SM_Apple::ActiveSignalChanged(int signal) {
     SelectSaveMenuMemory(FState, memory);
     FSelecting = false;
     ShowMemory(memory);
+    if (FZoom) FZoom->MakeSourceOfActiveZone(SideOfMenu2(), kM1 + memory - 1);
 }
 
 void RegisterSaveRecallSideMenu() {

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "display/DisplayState.h"
+#include "display/ScreenLabels.h"
 #include "framework/EditApplHandler.h"
 #include "gui/core/SideMenuBinding.h"
 #include "gui/framework/MnemonicPanel.h"
@@ -67,6 +68,10 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     MenuList<TSourceListBox>(st, style, "SourceListBox4", "YAxis", "Y =", 112, 612);
     SmButton<TApplOnOffButtonWidget>(st, style, "ooTwoColumns", "TwoColumns", "Tandem", "", 8, 646);
     SmButton<TApplOnOffButtonWidget>(st, style, "ooDot_3x3", "Dot3x3", "Large Dots", "", 112, 646);
+    // A source beyond the twelve keeps the window's present label source.
+    constexpr int kKeepLabelSource = 16;
+    TProgramState* s = &st;
+    SmPush(st, style, "ApplePassiveBtn3", "Add Label", 8, 706, [s] { ShowLabelsDialog(*s, kKeepLabelSource); }, 200);
     // The zoom zones bring their command with them.
     if (st.Root().FindHandlerOfFullMnemonic("Zooms:DelAllZones"))
         SmButton<TAppleSideMenuCommandBtnWidget>(st, style, "cmdDelAllZones", ":Zooms:DelAllZones",
@@ -127,6 +132,7 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         .SetOnUpdateMe(update);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn12", "GradeDefCol", "Default Colors", "",
                                              112, 478);
+    SmPush(st, view, "ApplePassiveBtn2", "Add Label", 8, 512, [s] { ShowLabelsDialog(*s, kKeepLabelSource); }, 200);
     ChangeFewMnemonics();
 }
 

@@ -95,6 +95,7 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
                                              kSmCol1, 300);
     SmButton(st, FSegment, "oobtnTimeTableVisible", "TimeTable", "Time Table..", "", kSmCol2, 300);
     FAcq->resize(230, 560);
+    FZoom = std::make_unique<TZoomSideMenuPage>(st, *this);
 
     TLiveTbAcqMenus::Add(this);
     FLoading = false;
@@ -125,6 +126,7 @@ void TTbAcq_SM_Apple::ChangeFewMnemonics() {
         FModeEditor->SetMnemonics(b.Mnemonic);
     }
     SelectActiveSampleModeInAuto();
+    if (FZoom) FZoom->ChangeFewZoomMnemonics(SideOfMenu2());
 }
 
 void RegisterTbAcqSideMenu(TProgramState& st) {

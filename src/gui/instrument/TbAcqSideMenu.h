@@ -1,8 +1,11 @@
 #pragma once
 // The "Acquire" side menu: the timebase (sampling mode, scale, record length, sample rate, delay, trigger
 // position, priorities) and the acquisition (mode with its parameter, run-until, actions, and the segment
-// settings in the place of the mode's parameter while acquiring segments).
+// settings in the place of the mode's parameter while acquiring segments), and the Zoom page of its side.
+#include <memory>
+
 #include "gui/core/SideMenuFrame.h"
+#include "gui/display/ZoomSideMenuPage.h"
 #include "signal/TbAcqSideMenu.h"
 
 namespace zs::gui {
@@ -35,6 +38,7 @@ private:
     TMnemonicPanel* FSegment;
     TApplEditorWidget* FModeEditor;
     std::vector<std::string> FSamplingItems;
+    std::unique_ptr<TZoomSideMenuPage> FZoom;
     int FBoundMode = -1;
     bool FLoading = true;
 };

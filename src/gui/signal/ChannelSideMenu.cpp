@@ -2,6 +2,7 @@
 
 #include "gui/signal/SideMenuControls.h"
 #include "program/SideMenuFrame.h"
+#include "display/ScreenLabels.h"
 #include "signal/ChannelSettings.h"
 #include "signal/WaveformSaveRecall.h"
 
@@ -65,7 +66,9 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmPush(st, p, "pbMath", "Math..", kSmCol2, 600,
            [this] { AddNewMenu(FState, SMMath, FBinding.Channel + 1, SideOfMenu2(), 1); });
     SmPush(st, p, "pbMeasure", "Measure..", kSmCol1, 630, [this] { ChannelMenuMeasure(FState, FBinding.Channel); });
+    SmPush(st, p, "pbLabel", "Label", kSmCol2, 630, [this] { ShowLabelsDialog(FState, FBinding.Channel); });
     FSetup->resize(230, 670);
+    FZoom = std::make_unique<TZoomSideMenuPage>(st, *this);
 
     TLiveChannelMenus::Add(this);
     FLoading = false;
@@ -80,6 +83,7 @@ void TChan_SM_Apple::ActiveSignalChanged(int signal) {
     FLoading = true;
     SelectChannelMenuSource(FState, FBinding.Channel);
     FLoading = loading;
+    if (FZoom) FZoom->MakeSourceOfActiveZone(SideOfMenu2(), FBinding.Channel);
     UpdateMnemonics();
 }
 
@@ -90,6 +94,7 @@ void TChan_SM_Apple::ChangeFewMnemonics() {
     FOffset->SetMnemonics(FBinding.OffsetMnemonic);
     FAtten->SetMnemonics(FBinding.AttenMnemonic);
     AddPrefixToKingSizeLabel(FSetup, FBinding.LabelPrefix);
+    if (FZoom) FZoom->ChangeFewZoomMnemonics(SideOfMenu2());
 }
 
 void RegisterChannelSideMenu(TProgramState& st) {

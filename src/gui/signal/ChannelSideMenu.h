@@ -1,8 +1,12 @@
 #pragma once
 // The "Channels" side menu: the Setup page of the active channel (scale, offset, position, display and
 // acquisition, the probe attenuation, the model's bandwidth, inversion, coupling and impedance, and
-// buttons that set up averaging, a save, an autoscale, the math and the measurements of the channel).
+// buttons that set up averaging, a save, an autoscale, the math, the measurements and the label of the
+// channel), and the Zoom page of the menu's side.
+#include <memory>
+
 #include "gui/core/SideMenuFrame.h"
+#include "gui/display/ZoomSideMenuPage.h"
 #include "signal/ChannelSideMenu.h"
 
 namespace zs::gui {
@@ -16,6 +20,7 @@ public:
     ~TChan_SM_Apple() override;
     const TChannelMenuBinding& Binding() const { return FBinding; }
     TApplMenuPanelWidget* SetupPage() const { return FSetup; }
+    const TZoomSideMenuPage& Zoom() const { return *FZoom; }
     int Channel() const { return FBinding.Channel; }
     TProgramState& State() const { return FState; }
 
@@ -30,6 +35,7 @@ private:
     TApplEditorWidget* FAtten;
     TApplSourceOnOffBtnWidget* FSources[4] = {};
     TChannelMenuBinding FBinding;
+    std::unique_ptr<TZoomSideMenuPage> FZoom;
     bool FLoading = true;
 };
 

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "display/DisplayState.h"
+#include "display/ZoomZones.h"
 #include "framework/HandlerKinds.h"
 #include "gui/analysis/HistSideMenu.h"
 #include "gui/analysis/MathSideMenu.h"
@@ -94,6 +96,37 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuShowsTheCategoryOfTheFunctionItEdits) {
     ASSERT_NE(edit, nullptr);
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
     EXPECT_EQ(opened, (std::vector<int>{2, 2}));
+    delete form;
+}
+
+// The Zoom page edits the active zone of the menu's side; a function chosen becomes that zone's source,
+// and "Label" opens the labels of the function shown.
+TEST_F(AnalysisSideMenusTest, TheMathMenuMakesItsFunctionTheActiveZonesSourceAndOpensItsLabel) {
+    Exec("Zooms:AddZone");
+    Exec("Zoom1:Source Ch1");
+    st->Signal.SignalSources.SetEnablity(snF3, true);
+    auto* form = new gui::TMath_SM_Apple(*st, &owner);
+    form->setGeometry(0, 0, 230, 880);
+    owner.show();
+    QApplication::processEvents();
+    ASSERT_NE(Find<QWidget>(form, "smpnlZoom"), nullptr);
+    EXPECT_EQ(BoundTo<gui::TApplEditorWidget>(form, "edHorFactor"), Setting("Zoom1:HorFactor"));
+    EXPECT_EQ(BoundTo<gui::TApplEditorWidget>(form, "edVertFactor"), Setting("Zoom1:Ch1:VertFactor"));
+    auto* f3 = Find<gui::TApplSourceOnOffBtnWidget>(form, "btnFunc3");
+    ASSERT_NE(f3, nullptr);
+    QTest::mouseClick(f3, Qt::LeftButton, {}, f3->rect().center());
+    form->FollowSettings();
+    EXPECT_EQ(ZoneSource(*st, 1), snF3);
+    EXPECT_EQ(BoundTo<gui::TApplEditorWidget>(form, "edVertFactor"), Setting("Zoom1:F3:VertFactor"));
+
+    int shown = 0;
+    st->Display.Hooks.ShowLabelsWindow = [&shown] { ++shown; };
+    gui::TApplePassiveBtnWidget* label = form->Button("btnLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isEnabled());
+    QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dynamic_cast<TSourceApplHandler*>(Setting("Label:Source"))->GetValueForProgram(), snF3);
     delete form;
 }
 
