@@ -30,6 +30,19 @@ THistWindowLayer* Box(TProgramState& st) {
     return st.Display.Panel ? dynamic_cast<THistWindowLayer*>(st.Display.Panel->MarkerLayer(1)) : nullptr;
 }
 
+// The vertical histogram of Ch1 with its page on top, on the screens the window would make; its box.
+THistWindowLayer* ShowHistogram(TProgramState& st, const std::string& limits) {
+    CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
+    Remote(st, "Header OFF");
+    Remote(st, "Hist:Axis Vert");
+    Remote(st, "Hist:Limits " + limits);
+    Acquire(st, 1);
+    if (!GetResultPage(st, mrtHist)) return nullptr;
+    st.Display.Pages.PageControl.SetActivePage(ResultPageCaption(st, mrtHist));  // its markers in view
+    Acquire(st, 1);
+    return Box(st);
+}
+
 // The vertical window's edge in columns (0..4000) or rows (1..1023).
 int Edge(TProgramState& st, const std::string& name) {
     const THistEdgeHandlers& e = st.Analysis.Histogram.H.Edges[0];
@@ -39,15 +52,7 @@ int Edge(TProgramState& st, const std::string& name) {
 
 TEST(HistWindowDragTest, DraggingAnEdgeWritesTheWindowAndMovesTheBox) {
     WithStartedProgram([](TProgramState& st) {
-        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);  // the screens the window would make
-        Remote(st, "Header OFF");
-        Remote(st, "Hist:Axis Vert");
-        Remote(st, "Hist:Limits Independ");
-        Acquire(st, 1);
-        ASSERT_NE(GetResultPage(st, mrtHist), nullptr);
-        st.Display.Pages.PageControl.SetActivePage(ResultPageCaption(st, mrtHist));  // its markers in view
-        Acquire(st, 1);
-        THistWindowLayer* box = Box(st);
+        THistWindowLayer* box = ShowHistogram(st, "Independ");
         ASSERT_NE(box, nullptr) << "no histogram box in the first marker slot";
         EXPECT_EQ(box->Xb(), box->X4000_To_ScrAbscissa(Edge(st, "Left")));
         EXPECT_EQ(box->Xe(), box->X4000_To_ScrAbscissa(Edge(st, "Right")));
@@ -72,15 +77,7 @@ TEST(HistWindowDragTest, DraggingAnEdgeWritesTheWindowAndMovesTheBox) {
 
 TEST(HistWindowDragTest, DraggingTheLeftEdgeWithPairedLimitsMovesTheWholeBox) {
     WithStartedProgram([](TProgramState& st) {
-        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);  // the screens the window would make
-        Remote(st, "Header OFF");
-        Remote(st, "Hist:Axis Vert");
-        Remote(st, "Hist:Limits Paried");
-        Acquire(st, 1);
-        ASSERT_NE(GetResultPage(st, mrtHist), nullptr);
-        st.Display.Pages.PageControl.SetActivePage(ResultPageCaption(st, mrtHist));  // its markers in view
-        Acquire(st, 1);
-        THistWindowLayer* box = Box(st);
+        THistWindowLayer* box = ShowHistogram(st, "Paried");
         ASSERT_NE(box, nullptr);
         const int width = Edge(st, "Right") - Edge(st, "Left");
         const int y = (box->Yv() + box->Yn()) / 2;
