@@ -1,6 +1,7 @@
 // Painting signals onto the scope screens: four channels of 4000-point records as vectors with variable
 // persistence onto four YT screens of 1000 x 200 plotting pixels, with the persistence tick, as frames per
-// second; and the cost per point plotted as records grow from 1,000 to 250,000 points.
+// second (also with top texts, a result page and two zoom zones); and the cost per point plotted as records
+// grow from 1,000 to 250,000 points.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,6 +18,14 @@
 #include <vector>
 
 #include "display/DisplayEnv.h"
+#include "display/DisplayOverlays.h"
+#include "display/DisplayServices.h"
+#include "display/DisplaySettings.h"
+#include "display/DisplayState.h"
+#include "display/ScopeCRT.h"
+#include "display/ZoomZones.h"
+#include "program/ProgramState.h"
+#include "signal/SignalState.h"
 #include "display/ResultPages.h"
 #include "display/TopTexts.h"
 #include "display/GraticLayer.h"
@@ -146,9 +155,46 @@ public:
     long Calls = 0;
 };
 
-// The same four screens with the top texts above them and a result page of ten measurements under them.
-// Every frame the run cell counts on and the ten values change (as they do after each acquisition); the
-// other cells stay as they are and are not rasterized again.
+// A screen panel with two zoom zones (the standard ones of "Zooms:AddZone") on Ch1's 4000-point record.
+struct TZoomRig {
+    TZoomRig() {
+        st.Root().Exec("Header OFF", false);
+        InitSignalUnit(st);
+        RegisterScreenElementColorTable(st);
+        RegisterDisplayCommands(st);
+        RegisterTransparencyColorCommands(st);
+        InitDisplayUnit(st);
+        RegisterZoomCommands(st);
+        InstallDisplayOverlays(st);
+        TSignalObj& o = st.Signal.YT(0);
+        o.SetKolPointsAbs(4000);
+        o.SetArgNaTchkMain(1e-12);
+        o.SetFactFirstPointTime(0);
+        o.SetTime_LeftScreen_Main(0);
+        o.SetTimeFreq_ToDiv(4000 * 1e-12 / 10);
+        o.SetKSecToAux(1);
+        o.SetVoltNaDelenieAbs(0.1);
+        o.SetMiddle_Y_Value(0);
+        o.SetVerticalPosition(0);
+        st.Signal.SignalSources.SetEnablity(0, true);
+        st.Signal.SignalStatus.SetSigStatus(0, ssCalculated);
+        CreateScopeCRT(st).SetSizeAndPosition(0, 0, kPlotW + 36, 4 * kPlotH);
+        st.Root().Exec("Zooms:AddZone", false);
+        st.Root().Exec("Zooms:AddZone", false);
+    }
+    // The new record into Ch1, then what the repaint step draws of the zones.
+    void Frame(const std::vector<double>& record) {
+        TSignalObj& o = st.Signal.YT(0);
+        for (size_t i = 0; i < record.size(); ++i) o.SetReAbs(static_cast<int>(i), record[i] * 0.4);
+        RepaintZoomZoneSignals(st);
+        PaintZoomFrames(st);
+    }
+    TProgramState st;
+};
+
+// The same four screens with the top texts above them, a result page of ten measurements under them and
+// two zoom zones on Ch1. Every frame the run cell counts on and the ten values change (as they do after
+// each acquisition); the other cells stay as they are and are not rasterized again.
 void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
     auto now = std::chrono::steady_clock::time_point{};
     TDisplayEnv env;
@@ -176,9 +222,15 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
     page.ColumnWidths("155,100");
     for (int n = 1; n <= 10; ++n) page.WriteCellValue(n, 0, false, "Ch1 Period " + std::to_string(n));
     page.ReBuildPage();
+    auto zoom = std::make_unique<TZoomRig>();
+    if (GetZoomZoneCount(zoom->st) != 2) {
+        state.SkipWithError("the two zoom zones were not made");
+        return;
+    }
     char buf[32];
     auto frame = [&](size_t k) {
         for (int ch = 0; ch < 4; ++ch) PaintRecord(*rigs[static_cast<size_t>(ch)]->layer, records[static_cast<size_t>(ch)][k % 16]);
+        zoom->Frame(records[0][k % 16]);
         now += std::chrono::milliseconds(50);
         for (auto& r : rigs) r->scr.BeginUpdate();
         env.Clock.Tick();
@@ -204,6 +256,8 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["texts_per_frame"] = static_cast<double>(text.Calls - calls) / std::max<long>(frames, 1);
+    state.counters["zones"] = GetZoomZoneCount(zoom->st);
+    state.counters["zoom_screens"] = NumberOfZoomScreensNow(zoom->st);
 }
 BENCHMARK(BM_FourScreensWithTopTextsAndResultPage)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include "analysis/MeasLevels.h"
 #include "analysis/Measurements.h"
 #include "analysis/histogram/HistControl.h"
+#include "display/Annotations.h"
 #include "display/DisplayPages.h"
 #include "display/DisplayState.h"
 #include "display/ParamLayers.h"
@@ -121,7 +122,13 @@ int KindMarkerScreen(TProgramState& st, TOfMeasResultPage k, bool first) {
 void InstallMarkerServices(TProgramState& st) {
     TProgramState* p = &st;
     TMarkerLayerServices& s = st.Display.Pages.MarkerServices;
-    s.WriteSetting = [p](const std::string& m, double v) { SetSettingNumber(&p->Env(), m, v); };
+    s.WriteSetting = [p](const std::string& m, double v) {
+        // A write during a drag on the screen is the user's: the histogram's paired edges then move the box.
+        bool& dragging = p->Analysis.Histogram.DraggingEdges;
+        dragging = p->Display.Pages.MarkerServices.DragInProgress;
+        SetSettingNumber(&p->Env(), m, v);
+        dragging = false;
+    };
     s.ReadSetting = [p](const std::string& m, double& v) { return SettingNumber(&p->Env(), m, v); };
     s.ZoneLeftEdge = [p](int z) { return p->Signal.Hooks.ZoneLeftEdge ? p->Signal.Hooks.ZoneLeftEdge(z) : 0.0; };
     s.ZoneHorFactor = [p](int z) { return p->Signal.Hooks.ZoneHorFactor ? p->Signal.Hooks.ZoneHorFactor(z) : 1.0; };
@@ -172,9 +179,27 @@ void SyncMeasurePage(TProgramState& st) {
             if (page->CellValue(row, c) != t.Cell(row, c)) page->WriteCellValue(row, c, false, t.Cell(row, c));
 }
 
+void RefreshAnnotationsOfTopPage(TProgramState& st) {
+    const TPagesStack& stack = st.Display.Pages.PagesStack;
+    // The eye unit keeps which parameter is annotated but draws no labels yet: its page clears them too.
+    if (stack.IsTheMeasAreaPageOnTheTop(mrtMeas)) ShowMeasAnnotation(st);
+    else ClearAnnotations(st);
+}
+
 void InstallDisplayPages(TProgramState& st) {
     TProgramState* p = &st;
     InitDisplayPages(st);
+    // The annotations belong to the page on top: each change of the top page shows its own or none.
+    TMyPageControl& pc = st.Display.Pages.PageControl;
+    auto refreshOnNewTop = [p](std::function<void(const std::string&)> change) {
+        return [p, change = std::move(change)](const std::string& caption) {
+            const TOfMeasResultPage before = p->Display.Pages.PagesStack.Stack()[0];
+            if (change) change(caption);
+            if (p->Display.Pages.PagesStack.Stack()[0] != before) RefreshAnnotationsOfTopPage(*p);
+        };
+    };
+    pc.PutPageToTop = refreshOnNewTop(std::move(pc.PutPageToTop));
+    pc.PageDeleted = refreshOnNewTop(std::move(pc.PageDeleted));
     InstallTopTexts(st);
     InitTopTextZones(st);
     InstallMarkerServices(st);

@@ -10,6 +10,9 @@ struct TProgramState;
 struct TSettingsEnv;
 
 void InstallDisplayPages(TProgramState& st);
+// The annotations of the page on top of the page stack: the measurements' on the measurement page, none
+// on any other.
+void RefreshAnnotationsOfTopPage(TProgramState& st);
 // Copies the measurement table into its result page (rows rebuilt when their count changed).
 void SyncMeasurePage(TProgramState& st);
 // A numeric, selector or switch setting from program code; false when there is none.

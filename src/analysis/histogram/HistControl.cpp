@@ -6,7 +6,6 @@
 #include "analysis/AnalysisCommands.h"
 #include "analysis/AnalysisTier.h"
 #include "analysis/histogram/DataBase.h"
-#include "analysis/histogram/HistWindowFrame.h"
 #include "common/DotFormat.h"
 #include "common/TextUtil.h"
 #include "display/DisplayPages.h"
@@ -100,10 +99,13 @@ void UpdateHistWindowFrame(TAnalysisTier& st) {
     const bool markers = stack.KindHasMarkers ? stack.IsTheMarkerVisibleOnTheScreen(mrtHist, true)
                                               : GetResultPage(st, mrtHist) != nullptr;
     if (s.Hist && panel && markers && Val(s.H.Visible, 1) && Val(s.H.Display, 1)) {
-        auto make = [](TDisplayEnv* env, int w, int h, bool xy) -> std::unique_ptr<TScreenLayer> {
-            return std::make_unique<THistWindowFrameLayer>(env, "HistWindow", w, h, lrMarker1, xy);
+        // The marker slot may hold another kind's layer (measurement lines): the window's box replaces it.
+        if (TScreenLayer* l = panel->MarkerLayer(1); l && !dynamic_cast<THistWindowLayer*>(l)) panel->DestroyMarkerLayer(1);
+        TMarkerLayerServices* services = &st.Display.Pages.MarkerServices;
+        auto make = [services](TDisplayEnv* env, int w, int h, bool xy) -> std::unique_ptr<TScreenLayer> {
+            return std::make_unique<THistWindowLayer>(env, "HistWind Layer", w, h, lrMarker1, xy, services);
         };
-        if (auto* f = dynamic_cast<THistWindowFrameLayer*>(panel->GetMarkerSlotLayer(1, GetHistSourceIndex(st), make))) {
+        if (auto* f = dynamic_cast<THistWindowLayer*>(panel->GetMarkerSlotLayer(1, GetHistSourceIndex(st), make))) {
             const THistRect r = GetHistWindowRect(st, GetHistWindowAxis(st));
             f->PaintFrame4000(r.Left, r.Top, r.Right, r.Bottom);
             s.FrameShown = true;
