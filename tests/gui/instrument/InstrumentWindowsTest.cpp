@@ -117,7 +117,7 @@ int LastOctet(const std::string& address) { return std::stoi(address.substr(addr
 
 TEST_F(InstrumentWindowsTest, TheScanListsTheEmulatedInstrumentsOfTheZoneAndOkKeepsThem) {
     peer::TPeerInstrument a, b;
-    peer::TPeerServer sa(a, 212), sb(b, 214);
+    peer::TPeerServer sa(a, 241), sb(b, 243);  // a zone no other test's instrument sits in
     if (Host(sa.Address(), 0) != Host(sb.Address(), 0)) GTEST_SKIP() << "the servers got different loopback nets";
     const int lo = std::min(LastOctet(sa.Address()), LastOctet(sb.Address())) - 1;
     const int hi = std::max(LastOctet(sa.Address()), LastOctet(sb.Address())) + 1;
