@@ -86,12 +86,11 @@ TWindowStats TEyeWindows::Find(bool vertical, int a, int b, int c, int d) {
 }
 
 TWindowStats TEyeWindows::Sum(bool vertical, const THistRect& r) {
-    // Rows without a hit anywhere are skipped; the sums and their order are those of the histogram's own
-    // window statistics, so the results agree to the last bit.
+    // Rows without a hit anywhere are skipped; the statistics are the histogram's own (BinMoments), so the
+    // results agree with its window statistics to the last bit.
     const int r0 = std::max(static_cast<int>(r.Bottom), FLowRow), r1 = std::min(static_cast<int>(r.Top), FHighRow);
     const int from = vertical ? r0 : r.Left, to = vertical ? r1 : r.Right;
-    TWindowStats s;
-    if (r0 > r1) return s;
+    if (r0 > r1) return {};
     uint64_t* bins = FBins.data();
     std::fill(bins + from, bins + to + 1, 0);
     for (int row = r0; row <= r1; ++row) {
@@ -108,29 +107,7 @@ TWindowStats TEyeWindows::Sum(bool vertical, const THistRect& r) {
             for (int col = r.Left; col <= r.Right; ++col) bins[col] += FHist.Cell(col, row);
         }
     }
-    uint64_t total = 0;
-    for (int i = from; i <= to; ++i) total += bins[i];
-    s.Hits = total;
-    if (total == 0) return s;
-    const double S = static_cast<double>(total);
-    double m = 0;
-    for (int i = from; i <= to; ++i)
-        if (bins[i] > 0) m += static_cast<double>(i) * static_cast<double>(bins[i]);
-    m /= S;
-    double dsum = 0;
-    int lo = to, hi = from;
-    for (int i = from; i <= to; ++i) {
-        const uint64_t c = bins[i];
-        if (c == 0) continue;
-        dsum += static_cast<double>(c) * (i - m) * (i - m);
-        lo = std::min(lo, i);
-        hi = std::max(hi, i);
-    }
-    s.Mean = m;
-    s.Sigma = std::sqrt(dsum / S);
-    s.Min = lo;
-    s.Max = hi;
-    return s;
+    return BinMoments(bins, from, to);
 }
 
 void InitEyeState(TEyeGeometry& g) {

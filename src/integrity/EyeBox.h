@@ -67,11 +67,7 @@ bool CalcNrzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d);
 bool CalcRzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d);
 
 // Window statistics in cells, with the window's hit count; false when the window holds no hit.
-struct TWindowStats {
-    uint64_t Hits = 0;
-    double Mean = 0, Sigma = 0;
-    int Min = 0, Max = 0;
-};
+using TWindowStats = TBinMoments;
 TWindowStats HorizontalStats(TFullHist& h, int a, int b, int c, int d);
 TWindowStats VerticalStats(TFullHist& h, int a, int b, int c, int d);
 

@@ -31,6 +31,31 @@ THistRect NormalizeHistRect(THistRect r) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+TBinMoments BinMoments(const uint64_t* bins, int from, int to) {
+    TBinMoments r;
+    for (int i = from; i <= to; ++i) r.Hits += bins[i];
+    if (r.Hits == 0) return r;
+    const double S = static_cast<double>(r.Hits);
+    double m = 0;
+    for (int i = from; i <= to; ++i)
+        if (bins[i] > 0) m += static_cast<double>(i) * static_cast<double>(bins[i]);
+    m /= S;
+    double d = 0;
+    int lo = to, hi = from;
+    for (int i = from; i <= to; ++i) {
+        const uint64_t c = bins[i];
+        if (c == 0) continue;
+        d += static_cast<double>(c) * (i - m) * (i - m);
+        lo = std::min(lo, i);
+        hi = std::max(hi, i);
+    }
+    r.Mean = m;
+    r.Sigma = std::sqrt(d / S);
+    r.Min = lo;
+    r.Max = hi;
+    return r;
+}
+
 TAxisHist::TAxisHist(THistAxis aHistAxis) {
     ZS_ASSERT(aHistAxis != haOff, "A histogram needs an axis");
     FHistAxis = aHistAxis;
@@ -164,24 +189,11 @@ void TAxisHist::CalculateParameters(THistKind kind) {
         }
     FParamsValid[kind] = true;
     if (FMaxOfHits[kind] == 0) return;
-    const double S = static_cast<double>(BinSum(kind));
-    double m = 0;
-    for (int i = 0; i < count; ++i)
-        if (h[static_cast<size_t>(i)] > 0) m += static_cast<double>(i) * static_cast<double>(h[static_cast<size_t>(i)]);
-    m /= S;
-    double d = 0;
-    int lo = count, hi = 0;
-    for (int i = 0; i < count; ++i) {
-        const uint64_t c = h[static_cast<size_t>(i)];
-        if (c == 0) continue;
-        d += static_cast<double>(c) * (i - m) * (i - m);
-        lo = std::min(lo, i);
-        hi = std::max(hi, i);
-    }
-    FExpectation[kind] = m;
-    FDispersion[kind] = std::sqrt(d / S);
-    FMinOfValue2[kind] = static_cast<uint32_t>(lo);
-    FMaxOfValue2[kind] = static_cast<uint32_t>(hi);
+    const TBinMoments m = BinMoments(h.data(), 0, count - 1);
+    FExpectation[kind] = m.Mean;
+    FDispersion[kind] = m.Sigma;
+    FMinOfValue2[kind] = static_cast<uint32_t>(m.Min);
+    FMaxOfValue2[kind] = static_cast<uint32_t>(m.Max);
     TwoPeakSearch(kind);
 }
 

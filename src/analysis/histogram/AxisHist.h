@@ -36,6 +36,15 @@ inline int RoundHist(double x) {
     return static_cast<int>((x + kMagic) - kMagic);
 }
 
+// The hits, mean, standard deviation and lowest and highest occupied bin of bins[from..to] (bin numbers
+// as they are); all zero when the bins hold no hit.
+struct TBinMoments {
+    uint64_t Hits = 0;
+    double Mean = 0, Sigma = 0;
+    int Min = 0, Max = 0;
+};
+TBinMoments BinMoments(const uint64_t* bins, int from, int to);
+
 class TAxisHist {
 public:
     explicit TAxisHist(THistAxis aHistAxis);
