@@ -3,6 +3,7 @@
 // rounding, decibels, interpolation, a Gaussian noise sample, number-list, hexadecimal and IPv4 parsing.
 // Texts are UTF-8; the "array, n" procedures work on n + 1 cells.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -17,6 +18,9 @@ struct TTcpIpProperty {
     bool correct = false;
     std::array<uint8_t, 4> pr{};
 };
+
+// The nearest whole number, halves to even (the pixel rounding of the screens and pages).
+inline int NearestInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 bool DiffersByMoreThan(double tol, double a, double b);
 bool DiffersByPercent(double p, double a, double b);

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/NumericProcs.h"
 #include "core/CoreTier.h"
 #include "framework/HandlerKinds.h"
 
 namespace zs {
 
 namespace {
-
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 void Refresh(TCoreTier& st) { CallHook(st.Core.Print.Hooks.RefreshPrintPreview); }
 
@@ -76,10 +75,10 @@ TPrintRect CalcPageRect(const TPrinterMetrics& m, int margins, int w, int h) {
     int availW = m.PrintableWidth, availH = m.PrintableHeight;
     if (margins != pmMin) {
         const double inch = margins == pmLarge ? 1.5 : 0.8;
-        r.Left = Round(inch * m.ScalingX) - m.MarginX;
-        r.Top = Round(inch * m.ScalingY) - m.MarginY;
-        availW = m.FullPageWidth - Round(2 * inch * m.ScalingX);
-        availH = m.FullPageHeight - Round(2 * inch * m.ScalingY);
+        r.Left = NearestInt(inch * m.ScalingX) - m.MarginX;
+        r.Top = NearestInt(inch * m.ScalingY) - m.MarginY;
+        availW = m.FullPageWidth - NearestInt(2 * inch * m.ScalingX);
+        availH = m.FullPageHeight - NearestInt(2 * inch * m.ScalingY);
     }
     if (availW <= 0 || availH <= 0) return {};
     double wi = static_cast<double>(availW) / m.ScalingX, hi = static_cast<double>(availH) / m.ScalingY;
@@ -87,8 +86,8 @@ TPrintRect CalcPageRect(const TPrinterMetrics& m, int margins, int w, int h) {
         wi = w * hi / h;
     else
         hi = h * wi / w;
-    r.Width = Round(m.ScalingX * wi);
-    r.Height = Round(m.ScalingY * hi);
+    r.Width = NearestInt(m.ScalingX * wi);
+    r.Height = NearestInt(m.ScalingY * hi);
     return r;
 }
 
@@ -100,10 +99,10 @@ TPrintRect CalcPreviewZone(const TPrinterMetrics& m, const TPrintRect& place) {
                           (static_cast<double>(m.FullPageHeight) / m.ScalingY);
     TPrintRect z = place;
     if (static_cast<double>(place.Width) / place.Height > aspect) {
-        z.Width = std::max(1, Round(place.Height * aspect));
+        z.Width = std::max(1, NearestInt(place.Height * aspect));
         z.Left = place.Left + (place.Width - z.Width) / 2;
     } else {
-        z.Height = std::max(1, Round(place.Width / aspect));
+        z.Height = std::max(1, NearestInt(place.Width / aspect));
         z.Top = place.Top + (place.Height - z.Height) / 2;
     }
     return z;
@@ -111,8 +110,8 @@ TPrintRect CalcPreviewZone(const TPrinterMetrics& m, const TPrintRect& place) {
 
 TPrintRect MapPageRectToPreview(const TPrinterMetrics& m, const TPrintRect& r, int zoneW, int zoneH) {
     if (m.FullPageWidth <= 0 || m.FullPageHeight <= 0) return {};
-    auto x = [&](int v) { return Round(static_cast<double>(v) * zoneW / m.FullPageWidth); };
-    auto y = [&](int v) { return Round(static_cast<double>(v) * zoneH / m.FullPageHeight); };
+    auto x = [&](int v) { return NearestInt(static_cast<double>(v) * zoneW / m.FullPageWidth); };
+    auto y = [&](int v) { return NearestInt(static_cast<double>(v) * zoneH / m.FullPageHeight); };
     const int left = x(r.Left + m.MarginX), top = y(r.Top + m.MarginY);
     return {left, top, x(r.Left + m.MarginX + r.Width) - left, y(r.Top + m.MarginY + r.Height) - top};
 }

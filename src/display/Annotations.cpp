@@ -7,6 +7,7 @@
 
 #include "common/Assert.h"
 #include "common/DotFormat.h"
+#include "common/NumericProcs.h"
 #include "display/DisplayEnv.h"
 #include "display/DisplayTier.h"
 #include "display/ScopeCRT.h"
@@ -15,8 +16,6 @@
 namespace zs {
 
 namespace {
-
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 TAnnLabelParam& At(TAnnsAray& a, int label) {
     if (label < 1 || label > kAnnLabels) throw std::out_of_range("Annotation label " + std::to_string(label) + " is outside 1..8");
@@ -55,10 +54,10 @@ void SetAnnLabelOn(TAnnsAray& a, int label, bool on) { At(a, label).OnA = on; }
 void SetAllAnnLabelsOn(TAnnsAray& a, bool on) {
     for (TAnnLabelParam& p : a) p.OnA = on;
 }
-void SetAnnLabelQuantX(TAnnsAray& a, int label, double x) { At(a, label).QuantX = Round(x); }
-void SetAnnLabelQuantX2(TAnnsAray& a, int label, double x2) { At(a, label).QuantX2 = Round(x2); }
+void SetAnnLabelQuantX(TAnnsAray& a, int label, double x) { At(a, label).QuantX = NearestInt(x); }
+void SetAnnLabelQuantX2(TAnnsAray& a, int label, double x2) { At(a, label).QuantX2 = NearestInt(x2); }
 void SetAnnLabelQuantY(TAnnsAray& a, int label, double y) {
-    At(a, label).QuantY = y < 1 || y > 1024 ? kAnnNoPosition : Round(y);
+    At(a, label).QuantY = y < 1 || y > 1024 ? kAnnNoPosition : NearestInt(y);
 }
 void SetAnnLabelQuantXY(TAnnsAray& a, int label, double x, double y) {
     SetAnnLabelQuantX(a, label, x);
@@ -90,20 +89,6 @@ void TAnnotatedParametrs::SetAnnotatedParametr(TKindOfAnnotation kind, int index
 // --- The layer ------------------------------------------------------------------------------------------------
 TAnnotationLayer::TAnnotationLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY)
     : TScreenLayer(env, std::move(aName), Width, Height, aLayerRank, aXY), FColorPoints(FExistPoints.size(), 0) {}
-
-int TAnnotationLayer::X4000_To_ScrAbscissa(double q) const {
-    const double c = FXLast * q / 4000;
-    if (c <= 0.5) return 1;
-    if (c >= FXLast) return FXLast - 1;
-    return Round(c);
-}
-
-int TAnnotationLayer::Y_To_ScrOrdinata(double q) const {
-    const int r = Round((1024 - q) / 1024 * FYLast);
-    if (r <= 0) return 1;
-    if (r >= FYLast) return FYLast - 1;
-    return r;
-}
 
 uint32_t TAnnotationLayer::GetColorOfPoint(int ImageIndex, int x, int y) const {
     (void)y;

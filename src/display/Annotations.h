@@ -90,10 +90,6 @@ public:
     int BoxLeft(int label) const { return FParameters.at(static_cast<size_t>(label - 1)).BoxLeft; }
     int BoxTop(int label) const { return FParameters.at(static_cast<size_t>(label - 1)).BoxTop; }
 
-    // The marker layers' conversions of screen quanta to pixels, clamped to 1 .. size - 1.
-    int X4000_To_ScrAbscissa(double q) const;
-    int Y_To_ScrOrdinata(double q) const;
-
 private:
     struct TDrawn {
         bool Drawn = false;

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/NumericProcs.h"
 #include "display/TotalSignalLayer.h"
 
 namespace zs {
 
 namespace {
-
-int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 // Column bytes of the label glyphs, bit 7 the top row; each begins with an empty column.
 const std::array<uint8_t, 8> kGlyphM{0x00, 0xFF, 0x60, 0x1C, 0x03, 0x1C, 0x60, 0xFF};
@@ -100,22 +99,8 @@ void TMarkerLayer::PaintMarkerLabel(int x, int y) {
             if (cols[static_cast<size_t>(c)] >> m & 1u) SetPointAnyRow(x + c, y + 7 - m, 0);
 }
 
-int TMarkerLayer::X4000_To_ScrAbscissa(double q) const {
-    const double c = FXLast * q / 4000.0;
-    if (c <= 0.5) return 1;
-    if (c >= FXLast) return FXLast - 1;
-    return std::min(Nearest(c), FXLast - 1);
-}
-
-int TMarkerLayer::Y_To_ScrOrdinata(double q) const {
-    const int r = Nearest((1024.0 - q) / 1024.0 * FYLast);
-    if (r <= 0) return 1;
-    if (r >= FYLast) return FYLast - 1;
-    return r;
-}
-
-int TMarkerLayer::ScrAbscissa_To_X4000(int x) const { return Nearest(ScrAbscissa_To_X_0_1(x) * 4000); }
-int TMarkerLayer::ScrOrdinata_To_Y(int y) const { return Nearest(ScrOrdinata_To_Y_0_1(y) * 1024); }
+int TMarkerLayer::ScrAbscissa_To_X4000(int x) const { return NearestInt(ScrAbscissa_To_X_0_1(x) * 4000); }
+int TMarkerLayer::ScrOrdinata_To_Y(int y) const { return NearestInt(ScrOrdinata_To_Y_0_1(y) * 1024); }
 
 void TMarkerLayer::Cross(int cx, int cy, uint32_t word) {
     for (int i = -10; i <= 10; ++i) {
@@ -177,11 +162,11 @@ T_X_MarkerLayer::T_X_MarkerLayer(TDisplayEnv* env, std::string aName, int Width,
 }
 
 void T_X_MarkerLayer::PaintXMarkerOfTime(double Time) {
-    if (FParentSignalLayer) MoveXLine(Nearest(FParentSignalLayer->Time_to_LyrX(Time)));
+    if (FParentSignalLayer) MoveXLine(NearestInt(FParentSignalLayer->Time_to_LyrX(Time)));
 }
 
 void T_X_MarkerLayer::PaintXMarkerInMarkerPos(double X_Pos) {
-    int x = Nearest(FXLast * X_Pos);
+    int x = NearestInt(FXLast * X_Pos);
     if (x <= 0) x = 1;
     if (x >= FXLast) x = FXLast - 1;
     MoveXLine(x);
@@ -222,7 +207,7 @@ T_Y_MarkerLayer::T_Y_MarkerLayer(TDisplayEnv* env, std::string aName, int Width,
 }
 
 void T_Y_MarkerLayer::PaintYMarkerOfVoltage(double Volt) {
-    if (FParentSignalLayer) MoveYLine(Nearest(FParentSignalLayer->Voltage_to_LyrY(Volt)));
+    if (FParentSignalLayer) MoveYLine(NearestInt(FParentSignalLayer->Voltage_to_LyrY(Volt)));
 }
 
 void T_Y_MarkerLayer::MoveYLine(int y) {
@@ -266,7 +251,7 @@ void T_XY_MarkerLayer::PaintXYAt(int x, int y) {
 
 void T_XY_MarkerLayer::PaintXYMarkerOfTimeAndVoltage(double Voltage, double Time) {
     if (!FParentSignalLayer) return;
-    PaintXYAt(Nearest(FParentSignalLayer->Time_to_LyrX(Time)), Nearest(FParentSignalLayer->Voltage_to_LyrY(Voltage)));
+    PaintXYAt(NearestInt(FParentSignalLayer->Time_to_LyrX(Time)), NearestInt(FParentSignalLayer->Voltage_to_LyrY(Voltage)));
 }
 
 void T_XY_MarkerLayer::PaintXYMarker(int NoPoint) {

@@ -76,8 +76,6 @@ public:
     void EraseMarkerLabel(int x, int y);
     void PaintMarkerLabel(int x, int y);
 
-    int X4000_To_ScrAbscissa(double q) const;
-    int Y_To_ScrOrdinata(double q) const;
     int ScrAbscissa_To_X4000(int x) const;
     int ScrOrdinata_To_Y(int y) const;
 

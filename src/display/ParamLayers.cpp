@@ -6,14 +6,13 @@
 #include <stdexcept>
 
 #include "common/Assert.h"
+#include "common/NumericProcs.h"
 #include "display/DisplayEnv.h"
 #include "display/TextRasterizer.h"
 
 namespace zs {
 
 namespace {
-
-int Nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 void CheckSlot(int n) {
     if (n < 0 || n >= TMaskEditLayer::kPolygons) throw std::out_of_range("mask polygon slot " + std::to_string(n));
@@ -107,7 +106,7 @@ void T_Meas_ParamLayer::MouseMovedNonSignalLayer(int X, int Y) {
     }
     case nlLeft:
     case nlRight: {
-        const int pt = FServices->PointOfSignalAtXQuantum ? Nearest(FServices->PointOfSignalAtXQuantum(s, qx)) : 0;
+        const int pt = FServices->PointOfSignalAtXQuantum ? NearestInt(FServices->PointOfSignalAtXQuantum(s, qx)) : 0;
         if (FServices->SetMarginsChanged) FServices->SetMarginsChanged(s);
         double cl = 0, cr = 1e300;
         if (FServices->CountedMargins) FServices->CountedMargins(s, cl, cr);
@@ -440,9 +439,9 @@ void TMaskEditLayer::Side(int k, int ax, int ay, int bx, int by, bool paint, TEd
     const int dir = alongX ? (dx > 0 ? 1 : -1) : (dy > 0 ? 1 : -1);
     for (int s = 0; s <= steps; ++s) {
         if (alongX)
-            EditPoint(k, ax + s * dir, Nearest(ay + slope * s), paint, cls);
+            EditPoint(k, ax + s * dir, NearestInt(ay + slope * s), paint, cls);
         else
-            EditPoint(k, Nearest(ax + slope * s), ay + s * dir, paint, cls);
+            EditPoint(k, NearestInt(ax + slope * s), ay + s * dir, paint, cls);
     }
 }
 
@@ -472,8 +471,8 @@ void TMaskEditLayer::ReBulildAndPaintPoly(int Number, int nVert, const double* M
     p.X.resize(static_cast<size_t>(p.N));
     p.Y.resize(static_cast<size_t>(p.N));
     for (int i = 0; i < p.N; ++i) {
-        p.X[static_cast<size_t>(i)] = X4000_To_ScrAbscissa(Nearest(MX[i]));
-        p.Y[static_cast<size_t>(i)] = Y_To_ScrOrdinata(Nearest(MY[i]));
+        p.X[static_cast<size_t>(i)] = X4000_To_ScrAbscissa(NearestInt(MX[i]));
+        p.Y[static_cast<size_t>(i)] = Y_To_ScrOrdinata(NearestInt(MY[i]));
     }
     if (Selected) {
         FSelectedPoly = Number;

@@ -15,8 +15,6 @@ namespace zs {
 
 namespace {
 
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 // Colours as $00BBGGRR.
 constexpr uint32_t kDotted = 0x2F2F2F;
 constexpr uint32_t kGrey = 0x808080;
@@ -105,10 +103,10 @@ void TMyMemoBar::CalcGeometry() {
         FAbscBeginMem = 5 + (a + 2) / 3;
     } else if (FTriggerBeforeS <= 0) {
         FAbscBeginMem = 5;
-        FAbscTrig = 5 + Round(a * -FTriggerBeforeS / x);
+        FAbscTrig = 5 + NearestInt(a * -FTriggerBeforeS / x);
     } else {
         FAbscTrig = 5;
-        FAbscBeginMem = 5 + Round(a * FTriggerBeforeS / (x + FTriggerBeforeS));
+        FAbscBeginMem = 5 + NearestInt(a * FTriggerBeforeS / (x + FTriggerBeforeS));
     }
     FAbscEndMem = FWidth - 5;
     FLabelOfZeroTimePos = (FAbscBeginMem + FAbscEndMem) / 2;
@@ -118,8 +116,8 @@ void TMyMemoBar::CalcGeometry() {
             FAbscZoomZonesBegin[i] = FAbscZoomZonesEnd[i] = -1;
             continue;
         }
-        FAbscZoomZonesBegin[i] = FAbscBeginMem + Round(len * FZoomZonesBeginPerc[i] / 100);
-        FAbscZoomZonesEnd[i] = FAbscBeginMem + Round(len * FZoomZonesEndPerc[i] / 100);
+        FAbscZoomZonesBegin[i] = FAbscBeginMem + NearestInt(len * FZoomZonesBeginPerc[i] / 100);
+        FAbscZoomZonesEnd[i] = FAbscBeginMem + NearestInt(len * FZoomZonesEndPerc[i] / 100);
     }
 }
 
@@ -214,10 +212,10 @@ TLogoPlacement LogoPlacement(int Wp, int Hp, int W, int H) {
     TLogoPlacement p;
     if (W <= 0 || H <= 0 || Wp - 822 <= 0) return p;
     int w = std::min(Wp - 822, 256);
-    int h = Round(static_cast<double>(w) * H / W);
+    int h = NearestInt(static_cast<double>(w) * H / W);
     if (h > Hp - 4) {
         h = std::max(Hp - 4, 0);
-        w = Round(static_cast<double>(h) / H * W);
+        w = NearestInt(static_cast<double>(h) / H * W);
     }
     p.Width = w;
     p.Height = h;

@@ -1,6 +1,7 @@
 #include "display/ScreenLayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <stdexcept>
 
@@ -173,6 +174,20 @@ double TScreenLayer::ScrAbscissa_To_X_0_1(int x) const {
 double TScreenLayer::ScrOrdinata_To_Y_0_1(int y) const {
     y = std::clamp(y, 1, FYLast - 1);
     return 1.0 - static_cast<double>(y) / FYLast;
+}
+
+int TScreenLayer::X4000_To_ScrAbscissa(double q) const {
+    const double c = FXLast * q / 4000.0;
+    if (c <= 0.5) return 1;
+    if (c >= FXLast) return FXLast - 1;
+    return std::min(static_cast<int>(std::nearbyint(c)), FXLast - 1);
+}
+
+int TScreenLayer::Y_To_ScrOrdinata(double q) const {
+    const int r = static_cast<int>(std::nearbyint((1024.0 - q) / 1024.0 * FYLast));
+    if (r <= 0) return 1;
+    if (r >= FYLast) return FYLast - 1;
+    return r;
 }
 
 

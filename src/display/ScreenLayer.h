@@ -81,6 +81,9 @@ public:
     bool NearThePoint(int Radius, int X, int Y);
     double ScrAbscissa_To_X_0_1(int x) const;
     double ScrOrdinata_To_Y_0_1(int y) const;
+    // Screen quanta (0..4000 across, 0..1024 up) to pixels, clamped to 1 .. size - 1.
+    int X4000_To_ScrAbscissa(double q) const;
+    int Y_To_ScrOrdinata(double q) const;
     // Recomposes one pixel on the screen; nothing while not registered.
     void RefreshPixel(int ImageIndex, int x, int y) {
         if (FRegistered) FSignalScreen->_RecalcPixel(ImageIndex, x, y);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/Assert.h"
+#include "common/NumericProcs.h"
 #include "display/DisplayEnv.h"
 #include "display/MagnifierLayer.h"
 #include "display/ScreenLayer.h"
@@ -18,8 +19,6 @@ namespace {
 
 // p / 255 on an integer product, as the blend takes it.
 inline uint32_t Div255(uint32_t p) { return (p + (p >> 8) + 1) >> 8; }
-
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 }  // namespace
 
@@ -273,7 +272,7 @@ void TSignalScreen::MouseDown(TMouseButton button, bool shift, int X, int Y) {
             FLeftDragLimits = -1;
             if (FZoomScrNr == 0) {
                 const double trig = FEnv->TriggerPositionPercent ? FEnv->TriggerPositionPercent() : 0;
-                FRightDragLimits = Round((100 - trig) / 100 * (Width() - 38));
+                FRightDragLimits = NearestInt((100 - trig) / 100 * (Width() - 38));
             } else {
                 FRightDragLimits = -1;
             }
@@ -382,8 +381,8 @@ void TSignalScreen::MouseUp(TMouseButton button, bool shift, int X, int Y) {
         FEnv->SignalDragInProgress = false;
         UpdateAllScreen();
         GhostChanged();
-        const int hq = Round(static_cast<double>(FXDrag) / (Width() - 38) * 4000);
-        const int vq = Round((1 - static_cast<double>(FYDrag) / (Height() - 1)) * 1024) - 1024;
+        const int hq = NearestInt(static_cast<double>(FXDrag) / (Width() - 38) * 4000);
+        const int vq = NearestInt((1 - static_cast<double>(FYDrag) / (Height() - 1)) * 1024) - 1024;
         const double hor = hq / 4000.0, vert = vq / 1024.0;
         if (FZoomScrNr > 0 && FMouseSignalZoomZone != tzzNone) {
             if (FEnv->ApplyZoomDragShift) FEnv->ApplyZoomDragShift(FMouseSignal, FMouseSignalZoomZone, vert, hor);
@@ -426,8 +425,8 @@ std::vector<TPopupItem> TSignalScreen::ZoomPopUpItems() const {
 
 void TSignalScreen::ZoomPopUpItemClick(const std::string& name) {
     const int xlast = std::max(FGraticleWidth - 1, 1);
-    auto xq = [&](int x) { return std::clamp(Round(static_cast<double>(x) / xlast * 4000), 0, 4000); };
-    auto yq = [&](int y) { return std::clamp(Round((1 - static_cast<double>(y) / (Height() - 1)) * 1024), 0, 1024); };
+    auto xq = [&](int x) { return std::clamp(NearestInt(static_cast<double>(x) / xlast * 4000), 0, 4000); };
+    auto yq = [&](int y) { return std::clamp(NearestInt((1 - static_cast<double>(y) / (Height() - 1)) * 1024), 0, 1024); };
     const int l = std::min(xq(FMouseDownPosX), xq(FMouseUpPosX)), r = std::max(xq(FMouseDownPosX), xq(FMouseUpPosX));
     const int t = std::max(yq(FMouseDownPosY), yq(FMouseUpPosY)), b = std::min(yq(FMouseDownPosY), yq(FMouseUpPosY));
     const double left = l / 4000.0, width = (r - l) / 4000.0, bottom = b / 1024.0, height = (t - b) / 1024.0;

@@ -17,8 +17,6 @@ namespace zs {
 
 namespace {
 
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 // Glyph columns of the labels; bit 7 is the top row.
 const std::vector<uint8_t> kGlyphC{0x00, 0x3C, 0x42, 0x81, 0x81, 0x81, 0x42};
 const std::vector<uint8_t> kGlyphF{0x00, 0xFF, 0x90, 0x90, 0x90, 0x80};
@@ -274,13 +272,13 @@ void TTotalSignalLayer::NewBeginSignalPainting(int points, bool isChannel, doubl
     if (!FXY) {
         int zero = -1;
         if (std::isfinite(F_Y_MidSignal)) {
-            zero = F_Y_MidSignal < 0 ? -2 : F_Y_MidSignal > FYLast ? -3 : Round(F_Y_MidSignal);
+            zero = F_Y_MidSignal < 0 ? -2 : F_Y_MidSignal > FYLast ? -3 : NearestInt(F_Y_MidSignal);
         }
         PaintZero(FZeroSelect, zero);
         int trig = -1;
         if (isChannel) {
             const double r = F_Y_MidSignal - (triggerLabelVolt - FVoltOfZeroPosition) * FK_Volt;
-            trig = std::isnan(r) ? -1 : r < 1 ? -2 : r > FYLast ? -3 : Round(r);
+            trig = std::isnan(r) ? -1 : r < 1 ? -2 : r > FYLast ? -3 : NearestInt(r);
         }
         PaintTrigLevel(FTrigSelect, trig);
     }
@@ -297,7 +295,7 @@ void TTotalSignalLayer::FillAbscissDensityArray(int source) {
     double first = 0, step = 0;
     if (FRandom && FEnv->SignalTimeAxis && FEnv->SignalTimeAxis(source, count, first, step)) {
         for (int k = 0; k < count; ++k) {
-            const int c = Round(Time_to_LyrX(first + step * k));
+            const int c = NearestInt(Time_to_LyrX(first + step * k));
             if (c >= 1 && c < TGradientInk::kColumns) g->AddRepetitionAbscissArrayPoint(c);
         }
     } else {
@@ -314,9 +312,9 @@ void TTotalSignalLayer::NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value
     if (pointIndex < 0 || pointIndex >= kMaxLayerPoints)
         throw std::out_of_range("Point index " + std::to_string(pointIndex) + " is outside 0..249999");
     if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
-    const int col = Round(Time_to_LyrX(time));
+    const int col = NearestInt(Time_to_LyrX(time));
     int row = 0;
-    if (!IsMissing(value)) row = Round(std::clamp(Voltage_to_LyrY(value), 1.0, static_cast<double>(FYLast - 1)));
+    if (!IsMissing(value)) row = NearestInt(std::clamp(Voltage_to_LyrY(value), 1.0, static_cast<double>(FYLast - 1)));
     const size_t i = static_cast<size_t>(pointIndex);
     const int oldX = FAbscissOfLastSignalPoints[i], oldY = FArrayOfPoints[i];
     FAbscissOfLastSignalPoints[i] = col;
@@ -341,12 +339,12 @@ void TTotalSignalLayer::ContinueNewPartOfRandomSignal() {
 
 void TTotalSignalLayer::Add_DB_Point(double Time, int Xi, double Voltage, int Krat) {
     if (Krat < 0) throw std::out_of_range("A database cell count is negative");
-    int col = Round(Time_to_LyrX(Time));
+    int col = NearestInt(Time_to_LyrX(Time));
     if (col == 0) col = 1;
     if (col < 0 || col >= FXLast) return;
     const double r = F_Y_MidSignal - (Voltage - FVoltOfZeroPosition) * FK_Volt;
     if (std::isnan(r)) return;
-    const int row = Round(std::clamp(r, 1.0, static_cast<double>(FYLast - 1)));
+    const int row = NearestInt(std::clamp(r, 1.0, static_cast<double>(FYLast - 1)));
     if (TGradientInk* g = GradientInk()) g->Add_DB_PointToGradientInk(col, row, static_cast<uint32_t>(Krat));
 }
 
@@ -446,7 +444,7 @@ void TTotalSignalLayer::Add_XY_PointOfSignal(int Abscissa, double Value, int aXA
     const double r = F_Y_MidSignal - (Value - FVoltOfZeroPosition) * FK_Volt;
     const double c = FXLast - (FXAxisXYMode_Y_MidSignal - (aXAxisValue - FXAxisXYModeMiddleVolt) * FXAxisXYModeK_Volt);
     if (std::isnan(r) || std::isnan(c)) return;
-    const int row = Round(std::clamp(r, lo, hi)), col = Round(std::clamp(c, lo, hi));
+    const int row = NearestInt(std::clamp(r, lo, hi)), col = NearestInt(std::clamp(c, lo, hi));
     const size_t i = static_cast<size_t>(Abscissa);
     const int oldRow = FArrayOfPoints[i], oldCol = FXAxisXYModeArrayOfPoints[i];
     if (row == oldRow && col == oldCol) return;

@@ -4,14 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/NumericProcs.h"
 #include "display/DisplayEnv.h"
 #include "signal/SignalTypes.h"
 
 namespace zs {
-
-namespace {
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
-}  // namespace
 
 TZoomFrameLayer::TZoomFrameLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY)
     : TScreenLayer(env, std::move(aName), Width, Height, aLayerRank, aXY) {
@@ -44,10 +41,10 @@ void TZoomFrameLayer::Draw(std::vector<uint32_t>& words) const {
 }
 
 void TZoomFrameLayer::PaintZoomWindow(double Left, double Top, double Right, double Bot) {
-    int l = std::clamp(Round(Left / 10 * FXLast), 1, FXLast - 1);
-    int r = std::clamp(Round(Right / 10 * FXLast), 1, FXLast - 1);
+    int l = std::clamp(NearestInt(Left / 10 * FXLast), 1, FXLast - 1);
+    int r = std::clamp(NearestInt(Right / 10 * FXLast), 1, FXLast - 1);
     auto row = [&](double v) {
-        int y = FYmid - Round(v / 8 * FYLast);
+        int y = FYmid - NearestInt(v / 8 * FYLast);
         if (y == 0) y = 1;
         if (y == FYLast) y = FYLast - 1;
         return y;
