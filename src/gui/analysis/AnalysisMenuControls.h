@@ -7,20 +7,14 @@
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/PlaceControl.h"
 #include "program/ProgramState.h"
 
 namespace zs::gui::menu {
 
-template <class W>
-W* Put(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
 inline TApplEditorWidget* Editor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
                                  const std::string& label, int x, int y) {
-    auto* e = Put(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, 100, 45);
+    auto* e = PlaceControl(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, 100, 45);
     e->SetMnemonics(mnemonic);
     e->ApplCompLabel()->SetText(label);
     return e;
@@ -31,7 +25,7 @@ template <class G>
 G* Grid(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic, const std::string& label,
         std::vector<std::string> items, int columns, int x, int y, int w) {
     const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
-    auto* g = Put(new G(st.Env(), parent), name, x, y, w, 24 * rows);
+    auto* g = PlaceControl(new G(st.Env(), parent), name, x, y, w, 24 * rows);
     g->SetItems(items);
     g->Control().SetColumns(columns);
     g->SetMnemonics(mnemonic);
@@ -41,7 +35,7 @@ G* Grid(TProgramState& st, QWidget* parent, const char* name, const std::string&
 
 inline TApplOnOffButtonWidget* OnOff(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
                                      const std::string& caption, int x, int y) {
-    auto* b = Put(new TApplOnOffButtonWidget(st.Env(), parent), name, x, y, 100, 24);
+    auto* b = PlaceControl(new TApplOnOffButtonWidget(st.Env(), parent), name, x, y, 100, 24);
     b->SetMnemonics(mnemonic);
     b->SetCaption(caption);
     return b;

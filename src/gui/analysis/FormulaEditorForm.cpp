@@ -8,6 +8,7 @@
 #include "framework/HandlerKinds.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/PlaceControl.h"
 #include "gui/framework/ScrollPanelWidgets.h"
 
 namespace zs::gui {
@@ -15,13 +16,6 @@ namespace zs::gui {
 namespace {
 
 constexpr int kModalOk = 1, kModalCancel = 2;
-
-template <class W>
-W* Put(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
 
 std::vector<std::string> Items(const char* const* texts, int n) { return {texts, texts + n}; }
 
@@ -34,9 +28,9 @@ TFormulaEditor_SmA::TFormulaEditor_SmA(TAnalysisTier& st, TFormulaEditorTarget t
     setFixedSize(560, 360);
     TSettingsEnv& env = st.Env();
 
-    FCaption = Put(new QLabel(QString::fromStdString(FLogic->Caption()), this), "lblCaption", 8, 8, 50, 24);
-    FFormula = Put(new QLineEdit(this), "edFormula", 60, 8, 492, 24);
-    FError = Put(new QLabel(this), "lblError", 60, 36, 492, 20);
+    FCaption = PlaceControl(new QLabel(QString::fromStdString(FLogic->Caption()), this), "lblCaption", 8, 8, 50, 24);
+    FFormula = PlaceControl(new QLineEdit(this), "edFormula", 60, 8, 492, 24);
+    FError = PlaceControl(new QLabel(this), "lblError", 60, 36, 492, 20);
 
     // The editing buttons; none closes the form but OK and Cancel.
     struct TEditKey {
@@ -52,7 +46,7 @@ TFormulaEditor_SmA::TFormulaEditor_SmA(TAnalysisTier& st, TFormulaEditorTarget t
                              {"Clear", "pbtnClear", &TFormulaEditorLogic::Clear}};
     int x = 60;
     for (const TEditKey& k : keys) {
-        auto* b = Put(new TApplePassiveBtnWidget(env, this), k.Name, x, 60, 60, 24);
+        auto* b = PlaceControl(new TApplePassiveBtnWidget(env, this), k.Name, x, 60, 60, 24);
         b->SetCaption(k.Caption);
         auto action = k.Action;
         b->Control().OnClick = [this, action] {
@@ -62,11 +56,11 @@ TFormulaEditor_SmA::TFormulaEditor_SmA(TAnalysisTier& st, TFormulaEditorTarget t
         FButtons.push_back(b);
         x += 64;
     }
-    auto* ok = Put(new TApplePassiveBtnWidget(env, this), "pbtnOK", 412, 324, 68, 26);
+    auto* ok = PlaceControl(new TApplePassiveBtnWidget(env, this), "pbtnOK", 412, 324, 68, 26);
     ok->SetCaption("OK");
     ok->Control().SetModalResult(kModalOk);
     ok->Control().SetDefault(true);
-    auto* cancel = Put(new TApplePassiveBtnWidget(env, this), "pbtnCancel", 484, 324, 68, 26);
+    auto* cancel = PlaceControl(new TApplePassiveBtnWidget(env, this), "pbtnCancel", 484, 324, 68, 26);
     cancel->SetCaption("Cancel");
     cancel->Control().SetModalResult(kModalCancel);
     cancel->Control().SetCancel(true);
@@ -74,33 +68,33 @@ TFormulaEditor_SmA::TFormulaEditor_SmA(TAnalysisTier& st, TFormulaEditorTarget t
     FButtons.push_back(cancel);
 
     // The keypad: every key group is a setting of its own, bound by its full mnemonic.
-    auto* pad = Put(new TApplMenuPanelWidget(this), "pnlKeypad", 8, 92, 544, 226);
-    auto* src = Put(new TApplCheckBtnsGridWidget(env, pad), "grdSrc", 4, 18, 200, 72);
+    auto* pad = PlaceControl(new TApplMenuPanelWidget(this), "pnlKeypad", 8, 92, 544, 226);
+    auto* src = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdSrc", 4, 18, 200, 72);
     src->SetItems({"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"});
     src->Control().SetColumns(4);
     src->SetMnemonics(":Shadow:Formula:Src");
     src->ApplCompLabel()->SetText("Sources");
-    auto* mr = Put(new TApplRadioBtnsGridWidget(env, pad), "grdMR", 4, 112, 200, 48);
+    auto* mr = PlaceControl(new TApplRadioBtnsGridWidget(env, pad), "grdMR", 4, 112, 200, 48);
     mr->SetItems({"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "R10"});
     mr->Control().SetColumns(5);
     mr->SetMnemonics(":Shadow:Formula:MR");
     mr->ApplCompLabel()->SetText("Memory");
-    auto* dig = Put(new TApplCheckBtnsGridWidget(env, pad), "grdDig", 212, 18, 160, 144);
+    auto* dig = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdDig", 212, 18, 160, 144);
     dig->SetItems({"+", "-", "*", "/", "7", "8", "9", "^", "4", "5", "6", "pi", "1", "2", "3", "e", "0", ".", ",",
                    "Spc", "[", "]", "(", ")"});
     dig->Control().SetColumns(4);
     dig->SetMnemonics(":Shadow:Formula:Dig");
     dig->ApplCompLabel()->SetText("Keys");
-    auto* cat = Put(new TApplRadioBtnsGridWidget(env, pad), "grdCat", 380, 18, 160, 24);
+    auto* cat = PlaceControl(new TApplRadioBtnsGridWidget(env, pad), "grdCat", 380, 18, 160, 24);
     cat->SetItems({"Alg", "Trig"});
     cat->Control().SetColumns(2);
     cat->SetMnemonics(":Shadow:Formula:Cat");
     cat->ApplCompLabel()->SetText("Functions");
-    FAlgebra = Put(new TApplCheckBtnsGridWidget(env, pad), "grdAlgebra", 380, 48, 160, 168);
+    FAlgebra = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdAlgebra", 380, 48, 160, 168);
     FAlgebra->SetItems(Items(FormulaAlgebraKeys(), 14));
     FAlgebra->Control().SetColumns(2);
     FAlgebra->SetMnemonics(":Shadow:Formula:Op");
-    FTrig = Put(new TApplCheckBtnsGridWidget(env, pad), "grdTrig", 380, 48, 160, 168);
+    FTrig = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdTrig", 380, 48, 160, 168);
     // The setting has a key for each algebra item; the two past the trigonometry items stay blank.
     std::vector<std::string> trig = Items(FormulaTrigKeys(), 12);
     trig.resize(14);

@@ -9,7 +9,6 @@ namespace zs::gui {
 namespace {
 
 using menu::Editor;
-using menu::Put;
 
 // One row of items.
 void Grid(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic, const std::string& label,
@@ -20,7 +19,7 @@ void Grid(TProgramState& st, QWidget* parent, const char* name, const std::strin
 
 TAppleSideMenuCommandBtnWidget* Command(TProgramState& st, QWidget* parent, const char* name,
                                         const std::string& mnemonic, const std::string& caption, int x, int y) {
-    auto* b = Put(new TAppleSideMenuCommandBtnWidget(st.Env(), parent), name, x, y, 204, 24);
+    auto* b = PlaceControl(new TAppleSideMenuCommandBtnWidget(st.Env(), parent), name, x, y, 204, 24);
     b->SetMnemonics(mnemonic);
     b->SetCaption(caption);
     return b;
@@ -36,7 +35,7 @@ THist_SM_Apple::THist_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     setup->setObjectName("pnlSetup");
     Grid(st, setup, "grdAxis", "Axis", "Axis", {"Off", "Vertical", "Horizontal"}, 8, 40, 204);
     menu::OnOff(st, setup, "btnVisible", "Visible", "Visible", 8, 76);
-    auto* source = Put(new TSourceListBox(setup, st.Env()), "lbSource", 112, 76, 100, 24);
+    auto* source = PlaceControl(new TSourceListBox(setup, st.Env()), "lbSource", 112, 76, 100, 24);
     source->SetMnemonics("Source");
     source->ApplCompLabel()->SetText("Source");
     Grid(st, setup, "grdRunUntil", "RunUntil", "Run Until", {"Stop", "Waveforms", "Samples"}, 8, 130, 204);

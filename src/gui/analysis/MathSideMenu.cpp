@@ -20,17 +20,16 @@ constexpr int kTdrTop = 37;
 
 using menu::Editor;
 using menu::Grid;
-using menu::Put;
 
 TSourceListBox* Source(TProgramState& st, QWidget* parent, const char* name, int k, int x, int y) {
-    auto* s = Put(new TSourceListBox(parent, st.Env()), name, x, y, 100, 24);
+    auto* s = PlaceControl(new TSourceListBox(parent, st.Env()), name, x, y, 100, 24);
     s->SetMnemonics("Source" + std::to_string(k));
     s->ApplCompLabel()->SetText("Source " + std::to_string(k));
     return s;
 }
 
 QWidget* Panel(QWidget* parent, const char* name, int height) {
-    auto* p = Put(new QWidget(parent), name, 0, kSubTop, 216, height);
+    auto* p = PlaceControl(new QWidget(parent), name, 0, kSubTop, 216, height);
     p->hide();
     return p;
 }
@@ -140,7 +139,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
                                    {"Period", "Freq", "PosWidth", "NegWidth", "RiseTime", "FallTime", "PosDuty",
                                     "NegDuty"},
                                    2, 8, 222, 204);
-    FMeasParams = Put(new TFlyListBox(m, st.Env()), "lbMeasParams", 8, 334, 100, 24);
+    FMeasParams = PlaceControl(new TFlyListBox(m, st.Env()), "lbMeasParams", 8, 334, 100, 24);
     FMeasParams->ApplCompLabel()->SetText("Parameter");
     Grid<TApplRadioBtnsGridWidget>(st, m, "grdHistScale", "HistScale", "Scale", {"1", "2", "5", "10"}, 4, 112, 334, 100);
     Editor(st, m, "edNComponents", "NComponents", "Components", 8, 370);
@@ -150,7 +149,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     Grid<TApplRadioBtnsGridWidget>(st, d, "grdDebugFncOp", "DebugFncOp", "Operation",
                                    {"DbgHist", "DbgBranchDef", "LowJitter"}, 3, 8, 16, 204);
     for (int k = 1; k <= 3; ++k) Source(st, d, ("lbSource" + std::to_string(k)).c_str(), k, 8 + 70 * (k - 1), 60);
-    FLowJitter = Put(new QWidget(d), "pnlLowJitter", 0, 100, 216, 300);
+    FLowJitter = PlaceControl(new QWidget(d), "pnlLowJitter", 0, 100, 216, 300);
     Editor(st, FLowJitter, "edLJFreq", "LJ:Freq", "Frequency", 8, 0);
     Editor(st, FLowJitter, "edLJPhase", "LJ:Phase", "Phase", 112, 0);
     Editor(st, FLowJitter, "edLJRefAmpl", "LJ:RefAmpl", "Ref Amplitude", 8, 50);
@@ -164,21 +163,21 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
 
     // Formula.
     QWidget* fo = FSubPanels[mmpFormula] = Panel(FFunction, "pnlFormula", 120);
-    auto* edit = Put(new TApplePassiveBtnWidget(st.Env(), fo), "btnEdit", 8, 16, 100, 24);
+    auto* edit = PlaceControl(new TApplePassiveBtnWidget(st.Env(), fo), "btnEdit", 8, 16, 100, 24);
     edit->SetCaption("Edit...");
     edit->Control().OnClick = [this] {
         CallHook(FState.Analysis.Meas.Hooks.OpenFormulaEditor, FActive);
         UpdateMnemonics();
     };
     FButtons.push_back(edit);
-    FFormulaLine = Put(new QLabel(fo), "memoFormula", 8, 48, 204, 60);
+    FFormulaLine = PlaceControl(new QLabel(fo), "memoFormula", 8, 48, 204, 60);
     FFormulaLine->setWordWrap(true);
     FFormulaLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FFormulaLine->setStyleSheet("background: white; color: black; border: 1px solid #808080; padding: 2px;");
     FFormulaLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // The TDR/TDT note over the others while the function shows a TDR/TDT correction.
-    FTdr = Put(new QLabel("TDR/TDT Process...", FFunction), "pnlTdrTdt", 0, kTdrTop, 216, 40);
+    FTdr = PlaceControl(new QLabel("TDR/TDT Process...", FFunction), "pnlTdrTdt", 0, kTdrTop, 216, 40);
     static_cast<QLabel*>(FTdr)->setAlignment(Qt::AlignCenter);
     FTdr->setStyleSheet("background: #d8d8d8; color: black; font-weight: bold;");
     FTdr->hide();
@@ -190,7 +189,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     };
     const TPageButton buttons[] = {{"btnSave", "Save.."}, {"btnMeasure", "Measure.."}, {"btnLabel", "Label"}};
     for (int k = 0; k < 3; ++k) {
-        auto* b = Put(new TApplePassiveBtnWidget(st.Env(), FFunction), buttons[k].Name, 8 + 70 * k, 88, 66, 24);
+        auto* b = PlaceControl(new TApplePassiveBtnWidget(st.Env(), FFunction), buttons[k].Name, 8 + 70 * k, 88, 66, 24);
         b->SetCaption(buttons[k].Caption);
         FButtons.push_back(b);
     }

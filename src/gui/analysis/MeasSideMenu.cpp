@@ -79,7 +79,7 @@ void RegisterParameterPictures() {
 }
 
 TMnemonicPanel* Panel(QWidget* parent, const char* name, const std::string& group, int x, int y, int w, int h) {
-    auto* p = SmPut(new TMnemonicPanel(parent), name, x, y, w, h);
+    auto* p = PlaceControl(new TMnemonicPanel(parent), name, x, y, w, h);
     p->SetGroupMnem(group);
     return p;
 }
@@ -131,7 +131,7 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
         2, 8, 236, 200, 198);
     FInterSignal = SmPush(st, FScalar, "oobtnInterSignalMeas", "Trace-to-trace Measurements", 8, 440, {}, 200);
     FInterSignal->Control().OnClick = [this] { SetTraceToTrace(!FTraceToTrace); };
-    FTraceToTracePanel = SmPut(new TMnemonicPanel(FScalar), "mnpanTrace_To_Trace_Meas", 0, 18, 216, 420);
+    FTraceToTracePanel = PlaceControl(new TMnemonicPanel(FScalar), "mnpanTrace_To_Trace_Meas", 0, 18, 216, 420);
     FSource2 = MenuList<TSourceListBox>(st, FTraceToTracePanel, "SourceListBox6", "Source2", "Source 2", 8, 18);
     SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParDelay", "DualParDelay", "Delay Parameters",
                                      {"Delay 1R-1R", "Delay 1R-1F", "Delay 1F-1R", "Delay 1F-1F", "Delay 1R-nR",

@@ -19,6 +19,7 @@
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/DropDownListBoxWidget.h"
+#include "gui/framework/PlaceControl.h"
 #include "gui/framework/ScrollPanelWidgets.h"
 #include "program/ProgramState.h"
 
@@ -54,13 +55,6 @@ QImage FromPicture(const TPrintPicture& p) {
 // The display's colours are stored with red in the low byte; the picture's pixels have blue there.
 uint32_t ColorToPixel(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
-template <class W>
-W* Put(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
 }  // namespace
 
 TfrmPrint::TfrmPrint(TProgramState& st, QWidget* owner)
@@ -72,39 +66,39 @@ TfrmPrint::TfrmPrint(TProgramState& st, QWidget* owner)
     resize(860, 560);
 
     TSettingsEnv& env = st.Env();
-    auto* panel = Put(new TApplMenuPanelWidget(this), "pnlPrint", 0, 0, 230, height());
+    auto* panel = PlaceControl(new TApplMenuPanelWidget(this), "pnlPrint", 0, 0, 230, height());
     panel->SetGroupMnemonics("Print");
     FPanel = panel;
-    auto* printers = Put(new TDropDownListBox(panel, env), "ddPrinter", 10, 30, 210, 24);
+    auto* printers = PlaceControl(new TDropDownListBox(panel, env), "ddPrinter", 10, 30, 210, 24);
     FPrinterList = printers;
     printers->SetItems({"Default"});
     printers->SetMnemonics("PrintIndex");
     printers->ApplCompLabel()->SetText("Printer");
-    auto* orientation = Put(new TApplRadioBtnsGridWidget(env, panel), "grdOrientation", 10, 90, 210, 24);
+    auto* orientation = PlaceControl(new TApplRadioBtnsGridWidget(env, panel), "grdOrientation", 10, 90, 210, 24);
     orientation->SetItems({"Portrait", "Landscape"});
     orientation->Control().SetColumns(2);
     orientation->SetMnemonics("Orientation");
     orientation->ApplCompLabel()->SetText("Orientation");
-    auto* source = Put(new TApplRadioBtnsGridWidget(env, panel), "grdSource", 10, 150, 210, 66);
+    auto* source = PlaceControl(new TApplRadioBtnsGridWidget(env, panel), "grdSource", 10, 150, 210, 66);
     source->SetItems({"Full Window", "Client Part", "Screen"});
     source->Control().SetColumns(1);
     source->SetMnemonics("Source");
     source->ApplCompLabel()->SetText("Source");
-    auto* invert = Put(new TApplOnOffButtonWidget(env, panel), "btnInvert", 10, 226, 210, 24);
+    auto* invert = PlaceControl(new TApplOnOffButtonWidget(env, panel), "btnInvert", 10, 226, 210, 24);
     invert->SetCaption("Color Inversion ");
     invert->SetMnemonics("InvertColor");
-    auto* margins = Put(new TApplRadioBtnsGridWidget(env, panel), "grdMargins", 10, 286, 210, 24);
+    auto* margins = PlaceControl(new TApplRadioBtnsGridWidget(env, panel), "grdMargins", 10, 286, 210, 24);
     margins->SetItems({"Min", "Normal", "Large"});
     margins->Control().SetColumns(3);
     margins->SetMnemonics("Margins");
     margins->ApplCompLabel()->SetText("Margins");
 
-    auto* print = Put(new QPushButton("Print", panel), "btnPrint", 10, 330, 100, 28);
-    auto* cancel = Put(new QPushButton("Cancel", panel), "btnCancel", 120, 330, 100, 28);
+    auto* print = PlaceControl(new QPushButton("Print", panel), "btnPrint", 10, 330, 100, 28);
+    auto* cancel = PlaceControl(new QPushButton("Cancel", panel), "btnCancel", 120, 330, 100, 28);
     print->setDefault(true);  // Enter prints and closes with OK
     connect(print, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    FDebug = Put(new QCheckBox("Debug", panel), "chkDebug", 10, 370, 100, 24);
+    FDebug = PlaceControl(new QCheckBox("Debug", panel), "chkDebug", 10, 370, 100, 24);
     FMemo = new QPlainTextEdit(this);
     FMemo->setObjectName("memoDebug");
     FMemo->setReadOnly(true);

@@ -16,7 +16,7 @@ inline void SetControlLabel(TAppleStyleControlWidget* w, const std::string& labe
 template <class L>
 L* MenuList(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic, const std::string& label,
             int x, int y, int w = kSmWidth) {
-    auto* l = SmPut(new L(parent, st.Env()), name, x, y, w, kDropDownDefaultHeight);
+    auto* l = PlaceControl(new L(parent, st.Env()), name, x, y, w, kDropDownDefaultHeight);
     SetControlLabel(l, label);
     l->SetMnemonics(mnemonic);
     return l;

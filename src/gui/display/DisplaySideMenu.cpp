@@ -85,7 +85,7 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     SmButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton1", "Toolbar", "Toolbar ", "", 8, 54);
     SmButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton2", "Permanent", "Permanent", "", 112, 54);
     // The list takes its 64 items before it binds to the 64-item setting.
-    FItems = SmPut(new TDropDownListBox(view, st.Env()), "ddlbItems", 8, 104, 200, kDropDownDefaultHeight);
+    FItems = PlaceControl(new TDropDownListBox(view, st.Env()), "ddlbItems", 8, 104, 200, kDropDownDefaultHeight);
     SetItemsList();
     FItems->SetMnemonics(":Shadow:ColorItem");
     SetControlLabel(FItems, "Item");
@@ -100,21 +100,21 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     };
     SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn2", ":Shadow:SetOnTop", "Set On Top", "",
                                              8, 200, 200);
-    auto* defaults = SmPut(new QLabel("Default Colors", view), "lblDefaultColors", 8, 232, 200, 16);
+    auto* defaults = PlaceControl(new QLabel("Default Colors", view), "lblDefaultColors", 8, 232, 200, 16);
     defaults->setStyleSheet("font-weight: bold; color: #404040;");
     SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn3", "DefaultClr:Current", "Current", "",
                                              8, 250);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn8", "DefaultClr:All", "All", "", 112,
                                              250);
 
-    auto* palette = SmPut(new TMnemonicPanel(view), "mnpnlPalette", 0, 284, 216, 190);
+    auto* palette = PlaceControl(new TMnemonicPanel(view), "mnpnlPalette", 0, 284, 216, 190);
     static const char* const kLegend[5] = {":Shadow:Perc50_100", ":Shadow:Perc25_50", ":Shadow:Perc12_25",
                                            ":Shadow:Perc6_12", ":Shadow:Perc0_6"};
     static const char* const kLabelNames[5] = {"ApplLabel1", "ApplLabel2", "ApplLabel3", "ApplLabel4", "ApplLabel5"};
     static const char* const kButtonNames[5] = {"pbSetColor15", "pbSetColor14", "pbSetColor13", "pbSetColor12",
                                                 "pbSetColor11"};
     for (int k = 0; k < 5; ++k) {
-        auto* l = SmPut(new TApplLabelWidget(st.Env(), palette), kLabelNames[k], 8, 18 + 30 * k, 112, 24);
+        auto* l = PlaceControl(new TApplLabelWidget(st.Env(), palette), kLabelNames[k], 8, 18 + 30 * k, 112, 24);
         l->SetMnemonics(kLegend[k]);
         if (k == 0) SetControlLabel(l, "Color Palette");
         auto* b = SmPush(st, palette, kButtonNames[k], "Set Color", 124, 18 + 30 * k, {}, 88);

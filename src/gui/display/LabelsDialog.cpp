@@ -10,18 +10,12 @@
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/DropDownListBoxWidget.h"
 #include "gui/framework/MnemonicPanel.h"
+#include "gui/framework/PlaceControl.h"
 #include "program/ProgramState.h"
 
 namespace zs::gui {
 
 namespace {
-
-template <class W>
-W* Put(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
 
 // Where the window was last closed in this run.
 std::optional<QPoint>& LastPosition() {
@@ -36,27 +30,27 @@ TfrmLabels::TfrmLabels(TProgramState& st, QWidget* owner) : QDialog(owner), FSta
     setWindowTitle("Labels");
     setFixedSize(360, 300);
     TSettingsEnv& env = st.Env();
-    auto* src = Put(new TSourceListBox(this, env), "srcLabelSource", 12, 24, 100, 24);
+    auto* src = PlaceControl(new TSourceListBox(this, env), "srcLabelSource", 12, 24, 100, 24);
     src->SetMnemonics(":Label:Source");
     src->ApplCompLabel()->SetText("Source");
-    FPanel = Put(new TMnemonicPanel(this), "pnlLabel", 0, 56, 360, 150);
-    auto* view = Put(new TApplOnOffButtonWidget(env, FPanel), "ApplOnOffButton1", 12, 20, 103, 24);
+    FPanel = PlaceControl(new TMnemonicPanel(this), "pnlLabel", 0, 56, 360, 150);
+    auto* view = PlaceControl(new TApplOnOffButtonWidget(env, FPanel), "ApplOnOffButton1", 12, 20, 103, 24);
     view->SetMnemonics("View");
     view->SetCaption("View Label");
-    auto* pos = Put(new TApplRadioBtnsGridWidget(env, FPanel), "ApplRadioBtnsGrid1", 130, 20, 210, 24);
+    auto* pos = PlaceControl(new TApplRadioBtnsGridWidget(env, FPanel), "ApplRadioBtnsGrid1", 130, 20, 210, 24);
     pos->SetItems({"Left", "Center", "Right"});
     pos->Control().SetColumns(3);
     pos->SetMnemonics("HorPos");
     pos->ApplCompLabel()->SetText("Horizontal Position");
-    FTextLabel = Put(new TApplLabelWidget(env, this), "lblLabelText", 12, 120, 220, 24);
+    FTextLabel = PlaceControl(new TApplLabelWidget(env, this), "lblLabelText", 12, 120, 220, 24);
     FTextLabel->SetMnemonics(":SHADOW:Label:Text");
     FTextLabel->ApplCompLabel()->SetText("Label Text");
-    FEdit = Put(new QLineEdit(this), "Edit1", 12, 120, 220, 24);
+    FEdit = PlaceControl(new QLineEdit(this), "Edit1", 12, 120, 220, 24);
     FEdit->hide();
     connect(FEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (!FRebinding) SetLabelText(FState, LabelSource(FState), t.toStdString());
     });
-    auto* edit = Put(new TApplOnOffButtonWidget(env, this), "ApplOnOffButton4", 240, 120, 108, 24);
+    auto* edit = PlaceControl(new TApplOnOffButtonWidget(env, this), "ApplOnOffButton4", 240, 120, 108, 24);
     edit->SetMnemonics(":SHADOW:Label:Edit");
     edit->SetCaption("Change Label Text");
 
@@ -77,7 +71,7 @@ TfrmLabels::TfrmLabels(TProgramState& st, QWidget* owner) : QDialog(owner), FSta
         {"pbRightAll", "Right All", 236, 232, [p] { SetAllLabelsHorPos(*p, 2); }},
     };
     for (const TBtn& b : buttons) {
-        auto* w = Put(new TApplePassiveBtnWidget(env, this), b.Name, b.X, b.Y, 108, 26);
+        auto* w = PlaceControl(new TApplePassiveBtnWidget(env, this), b.Name, b.X, b.Y, 108, 26);
         w->SetCaption(b.Caption);
         auto run = b.Run;
         w->Control().OnClick = [this, run] {
@@ -85,7 +79,7 @@ TfrmLabels::TfrmLabels(TProgramState& st, QWidget* owner) : QDialog(owner), FSta
             Rebind();
         };
     }
-    auto* close = Put(new TApplePassiveBtnWidget(env, this), "ApplePassiveBtn3", 266, 266, 82, 26);
+    auto* close = PlaceControl(new TApplePassiveBtnWidget(env, this), "ApplePassiveBtn3", 266, 266, 82, 26);
     close->SetCaption("Close");
     close->Control().SetModalResult(2);
     close->Control().SetCancel(true);

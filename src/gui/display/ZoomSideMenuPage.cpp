@@ -15,7 +15,7 @@ namespace zs::gui {
 namespace {
 
 QLabel* Caption(QWidget* parent, const char* name, int x, int y) {
-    auto* l = SmPut(new QLabel(parent), name, x, y, kSmFullWidth, 16);
+    auto* l = PlaceControl(new QLabel(parent), name, x, y, kSmFullWidth, 16);
     QFont f = l->font();
     f.setBold(true);
     l->setFont(f);
@@ -40,19 +40,19 @@ TZoomSideMenuPage::TZoomSideMenuPage(TProgramState& st, TAppleSideMenuForm& form
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmdDelAllZones", "DelAllZones", "Delete All Zoom Zones", "",
                                              kSmCol2, 204);
 
-    FZone = SmPut(new TMnemonicPanel(p), "mnpZoomZoneN", 0, 236, 230, 260);
+    FZone = PlaceControl(new TMnemonicPanel(p), "mnpZoomZoneN", 0, 236, 230, 260);
     FZone->SetGroupMnem(":Zoom1");
     FHorCaption = Caption(FZone, "lblHorZoom", kSmCol1, 4);
     SmEditor(st, FZone, "edHorFactor", "HorFactor", "Horizontal Factor", kSmCol1, 36);
     SmEditor(st, FZone, "edHorPosition", "HorPosition", "Horizontal Position", kSmCol2, 36);
-    auto* source = SmPut(new TSourceListBox(FZone, st.Env()), "srcSource", kSmCol1, 100, kSmWidth, 24);
+    auto* source = PlaceControl(new TSourceListBox(FZone, st.Env()), "srcSource", kSmCol1, 100, kSmWidth, 24);
     source->ApplCompLabel()->SetText("Source");
     source->SetMnemonics("Source");
     source->Switcher().SetOnUpdateMe([&form](TAppl_Switcher&) { form.UpdateMnemonics(); });
     FDelZone = SmButton<TAppleSideMenuCommandBtnWidget>(st, FZone, "smcmdDelZone", "DelZone", "Delete Zoom Zone Z1", "",
                                                         kSmCol2, 100);
 
-    FVertical = SmPut(new TMnemonicPanel(FZone), "mnpVerticalZoom", 0, 136, 230, 110);
+    FVertical = PlaceControl(new TMnemonicPanel(FZone), "mnpVerticalZoom", 0, 136, 230, 110);
     FVertical->SetGroupMnem(DisplaySourceMnemonic(0));
     FVertCaption = Caption(FVertical, "lblVertZoom", kSmCol1, 4);
     SmEditor(st, FVertical, "edVertFactor", "VertFactor", "Vertical Factor", kSmCol1, 36);

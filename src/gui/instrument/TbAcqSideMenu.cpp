@@ -65,7 +65,7 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         .SetOnUpdateMe(rebind);
 
     // The mode's parameter and the run settings; the segment panel takes this place while segmented.
-    FNonSegment = SmPut(new TMnemonicPanel(p), "mpNonSegmentAcqMode", 0, 222, 230, 260);
+    FNonSegment = PlaceControl(new TMnemonicPanel(p), "mpNonSegmentAcqMode", 0, 222, 230, 260);
     const TAcqModeEditorBinding first = AcqModeEditorBinding(st, CurrentAcqMode(st));
     FModeEditor = SmEditor(st, FNonSegment, "edModesParam", first.Mnemonic, first.Caption, kSmCol1, 18);
     SmLabel(st, FNonSegment, "alPeakDetectInterval", ":NoGpib:PkInterval", "Detect Interval", kSmCol1, 70);
@@ -79,12 +79,12 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         ->Logic()
         .SetSwitherVisible(false);
 
-    FSegment = SmPut(new TMnemonicPanel(p), "mpSegmentAcqMode", 0, 222, 230, 330);
+    FSegment = PlaceControl(new TMnemonicPanel(p), "mpSegmentAcqMode", 0, 222, 230, 330);
     FSegment->SetGroupMnem("Segment");
     SmEditor(st, FSegment, "ApplEditor2", "NSegments", "# of Segments", kSmCol1, 18);
     SmLabel(st, FSegment, "lblMaxNSegments", "MaxNSeg", "Max # Segments", kSmCol2, 28);
     SmEditor(st, FSegment, "ApplEditor4", "SelectedSeg", "Selected Segment", kSmCol1, 82);
-    auto* source = SmPut(new TSourceListBox(FSegment, st.Env()), "SourceListBox1", kSmCol2, 92, kSmWidth, 24);
+    auto* source = PlaceControl(new TSourceListBox(FSegment, st.Env()), "SourceListBox1", kSmCol2, 92, kSmWidth, 24);
     source->ApplCompLabel()->SetText("Source");
     source->SetMnemonics("Source");
     SmGrid(st, FSegment, "ApplRadioBtnsGrid1", "ViewMode", "View  Multiply Segments",

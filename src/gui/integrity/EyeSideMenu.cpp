@@ -19,7 +19,7 @@ TEye_SM_Apple::TEye_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     SmButton(st, p, "oobtnDispayWind", "DispayWind", "View Defined Parameters", "", kSmCol1, 62, kSmFullWidth);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmndClearAllMeas", "ClearAllMeas", "Clear All Measurements", "",
                                               kSmCol1, 94, kSmFullWidth);
-    auto* source = SmPut(new TSourceListBox(p, st.Env()), "slbSource", kSmCol1, 142, kSmWidth, 24);
+    auto* source = PlaceControl(new TSourceListBox(p, st.Env()), "slbSource", kSmCol1, 142, kSmWidth, 24);
     source->ApplCompLabel()->SetText("Source");
     source->SetMnemonics("Source");
     // The selectors of the three eye types share one place; only the current type's are shown.

@@ -49,7 +49,7 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
            kSmFullWidth, 48);
 
     // The model's part: bandwidth, inversion, coupling, impedance and the deskew kept out of sight.
-    auto* model = SmPut(new QWidget(p), "pnlModel", 0, 412, 230, 150);
+    auto* model = PlaceControl(new QWidget(p), "pnlModel", 0, 412, 230, 150);
     SmGrid(st, model, "rgBand", "Band", "Bandwidth", {"Full", "Middle", "Narrow"}, 3, kSmCol1, 18, kSmFullWidth, 24);
     SmButton(st, model, "obInvert", "Invert", "Invert", "Invert", kSmCol1, 66);
     SmLabel(st, model, "lblCoupling", "FixCoupling", "Coupling", kSmCol2, 66);

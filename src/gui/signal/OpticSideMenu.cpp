@@ -39,7 +39,7 @@ TOE_Conv_SM_Apple::TOE_Conv_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     radio("rgDestination", "Dest", "Destination", {"O/E Converter", "CH1", "CH2"}, 1, 8, 24, 100, 57);
     radio("rgWavelength", "WaveLen", "Wavelength", {"780 nm", "1.31 um", "1.55 um", "User Defined"}, 1, 116, 24, 100,
           76);
-    FUserWaveLen = SmPut(new TDropDownListBox(FPage, st.Env()), "lbUserWaveLen", 8, 122, 208, 24);
+    FUserWaveLen = PlaceControl(new TDropDownListBox(FPage, st.Env()), "lbUserWaveLen", 8, 122, 208, 24);
     FUserWaveLen->SetItems(Numbers(kOECalPoints));
     FUserWaveLen->SetMnemonics(TAppl_Switcher::kNoneHandler);
     FUserWaveLen->ApplCompLabel()->SetText("User Wavelength");

@@ -16,7 +16,7 @@ TPPG_SM_Apple::TPPG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     SmLabel(st, FPage, "LblClockFreq", ":NoGPIB:PPG:ClkFreq", "Clock Frequency", 8, 186, 208);
     SmGrid(st, FPage, "rgDataRateMode", "DtRateMd", "Data Rate", {"Standard", "Custon"}, 2, 8, 232, 208, 24);
     // The list's texts as the menu is made; the setting takes the same list's choices.
-    FStdDataRate = SmPut(new TDropDownListBox(FPage, st.Env()), "lbStdDataRate_DiffBtnCnt", 8, 278, 208, 24);
+    FStdDataRate = PlaceControl(new TDropDownListBox(FPage, st.Env()), "lbStdDataRate_DiffBtnCnt", 8, 278, 208, 24);
     FStdDataRate->SetItems(PpgStdBitRateDropDownItems(st));
     FStdDataRate->SetMnemonics("StdBitRate");
     FStdDataRate->ApplCompLabel()->SetText("Std Data Rate");

@@ -10,6 +10,7 @@
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/DropDownListBoxWidget.h"
+#include "gui/framework/PlaceControl.h"
 #include "program/ProgramState.h"
 
 namespace zs::gui {
@@ -20,16 +21,9 @@ inline constexpr int kSmCol2 = 116;
 inline constexpr int kSmWidth = 104;
 inline constexpr int kSmFullWidth = 212;
 
-template <class W>
-W* SmPut(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
 inline TApplEditorWidget* SmEditor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
                                    const std::string& label, int x, int y) {
-    auto* e = SmPut(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, kSmWidth, 45);
+    auto* e = PlaceControl(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, kSmWidth, 45);
     e->ApplCompLabel()->SetText(label);
     e->SetMnemonics(mnemonic);
     return e;
@@ -38,7 +32,7 @@ inline TApplEditorWidget* SmEditor(TProgramState& st, QWidget* parent, const cha
 template <class G = TApplRadioBtnsGridWidget>
 G* SmGrid(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic, const std::string& label,
           const std::vector<std::string>& items, int columns, int x, int y, int w, int h) {
-    auto* g = SmPut(new G(st.Env(), parent), name, x, y, w, h);
+    auto* g = PlaceControl(new G(st.Env(), parent), name, x, y, w, h);
     g->SetItems(items);
     g->Control().SetColumns(columns);
     g->ApplCompLabel()->SetText(label);
@@ -49,7 +43,7 @@ G* SmGrid(TProgramState& st, QWidget* parent, const char* name, const std::strin
 template <class B = TApplOnOffButtonWidget>
 B* SmButton(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
             const std::string& caption, const std::string& label, int x, int y, int w = kSmWidth) {
-    auto* b = SmPut(new B(st.Env(), parent), name, x, y, w, 24);
+    auto* b = PlaceControl(new B(st.Env(), parent), name, x, y, w, 24);
     b->Control().SetCaption(caption);
     // Buttons carry their caption on the face; only some kinds have a label above.
     if (b->ApplCompLabel()) b->ApplCompLabel()->SetText(label);
@@ -59,7 +53,7 @@ B* SmButton(TProgramState& st, QWidget* parent, const char* name, const std::str
 
 inline TApplLabelWidget* SmLabel(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
                                  const std::string& label, int x, int y, int w = kSmWidth) {
-    auto* l = SmPut(new TApplLabelWidget(st.Env(), parent), name, x, y, w, 24);
+    auto* l = PlaceControl(new TApplLabelWidget(st.Env(), parent), name, x, y, w, 24);
     if (l->ApplCompLabel()) l->ApplCompLabel()->SetText(label);
     l->SetMnemonics(mnemonic);
     return l;
@@ -68,7 +62,7 @@ inline TApplLabelWidget* SmLabel(TProgramState& st, QWidget* parent, const char*
 // A push button bound to nothing that runs `click`.
 inline TApplePassiveBtnWidget* SmPush(TProgramState& st, QWidget* parent, const char* name, const std::string& caption,
                                       int x, int y, std::function<void()> click, int w = kSmWidth) {
-    auto* b = SmPut(new TApplePassiveBtnWidget(st.Env(), parent), name, x, y, w, 24);
+    auto* b = PlaceControl(new TApplePassiveBtnWidget(st.Env(), parent), name, x, y, w, 24);
     b->Control().SetCaption(caption);
     b->Control().OnClick = std::move(click);
     return b;

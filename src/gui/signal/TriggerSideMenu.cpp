@@ -18,14 +18,14 @@ namespace {
 // take their items from their settings, names ending in ":" open a channel group for what follows.
 void HiddenTriggerPanel(TProgramState& st, QWidget* page, const char* name, const char* group,
                         const std::vector<std::string>& mnemonics) {
-    auto* panel = SmPut(new TMnemonicPanel(page), name, 0, 0, 230, 40);
+    auto* panel = PlaceControl(new TMnemonicPanel(page), name, 0, 0, 230, 40);
     panel->SetGroupMnem(group);
     QWidget* parent = panel;
     int n = 0;
     for (const std::string& m : mnemonics) {
         const std::string control = std::string(name) + "_" + std::to_string(++n);
         if (m.back() == ':') {
-            auto* sub = SmPut(new TMnemonicPanel(panel), control.c_str(), 0, 0, 230, 40);
+            auto* sub = PlaceControl(new TMnemonicPanel(panel), control.c_str(), 0, 0, 230, 40);
             sub->SetGroupMnem(m.substr(0, m.size() - 1));
             parent = sub;
             continue;
@@ -39,7 +39,7 @@ void HiddenTriggerPanel(TProgramState& st, QWidget* page, const char* name, cons
         else if (dynamic_cast<TLabelApplHandler*>(h))
             SmLabel(st, parent, control.c_str(), m, m, kSmCol1, 0);
         else if (dynamic_cast<TSourceApplHandler*>(h))
-            SmPut(new TSourceListBox(parent, st.Env()), control.c_str(), kSmCol1, 0, kSmWidth, 24)->SetMnemonics(m);
+            PlaceControl(new TSourceListBox(parent, st.Env()), control.c_str(), kSmCol1, 0, kSmWidth, 24)->SetMnemonics(m);
         else
             SmEditor(st, parent, control.c_str(), m, m, kSmCol1, 0);
     }
@@ -100,7 +100,7 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmGrid(st, p, "rgMode", "Mode", "Mode", {"Freerun", "Triggered"}, 2, kSmCol1, 172, kSmFullWidth, 24);
     SmGrid(st, p, "rgShared", "Shared", "Settings", {"Shared", "Independ"}, 2, kSmCol1, 220, kSmFullWidth, 24);
 
-    auto* analog = SmPut(new TMnemonicPanel(p), "pnlAnalog", 0, 250, 230, 330);
+    auto* analog = PlaceControl(new TMnemonicPanel(p), "pnlAnalog", 0, 250, 230, 330);
     analog->SetGroupMnem("Analog");
     SmGrid(st, analog, "rgSource", "Source", "Source", TriggerMenuSourceItems(ModelChannelCount(st)), 4, kSmCol1, 18,
            kSmFullWidth, 24)->Control().SetOnUpdateMe(follow);
@@ -108,7 +108,7 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     // Without the fifth style the grid has one button fewer than its setting has items.
     SmGrid(st, analog, styles.size() == 5 ? "rgStyle" : "rgStyleDiffBtnCnt", "Style", "Style", styles, 2, kSmCol1, 66,
            kSmFullWidth, 72)->Control().SetOnUpdateMe(follow);
-    FChannel = SmPut(new TMnemonicPanel(analog), "pnlTrigChannel", 0, 140, 230, 190);
+    FChannel = PlaceControl(new TMnemonicPanel(analog), "pnlTrigChannel", 0, 140, 230, 190);
     FChannel->SetGroupMnem(FBinding.ChannelGroup);
     SmGrid(st, FChannel, "rgSlope", "Slope", "Slope", {"Positive", "Negative", "Bislope"}, 3, kSmCol1, 18,
            kSmFullWidth, 24);
@@ -132,7 +132,7 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FPattern = AddPage("Pattern Sync", "Trig");
     FPattern->setObjectName("pnlPatternSync");
     p = FPattern;
-    auto* caption = SmPut(new QLabel("Pattern Sync Trigger", p), "lblPatternSync", kSmCol1, 4, kSmFullWidth, 18);
+    auto* caption = PlaceControl(new QLabel("Pattern Sync Trigger", p), "lblPatternSync", kSmCol1, 4, kSmFullWidth, 18);
     caption->setStyleSheet("font-weight: bold; color: #505050;");
     SmPush(st, p, "pbForceTrigger2", "Force Trigger", kSmCol1, 26, nullptr, kSmFullWidth)->setEnabled(false);
     RegisterPatternLockPictures();

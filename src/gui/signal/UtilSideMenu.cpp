@@ -7,6 +7,7 @@
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/MnemonicPanel.h"
+#include "gui/framework/PlaceControl.h"
 #include "gui/instrument/BranchPlacesWindow.h"
 #include "program/ProgramState.h"
 
@@ -14,16 +15,9 @@ namespace zs::gui {
 
 namespace {
 
-template <class W>
-W* Put(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
-
 TApplEditorWidget* Editor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
                           const std::string& label, int x, int y) {
-    auto* e = Put(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, 100, 45);
+    auto* e = PlaceControl(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, 100, 45);
     e->SetMnemonics(mnemonic);
     e->ApplCompLabel()->SetText(label);
     return e;
@@ -32,7 +26,7 @@ TApplEditorWidget* Editor(TProgramState& st, QWidget* parent, const char* name, 
 TApplRadioBtnsGridWidget* Grid(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
                                const std::string& label, std::vector<std::string> items, int columns, int x, int y,
                                int w, int h) {
-    auto* g = Put(new TApplRadioBtnsGridWidget(st.Env(), parent), name, x, y, w, h);
+    auto* g = PlaceControl(new TApplRadioBtnsGridWidget(st.Env(), parent), name, x, y, w, h);
     g->SetItems(items);
     g->Control().SetColumns(columns);
     g->SetMnemonics(mnemonic);
@@ -49,7 +43,7 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     // "Calibrate": when an autocalibration is proposed.
     TApplMenuPanelWidget* cal = AddPage("Calibrate", "Flash");
     cal->setObjectName("pnlCalibrate");
-    auto* when = Put(new TApplCheckBtnsGridWidget(st.Env(), cal), "grdCalibrWhen", 8, 30, 200, 72);
+    auto* when = PlaceControl(new TApplCheckBtnsGridWidget(st.Env(), cal), "grdCalibrWhen", 8, 30, 200, 72);
     when->SetItems({"Power ON", "Periodically", "Temp Change"});
     when->Control().SetColumns(1);
     when->SetMnemonics(":Util:CalibrWhen");
@@ -57,7 +51,7 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     Editor(st, cal, "edCalPeriod", ":Util:CalPeriod", "Calibration Period", 8, 130);
     Editor(st, cal, "edTempChange", ":Util:TempChange", "Temp Change", 112, 130);
     // The service window of the converter branches.
-    auto* branches = Put(new QPushButton("Branch Places", cal), "btnBranchPlaces", 8, 190, 200, 26);
+    auto* branches = PlaceControl(new QPushButton("Branch Places", cal), "btnBranchPlaces", 8, 190, 200, 26);
     connect(branches, &QPushButton::clicked, this, [this] { ShowBranchPlacesForm(FState, window()); });
 
     // "Demo": the simulated signals; its group follows the chosen channel.
@@ -74,7 +68,7 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     }
     // The panels take their groups before their controls are made, so that these bind at once.
     const TUtilDemoBinding first = UtilDemoBinding(st, UtilDemoChannel(st));
-    FHoriz = Put(new TMnemonicPanel(FDemo), "pnlHoriz", 0, 280, 216, 110);
+    FHoriz = PlaceControl(new TMnemonicPanel(FDemo), "pnlHoriz", 0, 280, 216, 110);
     FHoriz->SetGroupMnem(first.HorizGroup);
     Editor(st, FHoriz, "edFrequency", "Frequency", "Frequency", 8, 10);
     Editor(st, FHoriz, "edJitter", "Jitter", "Jitter", 112, 10);
@@ -82,9 +76,9 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FPulseRise = Editor(st, FHoriz, "edPulseRise", "PulseRiseT", "Rise Time", 112, 60);
     FPulseFall = Editor(st, FHoriz, "edPulseFall", "PulseFallT", "Fall Time", 8, 110);
     FHoriz->resize(216, 160);
-    FVert = Put(new TMnemonicPanel(FDemo), "pnlVert", 0, 450, 216, 110);
+    FVert = PlaceControl(new TMnemonicPanel(FDemo), "pnlVert", 0, 450, 216, 110);
     FVert->SetGroupMnem(first.VertGroup);
-    FLevels = Put(new TMnemonicPanel(FVert), "pnlLevels", 0, 0, 216, 110);
+    FLevels = PlaceControl(new TMnemonicPanel(FVert), "pnlLevels", 0, 0, 216, 110);
     FLevels->SetGroupMnem(first.LevelGroup);
     Editor(st, FLevels, "edAmplitude", "Amplitude", "Amplitude", 8, 10);
     Editor(st, FLevels, "edOffset", "Offset", "Offset", 112, 10);

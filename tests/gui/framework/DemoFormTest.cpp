@@ -17,17 +17,11 @@
 #include "gui/framework/ControlFormFixture.h"
 #include "gui/framework/DropDownListBoxWidget.h"
 #include "gui/framework/MnemonicPanel.h"
+#include "gui/framework/PlaceControl.h"
 #include "gui/framework/ScrollPanelWidgets.h"
 
 namespace zs::test {
 namespace {
-
-template <class W>
-W* Put(W* w, const char* name, int x, int y, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(x, y, width, height);
-    return w;
-}
 
 struct TDemoForm {
     explicit TDemoForm(TProgramState& st) {
@@ -37,76 +31,76 @@ struct TDemoForm {
         form.setStyleSheet("QWidget#frmDemo { background: #d4d4d4; }");
 
         // Left: the channel page (a menu panel with group "Ch1").
-        auto* ch = Put(new gui::TApplMenuPanelWidget(&form), "pnlCh1", 8, 8, 250, 300);
+        auto* ch = gui::PlaceControl(new gui::TApplMenuPanelWidget(&form), "pnlCh1", 8, 8, 250, 300);
         ch->SetGroupMnemonics("Ch1");
-        display = Put(new gui::TApplOnOffButtonWidget(env, ch), "btnDisplay", 10, 10, 110, 24);
+        display = gui::PlaceControl(new gui::TApplOnOffButtonWidget(env, ch), "btnDisplay", 10, 10, 110, 24);
         display->SetCaption("Display");
         display->SetMnemonics("Display");
-        source = Put(new gui::TApplSourceOnOffBtnWidget(env, ch), "btnSelCh2", 130, 10, 110, 24);
+        source = gui::PlaceControl(new gui::TApplSourceOnOffBtnWidget(env, ch), "btnSelCh2", 130, 10, 110, 24);
         source->SetCaption("Select Ch2");
         source->SetMnemonics(":SHADOW:Select:Ch2");
-        gratic = Put(new gui::TApplRadioBtnsGridWidget(env, ch), "grdGratic", 10, 60, 230, 24);
+        gratic = gui::PlaceControl(new gui::TApplRadioBtnsGridWidget(env, ch), "grdGratic", 10, 60, 230, 24);
         gratic->SetItems({"Full", "Frame", "Axis", "Off"});
         gratic->Control().SetColumns(4);
         gratic->SetMnemonics(":Displ:Gratic");
         gratic->ApplCompLabel()->SetText("Graticule");
-        mode = Put(new gui::TApplRadioBtnsGridWidget(env, ch), "grdMode", 10, 110, 230, 48);
+        mode = gui::PlaceControl(new gui::TApplRadioBtnsGridWidget(env, ch), "grdMode", 10, 110, 230, 48);
         mode->SetItems({"Sample", "Average", "EnvMnMx", "EnvMin", "EnvMax", "PeakDet", "HighRes", "Segm"});
         mode->Control().SetColumns(4);
         mode->SetMnemonics(":Acq:Mode");
         mode->ApplCompLabel()->SetText("Acquisition");
-        action = Put(new gui::TApplCheckBtnsGridWidget(env, ch), "grdAction", 10, 184, 230, 24);
+        action = gui::PlaceControl(new gui::TApplCheckBtnsGridWidget(env, ch), "grdAction", 10, 184, 230, 24);
         action->SetItems({"Beep", "Save"});
         action->Control().SetColumns(2);
         action->SetMnemonics(":Acq:Action");  // registered disabled: shows the disabled faces
         action->ApplCompLabel()->SetText("On stop");
-        label = Put(new gui::TApplLabelWidget(env, ch), "lblRes", 10, 234, 230, 24);
+        label = gui::PlaceControl(new gui::TApplLabelWidget(env, ch), "lblRes", 10, 234, 230, 24);
         label->SetMnemonics(":SHADOW:TBRes");
         label->ApplCompLabel()->SetText("Resolution");
 
         // Right: the trigger page, a mnemonic panel "Analog" inside a menu panel "Trig".
-        auto* trig = Put(new gui::TApplMenuPanelWidget(&form), "pnlTrig", 270, 8, 280, 300);
+        auto* trig = gui::PlaceControl(new gui::TApplMenuPanelWidget(&form), "pnlTrig", 270, 8, 280, 300);
         trig->SetGroupMnemonics("Trig");
-        auto* analog = Put(new gui::TMnemonicPanel(trig), "pnlAnalog", 0, 0, 280, 120);
+        auto* analog = gui::PlaceControl(new gui::TMnemonicPanel(trig), "pnlAnalog", 0, 0, 280, 120);
         analog->SetGroupMnem("Analog");
-        trigSource = Put(new gui::TApplRadioBtnsGridWidget(env, analog), "grdSource", 10, 30, 260, 24);
+        trigSource = gui::PlaceControl(new gui::TApplRadioBtnsGridWidget(env, analog), "grdSource", 10, 30, 260, 24);
         trigSource->SetItems({"Ch1", "Ch2", "Ch3", "Ch4"});
         trigSource->Control().SetColumns(4);
         trigSource->SetMnemonics("Source");
         trigSource->ApplCompLabel()->SetText("Trigger source");
-        defSetup = Put(new gui::TAppleMainCommandBtnWidget(env, trig), "btnDefSetup", 10, 140, 125, 24);
+        defSetup = gui::PlaceControl(new gui::TAppleMainCommandBtnWidget(env, trig), "btnDefSetup", 10, 140, 125, 24);
         defSetup->SetCaption("Def. Setup");
         defSetup->SetMnemonics(":*DefSetup");
-        visibleAll = Put(new gui::TAppleSideMenuCommandBtnWidget(env, trig), "btnVisibleAll", 145, 140, 125, 24);
+        visibleAll = gui::PlaceControl(new gui::TAppleSideMenuCommandBtnWidget(env, trig), "btnVisibleAll", 145, 140, 125, 24);
         visibleAll->SetCaption("Show all");
         visibleAll->SetMnemonics(":SHADOW:VisibleAll");
-        passive = Put(new gui::TApplePassiveBtnWidget(env, trig), "btnClose", 10, 180, 125, 24);
+        passive = gui::PlaceControl(new gui::TApplePassiveBtnWidget(env, trig), "btnClose", 10, 180, 125, 24);
         passive->SetCaption("Close");
-        passiveGrid = Put(new gui::TApplPassiveBtnsGridWidget(env, trig), "grdKeys", 10, 230, 260, 24);
+        passiveGrid = gui::PlaceControl(new gui::TApplPassiveBtnsGridWidget(env, trig), "grdKeys", 10, 230, 260, 24);
         passiveGrid->SetItems({"7", "8", "9", "C"});
         passiveGrid->Control().SetColumns(4);
         passiveGrid->ApplCompLabel()->SetText("Keys");
 
         // Middle: a value editor and the three list kinds. No setting of the program has a list that changes
         // at run time yet: the fly list is bound to one the test registers ("Demo:Pattern").
-        auto* values = Put(new gui::TApplMenuPanelWidget(&form), "pnlValues", 8, 316, 544, 90);
-        scale = Put(new gui::TApplEditorWidget(values, env, &st.Framework.Editors), "edScale", 10, 30, 105, 45);
+        auto* values = gui::PlaceControl(new gui::TApplMenuPanelWidget(&form), "pnlValues", 8, 316, 544, 90);
+        scale = gui::PlaceControl(new gui::TApplEditorWidget(values, env, &st.Framework.Editors), "edScale", 10, 30, 105, 45);
         scale->SetMnemonics(":Ch1:Scale");
         scale->ApplCompLabel()->SetText("Ch1 scale");
-        slope = Put(new gui::TDropDownListBox(values, env), "ddSlope", 140, 40, 110, 24);
+        slope = gui::PlaceControl(new gui::TDropDownListBox(values, env), "ddSlope", 140, 40, 110, 24);
         slope->SetItems({"Positive", "Negative", "Both"});
         slope->SetMnemonics(":Trig:Analog:Ch1:Slope");
         slope->ApplCompLabel()->SetText("Ch1 slope");
-        wfm = Put(new gui::TSourceListBox(values, env), "slbWfm", 280, 40, 110, 24);
+        wfm = gui::PlaceControl(new gui::TSourceListBox(values, env), "slbWfm", 280, 40, 110, 24);
         wfm->SetMnemonics(":SHADOW:Displ:Wfm");
         wfm->ApplCompLabel()->SetText("Waveform");
-        fly = Put(new gui::TFlyListBox(values, env), "flyPattern", 410, 40, 110, 24);
+        fly = gui::PlaceControl(new gui::TFlyListBox(values, env), "flyPattern", 410, 40, 110, 24);
         fly->SetMnemonics(":Demo:Pattern");
         fly->ApplCompLabel()->SetText("Pattern");
 
         // Bottom: the tool-bar strip, which ends every chain: its buttons bind by absolute mnemonics.
-        auto* strip = Put(new gui::THorizontalScrollPanelWidget(&form), "pnlStrip", 8, 420, 544, 60);
-        run = Put(new gui::TApplRadioBtnsGridWidget(env, strip), "grdRun", 10, 20, 240, 24);
+        auto* strip = gui::PlaceControl(new gui::THorizontalScrollPanelWidget(&form), "pnlStrip", 8, 420, 544, 60);
+        run = gui::PlaceControl(new gui::TApplRadioBtnsGridWidget(env, strip), "grdRun", 10, 20, 240, 24);
         run->SetItems({"Stop", "Single", "Run"});
         run->Control().SetColumns(3);
         run->SetMnemonics(":*RunControl");
