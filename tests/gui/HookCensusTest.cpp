@@ -4,10 +4,7 @@
 // that the list says is waiting but that is installed must leave the list.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "gui/core/MainWindow.h"
@@ -15,9 +12,7 @@
 #include "program/HookCensus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
-#include "support/FakeDialogs.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "StartedWindow.h"
 
 namespace zs {
 namespace {
@@ -144,34 +139,9 @@ const std::map<std::string, const char*> kEmptyByDesign{
 };
 
 std::vector<THookEntry> CensusOfAStartedProgram() {
-    test::TempDir dir;
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
-    test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
-    test::ScopedEnv run("XDG_RUNTIME_DIR", dir.Path().c_str());
-    auto st = std::make_unique<TProgramState>();
-    TProgramOptions options;
-    options.Parameters = {"Demo"};
     std::vector<THookEntry> census;
-    {
-        gui::TProgramShell shell(*st, options);
-        // Messages go to a fake, so nothing waits for a click.
-        test::FakeDialogs dialogs;
-        st->Env().Dialogs = &dialogs;
-        st->Instrument.Selection.Lock.Folder = dir.Path();
-        TStartupUi ui = shell.Ui();
-        ui.RunMessageLoop = [&] {
-            shell.Window()->show();
-            QElapsedTimer t;
-            t.start();
-            while (!st->Core.Startup.StartupCompleted && t.elapsed() < 20000) QApplication::processEvents();
-            census = HookCensus(*st, &ui);
-            shell.Window()->CloseForced();
-            QApplication::processEvents();
-        };
-        EXPECT_EQ(RunStartupSequence(*st, ui), 0);
-        EXPECT_TRUE(st->Core.Startup.StartupCompleted);
-        st->Env().Dialogs = nullptr;
-    }
+    test::WithStartedWindow(
+        [&](TProgramState& st, gui::TMainWindow&, TStartupUi& ui) { census = HookCensus(st, &ui); });
     return census;
 }
 

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,10 +16,8 @@
 #include "program/SideMenuFrame.h"
 #include "program/StartUp.h"
 #include "signal/ChannelSettings.h"
+#include "StartedWindow.h"
 #include "support/BindingFaults.h"
-#include "support/FakeDialogs.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
 
 namespace zs {
 namespace {
@@ -40,35 +36,8 @@ void CollectUnbound(QWidget* w, std::vector<std::string>& out) {
     }
 }
 
-// Starts the program on "Demo" with its real main window and runs `body` inside its message loop.
-void WithStartedProgram(const std::function<void(TProgramState&, gui::TMainWindow&)>& body) {
-    test::TempDir dir;
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
-    test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
-    test::ScopedEnv run("XDG_RUNTIME_DIR", dir.Path().c_str());
-    auto st = std::make_unique<TProgramState>();
-    TProgramOptions options;
-    options.Parameters = {"Demo"};
-    gui::TProgramShell shell(*st, options);
-    test::FakeDialogs dialogs;
-    st->Env().Dialogs = &dialogs;
-    st->Instrument.Selection.Lock.Folder = dir.Path();
-    TStartupUi ui = shell.Ui();
-    ui.RunMessageLoop = [&] {
-        shell.Window()->show();
-        QElapsedTimer t;
-        t.start();
-        while (!st->Core.Startup.StartupCompleted && t.elapsed() < 20000) QApplication::processEvents();
-        body(*st, *shell.Window());
-        shell.Window()->CloseForced();
-        QApplication::processEvents();
-    };
-    EXPECT_EQ(RunStartupSequence(*st, ui), 0);
-    st->Env().Dialogs = nullptr;
-}
-
 TEST(SideMenuBinding, EveryPageOfEveryRegisteredSideMenuIsBound) {
-    WithStartedProgram([](TProgramState& st, gui::TMainWindow& window) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
         ASSERT_TRUE(st.Core.Startup.StartupCompleted);
         test::TNoBindingFaults faults(st.BindingLog());
         faults.Take();  // what the start-up logged is not the side menus' business

@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "core/MainCommands.h"
-#include "core/TextCommands.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
 #include "instrument/SegmentedAcq.h"
 #include "peer/PeerFixture.h"
 #include "program/StartUp.h"
 #include "signal/TimeBaser.h"
+#include "support/DemoSegments.h"
 
 namespace zs::test {
 namespace {
@@ -186,21 +186,7 @@ TEST_F(SegmentedAcqTest, TheOverlayCountsTheShownSegmentsAndSkipsSignalsThatAreN
 }
 
 TEST_F(SegmentedAcqTest, DemoAcquiresSegmentedRecordsWithTheSimulatedInstrument) {
-    DefineInterface(state, "Demo");
-    SetSamplingModeSelector(state, smsRealTime);
-    state.Instrument.UnitReadyFlag = true;
-    exec("Ch1:Display OFF;Display ON");
-    for (int ch = 2; ch <= 4; ++ch) exec("Ch" + std::to_string(ch) + ":Display OFF");
-    exec("Shadow:GSS:SegmInterval 1E-6");
-    exec("Acq:Mode Segmented");
-    exec("Acq:Segment:NSegments 5");
-    SetRunControlSingle(state);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (GetRunControlState(state) != rcsStop && std::chrono::steady_clock::now() < limit) {
-        AcqProcessStep(state);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(GetRunControlState(state), rcsStop);
+    ASSERT_NO_FATAL_FAILURE(AcquireDemoSegments(state, 5));
     TSignalObj& o = state.Signal.YT(0);
     ASSERT_TRUE(o.SegmentedSignal());
     EXPECT_EQ(o.NumberOfSegment(), 5);

@@ -16,14 +16,6 @@
 namespace zs {
 namespace {
 
-std::string Remote(TProgramState& st, const std::string& line) { return ExecRemoteCommand(st, line); }
-
-void Acquire(TProgramState& st, int more) {
-    const int until = st.Instrument.AcqCounter + more;
-    for (int tick = 0; tick < 40000 && st.Instrument.AcqCounter < until; ++tick) MainAcquisitionTick(st);
-    ASSERT_GE(st.Instrument.AcqCounter, until);
-}
-
 // The first acquisition opens the "Scales" page and makes it the active one; a running program has
 // acquired long before a client asks for measurements, so the tests start from there.
 void AcquireAsTheRunningProgramHas(TProgramState& st) {

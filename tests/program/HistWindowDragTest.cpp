@@ -18,14 +18,6 @@
 namespace zs {
 namespace {
 
-std::string Remote(TProgramState& st, const std::string& line) { return ExecRemoteCommand(st, line); }
-
-void Acquire(TProgramState& st, int more) {
-    const int until = st.Instrument.AcqCounter + more;
-    for (int tick = 0; tick < 40000 && st.Instrument.AcqCounter < until; ++tick) MainAcquisitionTick(st);
-    ASSERT_GE(st.Instrument.AcqCounter, until);
-}
-
 THistWindowLayer* Box(TProgramState& st) {
     return st.Display.Panel ? dynamic_cast<THistWindowLayer*>(st.Display.Panel->MarkerLayer(1)) : nullptr;
 }

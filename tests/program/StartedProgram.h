@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "core/RemoteServer.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
@@ -32,6 +34,16 @@ inline void WithStartedProgram(const std::function<void(TProgramState&)>& work) 
         work(*st);
     };
     ASSERT_EQ(RunStartupSequence(*st, ui), 0);
+}
+
+// A command line as a remote client sends it, and its reply.
+inline std::string Remote(TProgramState& st, const std::string& line) { return ExecRemoteCommand(st, line); }
+
+// Runs the acquisition loop until `more` further acquisitions have ended.
+inline void Acquire(TProgramState& st, int more) {
+    const int until = st.Instrument.AcqCounter + more;
+    for (int tick = 0; tick < 40000 && st.Instrument.AcqCounter < until; ++tick) MainAcquisitionTick(st);
+    ASSERT_GE(st.Instrument.AcqCounter, until);
 }
 
 }  // namespace zs

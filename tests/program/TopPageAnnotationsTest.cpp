@@ -20,14 +20,6 @@
 namespace zs {
 namespace {
 
-std::string Remote(TProgramState& st, const std::string& line) { return ExecRemoteCommand(st, line); }
-
-void Acquire(TProgramState& st, int more) {
-    const int until = st.Instrument.AcqCounter + more;
-    for (int tick = 0; tick < 40000 && st.Instrument.AcqCounter < until; ++tick) MainAcquisitionTick(st);
-    ASSERT_GE(st.Instrument.AcqCounter, until);
-}
-
 // Lit pixels of every annotation layer on the screens.
 int AnnotationPixels(TProgramState& st) {
     int lit = 0;

@@ -13,8 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <chrono>
-#include <thread>
 
 #include "common/IniFileDot.h"
 #include "common/TextUtil.h"
@@ -34,6 +32,7 @@
 #include "instrument/SegmentFinder.h"
 #include "instrument/SegmentedAcq.h"
 #include "peer/PeerFixture.h"
+#include "support/DemoSegments.h"
 #include "program/StartUp.h"
 #include "signal/ChannelSettings.h"
 #include "support/TempDir.h"
@@ -230,21 +229,7 @@ class SegmentWindowsTest : public InstrumentWindowsTest {
 protected:
     // A segmented demo acquisition of five segments.
     void AcquireSegments() {
-        DefineInterface(state, "Demo");
-        SetSamplingModeSelector(state, smsRealTime);
-        state.Instrument.UnitReadyFlag = true;
-        exec("Ch1:Display OFF;Display ON");
-        for (int ch = 2; ch <= 4; ++ch) exec("Ch" + std::to_string(ch) + ":Display OFF");
-        exec("Shadow:GSS:SegmInterval 1E-6");
-        exec("Acq:Mode Segmented");
-        exec("Acq:Segment:NSegments 5");
-        SetRunControlSingle(state);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (GetRunControlState(state) != rcsStop && std::chrono::steady_clock::now() < limit) {
-            AcqProcessStep(state);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(GetRunControlState(state), rcsStop);
+        ASSERT_NO_FATAL_FAILURE(AcquireDemoSegments(state, 5));
         ASSERT_EQ(state.Signal.YT(0).NumberOfSegment(), 5);
     }
     gui::TInstrumentWindows windows{state, false};

@@ -1,0 +1,52 @@
+#pragma once
+// The program started on "Demo" as it starts for a person, with its real main window and temporary user
+// folders; `body` runs inside its message loop once the start-up has completed (or 20 s have passed).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <memory>
+
+#include "gui/core/MainWindow.h"
+#include "gui/core/Program.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "support/FakeDialogs.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace zs::test {
+
+inline void WithStartedWindow(const std::function<void(TProgramState&, gui::TMainWindow&, TStartupUi&)>& body) {
+    TempDir dir;
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
+    ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
+    ScopedEnv run("XDG_RUNTIME_DIR", dir.Path().c_str());
+    auto st = std::make_unique<TProgramState>();
+    TProgramOptions options;
+    options.Parameters = {"Demo"};
+    {
+        gui::TProgramShell shell(*st, options);
+        // Messages go to a fake, so nothing waits for a click.
+        FakeDialogs dialogs;
+        st->Env().Dialogs = &dialogs;
+        st->Instrument.Selection.Lock.Folder = dir.Path();
+        TStartupUi ui = shell.Ui();
+        ui.RunMessageLoop = [&] {
+            shell.Window()->show();
+            QElapsedTimer t;
+            t.start();
+            while (!st->Core.Startup.StartupCompleted && t.elapsed() < 20000) QApplication::processEvents();
+            body(*st, *shell.Window(), ui);
+            shell.Window()->CloseForced();
+            QApplication::processEvents();
+        };
+        EXPECT_EQ(RunStartupSequence(*st, ui), 0);
+        EXPECT_TRUE(st->Core.Startup.StartupCompleted);
+        st->Env().Dialogs = nullptr;
+    }
+}
+
+}  // namespace zs::test
