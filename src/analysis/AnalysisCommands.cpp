@@ -9,6 +9,5 @@ namespace zs {
 // settings are filed in MeasCommands.cpp, the histogram settings in histogram/HistControl.cpp, the
 // formula editor's keys in math/FormulaEditor.cpp.
 void CreateMarkerCommands(TAnalysisTier&) {}
-void CreateLimitCommands(TAnalysisTier&) {}
 
 }  // namespace zs

@@ -683,6 +683,18 @@ void Visit(TMeasHooks& h, V& v) {
 }
 
 template <class V>
+void Visit(TLimitTestHooks& h, V& v) {
+    v("FillLimitSlotList", h.FillLimitSlotList);
+}
+
+template <class V>
+void Visit(TAutoscaleHooks& h, V& v) {
+    v("ShowWindow", h.ShowWindow);
+    v("SetProgress", h.SetProgress);
+    v("CloseWindow", h.CloseWindow);
+}
+
+template <class V>
 void Visit(TStartupUi& h, V& v) {
     v("IsShiftKeyDown", h.IsShiftKeyDown);
     v("InitApplication", h.InitApplication);
@@ -767,6 +779,8 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Display.Pages.TopTextHooks.", st.Display.Pages.TopTextHooks);
     Take(out, "Display.Pages.MarkerServices.", st.Display.Pages.MarkerServices);
     Take(out, "Analysis.Meas.Hooks.", st.Analysis.Meas.Hooks);
+    Take(out, "Analysis.Limit.Hooks.", st.Analysis.Limit.Hooks);
+    Take(out, "Analysis.Autoscale.Hooks.", st.Analysis.Autoscale.Hooks);
     if (ui) Take(out, "StartupUi.", *ui);
     return out;
 }
@@ -792,6 +806,8 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TTopTextHooks>("TTopTextHooks"),
         SizeOf<TMarkerLayerServices>("TMarkerLayerServices"),
         SizeOf<TMeasHooks>("TMeasHooks"),
+        SizeOf<TLimitTestHooks>("TLimitTestHooks"),
+        SizeOf<TAutoscaleHooks>("TAutoscaleHooks"),
         SizeOf<TStartupUi>("TStartupUi"),
     };
 }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "analysis/Autoscale.h"
+#include "analysis/LimitTest.h"
 #include "analysis/Measurements.h"
 #include "analysis/ScreenDrags.h"
 #include "analysis/histogram/DataBase.h"
@@ -309,6 +311,8 @@ void InstallModuleHooks(TProgramState& st) {
     InstallInstrumentServices(st);
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
+    InstallLimitTest(st);
+    InstallAutoscale(st);
     InstallMeasAnnotations(st);
     InstallTdrServices(st);
     InstallHistogramUnit(st);

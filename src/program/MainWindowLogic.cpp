@@ -1,5 +1,6 @@
 #include "program/MainWindowLogic.h"
 
+#include "analysis/LimitTest.h"
 #include "analysis/Measurements.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/DataBase.h"
@@ -60,7 +61,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"save and recall", Step<RefreshSaveSettings>},
     {"markers", nullptr},
     {"measurements", Step<RefreshMeasSettings>},
-    {"limit test", nullptr},
+    {"limit test", Step<RefreshLimitSettings>},
     {"math", Step<RefreshMathSettings>},
     {"zoom", Step<UpdateZoomSettingsForModel>},
     {"histograms", Step<RefreshHistSettings>},

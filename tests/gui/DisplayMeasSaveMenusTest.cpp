@@ -179,7 +179,7 @@ TEST_F(DisplayMeasSaveMenusTest, TheMeasurementMenuFollowsTheSourceAndItsDefinit
     Remote("Meas:Display Param");
     auto* form = Form<gui::TMeas_SM_Apple>("Meas");
     ASSERT_NE(form, nullptr);
-    ASSERT_EQ(form->PageCount(), 2);
+    ASSERT_EQ(form->PageCount(), 3);  // "Parameter", "Definition", "Limit Test"
     auto* x = Control<gui::TApplCheckBtnsGridWidget>(form, "cbgXParam");
     ClickItem(x, 1);
     EXPECT_EQ(Remote("Meas:Ch1:XParam?"), "MEAS:CH1:XPARAM FREQ");

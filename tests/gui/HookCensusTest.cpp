@@ -43,8 +43,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.Pages.MarkerServices.ZoneOfMarkerLayer", kMeasurements},
     {"Core.Hooks.ClearTdrMeasStatistics", kTdr},
     {"Core.Hooks.ClearMaskTestCounters", kMasks},
-    {"Core.Hooks.LimitTestHasRun", kMeasurements},
-    {"Core.Hooks.StartAutoscale", kMeasurements},
     {"Core.Hooks.ClearMarkerReadout", kMeasurements},
     {"Core.Hooks.TranslateMainWindow", kMainWindow},
     {"Core.Hooks.StoreTemplateFormTexts", kMainWindow},
@@ -76,7 +74,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.ReadFrontPanelProbeState", kServiceTools},
     {"Instrument.Acq.Engine.RefreshControlsAfterScaleChange", kSideMenus},
     {"Instrument.Acq.Engine.RestartColorGradeOf", kDisplayPages},
-    {"Instrument.Acq.Engine.AutoscaleTakesAcquisition", kMeasurements},
     {"Instrument.Acq.Engine.AdcCalibrationStep", kAutocalibration},
     {"Instrument.Acq.Engine.ChannelCalibrationStep", kAutocalibration},
     {"Instrument.Acq.Engine.TimebaseCalibrationStep", kAutocalibration},
@@ -115,10 +112,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.Env.MaskMouseDown", kMasks},
     {"Display.Env.MaskRightPress", kMasks},
     {"Display.Env.MaskMouseUp", kMasks},
-    {"Analysis.Meas.Hooks.ResetLimitSlot", kMeasurements},
-    {"Analysis.Meas.Hooks.MoveLimitSlot", kMeasurements},
-    {"Analysis.Meas.Hooks.RefreshLimitMenu", kMeasurements},
-    {"Analysis.Meas.Hooks.RunLimitTest", kMeasurements},
     {"Analysis.Meas.Hooks.CalcNormalizedTdrSignal", kTdr},
 };
 

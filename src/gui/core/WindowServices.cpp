@@ -16,6 +16,7 @@
 #include "gui/instrument/InstrumentWindows.h"
 #include "gui/signal/UtilSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
+#include "gui/analysis/AutoscaleWindow.h"
 #include "gui/core/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/signal/AwgSideMenu.h"
@@ -55,6 +56,8 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterDisplaySideMenu();
     RegisterSaveRecallSideMenu();
     RegisterMeasSideMenu();
+    InstallMeasSideMenuHooks(st);
+    InstallAutoscaleWindow(st, [this]() -> QWidget* { return FWindow; });
     RegisterPpgSideMenu();
     RegisterAwgSideMenu();
     RegisterTdrSideMenu();
@@ -87,6 +90,8 @@ TWindowServices::~TWindowServices() {
     RegisterSideMenuForm(SMDisp, nullptr);
     RegisterSideMenuForm(SMSaRe, nullptr);
     RegisterSideMenuForm(SMMeas, nullptr);
+    RemoveMeasSideMenuHooks(FState);
+    RemoveAutoscaleWindow(FState);
     for (int menu : {SMPPG, SMAWG, SMTDR, SMOptic}) RegisterSideMenuForm(menu, nullptr);
     RegisterSideMenuForm(SMEye, nullptr);
     RemoveSettingsSideMenus(FState);
