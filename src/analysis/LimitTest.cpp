@@ -279,6 +279,7 @@ void CreateSlotCommands(TAnalysisTier& st, int k) {
             return query ? OnRes(*p, k, arg) : std::string();
         },
         0);
+    s.Res->SetAnswersOnlyWithArgument(true);
 }
 
 // The icon resource of a parameter as the side menu's lists show it (empty: none).
