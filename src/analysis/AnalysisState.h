@@ -1,6 +1,7 @@
 #pragma once
 // The state of the analysis module, one member of the program state.
 #include "analysis/MeasState.h"
+#include "analysis/MarkerState.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/HistState.h"
 #include "analysis/SpectrumMeas.h"
@@ -15,6 +16,7 @@ struct TAnalysisState {
     TDatabaseUnitState Database;        // the waveform database unit
     TFormulaEditorState FormulaEditor;  // the formula editor's text and keys
     TJitterState Jitter;                // the hit histograms of the jitter parameters
+    TMarkerState Markers;               // the markers M1 and M2
 };
 
 }  // namespace zs

@@ -127,6 +127,7 @@ void InstallMarkerServices(TProgramState& st) {
         bool& dragging = p->Analysis.Histogram.DraggingEdges;
         dragging = p->Display.Pages.MarkerServices.DragInProgress;
         SetSettingNumber(&p->Env(), m, v);
+        p->Display.Pages.MarkerServices.DragInProgress = false;
         dragging = false;
     };
     s.ReadSetting = [p](const std::string& m, double& v) { return SettingNumber(&p->Env(), m, v); };

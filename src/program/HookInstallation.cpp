@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "analysis/Measurements.h"
+#include "analysis/Markers.h"
 #include "analysis/ScreenDrags.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -312,6 +313,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallMeasAnnotations(st);
     InstallTdrServices(st);
     InstallHistogramUnit(st);
+    InstallMarkerUnit(st);
     InstallEyeUnit(st);
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);
