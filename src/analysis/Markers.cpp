@@ -78,9 +78,10 @@ void Disable(TAppleHandler* h, bool disabled) {
     if (h) h->SetDisabled(disabled);
 }
 
-int SettingInt(const TAnalysisTier& st, const char* mnemonic, int fallback) {
-    double v = 0;
-    return SettingNumber(&st.Env(), mnemonic, v) ? static_cast<int>(v) : fallback;
+// The source chosen in another module's source list (-1 when it is not filed).
+int SourceSetting(const TAnalysisTier& st, const char* mnemonic) {
+    const auto* h = dynamic_cast<const TSourceApplHandler*>(FindSetting(&st.Env(), mnemonic));
+    return h ? h->GetValueForProgram() : -1;
 }
 
 // ---- layers ----
@@ -163,7 +164,7 @@ bool SourceIsDrawn(const TAnalysisTier& st, int s) {
 void DrawOnXYScreen(TAnalysisTier& st, int n, TMarkerType e, int s) {
     TMarkerState& m = MS(st);
     TScopeCRT* panel = st.Display.Panel.get();
-    const int xs = SettingInt(st, "Displ:XAxis", -1), ys = SettingInt(st, "Displ:YAxis", -1);
+    const int xs = SourceSetting(st, "Displ:XAxis"), ys = SourceSetting(st, "Displ:YAxis");
     const bool onXY = IsXYScreenFormat(GetEffectiveScreenFormat(st)) && panel->IndexOfXYScreen() != 0 &&
                       panel->GetLayerOfSignal(snXY) && (s == xs || s == ys);
     if (!onXY) {
@@ -640,6 +641,8 @@ void CreateMarkerCommands(TAnalysisTier& st) {
             return query ? MarkerResultAnswer(*p, arg) : std::string();
         },
         0);
+    // Keyed by its argument, like the other result queries: not part of a group's listing.
+    h.Result->SetAnswersOnlyWithArgument(true);
     ClearMarkerReadout(st);
     UpdateMarkerControls(st);
 }
