@@ -3,6 +3,7 @@
 #include "analysis/MeasState.h"
 #include "analysis/LimitTest.h"
 #include "analysis/Autoscale.h"
+#include "analysis/MarkerState.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/HistState.h"
 #include "analysis/SpectrumMeas.h"
@@ -19,6 +20,7 @@ struct TAnalysisState {
     TJitterState Jitter;                // the hit histograms of the jitter parameters
     TLimitTestState Limit;              // the limit test of the first four measured parameters
     TAutoscaleState Autoscale;          // the autoscale while it runs
+    TMarkerState Markers;               // the markers M1 and M2
 };
 
 }  // namespace zs

@@ -6,6 +6,7 @@
 #include "analysis/Autoscale.h"
 #include "analysis/LimitTest.h"
 #include "analysis/Measurements.h"
+#include "analysis/Markers.h"
 #include "analysis/ScreenDrags.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -316,6 +317,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallMeasAnnotations(st);
     InstallTdrServices(st);
     InstallHistogramUnit(st);
+    InstallMarkerUnit(st);
     InstallEyeUnit(st);
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);

@@ -2,6 +2,7 @@
 
 #include "analysis/LimitTest.h"
 #include "analysis/Measurements.h"
+#include "analysis/Markers.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -59,7 +60,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"TDR/TDT", Step<RefreshTdrHandlers>},
     {"display", Step<UpdateDisplaySettingsForModel>},
     {"save and recall", Step<RefreshSaveSettings>},
-    {"markers", nullptr},
+    {"markers", Step<RefreshMarkerSettings>},
     {"measurements", Step<RefreshMeasSettings>},
     {"limit test", Step<RefreshLimitSettings>},
     {"math", Step<RefreshMathSettings>},

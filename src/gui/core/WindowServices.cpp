@@ -25,6 +25,7 @@
 #include "gui/signal/TdrSideMenu.h"
 #include "gui/signal/SettingsSideMenus.h"
 #include "gui/analysis/HistSideMenu.h"
+#include "gui/analysis/MarkerSideMenu.h"
 #include "gui/analysis/MathSideMenu.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
@@ -66,6 +67,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
+    RegisterMarkerSideMenu();
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
 }
 
@@ -97,6 +99,7 @@ TWindowServices::~TWindowServices() {
     RemoveSettingsSideMenus(FState);
     UnregisterMathSideMenu(FState);
     RegisterSideMenuForm(SMHist, nullptr);
+    RegisterSideMenuForm(SMMark, nullptr);
     FInstrumentWindows.reset();
     FPrint.reset();
     FHelp.reset();
