@@ -52,6 +52,7 @@
 #include "signal/UtilitySettings.h"
 #include "program/SideMenuFrame.h"
 #include "program/DisplayPagesWiring.h"
+#include "program/ControlRefreshWiring.h"
 #include "program/MainWindowMenus.h"
 #include "integrity/EyeUnit.h"
 
@@ -324,6 +325,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallSideMenuFrame(st);
     InstallScreenDrags(st);
     InstallDisplayPages(st);
+    InstallControlRefreshes(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,
