@@ -538,6 +538,11 @@ void Visit(TInterpolatorState& h, V& v) {
 }
 
 template <class V>
+void Visit(TCalibrationHooks& h, V& v) {
+    v("RunAutocalWindow", h.RunAutocalWindow);
+}
+
+template <class V>
 void Visit(TGSS& h, V& v) {
     v("ReadGenerator", h.ReadGenerator);
     v("ReadChannel", h.ReadChannel);
@@ -767,6 +772,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Display.Pages.TopTextHooks.", st.Display.Pages.TopTextHooks);
     Take(out, "Display.Pages.MarkerServices.", st.Display.Pages.MarkerServices);
     Take(out, "Analysis.Meas.Hooks.", st.Analysis.Meas.Hooks);
+    Take(out, "Calibration.Hooks.", st.Calibration.Hooks);
     if (ui) Take(out, "StartupUi.", *ui);
     return out;
 }
@@ -793,6 +799,7 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TMarkerLayerServices>("TMarkerLayerServices"),
         SizeOf<TMeasHooks>("TMeasHooks"),
         SizeOf<TStartupUi>("TStartupUi"),
+        SizeOf<TCalibrationHooks>("TCalibrationHooks"),
     };
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "analysis/Measurements.h"
+#include "calibration/AutocalRun.h"
 #include "analysis/ScreenDrags.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -302,6 +303,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallSegmentedAcquisition(st);
     InstallEyeLineAveraging(st);
     InstallCalibrationFlash(st);
+    InstallAutocalibration(st);
     InitDisplayUnit(st);
     InstallDisplayOverlays(st);
     InstallCoreServices(st);

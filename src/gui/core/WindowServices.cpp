@@ -6,6 +6,7 @@
 
 #include "common/DialogService.h"
 #include "core/HelpAndAbout.h"
+#include "gui/calibration/AutocalWindow.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
 #include "gui/core/HelpViewer.h"
@@ -64,6 +65,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
+    InstallAutocalWindows(st, [this]() -> QWidget* { return FWindow; }, interactive);
 }
 
 TWindowServices::~TWindowServices() {
@@ -75,6 +77,7 @@ TWindowServices::~TWindowServices() {
     FState.Instrument.Hooks.RefreshSystemInfo = nullptr;
     FState.Instrument.Hooks.SplashStatusText = nullptr;
     FState.Signal.Utility.Hooks.IsMainWindowActive = nullptr;
+    RemoveAutocalWindows(FState);
     TMainWindowActions& a = MainWindowActions();
     a.ShowHelp = nullptr;
     a.ShowHelpContext = nullptr;
