@@ -538,6 +538,11 @@ void Visit(TInterpolatorState& h, V& v) {
 }
 
 template <class V>
+void Visit(TCalibrationHooks& h, V& v) {
+    v("RunAutocalWindow", h.RunAutocalWindow);
+}
+
+template <class V>
 void Visit(TGSS& h, V& v) {
     v("ReadGenerator", h.ReadGenerator);
     v("ReadChannel", h.ReadChannel);
@@ -781,6 +786,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Analysis.Meas.Hooks.", st.Analysis.Meas.Hooks);
     Take(out, "Analysis.Limit.Hooks.", st.Analysis.Limit.Hooks);
     Take(out, "Analysis.Autoscale.Hooks.", st.Analysis.Autoscale.Hooks);
+    Take(out, "Calibration.Hooks.", st.Calibration.Hooks);
     if (ui) Take(out, "StartupUi.", *ui);
     return out;
 }
@@ -809,6 +815,7 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TLimitTestHooks>("TLimitTestHooks"),
         SizeOf<TAutoscaleHooks>("TAutoscaleHooks"),
         SizeOf<TStartupUi>("TStartupUi"),
+        SizeOf<TCalibrationHooks>("TCalibrationHooks"),
     };
 }
 

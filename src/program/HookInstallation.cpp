@@ -7,6 +7,7 @@
 #include "analysis/LimitTest.h"
 #include "analysis/Measurements.h"
 #include "analysis/Markers.h"
+#include "calibration/AutocalRun.h"
 #include "analysis/ScreenDrags.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -306,6 +307,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallSegmentedAcquisition(st);
     InstallEyeLineAveraging(st);
     InstallCalibrationFlash(st);
+    InstallAutocalibration(st);
     InitDisplayUnit(st);
     InstallDisplayOverlays(st);
     InstallCoreServices(st);

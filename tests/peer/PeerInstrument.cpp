@@ -164,7 +164,43 @@ std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::strin
         }
     auto it = FAnswers.find(path);
     if (it != FAnswers.end()) return it->second;
+    std::string flash;
+    if (FlashAnswer(path, arg, flash)) return flash;
     return "0";
+}
+
+bool TPeerInstrument::FlashAnswer(const std::string& path, const std::string& arg, std::string& answer) {
+    if (!FFlashMemory || !StartsWith(path, "FLASH:") || path.back() != '?') return false;
+    const std::string key = path.substr(0, path.size() - 1);
+    if (StartsWith(key.substr(key.rfind(':')), ":READ")) {
+        answer = "1";
+        return true;
+    }
+    if (StartsWith(key.substr(key.rfind(':')), ":WRITE")) {
+        answer = "3";
+        return true;
+    }
+    if (!arg.empty()) FFlash[key] = arg;
+    const auto v = FFlash.find(key);
+    // An entry of the time table never written reads as its end mark, a switch as off.
+    const bool onOff = key.find(":INVERSION") != std::string::npos || key.find(":AUTOADJUST") != std::string::npos ||
+                       key.find(":INSTALLCDR") != std::string::npos;
+    answer = v != FFlash.end()                             ? v->second
+             : key.find(":FINEDTIME") != std::string::npos ? "65535"
+             : onOff                                       ? "OFF"
+                                                           : "0";
+    return true;
+}
+
+void TPeerInstrument::EnableFlashMemory(bool on) {
+    std::lock_guard<std::mutex> g(FLock);
+    FFlashMemory = on;
+}
+
+std::string TPeerInstrument::FlashValue(const std::string& path) const {
+    std::lock_guard<std::mutex> g(FLock);
+    const auto v = FFlash.find(Upper(path));
+    return v == FFlash.end() ? std::string() : v->second;
 }
 
 std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {

@@ -62,6 +62,11 @@ public:
 
     // Identity answers.
     void SetAnswer(const std::string& query, const std::string& answer);
+    // The calibration memory answers module reads and stores and keeps the values written (off: every
+    // such query answers "0" like any other unknown one).
+    void EnableFlashMemory(bool on);
+    // A value of the calibration memory ("Flash:TB:FineDTime3"), as the instrument holds it.
+    std::string FlashValue(const std::string& path) const;
     void AddFault(const TFaultRule& rule);
     void ClearFaults();
     void SetStream(const TStreamPlan& plan);
@@ -84,6 +89,9 @@ public:
 
 private:
     std::vector<TPeerOutput> OnLine(const std::string& line);
+    // The calibration memory: a module read or store answers its status, a value query with an argument
+    // stores the value and answers it back, one without answers the value held.
+    bool FlashAnswer(const std::string& path, const std::string& arg, std::string& answer);
     std::string AnswerOf(const std::string& upper, const std::string& line);
     void PutWord(std::string& out, uint16_t w);
     void StartStream();
@@ -107,6 +115,8 @@ private:
     int FBreaksIdle = 0;
     std::vector<uint16_t> FSegmentWords;  // the whole segmented stream, sent chunk by chunk
     size_t FSegmentPos = 0;
+    bool FFlashMemory = false;
+    std::map<std::string, std::string> FFlash;  // upper-cased value path -> value
     // The instrument's own network set-up.
     std::string FMyIP, FSubMask, FGateway, FMac;
 };

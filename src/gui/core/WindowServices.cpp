@@ -6,6 +6,7 @@
 
 #include "common/DialogService.h"
 #include "core/HelpAndAbout.h"
+#include "gui/calibration/AutocalWindow.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
 #include "gui/core/HelpViewer.h"
@@ -69,6 +70,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterHistSideMenu();
     RegisterMarkerSideMenu();
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
+    InstallAutocalWindows(st, [this]() -> QWidget* { return FWindow; }, interactive);
 }
 
 TWindowServices::~TWindowServices() {
@@ -80,6 +82,7 @@ TWindowServices::~TWindowServices() {
     FState.Instrument.Hooks.RefreshSystemInfo = nullptr;
     FState.Instrument.Hooks.SplashStatusText = nullptr;
     FState.Signal.Utility.Hooks.IsMainWindowActive = nullptr;
+    RemoveAutocalWindows(FState);
     TMainWindowActions& a = MainWindowActions();
     a.ShowHelp = nullptr;
     a.ShowHelpContext = nullptr;
