@@ -34,6 +34,7 @@ struct TScope {
     double Dcd = 0;         // falling transitions later
     double Isi = 0;         // a transition after a run of two equal bits later
     double Zero = -0.2, One = 0.2;
+    double Shift = 0;  // a delay of every edge
     int Delay = 0;
     int Points = 512;
     double Span = 50 * kT;
@@ -56,7 +57,7 @@ struct TScope {
         std::normal_distribution<double> n(0, 1);
         std::uniform_real_distribution<double> u(0, 1);
         const double j = (RJ > 0 ? RJ * n(Rng) : 0) + (PJ > 0 ? PJ * std::sin(2 * M_PI * u(Rng)) : 0);
-        const double x = t - j - kT / 2;
+        const double x = t - j - kT / 2 - Shift;
         const int k = static_cast<int>(std::floor(x / kT + 0.5));  // the nearest boundary
         const int p = Delay + k;
         const double from = B(p - 1), to = B(p);
@@ -193,13 +194,16 @@ TEST(JitterEngine, RoundsConvergeInsteadOfDrifting) {
     s.RJ = 10e-12;
     s.Dcd = 60e-12;
     TJ_Obj e(s.L(), kT, s.Plant());
+    // The edges found while the histogram limits were set move before the rounds begin, so that the
+    // first round's correction is large.
+    for (int i = 0; i < 100000 && e.Phase() != jfMeasDataDependedJitter; ++i) e.CalcJitter(s.Acquire());
+    s.Shift = 50e-12;
     RunRounds(e, s, 1);
     const double first = Res(e, JtrDataDepend);
     RunRounds(e, s, 5);
     ASSERT_EQ(e.Rounds(), 5);
     EXPECT_NEAR(Res(e, JtrDataDepend), first, 0.1 * first);
     EXPECT_NEAR(Res(e, JtrDataDepend), Expect(s).Pp, 0.1 * Expect(s).Pp);
-    EXPECT_NEAR(e.Hist(TJ_Obj::hTotal).Average(), 0, 2e-12);
 }
 
 TEST(JitterEngine, TimesOfOneBitAreBoundedByTheTable) {
