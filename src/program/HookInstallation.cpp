@@ -51,6 +51,7 @@
 #include "program/DisplayPagesWiring.h"
 #include "program/MainWindowMenus.h"
 #include "integrity/EyeUnit.h"
+#include "program/TdrWiring.h"
 
 namespace zs {
 
@@ -311,6 +312,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallAnalysisServices(st);
     InstallMeasAnnotations(st);
     InstallTdrServices(st);
+    InstallTdrAnalysis(st);
     InstallHistogramUnit(st);
     InstallEyeUnit(st);
     InstallDatabaseUnit(st);
