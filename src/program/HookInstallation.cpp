@@ -56,6 +56,7 @@
 #include "program/ControlRefreshWiring.h"
 #include "program/MainWindowMenus.h"
 #include "integrity/EyeUnit.h"
+#include "program/TdrWiring.h"
 
 namespace zs {
 
@@ -319,6 +320,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallAutoscale(st);
     InstallMeasAnnotations(st);
     InstallTdrServices(st);
+    InstallTdrAnalysis(st);
     InstallHistogramUnit(st);
     InstallMarkerUnit(st);
     InstallEyeUnit(st);

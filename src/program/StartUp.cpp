@@ -8,6 +8,7 @@
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
 #include "integrity/EyeUnit.h"
+#include "integrity/TdrMeas.h"
 #include "program/ProgramState.h"
 #include "program/SystemInfo.h"
 #include "core/Printing.h"
@@ -55,6 +56,12 @@ void RegisterInstrumentList(TProgramState& st) {
     CreateUsbLinkCommands(st);
 }
 
+// The TDR/TDT settings and the query of their measurements' results.
+void CreateTdrAndMeasCommands(TProgramState& st) {
+    CreateTdrCommands(st);
+    RegisterTdrMeasCommands(st);
+}
+
 // Every unit declares its settings here, in this order: later ones may refer to earlier ones. The first
 // two steps run when the framework is made (TFrameworkState); an empty entry is a unit that is not built
 // yet, and it puts its registration routine in its place when it arrives.
@@ -84,7 +91,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Mask:", nullptr},
     {"PPG:", Step<CreatePpgCommands>},
     {"AWG:", Step<CreateAwgCommands>},
-    {"TDR:", Step<CreateTdrCommands>},
+    {"TDR:", Step<CreateTdrAndMeasCommands>},
     {"step-recovery-diode limits", nullptr},  // an empty hook of its own
     {"Jitter:", nullptr},
     {"Wfm:", Step<RegisterWfmCommands>},

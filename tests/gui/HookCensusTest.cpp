@@ -40,7 +40,6 @@ const char* const kDuringConnect = "set by the connection only while it connects
 const std::map<std::string, const char*> kWaiting{
     {"Display.Pages.TopTextHooks.CurrentMaskKind", kMasks},
     {"Display.Pages.TopTextHooks.StandardMaskName", kMasks},
-    {"Core.Hooks.ClearTdrMeasStatistics", kTdr},
     {"Core.Hooks.ClearMaskTestCounters", kMasks},
     {"Core.Hooks.FindFrontPanel", kServiceTools},
     {"Core.Hooks.PollFrontPanel", kServiceTools},
@@ -58,21 +57,8 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Hooks.MaskTestNewAcquisition", kMasks},
     {"Instrument.Acq.Engine.ReadFrontPanelProbeState", kServiceTools},
     {"Instrument.Acq.Engine.JitterTakesAcquisition", kJitter},
-    {"Instrument.Acq.Engine.TdrNormalizationStep", kTdr},
     {"Instrument.Acq.Engine.MaskTestRunUntil", kMasks},
-    {"Instrument.Acq.Engine.NotifyHiddenSources", kTdr},
     {"Instrument.Acq.Engine.MaskTestDatabase", kMasks},
-    {"Instrument.Acq.Engine.UpdateTdrMeasurements", kTdr},
-    {"Signal.Tdr.Hooks.RunNormalizationWindow", kTdr},
-    {"Signal.Tdr.Hooks.IsNormalizationWindowOpen", kTdr},
-    {"Signal.Tdr.Hooks.BuildNormalizationStep", kTdr},
-    {"Signal.Tdr.Hooks.ShowCorrectedFunction", kMath},
-    {"Signal.Tdr.Hooks.HideCorrectedFunction", kMath},
-    {"Signal.Tdr.Hooks.SetPairedDutFunction", kMath},
-    {"Signal.Tdr.Hooks.ResetChannelFunction", kMath},
-    {"Signal.Tdr.Hooks.SetTdrMeasParameters", kTdr},
-    {"Signal.Tdr.Hooks.ShowTdrMargins", kTdr},
-    {"Signal.Tdr.Hooks.ResetTdrMeasFlag", kTdr},
     {"Display.Hooks.CurrentMaskHasPolygons", kMasks},
     {"Display.Hooks.CurrentMaskHasPolygons", kMasks},
     {"Display.Env.MaskEditingOnScreen", kMasks},
@@ -82,7 +68,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Display.Env.MaskMouseDown", kMasks},
     {"Display.Env.MaskRightPress", kMasks},
     {"Display.Env.MaskMouseUp", kMasks},
-    {"Analysis.Meas.Hooks.CalcNormalizedTdrSignal", kTdr},
 };
 
 const std::map<std::string, const char*> kEmptyByDesign{

@@ -28,6 +28,7 @@
 #include "gui/analysis/HistSideMenu.h"
 #include "gui/analysis/MarkerSideMenu.h"
 #include "gui/analysis/MathSideMenu.h"
+#include "gui/integrity/TdrNormalizationWindow.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -69,6 +70,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
     RegisterMarkerSideMenu();
+    InstallTdrNormalizationWindow(st, [this]() -> QWidget* { return FWindow; }, interactive);
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
     InstallAutocalWindows(st, [this]() -> QWidget* { return FWindow; }, interactive);
 }
@@ -103,6 +105,7 @@ TWindowServices::~TWindowServices() {
     UnregisterMathSideMenu(FState);
     RegisterSideMenuForm(SMHist, nullptr);
     RegisterSideMenuForm(SMMark, nullptr);
+    RemoveTdrNormalizationWindow(FState);
     FInstrumentWindows.reset();
     FPrint.reset();
     FHelp.reset();
