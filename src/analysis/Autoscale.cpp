@@ -323,6 +323,7 @@ struct TAutoscaleRun {
     std::vector<int32_t> MainHystX, MidRzHystX;
     bool MainSignalIsMultiValued = false;
     double Holdoff = kAutoScaleHoldoff;
+    int FrequencyRetries = 0;
     // When the current acquisition was started: a trigger seen after it means it triggered.
     std::chrono::steady_clock::time_point AcqStarted{};
 };
@@ -448,6 +449,37 @@ void CrossingBand(TKindMV kind, double& lo, double& hi) {
     hi = kind == kmvNRZ ? 0.6 : kind == kmvRZPos ? 1.2 : 0.2;
 }
 
+double TimePerDivision(const TChannelDossier& d, double period) {
+    return d.ThreePulses ? period * 0.5 : period / std::max(d.TopBaseRelation, 1e-30) * 1.5;
+}
+
+// The frequency of the rising transitions between low and high in a record (0 with fewer than three).
+double RecordFrequency(std::span<const TPointClass> classes, double dt) {
+    int rising = 0, first = -1, last = -1;
+    TPointClass level = TPointClass::Missing;
+    for (int i = 0; i < static_cast<int>(classes.size()); ++i) {
+        const TPointClass c = classes[static_cast<size_t>(i)];
+        if (c != TPointClass::High && c != TPointClass::Low) continue;
+        if (c == TPointClass::High && level == TPointClass::Low) {
+            if (first < 0) first = i;
+            last = i;
+            ++rising;
+        }
+        level = c;
+    }
+    if (rising < 3 || last <= first || dt <= 0) return 0;
+    return (rising - 1) / ((last - first) * dt);
+}
+
+// The trigger frequency; the simulated instrument has no frequency counter to ask, so there its meter
+// stands in.
+double TriggerFrequency(TAnalysisTier& st, int timeoutMs) {
+    double f = MeasureTriggerFrequency(st, timeoutMs);
+    if (f <= 0 && st.Core.Link.CurrentInterface.Get() == "Demo" && st.Instrument.Sim.SimTriggerFreqMeterHz)
+        f = st.Instrument.Sim.SimTriggerFreqMeterHz() * GetTriggerPrescaler(st);
+    return f;
+}
+
 // Starts the trigger-frequency and record set-up of the channel analysed next in phase III-1.
 void StartAnalysisOf(TAnalysisTier& st, int ch) {
     TAutoscaleRun& r = *A(st).Run;
@@ -456,20 +488,19 @@ void StartAnalysisOf(TAnalysisTier& st, int ch) {
     r.Repeats = 0;
     PrepareChannel(st, ch, std::max((d.Top - d.Bot) / 4, 0.01), (d.Top + d.Bot) / 2);
     TriggerOn(st, ch, d.TrigLevel, tsDivider);
-    double f = MeasureTriggerFrequency(st, 10);
+    double f = TriggerFrequency(st, 10);
     if (f < 1) {
         SetRadio(st, "Trig:Analog:Style", tsEdge);
-        f = MeasureTriggerFrequency(st, 1000);
+        f = TriggerFrequency(st, 1000);
     }
     if (f < 0.1) f = 3000;
     SetRadio(st, "Trig:Analog:Style", tsEdge);
     d.TrigFreq = f;
-    const double period = 1 / f;
     const double rel = d.TopBaseRelation;
     const double inv = rel < 1 ? 1 / std::max(rel, 1e-30) : rel;
     d.ThreePulses = !(r.Chs.FoundHard_I2 >> ch & 1u) && inv < 502;
-    const double perDiv = d.ThreePulses ? period * 0.5 : period / std::max(rel, 1e-30) * 1.5;
-    SetTimeBaseByScale(st, 20000, perDiv);
+    r.FrequencyRetries = 0;
+    SetTimeBaseByScale(st, 20000, TimePerDivision(d, 1 / f));
 }
 
 void ChooseTrigger(TAnalysisTier& st) {
@@ -497,6 +528,16 @@ void StepAnalysis(TAnalysisTier& st) {
     TChannelDossier& d = r.Dossier[static_cast<size_t>(ch)];
     if (r.Repeats == 1) {
         const std::vector<TPointClass> cls = ClassifyPoints(ChannelValues(st, ch), d.Top, d.Bot);
+        // Without a counter that answers, the record itself tells the frequency: the time base is set
+        // again from the rising transitions it holds and the record taken once more.
+        const double measured = RecordFrequency(cls, st.Signal.YT(ch).ArgNaTchkMain());
+        if (r.FrequencyRetries < 2 && measured > 0 && std::fabs(measured - d.TrigFreq) > 0.2 * d.TrigFreq) {
+            ++r.FrequencyRetries;
+            d.TrigFreq = measured;
+            SetTimeBaseByScale(st, 20000, TimePerDivision(d, 1 / measured));
+            r.Repeats = 0;
+            return;
+        }
         const TMultiValuedCheck mv = CheckMultiValued(cls, d.TopBaseRelation);
         const double rel = d.TopBaseRelation;
         const double dd = rel >= 1 ? rel : 1 / std::max(rel, 1e-30);

@@ -150,6 +150,8 @@ double Scale(TProgramState& st) {
 
 struct TSignalCase {
     const char* name;
+    double frequency;  // of the generator: periods per second, bits per second for the pattern
+    double minPeriods, maxPeriods;
     std::vector<std::string> setup;
 };
 
@@ -178,6 +180,13 @@ TEST_P(AutoscaleDemoTest, TheTraceFillsTheScreenAndOneUndoBringsTheOldSetupBack)
         EXPECT_LT(divisions, 6.5) << GetParam().name;
         EXPECT_LT(std::fabs(middle), 1.0) << GetParam().name;
         EXPECT_NE(Scale(st), scaleBefore);
+        // Periods across the ten divisions (for the pattern the bit period found on the simulated pattern
+        // is not within its target yet: its horizontal check waits, see the frequency 0 below).
+        const double periods = 10 * GetTimeScaleValue(st) * GetParam().frequency;
+        if (GetParam().frequency > 0) {
+            EXPECT_GE(periods, GetParam().minPeriods) << GetParam().name;
+            EXPECT_LE(periods, GetParam().maxPeriods) << GetParam().name;
+        }
         // The found setup is one undo step.
         Remote(st, "*Undo");
         EXPECT_DOUBLE_EQ(Scale(st), scaleBefore);
@@ -187,11 +196,11 @@ TEST_P(AutoscaleDemoTest, TheTraceFillsTheScreenAndOneUndoBringsTheOldSetupBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, AutoscaleDemoTest,
-    ::testing::Values(TSignalCase{"sine", {"GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.37",
+    ::testing::Values(TSignalCase{"sine", 7.3e6, 2, 5, {"GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.37",
                                            "GSS:A:Horiz:Frequency 7.3e6"}},
-                      TSignalCase{"pulse", {"GSS:Ch1:Output Pulse", "GSS:A:Vert:Ch1:Amplitude 0.45",
+                      TSignalCase{"pulse", 2.1e6, 2, 5, {"GSS:Ch1:Output Pulse", "GSS:A:Vert:Ch1:Amplitude 0.45",
                                             "GSS:A:Horiz:Frequency 2.1e6"}},
-                      TSignalCase{"nrz", {"GSS:Ch1:Output PRBS", "GSS:A:Vert:Ch1:Amplitude 0.3",
+                      TSignalCase{"nrz", 0, 1, 3, {"GSS:Ch1:Output PRBS", "GSS:A:Vert:Ch1:Amplitude 0.3",
                                           "GSS:A:Horiz:Frequency 1.1e9"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
