@@ -152,3 +152,25 @@ TEST(MarkersProgramTest, ClosingTheMarkerPageSwitchesTheMarkersOff) {
 
 }  // namespace
 }  // namespace zs
+
+namespace zs {
+namespace {
+
+TEST(MarkersProgramTest, APageBroughtOverTheMarkerPageHidesTheMarkersOnItsScreen) {
+    WithStartedProgram([](TProgramState& st) {
+        ShowMarkers(st, "XY");
+        ASSERT_NE(st.Display.Panel->MarkerLayer(2), nullptr);
+        Remote(st, "Meas:Display Param");
+        Acquire(st, 2);
+        EXPECT_FALSE(st.Display.Pages.PagesStack.IsTheMarkerVisibleOnTheScreen(mrtMarker, false));
+        EXPECT_EQ(dynamic_cast<T_XY_MarkerLayer*>(st.Display.Panel->MarkerLayer(2)), nullptr);
+        EXPECT_EQ(dynamic_cast<T_XY_MarkerLayer*>(st.Display.Panel->MarkerLayer(1)), nullptr);
+        st.Display.Pages.PageControl.SetActivePage(ResultPageCaption(st, mrtMarker));
+        Acquire(st, 1);
+        EXPECT_NE(dynamic_cast<T_XY_MarkerLayer*>(st.Display.Panel->MarkerLayer(1)), nullptr);
+        EXPECT_NE(dynamic_cast<T_XY_MarkerLayer*>(st.Display.Panel->MarkerLayer(2)), nullptr);
+    });
+}
+
+}  // namespace
+}  // namespace zs
