@@ -683,6 +683,12 @@ void Visit(TMeasHooks& h, V& v) {
 }
 
 template <class V>
+void Visit(TJitterHooks& h, V& v) {
+    v("OpenPlotWindow", h.OpenPlotWindow);
+    v("ClosePlotWindow", h.ClosePlotWindow);
+}
+
+template <class V>
 void Visit(TStartupUi& h, V& v) {
     v("IsShiftKeyDown", h.IsShiftKeyDown);
     v("InitApplication", h.InitApplication);
@@ -767,6 +773,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Display.Pages.TopTextHooks.", st.Display.Pages.TopTextHooks);
     Take(out, "Display.Pages.MarkerServices.", st.Display.Pages.MarkerServices);
     Take(out, "Analysis.Meas.Hooks.", st.Analysis.Meas.Hooks);
+    Take(out, "Integrity.Jitter.Hooks.", st.Integrity.Jitter.Hooks);
     if (ui) Take(out, "StartupUi.", *ui);
     return out;
 }
@@ -792,6 +799,7 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TTopTextHooks>("TTopTextHooks"),
         SizeOf<TMarkerLayerServices>("TMarkerLayerServices"),
         SizeOf<TMeasHooks>("TMeasHooks"),
+        SizeOf<TJitterHooks>("TJitterHooks"),
         SizeOf<TStartupUi>("TStartupUi"),
     };
 }

@@ -80,7 +80,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Instrument.Acq.Engine.AdcCalibrationStep", kAutocalibration},
     {"Instrument.Acq.Engine.ChannelCalibrationStep", kAutocalibration},
     {"Instrument.Acq.Engine.TimebaseCalibrationStep", kAutocalibration},
-    {"Instrument.Acq.Engine.JitterTakesAcquisition", kJitter},
     {"Instrument.Acq.Engine.TdrNormalizationStep", kTdr},
     {"Instrument.Acq.Engine.RefreshMarkers", kMeasurements},
     {"Instrument.Acq.Engine.MaskTestRunUntil", kMasks},
