@@ -682,6 +682,12 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
                 } else {
                     PickPatternStart(tc, slope);
                 }
+            } else if (c.Kind == goClock && FPatternTrigOn && !c.G->Symbols.empty()) {
+                // The clock output of a pattern generator: the pattern lock counts its cycles, so the
+                // generator's pattern keeps its place to the trigger.
+                const int n = static_cast<int>(c.G->Symbols.size());
+                const int steps = std::max(1, n / FPatternTrigStep);
+                SetPatternStart(c.Gen, FPatternTrigStart + FPatternTrigStep * static_cast<int>(FRandom.Uniform() * steps));
             }
         } else {
             const double unit = c.Kind == goPrbs ? c.Period : c.Repeat;

@@ -2,12 +2,14 @@
 // The state of the integrity module, one member of the program state.
 #include "integrity/EyeState.h"
 #include "integrity/TdrState.h"
+#include "integrity/JitterState.h"
 
 namespace zs {
 
 struct TIntegrityState {
     TEyeState Eye;
     TTdrState Tdr;
+    TJitterUnitState Jitter;
 };
 
 }  // namespace zs

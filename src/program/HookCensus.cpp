@@ -697,6 +697,9 @@ void Visit(TAutoscaleHooks& h, V& v) {
     v("ShowWindow", h.ShowWindow);
     v("SetProgress", h.SetProgress);
     v("CloseWindow", h.CloseWindow);
+void Visit(TJitterHooks& h, V& v) {
+    v("OpenPlotWindow", h.OpenPlotWindow);
+    v("ClosePlotWindow", h.ClosePlotWindow);
 }
 
 template <class V>
@@ -787,6 +790,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Analysis.Limit.Hooks.", st.Analysis.Limit.Hooks);
     Take(out, "Analysis.Autoscale.Hooks.", st.Analysis.Autoscale.Hooks);
     Take(out, "Calibration.Hooks.", st.Calibration.Hooks);
+    Take(out, "Integrity.Jitter.Hooks.", st.Integrity.Jitter.Hooks);
     if (ui) Take(out, "StartupUi.", *ui);
     return out;
 }
@@ -814,6 +818,7 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TMeasHooks>("TMeasHooks"),
         SizeOf<TLimitTestHooks>("TLimitTestHooks"),
         SizeOf<TAutoscaleHooks>("TAutoscaleHooks"),
+        SizeOf<TJitterHooks>("TJitterHooks"),
         SizeOf<TStartupUi>("TStartupUi"),
         SizeOf<TCalibrationHooks>("TCalibrationHooks"),
     };

@@ -57,6 +57,7 @@
 #include "program/MainWindowMenus.h"
 #include "integrity/EyeUnit.h"
 #include "program/TdrWiring.h"
+#include "integrity/JitterUnit.h"
 
 namespace zs {
 
@@ -324,6 +325,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallHistogramUnit(st);
     InstallMarkerUnit(st);
     InstallEyeUnit(st);
+    InstallJitterUnit(st);
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);
     InstallSideMenuFrame(st);

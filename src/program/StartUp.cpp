@@ -9,6 +9,7 @@
 #include "core/MainCommands.h"
 #include "integrity/EyeUnit.h"
 #include "integrity/TdrMeas.h"
+#include "integrity/JitterUnit.h"
 #include "program/ProgramState.h"
 #include "program/SystemInfo.h"
 #include "core/Printing.h"
@@ -93,7 +94,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"AWG:", Step<CreateAwgCommands>},
     {"TDR:", Step<CreateTdrAndMeasCommands>},
     {"step-recovery-diode limits", nullptr},  // an empty hook of its own
-    {"Jitter:", nullptr},
+    {"Jitter:", Step<RegisterJitterCommands>},
     {"Wfm:", Step<RegisterWfmCommands>},
     {"Util: and the language selector", Step<RegisterUtilCommands>},
     {"GSS:", Step<RegisterGssCommands>},

@@ -56,7 +56,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Signal.AcqHooks.DitherVcxoCalibration", kServiceTools},
     {"Instrument.Acq.Hooks.MaskTestNewAcquisition", kMasks},
     {"Instrument.Acq.Engine.ReadFrontPanelProbeState", kServiceTools},
-    {"Instrument.Acq.Engine.JitterTakesAcquisition", kJitter},
     {"Instrument.Acq.Engine.MaskTestRunUntil", kMasks},
     {"Instrument.Acq.Engine.MaskTestDatabase", kMasks},
     {"Display.Hooks.CurrentMaskHasPolygons", kMasks},

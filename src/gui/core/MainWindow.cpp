@@ -28,6 +28,7 @@
 #include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 #include "gui/core/SideMenuFrame.h"
+#include "gui/integrity/JitterGraphWindow.h"
 #include "program/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
 #include "instrument/InstrumentSelection.h"
@@ -208,6 +209,7 @@ void TMainWindow::InstallHooks() {
     TSideMenuFrameHooks& sm = FState.Core.SideMenus.Hooks;
     sm.ViewSideMenus = [this] { FormResize(); };
     sm.ReflectOntoMenus = [this] { RefreshActions(); };
+    InstallJitterWindows(FState, this);
     TMainWindowHooks& h = FState.Core.MainWindow.Hooks;
     h.TimerChanged = [this](TMainTimer t, const TMainTimerSlot& slot) {
         QTimer* timer = FTimers[static_cast<size_t>(t)];
