@@ -513,7 +513,8 @@ void TAutocalChs::Zero(const TAutocalAcquisition& acq) {
         } else {
             if (FStep == 1) {
                 const double dm = FZeroMeans[c][1] - FZeroMeans[c][0];
-                if (std::fabs(dm) <= 1e-6) {
+                // 1600 codes move a working zero by tens of millivolts: less is a zero that does not follow.
+                if (std::fabs(dm) <= 1e-4) {
                     Fail("the offset zero of " + Ch(ch) + " does not respond to its code");
                     return;
                 }

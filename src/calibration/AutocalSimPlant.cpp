@@ -204,7 +204,8 @@ TAutocalAcquisition TAutocalSimPlant::Acquire(const TCalParams& cp) {
         const double gain = e.Gain * std::pow(kCoarseStep, S(VerticalBandKey(ch, band, "AdcGain"))) *
                             std::pow(kFineStep, 32 - S(VerticalBandKey(ch, band, "AdcRef")));
         const double applied = offset * S(VerticalBandKey(ch, band, "OffstGain")) / 100 * e.OffsetGain;
-        const double zeroV = e.Zero + wander - (S(VerticalBandKey(ch, band, "OffstZero")) - 32768) * 2.5 / 65536;
+        const double zeroV =
+            e.Zero + wander - (ZeroCodeIgnored ? 0 : (S(VerticalBandKey(ch, band, "OffstZero")) - 32768) * 2.5 / 65536);
         std::array<double, 8> bf{}, bo{}, sum{};
         std::array<int, 8> cnt{};
         for (size_t j = 0; j < 8; ++j) {

@@ -50,6 +50,7 @@ public:
     int FineTimeAnswerFault = -1;         // the time-table entry whose write is answered wrongly
     double SignalOnInput = 0;             // a DC signal on Ch1's input, volts
     bool NoRealTimeEdge = false;
+    bool ZeroCodeIgnored = false;         // the offset-zero code does not reach the converter
     double ZeroWander = 0;                // volts: the zero moves by up to this much from one acquisition to the next          // the calibration edge never reaches Ch1 in real time
 
     // Reads a setting by mnemonic (the calibrations' values); unset gives its default.

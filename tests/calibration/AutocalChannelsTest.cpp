@@ -106,6 +106,8 @@ TEST(AutocalChannels, FaultsEndAsFailedOrWithWarningsAndTheReason) {
          arcFailed, "OffstZero cannot take"},
         {"offset gain beyond its limits", [](auto& p) { p.Plant.Errors[2][0].OffsetGain = 0.6; }, TAutocalEnd::Cancel,
          arcFailed, "offset gain of Ch3"},
+        {"zero code that does nothing", [](auto& p) { p.Plant.ZeroCodeIgnored = true; }, TAutocalEnd::Cancel,
+         arcFailed, "does not respond to its code"},
         {"zero that wanders", [](auto& p) { p.Plant.ZeroWander = 0.004; }, TAutocalEnd::Cancel, arcFailed,
          "did not settle within"},
         {"branch report of another channel", [](auto& p) {
