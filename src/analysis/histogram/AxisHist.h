@@ -209,13 +209,15 @@ protected:
     template <class F>
     void ForEachHit(const THistRect& r, F&& f) const;
     void ApplyExponentialWeighting();
-    // What a cell gained, added to the running sums that cover it.
+    // What a cell gained, added to the running sums that cover it: bit k of a column's (row's) mask says
+    // that running sums k are a vertical (horizontal) window over it.
     void AddToRunningSums(int column, int row, uint64_t gain) {
-        for (TRunningSums& r : FRunning) {
-            const int at = r.Vertical ? column : row;
-            if (at >= r.From && at <= r.To) r.Sums[static_cast<size_t>(r.Vertical ? row : column)] += gain;
-        }
+        for (uint32_t m = FColumnMask[static_cast<size_t>(column)]; m; m &= m - 1)
+            FRunning[static_cast<size_t>(__builtin_ctz(m))].Sums[static_cast<size_t>(row)] += gain;
+        for (uint32_t m = FRowMask[static_cast<size_t>(row)]; m; m &= m - 1)
+            FRunning[static_cast<size_t>(__builtin_ctz(m))].Sums[static_cast<size_t>(column)] += gain;
     }
+    void SetRunningMask(size_t k, bool on);
     // The first column (vertical) or row (horizontal) of the window holding hits in the highest or the
     // lowest occupied bin; -1 when there is none.
     int PositionInWindow(THistKind AKind, bool highest);
@@ -238,8 +240,9 @@ protected:
         std::vector<uint64_t> Sums;
     };
     // The windows the analyses of the last acquisitions asked for; the least recently used goes first.
-    static constexpr size_t kMaxRunningSums = 32;
+    static constexpr size_t kMaxRunningSums = 32;  // one bit each in the masks
     std::vector<TRunningSums> FRunning;
+    std::vector<uint32_t> FColumnMask, FRowMask;
     uint64_t FRunningClock = 0;
 };
 
