@@ -51,6 +51,7 @@
 #include "program/DisplayPagesWiring.h"
 #include "program/MainWindowMenus.h"
 #include "integrity/EyeUnit.h"
+#include "integrity/MaskTest.h"
 
 namespace zs {
 
@@ -313,6 +314,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallTdrServices(st);
     InstallHistogramUnit(st);
     InstallEyeUnit(st);
+    InstallMaskUnit(st);
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);
     InstallSideMenuFrame(st);
