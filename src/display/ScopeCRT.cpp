@@ -328,6 +328,8 @@ void TScopeCRT::FreeLayersOnScreen(TSignalScreen* s) {
     for (auto& slot : FOverlays) drop(slot);
     drop(FHist);
     drop(FMask);
+    drop(FMaskError);
+    drop(FMaskEdit);
     drop(FMagnifier);
 }
 
@@ -444,7 +446,7 @@ void TScopeCRT::ApplyScreenElementColor(int item) {
     } else if (item == 16) {
         layer = FMask.Layer.get();
     } else if (item == 17) {
-        layer = nullptr;  // the mask error layer belongs to the mask test
+        layer = FMaskError.Layer.get();
     } else {
         layer = FHist.Layer.get();
         colour = FState.Signal.Colors.SignalColor(snHist, false);
@@ -854,6 +856,19 @@ void TScopeCRT::DestroyAnnotationLayer(int NmAnns) {
 }
 
 void TScopeCRT::DestroyMaskLayer() { Free(FMask); }
+
+TScreenLayer* TScopeCRT::GetMaskErrorSlotLayer(int Source, const TLayerMaker& make) {
+    if (Source == snXY) return nullptr;
+    return GetSlotLayer(FMaskError, Source, lrMaskError, make, ElementColor(17));
+}
+
+TScreenLayer* TScopeCRT::GetMaskEditSlotLayer(int Source, const TLayerMaker& make) {
+    if (Source == snXY) return nullptr;
+    return GetSlotLayer(FMaskEdit, Source, lrMaskEdit, make, 0);
+}
+
+void TScopeCRT::DestroyMaskErrorLayer() { Free(FMaskError); }
+void TScopeCRT::DestroyMaskEditLayer() { Free(FMaskEdit); }
 
 TScreenLayer* TScopeCRT::MarkerLayer(int NmMrk) const { return FMarkerLayers.at(static_cast<size_t>(NmMrk - 1)).Layer.get(); }
 

@@ -152,6 +152,14 @@ public:
     TScreenLayer* GetMarkerSlotLayer(int NmMrk, int Source, const TLayerMaker& make);
     TScreenLayer* GetAnnotationSlotLayer(int NmAnns, int Source, const TLayerMaker& make);
     TScreenLayer* GetMaskSlotLayer(int Source, const TLayerMaker& make);
+    // The mask test's violation points and the mask editor's polygons, beside the mask layer.
+    TScreenLayer* GetMaskErrorSlotLayer(int Source, const TLayerMaker& make);
+    TScreenLayer* GetMaskEditSlotLayer(int Source, const TLayerMaker& make);
+    TScreenLayer* MaskSlotLayer() const { return FMask.Layer.get(); }
+    TScreenLayer* MaskErrorSlotLayer() const { return FMaskError.Layer.get(); }
+    TScreenLayer* MaskEditSlotLayer() const { return FMaskEdit.Layer.get(); }
+    void DestroyMaskErrorLayer();
+    void DestroyMaskEditLayer();
     void DestroyMarkerLayer(int NmMrk);
     void DestroyAnnotationLayer(int NmAnns);
     void DestroyMaskLayer();
@@ -259,6 +267,7 @@ private:
     std::array<TFamilySlot, 2> FXYMarkerLayers;
     std::array<TFamilySlot, 2> FAnnotationLayers;
     TFamilySlot FHist, FMask, FMagnifier;
+    TFamilySlot FMaskError, FMaskEdit;
     std::array<TFamilySlot, 4> FZoomFrames;
     std::array<TFamilySlot, 4> FOverlays;
 };

@@ -3,6 +3,7 @@
 #include "integrity/EyeState.h"
 #include "integrity/TdrState.h"
 #include "integrity/JitterState.h"
+#include "integrity/MaskState.h"
 
 namespace zs {
 
@@ -10,6 +11,7 @@ struct TIntegrityState {
     TEyeState Eye;
     TTdrState Tdr;
     TJitterUnitState Jitter;
+    TMaskState Mask;
 };
 
 }  // namespace zs

@@ -58,6 +58,7 @@
 #include "integrity/EyeUnit.h"
 #include "program/TdrWiring.h"
 #include "integrity/JitterUnit.h"
+#include "integrity/MaskTest.h"
 
 namespace zs {
 
@@ -326,6 +327,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallMarkerUnit(st);
     InstallEyeUnit(st);
     InstallJitterUnit(st);
+    InstallMaskUnit(st);
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);
     InstallSideMenuFrame(st);

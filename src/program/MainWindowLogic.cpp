@@ -7,6 +7,7 @@
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
 #include "integrity/EyeUnit.h"
+#include "integrity/MaskTest.h"
 #include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
@@ -66,7 +67,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"math", Step<RefreshMathSettings>},
     {"zoom", Step<UpdateZoomSettingsForModel>},
     {"histograms", Step<RefreshHistSettings>},
-    {"masks", nullptr},
+    {"masks", Step<RefreshMaskSettings>},
     {"pattern generator", Step<RefreshPpgHandlers>},
     {"arbitrary waveform generator", Step<RefreshAwgHandlers>},
     {"eye diagrams", Step<RefreshEyeSettings>},

@@ -20,6 +20,7 @@
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqPointWriter.h"
 #include "instrument/AcqSettings.h"
+#include "integrity/MaskTest.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/CalibratorOutput.h"
 #include "instrument/GssSettings.h"
@@ -69,7 +70,7 @@ void CreateTdrAndMeasCommands(TProgramState& st) {
 const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"undo hooks", nullptr},
     {"root tree and Header", nullptr},
-    {"NOGPIB:Mask:CurrentMask", nullptr},
+    {"NOGPIB:Mask:CurrentMask", Step<RegisterCurrentMaskHandler>},
     {"NOGPIB:TBObj", Step<CreateTimeBaser>},
     {"INSTR:TimeBase:", Step<CreateTimeBaserHandlers>},
     {"main commands", Step<RegisterSysControlCommands>},
@@ -89,7 +90,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Hist:", Step<CreateHistCommands>},
     {"Eye:", Step<RegisterEyeCommands>},
     {"InOut:Calibr:", Step<RegisterCalibratorOutputCommands>},
-    {"Mask:", nullptr},
+    {"Mask:", Step<RegisterMaskCommands>},
     {"PPG:", Step<CreatePpgCommands>},
     {"AWG:", Step<CreateAwgCommands>},
     {"TDR:", Step<CreateTdrAndMeasCommands>},

@@ -38,35 +38,16 @@ const char* const kPrintWindow = "set by the print window while it exists (made 
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
 const std::map<std::string, const char*> kWaiting{
-    {"Display.Pages.TopTextHooks.CurrentMaskKind", kMasks},
-    {"Display.Pages.TopTextHooks.StandardMaskName", kMasks},
-    {"Core.Hooks.ClearMaskTestCounters", kMasks},
     {"Core.Hooks.FindFrontPanel", kServiceTools},
     {"Core.Hooks.PollFrontPanel", kServiceTools},
-    {"Core.Hooks.LoadMaskStandards", kMasks},
     {"Core.Hooks.WarnAboutAdjustmentChanges", kServiceTools},
     {"Core.Hooks.ReadFactoryAdjustment", kInstrumentParts},
     {"Core.Hooks.ReadInstrumentAdjustment", kInstrumentParts},
     {"Core.Hooks.CalibrationDiffersFromFactory", kInstrumentParts},
-    {"Core.SaveRecall.Hooks.RecordCurrentMaskUndo", kMasks},
-    {"Signal.Hooks.IsMaskTestSource", kMasks},
-    {"Signal.Hooks.TestPointAgainstMask", kMasks},
     {"Signal.AcqHooks.RebindAdjustmentSideMenus", kSideMenus},
     {"Signal.AcqHooks.RefreshSampleIntervalNs", kSideMenus},
     {"Signal.AcqHooks.DitherVcxoCalibration", kServiceTools},
-    {"Instrument.Acq.Hooks.MaskTestNewAcquisition", kMasks},
     {"Instrument.Acq.Engine.ReadFrontPanelProbeState", kServiceTools},
-    {"Instrument.Acq.Engine.MaskTestRunUntil", kMasks},
-    {"Instrument.Acq.Engine.MaskTestDatabase", kMasks},
-    {"Display.Hooks.CurrentMaskHasPolygons", kMasks},
-    {"Display.Hooks.CurrentMaskHasPolygons", kMasks},
-    {"Display.Env.MaskEditingOnScreen", kMasks},
-    {"Display.Env.MaskPolygonBeingEntered", kMasks},
-    {"Display.Env.MaskMouseMove", kMasks},
-    {"Display.Env.MaskAddVertex", kMasks},
-    {"Display.Env.MaskMouseDown", kMasks},
-    {"Display.Env.MaskRightPress", kMasks},
-    {"Display.Env.MaskMouseUp", kMasks},
 };
 
 const std::map<std::string, const char*> kEmptyByDesign{

@@ -1,4 +1,5 @@
 #include "gui/integrity/EyeSideMenu.h"
+#include "gui/integrity/MaskSideMenu.h"
 #include "gui/core/WindowServices.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterTdrSideMenu();
     RegisterOpticSideMenu();
     RegisterEyeSideMenu();
+    RegisterMaskSideMenu();
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
