@@ -697,6 +697,9 @@ void Visit(TAutoscaleHooks& h, V& v) {
     v("ShowWindow", h.ShowWindow);
     v("SetProgress", h.SetProgress);
     v("CloseWindow", h.CloseWindow);
+}
+
+template <class V>
 void Visit(TJitterHooks& h, V& v) {
     v("OpenPlotWindow", h.OpenPlotWindow);
     v("ClosePlotWindow", h.ClosePlotWindow);
