@@ -171,15 +171,19 @@ bool MeasurePulsePoints(std::span<const TPointClass> classes, bool negativePulse
     return points > 0;
 }
 
-double BitPeriodBins(std::span<const int32_t> hist, int p0) {
+namespace {
+
+// The bins where runs of crossings start after a gap of at least a fifth of p0 (the record's start counts
+// as a gap), on the smoothed histogram.
+std::vector<int> CrossingStarts(std::span<const int32_t> hist, int p0) {
     std::vector<int32_t> h(hist.begin(), hist.end());
-    if (h.empty()) return p0;
+    std::vector<int> starts;
+    if (h.empty()) return starts;
     SmoothIntArray(h, p0 / 10 + 1, static_cast<int32_t>(h.size()));
     const double mean = std::accumulate(h.begin(), h.end(), 0.0) / static_cast<double>(h.size());
     const int32_t t = Round(mean / 2.5);
     const int gapMin = Round(p0 / 5.0);
-    std::vector<int> starts;
-    int gap = gapMin;  // the record's start counts as a gap
+    int gap = gapMin;
     for (int i = 0; i < static_cast<int>(h.size()); ++i) {
         if (h[static_cast<size_t>(i)] > t) {
             if (gap >= gapMin) starts.push_back(i);
@@ -188,6 +192,13 @@ double BitPeriodBins(std::span<const int32_t> hist, int p0) {
             ++gap;
         }
     }
+    return starts;
+}
+
+}  // namespace
+
+double BitPeriodBins(std::span<const int32_t> hist, int p0) {
+    const std::vector<int> starts = CrossingStarts(hist, p0);
     double bestSpan = 0, bestPeriods = 0, span = 0, periods = 0;
     for (size_t i = 1; i < starts.size(); ++i) {
         const double dist = starts[i] - starts[i - 1];
@@ -208,6 +219,15 @@ double BitPeriodBins(std::span<const int32_t> hist, int p0) {
         }
     }
     return bestPeriods > 0 ? bestSpan / bestPeriods : p0;
+}
+
+double ShortestCrossingDistanceBins(std::span<const int32_t> hist, int p0) {
+    const std::vector<int> starts = CrossingStarts(hist, p0);
+    int best = 0;
+    // A run at the record's start may be cut short: its start is not a crossing's.
+    for (size_t i = !starts.empty() && starts[0] == 0 ? 2 : 1; i < starts.size(); ++i)
+        if (best == 0 || starts[i] - starts[i - 1] < best) best = starts[i] - starts[i - 1];
+    return best;
 }
 
 double TriggerDelayCorrectionBits(std::vector<int32_t> h, std::span<const int32_t> mid, TKindMV kind) {
@@ -324,6 +344,9 @@ struct TAutoscaleRun {
     bool MainSignalIsMultiValued = false;
     double Holdoff = kAutoScaleHoldoff;
     int FrequencyRetries = 0;
+    // No counter answered for the channel analysed: its time base came from the record.
+    bool FrequencyFromRecord = false;
+    bool BitScaleSet = false;
     // When the current acquisition was started: a trigger seen after it means it triggered.
     std::chrono::steady_clock::time_point AcqStarted{};
 };
@@ -493,6 +516,8 @@ void StartAnalysisOf(TAnalysisTier& st, int ch) {
         SetRadio(st, "Trig:Analog:Style", tsEdge);
         f = TriggerFrequency(st, 1000);
     }
+    r.FrequencyFromRecord = f < 0.1;
+    r.BitScaleSet = false;
     if (f < 0.1) f = 3000;
     SetRadio(st, "Trig:Analog:Style", tsEdge);
     d.TrigFreq = f;
@@ -569,6 +594,20 @@ void StepAnalysis(TAnalysisTier& st) {
         if (r.Repeats < 16) return;
         const int p0 = d.KindOfMultiVal == kmvNRZ ? 25 : 50;
         const double k = (st.Signal.YT(ch).KolPointsAbs() - 1.0) / (kCrossBins - 1);
+        // A counter gives the rate of the pattern's rising edges, one per four bits of NRZ and two of RZ,
+        // which makes a bit p0 bins. The rising edges of a record are no such rate: the shortest distance
+        // between crossings is one bit, and the record is set to p0 bins per bit and filled again.
+        if (r.FrequencyFromRecord && !r.BitScaleSet) {
+            r.BitScaleSet = true;
+            const double bins = ShortestCrossingDistanceBins(r.MainHystX, p0);
+            if (bins > 0) {
+                const double bit = bins * k * st.Signal.YT(ch).ArgNaTchkMain();
+                SetTimeBaseByScale(st, 20000, bit * kCrossBins / p0 / 10);
+                r.MainHystX.assign(kCrossBins, 0);
+                r.Repeats = 1;
+                return;
+            }
+        }
         d.BitPeriod = BitPeriodBins(r.MainHystX, p0) * k * st.Signal.YT(ch).ArgNaTchkMain();
     }
     // This channel is done; the next one, or the choice of the trigger.

@@ -81,6 +81,8 @@ TMultiValuedCheck CheckMultiValued(std::span<const TPointClass> classes, double 
 bool MeasurePulsePoints(std::span<const TPointClass> classes, bool negativePulse, int& points);
 // Bins per bit of a crossing histogram (p0: the expected bins per bit).
 double BitPeriodBins(std::span<const int32_t> hist, int p0);
+// The shortest distance between the starts of crossing runs, in bins (0 with fewer than two runs).
+double ShortestCrossingDistanceBins(std::span<const int32_t> hist, int p0);
 // The trigger delay correction, in bit periods, from the crossing histograms.
 double TriggerDelayCorrectionBits(std::vector<int32_t> mainHist, std::span<const int32_t> midHist, TKindMV kind);
 // The screen format for the channels to show ("Displ:Format": 1 YT, 2 2YT, 3 4YT).

@@ -88,6 +88,21 @@ TEST(AutoscaleBitPeriod, EvenlySpacedCrossingsGiveTheirSpacing) {
     EXPECT_EQ(BitPeriodBins(std::vector<int32_t>(500, 0), 25), 25);
 }
 
+TEST(AutoscaleBitPeriod, TheShortestCrossingDistanceIsOneBitWhateverTheScale) {
+    // Crossings of a pattern at a few bits over the record, 210 bins apart (far from the expected 25),
+    // with a cut-off run at the record's start; and irregular distances, the shortest of 60 bins.
+    struct Case {
+        std::vector<int> runs;
+        double bins;
+    } cases[] = {{{0, 150, 360}, 210}, {{30, 90, 210, 270, 450}, 60}, {{100}, 0}, {{}, 0}};
+    for (const Case& c : cases) {
+        std::vector<int32_t> h(500, 0);
+        for (const int b : c.runs)
+            for (int k = 0; k < 20 && b + k < 500; ++k) h[static_cast<size_t>(b + k)] = 40;
+        EXPECT_EQ(ShortestCrossingDistanceBins(h, 25), c.bins) << c.runs.size();
+    }
+}
+
 TEST(AutoscaleFormat, OneScreenPerChannelUpToFourUnlessAMaskIsLoaded) {
     struct Case {
         int channels;
@@ -180,13 +195,10 @@ TEST_P(AutoscaleDemoTest, TheTraceFillsTheScreenAndOneUndoBringsTheOldSetupBack)
         EXPECT_LT(divisions, 6.5) << GetParam().name;
         EXPECT_LT(std::fabs(middle), 1.0) << GetParam().name;
         EXPECT_NE(Scale(st), scaleBefore);
-        // Periods across the ten divisions (for the pattern the bit period found on the simulated pattern
-        // is not within its target yet: its horizontal check waits, see the frequency 0 below).
+        // Periods (bits for the pattern, a sixth of a bit per division) across the ten divisions.
         const double periods = 10 * GetTimeScaleValue(st) * GetParam().frequency;
-        if (GetParam().frequency > 0) {
-            EXPECT_GE(periods, GetParam().minPeriods) << GetParam().name;
-            EXPECT_LE(periods, GetParam().maxPeriods) << GetParam().name;
-        }
+        EXPECT_GE(periods, GetParam().minPeriods) << GetParam().name;
+        EXPECT_LE(periods, GetParam().maxPeriods) << GetParam().name;
         // The found setup is one undo step.
         Remote(st, "*Undo");
         EXPECT_DOUBLE_EQ(Scale(st), scaleBefore);
@@ -200,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            "GSS:A:Horiz:Frequency 7.3e6"}},
                       TSignalCase{"pulse", 2.1e6, 2, 5, {"GSS:Ch1:Output Pulse", "GSS:A:Vert:Ch1:Amplitude 0.45",
                                             "GSS:A:Horiz:Frequency 2.1e6"}},
-                      TSignalCase{"nrz", 0, 1, 3, {"GSS:Ch1:Output PRBS", "GSS:A:Vert:Ch1:Amplitude 0.3",
+                      TSignalCase{"nrz", 1.1e9, 10 / 6.0 * 0.85, 10 / 6.0 * 1.15, {"GSS:Ch1:Output PRBS", "GSS:A:Vert:Ch1:Amplitude 0.3",
                                           "GSS:A:Horiz:Frequency 1.1e9"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
