@@ -494,15 +494,6 @@ double RecordFrequency(std::span<const TPointClass> classes, double dt) {
     return (rising - 1) / ((last - first) * dt);
 }
 
-// The trigger frequency; the simulated instrument has no frequency counter to ask, so there its meter
-// stands in.
-double TriggerFrequency(TAnalysisTier& st, int timeoutMs) {
-    double f = MeasureTriggerFrequency(st, timeoutMs);
-    if (f <= 0 && st.Core.Link.CurrentInterface.Get() == "Demo" && st.Instrument.Sim.SimTriggerFreqMeterHz)
-        f = st.Instrument.Sim.SimTriggerFreqMeterHz() * GetTriggerPrescaler(st);
-    return f;
-}
-
 // Starts the trigger-frequency and record set-up of the channel analysed next in phase III-1.
 void StartAnalysisOf(TAnalysisTier& st, int ch) {
     TAutoscaleRun& r = *A(st).Run;
@@ -511,10 +502,10 @@ void StartAnalysisOf(TAnalysisTier& st, int ch) {
     r.Repeats = 0;
     PrepareChannel(st, ch, std::max((d.Top - d.Bot) / 4, 0.01), (d.Top + d.Bot) / 2);
     TriggerOn(st, ch, d.TrigLevel, tsDivider);
-    double f = TriggerFrequency(st, 10);
+    double f = MeasureTriggerFrequency(st, 10);
     if (f < 1) {
         SetRadio(st, "Trig:Analog:Style", tsEdge);
-        f = TriggerFrequency(st, 1000);
+        f = MeasureTriggerFrequency(st, 1000);
     }
     r.FrequencyFromRecord = f < 0.1;
     r.BitScaleSet = false;

@@ -37,6 +37,7 @@
 #include "program/StartUp.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
+#include "NamedControl.h"
 #include "support/BindingFaults.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
@@ -45,13 +46,7 @@
 namespace zs {
 namespace {
 
-// A control of the form by its name (the control classes are found by walking the children).
-template <class W>
-W* Control(QWidget* root, const char* name) {
-    for (QObject* o : root->findChildren<QObject*>(QString::fromLatin1(name)))
-        if (auto* w = dynamic_cast<W*>(o)) return w;
-    return nullptr;
-}
+using test::Control;
 
 class DisplayMeasSaveMenusTest : public ::testing::Test {
 protected:

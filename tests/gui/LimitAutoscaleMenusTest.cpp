@@ -23,6 +23,7 @@
 #include "gui/signal/SettingsSideMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
+#include "NamedControl.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -30,12 +31,7 @@
 namespace zs {
 namespace {
 
-template <class W>
-W* Control(QWidget* root, const char* name) {
-    for (QObject* o : root->findChildren<QObject*>(QString::fromLatin1(name)))
-        if (auto* w = dynamic_cast<W*>(o)) return w;
-    return nullptr;
-}
+using test::Control;
 
 class LimitAutoscaleMenusTest : public ::testing::Test {
 protected:

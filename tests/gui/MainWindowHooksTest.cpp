@@ -23,18 +23,13 @@
 #include "signal/BitRateList.h"
 #include "signal/TimeBaser.h"
 #include "StartedWindow.h"
+#include "NamedControl.h"
 #include "support/TempDir.h"
 
 namespace zs {
 namespace {
 
-template <class W>
-W* Control(QWidget* root, const char* name) {
-    if (!root) return nullptr;
-    for (QObject* o : root->findChildren<QObject*>(QString::fromLatin1(name)))
-        if (auto* w = dynamic_cast<W*>(o)) return w;
-    return nullptr;
-}
+using test::Control;
 
 std::string Remote(TProgramState& st, const std::string& line) {
     std::string respond;
