@@ -387,6 +387,7 @@ void Visit(TInstrumentHooks& h, V& v) {
     v("LimitHoldoffTimeMax", h.LimitHoldoffTimeMax);
     v("RefreshSystemInfo", h.RefreshSystemInfo);
     v("ReadAllCalibrationFlash", h.ReadAllCalibrationFlash);
+    v("FlashModuleRead", h.FlashModuleRead);
     v("InitAllVarsAndHandlers", h.InitAllVarsAndHandlers);
     v("SendChannelOffset", h.SendChannelOffset);
     v("GetHoldoffPeriod", h.GetHoldoffPeriod);
@@ -683,6 +684,28 @@ void Visit(TMeasHooks& h, V& v) {
 }
 
 template <class V>
+void Visit(TCalibrationHooks& h, V& v) {
+    v("StartChannelCalibration", h.StartChannelCalibration);
+    v("StartTimebaseCalibrationRun", h.StartTimebaseCalibrationRun);
+    v("StartAdcCalibration", h.StartAdcCalibration);
+    v("TimeCorrectionsSuppressed", h.TimeCorrectionsSuppressed);
+    v("RealTimeCorrection", h.RealTimeCorrection);
+    v("AdjustmentMenuShown", h.AdjustmentMenuShown);
+    v("RebindAdjustmentMenus", h.RebindAdjustmentMenus);
+    v("RewriteAdjustmentCaptions", h.RewriteAdjustmentCaptions);
+    v("RefreshBranchInfo", h.RefreshBranchInfo);
+    v("IsAdjustmentMenuItemTicked", h.IsAdjustmentMenuItemTicked);
+    v("IsProgramClosing", h.IsProgramClosing);
+    v("ShowConfirmAutocalDlg", h.ShowConfirmAutocalDlg);
+    v("ShowAccessPrompt", h.ShowAccessPrompt);
+    v("EnableAdjustmentMenuItem", h.EnableAdjustmentMenuItem);
+    v("EnableProbeTestMenuItem", h.EnableProbeTestMenuItem);
+    v("Beep", h.Beep);
+    v("ShowProbeTestWindowModal", h.ShowProbeTestWindowModal);
+    v("Sleep", h.Sleep);
+}
+
+template <class V>
 void Visit(TStartupUi& h, V& v) {
     v("IsShiftKeyDown", h.IsShiftKeyDown);
     v("InitApplication", h.InitApplication);
@@ -767,6 +790,7 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Display.Pages.TopTextHooks.", st.Display.Pages.TopTextHooks);
     Take(out, "Display.Pages.MarkerServices.", st.Display.Pages.MarkerServices);
     Take(out, "Analysis.Meas.Hooks.", st.Analysis.Meas.Hooks);
+    Take(out, "Calibration.Hooks.", st.Calibration.Hooks);
     if (ui) Take(out, "StartupUi.", *ui);
     return out;
 }
@@ -792,6 +816,7 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TTopTextHooks>("TTopTextHooks"),
         SizeOf<TMarkerLayerServices>("TMarkerLayerServices"),
         SizeOf<TMeasHooks>("TMeasHooks"),
+        SizeOf<TCalibrationHooks>("TCalibrationHooks"),
         SizeOf<TStartupUi>("TStartupUi"),
     };
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "analysis/Measurements.h"
+#include "calibration/CalibrationUnit.h"
 #include "analysis/ScreenDrags.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -318,6 +319,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallSideMenuFrame(st);
     InstallScreenDrags(st);
     InstallDisplayPages(st);
+    InstallCalibrationUnit(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

@@ -1,6 +1,7 @@
 #include "program/MainWindowLogic.h"
 
 #include "analysis/Measurements.h"
+#include "calibration/AdjustmentTree.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -71,7 +72,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"calibrator output", Step<RefreshCalibratorOutputHandlers>},
     {"utility", Step<InitCalibrWhenState>},
     {"simulated generator", Step<RefreshGssHandlers>},
-    {"adjustment", nullptr},
+    {"adjustment", Step<RefreshCalibrationSettings>},
     {"zoom again", nullptr},
     {"time-base object", Step<RefreshTimeBaser>},
 }};

@@ -162,9 +162,28 @@ std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::strin
             }
             return arg;
         }
+    // The calibration flash: a value query with an argument stores the value and answers it back, one
+    // without answers what is stored; an answer set by the test comes first.
+    if (path.rfind("FLASH:", 0) == 0 && path.size() > 6 && path.back() == '?' && !FAnswers.count(path)) {
+        const std::string key = path.substr(0, path.size() - 1);
+        if (!arg.empty()) return FFlash[key] = arg;
+        const auto f = FFlash.find(key);
+        if (f != FFlash.end()) return f->second;
+    }
     auto it = FAnswers.find(path);
     if (it != FAnswers.end()) return it->second;
     return "0";
+}
+
+std::string TPeerInstrument::FlashValue(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(FLock);
+    const auto f = FFlash.find(Upper(path));
+    return f == FFlash.end() ? std::string() : f->second;
+}
+
+void TPeerInstrument::SetFlashValue(const std::string& path, const std::string& value) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FFlash[Upper(path)] = value;
 }
 
 std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {

@@ -65,6 +65,9 @@ public:
     void AddFault(const TFaultRule& rule);
     void ClearFaults();
     void SetStream(const TStreamPlan& plan);
+    // The calibration flash values the instrument holds, by path ("Flash:TB:TuneVCXO"); empty when none.
+    std::string FlashValue(const std::string& path) const;
+    void SetFlashValue(const std::string& path, const std::string& value);
 
     // What the tests assert on.
     std::vector<std::string> Transcript() const;
@@ -90,6 +93,7 @@ private:
 
     mutable std::mutex FLock;
     std::map<std::string, std::string> FAnswers;  // upper-cased query path -> answer
+    std::map<std::string, std::string> FFlash;    // upper-cased flash value path -> value
     std::vector<TFaultRule> FFaults;
     TStreamPlan FPlan;
     std::string FPending;  // bytes of a line not yet complete
