@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "calibration/AdjustmentTree.h"
 #include "calibration/AutocalSession.h"
 #include "calibration/CalibrationTier.h"
 #include "common/DialogService.h"
@@ -261,47 +262,22 @@ bool RunAdcCalibrations(TCalibrationTier& st, int channel, bool adjustMode, bool
     return true;
 }
 
-std::string AutocalReasonText(TCalibrationTier& st, int reason) {
-    TAutocalSession probe(st, akChannels, arqProgram, true);
-    char b[120];
-    switch (reason) {
-        case 5: {
-            const double minutes = st.Signal.Utility.Hooks.NowMinutes ? st.Signal.Utility.Hooks.NowMinutes()
-                                                                      : st.Signal.Utility.LastCalMinutes;
-            std::snprintf(b, sizeof b, "%d min. after Power On.", static_cast<int>(std::nearbyint(std::max(0.0, minutes))));
-            return b;
-        }
-        case 6:
-            std::snprintf(b, sizeof b, "Temperature changed by %.1f\u00B0C.", probe.Get("Util:TempChange"));
-            return b;
-        case 7:
-            std::snprintf(b, sizeof b, "%.2f h after last Calibration.", probe.Get("Util:CalPeriod"));
-            return b;
-        default: return {};
-    }
-}
-
-void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl) {
-    const std::string text = AutocalReasonText(st, reason) + "\r\r\n" + "The " + GetCurrentModelName(st) +
-                             " is ready to perform Timebase and Channels Calibration!" +
-                             "\r\r\nPlease remove all input connections if performing a channels calibration and then "
-                             "click below";
-    // Without anybody to disconnect the inputs nothing is calibrated.
-    const int choice = st.Env().DialogService().Ask("Confirm Autocalibration", text,
-                                                    {"Both", "Channels", "Timebase", "None"}, 3);
-    if (choice == 3 || choice < 0) return;
-    if (choice == 0 || choice == 2) StartTimebaseCalibration(st, reason, true, true);
-    if (choice == 0 || choice == 1) StartChannelCalibration(st, reason, fromControl, true);
-    UpdateAllSignalScreens(st);
-}
-
 void InstallAutocalibration(TCalibrationTier& st) {
     TCalibrationTier* p = &st;
     st.Core.Hooks.StartTimebaseCalibration = [p] { StartTimebaseCalibration(*p, arqProgram, true, true); };
-    st.Signal.Utility.Hooks.RunAutoCalibration = [p](int reason) { RunAutoCalibration(*p, reason, false); };
+    // The starts the adjustment tree's commands and the policy ask for.
+    TCalibrationHooks& h = st.Calibration.Hooks;
+    h.StartChannelCalibration = [p](int kind, bool fromControl, bool autoClose) {
+        StartChannelCalibration(*p, kind, fromControl, autoClose);
+    };
+    h.StartTimebaseCalibrationRun = [p](int kind, bool offerShortMode, bool autoClose) {
+        StartTimebaseCalibration(*p, kind, offerShortMode, autoClose);
+    };
+    h.StartAdcCalibration = [p](int item, int) {
+        RunAdcCalibrations(*p, GetAdjustmentChannel(*p), true, true, std::clamp(item, 0, 3));
+    };
     st.Signal.AcqHooks.RefreshRealTimeTimeCorrection = [p] { UpdateRealTimeTimeCorrection(*p); };
     TAcqEngineHooks& e = st.Instrument.Acq.Engine;
-    e.ChannelZeroTimeCorrection = [p](int ch) { return GetChannelTimeCorrection(*p, ch); };
     auto step = [p](TAutocalKind kind) {
         TAutocalSession* s = p->Calibration.Running;
         if (s && s->Kind() == kind) s->Step();
@@ -311,13 +287,16 @@ void InstallAutocalibration(TCalibrationTier& st) {
     e.TimebaseCalibrationStep = [step] { step(akTimebase); };
     e.IsCalibrationRunning = [p] { return p->Calibration.CalibrationRunning; };
     TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
-    // Levels the acquisition's own statistics accepted: the timebase module holds them (not a change to store).
+    // Levels the acquisition's own statistics accepted go into the timebase module's settings (written
+    // through only while a timebase calibration has started, as the tree decides).
     ip.OnLevelsAccepted = [p](int low, int high) {
-        auto& tb = p->Instrument.Flash.Values[camTB];
-        tb["Interp:LowLvl"] = low;
-        tb["Interp:HighLvl"] = high;
+        SetAdjustmentValue(*p, camTB, "Interp:LowLvl", low);
+        SetAdjustmentValue(*p, camTB, "Interp:HighLvl", high);
     };
-    ip.ShowMeasuredAmplitude = [p](int amplitude) { p->Calibration.LastInterpAmplitude = amplitude; };
+    ip.ShowMeasuredAmplitude = [p](int amplitude) {
+        p->Calibration.LastInterpAmplitude = amplitude;
+        ShowInterpLastAmplitude(*p, amplitude);
+    };
 }
 
 }  // namespace zs

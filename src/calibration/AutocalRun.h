@@ -17,9 +17,6 @@ bool StartTimebaseCalibration(TCalibrationTier& st, int request, bool offerShort
 bool StartAdcCalibration(TCalibrationTier& st, int channel, int band, bool adjustMode, bool autoClose, int mode);
 // Mode 0 walks every channel and band with a full calibration and stops at the first that fails.
 bool RunAdcCalibrations(TCalibrationTier& st, int channel, bool adjustMode, bool autoClose, int mode);
-// The question before an automatic self-calibration and the calibrations chosen (reason 5..7).
-void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl);
-std::string AutocalReasonText(TCalibrationTier& st, int reason);
 // Writes the time table to the instrument, entry by entry with its end mark; false (module read back,
 // the reason in `error`) when an answer is not the code written.
 bool WriteTimeTable(TCalibrationTier& st, IAutocalPort& port, const std::vector<double>& table, std::string& error);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "calibration/CalibrationTier.h"
 #include "common/DialogService.h"
@@ -166,8 +167,6 @@ double AutocalSettingValue(TCalibrationTier& st, const std::string& mnemonic) {
     if (SettingNumber(&st.Env(), mnemonic, v)) return v;
     const auto [module, key] = FlashKeyOf(mnemonic);
     if (module >= 0 && IsFlashModuleKey(st, module, key)) return GetFlashValue(st, module, key);
-    const auto it = st.Calibration.LooseValues.find(mnemonic);
-    if (it != st.Calibration.LooseValues.end()) return it->second;
     return 0;
 }
 
@@ -186,20 +185,9 @@ double TAutocalSession::Set(const std::string& mnemonic, double value) {
     } else if (h) {
         return Get(mnemonic);
     } else {
-        const auto [module, key] = FlashKeyOf(mnemonic);
-        if (module >= 0 && IsFlashModuleKey(St, module, key)) {
-            // The instrument takes the value into its working copy and answers what it now holds.
-            SetFlashValue(St, module, key, value);
-            if (IsInstrumentConnected(St)) {
-                const auto a = TryQueryDouble(St, mnemonic + "? " + FormatCommandReal(value), true, false);
-                if (a && std::fabs(*a - value) > 1e-6 * std::max(1.0, std::fabs(value))) SetFlashValue(St, module, key, *a);
-            }
-        } else if (mnemonic == "Flash:TB:Phasing") {
-            St.Calibration.LooseValues[mnemonic] = value;
-            SendTbPhasing(St, value != 0, value != 0 ? static_cast<int>(Get("Flash:TB:PhasSource")) + 1 : 0);
-        } else {
-            St.Calibration.LooseValues[mnemonic] = value;
-        }
+        // Every value of the calibration modules is a setting of the adjustment tree; a mnemonic that is
+        // not registered is a fault of the run, never a value kept aside.
+        throw std::logic_error("The calibration sets \"" + mnemonic + "\", which is not a setting.");
     }
     return Get(mnemonic);
 }
@@ -287,15 +275,6 @@ int TAutocalSession::Ask(const std::string& caption, const std::string& text, co
 }
 
 void TAutocalSession::Message(const std::string& text) { St.Env().DialogService().ShowMessage(text); }
-
-double GetChannelTimeCorrection(TCalibrationTier& st, int ch) {
-    if (st.Calibration.TimeCorrectionsSuppressed || ch < 0 || ch > 3) return 0;
-    double t = GetFlashValue(st, camTB, "ZeroTime:Ch" + std::to_string(ch + 1)) + st.Calibration.RealTimeCorrection;
-    const int band = GetChannelBandwidth(st, ch);
-    if (band == bwMiddle) t += GetFlashValue(st, camTB, "dTimeMidBw");
-    if (band == bwNarrow) t += GetFlashValue(st, camTB, "dTimeNarrBw");
-    return t;
-}
 
 void UpdateRealTimeTimeCorrection(TCalibrationTier& st) {
     double c = 0;

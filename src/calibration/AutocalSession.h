@@ -108,11 +108,8 @@ private:
 };
 
 // A setting's value by mnemonic as the calibrations read it: the registered setting, else the calibration
-// module's value, else what a run left there.
+// module's value held for the instrument.
 double AutocalSettingValue(TCalibrationTier& st, const std::string& mnemonic);
-// The time correction of a channel's samples (seconds): its zero time, the real-time correction of the
-// time table and the band's correction; 0 while the timebase calibration runs.
-double GetChannelTimeCorrection(TCalibrationTier& st, int ch);
 // The real-time correction of the current sample period from the time table: only entries the table
 // holds are used.
 void UpdateRealTimeTimeCorrection(TCalibrationTier& st);

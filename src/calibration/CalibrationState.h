@@ -1,38 +1,142 @@
 #pragma once
-// The state of the calibration module, one member of the program state.
+// The state of the calibration module, one member of the program state: the adjustment settings of the
+// three flash modules and what the service tools keep for the run of the program.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "instrument/CalibrationFlash.h"
 
 namespace zs {
 
+class TAppleHandler;
+class TOnOffAppleHandler;
+class TRadioSwApplHandler;
+class TLabelApplHandler;
+class TSideCommandAppleHandler;
 class TAutocalSession;
 class TAutocalSimPlant;
 enum class TAutocalEnd : int;
 
+// One value setting of a flash module: the module, its key after the module prefix ("Ch2:Middle:Brnch5:Gain")
+// and its handler. The key is the instrument's key as well.
+struct TAdjustmentValue {
+    int Module = camVertical;
+    std::string Key;
+    TFlashValueKind Kind = TFlashValueKind::Int;
+    TAppleHandler* Handler = nullptr;
+};
+
+// Services of later modules and of the window; each is skipped (or answers its neutral value) while empty.
 struct TCalibrationHooks {
-    // Shows the window of a run modally until it closes and returns how it closed; installed by the
-    // window. Without it (headless), the run steps itself through acquisitions until it closes.
+    // The calibrations. kind: 2 a panel control, 3 program code or setup replay, 4 a remote client,
+    // 5..7 the self-calibration reasons; autoClose: the calibration window closes by itself when done.
+    std::function<void(int kind, bool fromControl, bool autoClose)> StartChannelCalibration;
+    std::function<void(int kind, bool offerShortMode, bool autoClose)> StartTimebaseCalibrationRun;
+    std::function<void(int item, int kind)> StartAdcCalibration;  // item of "Shadow:ADCCal"
+    // The window.
+    // Shows the window of a run modally until it closes and returns how it closed. Without it (headless),
+    // the run steps itself through acquisitions until it closes.
     std::function<TAutocalEnd(TAutocalSession&)> RunAutocalWindow;
+    std::function<bool()> AdjustmentMenuShown;          // in either side-menu slot (false)
+    std::function<void()> RebindAdjustmentMenus;        // every slot holding the adjustment menu
+    std::function<void()> RewriteAdjustmentCaptions;    // calibrator voltage and ADC button captions
+    std::function<void(int channel)> RefreshBranchInfo; // re-lists when the window is shown
+    std::function<bool()> IsAdjustmentMenuItemTicked;   // the main window's Adjustment item (false)
+    std::function<bool()> IsProgramClosing;             // (false)
+    // The confirmation before a self-calibration: 0 Both, 1 Channels, 2 Timebase, 3 None.
+    std::function<int(const std::string& text)> ShowConfirmAutocalDlg;
+    // The access prompt, shown modally (its OK button runs AccessPromptOk).
+    std::function<void(bool probeTestMode)> ShowAccessPrompt;
+    std::function<void(bool enabled)> EnableAdjustmentMenuItem;
+    std::function<void(bool enabled)> EnableProbeTestMenuItem;
+    std::function<void()> Beep;
+    std::function<void()> ShowProbeTestWindowModal;
+    std::function<void(int ms)> Sleep;
+};
+
+// The access prompt's state for the run of the program.
+struct TAccessState {
+    bool AdjustmentGranted = false;
+    bool ProbeTestGranted = false;
+    bool Privileged = false;
+    uint8_t AdjustmentTries = 0;
+    uint8_t ProbeTestTries = 0;
+    bool AdjustmentMenuDisabled = false;
+    bool ProbeTestMenuDisabled = false;
+    // Where the installation keeps the hashed codes (empty: the default place).
+    std::string HashFilePath;
+};
+
+// The front-panel probe module.
+struct TFrontPanelState {
+    bool Detected = false;
+    bool Absent = false;                 // stopped answering: given up until the next detection
+    std::array<bool, 4> Present{};       // a probe on Ch1..Ch4
+    std::array<int, 4> LastCode{65535, 65535, 65535, 65535};
+    bool Supply12V = true;               // the test window's "+12 V" choice
+    std::string LastError;               // why the last exchange failed (empty after a success)
 };
 
 std::shared_ptr<TAutocalSimPlant> MakeDemoPlant();
 
 struct TCalibrationState {
     TCalibrationHooks Hooks;
-    // The run whose window is shown: the end of every acquisition steps it.
+    // Every value setting of the three modules, in the order of creation, and their index by module and key.
+    std::vector<TAdjustmentValue> Values;
+    std::map<std::string, size_t> ValueIndex;  // upper-case module prefix + key
+    // Values being taken from a module read: no write-through and no change mark.
+    int Loading = 0;
+    // Set while an instrument answer is being adopted: the adoption writes nothing through again.
+    int Adopting = 0;
+    // Set while the zero-time split sets Common and the deltas: the absolute times go out once at the end.
+    int HoldZeroTimeWrite = 0;
+    std::array<double, 4> LastReadZeroTimes{};
+    bool TimebaseCalibrationStarted = false;
+    int InterpAmplitude100 = 40000;
+    int AllChsBandGuard = 0;
+    int RunTimeErrorGuard = 0;
+    // The display state saved before phasing is switched on, per channel.
+    struct TPhasingSaved {
+        double Scale = 0, PersistTime = 0;
+        int Persistence = 0, Style = 0;
+        bool Display = false;
+    };
+    std::array<TPhasingSaved, 4> PhasingSaved{};
+    bool PhasingDot3x3 = false;
+    bool PhasingSavedValid = false;
+    bool ClosingDown = false;
+    // Set when the last write-through was not taken by the instrument.
+    bool LastWriteFailed = false;
+    double ValueBefore = 0;  // the value a setting had before the change being written through
+    // The instrument temperature the self-calibration check read last ("Calibr:Temperature").
+    double LastTemperature = 0;
+
+    // Handlers the module reaches often.
+    TOnOffAppleHandler* AdjCalVolt = nullptr;
+    TRadioSwApplHandler* AllChsBand = nullptr;
+    TRadioSwApplHandler* AdjChannel = nullptr;
+    TRadioSwApplHandler* AdjBand = nullptr;
+    TLabelApplHandler* Amplit100 = nullptr;
+    TLabelApplHandler* LastAmplit = nullptr;
+    std::array<std::array<TSideCommandAppleHandler*, 5>, 4> ModuleCommands{};  // module x word
+
+    TAccessState Access;
+    TFrontPanelState FrontPanel;
+
+    // The autocalibrations. The run whose window is shown: the end of every acquisition steps it.
     TAutocalSession* Running = nullptr;
     // A calibration window exists (the periodic checks and the TDR normalization wait).
     bool CalibrationRunning = false;
     // The timebase calibration's window exists: no time corrections meanwhile.
     bool TimeCorrectionsSuppressed = false;
-    bool TimebaseCalibrationStarted = false;
     // The current real-time correction (seconds) and the last interpolator amplitude measured.
     double RealTimeCorrection = 0;
     int LastInterpAmplitude = 0;
-    // Values of settings not registered (kept so that a run can read back what it wrote).
-    std::map<std::string, double> LooseValues;
     // The simulated instrument's analogue side, which the calibrations of demo mode work against.
     std::shared_ptr<TAutocalSimPlant> DemoPlant = MakeDemoPlant();
     // Where the report of the last run went.

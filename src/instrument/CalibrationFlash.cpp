@@ -1,5 +1,6 @@
 #include "instrument/CalibrationFlash.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -207,26 +208,28 @@ float HalfToSingle(uint16_t h) {
 
 bool HalfIsInfOrNaN(uint16_t code) { return (code & 0x7C00) == 0x7C00; }
 
+// Rounds to nearest with halves away from zero, as the instrument's table writer does. Signed zeros and
+// NaN payloads are kept, so every half code survives a trip through single precision.
 uint16_t SingleToHalf(float value) {
     const uint32_t f = std::bit_cast<uint32_t>(value);
-    const uint16_t sign = static_cast<uint16_t>((f >> 16) & 0x8000);
-    const int exp = static_cast<int>((f >> 23) & 0xFF);
-    uint32_t mant = f & 0x7FFFFF;
-    if (exp == 255) return static_cast<uint16_t>(sign | 0x7C00 | (mant ? 0x200 : 0));
-    int e = exp - 127 + 15;
-    if (e >= 31) return static_cast<uint16_t>(sign | 0x7C00);
-    if (e <= 0) {
-        if (e < -10) return sign;
-        mant |= 0x800000;
-        const int shift = 14 - e;
-        uint32_t half = mant >> shift;
-        const uint32_t rem = mant & ((1u << shift) - 1), mid = 1u << (shift - 1);
-        if (rem > mid || (rem == mid && (half & 1))) ++half;
-        return static_cast<uint16_t>(sign | half);
+    const uint32_t sign = (f >> 16) & 0x8000;
+    const int biased = static_cast<int>((f >> 23) & 0xFF);
+    const uint32_t mant = f & 0x7FFFFF;
+    if (biased == 255) {
+        uint32_t payload = mant >> 13;
+        if (mant != 0 && payload == 0) payload = 0x200;  // a NaN stays a NaN
+        return static_cast<uint16_t>(sign | 0x7C00 | payload);
     }
-    uint32_t half = static_cast<uint32_t>(e) << 10 | mant >> 13;
-    const uint32_t rem = mant & 0x1FFF;
-    if (rem > 0x1000 || (rem == 0x1000 && (half & 1))) ++half;  // may carry into the exponent: right
+    const int e = biased - 112;  // the half's exponent
+    if (e > 0) {
+        // A carry out of the fraction raises the exponent (1.9999 becomes 2.0), and past 30 it is infinity.
+        const uint32_t code = (static_cast<uint32_t>(e) << 10) + ((mant + 0x1000) >> 13);
+        return static_cast<uint16_t>(sign | std::min<uint32_t>(code, 0x7C00));
+    }
+    if (e < -10) return static_cast<uint16_t>(sign);
+    const uint32_t full = mant | 0x800000;
+    const int shift = 14 - e;
+    const uint32_t half = (full >> shift) + ((full >> (shift - 1)) & 1u);
     return static_cast<uint16_t>(sign | half);
 }
 
@@ -327,6 +330,7 @@ bool ReadFlashModule(TInstrumentTier& st, int module, int copy) {
     ApplyModuleValues(st, module);
     if (copy == fcCalibre) f.Changed[m] = false;
     f.ChangedFactory[m] = false;
+    CallHook(st.Instrument.Hooks.FlashModuleRead, module, copy);
     return true;
 }
 
@@ -411,13 +415,9 @@ std::array<double, 4> ReadChannelZeroTimes(TInstrumentTier& st) {
 
 void InstallCalibrationFlash(TInstrumentTier& st) {
     TInstrumentTier* p = &st;
+    // The change flags, the store at closing and the corrections the acquisition takes from the modules
+    // are the adjustment tree's (its settings hold the values).
     st.Instrument.Hooks.ReadAllCalibrationFlash = [p] { ReadAllFlashModules(*p); };
-    st.Core.Hooks.CalibrationFlashChanged = [p] { return AnyFlashModuleChanged(*p); };
-    st.Core.Hooks.StoreChangedCalibrationFlash = [p] { StoreChangedFlashModules(*p, camAll, fcCalibre); };
-    st.Signal.AcqHooks.FreqCountTuningPpm = [p] { return GetFlashValue(*p, camTB, "TuneFCount"); };
-    st.Signal.AcqHooks.TriggerZeroTimeCorrection = [p](int input) {
-        return input >= 1 && input <= 3 ? GetFlashValue(*p, camTB, "ZeroTime:Trig" + std::to_string(input + 1)) : 0.0;
-    };
 }
 
 }  // namespace zs

@@ -66,6 +66,8 @@ struct TInstrumentHooks {
     std::function<void()> LimitHoldoffTimeMax;  // the holdoff time's maximum back to 15 s
     std::function<void()> RefreshSystemInfo;
     std::function<void()> ReadAllCalibrationFlash;
+    // A flash module copy was read into the working values: the adjustment settings take them.
+    std::function<void(int module, int copy)> FlashModuleRead;
     std::function<void()> InitAllVarsAndHandlers;
     // Re-sending what the instrument loses.
     std::function<void(int channel)> SendChannelOffset;

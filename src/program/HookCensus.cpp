@@ -387,6 +387,7 @@ void Visit(TInstrumentHooks& h, V& v) {
     v("LimitHoldoffTimeMax", h.LimitHoldoffTimeMax);
     v("RefreshSystemInfo", h.RefreshSystemInfo);
     v("ReadAllCalibrationFlash", h.ReadAllCalibrationFlash);
+    v("FlashModuleRead", h.FlashModuleRead);
     v("InitAllVarsAndHandlers", h.InitAllVarsAndHandlers);
     v("SendChannelOffset", h.SendChannelOffset);
     v("GetHoldoffPeriod", h.GetHoldoffPeriod);
@@ -540,6 +541,22 @@ void Visit(TInterpolatorState& h, V& v) {
 template <class V>
 void Visit(TCalibrationHooks& h, V& v) {
     v("RunAutocalWindow", h.RunAutocalWindow);
+    v("StartChannelCalibration", h.StartChannelCalibration);
+    v("StartTimebaseCalibrationRun", h.StartTimebaseCalibrationRun);
+    v("StartAdcCalibration", h.StartAdcCalibration);
+    v("AdjustmentMenuShown", h.AdjustmentMenuShown);
+    v("RebindAdjustmentMenus", h.RebindAdjustmentMenus);
+    v("RewriteAdjustmentCaptions", h.RewriteAdjustmentCaptions);
+    v("RefreshBranchInfo", h.RefreshBranchInfo);
+    v("IsAdjustmentMenuItemTicked", h.IsAdjustmentMenuItemTicked);
+    v("IsProgramClosing", h.IsProgramClosing);
+    v("ShowConfirmAutocalDlg", h.ShowConfirmAutocalDlg);
+    v("ShowAccessPrompt", h.ShowAccessPrompt);
+    v("EnableAdjustmentMenuItem", h.EnableAdjustmentMenuItem);
+    v("EnableProbeTestMenuItem", h.EnableProbeTestMenuItem);
+    v("Beep", h.Beep);
+    v("ShowProbeTestWindowModal", h.ShowProbeTestWindowModal);
+    v("Sleep", h.Sleep);
 }
 
 template <class V>

@@ -8,6 +8,7 @@
 #include "analysis/Measurements.h"
 #include "analysis/Markers.h"
 #include "calibration/AutocalRun.h"
+#include "calibration/CalibrationUnit.h"
 #include "analysis/ScreenDrags.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -334,6 +335,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallScreenDrags(st);
     InstallDisplayPages(st);
     InstallControlRefreshes(st);
+    InstallCalibrationUnit(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

@@ -3,6 +3,7 @@
 #include "analysis/LimitTest.h"
 #include "analysis/Measurements.h"
 #include "analysis/Markers.h"
+#include "calibration/AdjustmentTree.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -74,7 +75,7 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"calibrator output", Step<RefreshCalibratorOutputHandlers>},
     {"utility", Step<InitCalibrWhenState>},
     {"simulated generator", Step<RefreshGssHandlers>},
-    {"adjustment", nullptr},
+    {"adjustment", Step<RefreshCalibrationSettings>},
     {"zoom again", nullptr},
     {"time-base object", Step<RefreshTimeBaser>},
 }};

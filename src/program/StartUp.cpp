@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "analysis/AnalysisCommands.h"
+#include "calibration/AdjustmentTree.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
@@ -99,7 +100,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Wfm:", Step<RegisterWfmCommands>},
     {"Util: and the language selector", Step<RegisterUtilCommands>},
     {"GSS:", Step<RegisterGssCommands>},
-    {"adjustment parameters", nullptr},
+    {"adjustment parameters", Step<RegisterCalibrationCommands>},
     {"calculator keypad", Step<RegisterCalculatorCommands>},
     {"Shadow:Formula:", Step<CreateFormulaEditorCommands>},
     {"zoom zones", Step<RegisterZoomCommands>},

@@ -2,16 +2,31 @@
 // read back from the instrument; an answer that is not what was written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "calibration/AutocalRun.h"
 #include "calibration/AutocalSession.h"
+#include "calibration/CalibrationUnit.h"
 #include "instrument/CalibrationFlash.h"
 #include "peer/PeerFixture.h"
+#include "program/StartUp.h"
 #include "signal/TimeBaseSolver.h"
+#include "support/TempDir.h"
 
 namespace zs::test {
 namespace {
 
-class AutocalPeerTest : public PeerFixture {};
+// The calibration modules' values are settings of the adjustment tree, registered as the program does.
+class AutocalPeerTest : public PeerFixture {
+protected:
+    AutocalPeerTest() {
+        state.Core.Folders = MakeUserDataFolders(dir.Path());
+        std::filesystem::create_directories(state.Core.Folders[OthersFolder]);
+        RegisterAllSettings(state);
+        InstallCalibrationUnit(state);
+    }
+    TempDir dir;
+};
 
 std::vector<double> Table(int n) {
     std::vector<double> t;

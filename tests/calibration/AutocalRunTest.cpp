@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "calibration/AdjustmentTree.h"
 #include "calibration/AutocalSession.h"
+#include "calibration/CalibrationPolicy.h"
 #include "instrument/CalibrationFlash.h"
 #include "program/StartedProgram.h"
 #include "signal/TimeBaseSolver.h"

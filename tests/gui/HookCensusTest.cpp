@@ -38,16 +38,24 @@ const char* const kPrintWindow = "set by the print window while it exists (made 
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
 const std::map<std::string, const char*> kWaiting{
-    {"Core.Hooks.FindFrontPanel", kServiceTools},
-    {"Core.Hooks.PollFrontPanel", kServiceTools},
-    {"Core.Hooks.WarnAboutAdjustmentChanges", kServiceTools},
     {"Core.Hooks.ReadFactoryAdjustment", kInstrumentParts},
     {"Core.Hooks.ReadInstrumentAdjustment", kInstrumentParts},
     {"Core.Hooks.CalibrationDiffersFromFactory", kInstrumentParts},
     {"Signal.AcqHooks.RebindAdjustmentSideMenus", kSideMenus},
     {"Signal.AcqHooks.RefreshSampleIntervalNs", kSideMenus},
-    {"Signal.AcqHooks.DitherVcxoCalibration", kServiceTools},
-    {"Instrument.Acq.Engine.ReadFrontPanelProbeState", kServiceTools},
+    {"Calibration.Hooks.AdjustmentMenuShown", kServiceTools},
+    {"Calibration.Hooks.RebindAdjustmentMenus", kServiceTools},
+    {"Calibration.Hooks.RewriteAdjustmentCaptions", kServiceTools},
+    {"Calibration.Hooks.RefreshBranchInfo", kServiceTools},
+    {"Calibration.Hooks.IsAdjustmentMenuItemTicked", kServiceTools},
+    {"Calibration.Hooks.IsProgramClosing", kServiceTools},
+    {"Calibration.Hooks.ShowConfirmAutocalDlg", kServiceTools},
+    {"Calibration.Hooks.ShowAccessPrompt", kServiceTools},
+    {"Calibration.Hooks.EnableAdjustmentMenuItem", kServiceTools},
+    {"Calibration.Hooks.EnableProbeTestMenuItem", kServiceTools},
+    {"Calibration.Hooks.Beep", kServiceTools},
+    {"Calibration.Hooks.ShowProbeTestWindowModal", kServiceTools},
+    {"Calibration.Hooks.Sleep", kServiceTools},
 };
 
 const std::map<std::string, const char*> kEmptyByDesign{

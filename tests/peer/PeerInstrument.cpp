@@ -170,8 +170,16 @@ std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::strin
 }
 
 bool TPeerInstrument::FlashAnswer(const std::string& path, const std::string& arg, std::string& answer) {
-    if (!FFlashMemory || !StartsWith(path, "FLASH:") || path.back() != '?') return false;
+    if (!StartsWith(path, "FLASH:") || path.back() != '?') return false;
     const std::string key = path.substr(0, path.size() - 1);
+    if (!FFlashMemory) {
+        // Only what was written or set is answered.
+        if (!arg.empty()) FFlash[key] = arg;
+        const auto v = FFlash.find(key);
+        if (v == FFlash.end()) return false;
+        answer = v->second;
+        return true;
+    }
     if (StartsWith(key.substr(key.rfind(':')), ":READ")) {
         answer = "1";
         return true;
@@ -201,6 +209,11 @@ std::string TPeerInstrument::FlashValue(const std::string& path) const {
     std::lock_guard<std::mutex> g(FLock);
     const auto v = FFlash.find(Upper(path));
     return v == FFlash.end() ? std::string() : v->second;
+}
+
+void TPeerInstrument::SetFlashValue(const std::string& path, const std::string& value) {
+    std::lock_guard<std::mutex> g(FLock);
+    FFlash[Upper(path)] = value;
 }
 
 std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {

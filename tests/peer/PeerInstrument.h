@@ -62,14 +62,15 @@ public:
 
     // Identity answers.
     void SetAnswer(const std::string& query, const std::string& answer);
-    // The calibration memory answers module reads and stores and keeps the values written (off: every
-    // such query answers "0" like any other unknown one).
+    // The calibration memory answers module reads and stores and answers a default for every value never
+    // written (off: only the values written or set are answered, every other such query answers "0").
     void EnableFlashMemory(bool on);
-    // A value of the calibration memory ("Flash:TB:FineDTime3"), as the instrument holds it.
-    std::string FlashValue(const std::string& path) const;
     void AddFault(const TFaultRule& rule);
     void ClearFaults();
     void SetStream(const TStreamPlan& plan);
+    // The calibration flash values the instrument holds, by path ("Flash:TB:FineDTime3"); empty when none.
+    std::string FlashValue(const std::string& path) const;
+    void SetFlashValue(const std::string& path, const std::string& value);
 
     // What the tests assert on.
     std::vector<std::string> Transcript() const;

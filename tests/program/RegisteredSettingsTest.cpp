@@ -241,7 +241,10 @@ TEST(RegisteredSettingsTest, EveryReplySentBackSetsWhatItSays) {
             if (first.empty() || first == "ERROR") continue;  // refused for remote clients, or no answer
             sawAcqMode = sawAcqMode || SameTextAscii(path, "Acq:Mode");
             if (SameTextAscii(path, "Wfm:Preamb")) continue;
-            const std::string head = UpperAscii(path) + " ";
+            std::string head = UpperAscii(path) + " ";
+            // The calibrator module's group "Calibrat" is filed under the shorter "Calibr" of
+            // "FLASH:Calibr:AutocalResult", registered before it: the tree keeps the shortest form.
+            if (head.rfind("FLASH:CALIBRAT:", 0) == 0) head.replace(0, 15, "FLASH:CALIBR:");
             EXPECT_EQ(first.rfind(head, 0), 0u) << path << " answered \"" << first << "\"";
             EXPECT_EQ(first.find(head, 1), std::string::npos) << path << " answered \"" << first << "\"";
             if (NoRoundTripReason(path)) continue;

@@ -1,0 +1,133 @@
+#include "calibration/CalibrationPolicy.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/DialogService.h"
+#include "core/MainCommands.h"
+#include "display/DisplayServices.h"
+#include "framework/EditApplHandler.h"
+#include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
+#include "instrument/AcquisitionBreak.h"
+#include "signal/TimeBaser.h"
+#include "signal/UtilitySettings.h"
+
+namespace zs {
+
+namespace {
+
+void Set(TCalibrationTier& st, const std::string& mnemonic, double v) {
+    TAppleHandler* h = FindSetting(&st.Env(), mnemonic);
+    if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) i->ChangeValueFromProgram(static_cast<int64_t>(std::llround(v)));
+    else if (auto* d = dynamic_cast<TDoubleEditApplHandler*>(h)) d->ChangeValueFromProgram(v);
+    else if (auto* o = dynamic_cast<TOnOffAppleHandler*>(h)) o->ChangeValueFromProgram(v != 0);
+    else if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) r->ChangeValueFromProgram(static_cast<int>(v));
+}
+
+// The item of a selector by its name (the first item when there is none of that name).
+void SetItem(TCalibrationTier& st, const std::string& mnemonic, const char* item) {
+    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(FindSetting(&st.Env(), mnemonic)))
+        r->ChangeValueFromProgram(std::max(r->FindItem(item), 0));
+}
+
+// Puts a number in place of the first printf-style real conversion ("%.1f") of a language text; the
+// text itself is never used as a format.
+std::string PutReal(std::string text, double v) {
+    const size_t at = text.find("%.");
+    if (at == std::string::npos || at + 3 >= text.size() || text[at + 3] != 'f') return text;
+    const int digits = text[at + 2] - '0';
+    if (digits < 0 || digits > 9) return text;
+    char number[64];
+    std::snprintf(number, sizeof number, "%.*f", digits, v);
+    return text.replace(at, 4, number);
+}
+
+double Setting(TCalibrationTier& st, const std::string& mnemonic, double fallback) {
+    double v = fallback;
+    return SettingNumber(&st.Env(), mnemonic, v) ? v : fallback;
+}
+
+int LastChannel(const TCalibrationTier& st) { return st.Core.Identity.ModelTables.MaxChannelIndex(); }
+
+}  // namespace
+
+std::string AutocalReasonText(TCalibrationTier& st, int reason) {
+    switch (reason) {
+        case crPowerOn: {
+            const TUtilityState& u = st.Signal.Utility;
+            const double now = u.Hooks.NowMinutes ? u.Hooks.NowMinutes() : u.StartMinutes;
+            return FormatTextWithInt(st.Env().Text("PowerOnCal"), static_cast<int>(std::nearbyint(now - u.StartMinutes)));
+        }
+        case crTemperature: return PutReal(st.Env().Text("TempChangeCal"), Setting(st, "Util:TempChange", 2));
+        case crPeriod: return PutReal(st.Env().Text("PeriodCal"), Setting(st, "Util:CalPeriod", 1));
+        default: return {};
+    }
+}
+
+std::string AutocalQuestionText(TCalibrationTier& st, int reason) {
+    return AutocalReasonText(st, reason) + "\r\r\n" + st.Env().Text("AllCalibrPerform") + st.Env().Text("DisconnectInputs");
+}
+
+int ShowConfirmAutocalDlg(TCalibrationTier& st, const std::string& text) {
+    if (st.Calibration.Hooks.ShowConfirmAutocalDlg) return st.Calibration.Hooks.ShowConfirmAutocalDlg(text);
+    // Without the dialog of the window nobody disconnects the inputs: a run left to its default calibrates nothing.
+    const int a = st.Env().DialogService().Ask("Confirm Autocalibration", text, {"Both", "Channels", "Timebase", "None"}, aaNone);
+    return a < aaBoth || a > aaNone ? aaNone : a;
+}
+
+void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl) {
+    const int answer = ShowConfirmAutocalDlg(st, AutocalQuestionText(st, reason));
+    if (answer == aaNone) return;
+    TCalibrationHooks& h = st.Calibration.Hooks;
+    if (answer == aaTimebase || answer == aaBoth)
+        CallHook(h.StartTimebaseCalibrationRun, reason, !HookTrue(h.IsAdjustmentMenuItemTicked), true);
+    if (answer == aaChannels || answer == aaBoth) CallHook(h.StartChannelCalibration, reason, fromControl, true);
+    UpdateAllSignalScreens(st);
+}
+
+void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool display) {
+    for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
+        const bool in = (channels >> ch) & 1u;
+        const std::string n = "Ch" + std::to_string(ch + 1);
+        Set(st, n + ":Display", in && display);
+        Set(st, n + ":AcqOnlyEn", in);
+    }
+}
+
+void SetCalParams(TCalibrationTier& st, bool display, unsigned channels, int samplingMode, double offsetCh34,
+                  double offsetCh12, bool vectors, double samplePeriod, double scale, double recordLength) {
+    SetCalibrationChannelSwitches(st, channels, display);
+    for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
+        if (!((channels >> ch) & 1u)) continue;
+        const std::string n = "Ch" + std::to_string(ch + 1);
+        Set(st, n + ":Scale", scale);
+        Set(st, n + ":Offset", ch >= 2 ? offsetCh34 : offsetCh12);
+        Set(st, n + ":Position", 0);
+        Set(st, "Displ:" + n + ":PersistTime", 0.5);
+        SetItem(st, "Displ:" + n + ":Persistence", vectors ? "Simple" : "VarPersist");
+        SetItem(st, "Displ:" + n + ":Style", vectors ? "Vectors" : "Dots");
+    }
+    Set(st, "Displ:Dot3x3", 0);
+    // A mismatch of the timebase is not acted on: the calibration checks its own results.
+    (void)SetTimeBaseExact(st, static_cast<TTBSmplMode>(samplingMode), recordLength, samplePeriod);
+}
+
+void StopAcquisitionForCalibration(TCalibrationTier& st) {
+    BreakAcquisition(st, false);
+    SetRunControlStop(st);
+    CallHook(st.Core.Hooks.ClearScreens);
+}
+
+void SwitchOffAnalysesForCalibration(TCalibrationTier& st) {
+    for (const char* m : {"Meas:Display", "Hist:Axis", "Mark:Type", "Eye:Measure"}) SetItem(st, m, "Off");
+    for (int f = 1; f <= 4; ++f) Set(st, "F" + std::to_string(f) + ":On", 0);
+    Set(st, "Mask:TestOn", 0);
+}
+
+void InstallCalibrationPolicy(TCalibrationTier& st) {
+    TCalibrationTier* p = &st;
+    st.Signal.Utility.Hooks.RunAutoCalibration = [p](int reason) { RunAutoCalibration(*p, reason, false); };
+}
+
+}  // namespace zs

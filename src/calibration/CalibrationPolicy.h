@@ -1,0 +1,30 @@
+#pragma once
+// What the calibrations share: the question before a self-calibration and the start of the chosen
+// calibrations, and the routines that put the channels and the timebase into a defined state for a step.
+#include <string>
+
+#include "calibration/CalibrationTier.h"
+
+namespace zs {
+
+enum TAutocalAnswer : int { aaBoth = 0, aaChannels = 1, aaTimebase = 2, aaNone = 3 };
+
+// The reason's text: 5 power-on, 6 temperature change, 7 calibration period; empty for any other.
+std::string AutocalReasonText(TCalibrationTier& st, int reason);
+// The whole question: reason text, a blank line and the two instruction texts.
+std::string AutocalQuestionText(TCalibrationTier& st, int reason);
+// "Confirm Autocalibration" with the buttons Both (default), Channels, Timebase, None.
+int ShowConfirmAutocalDlg(TCalibrationTier& st, const std::string& text);
+// Asks, then runs the timebase calibration, the channel calibration or both (timebase first).
+void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl);
+
+// channels: bit n for Ch<n+1>.
+void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool display);
+void SetCalParams(TCalibrationTier& st, bool display, unsigned channels, int samplingMode, double offsetCh34,
+                  double offsetCh12, bool vectors, double samplePeriod, double scale, double recordLength);
+void StopAcquisitionForCalibration(TCalibrationTier& st);
+void SwitchOffAnalysesForCalibration(TCalibrationTier& st);
+
+void InstallCalibrationPolicy(TCalibrationTier& st);
+
+}  // namespace zs

@@ -1,0 +1,15 @@
+#include "calibration/CalibrationUnit.h"
+
+#include "calibration/AdjustmentTree.h"
+#include "calibration/CalibrationPolicy.h"
+#include "calibration/FrontPanel.h"
+
+namespace zs {
+
+void InstallCalibrationUnit(TCalibrationTier& st) {
+    InstallAdjustmentTree(st);
+    InstallCalibrationPolicy(st);
+    InstallFrontPanel(st);
+}
+
+}  // namespace zs
