@@ -5,16 +5,22 @@
 #include <memory>
 #include <string>
 
+#include "calibration/AccessCodes.h"
+
 namespace zs {
 
 class TAutocalSession;
 class TAutocalSimPlant;
 enum class TAutocalEnd : int;
+struct TProgramState;
 
 struct TCalibrationHooks {
     // Shows the window of a run modally until it closes and returns how it closed; installed by the
     // window. Without it (headless), the run steps itself through acquisitions until it closes.
     std::function<TAutocalEnd(TAutocalSession&)> RunAutocalWindow;
+    // Utility > Probe Test asks this before it opens the probe test window: the access prompt unless
+    // access is granted (demo mode grants at once); true with access. Installed by the window.
+    std::function<bool(TProgramState&)> GrantProbeTestAccess;
 };
 
 std::shared_ptr<TAutocalSimPlant> MakeDemoPlant();
@@ -37,6 +43,8 @@ struct TCalibrationState {
     std::shared_ptr<TAutocalSimPlant> DemoPlant = MakeDemoPlant();
     // Where the report of the last run went.
     std::string LastReportFile;
+    // The access prompts of the service entries: granted access and try counters for this run.
+    TAccessState Access;
 };
 
 }  // namespace zs

@@ -540,6 +540,7 @@ void Visit(TInterpolatorState& h, V& v) {
 template <class V>
 void Visit(TCalibrationHooks& h, V& v) {
     v("RunAutocalWindow", h.RunAutocalWindow);
+    v("GrantProbeTestAccess", h.GrantProbeTestAccess);
 }
 
 template <class V>
