@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -87,8 +88,11 @@ struct TPromptDriver {
         Script.pop_front();
         QTest::keyClicks(p->PassEnter(), QString::fromStdString(text));
         Masked = p->PassEnter()->displayText().toStdString();
-        if (const char* dir = std::getenv("ZARNSAMPLE_ACCESS_SHOTS"))
+        if (const char* dir = std::getenv("ZARNSAMPLE_ACCESS_SHOTS")) {
             p->grab().save(QString("%1/prompt-%2-typed-%3.png").arg(dir).arg(PromptsShown).arg(Tries + 1));
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(QString("%1/screen-%2-typed-%3.png").arg(dir).arg(PromptsShown).arg(Tries + 1));
+        }
         QTest::mouseClick(p->OKBtn(), Qt::LeftButton);
         ++Tries;
         if (!p->PassEnter()->text().isEmpty() || p->PassEnter()->isUndoAvailable()) EditEmptyAfterEveryTry = false;
