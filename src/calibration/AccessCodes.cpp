@@ -37,9 +37,10 @@ std::string Trimmed(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// The whole file, at most kMaxFileBytes; refuses what is not a regular file or may be changed by others.
+// The whole file, at most kMaxFileBytes; refuses what is not a regular file or may be changed by others
+// (a link is followed: the file it leads to is the one checked).
 bool ReadSmallFile(const std::string& path, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = errno == ENOENT ? "The access-code file " + path + " does not exist"
                                 : "The access-code file " + path + " can't be read: " + std::strerror(errno);
