@@ -9,6 +9,7 @@ packages=(
   libalglib-dev
   libfftw3-dev  # the FFT behind the spectra: far faster than ALGLIB on the record lengths (bench/MathBench.cpp)
   libusb-1.0-0-dev
+  libcrypt-dev  # crypt.h, crypt_r: yescrypt hashes of the access codes
   fonts-liberation fonts-dejavu-core fontconfig
   xvfb xauth
   imagemagick   # import: screenshots of the window under xvfb-run, to check the desktop start

@@ -11,6 +11,8 @@
 
 #include "instrument/CalibrationFlash.h"
 
+#include "calibration/AccessCodes.h"
+
 namespace zs {
 
 class TAppleHandler;
@@ -21,6 +23,7 @@ class TSideCommandAppleHandler;
 class TAutocalSession;
 class TAutocalSimPlant;
 enum class TAutocalEnd : int;
+struct TProgramState;
 
 // One value setting of a flash module: the module, its key after the module prefix ("Ch2:Middle:Brnch5:Gain")
 // and its handler. The key is the instrument's key as well.
@@ -50,26 +53,12 @@ struct TCalibrationHooks {
     std::function<bool()> IsProgramClosing;             // (false)
     // The confirmation before a self-calibration: 0 Both, 1 Channels, 2 Timebase, 3 None.
     std::function<int(const std::string& text)> ShowConfirmAutocalDlg;
-    // The access prompt, shown modally (its OK button runs AccessPromptOk).
-    std::function<void(bool probeTestMode)> ShowAccessPrompt;
-    std::function<void(bool enabled)> EnableAdjustmentMenuItem;
-    std::function<void(bool enabled)> EnableProbeTestMenuItem;
     std::function<void()> Beep;
     std::function<void()> ShowProbeTestWindowModal;
     std::function<void(int ms)> Sleep;
-};
-
-// The access prompt's state for the run of the program.
-struct TAccessState {
-    bool AdjustmentGranted = false;
-    bool ProbeTestGranted = false;
-    bool Privileged = false;
-    uint8_t AdjustmentTries = 0;
-    uint8_t ProbeTestTries = 0;
-    bool AdjustmentMenuDisabled = false;
-    bool ProbeTestMenuDisabled = false;
-    // Where the installation keeps the hashed codes (empty: the default place).
-    std::string HashFilePath;
+    // Utility > Probe Test asks this before it opens the probe test window: the access prompt unless
+    // access is granted (demo mode grants at once); true with access. Installed by the window.
+    std::function<bool(TProgramState&)> GrantProbeTestAccess;
 };
 
 // The front-panel probe module.
@@ -125,7 +114,6 @@ struct TCalibrationState {
     TLabelApplHandler* LastAmplit = nullptr;
     std::array<std::array<TSideCommandAppleHandler*, 5>, 4> ModuleCommands{};  // module x word
 
-    TAccessState Access;
     TFrontPanelState FrontPanel;
 
     // The autocalibrations. The run whose window is shown: the end of every acquisition steps it.
@@ -141,6 +129,8 @@ struct TCalibrationState {
     std::shared_ptr<TAutocalSimPlant> DemoPlant = MakeDemoPlant();
     // Where the report of the last run went.
     std::string LastReportFile;
+    // The access prompts of the service entries: granted access and try counters for this run.
+    TAccessState Access;
 };
 
 }  // namespace zs

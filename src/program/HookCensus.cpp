@@ -551,12 +551,10 @@ void Visit(TCalibrationHooks& h, V& v) {
     v("IsAdjustmentMenuItemTicked", h.IsAdjustmentMenuItemTicked);
     v("IsProgramClosing", h.IsProgramClosing);
     v("ShowConfirmAutocalDlg", h.ShowConfirmAutocalDlg);
-    v("ShowAccessPrompt", h.ShowAccessPrompt);
-    v("EnableAdjustmentMenuItem", h.EnableAdjustmentMenuItem);
-    v("EnableProbeTestMenuItem", h.EnableProbeTestMenuItem);
     v("Beep", h.Beep);
     v("ShowProbeTestWindowModal", h.ShowProbeTestWindowModal);
     v("Sleep", h.Sleep);
+    v("GrantProbeTestAccess", h.GrantProbeTestAccess);
 }
 
 template <class V>

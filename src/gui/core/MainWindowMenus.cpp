@@ -206,12 +206,15 @@ void TMainWindow::BuildMenus() {
     SideMenuAct(util, "actCalibrate", tr("Calibrate"), 1610);
     SideMenuAct(util, "actDemo", tr("Demo"), 1620);
     QAction* adj = slotAct(util, "actAdjustment", tr("Adjustment"),
-                           [&actions] { return static_cast<bool>(actions.GrantAdjustmentAccess); }, [this, p, &actions] {
+                           [&actions, p] {
+                               return actions.GrantAdjustmentAccess && !AccessEntryDisabled(p->Calibration.Access, amAdjustment);
+                           }, [this, p, &actions] {
                                if (actions.GrantAdjustmentAccess && actions.GrantAdjustmentAccess(*this, FState))
                                    AddNewMenu(*p, SMAdjustment, 0, GetSideMenuPlacement(*p) == smpRight ? somRight : somLeft, 0);
                            });
     adj->setCheckable(true);
-    slotAct(util, "actProbeTest", tr("Probe Test"), [&actions] { return static_cast<bool>(actions.ProbeTest); },
+    slotAct(util, "actProbeTest", tr("Probe Test"),
+            [&actions, p] { return actions.ProbeTest && !AccessEntryDisabled(p->Calibration.Access, amProbeTest); },
             [this, &actions] { if (actions.ProbeTest) actions.ProbeTest(*this, FState); });
     QMenu* lang = util->addMenu(tr("Language"));
     QAction* english = Act(lang, "actLanguageEnglish", tr("English"), [] {});

@@ -8,6 +8,7 @@
 #include "common/DialogService.h"
 #include "core/HelpAndAbout.h"
 #include "gui/calibration/AutocalWindow.h"
+#include "gui/calibration/AccessPrompt.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
 #include "gui/core/HelpViewer.h"
@@ -75,6 +76,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     InstallTdrNormalizationWindow(st, [this]() -> QWidget* { return FWindow; }, interactive);
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
     InstallAutocalWindows(st, [this]() -> QWidget* { return FWindow; }, interactive);
+    InstallAccessPrompts(st, [this] { return dynamic_cast<TMainWindow*>(FWindow.data()); }, interactive);
 }
 
 TWindowServices::~TWindowServices() {
@@ -87,6 +89,7 @@ TWindowServices::~TWindowServices() {
     FState.Instrument.Hooks.SplashStatusText = nullptr;
     FState.Signal.Utility.Hooks.IsMainWindowActive = nullptr;
     RemoveAutocalWindows(FState);
+    RemoveAccessPrompts(FState);
     TMainWindowActions& a = MainWindowActions();
     a.ShowHelp = nullptr;
     a.ShowHelpContext = nullptr;
