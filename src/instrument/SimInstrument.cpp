@@ -57,6 +57,8 @@ void TSimInstrument::SetHoldoffPatternLength(int range) {
     FPatternRange = std::max(0, range);
     FPatternStart = FPatternRange > 0 ? static_cast<int>(FGss.Random().Uniform() * FPatternRange) : 0;
     FPatternBit = FPatternStart + FPatternDelay;
+    // A running pattern trigger takes the new length at once, not only at the next delay change.
+    if (FEventsMode) FGss.SetPatternTrigger(true, FPatternBit, std::max(1, FPatternRange));
 }
 
 void TSimInstrument::SetPatternBit(int bit) {

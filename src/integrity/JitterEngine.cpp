@@ -60,15 +60,17 @@ void TJitterHist::SetFullTime(double x) {
     FTimeStep = 2 * FPlusMinusTime / kBins;
 }
 
-void TJitterHist::AddPointTime(double aTime) {
-    FStat.AddItem(aTime);
-    FS1 += aTime;
-    FS2 += aTime * aTime;
-    FS3 += aTime * aTime * aTime;
-    FS4 += aTime * aTime * aTime * aTime;
+void TJitterHist::AddPointTime(double aTime, uint32_t weight) {
+    if (weight == 0) return;
+    const double w = weight;
+    FStat.AddItem(aTime, weight);
+    FS1 += w * aTime;
+    FS2 += w * aTime * aTime;
+    FS3 += w * aTime * aTime * aTime;
+    FS4 += w * aTime * aTime * aTime * aTime;
     const double b = std::nearbyint((aTime + FPlusMinusTime) / FTimeStep);
     const int bin = std::isfinite(b) ? static_cast<int>(std::clamp(b, 0.0, static_cast<double>(kBins - 1))) : 0;
-    const int n = ++FHist[static_cast<size_t>(bin)];
+    const int n = FHist[static_cast<size_t>(bin)] += static_cast<int>(weight);
     FMaxHighOfHist = std::max(FMaxHighOfHist, n);
 }
 
@@ -341,6 +343,7 @@ void TJ_Obj::StepFindLimits(const TJitterRecord& r) {
     if (FPlant.SetRecordLength) FPlant.SetRecordLength(2048);
     std::fill(FBitPositions.begin(), FBitPositions.end(), kAbsent);
     FRoundTotal.NewStat();
+    FRoundTotalHist.ResetHist();
     FNTimesOfBit = 0;
     FCheckBit = NextTransitionBit(0);
     FPhase = jfMeasDataDependedJitter;
@@ -362,6 +365,7 @@ void TJ_Obj::SetSpans() {
     FDDJFallEdgeHist.SetFullTime(ddj);
     FRJHist.SetFullTime(rj);
     FTotalJHist.SetFullTime(G);
+    FRoundTotalHist.SetFullTime(G);
     FCompDDJHist.SetFullTime(G);
     FCompRJHist.SetFullTime(G);
 }
@@ -374,7 +378,7 @@ void TJ_Obj::StepMeasDdj(const TJitterRecord& r) {
         FFrontStats[0].AddItem(e);
         // The table of the bit's times is bounded: times past it count in the mean only.
         if (FNTimesOfBit < kJitterTimesOfBit) FTimesOfBit[static_cast<size_t>(FNTimesOfBit++)] = e;
-        FTotalJHist.AddPointTime(e - FMeanPositionOfAllSlopes);
+        FRoundTotalHist.AddPointTime(e - FMeanPositionOfAllSlopes);
         FRoundTotal.AddItem(e - FMeanPositionOfAllSlopes);
     }
     if (FFrontStats[0].n() <= kDdjPoints) return;
@@ -394,7 +398,16 @@ void TJ_Obj::StepMeasDdj(const TJitterRecord& r) {
     }
     // The correction is this round's mean only: the total histogram keeps every round, and its mean
     // was taken against earlier corrections.
-    FMeanPositionOfAllSlopes += FRoundTotal.M();
+    const double shift = FRoundTotal.M();
+    FMeanPositionOfAllSlopes += shift;
+    const std::array<int, TJitterHist::kBins>& bins = FRoundTotalHist.Bins();
+    for (int i = 0; i < TJitterHist::kBins; ++i)
+        if (bins[static_cast<size_t>(i)] > 0)
+            FTotalJHist.AddPointTime(i * FRoundTotalHist.TimeStep() - FRoundTotalHist.PlusMinusTime() - shift,
+                                     static_cast<uint32_t>(bins[static_cast<size_t>(i)]));
+    FRoundTotalHist.ResetHist();
+    FTotalSquares += static_cast<double>(FRoundTotal.n()) * FRoundTotal.AC_RMS() * FRoundTotal.AC_RMS();
+    FTotalPoints += FRoundTotal.n();
     for (int p = 0; p < FPatternLength; ++p) {
         double& pos = FBitPositions[static_cast<size_t>(p)];
         if (pos == kAbsent) continue;
@@ -434,7 +447,7 @@ double TJ_Obj::PeriodicAmplitude() const {
 void TJ_Obj::ComputeResults() {
     const double a = PeriodicAmplitude();
     const double rj = FRJHist.acRMS();
-    FParamRes[JtrTotal] = FTotalJHist.acRMS();
+    FParamRes[JtrTotal] = FTotalPoints > 0 ? std::sqrt(FTotalSquares / static_cast<double>(FTotalPoints)) : 0;
     FParamRes[JtrPeriodSs] = 2 * a;
     FParamRes[JtrPeriodRms] = a / std::sqrt(2.0);
     FParamRes[JtrDataDepend] = FDDJHist.HighestValue() - FDDJHist.LowestValue();

@@ -70,7 +70,8 @@ public:
     double Cumulant4() const;
     const std::array<int, kBins>& Bins() const { return FHist; }
 
-    void AddPointTime(double aTime);
+    // Adds aTime `weight` times.
+    void AddPointTime(double aTime, uint32_t weight = 1);
     void ResetHist();
 
 private:
@@ -197,6 +198,11 @@ private:
     double FJitterMeasLevel = 0;
     double FMeanPositionOfAllSlopes = 0;
     TStat FRoundTotal;  // this round's edge times against the mean, for its correction
+    // This round's total-jitter points: they join the total histogram once the round's mean is known,
+    // so that every round is centred on its own mean, not on the reference it started with.
+    TJitterHist FRoundTotalHist;
+    double FTotalSquares = 0;  // the rounds' squared deviations from their own means
+    int64_t FTotalPoints = 0;
     TJitterHist FDDJHist, FDDJRiseEdgeHist, FDDJFallEdgeHist, FRJHist, FTotalJHist, FCompDDJHist, FCompRJHist;
     std::array<TJitterHist*, 7> FHists{};
     double FMinDDJ = 1e20, FMaxDDJ = -1e20, FRandomMin = 0, FRandomMax = 0;

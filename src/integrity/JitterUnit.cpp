@@ -11,6 +11,7 @@
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "integrity/IntegrityTier.h"
+#include "integrity/MaskTest.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/SignalObj.h"
@@ -59,6 +60,17 @@ void SetInt(TIntegrityTier& st, const std::string& path, int v) {
 
 std::string ChannelPrefix(int ch) { return "Ch" + std::to_string(ch + 1) + ":"; }
 
+// The engine's record length and scale are set as a user sets them: each is kept when the other changes
+// afterwards, instead of the timebase going back to the user's last record length.
+void SetRecordLengthKept(TIntegrityTier& st, int points) {
+    SetRecordLength(st, points);
+    SetFixValuesForAllTimeBaseParameters(st);
+}
+void SetTimeScaleKept(TIntegrityTier& st, double secondsPerDiv) {
+    SetTimeScale(st, secondsPerDiv);
+    SetFixValuesForAllTimeBaseParameters(st);
+}
+
 // The instrument set-up of the first phases: the jitter channel alone, averaged, 50 bits on the screen.
 void FirstSetUp(TIntegrityTier& st, int ch, double T) {
     const int other = ch == 0 ? 1 : 0;
@@ -79,23 +91,30 @@ void FirstSetUp(TIntegrityTier& st, int ch, double T) {
     SetFirstChoice(st, "Meas:Display");
     SetFirstChoice(st, "Mark:Type");
     SetSwitch(st, "Mask:TestOn", false);
-    SetRecordLength(st, 512);
+    SetRecordLengthKept(st, 512);
     SetFirstChoice(st, "TB:Units");
-    SetTimeScale(st, 5 * T);
+    // The screen starts at the trigger, so that its first bit is the one the pattern delay names.
+    SetReal(st, "TB:TrigPos", 0);
+    SetTimeScaleKept(st, 5 * T);
     SetInt(st, "Trig:PattDelay", 0);
     SetSwitch(st, "Trig:PattEyeLine", false);
 }
 
 void EdgeSetUp(TIntegrityTier& st, int ch, double T, double one, double zero) {
-    SetRecordLength(st, 2048);
+    SetRecordLengthKept(st, 2048);
     SetFirstChoice(st, "Acq:Mode");
     SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Persistence", "VarPersist");
     SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Style", "Dots");
     SetReal(st, "Displ:" + ChannelPrefix(ch) + "PersistTime", 0.5);
     SetReal(st, ChannelPrefix(ch) + "Scale", (one - zero) / 6);
     SetReal(st, ChannelPrefix(ch) + "Offset", (one + zero) / 2);
-    SetTimeScale(st, T / 10);
+    SetTimeScaleKept(st, T / 10);
 }
+
+// The record of an equivalent-time acquisition fills over several acquisitions and keeps the points it
+// has not written again: after the engine changes the set-up, points of the old one would mix into the
+// next record. The channel starts the new set-up with an empty record.
+void FreshRecord(TIntegrityTier& st) { st.Signal.YT(JS(st).Channel).ClearAllPoints(); }
 
 // T = 1 / (trigger input frequency x external divider); measured afresh when nothing was measured yet.
 double BitPeriod(TIntegrityTier& st) {
@@ -136,11 +155,22 @@ void StartEngine(TIntegrityTier& st) {
     j.TimerWasEnabled = hooks.IsRegisterTimerEnabled && hooks.IsRegisterTimerEnabled();
     CallHook(hooks.SetRegisterTimerEnabled, false);
     FirstSetUp(st, j.Channel, T);
+    CallHook(st.Core.Hooks.BreakAcquisition, true);
+    FreshRecord(st);
     TIntegrityTier* p = &st;
     TJitterPlant plant;
-    plant.SetPatternDelay = [p](int bit) { SetInt(*p, "Trig:PattDelay", bit); };
-    plant.SetRecordLength = [p](int n) { SetRecordLength(*p, n); };
-    plant.SetUpEdgeScreen = [p](double period, double one, double zero) { EdgeSetUp(*p, JS(*p).Channel, period, one, zero); };
+    plant.SetPatternDelay = [p](int bit) {
+        SetInt(*p, "Trig:PattDelay", bit);
+        FreshRecord(*p);
+    };
+    plant.SetRecordLength = [p](int n) {
+        SetRecordLengthKept(*p, n);
+        FreshRecord(*p);
+    };
+    plant.SetUpEdgeScreen = [p](double period, double one, double zero) {
+        EdgeSetUp(*p, JS(*p).Channel, period, one, zero);
+        FreshRecord(*p);
+    };
     plant.LevelChoice = [p] {
         const TJitterHandlers& h = JS(*p).H;
         return TJitterLevelChoice{static_cast<TJitterSmplLvl>(std::clamp(Val(h.SmplLvl, 0), 0, 2)), Val(h.PercAmpl, 50.0),
@@ -175,6 +205,7 @@ void OnJitterOn(TIntegrityTier& st) {
     SetFirstChoice(st, "Mark:Type");
     SetFirstChoice(st, "Hist:Axis");
     SetSwitch(st, "Mask:TestOn", false);
+    DestroyMask(st);
     SetChoice(st, "Eye:Measure", "Off");
     StartEngine(st);
     if (!j.Engine) {

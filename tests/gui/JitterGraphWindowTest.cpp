@@ -1,17 +1,21 @@
 // The jitter plot windows on the started program with its main window: checking a plot opens its window
 // with the histogram drawn and the sample count, hiding it unchecks the plot and checking again opens a
-// new one, and in a composite window the last pressed button's histogram lies on top.
+// new one, in a composite window the last pressed button's histogram lies on top, and after a run on the
+// demo signal the windows show what the engine measured.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QImage>
 #include <QTest>
 
 #include "StartedWindow.h"
 #include "core/MainCommands.h"
 #include "display/ScanLinesScreen.h"
 #include "gui/integrity/JitterGraphWindow.h"
+#include "core/ModelTable.h"
+#include "integrity/JitterDemoSetUp.h"
 #include "integrity/JitterScope.h"
 #include "integrity/JitterUnit.h"
 
@@ -101,6 +105,45 @@ TEST(JitterGraphWindowTest, TheLastPressedButtonsHistogramLiesOnTop) {
         st.Root().Exec("Jitter:JPlots CLEARALL");
         st.Integrity.Jitter.Engine.reset();
     });
+}
+
+// The pixels of a plot colour in the window as it shows itself, within its screen.
+int ShownPixelsOf(gui::TJitterGraphFrm& w, uint32_t color) {
+    const QImage shown = w.grab().toImage();
+    const QColor want(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                      static_cast<int>((color >> 16) & 0xFF));
+    const QRect r = w.ScreenRect().intersected(shown.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += shown.pixelColor(x, y) == want;
+    return n;
+}
+
+// After a run on the demo signal, the windows show the total histogram, the falling edges drawn over all
+// edges in the composite DDJ histogram, and the DDJ-versus-bit bars.
+TEST(JitterGraphWindowTest, ADemoRunShowsTheHistogramsAndTheDdjVersusBit) {
+    test::WithStartedWindow(
+        [](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
+            TRootTreeSpider& root = st.Root();
+            test::SetUpGenerator(root, test::TGenCase{10e-12, 0, 2, 0});
+            root.Exec("Jitter:JPlots TJHist,CompDDJHist,DDJvsBit");
+            test::StartJitter(st, "Ch1");
+            ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
+            Settle();
+            test::AcquireRounds(st, 1);
+            ASSERT_GE(test::Rounds(root), 1) << root.Exec("Jitter:Res? STATE");
+            Settle();
+            for (const auto& [kind, color] : {std::pair{jpTJHist, kTJColor}, std::pair{jpCompDDJHist, kFallColor},
+                                              std::pair{jpDDJvsBit, kDdjBarColor}}) {
+                gui::TJitterGraphFrm* w = WindowOf(kind);
+                ASSERT_TRUE(w) << int{kind};
+                EXPECT_GT(ShownPixelsOf(*w, color), 20) << int{kind};
+            }
+            root.Exec("Jitter:JitterOn OFF");
+            root.Exec("Jitter:JPlots CLEARALL");
+            Settle();
+        },
+        tou_TS5145);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "gui/core/MainWindow.h"
 #include "gui/core/Program.h"
+#include "instrument/SelectModelDialog.h"
+#include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 #include "support/FakeDialogs.h"
@@ -19,11 +21,28 @@
 
 namespace zs::test {
 
-inline void WithStartedWindow(const std::function<void(TProgramState&, gui::TMainWindow&, TStartupUi&)>& body) {
+// With a demo model other than the first start's, a first start without a window chooses it for the next
+// start, as a user does, and `body` runs in the second start.
+inline void WithStartedWindow(const std::function<void(TProgramState&, gui::TMainWindow&, TStartupUi&)>& body,
+                              int demoModel = 0) {
     TempDir dir;
     ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
     ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
     ScopedEnv run("XDG_RUNTIME_DIR", dir.Path().c_str());
+    if (demoModel != 0) {
+        FakeDialogs dialogs;
+        auto first = std::make_unique<TProgramState>();
+        first->Env().Dialogs = &dialogs;
+        first->Instrument.Selection.CommandLine = {"Demo"};
+        first->Instrument.Selection.Lock.Folder = dir.Path();
+        TStartupUi ui;
+        ui.RunMessageLoop = [&] {
+            MainWindowShown(*first);
+            CompleteStartup(*first);
+            ApplyNextRunModel(*first, demoModel);
+        };
+        EXPECT_EQ(RunStartupSequence(*first, ui), 0);
+    }
     auto st = std::make_unique<TProgramState>();
     TProgramOptions options;
     options.Parameters = {"Demo"};

@@ -103,6 +103,8 @@ void TJitterGraphFrm::RebuildScreen() {
     const QColor bg = palette().color(QPalette::Window);
     FScreen->SetDimensionAndScreenColor(FGrLeft, FGrTop, FGrWidth, FGrHeight);
     FScreen->SetColor(static_cast<uint32_t>(bg.red() | (bg.green() << 8) | (bg.blue() << 16)));
+    // The axis texts are opaque boxes: on the form's colour, not on black under a black font.
+    FScreen->Bitmap().BrushColor = static_cast<uint32_t>(bg.red() | (bg.green() << 8) | (bg.blue() << 16));
     FScreen->FillScrWithDefaultColor();
     FScreen->OnUpdateRect = [this](int l, int t, int r, int b) { update(QRect(QPoint(l + FGrLeft, t + FGrTop), QPoint(r + FGrLeft, b + FGrTop))); };
     FView.Screen = FScreen.get();
