@@ -292,8 +292,51 @@ void SetScalesOfChannelsForCurrentMask(TIntegrityTier& st) {
             root.Exec("Ch" + std::to_string(c) + ":Offset " + FloatToStrDot(m.FVolt128));
         }
     }
+    // An eye mask lies on fixed places of the screen: a bit over six divisions with its crossings at
+    // quanta 800 and 3200, the zero level two divisions below the middle and the one level two above.
+    // The time scale alone leaves the eye where the signal happens to be, so the source's eye (from the
+    // waveform on the screen, before anything moves it) gives the delay and the vertical scale too.
+    const int src = m.FMask_MasterSignal;
+    TEyeForMask eye;
+    if (m.FKindOfMask == komStdEye && IsYTSignal(src)) {
+        const TSignalObj& o = st.Signal.YT(src);
+        std::vector<std::pair<double, double>> pts;
+        pts.reserve(static_cast<size_t>(std::max(0, o.KolPointsZoom())));
+        for (int i = 0; i < o.KolPointsZoom(); ++i) {
+            const double v = o.GetZoomPointValue(i);
+            if (v != NoPointValue) pts.emplace_back(o.GetMainTimeOf_PointOfSignal(i), v);
+        }
+        eye = MeasureEyeForMask(pts, m.FBitPeriod);
+        if (eye.Levels && src <= snCh4) {
+            const double perDiv = (eye.One - eye.Zero) / 4;
+            const double middle = (eye.One + eye.Zero) / 2 + o.SmartVertPosition() * perDiv;
+            const std::string ch = "Ch" + std::to_string(src + 1);
+            try {
+                root.Exec(ch + ":Scale " + FloatToStrDot(perDiv));
+                root.Exec(ch + ":Offset " + FloatToStrDot(middle));
+            } catch (const std::exception& e) {
+                // Beyond the channel's range: the eye stays as large as the channel can show it.
+                Message(st, ch + ": " + e.what());
+            }
+        }
+    }
     SetTimeScaleFlagged(st, m.FRazv);
     UpdateScaleInUnits(st);
+    if (eye.Crossing) {
+        // The screen's middle is the eye's centre, half a bit after a crossing; of the centres, the one
+        // nearest to the present delay keeps the view where the user had it.
+        const double T = m.FBitPeriod;
+        const double centre = eye.CrossingPhase + T / 2;
+        const double now = GetTriggerDelay(st);
+        double delay = centre + std::nearbyint((now - centre) / T) * T;
+        const double earliest = -5 * GetTimeScaleValue(st);
+        while (delay < earliest) delay += T;
+        try {
+            root.Exec("TB:Delay " + FloatToStrDot(delay));
+        } catch (const std::exception& e) {
+            Message(st, std::string("TB:Delay: ") + e.what());
+        }
+    }
 }
 
 // --- Failed waveform files ---
