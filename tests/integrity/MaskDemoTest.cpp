@@ -13,6 +13,7 @@
 #include "framework/HandlerKinds.h"
 #include "integrity/MaskTest.h"
 #include "signal/DataBaseObj.h"
+#include "signal/ScreenElementColors.h"
 #include "signal/SignalObj.h"
 
 namespace zs {
@@ -317,6 +318,52 @@ TEST(MaskDemoTest, AligningAnEyeMaskPutsTheEyeOpeningAroundItsCentrePolygon) {
         EXPECT_EQ(Res(st, "Poly1"), moved);
         EXPECT_EQ(Res(st, "Poly2") + Res(st, "Poly3"), 0u);
         EXPECT_EQ(Res(st, "FailWfm"), 1u);
+    });
+}
+
+// "Current" shows the deltas as spans of the auto mask's source and reads typed spans back into
+// divisions; the editors repaint when the source's scale changes, and take the colours of their signals.
+TEST(MaskDemoTest, TheAutoMaskDeltasShowTheSourcesSpansFollowItsScaleAndItsColour) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        Remote(st, "INSTR:TimeBase:ScaleT 2E-9");
+        Remote(st, "Ch1:Scale 0.05");
+        Acquire(st, 2);
+        const TMaskHandlers& h = st.Integrity.Mask.H;
+        EXPECT_EQ(Remote(st, "Mask:Auto:DeltaX?"), "0.2 div") << "divisions while the unit is Division";
+        Remote(st, "Mask:Auto:Unit Current");
+        EXPECT_EQ(Remote(st, "Mask:Auto:DeltaX?"), "400 ps") << "0.2 div of 2 ns/div, whatever the screen's left time";
+        EXPECT_EQ(Remote(st, "Mask:Auto:Deltay?"), "12.5 mV") << "0.25 div of 50 mV/div";
+        Remote(st, "Mask:Auto:DeltaX 1ns");
+        EXPECT_DOUBLE_EQ(h.AutoDeltaX->GetValueForProgram(), 0.5);
+        Remote(st, "Mask:Auto:Deltay 25mV");
+        EXPECT_DOUBLE_EQ(h.AutoDeltay->GetValueForProgram(), 0.5);
+
+        // A control bound to the delta repaints when the source's time scale changes.
+        int repaints = 0;
+        int tag = 0;
+        h.AutoDeltaX->RegisterSwitcher([&repaints](void*) { ++repaints; }, &tag);
+        Acquire(st, 2);
+        const int steady = repaints;
+        Remote(st, "INSTR:TimeBase:ScaleT 5E-9");
+        Acquire(st, 5);
+        EXPECT_GT(repaints, steady);
+        EXPECT_EQ(Remote(st, "Mask:Auto:DeltaX?"), "2.5 ns");
+        h.AutoDeltaX->UnRegisterSwitcher(&tag);
+
+        Remote(st, "Mask:Auto:Unit Division");
+        EXPECT_EQ(Remote(st, "Mask:Auto:DeltaX?"), "0.5 div");
+
+        // The sources are offered once they are shown (the demo model may have fewer channels).
+        st.Signal.SignalSources.SetEnablity(1, true);
+        st.Signal.SignalSources.SetEnablity(2, true);
+        Remote(st, "Mask:CompareWith Ch2");
+        Remote(st, "Mask:Auto:Source Ch3");
+        ASSERT_EQ(Remote(st, "Mask:CompareWith?"), "Ch2");
+        EXPECT_EQ(h.FailWfms->ColorBits(), SignalColorBits(1, false, false));
+        EXPECT_EQ(h.NSamples->ColorBits(), SignalColorBits(1, false, false));
+        EXPECT_EQ(h.AutoDeltaX->ColorBits(), SignalColorBits(2, false, false));
+        EXPECT_EQ(h.AutoDeltay->ColorBits(), SignalColorBits(2, false, false));
     });
 }
 
