@@ -400,6 +400,49 @@ bool ReadMaskSetupText(const std::string& text, TMaskShape& result, std::string&
 }
 
 // ---------------------------------------------------------------------------------------------------
+TEyeForMask MeasureEyeForMask(const std::vector<std::pair<double, double>>& points, double bitPeriod) {
+    TEyeForMask r;
+    std::vector<double> values;
+    values.reserve(points.size());
+    for (const auto& [t, v] : points)
+        if (std::isfinite(t) && std::isfinite(v)) values.push_back(v);
+    if (values.size() < 4) return r;
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    const double middle = (*lo + *hi) / 2;
+    if (!(*hi > *lo)) return r;
+    std::vector<double> upper, lower;
+    for (const double v : values) (v > middle ? upper : lower).push_back(v);
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (upper.empty() || lower.empty()) return r;
+    r.One = median(upper);
+    r.Zero = median(lower);
+    r.Levels = r.One > r.Zero;
+    if (!r.Levels || !(bitPeriod > 0)) return r;
+    // The points of an edge near the middle level lie about its crossing, rising and falling edges
+    // alike; their times, folded into one bit, give the crossing's phase. The record need not be one
+    // waveform in time order: sampled over many triggers it is the eye itself.
+    const double cross = (r.One + r.Zero) / 2, band = (r.One - r.Zero) / 4;
+    double sumC = 0, sumS = 0;
+    int n = 0;
+    const double w = 2 * M_PI / bitPeriod;
+    for (const auto& [t, v] : points) {
+        if (!std::isfinite(t) || !std::isfinite(v) || std::fabs(v - cross) >= band) continue;
+        sumC += std::cos(w * t);
+        sumS += std::sin(w * t);
+        ++n;
+    }
+    // Crossings scattered over the whole bit (an untriggered signal) have no phase.
+    if (n == 0 || std::hypot(sumC, sumS) < 0.5 * n) return r;
+    double phase = std::atan2(sumS, sumC) / w;
+    if (phase < 0) phase += bitPeriod;
+    r.Crossing = true;
+    r.CrossingPhase = phase;
+    return r;
+}
+
 bool AutoMaskColumns(const std::vector<std::pair<double, double>>& points, std::vector<int>& w) {
     constexpr int kCols = 4003;
     w.assign(kCols, 0);

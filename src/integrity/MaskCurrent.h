@@ -73,6 +73,19 @@ void BuildAutoMask(const std::vector<int>& w, int DeltaX, int DeltaY, TMaskShape
 // interpolated, the ends held. False when no point falls on the screen.
 bool AutoMaskColumns(const std::vector<std::pair<double, double>>& points, std::vector<int>& w);
 
+// What aligning an eye mask needs of the signal: the one and zero levels (the medians of the points
+// above and below the middle of the signal's range), and the phase of its crossings within a bit period
+// (the circular mean, in 0..bit period, of the times of the points near the middle level). A part is
+// missing when the points do not show it: a flat signal has no levels, an untriggered one no phase.
+struct TEyeForMask {
+    bool Levels = false;
+    double One = 0, Zero = 0;
+    bool Crossing = false;
+    double CrossingPhase = 0;
+};
+// Points as (time, value), in any order.
+TEyeForMask MeasureEyeForMask(const std::vector<std::pair<double, double>>& points, double bitPeriod);
+
 // The editor's view: the mask edit layer of the mask's screen.
 struct TMaskEditView {
     std::function<void(int slot, const TMaskRow& row, bool selected, int selVertex)> Paint;

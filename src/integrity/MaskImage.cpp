@@ -18,10 +18,7 @@ void TMask_Image::AddCurveOfPolygon(bool Margins, int NPoint, const double* MXp,
     if (!Contin || count == 0) {
         if (count >= limit) throw std::out_of_range("too many mask polygons: " + std::to_string(count + 1));
         ++count;
-        const int s = Slot(Margins, count);
-        FPolySides_N[static_cast<size_t>(s)].assign(kColumns, 0);
-        FPolySides[static_cast<size_t>(s)].assign(kColumns, {});
-        FPolygons[static_cast<size_t>(s)] = TPolygonRec{};
+        FPolygons[static_cast<size_t>(Slot(Margins, count))] = TPolygonRec{};
         Contin = false;
     }
     const size_t s = static_cast<size_t>(Slot(Margins, count));
@@ -54,11 +51,6 @@ void TMask_Image::AddCurveOfPolygon(bool Margins, int NPoint, const double* MXp,
         p.MYB[i] = yb;
         p.MXE[i] = xe;
         p.MYE[i] = ye;
-        // Columns (xb, xe]: two sides meeting at a vertex never both count in its column.
-        for (int c = std::max(xb + 1, 0); c <= std::min(xe, kColumns - 1); ++c) {
-            FPolySides[s][static_cast<size_t>(c)].push_back(k);
-            ++FPolySides_N[s][static_cast<size_t>(c)];
-        }
     };
     for (int i = NPoint - 2; i >= 0; --i) side(old + i, i + 1, i);
     side(old + NPoint - 1, 0, NPoint - 1);
@@ -73,48 +65,79 @@ void TMask_Image::AddCurveOfPolygon(bool Margins, int NPoint, const double* MXp,
         p.MinY = std::min(p.MinY, minY);
         p.MaxY = std::max(p.MaxY, maxY);
     }
+    RebuildColumns();
 }
 
-bool TMask_Image::InPolygon(int slot, int X, int Y) const {
-    const TPolygonRec& p = FPolygons[static_cast<size_t>(slot)];
-    if (X < p.MinX || X > p.MaxX || Y < p.MinY || Y > p.MaxY) return false;
-    if (X < 0 || X >= kColumns) return false;
-    bool inside = false;
-    const std::vector<int32_t>& sides = FPolySides[static_cast<size_t>(slot)][static_cast<size_t>(X)];
-    for (const int32_t k : sides) {
-        const size_t i = static_cast<size_t>(k);
-        const int xb = p.MXB[i], yb = p.MYB[i], xe = p.MXE[i], ye = p.MYE[i];
-        if (xb == xe) continue;
-        if ((yb < Y) != (ye < Y)) {
-            const int64_t h = yb + static_cast<int64_t>(X - xb) * (ye - yb) / (xe - xb);
-            if (h < Y) inside = !inside;
-        } else if (yb < Y) {
-            inside = !inside;
+void TMask_Image::RebuildColumns() {
+    // The slots a test looks at: the mask polygons, and the margin polygons while margins are enabled.
+    const uint8_t used = static_cast<uint8_t>(MaskSlots() | (FMarginsEnable ? MarginSlots() : 0));
+    // Columns (xb, xe] of every side that is not vertical: two sides meeting at a vertex never both count
+    // in its column, and vertical sides count nowhere.
+    auto columns = [](const TPolygonRec& p, int32_t i, int& first, int& last) {
+        first = std::max(p.MXB[static_cast<size_t>(i)] + 1, 0);
+        last = std::min(p.MXE[static_cast<size_t>(i)], kColumns - 1);
+    };
+    FColumnStart.assign(kColumns + 1, 0);
+    for (int s = 0; s < kSlots; ++s) {
+        if (!(used & (1u << s))) continue;
+        const TPolygonRec& p = FPolygons[static_cast<size_t>(s)];
+        for (int32_t i = 0; i < p.N; ++i) {
+            int first = 0, last = 0;
+            columns(p, i, first, last);
+            for (int c = first; c <= last; ++c) ++FColumnStart[static_cast<size_t>(c) + 1];
         }
     }
-    return inside;
+    for (size_t c = 0; c < kColumns; ++c) FColumnStart[c + 1] += FColumnStart[c];
+    const size_t total = FColumnStart[kColumns];
+    FHeight.assign(total, 0);
+    FBitsBelow.assign(total, 0);
+    std::vector<uint32_t> next(FColumnStart.begin(), FColumnStart.end() - 1);
+    for (int s = 0; s < kSlots; ++s) {
+        if (!(used & (1u << s))) continue;
+        const TPolygonRec& p = FPolygons[static_cast<size_t>(s)];
+        for (int32_t i = 0; i < p.N; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            const int xb = p.MXB[k], yb = p.MYB[k], xe = p.MXE[k], ye = p.MYE[k];
+            int first = 0, last = 0;
+            columns(p, i, first, last);
+            for (int c = first; c <= last; ++c) {
+                // The side's height in column c, truncated as integers divide; it lies between yb and ye,
+                // so "below the position" covers the sides with both ends below as well.
+                const int64_t h = yb + static_cast<int64_t>(c - xb) * (ye - yb) / (xe - xb);
+                const uint32_t j = next[static_cast<size_t>(c)]++;
+                FHeight[j] = static_cast<int32_t>(h);
+                FBitsBelow[j] = static_cast<uint8_t>(1u << s);
+            }
+        }
+    }
+    for (size_t c = 0; c < kColumns; ++c) {
+        const uint32_t begin = FColumnStart[c], end = FColumnStart[c + 1];
+        // A column holds a few sides: an insertion sort by height, carrying the slot bits along.
+        for (uint32_t j = begin + 1; j < end; ++j) {
+            const int32_t h = FHeight[j];
+            const uint8_t b = FBitsBelow[j];
+            uint32_t i = j;
+            for (; i > begin && FHeight[i - 1] > h; --i) {
+                FHeight[i] = FHeight[i - 1];
+                FBitsBelow[i] = FBitsBelow[i - 1];
+            }
+            FHeight[i] = h;
+            FBitsBelow[i] = b;
+        }
+        for (uint32_t j = begin + 1; j < end; ++j) FBitsBelow[j] = static_cast<uint8_t>(FBitsBelow[j] ^ FBitsBelow[j - 1]);
+    }
 }
 
 TTypeOfPoint TMask_Image::GetTypeOfPoint(int x4000, int y32768) const {
-    bool inMask = false;
-    for (int k = 1; k <= FNPolygons[0] && !inMask; ++k) inMask = InPolygon(Slot(false, k), x4000, y32768);
+    const uint8_t bits = SlotsOfPoint(x4000, y32768);
+    const bool inMask = (bits & MaskSlots()) != 0;
     if (!FMarginsEnable) return inMask ? topMask : topNone;
-    bool inMargin = false;
-    for (int k = 1; k <= FNPolygons[1] && !inMargin; ++k) inMargin = InPolygon(Slot(true, k), x4000, y32768);
+    const bool inMargin = (bits & MarginSlots()) != 0;
     if (inMask) return inMargin && FMarginsIsNegative ? topMargins : topMask;
     return inMargin ? topMargins : topNone;
 }
 
-uint8_t TMask_Image::GetMaskOfPoint(int xMark, int yMark) const {
-    const int y = yMark * 32;
-    uint8_t bits = 0;
-    for (int k = 1; k <= FNPolygons[0]; ++k)
-        if (InPolygon(Slot(false, k), xMark, y)) bits = static_cast<uint8_t>(bits | (1u << (k - 1)));
-    if (FMarginsEnable)
-        for (int k = 1; k <= FNPolygons[1]; ++k)
-            if (InPolygon(Slot(true, k), xMark, y)) bits = static_cast<uint8_t>(bits | (1u << (k + 3)));
-    return bits;
-}
+uint8_t TMask_Image::GetMaskOfPoint(int xMark, int yMark) const { return SlotsOfPoint(xMark, yMark * 32); }
 
 void TMask_Image::GetCoordinateOfPolygonCenter(int nop, double& x, double& y) const {
     x = y = 0;

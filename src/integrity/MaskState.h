@@ -71,6 +71,14 @@ struct TMaskHandlers {
     TApplComplexObjHandler* CurrentMask = nullptr;
 };
 
+// The auto mask's source's scales the delta editors last showed.
+struct TMaskDeltaScales {
+    int Source = -1;
+    double PerDivX = 0, PerDivY = 0;
+    std::string UnitX, UnitY;
+    bool operator==(const TMaskDeltaScales&) const = default;
+};
+
 struct TMaskState {
     TListOfStandards Standards;
     TListOfMasksInCurrentStandard Masks;
@@ -85,6 +93,7 @@ struct TMaskState {
     std::string FailedFileName;  // without extension; empty: the mask-test folder + "Noname"
     int32_t FailedFileCounter = 0;
     std::string UserMaskFileName;  // without ".zcm"
+    TMaskDeltaScales AutoDeltaScales;
     TMaskHandlers H;
 };
 

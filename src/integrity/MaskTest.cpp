@@ -23,6 +23,7 @@
 #include "framework/ValueText.h"
 #include "integrity/IntegrityTier.h"
 #include "signal/DataBaseObj.h"
+#include "signal/ScreenElementColors.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalSources.h"
 #include "signal/TimeBaser.h"
@@ -132,6 +133,86 @@ void UpdateFailedFileSettings(TIntegrityTier& st) {
     const bool save = h.Action && !h.Action->Disabled() && (Val(h.Action, uint64_t{0}) & 2u) != 0;
     if (h.FileFormat) h.FileFormat->SetDisabled(!save);
     if (h.FileName) h.FileName->SetDisabled(!save);
+}
+
+// The editors take the colours of their signals: the count editors the tested source's, the deltas the
+// auto mask's source's.
+void ColourMaskEditors(TIntegrityTier& st) {
+    TMaskHandlers& h = MS(st).H;
+    const uint64_t tested = SignalColorBits(Source(st), false, false);
+    for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.FailWfms, h.FailSmpls, h.NWfms, h.NSamples})
+        if (a) a->SetColorBits(tested);
+    const int src = Val(h.AutoSource, 0);
+    const uint64_t autoBits = SignalColorBits(IsYTSignal(src) ? src : Ch1, false, false);
+    for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.AutoDeltaX, h.AutoDeltay})
+        if (a) a->SetColorBits(autoBits);
+}
+
+// One division of the auto mask's source in the unit "Current" shows: its horizontal unit's span of a
+// division, or its units per division; 0 without a scale.
+double AutoDeltaPerDivision(const TIntegrityTier& st, bool horizontal, std::string& unit) {
+    const int src = Val(MS(st).H.AutoSource, 0);
+    if (!IsYTSignal(src)) return 0;
+    const TSignalObj& o = st.Signal.YT(src);
+    if (horizontal) {
+        unit = o.Dimens_X_Auxiliary();
+        return o.GetAuxTimeOf_X_Quantum(400) - o.GetAuxTimeOf_X_Quantum(0);
+    }
+    unit = o.OsnEdinicaYZoom();
+    return o.VoltByDivZoom();
+}
+
+// "Current" shows the deltas as spans of the source (a delta, so the screen's left time plays no part)
+// and reads typed spans back into divisions; "Division" shows plain divisions.
+void ApplyAutoDeltaUnits(TIntegrityTier& st) {
+    TMaskHandlers& h = MS(st).H;
+    const bool current = Val(h.AutoUnit, 0) == 1;
+    TIntegrityTier* p = &st;
+    for (const bool horizontal : {true, false}) {
+        TDoubleEditApplHandler* e = horizontal ? h.AutoDeltaX : h.AutoDeltay;
+        if (!e) continue;
+        if (!current) {
+            e->SetFuncReturnValue(nullptr);
+            e->SetFuncStrToVar(nullptr);
+            e->SetFuncVarToStr(nullptr);
+            continue;
+        }
+        e->SetFuncReturnValue([p, horizontal](double& v, TAppleHandler*) {
+            std::string unit;
+            const double per = AutoDeltaPerDivision(*p, horizontal, unit);
+            if (per > 0) v /= per;
+        });
+        e->SetFuncStrToVar([p, horizontal](TAppleHandler*, const std::string& text, double& v) {
+            std::string unit;
+            AutoDeltaPerDivision(*p, horizontal, unit);
+            v = ParseValueWithPrefix(text, unit);
+            return true;
+        });
+        e->SetFuncVarToStr([p, horizontal](TAppleHandler*, double v) {
+            std::string unit;
+            const double per = AutoDeltaPerDivision(*p, horizontal, unit);
+            if (!(per > 0)) return FormatValueWithPrefix(ammBoth, 3, false, v, false, false, true, "") + "div";
+            return FormatValueWithPrefix(ammBoth, 3, false, v * per, false, false, true, "") + unit;
+        });
+    }
+}
+
+// After an acquisition: the "Current" texts follow a new scale of the source. The scales are compared
+// with those the editors last showed: the shared scale-change flags are renewed at every start of an
+// acquisition, and one acquisition may take several starts.
+void UpdateAutoMaskDeltaSwitchers(TIntegrityTier& st) {
+    TMaskState& s = MS(st);
+    TMaskHandlers& h = s.H;
+    const int src = Val(h.AutoSource, 0);
+    if (!IsYTSignal(src)) return;
+    TMaskDeltaScales now;
+    now.Source = src;
+    now.PerDivX = AutoDeltaPerDivision(st, true, now.UnitX);
+    now.PerDivY = AutoDeltaPerDivision(st, false, now.UnitY);
+    if (now == s.AutoDeltaScales) return;
+    s.AutoDeltaScales = now;
+    if (h.AutoDeltaX) h.AutoDeltaX->UpdateAllSwitchers();
+    if (h.AutoDeltay) h.AutoDeltay->UpdateAllSwitchers();
 }
 
 // A new image for the current polygons (none while editing or without polygons), then the layer.
@@ -292,8 +373,51 @@ void SetScalesOfChannelsForCurrentMask(TIntegrityTier& st) {
             root.Exec("Ch" + std::to_string(c) + ":Offset " + FloatToStrDot(m.FVolt128));
         }
     }
+    // An eye mask lies on fixed places of the screen: a bit over six divisions with its crossings at
+    // quanta 800 and 3200, the zero level two divisions below the middle and the one level two above.
+    // The time scale alone leaves the eye where the signal happens to be, so the source's eye (from the
+    // waveform on the screen, before anything moves it) gives the delay and the vertical scale too.
+    const int src = m.FMask_MasterSignal;
+    TEyeForMask eye;
+    if (m.FKindOfMask == komStdEye && IsYTSignal(src)) {
+        const TSignalObj& o = st.Signal.YT(src);
+        std::vector<std::pair<double, double>> pts;
+        pts.reserve(static_cast<size_t>(std::max(0, o.KolPointsZoom())));
+        for (int i = 0; i < o.KolPointsZoom(); ++i) {
+            const double v = o.GetZoomPointValue(i);
+            if (v != NoPointValue) pts.emplace_back(o.GetMainTimeOf_PointOfSignal(i), v);
+        }
+        eye = MeasureEyeForMask(pts, m.FBitPeriod);
+        if (eye.Levels && src <= snCh4) {
+            const double perDiv = (eye.One - eye.Zero) / 4;
+            const double middle = (eye.One + eye.Zero) / 2 + o.SmartVertPosition() * perDiv;
+            const std::string ch = "Ch" + std::to_string(src + 1);
+            try {
+                root.Exec(ch + ":Scale " + FloatToStrDot(perDiv));
+                root.Exec(ch + ":Offset " + FloatToStrDot(middle));
+            } catch (const std::exception& e) {
+                // Beyond the channel's range: the eye stays as large as the channel can show it.
+                Message(st, ch + ": " + e.what());
+            }
+        }
+    }
     SetTimeScaleFlagged(st, m.FRazv);
     UpdateScaleInUnits(st);
+    if (eye.Crossing) {
+        // The screen's middle is the eye's centre, half a bit after a crossing; of the centres, the one
+        // nearest to the present delay keeps the view where the user had it.
+        const double T = m.FBitPeriod;
+        const double centre = eye.CrossingPhase + T / 2;
+        const double now = GetTriggerDelay(st);
+        double delay = centre + std::nearbyint((now - centre) / T) * T;
+        const double earliest = -5 * GetTimeScaleValue(st);
+        while (delay < earliest) delay += T;
+        try {
+            root.Exec("TB:Delay " + FloatToStrDot(delay));
+        } catch (const std::exception& e) {
+            Message(st, std::string("TB:Delay: ") + e.what());
+        }
+    }
 }
 
 // --- Failed waveform files ---
@@ -812,6 +936,8 @@ void RefreshMaskSettings(TIntegrityTier& st) {
     UpdateMaskTestSwitchers(st);
     UpdateCountEditors(st);
     UpdateFailedFileSettings(st);
+    ColourMaskEditors(st);
+    ApplyAutoDeltaUnits(st);
     (void)s;
 }
 
@@ -896,6 +1022,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
             ClearMaskTestCounters(*p);
             if (m.Image) m.Image->SetDataBaseMaskTestRealized(false);
             UpdateMaskTestSwitchers(*p);
+            ColourMaskEditors(*p);
         },
         .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
         .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kSourceItems
@@ -947,10 +1074,15 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     }, 0);
     h.AutoSource = root.AddSourceListBoxHandler("Mask:Auto:Source", {
         .InitVal = Ch1, .DisabledItems = ~uint64_t{0} & ~((uint64_t{1} << 12) - 1),
+        .AfterChange = [p](TAppleHandler*) {
+            ColourMaskEditors(*p);
+            ApplyAutoDeltaUnits(*p);
+        },
         .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
         .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kSourceItems
     });
-    h.AutoUnit = root.AddRadioSwCommand("Mask:Auto:Unit", {.ItemMnemonics = "Division,Current"});
+    h.AutoUnit = root.AddRadioSwCommand("Mask:Auto:Unit", {.AfterChange = [p](TAppleHandler*) { ApplyAutoDeltaUnits(*p); },
+                                                           .ItemMnemonics = "Division,Current"});
     h.AutoDeltaX = root.AddDoubleNewEditSwCommand("Mask:Auto:DeltaX", {.Atom = 0.002, .FineStep = 0.02, .CoarseStep = 0.1,
                                                                        .Max = 2, .Mid = 0.2, .Min = 0.02, .ResultDigits = 3,
                                                                        .Dimension = "div", .IncType = itHorizontal, .InitVal = 0.2});
@@ -1045,6 +1177,13 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     res->SetAnswersOnlyWithArgument(true);
     OnCreateAs(st);
     UpdateMaskTestSwitchers(st);
+    ColourMaskEditors(st);
+    ApplyAutoDeltaUnits(st);
+    // The auto mask's inputs keep no undo data; alignment and margins join the step of what set them.
+    for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.AutoSource, h.AutoUnit, h.AutoDeltaX, h.AutoDeltay})
+        a->SetUndoDisabled(true);
+    for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.Align, h.MarginsOn, h.MarginsVal})
+        a->SetDisableOfStartNewUndoKadr(true);
 }
 
 void InstallMaskUnit(TIntegrityTier& st) {
@@ -1060,6 +1199,7 @@ void InstallMaskUnit(TIntegrityTier& st) {
     e.MaskTestRunUntil = [p] {
         CheckMaskTestRunUntil(*p);
         if (MS(*p).Current.FEditindMode || TestOn(*p)) UpdateMaskLayer(*p);
+        UpdateAutoMaskDeltaSwitchers(*p);
     };
     e.MaskTestDatabase = [p] {
         TMaskState& m = MS(*p);

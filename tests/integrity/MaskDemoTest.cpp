@@ -13,6 +13,7 @@
 #include "framework/HandlerKinds.h"
 #include "integrity/MaskTest.h"
 #include "signal/DataBaseObj.h"
+#include "signal/ScreenElementColors.h"
 #include "signal/SignalObj.h"
 
 namespace zs {
@@ -220,6 +221,149 @@ TEST(MaskDemoTest, TheDatabaseFailsOnlyWhenItsCellsEnterTheMask) {
             EXPECT_EQ(Res(st, "FailSmpl") > 0, c.FailWfm > 0) << c.File;
             Remote(st, "Mask:CompareWith Ch1");
         }
+    });
+}
+
+// Ch1 carries generator A's 100 Mb/s PRBS, levels -0.2 V and +0.2 V, triggered by generator B's clock on
+// the external input; the screen shows it at twice the size the eye mask wants, off centre, with its
+// crossings a quarter bit away from the trigger.
+void SetUpNrzEye(TProgramState& st) {
+    for (const char* c : {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output PRBS", "GSS:A:Horiz:PrbsMode PRBS7",
+                          "GSS:A:Horiz:Frequency 1E8", "GSS:A:Horiz:PulseRiseT 1E-9", "GSS:A:Horiz:PulseFallT 1E-9",
+                          "GSS:A:Horiz:Jitter 1E-11", "GSS:A:Horiz:DeltaPhase 90", "GSS:A:Vert:Ch1:Amplitude 0.4",
+                          "GSS:A:Vert:Ch1:Offset 0", "GSS:A:Vert:Ch1:Noise 0.002", "GSS:Ch4:Generator B",
+                          "GSS:Ch4:Output Clock", "GSS:B:Horiz:Frequency 1E8", "GSS:B:Horiz:Jitter 0",
+                          "Trig:Analog:Source Extern", "Trig:Analog:Ch4:Level 0", "Ch1:Scale 0.05", "Ch1:Offset 0.03",
+                          "INSTR:TimeBase:ScaleT 2E-9"})
+        Remote(st, c);
+    Acquire(st, 3);
+}
+
+// The rows and quanta of Ch1's points on the screen.
+struct TScreenPoint {
+    int X, Y;
+};
+std::vector<TScreenPoint> ScreenPoints(TProgramState& st) {
+    const TSignalObj& o = st.Signal.YT(0);
+    std::vector<TScreenPoint> r;
+    for (int i = 0; i < o.KolPointsZoom(); ++i) {
+        const double v = o.GetZoomPointValue(i);
+        if (v == NoPointValue) continue;
+        const int x = static_cast<int>(std::nearbyint(o.GetX_Quantum_for_PointOfSignal(i)));
+        if (x < 0 || x > 4000) continue;
+        r.push_back({x, static_cast<int>(std::nearbyint(std::clamp(o.Get_Y_MarkerOfVoltZoom(v), 1.0, 1023.0)))});
+    }
+    return r;
+}
+
+uint64_t FailedSamplesOver(TProgramState& st, int acquisitions) {
+    Remote(st, "Mask:Testing ON");
+    Acquire(st, acquisitions);
+    Remote(st, "Mask:Testing OFF");
+    return Res(st, "FailSmpl");
+}
+
+TEST(MaskDemoTest, AligningAnEyeMaskPutsTheEyeOpeningAroundItsCentrePolygon) {
+    WithStartedProgram([](TProgramState& st) {
+        SetUpNrzEye(st);
+        Remote(st, "Mask:Std:StdIndex 0");
+        Remote(st, "Mask:Std:MaskIndex 0");
+        Remote(st, "Mask:Std:BuildImmediate ON");
+        const TMaskState& m = st.Integrity.Mask;
+        ASSERT_TRUE(m.Image);
+        ASSERT_EQ(m.Current.FStdMskName, "NRZ 100 Mb/s");
+        ASSERT_GT(FailedSamplesOver(st, 2), 0u) << "the fixture must start with the eye off the mask";
+
+        Remote(st, "Mask:Std:Align ON");
+        Acquire(st, 3);
+        // Independently of how the alignment measured it: the levels lie at rows 256 and 768, and the
+        // points near the middle row (the crossings) at quanta 800 or 3200.
+        const std::vector<TScreenPoint> pts = ScreenPoints(st);
+        ASSERT_GT(pts.size(), 1000u);
+        std::vector<int> high, low;
+        for (const TScreenPoint& p : pts) (p.Y > 512 ? high : low).push_back(p.Y);
+        ASSERT_FALSE(high.empty());
+        ASSERT_FALSE(low.empty());
+        std::nth_element(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(high.size() / 2), high.end());
+        std::nth_element(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(low.size() / 2), low.end());
+        EXPECT_NEAR(high[high.size() / 2], 768, 8);
+        EXPECT_NEAR(low[low.size() / 2], 256, 8);
+        int crossings = 0;
+        for (const TScreenPoint& p : pts) {
+            if (std::abs(p.Y - 512) > 20) continue;
+            ++crossings;
+            EXPECT_LT(std::min(std::abs(p.X - 800), std::abs(p.X - 3200)), 80) << "a crossing at quantum " << p.X;
+        }
+        EXPECT_GT(crossings, 0);
+        EXPECT_EQ(FailedSamplesOver(st, 3), 0u) << "a clean eye passes its mask";
+        EXPECT_GT(Res(st, "AllSmpl"), 0u);
+
+        // A known violation: every point between quanta 1800 and 2200 moved to the eye's middle, inside
+        // the centre polygon; nothing else fails.
+        Remote(st, "Mask:Testing ON");
+        TSignalObj& o = st.Signal.YT(0);
+        uint64_t moved = 0;
+        for (int i = 0; i < o.KolPointsZoom(); ++i) {
+            const int x = static_cast<int>(std::nearbyint(o.GetX_Quantum_for_PointOfSignal(i)));
+            if (x < 1800 || x > 2200) continue;
+            o.SetReAbs(i, 0);
+            ASSERT_NEAR(o.Get_Y_MarkerOfVoltZoom(o.GetZoomPointValue(i)), 512, 16);
+            ++moved;
+        }
+        ASSERT_GT(moved, 0u);
+        for (int i = 0; i < o.KolPointsZoom(); ++i) TestPointAgainstMask(st, 0, i, 1);
+        st.Integrity.Mask.AcquisitionStarted = true;
+        CheckMaskTestRunUntil(st);
+        EXPECT_EQ(Res(st, "FailSmpl"), moved);
+        EXPECT_EQ(Res(st, "Poly1"), moved);
+        EXPECT_EQ(Res(st, "Poly2") + Res(st, "Poly3"), 0u);
+        EXPECT_EQ(Res(st, "FailWfm"), 1u);
+    });
+}
+
+// "Current" shows the deltas as spans of the auto mask's source and reads typed spans back into
+// divisions; the editors repaint when the source's scale changes, and take the colours of their signals.
+TEST(MaskDemoTest, TheAutoMaskDeltasShowTheSourcesSpansFollowItsScaleAndItsColour) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        Remote(st, "INSTR:TimeBase:ScaleT 2E-9");
+        Remote(st, "Ch1:Scale 0.05");
+        Acquire(st, 2);
+        const TMaskHandlers& h = st.Integrity.Mask.H;
+        EXPECT_EQ(Remote(st, "Mask:Auto:DeltaX?"), "0.2 div") << "divisions while the unit is Division";
+        Remote(st, "Mask:Auto:Unit Current");
+        EXPECT_EQ(Remote(st, "Mask:Auto:DeltaX?"), "400 ps") << "0.2 div of 2 ns/div, whatever the screen's left time";
+        EXPECT_EQ(Remote(st, "Mask:Auto:Deltay?"), "12.5 mV") << "0.25 div of 50 mV/div";
+        Remote(st, "Mask:Auto:DeltaX 1ns");
+        EXPECT_DOUBLE_EQ(h.AutoDeltaX->GetValueForProgram(), 0.5);
+        Remote(st, "Mask:Auto:Deltay 25mV");
+        EXPECT_DOUBLE_EQ(h.AutoDeltay->GetValueForProgram(), 0.5);
+
+        // A control bound to the delta repaints when the source's time scale changes.
+        int repaints = 0;
+        int tag = 0;
+        h.AutoDeltaX->RegisterSwitcher([&repaints](void*) { ++repaints; }, &tag);
+        Acquire(st, 2);
+        const int steady = repaints;
+        Remote(st, "INSTR:TimeBase:ScaleT 5E-9");
+        Acquire(st, 5);
+        EXPECT_GT(repaints, steady);
+        EXPECT_EQ(Remote(st, "Mask:Auto:DeltaX?"), "2.5 ns");
+        h.AutoDeltaX->UnRegisterSwitcher(&tag);
+
+        Remote(st, "Mask:Auto:Unit Division");
+        EXPECT_EQ(Remote(st, "Mask:Auto:DeltaX?"), "0.5 div");
+
+        // The sources are offered once they are shown (the demo model may have fewer channels).
+        st.Signal.SignalSources.SetEnablity(1, true);
+        st.Signal.SignalSources.SetEnablity(2, true);
+        Remote(st, "Mask:CompareWith Ch2");
+        Remote(st, "Mask:Auto:Source Ch3");
+        ASSERT_EQ(Remote(st, "Mask:CompareWith?"), "Ch2");
+        EXPECT_EQ(h.FailWfms->ColorBits(), SignalColorBits(1, false, false));
+        EXPECT_EQ(h.NSamples->ColorBits(), SignalColorBits(1, false, false));
+        EXPECT_EQ(h.AutoDeltaX->ColorBits(), SignalColorBits(2, false, false));
+        EXPECT_EQ(h.AutoDeltay->ColorBits(), SignalColorBits(2, false, false));
     });
 }
 

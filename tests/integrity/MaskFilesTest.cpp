@@ -5,8 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "common/IniFileDot.h"
 #include "integrity/MaskCurrent.h"
@@ -256,6 +259,51 @@ TEST(MaskFilesTest, AUserMaskFileReadsBackItsPolygons) {
     Write(path, "[COMMON]\nSignature=Standard Mask\n");
     EXPECT_FALSE(BuildUserMask(path, back, error));
     EXPECT_TRUE(error.empty()) << "not a user mask: nothing happens";
+}
+
+// An eye sampled at random times over many bits (the points in no order), its levels and crossing
+// phase known: the alignment finds them, across the wrap of the phase as well, and finds no phase in an
+// untriggered signal nor levels in a flat one.
+TEST(MaskFilesTest, TheEyeOfSampledPointsGivesItsLevelsAndCrossingPhase) {
+    struct TCase {
+        const char* What;
+        double Zero, One, Phase;  // the phase in bits; below 0: every bit's edges at a random phase
+        bool Levels, Crossing;
+    };
+    const double T = 1e-9;
+    for (const TCase& c : {TCase{"a quarter bit", 0.1, 0.5, 0.25, true, true},
+                           TCase{"across the wrap", -0.3, 0.1, 0.98, true, true},
+                           TCase{"untriggered", 0, 1, -1, true, false}, TCase{"flat", 0.2, 0.2, 0.5, false, false}}) {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> u(0, 1);
+        std::vector<std::pair<double, double>> pts;
+        for (int bit = -200; bit < 200; ++bit) {
+            const bool from = rng() % 2 != 0, to = rng() % 2 != 0;
+            const double edge = c.Phase < 0 ? u(rng) : c.Phase;  // the edge's place in its bit
+            for (int k = 0; k < 20; ++k) {
+                const double x = u(rng);  // place in the bit
+                // A linear edge a tenth of a bit wide, centred on the crossing.
+                const double f = std::clamp((x - edge) / 0.1 + 0.5, 0.0, 1.0);
+                const double a = from ? c.One : c.Zero, b = to ? c.One : c.Zero;
+                pts.emplace_back((bit + x) * T, a + (b - a) * f + (u(rng) - 0.5) * 0.002);
+            }
+        }
+        if (std::string(c.What) == "flat")
+            for (auto& p : pts) p.second = c.One;
+        const TEyeForMask e = MeasureEyeForMask(pts, T);
+        ASSERT_EQ(e.Levels, c.Levels) << c.What;
+        EXPECT_EQ(e.Crossing, c.Crossing) << c.What;
+        if (c.Levels) {
+            EXPECT_NEAR(e.One, c.One, 0.01) << c.What;
+            EXPECT_NEAR(e.Zero, c.Zero, 0.01) << c.What;
+        }
+        if (c.Crossing) {
+            const double d = std::remainder(e.CrossingPhase - c.Phase * T, T);
+            EXPECT_LT(std::fabs(d), 0.02 * T) << c.What << ": " << e.CrossingPhase;
+            EXPECT_GE(e.CrossingPhase, 0) << c.What;
+            EXPECT_LT(e.CrossingPhase, T) << c.What;
+        }
+    }
 }
 
 }  // namespace

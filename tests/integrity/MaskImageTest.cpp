@@ -4,6 +4,11 @@
 
 #include "integrity/MaskImage.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
 namespace zs {
 namespace {
 
@@ -70,6 +75,90 @@ TEST(MaskImageTest, AnEmptyImageHoldsNothingAndCentresOfMissingPolygonsAreZero) 
     EXPECT_EQ(x, 1200);
     EXPECT_EQ(y, 200);
     EXPECT_THROW(m.AddCurveOfPolygon(false, 0, nullptr, nullptr, false), std::out_of_range);
+}
+
+// The rule written out over every side of a polygon, with no column lists: a side (xb, xe] below the
+// position toggles, its height at the column truncated as integers divide.
+struct TRefCurve {
+    std::vector<double> X, Y;  // quanta, rows
+};
+struct TRefPolygon {
+    std::vector<TRefCurve> Curves;
+};
+
+bool RefInside(const TRefPolygon& p, int X, int Y32) {
+    if (X < 0 || X > 4000) return false;  // the image covers the screen's columns only
+    int minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
+    for (const TRefCurve& c : p.Curves)
+        for (size_t i = 0; i < c.X.size(); ++i) {
+            const int x = static_cast<int>(std::nearbyint(c.X[i])), y = static_cast<int>(std::nearbyint(32 * c.Y[i]));
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    if (X < minX || X > maxX || Y32 < minY || Y32 > maxY) return false;
+    bool inside = false;
+    for (const TRefCurve& c : p.Curves) {
+        const size_t n = c.X.size();
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = (i + 1) % n;
+            int xb = static_cast<int>(std::nearbyint(c.X[i])), yb = static_cast<int>(std::nearbyint(32 * c.Y[i]));
+            int xe = static_cast<int>(std::nearbyint(c.X[k])), ye = static_cast<int>(std::nearbyint(32 * c.Y[k]));
+            if (xb > xe) std::swap(xb, xe), std::swap(yb, ye);
+            if (!(xb < X && X <= xe)) continue;
+            if ((yb < Y32) != (ye < Y32)) {
+                if (yb + static_cast<long long>(X - xb) * (ye - yb) / (xe - xb) < Y32) inside = !inside;
+            } else if (yb < Y32) {
+                inside = !inside;
+            }
+        }
+    }
+    return inside;
+}
+
+TEST(MaskImageTest, HitsAgreeWithTheRuleWrittenOutForEverySide) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> qx(-50, 4050), row(-20, 1050);
+    std::uniform_int_distribution<int> vertices(3, 9);
+    for (int trial = 0; trial < 9; ++trial) {
+        const bool margins = trial % 3 != 0;
+        const bool negative = trial % 3 == 2;
+        TMask_Image m(margins, negative);
+        std::vector<TRefPolygon> mask, margin;
+        auto add = [&](bool isMargin, std::vector<TRefPolygon>& list) {
+            TRefCurve c;
+            const int n = vertices(rng);
+            for (int i = 0; i < n; ++i) {
+                // Now and then a vertical side or a vertex on another's column.
+                c.X.push_back(i > 0 && rng() % 4 == 0 ? c.X.back() : std::nearbyint(qx(rng)) + (rng() % 3 == 0 ? 0.4 : 0));
+                c.Y.push_back(row(rng));
+            }
+            const bool contin = !list.empty() && rng() % 3 == 0;
+            m.AddCurveOfPolygon(isMargin, n, c.X.data(), c.Y.data(), contin);
+            if (contin) list.back().Curves.push_back(c);
+            else list.push_back({{c}});
+        };
+        const int polys = margins ? 4 : 8;
+        while (static_cast<int>(mask.size()) < polys - trial % 2) add(false, mask);
+        while (margins && static_cast<int>(margin.size()) < 4 - trial % 2) add(true, margin);
+        ASSERT_EQ(m.QuantityOfPolyGons(), static_cast<int>(mask.size()));
+        auto expectedBits = [&](int X, int y32) {
+            uint8_t bits = 0;
+            for (size_t k = 0; k < mask.size(); ++k)
+                if (RefInside(mask[k], X, y32)) bits = static_cast<uint8_t>(bits | (1u << k));
+            for (size_t k = 0; margins && k < margin.size(); ++k)
+                if (RefInside(margin[k], X, y32)) bits = static_cast<uint8_t>(bits | (1u << (k + 4)));
+            return bits;
+        };
+        for (int X = -2; X <= 4002; X += 11) {
+            for (int y = 0; y < 1024; y += 5) {
+                ASSERT_EQ(m.GetMaskOfPoint(X, y), expectedBits(X, y * 32)) << "trial " << trial << " at " << X << "," << y;
+                const int y32 = y * 32 + y % 32;  // between whole rows as well
+                const uint8_t bits = expectedBits(X, y32);
+                const bool inMask = (bits & (margins ? 0x0F : 0xFF)) != 0, inMargin = (bits & 0xF0) != 0 && margins;
+                const TTypeOfPoint type = inMask ? (inMargin && negative ? topMargins : topMask) : inMargin ? topMargins : topNone;
+                ASSERT_EQ(m.GetTypeOfPoint(X, y32), type) << "trial " << trial << " at " << X << "," << y32;
+            }
+        }
+    }
 }
 
 }  // namespace

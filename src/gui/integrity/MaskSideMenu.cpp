@@ -21,10 +21,15 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     const char* const kGroups[3] = {"Std", "Auto", ":NoGpib:Mask:Edit"};
     const char* const kNames[3] = {"mnpnlMaskStd", "mnpnlMaskAuto", "mnpnlMaskEdit"};
     const char* const kGrids[3] = {"rbgCreateAs", "ApplRadioBtnsGrid4", "ApplRadioBtnsGrid5"};
+    // The group panel, the count editor and "Save User Mask" follow their settings whoever changes them:
+    // a bound control hears of every change of its setting.
+    auto follow = [this](TAppl_Switcher&) { Follow(); };
     for (int g = 0; g < 3; ++g) {
         auto* panel = PlaceControl(new TMnemonicPanel(p), kNames[g], 0, 110, 230, 270);
         panel->SetGroupMnem(kGroups[g]);
-        SmGrid(st, panel, kGrids[g], ":Mask:CreateAs", "Create Mask", kCreate, 3, kSmCol1, 20, kSmFullWidth, 24);
+        SmGrid(st, panel, kGrids[g], ":Mask:CreateAs", "Create Mask", kCreate, 3, kSmCol1, 20, kSmFullWidth, 24)
+            ->Control()
+            .SetOnUpdateMe(follow);
         FGroups[g] = panel;
         panel->hide();
     }
@@ -58,22 +63,23 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmButton<TAppleSideMenuCommandBtnWidget>(st, edit, "cmdDelAll", "DelAll", "Delete All", "", kSmCol2, 124);
 
     SmGrid(st, p, "rbgRunUntil", "RunUntil", "Run Until",
-           {"Stop", "Failed Waveforms", "Failed Samples", "Waveforms", "Samples"}, 1, kSmCol1, 400, kSmWidth, 120);
+           {"Stop", "Failed Waveforms", "Failed Samples", "Waveforms", "Samples"}, 1, kSmCol1, 400, kSmWidth, 120)
+        ->Control()
+        .SetOnUpdateMe(follow);
     const TMaskCountEditor c = MaskCountEditorFor(0);
     FCount = SmEditor(st, p, "edNunberOf", c.Mnemonic, st.Env().Text(c.CaptionKey.c_str()), kSmCol2, 400);
     SmGrid<TApplCheckBtnsGridWidget>(st, p, "chbgSelectAction", "Action", "Select Action", {"Beep", "Save"}, 1, kSmCol2,
                                      460, kSmWidth, 48);
+    // "Save User Mask" is enabled exactly when "Erase Mask" is (a mask image exists).
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "smcEraseMask", "EraseMask", "Erase Mask", "", kSmCol1, 540,
-                                              kSmFullWidth);
+                                              kSmFullWidth)
+        ->Control()
+        .SetOnUpdateMe(follow);
     TProgramState* s = &st;
     SmPush(st, p, "passRecallUser", "Recall User Mask", kSmCol1, 574, [s] { RecallUserMask(*s); });
     FSaveUser = SmPush(st, p, "passSaveUser", "Save User Mask", kSmCol2, 574, [s] { SaveUserMaskAs(*s); });
     p->resize(230, 610);
-
-    // The group panel and the count editor follow their settings whoever changes them.
-    FFollow.setInterval(200);
-    connect(&FFollow, &QTimer::timeout, this, [this] { Follow(); });
-    FFollow.start();
+    FBuilt = true;
     Follow();
 }
 
@@ -98,6 +104,7 @@ void TMask_SM_Apple::AfterSwitchPanel() {
 }
 
 void TMask_SM_Apple::Follow() {
+    if (!FBuilt) return;  // the controls bind while they are made
     const TMaskState& m = FState.Integrity.Mask;
     const int create = m.H.CreateAs ? m.H.CreateAs->GetValueForProgram() : 0;
     if (create != FShownGroup) SetVisibilityCreateGroup(create);

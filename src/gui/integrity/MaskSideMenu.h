@@ -2,8 +2,6 @@
 // The "Mask" side menu: the test switch, its source and counting, how the mask is made (standard,
 // automatic, edited: three group panels in one place, the one of Mask:CreateAs shown), the run-until
 // count whose editor follows Mask:RunUntil, the actions on a failure, and the user-mask files.
-#include <QTimer>
-
 #include "gui/core/SideMenuFrame.h"
 
 namespace zs::gui {
@@ -27,7 +25,7 @@ private:
     TMnemonicPanel* FGroups[3]{};
     TApplEditorWidget* FCount = nullptr;
     TApplePassiveBtnWidget* FSaveUser = nullptr;
-    QTimer FFollow;
+    bool FBuilt = false;
     int FShownGroup = -1;
     int FBoundRunUntil = -1;
 };
