@@ -761,7 +761,12 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     });
     root.AddMainMenuCommand("Shadow:ADCCal", "GainsEverywhere,FullCalibr,GainCalibr,ZeroCalibr", 0, [p](TAppleHandler* h) {
         const auto* m = dynamic_cast<TMainCommandAppleHandler*>(h);
-        CallHook(p->Calibration.Hooks.StartAdcCalibration, m ? m->LastMenuItem() : 0, StartKind(h));
+        // The button itself runs the item chosen last, Full before any was chosen (as its caption reads).
+        int item = m ? m->LastMenuItem() : -1;
+        if (item < 0 && m) item = m->RadioMenuChoicedItem();
+        if (item < 0) item = 1;
+        if (item > 3) throw std::logic_error("Shadow:ADCCal: no menu item " + std::to_string(item));
+        CallHook(p->Calibration.Hooks.StartAdcCalibration, item, StartKind(h));
         CallHook(p->Calibration.Hooks.RewriteAdjustmentCaptions);
     });
     root.AddSideMenuCommand("Flash:TB:Calibr:Autocal", [p](TAppleHandler* h) {

@@ -69,11 +69,15 @@ std::string AutocalQuestionText(TCalibrationTier& st, int reason) {
     return AutocalReasonText(st, reason) + "\r\r\n" + st.Env().Text("AllCalibrPerform") + st.Env().Text("DisconnectInputs");
 }
 
-int ShowConfirmAutocalDlg(TCalibrationTier& st, const std::string& text) {
-    if (st.Calibration.Hooks.ShowConfirmAutocalDlg) return st.Calibration.Hooks.ShowConfirmAutocalDlg(text);
-    // Without the dialog of the window nobody disconnects the inputs: a run left to its default calibrates nothing.
+int AskAutocalConfirmation(TCalibrationTier& st, const std::string& text) {
+    // Without the window's dialog nobody disconnects the inputs: a question left to its default calibrates nothing.
     const int a = st.Env().DialogService().Ask("Confirm Autocalibration", text, {"Both", "Channels", "Timebase", "None"}, aaNone);
     return a < aaBoth || a > aaNone ? aaNone : a;
+}
+
+int ShowConfirmAutocalDlg(TCalibrationTier& st, const std::string& text) {
+    if (st.Calibration.Hooks.ShowConfirmAutocalDlg) return st.Calibration.Hooks.ShowConfirmAutocalDlg(text);
+    return AskAutocalConfirmation(st, text);
 }
 
 void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl) {

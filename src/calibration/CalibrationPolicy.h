@@ -13,8 +13,10 @@ enum TAutocalAnswer : int { aaBoth = 0, aaChannels = 1, aaTimebase = 2, aaNone =
 std::string AutocalReasonText(TCalibrationTier& st, int reason);
 // The whole question: reason text, a blank line and the two instruction texts.
 std::string AutocalQuestionText(TCalibrationTier& st, int reason);
-// "Confirm Autocalibration" with the buttons Both (default), Channels, Timebase, None.
+// "Confirm Autocalibration" with the buttons Both (default), Channels, Timebase, None: the window's dialog.
 int ShowConfirmAutocalDlg(TCalibrationTier& st, const std::string& text);
+// The same question through the dialog service (headless and non-interactive runs): None unless answered.
+int AskAutocalConfirmation(TCalibrationTier& st, const std::string& text);
 // Asks, then runs the timebase calibration, the channel calibration or both (timebase first).
 void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl);
 

@@ -10,6 +10,8 @@
 #include "calibration/AdjustmentTree.h"
 #include "calibration/AutocalSession.h"
 #include "calibration/CalibrationPolicy.h"
+#include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
 #include "instrument/CalibrationFlash.h"
 #include "program/StartedProgram.h"
 #include "signal/TimeBaseSolver.h"
@@ -185,6 +187,67 @@ TEST(AutocalRun, TheReminderRunsWhatTheUserChose) {
             EXPECT_EQ(timebase, choice == 0 || choice == 2) << choice;
         });
     }
+}
+
+// A remote line as the server answers it: a refused one gives "ERROR: " and its reason.
+std::string Line(TProgramState& st, const std::string& line) {
+    try {
+        return Remote(st, line);
+    } catch (const std::exception& e) {
+        return std::string("ERROR: ") + e.what();
+    }
+}
+
+// The answer without the blanks of its number field.
+std::string Trimmed(const std::string& s) {
+    const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// The channel and timebase runs start from a remote client; the converter's is a hidden command of the
+// adjustment menu ("Shadow:"), which a remote client cannot reach, and is started from its menu.
+TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt) {
+    struct TCase {
+        const char* Command;  // a remote line, or a menu item of "Shadow:ADCCal"
+        int Kind;
+        bool SignalOnInputs;
+        const char* Result;  // "FLASH:Calibr:AutocalResult?" afterwards
+        const char* Report;
+    };
+    const TCase cases[] = {
+        {"Flash:Vertical:Autocal:Start", akChannels, false, "1", "Result: complete"},
+        {"Flash:Vertical:Autocal:Start", akChannels, true, "-1", "a signal on the inputs"},
+        {"Flash:TB:Calibr:Autocal", akTimebase, false, "1", "Result: complete"},
+        {"ZeroCalibr", akAdc, false, "1", "Result: complete"},
+        {"FullCalibr", akAdc, true, "-1", "Result: failed (a signal on the input of Ch1)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Command) + (c.SignalOnInputs ? " with a signal" : ""));
+        WithStartedProgram([&](TProgramState& st) {
+            st.Calibration.DemoPlant->SignalOnInput = c.SignalOnInputs ? 0.3 : 0;
+            Line(st, "Header OFF");
+            if (c.Kind == akAdc) {
+                auto* m = dynamic_cast<TMainCommandAppleHandler*>(FindSetting(&st.Env(), "Shadow:ADCCal"));
+                ASSERT_NE(m, nullptr);
+                const auto& items = m->MenuItems();
+                const int item = static_cast<int>(std::find(items.begin(), items.end(), c.Command) - items.begin());
+                m->ReportButtonOrMenuEventsFromSwitcher(item);
+            } else {
+                EXPECT_EQ(Line(st, c.Command), "");
+            }
+            EXPECT_EQ(Trimmed(Line(st, "FLASH:Calibr:AutocalResult?")), c.Result);
+            const std::string report = FileText(AutocalReportPath(st, c.Kind));
+            EXPECT_NE(report.find(c.Report), std::string::npos) << report;
+            EXPECT_FALSE(st.Calibration.CalibrationRunning);
+        });
+    }
+}
+
+TEST(AutocalRun, ARemoteClientCannotStartTheConverterCalibration) {
+    WithStartedProgram([](TProgramState& st) {
+        EXPECT_EQ(Line(st, "Shadow:ADCCal FullCalibr"), "ERROR");
+        EXPECT_FALSE(std::ifstream(AutocalReportPath(st, akAdc)).good());
+    });
 }
 
 }  // namespace

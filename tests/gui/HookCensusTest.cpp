@@ -49,7 +49,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Calibration.Hooks.RefreshBranchInfo", kServiceTools},
     {"Calibration.Hooks.IsAdjustmentMenuItemTicked", kServiceTools},
     {"Calibration.Hooks.IsProgramClosing", kServiceTools},
-    {"Calibration.Hooks.ShowConfirmAutocalDlg", kServiceTools},
     {"Calibration.Hooks.Beep", kServiceTools},
     {"Calibration.Hooks.ShowProbeTestWindowModal", kServiceTools},
     {"Calibration.Hooks.Sleep", kServiceTools},

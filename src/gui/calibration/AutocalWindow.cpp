@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "calibration/AutocalSession.h"
+#include "calibration/CalibrationPolicy.h"
 #include "framework/SettingsAccess.h"
 #include "gui/core/QtText.h"
 #include "program/ProgramState.h"
@@ -162,14 +163,52 @@ void TAutocalWindow::ShowStatistics() {
     FStat->setEnabled(true);
 }
 
+int ShowConfirmAutocalDialog(QWidget* owner, const std::string& text) {
+    QDialog d(owner);
+    d.setObjectName("TfrmAutocalDlg");
+    d.setWindowTitle("Confirm Autocalibration");
+    auto* v = new QVBoxLayout(&d);
+    v->setSizeConstraint(QLayout::SetFixedSize);
+    auto* label = new QLabel(Q(text).remove('\r'), &d);
+    label->setObjectName("Label1");
+    label->setWordWrap(true);
+    label->setMinimumWidth(360);
+    v->addWidget(label);
+    auto* row = new QHBoxLayout;
+    v->addLayout(row);
+    static const char* const kButtons[] = {"Both", "Channels", "Timebase", "None"};
+    int answer = aaNone;  // closing the dialog otherwise is None too
+    QPushButton* both = nullptr;
+    for (int i = aaBoth; i <= aaNone; ++i) {
+        auto* b = new QPushButton(kButtons[i], &d);
+        b->setObjectName(QString("btn") + kButtons[i]);
+        row->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, &d, [&d, &answer, i] {
+            answer = i;
+            d.done(i == aaNone ? QDialog::Rejected : QDialog::Accepted);
+        });
+        if (i == aaBoth) both = b;
+    }
+    both->setDefault(true);
+    both->setFocus();
+    d.exec();
+    return answer;
+}
+
 void InstallAutocalWindows(TProgramState& st, std::function<QWidget*()> owner, bool interactive) {
     TProgramState* p = &st;
     st.Calibration.Hooks.RunAutocalWindow = [p, owner, interactive](TAutocalSession& s) {
         TAutocalWindow w(*p, s, owner ? owner() : nullptr, interactive);
         return w.Run();
     };
+    st.Calibration.Hooks.ShowConfirmAutocalDlg = [p, owner, interactive](const std::string& text) {
+        return interactive ? ShowConfirmAutocalDialog(owner ? owner() : nullptr, text) : AskAutocalConfirmation(*p, text);
+    };
 }
 
-void RemoveAutocalWindows(TProgramState& st) { st.Calibration.Hooks.RunAutocalWindow = nullptr; }
+void RemoveAutocalWindows(TProgramState& st) {
+    st.Calibration.Hooks.RunAutocalWindow = nullptr;
+    st.Calibration.Hooks.ShowConfirmAutocalDlg = nullptr;
+}
 
 }  // namespace zs::gui

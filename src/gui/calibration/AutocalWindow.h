@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
+#include <string>
 
 #include "calibration/AutocalPort.h"
 
@@ -58,7 +59,12 @@ private:
     TAutocalEnd FEnd = TAutocalEnd::None;
 };
 
-// Installs the hook that shows a run's window, owned by the main window.
+// The question before a self-calibration ("Confirm Autocalibration", Both as the default): the answer
+// 0 Both, 1 Channels, 2 Timebase, 3 None (also when closed otherwise).
+int ShowConfirmAutocalDialog(QWidget* owner, const std::string& text);
+
+// Installs the hooks that show a run's window and the question before a self-calibration, owned by the
+// main window.
 void InstallAutocalWindows(TProgramState& st, std::function<QWidget*()> owner, bool interactive);
 void RemoveAutocalWindows(TProgramState& st);
 
