@@ -17,6 +17,9 @@ class TOnOffAppleHandler;
 class TRadioSwApplHandler;
 class TLabelApplHandler;
 class TSideCommandAppleHandler;
+class TIntEditApplHandler;
+class TDoubleEditApplHandler;
+struct TProgramState;
 
 // One value setting of a flash module: the module, its key after the module prefix ("Ch2:Middle:Brnch5:Gain")
 // and its handler. The key is the instrument's key as well.
@@ -52,6 +55,8 @@ struct TCalibrationHooks {
     std::function<void()> Beep;
     std::function<void()> ShowProbeTestWindowModal;
     std::function<void(int ms)> Sleep;
+    // The probe-test access check before the probe test window opens (empty: granted in demo mode only).
+    std::function<bool(TProgramState&)> GrantProbeTestAccess;
 };
 
 // The access prompt's state for the run of the program.
@@ -75,6 +80,22 @@ struct TFrontPanelState {
     std::array<int, 4> LastCode{65535, 65535, 65535, 65535};
     bool Supply12V = true;               // the test window's "+12 V" choice
     std::string LastError;               // why the last exchange failed (empty after a success)
+};
+
+// The hardware test settings the module reaches, and the selected DAC's range (0: none) and flags.
+struct THardwareTestState {
+    TRadioSwApplHandler* DacSelect = nullptr;
+    TIntEditApplHandler* DacInitData = nullptr;
+    TDoubleEditApplHandler* DacInitVoltage = nullptr;
+    TRadioSwApplHandler* DacMode = nullptr;
+    TRadioSwApplHandler* FpgaOperat = nullptr;
+    TIntEditApplHandler* FpgaAddress = nullptr;
+    TIntEditApplHandler* FpgaData = nullptr;
+    TIntEditApplHandler* MeanCode1 = nullptr;
+    TIntEditApplHandler* MeanCode2 = nullptr;
+    double DacRange = 0;
+    bool DacBipolar = false;
+    bool DacInvert = false;
 };
 
 struct TCalibrationState {
@@ -120,6 +141,7 @@ struct TCalibrationState {
 
     TAccessState Access;
     TFrontPanelState FrontPanel;
+    THardwareTestState HardwareTest;
 };
 
 }  // namespace zs

@@ -703,6 +703,7 @@ void Visit(TCalibrationHooks& h, V& v) {
     v("Beep", h.Beep);
     v("ShowProbeTestWindowModal", h.ShowProbeTestWindowModal);
     v("Sleep", h.Sleep);
+    v("GrantProbeTestAccess", h.GrantProbeTestAccess);
 }
 
 template <class V>

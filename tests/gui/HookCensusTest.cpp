@@ -129,7 +129,7 @@ const std::map<std::string, const char*> kWaiting{
     {"Calibration.Hooks.EnableAdjustmentMenuItem", kServiceTools},
     {"Calibration.Hooks.EnableProbeTestMenuItem", kServiceTools},
     {"Calibration.Hooks.Beep", kServiceTools},
-    {"Calibration.Hooks.ShowProbeTestWindowModal", kServiceTools},
+    {"Calibration.Hooks.GrantProbeTestAccess", kServiceTools},
     {"Calibration.Hooks.Sleep", kServiceTools},
 };
 

@@ -14,6 +14,7 @@
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/instrument/InstrumentWindows.h"
+#include "gui/calibration/ProbeTestWindow.h"
 #include "gui/signal/UtilSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
 #include "gui/core/SaveRecallSideMenu.h"
@@ -64,6 +65,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
+    InstallProbeTestWindow(st, [this]() -> QWidget* { return FWindow; }, interactive);
 }
 
 TWindowServices::~TWindowServices() {
@@ -93,6 +95,7 @@ TWindowServices::~TWindowServices() {
     UnregisterMathSideMenu(FState);
     RegisterSideMenuForm(SMHist, nullptr);
     FInstrumentWindows.reset();
+    RemoveProbeTestWindow(FState);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();
