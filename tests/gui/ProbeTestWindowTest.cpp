@@ -77,6 +77,9 @@ TEST_F(ProbeTestWindowTest, ButtonsWriteTheirTextsAndSendTheirCommands) {
     Sync();
     EXPECT_EQ(peer.ProbeCommands().back(), "2 93 0 3C 3C 3C 3C");
 
+    if (const char* shot = std::getenv("ZARNSAMPLE_PROBE_SHOT")) {
+        EXPECT_TRUE(w.grab().save(QString::fromUtf8(shot).replace(".png", "-buttons.png")));
+    }
     Click(w.Button("btnCopy"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), w.Memo()->toPlainText());
     Click(w.Button("btnExit"));
