@@ -68,6 +68,21 @@ void SetVoltageLimits(THardwareTestState& h) {
     });
 }
 
+// An integer setting shown in hexadecimal, from 0, with a fine step of 1.
+TIntEditApplHandler* AddHexSetting(TRootTreeSpider& root, const std::string& path, int64_t init, double max, double mid,
+                                   double coarse, int digits, TApplChangeProc after = nullptr) {
+    TIntEditApplHandler* e = root.AddIntNewEditSwCommand(path, {.InitVal = init,
+                                                                .AfterChange = std::move(after),
+                                                                .FineStep = 1,
+                                                                .CoarseStep = coarse,
+                                                                .Max = max,
+                                                                .Mid = mid,
+                                                                .Min = 0,
+                                                                .ResultDigits = digits});
+    e->SetIntHexMode(true);
+    return e;
+}
+
 // The range and flags of the item's DAC in the model's list, and (unless registering, when the editor keeps
 // its first limits) the voltage editor set for them. An item past the list has no DAC (false): it is
 // absent, never read past the list.
@@ -247,24 +262,13 @@ void CreateRampDACCommands(TCalibrationTier& st) {
         root.AddRadioSwCommand("RampDAC:Select", {.InitVal = 0,
                                                   .AfterChange = [p](TAppleHandler*) { ApplyRampDacSelection(*p); },
                                                   .ItemMnemonics = ItemList(kRampDacItems)});
-    h.DacInitData = root.AddIntNewEditSwCommand(
-        "RampDAC:InitData",
-        {.InitVal = 0,
-         .AfterChange =
-             [p](TAppleHandler* x) {
-                 THardwareTestState& t = H(*p);
-                 const int code = static_cast<TIntEditApplHandler*>(x)->GetValueForProgram();
-                 SendCommandInt(*p, "Test:RgDAC:Data", code, false);
-                 if (t.DacInitVoltage)
-                     t.DacInitVoltage->ChangeValueFromProgram(RampDacVoltageOfCode(code, t.DacRange, t.DacBipolar));
-             },
-         .FineStep = 1,
-         .CoarseStep = 256,
-         .Max = 65535,
-         .Mid = 32768,
-         .Min = 0,
-         .ResultDigits = 4});
-    h.DacInitData->SetIntHexMode(true);
+    h.DacInitData = AddHexSetting(root, "RampDAC:InitData", 0, 65535, 32768, 256, 4, [p](TAppleHandler* x) {
+        THardwareTestState& t = H(*p);
+        const int code = static_cast<TIntEditApplHandler*>(x)->GetValueForProgram();
+        SendCommandInt(*p, "Test:RgDAC:Data", code, false);
+        if (t.DacInitVoltage)
+            t.DacInitVoltage->ChangeValueFromProgram(RampDacVoltageOfCode(code, t.DacRange, t.DacBipolar));
+    });
     h.DacInitVoltage = root.AddDoubleNewEditSwCommand(
         "RampDAC:InitVoltage",
         {.AfterChange =
@@ -307,40 +311,16 @@ void CreateRampTestCommands(TCalibrationTier& st) {
                                         SendCommand(*p, std::string("Test:FPGA:Mode ") + kFpgaModeNames[i], false);
                                 },
                             .ItemMnemonics = kFpgaModes});
-    auto hex = [&root](const std::string& path, TIntEditSpec spec) {
-        TIntEditApplHandler* e = root.AddIntNewEditSwCommand(path, std::move(spec));
-        e->SetIntHexMode(true);
-        return e;
-    };
-    auto sender = [p](const char* command) {
+    auto sender = [p](const char* command) -> TApplChangeProc {
         return [p, command](TAppleHandler* x) {
             SendCommandInt(*p, command, static_cast<TIntEditApplHandler*>(x)->GetValueForProgram(), false);
         };
     };
-    h.FpgaAddress = hex("RampTest:Address", {.InitVal = 0,
-                                             .AfterChange = sender("Test:FPGA:Address"),
-                                             .FineStep = 1,
-                                             .CoarseStep = 256,
-                                             .Max = 0x7FFFF,
-                                             .Mid = 0x8000,
-                                             .Min = 0,
-                                             .ResultDigits = 4});
-    hex("RampTest:DumpAddress",
-        {.InitVal = 2048, .FineStep = 1, .CoarseStep = 64, .Max = 0x7FFFF, .Mid = 0x8000, .Min = 0, .ResultDigits = 4});
-    h.MeanCode1 =
-        hex("RampTest:MeanCode1",
-            {.InitVal = 2048, .FineStep = 1, .CoarseStep = 32, .Max = 4095, .Mid = 2048, .Min = 0, .ResultDigits = 3});
-    h.MeanCode2 =
-        hex("RampTest:MeanCode2",
-            {.InitVal = 2048, .FineStep = 1, .CoarseStep = 32, .Max = 4095, .Mid = 2048, .Min = 0, .ResultDigits = 3});
-    h.FpgaData = hex("RampTest:Data", {.InitVal = 0,
-                                       .AfterChange = sender("Test:FPGA:Data"),
-                                       .FineStep = 1,
-                                       .CoarseStep = 256,
-                                       .Max = 65535,
-                                       .Mid = 32768,
-                                       .Min = 0,
-                                       .ResultDigits = 4});
+    h.FpgaAddress = AddHexSetting(root, "RampTest:Address", 0, 0x7FFFF, 0x8000, 256, 4, sender("Test:FPGA:Address"));
+    AddHexSetting(root, "RampTest:DumpAddress", 2048, 0x7FFFF, 0x8000, 64, 4);
+    h.MeanCode1 = AddHexSetting(root, "RampTest:MeanCode1", 2048, 4095, 2048, 32, 3);
+    h.MeanCode2 = AddHexSetting(root, "RampTest:MeanCode2", 2048, 4095, 2048, 32, 3);
+    h.FpgaData = AddHexSetting(root, "RampTest:Data", 0, 65535, 32768, 256, 4, sender("Test:FPGA:Data"));
     // Reading a register shows its value in the hardware test window, which the program does not have.
     root.AddSideMenuCommand("RampTest:OpRead", nullptr);
     root.AddSideMenuCommand("RampTest:OpWrite", [p](TAppleHandler*) { SendCommand(*p, "Test:FPGA:OneWrire", false); });
