@@ -20,6 +20,9 @@ class TOnOffAppleHandler;
 class TRadioSwApplHandler;
 class TLabelApplHandler;
 class TSideCommandAppleHandler;
+class TIntEditApplHandler;
+class TDoubleEditApplHandler;
+struct TProgramState;
 class TAutocalSession;
 class TAutocalSimPlant;
 enum class TAutocalEnd : int;
@@ -71,6 +74,21 @@ struct TFrontPanelState {
     std::string LastError;               // why the last exchange failed (empty after a success)
 };
 
+// The hardware test settings the module reaches, and the selected DAC's range (0: none) and flags.
+struct THardwareTestState {
+    TRadioSwApplHandler* DacSelect = nullptr;
+    TIntEditApplHandler* DacInitData = nullptr;
+    TDoubleEditApplHandler* DacInitVoltage = nullptr;
+    TRadioSwApplHandler* DacMode = nullptr;
+    TRadioSwApplHandler* FpgaOperat = nullptr;
+    TIntEditApplHandler* FpgaAddress = nullptr;
+    TIntEditApplHandler* FpgaData = nullptr;
+    TIntEditApplHandler* MeanCode1 = nullptr;
+    TIntEditApplHandler* MeanCode2 = nullptr;
+    double DacRange = 0;
+    bool DacBipolar = false;
+    bool DacInvert = false;
+};
 std::shared_ptr<TAutocalSimPlant> MakeDemoPlant();
 
 struct TCalibrationState {
@@ -115,6 +133,7 @@ struct TCalibrationState {
     std::array<std::array<TSideCommandAppleHandler*, 5>, 4> ModuleCommands{};  // module x word
 
     TFrontPanelState FrontPanel;
+    THardwareTestState HardwareTest;
 
     // The autocalibrations. The run whose window is shown: the end of every acquisition steps it.
     TAutocalSession* Running = nullptr;

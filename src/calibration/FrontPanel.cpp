@@ -1,6 +1,7 @@
 #include "calibration/FrontPanel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 
@@ -144,6 +145,9 @@ void ReadFrontPanelProbeState(TCalibrationTier& st) {
     StorePresence(st, present);
 }
 
+int AlarmWindowLower(int code) { return code < 100 ? 0 : code - 100; }
+int AlarmWindowUpper(int code) { return code >= 65436 ? 65535 : code + 100; }
+
 std::string AlarmWindowCommand(int slot, int lower, int upper) {
     return "2 70" + Hex(" %X", slot) + Hex(" %X", upper >> 8) + Hex(" %X", upper & 0xFF) + Hex(" %X", lower >> 8) +
            Hex(" %X", lower & 0xFF);
@@ -152,10 +156,6 @@ std::string AlarmWindowCommand(int slot, int lower, int upper) {
 void HandleFrontPanelAlarm(TCalibrationTier& st, bool force) {
     std::array<bool, 4> present = FP(st).Present;
     for (int round = 0;; ++round) {
-        if (round == kFrontPanelAlarmRounds) {
-            GiveUp(st, "the probe alarm did not clear after " + std::to_string(kFrontPanelAlarmRounds) + " rounds.");
-            break;
-        }
         const auto alarm = ReadAlarm(st);
         if (!alarm) break;
         std::array<bool, 4> flagged{};
@@ -166,6 +166,10 @@ void HandleFrontPanelAlarm(TCalibrationTier& st, bool force) {
             any = any || flagged[static_cast<size_t>(ch)];
         }
         if (!any) break;
+        if (round == kFrontPanelAlarmRounds) {
+            GiveUp(st, "the probe alarm did not clear after " + std::to_string(kFrontPanelAlarmRounds) + " rounds.");
+            break;
+        }
         const auto codes = ReadCodes(st);
         if (!codes) break;
         for (int ch = 0; ch < 4; ++ch) {
@@ -173,11 +177,13 @@ void HandleFrontPanelAlarm(TCalibrationTier& st, bool force) {
             const int slot = kProbeSlotOfChannel[static_cast<size_t>(ch)];
             const int code = (*codes)[static_cast<size_t>(slot)];
             FP(st).LastCode[static_cast<size_t>(ch)] = code;
-            SendProbeCommand(st, AlarmWindowCommand(slot, code < 100 ? 0 : code - 100, code >= 65436 ? 65535 : code + 100));
+            SendProbeCommand(st, AlarmWindowCommand(slot, AlarmWindowLower(code), AlarmWindowUpper(code)));
         }
         for (int ch = 0; ch < 4; ++ch)
             present[static_cast<size_t>(ch)] = NextPresence(present[static_cast<size_t>(ch)], FP(st).LastCode[static_cast<size_t>(ch)]);
     }
+    // A module given up on tells nothing any more: every input counts as empty, as without the module.
+    if (!IsFrontPanelPresent(st)) present = {};
     StorePresence(st, present);
 }
 
@@ -289,7 +295,7 @@ std::string ProbeTestAdcCodes(TCalibrationTier& st) {
         const int code = (*codes)[static_cast<size_t>(kProbeSlotOfChannel[static_cast<size_t>(ch)])];
         FP(st).LastCode[static_cast<size_t>(ch)] = code;
         char t[64];
-        std::snprintf(t, sizeof t, "%sCh%d=0x%.4X (%d);", ch ? "    " : "   ", ch + 1, code, code);
+        std::snprintf(t, sizeof t, "%sCh%d=0x%.4X (%d)%s", ch ? "    " : "   ", ch + 1, code, code, ch < 3 ? ";" : "");
         out += t;
     }
     return out;
@@ -302,8 +308,8 @@ std::string ProbeTestSetFrames(TCalibrationTier& st) {
         int lower = 0, upper = 65535;
         if (ch >= 0) {
             const int code = FP(st).LastCode[static_cast<size_t>(ch)];
-            lower = code < 100 ? 0 : code - 100;
-            upper = code >= 65436 ? 65535 : code + 100;
+            lower = AlarmWindowLower(code);
+            upper = AlarmWindowUpper(code);
         }
         SendProbeCommand(st, AlarmWindowCommand(slot, lower, upper));
         char t[80];
@@ -321,7 +327,13 @@ void ProbeTestSetSupply(TCalibrationTier& st, bool on) {
 void ShowProbeTestWindow(TCalibrationTier& st) {
     const int run = GetRunControlState(st);
     SetRunControlStop(st);
-    CallHook(st.Calibration.Hooks.ShowProbeTestWindowModal);
+    // The run state comes back also when the window's work throws.
+    try {
+        CallHook(st.Calibration.Hooks.ShowProbeTestWindowModal);
+    } catch (...) {
+        SetRunControlState(st, run);
+        throw;
+    }
     SetRunControlState(st, run);
 }
 

@@ -41,6 +41,9 @@ void HandleFrontPanelAlarm(TCalibrationTier& st, bool force);
 void PollFrontPanelAfterBreak(TCalibrationTier& st);
 // The labels and, with the module, the supplies of the present inputs ("2 93 0 <bits> 3C 3C 3C").
 void ApplyProbePresence(TCalibrationTier& st);
+// The alarm window around a code: 100 either side, within 0..65535.
+int AlarmWindowLower(int code);
+int AlarmWindowUpper(int code);
 // "2 70 <slot> hh hl lh ll" for the window lower..upper.
 std::string AlarmWindowCommand(int slot, int lower, int upper);
 

@@ -4,6 +4,7 @@
 
 #include "analysis/AnalysisCommands.h"
 #include "calibration/AdjustmentTree.h"
+#include "calibration/HardwareTest.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
@@ -104,8 +105,8 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"calculator keypad", Step<RegisterCalculatorCommands>},
     {"Shadow:Formula:", Step<CreateFormulaEditorCommands>},
     {"zoom zones", Step<RegisterZoomCommands>},
-    {"RampTest:", nullptr},
-    {"RampDAC:", nullptr},
+    {"RampTest:", Step<CreateRampTestCommands>},
+    {"RampDAC:", Step<CreateRampDACCommands>},
     {"Gui:Control", Step<RegisterGuiControlCommand>},
     {"Gui:SideMenu:", Step<RegisterSideMenuCommands>},
     {"INSTR:", Step<RegisterInstrumentList>},

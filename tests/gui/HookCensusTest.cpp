@@ -50,7 +50,6 @@ const std::map<std::string, const char*> kWaiting{
     {"Calibration.Hooks.IsAdjustmentMenuItemTicked", kServiceTools},
     {"Calibration.Hooks.IsProgramClosing", kServiceTools},
     {"Calibration.Hooks.Beep", kServiceTools},
-    {"Calibration.Hooks.ShowProbeTestWindowModal", kServiceTools},
     {"Calibration.Hooks.Sleep", kServiceTools},
 };
 

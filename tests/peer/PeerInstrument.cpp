@@ -1,6 +1,7 @@
 #include "peer/PeerInstrument.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include <algorithm>
@@ -138,6 +139,9 @@ std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::strin
     const std::string path = upper.substr(0, blank);
     const std::string arg = blank == std::string::npos ? std::string() : line.substr(blank + 1);
     if (path == "TEST:RGDAC:DATA?") return arg;
+    if (FProbe.On && path == "PROBE:GETANSWER?") return ProbeAnswer(arg);
+    if (FProbe.On && path == "PROBE:GETALARM?" && !FAnswers.count(path))
+        return ProbeAlarmMask() != 0 || FProbe.Reset ? "ON" : "OFF";
     // The network set-up: a query with a value stores it and answers it back.
     const std::pair<const char*, std::string*> net[] = {{"INFO:TCPIP:MYIP?", &FMyIP},
                                                          {"INFO:TCPIP:SUBMASK?", &FSubMask},
@@ -216,6 +220,82 @@ void TPeerInstrument::SetFlashValue(const std::string& path, const std::string& 
     FFlash[Upper(path)] = value;
 }
 
+void TPeerInstrument::SetProbeModule(bool on, const std::string& deviceType) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FProbe.On = on;
+    FProbe.DeviceType = deviceType;
+    for (auto& w : FProbe.Windows) w = {0, 65535};
+}
+
+void TPeerInstrument::SetProbeCode(int slot, int code) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FProbe.Codes.at(static_cast<size_t>(slot)) = code;
+}
+
+void TPeerInstrument::SetProbeReset(bool reset) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FProbe.Reset = reset;
+}
+
+void TPeerInstrument::SetProbeStuckAlarm(int mask) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FProbe.StuckAlarm = mask;
+}
+
+std::pair<int, int> TPeerInstrument::ProbeWindow(int slot) const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FProbe.Windows.at(static_cast<size_t>(slot));
+}
+
+std::vector<std::string> TPeerInstrument::ProbeCommands() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FProbe.Commands;
+}
+
+int TPeerInstrument::ProbeAlarmMask() const {
+    int mask = FProbe.StuckAlarm;
+    for (size_t s = 0; s < 8; ++s)
+        if (FProbe.Codes[s] < FProbe.Windows[s].first || FProbe.Codes[s] > FProbe.Windows[s].second) mask |= 1 << s;
+    return mask & 0xFF;
+}
+
+void TPeerInstrument::TakeProbeCommand(const std::string& bytes) {
+    FProbe.Commands.push_back(bytes);
+    FProbe.Last = Upper(bytes);
+    std::istringstream in(bytes);
+    std::vector<unsigned> b;
+    for (unsigned v = 0; in >> std::hex >> v;) b.push_back(v);
+    if (b.size() == 7 && b[0] == 2 && b[1] == 0x70 && b[2] < 8) {
+        FProbe.Windows[b[2]] = {static_cast<int>(b[5] << 8 | b[6]), static_cast<int>(b[3] << 8 | b[4])};
+        FProbe.Reset = false;
+    }
+}
+
+std::string TPeerInstrument::ProbeAnswer(const std::string& countArg) const {
+    const size_t n = std::strtoul(countArg.c_str(), nullptr, 16);
+    std::vector<int> bytes;
+    const std::string& c = FProbe.Last;
+    if (c == "1") {
+        std::istringstream in(FProbe.DeviceType);
+        for (unsigned v = 0; in >> std::hex >> v;) bytes.push_back(static_cast<int>(v));
+    } else if (c == "2 99") {
+        for (int i = 0; i < 16; ++i) bytes.push_back(0xA0 + i);
+    } else if (c == "2 07 0") {
+        bytes = {ProbeAlarmMask(), FProbe.Reset ? 1 : 0};
+    } else if (c == "2 60 0" || c == "2 60 1") {
+        for (size_t s = c == "2 60 0" ? 0 : 4, e = s + 4; s < e; ++s)
+            bytes.insert(bytes.end(), {FProbe.Codes[s] >> 8 & 0xFF, FProbe.Codes[s] & 0xFF});
+    }
+    bytes.resize(n, bytes.empty() ? 0xFF : 0);  // an unknown command: the all-FF pattern
+    std::string out;
+    for (int v : bytes) {
+        char t[4];
+        std::snprintf(t, sizeof t, "%02X", v);
+        out += (out.empty() ? "" : " ") + std::string(t);
+    }
+    return out;
+}
+
 std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {
     FTranscript.push_back(line);
     const std::string upper = Upper(line);
@@ -239,6 +319,11 @@ std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {
         FMyIP = kFactoryIP;
         FSubMask = kFactoryMask;
         FGateway = kFactoryGateway;
+        return {};
+    }
+    if (path == "PROBE:SENDCOMMAND") {
+        const size_t blank = line.find(' ');
+        TakeProbeCommand(blank == std::string::npos ? std::string() : line.substr(blank + 1));
         return {};
     }
     if (!query) return {};

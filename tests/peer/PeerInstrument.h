@@ -4,10 +4,12 @@
 // "ACQ:BREAK", and injects faults on request. It keeps a transcript of every line it received. It is
 // written apart from the program's own line and stream code, so that it catches their faults.
 // Thread-safe: the TCP server runs it in its own thread while the test reads the transcript.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zs::peer {
@@ -71,6 +73,19 @@ public:
     // The calibration flash values the instrument holds, by path ("Flash:TB:FineDTime3"); empty when none.
     std::string FlashValue(const std::string& path) const;
     void SetFlashValue(const std::string& path, const std::string& value);
+    // The front-panel probe module behind "Probe:Sendcommand" / "Probe:GetAnswer? N" (bytes in hexadecimal,
+    // separated by blanks). It answers the device type, a unique identifier, the alarm ("2 07 0": the slots
+    // whose code left its window, and the reset byte), the eight converter codes ("2 60 0", "2 60 1", high
+    // byte first) and takes alarm windows ("2 70 ...", which also clear the reset) and supply switches.
+    // "Probe:Getalarm?" answers ON while the alarm stands. Off until switched on: the module then answers "0".
+    void SetProbeModule(bool on, const std::string& deviceType = "32 41 00 01 00 00 00 00");
+    void SetProbeCode(int slot, int code);
+    void SetProbeReset(bool reset);
+    // Alarm bits that stay set whatever the windows are (a module that keeps flagging).
+    void SetProbeStuckAlarm(int mask);
+    std::pair<int, int> ProbeWindow(int slot) const;  // lower, upper
+    // The byte strings the program sent to the module, in order.
+    std::vector<std::string> ProbeCommands() const;
 
     // What the tests assert on.
     std::vector<std::string> Transcript() const;
@@ -96,6 +111,9 @@ private:
     std::string AnswerOf(const std::string& upper, const std::string& line);
     void PutWord(std::string& out, uint16_t w);
     void StartStream();
+    void TakeProbeCommand(const std::string& bytes);
+    std::string ProbeAnswer(const std::string& countArg) const;
+    int ProbeAlarmMask() const;
 
     mutable std::mutex FLock;
     std::map<std::string, std::string> FAnswers;  // upper-cased query path -> answer
@@ -103,6 +121,17 @@ private:
     TStreamPlan FPlan;
     std::string FPending;  // bytes of a line not yet complete
     std::vector<std::string> FTranscript;
+    struct TProbeModule {
+        bool On = false;
+        std::string DeviceType;
+        // An empty input reads near the top of the range (all FF would be the "no answer yet" pattern).
+        std::array<int, 8> Codes{65000, 65000, 65000, 65000, 65000, 65000, 65000, 65000};
+        std::array<std::pair<int, int>, 8> Windows{};
+        bool Reset = false;
+        int StuckAlarm = 0;
+        std::string Last;  // the command the next answer belongs to
+        std::vector<std::string> Commands;
+    } FProbe;
     bool FAllCrLf = true;
 
     bool FStreaming = false;

@@ -17,6 +17,7 @@
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/instrument/InstrumentWindows.h"
+#include "gui/calibration/ProbeTestWindow.h"
 #include "gui/signal/UtilSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
 #include "gui/analysis/AutoscaleWindow.h"
@@ -75,6 +76,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterMarkerSideMenu();
     InstallTdrNormalizationWindow(st, [this]() -> QWidget* { return FWindow; }, interactive);
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
+    InstallProbeTestWindow(st, [this]() -> QWidget* { return FWindow; }, interactive);
     InstallAutocalWindows(st, [this]() -> QWidget* { return FWindow; }, interactive);
     InstallAccessPrompts(st, [this] { return dynamic_cast<TMainWindow*>(FWindow.data()); }, interactive);
 }
@@ -112,6 +114,7 @@ TWindowServices::~TWindowServices() {
     RegisterSideMenuForm(SMMark, nullptr);
     RemoveTdrNormalizationWindow(FState);
     FInstrumentWindows.reset();
+    RemoveProbeTestWindow(FState);
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();

@@ -1,0 +1,141 @@
+#include "gui/calibration/ProbeTestWindow.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "gui/core/MainWindow.h"
+#include "gui/core/QtText.h"
+#include "program/ProgramState.h"
+
+namespace zs::gui {
+
+namespace {
+
+// The memo's lines end in CR LF (the statistics header in CR CR LF): shown, each is one line break.
+QString MemoText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r') out += c;
+    return Q(out);
+}
+
+}  // namespace
+
+TfrmTestProbe::TfrmTestProbe(TProgramState& st, QWidget* owner) : QDialog(owner), FState(st) {
+    setObjectName("frmTestProbe");
+    setWindowTitle("Probe Test");
+    FMemo = new QPlainTextEdit(this);
+    FMemo->setObjectName("Memo1");
+    FMemo->setReadOnly(true);
+    FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    FMemo->setMinimumSize(900, 420);
+
+    auto button = [this](const char* name, const QString& caption, auto&& action) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, action);
+        return b;
+    };
+    TCalibrationTier& cal = st;
+    QPushButton* readId = button("btnReadId", "Clear && Read ID", [this, &cal] {
+        FMemo->clear();
+        Write(ProbeTestReadId(cal));
+    });
+    char start[32];
+    std::snprintf(start, sizeof start, "Start %d", 40);
+    QPushButton* startBtn = button("btnStart", start, [this] {
+        if (FTimer3.isActive()) return;
+        Write(ProbeTestStartText(FSession));
+        FTimer3.start();
+    });
+    QPushButton* alarm = button("btnGetAlarm", "Get Alarm", [this, &cal] { Write(ProbeTestGetAlarm(cal)); });
+    QPushButton* codes = button("btnAdcCodes", "ADC Codes", [this, &cal] { Write(ProbeTestAdcCodes(cal)); });
+    QPushButton* frames = button("btnSetFrames", "Set Frames", [this, &cal] { Write(ProbeTestSetFrames(cal)); });
+    QPushButton* copy = button("btnCopy", "Copy", [this] {
+        if (QClipboard* c = QGuiApplication::clipboard()) c->setText(FMemo->toPlainText());
+    });
+    QPushButton* exit = button("btnExit", "Exit", [this] { close(); });
+
+    FSupply = new QCheckBox("+12 V", this);
+    FSupply->setObjectName("chk12V");
+    FSupply->setChecked(st.Calibration.FrontPanel.Supply12V);
+    connect(FSupply, &QCheckBox::clicked, this, [&cal](bool on) { ProbeTestSetSupply(cal, on); });
+
+    FTimer3.setObjectName("Timer3");
+    FTimer3.setInterval(10);
+    FTimer3.setSingleShot(false);
+    connect(&FTimer3, &QTimer::timeout, this, [this] { OnTick(); });
+
+    auto* buttons = new QGridLayout;
+    int column = 0;
+    for (QWidget* w : {static_cast<QWidget*>(readId), static_cast<QWidget*>(startBtn), static_cast<QWidget*>(alarm),
+                       static_cast<QWidget*>(codes), static_cast<QWidget*>(frames), static_cast<QWidget*>(FSupply)})
+        buttons->addWidget(w, 0, column++);
+    buttons->setColumnStretch(column++, 1);
+    buttons->addWidget(copy, 0, column++);
+    buttons->addWidget(exit, 0, column);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FMemo, 1);
+    layout->addLayout(buttons);
+}
+
+QPushButton* TfrmTestProbe::Button(const char* objectName) const {
+    for (QObject* o : children())
+        if (auto* b = dynamic_cast<QPushButton*>(o); b && b->objectName() == objectName) return b;
+    return nullptr;
+}
+
+void TfrmTestProbe::Write(const std::string& text) {
+    FMemo->moveCursor(QTextCursor::End);
+    FMemo->insertPlainText(MemoText(text));
+    FMemo->moveCursor(QTextCursor::End);
+}
+
+void TfrmTestProbe::OnTick() {
+    FTimer3.stop();
+    bool done = false;
+    Write(ProbeTestTick(FState, FSession, done));
+    if (!done) FTimer3.start();
+}
+
+bool ProbeTestAccessGranted(TProgramState& st) {
+    if (st.Calibration.Hooks.GrantProbeTestAccess) return st.Calibration.Hooks.GrantProbeTestAccess(st);
+    return st.Core.Link.CurrentInterface.Get() == "Demo";
+}
+
+bool RunProbeTest(TProgramState& st) {
+    if (!ProbeTestAccessGranted(st)) return false;
+    ShowProbeTestWindow(st);
+    return true;
+}
+
+void InstallProbeTestWindow(TProgramState& st, std::function<QWidget*()> owner, bool interactive) {
+    TProgramState* p = &st;
+    st.Calibration.Hooks.ShowProbeTestWindowModal = [p, owner, interactive] {
+        auto* w = new TfrmTestProbe(*p, owner ? owner() : nullptr);
+        if (!interactive) {
+            // Nothing waits without interaction: the window stays open until it is closed.
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->show();
+            return;
+        }
+        w->exec();
+        delete w;
+    };
+    MainWindowActions().ProbeTest = [](TMainWindow&, TProgramState& s) { RunProbeTest(s); };
+}
+
+void RemoveProbeTestWindow(TProgramState& st) {
+    st.Calibration.Hooks.ShowProbeTestWindowModal = nullptr;
+    MainWindowActions().ProbeTest = nullptr;
+}
+
+}  // namespace zs::gui
