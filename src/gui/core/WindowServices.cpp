@@ -25,6 +25,7 @@
 #include "gui/signal/SettingsSideMenus.h"
 #include "gui/analysis/HistSideMenu.h"
 #include "gui/analysis/MathSideMenu.h"
+#include "gui/calibration/AdjustmentSideMenu.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -63,6 +64,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
+    RegisterAdjustmentSideMenu(st);
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
 }
 
@@ -92,6 +94,7 @@ TWindowServices::~TWindowServices() {
     RemoveSettingsSideMenus(FState);
     UnregisterMathSideMenu(FState);
     RegisterSideMenuForm(SMHist, nullptr);
+    RemoveAdjustmentSideMenu(FState);
     FInstrumentWindows.reset();
     FPrint.reset();
     FHelp.reset();
