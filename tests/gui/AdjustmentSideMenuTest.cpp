@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "calibration/AdjustmentMenuLogic.h"
@@ -260,6 +261,45 @@ TEST(AdjustmentSideMenu, TheRuntimeErrorPanelRaisesItsOwnExceptionAndChangesNoSe
         EXPECT_FALSE(p->Timer().isActive());
         EXPECT_FALSE(p->Logic().TextShown());
         EXPECT_NO_THROW(p->ButtonReleased());
+        CloseAdjustment(st);
+    });
+}
+
+// The pictures of the three panels, the ADC, Trigger and zero-time views, the raised runtime-error panel
+// and the branch information window, for a person to look at.
+TEST(AdjustmentSideMenu, Screenshots) {
+    const char* folder = std::getenv("ZARNSAMPLE_ADJUSTMENT_SHOT");
+    if (!folder) GTEST_SKIP() << "set ZARNSAMPLE_ADJUSTMENT_SHOT to a folder to write the pictures";
+    const QString out = QString::fromLocal8Bit(folder) + "/";
+    test::WithStartedWindow([&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        gui::TAdjustment_SM_Apple* f = OpenAdjustment(st, window);
+        ASSERT_NE(f, nullptr);
+        auto save = [&](QWidget* w, const char* name) {
+            Settle();
+            w->grab().save(out + name);
+        };
+        const char* panels[] = {"vertical-inputs.png", "timebase.png", "calibrators.png"};
+        for (int page = 1; page <= 3; ++page) {
+            f->SetTopPanel(page);
+            save(f, panels[page - 1]);
+        }
+        save(&window, "window.png");
+        f->SetTopPanel(1);
+        Press(Named<gui::TApplRadioBtnsGridWidget>(f, "grdVertPage"), 1);
+        save(f, "vertical-adc.png");
+        Press(Named<gui::TApplRadioBtnsGridWidget>(f, "grdVertPage"), 2);
+        save(f, "vertical-trigger.png");
+        f->SetTopPanel(2);
+        Press(Named<gui::TApplRadioBtnsGridWidget>(f, "grdTbGroup"), 1);
+        save(f, "timebase-zerotime.png");
+        f->SetTopPanel(3);
+        f->RuntimeErrorPanel()->PointerEntered();
+        f->RuntimeErrorPanel()->TimerFired();
+        save(f, "calibrators-raised.png");
+        FromPanel(st, "Flash:Vertical:Ch1:Full:Brnch2:Gain", -17);
+        FromPanel(st, "Flash:Vertical:Ch1:Narrow:Brnch2:Offset", 120);
+        gui::ShowBranchInfo(st, &window, 0);
+        save(gui::BranchInfoForm(st), "branch-info.png");
         CloseAdjustment(st);
     });
 }

@@ -53,6 +53,14 @@ TApplRadioBtnsGridWidget* FreeSelector(TProgramState& st, QWidget* parent, const
     return g;
 }
 
+// A module panel's "Store As Factory" and "Recall Factory" buttons (relative to the panel's module group).
+void FactoryButtons(TProgramState& st, QWidget* page, const std::string& tag, int y, bool storeFirst) {
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, page, ("cmd" + tag + "StoreFactory").c_str(), "AdjWrite",
+                                             "Store As Factory", "", storeFirst ? kSmCol1 : kSmCol2, y);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, page, ("cmd" + tag + "RecallFactory").c_str(), "AdjRead",
+                                             "Recall Factory", "", storeFirst ? kSmCol2 : kSmCol1, y);
+}
+
 // Runs `react` when the grid's choice differs from the one seen last (its updates come for other reasons too).
 void OnChoice(TApplRadioBtnsGridWidget* g, std::function<void()> react) {
     auto last = std::make_shared<int>(g->Control().ItemIndex());
@@ -158,10 +166,7 @@ void TAdjustment_SM_Apple::BuildVertical() {
     FVertical->setObjectName("pnlVertical");
     FPageSelector = FreeSelector(st, FVertical, "grdVertPage", "", {"Inputs", "ADC", "Trigger"}, 3, 8, 8, kSmFullWidth, 24);
     OnChoice(FPageSelector, [this] { SelectorChanged(); });
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FVertical, "cmdVertStoreFactory", ":Flash:Vertical:AdjWrite",
-                                             "Store As Factory", "", kSmCol1, 40);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FVertical, "cmdVertRecallFactory", ":Flash:Vertical:AdjRead",
-                                             "Recall Factory", "", kSmCol2, 40);
+    FactoryButtons(st, FVertical, "Vert", 40, true);
     // The three pages lie on one place; the selector shows one.
     const char* pageNames[] = {"pnlInputs", "pnlADC", "pnlTrigger"};
     for (size_t i = 0; i < FPages.size(); ++i) FPages[i] = Group(FVertical, pageNames[i], "", 0, 72, 224, 520);
@@ -232,10 +237,7 @@ void TAdjustment_SM_Apple::BuildTimeBase() {
     TProgramState& st = FState;
     FTimeBase = AddPage("Time Base", "Flash:TB");
     FTimeBase->setObjectName("pnlTimeBase");
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FTimeBase, "cmdTbRecallFactory", "AdjRead", "Recall Factory", "",
-                                             kSmCol1, 8);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FTimeBase, "cmdTbStoreFactory", "AdjWrite", "Store As Factory", "",
-                                             kSmCol2, 8);
+    FactoryButtons(st, FTimeBase, "Tb", 8, false);
     FTbSelector = FreeSelector(st, FTimeBase, "grdTbGroup", "", {"Time Base", "Delay"}, 2, kSmCol1, 40, kSmFullWidth, 24);
     OnChoice(FTbSelector, [this] { SelectorChanged(); });
 
@@ -284,10 +286,7 @@ void TAdjustment_SM_Apple::BuildCalibrators() {
     TProgramState& st = FState;
     FCalibrators = AddPage("Calibrators", "Flash:Calibrat");
     FCalibrators->setObjectName("pnlCalibrators");
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FCalibrators, "cmdCalRecallFactory", "AdjRead", "Recall Factory", "",
-                                             kSmCol1, 8);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FCalibrators, "cmdCalStoreFactory", "AdjWrite", "Store As Factory", "",
-                                             kSmCol2, 8);
+    FactoryButtons(st, FCalibrators, "Cal", 8, false);
     for (int ch = 0; ch < 4; ++ch) {
         const std::string n = "Ch" + std::to_string(ch + 1);
         const int y = 58 + ch * 64;
