@@ -61,7 +61,7 @@ std::string AdcCalibrateCaption(int item) {
 
 int AdcCalibrateItem(const TCalibrationTier& st) {
     const auto* h = dynamic_cast<const TMainCommandAppleHandler*>(FindSetting(&st.Env(), "Shadow:ADCCal"));
-    return h ? h->LastMenuItem() : 0;
+    return h ? h->RadioMenuChoicedItem() : 0;
 }
 
 std::string CalibratorVoltageCaption(const TCalibrationTier& st) {

@@ -44,7 +44,7 @@ TAdcPageBinding AdcPageBinding(const TCalibrationTier& st, int branch);
 // The ADC button: "Full Everywhere", "Full", "Gain" or "Zero" by the drop-menu item 0..3 ("Full" for any
 // other), then " Calibrate..".
 std::string AdcCalibrateCaption(int item);
-// The item of "Shadow:ADCCal" last chosen (0 before any).
+// The item chosen in the drop menu of "Shadow:ADCCal" (a press of the button itself keeps it).
 int AdcCalibrateItem(const TCalibrationTier& st);
 // "Calibrator Voltage (150.0 mV)" with Flash:Calibrat:CalVoltage.
 std::string CalibratorVoltageCaption(const TCalibrationTier& st);

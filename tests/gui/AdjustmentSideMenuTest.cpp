@@ -190,6 +190,18 @@ TEST(AdjustmentSideMenu, TheInputsAndAdcPagesFollowTheBandTheChannelAndTheBranch
         EXPECT_EQ(Bound(Named<gui::TApplRadioBtnsGridWidget>(f, "grdChBand")), "Ch2:Band");
         EXPECT_EQ(Named<QLabel>(f, "lblChBW")->text().toStdString(), "Ch2 Middle Bw");
 
+        // The ADC button names the calibration last chosen from its drop menu.
+        auto* adcButton = Named<gui::TAppleMainCommandBtnWidget>(f, "cmdAdcCalibrate");
+        ASSERT_NE(adcButton, nullptr);
+        auto* adcCal = dynamic_cast<TMainCommandAppleHandler*>(FindSetting(&st.Env(), "Shadow:ADCCal"));
+        ASSERT_NE(adcCal, nullptr);
+        adcCal->ReportButtonOrMenuEventsFromSwitcher(3);  // "Zero" from the drop menu
+        Settle();
+        EXPECT_EQ(adcButton->Control().Caption(), "Zero Calibrate..");
+        adcCal->ReportButtonOrMenuEventsFromSwitcher(-1);  // the button itself repeats it
+        Settle();
+        EXPECT_EQ(adcButton->Control().Caption(), "Zero Calibrate..");
+
         // The calibrator-voltage buttons show the voltage.
         auto* calVolt = Named<gui::TApplOnOffButtonWidget>(f, "oobCalVoltAdc");
         ASSERT_NE(calVolt, nullptr);
@@ -225,6 +237,16 @@ TEST(AdjustmentSideMenu, TheBranchInfoWindowListsTheChannelAndFollowsItsChanges)
         Settle();
         EXPECT_EQ(w->Channel(), 1);
         EXPECT_EQ(w->Memo()->toPlainText().toStdString(), BranchInfoText(st, 1));
+
+        // An invalidation lists the adjustment channel once its timer ticks.
+        w->List(3);
+        gui::InvalidateBranchInfo(st);
+        EXPECT_EQ(w->RefreshTimer().interval(), 330);
+        QElapsedTimer t;
+        t.start();
+        while (w->RefreshTimer().isActive() && t.elapsed() < 10000) QApplication::processEvents();
+        EXPECT_FALSE(w->RefreshTimer().isActive());
+        EXPECT_EQ(w->Channel(), 1);
 
         // Closed, it is kept for the next use.
         w->close();
