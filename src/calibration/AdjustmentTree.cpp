@@ -460,11 +460,10 @@ void RecallInitialFlashModule(TCalibrationTier& st, int module) {
 
 // ---- Time corrections -----------------------------------------------------------------------------------
 double GetChannelTimeCorrection(TCalibrationTier& st, int channel) {
-    if (HookTrue(C(st).Hooks.TimeCorrectionsSuppressed)) return 0;
+    if (C(st).TimeCorrectionsSuppressed) return 0;
     if (channel < 0 || channel > 3) return 0;
     double t = GetAdjustmentValue(st, camTB, "ZeroTime:Common") +
-               GetAdjustmentValue(st, camTB, "ZeroTime:Delta" + ChWord(channel));
-    if (C(st).Hooks.RealTimeCorrection) t += C(st).Hooks.RealTimeCorrection(channel);
+               GetAdjustmentValue(st, camTB, "ZeroTime:Delta" + ChWord(channel)) + C(st).RealTimeCorrection;
     const int band = GetChannelBandwidth(st, channel);
     if (band == bwMiddle) t += GetAdjustmentValue(st, camTB, "dTimeMidBw");
     else if (band == bwNarrow) t += GetAdjustmentValue(st, camTB, "dTimeNarrBw");
@@ -473,7 +472,7 @@ double GetChannelTimeCorrection(TCalibrationTier& st, int channel) {
 
 double GetTrigZeroTime(TCalibrationTier& st, int input) {
     if (input < 1 || input > 3) throw std::logic_error("GetTrigZeroTime: bad trigger input " + std::to_string(input));
-    if (HookTrue(C(st).Hooks.TimeCorrectionsSuppressed)) return 0;
+    if (C(st).TimeCorrectionsSuppressed) return 0;
     return GetAdjustmentValue(st, camTB, ZeroTimeTrigKey(input));
 }
 

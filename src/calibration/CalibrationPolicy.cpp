@@ -71,7 +71,8 @@ std::string AutocalQuestionText(TCalibrationTier& st, int reason) {
 
 int ShowConfirmAutocalDlg(TCalibrationTier& st, const std::string& text) {
     if (st.Calibration.Hooks.ShowConfirmAutocalDlg) return st.Calibration.Hooks.ShowConfirmAutocalDlg(text);
-    const int a = st.Env().DialogService().Ask("Confirm Autocalibration", text, {"Both", "Channels", "Timebase", "None"}, 0);
+    // Without the dialog of the window nobody disconnects the inputs: a run left to its default calibrates nothing.
+    const int a = st.Env().DialogService().Ask("Confirm Autocalibration", text, {"Both", "Channels", "Timebase", "None"}, aaNone);
     return a < aaBoth || a > aaNone ? aaNone : a;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class TOnOffAppleHandler;
 class TRadioSwApplHandler;
 class TLabelApplHandler;
 class TSideCommandAppleHandler;
+class TAutocalSession;
+class TAutocalSimPlant;
+enum class TAutocalEnd : int;
 
 // One value setting of a flash module: the module, its key after the module prefix ("Ch2:Middle:Brnch5:Gain")
 // and its handler. The key is the instrument's key as well.
@@ -34,9 +38,10 @@ struct TCalibrationHooks {
     std::function<void(int kind, bool fromControl, bool autoClose)> StartChannelCalibration;
     std::function<void(int kind, bool offerShortMode, bool autoClose)> StartTimebaseCalibrationRun;
     std::function<void(int item, int kind)> StartAdcCalibration;  // item of "Shadow:ADCCal"
-    std::function<bool()> TimeCorrectionsSuppressed;              // the timebase calibration window exists (false)
-    std::function<double(int channel)> RealTimeCorrection;        // the real-time table's correction (0)
     // The window.
+    // Shows the window of a run modally until it closes and returns how it closed. Without it (headless),
+    // the run steps itself through acquisitions until it closes.
+    std::function<TAutocalEnd(TAutocalSession&)> RunAutocalWindow;
     std::function<bool()> AdjustmentMenuShown;          // in either side-menu slot (false)
     std::function<void()> RebindAdjustmentMenus;        // every slot holding the adjustment menu
     std::function<void()> RewriteAdjustmentCaptions;    // calibrator voltage and ADC button captions
@@ -76,6 +81,8 @@ struct TFrontPanelState {
     bool Supply12V = true;               // the test window's "+12 V" choice
     std::string LastError;               // why the last exchange failed (empty after a success)
 };
+
+std::shared_ptr<TAutocalSimPlant> MakeDemoPlant();
 
 struct TCalibrationState {
     TCalibrationHooks Hooks;
@@ -120,6 +127,20 @@ struct TCalibrationState {
 
     TAccessState Access;
     TFrontPanelState FrontPanel;
+
+    // The autocalibrations. The run whose window is shown: the end of every acquisition steps it.
+    TAutocalSession* Running = nullptr;
+    // A calibration window exists (the periodic checks and the TDR normalization wait).
+    bool CalibrationRunning = false;
+    // The timebase calibration's window exists: no time corrections meanwhile.
+    bool TimeCorrectionsSuppressed = false;
+    // The current real-time correction (seconds) and the last interpolator amplitude measured.
+    double RealTimeCorrection = 0;
+    int LastInterpAmplitude = 0;
+    // The simulated instrument's analogue side, which the calibrations of demo mode work against.
+    std::shared_ptr<TAutocalSimPlant> DemoPlant = MakeDemoPlant();
+    // Where the report of the last run went.
+    std::string LastReportFile;
 };
 
 }  // namespace zs

@@ -35,7 +35,8 @@ struct TCoreHooks {
     // --- Main commands: measurements, histograms and math ---
     std::function<bool()> LimitTestHasRun;  // the limit test has run since start
     std::function<void()> FillMeasResultTable;
-    std::function<void()> StartAutoscale;  // StartAutoscale(asaAuto, asoAll)
+    // Autoscale with a mode (0 automatic) and a scope (0 all, 1 vertical, 2 trigger, 3 horizontal).
+    std::function<void(int as, int of)> StartAutoscale;
     std::function<void()> RestartHistogram;
     std::function<void()> RestartAllFunctionTrendStats;
     std::function<void()> ClearAllMeasStatistics;

@@ -141,7 +141,7 @@ void RegisterSysControlCommands(TCoreTier& st) {
         .ItemMnemonics = "c1,c2,C3"
     });
     c.Autoscale = root.AddMainMenuCommand("*Autoscale", "", -1,
-                                          [p](TAppleHandler*) { CallHook(p->Core.Hooks.StartAutoscale); });
+                                          [p](TAppleHandler*) { CallHook(p->Core.Hooks.StartAutoscale, 0, 0); });
     c.DefSetup = root.AddMainMenuCommand(
         "*DefSetup", "Default,Factory,PowerOff,SaveAsDef", -1,
         [p](TAppleHandler* h) { DefaultSetupAction(*p, static_cast<TMainCommandAppleHandler*>(h)); });

@@ -288,48 +288,6 @@ void T_TDR_MarginsLayer::MouseMovedNonSignalLayer(int X, int Y) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-namespace {
-
-bool InsidePolygon(const TPolygonMaskImage::TPolygon& p, double x, double y) {
-    bool in = false;
-    const size_t n = std::min(p.X.size(), p.Y.size());
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-        if ((p.Y[i] > y) != (p.Y[j] > y) && x < (p.X[j] - p.X[i]) * (y - p.Y[i]) / (p.Y[j] - p.Y[i]) + p.X[i]) in = !in;
-    }
-    return in;
-}
-
-}  // namespace
-
-TTypeOfPoint TPolygonMaskImage::GetTypeOfPoint(int x, int y) const {
-    const double qy = y / 32.0;  // mask units to row quanta
-    TTypeOfPoint t = topNone;
-    for (const TPolygon& p : Polygons) {
-        if (p.X.size() < 3 || !InsidePolygon(p, x, qy)) continue;
-        if (!p.Margin) return topMask;
-        t = topMargins;
-    }
-    return t;
-}
-
-void TPolygonMaskImage::GetCoordinateOfPolygonCenter(int n, double& x, double& y) const {
-    x = y = 0;
-    int k = 0;
-    for (const TPolygon& p : Polygons) {
-        if (p.Margin) continue;
-        if (++k != n) continue;
-        for (size_t i = 0; i < p.X.size(); ++i) {
-            x += p.X[i];
-            y += p.Y[i];
-        }
-        if (!p.X.empty()) {
-            x /= static_cast<double>(p.X.size());
-            y /= static_cast<double>(p.X.size());
-        }
-        return;
-    }
-}
-
 TMaskLayer::TMaskLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY,
                        TMarkerLayerServices* services)
     : TMarkerLayer(env, std::move(aName), Width, Height, aLayerRank, aXY, services) {

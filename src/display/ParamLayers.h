@@ -102,19 +102,6 @@ public:
     virtual void GetCoordinateOfPolygonCenter(int n, double& x, double& y) const = 0;  // n 1..8
 };
 
-// A mask image made of the polygons the display is given (until the mask unit hands over its own): mask
-// polygons and margin polygons, vertices in quanta (x 0..4000, y 0..1024).
-class TPolygonMaskImage : public IMaskImage {
-public:
-    struct TPolygon {
-        std::vector<double> X, Y;
-        bool Margin = false;
-    };
-    std::vector<TPolygon> Polygons;
-    TTypeOfPoint GetTypeOfPoint(int x, int y) const override;
-    void GetCoordinateOfPolygonCenter(int n, double& x, double& y) const override;
-};
-
 class TMaskLayer : public TMarkerLayer {
 public:
     TMaskLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY,

@@ -320,11 +320,16 @@ void TScopeCRT::FreeLayersOnScreen(TSignalScreen* s) {
         for (auto& slot : zone) drop(slot);
     for (auto& slot : FLabelLayers) drop(slot);
     for (auto& slot : FMarkerLayers) drop(slot);
+    for (auto& zone : FZZoneMarkerLayers)
+        for (auto& slot : zone) drop(slot);
+    for (auto& slot : FXYMarkerLayers) drop(slot);
     for (auto& slot : FAnnotationLayers) drop(slot);
     for (auto& slot : FZoomFrames) drop(slot);
     for (auto& slot : FOverlays) drop(slot);
     drop(FHist);
     drop(FMask);
+    drop(FMaskError);
+    drop(FMaskEdit);
     drop(FMagnifier);
 }
 
@@ -441,7 +446,7 @@ void TScopeCRT::ApplyScreenElementColor(int item) {
     } else if (item == 16) {
         layer = FMask.Layer.get();
     } else if (item == 17) {
-        layer = nullptr;  // the mask error layer belongs to the mask test
+        layer = FMaskError.Layer.get();
     } else {
         layer = FHist.Layer.get();
         colour = FState.Signal.Colors.SignalColor(snHist, false);
@@ -615,17 +620,24 @@ void TScopeCRT::DestroySignalLayer(int sn) {
     if (!slot.Layer) return;
     for (auto& m : FMarkerLayers)
         if (m.Layer && m.Parent == slot.Layer.get()) Free(m);
+    for (auto& m : FXYMarkerLayers)
+        if (m.Layer && m.Parent == slot.Layer.get()) Free(m);
     Free(slot);
 }
 
 void TScopeCRT::DestroyZoomSignalLayer(int sn, int Zoom) {
     CheckSource(sn, snM4);
-    Free(FZoomLayers.at(static_cast<size_t>(Zoom - 1))[static_cast<size_t>(sn)]);
+    TFamilySlot& slot = FZoomLayers.at(static_cast<size_t>(Zoom - 1))[static_cast<size_t>(sn)];
+    // A zone marker never outlives the copy it is drawn over.
+    for (auto& m : FZZoneMarkerLayers[static_cast<size_t>(Zoom - 1)])
+        if (m.Layer && slot.Layer && m.Parent == slot.Layer.get()) Free(m);
+    Free(slot);
 }
 
 void TScopeCRT::Destroy_XY_SignalLayer() { DestroySignalLayer(snXY); }
 
 void TScopeCRT::DestroyZoneLayers(int Z) {
+    for (auto& m : FZZoneMarkerLayers.at(static_cast<size_t>(Z - 1))) Free(m);
     for (auto& slot : FZoomLayers.at(static_cast<size_t>(Z - 1))) Free(slot);
 }
 
@@ -845,7 +857,85 @@ void TScopeCRT::DestroyAnnotationLayer(int NmAnns) {
 
 void TScopeCRT::DestroyMaskLayer() { Free(FMask); }
 
+TScreenLayer* TScopeCRT::GetMaskErrorSlotLayer(int Source, const TLayerMaker& make) {
+    if (Source == snXY) return nullptr;
+    return GetSlotLayer(FMaskError, Source, lrMaskError, make, ElementColor(17));
+}
+
+TScreenLayer* TScopeCRT::GetMaskEditSlotLayer(int Source, const TLayerMaker& make) {
+    if (Source == snXY) return nullptr;
+    return GetSlotLayer(FMaskEdit, Source, lrMaskEdit, make, 0);
+}
+
+void TScopeCRT::DestroyMaskErrorLayer() { Free(FMaskError); }
+void TScopeCRT::DestroyMaskEditLayer() { Free(FMaskEdit); }
+
 TScreenLayer* TScopeCRT::MarkerLayer(int NmMrk) const { return FMarkerLayers.at(static_cast<size_t>(NmMrk - 1)).Layer.get(); }
+
+TScreenLayer* TScopeCRT::GetZZoneMarkerSlotLayer(int NmMrk, int ZZone, int MainSource, const TRankedLayerMaker& make) {
+    ZS_ASSERT(NmMrk == 1 || NmMrk == 2, "??? Bad marker Number !!!");
+    if (ZZone < 1 || ZZone > 4) throw std::out_of_range("Zoom zone " + std::to_string(ZZone) + " is outside 1..4");
+    CheckSource(MainSource, snM4);
+    TFamilySlot& slot = FZZoneMarkerLayers[static_cast<size_t>(ZZone - 1)][static_cast<size_t>(NmMrk - 1)];
+    TTotalSignalLayer* parent = ZoomLayerOf(MainSource, ZZone);
+    TSignalScreen* s = parent && parent->Registered() ? parent->GetSignalScreen() : nullptr;
+    int screen = 0;
+    for (size_t i = 0; s && i < FSignalScreens.size(); ++i)
+        if (FSignalScreens[i].get() == s) screen = static_cast<int>(i) + 1;
+    if (slot.Layer && (slot.Screen != screen || slot.Parent != parent)) Free(slot);
+    if (!slot.Layer && s) {
+        const bool second = IsZoneSecondOnItsScreen(ZZone);
+        const int rank = NmMrk == 1 ? (second ? lrZoneMarker1 : lrMarker1) : (second ? lrZoneMarker2 : lrMarker2);
+        slot.Layer = make(&FEnv, s->Width() - kLeftMargin - kRightMargin, s->Height(), false, rank);
+        if (!slot.Layer) return nullptr;
+        slot.Layer->SetSignalScreenAndRegisterSelfInIt(s);
+        slot.Layer->SetLayerColorAndOpacity(SourceColorOpaque(MainSource, second));
+        slot.Screen = screen;
+        slot.Parent = parent;
+    }
+    return slot.Layer.get();
+}
+
+TScreenLayer* TScopeCRT::GetXYMarkerSlotLayer(int NmMrk, int Source, const TRankedLayerMaker& make) {
+    ZS_ASSERT(NmMrk == 1 || NmMrk == 2, "??? Bad marker Number !!!");
+    TFamilySlot& slot = FXYMarkerLayers[static_cast<size_t>(NmMrk - 1)];
+    TScreenLayer* parent = GetLayerOfSignal(snXY);
+    if (slot.Layer && (slot.Screen != FIndexOfXY_Screen || slot.Parent != parent)) Free(slot);
+    if (!slot.Layer) {
+        TSignalScreen* s = Screen(FIndexOfXY_Screen);
+        if (!s || !parent) return nullptr;
+        slot.Layer = make(&FEnv, s->Width(), s->Height(), true, NmMrk == 1 ? lrMarker1 : lrMarker2);
+        if (!slot.Layer) return nullptr;
+        slot.Layer->SetSignalScreenAndRegisterSelfInIt(s);
+        slot.Layer->SetLayerColorAndOpacity(SourceColorOpaque(Source, false));
+        slot.Screen = FIndexOfXY_Screen;
+        slot.Parent = parent;
+    }
+    return slot.Layer.get();
+}
+
+void TScopeCRT::DestroyZZoneMarkerLayer(int NmMrk, int ZZone) {
+    ZS_ASSERT(NmMrk == 1 || NmMrk == 2, "??? Bad marker Number !!!");
+    Free(FZZoneMarkerLayers.at(static_cast<size_t>(ZZone - 1))[static_cast<size_t>(NmMrk - 1)]);
+}
+
+void TScopeCRT::DestroyMarkerLayer_XY(int NmMrk) {
+    ZS_ASSERT(NmMrk == 1 || NmMrk == 2, "??? Bad marker Number !!!");
+    Free(FXYMarkerLayers[static_cast<size_t>(NmMrk - 1)]);
+}
+
+TScreenLayer* TScopeCRT::ZZoneMarkerLayer(int NmMrk, int ZZone) const {
+    return FZZoneMarkerLayers.at(static_cast<size_t>(ZZone - 1)).at(static_cast<size_t>(NmMrk - 1)).Layer.get();
+}
+
+TScreenLayer* TScopeCRT::XYMarkerLayer(int NmMrk) const { return FXYMarkerLayers.at(static_cast<size_t>(NmMrk - 1)).Layer.get(); }
+
+int TScopeCRT::ZoneOfMarkerLayer(const TScreenLayer* layer, int NmMrk) const {
+    if (NmMrk < 1 || NmMrk > 2) throw std::out_of_range("Marker " + std::to_string(NmMrk) + " is outside 1..2");
+    for (size_t z = 0; z < FZZoneMarkerLayers.size(); ++z)
+        if (layer && FZZoneMarkerLayers[z][static_cast<size_t>(NmMrk - 1)].Layer.get() == layer) return static_cast<int>(z) + 1;
+    return 0;
+}
 
 // ---------------------------------------------------------------------------------------------------
 void TScopeCRT::BeginUpdate() {

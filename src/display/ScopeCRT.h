@@ -152,10 +152,30 @@ public:
     TScreenLayer* GetMarkerSlotLayer(int NmMrk, int Source, const TLayerMaker& make);
     TScreenLayer* GetAnnotationSlotLayer(int NmAnns, int Source, const TLayerMaker& make);
     TScreenLayer* GetMaskSlotLayer(int Source, const TLayerMaker& make);
+    // The mask test's violation points and the mask editor's polygons, beside the mask layer.
+    TScreenLayer* GetMaskErrorSlotLayer(int Source, const TLayerMaker& make);
+    TScreenLayer* GetMaskEditSlotLayer(int Source, const TLayerMaker& make);
+    TScreenLayer* MaskSlotLayer() const { return FMask.Layer.get(); }
+    TScreenLayer* MaskErrorSlotLayer() const { return FMaskError.Layer.get(); }
+    TScreenLayer* MaskEditSlotLayer() const { return FMaskEdit.Layer.get(); }
+    void DestroyMaskErrorLayer();
+    void DestroyMaskEditLayer();
     void DestroyMarkerLayer(int NmMrk);
     void DestroyAnnotationLayer(int NmAnns);
     void DestroyMaskLayer();
     TScreenLayer* MarkerLayer(int NmMrk) const;
+    // A marker's layer on a zoom zone (its parent the zone's copy of MainSource, on that zone's screen) and
+    // on the XY screen (its parent the XY layer), coloured as their source. The maker gets the rank the layer must take.
+    using TRankedLayerMaker =
+        std::function<std::unique_ptr<TScreenLayer>(TDisplayEnv* env, int width, int height, bool xy, int rank)>;
+    TScreenLayer* GetZZoneMarkerSlotLayer(int NmMrk, int ZZone, int MainSource, const TRankedLayerMaker& make);
+    TScreenLayer* GetXYMarkerSlotLayer(int NmMrk, int Source, const TRankedLayerMaker& make);
+    void DestroyZZoneMarkerLayer(int NmMrk, int ZZone);
+    void DestroyMarkerLayer_XY(int NmMrk);
+    TScreenLayer* ZZoneMarkerLayer(int NmMrk, int ZZone) const;
+    TScreenLayer* XYMarkerLayer(int NmMrk) const;
+    // The zone 1..4 whose marker slot NmMrk holds this layer; 0 none.
+    int ZoneOfMarkerLayer(const TScreenLayer* layer, int NmMrk) const;
 
     // --- Painting services ---
     // A batch of layer changes: the screens that exist at the outermost Begin collect what is painted
@@ -243,8 +263,11 @@ private:
     std::array<std::array<TFamilySlot, 12>, 4> FZoomLayers;  // by zone, then source
     std::array<TFamilySlot, 15> FLabelLayers;
     std::array<TFamilySlot, 2> FMarkerLayers;
+    std::array<std::array<TFamilySlot, 2>, 4> FZZoneMarkerLayers;  // by zone, then marker
+    std::array<TFamilySlot, 2> FXYMarkerLayers;
     std::array<TFamilySlot, 2> FAnnotationLayers;
     TFamilySlot FHist, FMask, FMagnifier;
+    TFamilySlot FMaskError, FMaskEdit;
     std::array<TFamilySlot, 4> FZoomFrames;
     std::array<TFamilySlot, 4> FOverlays;
 };

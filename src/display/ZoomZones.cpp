@@ -523,6 +523,10 @@ void InstallZoomZones(TDisplayTier& st) {
     env.SetZoneHorPosition = [ps](int n, double p) {
         if (TDoubleEditApplHandler* h = ZoneOf(*ps, n).HorPosition) h->ChangeValueFromProgram(p);
     };
+    env.SetZoneVertPosition = [ps](int n, int s, double position) {
+        if (n < 1 || n > kMaxZoomZones || s < 0 || s >= kZoomSources) return;
+        if (TDoubleEditApplHandler* h = ZoneOf(*ps, n).VertPosition[static_cast<size_t>(s)]) h->ChangeValueFromProgram(position);
+    };
     env.SetZoneFromRectangle = [ps](int n, uint16_t sources, double h, double b, double w, double l) {
         SetZoneFromRectangle(*ps, n, sources, h, b, w, l);
     };

@@ -415,13 +415,9 @@ std::array<double, 4> ReadChannelZeroTimes(TInstrumentTier& st) {
 
 void InstallCalibrationFlash(TInstrumentTier& st) {
     TInstrumentTier* p = &st;
+    // The change flags, the store at closing and the corrections the acquisition takes from the modules
+    // are the adjustment tree's (its settings hold the values).
     st.Instrument.Hooks.ReadAllCalibrationFlash = [p] { ReadAllFlashModules(*p); };
-    st.Core.Hooks.CalibrationFlashChanged = [p] { return AnyFlashModuleChanged(*p); };
-    st.Core.Hooks.StoreChangedCalibrationFlash = [p] { StoreChangedFlashModules(*p, camAll, fcCalibre); };
-    st.Signal.AcqHooks.FreqCountTuningPpm = [p] { return GetFlashValue(*p, camTB, "TuneFCount"); };
-    st.Signal.AcqHooks.TriggerZeroTimeCorrection = [p](int input) {
-        return input >= 1 && input <= 3 ? GetFlashValue(*p, camTB, "ZeroTime:Trig" + std::to_string(input + 1)) : 0.0;
-    };
 }
 
 }  // namespace zs

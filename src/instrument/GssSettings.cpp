@@ -297,6 +297,18 @@ void RegisterGenerators(TInstrumentTier& st) {
                                                     .CoarseStep = 5, .Max = j.max, .Min = j.min, .Dimension = "%",
                                                     .IncType = itHorizontal});
         h.SubRateDiv = AddInt(root, p + "SubRateDiv", {.InitVal = 2, .AfterChange = changed, .Max = 32, .Min = 2});
+        // The data jitter against the trigger, which the trigger of the generator's own pattern does not
+        // carry: random (a deviation) and periodic (a sinusoid's amplitude), both in seconds.
+        auto dataJitter = [s, g, p](TAppleHandler*) {
+            auto* rj = dynamic_cast<TDoubleEditApplHandler*>(s->Root().FindHandlerOfFullMnemonic(p + "DataRJ"));
+            auto* pj = dynamic_cast<TDoubleEditApplHandler*>(s->Root().FindHandlerOfFullMnemonic(p + "DataPJ"));
+            if (Sim(*s).Gss) Sim(*s).Gss->SetDataJitter(g, ValueOr(rj, 0.0), ValueOr(pj, 0.0));
+            GeneratorChanged(*s, g);
+        };
+        for (const char* name : {"DataRJ", "DataPJ"})
+            AddReal(root, p + name, {.AfterChange = dataJitter, .Atom = 1e-15, .FineStep = 1e-13,
+                                     .CoarseStepMode = tasm12510, .Max = 1e-8, .Mid = 1e-11, .Dimension = "s",
+                                     .IncType = itHorizontal});
 
         for (int ch = 0; ch < kGssChannels; ++ch) {
             const std::string cp = vp + "Ch" + std::to_string(ch + 1) + ":";

@@ -280,8 +280,14 @@ void SendTrigCheckComparator(TInstrumentTier& st, bool on) {
     if (Connected(st)) SendOnOff(st, "Trig:Hf:Chkcomparat", on);
 }
 
+// Without an instrument the frequency meter of the simulated one answers.
+double SimulatedTrigFreq(TInstrumentTier& st) {
+    const auto& f = Sim(st).SimTriggerFreqMeterHz;
+    return f ? f() : 0.0;
+}
+
 double QueryEventsTrigFreq(TInstrumentTier& st, bool) {
-    if (!Connected(st)) return 0.0;
+    if (!Connected(st)) return SimulatedTrigFreq(st);
     return TryQueryDouble(st, "Trig:Holdoff:Events:TrigFreq? 0", true, true).value_or(0.0);
 }
 
@@ -303,7 +309,8 @@ bool IsTrigFreqReady(TInstrumentTier& st, bool) {
 }
 
 double QueryTrigFreqResult(TInstrumentTier& st, bool) {
-    if (Cmd(st).FreqTimedOut || !Connected(st)) return 0.0;
+    if (Cmd(st).FreqTimedOut) return 0.0;
+    if (!Connected(st)) return SimulatedTrigFreq(st);
     return TryQueryDouble(st, "Freq:Result", false, true).value_or(0.0);
 }
 

@@ -449,11 +449,18 @@ void TGSS::RefreshChannel(int ch) {
     FTriggerPointDirty = true;
 }
 
+void TGSS::SetDataJitter(int gen, double rj, double pj) {
+    if (gen < 0 || gen >= kGssGenerators) return;
+    TGssGeneratorParams& p = FGen[static_cast<size_t>(gen)].P;
+    p.DataRJ = std::max(0.0, rj);
+    p.DataPJ = std::max(0.0, pj);
+}
+
 double TGSS::GetChannelValue(int ch, bool all, double t) {
     if (FChanDirty[static_cast<size_t>(ch)]) RefreshChannel(ch);
     const TChan& c = FChan[static_cast<size_t>(ch)];
     if (c.Gen == kGssGeneratorOff) return 0;
-    if (all) t = t + FTriggerMoment + FFreeRunShift - c.Delay - c.Jitter;
+    if (all) t = t + FTriggerMoment + FFreeRunShift - c.Delay - c.Jitter - c.DataJitter;
     if (c.SubRateAmp != 0) t += c.SubRateAmp * std::sin(c.SubRateOmega * t);
     double v = c.Offset - c.Shift + c.Amplitude * c.Sign * Shape(c, t);
     if (all && c.Noise > 0) v += FRandom.Sample(c.Noise, 0);
@@ -634,6 +641,10 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
     for (TGen& g : FGen) {
         g.JitterSample = FRandom.Sample(1, 0);
         g.PeriodJitterSample = FRandom.Sample(1, 0);
+        // Drawn only when set, so that the other waveforms keep their random sequence.
+        g.DataJitterSample = 0;
+        if (g.P.DataRJ > 0) g.DataJitterSample += FRandom.Sample(g.P.DataRJ, 0);
+        if (g.P.DataPJ > 0) g.DataJitterSample += g.P.DataPJ * std::sin(2 * kPi * FRandom.Uniform());
     }
     for (int ch = 0; ch < kGssChannels; ++ch) {
         TChan& c = FChan[static_cast<size_t>(ch)];
@@ -644,6 +655,7 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
         const double cable = cp.CablePhaseMode ? cp.CablePhase / 360 * c.Period : cp.CableLength;
         c.Delay = phase * c.Period + cable;
         c.Jitter = g.JitterSample * g.P.Jitter + g.PeriodJitterSample * g.P.PeriodJitter / 100 * c.Period;
+        c.DataJitter = g.DataJitterSample;
     }
     // Each update starts the patterns at a random bit.
     for (TGen& g : FGen)
@@ -670,6 +682,12 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
                 } else {
                     PickPatternStart(tc, slope);
                 }
+            } else if (c.Kind == goClock && FPatternTrigOn && !c.G->Symbols.empty()) {
+                // The clock output of a pattern generator: the pattern lock counts its cycles, so the
+                // generator's pattern keeps its place to the trigger.
+                const int n = static_cast<int>(c.G->Symbols.size());
+                const int steps = std::max(1, n / FPatternTrigStep);
+                SetPatternStart(c.Gen, FPatternTrigStart + FPatternTrigStep * static_cast<int>(FRandom.Uniform() * steps));
             }
         } else {
             const double unit = c.Kind == goPrbs ? c.Period : c.Repeat;

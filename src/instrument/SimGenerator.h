@@ -49,6 +49,9 @@ struct TGssGeneratorParams {
     double DutyCycleDist = 0;  // high times longer (or shorter); falling pattern transitions later
     double SubRateJit = 0;     // a sinusoidal wander of the time at the frequency / SubRateDiv
     int SubRateDiv = 2;
+    // Jitter of the data against every trigger, the trigger's own pattern included (a clean pattern
+    // sync): a normal deviation and the amplitude of a sinusoid unrelated to the trigger, in seconds.
+    double DataRJ = 0, DataPJ = 0;
 };
 
 struct TGssChannelParams {
@@ -113,6 +116,8 @@ public:
     void GeneratorParameterChanged(int gen);
     void TriggerParameterChanged() { FTriggerDirty = true; }
     void SetPatternLength(int length);
+    // The data jitter of a generator (seconds), kept apart from the settings the readers bring.
+    void SetDataJitter(int gen, double rj, double pj);
     int PatternLength() const { return FPatternLength; }
     void Seed(uint32_t seed) { FRandom.Seed(seed); }
     TSimRandom& Random() { return FRandom; }
@@ -158,6 +163,7 @@ private:
         int Start = 0;                  // pattern start of this update
         double JitterSample = 0;        // the shared random jitter of this update, in deviations
         double PeriodJitterSample = 0;
+        double DataJitterSample = 0;    // seconds, this update's data jitter
     };
     struct TChan {
         int Kind = goSinewave;
@@ -171,6 +177,7 @@ private:
         double Phase = 0;      // radians of the Pusto sine
         double Delay = 0;      // cable and generator phase terms, seconds
         double Jitter = 0;     // this update's jitter, seconds
+        double DataJitter = 0; // this update's data jitter, seconds (the trigger does not follow it)
         double PosOv = 0, NegOv = 0, Droop = 0, Distortion = 0;
         double TdrGain = 1;    // TDT offset scale
         double Dcd = 0, Isi = 0;                  // seconds a transition moves

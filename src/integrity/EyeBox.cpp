@@ -53,10 +53,10 @@ TWindowStats VerticalStats(TFullHist& h, int a, int b, int c, int d) {
 
 TEyeWindows::TEyeWindows(TFullHist& h) : FHist(h), FWeighted(h.WeightOfExponential() > 0) {
     if (FWeighted) return;
-    FFullRows.assign(kHistRows, 0);
-    FBins.assign(kHistColumns, 0);
-    h.SetAxis(haVertic);
-    h.GetHistogram(std::span<uint64_t>(FFullRows), hpFull);
+    // The rows' sums over the whole width, kept by the histogram: its axis and projections stay as they
+    // are.
+    const uint64_t* rows = h.RunningSums(true, 0, kHistColumns - 1);
+    FFullRows.assign(rows, rows + kHistRows);
     for (int r = 0; r < kHistRows; ++r)
         if (FFullRows[static_cast<size_t>(r)]) {
             if (FHighRow < 0) FLowRow = r;
@@ -86,28 +86,13 @@ TWindowStats TEyeWindows::Find(bool vertical, int a, int b, int c, int d) {
 }
 
 TWindowStats TEyeWindows::Sum(bool vertical, const THistRect& r) {
-    // Rows without a hit anywhere are skipped; the statistics are the histogram's own (BinMoments), so the
-    // results agree with its window statistics to the last bit.
+    // The statistics are the histogram's own (BinMoments) over the running sums of the window's columns
+    // (vertical) or rows (horizontal), so the results agree with its window statistics to the last bit.
     const int r0 = std::max(static_cast<int>(r.Bottom), FLowRow), r1 = std::min(static_cast<int>(r.Top), FHighRow);
-    const int from = vertical ? r0 : r.Left, to = vertical ? r1 : r.Right;
     if (r0 > r1) return {};
-    uint64_t* bins = FBins.data();
-    std::fill(bins + from, bins + to + 1, 0);
-    for (int row = r0; row <= r1; ++row) {
-        if (!FFullRows[static_cast<size_t>(row)]) continue;
-        if (vertical) {
-            uint64_t sum = 0;
-            if (r.Left == 0 && r.Right == kHistColumns - 1) {
-                sum = FFullRows[static_cast<size_t>(row)];
-            } else {
-                for (int col = r.Left; col <= r.Right; ++col) sum += FHist.Cell(col, row);
-            }
-            bins[row] = sum;
-        } else {
-            for (int col = r.Left; col <= r.Right; ++col) bins[col] += FHist.Cell(col, row);
-        }
-    }
-    return BinMoments(bins, from, to);
+    if (!vertical) return BinMoments(FHist.RunningSums(false, r.Bottom, r.Top), r.Left, r.Right);
+    if (r.Left == 0 && r.Right == kHistColumns - 1) return BinMoments(FFullRows.data(), r0, r1);
+    return BinMoments(FHist.RunningSums(true, r.Left, r.Right), r0, r1);
 }
 
 void InitEyeState(TEyeGeometry& g) {

@@ -79,6 +79,14 @@ public:
     explicit TEyeWindows(TFullHist& h);
     TWindowStats Vertical(int a, int b, int c, int d);
     TWindowStats Horizontal(int a, int b, int c, int d);
+    // The highest and lowest occupied row of the whole histogram; false when it holds no hit (or the
+    // statistics are weighted: ask the histogram).
+    bool OccupiedRows(int& highRow, int& lowRow) const {
+        highRow = FHighRow;
+        lowRow = FLowRow;
+        return !FWeighted && FHighRow >= 0;
+    }
+    bool Weighted() const { return FWeighted; }
 
 private:
     struct TEntry {
@@ -93,7 +101,6 @@ private:
     bool FWeighted = false;
     int FLowRow = 0, FHighRow = -1;  // the occupied rows of the whole histogram
     std::vector<uint64_t> FFullRows;  // the whole histogram's vertical projection
-    std::vector<uint64_t> FBins;
     std::array<TEntry, 24> FEntries{};
     size_t FCount = 0, FNext = 0;
 };

@@ -108,6 +108,7 @@ struct TCalc {
     }
     // The highest and lowest occupied row of the whole histogram.
     bool Extremes(int& maxRow, int& minRow) const {
+        if (!w.Weighted()) return w.OccupiedRows(maxRow, minRow);
         h.SetAxis(haVertic);
         if (h.GetN_Hits(hpFull) == 0) return false;
         maxRow = h.GetMaxOfArg_Quantums(hpFull);

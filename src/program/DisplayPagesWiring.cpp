@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/Markers.h"
 #include "analysis/MeasLevels.h"
 #include "analysis/Measurements.h"
 #include "analysis/histogram/HistControl.h"
@@ -28,6 +29,8 @@ bool OnOff(TProgramState& st, const std::string& mnemonic, bool fallback) {
 }
 
 int SourceSetting(TProgramState& st, const std::string& mnemonic) {
+    // Source lists are no numbers to the settings access: read their ordinal here.
+    if (auto* s = dynamic_cast<TSourceApplHandler*>(FindSetting(&st.Env(), mnemonic))) return s->GetValueForProgram();
     double v = -1;
     return SettingNumber(&st.Env(), mnemonic, v) ? static_cast<int>(v) : -1;
 }
@@ -109,7 +112,7 @@ bool KindHasMarkers(TProgramState& st, TOfMeasResultPage k) {
 int KindMarkerScreen(TProgramState& st, TOfMeasResultPage k, bool first) {
     int src = -1;
     switch (k) {
-    case mrtMarker: src = SourceSetting(st, first ? "Mark:M1:Source" : "Mark:M2:Source"); break;
+    case mrtMarker: src = GetMarkerSource(st, first ? 1 : 2); break;
     case mrtHist: src = SourceSetting(st, "Hist:Source"); break;
     case mrtMeas: src = GetMeasDisplaySource(st); break;
     case mrtEye: src = SourceSetting(st, "Eye:Source"); break;
@@ -127,6 +130,7 @@ void InstallMarkerServices(TProgramState& st) {
         bool& dragging = p->Analysis.Histogram.DraggingEdges;
         dragging = p->Display.Pages.MarkerServices.DragInProgress;
         SetSettingNumber(&p->Env(), m, v);
+        p->Display.Pages.MarkerServices.DragInProgress = false;
         dragging = false;
     };
     s.ReadSetting = [p](const std::string& m, double& v) { return SettingNumber(&p->Env(), m, v); };
@@ -138,7 +142,7 @@ void InstallMarkerServices(TProgramState& st) {
     s.ZoneVertPosition = [p](int z, int src) {
         return p->Signal.Hooks.ZoneVertPosition ? p->Signal.Hooks.ZoneVertPosition(z, src) : 0.0;
     };
-    s.MarkerSource = [p](int marker) { return std::max(SourceSetting(*p, "Mark:M" + std::to_string(marker) + ":Source"), 0); };
+    s.MarkerSource = [p](int marker) { return GetMarkerSource(*p, marker); };
     s.HistWindowVertical = [p] { return GetHistWindowAxis(*p) == haVertic; };
     s.MeasDisplaySource = [p] { return GetMeasDisplaySource(*p); };
     s.PointOfSignalAtXQuantum = [p](int src, int xq) { return p->Signal.YT(src).GetPointOfSignal_for_X_Quantum(xq); };

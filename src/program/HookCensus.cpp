@@ -539,6 +539,27 @@ void Visit(TInterpolatorState& h, V& v) {
 }
 
 template <class V>
+void Visit(TCalibrationHooks& h, V& v) {
+    v("RunAutocalWindow", h.RunAutocalWindow);
+    v("StartChannelCalibration", h.StartChannelCalibration);
+    v("StartTimebaseCalibrationRun", h.StartTimebaseCalibrationRun);
+    v("StartAdcCalibration", h.StartAdcCalibration);
+    v("AdjustmentMenuShown", h.AdjustmentMenuShown);
+    v("RebindAdjustmentMenus", h.RebindAdjustmentMenus);
+    v("RewriteAdjustmentCaptions", h.RewriteAdjustmentCaptions);
+    v("RefreshBranchInfo", h.RefreshBranchInfo);
+    v("IsAdjustmentMenuItemTicked", h.IsAdjustmentMenuItemTicked);
+    v("IsProgramClosing", h.IsProgramClosing);
+    v("ShowConfirmAutocalDlg", h.ShowConfirmAutocalDlg);
+    v("ShowAccessPrompt", h.ShowAccessPrompt);
+    v("EnableAdjustmentMenuItem", h.EnableAdjustmentMenuItem);
+    v("EnableProbeTestMenuItem", h.EnableProbeTestMenuItem);
+    v("Beep", h.Beep);
+    v("ShowProbeTestWindowModal", h.ShowProbeTestWindowModal);
+    v("Sleep", h.Sleep);
+}
+
+template <class V>
 void Visit(TGSS& h, V& v) {
     v("ReadGenerator", h.ReadGenerator);
     v("ReadChannel", h.ReadChannel);
@@ -684,25 +705,21 @@ void Visit(TMeasHooks& h, V& v) {
 }
 
 template <class V>
-void Visit(TCalibrationHooks& h, V& v) {
-    v("StartChannelCalibration", h.StartChannelCalibration);
-    v("StartTimebaseCalibrationRun", h.StartTimebaseCalibrationRun);
-    v("StartAdcCalibration", h.StartAdcCalibration);
-    v("TimeCorrectionsSuppressed", h.TimeCorrectionsSuppressed);
-    v("RealTimeCorrection", h.RealTimeCorrection);
-    v("AdjustmentMenuShown", h.AdjustmentMenuShown);
-    v("RebindAdjustmentMenus", h.RebindAdjustmentMenus);
-    v("RewriteAdjustmentCaptions", h.RewriteAdjustmentCaptions);
-    v("RefreshBranchInfo", h.RefreshBranchInfo);
-    v("IsAdjustmentMenuItemTicked", h.IsAdjustmentMenuItemTicked);
-    v("IsProgramClosing", h.IsProgramClosing);
-    v("ShowConfirmAutocalDlg", h.ShowConfirmAutocalDlg);
-    v("ShowAccessPrompt", h.ShowAccessPrompt);
-    v("EnableAdjustmentMenuItem", h.EnableAdjustmentMenuItem);
-    v("EnableProbeTestMenuItem", h.EnableProbeTestMenuItem);
-    v("Beep", h.Beep);
-    v("ShowProbeTestWindowModal", h.ShowProbeTestWindowModal);
-    v("Sleep", h.Sleep);
+void Visit(TLimitTestHooks& h, V& v) {
+    v("FillLimitSlotList", h.FillLimitSlotList);
+}
+
+template <class V>
+void Visit(TAutoscaleHooks& h, V& v) {
+    v("ShowWindow", h.ShowWindow);
+    v("SetProgress", h.SetProgress);
+    v("CloseWindow", h.CloseWindow);
+}
+
+template <class V>
+void Visit(TJitterHooks& h, V& v) {
+    v("OpenPlotWindow", h.OpenPlotWindow);
+    v("ClosePlotWindow", h.ClosePlotWindow);
 }
 
 template <class V>
@@ -790,7 +807,10 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Display.Pages.TopTextHooks.", st.Display.Pages.TopTextHooks);
     Take(out, "Display.Pages.MarkerServices.", st.Display.Pages.MarkerServices);
     Take(out, "Analysis.Meas.Hooks.", st.Analysis.Meas.Hooks);
+    Take(out, "Analysis.Limit.Hooks.", st.Analysis.Limit.Hooks);
+    Take(out, "Analysis.Autoscale.Hooks.", st.Analysis.Autoscale.Hooks);
     Take(out, "Calibration.Hooks.", st.Calibration.Hooks);
+    Take(out, "Integrity.Jitter.Hooks.", st.Integrity.Jitter.Hooks);
     if (ui) Take(out, "StartupUi.", *ui);
     return out;
 }
@@ -816,8 +836,11 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TTopTextHooks>("TTopTextHooks"),
         SizeOf<TMarkerLayerServices>("TMarkerLayerServices"),
         SizeOf<TMeasHooks>("TMeasHooks"),
-        SizeOf<TCalibrationHooks>("TCalibrationHooks"),
+        SizeOf<TLimitTestHooks>("TLimitTestHooks"),
+        SizeOf<TAutoscaleHooks>("TAutoscaleHooks"),
+        SizeOf<TJitterHooks>("TJitterHooks"),
         SizeOf<TStartupUi>("TStartupUi"),
+        SizeOf<TCalibrationHooks>("TCalibrationHooks"),
     };
 }
 

@@ -3,7 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "analysis/Autoscale.h"
+#include "analysis/LimitTest.h"
 #include "analysis/Measurements.h"
+#include "analysis/Markers.h"
+#include "calibration/AutocalRun.h"
 #include "calibration/CalibrationUnit.h"
 #include "analysis/ScreenDrags.h"
 #include "analysis/histogram/DataBase.h"
@@ -50,8 +54,12 @@
 #include "signal/UtilitySettings.h"
 #include "program/SideMenuFrame.h"
 #include "program/DisplayPagesWiring.h"
+#include "program/ControlRefreshWiring.h"
 #include "program/MainWindowMenus.h"
 #include "integrity/EyeUnit.h"
+#include "program/TdrWiring.h"
+#include "integrity/JitterUnit.h"
+#include "integrity/MaskTest.h"
 
 namespace zs {
 
@@ -303,6 +311,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallSegmentedAcquisition(st);
     InstallEyeLineAveraging(st);
     InstallCalibrationFlash(st);
+    InstallAutocalibration(st);
     InitDisplayUnit(st);
     InstallDisplayOverlays(st);
     InstallCoreServices(st);
@@ -310,15 +319,22 @@ void InstallModuleHooks(TProgramState& st) {
     InstallInstrumentServices(st);
     InstallDisplayServices(st);
     InstallAnalysisServices(st);
+    InstallLimitTest(st);
+    InstallAutoscale(st);
     InstallMeasAnnotations(st);
     InstallTdrServices(st);
+    InstallTdrAnalysis(st);
     InstallHistogramUnit(st);
+    InstallMarkerUnit(st);
     InstallEyeUnit(st);
+    InstallJitterUnit(st);
+    InstallMaskUnit(st);
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);
     InstallSideMenuFrame(st);
     InstallScreenDrags(st);
     InstallDisplayPages(st);
+    InstallControlRefreshes(st);
     InstallCalibrationUnit(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;

@@ -1,11 +1,14 @@
 #include "program/MainWindowLogic.h"
 
+#include "analysis/LimitTest.h"
 #include "analysis/Measurements.h"
+#include "analysis/Markers.h"
 #include "calibration/AdjustmentTree.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
 #include "integrity/EyeUnit.h"
+#include "integrity/MaskTest.h"
 #include "display/DisplaySettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
@@ -59,13 +62,13 @@ const std::array<TNamedStep, 24> kReapplyOrder{{
     {"TDR/TDT", Step<RefreshTdrHandlers>},
     {"display", Step<UpdateDisplaySettingsForModel>},
     {"save and recall", Step<RefreshSaveSettings>},
-    {"markers", nullptr},
+    {"markers", Step<RefreshMarkerSettings>},
     {"measurements", Step<RefreshMeasSettings>},
-    {"limit test", nullptr},
+    {"limit test", Step<RefreshLimitSettings>},
     {"math", Step<RefreshMathSettings>},
     {"zoom", Step<UpdateZoomSettingsForModel>},
     {"histograms", Step<RefreshHistSettings>},
-    {"masks", nullptr},
+    {"masks", Step<RefreshMaskSettings>},
     {"pattern generator", Step<RefreshPpgHandlers>},
     {"arbitrary waveform generator", Step<RefreshAwgHandlers>},
     {"eye diagrams", Step<RefreshEyeSettings>},

@@ -1,5 +1,6 @@
 #include "program/MainWindowMenus.h"
 
+#include "analysis/math/MathFunctions.h"
 #include "core/MainCommands.h"
 #include "framework/HandlerKinds.h"
 #include "program/SideMenuFrame.h"
@@ -126,6 +127,19 @@ int SideMenuEntryParentTag(int menu) {
         case SMAdjustment: return 1700;
         default: return 0;
     }
+}
+
+void SetupMathFunctionsForSource(TProgramState& st, int source, int side) {
+    const bool complex = source >= 0 && source <= snM4 && st.Signal.Signal(source).IsComplexSpectrum();
+    const int category = complex ? mcFFT : mcArithm;
+    for (TMathFunctionState& f : st.Analysis.Math.F) {
+        TMathFunctionHandlers& h = f.H;
+        if (h.On) h.On->ChangeValueFromProgram(false);
+        if (h.Category) h.Category->ChangeValueFromProgram(category);
+        if (TRadioSwApplHandler* list = h.OpList[static_cast<size_t>(category)]) list->ChangeValueFromProgram(complex ? 1 : 0);
+        if (h.Source[0]) h.Source[0]->ChangeValueFromProgram(source);
+    }
+    AddNewMenu(st, SMMath, source, side, 1);
 }
 
 void RegisterGuiControlCommand(TProgramState& st) {

@@ -50,6 +50,11 @@ void StopOrSingle(TProgramState& st);
 int SideMenuEntryTag(int menu, int signal, int page);
 int SideMenuEntryParentTag(int menu);
 
+// The "Math.." buttons of the channel and memory menus: every math function F1..F4 off, on the inverse
+// FFT when the source holds a complex spectrum and on the addition otherwise, with the source as its
+// first operand; then the Math side menu opens on its first page on the given side.
+void SetupMathFunctionsForSource(TProgramState& st, int source, int side);
+
 // "Gui:Control": RemoteLocal, RemoteOnly, Invisible.
 enum TGuiControl : int { gcRemoteLocal = 0, gcRemoteOnly = 1, gcInvisible = 2 };
 void RegisterGuiControlCommand(TProgramState& st);

@@ -9,6 +9,8 @@
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
 #include "integrity/EyeUnit.h"
+#include "integrity/TdrMeas.h"
+#include "integrity/JitterUnit.h"
 #include "program/ProgramState.h"
 #include "program/SystemInfo.h"
 #include "core/Printing.h"
@@ -19,6 +21,7 @@
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqPointWriter.h"
 #include "instrument/AcqSettings.h"
+#include "integrity/MaskTest.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/CalibratorOutput.h"
 #include "instrument/GssSettings.h"
@@ -56,13 +59,19 @@ void RegisterInstrumentList(TProgramState& st) {
     CreateUsbLinkCommands(st);
 }
 
+// The TDR/TDT settings and the query of their measurements' results.
+void CreateTdrAndMeasCommands(TProgramState& st) {
+    CreateTdrCommands(st);
+    RegisterTdrMeasCommands(st);
+}
+
 // Every unit declares its settings here, in this order: later ones may refer to earlier ones. The first
 // two steps run when the framework is made (TFrameworkState); an empty entry is a unit that is not built
 // yet, and it puts its registration routine in its place when it arrives.
 const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"undo hooks", nullptr},
     {"root tree and Header", nullptr},
-    {"NOGPIB:Mask:CurrentMask", nullptr},
+    {"NOGPIB:Mask:CurrentMask", Step<RegisterCurrentMaskHandler>},
     {"NOGPIB:TBObj", Step<CreateTimeBaser>},
     {"INSTR:TimeBase:", Step<CreateTimeBaserHandlers>},
     {"main commands", Step<RegisterSysControlCommands>},
@@ -82,12 +91,12 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
     {"Hist:", Step<CreateHistCommands>},
     {"Eye:", Step<RegisterEyeCommands>},
     {"InOut:Calibr:", Step<RegisterCalibratorOutputCommands>},
-    {"Mask:", nullptr},
+    {"Mask:", Step<RegisterMaskCommands>},
     {"PPG:", Step<CreatePpgCommands>},
     {"AWG:", Step<CreateAwgCommands>},
-    {"TDR:", Step<CreateTdrCommands>},
+    {"TDR:", Step<CreateTdrAndMeasCommands>},
     {"step-recovery-diode limits", nullptr},  // an empty hook of its own
-    {"Jitter:", nullptr},
+    {"Jitter:", Step<RegisterJitterCommands>},
     {"Wfm:", Step<RegisterWfmCommands>},
     {"Util: and the language selector", Step<RegisterUtilCommands>},
     {"GSS:", Step<RegisterGssCommands>},

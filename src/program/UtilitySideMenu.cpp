@@ -6,6 +6,7 @@
 #include "instrument/GssSettings.h"
 #include "instrument/SimGenerator.h"
 #include "program/ProgramState.h"
+#include "signal/BitRateList.h"
 
 namespace zs {
 
@@ -45,6 +46,16 @@ TUtilDemoBinding UtilDemoBinding(const TProgramState& st, int channel) {
     b.ShowTdt = output == goTdt;
     b.ShowReferencePhases = output == goPusto;
     return b;
+}
+
+std::vector<std::string> UtilStdFreqItems(const TProgramState& st) {
+    // One item for every choice of the setting: the display list alone stops at 6 Gb/s, and a list
+    // shorter than its setting could not show or choose the higher rates.
+    const TBitRateValues& rates = st.Signal.BitRates;
+    std::vector<std::string> items{"Custom"};
+    if (rates.Count() == 0) items.push_back(FormatBitRate(2.5e9));
+    for (int i = 0; i < rates.Count(); ++i) items.push_back(FormatBitRate(static_cast<double>(rates.GetValue(i))));
+    return items;
 }
 
 }  // namespace zs

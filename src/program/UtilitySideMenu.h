@@ -2,6 +2,7 @@
 // What the utility side menu binds to: the pages left out for the model, and the bindings of its
 // "Demo" page for the channel chosen on it and that channel's simulated generator.
 #include <string>
+#include <vector>
 
 namespace zs {
 
@@ -28,5 +29,8 @@ struct TUtilDemoBinding {
 TUtilDemoBinding UtilDemoBinding(const TProgramState& st, int channel);
 // The channel the page shows ("Shadow:GSS:Channel").
 int UtilDemoChannel(const TProgramState& st);
+// The items of the page's standard-frequency list: "Custom" and then the text of every rate of the bit-rate
+// list (the setting's choices, one for one).
+std::vector<std::string> UtilStdFreqItems(const TProgramState& st);
 
 }  // namespace zs

@@ -25,7 +25,7 @@ protected:
         h.MarkChannelAndFunctionSignalsAbsent = [this] { Log("signals absent"); };
         h.LimitTestHasRun = [this] { return limitTestRan; };
         h.FillMeasResultTable = [this] { Log("fill result table"); };
-        h.StartAutoscale = [this] { Log("autoscale"); };
+        h.StartAutoscale = [this](int, int) { Log("autoscale"); };
         h.RestartHistogram = [this] { Log("histogram"); };
         h.RestartAllFunctionTrendStats = [this] { Log("trend stats"); };
         h.ClearAllMeasStatistics = [this] { Log("meas statistics"); };

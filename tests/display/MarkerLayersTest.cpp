@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/Assert.h"
+#include "integrity/MaskImage.h"
 #include "display/DisplayEnv.h"
 #include "display/MarkerLayers.h"
 #include "display/ParamLayers.h"
@@ -234,9 +235,11 @@ TEST_F(MarkerLayersTest, TheMaskLayerPaintsRegionsMarginsAndPolygonNumbers) {
     l->SetLayerColorAndOpacity(0x80FF0000);
     EXPECT_EQ(l->MarginsColor(), 0x40FF0000u);
     EXPECT_EQ(l->DigitsColor(), 0xFFFF0000u);
-    TPolygonMaskImage image;
-    image.Polygons.push_back({{0, 2000, 2000, 0}, {1024, 1024, 700, 700}, false});
-    image.Polygons.push_back({{2400, 4000, 4000, 2400}, {300, 300, 0, 0}, true});
+    TMask_Image image(true, false);
+    const double mx0[4] = {0, 2000, 2000, 0}, my0[4] = {1024, 1024, 700, 700};
+    const double mx1[4] = {2400, 4000, 4000, 2400}, my1[4] = {300, 300, 0, 0};
+    image.AddCurveOfPolygon(false, 4, mx0, my0, false);
+    image.AddCurveOfPolygon(true, 4, mx1, my1, false);
     l->PaintMaskObject(&image);
     const int mx = l->X4000_To_ScrAbscissa(1000), my = l->Y_To_ScrOrdinata(760);
     EXPECT_EQ(l->GetColorOfPoint(l->PixelIndex(mx - 30, my), mx - 30, my), 0x80FF0000u);

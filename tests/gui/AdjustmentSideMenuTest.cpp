@@ -27,23 +27,11 @@
 #include "program/SideMenuFrame.h"
 #include "signal/ChannelSettings.h"
 #include "signal/Recalculation.h"
+#include "NamedControl.h"
 #include "StartedWindow.h"
 
 namespace zs {
 namespace {
-
-// A control below `w` by its object name (the control classes have no meta-object: a dynamic_cast walk).
-template <class T>
-T* Named(QWidget* w, const char* name) {
-    for (QObject* o : w->children()) {
-        auto* c = dynamic_cast<QWidget*>(o);
-        if (!c) continue;
-        if (c->objectName() == name)
-            if (auto* t = dynamic_cast<T*>(c)) return t;
-        if (T* t = Named<T>(c, name)) return t;
-    }
-    return nullptr;
-}
 
 void Settle() {
     QApplication::processEvents();
@@ -142,14 +130,14 @@ TEST(AdjustmentSideMenu, TheInputsAndAdcPagesFollowTheBandTheChannelAndTheBranch
         ASSERT_NE(f, nullptr);
         f->SetTopPanel(1);
         Settle();
-        auto* zero1 = Named<gui::TApplEditorWidget>(f, "edOffsetZeroCh1");
-        auto* gain4 = Named<gui::TApplEditorWidget>(f, "edOffsetGainCh4");
-        auto* bandLabel = Named<QLabel>(f, "lblBand");
+        auto* zero1 = test::Control<gui::TApplEditorWidget>(f, "edOffsetZeroCh1");
+        auto* gain4 = test::Control<gui::TApplEditorWidget>(f, "edOffsetGainCh4");
+        auto* bandLabel = test::Control<QLabel>(f, "lblBand");
         ASSERT_TRUE(zero1 && gain4 && bandLabel);
         EXPECT_EQ(bandLabel->text().toStdString(), "Full Bandwidth Settings");
 
         // The band chosen on the page's own selector binds the editors to that band.
-        auto* band = Named<gui::TApplRadioBtnsGridWidget>(f, "grdAllChsBand");
+        auto* band = test::Control<gui::TApplRadioBtnsGridWidget>(f, "grdAllChsBand");
         ASSERT_NE(band, nullptr);
         Press(band, 3);
         Settle();
@@ -161,37 +149,37 @@ TEST(AdjustmentSideMenu, TheInputsAndAdcPagesFollowTheBandTheChannelAndTheBranch
         ASSERT_NE(withBand, 0);
         for (int ch = 0; ch < 4; ++ch) {
             const std::string n = "Ch" + std::to_string(ch + 1);
-            auto* zero = Named<gui::TApplEditorWidget>(f, ("edOffsetZero" + n).c_str());
-            auto* gain = Named<gui::TApplEditorWidget>(f, ("edOffsetGain" + n).c_str());
+            auto* zero = test::Control<gui::TApplEditorWidget>(f, ("edOffsetZero" + n).c_str());
+            auto* gain = test::Control<gui::TApplEditorWidget>(f, ("edOffsetGain" + n).c_str());
             ASSERT_TRUE(zero && gain) << n;
             EXPECT_EQ(zero->isEnabled(), ((withBand >> ch) & 1u) != 0) << n;
             EXPECT_EQ(gain->isEnabled(), ((withBand >> ch) & 1u) != 0) << n;
         }
 
         // The ADC page: the page selector shows it; channel, band and branch rebind its groups.
-        auto* pageSelector = Named<gui::TApplRadioBtnsGridWidget>(f, "grdVertPage");
+        auto* pageSelector = test::Control<gui::TApplRadioBtnsGridWidget>(f, "grdVertPage");
         ASSERT_NE(pageSelector, nullptr);
         Press(pageSelector, 1);
         Settle();
-        EXPECT_TRUE(Named<QWidget>(f, "pnlADC")->isVisible());
-        EXPECT_FALSE(Named<QWidget>(f, "pnlInputs")->isVisible());
+        EXPECT_TRUE(test::Control<QWidget>(f, "pnlADC")->isVisible());
+        EXPECT_FALSE(test::Control<QWidget>(f, "pnlInputs")->isVisible());
         Choose(st, "SHADOW:Flash:Vertical:Channel", 1);
         Choose(st, "Ch2:Band", bwMiddle);
         Settle();
-        auto* branch = Named<gui::TApplRadioBtnsGridWidget>(f, "grdBranch");
+        auto* branch = test::Control<gui::TApplRadioBtnsGridWidget>(f, "grdBranch");
         ASSERT_NE(branch, nullptr);
         Press(branch, 2);
         Settle();
-        auto* branchGain = Named<gui::TApplEditorWidget>(f, "edBranchGain");
+        auto* branchGain = test::Control<gui::TApplEditorWidget>(f, "edBranchGain");
         ASSERT_NE(branchGain, nullptr);
         EXPECT_EQ(Bound(branchGain), "Flash:Vertical:Ch2:Middle:Brnch3:Gain");
         EXPECT_EQ(branchGain->CaptionLabelText(), "Branch 3 Gain");
-        EXPECT_EQ(Bound(Named<gui::TApplEditorWidget>(f, "edAdcRef")), "Flash:Vertical:Ch2:Middle:AdcRef");
-        EXPECT_EQ(Bound(Named<gui::TApplRadioBtnsGridWidget>(f, "grdChBand")), "Ch2:Band");
-        EXPECT_EQ(Named<QLabel>(f, "lblChBW")->text().toStdString(), "Ch2 Middle Bw");
+        EXPECT_EQ(Bound(test::Control<gui::TApplEditorWidget>(f, "edAdcRef")), "Flash:Vertical:Ch2:Middle:AdcRef");
+        EXPECT_EQ(Bound(test::Control<gui::TApplRadioBtnsGridWidget>(f, "grdChBand")), "Ch2:Band");
+        EXPECT_EQ(test::Control<QLabel>(f, "lblChBW")->text().toStdString(), "Ch2 Middle Bw");
 
         // The ADC button names the calibration last chosen from its drop menu.
-        auto* adcButton = Named<gui::TAppleMainCommandBtnWidget>(f, "cmdAdcCalibrate");
+        auto* adcButton = test::Control<gui::TAppleMainCommandBtnWidget>(f, "cmdAdcCalibrate");
         ASSERT_NE(adcButton, nullptr);
         auto* adcCal = dynamic_cast<TMainCommandAppleHandler*>(FindSetting(&st.Env(), "Shadow:ADCCal"));
         ASSERT_NE(adcCal, nullptr);
@@ -203,7 +191,7 @@ TEST(AdjustmentSideMenu, TheInputsAndAdcPagesFollowTheBandTheChannelAndTheBranch
         EXPECT_EQ(adcButton->Control().Caption(), "Zero Calibrate..");
 
         // The calibrator-voltage buttons show the voltage.
-        auto* calVolt = Named<gui::TApplOnOffButtonWidget>(f, "oobCalVoltAdc");
+        auto* calVolt = test::Control<gui::TApplOnOffButtonWidget>(f, "oobCalVoltAdc");
         ASSERT_NE(calVolt, nullptr);
         FromPanel(st, "Flash:Calibrat:CalVoltage", 0.2);
         EXPECT_EQ(calVolt->Control().Caption(), "Calibrator Voltage (200.0 mV)");
@@ -216,7 +204,7 @@ TEST(AdjustmentSideMenu, TheBranchInfoWindowListsTheChannelAndFollowsItsChanges)
         gui::TAdjustment_SM_Apple* f = OpenAdjustment(st, window);
         ASSERT_NE(f, nullptr);
         Choose(st, "SHADOW:Flash:Vertical:Channel", 0);
-        auto* info = Named<gui::TApplePassiveBtnWidget>(f, "btnBranchesInfo");
+        auto* info = test::Control<gui::TApplePassiveBtnWidget>(f, "btnBranchesInfo");
         ASSERT_NE(info, nullptr);
         info->Control().Click();
         Settle();
@@ -307,12 +295,12 @@ TEST(AdjustmentSideMenu, Screenshots) {
         }
         save(&window, "window.png");
         f->SetTopPanel(1);
-        Press(Named<gui::TApplRadioBtnsGridWidget>(f, "grdVertPage"), 1);
+        Press(test::Control<gui::TApplRadioBtnsGridWidget>(f, "grdVertPage"), 1);
         save(f, "vertical-adc.png");
-        Press(Named<gui::TApplRadioBtnsGridWidget>(f, "grdVertPage"), 2);
+        Press(test::Control<gui::TApplRadioBtnsGridWidget>(f, "grdVertPage"), 2);
         save(f, "vertical-trigger.png");
         f->SetTopPanel(2);
-        Press(Named<gui::TApplRadioBtnsGridWidget>(f, "grdTbGroup"), 1);
+        Press(test::Control<gui::TApplRadioBtnsGridWidget>(f, "grdTbGroup"), 1);
         save(f, "timebase-zerotime.png");
         f->SetTopPanel(3);
         f->RuntimeErrorPanel()->PointerEntered();

@@ -22,6 +22,7 @@
 #include "display/TotalSignalLayer.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "gui/analysis/MathSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/SaveRecallSideMenu.h"
@@ -36,6 +37,7 @@
 #include "program/StartUp.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
+#include "NamedControl.h"
 #include "support/BindingFaults.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
@@ -44,13 +46,7 @@
 namespace zs {
 namespace {
 
-// A control of the form by its name (the control classes are found by walking the children).
-template <class W>
-W* Control(QWidget* root, const char* name) {
-    for (QObject* o : root->findChildren<QObject*>(QString::fromLatin1(name)))
-        if (auto* w = dynamic_cast<W*>(o)) return w;
-    return nullptr;
-}
+using test::Control;
 
 class DisplayMeasSaveMenusTest : public ::testing::Test {
 protected:
@@ -179,7 +175,7 @@ TEST_F(DisplayMeasSaveMenusTest, TheMeasurementMenuFollowsTheSourceAndItsDefinit
     Remote("Meas:Display Param");
     auto* form = Form<gui::TMeas_SM_Apple>("Meas");
     ASSERT_NE(form, nullptr);
-    ASSERT_EQ(form->PageCount(), 2);
+    ASSERT_EQ(form->PageCount(), 3);  // "Parameter", "Definition", "Limit Test"
     auto* x = Control<gui::TApplCheckBtnsGridWidget>(form, "cbgXParam");
     ClickItem(x, 1);
     EXPECT_EQ(Remote("Meas:Ch1:XParam?"), "MEAS:CH1:XPARAM FREQ");
@@ -249,6 +245,36 @@ TEST_F(DisplayMeasSaveMenusTest, TheSaveMenuWorksOnTheChosenMemory) {
     Click(Control<gui::TApplePassiveBtnWidget>(form, "pbMeasure"));
     EXPECT_EQ(Remote("Meas:Display?"), "MEAS:DISPLAY PARAM");
     EXPECT_EQ(Remote("Meas:DisplSrc?"), "MEAS:DISPLSRC M2");
+}
+
+// "Math.." points every math function at the chosen memory (the inverse FFT for a memory that holds a
+// complex spectrum, the addition otherwise), switches them off and opens the Math menu.
+TEST_F(DisplayMeasSaveMenusTest, TheSaveMenusMathButtonSetsTheFunctionsUpForItsMemory) {
+    gui::RegisterMathSideMenu(st, [this]() -> QWidget* { return window.get(); }, false);
+    st.Signal.SignalSources.SetEnablity(snM3, true);
+    Remote("F2:On ON;:F2:Category Trigonom");
+    for (const bool complex : {false, true}) {
+        TSignalObj& m3 = st.Signal.YT(snM3);
+        m3.SetSpectrum(complex);
+        m3.SetSpectrFormat(complex ? sfComplex : sfRe);
+        ASSERT_EQ(m3.IsComplexSpectrum(), complex);
+        auto* form = Form<gui::TSave_SM_Apple>("Save");
+        ASSERT_NE(form, nullptr);
+        Click(Control<gui::TApplSourceOnOffBtnWidget>(form, "sbtnMemo3"));
+        Click(Control<gui::TApplePassiveBtnWidget>(form, "pbMath"));
+        for (int f = 1; f <= 4; ++f) {
+            const std::string F = "F" + std::to_string(f) + ":";
+            EXPECT_EQ(Remote(F + "On?"), F + "ON OFF") << complex;
+            EXPECT_EQ(Remote(F + "Source1?"), F + "SOURCE1 M3") << complex;
+            EXPECT_EQ(Remote(F + "Category?"), F + (complex ? "CATEGORY FFT" : "CATEGORY ARITHM")) << complex;
+            if (complex)
+                EXPECT_EQ(Remote(F + "FFTOp?"), F + "FFTOP IFFT");
+            else
+                EXPECT_EQ(Remote(F + "ArithmOp?"), F + "ARITHMOP ADD");
+        }
+        EXPECT_EQ(window->SideMenus().Form(somLeft)->MenuName(), SMMath) << complex;
+    }
+    gui::RegisterSideMenuForm(SMMath, nullptr);
 }
 
 // The save menu's memory becomes the source of its side's active zone; its Zoom page edits that zone.

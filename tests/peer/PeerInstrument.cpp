@@ -162,27 +162,57 @@ std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::strin
             }
             return arg;
         }
-    // The calibration flash: a value query with an argument stores the value and answers it back, one
-    // without answers what is stored; an answer set by the test comes first.
-    if (path.rfind("FLASH:", 0) == 0 && path.size() > 6 && path.back() == '?' && !FAnswers.count(path)) {
-        const std::string key = path.substr(0, path.size() - 1);
-        if (!arg.empty()) return FFlash[key] = arg;
-        const auto f = FFlash.find(key);
-        if (f != FFlash.end()) return f->second;
-    }
     auto it = FAnswers.find(path);
     if (it != FAnswers.end()) return it->second;
+    std::string flash;
+    if (FlashAnswer(path, arg, flash)) return flash;
     return "0";
 }
 
+bool TPeerInstrument::FlashAnswer(const std::string& path, const std::string& arg, std::string& answer) {
+    if (!StartsWith(path, "FLASH:") || path.back() != '?') return false;
+    const std::string key = path.substr(0, path.size() - 1);
+    if (!FFlashMemory) {
+        // Only what was written or set is answered.
+        if (!arg.empty()) FFlash[key] = arg;
+        const auto v = FFlash.find(key);
+        if (v == FFlash.end()) return false;
+        answer = v->second;
+        return true;
+    }
+    if (StartsWith(key.substr(key.rfind(':')), ":READ")) {
+        answer = "1";
+        return true;
+    }
+    if (StartsWith(key.substr(key.rfind(':')), ":WRITE")) {
+        answer = "3";
+        return true;
+    }
+    if (!arg.empty()) FFlash[key] = arg;
+    const auto v = FFlash.find(key);
+    // An entry of the time table never written reads as its end mark, a switch as off.
+    const bool onOff = key.find(":INVERSION") != std::string::npos || key.find(":AUTOADJUST") != std::string::npos ||
+                       key.find(":INSTALLCDR") != std::string::npos;
+    answer = v != FFlash.end()                             ? v->second
+             : key.find(":FINEDTIME") != std::string::npos ? "65535"
+             : onOff                                       ? "OFF"
+                                                           : "0";
+    return true;
+}
+
+void TPeerInstrument::EnableFlashMemory(bool on) {
+    std::lock_guard<std::mutex> g(FLock);
+    FFlashMemory = on;
+}
+
 std::string TPeerInstrument::FlashValue(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(FLock);
-    const auto f = FFlash.find(Upper(path));
-    return f == FFlash.end() ? std::string() : f->second;
+    std::lock_guard<std::mutex> g(FLock);
+    const auto v = FFlash.find(Upper(path));
+    return v == FFlash.end() ? std::string() : v->second;
 }
 
 void TPeerInstrument::SetFlashValue(const std::string& path, const std::string& value) {
-    std::lock_guard<std::mutex> lock(FLock);
+    std::lock_guard<std::mutex> g(FLock);
     FFlash[Upper(path)] = value;
 }
 

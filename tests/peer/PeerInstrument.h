@@ -62,10 +62,13 @@ public:
 
     // Identity answers.
     void SetAnswer(const std::string& query, const std::string& answer);
+    // The calibration memory answers module reads and stores and answers a default for every value never
+    // written (off: only the values written or set are answered, every other such query answers "0").
+    void EnableFlashMemory(bool on);
     void AddFault(const TFaultRule& rule);
     void ClearFaults();
     void SetStream(const TStreamPlan& plan);
-    // The calibration flash values the instrument holds, by path ("Flash:TB:TuneVCXO"); empty when none.
+    // The calibration flash values the instrument holds, by path ("Flash:TB:FineDTime3"); empty when none.
     std::string FlashValue(const std::string& path) const;
     void SetFlashValue(const std::string& path, const std::string& value);
 
@@ -87,13 +90,15 @@ public:
 
 private:
     std::vector<TPeerOutput> OnLine(const std::string& line);
+    // The calibration memory: a module read or store answers its status, a value query with an argument
+    // stores the value and answers it back, one without answers the value held.
+    bool FlashAnswer(const std::string& path, const std::string& arg, std::string& answer);
     std::string AnswerOf(const std::string& upper, const std::string& line);
     void PutWord(std::string& out, uint16_t w);
     void StartStream();
 
     mutable std::mutex FLock;
     std::map<std::string, std::string> FAnswers;  // upper-cased query path -> answer
-    std::map<std::string, std::string> FFlash;    // upper-cased flash value path -> value
     std::vector<TFaultRule> FFaults;
     TStreamPlan FPlan;
     std::string FPending;  // bytes of a line not yet complete
@@ -111,6 +116,8 @@ private:
     int FBreaksIdle = 0;
     std::vector<uint16_t> FSegmentWords;  // the whole segmented stream, sent chunk by chunk
     size_t FSegmentPos = 0;
+    bool FFlashMemory = false;
+    std::map<std::string, std::string> FFlash;  // upper-cased value path -> value
     // The instrument's own network set-up.
     std::string FMyIP, FSubMask, FGateway, FMac;
 };

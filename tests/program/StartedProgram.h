@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/RemoteServer.h"
+#include "instrument/SelectModelDialog.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
@@ -17,23 +18,32 @@
 
 namespace zs {
 
-inline void WithStartedProgram(const std::function<void(TProgramState&)>& work) {
+// With a demo model other than the first start's, the program is started once to choose it for the next
+// start, as a user does, and `work` runs in the second start.
+inline void WithStartedProgram(const std::function<void(TProgramState&)>& work, int demoModel = 0) {
     test::TempDir dir;
     test::ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
     test::ScopedEnv config("XDG_CONFIG_HOME", (dir.Path() + "/config").c_str());
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
-    test::FakeDialogs dialogs;
-    auto st = std::make_unique<TProgramState>();
-    st->Env().Dialogs = &dialogs;
-    st->Instrument.Selection.CommandLine = {"Demo"};
-    st->Instrument.Selection.Lock.Folder = dir.Path();
-    TStartupUi ui;
-    ui.RunMessageLoop = [&] {
-        MainWindowShown(*st);
-        CompleteStartup(*st);
-        work(*st);
-    };
-    ASSERT_EQ(RunStartupSequence(*st, ui), 0);
+    for (int run = demoModel != 0 ? 0 : 1; run < 2; ++run) {
+        test::FakeDialogs dialogs;
+        auto st = std::make_unique<TProgramState>();
+        st->Env().Dialogs = &dialogs;
+        st->Instrument.Selection.CommandLine = {"Demo"};
+        st->Instrument.Selection.Lock.Folder = dir.Path();
+        TStartupUi ui;
+        ui.RunMessageLoop = [&] {
+            MainWindowShown(*st);
+            CompleteStartup(*st);
+            if (run == 0) {
+                ApplyNextRunModel(*st, demoModel);
+                return;
+            }
+            ASSERT_EQ(st->Core.Identity.ModelCode, demoModel != 0 ? demoModel : st->Core.Identity.ModelCode);
+            work(*st);
+        };
+        ASSERT_EQ(RunStartupSequence(*st, ui), 0);
+    }
 }
 
 // A command line as a remote client sends it, and its reply.

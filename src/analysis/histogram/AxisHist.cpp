@@ -360,7 +360,11 @@ TFullHist::TFullHist()
     : TAxisHist(haVertic),
       FExpHist(kHistColumns, 0.0),
       FHistArray(static_cast<size_t>(kHistColumns) * kHistRows, 0),
-      FMasterArray(static_cast<size_t>(kBlockColumns) * kBlockRows, 0) {}
+      FMasterArray(static_cast<size_t>(kBlockColumns) * kBlockRows, 0),
+      FColumnMask(kHistColumns, 0),
+      FRowMask(kHistRows, 0) {
+    FRunning.reserve(kMaxRunningSums);
+}
 
 void TFullHist::SetAxis(THistAxis aAxis) {
     ZS_ASSERT(aAxis != haOff, "A histogram needs an axis");
@@ -379,6 +383,9 @@ void TFullHist::SetWeightOfExponential(int AWeight) {
 
 void TFullHist::ClearOldAndStartNewHistogramm() {
     TAxisHist::ClearOldAndStartNewHistogramm();
+    FRunning.clear();
+    std::fill(FColumnMask.begin(), FColumnMask.end(), 0);
+    std::fill(FRowMask.begin(), FRowMask.end(), 0);
     std::fill(FHistArray.begin(), FHistArray.end(), 0);
     std::fill(FMasterArray.begin(), FMasterArray.end(), 0);
     std::fill(FExpHist.begin(), FExpHist.end(), 0.0);
@@ -420,7 +427,11 @@ void TFullHist::AddWaveform(std::span<const double> values) {
     uint64_t* fullBins = FAxisHist[hpFull].data();
     uint64_t* windBins = FAxisHist[hpWind].data();
     double* expBins = FExpHist.data();
-    const bool vert = FHistAxis == haVertic, expo = FWeight > 0;
+    const bool vert = FHistAxis == haVertic, expo = FWeight > 0, running = !FRunning.empty();
+    const uint32_t* columnMask = FColumnMask.data();
+    const uint32_t* rowMask = FRowMask.data();
+    std::array<uint64_t*, kMaxRunningSums> sumsOf{};
+    for (size_t k = 0; k < FRunning.size(); ++k) sumsOf[k] = FRunning[k].Sums.data();
     const int wl = FWindLft[hpWind], wr = FWindRght[hpWind], wb = FWindBot2[hpWind], wt = FWindTop2[hpWind];
     uint64_t nFull = 0, nWind = 0;
     for (int i = 0; i < n; ++i) {
@@ -433,7 +444,12 @@ void TFullHist::AddWaveform(std::span<const double> values) {
         if (row < 1 || row > kHistRows - 1) continue;
         uint32_t& cell = cells[Index(column, row)];
         if (cell == 0) master[static_cast<size_t>(column >> 3) * kBlockRows + static_cast<size_t>(row >> 3)] = 1;
-        cell += cell != kMaxCellCount;  // a full cell stays full
+        const bool gains = cell != kMaxCellCount;  // a full cell stays full
+        cell += gains;
+        if (gains && running) {
+            for (uint32_t m = columnMask[column]; m; m &= m - 1) sumsOf[__builtin_ctz(m)][row] += 1;
+            for (uint32_t m = rowMask[row]; m; m &= m - 1) sumsOf[__builtin_ctz(m)][column] += 1;
+        }
         const size_t bin = static_cast<size_t>(vert ? row : column);
         ++nFull;
         ++fullBins[bin];
@@ -471,6 +487,42 @@ void TFullHist::AddNewSignal(const TCustomSignalObj& source) {
     BringUpToDate(hpFull, false);
     const int n = sig->KolPointsZoom();
     for (int i = 0; i < n; ++i) AddValue(i, 1, sig->GetZoomPointValue(i));
+}
+
+const uint64_t* TFullHist::RunningSums(bool vertical, int from, int to) {
+    ++FRunningClock;
+    for (TRunningSums& r : FRunning)
+        if (r.Vertical == vertical && r.From == from && r.To == to) {
+            r.LastUse = FRunningClock;
+            return r.Sums.data();
+        }
+    TRunningSums* slot = nullptr;
+    if (FRunning.size() < kMaxRunningSums) {
+        slot = &FRunning.emplace_back();
+    } else {
+        slot = &*std::min_element(FRunning.begin(), FRunning.end(),
+                                  [](const TRunningSums& a, const TRunningSums& b) { return a.LastUse < b.LastUse; });
+        SetRunningMask(static_cast<size_t>(slot - FRunning.data()), false);
+    }
+    slot->Vertical = vertical;
+    slot->From = from;
+    slot->To = to;
+    slot->LastUse = FRunningClock;
+    slot->Sums.assign(vertical ? kHistRows : kHistColumns, 0);
+    const THistRect r = vertical ? THistRect{.Left = from, .Top = kHistRows - 1, .Right = to, .Bottom = 0}
+                                 : THistRect{.Left = 0, .Top = to, .Right = kHistColumns - 1, .Bottom = from};
+    uint64_t* sums = slot->Sums.data();
+    ForEachHit(r, [&](int c, int row, uint32_t h) { sums[vertical ? row : c] += h; });
+    SetRunningMask(static_cast<size_t>(slot - FRunning.data()), true);
+    return sums;
+}
+
+void TFullHist::SetRunningMask(size_t k, bool on) {
+    const TRunningSums& r = FRunning[k];
+    std::vector<uint32_t>& mask = r.Vertical ? FColumnMask : FRowMask;
+    const uint32_t bit = uint32_t{1} << k;
+    for (int i = std::max(r.From, 0); i <= r.To && i < static_cast<int>(mask.size()); ++i)
+        mask[static_cast<size_t>(i)] = on ? mask[static_cast<size_t>(i)] | bit : mask[static_cast<size_t>(i)] & ~bit;
 }
 
 template <class F>

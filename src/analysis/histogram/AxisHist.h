@@ -173,6 +173,12 @@ public:
 
     uint32_t Cell(int column, int row) const { return FHistArray[Index(column, row)]; }
 
+    // The hits of each row (1024 sums) over the columns from..to (vertical), or of each column (4001 sums)
+    // over the rows from..to (horizontal), from a normalized window. Made from the cells at the first call
+    // and kept up to date by every hit added after it, so a window asked for again after an acquisition
+    // costs no pass over its cells. The sums stay valid until the next call or the next clear.
+    const uint64_t* RunningSums(bool vertical, int from, int to);
+
 protected:
     // Row by row: the points of a waveform lie mostly side by side within a few rows, so consecutive
     // points touch neighbouring cells instead of a new 4 KB column (and page) each.
@@ -185,7 +191,9 @@ protected:
     void AddHits(int column, int row, uint32_t N) {
         uint32_t& cell = FHistArray[Index(column, row)];
         if (cell == 0) FMasterArray[static_cast<size_t>(column >> 3) * kBlockRows + static_cast<size_t>(row >> 3)] = 1;
+        const uint32_t before = cell;
         cell = N > kMaxCellCount - cell ? kMaxCellCount : cell + N;
+        if (!FRunning.empty()) AddToRunningSums(column, row, cell - before);
         const size_t bin = static_cast<size_t>(Bin(column, row));
         FNHits[hpFull] += N;
         FAxisHist[hpFull][bin] += N;
@@ -201,6 +209,15 @@ protected:
     template <class F>
     void ForEachHit(const THistRect& r, F&& f) const;
     void ApplyExponentialWeighting();
+    // What a cell gained, added to the running sums that cover it: bit k of a column's (row's) mask says
+    // that running sums k are a vertical (horizontal) window over it.
+    void AddToRunningSums(int column, int row, uint64_t gain) {
+        for (uint32_t m = FColumnMask[static_cast<size_t>(column)]; m; m &= m - 1)
+            FRunning[static_cast<size_t>(__builtin_ctz(m))].Sums[static_cast<size_t>(row)] += gain;
+        for (uint32_t m = FRowMask[static_cast<size_t>(row)]; m; m &= m - 1)
+            FRunning[static_cast<size_t>(__builtin_ctz(m))].Sums[static_cast<size_t>(column)] += gain;
+    }
+    void SetRunningMask(size_t k, bool on);
     // The first column (vertical) or row (horizontal) of the window holding hits in the highest or the
     // lowest occupied bin; -1 when there is none.
     int PositionInWindow(THistKind AKind, bool highest);
@@ -215,6 +232,18 @@ protected:
     // stays the same, so that a waveform costs no division per point.
     std::vector<int32_t> FColumnOfPoint;
     std::array<double, 4> FColumnKey{};
+
+    struct TRunningSums {
+        bool Vertical = false;
+        int From = 0, To = 0;
+        uint64_t LastUse = 0;
+        std::vector<uint64_t> Sums;
+    };
+    // The windows the analyses of the last acquisitions asked for; the least recently used goes first.
+    static constexpr size_t kMaxRunningSums = 32;  // one bit each in the masks
+    std::vector<TRunningSums> FRunning;
+    std::vector<uint32_t> FColumnMask, FRowMask;
+    uint64_t FRunningClock = 0;
 };
 
 class T_XY_Hist : public TFullHist {

@@ -6,12 +6,23 @@
 #include "gui/framework/ControlPictures.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SideMenuControls.h"
+#include "program/ProgramState.h"
 
 namespace zs::gui {
 
 namespace {
 
 constexpr int kHelpMeasure = 700;
+
+using TLiveMeasMenus = TLiveSideMenus<TMeas_SM_Apple>;
+
+// A slot list entry "n - name###icon" as the grid shows it: the icon after the picture mark.
+std::string LimitSlotItemText(const std::string& item) {
+    const size_t mark = item.find("###");
+    if (mark == std::string::npos) return item;
+    const std::string icon = item.substr(mark + 3);
+    return icon.empty() ? item.substr(0, mark) : item.substr(0, mark) + "¦Pic:" + icon;
+}
 
 // The pictograms of the parameter lists: a small trace with the measured part marked in red.
 QImage ParameterPicture(const std::string& kind) {
@@ -201,7 +212,56 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
         .SetOnUpdateMe(update);
     FStat = SmEditor(st, statistics, "edswStatParameter", FBinding.StatEditor, FBinding.StatLabel, 8, 94);
     FDefinition = {method, thresholds, margins, statistics};
+
+    // "Limit Test"
+    TApplMenuPanelWidget* lim = AddPage("Limit Test", "Limit");
+    lim->setObjectName("smpnlMeas_3");
+    FLimitBinding = LimitMenuBinding(st);
+    FLimitSlots = SmGrid<TApplRadioBtnsGridWidget>(st, lim, "rbListOfLimitTestParams", ":Shadow:NPar", "Parameter",
+                                                   {"1", "2", "3", "4"}, 1, 8, 22, 200, 92);
+    FLimitSlots->Switcher().SetOnUpdateMe(update);
+    SmButton<TApplOnOffButtonWidget>(st, lim, "ooLimitTestOn", "TestOn", "TEST", "", 8, 122, 200);
+    SmGrid<TApplRadioBtnsGridWidget>(st, lim, "rgLimitRunUntil", "RunUntil", "Run Until",
+                                     {"Stop/Single", "Failures", "Waveforms"}, 3, 8, 168, 200, 22)
+        ->Switcher()
+        .SetOnUpdateMe(update);
+    FLimitNumber = SmEditor(st, lim, "edLimitNumberOf", FLimitBinding.NumberEditor, FLimitBinding.NumberLabel, 8, 198);
+    SmGrid<TApplCheckBtnsGridWidget>(st, lim, "cbgLimitAction", "Action", "Select Action", {"Beep", "Save", "Stop"}, 3,
+                                     8, 262, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(st, lim, "rgLimitIf", "If", "If", {"Any Fail", "All Pass", "All Fail", "Any Pass"},
+                                     2, 8, 304, 200, 44);
+    SmGrid<TApplCheckBtnsGridWidget>(st, lim, "cbgLimitOn", ":Shadow:On", "On", {"1", "2", "3", "4"}, 4, 8, 368, 200,
+                                     22);
+    FLimitPanel = Panel(lim, "mnpnlLimParams", FLimitBinding.SlotGroup, 0, 394, 216, 330);
+    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitMode", "Mode", "Mode", {"Center", "Limit"}, 2, 8, 18,
+                                     200, 22)
+        ->Switcher()
+        .SetOnUpdateMe(update);
+    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitCenterMode", "CenterMode", "Center",
+                                     {"Current Mean", "User Defined"}, 2, 8, 60, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitDelta", "Delta", "Delta",
+                                     {"Std Deviation", "User Defined", "User Defined %"}, 1, 8, 102, 200, 66)
+        ->Switcher()
+        .SetOnUpdateMe(update);
+    FLimitFirst = SmEditor(st, FLimitPanel, "edUpLimitOrCentre", FLimitBinding.FirstEditor, FLimitBinding.FirstLabel, 8,
+                           184);
+    FLimitSecond = SmEditor(st, FLimitPanel, "edLowLimitOrDelta", FLimitBinding.SecondEditor,
+                            FLimitBinding.SecondLabel, 112, 184);
+    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitFailWhen", "FailWhen", "Fail When",
+                                     {"Outside", "Inside", "Allways"}, 3, 8, 248, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitNotFound", "NotFound", "Measure Not Found",
+                                     {"Ignore", "Fail", "Pass"}, 3, 8, 290, 200, 22);
+    FillLimitSlotList();
+    TLiveMeasMenus::Add(this);
     ChangeFewMnemonics();
+}
+
+TMeas_SM_Apple::~TMeas_SM_Apple() { TLiveMeasMenus::Remove(this); }
+
+void TMeas_SM_Apple::FillLimitSlotList() {
+    std::vector<std::string> items;
+    for (const std::string& item : LimitSlotListItems(FState)) items.push_back(LimitSlotItemText(item));
+    FLimitSlots->SetItems(items);
 }
 
 void TMeas_SM_Apple::SetTraceToTrace(bool on) {
@@ -241,11 +301,20 @@ void TMeas_SM_Apple::ChangeFewMnemonics() {
     Rebind(FStat, FBinding.StatEditor);
     FStat->setProperty("helpContext", FBinding.StatHelpContext);
     SetControlLabel(FStat, FBinding.StatLabel);
+    FLimitBinding = LimitMenuBinding(FState);
+    if (FLimitPanel->GroupMnem() != FLimitBinding.SlotGroup) FLimitPanel->SetGroupMnem(FLimitBinding.SlotGroup);
+    Rebind(FLimitFirst, FLimitBinding.FirstEditor);
+    SetControlLabel(FLimitFirst, FLimitBinding.FirstLabel);
+    Rebind(FLimitSecond, FLimitBinding.SecondEditor);
+    SetControlLabel(FLimitSecond, FLimitBinding.SecondLabel);
+    Rebind(FLimitNumber, FLimitBinding.NumberEditor);
+    SetControlLabel(FLimitNumber, FLimitBinding.NumberLabel);
     FRebinding = false;
 }
 
 void TMeas_SM_Apple::showEvent(QShowEvent* e) {
     FTraceToTracePanel->move(0, FTraceToTracePanel->y());
+    FillLimitSlotList();
     SetVisibilityOfParametersDependingOnInterChannel();
     TAppleSideMenuForm::showEvent(e);
 }
@@ -254,5 +323,14 @@ void RegisterMeasSideMenu() {
     RegisterSideMenuForm(
         SMMeas, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* { return new TMeas_SM_Apple(st, owner); });
 }
+
+void InstallMeasSideMenuHooks(TProgramState& st) {
+    TProgramState* p = &st;
+    st.Analysis.Limit.Hooks.FillLimitSlotList = [p] {
+        TLiveMeasMenus::ForEach(*p, [](TMeas_SM_Apple& f) { f.FillLimitSlotList(); });
+    };
+}
+
+void RemoveMeasSideMenuHooks(TProgramState& st) { st.Analysis.Limit.Hooks.FillLimitSlotList = nullptr; }
 
 }  // namespace zs::gui

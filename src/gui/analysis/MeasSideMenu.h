@@ -1,10 +1,12 @@
 #pragma once
 // The "Measure" side menu: what is measured and shown on "Parameter" (the scalar parameter lists of the
 // display source, its trace-to-trace lists, or its spectrum parameters for a magnitude spectrum) and
-// how on "Definition" (method, thresholds, margins, statistics of the display source).
+// how on "Definition" (method, thresholds, margins, statistics of the display source); the limit test of
+// the first four parameters on "Limit Test".
 #include <string>
 #include <utility>
 #include <vector>
+#include "analysis/LimitTest.h"
 #include "analysis/MeasSideMenu.h"
 
 #include "gui/core/SideMenuFrame.h"
@@ -13,6 +15,7 @@ namespace zs::gui {
 
 class TAppleStyleControlWidget;
 class TApplCheckBtnsGridWidget;
+class TApplRadioBtnsGridWidget;
 class TApplEditorWidget;
 class TApplePassiveBtnWidget;
 class TMnemonicPanel;
@@ -21,6 +24,11 @@ class TSourceListBox;
 class TMeas_SM_Apple : public TAppleSideMenuForm {
 public:
     TMeas_SM_Apple(TProgramState& st, QWidget* owner);
+    ~TMeas_SM_Apple() override;
+    TProgramState& State() const { return FState; }
+    const TLimitMenuBinding& LimitBinding() const { return FLimitBinding; }
+    // The texts of the limit slot list, from the measured parameters.
+    void FillLimitSlotList();
     const TMeasMenuBinding& Binding() const { return FBinding; }
     bool TraceToTraceOn() const { return FTraceToTrace; }
     // The trace-to-trace button: shows the two-source lists instead of the X and Y lists.
@@ -33,6 +41,12 @@ protected:
 
 private:
     TMeasMenuBinding FBinding;
+    TLimitMenuBinding FLimitBinding;
+    TApplRadioBtnsGridWidget* FLimitSlots;
+    TMnemonicPanel* FLimitPanel;
+    TApplEditorWidget* FLimitFirst;
+    TApplEditorWidget* FLimitSecond;
+    TApplEditorWidget* FLimitNumber;
     TMnemonicPanel* FScalar;
     TMnemonicPanel* FFft;
     TMnemonicPanel* FTraceToTracePanel;
@@ -54,5 +68,8 @@ private:
 
 // Registers the form with the side-menu frame (menu index 6).
 void RegisterMeasSideMenu();
+// The limit test's refresh of the slot lists of the open measurement side menus.
+void InstallMeasSideMenuHooks(TProgramState& st);
+void RemoveMeasSideMenuHooks(TProgramState& st);
 
 }  // namespace zs::gui

@@ -25,8 +25,10 @@
 #include "core/SaveRecall.h"
 #include "program/StartUp.h"
 #include "framework/HandlerKinds.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 #include "gui/core/SideMenuFrame.h"
+#include "gui/integrity/JitterGraphWindow.h"
 #include "program/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
 #include "instrument/InstrumentSelection.h"
@@ -34,6 +36,9 @@
 namespace zs::gui {
 
 namespace {
+
+// The main window's section in the language files.
+constexpr const char* kMainFormName = "Morda_fr";
 
 QColor FromBgr(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -173,6 +178,7 @@ TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(paren
     UpdateStatusTexts();
     RefreshActions();
     FormResize();
+    TranslateWindowTexts(FState, *this, kMainFormName);
 }
 
 TMainWindow::~TMainWindow() {
@@ -181,6 +187,9 @@ TMainWindow::~TMainWindow() {
     FState.Core.Hints.SetScrAndDimensions(nullptr, 0, 0, 0);
     FState.Core.Hints.SetTimer({});
     FState.Core.MainWindow.Hooks = {};
+    FState.Core.Hooks.TranslateMainWindow = nullptr;
+    FState.Core.Hooks.StoreTemplateFormTexts = nullptr;
+    FState.Signal.AcqHooks.FocusMainSystemPanel = nullptr;
     FState.Core.SideMenus.Hooks.ViewSideMenus = nullptr;
     FState.Core.SideMenus.Hooks.ReflectOntoMenus = nullptr;
     FState.Core.SaveRecall.Hooks.RunSaveDialog = nullptr;
@@ -200,6 +209,7 @@ void TMainWindow::InstallHooks() {
     TSideMenuFrameHooks& sm = FState.Core.SideMenus.Hooks;
     sm.ViewSideMenus = [this] { FormResize(); };
     sm.ReflectOntoMenus = [this] { RefreshActions(); };
+    InstallJitterWindows(FState, this);
     TMainWindowHooks& h = FState.Core.MainWindow.Hooks;
     h.TimerChanged = [this](TMainTimer t, const TMainTimerSlot& slot) {
         QTimer* timer = FTimers[static_cast<size_t>(t)];
@@ -218,6 +228,15 @@ void TMainWindow::InstallHooks() {
         }, Qt::QueuedConnection);
     };
     h.ProcessPendingMessages = [] { QCoreApplication::processEvents(); };
+    // The language texts: the window's controls take the current language's texts, or write the English
+    // template; a cancelled pattern search gives the focus back to the system strip.
+    FState.Core.Hooks.TranslateMainWindow = [this] { TranslateWindowTexts(FState, *this, kMainFormName); };
+    FState.Core.Hooks.StoreTemplateFormTexts = [this](TLangIniFile& file) {
+        StoreWindowTexts(FState, file, *this, kMainFormName);
+    };
+    FState.Signal.AcqHooks.FocusMainSystemPanel = [this] {
+        if (QWidget* strip = Part("SystemStrip")) strip->setFocus(Qt::OtherFocusReason);
+    };
     h.SetCaption = [this](const std::string& c) { setWindowTitle(Q(c).trimmed()); };
     h.SetBusy = [this](bool busy) {
         setEnabled(!busy);

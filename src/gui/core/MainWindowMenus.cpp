@@ -15,6 +15,7 @@
 #include "gui/core/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
 #include "instrument/Connection.h"
+#include "integrity/MaskTest.h"
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
@@ -98,6 +99,8 @@ void TMainWindow::BuildMenus() {
     Act(setups, "actSaveSetup", tr("Save Setup..."), [p] { RunSideCommand(*p, "Save:Setup:Save"); });
     Act(setups, "actSaveAsDefaultSetup", tr("Save as Default Setup"), [p] { RunSideCommand(*p, "Save:Setup:SvAsDefault"); });
     Act(file, "actOpenDefaultSetup", tr("Open Default Setup"), [p] { RunSideCommand(*p, "Save:Setup:RecDefault"); });
+    Act(file, "actRecallUserMask", tr("User Mask..."), [p] { RecallUserMask(*p); });
+    Act(file, "actSaveUserMask", tr("Save User Mask..."), [p] { SaveUserMaskAs(*p); });
     file->addSeparator();
     slotAct(file, "actPrintToPrinter", tr("Print to Printer"), [&actions] { return static_cast<bool>(actions.Print); },
             [this, &actions] { if (actions.Print) actions.Print(*this, FState, false); });

@@ -6,6 +6,7 @@
 #include "gui/core/SideMenuBinding.h"
 #include "gui/framework/ControlPictures.h"
 #include "gui/signal/SideMenuControls.h"
+#include "program/MainWindowMenus.h"
 #include "signal/ChannelSideMenu.h"
 
 namespace zs::gui {
@@ -85,9 +86,12 @@ TSave_SM_Apple::TSave_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     for (int i = 0; i < 6; ++i)
         SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, kSetup[i][0], kSetup[i][1], kSetup[i][2], "", 8,
                                                  416 + 28 * i, 200);
-    auto* measure = SmPush(st, FPage, "pbMeasure", "Measure..", 8, 594, {});
+    // Three buttons in a row under the setup commands.
+    SmPush(st, FPage, "pbMath", "Math..", 8, 594,
+           [this] { SetupMathFunctionsForSource(FState, kM1 + FMemory - 1, SideOfMenu2()); }, 60);
+    auto* measure = SmPush(st, FPage, "pbMeasure", "Measure..", 71, 594, {}, 80);
     measure->Control().OnClick = [this] { ChannelMenuMeasure(FState, kM1 + FMemory - 1); };
-    SmPush(st, FPage, "pbLabel", "Label", 112, 594, [this] { ShowLabelsDialog(FState, kM1 + FMemory - 1); });
+    SmPush(st, FPage, "pbLabel", "Label", 154, 594, [this] { ShowLabelsDialog(FState, kM1 + FMemory - 1); }, 54);
     FZoom = std::make_unique<TZoomSideMenuPage>(st, *this);
     FLoading = false;
 }

@@ -1,4 +1,5 @@
 #include "gui/integrity/EyeSideMenu.h"
+#include "gui/integrity/MaskSideMenu.h"
 #include "gui/core/WindowServices.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 #include "common/DialogService.h"
 #include "core/HelpAndAbout.h"
+#include "gui/calibration/AutocalWindow.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
 #include "gui/core/HelpViewer.h"
@@ -16,6 +18,7 @@
 #include "gui/instrument/InstrumentWindows.h"
 #include "gui/signal/UtilSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
+#include "gui/analysis/AutoscaleWindow.h"
 #include "gui/core/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/signal/AwgSideMenu.h"
@@ -24,8 +27,10 @@
 #include "gui/signal/TdrSideMenu.h"
 #include "gui/signal/SettingsSideMenus.h"
 #include "gui/analysis/HistSideMenu.h"
+#include "gui/analysis/MarkerSideMenu.h"
 #include "gui/analysis/MathSideMenu.h"
 #include "gui/calibration/AdjustmentSideMenu.h"
+#include "gui/integrity/TdrNormalizationWindow.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
@@ -56,16 +61,22 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterDisplaySideMenu();
     RegisterSaveRecallSideMenu();
     RegisterMeasSideMenu();
+    InstallMeasSideMenuHooks(st);
+    InstallAutoscaleWindow(st, [this]() -> QWidget* { return FWindow; });
     RegisterPpgSideMenu();
     RegisterAwgSideMenu();
     RegisterTdrSideMenu();
     RegisterOpticSideMenu();
     RegisterEyeSideMenu();
+    RegisterMaskSideMenu();
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
     RegisterAdjustmentSideMenu(st);
+    RegisterMarkerSideMenu();
+    InstallTdrNormalizationWindow(st, [this]() -> QWidget* { return FWindow; }, interactive);
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
+    InstallAutocalWindows(st, [this]() -> QWidget* { return FWindow; }, interactive);
 }
 
 TWindowServices::~TWindowServices() {
@@ -77,6 +88,7 @@ TWindowServices::~TWindowServices() {
     FState.Instrument.Hooks.RefreshSystemInfo = nullptr;
     FState.Instrument.Hooks.SplashStatusText = nullptr;
     FState.Signal.Utility.Hooks.IsMainWindowActive = nullptr;
+    RemoveAutocalWindows(FState);
     TMainWindowActions& a = MainWindowActions();
     a.ShowHelp = nullptr;
     a.ShowHelpContext = nullptr;
@@ -89,12 +101,16 @@ TWindowServices::~TWindowServices() {
     RegisterSideMenuForm(SMDisp, nullptr);
     RegisterSideMenuForm(SMSaRe, nullptr);
     RegisterSideMenuForm(SMMeas, nullptr);
+    RemoveMeasSideMenuHooks(FState);
+    RemoveAutoscaleWindow(FState);
     for (int menu : {SMPPG, SMAWG, SMTDR, SMOptic}) RegisterSideMenuForm(menu, nullptr);
     RegisterSideMenuForm(SMEye, nullptr);
     RemoveSettingsSideMenus(FState);
     UnregisterMathSideMenu(FState);
     RegisterSideMenuForm(SMHist, nullptr);
     RemoveAdjustmentSideMenu(FState);
+    RegisterSideMenuForm(SMMark, nullptr);
+    RemoveTdrNormalizationWindow(FState);
     FInstrumentWindows.reset();
     FPrint.reset();
     FHelp.reset();

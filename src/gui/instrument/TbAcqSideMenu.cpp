@@ -32,7 +32,7 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     FDelay = SmEditor(st, p, "edDelay", TimeBaseDelayLabel(), "Delay", kSmCol2, 160);
     SmEditor(st, p, "edTbTrigPos", "TrigPos", "Trigger Position", kSmCol1, 224);
     auto* autoscale =
-        SmPush(st, p, "pbAutoScale", "Autoscale", kSmCol2, 234, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
+        SmPush(st, p, "pbAutoScale", "Autoscale", kSmCol2, 234, [s] { CallHook(s->Core.Hooks.StartAutoscale, 0, 3); });
     autoscale->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
     const std::vector<std::string> priorities{"Record Length", "Sample Rate", "Horizontal Scale"};
     SmGrid(st, p, "ApplRadioBtnsGrid6", "Priority:Primary", "Primary Priority", priorities, 1, kSmCol1, 292,

@@ -61,7 +61,7 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmPush(st, p, "pbSave", "Save..", kSmCol2, 570,
            [this] { RequestSaveSourceToDisk(FState, FBinding.Channel, false); });
     auto* autoscale =
-        SmPush(st, p, "pbAutoscale", "Autoscale", kSmCol1, 600, [s] { CallHook(s->Core.Hooks.StartAutoscale); });
+        SmPush(st, p, "pbAutoscale", "Autoscale", kSmCol1, 600, [s] { CallHook(s->Core.Hooks.StartAutoscale, 0, 1); });
     autoscale->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
     SmPush(st, p, "pbMath", "Math..", kSmCol2, 600,
            [this] { AddNewMenu(FState, SMMath, FBinding.Channel + 1, SideOfMenu2(), 1); });

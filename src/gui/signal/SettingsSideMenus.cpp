@@ -3,6 +3,7 @@
 #include "gui/instrument/TbAcqSideMenu.h"
 #include "gui/signal/ChannelSideMenu.h"
 #include "gui/signal/TriggerSideMenu.h"
+#include "gui/signal/UtilSideMenu.h"
 #include "gui/signal/ValueListWindows.h"
 
 namespace zs::gui {
@@ -11,6 +12,7 @@ void InstallSettingsSideMenus(TProgramState& st, std::function<QWidget*()> mainW
     RegisterChannelSideMenu(st);
     RegisterTriggerSideMenu(st);
     RegisterTbAcqSideMenu(st);
+    InstallUtilitySideMenuHooks(st);
     InstallValueListWindows(st, std::move(mainWindow));
 }
 
@@ -18,6 +20,7 @@ void RemoveSettingsSideMenus(TProgramState& st) {
     RemoveChannelSideMenu(st);
     RemoveTriggerSideMenu(st);
     RemoveTbAcqSideMenu(st);
+    RemoveUtilitySideMenuHooks(st);
     RemoveValueListWindows(st);
 }
 

@@ -1,5 +1,7 @@
 #include "gui/signal/TriggerSideMenu.h"
 
+#include "analysis/Autoscale.h"
+
 #include <QLabel>
 #include <QPainter>
 
@@ -116,7 +118,12 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
            kSmFullWidth, 24);
     SmEditor(st, FChannel, "edHysteresis", "Hyst", "Hysteresis", kSmCol1, 114);
     FLevel = SmEditor(st, FChannel, "edLevel", FBinding.LevelMnemonic, FBinding.LevelLabel, kSmCol2, 114);
-    FSimple->resize(230, 590);
+    TProgramState* state = &st;
+    SmPush(st, p, "pbAutoscale", "Autoscale", kSmCol1, 588,
+           [state] { CallHook(state->Core.Hooks.StartAutoscale, static_cast<int>(asaAuto), static_cast<int>(asoTrigOnly)); },
+           kSmFullWidth)
+        ->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
+    FSimple->resize(230, 624);
     // The logic, pulse and advanced triggers lead to no instrument command: their panels stay out of sight.
     HiddenTriggerPanel(st, p, "pnlLogic", "Logic",
                        {"Style", "PattType", "State:ClkSource", "State:Slope", ":SHADOW:Logic:SrcForLvl", "TriggerWhen",

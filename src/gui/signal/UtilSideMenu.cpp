@@ -6,14 +6,18 @@
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/DropDownListBoxWidget.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/framework/PlaceControl.h"
 #include "gui/instrument/BranchPlacesWindow.h"
+#include "gui/signal/SideMenuControls.h"
 #include "program/ProgramState.h"
 
 namespace zs::gui {
 
 namespace {
+
+using TLiveUtilMenus = TLiveSideMenus<TUtil_SM_Apple>;
 
 TApplEditorWidget* Editor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
                           const std::string& label, int x, int y) {
@@ -75,6 +79,10 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FPulseWidth = Editor(st, FHoriz, "edPulseWidth", "PulseWidth", "Pulse Width", 8, 60);
     FPulseRise = Editor(st, FHoriz, "edPulseRise", "PulseRiseT", "Rise Time", 112, 60);
     FPulseFall = Editor(st, FHoriz, "edPulseFall", "PulseFallT", "Fall Time", 8, 110);
+    FStdFreq = PlaceControl(new TDropDownListBox(FHoriz, st.Env()), "ddStdFreq", 112, 120, 100, 24);
+    FStdFreq->SetItems(UtilStdFreqItems(st));
+    FStdFreq->SetMnemonics("StdFreq");
+    FStdFreq->ApplCompLabel()->SetText("Std Frequency");
     FHoriz->resize(216, 160);
     FVert = PlaceControl(new TMnemonicPanel(FDemo), "pnlVert", 0, 450, 216, 110);
     FVert->SetGroupMnem(first.VertGroup);
@@ -92,7 +100,15 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FFollow.setInterval(200);
     connect(&FFollow, &QTimer::timeout, this, [this] { FollowDemoSettings(); });
     FFollow.start();
+    TLiveUtilMenus::Add(this);
     ChangeFewMnemonics();
+}
+
+TUtil_SM_Apple::~TUtil_SM_Apple() { TLiveUtilMenus::Remove(this); }
+
+void TUtil_SM_Apple::UpdateBitRateItems() {
+    FStdFreq->SetItems(UtilStdFreqItems(FState));
+    FStdFreq->update();
 }
 
 void TUtil_SM_Apple::ChangeFewMnemonics() {
@@ -119,6 +135,15 @@ void TUtil_SM_Apple::FollowDemoSettings() {
                                   (b.EdgesEnabled ? "e" : "") + (b.PulseWidthEnabled ? "w" : "");
     if (signature != FBoundSignature) UpdateMnemonics();
 }
+
+void InstallUtilitySideMenuHooks(TProgramState& st) {
+    TProgramState* p = &st;
+    st.Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus = [p] {
+        TLiveUtilMenus::ForEach(*p, [](TUtil_SM_Apple& f) { f.UpdateBitRateItems(); });
+    };
+}
+
+void RemoveUtilitySideMenuHooks(TProgramState& st) { st.Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus = nullptr; }
 
 void RegisterUtilitySideMenu() {
     RegisterSideMenuForm(SMUtility, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {

@@ -10,16 +10,22 @@
 namespace zs::gui {
 
 class TApplEditorWidget;
+class TDropDownListBox;
 class TApplRadioBtnsGridWidget;
 class TMnemonicPanel;
 
 class TUtil_SM_Apple : public TAppleSideMenuForm {
 public:
     TUtil_SM_Apple(TProgramState& st, QWidget* owner);
+    ~TUtil_SM_Apple() override;
     const TUtilDemoBinding& Binding() const { return FBinding; }
+    TProgramState& State() const { return FState; }
     TApplMenuPanelWidget* DemoPage() const { return FDemo; }
     // Binds the "Demo" page again when its channel, generator, output or modes changed.
     void FollowDemoSettings();
+    // The standard-frequency list takes "Custom" and the bit-rate list's texts.
+    void UpdateBitRateItems();
+    TDropDownListBox* StdFreqList() const { return FStdFreq; }
 
 protected:
     void ChangeFewMnemonics() override;
@@ -33,6 +39,7 @@ private:
     TApplEditorWidget* FPulseWidth;
     TApplEditorWidget* FPulseRise;
     TApplEditorWidget* FPulseFall;
+    TDropDownListBox* FStdFreq;
     TUtilDemoBinding FBinding;
     std::string FBoundSignature;
     QTimer FFollow;
@@ -40,5 +47,8 @@ private:
 
 // Registers the form with the side-menu frame (menu index 15).
 void RegisterUtilitySideMenu();
+// The bit-rate texts reach every open utility menu of the program state.
+void InstallUtilitySideMenuHooks(TProgramState& st);
+void RemoveUtilitySideMenuHooks(TProgramState& st);
 
 }  // namespace zs::gui

@@ -191,6 +191,45 @@ TEST(AxisHist, CellsSaturateInsteadOfWrapping) {
     EXPECT_EQ(bins[512], kMaxCellCount);
 }
 
+// Running sums asked for once follow every hit added after them, through both adding paths, and agree
+// with the cells; more windows than are kept, and a clear, lose nothing.
+TEST(AxisHist, RunningSumsFollowTheHitsAddedAfterThem) {
+    TFullHist h;
+    Announce(h);
+    const std::vector<double> wave = ReadWave();
+    ASSERT_FALSE(wave.empty()) << "fixture missing";
+    h.AddWaveform(wave);
+    struct TWindow {
+        bool Vertical;
+        int From, To;
+    };
+    std::vector<TWindow> windows{{true, 100, 900}, {true, 0, 4000}, {true, 2000, 2000}, {false, 400, 600},
+                                 {false, 1, 1023}, {false, 512, 512}};
+    // Enough further windows that the first ones are dropped and made again from the cells.
+    for (int k = 0; k < 40; ++k) windows.push_back({k % 2 == 0, 10 * k, 10 * k + 5});
+    auto expect = [&](const TWindow& w, const char* when) {
+        const uint64_t* sums = h.RunningSums(w.Vertical, w.From, w.To);
+        const int n = w.Vertical ? kHistRows : kHistColumns;
+        for (int i = 0; i < n; ++i) {
+            uint64_t cells = 0;
+            for (int j = w.From; j <= w.To; ++j) cells += w.Vertical ? h.Cell(j, i) : h.Cell(i, j);
+            ASSERT_EQ(sums[i], cells) << when << (w.Vertical ? " vertical " : " horizontal ") << w.From << ".."
+                                      << w.To << " at " << i;
+        }
+    };
+    for (const TWindow& w : windows) h.RunningSums(w.Vertical, w.From, w.To);
+    std::vector<double> shifted = wave;
+    for (double& v : shifted) v += 0.02;
+    h.AddWaveform(shifted);
+    h.AddValue(2000, 3, 0.0);
+    h.AddValue(450, 2, -0.05);
+    for (const TWindow& w : windows) expect(w, "after adding");
+    h.ClearOldAndStartNewHistogramm();
+    Announce(h);
+    h.AddValue(2000, 1, 0.0);
+    for (const TWindow& w : windows) expect(w, "after a clear");
+}
+
 TEST(AxisHist, GetHistogramReturnsEveryBin) {
     TFullHist h;
     h.SetWindowHistogram({0, 1023, 4000, 1});

@@ -1,6 +1,7 @@
 // The math and histogram side menus over the real settings: the sub-panel of the chosen category, the
 // exclusive function buttons, the formula panel and its "Edit..." button, and the histogram editors that
-// follow the run-until mode, the axis and the scale type.
+// follow the run-until mode, the axis and the scale type; the marker menu's position editors, which follow
+// the marker type.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +13,11 @@
 #include "display/DisplayState.h"
 #include "display/ZoomZones.h"
 #include "framework/HandlerKinds.h"
+#include "analysis/Markers.h"
+#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/DropDownListBoxWidget.h"
 #include "gui/analysis/HistSideMenu.h"
+#include "gui/analysis/MarkerSideMenu.h"
 #include "gui/analysis/MathSideMenu.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
@@ -147,6 +152,31 @@ TEST_F(AnalysisSideMenusTest, TheHistogramMenuRebindsItsEditors) {
     EXPECT_EQ(form->ScaleEditor()->Switcher().MyHandler(), Setting("Hist:HorDBScale"));
     EXPECT_EQ(form->OffsetEditor()->Switcher().MyHandler(), Setting("Hist:HorDBOffset"));
     delete form;
+}
+
+TEST_F(AnalysisSideMenusTest, TheMarkerMenusTypeGridSetsTheTypeAndThePositionEditorsFollowIt) {
+    auto* form = new gui::TMark_SM_Apple(*st, &owner);
+    form->setGeometry(0, 0, 230, 660);
+    owner.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->PositionEditor(1)->Switcher().MyHandler(), Setting("Mark:M1:XPos"));
+    EXPECT_EQ(Find<gui::TSourceListBox>(form, "slbM2Source")->Switcher().MyHandler(), Setting("Mark:M2:Source"));
+
+    // "Y−Marker" is the third item (two columns: second row, first column).
+    auto* type = Find<gui::TApplRadioBtnsGridWidget>(form, "rgType");
+    ASSERT_NE(type, nullptr);
+    const TRectA r = type->Grid().Layout().ButtonRect(2);
+    QTest::mouseClick(type, Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(GetMarkerType(*st), mtY);
+    EXPECT_EQ(form->PositionEditor(1)->Switcher().MyHandler(), Setting("Mark:M1:YPos"));
+    EXPECT_EQ(form->PositionEditor(2)->Switcher().MyHandler(), Setting("Mark:M2:YPos"));
+
+    // A remote client choosing XY markers: the editors edit the X positions again.
+    st->Root().Exec("Mark:Type XY", false);
+    QApplication::processEvents();
+    EXPECT_EQ(form->PositionEditor(1)->Switcher().MyHandler(), Setting("Mark:M1:XPos"));
+    EXPECT_EQ(form->PositionEditor(2)->Switcher().MyHandler(), Setting("Mark:M2:XPos"));
 }
 
 }  // namespace

@@ -1,0 +1,302 @@
+#include "calibration/AutocalRun.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "calibration/AdjustmentTree.h"
+#include "calibration/AutocalSession.h"
+#include "calibration/CalibrationTier.h"
+#include "common/DialogService.h"
+#include "core/CoreHooks.h"
+#include "core/MainCommands.h"
+#include "core/ModelTable.h"
+#include "display/DisplayServices.h"
+#include "framework/SettingsAccess.h"
+#include "instrument/AcquisitionBreak.h"
+#include "instrument/CalibrationFlash.h"
+#include "signal/TimeBaseSolver.h"
+
+namespace zs {
+
+namespace {
+
+// What a run changes around it and gives back when it ends.
+class TRunFrame {
+public:
+    TRunFrame(TCalibrationTier& st, bool keepHoldoffMode) : St(st), FKeepHoldoff(keepHoldoffMode) {
+        FRunState = GetRunControlState(st);
+        TAutocalSession probe(st, akChannels, arqProgram, true);
+        if (FKeepHoldoff) {
+            FHoldoffMode = probe.Get("NOGPIB:Trig:HoffPattMd");
+            probe.Set("NOGPIB:Trig:HoffPattMd", 0);
+        }
+        st.Undo().StartPutting();
+        // Stop acquisition for the calibration: a running one is broken, the screens cleared.
+        BreakAcquisition(st, false);
+        SetRunControlStop(st);
+        CallHook(st.Core.Hooks.ClearScreens);
+        st.Calibration.CalibrationRunning = true;
+    }
+    // After the window closed: the settings the run changed go back (its results are kept apart).
+    void Restore(TAutocalSession& s) {
+        if (FKeepHoldoff) s.Set("NOGPIB:Trig:HoffPattMd", FHoldoffMode);
+        St.Calibration.CalibrationRunning = false;
+    }
+    void ReplayUndo() { St.Undo().ReplayUndoOrRedo(false, true); }
+    ~TRunFrame() { SetRunControlState(St, FRunState); }
+
+private:
+    TCalibrationTier& St;
+    bool FKeepHoldoff;
+    int FRunState = rcsStop;
+    double FHoldoffMode = 0;
+};
+
+TAutocalEnd ShowWindow(TCalibrationTier& st, TAutocalSession& s) {
+    if (st.Calibration.Hooks.RunAutocalWindow) return st.Calibration.Hooks.RunAutocalWindow(s);
+    s.RunHeadless();
+    return s.End();
+}
+
+const char* KindName(int kind) {
+    static const char* const n[] = {"Channels", "Timebase", "ADC"};
+    return n[std::clamp(kind, 0, 2)];
+}
+
+void WriteReport(TCalibrationTier& st, const TAutocalSession& s, TAutocalEnd end) {
+    const std::string path = AutocalReportPath(st, s.Kind());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) return;
+    const int r = s.Result();
+    const char* result = end == TAutocalEnd::Ok ? (r == arcWarnings ? "completed with warnings" : "complete")
+                         : r == arcFailed     ? "failed"
+                                              : "cancelled";
+    f << s.Caption() << "\r\n" << s.Report().Text() << "\r\nResult: " << result;
+    if (!s.Reason().empty()) f << " (" << s.Reason() << ")";
+    f << "\r\n";
+    st.Calibration.LastReportFile = path;
+}
+
+// The values of a module as the run left them; after the undo replay they are put back.
+std::map<std::string, double> ModuleValues(TCalibrationTier& st, int module) {
+    return st.Instrument.Flash.Values[static_cast<size_t>(module)];
+}
+
+void PutBack(TAutocalSession& s, TCalibrationTier& st, int module, const std::map<std::string, double>& values) {
+    const std::string prefix = FlashModulePrefix(module);
+    for (const auto& [key, v] : values)
+        if (GetFlashValue(st, module, key) != v) s.Set(prefix + key, v);
+}
+
+// Stores a module the run changed and reads it back, so that what the instrument keeps is what the program shows.
+void StoreAndReadBack(TCalibrationTier& st, int module) {
+    if (WriteFlashModule(st, module, fcCalibre)) ReadFlashModule(st, module, fcCalibre);
+}
+
+}  // namespace
+
+std::string AutocalReportPath(TCalibrationTier& st, int kind) {
+    return st.Core.Folders[OthersFolder] + "Autocalibration " + KindName(kind) + ".txt";
+}
+
+bool StartChannelCalibration(TCalibrationTier& st, int request, bool fromControl, bool autoClose) {
+    TAutocalSession s(st, akChannels, request, autoClose);
+    s.Send("Test:COMNDADC 2");
+    bool ignoreOffset = true;
+    if (fromControl && !autoClose) {
+        const int a = s.Ask("Channels Calibration",
+                            "The " + GetCurrentModelName(st) + " is ready to perform Channels Calibration!" +
+                                "\r\r\nPlease remove all input connections if performing a channels calibration and "
+                                "then click below",
+                            {"Calibrate Anyway", "Cancel", "OK"}, 2);
+        if (a == 1) return false;
+        ignoreOffset = a == 0;
+    }
+    s.MakeChannels(ignoreOffset);
+    TRunFrame frame(st, true);
+    s.Set("SHADOW:AdjCalVolt", 0);
+    const TAutocalEnd end = ShowWindow(st, s);
+    for (int ch = 0; ch <= s.LastChannel(); ++ch) s.Set("SHADOW:" + AutocalChannelWord(ch) + ":CalVolt", 0);
+    s.Send("Trig:Hf:Chkcomparat Off");
+    const auto results = ModuleValues(st, camVertical);
+    frame.ReplayUndo();
+    frame.Restore(s);
+    if (end != TAutocalEnd::Ok) {
+        ReadFlashModules(st, camVertical, fcCalibre);
+    } else {
+        PutBack(s, st, camVertical, results);
+        if (request != arqControl && request != arqRemote) StoreAndReadBack(st, camVertical);
+    }
+    WriteReport(st, s, end);
+    return end == TAutocalEnd::Ok;
+}
+
+bool WriteTimeTable(TCalibrationTier& st, IAutocalPort& port, const std::vector<double>& table, std::string& error) {
+    const int count = static_cast<int>(table.size());
+    if (count >= 64) {
+        error = "The time table holds " + std::to_string(count) + " entries: at most 63 and its end mark fit.";
+        return false;
+    }
+    for (int i = 0; i <= count; ++i) {
+        uint16_t code = 65535;
+        if (i < count) {
+            const double period = RealTimeSamplePeriodOfIndex(i);
+            code = SingleToHalf(static_cast<float>(period > 0 ? table[static_cast<size_t>(i)] / period : 0.0));
+        }
+        const std::string cmd = "Flash:TB:FineDTime" + std::to_string(i) + "? " + std::to_string(code);
+        const auto answer = port.Query(cmd);
+        char* end = nullptr;
+        const long back = answer ? std::strtol(answer->c_str(), &end, 10) : -1;
+        if (!answer || end == answer->c_str() || back != code) {
+            error = "The time table was not written: entry " + std::to_string(i) + " was answered with \"" +
+                    (answer ? *answer : std::string("nothing")) + "\" for " + std::to_string(code) +
+                    ". The timebase module is read again.";
+            ReadFlashModules(st, camTB, fcCalibre);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StartTimebaseCalibration(TCalibrationTier& st, int request, bool offerShortMode, bool autoClose) {
+    TAutocalSession s(st, akTimebase, request, autoClose);
+    s.Send("Test:COMNDADC 2");
+    TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
+    const double autoAdjust = s.Get("Flash:TB:Interp:AutoAdjust");
+    const bool autoAdjustOn = ip.AutoAdjustOn;
+    s.Set("Flash:TB:Interp:AutoAdjust", 0);
+    ip.AutoAdjustOn = false;
+    TRunFrame frame(st, true);
+    s.MakeTimebase();
+    if (offerShortMode) s.Timebase()->SetShortModeIfOK(static_cast<int>(s.Get("Flash:TB:DacPhasing")), s.Get("Flash:TB:PhasePoint"));
+    st.Calibration.TimebaseCalibrationStarted = true;
+    st.Calibration.TimeCorrectionsSuppressed = true;
+    ip.TimebaseCalibrationRunning = true;
+    UpdateRealTimeTimeCorrection(st);
+    const TAutocalEnd end = ShowWindow(st, s);
+    ip.TimebaseCalibrationRunning = false;
+    st.Calibration.TimeCorrectionsSuppressed = false;
+    s.Set("Flash:TB:Phasing", 0);
+    const auto results = ModuleValues(st, camTB);
+    frame.ReplayUndo();
+    frame.Restore(s);
+    s.Set("Flash:TB:Interp:AutoAdjust", autoAdjust);
+    ip.AutoAdjustOn = autoAdjustOn;
+    const bool shortMode = s.Timebase()->GetShortModeIfOK();
+    bool ok = end == TAutocalEnd::Ok;
+    if (!ok) {
+        ReadFlashModules(st, camTB, fcCalibre);
+    } else {
+        PutBack(s, st, camTB, results);
+        if (!shortMode) {
+            const TTimeTable2by& t = s.Timebase()->TimeTable();
+            std::vector<double> table(t.TimTbl.begin(), t.TimTbl.begin() + std::clamp(t.StepsCount, 0, 64));
+            std::string error;
+            if (WriteTimeTable(st, s, table, error)) {
+                st.Instrument.Flash.FineTimeTable = table;
+                st.Instrument.Flash.Changed[camTB] = true;
+            } else {
+                s.Message(error);
+                ok = false;
+            }
+        }
+        if (ok && request != arqControl && request != arqRemote) StoreAndReadBack(st, camTB);
+    }
+    UpdateRealTimeTimeCorrection(st);
+    WriteReport(st, s, ok ? end : TAutocalEnd::Cancel);
+    return ok;
+}
+
+bool StartAdcCalibration(TCalibrationTier& st, int channel, int band, bool adjustMode, bool autoClose, int mode) {
+    TAutocalSession s(st, akAdc, arqProgram, autoClose);
+    const int last = s.LastChannel();
+    // The coefficients the mode measures are cleared for the run; any end but OK gives them back.
+    std::map<std::string, double> snapshot;
+    auto reset = [&](int ch, int b, bool gains, bool offsets) {
+        for (int k = 0; k < 8; ++k) {
+            if (gains) {
+                snapshot[BranchKey(ch, b, k, "Gain")] = s.Get(BranchKey(ch, b, k, "Gain"));
+                s.Set(BranchKey(ch, b, k, "Gain"), 0);
+            }
+            if (offsets) {
+                snapshot[BranchKey(ch, b, k, "Offset")] = s.Get(BranchKey(ch, b, k, "Offset"));
+                s.Set(BranchKey(ch, b, k, "Offset"), 0);
+            }
+        }
+    };
+    TRunFrame frame(st, false);
+    s.Set(AutocalChannelWord(channel) + ":Band", band);
+    if (mode == aadcmGainsEverywhere) {
+        for (int ch = 0; ch <= last; ++ch)
+            for (int b = 0; b < 3; ++b) reset(ch, b, true, false);
+    } else {
+        reset(channel, band, mode == aadcmFull || mode == aadcmGain, mode == aadcmFull || mode == aadcmZero);
+    }
+    s.MakeAdc(channel, band, adjustMode, static_cast<TAutocalADC_Mode2>(std::clamp(mode, 0, 3)));
+    TAutocalEnd end = ShowWindow(st, s);
+    s.Send("Test:ComndADC 10");
+    frame.ReplayUndo();
+    frame.Restore(s);
+    if (end == TAutocalEnd::Ok && !s.Adc()->SetResultsIntoHandlers()) {
+        s.Message(s.Adc()->Reason());
+        end = TAutocalEnd::Cancel;
+    }
+    if (end != TAutocalEnd::Ok)
+        for (const auto& [key, v] : snapshot) s.Set(key, v);
+    WriteReport(st, s, end);
+    return end == TAutocalEnd::Ok;
+}
+
+bool RunAdcCalibrations(TCalibrationTier& st, int channel, bool adjustMode, bool autoClose, int mode) {
+    TAutocalSession probe(st, akAdc, arqProgram, true);
+    if (mode >= aadcmFull && mode <= aadcmZero)
+        return StartAdcCalibration(st, channel, static_cast<int>(probe.Get(AutocalChannelWord(channel) + ":Band")),
+                                   adjustMode, autoClose, mode);
+    for (int ch = 0; ch <= probe.LastChannel(); ++ch)
+        for (int b = 0; b < 3; ++b) {
+            if (!((probe.ChannelsWithBand(b) >> ch) & 1)) continue;
+            probe.Set(AutocalChannelWord(ch) + ":Band", b);
+            if (!StartAdcCalibration(st, ch, b, adjustMode, autoClose, aadcmFull)) return false;
+        }
+    return true;
+}
+
+void InstallAutocalibration(TCalibrationTier& st) {
+    TCalibrationTier* p = &st;
+    st.Core.Hooks.StartTimebaseCalibration = [p] { StartTimebaseCalibration(*p, arqProgram, true, true); };
+    // The starts the adjustment tree's commands and the policy ask for.
+    TCalibrationHooks& h = st.Calibration.Hooks;
+    h.StartChannelCalibration = [p](int kind, bool fromControl, bool autoClose) {
+        StartChannelCalibration(*p, kind, fromControl, autoClose);
+    };
+    h.StartTimebaseCalibrationRun = [p](int kind, bool offerShortMode, bool autoClose) {
+        StartTimebaseCalibration(*p, kind, offerShortMode, autoClose);
+    };
+    h.StartAdcCalibration = [p](int item, int) {
+        RunAdcCalibrations(*p, GetAdjustmentChannel(*p), true, true, std::clamp(item, 0, 3));
+    };
+    st.Signal.AcqHooks.RefreshRealTimeTimeCorrection = [p] { UpdateRealTimeTimeCorrection(*p); };
+    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
+    auto step = [p](TAutocalKind kind) {
+        TAutocalSession* s = p->Calibration.Running;
+        if (s && s->Kind() == kind) s->Step();
+    };
+    e.AdcCalibrationStep = [step] { step(akAdc); };
+    e.ChannelCalibrationStep = [step] { step(akChannels); };
+    e.TimebaseCalibrationStep = [step] { step(akTimebase); };
+    e.IsCalibrationRunning = [p] { return p->Calibration.CalibrationRunning; };
+    TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
+    // Levels the acquisition's own statistics accepted go into the timebase module's settings (written
+    // through only while a timebase calibration has started, as the tree decides).
+    ip.OnLevelsAccepted = [p](int low, int high) {
+        SetAdjustmentValue(*p, camTB, "Interp:LowLvl", low);
+        SetAdjustmentValue(*p, camTB, "Interp:HighLvl", high);
+    };
+    ip.ShowMeasuredAmplitude = [p](int amplitude) {
+        p->Calibration.LastInterpAmplitude = amplitude;
+        ShowInterpLastAmplitude(*p, amplitude);
+    };
+}
+
+}  // namespace zs

@@ -1,0 +1,117 @@
+#pragma once
+// One run of a calibration in the program: the port of its phase machine over the program state (the
+// settings, the instrument link or the simulated instrument, the acquisitions of the channels), the
+// set-up and restore around the run, and what its window is told. The window (or, headless, the run
+// itself) shows it until it closes; the end-of-acquisition chain steps it meanwhile.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "calibration/AutocalAdc.h"
+#include "calibration/AutocalChannels.h"
+#include "calibration/AutocalSimPlant.h"
+#include "calibration/AutocalTimebase.h"
+
+namespace zs {
+
+struct TCalibrationTier;
+
+enum TAutocalKind : int { akChannels, akTimebase, akAdc };
+// Who asked for a run: program code or setup replay 3, a panel control 2, a remote client 4, else 0;
+// the reasons of the self-calibration reminder 5..7.
+enum TAutocalRequest : int { arqOther = 0, arqControl = 2, arqProgram = 3, arqRemote = 4 };
+
+class TAutocalSession : public IAutocalPort {
+public:
+    TAutocalSession(TCalibrationTier& st, TAutocalKind kind, int request, bool autoClose);
+    ~TAutocalSession() override;
+
+    TAutocalKind Kind() const { return FKind; }
+    std::string Caption() const;
+    bool AutoClose() const { return FAutoClose; }
+    TAutocalChs* Channels() { return FChs.get(); }
+    TAutocalTBF* Timebase() { return FTb.get(); }
+    TAutocalADC* Adc() { return FAdc.get(); }
+    void MakeChannels(bool ignoreOffset);
+    void MakeTimebase();
+    void MakeAdc(int channel, int band, bool adjustMode, TAutocalADC_Mode2 mode);
+
+    // The window's side: it shows and then begins the run, and it cancels it.
+    std::function<void(const std::string& label, int percent)> OnPhase;
+    std::function<void(bool ok, const std::string& text)> OnEnd;
+    std::function<void(TAutocalEnd end)> OnClose;
+    std::function<void(bool on)> OnStatistics;
+    void Begin();
+    void Cancel() { Close(TAutocalEnd::Cancel); }
+    // One finished acquisition (the end-of-acquisition chain).
+    void Step();
+    // Steps the run with acquisitions of the simulated instrument until it closes (headless demo runs).
+    void RunHeadless(int maxAcquisitions = 100000);
+
+    TAutocalEnd End() const { return FEnd; }
+    const std::string& Label() const { return FLabel; }
+    int Percent() const { return FPercent; }
+    bool Ended() const { return FEnded; }
+    bool EndOk() const { return FEndOk; }
+    const std::string& EndText() const { return FEndText; }
+    const TAutocalReport& Report() const;
+    int Result() const;
+    std::string Reason() const;
+    bool Pending() const { return FPending; }
+
+    // --- IAutocalPort ---
+    bool Connected() override;
+    int LastChannel() override;
+    uint8_t ChannelsWithBand(int band) override;
+    uint8_t TrigChannels() override;
+    int ExtTrigSlot() override;
+    double ChannelRange(int ch) override;
+    double Attenuation(int ch) override;
+    double MiddleCode(int ch) override;
+    double CodeRange(int ch) override;
+    double Get(const std::string& mnemonic) override;
+    double Set(const std::string& mnemonic, double value) override;
+    void Send(const std::string& line) override;
+    std::optional<std::string> Query(const std::string& line) override;
+    bool SetCalParams(const TCalParams& p) override;
+    void RequestAcquisition() override;
+    void DestroySignalLayers() override;
+    TInterpolAutoAdjust& InterpolatorStatistics() override;
+    void ShowPhase(const std::string& label, int percent) override;
+    void ShowEnd(bool ok, const std::string& text) override;
+    void Close(TAutocalEnd end) override;
+    void EnableStatistics(bool on) override;
+    bool Interactive() override;
+    int Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
+            int defaultButton) override;
+    void Message(const std::string& text) override;
+
+private:
+    bool Demo() const;
+    TAutocalSimPlant& Plant();
+    TAutocalAcquisition Acquired();
+
+    TCalibrationTier& St;
+    TAutocalKind FKind;
+    int FRequest;
+    bool FAutoClose;
+    std::unique_ptr<TAutocalChs> FChs;
+    std::unique_ptr<TAutocalTBF> FTb;
+    std::unique_ptr<TAutocalADC> FAdc;
+    TCalParams FLastParams;
+    bool FPending = false;
+    TAutocalEnd FEnd = TAutocalEnd::None;
+    std::string FLabel;
+    int FPercent = 0;
+    bool FEnded = false, FEndOk = false;
+    std::string FEndText;
+};
+
+// A setting's value by mnemonic as the calibrations read it: the registered setting, else the calibration
+// module's value held for the instrument.
+double AutocalSettingValue(TCalibrationTier& st, const std::string& mnemonic);
+// The real-time correction of the current sample period from the time table: only entries the table
+// holds are used.
+void UpdateRealTimeTimeCorrection(TCalibrationTier& st);
+
+}  // namespace zs

@@ -1,0 +1,17 @@
+#pragma once
+// The window autoscale shows while it runs: "Autoscaling..." with a progress bar and Cancel, modal to
+// the program, above the main window. It does not block: autoscale runs on through the acquisitions.
+#include <functional>
+
+class QWidget;
+
+namespace zs {
+struct TProgramState;
+}
+
+namespace zs::gui {
+
+void InstallAutoscaleWindow(TProgramState& st, std::function<QWidget*()> mainWindow);
+void RemoveAutoscaleWindow(TProgramState& st);
+
+}  // namespace zs::gui

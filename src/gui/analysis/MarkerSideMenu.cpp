@@ -1,0 +1,47 @@
+#include "gui/analysis/MarkerSideMenu.h"
+
+#include "analysis/Markers.h"
+#include "gui/signal/SideMenuControls.h"
+
+namespace zs::gui {
+
+TMark_SM_Apple::TMark_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
+    setObjectName("Mark_SM_Apple");
+    TApplMenuPanelWidget* p = AddPage("Marker", "Mark");
+    p->setObjectName("smpnlMark");
+    SmGrid(st, p, "rgType", "Type", "Type", {"Off", "X\u2212Marker", "Y\u2212Marker", "XY\u2212Marker"}, 2, kSmCol1, 24,
+           kSmFullWidth, 48)
+        ->Control()
+        .SetOnUpdateMe([this](TAppl_Switcher&) {
+            if (!FLoading) UpdateMnemonics();
+        });
+    const std::array<std::string, 2> positions = MarkerPositionMnemonics(st);
+    FPosition[0] = SmEditor(st, p, "edM1Pos", positions[0], "M1 Position", kSmCol1, 96);
+    FPosition[1] = SmEditor(st, p, "edM2Pos", positions[1], "M2 Position", kSmCol2, 96);
+    SmGrid(st, p, "rgMotion", "Motion", "Motion", {"Independent", "Paired"}, 2, kSmCol1, 166, kSmFullWidth, 24);
+    SmButton(st, p, "oobtnRefer", "Refer", "Reference On", "", kSmCol1, 210);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmndSetRef", "SetRef", "Set Reference", "", kSmCol2, 210);
+    auto* m1 = PlaceControl(new TSourceListBox(p, st.Env()), "slbM1Source", kSmCol1, 264, kSmWidth, 24);
+    m1->ApplCompLabel()->SetText("M1 Source");
+    m1->SetMnemonics("M1:Source");
+    auto* m2 = PlaceControl(new TSourceListBox(p, st.Env()), "slbM2Source", kSmCol2, 264, kSmWidth, 24);
+    m2->ApplCompLabel()->SetText("M2 Source");
+    m2->SetMnemonics("M2:Source");
+    p->resize(230, 310);
+    FLoading = false;
+    ChangeFewMnemonics();
+}
+
+void TMark_SM_Apple::ChangeFewMnemonics() {
+    if (!FPosition[1]) return;
+    const std::array<std::string, 2> positions = MarkerPositionMnemonics(FState);
+    for (size_t i = 0; i < 2; ++i) FPosition[i]->SetMnemonics(positions[i]);
+}
+
+void RegisterMarkerSideMenu() {
+    RegisterSideMenuForm(SMMark, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
+        return new TMark_SM_Apple(st, owner);
+    });
+}
+
+}  // namespace zs::gui

@@ -1,0 +1,340 @@
+#include "integrity/JitterUnit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/DialogService.h"
+#include "common/TextUtil.h"
+#include "core/MainCommands.h"
+#include "framework/EditApplHandler.h"
+#include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
+#include "framework/ValueText.h"
+#include "integrity/IntegrityTier.h"
+#include "signal/AcqSettingsCommon.h"
+#include "signal/HoldoffSettings.h"
+#include "signal/SignalObj.h"
+#include "signal/SignalTypes.h"
+#include "signal/TimeBaser.h"
+
+namespace zs {
+
+namespace {
+
+constexpr int kMaxJitterParams = 10;
+const char* const kParamKeys[kJtrParamCount] = {"TotalJ",        "PeriodicJss", "PeriodicJrms",    "DeterminJss",
+                                                "DataDependJpp", "RandomJrms",  "DutyCycleDistort", "InterSymbolInterf"};
+const char* const kPlotKeys[kJtrPlotCount] = {"RJ_PJ_His", "DDJ_Hist", "TJ_Hist",    "CompositeHist",
+                                              "CompDDJ_Hist", "DDJvsBit", "BER_Bathtub"};
+const char kParamItems[] = "Total,PeriodSs,PeriodRms,Determin,DataDepend,Random,DutyCycleDist,InterSymbol";
+
+TJitterUnitState& JS(TIntegrityTier& st) { return st.Integrity.Jitter; }
+std::string Text(const TIntegrityTier& st, const char* key) { return st.Framework.Env.Text(key); }
+
+template <class H>
+auto Val(const H* h, decltype(h->GetValueForProgram()) fallback) {
+    return h ? h->GetValueForProgram() : fallback;
+}
+
+template <class T>
+T* Find(TIntegrityTier& st, const std::string& path) {
+    return dynamic_cast<T*>(st.Root().FindHandlerOfFullMnemonic(path));
+}
+void SetChoice(TIntegrityTier& st, const std::string& path, const std::string& item) {
+    if (auto* h = Find<TRadioSwApplHandler>(st, path)) {
+        const int i = h->FindItem(item);
+        if (i >= 0) h->ChangeValueFromProgram(i);
+    }
+}
+void SetFirstChoice(TIntegrityTier& st, const std::string& path) {
+    if (auto* h = Find<TRadioSwApplHandler>(st, path)) h->ChangeValueFromProgram(0);
+}
+void SetSwitch(TIntegrityTier& st, const std::string& path, bool on) { SetOnOffSetting(&st.Env(), path, on); }
+void SetReal(TIntegrityTier& st, const std::string& path, double v) {
+    if (auto* h = Find<TDoubleEditApplHandler>(st, path)) h->ChangeValueFromProgram(v);
+}
+void SetInt(TIntegrityTier& st, const std::string& path, int v) {
+    if (auto* h = Find<TIntEditApplHandler>(st, path)) h->ChangeValueFromProgram(v);
+}
+
+std::string ChannelPrefix(int ch) { return "Ch" + std::to_string(ch + 1) + ":"; }
+
+// The instrument set-up of the first phases: the jitter channel alone, averaged, 50 bits on the screen.
+void FirstSetUp(TIntegrityTier& st, int ch, double T) {
+    const int other = ch == 0 ? 1 : 0;
+    SetSwitch(st, ChannelPrefix(ch) + "Display", true);
+    SetSwitch(st, ChannelPrefix(other) + "Display", false);
+    SetChoice(st, "Acq:Mode", "Average");
+    SetInt(st, "Acq:NAvg", 4);
+    for (int f = 1; f <= 4; ++f) SetSwitch(st, "F" + std::to_string(f) + ":On", false);
+    for (int m = 1; m <= 4; ++m) SetSwitch(st, "M" + std::to_string(m) + ":Display", false);
+    SetChoice(st, "Displ:TraceMode", "PerTrace");
+    SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Persistence", "Simple");
+    SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Style", "Vectors");
+    SetChoice(st, "Displ:Gratic", "Full");
+    SetChoice(st, "Displ:Format", "YT");
+    SetChoice(st, "Eye:Measure", "Off");
+    SetChoice(st, "Hist:Axis", "Off");
+    SetSwitch(st, "Limit:TestOn", false);
+    SetFirstChoice(st, "Meas:Display");
+    SetFirstChoice(st, "Mark:Type");
+    SetSwitch(st, "Mask:TestOn", false);
+    SetRecordLength(st, 512);
+    SetFirstChoice(st, "TB:Units");
+    SetTimeScale(st, 5 * T);
+    SetInt(st, "Trig:PattDelay", 0);
+    SetSwitch(st, "Trig:PattEyeLine", false);
+}
+
+void EdgeSetUp(TIntegrityTier& st, int ch, double T, double one, double zero) {
+    SetRecordLength(st, 2048);
+    SetFirstChoice(st, "Acq:Mode");
+    SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Persistence", "VarPersist");
+    SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Style", "Dots");
+    SetReal(st, "Displ:" + ChannelPrefix(ch) + "PersistTime", 0.5);
+    SetReal(st, ChannelPrefix(ch) + "Scale", (one - zero) / 6);
+    SetReal(st, ChannelPrefix(ch) + "Offset", (one + zero) / 2);
+    SetTimeScale(st, T / 10);
+}
+
+// T = 1 / (trigger input frequency x external divider); measured afresh when nothing was measured yet.
+double BitPeriod(TIntegrityTier& st) {
+    auto valid = [](double rate) { return rate > 0 && std::isfinite(rate); };
+    double rate = st.Signal.Holdoff.Obj.BitRate();
+    if (!valid(rate)) {
+        UpdateTriggerFrequencyMeasurement(st, true);
+        rate = st.Signal.Holdoff.Obj.BitRate();
+    }
+    return valid(rate) ? 1 / rate : 0;
+}
+
+void PublishResults(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    for (TParameterOfJtrMeas& p : j.Params) {
+        double v = 0;
+        std::string unit;
+        const bool ok = j.Engine && j.Engine->GetJtrMeasurements(p.JtrParams, v, unit);
+        p.Resultat = ok ? v : NoPointValue;
+        p.Razmernostj = unit;
+    }
+    RedrawAllJitterPlots(st);
+}
+
+void StartEngine(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    const double T = BitPeriod(st);
+    if (!(T > 0)) {
+        st.Env().DialogService().ShowMessage(Text(st, "ToMkJitterMeas"));
+        return;
+    }
+    // The channel the user chose.
+    j.Channel = std::clamp(Val(j.H.Source, 0), 0, 1);
+    const int runState = GetRunControlState(st);
+    SetRunControlStop(st);
+    CallHook(st.Core.Hooks.BreakAcquisition, true);
+    TAcqSettingsHooks& hooks = st.Signal.AcqHooks;
+    j.TimerWasEnabled = hooks.IsRegisterTimerEnabled && hooks.IsRegisterTimerEnabled();
+    CallHook(hooks.SetRegisterTimerEnabled, false);
+    FirstSetUp(st, j.Channel, T);
+    TIntegrityTier* p = &st;
+    TJitterPlant plant;
+    plant.SetPatternDelay = [p](int bit) { SetInt(*p, "Trig:PattDelay", bit); };
+    plant.SetRecordLength = [p](int n) { SetRecordLength(*p, n); };
+    plant.SetUpEdgeScreen = [p](double period, double one, double zero) { EdgeSetUp(*p, JS(*p).Channel, period, one, zero); };
+    plant.LevelChoice = [p] {
+        const TJitterHandlers& h = JS(*p).H;
+        return TJitterLevelChoice{static_cast<TJitterSmplLvl>(std::clamp(Val(h.SmplLvl, 0), 0, 2)), Val(h.PercAmpl, 50.0),
+                                  Val(h.CustLevel, 0.0)};
+    };
+    plant.ReportFailure = [p](const std::string& key) { p->Env().DialogService().ShowMessage(Text(*p, key.c_str())); };
+    plant.ResultsReady = [p] { PublishResults(*p); };
+    j.Engine = std::make_unique<TJ_Obj>(GetPatternLength(st), T, std::move(plant));
+    // The engine advances with acquisitions: the run goes on as it was.
+    if (runState != rcsStop) SetRunControlState(st, runState);
+}
+
+void StopEngine(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    if (!j.Engine) return;
+    j.Engine.reset();
+    CallHook(st.Signal.AcqHooks.SetRegisterTimerEnabled, j.TimerWasEnabled);
+}
+
+void OnJitterOn(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    if (!Val(j.H.JitterOn, false)) {
+        StopEngine(st);
+        return;
+    }
+    if (!IsHoldoffByEventsOrPattern(st)) {
+        st.Env().DialogService().ShowMessage(Text(st, "ToMkJitterMeas"));
+        j.H.JitterOn->ChangeValueFromProgram(false);
+        return;
+    }
+    SetFirstChoice(st, "Meas:Display");
+    SetFirstChoice(st, "Mark:Type");
+    SetFirstChoice(st, "Hist:Axis");
+    SetSwitch(st, "Mask:TestOn", false);
+    SetChoice(st, "Eye:Measure", "Off");
+    StartEngine(st);
+    if (!j.Engine) {
+        j.H.JitterOn->ChangeValueFromProgram(false);
+        return;
+    }
+    const uint64_t plots = Val(j.H.JPlots, uint64_t{0});
+    for (int k = 0; k < kJtrPlotCount; ++k)
+        if ((plots >> k) & 1u) CallHook(j.Hooks.OpenPlotWindow, k);
+}
+
+// The list follows the checks: a newly checked item is appended, an unchecked one removed.
+void OnJParam(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    // The items that are not offered stay unchecked, whoever asked for them.
+    if (j.H.JParam)
+        for (int i = 0; i < kJtrParamCount; ++i)
+            if (j.H.JParam->IsItemDisabled(static_cast<size_t>(i)) && ((j.H.JParam->GetValueForProgram() >> i) & 1u))
+                j.H.JParam->SetValueOfCheckBoxVarFromProgram(i, false);
+    const uint64_t set = Val(j.H.JParam, uint64_t{0});
+    std::erase_if(j.Params, [&](const TParameterOfJtrMeas& p) { return !((set >> p.JtrParams) & 1u); });
+    for (int i = 0; i < kJtrParamCount; ++i) {
+        if (!((set >> i) & 1u)) continue;
+        const bool listed = std::any_of(j.Params.begin(), j.Params.end(), [&](const auto& p) { return p.JtrParams == i; });
+        if (listed) continue;
+        if (static_cast<int>(j.Params.size()) >= kMaxJitterParams) break;
+        TParameterOfJtrMeas p;
+        p.ParamName = Text(st, kParamKeys[i]);
+        p.JtrParams = static_cast<TMeasJtrParams>(i);
+        p.Resultat = NoPointValue;
+        j.Params.push_back(p);
+    }
+    j.Changed = true;
+    if (j.Engine) {
+        j.Engine->ReCalculated();
+        PublishResults(st);
+    }
+}
+
+void OnJPlots(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    const uint64_t set = Val(j.H.JPlots, uint64_t{0});
+    for (int k = 0; k < kJtrPlotCount; ++k) {
+        const bool want = (set >> k) & 1u, open = j.Views[static_cast<size_t>(k)] != nullptr;
+        if (want && !open) CallHook(j.Hooks.OpenPlotWindow, k);
+        if (!want && open) CallHook(j.Hooks.ClosePlotWindow, k);
+    }
+}
+
+void EnableLevels(TIntegrityTier& st) {
+    TJitterHandlers& h = JS(st).H;
+    const TJitterLevelEnabling e = JitterLevelEnabling(Val(h.SmplLvl, 0));
+    if (h.PercAmpl) h.PercAmpl->SetDisabled(!e.PercAmpl);
+    if (h.CustLevel) h.CustLevel->SetDisabled(!e.CustLevel);
+}
+
+std::string FormatJitter(const TIntegrityTier& st, double v, const std::string& unit) {
+    return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, Text(st, "Undefined")) +
+           (v > NoPointValue ? unit : std::string());
+}
+
+}  // namespace
+
+TJitterLevelEnabling JitterLevelEnabling(int smplLvl) { return {smplLvl == jslAmplPerc, smplLvl == jslLevel}; }
+
+std::vector<std::string> JitterParamItemNames(const TIntegrityTier& st) {
+    std::vector<std::string> names;
+    for (const char* k : kParamKeys) names.push_back(Text(st, k));
+    return names;
+}
+
+std::string JitterPlotName(const TIntegrityTier& st, int kind) {
+    return kind >= 0 && kind < kJtrPlotCount ? Text(st, kPlotKeys[kind]) : std::string();
+}
+
+void RegisterJitterCommands(TIntegrityTier& st) {
+    TRootTreeSpider& root = st.Root();
+    if (root.FindHandlerOfFullMnemonic("Jitter:JitterOn")) return;
+    TJitterHandlers& h = JS(st).H;
+    TIntegrityTier* p = &st;
+    h.JitterOn = root.AddOnOffCommand("Jitter:JitterOn", false, nullptr, [p](TAppleHandler*) { OnJitterOn(*p); });
+    h.Source = root.AddRadioSwCommand("Jitter:Source", {.ItemMnemonics = "Ch1,Ch2"});
+    h.JParam = root.AddCheckSwCommand("Jitter:JParam", {.DisabledBtns = 0xF, .AfterChange = [p](TAppleHandler*) { OnJParam(*p); },
+                                                         .ItemMnemonics = kParamItems});
+    h.Format = root.AddRadioSwCommand("Jitter:Format", {.ItemMnemonics = "None,Single,Dual,Quard"});
+    h.Unit = root.AddRadioSwCommand("Jitter:Unit", {.ItemMnemonics = "Second,Interval"});
+    h.JPlots = root.AddCheckSwCommand("Jitter:JPlots", {.DisabledBtns = 1u << jpBERBathtub,
+                                                         .AfterChange = [p](TAppleHandler*) { OnJPlots(*p); },
+                                                         .ItemMnemonics = "RJPJHist,DDJHist,TJHist,CompHist,CompDDJHist,DDJvsBit,BERBathtub"});
+    h.SmplLvl = root.AddRadioSwCommand("Jitter:SmplLvl", {.AfterChange = [p](TAppleHandler*) { EnableLevels(*p); },
+                                                          .ItemMnemonics = "AmplPerc, Level, Average"});
+    h.PercAmpl = root.AddDoubleNewEditSwCommand("Jitter:PercAmpl", {.Atom = 0.05, .FineStep = 0.1, .CoarseStep = 1, .Max = 70,
+                                                                    .Mid = 50, .Min = 30, .Dimension = "%",
+                                                                    .IncType = itVertical, .InitVal = 50});
+    h.CustLevel = root.AddDoubleNewEditSwCommand("Jitter:CustLevel", {.Atom = 0.0005, .FineStep = 0.001, .CoarseStep = 0.01,
+                                                                      .Max = 1, .Mid = 0, .Min = -1, .IncType = itVertical});
+    h.Res = root.AddGpibStringHandler(
+        "Jitter:Res",
+        [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) { return query ? JitterResAnswer(*p, arg) : std::string(); },
+        0);
+    h.Res->SetAnswersOnlyWithArgument(true);
+    EnableLevels(st);
+}
+
+void InstallJitterUnit(TIntegrityTier& st) {
+    TIntegrityTier* p = &st;
+    st.Instrument.Acq.Engine.JitterTakesAcquisition = [p] { return JitterTakesAcquisition(*p); };
+}
+
+bool JitterTakesAcquisition(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    if (!j.Engine) return false;
+    const TSignalObj& o = st.Signal.YT(j.Channel);
+    const int n = std::clamp(o.KolPointsAbs(), 0, kSignalCapacity);
+    TJitterRecord r{std::span<const double>(o.ReVAW().data(), static_cast<size_t>(n)), o.GetMainTimeOf_PointOfSignal(0),
+                    o.ArgNaTchkMain()};
+    j.Engine->CalcJitter(r);
+    return true;
+}
+
+void JitterPlotWindowClosed(TIntegrityTier& st, int kind) {
+    TJitterUnitState& j = JS(st);
+    if (kind < 0 || kind >= kJtrPlotCount) return;
+    if (j.H.JPlots && ((j.H.JPlots->GetValueForProgram() >> kind) & 1u)) j.H.JPlots->SetValueOfCheckBoxVarFromProgram(kind, false);
+}
+
+void RedrawJitterPlot(TIntegrityTier& st, int kind, int options, int mouseX) {
+    TJitterUnitState& j = JS(st);
+    if (!j.Engine || kind < 0 || kind >= kJtrPlotCount) return;
+    TJitterGraphView* v = j.Views[static_cast<size_t>(kind)];
+    if (!v) return;
+    const TIntegrityTier* p = &st;
+    Builg_Any_Jitter_Graph(*j.Engine, static_cast<TJtrPlots>(kind), options, mouseX, *v,
+                           [p](const char* key) { return Text(*p, key); });
+}
+
+void RedrawAllJitterPlots(TIntegrityTier& st) {
+    for (int k = 0; k < kJtrPlotCount; ++k) RedrawJitterPlot(st, k, 0, -1);
+}
+
+std::string JitterResAnswer(TIntegrityTier& st, const std::string& argument) {
+    TJitterUnitState& j = JS(st);
+    const std::string arg = TrimBlanks(argument);
+    std::string r = st.Env().IsHeaderOn() ? ":" + UpperAscii(arg) + " " : std::string();
+    if (SameTextAscii(arg, "STATE")) {
+        if (!j.Engine) return r + "OFF";
+        static const char* const kPhases[] = {"Pred", "BitMap", "SlopeCurves", "Limits", "DataDepend", "Output", "Finish"};
+        return r + kPhases[j.Engine->Phase()] + "," + std::to_string(j.Engine->Rounds());
+    }
+    if (SameTextAscii(arg, "LIST")) {
+        r += "\r\n";
+        for (const TParameterOfJtrMeas& p : j.Params) r += p.ParamName + "  " + FormatJitter(st, p.Resultat, p.Razmernostj) + "\r\n";
+        return r;
+    }
+    const int item = j.H.JParam ? j.H.JParam->FindItem(arg) : -1;
+    if (item < 0) return r + "INVALID PARAMETER";
+    double v = 0;
+    std::string unit = "s";
+    if (!j.Engine || !j.Engine->GetJtrMeasurements(static_cast<TMeasJtrParams>(item), v, unit)) v = NoPointValue;
+    return r + FormatJitter(st, v, unit);
+}
+
+}  // namespace zs

@@ -1,0 +1,50 @@
+#pragma once
+// The mask unit: the "Mask:" settings and NOGPIB:Mask:CurrentMask, the standard selection and the user
+// mask files, building the current mask and its image, the per-point and per-acquisition test with its
+// counters, the "Mask Test" page and the remote answers.
+#include <string>
+#include <vector>
+
+#include "integrity/MaskState.h"
+
+namespace zs {
+
+struct TIntegrityTier;
+
+void RegisterCurrentMaskHandler(TIntegrityTier& st);
+void RegisterMaskCommands(TIntegrityTier& st);
+void RefreshMaskSettings(TIntegrityTier& st);
+// Fills the standards list from the program folder and the masks of the selected standard.
+void FillMaskStandardsList(TIntegrityTier& st);
+
+bool IsMaskTestSource(const TIntegrityTier& st, int source);
+void TestPointAgainstMask(TIntegrityTier& st, int source, int index, int weight);
+void TestDatabaseAgainstMask(TIntegrityTier& st);
+void CheckMaskTestRunUntil(TIntegrityTier& st);
+void ClearMaskTestCounters(TIntegrityTier& st);
+void UpdateMaskTestSwitchers(TIntegrityTier& st);
+std::string MaskResAnswer(TIntegrityTier& st, const std::string& item);
+
+// Builders of the current mask (each ends with a new image and a mask-layer update).
+bool LoadFromFileAndDrawStandardMask(TIntegrityTier& st, int Std, int Msk);
+bool LoadUserMask(TIntegrityTier& st, const std::string& fname);
+bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname);
+void CreateAutoMask(TIntegrityTier& st);
+void DestroyMask(TIntegrityTier& st);
+void SetEditingMode(TIntegrityTier& st, bool on);
+void UpdateMaskLayer(TIntegrityTier& st);
+// The file dialogs of the side menu and the main menu.
+void RecallUserMask(TIntegrityTier& st);
+void SaveUserMaskAs(TIntegrityTier& st);
+
+// The side menu's rules: the count editor that follows Mask:RunUntil, and the group shown by CreateAs.
+struct TMaskCountEditor {
+    std::string Mnemonic;
+    std::string CaptionKey;
+};
+TMaskCountEditor MaskCountEditorFor(int runUntil);
+bool MaskSaveUserEnabled(const TIntegrityTier& st);
+
+void InstallMaskUnit(TIntegrityTier& st);
+
+}  // namespace zs

@@ -1,0 +1,240 @@
+// Autoscale: its analyses on small fixtures (top and base, pulse width, multi-valued signals, bit period,
+// screen format, trigger choice), and whole runs over the simulated instrument: the trace ends up filling
+// the screen, Cancel and the undo step bring the old setup back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/Autoscale.h"
+#include "core/MainCommands.h"
+#include "framework/EditApplHandler.h"
+#include "program/StartedProgram.h"
+#include "signal/TimeBaser.h"
+
+namespace zs {
+namespace {
+
+std::vector<uint32_t> TwoLevels(int lowBin, int highBin, uint32_t low, uint32_t high, int bins = 1025) {
+    std::vector<uint32_t> h(static_cast<size_t>(bins), 0);
+    h[static_cast<size_t>(lowBin)] = low;
+    h[static_cast<size_t>(highBin)] = high;
+    for (int i = lowBin + 1; i < highBin; ++i) h[static_cast<size_t>(i)] = 1;  // the edges
+    return h;
+}
+
+TEST(AutoscaleTopBase, TwoLevelsGiveTopBaseAndTheirRelation) {
+    // 1 mV per bin from -0.5 V: levels at 0.1 V and 0.9 V, three times as many hits at the top.
+    const auto h = TwoLevels(600, 1000 + 400 - 1, 1000, 3000, 1500);
+    const TTopBase tb = FindTopAndBase(h, -0.5, 0.001);
+    ASSERT_TRUE(tb.Found);
+    EXPECT_NEAR(tb.Top, 0.899, 0.002);
+    EXPECT_NEAR(tb.Bot, 0.1, 0.002);
+    // The edges count too: 239 of their bins lie in each of the outer stretches.
+    EXPECT_NEAR(tb.Relation, (3000.0 + 239) / (1000 + 239), 1e-9);
+    EXPECT_TRUE(tb.Plausible);
+}
+
+TEST(AutoscaleTopBase, AHistogramNarrowerThanTenMillivoltsHasNone) {
+    std::vector<uint32_t> h(100, 0);
+    h[10] = h[15] = 50;
+    EXPECT_FALSE(FindTopAndBase(h, 0, 0.001).Found);
+    EXPECT_FALSE(FindTopAndBase(std::vector<uint32_t>(100, 0), 0, 0.001).Found);
+}
+
+std::vector<TPointClass> Classes(const std::string& pattern, int repeat) {
+    std::vector<TPointClass> c;
+    for (const char ch : pattern)
+        for (int i = 0; i < repeat; ++i)
+            c.push_back(ch == 'H' ? TPointClass::High : ch == 'L' ? TPointClass::Low : TPointClass::Neither);
+    return c;
+}
+
+TEST(AutoscalePulse, TheWidthRunsFromThePulseStartToItsEnd) {
+    // 1500 low, 2000 high, 1500 low points.
+    int points = 0;
+    ASSERT_TRUE(MeasurePulsePoints(Classes("LLLHHHHLLL", 500), false, points));
+    EXPECT_EQ(points, 2000);
+    ASSERT_TRUE(MeasurePulsePoints(Classes("HHHLLLLHHH", 500), true, points));
+    EXPECT_EQ(points, 2000);
+}
+
+TEST(AutoscalePulse, NoPulseStartIsAFailureAndNotAMadeUpWidth) {
+    int points = -1;
+    // Only the pulse level, or a gap before the pulse shorter than 1000 points.
+    EXPECT_FALSE(MeasurePulsePoints(Classes("H", 5000), false, points));
+    EXPECT_FALSE(MeasurePulsePoints(Classes("LHL", 400), false, points));
+    EXPECT_EQ(points, -1);
+}
+
+TEST(AutoscaleMultiValued, APseudoRandomPatternIsMultiValuedAndASquareWaveIsNot) {
+    // Bits of 40 points in an irregular order against a regular square wave of long periods.
+    std::string prbs = "HLLHHHLHLLLLHHLHHHHHLLHLHHLLLH";
+    std::vector<TPointClass> p;
+    for (int r = 0; r < 4; ++r)
+        for (const char b : prbs) {
+            const auto c = Classes(std::string(1, b), 40);
+            p.insert(p.end(), c.begin(), c.end());
+        }
+    EXPECT_TRUE(CheckMultiValued(p, 1.0).MultiValued);
+    EXPECT_FALSE(CheckMultiValued(Classes("LLLLHHHH", 1250), 1.0).MultiValued);
+}
+
+TEST(AutoscaleBitPeriod, EvenlySpacedCrossingsGiveTheirSpacing) {
+    std::vector<int32_t> h(500, 0);
+    for (int b = 10; b < 490; b += 27)
+        for (int k = 0; k < 3; ++k) h[static_cast<size_t>(b + k)] = 100;
+    EXPECT_NEAR(BitPeriodBins(h, 25), 27, 0.5);
+    // No crossings at all: the expected period.
+    EXPECT_EQ(BitPeriodBins(std::vector<int32_t>(500, 0), 25), 25);
+}
+
+TEST(AutoscaleBitPeriod, TheShortestCrossingDistanceIsOneBitWhateverTheScale) {
+    // Crossings of a pattern at a few bits over the record, 210 bins apart (far from the expected 25),
+    // with a cut-off run at the record's start; and irregular distances, the shortest of 60 bins.
+    struct Case {
+        std::vector<int> runs;
+        double bins;
+    } cases[] = {{{0, 150, 360}, 210}, {{30, 90, 210, 270, 450}, 60}, {{100}, 0}, {{}, 0}};
+    for (const Case& c : cases) {
+        std::vector<int32_t> h(500, 0);
+        for (const int b : c.runs)
+            for (int k = 0; k < 20 && b + k < 500; ++k) h[static_cast<size_t>(b + k)] = 40;
+        EXPECT_EQ(ShortestCrossingDistanceBins(h, 25), c.bins) << c.runs.size();
+    }
+}
+
+TEST(AutoscaleFormat, OneScreenPerChannelUpToFourUnlessAMaskIsLoaded) {
+    struct Case {
+        int channels;
+        bool mask;
+        int format;
+    } cases[] = {{1, false, 1}, {2, false, 2}, {3, false, 3}, {4, false, 3}, {2, true, 1}, {4, true, 1}};
+    for (const Case& c : cases) EXPECT_EQ(AutoscaleDisplayFormat(c.channels, c.mask), c.format) << c.channels;
+}
+
+TEST(AutoscaleTrigger, TheTriggerChannelBeforeStaysWhenFoundElseTheLargestShownSignal) {
+    std::array<TChannelDossier, 4> d{};
+    d[0].Top = 0.2;  // 0.2 V
+    d[1].Top = 0.5;  // 0.5 V
+    d[2].Top = 0.9;  // 0.9 V, not shown before
+    const TChannelsInputSet found = 0b0111, shown = 0b0011;
+    TTriggerChoice c = ChooseTriggerAndMaster(d, found, shown, 0);
+    EXPECT_EQ(c.Source, 0);
+    EXPECT_EQ(c.Master, 0);
+    EXPECT_TRUE(c.KeepStyle);
+    c = ChooseTriggerAndMaster(d, found, shown, 3);  // the trigger input before had no signal
+    EXPECT_EQ(c.Source, 1);
+    EXPECT_EQ(c.Master, 1);
+    EXPECT_FALSE(c.KeepStyle);
+    d[2].MultiValued = true;  // a pattern wins over the pulses, but only among the shown channels first
+    EXPECT_EQ(ChooseTriggerAndMaster(d, found, shown, 3).Source, 1);
+    EXPECT_EQ(ChooseTriggerAndMaster(d, found, 0b0100, 3).Source, 2);
+}
+
+// ---- whole runs over the simulated instrument ----
+
+// Runs the acquisitions until autoscale has ended; the progress seen on the way.
+std::vector<int> RunAutoscale(TProgramState& st) {
+    std::vector<int> progress;
+    st.Analysis.Autoscale.Hooks.SetProgress = [&](int p) { progress.push_back(p); };
+    Remote(st, "*Autoscale");
+    for (int tick = 0; tick < 400000 && AutoscaleRunning(st); ++tick) MainAcquisitionTick(st);
+    EXPECT_FALSE(AutoscaleRunning(st));
+    return progress;
+}
+
+// The signal's extent on the screen of its channel in divisions, and the distance of its middle from the
+// screen's centre, from the acquired points (1024 vertical quanta over eight divisions).
+void ScreenExtent(TProgramState& st, int ch, double& divisions, double& middle) {
+    const TSignalObj& s = st.Signal.YT(ch);
+    double lo = 1e300, hi = -1e300;
+    for (int i = 0; i < s.KolPointsAbs(); ++i) {
+        const double v = s.GetReAbs(i);
+        if (v == NoPointValue) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    const double qlo = s.Get_Y_MarkerOfVoltZoom(lo), qhi = s.Get_Y_MarkerOfVoltZoom(hi);
+    divisions = std::fabs(qhi - qlo) / 128;
+    middle = ((qhi + qlo) / 2 - 512) / 128;
+}
+
+double Scale(TProgramState& st) {
+    return dynamic_cast<TDoubleEditApplHandler*>(st.Root().FindHandlerOfFullMnemonic("Ch1:Scale"))->GetValueForProgram();
+}
+
+struct TSignalCase {
+    const char* name;
+    double frequency;  // of the generator: periods per second, bits per second for the pattern
+    double minPeriods, maxPeriods;
+    std::vector<std::string> setup;
+};
+
+class AutoscaleDemoTest : public ::testing::TestWithParam<TSignalCase> {};
+
+TEST_P(AutoscaleDemoTest, TheTraceFillsTheScreenAndOneUndoBringsTheOldSetupBack) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        for (const std::string& line : GetParam().setup) Remote(st, line);
+        Remote(st, "Ch1:Scale 0.02");
+        SetTimeScale(st, 1e-6);
+        const double scaleBefore = Scale(st);
+        const double tbBefore = GetTimeScaleValue(st);
+        const std::vector<int> progress = RunAutoscale(st);
+        ASSERT_EQ(st.Analysis.Autoscale.LastResult, "Ok");
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 100);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        // Acquire with the found setup: the amplitude spans about four divisions around the middle.
+        Remote(st, "*RunControl Single");
+        for (int tick = 0; tick < 100000 && GetRunControlState(st) != rcsStop; ++tick) MainAcquisitionTick(st);
+        ASSERT_EQ(GetRunControlState(st), rcsStop);
+        double divisions = 0, middle = 0;
+        ScreenExtent(st, 0, divisions, middle);
+        EXPECT_GT(divisions, 3.0) << GetParam().name;
+        EXPECT_LT(divisions, 6.5) << GetParam().name;
+        EXPECT_LT(std::fabs(middle), 1.0) << GetParam().name;
+        EXPECT_NE(Scale(st), scaleBefore);
+        // Periods (bits for the pattern, a sixth of a bit per division) across the ten divisions.
+        const double periods = 10 * GetTimeScaleValue(st) * GetParam().frequency;
+        EXPECT_GE(periods, GetParam().minPeriods) << GetParam().name;
+        EXPECT_LE(periods, GetParam().maxPeriods) << GetParam().name;
+        // The found setup is one undo step.
+        Remote(st, "*Undo");
+        EXPECT_DOUBLE_EQ(Scale(st), scaleBefore);
+        EXPECT_DOUBLE_EQ(GetTimeScaleValue(st), tbBefore);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, AutoscaleDemoTest,
+    ::testing::Values(TSignalCase{"sine", 7.3e6, 2, 5, {"GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.37",
+                                           "GSS:A:Horiz:Frequency 7.3e6"}},
+                      TSignalCase{"pulse", 2.1e6, 2, 5, {"GSS:Ch1:Output Pulse", "GSS:A:Vert:Ch1:Amplitude 0.45",
+                                            "GSS:A:Horiz:Frequency 2.1e6"}},
+                      TSignalCase{"nrz", 1.1e9, 10 / 6.0 * 0.85, 10 / 6.0 * 1.15, {"GSS:Ch1:Output PRBS", "GSS:A:Vert:Ch1:Amplitude 0.3",
+                                          "GSS:A:Horiz:Frequency 1.1e9"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AutoscaleDemo, CancelPutsEverySettingBack) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        Remote(st, "Ch1:Scale 0.02");
+        SetTimeScale(st, 1e-6);
+        Remote(st, "Trig:Mode Trig");
+        const std::string before = Remote(st, "Ch1:Scale?") + Remote(st, "Trig:Mode?") + Remote(st, "Acq:Mode?");
+        const double tb = GetTimeScaleValue(st);
+        Remote(st, "*Autoscale");
+        // Cancelled after its first acquisitions, in the middle of the search.
+        for (int tick = 0; tick < 100000 && st.Analysis.Autoscale.Progress < 10; ++tick) MainAcquisitionTick(st);
+        ASSERT_TRUE(AutoscaleRunning(st));
+        CancelAutoscale(st);
+        EXPECT_EQ(st.Analysis.Autoscale.LastResult, "Cancel");
+        EXPECT_FALSE(AutoscaleRunning(st));
+        EXPECT_EQ(Remote(st, "Ch1:Scale?") + Remote(st, "Trig:Mode?") + Remote(st, "Acq:Mode?"), before);
+        EXPECT_DOUBLE_EQ(GetTimeScaleValue(st), tb);
+    });
+}
+
+}  // namespace
+}  // namespace zs

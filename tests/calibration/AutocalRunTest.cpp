@@ -1,0 +1,191 @@
+// The calibrations as the program runs them on the simulated instrument: what each end leaves in the
+// calibration modules, the demo file and the report.
+#include "calibration/AutocalRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "calibration/AdjustmentTree.h"
+#include "calibration/AutocalSession.h"
+#include "calibration/CalibrationPolicy.h"
+#include "instrument/CalibrationFlash.h"
+#include "program/StartedProgram.h"
+#include "signal/TimeBaseSolver.h"
+#include "signal/TimeBaser.h"
+
+namespace zs {
+namespace {
+
+std::string FileText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A window that runs the calibration until its phase label begins with `letter`, then cancels it.
+void CancelAtPhase(TProgramState& st, char letter) {
+    st.Calibration.Hooks.RunAutocalWindow = [letter](TAutocalSession& s) {
+        s.Begin();
+        for (int i = 0; i < 100000 && s.End() == TAutocalEnd::None && s.Pending(); ++i) {
+            if (!s.Label().empty() && s.Label()[0] == letter) {
+                s.Cancel();
+                break;
+            }
+            s.Step();
+        }
+        if (s.End() == TAutocalEnd::None) s.Cancel();
+        return s.End();
+    };
+}
+
+TEST(AutocalRun, AChannelCalibrationOfTheDemoStoresItsResultsAndReadsThemBack) {
+    WithStartedProgram([](TProgramState& st) {
+        const int last = st.Core.Identity.ModelTables.MaxChannelIndex();
+        ASSERT_TRUE(StartChannelCalibration(st, arqProgram, false, true));
+        TAutocalSimPlant& plant = *st.Calibration.DemoPlant;
+        for (int ch = 0; ch <= last; ++ch)
+            for (int b = 0; b < 3; ++b) {
+                if (!((st.Core.Identity.ModelTables.ChannelsWithBandMask(b) >> ch) & 1)) continue;
+                SCOPED_TRACE(AutocalChannelWord(ch) + " " + AutocalBandWord(b));
+                EXPECT_NEAR(plant.EffectiveGain(ch, b), 1.0, 0.0035);
+                EXPECT_NEAR(plant.EffectiveOffsetGain(ch, b), 1.0, 0.0035);
+                EXPECT_LT(plant.BranchOffsetSpread(ch, b), 0.6);
+            }
+        // Stored into the demo file and read back: nothing left to store.
+        EXPECT_FALSE(st.Instrument.Flash.Changed[camVertical]);
+        const std::string ini = FileText(FlashDemoFilePath(st));
+        const double ref = GetFlashValue(st, camVertical, "Ch1:Full:AdcRef");
+        EXPECT_NE(ref, 32);
+        EXPECT_NE(ini.find("Ch1:Full:AdcRef=" + std::to_string(static_cast<int>(ref))), std::string::npos);
+        EXPECT_EQ(AutocalSettingValue(st, kAutocalResultSetting), arcComplete);
+        const std::string report = FileText(AutocalReportPath(st, akChannels));
+        EXPECT_NE(report.find("Calibration COMPLETE!"), std::string::npos);
+        EXPECT_NE(report.find("Result: complete"), std::string::npos);
+        EXPECT_FALSE(st.Calibration.CalibrationRunning);
+    });
+}
+
+TEST(AutocalRun, ARemoteRunWithASignalOnTheInputsCalibratesNothing) {
+    WithStartedProgram([](TProgramState& st) {
+        st.Calibration.DemoPlant->SignalOnInput = 0.3;
+        const auto before = st.Instrument.Flash.Values[camVertical];
+        EXPECT_FALSE(StartChannelCalibration(st, arqRemote, false, true));
+        EXPECT_EQ(st.Instrument.Flash.Values[camVertical], before);
+        EXPECT_EQ(AutocalSettingValue(st, kAutocalResultSetting), arcFailed);
+        EXPECT_NE(FileText(AutocalReportPath(st, akChannels)).find("a signal on the inputs"), std::string::npos);
+    });
+}
+
+TEST(AutocalRun, ATimebaseCalibrationWritesItsTimeTableAndReadsItBack) {
+    WithStartedProgram([](TProgramState& st) {
+        TAutocalSimPlant& plant = *st.Calibration.DemoPlant;
+        ASSERT_TRUE(StartTimebaseCalibration(st, arqProgram, false, true));
+        const std::vector<double>& t = st.Instrument.Flash.FineTimeTable;
+        ASSERT_EQ(t.size(), 35u);
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double width = std::max(5e-10, RealTimeSamplePeriodOfIndex(static_cast<int>(i)) / 25);
+            EXPECT_NEAR(t[i], plant.DelayError[i], width + std::fabs(plant.DelayError[i]) / 512) << i;
+        }
+        EXPECT_FALSE(st.Instrument.Flash.Changed[camTB]);
+        EXPECT_NEAR(GetFlashValue(st, camTB, "DacPhasing"), plant.IdealPhasingDac(), 2048);
+        EXPECT_FALSE(st.Calibration.TimeCorrectionsSuppressed);
+    });
+}
+
+TEST(AutocalRun, ATimeTableAnswerThatDiffersEndsTheWriteAndKeepsTheOldTable) {
+    WithStartedProgram([](TProgramState& st) {
+        st.Instrument.Flash.FineTimeTable = {1e-11, 2e-11};
+        st.Calibration.DemoPlant->FineTimeAnswerFault = 5;
+        test::FakeDialogs* dialogs = static_cast<test::FakeDialogs*>(st.Env().Dialogs);
+        const size_t messages = dialogs->messages.size();
+        EXPECT_FALSE(StartTimebaseCalibration(st, arqProgram, false, true));
+        ASSERT_GT(dialogs->messages.size(), messages);
+        EXPECT_NE(dialogs->messages.back().find("entry 5"), std::string::npos) << dialogs->messages.back();
+        EXPECT_NE(st.Instrument.Flash.FineTimeTable.size(), 35u);
+    });
+}
+
+TEST(AutocalRun, CancelAtEveryPhaseLeavesTheModulesAsTheyWere) {
+    struct TCase {
+        int Kind;
+        const char* Letters;
+    };
+    for (const TCase& c : {TCase{akChannels, "ABCDEF"}, TCase{akTimebase, "ABCF"}}) {
+        for (const char* l = c.Letters; *l; ++l) {
+            SCOPED_TRACE(std::string(1, *l) + (c.Kind == akChannels ? " channels" : " timebase"));
+            WithStartedProgram([&](TProgramState& st) {
+                st.Instrument.Flash.FineTimeTable = {3e-11};
+                const auto vertical = st.Instrument.Flash.Values[camVertical];
+                const auto tb = st.Instrument.Flash.Values[camTB];
+                CancelAtPhase(st, *l);
+                const bool ok = c.Kind == akChannels ? StartChannelCalibration(st, arqProgram, false, true)
+                                                     : StartTimebaseCalibration(st, arqProgram, false, true);
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(st.Instrument.Flash.FineTimeTable.size() == 35, false);
+                for (const auto& [k, v] : vertical) EXPECT_EQ(GetFlashValue(st, camVertical, k), v) << k;
+                for (const auto& [k, v] : tb) EXPECT_EQ(GetFlashValue(st, camTB, k), v) << k;
+                EXPECT_FALSE(st.Calibration.CalibrationRunning);
+                EXPECT_FALSE(st.Calibration.TimeCorrectionsSuppressed);
+            });
+        }
+    }
+}
+
+TEST(AutocalRun, TheConverterCoefficientsComeBackOnAnyEndButOk) {
+    for (char letter : {'C', 'a'}) {  // a cancelled run, and one that fails on a dead branch
+        WithStartedProgram([&](TProgramState& st) {
+            SetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Gain", 7);
+            SetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Offset", -5);
+            if (letter == 'a') st.Calibration.DemoPlant->DeadBranch = true;
+            else CancelAtPhase(st, letter);
+            EXPECT_FALSE(StartAdcCalibration(st, 0, 0, false, true, aadcmFull));
+            EXPECT_EQ(GetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Gain"), 7);
+            EXPECT_EQ(GetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Offset"), -5);
+        });
+    }
+}
+
+TEST(AutocalRun, TheConverterCalibrationSetsTheBranchCoefficients) {
+    WithStartedProgram([](TProgramState& st) {
+        ASSERT_TRUE(StartAdcCalibration(st, 0, 0, false, true, aadcmFull)) << FileText(AutocalReportPath(st, akAdc));
+        EXPECT_LT(st.Calibration.DemoPlant->BranchGainSpread(0, 0), 1.5 / 8192);
+        EXPECT_LT(st.Calibration.DemoPlant->BranchOffsetSpread(0, 0), 0.6);
+    });
+}
+
+TEST(AutocalRun, TheRealTimeCorrectionUsesOnlyTheEntriesOfTheTable) {
+    WithStartedProgram([](TProgramState& st) {
+        st.Instrument.Flash.FineTimeTable = {1e-11, 2e-11, 3e-11};
+        SetTimeBaseExact(st, smsRealTime, 500, RealTimeSamplePeriodOfIndex(2));
+        UpdateRealTimeTimeCorrection(st);
+        EXPECT_DOUBLE_EQ(st.Calibration.RealTimeCorrection, -3e-11);
+        SetTimeBaseExact(st, smsRealTime, 500, RealTimeSamplePeriodOfIndex(5));
+        UpdateRealTimeTimeCorrection(st);
+        EXPECT_EQ(st.Calibration.RealTimeCorrection, 0);
+        st.Calibration.TimeCorrectionsSuppressed = true;
+        EXPECT_EQ(GetChannelTimeCorrection(st, 0), 0);
+    });
+}
+
+TEST(AutocalRun, TheReminderRunsWhatTheUserChose) {
+    for (int choice : {0, 1, 2, 3}) {
+        WithStartedProgram([&](TProgramState& st) {
+            auto* dialogs = static_cast<test::FakeDialogs*>(st.Env().Dialogs);
+            dialogs->answers = {choice};
+            RunAutoCalibration(st, 6, false);
+            ASSERT_FALSE(dialogs->questions.empty());
+            EXPECT_NE(dialogs->questions[0].find("Temperature changed by"), std::string::npos);
+            EXPECT_NE(dialogs->questions[0].find("Please remove all input connections"), std::string::npos);
+            const bool channels = std::ifstream(AutocalReportPath(st, akChannels)).good();
+            const bool timebase = std::ifstream(AutocalReportPath(st, akTimebase)).good();
+            EXPECT_EQ(channels, choice == 0 || choice == 1) << choice;
+            EXPECT_EQ(timebase, choice == 0 || choice == 2) << choice;
+        });
+    }
+}
+
+}  // namespace
+}  // namespace zs

@@ -1,0 +1,151 @@
+#pragma once
+// A port for the calibration machines over the simulated instrument's analogue model: settings in a map
+// with the limits of the real settings, acquisitions made by the model from the last calibration set-up,
+// and a recorder of what the window was told.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calibration/AutocalPort.h"
+#include "calibration/AutocalSimPlant.h"
+#include "instrument/Interpolator.h"
+
+namespace zs::test {
+
+class TAutocalTestPort : public IAutocalPort {
+public:
+    TAutocalTestPort() {
+        Plant.Setting = [this](const std::string& k) { return Get(k); };
+    }
+
+    TAutocalSimPlant Plant;
+    TInterpolAutoAdjust Interpolator;
+    std::map<std::string, double> Values;
+    int Last = 3;
+    uint8_t Bands[3] = {0x0F, 0x0F, 0x0F};
+    uint8_t Trig = 0x0F;
+    int ExtSlot = -1;
+    bool IsConnected = true;
+    bool IsInteractive = false;
+    int AskAnswer = 1;
+    bool TimebaseRefuses = false;
+    bool Pending = false;
+    TAutocalEnd End = TAutocalEnd::None;
+    TCalParams LastParams;
+    std::vector<std::string> Labels;  // each new phase label, in order
+    std::vector<std::string> Messages, Questions, Sent;
+    std::vector<double> OffsetsOf(int ch) const { return OffsetHistory[static_cast<size_t>(ch)]; }
+    std::array<std::vector<double>, 4> OffsetHistory;
+    bool EndOk = false;
+    std::string EndText;
+    int Acquisitions = 0;
+
+    bool Connected() override { return IsConnected; }
+    int LastChannel() override { return Last; }
+    uint8_t ChannelsWithBand(int band) override { return band >= 0 && band < 3 ? Bands[band] : 0; }
+    uint8_t TrigChannels() override { return Trig; }
+    int ExtTrigSlot() override { return ExtSlot; }
+    double ChannelRange(int) override { return 2.0; }
+    double Attenuation(int) override { return 1.0; }
+    double MiddleCode(int) override { return Plant.MiddleCode; }
+    double CodeRange(int) override { return Plant.CodeRange; }
+
+    static double Default(const std::string& k) {
+        auto ends = [&](const char* e) { return k.size() >= std::strlen(e) && k.compare(k.size() - std::strlen(e), std::string::npos, e) == 0; };
+        if (ends(":AdcRef")) return 32;
+        if (ends(":OffstZero") || ends("TrigLevel:Zero") || ends("DacPhasing")) return 32768;
+        if (ends(":OffstGain") || ends("TrigLevel:Gain")) return 100;
+        if (k == "Flash:Calibrat:CalVoltage") return 0.15;
+        if (ends(":Scale")) return 0.1;
+        return 0;
+    }
+    // The limits of the settings the calibrations correct.
+    static std::pair<double, double> Limits(const std::string& k) {
+        auto ends = [&](const char* e) { return k.size() >= std::strlen(e) && k.compare(k.size() - std::strlen(e), std::string::npos, e) == 0; };
+        if (ends(":AdcGain")) return {0, 12};
+        if (ends(":AdcRef")) return {0, 63};
+        if (ends(":OffstZero")) return {26214, 39322};
+        if (ends(":OffstGain") || ends("TrigLevel:Gain")) return {80, 125};
+        if (ends("TrigLevel:Zero")) return {29568, 35968};
+        if (k.find(":Brnch") != std::string::npos && ends(":Gain")) return {-64, 63};
+        if (k.find(":Brnch") != std::string::npos && ends(":Offset")) return {-160, 160};
+        if (ends("PhasePoint")) return {-20, 20};
+        if (ends(":Offset")) return {-50, 50};
+        return {-1e300, 1e300};
+    }
+
+    double Get(const std::string& k) override {
+        const auto it = Values.find(k);
+        return it == Values.end() ? Default(k) : it->second;
+    }
+    double Set(const std::string& k, double v) override {
+        const auto [lo, hi] = Limits(k);
+        const double held = std::clamp(v, lo, hi);
+        Values[k] = held;
+        for (int ch = 0; ch < 4; ++ch)
+            if (k == AutocalChannelWord(ch) + ":Offset") OffsetHistory[static_cast<size_t>(ch)].push_back(held);
+        return held;
+    }
+    void Send(const std::string& line) override {
+        Sent.push_back(line);
+        Plant.Command(line);
+    }
+    std::optional<std::string> Query(const std::string& line) override {
+        if (QueryOverride) {
+            auto a = QueryOverride(line);
+            if (a) return a;
+        }
+        return Plant.Answer(line);
+    }
+    std::function<std::optional<std::string>(const std::string&)> QueryOverride;
+    bool SetCalParams(const TCalParams& p) override {
+        LastParams = p;
+        for (int ch = 0; ch <= Last; ++ch) {
+            if (!((p.Channels >> ch) & 1)) continue;
+            Set(AutocalChannelWord(ch) + ":Scale", p.Scale);
+            Set(AutocalChannelWord(ch) + ":Offset", ch < 2 ? p.OffsetCh12 : p.OffsetCh34);
+        }
+        return !TimebaseRefuses;
+    }
+    void RequestAcquisition() override { Pending = true; }
+    TInterpolAutoAdjust& InterpolatorStatistics() override { return Interpolator; }
+    void ShowPhase(const std::string& label, int percent) override {
+        if (Labels.empty() || Labels.back() != label) Labels.push_back(label);
+        LastPercent = percent;
+    }
+    int LastPercent = 0;
+    void ShowEnd(bool ok, const std::string& text) override {
+        EndOk = ok;
+        EndText = text;
+    }
+    void Close(TAutocalEnd end) override {
+        if (End == TAutocalEnd::None) End = end;
+    }
+    bool Interactive() override { return IsInteractive; }
+    int Ask(const std::string&, const std::string& text, const std::vector<std::string>&, int) override {
+        Questions.push_back(text);
+        return AskAnswer;
+    }
+    void Message(const std::string& text) override { Messages.push_back(text); }
+
+    // Steps the machine with acquisitions of the model until it closes, stops asking or `stop` holds.
+    template <class TMachine>
+    void Run(TMachine& m, int maxAcqs = 200000, const std::function<bool()>& stop = {}) {
+        while (Pending && End == TAutocalEnd::None && Acquisitions < maxAcqs && !(stop && stop())) {
+            Pending = false;
+            ++Acquisitions;
+            m.Step(Plant.Acquire(LastParams));
+        }
+    }
+    bool LabelSeen(const std::string& part) const {
+        for (const auto& l : Labels)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+}  // namespace zs::test

@@ -1,0 +1,152 @@
+// The measurement menu's "Limit Test" page and the trigger menu's autoscale button in the real main
+// window: the slot list follows the measured parameters, a click on a slot or a mode rebinds the slot
+// panel, and the autoscale button starts autoscale with its window, whose Cancel ends it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "analysis/Autoscale.h"
+#include "core/UserDataFolders.h"
+#include "gui/analysis/AutoscaleWindow.h"
+#include "gui/analysis/MeasSideMenu.h"
+#include "gui/core/MainWindow.h"
+#include "gui/framework/ApplButtonWidgets.h"
+#include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/MnemonicPanel.h"
+#include "gui/signal/SettingsSideMenus.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "NamedControl.h"
+#include "support/FakeDialogs.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+namespace zs {
+namespace {
+
+using test::Control;
+
+class LimitAutoscaleMenusTest : public ::testing::Test {
+protected:
+    LimitAutoscaleMenusTest() {
+        st.Env().Dialogs = &dialogs;
+        st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
+        InstallModuleHooks(st);
+        RegisterAllSettings(st);
+        gui::RegisterMeasSideMenu();
+        gui::InstallMeasSideMenuHooks(st);
+        window = std::make_unique<gui::TMainWindow>(st);
+        gui::InstallSettingsSideMenus(st, [this]() -> QWidget* { return window.get(); });
+        gui::InstallAutoscaleWindow(st, [this]() -> QWidget* { return window.get(); });
+        window->show();
+        window->resize(1280, 900);
+        QApplication::processEvents();
+    }
+    ~LimitAutoscaleMenusTest() override {
+        gui::RemoveAutoscaleWindow(st);
+        gui::RemoveSettingsSideMenus(st);
+        gui::RemoveMeasSideMenuHooks(st);
+        window.reset();
+        gui::RegisterSideMenuForm(SMMeas, nullptr);
+        st.Env().Dialogs = nullptr;
+    }
+    std::string Remote(const std::string& line) {
+        std::string respond;
+        st.Root().ExecuteStringOfCommands(line, false, respond);
+        QApplication::processEvents();
+        return respond;
+    }
+    void ClickItem(gui::TApplButtonsGridWidget* g, int i) {
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(g->isVisible());
+        const TRectA r = g->Grid().Layout().ButtonRect(i);
+        QTest::mouseClick(g, Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        QApplication::processEvents();
+    }
+    void Click(QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        QApplication::processEvents();
+    }
+    QWidget* AutoscaleWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "AutoScalFrm" && w->isVisible()) return w;
+        return nullptr;
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv data{"XDG_DATA_HOME", (dir.Path() + "/data").c_str()};
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.Path() + "/config").c_str()};
+    test::FakeDialogs dialogs;
+    TProgramState st;
+    std::unique_ptr<gui::TMainWindow> window;
+};
+
+TEST_F(LimitAutoscaleMenusTest, TheLimitPageFollowsTheSlotsAndRebindsTheSlotPanel) {
+    Remote("Header OFF");
+    Remote("Meas:Display Statistic");
+    Remote("Meas:Ch1:YParam Max");
+    Remote("Gui:SideMenu:Left:Menu Meas");
+    Remote("Gui:SideMenu:Left:Page 3");
+    auto* form = dynamic_cast<gui::TMeas_SM_Apple*>(window->SideMenus().Form(somLeft));
+    ASSERT_NE(form, nullptr);
+    auto* slotList = Control<gui::TApplRadioBtnsGridWidget>(form, "rbListOfLimitTestParams");
+    ASSERT_NE(slotList, nullptr);
+    auto* panel = Control<gui::TMnemonicPanel>(form, "mnpnlLimParams");
+    auto* first = Control<gui::TApplEditorWidget>(form, "edUpLimitOrCentre");
+    auto* second = Control<gui::TApplEditorWidget>(form, "edLowLimitOrDelta");
+    auto* number = Control<gui::TApplEditorWidget>(form, "edLimitNumberOf");
+    ASSERT_TRUE(panel && first && second && number);
+    EXPECT_EQ(panel->GroupMnem(), ":Limit1");
+    EXPECT_EQ(first->Switcher().MyHandler(), st.Root().FindHandlerOfFullMnemonic("Limit1:CenterVal"));
+    EXPECT_EQ(second->Switcher().MyHandler(), st.Root().FindHandlerOfFullMnemonic("Limit1:StdDev"));
+    EXPECT_EQ(number->Switcher().MyHandler(), st.Root().FindHandlerOfFullMnemonic("Limit:Failures"));
+
+    // A second parameter: the open menu's list names it, and its slot can be chosen.
+    Remote("Meas:Ch1:YParam Max,Min");
+    EXPECT_EQ(form->LimitBinding().SlotGroup, ":Limit1");
+    st.Analysis.Meas.Slots[1]->SetLimitPossible(true);
+    st.Analysis.Meas.Hooks.RefreshLimitMenu();
+    QApplication::processEvents();
+    ClickItem(slotList, 1);
+    EXPECT_EQ(panel->GroupMnem(), ":Limit2");
+    Remote("Limit2:Activ ON");
+    ClickItem(Control<gui::TApplRadioBtnsGridWidget>(panel, "rgLimitMode"), 1);
+    EXPECT_EQ(Remote("Limit2:Mode?"), "LIMIT");
+    EXPECT_EQ(first->Switcher().MyHandler(), st.Root().FindHandlerOfFullMnemonic("Limit2:UpLimit"));
+    EXPECT_EQ(second->Switcher().MyHandler(), st.Root().FindHandlerOfFullMnemonic("Limit2:LowLimit"));
+    ClickItem(Control<gui::TApplRadioBtnsGridWidget>(form, "rgLimitRunUntil"), 2);
+    EXPECT_EQ(number->Switcher().MyHandler(), st.Root().FindHandlerOfFullMnemonic("Limit:NWfms"));
+}
+
+TEST_F(LimitAutoscaleMenusTest, TheTriggerMenusAutoscaleButtonStartsAutoscaleWithItsWindowAndCancelEndsIt) {
+    Remote("Header OFF");
+    Remote("Ch1:Scale 0.02");
+    const std::string before = Remote("Ch1:Scale?");
+    Remote("Gui:SideMenu:Left:Menu Trig");
+    QWidget* form = window->SideMenus().Form(somLeft);
+    ASSERT_NE(form, nullptr);
+    auto* button = Control<gui::TApplePassiveBtnWidget>(form, "pbAutoscale");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    Click(button);
+    ASSERT_TRUE(AutoscaleRunning(st));
+    QWidget* w = AutoscaleWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Autoscaling...");
+    ASSERT_NE(w->findChild<QProgressBar*>("ProgressBar1"), nullptr);
+    Click(w->findChild<QPushButton*>("btnCancel"));
+    EXPECT_FALSE(AutoscaleRunning(st));
+    EXPECT_EQ(AutoscaleWindow(), nullptr);
+    EXPECT_EQ(Remote("Ch1:Scale?"), before);
+}
+
+}  // namespace
+}  // namespace zs

@@ -1,0 +1,185 @@
+// What the modules ask of the started program's window: a switch of language translates its controls
+// from the language file that the window's own template was made from, a cancelled pattern search gives
+// the focus to the system strip, the utility menu's frequency list follows the bit-rate list, and the
+// timebase menu's editors show the warning colours exactly while the instrument cannot honour a wish.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+
+#include <string>
+
+#include "core/LangIniFile.h"
+#include "core/LanguageTexts.h"
+#include "core/SideMenuState.h"
+#include "framework/HandlerKinds.h"
+#include "gui/core/SideMenuFrame.h"
+#include "gui/framework/AppleStyleControlWidget.h"
+#include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/DropDownListBoxWidget.h"
+#include "gui/signal/UtilSideMenu.h"
+#include "program/UtilitySideMenu.h"
+#include "signal/BitRateList.h"
+#include "signal/TimeBaser.h"
+#include "StartedWindow.h"
+#include "NamedControl.h"
+#include "support/TempDir.h"
+
+namespace zs {
+namespace {
+
+using test::Control;
+
+std::string Remote(TProgramState& st, const std::string& line) {
+    std::string respond;
+    st.Root().ExecuteStringOfCommands(line, false, respond);
+    QApplication::processEvents();
+    return respond;
+}
+
+std::string Caption(QWidget* w) {
+    auto* c = dynamic_cast<gui::TAppleStyleControlWidget*>(w);
+    return c ? c->Logic().Caption() : std::string("<none>");
+}
+
+size_t ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+    size_t n = 0;
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()), ++n)
+        s.replace(at, from.size(), to);
+    return n;
+}
+
+TEST(MainWindowHooks, ASwitchOfLanguageTranslatesTheMainWindowFromItsTemplate) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& w, TStartupUi&) {
+        QWidget* clear = w.findChild<QWidget*>("btnClrDispl");
+        auto* stopped = w.findChild<QLabel*>("StoppedMarker");
+        ASSERT_NE(clear, nullptr);
+        ASSERT_NE(stopped, nullptr);
+        ASSERT_EQ(stopped->text().toStdString(), "STOPPED");
+        const std::string others = st.Core.Language.Config.OthersFolder;
+        // The English template the program writes when it has none.
+        TLangIniFile english(others + "Language-Ruv.Eng", nullptr, false);
+        english.LangWriteString("Common", "Language", "English");
+        ASSERT_TRUE(st.Core.Hooks.StoreTemplateFormTexts);
+        st.Core.Hooks.StoreTemplateFormTexts(english);
+        english.UpdateFile();
+        std::string german = english.Text();
+        EXPECT_NE(german.find("[Morda_fr]"), std::string::npos);
+        EXPECT_NE(german.find("[SplashForm]"), std::string::npos);
+        EXPECT_NE(german.find("[AboutForm]"), std::string::npos);
+        // A label's caption, and a main command button's hint (its caption is its command's).
+        ASSERT_EQ(ReplaceAll(german, ".StoppedMarker.Caption=STOPPED", ".StoppedMarker.Caption=ANGEHALTEN"), 1u);
+        ASSERT_EQ(ReplaceAll(german, ".btnClrDispl.Hint=", ".btnClrDispl.Hint=Anzeige leeren"), 1u);
+        ASSERT_EQ(ReplaceAll(german, "Common:Language=English", "Common:Language=Deutsch"), 1u);
+        test::TempDir::WriteFile(others + "Language-Ruv.Deu", german);
+
+        InitLanguages(st);
+        TMultiLanguages* list = st.Core.Language.Languages.get();
+        ASSERT_NE(list, nullptr);
+        int deu = -1;
+        for (int i = 0; i < list->Quantity(); ++i)
+            if (QString::fromStdString(list->GetLanguageExt(i)).compare("Deu", Qt::CaseInsensitive) == 0) deu = i;
+        ASSERT_GE(deu, 0);
+        MakeChangeOfLanguage(st, deu);
+        EXPECT_EQ(stopped->text().toStdString(), "ANGEHALTEN");
+        EXPECT_EQ(clear->toolTip().toStdString(), "Anzeige leeren");
+        EXPECT_EQ(Caption(clear), "Clear");
+        // Back to English: the template's texts again.
+        for (int i = 0; i < list->Quantity(); ++i)
+            if (QString::fromStdString(list->GetLanguageExt(i)).compare("Eng", Qt::CaseInsensitive) == 0)
+                MakeChangeOfLanguage(st, i);
+        EXPECT_EQ(stopped->text().toStdString(), "STOPPED");
+    });
+}
+
+TEST(MainWindowHooks, TheSystemStripTakesTheFocusBack) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& w, TStartupUi&) {
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QWidget* strip = w.Part("SystemStrip");
+        ASSERT_NE(strip, nullptr);
+        w.findChild<QWidget*>("btnClrDispl")->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(st.Signal.AcqHooks.FocusMainSystemPanel);
+        st.Signal.AcqHooks.FocusMainSystemPanel();
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), strip);
+    });
+}
+
+TEST(MainWindowHooks, TheUtilityMenusFrequencyListFollowsTheBitRateList) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& w, TStartupUi&) {
+        Remote(st, "Gui:SideMenu:Left:Menu Util");
+        Remote(st, "Gui:SideMenu:Left:Page 2");
+        auto* form = dynamic_cast<gui::TUtil_SM_Apple*>(w.SideMenus().Form(somLeft));
+        ASSERT_NE(form, nullptr);
+        gui::TDropDownListBox* list = form->StdFreqList();
+        EXPECT_EQ(list->List().Items(), UtilStdFreqItems(st));
+        EXPECT_EQ(list->List().Items().front(), "Custom");
+        st.Signal.BitRates.Clear();
+        // A rate above the 6 Gb/s where the shown list of the rates stops is still a choice of the setting.
+        for (int64_t r : {155520000LL, 2500000000LL, 10312500000LL}) st.Signal.BitRates.AddNewBitRateValue(r);
+        ApplyBitRateChoicesToSettings(st);
+        const std::vector<std::string> expected{"Custom", FormatBitRate(155520000.0), FormatBitRate(2.5e9),
+                                                FormatBitRate(10312500000.0)};
+        EXPECT_EQ(list->List().Items(), expected);
+        auto* setting = dynamic_cast<TRadioSwApplHandler*>(st.Root().FindHandlerOfFullMnemonic("GSS:A:Horiz:StdFreq"));
+        ASSERT_NE(setting, nullptr);
+        EXPECT_EQ(static_cast<int>(expected.size()), setting->ReturnButtonsQuantity());
+    });
+}
+
+// Pixels of the warning look (yellow text on red) in a widget's picture.
+int RedPixels(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    return n;
+}
+
+TEST(MainWindowHooks, TheTimebaseEditorsWarnExactlyWhileAWishIsNotHonoured) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& w, TStartupUi&) {
+        Remote(st, "Gui:SideMenu:Left:Menu Acq");
+        QWidget* form = w.SideMenus().Form(somLeft);
+        ASSERT_NE(form, nullptr);
+        const struct {
+            const char* Name;
+            TTB_Params Param;
+        } editors[] = {{"edScale", ttbpScale}, {"edRecLength", ttbpRecLen}, {"ApplEditor3", ttbpSmplRate}};
+        const TTimeBaseSolver& solver = st.Signal.TimeBase.TimeBaser->Solver();
+        // Real time at 1 us/div with the scale first: 2000 points would want 200 MS/s, which the
+        // instrument has not, so the record length gives way (2500 points); 2500 points are honoured.
+        const char* steps[] = {"INSTR:TimeBase:SampleModeSet RealTime", "TB:Priority:Primary HorScale",
+                               "TB:Priority:Secondary RecLength", "INSTR:TimeBase:ScaleT 1e-6",
+                               "INSTR:TimeBase:RecLen 2000", "INSTR:TimeBase:RecLen 2500"};
+        int warned = 0;
+        bool warnsAtTheEnd = true;
+        for (const char* step : steps) {
+            Remote(st, step);
+            warnsAtTheEnd = false;
+            for (const auto& e : editors) {
+                auto* ed = Control<gui::TApplEditorWidget>(form, e.Name);
+                ASSERT_NE(ed, nullptr) << e.Name;
+                const bool wish = solver.GetParamIsPriorRedYellow(e.Param);
+                EXPECT_EQ(ed->Editor().YellowOnRed(), wish) << e.Name << " after " << step;
+                EXPECT_EQ(RedPixels(ed) > 50, wish) << e.Name << " after " << step;
+                if (wish) {
+                    ++warned;
+                    warnsAtTheEnd = true;
+                    EXPECT_EQ(ed->Editor().BGColor(), 0x0000FFu) << e.Name;
+                    EXPECT_EQ(ed->Editor().MainColor(), 0x00FFFFu) << e.Name;
+                }
+            }
+        }
+        EXPECT_GT(warned, 0) << "no step left a wish unhonoured";
+        EXPECT_FALSE(warnsAtTheEnd) << "an honoured record length still warns";
+    });
+}
+
+}  // namespace
+}  // namespace zs

@@ -1,0 +1,81 @@
+// The calibration windows in the started program: the phase name and the progress while a run goes on,
+// Cancel in the middle of it, and the converter's grid at its end.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <cstdlib>
+#include <QTest>
+#include <QTimer>
+
+#include "calibration/AutocalRun.h"
+#include "calibration/AutocalSession.h"
+#include "gui/StartedWindow.h"
+#include "gui/calibration/AutocalWindow.h"
+#include "instrument/CalibrationFlash.h"
+
+namespace zs::test {
+namespace {
+
+// Watches the calibration window while it is shown: every label and progress value it showed; `act`
+// may press its buttons.
+struct TWatch {
+    QTimer Timer;
+    std::vector<std::string> Labels;
+    std::vector<int> Progress;
+    bool GridShown = false;
+    std::function<void(gui::TAutocalWindow&)> Act;
+    TWatch() {
+        Timer.setInterval(5);
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            auto* w = dynamic_cast<gui::TAutocalWindow*>(QApplication::activeModalWidget());
+            if (!w) return;
+            const std::string l = w->PhaseLabel()->text().toStdString();
+            if (Labels.empty() || Labels.back() != l) {
+                Labels.push_back(l);
+                // Pictures of the window for a person to look at, when asked for.
+                if (const char* dir = std::getenv("ZARNSAMPLE_AUTOCAL_SHOTS"))
+                    w->grab().save(QString("%1/%2-%3.png").arg(dir, w->objectName()).arg(Labels.size()));
+            }
+            if (w->Progress()->isVisible()) Progress.push_back(w->Progress()->value());
+            if (w->ResultGrid() && w->ResultGrid()->isVisible()) GridShown = true;
+            if (Act) Act(*w);
+        });
+        Timer.start();
+    }
+};
+
+TEST(AutocalWindow, AChannelRunShowsItsPhasesAndProgressAndCancelsInTheMiddle) {
+    WithStartedWindow([](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
+        const auto before = st.Instrument.Flash.Values[camVertical];
+        TWatch watch;
+        watch.Act = [](gui::TAutocalWindow& w) {
+            if (w.PhaseLabel()->text().startsWith("C.")) QTest::mouseClick(w.CancelButton(), Qt::LeftButton);
+        };
+        EXPECT_FALSE(StartChannelCalibration(st, arqProgram, false, true));
+        ASSERT_FALSE(watch.Labels.empty());
+        EXPECT_EQ(watch.Labels.front(), "A.   Detect input signals...");
+        EXPECT_NE(std::find(watch.Labels.begin(), watch.Labels.end(), "B.   Calibre Gain..."), watch.Labels.end());
+        ASSERT_FALSE(watch.Progress.empty());
+        EXPECT_TRUE(std::is_sorted(watch.Progress.begin(), watch.Progress.end()));
+        EXPECT_GT(watch.Progress.back(), 0);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // Cancelled: the module was read back.
+        for (const auto& [k, v] : before) EXPECT_EQ(GetFlashValue(st, camVertical, k), v) << k;
+        EXPECT_FALSE(st.Calibration.CalibrationRunning);
+    });
+}
+
+TEST(AutocalWindow, TheConverterRunOfTheAdjustmentMenuShowsItsGridAndClosesByItself) {
+    WithStartedWindow([](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
+        TWatch watch;
+        EXPECT_TRUE(StartAdcCalibration(st, 0, 0, true, true, aadcmZero));
+        EXPECT_TRUE(watch.GridShown);
+        EXPECT_NE(std::find(watch.Labels.begin(), watch.Labels.end(), "Calibration of the ADC Ch1 (Full Bandwidth)"),
+                  watch.Labels.end());
+        EXPECT_LT(st.Calibration.DemoPlant->BranchOffsetSpread(0, 0), 1.0);
+    });
+}
+
+}  // namespace
+}  // namespace zs::test
