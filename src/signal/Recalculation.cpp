@@ -191,17 +191,6 @@ void WaitWithHourglass(TSignalState& sg, int ms) {
     if (sg.Hooks.SetBusyCursor) sg.Hooks.SetBusyCursor(false);
 }
 
-void GenerateRuntimeError(TSignalState& sg) {
-    double offset = 0;
-    if (auto* h = dynamic_cast<TDoubleEditApplHandler*>(FindSetting(sg.Env, "Ch1:Offset"))) {
-        h->ChangeValueFromProgram(0);
-        offset = h->GetValueForProgram();
-    }
-    const auto divisor = static_cast<int64_t>(std::nearbyint(offset));
-    // The division by zero is raised as an exception rather than left to trap the process.
-    if (divisor == 0) throw EDivByZero();
-    volatile int64_t q = 1 / divisor;
-    (void)q;
-}
+void GenerateDivisionByZero() { throw EDivByZero(); }
 
 }  // namespace zs

@@ -36,12 +36,14 @@ double ZoomLeftInDivisions(double factor, double centre);
 // Shows the busy cursor and waits until ms milliseconds have passed.
 void WaitWithHourglass(TSignalState& sg, int ms);
 
-// Raised by GenerateRuntimeError: an integer division by zero, reported by the exception dialog.
+// Raised by GenerateDivisionByZero: the integer division by zero the service menu asks for, reported by
+// the exception dialog at the top of the message loop.
 class EDivByZero : public std::exception {
 public:
     const char* what() const noexcept override { return "Division by zero"; }
 };
-// Sets channel 1's "Offset" to 0 and divides 1 by its nearest integer.
-void GenerateRuntimeError(TSignalState& sg);
+// The service menu's deliberate runtime error. It throws at once: no division is made (that would trap
+// the process) and no setting is changed on the way.
+[[noreturn]] void GenerateDivisionByZero();
 
 }  // namespace zs

@@ -380,14 +380,16 @@ TEST_F(RecalculationTest, SmallOperations) {
     EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
 }
 
-TEST_F(RecalculationTest, GeneratedRuntimeErrorIsAnException) {
+// The deliberate error is an exception of its own and leaves the settings as they were (an earlier
+// version set "Ch1:Offset" to 0 on the way).
+TEST_F(RecalculationTest, GeneratedDivisionByZeroIsAnExceptionAndChangesNoSetting) {
     auto* offset = root().AddDoubleNewEditSwCommand("Ch1:Offset", {
         .Atom = 1e-3, .FineStep = 1e-3, .CoarseStep = 0.1,
         .Max = 10, .Min = -10,
         .ResultDigits = 3, .Dimension = "V", .InitVal = 1.5
     });
-    EXPECT_THROW(GenerateRuntimeError(sig()), EDivByZero);
-    EXPECT_EQ(offset->GetValueForProgram(), 0);
+    EXPECT_THROW(GenerateDivisionByZero(), EDivByZero);
+    EXPECT_EQ(offset->GetValueForProgram(), 1.5);
 }
 
 }  // namespace

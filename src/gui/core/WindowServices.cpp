@@ -31,6 +31,7 @@
 #include "gui/analysis/HistSideMenu.h"
 #include "gui/analysis/MarkerSideMenu.h"
 #include "gui/analysis/MathSideMenu.h"
+#include "gui/calibration/AdjustmentSideMenu.h"
 #include "gui/integrity/TdrNormalizationWindow.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
@@ -73,6 +74,7 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
     RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
+    RegisterAdjustmentSideMenu(st);
     RegisterMarkerSideMenu();
     InstallTdrNormalizationWindow(st, [this]() -> QWidget* { return FWindow; }, interactive);
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
@@ -111,6 +113,7 @@ TWindowServices::~TWindowServices() {
     RemoveSettingsSideMenus(FState);
     UnregisterMathSideMenu(FState);
     RegisterSideMenuForm(SMHist, nullptr);
+    RemoveAdjustmentSideMenu(FState);
     RegisterSideMenuForm(SMMark, nullptr);
     RemoveTdrNormalizationWindow(FState);
     FInstrumentWindows.reset();
