@@ -249,6 +249,7 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
     size_t k = 0;
     for (; k < 64; ++k) frame(k);
     const long calls = text.Calls;
+    const long before = gAllocations.load();
     long frames = 0;
     for (auto _ : state) {
         frame(k++);
@@ -256,6 +257,7 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["texts_per_frame"] = static_cast<double>(text.Calls - calls) / std::max<long>(frames, 1);
+    state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max<long>(frames, 1);
     state.counters["zones"] = GetZoomZoneCount(zoom->st);
     state.counters["zoom_screens"] = NumberOfZoomScreensNow(zoom->st);
 }

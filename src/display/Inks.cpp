@@ -52,25 +52,32 @@ TArtfulInk::TArtfulInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::st
 
 template <class F>
 void TArtfulInk::ForEachLit(F&& f) {
+    // The lit pixels are listed first and their words asked for a few pixels ahead: they lie scattered
+    // over the layer and would otherwise be waited for one at a time.
+    FLitScratch.clear();
     for (int sq = 0; sq < SizeKv; ++sq) {
-        unsigned sb = FMSquaresOfImage[static_cast<size_t>(sq)];
+        const unsigned sb = FMSquaresOfImage[static_cast<size_t>(sq)];
         if (!sb) continue;
         const int x0 = sq / FX_Factor_Kv * 8, gy = sq % FX_Factor_Kv;
         for (unsigned bits = sb; bits; bits &= bits - 1) {
-            const int bit = std::countr_zero(bits);
-            const int x = x0 + bit;
-            uint8_t& band = FMBandsOfImage[static_cast<size_t>(x * FX_Factor_Kv + gy)];
-            unsigned b = band;
-            for (unsigned rows = b; rows; rows &= rows - 1) {
-                const int rb = std::countr_zero(rows);
-                const int y = gy * 8 + rb;
-                if (f(x, y, x * FInk_X_Fact + y)) b &= ~(1u << rb);
-            }
-            band = static_cast<uint8_t>(b);
-            if (!b) sb &= ~(1u << bit);
+            const int x = x0 + std::countr_zero(bits);
+            for (unsigned rows = FMBandsOfImage[static_cast<size_t>(x * FX_Factor_Kv + gy)]; rows; rows &= rows - 1)
+                FLitScratch.push_back(x * FInk_X_Fact + gy * 8 + std::countr_zero(rows));
         }
-        FMSquaresOfImage[static_cast<size_t>(sq)] = static_cast<uint8_t>(sb);
     }
+    constexpr size_t kAhead = 16;
+    const size_t n = FLitScratch.size();
+    for (size_t j = 0; j < std::min(n, kAhead); ++j) PrefetchLit(FLitScratch[j]);
+    for (size_t j = 0; j < n; ++j) {
+        if (j + kAhead < n) PrefetchLit(FLitScratch[j + kAhead]);
+        const int idx = FLitScratch[j], x = idx / FInk_X_Fact, y = idx % FInk_X_Fact;
+        if (f(x, y, idx)) ClrPointFromPoloska(x, y);
+    }
+}
+
+void TArtfulInk::PrefetchLit(int idx) const {
+    __builtin_prefetch(FMArtPointsBehavior.data() + idx, 1);
+    FPapa->PrefetchForCompose(idx, idx / FInk_X_Fact, idx % FInk_X_Fact);
 }
 
 void TArtfulInk::AddPointToPoloska(int x, int y) {

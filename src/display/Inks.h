@@ -63,6 +63,7 @@ public:
     void CopyArtfulTracesToDublBMP(std::vector<uint8_t>& aBMP, int bmpWidth) const;
 
     uint32_t Word(int index) const { return FMArtPointsBehavior.at(static_cast<size_t>(index)); }
+    void PrefetchWord(size_t index) const { __builtin_prefetch(FMArtPointsBehavior.data() + index, 1); }
     bool IsLit(int x, int y) const;
     int LitCount() const;
 
@@ -71,10 +72,13 @@ protected:
     // Visits every lit pixel; f(x, y, index) returns true to take the pixel out of the index.
     template <class F>
     void ForEachLit(F&& f);
+    void PrefetchLit(int idx) const;
 
     std::vector<uint32_t> FMArtPointsBehavior;
     std::vector<uint8_t> FMSquaresOfImage;
     std::vector<uint8_t> FMBandsOfImage;
+    // The lit pixels of one walk (kept, so that a walk allocates nothing once the trace has grown).
+    std::vector<int32_t> FLitScratch;
     int FInk_X_Fact;
     int NKvadratov_X;
     int NPolos_Kvadratov_Y;

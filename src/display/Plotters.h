@@ -61,6 +61,7 @@ public:
     void RepaintPointOfSignal(int PointIndex, int OldX, int OldY, int NewX, int NewY, bool PointVisible);
     void FinishPartOfSignal(bool Extreme);
     bool isVectorPoint(int Index) const { return FVectorExistPoints[static_cast<size_t>(Index)] != 0; }
+    void PrefetchPixel(size_t Index) const { __builtin_prefetch(FVectorExistPoints.data() + Index, 1); }
     void ClearVectors() { EmptyAll(false); }
     void FadeAllVectors() { EmptyAll(true); }
     void CopyVectorsToDublBMP(std::vector<uint8_t>& aBMP, int bmpWidth) const;

@@ -64,6 +64,8 @@ public:
     virtual void ClearMe();
     virtual bool ExistPointInRegion(int xl, int xr, int yt, int yb) const;
     virtual TTotalSignalLayer* AsSignalLayer() { return nullptr; }
+    // Asks for what composing the pixel will read of this layer and of the screen's bitmap.
+    virtual void PrefetchForCompose(int ImageIndex, int x, int y) const;
 
     // --- Registration ---
     void SetSignalScreenAndRegisterSelfInIt(TSignalScreen* aSS);

@@ -44,6 +44,12 @@ public:
     void _RecalcPixel(int ImageIndex, int x, int y) { PutPixel(x + FMargin, y, ComposePixel(ImageIndex, x, y)); }
     // The blend of every registered layer at a pixel over the background, as $00BBGGRR.
     uint32_t ComposePixel(int ImageIndex, int x, int y) const;
+    // Asks for the bitmap word of a pixel in layer coordinates ahead of its composition.
+    void PrefetchPixel(int x, int y) const {
+        const int X = x + FMargin;
+        if (X >= 0 && X < Width() && y >= 0 && y < Height())
+            __builtin_prefetch(FBMP.Bits() + static_cast<size_t>(y) * static_cast<size_t>(Width()) + static_cast<size_t>(X), 1);
+    }
     void RecomposeAll();
     void SetExtraLayer(int aExtraLayer);
     int ExtraLayer() const { return FExtraLayer; }

@@ -210,6 +210,23 @@ double TTotalSignalLayer::Voltage_to_LyrY(double Voltage) const {
     return r;
 }
 
+void TTotalSignalLayer::PrefetchPixel(int pointIndex) const {
+    const size_t i = static_cast<size_t>(pointIndex);
+    const int x = FAbscissOfLastSignalPoints[i], y = FArrayOfPoints[i];
+    if (y <= 0 || y >= FYLast || x <= 0 || x >= FXLast) return;
+    const size_t idx = static_cast<size_t>(x) * static_cast<size_t>(FX_Factor_PP) + static_cast<size_t>(y);
+    __builtin_prefetch(FExistPoints.data() + idx, 1);
+    if (FVector) FVector->PrefetchPixel(idx);
+    if (FArtful) FArtful->PrefetchWord(idx);
+    if (FRegistered) FSignalScreen->PrefetchPixel(x, y);
+}
+
+void TTotalSignalLayer::PrefetchForCompose(int ImageIndex, int x, int y) const {
+    if (x <= 0 || x >= FXLast) return;
+    TScreenLayer::PrefetchForCompose(ImageIndex, x, y);
+    if (FVector) FVector->PrefetchPixel(static_cast<size_t>(ImageIndex));
+}
+
 void TTotalSignalLayer::ReleasePixel(int x, int y) {
     const int idx = x * FX_Factor_PP + y;
     uint32_t& w = FExistPoints[static_cast<size_t>(idx)];
@@ -312,6 +329,7 @@ void TTotalSignalLayer::NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value
     if (pointIndex < 0 || pointIndex >= kMaxLayerPoints)
         throw std::out_of_range("Point index " + std::to_string(pointIndex) + " is outside 0..249999");
     if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
+    if (pointIndex + kPrefetchAhead <= FHighWater) PrefetchPixel(pointIndex + kPrefetchAhead);
     const int col = NearestInt(Time_to_LyrX(time));
     int row = 0;
     if (!IsMissing(value)) row = NearestInt(std::clamp(Voltage_to_LyrY(value), 1.0, static_cast<double>(FYLast - 1)));

@@ -33,6 +33,7 @@ public:
     ~TTotalSignalLayer() override;
 
     TTotalSignalLayer* AsSignalLayer() override { return this; }
+    void PrefetchForCompose(int ImageIndex, int x, int y) const override;
 
     // --- Kinds ---
     void ChangeKindOfSignalLayer(TPlotterKind aPlotter, double aPersistTime, TInkKind aInk, double aRefreshTime);
@@ -128,6 +129,10 @@ protected:
 private:
     // Moves one point's pixels; counts in the words; only pixels inside the border count.
     void MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3);
+    // The words of a point's last pixel are asked for this many points before the point moves: by then
+    // the previous acquisition has pushed them out of the cache, and the loads overlap with the moves.
+    static constexpr int kPrefetchAhead = 24;
+    void PrefetchPixel(int pointIndex) const;
     void ReleasePixel(int x, int y);
     void TakePixel(int x, int y);
     void PaintLabelImage(std::vector<uint8_t>& img, int cols, int row, bool select, const std::vector<uint8_t>& glyphs);

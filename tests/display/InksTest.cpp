@@ -2,6 +2,7 @@
 // the colour-grade zones of the gradient ink.
 #include "SignalLayerFixture.h"
 
+#include <utility>
 #include <vector>
 
 namespace zs::test {
@@ -120,6 +121,28 @@ TEST_F(PersistInkTest, ClearAllEmptiesTheIndex) {
     ink->SostaritjTochki(true);
     EXPECT_EQ(ink->LitCount(), 0);
     EXPECT_EQ(Step(41, 90), -1);
+}
+
+TEST_F(PersistInkTest, APixelThatGoesLeavesItsNeighboursOfTheSameSquareLit) {
+    // (40, 40) and (40, 41) share a row band, (43, 44) only the square; the first goes a tick before
+    // the others.
+    Hit(40, 40);
+    Tick();
+    Hit(40, 41);
+    Hit(43, 44);
+    for (int k = 0; k < 64; ++k) Tick();
+    EXPECT_EQ(Step(40, 40), -1);
+    EXPECT_FALSE(ink->IsLit(40, 40));
+    EXPECT_EQ(Colour(40, 40), 0u);
+    for (auto [x, y] : {std::pair{40, 41}, std::pair{43, 44}}) {
+        EXPECT_EQ(Step(x, y), 15) << x << "," << y;
+        EXPECT_TRUE(ink->IsLit(x, y)) << x << "," << y;
+        EXPECT_EQ(Colour(x, y), ink->PersistColor(15)) << x << "," << y;
+    }
+    EXPECT_EQ(ink->LitCount(), 2);
+    Tick();
+    EXPECT_EQ(ink->LitCount(), 0);
+    EXPECT_EQ(Colour(43, 44), 0u);
 }
 
 TEST(ArtfulInkIndex, EveryPixelOfASmallLayerHasItsPlace) {
