@@ -54,7 +54,11 @@ private:
 };
 
 TAutocalEnd ShowWindow(TCalibrationTier& st, TAutocalSession& s) {
-    if (st.Calibration.Hooks.RunAutocalWindow) return st.Calibration.Hooks.RunAutocalWindow(s);
+    // A remote client's run is a command of its request line: the window's message loop would wait for
+    // acquisitions that the main loop does not take while the line runs, so on the simulated instrument
+    // the run steps itself through its acquisitions without the window.
+    const bool windowWaits = s.Request() == arqRemote && s.Demo();
+    if (st.Calibration.Hooks.RunAutocalWindow && !windowWaits) return st.Calibration.Hooks.RunAutocalWindow(s);
     s.RunHeadless();
     return s.End();
 }

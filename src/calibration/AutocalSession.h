@@ -29,6 +29,8 @@ public:
     TAutocalKind Kind() const { return FKind; }
     std::string Caption() const;
     bool AutoClose() const { return FAutoClose; }
+    int Request() const { return FRequest; }
+    bool Demo() const;  // the simulated instrument
     TAutocalChs* Channels() { return FChs.get(); }
     TAutocalTBF* Timebase() { return FTb.get(); }
     TAutocalADC* Adc() { return FAdc.get(); }
@@ -87,7 +89,6 @@ public:
     void Message(const std::string& text) override;
 
 private:
-    bool Demo() const;
     TAutocalSimPlant& Plant();
     TAutocalAcquisition Acquired();
 

@@ -80,6 +80,16 @@ TEST(AutocalWindow, TheConverterRunOfTheAdjustmentMenuShowsItsGridAndClosesByIts
     });
 }
 
+// A remote client's run in demo mode runs to its end without waiting in the window's loop.
+TEST(AutocalWindow, ARemoteRunInDemoModeEndsWithoutTheWindow) {
+    WithStartedWindow([](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
+        TWatch watch;
+        EXPECT_TRUE(StartChannelCalibration(st, arqRemote, false, true));
+        EXPECT_TRUE(watch.Labels.empty());
+        EXPECT_FALSE(st.Calibration.CalibrationRunning);
+    });
+}
+
 // The reminder of the main window asks with the policy's own dialog (never the generic message box):
 // each way of answering it, and what it then runs.
 TEST(AutocalWindow, TheReminderAsksWithItsOwnDialogAndRunsWhatWasAnswered) {
