@@ -14,6 +14,7 @@
 #include "instrument/SimGenerator.h"
 #include "integrity/IntegrityState.h"
 #include "integrity/JitterDemoSetUp.h"
+#include "integrity/TransitionDelays.h"
 #include "integrity/JitterState.h"
 #include "integrity/JitterUnit.h"
 #include "program/MainWindowLogic.h"
@@ -45,9 +46,7 @@ double Seconds(const std::string& reply) {
 
 // What the generator makes: how late each transition comes at the half level. A late transition starts
 // later and runs in the rest of the bit, so its half-level time moves by late * (1 - (edge / 2) / T).
-struct TFromGenerator {
-    double Pp = 0, Dcd = 0, Isi = 0, Sigma = 0;
-};
+using TFromGenerator = TTransitionDelays;
 TFromGenerator FromGenerator(const TGenCase& c) {
     const std::vector<uint8_t> b = MakePrbsBits(5, false);
     const int n = static_cast<int>(b.size());
@@ -63,22 +62,7 @@ TFromGenerator FromGenerator(const TGenCase& c) {
         all.push_back(late * moves);
         (cur > prev ? rise : fall).push_back(late * moves);
     }
-    auto mean = [](const std::vector<double>& v) {
-        double m = 0;
-        for (double x : v) m += x;
-        return m / static_cast<double>(v.size());
-    };
-    auto pp = [](const std::vector<double>& v) {
-        return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
-    };
-    TFromGenerator g;
-    g.Pp = pp(all);
-    g.Dcd = std::fabs(mean(rise) - mean(fall));
-    g.Isi = std::max(pp(rise), pp(fall));
-    const double m = mean(all);
-    for (double x : all) g.Sigma += (x - m) * (x - m);
-    g.Sigma = std::sqrt(g.Sigma / static_cast<double>(all.size()));
-    return g;
+    return SpreadOfDelays(all, rise, fall);
 }
 
 class JitterDemoAgreement : public ::testing::TestWithParam<TGenCase> {};

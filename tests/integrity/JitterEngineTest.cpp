@@ -10,6 +10,8 @@
 #include "integrity/JitterGraphs.h"
 #include "integrity/JitterScope.h"
 
+#include "integrity/TransitionDelays.h"
+
 namespace zs {
 namespace {
 
@@ -25,9 +27,7 @@ double Res(const TJ_Obj& e, TMeasJtrParams p) {
 
 // The spread of the data-dependent delays over the transitions, their mean for rising and falling
 // ones, and the deviation of all of them: what the scope makes, from its settings.
-struct TExpected {
-    double Pp = 0, Dcd = 0, Sigma = 0, Isi = 0;
-};
+using TExpected = TTransitionDelays;
 TExpected Expect(const TScope& s) {
     std::vector<double> all, rise, fall;
     for (int p = 0; p < s.L(); ++p) {
@@ -35,22 +35,7 @@ TExpected Expect(const TScope& s) {
         all.push_back(s.Late(p));
         (s.B(p) ? rise : fall).push_back(s.Late(p));
     }
-    auto mean = [](const std::vector<double>& v) {
-        double m = 0;
-        for (double x : v) m += x;
-        return m / static_cast<double>(v.size());
-    };
-    auto pp = [](const std::vector<double>& v) {
-        return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
-    };
-    TExpected x;
-    x.Pp = pp(all);
-    x.Dcd = std::fabs(mean(rise) - mean(fall));
-    x.Isi = std::max(pp(rise), pp(fall));
-    const double m = mean(all);
-    for (double v : all) x.Sigma += (v - m) * (v - m);
-    x.Sigma = std::sqrt(x.Sigma / static_cast<double>(all.size()));
-    return x;
+    return SpreadOfDelays(all, rise, fall);
 }
 
 struct TCase {
