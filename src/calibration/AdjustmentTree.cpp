@@ -119,7 +119,6 @@ void MarkModule(TCalibrationTier& st, int module) {
 
 void KeepInFlashState(TCalibrationTier& st, int module, const std::string& key, double v) {
     st.Instrument.Flash.Values[static_cast<size_t>(module)][key] = v;
-    if (module == camCalibrator && key == "InstallCDR") st.Instrument.InstallCDR = v != 0;
     if (module == camTB) {
         TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
         if (key == "Interp:LowLvl") ip.LowLvl = static_cast<int>(v);
@@ -141,10 +140,14 @@ bool WriteThrough(TCalibrationTier& st, const TAdjustmentValue& v, double before
         return true;
     }
     if (IsInstrumentConnected(st)) {
-        const auto answer = SendValue(st, FlashModulePrefix(v.Module) + v.Key, v.Kind, value);
+        const std::string path = FlashModulePrefix(v.Module) + v.Key;
+        const auto answer = SendValue(st, path, v.Kind, value);
         if (!answer) {
             SetQuietly(st, v.Handler, before);
             c.LastWriteFailed = true;
+            // The instrument may have taken what it did not confirm: it gets the value held back, so that a
+            // later store of the module cannot put the unconfirmed one into flash.
+            if (!st.Core.Link.CommErrorFlag) (void)SendValue(st, path, v.Kind, before);
             return false;
         }
         if (AnswerDiffers(v.Kind, value, *answer)) {
@@ -885,12 +888,8 @@ void RefreshCalibrationSettings(TCalibrationTier& st) {
 
 void InstallAdjustmentTree(TCalibrationTier& st) {
     TCalibrationTier* p = &st;
-    st.Instrument.Hooks.FlashModuleRead = [p](int module, int) { LoadAdjustmentSettings(*p, module); };
-    // The clock data recovery is fitted as the calibrator module's flag says.
-    st.Signal.AcqHooks.IsCdrInstalled = [p] {
-        if (IsOneChannelModel(p->Core.Identity.ModelCode)) return false;
-        if (!IsInstrumentConnected(*p)) return true;
-        return GetAdjustmentValue(*p, camCalibrator, "InstallCDR") != 0;
+    st.Instrument.Hooks.FlashModuleRead = [p](int module, int) {
+        if (p->Calibration.ReadingApart == 0) LoadAdjustmentSettings(*p, module);
     };
     st.Signal.AcqHooks.DitherVcxoCalibration = [p] { return GetAdjustmentValue(*p, camTB, "DitherVCXO"); };
     st.Signal.AcqHooks.FreqCountTuningPpm = [p] { return GetAdjustmentValue(*p, camTB, "TuneFCount"); };

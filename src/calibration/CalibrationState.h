@@ -98,6 +98,8 @@ struct TCalibrationState {
     std::map<std::string, size_t> ValueIndex;  // upper-case module prefix + key
     // Values being taken from a module read: no write-through and no change mark.
     int Loading = 0;
+    // A copy of the modules is being read for a report: the settings do not take it.
+    int ReadingApart = 0;
     // Set while an instrument answer is being adopted: the adoption writes nothing through again.
     int Adopting = 0;
     // Set while the zero-time split sets Common and the deltas: the absolute times go out once at the end.

@@ -1,5 +1,6 @@
 #include "calibration/CalibrationUnit.h"
 
+#include "calibration/AdjustmentReport.h"
 #include "calibration/AdjustmentTree.h"
 #include "calibration/CalibrationPolicy.h"
 #include "calibration/FrontPanel.h"
@@ -10,6 +11,7 @@ void InstallCalibrationUnit(TCalibrationTier& st) {
     InstallAdjustmentTree(st);
     InstallCalibrationPolicy(st);
     InstallFrontPanel(st);
+    InstallAdjustmentReport(st);
 }
 
 }  // namespace zs

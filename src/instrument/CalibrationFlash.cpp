@@ -90,8 +90,6 @@ void ApplyModuleValues(TInstrumentTier& st, int module) {
         ip.HighLvl = static_cast<int>(GetFlashValue(st, camTB, "Interp:HighLvl"));
         ip.Inversion = GetFlashValue(st, camTB, "Interp:Inversion") != 0;
         ip.AutoAdjustOn = GetFlashValue(st, camTB, "Interp:AutoAdjust") != 0;
-    } else if (module == camCalibrator) {
-        st.Instrument.InstallCDR = GetFlashValue(st, camCalibrator, "InstallCDR") != 0;
     }
 }
 

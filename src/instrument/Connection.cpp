@@ -4,6 +4,7 @@
 
 #include "common/DialogService.h"
 #include "core/InstrumentIdentity.h"
+#include "instrument/CalibrationFlash.h"
 #include "instrument/InstrumentTier.h"
 #include "instrument/LanTransport.h"
 #include "core/ModelTable.h"
@@ -236,7 +237,8 @@ bool CanDivideHoldoffEvents(const TInstrumentTier& st) {
 
 bool IsCdrInstalled(const TInstrumentTier& st) {
     if (IsOneChannelModel(st.Core.Identity.ModelCode)) return false;
-    if (IsInstrumentConnected(st)) return st.Instrument.InstallCDR;
+    // The calibrator module's flag, as the adjustment setting "Flash:Calibrat:InstallCDR" keeps it.
+    if (IsInstrumentConnected(st)) return GetFlashValue(st, camCalibrator, "InstallCDR") != 0;
     return true;
 }
 

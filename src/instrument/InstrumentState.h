@@ -100,11 +100,6 @@ struct TInstrumentState {
     TLinkTimeouts Timeouts;
     TGetSingalBuffer ByteRing;
 
-    // The timebase calibration flag "InstallCDR" of the calibration flash: the connected instrument
-    // has clock-data recovery. Until the calibration flash modules read it, no flash has been read
-    // and the flag stays off.
-    bool InstallCDR = false;
-
     // The acquisition series.
     bool UnitReadyFlag = false;
     bool AcqStreamingFlag = false;

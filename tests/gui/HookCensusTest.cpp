@@ -38,9 +38,6 @@ const char* const kPrintWindow = "set by the print window while it exists (made 
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
 const std::map<std::string, const char*> kWaiting{
-    {"Core.Hooks.ReadFactoryAdjustment", kInstrumentParts},
-    {"Core.Hooks.ReadInstrumentAdjustment", kInstrumentParts},
-    {"Core.Hooks.CalibrationDiffersFromFactory", kInstrumentParts},
     {"Signal.AcqHooks.RefreshSampleIntervalNs", kSideMenus},
     {"Calibration.Hooks.IsAdjustmentMenuItemTicked", kServiceTools},
     {"Calibration.Hooks.IsProgramClosing", kServiceTools},

@@ -105,7 +105,7 @@ TEST_F(CalibrationFlashTest, TheInstrumentsValuesAreReadAndAFailedReadKeepsTheOl
     ASSERT_TRUE(ReadFlashModule(state, camCalibrator, fcCalibre));
     EXPECT_DOUBLE_EQ(GetFlashValue(state, camCalibrator, "CalVoltage"), 0.2);
     EXPECT_EQ(GetFlashValue(state, camCalibrator, "OutCal1V"), 61000);
-    EXPECT_TRUE(state.Instrument.InstallCDR);
+    EXPECT_EQ(GetFlashValue(state, camCalibrator, "InstallCDR"), 1);
 
     // Now a value comes back as the error value and another not at all: the module keeps what it had.
     struct Case {

@@ -7,6 +7,7 @@
 
 #include "core/InstrumentIdentity.h"
 #include "instrument/AcqStep.h"
+#include "instrument/CalibrationFlash.h"
 #include "instrument/Connection.h"
 #include "instrument/LanTransport.h"
 #include "instrument/UsbTransport.h"
@@ -384,7 +385,7 @@ TEST(ModelFeatures, ClockRecoveryAndFrontPanel) {
     EXPECT_TRUE(IsCdrInstalled(st));  // without an instrument
     DefineInterface(st, "LAN");
     EXPECT_FALSE(IsCdrInstalled(st));  // the calibration flag, off
-    st.Instrument.InstallCDR = true;
+    SetFlashValue(st, camCalibrator, "InstallCDR", 1);
     EXPECT_TRUE(IsCdrInstalled(st));
     st.Core.Identity.ModelCode = 9;
     EXPECT_FALSE(IsCdrInstalled(st));  // one channel

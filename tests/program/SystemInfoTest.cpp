@@ -88,6 +88,7 @@ TEST_F(SystemInfoTest, AFailedReportWriteKeepsTheUnsavedCalibrationChanges) {
         c.StrobeParams = {7, 8};
         return true;
     };
+    st->Core.Hooks.ReadFactoryAdjustment = [](TAdjustmentCoefficients&) { return false; };
     std::string error;
     const std::string bad = dir / "no such folder/report.txt";
     EXPECT_FALSE(WriteSysInfoReport(*st, bad, error));
