@@ -611,13 +611,9 @@ void WarnAdjustmentChangesLost(TCalibrationTier& st) {
 namespace {
 enum TCoding { cdNone, cdOffsetPct, cdVoltagePct, cdAdcRef, cdZeroVolt, cdInterpOffset };
 TCoding CodingOf(const std::string& key) {
-    auto ends = [&](const char* s) {
-        const std::string t = s;
-        return key.size() >= t.size() && key.compare(key.size() - t.size(), t.size(), t) == 0;
-    };
-    if (ends("OffstZero") || ends("TrigLevel:Zero") || ends("ZeroCode")) return cdOffsetPct;
-    if (ends("VoltageCode")) return cdVoltagePct;
-    if (ends("AdcRef")) return cdAdcRef;
+    if (key.ends_with("OffstZero") || key.ends_with("TrigLevel:Zero") || key.ends_with("ZeroCode")) return cdOffsetPct;
+    if (key.ends_with("VoltageCode")) return cdVoltagePct;
+    if (key.ends_with("AdcRef")) return cdAdcRef;
     if (key == "Interp:ZeroVolt") return cdZeroVolt;
     if (key == "Interp:Offset") return cdInterpOffset;
     return cdNone;

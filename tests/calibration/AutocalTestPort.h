@@ -4,7 +4,6 @@
 // and a recorder of what the window was told.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -55,26 +54,24 @@ public:
     double CodeRange(int) override { return Plant.CodeRange; }
 
     static double Default(const std::string& k) {
-        auto ends = [&](const char* e) { return k.size() >= std::strlen(e) && k.compare(k.size() - std::strlen(e), std::string::npos, e) == 0; };
-        if (ends(":AdcRef")) return 32;
-        if (ends(":OffstZero") || ends("TrigLevel:Zero") || ends("DacPhasing")) return 32768;
-        if (ends(":OffstGain") || ends("TrigLevel:Gain")) return 100;
+        if (k.ends_with(":AdcRef")) return 32;
+        if (k.ends_with(":OffstZero") || k.ends_with("TrigLevel:Zero") || k.ends_with("DacPhasing")) return 32768;
+        if (k.ends_with(":OffstGain") || k.ends_with("TrigLevel:Gain")) return 100;
         if (k == "Flash:Calibrat:CalVoltage") return 0.15;
-        if (ends(":Scale")) return 0.1;
+        if (k.ends_with(":Scale")) return 0.1;
         return 0;
     }
     // The limits of the settings the calibrations correct.
     static std::pair<double, double> Limits(const std::string& k) {
-        auto ends = [&](const char* e) { return k.size() >= std::strlen(e) && k.compare(k.size() - std::strlen(e), std::string::npos, e) == 0; };
-        if (ends(":AdcGain")) return {0, 12};
-        if (ends(":AdcRef")) return {0, 63};
-        if (ends(":OffstZero")) return {26214, 39322};
-        if (ends(":OffstGain") || ends("TrigLevel:Gain")) return {80, 125};
-        if (ends("TrigLevel:Zero")) return {29568, 35968};
-        if (k.find(":Brnch") != std::string::npos && ends(":Gain")) return {-64, 63};
-        if (k.find(":Brnch") != std::string::npos && ends(":Offset")) return {-160, 160};
-        if (ends("PhasePoint")) return {-20, 20};
-        if (ends(":Offset")) return {-50, 50};
+        if (k.ends_with(":AdcGain")) return {0, 12};
+        if (k.ends_with(":AdcRef")) return {0, 63};
+        if (k.ends_with(":OffstZero")) return {26214, 39322};
+        if (k.ends_with(":OffstGain") || k.ends_with("TrigLevel:Gain")) return {80, 125};
+        if (k.ends_with("TrigLevel:Zero")) return {29568, 35968};
+        if (k.find(":Brnch") != std::string::npos && k.ends_with(":Gain")) return {-64, 63};
+        if (k.find(":Brnch") != std::string::npos && k.ends_with(":Offset")) return {-160, 160};
+        if (k.ends_with("PhasePoint")) return {-20, 20};
+        if (k.ends_with(":Offset")) return {-50, 50};
         return {-1e300, 1e300};
     }
 
