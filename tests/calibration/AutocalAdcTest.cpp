@@ -94,12 +94,7 @@ TEST(AutocalAdc, FaultsEndTheRunWithTheReason) {
         TAutocalTestPort port;
         c.Fault(port);
         TAutocalADC m(port, 0, 0, false, aadcmFull);
-        m.Start();
-        port.Run(m);
-        EXPECT_EQ(port.End, TAutocalEnd::Cancel);
-        EXPECT_EQ(m.Result(), arcFailed);
-        EXPECT_EQ(port.Get(kAutocalResultSetting), arcFailed);
-        EXPECT_NE(m.Reason().find(c.Reason), std::string::npos) << m.Reason();
+        port.ExpectEnd(m, TAutocalEnd::Cancel, arcFailed, c.Reason);
     }
 }
 

@@ -128,12 +128,7 @@ TEST(AutocalChannels, FaultsEndAsFailedOrWithWarningsAndTheReason) {
         TAutocalTestPort port;
         c.Fault(port);
         TAutocalChs m(port, true, false);
-        m.Start();
-        port.Run(m);
-        EXPECT_EQ(port.End, c.End);
-        EXPECT_EQ(m.Result(), c.Result);
-        EXPECT_EQ(port.Get(kAutocalResultSetting), c.Result);
-        EXPECT_NE(m.Reason().find(c.Reason), std::string::npos) << m.Reason();
+        port.ExpectEnd(m, c.End, c.Result, c.Reason);
         if (c.Result == arcFailed) {
             EXPECT_EQ(port.EndText, "CalibrationFailed");
         }

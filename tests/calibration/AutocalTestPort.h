@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "calibration/AutocalPort.h"
 #include "calibration/AutocalSimPlant.h"
 #include "instrument/Interpolator.h"
@@ -137,6 +139,17 @@ public:
             ++Acquisitions;
             m.Step(Plant.Acquire(LastParams));
         }
+    }
+    // Starts the machine, runs it to its end and checks the end: how the window closed, the result (in the
+    // result setting as well) and a part of the reason.
+    template <class TMachine>
+    void ExpectEnd(TMachine& m, TAutocalEnd end, int result, const char* reason) {
+        m.Start();
+        Run(m);
+        EXPECT_EQ(End, end);
+        EXPECT_EQ(m.Result(), result);
+        EXPECT_EQ(Get(kAutocalResultSetting), result);
+        EXPECT_NE(m.Reason().find(reason), std::string::npos) << m.Reason();
     }
     bool LabelSeen(const std::string& part) const {
         for (const auto& l : Labels)

@@ -86,12 +86,7 @@ TEST(AutocalTimebase, FaultsEndTheRunAsFailedWithTheReason) {
         TAutocalTestPort port;
         c.Fault(port);
         TAutocalTBF m(port, true);
-        m.Start();
-        port.Run(m);
-        EXPECT_EQ(port.End, TAutocalEnd::Cancel);
-        EXPECT_EQ(m.Result(), arcFailed);
-        EXPECT_EQ(port.Get(kAutocalResultSetting), arcFailed);
-        EXPECT_NE(m.Reason().find(c.Reason), std::string::npos) << m.Reason();
+        port.ExpectEnd(m, TAutocalEnd::Cancel, arcFailed, c.Reason);
     }
 }
 
