@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "calibration/CalibrationPolicy.h"
 #include "calibration/CalibrationTier.h"
 #include "common/DialogService.h"
 #include "core/CoreHooks.h"
@@ -207,13 +208,8 @@ std::optional<std::string> TAutocalSession::Query(const std::string& line) {
 
 bool TAutocalSession::SetCalParams(const TCalParams& p) {
     FLastParams = p;
+    SetCalibrationChannelSwitches(St, p.Channels, p.Display);
     const int last = LastChannel();
-    for (int ch = 0; ch <= last; ++ch) {
-        const bool in = (p.Channels >> ch) & 1;
-        const std::string w = AutocalChannelWord(ch);
-        Set(w + ":Display", in && p.Display);
-        Set(w + ":AcqOnlyEn", in);
-    }
     for (int ch = 0; ch <= last; ++ch) {
         if (!((p.Channels >> ch) & 1)) continue;
         const std::string w = AutocalChannelWord(ch);

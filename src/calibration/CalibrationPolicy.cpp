@@ -4,13 +4,10 @@
 #include <cstdio>
 
 #include "common/DialogService.h"
-#include "core/MainCommands.h"
 #include "display/DisplayServices.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
-#include "instrument/AcquisitionBreak.h"
-#include "signal/TimeBaser.h"
 #include "signal/UtilitySettings.h"
 
 namespace zs {
@@ -23,12 +20,6 @@ void Set(TCalibrationTier& st, const std::string& mnemonic, double v) {
     else if (auto* d = dynamic_cast<TDoubleEditApplHandler*>(h)) d->ChangeValueFromProgram(v);
     else if (auto* o = dynamic_cast<TOnOffAppleHandler*>(h)) o->ChangeValueFromProgram(v != 0);
     else if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) r->ChangeValueFromProgram(static_cast<int>(v));
-}
-
-// The item of a selector by its name (the first item when there is none of that name).
-void SetItem(TCalibrationTier& st, const std::string& mnemonic, const char* item) {
-    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(FindSetting(&st.Env(), mnemonic)))
-        r->ChangeValueFromProgram(std::max(r->FindItem(item), 0));
 }
 
 // Puts a number in place of the first printf-style real conversion ("%.1f") of a language text; the
@@ -97,36 +88,6 @@ void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool
         Set(st, n + ":Display", in && display);
         Set(st, n + ":AcqOnlyEn", in);
     }
-}
-
-void SetCalParams(TCalibrationTier& st, bool display, unsigned channels, int samplingMode, double offsetCh34,
-                  double offsetCh12, bool vectors, double samplePeriod, double scale, double recordLength) {
-    SetCalibrationChannelSwitches(st, channels, display);
-    for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
-        if (!((channels >> ch) & 1u)) continue;
-        const std::string n = "Ch" + std::to_string(ch + 1);
-        Set(st, n + ":Scale", scale);
-        Set(st, n + ":Offset", ch >= 2 ? offsetCh34 : offsetCh12);
-        Set(st, n + ":Position", 0);
-        Set(st, "Displ:" + n + ":PersistTime", 0.5);
-        SetItem(st, "Displ:" + n + ":Persistence", vectors ? "Simple" : "VarPersist");
-        SetItem(st, "Displ:" + n + ":Style", vectors ? "Vectors" : "Dots");
-    }
-    Set(st, "Displ:Dot3x3", 0);
-    // A mismatch of the timebase is not acted on: the calibration checks its own results.
-    (void)SetTimeBaseExact(st, static_cast<TTBSmplMode>(samplingMode), recordLength, samplePeriod);
-}
-
-void StopAcquisitionForCalibration(TCalibrationTier& st) {
-    BreakAcquisition(st, false);
-    SetRunControlStop(st);
-    CallHook(st.Core.Hooks.ClearScreens);
-}
-
-void SwitchOffAnalysesForCalibration(TCalibrationTier& st) {
-    for (const char* m : {"Meas:Display", "Hist:Axis", "Mark:Type", "Eye:Measure"}) SetItem(st, m, "Off");
-    for (int f = 1; f <= 4; ++f) Set(st, "F" + std::to_string(f) + ":On", 0);
-    Set(st, "Mask:TestOn", 0);
 }
 
 void InstallCalibrationPolicy(TCalibrationTier& st) {

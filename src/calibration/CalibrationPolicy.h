@@ -1,6 +1,6 @@
 #pragma once
 // What the calibrations share: the question before a self-calibration and the start of the chosen
-// calibrations, and the routines that put the channels and the timebase into a defined state for a step.
+// calibrations, and the switches of the channels a calibration step acquires.
 #include <string>
 
 #include "calibration/CalibrationTier.h"
@@ -22,10 +22,6 @@ void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl);
 
 // channels: bit n for Ch<n+1>.
 void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool display);
-void SetCalParams(TCalibrationTier& st, bool display, unsigned channels, int samplingMode, double offsetCh34,
-                  double offsetCh12, bool vectors, double samplePeriod, double scale, double recordLength);
-void StopAcquisitionForCalibration(TCalibrationTier& st);
-void SwitchOffAnalysesForCalibration(TCalibrationTier& st);
 
 void InstallCalibrationPolicy(TCalibrationTier& st);
 
