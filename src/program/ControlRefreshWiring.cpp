@@ -4,6 +4,7 @@
 #include "display/DisplayServices.h"
 #include "display/DisplayTypes.h"
 #include "framework/AppleHandler.h"
+#include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "program/ProgramState.h"
 #include "signal/ChannelSettings.h"
@@ -15,10 +16,6 @@ namespace {
 
 void Refresh(TAppleHandler* h) {
     if (h) h->UpdateAllSwitchers();
-}
-
-void RefreshByMnemonic(TProgramState& st, const std::string& mnemonic) {
-    Refresh(st.Root().FindHandlerOfFullMnemonic(mnemonic));
 }
 
 // The record length, sample rate and scale editors and the sampling-mode selector, with their warning
@@ -34,7 +31,7 @@ void RefreshTimebaseControls(TProgramState& st) {
 }  // namespace
 
 void RefreshLevelControlsOfSignals(TProgramState& st) {
-    for (int m = 1; m <= 2; ++m) RefreshByMnemonic(st, "Mark:M" + std::to_string(m) + ":YPos");
+    for (TDoubleEditApplHandler* h : st.Analysis.Markers.H.YPos) Refresh(h);
     for (const THistEdgeHandlers& e : st.Analysis.Histogram.H.Edges) {
         Refresh(e.Top);
         Refresh(e.Bottom);
@@ -51,8 +48,11 @@ void RefreshControlsAfterScaleChange(TProgramState& st) {
             Refresh(h.Scale);
             Refresh(h.Offset);
         }
-    for (int m = 1; m <= 2; ++m)
-        for (const char* axis : {":XPos", ":YPos"}) RefreshByMnemonic(st, "Mark:M" + std::to_string(m) + axis);
+    const TMarkerHandlers& marks = st.Analysis.Markers.H;
+    for (size_t m = 0; m < 2; ++m) {
+        Refresh(marks.XPos[m]);
+        Refresh(marks.YPos[m]);
+    }
     for (const THistEdgeHandlers& e : st.Analysis.Histogram.H.Edges)
         for (TIntEditApplHandler* h : {e.Top, e.Bottom, e.Left, e.Right}) Refresh(h);
     UpdateFunctionOperandUnits(st);

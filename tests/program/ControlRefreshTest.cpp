@@ -57,14 +57,16 @@ TEST(ControlRefreshTest, TheFirstAcquisitionAfterAPositionChangeRefreshesTheLeve
         Remote(st, "Header OFF");
         Acquire(st, 1);
         // The levels are stored in screen quanta and shown in volts around the channel's position.
-        TShownText base(st, "Meas:Ch1:Base"), histTop(st, "Hist:WVert:Top");
-        const std::string baseBefore = base.Text(), topBefore = histTop.Text();
+        TShownText base(st, "Meas:Ch1:Base"), histTop(st, "Hist:WVert:Top"), markY(st, "Mark:M1:YPos");
+        const std::string baseBefore = base.Text(), topBefore = histTop.Text(), markBefore = markY.Text();
         Remote(st, "Ch1:Position 2");
         Acquire(st, 1);
         ASSERT_FALSE(base.Shown.empty()) << "the measurement level's editor kept its old text";
         ASSERT_FALSE(histTop.Shown.empty()) << "the histogram window's editor kept its old text";
+        ASSERT_FALSE(markY.Shown.empty()) << "the horizontal marker's editor kept its old text";
         EXPECT_NE(base.Shown.back(), baseBefore);
         EXPECT_NE(histTop.Shown.back(), topBefore);
+        EXPECT_NE(markY.Shown.back(), markBefore);
         // Once only: the next acquisition has nothing pending.
         const size_t n = base.Shown.size();
         Acquire(st, 1);
