@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "core/UserDataFolders.h"
 #include "display/DisplayEnv.h"
 #include "display/DisplayState.h"
 #include "display/ZoomZones.h"
@@ -24,7 +23,6 @@
 #include "framework/HandlerKinds.h"
 #include "gui/analysis/MathSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
-#include "gui/core/MainWindow.h"
 #include "gui/core/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/display/ScreenWidget.h"
@@ -33,46 +31,28 @@
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/MnemonicPanel.h"
-#include "program/ProgramState.h"
-#include "program/StartUp.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
 #include "NamedControl.h"
-#include "support/BindingFaults.h"
-#include "support/FakeDialogs.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "WindowFixture.h"
 
 namespace zs {
 namespace {
 
 using test::Control;
 
-class DisplayMeasSaveMenusTest : public ::testing::Test {
+class DisplayMeasSaveMenusTest : public test::WindowFixture {
 protected:
     DisplayMeasSaveMenusTest() {
-        st.Env().Dialogs = &dialogs;
-        st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
-        InstallModuleHooks(st);
-        RegisterAllSettings(st);
         gui::RegisterDisplaySideMenu();
         gui::RegisterMeasSideMenu();
         gui::RegisterSaveRecallSideMenu();
         window = std::make_unique<gui::TMainWindow>(st);
-        window->show();
-        window->resize(1280, 900);
-        QApplication::processEvents();
+        ShowWindow();
     }
     ~DisplayMeasSaveMenusTest() override {
         window.reset();
         for (int m : {SMDisp, SMMeas, SMSaRe}) gui::RegisterSideMenuForm(m, nullptr);
-        st.Env().Dialogs = nullptr;
-    }
-    std::string Remote(const std::string& line) {
-        std::string respond;
-        st.Root().ExecuteStringOfCommands(line, false, respond);
-        QApplication::processEvents();
-        return respond;
     }
     TAppleHandler* Handler(const std::string& path) { return st.Root().FindHandlerOfFullMnemonic(path); }
     template <class T>
@@ -82,29 +62,9 @@ protected:
         EXPECT_NE(f, nullptr) << menu;
         return f;
     }
-    // Clicks item i of a button grid.
-    void ClickItem(gui::TApplButtonsGridWidget* g, int i) {
-        ASSERT_NE(g, nullptr);
-        ASSERT_TRUE(g->isVisible());
-        const TRectA r = g->Grid().Layout().ButtonRect(i);
-        QTest::mouseClick(g, Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-        QApplication::processEvents();
-    }
-    void Click(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        QApplication::processEvents();
-    }
     // Shows page n of the form on the left.
     void Page(int n) { Remote("Gui:SideMenu:Left:Page " + std::to_string(n)); }
 
-    test::TempDir dir;
-    test::ScopedEnv data{"XDG_DATA_HOME", (dir.Path() + "/data").c_str()};
-    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.Path() + "/config").c_str()};
-    test::FakeDialogs dialogs;
-    TProgramState st;
-    test::TNoBindingFaults faults{st.BindingLog()};
-    std::unique_ptr<gui::TMainWindow> window;
 };
 
 TEST_F(DisplayMeasSaveMenusTest, TheDisplayMenuSetsItsSettingsAndFollowsTheChosenTrace) {

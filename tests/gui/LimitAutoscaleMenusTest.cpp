@@ -12,42 +12,30 @@
 #include <string>
 
 #include "analysis/Autoscale.h"
-#include "core/UserDataFolders.h"
 #include "gui/analysis/AutoscaleWindow.h"
 #include "gui/analysis/MeasSideMenu.h"
-#include "gui/core/MainWindow.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SettingsSideMenus.h"
-#include "program/ProgramState.h"
-#include "program/StartUp.h"
 #include "NamedControl.h"
-#include "support/FakeDialogs.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "WindowFixture.h"
 
 namespace zs {
 namespace {
 
 using test::Control;
 
-class LimitAutoscaleMenusTest : public ::testing::Test {
+class LimitAutoscaleMenusTest : public test::WindowFixture {
 protected:
     LimitAutoscaleMenusTest() {
-        st.Env().Dialogs = &dialogs;
-        st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
-        InstallModuleHooks(st);
-        RegisterAllSettings(st);
         gui::RegisterMeasSideMenu();
         gui::InstallMeasSideMenuHooks(st);
         window = std::make_unique<gui::TMainWindow>(st);
         gui::InstallSettingsSideMenus(st, [this]() -> QWidget* { return window.get(); });
         gui::InstallAutoscaleWindow(st, [this]() -> QWidget* { return window.get(); });
-        window->show();
-        window->resize(1280, 900);
-        QApplication::processEvents();
+        ShowWindow();
     }
     ~LimitAutoscaleMenusTest() override {
         gui::RemoveAutoscaleWindow(st);
@@ -55,38 +43,12 @@ protected:
         gui::RemoveMeasSideMenuHooks(st);
         window.reset();
         gui::RegisterSideMenuForm(SMMeas, nullptr);
-        st.Env().Dialogs = nullptr;
-    }
-    std::string Remote(const std::string& line) {
-        std::string respond;
-        st.Root().ExecuteStringOfCommands(line, false, respond);
-        QApplication::processEvents();
-        return respond;
-    }
-    void ClickItem(gui::TApplButtonsGridWidget* g, int i) {
-        ASSERT_NE(g, nullptr);
-        ASSERT_TRUE(g->isVisible());
-        const TRectA r = g->Grid().Layout().ButtonRect(i);
-        QTest::mouseClick(g, Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-        QApplication::processEvents();
-    }
-    void Click(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        QApplication::processEvents();
     }
     QWidget* AutoscaleWindow() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == "AutoScalFrm" && w->isVisible()) return w;
         return nullptr;
     }
-
-    test::TempDir dir;
-    test::ScopedEnv data{"XDG_DATA_HOME", (dir.Path() + "/data").c_str()};
-    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.Path() + "/config").c_str()};
-    test::FakeDialogs dialogs;
-    TProgramState st;
-    std::unique_ptr<gui::TMainWindow> window;
 };
 
 TEST_F(LimitAutoscaleMenusTest, TheLimitPageFollowsTheSlotsAndRebindsTheSlotPanel) {

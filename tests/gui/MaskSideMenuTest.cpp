@@ -10,46 +10,32 @@
 #include <memory>
 #include <string>
 
-#include "core/UserDataFolders.h"
-#include "gui/core/MainWindow.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/integrity/MaskSideMenu.h"
 #include "gui/signal/SettingsSideMenus.h"
-#include "program/ProgramState.h"
-#include "program/StartUp.h"
 #include "NamedControl.h"
-#include "support/FakeDialogs.h"
-#include "support/ScopedEnv.h"
-#include "support/TempDir.h"
+#include "WindowFixture.h"
 
 namespace zs {
 namespace {
 
 using test::Control;
 
-class MaskSideMenuTest : public ::testing::Test {
+class MaskSideMenuTest : public test::WindowFixture {
 protected:
-    MaskSideMenuTest() {
-        st.Env().Dialogs = &dialogs;
-        st.Env().LanguageText = [this](const std::string& key) { return st.Core.Language.Strings.GetS(key); };
-        st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
-        InstallModuleHooks(st);
-        RegisterAllSettings(st);
+    MaskSideMenuTest() : WindowFixture(true) {
         gui::RegisterMaskSideMenu();
         window = std::make_unique<gui::TMainWindow>(st);
         gui::InstallSettingsSideMenus(st, [this]() -> QWidget* { return window.get(); });
-        window->show();
-        window->resize(1280, 900);
-        QApplication::processEvents();
+        ShowWindow();
     }
     ~MaskSideMenuTest() override {
         gui::RemoveSettingsSideMenus(st);
         window.reset();
         gui::RegisterSideMenuForm(SMMask, nullptr);
-        st.Env().Dialogs = nullptr;
     }
     std::string Remote(const std::string& line) {
         std::string respond;
@@ -71,13 +57,6 @@ protected:
             }
         return shown;
     }
-
-    test::TempDir dir;
-    test::ScopedEnv data{"XDG_DATA_HOME", (dir.Path() + "/data").c_str()};
-    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.Path() + "/config").c_str()};
-    test::FakeDialogs dialogs;
-    TProgramState st;
-    std::unique_ptr<gui::TMainWindow> window;
 };
 
 TEST_F(MaskSideMenuTest, TheGroupPanelAndTheCountEditorFollowTheirSettingsAtOnce) {
