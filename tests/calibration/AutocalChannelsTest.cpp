@@ -9,20 +9,6 @@ namespace {
 
 using test::TAutocalTestPort;
 
-// What a run left in the model: every band of every calibrated channel within the tolerances of the run.
-void ExpectCalibrated(TAutocalTestPort& port, int lastCh, std::vector<int> bands) {
-    const double V = 0.15;
-    for (int ch = 0; ch <= lastCh; ++ch)
-        for (int b : bands) {
-            SCOPED_TRACE(AutocalChannelWord(ch) + " " + AutocalBandWord(b));
-            EXPECT_NEAR(port.Plant.EffectiveGain(ch, b), 1.0, 0.0035);
-            EXPECT_NEAR(port.Plant.ResidualZeroVolts(ch, b, 0.25), 0.0, 6e-4);
-            EXPECT_NEAR(port.Plant.EffectiveOffsetGain(ch, b), 1.0, 5e-4 / V + 1e-4);
-            EXPECT_LT(port.Plant.BranchGainSpread(ch, b), 2.5e-4);
-            EXPECT_LT(port.Plant.BranchOffsetSpread(ch, b), 0.6);
-        }
-}
-
 TEST(AutocalChannels, RemovesTheBuiltInErrorsOfEveryChannelAndBand) {
     TAutocalTestPort port;
     TAutocalChs m(port, true, false);
@@ -31,12 +17,7 @@ TEST(AutocalChannels, RemovesTheBuiltInErrorsOfEveryChannelAndBand) {
     ASSERT_EQ(port.End, TAutocalEnd::Ok) << m.Reason() << "\n" << m.Report().Text();
     EXPECT_EQ(m.Result(), arcComplete);
     EXPECT_EQ(port.Get(kAutocalResultSetting), arcComplete);
-    ExpectCalibrated(port, 3, {0, 1, 2});
-    for (int ch = 0; ch < 4; ++ch) {
-        SCOPED_TRACE(ch);
-        EXPECT_NEAR(port.Plant.ComparatorZeroError(ch), 0, 8);
-        EXPECT_NEAR(port.Plant.ComparatorGain(ch), 1.0, 0.0011 / 0.15);
-    }
+    test::ExpectChannelsCalibrated(port.Plant, 3, {0, 1, 2}, 0x0F);
     // The coarse and fine gain of Ch1 Full (gain error 0.97) from the model: 63 - [31 - log(0.97) / log(fine)].
     EXPECT_EQ(port.Get(VerticalBandKey(0, 0, "AdcGain")), 0);
     EXPECT_NEAR(port.Get(VerticalBandKey(0, 0, "AdcRef")), 63 - std::nearbyint(31 - std::log(0.97) / std::log(1.002657619)), 1);
@@ -61,7 +42,7 @@ TEST(AutocalChannels, ATwoChannelModelWithoutMiddleBandRunsFullThenNarrow) {
     std::vector<std::string> got;
     for (const auto& l : port.Labels) got.push_back(l.substr(0, 2));
     EXPECT_EQ(got, want);
-    ExpectCalibrated(port, 1, {0, 2});
+    test::ExpectChannelsCalibrated(port.Plant, 1, {0, 2});
     EXPECT_TRUE(m.Report().Contains("G. Switch Bandwidth to Narrow"));
 }
 

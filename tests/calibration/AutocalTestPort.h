@@ -158,4 +158,26 @@ public:
     }
 };
 
+// What a channel calibration left in the model: every band of every calibrated channel within the
+// tolerances of the run, and the trigger comparators of the channels in `trig`.
+inline void ExpectChannelsCalibrated(const TAutocalSimPlant& plant, int lastCh, const std::vector<int>& bands,
+                                     uint8_t trig = 0) {
+    const double V = 0.15;
+    for (int ch = 0; ch <= lastCh; ++ch) {
+        for (int b : bands) {
+            SCOPED_TRACE(AutocalChannelWord(ch) + " " + AutocalBandWord(b));
+            EXPECT_NEAR(plant.EffectiveGain(ch, b), 1.0, 0.0035);
+            EXPECT_NEAR(plant.ResidualZeroVolts(ch, b, 0.25), 0.0, 6e-4);
+            EXPECT_NEAR(plant.EffectiveOffsetGain(ch, b), 1.0, 5e-4 / V + 1e-4);
+            EXPECT_LT(plant.BranchGainSpread(ch, b), 2.5e-4);
+            EXPECT_LT(plant.BranchOffsetSpread(ch, b), 0.6);
+        }
+        if ((trig >> ch) & 1) {
+            SCOPED_TRACE(AutocalChannelWord(ch) + " trigger");
+            EXPECT_NEAR(plant.ComparatorZeroError(ch), 0, 8);
+            EXPECT_NEAR(plant.ComparatorGain(ch), 1.0, 0.0011 / V);
+        }
+    }
+}
+
 }  // namespace zs::test

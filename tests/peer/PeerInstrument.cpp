@@ -63,6 +63,16 @@ void TPeerInstrument::ClearFaults() {
     FFaults.clear();
 }
 
+void TPeerInstrument::SetAnalog(IPeerAnalog* analog) {
+    std::lock_guard<std::mutex> g(FLock);
+    FAnalog = analog;
+}
+
+void TPeerInstrument::Locked(const std::function<void()>& f) const {
+    std::lock_guard<std::mutex> g(FLock);
+    f();
+}
+
 void TPeerInstrument::SetStream(const TStreamPlan& plan) {
     std::lock_guard<std::mutex> g(FLock);
     FPlan = plan;
@@ -138,6 +148,8 @@ std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::strin
     const size_t blank = line.find(' ');
     const std::string path = upper.substr(0, blank);
     const std::string arg = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    if (FAnalog)
+        if (auto a = FAnalog->Answer(line)) return *a;
     if (path == "TEST:RGDAC:DATA?") return arg;
     if (FProbe.On && path == "PROBE:GETANSWER?") return ProbeAnswer(arg);
     if (FProbe.On && path == "PROBE:GETALARM?" && !FAnswers.count(path))
@@ -298,6 +310,7 @@ std::string TPeerInstrument::ProbeAnswer(const std::string& countArg) const {
 
 std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {
     FTranscript.push_back(line);
+    if (FAnalog) FAnalog->OnLine(line);
     const std::string upper = Upper(line);
     const std::string path = upper.substr(0, upper.find(' '));
     const bool query = !path.empty() && path.back() == '?';
@@ -368,7 +381,13 @@ void TPeerInstrument::StartStream() {
     FEscapePending = false;
     FSegmentWords.clear();
     FSegmentPos = 0;
-    if (FPlan.Segments > 0) {
+    if (FAnalog) {
+        for (uint16_t w : {kEscape, kTimeOffset, uint16_t{5}, uint16_t{1}, uint16_t{0x1234}}) FSegmentWords.push_back(w);
+        // A sample is never 0, which is the escape word.
+        for (uint16_t w : FAnalog->RecordWords()) FSegmentWords.push_back(w == kEscape ? uint16_t{1} : w);
+        FSegmentWords.push_back(kEscape);
+        FSegmentWords.push_back(kEndOfSignal);
+    } else if (FPlan.Segments > 0) {
         int sample = 0;
         auto stamp = [&](uint64_t ticks) {
             for (uint16_t w : {kEscape, kSegmentStamp, static_cast<uint16_t>(ticks & 0xFFFF),

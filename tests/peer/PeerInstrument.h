@@ -6,8 +6,10 @@
 // Thread-safe: the TCP server runs it in its own thread while the test reads the transcript.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +60,17 @@ struct TStreamPlan {
     int ExtraStamps = 0;
 };
 
+// The analogue side a test may plug into the instrument: it sees every line received, may answer a query
+// before the instrument's own answers, and makes the sample words of each record, interleaved over the
+// channels taking part. The instrument calls it under its own lock, so it must not call back.
+class IPeerAnalog {
+public:
+    virtual ~IPeerAnalog() = default;
+    virtual void OnLine(const std::string& line) = 0;
+    virtual std::optional<std::string> Answer(const std::string& line) = 0;
+    virtual std::vector<uint16_t> RecordWords() = 0;
+};
+
 class TPeerInstrument {
 public:
     TPeerInstrument();
@@ -86,6 +99,12 @@ public:
     std::pair<int, int> ProbeWindow(int slot) const;  // lower, upper
     // The byte strings the program sent to the module, in order.
     std::vector<std::string> ProbeCommands() const;
+
+    // With an analogue side, "Run:GO" streams one record of its words (behind the time-offset block, up to
+    // the end code) instead of the counting samples of the stream plan. Null: none.
+    void SetAnalog(IPeerAnalog* analog);
+    // Runs f while no line is taken (to read the analogue side between requests).
+    void Locked(const std::function<void()>& f) const;
 
     // What the tests assert on.
     std::vector<std::string> Transcript() const;
@@ -133,6 +152,7 @@ private:
         std::vector<std::string> Commands;
     } FProbe;
     bool FAllCrLf = true;
+    IPeerAnalog* FAnalog = nullptr;
 
     bool FStreaming = false;
     bool FBreakRequested = false;

@@ -1,0 +1,133 @@
+// Whole calibrations against an instrument on the LAN whose analogue side has known errors: the run's
+// settings travel as instrument commands, its acquisitions come back as converter codes in the sample
+// stream, and its corrections are written to the instrument's calibration memory and read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "AutocalTestPort.h"
+#include "PeerCalPlant.h"
+#include "calibration/AutocalAdc.h"
+#include "calibration/AutocalRun.h"
+#include "calibration/AutocalSession.h"
+#include "calibration/CalibrationUnit.h"
+#include "instrument/AcqStep.h"
+#include "instrument/CalibrationFlash.h"
+#include "peer/PeerFixture.h"
+#include "program/StartUp.h"
+#include "signal/ChannelSettings.h"
+#include "support/TempDir.h"
+
+namespace zs::test {
+namespace {
+
+class AutocalOverLanTest : public PeerFixture {
+protected:
+    AutocalOverLanTest() {
+        state.Core.Folders = MakeUserDataFolders(dir.Path());
+        std::filesystem::create_directories(state.Core.Folders[OthersFolder]);
+        InstallModuleHooks(state);
+        InitLanguages(state);
+        RegisterAllSettings(state);
+        InstallCalibrationUnit(state);
+        peer.SetAnswer("Freq:Ready?", "OFF");
+        plant.InstallInto(peer);
+        // A whole record in one transfer.
+        peer::TStreamPlan plan;
+        plan.ChunkWords = 16384;
+        peer.SetStream(plan);
+        // The window's part: it begins the run and keeps the acquisitions coming until the run closes.
+        state.Calibration.Hooks.RunAutocalWindow = [this](TAutocalSession& s) {
+            s.Begin();
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+            while (s.End() == TAutocalEnd::None && !s.Ended() && std::chrono::steady_clock::now() < limit) {
+                AcqProcessStep(state);
+                std::this_thread::yield();
+            }
+            if (s.End() == TAutocalEnd::None) s.Close(s.Ended() && s.EndOk() ? TAutocalEnd::Ok : TAutocalEnd::Cancel);
+            return s.End();
+        };
+    }
+    ~AutocalOverLanTest() override { peer.SetAnalog(nullptr); }
+
+    void Connect(int host) {
+        StartLan(host);
+        ASSERT_EQ(ConnectOverLan(), crConnected);
+        state.Instrument.UnitReadyFlag = true;
+        // As the work with a new unit begins: the channels take the converter description it answers.
+        ApplyAdcInfoToChannelHandlers(state);
+        last = state.Core.Identity.ModelTables.MaxChannelIndex();
+        ASSERT_GE(last, 0);
+    }
+    std::string Report(int kind) {
+        std::ifstream r(AutocalReportPath(state, kind), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(r), {});
+    }
+    // Every value of the module is the one the instrument holds.
+    void ExpectHeldByTheInstrument(int module) {
+        const std::string prefix = FlashModulePrefix(module);
+        for (const TFlashKey& k : FlashModuleKeys(state, module)) {
+            const std::string held = peer.FlashValue(prefix + k.Key);
+            if (held.empty()) continue;  // never written nor read: the instrument's own
+            EXPECT_DOUBLE_EQ(std::stod(held), GetFlashValue(state, module, k.Key)) << prefix + k.Key;
+        }
+    }
+
+    TempDir dir;
+    TPeerCalPlant plant;
+    int last = -1;
+};
+
+TEST_F(AutocalOverLanTest, ChannelCalibrationRemovesTheInstrumentsErrorsAndStoresTheResult) {
+    Connect(90);
+    const size_t before = peer.Transcript().size();
+    ASSERT_TRUE(StartChannelCalibration(state, arqProgram, false, true)) << Report(akChannels);
+    EXPECT_EQ(AutocalSettingValue(state, kAutocalResultSetting), arcComplete);
+    EXPECT_NE(Report(akChannels).find("Calibration COMPLETE!"), std::string::npos) << Report(akChannels);
+    std::vector<int> bands;
+    for (int b = 0; b < 3; ++b)
+        if (state.Core.Identity.ModelTables.ChannelsWithBandMask(b)) bands.push_back(b);
+    peer.Locked([&] {
+        EXPECT_GT(plant.Records(), 100);
+        ExpectChannelsCalibrated(plant.Plant, last, bands, state.Core.Identity.ModelTables.TrigChannelsMask);
+    });
+    // The module was stored on the instrument and read back from it.
+    const auto sent = LinesFrom(before);
+    const std::string store = FlashModuleCommand(camVertical, fcCalibre, true);
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const std::string& l) { return l.rfind(store, 0) == 0; })) << store;
+    ExpectHeldByTheInstrument(camVertical);
+    EXPECT_DOUBLE_EQ(GetFlashValue(state, camVertical, "Ch1:Full:AdcRef"), plant.Value(VerticalBandKey(0, 0, "AdcRef")));
+}
+
+TEST_F(AutocalOverLanTest, ConverterCalibrationEvensOutTheBranchesOnTheInstrument) {
+    Connect(91);
+    ASSERT_TRUE(StartAdcCalibration(state, 0, 0, false, true, aadcmFull)) << Report(akAdc);
+    peer.Locked([&] {
+        EXPECT_LT(plant.Plant.BranchGainSpread(0, 0), 1.5 / 8192);
+        EXPECT_LT(plant.Plant.BranchOffsetSpread(0, 0), 1.0);
+    });
+    ExpectHeldByTheInstrument(camVertical);
+}
+
+// A remote client's run with a signal on an input stops, and the instrument keeps its values.
+TEST_F(AutocalOverLanTest, ASignalOnAnInputStopsARemoteRunBeforeAnythingIsWritten) {
+    Connect(92);
+    peer.Locked([&] { plant.Plant.SignalOnInput = 0.2; });
+    const size_t before = peer.Transcript().size();
+    EXPECT_FALSE(StartChannelCalibration(state, arqRemote, false, true));
+    EXPECT_EQ(AutocalSettingValue(state, kAutocalResultSetting), arcFailed);
+    EXPECT_NE(Report(akChannels).find("signal"), std::string::npos) << Report(akChannels);
+    // Reading the module again afterwards is fine; a value sent with the query is a write.
+    for (const std::string& l : LinesFrom(before))
+        EXPECT_FALSE(l.rfind("Flash:Vertical:Ch", 0) == 0 && l.find(' ') != std::string::npos)
+            << "a correction reached the instrument: " << l;
+    EXPECT_EQ(peer.FlashValue(VerticalBandKey(0, 0, "AdcRef")), "32");
+}
+
+}  // namespace
+}  // namespace zs::test

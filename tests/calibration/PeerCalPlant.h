@@ -1,0 +1,175 @@
+#pragma once
+// The analogue side of the emulated instrument for the calibrations: the simulated instrument's model
+// of the converters, trigger comparators and calibration edge, driven only by what reached the
+// instrument over the link (the channel offsets and bands, the calibration voltages, the trigger
+// source and levels, the calibration modules' values and the timebase set-up). Each record it makes
+// is sent as converter codes, which the program turns back into volts by the converter description
+// the instrument answers; the branch reports and comparator readings are the model's.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calibration/AutocalPort.h"
+#include "calibration/AutocalSimPlant.h"
+#include "peer/PeerInstrument.h"
+
+namespace zs::test {
+
+class TPeerCalPlant : public peer::IPeerAnalog {
+public:
+    // The converter every channel answers with: full scale in volts, middle code, number of codes.
+    static constexpr double kFullScale = 2.0;
+    static constexpr const char* kAdcInfo = "2,8192,16384";
+
+    TPeerCalPlant() {
+        Plant.MiddleCode = 8192;
+        Plant.CodeRange = 16384;
+        // This instrument's own errors, apart from those of the simulated one.
+        for (auto& bands : Plant.Errors)
+            for (auto& e : bands) {
+                e.Gain *= 1.012;
+                e.Zero = -e.Zero * 0.8;
+                e.OffsetGain = 2 - e.OffsetGain;
+            }
+        for (auto& t : Plant.Trig) t.ZeroCodes = -t.ZeroCodes;
+        Plant.Setting = [this](const std::string& k) { return Value(k); };
+    }
+
+    TAutocalSimPlant Plant;
+
+    // The calibration values a new instrument holds: no correction of its own errors.
+    static std::vector<std::pair<std::string, std::string>> FactoryFlash() {
+        std::vector<std::pair<std::string, std::string>> v;
+        for (int ch = 0; ch < 4; ++ch) {
+            for (int b = 0; b < 3; ++b) {
+                v.emplace_back(VerticalBandKey(ch, b, "AdcGain"), "0");
+                v.emplace_back(VerticalBandKey(ch, b, "AdcRef"), "32");
+                v.emplace_back(VerticalBandKey(ch, b, "OffstZero"), "32768");
+                v.emplace_back(VerticalBandKey(ch, b, "OffstGain"), "100");
+                for (int j = 0; j < 8; ++j) {
+                    v.emplace_back(BranchKey(ch, b, j, "Gain"), "0");
+                    v.emplace_back(BranchKey(ch, b, j, "Offset"), "0");
+                }
+            }
+            v.emplace_back("Flash:Vertical:" + AutocalChannelWord(ch) + ":TrigLevel:Zero", "32768");
+            v.emplace_back("Flash:Vertical:" + AutocalChannelWord(ch) + ":TrigLevel:Gain", "100");
+        }
+        v.emplace_back("Flash:Calibrat:CalVoltage", "0.15");
+        v.emplace_back("Flash:TB:DacPhasing", "32768");
+        return v;
+    }
+    // Puts the factory values into the instrument's calibration memory and hooks the model in.
+    void InstallInto(peer::TPeerInstrument& p) {
+        p.EnableFlashMemory(true);
+        for (const auto& [k, v] : FactoryFlash()) {
+            p.SetFlashValue(k, v);
+            FValues[Upper(k)] = std::atof(v.c_str());
+        }
+        for (int ch = 1; ch <= 4; ++ch) p.SetAnswer("Ch" + std::to_string(ch) + ":GetAdcInfo?", kAdcInfo);
+        p.SetAnalog(this);
+    }
+
+    // The value the instrument works with, by the program's mnemonic.
+    double Value(const std::string& key) const {
+        const std::string u = Upper(key);
+        // The converter's range is fixed: a division is an eighth of the full scale.
+        if (u.size() == 9 && u.rfind("CH", 0) == 0 && u.compare(3, 6, ":SCALE") == 0) return kFullScale / 8;
+        const auto it = FValues.find(u);
+        return it == FValues.end() ? 0 : it->second;
+    }
+    int Records() const { return FRecords; }
+
+    void OnLine(const std::string& line) override {
+        Plant.Command(line);
+        const std::string u = Upper(line);
+        const size_t blank = u.find(' ');
+        std::string path = u.substr(0, blank);
+        const std::string arg = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        if (arg.empty()) return;
+        const double number = std::atof(arg.c_str());
+        const bool query = path.back() == '?';
+        if (query) path.pop_back();
+        if (path.rfind("FLASH:", 0) == 0) {
+            FValues[path] = number;
+        } else if (path.size() > 4 && path.rfind("CH", 0) == 0 && path[3] == ':') {
+            const std::string ch = "CH" + path.substr(2, 1);
+            const std::string what = path.substr(4);
+            if (what == "OFFSET") FValues[ch + ":OFFSET"] = number;
+            if (what == "CALVOLTAGE") FValues["SHADOW:" + ch + ":CALVOLT"] = number;
+            if (what == "BAND") {
+                const std::string b = Upper(arg);
+                FValues[ch + ":BAND"] = b == "MIDDLE" ? 1 : b == "NARROW" ? 2 : 0;
+            }
+        } else if (path == "TRIG:HF:CHANNEL") {
+            const std::string c = Upper(arg);
+            if (c.size() == 3 && c.rfind("CH", 0) == 0) FValues["TRIG:ANALOG:SOURCE"] = c[2] - '1';
+        } else if (path.rfind("TRIG:HF:CH", 0) == 0 && path.size() == 17 && path.compare(11, 6, ":LEVEL") == 0) {
+            FValues["TRIG:ANALOG:CH" + path.substr(10, 1) + ":LEVEL"] = number;
+        } else if (path == "ACQ:CHANNELS") {
+            std::istringstream in(arg);
+            FChannels = 0;
+            for (int c = 0; in >> c;)
+                if (c >= 1 && c <= 4) FChannels |= static_cast<uint8_t>(1u << (c - 1));
+        } else if (path == "ACQ:RECORDLEN") {
+            FRecordLength = std::atoi(arg.c_str());
+        } else if (path == "TB:TIMEBYPOINT") {
+            FPeriod = number;
+        } else if (path == "TB:MODE") {
+            FSampling = Upper(arg) == "REALTIME" ? csRealTime : csRandomEt;
+        }
+    }
+
+    std::optional<std::string> Answer(const std::string& line) override {
+        const std::string u = Upper(line);
+        for (const char* q : {"TEST:OTHER:DEBUGINF?", "TRIG:HF:COMPARVALUE?", "RUN:INTERPOL:STARTTEST?", "RUN:INTERPOL:GETHIST?"})
+            if (u.rfind(q, 0) == 0) return Plant.Answer(line);
+        return std::nullopt;
+    }
+
+    std::vector<uint16_t> RecordWords() override {
+        ++FRecords;
+        TCalParams cp;
+        cp.Channels = FChannels;
+        cp.RecordLength = FRecordLength;
+        cp.SamplePeriod = FPeriod;
+        cp.Sampling = FSampling;
+        cp.Scale = kFullScale / 8;
+        const TAutocalAcquisition a = Plant.Acquire(cp);
+        std::vector<uint16_t> words;
+        words.reserve(static_cast<size_t>(FRecordLength) * 4);
+        std::array<double, 4> offset{};
+        for (size_t ch = 0; ch < 4; ++ch) offset[ch] = Value("Ch" + std::to_string(ch + 1) + ":Offset");
+        for (int i = 0; i < FRecordLength; ++i)
+            for (int ch = 0; ch < 4; ++ch) {
+                if (!((FChannels >> ch) & 1)) continue;
+                const double v = a.Points[static_cast<size_t>(ch)][static_cast<size_t>(i)];
+                const long code = std::lround(Plant.MiddleCode + (v - offset[static_cast<size_t>(ch)]) / kFullScale * Plant.CodeRange);
+                words.push_back(static_cast<uint16_t>(std::clamp(code, 1L, 65535L)));
+            }
+        return words;
+    }
+
+private:
+    static std::string Upper(std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    }
+
+    std::map<std::string, double> FValues;
+    uint8_t FChannels = 0x01;
+    int FRecordLength = 500;
+    double FPeriod = 2e-9;
+    int FSampling = csRealTime;
+    int FRecords = 0;
+};
+
+}  // namespace zs::test
