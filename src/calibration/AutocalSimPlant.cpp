@@ -167,7 +167,7 @@ double TAutocalSimPlant::ComparatorGain(int ch) const {
     return S("Flash:Vertical:" + AutocalChannelWord(ch) + ":TrigLevel:Gain") / 100 * Trig[static_cast<size_t>(ch)].Gain;
 }
 
-TAutocalAcquisition TAutocalSimPlant::Acquire(const TCalParams& cp) {
+TAutocalAcquisition TAutocalSimPlant::Acquire(const TCalParams& cp, std::optional<double> firstTime) {
     TAutocalAcquisition a;
     a.Period = cp.SamplePeriod > 0 ? cp.SamplePeriod : 2e-9;
     const int n = std::max(1, cp.RecordLength);
@@ -188,6 +188,7 @@ TAutocalAcquisition TAutocalSimPlant::Acquire(const TCalParams& cp) {
         edge = 1e-9 + (idx >= 0 && idx < static_cast<int>(DelayError.size()) ? DelayError[static_cast<size_t>(idx)] : 0);
         first += unit(FRng) * a.Period;
     }
+    if (firstTime) first = *firstTime;
     edge += noise(FRng) / NoiseVolts * 5e-12;
     const double wander = ZeroWander * (2 * unit(FRng) - 1);
     const double ramp = 3e-10;

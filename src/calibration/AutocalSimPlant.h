@@ -49,16 +49,19 @@ public:
     bool DeadBranch = false;              // branch 1 of Ch1 always reads the middle code
     int FineTimeAnswerFault = -1;         // the time-table entry whose write is answered wrongly
     double SignalOnInput = 0;             // a DC signal on Ch1's input, volts
-    bool NoRealTimeEdge = false;
+    bool NoRealTimeEdge = false;          // the calibration edge never reaches Ch1 in real time
     bool ZeroCodeIgnored = false;         // the offset-zero code does not reach the converter
-    double ZeroWander = 0;                // volts: the zero moves by up to this much from one acquisition to the next          // the calibration edge never reaches Ch1 in real time
+    double ZeroWander = 0;                // volts: the zero moves by up to this much from one acquisition to the next
 
     // Reads a setting by mnemonic (the calibrations' values); unset gives its default.
     std::function<double(const std::string&)> Setting;
 
     void Command(const std::string& line);
     std::optional<std::string> Answer(const std::string& line);
-    TAutocalAcquisition Acquire(const TCalParams& cp);
+    // One acquisition of the calibration set-up. Its first point lies where the trigger left it (half a
+    // record before the trigger, in real time up to a sample period later), or at firstTime seconds from
+    // the trigger.
+    TAutocalAcquisition Acquire(const TCalParams& cp, std::optional<double> firstTime = std::nullopt);
 
     // What the corrections must reach: the ideal settings for the built-in errors.
     static constexpr double kCoarseStep = 1.122482033;

@@ -21,6 +21,7 @@
 #include "peer/PeerFixture.h"
 #include "program/StartUp.h"
 #include "signal/ChannelSettings.h"
+#include "signal/TimeBaseSolver.h"
 #include "support/TempDir.h"
 
 namespace zs::test {
@@ -59,10 +60,17 @@ protected:
         StartLan(host);
         ASSERT_EQ(ConnectOverLan(), crConnected);
         state.Instrument.UnitReadyFlag = true;
-        // As the work with a new unit begins: the channels take the converter description it answers.
+        // As the work with a new unit begins: the channels take the converter description it answers, the
+        // calibration modules are read from it.
         ApplyAdcInfoToChannelHandlers(state);
+        CallHook(state.Instrument.Hooks.ReadAllCalibrationFlash);
         last = state.Core.Identity.ModelTables.MaxChannelIndex();
         ASSERT_GE(last, 0);
+    }
+    // The instrument's value of a calibration setting, as it holds it.
+    double Held(const std::string& key) {
+        const std::string v = peer.FlashValue(key);
+        return v == "ON" ? 1 : v == "OFF" ? 0 : std::stod(v);
     }
     std::string Report(int kind) {
         std::ifstream r(AutocalReportPath(state, kind), std::ios::binary);
@@ -72,9 +80,8 @@ protected:
     void ExpectHeldByTheInstrument(int module) {
         const std::string prefix = FlashModulePrefix(module);
         for (const TFlashKey& k : FlashModuleKeys(state, module)) {
-            const std::string held = peer.FlashValue(prefix + k.Key);
-            if (held.empty()) continue;  // never written nor read: the instrument's own
-            EXPECT_DOUBLE_EQ(std::stod(held), GetFlashValue(state, module, k.Key)) << prefix + k.Key;
+            if (peer.FlashValue(prefix + k.Key).empty()) continue;  // never written nor set: the instrument's own
+            EXPECT_DOUBLE_EQ(Held(prefix + k.Key), GetFlashValue(state, module, k.Key)) << prefix + k.Key;
         }
     }
 
@@ -112,6 +119,33 @@ TEST_F(AutocalOverLanTest, ConverterCalibrationEvensOutTheBranchesOnTheInstrumen
         EXPECT_LT(plant.Plant.BranchOffsetSpread(0, 0), 1.0);
     });
     ExpectHeldByTheInstrument(camVertical);
+}
+
+// The equivalent-time parts carry their offsets through the interpolator's codes, whose levels the run
+// measures first; the real-time records of each sample period carry that step's delay error.
+TEST_F(AutocalOverLanTest, TimebaseCalibrationFindsTheInstrumentsInterpolatorPhaseAndDelays) {
+    Connect(93);
+    // One step with a large delay error, so that a table that is not measured cannot pass.
+    peer.Locked([&] { plant.Plant.DelayError[7] = 1.6e-9; });
+    ASSERT_TRUE(StartTimebaseCalibration(state, arqProgram, false, true)) << Report(akTimebase);
+    EXPECT_EQ(AutocalSettingValue(state, kAutocalResultSetting), arcComplete);
+    const TAutocalSimPlant& p = plant.Plant;
+    EXPECT_NEAR(Held("Flash:TB:Interp:LowLvl"), p.InterpLow, 4);
+    EXPECT_NEAR(Held("Flash:TB:Interp:HighLvl"), p.InterpHigh, 4);
+    const double dac = Held("Flash:TB:DacPhasing");
+    EXPECT_GT(dac, p.PhasingFrom + p.PhasingUnstable);
+    EXPECT_LT(dac, p.PhasingTo - p.PhasingUnstable);
+    EXPECT_NEAR(Held("Flash:TB:PhasePoint"), p.EdgeEarlyNs + 2, 0.25);
+    ExpectHeldByTheInstrument(camTB);
+    // The time table as read back from the instrument.
+    const std::vector<double>& table = state.Instrument.Flash.FineTimeTable;
+    ASSERT_EQ(table.size(), 35u);
+    EXPECT_EQ(peer.FlashValue("Flash:TB:FineDTime35"), "65535");
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double width = i == 0 ? 5e-10 : std::max(5e-10, RealTimeSamplePeriodOfIndex(static_cast<int>(i)) / 25);
+        EXPECT_NEAR(table[i], p.DelayError[i], width);
+    }
 }
 
 // A remote client's run with a signal on an input stops, and the instrument keeps its values.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -64,6 +65,10 @@ public:
         }
         v.emplace_back("Flash:Calibrat:CalVoltage", "0.15");
         v.emplace_back("Flash:TB:DacPhasing", "32768");
+        // Interpolator levels a little off the converter's own.
+        v.emplace_back("Flash:TB:Interp:LowLvl", "10000");
+        v.emplace_back("Flash:TB:Interp:HighLvl", "50000");
+        v.emplace_back("Flash:TB:Interp:Inversion", "ON");
         return v;
     }
     // Puts the factory values into the instrument's calibration memory and hooks the model in.
@@ -71,7 +76,7 @@ public:
         p.EnableFlashMemory(true);
         for (const auto& [k, v] : FactoryFlash()) {
             p.SetFlashValue(k, v);
-            FValues[Upper(k)] = std::atof(v.c_str());
+            FValues[Upper(k)] = Number(v);
         }
         for (int ch = 1; ch <= 4; ++ch) p.SetAnswer("Ch" + std::to_string(ch) + ":GetAdcInfo?", kAdcInfo);
         p.SetAnalog(this);
@@ -94,7 +99,7 @@ public:
         std::string path = u.substr(0, blank);
         const std::string arg = blank == std::string::npos ? std::string() : line.substr(blank + 1);
         if (arg.empty()) return;
-        const double number = std::atof(arg.c_str());
+        const double number = Number(arg);
         const bool query = path.back() == '?';
         if (query) path.pop_back();
         if (path.rfind("FLASH:", 0) == 0) {
@@ -120,6 +125,10 @@ public:
                 if (c >= 1 && c <= 4) FChannels |= static_cast<uint8_t>(1u << (c - 1));
         } else if (path == "ACQ:RECORDLEN") {
             FRecordLength = std::atoi(arg.c_str());
+        } else if (path == "TB:PRETRIGPNT") {
+            FPretrig = std::atoi(arg.c_str());
+        } else if (path == "ACQ:RANDKEXPAND") {
+            FExpand = std::max(1, std::atoi(arg.c_str()));
         } else if (path == "TB:TIMEBYPOINT") {
             FPeriod = number;
         } else if (path == "TB:MODE") {
@@ -134,30 +143,60 @@ public:
         return std::nullopt;
     }
 
+    // One record: in real time one part, in random equivalent time as many parts as the record length and
+    // the expansion ask for. Each part starts at a random offset e after the trigger, within one converter
+    // period, which its time-offset block carries (the 2 ns steps as the coarse count, the rest as the
+    // interpolator's code); its first sample lies the pretrigger count of periods before that.
     std::vector<uint16_t> RecordWords() override {
         ++FRecords;
-        TCalParams cp;
-        cp.Channels = FChannels;
-        cp.RecordLength = FRecordLength;
-        cp.SamplePeriod = FPeriod;
-        cp.Sampling = FSampling;
-        cp.Scale = kFullScale / 8;
-        const TAutocalAcquisition a = Plant.Acquire(cp);
-        std::vector<uint16_t> words;
-        words.reserve(static_cast<size_t>(FRecordLength) * 4);
+        const bool et = FSampling == csRandomEt;
+        const double period = et ? 2e-9 : FPeriod;
+        const int perPart = et ? std::max(FPretrig, 0) + FRecordLength + 1 : FRecordLength;
+        int channels = 0;
+        for (int ch = 0; ch < 4; ++ch) channels += (FChannels >> ch) & 1;
+        const int parts = et ? std::clamp(std::min(20000 / ((channels + 1) * perPart + 5), FExpand), 1, 1000) : 1;
         std::array<double, 4> offset{};
         for (size_t ch = 0; ch < 4; ++ch) offset[ch] = Value("Ch" + std::to_string(ch + 1) + ":Offset");
-        for (int i = 0; i < FRecordLength; ++i)
-            for (int ch = 0; ch < 4; ++ch) {
-                if (!((FChannels >> ch) & 1)) continue;
-                const double v = a.Points[static_cast<size_t>(ch)][static_cast<size_t>(i)];
-                const long code = std::lround(Plant.MiddleCode + (v - offset[static_cast<size_t>(ch)]) / kFullScale * Plant.CodeRange);
-                words.push_back(static_cast<uint16_t>(std::clamp(code, 1L, 65535L)));
-            }
+        const bool inverted = Value("Flash:TB:Interp:Inversion") != 0;
+        std::vector<uint16_t> words;
+        words.reserve(static_cast<size_t>(parts) * static_cast<size_t>(perPart * channels + 5));
+        for (int part = 0; part < parts; ++part) {
+            const double e = std::uniform_real_distribution<double>(0, period)(FRng);
+            // The coarse count runs 10 ahead; the interpolator counts down its range when it is inverted.
+            const auto steps = static_cast<uint32_t>(std::floor(e / 2e-9));
+            const uint32_t coarse = steps + 10;
+            const double fine = e / 2e-9 - steps;
+            const double along = inverted ? 1 - fine : fine;
+            const auto code = static_cast<uint16_t>(Plant.InterpLow + std::floor(along * (Plant.InterpHigh - Plant.InterpLow)));
+            for (uint16_t w : {uint16_t{0}, uint16_t{0x1D1D}, static_cast<uint16_t>(coarse & 0xFFFF),
+                               static_cast<uint16_t>(coarse >> 16), code})
+                words.push_back(w);
+            TCalParams cp;
+            cp.Channels = FChannels;
+            cp.RecordLength = perPart;
+            cp.SamplePeriod = period;
+            cp.Sampling = FSampling;
+            cp.Scale = kFullScale / 8;
+            const TAutocalAcquisition a = Plant.Acquire(cp, e - FPretrig * period);
+            for (int i = 0; i < perPart; ++i)
+                for (int ch = 0; ch < 4; ++ch) {
+                    if (!((FChannels >> ch) & 1)) continue;
+                    const double v = a.Points[static_cast<size_t>(ch)][static_cast<size_t>(i)];
+                    const long c = std::lround(Plant.MiddleCode + (v - offset[static_cast<size_t>(ch)]) / kFullScale * Plant.CodeRange);
+                    words.push_back(static_cast<uint16_t>(std::clamp(c, 1L, 65535L)));
+                }
+        }
         return words;
     }
 
 private:
+    // A value as the instrument takes it: a number, or ON / OFF for a switch.
+    static double Number(const std::string& text) {
+        const std::string u = Upper(text);
+        if (u == "ON") return 1;
+        if (u == "OFF") return 0;
+        return std::atof(text.c_str());
+    }
     static std::string Upper(std::string s) {
         for (char& c : s)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -169,7 +208,10 @@ private:
     int FRecordLength = 500;
     double FPeriod = 2e-9;
     int FSampling = csRealTime;
+    int FPretrig = 0;
+    int FExpand = 1;
     int FRecords = 0;
+    std::mt19937 FRng{20261216};
 };
 
 }  // namespace zs::test

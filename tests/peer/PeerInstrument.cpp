@@ -382,9 +382,7 @@ void TPeerInstrument::StartStream() {
     FSegmentWords.clear();
     FSegmentPos = 0;
     if (FAnalog) {
-        for (uint16_t w : {kEscape, kTimeOffset, uint16_t{5}, uint16_t{1}, uint16_t{0x1234}}) FSegmentWords.push_back(w);
-        // A sample is never 0, which is the escape word.
-        for (uint16_t w : FAnalog->RecordWords()) FSegmentWords.push_back(w == kEscape ? uint16_t{1} : w);
+        FSegmentWords = FAnalog->RecordWords();
         FSegmentWords.push_back(kEscape);
         FSegmentWords.push_back(kEndOfSignal);
     } else if (FPlan.Segments > 0) {

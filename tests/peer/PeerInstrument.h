@@ -61,8 +61,9 @@ struct TStreamPlan {
 };
 
 // The analogue side a test may plug into the instrument: it sees every line received, may answer a query
-// before the instrument's own answers, and makes the sample words of each record, interleaved over the
-// channels taking part. The instrument calls it under its own lock, so it must not call back.
+// before the instrument's own answers, and makes the words of each record: each part's time-offset block
+// (escape, code and its three words) and its samples, interleaved over the channels taking part (never 0).
+// The instrument calls it under its own lock, so it must not call back.
 class IPeerAnalog {
 public:
     virtual ~IPeerAnalog() = default;
@@ -100,8 +101,8 @@ public:
     // The byte strings the program sent to the module, in order.
     std::vector<std::string> ProbeCommands() const;
 
-    // With an analogue side, "Run:GO" streams one record of its words (behind the time-offset block, up to
-    // the end code) instead of the counting samples of the stream plan. Null: none.
+    // With an analogue side, "Run:GO" streams one record of its words, then the end code, instead of the
+    // counting samples of the stream plan. Null: none.
     void SetAnalog(IPeerAnalog* analog);
     // Runs f while no line is taken (to read the analogue side between requests).
     void Locked(const std::function<void()>& f) const;
