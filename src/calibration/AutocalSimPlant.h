@@ -49,7 +49,7 @@ public:
     bool DeadBranch = false;              // branch 1 of Ch1 always reads the middle code
     int FineTimeAnswerFault = -1;         // the time-table entry whose write is answered wrongly
     double SignalOnInput = 0;             // a DC signal on Ch1's input, volts
-    bool NoRealTimeEdge = false;          // the calibration edge never reaches Ch1 in real time
+    bool NoRealTimeEdge = false;          // the calibration edge never reaches the inputs in real time
     bool ZeroCodeIgnored = false;         // the offset-zero code does not reach the converter
     double ZeroWander = 0;                // volts: the zero moves by up to this much from one acquisition to the next
 
