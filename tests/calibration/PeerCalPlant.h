@@ -20,15 +20,16 @@
 
 #include "calibration/AutocalPort.h"
 #include "calibration/AutocalSimPlant.h"
+#include "common/TextUtil.h"
 #include "peer/PeerInstrument.h"
 
 namespace zs::test {
 
 class TPeerCalPlant : public peer::IPeerAnalog {
 public:
-    // The converter every channel answers with: full scale in volts, middle code, number of codes.
+    // The converter of every channel: its full scale in volts; its middle code and number of codes are the
+    // model's.
     static constexpr double kFullScale = 2.0;
-    static constexpr const char* kAdcInfo = "2,8192,16384";
 
     TPeerCalPlant() {
         Plant.MiddleCode = 8192;
@@ -76,15 +77,17 @@ public:
         p.EnableFlashMemory(true);
         for (const auto& [k, v] : FactoryFlash()) {
             p.SetFlashValue(k, v);
-            FValues[Upper(k)] = Number(v);
+            FValues[UpperAscii(k)] = Number(v);
         }
-        for (int ch = 1; ch <= 4; ++ch) p.SetAnswer("Ch" + std::to_string(ch) + ":GetAdcInfo?", kAdcInfo);
+        const std::string adc = std::to_string(kFullScale) + "," + std::to_string(std::lround(Plant.MiddleCode)) + "," +
+                                std::to_string(std::lround(Plant.CodeRange));
+        for (int ch = 1; ch <= 4; ++ch) p.SetAnswer("Ch" + std::to_string(ch) + ":GetAdcInfo?", adc);
         p.SetAnalog(this);
     }
 
     // The value the instrument works with, by the program's mnemonic.
     double Value(const std::string& key) const {
-        const std::string u = Upper(key);
+        const std::string u = UpperAscii(key);
         // The converter's range is fixed: a division is an eighth of the full scale.
         if (u.size() == 9 && u.rfind("CH", 0) == 0 && u.compare(3, 6, ":SCALE") == 0) return kFullScale / 8;
         const auto it = FValues.find(u);
@@ -94,7 +97,7 @@ public:
 
     void OnLine(const std::string& line) override {
         Plant.Command(line);
-        const std::string u = Upper(line);
+        const std::string u = UpperAscii(line);
         const size_t blank = u.find(' ');
         std::string path = u.substr(0, blank);
         const std::string arg = blank == std::string::npos ? std::string() : line.substr(blank + 1);
@@ -110,11 +113,11 @@ public:
             if (what == "OFFSET") FValues[ch + ":OFFSET"] = number;
             if (what == "CALVOLTAGE") FValues["SHADOW:" + ch + ":CALVOLT"] = number;
             if (what == "BAND") {
-                const std::string b = Upper(arg);
+                const std::string b = UpperAscii(arg);
                 FValues[ch + ":BAND"] = b == "MIDDLE" ? 1 : b == "NARROW" ? 2 : 0;
             }
         } else if (path == "TRIG:HF:CHANNEL") {
-            const std::string c = Upper(arg);
+            const std::string c = UpperAscii(arg);
             if (c.size() == 3 && c.rfind("CH", 0) == 0) FValues["TRIG:ANALOG:SOURCE"] = c[2] - '1';
         } else if (path.rfind("TRIG:HF:CH", 0) == 0 && path.size() == 17 && path.compare(11, 6, ":LEVEL") == 0) {
             FValues["TRIG:ANALOG:CH" + path.substr(10, 1) + ":LEVEL"] = number;
@@ -132,12 +135,12 @@ public:
         } else if (path == "TB:TIMEBYPOINT") {
             FPeriod = number;
         } else if (path == "TB:MODE") {
-            FSampling = Upper(arg) == "REALTIME" ? csRealTime : csRandomEt;
+            FSampling = UpperAscii(arg) == "REALTIME" ? csRealTime : csRandomEt;
         }
     }
 
     std::optional<std::string> Answer(const std::string& line) override {
-        const std::string u = Upper(line);
+        const std::string u = UpperAscii(line);
         for (const char* q : {"TEST:OTHER:DEBUGINF?", "TRIG:HF:COMPARVALUE?", "RUN:INTERPOL:STARTTEST?", "RUN:INTERPOL:GETHIST?"})
             if (u.rfind(q, 0) == 0) return Plant.Answer(line);
         return std::nullopt;
@@ -192,15 +195,10 @@ public:
 private:
     // A value as the instrument takes it: a number, or ON / OFF for a switch.
     static double Number(const std::string& text) {
-        const std::string u = Upper(text);
+        const std::string u = UpperAscii(text);
         if (u == "ON") return 1;
         if (u == "OFF") return 0;
         return std::atof(text.c_str());
-    }
-    static std::string Upper(std::string s) {
-        for (char& c : s)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return s;
     }
 
     std::map<std::string, double> FValues;
