@@ -171,9 +171,7 @@ public:
             const double fine = e / 2e-9 - steps;
             const double along = inverted ? 1 - fine : fine;
             const auto code = static_cast<uint16_t>(Plant.InterpLow + std::floor(along * (Plant.InterpHigh - Plant.InterpLow)));
-            for (uint16_t w : {uint16_t{0}, uint16_t{0x1D1D}, static_cast<uint16_t>(coarse & 0xFFFF),
-                               static_cast<uint16_t>(coarse >> 16), code})
-                words.push_back(w);
+            peer::PutTimeOffsetBlock(words, coarse, code);
             TCalParams cp;
             cp.Channels = FChannels;
             cp.RecordLength = perPart;

@@ -35,6 +35,12 @@ constexpr const char* kFactoryGateway = "192 168 0 1";
 
 std::string PeerLine(const std::string& text) { return text + "\r\n"; }
 
+void PutTimeOffsetBlock(std::vector<uint16_t>& words, uint32_t coarse, uint16_t interpolatorCode) {
+    for (uint16_t w : {kEscape, kTimeOffset, static_cast<uint16_t>(coarse & 0xFFFF), static_cast<uint16_t>(coarse >> 16),
+                       interpolatorCode})
+        words.push_back(w);
+}
+
 TPeerInstrument::TPeerInstrument() {
     FAnswers["INFO:GETSIGN?"] = "ZarnScope Hunter";
     FAnswers["INFO:GETVER:SW?"] = "ARM5300-Version 4.2.2.6 (2021-03-15)";
@@ -394,8 +400,8 @@ void TPeerInstrument::StartStream() {
         };
         for (int k = 0; k < FPlan.Segments; ++k) {
             stamp(FPlan.SegmentTicks * static_cast<uint64_t>(k + 1));
-            for (uint16_t w : {kEscape, kTimeOffset, uint16_t{5}, uint16_t{1}, uint16_t{0x1234}, kEscape, kNextSegment})
-                FSegmentWords.push_back(w);
+            PutTimeOffsetBlock(FSegmentWords, 5 | 1u << 16, 0x1234);
+            for (uint16_t w : {kEscape, kNextSegment}) FSegmentWords.push_back(w);
             for (int i = 0; i < FPlan.SampleWords; ++i, ++sample)
                 FSegmentWords.push_back(static_cast<uint16_t>(0x0100 + (sample * 7) % 0x7000));
         }

@@ -174,5 +174,8 @@ private:
 
 // The line a query is answered with, as the instrument writes it.
 std::string PeerLine(const std::string& text);
+// Appends a time-offset block: the escape, its code, the coarse count (low word first) and the
+// interpolator's code.
+void PutTimeOffsetBlock(std::vector<uint16_t>& words, uint32_t coarse, uint16_t interpolatorCode);
 
 }  // namespace zs::peer
