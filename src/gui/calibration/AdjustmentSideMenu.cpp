@@ -11,6 +11,7 @@
 #include "gui/calibration/BranchInfoWindow.h"
 #include "gui/core/SideMenuBinding.h"
 #include "gui/framework/MnemonicPanel.h"
+#include "gui/framework/Thema.h"
 #include "gui/signal/SideMenuControls.h"
 #include "instrument/CalibrationFlash.h"
 #include "program/SideMenuFrame.h"
@@ -25,11 +26,8 @@ using TLiveAdjustmentMenus = TLiveSideMenus<TAdjustment_SM_Apple>;
 const char* const kCalVoltCaption = "Calibrat. Voltage ";
 constexpr int kInterpHeight = 200, kZeroTimeHeight = 456;
 
-QColor ColorOf(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-QLabel* Heading(QWidget* parent, const char* name, const QString& text, int x, int y, int w = kSmFullWidth) {
-    auto* l = PlaceControl(new QLabel(text, parent), name, x, y, w, 18);
-    return l;
+QLabel* Heading(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    return PlaceControl(new QLabel(text, parent), name, x, y, kSmFullWidth, 18);
 }
 
 TMnemonicPanel* Group(QWidget* parent, const char* name, const std::string& group, int x, int y, int w, int h) {
@@ -104,7 +102,7 @@ void TRuntimeErrorPanelWidget::ButtonReleased() {
 
 void TRuntimeErrorPanelWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor panel = ColorOf(RuntimeErrorPanelColor());
+    const QColor panel = ColorOfBGR(RuntimeErrorPanelColor());
     p.fillRect(rect(), panel);
     if (FLogic.TextShown()) {
         p.setPen(QColor(255, 255, 255));
@@ -114,7 +112,7 @@ void TRuntimeErrorPanelWidget::paintEvent(QPaintEvent*) {
         p.drawLine(width() - 1, 0, width() - 1, height() - 1);
         p.drawLine(0, height() - 1, width() - 1, height() - 1);
     }
-    p.setPen(FLogic.TextShown() ? ColorOf(kRuntimeErrorTextColor) : panel);
+    p.setPen(FLogic.TextShown() ? ColorOfBGR(kRuntimeErrorTextColor) : panel);
     p.drawText(rect(), Qt::AlignCenter, "Generate Runtime Error");
 }
 
