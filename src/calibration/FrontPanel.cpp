@@ -255,7 +255,7 @@ std::string ProbeTestTick(TCalibrationTier& st, TProbeTestSession& s, bool& done
         out += Hex("%.4X", code) + (i == 3 ? "  " : i == 7 ? "" : " ");
     }
     out += ")\r\n";
-    if (++s.Counter < 40) return out;
+    if (++s.Counter < kProbeTestReadings) return out;
     s.Running = false;
     done = true;
     out += "\r\nStatistics of " + std::to_string(s.Counter) + " measurements\r\n" + std::string(100, '-') + "\r\n";

@@ -48,6 +48,8 @@ int AlarmWindowUpper(int code);
 std::string AlarmWindowCommand(int slot, int lower, int upper);
 
 // The test window's work, without the window: each returns the text it adds to the memo.
+// A statistics run takes this many readings.
+constexpr int kProbeTestReadings = 40;
 struct TProbeTestSession {
     std::array<TStat, 8> Sts;
     int Counter = 0;
@@ -55,7 +57,7 @@ struct TProbeTestSession {
 };
 std::string ProbeTestReadId(TCalibrationTier& st);
 std::string ProbeTestStartText(TProbeTestSession& s);
-// One reading of the statistics run; done is set after the 40th (the statistics are then appended).
+// One reading of the statistics run; done is set after the last (the statistics are then appended).
 std::string ProbeTestTick(TCalibrationTier& st, TProbeTestSession& s, bool& done);
 std::string ProbeTestGetAlarm(TCalibrationTier& st);
 std::string ProbeTestAdcCodes(TCalibrationTier& st);

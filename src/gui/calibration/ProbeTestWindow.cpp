@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <cstdio>
 
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtText.h"
@@ -49,9 +48,7 @@ TfrmTestProbe::TfrmTestProbe(TProgramState& st, QWidget* owner) : QDialog(owner)
         FMemo->clear();
         Write(ProbeTestReadId(cal));
     });
-    char start[32];
-    std::snprintf(start, sizeof start, "Start %d", 40);
-    QPushButton* startBtn = button("btnStart", start, [this] {
+    QPushButton* startBtn = button("btnStart", QString("Start %1").arg(kProbeTestReadings), [this] {
         if (FTimer3.isActive()) return;
         Write(ProbeTestStartText(FSession));
         FTimer3.start();
