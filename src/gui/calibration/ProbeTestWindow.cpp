@@ -4,7 +4,6 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "gui/core/MainWindow.h"
@@ -12,19 +11,6 @@
 #include "program/ProgramState.h"
 
 namespace zs::gui {
-
-namespace {
-
-// The memo's lines end in CR LF (the statistics header in CR CR LF): shown, each is one line break.
-QString MemoText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\r') out += c;
-    return Q(out);
-}
-
-}  // namespace
 
 TfrmTestProbe::TfrmTestProbe(TProgramState& st, QWidget* owner) : QDialog(owner), FState(st) {
     setObjectName("frmTestProbe");
@@ -85,14 +71,13 @@ TfrmTestProbe::TfrmTestProbe(TProgramState& st, QWidget* owner) : QDialog(owner)
 }
 
 QPushButton* TfrmTestProbe::Button(const char* objectName) const {
-    for (QObject* o : children())
-        if (auto* b = dynamic_cast<QPushButton*>(o); b && b->objectName() == objectName) return b;
-    return nullptr;
+    return findChild<QPushButton*>(objectName, Qt::FindDirectChildrenOnly);
 }
 
 void TfrmTestProbe::Write(const std::string& text) {
     FMemo->moveCursor(QTextCursor::End);
-    FMemo->insertPlainText(MemoText(text));
+    // The texts' lines end in CR LF (the statistics header in CR CR LF): shown, each is one line break.
+    FMemo->insertPlainText(Q(text).remove('\r'));
     FMemo->moveCursor(QTextCursor::End);
 }
 
