@@ -55,7 +55,6 @@ TBranchInfoForm::~TBranchInfoForm() {
 
 void TBranchInfoForm::List(int channel) {
     FChannel = channel;
-    Memo1->clear();
     Memo1->setPlainText(QString::fromStdString(BranchInfoText(FState, channel)));
 }
 
