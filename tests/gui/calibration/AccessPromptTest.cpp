@@ -28,6 +28,7 @@
 #include "core/SaveRecall.h"
 #include "core/UserDataFolders.h"
 #include "gui/StartedWindow.h"
+#include "gui/WindowFixture.h"
 #include "gui/calibration/AccessPrompt.h"
 #include "gui/core/MainWindow.h"
 #include "instrument/Connection.h"
@@ -99,13 +100,16 @@ struct TPromptDriver {
     }
 };
 
-class AccessPromptTest : public ::testing::Test {
+// The emulated instrument, a base of its own ahead of the window fixture so that it outlives the program
+// state whose link points at it.
+struct TPeerOnTheLink {
+    peer::TPeerInstrument peer;
+    std::unique_ptr<peer::TPeerServer> server;
+};
+
+class AccessPromptTest : protected TPeerOnTheLink, public test::WindowFixture {
 protected:
     AccessPromptTest() {
-        st.Env().Dialogs = &dialogs;
-        st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
-        InstallModuleHooks(st);
-        RegisterAllSettings(st);
         std::string error;
         const std::string codes = dir / "access-codes";
         for (auto [kind, code] : {std::pair{ackAdjustment, kAdjustmentCode}, std::pair{ackPrivileged, kPrivilegedCode},
@@ -131,19 +135,9 @@ protected:
         gui::RemoveAccessPrompts(st);
         gui::MainWindowActions().ProbeTest = nullptr;
         window.reset();
-        st.Env().Dialogs = nullptr;
     }
     QAction* Entry(const char* name) { return window->FindAction(name); }
     bool GrantProbeTest() { return st.Calibration.Hooks.GrantProbeTestAccess(st); }
-
-    test::TempDir dir;
-    test::ScopedEnv data{"XDG_DATA_HOME", (dir.Path() + "/data").c_str()};
-    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir.Path() + "/config").c_str()};
-    test::FakeDialogs dialogs;
-    peer::TPeerInstrument peer;
-    std::unique_ptr<peer::TPeerServer> server;
-    TProgramState st;
-    std::unique_ptr<gui::TMainWindow> window;
 };
 
 TEST_F(AccessPromptTest, TwoWrongCodesThenTheRightOneGrantFromTheMenuAndKeepTheEntryEnabled) {
