@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/DialogService.h"
+#include "common/DotFormat.h"
 #include "core/MainCommands.h"
 #include "core/TextCommands.h"
 #include "framework/HandlerKinds.h"
@@ -19,12 +20,6 @@ namespace zs {
 namespace {
 
 TFrontPanelState& FP(TCalibrationTier& st) { return st.Calibration.FrontPanel; }
-
-std::string Hex(const char* format, int v) {
-    char t[16];
-    std::snprintf(t, sizeof t, format, v);
-    return t;
-}
 
 // The module stopped answering as it should: it is given up until the next detection, and the user is
 // told once why.
@@ -149,8 +144,7 @@ int AlarmWindowLower(int code) { return code < 100 ? 0 : code - 100; }
 int AlarmWindowUpper(int code) { return code >= 65436 ? 65535 : code + 100; }
 
 std::string AlarmWindowCommand(int slot, int lower, int upper) {
-    return "2 70" + Hex(" %X", slot) + Hex(" %X", upper >> 8) + Hex(" %X", upper & 0xFF) + Hex(" %X", lower >> 8) +
-           Hex(" %X", lower & 0xFF);
+    return FormatDot("2 70 %X %X %X %X %X", slot, upper >> 8, upper & 0xFF, lower >> 8, lower & 0xFF);
 }
 
 void HandleFrontPanelAlarm(TCalibrationTier& st, bool force) {
@@ -210,7 +204,7 @@ void ApplyProbePresence(TCalibrationTier& st) {
             h->SetInvisible(!f.Present[static_cast<size_t>(ch)]);
         if (f.Present[static_cast<size_t>(ch)]) bits |= 1 << (ch + 2);
     }
-    if (IsFrontPanelPresent(st)) SendProbeCommand(st, "2 93 0 " + Hex("%.2X", bits) + " 3C 3C 3C");
+    if (IsFrontPanelPresent(st)) SendProbeCommand(st, FormatDot("2 93 0 %.2X 3C 3C 3C", bits));
 }
 
 // ---- The test window's work ---------------------------------------------------------------------------
@@ -239,7 +233,7 @@ std::string ProbeTestStartText(TProbeTestSession& s) {
 std::string ProbeTestTick(TCalibrationTier& st, TProbeTestSession& s, bool& done) {
     done = false;
     const std::string a = RawAnswer(st, "2 60 0", 8), b = RawAnswer(st, "2 60 1", 8);
-    std::string out = Hex("%.2d   ", s.Counter) + a + "   " + b + "   (";
+    std::string out = FormatDot("%.2d   ", s.Counter) + a + "   " + b + "   (";
     const auto ba = ParseProbeBytes(a, 8), bb = ParseProbeBytes(b, 8);
     if (!ba || !bb) {
         // A short or garbled answer ends the run with a note instead of a reading.
@@ -252,7 +246,7 @@ std::string ProbeTestTick(TCalibrationTier& st, TProbeTestSession& s, bool& done
         const size_t j = i % 4;
         const int code = v[2 * j] << 8 | v[2 * j + 1];
         s.Sts[i].AddItem(code);
-        out += Hex("%.4X", code) + (i == 3 ? "  " : i == 7 ? "" : " ");
+        out += FormatDot("%.4X", code) + (i == 3 ? "  " : i == 7 ? "" : " ");
     }
     out += ")\r\n";
     if (++s.Counter < kProbeTestReadings) return out;
@@ -294,9 +288,7 @@ std::string ProbeTestAdcCodes(TCalibrationTier& st) {
     for (int ch = 0; ch < 4; ++ch) {
         const int code = (*codes)[static_cast<size_t>(kProbeSlotOfChannel[static_cast<size_t>(ch)])];
         FP(st).LastCode[static_cast<size_t>(ch)] = code;
-        char t[64];
-        std::snprintf(t, sizeof t, "%sCh%d=0x%.4X (%d)%s", ch ? "    " : "   ", ch + 1, code, code, ch < 3 ? ";" : "");
-        out += t;
+        out += FormatDot("%sCh%d=0x%.4X (%d)%s", ch ? "    " : "   ", ch + 1, code, code, ch < 3 ? ";" : "");
     }
     return out;
 }
@@ -312,9 +304,7 @@ std::string ProbeTestSetFrames(TCalibrationTier& st) {
             upper = AlarmWindowUpper(code);
         }
         SendProbeCommand(st, AlarmWindowCommand(slot, lower, upper));
-        char t[80];
-        std::snprintf(t, sizeof t, "\r\nLimits for ADC[%d] Setted:  %d .. %d", slot, lower, upper);
-        out += t;
+        out += FormatDot("\r\nLimits for ADC[%d] Setted:  %d .. %d", slot, lower, upper);
     }
     return out;
 }
