@@ -342,7 +342,6 @@ void TJ_Obj::StepFindLimits(const TJitterRecord& r) {
     SetSpans();
     if (FPlant.SetRecordLength) FPlant.SetRecordLength(2048);
     std::fill(FBitPositions.begin(), FBitPositions.end(), kAbsent);
-    FRoundTotal.NewStat();
     FRoundTotalHist.ResetHist();
     FNTimesOfBit = 0;
     FCheckBit = NextTransitionBit(0);
@@ -379,7 +378,6 @@ void TJ_Obj::StepMeasDdj(const TJitterRecord& r) {
         // The table of the bit's times is bounded: times past it count in the mean only.
         if (FNTimesOfBit < kJitterTimesOfBit) FTimesOfBit[static_cast<size_t>(FNTimesOfBit++)] = e;
         FRoundTotalHist.AddPointTime(e - FMeanPositionOfAllSlopes);
-        FRoundTotal.AddItem(e - FMeanPositionOfAllSlopes);
     }
     if (FFrontStats[0].n() <= kDdjPoints) return;
     const double m = FFrontStats[0].M();
@@ -398,16 +396,17 @@ void TJ_Obj::StepMeasDdj(const TJitterRecord& r) {
     }
     // The correction is this round's mean only: the total histogram keeps every round, and its mean
     // was taken against earlier corrections.
-    const double shift = FRoundTotal.M();
+    const double shift = FRoundTotalHist.Average();
     FMeanPositionOfAllSlopes += shift;
     const std::array<int, TJitterHist::kBins>& bins = FRoundTotalHist.Bins();
     for (int i = 0; i < TJitterHist::kBins; ++i)
         if (bins[static_cast<size_t>(i)] > 0)
             FTotalJHist.AddPointTime(i * FRoundTotalHist.TimeStep() - FRoundTotalHist.PlusMinusTime() - shift,
                                      static_cast<uint32_t>(bins[static_cast<size_t>(i)]));
+    const double roundRms = FRoundTotalHist.acRMS();
+    FTotalSquares += static_cast<double>(FRoundTotalHist.AllHistPoints()) * roundRms * roundRms;
+    FTotalPoints += FRoundTotalHist.AllHistPoints();
     FRoundTotalHist.ResetHist();
-    FTotalSquares += static_cast<double>(FRoundTotal.n()) * FRoundTotal.AC_RMS() * FRoundTotal.AC_RMS();
-    FTotalPoints += FRoundTotal.n();
     for (int p = 0; p < FPatternLength; ++p) {
         double& pos = FBitPositions[static_cast<size_t>(p)];
         if (pos == kAbsent) continue;
@@ -424,7 +423,6 @@ void TJ_Obj::StepMeasDdj(const TJitterRecord& r) {
 void TJ_Obj::StepOutputResults() {
     if (FPlant.ResultsReady) FPlant.ResultsReady();
     std::fill(FBitPositions.begin(), FBitPositions.end(), kAbsent);
-    FRoundTotal.NewStat();
     FNTimesOfBit = 0;
     FFrontStats[0].NewStat();
     FCheckBit = NextTransitionBit(0);

@@ -197,9 +197,9 @@ private:
     int FCheckBit = 0;
     double FJitterMeasLevel = 0;
     double FMeanPositionOfAllSlopes = 0;
-    TStat FRoundTotal;  // this round's edge times against the mean, for its correction
-    // This round's total-jitter points: they join the total histogram once the round's mean is known,
-    // so that every round is centred on its own mean, not on the reference it started with.
+    // This round's edge times against the mean (its statistics give the round's correction): they join
+    // the total histogram once the round's mean is known, so that every round is centred on its own mean,
+    // not on the reference it started with. Emptied as they join it.
     TJitterHist FRoundTotalHist;
     double FTotalSquares = 0;  // the rounds' squared deviations from their own means
     int64_t FTotalPoints = 0;
