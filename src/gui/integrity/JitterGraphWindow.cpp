@@ -102,9 +102,10 @@ void TJitterGraphFrm::RebuildScreen() {
     FScreen->SetFontColor(0);
     const QColor bg = palette().color(QPalette::Window);
     FScreen->SetDimensionAndScreenColor(FGrLeft, FGrTop, FGrWidth, FGrHeight);
-    FScreen->SetColor(static_cast<uint32_t>(bg.red() | (bg.green() << 8) | (bg.blue() << 16)));
+    const uint32_t bgr = static_cast<uint32_t>(bg.red() | (bg.green() << 8) | (bg.blue() << 16));
+    FScreen->SetColor(bgr);
     // The axis texts are opaque boxes: on the form's colour, not on black under a black font.
-    FScreen->Bitmap().BrushColor = static_cast<uint32_t>(bg.red() | (bg.green() << 8) | (bg.blue() << 16));
+    FScreen->Bitmap().BrushColor = bgr;
     FScreen->FillScrWithDefaultColor();
     FScreen->OnUpdateRect = [this](int l, int t, int r, int b) { update(QRect(QPoint(l + FGrLeft, t + FGrTop), QPoint(r + FGrLeft, b + FGrTop))); };
     FView.Screen = FScreen.get();
