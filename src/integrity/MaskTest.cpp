@@ -197,14 +197,15 @@ void ApplyAutoDeltaUnits(TIntegrityTier& st) {
     }
 }
 
-// After an acquisition: the "Current" texts follow a new scale of the source. The scales are compared
-// with those the editors last showed: the shared scale-change flags are renewed at every start of an
-// acquisition, and one acquisition may take several starts.
+// After an acquisition: the "Current" texts follow a new scale of the source ("Division" texts have
+// none to follow; switching to "Current" repaints them). The scales are compared with those the editors
+// last showed: the shared scale-change flags are renewed at every start of an acquisition, and one
+// acquisition may take several starts.
 void UpdateAutoMaskDeltaSwitchers(TIntegrityTier& st) {
     TMaskState& s = MS(st);
     TMaskHandlers& h = s.H;
     const int src = Val(h.AutoSource, 0);
-    if (!IsYTSignal(src)) return;
+    if (Val(h.AutoUnit, 0) != 1 || !IsYTSignal(src)) return;
     TMaskDeltaScales now;
     now.Source = src;
     now.PerDivX = AutoDeltaPerDivision(st, true, now.UnitX);
