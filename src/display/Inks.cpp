@@ -76,7 +76,7 @@ void TArtfulInk::ForEachLit(F&& f) {
 }
 
 void TArtfulInk::PrefetchLit(int idx) const {
-    __builtin_prefetch(FMArtPointsBehavior.data() + idx, 1);
+    PrefetchWord(static_cast<size_t>(idx));
     FPapa->PrefetchForCompose(idx, idx / FInk_X_Fact, idx % FInk_X_Fact);
 }
 
