@@ -13,6 +13,7 @@
 #include "StartedWindow.h"
 #include "core/MainCommands.h"
 #include "display/ScanLinesScreen.h"
+#include "gui/framework/Thema.h"
 #include "gui/integrity/JitterGraphWindow.h"
 #include "core/ModelTable.h"
 #include "integrity/JitterDemoSetUp.h"
@@ -110,8 +111,7 @@ TEST(JitterGraphWindowTest, TheLastPressedButtonsHistogramLiesOnTop) {
 // The pixels of a plot colour in the window as it shows itself, within its screen.
 int ShownPixelsOf(gui::TJitterGraphFrm& w, uint32_t color) {
     const QImage shown = w.grab().toImage();
-    const QColor want(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                      static_cast<int>((color >> 16) & 0xFF));
+    const QColor want = gui::ColorOfBGR(color);
     const QRect r = w.ScreenRect().intersected(shown.rect());
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)

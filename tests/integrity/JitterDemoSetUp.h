@@ -2,10 +2,10 @@
 // The demo set-up of the jitter analysis, as a user makes it: generator A's NRZ PRBS with the data jitter
 // of the case on one channel and its clock, the trigger's reference, on the other; then the pattern lock
 // on the known length and the analysis.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/DotFormat.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartedProgram.h"
@@ -17,12 +17,6 @@ struct TGenCase {
     double DcdPercent;     // of the period, the generator's "DutyCycleDist"
     double IsiPercent;     // "InterSymbIJ"
 };
-
-inline std::string Num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.6g", v);
-    return b;
-}
 
 inline void Exec(TRootTreeSpider& root, const std::vector<std::string>& commands) {
     for (const std::string& c : commands) root.Exec(c);
@@ -38,8 +32,8 @@ inline void SetUpGenerator(TRootTreeSpider& root, const TGenCase& c, int data = 
                 "GSS:A:Vert:Ch1:Noise 0", "GSS:A:Vert:Ch2:Amplitude 0.8", "GSS:A:Vert:Ch2:Offset 0",
                 "GSS:A:Vert:Ch2:Noise 0",
                 // Half a bit of cable keeps the data edges in the middle of the one-bit screen.
-                "GSS:" + d + ":CableLength 5E-9", "GSS:A:DataRJ " + Num(c.RJ), "GSS:A:DataPJ " + Num(c.PJ),
-                "GSS:A:DutyCycleDist " + Num(c.DcdPercent), "GSS:A:InterSymbIJ " + Num(c.IsiPercent),
+                "GSS:" + d + ":CableLength 5E-9", "GSS:A:DataRJ " + FloatToStrDot(c.RJ), "GSS:A:DataPJ " + FloatToStrDot(c.PJ),
+                "GSS:A:DutyCycleDist " + FloatToStrDot(c.DcdPercent), "GSS:A:InterSymbIJ " + FloatToStrDot(c.IsiPercent),
                 "Trig:Analog:Source " + k, "Trig:Analog:" + k + ":Level 0", d + ":Scale 0.2", d + ":Offset 0"});
 }
 

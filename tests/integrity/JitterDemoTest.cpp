@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ModelTable.h"
+#include "framework/ValueText.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/SimGenerator.h"
 #include "integrity/IntegrityState.h"
@@ -27,22 +28,6 @@ using namespace test;
 
 constexpr double kBit = 1e-8;   // 100 Mbit/s
 constexpr double kEdge = 4e-9;  // rise and fall time
-
-// A reply with an engineering prefix ("12.34 ps").
-double Seconds(const std::string& reply) {
-    size_t used = 0;
-    double v = 0;
-    try {
-        v = std::stod(reply, &used);
-    } catch (const std::exception&) {
-        return NAN;
-    }
-    while (used < reply.size() && reply[used] == ' ') ++used;
-    static const std::string prefixes = "fpnum";
-    const size_t k = used < reply.size() ? prefixes.find(reply[used]) : std::string::npos;
-    if (k == std::string::npos || reply.substr(used) == "s") return v;
-    return v * std::pow(10.0, -15.0 + 3.0 * static_cast<double>(k));
-}
 
 // What the generator makes: how late each transition comes at the half level. A late transition starts
 // later and runs in the rest of the bit, so its half-level time moves by late * (1 - (edge / 2) / T).
@@ -94,7 +79,7 @@ TEST_P(JitterDemoAgreement, ResultsAgreeWithTheGeneratorsSettings) {
                               // The total holds both the random floor and the spread of the bit means.
                               TRow{"Total", tj, std::hypot(floor, means / 2)}}) {
             const std::string reply = root.Exec(std::string("Jitter:Res? ") + r.Item);
-            const double v = Seconds(reply);
+            const double v = ParseValueWithPrefix(reply, "s");
             EXPECT_NEAR(v, r.Expected, std::max(0.1 * r.Expected, r.Allowance)) << r.Item << ": " << reply;
         }
         const std::string list = root.Exec("Jitter:Res? LIST");
@@ -116,8 +101,8 @@ TEST(JitterDemo, TheEngineMeasuresTheChosenSource) {
         AcquireRounds(st, 1);
         ASSERT_GE(Rounds(root), 1) << root.Exec("Jitter:Res? STATE");
         const TFromGenerator g = FromGenerator(c);
-        EXPECT_NEAR(Seconds(root.Exec("Jitter:Res? Random")), c.RJ, 0.1 * c.RJ);
-        EXPECT_NEAR(Seconds(root.Exec("Jitter:Res? DutyCycleDist")), g.Dcd, 0.1 * g.Dcd);
+        EXPECT_NEAR(ParseValueWithPrefix(root.Exec("Jitter:Res? Random"), "s"), c.RJ, 0.1 * c.RJ);
+        EXPECT_NEAR(ParseValueWithPrefix(root.Exec("Jitter:Res? DutyCycleDist"), "s"), g.Dcd, 0.1 * g.Dcd);
         EXPECT_EQ(root.Exec("Ch1:Display?"), "OFF");
     }, tou_TS5145);
 }
