@@ -49,17 +49,8 @@ double HandlerNumber(const TAppleHandler* h) {
     return 0;
 }
 
-void SetHandlerNumber(TAppleHandler* h, double v) {
-    if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) i->ChangeValueFromProgram(static_cast<int64_t>(std::llround(v)));
-    else if (auto* d = dynamic_cast<TDoubleEditApplHandler*>(h)) d->ChangeValueFromProgram(v);
-    else if (auto* o = dynamic_cast<TOnOffAppleHandler*>(h)) o->ChangeValueFromProgram(v != 0);
-    else if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) r->ChangeValueFromProgram(static_cast<int>(v));
-}
-
 // A setting of another module by its mnemonic, set from program code; skipped when not registered.
-void SetSetting(TCalibrationTier& st, const std::string& mnemonic, double v) {
-    if (TAppleHandler* h = FindSetting(&st.Env(), mnemonic)) SetHandlerNumber(h, v);
-}
+void SetSetting(TCalibrationTier& st, const std::string& mnemonic, double v) { SetSettingNumber(&st.Env(), mnemonic, v); }
 
 double SettingValue(const TCalibrationTier& st, const std::string& mnemonic, double fallback) {
     double v = fallback;

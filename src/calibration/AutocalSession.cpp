@@ -175,21 +175,10 @@ double TAutocalSession::Get(const std::string& mnemonic) { return AutocalSetting
 
 double TAutocalSession::Set(const std::string& mnemonic, double value) {
     TAppleHandler* h = FindSetting(&St.Env(), mnemonic);
-    if (auto* d = dynamic_cast<TDoubleEditApplHandler*>(h)) {
-        d->ChangeValueFromProgram(value);
-    } else if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) {
-        i->ChangeValueFromProgram(static_cast<int64_t>(std::llround(value)));
-    } else if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) {
-        r->ChangeValueFromProgram(static_cast<int>(std::llround(value)));
-    } else if (auto* o = dynamic_cast<TOnOffAppleHandler*>(h)) {
-        o->ChangeValueFromProgram(value != 0);
-    } else if (h) {
-        return Get(mnemonic);
-    } else {
-        // Every value of the calibration modules is a setting of the adjustment tree; a mnemonic that is
-        // not registered is a fault of the run, never a value kept aside.
-        throw std::logic_error("The calibration sets \"" + mnemonic + "\", which is not a setting.");
-    }
+    // Every value of the calibration modules is a setting of the adjustment tree; a mnemonic that is not
+    // registered is a fault of the run, never a value kept aside.
+    if (!h) throw std::logic_error("The calibration sets \"" + mnemonic + "\", which is not a setting.");
+    SetHandlerNumber(h, value);
     return Get(mnemonic);
 }
 

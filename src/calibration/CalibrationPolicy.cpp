@@ -5,22 +5,12 @@
 
 #include "common/DialogService.h"
 #include "display/DisplayServices.h"
-#include "framework/EditApplHandler.h"
-#include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
 #include "signal/UtilitySettings.h"
 
 namespace zs {
 
 namespace {
-
-void Set(TCalibrationTier& st, const std::string& mnemonic, double v) {
-    TAppleHandler* h = FindSetting(&st.Env(), mnemonic);
-    if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) i->ChangeValueFromProgram(static_cast<int64_t>(std::llround(v)));
-    else if (auto* d = dynamic_cast<TDoubleEditApplHandler*>(h)) d->ChangeValueFromProgram(v);
-    else if (auto* o = dynamic_cast<TOnOffAppleHandler*>(h)) o->ChangeValueFromProgram(v != 0);
-    else if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) r->ChangeValueFromProgram(static_cast<int>(v));
-}
 
 // Puts a number in place of the first printf-style real conversion ("%.1f") of a language text; the
 // text itself is never used as a format.
@@ -85,8 +75,8 @@ void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool
     for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
         const bool in = (channels >> ch) & 1u;
         const std::string n = "Ch" + std::to_string(ch + 1);
-        Set(st, n + ":Display", in && display);
-        Set(st, n + ":AcqOnlyEn", in);
+        SetSettingNumber(&st.Env(), n + ":Display", in && display);
+        SetSettingNumber(&st.Env(), n + ":AcqOnlyEn", in);
     }
 }
 

@@ -160,16 +160,6 @@ void InstallMarkerServices(TProgramState& st) {
 
 }  // namespace
 
-bool SetSettingNumber(const TSettingsEnv* env, const std::string& mnemonic, double value) {
-    TAppleHandler* h = FindSetting(env, mnemonic);
-    if (auto* d = dynamic_cast<TDoubleEditApplHandler*>(h)) return d->ChangeValueFromProgram(value), true;
-    if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) return i->ChangeValueFromProgram(std::llround(value)), true;
-    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) return r->ChangeValueFromProgram(static_cast<int>(std::lround(value))), true;
-    if (auto* s = dynamic_cast<TSourceApplHandler*>(h)) return s->ChangeValueFromProgram(static_cast<int>(std::lround(value))), true;
-    if (auto* o = dynamic_cast<TOnOffAppleHandler*>(h)) return o->ChangeValueFromProgram(value != 0), true;
-    return false;
-}
-
 void SyncMeasurePage(TProgramState& st) {
     TBottomPage* page = GetResultPage(st, mrtMeas);
     const TMeasResultTable& t = st.Analysis.Meas.Table;

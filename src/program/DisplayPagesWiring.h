@@ -7,7 +7,6 @@
 namespace zs {
 
 struct TProgramState;
-struct TSettingsEnv;
 
 void InstallDisplayPages(TProgramState& st);
 // The annotations of the page on top of the page stack: the measurements' on the measurement page, none
@@ -15,7 +14,5 @@ void InstallDisplayPages(TProgramState& st);
 void RefreshAnnotationsOfTopPage(TProgramState& st);
 // Copies the measurement table into its result page (rows rebuilt when their count changed).
 void SyncMeasurePage(TProgramState& st);
-// A numeric, selector or switch setting from program code; false when there is none.
-bool SetSettingNumber(const TSettingsEnv* env, const std::string& mnemonic, double value);
 
 }  // namespace zs
