@@ -12,10 +12,6 @@ namespace zs {
 
 namespace {
 
-constexpr const char* kBandWords[] = {"Full", "Middle", "Narrow"};
-
-std::string ChWord(int ch) { return "Ch" + std::to_string(ch + 1); }
-
 int ClampIndex(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
 }  // namespace
@@ -25,11 +21,11 @@ TInputsBinding InputsBinding(const TCalibrationTier& st) {
     const int choice = st.Calibration.AllChsBand ? st.Calibration.AllChsBand->GetValueForProgram() : 0;
     const bool chosen = choice >= 1 && choice <= 3;
     const int band = chosen ? choice - 1 : bwFull;
-    b.BandLabel = chosen ? std::string(kBandWords[band]) + " Bandwidth Settings" : "Please select Bandwidth";
+    b.BandLabel = chosen ? BandwidthMnemonic(band, false) + " Bandwidth Settings" : "Please select Bandwidth";
     const uint8_t withBand = st.Core.Identity.ModelTables.ChannelsWithBandMask(band);
     for (int ch = 0; ch < 4; ++ch) {
         TInputsChannelBinding& c = b.Channels[static_cast<size_t>(ch)];
-        const std::string base = ChWord(ch) + ":" + kBandWords[band] + ":";
+        const std::string base = ChannelMnemonicPrefix(ch) + BandwidthMnemonic(band);
         c.ZeroMnemonic = base + "OffstZero";
         c.GainMnemonic = base + "OffstGain";
         c.Enabled = chosen && ((withBand >> ch) & 1u) != 0;
@@ -42,9 +38,9 @@ TAdcPageBinding AdcPageBinding(const TCalibrationTier& st, int branch) {
     const int ch = ClampIndex(GetAdjustmentChannel(st), 3);
     const int band = ClampIndex(GetChannelBandwidth(st, ch), 2);
     const int k = ClampIndex(branch, 7) + 1;
-    b.BandSelector = ":" + ChWord(ch) + ":Band";
-    b.ChannelGroup = ChWord(ch);
-    b.BandGroup = kBandWords[band];
+    b.BandSelector = ":" + ChannelMnemonicPrefix(ch) + "Band";
+    b.ChannelGroup = ChannelMnemonicPrefix(ch, false);
+    b.BandGroup = BandwidthMnemonic(band, false);
     b.BranchGroup = BranchKeyName(k - 1, false);
     b.GainLabel = "Branch " + std::to_string(k) + " Gain";
     b.OffsetLabel = "Branch " + std::to_string(k) + " Offset";
@@ -84,7 +80,7 @@ std::string BranchInfoText(const TCalibrationTier& st, int channel) {
     std::string out = "\n                            Branches Info\n\n";
     std::string words, dashes;
     for (int b = 0; b < 3; ++b) {
-        PutAtColumn(words, 16 + 12 * b, kBandWords[b]);
+        PutAtColumn(words, 16 + 12 * b, BandwidthMnemonic(b, false));
         PutAtColumn(dashes, 16 + 12 * b, "-------");
     }
     out += words + "\n" + dashes + "\n";
@@ -92,7 +88,7 @@ std::string BranchInfoText(const TCalibrationTier& st, int channel) {
         if (br > 0) out += "\n";
         std::string gain = "  Gain", offset = "  Offset";
         for (int b = 0; b < 3; ++b) {
-            const std::string base = ChWord(ch) + ":" + kBandWords[b] + ":" + BranchKeyName(br);
+            const std::string base = ChannelMnemonicPrefix(ch) + BandwidthMnemonic(b) + BranchKeyName(br);
             const auto g = static_cast<long long>(GetAdjustmentValue(st, camVertical, base + "Gain"));
             const auto o = static_cast<long long>(GetAdjustmentValue(st, camVertical, base + "Offset"));
             PutAtColumn(gain, 16 + 12 * b, std::to_string(g));

@@ -5,12 +5,11 @@
 #include "calibration/AdjustmentTree.h"
 #include "core/CoreHooks.h"
 #include "instrument/CalibrationFlash.h"
+#include "signal/ChannelSettings.h"
 
 namespace zs {
 
 namespace {
-
-constexpr const char* kBandWords[] = {"Full", "Middle", "Narrow"};
 
 struct TModuleValues {
     const std::map<std::string, double>& M;
@@ -28,10 +27,10 @@ TAdjustmentCoefficients AdjustmentCoefficientsOf(const std::array<std::map<std::
     TAdjustmentCoefficients c;
     c.StrobeParams = {v.Int("StrobWidth"), v.Int("StrobDly")};
     for (int ch = 0; ch < 4; ++ch) {
-        const std::string n = "Ch" + std::to_string(ch + 1) + ":";
+        const std::string n = ChannelMnemonicPrefix(ch);
         TAdjustmentCoefficients::TChannel& x = c.Channels[static_cast<size_t>(ch)];
         for (size_t b = 0; b < 3; ++b) {
-            const std::string nb = n + kBandWords[b] + ":";
+            const std::string nb = n + BandwidthMnemonic(b);
             x.OffsetZero[b] = v.Int(nb + "OffstZero");
             x.OffsetGain[b] = v.Real(nb + "OffstGain");
             x.AdcGain[b] = v.Int(nb + "AdcGain");

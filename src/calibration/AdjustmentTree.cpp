@@ -20,14 +20,13 @@ namespace zs {
 
 namespace {
 
-constexpr const char* kBandWords[] = {"Full", "Middle", "Narrow"};
 constexpr const char* kModuleWords[] = {"CalRead", "CalWrite", "AdjWrite", "AdjRead", "SetInit"};
 enum TModuleWord { mwCalRead, mwCalWrite, mwAdjWrite, mwAdjRead, mwSetInit };
 
 TCalibrationState& C(TCalibrationTier& st) { return st.Calibration; }
 const TCalibrationState& C(const TCalibrationTier& st) { return st.Calibration; }
 
-std::string ChWord(int ch) { return "Ch" + std::to_string(ch + 1); }
+std::string ZeroTimeDeltaKey(int channel) { return "ZeroTime:Delta" + ChannelMnemonicPrefix(channel, false); }
 
 int LastChannel(const TCalibrationTier& st) { return st.Core.Identity.ModelTables.MaxChannelIndex(); }
 
@@ -219,7 +218,7 @@ void SavePhasingDisplay(TCalibrationTier& st) {
     TCalibrationState& c = C(st);
     for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
         auto& s = c.PhasingSaved[static_cast<size_t>(ch)];
-        const std::string n = ChWord(ch);
+        const std::string n = ChannelMnemonicPrefix(ch, false);
         s.Scale = SettingValue(st, n + ":Scale", 0.2);
         s.PersistTime = SettingValue(st, "Displ:" + n + ":PersistTime", 0.5);
         s.Display = SettingValue(st, n + ":Display", 0) != 0;
@@ -235,7 +234,7 @@ void PhasingChanged(TCalibrationTier& st, TAppleHandler* h) {
     TCalibrationState& c = C(st);
     const bool on = HandlerNumber(h) != 0;
     for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
-        const std::string n = ChWord(ch);
+        const std::string n = ChannelMnemonicPrefix(ch, false);
         if (on) {
             SetSetting(st, n + ":Scale", 0.2);
             SetSetting(st, n + ":Display", 1);
@@ -261,8 +260,10 @@ void ApplyCalVoltEnabling(TCalibrationTier& st, bool on) {
     const int last = LastChannel(st);
     if (auto* h = AdjustmentHandler(st, camCalibrator, "CalVoltage")) h->SetDisabled(!on);
     for (int ch = 0; ch < 4; ++ch) {
-        if (auto* h = AdjustmentHandler(st, camCalibrator, ChWord(ch) + ":ZeroCode")) h->SetDisabled(on || ch > last);
-        if (auto* h = AdjustmentHandler(st, camCalibrator, ChWord(ch) + ":VoltageCode")) h->SetDisabled(!on || ch > last);
+        if (auto* h = AdjustmentHandler(st, camCalibrator, ChannelMnemonicPrefix(ch) + "ZeroCode"))
+            h->SetDisabled(on || ch > last);
+        if (auto* h = AdjustmentHandler(st, camCalibrator, ChannelMnemonicPrefix(ch) + "VoltageCode"))
+            h->SetDisabled(!on || ch > last);
     }
     if (auto* h = AdjustmentHandler(st, camCalibrator, "OutCalZero")) h->SetDisabled(on);
     if (auto* h = AdjustmentHandler(st, camCalibrator, "OutCal1V")) h->SetDisabled(!on);
@@ -278,7 +279,8 @@ void AllChsBandChanged(TCalibrationTier& st, TAppleHandler* h, bool fromProgramR
     const int choice = band->GetValueForProgram();
     if ((fromPanel || fromProgramRequest) && choice != 0) {
         band->SetDisableBtns(band->DisableBtns() | 1u);
-        for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) SetSetting(st, ChWord(ch) + ":Band", choice - 1);
+        for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch)
+            SetSetting(st, ChannelMnemonicPrefix(ch) + "Band", choice - 1);
         {
             TScope guard(c.AllChsBandGuard);
             band->ChangeValueFromProgram(choice);
@@ -322,7 +324,7 @@ void ForModules(int module, const std::function<void(int)>& f) {
 std::string BranchKeyName(int branch, bool withColon) {
     return "Brnch" + std::to_string(branch + 1) + (withColon ? ":" : "");
 }
-std::string ZeroTimeChannelKey(int channel) { return "ZeroTime:" + ChWord(channel); }
+std::string ZeroTimeChannelKey(int channel) { return "ZeroTime:" + ChannelMnemonicPrefix(channel, false); }
 std::string ZeroTimeTrigKey(int slot) { return "ZeroTime:Trig" + std::to_string(slot + 1); }
 std::string FineDTimeKey(int i) { return "FineDTime" + std::to_string(i); }
 
@@ -457,7 +459,7 @@ double GetChannelTimeCorrection(TCalibrationTier& st, int channel) {
     if (C(st).TimeCorrectionsSuppressed) return 0;
     if (channel < 0 || channel > 3) return 0;
     double t = GetAdjustmentValue(st, camTB, "ZeroTime:Common") +
-               GetAdjustmentValue(st, camTB, "ZeroTime:Delta" + ChWord(channel)) + C(st).RealTimeCorrection;
+               GetAdjustmentValue(st, camTB, ZeroTimeDeltaKey(channel)) + C(st).RealTimeCorrection;
     const int band = GetChannelBandwidth(st, channel);
     if (band == bwMiddle) t += GetAdjustmentValue(st, camTB, "dTimeMidBw");
     else if (band == bwNarrow) t += GetAdjustmentValue(st, camTB, "dTimeNarrBw");
@@ -474,7 +476,7 @@ std::array<double, 4> GetChannelZeroTimes(const TCalibrationTier& st) {
     std::array<double, 4> t{};
     const double common = GetAdjustmentValue(st, camTB, "ZeroTime:Common");
     for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch)
-        t[static_cast<size_t>(ch)] = common + GetAdjustmentValue(st, camTB, "ZeroTime:Delta" + ChWord(ch));
+        t[static_cast<size_t>(ch)] = common + GetAdjustmentValue(st, camTB, ZeroTimeDeltaKey(ch));
     return t;
 }
 
@@ -498,10 +500,10 @@ void CheckZeroTimeDeltas(TCalibrationTier& st, const std::array<double, 4>& zero
             if (std::fabs(delta) > 2.001e-10) {
                 char text[160];
                 std::snprintf(text, sizeof text, "Delta Zero Time in %s = %d ps при допуске ± 200 ps",
-                              ChWord(ch).c_str(), static_cast<int>(std::nearbyint(delta * 1e12)));
+                              ChannelMnemonicPrefix(ch, false).c_str(), static_cast<int>(std::nearbyint(delta * 1e12)));
                 st.Env().DialogService().ShowMessage(text);
             }
-            if (auto* h = AdjustmentHandler(st, camTB, "ZeroTime:Delta" + ChWord(ch))) SetHandlerNumber(h, delta);
+            if (auto* h = AdjustmentHandler(st, camTB, ZeroTimeDeltaKey(ch))) SetHandlerNumber(h, delta);
         }
     }
     // One write of the absolute times for the whole split (nothing while the split itself came from a read).
@@ -557,7 +559,7 @@ void SetAllChsBandFromProgram(TCalibrationTier& st, int band) {
 void ResetBranchCoefficients(TCalibrationTier& st, int channel, int band, int what) {
     if (channel < 0 || channel > 3 || band < 0 || band > 2) return;
     for (int br = 0; br < 8; ++br) {
-        const std::string base = ChWord(channel) + ":" + kBandWords[band] + ":" + BranchKeyName(br);
+        const std::string base = ChannelMnemonicPrefix(channel) + BandwidthMnemonic(band) + BranchKeyName(br);
         if (what == 1 || what == 2) SetAdjustmentValue(st, camVertical, base + "Gain", 0);
         if (what == 1 || what == 3) SetAdjustmentValue(st, camVertical, base + "Offset", 0);
     }
@@ -575,7 +577,8 @@ void SwitchAdjCalVoltOff(TCalibrationTier& st) {
 void ApplyAdjCalVolt(TCalibrationTier& st) {
     const bool on = C(st).AdjCalVolt && C(st).AdjCalVolt->GetValueForProgram();
     const double volts = GetCalibratorVoltage(st);
-    for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) SetSetting(st, "SHADOW:" + ChWord(ch) + ":CalVolt", on ? volts : 0);
+    for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch)
+        SetSetting(st, "SHADOW:" + ChannelMnemonicPrefix(ch) + "CalVolt", on ? volts : 0);
     TAppleHandler* wfm = FindSetting(&st.Env(), "InOut:Calibr:Wfm");
     if (auto* r = dynamic_cast<TRadioSwApplHandler*>(wfm)) {
         const int dc = r->FindItem("DC"), off = r->FindItem("Off");
@@ -773,9 +776,9 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         CallHook(p->Calibration.Hooks.RefreshBranchInfo, GetAdjustmentChannel(*p));
     };
     for (int ch = 0; ch < 4; ++ch) {
-        const std::string n = ChWord(ch) + ":";
+        const std::string n = ChannelMnemonicPrefix(ch);
         for (int b = 0; b < 3; ++b) {
-            const std::string nb = n + kBandWords[b] + ":";
+            const std::string nb = n + BandwidthMnemonic(b);
             intValue(camVertical, nb + "OffstZero", {26214, 32768, 39322, 16, 256, 32768, 5, "", ammBoth, chBits(ch)});
             realValue(camVertical, nb + "OffstGain", {80, 100, 125, 0.001, 0.01, 0.2, 100, 5, "%", ammBoth, itVertical, chBits(ch)});
             intValue(camVertical, nb + "AdcGain", {0, 0, 12, 1, 1, 0, 3, "dB", ammNone, chBits(ch)});
@@ -811,7 +814,8 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     auto zeroTimeChanged = [p](TAppleHandler*) { ZeroTimeWrite(*p); };
     realValue(camTB, "ZeroTime:Common", {-1.8e-9, 0, 1.8e-9, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal}, zeroTimeChanged);
     for (int ch = 0; ch < 4; ++ch) {
-        realValue(camTB, "ZeroTime:Delta" + ChWord(ch), {-2e-10, 0, 2e-10, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal, chBits(ch)},
+        realValue(camTB, ZeroTimeDeltaKey(ch),
+                  {-2e-10, 0, 2e-10, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal, chBits(ch)},
                   zeroTimeChanged);
         if (ch > 0) realValue(camTB, ZeroTimeTrigKey(ch), {-1e-9, 0, 1e-9, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal});
     }
@@ -839,8 +843,10 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         CallHook(p->Calibration.Hooks.RewriteAdjustmentCaptions);
     });
     for (int ch = 0; ch < 4; ++ch) {
-        intValue(camCalibrator, ChWord(ch) + ":ZeroCode", {26214, 32768, 39322, 16, 256, 32768, 6, "", ammNone, chBits(ch)});
-        intValue(camCalibrator, ChWord(ch) + ":VoltageCode", {30000, 44444, 65535, 16, 256, 44444, 6, "", ammNone, chBits(ch)});
+        intValue(camCalibrator, ChannelMnemonicPrefix(ch) + "ZeroCode",
+                 {26214, 32768, 39322, 16, 256, 32768, 6, "", ammNone, chBits(ch)});
+        intValue(camCalibrator, ChannelMnemonicPrefix(ch) + "VoltageCode",
+                 {30000, 44444, 65535, 16, 256, 44444, 6, "", ammNone, chBits(ch)});
     }
     intValue(camCalibrator, "OutCalZero", {32256, 32768, 33280, 16, 256, 32768, 5});
     intValue(camCalibrator, "OutCal1V", {58000, 58976, 61000, 16, 256, 58976, 5});
@@ -860,7 +866,7 @@ void RefreshCalibrationSettings(TCalibrationTier& st) {
     const int last = LastChannel(st);
     if (c.AdjChannel) c.AdjChannel->SetDisableBtns(last == 1 ? 0xCu : last == 2 ? 0x8u : 0u);
     for (int ch = 0; ch < 4; ++ch) {
-        if (auto* h = AdjustmentHandler(st, camTB, "ZeroTime:Delta" + ChWord(ch))) h->SetDisabled(ch > last);
+        if (auto* h = AdjustmentHandler(st, camTB, ZeroTimeDeltaKey(ch))) h->SetDisabled(ch > last);
         if (ch == 1 || ch == 2)
             if (auto* h = AdjustmentHandler(st, camTB, ZeroTimeTrigKey(ch))) h->SetDisabled(ch > last);
     }

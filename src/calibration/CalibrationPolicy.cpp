@@ -6,6 +6,7 @@
 #include "common/DialogService.h"
 #include "display/DisplayServices.h"
 #include "framework/SettingsAccess.h"
+#include "signal/ChannelSettings.h"
 #include "signal/UtilitySettings.h"
 
 namespace zs {
@@ -74,7 +75,7 @@ void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl) {
 void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool display) {
     for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
         const bool in = (channels >> ch) & 1u;
-        const std::string n = "Ch" + std::to_string(ch + 1);
+        const std::string n = ChannelMnemonicPrefix(ch, false);
         SetSettingNumber(&st.Env(), n + ":Display", in && display);
         SetSettingNumber(&st.Env(), n + ":AcqOnlyEn", in);
     }
