@@ -10,6 +10,7 @@
 #include "calibration/AdjustmentTree.h"
 #include "calibration/AutocalSession.h"
 #include "calibration/CalibrationPolicy.h"
+#include "common/TextUtil.h"
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
 #include "instrument/CalibrationFlash.h"
@@ -198,12 +199,6 @@ std::string Line(TProgramState& st, const std::string& line) {
     }
 }
 
-// The answer without the blanks of its number field.
-std::string Trimmed(const std::string& s) {
-    const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
 // The channel and timebase runs start from a remote client; the converter's is a hidden command of the
 // adjustment menu ("Shadow:"), which a remote client cannot reach, and is started from its menu.
 TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt) {
@@ -235,7 +230,8 @@ TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt
             } else {
                 EXPECT_EQ(Line(st, c.Command), "");
             }
-            EXPECT_EQ(Trimmed(Line(st, "FLASH:Calibr:AutocalResult?")), c.Result);
+            // The answer without the blanks of its number field.
+            EXPECT_EQ(TrimBlanks(Line(st, "FLASH:Calibr:AutocalResult?")), c.Result);
             const std::string report = FileText(AutocalReportPath(st, c.Kind));
             EXPECT_NE(report.find(c.Report), std::string::npos) << report;
             EXPECT_FALSE(st.Calibration.CalibrationRunning);
