@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calibration/AdjustmentTree.h"
+#include "common/DialogService.h"
 #include "core/CoreHooks.h"
 #include "instrument/CalibrationFlash.h"
 #include "signal/ChannelSettings.h"
@@ -73,11 +74,23 @@ bool ReadAdjustmentCopyApart(TCalibrationTier& st, int copy, TAdjustmentCoeffici
     const int low = ip.LowLvl, high = ip.HighLvl;
     const bool inversion = ip.Inversion, autoAdjust = ip.AutoAdjustOn;
     bool ok = true;
+    int last = camVertical;
     {
         ++st.Calibration.ReadingApart;
-        for (int m = camVertical; m <= camCalibrator && ok; ++m) ok = ReadFlashModule(st, m, copy);
+        for (int m = camVertical; m <= camCalibrator && ok; ++m) {
+            last = m;
+            ok = ReadFlashModule(st, m, copy);
+        }
         --st.Calibration.ReadingApart;
     }
+    // The instrument loaded each copy into its working copy to answer it: the working values go back.
+    for (int m = camVertical; m <= last; ++m)
+        if (!PutBackWorkingCopy(st, m, kept.Values[static_cast<size_t>(m)], kept.FineTimeTable)) {
+            f.LastError[static_cast<size_t>(m)] =
+                FlashModuleName(m) + " - the working values could not be put back into the instrument.";
+            st.Env().DialogService().ShowMessage(f.LastError[static_cast<size_t>(m)]);
+            ok = false;
+        }
     const auto values = f.Values;
     const auto errors = f.LastError;
     f = kept;

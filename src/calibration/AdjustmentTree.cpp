@@ -14,6 +14,7 @@
 #include "framework/SettingsAccess.h"
 #include "instrument/Connection.h"
 #include "signal/ChannelSettings.h"
+#include "signal/TimeBaseSolver.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -452,6 +453,38 @@ void RecallFactoryFlashModule(TCalibrationTier& st, int module) {
 void RecallInitialFlashModule(TCalibrationTier& st, int module) {
     ReadFlashModules(st, module, fcSetInit);
     ForModules(module, [&](int m) { FlashChange(st).SetChangeFactory(m, false); });
+}
+
+bool PutBackWorkingCopy(TCalibrationTier& st, int module, const std::map<std::string, double>& held,
+                        const std::vector<double>& heldFineTable) {
+    if (module < camVertical || module > camCalibrator || !IsInstrumentConnected(st)) return true;
+    const TCalibrationFlashState& f = st.Instrument.Flash;
+    const auto& loaded = f.Values[static_cast<size_t>(module)];
+    for (const TFlashKey& k : FlashModuleKeys(st, module)) {
+        const auto h = held.find(k.Key);
+        if (h == held.end()) continue;
+        const auto l = loaded.find(k.Key);
+        if (l != loaded.end() && !AnswerDiffers(k.Kind, h->second, l->second)) continue;
+        const auto a = SendValue(st, FlashModulePrefix(module) + k.Key, k.Kind, h->second);
+        if (!a || AnswerDiffers(k.Kind, h->second, *a)) return false;
+    }
+    if (module != camTB) return true;
+    auto codes = [](const std::vector<double>& table) {
+        std::vector<int> c;
+        for (size_t i = 0; i < table.size() && i < 64; ++i) {
+            const double period = RealTimeSamplePeriodOfIndex(static_cast<int>(i));
+            c.push_back(SingleToHalf(static_cast<float>(period > 0 ? table[i] / period : 0.0)));
+        }
+        if (c.size() < 64) c.push_back(65535);  // the end mark
+        return c;
+    };
+    const std::vector<int> want = codes(heldFineTable);
+    if (want == codes(f.FineTimeTable)) return true;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const auto a = SendValue(st, "Flash:TB:" + FineDTimeKey(static_cast<int>(i)), TFlashValueKind::Int, want[i]);
+        if (!a || *a != want[i]) return false;
+    }
+    return true;
 }
 
 // ---- Time corrections -----------------------------------------------------------------------------------

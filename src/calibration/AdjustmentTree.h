@@ -5,7 +5,9 @@
 // without writing anything back; a change from anywhere else goes to the instrument at once, and what the
 // instrument answers is what the setting keeps.
 #include <array>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "calibration/CalibrationTier.h"
 
@@ -59,6 +61,12 @@ void StoreFlashModule(TCalibrationTier& st, int module);          // CalWrite
 void StoreFactoryFlashModule(TCalibrationTier& st, int module);   // AdjWrite
 void RecallFactoryFlashModule(TCalibrationTier& st, int module);  // AdjRead
 void RecallInitialFlashModule(TCalibrationTier& st, int module);  // SetInit
+// After a copy of a module was loaded into the instrument's working copy only to be read (the values now
+// held by st.Instrument.Flash), puts the working values `held` and, for the timebase module, the time
+// table `heldFineTable` back where they differ, so that the instrument holds what the settings show and a
+// later store stores it. False when an exchange failed.
+bool PutBackWorkingCopy(TCalibrationTier& st, int module, const std::map<std::string, double>& held,
+                        const std::vector<double>& heldFineTable);
 
 // ---- Time corrections -----------------------------------------------------------------------------
 // ZeroTime:Common + ZeroTime:Delta<Ch> + the real-time correction (+ the band's delay); 0 while the

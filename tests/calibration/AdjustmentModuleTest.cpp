@@ -94,11 +94,14 @@ TEST_F(AdjustmentModuleTest, TheCalibratorModuleIsReadChangedRemotelyAndStoredAt
 TEST_F(AdjustmentModuleTest, TheReportReadsACopyOfTheModulesApartFromTheSettings) {
     Connect(77);
     RecallFlashModule(state, camCalibrator);
+    RecallFlashModule(state, camTB);
+    ASSERT_TRUE(state.Instrument.Flash.FineTimeTable.empty());
     ExecRemoteCommand(state, "Flash:Calibrat:OutCal1V 60000");
     ASSERT_TRUE(FlashChange(state).GetChange(camCalibrator));
     // The factory copy, as the instrument answers once it has loaded it.
     peer.SetFlashValue("Flash:Calibrat:OutCal1V", "61000");
     peer.SetFlashValue("Flash:TB:TuneVCXO", "40000");
+    peer.SetFlashValue("Flash:TB:FineDTime0", "15360");  // a time table of one entry
     TAdjustmentCoefficients c;
     ASSERT_TRUE(state.Core.Hooks.ReadFactoryAdjustment(c));
     EXPECT_EQ(c.Calibrator1V, 61000);
@@ -109,6 +112,11 @@ TEST_F(AdjustmentModuleTest, TheReportReadsACopyOfTheModulesApartFromTheSettings
     EXPECT_NE(Num("Flash:TB:TuneVCXO"), 40000);
     EXPECT_TRUE(FlashChange(state).GetChange(camCalibrator));
     EXPECT_EQ(GetFlashValue(state, camCalibrator, "OutCal1V"), 60000);
+    // The instrument loaded the factory copy to answer it: it holds the working value again, so that a store
+    // stores what the settings show.
+    EXPECT_EQ(peer.FlashValue("Flash:Calibrat:OutCal1V"), "60000");
+    EXPECT_EQ(peer.FlashValue("Flash:TB:FineDTime0"), "65535");
+    EXPECT_TRUE(state.Instrument.Flash.FineTimeTable.empty());
     // A module that cannot be read gives no coefficients.
     Fault("Flash:TB:TuneVCXO?", peer::TFault::Replace, "ERROR");
     EXPECT_FALSE(state.Core.Hooks.ReadInstrumentAdjustment(c));
