@@ -14,7 +14,6 @@
 #include "framework/SettingsAccess.h"
 #include "instrument/Connection.h"
 #include "signal/ChannelSettings.h"
-#include "signal/TimeBaseSolver.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -471,11 +470,8 @@ bool PutBackWorkingCopy(TCalibrationTier& st, int module, const std::map<std::st
     if (module != camTB) return true;
     auto codes = [](const std::vector<double>& table) {
         std::vector<int> c;
-        for (size_t i = 0; i < table.size() && i < 64; ++i) {
-            const double period = RealTimeSamplePeriodOfIndex(static_cast<int>(i));
-            c.push_back(SingleToHalf(static_cast<float>(period > 0 ? table[i] / period : 0.0)));
-        }
-        if (c.size() < 64) c.push_back(65535);  // the end mark
+        for (size_t i = 0; i < table.size() && i < 64; ++i) c.push_back(FineTimeCode(static_cast<int>(i), table[i]));
+        if (c.size() < 64) c.push_back(kFineTimeEndMark);
         return c;
     };
     const std::vector<int> want = codes(heldFineTable);

@@ -15,7 +15,6 @@
 #include "framework/SettingsAccess.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/CalibrationFlash.h"
-#include "signal/TimeBaseSolver.h"
 
 namespace zs {
 
@@ -143,11 +142,7 @@ bool WriteTimeTable(TCalibrationTier& st, IAutocalPort& port, const std::vector<
         return false;
     }
     for (int i = 0; i <= count; ++i) {
-        uint16_t code = 65535;
-        if (i < count) {
-            const double period = RealTimeSamplePeriodOfIndex(i);
-            code = SingleToHalf(static_cast<float>(period > 0 ? table[static_cast<size_t>(i)] / period : 0.0));
-        }
+        const uint16_t code = i < count ? FineTimeCode(i, table[static_cast<size_t>(i)]) : kFineTimeEndMark;
         const std::string cmd = "Flash:TB:FineDTime" + std::to_string(i) + "? " + std::to_string(code);
         const auto answer = port.Query(cmd);
         char* end = nullptr;

@@ -18,7 +18,6 @@ namespace zs {
 namespace {
 
 constexpr int kFineTimeEntries = 64;
-constexpr uint16_t kFineTimeEndMark = 65535;
 constexpr const char* kCopyNames[] = {"Calibre", "Adjust", "SetInit"};
 constexpr const char* kBands[] = {"Full:", "Middle:", "Narrow:"};
 
@@ -231,6 +230,11 @@ uint16_t SingleToHalf(float value) {
     return static_cast<uint16_t>(sign | half);
 }
 
+uint16_t FineTimeCode(int i, double seconds) {
+    const double period = RealTimeSamplePeriodOfIndex(i);
+    return SingleToHalf(period > 0 ? static_cast<float>(seconds / period) : 0.0f);
+}
+
 double GetFlashValue(const TInstrumentTier& st, int module, const std::string& key) {
     if (module < 0 || module > 2) return 0;
     const auto& m = st.Instrument.Flash.Values[static_cast<size_t>(module)];
@@ -370,9 +374,8 @@ bool WriteFlashModule(TInstrumentTier& st, int module, int copy) {
         if (module == camTB) {
             const int n = static_cast<int>(std::min<size_t>(f.FineTimeTable.size(), kFineTimeEntries));
             for (int i = 0; i < n; ++i) {
-                const double period = RealTimeSamplePeriodOfIndex(i);
-                const float v = period > 0 ? static_cast<float>(f.FineTimeTable[static_cast<size_t>(i)] / period) : 0.0f;
-                ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(i), SingleToHalf(v));
+                ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(i),
+                                 FineTimeCode(i, f.FineTimeTable[static_cast<size_t>(i)]));
             }
             if (n < kFineTimeEntries) ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(n), kFineTimeEndMark);
         }

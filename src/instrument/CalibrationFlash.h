@@ -66,6 +66,10 @@ std::string FlashDemoFilePath(const TInstrumentTier& st);
 float HalfToSingle(uint16_t code);
 bool HalfIsInfOrNaN(uint16_t code);
 uint16_t SingleToHalf(float value);
+// The code of entry i of the fine time table: its delay in seconds as a fraction of the entry's real-time
+// sample period, in half precision. The table ends with kFineTimeEndMark (it holds up to 64 codes).
+inline constexpr uint16_t kFineTimeEndMark = 65535;
+uint16_t FineTimeCode(int i, double seconds);
 
 // True when the module was read; false keeps its previous values (LastError says why).
 bool ReadFlashModule(TInstrumentTier& st, int module, int copy);
