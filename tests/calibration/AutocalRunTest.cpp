@@ -190,15 +190,6 @@ TEST(AutocalRun, TheReminderRunsWhatTheUserChose) {
     }
 }
 
-// A remote line as the server answers it: a refused one gives "ERROR: " and its reason.
-std::string Line(TProgramState& st, const std::string& line) {
-    try {
-        return Remote(st, line);
-    } catch (const std::exception& e) {
-        return std::string("ERROR: ") + e.what();
-    }
-}
-
 // The channel and timebase runs start from a remote client; the converter's is a hidden command of the
 // adjustment menu ("Shadow:"), which a remote client cannot reach, and is started from its menu.
 TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt) {
@@ -220,7 +211,7 @@ TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt
         SCOPED_TRACE(std::string(c.Command) + (c.SignalOnInputs ? " with a signal" : ""));
         WithStartedProgram([&](TProgramState& st) {
             st.Calibration.DemoPlant->SignalOnInput = c.SignalOnInputs ? 0.3 : 0;
-            Line(st, "Header OFF");
+            RemoteReply(st, "Header OFF");
             if (c.Kind == akAdc) {
                 auto* m = dynamic_cast<TMainCommandAppleHandler*>(FindSetting(&st.Env(), "Shadow:ADCCal"));
                 ASSERT_NE(m, nullptr);
@@ -228,10 +219,10 @@ TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt
                 const int item = static_cast<int>(std::find(items.begin(), items.end(), c.Command) - items.begin());
                 m->ReportButtonOrMenuEventsFromSwitcher(item);
             } else {
-                EXPECT_EQ(Line(st, c.Command), "");
+                EXPECT_EQ(RemoteReply(st, c.Command), "");
             }
             // The answer without the blanks of its number field.
-            EXPECT_EQ(TrimBlanks(Line(st, "FLASH:Calibr:AutocalResult?")), c.Result);
+            EXPECT_EQ(TrimBlanks(RemoteReply(st, "FLASH:Calibr:AutocalResult?")), c.Result);
             const std::string report = FileText(AutocalReportPath(st, c.Kind));
             EXPECT_NE(report.find(c.Report), std::string::npos) << report;
             EXPECT_FALSE(st.Calibration.CalibrationRunning);
@@ -241,7 +232,7 @@ TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt
 
 TEST(AutocalRun, ARemoteClientCannotStartTheConverterCalibration) {
     WithStartedProgram([](TProgramState& st) {
-        EXPECT_EQ(Line(st, "Shadow:ADCCal FullCalibr"), "ERROR");
+        EXPECT_EQ(RemoteReply(st, "Shadow:ADCCal FullCalibr"), "ERROR");
         EXPECT_FALSE(std::ifstream(AutocalReportPath(st, akAdc)).good());
     });
 }

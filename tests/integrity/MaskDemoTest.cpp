@@ -43,15 +43,6 @@ uint64_t PointsInside(TProgramState& st, int x0, int y0, int x1, int y1) {
     return n;
 }
 
-// A remote line as the server answers it: a refused one gives "ERROR: " and its reason.
-std::string Line(TProgramState& st, const std::string& line) {
-    try {
-        return Remote(st, line);
-    } catch (const std::exception& e) {
-        return std::string("ERROR: ") + e.what();
-    }
-}
-
 // Runs the acquisition loop until `more` acquisitions ended or the run stopped.
 void AcquireUpTo(TProgramState& st, int more) {
     const int64_t until = st.Instrument.AcqCounter + more;
@@ -130,7 +121,7 @@ TEST(MaskDemoTest, RemoteFileNamesStayInTheDataFoldersAndSavingNeverOverwrites) 
         Remote(st, "Header OFF");
         for (const char* bad : {"Mask:MaskFile /etc/passwd", "Mask:MaskFile ../../x.zcm", "Mask:FileName /tmp/f",
                                 "Mask:FileName a/../../b"})
-            EXPECT_EQ(Line(st, bad).rfind("ERROR", 0), 0u) << bad;
+            EXPECT_EQ(RemoteReply(st, bad).rfind("ERROR", 0), 0u) << bad;
         const std::string folder = st.Core.Folders[UserMasksFolder];
         fs::create_directories(folder);
         std::ofstream(folder + "r.zcm") << RectangleMask(100, 100, 900, 900);
@@ -143,7 +134,7 @@ TEST(MaskDemoTest, RemoteFileNamesStayInTheDataFoldersAndSavingNeverOverwrites) 
             std::ifstream in(folder + "r.zcm");
             return std::string(std::istreambuf_iterator<char>(in), {});
         }();
-        EXPECT_EQ(Line(st, "Mask:SaveUser").rfind("ERROR", 0), 0u) << "an earlier file is never replaced silently";
+        EXPECT_EQ(RemoteReply(st, "Mask:SaveUser").rfind("ERROR", 0), 0u) << "an earlier file is never replaced silently";
         std::ifstream in(folder + "r.zcm");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
         Remote(st, "Mask:MaskFile sub/copy.zcm");
@@ -153,7 +144,7 @@ TEST(MaskDemoTest, RemoteFileNamesStayInTheDataFoldersAndSavingNeverOverwrites) 
         std::ofstream(folder + "bad.zcm") << "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\n"
                                              "List of Polygons=1\n[Polygon 1]\nNumber of Vertex=0\n";
         Remote(st, "Mask:MaskFile bad");
-        EXPECT_NE(Line(st, "Mask:LoadUser").find("bad.zcm"), std::string::npos);
+        EXPECT_NE(RemoteReply(st, "Mask:LoadUser").find("bad.zcm"), std::string::npos);
         ASSERT_TRUE(st.Integrity.Mask.Image);
         EXPECT_EQ(st.Integrity.Mask.Current.FPolygons[0].X[0], 100);
     });

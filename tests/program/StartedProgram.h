@@ -3,6 +3,7 @@
 // inside its message loop.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,14 @@ inline void WithStartedProgram(const std::function<void(TProgramState&)>& work, 
 
 // A command line as a remote client sends it, and its reply.
 inline std::string Remote(TProgramState& st, const std::string& line) { return ExecRemoteCommand(st, line); }
+// The same line as the server answers it: a refused one gives "ERROR: " and its reason.
+inline std::string RemoteReply(TProgramState& st, const std::string& line) {
+    try {
+        return Remote(st, line);
+    } catch (const std::exception& e) {
+        return std::string("ERROR: ") + e.what();
+    }
+}
 
 // Runs the acquisition loop until `more` further acquisitions have ended.
 inline void Acquire(TProgramState& st, int more) {
