@@ -8,6 +8,7 @@
 #include "instrument/InstrumentTier.h"
 #include "framework/HandlerKinds.h"
 #include "signal/SignalSources.h"
+#include "signal/TimeBaser.h"
 
 namespace zs {
 
@@ -39,6 +40,17 @@ const TCompletedRecord* HeldRecord(TInstrumentTier& st) {
     return c.Held ? &c : nullptr;
 }
 
+// A channel whose signal has not yet received a completed acquisition: its points are the ones the
+// signal was laid out with (all absent), which no client is given. A roll record is whole after every
+// append, so it counts from its first points on.
+bool AwaitsFirstRecord(TInstrumentTier& st) {
+    const int src = ChosenSource(st);
+    if (src < Ch1 || src >= Ch1 + kChannelCount) return false;
+    const TCompletedRecord& c = st.Instrument.Acq.Completed[static_cast<size_t>(src - Ch1)];
+    if (c.Held || c.LiveComplete) return false;
+    return !st.Signal.TimeBase.TimeBaser || !IsRollMode(st);
+}
+
 template <class F>
 void AppendPoints(std::string& r, int n, F value) {
     r.reserve(r.size() + static_cast<size_t>(std::max(n, 0)) * 12);
@@ -53,7 +65,7 @@ void AppendPoints(std::string& r, int n, F value) {
 std::string WfmDataAnswer(TInstrumentTier& st) {
     std::string r = st.Env().IsHeaderOn() ? " " : "";
     const TSignalObj* o = ChosenSignal(st);
-    if (!o) return r + "SIGNAL IS ABSENT";
+    if (!o || AwaitsFirstRecord(st)) return r + "SIGNAL IS ABSENT";
     if (const TCompletedRecord* held = HeldRecord(st)) {
         // The first acquisition is still on its way: no record yet (an empty reply would send nothing).
         if (held->Re.empty()) return r + "SIGNAL IS ABSENT";
@@ -89,7 +101,9 @@ std::string WfmPreambAnswer(TInstrumentTier& st, const std::string& argument) {
     const TSignalObj* axes = o;
     if (!axes && IsYTSignal(ChosenSource(st))) axes = &st.Signal.YT(ChosenSource(st));
     const TCompletedRecord* held = HeldRecord(st);
+    const bool none = AwaitsFirstRecord(st);
     auto value = [&](int k) -> std::string {
+        if (none && k == 0) return "0";
         if (held) {
             switch (k) {
                 case 0: return std::to_string(held->Re.size());

@@ -144,15 +144,20 @@ TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     EXPECT_EQ(p.Ask("Header OFF;INSTR:Current:Get?"), "Demo");
     EXPECT_EQ(p.Ask("INSTR:GUIReady?"), "ON");
     EXPECT_EQ(p.Ask("*RunControl?"), "RUN");
-    // Demo mode acquires on its own: Ch1 fills with a whole record that a client reads back.
+    // Demo mode acquires on its own: Ch1 fills with a whole record that a client reads back. Until the
+    // first acquisition completes the channel answers as an absent signal; its first record is whole.
     p.Send("Wfm:Source Ch1");
     std::vector<double> points;
-    for (auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until;) {
-        points = ParseNumberList(p.Ask("Wfm:Data?"));
-        if (!points.empty()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
+        const std::string data = p.Ask("Wfm:Data?");
+        if (data != "SIGNAL IS ABSENT") {
+            points = ParseNumberList(data);
+            ASSERT_FALSE(points.empty()) << data.substr(0, 200);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_FALSE(points.empty()) << p.Ask("Wfm:Data?");
+    ASSERT_FALSE(points.empty()) << p.Ask("Wfm:Data?").substr(0, 200);
     EXPECT_EQ(static_cast<double>(points.size()), std::stod(p.Ask("Wfm:Preamb? POIN")));
     EXPECT_EQ(p.Ask("Wfm:Preamb? XU"), "s");
     EXPECT_GT(std::stod(p.Ask("Wfm:Preamb? XINC")), 0.0);

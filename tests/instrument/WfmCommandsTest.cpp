@@ -21,6 +21,8 @@ protected:
         o.SetFactFirstPointTime(-5e-9);
         o.SetDimens_X_Main("s");
         o.Set_Non_TDR_OsnEdinicaY("V");
+        // The points are those of a completed acquisition.
+        state.Instrument.Acq.Completed[0].LiveComplete = true;
     }
 };
 
@@ -36,6 +38,21 @@ TEST_F(WfmCommandsTest, DisabledSourceIsAbsent) {
     EXPECT_EQ(exec("Wfm:Data?"), "SIGNAL IS ABSENT");
     exec("Wfm:Source XY");
     EXPECT_EQ(exec("Wfm:Data?"), "SIGNAL IS ABSENT");
+}
+
+// Before its first acquisition completes, a channel's signal holds only the absent points it was laid
+// out with: the transfer answers as for an absent signal, and the preamble counts no points.
+TEST_F(WfmCommandsTest, AChannelWithoutACompletedAcquisitionIsAbsent) {
+    TSignalObj& o = state.Signal.YT(Ch1);
+    o.SetKolPointsAbs(512);
+    for (int i = 0; i < 512; ++i) o.SetReAbs(i, NoPointValue);
+    state.Instrument.Acq.Completed[0].LiveComplete = false;
+    headerOff();
+    EXPECT_EQ(exec("Wfm:Data?"), "SIGNAL IS ABSENT");
+    EXPECT_EQ(exec("Wfm:Preamb? POIN"), "0");
+    EXPECT_EQ(exec("Wfm:Preamb?").rfind("0, ", 0), 0u);
+    exec("Header ON");
+    EXPECT_EQ(exec("Wfm:Data?"), "WFM:DATA SIGNAL IS ABSENT");
 }
 
 TEST_F(WfmCommandsTest, PreambleItems) {
