@@ -379,6 +379,7 @@ void TMainWindow::closeEvent(QCloseEvent* e) {
     }
     for (QTimer* t : FTimers) t->stop();
     e->accept();
+    emit Closed();
 }
 
 }  // namespace zs::gui

@@ -90,6 +90,11 @@ public:
     // A simulated click on a system-strip button ("*ClrDispl", "*Undo", "SHADOW:Help", ...).
     void ClickSystemStripButton(const QString& mnemonic);
 
+signals:
+    // The closing sequence ran to its end and the window is going: the program ends with it, whatever
+    // other windows were opened and closed before.
+    void Closed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;

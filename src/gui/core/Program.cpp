@@ -194,6 +194,9 @@ void TProgramShell::StartRemoteServing() {
 void TProgramShell::RunMessageLoop() {
     StartRemoteServing();
     QObject::connect(qApp, &QApplication::lastWindowClosed, qApp, &QApplication::quit);
+    // The main window's close ends the program even when Qt still counts another window (a help viewer
+    // or a dialog shown and closed before) as one that keeps the application alive.
+    QObject::connect(FWindow.get(), &TMainWindow::Closed, qApp, &QApplication::quit, Qt::QueuedConnection);
     FWindow->show();
     if (FTerminating)
         QMetaObject::invokeMethod(FWindow.get(), [this] { FWindow->CloseForced(); }, Qt::QueuedConnection);
