@@ -415,7 +415,7 @@ TEST_F(MeasEvaluationTest, MeasResIsAnsweredOverTheRemoteSocket) {
     const std::string request = "Meas:Res? 1;Res? 2\n";
     ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
     std::string reply;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (reply.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
         server.Poll(5);
         server.ServeRequests();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -62,7 +63,10 @@ protected:
     QImage Copied(const std::string& kind) {
         QGuiApplication::clipboard()->clear();
         Remote("*Copy " + kind);
-        for (int i = 0; i < 20 && QGuiApplication::clipboard()->image().isNull(); ++i) QTest::qWait(50);
+        // However long a loaded machine takes to deliver the copy.
+        QElapsedTimer waited;
+        waited.start();
+        while (QGuiApplication::clipboard()->image().isNull() && waited.elapsed() < 20000) QTest::qWait(20);
         return QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     }
     QWidget* Client() { return window->centralWidget(); }

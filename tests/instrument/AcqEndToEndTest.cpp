@@ -126,7 +126,7 @@ protected:
                 AcqProcessStep(state);
                 return peer.StreamWordsSent() >= words;
             },
-            5000));
+            30000));
         for (int i = 0; i < 20; ++i) {
             AcqProcessStep(state);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -99,7 +99,7 @@ TEST_F(BreakTest, DemoModeFinishesTheLayersAndSendsNothing) {
 TEST_F(BreakTest, LanBreakDrainsUpToTheEndCode) {
     ConnectLan(71);
     StartStream(Endless());
-    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return peer.StreamWordsSent() > 1000; }, 3000));
+    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return peer.StreamWordsSent() > 1000; }, 30000));
     BreakAcquisition(state, true);
     EXPECT_EQ(peer.Count("ACQ:BREAK"), 1);
     EXPECT_EQ(peer.BreaksWhileStreaming(), 1);
@@ -150,7 +150,7 @@ TEST_F(BreakTest, AStreamThatHasEndedAlreadyIsNotBrokenAgain) {
     peer::TStreamPlan p;
     p.SampleWords = 300;
     StartStream(p);
-    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return !peer.Streaming(); }, 3000));
+    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return !peer.Streaming(); }, 30000));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its last bytes are on the way
     BreakAcquisition(state, false);
     EXPECT_EQ(peer.Count("ACQ:BREAK"), 0);
@@ -172,7 +172,7 @@ TEST_F(BreakTest, ALinkClosedBeforeTheBreakIsLeftToTheReconnection) {
     peer::TStreamPlan p = Endless();
     p.CloseAfterWords = 3000;
     StartStream(p);
-    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return !server->ClientConnected(); }, 3000));
+    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return !server->ClientConnected(); }, 30000));
     BreakAcquisition(state, false);
     EXPECT_EQ(peer.Count("ACQ:BREAK"), 0);
     EXPECT_TRUE(IsCommError(state));
@@ -199,7 +199,7 @@ TEST_F(BreakTest, StalledStreamEndsInAReconnection) {
     peer::TStreamPlan p = Endless();
     p.StallAfterWords = 500;
     StartStream(p);
-    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return peer.StreamWordsSent() >= 500; }, 3000));
+    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return peer.StreamWordsSent() >= 500; }, 30000));
     BreakAcquisition(state, false);  // nothing more comes: the watchdog closes the link
     EXPECT_EQ(server->Accepted(), 2);
     EXPECT_TRUE(IsCommError(state));

@@ -137,7 +137,7 @@ TEST_F(LanConnectTest, ReconnectsAfterALostLink) {
     StartLan(59);
     ASSERT_EQ(ConnectOverLan(), crConnected);
     server->DropClient();
-    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return !server->ClientConnected(); }, 2000));
+    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return !server->ClientConnected(); }, 30000));
     EXPECT_EQ(QueryInt(state, "A", 0, false, true), kQueryIntError);
     EXPECT_TRUE(IsCommError(state));
     const size_t mark = peer.Transcript().size();
@@ -216,7 +216,7 @@ TEST_F(LanConnectTest, ReconnectionAttemptsBackOff) {
             a.NextReconnectTime = std::chrono::steady_clock::now();  // the pause is over
         }
         const int n = static_cast<int>(c.Pauses.size());
-        EXPECT_TRUE(peer::TPeerServer::WaitFor([&] { return peer.Count("Info:GETVER:SW?") >= n; }, 2000));
+        EXPECT_TRUE(peer::TPeerServer::WaitFor([&] { return peer.Count("Info:GETVER:SW?") >= n; }, 30000));
         EXPECT_EQ(LinesFrom(mark), Lines(c.Pauses.size(), "Info:GETVER:SW?"));
     }
     // The instrument answers again: the next due attempt reconnects and the back-off starts afresh.

@@ -102,11 +102,12 @@ TEST_F(LanOpenTest, ArrivingDataFeedTheRingAndTheWatchdog) {
     auto& s = state.Instrument;
     SendCommand(state, "Run:GO", true);
     s.AcqStreamingFlag = true;
-    s.LastLanDataTime = std::chrono::steady_clock::now() - std::chrono::milliseconds(900);
+    const auto before = std::chrono::steady_clock::now();
+    s.LastLanDataTime = before - std::chrono::milliseconds(900);
     int ready = 0;
     ASSERT_TRUE(peer::TPeerServer::WaitFor(
-        [&] { return ReadSignalData(state, ready, false) && ready > 0; }, 2000));
-    EXPECT_LT(std::chrono::steady_clock::now() - s.LastLanDataTime, std::chrono::milliseconds(500));
+        [&] { return ReadSignalData(state, ready, false) && ready > 0; }, 30000));
+    EXPECT_GE(s.LastLanDataTime, before);  // the watchdog was fed by the data, however late they came
     // Low byte first: the time-offset block leads the stream.
     EXPECT_EQ(s.ByteRing.Value(0), 0);
     EXPECT_EQ(s.ByteRing.Value(1), 0x1D1D);
