@@ -164,7 +164,10 @@ void TCommandLineRun::RunOne(bool bySeparator) {
         (reply.size() == 2 || reply[reply.size() - 3] != ';'))
         FKeep = FRespond.size();
     TSettingsEnv* env = FRoot.Env();
-    if (FQuery && bySeparator) FRespond += (env && env->IsHeaderOn()) ? ";\r\n" : ";";
+    // A set that answers (a refused command's "ERROR") is separated from the next reply like a query, so
+    // that a client can tell the two apart ("ERROR;SAMPLE", not "ERRORSAMPLE").
+    const bool answered = FQuery || reply.find_first_not_of(' ') != std::string::npos;
+    if (answered && bySeparator) FRespond += (env && env->IsHeaderOn()) ? ";\r\n" : ";";
     FCmd.clear();
     FArg.clear();
     FQuery = false;

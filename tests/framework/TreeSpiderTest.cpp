@@ -79,6 +79,17 @@ TEST_F(TreeSpiderTest, RelativeCommandsStayInTheBranch) {
     EXPECT_DOUBLE_EQ(holdoff->GetValueForProgram(), 1e-6);
 }
 
+// A refused command's "ERROR" is one reply of the line, kept apart from the next one as a query's is.
+TEST_F(TreeSpiderTest, ARefusedCommandsErrorIsSeparatedFromTheNextReply) {
+    headerOff();
+    EXPECT_EQ(exec("Bogus;:Acq:Mode?"), "ERROR;SAMPLE");
+    EXPECT_EQ(exec("Acq:Mode?;Bogus;:Acq:Mode?"), "SAMPLE;ERROR;SAMPLE");
+    EXPECT_EQ(exec("Acq:Mode Sample;Bogus 1"), "ERROR");
+    EXPECT_EQ(exec("Acq:Mode Sample;:Acq:NAvg 8"), "") << "sets that answer nothing add no separator";
+    exec("Header ON");
+    EXPECT_EQ(exec("Bogus;:Acq:Mode?"), "ERROR;\r\nACQ:MODE SAMPLE");
+}
+
 TEST_F(TreeSpiderTest, StarLevelIsCurrentAfterAMainCommand) {
     headerOff();
     EXPECT_EQ(exec("*ClrDispl;*RunControl Run"), "ERROR");
