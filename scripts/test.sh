@@ -19,6 +19,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZS_SANITIZE=ON -DZS_W
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# The README's PyVISA example, as it stands there, against the Release program on the demo.
+scripts/readme-example.sh
 # Every fuzz target for a short while (clang, libFuzzer, the same sanitizers): no parser may crash.
 fuzz_start=$SECONDS
 scripts/fuzz.sh "${ZS_FUZZ_SECONDS:-20}"

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs the PyVISA example of the README's "Scripts" section, as it stands there, against the Release program
+# on the demo (headless, its own temporary user folders, TCP on 127.0.0.1 only).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+
+build="${ZS_DEMO_BUILD_DIR:-$here/build/release}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZS_BUILD_TESTS=OFF -DZS_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The block that follows the "example: pyvisa" marker, between its ```python and ``` lines.
+awk '/<!-- example: pyvisa -->/ {m = 1; next}
+     m == 1 && /^```python$/ {m = 2; next}
+     m == 2 && /^```$/ {exit}
+     m == 2 {print}' README.md > "$work/example.py"
+if [ ! -s "$work/example.py" ]; then
+  echo "readme-example: README.md holds no PyVISA example" >&2
+  exit 1
+fi
+
+# Debian's interpreter: the one its python3-pyvisa packages are installed for.
+py=/usr/bin/python3
+port="$("$py" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+mkdir -p "$work/home" "$work/data" "$work/config" "$work/run"
+chmod 700 "$work/run"
+HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
+  QT_QPA_PLATFORM=offscreen ZARNSAMPLE_LOOPBACK_ONLY=1 \
+  "$build/zarnsample" Demo --non-interactive --remote-tcp "$port" >"$work/stdout" 2>"$work/stderr" &
+pid=$!
+for _ in $(seq 600); do
+  grep -q "remote server on" "$work/stdout" 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q "127.0.0.1:$port" "$work/stdout" 2>/dev/null; then
+  echo "readme-example: the program does not serve 127.0.0.1:$port" >&2
+  cat "$work/stdout" "$work/stderr" >&2
+  exit 1
+fi
+
+if ! timeout 300 "$py" "$work/example.py" "$port"; then
+  echo "readme-example: the README's example failed" >&2
+  tail -n 20 "$work/stderr" >&2
+  exit 1
+fi
+echo "readme-example: the README's PyVISA example ran against the demo"
