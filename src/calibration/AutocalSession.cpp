@@ -16,6 +16,7 @@
 #include "framework/SettingsAccess.h"
 #include "instrument/CalibrationFlash.h"
 #include "instrument/SettingsSenders.h"
+#include "instrument/SimGenerator.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SignalTypes.h"
 #include "signal/TimeBaseSolver.h"
@@ -56,6 +57,10 @@ TAutocalSimPlant& TAutocalSession::Plant() {
     TAutocalSimPlant& p = *St.Calibration.DemoPlant;
     TCalibrationTier* st = &St;
     p.Setting = [st](const std::string& k) { return AutocalSettingValue(*st, k); };
+    p.Input = [st](int ch, double t) {
+        TGSS* gss = st->Instrument.Simulator.Gss.get();
+        return gss && ch >= 0 && ch < kGssChannels ? gss->GetChannelValue(ch, false, t) : 0.0;
+    };
     return p;
 }
 

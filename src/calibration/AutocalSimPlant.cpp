@@ -220,8 +220,11 @@ TAutocalAcquisition TAutocalSimPlant::Acquire(const TCalParams& cp, std::optiona
             const auto j = static_cast<size_t>(i % 8);
             double v = dc;
             if (phasing && !(NoRealTimeEdge && cp.Sampling == csRealTime)) {
+                // The phasing edge is switched onto the channel in place of its input.
                 const double t = first + i * a.Period - (edge - ramp / 3);
                 v = t <= 0 ? 0 : t >= ramp ? EdgeVolts : EdgeVolts * t / ramp;
+            } else if (Input) {
+                v += Input(ch, FInputTime + i * a.Period);
             }
             const double analog = gain * (v - applied + zeroV + noise(FRng));
             double code = MiddleCode + analog / scale * cpd * bf[j] + bo[j];
@@ -232,6 +235,8 @@ TAutocalAcquisition TAutocalSimPlant::Acquire(const TCalParams& cp, std::optiona
         }
         for (size_t j = 0; j < 8; ++j) FLastBranches[c][j] = cnt[j] ? sum[j] / cnt[j] : MiddleCode;
     }
+    // Untriggered by the inputs: the next acquisition finds them at another phase.
+    FInputTime += n * a.Period + 1.37e-6;
     return a;
 }
 

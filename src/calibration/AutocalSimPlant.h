@@ -4,8 +4,9 @@
 // converter branches; per trigger input a comparator zero and gain error; the interpolator's code range,
 // the phasing relation of the sampling clock and a delay error per real-time decimation step. It reads the
 // settings the calibrations change (the vertical and timebase module values, offsets, calibration voltages)
-// and produces the acquisitions and instrument answers of a real instrument with those errors, so that a
-// calibration run against it ends with the coefficients that remove them.
+// and what the simulated source puts on the inputs, and produces the acquisitions and instrument answers
+// of a real instrument with those errors, so that a calibration run against it ends with the coefficients
+// that remove them.
 #include <array>
 #include <functional>
 #include <map>
@@ -48,13 +49,16 @@ public:
     bool ComparatorStuck = false;         // the comparator reads 1 whatever the level
     bool DeadBranch = false;              // branch 1 of Ch1 always reads the middle code
     int FineTimeAnswerFault = -1;         // the time-table entry whose write is answered wrongly
-    double SignalOnInput = 0;             // a DC signal on Ch1's input, volts
+    double SignalOnInput = 0;             // a DC signal on Ch1's input, volts, besides the source's
     bool NoRealTimeEdge = false;          // the calibration edge never reaches the inputs in real time
     bool ZeroCodeIgnored = false;         // the offset-zero code does not reach the converter
     double ZeroWander = 0;                // volts: the zero moves by up to this much from one acquisition to the next
 
     // Reads a setting by mnemonic (the calibrations' values); unset gives its default.
     std::function<double(const std::string&)> Setting;
+    // Volts that the simulated source puts on a channel's input at a time; none without it. The
+    // calibrations run on the internal clock, so the inputs are seen at any phase.
+    std::function<double(int ch, double t)> Input;
 
     void Command(const std::string& line);
     std::optional<std::string> Answer(const std::string& line);
@@ -83,6 +87,7 @@ private:
     std::array<std::array<double, 8>, 4> FLastBranches{};
     bool FComparatorCheck = false;
     bool FBranchReports = false;
+    double FInputTime = 0;  // where the inputs' own time stands at the next acquisition
 };
 
 }  // namespace zs

@@ -115,7 +115,7 @@ std::string WfmPreambAnswer(TInstrumentTier& st, const std::string& argument) {
         }
         if (!axes) return {};
         switch (k) {
-            case 0: return std::to_string(axes->KolPointsAbs());
+            case 0: return std::to_string(o ? axes->KolPointsAbs() : 0);  // no points given: none counted
             case 1: return G5(axes->ArgNaTchkMain());
             case 2: return G5(axes->FactFirstPointTime());
             case 3: return axes->Dimens_X_Main();

@@ -640,21 +640,46 @@ void ClearMaskTestCounters(TIntegrityTier& st) {
     WriteMaskResults(st);
 }
 
-void TestPointAgainstMask(TIntegrityTier& st, int source, int index, int weight) {
+namespace {
+
+// The mask slots a point of the source enters where the screen shows it (0 for none), with its screen
+// place; points off the screen's width and absent points enter none.
+uint8_t MaskSlotsOfPoint(const TMask_Image& image, const TSignalObj& o, int index, int& X, int& Y) {
+    const double v = o.GetZoomPointValue(index);
+    if (v == NoPointValue) return 0;
+    X = NearestInt(o.GetX_Quantum_for_PointOfSignal(index));
+    if (X < 0 || X > 4000) return 0;
+    Y = NearestInt(std::clamp(o.Get_Y_MarkerOfVoltZoom(v), 1.0, 1023.0));
+    return image.GetMaskOfPoint(X, Y);
+}
+
+// The counts of one acquisition: every point of the source's record once, as it stands when the
+// acquisition has ended. The per-point tests of the writing and of every repaint only draw.
+void CountAcquisitionAgainstMask(TIntegrityTier& st) {
+    TMaskState& s = MS(st);
+    const int source = Source(st);
+    if (!s.Image || !IsYTSignal(source) || st.Signal.SignalStatus.GetSigStatus(source) == ssIsAbsent) return;
+    const TSignalObj& o = st.Signal.YT(source);
+    TMaskErrorLayer* l = ErrorLayer(st, source);
+    for (int i = 0; i < o.KolPointsZoom(); ++i) {
+        int X = 0, Y = 0;
+        const uint8_t bits = MaskSlotsOfPoint(*s.Image, o, i, X, Y);
+        if (bits == 0) continue;
+        s.AcquisitionFailed = true;
+        s.Counters.FailedSamples += 1;
+        for (int k = 0; k < 8; ++k)
+            if (bits & (1u << k)) s.Counters.Hits[static_cast<size_t>(k)] += 1;
+        if (l) l->PaintErrorPoint4000(X, Y);
+    }
+}
+
+}  // namespace
+
+void TestPointAgainstMask(TIntegrityTier& st, int source, int index, int /*weight*/) {
     TMaskState& s = MS(st);
     if (!s.Image || !IsYTSignal(source)) return;
-    const TSignalObj& o = st.Signal.YT(source);
-    const double v = o.GetZoomPointValue(index);
-    if (v == NoPointValue) return;
-    const int X = NearestInt(o.GetX_Quantum_for_PointOfSignal(index));
-    if (X < 0 || X > 4000) return;
-    const int Y = NearestInt(std::clamp(o.Get_Y_MarkerOfVoltZoom(v), 1.0, 1023.0));
-    const uint8_t bits = s.Image->GetMaskOfPoint(X, Y);
-    if (bits == 0) return;
-    s.AcquisitionFailed = true;
-    s.Counters.FailedSamples += static_cast<uint64_t>(weight);
-    for (int k = 0; k < 8; ++k)
-        if (bits & (1u << k)) s.Counters.Hits[static_cast<size_t>(k)] += static_cast<uint64_t>(weight);
+    int X = 0, Y = 0;
+    if (MaskSlotsOfPoint(*s.Image, st.Signal.YT(source), index, X, Y) == 0) return;
     if (TMaskErrorLayer* l = ErrorLayer(st, source)) l->PaintErrorPoint4000(X, Y);
 }
 
@@ -695,6 +720,7 @@ void TestDatabaseAgainstMask(TIntegrityTier& st) {
 void CheckMaskTestRunUntil(TIntegrityTier& st) {
     TMaskState& s = MS(st);
     if (!TestOn(st) || !Testing(st) || !s.Image || Source(st) == snDB || !s.AcquisitionStarted) return;
+    CountAcquisitionAgainstMask(st);
     UpdateMaskTestResults(st);
     const TMaskHandlers& h = s.H;
     const TMaskCounters& c = s.Counters;

@@ -18,6 +18,8 @@ void RefreshMaskSettings(TIntegrityTier& st);
 void FillMaskStandardsList(TIntegrityTier& st);
 
 bool IsMaskTestSource(const TIntegrityTier& st, int source);
+// Called for every point written or drawn: shows a failing point on the mask-error layer. The counts
+// are made once per acquisition, over the record, by CheckMaskTestRunUntil.
 void TestPointAgainstMask(TIntegrityTier& st, int source, int index, int weight);
 void TestDatabaseAgainstMask(TIntegrityTier& st);
 void CheckMaskTestRunUntil(TIntegrityTier& st);

@@ -124,8 +124,13 @@ void ReCalculateFuncAndSpectrGdeNado(TSignalState& sg) {
     }
     std::string list;
     for (int s = snF1; s <= snF4; ++s)
-        if (sg.SignalSources.GetEnablity(s) && ss.GetSigStatus(s) == ssMustRecalc && !failed[s - snF1])
+        if (sg.SignalSources.GetEnablity(s) && ss.GetSigStatus(s) == ssMustRecalc && !failed[s - snF1]) {
             list += sg.SignalNames[static_cast<size_t>(s)] + ", ";
+            // Never computed: its object still holds the points of an earlier result, which nobody may
+            // take for this one. The ageing makes it computable again once an operand is no longer absent.
+            if (sg.Hooks.DestroySignalLayer) sg.Hooks.DestroySignalLayer(s);
+            ss.SetSigStatus(s, ssIsAbsent);
+        }
     if (list.empty()) {
         sg.LoopedFunctionsText.clear();
         return;

@@ -46,6 +46,7 @@ void CancelAtPhase(TProgramState& st, char letter) {
 
 TEST(AutocalRun, AChannelCalibrationOfTheDemoStoresItsResultsAndReadsThemBack) {
     WithStartedProgram([](TProgramState& st) {
+        QuietDemoInputs(st);
         const int last = st.Core.Identity.ModelTables.MaxChannelIndex();
         ASSERT_TRUE(StartChannelCalibration(st, arqProgram, false, true));
         TAutocalSimPlant& plant = *st.Calibration.DemoPlant;
@@ -71,19 +72,38 @@ TEST(AutocalRun, AChannelCalibrationOfTheDemoStoresItsResultsAndReadsThemBack) {
     });
 }
 
+// The simulated calibration sees what the simulated source puts on the inputs: a remote run with a
+// signal on any of them calibrates nothing and fails, naming the channel.
 TEST(AutocalRun, ARemoteRunWithASignalOnTheInputsCalibratesNothing) {
-    WithStartedProgram([](TProgramState& st) {
-        st.Calibration.DemoPlant->SignalOnInput = 0.3;
-        const auto before = st.Instrument.Flash.Values[camVertical];
-        EXPECT_FALSE(StartChannelCalibration(st, arqRemote, false, true));
-        EXPECT_EQ(st.Instrument.Flash.Values[camVertical], before);
-        EXPECT_EQ(AutocalSettingValue(st, kAutocalResultSetting), arcFailed);
-        EXPECT_NE(FileText(AutocalReportPath(st, akChannels)).find("a signal on the inputs"), std::string::npos);
-    });
+    struct TCase {
+        bool LastChannel;  // else Ch1
+        std::vector<std::string> Signal;
+    };
+    const TCase cases[] = {
+        {false, {"GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.2"}},
+        {false, {"GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.001",
+                 "GSS:A:Vert:Ch1:Offset 0.1"}},  // a level alone
+        {true, {"Generator B", "Output Clock"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Signal.back());
+        WithStartedProgram([&](TProgramState& st) {
+            QuietDemoInputs(st);
+            const std::string ch = "Ch" + std::to_string(c.LastChannel ? st.Core.Identity.ModelTables.MaxChannelIndex() + 1 : 1);
+            for (const std::string& line : c.Signal) Remote(st, c.LastChannel ? "GSS:" + ch + ":" + line : line);
+            const auto before = st.Instrument.Flash.Values[camVertical];
+            EXPECT_FALSE(StartChannelCalibration(st, arqRemote, false, true));
+            EXPECT_EQ(st.Instrument.Flash.Values[camVertical], before);
+            EXPECT_EQ(AutocalSettingValue(st, kAutocalResultSetting), arcFailed);
+            const std::string report = FileText(AutocalReportPath(st, akChannels));
+            EXPECT_NE(report.find("a signal on the inputs (" + ch + ")"), std::string::npos) << report;
+        });
+    }
 }
 
 TEST(AutocalRun, ATimebaseCalibrationWritesItsTimeTableAndReadsItBack) {
     WithStartedProgram([](TProgramState& st) {
+        QuietDemoInputs(st);
         TAutocalSimPlant& plant = *st.Calibration.DemoPlant;
         ASSERT_TRUE(StartTimebaseCalibration(st, arqProgram, false, true));
         const std::vector<double>& t = st.Instrument.Flash.FineTimeTable;
@@ -100,6 +120,7 @@ TEST(AutocalRun, ATimebaseCalibrationWritesItsTimeTableAndReadsItBack) {
 
 TEST(AutocalRun, ATimeTableAnswerThatDiffersEndsTheWriteAndKeepsTheOldTable) {
     WithStartedProgram([](TProgramState& st) {
+        QuietDemoInputs(st);
         st.Instrument.Flash.FineTimeTable = {1e-11, 2e-11};
         st.Calibration.DemoPlant->FineTimeAnswerFault = 5;
         test::FakeDialogs* dialogs = static_cast<test::FakeDialogs*>(st.Env().Dialogs);
@@ -120,6 +141,7 @@ TEST(AutocalRun, CancelAtEveryPhaseLeavesTheModulesAsTheyWere) {
         for (const char* l = c.Letters; *l; ++l) {
             SCOPED_TRACE(std::string(1, *l) + (c.Kind == akChannels ? " channels" : " timebase"));
             WithStartedProgram([&](TProgramState& st) {
+                QuietDemoInputs(st);
                 st.Instrument.Flash.FineTimeTable = {3e-11};
                 const auto vertical = st.Instrument.Flash.Values[camVertical];
                 const auto tb = st.Instrument.Flash.Values[camTB];
@@ -140,6 +162,7 @@ TEST(AutocalRun, CancelAtEveryPhaseLeavesTheModulesAsTheyWere) {
 TEST(AutocalRun, TheConverterCoefficientsComeBackOnAnyEndButOk) {
     for (char letter : {'C', 'a'}) {  // a cancelled run, and one that fails on a dead branch
         WithStartedProgram([&](TProgramState& st) {
+            QuietDemoInputs(st);
             SetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Gain", 7);
             SetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Offset", -5);
             if (letter == 'a') st.Calibration.DemoPlant->DeadBranch = true;
@@ -153,6 +176,7 @@ TEST(AutocalRun, TheConverterCoefficientsComeBackOnAnyEndButOk) {
 
 TEST(AutocalRun, TheConverterCalibrationSetsTheBranchCoefficients) {
     WithStartedProgram([](TProgramState& st) {
+        QuietDemoInputs(st);
         ASSERT_TRUE(StartAdcCalibration(st, 0, 0, false, true, aadcmFull)) << FileText(AutocalReportPath(st, akAdc));
         EXPECT_LT(st.Calibration.DemoPlant->BranchGainSpread(0, 0), 1.5 / 8192);
         EXPECT_LT(st.Calibration.DemoPlant->BranchOffsetSpread(0, 0), 0.6);
@@ -202,7 +226,7 @@ TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt
     };
     const TCase cases[] = {
         {"Flash:Vertical:Autocal:Start", akChannels, false, "1", "Result: complete"},
-        {"Flash:Vertical:Autocal:Start", akChannels, true, "-1", "a signal on the inputs"},
+        {"Flash:Vertical:Autocal:Start", akChannels, true, "-1", "Result: failed (a signal on the inputs (Ch1))"},
         {"Flash:TB:Calibr:Autocal", akTimebase, false, "1", "Result: complete"},
         {"ZeroCalibr", akAdc, false, "1", "Result: complete"},
         {"FullCalibr", akAdc, true, "-1", "Result: failed (a signal on the input of Ch1)"},
@@ -210,8 +234,12 @@ TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Command) + (c.SignalOnInputs ? " with a signal" : ""));
         WithStartedProgram([&](TProgramState& st) {
-            st.Calibration.DemoPlant->SignalOnInput = c.SignalOnInputs ? 0.3 : 0;
             RemoteReply(st, "Header OFF");
+            QuietDemoInputs(st);
+            // A 0.2 V sine of generator A on Ch1.
+            if (c.SignalOnInputs)
+                for (const char* line : {"GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.2"})
+                    Remote(st, line);
             if (c.Kind == akAdc) {
                 auto* m = dynamic_cast<TMainCommandAppleHandler*>(FindSetting(&st.Env(), "Shadow:ADCCal"));
                 ASSERT_NE(m, nullptr);

@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "../program/StartedProgram.h"
+#include "display/DisplayServices.h"
+#include "display/ScopeCRT.h"
 #include "framework/HandlerKinds.h"
 #include "integrity/MaskTest.h"
 #include "signal/DataBaseObj.h"
@@ -308,6 +310,184 @@ TEST(MaskDemoTest, AligningAnEyeMaskPutsTheEyeOpeningAroundItsCentrePolygon) {
         EXPECT_EQ(Res(st, "FailSmpl"), moved);
         EXPECT_EQ(Res(st, "Poly1"), moved);
         EXPECT_EQ(Res(st, "Poly2") + Res(st, "Poly3"), 0u);
+        EXPECT_EQ(Res(st, "FailWfm"), 1u);
+    });
+}
+
+// Ch1 carries generator A's 0.5 V sine, the auto mask is built around it, and the sine then grows to
+// 0.7 V so that most of its points enter the mask.
+void SetUpGrownSineAgainstItsAutoMask(TProgramState& st) {
+    // The screens exist, as the main window makes them: every repaint draws the traces again.
+    CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
+    for (const char* c : {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.5",
+                          "GSS:A:Vert:Ch1:Offset 0", "Ch1:Scale 0.1", "Ch1:Offset 0", "Ch1:Position 0"})
+        Remote(st, c);
+    Acquire(st, 3);
+    Remote(st, "Mask:CreateAs Auto");
+    Remote(st, "Mask:Auto:Build");
+    ASSERT_TRUE(st.Integrity.Mask.Image);
+    Remote(st, "GSS:A:Vert:Ch1:Amplitude 0.7");
+    Acquire(st, 2);
+    Remote(st, "*RunControl Stop");
+    for (int tick = 0; tick < 50; ++tick) MainAcquisitionTick(st);
+}
+
+// One single acquisition, through the run control.
+void Single(TProgramState& st) {
+    Remote(st, "*RunControl Single");
+    for (int tick = 0; tick < 100000 && Remote(st, "*RunControl?") != "STOP"; ++tick) MainAcquisitionTick(st);
+    ASSERT_EQ(Remote(st, "*RunControl?"), "STOP");
+}
+
+// Ch1's trace moved half a division up and back without an acquisition: the screens repaint it twice.
+void MoveTraceAwayAndBack(TProgramState& st) {
+    for (const char* position : {"Ch1:Position 0.5", "Ch1:Position 0"}) {
+        Remote(st, position);
+        for (int tick = 0; tick < 50; ++tick) MainAcquisitionTick(st);
+    }
+}
+
+// The points of an acquisition are counted once: repaints that follow (the trace moved away and back)
+// add nothing, and the failed samples never exceed the samples tested.
+TEST(MaskDemoTest, RepaintsAfterAnAcquisitionCountNothingMore) {
+    WithStartedProgram([](TProgramState& st) {
+        SetUpGrownSineAgainstItsAutoMask(st);
+        Remote(st, "Mask:Testing ON");
+        Single(st);
+        ASSERT_EQ(Res(st, "AllWfm"), 1u);
+        const uint64_t all = Res(st, "AllSmpl"), failed = Res(st, "FailSmpl");
+        EXPECT_EQ(all, static_cast<uint64_t>(st.Signal.YT(0).KolPointsZoom()));
+        EXPECT_GT(failed, 0u) << "the grown sine must leave its own auto mask";
+        EXPECT_LE(failed, all);
+        EXPECT_EQ(Res(st, "Poly1") + Res(st, "Poly2"), failed) << "the two polygons of an auto mask do not overlap";
+        const uint64_t poly1 = Res(st, "Poly1");
+        MoveTraceAwayAndBack(st);
+        EXPECT_EQ(Res(st, "AllWfm"), 1u);
+        EXPECT_EQ(Res(st, "FailSmpl"), failed);
+        EXPECT_EQ(Res(st, "Poly1"), poly1);
+        EXPECT_EQ(Res(st, "FailWfm"), 1u);
+
+        // A second acquisition adds its own points once.
+        Single(st);
+        EXPECT_EQ(Res(st, "AllWfm"), 2u);
+        EXPECT_LE(Res(st, "FailSmpl"), Res(st, "AllSmpl"));
+        EXPECT_EQ(Res(st, "AllSmpl"), 2 * all);
+    });
+}
+
+// The grown sine fails on about the same number F of points in every acquisition; a limit of 2.5 F is
+// reached by the third acquisition, never by the second, whatever repaints come between them.
+TEST(MaskDemoTest, RunUntilFailedSamplesStopsAtTheCountItWasGiven) {
+    WithStartedProgram([](TProgramState& st) {
+        SetUpGrownSineAgainstItsAutoMask(st);
+        const int points = st.Signal.YT(0).KolPointsZoom();
+        Remote(st, "Mask:Testing ON");
+        Single(st);
+        const uint64_t F = Res(st, "FailSmpl");
+        ASSERT_GT(F, 100u) << "the fixture must fail on many points";
+        const uint64_t limit = F * 5 / 2;
+        Remote(st, "Mask:RunUntil FailedSmpls");
+        Remote(st, "Mask:FailSmpls " + std::to_string(limit));
+        Remote(st, "Mask:Testing OFF");
+        Remote(st, "Mask:Testing ON");
+        ASSERT_EQ(Res(st, "FailSmpl"), 0u) << "switching the test on starts the counts again";
+        uint64_t before = 0;
+        for (int acquisition = 1; acquisition <= 3; ++acquisition) {
+            Single(st);
+            const uint64_t now = Res(st, "FailSmpl");
+            EXPECT_NEAR(static_cast<double>(now - before), static_cast<double>(F), F / 10.0) << acquisition;
+            EXPECT_LE(now - before, static_cast<uint64_t>(points)) << acquisition;
+            before = now;
+            EXPECT_EQ(Remote(st, "Mask:Testing?"), acquisition < 3 ? "ON" : "OFF") << acquisition;
+            MoveTraceAwayAndBack(st);
+        }
+        EXPECT_EQ(Res(st, "AllWfm"), 3u);
+        EXPECT_GE(Res(st, "FailSmpl"), limit);
+
+        // Running: the count stops the acquisition at the same place.
+        Remote(st, "Mask:Testing ON");
+        Remote(st, "*RunControl Run");
+        for (int tick = 0; tick < 200000 && Remote(st, "Mask:Testing?") == "ON"; ++tick) MainAcquisitionTick(st);
+        ASSERT_EQ(Remote(st, "Mask:Testing?"), "OFF") << "the count must end the test";
+        for (int tick = 0; tick < 50; ++tick) MainAcquisitionTick(st);
+        EXPECT_EQ(Remote(st, "*RunControl?"), "STOP");
+        EXPECT_EQ(Res(st, "AllWfm"), 3u);
+        EXPECT_GE(Res(st, "FailSmpl"), limit);
+        EXPECT_LE(Res(st, "FailSmpl"), Res(st, "AllSmpl"));
+    });
+}
+
+// Polygons whose sides rise or fall a whole row per quantum from half rows: no point of the screen lies
+// on a side, so any point-in-polygon rule gives the same answer, and the one written here (a ray cast
+// upwards, even crossings outside) is independent of the mask's own.
+struct TTestPolygon {
+    std::vector<std::pair<double, double>> V;  // quanta, rows
+};
+bool InsidePolygon(const TTestPolygon& p, double x, double y) {
+    bool inside = false;
+    for (size_t i = 0, j = p.V.size() - 1; i < p.V.size(); j = i++) {
+        const auto [xi, yi] = p.V[i];
+        const auto [xj, yj] = p.V[j];
+        if ((xi > x) == (xj > x)) continue;
+        const double at = yi + (x - xi) * (yj - yi) / (xj - xi);
+        if (at > y) inside = !inside;
+    }
+    return inside;
+}
+std::string PolygonMask(const std::vector<TTestPolygon>& polys) {
+    std::string s = "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\nMiddle Value=0\n"
+                    "List of Polygons=";
+    for (size_t k = 0; k < polys.size(); ++k) s += (k ? "," : "") + std::to_string(k + 1);
+    s += "\n";
+    for (size_t k = 0; k < polys.size(); ++k) {
+        s += "[Polygon " + std::to_string(k + 1) + "]\nNumber of Vertex=" + std::to_string(polys[k].V.size()) + "\n";
+        for (size_t i = 0; i < polys[k].V.size(); ++i)
+            s += "Vertex " + std::to_string(i + 1) + "=" + std::to_string(polys[k].V[i].first) + ", " +
+                 std::to_string(polys[k].V[i].second) + "\n";
+    }
+    return s;
+}
+
+TEST(MaskDemoTest, PolygonHitsEqualAPointInPolygonCountOfTheRecord) {
+    WithStartedProgram([](TProgramState& st) {
+        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
+        for (const char* c : {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.7",
+                              "Ch1:Scale 0.1", "Ch1:Offset 0", "INSTR:TimeBase:ScaleT 2E-8"})
+            Remote(st, c);
+        Acquire(st, 2);
+        const std::vector<TTestPolygon> polys = {
+            {{{1000, 200.5}, {1300, 500.5}, {1600, 200.5}}},
+            {{{2200, 500.5}, {2400, 700.5}, {2600, 500.5}, {2400, 300.5}}},
+        };
+        const std::string folder = st.Core.Folders[UserMasksFolder];
+        fs::create_directories(folder);
+        std::ofstream(folder + "poly.zcm") << PolygonMask(polys);
+        Remote(st, "Mask:MaskFile poly.zcm");
+        Remote(st, "Mask:TestOn ON");
+        Remote(st, "Mask:LoadUser");
+        ASSERT_TRUE(st.Integrity.Mask.Image);
+        ASSERT_EQ(st.Integrity.Mask.Image->QuantityOfPolyGons(), 2);
+        Remote(st, "*RunControl Stop");
+        for (int tick = 0; tick < 50; ++tick) MainAcquisitionTick(st);
+        Remote(st, "Mask:Testing ON");
+        Single(st);
+        // The record's points where the screen shows them.
+        const TSignalObj& o = st.Signal.YT(0);
+        std::vector<uint64_t> inside(polys.size(), 0);
+        for (int i = 0; i < o.KolPointsZoom(); ++i) {
+            const double v = o.GetZoomPointValue(i);
+            if (v == NoPointValue) continue;
+            const double x = std::nearbyint(o.GetX_Quantum_for_PointOfSignal(i));
+            const double y = std::nearbyint(std::clamp(o.Get_Y_MarkerOfVoltZoom(v), 1.0, 1023.0));
+            if (x < 0 || x > 4000) continue;
+            for (size_t k = 0; k < polys.size(); ++k)
+                if (InsidePolygon(polys[k], x, y)) ++inside[k];
+        }
+        ASSERT_GT(inside[0], 0u) << "the fixture must cross the triangle";
+        ASSERT_GT(inside[1], 0u) << "and the diamond";
+        EXPECT_EQ(Res(st, "Poly1"), inside[0]);
+        EXPECT_EQ(Res(st, "Poly2"), inside[1]);
+        EXPECT_EQ(Res(st, "FailSmpl"), inside[0] + inside[1]);
         EXPECT_EQ(Res(st, "FailWfm"), 1u);
     });
 }

@@ -58,6 +58,19 @@ inline std::string RemoteReply(TProgramState& st, const std::string& line) {
     }
 }
 
+// The demo's inputs as quiet as they go before a calibration, as a user removes the cables: its generators
+// cannot leave them, so the signal each feeds into its channel is made 1 mV around 0 V.
+inline void QuietDemoInputs(TProgramState& st) {
+    for (int ch = 1; ch <= 4; ++ch) {
+        const std::string c = "Ch" + std::to_string(ch);
+        const std::string answer = Remote(st, "GSS:" + c + ":Generator?");
+        const std::string generator = answer.substr(answer.find_last_of(' ') + 1);
+        if (generator == "Off") continue;
+        Remote(st, "GSS:" + generator + ":Vert:" + c + ":Amplitude 0.001");
+        Remote(st, "GSS:" + generator + ":Vert:" + c + ":Offset 0");
+    }
+}
+
 // Runs the acquisition loop until `more` further acquisitions have ended.
 inline void Acquire(TProgramState& st, int more) {
     const int until = st.Instrument.AcqCounter + more;

@@ -102,6 +102,10 @@ TEST_F(RecalculationTest, FunctionsWaitingOnEachOtherAreNamedOnce) {
     EXPECT_TRUE(calculated.empty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], "Functions F1, F2 cannot be calculated: their operands wait on each other");
+    // Never computed, they hold no result: absent, their traces gone.
+    EXPECT_EQ(stateOf(snF1), ssIsAbsent);
+    EXPECT_EQ(stateOf(snF2), ssIsAbsent);
+    EXPECT_EQ(destroyed, (std::vector<int>{snF1, snF2}));
 
     // Once resolved the text is forgotten, so a new loop is reported again.
     operands[snF2] = {Ch1};

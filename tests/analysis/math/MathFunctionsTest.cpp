@@ -65,6 +65,15 @@ protected:
 
     tSigStatus Status(int sn) { return state.Signal.SignalStatus.GetSigStatus(sn); }
 
+    // A new acquisition of Ch1 with the points v, through the recalculation chain as the pipeline runs it.
+    void AcquireCh1(const std::vector<double>& v) {
+        Put(Ch1, v);
+        state.Signal.SignalStatus.SetSigStatus(Ch1, ssMustRecalc);
+        SostaritjIliOtklFuncSpectrGdeNado(state.Signal);
+        state.Signal.SignalStatus.SetSigStatus(Ch1, ssCalculated);
+        ReCalculateFuncAndSpectrGdeNado(state.Signal);
+    }
+
     test::FakeDialogs dialogs;
 };
 
@@ -129,11 +138,7 @@ TEST_F(MathFunctionsTest, ASpectrumHasItsFrequencyAxisAndTheFunctionFollowsEachA
     // A new acquisition of Ch1 (the points doubled) recomputes F1 through the chain.
     std::vector<double> twice = Fixture("a");
     for (double& x : twice) x *= 2;
-    Put(Ch1, twice);
-    state.Signal.SignalStatus.SetSigStatus(Ch1, ssMustRecalc);
-    SostaritjIliOtklFuncSpectrGdeNado(state.Signal);
-    state.Signal.SignalStatus.SetSigStatus(Ch1, ssCalculated);
-    ReCalculateFuncAndSpectrGdeNado(state.Signal);
+    AcquireCh1(twice);
     std::vector<double> expected = Fixture("fftmagn0");
     for (double& x : expected) x *= 2;
     ExpectFiveDigits(Data("F1"), expected, "after the second acquisition");
@@ -222,6 +227,41 @@ TEST_F(MathFunctionsTest, CodesWithoutAResultLeaveTheFunctionAbsentAndOperandsOu
     Put(snM1, Fixture("a"));
     Run({"F1:Source1 M1"});
     ExpectFiveDigits(Data("F1"), Fixture("add"), "M1 + Ch2");
+}
+
+// F1 and F2 defined on each other are never computed: they answer as absent signals do, through every
+// acquisition of their channel operand, until the loop is broken.
+TEST_F(MathFunctionsTest, FunctionsDefinedOnEachOtherAnswerAsAbsentSignals) {
+    Put(Ch1, Fixture("a"));
+    Put(snCh2, Fixture("b"));
+    Run({"F1:Source1 Ch1", "F1:Source2 Ch2", "F1:On ON", "F2:Source1 F1", "F2:Source2 Ch2", "F2:On ON"});
+    ExpectFiveDigits(Data("F1"), Fixture("add"), "F1 before the loop");
+    const size_t messages = dialogs.messages.size();
+    Run({"F1:Source1 F2"});
+    ASSERT_EQ(dialogs.messages.size(), messages + 1);
+    EXPECT_NE(dialogs.messages.back().find("F1, F2"), std::string::npos) << dialogs.messages.back();
+    std::vector<double> twice = Fixture("a");
+    for (double& x : twice) x *= 2;
+    const std::vector<double>* acquisitions[] = {&twice, &Fixture("a")};
+    for (const std::vector<double>* ch1 : acquisitions) {
+        AcquireCh1(*ch1);
+        for (const char* f : {"F1", "F2"}) {
+            exec(std::string("Wfm:Source ") + f);
+            EXPECT_EQ(exec("Wfm:Data?"), "SIGNAL IS ABSENT") << f;
+            EXPECT_EQ(exec("Wfm:Preamb? POIN"), "0") << f << ": the preamble agrees";
+        }
+    }
+    EXPECT_EQ(dialogs.messages.size(), messages + 1) << "the loop is named once";
+
+    // Broken again, both follow their operands.
+    Run({"F1:Source1 Ch1"});
+    AcquireCh1(Fixture("a"));
+    ExpectFiveDigits(Data("F1"), Fixture("add"), "F1 after the loop");
+    std::vector<double> f2 = Fixture("add");
+    for (size_t i = 0; i < f2.size(); ++i) f2[i] += Fixture("b")[i];
+    ExpectFiveDigits(Data("F2"), f2, "F2 after the loop");
+    exec("Wfm:Source F2");
+    EXPECT_EQ(exec("Wfm:Preamb? POIN"), std::to_string(f2.size()));
 }
 
 TEST_F(MathFunctionsTest, OperandsOfDifferentLengthsAndEmptyOperands) {

@@ -16,6 +16,7 @@
 #include "gui/StartedWindow.h"
 #include "gui/calibration/AutocalWindow.h"
 #include "instrument/CalibrationFlash.h"
+#include "program/StartedProgram.h"
 
 namespace zs::test {
 namespace {
@@ -50,6 +51,7 @@ struct TWatch {
 
 TEST(AutocalWindow, AChannelRunShowsItsPhasesAndProgressAndCancelsInTheMiddle) {
     WithStartedWindow([](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
+        QuietDemoInputs(st);
         const auto before = st.Instrument.Flash.Values[camVertical];
         TWatch watch;
         watch.Act = [](gui::TAutocalWindow& w) {
@@ -71,6 +73,7 @@ TEST(AutocalWindow, AChannelRunShowsItsPhasesAndProgressAndCancelsInTheMiddle) {
 
 TEST(AutocalWindow, TheConverterRunOfTheAdjustmentMenuShowsItsGridAndClosesByItself) {
     WithStartedWindow([](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
+        QuietDemoInputs(st);
         TWatch watch;
         EXPECT_TRUE(StartAdcCalibration(st, 0, 0, true, true, aadcmZero));
         EXPECT_TRUE(watch.GridShown);
@@ -83,6 +86,7 @@ TEST(AutocalWindow, TheConverterRunOfTheAdjustmentMenuShowsItsGridAndClosesByIts
 // A remote client's run in demo mode runs to its end without waiting in the window's loop.
 TEST(AutocalWindow, ARemoteRunInDemoModeEndsWithoutTheWindow) {
     WithStartedWindow([](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
+        QuietDemoInputs(st);
         TWatch watch;
         EXPECT_TRUE(StartChannelCalibration(st, arqRemote, false, true));
         EXPECT_TRUE(watch.Labels.empty());
