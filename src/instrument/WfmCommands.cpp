@@ -21,8 +21,20 @@ TWfmHandlers& H(TInstrumentTier& st) { return st.Instrument.Acq.Wfm; }
 int ChosenSource(TInstrumentTier& st) { return H(st).Source ? H(st).Source->GetValueForProgram() : Ch1; }
 int ComplexPart(TInstrumentTier& st) { return ValueOr(H(st).Complex, wcMod); }
 
+// A channel whose signal has not yet received a completed acquisition: its points are the ones the
+// signal was laid out with (all absent), which no client is given. A roll record is whole after every
+// append, so it counts from its first points on.
+bool AwaitsFirstRecord(TInstrumentTier& st) {
+    const int src = ChosenSource(st);
+    if (src < Ch1 || src >= Ch1 + kChannelCount) return false;
+    const TCompletedRecord& c = st.Instrument.Acq.Completed[static_cast<size_t>(src - Ch1)];
+    if (c.Held || c.LiveComplete) return false;
+    return !st.Signal.TimeBase.TimeBaser || !IsRollMode(st);
+}
+
 // The waveform of the chosen source, when it has points to give.
 const TSignalObj* ChosenSignal(TInstrumentTier& st) {
+    if (AwaitsFirstRecord(st)) return nullptr;
     const int src = ChosenSource(st);
     if (!IsYTSignal(src) || !st.Signal.SignalSources.GetEnablity(src)) return nullptr;
     // A function that could not be computed keeps the points of its last result in its object.
@@ -40,17 +52,6 @@ const TCompletedRecord* HeldRecord(TInstrumentTier& st) {
     return c.Held ? &c : nullptr;
 }
 
-// A channel whose signal has not yet received a completed acquisition: its points are the ones the
-// signal was laid out with (all absent), which no client is given. A roll record is whole after every
-// append, so it counts from its first points on.
-bool AwaitsFirstRecord(TInstrumentTier& st) {
-    const int src = ChosenSource(st);
-    if (src < Ch1 || src >= Ch1 + kChannelCount) return false;
-    const TCompletedRecord& c = st.Instrument.Acq.Completed[static_cast<size_t>(src - Ch1)];
-    if (c.Held || c.LiveComplete) return false;
-    return !st.Signal.TimeBase.TimeBaser || !IsRollMode(st);
-}
-
 template <class F>
 void AppendPoints(std::string& r, int n, F value) {
     r.reserve(r.size() + static_cast<size_t>(std::max(n, 0)) * 12);
@@ -65,7 +66,7 @@ void AppendPoints(std::string& r, int n, F value) {
 std::string WfmDataAnswer(TInstrumentTier& st) {
     std::string r = st.Env().IsHeaderOn() ? " " : "";
     const TSignalObj* o = ChosenSignal(st);
-    if (!o || AwaitsFirstRecord(st)) return r + "SIGNAL IS ABSENT";
+    if (!o) return r + "SIGNAL IS ABSENT";
     if (const TCompletedRecord* held = HeldRecord(st)) {
         // The first acquisition is still on its way: no record yet (an empty reply would send nothing).
         if (held->Re.empty()) return r + "SIGNAL IS ABSENT";
@@ -101,9 +102,7 @@ std::string WfmPreambAnswer(TInstrumentTier& st, const std::string& argument) {
     const TSignalObj* axes = o;
     if (!axes && IsYTSignal(ChosenSource(st))) axes = &st.Signal.YT(ChosenSource(st));
     const TCompletedRecord* held = HeldRecord(st);
-    const bool none = AwaitsFirstRecord(st);
     auto value = [&](int k) -> std::string {
-        if (none && k == 0) return "0";
         if (held) {
             switch (k) {
                 case 0: return std::to_string(held->Re.size());

@@ -145,23 +145,30 @@ TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     EXPECT_EQ(p.Ask("INSTR:GUIReady?"), "ON");
     EXPECT_EQ(p.Ask("*RunControl?"), "RUN");
     // Demo mode acquires on its own: Ch1 fills with a whole record that a client reads back. Until the
-    // first acquisition completes the channel answers as an absent signal; its first record is whole.
+    // first acquisition completes the channel answers as an absent signal. Its equivalent-time records
+    // are built from many triggers, so the first ones may still hold absent points, which the next
+    // acquisitions fill; every record read is as long as the preamble says.
     p.Send("Wfm:Source Ch1");
     std::vector<double> points;
-    for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
+    bool whole = false;
+    for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until && !whole;) {
         const std::string data = p.Ask("Wfm:Data?");
-        if (data != "SIGNAL IS ABSENT") {
-            points = ParseNumberList(data);
-            ASSERT_FALSE(points.empty()) << data.substr(0, 200);
-            break;
+        if (data == "SIGNAL IS ABSENT") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        points = ParseNumberList(data);
+        ASSERT_FALSE(points.empty()) << data.substr(0, 200);
+        EXPECT_EQ(static_cast<double>(points.size()), std::stod(p.Ask("Wfm:Preamb? POIN")));
+        whole = true;
+        for (double v : points) {
+            ASSERT_TRUE(std::abs(v) < 1e3 || v == -3.4028e38) << v;  // a sample, or the absent point's text
+            whole = whole && std::abs(v) < 1e3;
+        }
     }
-    ASSERT_FALSE(points.empty()) << p.Ask("Wfm:Data?").substr(0, 200);
-    EXPECT_EQ(static_cast<double>(points.size()), std::stod(p.Ask("Wfm:Preamb? POIN")));
+    EXPECT_TRUE(whole) << "the demo fills its record";
     EXPECT_EQ(p.Ask("Wfm:Preamb? XU"), "s");
     EXPECT_GT(std::stod(p.Ask("Wfm:Preamb? XINC")), 0.0);
-    for (double v : points) ASSERT_LT(std::abs(v), 1e3);  // every point acquired, none left absent
     p.Send("*RunControl Stop");
     EXPECT_EQ(p.Ask("*RunControl?"), "STOP");
     p.Send("Save:Disk:FileFormat Verbose");
