@@ -242,6 +242,8 @@ void ApplyAcqMode(TInstrumentTier& st) {
         h.HiResChs->SetInvisible(m != TAcqMode::HighRes);
     }
     CallHook(AcqHooks(st).UpdateAcqModeText);
+    // Segmented acquisition in real time reads "Sgmt" in the sampling-mode text.
+    CallHook(AcqHooks(st).UpdateSamplingModeText);
     BreakAcq(st);
     ApplyHiRes(st);
     ApplySegmentEnabling(st);

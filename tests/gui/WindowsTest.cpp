@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -154,12 +155,33 @@ TEST_F(WindowsTest, ColorInversionPrintsTheScreenBackgroundWhite) {
     EXPECT_GT(ink.left(), page.width() * 0.1) << "large margins";
 }
 
-TEST_F(WindowsTest, APrinterThatRefusesTheJobLeavesTheRunStateAsItWas) {
+TEST_F(WindowsTest, APrinterThatRefusesTheJobSaysSoAndLeavesTheRunStateAsItWas) {
     TFakeMainWindow main;
     std::unique_ptr<gui::TfrmPrint> form = std::make_unique<gui::TfrmPrint>(*st, &main.window);
     form->SetPdfFile(QString::fromStdString(dir / "no such folder/x.pdf"));
     SetRunControlState(*st, rcsRun);
-    EXPECT_THROW(gui::PrintCapture(*st, &main.window, main.screen, false, form), std::runtime_error);
+    EXPECT_NO_THROW(gui::PrintCapture(*st, &main.window, main.screen, false, form));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("could not be written"), std::string::npos) << dialogs.messages[0];
+    EXPECT_EQ(GetRunControlState(*st), rcsRun);
+    EXPECT_FALSE(st->Core.MainWindow.AcquisitionSuspended);
+}
+
+TEST_F(WindowsTest, PrintingIntoAPdfThatNobodyCanNameSaysSoAndEnds) {
+    // A run without dialogs: no file dialog names the PDF file the print would go into.
+    ASSERT_FALSE(st->Core.SaveRecall.Hooks.RunSaveDialog);
+    TFakeMainWindow main;
+    std::unique_ptr<gui::TfrmPrint> form = std::make_unique<gui::TfrmPrint>(*st, &main.window);
+    form->AcqPrinterMetricsAndFillMemo();
+    // The PDF entry is the last one, after the system's printers.
+    const auto pdf = QPrinterInfo::availablePrinterNames().size();
+    st->Root().Exec("Print:PrintIndex " + std::to_string(pdf), false);
+    ASSERT_EQ(form->Printer().outputFormat(), QPrinter::PdfFormat);
+    SetRunControlState(*st, rcsRun);
+    EXPECT_NO_THROW(gui::PrintCapture(*st, &main.window, main.screen, false, form));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0],
+              "There is no printer to print on and no PDF file was chosen to print into: nothing was printed.");
     EXPECT_EQ(GetRunControlState(*st), rcsRun);
     EXPECT_FALSE(st->Core.MainWindow.AcquisitionSuspended);
 }

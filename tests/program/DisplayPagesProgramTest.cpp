@@ -98,6 +98,9 @@ TEST(DisplayPagesProgramTest, TopTextsFollowTimebaseChannelAndTriggerChanges) {
             {"Ch1:Scale 0.2", ttzCh1, 0, 0, "200 mV/div"},
             {"Ch1:Scale 0.1", ttzCh1, 0, 0, "100 mV/div"},
             {"INSTR:TimeBase:ScaleT 2e-7", ttzAcqTB, 0, 1, "RT"},
+            // The acquisition mode changes the sampling-mode text too: segmented in real time.
+            {"Acq:Mode Segmented", ttzAcqTB, 0, 1, "Sgmt"},
+            {"Acq:Mode Sample", ttzAcqTB, 0, 1, "RT"},
             {"INSTR:TimeBase:ScaleT 2e-8", ttzAcqTB, 0, 0, "20 ns/"},
             {"Trig:Analog:Ch1:Slope Neg", ttzTrig, 0, 0, "Ch1  \\"},
             {"Trig:Analog:Ch1:Slope Pos", ttzTrig, 0, 0, "Ch1  /"},

@@ -20,6 +20,7 @@
 
 namespace zs {
 struct TProgramState;
+class TTopTextStripWidget;
 }
 
 namespace zs::gui {
@@ -142,6 +143,7 @@ private:
     QMenu* FSystemMenu = nullptr;
     std::array<QWidget*, 4> FChannelStrip{};  // the permanent strip's controls of each channel
     QWidget* FPosDelaySelector = nullptr;
+    TTopTextStripWidget* FTopTexts = nullptr;
     QWidget* FTbScaleEditor = nullptr;
     QWidget* FTbPositionEditor = nullptr;
     TMainLayout FLayout;

@@ -15,6 +15,7 @@
 #include "core/MainCommands.h"
 #include "core/ModelTable.h"
 #include "display/DisplayServices.h"
+#include "display/TopTexts.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtText.h"
@@ -29,6 +30,7 @@
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/KingSizeEditWindow.h"
 #include "gui/framework/ScrollPanelWidgets.h"
+#include "gui/framework/Thema.h"
 #include "instrument/AcquisitionBreak.h"
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
@@ -44,6 +46,11 @@ class TStripWidget : public QWidget {
 public:
     TStripWidget(const QString& name, const QColor& colour, QWidget* parent) : QWidget(parent), FColour(colour) {
         setObjectName(name);
+    }
+    void SetColour(const QColor& c) {
+        if (c == FColour) return;
+        FColour = c;
+        update();
     }
     void SetBevels(const TStripBevels& b) {
         FBevels = b;
@@ -113,7 +120,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
     };
     QWidget* system = strip("SystemStrip", QColor(206, 206, 206));
     strip("TopTextStrip", QColor(0, 0, 0));
-    strip("ResultPageArea", QColor(255, 255, 255))->hide();
+    strip("ResultPageArea", ColorOfBGR(FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF))->hide();
     QWidget* permanent = strip("PermanentStrip", QColor(224, 224, 224));
     QWidget* toolbar = strip("Toolbar", QColor(206, 206, 206));
     strip("ScrollStrip", QColor(160, 160, 160));
@@ -156,10 +163,10 @@ void TMainWindow::BuildStrips(QWidget* client) {
     buttons->Control().SetMnemonics(Absolute("SHADOW:Toolbar"));
     buttons->setGeometry(2, 2, 16 * 62, 38);
 
+    // The display's controls: the top-text zones and the measurement area with its result pages.
+    FTopTexts = new TTopTextStripWidget(FState, FParts["TopTextStrip"]);
     BuildPermanentStrip();
     (void)permanent;
-    // The display's controls: the top-text zones and the measurement area with its result pages.
-    new TTopTextStripWidget(FState, FParts["TopTextStrip"]);
     new TPageControlWidget(FState, FParts["ResultPageArea"], [this] { FormResize(); });
 }
 
@@ -214,8 +221,11 @@ void TMainWindow::BuildPermanentStrip() {
 }
 
 void TMainWindow::CorrectMordaByNumberOfChannels(int count) {
-    for (int ch = 1; ch < 4; ++ch)
-        if (QWidget* col = FChannelStrip[static_cast<size_t>(ch)]) col->setVisible(ch == 1 ? count == 2 || count == 4 : count == 4);
+    for (int ch = 1; ch < 4; ++ch) {
+        const bool has = ch == 1 ? count == 2 || count == 4 : count == 4;
+        if (QWidget* col = FChannelStrip[static_cast<size_t>(ch)]) col->setVisible(has);
+        if (FTopTexts) FTopTexts->SetZoneShown(ttzCh1 + ch, has);
+    }
     const int left = count == 4 ? 524 : 400;
     FPosDelaySelector->move(left, 2);
     const int edX = left + FPosDelaySelector->width() - 1;
@@ -261,12 +271,16 @@ void TMainWindow::FormResize() {
     Place(strip("PermanentStrip"), FLayout.Permanent);
     strip("PermanentStrip")->SetBevels(FLayout.PermanentBevels);
     Place(strip("TopTextStrip"), FLayout.TopText);
+    FTopTexts->SetZoneShown(ttzDisplay, FLayout.TopTextZoneVisible);
     Place(strip("ResultPageArea"), FLayout.ResultPages);
     FState.Display.Pages.PageControl.SetAbsoluteMaxHeight(FLayout.ResultPageMaxHeight);
     for (const char* part : {"TopTextStrip", "ResultPageArea"})
         for (QWidget* w : strip(part)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (w->objectName() == "TopTextZones" || w->objectName() == "page_ctrl_MeasurementArea")
+            if (w->objectName() == "TopTextZones")
                 w->setGeometry(0, 0, strip(part)->width(), strip(part)->height());
+            // The pages keep their width; a wide area shows the logo right of them.
+            else if (w->objectName() == "page_ctrl_MeasurementArea")
+                w->setGeometry(0, 0, TMainLayout::kResultPageWidth, strip(part)->height());
     strip("ResultPageArea")->SetBevels(FLayout.ResultPageBevels);
     ShowOrHideLogo(strip("ResultPageArea"), FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF);
     // The side menus: a used place without a menu gets its first one.
@@ -376,8 +390,10 @@ void TMainWindow::InstallMenuHooks() {
     d.ShowLabelsWindow = [this] { ShowLabelsWindow(this, FState); };
     d.SetMainWindowAreasColor = [this](uint32_t c) {
         QPalette pal = FClient->palette();
-        pal.setColor(QPalette::Window, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        pal.setColor(QPalette::Window, ColorOfBGR(c));
         FClient->setPalette(pal);
+        // The measurement area takes the screen's colour around its pages and the logo.
+        static_cast<TStripWidget*>(FParts["ResultPageArea"])->SetColour(ColorOfBGR(c));
     };
     TCoreHooks& c = FState.Core.Hooks;
     c.SetEditMenuRadioActions = [this](int kind) {

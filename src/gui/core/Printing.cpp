@@ -10,8 +10,8 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <stdexcept>
 
+#include "common/DialogService.h"
 #include "common/ScopedValue.h"
 #include "core/HelpAndAbout.h"
 #include "framework/HandlerKinds.h"
@@ -197,12 +197,17 @@ QImage TfrmPrint::PrintedImage() const {
     return PrintSource(FState) == psWindow && !FWholeWindow.isNull() ? FWholeWindow : FPrintedBMP;
 }
 
-void TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
+bool TfrmPrint::CannotPrint(const std::string& why) {
+    FState.Env().DialogService().ShowMessage(why);
+    return false;
+}
+
+bool TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
     TRunStateGuard runState(FState);
     ChoosePrintSource(FState, !FWholeWindow.isNull());
     PreparePrintedPicture();
     const QImage image = PrintedImage();
-    if (image.isNull()) throw std::runtime_error("There is no picture to print");
+    if (image.isNull()) return CannotPrint("There is no picture to print.");
     if (FPrinter->outputFormat() == QPrinter::PdfFormat) {
         QString file = FPdfFile;
         // Without a file of its own the user names one; a cancelled choice prints nothing.
@@ -211,21 +216,26 @@ void TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
             int filter = 1;
             const TFileDialogSpec spec{"Print to PDF File", "PDF file (*.pdf)|*.pdf", QDir::homePath().toStdString(), 1,
                                        "TS_1k-2k_Print.pdf"};
-            if (!FState.Core.SaveRecall.Hooks.RunSaveDialog(spec, path, filter) || path.empty()) return;
+            if (!FState.Core.SaveRecall.Hooks.RunSaveDialog(spec, path, filter) || path.empty()) return false;
             file = QString::fromStdString(path);
         }
-        if (file.isEmpty()) throw std::runtime_error("No PDF file was chosen to print into");
+        // Nobody can name a file here (a run without dialogs): say so rather than fail later.
+        if (file.isEmpty()) return CannotPrint("There is no printer to print on and no PDF file was chosen to print into: nothing was printed.");
         FPrinter->setOutputFileName(file);
     }
     AcqPrinterMetricsAndFillMemo();
     const TPrintRect r = CalcPageRect(FMetrics, PrintMargins(FState), image.width(), image.height());
     QPainter painter;
-    if (!painter.begin(FPrinter.get()))
-        throw std::runtime_error("The printer \"" + FPrinter->printerName().toStdString() + "\" refused the print job");
+    if (!painter.begin(FPrinter.get())) {
+        if (FPrinter->outputFormat() == QPrinter::PdfFormat)
+            return CannotPrint("The PDF file \"" + FPrinter->outputFileName().toStdString() + "\" could not be written: nothing was printed.");
+        return CannotPrint("The printer \"" + FPrinter->printerName().toStdString() + "\" refused the print job.");
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(r.Left, r.Top, r.Width, r.Height), image);
-    if (!painter.end()) throw std::runtime_error("The print job could not be finished");
+    if (!painter.end()) return CannotPrint("The print job could not be finished.");
     if (withoutDialog) ReleaseSnapshot();
+    return true;
 }
 
 void TfrmPrint::RefreshPrintPreview() {

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <string>
 
 #include "core/Printing.h"
 
@@ -31,8 +32,10 @@ public:
     // The client image of the main window with the screen rectangle in it, and the whole window's image
     // (may be null).
     void SnapShotAllProgramWindow(const QImage& client, const QRect& crtRect, const QImage& wholeWindow);
-    // Prints the chosen picture; throws when the printer refuses the job (the run state is back then).
-    void PrintToCurrentPrinter(bool withoutDialog);
+    // Prints the chosen picture. What cannot be printed (no picture, no printer and no PDF file named, a
+    // printer that refuses the job) is said through the dialog service and gives false; the run state
+    // is back either way.
+    bool PrintToCurrentPrinter(bool withoutDialog);
     void RefreshPrintPreview();
     void CalcZoneAndPaintPreview();
 
@@ -55,6 +58,7 @@ private:
     void SelectPrinter(int index);
     bool SetOrientation(int orientation);
     void ReleaseSnapshot();
+    bool CannotPrint(const std::string& why);
 
     TProgramState& FState;
     std::unique_ptr<QPrinter> FPrinter;

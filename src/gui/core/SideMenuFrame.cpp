@@ -12,6 +12,7 @@
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ControlPictures.h"
+#include "gui/framework/Thema.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
 
@@ -143,6 +144,7 @@ void TAppleSideMenuForm::BuildHotPanel(uint8_t disPanels) {
     FMenuCaption->setObjectName("MenuCaption");
     if (FMenuName >= 0 && FMenuName <= SMNone) FMenuCaption->setText(Q(SideMenuKinds()[static_cast<size_t>(FMenuName)].Caption));
     QFont f = FMenuCaption->font();
+    f.setFamilies(ControlFontFamilies());
     f.setPixelSize(16);
     f.setBold(true);
     FMenuCaption->setFont(f);

@@ -32,14 +32,13 @@ int ResultPageAreaHeight(TProgramState& st) {
     bool on = true;
     OnOffSettingValue(&st.Env(), "Displ:MeasArea", on);
     const TMyPageControl& pc = PC(st);
-    // The scales page is always there; the area opens once an analysis shows a page beside it.
-    bool other = false;
-    for (int i = 0; i < pc.PageCount(); ++i) other |= pc.Page(i)->Caption() != pc.ScalesCaption;
-    return on && other && pc.MyVisible() ? pc.Height() : 0;
+    // The area shows whatever pages it has (the scales page from the start) while the setting is on.
+    return on && pc.MyVisible() ? pc.Height() : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------
 TTopTextStripWidget::TTopTextStripWidget(TProgramState& st, QWidget* parent) : QWidget(parent), FState(st) {
+    FZoneShown.fill(true);
     setObjectName("TopTextZones");
     setAttribute(Qt::WA_OpaquePaintEvent);
     FTrigDelay.setSingleShot(true);
@@ -64,6 +63,13 @@ TTopTextStripWidget::~TTopTextStripWidget() {
     FState.Display.Pages.TopTextHooks.ShowStoppedMarker = nullptr;
 }
 
+void TTopTextStripWidget::SetZoneShown(int zone, bool shown) {
+    bool& z = FZoneShown.at(static_cast<size_t>(zone));
+    if (z == shown) return;
+    z = shown;
+    update();
+}
+
 void TTopTextStripWidget::Poll() {
     uint64_t sum = 0;
     for (const TTopTextZone& z : FState.Display.Pages.TopTexts.Zones) sum += z.Revision();
@@ -81,7 +87,7 @@ void TTopTextStripWidget::paintEvent(QPaintEvent*) {
         zone.SetSize(at.Width, std::max(height() - 4, 8));
         zone.Render(text, kBlack);
         sum += zone.Revision();
-        p.drawImage(at.Left, 2, ImageOf(zone.Bitmap()));
+        if (FZoneShown[static_cast<size_t>(z)]) p.drawImage(at.Left, 2, ImageOf(zone.Bitmap()));
     }
     FShown = sum;
 }

@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+
+#include "display/TopTexts.h"
 
 namespace zs {
 
@@ -18,6 +21,10 @@ class TTopTextStripWidget : public QWidget {
 public:
     TTopTextStripWidget(TProgramState& st, QWidget* parent);
     ~TTopTextStripWidget() override;
+    // A zone the window does not show (a channel the model lacks, the display zone of a narrow window)
+    // leaves its place black.
+    void SetZoneShown(int zone, bool shown);
+    bool ZoneShown(int zone) const { return FZoneShown.at(static_cast<size_t>(zone)); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -28,6 +35,7 @@ private:
     QTimer FTimer;
     QTimer FTrigDelay;
     uint64_t FShown = 0;
+    std::array<bool, kTopTextZoneCount> FZoneShown;
 };
 
 class TPageControlWidget : public QWidget {
@@ -55,8 +63,8 @@ private:
     uint64_t FShown = 0;
 };
 
-// The height the main window gives the result-page area: the page control's while a page is open and the
-// area is switched on, else 0.
+// The height the main window gives the result-page area: the page control's while "Displ:MeasArea" is on
+// and the area was not hidden from its tabs, else 0.
 int ResultPageAreaHeight(TProgramState& st);
 
 }  // namespace zs

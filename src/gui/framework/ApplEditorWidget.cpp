@@ -136,7 +136,9 @@ void TApplEditorWidget::PaintFace(QPainter& p) {
     r.EditBgColor = ed.DirectEnter() ? 0xFFFFFF : ed.BGColor();
     Thema().DrawThema(r);
 
+    // The strip and the step buttons carry no text: the record's default caption must not show.
     InitThemaRecord(r, &p, RectOfScreen(g.Strip), parent);
+    r.Caption.clear();
     r.Stage = !enabled ? isDisabled : ed.ProgressBarCaptured() ? isProgressCaptured : isProgress;
     r.InnerTop = r.InnerBottom = true;
     r.EditProgressType = static_cast<uint8_t>(ed.ProgressType());
@@ -146,6 +148,7 @@ void TApplEditorWidget::PaintFace(QPainter& p) {
     const QImage& arrows = EditorArrowPictures();
     for (int i = 0; i < 5; ++i) {
         InitThemaRecord(r, &p, RectOfScreen(g.Buttons[i]), parent);
+        r.Caption.clear();
         r.Stage = !enabled ? isDisabled : ed.ButtonPressed(i) ? isDownAfterUp : isUp;
         r.InnerTop = true;
         r.InnerLeft = i != 0;

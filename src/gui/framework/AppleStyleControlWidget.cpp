@@ -80,6 +80,10 @@ void TMyBoundLabel::paintEvent(QPaintEvent*) {
 }
 
 TAppleStyleControlWidget::TAppleStyleControlWidget(QWidget* parent, bool editLabelEnabled) : QWidget(parent) {
+    // Only the family is the control's own: the size still follows the form.
+    QFont face;
+    face.setFamilies(ControlFontFamilies());
+    setFont(face);
     setGeometry(4, 0, 103, 65);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,10 @@
 #include "framework/controls/ThemaLayout.h"
 
 namespace zs::gui {
+
+// The face of every control's text: Arial, or its metric twin where Arial is not installed, so that the
+// captions take the widths the controls were laid out for; the desktop's sans font only as a last resort.
+inline QStringList ControlFontFamilies() { return {"Arial", "Liberation Sans", "DejaVu Sans"}; }
 
 // A Windows-style $00BBGGRR colour as Qt's colour.
 inline QColor ColorOfBGR(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }

@@ -208,6 +208,55 @@ TEST_F(ValueEditorWidgetTest, MenuAndKeysTakeMinimumMiddleAndMaximum) {
     EXPECT_FALSE(ed->RepeatTimer().isActive());
 }
 
+// The middle of a face, between its 10-pixel corners, is the theme cell's middle stretched: one colour
+// along each row. Counts the pixels there that differ from the row's first, outside the columns
+// [keepLeft, keepRight) where a picture belongs.
+int PixelsDrawnOverFace(const QImage& img, const TScreenRect& face, int keepLeft = 0, int keepRight = 0) {
+    int n = 0;
+    for (int y = face.Top; y < face.Bottom; ++y) {
+        const QRgb plain = img.pixel(face.Left + 10, y);
+        for (int x = face.Left + 10; x < face.Right - 10; ++x)
+            if ((x < keepLeft || x >= keepRight) && img.pixel(x, y) != plain) ++n;
+    }
+    return n;
+}
+
+TEST_F(ValueEditorWidgetTest, StepButtonsAndTheStripOfADisabledEditorCarryNoText) {
+    // Wide editors, so that a step button has plain face on both sides of its centred arrow; the large
+    // one is the editor of the large-value window.
+    for (const bool kingSize : {false, true}) {
+        SCOPED_TRACE(kingSize ? "large editor" : "editor");
+        gui::TApplEditorWidget wide(panel, env(), &state.Framework.Editors, kingSize);
+        wide.setGeometry(0, 0, kingSize ? 400 : 300, EditorDefaultHeight(kingSize));
+        wide.SetMnemonics("Scale");
+        wide.show();
+        QApplication::processEvents();
+        const TEditorGeometry& g = wide.Kind().Geometry();
+        ASSERT_GT(g.Buttons[0].Right - g.Buttons[0].Left, 60);
+        for (const bool enabled : {true, false}) {
+            SCOPED_TRACE(enabled ? "enabled" : "disabled");
+            scale->SetDisabled(!enabled);
+            QApplication::processEvents();
+            ASSERT_EQ(wide.isEnabled(), enabled);
+            const QImage img = wide.grab().toImage();
+            for (int i : {0, 4}) {
+                const TScreenRect& b = g.Buttons[i];
+                const int centre = (b.Left + b.Right) / 2;
+                // The arrow is a 20-pixel picture in the middle of its button; the rest is plain face.
+                EXPECT_EQ(PixelsDrawnOverFace(img, b, centre - 12, centre + 12), 0) << "step button " << i;
+                EXPECT_GT(PixelsDrawnOverFace(img, b), 0) << "step button " << i << " shows its arrow";
+            }
+            if (!enabled) {
+                // The step buttons are drawn over the strip's last rows.
+                TScreenRect strip = g.Strip;
+                strip.Bottom = g.Buttons[0].Top;
+                EXPECT_EQ(PixelsDrawnOverFace(img, strip), 0) << "the strip of a disabled editor";
+            }
+        }
+        scale->SetDisabled(false);
+    }
+}
+
 TEST_F(ValueEditorWidgetTest, ASettingOfAnotherKindIsABindingFaultAndChangesNothing) {
     root().AddOnOffCommand("Ch1:On", false, nullptr, nullptr);
     const std::string before = ed->Editor().Caption();

@@ -1,0 +1,221 @@
+// The main window's texts and areas as a user sees them, on the program started on the simulated
+// instrument: the top-text zones of the channels the model has, the measurement area with its pages and
+// the logo at the window's start size, and the side-menu headers and the permanent strip's values, whose
+// texts must fit their controls. The ctest entry "ScreenTexts.AtScaleFactor2" runs the fitting test again
+// with QT_SCALE_FACTOR=2.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+
+#include <string>
+#include <vector>
+
+#include "core/ModelTable.h"
+#include "display/TopTexts.h"
+#include "framework/controls/ThemaLayout.h"
+#include "gui/core/MainWindow.h"
+#include "gui/core/SideMenuFrame.h"
+#include "gui/display/ResultPageWidgets.h"
+#include "gui/framework/ApplButtonWidgets.h"
+#include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/ControlPictures.h"
+#include "program/ProgramState.h"
+#include "program/SideMenuFrame.h"
+#include "signal/ChannelSettings.h"
+#include "StartedWindow.h"
+
+namespace zs {
+namespace {
+
+// The window at its own start size (the offscreen screen is smaller than a desktop's).
+void ShowAtSize(gui::TMainWindow& window, int width, int height) {
+    window.resize(width, height);
+    QApplication::processEvents();
+}
+
+std::string Remote(TProgramState& st, const std::string& line) {
+    std::string respond;
+    st.Root().ExecuteStringOfCommands(line, false, respond);
+    QApplication::processEvents();
+    return respond;
+}
+
+TTopTextStripWidget* TopTexts(gui::TMainWindow& window) {
+    return dynamic_cast<TTopTextStripWidget*>(window.Part("TopTextStrip")->findChild<QWidget*>("TopTextZones"));
+}
+
+// The pixels of a zone's place on the top-text strip that are not black.
+int InkOfZone(const QImage& strip, int zone) {
+    const TTopTextPlacement at = TopTextZonePlacement(zone);
+    const double dpr = strip.devicePixelRatio();
+    const int left = static_cast<int>(at.Left * dpr), right = static_cast<int>((at.Left + at.Width) * dpr);
+    int n = 0;
+    for (int y = 0; y < strip.height(); ++y)
+        for (int x = left; x < right && x < strip.width(); ++x)
+            if ((strip.pixel(x, y) & 0xFFFFFF) != 0) ++n;
+    return n;
+}
+
+TEST(ScreenTexts, TheTopTextsShowTheZonesOfTheChannelsTheModelHas) {
+    struct TCase {
+        int Model;  // 0: the first start's model
+        int Channels;
+    } cases[] = {{0, 1}, {tou_TS5045, 2}};  // the simulated instrument offers one- and two-channel models
+    for (const TCase& c : cases) {
+        test::WithStartedWindow(
+            [&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+                SCOPED_TRACE("model " + std::to_string(st.Core.Identity.ModelCode));
+                if (c.Model == 0) {
+                    ASSERT_EQ(st.Core.Identity.ModelCode, tou_TS4044);
+                }
+                ASSERT_EQ(ModelChannelCount(st), c.Channels);
+                ShowAtSize(window, 1280, 730);
+                TTopTextStripWidget* zones = TopTexts(window);
+                ASSERT_NE(zones, nullptr);
+                zones->repaint();
+                const QImage shot = zones->grab().toImage();
+                for (int ch = 0; ch < 4; ++ch) {
+                    const bool has = ch < c.Channels;
+                    EXPECT_EQ(zones->ZoneShown(ttzCh1 + ch), has) << "Ch" << ch + 1;
+                    const int ink = InkOfZone(shot, ttzCh1 + ch);
+                    EXPECT_EQ(ink > 0, has) << "Ch" << ch + 1 << ": " << ink << " pixels in its zone's place";
+                }
+                EXPECT_GT(InkOfZone(shot, ttzAcqTB), 0);
+                // The display zone needs more than 960 pixels of the centre part: both side menus leave 820.
+                EXPECT_TRUE(zones->ZoneShown(ttzDisplay));
+                Remote(st, "Displ:SideMenu Both");
+                ASSERT_LE(window.Layout().C, 960);
+                zones->repaint();
+                EXPECT_FALSE(zones->ZoneShown(ttzDisplay));
+                EXPECT_EQ(InkOfZone(zones->grab().toImage(), ttzDisplay), 0);
+                Remote(st, "Displ:SideMenu None");
+                EXPECT_TRUE(zones->ZoneShown(ttzDisplay));
+            },
+            c.Model);
+    }
+}
+
+TEST(ScreenTexts, TheStartLayoutShowsTheMeasurementAreaAndTheLogo) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        for (const QSize size : {QSize(1280, 730), QSize(1600, 1000)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            ShowAtSize(window, size.width(), size.height());
+            Remote(st, "Header OFF");
+            ASSERT_EQ(Remote(st, "Displ:MeasArea?"), "ON");
+            QWidget* area = window.Part("ResultPageArea");
+            ASSERT_NE(area, nullptr);
+            EXPECT_TRUE(area->isVisible());
+            EXPECT_GT(area->height(), 0);
+            EXPECT_TRUE(window.Layout().ResultPages.Visible);
+            EXPECT_EQ(area->y() + area->height(), window.Part("PermanentStrip")->y()) << "right above the strips";
+            QWidget* pages = area->findChild<QWidget*>("page_ctrl_MeasurementArea");
+            ASSERT_NE(pages, nullptr);
+            EXPECT_TRUE(pages->isVisible());
+            EXPECT_EQ(pages->width(), 807);
+            ASSERT_NE(st.Display.Pages.PageControl.ActivePage(), nullptr);
+            EXPECT_EQ(st.Display.Pages.PageControl.ActivePage()->Caption(), "Scales");
+            // The area is the whole centre part wide: the logo stands right of the pages.
+            QWidget* logo = area->findChild<QWidget*>("The_Logo_Img");
+            ASSERT_NE(logo, nullptr);
+            EXPECT_TRUE(logo->isVisible());
+            EXPECT_GE(logo->x(), pages->width());
+            EXPECT_GT(logo->width(), 0);
+        }
+        // The setting hides the area and brings it back.
+        Remote(st, "Displ:MeasArea OFF");
+        EXPECT_FALSE(window.Part("ResultPageArea")->isVisible());
+        EXPECT_FALSE(window.Layout().ResultPages.Visible);
+        Remote(st, "Displ:MeasArea ON");
+        EXPECT_TRUE(window.Part("ResultPageArea")->isVisible());
+    });
+}
+
+// How many pixels a caption has to spare in the rectangle the painter gives its line (negative: the text
+// is cut), measured with the control's bold font on the control's own screen.
+int SparePixels(QWidget* control, const std::string& text, const TRectA& line, bool leftAligned) {
+    QFont f = control->font();
+    f.setBold(true);
+    const QFontMetrics fm(f, control);
+    // The face's one-pixel border on the side(s) the text runs towards.
+    const int border = leftAligned ? 1 : 2;
+    return line.Width() - border - fm.horizontalAdvance(QString::fromStdString(text));
+}
+
+// Every text of a side menu's header: the caption before the help button, the help button's caption
+// beside its picture, and each page name in its button of the page selector.
+void ExpectTheHeaderFits(gui::TAppleSideMenuForm& form, const std::string& name) {
+    QWidget* hot = form.HotPanel();
+    ASSERT_NE(hot, nullptr) << name;
+    auto* caption = hot->findChild<QLabel*>("MenuCaption");
+    auto* help = dynamic_cast<gui::TApplePassiveBtnWidget*>(hot->findChild<QWidget*>("Help_Button"));
+    ASSERT_NE(caption, nullptr) << name;
+    ASSERT_NE(help, nullptr) << name;
+    const QFontMetrics fm(caption->font(), caption);
+    EXPECT_LE(caption->x() + fm.horizontalAdvance(caption->text()), help->x())
+        << name << ": the caption \"" << caption->text().toStdString() << "\" runs under the help button";
+
+    const TApplePassiveBtn& b = help->Control();
+    const TButtonCaption face = b.Face();
+    const bool picture = !face.Picture.empty() && gui::ControlPicture(face.Picture);
+    const TCaptionLayout l = LayoutCaption(face.Caption, b.FaceRect(), picture, false);
+    ASSERT_TRUE(l.DrawLine1) << name;
+    EXPECT_GE(SparePixels(help, l.Line1, l.Line1Rect, l.Line1LeftAligned), 0)
+        << name << ": the help button's \"" << l.Line1 << "\" is cut";
+
+    auto* selector = dynamic_cast<gui::TApplRadioBtnsGridWidget*>(hot->findChild<QWidget*>("Panels_Selector"));
+    if (form.PageCount() < 2) return;
+    ASSERT_NE(selector, nullptr) << name;
+    TApplButtonsGrid& grid = selector->Grid();
+    for (int i = 0; i < grid.GetButtonsCount(); ++i) {
+        const TGridFace f = grid.FaceOf(i, isUp);
+        const TCaptionLayout item = LayoutCaption(f.Caption.Caption, f.Frame, false, false);
+        EXPECT_GE(SparePixels(selector, item.Line1, item.Line1Rect, item.Line1LeftAligned), 0)
+            << name << ": the page \"" << item.Line1 << "\" is cut in the page selector";
+        if (item.DrawLine2) {
+            EXPECT_GE(SparePixels(selector, item.Line2, item.Line2Rect, false), 0)
+                << name << ": the page \"" << item.Line2 << "\" is cut in the page selector";
+        }
+    }
+}
+
+TEST(ScreenTexts, HeadersAndValuesFitTheirControls) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        ShowAtSize(window, 1280, 730);
+        int opened = 0;
+        for (int menu = 0; menu < SMNone; ++menu) {
+            if (!gui::SideMenuFormRegistered(menu)) continue;
+            const std::string name = SideMenuKinds()[static_cast<size_t>(menu)].Caption;
+            AddNewMenu(st, menu, 1, somLeft, 1);
+            QApplication::processEvents();
+            gui::TAppleSideMenuForm* form = window.SideMenus().Form(somLeft);
+            ASSERT_NE(form, nullptr) << name;
+            ExpectTheHeaderFits(*form, name);
+            ++opened;
+        }
+        EXPECT_GT(opened, 10);
+        CloseSideMenu(st, true, true);
+
+        // The permanent strip's values, each in its editor's value box after the 5-pixel indent.
+        for (const char* line : {"Ch1:Scale 0.1", "Ch1:Scale 0.25", "Ch1:Position -4.5", "INSTR:TimeBase:ScaleT 2e-7",
+                                 "Trig:Analog:Ch1:Level -0.125"}) {
+            Remote(st, line);
+            // The control classes have no meta-object of their own: findChildren<T> would take any widget.
+            for (QWidget* w : window.Part("PermanentStrip")->findChildren<QWidget*>()) {
+                auto* e = dynamic_cast<gui::TApplEditorWidget*>(w);
+                if (!e || !e->isVisible()) continue;
+                const TScreenRect& box = e->Kind().Geometry().ValueBox;
+                const TRectA text{box.Left + 5, box.Top, box.Right, box.Bottom};
+                const std::string shown = e->Editor().Caption();
+                EXPECT_GE(SparePixels(e, shown, text, true), 0)
+                    << e->objectName().toStdString() << ": \"" << shown << "\" is cut (after " << line << ")";
+            }
+        }
+    });
+}
+
+}  // namespace
+}  // namespace zs
