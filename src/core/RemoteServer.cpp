@@ -375,6 +375,13 @@ void TRemoteServer::ReadFrom(TClient& c) {
     char buf[kReadChunk];
     const ssize_t n = ::recv(c.Fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
+        if (c.Tcp) {
+            // Acknowledge at once: a set sends no reply to carry the ACK, and a client that keeps Nagle on
+            // holds its next line until the ACK comes. The kernel drops quick-ack mode by itself, so it is
+            // asked for again after every read.
+            int one = 1;
+            ::setsockopt(c.Fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+        }
         c.In.append(buf, static_cast<size_t>(n));
         const size_t queued = c.Requests.size();
         SplitLines(c);

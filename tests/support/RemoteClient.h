@@ -1,6 +1,8 @@
 #pragma once
 // A remote client on a real socket of the program's remote server. The server runs in the test's
 // thread, so every wait pumps it the way the main loop does.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -48,6 +50,11 @@ public:
         FFd = -1;
     }
     void ShutdownWrite() { ::shutdown(FFd, SHUT_WR); }
+    // Sends as a plain script's socket does, small writes held back while one is unacknowledged.
+    void KeepNagle() {
+        int zero = 0;
+        ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &zero, sizeof zero);
+    }
 
     // Sends everything, pumping the server while the socket is full; false when the server closed us.
     bool Send(TRemoteServer& server, const std::string& bytes) {
