@@ -2,8 +2,8 @@
 // headless (offscreen) on the simulated instrument with two channels, its remote server on a loopback TCP
 // port, on temporary user folders. Reported per benchmark: round trips of a plain query (median, 99th
 // percentile) with the program stopped, acquiring 4000 and 20,000 points, completed "*RunControl
-// Single" per second, a second client's round trip while another floods without reading, and the
-// program's CPU use in Run and in Stop. The reference is a plain loopback echo served by a poll() loop,
+// Single" per second, a set followed by a query from a client that keeps Nagle on, a second client's
+// round trip while another floods without reading, and the program's CPU use in Run and in Stop. The reference is a plain loopback echo served by a poll() loop,
 // so that figures read as ratios on a loaded machine.
 //   ZS_PROGRAM=/path/to/zarnsample bench_RemoteProgramBench   (default: ../zarnsample beside bench/)
 #include <benchmark/benchmark.h>
@@ -60,12 +60,13 @@ uint16_t FreeLoopbackPort() {
 // A blocking loopback connection that reads reply lines.
 class TLine {
 public:
-    bool Open(uint16_t port) {
+    // nagle: small writes held back while one is unacknowledged, as a plain script's socket does.
+    bool Open(uint16_t port, bool nagle = false) {
         FFd = zs::ConnectTcp("127.0.0.1", port, 2000).fd;
         if (FFd < 0) return false;
         ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
-        int one = 1;
-        ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        int nodelay = nagle ? 0 : 1;
+        ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &nodelay, sizeof nodelay);
         timeval tv{60, 0};
         ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         return true;
@@ -363,6 +364,30 @@ void BM_Program_SingleRate(benchmark::State& st) {
     st.counters["polls_per_single"] = static_cast<double>(polls) / std::max(singles, 1);
 }
 BENCHMARK(BM_Program_SingleRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A set and then a query, each in its own write, from a client that keeps Nagle on (as a plain Python
+// socket does): the query waits in the client's kernel until the program has acknowledged the set.
+// Reported per set-and-query pair.
+void BM_Program_SetThenQueryNagle(benchmark::State& st) {
+    ZS_NEED_PROGRAM(st)
+    p.Control().Send("*RunControl Stop");
+    bool ok = p.WaitState("STOP");
+    TLine c;
+    ok = ok && c.Open(p.Port(), true);
+    ok = ok && c.Ask("Header OFF;Ch1:Scale?") == "100 mV/div";
+    std::vector<double> us;
+    for (auto _ : st)
+        for (int i = 0; i < 500 && ok; ++i) {
+            const bool odd = i % 2 != 0;
+            const auto t0 = Clock::now();
+            ok = c.Send(odd ? "Ch1:Scale 0.1" : "Ch1:Scale 0.2") &&
+                 c.Ask("Ch1:Scale?") == (odd ? "100 mV/div" : "200 mV/div");
+            us.push_back(Us(Clock::now() - t0));
+        }
+    if (!ok) st.SkipWithError("a set and its query failed");
+    Report(st, us);
+}
+BENCHMARK(BM_Program_SetThenQueryNagle)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One client sends "Trig?" for three seconds without reading its replies; another one asks meanwhile.
 void BM_Program_SecondClientUnderFlood(benchmark::State& st) {

@@ -235,7 +235,9 @@ bool TRemoteServer::BindTcp(int port, std::string& error) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never another address
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
+    // A long queue: a client beyond the slots waits there for one to free instead of having its
+    // connection attempts dropped and retried seconds apart.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         error = ErrnoText("cannot listen on 127.0.0.1:" + std::to_string(port), errno);
         ::close(fd);
         return false;
@@ -272,6 +274,15 @@ size_t TRemoteServer::ClientCount() const {
     return static_cast<size_t>(std::count_if(FClients.begin(), FClients.end(), [](const auto& c) { return !c->Dead; }));
 }
 
+size_t TRemoteServer::ClientCount(bool tcp) const {
+    return static_cast<size_t>(
+        std::count_if(FClients.begin(), FClients.end(), [tcp](const auto& c) { return !c->Dead && c->Tcp == tcp; }));
+}
+
+std::chrono::steady_clock::time_point TRemoteServer::QuietDeadline(const TClient& c) const {
+    return c.QuietSince + std::chrono::milliseconds(c.HadLine ? FOptions.TcpIdleMs : FOptions.TcpFirstLineMs);
+}
+
 bool TRemoteServer::HasPendingRequests() const {
     return std::any_of(FClients.begin(), FClients.end(),
                        [](const auto& c) { return c->Running || (!c->Dead && !c->Requests.empty()); });
@@ -280,10 +291,8 @@ bool TRemoteServer::HasPendingRequests() const {
 // ---------------------------------------------------------------------------------------------------
 std::vector<pollfd> TRemoteServer::PollFds() const {
     std::vector<pollfd> fds;
-    if (ClientCount() < FOptions.MaxClients) {
-        if (FUnixFd >= 0) fds.push_back({FUnixFd, POLLIN, 0});
-        if (FTcpFd >= 0) fds.push_back({FTcpFd, POLLIN, 0});
-    }
+    if (FUnixFd >= 0 && ClientCount(false) < FOptions.MaxUnixClients) fds.push_back({FUnixFd, POLLIN, 0});
+    if (FTcpFd >= 0 && ClientCount(true) < FOptions.MaxTcpClients) fds.push_back({FTcpFd, POLLIN, 0});
     for (const auto& c : FClients) {
         if (c->Dead) continue;
         short events = 0;
@@ -300,6 +309,14 @@ bool TRemoteServer::Poll(int timeoutMs) {
     // Closing clients have a deadline: wake for it.
     if (std::any_of(FClients.begin(), FClients.end(), [](const auto& c) { return c->Closing && !c->Dead; }))
         timeoutMs = (timeoutMs < 0 || timeoutMs > 50) ? 50 : timeoutMs;
+    // So do quiet TCP clients.
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& c : FClients) {
+        if (c->Dead || c->Closing || !c->Tcp || c->Busy()) continue;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(QuietDeadline(*c) - now).count();
+        const int ms = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1000 * 1000));
+        if (timeoutMs < 0 || ms < timeoutMs) timeoutMs = ms;
+    }
     const int n = ::poll(fds.data(), fds.size(), timeoutMs);
     if (n < 0 && errno != EINTR) return HasPendingRequests();
     HandlePollResult(fds);
@@ -324,14 +341,19 @@ void TRemoteServer::HandlePollResult(const std::vector<pollfd>& fds) {
     }
     const auto now = std::chrono::steady_clock::now();
     for (auto& c : FClients) {
-        if (c->Dead || !c->Closing) continue;
-        if ((!c->Busy() && c->Pending() == 0) || now >= c->CloseBy) c->Dead = true;
+        if (c->Dead) continue;
+        if (c->Closing) {
+            if ((!c->Busy() && c->Pending() == 0) || now >= c->CloseBy) c->Dead = true;
+        } else if (c->Tcp && !c->Busy() && now >= QuietDeadline(*c)) {
+            // A TCP client that holds a slot and does nothing would lock the others out.
+            c->Dead = true;
+        }
     }
     Sweep();
 }
 
 void TRemoteServer::Accept(int listenFd, bool tcp) {
-    while (ClientCount() < FOptions.MaxClients) {
+    while (ClientCount(tcp) < (tcp ? FOptions.MaxTcpClients : FOptions.MaxUnixClients)) {
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // EAGAIN, or out of descriptors: the client waits in the queue
         if (tcp) {
@@ -340,6 +362,8 @@ void TRemoteServer::Accept(int listenFd, bool tcp) {
         }
         auto c = std::make_unique<TClient>();
         c->Fd = fd;
+        c->Tcp = tcp;
+        c->QuietSince = std::chrono::steady_clock::now();
         FClients.push_back(std::move(c));
     }
 }
@@ -351,8 +375,20 @@ void TRemoteServer::ReadFrom(TClient& c) {
     char buf[kReadChunk];
     const ssize_t n = ::recv(c.Fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
+        if (c.Tcp) {
+            // Acknowledge at once: a set sends no reply to carry the ACK, and a client that keeps Nagle on
+            // holds its next line until the ACK comes. The kernel drops quick-ack mode by itself, so it is
+            // asked for again after every read.
+            int one = 1;
+            ::setsockopt(c.Fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+        }
         c.In.append(buf, static_cast<size_t>(n));
+        const size_t queued = c.Requests.size();
         SplitLines(c);
+        if (c.Requests.size() != queued) {
+            c.HadLine = true;
+            c.QuietSince = std::chrono::steady_clock::now();
+        }
         return;
     }
     if (n == 0) {
@@ -403,6 +439,7 @@ void TRemoteServer::Flush(TClient& c) {
         const ssize_t n = ::send(c.Fd, c.Out.data() + c.OutPos, c.Pending(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             c.OutPos += static_cast<size_t>(n);
+            c.QuietSince = std::chrono::steady_clock::now();
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
@@ -457,6 +494,7 @@ void TRemoteServer::ServeOne(TClient& c) {
     }
     if (!done) return;
     c.Running = nullptr;
+    c.QuietSince = std::chrono::steady_clock::now();  // the time its line took is not the client's
     if (!c.Dead) Reply(c, reply);
 }
 

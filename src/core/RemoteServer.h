@@ -42,7 +42,15 @@ struct TRemoteServerOptions {
     size_t MaxLineLength = 64 * 1024;
     // A client whose unread replies exceed this when another reply is due is dropped.
     size_t MaxPendingOutput = 1024 * 1024;
-    size_t MaxClients = 64;       // more wait in the listen queue
+    // Each socket has slots of its own, so that TCP clients, which any local user may open, never take
+    // the owner's Unix-socket slots. More clients wait in the listen queue.
+    size_t MaxUnixClients = 64;
+    size_t MaxTcpClients = 64;
+    // A TCP client is closed when it completes no line this long after it was accepted, or, once it has,
+    // when it sends no line and reads none of its replies for this long (its running line not counted).
+    // Unix-socket clients are the owner's and stay as long as they like.
+    int TcpFirstLineMs = 5000;
+    int TcpIdleMs = 10 * 60 * 1000;
     int CloseLingerMs = 5000;     // how long a closing client may take to read its last replies
 };
 
@@ -103,7 +111,10 @@ private:
         size_t OutPos = 0;
         bool Closing = false;  // no more input: close once the replies are out
         bool Dead = false;
+        bool Tcp = false;
+        bool HadLine = false;  // it has completed a line
         std::chrono::steady_clock::time_point CloseBy;
+        std::chrono::steady_clock::time_point QuietSince;  // its last line, reply read, or line done
         TLineStep Running;  // the line in progress, whose reply is still due
         size_t Pending() const { return Out.size() - OutPos; }
         bool Busy() const { return !Requests.empty() || Running; }
@@ -119,6 +130,9 @@ private:
     void Reply(TClient& c, const std::string& text);
     void ServeOne(TClient& c);
     void Sweep();
+    size_t ClientCount(bool tcp) const;
+    // When a quiet TCP client is to be closed.
+    std::chrono::steady_clock::time_point QuietDeadline(const TClient& c) const;
 
     TStartFunction FStart;
     TRemoteServerOptions FOptions;

@@ -19,6 +19,7 @@
 #include "core/RemoteServer.h"
 #include "framework/HandlerKinds.h"
 #include "support/SettingsFixture.h"
+#include "support/RemoteClient.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -26,121 +27,10 @@ namespace zs {
 namespace {
 
 using test::ScopedEnv;
+using Client = test::RemoteClient;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
-
-// A remote client on a real socket. The server runs in this thread, so every wait pumps it the way
-// the main loop does.
-class Client {
-public:
-    static Client Unix(const std::string& path) {
-        Client c;
-        c.FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un sa{};
-        sa.sun_family = AF_UNIX;
-        std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
-        if (GuardedConnect(c.FFd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-            ::close(c.FFd);
-            c.FFd = -1;
-        }
-        return c;
-    }
-    static Client Tcp(int port) {
-        Client c;
-        c.FFd = ConnectTcp("127.0.0.1", static_cast<uint16_t>(port), 2000).fd;
-        return c;
-    }
-    Client() = default;
-    Client(Client&& o) noexcept : FFd(o.FFd), FIn(std::move(o.FIn)) { o.FFd = -1; }
-    ~Client() { Close(); }
-
-    bool Connected() const { return FFd >= 0; }
-    void Close() {
-        if (FFd >= 0) ::close(FFd);
-        FFd = -1;
-    }
-    void ShutdownWrite() { ::shutdown(FFd, SHUT_WR); }
-
-    // Sends everything, pumping the server while the socket is full; false when the server closed us.
-    bool Send(TRemoteServer& server, const std::string& bytes) {
-        size_t done = 0;
-        const auto until = Clock::now() + std::chrono::seconds(5);
-        while (done < bytes.size() && Clock::now() < until) {
-            const ssize_t n = ::send(FFd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                done += static_cast<size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            Pump(server);
-        }
-        return done == bytes.size();
-    }
-
-    // The next reply: up to the first LF that no CR precedes. Empty optional on end of stream.
-    std::optional<std::string> Reply(TRemoteServer& server, int timeoutMs = 3000) {
-        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            if (auto r = TakeLine()) return r;
-            if (FEof || Clock::now() >= until) return std::nullopt;
-            Pump(server);
-            ReadAvailable();
-        }
-    }
-    // The next reply when it has come, without moving the server.
-    std::optional<std::string> ReplyIfThere() {
-        ReadAvailable();
-        return TakeLine();
-    }
-    // True once the server has closed the connection (after any replies still to read).
-    bool ClosedByServer(TRemoteServer& server, int timeoutMs = 3000) {
-        const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!FEof && Clock::now() < until) {
-            Pump(server);
-            ReadAvailable();
-        }
-        return FEof;
-    }
-    const std::string& Unread() const { return FIn; }
-
-    std::string Request(TRemoteServer& server, const std::string& line) {
-        if (!Send(server, line + "\n")) return "<send failed>";
-        return Reply(server).value_or("<no reply>");
-    }
-
-private:
-    std::optional<std::string> TakeLine() {
-        for (size_t i = 0; i < FIn.size(); ++i) {
-            if (FIn[i] == '\n' && (i == 0 || FIn[i - 1] != '\r')) {
-                std::string r = FIn.substr(0, i);
-                FIn.erase(0, i + 1);
-                return r;
-            }
-        }
-        return std::nullopt;
-    }
-    static void Pump(TRemoteServer& server) {
-        server.Poll(2);
-        server.ServeRequests();
-    }
-    void ReadAvailable() {
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::recv(FFd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) {
-                FIn.append(buf, static_cast<size_t>(n));
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) FEof = true;
-            return;
-        }
-    }
-
-    int FFd = -1;
-    std::string FIn;
-    bool FEof = false;
-};
 
 class RemoteServerTest : public test::SettingsFixture {
 protected:
@@ -474,6 +364,74 @@ TEST_F(RemoteServerTest, TcpOnLoopbackServesTheSameLanguage) {
     EXPECT_TRUE(state.Core.RemoteClientsConnected());
     // The guarded connect refuses anything but loopback in tests.
     EXPECT_EQ(ConnectTcp("10.1.2.3", static_cast<uint16_t>(Server().TcpPort()), 100).fd, -1);
+}
+
+// Any local user may open the TCP port: clients there that send nothing must not lock the owner out.
+TEST_F(RemoteServerTest, TcpClientsNeverTakeTheOwnersSlots) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    options.TcpFirstLineMs = 600 * 1000;  // none of them is closed during the test
+    StartServer(options);
+    std::vector<Client> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(Client::Tcp(Server().TcpPort()));
+        ASSERT_TRUE(idle.back().Connected()) << i;
+    }
+    for (int i = 0; i < 200 && Server().ClientCount() < 64; ++i) Server().Poll(5);
+    ASSERT_EQ(Server().ClientCount(), 64u);  // every TCP slot taken, the others wait in the queue
+    Client owner = Client::Unix(Server().SocketPath());
+    ASSERT_TRUE(owner.Connected());
+    EXPECT_EQ(owner.Request(Server(), "Test:Flag?", 30000), "TEST:FLAG OFF");
+    EXPECT_EQ(Server().ClientCount(), 65u);
+    for (Client& c : idle) EXPECT_FALSE(c.EndSeen());
+}
+
+// A TCP client that completes no line soon after it connects is closed, and its slot goes to the next
+// one; the owner's Unix-socket client, idle as long, stays.
+TEST_F(RemoteServerTest, TcpClientsThatCompleteNoLineAreClosedAndTheQueueMovesOn) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    options.TcpFirstLineMs = 100;
+    StartServer(options);
+    Client owner = Client::Unix(Server().SocketPath());
+    ASSERT_EQ(owner.Request(Server(), "Header OFF;Test:Flag?"), "OFF");
+    std::vector<Client> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(Client::Tcp(Server().TcpPort()));
+        ASSERT_TRUE(idle.back().Connected()) << i;
+        // Half of them begin a line and never end it.
+        if (i % 2) {
+            ASSERT_TRUE(idle.back().Send(Server(), "Test:Flag O"));
+        }
+    }
+    Client late = Client::Tcp(Server().TcpPort());
+    ASSERT_TRUE(late.Connected());
+    EXPECT_EQ(late.Request(Server(), "Test:Flag ON;Flag?", 60000), "ON");
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    auto ended = [&] { return std::count_if(idle.begin(), idle.end(), [](Client& c) { return c.EndSeen(); }); };
+    while (ended() < 200 && Clock::now() < until) {
+        Server().Poll(5);
+        Server().ServeRequests();
+    }
+    EXPECT_EQ(ended(), 200);
+    EXPECT_TRUE(flag->GetValueForProgram());  // no half line ran
+    EXPECT_EQ(owner.Request(Server(), "Test:Flag?"), "ON");
+}
+
+// Once a TCP client has sent a line, the longer limit applies: it is closed after that long without a
+// line, while one that has sent none yet keeps its first-line time.
+TEST_F(RemoteServerTest, ATcpClientIdleAfterItsLinesIsClosed) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    options.TcpFirstLineMs = 600 * 1000;
+    options.TcpIdleMs = 200;
+    StartServer(options);
+    Client silent = Client::Tcp(Server().TcpPort());
+    Client talked = Client::Tcp(Server().TcpPort());
+    ASSERT_EQ(talked.Request(Server(), "Test:Flag?"), "TEST:FLAG OFF");
+    EXPECT_TRUE(talked.ClosedByServer(Server(), 30000));
+    EXPECT_FALSE(silent.EndSeen());
+    EXPECT_EQ(Server().ClientCount(), 1u);
 }
 
 TEST_F(RemoteServerTest, SocketIsPrivateAndRemovedWhenStopped) {
