@@ -385,6 +385,7 @@ void VerticalUnitsChanged(TSignalTier& st, int ch, bool tdt) {
         TRadioSwApplHandler* b = tdt ? u.Ch[1].VertScaleTDT : u.Ch[1].VertScaleTDR;
         if (a && b) b->ChangeValueFromProgram(a->GetValueForProgram());
     }
+    CallHook(u.Hooks.RestartTdrChannelStatistics, ch);
     RefreshChannels(st);
     ConditionOfHeterogeneityChanged(st);
 }
