@@ -285,18 +285,20 @@ void TGSS::BuildTdrSteps(TChan& c) {
         }
     };
     if (c.Kind == goTdr) {
-        raw.push_back({0, 0.5});
+        // Every reflection is its coefficient times the incident step, as the rho and ohm scales read it.
+        constexpr double incident = 0.5;
+        raw.push_back({0, incident});
         if (p.TdrCircuit > gtrOff && p.TdrCircuit <= gtrCx) {
             const TCircuit& k = kTdrCircuits[p.TdrCircuit - 1];
             if (k.Sections == 1) {
-                raw.push_back({2 * k.First, 0.25 * ReflectionCoefficient(k.Load, 50)});
+                raw.push_back({2 * k.First, incident * ReflectionCoefficient(k.Load, 50)});
             } else {
                 // A 50-ohm line, a section of the load's impedance, and a 50-ohm termination.
                 const double r2 = k.Load, r1 = 50, d2 = k.Total - k.First;
                 const double g1 = ReflectionCoefficient(r2, 50);
-                raw.push_back({2 * k.First, 0.25 * g1});
+                raw.push_back({2 * k.First, incident * g1});
                 const double back = ReflectionCoefficient(r1, r2);
-                bounces(2 * k.First + 2 * d2, 2 * d2, 0.25 * (1 - g1 * g1) * back,
+                bounces(2 * k.First + 2 * d2, 2 * d2, incident * (1 - g1 * g1) * back,
                         ReflectionCoefficient(50, r2) * back);
             }
         }

@@ -237,6 +237,12 @@ void ClearTdrMeasStatistics(TIntegrityTier& st) {
         for (size_t i = 0; i < params.size() && i < kTdrMeasInUse; ++i) params[i]->FStat.NewStat();
 }
 
+void RestartTdrChannelStatistics(TIntegrityTier& st, int channel) {
+    for (auto& params : MS(st).Params)
+        for (auto& p : params)
+            if (TdrChannelOfSource(p->FTDRSource) == channel) p->FStat.NewStat();
+}
+
 void ResetTdrMeasFlag(TIntegrityTier& st) {
     MS(st).WarningShown = {false, false};
     for (int s = 0; s < 4; ++s) st.Signal.YT(TdrSourceToSignal(s)).SetMeasureIsOld(true);
@@ -329,34 +335,41 @@ void NotifyTdrHiddenSources(TIntegrityTier& st) {
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The index of the largest (or smallest) sign x point in [left, right]; absent points are no value and
+// never the extreme. -1 when every point is absent.
+int ExtremePoint(const double* points, int left, int right, double sign, bool maximum) {
+    int found = -1;
+    double best = 0;
+    for (int i = left; i <= right; ++i) {
+        if (points[i] == NoPointValue) continue;
+        const double v = sign * points[i];
+        if (found < 0 || (maximum ? v > best : v < best)) {
+            best = v;
+            found = i;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 double TdrReflection(const double* points, int n, int left, int right, bool maximum, bool negative,
                      double baseline, double amplitude, int& found) {
     found = -1;
     if (!points || left < 0 || right >= n || left > right || amplitude == 0) return NoPointValue;
     const double sign = negative ? -1 : 1;
-    double best = sign * points[left];
-    found = left;
-    for (int i = left + 1; i <= right; ++i) {
-        const double v = sign * points[i];
-        if (maximum ? v > best : v < best) {
-            best = v;
-            found = i;
-        }
-    }
-    return (best - sign * baseline) / amplitude * 100;
+    found = ExtremePoint(points, left, right, sign, maximum);
+    if (found < 0) return NoPointValue;
+    return (sign * points[found] - sign * baseline) / amplitude * 100;
 }
 
 double TdtGain(const double* points, int n, int left, int right, double zero, double amplitude, int& found) {
     found = -1;
     if (!points || left < 0 || right >= n || left > right || amplitude == 0) return NoPointValue;
-    const double sign = amplitude < 0 ? -1 : 1;
-    double best = sign * points[left];
-    found = left;
-    for (int i = left + 1; i <= right; ++i)
-        if (sign * points[i] > best) {
-            best = sign * points[i];
-            found = i;
-        }
+    found = ExtremePoint(points, left, right, amplitude < 0 ? -1 : 1, true);
+    if (found < 0) return NoPointValue;
     return (points[found] - zero) / amplitude;
 }
 
@@ -370,22 +383,28 @@ int TdtSteepestEdge(const double* points, int n, int left, int right, double dt,
     if (!points || left < 0 || right >= n || left > right || n < 2 || !(dt != 0)) return -1;
     const double sign = amplitude < 0 ? -1 : 1;
     work.resize(static_cast<size_t>(n));
-    // The slope per point (central where both neighbours exist), scaled to volts per nanosecond.
+    // The slope per point (central where both neighbours exist), scaled to volts per nanosecond; no
+    // slope beside an absent point.
     for (int i = 0; i < n; ++i) {
         const int a = std::max(i - 1, 0), b = std::min(i + 1, n - 1);
-        work[static_cast<size_t>(i)] = sign * 1e-9 * (points[b] - points[a]) / ((b - a) * dt);
+        work[static_cast<size_t>(i)] = points[a] == NoPointValue || points[b] == NoPointValue
+                                           ? NoPointValue
+                                           : sign * 1e-9 * (points[b] - points[a]) / ((b - a) * dt);
     }
     smoothed.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const int a = std::max(i - 2, 0), b = std::min(i + 2, n - 1);
         double s = 0;
-        for (int k = a; k <= b; ++k) s += work[static_cast<size_t>(k)];
-        smoothed[static_cast<size_t>(i)] = s / (b - a + 1);
+        int count = 0;
+        for (int k = a; k <= b; ++k)
+            if (work[static_cast<size_t>(k)] != NoPointValue) {
+                s += work[static_cast<size_t>(k)];
+                ++count;
+            }
+        // An absent point is no edge, whatever its neighbours.
+        smoothed[static_cast<size_t>(i)] = count > 0 && points[i] != NoPointValue ? s / count : NoPointValue;
     }
-    int best = left;
-    for (int i = left + 1; i <= right; ++i)
-        if (smoothed[static_cast<size_t>(i)] > smoothed[static_cast<size_t>(best)]) best = i;
-    return best;
+    return ExtremePoint(smoothed.data(), left, right, 1, true);
 }
 
 std::string TdrResultsText(TIntegrityTier& st) {

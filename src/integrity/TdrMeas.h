@@ -61,6 +61,8 @@ void RemoveTdrMeasParameter(TIntegrityTier& st, int mode, int source, int button
 // A source's check group changed: its parameters added or removed to match the mask.
 void SetTdrMeasParameters(TIntegrityTier& st, int source, bool tdt, uint64_t mask);
 void ClearTdrMeasStatistics(TIntegrityTier& st);
+// The statistics of every measurement on the sources of a TDR channel (0: Ch1 and NormCh1) start again.
+void RestartTdrChannelStatistics(TIntegrityTier& st, int channel);
 // The sources' measurements are to be taken again with the next acquisition; the missing-calibration
 // warnings may show again.
 void ResetTdrMeasFlag(TIntegrityTier& st);
@@ -73,6 +75,7 @@ void NotifyTdrHiddenSources(TIntegrityTier& st);
 void MeasureTdrSource(TIntegrityTier& st, int source);
 
 // --- The computations on raw points (volts), between the point indexes [left, right] ---
+// Absent points (NoPointValue) are skipped.
 // The reflection in percent of the incident step; NoPointValue when the step amplitude is 0 or the
 // margins hold no point. found is the extreme's index.
 double TdrReflection(const double* points, int n, int left, int right, bool maximum, bool negative,

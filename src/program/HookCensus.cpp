@@ -351,6 +351,7 @@ void Visit(TTdrHooks& h, V& v) {
     v("SetTdrMeasParameters", h.SetTdrMeasParameters);
     v("ShowTdrMargins", h.ShowTdrMargins);
     v("ResetTdrMeasFlag", h.ResetTdrMeasFlag);
+    v("RestartTdrChannelStatistics", h.RestartTdrChannelStatistics);
     v("GetMarkerState", h.GetMarkerState);
     v("SimSetTdrOutputOfChannel", h.SimSetTdrOutputOfChannel);
 }

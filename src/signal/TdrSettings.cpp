@@ -385,6 +385,7 @@ void VerticalUnitsChanged(TSignalTier& st, int ch, bool tdt) {
         TRadioSwApplHandler* b = tdt ? u.Ch[1].VertScaleTDT : u.Ch[1].VertScaleTDR;
         if (a && b) b->ChangeValueFromProgram(a->GetValueForProgram());
     }
+    CallHook(u.Hooks.RestartTdrChannelStatistics, ch);
     RefreshChannels(st);
     ConditionOfHeterogeneityChanged(st);
 }
@@ -435,17 +436,33 @@ const TSignalObj& MarginSignal(TSignalTier& st, int source) {
     return st.Signal.YT(sn[source]);
 }
 
-// A margin is an X position of its source, shown and typed as the time there; a source without
-// points yet shows the position itself.
-std::string MarginText(TSignalTier& st, int source, double x) {
+// The screen a source's margins lie on: its left edge and time per division. A channel's next record
+// takes the timebase's screen, so a margin typed before that acquisition lands where it will be read.
+void MarginScreen(TSignalTier& st, int source, double& left, double& perDiv) {
+    if (source == tmsCh1 || source == tmsCh2) {
+        left = GetPretriggerTime(st);
+        perDiv = GetTimeScaleValue(st);
+        return;
+    }
     const TSignalObj& o = MarginSignal(st, source);
-    if (!(o.ArgNaTchkMain() > 0)) return FormatValueWithPrefix(ammNone, 5, true, x, false, false, true, "");
-    const double t = o.Time_LeftScreen_Main() + x * o.ArgNaTchkMain();
-    return FormatValueWithPrefix(ammBoth, 5, false, t, false, false, true, "") + o.Dimens_X_Main();
+    left = o.Time_LeftScreen_Main();
+    perDiv = o.TimeFreq_ToDiv();
+}
+
+// A margin is an X position (screen quanta, 4000 across 10 divisions) of its source, shown and typed as
+// the time there; a source without a screen yet shows the position itself.
+std::string MarginText(TSignalTier& st, int source, double x) {
+    double left, perDiv;
+    MarginScreen(st, source, left, perDiv);
+    if (!(perDiv > 0)) return FormatValueWithPrefix(ammNone, 5, true, x, false, false, true, "");
+    const double t = left + x / 4000 * 10 * perDiv;
+    const std::string& unit = MarginSignal(st, source).Dimens_X_Main();
+    return FormatValueWithPrefix(ammBoth, 5, false, t, false, false, true, "") + (unit.empty() ? "s" : unit);
 }
 void MarginFromTime(TSignalTier& st, int source, double& v) {
-    const TSignalObj& o = MarginSignal(st, source);
-    if (o.ArgNaTchkMain() > 0) v = std::nearbyint((v - o.Time_LeftScreen_Main()) / o.ArgNaTchkMain());
+    double left, perDiv;
+    MarginScreen(st, source, left, perDiv);
+    if (perDiv > 0) v = std::nearbyint((v - left) / (10 * perDiv) * 4000);
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ struct TTdrHooks {
     std::function<void(int source, bool tdt, uint64_t parameters)> SetTdrMeasParameters;
     std::function<void(bool visible, int source)> ShowTdrMargins;
     std::function<void()> ResetTdrMeasFlag;
+    // A channel's vertical units changed: the statistics of its sources start again.
+    std::function<void(int channel)> RestartTdrChannelStatistics;
     // Markers for the impedance readout (all off without the hook).
     std::function<TTdrMarkerState()> GetMarkerState;
     // The simulated instrument: the output kind of a channel's generator (6 TDR, 7 TDT, -1 its own).

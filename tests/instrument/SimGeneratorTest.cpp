@@ -350,30 +350,38 @@ TEST_F(SimGeneratorTest, JitterMovesEachUpdateByTheGeneratorsDeviation) {
     }
 }
 
-TEST_F(SimGeneratorTest, TdrOpenCircuitAddsAReflectionAfterTheRoundTrip) {
+TEST_F(SimGeneratorTest, TdrCircuitsReflectTheirCoefficientTimesTheIncidentStep) {
     ch[0].Output = goTdr;
     gen[0].Frequency = 10e6;  // 100 ns, the step high for 50 ns
     gen[0].RiseTime = gen[0].FallTime = 0.2e-9;
     gen[0].Amplitude[0] = 1;
     gen[0].TdrOvershot = 0;
     gen[0].TdrSkol = 0;
+    // The incident step is 0.5; a load R on the 50-ohm line sends back (R - 50) / (R + 50) of it.
+    auto rho = [](double r) { return (r - 50) / (r + 50); };
     struct TCase {
         int Circuit;
-        double After;  // level after the reflection
+        double Rho;
     };
-    for (const TCase& k : {TCase{gtrOpen, 0.75}, TCase{gtrShort, 0.25}, TCase{gtrR50, 0.5}, TCase{gtrOff, 0.5}}) {
+    for (const TCase& k : {TCase{gtrOpen, 1}, TCase{gtrShort, -1}, TCase{gtrR50, 0}, TCase{gtrRx, rho(85)},
+                           TCase{gtrOff, 0}}) {
         gen[0].TdrCircuit = k.Circuit;
         Update();
         EXPECT_NEAR(gss.GetChannelValue(0, false, 9e-9), 0, 1e-9) << k.Circuit;
         EXPECT_NEAR(gss.GetChannelValue(0, false, 11.5e-9), 0.5, 1e-9) << k.Circuit;  // step at 10 ns
-        EXPECT_NEAR(gss.GetChannelValue(0, false, 14e-9), k.After, 1e-6) << k.Circuit;  // 2 x 1.5 ns later
+        EXPECT_NEAR(gss.GetChannelValue(0, false, 14e-9), 0.5 * (1 + k.Rho), 1e-6) << k.Circuit;  // 2 x 1.5 ns later
     }
-    // Two sections: 150 ohms after 1 ns reflects +0.5 x 0.25, then bounces back down to the 50-ohm end.
+    // Two sections: 150 ohms after 1 ns, then 1.5 ns of it before the 50-ohm end. Into the section and
+    // out again the wave keeps 1 - rho^2; each round trip inside it turns by rho(50, 150) twice.
     gen[0].TdrCircuit = gtrRR5015050;
     Update();
+    const double g = rho(150), back = (50.0 - 150) / (50 + 150);
     EXPECT_NEAR(gss.GetChannelValue(0, false, 11.5e-9), 0.5, 1e-9);
-    EXPECT_NEAR(gss.GetChannelValue(0, false, 13e-9), 0.625, 1e-9);
-    EXPECT_NEAR(gss.GetChannelValue(0, false, 40e-9), 0.5, 0.01);  // the line settles at the 50-ohm end
+    EXPECT_NEAR(gss.GetChannelValue(0, false, 13e-9), 0.5 * (1 + g), 1e-9);
+    const double first = 0.5 * (1 + g + (1 - g * g) * back);  // from 15 ns
+    EXPECT_NEAR(gss.GetChannelValue(0, false, 16e-9), first, 1e-9);
+    EXPECT_NEAR(gss.GetChannelValue(0, false, 19e-9), first + 0.5 * (1 - g * g) * back * back * back, 1e-9);
+    EXPECT_NEAR(gss.GetChannelValue(0, false, 40e-9), 0.5, 1e-4);  // the line settles at the 50-ohm end
 }
 
 TEST_F(SimGeneratorTest, TdtStepsSumToTheCircuitGain) {

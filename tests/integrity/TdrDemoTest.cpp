@@ -1,28 +1,36 @@
 // The TDR/TDT measurements on the simulated instrument's circuits, through the whole program: every
-// figure is compared with what follows from the circuit the generator was told to be. The simulated
-// reflection of a load with coefficient g is 0.25 g of the generator's amplitude A, on an incident step
-// of 0.5 A; a transmitted step is the gain times A, delayed by the circuit.
+// figure is compared with what follows from the circuit the generator was told to be. A load R on the
+// 50-ohm line reflects (R - 50) / (R + 50) of the incident step, which is half the generator's amplitude
+// A; a transmitted step is the gain times A, delayed by the circuit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 #include <string>
 
+#include "core/ModelTable.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "framework/ValueText.h"
 #include "integrity/TdrMeas.h"
 #include "integrity/TdrWizard.h"
 #include "program/StartedProgram.h"
 #include "signal/SignalObj.h"
+#include "signal/TimeBaser.h"
 
 namespace zs {
 namespace {
 
 constexpr double kAmplitude = 0.6;
+constexpr double kIncident = kAmplitude / 2;
 
 void Exec(TProgramState& st, std::initializer_list<std::string> commands) {
     for (const std::string& c : commands) st.Root().Exec(c);
 }
+
+double Rho(double ohms) { return (ohms - 50) / (ohms + 50); }
 
 // Generator A on Ch1 without overshoot, slope or noise, a 5 MHz step; 2 ns/div around the trigger.
 void SetUpGenerator(TProgramState& st, const std::string& mode) {
@@ -30,6 +38,15 @@ void SetUpGenerator(TProgramState& st, const std::string& mode) {
               "GSS:A:Vert:TDRSkol 0", "GSS:A:Vert:Ch1:Noise 0", "GSS:A:Vert:Ch1:Amplitude 0.6",
               "GSS:A:Vert:Ch1:Offset 0", "GSS:A:Horiz:Frequency 5E6", "INSTR:TimeBase:ScaleT 2E-9",
               "TDR:Measure ON"});
+}
+
+// A TDR circuit on Ch1 with a 0.2 ns edge, triggered on the incident step (at a third of it, so the step
+// is on top from about 0.15 ns); the reflections are read against the step's top in its own size, so a
+// reflection in percent is 100 rho.
+void SetUpCircuit(TProgramState& st, const std::string& circuit) {
+    SetUpGenerator(st, "TDR");
+    Exec(st, {"GSS:A:TDRCircuit " + circuit, "GSS:A:Horiz:PulseRiseT 2E-10", "Trig:Analog:Source Ch1",
+              "Trig:Analog:Ch1:Level 0.1", "TDR:Ch1:BaseLineTDR 0.3", "TDR:Ch1:RefAmplTDR 0.3"});
 }
 
 const TReflectParam& Param(TProgramState& st, int mode, size_t i) {
@@ -47,48 +64,158 @@ void AcquireResults(TProgramState& st, int mode) {
     }
 }
 
-double ImpedanceOfReflection(double percent, double refAmpl) {
-    const double g = percent / 100 * refAmpl / (0.25 * kAmplitude);
-    return 50 * (1 + g) / (1 - g);
+// One acquisition started as a user starts it, and its end.
+void Single(TProgramState& st) {
+    Remote(st, "*RunControl Single");
+    for (int tick = 0; tick < 400000 && Remote(st, "*RunControl?") != "STOP"; ++tick) MainAcquisitionTick(st);
+    ASSERT_EQ(Remote(st, "*RunControl?"), "STOP");
 }
 
-TEST(TdrDemoTest, ReflectionsGiveTheLoadImpedanceOfTheCircuit) {
+// The record's points whose times are nearest to t0 and t1, and their extreme in percent of the
+// incident step over the baseline, read here from the record itself (absent points left out).
+double ReflectionFromRecord(const TSignalObj& o, double t0, double t1, bool maximum, double baseline,
+                            double amplitude) {
+    const int n = o.KolPointsAbs();
+    const int a = std::clamp(static_cast<int>(std::lround(o.GetPointOfSignal_for_MainTime(t0))), 0, n - 1);
+    const int b = std::clamp(static_cast<int>(std::lround(o.GetPointOfSignal_for_MainTime(t1))), 0, n - 1);
+    bool any = false;
+    double best = 0;
+    for (int i = a; i <= b; ++i) {
+        const double v = o.ReVAW()[static_cast<size_t>(i)];
+        if (v == NoPointValue) continue;
+        if (!any || (maximum ? v > best : v < best)) best = v;
+        any = true;
+    }
+    return any ? (best - baseline) / amplitude * 100 : NoPointValue;
+}
+
+double ReplyTime(TProgramState& st, const std::string& query) { return ParseValueWithPrefix(Remote(st, query), "s"); }
+
+std::string Seconds(double t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", t);
+    return buf;
+}
+
+// The figure after `label` in a "TDR:Res" reply, up to its unit's end (";" or the line's end).
+double FigureAfter(const std::string& res, const std::string& label) {
+    const size_t at = res.find(label);
+    if (at == std::string::npos) return NoPointValue;
+    const size_t from = at + label.size();
+    const size_t to = res.find_first_of(";\r\n", from);
+    return ParseValueWithPrefix(res.substr(from, to == std::string::npos ? std::string::npos : to - from), "%");
+}
+
+// Margins typed as times: whatever the record length, the reply is the time typed (to one screen quantum,
+// 5 ps at 2 ns/div) and the measurement reads the record's points at those times.
+TEST(TdrDemoTest, MarginsTypedAsTimesSelectTheRecordAtThoseTimes) {
+    WithStartedProgram([](TProgramState& st) {
+        SetUpCircuit(st, "Rx");
+        Exec(st, {"TDR:Ch1:TdrParams MaxReflect"});
+        for (int length : {500, 2000, 4000, 16000}) {
+            Remote(st, "INSTR:TimeBase:RecLen " + std::to_string(length));
+            ASSERT_EQ(GetRecLen(st), length);
+            // Typed before the record of this length is taken: 1.5 ns (on the step's top, before the
+            // reflection) to 7 ns (on the load's level).
+            Remote(st, "TDR:Ch1:LeftMargins 1.5E-9");
+            Remote(st, "TDR:Ch1:RightMargins 7E-9");
+            const double t0 = ReplyTime(st, "TDR:Ch1:LeftMargins?"), t1 = ReplyTime(st, "TDR:Ch1:RightMargins?");
+            EXPECT_NEAR(t0, 1.5e-9, 2.5e-12) << length;
+            EXPECT_NEAR(t1, 7e-9, 2.5e-12) << length;
+            AcquireResults(st, trmdTDR);
+            const TSignalObj& o = st.Signal.YT(Ch1);
+            ASSERT_EQ(o.KolPointsAbs(), length);
+            const TReflectParam& max = Param(st, trmdTDR, 0);
+            ASSERT_NE(max.FResultat, NoPointValue) << length;
+            const double expected = ReflectionFromRecord(o, t0, t1, true, 0.3, 0.3);
+            EXPECT_NEAR(max.FResultat, expected, 1e-9) << length;
+            EXPECT_NEAR(max.FResultat / 100, Rho(85), 0.01) << length;
+            EXPECT_EQ(ReplyTime(st, "TDR:Ch1:LeftMargins?"), t0) << "the record does not move the margin";
+        }
+    }, tou_TS5145);
+}
+
+// Every circuit reads its load: on the Ohm (or, for the open end, the Rho) scale of the record, and in
+// "TDR:Res" as a reflection of rho = (R - 50) / (R + 50).
+TEST(TdrDemoTest, EveryCircuitReadsItsLoad) {
     struct TCase {
         const char* Circuit;
         double Ohms;
-        bool MatchedBefore;  // the margins see the matched line before the reflection
+        double From, To;  // where the line shows the load (s after the trigger)
     };
-    for (const TCase& c : {TCase{"Rx", 85, true}, TCase{"RR5015050", 150, false}}) {
+    // RR5015050: 150 ohms from 2 ns after the step for 3 ns, then its bounces off the 50-ohm end.
+    for (const TCase& c : {TCase{"Rx", 85, 4e-9, 9e-9}, TCase{"R50", 50, 4e-9, 9e-9}, TCase{"Short", 0, 4e-9, 9e-9},
+                           TCase{"Open", 1e10, 4e-9, 9e-9}, TCase{"RR5015050", 150, 2.5e-9, 4.5e-9}}) {
         WithStartedProgram([&c](TProgramState& st) {
-            SetUpGenerator(st, "TDR");
-            // The trigger on the incident step; the reflections are read over the step's top.
-            Exec(st, {std::string("GSS:A:TDRCircuit ") + c.Circuit, "Trig:Analog:Source Ch1",
-                      "Trig:Analog:Ch1:Level 0.1", "TDR:Ch1:BaseLineTDR 0.3", "TDR:Ch1:RefAmplTDR 0.3"});
-            // 1.5 ns and 9 ns after the trigger on a screen of -10..10 ns.
-            st.Signal.Tdr.Meas[tmsCh1].LeftMargins->ChangeValueFromProgram(2300);
-            st.Signal.Tdr.Meas[tmsCh1].RightMargins->ChangeValueFromProgram(3800);
-            st.Signal.Tdr.Meas[tmsCh1].TdrParams->ChangeValueFromProgram(3);
+            SetUpCircuit(st, c.Circuit);
+            const bool open = c.Ohms > 1e6;
+            // The 50-ohm zone of the scale lies 1 to 0.5 ns before the reference plane: on the step's top.
+            Exec(st, {std::string("TDR:Ch1:VertScaleTDR ") + (open ? "Rho" : "Ohm"), "TDR:Ch1:RefPlane 1.8E-9",
+                      "TDR:Ch1:TdrParams MinReflect,MaxReflect", "TDR:Ch1:LeftMargins " + Seconds(c.From),
+                      "TDR:Ch1:RightMargins " + Seconds(c.To)});
             AcquireResults(st, trmdTDR);
             auto* dialogs = dynamic_cast<test::FakeDialogs*>(st.Env().Dialogs);
             ASSERT_TRUE(dialogs);
             size_t warnings = 0;
             for (const std::string& m : dialogs->messages)
                 warnings += m.find("To ensure the correct TDR measurements") != std::string::npos;
-            EXPECT_EQ(warnings, 1u) << c.Circuit;
-            const TReflectParam& max = Param(st, trmdTDR, 1);
-            ASSERT_EQ(max.CheckButtonNumber, tdrpMaxReflect);
-            ASSERT_NE(max.FResultat, NoPointValue) << c.Circuit;
-            EXPECT_EQ(max.FDimens, "%");
-            EXPECT_NEAR(ImpedanceOfReflection(max.FResultat, 0.3), c.Ohms, 0.02 * c.Ohms) << c.Circuit;
-            // Before its reflection the line is matched: the smallest reading is the incident step's top.
-            if (c.MatchedBefore) {
-                EXPECT_NEAR(Param(st, trmdTDR, 0).FResultat, 0, 0.5) << c.Circuit;
+            EXPECT_EQ(warnings, 1u) << "the calibration warning shows once: " << c.Circuit;
+            const double rho = open ? 1 : Rho(c.Ohms);
+            for (size_t i = 0; i < 2; ++i) {
+                const TReflectParam& r = Param(st, trmdTDR, i);
+                ASSERT_NE(r.FResultat, NoPointValue) << c.Circuit;
+                EXPECT_NEAR(r.FResultat / 100, rho, 0.01) << c.Circuit << " " << i;
             }
-            const std::string res = st.Root().Exec("TDR:Res?");
-            EXPECT_NE(res.find("Max Reflect Ch1: "), std::string::npos) << res;
-            EXPECT_NE(res.find("%; min "), std::string::npos) << res;
-        });
+            const std::string res = Remote(st, "TDR:Res?");
+            for (const char* name : {"Min Reflect Ch1: ", "Max Reflect Ch1: "})
+                EXPECT_NEAR(FigureAfter(res, name) / 100, rho, 0.01) << c.Circuit << ": " << res;
+            // The scale over the same times, as the screen shows it.
+            const TSignalObj& o = st.Signal.YT(Ch1);
+            ASSERT_EQ(o.TDRTDT_Vert_Scale(), open ? tvsRho : tvsOhm);
+            const int n = o.KolPointsAbs();
+            std::vector<double> shown;
+            for (int i = 0; i < n; ++i) {
+                const double v = o.GetReAbs(i);  // in order, as the painter reads it
+                const double t = o.GetMainTimeOf_PointOfSignal(i);
+                if (t >= c.From && t <= c.To && v != NoPointValue) shown.push_back(v);
+            }
+            ASSERT_FALSE(shown.empty()) << c.Circuit;
+            const double expected = open ? 1 : c.Ohms;
+            const double allowed = open ? 0.02 : std::max(0.02 * c.Ohms, 1.0);
+            for (double v : {*std::min_element(shown.begin(), shown.end()), *std::max_element(shown.begin(), shown.end())})
+                EXPECT_NEAR(v, expected, allowed) << c.Circuit;
+        }, tou_TS5145);
     }
+}
+
+// Absent points never enter the statistics: on the Ohm scale with the margins before the step, and
+// after the change back to volts (which restarts the statistics), every figure of "TDR:Res" is a
+// reading of the record.
+TEST(TdrDemoTest, AbsentPointsAndScaleChangesKeepTheStatisticsTrue) {
+    WithStartedProgram([](TProgramState& st) {
+        SetUpCircuit(st, "Rx");
+        Exec(st, {"TDR:Ch1:VertScaleTDR Ohm", "TDR:Ch1:RefPlane 1.8E-9", "TDR:Ch1:LeftMargins -8E-9",
+                  "TDR:Ch1:RightMargins -2E-9", "TDR:Ch1:TdrParams MinReflect"});
+        Remote(st, "*RunControl Stop");
+        for (int k = 0; k < 3; ++k) Single(st);
+        const TReflectParam& min = Param(st, trmdTDR, 0);
+        EXPECT_EQ(min.FStat.n(), 2) << "the first Single shows the calibration warning";
+        Remote(st, "TDR:Ch1:VertScaleTDR Volt");
+        EXPECT_EQ(min.FStat.n(), 0) << "a new scale starts the statistics again";
+        Single(st);
+        const double t0 = ReplyTime(st, "TDR:Ch1:LeftMargins?"), t1 = ReplyTime(st, "TDR:Ch1:RightMargins?");
+        const double expected = ReflectionFromRecord(st.Signal.YT(Ch1), t0, t1, false, 0.3, 0.3);
+        ASSERT_NE(expected, NoPointValue);
+        // Before the step the line is at 0 V: 100 % below the step's top.
+        EXPECT_NEAR(expected, -100, 1);
+        EXPECT_NEAR(min.FResultat, expected, 1e-9);
+        const std::string res = Remote(st, "TDR:Res?");
+        EXPECT_EQ(res.find("e+"), std::string::npos) << res;
+        ASSERT_EQ(res.rfind("Min Reflect Ch1: ", 0), 0u) << res;
+        for (const char* label : {"Min Reflect Ch1: ", "; min ", "; max ", "; mean "})
+            EXPECT_NEAR(FigureAfter(res, label), expected, 0.01) << label << res;
+        EXPECT_NE(res.find("; n 1"), std::string::npos) << res;
+    }, tou_TS5145);
 }
 
 // Transmission: the gain of the circuit and its delay against the plain stimulus (a fast edge, so that its

@@ -102,6 +102,42 @@ TEST(TdtDelayTest, TheSteepestPointIsTheMiddleOfTheEdge) {
     EXPECT_EQ(TdtSteepestEdge(p.data(), 500, 300, 200, 1e-11, 0.3, work, smoothed), -1);
 }
 
+// Absent points hold no value: the scans pass over them wherever they lie, the first margin point too.
+TEST(TdrAbsentPointsTest, TheScansSkipAbsentPoints) {
+    std::vector<double> p = Reflection(0, 0.1);
+    const int n = static_cast<int>(p.size());
+    for (int i : {150, 151, 200, 350, 590}) p[static_cast<size_t>(i)] = NoPointValue;
+    struct TCase {
+        const char* What;
+        bool Maximum, Negative;
+        double Expected;
+    };
+    // Over 150..590 the points read 0.2 V before point 300 and 0.3 V from there; the baseline is 0.2 V.
+    for (const TCase& c : {TCase{"max", true, false, 50}, TCase{"min", false, false, 0},
+                           TCase{"negative max", true, true, 0}, TCase{"negative min", false, true, -50}}) {
+        int found = -2;
+        const double r = TdrReflection(p.data(), n, 150, 590, c.Maximum, c.Negative, 0.2, 0.2, found);
+        EXPECT_NEAR(r, c.Expected, 1e-9) << c.What;
+        ASSERT_GE(found, 152) << c.What;
+        EXPECT_NE(p[static_cast<size_t>(found)], NoPointValue) << c.What;
+    }
+    int found = -2;
+    EXPECT_NEAR(TdtGain(p.data(), n, 150, 590, 0, 0.3, found), 1, 1e-9);
+    // A negative step finds the lowest point: (0.2 - 0.3) / -0.1.
+    EXPECT_NEAR(TdtGain(p.data(), n, 150, 590, 0.3, -0.1, found), 1, 1e-9);
+    // Margins over absent points only read nothing.
+    EXPECT_EQ(TdrReflection(p.data(), n, 150, 151, true, false, 0.2, 0.2, found), NoPointValue);
+    EXPECT_EQ(found, -1);
+    EXPECT_EQ(TdtGain(p.data(), n, 150, 151, 0, 0.3, found), NoPointValue);
+    std::vector<double> work, smoothed;
+    EXPECT_EQ(TdtSteepestEdge(p.data(), n, 150, 151, 1e-11, 0.2, work, smoothed), -1);
+    // The edge at point 300 is found among absent points around it.
+    p[298] = p[303] = NoPointValue;
+    const int edge = TdtSteepestEdge(p.data(), n, 250, 400, 1e-11, 0.2, work, smoothed);
+    EXPECT_GE(edge, 298);
+    EXPECT_LE(edge, 302);
+}
+
 // --- The table, through the program ---
 
 void Check(TProgramState& st, int source, int button, bool on) {

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "AcqSettingsFixture.h"
 #include "framework/SettingsAccess.h"
+#include "framework/ValueText.h"
+#include "signal/SignalObj.h"
 #include "signal/TdrSettings.h"
+#include "signal/TimeBaser.h"
 
 namespace zs::test {
 namespace {
@@ -83,21 +87,41 @@ TEST_F(TdrTest, ImpedanceAndReflection) {
     EXPECT_EQ(RhoToOhm(1.0), 1e6);  // open line
 }
 
-TEST_F(TdrTest, MarginsKeepTheirOrder) {
-    // A margin is typed as a time of its source: 10 ps per point here.
+std::string Seconds(double t) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9g", t);
+    return buf;
+}
+
+TEST_F(TdrTest, MarginsAreScreenPositionsTypedAsTimes) {
+    // A channel's margins lie on the timebase's screen, 4000 quanta across its 10 divisions, whatever
+    // record the channel holds.
     TSignalObj& o = state.Signal.YT(Ch1);
     o.SetArgNaTchkMain(1e-11);
     o.SetTime_LeftScreen_Main(0);
+    const double left = GetPretriggerTime(state), perDiv = GetTimeScaleValue(state);
+    ASSERT_GT(perDiv, 0);
+    auto at = [&](double q) { return Seconds(left + q / 400 * perDiv); };
     struct Case {
-        const char* set;
+        std::string set;
         int left, right;
     };
-    for (const Case& c : {Case{"TDR:Ch1:LeftMargins 5E-8", 3999, 4000}, Case{"TDR:Ch1:RightMargins 0", 0, 1},
-                          Case{"TDR:Ch1:LeftMargins 1E-11", 1, 2}, Case{"TDR:Ch1:RightMargins 10 ps", 0, 1}}) {
+    for (const Case& c : {Case{"TDR:Ch1:LeftMargins " + at(20000), 3999, 4000}, Case{"TDR:Ch1:RightMargins " + at(0), 0, 1},
+                          Case{"TDR:Ch1:LeftMargins " + at(1), 1, 2}, Case{"TDR:Ch1:RightMargins " + at(1), 0, 1},
+                          Case{"TDR:Ch1:LeftMargins " + at(1000.4), 1000, 1001}}) {
         exec(c.set);
         EXPECT_EQ(Num("TDR:Ch1:LeftMargins"), c.left) << c.set;
         EXPECT_EQ(Num("TDR:Ch1:RightMargins"), c.right) << c.set;
     }
+    // The reply is the time of the position taken.
+    EXPECT_NEAR(ParseValueWithPrefix(exec("TDR:Ch1:LeftMargins?"), "s"), left + 2.5 * perDiv, 1e-5 * perDiv);
+    // A function's margins lie on its own signal's screen: -5 ns at 1 ns/div puts 0 s in the middle.
+    TSignalObj& f = state.Signal.YT(snF1);
+    f.SetTime_LeftScreen_Main(-5e-9);
+    f.SetTimeFreq_ToDiv(1e-9);
+    exec("TDR:NormCh1:RightMargins 2.5E-9");
+    EXPECT_EQ(Num("TDR:NormCh1:RightMargins"), 3000);
+    EXPECT_NEAR(ParseValueWithPrefix(exec("TDR:NormCh1:RightMargins?"), "s"), 2.5e-9, 1e-15);
 }
 
 TEST_F(TdrTest, HeadAnswersWithoutABlankAreInvalidHeads) {
