@@ -478,10 +478,14 @@ void ResetReconnectBackoff(TAcquisitionState& a) {
     a.NextReconnectTime = {};
 }
 
+// One step of the reconnection: an attempt in progress goes on, a new one waits for its time. Over LAN
+// the step never waits for the instrument, so the main loop goes on serving meanwhile.
 void TryReconnect(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
-    if (std::chrono::steady_clock::now() < a.NextReconnectTime) return;
-    if (!ReconnectInstrument(st)) {
+    if (!ReconnectAttemptPending(st) && std::chrono::steady_clock::now() < a.NextReconnectTime) return;
+    const TReconnectProgress p = StepReconnectInstrument(st);
+    if (p == TReconnectProgress::Pending) return;
+    if (p == TReconnectProgress::Failed) {
         BackOffReconnection(st);
         return;
     }

@@ -27,13 +27,19 @@ bool RingEndsWithEndCode(const TGetSingalBuffer& ring) {
            ring.Value(n - 1) == static_cast<int>(kStreamEndOfSignal);
 }
 
-// Reconnects after the link was lost during the drain. The instrument may never come back, so the
+// Reconnects after the link was lost during the drain. Over LAN the attempt belongs to the main loop,
+// which makes it step by step without holding the window or the remote clients: the link stays lost
+// here and the acquisition step reconnects. Over USB the instrument may never come back, so the
 // attempts stop with the drain's stop flags and after a bounded number; the communication-error flag
 // then stays set and the acquisition step goes on reconnecting from the main loop.
 void ReconnectDuringBreak(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     // The identification answers of the new link are answers, not stream data for the ring.
     s.BreakDrainFlag = false;
+    if (st.Core.Link.CurrentInterface.Get() == "LAN") {
+        SetCommError(st);
+        return;
+    }
     for (int attempt = 1;; ++attempt) {
         if (ReconnectInstrument(st)) return;
         if (HookTrue(s.Hooks.IsStopWorkInProgress)) return;

@@ -1,6 +1,9 @@
 #include "instrument/Connection.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "common/DialogService.h"
 #include "core/InstrumentIdentity.h"
@@ -135,28 +138,165 @@ int ConnectInstrument(TInstrumentTier& st, bool UseUsb, const std::string& Addre
     return crConnected;
 }
 
-bool ReconnectInstrument(TInstrumentTier& st) {
-    const std::string& i = st.Core.Link.CurrentInterface.Get();
-    if (i == "USB") return ReconnectUsb(st);
-    if (i == "LAN") return ReconnectLan(st);
-    // The simulated instrument (or none): no link was lost, so there is nothing to reconnect to.
-    return true;
+// ---------------------------------------------------------------------------------------------------
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using TPhase = TLanReconnectAttempt::TPhase;
+
+int WaitWithin(int waitMs, TClock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, std::max(waitMs, 0)));
 }
 
-bool ReconnectLan(TInstrumentTier& st) {
+// While a step works, the attempt's link and answer buffer are the program's, so that the text
+// protocol sends and reads on them as on any link; afterwards they go back, unless the link is kept.
+class TAttemptScope {
+public:
+    explicit TAttemptScope(TInstrumentState& s) : FState(s) { Swap(); }
+    ~TAttemptScope() {
+        if (!FKept) Swap();
+    }
+    TAttemptScope(const TAttemptScope&) = delete;
+    TAttemptScope& operator=(const TAttemptScope&) = delete;
+    void Keep() { FKept = true; }
+
+private:
+    void Swap() {
+        std::swap(FState.LanLink, FState.LanReconnect.Link);
+        std::swap(FState.LanAnswer, FState.LanReconnect.Answer);
+    }
+    TInstrumentState& FState;
+    bool FKept = false;
+};
+
+void AwaitAnswer(TInstrumentTier& st, int exchange) {
+    TLanReconnectAttempt& a = st.Instrument.LanReconnect;
+    a.Phase = TPhase::Answering;
+    a.Exchange = exchange;
+    a.Deadline = TClock::now() + std::chrono::milliseconds(st.Instrument.Timeouts.LanAnswerMs);
+}
+
+void SendEcho(TInstrumentTier& st, int exchange) {
+    SendCommand(st, "TEST:RGDAC:DATA? " + std::to_string(2 * exchange + 3), false);
+    AwaitAnswer(st, exchange);
+}
+
+// The attempt's work inside its scope. The answers and the echo test are those of the attempt made in
+// one go (the echo test of a connection: the three answers add up to 21, or one more line is the 9).
+TReconnectProgress StepLanAttempt(TInstrumentTier& st, int waitMs, TAttemptScope& scope) {
     TInstrumentState& s = st.Instrument;
-    if (s.InstrumentAddressText.empty()) return false;
-    if (!OpenLanInstrument(st, s.InstrumentAddressText, s.Timeouts.LanReconnectMs)) return false;
-    SendCommand(st, "Info:GETVER:SW?", true);
-    const std::string a = ReadAnswerLine(st, false);
-    bool ok = !IsLinkErrorAnswer(a);
-    if (ok && a.find("ARM5300-Version") != std::string::npos) ok = EchoTest(st, true);
-    if (!ok) {
+    TLanReconnectAttempt& a = s.LanReconnect;
+    auto fail = [&] {
         CloseLanLink(st);
         SetCommError(st);
+        return TReconnectProgress::Failed;
+    };
+    auto succeed = [&] {
+        scope.Keep();
+        return TReconnectProgress::Succeeded;
+    };
+    if (!s.LanLink) return fail();
+    if (a.Phase == TPhase::Connecting) {
+        std::string error;
+        const auto r = s.LanLink->FinishConnect(WaitWithin(waitMs, a.Deadline), error);
+        if (r == TMyTSPIPPribor::TConnectResult::InProgress && TClock::now() < a.Deadline) return TReconnectProgress::Pending;
+        if (r != TMyTSPIPPribor::TConnectResult::Connected) {
+            s.LastLanConnectError = r == TMyTSPIPPribor::TConnectResult::InProgress
+                                        ? s.InstrumentAddressText + ": no connection within " +
+                                              std::to_string(s.Timeouts.LanReconnectMs) + " ms"
+                                        : error;
+            return fail();
+        }
+        s.LanAnswer.Count = 0;
+        SendCommand(st, "Info:GETVER:SW?", true);
+        AwaitAnswer(st, 0);
     }
-    return ok;
+    if (!LanAnswerArrived(st, WaitWithin(waitMs, a.Deadline)) && TClock::now() < a.Deadline)
+        return TReconnectProgress::Pending;
+    const std::string line = CutAnswerLine(ReadAnswerOverLink(st, false, 0));
+    if (a.Exchange == 0) {
+        if (IsLinkErrorAnswer(line)) return fail();
+        if (line.find("ARM5300-Version") == std::string::npos) return succeed();
+        a.EchoSum = 0;
+        SendEcho(st, 1);
+        return TReconnectProgress::Pending;
+    }
+    int32_t v = 0;
+    const bool number = ParseAnswerInt(line, v);
+    if (a.Exchange == 4) return number && v == 9 ? succeed() : fail();
+    if (!number) SetCommError(st);
+    a.EchoSum += number ? v : kQueryIntError;
+    if (a.Exchange < 3) {
+        SendEcho(st, a.Exchange + 1);
+        return TReconnectProgress::Pending;
+    }
+    if (a.EchoSum == 21) return succeed();
+    AwaitAnswer(st, 4);  // out of step: one more line, nothing sent
+    return TReconnectProgress::Pending;
 }
+
+TReconnectProgress StepReconnectLan(TInstrumentTier& st, int waitMs) {
+    TInstrumentState& s = st.Instrument;
+    TLanReconnectAttempt& a = s.LanReconnect;
+    if (a.Phase == TPhase::Idle) {
+        if (s.InstrumentAddressText.empty()) return TReconnectProgress::Failed;
+        CloseLanLink(st);  // what is left of the lost link
+        a.Link = BeginOpenLanInstrument(st, s.InstrumentAddressText);
+        if (!a.Link) return TReconnectProgress::Failed;
+        a.Answer.Count = 0;
+        a.Phase = TPhase::Connecting;
+        a.Deadline = TClock::now() + std::chrono::milliseconds(s.Timeouts.LanReconnectMs);
+    } else if (s.LanLink) {
+        // Another link was opened meanwhile: this attempt has nothing more to do.
+        AbandonReconnectAttempt(st);
+        return TReconnectProgress::Failed;
+    }
+    TReconnectProgress p = TReconnectProgress::Pending;
+    {
+        TAttemptScope scope(s);
+        p = StepLanAttempt(st, waitMs, scope);
+    }
+    if (p != TReconnectProgress::Pending) AbandonReconnectAttempt(st);
+    return p;
+}
+
+}  // namespace
+
+TReconnectProgress StepReconnectInstrument(TInstrumentTier& st, int waitMs) {
+    const std::string& i = st.Core.Link.CurrentInterface.Get();
+    if (i == "LAN") return StepReconnectLan(st, waitMs);
+    AbandonReconnectAttempt(st);
+    if (i == "USB") return ReconnectUsb(st) ? TReconnectProgress::Succeeded : TReconnectProgress::Failed;
+    // The simulated instrument (or none): no link was lost, so there is nothing to reconnect to.
+    return TReconnectProgress::Succeeded;
+}
+
+bool ReconnectAttemptPending(const TInstrumentTier& st) { return st.Instrument.LanReconnect.Phase != TPhase::Idle; }
+
+void AbandonReconnectAttempt(TInstrumentTier& st) {
+    TLanReconnectAttempt& a = st.Instrument.LanReconnect;
+    a.Link.reset();
+    a.Answer.Count = 0;
+    a.Phase = TPhase::Idle;
+}
+
+namespace {
+
+// The whole attempt: each step waits for the socket as long as its phase allows.
+template <class TStep>
+bool RunAttempt(TInstrumentTier& st, TStep step) {
+    TReconnectProgress p = TReconnectProgress::Pending;
+    while ((p = step(st, std::numeric_limits<int>::max())) == TReconnectProgress::Pending) {
+    }
+    return p == TReconnectProgress::Succeeded;
+}
+
+}  // namespace
+
+bool ReconnectInstrument(TInstrumentTier& st) { return RunAttempt(st, StepReconnectInstrument); }
+
+bool ReconnectLan(TInstrumentTier& st) { return RunAttempt(st, StepReconnectLan); }
 
 bool ReconnectUsb(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;

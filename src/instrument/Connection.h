@@ -2,7 +2,12 @@
 // Making sure the other end is one of our instruments: open the chosen link, ask the signature,
 // check that the command channel echoes numbers, and, after a lost link, connect again over the same
 // kind of link. Also the version tests that depend on the link or the model.
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
+
+#include "instrument/LanTransport.h"
 
 namespace zs {
 
@@ -17,7 +22,34 @@ extern const char* const kSignatureZarn;
 // 0 connected and identified, 2 the LAN instrument is busy, 3 failed. On failure the link is closed
 // and the interface cleared.
 int ConnectInstrument(TInstrumentTier& st, bool UseUsb, const std::string& Address);
-// Over the link in use; without a real instrument there is nothing to reconnect and it succeeds.
+
+// A reconnection over LAN made step by step by the main loop: the connection is started without
+// waiting and each identification answer is taken as it arrives, within the connection wait and the
+// answer time-out of an attempt made in one go, so that the loop serves the window and the remote
+// clients while the instrument is silent. Between steps the program has no link: commands sent
+// meanwhile fail as on a lost link and cannot take the attempt's answers.
+struct TLanReconnectAttempt {
+    enum class TPhase : uint8_t { Idle, Connecting, Answering };
+    TPhase Phase = TPhase::Idle;
+    std::unique_ptr<TMyTSPIPPribor> Link;  // the link being identified
+    TLanAnswerBuffer Answer;               // what it has received
+    std::chrono::steady_clock::time_point Deadline{};
+    // The answer awaited: 0 the software version, 1..3 the echoes of 5, 7 and 9, 4 the line that gets
+    // the echo back in step.
+    int Exchange = 0;
+    int64_t EchoSum = 0;
+};
+
+enum class TReconnectProgress { Pending, Succeeded, Failed };
+
+// One step of a reconnection over the link in use; each step waits at most waitMs (the main loop: 0).
+// Over USB the attempt is made whole. Without a real instrument there is nothing to reconnect and it
+// succeeds.
+TReconnectProgress StepReconnectInstrument(TInstrumentTier& st, int waitMs = 0);
+bool ReconnectAttemptPending(const TInstrumentTier& st);
+// An attempt in progress ends and its link is closed (the instrument is switched).
+void AbandonReconnectAttempt(TInstrumentTier& st);
+// The whole attempt, waiting.
 bool ReconnectInstrument(TInstrumentTier& st);
 bool ReconnectLan(TInstrumentTier& st);
 bool ReconnectUsb(TInstrumentTier& st);

@@ -12,6 +12,7 @@
 #include "instrument/AcquisitionState.h"
 #include "instrument/CalibrationFlash.h"
 #include "instrument/CalibratorOutput.h"
+#include "instrument/Connection.h"
 #include "instrument/EyeLineAveraging.h"
 #include "instrument/SegmentedAcq.h"
 #include "instrument/SimulatedInstrumentHooks.h"
@@ -37,9 +38,9 @@ struct TLinkTimeouts {
     int UsbDrainMs = 50;           // what the pipe still holds after opening
     int DrainPumpMs = 50;          // one pass of the break's drain over LAN
     // The break gives the instrument this long to end its stream, and tries this many reconnections
-    // when the link is lost meanwhile; after that the link counts as lost and the acquisition step
-    // reconnects from the main loop. One: attempts in a row inside the break would hold off the
-    // remote clients for an answer time-out each.
+    // over USB when the link is lost meanwhile (over LAN none: the main loop reconnects step by step);
+    // after that the link counts as lost and the acquisition step reconnects from the main loop. One:
+    // attempts in a row inside the break would hold off the remote clients for an answer time-out each.
     int BreakDrainLimitMs = 10000;
     int BreakReconnectAttempts = 1;
     // After a failed reconnection the acquisition step waits before the next attempt, the wait
@@ -90,6 +91,7 @@ struct TInstrumentState {
     std::chrono::steady_clock::time_point LastLanDataTime{};
     bool BreakDrainFlag = false;
     std::string LastLanConnectError;     // why the last LAN connection was not made
+    TLanReconnectAttempt LanReconnect;   // the reconnection the main loop is making
 
     // USB.
     TUsbDevice Usb;

@@ -7,12 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
 
 #include "common/NetGuard.h"
+#include "instrument/Connection.h"
 #include "instrument/InstrumentTier.h"
 #include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
@@ -58,6 +60,15 @@ TMyTSPIPPribor::~TMyTSPIPPribor() {
 }
 
 TMyTSPIPPribor::TConnectResult TMyTSPIPPribor::Connect(int waitMs, std::string& error) {
+    const TConnectResult r = BeginConnect(error);
+    if (r != TConnectResult::InProgress) return r;
+    const TConnectResult f = FinishConnect(waitMs, error);
+    if (f != TConnectResult::InProgress) return f;
+    error = FAddress + ": no connection within " + std::to_string(waitMs) + " ms";
+    return TConnectResult::NotConnected;
+}
+
+TMyTSPIPPribor::TConnectResult TMyTSPIPPribor::BeginConnect(std::string& error) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(FPort);
@@ -81,19 +92,25 @@ TMyTSPIPPribor::TConnectResult TMyTSPIPPribor::Connect(int waitMs, std::string& 
         error = FAddress + ": " + std::strerror(errno);
         return TConnectResult::NotConnected;
     }
-    if (rc != 0) {
-        if ((PollFor(FFd, POLLOUT, waitMs) & (POLLOUT | POLLERR | POLLHUP)) == 0) {
-            error = FAddress + ": no connection within " + std::to_string(waitMs) + " ms";
-            return TConnectResult::NotConnected;
-        }
-        int soerr = 0;
-        socklen_t sl = sizeof soerr;
-        ::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &soerr, &sl);
-        if (soerr != 0) {
-            error = FAddress + ": " + std::strerror(soerr);
-            return TConnectResult::NotConnected;
-        }
+    if (rc != 0) return TConnectResult::InProgress;
+    return Connected();
+}
+
+TMyTSPIPPribor::TConnectResult TMyTSPIPPribor::FinishConnect(int waitMs, std::string& error) {
+    if (FTCPIP_Yra) return TConnectResult::Connected;
+    if (FFd < 0) return TConnectResult::NotConnected;
+    if ((PollFor(FFd, POLLOUT, waitMs) & (POLLOUT | POLLERR | POLLHUP)) == 0) return TConnectResult::InProgress;
+    int soerr = 0;
+    socklen_t sl = sizeof soerr;
+    ::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &soerr, &sl);
+    if (soerr != 0) {
+        error = FAddress + ": " + std::strerror(soerr);
+        return TConnectResult::NotConnected;
     }
+    return Connected();
+}
+
+TMyTSPIPPribor::TConnectResult TMyTSPIPPribor::Connected() {
     int one = 1;
     ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     FTCPIP_Yra = true;
@@ -141,9 +158,8 @@ bool PumpSocketMessage(TInstrumentTier& st, int waitMs) {
     return ClientSocketRead(s);
 }
 
-TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Address, int waitMs) {
+std::unique_ptr<TMyTSPIPPribor> BeginOpenLanInstrument(TInstrumentTier& st, const std::string& Address) {
     TInstrumentState& s = st.Instrument;
-    CloseLanLink(st);
     s.LastLanConnectError.clear();
     auto link = std::make_unique<TMyTSPIPPribor>(Address, kInstrumentLanPort);
     std::string error;
@@ -151,7 +167,7 @@ TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Addres
     in_addr parsed{};
     if (inet_pton(AF_INET, Address.c_str(), &parsed) == 1) {
         SplashStatus(st, st.Env().Text("WaitTCP_IP"));
-        r = link->Connect(waitMs, error);
+        r = link->BeginConnect(error);
     } else {
         error = "not an IPv4 address: \"" + Address + "\"";
     }
@@ -160,7 +176,22 @@ TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Addres
         SplashStatus(st, GetCurrentModelName(st) + st.Env().Text("_not_found"));
         return nullptr;
     }
-    if (r != TMyTSPIPPribor::TConnectResult::Connected) return nullptr;
+    if (r == TMyTSPIPPribor::TConnectResult::NotConnected) return nullptr;
+    return link;
+}
+
+TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Address, int waitMs) {
+    TInstrumentState& s = st.Instrument;
+    CloseLanLink(st);
+    auto link = BeginOpenLanInstrument(st, Address);
+    if (!link) return nullptr;
+    std::string error;
+    const TMyTSPIPPribor::TConnectResult r = link->FinishConnect(waitMs, error);
+    if (r != TMyTSPIPPribor::TConnectResult::Connected) {
+        s.LastLanConnectError =
+            r == TMyTSPIPPribor::TConnectResult::InProgress ? Address + ": no connection within " + std::to_string(waitMs) + " ms" : error;
+        return nullptr;
+    }
     s.LanAnswer.Count = 0;
     s.LanLink = std::move(link);
     return s.LanLink.get();
@@ -169,6 +200,7 @@ TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Addres
 void CloseLanLink(TInstrumentTier& st) { st.Instrument.LanLink.reset(); }
 
 void CloseInstrumentLink(TInstrumentTier& st) {
+    AbandonReconnectAttempt(st);
     CloseUsb(st);
     CloseLanLink(st);
 }
@@ -185,17 +217,29 @@ int FirstLineLength(const TLanAnswerBuffer& b) {
 
 }  // namespace
 
-std::string ReadLanAnswer(TInstrumentTier& st) {
+bool LanAnswerArrived(TInstrumentTier& st, int waitMs) {
     TInstrumentState& s = st.Instrument;
-    if (!s.LanLink) return "Disconnection";
+    if (!s.LanLink) return true;
     TLanAnswerBuffer& b = s.LanAnswer;
-    const auto deadline = TClock::now() + std::chrono::milliseconds(s.Timeouts.LanAnswerMs);
     // A full buffer can take nothing more: the excess of an over-long answer is dropped.
-    while (FirstLineLength(b) == 0 && !s.LanLink->PeerClosed && b.Count < TLanAnswerBuffer::kSize) {
+    auto complete = [&] { return FirstLineLength(b) != 0 || s.LanLink->PeerClosed || b.Count >= TLanAnswerBuffer::kSize; };
+    const auto deadline = TClock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    // What is there already is taken in whole; only then is there reason to wait.
+    while (!complete() && PumpSocketMessage(st, 0)) {
+    }
+    while (!complete()) {
         const int left = MsLeft(deadline);
         if (left == 0) break;
         PumpSocketMessage(st, left);
     }
+    return complete();
+}
+
+std::string ReadLanAnswer(TInstrumentTier& st, int waitMs) {
+    TInstrumentState& s = st.Instrument;
+    if (!s.LanLink) return "Disconnection";
+    TLanAnswerBuffer& b = s.LanAnswer;
+    LanAnswerArrived(st, waitMs);
     if (b.Count == 0) return "Disconnect";
     // One line per answer; a second line that came with it stays for the next read.
     int n = FirstLineLength(b);

@@ -2,10 +2,12 @@
 // The LAN link: the instrument is a TCP server on port 55594. One non-blocking client socket carries
 // command lines out and, back, either answers (into a 10,000-byte answer buffer) or acquisition data
 // (into the byte ring, while a stream is open or a break is draining it). Every wait blocks in poll()
-// with its time-out; nothing else runs meanwhile.
-#include <array>
+// with its time-out; nothing else runs meanwhile. A connection can also be made without waiting, for
+// the reconnection that the main loop makes step by step.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace zs {
 
@@ -13,10 +15,11 @@ struct TInstrumentTier;
 
 constexpr uint16_t kInstrumentLanPort = 55594;
 
-// The bytes of the answer being received.
+// The bytes of the answer being received. On the heap, so that a reconnection attempt can hold its
+// own buffer and trade it with the program's at no cost.
 struct TLanAnswerBuffer {
     static constexpr int kSize = 10000;
-    std::array<uint8_t, kSize> Bytes{};
+    std::vector<uint8_t> Bytes = std::vector<uint8_t>(kSize);
     int Count = 0;
 };
 
@@ -27,10 +30,14 @@ public:
     TMyTSPIPPribor(const TMyTSPIPPribor&) = delete;
     TMyTSPIPPribor& operator=(const TMyTSPIPPribor&) = delete;
 
-    enum class TConnectResult { Connected, NotConnected, Failed };
+    enum class TConnectResult { Connected, InProgress, NotConnected, Failed };
     // Connects within waitMs (guarded: loopback only under ZARNSAMPLE_LOOPBACK_ONLY=1). Failed means
     // the attempt could not even be made (bad address, refused by the guard); error says why.
     TConnectResult Connect(int waitMs, std::string& error);
+    // The same in two halves: BeginConnect starts the connection without waiting; FinishConnect waits
+    // at most waitMs (0: only looks) for it and answers InProgress while it is still being made.
+    TConnectResult BeginConnect(std::string& error);
+    TConnectResult FinishConnect(int waitMs, std::string& error);
 
     const std::string& GetIP() const { return FAddress; }
     int Fd() const { return FFd; }
@@ -38,6 +45,8 @@ public:
     bool PeerClosed = false;   // the instrument closed its end or the socket failed
 
 private:
+    TConnectResult Connected();
+
     std::string FAddress;
     uint16_t FPort;
     int FFd = -1;
@@ -49,12 +58,19 @@ bool PumpSocketMessage(TInstrumentTier& st, int waitMs);
 
 // Opens the link to Address within waitMs; the previous link is closed first. Null on failure.
 TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Address, int waitMs);
+// Starts a link to Address without waiting, with the texts OpenLanInstrument shows; the caller finishes
+// the connection (FinishConnect). Null when it cannot even be tried (LastLanConnectError says why).
+std::unique_ptr<TMyTSPIPPribor> BeginOpenLanInstrument(TInstrumentTier& st, const std::string& Address);
 void CloseLanLink(TInstrumentTier& st);
-// Closes both links (switching instruments).
+// Closes both links (switching instruments); a reconnection attempt in progress ends with them.
 void CloseInstrumentLink(TInstrumentTier& st);
 
-// One answer line, marked: "Disconnection" without a link, "Disconnect" when nothing came in time.
-std::string ReadLanAnswer(TInstrumentTier& st);
+// One answer line, marked: "Disconnection" without a link, "Disconnect" when nothing came within waitMs
+// (the answer time-out, for the text protocol).
+std::string ReadLanAnswer(TInstrumentTier& st, int waitMs);
+// Takes in what has arrived, waiting at most waitMs for more; true once the answer is complete (its line
+// end came, the buffer is full, or the link is gone), so that ReadLanAnswer gives it without waiting.
+bool LanAnswerArrived(TInstrumentTier& st, int waitMs);
 // Moves arrived acquisition data into the ring and reports the whole words ready; false (link
 // closed, communication error) when no data came for the watchdog time or the link is gone.
 bool ReadLanSignalData(TInstrumentTier& st, int& ReadyPoints);

@@ -54,10 +54,14 @@ bool SendCommandOverLink(TInstrumentTier& st, const std::string& Text, bool Keep
 }
 
 std::string ReadAnswerOverLink(TInstrumentTier& st, bool Interactive) {
+    return ReadAnswerOverLink(st, Interactive, st.Instrument.Timeouts.LanAnswerMs);
+}
+
+std::string ReadAnswerOverLink(TInstrumentTier& st, bool Interactive, int lanWaitMs) {
     TInstrumentState& s = st.Instrument;
     if (!IsInstrumentConnected(st)) return "Not Pribor";
     if (st.Core.Link.CurrentInterface.Get() == "LAN") {
-        std::string answer = ReadLanAnswer(st);
+        std::string answer = ReadLanAnswer(st, lanWaitMs);
         if (UpperAscii(answer) == "DISCONNECT") {
             if (Interactive) {
                 const std::string& a = s.InstrumentAddressText;

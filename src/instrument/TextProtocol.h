@@ -18,5 +18,7 @@ std::string ToAnsiCodePage(const std::string& utf8);
 // The transport behind SendCommand and ReadAnswer.
 bool SendCommandOverLink(TInstrumentTier& st, const std::string& Text, bool KeepSeries);
 std::string ReadAnswerOverLink(TInstrumentTier& st, bool Interactive);
+// The same, waiting over LAN at most lanWaitMs instead of the answer time-out.
+std::string ReadAnswerOverLink(TInstrumentTier& st, bool Interactive, int lanWaitMs);
 
 }  // namespace zs

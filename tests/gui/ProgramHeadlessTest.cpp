@@ -10,14 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "common/NetGuard.h"
 #include "core/UserDataFolders.h"
+#include "peer/PeerServer.h"
 #include "support/NumberList.h"
 #include "support/TempDir.h"
 
@@ -251,6 +254,50 @@ TEST(ProgramHeadless, TheWindowStartsWithinTheScreensAvailableArea) {
     EXPECT_GE(value("Top"), 0) << ini;
     EXPECT_LE(value("Left") + value("Width"), 800) << ini;
     EXPECT_LE(value("Top") + value("Height"), 500) << ini;
+}
+
+// A LAN instrument that hangs: it accepts every reconnection and never answers. The attempts are made
+// step by step by the main loop, so a remote client is answered while one is pending, far within the
+// answer time-out (5 s) that each attempt waits; once the instrument answers again it is reconnected
+// and acquires.
+TEST(ProgramHeadless, AMuteLanInstrumentHoldsNoReplyAndIsReconnectedOnceItAnswers) {
+    peer::TPeerInstrument peer;
+    peer::TPeerServer server(peer, 250);
+    TempDir dir;
+    TempDir::WriteFile(dir / "data/Korvane SW/TS_1k-2k/Others/System_Configuration.ini",
+                       "[LAN_Instruments_List]\r\nIP Addresses=" + server.Address() + "\r\n");
+    Program p(dir, {"LAN_IP=" + server.Address(), "--non-interactive"});
+    ASSERT_TRUE(p.Connect(120)) << TempDir::ReadFile(dir / "stderr.txt");
+    ASSERT_EQ(p.Ask("Header OFF;INSTR:Current:Get?"), "LAN_IP=" + server.Address());
+    auto waitFor = [&](const std::function<bool()>& cond) {
+        for (auto until = Clock::now() + std::chrono::seconds(120); Clock::now() < until;) {
+            if (cond()) return true;
+            p.Ask("*RunControl?");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return peer.Count("Run:GO") > 0; }));
+
+    const int asked = peer.Count("Info:GETVER:SW?");
+    peer.SetMute(true);
+    server.DropClient();
+    // Two attempts begun: the first has waited out its time-out and its pause.
+    Clock::duration longest{};
+    ASSERT_TRUE(waitFor([&] {
+        const auto t0 = Clock::now();
+        EXPECT_FALSE(p.Ask("*RunControl?").empty());
+        longest = std::max(longest, Clock::now() - t0);
+        return peer.Count("Info:GETVER:SW?") >= asked + 2;
+    }));
+    EXPECT_LT(longest, std::chrono::seconds(2));
+
+    const int identities = peer.Count("Info:IndivData?"), runs = peer.Count("Run:GO");
+    peer.SetMute(false);
+    ASSERT_TRUE(waitFor([&] { return peer.Count("Info:IndivData?") > identities && peer.Count("Run:GO") > runs; }))
+        << TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(p.Ask("INSTR:Current:Get?"), "LAN_IP=" + server.Address());
+    EXPECT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
 }
 
 TEST(ProgramHeadless, ABadOptionIsRefused) {

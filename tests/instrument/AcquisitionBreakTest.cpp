@@ -194,6 +194,7 @@ TEST_F(BreakTest, UsbLinkLostDuringTheDrainReconnects) {
     ExpectCleanLink();
 }
 
+// Over LAN the break makes no reconnection of its own: the main loop makes it step by step.
 TEST_F(BreakTest, StalledStreamEndsInAReconnection) {
     ConnectLan(75);
     peer::TStreamPlan p = Endless();
@@ -201,8 +202,12 @@ TEST_F(BreakTest, StalledStreamEndsInAReconnection) {
     StartStream(p);
     ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return peer.StreamWordsSent() >= 500; }, 30000));
     BreakAcquisition(state, false);  // nothing more comes: the watchdog closes the link
-    EXPECT_EQ(server->Accepted(), 2);
+    EXPECT_EQ(server->Accepted(), 1);
+    EXPECT_EQ(state.Instrument.LanLink, nullptr);
     EXPECT_TRUE(IsCommError(state));
+    EXPECT_FALSE(state.Instrument.BreakDrainFlag);
+    ASSERT_TRUE(ReconnectInstrument(state));
+    EXPECT_EQ(server->Accepted(), 2);
     ClearCommError(state);
     ExpectCleanLink();
 }

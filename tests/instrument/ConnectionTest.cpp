@@ -173,46 +173,66 @@ TEST_F(LanConnectTest, ReconnectionToAGoneInstrumentFailsWithinItsWait) {
     EXPECT_EQ(state.Core.Link.CurrentInterface.Get(), "LAN");  // the same kind of link is tried again later
 }
 
-// Lost-link recovery from the acquisition step backs off: after a failed attempt the next one waits,
-// the pause doubling up to the most, and the steps in between neither connect nor send (so the main
-// loop serves the window and the remote clients). Against an instrument that drops every connection
-// and one that accepts but never answers, an attempt sends one query: at most one answer time-out.
-TEST_F(LanConnectTest, ReconnectionAttemptsBackOff) {
+// The acquisition step reconnects a lost LAN link step by step: the link is lost and the step has
+// waited out its first steps.
+class LanReconnectStepTest : public LanConnectTest {
+protected:
+    void LoseLink(int n) {
+        StartLan(n);
+        ASSERT_EQ(ConnectOverLan(), crConnected);
+        state.Instrument.UnitReadyFlag = true;
+        CloseLanLink(state);
+        SetCommError(state);
+        state.Instrument.Acq.CommErrorStepCount = kCommErrorWaitSteps;
+    }
+    // Steps until the attempt in progress has ended; false when it is still pending after the deadline.
+    bool StepUntilTheAttemptEnds(int ms) {
+        return peer::TPeerServer::WaitFor(
+            [this] {
+                AcqProcessStep(state);
+                return !ReconnectAttemptPending(state);
+            },
+            ms);
+    }
+};
+
+// After a failed attempt the next one waits, the pause doubling up to the most, and the steps in
+// between neither connect nor send. Against an instrument that drops every connection and one that
+// accepts it but never answers, an attempt sends one query and ends at its answer time-out at most.
+TEST_F(LanReconnectStepTest, AttemptsBackOff) {
     struct Case {
-        peer::TFault Fault;
+        bool Mute;
         int FirstMs, MaxMs;
         std::vector<int> Pauses;
     };
     const Case cases[] = {
-        {peer::TFault::CloseConnection, 500, 10000, {500, 1000, 2000, 4000, 8000, 10000, 10000}},
-        {peer::TFault::Silence, 20, 50, {20, 40, 50, 50}},
+        {false, 500, 10000, {500, 1000, 2000, 4000, 8000, 10000, 10000}},
+        {true, 250, 1000, {250, 500, 1000, 1000}},
     };
-    StartLan(63);
-    ASSERT_EQ(ConnectOverLan(), crConnected);
+    LoseLink(63);
     TInstrumentState& in = state.Instrument;
     TAcquisitionState& a = in.Acq;
-    in.UnitReadyFlag = true;
     in.Timeouts.LanAnswerMs = 200;
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.Fault));
+        SCOPED_TRACE(c.Mute ? "mute" : "dropping");
         in.Timeouts.ReconnectBackoffFirstMs = c.FirstMs;
         in.Timeouts.ReconnectBackoffMaxMs = c.MaxMs;
         peer.ClearFaults();
-        Fault("", c.Fault, "", -1);
-        // The link is lost and the step has waited out its first steps.
-        SetCommError(state);
-        a.CommErrorStepCount = kCommErrorWaitSteps;
+        peer.SetMute(c.Mute);
+        if (!c.Mute) Fault("", peer::TFault::CloseConnection, "", -1);
         a.ReconnectDelayMs = 0;
         a.NextReconnectTime = {};
         const size_t mark = peer.Transcript().size();
         for (const int pause : c.Pauses) {
             const size_t attempts = splash.size();  // each connection attempt shows the connecting text
-            AcqProcessStep(state);
+            ASSERT_TRUE(StepUntilTheAttemptEnds(30000));
             ASSERT_EQ(splash.size(), attempts + 1);
             EXPECT_TRUE(IsCommError(state));
+            EXPECT_EQ(in.LanLink, nullptr);
             EXPECT_EQ(a.ReconnectDelayMs, pause);
             for (int i = 0; i < 50; ++i) AcqProcessStep(state);
             EXPECT_EQ(splash.size(), attempts + 1);
+            EXPECT_FALSE(ReconnectAttemptPending(state));
             a.NextReconnectTime = std::chrono::steady_clock::now();  // the pause is over
         }
         const int n = static_cast<int>(c.Pauses.size());
@@ -221,9 +241,96 @@ TEST_F(LanConnectTest, ReconnectionAttemptsBackOff) {
     }
     // The instrument answers again: the next due attempt reconnects and the back-off starts afresh.
     peer.ClearFaults();
-    AcqProcessStep(state);
+    peer.SetMute(false);
+    ASSERT_TRUE(StepUntilTheAttemptEnds(30000));
     EXPECT_FALSE(IsCommError(state));
+    EXPECT_NE(in.LanLink, nullptr);
     EXPECT_EQ(a.ReconnectDelayMs, 0);
+}
+
+// Against a mute instrument the attempt is pending for its whole answer time-out, and no step waits
+// for it meanwhile: with a time-out of a minute, steps go on returning while the query is unanswered.
+// Commands sent meanwhile fail at once, as on a lost link, and never reach the instrument.
+TEST_F(LanReconnectStepTest, NoStepWaitsForAMuteInstrument) {
+    LoseLink(64);
+    state.Instrument.Timeouts.LanAnswerMs = 60000;
+    peer.SetMute(true);
+    const size_t mark = peer.Transcript().size();
+    AcqProcessStep(state);
+    ASSERT_TRUE(ReconnectAttemptPending(state));
+    ASSERT_TRUE(peer::TPeerServer::WaitFor(
+        [this, mark] {
+            AcqProcessStep(state);
+            return peer.Transcript().size() > mark;
+        },
+        30000));
+    for (int i = 0; i < 200; ++i) AcqProcessStep(state);
+    EXPECT_TRUE(ReconnectAttemptPending(state));
+    EXPECT_TRUE(IsCommError(state));
+    EXPECT_EQ(state.Instrument.LanLink, nullptr);  // the link being identified is not the program's yet
+    EXPECT_EQ(QueryInt(state, "A", 0, false, true), kQueryIntError);
+    EXPECT_EQ(LinesFrom(mark), Lines{"Info:GETVER:SW?"});
+    // A switch of instrument ends the attempt with its link.
+    CloseInstrumentLink(state);
+    EXPECT_FALSE(ReconnectAttemptPending(state));
+    EXPECT_TRUE(peer::TPeerServer::WaitFor([this] { return !server->ClientConnected(); }, 5000));
+}
+
+// The answer time-out of an attempt is that of any answer: a mute instrument's attempt ends no
+// sooner; an instrument that answers late within it is reconnected, and the query sent meanwhile
+// did not take its answer.
+TEST_F(LanReconnectStepTest, AnAttemptWaitsTheAnswerTimeOut) {
+    LoseLink(65);
+    TInstrumentState& in = state.Instrument;
+    in.Timeouts.LanAnswerMs = 400;
+    peer.SetMute(true);
+    const size_t before = peer.Transcript().size();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StepUntilTheAttemptEnds(30000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    EXPECT_EQ(LinesFrom(before), Lines{"Info:GETVER:SW?"});
+    EXPECT_TRUE(IsCommError(state));
+
+    peer.SetMute(false);
+    in.Timeouts.LanAnswerMs = 5000;
+    Fault("Info:GETVER:SW?", peer::TFault::Late, "", 1, 300);
+    in.Acq.NextReconnectTime = std::chrono::steady_clock::now();
+    const size_t mark = peer.Transcript().size();
+    AcqProcessStep(state);
+    ASSERT_TRUE(ReconnectAttemptPending(state));
+    EXPECT_EQ(QueryInt(state, "A", 0, false, true), kQueryIntError);
+    ASSERT_TRUE(StepUntilTheAttemptEnds(30000));
+    EXPECT_FALSE(IsCommError(state));
+    const Lines lines = LinesFrom(mark);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 5),
+              (Lines{"Info:GETVER:SW?", "TEST:RGDAC:DATA? 5", "TEST:RGDAC:DATA? 7", "TEST:RGDAC:DATA? 9",
+                     "Info:IndivData?"}));  // then the identity is read again
+    EXPECT_EQ(QueryIntArg(state, "TEST:RGDAC:DATA", 3), 3);
+}
+
+// The echo of a step-wise attempt is checked as in a connection: out of step, one more line is read and
+// must be the echo of 9; a wrong one fails the attempt.
+TEST_F(LanReconnectStepTest, OutOfStepEchoes) {
+    const struct {
+        peer::TFault Fault;
+        const char* Text;
+        bool Reconnected;
+    } cases[] = {{peer::TFault::TwoLines, "", true}, {peer::TFault::Replace, "8", false}};
+    LoseLink(66);
+    state.Instrument.Timeouts.LanAnswerMs = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        peer.ClearFaults();
+        Fault(c.Fault == peer::TFault::TwoLines ? "TEST:RGDAC:DATA? 7" : "TEST:RGDAC:DATA? 9", c.Fault, c.Text);
+        SetCommError(state);
+        state.Instrument.Acq.CommErrorStepCount = kCommErrorWaitSteps;
+        state.Instrument.Acq.NextReconnectTime = {};
+        AcqProcessStep(state);
+        ASSERT_TRUE(StepUntilTheAttemptEnds(30000));
+        EXPECT_EQ(IsCommError(state), !c.Reconnected);
+        EXPECT_EQ(state.Instrument.LanLink != nullptr, c.Reconnected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -69,6 +69,11 @@ void TPeerInstrument::ClearFaults() {
     FFaults.clear();
 }
 
+void TPeerInstrument::SetMute(bool on) {
+    std::lock_guard<std::mutex> g(FLock);
+    FMute = on;
+}
+
 void TPeerInstrument::SetAnalog(IPeerAnalog* analog) {
     std::lock_guard<std::mutex> g(FLock);
     FAnalog = analog;
@@ -316,6 +321,7 @@ std::string TPeerInstrument::ProbeAnswer(const std::string& countArg) const {
 
 std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {
     FTranscript.push_back(line);
+    if (FMute) return {};
     if (FAnalog) FAnalog->OnLine(line);
     const std::string upper = Upper(line);
     const std::string path = upper.substr(0, upper.find(' '));
@@ -414,7 +420,7 @@ void TPeerInstrument::StartStream() {
 TPeerOutput TPeerInstrument::NextStreamChunk() {
     std::lock_guard<std::mutex> g(FLock);
     TPeerOutput out;
-    if (!FStreaming) return out;
+    if (!FStreaming || FMute) return out;
     if (FPlan.StallAfterWords >= 0 && FWordsSent >= FPlan.StallAfterWords) return out;
     if (!FSegmentWords.empty()) {
         for (int n = 0; n < FPlan.ChunkWords && FSegmentPos < FSegmentWords.size(); ++n)

@@ -83,6 +83,9 @@ public:
     void EnableFlashMemory(bool on);
     void AddFault(const TFaultRule& rule);
     void ClearFaults();
+    // A hung instrument: it still accepts the link and takes every line (into the transcript), but
+    // answers nothing and sends no stream data.
+    void SetMute(bool on);
     void SetStream(const TStreamPlan& plan);
     // The calibration flash values the instrument holds, by path ("Flash:TB:FineDTime3"); empty when none.
     std::string FlashValue(const std::string& path) const;
@@ -153,6 +156,7 @@ private:
         std::vector<std::string> Commands;
     } FProbe;
     bool FAllCrLf = true;
+    bool FMute = false;
     IPeerAnalog* FAnalog = nullptr;
 
     bool FStreaming = false;
