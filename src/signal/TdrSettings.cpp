@@ -449,20 +449,41 @@ void MarginScreen(TSignalTier& st, int source, double& left, double& perDiv) {
     perDiv = o.TimeFreq_ToDiv();
 }
 
+// The horizontal unit the screen shows, in which margins are shown and typed: its name and its amount per
+// second (a time, bits, or a distance along the line).
+double MarginUnitPerSecond(TSignalTier& st, int source, std::string& name) {
+    static const char* const names[] = {"", "Bit", "m", "ft", "in"};
+    const int unit = GetHorizontalUnits(st);
+    double k = 0;
+    if (unit == 1) k = TimeToBits(st, 1.0);
+    if (unit >= 2 && unit <= 4) k = TdrTimeToDistance(st, unit, 1.0);
+    if (unit >= 1 && unit <= 4 && k > 0) {
+        name = names[unit];
+        return k;
+    }
+    name = MarginSignal(st, source).Dimens_X_Main();
+    if (name.empty()) name = "s";
+    return 1;
+}
+
 // A margin is an X position (screen quanta, 4000 across 10 divisions) of its source, shown and typed as
-// the time there; a source without a screen yet shows the position itself.
+// the time there (or the bit or distance of that time); a source without a screen yet shows the position
+// itself.
 std::string MarginText(TSignalTier& st, int source, double x) {
     double left, perDiv;
     MarginScreen(st, source, left, perDiv);
     if (!(perDiv > 0)) return FormatValueWithPrefix(ammNone, 5, true, x, false, false, true, "");
     const double t = left + x / 4000 * 10 * perDiv;
-    const std::string& unit = MarginSignal(st, source).Dimens_X_Main();
-    return FormatValueWithPrefix(ammBoth, 5, false, t, false, false, true, "") + (unit.empty() ? "s" : unit);
+    std::string unit;
+    const double k = MarginUnitPerSecond(st, source, unit);
+    return FormatValueWithPrefix(ammBoth, 5, false, t * k, false, false, true, "") + unit;
 }
 void MarginFromTime(TSignalTier& st, int source, double& v) {
     double left, perDiv;
     MarginScreen(st, source, left, perDiv);
-    if (perDiv > 0) v = std::nearbyint((v - left) / (10 * perDiv) * 4000);
+    std::string unit;
+    const double t = v / MarginUnitPerSecond(st, source, unit);
+    if (perDiv > 0) v = std::nearbyint((t - left) / (10 * perDiv) * 4000);
 }
 
 }  // namespace

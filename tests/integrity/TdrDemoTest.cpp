@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/ModelTable.h"
 #include "framework/EditApplHandler.h"
@@ -131,6 +133,36 @@ TEST(TdrDemoTest, MarginsTypedAsTimesSelectTheRecordAtThoseTimes) {
             EXPECT_NEAR(max.FResultat, expected, 1e-9) << length;
             EXPECT_NEAR(max.FResultat / 100, Rho(85), 0.01) << length;
             EXPECT_EQ(ReplyTime(st, "TDR:Ch1:LeftMargins?"), t0) << "the record does not move the margin";
+        }
+    }, tou_TS5145);
+}
+
+// With the screen in a distance, the margins are shown and typed as the distance along the line of their
+// time (a reflection travels the line twice): they select the part of the record at those times.
+TEST(TdrDemoTest, MarginsFollowTheScreensDistanceUnit) {
+    WithStartedProgram([](TProgramState& st) {
+        SetUpCircuit(st, "Rx");
+        Exec(st, {"TDR:Ch1:TdrParams MaxReflect"});
+        constexpr double kMetresPerSecond = 299792458.0 / 2;  // velocity factor 1, there and back
+        for (const auto& [scale, perMetre, unit] : {std::tuple{"Meter", 1.0, "m"}, std::tuple{"Foot", 1 / 0.3048, "ft"}}) {
+            Remote(st, std::string("TDR:HorScale ") + scale);
+            // 2 ns per division, the screen of the time test.
+            Remote(st, std::string(perMetre == 1.0 ? "TB:ScaleMetre " : "TB:ScaleFoot ") +
+                           Seconds(2e-9 * kMetresPerSecond * perMetre));
+            const double d0 = 1.5e-9 * kMetresPerSecond * perMetre, d1 = 7e-9 * kMetresPerSecond * perMetre;
+            Remote(st, "TDR:Ch1:LeftMargins " + Seconds(d0));
+            Remote(st, "TDR:Ch1:RightMargins " + Seconds(d1));
+            const std::string left = Remote(st, "TDR:Ch1:LeftMargins?"), right = Remote(st, "TDR:Ch1:RightMargins?");
+            ASSERT_EQ(left.substr(left.size() - std::strlen(unit)), unit) << left;
+            EXPECT_NEAR(ParseValueWithPrefix(left, unit), d0, 2e-3 * d0) << left;
+            EXPECT_NEAR(ParseValueWithPrefix(right, unit), d1, 2e-3 * d1) << right;
+            AcquireResults(st, trmdTDR);
+            const double t0 = ParseValueWithPrefix(left, unit) / perMetre / kMetresPerSecond;
+            const double t1 = ParseValueWithPrefix(right, unit) / perMetre / kMetresPerSecond;
+            const TReflectParam& max = Param(st, trmdTDR, 0);
+            ASSERT_NE(max.FResultat, NoPointValue) << scale;
+            EXPECT_NEAR(max.FResultat, ReflectionFromRecord(st.Signal.YT(Ch1), t0, t1, true, 0.3, 0.3), 1e-9) << scale;
+            EXPECT_NEAR(max.FResultat / 100, Rho(85), 0.01) << scale;
         }
     }, tou_TS5145);
 }

@@ -1,6 +1,7 @@
 // The program's TCP remote socket driven the way a plain script's socket drives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -31,15 +32,18 @@ TEST(RemoteTcpClient, ASetThenAQueryFromANagleClientIsNotHeldByTheDelayedAck) {
         ASSERT_EQ(c.Request(server, "Header OFF;Ch1:Scale?"), "100 mV/div");
         for (int i = 0; i < 5; ++i) ASSERT_EQ(c.Request(server, "Ch1:Scale?"), "100 mV/div");
 
+        // Every round held by a delayed ACK takes 40 ms or more; the fastest of them tells, however long a
+        // loaded machine makes the others.
         constexpr int kRounds = 20;
-        const auto t0 = Clock::now();
+        auto fastest = Clock::duration::max();
         for (int i = 0; i < kRounds; ++i) {
             const bool odd = i % 2 != 0;
+            const auto t0 = Clock::now();
             ASSERT_TRUE(c.Send(server, odd ? "Ch1:Scale 0.1\n" : "Ch1:Scale 0.2\n"));
             ASSERT_EQ(c.Request(server, "Ch1:Scale?", 30000), odd ? "100 mV/div" : "200 mV/div");
+            fastest = std::min(fastest, Clock::now() - t0);
         }
-        // Half the delayed ACK's cost per round, for all rounds together: room for a loaded machine.
-        EXPECT_LT(Clock::now() - t0, kRounds * std::chrono::milliseconds(20));
+        EXPECT_LT(fastest, std::chrono::milliseconds(30));
         server.Stop();
     });
 }
