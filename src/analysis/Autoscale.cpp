@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 #include "analysis/AnalysisTier.h"
 #include "analysis/histogram/VertHist.h"
@@ -343,6 +344,8 @@ struct TAutoscaleRun {
     std::vector<int32_t> MainHystX, MidRzHystX;
     bool MainSignalIsMultiValued = false;
     double Holdoff = kAutoScaleHoldoff;
+    // Every setting the exploration changes, taken back at its end.
+    std::optional<TUndoGroup> Exploration;
     int FrequencyRetries = 0;
     // No counter answered for the channel analysed: its time base came from the record.
     bool FrequencyFromRecord = false;
@@ -825,8 +828,9 @@ void End(TAnalysisTier& st, TPhase p, const std::string& message) {
     SetProgress(st, 100);
     CallHook(a.Hooks.CloseWindow);
     if (p == tph5_Fin) st.Env().DialogService().Beep();
-    // Every setting the exploration changed goes back to its old value; nothing is left to redo.
-    st.Undo().ReplayUndoOrRedo(false, true);
+    // Every setting the exploration changed goes back to its old value (what a client set meanwhile
+    // stays); nothing is left to redo.
+    if (r->Exploration) r->Exploration->TakeBack();
     if (r->AutoPattChanged) SetRadio(st, "NOGPIB:Trig:HoffPattMd", 4);
     if (p == tph5_Fin) {
         st.Undo().StartPutting();
@@ -855,7 +859,7 @@ void StartAutoscale(TAnalysisTier& st, int as, int of) {
         SetRadio(st, "NOGPIB:Trig:HoffPattMd", 3);
         run->AutoPattChanged = true;
     }
-    st.Undo().StartPutting();
+    run->Exploration.emplace(st.Undo());
     SetTimeScale(st, 2e-05);
     SetTimeScale(st, 1e-05);
     BreakAcquisition(st, false);

@@ -332,4 +332,14 @@ bool AccessEntryDisabled(const TAccessState& state, TAccessMode mode) {
     return tries >= 3 && !AccessGranted(state, mode);
 }
 
+void DropAccessGrants(TAccessState& state) {
+    // Tries that ended in a grant were no failures: the next instrument asks with three tries again.
+    // Failed tries keep counting, so that switching does not buy more guesses.
+    if (state.AdjustmentGranted) state.AdjustmentTries = 0;
+    if (state.ProbeTestGranted) state.ProbeTestTries = 0;
+    state.AdjustmentGranted = false;
+    state.ProbeTestGranted = false;
+    state.Privileged = false;
+}
+
 }  // namespace zs

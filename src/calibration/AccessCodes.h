@@ -102,5 +102,8 @@ TAccessTry TryAccessCode(TAccessState& state, TAccessMode mode, std::string& typ
 bool AccessGranted(const TAccessState& state, TAccessMode mode);
 // Three tries used without access: the menu entry stays disabled for the rest of the run.
 bool AccessEntryDisabled(const TAccessState& state, TAccessMode mode);
+// A change of instrument: a grant (by a code, or by demo mode at once) was for the instrument that goes.
+// A granted entry's tries start again; failed tries stay counted, so a disabled entry stays disabled.
+void DropAccessGrants(TAccessState& state);
 
 }  // namespace zs

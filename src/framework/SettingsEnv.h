@@ -45,6 +45,11 @@ struct TSettingsEnv {
     // True while an undo or redo step is replayed.
     bool UndoReplayFlag = false;
 
+    // The client command running now, numbered from 1 (a command of a line run as a remote client's, not
+    // a setup replay); 0 while none runs. A local window's undo group keeps such a command's changes out.
+    uint32_t ClientCommand = 0;
+    uint32_t ClientCommandsRun = 0;
+
     // Finds a handler by its full mnemonic (installed by the root tree).
     std::function<TAppleHandler*(const std::string&)> HandlerResolver;
 
@@ -52,6 +57,24 @@ struct TSettingsEnv {
     bool IsHeaderOn() const;
     std::string Text(const std::string& key) const { return LanguageText ? LanguageText(key) : key; }
     IDialogService& DialogService() const;
+};
+
+// Marks a client command for its life; a command it runs in turn is part of it.
+class TClientCommandScope {
+public:
+    explicit TClientCommandScope(TSettingsEnv* env) : FEnv(env && env->ClientCommand == 0 ? env : nullptr) {
+        if (!FEnv) return;
+        if (++FEnv->ClientCommandsRun == 0) ++FEnv->ClientCommandsRun;  // 0 stays "none"
+        FEnv->ClientCommand = FEnv->ClientCommandsRun;
+    }
+    ~TClientCommandScope() {
+        if (FEnv) FEnv->ClientCommand = 0;
+    }
+    TClientCommandScope(const TClientCommandScope&) = delete;
+    TClientCommandScope& operator=(const TClientCommandScope&) = delete;
+
+private:
+    TSettingsEnv* FEnv;
 };
 
 }  // namespace zs

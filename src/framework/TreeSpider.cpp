@@ -157,7 +157,11 @@ void TCommandLineRun::RunOne(bool bySeparator) {
     if (FCmd.empty()) ZS_FAIL("ERROR!  Mnemonics is Absent");
     while (!FArg.empty() && IsBlank(FArg.back())) FArg.pop_back();
     std::string reply;
-    FCurrent->ExecuteCommand(FCmd, FArg, reply, 0, FUndoSetup, FQuery, FCurrent);
+    {
+        // A line run as a client's is the client's action, not part of a window's undo group.
+        const TClientCommandScope client(FUndoSetup ? nullptr : FRoot.Env());
+        FCurrent->ExecuteCommand(FCmd, FArg, reply, 0, FUndoSetup, FQuery, FCurrent);
+    }
     FRespond += reply;
     // A reply whose own text ends in a line break (a list of lines) keeps it; only separators are trimmed.
     if (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, "\r\n") == 0 &&

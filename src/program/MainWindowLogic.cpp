@@ -3,6 +3,7 @@
 #include "analysis/LimitTest.h"
 #include "analysis/Measurements.h"
 #include "analysis/Markers.h"
+#include "calibration/AccessCodes.h"
 #include "calibration/AdjustmentTree.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/DataBase.h"
@@ -254,6 +255,11 @@ bool StartWorkWithCurrentUnit(TProgramState& st) {
 
 void StoptWorkWithCurrentUnit(TProgramState& st) {
     TMainWindowState& w = W(st);
+    // The service entries were opened for the instrument that goes (or at once, in demo mode): its
+    // adjustment menu closes while its link is still there, and the next instrument asks for the codes.
+    for (int side : {somLeft, somRight})
+        if (SideMenuShownOn(st, side) == SMAdjustment) FreeSideMenuFormOfSide(st, side);
+    DropAccessGrants(st.Calibration.Access);
     st.Undo().ClearUndoRedoObject();
     {
         TFlagScope stopping(w.StoppingWork);

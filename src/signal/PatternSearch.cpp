@@ -183,11 +183,12 @@ bool IsPatternSearchRunning(const TSignalTier& st) { return st.Signal.PatternSea
 void StartAutoFindPattern(TSignalTier& st, double bitRate) {
     TAcqSettingsHooks& hooks = AcqHooks(st);
     if (!StartupFinished(st) || !hooks.RunFindPatternForm || IsPatternSearchRunning(st)) return;
-    // 1. One undo step holds everything prepared below, so that it is undone as a whole afterwards; the
-    // buffer takes it even while the user's undo is switched off.
+    // 1. One undo group holds everything prepared below, so that it is taken back as a whole afterwards
+    // (and nothing a client changes meanwhile); the buffer takes it even while the user's undo is
+    // switched off.
     const bool undoWasEnabled = st.Undo().Enabled();
     st.Undo().SetEnabled(true);
-    st.Undo().StartPutting();
+    TUndoGroup prepared(st.Undo());
     // 2. Prepare.
     int channel = 0;
     for (int ch = 0; ch < ModelChannelCount(st); ++ch)
@@ -243,7 +244,7 @@ void StartAutoFindPattern(TSignalTier& st, double bitRate) {
 
     // 4. Every prepared setting returns (the search still counts as running, so that the values put back
     // are not taken as a user's choice).
-    st.Undo().ReplayUndoOrRedo(false, true);
+    prepared.TakeBack();
     st.Undo().SetEnabled(undoWasEnabled);
     SetRunControlState(st, runState);
     CallHook(hooks.SetRegisterTimerEnabled, timer);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "analysis/Autoscale.h"
+#include "common/TextUtil.h"
 #include "core/MainCommands.h"
 #include "framework/EditApplHandler.h"
 #include "program/StartedProgram.h"
@@ -233,6 +234,25 @@ TEST(AutoscaleDemo, CancelPutsEverySettingBack) {
         EXPECT_FALSE(AutoscaleRunning(st));
         EXPECT_EQ(Remote(st, "Ch1:Scale?") + Remote(st, "Trig:Mode?") + Remote(st, "Acq:Mode?"), before);
         EXPECT_DOUBLE_EQ(GetTimeScaleValue(st), tb);
+    });
+}
+
+TEST(AutoscaleDemo, AClientsChangeDuringTheSearchStaysWhenTheSearchPutsItsSettingsBack) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        Remote(st, "Acq:NAvg 2");
+        Remote(st, "Trig:Mode Trig");
+        const std::string before = Remote(st, "Trig:Mode?") + Remote(st, "Acq:Mode?");
+        Remote(st, "*Autoscale");
+        for (int tick = 0; tick < 100000 && st.Analysis.Autoscale.Progress < 10; ++tick) MainAcquisitionTick(st);
+        ASSERT_TRUE(AutoscaleRunning(st));
+        Remote(st, "Acq:NAvg 77");
+        CancelAutoscale(st);
+        EXPECT_EQ(TrimBlanks(Remote(st, "Acq:NAvg?")), "77");
+        EXPECT_EQ(Remote(st, "Trig:Mode?") + Remote(st, "Acq:Mode?"), before) << "the search's own settings go back";
+        // The client's change is its own step.
+        Remote(st, "*Undo");
+        EXPECT_EQ(TrimBlanks(Remote(st, "Acq:NAvg?")), "2");
     });
 }
 

@@ -220,6 +220,29 @@ TEST_F(AccessPromptLogic, DemoModeGrantsAtOnceWithoutATry) {
     EXPECT_EQ(st.ProbeTestTries, 0);
 }
 
+TEST_F(AccessPromptLogic, AChangeOfInstrumentDropsTheGrantsButNotTheFailedTries) {
+    // Adjustment granted at the third try, probe test refused three times.
+    Try(amAdjustment, "AAA-111");
+    Try(amAdjustment, "BBB-222");
+    ASSERT_TRUE(Try(amAdjustment, kPrivilegedCode).Granted);
+    for (int i = 0; i < 3; ++i) Try(amProbeTest, "wrong");
+    ASSERT_TRUE(AccessEntryDisabled(st, amProbeTest));
+
+    DropAccessGrants(st);
+    EXPECT_FALSE(AccessGranted(st, amAdjustment));
+    EXPECT_FALSE(st.Privileged);
+    EXPECT_EQ(BeginAccess(st, amAdjustment, false), asPrompt) << "the next instrument asks again, with three tries";
+    EXPECT_FALSE(AccessEntryDisabled(st, amAdjustment));
+    EXPECT_EQ(st.AdjustmentTries, 0);
+    EXPECT_TRUE(AccessEntryDisabled(st, amProbeTest)) << "switching buys no further guesses";
+    EXPECT_EQ(BeginAccess(st, amProbeTest, false), asBeep);
+
+    // A demo grant goes the same way.
+    EXPECT_EQ(BeginAccess(st, amAdjustment, true), asGranted);
+    DropAccessGrants(st);
+    EXPECT_EQ(BeginAccess(st, amAdjustment, false), asPrompt);
+}
+
 TEST_F(AccessPromptLogic, TheTypedTextIsWipedAfterEveryTry) {
     for (std::string typed : {std::string("AAA-111"), kAdjustmentCode}) {
         TryAccessCode(st, amAdjustment, typed);

@@ -155,6 +155,151 @@ TEST_F(UndoTest, AReplayThatRecordsAStateStaysOneStep) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// A window with a loop of its own (the keypad, a dialog) gathers its changes in a group; a client's
+// command served meanwhile is not the window's.
+class UndoGroupTest : public UndoTest {
+protected:
+    UndoGroupTest() {
+        c = root().AddRadioSwCommand("C", {.ItemMnemonics = "Y0,Y1,Y2,Y3"});
+        root().AddMainMenuCommand("*Back", "", -1, [this](TAppleHandler*) { undo().ReplayUndoOrRedo(false, false); });
+    }
+    TRadioSwApplHandler* c;
+};
+
+TEST_F(UndoGroupTest, TakeBackLeavesAClientsChangeAndItsOwnStep) {
+    undo().OpenGroup();
+    a->SwitchValueFromSwitcher(1);
+    exec("B ON");
+    a->SwitchValueFromSwitcher(2);
+    c->SwitchValueFromSwitcher(3);
+    undo().CloseGroup(true);
+    EXPECT_EQ(a->GetValueForProgram(), 0);
+    EXPECT_EQ(c->GetValueForProgram(), 0);
+    EXPECT_TRUE(b->GetValueForProgram()) << "Cancel takes back the window's changes only";
+    EXPECT_TRUE(redoEmpty);
+    // The client's change is a step of its own, and the only one.
+    undo().ReplayUndoOrRedo(false, false);
+    EXPECT_FALSE(b->GetValueForProgram());
+    EXPECT_EQ(a->GetValueForProgram(), 0);
+    EXPECT_TRUE(undoEmpty);
+}
+
+TEST_F(UndoGroupTest, ASettingAClientSetKeepsTheClientsValue) {
+    undo().OpenGroup();
+    a->SwitchValueFromSwitcher(1);
+    exec("A X3");
+    undo().CloseGroup(true);
+    EXPECT_EQ(a->GetValueForProgram(), 3);
+
+    // Changed by the window again after the client: taken back to the client's value.
+    undo().OpenGroup();
+    c->SwitchValueFromSwitcher(1);
+    exec("C Y2");
+    c->SwitchValueFromSwitcher(3);
+    undo().CloseGroup(true);
+    EXPECT_EQ(c->GetValueForProgram(), 2);
+}
+
+TEST_F(UndoGroupTest, KeepMakesOneStepAfterTheClientsStep) {
+    undo().OpenGroup();
+    a->SwitchValueFromSwitcher(1);
+    c->SwitchValueFromSwitcher(1);
+    exec("B ON");
+    a->SwitchValueFromSwitcher(2);
+    undo().CloseGroup(false);
+    // Program code after the window closed joins its step without giving a second value for "A".
+    a->ChangeValueFromProgram(3);
+
+    undo().ReplayUndoOrRedo(false, false);
+    EXPECT_EQ(a->GetValueForProgram(), 0);
+    EXPECT_EQ(c->GetValueForProgram(), 0);
+    EXPECT_TRUE(b->GetValueForProgram());
+    undo().ReplayUndoOrRedo(false, false);
+    EXPECT_FALSE(b->GetValueForProgram());
+    EXPECT_TRUE(undoEmpty);
+    undo().ReplayUndoOrRedo(true, false);
+    undo().ReplayUndoOrRedo(true, false);
+    EXPECT_EQ(a->GetValueForProgram(), 3);
+    EXPECT_EQ(c->GetValueForProgram(), 1);
+    EXPECT_TRUE(b->GetValueForProgram());
+}
+
+TEST_F(UndoGroupTest, AClientsUndoStepsThroughTheRingNotTheGroup) {
+    a->SwitchValueFromSwitcher(1);
+    undo().OpenGroup();
+    b->SwitchValueFromSwitcher(true);
+    exec("*Back");
+    EXPECT_EQ(a->GetValueForProgram(), 0);
+    EXPECT_TRUE(b->GetValueForProgram());
+    undo().CloseGroup(true);
+    EXPECT_FALSE(b->GetValueForProgram());
+    EXPECT_EQ(a->GetValueForProgram(), 0);
+    EXPECT_FALSE(redoEmpty) << "the client's undo is still redoable";
+    undo().ReplayUndoOrRedo(true, false);
+    EXPECT_EQ(a->GetValueForProgram(), 1);
+}
+
+TEST_F(UndoGroupTest, NestedGroups) {
+    undo().OpenGroup();
+    a->SwitchValueFromSwitcher(1);
+    undo().OpenGroup();  // a keypad over a dialog, cancelled
+    a->SwitchValueFromSwitcher(2);
+    c->SwitchValueFromSwitcher(2);
+    undo().CloseGroup(true);
+    EXPECT_EQ(a->GetValueForProgram(), 1);
+    EXPECT_EQ(c->GetValueForProgram(), 0);
+    undo().OpenGroup();  // and one taken
+    c->SwitchValueFromSwitcher(3);
+    a->SwitchValueFromSwitcher(3);
+    undo().CloseGroup(false);
+    EXPECT_TRUE(undoEmpty) << "the inner group joins the outer one";
+    undo().CloseGroup(false);
+    undo().ReplayUndoOrRedo(false, false);
+    EXPECT_EQ(a->GetValueForProgram(), 0);
+    EXPECT_EQ(c->GetValueForProgram(), 0);
+    EXPECT_TRUE(undoEmpty);
+}
+
+TEST_F(UndoGroupTest, AGroupOpenedByAClientsCommandHoldsThatCommandsChanges) {
+    // Like "*Autoscale": a client's command opens a window that goes on after the command.
+    root().AddMainMenuCommand("*Explore", "", -1, [this](TAppleHandler*) {
+        undo().OpenGroup();
+        a->ChangeValueFromProgram(2);
+    });
+    exec("*Explore");
+    exec("B ON");
+    c->ChangeValueFromProgram(1);  // the window's work between the client's lines
+    undo().CloseGroup(true);
+    EXPECT_EQ(a->GetValueForProgram(), 0);
+    EXPECT_EQ(c->GetValueForProgram(), 0);
+    EXPECT_TRUE(b->GetValueForProgram());
+}
+
+TEST_F(UndoGroupTest, AGroupClosedInAWindowThatKeepsOneStepJoinsThatStep) {
+    // Like the normalization window: one step from its start to its end, whatever happens in it.
+    a->SwitchValueFromSwitcher(1);
+    undo().SuppressNewStep = [] { return true; };
+    undo().OpenGroup();
+    a->SwitchValueFromSwitcher(2);
+    c->SwitchValueFromSwitcher(1);
+    undo().CloseGroup(false);
+    undo().SuppressNewStep = nullptr;
+    undo().ReplayUndoOrRedo(false, false);
+    EXPECT_EQ(a->GetValueForProgram(), 0) << "the step keeps the older value of a setting it holds";
+    EXPECT_EQ(c->GetValueForProgram(), 0);
+    EXPECT_TRUE(undoEmpty);
+}
+
+TEST_F(UndoGroupTest, ClearingTheBufferEmptiesAnOpenGroup) {
+    undo().OpenGroup();
+    a->SwitchValueFromSwitcher(2);
+    undo().ClearUndoRedoObject();  // a new instrument: its settings were loaded anew
+    undo().CloseGroup(true);
+    EXPECT_EQ(a->GetValueForProgram(), 2);
+    EXPECT_TRUE(undoEmpty);
+}
+
+// ---------------------------------------------------------------------------------------------------
 class SetupTest : public SettingsFixture {};
 
 TEST_F(SetupTest, ReplaysEveryLineTwice) {

@@ -84,6 +84,23 @@ TEST_F(PatternSearchTest, NothingLocksAndTheModeFallsBack) {
     EXPECT_EQ(GetPatternLength(state), 127);             // undone
 }
 
+TEST_F(PatternSearchTest, AClientsChangeDuringTheSearchStaysWhenTheSearchPutsItsSettingsBack) {
+    state.Signal.PatternLengths.Values = {255};
+    exec("TB:Units Bit");
+    // Started from the trigger menu; a client sends a line while the search window is open.
+    const auto search = state.Signal.AcqHooks.RunFindPatternForm;
+    state.Signal.AcqHooks.RunFindPatternForm = [&](TFindPatternTrig& f) {
+        exec("Ch2:Offset 0.125");
+        search(f);
+    };
+    StartAutoFindPattern(state, 0);
+    ASSERT_GT(acquisitions, 0);
+    EXPECT_DOUBLE_EQ(Num("Ch2:Offset"), 0.125);
+    EXPECT_EQ(GetHorizontalUnits(state), 1) << "what the search set up for itself is undone";
+    undo().ReplayUndoOrRedo(false, false);
+    EXPECT_DOUBLE_EQ(Num("Ch2:Offset"), 0) << "the client's change is a step of its own";
+}
+
 TEST_F(PatternSearchTest, StepsOfOneSearch) {
     state.Signal.PatternLengths.Values = {255};
     TFindPatternTrig f(state, 0, 1e9);

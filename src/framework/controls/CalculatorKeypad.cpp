@@ -48,19 +48,6 @@ int CalculatorFormButton(TEditorShared& ed, TCalcFormButton button) {
     return 0;
 }
 
-bool CalculatorUndoGrouping(TEditorShared& ed) {
-    TCalculatorState& c = ed.Calc;
-    if (!c.Form || !c.Form->IsShown()) {
-        c.GroupingFlag = false;
-        return false;
-    }
-    if (!c.GroupingFlag) {
-        c.GroupingFlag = true;
-        return false;
-    }
-    return true;
-}
-
 void RegisterCalculatorCommands(TFrameworkTier& st) {
     TEditorShared* ed = &st.Framework.Editors;
     TRootTreeSpider& root = st.Root();
@@ -94,7 +81,6 @@ void RegisterCalculatorCommands(TFrameworkTier& st) {
     });
     TFrameworkTier* p = &st;
     ed->CalculatorHook = [p](TValueEditorLogic& editor) { OpenCalculator(*p, editor); };
-    st.Undo().SuppressNewStep = [ed] { return CalculatorUndoGrouping(*ed); };
 }
 
 void OpenCalculator(TFrameworkTier& st, TValueEditorLogic& editor) {
@@ -113,16 +99,19 @@ void OpenCalculator(TFrameworkTier& st, TValueEditorLogic& editor) {
     c.Form->BindEditor(info.FullMnemonic);
     c.CurrentSetting = setting;
     c.Direct = false;
-    c.GroupingFlag = false;
     setting->SetCalcChange(cchFromCalc);
+    // Everything done on the keypad is one undo step; Cancel takes back that and nothing a client did
+    // meanwhile.
+    TUndoGroup keypad(st.Undo());
     const bool ok = c.Form->ShowModal() == 1;
     // The keypad's editor and the setting may have been rebound while it was shown.
     setting = c.CurrentSetting;
     if (!ok) {
         if (c.Direct) editor.KeyPress(kEditorEscape);
-        if (c.GroupingFlag) st.Undo().ReplayUndoOrRedo(false, true);
+        keypad.TakeBack();
+    } else {
+        keypad.Keep();
     }
-    c.GroupingFlag = false;
     c.CurrentSetting = nullptr;
     if (!setting) return;
     if (setting->CalculatorSensitive()) {

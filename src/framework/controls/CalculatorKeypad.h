@@ -1,7 +1,7 @@
 #pragma once
 // The calculator keypad without its form: its four panel-only settings (the Min/Mid/Max, digit, suffix and
-// edit keys), how a key reaches the keypad's own value editor, the modal run opened from an editor's menu
-// and the undo grouping that makes everything done on the keypad one undo step, taken back on Cancel.
+// edit keys), how a key reaches the keypad's own value editor, and the modal run opened from an editor's
+// menu, whose changes are one undo group: one step on OK, taken back on Cancel.
 #include "framework/FrameworkTier.h"
 #include "framework/controls/EditorShared.h"
 
@@ -10,8 +10,7 @@ namespace zs {
 // The form's own buttons.
 enum TCalcFormButton : uint8_t { cfbEnter, cfbCancel, cfbClear, cfbBack, cfbExponent, cfbHiddenEnter, cfbHiddenCancel };
 
-// Files "Shadow:SetTo", "Shadow:Digits", "Shadow:Suffix" and "Shadow:Edits" and installs the opener and
-// the undo grouping.
+// Files "Shadow:SetTo", "Shadow:Digits", "Shadow:Suffix" and "Shadow:Edits" and installs the opener.
 void RegisterCalculatorCommands(TFrameworkTier& st);
 // Runs the keypad for an editor (the editor menu's "Calculator").
 void OpenCalculator(TFrameworkTier& st, TValueEditorLogic& editor);
@@ -19,7 +18,5 @@ void OpenCalculator(TFrameworkTier& st, TValueEditorLogic& editor);
 void CalculatorPressButton(TEditorShared& ed, char ch);
 // A button of the form; answers the modal result to close with, 0 to stay open.
 int CalculatorFormButton(TEditorShared& ed, TCalcFormButton button);
-// Asked whenever the undo buffer would open a step: true refuses it.
-bool CalculatorUndoGrouping(TEditorShared& ed);
 
 }  // namespace zs

@@ -43,8 +43,6 @@ struct TCalculatorState {
     std::unique_ptr<ICalculatorForm> Form;
     // The setting of the editor that opened the keypad.
     TProtoEditApplHandler* CurrentSetting = nullptr;
-    // Changes were made while the keypad was shown (they form one undo step).
-    bool GroupingFlag = false;
     // The keypad's editor was typing after the last key.
     bool Direct = false;
 };

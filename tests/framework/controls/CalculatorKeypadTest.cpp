@@ -75,8 +75,6 @@ protected:
         };
         caller.SetHandler(level);
         caller.AfterRegistration();
-        // Opening the keypad is a fresh step of its own.
-        undo().StartPutting();
     }
     TEditorShared& ed() { return state.Framework.Editors; }
     // A key of one of the keypad's grids, as its check grid sends it.
@@ -112,12 +110,13 @@ TEST_F(Keypad, DigitsThenSuffixSendAndCloseWithOk) {
     EXPECT_EQ(form->Mnemonic, "Lvl");
     EXPECT_DOUBLE_EQ(level->GetValueForProgram(), 12000);
     EXPECT_EQ(level->CalcChange(), cchNoCalc);
-    EXPECT_FALSE(ed().Calc.GroupingFlag);
+    EXPECT_EQ(undo().GroupDepth(), 0u);
+    undo().ReplayUndoOrRedo(false, false);
+    EXPECT_DOUBLE_EQ(level->GetValueForProgram(), 0) << "the keypad's entry is one undo step";
 }
 
 TEST_F(Keypad, CancelTakesEveryChangeBackInOneStep) {
     level->ChangeValueFromProgram(5);
-    undo().StartPutting();
     Open([&] {
         Press("Shadow:SetTo", 2);  // Max
         EXPECT_DOUBLE_EQ(level->GetValueForProgram(), 100000);
@@ -161,10 +160,7 @@ TEST_F(Keypad, CalculatorSensitiveSettingHearsTheOutcome) {
     EXPECT_EQ(heard, (std::vector<TCalcChange>{cchAfterCalcOK, cchAfterCalcCancel}));
 }
 
-TEST_F(Keypad, UngroupedOutsideTheKeypad) {
-    EXPECT_FALSE(CalculatorUndoGrouping(ed()));
-    EXPECT_FALSE(CalculatorUndoGrouping(ed())) << "without a shown keypad every step opens";
-    // An unbound editor opens nothing.
+TEST_F(Keypad, AnUnboundEditorOpensNothing) {
     TValueEditorLogic unbound(&ed(), false);
     unbound.OpenCalculator();
     EXPECT_EQ(form, nullptr);

@@ -32,6 +32,7 @@
 #include "gui/calibration/AccessPrompt.h"
 #include "gui/core/MainWindow.h"
 #include "instrument/Connection.h"
+#include "instrument/InstrumentSelection.h"
 #include "peer/PeerInstrument.h"
 #include "peer/PeerServer.h"
 #include "program/ProgramState.h"
@@ -279,6 +280,36 @@ TEST(AccessPromptDemo, DemoModeOpensBothEntriesWithoutAPrompt) {
         EXPECT_TRUE(st.Calibration.Access.AdjustmentGranted);
         EXPECT_TRUE(st.Calibration.Access.ProbeTestGranted);
         EXPECT_EQ(st.Calibration.Access.AdjustmentTries, 0);
+    });
+}
+
+TEST(AccessPromptDemo, AChangeOfInstrumentDropsTheGrantsOfDemoMode) {
+    // The emulated instrument outlives the program state whose link points at it.
+    peer::TPeerInstrument peer;
+    peer::TPeerServer server(peer, 51);
+    test::WithStartedWindow([&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        TPromptDriver drive({});  // cancels every prompt
+        auto adjustmentShown = [&st] { return HookTrue(st.Calibration.Hooks.AdjustmentMenuShown); };
+        QAction* adjustment = window.FindAction("actAdjustment");
+        adjustment->trigger();
+        ASSERT_TRUE(adjustmentShown());
+        ASSERT_TRUE(st.Calibration.Hooks.GrantProbeTestAccess(st));
+        ASSERT_EQ(drive.PromptsShown, 0);
+
+        // File > Change Instrument, "Switch now" to the LAN instrument.
+        st.Instrument.Timeouts.LanAnswerMs = 1000;
+        ASSERT_TRUE(SwitchToInstrument(st, false, {"LAN", server.Address()}));
+        ASSERT_EQ(st.Core.Link.CurrentInterface.Get(), "LAN");
+        EXPECT_FALSE(adjustmentShown()) << "the demo's adjustment menu stays open over the real instrument";
+        window.RefreshActions();
+        ASSERT_TRUE(adjustment->isEnabled());
+        adjustment->trigger();
+        EXPECT_EQ(drive.PromptsShown, 1) << "the real instrument's adjustment opened without a code";
+        EXPECT_FALSE(adjustmentShown());
+        EXPECT_FALSE(st.Calibration.Hooks.GrantProbeTestAccess(st));
+        EXPECT_EQ(drive.PromptsShown, 2);
+        EXPECT_FALSE(st.Calibration.Access.AdjustmentGranted);
+        EXPECT_FALSE(st.Calibration.Access.ProbeTestGranted);
     });
 }
 

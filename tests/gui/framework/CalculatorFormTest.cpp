@@ -96,8 +96,6 @@ TEST_F(CalculatorFormTest, EnterCommitsWhileTheKeypadsEditorHasTheFocus) {
 
 TEST_F(CalculatorFormTest, CancelTakesBackEverythingDoneOnTheKeypadInOneStep) {
     exec("Trig:Level 0.5");
-    // Opening the keypad is a fresh undo step of its own.
-    undo().StartPutting();
     RunKeypad([&](gui::TCalc_SM_Apple& calc) {
         Click(calc, "Max");
         EXPECT_DOUBLE_EQ(level->GetValueForProgram(), 1e6);
