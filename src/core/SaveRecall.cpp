@@ -328,9 +328,11 @@ bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::s
     for (size_t b = 0; b <= t.size();) {
         const size_t e = std::min(t.find('/', b), t.size());
         if (t.compare(b, e - b, "..") == 0) return refuse("\"..\" is not accepted");
+        if (t.compare(b, e - b, ".") == 0) return refuse("\".\" is not accepted");
         b = e + 1;
     }
-    t = WithoutExt(t, ext);
+    // One spelling per file ("a//b" is "a/b"), so that the query's reply reads as the name was set.
+    t = WithoutExt(fs::path(t).lexically_normal().string(), ext);
     const std::string& root = st.Core.Folders.Root;
     const TUserDataFolders defaults = MakeUserDataFolders(root, "/");
     const std::string& own = defaults[slot];
@@ -338,7 +340,6 @@ bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::s
     // The folder last chosen, while it lies among the program's folders.
     const bool lastInside = last.rfind(root, 0) == 0;
     if (!t.empty() && t[0] == '/') {
-        t = fs::path(t).lexically_normal().string();
         if (!current.empty() && t == current) {
             // The reply of the name's query, sent back: the same file, wherever a dialog chose it.
             folder = last;

@@ -183,7 +183,7 @@ TEST_F(SaveRecallTest, BuiltInSetupNamesCarryTheInstrumentLabelWithoutBlanks) {
 }
 
 TEST_F(SaveRecallTest, RemoteFileNamesStayInsideTheDataFolders) {
-    for (const char* bad : {"/etc/passwd", "../x", "a/../../b", "C:\\data\\x", "..", "sub/..\\..\\x"}) {
+    for (const char* bad : {"/etc/passwd", "../x", "a/../../b", "C:\\data\\x", "..", "sub/..\\..\\x", ".", "sub/./x"}) {
         EXPECT_THROW(exec(std::string("Save:Setup:FileName ") + bad), std::runtime_error) << bad;
         std::string name, folder, error;
         EXPECT_FALSE(ResolveRemoteFileName(state, SetupFilesFolder, bad, ".set", name, folder, error)) << bad;
@@ -319,6 +319,9 @@ TEST_F(SaveRecallTest, AFileNameQueryReplySentBackNamesTheSameFile) {
             }
         }
     }
+
+    ExecRemoteCommand(state, "Save:Setup:FileName a//b.set");
+    EXPECT_EQ(exec("Save:Setup:FileName?"), " " + setupPath("a/b.set"));
 
     // The reply names the file the next save writes.
     exec("Save:Disk:FileType Wfm;:Save:Disk:Source Ch1");
