@@ -11,12 +11,6 @@ namespace zs::fuzz {
 
 const std::vector<TSkippedSetting>& SkippedSettings() {
     static const std::vector<TSkippedSetting> skipped = {
-        {"Acq:FileName", "the reply is the full path (folder, name, \"*\" and extension), refused when sent back"},
-        {"Save:Disk:FileName", "the reply is the full path, refused when sent back"},
-        {"Save:Setup:FileName", "the reply is the full path, refused when sent back"},
-        {"Limit:FileName", "the reply is the full path, refused when sent back"},
-        {"Mask:MaskFile", "the reply is the full path, refused when sent back"},
-        {"Mask:FileName", "the reply is the full path, refused when sent back"},
         {"Mask:Std:StdsList", "a report of the standards found, one per line, not a value"},
         {"Mask:Std:MasksList", "a report of the masks of the standard, one per line, not a value"},
     };

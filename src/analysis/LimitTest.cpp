@@ -196,6 +196,8 @@ void OnActionChanged(TAnalysisTier& st, TAppleHandler* changed) {
 std::string OnFileName(TAnalysisTier& st, const std::string& arg, bool query) {
     TLimitTestState& l = L(st);
     if (query) return (st.Env().IsHeaderOn() ? " " : "") + LimitFileNameAnswer(st);
+    const std::string ext = WaveformFileExtByType(FileFormat(st));
+    const std::string answered = WithoutExt(LimitFileNameAnswer(st), ext);
     l.FileCounter = 0;
     if (TrimBlanks(UnquotedArgument(arg)).empty()) {
         if (l.BaseName.empty()) l.BaseName = Folder(st) + "Noname";
@@ -203,8 +205,7 @@ std::string OnFileName(TAnalysisTier& st, const std::string& arg, bool query) {
     }
     // A remote client names a file inside the program's data folders only.
     std::string name, folder, error;
-    if (!ResolveRemoteFileName(st, LimitTestFilesFolder, arg, WaveformFileExtByType(FileFormat(st)), name, folder,
-                               error))
+    if (!ResolveRemoteFileName(st, LimitTestFilesFolder, arg, ext, name, folder, error, answered))
         throw std::runtime_error(error);
     st.Core.Folders[LimitTestFilesFolder] = folder;
     l.BaseName = name;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,8 +66,108 @@ std::string OneLineValue(const std::string& value) {
 
 bool ParseIniInteger(const std::string& text, int& out) { return TryStrToInt32(TrimBlanks(text), out); }
 
-[[noreturn]] void ThrowWriteError(const std::string& path, int err) {
-    throw std::runtime_error("Cannot write the ini file \"" + path + "\": " + std::strerror(err));
+[[noreturn]] void ThrowWriteError(std::string_view what, const std::string& path, const std::string& why) {
+    throw std::runtime_error("Cannot write the " + std::string(what) + " \"" + path + "\": " + why);
+}
+[[noreturn]] void ThrowWriteError(std::string_view what, const std::string& path, int err) {
+    ThrowWriteError(what, path, std::string(std::strerror(err)));
+}
+
+// An open folder, closed with the scope.
+class TOpenFolder {
+public:
+    explicit TOpenFolder(int fd) : FFd(fd) {}
+    ~TOpenFolder() {
+        if (FFd >= 0) ::close(FFd);
+    }
+    TOpenFolder(const TOpenFolder&) = delete;
+    TOpenFolder& operator=(const TOpenFolder&) = delete;
+    int Fd() const { return FFd; }
+    void Reset(int fd) {
+        if (FFd >= 0) ::close(FFd);
+        FFd = fd;
+    }
+
+private:
+    int FFd;
+};
+
+// Creates ".<name>.tmp-XXXXXX" in the folder, exclusively, so that it is never a link planted there.
+int CreateTemporaryFileAt(int dirfd, const std::string& name, std::string& tmpName) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(6, ' ');
+        for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+        tmpName = "." + name + ".tmp-" + suffix;
+        const int fd = ::openat(dirfd, tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Replaces the entry of the open folder with the bytes through a temporary file renamed over it: a
+// reader finds the old file or the new one, never half of one. A link in the entry's place is refused.
+void ReplaceFileAt(int dirfd, const std::string& name, std::string_view text, std::string_view what,
+                   const std::string& path) {
+    struct stat st {};
+    const bool exists = ::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(st.st_mode)) ThrowWriteError(what, path, "it is a link, and no file is written through one");
+    // The rename would get round the file's own protection, and would throw away a file we could not read.
+    if (exists && ::faccessat(dirfd, name.c_str(), R_OK | W_OK, 0) != 0) ThrowWriteError(what, path, errno);
+    if (exists && !S_ISREG(st.st_mode)) ThrowWriteError(what, path, EISDIR);
+
+    std::string tmpName;
+    const int fd = CreateTemporaryFileAt(dirfd, name, tmpName);
+    if (fd < 0) ThrowWriteError(what, path, errno);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlinkat(dirfd, tmpName.c_str(), 0);
+        ThrowWriteError(what, path, err);
+    };
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) fail(errno);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlinkat(dirfd, tmpName.c_str(), 0);
+        ThrowWriteError(what, path, err);
+    }
+    if (::renameat(dirfd, tmpName.c_str(), dirfd, name.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(dirfd, tmpName.c_str(), 0);
+        ThrowWriteError(what, path, err);
+    }
+    ::fsync(dirfd);
+}
+
+// The real path of an open folder.
+std::string RealPathOfFolder(int fd) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec ? std::string() : p.string();
+}
+
+bool InsideFolder(const std::string& path, const std::string& folder) {
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              (folder.back() == '/' || path[folder.size()] == '/'));
 }
 
 }  // namespace
@@ -224,7 +325,7 @@ TIniContent LoadIniContent(const std::string& path) {
 
 void SaveIniContent(const std::string& path, const TIniContent& content) { WriteFileAtomically(path, content.Text()); }
 
-void WriteFileAtomically(const std::string& path, std::string_view text) {
+void WriteFileAtomically(const std::string& path, std::string_view text, std::string_view what) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target(path);
@@ -233,56 +334,49 @@ void WriteFileAtomically(const std::string& path, std::string_view text) {
         const fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) target = resolved;
     }
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    // The rename would get round the file's own protection, and would throw away a file we could not read.
-    if (exists && ::access(target.c_str(), R_OK | W_OK) != 0) ThrowWriteError(path, errno);
-    if (exists && !S_ISREG(st.st_mode)) ThrowWriteError(path, EISDIR);
-
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) ThrowWriteError(path, errno);
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        ThrowWriteError(path, err);
-    };
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    const TOpenFolder folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Fd() < 0) ThrowWriteError(what, path, errno);
+    ReplaceFileAt(folder.Fd(), target.filename().string(), text, what, path);
+}
+
+void WriteFileInsideFolder(const std::string& root, const std::string& path, std::string_view text,
+                           std::string_view what) {
+    namespace fs = std::filesystem;
+    if (root.empty() || path.compare(0, root.size(), root) != 0)
+        ThrowWriteError(what, path, "it lies outside the folder " + root);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    const fs::path rootReal = fs::canonical(root, ec);
+    if (ec) ThrowWriteError(what, path, ec.value());
+    std::vector<std::string> parts;
+    for (size_t b = root.size(); b <= path.size();) {
+        const size_t e = std::min(path.find('/', b), path.size());
+        if (e > b) parts.push_back(path.substr(b, e - b));
+        b = e + 1;
     }
-    if (::fchmod(fd, mode) != 0) fail(errno);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<size_t>(w);
+    if (parts.empty() || path.back() == '/') ThrowWriteError(what, path, "it names no file");
+    for (const std::string& p : parts)
+        if (p == "." || p == "..") ThrowWriteError(what, path, "\"" + p + "\" is not accepted in its path");
+    TOpenFolder folder(::open(rootReal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Fd() < 0) ThrowWriteError(what, path, errno);
+    std::string walked = root;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        walked += part + "/";
+        if (::mkdirat(folder.Fd(), part.c_str(), 0777) != 0 && errno != EEXIST) ThrowWriteError(what, path, errno);
+        // A link to a folder is followed only while it stays inside the root: where it really leads is read
+        // from the folder it opened, so that it cannot change between the check and the write.
+        const int next = ::openat(folder.Fd(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) ThrowWriteError(what, path, errno);
+        folder.Reset(next);
+        const std::string real = RealPathOfFolder(next);
+        if (real.empty() || !InsideFolder(real, rootReal.string()))
+            ThrowWriteError(what, path, "its folder " + walked + " leads outside " + root +
+                                            (real.empty() ? std::string() : " (to " + real + ")"));
     }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        ThrowWriteError(path, err);
-    }
-    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        ThrowWriteError(path, err);
-    }
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    ReplaceFileAt(folder.Fd(), parts.back(), text, what, path);
 }
 
 std::string TCustomIniFile_Dot::ReadString(const std::string& Section, const std::string& Ident,

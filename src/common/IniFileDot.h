@@ -54,8 +54,14 @@ TIniContent LoadIniContent(const std::string& path);
 // Replaces the file atomically; throws std::runtime_error naming the path on failure.
 void SaveIniContent(const std::string& path, const TIniContent& content);
 // Replaces a file with the bytes given, atomically, as SaveIniContent does (for ini files in other
-// encodings); throws std::runtime_error naming the path on failure.
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// encodings, and other files); throws std::runtime_error naming what was written ("ini file") and the
+// path on failure. A link at the path is followed: the file it points at is replaced.
+void WriteFileAtomically(const std::string& path, std::string_view bytes, std::string_view what = "ini file");
+// The same for a file that must stay inside the folder root (the path starts with root): missing folders
+// are made, a folder link is followed only while it leads to a folder inside root (root itself may be a
+// link), and a link in the file's own place is refused, never followed or replaced.
+void WriteFileInsideFolder(const std::string& root, const std::string& path, std::string_view bytes,
+                           std::string_view what);
 
 // The operations both ini-file classes share.
 class TCustomIniFile_Dot {

@@ -49,10 +49,13 @@ std::string ExtOf(const std::string& path) {
     return p == std::string::npos ? std::string() : n.substr(p);
 }
 
-void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+void WriteFileReplacing(const TCoreTier& st, const std::string& path, const std::string& bytes,
+                        const std::string& what) {
+    const std::string& root = st.Core.Folders.Root;
+    if (!root.empty() && path.rfind(root, 0) == 0) return WriteFileInsideFolder(root, path, bytes, what);
     std::error_code ec;
     if (const fs::path parent = fs::path(path).parent_path(); !parent.empty()) fs::create_directories(parent, ec);
-    WriteFileAtomically(path, bytes);
+    WriteFileAtomically(path, bytes, what);
 }
 
 std::string UnquotedArgument(const std::string& arg) { return TrimBlanks(UnquoteArgument(TrimBlanks(arg))); }
@@ -148,13 +151,14 @@ std::vector<std::string> CurrentSetupLines(TCoreTier& st) {
     return sl;
 }
 
-bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors) {
+bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors, std::string* why) {
     std::string text = std::string(kSetupSignature) + "\r\n";
     for (const std::string& l : CurrentSetupLines(st)) text += l + "\r\n";
     try {
-        WriteFileReplacing(fileName, text);
+        WriteFileReplacing(st, fileName, text, "setup file");
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (why) *why = e.what();
         if (showErrors) Message(st, FormatTextWithString(T(st, "File___NotSaved"), fileName));
         return false;
     }
@@ -291,17 +295,20 @@ namespace {
 void RemoteSetupFileAction(TCoreTier& st, bool save) {
     const std::string& f = SR(st).SetupFileName;
     if (f.empty()) throw std::runtime_error("no setup file named (Save:Setup:FileName)");
-    if (!(save ? SaveSetupFile(st, f, false) : LoadSetupFile(st, f, false)))
-        throw std::runtime_error((save ? "cannot write the setup file " : "cannot recall the setup file ") + f);
+    std::string why;
+    if (save && !SaveSetupFile(st, f, false, &why)) throw std::runtime_error(why);
+    if (!save && !LoadSetupFile(st, f, false)) throw std::runtime_error("cannot recall the setup file " + f);
 }
 
 }  // namespace
 
 bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::string& argument,
-                           const std::string& ext, std::string& name, std::string& folder, std::string& error) {
+                           const std::string& ext, std::string& name, std::string& folder, std::string& error,
+                           const std::string& current) {
     std::string t = UnquotedArgument(argument);
     for (char& c : t)
         if (c == '\\') c = '/';
+    auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; };
     auto code = [](char c) {
         char buf[8];
         std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
@@ -310,31 +317,46 @@ bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::s
     auto refuse = [&](const std::string& why) {
         // Shown escaped: a CR or LF in the reply would end it early.
         std::string shown;
-        for (const char c : argument) shown += static_cast<unsigned char>(c) < 0x20 ? code(c) : std::string(1, c);
+        for (const char c : argument) shown += isControl(c) ? code(c) : std::string(1, c);
         error = "refused file name \"" + shown + "\": " + why;
         return false;
     };
-    // A control character (NUL, TAB, CR, LF, ...) in a name makes files that no listing shows plainly.
+    // A control character (NUL, TAB, CR, LF, DEL, ...) in a name makes files that no listing shows plainly.
     for (const char c : argument)
-        if (static_cast<unsigned char>(c) < 0x20) return refuse("it holds the control character " + code(c));
-    if (!t.empty() && t[0] == '/') return refuse("absolute paths are not accepted; give a name inside the program's folders");
+        if (isControl(c)) return refuse("it holds the control character " + code(c));
     if (t.size() >= 2 && t[1] == ':') return refuse("drive paths are not accepted; give a name inside the program's folders");
     for (size_t b = 0; b <= t.size();) {
         const size_t e = std::min(t.find('/', b), t.size());
         if (t.compare(b, e - b, "..") == 0) return refuse("\"..\" is not accepted");
+        if (t.compare(b, e - b, ".") == 0) return refuse("\".\" is not accepted");
         b = e + 1;
     }
-    t = WithoutExt(t, ext);
-    const TUserDataFolders defaults = MakeUserDataFolders(st.Core.Folders.Root, "/");
+    // One spelling per file ("a//b" is "a/b"), so that the query's reply reads as the name was set.
+    t = WithoutExt(fs::path(t).lexically_normal().string(), ext);
+    const std::string& root = st.Core.Folders.Root;
+    const TUserDataFolders defaults = MakeUserDataFolders(root, "/");
     const std::string& own = defaults[slot];
-    const std::string& current = st.Core.Folders[slot];
-    const size_t slash = t.rfind('/');
-    if (slash != std::string::npos) {
+    const std::string& last = st.Core.Folders[slot];
+    // The folder last chosen, while it lies among the program's folders.
+    const bool lastInside = last.rfind(root, 0) == 0;
+    if (!t.empty() && t[0] == '/') {
+        if (!current.empty() && t == current) {
+            // The reply of the name's query, sent back: the same file, wherever a dialog chose it.
+            folder = last;
+            name = t;
+            return true;
+        }
+        // What a relative name reaches: the slot's own folders, and the folder last chosen.
+        if (t.rfind(own, 0) != 0 && !(lastInside && t.rfind(last, 0) == 0))
+            return refuse("an absolute path is accepted only inside " + own +
+                          (lastInside && last != own ? " or " + last : std::string()));
+        folder = FolderOf(t);
+        name = t;
+    } else if (const size_t slash = t.rfind('/'); slash != std::string::npos) {
         folder = own + t.substr(0, slash + 1);
         name = folder + t.substr(slash + 1);
     } else {
-        // The folder last chosen, while it lies among the program's folders.
-        folder = current.rfind(st.Core.Folders.Root, 0) == 0 ? current : own;
+        folder = lastInside ? last : own;
         name = folder + t;
     }
     if (NamePart(name).empty()) return refuse("no file name");
@@ -363,9 +385,15 @@ void RegisterSetupFileCommands(TCoreTier& st) {
     root.AddSideMenuCommand("Save:Setup:SvAsDefault", [p](TAppleHandler*) { SaveSetupOfKind(*p, 0, true); });
     root.AddGpibStringHandler("Save:Setup:FileName", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
         TSaveRecallState& r = SR(*p);
-        if (q) return " " + r.SetupFileName;
+        const std::string noname = p->Core.Folders[SetupFilesFolder] + "Noname.set";
+        if (q) return " " + (r.SetupFileName.empty() ? noname : r.SetupFileName);
+        if (UnquotedArgument(arg).empty()) {
+            if (r.SetupFileName.empty()) r.SetupFileName = noname;
+            return std::string();
+        }
         std::string name, folder, error;
-        if (!ResolveRemoteFileName(*p, SetupFilesFolder, arg, ".set", name, folder, error))
+        if (!ResolveRemoteFileName(*p, SetupFilesFolder, arg, ".set", name, folder, error,
+                                   WithoutExt(r.SetupFileName, ".set")))
             throw std::runtime_error(error);
         p->Core.Folders[SetupFilesFolder] = folder;
         r.SetupFileName = name + ".set";

@@ -60,8 +60,9 @@ struct TSaveRecallHooks {
     std::function<void()> CloseDatabase;
     // Starts a new database with that file that collects acquisitions of the source; shows its hint.
     std::function<void(const std::string& file, int source)> StartDatabase;
-    // Starts a database with that file, loads and draws it, and closes it when it is collecting.
-    std::function<bool(const std::string& file)> LoadDatabase;
+    // Starts a database with that file, loads and draws it, and closes it when it is collecting. A
+    // refused file gives the damaged-file message, or with why given, its reason there instead.
+    std::function<bool(const std::string& file, std::string* why)> LoadDatabase;
     std::function<void(bool visible)> DatabaseVisibilityChanged;
 
     std::function<void(int source)> ApplyAutoScreenFormat;   // screens rearranged for a source
@@ -129,7 +130,8 @@ std::string GetSetupSignature();
 bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines);
 // The setup lines of the settings as they are now.
 std::vector<std::string> CurrentSetupLines(TCoreTier& st);
-bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors);
+// why: the reason of a failure.
+bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors, std::string* why = nullptr);
 // Applies a setup file. A line that can't be applied is reported (with showErrors as a message, always
 // on stderr and in LastSetupFaults) and skipped; the others are applied.
 bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors);
@@ -152,8 +154,12 @@ std::string FolderOf(const std::string& path);
 std::string NamePart(const std::string& path);
 // The extension of a path (with its dot), or empty.
 std::string ExtOf(const std::string& path);
-// Writes the bytes, replacing an old file; the folder is made when missing.
-void WriteFileReplacing(const std::string& path, const std::string& bytes);
+// Writes the bytes, replacing an old file; the folder is made when missing. A file inside the data
+// folders stays inside them: no link is followed out of them, and none in the file's own place (a name
+// chosen in a dialog outside them is written as chosen). Throws naming what (the "waveform file", ...)
+// and the path.
+void WriteFileReplacing(const TCoreTier& st, const std::string& path, const std::string& bytes,
+                        const std::string& what);
 // A command's text argument without the blanks and quotes around it.
 std::string UnquotedArgument(const std::string& arg);
 // The save or load hint, replacing the previous one.
@@ -167,11 +173,14 @@ bool ExecuteOpenFileDialog(TCoreTier& st, const std::string& title, const std::s
 // "Save:Setup:": recall, the factory, default and last setups, save as default, the file name and save.
 void RegisterSetupFileCommands(TCoreTier& st);
 
-// A file name from a remote client, for the folder of a slot: relative names only (no "..", no root,
-// no drive), resolved below the slot's own folder under the data root. The extension is removed when
-// the name ends with it. False with a clear error when the name is refused.
+// A file name from a remote client, for the folder of a slot: a relative name (no "..", no drive)
+// resolved below the slot's own folder, a bare name in the folder last chosen while that lies in the data
+// folders, or an absolute path to one of those places. current (without extension): the name selected
+// now, which is accepted back as it stands (a query's reply, even for a file a dialog chose elsewhere).
+// The extension is removed when the name ends with it. False with a clear error when the name is refused.
 bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::string& argument,
-                           const std::string& ext, std::string& name, std::string& folder, std::string& error);
+                           const std::string& ext, std::string& name, std::string& folder, std::string& error,
+                           const std::string& current = {});
 
 // --- Window placement ---
 struct TWindowPlacement {

@@ -126,9 +126,13 @@ void OnActionChanged(TInstrumentTier& st, TAppleHandler* changed) {
 }
 
 std::string OnFileName(TInstrumentTier& st, const std::string& arg, bool query) {
-    if (query) return Reply(st, AcqFileNameBase(st) + "*" + AcqFileExtension(st));
+    const std::string ext = AcqFileExtension(st);
+    if (query) return Reply(st, AcqFileNameBase(st) + "*" + ext);
+    // The "*" of the reply stands for the numbers the saves append; sent back, it names the same base.
+    std::string base = UnquotedArgument(arg);
+    if (EndsWithNoCase(base, "*" + ext)) base.erase(base.size() - ext.size() - 1, 1);
     std::string name, folder, error;
-    if (!ResolveRemoteFileName(st, WaveformFilesFolder, arg, AcqFileExtension(st), name, folder, error))
+    if (!ResolveRemoteFileName(st, WaveformFilesFolder, base, ext, name, folder, error, AcqFileNameBase(st)))
         throw std::runtime_error(error);
     st.Core.Folders[WaveformFilesFolder] = folder;
     H(st).FileNameBase = name;

@@ -444,7 +444,6 @@ void SaveFailedWaveform(TIntegrityTier& st) {
     while (fs::exists(FailedBaseName(st) + CounterSuffix(s.FailedFileCounter) + kFailedExt[type], ec)) ++s.FailedFileCounter;
     const std::string name = FailedBaseName(st) + CounterSuffix(s.FailedFileCounter);
     ++s.FailedFileCounter;
-    fs::create_directories(fs::path(name).parent_path(), ec);
     SaveWaveformToFile(st, source, name, type);
 }
 
@@ -853,9 +852,7 @@ bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname) {
     SettingNumber(&st.Env(), "Ch" + std::to_string(ch) + ":Scale", vdiv);
     SettingNumber(&st.Env(), "Ch" + std::to_string(ch) + ":Offset", off);
     try {
-        std::error_code ec;
-        fs::create_directories(fs::path(fname).parent_path(), ec);
-        WriteFileReplacing(fname, UserMaskFileText(s.Current, GetTimeScaleValue(st), vdiv, off));
+        WriteFileReplacing(st, fname, UserMaskFileText(s.Current, GetTimeScaleValue(st), vdiv, off), "user mask");
     } catch (const std::exception&) {
         Message(st, T(st, "DontCreateFile") + fname);
         return false;
@@ -1012,7 +1009,9 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         TMaskState& m = MS(*p);
         if (q) return " " + UserMaskPath(*p);
         std::string name, folder, error;
-        if (!ResolveRemoteFileName(*p, UserMasksFolder, arg, ".zcm", name, folder, error)) throw std::runtime_error(error);
+        if (!ResolveRemoteFileName(*p, UserMasksFolder, arg, ".zcm", name, folder, error,
+                                   WithoutExt(UserMaskPath(*p), ".zcm")))
+            throw std::runtime_error(error);
         p->Core.Folders[UserMasksFolder] = folder;
         m.UserMaskFileName = name;
         return std::string();
@@ -1092,7 +1091,8 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         const int type = std::clamp(Val(m.H.FileFormat, 0), 0, 2);
         if (q) return " " + FailedBaseName(*p) + CounterSuffix(m.FailedFileCounter) + kFailedExt[type];
         std::string name, folder, error;
-        if (!ResolveRemoteFileName(*p, MaskTestFilesFolder, arg, kFailedExt[type], name, folder, error))
+        if (!ResolveRemoteFileName(*p, MaskTestFilesFolder, arg, kFailedExt[type], name, folder, error,
+                                   FailedBaseName(*p) + CounterSuffix(m.FailedFileCounter)))
             throw std::runtime_error(error);
         p->Core.Folders[MaskTestFilesFolder] = folder;
         m.FailedFileName = name;

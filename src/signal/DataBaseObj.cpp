@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace zs {
@@ -151,22 +152,14 @@ bool TDataBaseObj::WriteToStream(std::ostream& f, std::string* error) const {
     return true;
 }
 
-bool TDataBaseObj::WriteToFile(std::string* error) const {
+bool TDataBaseObj::WriteToBytes(std::string& bytes, std::string* error) const {
     if (KolPointsAbs() != PointCount()) {
         if (error) *error = "the database holds no collection to write";
         return false;
     }
-    std::ofstream f(FFileName, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        if (error) *error = "the file could not be created";
-        return false;
-    }
+    std::ostringstream f;
     if (!WriteToStream(f, error)) return false;
-    f.close();
-    if (!f) {
-        if (error) *error = "the file could not be closed";
-        return false;
-    }
+    bytes = std::move(f).str();
     return true;
 }
 

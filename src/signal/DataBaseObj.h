@@ -74,10 +74,10 @@ public:
     // Counts the present points of one waveform and the waveform itself.
     void AddWaveform(const TSignalObj& source, bool realTime);
 
-    // The file forms. Write: false with a message when the file cannot be created or written. Read:
-    // everything is checked (point count 20..4000, the source byte, the factor, the exact file size)
-    // before anything is allocated; a refused file leaves the object as it was.
-    bool WriteToFile(std::string* error) const;
+    // The file forms. Write: the bytes of the file, false with the reason when there is no collection.
+    // Read: everything is checked (point count 20..4000, the source byte, the factor, the exact file
+    // size) before anything is allocated; a refused file leaves the object as it was.
+    bool WriteToBytes(std::string& bytes, std::string* error) const;
     bool ReadFromFile(std::string* error);
     bool WriteToStream(std::ostream& f, std::string* error) const;
     bool ReadFromStream(std::istream& f, uint64_t size, std::string* error);

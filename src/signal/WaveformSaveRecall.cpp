@@ -55,17 +55,17 @@ bool SaveSignalFile(TSignalTier& st, int source, const std::string& path, bool h
     }
     std::ostringstream out;
     std::string error;
-    bool ok = store(out, &error);
-    if (ok) {
+    if (store(out, &error)) {
         try {
-            WriteFileReplacing(path, out.str());
+            WriteFileReplacing(st, path, out.str(), "waveform file");
         } catch (const std::exception& e) {
-            ok = false;
-            error = e.what();
+            error = e.what();  // "Cannot write the waveform file ...: why"
         }
+    } else {
+        error = cannot + (error.empty() ? "the signal could not be stored" : error);
     }
-    if (!ok) {
-        Fail(st, why, T(st, "WriteFileError") + path + "\"", cannot + (error.empty() ? "the write failed" : error));
+    if (!error.empty()) {
+        Fail(st, why, T(st, "WriteFileError") + path + "\"", error);
         return false;
     }
     if (hint) ShowSaveLoadHint(st, st.Signal.YT(source).SignalFullName() + T(st, "SavedInFile") + path);
@@ -268,6 +268,25 @@ void RemoteSaveWaveform(TSignalTier& st) {
     if (!SaveWaveformUnderCurrentName(st, ValueOr(SR(st).DiskSource, 0), &why)) throw std::runtime_error(why);
 }
 
+// A remote client's database is the one it named with Save:Disk:FileName (in the Database folder unless it
+// named another folder), whatever the dialogs chose last.
+std::string RemoteDatabaseFile(TSignalTier& st) {
+    if (SR(st).DialogBusy) throw std::runtime_error("a file dialog is open on the program");
+    if (SR(st).DiskDatabaseName.empty())
+        throw std::runtime_error("no database file named (Save:Disk:FileType Db, then Save:Disk:FileName)");
+    return SR(st).DiskDatabaseName + ".wdb";
+}
+
+void RemoteLoadDatabase(TSignalTier& st) {
+    TSaveRecallState& s = SR(st);
+    const std::string file = RemoteDatabaseFile(st);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw std::runtime_error("no database file " + file);
+    if (s.DBClear) s.DBClear->ExecCommandFromProgram();
+    std::string why;
+    if (s.Hooks.LoadDatabase && !s.Hooks.LoadDatabase(file, &why)) throw std::runtime_error(why);
+}
+
 void RemoteLoadWaveform(TSignalTier& st) {
     CheckRemoteWaveformName(st);
     TSaveRecallState& s = SR(st);
@@ -315,10 +334,23 @@ void LoadWaveformWithDialog(TSignalTier& st) {
     LoadWaveformIntoSelectedMemory(st, path, nullptr);
 }
 
+namespace {
+
+void StartDatabaseInto(TSignalTier& st, const std::string& file, int source) {
+    TSaveRecallState& s = SR(st);
+    if (s.DataBase) s.DataBase->UpdateUndo(false);
+    if (s.DBVisible) s.DBVisible->ChangeValueFromProgram(false);
+    CallHook(s.Hooks.CloseDatabase);
+    CallHook(s.Hooks.StartDatabase, file, source);
+}
+
+}  // namespace
+
 void SaveDatabaseAsWithDialog(TSignalTier& st, int explicitSource) {
     TSaveRecallState& s = SR(st);
     if (s.DialogBusy) return;
-    const bool skip = s.SkipSaveDialog && explicitSource < 0;
+    // Without a name the dialog asks for one: an empty name would be a file ".wdb" in the working folder.
+    const bool skip = s.SkipSaveDialog && explicitSource < 0 && !s.DatabaseFileName.empty();
     s.SkipSaveDialog = false;
     if (!skip) {
         int index = 0;
@@ -326,11 +358,7 @@ void SaveDatabaseAsWithDialog(TSignalTier& st, int explicitSource) {
                                    st.Core.Folders[DatabaseFilesFolder]))
             return;
     }
-    if (s.DataBase) s.DataBase->UpdateUndo(false);
-    if (s.DBVisible) s.DBVisible->ChangeValueFromProgram(false);
-    CallHook(s.Hooks.CloseDatabase);
-    const int source = explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0);
-    CallHook(s.Hooks.StartDatabase, s.DatabaseFileName + ".wdb", source);
+    StartDatabaseInto(st, s.DatabaseFileName + ".wdb", explicitSource >= 0 ? explicitSource : ValueOr(s.DiskSource, 0));
 }
 
 void LoadDatabaseWithDialog(TSignalTier& st) {
@@ -347,7 +375,7 @@ void LoadDatabaseWithDialog(TSignalTier& st) {
         s.DatabaseFileName = WithoutExt(name, ExtOf(name));
     }
     if (s.DBClear) s.DBClear->ExecCommandFromProgram();
-    CallHook(s.Hooks.LoadDatabase, s.DatabaseFileName + ".wdb");
+    CallHook(s.Hooks.LoadDatabase, s.DatabaseFileName + ".wdb", nullptr);
 }
 
 void RequestStoreSourceInMemory(TSignalTier& st, int source, int zone) {
@@ -461,6 +489,7 @@ void RegisterSaveCommands(TSignalTier& st) {
             TSaveRecallState& r = SR(*p);
             r.SelectedMemory = n - 1;
             if (FileTypeIsDb(*p)) {
+                if (FromRemote(h)) return RemoteLoadDatabase(*p);
                 LoadDatabaseWithDialog(*p);
             } else if (FromRemote(h)) {
                 RemoteLoadWaveform(*p);
@@ -484,25 +513,30 @@ void RegisterSaveCommands(TSignalTier& st) {
         TSaveRecallState& r = SR(*p);
         const bool db = FileTypeIsDb(*p);
         const std::string ext = DiskFileExt(*p);
-        if (!q) {
-            r.AutoNameCounter = 0;
-            std::string name, folder, error;
-            if (!ResolveRemoteFileName(*p, db ? DatabaseFolder : WaveformFilesFolder, arg, ext, name, folder, error))
-                throw std::runtime_error(error);
-            p->Core.Folders[db ? DatabaseFolder : WaveformFilesFolder] = folder;
-            (db ? r.DiskDatabaseName : r.WaveformFileName) = name;
-            return std::string();
-        }
-        // The tree puts the path in front while "Header" is on; the blank parts it from the name.
-        const std::string blank = p->Env().IsHeaderOn() ? " " : "";
-        if (db) return blank + r.DiskDatabaseName + ".wdb";
-        std::string name = blank + r.WaveformFileName;
-        if (r.AutoNameCounter > 0) {
+        const TUserDataSlot slot = db ? DatabaseFolder : WaveformFilesFolder;
+        std::string& current = db ? r.DiskDatabaseName : r.WaveformFileName;
+        const std::string noname = p->Core.Folders[slot] + "Noname";
+        // The answer: the name an empty argument would set while none is set, and the number of the last
+        // file of the Auto mode.
+        std::string answer = current.empty() ? noname : current;
+        if (!db && r.AutoNameCounter > 0) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "_%.5d", r.AutoNameCounter);
-            name += buf;
+            answer += buf;
         }
-        return name + ext;
+        // The tree puts the path in front while "Header" is on; the blank parts it from the name.
+        if (q) return (p->Env().IsHeaderOn() ? " " : "") + answer + ext;
+        std::string name, folder, error;
+        if (UnquotedArgument(arg).empty()) {
+            r.AutoNameCounter = 0;
+            if (current.empty()) current = noname;
+            return std::string();
+        }
+        if (!ResolveRemoteFileName(*p, slot, arg, ext, name, folder, error, answer)) throw std::runtime_error(error);
+        r.AutoNameCounter = 0;
+        p->Core.Folders[slot] = folder;
+        current = name;
+        return std::string();
     }, 0);
     s.DiskSource = root.AddSourceListBoxHandler("Save:Disk:Source", {
         .DisabledItems = above7, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
@@ -514,7 +548,12 @@ void RegisterSaveCommands(TSignalTier& st) {
     s.FileFormat = root.AddRadioSwCommand("Save:Disk:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
     root.AddSideMenuCommand("Save:Disk:ExecSave", [p](TAppleHandler* h) {
         TSaveRecallState& r = SR(*p);
-        if (FromRemote(h) && !FileTypeIsDb(*p)) return RemoteSaveWaveform(*p);
+        if (FromRemote(h) && FileTypeIsDb(*p)) {
+            // Started at once, as the waveform save runs at once: the next acquisitions are collected.
+            const std::string file = RemoteDatabaseFile(*p);
+            return StartDatabaseInto(*p, file, ValueOr(r.DiskSource, 0));
+        }
+        if (FromRemote(h)) return RemoteSaveWaveform(*p);
         const bool control = FromControl(h);
         r.SkipSaveDialog = !control;
         if (control || !r.WaveformFileName.empty()) (FileTypeIsDb(*p) ? r.SaveDatabaseRequested : r.SaveWaveformRequested) = true;
@@ -525,7 +564,10 @@ void RegisterSaveCommands(TSignalTier& st) {
         },
         .FineStep = 1, .CoarseStep = 1, .Max = 10000000, .ResultDigits = 12
     });
-    s.LoadDataBase = root.AddSideMenuCommand("Save:Disk:LoadDataBase", [p](TAppleHandler*) { LoadDatabaseWithDialog(*p); });
+    s.LoadDataBase = root.AddSideMenuCommand("Save:Disk:LoadDataBase", [p](TAppleHandler* h) {
+        if (FromRemote(h)) return RemoteLoadDatabase(*p);
+        LoadDatabaseWithDialog(*p);
+    });
     s.DBVisible = root.AddOnOffCommand("Save:Disk:DBVisible", false, nullptr,
                                        [p](TAppleHandler*) { ApplyDatabaseVisibility(*p); });
     s.DBVisible->SetDisabled(true);

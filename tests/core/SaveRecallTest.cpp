@@ -183,7 +183,7 @@ TEST_F(SaveRecallTest, BuiltInSetupNamesCarryTheInstrumentLabelWithoutBlanks) {
 }
 
 TEST_F(SaveRecallTest, RemoteFileNamesStayInsideTheDataFolders) {
-    for (const char* bad : {"/etc/passwd", "../x", "a/../../b", "C:\\data\\x", "..", "sub/..\\..\\x"}) {
+    for (const char* bad : {"/etc/passwd", "../x", "a/../../b", "C:\\data\\x", "..", "sub/..\\..\\x", ".", "sub/./x"}) {
         EXPECT_THROW(exec(std::string("Save:Setup:FileName ") + bad), std::runtime_error) << bad;
         std::string name, folder, error;
         EXPECT_FALSE(ResolveRemoteFileName(state, SetupFilesFolder, bad, ".set", name, folder, error)) << bad;
@@ -209,7 +209,7 @@ TEST_F(SaveRecallTest, RemoteFileNamesStayInsideTheDataFolders) {
 TEST_F(SaveRecallTest, RemoteFileNamesWithControlCharactersAreRefused) {
     const std::string nul("a\0b", 3);
     for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("a\tb"),
-                                   std::string("sub/a\x1F"), std::string("\x01"), nul}) {
+                                   std::string("sub/a\x1F"), std::string("\x01"), std::string("a\x7F" "b"), nul}) {
         std::string name, folder, error;
         for (TUserDataSlot slot : {SetupFilesFolder, WaveformFilesFolder}) {
             EXPECT_FALSE(ResolveRemoteFileName(state, slot, bad, ".set", name, folder, error));
@@ -221,7 +221,7 @@ TEST_F(SaveRecallTest, RemoteFileNamesWithControlCharactersAreRefused) {
     ExecRemoteCommand(state, "Save:Disk:FileName kept");
     const std::string setupName = sr().SetupFileName, waveformName = sr().WaveformFileName;
     for (const char* line : {"Save:Setup:FileName a\rb", "Save:Setup:FileName \"a\tb\"", "Save:Disk:FileName a\tb",
-                             "Save:Disk:FileName \"x\x7F\x02y\""}) {
+                             "Save:Disk:FileName \"x\x7F\x02y\"", "Save:Disk:FileName x\x7Fy"}) {
         SCOPED_TRACE(line);
         const std::string error = remoteError(line);
         EXPECT_NE(error.find("refused file name"), std::string::npos) << error;
@@ -230,6 +230,116 @@ TEST_F(SaveRecallTest, RemoteFileNamesWithControlCharactersAreRefused) {
     EXPECT_EQ(sr().SetupFileName, setupName);  // a refused name changes nothing
     EXPECT_EQ(sr().WaveformFileName, waveformName);
     EXPECT_EQ(state.Core.Folders[SetupFilesFolder], setupFolder);
+}
+
+// Links planted in the data folders: a save from a remote name lands inside them or is refused with its
+// reason, and nothing outside is written, replaced or made.
+TEST_F(SaveRecallTest, SavesFromRemoteNamesFollowNoLinkOutOfTheDataFolders) {
+    const std::string outside = dir.Path() + "/outside/";
+    TempDir::WriteFile(outside + "target.set", "keep");
+    TempDir::WriteFile(outside + "target.wfm", "keep");
+    const std::string waveforms = state.Core.Folders[WaveformFilesFolder];
+    fs::create_directory_symlink(outside, setupPath("out"));
+    fs::create_directory_symlink(outside, waveforms + "out");
+    fs::create_symlink(outside + "target.set", setupPath("x.set"));
+    fs::create_symlink(outside + "target.wfm", waveforms + "w.wfm");
+    fs::create_symlink(outside + "none.set", setupPath("dangling.set"));
+    struct TCase {
+        const char* Name;
+        const char* Save;
+        const char* Why;
+    };
+    const TCase cases[] = {
+        {"Save:Setup:FileName x", "Save:Setup:Save", "is a link"},
+        {"Save:Setup:FileName dangling", "Save:Setup:Save", "is a link"},
+        {"Save:Setup:FileName out/a", "Save:Setup:Save", "leads outside"},
+        {"Save:Setup:FileName out/new/deeper/a", "Save:Setup:Save", "leads outside"},
+        {"Save:Disk:FileName w", "Save:Disk:ExecSave", "is a link"},
+        {"Save:Disk:FileName out/a", "Save:Disk:ExecSave", "leads outside"},
+    };
+    ExecRemoteCommand(state, "Save:Disk:Source Ch1");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExecRemoteCommand(state, c.Name);
+        const std::string error = remoteError(c.Save);
+        EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+    }
+    EXPECT_EQ(TempDir::ReadFile(outside + "target.set"), "keep");
+    EXPECT_EQ(TempDir::ReadFile(outside + "target.wfm"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 2) << "nothing made outside";
+    EXPECT_TRUE(fs::is_symlink(setupPath("x.set")));
+    EXPECT_TRUE(fs::is_symlink(waveforms + "w.wfm"));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(SaveRecallTest, LinksThatStayInsideTheDataFoldersAreFollowed) {
+    // The data folder reached through a link of its own, and a folder link from one of its folders to another.
+    const std::string real = dir.Path() + "/real-data/";
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, dir.Path() + "/linked-data");
+    state.Core.Folders = MakeUserDataFolders(dir.Path() + "/linked-data", dir.Path() + "/prog");
+    CreateUserDataFolders(state.Core.Folders);
+    fs::create_directory_symlink(state.Core.Folders[WaveformFilesFolder],
+                                 state.Core.Folders[SetupFilesFolder] + "inner");
+    ExecRemoteCommand(state, "Save:Setup:FileName inner/a");
+    EXPECT_EQ(remoteError("Save:Setup:Save"), "");
+    EXPECT_EQ(TempDir::ReadFile(real + "Waveforms/Waveform Files/a.set").rfind(kSetupSignature, 0), 0u);
+    ExecRemoteCommand(state, "Save:Disk:FileName new/w;:Save:Disk:Source Ch1");
+    EXPECT_EQ(remoteError("Save:Disk:ExecSave"), "");
+    EXPECT_TRUE(fs::is_regular_file(real + "Waveforms/Waveform Files/new/w.wfm"));
+}
+
+// Each file-name query's reply, sent back, names the same file: before any name is set, after a name,
+// with "Header" on and off, and for a file a dialog chose outside the data folders.
+TEST_F(SaveRecallTest, AFileNameQueryReplySentBackNamesTheSameFile) {
+    const std::string waveforms = state.Core.Folders[WaveformFilesFolder];
+    EXPECT_EQ(exec("Save:Disk:FileName?"), waveforms + "Noname.wfm");
+    EXPECT_EQ(exec("Save:Setup:FileName?"), " " + setupPath("Noname.set"));
+    exec("Save:Disk:FileType Db");
+    EXPECT_EQ(exec("Save:Disk:FileName?"), state.Core.Folders[DatabaseFolder] + "Noname.wdb");
+    const std::string commands[] = {"Acq:FileName", "Save:Setup:FileName", "Save:Disk:FileName",
+                                    "Limit:FileName", "Mask:MaskFile", "Mask:FileName"};
+    for (const char* type : {"Wfm", "Db"}) {
+        exec(std::string("Save:Disk:FileType ") + type);
+        for (const char* name : {"", "sub/r1", "r2"}) {
+            for (const std::string& c : commands) {
+                SCOPED_TRACE(c + " " + name + " " + type);
+                if (*name) ExecRemoteCommand(state, c + " " + name);
+                for (const bool header : {false, true}) {
+                    exec(header ? "Header ON" : "Header OFF");
+                    const std::string reply = exec(c + "?");
+                    EXPECT_EQ(remoteError(header ? reply : c + " " + reply), "");
+                    EXPECT_EQ(exec(c + "?"), reply);
+                }
+                exec("Header OFF");
+                if (*name) {
+                    const std::string now = exec(c + "?");
+                    EXPECT_NE(now.find("/" + std::string(name)), std::string::npos) << now;
+                }
+            }
+        }
+    }
+
+    ExecRemoteCommand(state, "Save:Setup:FileName a//b.set");
+    EXPECT_EQ(exec("Save:Setup:FileName?"), " " + setupPath("a/b.set"));
+
+    // The reply names the file the next save writes.
+    exec("Save:Disk:FileType Wfm;:Save:Disk:Source Ch1");
+    ExecRemoteCommand(state, "Save:Disk:FileName sub/r3");
+    const std::string reply = exec("Save:Disk:FileName?");
+    ExecRemoteCommand(state, "Save:Disk:FileName " + reply);
+    EXPECT_EQ(remoteError("Save:Disk:ExecSave"), "");
+    EXPECT_TRUE(fs::is_regular_file(reply)) << reply;
+
+    // A file chosen in a dialog outside the data folders: its own name goes back, no other outside name does.
+    sr().WaveformFileName = dir.Path() + "/elsewhere/w";
+    EXPECT_EQ(exec("Save:Disk:FileName?"), dir.Path() + "/elsewhere/w.wfm");
+    EXPECT_EQ(remoteError("Save:Disk:FileName " + dir.Path() + "/elsewhere/w.wfm"), "");
+    EXPECT_NE(remoteError("Save:Disk:FileName " + dir.Path() + "/elsewhere/v.wfm").find("refused file name"),
+              std::string::npos);
+    EXPECT_NE(remoteError("Save:Setup:FileName " + state.Core.Folders[OthersFolder] + "x.set").find("refused file name"),
+              std::string::npos);
+    EXPECT_EQ(sr().WaveformFileName, dir.Path() + "/elsewhere/w");
 }
 
 TEST_F(SaveRecallTest, RemoteWaveformSaveAndMemoryLoadAnswerTheirFailures) {
@@ -259,7 +369,8 @@ TEST_F(SaveRecallTest, RemoteWaveformSaveAndMemoryLoadAnswerTheirFailures) {
     TempDir::WriteFile(waveforms + "blocker", "a file, not a folder");
     ExecRemoteCommand(state, "Save:Disk:FileName blocker/w");
     error = remoteError("Save:Disk:ExecSave");
-    EXPECT_NE(error.find("cannot save the waveform file " + waveforms + "blocker/w.wfm"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("Cannot write the waveform file \"" + waveforms + "blocker/w.wfm\": ", 0), 0u) << error;
+    EXPECT_EQ(error.find("ini file"), std::string::npos) << error;
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
 }
 

@@ -200,12 +200,6 @@ struct TRoundTripException {
     const char* why;
 };
 const TRoundTripException kNoRoundTrip[] = {
-    {"Acq:FileName", "the reply names the full path, a set command takes a name inside the program's folders"},
-    {"Save:Disk:FileName", "the reply names the full path, a set command takes a name inside the program's folders"},
-    {"Save:Setup:FileName", "the reply names the full path, a set command takes a name inside the program's folders"},
-    {"Limit:FileName", "the reply names the full path, a set command takes a name inside the program's folders"},
-    {"Mask:MaskFile", "the reply names the full path, a set command takes a name inside the program's folders"},
-    {"Mask:FileName", "the reply names the full path, a set command takes a name inside the program's folders"},
     {"Trig:GetFreq", "a fresh measurement of the trigger frequency each time"},
     {"Trig:Freq:Meas", "a fresh measurement of the trigger frequency each time"},
     {"Wfm:Preamb", "a report, not a value; its header is a colon and the item asked for"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 #include "analysis/AnalysisTier.h"
 #include "common/DialogService.h"
@@ -51,8 +52,16 @@ void FinishCollection(TAnalysisTier& st) {
 
 bool WriteDB(TAnalysisTier& st) {
     TDataBaseObj& db = GetDatabaseObj(st);
-    std::string error;
-    const bool ok = db.WriteToFile(&error);
+    std::string error, bytes;
+    bool ok = db.WriteToBytes(bytes, &error);
+    if (ok) {
+        try {
+            WriteFileReplacing(st, db.FileName(), bytes, "database file");
+        } catch (const std::exception& e) {
+            ok = false;
+            error = e.what();
+        }
+    }
     st.Analysis.Database.LastFileError = ok ? std::string() : error;
     st.Signal.SignalSources.SetEnablity(snDB, ok);
     RefreshZoomScales(st);
@@ -88,7 +97,7 @@ void CloseDatabase(TAnalysisTier& st) {
     CallHook(st.Signal.Hooks.DestroySignalLayer, static_cast<int>(snDB));
 }
 
-bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file) {
+bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file, std::string* why) {
     TDataBaseObj& db = GetDatabaseObj(st);
     db.StartDB();
     db.AssignFileName(file);
@@ -103,7 +112,10 @@ bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file) {
         db.DB_Close();
         st.Signal.SignalSources.SetEnablity(snDB, false);
         RefreshZoomScales(st);
-        st.Env().DialogService().ShowMessage(Text(st, "DatabaseDamaged") + "\n" + file + ": " + error);
+        if (why)
+            *why = "the database file " + file + " is absent or damaged: " + error;
+        else
+            st.Env().DialogService().ShowMessage(Text(st, "DatabaseDamaged") + "\n" + file + ": " + error);
     }
     if (db.Collecting()) db.DB_Close();
     return ok;
@@ -192,7 +204,7 @@ void InstallDatabaseUnit(TAnalysisTier& st) {
     sr.OpenDatabaseFileName = [p] { return GetDatabaseObj(*p).FileName(); };
     sr.CloseDatabase = [p] { CloseDatabase(*p); };
     sr.StartDatabase = [p](const std::string& file, int source) { StartDatabaseCollection(*p, file, source); };
-    sr.LoadDatabase = [p](const std::string& file) { return LoadDatabaseFile(*p, file); };
+    sr.LoadDatabase = [p](const std::string& file, std::string* why) { return LoadDatabaseFile(*p, file, why); };
     sr.DatabaseVisibilityChanged = [p](bool visible) { DatabaseVisibilityChanged(*p, visible); };
     TAcqEngineHooks& e = st.Instrument.Acq.Engine;
     e.AddToDatabase = [p] {

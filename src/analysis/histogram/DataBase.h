@@ -13,8 +13,9 @@ TDataBaseObj& GetDatabaseObj(TAnalysisTier& st);
 
 // Save menu: a new collection into that file of acquisitions of the source (Ch1..F4).
 void StartDatabaseCollection(TAnalysisTier& st, const std::string& file, int source);
-// Save menu: reads and draws the file; false (with the damaged-file message) when it is refused.
-bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file);
+// Save menu: reads and draws the file; false (with the damaged-file message, or with why filled in
+// instead) when it is refused.
+bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file, std::string* why = nullptr);
 void CloseDatabase(TAnalysisTier& st);
 
 // The acquisition pipeline: one waveform of the source, and the stop of a collection (writes the file).

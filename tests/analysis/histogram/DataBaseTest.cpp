@@ -50,8 +50,9 @@ TEST(DataBaseObj, WritesAndReadsItsFile) {
     db.PrepareFromSource(src, false);
     for (int k = 0; k < 3; ++k) db.AddWaveform(src, false);
     db.AssignFileName(dir / "a.wdb");
-    std::string error;
-    ASSERT_TRUE(db.WriteToFile(&error)) << error;
+    std::string error, bytes;
+    ASSERT_TRUE(db.WriteToBytes(bytes, &error)) << error;
+    TempDir::WriteFile(dir / "a.wdb", bytes);
     EXPECT_EQ(std::filesystem::file_size(dir / "a.wdb"), kDbHeaderBytes + 100u * 4096);
 
     TDataBaseObj back(snDB);
@@ -74,9 +75,8 @@ TEST(DataBaseObj, AFullCellStaysFull) {
     TDataBaseObj db(snDB);
     db.PrepareFromSource(src, false);
     db.AddWaveform(src, false);
-    db.AssignFileName(dir / "full.wdb");
-    ASSERT_TRUE(db.WriteToFile(nullptr));
-    std::string bytes = TempDir::ReadFile(dir / "full.wdb");
+    std::string bytes;
+    ASSERT_TRUE(db.WriteToBytes(bytes, nullptr));
     bytes.replace(kDbHeaderBytes + (3 * kDbRows + 576) * 4, 4, "\xFF\xFF\xFF\xFF");
     TempDir::WriteFile(dir / "full.wdb", bytes);
     TDataBaseObj back(snDB);
@@ -95,9 +95,9 @@ TEST(DataBaseObj, RefusedFilesChangeNothing) {
     TDataBaseObj good(snDB);
     good.PrepareFromSource(src, false);
     good.AddWaveform(src, false);
-    good.AssignFileName(dir / "good.wdb");
-    ASSERT_TRUE(good.WriteToFile(nullptr));
-    const std::string bytes = TempDir::ReadFile(dir / "good.wdb");
+    std::string bytes;
+    ASSERT_TRUE(good.WriteToBytes(bytes, nullptr));
+    TempDir::WriteFile(dir / "good.wdb", bytes);
     TempDir::WriteFile(dir / "long.wdb", bytes + '\0');
     TempDir::WriteFile(dir / "short.wdb", bytes.substr(0, bytes.size() - 1));
 
@@ -176,7 +176,8 @@ TEST_F(DataBaseUnit, ABadFileIsRefusedWithTheDamagedMessageAndClosesTheDatabase)
 }
 
 TEST_F(DataBaseUnit, AFailedWriteIsPostedInItsOwnWordsOnce) {
-    StartDatabaseCollection(state, dir / "no/such/folder/w.wdb", Ch1);
+    TempDir::WriteFile(dir / "blocker", "a file where the folder should be");
+    StartDatabaseCollection(state, dir / "blocker/w.wdb", Ch1);
     AddSignalToDB(state);
     StopDatabaseAcq_WriteDB_and_DrawDB(state);
     // Nothing modal inside the acquisition path: the message waits for the main loop.

@@ -1,0 +1,117 @@
+// The waveform database collected by a remote client on the simulated instrument: the file it names is
+// written in the Database folder with every waveform collected and reads back with that count; nothing
+// lands outside the data folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "StartedProgram.h"
+#include "signal/DataBaseObj.h"
+
+namespace zs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the acquisition loop until the collection has stopped (a bound on the ticks, not on the time).
+void AcquireUntilCollected(TProgramState& st) {
+    const TDataBaseObj& db = *st.Signal.DataBaseObj();
+    for (int tick = 0; tick < 200000 && db.Collecting(); ++tick) MainAcquisitionTick(st);
+    ASSERT_FALSE(db.Collecting());
+}
+
+int CountInFile(const std::string& file) {
+    TDataBaseObj back(snDB);
+    back.AssignFileName(file);
+    std::string error;
+    EXPECT_TRUE(back.ReadFromFile(&error)) << file << ": " << error;
+    return back.GetSignalsCount();
+}
+
+// Every ".wdb" file below a folder.
+std::vector<std::string> DatabaseFilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        if (e.path().extension() == ".wdb") files.push_back(e.path().string());
+    return files;
+}
+
+TEST(RemoteDatabaseTest, ACollectionNamedRemotelyIsWrittenInTheDatabaseFolderAndReadsBack) {
+    const bool strayBefore = fs::exists(".wdb");
+    WithStartedProgram([](TProgramState& st) {
+        const std::string folder = MakeUserDataFolders(st.Core.Folders.Root, "/")[DatabaseFolder];
+        Remote(st, "Header OFF");
+        Remote(st, "Save:Disk:FileType Db;:Save:Disk:Source Ch1;:Save:Disk:RunUntil 4;:Save:Disk:FileName audit5db");
+        EXPECT_EQ(Remote(st, "Save:Disk:FileName?"), folder + "audit5db.wdb");
+        EXPECT_EQ(RemoteReply(st, "Save:Disk:ExecSave"), "");
+        ASSERT_TRUE(st.Signal.DataBaseObj()->Collecting());
+        Remote(st, "*RunControl Run");
+        AcquireUntilCollected(st);
+        Remote(st, "*RunControl Stop");
+        EXPECT_EQ(CountInFile(folder + "audit5db.wdb"), 4);
+
+        // Single acquisitions: each ends the acquiring, and with it the collection, which is written.
+        Remote(st, "Save:Disk:FileName single");
+        EXPECT_EQ(RemoteReply(st, "Save:Disk:ExecSave"), "");
+        Remote(st, "*RunControl Single");
+        AcquireUntilCollected(st);
+        EXPECT_EQ(CountInFile(folder + "single.wdb"), 1);
+
+        // Read back through the same name.
+        Remote(st, "Save:Disk:FileName audit5db;:Save:Disk:DBClear");
+        EXPECT_FALSE(st.Signal.DataBaseObj()->DB_Open());
+        EXPECT_EQ(RemoteReply(st, "Save:Disk:LoadDataBase"), "");
+        EXPECT_TRUE(st.Signal.DataBaseObj()->DB_Open());
+        EXPECT_EQ(st.Signal.DataBaseObj()->GetSignalsCount(), 4);
+        EXPECT_EQ(Remote(st, "Save:Disk:DBVisible?"), "ON");
+
+        std::vector<std::string> files = DatabaseFilesBelow(st.Core.Folders.Root);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{folder + "audit5db.wdb", folder + "single.wdb"}));
+    });
+    EXPECT_EQ(fs::exists(".wdb"), strayBefore) << "nothing in the working folder";
+}
+
+TEST(RemoteDatabaseTest, RemoteDatabaseCommandsAnswerTheirFailures) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        Remote(st, "Save:Disk:FileType Db");
+        EXPECT_NE(RemoteReply(st, "Save:Disk:ExecSave").find("no database file named"), std::string::npos);
+        EXPECT_FALSE(st.Signal.DataBaseObj()->DB_Open());
+        Remote(st, "Save:Disk:FileName missing");
+        EXPECT_NE(RemoteReply(st, "Save:Disk:LoadDataBase").find("no database file"), std::string::npos);
+        const std::string folder = MakeUserDataFolders(st.Core.Folders.Root, "/")[DatabaseFolder];
+        test::TempDir::WriteFile(folder + "bad.wdb", "not a database");
+        Remote(st, "Save:Disk:FileName bad");
+        const std::string error = RemoteReply(st, "Save:M1:LoadFromDsk");
+        EXPECT_NE(error.find("bad.wdb is absent or damaged"), std::string::npos) << error;
+        EXPECT_FALSE(st.Signal.DataBaseObj()->DB_Open());
+        EXPECT_EQ(test::TempDir::ReadFile(folder + "bad.wdb"), "not a database");
+    });
+}
+
+// A folder link planted in the Database folder that leads out of the data folders: the collection's
+// write is refused and said, and nothing is written outside.
+TEST(RemoteDatabaseTest, ACollectionIsNeverWrittenThroughALinkOutOfTheDataFolders) {
+    test::TempDir outside;
+    WithStartedProgram([&](TProgramState& st) {
+        const std::string folder = MakeUserDataFolders(st.Core.Folders.Root, "/")[DatabaseFolder];
+        fs::create_directory_symlink(outside.Path(), folder + "out");
+        Remote(st, "Header OFF");
+        Remote(st, "Save:Disk:FileType Db;:Save:Disk:Source Ch1;:Save:Disk:RunUntil 2;:Save:Disk:FileName out/x");
+        EXPECT_EQ(RemoteReply(st, "Save:Disk:ExecSave"), "");
+        Remote(st, "*RunControl Run");
+        AcquireUntilCollected(st);
+        Remote(st, "*RunControl Stop");
+        EXPECT_NE(st.Analysis.Database.LastFileError.find("leads outside"), std::string::npos)
+            << st.Analysis.Database.LastFileError;
+        EXPECT_FALSE(st.Signal.SignalSources.GetEnablity(snDB));
+    });
+    EXPECT_TRUE(fs::is_empty(outside.Path()));
+}
+
+}  // namespace
+}  // namespace zs
