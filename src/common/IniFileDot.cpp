@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -244,6 +245,9 @@ void WriteFileAtomically(const std::string& path, std::string_view text) {
     std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) ThrowWriteError(path, errno);
+    // The lock tells the clean-up at a later start (of this or another copy of the program) that the
+    // file is a save in progress, not one a kill left behind.
+    ::flock(fd, LOCK_EX);
     auto fail = [&](int err) {
         ::close(fd);
         ::unlink(tmpl.c_str());
@@ -283,6 +287,16 @@ void WriteFileAtomically(const std::string& path, std::string_view text) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+bool IsAtomicWriteTemporaryName(std::string_view n) {
+    constexpr std::string_view kTmp = ".tmp-";
+    constexpr size_t kRandom = 6;  // mkstemp's XXXXXX
+    if (n.size() < 1 + 1 + kTmp.size() + kRandom || n[0] != '.') return false;
+    if (n.substr(n.size() - kRandom - kTmp.size(), kTmp.size()) != kTmp) return false;
+    for (const char c : n.substr(n.size() - kRandom))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
 }
 
 std::string TCustomIniFile_Dot::ReadString(const std::string& Section, const std::string& Ident,

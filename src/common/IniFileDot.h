@@ -54,8 +54,11 @@ TIniContent LoadIniContent(const std::string& path);
 // Replaces the file atomically; throws std::runtime_error naming the path on failure.
 void SaveIniContent(const std::string& path, const TIniContent& content);
 // Replaces a file with the bytes given, atomically, as SaveIniContent does (for ini files in other
-// encodings); throws std::runtime_error naming the path on failure.
+// encodings); throws std::runtime_error naming the path on failure. The bytes go first into
+// ".<name>.tmp-XXXXXX" beside the file, held under an exclusive flock() until it is renamed.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// A name WriteFileAtomically gives its temporary file: ".", a name, ".tmp-" and six letters or digits.
+bool IsAtomicWriteTemporaryName(std::string_view fileName);
 
 // The operations both ini-file classes share.
 class TCustomIniFile_Dot {
