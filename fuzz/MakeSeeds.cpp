@@ -1,10 +1,12 @@
 // Writes the seed corpus of every fuzz target, each file made by the program's own writers: setup
 // lines and setup files of the running program on "Demo", waveform files of its acquired signals, its
 // ini and language files, the word stream of its simulated instrument, the answers its simulated
-// instrument and its identity give, and a seed per setting for the round trip. Also a dictionary of
-// the command language for the targets that take commands.
+// instrument and its identity give, a seed per setting for the round trip, user masks of its mask
+// writer and access-code files of its code store. Also a dictionary of the command language for the
+// targets that take commands.
 //   make_fuzz_seeds FOLDER      (FOLDER/<target>/ and FOLDER/commands.dict)
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "FuzzSupport.h"
 #include "RoundTrip.h"
+#include "calibration/AccessCodes.h"
 #include "common/IniFileDot.h"
 #include "core/CoreTier.h"
 #include "core/InstrumentIdentity.h"
@@ -25,6 +28,8 @@
 #include "instrument/AcqStep.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/SimInstrument.h"
+#include "integrity/MaskCurrent.h"
+#include "integrity/MaskFiles.h"
 #include "program/ProgramState.h"
 #include "signal/SignalObj.h"
 #include "signal/WaveformSaveRecall.h"
@@ -296,6 +301,59 @@ void RoundTripSeeds(TProgramState& st) {
     }
 }
 
+void MaskSeeds() {
+    int k = 0;
+    auto seed = [&](const TMaskShape& m, double timePerDiv, double voltPerDiv, double offset) {
+        Seed("mask_files", "user-" + std::to_string(k++), UserMaskFileText(m, timePerDiv, voltPerDiv, offset));
+    };
+    // Two polygons drawn by hand, the auto mask of a sine, and the shipped standard masks as the user
+    // saves them.
+    TMaskShape drawn;
+    drawn.FKindOfMask = komUserMask;
+    drawn.StorePolygon(1, 0, {{100, 900, 900, 100}, {200, 200, 600, 600}});
+    drawn.StorePolygon(2, 0, {{2000, 2600, 2300}, {700, 700, 1000}});
+    seed(drawn, 1e-9, 0.1, 0.0);
+    std::vector<int> w(4003);
+    for (size_t c = 0; c < w.size(); ++c) w[c] = static_cast<int>(512 + 300 * std::sin(static_cast<double>(c) / 300));
+    TMaskShape automatic;
+    BuildAutoMask(w, 80, 32, automatic);
+    seed(automatic, 2e-6, 0.25, -0.125);
+    const std::string folder = ProgramResourcesFolder() + "Masks/Standard/";
+    TListOfStandards standards;
+    standards.FillList(folder);
+    for (int n = 0; n < standards.QuantityOfNotEmptyStandards(); ++n) {
+        TListOfMasksInCurrentStandard masks;
+        const std::string dir = standards.GetStdMaskDir(n);
+        masks.FindMaskInDirOrFillListOfMasks(dir, false);
+        for (int i = 0; i < masks.QuantityOfMasks(); ++i) {
+            TMaskShape m;
+            std::string error;
+            if (BuildStandardMask(dir + masks.MaskFile(i), *masks.Record(i), 0, m, error)) seed(m, 5e-10, 0.05, 0.01);
+        }
+    }
+    // The hand-drawn one with its polygons numbered 2 and 5, as an older or a hand-made file names them.
+    TIniContent gaps = TIniContent::Parse(UserMaskFileText(drawn, 1e-9, 0.1, 0.0));
+    for (const auto& [from, to] : {std::pair{"Polygon 2", "Polygon 5"}, std::pair{"Polygon 1", "Polygon 2"}}) {
+        const TIniContent::TSection section = *gaps.FindSection(from);
+        gaps.EraseSection(from);
+        for (const TIniContent::TLine& line : section.Lines)
+            if (line.IsEntry) gaps.SetValue(to, line.Key, line.Value);
+    }
+    gaps.SetValue("COMMON", "List of Polygons", "2, 5");
+    Seed("mask_files", "gaps", gaps.Text());
+}
+
+void AccessCodeSeeds() {
+    const std::string path = fuzz::ScratchFolder() + "access-codes";
+    const char* const codes[] = {"XY7-Q2Z", "Marigold", "Sonata"};
+    std::string error;
+    int k = 0;
+    for (const TAccessCodeKind kind : {ackProbeTest, ackAdjustment, ackPrivileged}) {
+        if (!StoreAccessCode(path, kind, codes[kind], 1, error)) fuzz::Broken("no access code stored: " + error);
+        Seed("access_codes", "codes-" + std::to_string(k++), ReadFile(path));
+    }
+}
+
 }  // namespace
 
 // Formulas of every grammar rule, and a few that do not parse.
@@ -324,6 +382,8 @@ int main(int argc, char** argv) {
     WaveformSeeds(st);
     StreamSeeds(st);
     FormulaSeeds();
+    MaskSeeds();
+    AccessCodeSeeds();
     std::printf("make_fuzz_seeds: %d seeds in %s\n", written, out.c_str());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,9 @@ void ReplaceFileAt(int dirfd, const std::string& name, std::string_view text, st
     std::string tmpName;
     const int fd = CreateTemporaryFileAt(dirfd, name, tmpName);
     if (fd < 0) ThrowWriteError(what, path, errno);
+    // The lock tells the clean-up at a later start (of this or another copy of the program) that the
+    // file is a save in progress, not one a kill left behind.
+    ::flock(fd, LOCK_EX);
     auto fail = [&](int err) {
         ::close(fd);
         ::unlinkat(dirfd, tmpName.c_str(), 0);
@@ -491,6 +495,16 @@ void TIniFile_Dot::ChangeContent(const std::function<void(TIniContent&)>& change
     change(c);
     // Nothing to store: leave the file (or its absence) alone.
     if (c.Text() != before) SaveIniContent(FileName(), c);
+}
+
+bool IsAtomicWriteTemporaryName(std::string_view n) {
+    constexpr std::string_view kTmp = ".tmp-";
+    constexpr size_t kRandom = 6;  // mkstemp's XXXXXX
+    if (n.size() < 1 + 1 + kTmp.size() + kRandom || n[0] != '.') return false;
+    if (n.substr(n.size() - kRandom - kTmp.size(), kTmp.size()) != kTmp) return false;
+    for (const char c : n.substr(n.size() - kRandom))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
 }
 
 }  // namespace zs

@@ -62,6 +62,9 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // link), and a link in the file's own place is refused, never followed or replaced.
 void WriteFileInsideFolder(const std::string& root, const std::string& path, std::string_view bytes,
                            std::string_view what);
+// A name WriteFileAtomically gives its temporary file, held under an exclusive flock() until it is
+// renamed: ".", a name, ".tmp-" and six letters or digits.
+bool IsAtomicWriteTemporaryName(std::string_view fileName);
 
 // The operations both ini-file classes share.
 class TCustomIniFile_Dot {

@@ -1,6 +1,7 @@
 #include "core/MainCommands.h"
 
 #include "core/CoreTier.h"
+#include "core/SaveRecall.h"
 
 namespace zs {
 
@@ -78,12 +79,15 @@ void OnRunStopButtons(TCoreTier& st, TCheckSwApplHandler* h) {
 
 void DefaultSetupAction(TCoreTier& st, TMainCommandAppleHandler* h) {
     const TCoreHooks& hooks = st.Core.Hooks;
+    st.Core.SaveRecall.LastSetupFaults.clear();
     switch (h->LastMenuItem()) {
         case 3: CallHook(hooks.SaveSetupOfKind, 0, OriginOf(h) != wcvFromGPIBA); break;  // SaveAsDef
         case 1: CallHook(hooks.RecallSetup, 1); break;                                   // Factory
         case 2: CallHook(hooks.RecallSetup, 2); break;                                   // PowerOff
         default: CallHook(hooks.RecallSetup, 0); break;                                  // Default
     }
+    // A remote client learns of the lines a recall skipped.
+    if (h->LastMenuItem() != 3 && OriginOf(h) == wcvFromGPIBA) ThrowIfSetupLinesSkipped(st);
 }
 
 void CopyAction(TCoreTier& st, TMainCommandAppleHandler* h) {

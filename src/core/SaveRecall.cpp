@@ -1,5 +1,6 @@
 #include "core/SaveRecall.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -67,19 +68,73 @@ void ShowSaveLoadHint(TCoreTier& st, const std::string& text) {
 
 namespace {
 
-// The replay of setup lines with the bad ones reported and skipped.
+bool IsControlChar(char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7F;
+}
+std::string HexCode(char c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    return buf;
+}
+
+// A setup line as a message shows it: control characters as \xNN (a NUL would end the text, a line
+// break the remote reply), and no more than the first 80 characters.
+std::string ShownSetupLine(const std::string& line) {
+    size_t shownBytes = std::min<size_t>(line.size(), 80);
+    // Not inside a UTF-8 character.
+    while (shownBytes < line.size() && shownBytes > 0 && (static_cast<unsigned char>(line[shownBytes]) & 0xC0) == 0x80)
+        --shownBytes;
+    std::string shown;
+    for (size_t i = 0; i < shownBytes; ++i) shown += IsControlChar(line[i]) ? HexCode(line[i]) : line.substr(i, 1);
+    if (shownBytes < line.size()) shown += "... (" + std::to_string(line.size()) + " characters)";
+    return shown;
+}
+
+// Why a line read from a file is not replayed at all, or empty: a control character other than TAB
+// (NUL bytes and stray line breaks come only from a damaged file), or a last line without its line end
+// (the program ends every line it writes with one, so the file was cut inside it).
+std::string DamagedLineReason(const std::string& line, bool unterminated) {
+    if (unterminated) return "the file ends inside this line: it was cut short";
+    for (const char c : line)
+        if (IsControlChar(c) && c != '\t') return "it holds the control character " + HexCode(c);
+    return {};
+}
+
+// The replay of setup lines with the bad ones reported and skipped. `unterminatedLast`: the last line
+// has no line end. Every line skipped is counted, those naming a setting this program does not have
+// among them.
 void ReplaySetupLines(TCoreTier& st, const std::vector<std::string>& lines, const std::string& what,
-                      bool showErrors, bool firstLineIsSignature) {
+                      bool showErrors, bool firstLineIsSignature, bool unterminatedLast = false) {
     TSaveRecallState& s = SR(st);
     s.LastSetupFaults.clear();
-    st.Root().ExecuteSetupsStringList(lines, [&](size_t i, const std::string& line, const std::string& why) {
+    s.LastSetupSource = what;
+    std::vector<std::pair<size_t, std::string>> faults;
+    auto fault = [&](size_t i, const std::string& line, const std::string& why) {
+        faults.emplace_back(i, "line " + std::to_string(i + 1) + ": \"" + ShownSetupLine(line) + "\" (" + why + ")");
+    };
+    // Damaged lines are never run: their place in the list stays, empty.
+    std::vector<std::string> replayed = lines;
+    for (size_t i = 0; i < replayed.size(); ++i) {
+        const std::string why = DamagedLineReason(replayed[i], unterminatedLast && i + 1 == replayed.size());
+        if (why.empty() || (firstLineIsSignature && i == 0)) continue;
+        fault(i, replayed[i], why);
+        replayed[i].clear();
+    }
+    st.Root().ExecuteSetupsStringList(replayed, [&](size_t i, const std::string& line, const std::string& why) {
         if (firstLineIsSignature && i == 0) return;  // the signature line is no setting
-        s.LastSetupFaults.push_back("line " + std::to_string(i + 1) + ": " + line + " (" + why + ")");
+        fault(i, line, why);
     });
-    if (s.LastSetupFaults.empty()) return;
+    if (faults.empty()) return;
+    std::stable_sort(faults.begin(), faults.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& f : faults) s.LastSetupFaults.push_back(std::move(f.second));
+    // A message lists the first lines skipped; a file of thousands would make it unreadable.
+    constexpr size_t kListed = 20;
     std::string text = what + ": " + std::to_string(s.LastSetupFaults.size()) +
                        " line(s) could not be applied and were skipped:";
-    for (const std::string& f : s.LastSetupFaults) text += "\n  " + f;
+    for (size_t i = 0; i < s.LastSetupFaults.size() && i < kListed; ++i) text += "\n  " + s.LastSetupFaults[i];
+    if (s.LastSetupFaults.size() > kListed)
+        text += "\n  ... and " + std::to_string(s.LastSetupFaults.size() - kListed) + " more";
     if (showErrors) {
         Message(st, text);
     } else {
@@ -118,6 +173,11 @@ std::string SetupLabel(const TCoreTier& st) {
 std::string GetSetupSignature() { return kSetupSignature; }
 
 bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines) {
+    bool lastLineEnded = true;
+    return ReadSetupFileLines(path, lines, lastLineEnded);
+}
+
+bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines, bool& lastLineEnded) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) return false;
     std::string text;
@@ -141,6 +201,7 @@ bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines
             line += c;
         }
     }
+    lastLineEnded = line.empty();
     if (!line.empty()) lines.push_back(line);
     return true;
 }
@@ -166,15 +227,18 @@ bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors, 
 
 bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors) {
     TSaveRecallState& s = SR(st);
-    StartUndoGroupWithMask(st);
+    s.LastSetupFaults.clear();
     std::vector<std::string> lines;
-    if (!ReadSetupFileLines(fileName, lines)) {
+    bool lastLineEnded = true;
+    if (!ReadSetupFileLines(fileName, lines, lastLineEnded)) {
         if (showErrors) Message(st, FormatTextWithString(T(st, "File___NotFound"), fileName));
         return false;
     }
     if (lines.empty() || lines[0] != kSetupSignature) return false;
+    // The undo group opens once the file is known to be a setup: a file refused leaves no empty step.
+    StartUndoGroupWithMask(st);
     const TFlagScope loading(s.SetupLoading);
-    ReplaySetupLines(st, lines, fileName, showErrors, true);
+    ReplaySetupLines(st, lines, fileName, showErrors, true, !lastLineEnded);
     AfterReplay(st);
     return true;
 }
@@ -190,6 +254,7 @@ void RecallFactorySetup(TCoreTier& st) {
 void RecallSetup(TCoreTier& st, int mode) {
     TSaveRecallState& s = SR(st);
     const TFlagScope recalling(s.Recalling);
+    s.LastSetupFaults.clear();
     switch (mode) {
         case rmUserDefault:
             if (LoadSetupFile(st, GetDefaultSetupFileName(st), false))
@@ -203,6 +268,14 @@ void RecallSetup(TCoreTier& st, int mode) {
         default: RecallFactorySetup(st); break;
     }
     CallHook(s.Hooks.UpdateSourceHandlers);
+}
+
+void ThrowIfSetupLinesSkipped(const TCoreTier& st) {
+    const TSaveRecallState& s = st.Core.SaveRecall;
+    if (s.LastSetupFaults.empty()) return;
+    throw std::runtime_error(s.LastSetupSource + ": " + std::to_string(s.LastSetupFaults.size()) +
+                             " line(s) skipped, the first " + s.LastSetupFaults.front() +
+                             "; the rest was applied (*Undo takes the recall back)");
 }
 
 bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors) {
@@ -291,13 +364,20 @@ bool ExecuteOpenFileDialog(TCoreTier& st, const std::string& title, const std::s
 namespace {
 
 // A remote client saves or recalls the setup file it named, without messages; a failure answers with
-// its reason instead of passing for success.
+// its reason instead of passing for success, and so does a recall that skipped lines.
 void RemoteSetupFileAction(TCoreTier& st, bool save) {
     const std::string& f = SR(st).SetupFileName;
     if (f.empty()) throw std::runtime_error("no setup file named (Save:Setup:FileName)");
     std::string why;
     if (save && !SaveSetupFile(st, f, false, &why)) throw std::runtime_error(why);
     if (!save && !LoadSetupFile(st, f, false)) throw std::runtime_error("cannot recall the setup file " + f);
+    if (!save) ThrowIfSetupLinesSkipped(st);
+}
+
+// The built-in recalls from a remote client answer the lines they skipped.
+void RemoteRecall(TCoreTier& st, TAppleHandler* h, int mode) {
+    RecallSetup(st, mode);
+    if (FromRemote(h)) ThrowIfSetupLinesSkipped(st);
 }
 
 }  // namespace
@@ -379,9 +459,9 @@ void RegisterSetupFileCommands(TCoreTier& st) {
         r.SetupFileName = name;
         LoadSetupFile(*p, name, true);
     });
-    root.AddSideMenuCommand("Save:Setup:RecFact", [p](TAppleHandler*) { RecallSetup(*p, rmFactory); });
-    root.AddSideMenuCommand("Save:Setup:RecDefault", [p](TAppleHandler*) { RecallSetup(*p, rmUserDefault); });
-    root.AddSideMenuCommand("Save:Setup:RecLast", [p](TAppleHandler*) { RecallSetup(*p, rmPowerOff); });
+    root.AddSideMenuCommand("Save:Setup:RecFact", [p](TAppleHandler* h) { RemoteRecall(*p, h, rmFactory); });
+    root.AddSideMenuCommand("Save:Setup:RecDefault", [p](TAppleHandler* h) { RemoteRecall(*p, h, rmUserDefault); });
+    root.AddSideMenuCommand("Save:Setup:RecLast", [p](TAppleHandler* h) { RemoteRecall(*p, h, rmPowerOff); });
     root.AddSideMenuCommand("Save:Setup:SvAsDefault", [p](TAppleHandler*) { SaveSetupOfKind(*p, 0, true); });
     root.AddGpibStringHandler("Save:Setup:FileName", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
         TSaveRecallState& r = SR(*p);

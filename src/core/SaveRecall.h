@@ -102,8 +102,10 @@ struct TSaveRecallState {
     bool Recalling = false;     // a recall is in progress
     bool SetupLoading = false;  // a setup file is being replayed
     int SaveLoadHintKey = 0;    // the last save or load hint, replaced by the next one
-    // The lines of the last setup file that could not be applied ("line n: text: why").
+    // The lines of the last setup recall that could not be applied ("line n: \"text\" (why)"), in file
+    // order, and what was recalled (the file name, or "factory setup").
     std::vector<std::string> LastSetupFaults;
+    std::string LastSetupSource;
 
     std::array<TSourceButtonAppleHandler*, 4> SelectMemo{};
     std::array<TOnOffAppleHandler*, 4> MemoVisible{};
@@ -128,13 +130,19 @@ std::string GetSetupSignature();
 // The lines of a setup file (a byte-order mark selects UTF-8 or UTF-16; text without one is UTF-8, or
 // Latin-1 when it is not valid UTF-8). False when the file can't be read.
 bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines);
+// The same, telling whether the last line had its line end (a file cut short ends inside a line).
+bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines, bool& lastLineEnded);
 // The setup lines of the settings as they are now.
 std::vector<std::string> CurrentSetupLines(TCoreTier& st);
 // why: the reason of a failure.
 bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors, std::string* why = nullptr);
-// Applies a setup file. A line that can't be applied is reported (with showErrors as a message, always
-// on stderr and in LastSetupFaults) and skipped; the others are applied.
+// Applies a setup file as one undo step. A line that can't be applied is reported (with showErrors as a
+// message, else on stderr and as a hint; always in LastSetupFaults) and skipped; the others are applied.
+// Lines holding control characters (NUL, a stray CR) and a last line without its line end are damaged
+// and skipped unrun.
 bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors);
+// After a recall for a remote client: fails with the count of the lines skipped and the first of them.
+void ThrowIfSetupLinesSkipped(const TCoreTier& st);
 void RecallSetup(TCoreTier& st, int mode);
 void RecallFactorySetup(TCoreTier& st);
 // 0 writes the user default setup, 1 fills the factory setup, 2 writes the power-off setup.

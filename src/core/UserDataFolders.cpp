@@ -1,10 +1,15 @@
 #include "core/UserDataFolders.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include "common/IniFileDot.h"
 
 namespace zs {
 
@@ -84,6 +89,33 @@ void CreateUserDataFolders(const TUserDataFolders& folders) {
         std::error_code ec;
         std::filesystem::create_directories(slot, ec);
     }
+}
+
+int RemoveLeftoverTemporaryFiles(const TUserDataFolders& folders) {
+    namespace fs = std::filesystem;
+    int removed = 0;
+    for (const std::string& slot : folders.Slots) {
+        // The standard masks lie in the program's folder: not the user's data.
+        if (folders.Root.empty() || slot.rfind(folders.Root, 0) != 0) continue;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(slot, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            std::error_code sec;
+            // symlink_status: a link is never taken for what it points to (directory links are not entered).
+            if (!fs::is_regular_file(it->symlink_status(sec)) || !IsAtomicWriteTemporaryName(it->path().filename().string()))
+                continue;
+            const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0) continue;
+            // A save in progress holds its lock until it renames the file.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                ::close(fd);
+                continue;
+            }
+            if (::unlink(it->path().c_str()) == 0) ++removed;
+            ::close(fd);
+        }
+    }
+    return removed;
 }
 
 }  // namespace zs

@@ -52,5 +52,9 @@ TUserDataFolders MakeUserDataFolders(std::string root = {}, std::string programF
 // Creates each slot's folder with its parents. A folder that can't be created is not reported here:
 // the file operations that use it report their own errors.
 void CreateUserDataFolders(const TUserDataFolders& folders);
+// Removes the temporary files a save interrupted by a kill left (".<name>.tmp-XXXXXX", the pattern of
+// WriteFileAtomically) from the slots below the data root and their sub-folders; links are neither
+// followed nor removed, and a file still locked by a save in progress stays. Returns how many went.
+int RemoveLeftoverTemporaryFiles(const TUserDataFolders& folders);
 
 }  // namespace zs

@@ -45,9 +45,44 @@ bool ReadInt(const std::string& t, long long lo, long long hi, long long& v) {
     return v >= lo && v <= hi;
 }
 
+// A user mask's polygon in its screen quanta and rows: each vertex to the nearest whole position on the
+// screen (what the writer writes), then thinned until the thinning leaves out nothing more, so that the
+// polygon a file gives is the polygon its saved copy gives again.
+bool ReadUserMaskPolygonSection(TCustomIniFile_Dot& ini, int n, TMaskVertices& out) {
+    if (!ReadMaskPolygonVertices(ini, n, out)) return false;
+    for (size_t i = 0; i < out.X.size(); ++i) {
+        out.X[i] = NearestInt(Clamp(out.X[i], 1, 3999));
+        out.Y[i] = NearestInt(Clamp(out.Y[i], 1, 1023));
+    }
+    for (;;) {
+        TMaskVertices thinner = ThinMaskVertices(out, MaskThinningTolerance(out));
+        if (thinner.X.size() == out.X.size()) return true;
+        out = std::move(thinner);
+    }
+}
+
+// Polygons named with gaps ("2" alone, "1, 3") move down to 1..K in their order, each margin polygon with
+// its own: the shape's rows are filled from the first, as the editor, the file writer and the setup text
+// take them.
+void CloseGapsBetweenPolygons(TMaskShape& m) {
+    const bool margins = m.FMaskMargins != 0;
+    std::array<TMaskRow, 8> rows{};
+    int k = 0;
+    for (int n = 1; n <= m.FQuantityOfPolyGons; ++n) {
+        if (m.FPolygons[static_cast<size_t>(n - 1)].N == 0) continue;
+        rows[static_cast<size_t>(k)] = std::move(m.FPolygons[static_cast<size_t>(n - 1)]);
+        if (margins) rows[static_cast<size_t>(k + 4)] = std::move(m.FPolygons[static_cast<size_t>(n + 3)]);
+        ++k;
+    }
+    m.FPolygons = std::move(rows);
+    m.FQuantityOfPolyGons = static_cast<uint8_t>(k);
+    if (margins) m.FQuantityOfMarginsPoly = static_cast<uint8_t>(std::min<int>(m.FQuantityOfMarginsPoly, k));
+}
+
 // The polygons named by "List of Polygons"; a non-numeric item is an error.
 bool ReadPolygonList(TCustomIniFile_Dot& ini, const std::string& path, TMaskShape& out, std::string& error) {
     const std::string list = ini.ReadString("COMMON", "List of Polygons", "");
+    const bool user = out.FKindOfMask == komUserMask;
     size_t b = 0;
     bool any = false;
     while (b <= list.size()) {
@@ -66,7 +101,8 @@ bool ReadPolygonList(TCustomIniFile_Dot& ini, const std::string& path, TMaskShap
             return false;
         }
         TMaskVertices v;
-        if (!ReadMaskPolygonSection(ini, static_cast<int>(n), v)) {
+        if (!(user ? ReadUserMaskPolygonSection(ini, static_cast<int>(n), v)
+                   : ReadMaskPolygonSection(ini, static_cast<int>(n), v))) {
             error = "Mask file " + path + " is DAMAGED!";
             return false;
         }
@@ -75,6 +111,7 @@ bool ReadPolygonList(TCustomIniFile_Dot& ini, const std::string& path, TMaskShap
         any = true;
     }
     if (!any) error = "Mask file " + path + " is DAMAGED!";
+    CloseGapsBetweenPolygons(out);
     return any;
 }
 
@@ -253,13 +290,17 @@ std::string UserMaskFileText(const TMaskShape& m, double timePerDiv, double volt
     c.SetValue(S, "Value by Division", General(voltPerDiv, 5));
     c.SetValue(S, "Middle Value", General(offset, 5));
     for (const char* k : {"Divisions by 1 of Eye", "Central Value of Eye", "Margins Possible"}) c.SetValue(S, k, "");
+    // Only polygons of three vertices or more, numbered 1..K without gaps: what the reader takes back.
+    std::vector<const TMaskRow*> rows;
+    for (int p = 1; p <= m.FQuantityOfPolyGons; ++p)
+        if (m.FPolygons[static_cast<size_t>(p - 1)].N >= 3) rows.push_back(&m.FPolygons[static_cast<size_t>(p - 1)]);
     std::string list;
-    for (int p = 1; p <= m.FQuantityOfPolyGons; ++p) list += (p > 1 ? ", " : "") + std::to_string(p);
+    for (size_t p = 1; p <= rows.size(); ++p) list += (p > 1 ? ", " : "") + std::to_string(p);
     c.SetValue(S, "List of Polygons", list);
-    for (int p = 1; p <= m.FQuantityOfPolyGons; ++p) {
-        const TMaskRow& r = m.FPolygons[static_cast<size_t>(p - 1)];
+    for (size_t p = 1; p <= rows.size(); ++p) {
+        const TMaskRow& r = *rows[p - 1];
         const std::string sec = "Polygon " + std::to_string(p);
-        c.SetValue(sec, "Number of Vertex", std::to_string(std::max(r.N, 1)));
+        c.SetValue(sec, "Number of Vertex", std::to_string(r.N));
         for (int i = 0; i < r.N; ++i)
             c.SetValue(sec, "Vertex " + std::to_string(i + 1),
                        std::to_string(NearestInt(r.X[static_cast<size_t>(i)])) + ", " +

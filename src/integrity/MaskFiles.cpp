@@ -170,28 +170,42 @@ TMaskVertices ThinMaskVertices(const TMaskVertices& v, double tolerance) {
         }
     }
     keep(b);
+    // Thinned to fewer than three vertices the polygon would enclose nothing and no reader would take
+    // it back: it keeps its vertices (they lie on one line).
+    if (out.X.size() < 3) return v;
     return out;
 }
 
-bool ReadMaskPolygonSection(TCustomIniFile_Dot& ini, int n, TMaskVertices& out) {
+bool ReadMaskPolygonVertices(TCustomIniFile_Dot& ini, int n, TMaskVertices& out) {
     const std::string section = "Polygon " + std::to_string(n);
     out = {};
     const int count = ini.ReadInteger(section, "Number of Vertex", 0);
     // Fewer than three vertices enclose nothing: such a polygon counts as damaged as well.
     if (count < 3 || count > 100000) return false;
-    double low = kMaxY, high = -kMaxY;
     TMaskVertices v;
     for (int i = 1; i <= count; ++i) {
         double x = 0, y = 0;
         if (!ReadVertex(ini.ReadString(section, "Vertex " + std::to_string(i), ""), x, y)) return false;
+        v.X.push_back(x);
+        v.Y.push_back(y);
+    }
+    out = std::move(v);
+    return true;
+}
+
+double MaskThinningTolerance(const TMaskVertices& v) {
+    double low = kMaxY, high = -kMaxY;
+    for (const double y : v.Y)
         if (std::fabs(y) != kMaxY) {
             low = std::min(low, y);
             high = std::max(high, y);
         }
-        v.X.push_back(x);
-        v.Y.push_back(y);
-    }
-    out = ThinMaskVertices(v, (high - low) / 500);
+    return (high - low) / 500;
+}
+
+bool ReadMaskPolygonSection(TCustomIniFile_Dot& ini, int n, TMaskVertices& out) {
+    if (!ReadMaskPolygonVertices(ini, n, out)) return false;
+    out = ThinMaskVertices(out, MaskThinningTolerance(out));
     return true;
 }
 

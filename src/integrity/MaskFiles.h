@@ -100,10 +100,14 @@ struct TMaskVertices {
     std::vector<double> X, Y;
 };
 
-// Reads section "Polygon n" and thins it; false (damaged) without vertices or with a bad vertex.
+// Reads section "Polygon n" and thins it; false (damaged) with fewer than three vertices or a bad one.
 bool ReadMaskPolygonSection(TCustomIniFile_Dot& ini, int n, TMaskVertices& out);
+// The same without the thinning.
+bool ReadMaskPolygonVertices(TCustomIniFile_Dot& ini, int n, TMaskVertices& out);
+// The thinning's tolerance: the span of the vertices' numeric y ("MAX" and "MIN" left out) / 500.
+double MaskThinningTolerance(const TMaskVertices& v);
 // Leaves out the vertices that lie within `tolerance` of the straight line between their neighbours
-// kept (the first and the last are always kept).
+// kept (the first and the last are always kept); a polygon never drops below three vertices.
 TMaskVertices ThinMaskVertices(const TMaskVertices& v, double tolerance);
 
 // The older series' regions: each region's STD block, and its MARGIN_MAX (margin > 0) or MARGIN_MIN

@@ -146,6 +146,8 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     Record(st, "CreateUserDataFolders");
     st.Core.Folders = MakeUserDataFolders(st.Core.Folders.Root);
     CreateUserDataFolders(st.Core.Folders);
+    if (const int removed = RemoveLeftoverTemporaryFiles(st.Core.Folders); removed > 0)
+        std::fprintf(stderr, "zarnsample: removed %d temporary file(s) left by an interrupted save\n", removed);
     st.Core.Language.Config.OthersFolder = st.Core.Folders[OthersFolder];
 
     Record(st, "InitLanguages");

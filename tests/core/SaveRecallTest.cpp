@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/Assert.h"
@@ -91,8 +92,8 @@ TEST_F(SaveRecallTest, BadLinesAreReportedAndSkippedAndTheRestIsApplied) {
     EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
     EXPECT_EQ(exec("Save:Disk:NameMode?"), "AUTO");  // after the line that raised
     ASSERT_EQ(sr().LastSetupFaults.size(), 2u);
-    EXPECT_NE(sr().LastSetupFaults[0].find("line 3: No:Such:Setting 3"), std::string::npos);
-    EXPECT_NE(sr().LastSetupFaults[1].find("line 4: ;"), std::string::npos);
+    EXPECT_NE(sr().LastSetupFaults[0].find("line 3: \"No:Such:Setting 3\""), std::string::npos);
+    EXPECT_NE(sr().LastSetupFaults[1].find("line 4: \";\""), std::string::npos);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].find("2 line(s) could not be applied"), std::string::npos);
     EXPECT_EQ(state.Env().RestoreFlag, 0);
@@ -106,6 +107,76 @@ TEST_F(SaveRecallTest, BadLinesAreReportedAndSkippedAndTheRestIsApplied) {
     EXPECT_TRUE(dialogs.messages.empty());
     ASSERT_GE(state.Core.Hints.Count(), 1u);
     EXPECT_NE(state.Core.Hints.Text(state.Core.Hints.Count() - 1).find("bad line"), std::string::npos);
+}
+
+// A file recalled by a remote client that loses lines answers so, and one *Undo takes the whole recall
+// back: a file cut inside a line, NUL bytes, a very long line, settings this program does not have.
+TEST_F(SaveRecallTest, ARemoteRecallThatSkipsLinesAnswersAnErrorAndStaysOneUndoStep) {
+    const char* const early = "Save:Disk:FileFormat";  // in the first half of a setup file
+    const char* const late = "F4:ArithmOp";            // in the second half
+    exec(std::string(early) + " Verbose;:" + late + " Divide");
+    ASSERT_TRUE(SaveSetupFile(state, setupPath("whole.set"), false));
+    const std::string whole = TempDir::ReadFile(setupPath("whole.set"));
+    const size_t earlyAt = whole.find(std::string("\r\n") + early + " "), lateAt = whole.find(std::string("\r\n") + late + " ");
+    ASSERT_LT(earlyAt, whole.size() / 2);
+    ASSERT_GT(lateAt, whole.size() / 2);
+    auto lineNumberAt = [&](size_t pos) { return std::to_string(std::count(whole.begin(), whole.begin() + pos, '\n') + 1); };
+
+    // Inside the line that begins after the middle: the first half ends in the middle of a line.
+    const size_t middleLine = whole.find("\r\n", whole.size() / 2) + 2;
+    const std::string longLine = "Displ:Label " + std::string(200000, 'a');
+    std::string withNul = whole;
+    withNul.insert(middleLine + 3, std::string("\0\0", 2));
+    std::string withLong = whole;
+    withLong.insert(middleLine, longLine + "\r\n");
+    std::string withUnknown = whole;
+    withUnknown.insert(middleLine, "Acq:FromANewerVersion 3\r\nOld:Gone ON\r\n");
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool LateApplied;
+        std::string Count, FirstLine, Why;
+    } cases[] = {
+        {"cut inside a line", whole.substr(0, middleLine + 5), false, "1", lineNumberAt(middleLine),
+         "the file ends inside this line"},
+        {"NUL bytes", withNul, true, "1", lineNumberAt(middleLine), "control character \\x00"},
+        {"a 200 KB line", withLong, true, "1", lineNumberAt(middleLine), "(200012 characters)"},
+        {"settings unknown here", withUnknown, true, "2", lineNumberAt(middleLine), "Acq:FromANewerVersion 3"},
+        {"whole", whole, true, "", "", ""},
+    };
+    ExecRemoteCommand(state, "Save:Setup:FileName recalled");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        exec(std::string(early) + " YOnly;:" + late + " Subtract");
+        TempDir::WriteFile(setupPath("recalled.set"), c.Text);
+        const std::string error = remoteError("Save:Setup:Recall");
+        EXPECT_EQ(exec(std::string(early) + "?"), "VERBOSE");
+        EXPECT_EQ(exec(std::string(late) + "?"), c.LateApplied ? "DIVIDE" : "SUBTRACT");
+        if (c.Count.empty()) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find(setupPath("recalled.set") + ": " + c.Count + " line(s) skipped, the first line " +
+                                 c.FirstLine + ": "), std::string::npos) << error;
+            EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+            EXPECT_LT(error.size(), 400u) << "the reply names the line, it does not repeat it";
+            EXPECT_EQ(error.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << "one reply line";
+        }
+        exec("*Undo");
+        EXPECT_EQ(exec(std::string(early) + "?"), "YONLY");
+        EXPECT_EQ(exec(std::string(late) + "?"), "SUBTRACT");
+    }
+
+    // The built-in recalls answer the same to a remote client; from the window they only tell it.
+    TempDir::WriteFile(GetDefaultSetupFileName(state), withUnknown);
+    for (const char* recall : {"*DefSetup Default", "Save:Setup:RecDefault"}) {
+        SCOPED_TRACE(recall);
+        exec(std::string(early) + " YOnly");
+        EXPECT_NE(remoteError(recall).find("2 line(s) skipped"), std::string::npos);
+        EXPECT_EQ(exec(std::string(early) + "?"), "VERBOSE");
+    }
+    EXPECT_NO_THROW(RecallSetup(state, rmUserDefault));
+    EXPECT_EQ(sr().LastSetupFaults.size(), 2u);
+    EXPECT_EQ(remoteError("*DefSetup Factory"), "");
 }
 
 TEST_F(SaveRecallTest, RecallFallsBackToTheFactorySetup) {

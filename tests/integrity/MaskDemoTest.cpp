@@ -152,6 +152,37 @@ TEST(MaskDemoTest, RemoteFileNamesStayInTheDataFoldersAndSavingNeverOverwrites) 
     });
 }
 
+// A user mask that names only polygon 2 loads, saves and loads again through the remote commands, and its
+// saved copy names polygon 1 alone.
+TEST(MaskDemoTest, AUserMaskWithAGapInItsPolygonsSavesIntoAFileThatLoads) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        const std::string folder = st.Core.Folders[UserMasksFolder];
+        fs::create_directories(folder);
+        std::ofstream(folder + "two.zcm") << "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\n"
+                                             "Value by Division=0.1\nMiddle Value=0\nList of Polygons=2\n[Polygon 2]\n"
+                                             "Number of Vertex=3\nVertex 1=100, 100\nVertex 2=900, 100\nVertex 3=500, 800\n";
+        Remote(st, "Mask:MaskFile two");
+        ASSERT_EQ(Remote(st, "Mask:LoadUser"), "");
+        Remote(st, "Mask:MaskFile copy");
+        ASSERT_EQ(Remote(st, "Mask:SaveUser"), "");
+        std::string saved = [&] {
+            std::ifstream in(folder + "copy.zcm");
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        std::erase(saved, '\r');
+        EXPECT_NE(saved.find("List of Polygons=1\n"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("[Polygon 2]"), std::string::npos) << saved;
+        Remote(st, "Mask:EraseMask");
+        EXPECT_EQ(RemoteReply(st, "Mask:LoadUser"), "");
+        const TMaskState& m = st.Integrity.Mask;
+        ASSERT_TRUE(m.Image);
+        ASSERT_EQ(m.Current.FQuantityOfPolyGons, 1);
+        EXPECT_EQ(m.Current.FPolygons[0].X, (std::vector<double>{100, 900, 500, -1}));
+        EXPECT_EQ(m.Current.FPolygons[0].Y, (std::vector<double>{100, 100, 800, -1}));
+    });
+}
+
 TEST(MaskDemoTest, AnAutoMaskOfTheSignalPassesItsOwnWaveformAndSurvivesASetup) {
     WithStartedProgram([](TProgramState& st) {
         Remote(st, "Header OFF");

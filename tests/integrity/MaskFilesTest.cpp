@@ -261,6 +261,62 @@ TEST(MaskFilesTest, AUserMaskFileReadsBackItsPolygons) {
     EXPECT_TRUE(error.empty()) << "not a user mask: nothing happens";
 }
 
+// Whatever user-mask file loads is saved into one that loads again with the same polygons: gaps in the
+// polygon list, three vertices on a line, positions between quanta or off the screen, and a polygon
+// that one pass of the thinning leaves thinner on its next load.
+TEST(MaskFilesTest, AUserMaskThatLoadsIsSavedIntoAFileThatLoadsTheSamePolygons) {
+    const std::string head = "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\n"
+                             "Middle Value=0\n";
+    auto polygon = [](int n, const std::vector<std::string>& vertices) {
+        std::string t = "[Polygon " + std::to_string(n) + "]\nNumber of Vertex=" + std::to_string(vertices.size()) + "\n";
+        for (size_t i = 0; i < vertices.size(); ++i) t += "Vertex " + std::to_string(i + 1) + "=" + vertices[i] + "\n";
+        return t;
+    };
+    using TVertices = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* What;
+        std::string Body;
+        std::vector<TVertices> Expected;  // the polygons loaded, in rows 1.. (x quanta, rows)
+    } cases[] = {
+        {"polygon 2 alone", "List of Polygons=2\n" + polygon(2, {"100, 100", "900, 100", "500, 800"}),
+         {{{100, 100}, {900, 100}, {500, 800}}}},
+        {"polygons 3 and 1", "List of Polygons=3, 1\n" + polygon(1, {"10, 10", "60, 10", "60, 60"}) +
+                                 polygon(3, {"100, 100", "900, 100", "500, 800"}),
+         {{{10, 10}, {60, 10}, {60, 60}}, {{100, 100}, {900, 100}, {500, 800}}}},
+        {"three vertices on a line", "List of Polygons=1\n" + polygon(1, {"100, 500", "200, 500", "300, 500"}),
+         {{{100, 500}, {200, 500}, {300, 500}}}},
+        {"between quanta and off the screen",
+         "List of Polygons=1\n" + polygon(1, {"100.4, 200.6", "5000, MAX", "-20, MIN", "900.5, 300"}),
+         {{{100, 201}, {3999, 1023}, {1, 1}, {900, 300}}}},
+        // One pass keeps (39, 4); the pass over what it kept leaves it out as well.
+        {"thinned twice", "List of Polygons=1\n" + polygon(1, {"2, 3", "38, 5", "39, 4", "48, 2", "70, 1000"}),
+         {{{2, 3}, {48, 2}, {70, 1000}}}},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = dir.Path() + "/u.zcm";
+        Write(path, head + c.Body);
+        TMaskShape first, second;
+        std::string error;
+        ASSERT_TRUE(BuildUserMask(path, first, error)) << error;
+        ASSERT_EQ(first.FQuantityOfPolyGons, c.Expected.size());
+        for (size_t k = 0; k < c.Expected.size(); ++k) {
+            TVertices got;
+            for (int i = 0; i < first.FPolygons[k].N; ++i) got.emplace_back(first.FPolygons[k].X[i], first.FPolygons[k].Y[i]);
+            EXPECT_EQ(got, c.Expected[k]) << "polygon " << k + 1;
+        }
+        const std::string saved = UserMaskFileText(first, 1e-9, 0.1, 0.0);
+        Write(path, saved);
+        ASSERT_TRUE(BuildUserMask(path, second, error)) << error << "\n" << saved;
+        ASSERT_EQ(second.FQuantityOfPolyGons, first.FQuantityOfPolyGons);
+        for (size_t k = 0; k < c.Expected.size(); ++k) {
+            EXPECT_EQ(second.FPolygons[k].X, first.FPolygons[k].X) << "polygon " << k + 1;
+            EXPECT_EQ(second.FPolygons[k].Y, first.FPolygons[k].Y) << "polygon " << k + 1;
+        }
+    }
+}
+
 // An eye sampled at random times over many bits (the points in no order), its levels and crossing
 // phase known: the alignment finds them, across the wrap of the phase as well, and finds no phase in an
 // untriggered signal nor levels in a flat one.

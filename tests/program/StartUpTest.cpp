@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -139,6 +141,36 @@ TEST_F(StartUpTest, TheStoredDefaultSetupIsRecalledUnlessShiftIsHeld) {
         EXPECT_EQ(state->Root().Exec("Save:Disk:FileFormat?"), held ? "BINARY" : "VERBOSE");
         EXPECT_EQ(ReadWindowPlacement(*state, 0).has_value(), !held);
     }
+}
+
+// A kill during a save leaves ".<name>.tmp-XXXXXX" beside the file: the next start removes those of
+// the program's own folders and nothing else: not a look-alike, not a file outside them or reached
+// through a link, not a link, not one a save in progress still holds.
+TEST_F(StartUpTest, TemporaryFilesOfAnInterruptedSaveGoAtTheNextStart) {
+    const std::string root = dir.Path() + "/data/Korvane SW/TS_1k-2k/";
+    const std::string setups = root + "Setup Files/", waveforms = root + "Waveforms/Waveform Files/";
+    const std::string outside = dir.Path() + "/elsewhere/";
+    const std::vector<std::string> left = {setups + ".a.set.tmp-Ab12Cd", waveforms + ".w.wfm.tmp-x9Y8z7",
+                                           setups + "sub/.b.set.tmp-000000", root + "User Masks/.m.zcm.tmp-QWERTY"};
+    const std::vector<std::string> kept = {
+        setups + "a.set.tmp-Ab12Cd",         setups + ".a.set.tmp-Ab12C",    setups + ".a.set.tmp-Ab12Cd.bak",
+        setups + ".tmp-Ab12Cd",              setups + ".a.set.tmp-Ab1-Cd",   setups + "a.set",
+        outside + ".o.set.tmp-Ab12Cd",       root + ".r.ini.tmp-Ab12Cd",     setups + ".busy.set.tmp-Ab12Cd"};
+    for (const std::string& f : left) TempDir::WriteFile(f, "half a save");
+    for (const std::string& f : kept) TempDir::WriteFile(f, "keep");
+    fs::create_directory_symlink(outside, setups + "linked");
+    fs::create_symlink(outside + ".o.set.tmp-Ab12Cd", waveforms + ".l.wfm.tmp-Ab12Cd");
+    // A save in progress in another copy of the program holds its temporary file locked.
+    const int busy = ::open((setups + ".busy.set.tmp-Ab12Cd").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    ASSERT_EQ(RunStartupSequence(*state, ui), 0);
+    ::close(busy);
+    for (const std::string& f : left) EXPECT_FALSE(fs::exists(f)) << f;
+    for (const std::string& f : kept) EXPECT_EQ(TempDir::ReadFile(f), "keep") << f;
+    EXPECT_TRUE(fs::is_symlink(waveforms + ".l.wfm.tmp-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(setups + "linked/.o.set.tmp-Ab12Cd"));
 }
 
 TEST_F(StartUpTest, ProgramOptions) {
