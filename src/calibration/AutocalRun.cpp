@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "calibration/AdjustmentTree.h"
 #include "calibration/AutocalSession.h"
@@ -10,6 +11,7 @@
 #include "common/DialogService.h"
 #include "core/CoreHooks.h"
 #include "core/MainCommands.h"
+#include "framework/UndoBuffer.h"
 #include "core/ModelTable.h"
 #include "display/DisplayServices.h"
 #include "framework/SettingsAccess.h"
@@ -30,7 +32,8 @@ public:
             FHoldoffMode = probe.Get("NOGPIB:Trig:HoffPattMd");
             probe.Set("NOGPIB:Trig:HoffPattMd", 0);
         }
-        st.Undo().StartPutting();
+        // What the run changes is taken back when it ends; a remote client's change meanwhile stays.
+        FGroup.emplace(st.Undo());
         // Stop acquisition for the calibration: a running one is broken, the screens cleared.
         BreakAcquisition(st, false);
         SetRunControlStop(st);
@@ -42,7 +45,9 @@ public:
         if (FKeepHoldoff) s.Set("NOGPIB:Trig:HoffPattMd", FHoldoffMode);
         St.Calibration.CalibrationRunning = false;
     }
-    void ReplayUndo() { St.Undo().ReplayUndoOrRedo(false, true); }
+    void ReplayUndo() {
+        if (FGroup) FGroup->TakeBack();
+    }
     ~TRunFrame() { SetRunControlState(St, FRunState); }
 
 private:
@@ -50,6 +55,7 @@ private:
     bool FKeepHoldoff;
     int FRunState = rcsStop;
     double FHoldoffMode = 0;
+    std::optional<TUndoGroup> FGroup;
 };
 
 TAutocalEnd ShowWindow(TCalibrationTier& st, TAutocalSession& s) {

@@ -79,7 +79,6 @@ void TUndoBuffer::StartPutting() {
     if (FEnv && (FEnv->RestoreFlag || FEnv->UndoReplayFlag)) return;
     // Everything a window does while its group is open is that one group.
     if (!FGroups.empty() && !OutsideGroup()) return;
-    if (SuppressNewStep && SuppressNewStep()) return;
     ++FAge;
     FStartNewItem = true;
 }
@@ -169,12 +168,7 @@ void TUndoBuffer::CloseGroup(bool takeBack) {
         return;
     }
     if (entries.empty() || !FEnabled) return;
-    // A step of its own, unless a window keeps everything in the step it opened: then the group joins
-    // that step, where a setting already there keeps its older value.
-    if (SuppressNewStep && SuppressNewStep())
-        FWritingIsGroup = true;
-    else
-        FStartNewItem = true;
+    FStartNewItem = true;  // a step of its own
     for (TUndoEntry& e : entries) AppendToRing(std::move(e));
     FWritingIsGroup = true;
 }

@@ -65,9 +65,6 @@ public:
     // Told when the undo or the redo side becomes empty (true) or not (false).
     std::function<void(bool)> OnUndoEmptyChanged;
     std::function<void(bool)> OnRedoEmptyChanged;
-    // While it answers true, opening a step does nothing (set by a window that keeps everything done
-    // while it runs in the step it opened).
-    std::function<bool()> SuppressNewStep;
 
     static int Next(int i);
     static int Prev(int i);

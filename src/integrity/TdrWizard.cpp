@@ -98,11 +98,9 @@ void TTdrWizard::FormShow() {
     // What Cancel gives back that is no setting.
     FCorrectionBefore = st.Integrity.Tdr.Norm.Ch[static_cast<size_t>(n)];
     FRecordBefore = st.Integrity.Tdr.Norm.AveragedRecord1;
-    // Every change until the window closes is one undo step, also a change from a remote client.
-    TUndoBuffer& undo = st.Undo();
-    undo.StartPutting();
-    FSuppressBefore = undo.SuppressNewStep;
-    undo.SuppressNewStep = [] { return true; };
+    // Every change the window makes until it closes is taken back then; a remote client's change made
+    // meanwhile is a step of its own and stays.
+    FUndoGroup.emplace(st.Undo());
 
     if (paired) {
         SetNumber(st, "Ch1:Display", 0);
@@ -320,9 +318,8 @@ void TTdrWizard::Destroy(bool ok) {
     TIntegrityTier& st = FSt;
     CallHook(st.Core.Hooks.ClearScreens);
     if (!FShown) return;
-    TUndoBuffer& undo = st.Undo();
-    undo.SuppressNewStep = FSuppressBefore;
-    undo.ReplayUndoOrRedo(false, true);
+    if (FUndoGroup) FUndoGroup->TakeBack();
+    FUndoGroup.reset();
     const int n = ChannelForHandlers();
     ok = ok && FFinished;
     if (!ok) {

@@ -6,8 +6,10 @@
 // end-of-acquisition chain hands each one to MakeNextSignal. The window only shows what the procedure
 // says (caption, status, progress, finish) and closes it with OK or Cancel.
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "framework/UndoBuffer.h"
 #include "integrity/TdrNormalization.h"
 #include "signal/TdrSettings.h"
 
@@ -101,7 +103,7 @@ private:
     // What Cancel puts back besides the settings: the correction of the channel and the last averaged step.
     TTdrChannelCorrection FCorrectionBefore;
     TTdrRecord FRecordBefore;
-    std::function<bool()> FSuppressBefore;
+    std::optional<TUndoGroup> FUndoGroup;
 };
 
 // The normalization window's procedure when it exists and waits for acquisitions.

@@ -28,7 +28,6 @@ void Visit(TSettingsEnv& h, V& v) {
 template <class V>
 void Visit(TUndoBuffer& h, V& v) {
     v("OnRedoEmptyChanged", h.OnRedoEmptyChanged);
-    v("SuppressNewStep", h.SuppressNewStep);
 }
 
 template <class V>

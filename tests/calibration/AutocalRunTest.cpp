@@ -44,6 +44,33 @@ void CancelAtPhase(TProgramState& st, char letter) {
     };
 }
 
+// A remote client's change while the window runs is a step of its own: the run puts back only what it
+// changed itself, and the client's value stays.
+TEST(AutocalRun, AClientsChangeWhileTheWindowRunsStays) {
+    WithStartedProgram([](TProgramState& st) {
+        QuietDemoInputs(st);
+        st.Root().Exec("Header OFF", false);
+        const std::string scale = st.Root().Exec("Ch1:Scale?", false);
+        st.Calibration.Hooks.RunAutocalWindow = [&st](TAutocalSession& s) {
+            s.Begin();
+            for (int i = 0; i < 100000 && s.End() == TAutocalEnd::None && s.Pending(); ++i) {
+                if (i == 5) {
+                    EXPECT_EQ(st.Root().Exec("Acq:NAvg 77", false), "");
+                }
+                s.Step();
+            }
+            if (s.End() == TAutocalEnd::None) s.Cancel();
+            return s.End();
+        };
+        StartChannelCalibration(st, arqProgram, false, true);
+        EXPECT_FALSE(st.Calibration.CalibrationRunning);
+        EXPECT_EQ(st.Root().Exec("Acq:NAvg?", false), "77 ");
+        EXPECT_EQ(st.Root().Exec("Ch1:Scale?", false), scale) << "the run's own settings went back";
+        st.Root().Exec("*Undo", false);
+        EXPECT_NE(st.Root().Exec("Acq:NAvg?", false), "77 ") << "the client's change is its own undo step";
+    });
+}
+
 TEST(AutocalRun, AChannelCalibrationOfTheDemoStoresItsResultsAndReadsThemBack) {
     WithStartedProgram([](TProgramState& st) {
         QuietDemoInputs(st);

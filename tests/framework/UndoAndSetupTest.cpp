@@ -275,21 +275,6 @@ TEST_F(UndoGroupTest, AGroupOpenedByAClientsCommandHoldsThatCommandsChanges) {
     EXPECT_TRUE(b->GetValueForProgram());
 }
 
-TEST_F(UndoGroupTest, AGroupClosedInAWindowThatKeepsOneStepJoinsThatStep) {
-    // Like the normalization window: one step from its start to its end, whatever happens in it.
-    a->SwitchValueFromSwitcher(1);
-    undo().SuppressNewStep = [] { return true; };
-    undo().OpenGroup();
-    a->SwitchValueFromSwitcher(2);
-    c->SwitchValueFromSwitcher(1);
-    undo().CloseGroup(false);
-    undo().SuppressNewStep = nullptr;
-    undo().ReplayUndoOrRedo(false, false);
-    EXPECT_EQ(a->GetValueForProgram(), 0) << "the step keeps the older value of a setting it holds";
-    EXPECT_EQ(c->GetValueForProgram(), 0);
-    EXPECT_TRUE(undoEmpty);
-}
-
 TEST_F(UndoGroupTest, ClearingTheBufferEmptiesAnOpenGroup) {
     undo().OpenGroup();
     a->SwitchValueFromSwitcher(2);

@@ -36,7 +36,6 @@ const char* const kAutocalibration = "the autocalibrations";
 const char* const kSeam = "a stand-in for tests: while it is empty the program's own procedure runs";
 const char* const kPrintWindow = "set by the print window while it exists (made by the first print)";
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
-const char* const kDuringNormalization = "set by the TDR/TDT normalization window only while it runs";
 
 const std::map<std::string, const char*> kWaiting{
     {"Signal.AcqHooks.RefreshSampleIntervalNs", kSideMenus},
@@ -48,7 +47,6 @@ const std::map<std::string, const char*> kWaiting{
 
 const std::map<std::string, const char*> kEmptyByDesign{
     {"Instrument.UsbErrorTextHook", kDuringConnect},
-    {"Framework.Undo.SuppressNewStep", kDuringNormalization},
     {"Core.Print.Hooks.SelectPrinter", kPrintWindow},
     {"Core.Print.Hooks.SetOrientation", kPrintWindow},
     {"Core.Print.Hooks.RefreshPrintPreview", kPrintWindow},

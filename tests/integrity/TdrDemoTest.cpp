@@ -306,6 +306,31 @@ namespace {
 
 // The normalization procedure on the simulated step: a calibration of Ch1 walks its stages with the
 // demo's acquisitions and finds the step the generator was told to make.
+// A remote client's change while the normalization window runs is a step of its own: the window puts back
+// what it changed (here both channels' display), and the client's value stays.
+TEST(TdrDemoTest, AClientsChangeWhileTheNormalizationRunsStays) {
+    WithStartedProgram([](TProgramState& st) {
+        SetUpGenerator(st, "TDT");
+        Exec(st, {"GSS:A:TDTCircuit Stimul", "Trig:Analog:Source Ch1", "Trig:Analog:Ch1:Level 0.1", "TB:TrigPos 30"});
+        Acquire(st, 2);
+        const std::string display = Remote(st, "Ch1:Display?");
+        TTdrWizardView view;
+        TTdrWizard w(st, 0, dutSingle, true, view);
+        w.FormShow();
+        for (int tick = 0; tick < 2000 && w.Running(); ++tick) {
+            MainAcquisitionTick(st);
+            if (tick == 10) {
+                EXPECT_EQ(Remote(st, "Acq:NAvg 77"), "");
+            }
+        }
+        w.Destroy(false);
+        EXPECT_EQ(Remote(st, "Acq:NAvg?"), "77 ");
+        EXPECT_EQ(Remote(st, "Ch1:Display?"), display);
+        Remote(st, "*Undo");
+        EXPECT_NE(Remote(st, "Acq:NAvg?"), "77 ") << "the client's change is its own undo step";
+    });
+}
+
 TEST(TdrDemoTest, TheCalibrationWalksItsStagesOnTheSimulatedStep) {
     WithStartedProgram([](TProgramState& st) {
         SetUpGenerator(st, "TDT");
