@@ -478,8 +478,15 @@ void DeriveLimitRanges(TAnalysisTier& st, int k) {
     const std::string& dim = p.Razmernostj();
     TLimitSlotHandlers& h = LS(st, k);
     auto conditions = [&](TDoubleEditApplHandler* e, double emax, double mid, double emin) {
-        e->ChangeConditions(dim, ammBoth, nullptr, nullptr, 0, atom, fine, tasmValueAbs, coarse, coarseMode, emax, mid,
-                            emin);
+        e->ChangeConditions({.Atom = atom,
+                             .FineStep = fine,
+                             .CoarseStep = coarse,
+                             .CoarseStepMode = coarseMode,
+                             .Max = emax,
+                             .Mid = mid,
+                             .Min = emin,
+                             .MegaMicro = ammBoth,
+                             .Dimension = dim});
     };
     conditions(h.UpLimit, max, mean + 3 * s, min);
     conditions(h.LowLimit, max, mean - 3 * s, min);

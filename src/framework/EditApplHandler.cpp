@@ -99,18 +99,15 @@ void TEditApplHandler::InitRules(double Feature, double Atom, double FineStep, T
     FDefaultFineStep = FineStep;
 }
 
-void TEditApplHandler::ChangeConditions(const std::string& Dimension, TAMegaMicro MegaMicro,
-                                        TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr, double aFeature,
-                                        double aAtom, double FineStep, TAStepMode FineStepMode, double CoarseStep,
-                                        TAStepMode CoarseStepMode, double Max, double Mid, double Min) {
-    InitRules(aFeature, aAtom, FineStep, FineStepMode, CoarseStep, CoarseStepMode);
-    FDimension = Dimension;
-    FMegaMicro = MegaMicro;
-    FFuncReturnValue = std::move(ReturnValue);
-    FFuncVarToStr = std::move(VarToStr);
-    FMin = Min;
-    FMid = Mid;
-    FMax = Max;
+void TEditApplHandler::ChangeConditions(TEditConditionsSpec spec) {
+    InitRules(spec.Feature, spec.Atom, spec.FineStep, spec.FineStepMode, spec.CoarseStep, spec.CoarseStepMode);
+    FDimension = std::move(spec.Dimension);
+    FMegaMicro = spec.MegaMicro;
+    FFuncReturnValue = std::move(spec.ReturnValue);
+    FFuncVarToStr = std::move(spec.VarToStr);
+    FMin = spec.Min;
+    FMid = spec.Mid;
+    FMax = spec.Max;
     double v = GetValue();
     if (v < FMin) v = FWithZero ? 0 : FMin;
     if (v > FMax) v = FMax;

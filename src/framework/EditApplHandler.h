@@ -93,6 +93,24 @@ protected:
     bool FReverse = false;
 };
 
+// The new conditions of a number, filled by field name in declaration order; a field left out keeps the
+// default written here.
+struct TEditConditionsSpec {
+    TAFuncReturnValue ReturnValue = nullptr;
+    TAFuncVarToStr VarToStr = nullptr;
+    double Feature = 0;
+    double Atom = 0;
+    double FineStep = 0;
+    TAStepMode FineStepMode = tasmValueAbs;
+    double CoarseStep = 0;
+    TAStepMode CoarseStepMode = tasmValueAbs;
+    double Max = 0;
+    double Mid = 0;
+    double Min = 0;
+    TAMegaMicro MegaMicro = ammNone;
+    std::string Dimension{};
+};
+
 class TEditApplHandler : public TProtoEditApplHandler {
 public:
     TEditApplHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
@@ -117,10 +135,8 @@ public:
     virtual double GetValue() const = 0;
     virtual bool IsIntegerKind() const = 0;
 
-    void ChangeConditions(const std::string& Dimension, TAMegaMicro MegaMicro, TAFuncReturnValue ReturnValue,
-                          TAFuncVarToStr VarToStr, double aFeature, double aAtom, double FineStep,
-                          TAStepMode FineStepMode, double CoarseStep, TAStepMode CoarseStepMode, double Max,
-                          double Mid, double Min);
+    // Replaces the rules, the limits, the unit and the formatting, and brings the value into the new limits.
+    void ChangeConditions(TEditConditionsSpec spec);
     // Stores the starting value without callbacks.
     virtual void SetInitValue(double v) = 0;
     void SetMin(double x);
