@@ -9,8 +9,13 @@ TMark_SM_Apple::TMark_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     setObjectName("Mark_SM_Apple");
     TApplMenuPanelWidget* p = AddPage("Marker", "Mark");
     p->setObjectName("smpnlMark");
-    SmGrid(st, p, "rgType", "Type", "Type", {"Off", "X\u2212Marker", "Y\u2212Marker", "XY\u2212Marker"}, 2, kSmCol1, 24,
-           kSmFullWidth, 48)
+    SmGrid(st, p, "rgType", "Type", "Type",
+           {.Items = {"Off", "X\u2212Marker", "Y\u2212Marker", "XY\u2212Marker"},
+            .Columns = 2,
+            .X = kSmCol1,
+            .Y = 24,
+            .W = kSmFullWidth,
+            .H = 48})
         ->Control()
         .SetOnUpdateMe([this](TAppl_Switcher&) {
             if (!FLoading) UpdateMnemonics();
@@ -18,7 +23,8 @@ TMark_SM_Apple::TMark_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     const std::array<std::string, 2> positions = MarkerPositionMnemonics(st);
     FPosition[0] = SmEditor(st, p, "edM1Pos", positions[0], "M1 Position", kSmCol1, 96);
     FPosition[1] = SmEditor(st, p, "edM2Pos", positions[1], "M2 Position", kSmCol2, 96);
-    SmGrid(st, p, "rgMotion", "Motion", "Motion", {"Independent", "Paired"}, 2, kSmCol1, 166, kSmFullWidth, 24);
+    SmGrid(st, p, "rgMotion", "Motion", "Motion",
+           {.Items = {"Independent", "Paired"}, .Columns = 2, .X = kSmCol1, .Y = 166, .W = kSmFullWidth, .H = 24});
     SmButton(st, p, "oobtnRefer", "Refer", "Reference On", "", kSmCol1, 210);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmndSetRef", "SetRef", "Set Reference", "", kSmCol2, 210);
     auto* m1 = PlaceControl(new TSourceListBox(p, st.Env()), "slbM1Source", kSmCol1, 264, kSmWidth, 24);

@@ -107,52 +107,73 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     // "Parameter"
     TApplMenuPanelWidget* param = AddPage("Parameter", "Meas");
     param->setObjectName("smpnlMeas");
-    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgDisplay", "Display", "Display", {"Off", "Parameters", "Statistics"},
-                                     1, 8, 22, 200, 54)
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, param, "rbgDisplay", "Display", "Display",
+        {.Items = {"Off", "Parameters", "Statistics"}, .Columns = 1, .X = 8, .Y = 22, .W = 200, .H = 54})
         ->Switcher()
         .SetOnUpdateMe(update);
     MenuList<TSourceListBox>(st, param, "SourceListBox1", "DisplSrc", "Source", 8, 98)
         ->Switcher()
         .SetOnUpdateMe(update);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcSingle", "SingleMeas", "Single", "", 112, 98);
-    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgMode", "Mode", "Mode", {"Repetitive", "Single-Shot"}, 2, 8, 140,
-                                     200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, param, "rbgMode", "Mode", "Mode",
+        {.Items = {"Repetitive", "Single-Shot"}, .Columns = 2, .X = 8, .Y = 140, .W = 200, .H = 22});
     SmButton<TApplOnOffButtonWidget>(st, param, "ooView", "View", "View Defined Parameters", "", 8, 170, 200);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClearAll", "ClearAll", "Clear All Measurements", "", 8, 198,
                                              200);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcClrStatistics", "ClrStatistics", "Clr Statistics", "", 8,
                                              226, 200);
-    SmGrid<TApplRadioBtnsGridWidget>(st, param, "rbgFMeterParam", "FMeterParam", "Frequency Meter Parameter",
-                                     {"Frequency", "Period"}, 2, 8, 268, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, param, "rbgFMeterParam", "FMeterParam", "Frequency Meter Parameter",
+        {.Items = {"Frequency", "Period"}, .Columns = 2, .X = 8, .Y = 268, .W = 200, .H = 22});
 
     // The scalar parameters of the display source, and in their place its spectrum parameters.
     FScalar = Panel(param, "pnlScalarMeasParam", FBinding.SourceGroup, 0, 298, 216, 560);
     FXParam = SmGrid<TApplCheckBtnsGridWidget>(
         st, FScalar, "cbgXParam", "XParam", "X Parameters",
-        {"Period¦Pic:Me_Period", "Frequency¦Pic:Me_Freq", "Pos Width¦Pic:Me_PWidth", "Neg Width¦Pic:Me_NWidth",
-         "Rise Time¦Pic:Me_Rise", "Fall Time¦Pic:Me_Fall", "Pos DCycle", "Neg DCycle", "Pos Cross", "Neg Cross",
-         "Burst Width", "Cycles", "Time@Max", "Time@Min", "Pos Jitter pp", "Pos Jitter rms", "Neg Jitter pp",
-         "Neg Jitter rms"},
-        2, 8, 18, 200, 198);
+        {.Items = {"Period¦Pic:Me_Period", "Frequency¦Pic:Me_Freq", "Pos Width¦Pic:Me_PWidth",
+                   "Neg Width¦Pic:Me_NWidth", "Rise Time¦Pic:Me_Rise", "Fall Time¦Pic:Me_Fall", "Pos DCycle",
+                   "Neg DCycle", "Pos Cross", "Neg Cross", "Burst Width", "Cycles", "Time@Max", "Time@Min",
+                   "Pos Jitter pp", "Pos Jitter rms", "Neg Jitter pp", "Neg Jitter rms"},
+         .Columns = 2,
+         .X = 8,
+         .Y = 18,
+         .W = 200,
+         .H = 198});
     FYParam = SmGrid<TApplCheckBtnsGridWidget>(
         st, FScalar, "cbgYParam", "YParam", "Y Parameters",
-        {"Maximum¦Pic:Me_Max", "Minimum¦Pic:Me_Min", "Top¦Pic:Me_Top", "Base¦Pic:Me_Base", "Peak-Peak¦Pic:Me_PP",
-         "Amplitude", "Middle", "Mean", "Cycle Mean", "dc RMS", "Cycle dc RMS", "ac RMS", "Cycle ac RMS",
-         "Pos Overshoot", "Neg Overshoot", "Area", "Cycle Area"},
-        2, 8, 236, 200, 198);
+        {.Items = {"Maximum¦Pic:Me_Max", "Minimum¦Pic:Me_Min", "Top¦Pic:Me_Top", "Base¦Pic:Me_Base",
+                   "Peak-Peak¦Pic:Me_PP", "Amplitude", "Middle", "Mean", "Cycle Mean", "dc RMS", "Cycle dc RMS",
+                   "ac RMS", "Cycle ac RMS", "Pos Overshoot", "Neg Overshoot", "Area", "Cycle Area"},
+         .Columns = 2,
+         .X = 8,
+         .Y = 236,
+         .W = 200,
+         .H = 198});
     FInterSignal = SmPush(st, FScalar, "oobtnInterSignalMeas", "Trace-to-trace Measurements", 8, 440, {}, 200);
     FInterSignal->Control().OnClick = [this] { SetTraceToTrace(!FTraceToTrace); };
     FTraceToTracePanel = PlaceControl(new TMnemonicPanel(FScalar), "mnpanTrace_To_Trace_Meas", 0, 18, 216, 420);
     FSource2 = MenuList<TSourceListBox>(st, FTraceToTracePanel, "SourceListBox6", "Source2", "Source 2", 8, 18);
     SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParDelay", "DualParDelay", "Delay Parameters",
-                                     {"Delay 1R-1R", "Delay 1R-1F", "Delay 1F-1R", "Delay 1F-1F", "Delay 1R-nR",
-                                      "Delay 1R-nF", "Delay 1F-nR", "Delay 1F-nF"},
-                                     2, 8, 66, 200, 88);
-    SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParPhase", "DualParPhase", "Phase Parameters",
-                                     {"Phase Degree¦Pic:Me_Phase", "Phase Radian¦Pic:Me_Phase", "Phase %¦Pic:Me_Phase"},
-                                     1, 8, 174, 200, 66);
-    SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParGain", "DualParGain", "Gain Parameters",
-                                     {"Gain¦Pic:Me_Gain", "Gain dB¦Pic:Me_Gain"}, 2, 8, 260, 200, 22);
+                                     {.Items = {"Delay 1R-1R", "Delay 1R-1F", "Delay 1F-1R", "Delay 1F-1F",
+                                                "Delay 1R-nR", "Delay 1R-nF", "Delay 1F-nR", "Delay 1F-nF"},
+                                      .Columns = 2,
+                                      .X = 8,
+                                      .Y = 66,
+                                      .W = 200,
+                                      .H = 88});
+    SmGrid<TApplCheckBtnsGridWidget>(
+        st, FTraceToTracePanel, "cbgDualParPhase", "DualParPhase", "Phase Parameters",
+        {.Items = {"Phase Degree¦Pic:Me_Phase", "Phase Radian¦Pic:Me_Phase", "Phase %¦Pic:Me_Phase"},
+         .Columns = 1,
+         .X = 8,
+         .Y = 174,
+         .W = 200,
+         .H = 66});
+    SmGrid<TApplCheckBtnsGridWidget>(
+        st, FTraceToTracePanel, "cbgDualParGain", "DualParGain", "Gain Parameters",
+        {.Items = {"Gain¦Pic:Me_Gain", "Gain dB¦Pic:Me_Gain"}, .Columns = 2, .X = 8, .Y = 260, .W = 200, .H = 22});
 
     FFft = Panel(param, "pnlFFTMeasParam", FBinding.FftGroup, 0, 298, 216, 330);
     const bool fftUnused = FBinding.FftGroup == "N/U";
@@ -160,14 +181,17 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     // Made unbound when the source is a channel; ChangeFewMnemonics binds them to a function or memory.
     const std::string none = TAppl_Switcher::kNoneHandler;
     auto m = [&](const char* name) { return fftUnused ? none : std::string(name); };
-    fft(SmGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgXFFTPar", m("XFFTPar"), "FFT Freq Parameters",
-                                         {"FFT Frequency", "FFT dFrequency"}, 2, 8, 18, 200, 22),
+    fft(SmGrid<TApplCheckBtnsGridWidget>(
+            st, FFft, "cbgXFFTPar", m("XFFTPar"), "FFT Freq Parameters",
+            {.Items = {"FFT Frequency", "FFT dFrequency"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22}),
         "XFFTPar");
-    fft(SmGrid<TApplCheckBtnsGridWidget>(st, FFft, "cbgYFFTPar", m("YFFTPar"), "FFT Magnitude Parameters",
-                                         {"FFT Magnitude", "FFT dMagnitude", "THD"}, 2, 8, 60, 200, 44),
+    fft(SmGrid<TApplCheckBtnsGridWidget>(
+            st, FFft, "cbgYFFTPar", m("YFFTPar"), "FFT Magnitude Parameters",
+            {.Items = {"FFT Magnitude", "FFT dMagnitude", "THD"}, .Columns = 2, .X = 8, .Y = 60, .W = 200, .H = 44}),
         "YFFTPar");
-    fft(SmGrid<TApplRadioBtnsGridWidget>(st, FFft, "rbgFFTMethod", m("FFTMethod"), "Method", {"Harmonic", "Peak"}, 2, 8,
-                                         124, 200, 22),
+    fft(SmGrid<TApplRadioBtnsGridWidget>(
+            st, FFft, "rbgFFTMethod", m("FFTMethod"), "Method",
+            {.Items = {"Harmonic", "Peak"}, .Columns = 2, .X = 8, .Y = 124, .W = 200, .H = 22}),
         "FFTMethod");
     fft(SmEditor(st, FFft, "edFFTLeft", m("FFTLeft"), "Left Margin", 8, 166), "FFTLeft");
     fft(SmEditor(st, FFft, "edFFTRight", m("FFTRight"), "Right Margin", 112, 166), "FFTRight");
@@ -180,34 +204,41 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     def->setObjectName("smpnlMeas_2");
     MenuList<TSourceListBox>(st, def, "SourceListBox2", "DisplSrc", "Source", 8, 22)->Switcher().SetOnUpdateMe(update);
     TMnemonicPanel* method = Panel(def, "mnpnlMeasDefMethod", FBinding.SourceGroup, 0, 52, 216, 140);
-    SmGrid<TApplRadioBtnsGridWidget>(st, method, "rbgMethod", "Method", "Method",
-                                     {"Histogram", "Min / Max", "User Defined"}, 1, 8, 18, 200, 54);
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, method, "rbgMethod", "Method", "Method",
+        {.Items = {"Histogram", "Min / Max", "User Defined"}, .Columns = 1, .X = 8, .Y = 18, .W = 200, .H = 54});
     SmEditor(st, method, "edBase", "Base", "Base", 8, 92);
     SmEditor(st, method, "edTop", "Top", "Top", 112, 92);
     TMnemonicPanel* thresholds = Panel(def, "mnpnlMeasDefThresholds", FBinding.SourceGroup, 0, 192, 216, 250);
-    SmGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgThresh", "Thresh", "Thresholds",
-                                     {"(10−50−90)%", "(20−50−80)%", "User Defined"}, 1, 8, 18, 200, 54);
-    SmGrid<TApplRadioBtnsGridWidget>(st, thresholds, "rbgUnit", "Unit", "Unit", {"Percent", "Vert Unit", "Division"}, 3,
-                                     8, 92, 200, 22)
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, thresholds, "rbgThresh", "Thresh", "Thresholds",
+        {.Items = {"(10−50−90)%", "(20−50−80)%", "User Defined"}, .Columns = 1, .X = 8, .Y = 18, .W = 200, .H = 54});
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, thresholds, "rbgUnit", "Unit", "Unit",
+        {.Items = {"Percent", "Vert Unit", "Division"}, .Columns = 3, .X = 8, .Y = 92, .W = 200, .H = 22})
         ->Switcher()
         .SetOnUpdateMe(update);
     FUpper = SmEditor(st, thresholds, "edswUpperThresh", FBinding.UpperThresh, "Upper", 8, 134);
     FMiddle = SmEditor(st, thresholds, "edswMiddleThresh", FBinding.MiddleThresh, "Middle", 112, 134);
     FLower = SmEditor(st, thresholds, "edswLowerThresh", FBinding.LowerThresh, "Lower", 8, 200);
     TMnemonicPanel* margins = Panel(def, "mnpnlMeasDefMargins", FBinding.SourceGroup, 0, 442, 216, 185);
-    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgMargMode", "MargMode", "Margins", {"Waveform", "Marker"}, 2, 8,
-                                     18, 200, 22)
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, margins, "rbgMargMode", "MargMode", "Margins",
+        {.Items = {"Waveform", "Marker"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22})
         ->Switcher()
         .SetOnUpdateMe(update);
     FLeftMargin = SmEditor(st, margins, "edswLeftMargins", FBinding.LeftMargin, "Left", 8, 60);
     FRightMargin = SmEditor(st, margins, "edswRightMargins", FBinding.RightMargin, "Right", 112, 60);
-    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgLeftTresh", "LeftTresh", "Left Threshold",
-                                     {"Upper", "Middle", "Lower"}, 1, 8, 126, 100, 54);
-    SmGrid<TApplRadioBtnsGridWidget>(st, margins, "rbgRightTresh", "RightTresh", "Right Threshold",
-                                     {"Upper", "Middle", "Lower"}, 1, 112, 126, 100, 54);
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, margins, "rbgLeftTresh", "LeftTresh", "Left Threshold",
+        {.Items = {"Upper", "Middle", "Lower"}, .Columns = 1, .X = 8, .Y = 126, .W = 100, .H = 54});
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, margins, "rbgRightTresh", "RightTresh", "Right Threshold",
+        {.Items = {"Upper", "Middle", "Lower"}, .Columns = 1, .X = 112, .Y = 126, .W = 100, .H = 54});
     TMnemonicPanel* statistics = Panel(def, "mnpnlMeasDefStatistics", FBinding.SourceGroup, 0, 627, 216, 150);
-    SmGrid<TApplRadioBtnsGridWidget>(st, statistics, "rbgStatMode", ":Meas:StatMode", "Statistics",
-                                     {"Normal", "Window", "Exponential"}, 1, 8, 18, 200, 54)
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, statistics, "rbgStatMode", ":Meas:StatMode", "Statistics",
+        {.Items = {"Normal", "Window", "Exponential"}, .Columns = 1, .X = 8, .Y = 18, .W = 200, .H = 54})
         ->Switcher()
         .SetOnUpdateMe(update);
     FStat = SmEditor(st, statistics, "edswStatParameter", FBinding.StatEditor, FBinding.StatLabel, 8, 94);
@@ -217,40 +248,53 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     TApplMenuPanelWidget* lim = AddPage("Limit Test", "Limit");
     lim->setObjectName("smpnlMeas_3");
     FLimitBinding = LimitMenuBinding(st);
-    FLimitSlots = SmGrid<TApplRadioBtnsGridWidget>(st, lim, "rbListOfLimitTestParams", ":Shadow:NPar", "Parameter",
-                                                   {"1", "2", "3", "4"}, 1, 8, 22, 200, 92);
+    FLimitSlots = SmGrid<TApplRadioBtnsGridWidget>(
+        st, lim, "rbListOfLimitTestParams", ":Shadow:NPar", "Parameter",
+        {.Items = {"1", "2", "3", "4"}, .Columns = 1, .X = 8, .Y = 22, .W = 200, .H = 92});
     FLimitSlots->Switcher().SetOnUpdateMe(update);
     SmButton<TApplOnOffButtonWidget>(st, lim, "ooLimitTestOn", "TestOn", "TEST", "", 8, 122, 200);
-    SmGrid<TApplRadioBtnsGridWidget>(st, lim, "rgLimitRunUntil", "RunUntil", "Run Until",
-                                     {"Stop/Single", "Failures", "Waveforms"}, 3, 8, 168, 200, 22)
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, lim, "rgLimitRunUntil", "RunUntil", "Run Until",
+        {.Items = {"Stop/Single", "Failures", "Waveforms"}, .Columns = 3, .X = 8, .Y = 168, .W = 200, .H = 22})
         ->Switcher()
         .SetOnUpdateMe(update);
     FLimitNumber = SmEditor(st, lim, "edLimitNumberOf", FLimitBinding.NumberEditor, FLimitBinding.NumberLabel, 8, 198);
-    SmGrid<TApplCheckBtnsGridWidget>(st, lim, "cbgLimitAction", "Action", "Select Action", {"Beep", "Save", "Stop"}, 3,
-                                     8, 262, 200, 22);
-    SmGrid<TApplRadioBtnsGridWidget>(st, lim, "rgLimitIf", "If", "If", {"Any Fail", "All Pass", "All Fail", "Any Pass"},
-                                     2, 8, 304, 200, 44);
-    SmGrid<TApplCheckBtnsGridWidget>(st, lim, "cbgLimitOn", ":Shadow:On", "On", {"1", "2", "3", "4"}, 4, 8, 368, 200,
-                                     22);
+    SmGrid<TApplCheckBtnsGridWidget>(
+        st, lim, "cbgLimitAction", "Action", "Select Action",
+        {.Items = {"Beep", "Save", "Stop"}, .Columns = 3, .X = 8, .Y = 262, .W = 200, .H = 22});
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, lim, "rgLimitIf", "If", "If",
+        {.Items = {"Any Fail", "All Pass", "All Fail", "Any Pass"}, .Columns = 2, .X = 8, .Y = 304, .W = 200, .H = 44});
+    SmGrid<TApplCheckBtnsGridWidget>(
+        st, lim, "cbgLimitOn", ":Shadow:On", "On",
+        {.Items = {"1", "2", "3", "4"}, .Columns = 4, .X = 8, .Y = 368, .W = 200, .H = 22});
     FLimitPanel = Panel(lim, "mnpnlLimParams", FLimitBinding.SlotGroup, 0, 394, 216, 330);
-    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitMode", "Mode", "Mode", {"Center", "Limit"}, 2, 8, 18,
-                                     200, 22)
+    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitMode", "Mode", "Mode",
+                                     {.Items = {"Center", "Limit"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22})
         ->Switcher()
         .SetOnUpdateMe(update);
-    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitCenterMode", "CenterMode", "Center",
-                                     {"Current Mean", "User Defined"}, 2, 8, 60, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, FLimitPanel, "rgLimitCenterMode", "CenterMode", "Center",
+        {.Items = {"Current Mean", "User Defined"}, .Columns = 2, .X = 8, .Y = 60, .W = 200, .H = 22});
     SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitDelta", "Delta", "Delta",
-                                     {"Std Deviation", "User Defined", "User Defined %"}, 1, 8, 102, 200, 66)
+                                     {.Items = {"Std Deviation", "User Defined", "User Defined %"},
+                                      .Columns = 1,
+                                      .X = 8,
+                                      .Y = 102,
+                                      .W = 200,
+                                      .H = 66})
         ->Switcher()
         .SetOnUpdateMe(update);
     FLimitFirst = SmEditor(st, FLimitPanel, "edUpLimitOrCentre", FLimitBinding.FirstEditor, FLimitBinding.FirstLabel, 8,
                            184);
     FLimitSecond = SmEditor(st, FLimitPanel, "edLowLimitOrDelta", FLimitBinding.SecondEditor,
                             FLimitBinding.SecondLabel, 112, 184);
-    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitFailWhen", "FailWhen", "Fail When",
-                                     {"Outside", "Inside", "Allways"}, 3, 8, 248, 200, 22);
-    SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitNotFound", "NotFound", "Measure Not Found",
-                                     {"Ignore", "Fail", "Pass"}, 3, 8, 290, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, FLimitPanel, "rgLimitFailWhen", "FailWhen", "Fail When",
+        {.Items = {"Outside", "Inside", "Allways"}, .Columns = 3, .X = 8, .Y = 248, .W = 200, .H = 22});
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, FLimitPanel, "rgLimitNotFound", "NotFound", "Measure Not Found",
+        {.Items = {"Ignore", "Fail", "Pass"}, .Columns = 3, .X = 8, .Y = 290, .W = 200, .H = 22});
     FillLimitSlotList();
     TLiveMeasMenus::Add(this);
     ChangeFewMnemonics();

@@ -42,8 +42,8 @@ void SetGroup(TMnemonicPanel* p, const std::string& group) {
 
 // A selector bound to no setting: it keeps its own choice and reports it.
 TApplRadioBtnsGridWidget* FreeSelector(TProgramState& st, QWidget* parent, const char* name, const std::string& label,
-                                       const std::vector<std::string>& items, int columns, int x, int y, int w, int h) {
-    auto* g = SmGrid(st, parent, name, TAppl_Switcher::kNoneHandler, label, items, columns, x, y, w, h);
+                                       const TSmGridSpec& spec) {
+    auto* g = SmGrid(st, parent, name, TAppl_Switcher::kNoneHandler, label, spec);
     g->Control().SetHandlerMayBeAbsent(true);
     g->Control().SetIgnoreOffHandler(true);
     g->Control().SetInitialItemIndex(0);
@@ -162,7 +162,9 @@ void TAdjustment_SM_Apple::BuildVertical() {
     TProgramState& st = FState;
     FVertical = AddPage("Vertical", "Flash:Vertical");
     FVertical->setObjectName("pnlVertical");
-    FPageSelector = FreeSelector(st, FVertical, "grdVertPage", "", {"Inputs", "ADC", "Trigger"}, 3, 8, 8, kSmFullWidth, 24);
+    FPageSelector =
+        FreeSelector(st, FVertical, "grdVertPage", "",
+                     {.Items = {"Inputs", "ADC", "Trigger"}, .Columns = 3, .X = 8, .Y = 8, .W = kSmFullWidth, .H = 24});
     OnChoice(FPageSelector, [this] { SelectorChanged(); });
     FactoryButtons(st, FVertical, "Vert", 40, true);
     // The three pages lie on one place; the selector shows one.
@@ -172,8 +174,13 @@ void TAdjustment_SM_Apple::BuildVertical() {
     // Inputs.
     QWidget* in = FPages[0];
     FBandLabel = Heading(in, "lblBand", "Please select Bandwidth", kSmCol1, 4);
-    auto* band = SmGrid(st, in, "grdAllChsBand", ":Shadow:AllChsBand", "", {"Different", "Full", "Middle", "Narrow"}, 4,
-                        kSmCol1, 26, kSmFullWidth, 24);
+    auto* band = SmGrid(st, in, "grdAllChsBand", ":Shadow:AllChsBand", "",
+                        {.Items = {"Different", "Full", "Middle", "Narrow"},
+                         .Columns = 4,
+                         .X = kSmCol1,
+                         .Y = 26,
+                         .W = kSmFullWidth,
+                         .H = 24});
     band->Control().SetLabelInvisible(true);
     OnChoice(band, [this] { UpdateMnemonics(); });
     for (int ch = 0; ch < 4; ++ch) {
@@ -194,20 +201,27 @@ void TAdjustment_SM_Apple::BuildVertical() {
     QWidget* adc = FPages[1];
     SmEditor(st, adc, "edStrobWidth", "StrobWidth", "Strobe Width", kSmCol1, 20);
     SmEditor(st, adc, "edStrobDly", "StrobDly", "Strobe Delay", kSmCol2, 20);
-    auto* channel = SmGrid(st, adc, "grdAdjChannel", ":SHADOW:Flash:Vertical:Channel", "Channel",
-                           {"Ch1", "Ch2", "Ch3", "Ch4"}, 4, kSmCol1, 90, kSmFullWidth, 24);
+    auto* channel = SmGrid(
+        st, adc, "grdAdjChannel", ":SHADOW:Flash:Vertical:Channel", "Channel",
+        {.Items = {"Ch1", "Ch2", "Ch3", "Ch4"}, .Columns = 4, .X = kSmCol1, .Y = 90, .W = kSmFullWidth, .H = 24});
     OnChoice(channel, [this] { SelectorChanged(); });
     const TAdcPageBinding first = AdcPageBinding(st, 0);
     FChannelGroup = Group(adc, "pnlAdcChannel", first.ChannelGroup, 0, 120, 224, 300);
-    FChannelBand = SmGrid(st, FChannelGroup, "grdChBand", first.BandSelector, "Band", {"Full", "Middle", "Narrow"}, 3,
-                          kSmCol1, 20, kSmFullWidth, 24);
+    FChannelBand = SmGrid(
+        st, FChannelGroup, "grdChBand", first.BandSelector, "Band",
+        {.Items = {"Full", "Middle", "Narrow"}, .Columns = 3, .X = kSmCol1, .Y = 20, .W = kSmFullWidth, .H = 24});
     OnChoice(FChannelBand, [this] { UpdateMnemonics(); });
     FBandGroup = Group(FChannelGroup, "pnlAdcBand", first.BandGroup, 0, 48, 224, 250);
     FChBw = Heading(FBandGroup, "lblChBW", QString::fromStdString(first.ChannelBandText), kSmCol1, 6);
     SmEditor(st, FBandGroup, "edAdcGain", "AdcGain", "ADC Gain", kSmCol1, 44);
     SmEditor(st, FBandGroup, "edAdcRef", "AdcRef", "ADC Ref", kSmCol2, 44);
     FBranchSelector = FreeSelector(st, FBandGroup, "grdBranch", first.BranchSelectorLabel,
-                                   {"1", "2", "3", "4", "5", "6", "7", "8"}, 8, kSmCol1, 112, kSmFullWidth, 24);
+                                   {.Items = {"1", "2", "3", "4", "5", "6", "7", "8"},
+                                    .Columns = 8,
+                                    .X = kSmCol1,
+                                    .Y = 112,
+                                    .W = kSmFullWidth,
+                                    .H = 24});
     OnChoice(FBranchSelector, [this] { SelectorChanged(); });
     FBranchGroup = Group(FBandGroup, "pnlAdcBranch", first.BranchGroup, 0, 140, 224, 80);
     FBranchGain = SmEditor(st, FBranchGroup, "edBranchGain", "Gain", first.GainLabel, kSmCol1, 20);
@@ -236,7 +250,9 @@ void TAdjustment_SM_Apple::BuildTimeBase() {
     FTimeBase = AddPage("Time Base", "Flash:TB");
     FTimeBase->setObjectName("pnlTimeBase");
     FactoryButtons(st, FTimeBase, "Tb", 8, false);
-    FTbSelector = FreeSelector(st, FTimeBase, "grdTbGroup", "", {"Time Base", "Delay"}, 2, kSmCol1, 40, kSmFullWidth, 24);
+    FTbSelector = FreeSelector(
+        st, FTimeBase, "grdTbGroup", "",
+        {.Items = {"Time Base", "Delay"}, .Columns = 2, .X = kSmCol1, .Y = 40, .W = kSmFullWidth, .H = 24});
     OnChoice(FTbSelector, [this] { SelectorChanged(); });
 
     // Fine interpolator and zero time share one place.
@@ -275,8 +291,9 @@ void TAdjustment_SM_Apple::BuildTimeBase() {
     SmEditor(st, FTbFurther, "edTbFuture", "Future", "Future", kSmCol1, 148);
     SmEditor(st, FTbFurther, "edDitherSteps", ":Shadow:TBDitherSteps", "Dither Steps", kSmCol2, 148);
     SmButton(st, FTbFurther, "oobPhasing", "Phasing", "Phasing", "", kSmCol1, 222);
-    auto* source = SmGrid(st, FTbFurther, "grdPhasSource", "PhasSource", "Phasing Source", {"Internal", "External"}, 2,
-                          kSmCol2, 222, kSmWidth, 24);
+    auto* source =
+        SmGrid(st, FTbFurther, "grdPhasSource", "PhasSource", "Phasing Source",
+               {.Items = {"Internal", "External"}, .Columns = 2, .X = kSmCol2, .Y = 222, .W = kSmWidth, .H = 24});
     OnChoice(source, [this] { SelectorChanged(); });
 }
 

@@ -62,10 +62,11 @@ TSave_SM_Apple::TSave_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FSave = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcSave", "Save", b.SaveCaption, "", 8, 80, 200);
     MenuList<TSourceListBox>(st, FPage, "slbMemoSource", ":Save:Memo:Source", "Source", 8, 126);
 
-    SmGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgFileType", ":Save:Disk:FileType", "File Type",
-                                     {"Waveform", "Database"}, 2, 8, 170, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, FPage, "rbgFileType", ":Save:Disk:FileType", "File Type",
+        {.Items = {"Waveform", "Database"}, .Columns = 2, .X = 8, .Y = 170, .W = 200, .H = 22});
     SmGrid<TApplRadioBtnsGridWidget>(st, FPage, "rbgNameMode", ":Save:Disk:NameMode", "File Name Mode",
-                                     {"Manual", "Auto"}, 2, 8, 212, 200, 22);
+                                     {.Items = {"Manual", "Auto"}, .Columns = 2, .X = 8, .Y = 212, .W = 200, .H = 22});
     FLoad = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, "smcLoadFromDsk", "LoadFromDsk", b.LoadCaption, "", 8,
                                                      240, 200);
     MenuList<TSourceListBox>(st, FPage, "slbDiskSource", ":Save:Disk:Source", "Source", 8, 286);

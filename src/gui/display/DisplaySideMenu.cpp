@@ -39,31 +39,45 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     // "Style/Screen"
     TApplMenuPanelWidget* style = AddPage("Style/Screen", "Displ");
     style->setObjectName("smpnlStyle");
-    FInkStyle = SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgInkStyle", FBinding.InkStyle, FBinding.InkLabel,
-                                                 {"Simple", "Var Persistence", "Infin Persistence", "Var Gray Scaling",
-                                                  "Infin Gray Scaling", "Var Color Grading", "Infin Color Grading"},
-                                                 1, 8, 22, 200, 136);
+    FInkStyle = SmGrid<TApplRadioBtnsGridWidget>(
+        st, style, "rbgInkStyle", FBinding.InkStyle, FBinding.InkLabel,
+        {.Items = {"Simple", "Var Persistence", "Infin Persistence", "Var Gray Scaling", "Infin Gray Scaling",
+                   "Var Color Grading", "Infin Color Grading"},
+         .Columns = 1,
+         .X = 8,
+         .Y = 22,
+         .W = 200,
+         .H = 136});
     FInkStyle->Switcher().SetOnUpdateMe(update);
-    FChartStyle = SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgChartStyle", FBinding.ChartStyle, FBinding.ChartLabel,
-                                                   {"Dots", "Vectors"}, 2, 8, 178, 200, 22);
-    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgTraceMode", "TraceMode", "Trace Mode", {"All Locked", "Per Trace"},
-                                     2, 8, 220, 200, 22);
+    FChartStyle = SmGrid<TApplRadioBtnsGridWidget>(
+        st, style, "rbgChartStyle", FBinding.ChartStyle, FBinding.ChartLabel,
+        {.Items = {"Dots", "Vectors"}, .Columns = 2, .X = 8, .Y = 178, .W = 200, .H = 22});
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, style, "rbgTraceMode", "TraceMode", "Trace Mode",
+        {.Items = {"All Locked", "Per Trace"}, .Columns = 2, .X = 8, .Y = 220, .W = 200, .H = 22});
     FPersistTime = SmEditor(st, style, "edPersistTime", FBinding.PersistTime, "Persistence Time", 8, 262);
     FRefreshTime = SmEditor(st, style, "edRefreshTime", FBinding.RefreshTime, "Refresh Time", 8, 262);
     MenuList<TSourceListBox>(st, style, "slbTraceSel", "TraceSel", "Trace", 112, 278)->Switcher().SetOnUpdateMe(update);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, style, "smcResetAll", "ResetAll", "Reset All", "", 8, 316, 200);
-    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgFormat", "Format", "Format",
-                                     {"Auto", "Single YT", "Dual YT", "Quad YT", "XY", "XY + YT", "XY + 2 YT"}, 2, 8,
-                                     362, 200, 80)
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, style, "rbgFormat", "Format", "Format",
+        {.Items = {"Auto", "Single YT", "Dual YT", "Quad YT", "XY", "XY + YT", "XY + 2 YT"},
+         .Columns = 2,
+         .X = 8,
+         .Y = 362,
+         .W = 200,
+         .H = 80})
         ->Switcher()
         .SetOnUpdateMe(update);
     MenuList<TSourceListBox>(st, style, "SourceListBox2", ":SHADOW:Displ:Wfm", "Waveform", 8, 462)
         ->Switcher()
         .SetOnUpdateMe(update);
-    FPlaceOnGratic = SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgPlaceOnGratic", FBinding.PlaceOnGratic,
-                                                      "Place on Graticule", {"1", "2", "3", "4"}, 4, 8, 506, 200, 22);
-    SmGrid<TApplRadioBtnsGridWidget>(st, style, "rbgGratic", "Gratic", "Graticule", {"Full", "Frame", "Axes", "Off"}, 2,
-                                     8, 548, 200, 44);
+    FPlaceOnGratic = SmGrid<TApplRadioBtnsGridWidget>(
+        st, style, "rbgPlaceOnGratic", FBinding.PlaceOnGratic, "Place on Graticule",
+        {.Items = {"1", "2", "3", "4"}, .Columns = 4, .X = 8, .Y = 506, .W = 200, .H = 22});
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, style, "rbgGratic", "Gratic", "Graticule",
+        {.Items = {"Full", "Frame", "Axes", "Off"}, .Columns = 2, .X = 8, .Y = 548, .W = 200, .H = 44});
     MenuList<TSourceListBox>(st, style, "SourceListBox3", "XAxis", "X =", 8, 612);
     MenuList<TSourceListBox>(st, style, "SourceListBox4", "YAxis", "Y =", 112, 612);
     SmButton<TApplOnOffButtonWidget>(st, style, "ooTwoColumns", "TwoColumns", "Tandem", "", 8, 646);
@@ -80,8 +94,9 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     // "View/Color"
     TApplMenuPanelWidget* view = AddPage("View/Color", "Displ");
     view->setObjectName("smpnlViewColor");
-    SmGrid<TApplRadioBtnsGridWidget>(st, view, "ApplRadioBtnsGrid1", "SideMenu", "Side Menu",
-                                     {"Left", "Right", "Both", "None"}, 4, 8, 22, 200, 22);
+    SmGrid<TApplRadioBtnsGridWidget>(
+        st, view, "ApplRadioBtnsGrid1", "SideMenu", "Side Menu",
+        {.Items = {"Left", "Right", "Both", "None"}, .Columns = 4, .X = 8, .Y = 22, .W = 200, .H = 22});
     SmButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton1", "Toolbar", "Toolbar ", "", 8, 54);
     SmButton<TApplOnOffButtonWidget>(st, view, "ApplOnOffButton2", "Permanent", "Permanent", "", 112, 54);
     // The list takes its 64 items before it binds to the 64-item setting.

@@ -29,12 +29,18 @@ TZoomSideMenuPage::TZoomSideMenuPage(TProgramState& st, TAppleSideMenuForm& form
     FPage = form.AddPage("Zoom", "Zooms");
     FPage->setObjectName("smpnlZoom");
     QWidget* p = FPage;
-    SmGrid(st, p, "rgDisplay", ":Zooms:Display", "Zoom Area", {"Combined", "Separate"}, 2, kSmCol1, 24, kSmFullWidth,
-           24);
-    FActiveZoom = SmGrid(st, p, "rgActiveZoom", ":" + ZoomMnemonicPrefix(false) + "ActiveZoom", "Zoom Zones",
-                         {"Z1", "Z2", "Z3", "Z4"}, 4, kSmCol1, 72, kSmFullWidth, 24);
-    SmGrid(st, p, "rgMainSignalZone", ":Zooms:MainSignalZone", "Main / Zoom", {"50 % / 50 %", "25 % / 75 %", "0 % / 100 %"},
-           1, kSmCol1, 120, kSmFullWidth, 72);
+    SmGrid(st, p, "rgDisplay", ":Zooms:Display", "Zoom Area",
+           {.Items = {"Combined", "Separate"}, .Columns = 2, .X = kSmCol1, .Y = 24, .W = kSmFullWidth, .H = 24});
+    FActiveZoom =
+        SmGrid(st, p, "rgActiveZoom", ":" + ZoomMnemonicPrefix(false) + "ActiveZoom", "Zoom Zones",
+               {.Items = {"Z1", "Z2", "Z3", "Z4"}, .Columns = 4, .X = kSmCol1, .Y = 72, .W = kSmFullWidth, .H = 24});
+    SmGrid(st, p, "rgMainSignalZone", ":Zooms:MainSignalZone", "Main / Zoom",
+           {.Items = {"50 % / 50 %", "25 % / 75 %", "0 % / 100 %"},
+            .Columns = 1,
+            .X = kSmCol1,
+            .Y = 120,
+            .W = kSmFullWidth,
+            .H = 72});
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "AppleSideMenuCommandBtn1", "AddZone", "Add Zoom Zone", "", kSmCol1,
                                              204);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmdDelAllZones", "DelAllZones", "Delete All Zoom Zones", "",

@@ -21,8 +21,8 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     FTimebase->setObjectName("smpnlTbAcq_TB");
     QWidget* p = FTimebase;
     FSamplingItems = TbAcqSamplingModeItems(st);
-    FSamplingMode = SmGrid(st, p, "rgSamplingMode", ":Instr:TimeBase:SampleModeSet", "Sampling Mode", FSamplingItems, 2,
-                           kSmCol1, 24, kSmFullWidth, 48);
+    FSamplingMode = SmGrid(st, p, "rgSamplingMode", ":Instr:TimeBase:SampleModeSet", "Sampling Mode",
+                           {.Items = FSamplingItems, .Columns = 2, .X = kSmCol1, .Y = 24, .W = kSmFullWidth, .H = 48});
     FSamplingMode->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
         if (!FLoading) SelectActiveSampleModeInAuto();
     });
@@ -35,14 +35,14 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         SmPush(st, p, "pbAutoScale", "Autoscale", kSmCol2, 234, [s] { CallHook(s->Core.Hooks.StartAutoscale, 0, 3); });
     autoscale->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
     const std::vector<std::string> priorities{"Record Length", "Sample Rate", "Horizontal Scale"};
-    SmGrid(st, p, "ApplRadioBtnsGrid6", "Priority:Primary", "Primary Priority", priorities, 1, kSmCol1, 292,
-           kSmFullWidth, 72)
+    SmGrid(st, p, "ApplRadioBtnsGrid6", "Priority:Primary", "Primary Priority",
+           {.Items = priorities, .Columns = 1, .X = kSmCol1, .Y = 292, .W = kSmFullWidth, .H = 72})
         ->Control()
         .SetOnUpdateMe([this](TAppl_Switcher&) {
             if (!FLoading) SelectActiveSampleModeInAuto();
         });
-    SmGrid(st, p, "ApplRadioBtnsGrid3", "Priority:Secondary", "Secondary Priority", priorities, 1, kSmCol1, 388,
-           kSmFullWidth, 72)
+    SmGrid(st, p, "ApplRadioBtnsGrid3", "Priority:Secondary", "Secondary Priority",
+           {.Items = priorities, .Columns = 1, .X = kSmCol1, .Y = 388, .W = kSmFullWidth, .H = 72})
         ->Control()
         .SetOnUpdateMe([this](TAppl_Switcher&) {
             if (!FLoading) SelectActiveSampleModeInAuto();
@@ -58,9 +58,13 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     FAcq->setObjectName("smpnlTbAcq_Acq");
     p = FAcq;
     SmGrid(st, p, "rgAcqMode", "Mode", "Acquisition Mode",
-           {"Sample", "Average", "Min-Max Envelope", "Min Envelope", "Max Envelope", "Peak Detect", "High Resolution",
-            "Segmented"},
-           1, kSmCol1, 24, kSmFullWidth, 192)
+           {.Items = {"Sample", "Average", "Min-Max Envelope", "Min Envelope", "Max Envelope", "Peak Detect",
+                      "High Resolution", "Segmented"},
+            .Columns = 1,
+            .X = kSmCol1,
+            .Y = 24,
+            .W = kSmFullWidth,
+            .H = 192})
         ->Control()
         .SetOnUpdateMe(rebind);
 
@@ -69,13 +73,16 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     const TAcqModeEditorBinding first = AcqModeEditorBinding(st, CurrentAcqMode(st));
     FModeEditor = SmEditor(st, FNonSegment, "edModesParam", first.Mnemonic, first.Caption, kSmCol1, 18);
     SmLabel(st, FNonSegment, "alPeakDetectInterval", ":NoGpib:PkInterval", "Detect Interval", kSmCol1, 70);
-    SmGrid(st, FNonSegment, "ApplRadioBtnsGrid8", "RunUntil", "Run Until", {"Stop Button", "Acquisitions"}, 2, kSmCol1,
-           118, kSmFullWidth, 24);
+    SmGrid(
+        st, FNonSegment, "ApplRadioBtnsGrid8", "RunUntil", "Run Until",
+        {.Items = {"Stop Button", "Acquisitions"}, .Columns = 2, .X = kSmCol1, .Y = 118, .W = kSmFullWidth, .H = 24});
     SmEditor(st, FNonSegment, "ApplEditor7", "NAcq", "# of Acquisitions", kSmCol1, 166);
-    SmGrid<TApplCheckBtnsGridWidget>(st, FNonSegment, "ApplCheckBtnsGrid1", "Action", "Select Action",
-                                     {"Beep", "Save Wfms"}, 1, kSmCol2, 166, kSmWidth, 48);
-    SmGrid<TApplCheckBtnsGridWidget>(st, FNonSegment, "chbgHiResChs", "HiResChs", "High Resolution Channels",
-                                     {"Ch1", "Ch2", "Ch3", "Ch4"}, 4, kSmCol1, 230, kSmFullWidth, 24)
+    SmGrid<TApplCheckBtnsGridWidget>(
+        st, FNonSegment, "ApplCheckBtnsGrid1", "Action", "Select Action",
+        {.Items = {"Beep", "Save Wfms"}, .Columns = 1, .X = kSmCol2, .Y = 166, .W = kSmWidth, .H = 48});
+    SmGrid<TApplCheckBtnsGridWidget>(
+        st, FNonSegment, "chbgHiResChs", "HiResChs", "High Resolution Channels",
+        {.Items = {"Ch1", "Ch2", "Ch3", "Ch4"}, .Columns = 4, .X = kSmCol1, .Y = 230, .W = kSmFullWidth, .H = 24})
         ->Logic()
         .SetSwitherVisible(false);
 
@@ -88,7 +95,12 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     source->ApplCompLabel()->SetText("Source");
     source->SetMnemonics("Source");
     SmGrid(st, FSegment, "ApplRadioBtnsGrid1", "ViewMode", "View  Multiply Segments",
-           {"Off", "Overlay Only", "Overlay and selected Segment"}, 1, kSmCol1, 146, kSmFullWidth, 72);
+           {.Items = {"Off", "Overlay Only", "Overlay and selected Segment"},
+            .Columns = 1,
+            .X = kSmCol1,
+            .Y = 146,
+            .W = kSmFullWidth,
+            .H = 72});
     SmEditor(st, FSegment, "ApplEditor5", "FirstSegm", "First Segment", kSmCol1, 242);
     SmEditor(st, FSegment, "ApplEditor6", "LastSegm", "Last Segment", kSmCol2, 242);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, FSegment, "cmndDoRefPlaneCal", "FindBadSgmnt", "Find Segment..", "",

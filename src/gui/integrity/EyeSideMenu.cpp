@@ -15,7 +15,8 @@ TEye_SM_Apple::TEye_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     // "Parameter".
     TApplMenuPanelWidget* p = AddPage("Parameter", "Eye");
     p->setObjectName("smpnlEye_Param");
-    SmGrid(st, p, "rgMeasure", "Measure", "Measure", {"Off", "NRZ", "RZ", "PAM4"}, 4, kSmCol1, 24, kSmFullWidth, 24);
+    SmGrid(st, p, "rgMeasure", "Measure", "Measure",
+           {.Items = {"Off", "NRZ", "RZ", "PAM4"}, .Columns = 4, .X = kSmCol1, .Y = 24, .W = kSmFullWidth, .H = 24});
     SmButton(st, p, "oobtnDispayWind", "DispayWind", "View Defined Parameters", "", kSmCol1, 62, kSmFullWidth);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmndClearAllMeas", "ClearAllMeas", "Clear All Measurements", "",
                                               kSmCol1, 94, kSmFullWidth);
@@ -32,9 +33,9 @@ TEye_SM_Apple::TEye_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
         for (TEye_ParamsAxis axis : {eyeAxisX, eyeAxisY}) {
             const std::vector<std::string> items = EyeParamItemNames(st, t, axis);
             const int rows = static_cast<int>((items.size() + 1) / 2);
-            SmGrid<TApplCheckBtnsGridWidget>(st, p, kNames[k][axis], kGrid[k][axis],
-                                             axis == eyeAxisX ? "Time Parameters" : "Amplitude Parameters", items, 2,
-                                             kSmCol1, y, kSmFullWidth, rows * 24);
+            SmGrid<TApplCheckBtnsGridWidget>(
+                st, p, kNames[k][axis], kGrid[k][axis], axis == eyeAxisX ? "Time Parameters" : "Amplitude Parameters",
+                {.Items = items, .Columns = 2, .X = kSmCol1, .Y = y, .W = kSmFullWidth, .H = rows * 24});
             y += rows * 24 + 24;
         }
     }
@@ -44,12 +45,18 @@ TEye_SM_Apple::TEye_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     TApplMenuPanelWidget* d = AddPage("Definition", "Eye");
     d->setObjectName("smpnlEye_Def");
     SmGrid(st, d, "rgTreshMode", "TreshMode", "Thresholds",
-           {"10%\u221250%\u221290%", "20%\u221250%\u221280%", "User Defined"}, 1, kSmCol1, 24, kSmFullWidth, 72);
+           {.Items = {"10%\u221250%\u221290%", "20%\u221250%\u221280%", "User Defined"},
+            .Columns = 1,
+            .X = kSmCol1,
+            .Y = 24,
+            .W = kSmFullWidth,
+            .H = 72});
     SmEditor(st, d, "edLowTresh", "LowTresh", "Lower Threshold", kSmCol1, 110);
     SmEditor(st, d, "edUpTresh", "UpTresh", "Upper Threshold", kSmCol2, 110);
     SmEditor(st, d, "edLeftBound", "LeftBound", "Eye Boundary 1", kSmCol1, 170);
     SmEditor(st, d, "edRightBound", "RightBound", "Eye Boundary 2", kSmCol2, 170);
-    SmGrid(st, d, "rgMode", "Mode", "Mode", {"Normal", "Window", "Exponential"}, 1, kSmCol1, 240, kSmWidth, 72)
+    SmGrid(st, d, "rgMode", "Mode", "Mode",
+           {.Items = {"Normal", "Window", "Exponential"}, .Columns = 1, .X = kSmCol1, .Y = 240, .W = kSmWidth, .H = 72})
         ->Control()
         .SetOnUpdateMe(rebind);
     SmButton(st, d, "oobtnStatistic", "Statistic", "Statistics", "", kSmCol2, 240);

@@ -27,7 +27,8 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     for (int g = 0; g < 3; ++g) {
         auto* panel = PlaceControl(new TMnemonicPanel(p), kNames[g], 0, 110, 230, 270);
         panel->SetGroupMnem(kGroups[g]);
-        SmGrid(st, panel, kGrids[g], ":Mask:CreateAs", "Create Mask", kCreate, 3, kSmCol1, 20, kSmFullWidth, 24)
+        SmGrid(st, panel, kGrids[g], ":Mask:CreateAs", "Create Mask",
+               {.Items = kCreate, .Columns = 3, .X = kSmCol1, .Y = 20, .W = kSmFullWidth, .H = 24})
             ->Control()
             .SetOnUpdateMe(follow);
         FGroups[g] = panel;
@@ -47,7 +48,8 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
 
     TMnemonicPanel* aut = FGroups[1];
     SmButton<TAppleSideMenuCommandBtnWidget>(st, aut, "smcBuild", "Build", "Build", "", kSmCol1, 56, kSmFullWidth);
-    SmGrid(st, aut, "rbgAutoMskUnits", "Unit", "Units", {"Division", "Current"}, 1, 8, 104, kSmWidth, 48);
+    SmGrid(st, aut, "rbgAutoMskUnits", "Unit", "Units",
+           {.Items = {"Division", "Current"}, .Columns = 1, .X = 8, .Y = 104, .W = kSmWidth, .H = 48});
     auto* autoSource = PlaceControl(new TSourceListBox(aut, st.Env()), "slbAUtoMaskSource", 116, 104, kSmWidth, 24);
     autoSource->ApplCompLabel()->SetText("Source");
     autoSource->SetMnemonics("Source");
@@ -63,13 +65,19 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmButton<TAppleSideMenuCommandBtnWidget>(st, edit, "cmdDelAll", "DelAll", "Delete All", "", kSmCol2, 124);
 
     SmGrid(st, p, "rbgRunUntil", "RunUntil", "Run Until",
-           {"Stop", "Failed Waveforms", "Failed Samples", "Waveforms", "Samples"}, 1, kSmCol1, 400, kSmWidth, 120)
+           {.Items = {"Stop", "Failed Waveforms", "Failed Samples", "Waveforms", "Samples"},
+            .Columns = 1,
+            .X = kSmCol1,
+            .Y = 400,
+            .W = kSmWidth,
+            .H = 120})
         ->Control()
         .SetOnUpdateMe(follow);
     const TMaskCountEditor c = MaskCountEditorFor(0);
     FCount = SmEditor(st, p, "edNunberOf", c.Mnemonic, st.Env().Text(c.CaptionKey.c_str()), kSmCol2, 400);
-    SmGrid<TApplCheckBtnsGridWidget>(st, p, "chbgSelectAction", "Action", "Select Action", {"Beep", "Save"}, 1, kSmCol2,
-                                     460, kSmWidth, 48);
+    SmGrid<TApplCheckBtnsGridWidget>(
+        st, p, "chbgSelectAction", "Action", "Select Action",
+        {.Items = {"Beep", "Save"}, .Columns = 1, .X = kSmCol2, .Y = 460, .W = kSmWidth, .H = 48});
     // "Save User Mask" is enabled exactly when "Erase Mask" is (a mask image exists).
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "smcEraseMask", "EraseMask", "Erase Mask", "", kSmCol1, 540,
                                               kSmFullWidth)

@@ -25,7 +25,12 @@ TAWG_SM_Apple::TAWG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     SmButton<TApplOnOffButtonWidget>(st, FPage, "oobOn", "On", "On", "", 8, 56);
     SmButton<TApplOnOffButtonWidget>(st, FPage, "ooInvert", "Invert", "Invert", "", 116, 56);
     SmGrid(st, FPage, "rbgWaveforms", "Wfm", "Waveform",
-          {"Sine", "Square", "Pulse", "Ramp", "DC", "PRBS", "Arbitrary", "Noise"}, 2, 8, 106, 208, 76)
+           {.Items = {"Sine", "Square", "Pulse", "Ramp", "DC", "PRBS", "Arbitrary", "Noise"},
+            .Columns = 2,
+            .X = 8,
+            .Y = 106,
+            .W = 208,
+            .H = 76})
         ->Control()
         .SetOnUpdateMe([this](TAppl_Switcher&) { UpdateMnemonics(); });
     SmEditor(st, FPage, "edPeriod", "Period", "Period", 8, 206);
@@ -36,12 +41,23 @@ TAWG_SM_Apple::TAWG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     SmEditor(st, FPage, "edOffset", "Offset", "Offset", 116, 334);
     SmEditor(st, FPage, "edHigh", "High", "High", 8, 398);
     SmEditor(st, FPage, "edLow", "Low", "Low", 116, 398);
-    SmGrid(st, FPage, "rgOutLoad", "LoadType", "Out Load", {"50 Ω", "Hi Z", "Select"}, 3, 8, 468, 208, 24);
+    SmGrid(st, FPage, "rgOutLoad", "LoadType", "Out Load",
+           {.Items = {"50 Ω", "Hi Z", "Select"}, .Columns = 3, .X = 8, .Y = 468, .W = 208, .H = 24});
     SmEditor(st, FPage, "edLoadOhm", "LoadOhm", "Out Load", 8, 512);
-    SmGrid(st, FPage, "rgDualChan", ":AWG:DualChan", "Dual Chan", {"Off", "Out 1 tracks Out 2", "Out 2 tracks Out 1"},
-          1, 8, 582, 208, 57);
-    SmGrid(st, FPage, "rgLoadType", ":AWG:LoadType", "Tracking", {"Full Tracking", "Freq Tracking", "Amp Tracking"}, 1,
-          8, 664, 208, 57);
+    SmGrid(st, FPage, "rgDualChan", ":AWG:DualChan", "Dual Chan",
+           {.Items = {"Off", "Out 1 tracks Out 2", "Out 2 tracks Out 1"},
+            .Columns = 1,
+            .X = 8,
+            .Y = 582,
+            .W = 208,
+            .H = 57});
+    SmGrid(st, FPage, "rgLoadType", ":AWG:LoadType", "Tracking",
+           {.Items = {"Full Tracking", "Freq Tracking", "Amp Tracking"},
+            .Columns = 1,
+            .X = 8,
+            .Y = 664,
+            .W = 208,
+            .H = 57});
     FLoading = false;
     ChangeFewMnemonics();
 }

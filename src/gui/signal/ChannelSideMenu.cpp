@@ -37,7 +37,8 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmButton(st, p, "obAcquire", "AcqOnlyEn", "Acquire", "Acquire", kSmCol2, 180);
 
     auto* mode =
-        SmGrid(st, p, "rgAttenUnit", "Atten:Unit", "Mode", {"Off", "Ratio", "dB"}, 3, kSmCol1, 240, kSmFullWidth, 24);
+        SmGrid(st, p, "rgAttenUnit", "Atten:Unit", "Mode",
+               {.Items = {"Off", "Ratio", "dB"}, .Columns = 3, .X = kSmCol1, .Y = 240, .W = kSmFullWidth, .H = 24});
     mode->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
         if (!FLoading && ChannelMenuBinding(FState, FBinding.Channel).AttenMnemonic != FBinding.AttenMnemonic)
             UpdateMnemonics();
@@ -45,12 +46,18 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FAtten = SmEditor(st, p, "edAttenuation", FBinding.AttenMnemonic, "Attenuation", kSmCol1, 290);
     SmLabel(st, p, "lblProbe", "Atten:Dongle", "Probe", kSmCol2, 300);
     // Button k sets value k: the items follow the setting's own order.
-    SmGrid(st, p, "rgAttenDimens", "Atten:Dimens", "Units", {"Volt", "Watt", "Ampere", "Unknown"}, 2, kSmCol1, 356,
-           kSmFullWidth, 48);
+    SmGrid(st, p, "rgAttenDimens", "Atten:Dimens", "Units",
+           {.Items = {"Volt", "Watt", "Ampere", "Unknown"},
+            .Columns = 2,
+            .X = kSmCol1,
+            .Y = 356,
+            .W = kSmFullWidth,
+            .H = 48});
 
     // The model's part: bandwidth, inversion, coupling, impedance and the deskew kept out of sight.
     auto* model = PlaceControl(new QWidget(p), "pnlModel", 0, 412, 230, 150);
-    SmGrid(st, model, "rgBand", "Band", "Bandwidth", {"Full", "Middle", "Narrow"}, 3, kSmCol1, 18, kSmFullWidth, 24);
+    SmGrid(st, model, "rgBand", "Band", "Bandwidth",
+           {.Items = {"Full", "Middle", "Narrow"}, .Columns = 3, .X = kSmCol1, .Y = 18, .W = kSmFullWidth, .H = 24});
     SmButton(st, model, "obInvert", "Invert", "Invert", "Invert", kSmCol1, 66);
     SmLabel(st, model, "lblCoupling", "FixCoupling", "Coupling", kSmCol2, 66);
     SmLabel(st, model, "lblImpedance", "FixImpedance", "Impedance", kSmCol1, 110);

@@ -19,9 +19,8 @@ TOE_Conv_SM_Apple::TOE_Conv_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     FPage = AddPage("O/E Converter", "N/U");
     FPage->setObjectName("pnlOEConv");
     // Every binding is absolute (Bind), so the page's own group names nothing.
-    auto radio = [&](const char* name, const char* mnemonic, const char* label, std::vector<std::string> items,
-                     int columns, int x, int y, int w, int h) {
-        auto* g = SmGrid(st, FPage, name, TAppl_Switcher::kNoneHandler, label, items, columns, x, y, w, h);
+    auto radio = [&](const char* name, const char* mnemonic, const char* label, const TSmGridSpec& spec) {
+        auto* g = SmGrid(st, FPage, name, TAppl_Switcher::kNoneHandler, label, spec);
         g->Control().SetHandlerMayBeAbsent(true);
         Bind(g, mnemonic);
         return g;
@@ -36,9 +35,15 @@ TOE_Conv_SM_Apple::TOE_Conv_SM_Apple(TProgramState& st, QWidget* owner) : TApple
         Bind(e, mnemonic);
         return e;
     };
-    radio("rgDestination", "Dest", "Destination", {"O/E Converter", "CH1", "CH2"}, 1, 8, 24, 100, 57);
-    radio("rgWavelength", "WaveLen", "Wavelength", {"780 nm", "1.31 um", "1.55 um", "User Defined"}, 1, 116, 24, 100,
-          76);
+    radio("rgDestination", "Dest", "Destination",
+          {.Items = {"O/E Converter", "CH1", "CH2"}, .Columns = 1, .X = 8, .Y = 24, .W = 100, .H = 57});
+    radio("rgWavelength", "WaveLen", "Wavelength",
+          {.Items = {"780 nm", "1.31 um", "1.55 um", "User Defined"},
+           .Columns = 1,
+           .X = 116,
+           .Y = 24,
+           .W = 100,
+           .H = 76});
     FUserWaveLen = PlaceControl(new TDropDownListBox(FPage, st.Env()), "lbUserWaveLen", 8, 122, 208, 24);
     FUserWaveLen->SetItems(Numbers(kOECalPoints));
     FUserWaveLen->SetMnemonics(TAppl_Switcher::kNoneHandler);
@@ -49,7 +54,8 @@ TOE_Conv_SM_Apple::TOE_Conv_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     editor("edCompensation", "Compensation", "Dark Level", 8, 214);
     command("cmdCompensationProceed", "CompensationProceed", "Proceed..", 116, 235);
     command("cmdRecallFactory", "RecallFactory", "Recall Factory Constants", 8, 270)->resize(208, 24);
-    FPoints = radio("rgCalPoint", "CalPoint", "Calibration Point", Numbers(kOECalPoints), 8, 8, 318, 208, 24);
+    FPoints = radio("rgCalPoint", "CalPoint", "Calibration Point",
+                    {.Items = Numbers(kOECalPoints), .Columns = 8, .X = 8, .Y = 318, .W = 208, .H = 24});
     FPointWavelength = editor("edCalWavelen", "CalWavelen1", "Wavelength", 8, 364);
     FPointGain = editor("edCalGain", "CalGain1", "Gain", 116, 364);
     FErasePoint = command("cmdErasePoint", "ClearPoint1", "Erase Point", 8, 420);

@@ -29,12 +29,23 @@ inline TApplEditorWidget* SmEditor(TProgramState& st, QWidget* parent, const cha
     return e;
 }
 
+// The buttons of a grid and its place, filled by field name in declaration order; a field left out keeps
+// the default written here.
+struct TSmGridSpec {
+    std::vector<std::string> Items{};
+    int Columns = 1;
+    int X = 0;
+    int Y = 0;
+    int W = 0;
+    int H = 0;
+};
+
 template <class G = TApplRadioBtnsGridWidget>
 G* SmGrid(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic, const std::string& label,
-          const std::vector<std::string>& items, int columns, int x, int y, int w, int h) {
-    auto* g = PlaceControl(new G(st.Env(), parent), name, x, y, w, h);
-    g->SetItems(items);
-    g->Control().SetColumns(columns);
+          const TSmGridSpec& spec) {
+    auto* g = PlaceControl(new G(st.Env(), parent), name, spec.X, spec.Y, spec.W, spec.H);
+    g->SetItems(spec.Items);
+    g->Control().SetColumns(spec.Columns);
     g->ApplCompLabel()->SetText(label);
     g->SetMnemonics(mnemonic);
     return g;

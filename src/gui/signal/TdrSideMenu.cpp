@@ -28,8 +28,8 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
         SmButton<TApplOnOffButtonWidget>(st, FTd, one ? "oobTdOut1" : "oobTdOut2", ":Shadow:TDR:Stimul:" + o + "On",
                                        "Out " + n, "", x, 24);
         SmLabel(st, FTd, one ? "lblTdHead1" : "lblTdHead2", o + "Head", "Head", x, 70);
-        SmGrid(st, FTd, one ? "rgTdCurrent1" : "rgTdCurrent2", o + "CurrentMode", "Current", {"Auto", "Manual"}, 2, x,
-              116, 100, 24);
+        SmGrid(st, FTd, one ? "rgTdCurrent1" : "rgTdCurrent2", o + "CurrentMode", "Current",
+               {.Items = {"Auto", "Manual"}, .Columns = 2, .X = x, .Y = 116, .W = 100, .H = 24});
         SmEditor(st, FTd, one ? "edTdSensitive1" : "edTdSensitive2", o + "Sensitive", "Sensitivity", x, 162);
         SmButton<TAppleSideMenuCommandBtnWidget>(st, FTd, one ? "cmdTdAutocal1" : "cmdTdAutocal2", o + "Autocal",
                                                "Autocal", "", x, 222);
@@ -50,10 +50,11 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
                                        "Out " + n, "", x, 24);
         SmEditor(st, FSrd, one ? "edSrdAmpl1" : "edSrdAmpl2", ":Shadow:TDR:Stimul:Srd:" + o + "Ampl", "Amplitude", x, 70);
         SmEditor(st, FSrd, one ? "edSrdLimit1" : "edSrdLimit2", ":Shadow:TDR:Stimul:Srd:" + o + "Limit", "Limit", x, 134);
-        SmGrid(st, FSrd, one ? "rgSrdPerform1" : "rgSrdPerform2", o + "Perform", "Performance", {"Flat", "Fast"}, 2, x,
-              204, 100, 24);
+        SmGrid(st, FSrd, one ? "rgSrdPerform1" : "rgSrdPerform2", o + "Perform", "Performance",
+               {.Items = {"Flat", "Fast"}, .Columns = 2, .X = x, .Y = 204, .W = 100, .H = 24});
     }
-    SmGrid(st, FSrd, "rgSrdPairing", ":TDR:Stimul:G1VsG2", "Outputs", {"Separate", "Paired"}, 2, 8, 250, 208, 24);
+    SmGrid(st, FSrd, "rgSrdPairing", ":TDR:Stimul:G1VsG2", "Outputs",
+           {.Items = {"Separate", "Paired"}, .Columns = 2, .X = 8, .Y = 250, .W = 208, .H = 24});
     SmEditor(st, FSrd, "edSrdWidth", ":TDR:Stimul:Width", "Width", 8, 296);
     SmEditor(st, FSrd, "edSrdPeriod", ":TDR:Stimul:Period", "Period", 116, 296);
     SmEditor(st, FSrd, "edSrdPreTrig", ":TDR:Stimul:PreTrig", "Pre-Trigger", 8, 360);
@@ -65,22 +66,27 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     // "Setup": the channel's group follows the selected channel and the device under test.
     FSetup = AddPage("Setup", first.SetupGroup);
     FSetup->setObjectName("pnlSetup");
-    SmGrid(st, FSetup, "rgMode", ":TDR:Mode", "Mode", {"Off", "TDR", "TDT"}, 3, 8, 24, 208, 24)
+    SmGrid(st, FSetup, "rgMode", ":TDR:Mode", "Mode",
+           {.Items = {"Off", "TDR", "TDT"}, .Columns = 3, .X = 8, .Y = 24, .W = 208, .H = 24})
         ->Control()
         .SetOnUpdateMe(rebindOnChange);
-    SmGrid(st, FSetup, "rgChSelect", ":Shadow:TDR:ChSelect", "Channel", {"Ch1", "Ch2"}, 2, 8, 70, 100, 24)
+    SmGrid(st, FSetup, "rgChSelect", ":Shadow:TDR:ChSelect", "Channel",
+           {.Items = {"Ch1", "Ch2"}, .Columns = 2, .X = 8, .Y = 70, .W = 100, .H = 24})
         ->Control()
         .SetOnUpdateMe(rebindOnChange);
-    SmGrid(st, FSetup, "rgDut", ":TDR:DUT", "DUT", {"Single ended", "Differential", "Common"}, 1, 116, 70, 100, 57)
+    SmGrid(st, FSetup, "rgDut", ":TDR:DUT", "DUT",
+           {.Items = {"Single ended", "Differential", "Common"}, .Columns = 1, .X = 116, .Y = 70, .W = 100, .H = 57})
         ->Control()
         .SetOnUpdateMe(rebindOnChange);
-    FPolar = SmGrid(st, FSetup, "rgPolar", first.Polar, "Polarity", {"Pos", "Neg"}, 2, 8, 116, 100, 24);
-    FDestination = SmGrid(st, FSetup, "rgDestination", first.Destination, "Destination",
-                         {"Generator 1", "Generator 2", "Off"}, 1, 8, 162, 100, 57);
-    FVertTdr = SmGrid(st, FSetup, "rgVertScaleTDR", "VertScaleTDR", "Vertical Scale", {"Volt", "Rho", "Ohm"}, 1, 116,
-                     162, 100, 57);
-    FVertTdt = SmGrid(st, FSetup, "rgVertScaleTDT", "VertScaleTDT", "Vertical Scale", {"Volt", "Gain", "Gain dB"}, 1,
-                     116, 162, 100, 57);
+    FPolar = SmGrid(st, FSetup, "rgPolar", first.Polar, "Polarity",
+                    {.Items = {"Pos", "Neg"}, .Columns = 2, .X = 8, .Y = 116, .W = 100, .H = 24});
+    FDestination =
+        SmGrid(st, FSetup, "rgDestination", first.Destination, "Destination",
+               {.Items = {"Generator 1", "Generator 2", "Off"}, .Columns = 1, .X = 8, .Y = 162, .W = 100, .H = 57});
+    FVertTdr = SmGrid(st, FSetup, "rgVertScaleTDR", "VertScaleTDR", "Vertical Scale",
+                      {.Items = {"Volt", "Rho", "Ohm"}, .Columns = 1, .X = 116, .Y = 162, .W = 100, .H = 57});
+    FVertTdt = SmGrid(st, FSetup, "rgVertScaleTDT", "VertScaleTDT", "Vertical Scale",
+                      {.Items = {"Volt", "Gain", "Gain dB"}, .Columns = 1, .X = 116, .Y = 162, .W = 100, .H = 57});
     SmEditor(st, FSetup, "edRefPlane", "RefPlane", "Ref Plane", 8, 242);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, FSetup, "cmdDoCalibrateRho", "DoCalibrateRho", "Calibrate", "", 116, 263);
     FAmpl = SmEditor(st, FSetup, "edAmpl", first.AmplEditor, "Amplitude", 8, 306);
@@ -88,9 +94,10 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     SmEditor(st, FSetup, "edCorrectTime", "CorrectTime", "Correct Time", 8, 370);
     SmButton<TApplOnOffButtonWidget>(st, FSetup, "oobNormalize", "Normalize", "Normalize", "", 116, 370);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, FSetup, "cmdSaveRefWfm", "SaveRefWfm", "Save Ref Wfm", "", 116, 402);
-    SmGrid(st, FSetup, "rgHorScale", ":TDR:HorScale", "Horizontal Scale", {"Time", "Meter", "Foot", "Inch"}, 4, 8, 446,
-          208, 24);
-    SmGrid(st, FSetup, "rgUnit", ":TDR:Unit", "Preset Unit", {"Velocity", "Diel Const"}, 2, 8, 492, 208, 24)
+    SmGrid(st, FSetup, "rgHorScale", ":TDR:HorScale", "Horizontal Scale",
+           {.Items = {"Time", "Meter", "Foot", "Inch"}, .Columns = 4, .X = 8, .Y = 446, .W = 208, .H = 24});
+    SmGrid(st, FSetup, "rgUnit", ":TDR:Unit", "Preset Unit",
+           {.Items = {"Velocity", "Diel Const"}, .Columns = 2, .X = 8, .Y = 492, .W = 208, .H = 24})
         ->Control()
         .SetOnUpdateMe(rebindOnChange);
     FCoefficient = SmEditor(st, FSetup, "edCoefficient", first.CoefficientEditor, first.CoefficientLabel, 8, 538);

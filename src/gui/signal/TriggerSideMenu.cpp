@@ -37,7 +37,8 @@ void HiddenTriggerPanel(TProgramState& st, QWidget* page, const char* name, cons
         if (m.front() != ':') full += m;
         TAppleHandler* h = st.Root().FindHandlerOfFullMnemonic(full);
         if (auto* g = dynamic_cast<TGridHandler*>(h))
-            SmGrid(st, parent, control.c_str(), m, m, g->Items(), 4, kSmCol1, 0, kSmFullWidth, 24);
+            SmGrid(st, parent, control.c_str(), m, m,
+                   {.Items = g->Items(), .Columns = 4, .X = kSmCol1, .Y = 0, .W = kSmFullWidth, .H = 24});
         else if (dynamic_cast<TLabelApplHandler*>(h))
             SmLabel(st, parent, control.c_str(), m, m, kSmCol1, 0);
         else if (dynamic_cast<TSourceApplHandler*>(h))
@@ -97,25 +98,43 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmPush(st, p, "pbForceTrigger", "Force Trigger", kSmCol1, 8, nullptr, kSmFullWidth)->setEnabled(false);
     FHoldoff = SmEditor(st, p, "edHoldoff", FBinding.HoldoffMnemonic, FBinding.HoldoffLabel, kSmCol1, 56);
     FMaxHoldoff = SmEditor(st, p, "edMaxHoldoff", "HoffRandMax", "Max Holdoff", kSmCol2, 56);
-    SmGrid(st, p, "rgHoldoffMode", ":Instr:Trig:HoldoffMd", "Holdoff Mode", {"Time", "Random", "Events"}, 3, kSmCol1,
-           124, kSmFullWidth, 24)->Control().SetOnUpdateMe(follow);
-    SmGrid(st, p, "rgMode", "Mode", "Mode", {"Freerun", "Triggered"}, 2, kSmCol1, 172, kSmFullWidth, 24);
-    SmGrid(st, p, "rgShared", "Shared", "Settings", {"Shared", "Independ"}, 2, kSmCol1, 220, kSmFullWidth, 24);
+    SmGrid(st, p, "rgHoldoffMode", ":Instr:Trig:HoldoffMd", "Holdoff Mode",
+           {.Items = {"Time", "Random", "Events"}, .Columns = 3, .X = kSmCol1, .Y = 124, .W = kSmFullWidth, .H = 24})
+        ->Control()
+        .SetOnUpdateMe(follow);
+    SmGrid(st, p, "rgMode", "Mode", "Mode",
+           {.Items = {"Freerun", "Triggered"}, .Columns = 2, .X = kSmCol1, .Y = 172, .W = kSmFullWidth, .H = 24});
+    SmGrid(st, p, "rgShared", "Shared", "Settings",
+           {.Items = {"Shared", "Independ"}, .Columns = 2, .X = kSmCol1, .Y = 220, .W = kSmFullWidth, .H = 24});
 
     auto* analog = PlaceControl(new TMnemonicPanel(p), "pnlAnalog", 0, 250, 230, 330);
     analog->SetGroupMnem("Analog");
-    SmGrid(st, analog, "rgSource", "Source", "Source", TriggerMenuSourceItems(ModelChannelCount(st)), 4, kSmCol1, 18,
-           kSmFullWidth, 24)->Control().SetOnUpdateMe(follow);
+    SmGrid(st, analog, "rgSource", "Source", "Source",
+           {.Items = TriggerMenuSourceItems(ModelChannelCount(st)),
+            .Columns = 4,
+            .X = kSmCol1,
+            .Y = 18,
+            .W = kSmFullWidth,
+            .H = 24})
+        ->Control()
+        .SetOnUpdateMe(follow);
     const std::vector<std::string> styles = TriggerMenuStyleItems(st.Core.Identity.ModelCode);
     // Without the fifth style the grid has one button fewer than its setting has items.
-    SmGrid(st, analog, styles.size() == 5 ? "rgStyle" : "rgStyleDiffBtnCnt", "Style", "Style", styles, 2, kSmCol1, 66,
-           kSmFullWidth, 72)->Control().SetOnUpdateMe(follow);
+    SmGrid(st, analog, styles.size() == 5 ? "rgStyle" : "rgStyleDiffBtnCnt", "Style", "Style",
+           {.Items = styles, .Columns = 2, .X = kSmCol1, .Y = 66, .W = kSmFullWidth, .H = 72})
+        ->Control()
+        .SetOnUpdateMe(follow);
     FChannel = PlaceControl(new TMnemonicPanel(analog), "pnlTrigChannel", 0, 140, 230, 190);
     FChannel->SetGroupMnem(FBinding.ChannelGroup);
-    SmGrid(st, FChannel, "rgSlope", "Slope", "Slope", {"Positive", "Negative", "Bislope"}, 3, kSmCol1, 18,
-           kSmFullWidth, 24);
-    SmGrid(st, FChannel, "rgSensitivity", "Sensitivity", "Sensitivity", {"High", "Low", "Variable"}, 3, kSmCol1, 66,
-           kSmFullWidth, 24);
+    SmGrid(st, FChannel, "rgSlope", "Slope", "Slope",
+           {.Items = {"Positive", "Negative", "Bislope"},
+            .Columns = 3,
+            .X = kSmCol1,
+            .Y = 18,
+            .W = kSmFullWidth,
+            .H = 24});
+    SmGrid(st, FChannel, "rgSensitivity", "Sensitivity", "Sensitivity",
+           {.Items = {"High", "Low", "Variable"}, .Columns = 3, .X = kSmCol1, .Y = 66, .W = kSmFullWidth, .H = 24});
     SmEditor(st, FChannel, "edHysteresis", "Hyst", "Hysteresis", kSmCol1, 114);
     FLevel = SmEditor(st, FChannel, "edLevel", FBinding.LevelMnemonic, FBinding.LevelLabel, kSmCol2, 114);
     TProgramState* state = &st;
@@ -145,8 +164,12 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     RegisterPatternLockPictures();
     // Two rows, filled row by row.
     SmGrid(st, p, "rgPatternLock", ":Instr:Trig:PatternLockMode", "Pattern Lock",
-           {"Off¦Pic:PattLock_Off", "Auto¦Pic:PattLock_Auto", "Manual¦Pic:PattLock_Manual"}, 2,
-           kSmCol1, 74, kSmFullWidth, 48)
+           {.Items = {"Off¦Pic:PattLock_Off", "Auto¦Pic:PattLock_Auto", "Manual¦Pic:PattLock_Manual"},
+            .Columns = 2,
+            .X = kSmCol1,
+            .Y = 74,
+            .W = kSmFullWidth,
+            .H = 48})
         ->Control()
         .SetByString(true);
     SmEditor(st, p, "edPattLen", "PattLen", "Pattern Length", kSmCol1, 148);
