@@ -16,7 +16,7 @@ namespace {
 using namespace zs;
 
 void Configure(TProgramState& st, int mode, int points, double period, int k) {
-    TSimulatedInstrumentHooks& h = st.Instrument.Sim;
+    TSimulatedInstrumentHooks& h = st.Signal.Sim;
     h.SetAcqChannelMask(0x0F);
     h.SetTimeBaseMode(mode, false);
     h.SetSamplePeriod(period);
@@ -32,7 +32,7 @@ void RunAcquisitions(benchmark::State& st, int mode, double period, int k) {
     TProgramState state;
     InstallSimulatedInstrument(state);
     Configure(state, mode, 4000, period, k);
-    TSimulatedInstrumentHooks& h = state.Instrument.Sim;
+    TSimulatedInstrumentHooks& h = state.Signal.Sim;
     uint64_t words = 0;
     for (auto _ : st) {
         h.StartSimulatedAcquisition();

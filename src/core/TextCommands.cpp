@@ -214,6 +214,17 @@ std::optional<double> TryQueryDouble(TCoreTier& st, const std::string& Cmd, bool
     return ParseOrFlag<double>(st, *line, ParseAnswerReal);
 }
 
+std::optional<std::string> TryQueryLine(TCoreTier& st, const std::string& Query, bool KeepSeries) {
+    if (!IsInstrumentConnected(st)) return std::nullopt;
+    SendCommand(st, Query, KeepSeries);
+    const std::string a = ReadAnswerLine(st, false);
+    if (IsLinkErrorAnswer(a)) {
+        SetCommError(st);
+        return std::nullopt;
+    }
+    return a;
+}
+
 double QueryDouble(TCoreTier& st, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries) {
     const auto line = Exchange(st, QueryText(Cmd, HasQuestionMark), KeepSeries, 0);
     if (!line) return 0.0;

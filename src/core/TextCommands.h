@@ -81,6 +81,9 @@ std::optional<int32_t> TryQueryInt(TCoreTier& st, const std::string& Cmd, uint16
                                    bool KeepSeries);
 std::optional<double> TryQueryDouble(TCoreTier& st, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries);
 std::optional<bool> TryQueryOnOff(TCoreTier& st, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries);
+// One query line and its answer line. Without an instrument nothing is sent and there is no value; an
+// answer that stands for a failed exchange gives no value and sets the communication-error flag.
+std::optional<std::string> TryQueryLine(TCoreTier& st, const std::string& Query, bool KeepSeries);
 
 // The answer words that stand for a failed exchange ("Timeout", "Disconnect", "Disconnection",
 // "Not Pribor"), compared without regard to case.

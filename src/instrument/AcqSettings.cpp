@@ -12,6 +12,7 @@
 #include "framework/HandlerKinds.h"
 #include "instrument/AcquisitionBreak.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/SettingsCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SignalSources.h"
 #include "signal/TimeBaser.h"
@@ -82,7 +83,7 @@ void ApplyRunUntil(TInstrumentTier& st) {
 void SendTimeBaseMode(TInstrumentTier& st) {
     if (!st.Signal.TimeBase.TimeBaser) return;
     const int mode = GetSamplingMode(st);
-    CallHook(Senders(st).SendTbModeCommand, mode, mode == 0 && V(st).Mode == TAcqMode::Segmented);
+    SendTbModeCommand(st, mode, mode == 0 && V(st).Mode == TAcqMode::Segmented);
 }
 
 void OnNAvgChanged(TInstrumentTier& st) {

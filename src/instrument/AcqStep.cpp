@@ -376,7 +376,7 @@ void FinishSignalPainting(TInstrumentTier& st) {
 
 bool ReadAcquisitionStream(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
-    TSimulatedInstrumentHooks& sim = st.Instrument.Sim;
+    TSimulatedInstrumentHooks& sim = st.Signal.Sim;
     const bool roll = IsRollMode(st);
     const bool segmented = IsAcqModeSegmented(st) && IsRealTimeMode(st);
     int n = 0;

@@ -65,37 +65,9 @@ struct TAcquisitionHooks {
     std::function<double()> DielectricConstant;
 };
 
-// The values last sent to the instrument, so that an unchanged value is not sent again. ClearAll makes
-// every one of them differ from anything a setting can hold.
-struct TOldValueOfPriborParameters {
-    int FRecLen = 0;
-    uint8_t FChannels = 0;  // bit 0 = Ch1
-    int FPreTrigPnts = 0;
-    int FEvents = 0;
-    double FHiL = 0;
-    double FLoL = 0;
-    int FK_Rast = 0;
-    void ClearAll() {
-        FRecLen = 0;
-        FChannels = 0;
-        FPreTrigPnts = -555555;
-        FEvents = -555;
-        FHiL = 555.0;
-        FLoL = 555.0;
-        FK_Rast = -1;
-    }
-};
-
-// What the instrument commands keep between calls.
+// What the instrument's own commands and queries keep between calls (the settings' senders keep
+// theirs in TSignalState::Senders).
 struct TInstrumentCommandsState {
-    TOldValueOfPriborParameters OldSent;
-    // The pretrigger points the instrument holds (the time offsets are reckoned from them); unlike the
-    // cache it survives ClearAll.
-    int LastPreTrigPoints = 0;
-    // Frequency counter.
-    std::chrono::steady_clock::time_point FreqStart{};
-    bool FreqTimedOut = false;
-    int FreqMaxDivider = 0;  // 0 until asked
     // The smoothed temperature in degrees C.
     double Temperature = -1000.0;
     bool HardwareTestRunning = false;

@@ -15,7 +15,6 @@
 #include "instrument/Connection.h"
 #include "instrument/EyeLineAveraging.h"
 #include "instrument/SegmentedAcq.h"
-#include "instrument/SimulatedInstrumentHooks.h"
 #include "instrument/SimulatorState.h"
 #include "instrument/GetSingalBuffer.h"
 #include "instrument/InstrumentSelection.h"
@@ -112,8 +111,7 @@ struct TInstrumentState {
     TInstrumentHooks Hooks;
 
 
-    // The simulated instrument of demo mode.
-    TSimulatedInstrumentHooks Sim;
+    // The simulated instrument of demo mode (its hooks are Signal.Sim, where the senders reach them).
     TSimulatorState Simulator;
 
     // The acquisition engine: decoder, input buffers, cycle and the acquisition settings' values.

@@ -151,8 +151,8 @@ int SampleIntervalNs(const TInstrumentTier& st) {
 
 double CalcIPTimeOffset(TInstrumentTier& st, int coarse, uint16_t code, bool noRandom) {
     TAcquisitionState& a = st.Instrument.Acq;
-    return CalcIPTimeOffset(a.Interpolator, coarse, code, noRandom, SampleIntervalNs(st), a.Commands.LastPreTrigPoints,
-                            GetAdcSampleRate(st));
+    const int preTrig = st.Signal.Senders.LastPreTrigPoints;
+    return CalcIPTimeOffset(a.Interpolator, coarse, code, noRandom, SampleIntervalNs(st), preTrig, GetAdcSampleRate(st));
 }
 
 }  // namespace zs

@@ -273,7 +273,7 @@ void ApplySegmentViewMode(TInstrumentTier& st) {
 
 void StopAfterSegmentedAcquisition(TInstrumentTier& st) {
     Seg(st).SegmentStopRequested = true;
-    CallHook(st.Instrument.Sim.RequestFinishSegments);
+    CallHook(st.Signal.Sim.RequestFinishSegments);
 }
 
 void BuildSegmentOverlays(TInstrumentTier& st, bool rebuild) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cmath>
 #include <random>
 #include <string>
 #include <thread>
@@ -13,7 +12,6 @@
 #include "common/NumericProcs.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
-#include "core/MainWindowState.h"
 #include "instrument/InstrumentTier.h"
 #include "framework/EditApplHandler.h"
 #include "instrument/Connection.h"
@@ -26,46 +24,15 @@ namespace zs {
 
 namespace {
 
-template <size_t N>
-const char* Item(const char* const (&items)[N], int i) {
-    return (i >= 0 && static_cast<size_t>(i) < N) ? items[i] : items[0];
-}
-
 TInstrumentCommandsState& Cmd(TInstrumentTier& st) { return st.Instrument.Acq.Commands; }
-TOldValueOfPriborParameters& Old(TInstrumentTier& st) { return st.Instrument.Acq.Commands.OldSent; }
-TSimulatedInstrumentHooks& Sim(TInstrumentTier& st) { return st.Instrument.Sim; }
+TOldValueOfPriborParameters& Old(TInstrumentTier& st) { return st.Signal.Senders.OldSent; }
+TSimulatedInstrumentHooks& Sim(TInstrumentTier& st) { return st.Signal.Sim; }
 bool Connected(const TInstrumentTier& st) { return IsInstrumentConnected(st); }
-bool AtLeastA(const TInstrumentTier& st) { return IsVersionAtLeastA(st.Core.Identity.InstrumentIdentity); }
-
-// A value for the cache of values last sent: false when it was sent already, else it is remembered.
-bool IsNewValue(int& last, int v) {
-    if (v == last) return false;
-    last = v;
-    return true;
-}
-// Levels within a millionth of the one sent are the same level.
-bool IsNewValue(double& last, double v) {
-    if (!(std::fabs(v - last) > 1e-6)) return false;
-    last = v;
-    return true;
-}
 
 // An answer the program cannot use: the link counts as failed, and the reason is kept for the report.
 void RefuseAnswer(TInstrumentTier& st, const std::string& query, const std::string& answer, const std::string& why) {
     Cmd(st).LastAnswerError = "The instrument answered \"" + answer + "\" to \"" + query + "\": " + why;
     SetCommError(st);
-}
-
-// One query line and its answer; no answer without an instrument.
-std::optional<std::string> AskLine(TInstrumentTier& st, const std::string& query, bool keep) {
-    if (!Connected(st)) return std::nullopt;
-    SendCommand(st, query, keep);
-    const std::string a = ReadAnswerLine(st, false);
-    if (IsLinkErrorAnswer(a)) {
-        SetCommError(st);
-        return std::nullopt;
-    }
-    return a;
 }
 
 std::mt19937& Rng() {
@@ -81,177 +48,16 @@ auto OnState(TInstrumentTier* s) {
 
 }  // namespace
 
-void ClearOldSentValues(TInstrumentTier& st) { Old(st).ClearAll(); }
-
-// --- Holdoff -----------------------------------------------------------------------------------------
-void SendHoldoffMode(TInstrumentTier& st, int mode) {
-    static const char* const names[] = {"Time", "Random", "Events"};
-    if (AtLeastA(st)) SendCommand(st, std::string("Trig:Holdoff:Mode ") + Item(names, mode), false);
-}
-
-void SendHoldoffTime(TInstrumentTier& st, double x) {
-    SendDouble(st, AtLeastA(st) ? "Trig:HoldOff:Time" : "Trig:HoldOff", false, x);
-    CallHook(Sim(st).SetHoldoffTime, x);
-}
-
-void SendHoldoffRandomLimit(TInstrumentTier& st, bool isMax, double x) {
-    if (AtLeastA(st)) SendDouble(st, std::string("Trig:HoldOff:") + (isMax ? "RandTMax" : "RandTMin"), false, x);
-}
-
-void SendHoldoffPatternLength(TInstrumentTier& st, int n) {
-    if (!IsNewValue(Old(st).FEvents, n)) return;
-    SendCommandInt(st, "Trig:Holdoff:Events:PatLength", n, false);
-    CallHook(Sim(st).SetHoldoffPatternLength, n);
-}
-
-void SendHoldoffEventsDelay(TInstrumentTier& st, int n, bool noRecalc) {
-    if (!noRecalc) CallHook(st.Core.Hooks.RecalcScaleChangedSignals);
-    SendCommandInt(st, "Trig:Holdoff:Events:Delay", n, true);
-}
-
-void SendHoldoffAddDelay(TInstrumentTier& st, bool on) { SendOnOff(st, "Trig:Holdoff:Events:AddDelay", on); }
-
-void SendHoldoffSetCount(TInstrumentTier& st, int a, int b) {
-    // The answer carries nothing the program uses.
-    QueryIntArg(st, "Trig:Holdoff:Events:Setcount", (a & 255) * 65536 + (b & 65535));
-}
-
-// --- Trigger -----------------------------------------------------------------------------------------
-void SendTrigChannel(TInstrumentTier& st, int ch) {
-    if (Connected(st)) SendCommand(st, "Trig:HF:Channel " + ChannelMnemonicPrefix(ch, false), false);
-}
-
-void SendTrigIntClkPeriod(TInstrumentTier& st, double x) {
-    if (Connected(st)) SendDouble(st, "Trig:HF:IntClkPeriod", false, x);
-    CallHook(Sim(st).SetTriggerInternalClockPeriod, x);
-}
-
-void SendTrigSlope(TInstrumentTier& st, int ch, int slope) {
-    static const char* const names[] = {"Pos", "Neg", "BiSlope"};
-    if (Connected(st)) SendCommand(st, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Slope " + Item(names, slope), false);
-}
-
-void SendTrigHfMode(TInstrumentTier& st, int style) {
-    static const char* const names[] = {"Edge", "Divider", "CDR", "IntClk", "ExtPrescal"};
-    if (Connected(st)) SendCommand(st, std::string("Trig:HF:Mode ") + Item(names, style), false);
-    CallHook(Sim(st).SetTriggerHfMode, style);
-}
-
-void SendTrigLevel(TInstrumentTier& st, int ch, double x) {
-    if (Connected(st)) SendDouble(st, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Level", false, x);
-    CallHook(Sim(st).TriggerLevelChanged);
-}
-
-void SendTrigHysteresis(TInstrumentTier& st, int ch, double x) {
-    if (Connected(st)) SendDouble(st, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Hyst", false, x);
-}
-
-void SendTrigMode(TInstrumentTier& st, bool trig) {
-    SendCommand(st, trig ? "Trig:Mode Trig" : "Trig:Mode Free", true);
-    CallHook(Sim(st).SetTriggerFreeRun, !trig);
-}
-
-// --- Timebase and acquisition ------------------------------------------------------------------------
-void SendRecordLength(TInstrumentTier& st, int n, bool keep) {
-    if (!IsNewValue(Old(st).FRecLen, n)) return;
-    SendCommandInt(st, "Acq:RecordLen", n, keep);
-    CallHook(Sim(st).SetRecordLength, n);
-}
-
-void SendRandKExpand(TInstrumentTier& st, int k) {
-    if (!IsNewValue(Old(st).FK_Rast, k)) return;
-    SendCommandInt(st, "Acq:RandKExpand", k, false);
-    CallHook(Sim(st).SetRandKExpand, k);
-}
-
-void SendSegmentCount(TInstrumentTier& st, int n) {
-    SendCommandInt(st, "Acq:NSegments", n, false);
-    CallHook(Sim(st).SetSegmentCount, n);
-}
-
-void SendPeakDetectRatio(TInstrumentTier& st, int n) {
-    SendCommandInt(st, "Acq:PeakDetKrat", n, false);
-    CallHook(Sim(st).SetPeakDetectRatio, n);
-}
-
-void SendTbModeCommand(TInstrumentTier& st, int mode, bool segmented) {
-    static const char* const names[] = {"RealTime", "Random", "Roll"};
-    const std::string m = (mode == 0 && segmented) ? "Segmented" : Item(names, mode);
-    SendCommand(st, "TB:MODE " + m, false);
-    CallHook(Sim(st).SetTimeBaseMode, mode, segmented);
-}
-
-void SendTimeByPoint(TInstrumentTier& st, double x) {
-    SendDouble(st, "TB:TIMEBYPOINT", false, x);
-    CallHook(Sim(st).SetSamplePeriod, x);
-}
-
-void SendPreTrigPoints(TInstrumentTier& st, int n) {
-    if (!IsNewValue(Old(st).FPreTrigPnts, n)) return;
-    Cmd(st).LastPreTrigPoints = n;
-    SendCommandInt(st, "TB:PRETRIGPNT", n, false);
-    CallHook(Sim(st).SetPretriggerPoints, n);
-}
-
 void SendFrameIpDisable(TInstrumentTier& st, bool on) { SendOnOff(st, "TB:Frame:IpDis", on); }
 
 void SendTbPhasing(TInstrumentTier& st, bool on, int n) { SendCommandInt(st, "Flash:TB:Phasing", on ? n + 1 : 0, false); }
-
-void SendAcqChannels(TInstrumentTier& st, uint8_t set, bool keep) {
-    set &= 0x0F;
-    if (set == Old(st).FChannels) return;
-    if (set == 0) {
-        // No channel: channel 1 is switched on, and its change sends the set again.
-        if (TOnOffAppleHandler* d = st.Signal.Channels.H[0].Display) d->ChangeValueFromProgram(true);
-        return;
-    }
-    Old(st).FChannels = set;
-    std::string cmd = "Acq:Channels?";
-    for (int ch = 0; ch < 4; ++ch)
-        if (set & (1u << ch)) cmd += " " + std::to_string(ch + 1);
-    SendCommand(st, cmd, keep);
-    if (Connected(st)) ReadAnswerLine(st, false);
-    CallHook(Sim(st).SetAcqChannelMask, set);
-}
-
-// --- Channels ----------------------------------------------------------------------------------------
-void SendCalVoltage(TInstrumentTier& st, int ch, double x) {
-    SendDouble(st, ChannelMnemonicPrefix(ch) + "CalVoltage", false, x);
-}
-
-void SendChannelOffset(TInstrumentTier& st, int ch, double x) {
-    SendDouble(st, ChannelMnemonicPrefix(ch) + "Offset", false, x);
-    CallHook(Sim(st).SetChannelOffset, ch, x);
-}
-
-void SendChannelBand(TInstrumentTier& st, int ch, int band) {
-    static const char* const names[] = {"Full", "Middle", "Narrow"};
-    SendCommand(st, ChannelMnemonicPrefix(ch) + "Band " + Item(names, band), false);
-}
-
-void SendChannelInvert(TInstrumentTier& st, int ch, bool on) {
-    SendOnOff(st, ChannelMnemonicPrefix(ch) + "Invert", on);
-    CallHook(Sim(st).SetChannelInvert, ch, on);
-}
-
-// --- TDR/TDT step generator ---------------------------------------------------------------------------
-void SendTdrGeneratorOnOff(TInstrumentTier& st, const std::string& command, bool on) { SendOnOff(st, command, on); }
-void SendTdrGeneratorValue(TInstrumentTier& st, const std::string& command, double value) {
-    SendDouble(st, command, false, value);
-}
-void SendTdrGeneratorText(TInstrumentTier& st, const std::string& command, const std::string& word) {
-    SendCommand(st, command + " " + word, false);
-}
-std::optional<std::string> QueryTdHeads(TInstrumentTier& st, int output) {
-    return AskLine(st, "TdGen:DetectHeads? " + std::to_string(output + 1), false);
-}
 
 // --- Calibrator output, probe, service ---------------------------------------------------------------
 void SendCalibratorWaveform(TInstrumentTier& st, const std::string& waveform) { SendCommand(st, "InOut:Wfm " + waveform, false); }
 
 void SendCalibratorLevels(TInstrumentTier& st, double high, double low) {
-    if (IsNewValue(Old(st).FHiL, high)) SendDouble(st, "InOut:Level", false, high);
-    if (IsNewValue(Old(st).FLoL, low)) SendDouble(st, "InOut:Lvl2", false, low);
+    if (TOldValueOfPriborParameters::IsNewValue(Old(st).FHiL, high)) SendDouble(st, "InOut:Level", false, high);
+    if (TOldValueOfPriborParameters::IsNewValue(Old(st).FLoL, low)) SendDouble(st, "InOut:Lvl2", false, low);
 }
 
 void SendCalibratorPeriod(TInstrumentTier& st, double x) { SendDouble(st, "InOut:Period", false, x); }
@@ -262,7 +68,7 @@ void SendRunDebug(TInstrumentTier& st, bool on) { SendOnOff(st, "Test:Other:RunD
 // --- Queries -----------------------------------------------------------------------------------------
 std::optional<int> QueryTrigComparatorValue(TInstrumentTier& st) {
     static const char* const q = "Trig:Hf:ComparValue?";
-    const auto a = AskLine(st, q, false);
+    const auto a = TryQueryLine(st, q, false);
     if (!a) return Connected(st) ? std::nullopt : std::optional<int>(0);
     int32_t v = 0;
     if (!ParseAnswerInt(*a, v)) {
@@ -280,71 +86,6 @@ void SendTrigCheckComparator(TInstrumentTier& st, bool on) {
     if (Connected(st)) SendOnOff(st, "Trig:Hf:Chkcomparat", on);
 }
 
-// Without an instrument the frequency meter of the simulated one answers.
-double SimulatedTrigFreq(TInstrumentTier& st) {
-    const auto& f = Sim(st).SimTriggerFreqMeterHz;
-    return f ? f() : 0.0;
-}
-
-double QueryEventsTrigFreq(TInstrumentTier& st, bool) {
-    if (!Connected(st)) return SimulatedTrigFreq(st);
-    return TryQueryDouble(st, "Trig:Holdoff:Events:TrigFreq? 0", true, true).value_or(0.0);
-}
-
-void StartTrigFreqMeasurement(TInstrumentTier& st, bool) {
-    if (Connected(st)) SendCommand(st, "Freq:Start", true);
-    Cmd(st).FreqStart = std::chrono::steady_clock::now();
-    Cmd(st).FreqTimedOut = false;
-}
-
-bool IsTrigFreqReady(TInstrumentTier& st, bool) {
-    if (!Connected(st)) return true;
-    if (TryQueryOnOff(st, "Freq:Ready", false, true).value_or(false)) return true;
-    if (std::chrono::steady_clock::now() - Cmd(st).FreqStart > std::chrono::seconds(20)) {
-        Cmd(st).FreqTimedOut = true;
-        SendCommand(st, "Freq:Break", true);
-        return true;
-    }
-    return false;
-}
-
-double QueryTrigFreqResult(TInstrumentTier& st, bool) {
-    if (Cmd(st).FreqTimedOut) return 0.0;
-    if (!Connected(st)) return SimulatedTrigFreq(st);
-    return TryQueryDouble(st, "Freq:Result", false, true).value_or(0.0);
-}
-
-void BreakTrigFreqMeasurement(TInstrumentTier& st) {
-    if (Connected(st)) SendCommand(st, "Freq:Break", true);
-}
-
-std::optional<int> QueryTrigFreqMaxDivider(TInstrumentTier& st) {
-    TInstrumentCommandsState& c = Cmd(st);
-    if (c.FreqMaxDivider != 0) return c.FreqMaxDivider;
-    if (!Connected(st) || !IsVersionAtLeast(st.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 2, 6})) return 16;
-    const auto m = TryQueryInt(st, "Freq:MaxDivider? 0", 0, true, false);
-    if (m) c.FreqMaxDivider = *m;
-    return m;
-}
-
-void ReadAdcInfoOfChannels(TInstrumentTier& st, bool force) {
-    if (IsReloadingSettings(st) && !force) return;
-    for (int ch = 0; ch <= st.Core.Identity.ModelTables.MaxChannelIndex(); ++ch) {
-        const std::string query = ChannelMnemonicPrefix(ch) + "GetAdcInfo?";
-        std::string answer;
-        if (Connected(st)) {
-            const auto a = AskLine(st, query, false);
-            if (!a) break;
-            answer = *a;
-        } else if (!Sim(st).AnswerSimulatedQuery || !Sim(st).AnswerSimulatedQuery(query, answer)) {
-            continue;
-        }
-        std::string error;
-        if (!ParseAdcInfoAnswer(st, ch, answer, error)) st.Env().DialogService().ShowMessage(error);
-    }
-    CheckChannelCodeRanges(st);
-}
-
 double ReadInstrumentTemperature(TInstrumentTier& st, bool reset, bool keep) {
     TInstrumentCommandsState& c = Cmd(st);
     double reading;
@@ -352,7 +93,7 @@ double ReadInstrumentTemperature(TInstrumentTier& st, bool reset, bool keep) {
         reading = 55.55;
     } else if (Connected(st)) {
         static const char* const q = "Info:GetTemp?";
-        const auto a = AskLine(st, q, keep);
+        const auto a = TryQueryLine(st, q, keep);
         if (!a) return c.Temperature;
         if (!ParseAnswerReal(*a, reading)) {
             // A reading of 0 would pull the smoothed value far off; the last value stands.
@@ -371,13 +112,13 @@ double ReadInstrumentTemperature(TInstrumentTier& st, bool reset, bool keep) {
 
 std::string ReadDebugInfo(TInstrumentTier& st, int n) {
     ZS_ASSERT(n >= 0 && n <= 3, "ReadDebugInfo: n must be 0..3, not " + std::to_string(n));
-    return AskLine(st, "TEST:OTHER:DEBUGINF? " + std::to_string(11 + n), false).value_or("");
+    return TryQueryLine(st, "TEST:OTHER:DEBUGINF? " + std::to_string(11 + n), false).value_or("");
 }
 
 int TestPllInitial(TInstrumentTier& st) {
     if (!Connected(st)) return 1;
     for (const char* q : {"Test:PLL:Initial?", "Test:PLL:Initial? 1"}) {
-        const auto a = AskLine(st, q, false);
+        const auto a = TryQueryLine(st, q, false);
         if (!a) return -256;
         bool ok = false;
         const uint32_t v = HexTextToInt(TrimBlanks(*a), ok);
@@ -489,7 +230,7 @@ std::string RunHardwareSelfTest(TInstrumentTier& st) {
     const TDACsInfoForTest list = GetSelfTestDacList(model);
     std::string report = "Next equipment:\r\r\n";
     bool missing = false;
-    const auto i2c = AskLine(st, "Test:I2C:Response?", false);
+    const auto i2c = TryQueryLine(st, "Test:I2C:Response?", false);
     if (!i2c) return {};
     if (i2c->size() < 3 || (*i2c)[2] != '1') {
         report += "  - Main EPROM; \r\n";
@@ -504,7 +245,7 @@ std::string RunHardwareSelfTest(TInstrumentTier& st) {
     } else if (Is25GHzModel(model)) ask = {1, 5, 9, 13, 17, 21, 25, 27, 29};
     for (const TDACsInfo& row : list) {
         if (std::find(ask.begin(), ask.end(), row.ARM_Index) == ask.end()) continue;
-        const auto a = AskLine(st, "Test:RgDAC:Response? " + std::to_string(row.ARM_Index), false);
+        const auto a = TryQueryLine(st, "Test:RgDAC:Response? " + std::to_string(row.ARM_Index), false);
         if (!a) return {};
         if (UpperAscii(*a) != "YES") {
             report += row.Caption + "\r\n";
@@ -564,50 +305,7 @@ int RandomCode85to114(TInstrumentTier&) { return std::uniform_int_distribution<i
 
 // ---------------------------------------------------------------------------------------------------
 void InstallSettingsSenders(TInstrumentTier& st) {
-    TSettingsSenderHooks& h = st.Signal.SettingsSenders;
     TInstrumentTier* p = &st;
-    h.SendHoldoffMode = OnState<SendHoldoffMode>(p);
-    h.SendHoldoffTime = OnState<SendHoldoffTime>(p);
-    h.SendHoldoffRandomLimit = OnState<SendHoldoffRandomLimit>(p);
-    h.SendHoldoffPatternLength = OnState<SendHoldoffPatternLength>(p);
-    h.SendHoldoffEventsDelay = OnState<SendHoldoffEventsDelay>(p);
-    h.SendHoldoffAddDelay = OnState<SendHoldoffAddDelay>(p);
-    h.SendHoldoffSetCount = OnState<SendHoldoffSetCount>(p);
-    h.SendTrigChannel = OnState<SendTrigChannel>(p);
-    h.SendTrigIntClkPeriod = OnState<SendTrigIntClkPeriod>(p);
-    h.SendTrigSlope = OnState<SendTrigSlope>(p);
-    h.SendTrigHfMode = OnState<SendTrigHfMode>(p);
-    h.SendTrigLevel = OnState<SendTrigLevel>(p);
-    h.SendTrigHysteresis = OnState<SendTrigHysteresis>(p);
-    h.SendTrigMode = OnState<SendTrigMode>(p);
-    h.SendRecordLength = OnState<SendRecordLength>(p);
-    h.SendRandKExpand = OnState<SendRandKExpand>(p);
-    h.SendSegmentCount = OnState<SendSegmentCount>(p);
-    h.SendPeakDetectRatio = OnState<SendPeakDetectRatio>(p);
-    h.SendTbModeCommand = OnState<SendTbModeCommand>(p);
-    h.SendTimeByPoint = OnState<SendTimeByPoint>(p);
-    h.SendPreTrigPoints = OnState<SendPreTrigPoints>(p);
-    h.SendAcqChannels = OnState<SendAcqChannels>(p);
-    h.SendCalVoltage = OnState<SendCalVoltage>(p);
-    h.SendChannelOffset = OnState<SendChannelOffset>(p);
-    h.SendChannelBand = OnState<SendChannelBand>(p);
-    h.SendChannelInvert = OnState<SendChannelInvert>(p);
-    h.QueryEventsTrigFreq = OnState<QueryEventsTrigFreq>(p);
-    h.StartTrigFreqMeasurement = OnState<StartTrigFreqMeasurement>(p);
-    h.IsTrigFreqReady = OnState<IsTrigFreqReady>(p);
-    h.QueryTrigFreqResult = OnState<QueryTrigFreqResult>(p);
-    h.BreakTrigFreqMeasurement = OnState<BreakTrigFreqMeasurement>(p);
-    h.QueryTrigFreqMaxDivider = OnState<QueryTrigFreqMaxDivider>(p);
-    h.ReadAdcInfoOfChannels = OnState<ReadAdcInfoOfChannels>(p);
-    h.SendTdrGeneratorOnOff = OnState<SendTdrGeneratorOnOff>(p);
-    h.SendTdrGeneratorValue = OnState<SendTdrGeneratorValue>(p);
-    h.SendTdrGeneratorText = OnState<SendTdrGeneratorText>(p);
-    h.QueryTdHeads = OnState<QueryTdHeads>(p);
-    h.QueryVcxoAmplitude = [p](int arg) -> std::optional<int> {
-        if (!Connected(*p)) return std::nullopt;
-        return TryQueryInt(*p, "TB:AMPLVCXO? " + std::to_string(arg), 0, true, false);
-    };
-
     // What the link asks when the instrument must get its state again.
     TInstrumentHooks& ih = st.Instrument.Hooks;
     ih.ClearOldSentValues = OnState<ClearOldSentValues>(p);

@@ -111,7 +111,7 @@ void InstallSimulatedInstrument(TInstrumentTier& st) {
     gss->ReadTrigger = [s](TGssTriggerParams& t) { ReadTriggerSettings(*s, t); };
     sim->ReadSettings = [s](TSimServiceSettings& v) { ReadServiceSettings(*s, v); };
 
-    TSimulatedInstrumentHooks& h = st.Instrument.Sim;
+    TSimulatedInstrumentHooks& h = st.Signal.Sim;
     // Only channel queries reach the instrument; any other query is simply not answered.
     h.AnswerSimulatedQuery = [sim](const std::string& q, std::string& a) {
         return TSimInstrument::IsChannelQuery(q) && sim->AnswerSimulatedQuery(q, a);

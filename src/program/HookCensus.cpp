@@ -297,48 +297,6 @@ void Visit(TAcqSettingsHooks& h, V& v) {
 }
 
 template <class V>
-void Visit(TSettingsSenderHooks& h, V& v) {
-    v("SendHoldoffMode", h.SendHoldoffMode);
-    v("SendHoldoffTime", h.SendHoldoffTime);
-    v("SendHoldoffRandomLimit", h.SendHoldoffRandomLimit);
-    v("SendHoldoffPatternLength", h.SendHoldoffPatternLength);
-    v("SendHoldoffEventsDelay", h.SendHoldoffEventsDelay);
-    v("SendHoldoffAddDelay", h.SendHoldoffAddDelay);
-    v("SendHoldoffSetCount", h.SendHoldoffSetCount);
-    v("SendTrigChannel", h.SendTrigChannel);
-    v("SendTrigIntClkPeriod", h.SendTrigIntClkPeriod);
-    v("SendTrigSlope", h.SendTrigSlope);
-    v("SendTrigHfMode", h.SendTrigHfMode);
-    v("SendTrigLevel", h.SendTrigLevel);
-    v("SendTrigHysteresis", h.SendTrigHysteresis);
-    v("SendTrigMode", h.SendTrigMode);
-    v("SendRecordLength", h.SendRecordLength);
-    v("SendPeakDetectRatio", h.SendPeakDetectRatio);
-    v("SendRandKExpand", h.SendRandKExpand);
-    v("SendSegmentCount", h.SendSegmentCount);
-    v("SendTbModeCommand", h.SendTbModeCommand);
-    v("SendTimeByPoint", h.SendTimeByPoint);
-    v("SendPreTrigPoints", h.SendPreTrigPoints);
-    v("SendAcqChannels", h.SendAcqChannels);
-    v("SendCalVoltage", h.SendCalVoltage);
-    v("SendChannelOffset", h.SendChannelOffset);
-    v("SendChannelBand", h.SendChannelBand);
-    v("SendChannelInvert", h.SendChannelInvert);
-    v("QueryEventsTrigFreq", h.QueryEventsTrigFreq);
-    v("StartTrigFreqMeasurement", h.StartTrigFreqMeasurement);
-    v("IsTrigFreqReady", h.IsTrigFreqReady);
-    v("QueryTrigFreqResult", h.QueryTrigFreqResult);
-    v("BreakTrigFreqMeasurement", h.BreakTrigFreqMeasurement);
-    v("QueryTrigFreqMaxDivider", h.QueryTrigFreqMaxDivider);
-    v("ReadAdcInfoOfChannels", h.ReadAdcInfoOfChannels);
-    v("QueryVcxoAmplitude", h.QueryVcxoAmplitude);
-    v("SendTdrGeneratorOnOff", h.SendTdrGeneratorOnOff);
-    v("SendTdrGeneratorValue", h.SendTdrGeneratorValue);
-    v("SendTdrGeneratorText", h.SendTdrGeneratorText);
-    v("QueryTdHeads", h.QueryTdHeads);
-}
-
-template <class V>
 void Visit(TTdrHooks& h, V& v) {
     v("RunNormalizationWindow", h.RunNormalizationWindow);
     v("IsNormalizationWindowOpen", h.IsNormalizationWindowOpen);
@@ -784,15 +742,14 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     out.push_back({"Core.ShowDlgQevForm", static_cast<bool>(st.Core.ShowDlgQevForm)});
     Take(out, "Signal.Hooks.", st.Signal.Hooks);
     Take(out, "Signal.AcqHooks.", st.Signal.AcqHooks);
-    Take(out, "Signal.SettingsSenders.", st.Signal.SettingsSenders);
     Take(out, "Signal.Tdr.Hooks.", st.Signal.Tdr.Hooks);
     Take(out, "Signal.SignalSources.Hooks.", st.Signal.SignalSources.Hooks);
     Take(out, "Signal.TimeBase.PeakDetect.", st.Signal.TimeBase.PeakDetect);
     Take(out, "Signal.Utility.Hooks.", st.Signal.Utility.Hooks);
+    Take(out, "Signal.Sim.", st.Signal.Sim);
     Take(out, "Instrument.Hooks.", st.Instrument.Hooks);
     out.push_back({"Instrument.UsbErrorTextHook", static_cast<bool>(st.Instrument.UsbErrorTextHook)});
     Take(out, "Instrument.Selection.", st.Instrument.Selection);
-    Take(out, "Instrument.Sim.", st.Instrument.Sim);
     if (st.Instrument.Simulator.Gss) Take(out, "Instrument.Simulator.Gss.", *st.Instrument.Simulator.Gss);
     if (st.Instrument.Simulator.Instrument)
         Take(out, "Instrument.Simulator.Instrument.", *st.Instrument.Simulator.Instrument);
@@ -823,7 +780,6 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TUtilityHooks>("TUtilityHooks"),
         SizeOf<TSignalHooks>("TSignalHooks"),
         SizeOf<TAcqSettingsHooks>("TAcqSettingsHooks"),
-        SizeOf<TSettingsSenderHooks>("TSettingsSenderHooks"),
         SizeOf<TSignalSourceHooks>("TSignalSourceHooks"),
         SizeOf<TInstrumentHooks>("TInstrumentHooks"),
         SizeOf<TSimulatedInstrumentHooks>("TSimulatedInstrumentHooks"),

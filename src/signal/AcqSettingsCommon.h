@@ -1,5 +1,5 @@
 #pragma once
-// What the units of the acquisition settings share: the way to their hooks and senders, the break of
+// What the units of the acquisition settings share: the way to their hooks, the break of
 // the running acquisition, and small helpers for settings filed by other units.
 #include <string>
 
@@ -9,7 +9,6 @@
 namespace zs {
 
 inline TAcqSettingsHooks& AcqHooks(TSignalTier& st) { return st.Signal.AcqHooks; }
-inline TSettingsSenderHooks& Senders(TSignalTier& st) { return st.Signal.SettingsSenders; }
 
 // A change that the instrument must see from a fresh acquisition on.
 inline void BreakAcq(TSignalTier& st) { CallHook(st.Core.Hooks.BreakAcquisition, true); }

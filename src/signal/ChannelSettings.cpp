@@ -11,6 +11,7 @@
 #include "core/MainCommands.h"
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/SettingsCommands.h"
 #include "signal/ScreenElementColors.h"
 #include "framework/SettingsAccess.h"
 
@@ -171,7 +172,7 @@ void ChannelEnableChanged(TSignalTier& st, int ch) {
     BreakIfGreyOrColourGrade(st, ch);
 
     for (int c = 0; c < kChannelCount; ++c) st.Signal.Deskew.SetChannelAcq(c, ModelHas(st, c) && src.GetEnablity(c));
-    CallHook(Senders(st).SendAcqChannels, EnabledChannelSet(st), false);
+    SendAcqChannels(st, EnabledChannelSet(st), false);
 }
 
 void ChannelScaleChanged(TSignalTier& st, int ch) {
@@ -204,7 +205,7 @@ void ChannelOffsetChanged(TSignalTier& st, int ch, TAppleHandler* h) {
     BreakAcq(st);
     WriteOffsetText(st, ch);
     if (FromUserOrSetup(h)) Unit(st).PreviousOffset[static_cast<size_t>(ch)] = GetChannelOffset(st, ch);
-    CallHook(Senders(st).SendChannelOffset, ch, GetChannelOffset(st, ch));
+    SendChannelOffset(st, ch, GetChannelOffset(st, ch));
 }
 
 void ChannelPositionChanged(TSignalTier& st, int ch) {
@@ -221,7 +222,7 @@ void ChannelBandChanged(TSignalTier& st, int ch) {
     const double bw = st.Core.Identity.ModelTables.ChannelBandwidthHz(band, ch);
     CallHook(AcqHooks(st).SetChannelTopText, ch, 2,
              FormatValueWithPrefix(ammBoth, 3, false, bw, false, false, true, "") + "Hz");
-    CallHook(Senders(st).SendChannelBand, ch, band);
+    SendChannelBand(st, ch, band);
     UpdateAllChannelsBand(st, false);
 }
 
@@ -301,7 +302,7 @@ void RegisterChannelCommands(TSignalTier& st) {
         h.Select = root.AddSourceButtonCommand("SHADOW:Select:Ch" + n, ch == 1, nullptr, nullptr, bits);
         h.CalVolt = root.AddDoubleNewEditSwCommand("SHADOW:" + p + "CalVolt", {
             .AfterChange = [s, ch](TAppleHandler*) {
-                CallHook(Senders(*s).SendCalVoltage, ch, H(*s, ch).CalVolt->GetValueForProgram());
+                SendCalVoltage(*s, ch, H(*s, ch).CalVolt->GetValueForProgram());
             },
             .Atom = 1e-7, .FineStep = 0.001, .CoarseStep = 0.01,
             .Max = 0.25, .Min = -0.25,
@@ -351,7 +352,7 @@ void RegisterChannelCommands(TSignalTier& st) {
             .ResultDigits = 3, .Dimension = "div", .SourceBits = bits
         });
         h.Invert = root.AddOnOffCommand(p + "Invert", false, nullptr, [s, ch](TAppleHandler*) {
-            CallHook(Senders(*s).SendChannelInvert, ch, H(*s, ch).Invert->GetValueForProgram());
+            SendChannelInvert(*s, ch, H(*s, ch).Invert->GetValueForProgram());
         });
         h.Invert->SetColorBits(bits);
         for (const auto& u : kUnitEdits)
@@ -578,7 +579,7 @@ void CheckChannelCodeRanges(TSignalTier& st) {
 }
 
 void ApplyAdcInfoToChannelHandlers(TSignalTier& st) {
-    CallHook(Senders(st).ReadAdcInfoOfChannels, true);
+    ReadAdcInfoOfChannels(st, true);
     TChannelUnit& unit = Unit(st);
     const TFlagScope applying(unit.ApplyingAdcInfo);
     const int count = ModelChannelCount(st);
@@ -590,14 +591,14 @@ void ApplyAdcInfoToChannelHandlers(TSignalTier& st) {
         // A maximum below the minimum would invert the range: the registered maximum stays then.
         if (maxScale > h.Scale->Min()) h.Scale->SetMax(maxScale);
         if (h.Scale->GetValueForProgram() > h.Scale->Max()) h.Scale->ChangeValueFromProgram(h.Scale->Max());
-        CallHook(Senders(st).SendCalVoltage, ch, h.CalVolt->GetValueForProgram());
+        SendCalVoltage(st, ch, h.CalVolt->GetValueForProgram());
         ChannelScaleChanged(st, ch);
         ChannelOffsetChanged(st, ch, h.Offset);
         UpdateMainFormChannelEditors(st, ch, false);
         ChannelEnableChanged(st, ch);
         OfsPosChanged(st, ch);
         ChannelBandChanged(st, ch);
-        CallHook(Senders(st).SendChannelInvert, ch, h.Invert->GetValueForProgram());
+        SendChannelInvert(st, ch, h.Invert->GetValueForProgram());
         uint64_t disabled = 0;
         if (model.ChannelBandwidthHz(bwMiddle, ch) <= 1) disabled |= 1u << 1;
         if (model.ChannelBandwidthHz(bwNarrow, ch) <= 1) disabled |= 1u << 2;

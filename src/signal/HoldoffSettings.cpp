@@ -12,6 +12,7 @@
 #include "framework/ValueText.h"
 #include "core/TextCommands.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/SettingsCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/PatternSearch.h"
 #include "framework/SettingsAccess.h"
@@ -149,7 +150,7 @@ void OnMultiplicityInputsChanged(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     if (!u.Obj.RecalcMultiplicity()) return;
     UpdateStartBitLimits(st);
-    CallHook(Senders(st).SendHoldoffPatternLength, GetEventsCount(st) * u.Obj.Multiplicity());
+    SendHoldoffPatternLength(st, GetEventsCount(st) * u.Obj.Multiplicity());
     if (u.Events) u.Events->UpdateAllSwitchers();
     if (u.PattLen) u.PattLen->UpdateAllSwitchers();
     if (u.DividerLabel) u.DividerLabel->ChangeValueFromProgram(std::to_string(u.Obj.InternalDivider()));
@@ -202,15 +203,15 @@ void OnHoldoffModeChanged(TSignalTier& st) {
             return;
         }
         u.Obj.SetHoffByEvents(true);
-        CallHook(Senders(st).SendHoldoffMode, static_cast<int>(hpmEvents));
+        SendHoldoffMode(st, static_cast<int>(hpmEvents));
     } else if (!nowEvents && u.WasEventsOrPattern) {
         // 4. Leaving it.
         u.Obj.SetHoffByEvents(false);
-        CallHook(Senders(st).SendHoldoffMode, mode);
+        SendHoldoffMode(st, mode);
         CallHook(AcqHooks(st).SimHoldoffModeChanged, false);
         inEvents = false;
     } else if (!nowEvents) {
-        CallHook(Senders(st).SendHoldoffMode, mode);
+        SendHoldoffMode(st, mode);
     }
     // 5. Automatic pattern search.
     if (inEvents && mode == hpmAutoPatt && !u.ResetRunning) {
@@ -237,7 +238,7 @@ void OnStartBitChanged(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     u.StartBitChanged = true;
     const int bit = GetPatternDelay(st);
-    CallHook(Senders(st).SendHoldoffEventsDelay, u.Obj.GetCodeOfRegisterForBit(bit), false);
+    SendHoldoffEventsDelay(st, u.Obj.GetCodeOfRegisterForBit(bit), false);
     for (int ch = 0; ch < ModelChannelCount(st); ++ch) {
         if (!st.Signal.SignalSources.GetEnablity(ch)) continue;
         st.Signal.YT(ch).ClearAllPoints();
@@ -271,7 +272,7 @@ void OnRandomLimitChanged(TSignalTier& st, bool isMax, TAppleHandler* h) {
     if (FromUser(h)) (isMax ? u.ReqRandMax : u.ReqRandMin)->ChangeValueFromProgram(v);
     if (!isMax && other->GetValueForProgram() < v - 1e-9) other->ChangeValueFromProgram(v);
     if (isMax && other->GetValueForProgram() > v + 1e-9) other->ChangeValueFromProgram(v);
-    CallHook(Senders(st).SendHoldoffRandomLimit, isMax, v);
+    SendHoldoffRandomLimit(st, isMax, v);
 }
 
 std::string EventsText(TSignalTier& st, double v) {
@@ -287,16 +288,12 @@ int StartBitFactor(TSignalTier& st) {
 
 void TakeCounterResult(TSignalTier& st) {
     THoldoffUnit& u = U(st);
-    const auto& q = Senders(st).QueryTrigFreqResult;
-    u.Obj.TriggerFreq = (q ? q(false) : 0.0) * FreqCountCorrectionFactor(st);
+    u.Obj.TriggerFreq = QueryTrigFreqResult(st, false) * FreqCountCorrectionFactor(st);
     u.Obj.InputDividerForTrig = GetTriggerPrescaler(st);
     UpdateDataRateLabel(st);
 }
 
-bool CounterReady(TSignalTier& st) {
-    const auto& r = Senders(st).IsTrigFreqReady;
-    return !r || r(false);
-}
+bool CounterReady(TSignalTier& st) { return IsTrigFreqReady(st, false); }
 
 void Pause(TSignalTier& st, int ms) {
     if (AcqHooks(st).Sleep)
@@ -315,7 +312,7 @@ void CounterStep(TSignalTier& st) {
         return;
     }
     if (!u.MeasurementPending) {
-        CallHook(Senders(st).StartTrigFreqMeasurement, false);
+        StartTrigFreqMeasurement(st, false);
         Pause(st, 10);
         if (CounterReady(st)) {
             TakeCounterResult(st);
@@ -386,7 +383,7 @@ void RegisterHoldoffCommands(TSignalTier& st) {
         THoldoffUnit& x = U(*p);
         const double v = x.HoldoffTime->GetValueForProgram();
         if (FromUser(h)) x.ReqHoldoffTime->ChangeValueFromProgram(v);
-        CallHook(Senders(*p).SendHoldoffTime, v);
+        SendHoldoffTime(*p, v);
         OnMultiplicityInputsChanged(*p);
     });
     u.ReqHoldoffTime = holdoffEdit("NOGPIB:HoldoffTime", 2e-6, nullptr);
@@ -427,7 +424,7 @@ void RegisterHoldoffCommands(TSignalTier& st) {
         .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 65535, .Mid = 32, .ResultDigits = 6, .Dimension = "bit"
     });
     u.PattAddDelay = root.AddOnOffCommand("Trig:PattAddDelay", false, nullptr, [p](TAppleHandler*) {
-        CallHook(Senders(*p).SendHoldoffAddDelay, U(*p).PattAddDelay->GetValueForProgram());
+        SendHoldoffAddDelay(*p, U(*p).PattAddDelay->GetValueForProgram());
     });
     u.PattAddDelay->SetInvisible(true);
     root.AddSideMenuCommand("Trig:ResetPattLock", [p](TAppleHandler*) { ResetPatternLock(*p); });
@@ -538,7 +535,7 @@ void StepPatternEyeLineBit(TSignalTier& st, bool restart) {
         if (count != 1 && hooks.ReadEyeLineBitSignals && !hooks.ReadEyeLineBitSignals(offset))
             st.Env().DialogService().ShowMessage("Error reading signals of bit");
     }
-    CallHook(Senders(st).SendHoldoffEventsDelay, u.Obj.GetCodeOfRegisterForBit(u.CurrentScanBit), true);
+    SendHoldoffEventsDelay(st, u.Obj.GetCodeOfRegisterForBit(u.CurrentScanBit), true);
     CallHook(hooks.SimSetPatternBit, u.CurrentScanBit);
 }
 
@@ -547,13 +544,8 @@ bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error) {
     THoldoffUnit& u = U(st);
     THoldoffModeObj& o = u.Obj;
     o.CanDivideHoldoffEvents = CanDivide(st);
-    const TSettingsSenderHooks& snd = Senders(st);
-    auto maxDivider = [&]() -> std::optional<int> {
-        if (!snd.QueryTrigFreqMaxDivider) return 16;
-        return snd.QueryTrigFreqMaxDivider();
-    };
     auto read = [&](bool force, int maxDiv) {
-        const double f = (snd.QueryEventsTrigFreq ? snd.QueryEventsTrigFreq(force) : 0.0) * FreqCountCorrectionFactor(st);
+        const double f = QueryEventsTrigFreq(st, force) * FreqCountCorrectionFactor(st);
         o.TriggerFreq = f;
         o.InputDividerForTrig = GetTriggerPrescaler(st);
         const int m = o.FreqMeterDivider <= 0 ? 1 : o.FreqMeterDivider;
@@ -567,7 +559,7 @@ bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error) {
         UpdateDataRateLabel(st);
         return true;
     };
-    const auto M = maxDivider();
+    const auto M = QueryTrigFreqMaxDivider(st);
     if (!M) {
         error = "The instrument did not answer its trigger counter's largest divider";
         return false;
@@ -579,12 +571,12 @@ bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error) {
         return false;
     }
     if (read(fresh, *M)) return true;
-    CallHook(snd.SendHoldoffSetCount, *M, 2000);
-    const double f = snd.QueryEventsTrigFreq ? snd.QueryEventsTrigFreq(true) : 0.0;
+    SendHoldoffSetCount(st, *M, 2000);
+    const double f = QueryEventsTrigFreq(st, true);
     int div = 1;
     while (div * 2 <= *M && f / div > 2.55e8) div *= 2;
     o.FreqMeterDivider = div;
-    CallHook(snd.SendHoldoffSetCount, div, 20000);
+    SendHoldoffSetCount(st, div, 20000);
     return read(false, *M);
 }
 
@@ -614,19 +606,18 @@ void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force) {
 
 double MeasureTriggerFrequency(TSignalTier& st, int timeoutMs) {
     timeoutMs = std::clamp(timeoutMs, 10, 1000);
-    const TSettingsSenderHooks& snd = Senders(st);
-    CallHook(snd.StartTrigFreqMeasurement, true);
+    StartTrigFreqMeasurement(st, true);
     const int polls = (timeoutMs + 4) / 10;
     bool ready = false;
     for (int i = 0; i < polls && !ready; ++i) {
         Pause(st, 10);
-        ready = !snd.IsTrigFreqReady || snd.IsTrigFreqReady(true);
+        ready = IsTrigFreqReady(st, true);
     }
     if (!ready) {
-        CallHook(snd.BreakTrigFreqMeasurement);
+        BreakTrigFreqMeasurement(st);
         return 0;
     }
-    const double r = snd.QueryTrigFreqResult ? snd.QueryTrigFreqResult(true) : 0.0;
+    const double r = QueryTrigFreqResult(st, true);
     return r * FreqCountCorrectionFactor(st) * GetTriggerPrescaler(st) * U(st).Obj.ExtDivider();
 }
 
@@ -634,7 +625,7 @@ double FreshTriggerFrequency(TSignalTier& st) {
     if (IsCommError(st)) return -1;
     THoldoffUnit& u = U(st);
     if (u.MeasurementPending) {
-        CallHook(Senders(st).BreakTrigFreqMeasurement);
+        BreakTrigFreqMeasurement(st);
         u.MeasurementPending = false;
     }
     if (GetTriggerStyle(st) == tsIntClock) {
@@ -646,7 +637,7 @@ double FreshTriggerFrequency(TSignalTier& st) {
 }
 
 void RestartTrigFreqMeasurement(TSignalTier& st) {
-    CallHook(Senders(st).BreakTrigFreqMeasurement);
+    BreakTrigFreqMeasurement(st);
     THoldoffUnit& u = U(st);
     u.MeasurementPending = false;
     u.LastMeasurement = std::chrono::steady_clock::now() - std::chrono::hours(24);
@@ -693,12 +684,12 @@ void SetHoldoffPatternMode(TSignalTier& st, int mode) {
 void ReplayHoldoffSettings(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     if (!u.HoffPattMd) return;
-    CallHook(Senders(st).SendHoldoffTime, u.HoldoffTime->GetValueForProgram());
+    SendHoldoffTime(st, u.HoldoffTime->GetValueForProgram());
     OnHoldoffModeChanged(st);
-    CallHook(Senders(st).SendHoldoffRandomLimit, false, u.RandMin->GetValueForProgram());
-    CallHook(Senders(st).SendHoldoffRandomLimit, true, u.RandMax->GetValueForProgram());
+    SendHoldoffRandomLimit(st, false, u.RandMin->GetValueForProgram());
+    SendHoldoffRandomLimit(st, true, u.RandMax->GetValueForProgram());
     u.Obj.SetEventsOrPatternLength(GetEventsCount(st));
-    CallHook(Senders(st).SendHoldoffAddDelay, u.PattAddDelay->GetValueForProgram());
+    SendHoldoffAddDelay(st, u.PattAddDelay->GetValueForProgram());
     OnStartBitChanged(st);
 }
 

@@ -18,10 +18,11 @@
 #include "signal/PpgSettings.h"
 #include "signal/ScaleChangeFlags.h"
 #include "signal/ScreenElementColors.h"
-#include "signal/SettingsSenderHooks.h"
+#include "signal/SettingsCommands.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalSources.h"
 #include "signal/SignalTypes.h"
+#include "signal/SimulatedInstrumentHooks.h"
 #include "signal/StatusSignalov.h"
 #include "signal/TdrSettings.h"
 #include "signal/TimeBaser.h"
@@ -121,8 +122,10 @@ struct TSignalState {
 
     // --- Acquisition settings: channels, timebase, trigger, holdoff and the pattern lists ---
     TAcqSettingsHooks AcqHooks;
-    // The instrument commands the settings' change procedures lead to (empty ones are skipped).
-    TSettingsSenderHooks SettingsSenders;
+    // What the senders of the instrument commands keep (SettingsCommands.h), and the simulated
+    // instrument of demo mode they hand their values to.
+    TSettingsSendersState Senders;
+    TSimulatedInstrumentHooks Sim;
     // Which signals' scales changed since the last acquisition.
     TFlagOfScalesChange FlagOfScalesChange;
     TBitRateValues BitRates;

@@ -75,41 +75,41 @@ std::string GeneratorPrefix(const TSignalTier& st) { return IsSrdGeneratorFitted
 
 void SendGeneratorOutputEnable(TSignalTier& st, int out) {
     if (!SendsGeneratorCommands(st)) return;
-    CallHook(Senders(st).SendTdrGeneratorOnOff, GeneratorPrefix(st) + FormatOutputPrefix(out) + "Enable", OutputOn(st, out));
+    SendOnOff(st, GeneratorPrefix(st) + FormatOutputPrefix(out) + "Enable", OutputOn(st, out));
 }
 void SendGeneratorSensitivity(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsTdGeneratorFitted(st)) return;
-    CallHook(Senders(st).SendTdrGeneratorValue, "TDGEN" + FormatOutputPrefix(out) + "Sensitive",
-             Num(U(st).Out[static_cast<size_t>(out)].TdSensitive));
+    const TTdrOutputHandlers& o = U(st).Out[static_cast<size_t>(out)];
+    SendDouble(st, "TDGEN" + FormatOutputPrefix(out) + "Sensitive", false, Num(o.TdSensitive));
 }
 void SendSrdAmplitude(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
-    CallHook(Senders(st).SendTdrGeneratorValue, "SRDGEN" + FormatOutputPrefix(out) + "Amplitud",
-             Num(U(st).Out[static_cast<size_t>(out)].SrdAmpl));
+    const TTdrOutputHandlers& o = U(st).Out[static_cast<size_t>(out)];
+    SendDouble(st, "SRDGEN" + FormatOutputPrefix(out) + "Amplitud", false, Num(o.SrdAmpl));
 }
 void SendSrdPerform(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
-    CallHook(Senders(st).SendTdrGeneratorText, "SRDGEN" + FormatOutputPrefix(out) + "Perform",
-             Sel(U(st).Out[static_cast<size_t>(out)].SrdPerform) == 1 ? "Fast" : "Flat");
+    const bool fast = Sel(U(st).Out[static_cast<size_t>(out)].SrdPerform) == 1;
+    SendCommand(st, "SRDGEN" + FormatOutputPrefix(out) + "Perform " + (fast ? "Fast" : "Flat"), false);
 }
 void SendGeneratorPolarity(TSignalTier& st, int ch) {
     if (!SendsGeneratorCommands(st)) return;
     const int d = Dest(st, ch);
     if (d == tstmOff) return;
-    CallHook(Senders(st).SendTdrGeneratorText, GeneratorPrefix(st) + FormatOutputPrefix(d) + "Polarity",
-             Sel(U(st).Ch[static_cast<size_t>(ch)].Polar) == 1 ? "Neg" : "Pos");
+    const bool negative = Sel(U(st).Ch[static_cast<size_t>(ch)].Polar) == 1;
+    SendCommand(st, GeneratorPrefix(st) + FormatOutputPrefix(d) + "Polarity " + (negative ? "Neg" : "Pos"), false);
 }
 void SendGeneratorWidth(TSignalTier& st) {
     if (!SendsGeneratorCommands(st)) return;
-    CallHook(Senders(st).SendTdrGeneratorValue, GeneratorPrefix(st) + ":Width", Num(U(st).Width));
+    SendDouble(st, GeneratorPrefix(st) + ":Width", false, Num(U(st).Width));
 }
 void SendSrdDelay(TSignalTier& st) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
-    CallHook(Senders(st).SendTdrGeneratorValue, "SRDGEN:Delay", Num(U(st).PreTrig));
+    SendDouble(st, "SRDGEN:Delay", false, Num(U(st).PreTrig));
 }
 void SendGeneratorDeskew(TSignalTier& st) {
     if (!SendsGeneratorCommands(st)) return;
-    CallHook(Senders(st).SendTdrGeneratorValue, GeneratorPrefix(st) + ":Deskew", Num(U(st).Deskew));
+    SendDouble(st, GeneratorPrefix(st) + ":Deskew", false, Num(U(st).Deskew));
 }
 
 // --- Enabling ---
@@ -605,8 +605,7 @@ bool DetectTdHeads(TSignalTier& st, int output, double& value) {
         value = output == 0 ? 0.05625 : -0.05438;
         return true;
     }
-    const auto& q = Senders(st).QueryTdHeads;
-    const std::optional<std::string> answer = q ? q(output) : std::nullopt;
+    const std::optional<std::string> answer = TryQueryLine(st, "TdGen:DetectHeads? " + std::to_string(output + 1), false);
     if (!answer) return false;
     const std::optional<double> v = ParseTdHeadAnswer(*answer, output);
     if (!v) return false;

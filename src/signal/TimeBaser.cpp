@@ -14,6 +14,7 @@
 #include "framework/ValueText.h"
 #include "core/TextCommands.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/SettingsCommands.h"
 #include "signal/HoldoffSettings.h"
 #include "framework/SettingsAccess.h"
 #include "signal/TriggerSettings.h"
@@ -127,7 +128,7 @@ void OnSampleRateChanged(TSignalTier& st) {
     if (u.Resolution) u.Resolution->ChangeValueFromProgram(Prefixed(1 / rate, 5) + "s");
     CallHook(AcqHooks(st).SetAcqTopText, 1, Prefixed(rate, 5) + SignalText(&st.Env(), "Sampl_s"));
     UpdateDurationLabel(st);
-    CallHook(Senders(st).SendTimeByPoint, 1 / GetAdcSampleRate(st));
+    SendTimeByPoint(st, 1 / GetAdcSampleRate(st));
     CallHook(AcqHooks(st).RefreshRealTimeTimeCorrection);
     st.Signal.Deskew.SetPhysSecByPoint(1 / rate);
     if (IsRandomEtMode(st)) UpdatePretriggerPoints(st);
@@ -206,8 +207,8 @@ void OnModeChanged(TSignalTier& st, int mode, int oldMode) {
         }
     }
     if (!ReadingInstrumentState(st)) UpdateTriggerFrequencyMeasurement(st, true);
-    CallHook(Senders(st).SendTbModeCommand, mode, segmented);
-    CallHook(Senders(st).ReadAdcInfoOfChannels, false);
+    SendTbModeCommand(st, mode, segmented);
+    ReadAdcInfoOfChannels(st, false);
     if (u.TrPosDel) {
         if (roll) u.TrPosDel->ChangeValueFromProgram(1);
         u.TrPosDel->SetDisabled(roll);
@@ -220,7 +221,7 @@ void OnModeChanged(TSignalTier& st, int mode, int oldMode) {
     if (u.Delay) u.Delay->SetDisabled(roll);
     if (!roll && u.TrigPos) OnTriggerPositionChanged(st, u.TrigPos);
     UnitsChanged(st, false);
-    CallHook(Senders(st).SendTimeByPoint, 1 / GetAdcSampleRate(st));
+    SendTimeByPoint(st, 1 / GetAdcSampleRate(st));
     st.Signal.Deskew.SetPhysSecByPoint(1 / GetSampleRate(st));
     st.Signal.Deskew.SetRealRandom(mode == smsRandom);
     UpdateDelayLimits(st);
@@ -621,7 +622,7 @@ void CreateTimeBaser(TSignalTier& st) {
     };
     st.Signal.SignalSources.Hooks.SetNumberOfChannels = [s](int n) { SetChannelCountForTimeBase(*s, n); };
     TPeakDetectParameters& pd = TB(st).PeakDetect;
-    pd.SendRatio = [s](int p) { CallHook(Senders(*s).SendPeakDetectRatio, p); };
+    pd.SendRatio = [s](int p) { SendPeakDetectRatio(*s, p); };
     pd.ShowDetectInterval = [s](double t) {
         CallHook(AcqHooks(*s).SetDetectIntervalLabel,
                  FormatValueWithPrefix(ammBoth, 4, false, t, false, false, true, "") + "s");
@@ -1029,7 +1030,7 @@ void UpdatePretriggerPoints(TSignalTier& st) {
     const int n = static_cast<int>(std::nearbyint(AcqPointCount(st, true)));
     u.AcqRecordLength = n;
     u.PeakDetect.SetRecLen(n);
-    CallHook(Senders(st).SendRecordLength, n, false);
+    SendRecordLength(st, n, false);
     if (IsRollMode(st)) {
         u.FractionalPretrigger = 0;
         return;
@@ -1040,7 +1041,7 @@ void UpdatePretriggerPoints(TSignalTier& st) {
     if (c < 0) v -= 1;
     if (c - v > 1e-5) v += 1;
     u.FractionalPretrigger = v - c;
-    CallHook(Senders(st).SendPreTrigPoints, static_cast<int>(v) + DeskewReservePoints(st));
+    SendPreTrigPoints(st, static_cast<int>(v) + DeskewReservePoints(st));
 }
 
 void UpdateDelayLimits(TSignalTier& st) {
@@ -1066,7 +1067,7 @@ void SendVcxoDither(TSignalTier& st) {
     const int ni = static_cast<int>(n);
     const int arg = ni >= 0 ? (ni + 1) / 2 : -((-ni) / 2);
     // A negative answer means the instrument kept its amplitude.
-    CallHook(Senders(st).QueryVcxoAmplitude, arg);
+    TryQueryInt(st, "TB:AMPLVCXO? " + std::to_string(arg), 0, true, false);
 }
 
 void BreakAcquisitionAndRefresh(TSignalTier& st) {

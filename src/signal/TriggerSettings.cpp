@@ -9,6 +9,7 @@
 #include "core/ModelTable.h"
 #include "core/TextCommands.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/SettingsCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/ScreenElementColors.h"
@@ -31,11 +32,11 @@ bool InRoll(const TSignalTier& st) { return st.Signal.TimeBase.TimeBaser && IsRo
 
 void TriggerTexts(TSignalTier& st) { CallHook(AcqHooks(st).UpdateTriggerTexts); }
 
-void SendMode(TSignalTier& st) { CallHook(Senders(st).SendTrigMode, GetTriggerMode(st) == 1); }
+void SendMode(TSignalTier& st) { SendTrigMode(st, GetTriggerMode(st) == 1); }
 
 void SendIntClk(TSignalTier& st) {
     if (GetTriggerStyle(st) != tsIntClock) return;
-    CallHook(Senders(st).SendTrigIntClkPeriod, Trig(st).IntClkPeriod->GetValueForProgram());
+    SendTrigIntClkPeriod(st, Trig(st).IntClkPeriod->GetValueForProgram());
     RestartTrigFreqMeasurement(st);
 }
 
@@ -60,14 +61,14 @@ void OnLevelChanged(TSignalTier& st, int ch, TAppleHandler* h) {
     const double v = t.Ch[static_cast<size_t>(ch)].Level->GetValueForProgram();
     if (FromUserOrSetup(h)) t.RememberedLevel[static_cast<size_t>(ch)] = v;
     CopyShared(st, ch);
-    CallHook(Senders(st).SendTrigLevel, ch, v);
+    SendTrigLevel(st, ch, v);
 }
 
 void OnSlopeChanged(TSignalTier& st, int ch) {
     if (ch >= ModelChannelCount(st)) return;
     CopyShared(st, ch);
     TriggerTexts(st);
-    CallHook(Senders(st).SendTrigSlope, ch, GetTriggerSlope(st, ch));
+    SendTrigSlope(st, ch, GetTriggerSlope(st, ch));
 }
 
 void OnSensitivityChanged(TSignalTier& st, int ch) {
@@ -91,13 +92,13 @@ void OnSourceChanged(TSignalTier& st) {
         const std::string p = "Trig:Analog:" + ChannelMnemonicPrefix(ch);
         CallHook(AcqHooks(st).BindTriggerLevelEditor, p + "Level", "Level");
     }
-    CallHook(Senders(st).SendTrigChannel, GetTriggerInputIndex(st));
+    SendTrigChannel(st, GetTriggerInputIndex(st));
     RestartTrigFreqMeasurement(st);
 }
 
 void OnStyleChanged(TSignalTier& st) {
     ApplyTriggerStyleEnablement(st);
-    CallHook(Senders(st).SendTrigHfMode, GetTriggerStyle(st));
+    SendTrigHfMode(st, GetTriggerStyle(st));
     TriggerTexts(st);
     SendMode(st);
     SendIntClk(st);
@@ -258,8 +259,7 @@ void CreateTriggerCommands(TSignalTier& st) {
         c.Sensitivity->SetColorBits(bits);
         c.Hyst = root.AddDoubleNewEditSwCommand(p + "Hyst", {
             .AfterChange = [s, ch](TAppleHandler*) {
-                CallHook(Senders(*s).SendTrigHysteresis, ch,
-                         Trig(*s).Ch[static_cast<size_t>(ch)].Hyst->GetValueForProgram());
+                SendTrigHysteresis(*s, ch, Trig(*s).Ch[static_cast<size_t>(ch)].Hyst->GetValueForProgram());
             },
             .Atom = 0.01, .FineStep = 1, .CoarseStep = 5,
             .Max = 100, .Mid = 70,
@@ -595,7 +595,7 @@ void RefreshTriggerHandlers(TSignalTier& st) {
     SendMode(st);
     ReplayHoldoffSettings(st);
     t.LowJitter->ChangeValueFromProgram(false);
-    CallHook(Senders(st).SendHoldoffMode, std::min(GetHoldoffPatternMode(st), static_cast<int>(hpmEvents)));
+    SendHoldoffMode(st, std::min(GetHoldoffPatternMode(st), static_cast<int>(hpmEvents)));
 }
 
 }  // namespace zs

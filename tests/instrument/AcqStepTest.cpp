@@ -338,7 +338,7 @@ protected:
     void SetUp() override {
         OpenStream(0b0011);
         acq().LinkIsDataSource = false;
-        TSimulatedInstrumentHooks& sim = state.Instrument.Sim;
+        TSimulatedInstrumentHooks& sim = state.Signal.Sim;
         sim.SimWordsDue = [this] { return !queue.empty(); };
         sim.SimSegmentWordsDue = [this] { return !queue.empty(); };
         sim.NextSimWord = [this] {

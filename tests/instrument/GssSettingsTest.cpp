@@ -147,7 +147,7 @@ TEST_F(GssSettingsTest, TheSourceFollowsTheSettings) {
 }
 
 TEST_F(GssSettingsTest, InstalledHooksReachTheSimulatedInstrument) {
-    TSimulatedInstrumentHooks& h = state.Instrument.Sim;
+    TSimulatedInstrumentHooks& h = state.Signal.Sim;
     std::string a;
     ASSERT_TRUE(h.AnswerSimulatedQuery);
     EXPECT_TRUE(h.AnswerSimulatedQuery("Ch2:GetAdcInfo?", a));

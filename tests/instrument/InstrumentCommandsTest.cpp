@@ -176,8 +176,8 @@ TEST(InstrumentCommandsDemo, AcquisitionStartRunsTheSimulatedInstrument) {
     InstallSettingsSenders(state);
     int started = 0;
     uint8_t mask = 0;
-    state.Instrument.Sim.StartSimulatedAcquisition = [&] { ++started; };
-    state.Instrument.Sim.SetAcqChannelMask = [&](uint8_t m) { mask = m; };
+    state.Signal.Sim.StartSimulatedAcquisition = [&] { ++started; };
+    state.Signal.Sim.SetAcqChannelMask = [&](uint8_t m) { mask = m; };
     // A start that fails leaves the stream closed.
     SetCommError(state);
     EXPECT_FALSE(StartAcquisition(state, 0x04));
@@ -192,7 +192,7 @@ TEST(InstrumentCommandsDemo, AcquisitionStartRunsTheSimulatedInstrument) {
 TEST(InstrumentCommandsDemo, ConverterDescriptionsComeFromTheSimulatedInstrument) {
     TProgramState state;
     std::vector<std::string> asked;
-    state.Instrument.Sim.AnswerSimulatedQuery = [&](const std::string& q, std::string& a) {
+    state.Signal.Sim.AnswerSimulatedQuery = [&](const std::string& q, std::string& a) {
         asked.push_back(q);
         a = "2,20480,32000";
         return true;
@@ -231,7 +231,7 @@ TEST(SelfTestDacList, RowsByModelKind) {
 TEST(InstrumentCommandsDemo, SendersHandTheirValuesToTheSimulatedInstrument) {
     TProgramState state;
     std::vector<std::string> got;
-    TSimulatedInstrumentHooks& sim = state.Instrument.Sim;
+    TSimulatedInstrumentHooks& sim = state.Signal.Sim;
     auto note = [&got](const std::string& s) { got.push_back(s); };
     sim.SetRecordLength = [note](int n) { note("RecordLength " + std::to_string(n)); };
     sim.SetPretriggerPoints = [note](int n) { note("Pretrigger " + std::to_string(n)); };
@@ -276,7 +276,7 @@ TEST(InstrumentCommandsDemo, SendersHandTheirValuesToTheSimulatedInstrument) {
     }
     // The pretrigger points are where the time offsets are reckoned from; clearing the cache keeps them.
     ClearOldSentValues(state);
-    EXPECT_EQ(state.Instrument.Acq.Commands.LastPreTrigPoints, 400);
+    EXPECT_EQ(state.Signal.Senders.LastPreTrigPoints, 400);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/MainCommands.h"
 #include "instrument/SendersFixture.h"
@@ -137,6 +138,14 @@ TEST_P(SettingsSendersTest, TriggerFrequencyQuery) {
     EXPECT_TRUE(Has(l, "Freq:Start"));
     EXPECT_TRUE(Has(l, "Freq:Ready?"));
     EXPECT_TRUE(Has(l, "Freq:Result?"));
+}
+
+// The timebase dither asks for the amplitude of half its steps, rounded up.
+TEST_P(SettingsSendersTest, DitherAmplitudeIsAsked) {
+    Start(188);
+    ASSERT_LT(std::fabs(GetTriggerDelay(state)), 1e-7);  // a long delay would scale the steps
+    state.Signal.TimeBase.DitherSteps->ChangeValueFromProgram(5);
+    EXPECT_EQ(Received(), Lines{"TB:AMPLVCXO? 3"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SettingsSendersTest, ::testing::Values(true, false),

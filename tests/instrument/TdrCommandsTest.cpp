@@ -1,4 +1,4 @@
-// The TDR/TDT step generator's commands reach the emulated instrument (LAN on 127.0.0.231..233) only
+// The TDR/TDT step generator's commands reach the emulated instrument (LAN on 127.0.0.231..234) only
 // with the feature installed and a generator fitted; the heads are read from its answer, and an answer
 // the program cannot split switches the output off as a bad head. Switching TDR on averages the
 // acquisition and switching it off gives the user's mode back.
@@ -16,9 +16,11 @@ namespace {
 
 class TdrCommandsTest : public SendersFixture {
 protected:
-    void Start(int n, bool installed) {
+    // With the feature installed: the tunnel-diode generator, or the step-recovery one when srd.
+    void Start(int n, bool installed, bool srd = false) {
         state.Core.Startup.TdrInstalled = installed;
-        state.Core.Startup.TdGeneratorFitted = installed;
+        state.Core.Startup.TdGeneratorFitted = installed && !srd;
+        state.Core.Startup.SrdGeneratorFitted = installed && srd;
         StartSenders(true, n);
         state.Env().Dialogs = &dialogs;
         RegisterAcqCommands(state);
@@ -66,6 +68,32 @@ TEST_F(TdrCommandsTest, AnAnswerWithoutABlankIsABadHead) {
     EXPECT_NE(dialogs.questions[0].find("TD Head Error"), std::string::npos);
     EXPECT_FALSE(Has(Received(), "TDGEN:OUT2:Enable On"));
     EXPECT_EQ(state.Signal.Tdr.Ch[0].Destination->GetValueForProgram(), tstmOff);
+}
+
+TEST_F(TdrCommandsTest, StepRecoveryGeneratorTakesItsOwnCommands) {
+    Start(234, true, true);
+    dialogs.answers = {0, 0};  // "Switch On", then "Yes"
+    output(0, true);
+    const Lines on = Received();
+    EXPECT_TRUE(Has(on, "SRDGEN:OUT1:Enable On"));
+    EXPECT_FALSE(Has(on, "TdGen:DetectHeads? 1"));  // no heads to detect
+    // The performance is the program's choice (the control stays disabled).
+    tdr().Out[0].SrdPerform->ChangeValueFromProgram(1);
+    EXPECT_EQ(Received(), Lines{"SRDGEN:OUT1:Perform Fast"});
+    // Applying the settings again sends the amplitude and the delay of the pulse.
+    RefreshTdrHandlers(state);
+    const Lines again = Received();
+    EXPECT_TRUE(Has(again, "SRDGEN:OUT1:Amplitud 2.5"));
+    EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const std::string& l) { return l.rfind("SRDGEN:Delay ", 0) == 0; }));
+    state.Root().Exec("TDR:Mode TDR");
+    ASSERT_EQ(state.Root().Exec("TDR:Ch1:Destination?"), "G1");
+    Received();
+    state.Root().Exec("TDR:Ch1:Polar Neg");
+    EXPECT_TRUE(Has(Received(), "SRDGEN:OUT1:Polarity Neg"));
+    state.Root().Exec("TDR:Stimul:Width 2E-6");
+    EXPECT_EQ(Received(), Lines{"SRDGEN:Width 2E-6"});
+    for (const std::string& line : LinesFrom(0)) EXPECT_EQ(line.find("TDGEN"), std::string::npos) << line;
+    EXPECT_TRUE(peer.EveryLineEndedWithCrLf());
 }
 
 TEST_F(TdrCommandsTest, NothingIsSentWithoutTheFeatureAndTheModeAverages) {

@@ -1,41 +1,135 @@
 #include "AcqSettingsFixture.h"
 
 #include "common/DotFormat.h"
+#include "core/InstrumentIdentity.h"
+#include "core/TextCommands.h"
 #include "framework/SettingsAccess.h"
+#include "signal/SettingsCommands.h"
 
 namespace zs::test {
 
 namespace {
 // Twelve digits: the atom rounding of a setting stays out of the way.
 std::string N(double v) { return FormatDot("%.12g", v); }
+std::string N(const std::string& commandReal) {
+    double v = 0;
+    return ParseAnswerReal(commandReal, v) ? N(v) : "?" + commandReal;
+}
+std::string Ch(const std::string& oneBased) { return std::to_string(std::stoi(oneBased) - 1); }
+std::string IndexOf(const std::string& word, std::initializer_list<const char*> words) {
+    int i = 0;
+    for (const char* w : words) {
+        if (word == w) return std::to_string(i);
+        ++i;
+    }
+    return "?" + word;
+}
+std::string Lower(const std::string& onOff) { return onOff == "On" ? "on" : "off"; }
+
+// "<prefix>Ch<n>:<kind>": the channel 0..3 and the kind.
+bool ChannelPath(const std::string& head, const std::string& prefix, std::string& ch, std::string& kind) {
+    const std::string p = prefix + "Ch";
+    if (head.rfind(p, 0) != 0 || head.size() < p.size() + 3 || head[p.size() + 1] != ':') return false;
+    ch = Ch(head.substr(p.size(), 1));
+    kind = head.substr(p.size() + 2);
+    return true;
+}
+
+// A command line as the sender call that makes it; empty for a line of no sender the log knows.
+std::string CallOfLine(const std::string& line, bool recalcRequested) {
+    const size_t blank = line.find(' ');
+    const std::string head = line.substr(0, blank);
+    const std::string arg = blank == std::string::npos ? "" : line.substr(blank + 1);
+    std::string ch, kind;
+    if (head == "Trig:Holdoff:Mode") return "SendHoldoffMode " + IndexOf(arg, {"Time", "Random", "Events"});
+    if (head == "Trig:HoldOff:Time" || head == "Trig:HoldOff") return "SendHoldoffTime " + N(arg);
+    if (head == "Trig:HoldOff:RandTMax") return "SendHoldoffRandomLimit max " + N(arg);
+    if (head == "Trig:HoldOff:RandTMin") return "SendHoldoffRandomLimit min " + N(arg);
+    if (head == "Trig:Holdoff:Events:PatLength") return "SendHoldoffPatternLength " + arg;
+    // The event delay restarts the signals first unless it is told not to.
+    if (head == "Trig:Holdoff:Events:Delay")
+        return "SendHoldoffEventsDelay " + arg + (recalcRequested ? "" : " norecalc");
+    if (head == "Trig:Holdoff:Events:AddDelay") return "SendHoldoffAddDelay " + Lower(arg);
+    if (head == "Trig:Holdoff:Events:Setcount?") {
+        const long v = std::stol(arg);
+        return "SendHoldoffSetCount " + std::to_string(v / 65536) + " " + std::to_string(v % 65536);
+    }
+    if (head == "Trig:HF:Channel") return "SendTrigChannel " + Ch(arg.substr(2));
+    if (head == "Trig:HF:IntClkPeriod") return "SendTrigIntClkPeriod " + N(arg);
+    if (head == "Trig:HF:Mode")
+        return "SendTrigHfMode " + IndexOf(arg, {"Edge", "Divider", "CDR", "IntClk", "ExtPrescal"});
+    if (ChannelPath(head, "Trig:HF:", ch, kind)) {
+        if (kind == "Slope") return "SendTrigSlope " + ch + " " + IndexOf(arg, {"Pos", "Neg", "BiSlope"});
+        if (kind == "Level") return "SendTrigLevel " + ch + " " + N(arg);
+        if (kind == "Hyst") return "SendTrigHysteresis " + ch + " " + N(arg);
+    }
+    if (head == "Trig:Mode") return "SendTrigMode " + arg;
+    if (head == "Acq:RecordLen") return "SendRecordLength " + arg;
+    if (head == "Acq:PeakDetKrat") return "SendPeakDetectRatio " + arg;
+    if (head == "TB:MODE")
+        return "SendTbModeCommand " +
+               (arg == "Segmented" ? std::string("0 seg") : IndexOf(arg, {"RealTime", "Random", "Roll"}));
+    if (head == "TB:TIMEBYPOINT") return "SendTimeByPoint " + N(arg);
+    if (head == "TB:PRETRIGPNT") return "SendPreTrigPoints " + arg;
+    if (head == "Acq:Channels?") {
+        int set = 0;
+        for (char c : arg)
+            if (c >= '1' && c <= '4') set |= 1 << (c - '1');
+        return "SendAcqChannels " + std::to_string(set);
+    }
+    if (ChannelPath(head, "", ch, kind)) {
+        if (kind == "CalVoltage") return "SendCalVoltage " + ch + " " + N(arg);
+        if (kind == "Offset") return "SendChannelOffset " + ch + " " + N(arg);
+        if (kind == "Band") return "SendChannelBand " + ch + " " + IndexOf(arg, {"Full", "Middle", "Narrow"});
+        if (kind == "Invert") return "SendChannelInvert " + ch + " " + Lower(arg);
+    }
+    return {};
+}
 }  // namespace
 
-void SenderLog::Install(TSettingsSenderHooks& h) {
-    auto add = [this](std::string s) { calls.push_back(std::move(s)); };
-    h.SendHoldoffMode = [add](int m) { add("SendHoldoffMode " + std::to_string(m)); };
-    h.SendHoldoffTime = [add](double x) { add("SendHoldoffTime " + N(x)); };
-    h.SendHoldoffRandomLimit = [add](bool mx, double x) { add(std::string("SendHoldoffRandomLimit ") + (mx ? "max " : "min ") + N(x)); };
-    h.SendHoldoffPatternLength = [add](int n) { add("SendHoldoffPatternLength " + std::to_string(n)); };
-    h.SendHoldoffEventsDelay = [add](int n, bool nr) { add("SendHoldoffEventsDelay " + std::to_string(n) + (nr ? " norecalc" : "")); };
-    h.SendHoldoffAddDelay = [add](bool on) { add(std::string("SendHoldoffAddDelay ") + (on ? "on" : "off")); };
-    h.SendHoldoffSetCount = [add](int a, int b) { add("SendHoldoffSetCount " + std::to_string(a) + " " + std::to_string(b)); };
-    h.SendTrigChannel = [add](int c) { add("SendTrigChannel " + std::to_string(c)); };
-    h.SendTrigIntClkPeriod = [add](double x) { add("SendTrigIntClkPeriod " + N(x)); };
-    h.SendTrigSlope = [add](int c, int sl) { add("SendTrigSlope " + std::to_string(c) + " " + std::to_string(sl)); };
-    h.SendTrigHfMode = [add](int st) { add("SendTrigHfMode " + std::to_string(st)); };
-    h.SendTrigLevel = [add](int c, double x) { add("SendTrigLevel " + std::to_string(c) + " " + N(x)); };
-    h.SendTrigHysteresis = [add](int c, double x) { add("SendTrigHysteresis " + std::to_string(c) + " " + N(x)); };
-    h.SendTrigMode = [add](bool t) { add(std::string("SendTrigMode ") + (t ? "Trig" : "Free")); };
-    h.SendRecordLength = [add](int n, bool) { add("SendRecordLength " + std::to_string(n)); };
-    h.SendPeakDetectRatio = [add](int n) { add("SendPeakDetectRatio " + std::to_string(n)); };
-    h.SendTbModeCommand = [add](int m, bool seg) { add("SendTbModeCommand " + std::to_string(m) + (seg ? " seg" : "")); };
-    h.SendTimeByPoint = [add](double x) { add("SendTimeByPoint " + N(x)); };
-    h.SendPreTrigPoints = [add](int n) { add("SendPreTrigPoints " + std::to_string(n)); };
-    h.SendAcqChannels = [add](uint8_t set, bool) { add("SendAcqChannels " + std::to_string(set)); };
-    h.SendCalVoltage = [add](int c, double x) { add("SendCalVoltage " + std::to_string(c) + " " + N(x)); };
-    h.SendChannelOffset = [add](int c, double x) { add("SendChannelOffset " + std::to_string(c) + " " + N(x)); };
-    h.SendChannelBand = [add](int c, int b) { add("SendChannelBand " + std::to_string(c) + " " + std::to_string(b)); };
-    h.SendChannelInvert = [add](int c, bool on) { add("SendChannelInvert " + std::to_string(c) + (on ? " on" : " off")); };
+void SenderLog::Install(TProgramState& st) {
+    TProgramState* p = &st;
+    // A connected instrument of a software version that takes every command.
+    TSHW_Ver& sw = st.Core.Identity.InstrumentIdentity.FW_Ver;
+    sw.Name = "ARM5300-Version 4.2.2.6 (2021-03-15)";
+    ParseVersionRecord(sw);
+    st.Core.Link.CurrentInterface.Define("LAN", nullptr);
+    st.Core.Link.SendCommand = [this, p](const std::string& text, bool) {
+        Take(*p, text);
+        return true;
+    };
+    st.Core.Link.ReadAnswer = [this](bool) {
+        std::string a = "Timeout";
+        if (!pending.empty()) {
+            a = pending.front();
+            pending.pop_front();
+        }
+        return MarkAnswer(a + "\r\n");
+    };
+    st.Core.Hooks.RecalcScaleChangedSignals = [this] { recalcRequested = true; };
+    // As after a connection: every value goes out again.
+    ClearOldSentValues(st);
+}
+
+void SenderLog::Take(TProgramState& st, const std::string& line) {
+    const std::string call = CallOfLine(line, recalcRequested);
+    recalcRequested = false;
+    if (!call.empty()) calls.push_back(call);
+    if (const auto f = onLine.find(line); f != onLine.end()) f->second();
+    if (line.find('?') == std::string::npos) return;
+    std::string answer = "0";
+    std::string ch, kind;
+    if (const auto a = answers.find(line); a != answers.end()) {
+        answer = a->second();
+    } else if (ChannelPath(line, "", ch, kind) && kind == "GetAdcInfo?") {
+        const TAdcInfo& adc = st.Signal.Channels.Adc.at(static_cast<size_t>(std::stoi(ch)));
+        answer = N(adc.FullScale) + " " + std::to_string(adc.ZeroCode) + " " + N(adc.Codes);
+    } else if (line == "Freq:Ready?") {
+        answer = "ON";
+    } else if (line == "Freq:MaxDivider? 0") {
+        answer = "16";
+    }
+    pending.push_back(answer);
 }
 
 bool AcqSettingsFixture::SettingNumberOf(const std::string& mnemonic, double& v) {

@@ -1,8 +1,11 @@
 #pragma once
 // A program state with the acquisition settings registered in their start-up order, a scripted
-// dialog service, language texts, and a recorder of every sender call.
+// dialog service, language texts, and an instrument on a connected link that records every sender call.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,10 +22,17 @@
 
 namespace zs::test {
 
-// Records the senders' calls as text lines ("SendTrigLevel 0 0.25").
+// The instrument at the other end of a connected link: records the senders' command lines as the
+// calls they stand for ("SendTrigLevel 0 0.25") and answers the queries. A query is answered by its
+// answer in Answer(), else with the channel's own converter description ("Ch1:GetAdcInfo?"), a ready
+// counter ("Freq:Ready?"), the counter's largest divider 16, or "0".
 struct SenderLog {
     std::vector<std::string> calls;
-    void Install(TSettingsSenderHooks& h);
+    void Install(TProgramState& st);
+    // The answer to one query line, read when the query comes.
+    void Answer(const std::string& query, std::function<std::string()> answer) { answers[query] = std::move(answer); }
+    // Called when the line comes.
+    void OnLine(const std::string& line, std::function<void()> f) { onLine[line] = std::move(f); }
     int Count(const std::string& prefix) const {
         int n = 0;
         for (const auto& c : calls) n += c.rfind(prefix, 0) == 0;
@@ -34,6 +44,13 @@ struct SenderLog {
         return {};
     }
     void Clear() { calls.clear(); }
+
+private:
+    void Take(TProgramState& st, const std::string& line);
+    std::map<std::string, std::function<std::string()>> answers;
+    std::map<std::string, std::function<void()>> onLine;
+    std::deque<std::string> pending;  // answers not read yet
+    bool recalcRequested = false;     // the signals were restarted since the last line
 };
 
 class AcqSettingsFixture : public SettingsFixture {
@@ -43,7 +60,7 @@ protected:
         FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(state);
         env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
         RegisterAcqSettings(state);
-        log.Install(state.Signal.SettingsSenders);
+        log.Install(state);
         undo().ClearUndoRedoObject();
     }
     // Sets the model (1 one-channel, 2 two-channel, 4 four-channel, or a model code).

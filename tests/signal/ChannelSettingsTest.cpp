@@ -159,12 +159,8 @@ TEST_F(ChannelSettingsTest, ConverterDescriptionsAreCheckedBeforeUse) {
 }
 
 TEST_F(ChannelSettingsTest, AdcInfoBoundsTheScale) {
-    state.Signal.SettingsSenders.ReadAdcInfoOfChannels = [this](bool) {
-        std::string e;
-        ParseAdcInfoAnswer(state, 0, "0.8 128 256", e);
-        ParseAdcInfoAnswer(state, 1, "4 128 256", e);
-        CheckChannelCodeRanges(state);
-    };
+    log.Answer("Ch1:GetAdcInfo?", [] { return "0.8 128 256"; });
+    log.Answer("Ch2:GetAdcInfo?", [] { return "4 128 256"; });
     ApplyAdcInfoToChannelHandlers(state);
     EXPECT_DOUBLE_EQ(ch(0).Scale->Max(), 0.1);
     EXPECT_DOUBLE_EQ(ch(1).Scale->Max(), 0.5);

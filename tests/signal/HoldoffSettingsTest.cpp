@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AcqSettingsFixture.h"
+#include "core/TextCommands.h"
 #include "framework/SettingsAccess.h"
 
 namespace zs::test {
@@ -52,14 +53,24 @@ TEST(HoldoffModeObj, RegisterCodeOfAStartBit) {
 class HoldoffTest : public AcqSettingsFixture {
 protected:
     HoldoffTest() {
-        auto& snd = state.Signal.SettingsSenders;
-        snd.QueryEventsTrigFreq = [this](bool) { return eventsFreq; };
-        snd.QueryTrigFreqMaxDivider = [this]() -> std::optional<int> { return maxDivider; };
+        log.Answer("Trig:Holdoff:Events:TrigFreq? 0", [this] { return FormatCommandReal(eventsFreq); });
+        log.Answer("Freq:MaxDivider? 0", [this] { return std::to_string(maxDivider.value); });
         headerOff();
     }
     THoldoffUnit& u() { return state.Signal.Holdoff; }
+    // The largest divider of the instrument's counter. The program asks for it once; a new value
+    // stands for another instrument, which is asked again.
+    struct ReportedDivider {
+        TProgramState& state;
+        int value;
+        ReportedDivider& operator=(int v) {
+            value = v;
+            state.Signal.Senders.FreqMaxDivider = 0;
+            return *this;
+        }
+    };
     double eventsFreq = 1e9;
-    std::optional<int> maxDivider = 16;
+    ReportedDivider maxDivider{state, 16};
 };
 
 TEST_F(HoldoffTest, EnteringEventsSetsUpTheMeterDivider) {

@@ -14,8 +14,7 @@ namespace {
 class PatternSearchTest : public AcqSettingsFixture {
 protected:
     PatternSearchTest() {
-        auto& snd = state.Signal.SettingsSenders;
-        snd.QueryEventsTrigFreq = [](bool) { return 1e8; };
+        log.Answer("Trig:Holdoff:Events:TrigFreq? 0", [] { return "1E8"; });
         state.Signal.AcqHooks.RunFindPatternForm = [this](TFindPatternTrig& f) {
             running = IsPatternSearchRunning(state);
             searchFlag = state.Signal.Holdoff.Obj.FindPatternSearch();

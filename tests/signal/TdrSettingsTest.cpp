@@ -20,6 +20,8 @@ namespace {
 class TdrTest : public AcqSettingsFixture {
 protected:
     TdrTest() {
+        // No instrument: the heads are the simulated ones.
+        state.Core.Link.CurrentInterface.Define("", nullptr);
         headerOff();
         CreateTdrCommands(state);
         undo().ClearUndoRedoObject();

@@ -119,10 +119,9 @@ TEST_F(TriggerSettingsTest, FrequencyQueryClampsItsTimeout) {
     int polls = 0;
     bool started = false, broken = false;
     state.Signal.AcqHooks.Sleep = [](int) {};
-    auto& snd = state.Signal.SettingsSenders;
-    snd.StartTrigFreqMeasurement = [&](bool) { started = true; };
-    snd.IsTrigFreqReady = [&](bool) { return ++polls < 0; };  // never ready
-    snd.BreakTrigFreqMeasurement = [&] { broken = true; };
+    log.OnLine("Freq:Start", [&] { started = true; });
+    log.Answer("Freq:Ready?", [&] { return ++polls < 0 ? "ON" : "OFF"; });  // never ready
+    log.OnLine("Freq:Break", [&] { broken = true; });
     EXPECT_EQ(exec("Trig:GetFreq 0"), " F= 0 Hz");
     EXPECT_TRUE(started);
     EXPECT_TRUE(broken);
@@ -133,8 +132,8 @@ TEST_F(TriggerSettingsTest, FrequencyQueryClampsItsTimeout) {
     polls = 0;
     exec("Trig:GetFreq abc");
     EXPECT_EQ(polls, 5);  // 50 ms
-    snd.IsTrigFreqReady = [](bool) { return true; };
-    snd.QueryTrigFreqResult = [](bool) { return 1.25e8; };
+    log.Answer("Freq:Ready?", [] { return "ON"; });
+    log.Answer("Freq:Result?", [] { return "1.25E8"; });
     EXPECT_EQ(exec("Trig:GetFreq 100"), " F=125 MHz");
     exec("Header ON");
     EXPECT_EQ(exec("Trig:GetFreq 100"), ":" + state.Root().FindHandlerOfFullMnemonic("Trig:GetFreq")->Command() + "  F=125 MHz");

@@ -1,8 +1,8 @@
 #pragma once
-// What the program asks of the simulated instrument of demo mode. The senders hand it the values they
-// would send to a real instrument, the acquisition start starts a simulated acquisition instead of
-// "Run:GO", and the stream decoder pulls its words. The demo module installs these; empty ones are
-// skipped (and no words are due).
+// What the program asks of the simulated instrument of demo mode. The senders of the settings
+// (SettingsCommands.h) hand it the values they would send to a real instrument, the acquisition start
+// starts a simulated acquisition instead of "Run:GO", and the stream decoder pulls its words. The demo
+// module (instrument/SimDemo.h) installs these; empty ones are skipped (and no words are due).
 #include <cstdint>
 #include <functional>
 #include <string>
