@@ -70,7 +70,7 @@ std::vector<uint16_t> Acquire(TProgramState& st, int skip, size_t maxWords = 100
     static double now = 0;
     TSimInstrument& sim = *st.Instrument.Simulator.Instrument;
     sim.Now = [] { return now; };
-    TSimulatedInstrumentHooks& h = st.Instrument.Sim;
+    TSimulatedInstrumentHooks& h = st.Signal.Sim;
     const auto next = h.NextSimWord;
     std::vector<uint16_t> words;
     int ends = 0;
@@ -223,8 +223,8 @@ void AnswerSeeds(TProgramState& st) {
     std::string adc;
     for (int ch = 1; ch <= 4; ++ch) {
         std::string a;
-        if (st.Instrument.Sim.AnswerSimulatedQuery &&
-            st.Instrument.Sim.AnswerSimulatedQuery("Ch" + std::to_string(ch) + ":GetAdcInfo?", a))
+        if (st.Signal.Sim.AnswerSimulatedQuery &&
+            st.Signal.Sim.AnswerSimulatedQuery("Ch" + std::to_string(ch) + ":GetAdcInfo?", a))
             adc += a + "\r\n" + std::string(1, '\0');
     }
     int k = 0;
