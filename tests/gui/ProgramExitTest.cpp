@@ -35,6 +35,15 @@ int CloseOtherWindows(QWidget* main) {
     return closed;
 }
 
+// The class and title of every visible window but the main window, for the trace of a failure.
+std::string DescribeOtherWindows(QWidget* main) {
+    std::string d;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible())
+            d += std::string(w->metaObject()->className()) + " \"" + w->windowTitle().toStdString() + "\" ";
+    return d;
+}
+
 int OtherVisibleWindows(QWidget* main) {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) n += w != main && w->isVisible();
@@ -97,11 +106,14 @@ bool ExitEndsTheProgramAfter(const QString& action, bool closeFirst, std::string
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, [&] {
             timedOut = true;
-            trace += "stage " + std::to_string(stage) + " at the deadline; ";
+            trace += "stage " + std::to_string(stage) + " at the deadline";
+            if (shell.Window()) trace += " with " + DescribeOtherWindows(shell.Window());
+            trace += "; ";
             QApplication::exit(3);
         });
         driver.start();
-        watchdog.start(30000);
+        // Generous: a loaded machine runs the sanitizer build's start many times slower than an idle one.
+        watchdog.start(240000);
         const int rc = RunStartupSequence(*st, shell.Ui());
         ended = rc == 0 && !timedOut && stage == 4;
         trace += "exit code " + std::to_string(rc);
@@ -110,15 +122,30 @@ bool ExitEndsTheProgramAfter(const QString& action, bool closeFirst, std::string
     return ended;
 }
 
-TEST(ProgramExit, ExitEndsTheProgramWhateverWindowWasOpenedBefore) {
-    for (const char* action : {"actHelp", "actHelpAbout", "actInstrumentInfo", "actChangeInstrument"}) {
-        for (const bool closeFirst : {true, false}) {
-            std::string trace;
-            EXPECT_TRUE(ExitEndsTheProgramAfter(action, closeFirst, trace))
-                << action << (closeFirst ? ", closed first: " : ", left open: ") << trace;
-        }
-    }
+struct TExitCase {
+    const char* Action;
+    bool CloseFirst;
+};
+
+class ProgramExit : public ::testing::TestWithParam<TExitCase> {};
+
+TEST_P(ProgramExit, ExitEndsTheProgramWhateverWindowWasOpenedBefore) {
+    const TExitCase& c = GetParam();
+    std::string trace;
+    EXPECT_TRUE(ExitEndsTheProgramAfter(c.Action, c.CloseFirst, trace))
+        << c.Action << (c.CloseFirst ? ", closed first: " : ", left open: ") << trace;
 }
+
+// One test per window and way of leaving it, so that each start of the program has a deadline of its own.
+INSTANTIATE_TEST_SUITE_P(Windows, ProgramExit,
+                         ::testing::Values(TExitCase{"actHelp", true}, TExitCase{"actHelp", false},
+                                           TExitCase{"actHelpAbout", true}, TExitCase{"actHelpAbout", false},
+                                           TExitCase{"actInstrumentInfo", true}, TExitCase{"actInstrumentInfo", false},
+                                           TExitCase{"actChangeInstrument", true},
+                                           TExitCase{"actChangeInstrument", false}),
+                         [](const ::testing::TestParamInfo<TExitCase>& i) {
+                             return std::string(i.param.Action) + (i.param.CloseFirst ? "ClosedFirst" : "LeftOpen");
+                         });
 
 }  // namespace
 }  // namespace zs::test

@@ -95,48 +95,54 @@ TEST(AutocalWindow, ARemoteRunInDemoModeEndsWithoutTheWindow) {
 }
 
 // The reminder of the main window asks with the policy's own dialog (never the generic message box):
-// each way of answering it, and what it then runs.
-TEST(AutocalWindow, TheReminderAsksWithItsOwnDialogAndRunsWhatWasAnswered) {
-    struct TCase {
-        const char* Press;  // a button's object name, or a key
-        bool Channels, Timebase;
-    };
-    const TCase cases[] = {{"btnNone", false, false},
-                           {"Escape", false, false},
-                           {"btnChannels", true, false},
-                           {"Return", true, true}};  // the default button is Both
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Press);
-        WithStartedWindow([&](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
-            auto* dialogs = static_cast<FakeDialogs*>(st.Env().Dialogs);
-            const size_t questions = dialogs->questions.size();
-            std::string caption, text;
-            bool pressed = false;
-            QTimer t;
-            t.setInterval(5);
-            QObject::connect(&t, &QTimer::timeout, [&] {
-                // The calibration windows it starts close by themselves.
-                QWidget* w = QApplication::activeModalWidget();
-                if (!w || pressed || w->objectName() != "TfrmAutocalDlg") return;
-                caption = w->windowTitle().toStdString();
-                if (auto* l = w->findChild<QLabel*>("Label1")) text = l->text().toStdString();
-                pressed = true;
-                QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
-                if (auto* b = w->findChild<QPushButton*>(c.Press)) QTest::mouseClick(b, Qt::LeftButton);
-                else QTest::keyClick(focus, std::string(c.Press) == "Escape" ? Qt::Key_Escape : Qt::Key_Return);
-            });
-            t.start();
-            st.Signal.Utility.Hooks.RunAutoCalibration(6);
-            EXPECT_TRUE(pressed);
-            EXPECT_EQ(caption, "Confirm Autocalibration");
-            EXPECT_EQ(text.rfind("Temperature changed by", 0), 0u) << text;
-            EXPECT_NE(text.find("Please remove all input connections"), std::string::npos) << text;
-            EXPECT_EQ(dialogs->questions.size(), questions) << "asked with a generic dialog";
-            EXPECT_EQ(std::ifstream(AutocalReportPath(st, akChannels)).good(), c.Channels);
-            EXPECT_EQ(std::ifstream(AutocalReportPath(st, akTimebase)).good(), c.Timebase);
+// each way of answering it, and what it then runs. One test per answer: the calibrations an answer
+// starts are long in the sanitizer build, so the answers run side by side.
+struct TReminderAnswer {
+    const char* Press;  // a button's object name, or a key
+    bool Channels, Timebase;
+};
+
+class AutocalReminder : public ::testing::TestWithParam<TReminderAnswer> {};
+
+TEST_P(AutocalReminder, AsksWithItsOwnDialogAndRunsWhatWasAnswered) {
+    const TReminderAnswer& c = GetParam();
+    WithStartedWindow([&](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
+        auto* dialogs = static_cast<FakeDialogs*>(st.Env().Dialogs);
+        const size_t questions = dialogs->questions.size();
+        std::string caption, text;
+        bool pressed = false;
+        QTimer t;
+        t.setInterval(5);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            // The calibration windows it starts close by themselves.
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || pressed || w->objectName() != "TfrmAutocalDlg") return;
+            caption = w->windowTitle().toStdString();
+            if (auto* l = w->findChild<QLabel*>("Label1")) text = l->text().toStdString();
+            pressed = true;
+            QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
+            if (auto* b = w->findChild<QPushButton*>(c.Press)) QTest::mouseClick(b, Qt::LeftButton);
+            else QTest::keyClick(focus, std::string(c.Press) == "Escape" ? Qt::Key_Escape : Qt::Key_Return);
         });
-    }
+        t.start();
+        st.Signal.Utility.Hooks.RunAutoCalibration(6);
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(caption, "Confirm Autocalibration");
+        EXPECT_EQ(text.rfind("Temperature changed by", 0), 0u) << text;
+        EXPECT_NE(text.find("Please remove all input connections"), std::string::npos) << text;
+        EXPECT_EQ(dialogs->questions.size(), questions) << "asked with a generic dialog";
+        EXPECT_EQ(std::ifstream(AutocalReportPath(st, akChannels)).good(), c.Channels);
+        EXPECT_EQ(std::ifstream(AutocalReportPath(st, akTimebase)).good(), c.Timebase);
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, AutocalReminder,
+                         ::testing::Values(TReminderAnswer{"btnNone", false, false},
+                                           TReminderAnswer{"Escape", false, false},
+                                           TReminderAnswer{"btnChannels", true, false},
+                                           // the default button is Both
+                                           TReminderAnswer{"Return", true, true}),
+                         [](const ::testing::TestParamInfo<TReminderAnswer>& i) { return std::string(i.param.Press); });
 
 }  // namespace
 }  // namespace zs::test
