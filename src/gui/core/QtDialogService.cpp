@@ -12,7 +12,21 @@ namespace zs::gui {
 
 void TQtDialogService::ShowMessage(const std::string& text) {
     if (FRefusing) return;
-    QMessageBox::information(FOwner, QApplication::applicationName(), QString::fromStdString(text));
+    const QString message = QString::fromStdString(text);
+    if (!FShowWithoutWaiting || !FShowWithoutWaiting()) {
+        QMessageBox::information(FOwner, QApplication::applicationName(), message);
+        return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<QMessageBox*>(w);
+        if (open && open->isVisible() && open->property("zsShownWithoutWaiting").toBool() && open->text() == message)
+            return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), message, QMessageBox::Ok,
+                                FOwner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setProperty("zsShownWithoutWaiting", true);
+    box->open();
 }
 
 int TQtDialogService::Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,

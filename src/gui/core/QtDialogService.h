@@ -4,6 +4,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "common/DialogService.h"
 #include "core/DialogQev.h"
 
@@ -15,6 +19,10 @@ public:
     // The program is ending (a termination signal before the main window): no more questions, each
     // answers as its dialog's close box would.
     void RefuseQuestions() { FRefusing = true; }
+    // While this answers true, a plain message is shown without waiting for its OK: the caller (an
+    // acquisition step, whose remote clients and acquisitions wait while it runs) goes on at once. A text
+    // whose box is still open is not shown a second time.
+    void SetShowWithoutWaiting(std::function<bool()> when) { FShowWithoutWaiting = std::move(when); }
     void ShowMessage(const std::string& text) override;
     int Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
             int defaultButton) override;
@@ -23,6 +31,7 @@ public:
 private:
     QPointer<QWidget> FOwner;
     bool FRefusing = false;
+    std::function<bool()> FShowWithoutWaiting;
 };
 
 // The program's message dialog: a large red mark, the text and up to three buttons ("N/U" hides one).
