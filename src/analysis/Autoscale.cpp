@@ -13,6 +13,7 @@
 #include "common/NumericProcs.h"
 #include "core/DialogQev.h"
 #include "core/MainCommands.h"
+#include "display/DisplayServices.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/AcquisitionBreak.h"
@@ -854,7 +855,7 @@ void StartAutoscale(TAnalysisTier& st, int as, int of) {
     run->Of = of;
     run->RunStateBefore = GetRunControlState(st);
     SetRunControlStop(st);
-    CallHook(st.Core.Hooks.ClearScreens);
+    ClearAllScreens(st);
     if (GetRadio(st, "NOGPIB:Trig:HoffPattMd", 0) == 4) {
         SetRadio(st, "NOGPIB:Trig:HoffPattMd", 3);
         run->AutoPattChanged = true;
@@ -920,7 +921,6 @@ bool AutoscaleNextSignal(TAnalysisTier& st) {
 void InstallAutoscale(TAnalysisTier& st) {
     TAnalysisTier* p = &st;
     st.Core.Hooks.StartAutoscale = [p](int as, int of) { StartAutoscale(*p, as, of); };
-    st.Instrument.Acq.Engine.AutoscaleTakesAcquisition = [p] { return AutoscaleNextSignal(*p); };
 }
 
 }  // namespace zs

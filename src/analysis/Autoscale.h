@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 struct TAnalysisTier;
@@ -99,11 +101,17 @@ TTriggerChoice ChooseTriggerAndMaster(const std::array<TChannelDossier, 4>& d, T
 // ---- the run ----
 struct TAutoscaleRun;
 
+// The hooks of TAutoscaleHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_AUTOSCALE_HOOKS(X)                                                               \
+    /* The progress window: shown when autoscale starts, its bar set, closed at the end. */ \
+    X(ShowWindow, void())                                                                   \
+    X(SetProgress, void(int percent))                                                       \
+    X(CloseWindow, void())
+// clang-format on
+
 struct TAutoscaleHooks {
-    // The progress window: shown when autoscale starts, its bar set, closed at the end.
-    std::function<void()> ShowWindow;
-    std::function<void(int percent)> SetProgress;
-    std::function<void()> CloseWindow;
+    ZS_HOOK_GROUP(ZS_AUTOSCALE_HOOKS)
 };
 
 struct TAutoscaleState {

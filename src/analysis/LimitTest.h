@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 struct TAnalysisTier;
@@ -46,10 +48,16 @@ struct TLimitSlotHandlers {
     TApplStringHandler* Res = nullptr;
 };
 
+// The hooks of TLimitTestHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_LIMIT_TEST_HOOKS(X)                                                                       \
+    /* Refreshes the list of limit slots of every open measurement side menu (FillLimitSlotList). */ \
+    X(FillLimitSlotList, void())
+// clang-format on
+
 // What the limit test asks of the window.
 struct TLimitTestHooks {
-    // Refreshes the list of limit slots of every open measurement side menu (FillLimitSlotList).
-    std::function<void()> FillLimitSlotList;
+    ZS_HOOK_GROUP(ZS_LIMIT_TEST_HOOKS)
 };
 
 struct TLimitTestState {

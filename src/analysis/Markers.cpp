@@ -345,14 +345,6 @@ void SetPositionTexts(TAnalysisTier& st, int n) {
 
 std::string Trimmed(const std::string& s) { return TrimBlanks(s); }
 
-// The markers come first in the refresh pass's steps they share with the display.
-void RunBefore(std::function<void()>& hook, std::function<void()> step) {
-    hook = [step = std::move(step), rest = std::move(hook)] {
-        step();
-        if (rest) rest();
-    };
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -647,28 +639,20 @@ void CreateMarkerCommands(TAnalysisTier& st) {
     UpdateMarkerControls(st);
 }
 
+void RefreshMarkerReadouts(TAnalysisTier& st) {
+    if (GetMarkerType(st) == mtOff) return;
+    UpdateMarkerReadout(st, 1);
+    UpdateMarkerReadout(st, 2);
+}
+
+void FollowMarkerSources(TAnalysisTier& st) {
+    int enabled = 0;
+    for (int n = 1; n <= 2; ++n) enabled |= IsSourceShownOnScreen(st, GetMarkerSource(st, n)) ? 1 << (n - 1) : 0;
+    if (enabled != MS(st).EnabledSources) UpdateMarkerControls(st);
+}
+
 void InstallMarkerUnit(TAnalysisTier& st) {
     TAnalysisTier* p = &st;
-    st.Core.Hooks.ClearMarkerReadout = [p] { ClearMarkerReadout(*p); };
-    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
-    // After the status texts: markers in view are drawn again over the new waveforms.
-    e.RefreshMarkers = [p] {
-        if (GetMarkerType(*p) == mtOff) return;
-        UpdateMarkerReadout(*p, 1);
-        UpdateMarkerReadout(*p, 2);
-    };
-    // The position controls follow their sources being switched on or off.
-    e.UpdateMarkerControls = [p] {
-        int enabled = 0;
-        for (int n = 1; n <= 2; ++n) enabled |= IsSourceShownOnScreen(*p, GetMarkerSource(*p, n)) ? 1 << (n - 1) : 0;
-        if (enabled != MS(*p).EnabledSources) UpdateMarkerControls(*p);
-    };
-    RunBefore(e.RefreshScreenExtras, [p] {
-        if (GetMarkerType(*p) == mtOff) return;
-        UpdateMarkerReadout(*p, 1);
-        UpdateMarkerReadout(*p, 2);
-    });
-    RunBefore(e.MarkersAfterAcquisition, [p] { UpdateMarkersAfterAcquisition(*p); });
     st.Signal.Tdr.Hooks.GetMarkerState = [p] {
         TTdrMarkerState m;
         m.Mode = GetMarkerType(*p);

@@ -56,6 +56,10 @@ void UpdateMarkerReadout(TAnalysisTier& st, int n);
 void RemoveMarkerLayers(TAnalysisTier& st, int n);
 // Rewrites the page's values (and the texts "Mark:Result" answers with).
 void UpdateMarkersAfterAcquisition(TAnalysisTier& st);
+// Markers in view are drawn again over the new waveforms (while the markers are on).
+void RefreshMarkerReadouts(TAnalysisTier& st);
+// The position controls follow their sources being switched on or off.
+void FollowMarkerSources(TAnalysisTier& st);
 void UpdateMarkerControls(TAnalysisTier& st);
 void UpdateMarkerSwitchersOnScaleChange(TAnalysisTier& st);
 void RefreshMarkerSettings(TAnalysisTier& st);

@@ -560,7 +560,6 @@ void CreateMeasCommands(TAnalysisTier& st) {
 
     TCoreHooks& core = st.Core.Hooks;
     core.FillMeasResultTable = [p] { FillMeasResultTable(*p); };
-    core.ClearAllMeasStatistics = [p] { ClearAllMeasStatistics(*p); };
     core.RefreshMeasAnnotation = [p] { RefreshMeasAnnotation(*p); };
 }
 

@@ -12,6 +12,7 @@
 #include "analysis/MeasCatalogue.h"
 #include "analysis/MeasResultTable.h"
 #include "analysis/ParameterOfMeas.h"
+#include "common/HookList.h"
 #include "common/Stat.h"
 
 namespace zs {
@@ -155,49 +156,55 @@ struct TMeasDefinitionLines {
     std::array<int, 3> ThresholdY{};  // Upper, Middle, Lower
 };
 
+// The hooks of TMeasHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_MEAS_HOOKS(X)                                                                                   \
+    /* The "Measure" result page in the measurement area: opening it (made the active page), closing */    \
+    /* it, and redrawing it from the table after its rows or columns changed. */                           \
+    X(OpenMeasurePage, void())                                                                             \
+    X(CloseMeasurePage, void())                                                                            \
+    X(RebuildMeasurePage, void())                                                                          \
+    /* The page stack: whether the measurement page's annotations / markers are visible (false). */        \
+    X(IsMeasAnnotVisibleOnScreen, bool())                                                                  \
+    X(IsMeasMarkerVisibleOnScreen, bool())                                                                 \
+    /* Annotations: clears them, and shows the labels of the annotated slot on the annotation layers of */ \
+    /* its source (labels of layer 1) and second source (layer 2). */                                      \
+    X(ClearAnnotations, void())                                                                            \
+    X(ShowAnnLabels, void(const TMeasAnns& anns, int source, int source2))                                 \
+    /* Definition lines: the measurement parameter layer of a source, the spectrum variant (level, */      \
+    /* left, right; -1 for none) and freeing the definition layer. */                                      \
+    X(PaintMeasParams, void(int source, const TMeasDefinitionLines& lines))                                \
+    X(PaintFftMeasParams, void(int source, int level, int left, int right))                                \
+    X(DestroyMeasDefinitionLayer, void())                                                                  \
+    /* Scale tracking: whether a source's scales changed since the last acquisition (false). */            \
+    X(SourceScalesChanged, bool(int source))                                                               \
+    /* The frequency meter of the top text. */                                                             \
+    X(RefreshFrequencyMeter, void())                                                                       \
+    /* The limit test: resets the limit settings of slot 0..3, moves slot from's limit group down to */    \
+    /* slot to, refreshes the limit menu, runs the test after a recount. */                                \
+    X(ResetLimitSlot, void(int slot))                                                                      \
+    X(MoveLimitSlot, void(int from, int to))                                                               \
+    X(RefreshLimitMenu, void())                                                                            \
+    X(RunLimitTest, void())                                                                                \
+    /* Spectrum and jitter parameters (groups 5 and 6, jitter numbers 14..17): the value, placing the */   \
+    /* slot's labels (no value). */                                                                        \
+    X(CalcSpectrumOrJitterParameter, double(int group, int number, int source, TMeasAnns& anns))           \
+    X(ResetJitterHistograms, void())                                                                       \
+    X(ReleaseJitterHistograms, void())                                                                     \
+    /* The histicon math functions: their parameter lists, and their histories. */                         \
+    X(RefreshHisticonMeasLists, void())                                                                    \
+    X(ClearHisticonHistories, void())                                                                      \
+    /* Math scales: the trend function n = 0..3 gets a scale around a middle value. */                     \
+    X(ApplyFunctionScale, void(int function, double middle, double unitsPerDiv))                           \
+    /* The formula editor of function 0..3, modal (its form belongs to the window). */                     \
+    X(OpenFormulaEditor, void(int function))                                                               \
+    /* The TDR/TDT normalization of F1 (0) or F2 (1) into the function's signal (false: no result). */     \
+    X(CalcNormalizedTdrSignal, bool(int function))
+// clang-format on
+
 // Services of other modules; each is skipped (or answers the neutral value given) while empty.
 struct TMeasHooks {
-    // The "Measure" result page in the measurement area: opening it (made the active page), closing
-    // it, and redrawing it from the table after its rows or columns changed.
-    std::function<void()> OpenMeasurePage;
-    std::function<void()> CloseMeasurePage;
-    std::function<void()> RebuildMeasurePage;
-    // The page stack: whether the measurement page's annotations / markers are visible (false).
-    std::function<bool()> IsMeasAnnotVisibleOnScreen;
-    std::function<bool()> IsMeasMarkerVisibleOnScreen;
-    // Annotations: clears them, and shows the labels of the annotated slot on the annotation layers of
-    // its source (labels of layer 1) and second source (layer 2).
-    std::function<void()> ClearAnnotations;
-    std::function<void(const TMeasAnns& anns, int source, int source2)> ShowAnnLabels;
-    // Definition lines: the measurement parameter layer of a source, the spectrum variant (level,
-    // left, right; -1 for none) and freeing the definition layer.
-    std::function<void(int source, const TMeasDefinitionLines& lines)> PaintMeasParams;
-    std::function<void(int source, int level, int left, int right)> PaintFftMeasParams;
-    std::function<void()> DestroyMeasDefinitionLayer;
-    // Scale tracking: whether a source's scales changed since the last acquisition (false).
-    std::function<bool(int source)> SourceScalesChanged;
-    // The frequency meter of the top text.
-    std::function<void()> RefreshFrequencyMeter;
-    // The limit test: resets the limit settings of slot 0..3, moves slot from's limit group down to
-    // slot to, refreshes the limit menu, runs the test after a recount.
-    std::function<void(int slot)> ResetLimitSlot;
-    std::function<void(int from, int to)> MoveLimitSlot;
-    std::function<void()> RefreshLimitMenu;
-    std::function<void()> RunLimitTest;
-    // Spectrum and jitter parameters (groups 5 and 6, jitter numbers 14..17): the value, placing the
-    // slot's labels (no value).
-    std::function<double(int group, int number, int source, TMeasAnns& anns)> CalcSpectrumOrJitterParameter;
-    std::function<void()> ResetJitterHistograms;
-    std::function<void()> ReleaseJitterHistograms;
-    // The histicon math functions: their parameter lists, and their histories.
-    std::function<void()> RefreshHisticonMeasLists;
-    std::function<void()> ClearHisticonHistories;
-    // Math scales: the trend function n = 0..3 gets a scale around a middle value.
-    std::function<void(int function, double middle, double unitsPerDiv)> ApplyFunctionScale;
-    // The formula editor of function 0..3, modal (its form belongs to the window).
-    std::function<void(int function)> OpenFormulaEditor;
-    // The TDR/TDT normalization of F1 (0) or F2 (1) into the function's signal (false: no result).
-    std::function<bool(int function)> CalcNormalizedTdrSignal;
+    ZS_HOOK_GROUP(ZS_MEAS_HOOKS)
 };
 
 // One item of the result table's pop-up menu.

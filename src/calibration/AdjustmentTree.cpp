@@ -623,9 +623,13 @@ void ResetAdjCalVolt(TCalibrationTier& st) {
     else ApplyAdjCalVolt(st);
 }
 
+bool IsProgramClosing(const TCalibrationTier& st) {
+    return st.Core.MainWindow.Closing || st.Core.Startup.ProgramTerminating;
+}
+
 void WarnAdjustmentChangesLost(TCalibrationTier& st) {
     if (!FlashChange(st).GetChangeFactory(camAll)) return;
-    if (!C(st).Access.AdjustmentGranted || HookTrue(C(st).Hooks.IsProgramClosing)) return;
+    if (!C(st).Access.AdjustmentGranted || IsProgramClosing(st)) return;
     st.Env().DialogService().ShowMessage("Adjustmet changes will be lost!");
     FlashChange(st).SetChangeFactory(camAll, false);
 }

@@ -103,6 +103,8 @@ void ApplyAdjCalVolt(TCalibrationTier& st);
 // "Adjustmet changes will be lost!" when factory changes exist, access was granted and the program is
 // not closing; then the factory flags are cleared.
 void WarnAdjustmentChangesLost(TCalibrationTier& st);
+// The main window's close query has begun, or the message loop has ended.
+bool IsProgramClosing(const TCalibrationTier& st);
 
 // ---- Registration ---------------------------------------------------------------------------------
 void RegisterCalibrationCommands(TCalibrationTier& st);

@@ -37,7 +37,7 @@ public:
         // Stop acquisition for the calibration: a running one is broken, the screens cleared.
         BreakAcquisition(st, false);
         SetRunControlStop(st);
-        CallHook(st.Core.Hooks.ClearScreens);
+        ClearAllScreens(st);
         st.Calibration.CalibrationRunning = true;
     }
     // After the window closed: the settings the run changed go back (its results are kept apart).
@@ -267,6 +267,11 @@ bool RunAdcCalibrations(TCalibrationTier& st, int channel, bool adjustMode, bool
     return true;
 }
 
+void StepRunningCalibration(TCalibrationTier& st, int kind) {
+    TAutocalSession* s = st.Calibration.Running;
+    if (s && s->Kind() == kind) s->Step();
+}
+
 void InstallAutocalibration(TCalibrationTier& st) {
     TCalibrationTier* p = &st;
     st.Core.Hooks.StartTimebaseCalibration = [p] { StartTimebaseCalibration(*p, arqProgram, true, true); };
@@ -282,15 +287,6 @@ void InstallAutocalibration(TCalibrationTier& st) {
         RunAdcCalibrations(*p, GetAdjustmentChannel(*p), true, true, std::clamp(item, 0, 3));
     };
     st.Signal.AcqHooks.RefreshRealTimeTimeCorrection = [p] { UpdateRealTimeTimeCorrection(*p); };
-    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
-    auto step = [p](TAutocalKind kind) {
-        TAutocalSession* s = p->Calibration.Running;
-        if (s && s->Kind() == kind) s->Step();
-    };
-    e.AdcCalibrationStep = [step] { step(akAdc); };
-    e.ChannelCalibrationStep = [step] { step(akChannels); };
-    e.TimebaseCalibrationStep = [step] { step(akTimebase); };
-    e.IsCalibrationRunning = [p] { return p->Calibration.CalibrationRunning; };
     TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
     // Levels the acquisition's own statistics accepted go into the timebase module's settings (written
     // through only while a timebase calibration has started, as the tree decides).

@@ -23,6 +23,9 @@ bool WriteTimeTable(TCalibrationTier& st, IAutocalPort& port, const std::vector<
 // The report of the last run of a kind, in the data folders.
 std::string AutocalReportPath(TCalibrationTier& st, int kind);
 
+// An acquisition for the running calibration when it is of this kind (TAutocalKind).
+void StepRunningCalibration(TCalibrationTier& st, int kind);
+
 void InstallAutocalibration(TCalibrationTier& st);
 
 }  // namespace zs

@@ -2,13 +2,16 @@
 // The state of the calibration module, one member of the program state: the adjustment settings of the
 // three flash modules and what the service tools keep for the run of the program.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/HookList.h"
 #include "instrument/CalibrationFlash.h"
 
 #include "calibration/AccessCodes.h"
@@ -37,31 +40,34 @@ struct TAdjustmentValue {
     TAppleHandler* Handler = nullptr;
 };
 
+// The hooks of TCalibrationHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_CALIBRATION_HOOKS(X)                                                                               \
+    /* The calibrations. kind: 2 a panel control, 3 program code or setup replay, 4 a remote client, */       \
+    /* 5..7 the self-calibration reasons; autoClose: the calibration window closes by itself when done. */    \
+    X(StartChannelCalibration, void(int kind, bool fromControl, bool autoClose))                              \
+    X(StartTimebaseCalibrationRun, void(int kind, bool offerShortMode, bool autoClose))                       \
+    X(StartAdcCalibration, void(int item, int kind)) /* item of "Shadow:ADCCal" */                            \
+    /* The window. */                                                                                         \
+    /* Shows the window of a run modally until it closes and returns how it closed. Without it (headless), */ \
+    /* the run steps itself through acquisitions until it closes. */                                          \
+    X(RunAutocalWindow, TAutocalEnd(TAutocalSession&))                                                        \
+    X(AdjustmentMenuShown, bool()) /* in either side-menu slot (false) */                                     \
+    X(RebindAdjustmentMenus, void()) /* every slot holding the adjustment menu */                             \
+    X(RewriteAdjustmentCaptions, void()) /* calibrator voltage and ADC button captions */                     \
+    X(RefreshBranchInfo, void(int channel)) /* re-lists when the window is shown */                           \
+    X(IsAdjustmentMenuItemTicked, bool()) /* the main window's Adjustment item (false) */                     \
+    /* The confirmation before a self-calibration: 0 Both, 1 Channels, 2 Timebase, 3 None. */                 \
+    X(ShowConfirmAutocalDlg, int(const std::string& text))                                                    \
+    X(ShowProbeTestWindowModal, void())                                                                       \
+    /* Utility > Probe Test asks this before it opens the probe test window: the access prompt unless */      \
+    /* access is granted (demo mode grants at once); true with access. Installed by the window. */            \
+    X(GrantProbeTestAccess, bool(TProgramState&))
+// clang-format on
+
 // Services of later modules and of the window; each is skipped (or answers its neutral value) while empty.
 struct TCalibrationHooks {
-    // The calibrations. kind: 2 a panel control, 3 program code or setup replay, 4 a remote client,
-    // 5..7 the self-calibration reasons; autoClose: the calibration window closes by itself when done.
-    std::function<void(int kind, bool fromControl, bool autoClose)> StartChannelCalibration;
-    std::function<void(int kind, bool offerShortMode, bool autoClose)> StartTimebaseCalibrationRun;
-    std::function<void(int item, int kind)> StartAdcCalibration;  // item of "Shadow:ADCCal"
-    // The window.
-    // Shows the window of a run modally until it closes and returns how it closed. Without it (headless),
-    // the run steps itself through acquisitions until it closes.
-    std::function<TAutocalEnd(TAutocalSession&)> RunAutocalWindow;
-    std::function<bool()> AdjustmentMenuShown;          // in either side-menu slot (false)
-    std::function<void()> RebindAdjustmentMenus;        // every slot holding the adjustment menu
-    std::function<void()> RewriteAdjustmentCaptions;    // calibrator voltage and ADC button captions
-    std::function<void(int channel)> RefreshBranchInfo; // re-lists when the window is shown
-    std::function<bool()> IsAdjustmentMenuItemTicked;   // the main window's Adjustment item (false)
-    std::function<bool()> IsProgramClosing;             // (false)
-    // The confirmation before a self-calibration: 0 Both, 1 Channels, 2 Timebase, 3 None.
-    std::function<int(const std::string& text)> ShowConfirmAutocalDlg;
-    std::function<void()> Beep;
-    std::function<void()> ShowProbeTestWindowModal;
-    std::function<void(int ms)> Sleep;
-    // Utility > Probe Test asks this before it opens the probe test window: the access prompt unless
-    // access is granted (demo mode grants at once); true with access. Installed by the window.
-    std::function<bool(TProgramState&)> GrantProbeTestAccess;
+    ZS_HOOK_GROUP(ZS_CALIBRATION_HOOKS)
 };
 
 // The front-panel probe module.
@@ -72,6 +78,8 @@ struct TFrontPanelState {
     std::array<int, 4> LastCode{65535, 65535, 65535, 65535};
     bool Supply12V = true;               // the test window's "+12 V" choice
     std::string LastError;               // why the last exchange failed (empty after a success)
+    // An alarm to handle once the module has settled after an acquisition break.
+    std::optional<std::chrono::steady_clock::time_point> AlarmAfterBreakDue;
 };
 
 // The hardware test settings the module reaches, and the selected DAC's range (0: none) and flags.

@@ -192,7 +192,13 @@ void PollFrontPanel(TCalibrationTier& st, bool force) {
 
 void PollFrontPanelAfterBreak(TCalibrationTier& st) {
     BreakAcquisition(st, true);
-    CallHook(st.Calibration.Hooks.Sleep, 50);
+    FP(st).AlarmAfterBreakDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+}
+
+void ServeFrontPanelAlarmAfterBreak(TCalibrationTier& st) {
+    auto& due = FP(st).AlarmAfterBreakDue;
+    if (!due || std::chrono::steady_clock::now() < *due) return;
+    due.reset();
     if (IsFrontPanelPresent(st)) HandleFrontPanelAlarm(st, false);
 }
 
@@ -330,7 +336,6 @@ void ShowProbeTestWindow(TCalibrationTier& st) {
 void InstallFrontPanel(TCalibrationTier& st) {
     TCalibrationTier* p = &st;
     st.Core.Hooks.FindFrontPanel = [p] { return DetectFrontPanel(*p); };
-    st.Core.Hooks.PollFrontPanel = [p](bool force) { PollFrontPanel(*p, force); };
     st.Instrument.Acq.Engine.ReadFrontPanelProbeState = [p] {
         if (IsFrontPanelPresent(*p)) HandleFrontPanelAlarm(*p, false);
     };

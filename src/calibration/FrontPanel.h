@@ -38,7 +38,10 @@ void ReadFrontPanelProbeState(TCalibrationTier& st);
 // Handles the alarm when forced or when the instrument reports one; skipped with a communication error.
 void PollFrontPanel(TCalibrationTier& st, bool force);
 void HandleFrontPanelAlarm(TCalibrationTier& st, bool force);
+// Breaks the running acquisition and leaves the module 50 ms to settle: the alarm is handled by
+// ServeFrontPanelAlarmAfterBreak (the main tick) once they have passed, so the wait holds no event.
 void PollFrontPanelAfterBreak(TCalibrationTier& st);
+void ServeFrontPanelAlarmAfterBreak(TCalibrationTier& st);
 // The labels and, with the module, the supplies of the present inputs ("2 93 0 <bits> 3C 3C 3C").
 void ApplyProbePresence(TCalibrationTier& st);
 // The alarm window around a code: 100 either side, within 0..65535.

@@ -5,121 +5,104 @@
 #include <string>
 #include <utility>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 class TLangIniFile;
 struct TAdjustmentCoefficients;
 struct TTcpIpProperty;
 
+// The hooks of TCoreHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_CORE_HOOKS(X)                                                                                      \
+    /* --- Main commands: acquisition --- */                                                                  \
+    X(BreakAcquisition, void(bool restartCounter))                                                            \
+    X(StopAcquisitionAfterCount, void())                                                                      \
+    X(IsSegmentedAcquisition, bool())                                                                         \
+    X(StopAfterSegmentedAcquisition, void())                                                                  \
+    X(RecalcScaleChangedSignals, void()) /* for all signals */                                                \
+    /* --- Main commands: the display and the signal-integrity analyses --- */                                \
+    /* Writes the "*RunControl" state into the acquisition zone of the top text (redraws only on a */         \
+    /* change unless forced); the top status texts install it. */                                             \
+    X(ShowRunStateText, void(bool force))                                                                     \
+    /* "*ClrDispl": every module clears what it shows and has counted (the program's list of them). */        \
+    X(ClearDisplay, void())                                                                                   \
+    X(ClearTdrMeasStatistics, void()) /* of every TDR/TDT measurement parameter */                            \
+    /* --- Main commands: measurements, histograms and math --- */                                            \
+    X(LimitTestHasRun, bool()) /* the limit test has run since start */                                       \
+    X(FillMeasResultTable, void())                                                                            \
+    /* Autoscale with a mode (0 automatic) and a scope (0 all, 1 vertical, 2 trigger, 3 horizontal). */       \
+    X(StartAutoscale, void(int as, int of))                                                                   \
+    /* --- Main commands: save and recall --- */                                                              \
+    X(RecallSetup, void(int kind)) /* 0 user default, 1 factory, 2 power-off */                               \
+    X(SaveSetupOfKind, void(int kind, bool showErrors))                                                       \
+    /* --- Main commands: the main window --- */                                                              \
+    X(SetEditMenuRadioActions, void(int kind))                                                                \
+    /* Posts the copy message (0x68A8) with the copy kind and the menu item that started it. */               \
+    X(PostCopyMessage, void(int kind, int menuItem))                                                          \
+    X(SwitchHelpModeOn, void())                                                                               \
+    X(ShowHelpContext, void(int context)) /* -5555: the help file's contents */                               \
+    X(ShowAboutBox, void()) /* modal */                                                                       \
+    X(ShowInstrumentInfo, void())                                                                             \
+    X(AddNewMenu, void(int menu, int signal, int side, int page))                                             \
+    X(GetMousePointer, bool(int& x, int& y))                                                                  \
+    X(SetMousePointer, void(int x, int y))                                                                    \
+    /* --- Language texts --- */                                                                              \
+    X(CurrentModelName, std::string()) /* replaces "@Unit@" */                                                \
+    X(RebuildSignalNames, void())                                                                             \
+    X(TranslateMainWindow, void())                                                                            \
+    X(RebuildMainCaption, void())                                                                             \
+    X(RefreshMeasAnnotation, void())                                                                          \
+    X(RefreshEyeAnnotation, void())                                                                           \
+    /* Writes the main window's and the dialogs' texts into the English template (StoreFormTexts). */         \
+    X(StoreTemplateFormTexts, void(TLangIniFile& file))                                                       \
+    /* --- The main acquisition tick and the window's timers --- */                                           \
+    /* Stand-ins for tests of the tick: while empty, the main tick runs the acquisition step and the */       \
+    /* roll-mode finishing of the instrument itself. */                                                       \
+    X(AcqProcessStep, void())                                                                                 \
+    X(FinishAcquisitionOfEnabledChannels, void())                                                             \
+    X(CurrentSamplingMode, int()) /* of the timebase; 2 is roll mode */                                       \
+    X(ApplySegmentView, void()) /* the segment overlay is repainted */                                        \
+    X(PerformDelayedCopy, void()) /* the copy the copy timer waited for */                                    \
+    /* --- Start of work with an instrument --- */                                                            \
+    X(IsPllLocked, bool()) /* the PLL self-test of one-channel models */                                      \
+    X(RunHardwareSelfTest, void())                                                                            \
+    X(FindFrontPanel, bool()) /* looks for the front panel; true when it answers */                           \
+    X(ApplyModelChannelCount, void(int channelCount))                                                         \
+    X(DisableLowJitterTriggerSettings, void())                                                                \
+    X(ReadChannelsAdcInfo, void())                                                                            \
+    X(SetTriggerSourceChoicesForModel, void())                                                                \
+    X(UpdateMainToolbarItems, void())                                                                         \
+    X(OpenSideMenusAtStart, void(int placement)) /* by "Displ:SideMenu" */                                    \
+    X(SetUtilityDisabledPages, void(int mask))                                                                \
+    X(SetModelSensitiveMenus, void())                                                                         \
+    /* --- Start-up --- */                                                                                    \
+    X(LoadMaskStandards, void())                                                                              \
+    X(ApplyGuiControl, void()) /* "Gui:Control" applied to the main window */                                 \
+    X(StartTimebaseCalibration, void())                                                                       \
+    /* After every setup replay: formula functions without a formula, and the TDR stimulus outputs. */        \
+    X(ResetEmptyFormulaFunctions, void())                                                                     \
+    /* --- Closing --- */                                                                                     \
+    X(WarnAboutAdjustmentChanges, void())                                                                     \
+    X(CalibrationFlashChanged, bool())                                                                        \
+    X(StoreChangedCalibrationFlash, void())                                                                   \
+    X(StartFlagRegisterReading, void())                                                                       \
+    /* --- System information --- */                                                                          \
+    /* Read the factory copy or the instrument's copy of the three calibration flash modules into the */      \
+    /* coefficients, leaving the adjustment settings (and their unsaved changes) alone; false when unread. */ \
+    X(ReadFactoryAdjustment, bool(TAdjustmentCoefficients& c))                                                \
+    X(ReadInstrumentAdjustment, bool(TAdjustmentCoefficients& c))                                             \
+    /* A calibration flash module differs from its factory copy (false while empty). */                       \
+    X(CalibrationDiffersFromFactory, bool())                                                                  \
+    /* The instrument's own network set-up: 0 its address, 1 the subnet mask, 2 the gateway. */               \
+    X(ReadInstrumentNetwork, bool(int which, TTcpIpProperty& value))                                          \
+    /* The instrument's TCP/IP dialog, modal (the about box's button). */                                     \
+    X(ShowInstrumentTcpIpDialog, void())
+// clang-format on
+
 struct TCoreHooks {
-    // --- Main commands: acquisition ---
-    std::function<void(bool restartCounter)> BreakAcquisition;
-    std::function<void()> StopAcquisitionAfterCount;
-    std::function<bool()> IsSegmentedAcquisition;
-    std::function<void()> StopAfterSegmentedAcquisition;
-    std::function<void()> RecalcScaleChangedSignals;  // for all signals
-    std::function<void(bool)> UpdateTriggerFrequencyMeasurement;
-    // Gives the channels and functions (signals 0 to 7) the status "absent".
-    std::function<void()> MarkChannelAndFunctionSignalsAbsent;
-
-    // --- Main commands: the display and the signal-integrity analyses ---
-    // Writes the "*RunControl" state into the acquisition zone of the top text (redraws only on a
-    // change unless forced); the top status texts install it.
-    std::function<void(bool force)> ShowRunStateText;
-    std::function<void()> ClearScreens;          // clears every signal screen
-    std::function<void()> ClearGradientDisplay;  // zeroes the colour-grade legend's hit counts
-    std::function<void()> ClearEyeMeasurements;    // restarts the eye-diagram accumulation
-    std::function<void()> ClearTdrMeasStatistics;  // of every TDR/TDT measurement parameter
-    std::function<void()> ClearMaskTestCounters;   // zeroes the mask-test totals
-
-    // --- Main commands: measurements, histograms and math ---
-    std::function<bool()> LimitTestHasRun;  // the limit test has run since start
-    std::function<void()> FillMeasResultTable;
-    // Autoscale with a mode (0 automatic) and a scope (0 all, 1 vertical, 2 trigger, 3 horizontal).
-    std::function<void(int as, int of)> StartAutoscale;
-    std::function<void()> RestartHistogram;
-    std::function<void()> RestartAllFunctionTrendStats;
-    std::function<void()> ClearAllMeasStatistics;
-    std::function<void()> FreeSignalDevelopers;
-    std::function<void()> ClearMarkerReadout;
-    std::function<void()> FreeLowJitterSolver;
-
-    // --- Main commands: save and recall ---
-    std::function<void(int kind)> RecallSetup;  // 0 user default, 1 factory, 2 power-off
-    std::function<void(int kind, bool showErrors)> SaveSetupOfKind;
-
-    // --- Main commands: the main window ---
-    std::function<void()> ClearAllBottomPages;
-    std::function<void(int kind)> SetEditMenuRadioActions;
-    // Posts the copy message (0x68A8) with the copy kind and the menu item that started it.
-    std::function<void(int kind, int menuItem)> PostCopyMessage;
-    std::function<void()> SwitchHelpModeOn;
-    std::function<void(int context)> ShowHelpContext;  // -5555: the help file's contents
-    std::function<void()> ShowAboutBox;                // modal
-    std::function<void()> ShowInstrumentInfo;
-    std::function<void(int menu, int signal, int side, int page)> AddNewMenu;
-    std::function<bool(int& x, int& y)> GetMousePointer;
-    std::function<void(int x, int y)> SetMousePointer;
-
-    // --- Language texts ---
-    std::function<std::string()> CurrentModelName;  // replaces "@Unit@"
-    std::function<void()> RebuildSignalNames;
-    std::function<void()> TranslateMainWindow;
-    std::function<void()> RebuildMainCaption;
-    std::function<void()> RefreshMeasAnnotation;
-    std::function<void()> RefreshEyeAnnotation;
-    // Writes the main window's and the dialogs' texts into the English template (StoreFormTexts).
-    std::function<void(TLangIniFile& file)> StoreTemplateFormTexts;
-
-    // --- The main acquisition tick and the window's timers ---
-    std::function<void()> AcqProcessStep;                      // one step of the acquisition engine
-    std::function<void()> FinishAcquisitionOfEnabledChannels;  // roll mode: channels finished and processed
-    std::function<int()> CurrentSamplingMode;                  // of the timebase; 2 is roll mode
-    std::function<void()> PersistenceStep;                     // of the scope screen, while it exists
-    std::function<void()> ApplySegmentView;                    // the segment overlay is repainted
-    std::function<void()> PerformDelayedCopy;                  // the copy the copy timer waited for
-
-    // --- Start of work with an instrument ---
-    std::function<bool()> IsPllLocked;  // the PLL self-test of one-channel models
-    std::function<void()> RunHardwareSelfTest;
-    std::function<bool()> FindFrontPanel;  // looks for the front panel; true when it answers
-    std::function<void(int channelCount)> ApplyModelChannelCount;
-    std::function<void()> DisableLowJitterTriggerSettings;
-    std::function<void()> ReadChannelsAdcInfo;
-    std::function<void()> SetTriggerSourceChoicesForModel;
-    std::function<void()> UpdateMainToolbarItems;
-    std::function<void(int placement)> OpenSideMenusAtStart;  // by "Displ:SideMenu"
-    std::function<void(int mask)> SetUtilityDisabledPages;
-    std::function<void()> SetModelSensitiveMenus;
-    std::function<void(bool forced)> PollFrontPanel;
-
-    // --- Start-up ---
-    std::function<void()> LoadMaskStandards;
-    std::function<void()> LoadBitRateList;
-    std::function<void()> LoadPatternLengthList;
-    std::function<void()> ApplyGuiControl;  // "Gui:Control" applied to the main window
-    std::function<void()> StartTimebaseCalibration;
-    // After every setup replay: formula functions without a formula, and the TDR stimulus outputs.
-    std::function<void()> ResetEmptyFormulaFunctions;
-    std::function<void()> SwitchOffTdrStimulusOutputs;
-
-    // --- Closing ---
-    std::function<void()> WarnAboutAdjustmentChanges;
-    std::function<bool()> CalibrationFlashChanged;
-    std::function<void()> StoreChangedCalibrationFlash;
-    std::function<void()> StartFlagRegisterReading;
-
-    // --- System information ---
-    // Read the factory copy or the instrument's copy of the three calibration flash modules into the
-    // coefficients, leaving the adjustment settings (and their unsaved changes) alone; false when unread.
-    std::function<bool(TAdjustmentCoefficients& c)> ReadFactoryAdjustment;
-    std::function<bool(TAdjustmentCoefficients& c)> ReadInstrumentAdjustment;
-    // A calibration flash module differs from its factory copy (false while empty).
-    std::function<bool()> CalibrationDiffersFromFactory;
-    // The instrument's own network set-up: 0 its address, 1 the subnet mask, 2 the gateway.
-    std::function<bool(int which, TTcpIpProperty& value)> ReadInstrumentNetwork;
-    // The instrument's TCP/IP dialog, modal (the about box's button).
-    std::function<void()> ShowInstrumentTcpIpDialog;
+    ZS_HOOK_GROUP(ZS_CORE_HOOKS)
 };
 
 // Calls a hook when it is installed.

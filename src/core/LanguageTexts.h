@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/HookList.h"
 #include "core/LangIniFile.h"
 
 namespace zs {
@@ -44,6 +45,15 @@ private:
     std::string FString;
 };
 
+// The hooks of TLanguageStrings as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_LANGUAGE_STRINGS_HOOKS(X)                                                               \
+    /* Where messages go (the settings' dialog service); the non-interactive one when unset. */    \
+    X(Dialogs, IDialogService&())                                                                  \
+    /* The current instrument model's name for "@Unit@"; the token stays while nothing answers. */ \
+    X(UnitModelName, std::string())
+// clang-format on
+
 // The language table. Keys are matched with letter case significant. While first filled it keeps the
 // insertion order and takes duplicates; once sorted, adding a duplicate key is refused.
 class TLanguageStrings {
@@ -70,10 +80,7 @@ public:
     // The text object of a key, or none.
     const TLangStr* Find(const std::string& Name) const;
 
-    // Where messages go (the settings' dialog service); the non-interactive one when unset.
-    std::function<IDialogService&()> Dialogs;
-    // The current instrument model's name for "@Unit@"; the token stays while nothing answers.
-    std::function<std::string()> UnitModelName;
+    ZS_HOOK_GROUP(ZS_LANGUAGE_STRINGS_HOOKS)
 
 private:
     IDialogService& DialogService() const;

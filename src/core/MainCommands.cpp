@@ -23,26 +23,10 @@ bool LimitTestOn(TCoreTier& st) {
     return h && h->GetValueForProgram();
 }
 
+// The pattern search starts its scan again; every later module clears what it shows and has counted.
 void ClearDisplay(TCoreTier& st) {
-    TCoreHooks& h = st.Core.Hooks;
-    if (GetRunControlState(st) != rcsStop) CallHook(st.Core.Hooks.ShowRunStateText, false);
-    CallHook(h.BreakAcquisition, true);  // the acquisition counter restarts
-    CallHook(h.RecalcScaleChangedSignals);
-    CallHook(h.UpdateTriggerFrequencyMeasurement, false);
-    CallHook(h.MarkChannelAndFunctionSignalsAbsent);
-    CallHook(h.RestartHistogram);
-    CallHook(st.Core.Hooks.ClearScreens);
-    CallHook(h.RestartAllFunctionTrendStats);
-    CallHook(h.ClearAllMeasStatistics);
-    CallHook(h.FreeSignalDevelopers);
-    CallHook(st.Core.Hooks.ClearEyeMeasurements);
-    CallHook(st.Core.Hooks.ClearTdrMeasStatistics);
-    CallHook(st.Core.Hooks.ClearMaskTestCounters);
-    CallHook(h.ClearMarkerReadout);
     Commands(st).PatternScanRestartRequested = true;
-    CallHook(h.ClearAllBottomPages);
-    CallHook(st.Core.Hooks.ClearGradientDisplay);
-    CallHook(h.FreeLowJitterSolver);
+    CallHook(st.Core.Hooks.ClearDisplay);
 }
 
 void OnRunStopButtons(TCoreTier& st, TCheckSwApplHandler* h) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 struct TCoreTier;
@@ -27,26 +29,32 @@ struct TMainTimerSlot {
     bool Enabled;
 };
 
+// The hooks of TMainWindowHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_MAIN_WINDOW_HOOKS(X)                                                                                   \
+    /* The window follows the timer's state (interval and enabled). */                                            \
+    X(TimerChanged, void(TMainTimer timer, const TMainTimerSlot& slot))                                           \
+    X(RequestClose, void()) /* asks the window to close (its close query runs) */                                 \
+    X(PostStartupMessage, void()) /* posts the start-up completion message */                                     \
+    X(PostOverlayRepaint, void()) /* posts the overlay-repaint message */                                         \
+    X(ProcessPendingMessages, void())                                                                             \
+    X(ShowScreenAndStrips, void()) /* scope screen, system strip, toolbar (and the permanent strip) */            \
+    X(SetCaption, void(const std::string& caption))                                                               \
+    X(SetBusy, void(bool busy))                                                                                   \
+    X(SetPermanentStripTabOrder, void()) /* by position, columns first */                                         \
+    X(RestoreMainWindowPlacement, void())                                                                         \
+    X(TakeToolbarButtonsOutOfTabOrder, void())                                                                    \
+    X(ShowSystemStrip, void())                                                                                    \
+    /* The trigger-source buttons of the permanent strip ("Ch1,Ch2,Ch3,Ch4", "Ch1,Ch2,,Ext" or "Ch1,,,Ext"). */   \
+    X(SetTriggerSourceButtonItems, void(const std::string& items))                                                \
+    X(ShowMessageOnce, void(const std::string& text)) /* information only ("Crash PLL", ...) */                   \
+    /* One pass of the waiting remote requests, where the window's loop allows it (between acquisition steps). */ \
+    X(ServeRemoteRequests, void())
+// clang-format on
+
 // Services of the window itself; each is skipped while empty.
 struct TMainWindowHooks {
-    // The window follows the timer's state (interval and enabled).
-    std::function<void(TMainTimer timer, const TMainTimerSlot& slot)> TimerChanged;
-    std::function<void()> RequestClose;            // asks the window to close (its close query runs)
-    std::function<void()> PostStartupMessage;      // posts the start-up completion message
-    std::function<void()> PostOverlayRepaint;      // posts the overlay-repaint message
-    std::function<void()> ProcessPendingMessages;
-    std::function<void()> ShowScreenAndStrips;     // scope screen, system strip, toolbar (and the permanent strip)
-    std::function<void(const std::string& caption)> SetCaption;
-    std::function<void(bool busy)> SetBusy;
-    std::function<void()> SetPermanentStripTabOrder;  // by position, columns first
-    std::function<void()> RestoreMainWindowPlacement;
-    std::function<void()> TakeToolbarButtonsOutOfTabOrder;
-    std::function<void()> ShowSystemStrip;
-    // The trigger-source buttons of the permanent strip ("Ch1,Ch2,Ch3,Ch4", "Ch1,Ch2,,Ext" or "Ch1,,,Ext").
-    std::function<void(const std::string& items)> SetTriggerSourceButtonItems;
-    std::function<void(const std::string& text)> ShowMessageOnce;  // information only ("Crash PLL", ...)
-    // One pass of the waiting remote requests, where the window's loop allows it (between acquisition steps).
-    std::function<void()> ServeRemoteRequests;
+    ZS_HOOK_GROUP(ZS_MAIN_WINDOW_HOOKS)
 };
 
 struct TMainWindowState {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 struct TCoreTier;
@@ -17,11 +19,17 @@ class TOnOffAppleHandler;
 enum TPrintSource : int { psWindow = 0, psClient = 1, psScope = 2 };
 enum TPrintMargins : int { pmMin = 0, pmNormal = 1, pmLarge = 2 };
 
+// The hooks of TPrintHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_PRINT_HOOKS(X)                                                                      \
+    X(SelectPrinter, void(int index)) /* makes the printer of the list current */              \
+    X(SetOrientation, bool(int orientation)) /* 0 portrait, 1 landscape; false when refused */ \
+    X(RefreshPrintPreview, void()) /* while the print window is shown */
+// clang-format on
+
 // The print window's services; each is skipped while empty.
 struct TPrintHooks {
-    std::function<void(int index)> SelectPrinter;          // makes the printer of the list current
-    std::function<bool(int orientation)> SetOrientation;  // 0 portrait, 1 landscape; false when refused
-    std::function<void()> RefreshPrintPreview;             // while the print window is shown
+    ZS_HOOK_GROUP(ZS_PRINT_HOOKS)
 };
 
 struct TPrintState {

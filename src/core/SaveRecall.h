@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HookList.h"
 #include "core/UserDataFolders.h"
 
 namespace zs {
@@ -49,37 +50,41 @@ struct TFileDialogSpec {
 // Runs the dialog; true when confirmed, with the chosen path and 1-based filter entry.
 using TFileDialogFunc = std::function<bool(const TFileDialogSpec& spec, std::string& path, int& filterIndex)>;
 
+// The hooks of TSaveRecallHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_SAVE_RECALL_HOOKS(X)                                                                          \
+    X(RunSaveDialog, bool(const TFileDialogSpec& spec, std::string& path, int& filterIndex))             \
+    X(RunOpenDialog, bool(const TFileDialogSpec& spec, std::string& path, int& filterIndex))             \
+    X(DatabaseOpen, bool())                                                                              \
+    X(OpenDatabaseFileName, std::string())                                                               \
+    X(CloseDatabase, void())                                                                             \
+    /* Starts a new database with that file that collects acquisitions of the source; shows its hint. */ \
+    X(StartDatabase, void(const std::string& file, int source))                                          \
+    /* Starts a database with that file, loads and draws it, and closes it when it is collecting. A */   \
+    /* refused file gives the damaged-file message, or with why given, its reason there instead. */      \
+    X(LoadDatabase, bool(const std::string& file, std::string* why))                                     \
+    X(DatabaseVisibilityChanged, void(bool visible))                                                     \
+    X(ApplyAutoScreenFormat, void(int source)) /* screens rearranged for a source */                     \
+    X(RequestLabelRefresh, void())                                                                       \
+    X(SetVisibleOfMemoZoneInMenu, void(int zone, bool visible))                                          \
+    X(SetVisibleOfDatabaseActions, void())                                                               \
+    X(RefreshFunctionScalesOfSource, void(int source)) /* after a text file was loaded */                \
+    X(FixTimebaseParameters, void()) /* after a replay */                                                \
+    X(RefreshBitDelayControls, void())                                                                   \
+    /* Switches the simulated generators off: with an instrument every channel's generator Off, */       \
+    /* without one the auto-calibration policy cleared. */                                               \
+    X(SwitchOffSimulatedGenerators, void(bool instrumentConnected))                                      \
+    X(RecordCurrentMaskUndo, void()) /* the current-mask setting's state into the undo history */        \
+    /* The label of the current instrument, which names its default and power-off setups. */             \
+    X(InstrumentLabel, std::string())                                                                    \
+    /* After a recall: the source handlers follow which sources exist. */                                \
+    X(UpdateSourceHandlers, void())
+// clang-format on
+
 // Services of the instrument selection, the signal sources, the display, the waveform database
 // (measurements) and the window; empty ones are skipped.
 struct TSaveRecallHooks {
-    TFileDialogFunc RunSaveDialog;
-    TFileDialogFunc RunOpenDialog;
-
-    std::function<bool()> DatabaseOpen;
-    std::function<std::string()> OpenDatabaseFileName;
-    std::function<void()> CloseDatabase;
-    // Starts a new database with that file that collects acquisitions of the source; shows its hint.
-    std::function<void(const std::string& file, int source)> StartDatabase;
-    // Starts a database with that file, loads and draws it, and closes it when it is collecting. A
-    // refused file gives the damaged-file message, or with why given, its reason there instead.
-    std::function<bool(const std::string& file, std::string* why)> LoadDatabase;
-    std::function<void(bool visible)> DatabaseVisibilityChanged;
-
-    std::function<void(int source)> ApplyAutoScreenFormat;   // screens rearranged for a source
-    std::function<void()> RequestLabelRefresh;
-    std::function<void(int zone, bool visible)> SetVisibleOfMemoZoneInMenu;
-    std::function<void()> SetVisibleOfDatabaseActions;
-    std::function<void(int source)> RefreshFunctionScalesOfSource;  // after a text file was loaded
-    std::function<void()> FixTimebaseParameters;                    // after a replay
-    std::function<void()> RefreshBitDelayControls;
-    // Switches the simulated generators off: with an instrument every channel's generator Off,
-    // without one the auto-calibration policy cleared.
-    std::function<void(bool instrumentConnected)> SwitchOffSimulatedGenerators;
-    std::function<void()> RecordCurrentMaskUndo;  // the current-mask setting's state into the undo history
-    // The label of the current instrument, which names its default and power-off setups.
-    std::function<std::string()> InstrumentLabel;
-    // After a recall: the source handlers follow which sources exist.
-    std::function<void()> UpdateSourceHandlers;
+    ZS_HOOK_GROUP(ZS_SAVE_RECALL_HOOKS)
 };
 
 struct TSaveRecallState {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 class TRadioSwApplHandler;
@@ -46,19 +48,25 @@ struct TSideMenuKind {
 };
 const std::array<TSideMenuKind, kSideMenuKindCount>& SideMenuKinds();
 
+// The hooks of TSideMenuFrameHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_SIDE_MENU_FRAME_HOOKS(X)                                                                            \
+    /* Makes the form of `menu` on `side` with its first page, signal and the pages to leave out, and keeps */ \
+    /* it in that side's slot (a menu not built yet gets the bare frame); false when no form was made. */      \
+    X(CreateForm, bool(int menu, int side, int page, int signal, uint8_t disPanels))                           \
+    X(FreeForm, void(int side))                                                                                \
+    /* The page (1-based) and signal of the form shown on `side` (false: none shown). */                       \
+    X(FormPageAndSignal, bool(int side, int& page, int& signal))                                               \
+    X(SetFormPage, void(int side, int page)) /* SetTopPanel on that side's form */                             \
+    X(SetFormSignal, void(int side, int signal)) /* SetActiveSignal on that side's form */                     \
+    /* The main window shows the side menus and mirrors them onto its toolbar and main menu. */                \
+    X(ViewSideMenus, void())                                                                                   \
+    X(ReflectOntoMenus, void())
+// clang-format on
+
 // What the frame asks of the window; each is skipped (or answers the neutral value given) while empty.
 struct TSideMenuFrameHooks {
-    // Makes the form of `menu` on `side` with its first page, signal and the pages to leave out, and keeps
-    // it in that side's slot (a menu not built yet gets the bare frame); false when no form was made.
-    std::function<bool(int menu, int side, int page, int signal, uint8_t disPanels)> CreateForm;
-    std::function<void(int side)> FreeForm;
-    // The page (1-based) and signal of the form shown on `side` (false: none shown).
-    std::function<bool(int side, int& page, int& signal)> FormPageAndSignal;
-    std::function<void(int side, int page)> SetFormPage;      // SetTopPanel on that side's form
-    std::function<void(int side, int signal)> SetFormSignal;  // SetActiveSignal on that side's form
-    // The main window shows the side menus and mirrors them onto its toolbar and main menu.
-    std::function<void()> ViewSideMenus;
-    std::function<void()> ReflectOntoMenus;
+    ZS_HOOK_GROUP(ZS_SIDE_MENU_FRAME_HOOKS)
 };
 
 struct TSideMenuFrameState {

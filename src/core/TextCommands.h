@@ -10,11 +10,24 @@
 #include <optional>
 #include <string>
 
+#include "common/HookList.h"
 #include "core/CurrentInterface.h"
 
 namespace zs {
 
 struct TCoreTier;
+
+// The hooks of TLinkState as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_LINK_STATE_HOOKS(X)                                                                         \
+    /* Sends one line (without its CR LF); KeepSeries: the command belongs to the running series of */ \
+    /* acquisitions, false restarts the series. */                                                     \
+    X(SendCommand, bool(const std::string& text, bool keepSeries))                                     \
+    /* One marked answer; Interactive allows the busy-instrument and lost-communication dialogs. */    \
+    X(ReadAnswer, std::string(bool interactive))                                                       \
+    /* The hourglass during a query's fixed wait. */                                                   \
+    X(WaitCursor, void(bool busy))
+// clang-format on
 
 // The link as the modules see it: which interface is in use, the communication-error flag, and the
 // instrument module's line transport. Without a transport nothing is sent and every answer is
@@ -22,13 +35,7 @@ struct TCoreTier;
 struct TLinkState {
     TCurrentInterface CurrentInterface;
     bool CommErrorFlag = false;
-    // Sends one line (without its CR LF); KeepSeries: the command belongs to the running series of
-    // acquisitions, false restarts the series.
-    std::function<bool(const std::string& text, bool keepSeries)> SendCommand;
-    // One marked answer; Interactive allows the busy-instrument and lost-communication dialogs.
-    std::function<std::string(bool interactive)> ReadAnswer;
-    // The hourglass during a query's fixed wait.
-    std::function<void(bool busy)> WaitCursor;
+    ZS_HOOK_GROUP(ZS_LINK_STATE_HOOKS)
 };
 
 // What the typed queries return when the answer is not a number.

@@ -14,16 +14,6 @@ namespace zs {
 
 namespace {
 
-// A step of the repaint after an acquisition that other units may share: what was installed before
-// runs first.
-void Chain(std::function<void()>& hook, std::function<void()> step) {
-    std::function<void()> before = std::move(hook);
-    hook = [before = std::move(before), step = std::move(step)] {
-        if (before) before();
-        step();
-    };
-}
-
 void FeedMemoBars(TDisplayTier& st, const TMemoBarsData& d) {
     TScopeCRT* p = st.Display.Panel.get();
     if (!p) return;
@@ -53,18 +43,11 @@ void InstallDisplayOverlays(TDisplayTier& st) {
         MarkAllZoneFramesForRepaint(*ps);
         RequestLabelRedraw(*ps);
     };
-    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
     st.Signal.AcqHooks.SetMemoBars = [ps](const TMemoBarsData& d) { FeedMemoBars(*ps, d); };
     st.Signal.AcqHooks.RepaintMemoryBars = [ps] {
         if (TScopeCRT* p = ps->Display.Panel.get())
             for (int i = 0; i < 2; ++i) p->MemoBar(i).RequestRepaint();
     };
-    e.UpdateMemoryBars = [ps] { UpdateMemoBars(*ps); };
-    Chain(e.RefreshScreenExtras, [ps] { RepaintZoomZoneSignals(*ps); });
-    Chain(e.MarkersAfterAcquisition, [ps] {
-        PaintZoomFrames(*ps);
-        if (ps->Display.Labels.RedrawDue) DrawScreenLabels(*ps);
-    });
 }
 
 }  // namespace zs

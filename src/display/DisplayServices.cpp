@@ -272,18 +272,18 @@ void PaintXYSignal(TDisplayTier& st) {
 }
 
 // --- Wiring ------------------------------------------------------------------------------------------------
+void ClearAllScreens(TDisplayTier& st) {
+    if (TScopeCRT* p = st.Display.Panel.get()) {
+        p->ClearScreens();
+        AssignAllSourcesToScreens(st);
+    }
+}
+
 void InitDisplayUnit(TDisplayTier& st) {
     TDisplayTier* ps = &st;
     TDisplayState& d = st.Display;
     TDisplayEnv& env = d.Env;
     auto panel = [ps]() { return ps->Display.Panel.get(); };
-
-    st.Core.Hooks.ClearScreens = [ps, panel] {
-        if (TScopeCRT* p = panel()) {
-            p->ClearScreens();
-            AssignAllSourcesToScreens(*ps);
-        }
-    };
 
     // The screens and layers.
     env.Dot3x3Enabled = [ps] { return S(*ps).Dot3x3 && S(*ps).Dot3x3->GetValueForProgram(); };

@@ -64,6 +64,8 @@ void FinishChannelPainting(TDisplayTier& st, int channel);
 void ClearSignalLayerOf(TDisplayTier& st, int source);
 void UpdateAllSignalScreens(TDisplayTier& st);
 void CheckMousedSignalOnScreens(TDisplayTier& st);
+// Every signal screen cleared, the sources assigned to the screens again (while the panel exists).
+void ClearAllScreens(TDisplayTier& st);
 // The main window's 50 ms timer: the persistence tick while the run state is Single or Run.
 void PersistenceTimerTick(TDisplayTier& st);
 // A YT source on its main layer and the layers of the zoom zones that show it, inside the panel bracket.

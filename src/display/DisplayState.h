@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/HookList.h"
 #include "display/DisplayEnv.h"
 #include "display/DisplayPages.h"
 #include "display/ScaleTracking.h"
@@ -27,47 +28,52 @@ class TSourceApplHandler;
 class TLabelApplHandler;
 class TSideCommandAppleHandler;
 
+// The hooks of TDisplayHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_DISPLAY_HOOKS(X)                                                                                  \
+    /* --- The main window --- */                                                                            \
+    X(MainWindowVisible, bool()) /* (false) */                                                               \
+    /* Check marks and access of its menu items: "Toolbar", "Permanent", "MeasArea", "LargeDots", */         \
+    /* "Touchscreen", "FixedPosition", "FloatingPosition", "SideMenuLeft", "SideMenuRight", */               \
+    /* "SideMenuBoth", "SideMenuNone". */                                                                    \
+    X(SetMenuChecked, void(const std::string& item, bool checked))                                           \
+    X(SetMenuEnabled, void(const std::string& item, bool enabled))                                           \
+    X(FormResize, void())                                                                                    \
+    X(SetMeasurementAreaVisible, void(bool visible))                                                         \
+    X(SideMenuFormExists, bool(int side)) /* side 0 left, 1 right (false) */                                 \
+    X(FreeSideMenuFormOfSide, void(int side))                                                                \
+    X(ApplyStoredSideMenus, void())                                                                          \
+    X(ReflectTheVisibleSideMenuOntoToolbar, void())                                                          \
+    /* The big-value editors: the fixed one of the main window and the floating window. */                   \
+    X(HideFixedBigEditor, void())                                                                            \
+    X(ShowFixedBigEditor, void(const std::string& label, const std::string& mnemonic))                       \
+    X(ShowFloatingBigEditor, void(const std::string& label, int left, int top, const std::string& mnemonic)) \
+    X(FreeFloatingBigEditor, void())                                                                         \
+    X(SetMainWindowAreasColor, void(uint32_t colour))                                                        \
+    X(SetHintStackWidth, void(int width))                                                                    \
+    /* --- Later modules --- */                                                                              \
+    X(InvalidateDatabase, void()) /* the database view must be redrawn */                                    \
+    X(SyncHistScreenWithSource, void()) /* the histogram goes where its source is */                         \
+    X(HistogramSource, int()) /* (-1) */                                                                     \
+    X(CurrentMaskHasPolygons, bool()) /* (false) */                                                          \
+    X(RefreshTopStatusTexts, void())                                                                         \
+    X(MarkAllZoneFramesForRepaint, void())                                                                   \
+    /* The display switch of function F1..F4 (index 0..3) and memory M1..M4; without them "F%d:On" and */    \
+    /* nothing decide. */                                                                                    \
+    X(IsFunctionDisplayOn, bool(int index))                                                                  \
+    X(IsMemoryDisplayOn, bool(int index))                                                                    \
+    /* Marker slot 1 holds the eye parameter layer (recoloured with the eye-marker colour). */               \
+    X(IsEyeParamsLayer, bool(TScreenLayer*))                                                                 \
+    /* Outside a segmented acquisition, or inside one while a single segment is shown (true). */             \
+    X(IsSingleSegmentShown, bool())                                                                          \
+    /* The "Labels" window, shown modally over the main window. */                                           \
+    X(ShowLabelsWindow, void())
+// clang-format on
+
 // Services of the main window and of later modules that the display calls. Each is skipped (or answers
 // the neutral value given) while not installed.
 struct TDisplayHooks {
-    // --- The main window ---
-    std::function<bool()> MainWindowVisible;  // (false)
-    // Check marks and access of its menu items: "Toolbar", "Permanent", "MeasArea", "LargeDots",
-    // "Touchscreen", "FixedPosition", "FloatingPosition", "SideMenuLeft", "SideMenuRight",
-    // "SideMenuBoth", "SideMenuNone".
-    std::function<void(const std::string& item, bool checked)> SetMenuChecked;
-    std::function<void(const std::string& item, bool enabled)> SetMenuEnabled;
-    std::function<void()> FormResize;
-    std::function<void(bool visible)> SetMeasurementAreaVisible;
-    std::function<bool(int side)> SideMenuFormExists;  // side 0 left, 1 right (false)
-    std::function<void(int side)> FreeSideMenuFormOfSide;
-    std::function<void()> ApplyStoredSideMenus;
-    std::function<void()> ReflectTheVisibleSideMenuOntoToolbar;
-    // The big-value editors: the fixed one of the main window and the floating window.
-    std::function<void()> HideFixedBigEditor;
-    std::function<void(const std::string& label, const std::string& mnemonic)> ShowFixedBigEditor;
-    std::function<void(const std::string& label, int left, int top, const std::string& mnemonic)> ShowFloatingBigEditor;
-    std::function<void()> FreeFloatingBigEditor;
-    std::function<void(uint32_t colour)> SetMainWindowAreasColor;
-    std::function<void(int width)> SetHintStackWidth;
-
-    // --- Later modules ---
-    std::function<void()> InvalidateDatabase;        // the database view must be redrawn
-    std::function<void()> SyncHistScreenWithSource;  // the histogram goes where its source is
-    std::function<int()> HistogramSource;            // (-1)
-    std::function<bool()> CurrentMaskHasPolygons;    // (false)
-    std::function<void()> RefreshTopStatusTexts;
-    std::function<void()> MarkAllZoneFramesForRepaint;
-    // The display switch of function F1..F4 (index 0..3) and memory M1..M4; without them "F%d:On" and
-    // nothing decide.
-    std::function<bool(int index)> IsFunctionDisplayOn;
-    std::function<bool(int index)> IsMemoryDisplayOn;
-    // Marker slot 1 holds the eye parameter layer (recoloured with the eye-marker colour).
-    std::function<bool(TScreenLayer*)> IsEyeParamsLayer;
-    // Outside a segmented acquisition, or inside one while a single segment is shown (true).
-    std::function<bool()> IsSingleSegmentShown;
-    // The "Labels" window, shown modally over the main window.
-    std::function<void()> ShowLabelsWindow;
+    ZS_HOOK_GROUP(ZS_DISPLAY_HOOKS)
 };
 
 // The value editor that has the focus, for the big-value editor.

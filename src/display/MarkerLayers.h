@@ -8,46 +8,53 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
 #include "display/ScreenLayer.h"
 
 namespace zs {
 
 class TTotalSignalLayer;
 
+// The hooks of TMarkerLayerServices as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_MARKER_LAYER_SERVICES_HOOKS(X)                                                                      \
+    /* Writes a setting from program code ("Mark:M1:XPos" = 0.375, ...). */                                    \
+    X(WriteSetting, void(const std::string& mnemonic, double value))                                           \
+    /* A setting's present value (NaN-free; false when absent). */                                             \
+    X(ReadSetting, bool(const std::string& mnemonic, double& value))                                           \
+    /* The zoom zone 1..4 whose marker slot for marker 1 or 2 holds this layer; 0 none. */                     \
+    X(ZoneOfMarkerLayer, int(const TScreenLayer* layer, int marker))                                           \
+    /* The zone geometry: left edge in divisions, horizontal factor, and per source the vertical factor and */ \
+    /* position (1, 1, 0 while empty). */                                                                      \
+    X(ZoneLeftEdge, double(int zone))                                                                          \
+    X(ZoneHorFactor, double(int zone))                                                                         \
+    X(ZoneVertFactor, double(int zone, int source))                                                            \
+    X(ZoneVertPosition, double(int zone, int source))                                                          \
+    /* The marker's source (0). */                                                                             \
+    X(MarkerSource, int(int marker))                                                                           \
+    /* The histogram window's axis: true vertical (false). */                                                  \
+    X(HistWindowVertical, bool())                                                                              \
+    /* Measurement margins of the display source: the point index at a column quantum, the counted margins, */ \
+    /* the crossing nearest a point on the left or right side, and rebuilding the crossing table. */           \
+    X(MeasDisplaySource, int())                                                                                \
+    X(PointOfSignalAtXQuantum, double(int source, int xQuantum))                                               \
+    X(CountedMargins, void(int source, double& left, double& right))                                           \
+    X(FindNearestCrossing, int(int source, int point, bool left))                                              \
+    X(BuildCrossingTable, void(int source))                                                                    \
+    X(SetMarginsChanged, void(int source))                                                                     \
+    /* The spectrum source's value at a row quantum, and whether its scale is logarithmic. */                  \
+    X(ValueAtYQuantum, double(int source, int yQuantum))                                                       \
+    X(LogarithmicScale, bool(int source))                                                                      \
+    /* "TDR:Source" (0). */                                                                                    \
+    X(TdrSource, int())
+// clang-format on
+
 // What the marker-type layers read of and write to the modules that own their positions (markers,
 // histogram window, measurements, spectrum, TDR). Each is skipped (or neutral) while empty.
 struct TMarkerLayerServices {
     // The shared drag flag: the coming settings change is the user's.
     bool DragInProgress = false;
-    // Writes a setting from program code ("Mark:M1:XPos" = 0.375, ...).
-    std::function<void(const std::string& mnemonic, double value)> WriteSetting;
-    // A setting's present value (NaN-free; false when absent).
-    std::function<bool(const std::string& mnemonic, double& value)> ReadSetting;
-    // The zoom zone 1..4 whose marker slot for marker 1 or 2 holds this layer; 0 none.
-    std::function<int(const TScreenLayer* layer, int marker)> ZoneOfMarkerLayer;
-    // The zone geometry: left edge in divisions, horizontal factor, and per source the vertical factor and
-    // position (1, 1, 0 while empty).
-    std::function<double(int zone)> ZoneLeftEdge;
-    std::function<double(int zone)> ZoneHorFactor;
-    std::function<double(int zone, int source)> ZoneVertFactor;
-    std::function<double(int zone, int source)> ZoneVertPosition;
-    // The marker's source (0).
-    std::function<int(int marker)> MarkerSource;
-    // The histogram window's axis: true vertical (false).
-    std::function<bool()> HistWindowVertical;
-    // Measurement margins of the display source: the point index at a column quantum, the counted margins,
-    // the crossing nearest a point on the left or right side, and rebuilding the crossing table.
-    std::function<int()> MeasDisplaySource;
-    std::function<double(int source, int xQuantum)> PointOfSignalAtXQuantum;
-    std::function<void(int source, double& left, double& right)> CountedMargins;
-    std::function<int(int source, int point, bool left)> FindNearestCrossing;
-    std::function<void(int source)> BuildCrossingTable;
-    std::function<void(int source)> SetMarginsChanged;
-    // The spectrum source's value at a row quantum, and whether its scale is logarithmic.
-    std::function<double(int source, int yQuantum)> ValueAtYQuantum;
-    std::function<bool(int source)> LogarithmicScale;
-    // "TDR:Source" (0).
-    std::function<int()> TdrSource;
+    ZS_HOOK_GROUP(ZS_MARKER_LAYER_SERVICES_HOOKS)
 };
 
 class TMarkerLayer : public TScreenLayer {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 struct TDisplayTier;
@@ -23,15 +25,21 @@ public:
     virtual void AllLinesCreated() = 0;
 };
 
+// The hooks of TScalesPageHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_SCALES_PAGE_HOOKS(X)                                                                           \
+    /* The page of the measurement area with this caption, or none; opening one; bringing it to front. */ \
+    X(GetPage, IScalesPage*(const std::string& caption))                                                  \
+    X(OpenPage, IScalesPage*(const std::string& caption))                                                 \
+    X(MakeActive, void(IScalesPage*))                                                                     \
+    /* Zone n of the zoom zones is drawn in the dimmed colour (false). */                                 \
+    X(ZoneDimmed, bool(int zone))                                                                         \
+    /* The source signal of the waveform database (none: the database's own name is shown). */            \
+    X(DatabaseSource, int())
+// clang-format on
+
 struct TScalesPageHooks {
-    // The page of the measurement area with this caption, or none; opening one; bringing it to front.
-    std::function<IScalesPage*(const std::string& caption)> GetPage;
-    std::function<IScalesPage*(const std::string& caption)> OpenPage;
-    std::function<void(IScalesPage*)> MakeActive;
-    // Zone n of the zoom zones is drawn in the dimmed colour (false).
-    std::function<bool(int zone)> ZoneDimmed;
-    // The source signal of the waveform database (none: the database's own name is shown).
-    std::function<int()> DatabaseSource;
+    ZS_HOOK_GROUP(ZS_SCALES_PAGE_HOOKS)
 };
 
 class TZoomDefinedScales {

@@ -369,7 +369,6 @@ void InstallTopTexts(TDisplayTier& st) {
     a.RefreshTriggerIndicator = [p] { RefreshTriggerIndicator(*p); };
     auto& e = st.Instrument.Acq.Engine;
     e.FeedTopTextZones = [p] { FeedTopTextZones(*p); };
-    e.WriteRunStateText = [p] { ShowRunStateText(*p, false); };
     e.ShowSegmentNumberText = [p](const std::string& text) {
         int n = 0;
         const std::string digits = text.rfind("Sg ", 0) == 0 ? text.substr(3) : text;

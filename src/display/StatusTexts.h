@@ -6,19 +6,27 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 struct TDisplayTier;
 class TTopTextZone;
 
+// The hooks of TTopTextHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_TOP_TEXT_HOOKS(X)                                                                              \
+    /* The main window's stopped marker over the screens. */                                              \
+    X(ShowStoppedMarker, void(bool show))                                                                 \
+    /* The current mask for the display zone: its kind (0 none, 1 and 2 standard, 3 automatic, 4 user) */ \
+    /* and a standard mask's name (0, ""). */                                                             \
+    X(CurrentMaskKind, int())                                                                             \
+    X(StandardMaskName, std::string())
+// clang-format on
+
 // Services of the main window and of later modules; each skipped (or neutral) while empty.
 struct TTopTextHooks {
-    // The main window's stopped marker over the screens.
-    std::function<void(bool show)> ShowStoppedMarker;
-    // The current mask for the display zone: its kind (0 none, 1 and 2 standard, 3 automatic, 4 user)
-    // and a standard mask's name (0, "").
-    std::function<int()> CurrentMaskKind;
-    std::function<std::string()> StandardMaskName;
+    ZS_HOOK_GROUP(ZS_TOP_TEXT_HOOKS)
 };
 
 TTopTextZone& GetTopTextZone(TDisplayTier& st, int zone);

@@ -6,11 +6,31 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 class TAppleHandler;
 class TOnOffAppleHandler;
 class IDialogService;
+
+// The hooks of TSettingsEnv as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_SETTINGS_ENV_HOOKS(X)                                                                             \
+    /* Undo hooks, pointing at the undo buffer once it is installed. */                                      \
+    X(StartUndoStepProc, void())                                                                             \
+    X(UndoAgeFunc, int32_t())                                                                                \
+    X(AddUndoCommandProc, void(const std::string&, TAppleHandler*))                                          \
+    /* Colour of the screen element chosen by the lowest set source bit; installed by the signal sources. */ \
+    X(SourceColorResolver, uint32_t(uint64_t))                                                               \
+    /* Language text by key ("Undefined", ...); without it the English text is the key itself. */            \
+    X(LanguageText, std::string(const std::string&))                                                         \
+    /* Where binding errors of controls go: the framework's binding-error log (installed with the state). */ \
+    X(BindingErrorLog, void(const std::string&))                                                             \
+    X(AfterRestoreHook, void())                                                                              \
+    /* Finds a handler by its full mnemonic (installed by the root tree). */                                 \
+    X(HandlerResolver, TAppleHandler*(const std::string&))
+// clang-format on
 
 struct TSettingsEnv {
     // While true every set runs its after-change callback even when the value stays (start of work with
@@ -20,19 +40,7 @@ struct TSettingsEnv {
     // The root setting "Header"; replies carry paths while it is on.
     TOnOffAppleHandler* HeaderHandler = nullptr;
 
-    // Undo hooks, pointing at the undo buffer once it is installed.
-    std::function<void()> StartUndoStepProc;
-    std::function<int32_t()> UndoAgeFunc;
-    std::function<void(const std::string&, TAppleHandler*)> AddUndoCommandProc;
-
-    // Colour of the screen element chosen by the lowest set source bit; installed by the signal sources.
-    std::function<uint32_t(uint64_t)> SourceColorResolver;
-
-    // Language text by key ("Undefined", ...); without it the English text is the key itself.
-    std::function<std::string(const std::string&)> LanguageText;
-
-    // Where binding errors of controls go: the framework's binding-error log (installed with the state).
-    std::function<void(const std::string&)> BindingErrorLog;
+    ZS_HOOK_GROUP(ZS_SETTINGS_ENV_HOOKS)
 
     // Message boxes raised by the framework itself ("ERROR - Index ... Out of Bounds!").
     IDialogService* Dialogs = nullptr;
@@ -40,7 +48,6 @@ struct TSettingsEnv {
     // Setup replay: 1 while a setup list is replayed, and the pass (0 first, 1 second).
     uint8_t RestoreFlag = 0;
     uint8_t RestorePass = 0;
-    std::function<void()> AfterRestoreHook;
 
     // True while an undo or redo step is replayed.
     bool UndoReplayFlag = false;
@@ -49,9 +56,6 @@ struct TSettingsEnv {
     // a setup replay); 0 while none runs. A local window's undo group keeps such a command's changes out.
     uint32_t ClientCommand = 0;
     uint32_t ClientCommandsRun = 0;
-
-    // Finds a handler by its full mnemonic (installed by the root tree).
-    std::function<TAppleHandler*(const std::string&)> HandlerResolver;
 
     bool IsUndoInstalled() const { return StartUndoStepProc && UndoAgeFunc && AddUndoCommandProc; }
     bool IsHeaderOn() const;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HookList.h"
 #include "framework/AppleHandler.h"
 
 namespace zs {
@@ -21,6 +22,14 @@ struct TUndoEntry {
     std::string Command;
 };
 using TUndoStep = std::vector<TUndoEntry>;
+
+// The hooks of TUndoBuffer as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_UNDO_BUFFER_HOOKS(X)                                                    \
+    /* Told when the undo or the redo side becomes empty (true) or not (false). */ \
+    X(OnUndoEmptyChanged, void(bool))                                              \
+    X(OnRedoEmptyChanged, void(bool))
+// clang-format on
 
 class TUndoBuffer {
 public:
@@ -62,9 +71,7 @@ public:
     int FirstWriteInd() const { return FFirstWriteInd; }
     int LastWriteInd() const { return FLastWriteInd; }
 
-    // Told when the undo or the redo side becomes empty (true) or not (false).
-    std::function<void(bool)> OnUndoEmptyChanged;
-    std::function<void(bool)> OnRedoEmptyChanged;
+    ZS_HOOK_GROUP(ZS_UNDO_BUFFER_HOOKS)
 
     static int Next(int i);
     static int Prev(int i);

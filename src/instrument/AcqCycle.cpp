@@ -12,9 +12,11 @@
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
+#include "instrument/EyeLineAveraging.h"
 #include "instrument/SegmentedAcq.h"
 #include "instrument/WfmCommands.h"
 #include "signal/ChannelSettings.h"
+#include "signal/HoldoffSettings.h"
 #include "signal/Recalculation.h"
 #include "signal/TimeBaser.h"
 
@@ -77,7 +79,7 @@ bool PrepareAcquisitionCycle(TInstrumentTier& st) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     PrepareInputBuffers(st);
-    if (HookTrue(a.Engine.IsEyeLineMode)) CallHook(a.Engine.StepEyeLineBit);
+    if (IsPatternEyeLineOn(st)) StepPatternEyeLineBit(st, false);
     if (EnabledChannelMask(st) == 0) return false;
     SetMainTimerEnabled(st, mtFlagRegisterReading, false);
     a.AvgCycleCount = 0;
@@ -104,8 +106,8 @@ void CountAcquisition(TInstrumentTier& st) {
         if (a.AvgCycleCount == a.AcqCycleLength) ++in.AcqCounter;
         if (a.Settings.Mode == TAcqMode::Average) {
             const int n = a.Settings.NAvg;
-            if (HookTrue(a.Engine.IsEyeLineMode))
-                CallHook(a.Engine.IncrementEyeLineAverageCount, n);
+            if (IsPatternEyeLineOn(st))
+                IncrementEyeLineAverageCount(st, n);
             else
                 a.AvgRunningCount = static_cast<uint16_t>(std::min<int>(a.AvgRunningCount + 1, n));
         }
@@ -168,7 +170,7 @@ void RecalcScaleChangedSignals(TInstrumentTier& st, bool all) {
     a.AvgRunningCount = 1;
     a.AvgCycleCount = 0;
     a.EtPartCount = 0;
-    CallHook(a.Engine.ClearEyeLineAverageCounts);
+    st.Instrument.EyeLine.ClearNSignalsForAvg();
     const TFlagOfScalesChange& scales = st.Signal.FlagOfScalesChange;
     for (int s = 0; s < kYTSignalCount; ++s) {
         if (!all && !scales.GetSignalScaleChanged(s)) continue;
@@ -178,6 +180,21 @@ void RecalcScaleChangedSignals(TInstrumentTier& st, bool all) {
 }
 
 // --- End of acquisition -----------------------------------------------------------------------------
+// The pass and its refresh run the program's stages in their order (program/AfterAcquisition.cpp); the
+// steps below are the instrument's own among them.
+
+void AfterAcquisitionProcessing(TInstrumentTier& st, bool fromTick) {
+    CallHook(Acq(st).Hooks.AcquisitionComplete, fromTick);
+}
+
+void AfterAcquisitionUpdate(TInstrumentTier& st, bool refreshPages, bool skipPeriodic) {
+    CallHook(Acq(st).Hooks.AcquisitionRefresh, refreshPages, skipPeriodic);
+}
+
+bool AutoSaveDue(const TInstrumentTier& st) {
+    const TAcqSettingsValues& v = st.Instrument.Acq.Settings;
+    return v.RunUntilNAcq && v.ActionSave;
+}
 
 void UpdateSignalStatusAfterAcquisition(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
@@ -189,7 +206,7 @@ void UpdateSignalStatusAfterAcquisition(TInstrumentTier& st) {
         else if (a.NewDataFlags[static_cast<size_t>(ch)])
             status.SetSigStatus(ch, ssMustRecalc);
     }
-    HookOr(a.Engine.UpdateFunctionStatus, [&] { SostaritjIliOtklFuncSpectrGdeNado(st.Signal); });
+    SostaritjIliOtklFuncSpectrGdeNado(st.Signal);
     for (int ch = 0; ch < model; ++ch) {
         bool& fresh = a.NewDataFlags[static_cast<size_t>(ch)];
         if (fresh && IsChannelEnabled(st, ch)) status.SetSigStatus(ch, ssCalculated);
@@ -197,6 +214,12 @@ void UpdateSignalStatusAfterAcquisition(TInstrumentTier& st) {
     }
     for (int m = snM1; m <= snM4; ++m)
         if (status.GetSigStatus(m) == ssMustRecalc) status.SetSigStatus(m, ssCalculated);
+}
+
+void MarkCalculatedChannelsPainted(TInstrumentTier& st) {
+    TStatusSignalov& status = st.Signal.SignalStatus;
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        if (status.GetSigStatus(ch) == ssCalculated) status.SetSigStatus(ch, ssPainted);
 }
 
 void AutoSaveAcquiredSignals(TInstrumentTier& st) {
@@ -220,82 +243,25 @@ void StopAcquisitionAfterCount(TInstrumentTier& st) {
     CallHook(Engine(st).StopDatabaseAcquisition);
 }
 
-void AfterAcquisitionProcessing(TInstrumentTier& st, bool fromTick) {
+void StopAfterRunUntilCount(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
-    TAcqEngineHooks& h = a.Engine;
     const TAcqSettingsValues& v = a.Settings;
-    CallHook(h.ConverterAcquisitionHook);
-    if (v.RunUntilNAcq && v.ActionSave) AutoSaveAcquiredSignals(st);
-    if (HookTrue(h.AutoscaleTakesAcquisition)) return;
-    CallHook(h.AdcCalibrationStep);
-    CallHook(h.ChannelCalibrationStep);
-    CallHook(h.TimebaseCalibrationStep);
-    CallHook(h.PatternSearchStep);
-    if (HookTrue(h.JitterTakesAcquisition)) return;
-    UpdateSignalStatusAfterAcquisition(st);
-    HookOr(h.RecalcFunctions, [&] { ReCalculateFuncAndSpectrGdeNado(st.Signal); });
-    CallHook(h.TdrNormalizationStep);
-    TStatusSignalov& status = st.Signal.SignalStatus;
-    if (HookTrue(h.IsXYScreenShown)) {
-        status.SetSigStatus(snXY, ssCalculated);
-        CallHook(h.StoreXYSignature);
-        CallHook(h.FeedXYSignal);
-        status.SetSigStatus(snXY, ssPainted);
-    }
-    for (int ch = 0; ch < kChannelCount; ++ch)
-        if (status.GetSigStatus(ch) == ssCalculated) status.SetSigStatus(ch, ssPainted);
-    CallHook(h.FeedTopTextZones);
-    CallHook(h.CheckColorGrade);
-    CallHook(h.RefreshMarkers);
-    CallHook(h.RedrawHeterogeneity);
-    CallHook(h.UpdateHistogram);
-    CallHook(h.ProcessEyeDiagram);
-    CallHook(h.AddToDatabase);
-    CallHook(h.MaskTestRunUntil);
-    CallHook(h.UpdateMarkerControls);
-    CallHook(h.WriteRunStateText);
     bool stoppedNow = false;
     if (v.RunUntilNAcq && st.Instrument.AcqCounter >= v.NAcq) {
-        if (v.ActionBeep) CallHook(h.Beep);
+        if (v.ActionBeep) CallHook(a.Engine.Beep);
         // The change to Stop runs the stop after count itself; it is not run twice.
         stoppedNow = GetRunControlState(st) != rcsStop && st.Core.Hooks.StopAcquisitionAfterCount;
         SetRunControlStop(st);
     }
     if (GetRunControlState(st) != rcsRun && !stoppedNow) StopAcquisitionAfterCount(st);
     a.CycleInProgress = false;
-    AfterAcquisitionUpdate(st, false, fromTick);
-    CallHook(h.DeferredChannelAction);
 }
 
-void AfterAcquisitionUpdate(TInstrumentTier& st, bool refreshPages, bool skipPeriodic) {
-    TInstrumentState& in = st.Instrument;
-    TAcquisitionState& a = in.Acq;
-    TAcqEngineHooks& h = a.Engine;
-    if (a.AcqCounterResetPending) {
-        in.AcqCounter = 0;
-        a.AcqCounterResetPending = false;
-    }
-    CallHook(h.CheckMousedSignals);
-    CallHook(h.NotifyHiddenSources);
-    CallHook(h.UpdateMemoryBars);
-    if (!skipPeriodic) CallHook(h.TriggerFrequencyStep);
-    CallHook(h.ApplyPendingLanguage);
-    CallHook(h.RefreshScreenExtras);
-    HookOr(h.ServeDeferredRequests, [&] { ServeSaveRecallRequests(st); });
-    CallHook(h.HistogramFromDatabase);
-    CallHook(h.MaskTestDatabase);
-    CallHook(h.EyeFromDatabase);
-    CallHook(h.RecalcMeasurements);
-    CallHook(h.UpdateTdrMeasurements);
-    if (refreshPages) CallHook(h.RefreshPages);
-    CallHook(h.UpdateZoomScales);
-    TMainWindowState& w = st.Core.MainWindow;
-    if (w.AutoCalCheckDue && !skipPeriodic && !HookTrue(h.IsCalibrationRunning)) {
-        w.AutoCalCheckDue = false;
-        CallHook(h.AutoCalibrationCheck);
-        SetMainTimerEnabled(st, mtAutoCal, true);
-    }
-    CallHook(h.MarkersAfterAcquisition);
+void ApplyPendingCounterReset(TInstrumentTier& st) {
+    TAcquisitionState& a = Acq(st);
+    if (!a.AcqCounterResetPending) return;
+    st.Instrument.AcqCounter = 0;
+    a.AcqCounterResetPending = false;
 }
 
 void FinishAcquisitionOfEnabledChannels(TInstrumentTier& st) {
@@ -324,17 +290,10 @@ void SwitchRunToSingle(TInstrumentTier& st) {
 
 void InstallAcquisitionEngine(TInstrumentTier& st) {
     TInstrumentTier* p = &st;
-    st.Core.Hooks.AcqProcessStep = [p] { AcqProcessStep(*p); };
-    st.Core.Hooks.FinishAcquisitionOfEnabledChannels = [p] { FinishAcquisitionOfEnabledChannels(*p); };
     st.Core.Hooks.RecalcScaleChangedSignals = [p] { RecalcScaleChangedSignals(*p, true); };
     st.Core.Hooks.StopAcquisitionAfterCount = [p] { StopAcquisitionAfterCount(*p); };
     st.Core.Hooks.IsSegmentedAcquisition = [p] { return IsAcqModeSegmented(*p); };
     st.Core.Hooks.StartFlagRegisterReading = [p] { StartFlagRegisterReading(*p); };
-    TAcquisitionHooks& h = st.Instrument.Acq.Hooks;
-    h.AcqCycleTurn = [p] { AcqCycleTurn(*p); };
-    h.AfterAcquisitionProcessing = [p](bool fromTick) { AfterAcquisitionProcessing(*p, fromTick); };
-    h.AfterAcquisitionUpdate = [p](bool refresh, bool skip) { AfterAcquisitionUpdate(*p, refresh, skip); };
-    h.SetSignalTimeOffsets = [p](double t) { SetSignalTimeOffsets(*p, t); };
     st.Instrument.Hooks.IsPeakDetectMode = [p] { return p->Instrument.Acq.Settings.Mode == TAcqMode::PeakDetect; };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The acquisition cycle: when no stream is open each step runs one turn, which counts the acquisition
 // that just ended, and either starts the next one or finishes the cycle (an averaging or envelope
-// cycle spans several acquisitions) and runs the end-of-acquisition processing in its fixed order.
+// cycle spans several acquisitions) and runs the end-of-acquisition processing. The processing is the
+// program's table of stages (program/AfterAcquisition.h); the instrument's own stages are here.
 #include <string>
 
 namespace zs {
@@ -19,15 +20,25 @@ void FinishAcquisitionCycle(TInstrumentTier& st);
 // completed acquisition: the next turn starts a new one instead of counting it.
 void ForgetUnfinishedAcquisition(TInstrumentTier& st);
 
+// "An acquisition is complete" and the refresh that ends every pass (and runs alone while stopped).
 void AfterAcquisitionProcessing(TInstrumentTier& st, bool fromTick);
 void AfterAcquisitionUpdate(TInstrumentTier& st, bool refreshPages, bool skipPeriodic);
 // Roll mode: every enabled channel has new data and is processed.
 void FinishAcquisitionOfEnabledChannels(TInstrumentTier& st);
 
+// The instrument's stages of the pass.
+bool AutoSaveDue(const TInstrumentTier& st);  // Acq:RunUntil NAcq with Save among the actions
+void AutoSaveAcquiredSignals(TInstrumentTier& st);
 void UpdateSignalStatusAfterAcquisition(TInstrumentTier& st);
+void MarkCalculatedChannelsPainted(TInstrumentTier& st);  // the channels ssCalculated become ssPainted
+// Stops once Acq:NAcq acquisitions are counted (with a beep when asked), runs the stop after count
+// outside Run, and ends the cycle's processing.
+void StopAfterRunUntilCount(TInstrumentTier& st);
+// The refresh's first stage: the counter restarts after a stop that was noted.
+void ApplyPendingCounterReset(TInstrumentTier& st);
+
 void RecalcScaleChangedSignals(TInstrumentTier& st, bool all);
 void StopAcquisitionAfterCount(TInstrumentTier& st);
-void AutoSaveAcquiredSignals(TInstrumentTier& st);
 std::string AutoSaveFileName(const std::string& base, int counter, int channel);
 void StartFlagRegisterReading(TInstrumentTier& st);
 void StopFlagRegisterReading(TInstrumentTier& st);

@@ -488,11 +488,8 @@ void InstallAcquisitionWriter(TInstrumentTier& st) {
     h.SendAllInstrumentSettings = [p] { ResetInstrumentState(*p); };
     h.SetupSignalsForAcquisition = [p](uint8_t mask) { SetupSignalsForAcquisition(*p, mask); };
     h.FlushInputBuffers = [p] { FlushInputBuffers(*p); };
-    h.FlushSegmentBuffers = [p] { FlushSegmentBuffers(*p); };
     h.ContinueRandomSignalParts = [p] { ContinueRandomSignalParts(*p); };
-    h.RollAppendPoints = [p](int n, uint8_t mask) { RollAppendPoints(*p, n, mask); };
     h.CalcIPTimeOffset = [p](int coarse, uint16_t code, bool noRandom) { return CalcIPTimeOffset(*p, coarse, code, noRandom); };
-    h.InterpolatorEndOfSignal = [p] { p->Instrument.Acq.Interpolator.AutoAdjust.EndOfSignal(); };
     TAcqEngineHooks& e = st.Instrument.Acq.Engine;
     e.SendRandKExpand = [p](int k) { SendRandKExpand(*p, k); };
     e.SendSegmentCount = [p](int n) { SendSegmentCount(*p, n); };

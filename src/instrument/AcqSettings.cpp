@@ -11,6 +11,8 @@
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/AcquisitionBreak.h"
+#include "instrument/EyeLineAveraging.h"
+#include "instrument/SegmentedAcq.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/SettingsCommands.h"
 #include "signal/ChannelSettings.h"
@@ -252,7 +254,7 @@ void ApplyAcqMode(TInstrumentTier& st) {
     BreakAcq(st);
     ApplyHiRes(st);
     ApplySegmentEnabling(st);
-    CallHook(Engine(st).ApplyEyeLineAveragingMode);
+    ApplyEyeLineMode(st);
 }
 
 void DisableAcqModesForSampling(TInstrumentTier& st, int samplingMode) {
@@ -411,13 +413,12 @@ void RegisterAcqCommands(TInstrumentTier& st) {
     h.ViewMode = root.AddRadioSwCommand("Acq:Segment:ViewMode", {
         .AfterChange = [p](TAppleHandler*) {
             ApplySegmentEnabling(*p);
-            if (GetRunControlState(*p) == rcsStop)
-                CallHook(Engine(*p).RepaintSegmentOverlay);
+            if (GetRunControlState(*p) == rcsStop) ApplySegmentViewMode(*p);
         },
         .ItemMnemonics = "Off,Overlay,OverSel"
     });
     h.SelectedSeg = SegmentIndexSetting(root, "Acq:Segment:SelectedSeg", 1, [p](TAppleHandler*) {
-        if (GetRunControlState(*p) == rcsStop && SegmentedInRealTime(*p)) CallHook(Engine(*p).RepaintSegmentOverlay);
+        if (GetRunControlState(*p) == rcsStop && SegmentedInRealTime(*p)) ApplySegmentViewMode(*p);
     });
     h.FirstSegm = SegmentIndexSetting(root, "Acq:Segment:FirstSegm", 1,
                                       [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, true); });

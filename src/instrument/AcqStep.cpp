@@ -15,6 +15,7 @@
 #include "core/MainWindowState.h"
 #include "instrument/InstrumentTier.h"
 #include "instrument/AcqCycle.h"
+#include "instrument/AcqPointWriter.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/Connection.h"
@@ -310,7 +311,7 @@ bool ReceiveExtraWord(TInstrumentTier& st, uint16_t word) {
 
 void FinishAcquiredSignal(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
-    CallHook(a.Hooks.InterpolatorEndOfSignal);
+    a.Interpolator.AutoAdjust.EndOfSignal();
     ++a.EtPartCount;
     const double started = std::chrono::duration<double>(a.AcqStartTime.time_since_epoch()).count();
     for (int ch = 0; ch < 4; ++ch)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HookList.h"
 #include "instrument/InputSignalBuffers.h"
 #include "instrument/Interpolator.h"
 #include "instrument/WfmCommands.h"
@@ -31,38 +32,39 @@ struct TAcqSettingsValues {
     int NSegments = 1;
 };
 
+// The hooks of TAcquisitionHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_ACQUISITION_HOOKS(X)                                                                           \
+    /* Provided by the program: the stages that run when an acquisition is complete, and the refresh */   \
+    /* that ends every pass and runs alone while stopped. */                                              \
+    X(AcquisitionComplete, void(bool fromTick))                                                           \
+    X(AcquisitionRefresh, void(bool refreshPages, bool skipPeriodic))                                     \
+    /* Provided by the instrument commands: re-send the whole instrument state (after a reconnection). */ \
+    X(SendAllInstrumentSettings, void())                                                                  \
+    /* Provided by the instrument commands: start the acquisition of the channel set (settings */         \
+    /* block, then "Run:GO" or the simulated start); sets AcqStreamingFlag on success. */                 \
+    X(StartAcquisition, bool(uint8_t channelMask))                                                        \
+    /* Provided by the per-signal set-up and the point writer. */                                         \
+    X(SetupSignalsForAcquisition, void(uint8_t channelMask))                                              \
+    X(FlushInputBuffers, void()) /* the points buffered so far go into the signals */                    \
+    X(ContinueRandomSignalParts, void())                                                                  \
+    /* Provided by the equivalent-time interpolator. */                                                   \
+    X(CalcIPTimeOffset, double(int coarse, uint16_t code, bool noRandom))                                 \
+    /* Provided by the mask test: a new acquisition begins. */                                            \
+    X(MaskTestNewAcquisition, void())                                                                     \
+    /* Provided by the simulator settings: the channel has a simulated generator that is not Off. */      \
+    X(IsSimulatedGeneratorOn, bool(int channel))                                                          \
+    /* Provided by the TDR/TDT settings: seconds to the distance unit (2 m, 3 ft, 4 in), and the */       \
+    /* dielectric constant of the line. */                                                                \
+    X(DistanceUnitFactor, double(int unit))                                                               \
+    X(DielectricConstant, double())
+// clang-format on
+
 // Calls between the parts of the engine built apart (the decoder and point writer on one side, the
 // cycle, settings and instrument commands on the other). Each part installs what it provides; an
 // empty hook is skipped.
 struct TAcquisitionHooks {
-    // Provided by the acquisition cycle.
-    std::function<void()> AcqCycleTurn;
-    std::function<void(bool fromTick)> AfterAcquisitionProcessing;
-    std::function<void(bool refreshPages, bool skipPeriodic)> AfterAcquisitionUpdate;
-    // Provided by the instrument commands: re-send the whole instrument state (after a reconnection).
-    std::function<void()> SendAllInstrumentSettings;
-    // Provided by the instrument commands: start the acquisition of the channel set (settings
-    // block, then "Run:GO" or the simulated start); sets AcqStreamingFlag on success.
-    std::function<bool(uint8_t channelMask)> StartAcquisition;
-
-    // Provided by the per-signal set-up and the point writer.
-    std::function<void(uint8_t channelMask)> SetupSignalsForAcquisition;
-    std::function<void()> FlushInputBuffers;
-    std::function<void()> FlushSegmentBuffers;
-    std::function<void(double t)> SetSignalTimeOffsets;
-    std::function<void()> ContinueRandomSignalParts;
-    std::function<void(int count, uint8_t channelMask)> RollAppendPoints;
-    // Provided by the equivalent-time interpolator.
-    std::function<double(int coarse, uint16_t code, bool noRandom)> CalcIPTimeOffset;
-    std::function<void()> InterpolatorEndOfSignal;
-    // Provided by the mask test: a new acquisition begins.
-    std::function<void()> MaskTestNewAcquisition;
-    // Provided by the simulator settings: the channel has a simulated generator that is not Off.
-    std::function<bool(int channel)> IsSimulatedGeneratorOn;
-    // Provided by the TDR/TDT settings: seconds to the distance unit (2 m, 3 ft, 4 in), and the
-    // dielectric constant of the line.
-    std::function<double(int unit)> DistanceUnitFactor;
-    std::function<double()> DielectricConstant;
+    ZS_HOOK_GROUP(ZS_ACQUISITION_HOOKS)
 };
 
 // What the instrument's own commands and queries keep between calls (the settings' senders keep
@@ -118,92 +120,47 @@ struct TStreamRoute {
     bool AllSimple = false;  // no high-resolution buffer on the route: samples are stored as they come
 };
 
+// The hooks of TAcqEngineHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_ACQ_ENGINE_HOOKS(X)                                                                         \
+    /* --- The step and the decoder --- */                                                             \
+    /* Moves link data into the byte ring and reports whole words ready; default: the link readers. */ \
+    X(ReadLinkData, bool(int& readyWords))                                                             \
+    X(BeginScreenUpdate, void())                                                                       \
+    X(EndScreenUpdate, void())                                                                         \
+    X(FinishChannelPainting, void(int channel)) /* main layer and every zoom layer */                  \
+    X(ShowSegmentNumberText, void(const std::string& text))                                            \
+    X(NextSegment, void()) /* a new segment starts */                                                  \
+    X(StoreSegmentStamp, void(uint64_t ticks)) /* 4 ns ticks of a segment trigger */                   \
+    X(StoreSegmentTimeOffset, void(double t))                                                          \
+    X(FinishSegmentedAcquisition, void())                                                              \
+    X(ChannelZeroTimeCorrection, double(int channel)) /* (0) */                                        \
+    X(ReadFrontPanelProbeState, void()) /* after a probe alarm */                                      \
+    X(Sleep, void(int ms))                                                                             \
+    X(ReadInstrumentVersions, bool()) /* default: the version queries */                               \
+    /* --- The cycle --- */                                                                            \
+    X(SendRandKExpand, void(int step)) /* interleave step of random ET */                              \
+    X(RefreshControlsAfterScaleChange, void())                                                         \
+    X(ClearSignalLayer, void(int source))                                                              \
+    X(ReevaluateMeasLimits, void(int source))                                                          \
+    X(RestartColorGradeOf, void(int source))                                                           \
+    /* --- The end of an acquisition (its stages are the program's table) --- */                       \
+    X(SaveSignalFile, bool(int channel, const std::string& name, int format)) /* default */            \
+    X(FeedTopTextZones, void()) /* also while a stream runs, at most 15 times a second */              \
+    X(Beep, void())                                                                                    \
+    X(StopDatabaseAcquisition, void())                                                                 \
+    /* --- The settings --- */                                                                         \
+    X(SendSegmentCount, void(int count)) /* "Acq:NSegments" */                                         \
+    X(RestartOverlayTimer, void())                                                                     \
+    X(OpenSegmentFinder, void())                                                                       \
+    X(ShowSegmentTimeTable, void(bool show))
+// clang-format on
+
 // Services of modules built later that the step, the cycle and the settings call; each empty hook is
 // skipped. A hook marked "default" stands in for a procedure that exists: when it is empty that
 // procedure runs (tests install recorders in its place).
 struct TAcqEngineHooks {
-    // --- The step and the decoder ---
-    // Moves link data into the byte ring and reports whole words ready; default: the link readers.
-    std::function<bool(int& readyWords)> ReadLinkData;
-    std::function<void()> BeginScreenUpdate;
-    std::function<void()> EndScreenUpdate;
-    std::function<void(int channel)> FinishChannelPainting;  // main layer and every zoom layer
-    std::function<void(const std::string& text)> ShowSegmentNumberText;
-    std::function<void()> NextSegment;                         // a new segment starts
-    std::function<void(uint64_t ticks)> StoreSegmentStamp;     // 4 ns ticks of a segment trigger
-    std::function<void(double t)> StoreSegmentTimeOffset;
-    std::function<void()> FinishSegmentedAcquisition;
-    std::function<double(int channel)> ChannelZeroTimeCorrection;  // (0)
-    std::function<void()> ReadFrontPanelProbeState;            // after a probe alarm
-    std::function<void(int ms)> Sleep;
-    std::function<bool()> ReadInstrumentVersions;              // default: the version queries
-
-    // --- The cycle ---
-    std::function<void()> StepEyeLineBit;                      // pattern eye-line mode, per cycle
-    std::function<bool()> IsEyeLineMode;                       // (false)
-    std::function<void(int step)> SendRandKExpand;             // interleave step of random ET
-    std::function<void(int maxCount)> IncrementEyeLineAverageCount;
-    std::function<void()> ClearEyeLineAverageCounts;
-    std::function<void()> RefreshControlsAfterScaleChange;
-    std::function<void(int source)> ClearSignalLayer;
-    std::function<void(int source)> ReevaluateMeasLimits;
-    std::function<void(int source)> RestartColorGradeOf;
-
-    // --- The end-of-acquisition chain, in its order ---
-    std::function<void()> ConverterAcquisitionHook;
-    std::function<bool(int channel, const std::string& name, int format)> SaveSignalFile;  // default
-    std::function<bool()> AutoscaleTakesAcquisition;  // true: an autoscale ran, nothing further
-    std::function<void()> AdcCalibrationStep;
-    std::function<void()> ChannelCalibrationStep;
-    std::function<void()> TimebaseCalibrationStep;
-    std::function<void()> PatternSearchStep;
-    std::function<bool()> JitterTakesAcquisition;     // true: a jitter computation ran, nothing further
-    std::function<void()> UpdateFunctionStatus;       // default: ages dependent functions
-    std::function<void()> RecalcFunctions;            // default: recalculates functions and spectra
-    std::function<void()> TdrNormalizationStep;
-    std::function<bool()> IsXYScreenShown;            // the screen format has an XY screen (false)
-    std::function<void()> StoreXYSignature;
-    std::function<void()> FeedXYSignal;               // paints the XY pair
-    std::function<void()> FeedTopTextZones;
-    std::function<void()> CheckColorGrade;
-    std::function<void()> RefreshMarkers;
-    std::function<void()> RedrawHeterogeneity;
-    std::function<void()> UpdateHistogram;
-    std::function<void()> ProcessEyeDiagram;
-    std::function<void()> AddToDatabase;
-    std::function<void()> MaskTestRunUntil;
-    std::function<void()> UpdateMarkerControls;
-    std::function<void()> WriteRunStateText;
-    std::function<void()> Beep;
-    std::function<void()> StopDatabaseAcquisition;
-    std::function<void()> DeferredChannelAction;
-
-    // --- The refresh pass, in its order ---
-    std::function<void()> CheckMousedSignals;         // asks the screens
-    std::function<void()> NotifyHiddenSources;
-    std::function<void()> UpdateMemoryBars;
-    std::function<void()> TriggerFrequencyStep;
-    std::function<void()> ApplyPendingLanguage;
-    std::function<void()> RefreshScreenExtras;        // mask layer, markers, zoom signals, database, FFT hint
-    std::function<void()> ServeDeferredRequests;      // default: the save and recall requests
-    std::function<void()> HistogramFromDatabase;
-    std::function<void()> MaskTestDatabase;
-    std::function<void()> EyeFromDatabase;
-    std::function<void()> RecalcMeasurements;         // the measurements after an acquisition
-    std::function<void()> UpdateTdrMeasurements;
-    std::function<void()> RefreshPages;
-    std::function<void()> UpdateZoomScales;
-    std::function<bool()> IsCalibrationRunning;       // ADC or timebase calibration (false)
-    std::function<void()> AutoCalibrationCheck;       // self-calibration reminder and front-panel poll
-    std::function<void()> MarkersAfterAcquisition;
-
-    // --- The settings ---
-    std::function<void(int count)> SendSegmentCount;  // "Acq:NSegments"
-    std::function<void()> ApplyEyeLineAveragingMode;
-    std::function<void()> RestartOverlayTimer;
-    std::function<void()> RepaintSegmentOverlay;
-    std::function<void()> OpenSegmentFinder;
-    std::function<void(bool show)> ShowSegmentTimeTable;
+    ZS_HOOK_GROUP(ZS_ACQ_ENGINE_HOOKS)
 };
 
 class TRadioSwApplHandler;

@@ -183,16 +183,12 @@ void InstallEyeLineAveraging(TInstrumentTier& st) {
     ah.EyeLineBitAverageCount = [p](int bit) { return p->Instrument.EyeLine.GetNSignalsForAvg(bit); };
     ah.SetEventsAveragingLength = [p](int n) { p->Instrument.EyeLine.SetSignalLength(n); };
     st.Signal.SignalSources.Hooks.SetEyeLineChannelMask = [p](uint8_t m) { p->Instrument.EyeLine.SetChannels(m); };
-    TAcqEngineHooks& h = st.Instrument.Acq.Engine;
-    h.ApplyEyeLineAveragingMode = [p] { ApplyEyeLineMode(*p); };
-    h.IsEyeLineMode = [p] { return IsPatternEyeLineOn(*p); };
-    h.StepEyeLineBit = [p] { StepPatternEyeLineBit(*p, false); };
-    h.IncrementEyeLineAverageCount = [p](int maxCount) {
-        TSignal_Avg_Events& x = p->Instrument.EyeLine;
-        const int bit = CurrentPatternBitOffset(*p);
-        x.SetNSignalsForAvg(bit, std::min(x.GetNSignalsForAvg(bit) + 1, std::max(maxCount, 1)));
-    };
-    h.ClearEyeLineAverageCounts = [p] { p->Instrument.EyeLine.ClearNSignalsForAvg(); };
+}
+
+void IncrementEyeLineAverageCount(TInstrumentTier& st, int maxCount) {
+    TSignal_Avg_Events& x = st.Instrument.EyeLine;
+    const int bit = CurrentPatternBitOffset(st);
+    x.SetNSignalsForAvg(bit, std::min(x.GetNSignalsForAvg(bit) + 1, std::max(maxCount, 1)));
 }
 
 }  // namespace zs

@@ -83,6 +83,8 @@ bool ReadWriteClearAllSignals(TInstrumentTier& st, int bit, TReadWriteClear op);
 // Eye-line averaging is on when the pattern eye line is on and the acquisition mode is Average; when
 // the buffers cannot be had the mode goes back to Sample with a message.
 void ApplyEyeLineMode(TInstrumentTier& st);
+// The averaged count of the current pattern bit grows by one, up to maxCount.
+void IncrementEyeLineAverageCount(TInstrumentTier& st, int maxCount);
 void InstallEyeLineAveraging(TInstrumentTier& st);
 
 }  // namespace zs

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HookList.h"
 #include "instrument/InstrumentLock.h"
 
 namespace zs {
@@ -26,6 +27,20 @@ enum TTryResult : int { trConnected = 0, trInUse = 1, trBusyLan = 2, trNotFound 
 inline constexpr const char* kSystemConfigurationFile = "System_Configuration.ini";
 inline constexpr const char* kDefaultLanListText = "Default (192.168.0.221)";
 
+// The hooks of TInstrumentSelectionState as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_INSTRUMENT_SELECTION_STATE_HOOKS(X)                                                          \
+    /* Reads the instrument's temperature, resetting its history, for the self-calibration reminder. */ \
+    X(ReadInstrumentTemperature, void())                                                                \
+    /* The desktop's services, installed by the window: show a folder in the file manager, start a */   \
+    /* new copy of the program (no arguments). */                                                       \
+    X(ShowFolder, void(const std::string& folder))                                                      \
+    X(StartProgramCopy, void())                                                                         \
+    /* The main window's start and stop of work with the current unit, around a switch during work. */  \
+    X(StartWorkWithCurrentUnit, bool())                                                                 \
+    X(StopWorkWithCurrentUnit, void())
+// clang-format on
+
 struct TInstrumentSelectionState {
     // Entry 0 USB, then the stored LAN addresses, then Demo.
     std::vector<TInstrument> List;
@@ -37,15 +52,7 @@ struct TInstrumentSelectionState {
     std::vector<std::string> CommandLine;
     TInstrumentLock Lock;
     TOnOffAppleHandler* GuiReady = nullptr;
-    // Reads the instrument's temperature, resetting its history, for the self-calibration reminder.
-    std::function<void()> ReadInstrumentTemperature;
-    // The desktop's services, installed by the window: show a folder in the file manager, start a
-    // new copy of the program (no arguments).
-    std::function<void(const std::string& folder)> ShowFolder;
-    std::function<void()> StartProgramCopy;
-    // The main window's start and stop of work with the current unit, around a switch during work.
-    std::function<bool()> StartWorkWithCurrentUnit;
-    std::function<void()> StopWorkWithCurrentUnit;
+    ZS_HOOK_GROUP(ZS_INSTRUMENT_SELECTION_STATE_HOOKS)
 };
 
 // "LAN_IP=" + address for LAN, else the interface.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/HookList.h"
 #include "instrument/AcquisitionState.h"
 #include "instrument/CalibrationFlash.h"
 #include "instrument/CalibratorOutput.h"
@@ -49,33 +50,39 @@ struct TLinkTimeouts {
     int ReconnectBackoffMaxMs = 10000;
 };
 
+// The hooks of TInstrumentHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_INSTRUMENT_HOOKS(X)                                                                         \
+    X(SplashStatusText, void(const std::string&)) /* the splash window's status line */                \
+    X(FinishAllSignalLayers, void()) /* display: end the current signal part */                        \
+    X(EnableFlagRegisterTimer, void()) /* main window, while it exists */                              \
+    X(IsMainWindowClosing, bool())                                                                     \
+    X(IsStopWorkInProgress, bool())                                                                    \
+    X(IsProgramTerminating, bool())                                                                    \
+    /* Called between passes of long instrument waits (the break's drain and its reconnections) so */  \
+    /* the window can repaint and take a Stop. It must never run remote requests: those run only at */ \
+    /* the top of the main loop. */                                                                    \
+    X(KeepUiAlive, void())                                                                             \
+    X(IsPeakDetectMode, bool()) /* acquisition mode PeakDetect (longer USB data wait) */               \
+    /* Re-initialisation after a reconnection. */                                                      \
+    X(LimitHoldoffTimeMax, void()) /* the holdoff time's maximum back to 15 s */                       \
+    X(RefreshSystemInfo, void())                                                                       \
+    X(ReadAllCalibrationFlash, void())                                                                 \
+    /* A flash module copy was read into the working values: the adjustment settings take them. */     \
+    X(FlashModuleRead, void(int module, int copy))                                                     \
+    X(InitAllVarsAndHandlers, void())                                                                  \
+    /* Re-sending what the instrument loses. */                                                        \
+    X(SendChannelOffset, void(int channel))                                                            \
+    X(GetHoldoffPeriod, double())                                                                      \
+    X(SetHoldoffTime, void(double))                                                                    \
+    X(GetTimePerDiv, double())                                                                         \
+    X(SetTimePerDiv, void(double))                                                                     \
+    X(ClearOldSentValues, void())
+// clang-format on
+
 // Services of other modules that the link calls; installed by those modules.
 struct TInstrumentHooks {
-    std::function<void(const std::string&)> SplashStatusText;  // the splash window's status line
-    std::function<void()> FinishAllSignalLayers;              // display: end the current signal part
-    std::function<void()> EnableFlagRegisterTimer;            // main window, while it exists
-    std::function<bool()> IsMainWindowClosing;
-    std::function<bool()> IsStopWorkInProgress;
-    std::function<bool()> IsProgramTerminating;
-    // Called between passes of long instrument waits (the break's drain and its reconnections) so
-    // the window can repaint and take a Stop. It must never run remote requests: those run only at
-    // the top of the main loop.
-    std::function<void()> KeepUiAlive;
-    std::function<bool()> IsPeakDetectMode;     // acquisition mode PeakDetect (longer USB data wait)
-    // Re-initialisation after a reconnection.
-    std::function<void()> LimitHoldoffTimeMax;  // the holdoff time's maximum back to 15 s
-    std::function<void()> RefreshSystemInfo;
-    std::function<void()> ReadAllCalibrationFlash;
-    // A flash module copy was read into the working values: the adjustment settings take them.
-    std::function<void(int module, int copy)> FlashModuleRead;
-    std::function<void()> InitAllVarsAndHandlers;
-    // Re-sending what the instrument loses.
-    std::function<void(int channel)> SendChannelOffset;
-    std::function<double()> GetHoldoffPeriod;
-    std::function<void(double)> SetHoldoffTime;
-    std::function<double()> GetTimePerDiv;
-    std::function<void(double)> SetTimePerDiv;
-    std::function<void()> ClearOldSentValues;
+    ZS_HOOK_GROUP(ZS_INSTRUMENT_HOOKS)
 };
 
 struct TInstrumentState {

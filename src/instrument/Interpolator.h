@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 struct TInstrumentTier;
@@ -66,6 +68,16 @@ private:
     double FHystMeanHeight = 0;
 };
 
+// The hooks of TInterpolatorState as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_INTERPOLATOR_STATE_HOOKS(X)                             \
+    X(OnLevelsAccepted, void(int low, int high))                   \
+    X(ShowMeasuredAmplitude, void(int amplitude))                  \
+    /* Uniform in [0, 1) and in 0..n-1; tests may replace them. */ \
+    X(UniformReal, double())                                       \
+    X(UniformInt, int(int n))
+// clang-format on
+
 // The interpolator's calibration values and the program's random source. The levels belong to the
 // timebase calibration; until that module holds them as settings they live here with their defaults,
 // and a change is told through OnLevelsAccepted.
@@ -76,13 +88,9 @@ struct TInterpolatorState {
     bool Inversion = true;
     bool AutoAdjustOn = false;
     bool TimebaseCalibrationRunning = false;
-    std::function<void(int low, int high)> OnLevelsAccepted;
-    std::function<void(int amplitude)> ShowMeasuredAmplitude;
+    ZS_HOOK_GROUP(ZS_INTERPOLATOR_STATE_HOOKS)
 
     std::mt19937 Rng{std::random_device{}()};
-    // Uniform in [0, 1) and in 0..n-1; tests may replace them.
-    std::function<double()> UniformReal;
-    std::function<int(int n)> UniformInt;
     double RandomReal();
     int RandomInt(int n);
 };

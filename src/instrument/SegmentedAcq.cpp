@@ -9,6 +9,7 @@
 #include "core/MainWindowState.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "instrument/AcqPointWriter.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
 #include "instrument/InstrumentTier.h"
@@ -162,7 +163,7 @@ void FlushCurrentSegment(TInstrumentTier& st) {
     TSegmentedAcqState& s = Seg(st);
     if (s.CurrentSegmentIndex < 0 || !s.CurrentSegmentHeld) return;
     SetSignalTimeOffsets(st, s.SegmentTimeOffsets[static_cast<size_t>(s.CurrentSegmentIndex)]);
-    CallHook(Acq(st).Hooks.FlushSegmentBuffers);
+    FlushSegmentBuffers(st);
 }
 
 void StartNextSegment(TInstrumentTier& st) {
@@ -318,7 +319,6 @@ void InstallSegmentedAcquisition(TInstrumentTier& st) {
     e.StoreSegmentStamp = [p](uint64_t ticks) { ReceiveSegmentStamp(*p, ticks); };
     e.StoreSegmentTimeOffset = [p](double t) { StoreSegmentTimeOffset(*p, t); };
     e.FinishSegmentedAcquisition = [p] { FinishSegmentedAcquisition(*p); };
-    e.RepaintSegmentOverlay = [p] { ApplySegmentViewMode(*p); };
     e.RestartOverlayTimer = [p] {
         SetMainTimerEnabled(*p, mtOverlayPaint, false);
         SetMainTimerEnabled(*p, mtOverlayPaint, true);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/HookList.h"
 
 namespace zs {
 
@@ -103,14 +104,20 @@ std::vector<uint8_t> MakePrbsBits(int n, bool powerOfTwo);
 // The reflection coefficient of a load on a line, 1 for a load above 1e10 line impedances.
 double ReflectionCoefficient(double load, double line);
 
+// The hooks of TGSS as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_GSS_HOOKS(X)                                                             \
+    /* Readers of the settings; called only for flagged channels and generators. */ \
+    X(ReadGenerator, void(int gen, TGssGeneratorParams&))                           \
+    X(ReadChannel, void(int ch, TGssChannelParams&))                                \
+    X(ReadTrigger, void(TGssTriggerParams&))
+// clang-format on
+
 class TGSS {
 public:
     TGSS();
 
-    // Readers of the settings; called only for flagged channels and generators.
-    std::function<void(int gen, TGssGeneratorParams&)> ReadGenerator;
-    std::function<void(int ch, TGssChannelParams&)> ReadChannel;
-    std::function<void(TGssTriggerParams&)> ReadTrigger;
+    ZS_HOOK_GROUP(ZS_GSS_HOOKS)
 
     void ChannelParameterChanged(int ch);
     void GeneratorParameterChanged(int gen);

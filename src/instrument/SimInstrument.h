@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/HookList.h"
 #include "instrument/SimGenerator.h"
 
 namespace zs {
@@ -69,15 +70,21 @@ private:
     bool FSegmentsReading = false;
 };
 
+// The hooks of TSimInstrument as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_SIM_INSTRUMENT_HOOKS(X)                                                  \
+    /* Seconds of a steady clock; tests and benchmarks put their own clock here. */ \
+    X(Now, double())                                                                \
+    /* Days of the calendar clock, for the wandering interpolator levels. */        \
+    X(NowDays, double())                                                            \
+    X(ReadSettings, void(TSimServiceSettings&))
+// clang-format on
+
 class TSimInstrument {
 public:
     explicit TSimInstrument(TGSS& gss);
 
-    // Seconds of a steady clock; tests and benchmarks put their own clock here.
-    std::function<double()> Now;
-    // Days of the calendar clock, for the wandering interpolator levels.
-    std::function<double()> NowDays;
-    std::function<void(TSimServiceSettings&)> ReadSettings;
+    ZS_HOOK_GROUP(ZS_SIM_INSTRUMENT_HOOKS)
 
     // Values the senders hand over.
     void SetAcqChannelMask(uint8_t mask) { FMask = mask & 0x0F; }

@@ -683,12 +683,8 @@ std::vector<std::string> EyeParamItemNames(const TIntegrityTier& st, TTypeOfEYE_
 
 void InstallEyeUnit(TIntegrityTier& st) {
     TIntegrityTier* p = &st;
-    st.Core.Hooks.ClearEyeMeasurements = [p] { ClearEyeMeasurements(*p); };
     // The annotation labels belong to the display's annotation layer; the eye keeps which slot is annotated.
     st.Core.Hooks.RefreshEyeAnnotation = [p] { RewriteEyePage(*p); };
-    TAcqEngineHooks& a = st.Instrument.Acq.Engine;
-    a.ProcessEyeDiagram = [p] { ProcessEyeAcquisition(*p); };
-    a.EyeFromDatabase = [p] { ProcessEyeDatabase(*p); };
     st.Display.Hooks.IsEyeParamsLayer = [p](TScreenLayer*) { return ES(*p).Geometry.EyeBoxShown; };
 }
 

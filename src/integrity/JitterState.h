@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HookList.h"
 #include "integrity/JitterEngine.h"
 #include "integrity/JitterGraphs.h"
 
@@ -26,10 +27,16 @@ struct TParameterOfJtrMeas {
     std::string Razmernostj;
 };
 
+// The hooks of TJitterHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_JITTER_HOOKS(X)                                                                \
+    X(OpenPlotWindow, void(int kind)) /* a window for the plot kind, when none is open */ \
+    X(ClosePlotWindow, void(int kind)) /* frees the kind's window */
+// clang-format on
+
 // What the unit asks of the windows.
 struct TJitterHooks {
-    std::function<void(int kind)> OpenPlotWindow;   // a window for the plot kind, when none is open
-    std::function<void(int kind)> ClosePlotWindow;  // frees the kind's window
+    ZS_HOOK_GROUP(ZS_JITTER_HOOKS)
 };
 
 struct TJitterHandlers {

@@ -310,11 +310,6 @@ void RegisterJitterCommands(TIntegrityTier& st) {
     EnableLevels(st);
 }
 
-void InstallJitterUnit(TIntegrityTier& st) {
-    TIntegrityTier* p = &st;
-    st.Instrument.Acq.Engine.JitterTakesAcquisition = [p] { return JitterTakesAcquisition(*p); };
-}
-
 bool JitterTakesAcquisition(TIntegrityTier& st) {
     TJitterUnitState& j = JS(st);
     if (!j.Engine) return false;

@@ -12,8 +12,6 @@ namespace zs {
 struct TIntegrityTier;
 
 void RegisterJitterCommands(TIntegrityTier& st);
-// Installs the acquisition hook that hands each finished acquisition to the engine.
-void InstallJitterUnit(TIntegrityTier& st);
 
 // The engine takes a finished acquisition (true while it exists: nothing further runs).
 bool JitterTakesAcquisition(TIntegrityTier& st);

@@ -461,7 +461,7 @@ void AskFailedWaveformFile(TIntegrityTier& st, TAppleHandler* action) {
     s.FailedFileName = name;
     s.FailedFileCounter = 0;
     if (s.H.FileFormat) s.H.FileFormat->ChangeValueFromProgram(type);
-    SystemBeep();
+    st.Env().DialogService().Beep();
 }
 
 // --- Result page ---
@@ -739,7 +739,7 @@ void CheckMaskTestRunUntil(TIntegrityTier& st) {
     }
     if (s.AcquisitionFailed) {
         const uint64_t action = Val(h.Action, uint64_t{0});
-        if (action & 1u) SystemBeep();
+        if (action & 1u) st.Env().DialogService().Beep();
         if (action & 2u) SaveFailedWaveform(st);
     }
     s.AcquisitionFailed = false;
@@ -1213,31 +1213,31 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         a->SetDisableOfStartNewUndoKadr(true);
 }
 
+void MaskTestAfterAcquisition(TIntegrityTier& st) {
+    CheckMaskTestRunUntil(st);
+    if (MS(st).Current.FEditindMode || TestOn(st)) UpdateMaskLayer(st);
+    UpdateAutoMaskDeltaSwitchers(st);
+}
+
+void MaskTestOnDatabase(TIntegrityTier& st) {
+    TMaskState& m = MS(st);
+    TDataBaseObj* db = st.Signal.DataBaseObj();
+    if (!IsMaskTestSource(st, snDB) || !db || !db->DB_Open() || !m.Image) return;
+    if (!st.Display.Panel || !st.Display.Panel->MaskSlotLayer()) return;
+    if (db->MaskBuilded() && m.Image->DataBaseMaskTestRealized()) return;
+    TestDatabaseAgainstMask(st);
+    db->MarkMaskBuilded();
+    m.Image->SetDataBaseMaskTestRealized(true);
+}
+
 void InstallMaskUnit(TIntegrityTier& st) {
     TIntegrityTier* p = &st;
     InstallEditView(st);
-    st.Core.Hooks.ClearMaskTestCounters = [p] { ClearMaskTestCounters(*p); };
     st.Core.Hooks.LoadMaskStandards = [p] { FillMaskStandardsList(*p); };
     st.Core.SaveRecall.Hooks.RecordCurrentMaskUndo = [p] { RecordUndo(*p); };
     st.Signal.Hooks.IsMaskTestSource = [p](int source) { return IsMaskTestSource(*p, source); };
     st.Signal.Hooks.TestPointAgainstMask = [p](int source, int index, int weight) { TestPointAgainstMask(*p, source, index, weight); };
     st.Instrument.Acq.Hooks.MaskTestNewAcquisition = [p] { MS(*p).AcquisitionStarted = true; };
-    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
-    e.MaskTestRunUntil = [p] {
-        CheckMaskTestRunUntil(*p);
-        if (MS(*p).Current.FEditindMode || TestOn(*p)) UpdateMaskLayer(*p);
-        UpdateAutoMaskDeltaSwitchers(*p);
-    };
-    e.MaskTestDatabase = [p] {
-        TMaskState& m = MS(*p);
-        TDataBaseObj* db = p->Signal.DataBaseObj();
-        if (!IsMaskTestSource(*p, snDB) || !db || !db->DB_Open() || !m.Image) return;
-        if (!p->Display.Panel || !p->Display.Panel->MaskSlotLayer()) return;
-        if (db->MaskBuilded() && m.Image->DataBaseMaskTestRealized()) return;
-        TestDatabaseAgainstMask(*p);
-        db->MarkMaskBuilded();
-        m.Image->SetDataBaseMaskTestRealized(true);
-    };
     st.Display.Hooks.CurrentMaskHasPolygons = [p] { return MS(*p).Current.FQuantityOfPolyGons > 0; };
     st.Display.Pages.TopTextHooks.CurrentMaskKind = [p] {
         const TMaskState& m = MS(*p);

@@ -23,6 +23,10 @@ bool IsMaskTestSource(const TIntegrityTier& st, int source);
 void TestPointAgainstMask(TIntegrityTier& st, int source, int index, int weight);
 void TestDatabaseAgainstMask(TIntegrityTier& st);
 void CheckMaskTestRunUntil(TIntegrityTier& st);
+// After an acquisition: the run-until check, the mask layer and the auto-mask delta controls.
+void MaskTestAfterAcquisition(TIntegrityTier& st);
+// In the refresh: the database tested against the mask once, when it is the test's open source.
+void MaskTestOnDatabase(TIntegrityTier& st);
 void ClearMaskTestCounters(TIntegrityTier& st);
 void UpdateMaskTestSwitchers(TIntegrityTier& st);
 std::string MaskResAnswer(TIntegrityTier& st, const std::string& item);

@@ -7,6 +7,7 @@
 #include "common/NumericProcs.h"
 #include "core/CoreHooks.h"
 #include "core/MainCommands.h"
+#include "display/DisplayServices.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
@@ -124,7 +125,7 @@ void TTdrWizard::FormShow() {
         if (c.VertScaleTDR) c.VertScaleTDR->ChangeValueFromProgram(0);
         if (c.VertScaleTDT) c.VertScaleTDT->ChangeValueFromProgram(0);
     }
-    CallHook(st.Core.Hooks.ClearScreens);
+    ClearAllScreens(st);
     st.Integrity.Tdr.Norm.Accumulator.Start(3);
     FTDT_CalcNormPhase = tdtnfCheckGeneratorAndFindPreliminaryRefTime;
     FProgress = 0;
@@ -196,7 +197,7 @@ int TTdrWizard::StageCheckGenerator() {
         u.Accumulator.Start(kFineRecords);
         FTDT_CalcNormPhase = tdtnfFindRefTimeFine;
     }
-    CallHook(FSt.Core.Hooks.ClearScreens);
+    ClearAllScreens(FSt);
     RequestAcquisition();
     return 0;
 }
@@ -316,7 +317,7 @@ void TTdrWizard::Destroy(bool ok) {
     FDestroyed = true;
     FRunning = false;
     TIntegrityTier& st = FSt;
-    CallHook(st.Core.Hooks.ClearScreens);
+    ClearAllScreens(st);
     if (!FShown) return;
     if (FUndoGroup) FUndoGroup->TakeBack();
     FUndoGroup.reset();

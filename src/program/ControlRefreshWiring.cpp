@@ -88,10 +88,6 @@ void InstallControlRefreshes(TProgramState& st) {
     TAcqEngineHooks& e = st.Instrument.Acq.Engine;
     e.RefreshControlsAfterScaleChange = [p] { RefreshControlsAfterScaleChange(*p); };
     e.RestartColorGradeOf = [p](int source) { RestartColorGradeOf(*p, source); };
-    // A position change leaves the level controls to the first acquisition after it.
-    e.DeferredChannelAction = [p] {
-        if (p->Signal.Channels.LevelControlsRefreshPending) RefreshLevelControls(*p);
-    };
 }
 
 }  // namespace zs

@@ -201,15 +201,6 @@ void InstallDisplayPages(TProgramState& st) {
     stack.KindHasMarkers = [p](TOfMeasResultPage k, bool) { return KindHasMarkers(*p, k); };
     stack.KindMarkerScreen = [p](TOfMeasResultPage k, bool first) { return KindMarkerScreen(*p, k, first); };
 
-    st.Core.Hooks.ClearAllBottomPages = [p] { ClearAllBottomPages(*p); };
-    st.Core.Hooks.ClearGradientDisplay = [p] { p->Display.Pages.Gradient.Clr(); };
-    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
-    e.CheckColorGrade = [p] { CheckGradientDisplay(*p); };
-    e.RefreshPages = [p] {
-        SyncMeasurePage(*p);
-        p->Display.Pages.PageControl.UpdatePage();
-    };
-
     TMeasHooks& m = st.Analysis.Meas.Hooks;
     m.OpenMeasurePage = [p] { OpenMeasurePage(*p); };
     m.CloseMeasurePage = [p] { CloseResultPage(*p, mrtMeas); };

@@ -37,6 +37,7 @@
 #include "instrument/SettingsSenders.h"
 #include "instrument/SimDemo.h"
 #include "program/DisplayOverlayWiring.h"
+#include "program/FanOuts.h"
 #include "program/ProgramState.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
@@ -73,16 +74,8 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::
 void InstallCoreServices(TProgramState& st) {
     TProgramState* p = &st;
     TCoreHooks& h = st.Core.Hooks;
-    h.PersistenceStep = [p] {
-        if (p->Display.Panel) PersistenceTimerTick(*p);
-    };
-    h.LoadBitRateList = [p] { LoadBitRateListFromFile(*p); };
-    h.LoadPatternLengthList = [p] { LoadPatternLengthList(*p); };
     h.CurrentModelName = [p] { return GetCurrentModelName(*p); };
-    h.MarkChannelAndFunctionSignalsAbsent = [p] {
-        for (int i = Ch1; i <= snF4; ++i) p->Signal.SignalStatus.SetSigStatus(i, ssIsAbsent);
-    };
-    h.UpdateTriggerFrequencyMeasurement = [p](bool force) { UpdateTriggerFrequencyMeasurement(*p, force); };
+    h.ClearDisplay = [p] { ClearDisplayOfEveryModule(*p); };
     h.RebuildSignalNames = [p] { InitSignalNames(p->Signal); };
     h.RebuildMainCaption = [p] { CallHook(p->Core.MainWindow.Hooks.SetCaption, BuildMainCaption(*p)); };
     h.CurrentSamplingMode = [p] { return GetSamplingMode(*p); };
@@ -98,7 +91,7 @@ void InstallCoreServices(TProgramState& st) {
     // After every setup replay.
     st.Env().AfterRestoreHook = [p] {
         CallHook(p->Core.Hooks.ResetEmptyFormulaFunctions);
-        CallHook(p->Core.Hooks.SwitchOffTdrStimulusOutputs);
+        SwitchOffTdrStimuli(*p);
     };
 }
 
@@ -120,8 +113,7 @@ void InstallSignalServices(TProgramState& st) {
 }
 
 // TDR/TDT: the queries of the acquisition settings and the engine, the stimulus outputs after a setup
-// replay, the impedance readout, and the simulated instrument's step for a TDR/TDT channel. The
-// converter's acquisition hook has nothing to do while its settings live in no module.
+// replay, and the simulated instrument's step for a TDR/TDT channel.
 void InstallTdrServices(TProgramState& st) {
     TProgramState* p = &st;
     TAcqSettingsHooks& a = st.Signal.AcqHooks;
@@ -132,11 +124,6 @@ void InstallTdrServices(TProgramState& st) {
     a.DistanceToTime = [p](int unit, double d) { return TdrDistanceToTime(*p, unit, d); };
     st.Instrument.Acq.Hooks.DistanceUnitFactor = [p](int unit) { return TdrTimeToDistance(*p, unit, 1.0); };
     st.Instrument.Acq.Hooks.DielectricConstant = [p] { return TdrDielectricConstant(*p); };
-    st.Instrument.Acq.Engine.ConverterAcquisitionHook = [] {};
-    st.Instrument.Acq.Engine.RedrawHeterogeneity = [p] {
-        if (p->Signal.Tdr.Heterogeneity.FHeterogeneityEnable) ReDrawHotAndDigit(*p);
-    };
-    st.Core.Hooks.SwitchOffTdrStimulusOutputs = [p] { SwitchOffTdrStimuli(*p); };
     st.Signal.Tdr.Hooks.SimSetTdrOutputOfChannel = [p](int ch, int kind) {
         auto* h = dynamic_cast<TRadioSwApplHandler*>(
             p->Root().FindHandlerOfFullMnemonic("GSS:Ch" + std::to_string(ch + 1) + ":Output"));
@@ -179,19 +166,7 @@ void InstallInstrumentServices(TProgramState& st) {
         if (GetMeasDisplayMode(*p) != mdOff) ResetMeasStatisticsOfSource(*p, source);
     };
     e.Sleep = Pause;
-    e.PatternSearchStep = [p] {
-        if (TFindPatternTrig* form = p->Signal.PatternSearch.Form) form->ContinueAutoFindPatternLengthAndAddDivider();
-    };
-    e.StoreXYSignature = [p] {
-        p->Signal.SignalStatus.SetIntegralArgumena(snXY, FunctionSettingsSignature(p->Signal, snXY));
-    };
     e.Beep = [p] { p->Env().DialogService().Beep(); };
-    e.TriggerFrequencyStep = [p] { UpdateTriggerFrequencyMeasurement(*p, false); };
-    e.ApplyPendingLanguage = [p] {
-        const auto* lang = dynamic_cast<const TRadioSwApplHandler*>(p->Root().FindHandlerOfFullMnemonic("Shadow:Lang"));
-        ServePendingLanguageSwitch(*p, ValueOr(lang, 0));
-    };
-    e.UpdateZoomScales = [p] { p->Display.ZoomDefinedScales.Update(*p); };
 }
 
 // What the measurements ask of the scale tracking, and their spectrum and jitter parameters.
@@ -248,10 +223,6 @@ void InstallUtilityServices(TProgramState& st) {
     TProgramState* p = &st;
     st.Signal.Utility.Hooks.ReadTemperature = [p](bool reset) { return ReadInstrumentTemperature(*p, reset, false); };
     st.Signal.Utility.Hooks.RemoteOnly = [p] { return GuiControlMode(*p) != gcRemoteLocal; };
-    st.Instrument.Acq.Engine.AutoCalibrationCheck = [p] {
-        CheckSelfCalibrationReminder(*p);
-        CallHook(p->Core.Hooks.PollFrontPanel, false);
-    };
     st.Core.Hooks.SetUtilityDisabledPages = [p](int mask) {
         p->Signal.Utility.DisabledPages = mask;
         SetSideMenuDisabledPanels(*p, SMUtility, static_cast<uint8_t>(mask));
@@ -283,6 +254,10 @@ void InstallSideMenuFrame(TProgramState& st) {
     st.Core.Hooks.OpenSideMenusAtStart = [p](int) {
         OpenMissingSideMenus(*p);
         ApplyStoredSideMenus(*p);
+    };
+    // The timebase calibration offers its short mode while the main window's Adjustment item is not ticked.
+    st.Calibration.Hooks.IsAdjustmentMenuItemTicked = [p] {
+        return IsMainMenuParentTicked(*p, SideMenuEntryParentTag(SMAdjustment));
     };
     st.Signal.AcqHooks.CloseTriggerSideMenu = [p] {
         CloseSideMenu(*p, SideMenuShownOn(*p, somLeft) == SMTrig, SideMenuShownOn(*p, somRight) == SMTrig);
@@ -327,7 +302,6 @@ void InstallModuleHooks(TProgramState& st) {
     InstallHistogramUnit(st);
     InstallMarkerUnit(st);
     InstallEyeUnit(st);
-    InstallJitterUnit(st);
     InstallMaskUnit(st);
     InstallDatabaseUnit(st);
     InstallUtilityServices(st);

@@ -5,6 +5,7 @@
 #include "analysis/Markers.h"
 #include "calibration/AccessCodes.h"
 #include "calibration/AdjustmentTree.h"
+#include "calibration/FrontPanel.h"
 #include "analysis/math/MathFunctions.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
@@ -28,7 +29,9 @@
 #include "program/ProgramState.h"
 #include "signal/WaveformSaveRecall.h"
 #include "display/DisplayServices.h"
+#include "instrument/AcqCycle.h"
 #include "instrument/AcqSettings.h"
+#include "instrument/AcqStep.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/Connection.h"
 #include "instrument/GssSettings.h"
@@ -95,9 +98,9 @@ void MainTimerFired(TProgramState& st, TMainTimer timer) {
     switch (timer) {
         case mtAcqProcess: MainAcquisitionTick(st); break;
         case mtVariablePersist:
-            if (GetRunControlState(st) != rcsStop && h.PersistenceStep) {
+            if (GetRunControlState(st) != rcsStop) {
                 SetMainTimerEnabled(st, mtVariablePersist, false);
-                h.PersistenceStep();
+                if (st.Display.Panel) PersistenceTimerTick(st);
                 SetMainTimerEnabled(st, mtVariablePersist, true);
             }
             break;
@@ -128,18 +131,18 @@ void MainTimerFired(TProgramState& st, TMainTimer timer) {
 
 void RunAcquisitionStep(TProgramState& st) {
     TMainWindowState& w = W(st);
-    if (w.AcqStepBusy || w.AcqProcessingBusy || !st.Core.Hooks.AcqProcessStep) return;
+    if (w.AcqStepBusy || w.AcqProcessingBusy) return;
     TFlagScope busy(w.AcqStepBusy);
-    st.Core.Hooks.AcqProcessStep();
+    HookOr(st.Core.Hooks.AcqProcessStep, [&] { AcqProcessStep(st); });
 }
 
 void FinishEnabledChannelsGuarded(TProgramState& st) {
     TMainWindowState& w = W(st);
     // A dialog opened by the processing lets the timer fire again: the pass that is still showing it
     // must end before another one starts.
-    if (w.AcqProcessingBusy || w.AcqStepBusy || !st.Core.Hooks.FinishAcquisitionOfEnabledChannels) return;
+    if (w.AcqProcessingBusy || w.AcqStepBusy) return;
     TFlagScope busy(w.AcqProcessingBusy);
-    st.Core.Hooks.FinishAcquisitionOfEnabledChannels();
+    HookOr(st.Core.Hooks.FinishAcquisitionOfEnabledChannels, [&] { FinishAcquisitionOfEnabledChannels(st); });
 }
 
 void MainAcquisitionTick(TProgramState& st) {
@@ -167,6 +170,7 @@ void MainAcquisitionTick(TProgramState& st) {
     // Outside the acquisition path: what it raised is shown now.
     ShowPostedAnalysisMessages(st);
     PollSrdLimitTimers(st);
+    ServeFrontPanelAlarmAfterBreak(st);
 }
 
 
@@ -201,7 +205,7 @@ void InitAllVarsAndHandlers(TProgramState& st) {
     if (HasFrontPanel(st)) {
         const TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
         if (IsVersionAtLeastC(id)) SendOnOff(st, "Probe:IntrptEnbl", true);
-        if (IsVersionAtLeastB(id)) CallHook(h.PollFrontPanel, true);
+        if (IsVersionAtLeastB(id)) PollFrontPanel(st, true);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/math/MathFunctions.h"
 #include "core/MainCommands.h"
+#include "display/DisplayServices.h"
 #include "framework/HandlerKinds.h"
 #include "program/SideMenuFrame.h"
 #include "signal/WaveformSaveRecall.h"
@@ -127,6 +128,15 @@ int SideMenuEntryParentTag(int menu) {
         case SMAdjustment: return 1700;
         default: return 0;
     }
+}
+
+bool IsMainMenuParentTicked(TProgramState& st, int parentTag) {
+    bool left = false, right = false;
+    GetSideMenuSides(st, left, right);
+    for (const int side : {somLeft, somRight})
+        if ((side == somLeft ? left : right) && SideMenuEntryParentTag(SideMenuShownOn(st, side)) == parentTag)
+            return true;
+    return false;
 }
 
 void SetupMathFunctionsForSource(TProgramState& st, int source, int side) {

@@ -49,6 +49,8 @@ void StopOrSingle(TProgramState& st);
 // belongs to (0: none): Measure 700, Mathematics 800, Histogram 900, Eye Diagram 1000, Adjustment 1700.
 int SideMenuEntryTag(int menu, int signal, int page);
 int SideMenuEntryParentTag(int menu);
+// The parent entry carries its check mark: a side menu that belongs to it is shown on a side in use.
+bool IsMainMenuParentTicked(TProgramState& st, int parentTag);
 
 // The "Math.." buttons of the channel and memory menus: every math function F1..F4 off, on the inverse
 // FFT when the source holds a complex spectrum and on the addition otherwise, with the source as its

@@ -1,11 +1,10 @@
 #include "program/ProgramState.h"
 
-#include "analysis/Measurements.h"
-#include "display/DisplayServices.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/Connection.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/TextProtocol.h"
+#include "program/AfterAcquisition.h"
 #include "program/MainWindowLogic.h"
 
 namespace zs {
@@ -40,12 +39,12 @@ void WireModules(TProgramState& st) {
     sel.StartWorkWithCurrentUnit = [p] { return StartWorkWithCurrentUnit(*p); };
     sel.StopWorkWithCurrentUnit = [p] { StoptWorkWithCurrentUnit(*p); };
 
-    // The end of an acquisition: the XY screen, the signal under the mouse and the measurements.
-    TAcqEngineHooks& engine = st.Instrument.Acq.Engine;
-    engine.IsXYScreenShown = [p] { return IsXYScreenFormat(GetEffectiveScreenFormat(*p)); };
-    engine.FeedXYSignal = [p] { PaintXYSignal(*p); };
-    engine.CheckMousedSignals = [p] { CheckMousedSignalOnScreens(*p); };
-    engine.RecalcMeasurements = [p] { RecalcMeasurementsAfterAcquisition(*p); };
+    // The end of an acquisition: the stages of the pass and of its refresh, in their order.
+    TAcquisitionHooks& acqEnd = st.Instrument.Acq.Hooks;
+    acqEnd.AcquisitionComplete = [p](bool fromTick) { RunAfterAcquisitionStages(*p, {.FromTick = fromTick}); };
+    acqEnd.AcquisitionRefresh = [p](bool refreshPages, bool skipPeriodic) {
+        RunAfterAcquisitionUpdateStages(*p, {.RefreshPages = refreshPages, .SkipPeriodic = skipPeriodic});
+    };
 }
 
 }  // namespace

@@ -196,9 +196,9 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     s.SplashShown = false;
 
     Record(st, "LoadBitRateList");
-    CallHook(st.Core.Hooks.LoadBitRateList);
+    LoadBitRateListFromFile(st);
     Record(st, "LoadPatternLengthList");
-    CallHook(st.Core.Hooks.LoadPatternLengthList);
+    LoadPatternLengthList(st);
 
     Record(st, "RunMessageLoop");
     CallHook(ui.RunMessageLoop);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
 #include "core/StartupState.h"
 #include "program/MainWindowLogic.h"
 
@@ -22,18 +23,24 @@ void InstallModuleHooks(TProgramState& st);
 const std::array<TNamedStep, 43>& RegistrationOrder();
 void RegisterAllSettings(TProgramState& st);
 
+// The hooks of TStartupUi as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_STARTUP_UI_HOOKS(X)                                                                          \
+    X(IsShiftKeyDown, bool())                                                                           \
+    X(InitApplication, void(const std::string& title))                                                  \
+    X(ShowSplash, void())                                                                               \
+    X(SetSplashStatusText, void(const std::string& text))                                               \
+    X(SplashPause, void(int ms))                                                                        \
+    X(HideSplash, void())                                                                               \
+    /* After the instrument is chosen: the remote server (its socket is named after the instrument). */ \
+    X(StartRemoteServer, void())                                                                        \
+    X(CreateMainWindow, void())                                                                         \
+    X(RunMessageLoop, void())
+// clang-format on
+
 // What the start-up needs of the window system; each is skipped while empty.
 struct TStartupUi {
-    std::function<bool()> IsShiftKeyDown;
-    std::function<void(const std::string& title)> InitApplication;
-    std::function<void()> ShowSplash;
-    std::function<void(const std::string& text)> SetSplashStatusText;
-    std::function<void(int ms)> SplashPause;
-    std::function<void()> HideSplash;
-    // After the instrument is chosen: the remote server (its socket is named after the instrument).
-    std::function<void()> StartRemoteServer;
-    std::function<void()> CreateMainWindow;
-    std::function<void()> RunMessageLoop;
+    ZS_HOOK_GROUP(ZS_STARTUP_UI_HOOKS)
 };
 
 // Runs the start-up sequence and the message loop; 0 when the program ran, 1 when the first switch to

@@ -84,10 +84,6 @@ void ResetTdrChannelFunction(TProgramState& st, int fn) {
 void InstallTdrAnalysis(TProgramState& st) {
     TProgramState* p = &st;
     st.Core.Hooks.ClearTdrMeasStatistics = [p] { ClearTdrMeasStatistics(*p); };
-    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
-    e.TdrNormalizationStep = [p] { TdrNormalizationStep(*p); };
-    e.NotifyHiddenSources = [p] { NotifyTdrHiddenSources(*p); };
-    e.UpdateTdrMeasurements = [p] { UpdateTdrMeasurements(*p); };
     TTdrHooks& h = st.Signal.Tdr.Hooks;
     h.IsNormalizationWindowOpen = [p] { return IsTdrNormalizationWindowOpen(*p); };
     h.BuildNormalizationStep = [p](int ch) { BuildNormalizationStep(*p, ch); };

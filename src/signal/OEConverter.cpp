@@ -26,6 +26,8 @@ bool InUse(double wavelength) { return std::fabs(wavelength) >= 1e-12; }
 
 }  // namespace
 
+void OEConverterAcquisitionHook(TSignalTier&) {}
+
 std::string OEWavelengthChoiceMnemonic() { return std::string(kGroup) + "WaveLen"; }
 std::string OEFactoryGainMnemonic(int w) { return std::string(kGroup) + "FactGain" + std::to_string(w + 1); }
 std::string OEUserPointSelectorMnemonic() { return std::string(kGroup) + "UserWaveLen"; }

@@ -15,6 +15,9 @@ inline constexpr int kOECalPoints = 8;
 inline constexpr double kDefaultOEConversionGain = 400;
 
 // The settings the rule reads (p = 1..8, w = 0..2).
+// The converter's stage after an acquisition: it has nothing to do with the waveforms.
+void OEConverterAcquisitionHook(TSignalTier& st);
+
 std::string OEWavelengthChoiceMnemonic();  // 0 "780 nm", 1 "1.31 um", 2 "1.55 um", 3 "User Defined"
 std::string OEFactoryGainMnemonic(int w);
 std::string OEUserPointSelectorMnemonic();

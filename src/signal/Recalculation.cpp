@@ -71,6 +71,10 @@ bool ArgumentsReady(TSignalState& sg, int sn) {
     return true;
 }
 
+void MarkChannelAndFunctionSignalsAbsent(TSignalState& sg) {
+    for (int i = Ch1; i <= snF4; ++i) sg.SignalStatus.SetSigStatus(i, ssIsAbsent);
+}
+
 void SostaritjIliOtklFuncSpectrGdeNado(TSignalState& sg) {
     TStatusSignalov& ss = sg.SignalStatus;
     for (int pass = 1; pass <= 10; ++pass) {

@@ -19,6 +19,8 @@ bool ArgumentsReady(TSignalState& sg, int sn);
 
 // Ages or switches off dependent functions (per acquisition, before the recalculation).
 void SostaritjIliOtklFuncSpectrGdeNado(TSignalState& sg);
+// Gives the channels and functions (Ch1..F4) the status "absent".
+void MarkChannelAndFunctionSignalsAbsent(TSignalState& sg);
 // Computes what can be computed (after the new data are in).
 void ReCalculateFuncAndSpectrGdeNado(TSignalState& sg);
 // Computes and draws one function F1..F4 and returns its success.

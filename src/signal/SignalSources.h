@@ -7,30 +7,37 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
 #include "signal/SignalTypes.h"
 
 namespace zs {
 
 struct TSettingsEnv;
 
+// The hooks of TSignalSourceHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_SIGNAL_SOURCE_HOOKS(X)                                                                        \
+    /* The settings tree: disables (hides) the sources of the mask in every source selector. */          \
+    X(SetDisablityOfSignalSource, void(uint64_t))                                                        \
+    X(SetHiddenOfSourceToSpider, void(uint64_t))                                                         \
+    /* The timebase and the peak-detect parameters take the number of switched-on channels. */           \
+    X(SetNumberOfChannels, void(int))                                                                    \
+    /* The main window's source menu item (indices below 15). */                                         \
+    X(UpdateSourceMenuItem, void(int index, bool on))                                                    \
+    /* Told the index of a source that was switched off (the display frees its layers). */               \
+    X(SourceSwitchedOff, void(int))                                                                      \
+    /* Display bookkeeping: screen-assignment settings, and the automatic screen format for a source. */ \
+    X(UpdateScreenAssignmentAccess, void())                                                              \
+    X(ApplyAutoScreenFormat, void(int))                                                                  \
+    /* The eye-line averager takes the mask of switched-on channels of the model. */                     \
+    X(SetEyeLineChannelMask, void(uint8_t))                                                              \
+    /* The last channel index of the instrument model (3 without one). */                                \
+    X(LastChannelOfModel, int())
+// clang-format on
+
 // Services of other modules a source switch calls; each is skipped while not installed.
 struct TSignalSourceHooks {
-    // The settings tree: disables (hides) the sources of the mask in every source selector.
-    std::function<void(uint64_t)> SetDisablityOfSignalSource;
-    std::function<void(uint64_t)> SetHiddenOfSourceToSpider;
-    // The timebase and the peak-detect parameters take the number of switched-on channels.
-    std::function<void(int)> SetNumberOfChannels;
-    // The main window's source menu item (indices below 15).
-    std::function<void(int index, bool on)> UpdateSourceMenuItem;
-    // Told the index of a source that was switched off (the display frees its layers).
-    std::function<void(int)> SourceSwitchedOff;
-    // Display bookkeeping: screen-assignment settings, and the automatic screen format for a source.
-    std::function<void()> UpdateScreenAssignmentAccess;
-    std::function<void(int)> ApplyAutoScreenFormat;
-    // The eye-line averager takes the mask of switched-on channels of the model.
-    std::function<void(uint8_t)> SetEyeLineChannelMask;
-    // The last channel index of the instrument model (3 without one).
-    std::function<int()> LastChannelOfModel;
+    ZS_HOOK_GROUP(ZS_SIGNAL_SOURCE_HOOKS)
 };
 
 class TSignalSources {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/HookList.h"
 #include "signal/AcqSettingsHooks.h"
 #include "signal/AwgSettings.h"
 #include "signal/BitRateList.h"
@@ -54,38 +55,42 @@ struct TFunctionSignatureInputs {
     std::array<int, 4> Source{};  // Source1..Source4
 };
 
+// The hooks of TSignalHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_SIGNAL_HOOKS(X)                                                                                   \
+    /* Math functions: operand count of function signal 4..7 (0), operand k = 1..4 of function index */      \
+    /* 0..3 (snNone), the calculation of function index 0..3 (false), the function's settings (zeros). */    \
+    X(GetFunctionSourceOperandCount, int(int signal))                                                        \
+    X(GetFunctionOperandSource, int(int functionIndex, int k))                                               \
+    X(CalculateFunction, bool(int functionIndex))                                                            \
+    X(FunctionSignatureInputs, TFunctionSignatureInputs(int functionIndex))                                  \
+    /* Display: freeing a source's signal layer (skipped while no screen exists), whether a source is */     \
+    /* switched on for display (false) and drawn on a screen (false), its main layer for its plotter and */  \
+    /* ink kinds and its layer of a zoom zone (none), the zoom zones (0 zones, factors 1, positions 0), */   \
+    /* the persistence mode ordinal of a source (0), and the busy cursor. */                                 \
+    X(DestroySignalLayer, void(int source))                                                                  \
+    X(IsSourceDisplayOn, bool(int source))                                                                   \
+    X(IsSourceShownOnScreen, bool(int source))                                                               \
+    X(GetSignalLayer, ISignalLayer*(int source))                                                             \
+    X(GetZoomSignalLayer, ISignalLayer*(int source, int zone))                                               \
+    X(GetZoomZoneCount, int())                                                                               \
+    X(ZoneHorFactor, double(int zone))                                                                       \
+    X(ZoneHorPosition, double(int zone))                                                                     \
+    X(ZoneLeftEdge, double(int zone))                                                                        \
+    X(ZoneVertFactor, double(int zone, int source))                                                          \
+    X(ZoneVertPosition, double(int zone, int source))                                                        \
+    X(PersistenceOfSource, int(int source))                                                                  \
+    X(SetBusyCursor, void(bool busy))                                                                        \
+    /* Trigger: the stored trigger level of a channel (0). Masks: whether a source is mask-tested (false) */ \
+    /* and the test of one painted point. */                                                                 \
+    X(GetTriggerLevelRaw, double(int channel))                                                               \
+    X(IsMaskTestSource, bool(int source))                                                                    \
+    X(TestPointAgainstMask, void(int source, int index, int kind))
+// clang-format on
+
 // Services of later modules; each is skipped (or answers the neutral value given) while not installed.
 struct TSignalHooks {
-    // Math functions: operand count of function signal 4..7 (0), operand k = 1..4 of function index
-    // 0..3 (snNone), the calculation of function index 0..3 (false), the function's settings (zeros).
-    std::function<int(int signal)> GetFunctionSourceOperandCount;
-    std::function<int(int functionIndex, int k)> GetFunctionOperandSource;
-    std::function<bool(int functionIndex)> CalculateFunction;
-    std::function<TFunctionSignatureInputs(int functionIndex)> FunctionSignatureInputs;
-
-    // Display: freeing a source's signal layer (skipped while no screen exists), whether a source is
-    // switched on for display (false) and drawn on a screen (false), its main layer for its plotter and
-    // ink kinds and its layer of a zoom zone (none), the zoom zones (0 zones, factors 1, positions 0),
-    // the persistence mode ordinal of a source (0), and the busy cursor.
-    std::function<void(int source)> DestroySignalLayer;
-    std::function<bool(int source)> IsSourceDisplayOn;
-    std::function<bool(int source)> IsSourceShownOnScreen;
-    std::function<ISignalLayer*(int source)> GetSignalLayer;
-    std::function<ISignalLayer*(int source, int zone)> GetZoomSignalLayer;
-    std::function<int()> GetZoomZoneCount;
-    std::function<double(int zone)> ZoneHorFactor;
-    std::function<double(int zone)> ZoneHorPosition;
-    std::function<double(int zone)> ZoneLeftEdge;
-    std::function<double(int zone, int source)> ZoneVertFactor;
-    std::function<double(int zone, int source)> ZoneVertPosition;
-    std::function<int(int source)> PersistenceOfSource;
-    std::function<void(bool busy)> SetBusyCursor;
-
-    // Trigger: the stored trigger level of a channel (0). Masks: whether a source is mask-tested (false)
-    // and the test of one painted point.
-    std::function<double(int channel)> GetTriggerLevelRaw;
-    std::function<bool(int source)> IsMaskTestSource;
-    std::function<void(int source, int index, int kind)> TestPointAgainstMask;
+    ZS_HOOK_GROUP(ZS_SIGNAL_HOOKS)
 };
 
 struct TSignalState {

@@ -7,40 +7,46 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
+
 namespace zs {
 
+// The hooks of TSimulatedInstrumentHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_SIMULATED_INSTRUMENT_HOOKS(X)                                                                \
+    /* The channel converter-information query ("Ch<n>:GetAdcInfo?"); false when it is not answered. */ \
+    X(AnswerSimulatedQuery, bool(const std::string& query, std::string& answer))                        \
+    /* Called by the acquisition start instead of sending "Run:GO". */                                  \
+    X(StartSimulatedAcquisition, void())                                                                \
+    /* Words of the main stream (and of the segment queue) are due by simulated time. */                \
+    X(SimWordsDue, bool())                                                                              \
+    X(SimSegmentWordsDue, bool())                                                                       \
+    X(NextSimWord, uint16_t())                                                                          \
+    /* Values the senders hand over. */                                                                 \
+    X(SetAcqChannelMask, void(uint8_t mask))                                                            \
+    X(SetSegmentCount, void(int count))                                                                 \
+    X(RequestFinishSegments, void())                                                                    \
+    X(SetPeakDetectRatio, void(int ratio))                                                              \
+    X(SetRecordLength, void(int points))                                                                \
+    X(SetSamplePeriod, void(double seconds))                                                            \
+    X(SetPretriggerPoints, void(int points))                                                            \
+    /* mode: 0 real time, 1 random equivalent time, 2 roll. */                                          \
+    X(SetTimeBaseMode, void(int mode, bool segmented))                                                  \
+    X(SetHoldoffTime, void(double seconds))                                                             \
+    X(SetTriggerFreeRun, void(bool freeRun))                                                            \
+    X(SetTriggerInternalClockPeriod, void(double seconds))                                              \
+    X(SetTriggerHfMode, void(int mode))                                                                 \
+    X(TriggerLevelChanged, void())                                                                      \
+    X(SetHoldoffPatternLength, void(int range))                                                         \
+    X(SetChannelOffset, void(int channel, double volts))                                                \
+    X(SetChannelInvert, void(int channel, bool inverted))                                               \
+    X(SetRandKExpand, void(int k))                                                                      \
+    /* What the trigger frequency meter shows in demo mode. */                                          \
+    X(SimTriggerFreqMeterHz, double())
+// clang-format on
+
 struct TSimulatedInstrumentHooks {
-    // The channel converter-information query ("Ch<n>:GetAdcInfo?"); false when it is not answered.
-    std::function<bool(const std::string& query, std::string& answer)> AnswerSimulatedQuery;
-    // Called by the acquisition start instead of sending "Run:GO".
-    std::function<void()> StartSimulatedAcquisition;
-    // Words of the main stream (and of the segment queue) are due by simulated time.
-    std::function<bool()> SimWordsDue;
-    std::function<bool()> SimSegmentWordsDue;
-    std::function<uint16_t()> NextSimWord;
-
-    // Values the senders hand over.
-    std::function<void(uint8_t mask)> SetAcqChannelMask;
-    std::function<void(int count)> SetSegmentCount;
-    std::function<void()> RequestFinishSegments;
-    std::function<void(int ratio)> SetPeakDetectRatio;
-    std::function<void(int points)> SetRecordLength;
-    std::function<void(double seconds)> SetSamplePeriod;
-    std::function<void(int points)> SetPretriggerPoints;
-    // mode: 0 real time, 1 random equivalent time, 2 roll.
-    std::function<void(int mode, bool segmented)> SetTimeBaseMode;
-    std::function<void(double seconds)> SetHoldoffTime;
-    std::function<void(bool freeRun)> SetTriggerFreeRun;
-    std::function<void(double seconds)> SetTriggerInternalClockPeriod;
-    std::function<void(int mode)> SetTriggerHfMode;
-    std::function<void()> TriggerLevelChanged;
-    std::function<void(int range)> SetHoldoffPatternLength;
-    std::function<void(int channel, double volts)> SetChannelOffset;
-    std::function<void(int channel, bool inverted)> SetChannelInvert;
-    std::function<void(int k)> SetRandKExpand;
-
-    // What the trigger frequency meter shows in demo mode.
-    std::function<double()> SimTriggerFreqMeterHz;
+    ZS_HOOK_GROUP(ZS_SIMULATED_INSTRUMENT_HOOKS)
 };
 
 }  // namespace zs

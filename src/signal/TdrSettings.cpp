@@ -15,6 +15,7 @@
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
+#include "signal/Recalculation.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
 
@@ -255,7 +256,7 @@ void UpdateSimulatedOutputs(TSignalTier& st) {
 
 void RefreshChannels(TSignalTier& st) {
     for (int ch = 0; ch < 2 && ch < ModelChannelCount(st); ++ch) UpdateMainFormChannelEditors(st, ch, true);
-    CallHook(st.Core.Hooks.MarkChannelAndFunctionSignalsAbsent);
+    MarkChannelAndFunctionSignalsAbsent(st.Signal);
 }
 
 void SetAcqModeNumber(TSignalTier& st, const std::string& mnemonic, double v) {

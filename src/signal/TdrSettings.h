@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/HookList.h"
 #include "signal/SrdLimitTimer.h"
 
 namespace zs {
@@ -90,32 +91,37 @@ struct TTdrMarkerState {
     double X2 = 0;
 };
 
+// The hooks of TTdrHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_TDR_HOOKS(X)                                                                                               \
+    /* The normalization window (modal): the channel, TDT, the DUT, calibration only, the stimulus */                 \
+    /* (G1/G2) and a negative polarity. Returns the modal result (1 OK); without the hook the */                      \
+    /* normalization is cancelled. */                                                                                 \
+    X(RunNormalizationWindow, int(int channel, bool tdt, int dut, bool calibrationOnly, int stimulus, bool negative)) \
+    X(IsNormalizationWindowOpen, bool()) /* (false) */                                                                \
+    X(BuildNormalizationStep, void(int channel))                                                                      \
+    /* Math functions: the corrected waveform of a channel shown as function fn (0 F1, 1 F2) named */                 \
+    /* `name`, or hidden; the paired-DUT function F1 (difference or sum of Ch1 and Ch2) on or off; a */               \
+    /* function tied to a channel reset to its first category. */                                                     \
+    X(ShowCorrectedFunction, void(int fn, int channel, const std::string& name))                                      \
+    X(HideCorrectedFunction, void(int fn))                                                                            \
+    X(SetPairedDutFunction, void(bool on, int dut))                                                                   \
+    X(ResetChannelFunction, void(int fn))                                                                             \
+    /* Measurements: a parameter mask of a source (TDR: bit 0 MinReflect, 1 MaxReflect; TDT: bit 0 */                 \
+    /* PropDelay, 1 Gain, 2 DbGain), the margins shown or removed, and the flag that restarts them. */                \
+    X(SetTdrMeasParameters, void(int source, bool tdt, uint64_t parameters))                                          \
+    X(ShowTdrMargins, void(bool visible, int source))                                                                 \
+    X(ResetTdrMeasFlag, void())                                                                                       \
+    /* A channel's vertical units changed: the statistics of its sources start again. */                              \
+    X(RestartTdrChannelStatistics, void(int channel))                                                                 \
+    /* Markers for the impedance readout (all off without the hook). */                                               \
+    X(GetMarkerState, TTdrMarkerState())                                                                              \
+    /* The simulated instrument: the output kind of a channel's generator (6 TDR, 7 TDT, -1 its own). */              \
+    X(SimSetTdrOutputOfChannel, void(int channel, int kind))
+// clang-format on
+
 struct TTdrHooks {
-    // The normalization window (modal): the channel, TDT, the DUT, calibration only, the stimulus
-    // (G1/G2) and a negative polarity. Returns the modal result (1 OK); without the hook the
-    // normalization is cancelled.
-    std::function<int(int channel, bool tdt, int dut, bool calibrationOnly, int stimulus, bool negative)>
-        RunNormalizationWindow;
-    std::function<bool()> IsNormalizationWindowOpen;  // (false)
-    std::function<void(int channel)> BuildNormalizationStep;
-    // Math functions: the corrected waveform of a channel shown as function fn (0 F1, 1 F2) named
-    // `name`, or hidden; the paired-DUT function F1 (difference or sum of Ch1 and Ch2) on or off; a
-    // function tied to a channel reset to its first category.
-    std::function<void(int fn, int channel, const std::string& name)> ShowCorrectedFunction;
-    std::function<void(int fn)> HideCorrectedFunction;
-    std::function<void(bool on, int dut)> SetPairedDutFunction;
-    std::function<void(int fn)> ResetChannelFunction;
-    // Measurements: a parameter mask of a source (TDR: bit 0 MinReflect, 1 MaxReflect; TDT: bit 0
-    // PropDelay, 1 Gain, 2 DbGain), the margins shown or removed, and the flag that restarts them.
-    std::function<void(int source, bool tdt, uint64_t parameters)> SetTdrMeasParameters;
-    std::function<void(bool visible, int source)> ShowTdrMargins;
-    std::function<void()> ResetTdrMeasFlag;
-    // A channel's vertical units changed: the statistics of its sources start again.
-    std::function<void(int channel)> RestartTdrChannelStatistics;
-    // Markers for the impedance readout (all off without the hook).
-    std::function<TTdrMarkerState()> GetMarkerState;
-    // The simulated instrument: the output kind of a channel's generator (6 TDR, 7 TDT, -1 its own).
-    std::function<void(int channel, int kind)> SimSetTdrOutputOfChannel;
+    ZS_HOOK_GROUP(ZS_TDR_HOOKS)
 };
 
 struct TTdrUnit {

@@ -132,7 +132,8 @@ void OnSampleRateChanged(TSignalTier& st) {
     CallHook(AcqHooks(st).RefreshRealTimeTimeCorrection);
     st.Signal.Deskew.SetPhysSecByPoint(1 / rate);
     if (IsRandomEtMode(st)) UpdatePretriggerPoints(st);
-    CallHook(AcqHooks(st).RefreshSampleIntervalNs);
+    // The interpolator takes the sample interval in ns from the rate each time it places a record:
+    // nothing is kept that would need refreshing here.
 }
 
 void OnScaleChanged(TSignalTier& st) {

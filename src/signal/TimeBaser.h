@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "common/HookList.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "signal/TimeBaseSolver.h"
@@ -25,6 +26,13 @@ enum TNumberOfChannels : uint8_t { noch1 = 0, noch2 = 1, noch3_4 = 2 };
 uint32_t MaxSignalLenOfChannels(TNumberOfChannels n);  // 250000, 125000, 62500
 TNumberOfChannels NumberOfChannelsOfMaxLen(uint32_t len);
 
+// The hooks of TPeakDetectParameters as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_PEAK_DETECT_PARAMETERS_HOOKS(X)       \
+    X(SendRatio, void(int ratio))                \
+    X(ShowDetectInterval, void(double interval))
+// clang-format on
+
 // The peak-detect ratio the instrument takes ("Acq:PeakDetKrat").
 class TPeakDetectParameters {
 public:
@@ -40,8 +48,7 @@ public:
     // The ratio for the current values (no sending).
     int ComputeRatio() const;
 
-    std::function<void(int ratio)> SendRatio;
-    std::function<void(double interval)> ShowDetectInterval;
+    ZS_HOOK_GROUP(ZS_PEAK_DETECT_PARAMETERS_HOOKS)
 
 private:
     void Recalc();

@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 struct TSignalTier;
@@ -17,12 +19,18 @@ enum TCalibrWhenBit : int { cwPowerOn = 1, cwPeriod = 2, cwTemperature = 4 };
 // The reasons the reminder gives the autocalibration.
 enum TCalibrationReason : int { crNone = 0, crPowerOn = 5, crTemperature = 6, crPeriod = 7 };
 
+// The hooks of TUtilityHooks as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_UTILITY_HOOKS(X)                                                                  \
+    X(NowMinutes, double()) /* a clock in minutes (a steady clock while empty) */            \
+    X(ReadTemperature, double(bool reset)) /* the instrument's smoothed temperature */       \
+    X(RemoteOnly, bool()) /* "Gui:Control" is not RemoteLocal (false while empty) */         \
+    X(IsMainWindowActive, bool()) /* false while empty: nothing is asked */                  \
+    X(RunAutoCalibration, void(int reason)) /* the autocalibration dialog with its reason */
+// clang-format on
+
 struct TUtilityHooks {
-    std::function<double()> NowMinutes;                      // a clock in minutes (a steady clock while empty)
-    std::function<double(bool reset)> ReadTemperature;       // the instrument's smoothed temperature
-    std::function<bool()> RemoteOnly;                        // "Gui:Control" is not RemoteLocal (false while empty)
-    std::function<bool()> IsMainWindowActive;                // false while empty: nothing is asked
-    std::function<void(int reason)> RunAutoCalibration;      // the autocalibration dialog with its reason
+    ZS_HOOK_GROUP(ZS_UTILITY_HOOKS)
 };
 
 struct TUtilityState {

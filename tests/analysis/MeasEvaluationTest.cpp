@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "MeasFixture.h"
+#include "analysis/Measurements.h"
 #include "common/Assert.h"
 #include "common/NetGuard.h"
 #include "core/RemoteServer.h"
@@ -294,7 +295,7 @@ TEST_F(MeasEvaluationTest, AStatisticsModeChangeRestartsEverySlotWithTheLastMean
     // Clearing from the main commands restarts them too.
     int histicon = 0;
     meas().Hooks.ClearHisticonHistories = [&] { ++histicon; };
-    state.Core.Hooks.ClearAllMeasStatistics();
+    ClearAllMeasStatistics(state);
     EXPECT_EQ(st->n(), 0);
     EXPECT_EQ(histicon, 1);
 }

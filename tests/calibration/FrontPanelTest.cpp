@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "calibration/CalibrationUnit.h"
 #include "calibration/FrontPanel.h"
@@ -148,6 +149,27 @@ TEST_F(FrontPanelTest, WithoutTheModuleEveryInputIsEmptyAndNoSupplyIsSent) {
     for (int ch = 0; ch < 4; ++ch) EXPECT_FALSE(FP().Present[static_cast<size_t>(ch)]);
     EXPECT_EQ(peer.Count("Probe:Sendcommand 2 93"), 0);
     EXPECT_EQ(peer.Count("Probe:Getalarm"), 0);
+}
+
+// After a break the module is left 50 ms to settle, without a wait that holds the event loop: the
+// alarm is handled by the first tick after them, once.
+TEST_F(FrontPanelTest, TheAlarmAfterABreakIsHandledOnceTheModuleHasSettled) {
+    Connect();
+    ASSERT_TRUE(DetectFrontPanel(state));
+    PollFrontPanel(state, true);
+    peer.SetProbeCode(5, 30000);
+    const auto before = std::chrono::steady_clock::now();
+    PollFrontPanelAfterBreak(state);
+    EXPECT_NE(FP().LastCode[1], 30000) << "handled before the module settled";
+    const auto deadline = before + std::chrono::seconds(20);
+    while (FP().LastCode[1] != 30000 && std::chrono::steady_clock::now() < deadline)
+        ServeFrontPanelAlarmAfterBreak(state);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
+    EXPECT_EQ(FP().LastCode[1], 30000);
+    EXPECT_TRUE(FP().Present[1]);
+    const int alarms = peer.Count("Probe:Sendcommand 2 07 0");
+    ServeFrontPanelAlarmAfterBreak(state);
+    EXPECT_EQ(peer.Count("Probe:Sendcommand 2 07 0"), alarms) << "handled again";
 }
 
 TEST_F(FrontPanelTest, PollingIsSkippedWhileACommunicationErrorIsPending) {

@@ -21,22 +21,13 @@ protected:
         h.IsSegmentedAcquisition = [this] { return segmented; };
         h.StopAfterSegmentedAcquisition = [this] { Log("stop after segments"); };
         h.RecalcScaleChangedSignals = [this] { Log("recalc scales"); };
-        h.UpdateTriggerFrequencyMeasurement = [this](bool) { Log("trigger frequency"); };
-        h.MarkChannelAndFunctionSignalsAbsent = [this] { Log("signals absent"); };
         h.LimitTestHasRun = [this] { return limitTestRan; };
         h.FillMeasResultTable = [this] { Log("fill result table"); };
         h.StartAutoscale = [this](int, int) { Log("autoscale"); };
-        h.RestartHistogram = [this] { Log("histogram"); };
-        h.RestartAllFunctionTrendStats = [this] { Log("trend stats"); };
-        h.ClearAllMeasStatistics = [this] { Log("meas statistics"); };
-        h.FreeSignalDevelopers = [this] { Log("signal developers"); };
-        h.ClearMarkerReadout = [this] { Log("marker readout"); };
-        h.FreeLowJitterSolver = [this] { Log("jitter solver"); };
         h.RecallSetup = [this](int kind) { Log("recall " + std::to_string(kind)); };
         h.SaveSetupOfKind = [this](int kind, bool show) {
             Log("save " + std::to_string(kind) + (show ? " with errors" : " quietly"));
         };
-        h.ClearAllBottomPages = [this] { Log("bottom pages"); };
         h.SetEditMenuRadioActions = [this](int kind) { Log("edit menu " + std::to_string(kind)); };
         h.PostCopyMessage = [this](int kind, int item) {
             Log("copy " + std::to_string(kind) + " " + std::to_string(item));
@@ -56,11 +47,10 @@ protected:
         };
         h.SetMousePointer = [this](int x, int y) { Log("pointer " + std::to_string(x) + "," + std::to_string(y)); };
         state.Core.Hooks.ShowRunStateText = [this](bool force) { Log(force ? "run text(force)" : "run text"); };
-        state.Core.Hooks.ClearScreens = [this] { Log("screens"); };
-        state.Core.Hooks.ClearGradientDisplay = [this] { Log("gradient"); };
-        state.Core.Hooks.ClearEyeMeasurements = [this] { Log("eye"); };
-        state.Core.Hooks.ClearTdrMeasStatistics = [this] { Log("tdr"); };
-        state.Core.Hooks.ClearMaskTestCounters = [this] { Log("mask"); };
+        state.Core.Hooks.ClearDisplay = [this] {
+            Log("clear display");
+            EXPECT_TRUE(mc().PatternScanRestartRequested);
+        };
     }
 
     void Log(const std::string& s) { log.push_back(s); }
@@ -251,21 +241,14 @@ TEST_F(MainCommandsTest, ToolbarOpensMenusAndMovesThePointerWithoutSideMenus) {
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(MainCommandsTest, ClearDisplayClearsEverythingAndKeepsTheRunState) {
+// What each module clears is the program's list (tests/program/FanOutsTest.cpp).
+TEST_F(MainCommandsTest, ClearDisplayRestartsThePatternScanAndKeepsTheRunState) {
     exec("*RunControl Run");
     log.clear();
     exec("*ClrDispl");
-    EXPECT_EQ(log, (std::vector<std::string>{"run text", "break(restart)", "recalc scales", "trigger frequency",
-                                             "signals absent", "histogram", "screens", "trend stats",
-                                             "meas statistics", "signal developers", "eye", "tdr", "mask",
-                                             "marker readout", "bottom pages", "gradient", "jitter solver"}));
+    EXPECT_EQ(log, std::vector<std::string>{"clear display"});
     EXPECT_EQ(GetRunControlState(state), rcsRun);
     EXPECT_TRUE(mc().PatternScanRestartRequested);
-    exec("*RunControl Stop");
-    log.clear();
-    exec("*ClrDispl");
-    EXPECT_FALSE(Logged("run text"));
-    EXPECT_TRUE(Logged("break(restart)"));
 }
 
 TEST_F(MainCommandsTest, AutoscaleAndEmptyHooks) {

@@ -4,6 +4,7 @@
 
 #include "common/Assert.h"
 #include "core/MainCommands.h"
+#include "display/DisplayServices.h"
 #include "display/Inks.h"
 #include "display/Plotters.h"
 #include "display/ZoomScreenLayout.h"
@@ -331,7 +332,7 @@ TEST_F(ScopeCRTTest, ClearScreensFreesEveryLayer) {
     panel().GetHistLayer();
     panel().GetLabelLayer(Ch1);
     TSignalScreen* before = panel().Screen(1);
-    state.Core.Hooks.ClearScreens();
+    ClearAllScreens(state);
     EXPECT_EQ(panel().GetLayerOfSignal(Ch1), nullptr);
     EXPECT_FALSE(panel().IsLayerOfLabelIsExist(Ch1));
     ASSERT_NE(panel().Screen(1), nullptr);

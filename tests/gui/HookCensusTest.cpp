@@ -17,33 +17,13 @@
 namespace zs {
 namespace {
 
-// The modules not built yet, by what they bring.
-const char* const kMainWindow =
-    "the whole main window (menus, strips, toolbar, splash, about, help, system information, utility settings)";
-const char* const kSideMenus = "the side menus (and the screen drags applied to settings)";
-const char* const kDisplayPages =
-    "the display's zoom zones, record bar, screen labels, annotations, top texts, result pages and colour-grade legend";
-const char* const kInstrumentParts = "the segment timing and segment finder windows, and the acquisition restart flags";
-const char* const kMeasurements = "the limit test, markers and autoscale";
-const char* const kMath = "the math functions' TDR/TDT normalization";
-const char* const kJitter = "the jitter analysis";
-const char* const kMasks = "the mask test";
-const char* const kTdr = "the TDR/TDT measurements";
-const char* const kServiceTools = "the calibration and service tools (front panel)";
-const char* const kAutocalibration = "the autocalibrations";
-
 // Empty by design.
 const char* const kSeam = "a stand-in for tests: while it is empty the program's own procedure runs";
 const char* const kPrintWindow = "set by the print window while it exists (made by the first print)";
 const char* const kDuringConnect = "set by the connection only while it connects (to the splash status line)";
 
-const std::map<std::string, const char*> kWaiting{
-    {"Signal.AcqHooks.RefreshSampleIntervalNs", kSideMenus},
-    {"Calibration.Hooks.IsAdjustmentMenuItemTicked", kServiceTools},
-    {"Calibration.Hooks.IsProgramClosing", kServiceTools},
-    {"Calibration.Hooks.Beep", kServiceTools},
-    {"Calibration.Hooks.Sleep", kServiceTools},
-};
+// The hooks that wait for a module not built yet, each with the module named: every module is built.
+const std::map<std::string, const char*> kWaiting{};
 
 const std::map<std::string, const char*> kEmptyByDesign{
     {"Instrument.UsbErrorTextHook", kDuringConnect},
@@ -51,12 +31,11 @@ const std::map<std::string, const char*> kEmptyByDesign{
     {"Core.Print.Hooks.SetOrientation", kPrintWindow},
     {"Core.Print.Hooks.RefreshPrintPreview", kPrintWindow},
     {"Signal.Utility.Hooks.NowMinutes", kSeam},
+    {"Core.Hooks.AcqProcessStep", kSeam},
+    {"Core.Hooks.FinishAcquisitionOfEnabledChannels", kSeam},
     {"Instrument.Acq.Engine.ReadLinkData", kSeam},
     {"Instrument.Acq.Engine.ReadInstrumentVersions", kSeam},
     {"Instrument.Acq.Engine.SaveSignalFile", kSeam},
-    {"Instrument.Acq.Engine.UpdateFunctionStatus", kSeam},
-    {"Instrument.Acq.Engine.RecalcFunctions", kSeam},
-    {"Instrument.Acq.Engine.ServeDeferredRequests", kSeam},
     {"Instrument.Acq.Interpolator.UniformReal", kSeam},
     {"Instrument.Acq.Interpolator.UniformInt", kSeam},
 };
@@ -89,7 +68,7 @@ TEST(HookCensus, EveryHookWhoseProviderIsBuiltIsInstalled) {
 
 TEST(HookCensus, TheCensusNamesEveryHookOfEachGroup) {
     for (const THookGroupSize& g : HookGroupSizes())
-        EXPECT_EQ(g.Named, g.Held) << g.Group << ": a hook was added to the group without its line in the census";
+        EXPECT_EQ(g.Named, g.Held) << g.Group << ": a member was added to the group outside its hook list";
 }
 
 }  // namespace

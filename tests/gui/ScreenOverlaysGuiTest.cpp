@@ -12,6 +12,7 @@
 
 #include "common/Assert.h"
 #include "display/DisplayServices.h"
+#include "signal/TimeBaser.h"
 #include "display/RecordBar.h"
 #include "display/ScopeCRT.h"
 #include "display/ScreenCopy.h"
@@ -141,9 +142,8 @@ TEST_F(ScreenOverlaysGuiTest, TheRecordBarsAreOnScreenUnderTheScreens) {
     EXPECT_EQ(bar->geometry(), QRect(b.Left, b.Top, b.Width, b.Height));
     EXPECT_TRUE(bar->isVisible());
     // A timebase change reaches the bar through the acquisition's update.
-    ASSERT_TRUE(st.Instrument.Acq.Engine.UpdateMemoryBars);
     Remote("TB:TrigPos 50");
-    st.Instrument.Acq.Engine.UpdateMemoryBars();
+    UpdateMemoBars(st);
     QApplication::processEvents();
     const QImage img = bar->grab().toImage();
     TMyMemoBar& logic = p.MemoBar(0);

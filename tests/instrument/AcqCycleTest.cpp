@@ -1,6 +1,6 @@
 // The acquisition cycle: cycle lengths, counting, the stop after a number of acquisitions, the
-// autosave names, the random-equivalent-time parts, and the fixed order of the end-of-acquisition
-// processing with its early exits.
+// autosave names and the random-equivalent-time parts (the order of the end-of-acquisition stages is
+// the program's: tests/program/AfterAcquisitionTest.cpp).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -53,9 +53,6 @@ protected:
     void SetUp() override {
         state.Instrument.UnitReadyFlag = true;
         SetSamplingModeSelector(state, smsRealTime);
-        acq().Engine.ServeDeferredRequests = [] {};
-        acq().Engine.RecalcMeasurements = [] {};
-        acq().Engine.CheckMousedSignals = [] {};
     }
     // One turn as the step runs it once the stream of the previous acquisition has ended.
     void Turn() {
@@ -259,154 +256,6 @@ TEST_F(AcqCycleTest, FailedStartShowsTheHint) {
     Turn();
     ASSERT_EQ(state.Core.Hints.Count(), 1u);
     EXPECT_EQ(state.Core.Hints.Text(0), "C O M M U N I C A T I O N   E R R O R ! on start");
-}
-
-// --- The end-of-acquisition order ---------------------------------------------------------------
-
-class AcqChainTest : public AcqCycleTest {
-protected:
-    void SetUp() override {
-        AcqCycleTest::SetUp();
-        TAcqEngineHooks& h = acq().Engine;
-        const std::pair<const char*, std::function<void()> TAcqEngineHooks::*> steps[] = {
-            {"converter", &TAcqEngineHooks::ConverterAcquisitionHook},
-            {"adcCal", &TAcqEngineHooks::AdcCalibrationStep},
-            {"chCal", &TAcqEngineHooks::ChannelCalibrationStep},
-            {"tbCal", &TAcqEngineHooks::TimebaseCalibrationStep},
-            {"patternSearch", &TAcqEngineHooks::PatternSearchStep},
-            {"funcStatus", &TAcqEngineHooks::UpdateFunctionStatus},
-            {"recalcFunc", &TAcqEngineHooks::RecalcFunctions},
-            {"tdrNorm", &TAcqEngineHooks::TdrNormalizationStep},
-            {"xySignature", &TAcqEngineHooks::StoreXYSignature},
-            {"xy", &TAcqEngineHooks::FeedXYSignal},
-            {"topText", &TAcqEngineHooks::FeedTopTextZones},
-            {"colorGrade", &TAcqEngineHooks::CheckColorGrade},
-            {"markers", &TAcqEngineHooks::RefreshMarkers},
-            {"heterogeneity", &TAcqEngineHooks::RedrawHeterogeneity},
-            {"histogram", &TAcqEngineHooks::UpdateHistogram},
-            {"eye", &TAcqEngineHooks::ProcessEyeDiagram},
-            {"database", &TAcqEngineHooks::AddToDatabase},
-            {"maskRunUntil", &TAcqEngineHooks::MaskTestRunUntil},
-            {"markerControls", &TAcqEngineHooks::UpdateMarkerControls},
-            {"runState", &TAcqEngineHooks::WriteRunStateText},
-            {"beep", &TAcqEngineHooks::Beep},
-            {"stopDatabase", &TAcqEngineHooks::StopDatabaseAcquisition},
-            {"deferredChannel", &TAcqEngineHooks::DeferredChannelAction},
-            {"moused", &TAcqEngineHooks::CheckMousedSignals},
-            {"hiddenSources", &TAcqEngineHooks::NotifyHiddenSources},
-            {"memoryBars", &TAcqEngineHooks::UpdateMemoryBars},
-            {"trigFreq", &TAcqEngineHooks::TriggerFrequencyStep},
-            {"language", &TAcqEngineHooks::ApplyPendingLanguage},
-            {"screenExtras", &TAcqEngineHooks::RefreshScreenExtras},
-            {"requests", &TAcqEngineHooks::ServeDeferredRequests},
-            {"histDb", &TAcqEngineHooks::HistogramFromDatabase},
-            {"maskDb", &TAcqEngineHooks::MaskTestDatabase},
-            {"eyeDb", &TAcqEngineHooks::EyeFromDatabase},
-            {"meas", &TAcqEngineHooks::RecalcMeasurements},
-            {"tdrMeas", &TAcqEngineHooks::UpdateTdrMeasurements},
-            {"pages", &TAcqEngineHooks::RefreshPages},
-            {"zoomScales", &TAcqEngineHooks::UpdateZoomScales},
-            {"autoCal", &TAcqEngineHooks::AutoCalibrationCheck},
-            {"markersAfter", &TAcqEngineHooks::MarkersAfterAcquisition},
-        };
-        for (const auto& [name, member] : steps) {
-            std::string n = name;
-            h.*member = [this, n] { calls.push_back(n); };
-        }
-        h.AutoscaleTakesAcquisition = [this] {
-            calls.push_back("autoscale");
-            return autoscaleRuns;
-        };
-        h.JitterTakesAcquisition = [this] {
-            calls.push_back("jitter");
-            return jitterRuns;
-        };
-        h.SaveSignalFile = [this](int ch, const std::string&, int) {
-            calls.push_back("save" + std::to_string(ch + 1));
-            return true;
-        };
-    }
-    std::vector<std::string> calls;
-    bool autoscaleRuns = false;
-    bool jitterRuns = false;
-};
-
-const std::vector<std::string> kRefresh = {"moused", "hiddenSources", "memoryBars", "trigFreq",  "language",
-                                          "screenExtras", "requests",     "histDb",     "maskDb",    "eyeDb",
-                                          "meas",   "tdrMeas",       "zoomScales", "markersAfter"};
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-TEST_F(AcqChainTest, FullOrderWhileRunning) {
-    SetRunControlState(state, rcsRun);
-    AfterAcquisitionProcessing(state, false);
-    const std::vector<std::string> chain = {
-        "converter", "autoscale",  "adcCal",        "chCal",     "tbCal",          "patternSearch", "jitter",
-        "funcStatus", "recalcFunc", "tdrNorm",      "topText",   "colorGrade",     "markers",       "heterogeneity",
-        "histogram", "eye",        "database",      "maskRunUntil", "markerControls", "runState"};
-    EXPECT_EQ(calls, Join(Join(chain, kRefresh), {"deferredChannel"}));
-}
-
-TEST_F(AcqChainTest, StoppedAfterTheCountWithSaveAndBeep) {
-    exec("Acq:RunUntil NAcq");
-    exec("Acq:NAcq 1");
-    exec("Acq:Action Beep,Save");
-    exec("Ch3:Display OFF");
-    exec("Ch4:Display OFF");
-    SetRunControlState(state, rcsRun);
-    state.Instrument.AcqCounter = 1;
-    state.Core.MainWindow.AutoCalCheckDue = true;
-    calls.clear();
-    AfterAcquisitionProcessing(state, true);  // from the tick: no periodic work
-    const std::vector<std::string> chain = {
-        "converter",  "save1",     "save2",      "autoscale",     "adcCal",         "chCal",
-        "tbCal",      "patternSearch", "jitter", "funcStatus",    "recalcFunc",     "tdrNorm",
-        "topText",    "colorGrade", "markers",   "heterogeneity", "histogram",      "eye",
-        "database",   "maskRunUntil", "markerControls", "runState", "beep",         "stopDatabase"};
-    std::vector<std::string> refresh = kRefresh;
-    refresh.erase(std::find(refresh.begin(), refresh.end(), "trigFreq"));
-    EXPECT_EQ(calls, Join(Join(chain, refresh), {"deferredChannel"}));
-    EXPECT_EQ(GetRunControlState(state), rcsStop);
-    EXPECT_TRUE(state.Core.MainWindow.AutoCalCheckDue);  // left for a pass that may do periodic work
-}
-
-TEST_F(AcqChainTest, RunningAutoscaleTakesTheAcquisitionAndNothingFollows) {
-    autoscaleRuns = true;
-    AfterAcquisitionProcessing(state, false);
-    EXPECT_EQ(calls, (std::vector<std::string>{"converter", "autoscale"}));
-}
-
-TEST_F(AcqChainTest, RunningJitterTakesTheAcquisitionAndNothingFollows) {
-    jitterRuns = true;
-    AfterAcquisitionProcessing(state, false);
-    EXPECT_EQ(calls, (std::vector<std::string>{"converter", "autoscale", "adcCal", "chCal", "tbCal", "patternSearch",
-                                               "jitter"}));
-}
-
-TEST_F(AcqChainTest, RefreshAloneWithPagesAndAutoCalibration) {
-    state.Core.MainWindow.AutoCalCheckDue = true;
-    AfterAcquisitionUpdate(state, true, false);
-    std::vector<std::string> want = kRefresh;
-    want.insert(std::find(want.begin(), want.end(), "zoomScales"), "pages");
-    want.insert(std::find(want.begin(), want.end(), "markersAfter"), "autoCal");
-    EXPECT_EQ(calls, want);
-    EXPECT_FALSE(state.Core.MainWindow.AutoCalCheckDue);
-}
-
-TEST_F(AcqChainTest, SignalStatesAfterTheAcquisition) {
-    exec("Ch4:Display OFF");
-    acq().NewDataFlags = {true, false, true, true};
-    state.Signal.SignalStatus.SetSigStatus(snM2, ssMustRecalc);
-    AfterAcquisitionProcessing(state, false);
-    const TStatusSignalov& s = state.Signal.SignalStatus;
-    EXPECT_EQ(s.GetSigStatus(Ch1), ssPainted);
-    EXPECT_EQ(s.GetSigStatus(snCh3), ssPainted);
-    EXPECT_EQ(s.GetSigStatus(snCh4), ssIsAbsent);
-    EXPECT_EQ(s.GetSigStatus(snM2), ssCalculated);
-    EXPECT_EQ(acq().NewDataFlags, (std::array<bool, 4>{}));
 }
 
 }  // namespace

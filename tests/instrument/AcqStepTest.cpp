@@ -522,7 +522,7 @@ TEST_F(AcqStepTest, StatusCodeAnnouncingMoreThanAPartHoldsIsAStreamErrorAtOnce) 
 
 TEST_F(AcqStepTest, StoppedStepOnlyRefreshes) {
     int refreshes = 0;
-    acq().Engine.UpdateZoomScales = [&] { ++refreshes; };
+    acq().Hooks.AcquisitionRefresh = [&](bool, bool) { ++refreshes; };
     AcqProcessStep(state);
     EXPECT_EQ(refreshes, 1);
     EXPECT_TRUE(starts.empty());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/CalibrationPolicy.h"
 #include "core/SideMenuPages.h"
 #include "display/DisplayServices.h"
 #include "program/ProgramState.h"
@@ -208,6 +209,27 @@ TEST_F(SideMenuFrameTest, DisabledPagesReachTheForm) {
     SetSideMenuDisabledPanels(st, SMUtility, 0b110);
     AddNewMenu(st, SMUtility, 0, somLeft, 0);
     EXPECT_EQ(forms.Side[somLeft].Dis, 0b110);
+}
+
+// The main window's Adjustment entry is ticked while its menu is shown on a side in use, and the
+// timebase calibration of a self-calibration offers its short mode only while the entry is not ticked.
+TEST_F(SideMenuFrameTest, TheAdjustmentEntryIsTickedWhileItsMenuIsShown) {
+    forms.Registered.push_back(SMAdjustment);
+    TCalibrationHooks& h = st.Calibration.Hooks;
+    std::vector<bool> shortModeOffered;
+    h.StartTimebaseCalibrationRun = [&](int, bool offer, bool) { shortModeOffered.push_back(offer); };
+    ASSERT_TRUE(h.IsAdjustmentMenuItemTicked);
+    EXPECT_FALSE(h.IsAdjustmentMenuItemTicked());
+    AddNewMenu(st, SMAdjustment, 0, somLeft, 0);
+    ASSERT_EQ(SideMenuShownOn(st, somLeft), SMAdjustment);
+    EXPECT_TRUE(h.IsAdjustmentMenuItemTicked());
+    dialogs.answers = {aaTimebase};
+    RunAutoCalibration(st, 5, false);
+    AddNewMenu(st, SMTrig, 0, somLeft, 0);
+    EXPECT_FALSE(h.IsAdjustmentMenuItemTicked());
+    dialogs.answers = {aaTimebase};
+    RunAutoCalibration(st, 5, false);
+    EXPECT_EQ(shortModeOffered, (std::vector<bool>{false, true}));
 }
 
 TEST(SideMenuTags, DecodeTheMainMenuTags) {

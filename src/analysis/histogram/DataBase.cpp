@@ -206,12 +206,7 @@ void InstallDatabaseUnit(TAnalysisTier& st) {
     sr.StartDatabase = [p](const std::string& file, int source) { StartDatabaseCollection(*p, file, source); };
     sr.LoadDatabase = [p](const std::string& file, std::string* why) { return LoadDatabaseFile(*p, file, why); };
     sr.DatabaseVisibilityChanged = [p](bool visible) { DatabaseVisibilityChanged(*p, visible); };
-    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
-    e.AddToDatabase = [p] {
-        AddSignalToDB(*p);
-        DrawDatabaseIfVisible(*p);
-    };
-    e.StopDatabaseAcquisition = [p] { StopDatabaseAcq_WriteDB_and_DrawDB(*p); };
+    st.Instrument.Acq.Engine.StopDatabaseAcquisition = [p] { StopDatabaseAcq_WriteDB_and_DrawDB(*p); };
     st.Display.Hooks.InvalidateDatabase = [p] { GetDatabaseObj(*p).InvalidateQev(); };
     st.Display.ZoomDefinedScales.Hooks.DatabaseSource = [p] {
         const TDataBaseObj& db = GetDatabaseObj(*p);

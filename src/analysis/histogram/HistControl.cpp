@@ -689,10 +689,6 @@ void CreateHistCommands(TAnalysisTier& st) {
 
 void InstallHistogramUnit(TAnalysisTier& st) {
     TAnalysisTier* p = &st;
-    st.Core.Hooks.RestartHistogram = [p] { RestartHistogram(*p); };
-    TAcqEngineHooks& e = st.Instrument.Acq.Engine;
-    e.UpdateHistogram = [p] { HistogramAfterAcquisition(*p); };
-    e.HistogramFromDatabase = [p] { HistogramInRepaintPass(*p); };
     st.Display.Hooks.SyncHistScreenWithSource = [p] { SyncHistScreenWithSource(*p); };
     st.Display.Hooks.HistogramSource = [p] { return GetHistAxis(*p) == haOff ? -1 : GetHistSourceIndex(*p); };
     st.Display.Env.SetHistogramFromScreen = [p](int source, int left, int right, int top, int bottom, bool vertical) {

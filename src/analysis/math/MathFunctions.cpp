@@ -856,10 +856,7 @@ void CreateMathCommands(TAnalysisTier& st) {
         return in;
     };
     TCoreHooks& core = st.Core.Hooks;
-    core.RestartAllFunctionTrendStats = [p] { RestartAllFunctionTrendStats(*p); };
     core.ResetEmptyFormulaFunctions = [p] { ResetMathSpecialModes(*p); };
-    core.FreeLowJitterSolver = [p] { FreeLowJitterSolver(*p); };
-    core.FreeSignalDevelopers = [p] { FreeSignalDevelopers(*p); };
     st.Core.SaveRecall.Hooks.RefreshFunctionScalesOfSource = [p](int source) {
         UpdateFunctionScaleControls(*p, source);
     };

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "common/HookList.h"
+
 namespace zs {
 
 class TValueEditorLogic;
@@ -47,6 +49,18 @@ struct TCalculatorState {
     bool Direct = false;
 };
 
+// The hooks of TEditorShared as X(name, signature): the members and the census come from this list.
+// clang-format off
+#define ZS_EDITOR_SHARED_HOOKS(X)                                                                       \
+    /* Told of every focus change of an editor (installed by the program for the large-value logic). */ \
+    X(EditorFocusHook, void(bool HasFocus, const TEditorFocusInfo& Editor, bool MnemonicChanged,        \
+                            bool KingSizeInUse, bool LabelChanged))                                     \
+    /* "Calculator" of an editor's menu (installed by the keypad's registration). */                    \
+    X(CalculatorHook, void(TValueEditorLogic& Editor))                                                  \
+    /* Makes the keypad form (installed by the window layer). */                                        \
+    X(CreateCalculatorForm, std::unique_ptr<ICalculatorForm>())
+// clang-format on
+
 struct TEditorShared {
     TValueEditorLogic* LastClickedEditor = nullptr;
     bool KingSizeEditorInUse = false;
@@ -55,14 +69,7 @@ struct TEditorShared {
     // Editors made so far: each takes the next number for its unique name.
     int EditorInstances = 0;
 
-    // Told of every focus change of an editor (installed by the program for the large-value logic).
-    std::function<void(bool HasFocus, const TEditorFocusInfo& Editor, bool MnemonicChanged, bool KingSizeInUse,
-                       bool LabelChanged)>
-        EditorFocusHook;
-    // "Calculator" of an editor's menu (installed by the keypad's registration).
-    std::function<void(TValueEditorLogic& Editor)> CalculatorHook;
-    // Makes the keypad form (installed by the window layer).
-    std::function<std::unique_ptr<ICalculatorForm>()> CreateCalculatorForm;
+    ZS_HOOK_GROUP(ZS_EDITOR_SHARED_HOOKS)
 
     TCalculatorState Calc;
 

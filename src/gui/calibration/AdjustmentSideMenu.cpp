@@ -153,7 +153,7 @@ TAdjustment_SM_Apple::~TAdjustment_SM_Apple() {
     FBuilding = true;
     // What was not stored as factory adjustment is dropped: the instrument's working copies come back.
     WarnAdjustmentChangesLost(FState);
-    const bool ending = FState.Core.MainWindow.Closing || HookTrue(FState.Calibration.Hooks.IsProgramClosing);
+    const bool ending = IsProgramClosing(FState);
     if (!ending) ReadFlashModules(FState, camAll, fcCalibre);
     ResetAdjCalVolt(FState);
 }

@@ -72,7 +72,7 @@ TEST_F(SignalDeveloperTest, AbsentUntilTenThousandHitsThenACleanCopyWithItsEdges
     for (int p : {3009, 3018, 3027}) EXPECT_NEAR(r.GetReAbs(p), Square(p, -1), 0.02) << p;
 
     // Clearing the display frees the developers: collection starts again.
-    CallHook(state.Core.Hooks.FreeSignalDevelopers);
+    FreeSignalDevelopers(state);
     EXPECT_EQ(state.Analysis.Math.Developers[Ch1], nullptr);
     Acquire(40);
     EXPECT_FALSE(Calc());
