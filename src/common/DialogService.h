@@ -18,6 +18,9 @@ public:
                     const std::vector<std::string>& buttons, int defaultButton) = 0;
     // A short, never blocking beep.
     virtual void Beep() {}
+    // A tone of the given pitch and length, returning at once; a service without a speaker of its own
+    // gives its beep (frequency 0 asks for the default beep).
+    virtual void BeepTone(int frequencyHz, int durationMs) { Beep(); }
 };
 
 class TNonInteractiveDialogService : public IDialogService {

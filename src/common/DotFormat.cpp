@@ -145,11 +145,6 @@ std::string FormatFixed(const TDecimal& d, int decimals, const std::string& thou
     return out;
 }
 
-TBeepHook& BeepHookSlot() {
-    static TBeepHook hook;
-    return hook;
-}
-
 }  // namespace
 
 TDotFormatSettings MakeDotFormatSettings() {
@@ -244,12 +239,6 @@ std::string FormatDot(const char* format, ...) {
     }
     va_end(copy);
     return out;
-}
-
-void SetBeepHook(TBeepHook hook) { BeepHookSlot() = std::move(hook); }
-
-void BeepTone(int frequencyHz, int durationMs) {
-    if (const TBeepHook& hook = BeepHookSlot()) hook(frequencyHz, durationMs);
 }
 
 }  // namespace zs

@@ -32,12 +32,4 @@ std::string FloatToStrFDot(TFloatFormat format, int precision, int digits, doubl
 // printf-style formatting with "." as decimal separator, whatever the process locale.
 std::string FormatDot(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Beeps never block: they go to a hook the program installs (the desktop beep); without one they are
-// skipped. A frequency of 0 asks for the system's default beep.
-using TBeepHook = std::function<void(int frequencyHz, int durationMs)>;
-void SetBeepHook(TBeepHook hook);
-
-// A tone of the given frequency and length; returns at once.
-void BeepTone(int frequencyHz, int durationMs);
-
 }  // namespace zs

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/DialogService.h"
 #include "common/DotFormat.h"
 #include "common/NumericProcs.h"
 
@@ -421,7 +422,7 @@ double TCustomIniFile_Dot::ReadFloat(const std::string& Section, const std::stri
         return StrToFloatDot(s);
     } catch (const std::invalid_argument&) {
         // A damaged entry must not stop the program: a short beep, and the caller's default.
-        SystemBeep();
+        (FDialogs ? *FDialogs : DefaultDialogService()).Beep();
         return Default;
     }
 }
@@ -480,8 +481,8 @@ void TCustomIniFile_Dot::DeleteKey(const std::string& Section, const std::string
     ChangeContent([&](TIniContent& c) { c.DeleteKey(Section, Ident); });
 }
 
-TMemIniFile_Dot::TMemIniFile_Dot(const std::string& fileName)
-    : TCustomIniFile_Dot(fileName), FContent(LoadIniContent(fileName)) {}
+TMemIniFile_Dot::TMemIniFile_Dot(const std::string& fileName, IDialogService* dialogs)
+    : TCustomIniFile_Dot(fileName, dialogs), FContent(LoadIniContent(fileName)) {}
 
 void TMemIniFile_Dot::UpdateFile() { SaveIniContent(FileName(), FContent); }
 

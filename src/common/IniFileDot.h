@@ -15,6 +15,8 @@
 
 namespace zs {
 
+class IDialogService;
+
 // The content of an ini file as lines.
 class TIniContent {
 public:
@@ -69,7 +71,9 @@ bool IsAtomicWriteTemporaryName(std::string_view fileName);
 // The operations both ini-file classes share.
 class TCustomIniFile_Dot {
 public:
-    explicit TCustomIniFile_Dot(std::string fileName) : FFileName(std::move(fileName)) {}
+    // A damaged real beeps through dialogs (the state's service; without it the default one).
+    explicit TCustomIniFile_Dot(std::string fileName, IDialogService* dialogs = nullptr)
+        : FFileName(std::move(fileName)), FDialogs(dialogs) {}
     virtual ~TCustomIniFile_Dot() = default;
     TCustomIniFile_Dot(const TCustomIniFile_Dot&) = delete;
     TCustomIniFile_Dot& operator=(const TCustomIniFile_Dot&) = delete;
@@ -107,12 +111,13 @@ protected:
 
 private:
     std::string FFileName;
+    IDialogService* FDialogs;
 };
 
 // Held in memory; UpdateFile writes it back.
 class TMemIniFile_Dot : public TCustomIniFile_Dot {
 public:
-    explicit TMemIniFile_Dot(const std::string& fileName);
+    explicit TMemIniFile_Dot(const std::string& fileName, IDialogService* dialogs = nullptr);
     void UpdateFile() override;
 
 protected:
@@ -126,7 +131,8 @@ private:
 // Reads the file at every call and writes it at every change.
 class TIniFile_Dot : public TCustomIniFile_Dot {
 public:
-    explicit TIniFile_Dot(const std::string& fileName) : TCustomIniFile_Dot(fileName) {}
+    explicit TIniFile_Dot(const std::string& fileName, IDialogService* dialogs = nullptr)
+        : TCustomIniFile_Dot(fileName, dialogs) {}
     void UpdateFile() override {}
 
 protected:

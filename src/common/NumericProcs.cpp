@@ -492,8 +492,6 @@ std::string IpPropertyToStr(const TTcpIpProperty& property, int layout) {
     }
 }
 
-void SystemBeep() { BeepTone(0, 0); }
-
 void EmptyProcedure1() {}
 void EmptyProcedure2() {}
 void EmptyProcedure3() {}

@@ -111,8 +111,6 @@ bool StrToIpAddress(const std::string& text, uint32_t& address);
 std::string IpToStr(uint32_t address);
 std::string IpPropertyToStr(const TTcpIpProperty& property, int layout);
 
-// The system's default beep, through the beep hook; never blocks.
-void SystemBeep();
 void EmptyProcedure1();
 void EmptyProcedure2();
 void EmptyProcedure3();

@@ -369,7 +369,7 @@ bool WriteFlashModule(TInstrumentTier& st, int module, int copy) {
         }
         if (*a != 3) Message(st, name + " Stored only into FAT" + std::to_string(*a));
     } else {
-        TMyIniFile ini(FlashDemoFilePath(st), FlashDemoSection(st, module, copy));
+        TMyIniFile ini(FlashDemoFilePath(st), FlashDemoSection(st, module, copy), &st.Env().DialogService());
         for (const TFlashKey& k : FlashModuleKeys(st, module)) WriteDemoValue(ini, k, GetFlashValue(st, module, k.Key));
         if (module == camTB) {
             const int n = static_cast<int>(std::min<size_t>(f.FineTimeTable.size(), kFineTimeEntries));

@@ -31,8 +31,8 @@ struct TFlashKey {
 // The demo file: every read and write of one module copy goes to its section.
 class TMyIniFile : public TMemIniFile_Dot {
 public:
-    TMyIniFile(const std::string& fileName, std::string sectionPrefix)
-        : TMemIniFile_Dot(fileName), FSectionPrefix(std::move(sectionPrefix)) {}
+    TMyIniFile(const std::string& fileName, std::string sectionPrefix, IDialogService* dialogs = nullptr)
+        : TMemIniFile_Dot(fileName, dialogs), FSectionPrefix(std::move(sectionPrefix)) {}
     const std::string& SectionPrefix() const { return FSectionPrefix; }
 
 private:

@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "common/DialogService.h"
 #include "common/DotFormat.h"
 
 namespace zs {
@@ -94,13 +95,18 @@ TEST(DotFormatTest, FormatDot) {
     EXPECT_EQ(FormatDot("%s%.3f", longText.c_str(), 2.0), longText + "2.000");
 }
 
-TEST(DotFormatTest, BeepToneNeverBlocksAndUsesTheHook) {
-    BeepTone(1000, 60000);  // without a hook: returns at once
-    std::vector<std::pair<int, int>> tones;
-    SetBeepHook([&](int f, int ms) { tones.emplace_back(f, ms); });
-    BeepTone(2300, 1000);
-    SetBeepHook(nullptr);
-    EXPECT_EQ(tones, (std::vector<std::pair<int, int>>{{2300, 1000}}));
+// Tones go to the state's dialog service; one without a speaker of its own gives its beep, and the
+// default service neither beeps nor waits out the length.
+TEST(DotFormatTest, BeepToneNeverBlocksAndUsesTheService) {
+    DefaultDialogService().BeepTone(1000, 60000);
+    struct TBeepOnly : IDialogService {
+        void ShowMessage(const std::string&) override {}
+        int Ask(const std::string&, const std::string&, const std::vector<std::string>&, int d) override { return d; }
+        void Beep() override { ++beeps; }
+        int beeps = 0;
+    } service;
+    service.BeepTone(2300, 1000);
+    EXPECT_EQ(service.beeps, 1);
 }
 
 // Runs a test under a locale that writes "," as decimal separator.

@@ -16,6 +16,7 @@
 
 #include "common/DotFormat.h"
 #include "common/IniFileDot.h"
+#include "support/FakeDialogs.h"
 
 namespace zs {
 namespace {
@@ -33,10 +34,8 @@ protected:
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         Path = (Dir / "test.ini").string();
-        SetBeepHook([this](int, int) { ++Beeps; });
     }
     void TearDown() override {
-        SetBeepHook(nullptr);
         std::error_code ec;
         fs::remove_all(Dir, ec);
     }
@@ -59,7 +58,7 @@ protected:
 
     fs::path Dir;
     std::string Path;
-    int Beeps = 0;
+    test::FakeDialogs Dialogs;  // the beeps of damaged reals
 };
 
 // Both classes behave alike except for when they touch the disk.
@@ -67,8 +66,8 @@ enum class Kind { Mem, Disk };
 class IniBothKindsTest : public IniFileDotTest, public ::testing::WithParamInterface<Kind> {
 protected:
     std::unique_ptr<TCustomIniFile_Dot> Open() {
-        if (GetParam() == Kind::Mem) return std::make_unique<TMemIniFile_Dot>(Path);
-        return std::make_unique<TIniFile_Dot>(Path);
+        if (GetParam() == Kind::Mem) return std::make_unique<TMemIniFile_Dot>(Path, &Dialogs);
+        return std::make_unique<TIniFile_Dot>(Path, &Dialogs);
     }
     // Writes what a Mem file holds; a Disk file has written already.
     void Flush(TCustomIniFile_Dot& ini) { ini.UpdateFile(); }
@@ -128,7 +127,7 @@ TEST_P(IniBothKindsTest, TypedReads) {
     EXPECT_TRUE(ini->ReadBool("Other", "Text", true));    // not an integer: the default
     EXPECT_FALSE(ini->ReadBool("Other", "Text", false));
     EXPECT_DOUBLE_EQ(ini->ReadFloat("Other", "Ratio", 0), 1.5);
-    EXPECT_EQ(Beeps, 0);
+    EXPECT_EQ(Dialogs.beeps, 0);
 }
 
 TEST_P(IniBothKindsTest, ReadFloatFallsBackToTheDefault) {
@@ -136,11 +135,11 @@ TEST_P(IniBothKindsTest, ReadFloatFallsBackToTheDefault) {
     auto ini = Open();
     EXPECT_EQ(ini->ReadFloat("Other", "Missing", 2.5), 2.5);
     EXPECT_EQ(ini->ReadFloat("Other", "Marker", 2.5), 2.5);
-    EXPECT_EQ(Beeps, 0);
+    EXPECT_EQ(Dialogs.beeps, 0);
     // A damaged real reads as the default, with one short beep instead of three long blocking tones.
     EXPECT_EQ(ini->ReadFloat("Other", "Comma", 2.5), 2.5);
     EXPECT_EQ(ini->ReadFloat("Other", "Empty", -1), -1);
-    EXPECT_EQ(Beeps, 2);
+    EXPECT_EQ(Dialogs.beeps, 2);
 }
 
 TEST_P(IniBothKindsTest, TypedWritesReadBack) {

@@ -411,16 +411,5 @@ TEST(NumericProcsTest, IpAddresses) {
     EXPECT_EQ(IpPropertyToStr(q, 2), "127.0.0.12");
 }
 
-TEST(NumericProcsTest, BeepsGoThroughTheHook) {
-    SystemBeep();  // no hook: nothing happens
-    std::vector<std::pair<int, int>> beeps;
-    SetBeepHook([&](int f, int ms) { beeps.emplace_back(f, ms); });
-    SystemBeep();
-    BeepTone(2300, 1000);
-    SetBeepHook(nullptr);
-    SystemBeep();
-    EXPECT_EQ(beeps, (std::vector<std::pair<int, int>>{{0, 0}, {2300, 1000}}));
-}
-
 }  // namespace
 }  // namespace zs

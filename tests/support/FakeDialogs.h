@@ -3,6 +3,7 @@
 // default button when the queue is empty).
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/DialogService.h"
@@ -22,11 +23,13 @@ public:
         return a;
     }
     void Beep() override { ++beeps; }
+    void BeepTone(int frequencyHz, int durationMs) override { tones.emplace_back(frequencyHz, durationMs); }
 
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::deque<int> answers;
     int beeps = 0;
+    std::vector<std::pair<int, int>> tones;  // frequency, duration
 };
 
 }  // namespace zs::test

@@ -143,8 +143,6 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) 
         }
     };
     FUi.RunMessageLoop = [this] { RunMessageLoop(); };
-    // Tones are the desktop's beep: it has no pitch or length of its own to give.
-    SetBeepHook([](int, int) { QApplication::beep(); });
     // The value editors' keypad and the floating large-value window.
     InstallCalculatorForm(st);
     FKingSizeWindow = std::make_unique<TKingSizeEditWindowHolder>(st);
@@ -161,7 +159,6 @@ TProgramShell::~TProgramShell() {
     FState.Core.ShowDlgQevForm = nullptr;
     FState.Instrument.Hooks.KeepUiAlive = nullptr;
     FState.Display.Env.Text = nullptr;
-    SetBeepHook(nullptr);
     if (FState.Env().Dialogs == &FNonInteractive || FState.Env().Dialogs == &FQtDialogs) FState.Env().Dialogs = nullptr;
 }
 

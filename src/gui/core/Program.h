@@ -43,7 +43,7 @@ private:
 
     TProgramState& FState;
     TProgramOptions FOptions;
-    TNonInteractiveDialogService FNonInteractive;
+    TNonInteractiveDesktopDialogs FNonInteractive;
     TQtDialogService FQtDialogs;
     TQtTextRasterizer FTextRasterizer;
     TStartupUi FUi;

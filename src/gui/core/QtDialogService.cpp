@@ -46,6 +46,8 @@ int TQtDialogService::Ask(const std::string& caption, const std::string& text, c
 
 void TQtDialogService::Beep() { QApplication::beep(); }
 
+void TNonInteractiveDesktopDialogs::Beep() { QApplication::beep(); }
+
 int ShowDlgQevForm(QWidget* owner, const TDlgQevRequest& r) {
     QDialog dlg(owner, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dlg.setWindowTitle(QString::fromStdString(r.Title));

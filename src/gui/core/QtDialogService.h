@@ -34,6 +34,12 @@ private:
     std::function<bool()> FShowWithoutWaiting;
 };
 
+// The headless program's service: every question answers its default, and beeps are the desktop's.
+class TNonInteractiveDesktopDialogs : public TNonInteractiveDialogService {
+public:
+    void Beep() override;
+};
+
 // The program's message dialog: a large red mark, the text and up to three buttons ("N/U" hides one).
 int ShowDlgQevForm(QWidget* owner, const TDlgQevRequest& r);
 

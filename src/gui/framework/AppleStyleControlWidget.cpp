@@ -5,7 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "common/DotFormat.h"
+#include "common/DialogService.h"
+#include "framework/SettingsEnv.h"
 #include "gui/framework/ControlPictures.h"
 #include "gui/framework/Thema.h"
 
@@ -136,7 +137,7 @@ void TAppleStyleControlWidget::CopySwitcherImageToClipboard() {
     r.translate(parent->mapTo(form, QPoint(0, 0)));
     const QPixmap shot = form->grab(r);
     if (QClipboard* cb = QGuiApplication::clipboard()) cb->setPixmap(shot);
-    BeepTone(3000, 50);
+    Logic().Env().DialogService().BeepTone(3000, 50);
 }
 
 void TAppleStyleControlWidget::paintEvent(QPaintEvent*) {

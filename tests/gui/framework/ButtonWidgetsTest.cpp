@@ -17,6 +17,7 @@
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ScrollPanelWidgets.h"
 #include "support/BindingFaults.h"
+#include "support/FakeDialogs.h"
 
 namespace zs::test {
 namespace {
@@ -66,14 +67,14 @@ TEST_F(ButtonWidgetsTest, CtrlAltRightClickCopiesTheControlsImageWithAShortHighT
     b->SetMnemonics("Persist");
     b->setGeometry(10, 10, 110, 24);
     form.show();
-    std::vector<std::pair<int, int>> tones;
-    SetBeepHook([&](int hz, int ms) { tones.emplace_back(hz, ms); });
+    test::FakeDialogs dialogs;
+    fw.Env.Dialogs = &dialogs;
     QGuiApplication::clipboard()->clear();
     QTest::mousePress(b, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier, QPoint(20, 12));
     QTest::mouseRelease(b, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier, QPoint(20, 12));
-    SetBeepHook(nullptr);
+    fw.Env.Dialogs = nullptr;
     EXPECT_FALSE(h->GetValueForProgram()) << "the copy presses nothing";
-    EXPECT_EQ(tones, (std::vector<std::pair<int, int>>{{3000, 50}}));
+    EXPECT_EQ(dialogs.tones, (std::vector<std::pair<int, int>>{{3000, 50}}));
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), QSize(106, 20)) << "the control less two pixels each side";
 }
