@@ -49,29 +49,39 @@ bool Periodic(const TProgramState&, const TAcqPass& pass) { return !pass.SkipPer
 // Later stages read what earlier ones produced: the order is the program's.
 const std::array kAfterAcquisition{
     TStage{.Name = "optical converter",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { OEConverterAcquisitionHook(st); }},
     TStage{.Name = "auto-save",
            .Run = [](TProgramState& st, const TAcqPass&) { AutoSaveAcquiredSignals(st); },
            .Due = [](const TProgramState& st, const TAcqPass&) { return AutoSaveDue(st); }},
-    TStage{.Name = "autoscale", .Takes = [](TProgramState& st, const TAcqPass&) { return AutoscaleNextSignal(st); }},
+    TStage{.Name = "autoscale",
+           .OfModule = true,
+           .Takes = [](TProgramState& st, const TAcqPass&) { return AutoscaleNextSignal(st); }},
     TStage{.Name = "ADC calibration",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { StepRunningCalibration(st, akAdc); }},
     TStage{.Name = "channel calibration",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { StepRunningCalibration(st, akChannels); }},
     TStage{.Name = "timebase calibration",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { StepRunningCalibration(st, akTimebase); }},
     TStage{.Name = "pattern-trigger search",
+           .OfModule = true,
            .Run =
                [](TProgramState& st, const TAcqPass&) {
                    if (TFindPatternTrig* form = st.Signal.PatternSearch.Form)
                        form->ContinueAutoFindPatternLengthAndAddDivider();
                }},
-    TStage{.Name = "jitter", .Takes = [](TProgramState& st, const TAcqPass&) { return JitterTakesAcquisition(st); }},
+    TStage{.Name = "jitter",
+           .OfModule = true,
+           .Takes = [](TProgramState& st, const TAcqPass&) { return JitterTakesAcquisition(st); }},
     TStage{.Name = "signal states",
            .Run = [](TProgramState& st, const TAcqPass&) { UpdateSignalStatusAfterAcquisition(st); }},
     TStage{.Name = "math and spectra",
            .Run = [](TProgramState& st, const TAcqPass&) { ReCalculateFuncAndSpectrGdeNado(st.Signal); }},
     TStage{.Name = "TDR/TDT normalization",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { TdrNormalizationStep(st); }},
     TStage{.Name = "XY",
            .Run =
@@ -85,35 +95,54 @@ const std::array kAfterAcquisition{
            .Due = XYScreenShown},
     TStage{.Name = "channels painted",
            .Run = [](TProgramState& st, const TAcqPass&) { MarkCalculatedChannelsPainted(st); }},
-    TStage{.Name = "top texts", .Run = [](TProgramState& st, const TAcqPass&) { FeedTopTextZones(st); }},
-    TStage{.Name = "colour grade", .Run = [](TProgramState& st, const TAcqPass&) { CheckGradientDisplay(st); }},
-    TStage{.Name = "markers", .Run = [](TProgramState& st, const TAcqPass&) { RefreshMarkerReadouts(st); }},
+    TStage{
+        .Name = "top texts", .OfModule = true, .Run = [](TProgramState& st, const TAcqPass&) { FeedTopTextZones(st); }},
+    TStage{.Name = "colour grade",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { CheckGradientDisplay(st); }},
+    TStage{.Name = "markers",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { RefreshMarkerReadouts(st); }},
     TStage{.Name = "heterogeneity",
+           .OfModule = true,
            .Run =
                [](TProgramState& st, const TAcqPass&) {
                    if (st.Signal.Tdr.Heterogeneity.FHeterogeneityEnable) ReDrawHotAndDigit(st);
                }},
-    TStage{.Name = "histogram", .Run = [](TProgramState& st, const TAcqPass&) { HistogramAfterAcquisition(st); }},
-    TStage{.Name = "eye diagram", .Run = [](TProgramState& st, const TAcqPass&) { ProcessEyeAcquisition(st); }},
+    TStage{.Name = "histogram",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { HistogramAfterAcquisition(st); }},
+    TStage{.Name = "eye diagram",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { ProcessEyeAcquisition(st); }},
     TStage{.Name = "waveform database",
+           .OfModule = true,
            .Run =
                [](TProgramState& st, const TAcqPass&) {
                    AddSignalToDB(st);
                    DrawDatabaseIfVisible(st);
                }},
-    TStage{.Name = "mask test", .Run = [](TProgramState& st, const TAcqPass&) { MaskTestAfterAcquisition(st); }},
-    TStage{.Name = "marker controls", .Run = [](TProgramState& st, const TAcqPass&) { FollowMarkerSources(st); }},
-    TStage{.Name = "status texts", .Run = [](TProgramState& st, const TAcqPass&) { ShowRunStateText(st, false); }},
+    TStage{.Name = "mask test",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { MaskTestAfterAcquisition(st); }},
+    TStage{.Name = "marker controls",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { FollowMarkerSources(st); }},
+    TStage{.Name = "status texts",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { ShowRunStateText(st, false); }},
     TStage{.Name = "stop after N acquisitions",
            .Run = [](TProgramState& st, const TAcqPass&) { StopAfterRunUntilCount(st); }},
     // A roll-mode pass from the tick leaves the periodic work to the passes between the ticks.
     TStage{.Name = "refresh",
            .Run =
                [](TProgramState& st, const TAcqPass& pass) {
-                   RunAfterAcquisitionUpdateStages(st, {.SkipPeriodic = pass.FromTick, .Trace = pass.Trace});
+                   RunAfterAcquisitionUpdateStages(
+                       st, {.WithModules = pass.WithModules, .SkipPeriodic = pass.FromTick, .Trace = pass.Trace});
                }},
     // A position change leaves the level controls to the first acquisition after it.
     TStage{.Name = "deferred channel action",
+           .OfModule = true,
            .Run =
                [](TProgramState& st, const TAcqPass&) {
                    if (st.Signal.Channels.LevelControlsRefreshPending) RefreshLevelControls(st);
@@ -124,31 +153,46 @@ const std::array kAfterAcquisitionUpdate{
     TStage{.Name = "counter reset", .Run = [](TProgramState& st, const TAcqPass&) { ApplyPendingCounterReset(st); }},
     TStage{.Name = "signal under the mouse",
            .Run = [](TProgramState& st, const TAcqPass&) { CheckMousedSignalOnScreens(st); }},
-    TStage{.Name = "hidden sources", .Run = [](TProgramState& st, const TAcqPass&) { NotifyTdrHiddenSources(st); }},
-    TStage{.Name = "memory bars", .Run = [](TProgramState& st, const TAcqPass&) { UpdateMemoBars(st); }},
+    TStage{.Name = "hidden sources",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { NotifyTdrHiddenSources(st); }},
+    TStage{
+        .Name = "memory bars", .OfModule = true, .Run = [](TProgramState& st, const TAcqPass&) { UpdateMemoBars(st); }},
     TStage{.Name = "trigger frequency",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { UpdateTriggerFrequencyMeasurement(st, false); },
            .Due = Periodic},
     TStage{.Name = "language",
+           .OfModule = true,
            .Run =
                [](TProgramState& st, const TAcqPass&) {
                    const auto* lang =
                        dynamic_cast<const TRadioSwApplHandler*>(st.Root().FindHandlerOfFullMnemonic("Shadow:Lang"));
                    ServePendingLanguageSwitch(st, ValueOr(lang, 0));
                }},
-    TStage{.Name = "marker readouts", .Run = [](TProgramState& st, const TAcqPass&) { RefreshMarkerReadouts(st); }},
-    TStage{.Name = "zoom zone signals", .Run = [](TProgramState& st, const TAcqPass&) { RepaintZoomZoneSignals(st); }},
+    TStage{.Name = "marker readouts",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { RefreshMarkerReadouts(st); }},
+    TStage{.Name = "zoom zone signals",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { RepaintZoomZoneSignals(st); }},
     TStage{.Name = "deferred requests", .Run = [](TProgramState& st, const TAcqPass&) { ServeSaveRecallRequests(st); }},
     TStage{.Name = "histogram from the database",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { HistogramInRepaintPass(st); }},
     TStage{.Name = "mask test on the database",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { MaskTestOnDatabase(st); }},
-    TStage{.Name = "eye from the database", .Run = [](TProgramState& st, const TAcqPass&) { ProcessEyeDatabase(st); }},
+    TStage{.Name = "eye from the database",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { ProcessEyeDatabase(st); }},
     TStage{.Name = "measurements",
            .Run = [](TProgramState& st, const TAcqPass&) { RecalcMeasurementsAfterAcquisition(st); }},
     TStage{.Name = "TDR/TDT measurements",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { UpdateTdrMeasurements(st); }},
     TStage{.Name = "result pages",
+           .OfModule = true,
            .Run =
                [](TProgramState& st, const TAcqPass&) {
                    SyncMeasurePage(st);
@@ -156,14 +200,17 @@ const std::array kAfterAcquisitionUpdate{
                },
            .Due = [](const TProgramState&, const TAcqPass& pass) { return pass.RefreshPages; }},
     TStage{.Name = "zoom scales",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { st.Display.ZoomDefinedScales.Update(st); }},
     // The autocalibration timer fired since the last pass, and no calibration runs.
     TStage{.Name = "calibration check",
            .Run =
-               [](TProgramState& st, const TAcqPass&) {
+               [](TProgramState& st, const TAcqPass& pass) {
                    st.Core.MainWindow.AutoCalCheckDue = false;
-                   CheckSelfCalibrationReminder(st);
-                   PollFrontPanel(st, false);
+                   if (pass.WithModules) {
+                       CheckSelfCalibrationReminder(st);
+                       PollFrontPanel(st, false);
+                   }
                    SetMainTimerEnabled(st, mtAutoCal, true);
                },
            .Due =
@@ -172,8 +219,10 @@ const std::array kAfterAcquisitionUpdate{
                           !st.Calibration.CalibrationRunning;
                }},
     TStage{.Name = "markers after the acquisition",
+           .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { UpdateMarkersAfterAcquisition(st); }},
     TStage{.Name = "zoom frames and labels",
+           .OfModule = true,
            .Run =
                [](TProgramState& st, const TAcqPass&) {
                    PaintZoomFrames(st);
@@ -185,6 +234,7 @@ const std::array kAfterAcquisitionUpdate{
 
 void RunStages(std::span<const TAfterAcquisitionStage> stages, TProgramState& st, const TAcqPass& pass) {
     for (const TStage& s : stages) {
+        if (s.OfModule && !pass.WithModules) continue;
         if (s.Due && !s.Due(st, pass)) continue;
         if (pass.Trace) pass.Trace->push_back(s.Name);
         if (s.Run) s.Run(st, pass);
@@ -198,6 +248,18 @@ std::span<const TAfterAcquisitionStage> AfterAcquisitionUpdateStages() { return 
 void RunAfterAcquisitionStages(TProgramState& st, const TAcqPass& pass) { RunStages(kAfterAcquisition, st, pass); }
 void RunAfterAcquisitionUpdateStages(TProgramState& st, const TAcqPass& pass) {
     RunStages(kAfterAcquisitionUpdate, st, pass);
+}
+
+void InstallAfterAcquisitionStages(TProgramState& st, bool withModules) {
+    TProgramState* p = &st;
+    TAcquisitionHooks& h = st.Instrument.Acq.Hooks;
+    h.AcquisitionComplete = [p, withModules](bool fromTick) {
+        RunAfterAcquisitionStages(*p, {.WithModules = withModules, .FromTick = fromTick});
+    };
+    h.AcquisitionRefresh = [p, withModules](bool refreshPages, bool skipPeriodic) {
+        RunAfterAcquisitionUpdateStages(
+            *p, {.WithModules = withModules, .RefreshPages = refreshPages, .SkipPeriodic = skipPeriodic});
+    };
 }
 
 }  // namespace zs

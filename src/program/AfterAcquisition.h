@@ -12,10 +12,13 @@ namespace zs {
 
 struct TProgramState;
 
-// How the pass was started. FromTick: roll mode's finishing from the main tick. RefreshPages: the
-// refresh updates the result pages (the stopped step's refresh). SkipPeriodic: the refresh leaves out
-// the trigger counter and the calibration check. Trace, when given, gets the names of the stages that ran.
+// How the pass was started. WithModules: the modules' stages run too (start-up has installed the
+// modules), else only the instrument's own. FromTick: roll mode's finishing from the main tick.
+// RefreshPages: the refresh updates the result pages (the stopped step's refresh). SkipPeriodic: the
+// refresh leaves out the trigger counter and the calibration check. Trace, when given, gets the names
+// of the stages that ran.
 struct TAcqPass {
+    bool WithModules = false;
     bool FromTick = false;
     bool RefreshPages = false;
     bool SkipPeriodic = false;
@@ -24,6 +27,8 @@ struct TAcqPass {
 
 struct TAfterAcquisitionStage {
     const char* Name;
+    // A stage of a module that start-up installs: it runs only in a pass WithModules.
+    bool OfModule = false;
     // Runs the stage when it is due (Due empty: always).
     void (*Run)(TProgramState& st, const TAcqPass& pass) = nullptr;
     // A stage that may take the acquisition for itself: true ends the pass there.
@@ -38,5 +43,8 @@ std::span<const TAfterAcquisitionStage> AfterAcquisitionUpdateStages();
 void RunStages(std::span<const TAfterAcquisitionStage> stages, TProgramState& st, const TAcqPass& pass);
 void RunAfterAcquisitionStages(TProgramState& st, const TAcqPass& pass);
 void RunAfterAcquisitionUpdateStages(TProgramState& st, const TAcqPass& pass);
+// The instrument's hooks of the end of an acquisition run the tables, with the modules' stages or
+// without them (a state that start-up has not installed: the tests of the acquisition engine).
+void InstallAfterAcquisitionStages(TProgramState& st, bool withModules);
 
 }  // namespace zs

@@ -36,6 +36,7 @@
 #include "instrument/SegmentedAcq.h"
 #include "instrument/SettingsSenders.h"
 #include "instrument/SimDemo.h"
+#include "program/AfterAcquisition.h"
 #include "program/DisplayOverlayWiring.h"
 #include "program/FanOuts.h"
 #include "program/ProgramState.h"
@@ -318,6 +319,7 @@ void InstallModuleHooks(TProgramState& st) {
                                     e.ScreenTop};
         KingSizeFocusHandler(*p, hasFocus, info, mnemonicChanged, kingSizeInUse, labelChanged);
     };
+    InstallAfterAcquisitionStages(st, true);
     // With nothing running this only resets the break's counter.
     BreakAcquisition(st, true);
 }

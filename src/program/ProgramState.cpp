@@ -39,12 +39,8 @@ void WireModules(TProgramState& st) {
     sel.StartWorkWithCurrentUnit = [p] { return StartWorkWithCurrentUnit(*p); };
     sel.StopWorkWithCurrentUnit = [p] { StoptWorkWithCurrentUnit(*p); };
 
-    // The end of an acquisition: the stages of the pass and of its refresh, in their order.
-    TAcquisitionHooks& acqEnd = st.Instrument.Acq.Hooks;
-    acqEnd.AcquisitionComplete = [p](bool fromTick) { RunAfterAcquisitionStages(*p, {.FromTick = fromTick}); };
-    acqEnd.AcquisitionRefresh = [p](bool refreshPages, bool skipPeriodic) {
-        RunAfterAcquisitionUpdateStages(*p, {.RefreshPages = refreshPages, .SkipPeriodic = skipPeriodic});
-    };
+    // The end of an acquisition: the instrument's own stages; start-up adds the modules'.
+    InstallAfterAcquisitionStages(st, false);
 }
 
 }  // namespace

@@ -7,10 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
+#include "core/ModelTable.h"
+#include "core/UserDataFolders.h"
 #include "instrument/AcqCycle.h"
-#include "instrument/AcqEngineFixture.h"
 #include "program/AfterAcquisition.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "signal/ChannelSettings.h"
+#include "signal/TimeBaser.h"
+#include "support/FakeDialogs.h"
+#include "support/TempDir.h"
 
 namespace zs::test {
 namespace {
@@ -122,36 +130,59 @@ TEST(AfterAcquisitionStages, AStageThatTakesTheAcquisitionEndsThePass) {
     }
 }
 
-class AfterAcquisitionTest : public AcqEngineFixture {
+// A state that start-up has not installed (the acquisition engine's own tests) runs the instrument's
+// stages and the few every state has: the signal states and functions, the signal under the mouse, the
+// deferred requests and the measurements.
+TEST(AfterAcquisitionStages, WithoutTheModulesOnlyTheInstrumentsOwnStagesRun) {
+    TProgramState st;
+    std::vector<std::string> trace;
+    RunAfterAcquisitionStages(st, {.Trace = &trace});
+    EXPECT_EQ(trace, (std::vector<std::string>{"signal states", "math and spectra", "channels painted",
+                                               "stop after N acquisitions", "refresh", "counter reset",
+                                               "signal under the mouse", "deferred requests", "measurements"}));
+}
+
+// The program's state as start-up makes it (without a window): every module takes part.
+class AfterAcquisitionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetSamplingModeSelector(state, smsRealTime);
-        acq().Engine.Beep = [this] { trace.push_back("beep"); };
-        acq().Engine.StopDatabaseAcquisition = [this] { trace.push_back("stop database"); };
-        acq().Engine.SaveSignalFile = [this](int ch, const std::string&, int) {
+    AfterAcquisitionTest() {
+        st.Env().Dialogs = &dialogs;
+        st.Core.Folders = MakeUserDataFolders(dir.Path(), dir.Path());
+        InstallModuleHooks(st);
+        InitLanguages(st);
+        RegisterAllSettings(st);
+        exec("Header OFF");
+        st.Core.Identity.ModelCode = static_cast<uint8_t>(tou_H5804_05);
+        SetModelTables(st);
+        ConfigureForChannelCount(st);
+        SetSamplingModeSelector(st, smsRealTime);
+        TAcqEngineHooks& e = st.Instrument.Acq.Engine;
+        e.Beep = [this] { trace.push_back("beep"); };
+        e.StopDatabaseAcquisition = [this] { trace.push_back("stop database"); };
+        e.SaveSignalFile = [this](int ch, const std::string&, int) {
             trace.push_back("save Ch" + std::to_string(ch + 1));
             return true;
         };
     }
-    std::vector<std::string> Without(std::vector<std::string> names, const std::vector<std::string>& absent) {
+    std::string exec(const std::string& line) { return st.Root().Exec(line, false); }
+    static std::vector<std::string> Without(std::vector<std::string> names, const std::vector<std::string>& absent) {
         for (const std::string& n : absent) names.erase(std::find(names.begin(), names.end(), n));
         return names;
     }
+
+    test::TempDir dir;
+    test::FakeDialogs dialogs;
+    TProgramState st;
     std::vector<std::string> trace;
 };
 
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST_F(AfterAcquisitionTest, FullPassWhileRunning) {
-    SetRunControlState(state, rcsRun);
-    RunAfterAcquisitionStages(state, {.Trace = &trace});
+    SetRunControlState(st, rcsRun);
+    RunAfterAcquisitionStages(st, {.WithModules = true, .Trace = &trace});
     std::vector<std::string> pass = Without(kPass, {"auto-save", "XY"});
     pass.insert(std::find(pass.begin(), pass.end(), "deferred channel action"), kRefresh.begin(), kRefresh.end());
     EXPECT_EQ(trace, Without(pass, {"result pages", "calibration check"}));
-    EXPECT_EQ(GetRunControlState(state), rcsRun);
+    EXPECT_EQ(GetRunControlState(st), rcsRun);
 }
 
 TEST_F(AfterAcquisitionTest, StoppedAfterTheCountWithSaveAndBeep) {
@@ -160,11 +191,11 @@ TEST_F(AfterAcquisitionTest, StoppedAfterTheCountWithSaveAndBeep) {
     exec("Acq:Action Beep,Save");
     exec("Ch3:Display OFF");
     exec("Ch4:Display OFF");
-    SetRunControlState(state, rcsRun);
-    state.Instrument.AcqCounter = 1;
-    state.Core.MainWindow.AutoCalCheckDue = true;
+    SetRunControlState(st, rcsRun);
+    st.Instrument.AcqCounter = 1;
+    st.Core.MainWindow.AutoCalCheckDue = true;
     trace.clear();
-    AfterAcquisitionProcessing(state, true);  // from the tick: no periodic work
+    RunAfterAcquisitionStages(st, {.WithModules = true, .FromTick = true, .Trace = &trace});  // no periodic work
     const auto at = [&](const std::string& name) {
         return std::find(trace.begin(), trace.end(), name) - trace.begin();
     };
@@ -183,35 +214,35 @@ TEST_F(AfterAcquisitionTest, StoppedAfterTheCountWithSaveAndBeep) {
     for (size_t i = 1; i < inOrder.size(); ++i) EXPECT_LT(at(inOrder[i - 1]), at(inOrder[i])) << inOrder[i];
     EXPECT_EQ(at("trigger frequency"), static_cast<long>(trace.size()));
     EXPECT_EQ(at("calibration check"), static_cast<long>(trace.size()));
-    EXPECT_EQ(GetRunControlState(state), rcsStop);
-    EXPECT_EQ(state.Instrument.AcqCounter, 0);           // the refresh restarted the count after the stop
-    EXPECT_TRUE(state.Core.MainWindow.AutoCalCheckDue);  // left for a pass that may do periodic work
+    EXPECT_EQ(GetRunControlState(st), rcsStop);
+    EXPECT_EQ(st.Instrument.AcqCounter, 0);           // the refresh restarted the count after the stop
+    EXPECT_TRUE(st.Core.MainWindow.AutoCalCheckDue);  // left for a pass that may do periodic work
 }
 
 TEST_F(AfterAcquisitionTest, RefreshAloneWithPagesAndTheCalibrationCheck) {
-    state.Core.MainWindow.AutoCalCheckDue = true;
-    RunAfterAcquisitionUpdateStages(state, {.RefreshPages = true, .Trace = &trace});
+    st.Core.MainWindow.AutoCalCheckDue = true;
+    RunAfterAcquisitionUpdateStages(st, {.WithModules = true, .RefreshPages = true, .Trace = &trace});
     EXPECT_EQ(trace, kRefresh);
-    EXPECT_FALSE(state.Core.MainWindow.AutoCalCheckDue);
+    EXPECT_FALSE(st.Core.MainWindow.AutoCalCheckDue);
     // The stopped step's refresh reaches the same table through the instrument's hook.
     trace.clear();
-    state.Core.MainWindow.AutoCalCheckDue = true;
-    state.Calibration.CalibrationRunning = true;  // no check while a calibration runs
-    AfterAcquisitionUpdate(state, false, false);
-    EXPECT_TRUE(state.Core.MainWindow.AutoCalCheckDue);
+    st.Core.MainWindow.AutoCalCheckDue = true;
+    st.Calibration.CalibrationRunning = true;  // no check while a calibration runs
+    AfterAcquisitionUpdate(st, false, false);
+    EXPECT_TRUE(st.Core.MainWindow.AutoCalCheckDue);
 }
 
 TEST_F(AfterAcquisitionTest, SignalStatesAfterTheAcquisition) {
     exec("Ch4:Display OFF");
-    acq().NewDataFlags = {true, false, true, true};
-    state.Signal.SignalStatus.SetSigStatus(snM2, ssMustRecalc);
-    AfterAcquisitionProcessing(state, false);
-    const TStatusSignalov& s = state.Signal.SignalStatus;
+    st.Instrument.Acq.NewDataFlags = {true, false, true, true};
+    st.Signal.SignalStatus.SetSigStatus(snM2, ssMustRecalc);
+    AfterAcquisitionProcessing(st, false);
+    const TStatusSignalov& s = st.Signal.SignalStatus;
     EXPECT_EQ(s.GetSigStatus(Ch1), ssPainted);
     EXPECT_EQ(s.GetSigStatus(snCh3), ssPainted);
     EXPECT_EQ(s.GetSigStatus(snCh4), ssIsAbsent);
     EXPECT_EQ(s.GetSigStatus(snM2), ssCalculated);
-    EXPECT_EQ(acq().NewDataFlags, (std::array<bool, 4>{}));
+    EXPECT_EQ(st.Instrument.Acq.NewDataFlags, (std::array<bool, 4>{}));
 }
 
 }  // namespace
