@@ -1,4 +1,4 @@
-#include "gui/core/SaveRecallSideMenu.h"
+#include "gui/signal/SaveRecallSideMenu.h"
 
 #include <QPainter>
 
