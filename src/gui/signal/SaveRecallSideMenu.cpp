@@ -7,6 +7,7 @@
 #include "gui/framework/ControlPictures.h"
 #include "gui/signal/SideMenuControls.h"
 #include "program/MainWindowMenus.h"
+#include "program/SettingsAcrossModules.h"
 #include "signal/ChannelSideMenu.h"
 
 namespace zs::gui {
