@@ -19,7 +19,7 @@
 #include "framework/HandlerKinds.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtText.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/core/TabOrder.h"
 #include "gui/display/ResultPageWidgets.h"
 #include "gui/display/LabelsDialog.h"
