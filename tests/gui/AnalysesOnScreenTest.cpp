@@ -1,0 +1,114 @@
+// What a user's first analyses put on the screen of the program started on the simulated instrument, looked
+// at in the composed screen buffers: a math function on the graticule it is placed on, with its zero label.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <string>
+
+#include "display/ScopeCRT.h"
+#include "display/SignalScreen.h"
+#include "gui/core/MainWindow.h"
+#include "program/ProgramState.h"
+#include "signal/SignalState.h"
+#include "StartedWindow.h"
+
+namespace zs {
+namespace {
+
+std::string Remote(TProgramState& st, const std::string& line) {
+    std::string respond;
+    st.Root().ExecuteStringOfCommands(line, false, respond);
+    QApplication::processEvents();
+    return respond;
+}
+
+// Runs the window's message loop (and with it the acquisitions) until `done` holds or the time has passed.
+bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+struct TInk {
+    int Pixels = 0;
+    int Columns = 0;  // columns of the plotting area that hold at least one of them
+    int Span = 0;     // from the first of those columns to the last
+    int InLeftMargin = 0;
+};
+
+// The pixels of one colour on a YT screen of the panel: the plotting area begins 21 columns in.
+TInk InkOnScreen(TProgramState& st, int screen, uint32_t colour) {
+    TInk ink;
+    TSignalScreen* s = st.Display.Panel ? st.Display.Panel->Screen(screen) : nullptr;
+    if (!s) return ink;
+    const TSLBMP& b = s->Bitmap();
+    int first = -1, last = -1;
+    for (int x = 0; x < b.Width(); ++x) {
+        bool column = false;
+        for (int y = 0; y < b.Height(); ++y)
+            if (b.GetSLPixels(x, y) == colour) {
+                ++ink.Pixels;
+                column = true;
+                if (x < 21) ++ink.InLeftMargin;
+            }
+        if (column && x >= 21) {
+            ++ink.Columns;
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    ink.Span = first < 0 ? 0 : last - first + 1;
+    return ink;
+}
+
+TEST(AnalysesOnScreen, AFunctionSwitchedOnIsDrawnOnTheGraticuleItIsPlacedOn) {
+    struct TCase {
+        const char* What;
+        const char* Setup;
+    } cases[] = {
+        {"absolute value", "F1:Category Arithm;:F1:ArithmOp Absolute"},
+        {"spectrum", "F1:Category FFT;:F1:FFTOp FftMagn"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        test::WithStartedWindow([&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+            window.resize(1280, 730);
+            Remote(st, "Header OFF;:Displ:Format 2YT;:Displ:Screen2:F1 2");
+            Remote(st, std::string(c.Setup) + ";:F1:Source1 Ch1;:F1:On ON");
+            ASSERT_EQ(Remote(st, "F1:On?"), "ON");
+            ASSERT_NE(st.Display.Panel, nullptr);
+            ASSERT_EQ(st.Display.Panel->GetNumberOf_YT_Screens(), 2);
+            const uint32_t f1 = st.Signal.Colors.SignalColor(snF1, false) & 0xFFFFFF;
+            const uint32_t ch1 = st.Signal.Colors.SignalColor(Ch1, false) & 0xFFFFFF;
+            ASSERT_NE(f1, ch1);
+            // Computed with the acquisitions that follow, and drawn as it is computed.
+            ASSERT_TRUE(WaitFor([&] { return st.Signal.SignalStatus.GetSigStatus(snF1) >= ssPainted; }));
+            WaitFor([&] { return InkOnScreen(st, 2, f1).Columns > 0; });
+            const TSignalScreen* second = st.Display.Panel->Screen(2);
+            ASSERT_NE(second, nullptr);
+            const int plotting = second->Width() - 36;
+            const TInk on2 = InkOnScreen(st, 2, f1);
+            // The trace spans the graticule (a spectrum its frequency axis, from 0 Hz to the last bin).
+            EXPECT_GT(on2.Span, plotting * 9 / 10) << on2.Pixels << " pixels of F1 on graticule 2";
+            EXPECT_GT(on2.Columns, plotting / 2);
+            EXPECT_GT(on2.InLeftMargin, 0) << "F1's zero label";
+            EXPECT_EQ(InkOnScreen(st, 1, f1).Pixels, 0) << "F1 belongs to graticule 2 only";
+            EXPECT_GT(InkOnScreen(st, 1, ch1).Span, plotting * 9 / 10) << "Ch1 stays on graticule 1";
+            EXPECT_EQ(InkOnScreen(st, 2, ch1).Columns, 0);
+
+            // Back on graticule 1 with Ch1, which is in front of it where they meet, and off again.
+            Remote(st, "Displ:Screen2:F1 1");
+            EXPECT_TRUE(WaitFor([&] { return InkOnScreen(st, 1, f1).Columns > plotting / 3; }));
+            EXPECT_EQ(InkOnScreen(st, 2, f1).Pixels, 0);
+            Remote(st, "F1:On OFF");
+            EXPECT_TRUE(WaitFor([&] { return InkOnScreen(st, 1, f1).Pixels == 0; }));
+        });
+    }
+}
+
+}  // namespace
+}  // namespace zs
