@@ -1,5 +1,7 @@
 // What a user's first analyses put on the screen of the program started on the simulated instrument, looked
-// at in the composed screen buffers: a math function on the graticule it is placed on, with its zero label.
+// at in the composed screen buffers and the window's own widgets: a math function on the graticule it is
+// placed on, with its zero label, and the measurement page as the first measurement is chosen in the
+// Measure menu.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,9 +13,12 @@
 #include "display/ScopeCRT.h"
 #include "display/SignalScreen.h"
 #include "gui/core/MainWindow.h"
+#include "gui/core/SideMenuFrame.h"
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
+#include "NamedControl.h"
 #include "StartedWindow.h"
+#include "WindowFixture.h"
 
 namespace zs {
 namespace {
@@ -108,6 +113,36 @@ TEST(AnalysesOnScreen, AFunctionSwitchedOnIsDrawnOnTheGraticuleItIsPlacedOn) {
             EXPECT_TRUE(WaitFor([&] { return InkOnScreen(st, 1, f1).Pixels == 0; }));
         });
     }
+}
+
+TEST(AnalysesOnScreen, TheFirstMeasurementShowsItsPageAtOnce) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 730);
+        QApplication::processEvents();
+        // The Measure menu from the toolbar, "Parameters", then "Frequency" among the X parameters.
+        test::ClickGridItem(test::Control<gui::TApplCheckBtnsGridWidget>(&window, "ToolbarButtons"), SMMeas);
+        gui::TAppleSideMenuForm* form = window.SideMenus().Form(somLeft);
+        ASSERT_NE(form, nullptr);
+        test::ClickGridItem(test::Control<gui::TApplRadioBtnsGridWidget>(form, "rbgDisplay"), 1);
+        test::ClickGridItem(test::Control<gui::TApplCheckBtnsGridWidget>(form, "cbgXParam"), 1);
+        TMyPageControl& pc = st.Display.Pages.PageControl;
+        ASSERT_TRUE(WaitFor([&] {
+            const TBottomPage* page = pc.ActivePage();
+            return page && page->Caption() == "Measure" && page->LineCount() >= 1 &&
+                   page->CellValue(1, 1).find("Hz") != std::string::npos;
+        })) << "no frequency on the Measure page";
+        EXPECT_EQ(pc.ActivePage()->CellValue(1, 0), "Frequency (Ch1)");
+        // Nothing else laid the window out again: the area is there with room for the page's lines.
+        QWidget* area = window.Part("ResultPageArea");
+        ASSERT_NE(area, nullptr);
+        EXPECT_TRUE(area->isVisible());
+        EXPECT_TRUE(window.Layout().ResultPages.Visible);
+        EXPECT_GE(area->height(), TMyPageControl::HeightForLines(2, 0));
+        QWidget* pages = area->findChild<QWidget*>("page_ctrl_MeasurementArea");
+        ASSERT_NE(pages, nullptr);
+        EXPECT_TRUE(pages->isVisible());
+        EXPECT_EQ(pages->height(), area->height());
+    });
 }
 
 }  // namespace
