@@ -1,7 +1,7 @@
 // What a user's first analyses put on the screen of the program started on the simulated instrument, looked
 // at in the composed screen buffers and the window's own widgets: a math function on the graticule it is
-// placed on, with its zero label, and the measurement page as the first measurement is chosen in the
-// Measure menu.
+// placed on, with its zero label; the measurement page as the first measurement is chosen in the Measure
+// menu; and the eye of the help page's demo set-up with its box and its page.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,12 +10,16 @@
 #include <functional>
 #include <string>
 
+#include "core/SideMenuState.h"
+#include "display/DisplayPages.h"
+#include "display/ParamLayers.h"
 #include "display/ScopeCRT.h"
 #include "display/SignalScreen.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/SideMenuFrame.h"
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
+#include "support/HelpPageLines.h"
 #include "NamedControl.h"
 #include "StartedWindow.h"
 #include "WindowFixture.h"
@@ -142,6 +146,57 @@ TEST(AnalysesOnScreen, TheFirstMeasurementShowsItsPageAtOnce) {
         ASSERT_NE(pages, nullptr);
         EXPECT_TRUE(pages->isVisible());
         EXPECT_EQ(pages->height(), area->height());
+    });
+}
+
+// Rows of a YT screen's plotting area drawn dotted in one colour: at least 40 % of the columns lit, and
+// (as a dotted line lights every other pixel) nearly all of them on odd columns of the plotting area.
+int DottedRows(TProgramState& st, int screen, uint32_t colour) {
+    TSignalScreen* s = st.Display.Panel ? st.Display.Panel->Screen(screen) : nullptr;
+    if (!s) return 0;
+    const TSLBMP& b = s->Bitmap();
+    const int plotting = b.Width() - 36;
+    int rows = 0;
+    for (int y = 0; y < b.Height(); ++y) {
+        int lit = 0, odd = 0;
+        for (int x = 0; x < plotting; ++x)
+            if (b.GetSLPixels(x + 21, y) == colour) {
+                ++lit;
+                odd += x & 1;
+            }
+        if (lit >= plotting * 2 / 5 && odd >= lit * 95 / 100) ++rows;
+    }
+    return rows;
+}
+
+TEST(AnalysesOnScreen, TheHelpPagesDemoEyeShowsItsBoxAndItsResults) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 730);
+        Remote(st, "Header OFF");
+        for (const std::string& line :
+             test::HelpPageRemoteLines(st.Core.Startup.HelpFileName, SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines"))
+            Remote(st, line);
+        ASSERT_EQ(Remote(st, "Eye:Measure?"), "NRZ");
+        const uint32_t ch1 = st.Signal.Colors.SignalColor(Ch1, false) & 0xFFFFFF;
+        ASSERT_EQ(DottedRows(st, 1, ch1), 0) << "no box before the eye is counted";
+        // A cycle of waveforms, however long a loaded machine takes for them.
+        ASSERT_TRUE(WaitFor([&] { return Remote(st, "Eye:Res? 1").find("Bit/s") != std::string::npos; }, 300000))
+            << Remote(st, "Eye:Res? 1");
+        EXPECT_TRUE(st.Integrity.Eye.EyeCalculated);
+        TBottomPage* page = GetResultPage(st, mrtEye);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(st.Display.Pages.PageControl.ActivePage(), page);
+        EXPECT_NE(page->CellValue(1, 1).find("Bit/s"), std::string::npos) << page->CellValue(1, 1);
+        // The box: its frame on the one and zero levels, and the dotted 20 % and 80 % threshold lines.
+        ASSERT_TRUE(WaitFor([&] { return dynamic_cast<T_Eye_ParamLayer*>(st.Display.Panel->MarkerLayer(1)) != nullptr; }));
+        EXPECT_EQ(DottedRows(st, 1, ch1), 2);
+        Remote(st, "Eye:DispayWind OFF");
+        EXPECT_EQ(st.Display.Panel->MarkerLayer(1), nullptr);
+        EXPECT_EQ(DottedRows(st, 1, ch1), 0);
+        Remote(st, "Eye:DispayWind ON");
+        EXPECT_EQ(DottedRows(st, 1, ch1), 2);
+        Remote(st, "Eye:Measure Off");
+        EXPECT_EQ(DottedRows(st, 1, ch1), 0);
     });
 }
 
