@@ -149,6 +149,30 @@ TEST(AnalysesOnScreen, TheFirstMeasurementShowsItsPageAtOnce) {
     });
 }
 
+// A window made lower cuts the area's lines; made high again it gives the area its full height back at once.
+TEST(AnalysesOnScreen, TheMeasurementAreaTakesItsHeightBackWhenTheWindowGrows) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        QWidget* area = window.Part("ResultPageArea");
+        ASSERT_NE(area, nullptr);
+        const TMyPageControl& pc = st.Display.Pages.PageControl;
+        const int full = TMyPageControl::HeightForLines(5, 0);  // the middle size, the one of the start
+        for (const int height : {730, 400, 730}) {
+            SCOPED_TRACE("1280x" + std::to_string(height));
+            window.resize(1280, height);
+            ASSERT_TRUE(WaitFor([&] { return window.height() == height; }));
+            QApplication::processEvents();
+            EXPECT_EQ(area->height(), pc.Height()) << "the area and its page control disagree";
+            EXPECT_EQ(window.Layout().ResultPages.Height, pc.Height());
+            if (height == 730) {
+                EXPECT_EQ(area->height(), full);
+            } else {
+                EXPECT_LT(area->height(), full);
+                EXPECT_GT(area->height(), 0);
+            }
+        }
+    });
+}
+
 // Rows of a YT screen's plotting area drawn dotted in one colour: at least 40 % of the columns lit, and
 // (as a dotted line lights every other pixel) nearly all of them on odd columns of the plotting area.
 int DottedRows(TProgramState& st, int screen, uint32_t colour) {
