@@ -731,7 +731,7 @@ void InstallEyeUnit(TIntegrityTier& st) {
     TAcqEngineHooks& a = st.Instrument.Acq.Engine;
     a.ProcessEyeDiagram = [p] { ProcessEyeAcquisition(*p); };
     a.EyeFromDatabase = [p] { ProcessEyeDatabase(*p); };
-    st.Display.Hooks.IsEyeParamsLayer = [p](TScreenLayer*) { return ES(*p).Geometry.EyeBoxShown; };
+    st.Display.Hooks.IsEyeParamsLayer = [](TScreenLayer* l) { return dynamic_cast<T_Eye_ParamLayer*>(l) != nullptr; };
 }
 
 }  // namespace zs

@@ -221,6 +221,7 @@ TEST(AnalysesOnScreen, TheHelpPagesDemoEyeShowsItsBoxAndItsResults) {
         EXPECT_EQ(DottedRows(st, 1, ch1), 2);
         Remote(st, "Eye:Measure Off");
         EXPECT_EQ(DottedRows(st, 1, ch1), 0);
+        EXPECT_EQ(st.Display.Panel->MarkerLayer(1), nullptr);
     });
 }
 
