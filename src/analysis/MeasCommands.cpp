@@ -561,6 +561,7 @@ void CreateMeasCommands(TAnalysisTier& st) {
     TCoreHooks& core = st.Core.Hooks;
     core.FillMeasResultTable = [p] { FillMeasResultTable(*p); };
     core.RefreshMeasAnnotation = [p] { RefreshMeasAnnotation(*p); };
+    st.Display.Pages.TopTextHooks.TriggerPeriodShown = [p] { return GetFreqMeterParam(*p) == 1; };
 }
 
 void RefreshMeasSettings(TAnalysisTier& st) {

@@ -21,6 +21,7 @@ struct TTcpIpProperty;
     X(StopAcquisitionAfterCount, void())                                                                      \
     X(IsSegmentedAcquisition, bool())                                                                         \
     X(StopAfterSegmentedAcquisition, void())                                                                  \
+    X(EnableBadSegmentFinder, void(bool enabled)) /* on a stopped acquisition only */                         \
     X(RecalcScaleChangedSignals, void()) /* for all signals */                                                \
     /* --- Main commands: the display and the signal-integrity analyses --- */                                \
     /* Writes the "*RunControl" state into the acquisition zone of the top text (redraws only on a */         \
@@ -31,6 +32,7 @@ struct TTcpIpProperty;
     X(ClearTdrMeasStatistics, void()) /* of every TDR/TDT measurement parameter */                            \
     /* --- Main commands: measurements, histograms and math --- */                                            \
     X(LimitTestHasRun, bool()) /* the limit test has run since start */                                       \
+    X(IsLimitTestOn, bool()) /* "Limit:TestOn" (false) */                                                     \
     X(FillMeasResultTable, void())                                                                            \
     /* Autoscale with a mode (0 automatic) and a scope (0 all, 1 vertical, 2 trigger, 3 horizontal). */       \
     X(StartAutoscale, void(int as, int of))                                                                   \
@@ -48,6 +50,8 @@ struct TTcpIpProperty;
     X(AddNewMenu, void(int menu, int signal, int side, int page))                                             \
     X(GetMousePointer, bool(int& x, int& y))                                                                  \
     X(SetMousePointer, void(int x, int y))                                                                    \
+    /* "Displ:SideMenu" is not None (false: a menu opened from the toolbar opens in a window). */             \
+    X(SideMenusShown, bool())                                                                                 \
     /* --- Language texts --- */                                                                              \
     X(CurrentModelName, std::string()) /* replaces "@Unit@" */                                                \
     X(RebuildSignalNames, void())                                                                             \

@@ -32,6 +32,8 @@ struct TCoreState {
     TMainCommandsState MainCommands;
     // The remote command server, once start-up has started it.
     std::unique_ptr<TRemoteServer> Remote;
+    // A remote client's line is running: whatever it makes the program say is not waited for by a person.
+    bool RemoteLineRunning = false;
     TIdentityState Identity;  // the instrument's identity and versions
     TSaveRecallState SaveRecall;
     TMainWindowState MainWindow;

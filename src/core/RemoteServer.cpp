@@ -127,7 +127,8 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
     // A line of many commands gives way to the other clients every 2 ms, between its commands.
     server->SetLineStarter([&st](const std::string& line) -> TRemoteServer::TLineStep {
         auto run = std::make_shared<TCommandLineRun>(st.Root(), line, false);
-        return [run](std::string& reply) {
+        return [run, &st](std::string& reply) {
+            TFlagScope remote(st.Core.RemoteLineRunning);
             if (!run->Run(std::chrono::milliseconds(2))) return false;
             reply = run->TakeRespond();
             return true;

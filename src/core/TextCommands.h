@@ -26,7 +26,10 @@ struct TCoreTier;
     /* One marked answer; Interactive allows the busy-instrument and lost-communication dialogs. */    \
     X(ReadAnswer, std::string(bool interactive))                                                       \
     /* The hourglass during a query's fixed wait. */                                                   \
-    X(WaitCursor, void(bool busy))
+    X(WaitCursor, void(bool busy))                                                                     \
+    /* The simulated generators follow the link (installed with their settings): all Off with a real */ \
+    /* instrument, otherwise channel n on generator n with Off disabled. */                            \
+    X(SetSimulatedGenerators, void(bool instrumentConnected))
 // clang-format on
 
 // The link as the modules see it: which interface is in use, the communication-error flag, and the

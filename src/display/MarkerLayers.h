@@ -18,10 +18,16 @@ class TTotalSignalLayer;
 // The hooks of TMarkerLayerServices as X(name, signature): the members and the census come from this list.
 // clang-format off
 #define ZS_MARKER_LAYER_SERVICES_HOOKS(X)                                                                      \
-    /* Writes a setting from program code ("Mark:M1:XPos" = 0.375, ...). */                                    \
+    /* Writes a setting from program code ("TDR:Ch1:LeftMargins" = 1200, ...). */                              \
     X(WriteSetting, void(const std::string& mnemonic, double value))                                           \
-    /* A setting's present value (NaN-free; false when absent). */                                             \
-    X(ReadSetting, bool(const std::string& mnemonic, double& value))                                           \
+    /* The drags of the later modules' lines, written into their settings: a marker's position (0..1 of */     \
+    /* the record, horizontal or vertical), an edge ("Left", "Right", "Top", "Bottom") of the histogram */     \
+    /* window on its vertical or horizontal axis, and a measurement setting of a source by its name within */  \
+    /* the source's measurement settings ("Top", "FFTLeft", ...; reading it false when absent). */             \
+    X(MoveMarker, void(int marker, bool vertical, double position))                                            \
+    X(MoveHistWindowEdge, void(bool vertical, const std::string& edge, double value))                          \
+    X(WriteMeasSetting, void(int source, const std::string& name, double value))                               \
+    X(ReadMeasSetting, bool(int source, const std::string& name, double& value))                               \
     /* The zoom zone 1..4 whose marker slot for marker 1 or 2 holds this layer; 0 none. */                     \
     X(ZoneOfMarkerLayer, int(const TScreenLayer* layer, int marker))                                           \
     /* The zone geometry: left edge in divisions, horizontal factor, and per source the vertical factor and */ \
@@ -94,7 +100,8 @@ protected:
     void Cross(int cx, int cy, uint32_t word);
     int MarkerNumber() const { return FFirstMarker ? 1 : 2; }
     void Write(const std::string& mnemonic, double value) const;
-    bool Read(const std::string& mnemonic, double& value) const;
+    void WriteMeas(int source, const std::string& name, double value) const;
+    bool ReadMeas(int source, const std::string& name, double& value) const;
 
     bool FFirstMarker = true;
     int Fxb = 0, Fxe = 0, Fyv = 0, Fyn = 0;

@@ -18,10 +18,12 @@ class TTopTextZone;
 #define ZS_TOP_TEXT_HOOKS(X)                                                                              \
     /* The main window's stopped marker over the screens. */                                              \
     X(ShowStoppedMarker, void(bool show))                                                                 \
-    /* The current mask for the display zone: its kind (0 none, 1 and 2 standard, 3 automatic, 4 user) */ \
-    /* and a standard mask's name (0, ""). */                                                             \
+    /* The mask under test for the display zone: its kind (0 none or the test off, 1 and 2 standard, */   \
+    /* 3 automatic, 4 user) and a standard mask's name (0, ""). */                                        \
     X(CurrentMaskKind, int())                                                                             \
-    X(StandardMaskName, std::string())
+    X(StandardMaskName, std::string())                                                                    \
+    /* The trigger zone shows the trigger period, not its frequency ("Meas:FMeterParam"; false). */       \
+    X(TriggerPeriodShown, bool())
 // clang-format on
 
 // Services of the main window and of later modules; each skipped (or neutral) while empty.

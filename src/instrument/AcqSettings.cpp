@@ -10,6 +10,7 @@
 #include "core/SaveRecall.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/EyeLineAveraging.h"
 #include "instrument/SegmentedAcq.h"
@@ -17,6 +18,7 @@
 #include "signal/SettingsCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SignalSources.h"
+#include "signal/TdrSettings.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -166,6 +168,40 @@ TIntEditApplHandler* SegmentIndexSetting(TRootTreeSpider& root, const std::strin
         .Max = 1024, .Mid = 1, .Min = 1,
         .ResultDigits = 5
     });
+}
+
+// TDR/TDT averages while it is on; the user's mode and count wait in the TDR unit.
+void SetAcqModeNumber(TInstrumentTier& st, const std::string& mnemonic, double v) {
+    TAppleHandler* h = FindSetting(&st.Env(), mnemonic);
+    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) r->ChangeValueFromProgram(static_cast<int>(v));
+    if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) i->ChangeValueFromProgram(static_cast<int64_t>(v));
+}
+double AcqNumber(TInstrumentTier& st, const std::string& mnemonic, double fallback) {
+    double v = fallback;
+    SettingNumber(&st.Env(), mnemonic, v);
+    return v;
+}
+void AverageForTdr(TInstrumentTier& st, int step) {
+    TTdrUnit& u = st.Signal.Tdr;
+    switch (step) {
+        case tavOn: {
+            const int acqMode = static_cast<int>(AcqNumber(st, "Acq:Mode", 0));
+            u.SavedAcqMode = acqMode == 7 ? 0 : acqMode;
+            u.SavedAvgCount = static_cast<int>(AcqNumber(st, "Acq:NAvg", 16));
+            SetAcqModeNumber(st, "Acq:NAvg", 16);
+            SetAcqModeNumber(st, "Acq:Mode", 1);
+            break;
+        }
+        case tavOff:
+            SetAcqModeNumber(st, "Acq:Mode", u.SavedAcqMode);
+            SetAcqModeNumber(st, "Acq:NAvg", u.SavedAvgCount);
+            break;
+        case tavKeep:
+            if (AcqNumber(st, "Acq:NAvg", 16) < 16) SetAcqModeNumber(st, "Acq:NAvg", 16);
+            SetAcqModeNumber(st, "Acq:Mode", 1);
+            break;
+        default: break;
+    }
 }
 
 }  // namespace
@@ -445,6 +481,9 @@ void RegisterAcqCommands(TInstrumentTier& st) {
     ah.SetDetectIntervalLabel = [p](const std::string& text) {
         if (H(*p).PkInterval) H(*p).PkInterval->ChangeValueFromProgram(text);
     };
+    st.Signal.Tdr.Hooks.AverageForTdr = [p](int step) { AverageForTdr(*p, step); };
+    // The bad-segment finder works on a stopped acquisition only.
+    st.Core.Hooks.EnableBadSegmentFinder = [p](bool enabled) { H(*p).FindBadSgmnt->SetDisabled(!enabled); };
     MirrorAll(st);
     ApplyRunUntil(st);
     ApplySegmentEnabling(st);

@@ -25,6 +25,8 @@
 
 namespace zs {
 
+struct TSimServiceSettings;
+
 // Every wait for the instrument, in milliseconds. The values are those the instrument is built for;
 // tests shorten some of them so that a silent instrument does not cost seconds per case.
 struct TLinkTimeouts {
@@ -77,7 +79,10 @@ struct TLinkTimeouts {
     X(SetHoldoffTime, void(double))                                                                    \
     X(GetTimePerDiv, double())                                                                         \
     X(SetTimePerDiv, void(double))                                                                     \
-    X(ClearOldSentValues, void())
+    X(ClearOldSentValues, void())                                                                      \
+    /* The simulated instrument's interpolator calibration, from the calibration settings once they are */ \
+    /* filed (the values stay as they are while empty). */                                             \
+    X(ReadInterpolatorCalibration, void(TSimServiceSettings& settings))
 // clang-format on
 
 // Services of other modules that the link calls; installed by those modules.

@@ -74,6 +74,8 @@ class TFindPatternTrig;
     X(SetMemoBars, void(const TMemoBarsData&))                                                                        \
     X(ZoomZonesDrawnApart, bool())                                                                                    \
     X(RelayoutScreensForAutoFormat, void())                                                                           \
+    /* Roll mode draws every source simply and on the plain screen formats (the sampling mode changed). */            \
+    X(SetDisplayForRollMode, void(bool roll))                                                                         \
     X(RefreshTriggerIndicator, void())                                                                                \
     /* --- Acquisition --- */                                                                                         \
     X(SetAcqRestartFlags, void())                                                                                     \
@@ -99,6 +101,8 @@ class TFindPatternTrig;
     X(FreqCountTuningPpm, double()) /* "TuneFCount" (0) */                                                            \
     X(TriggerZeroTimeCorrection, double(int input)) /* (0) */                                                         \
     X(RefreshRealTimeTimeCorrection, void())                                                                          \
+    /* The all-channels band selector of the adjustment settings follows the channels' bands. */                      \
+    X(UpdateAllChannelsBand, void())                                                                                  \
     /* --- TDR/TDT (off in this program: every channel shows volts) --- */                                            \
     X(GetTdrVertScaleOfChannel, int(int channel)) /* 0 volts, 1 Rho, 2 Ohm, 3 gain */                                 \
     X(IsTdrMode, bool())                                                                                              \
@@ -113,6 +117,8 @@ class TFindPatternTrig;
     /* --- Windows --- */                                                                                             \
     X(RunBitRateListDialog, bool(TBitRateListDialog&))                                                                \
     X(RunPatternLengthListDialog, bool(TPatternLengthListDialog&))                                                    \
+    /* The settings of later modules a pattern search changes, by TPatternSearchStep. */                              \
+    X(SetPatternSearchSettings, void(int step))                                                                       \
     /* Shows the pattern search modally; its steps are called per acquisition until it closes. */                     \
     X(RunFindPatternForm, void(TFindPatternTrig&))                                                                    \
     X(FocusMainSystemPanel, void())                                                                                   \

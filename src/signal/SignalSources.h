@@ -26,7 +26,8 @@ struct TSettingsEnv;
     X(UpdateSourceMenuItem, void(int index, bool on))                                                    \
     /* Told the index of a source that was switched off (the display frees its layers). */               \
     X(SourceSwitchedOff, void(int))                                                                      \
-    /* Display bookkeeping: screen-assignment settings, and the automatic screen format for a source. */ \
+    /* Display bookkeeping: screen-assignment settings, and the automatic screen format for a YT or */   \
+    /* database source switched on or off (the display rearranges while its format is Auto). */          \
     X(UpdateScreenAssignmentAccess, void())                                                              \
     X(ApplyAutoScreenFormat, void(int))                                                                  \
     /* The eye-line averager takes the mask of switched-on channels of the model. */                     \

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/HookList.h"
 #include "signal/AcqSettingsHooks.h"
@@ -64,6 +65,10 @@ struct TFunctionSignatureInputs {
     X(GetFunctionOperandSource, int(int functionIndex, int k))                                               \
     X(CalculateFunction, bool(int functionIndex))                                                            \
     X(FunctionSignatureInputs, TFunctionSignatureInputs(int functionIndex))                                  \
+    /* Display: the screen format ("Displ:Format" index, 0 Auto while empty) and the XY screen's axis */     \
+    /* sources ("Displ:XAxis", "Displ:YAxis"; 0 while empty), which the XY signal's signature follows. */    \
+    X(ScreenFormat, int())                                                                                   \
+    X(XYAxisSources, std::pair<double, double>())                                                            \
     /* Display: freeing a source's signal layer (skipped while no screen exists), whether a source is */     \
     /* switched on for display (false) and drawn on a screen (false), its main layer for its plotter and */  \
     /* ink kinds and its layer of a zoom zone (none), the zoom zones (0 zones, factors 1, positions 0), */   \

@@ -42,7 +42,13 @@ namespace zs {
     X(SetChannelInvert, void(int channel, bool inverted))                                               \
     X(SetRandKExpand, void(int k))                                                                      \
     /* What the trigger frequency meter shows in demo mode. */                                          \
-    X(SimTriggerFreqMeterHz, double())
+    X(SimTriggerFreqMeterHz, double())                                                                  \
+    /* The generators' settings that follow the signal module (installed with them): the standard */    \
+    /* frequencies they offer ("Custom" and the bit rates), every generator not on "Custom" moved to the */ \
+    /* bit rate of that index, and the service page's channel selector for the model's channel count. */ \
+    X(SetGeneratorBitRateItems, void(const std::string& bitRateItems))                                  \
+    X(SelectGeneratorBitRate, void(int bitRateIndex))                                                   \
+    X(SetGeneratorChannelCount, void(int channelCount))
 // clang-format on
 
 struct TSimulatedInstrumentHooks {

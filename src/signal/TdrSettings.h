@@ -117,12 +117,19 @@ struct TTdrMarkerState {
     /* Markers for the impedance readout (all off without the hook). */                                               \
     X(GetMarkerState, TTdrMarkerState())                                                                              \
     /* The simulated instrument: the output kind of a channel's generator (6 TDR, 7 TDT, -1 its own). */              \
-    X(SimSetTdrOutputOfChannel, void(int channel, int kind))
+    X(SimSetTdrOutputOfChannel, void(int channel, int kind))                                                          \
+    /* The acquisition averages while TDR/TDT is on (a TTdrAveraging step): the user's acquisition mode */            \
+    /* and average count are kept in the unit and return with Off. */                                                 \
+    X(AverageForTdr, void(int step))
 // clang-format on
 
 struct TTdrHooks {
     ZS_HOOK_GROUP(ZS_TDR_HOOKS)
 };
+
+// The steps of AverageForTdr: TDR/TDT switched on (keep the user's mode and count, average 16), off (put
+// them back), and a Rho or Ohm scale chosen while on (average, at least 16).
+enum TTdrAveraging : int { tavOn = 0, tavOff, tavKeep };
 
 struct TTdrUnit {
     TRadioSwApplHandler* Mode = nullptr;

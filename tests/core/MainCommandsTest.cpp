@@ -13,7 +13,8 @@ class MainCommandsTest : public test::SettingsFixture {
 protected:
     MainCommandsTest() {
         flag = root().AddOnOffCommand("Test:Flag", false, nullptr, nullptr);
-        finder = root().AddSideMenuCommand("Acq:Segment:FindBadSgmnt", nullptr);
+        // The acquisition's bad-segment finder, which the run state enables.
+        finder = root().AddSideMenuCommand("Test:FindBadSegment", nullptr);
         RegisterSysControlCommands(state);
         TCoreHooks& h = state.Core.Hooks;
         h.BreakAcquisition = [this](bool restart) { Log(restart ? "break(restart)" : "break"); };
@@ -22,6 +23,8 @@ protected:
         h.StopAfterSegmentedAcquisition = [this] { Log("stop after segments"); };
         h.RecalcScaleChangedSignals = [this] { Log("recalc scales"); };
         h.LimitTestHasRun = [this] { return limitTestRan; };
+        h.IsLimitTestOn = [this] { return limitTestOn; };
+        h.EnableBadSegmentFinder = [this](bool enabled) { finder->SetDisabled(!enabled); };
         h.FillMeasResultTable = [this] { Log("fill result table"); };
         h.StartAutoscale = [this](int, int) { Log("autoscale"); };
         h.RecallSetup = [this](int kind) { Log("recall " + std::to_string(kind)); };
@@ -66,6 +69,7 @@ protected:
     std::vector<std::string> log;
     bool segmented = false;
     bool limitTestRan = false;
+    bool limitTestOn = false;
 };
 
 constexpr uint64_t kRun = 1u << rsbRun, kSingle = 1u << rsbSingle;
@@ -132,10 +136,10 @@ TEST_F(MainCommandsTest, ResultTableIsFilledWhenALimitTestRanAndIsOff) {
     exec("*RunControl Stop");
     EXPECT_TRUE(Logged("fill result table"));
     log.clear();
-    TOnOffAppleHandler* testOn = root().AddOnOffCommand("Limit:TestOn", true, nullptr, nullptr);
+    limitTestOn = true;
     exec("*RunControl Run");
     EXPECT_FALSE(Logged("fill result table"));
-    testOn->ChangeValueFromProgram(false);
+    limitTestOn = false;
     exec("*RunControl Single");
     EXPECT_TRUE(Logged("fill result table"));
 }
@@ -233,7 +237,7 @@ TEST_F(MainCommandsTest, ToolbarOpensMenusAndMovesThePointerWithoutSideMenus) {
     Press(mc().Toolbar, 5, true, wchswRightBtn);
     EXPECT_EQ(log, (std::vector<std::string>{"menu 5 0 1 0"}));
     log.clear();
-    root().AddRadioSwCommand("Displ:SideMenu", {.ItemMnemonics = "Left,Right,Both,None"});
+    state.Core.Hooks.SideMenusShown = [] { return true; };  // the display's side menus on the left
     Press(mc().Toolbar, 1, true);
     EXPECT_EQ(log, (std::vector<std::string>{"menu 1 0 0 0"}));
     log.clear();

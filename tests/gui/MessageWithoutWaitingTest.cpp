@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -98,63 +99,83 @@ std::string AskThroughTheLoop(const std::string& socketPath, const std::string& 
     return in;
 }
 
-// The TDR measurement's first result on an uncalibrated channel is its warning: with the program's own
-// message boxes, a remote client is answered while that warning waits for its OK.
-TEST(MessageWithoutWaiting, ARemoteClientIsAnsweredWhileAnAcquisitionsWarningIsOpen) {
+// The program started on the demo with its own message boxes (nothing answers them but the test);
+// `body` runs in its loop once the start has completed and the remote server is up, and returns true when
+// it is done.
+void WithProgramsOwnBoxes(int demoModel, const std::function<bool(TProgramState&)>& body) {
     TempDir dir;
     ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
     ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
     ScopedEnv run("XDG_RUNTIME_DIR", dir.Path().c_str());
-    {
-        // The demo plays the four-channel model with the TDR step generator.
+    if (demoModel != 0) {
         const std::string others = (dir / "data") + "/Korvane SW/TS_1k-2k/Others";
         std::filesystem::create_directories(others);
         std::ofstream(others + "/DemoUnits.ini")
-            << "[Demo Instrument]\r\nIndividual_Info_ModelFlashCode=" << ModelToModelFlashCode(tou_TS5145) << "\r\n";
+            << "[Demo Instrument]\r\nIndividual_Info_ModelFlashCode=" << ModelToModelFlashCode(demoModel) << "\r\n";
     }
     auto st = std::make_unique<TProgramState>();
     TProgramOptions options;
     options.Parameters = {"Demo"};
-    std::string reply, expected, warning;
     {
         gui::TProgramShell shell(*st, options);
         st->Instrument.Selection.Lock.Folder = dir.Path();
         TStartupUi ui = shell.Ui();
         QTimer driver;
         driver.setInterval(20);
-        int stage = 0;
-        QElapsedTimer sinceStage;
+        QElapsedTimer since;
+        since.start();
         QObject::connect(&driver, &QTimer::timeout, [&] {
             gui::TMainWindow* w = shell.Window();
             if (!w || !w->isVisible() || !st->Core.Startup.StartupCompleted || !st->Core.Remote) return;
-            if (stage == 0) {
-                stage = 1;
-                for (const char* c : {"TDR:Mode TDR", "TDR:Ch1:Destination G1", "GSS:A:TDRCircuit Rx",
-                                      "Trig:Analog:Source Ch1", "Trig:Analog:Ch1:Level 0.1", "TDR:Measure ON",
-                                      "TDR:Ch1:TdrParams MaxReflect", "*RunControl Run"})
-                    st->Root().Exec(c);
-                sinceStage.start();
-            } else if (stage == 1) {
-                auto boxes = VisibleMessageBoxes();
-                if (!boxes.empty()) {
-                    warning = boxes.front()->text().toStdString();
-                    stage = 2;
-                    driver.stop();
-                    reply = AskThroughTheLoop(st->Core.Remote->SocketPath(), "Header OFF;:Acq:Mode?", 120000);
-                    expected = st->Root().Exec("Acq:Mode?") + "\n";
-                    CloseMessageBoxes();
-                    w->CloseForced();
-                } else if (sinceStage.elapsed() > 240000) {
-                    w->CloseForced();
-                }
+            if (body(*st) || since.elapsed() > 240000) {
+                driver.stop();
+                CloseMessageBoxes();
+                w->CloseForced();
             }
         });
         driver.start();
         EXPECT_EQ(RunStartupSequence(*st, ui), 0);
     }
+}
+
+// The TDR measurement's first result on an uncalibrated channel is its warning: with the program's own
+// message boxes, a remote client is answered while that warning waits for its OK.
+TEST(MessageWithoutWaiting, ARemoteClientIsAnsweredWhileAnAcquisitionsWarningIsOpen) {
+    std::string reply, expected, warning;
+    bool started = false;
+    WithProgramsOwnBoxes(tou_TS5145, [&](TProgramState& st) {
+        if (!started) {
+            started = true;
+            for (const char* c : {"TDR:Mode TDR", "TDR:Ch1:Destination G1", "GSS:A:TDRCircuit Rx",
+                                  "Trig:Analog:Source Ch1", "Trig:Analog:Ch1:Level 0.1", "TDR:Measure ON",
+                                  "TDR:Ch1:TdrParams MaxReflect", "*RunControl Run"})
+                st.Root().Exec(c);
+            return false;
+        }
+        auto boxes = VisibleMessageBoxes();
+        if (boxes.empty()) return false;
+        warning = boxes.front()->text().toStdString();
+        reply = AskThroughTheLoop(st.Core.Remote->SocketPath(), "Header OFF;:Acq:Mode?", 120000);
+        expected = st.Root().Exec("Acq:Mode?") + "\n";
+        return true;
+    });
     EXPECT_NE(warning.find("To ensure the correct TDR measurements"), std::string::npos) << warning;
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(reply, expected);
+}
+
+// A remote client's channel calibration with the demo's signal on the inputs fails with that reason and
+// answers its line; the message about the signal waits on the screen, not in the client's line.
+TEST(MessageWithoutWaiting, ARemoteCalibrationThatFindsASignalAnswersWithoutAnOk) {
+    std::string reply, message;
+    WithProgramsOwnBoxes(0, [&](TProgramState& st) {
+        reply = AskThroughTheLoop(st.Core.Remote->SocketPath(),
+                                  "Header OFF;:Flash:Vertical:Autocal:Start;:FLASH:Calibr:AutocalResult?", 120000);
+        for (QMessageBox* b : VisibleMessageBoxes()) message += b->text().toStdString();
+        return true;
+    });
+    EXPECT_EQ(reply.rfind("-1", 0), 0u) << reply;
+    EXPECT_NE(message.find("You didn't remove the signal"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "display/TopTexts.h"
 #include "framework/controls/ThemaLayout.h"
 #include "gui/core/MainWindow.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ResultPageWidgets.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"

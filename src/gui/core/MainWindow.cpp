@@ -27,7 +27,7 @@
 #include "framework/HandlerKinds.h"
 #include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/integrity/JitterGraphWindow.h"
 #include "program/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"

@@ -90,11 +90,12 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) 
         QObject::connect(FSignalNotifier.get(), &QSocketNotifier::activated, [this] { OnTerminationSignal(); });
     }
     st.Env().Dialogs = options.NonInteractive ? static_cast<IDialogService*>(&FNonInteractive) : &FQtDialogs;
-    // A message raised inside the acquisition path (a measurement's warning, say) does not hold that path,
-    // and with it the remote clients and the acquisitions, until someone at the screen presses OK.
+    // A message raised inside the acquisition path (a measurement's warning, say) or by a remote client's
+    // line (a calibration it started that fails) does not hold that path, and with it the remote clients
+    // and the acquisitions, until someone at the screen presses OK.
     FQtDialogs.SetShowWithoutWaiting([this] {
         const TMainWindowState& w = FState.Core.MainWindow;
-        return w.AcqStepBusy || w.AcqProcessingBusy;
+        return w.AcqStepBusy || w.AcqProcessingBusy || FState.Core.RemoteLineRunning;
     });
     st.Instrument.Selection.CommandLine = options.Parameters;
     st.Instrument.Hooks.KeepUiAlive = [this] {

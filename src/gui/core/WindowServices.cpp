@@ -21,7 +21,7 @@
 #include "gui/signal/UtilSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
 #include "gui/analysis/AutoscaleWindow.h"
-#include "gui/core/SaveRecallSideMenu.h"
+#include "gui/signal/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/signal/AwgSideMenu.h"
 #include "gui/signal/OpticSideMenu.h"

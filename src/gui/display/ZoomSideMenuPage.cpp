@@ -6,7 +6,7 @@
 
 #include "display/DisplaySettings.h"
 #include "display/ZoomZones.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SideMenuControls.h"
 

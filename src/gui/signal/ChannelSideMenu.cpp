@@ -1,6 +1,7 @@
 #include "gui/signal/ChannelSideMenu.h"
 
 #include "gui/signal/SideMenuControls.h"
+#include "program/SettingsAcrossModules.h"
 #include "program/SideMenuFrame.h"
 #include "display/ScreenLabels.h"
 #include "signal/ChannelSettings.h"
