@@ -195,9 +195,11 @@ void ApplyRunControl(TCoreTier& st) {
             break;
         default: break;
     }
-    // The bad-segment finder works on a stopped acquisition only.
+    // The bad-segment finder works on a stopped acquisition only, and on a segmented one: the acquisition
+    // settings add what they know of the mode.
     if (TAppleHandler* finder = st.Root().FindHandlerOfFullMnemonic("Acq:Segment:FindBadSgmnt"))
         finder->SetDisabled(run != rcsStop);
+    CallHook(hooks.ApplySegmentEnabling);
     CallHook(st.Core.Hooks.ShowRunStateText, false);
 }
 
