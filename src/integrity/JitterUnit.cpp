@@ -6,6 +6,7 @@
 #include "common/DialogService.h"
 #include "common/TextUtil.h"
 #include "core/MainCommands.h"
+#include "core/ModelTable.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
@@ -281,6 +282,10 @@ std::string JitterPlotName(const TIntegrityTier& st, int kind) {
     return kind >= 0 && kind < kJtrPlotCount ? Text(st, kPlotKeys[kind]) : std::string();
 }
 
+std::string JitterPlotCaption(const TIntegrityTier& st, int kind) {
+    return GetCurrentModelName(st) + " - " + JitterPlotName(st, kind);
+}
+
 void RegisterJitterCommands(TIntegrityTier& st) {
     TRootTreeSpider& root = st.Root();
     if (root.FindHandlerOfFullMnemonic("Jitter:JitterOn")) return;
@@ -334,9 +339,14 @@ void JitterPlotWindowClosed(TIntegrityTier& st, int kind) {
 
 void RedrawJitterPlot(TIntegrityTier& st, int kind, int options, int mouseX) {
     TJitterUnitState& j = JS(st);
-    if (!j.Engine || kind < 0 || kind >= kJtrPlotCount) return;
+    if (kind < 0 || kind >= kJtrPlotCount) return;
     TJitterGraphView* v = j.Views[static_cast<size_t>(kind)];
     if (!v) return;
+    // Without the engine a plot drawn before stays; an empty screen says the analysis is off.
+    if (!j.Engine) {
+        if (!v->Drawn) DrawJitterWaiting(*v, JitterWaitingText(nullptr));
+        return;
+    }
     const TIntegrityTier* p = &st;
     Builg_Any_Jitter_Graph(*j.Engine, static_cast<TJtrPlots>(kind), options, mouseX, *v,
                            [p](const char* key) { return Text(*p, key); });

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/WindowFit.h"
 #include "gui/core/QtText.h"
+#include "gui/core/WindowPlacement.h"
 #include "integrity/JitterUnit.h"
 #include "program/ProgramState.h"
 
@@ -72,9 +74,9 @@ TJitterGraphFrm::~TJitterGraphFrm() {
     if (slot == &FView) slot = nullptr;
 }
 
-void TJitterGraphFrm::SetParams(const std::string& name, int kind, bool ddjVsBit) {
+void TJitterGraphFrm::SetParams(const std::string& caption, int kind, bool ddjVsBit) {
     FBtnNum = kind;
-    setWindowTitle(Q("Scope 5000 - " + name));
+    setWindowTitle(Q(caption));
     FView.DDJvsBit = ddjVsBit;
     if (ddjVsBit) {
         FView.LoweredBtn = -1;
@@ -97,6 +99,7 @@ void TJitterGraphFrm::RebuildScreen() {
     FGrWidth = std::max(40, width() - 6);
     FGrHeight = std::max(40, height() - 33);
     FView.Screen = nullptr;
+    FView.Drawn = false;
     FScreen = std::make_unique<TScanLinesTextScreen>();
     FScreen->SetTextRasterizer(&FText);
     FScreen->SetFontColor(0);
@@ -131,10 +134,9 @@ void TJitterGraphFrm::LayOutCombo() {
 }
 
 void TJitterGraphFrm::ShowViewState() {
-    if (FView.LabelShown) {
-        FLabel->setText(Q(FView.Label));
-        FLabel->show();
-    }
+    FLabel->setVisible(FView.LabelShown);
+    FCombo->setVisible(FView.ComboShown);
+    if (FView.LabelShown) FLabel->setText(Q(FView.Label));
     if (FView.ComboShown) {
         for (size_t i = 0; i < 3; ++i) {
             FComboLabels[i]->setText(Q(FView.ComboLabels[i]));
@@ -144,7 +146,6 @@ void TJitterGraphFrm::ShowViewState() {
             FBtns[i]->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
             FBtns[i]->setChecked(static_cast<int>(i) == FView.LoweredBtn && !FView.DDJvsBit);
         }
-        FCombo->show();
     }
 }
 
@@ -192,7 +193,14 @@ void InstallJitterWindows(TProgramState& st, QWidget* owner) {
         QPointer<TJitterGraphFrm>& w = Windows()[static_cast<size_t>(kind)];
         if (w) return;
         w = new TJitterGraphFrm(*p, kind, o);
-        w->SetParams(JitterPlotName(*p, kind), kind, kind == jpDDJvsBit);
+        w->SetParams(JitterPlotCaption(*p, kind), kind, kind == jpDDJvsBit);
+        // Apart from each other, in the order of the plots, on the main window's screen; the frame the
+        // desktop gives the main window is the one each plot window gets.
+        const QSize frame = w->size() + (o->frameGeometry().size() - o->size());
+        const QRect area = AvailableAreaOf(o);
+        const TScreenPoint at = TiledWindowPlace(kind, jpBERBathtub, frame.width(), frame.height(),
+                                                 {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+        w->move(at.X, at.Y);
         w->show();
         RedrawJitterPlot(*p, kind, 0, -1);
     };
