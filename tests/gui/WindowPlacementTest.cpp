@@ -81,6 +81,19 @@ int ExpectShownWindowsInside(const QWidget* main, const std::string& what) {
     return n;
 }
 
+// Whether every window shown now lies as ExpectShownWindowsInside wants it.
+bool ShownWindowsInside(const QWidget* main) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == main || !IsPlacedWindow(w)) continue;
+        const QRect avail = w->screen()->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        const QSize least = w->minimumSize() + (frame.size() - w->size());
+        const bool tooLarge = least.width() > avail.width() || least.height() > avail.height();
+        if (!(tooLarge ? avail.contains(frame.topLeft()) : avail.contains(frame))) return false;
+    }
+    return true;
+}
+
 // Runs the opener; a modal window it shows is checked while it runs and then cancelled, as are the
 // windows it shows after that one. Returns how many windows were seen.
 int OpenAndCheck(TProgramState& st, gui::TMainWindow& main, const TOpener& o, const std::string& where) {
@@ -90,17 +103,14 @@ int OpenAndCheck(TProgramState& st, gui::TMainWindow& main, const TOpener& o, co
     QObject::connect(&modal, &QTimer::timeout, [&] {
         QWidget* m = QApplication::activeModalWidget();
         if (!m) return;
-        QApplication::processEvents();  // the frame the desktop gives it
+        (void)QTest::qWaitFor([&] { return ShownWindowsInside(&main); }, 3000);  // the frame the desktop gives it
         seen += ExpectShownWindowsInside(&main, where + ", " + o.Name);
         if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
         else m->close();
     });
     modal.start();
     o.Open(st, main);
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(20);
-    }
+    (void)QTest::qWaitFor([&] { return ShownWindowsInside(&main); }, 3000);  // what fails is told below
     seen += ExpectShownWindowsInside(&main, where + ", " + o.Name);
     modal.stop();
     return seen;
