@@ -25,6 +25,22 @@ void Fill(TScanLinesTextScreen& scr, int l, int t, int r, int b, uint32_t c) {
     if (r > l && b > t) scr.FillRect({l, t, r, b}, c, false);
 }
 
+// One drawing of a plot or of the waiting text: its fills mark no rectangle of their own, so the whole
+// screen reaches the window once the drawing is done.
+class TWholeScreenDrawing {
+public:
+    explicit TWholeScreenDrawing(TScanLinesTextScreen& s) : FScr(s) { FScr.BeginUpdate(); }
+    ~TWholeScreenDrawing() {
+        FScr.EndUpdate();
+        FScr.UpdateAllScreen();
+    }
+    TWholeScreenDrawing(const TWholeScreenDrawing&) = delete;
+    TWholeScreenDrawing& operator=(const TWholeScreenDrawing&) = delete;
+
+private:
+    TScanLinesTextScreen& FScr;
+};
+
 // The plot area of the DDJ-versus-bit plot.
 struct TDdjArea {
     int Left, Top, Right, Bottom;
@@ -118,16 +134,18 @@ std::vector<std::string> JitterWaitingText(const TJ_Obj* e) {
 void DrawJitterWaiting(TJitterGraphView& view, const std::vector<std::string>& lines) {
     if (!view.Screen || view.TimerRunning) return;
     TScanLinesTextScreen& scr = *view.Screen;
-    scr.BeginUpdate();
-    Fill(scr, 0, 0, scr.Width(), scr.Height(), scr.Color());
-    const int lineHeight = 18;
-    int y = scr.Height() / 2 - static_cast<int>(lines.size()) * lineHeight / 2;
-    for (const std::string& line : lines) {
-        scr.PutTextAlignedAndRefreshRect(scr.Width() / 2, y, line, haCenter, vaTop);
-        y += lineHeight;
+    {
+        TWholeScreenDrawing drawing(scr);
+        Fill(scr, 0, 0, scr.Width(), scr.Height(), scr.Color());
+        const int lineHeight = 18;
+        int y = scr.Height() / 2 - static_cast<int>(lines.size()) * lineHeight / 2;
+        for (const std::string& line : lines) {
+            scr.PutTextAlignedAndRefreshRect(scr.Width() / 2, y, line, haCenter, vaTop);
+            y += lineHeight;
+        }
     }
-    scr.EndUpdate();
     view.Drawn = false;
+    view.WaitingLines = lines;
     view.LabelShown = view.ComboShown = false;
     Notify(view);
 }
@@ -239,22 +257,24 @@ void Builg_Any_Jitter_Graph(TJ_Obj& e, TJtrPlots kind, int options, int mouseX, 
     auto single = [&](int which, uint32_t color) {
         const TJitterHist& h = e.Hist(which);
         if (h.AllHistPoints() == 0) return waiting();
-        scr.BeginUpdate();
-        PaintHist(h, scr, color, true, true, 0);
-        scr.EndUpdate();
+        {
+            TWholeScreenDrawing drawing(scr);
+            PaintHist(h, scr, color, true, true, 0);
+        }
         samples();
         drawn();
     };
     // The three histograms of a row in the order the buttons were pressed, the last on top.
     auto composite = [&](std::array<int, 3> which, std::array<uint32_t, 3> colors, int scaleTo) {
         const std::array<int, 3> order{view.OldestBtn, view.PredBtn, view.LastBtn};
-        scr.BeginUpdate();
-        for (size_t k = 0; k < 3; ++k) {
-            const size_t b = static_cast<size_t>(std::clamp(order[k], 0, 2));
-            const int top = scaleTo >= 0 && b != 0 ? e.Hist(scaleTo).PeakOfHist() : 0;
-            PaintHist(e.Hist(which[b]), scr, colors[b], k == 0, k == 2, top);
+        {
+            TWholeScreenDrawing drawing(scr);
+            for (size_t k = 0; k < 3; ++k) {
+                const size_t b = static_cast<size_t>(std::clamp(order[k], 0, 2));
+                const int top = scaleTo >= 0 && b != 0 ? e.Hist(scaleTo).PeakOfHist() : 0;
+                PaintHist(e.Hist(which[b]), scr, colors[b], k == 0, k == 2, top);
+            }
         }
-        scr.EndUpdate();
         drawn();
     };
     switch (kind) {
@@ -280,9 +300,10 @@ void Builg_Any_Jitter_Graph(TJ_Obj& e, TJtrPlots kind, int options, int mouseX, 
             const TDdjArea a = DdjArea(scr);
             if (options == 2) ZoomDdjAt(e, mouseX, a.Left, a.Width());
             if (options == 1 && view.LastBtn == 1) UndoDdjZoom(e);
-            scr.BeginUpdate();
-            DrawDdjVsBit(e, view, text);
-            scr.EndUpdate();
+            {
+                TWholeScreenDrawing drawing(scr);
+                DrawDdjVsBit(e, view, text);
+            }
             samples();
             drawn();
             break;

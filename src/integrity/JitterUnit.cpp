@@ -184,11 +184,19 @@ void StartEngine(TIntegrityTier& st) {
     if (runState != rcsStop) SetRunControlState(st, runState);
 }
 
+// The windows that show no plot yet say again what they wait for.
+void RefreshWaitingPlots(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    for (int k = 0; k < kJtrPlotCount; ++k)
+        if (const TJitterGraphView* v = j.Views[static_cast<size_t>(k)]; v && !v->Drawn) RedrawJitterPlot(st, k, 0, -1);
+}
+
 void StopEngine(TIntegrityTier& st) {
     TJitterUnitState& j = JS(st);
     if (!j.Engine) return;
     j.Engine.reset();
     CallHook(st.Signal.AcqHooks.SetRegisterTimerEnabled, j.TimerWasEnabled);
+    RefreshWaitingPlots(st);
 }
 
 void OnJitterOn(TIntegrityTier& st) {
@@ -216,6 +224,8 @@ void OnJitterOn(TIntegrityTier& st) {
     const uint64_t plots = Val(j.H.JPlots, uint64_t{0});
     for (int k = 0; k < kJtrPlotCount; ++k)
         if ((plots >> k) & 1u) CallHook(j.Hooks.OpenPlotWindow, k);
+    // Windows open before: a new engine has no points, so each shows what it waits for now.
+    RedrawAllJitterPlots(st);
 }
 
 // The list follows the checks: a newly checked item is appended, an unchecked one removed.
@@ -327,7 +337,10 @@ bool JitterTakesAcquisition(TIntegrityTier& st) {
     const int n = std::clamp(o.KolPointsAbs(), 0, kSignalCapacity);
     TJitterRecord r{std::span<const double>(o.ReVAW().data(), static_cast<size_t>(n)), o.GetMainTimeOf_PointOfSignal(0),
                     o.ArgNaTchkMain()};
+    const TJitter_Phase before = j.Engine->Phase();
     j.Engine->CalcJitter(r);
+    // Until the first result the windows name the engine's step.
+    if (j.Engine && j.Engine->Phase() != before) RefreshWaitingPlots(st);
     return true;
 }
 

@@ -36,7 +36,11 @@ TJitterGraphFrm::TJitterGraphFrm(TProgramState& st, int kind, QWidget* owner)
     : QWidget(owner, Qt::Window), FState(st), FBtnNum(kind) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kClientWidth, kClientHeight);
-    setFont(QFont("Tahoma"));
+    // The form's Tahoma at the form's 8 points; where it is missing, the sans font of its width.
+    QFont tahoma;
+    tahoma.setFamilies({"Tahoma", "Liberation Sans", "DejaVu Sans"});
+    tahoma.setPointSize(8);
+    setFont(tahoma);
     FLabel = new QLabel(this);
     FLabel->hide();
     FClose = new QPushButton(QStringLiteral("Close"), this);
@@ -115,16 +119,31 @@ void TJitterGraphFrm::RebuildScreen() {
     const int bottom = height() - 27;
     FLabel->setGeometry(6, bottom + 4, 200, 20);
     FClose->setGeometry(width() - 81, bottom + 2, 75, 24);
-    FCombo->setGeometry(210, bottom, std::max(0, width() - 300), 26);
     LayOutCombo();
     update();
 }
 
-// With b the button width and D what is left of the panel, each label is D / 3 wide below 195, else 65.
+// The panel takes the bottom row between the sample count (when it is shown) and Close. With b the
+// button width and D what is left of the panel, each label is D / 3 wide below 195, else 65. A font
+// wider than the form's Tahoma widens the labels to their longest text, and the window as far as the
+// row then needs.
 void TJitterGraphFrm::LayOutCombo() {
+    const int bottom = height() - 27;
+    const int left = FView.LabelShown ? FLabel->x() + FLabel->fontMetrics().horizontalAdvance(FLabel->text()) + 12 : 6;
+    FCombo->setGeometry(left, bottom, std::max(0, FClose->x() - 6 - left), 26);
     const int b = kButtonWidth;
     const int D = FCombo->width() - 3 * b - 28;
-    const int w = D < 195 ? std::max(0, D / 3) : 65;
+    int w = D < 195 ? std::max(0, D / 3) : 65;
+    int longest = 0;
+    for (const QLabel* l : FComboLabels) longest = std::max(longest, l->fontMetrics().horizontalAdvance(l->text()) + 4);
+    if (FView.ComboShown && longest > w) {
+        w = longest;
+        if (const int missing = 3 * (b + w + 12) - FCombo->width(); missing > 0) {
+            resize(width() + missing, height());  // lays the row out again once its screen is rebuilt
+            KeepOnScreen(*this);
+            return;
+        }
+    }
     int x = 0;
     for (size_t i = 0; i < 3; ++i) {
         FBtns[i]->move(x, 3);
@@ -147,6 +166,7 @@ void TJitterGraphFrm::ShowViewState() {
             FBtns[i]->setChecked(static_cast<int>(i) == FView.LoweredBtn && !FView.DDJvsBit);
         }
     }
+    LayOutCombo();
 }
 
 void TJitterGraphFrm::Post(int code, int param) {

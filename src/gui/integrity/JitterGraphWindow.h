@@ -37,6 +37,7 @@ public:
     QPushButton* ColorButton(int i) const { return FBtns[static_cast<size_t>(i)]; }
     QLabel* SamplesLabel() const { return FLabel; }
     QWidget* ComboPanel() const { return FCombo; }
+    QLabel* ComboLabel(int i) const { return FComboLabels[static_cast<size_t>(i)]; }
     // Frees the window without reporting its closing (the setting was unchecked).
     void Release();
 
