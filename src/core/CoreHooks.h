@@ -17,7 +17,8 @@ struct TCoreHooks {
     std::function<void()> StopAcquisitionAfterCount;
     std::function<bool()> IsSegmentedAcquisition;
     std::function<void()> StopAfterSegmentedAcquisition;
-    std::function<void(bool enabled)> EnableBadSegmentFinder;  // on a stopped acquisition only
+    // The segment settings follow a new run state (the finder works on a stopped segmented record only).
+    std::function<void()> ApplySegmentEnabling;
     std::function<void()> RecalcScaleChangedSignals;  // for all signals
     std::function<void(bool)> UpdateTriggerFrequencyMeasurement;
     // Gives the channels and functions (signals 0 to 7) the status "absent".

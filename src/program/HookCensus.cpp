@@ -43,7 +43,7 @@ void Visit(TCoreHooks& h, V& v) {
     v("StopAcquisitionAfterCount", h.StopAcquisitionAfterCount);
     v("IsSegmentedAcquisition", h.IsSegmentedAcquisition);
     v("StopAfterSegmentedAcquisition", h.StopAfterSegmentedAcquisition);
-    v("EnableBadSegmentFinder", h.EnableBadSegmentFinder);
+    v("ApplySegmentEnabling", h.ApplySegmentEnabling);
     v("RecalcScaleChangedSignals", h.RecalcScaleChangedSignals);
     v("UpdateTriggerFrequencyMeasurement", h.UpdateTriggerFrequencyMeasurement);
     v("MarkChannelAndFunctionSignalsAbsent", h.MarkChannelAndFunctionSignalsAbsent);

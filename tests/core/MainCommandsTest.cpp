@@ -26,7 +26,7 @@ protected:
         h.MarkChannelAndFunctionSignalsAbsent = [this] { Log("signals absent"); };
         h.LimitTestHasRun = [this] { return limitTestRan; };
         h.IsLimitTestOn = [this] { return limitTestOn; };
-        h.EnableBadSegmentFinder = [this](bool enabled) { finder->SetDisabled(!enabled); };
+        h.ApplySegmentEnabling = [this] { finder->SetDisabled(GetRunControlState(state) != rcsStop); };
         h.FillMeasResultTable = [this] { Log("fill result table"); };
         h.StartAutoscale = [this](int, int) { Log("autoscale"); };
         h.RestartHistogram = [this] { Log("histogram"); };
