@@ -16,7 +16,7 @@
 #include "display/ScopeCRT.h"
 #include "display/SignalScreen.h"
 #include "gui/core/MainWindow.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
 #include "support/HelpPageLines.h"
