@@ -21,7 +21,8 @@ struct TTcpIpProperty;
     X(StopAcquisitionAfterCount, void())                                                                      \
     X(IsSegmentedAcquisition, bool())                                                                         \
     X(StopAfterSegmentedAcquisition, void())                                                                  \
-    X(EnableBadSegmentFinder, void(bool enabled)) /* on a stopped acquisition only */                         \
+    /* The segment settings follow a new run state (the finder works on a stopped segmented record only). */  \
+    X(ApplySegmentEnabling, void())                                                                           \
     X(RecalcScaleChangedSignals, void()) /* for all signals */                                                \
     /* --- Main commands: the display and the signal-integrity analyses --- */                                \
     /* Writes the "*RunControl" state into the acquisition zone of the top text (redraws only on a */         \

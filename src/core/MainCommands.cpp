@@ -167,7 +167,8 @@ void ApplyRunControl(TCoreTier& st) {
             break;
         default: break;
     }
-    CallHook(hooks.EnableBadSegmentFinder, run == rcsStop);
+    // The segment settings follow the run state: the bad-segment finder works on a stopped segmented record only.
+    CallHook(hooks.ApplySegmentEnabling);
     CallHook(st.Core.Hooks.ShowRunStateText, false);
 }
 

@@ -460,8 +460,11 @@ void RegisterAcqCommands(TInstrumentTier& st) {
                                       [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, true); });
     h.LastSegm = SegmentIndexSetting(root, "Acq:Segment:LastSegm", 10,
                                      [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, false); });
-    h.FindBadSgmnt = root.AddSideMenuCommand("Acq:Segment:FindBadSgmnt",
-                                             [p](TAppleHandler*) { CallHook(Engine(*p).OpenSegmentFinder); });
+    // Disabled, the command opens nothing, from a remote client either: the search needs a stopped
+    // segmented record.
+    h.FindBadSgmnt = root.AddSideMenuCommand("Acq:Segment:FindBadSgmnt", [p](TAppleHandler* x) {
+        if (!x->Disabled()) CallHook(Engine(*p).OpenSegmentFinder);
+    });
     h.TimeTable = root.AddOnOffCommand("Acq:Segment:TimeTable", false, nullptr, [p](TAppleHandler* x) {
         const bool on = H(*p).TimeTable->GetValueForProgram();
         // Switched off by program code the window has closed already.
@@ -475,6 +478,7 @@ void RegisterAcqCommands(TInstrumentTier& st) {
     ah.IsSegmentedAcquisitionMode = [p] { return SegmentedInRealTime(*p); };
     ah.IsAverageAcquisitionMode = [p] { return IsAcqModeAverage(*p); };
     ah.CalcMaxNSegments = [p] { CalcMaxNSegments(*p); };
+    st.Core.Hooks.ApplySegmentEnabling = [p] { ApplySegmentEnabling(*p); };
     ah.DisableAcqModesForSamplingMode = [p] {
         if (p->Signal.TimeBase.TimeBaser) DisableAcqModesForSampling(*p, GetSamplingMode(*p));
     };
@@ -483,7 +487,6 @@ void RegisterAcqCommands(TInstrumentTier& st) {
     };
     st.Signal.Tdr.Hooks.AverageForTdr = [p](int step) { AverageForTdr(*p, step); };
     // The bad-segment finder works on a stopped acquisition only.
-    st.Core.Hooks.EnableBadSegmentFinder = [p](bool enabled) { H(*p).FindBadSgmnt->SetDisabled(!enabled); };
     MirrorAll(st);
     ApplyRunUntil(st);
     ApplySegmentEnabling(st);

@@ -288,7 +288,7 @@ bool StartAcquisition(TInstrumentTier& st, uint8_t channelSet) {
     SendAcqChannels(st, channelSet, true);
     in.ByteRing.ClearBuffer();
     if (!a.AcqStartTimeStamped) {
-        a.AcqStartTime = std::chrono::steady_clock::now();
+        a.AcqStartTime = std::chrono::system_clock::now();
         a.AcqStartTimeStamped = true;
     }
     if (a.LinkIsDataSource) {

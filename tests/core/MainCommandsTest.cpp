@@ -24,7 +24,7 @@ protected:
         h.RecalcScaleChangedSignals = [this] { Log("recalc scales"); };
         h.LimitTestHasRun = [this] { return limitTestRan; };
         h.IsLimitTestOn = [this] { return limitTestOn; };
-        h.EnableBadSegmentFinder = [this](bool enabled) { finder->SetDisabled(!enabled); };
+        h.ApplySegmentEnabling = [this] { finder->SetDisabled(GetRunControlState(state) != rcsStop); };
         h.FillMeasResultTable = [this] { Log("fill result table"); };
         h.StartAutoscale = [this](int, int) { Log("autoscale"); };
         h.RecallSetup = [this](int kind) { Log("recall " + std::to_string(kind)); };

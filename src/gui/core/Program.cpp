@@ -21,6 +21,7 @@
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtDialogService.h"
 #include "gui/core/RemoteServing.h"
+#include "gui/core/WindowPlacement.h"
 #include "gui/core/WindowServices.h"
 #include "gui/display/QtTextRasterizer.h"
 #include "gui/display/ScopeCRTWidget.h"
@@ -83,7 +84,8 @@ private:
 
 }  // namespace
 
-TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) : FState(st), FOptions(options) {
+TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
+    : FState(st), FOptions(options), FPlacement(std::make_unique<TWindowPlacer>()) {
     // Watched from the start: a signal also ends the program while a start-up question is open.
     if (gSignalPipe[0] >= 0) {
         FSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
