@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/HelpAndAbout.h"
 #include "gui/core/QtText.h"
 #include "integrity/JitterUnit.h"
 #include "program/ProgramState.h"
@@ -33,6 +34,7 @@ std::array<QPointer<TJitterGraphFrm>, kJtrPlotCount>& Windows() {
 TJitterGraphFrm::TJitterGraphFrm(TProgramState& st, int kind, QWidget* owner)
     : QWidget(owner, Qt::Window), FState(st), FBtnNum(kind) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setProperty("helpContext", kHelpJitter);
     resize(kClientWidth, kClientHeight);
     setFont(QFont("Tahoma"));
     FLabel = new QLabel(this);
