@@ -32,7 +32,7 @@
 #include "core/SideMenuState.h"
 #include "gui/core/HelpViewer.h"
 #include "gui/core/MainWindow.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
 #include "support/FakeDialogs.h"
