@@ -27,6 +27,7 @@
 #include "program/SideMenuFrame.h"
 #include "signal/ChannelSettings.h"
 #include "StartedWindow.h"
+#include "TextFit.h"
 
 namespace zs {
 namespace {
@@ -134,16 +135,7 @@ TEST(ScreenTexts, TheStartLayoutShowsTheMeasurementAreaAndTheLogo) {
     });
 }
 
-// How many pixels a caption has to spare in the rectangle the painter gives its line (negative: the text
-// is cut), measured with the control's bold font on the control's own screen.
-int SparePixels(QWidget* control, const std::string& text, const TRectA& line, bool leftAligned) {
-    QFont f = control->font();
-    f.setBold(true);
-    const QFontMetrics fm(f, control);
-    // The face's one-pixel border on the side(s) the text runs towards.
-    const int border = leftAligned ? 1 : 2;
-    return line.Width() - border - fm.horizontalAdvance(QString::fromStdString(text));
-}
+using test::SparePixels;
 
 // Every text of a side menu's header: the caption before the help button, the help button's caption
 // beside its picture, and each page name in its button of the page selector.
@@ -200,8 +192,9 @@ TEST(ScreenTexts, HeadersAndValuesFitTheirControls) {
         CloseSideMenu(st, true, true);
 
         // The permanent strip's values, each in its editor's value box after the 5-pixel indent.
-        for (const char* line : {"Ch1:Scale 0.1", "Ch1:Scale 0.25", "Ch1:Position -4.5", "INSTR:TimeBase:ScaleT 2e-7",
-                                 "Trig:Analog:Ch1:Level -0.125"}) {
+        // 0.14997 V is a scale autoscale gives: "149.97 mV/div", the longest a channel scale reads.
+        for (const char* line : {"Ch1:Scale 0.1", "Ch1:Scale 0.25", "Ch1:Scale 0.14997", "Ch1:Position -4.5",
+                                 "INSTR:TimeBase:ScaleT 2e-7", "Trig:Analog:Ch1:Level -0.125"}) {
             Remote(st, line);
             // The control classes have no meta-object of their own: findChildren<T> would take any widget.
             for (QWidget* w : window.Part("PermanentStrip")->findChildren<QWidget*>()) {

@@ -178,20 +178,21 @@ void TMainWindow::BuildPermanentStrip() {
         const QString n = QString::number(ch + 1);
         auto* col = new QWidget(strip);
         col->setObjectName("ChannelControls" + n);
-        col->setGeometry(4 + ch * 128, 0, 124, 95);
+        col->setGeometry(4 + ch * 128, 0, 128, 95);
         auto* on = new TApplSourceOnOffBtnWidget(env, col);
         on->setObjectName("btnCh" + n);
         on->Control().SetCaption("Ch" + n.toStdString());
         on->Control().SetMnemonics(Absolute("Ch" + n.toStdString() + ":Display"));
-        on->setGeometry(0, 2, 38, 91);
+        // The editors take what the longest scale needs ("149.97 mV/div"); the button keeps its caption.
+        on->setGeometry(0, 2, 34, 91);
         auto* scale = new TApplEditorWidget(col, env, shared);
         scale->setObjectName("edCh" + n + "Scale");
         scale->Kind().SetMnemonics(Absolute("Ch" + n.toStdString() + ":Scale"));
-        scale->setGeometry(40, 2, 84, 45);
+        scale->setGeometry(36, 2, 92, 45);
         auto* knob = new TApplEditorWidget(col, env, shared);
         knob->setObjectName("edCh" + n + "Knob");
         knob->Kind().SetMnemonics(Absolute("Ch" + n.toStdString() + ":Position"));
-        knob->setGeometry(40, 48, 84, 45);
+        knob->setGeometry(36, 48, 92, 45);
         FChannelStrip[static_cast<size_t>(ch)] = col;
     }
     auto* sel = new TApplRadioBtnsGridWidget(env, strip);
