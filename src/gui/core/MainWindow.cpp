@@ -26,6 +26,7 @@
 #include "program/StartUp.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/FormTexts.h"
+#include "gui/core/ProgramIcon.h"
 #include "gui/core/QtText.h"
 #include "gui/core/SideMenuFrame.h"
 #include "gui/integrity/JitterGraphWindow.h"
@@ -122,6 +123,7 @@ TMainWindowActions& MainWindowActions() {
 
 TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(parent), FState(st) {
     setWindowTitle(kProductCaption);
+    setWindowIcon(ProgramIcon());
     // The client part: every strip and side menu is placed by FormResize, none by a layout.
     FClient = new QWidget(this);
     FClient->setObjectName("MordaClient");
