@@ -309,4 +309,23 @@ TTopTextPlacement TopTextZonePlacement(int zone) {
     return {left, widths.at(static_cast<size_t>(zone))};
 }
 
+std::array<int, kTopTextZoneCount> TopTextZoneLefts(const std::array<bool, kTopTextZoneCount>& shown, int stripWidth) {
+    static const std::array<int, kTopTextZoneCount> gaps{3, 3, 3, 9, 9, 9, 0};
+    std::array<int, kTopTextZoneCount> lefts{};
+    int end = 0;
+    for (int z = 0; z < kTopTextZoneCount; ++z) {
+        const TTopTextPlacement at = TopTextZonePlacement(z);
+        lefts[static_cast<size_t>(z)] = at.Left;
+        if (shown[static_cast<size_t>(z)]) end = at.Left + at.Width;
+    }
+    if (end <= stripWidth) return lefts;
+    int left = 15;
+    for (int z = 0; z < kTopTextZoneCount; ++z) {
+        if (!shown[static_cast<size_t>(z)]) continue;
+        lefts[static_cast<size_t>(z)] = left;
+        left += TopTextZonePlacement(z).Width + gaps[static_cast<size_t>(z)];
+    }
+    return lefts;
+}
+
 }  // namespace zs

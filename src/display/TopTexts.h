@@ -128,6 +128,10 @@ struct TTopTextPlacement {
 };
 // Left and width of each zone on the top-text panel.
 TTopTextPlacement TopTextZonePlacement(int zone);
+// The lefts of the zones on a panel `stripWidth` wide that shows the zones marked: their own places while
+// the last zone shown ends inside the panel; on a narrower panel the zones shown follow each other from
+// 15 pixels, each after its gap, so that the places of the zones not shown are not lost.
+std::array<int, kTopTextZoneCount> TopTextZoneLefts(const std::array<bool, kTopTextZoneCount>& shown, int stripWidth);
 
 // The seven zones and what their writers remember.
 struct TTopTexts {

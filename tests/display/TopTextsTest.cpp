@@ -147,5 +147,19 @@ TEST(TopTextPlacementTest, ZonesFollowEachOtherFrom15Pixels) {
     EXPECT_EQ(TopTextZonePlacement(ttzDisplay).Width, 150);
 }
 
+// A one-channel model leaves the places of Ch2..Ch4 empty; on a panel too narrow for the acquisition and
+// trigger zones at their places, the zones shown close up.
+TEST(TopTextPlacementTest, OnANarrowPanelTheZonesShownCloseUp) {
+    std::array<bool, kTopTextZoneCount> shown{true, false, false, false, true, true, false};
+    const auto wide = TopTextZoneLefts(shown, 1050);
+    for (int z = 0; z < kTopTextZoneCount; ++z) EXPECT_EQ(wide[static_cast<size_t>(z)], TopTextZonePlacement(z).Left);
+    EXPECT_EQ(TopTextZoneLefts(shown, 798)[ttzTrig], 652) << "the trigger zone ends at 798: still in place";
+    const auto narrow = TopTextZoneLefts(shown, 570);
+    EXPECT_EQ(narrow[ttzCh1], 15);
+    EXPECT_EQ(narrow[ttzAcqTB], 15 + 110 + 3);
+    EXPECT_EQ(narrow[ttzTrig], 128 + 170 + 9);
+    EXPECT_LE(narrow[ttzTrig] + TopTextZonePlacement(ttzTrig).Width, 570);
+}
+
 }  // namespace
 }  // namespace zs
