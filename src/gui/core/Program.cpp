@@ -19,6 +19,7 @@
 #include "program/StartUp.h"
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
+#include "gui/core/ProgramIcon.h"
 #include "gui/core/QtDialogService.h"
 #include "gui/core/RemoteServing.h"
 #include "gui/core/WindowPlacement.h"
@@ -110,6 +111,10 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
     FUi.InitApplication = [](const std::string& title) {
         QApplication::setApplicationName(QString::fromStdString(title));
         QApplication::setApplicationDisplayName(QString::fromStdString(title));
+        // Every window and dialog carries the program's icon; the desktop entry names the program to the
+        // task bars that group windows by it.
+        QApplication::setWindowIcon(ProgramIcon());
+        QGuiApplication::setDesktopFileName("zarnsample");
     };
     FUi.StartRemoteServer = [this] {
         TRemoteServerOptions ro;

@@ -24,7 +24,7 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
         const std::string caption = ChannelMnemonicPrefix(k, false);
         const std::string name = "sbCh" + std::to_string(k + 1);
         auto* b = SmButton<TApplSourceOnOffBtnWidget>(st, p, name.c_str(), ":SHADOW:Select:" + caption, caption,
-                                                      k == 0 ? "Channel" : "", kSmCol1 + k * 53, 24, 50);
+                                                      k == 0 ? "Channel" : "", kSmCol1 + k * 52, 24, 51);
         b->Control().SetOnUpdateMe([this, k](TAppl_Switcher& s) {
             auto& on = static_cast<TApplSourceOnOffBtn&>(s);
             if (FLoading || !on.isON() || k == FBinding.Channel) return;
