@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
+  libqt6svg6    # Qt's SVG icon engine: draws the program's icon for the window, the task bar and the switcher
   libalglib-dev
   libfftw3-dev  # the FFT behind the spectra: far faster than ALGLIB on the record lengths (bench/MathBench.cpp)
   libusb-1.0-0-dev

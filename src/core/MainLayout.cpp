@@ -54,6 +54,42 @@ TMainLayout ComputeMainLayout(const TMainLayoutInput& in) {
     return o;
 }
 
+std::vector<int> FitButtonRow(const std::vector<int>& nominal, const std::vector<int>& least, int available) {
+    std::vector<int> w = nominal;
+    long total = 0, spare = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        total += w[i];
+        spare += std::max(0, w[i] - least.at(i));
+    }
+    if (total <= available || spare == 0) return w;
+    // The share of its spare width each button keeps; the pixels lost to truncation go to the first ones.
+    const long keep = std::max(0L, spare - (total - available));
+    long given = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        const long own = std::max(0, nominal[i] - least[i]);
+        const long kept = own * keep / spare;
+        w[i] = least[i] + static_cast<int>(kept);
+        given += kept;
+    }
+    for (size_t i = 0; i < w.size() && given < keep; ++i)
+        if (w[i] < nominal[i]) ++w[i], ++given;
+    return w;
+}
+
+TToolbarShape ToolbarShape(int count, int width, int nominalWidth, int leastWidth) {
+    if (count <= 0) return {1, 1, nominalWidth};
+    if (count * nominalWidth <= width) return {count, 1, nominalWidth};
+    const int columns = (count + 1) / 2;
+    const int share = std::min(width / columns, 2 * nominalWidth);
+    return {columns, 2, std::max(leastWidth, share)};
+}
+
+int PermanentSelectorLeft(int channels, int stripWidth, int channelsEnd, int rightPart) {
+    const int nominal = channels == 4 ? 524 : 400;
+    if (nominal + rightPart <= stripWidth) return nominal;
+    return std::min(nominal, std::max(channelsEnd, stripWidth - rightPart));
+}
+
 TDefaultSize DefaultWindowSize(int screenWidth, int screenHeight) {
     return {screenWidth < 1280 ? screenWidth : 1280, screenHeight < 770 ? screenHeight - 40 : 730};
 }

@@ -3,6 +3,8 @@
 // the top-text strip, the scope screen, the result-page area, the permanent-control strip, the toolbar
 // and the bottom scroll-bar strip, for a client size and the strips shown. Every rectangle is
 // left, top, width, height in client pixels.
+#include <vector>
+
 namespace zs {
 
 struct TLayoutRect {
@@ -48,6 +50,29 @@ struct TMainLayout {
 };
 
 TMainLayout ComputeMainLayout(const TMainLayoutInput& in);
+
+// The strips on a centre part narrower than they were laid out for. Each keeps its Part's layout while that
+// fits; below it the strip shrinks, and what still does not fit scrolls sideways (the window's strips are
+// scroll panels), so that every control stays reachable on a small screen.
+
+// A row of buttons: their nominal widths while they fit `available`, else each gives up part of what it has
+// beyond its least width (the same share for all), down to the least widths, which may still be too wide.
+std::vector<int> FitButtonRow(const std::vector<int>& nominal, const std::vector<int>& least, int available);
+
+// The side-menu buttons of the toolbar: one row of `count` buttons `nominalWidth` wide while they fit, else
+// two rows (numbered along the rows) sharing the width, each button at least `leastWidth` wide and at most
+// twice the nominal width.
+struct TToolbarShape {
+    int Columns = 1, Rows = 1, ButtonWidth = 0;
+    int Width() const { return Columns * ButtonWidth; }
+    bool operator==(const TToolbarShape&) const = default;
+};
+TToolbarShape ToolbarShape(int count, int width, int nominalWidth, int leastWidth);
+
+// The left edge of the permanent strip's position/delay selector: 524 with four channels, else 400; on a strip
+// too narrow for the controls right of it (`rightPart` pixels from the selector's left edge), as close to
+// the last channel's controls as they allow (`channelsEnd`).
+int PermanentSelectorLeft(int channels, int stripWidth, int channelsEnd, int rightPart);
 
 // The window's default size on a screen of the given size.
 struct TDefaultSize {

@@ -188,8 +188,16 @@ void TAnnotationLayer::Place(int label) {
         case 5: d.BoxLeft = x + 7; d.BoxTop = top1; break;
         case 0:
         case 6: d.BoxLeft = x - b.W - 17; d.BoxTop = top1; break;
-        default: break;  // text only, at its stored place
+        default: return;  // text only, at its stored place
     }
+    // A box that would leave the screen (a crossing near its edge) goes to the other side of its point,
+    // and never past the edge, so that its text is read whole.
+    const int v = p.View;
+    if (d.BoxLeft < 1 && (v == 0 || v == 2 || v == 6))
+        d.BoxLeft = x + 17;
+    else if (d.BoxLeft + b.W - 1 > FXLast && (v == 1 || v == 3 || v == 7))
+        d.BoxLeft = x - b.W - 17;
+    d.BoxLeft = std::clamp(d.BoxLeft, 1, std::max(1, FXLast - b.W + 1));
 }
 
 void TAnnotationLayer::Shape(int label, bool erase) {

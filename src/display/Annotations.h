@@ -89,6 +89,7 @@ public:
     // The pixel of label n's text box's top-left corner as drawn.
     int BoxLeft(int label) const { return FParameters.at(static_cast<size_t>(label - 1)).BoxLeft; }
     int BoxTop(int label) const { return FParameters.at(static_cast<size_t>(label - 1)).BoxTop; }
+    int BoxWidth(int label) const { return FGraphicParams.at(static_cast<size_t>(label - 1)).W; }
 
 private:
     struct TDrawn {

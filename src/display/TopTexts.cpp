@@ -150,6 +150,15 @@ TPixelRect TTopTextZone::TextRect(int row, int column) const {
     return {c.Left + 3, c.Top, c.Right + 2, c.Bottom};
 }
 
+TPixelRect TTopTextZone::SpanRect(int row, int column) const {
+    TPixelRect t = TextRect(row, column);
+    const auto& texts = FStrVal[static_cast<size_t>(row)];
+    int last = column;
+    while (last + 1 < FColInLines[static_cast<size_t>(row)] && texts[static_cast<size_t>(last + 1)].empty()) ++last;
+    if (last != column) t.Right = TextRect(row, last).Right;
+    return t;
+}
+
 uint32_t TTopTextZone::CellColor(int row, int column) const {
     if (!FNewStyle) return FTextOrGraphColor;
     const int64_t c = NewStyleColor(row, column);
@@ -235,12 +244,28 @@ int TTopTextZone::Render(ITextRasterizer* text, uint32_t background) {
         FFullRepaint = true;
     }
     int n = 0;
-    auto drawCell = [&](int r, int c) {
-        const TPixelRect t = TextRect(r, c);
-        FBitmap.FillRect(t, background);
-        TTextFont f{.Family = "Arial", .PixelHeight = 11};
-        f.Bold = CellBold(r, c);
-        if (FBitmap.DrawText(text, f, FStrVal[static_cast<size_t>(r)][static_cast<size_t>(c)], t, CellColor(r, c))) ++n;
+    // A row's cells to draw: each is cleared over the span its text takes now, then the texts are drawn,
+    // so that a text run on over an empty neighbour is not cleared by it.
+    auto drawCells = [&](int r, const std::array<bool, 4>& which) {
+        const size_t row = static_cast<size_t>(r);
+        std::array<TPixelRect, 4> spans{};
+        for (int c = 0; c < FColInLines[row]; ++c) {
+            const size_t k = static_cast<size_t>(c);
+            if (!which[k]) continue;
+            // Where the text was drawn before too: the pixels between two cells' text rectangles belong to
+            // neither of them.
+            if (FDrawnSpan[row][k].Width() > 0) FBitmap.FillRect(FDrawnSpan[row][k], background);
+            FBitmap.FillRect(spans[k] = SpanRect(r, c), background);
+        }
+        for (int c = 0; c < FColInLines[row]; ++c) {
+            if (!which[static_cast<size_t>(c)]) continue;
+            TTextFont f{.Family = "Arial", .PixelHeight = 11};
+            f.Bold = CellBold(r, c);
+            if (FBitmap.DrawText(text, f, FStrVal[row][static_cast<size_t>(c)], spans[static_cast<size_t>(c)],
+                                 CellColor(r, c)))
+                ++n;
+            FDrawnSpan[row][static_cast<size_t>(c)] = spans[static_cast<size_t>(c)];
+        }
     };
     if (FFullRepaint) {
         FFullRepaint = false;
@@ -256,14 +281,23 @@ int TTopTextZone::Render(ITextRasterizer* text, uint32_t background) {
             }
             return n;
         }
-        for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < FColInLines[static_cast<size_t>(r)]; ++c) drawCell(r, c);
+        for (int r = 0; r < 2; ++r) drawCells(r, {true, true, true, true});
         return n;
     }
     if (FInvisible || FGraphicMode) return n;
-    for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < FColInLines[static_cast<size_t>(r)]; ++c)
-            if (std::exchange(FCellDirty[static_cast<size_t>(r)][static_cast<size_t>(c)], false)) drawCell(r, c);
+    for (int r = 0; r < 2; ++r) {
+        // A changed cell, and every cell whose text now runs over a different span (a neighbour it ran
+        // over got a text of its own, or lost it).
+        std::array<bool, 4> which{};
+        bool any = false;
+        for (int c = 0; c < FColInLines[static_cast<size_t>(r)]; ++c) {
+            const size_t k = static_cast<size_t>(c);
+            which[k] = std::exchange(FCellDirty[static_cast<size_t>(r)][k], false) ||
+                       !(SpanRect(r, c) == FDrawnSpan[static_cast<size_t>(r)][k]);
+            any |= which[k];
+        }
+        if (any) drawCells(r, which);
+    }
     return n;
 }
 
@@ -273,6 +307,25 @@ TTopTextPlacement TopTextZonePlacement(int zone) {
     int left = 15;
     for (int z = 0; z < zone; ++z) left += widths.at(static_cast<size_t>(z)) + gaps[static_cast<size_t>(z)];
     return {left, widths.at(static_cast<size_t>(zone))};
+}
+
+std::array<int, kTopTextZoneCount> TopTextZoneLefts(const std::array<bool, kTopTextZoneCount>& shown, int stripWidth) {
+    static const std::array<int, kTopTextZoneCount> gaps{3, 3, 3, 9, 9, 9, 0};
+    std::array<int, kTopTextZoneCount> lefts{};
+    int end = 0;
+    for (int z = 0; z < kTopTextZoneCount; ++z) {
+        const TTopTextPlacement at = TopTextZonePlacement(z);
+        lefts[static_cast<size_t>(z)] = at.Left;
+        if (shown[static_cast<size_t>(z)]) end = at.Left + at.Width;
+    }
+    if (end <= stripWidth) return lefts;
+    int left = 15;
+    for (int z = 0; z < kTopTextZoneCount; ++z) {
+        if (!shown[static_cast<size_t>(z)]) continue;
+        lefts[static_cast<size_t>(z)] = left;
+        left += TopTextZonePlacement(z).Width + gaps[static_cast<size_t>(z)];
+    }
+    return lefts;
 }
 
 }  // namespace zs

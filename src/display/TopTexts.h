@@ -72,6 +72,11 @@ public:
     int BeginAbsc() const { return FBeginAbsc; }
     int LastAbsc() const { return FLastAbsc; }
 
+    // The rectangle a cell's text is drawn in: its text rectangle, run on over the empty cells after it in
+    // its row (a scale such as "149.97 mV/div" is wider than the 59-pixel first cell of a channel zone,
+    // whose second cell stays empty at full bandwidth).
+    TPixelRect SpanRect(int row, int column) const;
+
     // --- Drawing ---
     // Renders what changed; returns the cells rasterized (a full repaint counts every cell).
     int Render(ITextRasterizer* text, uint32_t background);
@@ -111,6 +116,7 @@ private:
     TTextBitmap FBitmap;
     bool FFullRepaint = true;
     std::array<std::array<bool, 4>, 2> FCellDirty{};
+    std::array<std::array<TPixelRect, 4>, 2> FDrawnSpan{};  // where each cell's text was drawn last
     uint64_t FRevision = 1;
 };
 
@@ -122,6 +128,10 @@ struct TTopTextPlacement {
 };
 // Left and width of each zone on the top-text panel.
 TTopTextPlacement TopTextZonePlacement(int zone);
+// The lefts of the zones on a panel `stripWidth` wide that shows the zones marked: their own places while
+// the last zone shown ends inside the panel; on a narrower panel the zones shown follow each other from
+// 15 pixels, each after its gap, so that the places of the zones not shown are not lost.
+std::array<int, kTopTextZoneCount> TopTextZoneLefts(const std::array<bool, kTopTextZoneCount>& shown, int stripWidth);
 
 // The seven zones and what their writers remember.
 struct TTopTexts {

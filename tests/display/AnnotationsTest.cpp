@@ -61,6 +61,28 @@ TEST_F(AnnotationsTest, AView1LabelPointsAtItsPlaceAndBoxesItsTextAboveOrBelow) 
     EXPECT_EQ(scr.Bitmap().GetSLPixels(x + 40 + scr.Margin(), yy), 0xFFFFFFu);
 }
 
+// The crossings of a measurement near the screen's edges: the box of "L Cross" (View 0, left of its
+// point) and of "R Cross" (View 1, right of it) would run off the screen; each goes to the other side of its
+// point instead, whole on the screen. Away from the edges they stay where they belong.
+TEST_F(AnnotationsTest, ABoxNearTheScreensEdgeGoesToTheOtherSideOfItsPoint) {
+    struct TCase {
+        int View, QuantX;
+        bool Mirrored;
+    } cases[] = {{0, 2000, false}, {0, 40, true}, {1, 2000, false}, {1, 3960, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("view " + std::to_string(c.View) + " at " + std::to_string(c.QuantX));
+        ShowAnnLabels(state, one(1, c.View, c.QuantX, 512, "L Cross"));
+        TAnnotationLayer& l = layer();
+        const int x = l.X4000_To_ScrAbscissa(c.QuantX), w = l.BoxWidth(1);
+        const int own = c.View == 0 ? x - w - 17 : x + 17, other = c.View == 0 ? x + 17 : x - w - 17;
+        EXPECT_EQ(l.BoxLeft(1), c.Mirrored ? other : own);
+        // The frame's both ends are drawn (a pixel off the layer is not): the box is whole.
+        EXPECT_EQ(colour(l.BoxLeft(1), l.BoxTop(1)), kWhite);
+        EXPECT_EQ(colour(l.BoxLeft(1) + w - 1, l.BoxTop(1)), kWhite);
+        ClearAnnotations(state);
+    }
+}
+
 TEST_F(AnnotationsTest, ALabelWithoutAPlaceIsErasedAndNotDrawn) {
     ShowAnnLabels(state, one(1, 1, 2000, 512));
     const int x = layer().X4000_To_ScrAbscissa(2000), y = layer().Y_To_ScrOrdinata(512);

@@ -73,6 +73,40 @@ TEST(TopTextZoneTest, OnlyChangedCellsAreRasterizedAgain) {
     for (int x = 0; x < 170; ++x) ASSERT_EQ(z.Bitmap().Pixel(x, 10) & 0xFFFFFFu, 0u) << "an invisible zone is background";
 }
 
+// A channel zone's first cell is 59 pixels wide; "149.97 mV/div" is wider. It runs on over the second
+// cell while that is empty (full bandwidth), and keeps to its own cell once the second has a text.
+TEST(TopTextZoneTest, ATextRunsOnOverTheEmptyCellsAfterIt) {
+    test::TBitmapFont font;
+    TTopTextZone z;
+    z.SetSize(110, 36);
+    z.SetWidthOfTheFirstColumn(59);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) z.SetStrVal(r, c, "");  // no placeholders
+    z.SetStrVal(0, 0, "149.97 mV/div");                     // 13 characters, 78 pixels of the bitmap font
+    z.Render(&font, 0);
+    const TPixelRect own = z.TextRect(0, 0), next = z.TextRect(0, 1);
+    // Lit pixels of row 0 from x on, up to the end of the second cell's text (the frame follows).
+    auto litFrom = [&](int x0) {
+        int n = 0;
+        for (int x = x0; x < next.Right; ++x)
+            for (int y = own.Top; y < own.Bottom; ++y) n += (z.Bitmap().Pixel(x, y) & 0xFFFFFFu) != 0;
+        return n;
+    };
+    EXPECT_EQ(z.SpanRect(0, 0).Right, next.Right);
+    EXPECT_GT(litFrom(own.Right), 0) << "the text goes on past its own cell";
+    EXPECT_EQ(litFrom(own.Left + 78), 0) << "and ends where it ends";
+
+    z.SetStrVal(0, 1, "B");  // a bandwidth: one glyph at the second cell's start
+    EXPECT_EQ(z.Render(&font, 0), 2) << "the new text and the one that ran over its cell";
+    EXPECT_EQ(z.SpanRect(0, 0), own);
+    EXPECT_EQ(litFrom(own.Right), litFrom(next.Left)) << "nothing of the first text left in the gap";
+    EXPECT_EQ(litFrom(next.Left + test::TBitmapFont::kAdvance), 0) << "nothing of it left over the second cell";
+
+    z.SetStrVal(0, 1, "");
+    EXPECT_EQ(z.Render(&font, 0), 1) << "the empty cell draws nothing; the first text is drawn again over it";
+    EXPECT_GT(litFrom(next.Left + test::TBitmapFont::kAdvance), 0);
+}
+
 TEST(TopTextZoneTest, TheSmallGraphFillsGapsBetweenColumns) {
     TTopTextZone z;
     z.SetSize(14, 24);  // graph 10 columns, half height 10
@@ -111,6 +145,20 @@ TEST(TopTextPlacementTest, ZonesFollowEachOtherFrom15Pixels) {
     const int lefts[] = {15, 128, 241, 354, 473, 652, 807};
     for (int z = 0; z < kTopTextZoneCount; ++z) EXPECT_EQ(TopTextZonePlacement(z).Left, lefts[z]) << z;
     EXPECT_EQ(TopTextZonePlacement(ttzDisplay).Width, 150);
+}
+
+// A one-channel model leaves the places of Ch2..Ch4 empty; on a panel too narrow for the acquisition and
+// trigger zones at their places, the zones shown close up.
+TEST(TopTextPlacementTest, OnANarrowPanelTheZonesShownCloseUp) {
+    std::array<bool, kTopTextZoneCount> shown{true, false, false, false, true, true, false};
+    const auto wide = TopTextZoneLefts(shown, 1050);
+    for (int z = 0; z < kTopTextZoneCount; ++z) EXPECT_EQ(wide[static_cast<size_t>(z)], TopTextZonePlacement(z).Left);
+    EXPECT_EQ(TopTextZoneLefts(shown, 798)[ttzTrig], 652) << "the trigger zone ends at 798: still in place";
+    const auto narrow = TopTextZoneLefts(shown, 570);
+    EXPECT_EQ(narrow[ttzCh1], 15);
+    EXPECT_EQ(narrow[ttzAcqTB], 15 + 110 + 3);
+    EXPECT_EQ(narrow[ttzTrig], 128 + 170 + 9);
+    EXPECT_LE(narrow[ttzTrig] + TopTextZonePlacement(ttzTrig).Width, 570);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace zs::test {
 
 // How many pixels a caption has to spare in the rectangle the painter gives its line (negative: the text
 // is cut).
-inline int SparePixels(QWidget* control, const std::string& text, const TRectA& line, bool leftAligned) {
+inline int SparePixels(const QWidget* control, const std::string& text, const TRectA& line, bool leftAligned) {
     QFont f = control->font();
     f.setBold(true);
     const QFontMetrics fm(f, control);

@@ -128,6 +128,28 @@ TEST(ScreenTexts, TheStartLayoutShowsTheMeasurementAreaAndTheLogo) {
             EXPECT_GE(logo->x(), pages->width());
             EXPECT_GT(logo->width(), 0);
         }
+        // The size buttons at the pages' right end stay inside the area and clear of the logo, on a
+        // narrow window too (a side menu open at 1024 and at 800 pixels).
+        Remote(st, "Displ:SideMenu Left");
+        for (const QSize size : {QSize(1600, 1000), QSize(1280, 730), QSize(1024, 700), QSize(800, 600)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " with a side menu");
+            ShowAtSize(window, size.width(), size.height());
+            QWidget* area = window.Part("ResultPageArea");
+            QWidget* pages = area->findChild<QWidget*>("page_ctrl_MeasurementArea");
+            ASSERT_NE(pages, nullptr);
+            pages->repaint();  // every paint lays the tabs and buttons out
+            QWidget* logo = area->findChild<QWidget*>("The_Logo_Img");
+            const auto& bounds = st.Display.Pages.PageControl.BoundOfBtns();
+            for (size_t j = 0; j < st.Display.Pages.PageControl.RightBtns.size(); ++j) {
+                const TPixelRect& b = bounds[bounds.size() - 1 - j];
+                const QRect inArea(pages->mapTo(area, QPoint(b.Left, b.Top)), QSize(b.Width(), b.Height()));
+                EXPECT_TRUE(area->rect().contains(inArea)) << st.Display.Pages.PageControl.RightBtns[j];
+                if (logo && logo->isVisible()) {
+                    EXPECT_FALSE(logo->geometry().intersects(inArea)) << st.Display.Pages.PageControl.RightBtns[j];
+                }
+            }
+        }
+        Remote(st, "Displ:SideMenu None");
         // The setting hides the area and brings it back.
         Remote(st, "Displ:MeasArea OFF");
         EXPECT_FALSE(window.Part("ResultPageArea")->isVisible());
@@ -182,8 +204,9 @@ TEST(ScreenTexts, HeadersAndValuesFitTheirControls) {
         CloseSideMenu(st, true, true);
 
         // The permanent strip's values, each in its editor's value box after the 5-pixel indent.
-        for (const char* line : {"Ch1:Scale 0.1", "Ch1:Scale 0.25", "Ch1:Position -4.5", "INSTR:TimeBase:ScaleT 2e-7",
-                                 "Trig:Analog:Ch1:Level -0.125"}) {
+        // 0.14997 V is a scale autoscale gives: "149.97 mV/div", the longest a channel scale reads.
+        for (const char* line : {"Ch1:Scale 0.1", "Ch1:Scale 0.25", "Ch1:Scale 0.14997", "Ch1:Position -4.5",
+                                 "INSTR:TimeBase:ScaleT 2e-7", "Trig:Analog:Ch1:Level -0.125"}) {
             Remote(st, line);
             // The control classes have no meta-object of their own: findChildren<T> would take any widget.
             for (QWidget* w : window.Part("PermanentStrip")->findChildren<QWidget*>()) {

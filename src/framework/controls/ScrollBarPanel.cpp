@@ -94,14 +94,37 @@ void TScrollBarPanel::Resize(int width, int height) {
     CheckSpringBack();
 }
 
+bool TScrollBarPanel::InMarkerTrack(int x, int y) const {
+    return FVerticalScroll ? x >= FWidth - TrackHitWidth && x < FWidth : y >= FHeight - TrackHitWidth && y < FHeight;
+}
+
+int TScrollBarPanel::EndOffset() { return std::min(0, VisibleSize() - GetVirtualSize()); }
+
 void TScrollBarPanel::MouseDown(TPanelMouseButton button, bool modifiers, int x, int y) {
     if (button == TPanelMouseButton::Left) {
         SetTimer(false);
+        FPositionBeforeScroll = Along(x, y);
+        if (FScrollingOn && FScrollBarVisibleNow && !modifiers && InMarkerTrack(x, y)) {
+            // The marker's track: the marker follows the mouse, a press beside it turns a page.
+            const int pos = Along(x, y);
+            const int begin = FVerticalScroll ? FMarker.Top : FMarker.Left;
+            const int end = FVerticalScroll ? FMarker.Bottom : FMarker.Right;
+            const int page = std::max(10, VisibleSize() - 20);
+            if (pos < begin) {
+                ScrollWithinEnds(page);
+            } else if (pos >= end) {
+                ScrollWithinEnds(-page);
+            } else {
+                FMarkerDrag = true;
+                FMarkerDragStart = pos;
+                FMarkerDragStartOffset = FScrollOffset;
+            }
+            return;
+        }
         if (FScrollingOn) {
             FCursor = modifiers ? TPanelCursor::Hand : TPanelCursor::Drag;
             Changed();
         }
-        FPositionBeforeScroll = Along(x, y);
     } else if (button == TPanelMouseButton::Right && !modifiers) {
         if (FVerticalScroll)
             RightClickAt(x, y - FScrollOffset);
@@ -111,6 +134,15 @@ void TScrollBarPanel::MouseDown(TPanelMouseButton button, bool modifiers, int x,
 }
 
 void TScrollBarPanel::MouseMove(int x, int y) {
+    if (FMarkerDrag) {
+        // The marker moves with the mouse; the contents move the other way, scaled up to their extent.
+        const int track = std::max(1, FScrollZoneSize);
+        const double perPixel = static_cast<double>(GetVirtualSize()) / track;
+        const int wanted = FMarkerDragStartOffset - RoundEven((Along(x, y) - FMarkerDragStart) * perPixel);
+        const int target = std::clamp(wanted, EndOffset(), 0);
+        if (target != FScrollOffset) ScrollContents(target - FScrollOffset, true);
+        return;
+    }
     if (FCursor != TPanelCursor::Drag || !FScrollingOn) return;
     const int pos = Along(x, y);
     const int target = std::clamp(FScrollOffset + (pos - FPositionBeforeScroll), FScrollOffsetAbsMin,
@@ -120,11 +152,33 @@ void TScrollBarPanel::MouseMove(int x, int y) {
 }
 
 void TScrollBarPanel::MouseUp(TPanelMouseButton button) {
+    if (button == TPanelMouseButton::Left) FMarkerDrag = false;
     CheckSpringBack();
     if (button == TPanelMouseButton::Left && FCursor != TPanelCursor::Default) {
         FCursor = TPanelCursor::Default;
         Changed();
     }
+}
+
+bool TScrollBarPanel::ScrollWithinEnds(int delta) {
+    if (!FScrollingOn) return false;
+    SetTimer(false);
+    FScrollReturnValue = 0;
+    const int target = std::clamp(FScrollOffset + delta, EndOffset(), 0);
+    if (target != FScrollOffset) ScrollContents(target - FScrollOffset, true);
+    return true;
+}
+
+bool TScrollBarPanel::Wheel(int angleDelta) {
+    if (!FScrollingOn) return false;
+    return ScrollWithinEnds(RoundEven(angleDelta * static_cast<double>(WheelStep) / 120.0));
+}
+
+void TScrollBarPanel::EnsureVisible(int begin, int end) {
+    if (begin < 0)
+        ScrollWithinEnds(-begin);
+    else if (end > VisibleSize())
+        ScrollWithinEnds(-std::min(end - VisibleSize(), begin));
 }
 
 void TScrollBarPanel::ReturnTimer() {

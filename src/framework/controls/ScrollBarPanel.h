@@ -1,8 +1,9 @@
 #pragma once
 // A panel whose contents scroll by dragging them when they are larger than the panel: a thin position
 // marker instead of a scroll bar, a spring-back when the contents were dragged past an end, and panels with
-// the same non-zero tag on one form scrolling together. The widget supplies the children and moves them; the
-// rules live here.
+// the same non-zero tag on one form scrolling together. The marker's track works as a desktop scroll bar's
+// does (drag the marker, press beside it for a page) and so does the mouse wheel; both stay within the ends
+// of the contents. The widget supplies the children and moves them; the rules live here.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ class TScrollBarPanel {
 public:
     static constexpr int MarkerThickness = 4;
     static constexpr int SpringBackIntervalMs = 2;
+    // The strip along the far edge that takes presses for the marker (the marker and the pixels around it).
+    static constexpr int TrackHitWidth = 10;
+    // Pixels one notch of the wheel (120 units) scrolls: about one row of controls.
+    static constexpr int WheelStep = 48;
 
     explicit TScrollBarPanel(bool vertical) : FVerticalScroll(vertical) {}
     virtual ~TScrollBarPanel() = default;
@@ -36,6 +41,16 @@ public:
     void ReturnTimer();
     // Scrolls the children by delta along the scroll direction; linked panels follow when asked.
     void ScrollContents(int delta, bool linked);
+    // Scrolls by delta (positive towards the start) but never past either end of the contents; a
+    // spring-back under way stops. False when the contents fit the panel.
+    bool ScrollWithinEnds(int delta);
+    // The wheel (120 units a notch, positive away from the user): the contents move towards their start.
+    bool Wheel(int angleDelta);
+    // Scrolls as little as needed to bring the span [begin, end) along the scroll direction, in panel
+    // coordinates as it is now, into view (its beginning when it is longer than the panel).
+    void EnsureVisible(int begin, int end);
+    // True between a press on the marker and its release.
+    bool MarkerDragging() const { return FMarkerDrag; }
 
     void SetScrollBarInVisible(bool v);
     void SetTag(int tag) { FTag = tag; }
@@ -80,6 +95,8 @@ private:
     void CheckSpringBack();
     void SetTimer(bool on);
     void ScrollOwn(int delta);
+    bool InMarkerTrack(int x, int y) const;
+    int EndOffset();  // the offset that shows the end of the contents (0 when they fit)
 
     bool FVerticalScroll;
     int FWidth = 0;
@@ -101,6 +118,9 @@ private:
     bool FScrollBarVisibleNow = false;
     TRectA FMarker;
     TPanelCursor FCursor = TPanelCursor::Default;
+    bool FMarkerDrag = false;
+    int FMarkerDragStart = 0;
+    int FMarkerDragStartOffset = 0;
 };
 
 // The area a bevel panel gives its inner panels: inside the one-pixel lines that are shown.

@@ -34,15 +34,15 @@ THist_SM_Apple::THist_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     TApplMenuPanelWidget* setup = AddPage("Setup", "Hist");
     setup->setObjectName("pnlSetup");
     Grid(st, setup, "grdAxis", "Axis", "Axis", {"Off", "Vertical", "Horizontal"}, 8, 40, 204);
-    menu::OnOff(st, setup, "btnVisible", "Visible", "Visible", 8, 76);
-    auto* source = PlaceControl(new TSourceListBox(setup, st.Env()), "lbSource", 112, 76, 100, 24);
+    menu::OnOff(st, setup, "btnVisible", "Visible", "Visible", 8, 84);
+    auto* source = PlaceControl(new TSourceListBox(setup, st.Env()), "lbSource", 112, 84, 100, 24);
     source->SetMnemonics("Source");
     source->ApplCompLabel()->SetText("Source");
     Grid(st, setup, "grdRunUntil", "RunUntil", "Run Until", {"Stop", "Waveforms", "Samples"}, 8, 130, 204);
-    FCount = Editor(st, setup, "edCount", FBinding.CountMnemonic, FBinding.CountLabel, 8, 166);
-    Command(st, setup, "btnReset", "RunReset", "Reset", 8, 222);
-    Grid(st, setup, "grdMode", "Mode", "Mode", {"Normal", "Exponential"}, 8, 276, 204);
-    Editor(st, setup, "edWeight", "Weight", "Weight", 8, 312);
+    FCount = Editor(st, setup, "edCount", FBinding.CountMnemonic, FBinding.CountLabel, 8, 172);
+    Command(st, setup, "btnReset", "RunReset", "Reset", 8, 228);
+    Grid(st, setup, "grdMode", "Mode", "Mode", {"Normal", "Exponential"}, 8, 282, 204);
+    Editor(st, setup, "edWeight", "Weight", "Weight", 8, 326);
 
     TApplMenuPanelWidget* window = AddPage("Window/Scale", "Hist");
     window->setObjectName("pnlWindow");
@@ -50,15 +50,15 @@ THist_SM_Apple::THist_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     for (int k = 0; k < 4; ++k)
         FEdges[static_cast<size_t>(k)] =
             Editor(st, window, (std::string("ed") + edges[k]).c_str(), FBinding.WindowPrefix + edges[k], edges[k],
-                   k % 2 ? 112 : 8, 30 + 60 * (k / 2));
-    Grid(st, window, "grdLimits", "Limits", "Limits", {"Paired", "Independent"}, 8, 160, 204);
-    menu::OnOff(st, window, "btnDisplay", "Display", "Visible", 8, 194);
-    Grid(st, window, "grdUnits", "Units", "Units", {"Absolute", "Percent"}, 8, 232, 204);
-    Command(st, window, "btnSetDefWind", "SetDefWind", "Set Default Window", 8, 262);
-    Grid(st, window, "grdScaleType", "ScaleType", "Scale Type", {"Linear", "Logarithmic"}, 8, 316, 204);
-    Grid(st, window, "grdScaleMode", "ScaleMode", "Scale Mode", {"Auto", "Manual"}, 8, 362, 204);
-    FScale = Editor(st, window, "edScale", FBinding.ScaleMnemonic, "Scale", 8, 398);
-    FOffset = Editor(st, window, "edOffset", FBinding.OffsetMnemonic, "Offset", 112, 398);
+                   k % 2 ? 112 : 8, 30 + 64 * (k / 2));
+    Grid(st, window, "grdLimits", "Limits", "Limits", {"Paired", "Independent"}, 8, 164, 204);
+    menu::OnOff(st, window, "btnDisplay", "Display", "Visible", 8, 196);
+    Grid(st, window, "grdUnits", "Units", "Units", {"Absolute", "Percent"}, 8, 240, 204);
+    Command(st, window, "btnSetDefWind", "SetDefWind", "Set Default Window", 8, 274);
+    Grid(st, window, "grdScaleType", "ScaleType", "Scale Type", {"Linear", "Logarithmic"}, 8, 324, 204);
+    Grid(st, window, "grdScaleMode", "ScaleMode", "Scale Mode", {"Auto", "Manual"}, 8, 370, 204);
+    FScale = Editor(st, window, "edScale", FBinding.ScaleMnemonic, "Scale", 8, 412);
+    FOffset = Editor(st, window, "edOffset", FBinding.OffsetMnemonic, "Offset", 112, 412);
 
     FFollow.setInterval(200);
     connect(&FFollow, &QTimer::timeout, this, [this] { FollowSettings(); });

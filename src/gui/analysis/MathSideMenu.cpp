@@ -76,8 +76,8 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     Source(st, a, "lbSource2", 2, 112, 130);
     Editor(st, a, "edResMult", "ResMult", "Factor", 8, 176);
     Editor(st, a, "edResOffset", "ResOffset", "Offset", 112, 176);
-    Editor(st, a, "edRoundTo", "RoundTo", "Round To", 8, 226);
-    Editor(st, a, "edConst", "Const", "Constant", 112, 226);
+    Editor(st, a, "edRoundTo", "RoundTo", "Round To", 8, 240);
+    Editor(st, a, "edConst", "Const", "Constant", 112, 240);
 
     // Algebra.
     QWidget* al = FSubPanels[mmpAlgebra] = Panel(FFunction, "pnlAlgebra", 330);
@@ -120,7 +120,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     Grid<TApplCheckBtnsGridWidget>(st, bo, "grdSorceInvert", "SorceInvert", "Operand Inversion",
                                    {"Operand 1", "Operand 2", "Operand 3", "Operand 4"}, 2, 8, 80, 204);
     for (int k = 1; k <= 4; ++k) {
-        const int y = 140 + 50 * (k - 1);
+        const int y = 150 + 64 * (k - 1);
         const std::string ks = std::to_string(k);
         Source(st, bo, ("lbSource" + ks).c_str(), k, 8, y + 6);
         Editor(st, bo, ("edThresh" + ks).c_str(), "Thresh" + ks, "Threshold " + ks, 112, y);
@@ -147,19 +147,19 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     // Debug functions (never chosen by the category selector).
     QWidget* d = FSubPanels[mmpDebug] = Panel(FFunction, "pnlDebug", 420);
     Grid<TApplRadioBtnsGridWidget>(st, d, "grdDebugFncOp", "DebugFncOp", "Operation",
-                                   {"DbgHist", "DbgBranchDef", "LowJitter"}, 3, 8, 16, 204);
-    for (int k = 1; k <= 3; ++k) Source(st, d, ("lbSource" + std::to_string(k)).c_str(), k, 8 + 70 * (k - 1), 60);
-    FLowJitter = PlaceControl(new QWidget(d), "pnlLowJitter", 0, 100, 216, 300);
-    Editor(st, FLowJitter, "edLJFreq", "LJ:Freq", "Frequency", 8, 0);
-    Editor(st, FLowJitter, "edLJPhase", "LJ:Phase", "Phase", 112, 0);
-    Editor(st, FLowJitter, "edLJRefAmpl", "LJ:RefAmpl", "Ref Amplitude", 8, 50);
-    Editor(st, FLowJitter, "edLJRefOffset", "LJ:RefOffset", "Ref Offset", 112, 50);
-    Editor(st, FLowJitter, "edLJDelRefAmpl", "LJ:DelRefAmpl", "Delayed Amplitude", 8, 100);
-    Editor(st, FLowJitter, "edLJDelRefOffset", "LJ:DelRefOffset", "Delayed Offset", 112, 100);
+                                   {"DbgHist", "DbgBranchDef", "LowJitter"}, 2, 8, 16, 204);
+    for (int k = 1; k <= 3; ++k) Source(st, d, ("lbSource" + std::to_string(k)).c_str(), k, 8 + 70 * (k - 1), 84);
+    FLowJitter = PlaceControl(new QWidget(d), "pnlLowJitter", 0, 124, 216, 300);
+    Editor(st, FLowJitter, "edLJFreq", "LJ:Freq", "Frequency", 8, 16);
+    Editor(st, FLowJitter, "edLJPhase", "LJ:Phase", "Phase", 112, 16);
+    Editor(st, FLowJitter, "edLJRefAmpl", "LJ:RefAmpl", "Ref Amplitude", 8, 80);
+    Editor(st, FLowJitter, "edLJRefOffset", "LJ:RefOffset", "Ref Offset", 112, 80);
+    Editor(st, FLowJitter, "edLJDelRefAmpl", "LJ:DelRefAmpl", "Delayed Amplitude", 8, 144);
+    Editor(st, FLowJitter, "edLJDelRefOffset", "LJ:DelRefOffset", "Delayed Offset", 112, 144);
     Grid<TApplRadioBtnsGridWidget>(st, FLowJitter, "grdLJXParMode", "LJ:XParMode", "X Parameters", {"Auto", "Manual"},
-                                   2, 8, 160, 100);
+                                   2, 8, 208, 100);
     Grid<TApplRadioBtnsGridWidget>(st, FLowJitter, "grdLJYParMode", "LJ:YParMode", "Y Parameters", {"Auto", "Manual"},
-                                   2, 112, 160, 100);
+                                   2, 112, 208, 100);
 
     // Formula.
     QWidget* fo = FSubPanels[mmpFormula] = Panel(FFunction, "pnlFormula", 120);
@@ -215,7 +215,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     for (const auto& set : sets)
         for (int k = 0; k < 3; ++k)
             Editor(st, FScaling, (std::string("ed") + set[k]).c_str(), set[k], labels[k], k == 1 ? 112 : 8,
-                   210 + (k == 2 ? 50 : 0));
+                   210 + (k == 2 ? 64 : 0));
 
     FZoom = std::make_unique<TZoomSideMenuPage>(st, *this);
 

@@ -255,20 +255,20 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmButton<TApplOnOffButtonWidget>(st, lim, "ooLimitTestOn", "TestOn", "TEST", "", 8, 122, 200);
     SmGrid<TApplRadioBtnsGridWidget>(
         st, lim, "rgLimitRunUntil", "RunUntil", "Run Until",
-        {.Items = {"Stop/Single", "Failures", "Waveforms"}, .Columns = 3, .X = 8, .Y = 168, .W = 200, .H = 22})
+        {.Items = {"Stop/Single", "Failures", "Waveforms"}, .Columns = 3, .X = 8, .Y = 168, .W = 212, .H = 22})
         ->Switcher()
         .SetOnUpdateMe(update);
-    FLimitNumber = SmEditor(st, lim, "edLimitNumberOf", FLimitBinding.NumberEditor, FLimitBinding.NumberLabel, 8, 198);
+    FLimitNumber = SmEditor(st, lim, "edLimitNumberOf", FLimitBinding.NumberEditor, FLimitBinding.NumberLabel, 8, 212);
     SmGrid<TApplCheckBtnsGridWidget>(
         st, lim, "cbgLimitAction", "Action", "Select Action",
-        {.Items = {"Beep", "Save", "Stop"}, .Columns = 3, .X = 8, .Y = 262, .W = 200, .H = 22});
+        {.Items = {"Beep", "Save", "Stop"}, .Columns = 3, .X = 8, .Y = 276, .W = 200, .H = 22});
     SmGrid<TApplRadioBtnsGridWidget>(
         st, lim, "rgLimitIf", "If", "If",
-        {.Items = {"Any Fail", "All Pass", "All Fail", "Any Pass"}, .Columns = 2, .X = 8, .Y = 304, .W = 200, .H = 44});
+        {.Items = {"Any Fail", "All Pass", "All Fail", "Any Pass"}, .Columns = 2, .X = 8, .Y = 318, .W = 200, .H = 44});
     SmGrid<TApplCheckBtnsGridWidget>(
         st, lim, "cbgLimitOn", ":Shadow:On", "On",
-        {.Items = {"1", "2", "3", "4"}, .Columns = 4, .X = 8, .Y = 368, .W = 200, .H = 22});
-    FLimitPanel = Panel(lim, "mnpnlLimParams", FLimitBinding.SlotGroup, 0, 394, 216, 330);
+        {.Items = {"1", "2", "3", "4"}, .Columns = 4, .X = 8, .Y = 382, .W = 200, .H = 22});
+    FLimitPanel = Panel(lim, "mnpnlLimParams", FLimitBinding.SlotGroup, 0, 408, 216, 330);
     SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitMode", "Mode", "Mode",
                                      {.Items = {"Center", "Limit"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22})
         ->Switcher()

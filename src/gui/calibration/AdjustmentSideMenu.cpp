@@ -306,7 +306,9 @@ void TAdjustment_SM_Apple::BuildCalibrators() {
         const std::string n = "Ch" + std::to_string(ch + 1);
         const int y = 58 + ch * 64;
         SmEditor(st, FCalibrators, ("edZeroCode" + n).c_str(), n + ":ZeroCode", n + " Zero Code", kSmCol1, y);
-        SmEditor(st, FCalibrators, ("edVoltageCode" + n).c_str(), n + ":VoltageCode", n + " Voltage Code", kSmCol2, y);
+        // Two pixels left of the column: its caption is the page's widest.
+        SmEditor(st, FCalibrators, ("edVoltageCode" + n).c_str(), n + ":VoltageCode", n + " Voltage Code", kSmCol2 - 2,
+                 y);
     }
     SmEditor(st, FCalibrators, "edCalVoltage", "CalVoltage", "Calibrator Voltage", kSmCol1, 314);
     SmEditor(st, FCalibrators, "edOutCalZero", "OutCalZero", "Out Cal Zero", kSmCol2, 314);

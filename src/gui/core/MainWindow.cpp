@@ -26,6 +26,7 @@
 #include "program/StartUp.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/FormTexts.h"
+#include "gui/core/ProgramIcon.h"
 #include "gui/core/QtText.h"
 #include "gui/core/WindowPlacement.h"
 #include "gui/program/SideMenuFrame.h"
@@ -123,6 +124,7 @@ TMainWindowActions& MainWindowActions() {
 
 TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(parent), FState(st) {
     setWindowTitle(kProductCaption);
+    setWindowIcon(ProgramIcon());
     // The client part: every strip and side menu is placed by FormResize, none by a layout.
     FClient = new QWidget(this);
     FClient->setObjectName("MordaClient");

@@ -32,6 +32,7 @@ TScreenWidgetFactory& ScreenWidgetFactory();
 
 class TMainWindow;
 class TSideMenuFrame;
+class TScrollBarPanelWidget;
 
 // The window's commands that other windows of the program provide. A menu entry (and its shortcut) is
 // disabled while its slot is empty; fill the slots before the main window is made (the program shell, a
@@ -116,6 +117,11 @@ private:
     void ReflectTheSideMenuPagesOntoMainMenu();
     void SetMordaTabStopes();
     void CorrectMordaByNumberOfChannels(int count);
+    // Fits the system strip, the toolbar and the permanent strip to the centre part's width: their own
+    // layout while it fits, shrunk below it, and scrolled sideways where even that does not fit.
+    void ArrangeStrips();
+    void ArrangeSystemStrip();
+    void ArrangeToolbar();
     void ShowHideEnableDisableModelSensitiveMenu();
     void UpdateMainToolbarItems();
     void ApplyGuiControl();
@@ -135,6 +141,12 @@ private:
     QWidget* FClient = nullptr;
     QMap<QString, QWidget*> FParts;
     QMap<QString, QWidget*> FSystemButtons;  // by mnemonic
+    // The system strip's buttons from left to right with their widths as laid out.
+    std::vector<std::pair<QWidget*, int>> FSystemRow;
+    // The scroll panels that hold the strips' controls.
+    TScrollBarPanelWidget* FSystemPanel = nullptr;
+    TScrollBarPanelWidget* FToolbarPanel = nullptr;
+    TScrollBarPanelWidget* FPermanentPanel = nullptr;
     QMap<QString, QAction*> FActions;        // by object name
     QMap<QString, QAction*> FViewChecks;     // the display's menu item names
     std::vector<std::pair<QAction*, int>> FSideMenuActions;  // entries that open a side menu, with their tags

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -125,36 +126,39 @@ void TMainWindow::BuildStrips(QWidget* client) {
     QWidget* toolbar = strip("Toolbar", QColor(206, 206, 206));
     strip("ScrollStrip", QColor(160, 160, 160));
 
-    // The system strip: the main commands, each a button bound to its command.
+    // The system strip: the main commands, each a button bound to its command. The strips' controls lie on
+    // sideways scroll panels, so that a window narrower than they need still reaches them all.
+    auto* systemPanel = new THorizontalScrollPanelWidget(system);
+    systemPanel->setObjectName("SystemPanel");
+    FSystemPanel = systemPanel;
     struct TButton {
         const char* Mnemonic;
         const char* Caption;
         int Width;
     };
-    int x = 4;
     for (const TButton& b : {TButton{"*ClrDispl", "Clear", 60}, TButton{"*Autoscale", "Autoscale", 80},
                              TButton{"*DefSetup", "Default Setup", 104}, TButton{"*Undo", "Undo", 56},
                              TButton{"*Redo", "Redo", 56}, TButton{"*Copy", "Copy", 60}, TButton{"SHADOW:Help", "Help", 60}}) {
-        auto* w = new TAppleMainCommandBtnWidget(env, system);
+        auto* w = new TAppleMainCommandBtnWidget(env, systemPanel);
         w->setObjectName(QString("btn") + QString(b.Mnemonic).remove('*').remove("SHADOW:"));
         w->Control().SetCaption(b.Caption);
         w->Control().SetMnemonics(Absolute(b.Mnemonic));
-        w->setGeometry(x, 2, b.Width, 24);
-        x += b.Width + 4;
         FSystemButtons[b.Mnemonic] = w;
+        FSystemRow.emplace_back(w, b.Width);
     }
-    auto* run = new TApplCheckBtnsGridWidget(env, system);
+    auto* run = new TApplCheckBtnsGridWidget(env, systemPanel);
     run->setObjectName("RunStopButtons");
     run->SetItems({"Run", "Stop", "Single"});
     run->Control().SetColumns(3);
     run->Control().SetMnemonics(Absolute("SHADOW:RunStop"));
-    run->setGeometry(x + 8, 2, 180, 24);
     FSystemButtons["SHADOW:RunStop"] = run;
+    FSystemRow.emplace_back(run, 180);
 
     // The toolbar: one check button per side menu; the right mouse button opens on the right side.
     auto* bar = new THorizontalScrollPanelWidget(toolbar);
     bar->setObjectName("ToolbarPanel");
     bar->setGeometry(1, 1, 1000, 42);
+    FToolbarPanel = bar;
     auto* buttons = new TApplCheckBtnsGridWidget(env, bar);
     buttons->setObjectName("ToolbarButtons");
     buttons->SetItems({"Channel", "Acquire", "Trigger", "Display", "Save", "Marker", "Measure", "Math", "Histogram",
@@ -171,27 +175,31 @@ void TMainWindow::BuildStrips(QWidget* client) {
 }
 
 void TMainWindow::BuildPermanentStrip() {
-    QWidget* strip = FParts["PermanentStrip"];
+    auto* strip = new THorizontalScrollPanelWidget(FParts["PermanentStrip"]);
+    strip->setObjectName("PermanentPanel");
+    strip->setGeometry(0, 0, FParts["PermanentStrip"]->width(), TMainLayout::kPermanentHeight);
+    FPermanentPanel = strip;
     TSettingsEnv& env = FState.Env();
     TEditorShared* shared = &FState.Framework.Editors;
     for (int ch = 0; ch < 4; ++ch) {
         const QString n = QString::number(ch + 1);
         auto* col = new QWidget(strip);
         col->setObjectName("ChannelControls" + n);
-        col->setGeometry(4 + ch * 128, 0, 124, 95);
+        col->setGeometry(4 + ch * 128, 0, 128, 95);
         auto* on = new TApplSourceOnOffBtnWidget(env, col);
         on->setObjectName("btnCh" + n);
         on->Control().SetCaption("Ch" + n.toStdString());
         on->Control().SetMnemonics(Absolute("Ch" + n.toStdString() + ":Display"));
-        on->setGeometry(0, 2, 38, 91);
+        // The editors take what the longest scale needs ("149.97 mV/div"); the button keeps its caption.
+        on->setGeometry(0, 2, 34, 91);
         auto* scale = new TApplEditorWidget(col, env, shared);
         scale->setObjectName("edCh" + n + "Scale");
         scale->Kind().SetMnemonics(Absolute("Ch" + n.toStdString() + ":Scale"));
-        scale->setGeometry(40, 2, 84, 45);
+        scale->setGeometry(36, 2, 92, 45);
         auto* knob = new TApplEditorWidget(col, env, shared);
         knob->setObjectName("edCh" + n + "Knob");
         knob->Kind().SetMnemonics(Absolute("Ch" + n.toStdString() + ":Position"));
-        knob->setGeometry(40, 48, 84, 45);
+        knob->setGeometry(36, 48, 92, 45);
         FChannelStrip[static_cast<size_t>(ch)] = col;
     }
     auto* sel = new TApplRadioBtnsGridWidget(env, strip);
@@ -220,21 +228,109 @@ void TMainWindow::BuildPermanentStrip() {
     CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode));
 }
 
+namespace {
+// Controls are placed on a scroll panel from its start: a panel scrolled sideways goes back first, and
+// measures its contents again after.
+template <class Place>
+void PlaceOnScrollPanel(TScrollBarPanelWidget* panel, Place place) {
+    TScrollBarPanel& s = panel->Scroll();
+    if (s.ScrollOffset() != 0) s.ScrollContents(-s.ScrollOffset(), false);
+    place();
+    panel->UpdateScrollBar(true);
+}
+
+constexpr int kChannelColumnWidth = 128;
+// What a button needs beside its caption's width: the face's frame and a pixel of air on each side.
+constexpr int kCaptionMargin = 8;
+}  // namespace
+
 void TMainWindow::CorrectMordaByNumberOfChannels(int count) {
     for (int ch = 1; ch < 4; ++ch) {
         const bool has = ch == 1 ? count == 2 || count == 4 : count == 4;
         if (QWidget* col = FChannelStrip[static_cast<size_t>(ch)]) col->setVisible(has);
         if (FTopTexts) FTopTexts->SetZoneShown(ttzCh1 + ch, has);
     }
-    const int left = count == 4 ? 524 : 400;
-    FPosDelaySelector->move(left, 2);
-    const int edX = left + FPosDelaySelector->width() - 1;
-    FTbScaleEditor->setGeometry(edX, 2, 130, 45);
-    FTbPositionEditor->setGeometry(edX, 48, 130, 45);
-    QWidget* strip = FParts["PermanentStrip"];
-    if (QWidget* trig = strip->findChild<QWidget*>("TriggerSourceButtons")) trig->setGeometry(edX + 136, 2, 160, 24);
-    if (QWidget* level = strip->findChild<QWidget*>("edTriggerLevel")) level->setGeometry(edX + 136, 48, 160, 45);
+    PlaceOnScrollPanel(FPermanentPanel, [&] {
+        // Right of the selector: the time base editors and, 6 pixels on, the trigger controls.
+        const int rightPart = FPosDelaySelector->width() - 1 + 136 + 160;
+        const int left =
+            PermanentSelectorLeft(count, FPermanentPanel->width(), 8 + count * kChannelColumnWidth, rightPart);
+        FPosDelaySelector->move(left, 2);
+        const int edX = left + FPosDelaySelector->width() - 1;
+        FTbScaleEditor->setGeometry(edX, 2, 130, 45);
+        FTbPositionEditor->setGeometry(edX, 48, 130, 45);
+        if (QWidget* trig = FPermanentPanel->findChild<QWidget*>("TriggerSourceButtons"))
+            trig->setGeometry(edX + 136, 2, 160, 24);
+        if (QWidget* level = FPermanentPanel->findChild<QWidget*>("edTriggerLevel"))
+            level->setGeometry(edX + 136, 48, 160, 45);
+    });
     if (QAction* a = FActions.value("actTcpIpProperties")) a->setVisible(false);
+}
+
+void TMainWindow::ArrangeSystemStrip() {
+    PlaceOnScrollPanel(FSystemPanel, [&] {
+        // The buttons as laid out while they fit; below that each keeps at least its caption's width.
+        std::vector<int> nominal, least;
+        for (const auto& [w, width] : FSystemRow) {
+            nominal.push_back(width);
+            QFont f = w->font();
+            f.setBold(true);
+            const QFontMetrics fm(f, w);
+            int text = 0;
+            if (auto* grid = dynamic_cast<TApplButtonsGridWidget*>(w)) {
+                for (int i = 0; i < grid->Grid().GetButtonsCount(); ++i)
+                    text = std::max(text, fm.horizontalAdvance(Q(grid->Grid().FaceOf(i, isUp).Caption.Caption)));
+                least.push_back(std::min(width, grid->Grid().GetButtonsCount() * (text + kCaptionMargin)));
+            } else if (auto* b = dynamic_cast<TCustomApplButtonWidget*>(w)) {
+                least.push_back(std::min(width, fm.horizontalAdvance(Q(b->Button().Face().Caption)) + kCaptionMargin));
+            } else {
+                least.push_back(width);
+            }
+        }
+        // 4 pixels before each button, 8 before the run buttons, 4 after them.
+        const int gaps = 4 * static_cast<int>(FSystemRow.size()) + 4 + 4;
+        const std::vector<int> widths = FitButtonRow(nominal, least, FSystemPanel->width() - gaps);
+        int x = 4;
+        for (size_t i = 0; i < FSystemRow.size(); ++i) {
+            if (i + 1 == FSystemRow.size()) x += 4;
+            FSystemRow[i].first->setGeometry(x, 2, widths[i], 24);
+            x += widths[i] + 4;
+        }
+    });
+}
+
+void TMainWindow::ArrangeToolbar() {
+    auto* buttons = dynamic_cast<TApplCheckBtnsGridWidget*>(FToolbarPanel->findChild<QWidget*>("ToolbarButtons"));
+    if (!buttons) return;
+    PlaceOnScrollPanel(FToolbarPanel, [&] {
+        TApplCheckBtnsGrid& g = buttons->Control();
+        QFont f = buttons->font();
+        f.setBold(true);
+        const QFontMetrics fm(f, buttons);
+        int text = 0;
+        for (int i = 0; i < g.GetButtonsCount(); ++i)
+            text = std::max(text, fm.horizontalAdvance(Q(g.FaceOf(i, isUp).Caption.Caption)));
+        const TToolbarShape shape =
+            ToolbarShape(g.GetButtonsCount(), FToolbarPanel->width() - 4, 62, text + kCaptionMargin);
+        g.SetByString(shape.Rows > 1);
+        g.SetColumns(shape.Columns);
+        buttons->setGeometry(2, 2, shape.Width(), 38);
+    });
+}
+
+void TMainWindow::ArrangeStrips() {
+    auto fill = [](QWidget* panel, QWidget* strip, const TStripBevels& b) {
+        // Inside the strip's bevel lines.
+        const int l = b.Left ? 1 : 0, t = b.Top ? 1 : 0;
+        panel->setGeometry(l, t, std::max(0, strip->width() - l - (b.Right ? 1 : 0)),
+                           std::max(0, strip->height() - t - (b.Bottom ? 1 : 0)));
+    };
+    fill(FSystemPanel, FParts["SystemStrip"], FLayout.SystemStripBevels);
+    ArrangeSystemStrip();
+    FToolbarPanel->setGeometry(1, 1, std::max(0, FLayout.Toolbar.Width - 2), FLayout.Toolbar.Height - 2);
+    ArrangeToolbar();
+    fill(FPermanentPanel, FParts["PermanentStrip"], FLayout.PermanentBevels);
+    CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode));
 }
 
 QWidget* TMainWindow::Part(const QString& name) const { return FParts.value(name); }
@@ -273,10 +369,9 @@ void TMainWindow::FormResize() {
     strip("ScrollStrip")->SetBevels(FLayout.ScrollStripBevels);
     Place(strip("Toolbar"), FLayout.Toolbar);
     strip("Toolbar")->SetBevels(FLayout.ToolbarBevels);
-    if (QWidget* panel = strip("Toolbar")->findChild<QWidget*>("ToolbarPanel"))
-        panel->setGeometry(1, 1, std::max(0, FLayout.Toolbar.Width - 2), FLayout.Toolbar.Height - 2);
     Place(strip("PermanentStrip"), FLayout.Permanent);
     strip("PermanentStrip")->SetBevels(FLayout.PermanentBevels);
+    ArrangeStrips();
     Place(strip("TopTextStrip"), FLayout.TopText);
     FTopTexts->SetZoneShown(ttzDisplay, FLayout.TopTextZoneVisible);
     Place(strip("ResultPageArea"), FLayout.ResultPages);
@@ -284,9 +379,11 @@ void TMainWindow::FormResize() {
         for (QWidget* w : strip(part)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (w->objectName() == "TopTextZones")
                 w->setGeometry(0, 0, strip(part)->width(), strip(part)->height());
-            // The pages keep their width; a wide area shows the logo right of them.
+            // The pages keep their width (a narrow area narrows them, so that their size buttons stay in
+            // it); a wide area shows the logo right of them.
             else if (w->objectName() == "page_ctrl_MeasurementArea")
-                w->setGeometry(0, 0, TMainLayout::kResultPageWidth, strip(part)->height());
+                w->setGeometry(0, 0, std::min(TMainLayout::kResultPageWidth, strip(part)->width()),
+                               strip(part)->height());
     strip("ResultPageArea")->SetBevels(FLayout.ResultPageBevels);
     ShowOrHideLogo(strip("ResultPageArea"), FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF);
     // The side menus: a used place without a menu gets its first one.

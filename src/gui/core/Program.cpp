@@ -19,6 +19,7 @@
 #include "program/StartUp.h"
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
+#include "gui/core/ProgramIcon.h"
 #include "gui/core/QtDialogService.h"
 #include "gui/core/RemoteServing.h"
 #include "gui/core/WindowPlacement.h"
@@ -110,6 +111,10 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
     FUi.InitApplication = [](const std::string& title) {
         QApplication::setApplicationName(QString::fromStdString(title));
         QApplication::setApplicationDisplayName(QString::fromStdString(title));
+        // Every window and dialog carries the program's icon; the desktop entry names the program to the
+        // task bars that group windows by it.
+        QApplication::setWindowIcon(ProgramIcon());
+        QGuiApplication::setDesktopFileName("zarnsample");
     };
     FUi.StartRemoteServer = [this] {
         TRemoteServerOptions ro;
@@ -214,9 +219,14 @@ int RunProgram(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     TProgramOptions options;
     std::string error;
+    // Answered before the application object exists, so that they need no display.
     if (!ParseProgramOptions(args, options, error)) {
-        std::fprintf(stderr, "zarnsample: %s\n", error.c_str());
+        std::fprintf(stderr, "zarnsample: %s\n%s", error.c_str(), ProgramUsageText().c_str());
         return 2;
+    }
+    if (options.ShowUsage || options.ShowVersion) {
+        std::fputs((options.ShowUsage ? ProgramUsageText() : ProgramVersionLine()).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     TApplication app(argc, argv);

@@ -51,9 +51,9 @@ TTopTextStripWidget::TTopTextStripWidget(TProgramState& st, QWidget* parent) : Q
     auto* stopped = new QLabel(tr("STOPPED"), this);
     stopped->setObjectName("StoppedMarker");
     stopped->setStyleSheet("color: #ff4040; font-weight: bold;");
-    const TTopTextPlacement last = TopTextZonePlacement(ttzDisplay);
-    stopped->setGeometry(last.Left + last.Width + 12, 10, 80, 20);
     stopped->hide();
+    FStopped = stopped;
+    PlaceZones();
     st.Display.Pages.TopTextHooks.ShowStoppedMarker = [stopped](bool show) { stopped->setVisible(show); };
     RefreshTopStatusTexts(st);
 }
@@ -67,7 +67,22 @@ void TTopTextStripWidget::SetZoneShown(int zone, bool shown) {
     bool& z = FZoneShown.at(static_cast<size_t>(zone));
     if (z == shown) return;
     z = shown;
+    PlaceZones();
     update();
+}
+
+void TTopTextStripWidget::PlaceZones() {
+    FLefts = TopTextZoneLefts(FZoneShown, width());
+    // The stopped marker right of the last zone shown.
+    int end = 0;
+    for (int z = 0; z < kTopTextZoneCount; ++z)
+        if (FZoneShown[static_cast<size_t>(z)]) end = FLefts[static_cast<size_t>(z)] + TopTextZonePlacement(z).Width;
+    if (FStopped) FStopped->setGeometry(end + 12, 10, 80, 20);
+}
+
+void TTopTextStripWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    PlaceZones();
 }
 
 void TTopTextStripWidget::Poll() {
@@ -87,7 +102,7 @@ void TTopTextStripWidget::paintEvent(QPaintEvent*) {
         zone.SetSize(at.Width, std::max(height() - 4, 8));
         zone.Render(text, kBlack);
         sum += zone.Revision();
-        if (FZoneShown[static_cast<size_t>(z)]) p.drawImage(at.Left, 2, ImageOf(zone.Bitmap()));
+        if (FZoneShown[static_cast<size_t>(z)]) p.drawImage(FLefts[static_cast<size_t>(z)], 2, ImageOf(zone.Bitmap()));
     }
     FShown = sum;
 }

@@ -26,16 +26,23 @@ public:
     void SetZoneShown(int zone, bool shown);
     bool ZoneShown(int zone) const { return FZoneShown.at(static_cast<size_t>(zone)); }
 
+    // Where each zone is drawn now (TopTextZoneLefts for the panel's width).
+    int ZoneLeft(int zone) const { return FLefts.at(static_cast<size_t>(zone)); }
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void Poll();
+    void PlaceZones();
     TProgramState& FState;
     QTimer FTimer;
     QTimer FTrigDelay;
     uint64_t FShown = 0;
     std::array<bool, kTopTextZoneCount> FZoneShown;
+    std::array<int, kTopTextZoneCount> FLefts{};
+    QWidget* FStopped = nullptr;
 };
 
 class TPageControlWidget : public QWidget {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/HelpAndAbout.h"
 #include "display/DisplaySettings.h"
 #include "display/ZoomZones.h"
 #include "gui/program/SideMenuFrame.h"
@@ -28,6 +29,7 @@ TZoomSideMenuPage::TZoomSideMenuPage(TProgramState& st, TAppleSideMenuForm& form
     if (!st.Root().FindHandlerOfFullMnemonic("Zooms:Display")) return;
     FPage = form.AddPage("Zoom", "Zooms");
     FPage->setObjectName("smpnlZoom");
+    FPage->setProperty("helpContext", kHelpZoom);
     QWidget* p = FPage;
     SmGrid(st, p, "rgDisplay", ":Zooms:Display", "Zoom Area",
            {.Items = {"Combined", "Separate"}, .Columns = 2, .X = kSmCol1, .Y = 24, .W = kSmFullWidth, .H = 24});
@@ -41,30 +43,31 @@ TZoomSideMenuPage::TZoomSideMenuPage(TProgramState& st, TAppleSideMenuForm& form
             .Y = 120,
             .W = kSmFullWidth,
             .H = 72});
+    // The long captions take the page's whole width, one control a row.
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "AppleSideMenuCommandBtn1", "AddZone", "Add Zoom Zone", "", kSmCol1,
-                                             204);
+                                             204, kSmFullWidth);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmdDelAllZones", "DelAllZones", "Delete All Zoom Zones", "",
-                                             kSmCol2, 204);
+                                             kSmCol1, 232, kSmFullWidth);
 
-    FZone = PlaceControl(new TMnemonicPanel(p), "mnpZoomZoneN", 0, 236, 230, 260);
+    FZone = PlaceControl(new TMnemonicPanel(p), "mnpZoomZoneN", 0, 264, 230, 302);
     FZone->SetGroupMnem(":Zoom1");
     FHorCaption = Caption(FZone, "lblHorZoom", kSmCol1, 4);
     SmEditor(st, FZone, "edHorFactor", "HorFactor", "Horizontal Factor", kSmCol1, 36);
-    SmEditor(st, FZone, "edHorPosition", "HorPosition", "Horizontal Position", kSmCol2, 36);
-    auto* source = PlaceControl(new TSourceListBox(FZone, st.Env()), "srcSource", kSmCol1, 100, kSmWidth, 24);
+    auto* source = PlaceControl(new TSourceListBox(FZone, st.Env()), "srcSource", kSmCol2, 36, kSmWidth, 24);
     source->ApplCompLabel()->SetText("Source");
     source->SetMnemonics("Source");
     source->Switcher().SetOnUpdateMe([&form](TAppl_Switcher&) { form.UpdateMnemonics(); });
+    SmEditor(st, FZone, "edHorPosition", "HorPosition", "Horizontal Position", kSmCol1, 100);
     FDelZone = SmButton<TAppleSideMenuCommandBtnWidget>(st, FZone, "smcmdDelZone", "DelZone", "Delete Zoom Zone Z1", "",
-                                                        kSmCol2, 100);
+                                                        kSmCol1, 160, kSmFullWidth);
 
-    FVertical = PlaceControl(new TMnemonicPanel(FZone), "mnpVerticalZoom", 0, 136, 230, 110);
+    FVertical = PlaceControl(new TMnemonicPanel(FZone), "mnpVerticalZoom", 0, 192, 230, 110);
     FVertical->SetGroupMnem(DisplaySourceMnemonic(0));
     FVertCaption = Caption(FVertical, "lblVertZoom", kSmCol1, 4);
     SmEditor(st, FVertical, "edVertFactor", "VertFactor", "Vertical Factor", kSmCol1, 36);
     SmEditor(st, FVertical, "edVertPosition", "VertPosition", "Vertical Position", kSmCol2, 36);
     FActiveZoom->Control().SetOnUpdateMe([&form](TAppl_Switcher&) { form.UpdateMnemonics(); });
-    FPage->resize(230, 500);
+    FPage->resize(230, 580);
 }
 
 int TZoomSideMenuPage::ActiveZone(const TProgramState& st, TSideOfMenu side) {

@@ -12,9 +12,9 @@
 
 namespace zs::gui {
 
-void TButtonFacePainter::Paint(QPainter& p, TAppleStyleControlWidget& w, TCustomApplButton& b) {
+TThemaRecord TButtonFacePainter::Record(QPainter* p, TAppleStyleControlWidget& w, TCustomApplButton& b) {
     TThemaRecord r;
-    InitThemaRecord(r, &p, b.FaceRect(), w.palette().color(w.backgroundRole()));
+    InitThemaRecord(r, p, b.FaceRect(), w.palette().color(w.backgroundRole()));
     r.Stage = b.GetStage();
     const TButtonCaption face = b.Face();
     r.Caption = face.Caption;
@@ -33,6 +33,11 @@ void TButtonFacePainter::Paint(QPainter& p, TAppleStyleControlWidget& w, TCustom
             b.ReportBindingFault("its caption names the picture \"" + face.Picture + "\", which does not exist");
         }
     }
+    return r;
+}
+
+void TButtonFacePainter::Paint(QPainter& p, TAppleStyleControlWidget& w, TCustomApplButton& b) {
+    TThemaRecord r = Record(&p, w, b);
     Thema().DrawThema(r);
     if (b.HasFocus()) {
         r.Stage = isFocus;

@@ -16,6 +16,8 @@ namespace zs::gui {
 class TButtonFacePainter {
 public:
     void Paint(QPainter& p, TAppleStyleControlWidget& w, TCustomApplButton& b);
+    // The face as it is painted (on `p`, or on no canvas to look at what it shows).
+    TThemaRecord Record(QPainter* p, TAppleStyleControlWidget& w, TCustomApplButton& b);
 
 private:
     std::string FMissingReported;
@@ -26,6 +28,8 @@ public:
     explicit TCustomApplButtonWidget(QWidget* parent) : TAppleStyleControlWidget(parent, false) {}
     virtual TCustomApplButton& Button() = 0;
     TAppleStyleControlAbstract& Logic() override { return Button(); }
+    // The face as it is painted now, on no canvas.
+    TThemaRecord FaceRecord() { return FPainter.Record(nullptr, *this, Button()); }
 
 protected:
     void PaintFace(QPainter& p) override { FPainter.Paint(p, *this, Button()); }

@@ -38,41 +38,52 @@ void TApplButtonsGridWidget::resizeEvent(QResizeEvent* e) {
     TAppleStyleControlWidget::resizeEvent(e);
 }
 
-void TApplButtonsGridWidget::PaintFace(QPainter& p) {
+TThemaRecord TApplButtonsGridWidget::FaceRecord(const TGridFace& f, QPainter* p) {
     TApplButtonsGrid& g = Grid();
-    const QColor parentColor = palette().color(backgroundRole());
-    const auto draw = [&](const TGridFace& f) {
-        TThemaRecord r;
-        InitThemaRecord(r, &p, f.Frame, parentColor);
-        r.Stage = f.Stage;
-        r.Caption = f.Caption.Caption;
-        r.InnerLeft = f.Sides.InnerLeft;
-        r.InnerTop = f.Sides.InnerTop;
-        r.InnerRight = f.Sides.InnerRight;
-        r.InnerBottom = f.Sides.InnerBottom;
-        const std::string picture = f.ItemIcon ? f.Icon.Resource : f.Caption.Picture;
-        if (!picture.empty()) {
-            r.aIcone = ControlPicture(picture);
-            if (!r.aIcone && FMissingReported.find("|" + picture + "|") == std::string::npos) {
-                FMissingReported += "|" + picture + "|";
-                g.ReportBindingFault("an item names the picture \"" + picture + "\", which does not exist");
-            }
-            if (f.ItemIcon) {
-                r.IconZone = f.Icon.IconZone;
-                r.Icon_On = f.Icon.IconOn;
-                r.IconBG_On = f.Icon.IconBgOn;
-                r.IconBGZone = f.Icon.BgZone;
-            }
-        } else if (f.StripIcon && IconStrip()) {
-            r.aIcone = IconStrip();
-            r.IconZone = f.StripZone;
-            r.IconBG_On = f.StripIconBg;
-            r.IconBGZone = f.StripBgZone;
+    TThemaRecord r;
+    InitThemaRecord(r, p, f.Frame, palette().color(backgroundRole()));
+    r.Stage = f.Stage;
+    r.Caption = f.Caption.Caption;
+    r.InnerLeft = f.Sides.InnerLeft;
+    r.InnerTop = f.Sides.InnerTop;
+    r.InnerRight = f.Sides.InnerRight;
+    r.InnerBottom = f.Sides.InnerBottom;
+    const std::string picture = f.ItemIcon ? f.Icon.Resource : f.Caption.Picture;
+    if (!picture.empty()) {
+        r.aIcone = ControlPicture(picture);
+        if (!r.aIcone && FMissingReported.find("|" + picture + "|") == std::string::npos) {
+            FMissingReported += "|" + picture + "|";
+            g.ReportBindingFault("an item names the picture \"" + picture + "\", which does not exist");
         }
-        Thema().DrawThema(r);
-    };
-    if (g.GetButtonsCount() == 0) return draw(g.EmptyFace());
-    for (const TApplButtonsGrid::TFace& face : g.PaintOrder()) draw(g.FaceOf(face.Index, face.Stage));
+        if (f.ItemIcon) {
+            r.IconZone = f.Icon.IconZone;
+            r.Icon_On = f.Icon.IconOn;
+            r.IconBG_On = f.Icon.IconBgOn;
+            r.IconBGZone = f.Icon.BgZone;
+        }
+    } else if (f.StripIcon && IconStrip()) {
+        r.aIcone = IconStrip();
+        r.IconZone = f.StripZone;
+        r.IconBG_On = f.StripIconBg;
+        r.IconBGZone = f.StripBgZone;
+    }
+    return r;
+}
+
+std::vector<TThemaRecord> TApplButtonsGridWidget::FaceRecords(QPainter* p) {
+    TApplButtonsGrid& g = Grid();
+    std::vector<TThemaRecord> records;
+    if (g.GetButtonsCount() == 0) {
+        records.push_back(FaceRecord(g.EmptyFace(), p));
+        return records;
+    }
+    for (const TApplButtonsGrid::TFace& face : g.PaintOrder())
+        records.push_back(FaceRecord(g.FaceOf(face.Index, face.Stage), p));
+    return records;
+}
+
+void TApplButtonsGridWidget::PaintFace(QPainter& p) {
+    for (const TThemaRecord& r : FaceRecords(&p)) Thema().DrawThema(r);
 }
 
 void TApplButtonsGridWidget::keyPressEvent(QKeyEvent* e) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/controls/ButtonGrids.h"
 #include "framework/controls/HeldRepeat.h"
 #include "gui/framework/AppleStyleControlWidget.h"
+#include "gui/framework/Thema.h"
 
 namespace zs::gui {
 
@@ -29,6 +31,9 @@ public:
     // One tick of the repeat timer: presses again as often as repeats fell due.
     void RepeatTick();
     bool Repeating() const { return FRepeat.Active(); }
+    // The faces in the order they are painted, as the painter gets them (on `p`, or on no canvas to look at
+    // what they show).
+    std::vector<TThemaRecord> FaceRecords(QPainter* p = nullptr);
 
 protected:
     void PaintFace(QPainter& p) override;
@@ -39,6 +44,7 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
+    TThemaRecord FaceRecord(const TGridFace& f, QPainter* p);
     void ArmTimer();
     void StopRepeat();
 

@@ -1,34 +1,56 @@
 #include "gui/framework/ScrollPanelWidgets.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "gui/framework/Thema.h"
 
 namespace zs::gui {
 
 namespace {
-// The children that are widgets of their own (the marker is painted, not a child).
-std::vector<QWidget*> ChildWidgets(const QWidget& w) {
+// The children that are widgets of their own, but the position marker.
+std::vector<QWidget*> ChildWidgets(const QWidget& w, const QWidget* marker = nullptr) {
     std::vector<QWidget*> out;
     for (QObject* o : w.children())
-        if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) out.push_back(c);
+        if (auto* c = qobject_cast<QWidget*>(o); c && c != marker && !c->isWindow()) out.push_back(c);
     return out;
 }
+
+class TScrollMarkerWidget : public QWidget {
+public:
+    explicit TScrollMarkerWidget(QWidget* parent) : QWidget(parent) {
+        setObjectName("ScrollBarMarker");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c(0x5F, 0x5F, 0x5F);
+        p.setPen(c);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    }
+};
 }  // namespace
 
-int TScrollBarPanelWidget::TLogic::ChildCount() const { return static_cast<int>(ChildWidgets(FW).size()); }
+int TScrollBarPanelWidget::TLogic::ChildCount() const { return static_cast<int>(ChildWidgets(FW, FW.FMarker).size()); }
 
 std::vector<TRectA> TScrollBarPanelWidget::TLogic::VisibleChildRects() const {
     std::vector<TRectA> rects;
-    for (QWidget* c : ChildWidgets(FW))
+    for (QWidget* c : ChildWidgets(FW, FW.FMarker))
         if (!c->isHidden()) rects.push_back(RectOf(c->geometry()));
     return rects;
 }
 
 void TScrollBarPanelWidget::TLogic::MoveChildren(int dx, int dy) {
-    for (QWidget* c : ChildWidgets(FW)) c->move(c->x() + dx, c->y() + dy);
+    for (QWidget* c : ChildWidgets(FW, FW.FMarker)) c->move(c->x() + dx, c->y() + dy);
 }
 
 std::vector<TScrollBarPanel*> TScrollBarPanelWidget::TLogic::LinkedPanels() const {
@@ -62,23 +84,38 @@ void TScrollBarPanelWidget::TLogic::Changed() {
         case TPanelCursor::Hand: FW.setCursor(Qt::PointingHandCursor); break;
         case TPanelCursor::Drag: FW.setCursor(VerticalScroll() ? Qt::SplitVCursor : Qt::SplitHCursor); break;
     }
-    FW.update();
+    if (QWidget* m = FW.FMarker) {
+        if (ScrollBarVisibleNow()) {
+            m->setGeometry(QRectOf(MarkerRect()));
+            m->show();
+            m->raise();
+        } else {
+            m->hide();
+        }
+    }
 }
 
 TScrollBarPanelWidget::TScrollBarPanelWidget(bool vertical, QWidget* parent) : QWidget(parent), FLogic(*this, vertical) {
     FSpringBack.setInterval(TScrollBarPanel::SpringBackIntervalMs);
     connect(&FSpringBack, &QTimer::timeout, this, [this] { FLogic.ReturnTimer(); });
     setAutoFillBackground(true);
+    FMarker = new TScrollMarkerWidget(this);
+    FLogic.UpdateScrollBar(true);
+    // Tab may give the focus to a control scrolled out of view: bring it in (not under a mouse press,
+    // which would move the control away from the pointer that is pressing it).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && isVisible() && QApplication::mouseButtons() == Qt::NoButton && isAncestorOf(now))
+            EnsureVisible(now);
+    });
 }
 
-void TScrollBarPanelWidget::paintEvent(QPaintEvent*) {
-    if (!FLogic.ScrollBarVisibleNow()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor c(0x5F, 0x5F, 0x5F);
-    p.setPen(c);
-    p.setBrush(c);
-    p.drawRoundedRect(QRectOf(FLogic.MarkerRect()), 2, 2);
+void TScrollBarPanelWidget::EnsureVisible(const QWidget* w) {
+    if (!w || !isAncestorOf(w)) return;
+    const QRect r(w->mapTo(this, QPoint(0, 0)), w->size());
+    if (FLogic.VerticalScroll())
+        FLogic.EnsureVisible(r.top(), r.bottom() + 1);
+    else
+        FLogic.EnsureVisible(r.left(), r.right() + 1);
 }
 
 void TScrollBarPanelWidget::resizeEvent(QResizeEvent*) { FLogic.Resize(width(), height()); }
@@ -113,6 +150,16 @@ void TScrollBarPanelWidget::mouseMoveEvent(QMouseEvent* e) {
 
 void TScrollBarPanelWidget::mouseReleaseEvent(QMouseEvent* e) { FLogic.MouseUp(PanelButton(e->button())); }
 
+void TScrollBarPanelWidget::wheelEvent(QWheelEvent* e) {
+    // A sideways strip takes the ordinary wheel too; a tilt wheel or a touch pad gives the sideways part.
+    const QPoint a = e->angleDelta();
+    const int delta = FLogic.VerticalScroll() ? a.y() : (a.x() != 0 ? a.x() : a.y());
+    if (FLogic.Wheel(delta))
+        e->accept();
+    else
+        e->ignore();
+}
+
 // ---------------------------------------------------------------------------------------------------
 TApplMenuPanelWidget::TApplMenuPanelWidget(QWidget* parent) : TScrollBarPanelWidget(true, parent) {
     resize(230, 656);
@@ -132,7 +179,7 @@ void TApplMenuPanelWidget::paintEvent(QPaintEvent* e) {
         p.setPen(ColorOfBGR(0x8A8282));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
-    TScrollBarPanelWidget::paintEvent(e);
+    QWidget::paintEvent(e);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
 // The containers of the bound controls: drag-scrolled panels with their position marker (the side-menu
 // page and the tool-bar strip are kinds of it) and the bevel panel that stretches its inner panels inside
-// one-pixel lines.
+// one-pixel lines. A scroll panel also follows the wheel, its marker's track and the keyboard focus: a
+// control that takes the focus is scrolled into view.
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,9 @@ public:
     // Panels with the same non-zero tag on one window scroll together.
     void SetTag(int tag) { FLogic.SetTag(tag); }
     void UpdateScrollBar(bool AfterUpdaleControls) { FLogic.UpdateScrollBar(AfterUpdaleControls); }
+    // Scrolls as little as needed to show `w` (a widget inside the panel) whole, or its top (left) part when it
+    // is larger than the panel.
+    void EnsureVisible(const QWidget* w);
     // A right press at a point of the contents; empty here.
     virtual void RightClickAt(int x, int y) {
         (void)x;
@@ -28,11 +32,11 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
     void childEvent(QChildEvent*) override;
     void showEvent(QShowEvent*) override;
 
@@ -56,6 +60,9 @@ private:
 
     TLogic FLogic;
     QTimer FSpringBack;
+    // The position marker: a child above the contents (so that a strip full of buttons shows it too) that
+    // lets the mouse through; it is not part of the contents.
+    QWidget* FMarker = nullptr;
 };
 
 // One page of a side menu: a vertical scroll panel that gives its group mnemonic to the controls inside and

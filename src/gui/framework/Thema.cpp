@@ -45,12 +45,26 @@ void TThema::DrawThema(const TThemaRecord& r) {
     p.restore();
 }
 
-void TThema::DrawCaptionAndIcon(const TThemaRecord& r) {
+namespace {
+TCaptionLayout CaptionLayoutOf(const TThemaRecord& r) {
     const bool colourBox = r.ScreenColor != -1 || r.SourceColor != -1;
     const bool hasIcon = r.aIcone != nullptr || colourBox;
-    const TCaptionLayout l = LayoutCaption(r.Caption, r.FrameRect, hasIcon, colourBox);
-    if (l.DrawLine1) DrawText(r, l.Line1, l.Line1Rect, l.Line1LeftAligned);
-    if (l.DrawLine2) DrawText(r, l.Line2, l.Line2Rect, false);
+    return LayoutCaption(r.Caption, r.FrameRect, hasIcon, colourBox);
+}
+}  // namespace
+
+std::vector<TFaceTextLine> FaceTextLines(const TThemaRecord& r) {
+    std::vector<TFaceTextLine> lines;
+    if (!StageDrawsCaption(r.Stage)) return lines;
+    const TCaptionLayout l = CaptionLayoutOf(r);
+    if (l.DrawLine1) lines.push_back({l.Line1, l.Line1Rect, l.Line1LeftAligned});
+    if (l.DrawLine2) lines.push_back({l.Line2, l.Line2Rect, false});
+    return lines;
+}
+
+void TThema::DrawCaptionAndIcon(const TThemaRecord& r) {
+    for (const TFaceTextLine& line : FaceTextLines(r)) DrawText(r, line.Text, line.Rect, line.LeftAligned);
+    const TCaptionLayout l = CaptionLayoutOf(r);
     if (l.DrawIcon) DrawIcon(r, l.IconRect);
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/controls/ThemaLayout.h"
 
@@ -45,6 +46,15 @@ struct TThemaRecord {
 };
 
 void InitThemaRecord(TThemaRecord& r, QPainter* Canvas, const TRectA& Frame, const QColor& ParentColor);
+
+// A line of text a face draws and the rectangle the painter gives it (bold, one line, vertically centred).
+struct TFaceTextLine {
+    std::string Text;
+    TRectA Rect;
+    bool LeftAligned = false;
+};
+// The caption lines of a face in a stage that draws its caption (none in the other stages).
+std::vector<TFaceTextLine> FaceTextLines(const TThemaRecord& r);
 
 class TThema {
 public:

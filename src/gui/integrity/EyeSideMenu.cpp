@@ -51,19 +51,19 @@ TEye_SM_Apple::TEye_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
             .Y = 24,
             .W = kSmFullWidth,
             .H = 72});
-    SmEditor(st, d, "edLowTresh", "LowTresh", "Lower Threshold", kSmCol1, 110);
-    SmEditor(st, d, "edUpTresh", "UpTresh", "Upper Threshold", kSmCol2, 110);
-    SmEditor(st, d, "edLeftBound", "LeftBound", "Eye Boundary 1", kSmCol1, 170);
-    SmEditor(st, d, "edRightBound", "RightBound", "Eye Boundary 2", kSmCol2, 170);
+    SmEditor(st, d, "edLowTresh", "LowTresh", "Lower Threshold", kSmCol1, 114);
+    SmEditor(st, d, "edUpTresh", "UpTresh", "Upper Threshold", kSmCol2, 114);
+    SmEditor(st, d, "edLeftBound", "LeftBound", "Eye Boundary 1", kSmCol1, 178);
+    SmEditor(st, d, "edRightBound", "RightBound", "Eye Boundary 2", kSmCol2, 178);
     SmGrid(st, d, "rgMode", "Mode", "Mode",
-           {.Items = {"Normal", "Window", "Exponential"}, .Columns = 1, .X = kSmCol1, .Y = 240, .W = kSmWidth, .H = 72})
+           {.Items = {"Normal", "Window", "Exponential"}, .Columns = 1, .X = kSmCol1, .Y = 244, .W = kSmWidth, .H = 72})
         ->Control()
         .SetOnUpdateMe(rebind);
-    SmButton(st, d, "oobtnStatistic", "Statistic", "Statistics", "", kSmCol2, 240);
+    SmButton(st, d, "oobtnStatistic", "Statistic", "Statistics", "", kSmCol2, 244);
     const TEyeStatEditorBinding b = EyeStatEditorBinding(st);
-    FStatEditor = SmEditor(st, d, "edStatistic", b.Mnemonic, b.Caption, kSmCol2, 280);
-    SmEditor(st, d, "edWfmsInCycle", "WfmsInCycle", "Wfms in Cycle", kSmCol1, 330);
-    d->resize(230, 390);
+    FStatEditor = SmEditor(st, d, "edStatistic", b.Mnemonic, b.Caption, kSmCol2, 284);
+    SmEditor(st, d, "edWfmsInCycle", "WfmsInCycle", "Wfms in Cycle", kSmCol1, 334);
+    d->resize(230, 394);
 
     FLoading = false;
     ChangeFewMnemonics();

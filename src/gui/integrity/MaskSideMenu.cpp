@@ -43,8 +43,8 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     auto* masks = PlaceControl(new TFlyListBox(std, st.Env()), "flbMasks", kSmCol1, 150, kSmFullWidth, 24);
     masks->ApplCompLabel()->SetText("Mask");
     masks->SetMnemonics("MaskIndex");
-    SmButton(st, std, "oobMarginsOn", "MarginsOn", "Margins", "", kSmCol1, 196);
-    SmEditor(st, std, "edMarginsVal", "MarginsVal", "Margins", kSmCol2, 186);
+    SmButton(st, std, "oobMarginsOn", "MarginsOn", "Margins", "", kSmCol1, 206);
+    SmEditor(st, std, "edMarginsVal", "MarginsVal", "Margins", kSmCol2, 196);
 
     TMnemonicPanel* aut = FGroups[1];
     SmButton<TAppleSideMenuCommandBtnWidget>(st, aut, "smcBuild", "Build", "Build", "", kSmCol1, 56, kSmFullWidth);
@@ -69,24 +69,25 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
             .Columns = 1,
             .X = kSmCol1,
             .Y = 400,
-            .W = kSmWidth,
+            .W = kSmFullWidth,
             .H = 120})
         ->Control()
         .SetOnUpdateMe(follow);
     const TMaskCountEditor c = MaskCountEditorFor(0);
-    FCount = SmEditor(st, p, "edNunberOf", c.Mnemonic, st.Env().Text(c.CaptionKey.c_str()), kSmCol2, 400);
+    FCount = SmEditor(st, p, "edNunberOf", c.Mnemonic, st.Env().Text(c.CaptionKey.c_str()), kSmCol1, 540);
     SmGrid<TApplCheckBtnsGridWidget>(
         st, p, "chbgSelectAction", "Action", "Select Action",
-        {.Items = {"Beep", "Save"}, .Columns = 1, .X = kSmCol2, .Y = 460, .W = kSmWidth, .H = 48});
+        {.Items = {"Beep", "Save"}, .Columns = 1, .X = kSmCol2, .Y = 540, .W = kSmWidth, .H = 48});
     // "Save User Mask" is enabled exactly when "Erase Mask" is (a mask image exists).
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "smcEraseMask", "EraseMask", "Erase Mask", "", kSmCol1, 540,
-                                              kSmFullWidth)
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "smcEraseMask", "EraseMask", "Erase Mask", "", kSmCol1, 602,
+                                             kSmFullWidth)
         ->Control()
         .SetOnUpdateMe(follow);
     TProgramState* s = &st;
-    SmPush(st, p, "passRecallUser", "Recall User Mask", kSmCol1, 574, [s] { RecallUserMask(*s); });
-    FSaveUser = SmPush(st, p, "passSaveUser", "Save User Mask", kSmCol2, 574, [s] { SaveUserMaskAs(*s); });
-    p->resize(230, 610);
+    SmPush(
+        st, p, "passRecallUser", "Recall User Mask", kSmCol1, 636, [s] { RecallUserMask(*s); }, 106);
+    FSaveUser = SmPush(st, p, "passSaveUser", "Save User Mask", kSmCol2, 636, [s] { SaveUserMaskAs(*s); });
+    p->resize(230, 672);
     FBuilt = true;
     Follow();
 }

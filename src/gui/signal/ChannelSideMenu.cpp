@@ -1,5 +1,6 @@
 #include "gui/signal/ChannelSideMenu.h"
 
+#include "core/HelpAndAbout.h"
 #include "gui/signal/SideMenuControls.h"
 #include "program/SettingsAcrossModules.h"
 #include "program/SideMenuFrame.h"
@@ -16,13 +17,14 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FBinding = ChannelMenuBinding(st, SelectedChannelMenuSource(st));
     FSetup = AddPage("Setup", FBinding.Group);
     FSetup->setObjectName("pnlSetup");
+    FSetup->setProperty("helpContext", kHelpChannelSetup);
     QWidget* p = FSetup;
 
     for (int k = 0; k < 4; ++k) {
         const std::string caption = ChannelMnemonicPrefix(k, false);
         const std::string name = "sbCh" + std::to_string(k + 1);
         auto* b = SmButton<TApplSourceOnOffBtnWidget>(st, p, name.c_str(), ":SHADOW:Select:" + caption, caption,
-                                                      k == 0 ? "Channel" : "", kSmCol1 + k * 53, 24, 50);
+                                                      k == 0 ? "Channel" : "", kSmCol1 + k * 52, 24, 51);
         b->Control().SetOnUpdateMe([this, k](TAppl_Switcher& s) {
             auto& on = static_cast<TApplSourceOnOffBtn&>(s);
             if (FLoading || !on.isON() || k == FBinding.Channel) return;

@@ -74,23 +74,23 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     const TUtilDemoBinding first = UtilDemoBinding(st, UtilDemoChannel(st));
     FHoriz = PlaceControl(new TMnemonicPanel(FDemo), "pnlHoriz", 0, 280, 216, 110);
     FHoriz->SetGroupMnem(first.HorizGroup);
-    Editor(st, FHoriz, "edFrequency", "Frequency", "Frequency", 8, 10);
-    Editor(st, FHoriz, "edJitter", "Jitter", "Jitter", 112, 10);
-    FPulseWidth = Editor(st, FHoriz, "edPulseWidth", "PulseWidth", "Pulse Width", 8, 60);
-    FPulseRise = Editor(st, FHoriz, "edPulseRise", "PulseRiseT", "Rise Time", 112, 60);
-    FPulseFall = Editor(st, FHoriz, "edPulseFall", "PulseFallT", "Fall Time", 8, 110);
-    FStdFreq = PlaceControl(new TDropDownListBox(FHoriz, st.Env()), "ddStdFreq", 112, 120, 100, 24);
+    Editor(st, FHoriz, "edFrequency", "Frequency", "Frequency", 8, 16);
+    Editor(st, FHoriz, "edJitter", "Jitter", "Jitter", 112, 16);
+    FPulseWidth = Editor(st, FHoriz, "edPulseWidth", "PulseWidth", "Pulse Width", 8, 80);
+    FPulseRise = Editor(st, FHoriz, "edPulseRise", "PulseRiseT", "Rise Time", 112, 80);
+    FPulseFall = Editor(st, FHoriz, "edPulseFall", "PulseFallT", "Fall Time", 8, 144);
+    FStdFreq = PlaceControl(new TDropDownListBox(FHoriz, st.Env()), "ddStdFreq", 112, 154, 100, 24);
     FStdFreq->SetItems(UtilStdFreqItems(st));
     FStdFreq->SetMnemonics("StdFreq");
     FStdFreq->ApplCompLabel()->SetText("Std Frequency");
-    FHoriz->resize(216, 160);
-    FVert = PlaceControl(new TMnemonicPanel(FDemo), "pnlVert", 0, 450, 216, 110);
+    FHoriz->resize(216, 190);
+    FVert = PlaceControl(new TMnemonicPanel(FDemo), "pnlVert", 0, 470, 216, 130);
     FVert->SetGroupMnem(first.VertGroup);
-    FLevels = PlaceControl(new TMnemonicPanel(FVert), "pnlLevels", 0, 0, 216, 110);
+    FLevels = PlaceControl(new TMnemonicPanel(FVert), "pnlLevels", 0, 0, 216, 130);
     FLevels->SetGroupMnem(first.LevelGroup);
-    Editor(st, FLevels, "edAmplitude", "Amplitude", "Amplitude", 8, 10);
-    Editor(st, FLevels, "edOffset", "Offset", "Offset", 112, 10);
-    Editor(st, FLevels, "edNoise", "Noise", "Noise", 8, 60);
+    Editor(st, FLevels, "edAmplitude", "Amplitude", "Amplitude", 8, 16);
+    Editor(st, FLevels, "edOffset", "Offset", "Offset", 112, 16);
+    Editor(st, FLevels, "edNoise", "Noise", "Noise", 8, 80);
 
     // "Calibrator": the calibrator output settings.
     TApplMenuPanelWidget* calibrator = AddPage("Calibrator", "InOut:Calibr");

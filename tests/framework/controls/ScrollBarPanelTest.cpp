@@ -175,6 +175,91 @@ TEST(ScrollBarPanel, HorizontalPanelsScrollSideways) {
     EXPECT_FALSE(p.ScrollBarVisibleNow());
 }
 
+// The marker's track works as a scroll bar's: the marker follows a drag, a press beside it turns a page
+// (the panel less 20 pixels), and neither goes past the ends (0 and 656 - 900 = -244) nor springs back.
+TEST(ScrollBarPanel, TheMarkerTrackScrollsWithinTheEnds) {
+    struct TCase {
+        const char* What;
+        int StartOffset;  // reached by dragging the contents first
+        int PressY, MoveY;
+        int Offset;
+    } cases[] = {
+        {"drag the marker 100 down", 0, 200, 300, -138},  // 100 x 900 / 650 = 138.46
+        {"drag it back up", -138, 300, 200, 0},          {"drag past the end", 0, 200, 1200, -244},
+        {"drag past the start", -100, 200, -500, 0},     {"press below the marker", 0, 600, 600, -244},
+        {"press above the marker", -244, 10, 10, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        FakePanel p;
+        MakeTallPage(p);
+        if (c.StartOffset != 0) Drag(p, 300, 300 + c.StartOffset);
+        ASSERT_EQ(p.ScrollOffset(), c.StartOffset);
+        p.MouseDown(TPanelMouseButton::Left, false, 225, c.PressY);
+        p.MouseMove(225, c.MoveY);
+        p.MouseUp(TPanelMouseButton::Left);
+        EXPECT_EQ(p.ScrollOffset(), c.Offset);
+        EXPECT_EQ(p.children[1].Bottom, 899 + c.Offset);
+        EXPECT_FALSE(p.timer);
+        EXPECT_FALSE(p.MarkerDragging());
+        EXPECT_EQ(p.Cursor(), TPanelCursor::Default);
+    }
+    // The marker follows the drag: 138 pixels of contents are 100 of the track (3 + 650 x 138 / 900).
+    FakePanel p;
+    MakeTallPage(p);
+    p.MouseDown(TPanelMouseButton::Left, false, 225, 200);
+    p.MouseMove(225, 300);
+    EXPECT_TRUE(p.MarkerDragging());
+    EXPECT_EQ(p.MarkerRect().Top, 103);
+}
+
+TEST(ScrollBarPanel, TheWheelScrollsWithinTheEndsAndStopsASpringBack) {
+    FakePanel p;
+    MakeTallPage(p);
+    EXPECT_TRUE(p.Wheel(-120));
+    EXPECT_EQ(p.ScrollOffset(), -TScrollBarPanel::WheelStep);
+    for (int i = 0; i < 20; ++i) p.Wheel(-120);
+    EXPECT_EQ(p.ScrollOffset(), -244);
+    EXPECT_EQ(p.children[1].Bottom, 655);
+    EXPECT_TRUE(p.Wheel(-120)) << "at the end the wheel is still the panel's";
+    EXPECT_EQ(p.ScrollOffset(), -244);
+    for (int i = 0; i < 20; ++i) p.Wheel(120);
+    EXPECT_EQ(p.ScrollOffset(), 0);
+    // Half a notch (a fine wheel) scrolls half as far.
+    p.Wheel(-60);
+    EXPECT_EQ(p.ScrollOffset(), -TScrollBarPanel::WheelStep / 2);
+
+    // Dragged far past the end, the wheel takes the contents back to the end at once.
+    p.MouseDown(TPanelMouseButton::Left, false, 50, 600);
+    p.MouseMove(50, -2000);
+    p.MouseUp(TPanelMouseButton::Left);
+    ASSERT_TRUE(p.timer);
+    p.Wheel(120);
+    EXPECT_EQ(p.ScrollOffset(), -244);
+    EXPECT_FALSE(p.timer);
+
+    FakePanel fits;
+    fits.children = {{4, 10, 107, 300}};
+    fits.Resize(230, 656);
+    fits.UpdateScrollBar(true);
+    EXPECT_FALSE(fits.Wheel(-120)) << "contents that fit leave the wheel to the window";
+    EXPECT_EQ(fits.ScrollOffset(), 0);
+}
+
+TEST(ScrollBarPanel, EnsureVisibleScrollsAsLittleAsNeeded) {
+    FakePanel p;
+    MakeTallPage(p);
+    p.EnsureVisible(835, 900);  // the lowest control, 244 pixels below the panel's end
+    EXPECT_EQ(p.ScrollOffset(), -244);
+    p.EnsureVisible(p.children[0].Top, p.children[0].Bottom);  // the first, now above the panel
+    EXPECT_EQ(p.ScrollOffset(), -10);
+    EXPECT_EQ(p.children[0].Top, 0);
+    p.EnsureVisible(100, 200);  // in view: nothing moves
+    EXPECT_EQ(p.ScrollOffset(), -10);
+    p.EnsureVisible(100, 800);  // longer than the panel: its beginning comes to the top
+    EXPECT_EQ(p.ScrollOffset(), -110);
+}
+
 TEST(PanelTexts, BevelAreaAndLabelMinus) {
     const TRectA all = BevelInnerArea(100, 50, true, true, true, true);
     EXPECT_EQ(all.Left, 1);
