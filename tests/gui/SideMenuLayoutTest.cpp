@@ -22,7 +22,7 @@
 
 #include "core/SideMenuState.h"
 #include "gui/core/MainWindow.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
