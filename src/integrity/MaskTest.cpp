@@ -965,37 +965,64 @@ void RefreshMaskSettings(TIntegrityTier& st) {
     (void)s;
 }
 
+namespace {
+
+// The mask on the screen in a setup: written as its shape, read back by rebuilding it (a bad text changes
+// nothing).
+void CurrentMaskSetupText(TIntegrityTier& st, std::string& text, bool write) {
+    TMaskState& s = MS(st);
+    if (!write) {
+        text = MaskSetupText(s.Current);
+        return;
+    }
+    TMaskShape shape;
+    std::string error;
+    // A bad text is refused before anything changes.
+    if (!ReadMaskSetupText(UnquotedArgument(text), shape, error)) throw std::invalid_argument(error);
+    s.Current.FEnteringPolygonMode = s.Current.FEnteringPolygonBegin = false;
+    if (s.H.CurrentMask) s.H.CurrentMask->UpdateUndo(true);
+    s.ReadingSetup = true;
+    if (s.H.Editing && Val(s.H.Editing, false)) s.H.Editing->ChangeValueFromProgram(false);
+    DestroyMask(st);
+    if (s.H.BuildImmediate && Val(s.H.BuildImmediate, false)) s.H.BuildImmediate->ChangeValueFromProgram(false);
+    s.Current.AssignShape(shape);
+    s.ReadingSetup = false;
+    if (s.Current.FQuantityOfPolyGons > 0) MakeImageAndLayer(st);
+    if (s.Current.StandardMaskAtTheScreen()) {
+        if (s.H.StdIndex && s.H.StdIndex->GetValueForProgram() != shape.FStandardIndex)
+            s.H.StdIndex->ChangeValueFromProgram(shape.FStandardIndex);
+        if (s.H.MaskIndex && s.H.MaskIndex->GetValueForProgram() != shape.FMskIndex)
+            s.H.MaskIndex->ChangeValueFromProgram(shape.FMskIndex);
+    }
+    LayOutMaskPage(st);
+    ShowTopText(st);
+}
+
+// "Mask:FileName": the name failed waveforms are saved under, a remote name resolved inside its data folder.
+std::string FailedFileNameRequest(TIntegrityTier& st, const std::string& arg, bool q) {
+    TMaskState& m = MS(st);
+    const int type = std::clamp(Val(m.H.FileFormat, 0), 0, 2);
+    // The answer is the name; the blank that parts it from the path in front comes only with "Header".
+    if (q)
+        return (st.Env().IsHeaderOn() ? " " : "") + FailedBaseName(st) + CounterSuffix(m.FailedFileCounter) +
+               kFailedExt[type];
+    std::string name, folder, error;
+    if (!ResolveRemoteFileName(st, MaskTestFilesFolder, arg, kFailedExt[type], name, folder, error,
+                               FailedBaseName(st) + CounterSuffix(m.FailedFileCounter)))
+        throw std::runtime_error(error);
+    st.Core.Folders[MaskTestFilesFolder] = folder;
+    m.FailedFileName = name;
+    m.FailedFileCounter = 0;
+    return std::string();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------------
 void RegisterCurrentMaskHandler(TIntegrityTier& st) {
     TIntegrityTier* p = &st;
-    MS(st).H.CurrentMask = st.Root().AddComplexObjectHandler("NOGPIB:Mask:CurrentMask", [p](std::string& text, bool, bool write) {
-        TMaskState& s = MS(*p);
-        if (!write) {
-            text = MaskSetupText(s.Current);
-            return;
-        }
-        TMaskShape shape;
-        std::string error;
-        // A bad text is refused before anything changes.
-        if (!ReadMaskSetupText(UnquotedArgument(text), shape, error)) throw std::invalid_argument(error);
-        s.Current.FEnteringPolygonMode = s.Current.FEnteringPolygonBegin = false;
-        if (s.H.CurrentMask) s.H.CurrentMask->UpdateUndo(true);
-        s.ReadingSetup = true;
-        if (s.H.Editing && Val(s.H.Editing, false)) s.H.Editing->ChangeValueFromProgram(false);
-        DestroyMask(*p);
-        if (s.H.BuildImmediate && Val(s.H.BuildImmediate, false)) s.H.BuildImmediate->ChangeValueFromProgram(false);
-        s.Current.AssignShape(shape);
-        s.ReadingSetup = false;
-        if (s.Current.FQuantityOfPolyGons > 0) MakeImageAndLayer(*p);
-        if (s.Current.StandardMaskAtTheScreen()) {
-            if (s.H.StdIndex && s.H.StdIndex->GetValueForProgram() != shape.FStandardIndex)
-                s.H.StdIndex->ChangeValueFromProgram(shape.FStandardIndex);
-            if (s.H.MaskIndex && s.H.MaskIndex->GetValueForProgram() != shape.FMskIndex)
-                s.H.MaskIndex->ChangeValueFromProgram(shape.FMskIndex);
-        }
-        LayOutMaskPage(*p);
-        ShowTopText(*p);
-    });
+    MS(st).H.CurrentMask = st.Root().AddComplexObjectHandler(
+        "NOGPIB:Mask:CurrentMask", [p](std::string& text, bool, bool write) { CurrentMaskSetupText(*p, text, write); });
 }
 
 void RegisterMaskCommands(TIntegrityTier& st) {
@@ -1086,22 +1113,10 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     h.CreateAs = root.AddRadioSwCommand("Mask:CreateAs", {.AfterChange = [p](TAppleHandler*) { OnCreateAs(*p); },
                                                           .ItemMnemonics = "Std,Auto,Edit"});
     h.FileFormat = root.AddRadioSwCommand("Mask:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
-    h.FileName = root.AddGpibStringHandler("Mask:FileName", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
-        TMaskState& m = MS(*p);
-        const int type = std::clamp(Val(m.H.FileFormat, 0), 0, 2);
-        // The answer is the name; the blank that parts it from the path in front comes only with "Header".
-        if (q)
-            return (p->Env().IsHeaderOn() ? " " : "") + FailedBaseName(*p) + CounterSuffix(m.FailedFileCounter) +
-                   kFailedExt[type];
-        std::string name, folder, error;
-        if (!ResolveRemoteFileName(*p, MaskTestFilesFolder, arg, kFailedExt[type], name, folder, error,
-                                   FailedBaseName(*p) + CounterSuffix(m.FailedFileCounter)))
-            throw std::runtime_error(error);
-        p->Core.Folders[MaskTestFilesFolder] = folder;
-        m.FailedFileName = name;
-        m.FailedFileCounter = 0;
-        return std::string();
-    }, 0);
+    h.FileName = root.AddGpibStringHandler(
+        "Mask:FileName",
+        [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) { return FailedFileNameRequest(*p, arg, q); },
+        0);
     h.AutoSource = root.AddSourceListBoxHandler("Mask:Auto:Source", {
         .InitVal = Ch1, .DisabledItems = ~uint64_t{0} & ~((uint64_t{1} << 12) - 1),
         .AfterChange = [p](TAppleHandler*) {

@@ -858,6 +858,48 @@ void ReDrawHotAndDigit(TSignalTier& st) {
 // ---------------------------------------------------------------------------------------------------
 // Registration
 
+namespace {
+
+// "TDR:Stimul:G1VsG2" Paired: the larger amplitude and limit come down to the smaller, one performance for both.
+void G1VsG2Changed(TSignalTier& st) {
+    TTdrUnit& x = U(st);
+    if (Sel(x.G1VsG2) != 1) return;
+    auto lower = [](TDoubleEditApplHandler* a, TDoubleEditApplHandler* b) {
+        if (!a || !b) return;
+        const double m = std::min(a->GetValueForProgram(), b->GetValueForProgram());
+        a->ChangeValueFromProgram(m);
+        b->ChangeValueFromProgram(m);
+    };
+    lower(x.Out[0].SrdLimit, x.Out[1].SrdLimit);
+    lower(x.Out[0].SrdAmpl, x.Out[1].SrdAmpl);
+    for (auto& o : x.Out) o.AcceptedLimit = Num(o.SrdLimit, 2.5);
+    if (x.Out[0].SrdPerform && x.Out[1].SrdPerform)
+        x.Out[1].SrdPerform->ChangeValueFromProgram(x.Out[0].SrdPerform->GetValueForProgram());
+}
+
+// A raised limit waits a second after the user's last raise before it is taken; paired outputs share it.
+void SrdLimitChanged(TSignalTier& st, TAppleHandler* h) {
+    TTdrUnit& x = U(st);
+    const int k = OutputOfTdrHandler(h);
+    TTdrOutputHandlers& me = x.Out[static_cast<size_t>(k)];
+    const double v = me.SrdLimit->GetValueForProgram();
+    if (FromUser(h) && v > me.AcceptedLimit + 0.001) {
+        me.LimitTimer.Reset(TdrNowMs(st));  // the program asks a second after the last raise
+        return;
+    }
+    if (OriginOf(h) == wcvFromProgramA) return;
+    me.AcceptedLimit = v;
+    if (me.SrdAmpl) me.SrdAmpl->SetMax(v);
+    if (Sel(x.G1VsG2) == 1) {
+        TTdrOutputHandlers& other = x.Out[static_cast<size_t>(1 - k)];
+        if (other.SrdLimit) other.SrdLimit->ChangeValueFromProgram(v);
+        other.AcceptedLimit = v;
+        if (other.SrdAmpl) other.SrdAmpl->SetMax(v);
+    }
+}
+
+}  // namespace
+
 void CreateTdrCommands(TSignalTier& st) {
     TRootTreeSpider& root = st.Root();
     TSignalTier* p = &st;
@@ -990,22 +1032,7 @@ void CreateTdrCommands(TSignalTier& st) {
         .InitVal = 1
     });
     u.G1VsG2 = root.AddRadioSwCommand("TDR:Stimul:G1VsG2", {
-        .AfterChange = [p](TAppleHandler*) {
-            TTdrUnit& x = U(*p);
-            if (Sel(x.G1VsG2) != 1) return;
-            // Paired: the larger amplitude and limit come down to the smaller, one performance for both.
-            auto lower = [](TDoubleEditApplHandler* a, TDoubleEditApplHandler* b) {
-                if (!a || !b) return;
-                const double m = std::min(a->GetValueForProgram(), b->GetValueForProgram());
-                a->ChangeValueFromProgram(m);
-                b->ChangeValueFromProgram(m);
-            };
-            lower(x.Out[0].SrdLimit, x.Out[1].SrdLimit);
-            lower(x.Out[0].SrdAmpl, x.Out[1].SrdAmpl);
-            for (auto& o : x.Out) o.AcceptedLimit = Num(o.SrdLimit, 2.5);
-            if (x.Out[0].SrdPerform && x.Out[1].SrdPerform)
-                x.Out[1].SrdPerform->ChangeValueFromProgram(x.Out[0].SrdPerform->GetValueForProgram());
-        },
+        .AfterChange = [p](TAppleHandler*) { G1VsG2Changed(*p); },
         .ItemMnemonics = "Separate,Paired"
     });
     u.Period = root.AddDoubleNewEditSwCommand("TDR:Stimul:Period", {
@@ -1053,25 +1080,7 @@ void CreateTdrCommands(TSignalTier& st) {
         });
         o.SrdAmpl->SetCalculatorSensitive(true);
         o.SrdLimit = root.AddDoubleNewEditSwCommand("Shadow:" + srd + "Limit", {
-            .AfterChange = [p](TAppleHandler* h) {
-                TTdrUnit& x = U(*p);
-                const int k = OutputOfTdrHandler(h);
-                TTdrOutputHandlers& me = x.Out[static_cast<size_t>(k)];
-                const double v = me.SrdLimit->GetValueForProgram();
-                if (FromUser(h) && v > me.AcceptedLimit + 0.001) {
-                    me.LimitTimer.Reset(TdrNowMs(*p));  // the program asks a second after the last raise
-                    return;
-                }
-                if (OriginOf(h) == wcvFromProgramA) return;
-                me.AcceptedLimit = v;
-                if (me.SrdAmpl) me.SrdAmpl->SetMax(v);
-                if (Sel(x.G1VsG2) == 1) {
-                    TTdrOutputHandlers& other = x.Out[static_cast<size_t>(1 - k)];
-                    if (other.SrdLimit) other.SrdLimit->ChangeValueFromProgram(v);
-                    other.AcceptedLimit = v;
-                    if (other.SrdAmpl) other.SrdAmpl->SetMax(v);
-                }
-            },
+            .AfterChange = [p](TAppleHandler* h) { SrdLimitChanged(*p, h); },
             .Atom = 1e-4, .FineStep = 0.02, .CoarseStep = 0.1, .Max = 8, .Mid = 2.5, .Min = 2.5, .ResultDigits = 5,
             .MegaMicro = ammBoth, .Dimension = "V", .IncType = itVertical, .InitVal = 2.5
         });

@@ -468,6 +468,91 @@ void RefreshSaveSettings(TSignalTier& st) {
     ApplyDatabaseVisibility(st);
 }
 
+namespace {
+
+// "Save:Mn:LoadFromDsk": a database or a waveform file into memory `memory`; a remote client's load runs at
+// once, a user's after the dialog the next pass opens.
+void LoadMemoryFromDisk(TSignalTier& st, int memory, TAppleHandler* h) {
+    TSaveRecallState& r = SR(st);
+    r.SelectedMemory = memory;
+    if (FileTypeIsDb(st)) {
+        if (FromRemote(h)) return RemoteLoadDatabase(st);
+        LoadDatabaseWithDialog(st);
+    } else if (FromRemote(h)) {
+        RemoteLoadWaveform(st);
+    } else {
+        r.LoadWaveformRequested = true;
+        r.SkipLoadDialog = !FromControl(h);
+    }
+}
+
+// "Save:Disk:FileName": the waveform or database file name, a remote name resolved inside its data folder.
+std::string DiskFileNameRequest(TSignalTier& st, const std::string& arg, bool q) {
+    TSaveRecallState& r = SR(st);
+    const bool db = FileTypeIsDb(st);
+    const std::string ext = DiskFileExt(st);
+    const TUserDataSlot slot = db ? DatabaseFolder : WaveformFilesFolder;
+    std::string& current = db ? r.DiskDatabaseName : r.WaveformFileName;
+    const std::string noname = st.Core.Folders[slot] + "Noname";
+    // The answer: the name an empty argument would set while none is set, and the number of the last
+    // file of the Auto mode.
+    std::string answer = current.empty() ? noname : current;
+    if (!db && r.AutoNameCounter > 0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "_%.5d", r.AutoNameCounter);
+        answer += buf;
+    }
+    // The tree puts the path in front while "Header" is on; the blank parts it from the name.
+    if (q) return (st.Env().IsHeaderOn() ? " " : "") + answer + ext;
+    std::string name, folder, error;
+    if (UnquotedArgument(arg).empty()) {
+        r.AutoNameCounter = 0;
+        if (current.empty()) current = noname;
+        return std::string();
+    }
+    if (!ResolveRemoteFileName(st, slot, arg, ext, name, folder, error, answer)) throw std::runtime_error(error);
+    r.AutoNameCounter = 0;
+    st.Core.Folders[slot] = folder;
+    current = name;
+    return std::string();
+}
+
+// "Save:Disk:ExecSave": a remote client's save runs at once (a database collects the next acquisitions); a
+// user's opens its dialog in the next pass unless a name is set.
+void ExecuteDiskSave(TSignalTier& st, TAppleHandler* h) {
+    TSaveRecallState& r = SR(st);
+    if (FromRemote(h) && FileTypeIsDb(st)) {
+        // Started at once, as the waveform save runs at once: the next acquisitions are collected.
+        const std::string file = RemoteDatabaseFile(st);
+        return StartDatabaseInto(st, file, ValueOr(r.DiskSource, 0));
+    }
+    if (FromRemote(h)) return RemoteSaveWaveform(st);
+    const bool control = FromControl(h);
+    r.SkipSaveDialog = !control;
+    if (control || !r.WaveformFileName.empty()) (FileTypeIsDb(st) ? r.SaveDatabaseRequested : r.SaveWaveformRequested) = true;
+}
+
+// The open database's file in a setup: written as its name, read back by loading it (or clearing it).
+void DatabaseSetupText(TSignalTier& st, std::string& text, bool UndoSetup, bool write) {
+    TSaveRecallState& r = SR(st);
+    if (!write) {
+        const bool open = r.Hooks.DatabaseOpen && r.Hooks.DatabaseOpen();
+        text = open && r.Hooks.OpenDatabaseFileName ? r.Hooks.OpenDatabaseFileName() : std::string(kNoDatabaseText);
+        return;
+    }
+    const std::string value = UnquotedArgument(text);
+    r.DataBase->UpdateUndo(UndoSetup);
+    if (value == kNoDatabaseText) {
+        ClearDatabase(st);
+    } else if (!value.empty()) {
+        r.DatabaseFileName = WithoutExt(value, ExtOf(value));
+        r.SkipLoadDialog = true;
+        LoadDatabaseWithDialog(st);
+    }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------------
 void RegisterSaveCommands(TSignalTier& st) {
     TRootTreeSpider& root = st.Root();
@@ -485,19 +570,8 @@ void RegisterSaveCommands(TSignalTier& st) {
             SR(*p).SelectedMemory = n - 1;
             SR(*p).MemoryStoreRequested = true;
         });
-        s.LoadFromDsk[z] = root.AddSideMenuCommand(g + "LoadFromDsk", [p, n](TAppleHandler* h) {
-            TSaveRecallState& r = SR(*p);
-            r.SelectedMemory = n - 1;
-            if (FileTypeIsDb(*p)) {
-                if (FromRemote(h)) return RemoteLoadDatabase(*p);
-                LoadDatabaseWithDialog(*p);
-            } else if (FromRemote(h)) {
-                RemoteLoadWaveform(*p);
-            } else {
-                r.LoadWaveformRequested = true;
-                r.SkipLoadDialog = !FromControl(h);
-            }
-        });
+        s.LoadFromDsk[z] = root.AddSideMenuCommand(
+            g + "LoadFromDsk", [p, n](TAppleHandler* h) { LoadMemoryFromDisk(*p, n - 1, h); });
     }
     s.VisibleAll = root.AddSideMenuCommand("SHADOW:VisibleAll", [p](TAppleHandler*) { SetAllMemoriesVisible(*p, true); });
 
@@ -509,35 +583,10 @@ void RegisterSaveCommands(TSignalTier& st) {
         .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = sourceItems
     });
 
-    root.AddGpibStringHandler("Save:Disk:FileName", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
-        TSaveRecallState& r = SR(*p);
-        const bool db = FileTypeIsDb(*p);
-        const std::string ext = DiskFileExt(*p);
-        const TUserDataSlot slot = db ? DatabaseFolder : WaveformFilesFolder;
-        std::string& current = db ? r.DiskDatabaseName : r.WaveformFileName;
-        const std::string noname = p->Core.Folders[slot] + "Noname";
-        // The answer: the name an empty argument would set while none is set, and the number of the last
-        // file of the Auto mode.
-        std::string answer = current.empty() ? noname : current;
-        if (!db && r.AutoNameCounter > 0) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "_%.5d", r.AutoNameCounter);
-            answer += buf;
-        }
-        // The tree puts the path in front while "Header" is on; the blank parts it from the name.
-        if (q) return (p->Env().IsHeaderOn() ? " " : "") + answer + ext;
-        std::string name, folder, error;
-        if (UnquotedArgument(arg).empty()) {
-            r.AutoNameCounter = 0;
-            if (current.empty()) current = noname;
-            return std::string();
-        }
-        if (!ResolveRemoteFileName(*p, slot, arg, ext, name, folder, error, answer)) throw std::runtime_error(error);
-        r.AutoNameCounter = 0;
-        p->Core.Folders[slot] = folder;
-        current = name;
-        return std::string();
-    }, 0);
+    root.AddGpibStringHandler(
+        "Save:Disk:FileName",
+        [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) { return DiskFileNameRequest(*p, arg, q); },
+        0);
     s.DiskSource = root.AddSourceListBoxHandler("Save:Disk:Source", {
         .DisabledItems = above7, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
         .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = sourceItems
@@ -546,18 +595,7 @@ void RegisterSaveCommands(TSignalTier& st) {
         "Save:Disk:FileType", {.AfterChange = [p](TAppleHandler*) { ApplyFileType(*p); }, .ItemMnemonics = "Wfm,Db"});
     s.NameMode = root.AddRadioSwCommand("Save:Disk:NameMode", {.ItemMnemonics = "Manual,Auto"});
     s.FileFormat = root.AddRadioSwCommand("Save:Disk:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
-    root.AddSideMenuCommand("Save:Disk:ExecSave", [p](TAppleHandler* h) {
-        TSaveRecallState& r = SR(*p);
-        if (FromRemote(h) && FileTypeIsDb(*p)) {
-            // Started at once, as the waveform save runs at once: the next acquisitions are collected.
-            const std::string file = RemoteDatabaseFile(*p);
-            return StartDatabaseInto(*p, file, ValueOr(r.DiskSource, 0));
-        }
-        if (FromRemote(h)) return RemoteSaveWaveform(*p);
-        const bool control = FromControl(h);
-        r.SkipSaveDialog = !control;
-        if (control || !r.WaveformFileName.empty()) (FileTypeIsDb(*p) ? r.SaveDatabaseRequested : r.SaveWaveformRequested) = true;
-    });
+    root.AddSideMenuCommand("Save:Disk:ExecSave", [p](TAppleHandler* h) { ExecuteDiskSave(*p, h); });
     s.RunUntil = root.AddIntNewEditSwCommand("Save:Disk:RunUntil", {
         .VarToStr = [](TAppleHandler*, double v) {
             return v >= 0.5 ? std::to_string(static_cast<long long>(v + 0.5)) + " Wfm" : std::string("Stop Button");
@@ -576,23 +614,9 @@ void RegisterSaveCommands(TSignalTier& st) {
 
     RegisterSetupFileCommands(st);
 
-    s.DataBase = root.AddComplexObjectHandler("NOGPIB:DataBase", [p](std::string& text, bool UndoSetup, bool write) {
-        TSaveRecallState& r = SR(*p);
-        if (!write) {
-            const bool open = r.Hooks.DatabaseOpen && r.Hooks.DatabaseOpen();
-            text = open && r.Hooks.OpenDatabaseFileName ? r.Hooks.OpenDatabaseFileName() : std::string(kNoDatabaseText);
-            return;
-        }
-        const std::string value = UnquotedArgument(text);
-        r.DataBase->UpdateUndo(UndoSetup);
-        if (value == kNoDatabaseText) {
-            ClearDatabase(*p);
-        } else if (!value.empty()) {
-            r.DatabaseFileName = WithoutExt(value, ExtOf(value));
-            r.SkipLoadDialog = true;
-            LoadDatabaseWithDialog(*p);
-        }
-    });
+    s.DataBase = root.AddComplexObjectHandler(
+        "NOGPIB:DataBase",
+        [p](std::string& text, bool UndoSetup, bool write) { DatabaseSetupText(*p, text, UndoSetup, write); });
 }
 
 }  // namespace zs
