@@ -22,6 +22,7 @@ void Visit(TSettingsEnv& h, V& v) {
     v("LanguageText", h.LanguageText);
     v("BindingErrorLog", h.BindingErrorLog);
     v("AfterRestoreHook", h.AfterRestoreHook);
+    v("RunWaitLater", h.RunWaitLater);
     v("HandlerResolver", h.HandlerResolver);
 }
 
