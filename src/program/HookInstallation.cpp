@@ -73,8 +73,9 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::
 void InstallCoreServices(TProgramState& st) {
     TProgramState* p = &st;
     TCoreHooks& h = st.Core.Hooks;
+    // The remote clients are served between the layers the tick ages.
     h.PersistenceStep = [p] {
-        if (p->Display.Panel) PersistenceTimerTick(*p);
+        if (p->Display.Panel) PersistenceTimerTick(*p, [p] { CallHook(p->Core.MainWindow.Hooks.ServeRemoteRequests); });
     };
     h.LoadBitRateList = [p] { LoadBitRateListFromFile(*p); };
     h.LoadPatternLengthList = [p] { LoadPatternLengthList(*p); };
