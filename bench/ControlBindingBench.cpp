@@ -1,6 +1,7 @@
 // Bound controls following their settings: a setup recall that changes 2000 settings while 300 controls
 // are bound, and one remote change of a setting with three controls on it. Each has a reference run on
 // the same tree without controls, so the controls' share is the difference (and the ratio) of the two.
+// These are the controls' logic alone; ControlWidgetBench times the same with real Qt widgets painted.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,35 +12,12 @@
 #include "framework/HandlerKinds.h"
 #include "framework/controls/AppleStyleControl.h"
 #include "program/ProgramState.h"
+#include "ControlBenchTree.h"
 
 namespace {
 
 using namespace zs;
-
-// 2000 settings in 40 groups of 50: numeric edits, selectors and switches, as a real tree mixes them.
-std::vector<std::string> FillTree(TRootTreeSpider& root) {
-    std::vector<std::string> names;
-    for (int g = 0; g < 40; ++g) {
-        const std::string group = "Grp" + std::string(1, static_cast<char>('A' + g % 26)) +
-                                  std::string(1, static_cast<char>('A' + g / 26)) + ":";
-        for (int i = 0; i < 50; ++i) {
-            const std::string name = group + "Set" + std::string(1, static_cast<char>('A' + i % 26)) +
-                                     std::string(1, static_cast<char>('A' + i / 26));
-            names.push_back(name);
-            switch (i % 3) {
-                case 0:
-                    root.AddDoubleNewEditSwCommand(name, {.Atom = 1e-6, .FineStep = 1e-6, .CoarseStep = 1e-3,
-                                                          .CoarseStepMode = tasm12510, .Max = 10, .Min = -10,
-                                                          .ResultDigits = 3, .MegaMicro = ammBoth,
-                                                          .Dimension = "V", .InitVal = 0.125});
-                    break;
-                case 1: root.AddRadioSwCommand(name, {.InitVal = 1, .ItemMnemonics = "Off,Low,High"}); break;
-                default: root.AddOnOffCommand(name, true, nullptr, nullptr); break;
-            }
-        }
-    }
-    return names;
-}
+using namespace zs::bench;
 
 // A host that notes a repaint is due, as a widget's update() does.
 struct TBenchHost : IControlHost {
@@ -82,18 +60,6 @@ struct TBoundForm {
         Controls.back()->SetMnemonics(":" + fullMnemonic);
     }
 };
-
-// Two setups that differ in every one of the 2000 settings.
-std::vector<std::string> SetupWithValues(TProgramState& state, const std::vector<std::string>& names, bool second) {
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string value = i % 3 == 0 ? (second ? "0.25" : "0.125") : i % 3 == 1 ? (second ? "High" : "Low")
-                                                                                          : (second ? "OFF" : "ON");
-        state.Root().Exec(names[i] + " " + value, true);
-    }
-    std::vector<std::string> lines;
-    state.Root().FillSetupStringList(lines);
-    return lines;
-}
 
 void SetupRecall(benchmark::State& st, int controls) {
     TProgramState state;

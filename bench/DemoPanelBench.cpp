@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "QtBenchMain.h"
 #include "core/InstrumentIdentity.h"
 #include "core/ModelTable.h"
 #include "gui/core/MainWindow.h"
@@ -37,10 +38,7 @@ namespace {
 
 using namespace zs;
 
-// Made by main() and gone before the program's exit handlers, which tear Qt's own statics down first.
-QApplication* gApp = nullptr;
-
-QApplication& App() { return *gApp; }
+QApplication& App() { return *zs::bench::BenchApp(); }
 
 struct TTempHome {
     TTempHome() {
@@ -157,16 +155,4 @@ BENCHMARK(BM_Reference_QPainterPolylines)->Arg(2)->Arg(4)->Unit(benchmark::kMicr
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    gApp = &app;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gApp = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return zs::bench::RunQtBenchmarks(argc, argv); }

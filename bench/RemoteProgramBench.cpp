@@ -1,8 +1,9 @@
 // The running program driven from outside, as a user's script drives it: the Release program started
 // headless (offscreen) on the simulated instrument with two channels, its remote server on a loopback TCP
-// port, on temporary user folders. Reported per benchmark: round trips of a plain query (median, 99th
-// percentile) with the program stopped, acquiring 4000 and 20,000 points, completed "*RunControl
-// Single" per second, a set followed by a query from a client that keeps Nagle on, a second client's
+// port, on temporary user folders; with ZS_BENCH_WINDOW=1 it shows its window on the display the bench
+// runs on (xvfb-run -a -s "-screen 0 1600x1000x24" bench_RemoteProgramBench). Reported per benchmark:
+// round trips of a plain query (median, 99th percentile) with the program stopped, acquiring 2 x 4000 and
+// 2 x 32,000 points, completed "*RunControl Single" per second, a set followed by a query from a client that keeps Nagle on, a second client's
 // round trip while another floods without reading, and the program's CPU use in Run and in Stop. The reference is a plain loopback echo served by a poll() loop,
 // so that figures read as ratios on a loaded machine.
 //   ZS_PROGRAM=/path/to/zarnsample bench_RemoteProgramBench   (default: ../zarnsample beside bench/)
@@ -101,6 +102,12 @@ private:
     std::string FIn;
 };
 
+// The program shows its window (on $DISPLAY) instead of running offscreen.
+bool WithWindow() {
+    const char* w = std::getenv("ZS_BENCH_WINDOW");
+    return w && std::string(w) == "1" && std::getenv("DISPLAY");
+}
+
 // The program under test, started once for all benchmarks.
 class TProgram {
 public:
@@ -171,9 +178,14 @@ private:
         FPort = FreeLoopbackPort();
         std::vector<std::string> env{"HOME=" + (FDir / "home").string(), "XDG_DATA_HOME=" + (FDir / "data").string(),
                                      "XDG_CONFIG_HOME=" + (FDir / "config").string(),
-                                     "XDG_RUNTIME_DIR=" + (FDir / "run").string(), "QT_QPA_PLATFORM=offscreen",
-                                     "ZARNSAMPLE_LOOPBACK_ONLY=1"};
+                                     "XDG_RUNTIME_DIR=" + (FDir / "run").string(), "ZARNSAMPLE_LOOPBACK_ONLY=1"};
         if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+        if (WithWindow()) {
+            for (const char* v : {"DISPLAY", "XAUTHORITY"})
+                if (const char* x = std::getenv(v)) env.push_back(std::string(v) + "=" + x);
+        } else {
+            env.push_back("QT_QPA_PLATFORM=offscreen");
+        }
         std::vector<std::string> args{program, "Demo", "--non-interactive", "--remote-tcp", std::to_string(FPort)};
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
@@ -311,6 +323,7 @@ void BM_Program_QueryStopped(benchmark::State& st) {
     for (auto _ : st) us = TimeQueries(p.Control(), 5000, ok);
     if (!ok) st.SkipWithError("a query failed");
     Report(st, us);
+    st.counters["window"] = WithWindow() ? 1 : 0;
 }
 BENCHMARK(BM_Program_QueryStopped)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -331,8 +344,9 @@ void BM_Program_QueryAcquiring(benchmark::State& st) {
     p.WaitState("STOP");
     if (!ok) st.SkipWithError("a query failed");
     Report(st, us);
+    st.counters["window"] = WithWindow() ? 1 : 0;
 }
-BENCHMARK(BM_Program_QueryAcquiring)->Arg(4000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Program_QueryAcquiring)->Arg(4000)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Completed "*RunControl Single" per second: start one, ask until the program reports Stop, repeat.
 void BM_Program_SingleRate(benchmark::State& st) {
@@ -360,6 +374,7 @@ void BM_Program_SingleRate(benchmark::State& st) {
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     }
     if (!ok) st.SkipWithError("a Single did not complete");
+    st.counters["window"] = WithWindow() ? 1 : 0;
     st.counters["singles_per_s"] = singles / seconds;
     st.counters["polls_per_single"] = static_cast<double>(polls) / std::max(singles, 1);
 }

@@ -4,38 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "ControlBenchTree.h"
 #include "program/ProgramState.h"
 
 namespace {
 
 using namespace zs;
 
-// 2000 settings in 40 groups of 50: numeric edits, selectors and switches, as a real tree mixes them.
-void FillTree(TRootTreeSpider& root) {
-    for (int g = 0; g < 40; ++g) {
-        const std::string group = "Grp" + std::string(1, static_cast<char>('A' + g % 26)) +
-                                  std::string(1, static_cast<char>('A' + g / 26)) + ":";
-        for (int i = 0; i < 50; ++i) {
-            const std::string name = group + "Set" + std::string(1, static_cast<char>('A' + i % 26)) +
-                                     std::string(1, static_cast<char>('A' + i / 26));
-            switch (i % 3) {
-                case 0:
-                    root.AddDoubleNewEditSwCommand(name, {
-                        .Atom = 1e-6, .FineStep = 1e-6, .CoarseStep = 1e-3, .CoarseStepMode = tasm12510,
-                        .Max = 10, .Min = -10,
-                        .ResultDigits = 3, .MegaMicro = ammBoth, .Dimension = "V", .InitVal = 0.125
-                    });
-                    break;
-                case 1:
-                    root.AddRadioSwCommand(name, {.InitVal = 1, .ItemMnemonics = "Off,Low,High"});
-                    break;
-                default:
-                    root.AddOnOffCommand(name, true, nullptr, nullptr);
-                    break;
-            }
-        }
-    }
-}
+using bench::FillTree;
 
 void BM_NumericQuery(benchmark::State& st) {
     TProgramState state;

@@ -29,17 +29,21 @@ ask() { printf '%s\n' "$1" >&3; IFS= read -r -t 30 reply <&3; reply="${reply%$'\
 printf 'Header OFF\n*RunControl Stop\n' >&3
 ask "*RunControl?"
 
+# The clock is bash's own (EPOCHREALTIME, microseconds): forking a `date` per Single would take longer
+# than the Single itself and set the rate instead of the program.
+now_us() { local t=${EPOCHREALTIME/,/.}; REPLY_US=$((10#${t%.*}${t#*.})); }
 singles=0
-start=$(date +%s%N)
-deadline=$((start + seconds * 1000000000))
-while [ "$(date +%s%N)" -lt "$deadline" ]; do
-  printf '*RunControl Single\n' >&3
-  while :; do
-    ask "*RunControl?"
-    [ "${reply^^}" = "STOP" ] && break
-  done
+now_us; start=$REPLY_US
+deadline=$((start + seconds * 1000000))
+# The Single and its first poll are one line: bash's socket keeps Nagle on and writes each line by
+# itself, and a poll written after a line that gets no reply would wait in the kernel for the other
+# side's delayed ACK. A poll sent after a reply never waits.
+while now_us; [ "$REPLY_US" -lt "$deadline" ]; do
+  ask "*RunControl Single;*RunControl?"
+  while [ "${reply^^}" != "STOP" ]; do ask "*RunControl?"; done
   singles=$((singles + 1))
 done
-elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+now_us
+elapsed_ms=$(((REPLY_US - start) / 1000))
 centi=$((singles * 100000 / elapsed_ms))
 printf 'singles=%d in %d ms: %d.%02d per second\n' "$singles" "$elapsed_ms" $((centi / 100)) $((centi % 100))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <optional>
 
@@ -14,7 +15,9 @@
 #include "core/DialogQev.h"
 #include "core/MainCommands.h"
 #include "display/DisplayServices.h"
+#include "framework/CommandWait.h"
 #include "framework/EditApplHandler.h"
+#include "framework/SettingsEnv.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/AcquisitionBreak.h"
 #include "signal/ChannelSettings.h"
@@ -353,6 +356,14 @@ struct TAutoscaleRun {
     bool BitScaleSet = false;
     // When the current acquisition was started: a trigger seen after it means it triggered.
     std::chrono::steady_clock::time_point AcqStarted{};
+    // The trigger counter of the channel analysed next, while it measures; the second try is on the edge
+    // trigger. No acquisition runs meanwhile: the measurement is stepped by the main loop, which starts
+    // the next acquisition once it is done.
+    std::optional<TTrigFreqMeasurement> Counter;
+    bool CounterOnEdge = false;
+    bool CounterInLoop = false;
+    // Lives as long as the run: a step of the loop for a run that has ended does nothing.
+    std::shared_ptr<const int> Alive = std::make_shared<const int>(0);
 };
 
 TAutoscaleState::TAutoscaleState() = default;
@@ -498,6 +509,9 @@ double RecordFrequency(std::span<const TPointClass> classes, double dt) {
     return (rising - 1) / ((last - first) * dt);
 }
 
+// One step of the counter; the set-up goes on once it has measured (true then).
+bool StepAnalysisCounter(TAnalysisTier& st);
+
 // Starts the trigger-frequency and record set-up of the channel analysed next in phase III-1.
 void StartAnalysisOf(TAnalysisTier& st, int ch) {
     TAutoscaleRun& r = *A(st).Run;
@@ -506,11 +520,29 @@ void StartAnalysisOf(TAnalysisTier& st, int ch) {
     r.Repeats = 0;
     PrepareChannel(st, ch, std::max((d.Top - d.Bot) / 4, 0.01), (d.Top + d.Bot) / 2);
     TriggerOn(st, ch, d.TrigLevel, tsDivider);
-    double f = MeasureTriggerFrequency(st, 10);
-    if (f < 1) {
-        SetRadio(st, "Trig:Analog:Style", tsEdge);
-        f = MeasureTriggerFrequency(st, 1000);
+    r.Counter.emplace();
+    r.Counter->Start(10);
+    r.CounterOnEdge = false;
+    // The counter's polls are the loop's to make; where no loop runs (a test), it measures here.
+    TAnalysisTier* p = &st;
+    const std::weak_ptr<const int> alive = r.Alive;
+    TCommandWait wait{.Step = [p, alive](std::string&) { return alive.expired() || StepAnalysisCounter(*p); },
+                      .Due = [p, alive] {
+                          const TAutoscaleRun* run = alive.expired() ? nullptr : A(*p).Run.get();
+                          return run && run->Counter ? run->Counter->Due() : std::chrono::steady_clock::time_point{};
+                      }};
+    r.CounterInLoop = static_cast<bool>(st.Env().RunWaitLater);
+    if (r.CounterInLoop) {
+        st.Env().RunWaitLater(std::move(wait));
+        return;
     }
+    RunWaitToEnd(wait, [p](int ms) { CallHook(p->Signal.AcqHooks.Sleep, ms); });
+}
+
+// The rest of the set-up, with the frequency the counter found.
+void SetUpAnalysisWithFrequency(TAnalysisTier& st, double f) {
+    TAutoscaleRun& r = *A(st).Run;
+    TChannelDossier& d = r.Dossier[static_cast<size_t>(r.ChActive)];
     r.FrequencyFromRecord = f < 0.1;
     r.BitScaleSet = false;
     if (f < 0.1) f = 3000;
@@ -518,9 +550,30 @@ void StartAnalysisOf(TAnalysisTier& st, int ch) {
     d.TrigFreq = f;
     const double rel = d.TopBaseRelation;
     const double inv = rel < 1 ? 1 / std::max(rel, 1e-30) : rel;
-    d.ThreePulses = !(r.Chs.FoundHard_I2 >> ch & 1u) && inv < 502;
+    d.ThreePulses = !(r.Chs.FoundHard_I2 >> r.ChActive & 1u) && inv < 502;
     r.FrequencyRetries = 0;
     SetTimeBaseByScale(st, 20000, TimePerDivision(d, 1 / f));
+}
+
+bool StepAnalysisCounter(TAnalysisTier& st) {
+    TAutoscaleRun& r = *A(st).Run;
+    if (!r.Counter) return true;
+    if (!r.Counter->Step(st)) return false;
+    const double f = r.Counter->Result();
+    if (f < 1 && !r.CounterOnEdge) {
+        SetRadio(st, "Trig:Analog:Style", tsEdge);
+        r.CounterOnEdge = true;
+        r.Counter->Start(1000);
+        return false;
+    }
+    r.Counter.reset();
+    SetUpAnalysisWithFrequency(st, f);
+    if (r.CounterInLoop) {
+        // The acquisitions stopped for the measurement: the next one starts now.
+        r.AcqStarted = std::chrono::steady_clock::now();
+        SetRunControlSingle(st);
+    }
+    return true;
 }
 
 void ChooseTrigger(TAnalysisTier& st) {
@@ -824,6 +877,7 @@ void End(TAnalysisTier& st, TPhase p, const std::string& message) {
     TAutoscaleState& a = A(st);
     if (!a.Run) return;
     std::unique_ptr<TAutoscaleRun> r = std::move(a.Run);
+    if (r->Counter) r->Counter->Cancel(st);
     r->Phase = p;
     a.LastResult = message;
     SetProgress(st, 100);
@@ -907,6 +961,8 @@ bool AutoscaleNextSignal(TAnalysisTier& st) {
     if (!a.Run) return false;
     StepPhase(st);
     if (!a.Run) return true;
+    // The counter measures in the loop: the acquisitions wait for it.
+    if (a.Run->Counter) return true;
     const TAutoscaleRun& r = *a.Run;
     int progress = a.Progress;
     if (r.Phase == Phase_I1_AllChannels) progress = std::min(29, (r.AcqTypeIndex * 5 + r.Repeats) * 5);

@@ -124,12 +124,16 @@ bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& er
 bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::string& error) {
     auto server = std::make_unique<TRemoteServer>(
         [&st](const std::string& line) { return ExecRemoteCommand(st, line); });
-    // A line of many commands gives way to the other clients every 2 ms, between its commands.
+    // A line of many commands gives way to the other clients every 2 ms, between its commands; a
+    // command that waits for the instrument lets them run until its next step is due.
     server->SetLineStarter([&st](const std::string& line) -> TRemoteServer::TLineStep {
-        auto run = std::make_shared<TCommandLineRun>(st.Root(), line, false);
-        return [run, &st](std::string& reply) {
+        auto run = std::make_shared<TCommandLineRun>(st.Root(), line, false, true);
+        return [run, &st](std::string& reply, std::chrono::steady_clock::time_point& wakeAt) {
             TFlagScope remote(st.Core.RemoteLineRunning);
-            if (!run->Run(std::chrono::milliseconds(2))) return false;
+            if (!run->Run(std::chrono::milliseconds(2))) {
+                wakeAt = run->WakeAt();
+                return false;
+            }
             reply = run->TakeRespond();
             return true;
         };
@@ -143,7 +147,7 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
 TRemoteServer::TRemoteServer(TExecFunction exec) {
     auto shared = std::make_shared<TExecFunction>(std::move(exec));
     FStart = [shared](const std::string& line) -> TLineStep {
-        return [shared, line](std::string& reply) {
+        return [shared, line](std::string& reply, std::chrono::steady_clock::time_point&) {
             reply = (*shared)(line);
             return true;
         };
@@ -289,6 +293,21 @@ bool TRemoteServer::HasPendingRequests() const {
                        [](const auto& c) { return c->Running || (!c->Dead && !c->Requests.empty()); });
 }
 
+std::optional<std::chrono::steady_clock::time_point> TRemoteServer::NextRequestDue() const {
+    std::optional<std::chrono::steady_clock::time_point> due;
+    for (const auto& c : FClients) {
+        std::chrono::steady_clock::time_point t;
+        if (c->Running)
+            t = c->WakeAt;
+        else if (!c->Dead && !c->Requests.empty())
+            t = {};
+        else
+            continue;
+        if (!due || t < *due) due = t;
+    }
+    return due;
+}
+
 // ---------------------------------------------------------------------------------------------------
 std::vector<pollfd> TRemoteServer::PollFds() const {
     std::vector<pollfd> fds;
@@ -310,8 +329,13 @@ bool TRemoteServer::Poll(int timeoutMs) {
     // Closing clients have a deadline: wake for it.
     if (std::any_of(FClients.begin(), FClients.end(), [](const auto& c) { return c->Closing && !c->Dead; }))
         timeoutMs = (timeoutMs < 0 || timeoutMs > 50) ? 50 : timeoutMs;
-    // So do quiet TCP clients.
+    // So do quiet TCP clients, and a line that waits for its next step.
     const auto now = std::chrono::steady_clock::now();
+    if (const auto due = NextRequestDue()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
+        const int ms = static_cast<int>(std::clamp<decltype(left)>(left, 0, 1000 * 1000));
+        if (timeoutMs < 0 || ms < timeoutMs) timeoutMs = ms;
+    }
     for (const auto& c : FClients) {
         if (c->Dead || c->Closing || !c->Tcp || c->Busy()) continue;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(QuietDeadline(*c) - now).count();
@@ -487,7 +511,8 @@ void TRemoteServer::ServeOne(TClient& c) {
     std::string reply;
     bool done = true;
     try {
-        done = c.Running(reply);
+        c.WakeAt = {};
+        done = c.Running(reply, c.WakeAt);
     } catch (const std::exception& e) {
         reply = std::string("ERROR: ") + e.what();
     } catch (...) {
@@ -502,6 +527,8 @@ void TRemoteServer::ServeOne(TClient& c) {
 void TRemoteServer::ServeRequests() {
     if (FServing) return;  // requests run at the top of the main loop only, never nested
     while (ServePass()) {
+        const auto due = NextRequestDue();
+        if (!due || *due > std::chrono::steady_clock::now()) return;  // only lines that wait are left
     }
 }
 
@@ -512,8 +539,12 @@ bool TRemoteServer::ServePass() {
         // One request per client, so that a busy client does not hold up the others. A client that
         // connects meanwhile waits for the next pass.
         const size_t count = FClients.size();
+        const auto now = std::chrono::steady_clock::now();
         for (size_t i = 0; i < count; ++i) {
             TClient& c = *FClients[i];
+            // A line that waits for the instrument has its turn once its next step is due; its client's
+            // later lines wait behind it.
+            if (c.Running && c.WakeAt > now) continue;
             // A client that went away meanwhile still has its line finished, never cut in the middle.
             if (c.Running || (!c.Dead && !c.Requests.empty())) ServeOne(c);
         }

@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ public:
     using TExecFunction = std::function<std::string(const std::string& line)>;
     // A request line in progress: each call runs a slice of it and answers true once the line is done,
     // with its reply. A long line so runs over several passes, and the other clients have their turn
-    // between its slices.
-    using TLineStep = std::function<bool(std::string& reply)>;
+    // between its slices. A line that waits (a command of it waits for the instrument) says in `wakeAt`
+    // when its next slice is due; until then the passes leave it alone (it stays at the epoch otherwise).
+    using TLineStep = std::function<bool(std::string& reply, std::chrono::steady_clock::time_point& wakeAt)>;
     using TStartFunction = std::function<TLineStep(const std::string& line)>;
 
     // Each line runs whole in one pass.
@@ -85,7 +87,11 @@ public:
     // Waits at most timeoutMs for I/O and handles it; runs no request. True when requests wait.
     bool Poll(int timeoutMs);
     bool HasPendingRequests() const;
-    // Runs the waiting requests, each client's in order. Called from inside a request it does nothing.
+    // When a pass next has work: now (or earlier) while a request can run, the earliest wake of the
+    // lines that wait otherwise; nothing when no request waits.
+    std::optional<std::chrono::steady_clock::time_point> NextRequestDue() const;
+    // Runs the requests that can run now, each client's in order; it leaves the lines that wait for
+    // later. Called from inside a request it does nothing.
     void ServeRequests();
     // One round: at most one request of each client, in the order they connected. True when requests
     // still wait. Called from inside a request it does nothing.
@@ -116,6 +122,7 @@ private:
         std::chrono::steady_clock::time_point CloseBy;
         std::chrono::steady_clock::time_point QuietSince;  // its last line, reply read, or line done
         TLineStep Running;  // the line in progress, whose reply is still due
+        std::chrono::steady_clock::time_point WakeAt{};  // its next slice is due then
         size_t Pending() const { return Out.size() - OutPos; }
         bool Busy() const { return !Requests.empty() || Running; }
     };

@@ -231,11 +231,11 @@ void CheckMousedSignalOnScreens(TDisplayTier& st) {
     if (TScopeCRT* p = st.Display.Panel.get()) p->CheckMousedSignalOnScreens();
 }
 
-void PersistenceTimerTick(TDisplayTier& st) {
+void PersistenceTimerTick(TDisplayTier& st, const std::function<void()>& between) {
     TScopeCRT* p = st.Display.Panel.get();
     if (!p) return;
     const int run = GetRunControlState(st);
-    if (run == rcsSingle || run == rcsRun) p->OtrabotatjPreryvaniePoTajmeru();
+    if (run == rcsSingle || run == rcsRun) p->OtrabotatjPreryvaniePoTajmeru(between);
 }
 
 void PaintSourceOnScreens(TDisplayTier& st, int source) {

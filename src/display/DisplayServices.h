@@ -3,6 +3,7 @@
 // screen format in force, the side-menu placement, the painting of signals through the screen panel and
 // its persistence tick, and the wiring of the display into the program.
 #include <cstdint>
+#include <functional>
 
 #include "display/DisplayTypes.h"
 
@@ -66,8 +67,9 @@ void UpdateAllSignalScreens(TDisplayTier& st);
 void CheckMousedSignalOnScreens(TDisplayTier& st);
 // Every signal screen cleared, the sources assigned to the screens again (while the panel exists).
 void ClearAllScreens(TDisplayTier& st);
-// The main window's 50 ms timer: the persistence tick while the run state is Single or Run.
-void PersistenceTimerTick(TDisplayTier& st);
+// The main window's 50 ms timer: the persistence tick while the run state is Single or Run; `between`
+// runs between its layers.
+void PersistenceTimerTick(TDisplayTier& st, const std::function<void()>& between = nullptr);
 // A YT source on its main layer and the layers of the zoom zones that show it, inside the panel bracket.
 void PaintSourceOnScreens(TDisplayTier& st, int source);
 // The XY pair of "Displ:XAxis" and "Displ:YAxis" on the XY screen.

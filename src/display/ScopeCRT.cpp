@@ -967,16 +967,20 @@ void TScopeCRT::CheckMousedSignalOnScreens() {
     ForEachScreen([](TSignalScreen& s) { s.CheckMousedSignal(); });
 }
 
-void TScopeCRT::OtrabotatjPreryvaniePoTajmeru() {
-    BeginUpdate();
+void TScopeCRT::OtrabotatjPreryvaniePoTajmeru(const std::function<void()>& between) {
     FEnv.Clock.Tick();
-    for (int s = 0; s <= snM4; ++s) {
-        if (TTotalSignalLayer* l = GetLayerOfSignal(s)) l->SostaritjTochki(false);
-        for (int z = 1; z <= 4; ++z)
-            if (TTotalSignalLayer* l = ZoomLayerOf(s, z)) l->SostaritjTochki(false);
-    }
-    if (TTotalSignalLayer* l = GetLayerOfSignal(snXY)) l->SostaritjTochki(false);
-    EndUpdate();
+    // The layers are looked up again before each one: what ran in between may have made or dropped some.
+    auto age = [&](int s, int z) {
+        TTotalSignalLayer* l = z == 0 ? GetLayerOfSignal(s) : ZoomLayerOf(s, z);
+        if (!l) return;
+        BeginUpdate();
+        l->SostaritjTochki(false);
+        EndUpdate();
+        if (between) between();
+    };
+    for (int s = 0; s <= snM4; ++s)
+        for (int z = 0; z <= 4; ++z) age(s, z);
+    age(snXY, 0);
 }
 
 }  // namespace zs

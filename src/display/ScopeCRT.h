@@ -186,8 +186,10 @@ public:
     void FinishAllSignalLayers();
     void UpdateAllSignalScreens();
     void CheckMousedSignalOnScreens();
-    // The persistence tick: the clock moves and every persistence ink ages one step as due.
-    void OtrabotatjPreryvaniePoTajmeru();
+    // The persistence tick: the clock moves and every persistence ink ages one step as due. A layer at a
+    // time, each in its own update bracket: `between` runs after each layer that aged, so that the
+    // remote clients are served while a tick of many lit layers goes on (it may change the layers).
+    void OtrabotatjPreryvaniePoTajmeru(const std::function<void()>& between = nullptr);
 
     // The GUI builds its windows for the screens whenever they were rebuilt.
     std::function<void()> OnScreensRebuilt;

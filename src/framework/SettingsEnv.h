@@ -4,9 +4,11 @@
 // state (and one in every test), and each handler filed in a tree points at it. An empty hook is skipped.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/HookList.h"
+#include "framework/CommandWait.h"
 
 namespace zs {
 
@@ -29,7 +31,10 @@ class IDialogService;
     X(BindingErrorLog, void(const std::string&))                                                             \
     X(AfterRestoreHook, void())                                                                              \
     /* Finds a handler by its full mnemonic (installed by the root tree). */                                 \
-    X(HandlerResolver, TAppleHandler*(const std::string&))
+    X(HandlerResolver, TAppleHandler*(const std::string&))                                                   \
+    /* Where a wait goes that no line carries (a side-menu button's): the main loop runs it. Empty: the   */ \
+    /* command waits where it runs.                                                                       */ \
+    X(RunWaitLater, void(TCommandWait))
 // clang-format on
 
 struct TSettingsEnv {
@@ -56,6 +61,13 @@ struct TSettingsEnv {
     // a setup replay); 0 while none runs. A local window's undo group keeps such a command's changes out.
     uint32_t ClientCommand = 0;
     uint32_t ClientCommandsRun = 0;
+
+    // A line that can carry a waiting command (a remote client's, run in slices) runs it now; a command
+    // that waits then hands its wait over here instead of waiting, and the line takes it.
+    bool WaitsCarried = false;
+    std::optional<TCommandWait> HandedWait;
+    // Whole-branch queries in progress.
+    int BranchQueryDepth = 0;
 
     bool IsUndoInstalled() const { return StartUndoStepProc && UndoAgeFunc && AddUndoCommandProc; }
     bool IsHeaderOn() const;

@@ -4,6 +4,7 @@
 
 #include "common/Assert.h"
 #include "common/DialogService.h"
+#include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "framework/HandlerKinds.h"
 
@@ -151,18 +152,71 @@ void TTreeSpider::ExecuteStringOfCommands(const std::string& ComStr, bool UndoSe
     Respond = run.TakeRespond();
 }
 
-TCommandLineRun::TCommandLineRun(TTreeSpider& root, std::string line, bool UndoSetup)
-    : FRoot(root), FCurrent(&root), FLine(std::move(line)), FUndoSetup(UndoSetup) {}
+TCommandLineRun::TCommandLineRun(TTreeSpider& root, std::string line, bool UndoSetup, bool carryWaits)
+    : FRoot(root), FCurrent(&root), FLine(std::move(line)), FUndoSetup(UndoSetup), FCarryWaits(carryWaits) {}
+
+std::chrono::steady_clock::time_point TCommandLineRun::WakeAt() const {
+    return FWait ? FWait->Due() : std::chrono::steady_clock::time_point{};
+}
 
 void TCommandLineRun::RunOne(bool bySeparator) {
     if (FCmd.empty()) ZS_FAIL("ERROR!  Mnemonics is Absent");
     while (!FArg.empty() && IsBlank(FArg.back())) FArg.pop_back();
     std::string reply;
+    TSettingsEnv* env = FRoot.Env();
     {
         // A line run as a client's is the client's action, not part of a window's undo group.
-        const TClientCommandScope client(FUndoSetup ? nullptr : FRoot.Env());
+        const TClientCommandScope client(FUndoSetup ? nullptr : env);
+        // Whether a command that waits may hand its wait to this line (a line a callback runs inside the
+        // command has its own say).
+        std::optional<TScopedValue<bool>> carried;
+        if (env) carried.emplace(env->WaitsCarried, FCarryWaits);
+        if (env) env->HandedWait.reset();
         FCurrent->ExecuteCommand(FCmd, FArg, reply, 0, FUndoSetup, FQuery, FCurrent);
+        if (env && env->HandedWait) {
+            // The command goes on later: the line stands still here until its wait is done.
+            FWait = std::move(env->HandedWait);
+            env->HandedWait.reset();
+            FWaitBySeparator = bySeparator;
+            FWaitQuery = FQuery;
+            FWaitClientCommand = env->ClientCommand;
+        }
     }
+    const bool query = FQuery;
+    FCmd.clear();
+    FArg.clear();
+    FQuery = false;
+    FInQuote = false;
+    FState = BeforeCmd;
+    if (!FWait) FinishCommand(reply, bySeparator, query);
+}
+
+bool TCommandLineRun::StepWait() {
+    if (std::chrono::steady_clock::now() < FWait->Due()) return false;
+    TSettingsEnv* env = FRoot.Env();
+    std::string reply;
+    bool done = false;
+    {
+        // The step is part of the client command that handed it over.
+        const bool own = !FUndoSetup && env && env->ClientCommand == 0 && FWaitClientCommand != 0;
+        if (own) env->ClientCommand = FWaitClientCommand;
+        struct TClearClient {
+            TSettingsEnv* e;
+            ~TClearClient() {
+                if (e) e->ClientCommand = 0;
+            }
+        } clear{own ? env : nullptr};
+        std::optional<TScopedValue<bool>> carried;
+        if (env) carried.emplace(env->WaitsCarried, false);
+        done = FWait->Step(reply);
+    }
+    if (!done) return false;
+    FWait.reset();
+    FinishCommand(reply, FWaitBySeparator, FWaitQuery);
+    return true;
+}
+
+void TCommandLineRun::FinishCommand(const std::string& reply, bool bySeparator, bool query) {
     FRespond += reply;
     // A reply whose own text ends in a line break (a list of lines) keeps it; only separators are trimmed.
     if (reply.size() >= 2 && reply.compare(reply.size() - 2, 2, "\r\n") == 0 &&
@@ -171,18 +225,24 @@ void TCommandLineRun::RunOne(bool bySeparator) {
     TSettingsEnv* env = FRoot.Env();
     // A set that answers (a refused command's "ERROR") is separated from the next reply like a query, so
     // that a client can tell the two apart ("ERROR;SAMPLE", not "ERRORSAMPLE").
-    const bool answered = FQuery || reply.find_first_not_of(' ') != std::string::npos;
+    const bool answered = query || reply.find_first_not_of(' ') != std::string::npos;
     if (answered && bySeparator) FRespond += (env && env->IsHeaderOn()) ? ";\r\n" : ";";
-    FCmd.clear();
-    FArg.clear();
-    FQuery = false;
-    FInQuote = false;
-    FState = BeforeCmd;
+}
+
+bool TCommandLineRun::Finish() {
+    while (FRespond.size() > FKeep && (FRespond.back() == ';' || FRespond.back() == '\r' || FRespond.back() == '\n'))
+        FRespond.pop_back();
+    FDone = true;
+    return true;
 }
 
 bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
     if (FDone) return true;
     const auto until = std::chrono::steady_clock::now() + budget;
+    if (FWait) {
+        if (!StepWait()) return false;
+        if (FLastStarted) return Finish();
+    }
     const size_t n = FLine.size();
     if (n == 0) {
         FDone = true;
@@ -192,6 +252,7 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
         const char c = FLine[FPos++];
         if (c == ';' && !FInQuote) {
             RunOne(true);
+            if (FWait) return false;
             // Between commands a long line gives way once its slice of time is used up.
             if (FPos < n && std::chrono::steady_clock::now() >= until) return false;
             continue;
@@ -236,11 +297,10 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
                 break;
         }
     }
+    FLastStarted = true;
     RunOne(false);
-    while (FRespond.size() > FKeep && (FRespond.back() == ';' || FRespond.back() == '\r' || FRespond.back() == '\n'))
-        FRespond.pop_back();
-    FDone = true;
-    return true;
+    if (FWait) return false;
+    return Finish();
 }
 
 void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& Arguments, std::string& Respond,
@@ -271,7 +331,21 @@ void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& 
         }
         current = this;
         std::string reply;
+        const bool waitBefore = FEnv && FEnv->HandedWait.has_value();
         h->ExecCommand(argument, Querry, reply, UndoSetup);
+        if (FEnv && FEnv->HandedWait && !waitBefore) {
+            // The handler goes on later: its reply, when it comes, carries the path as this one would.
+            if (Querry && FEnv->IsHeaderOn()) {
+                auto step = std::move(FEnv->HandedWait->Step);
+                FEnv->HandedWait->Step = [step = std::move(step), path = GetFullNameOfHandler(idx, false, true)](std::string& r) {
+                    if (!step(r)) return false;
+                    r = path + r;
+                    return true;
+                };
+            }
+            Respond.clear();
+            return;
+        }
         if (Querry && FEnv && FEnv->IsHeaderOn())
             Respond = GetFullNameOfHandler(idx, false, true) + reply;
         else
@@ -328,6 +402,13 @@ std::string TTreeSpider::GetFullNameOfHandler(int Index, bool WithIndent, bool W
 
 void TTreeSpider::GetCommonQuerry(std::string& Result) {
     const bool header = FEnv && FEnv->IsHeaderOn();
+    // The listing answers at once: its queries say what they know, none waits to measure.
+    std::optional<TScopedValue<int>> depth;
+    std::optional<TScopedValue<bool>> carried;
+    if (FEnv) {
+        depth.emplace(FEnv->BranchQueryDepth, FEnv->BranchQueryDepth + 1);
+        carried.emplace(FEnv->WaitsCarried, false);
+    }
     bool first = true;
     size_t lineStart = Result.size();
     auto checkLine = [&] {

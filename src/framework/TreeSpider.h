@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "framework/AppleHandler.h"
+#include "framework/CommandWait.h"
 
 namespace zs {
 
@@ -106,18 +108,28 @@ protected:
 // One command line on its way through the tree: it can run in slices, command by command, so that a
 // server can give other clients their turn during a long line. The reply is the line's whole reply,
 // as ExecuteStringOfCommands gives it.
+//
+// A line that carries waits (carryWaits) lets a command that has to wait hand its wait over: the line
+// then stands still at that command, and each later Run makes one step of the wait once it is due
+// (WakeAt) before going on with the next command. Any other line runs such a command to its end.
 class TCommandLineRun {
 public:
-    TCommandLineRun(TTreeSpider& root, std::string line, bool UndoSetup);
+    TCommandLineRun(TTreeSpider& root, std::string line, bool UndoSetup, bool carryWaits = false);
     // Runs commands until the line ends or, after a command, the budget has passed; true when done.
-    // At least one command runs per call.
+    // At least one command runs per call, unless a command waits and its next step is not yet due.
     bool Run(std::chrono::steady_clock::duration budget);
     void RunToEnd() { Run(std::chrono::steady_clock::duration::max() / 2); }
     bool Done() const { return FDone; }
     std::string TakeRespond() { return std::move(FRespond); }
+    // When the next Run has work: the waiting command's next step, or now (the epoch) when none waits.
+    std::chrono::steady_clock::time_point WakeAt() const;
 
 private:
     void RunOne(bool bySeparator);
+    void FinishCommand(const std::string& reply, bool bySeparator, bool query);
+    // One step of the waiting command when it is due; true once it is done.
+    bool StepWait();
+    bool Finish();
 
     TTreeSpider& FRoot;
     TTreeSpider* FCurrent;  // the node of the previous command of this line
@@ -128,6 +140,11 @@ private:
     std::string FCmd, FArg, FRespond;
     bool FQuery = false, FInQuote = false, FDone = false;
     size_t FKeep = 0;
+    bool FCarryWaits = false;
+    std::optional<TCommandWait> FWait;  // the command that waits, and how it was ended
+    bool FWaitBySeparator = false, FWaitQuery = false;
+    bool FLastStarted = false;           // the line's last command has started
+    uint32_t FWaitClientCommand = 0;     // the client command the wait belongs to
 };
 
 }  // namespace zs

@@ -91,16 +91,38 @@ void EnsureLocalWords(TAcquisitionState& a) {
     if (a.LocalWords.size() < static_cast<size_t>(kLocalWordsSize)) a.LocalWords.assign(kLocalWordsSize, 0);
 }
 
-// Decodes from the byte ring up to n words, in contiguous spans.
-void DecodeFromRing(TInstrumentTier& st, int n, bool& end, bool& seen) {
+// How many words a read decodes between two looks at the clock; the points they carry are moved into
+// the signals before each look, so that the look sees what the words cost.
+constexpr int kWordsPerTimeCheck = 1024;
+
+// The time budget of one read; a read stops after a chunk of words once it has used it up.
+// (Segments are moved into the signals at their own ends, never in between.)
+class TStepDeadline {
+public:
+    TStepDeadline(const TAcquisitionState& a, bool segmented)
+        : FUntil(std::chrono::steady_clock::now() + a.StepTimeBudget), FFlush(!segmented) {}
+    bool Passed(TInstrumentTier& st) const {
+        if (FFlush) CallHook(st.Instrument.Acq.Hooks.FlushInputBuffers);
+        return std::chrono::steady_clock::now() >= FUntil;
+    }
+
+private:
+    std::chrono::steady_clock::time_point FUntil;
+    bool FFlush;
+};
+
+// Decodes from the byte ring up to n words, in contiguous spans, until the step's time is used up; the
+// words left stay in the ring for the next step.
+void DecodeFromRing(TInstrumentTier& st, int n, bool& end, bool& seen, const TStepDeadline& deadline) {
     TGetSingalBuffer& ring = st.Instrument.ByteRing;
     while (n > 0 && !end && st.Instrument.Acq.StreamError.empty()) {
         const uint16_t* place = nullptr;
-        const int span = std::min(ring.GetSignalPartData(place), n);
+        const int span = std::min({ring.GetSignalPartData(place), n, kWordsPerTimeCheck});
         if (span <= 0) break;
         const int used = DecodeStreamWords(st, place, span, end, seen);
         ring.Getting_N_Points(used);
         n -= used;
+        if (n > 0 && !end && deadline.Passed(st)) break;
     }
 }
 
@@ -407,19 +429,40 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
     bool seen = false;
     {
         const TScreenUpdate update(Engine(st));
+        const TStepDeadline deadline(a, segmented);
         a.StreamError.clear();
         a.FirstStreamChannelOfRead = FirstStreamChannel(st);
         BuildStreamRoute(st);
         if (a.LinkIsDataSource) {
-            DecodeFromRing(st, n, end, seen);
+            DecodeFromRing(st, n, end, seen, deadline);
         } else if (fromLocal) {
+            // The words are taken from the simulated instrument already: all of them are decoded.
             DecodeStreamWords(st, a.LocalWords.data(), n, end, seen);
         } else if (sim.SimWordsDue && sim.NextSimWord) {
+            // The words due are gathered and decoded a run at a time; the word after an escape is decoded
+            // as soon as it is taken, so an end code stops the read before a further word is taken.
+            EnsureLocalWords(a);
+            uint16_t* chunk = a.LocalWords.data();
+            int m = 0;
+            bool afterEscape = false;
             for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
-                if (!sim.SimWordsDue()) continue;
+                if (!sim.SimWordsDue()) {
+                    // None due now: what was gathered is decoded.
+                    if (m > 0) DecodeStreamWords(st, chunk, m, end, seen);
+                    m = 0;
+                    continue;
+                }
                 const uint16_t w = sim.NextSimWord();
-                DecodeStreamWords(st, &w, 1, end, seen);
+                chunk[m++] = w;
+                if (afterEscape || m == kWordsPerTimeCheck) {
+                    const bool full = m == kWordsPerTimeCheck;
+                    DecodeStreamWords(st, chunk, m, end, seen);
+                    m = 0;
+                    if (full && !end && deadline.Passed(st)) break;
+                }
+                afterEscape = w == 0;
             }
+            if (m > 0 && !end && a.StreamError.empty()) DecodeStreamWords(st, chunk, m, end, seen);
         }
         if (segmented) {
             CallHook(Engine(st).ShowSegmentNumberText, "Sg " + std::to_string(std::max(a.SegmentStampCount, 0)));
@@ -514,6 +557,14 @@ void AcqProcessStep(TInstrumentTier& st) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     if (!in.UnitReadyFlag) return;
+    if (a.ProbeStateReadPending) {
+        // After a probe alarm the instrument is given 50 ms before its probe state is read; the steps
+        // until then start nothing, and nothing waits.
+        if (std::chrono::steady_clock::now() < a.ProbeStateReadDue) return;
+        a.ProbeStateReadPending = false;
+        CallHook(a.Engine.ReadFrontPanelProbeState);
+        return;
+    }
     if (IsCommError(st)) {
         ShowCommunicationErrorHint(st, "");
         if (a.CommErrorStepCount < kCommErrorWaitSteps) {
@@ -526,8 +577,8 @@ void AcqProcessStep(TInstrumentTier& st) {
         if (ReadAcquisitionStream(st)) {
             if (a.StreamStatusWord & 1u) {
                 BreakAcquisition(st, true);
-                CallHook(a.Engine.Sleep, 50);
-                CallHook(a.Engine.ReadFrontPanelProbeState);
+                a.ProbeStateReadPending = true;
+                a.ProbeStateReadDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
             }
         } else {
             in.AcqStreamingFlag = false;

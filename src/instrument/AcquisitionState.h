@@ -224,7 +224,14 @@ struct TAcquisitionState {
     uint16_t AvgRunningCount = 1;
     bool AcqCounterResetPending = false;
     int PerStepWordBudget = 20000;
+    // A read stops moving points once it has taken this long, and the next step goes on: a step stays
+    // short whatever the record length, so the remote clients and the window wait little between steps.
+    std::chrono::microseconds StepTimeBudget{300};
     std::array<bool, 4> NewDataFlags{};
+    // A probe alarm broke the acquisition: the probe state is read once this time has come, and the
+    // steps until then do nothing else.
+    bool ProbeStateReadPending = false;
+    std::chrono::steady_clock::time_point ProbeStateReadDue{};
 
     // --- Stream decoder, cycle and settings (their own additions) ---
     TSpecCodeObj SpecCode;

@@ -143,7 +143,13 @@ void HoldCompletedRecords(TInstrumentTier& st, uint8_t mask) {
         const int n = c.LiveComplete ? std::max(o.KolPointsAbs(), 0) : 0;
         c.LiveComplete = false;
         c.Re.resize(static_cast<size_t>(n));  // keeps its capacity: no allocation per acquisition
-        for (int i = 0; i < n; ++i) c.Re[static_cast<size_t>(i)] = o.GetReAbs(i);
+        if (!o.SegmentedSignal() && (o.TDRTDT_Vert_Scale() == tvsVAW || o.TDRTDT_SuppressionVerticalScale())) {
+            // The values are the stored points themselves: one block copy.
+            const auto re = o.ReVAW().first(static_cast<size_t>(n));
+            std::copy(re.begin(), re.end(), c.Re.begin());
+        } else {
+            for (int i = 0; i < n; ++i) c.Re[static_cast<size_t>(i)] = o.GetReAbs(i);
+        }
         c.XInc = o.ArgNaTchkMain();
         c.XOrig = o.FactFirstPointTime();
         c.XUnit = o.Dimens_X_Main();

@@ -100,7 +100,9 @@ void MainTimerFired(TProgramState& st, TMainTimer timer) {
         case mtVariablePersist:
             if (GetRunControlState(st) != rcsStop) {
                 SetMainTimerEnabled(st, mtVariablePersist, false);
-                if (st.Display.Panel) PersistenceTimerTick(st);
+                if (st.Display.Panel)
+                    // The remote clients are served between the layers the tick ages.
+                    PersistenceTimerTick(st, [&st] { CallHook(st.Core.MainWindow.Hooks.ServeRemoteRequests); });
                 SetMainTimerEnabled(st, mtVariablePersist, true);
             }
             break;

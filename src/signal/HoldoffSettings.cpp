@@ -9,6 +9,8 @@
 #include "common/DotFormat.h"
 #include "common/NumericProcs.h"
 #include "common/ScopedValue.h"
+#include "framework/CommandWait.h"
+#include "framework/SettingsEnv.h"
 #include "framework/ValueText.h"
 #include "core/TextCommands.h"
 #include "signal/AcqSettingsCommon.h"
@@ -26,6 +28,7 @@ namespace zs {
 
 namespace {
 bool Within1Percent(double a, double b) { return !DiffersByPercent(1, a, b); }
+void PauseUntil(TSignalTier& st, std::chrono::steady_clock::time_point due);
 }  // namespace
 
 void THoldoffModeObj::Changed() {
@@ -255,12 +258,18 @@ void ResetPatternLock(TSignalTier& st) {
     const int old = GetHoldoffPatternMode(st);
     u.PattAddDelay->ChangeValueFromProgram(!u.PattAddDelay->GetValueForProgram());
     SetHoldoffPatternMode(st, hpmTime);
-    if (AcqHooks(st).Sleep)
-        AcqHooks(st).Sleep(30);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const TFlagScope running(u.ResetRunning);
-    SetHoldoffPatternMode(st, old);
+    // The instrument lets go of the pattern within 30 ms; the old mode comes back then, and nothing
+    // waits for it meanwhile.
+    TSignalTier* p = &st;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    TCommandWait wait{.Step = [p, old](std::string&) {
+                          const TFlagScope running(U(*p).ResetRunning);
+                          SetHoldoffPatternMode(*p, old);
+                          return true;
+                      },
+                      .Due = [due] { return due; }};
+    if (HandOverWaitOrDefer(&st.Env(), wait)) return;
+    RunWaitToEnd(wait, [p](int ms) { PauseUntil(*p, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)); });
 }
 
 // Random limits: the other end moves along when they would cross by more than a nanosecond.
@@ -295,13 +304,23 @@ void TakeCounterResult(TSignalTier& st) {
 
 bool CounterReady(TSignalTier& st) { return IsTrigFreqReady(st, false); }
 
-void Pause(TSignalTier& st, int ms) {
+// Waits for a step that is due later: only where a value is needed at once (a test, a caller without a
+// loop); a remote client's query and the periodic measurement step instead.
+void PauseUntil(TSignalTier& st, std::chrono::steady_clock::time_point due) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return;
+    const int ms = static_cast<int>(std::min<decltype(left)>(left, 60000));
     if (AcqHooks(st).Sleep)
         AcqHooks(st).Sleep(ms);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+constexpr auto kCounterPoll = std::chrono::milliseconds(10);
+// How long a query waits for the counter that another query's measurement holds before it takes it.
+constexpr auto kCounterWaitLimit = std::chrono::seconds(2);
+
+// The periodic measurement: started here, looked at 10 ms later by a later call, so that no call waits.
 void CounterStep(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     if (GetTriggerStyle(st) == tsIntClock) {
@@ -311,19 +330,29 @@ void CounterStep(TSignalTier& st) {
         u.LastMeasurement = std::chrono::steady_clock::now() + std::chrono::hours(24);
         return;
     }
+    // A query's measurement runs on the counter: it reads the value itself.
+    if (!u.CounterHolder.expired()) return;
+    const auto now = std::chrono::steady_clock::now();
     if (!u.MeasurementPending) {
         StartTrigFreqMeasurement(st, false);
-        Pause(st, 10);
-        if (CounterReady(st)) {
-            TakeCounterResult(st);
-        } else {
-            u.MeasurementPending = true;
-            CallHook(AcqHooks(st).RefreshTriggerIndicator);
-            u.PendingSince = std::chrono::steady_clock::now();
-        }
-    } else if (CounterReady(st)) {
+        u.MeasurementPending = true;
+        u.FirstCheckDone = false;
+        u.FirstCheckDue = now + kCounterPoll;
+        u.PendingSince = now;
+        return;
+    }
+    if (!u.FirstCheckDone && now < u.FirstCheckDue) return;
+    if (CounterReady(st)) {
         u.MeasurementPending = false;
+        u.FirstCheckDone = true;
         TakeCounterResult(st);
+        return;
+    }
+    if (!u.FirstCheckDone) {
+        // Not ready at the first look: the measurement stays pending and the indicator says so.
+        u.FirstCheckDone = true;
+        CallHook(AcqHooks(st).RefreshTriggerIndicator);
+        u.PendingSince = now;
     }
 }
 
@@ -604,36 +633,116 @@ void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force) {
     if (GetTriggerStyle(st) != tsIntClock) u.LastMeasurement = now;
 }
 
-double MeasureTriggerFrequency(TSignalTier& st, int timeoutMs) {
-    timeoutMs = std::clamp(timeoutMs, 10, 1000);
-    StartTrigFreqMeasurement(st, true);
-    const int polls = (timeoutMs + 4) / 10;
-    bool ready = false;
-    for (int i = 0; i < polls && !ready; ++i) {
-        Pause(st, 10);
-        ready = IsTrigFreqReady(st, true);
+void TTrigFreqMeasurement::Start(int timeoutMs) {
+    *this = TTrigFreqMeasurement{};
+    FPollsLeft = FPolls = (std::clamp(timeoutMs, 10, 1000) + 4) / 10;
+    FDue = TClock::now();
+    FWaitLimit = FDue + kCounterWaitLimit;
+}
+
+void TTrigFreqMeasurement::StartFresh() {
+    Start(10);
+    FFresh = true;
+}
+
+bool TTrigFreqMeasurement::Finish(double result) {
+    FDone = true;
+    FResult = result;
+    FHold.reset();
+    return true;
+}
+
+bool TTrigFreqMeasurement::Step(TSignalTier& st) {
+    if (FDone) return true;
+    THoldoffUnit& u = U(st);
+    const auto now = TClock::now();
+    if (FStarted && u.CounterHolder.lock() != FHold) {
+        // Another query took the counter: this one starts again once it is free.
+        FStarted = false;
+        FPollsLeft = FPolls;
+        FWaitLimit = now + kCounterWaitLimit;
     }
-    if (!ready) {
+    if (!FStarted) {
+        if (FFresh) {
+            if (IsCommError(st)) return Finish(-1);
+            if (u.MeasurementPending) {
+                BreakTrigFreqMeasurement(st);
+                u.MeasurementPending = false;
+            }
+            if (GetTriggerStyle(st) == tsIntClock) {
+                const TDoubleEditApplHandler* p = st.Signal.Trigger.IntClkPeriod;
+                return Finish(p ? 1 / p->GetValueForProgram() : 0);
+            }
+        }
+        if (!u.CounterHolder.expired() && now < FWaitLimit) {
+            FDue = now + kCounterPoll;
+            return false;
+        }
+        FHold = std::make_shared<const int>(0);
+        u.CounterHolder = FHold;
+        StartTrigFreqMeasurement(st, !FFresh);
+        FStarted = true;
+        FDue = now + kCounterPoll;
+        return false;
+    }
+    if (FFresh) {
+        // One look, as the periodic measurement's first: not ready, and the periodic one takes it on.
+        if (CounterReady(st)) {
+            TakeCounterResult(st);
+        } else {
+            u.MeasurementPending = true;
+            u.FirstCheckDone = true;
+            CallHook(AcqHooks(st).RefreshTriggerIndicator);
+            u.PendingSince = now;
+        }
+        return Finish(u.ShownFrequency);
+    }
+    if (IsTrigFreqReady(st, true)) {
+        const double r = QueryTrigFreqResult(st, true);
+        return Finish(r * FreqCountCorrectionFactor(st) * GetTriggerPrescaler(st) * u.Obj.ExtDivider());
+    }
+    if (--FPollsLeft <= 0) {
         BreakTrigFreqMeasurement(st);
-        return 0;
+        return Finish(0);
     }
-    const double r = QueryTrigFreqResult(st, true);
-    return r * FreqCountCorrectionFactor(st) * GetTriggerPrescaler(st) * U(st).Obj.ExtDivider();
+    FDue = now + kCounterPoll;
+    return false;
+}
+
+void TTrigFreqMeasurement::Cancel(TSignalTier& st) {
+    if (FDone) return;
+    if (FStarted && U(st).CounterHolder.lock() == FHold) BreakTrigFreqMeasurement(st);
+    Finish(0);
+}
+
+double MeasureTriggerFrequency(TSignalTier& st, int timeoutMs) {
+    TTrigFreqMeasurement m;
+    m.Start(timeoutMs);
+    while (!m.Step(st)) PauseUntil(st, m.Due());
+    return m.Result();
 }
 
 double FreshTriggerFrequency(TSignalTier& st) {
-    if (IsCommError(st)) return -1;
-    THoldoffUnit& u = U(st);
-    if (u.MeasurementPending) {
-        BreakTrigFreqMeasurement(st);
-        u.MeasurementPending = false;
+    TTrigFreqMeasurement m;
+    m.StartFresh();
+    while (!m.Step(st)) PauseUntil(st, m.Due());
+    return m.Result();
+}
+
+std::string RunCounterQuery(TSignalTier& st, TSettingsEnv* env, std::shared_ptr<TTrigFreqMeasurement> m,
+                            std::function<std::string(double)> reply) {
+    TSignalTier* p = &st;
+    TCommandWait wait{.Step = [p, m, reply](std::string& r) {
+                          if (!m->Step(*p)) return false;
+                          r = reply(m->Result());
+                          return true;
+                      },
+                      .Due = [m] { return m->Due(); }};
+    if (CanHandOverWait(env)) {
+        HandOverWait(env, std::move(wait));
+        return {};
     }
-    if (GetTriggerStyle(st) == tsIntClock) {
-        const TDoubleEditApplHandler* p = st.Signal.Trigger.IntClkPeriod;
-        return p ? 1 / p->GetValueForProgram() : 0;
-    }
-    CounterStep(st);
-    return u.ShownFrequency;
+    return RunWaitToEnd(wait, [p](int ms) { PauseUntil(*p, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)); });
 }
 
 void RestartTrigFreqMeasurement(TSignalTier& st) {

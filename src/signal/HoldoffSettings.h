@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zs {
@@ -15,6 +16,7 @@ class TIntEditApplHandler;
 class TLabelApplHandler;
 class TOnOffAppleHandler;
 class TRadioSwApplHandler;
+struct TSettingsEnv;
 struct TSignalTier;
 
 enum THoldoffPatternMode : int { hpmTime = 0, hpmRandom = 1, hpmEvents = 2, hpmPattern = 3, hpmAutoPatt = 4 };
@@ -118,10 +120,16 @@ struct THoldoffUnit {
     bool ResetRunning = false;
     bool StartBitChanged = false;
     int CurrentScanBit = 0;
-    // The counter measurement in progress and the last measurement's time.
+    // The periodic counter measurement in progress and the last measurement's time. Its first look at
+    // the counter comes 10 ms after the start, at a later call (FirstCheckDue); nothing waits for it.
     bool MeasurementPending = false;
+    bool FirstCheckDone = true;
+    std::chrono::steady_clock::time_point FirstCheckDue{};
     std::chrono::steady_clock::time_point LastMeasurement{};
     std::chrono::steady_clock::time_point PendingSince{};
+    // A query's measurement (a frequency query, autoscale) holds the counter while it lives; the
+    // periodic measurement leaves the counter alone meanwhile.
+    std::weak_ptr<const int> CounterHolder;
     // The trigger frequency shown (the bit rate), in Hz.
     double ShownFrequency = 0;
 };
@@ -144,7 +152,44 @@ int CurrentPatternBitOffset(const TSignalTier& st);
 void StepPatternEyeLineBit(TSignalTier& st, bool restart);
 int GetMaxScanBits(const TSignalTier& st);
 void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force);
+
+// One measurement of the trigger frequency by the counter, in steps that never wait: Start, then Step
+// each time Due() has come, until Step answers true; Result() is then the frequency at the trigger
+// input times the external divider (0 when the counter did not get ready in time). The counter is
+// polled every 10 ms, (time-out + 4) / 10 times, the time-out clamped to 10..1000 ms. StartFresh
+// makes the measurement of the "Trig:Freq:Meas" query instead: -1 while the link is broken, one look at
+// the counter 10 ms after its start, and the shown frequency as the result (a counter not ready by
+// then stays with the periodic measurement). While a measurement lives it holds the counter: one that
+// finds another query's measurement on it waits for it (2 s at most, then takes it), and one that
+// lost the counter to another starts again once it is free.
+class TTrigFreqMeasurement {
+public:
+    using TClock = std::chrono::steady_clock;
+    void Start(int timeoutMs);
+    void StartFresh();
+    bool Step(TSignalTier& st);
+    TClock::time_point Due() const { return FDue; }
+    bool Done() const { return FDone; }
+    double Result() const { return FResult; }
+    // Breaks off a measurement that runs on the counter.
+    void Cancel(TSignalTier& st);
+
+private:
+    bool Finish(double result);
+    int FPolls = 1, FPollsLeft = 1;
+    bool FFresh = false, FStarted = false, FDone = false;
+    double FResult = 0;
+    TClock::time_point FDue{}, FWaitLimit{};
+    std::shared_ptr<const int> FHold;  // the counter, while this measurement holds it
+};
+
+// The measurement run to its end here, with the acquisition hooks' pause between the polls (for
+// callers that need the value at once; a remote client's query steps it without waiting).
 double MeasureTriggerFrequency(TSignalTier& st, int timeoutMs);
+// A counter query's answer (reply of its frequency): handed to the remote line that runs it, which
+// steps the measurement between its other work, or else measured here. Empty when handed over.
+std::string RunCounterQuery(TSignalTier& st, TSettingsEnv* env, std::shared_ptr<TTrigFreqMeasurement> m,
+                            std::function<std::string(double)> reply);
 // The fresh value the "Trig:Freq:Meas" query answers: -1 while the link is broken.
 double FreshTriggerFrequency(TSignalTier& st);
 void RestartTrigFreqMeasurement(TSignalTier& st);

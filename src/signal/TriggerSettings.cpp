@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "common/DotFormat.h"
 #include "common/ScopedValue.h"
+#include "framework/CommandWait.h"
 #include "framework/ValueText.h"
 #include "core/ModelTable.h"
 #include "core/TextCommands.h"
@@ -395,11 +397,16 @@ void CreateTriggerCommands(TSignalTier& st) {
         c.PulseLowLevel = level(p + "LowLevel", bits, check);
     }
 
-    // Frequency queries.
+    // Frequency queries. A measurement never holds the program: a remote client's query steps it while
+    // the others are served, and a whole-branch query ("Trig?") answers the last measured value.
     root.AddGpibStringHandler(
         "Trig:GetFreq",
         [s](TApplStringHandler* h, const std::string& arg, bool q, uint8_t) {
-            return DataReply(*s, h, q, " F=" + FreqText(MeasureTriggerFrequency(*s, TimeoutArgument(arg)), 3));
+            auto reply = [s, h, q](double f) { return DataReply(*s, h, q, " F=" + FreqText(f, 3)); };
+            if (InBranchQuery(h->Env())) return reply(s->Signal.Holdoff.ShownFrequency);
+            auto m = std::make_shared<TTrigFreqMeasurement>();
+            m->Start(TimeoutArgument(arg));
+            return RunCounterQuery(*s, h->Env(), std::move(m), reply);
         },
         0);
     root.AddGpibStringHandler(
@@ -411,8 +418,12 @@ void CreateTriggerCommands(TSignalTier& st) {
     root.AddGpibStringHandler(
         "Trig:Freq:Meas",
         [s](TApplStringHandler* h, const std::string&, bool q, uint8_t) {
-            const double f = HookTrue(AcqHooks(*s).IsAcqStreaming) ? s->Signal.Holdoff.ShownFrequency : FreshTriggerFrequency(*s);
-            return DataReply(*s, h, q, FreqText(f, 9));
+            auto reply = [s, h, q](double f) { return DataReply(*s, h, q, FreqText(f, 9)); };
+            if (InBranchQuery(h->Env()) || HookTrue(AcqHooks(*s).IsAcqStreaming))
+                return reply(s->Signal.Holdoff.ShownFrequency);
+            auto m = std::make_shared<TTrigFreqMeasurement>();
+            m->StartFresh();
+            return RunCounterQuery(*s, h->Env(), std::move(m), reply);
         },
         0);
 

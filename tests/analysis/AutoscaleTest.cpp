@@ -3,11 +3,15 @@
 // the screen, Cancel and the undo step bring the old setup back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "analysis/Autoscale.h"
 #include "common/TextUtil.h"
 #include "core/MainCommands.h"
+#include "framework/CommandWait.h"
 #include "framework/EditApplHandler.h"
 #include "program/StartedProgram.h"
 #include "signal/TimeBaser.h"
@@ -216,6 +220,52 @@ INSTANTIATE_TEST_SUITE_P(
                       TSignalCase{"nrz", 1.1e9, 10 / 6.0 * 0.85, 10 / 6.0 * 1.15, {"GSS:Ch1:Output PRBS", "GSS:A:Vert:Ch1:Amplitude 0.3",
                                           "GSS:A:Horiz:Frequency 1.1e9"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// In the program the counter's polls belong to the main loop: autoscale hands its measurement over, no
+// acquisition runs until the counter has measured, and the search ends as it does where the measurement
+// waits for the counter.
+TEST(AutoscaleDemo, TheCounterMeasuresInTheLoopWithNoAcquisitionMeanwhile) {
+    std::string result[2];
+    double timeScale[2] = {0, 0}, scale[2] = {0, 0};
+    for (int inLoop = 0; inLoop < 2; ++inLoop) {
+        WithStartedProgram([&](TProgramState& st) {
+            std::vector<TCommandWait> waits;
+            if (inLoop) st.Env().RunWaitLater = [&](TCommandWait w) { waits.push_back(std::move(w)); };
+            for (const char* line : {"Header OFF", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.37",
+                                     "GSS:A:Horiz:Frequency 7.3e6", "Ch1:Scale 0.02"})
+                Remote(st, line);
+            SetTimeScale(st, 1e-6);
+            Remote(st, "*Autoscale");
+            int handedOver = 0, acquiredMeanwhile = 0;
+            for (int tick = 0; tick < 400000 && AutoscaleRunning(st); ++tick) {
+                if (!waits.empty()) {
+                    ++handedOver;
+                    const int before = st.Instrument.AcqCounter;
+                    std::string reply;
+                    if (std::chrono::steady_clock::now() >= waits.front().Due() && waits.front().Step(reply))
+                        waits.erase(waits.begin());
+                    if (!waits.empty()) {
+                        MainAcquisitionTick(st);
+                        acquiredMeanwhile += st.Instrument.AcqCounter - before;
+                        continue;
+                    }
+                }
+                MainAcquisitionTick(st);
+            }
+            EXPECT_EQ(handedOver > 0, inLoop == 1);
+            EXPECT_EQ(acquiredMeanwhile, 0);
+            st.Env().RunWaitLater = nullptr;
+            result[inLoop] = st.Analysis.Autoscale.LastResult;
+            timeScale[inLoop] = GetTimeScaleValue(st);
+            scale[inLoop] = Scale(st);
+        });
+    }
+    EXPECT_EQ(result[0], "Ok");
+    EXPECT_EQ(result[1], result[0]);
+    // The demo's noise and trigger moments are drawn anew in each run: the same search within them.
+    EXPECT_NEAR(timeScale[1], timeScale[0], 0.02 * timeScale[0]);
+    EXPECT_NEAR(scale[1], scale[0], 0.02 * scale[0]);
+}
 
 TEST(AutoscaleDemo, CancelPutsEverySettingBack) {
     WithStartedProgram([](TProgramState& st) {

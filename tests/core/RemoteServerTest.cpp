@@ -17,6 +17,7 @@
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
 #include "core/RemoteServer.h"
+#include "framework/CommandWait.h"
 #include "framework/HandlerKinds.h"
 #include "support/SettingsFixture.h"
 #include "support/RemoteClient.h"
@@ -179,6 +180,54 @@ TEST_F(RemoteServerTest, ALongLineGivesWayToOtherClientsBetweenItsCommands) {
     EXPECT_EQ(longLine.ReplyIfThere(), std::nullopt);
     EXPECT_EQ(longLine.Reply(Server()), whole);
     EXPECT_EQ(slowRuns, 20);
+}
+
+// A command that waits for the instrument (a counter query) hands its wait to the line: the line stands
+// still there, the other clients and the client's own later lines are not held by it, and its reply
+// comes whole once the wait is done, with the path the query would have carried.
+TEST_F(RemoteServerTest, ALineWhoseCommandWaitsLetsTheOthersRunAndAnswersWhenTheWaitIsDone) {
+    int steps = 0;
+    auto due = Clock::now();
+    root().AddGpibStringHandler(
+        "Test:Wait",
+        [&](TApplStringHandler* h, const std::string&, bool, uint8_t) -> std::string {
+            due = Clock::now() + std::chrono::milliseconds(300);
+            TCommandWait w{.Step = [&](std::string& r) {
+                               ++steps;
+                               r = " waited";
+                               return true;
+                           },
+                           .Due = [&] { return due; }};
+            if (!CanHandOverWait(h->Env())) return RunWaitToEnd(w, nullptr);
+            HandOverWait(h->Env(), std::move(w));
+            return {};
+        },
+        0);
+    // Run where it is asked for, the wait ends there.
+    EXPECT_EQ(root().Exec("Header OFF;Test:Wait?;:Test:Mode?"), " waited;A");
+    EXPECT_EQ(steps, 1);
+    steps = 0;
+
+    StartServer();
+    Client waiting = Client::Unix(Server().SocketPath());
+    Client other = Client::Unix(Server().SocketPath());
+    ASSERT_TRUE(waiting.Send(Server(), "Test:Wait?;:Test:Mode?\nTest:Flag?\n"));
+    ASSERT_TRUE(other.Send(Server(), "Test:Mode?\n"));
+    for (int i = 0; i < 50; ++i) Server().Poll(2);  // the lines are read, none run
+    EXPECT_TRUE(Server().ServePass());
+    EXPECT_EQ(other.ReplyIfThere(), "A") << "answered while the other line waits";
+    EXPECT_EQ(waiting.ReplyIfThere(), std::nullopt);
+    EXPECT_EQ(steps, 0) << "the wait is not stepped before it is due";
+    ASSERT_TRUE(Server().NextRequestDue().has_value());
+    EXPECT_EQ(*Server().NextRequestDue(), due) << "the server knows when the line has work again";
+    EXPECT_EQ(waiting.Reply(Server()), " waited;A");
+    EXPECT_EQ(waiting.Reply(Server()), "OFF") << "the client's next line ran after the line that waited";
+    EXPECT_EQ(steps, 1);
+    EXPECT_FALSE(Server().NextRequestDue().has_value());
+
+    // With the header on, the reply carries the path as a query answered at once does.
+    ASSERT_TRUE(waiting.Send(Server(), "Header ON\n"));
+    EXPECT_EQ(waiting.Request(Server(), "Test:Wait?"), "TEST:WAIT waited");
 }
 
 // A client that hangs up right after a long line still has the whole line run.

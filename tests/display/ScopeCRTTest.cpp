@@ -326,6 +326,30 @@ TEST_F(ScopeCRTTest, PersistenceAgesOnlyWhileAcquisitionRuns) {
     EXPECT_EQ(l->PersistInk()->Word(l->PixelIndex(100, 100)) >> 28, 1u);
 }
 
+// The tick ages a layer at a time and lets other work run in between (the remote clients): each layer is
+// aged once, also when what ran in between dropped a layer still to come.
+TEST_F(ScopeCRTTest, PersistenceTickAgesALayerAtATimeWithWorkInBetween) {
+    std::chrono::steady_clock::time_point now{};
+    state.Display.Env.Clock.SetSource([&] { return now; });
+    RegisterSysControlCommands(state);
+    MakePanel();
+    TTotalSignalLayer* a = panel().GetSignalLayer(Ch1, tpkPoint, tikPersist);
+    TTotalSignalLayer* b = panel().GetSignalLayer(snCh2, tpkPoint, tikPersist);
+    a->PersistInk()->PixelFades(100, 100, a->PixelIndex(100, 100));
+    b->PersistInk()->PixelFades(120, 100, b->PixelIndex(120, 100));
+    SetRunControlRun(state);
+    now += std::chrono::seconds(1);
+    int between = 0;
+    PersistenceTimerTick(state, [&] { ++between; });
+    EXPECT_EQ(between, 2);
+    EXPECT_EQ(a->PersistInk()->Word(a->PixelIndex(100, 100)) >> 28, 1u);
+    EXPECT_EQ(b->PersistInk()->Word(b->PixelIndex(120, 100)) >> 28, 1u);
+    now += std::chrono::seconds(1);
+    PersistenceTimerTick(state, [&] { panel().DestroyLayersOfSource(snCh2); });
+    EXPECT_EQ(a->PersistInk()->Word(a->PixelIndex(100, 100)) >> 28, 2u);
+    EXPECT_EQ(panel().GetLayerOfSignal(snCh2), nullptr);
+}
+
 TEST_F(ScopeCRTTest, ClearScreensFreesEveryLayer) {
     MakePanel();
     panel().GetSignalLayer(Ch1, tpkPoint, tikSimple);

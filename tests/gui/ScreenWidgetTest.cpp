@@ -115,6 +115,26 @@ TEST_F(ScreenWidgetTest, MouseActionsBecomeTheScreensSignalDrag) {
     EXPECT_EQ(Grab().pixel(21 + 30, 96) & 0xFFFFFF, 0x202020u);
 }
 
+// The screen asks where the cursor is after every acquisition: the widget answers from the mouse events
+// it had (asking the window system would wait for its answer each time), and nothing once it has left.
+TEST_F(ScreenWidgetTest, TheCursorPositionComesFromTheMouseEvents) {
+    int x = -1, y = -1;
+    ASSERT_TRUE(scr.OnGetCursorPos);
+    // (The offscreen platform's cursor may start over the widget: it has left first.)
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget.get(), &leave);
+    EXPECT_FALSE(scr.OnGetCursorPos(x, y)) << "the mouse is not over the widget";
+    Mouse(QEvent::MouseMove, 30, 40, Qt::NoButton);
+    ASSERT_TRUE(scr.OnGetCursorPos(x, y));
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    Mouse(QEvent::MouseMove, 31, 45, Qt::NoButton);
+    ASSERT_TRUE(scr.OnGetCursorPos(x, y));
+    EXPECT_EQ(y, 45);
+    QApplication::sendEvent(widget.get(), &leave);
+    EXPECT_FALSE(scr.OnGetCursorPos(x, y));
+}
+
 TEST_F(ScreenWidgetTest, AFreedScreenLeavesTheWidgetEmpty) {
     auto s = std::make_unique<TSignalScreen>(&env);
     s->SetDimensionAndScreenColor(0, 0, 60, 40);

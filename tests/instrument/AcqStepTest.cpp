@@ -2,6 +2,7 @@
 // routing, the time placement of the samples and the step's handling of a lost link.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -368,10 +369,43 @@ TEST_F(AcqSimulatedSourceTest, WordsAreTakenUpToTheBudgetAndNotPastTheEnd) {
 
 TEST_F(AcqSimulatedSourceTest, BudgetIsCappedPerStep) {
     SetSamplingModeSelector(state, smsRealTime);
+    acq().StepTimeBudget = std::chrono::hours(1);  // only the words bound the read here
     acq().PerStepWordBudget = 32000;
     for (int i = 0; i < 30000; ++i) queue.push_back(static_cast<uint16_t>(1 + i % 1000));
     ASSERT_TRUE(ReadAcquisitionStream(state));
     EXPECT_EQ(taken, kSimWordsPerStepCap);
+}
+
+// A read stops moving points once its time is used up, whatever the words would allow, and the next
+// read goes on where it stopped: the samples come out as one read would have given them, from the
+// simulated source and from the link alike.
+TEST_F(AcqSimulatedSourceTest, AReadStopsWhenItsTimeIsUsedUpAndTheNextGoesOn) {
+    SetSamplingModeSelector(state, smsRealTime);
+    std::vector<uint16_t> words;
+    for (int i = 0; i < 20000; ++i) words.push_back(static_cast<uint16_t>(1 + i % 5000));
+    std::vector<float> want[2];
+    for (size_t i = 0; i < words.size(); ++i) want[i % 2].push_back(words[i]);
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "simulated");
+        OpenStream(0b0011);
+        acq().LinkIsDataSource = link;
+        acq().PerStepWordBudget = 25000;
+        acq().StepTimeBudget = std::chrono::microseconds(0);
+        if (link)
+            chunks.push_back(Bytes(words));
+        else
+            queue.assign(words.begin(), words.end());
+        flushes = 0;
+        ASSERT_TRUE(ReadAcquisitionStream(state));
+        const size_t firstRead = Samples(0).size() + Samples(1).size();
+        EXPECT_GT(firstRead, 0u);
+        EXPECT_LT(firstRead, words.size()) << "the time budget did not end the read";
+        EXPECT_GE(flushes, 1) << "the points were not moved before the clock was looked at";
+        for (int read = 0; read < 1000 && Samples(0).size() + Samples(1).size() < words.size(); ++read)
+            ASSERT_TRUE(ReadAcquisitionStream(state));
+        EXPECT_EQ(Samples(0), want[0]);
+        EXPECT_EQ(Samples(1), want[1]);
+    }
 }
 
 TEST_F(AcqSimulatedSourceTest, RollModeKeepsAtMostTheRecordLength) {
@@ -460,13 +494,32 @@ TEST_F(AcqStepTest, UsbErrorHintWaitsFiveSecondsLanShowsAtOnce) {
     EXPECT_EQ(state.Core.Hints.Text(0), "C O M M U N I C A T I O N   E R R O R ! on start");
 }
 
-TEST_F(AcqStepTest, ProbeAlarmInTheStatusBreaksTheAcquisition) {
+// The probe state is read 50 ms after the alarm broke the acquisition; nothing waits for it meanwhile,
+// and the steps until then start no acquisition.
+TEST_F(AcqStepTest, ProbeAlarmInTheStatusBreaksTheAcquisitionAndReadsTheProbeStateLater) {
     int probes = 0;
     acq().Engine.ReadFrontPanelProbeState = [&] { ++probes; };
+    acq().Engine.Sleep = [](int) { ADD_FAILURE() << "the step waited"; };
     OpenStream(0b0001);
     chunks.push_back(Bytes({0, 0x3A02, 0, 0x0001, 7}));
+    const auto before = std::chrono::steady_clock::now();
+    AcqProcessStep(state);
+    EXPECT_FALSE(state.Instrument.AcqStreamingFlag);
+    EXPECT_EQ(probes, 0);
+    ASSERT_TRUE(acq().ProbeStateReadPending);
+    EXPECT_GE(acq().ProbeStateReadDue - before, std::chrono::milliseconds(50));
+    SetRunControlRun(state);
+    const int counter = state.Instrument.AcqCounter;
+    acq().ProbeStateReadDue = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    AcqProcessStep(state);
+    EXPECT_EQ(probes, 0);
+    EXPECT_FALSE(state.Instrument.AcqStreamingFlag) << "no acquisition starts before the probe state is read";
+    EXPECT_EQ(state.Instrument.AcqCounter, counter);
+    acq().ProbeStateReadDue = std::chrono::steady_clock::now();
     AcqProcessStep(state);
     EXPECT_EQ(probes, 1);
+    EXPECT_FALSE(acq().ProbeStateReadPending);
+    SetRunControlStop(state);
 }
 
 // A time offset no instrument sends (here one the interpolator turns into -1e9 s) is a corrupt stream:

@@ -3,9 +3,15 @@
 // fall-back, the mode selectors of clients, the requested times, and the eye-line bit scan.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "AcqSettingsFixture.h"
 #include "core/TextCommands.h"
+#include "framework/CommandWait.h"
 #include "framework/SettingsAccess.h"
+#include "framework/SettingsEnv.h"
 
 namespace zs::test {
 namespace {
@@ -217,6 +223,26 @@ TEST_F(HoldoffTest, ResetPatternLockTogglesTheAddedDelay) {
     EXPECT_EQ(GetHoldoffPatternMode(state), hpmPattern);
     EXPECT_EQ(log.Count("SendHoldoffMode 0"), 1);
     EXPECT_EQ(log.Last("SendHoldoffMode"), "SendHoldoffMode 2");
+}
+
+// Where a loop runs (the program), the reset hands its 30 ms to it instead of sleeping: the instrument
+// holds the time mode meanwhile, and the old mode comes back once the loop makes the wait's step.
+TEST_F(HoldoffTest, ResetPatternLockWaitsInTheLoopNotInTheCommand) {
+    state.Signal.AcqHooks.Sleep = [](int) { ADD_FAILURE() << "the reset slept"; };
+    std::vector<TCommandWait> waits;
+    state.Env().RunWaitLater = [&](TCommandWait w) { waits.push_back(std::move(w)); };
+    exec("INSTR:Trig:PatternLockMode Manual");
+    log.Clear();
+    const auto before = std::chrono::steady_clock::now();
+    exec("Trig:ResetPattLock");
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(GetHoldoffPatternMode(state), hpmTime) << "the pattern was let go";
+    EXPECT_GE(waits[0].Due() - before, std::chrono::milliseconds(30));
+    std::string reply;
+    EXPECT_TRUE(waits[0].Step(reply));
+    EXPECT_EQ(GetHoldoffPatternMode(state), hpmPattern);
+    EXPECT_EQ(log.Last("SendHoldoffMode"), "SendHoldoffMode 2");
+    state.Env().RunWaitLater = nullptr;
 }
 
 TEST_F(HoldoffTest, PatternLockTimerAsksForAFreshFrequency) {

@@ -140,6 +140,58 @@ TEST_F(TriggerSettingsTest, FrequencyQueryClampsItsTimeout) {
     EXPECT_EQ(exec("Trig:GetFreq? 100"), "TRIG:GETFREQ F=125 MHz") << "a query's path comes once, from the tree";
 }
 
+// A whole-branch query lists what the counter measured last: it starts no measurement and waits for none.
+TEST_F(TriggerSettingsTest, ABranchQueryAnswersTheLastFrequencyWithoutMeasuring) {
+    headerOff();
+    state.Signal.AcqHooks.Sleep = [](int) { ADD_FAILURE() << "a branch query waited"; };
+    int starts = 0;
+    log.OnLine("Freq:Start", [&] { ++starts; });
+    state.Signal.Holdoff.ShownFrequency = 1.25e8;
+    const std::string last = exec("Trig:Freq:Last?");
+    const std::string all = exec("Trig?");
+    EXPECT_EQ(starts, 0);
+    EXPECT_NE(all.find(" F=125 MHz;"), std::string::npos) << all;
+    EXPECT_NE(all.find(last + ";"), std::string::npos) << "Trig:Freq:Meas answers the last value: " << all;
+}
+
+// The periodic measurement never waits for the counter: it starts it at one call and reads it at a
+// later one, once the counter's first 10 ms have passed; while a query's measurement holds the
+// counter it leaves it alone.
+TEST_F(TriggerSettingsTest, ThePeriodicMeasurementReadsTheCounterAtALaterCallAndGivesWayToAQuery) {
+    state.Signal.AcqHooks.Sleep = [](int) { ADD_FAILURE() << "the periodic measurement waited"; };
+    THoldoffUnit& u = state.Signal.Holdoff;
+    int starts = 0, looks = 0;
+    log.OnLine("Freq:Start", [&] { ++starts; });
+    log.Answer("Freq:Ready?", [&] {
+        ++looks;
+        return "ON";
+    });
+    log.Answer("Freq:Result?", [] { return "2.5E7"; });
+    UpdateTriggerFrequencyMeasurement(state, true);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(looks, 0);
+    u.FirstCheckDue = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    UpdateTriggerFrequencyMeasurement(state, false);
+    EXPECT_EQ(looks, 0) << "asked before its first 10 ms had passed";
+    u.FirstCheckDue = std::chrono::steady_clock::now();
+    UpdateTriggerFrequencyMeasurement(state, false);
+    EXPECT_EQ(looks, 1);
+    EXPECT_FALSE(u.MeasurementPending);
+    EXPECT_DOUBLE_EQ(u.ShownFrequency, 2.5e7 * FreqCountCorrectionFactor(state));
+
+    // A query's measurement holds the counter: the periodic one starts nothing meanwhile.
+    TTrigFreqMeasurement m;
+    m.Start(100);
+    EXPECT_FALSE(m.Step(state));
+    EXPECT_EQ(starts, 2);
+    UpdateTriggerFrequencyMeasurement(state, true);
+    EXPECT_EQ(starts, 2);
+    EXPECT_TRUE(m.Step(state));
+    EXPECT_DOUBLE_EQ(m.Result(), 2.5e7 * FreqCountCorrectionFactor(state) * GetTriggerPrescaler(state));
+    UpdateTriggerFrequencyMeasurement(state, true);
+    EXPECT_EQ(starts, 3) << "the counter is free again once the query's measurement is done";
+}
+
 TEST_F(TriggerSettingsTest, PrescalerByStyle) {
     headerOff();
     UseModel(9);

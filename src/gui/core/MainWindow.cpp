@@ -27,6 +27,7 @@
 #include "framework/HandlerKinds.h"
 #include "gui/core/FormTexts.h"
 #include "gui/core/ProgramIcon.h"
+#include "gui/core/FramePacer.h"
 #include "gui/core/QtText.h"
 #include "gui/core/WindowPlacement.h"
 #include "gui/program/SideMenuFrame.h"
@@ -125,6 +126,8 @@ TMainWindowActions& MainWindowActions() {
 TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(parent), FState(st) {
     setWindowTitle(kProductCaption);
     setWindowIcon(ProgramIcon());
+    // Painted at the display's pace, however many acquisitions a second change the screens.
+    new TFramePacer(this);
     // The client part: every strip and side menu is placed by FormResize, none by a layout.
     FClient = new QWidget(this);
     FClient->setObjectName("MordaClient");
@@ -216,9 +219,13 @@ void TMainWindow::InstallHooks() {
     TMainWindowHooks& h = FState.Core.MainWindow.Hooks;
     h.TimerChanged = [this](TMainTimer t, const TMainTimerSlot& slot) {
         QTimer* timer = FTimers[static_cast<size_t>(t)];
+        // The acquisition tick speeding up (a Single or Run from the stopped program) ticks once at once:
+        // the acquisition starts without waiting out a timer interval first.
+        const bool speedUp = t == mtAcqProcess && slot.Enabled && timer->isActive() && slot.IntervalMs < timer->interval();
         timer->setInterval(slot.IntervalMs);
         if (slot.Enabled && !timer->isActive()) timer->start();
         if (!slot.Enabled) timer->stop();
+        if (speedUp) QMetaObject::invokeMethod(this, [this] { MainTimerFired(FState, mtAcqProcess); }, Qt::QueuedConnection);
     };
     h.RequestClose = [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); };
     h.PostStartupMessage = [this] {

@@ -100,6 +100,9 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
         const TMainWindowState& w = FState.Core.MainWindow;
         return w.AcqStepBusy || w.AcqProcessingBusy || FState.Core.RemoteLineRunning;
     });
+    // A button's command that waits for the instrument hands its wait to the loop instead of sleeping.
+    FLoopWaits = std::make_unique<TLoopWaits>([this] { return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy; });
+    st.Env().RunWaitLater = [this](TCommandWait w) { FLoopWaits->Add(std::move(w)); };
     st.Instrument.Selection.CommandLine = options.Parameters;
     st.Instrument.Hooks.KeepUiAlive = [this] {
         ++FWaitDepth;
@@ -158,6 +161,8 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
 
 TProgramShell::~TProgramShell() {
     FRemoteServing.reset();
+    FState.Env().RunWaitLater = nullptr;
+    FLoopWaits.reset();
     if (FState.Core.Remote) FState.Core.Remote->Stop();
     FWindow.reset();
     FWindows.reset();

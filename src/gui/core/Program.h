@@ -19,6 +19,7 @@ namespace zs::gui {
 
 class TMainWindow;
 class TRemoteServing;
+class TLoopWaits;
 class TKingSizeEditWindowHolder;
 class TWindowServices;
 class TWindowPlacer;
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<TMainWindow> FWindow;
     std::unique_ptr<QSocketNotifier> FSignalNotifier;
     std::unique_ptr<TRemoteServing> FRemoteServing;
+    std::unique_ptr<TLoopWaits> FLoopWaits;
     // The floating large-value window the display shows and frees.
     std::unique_ptr<TKingSizeEditWindowHolder> FKingSizeWindow;
     // The splash, the about box, the system information, help, the exception dialog and printing.

@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "common/ScopedValue.h"
@@ -13,6 +15,7 @@ TRemoteServing::TRemoteServing(TRemoteServer& server, std::function<bool()> mayS
     : FServer(server), FMayServe(std::move(mayServe)) {
     FNextPass.setSingleShot(true);
     FNextPass.setInterval(0);
+    FNextPass.setTimerType(Qt::PreciseTimer);
     connect(&FNextPass, &QTimer::timeout, this, [this] { ServeNow(); });
     connect(&FFallback, &QTimer::timeout, this, [this] { ServeNow(); });
     FFallback.start(fallbackMs);
@@ -40,8 +43,14 @@ void TRemoteServing::ServeNow() {
     }
     Follow();
     // Lines still wait: the loop comes back for them after its other work (a zero timer runs after the
-    // events already due). Held back by a wait, they are picked up by the fallback timer.
-    if (more && (!FMayServe || FMayServe()) && !FNextPass.isActive()) FNextPass.start();
+    // events already due), or when the next step of a line that waits for the instrument is due. Held
+    // back by a wait, they are picked up by the fallback timer.
+    if (!more || (FMayServe && !FMayServe())) return;
+    const auto due = FServer.NextRequestDue();
+    if (!due) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - std::chrono::steady_clock::now()).count();
+    const int ms = static_cast<int>(std::clamp<decltype(left)>(left, 0, 60000));
+    if (!FNextPass.isActive() || FNextPass.remainingTime() > ms) FNextPass.start(ms);
 }
 
 void TRemoteServing::ServeBetweenSteps() {
@@ -78,6 +87,36 @@ void TRemoteServing::Follow() {
         }
         it = FWatched.erase(it);
     }
+}
+
+namespace {
+
+int MsUntil(std::chrono::steady_clock::time_point t) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60000));
+}
+
+}  // namespace
+
+void TLoopWaits::Add(TCommandWait wait) {
+    auto w = std::make_shared<TCommandWait>(std::move(wait));
+    ++FCount;
+    Schedule(w, MsUntil(w->Due()));
+}
+
+void TLoopWaits::Schedule(const std::shared_ptr<TCommandWait>& w, int ms) {
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, w] {
+        if (FMayRun && !FMayRun()) {
+            Schedule(w, 5);
+            return;
+        }
+        std::string reply;
+        if (w->Step(reply)) {
+            --FCount;
+            return;
+        }
+        Schedule(w, MsUntil(w->Due()));
+    });
 }
 
 }  // namespace zs::gui

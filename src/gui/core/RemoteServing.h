@@ -9,6 +9,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+
+#include "framework/CommandWait.h"
 
 class QSocketNotifier;
 
@@ -45,6 +48,22 @@ private:
     QTimer FNextPass;
     QTimer FFallback;
     bool FInServe = false;
+};
+
+// Waits that no remote line carries (a side-menu button's command that waits for the instrument): the
+// loop makes each next step once it is due, never inside a wait for the instrument nor inside an
+// acquisition step (it tries again shortly then).
+class TLoopWaits : public QObject {
+public:
+    explicit TLoopWaits(std::function<bool()> mayRun) : FMayRun(std::move(mayRun)) {}
+    void Add(TCommandWait wait);
+    // Waits not done yet (for tests).
+    int Count() const { return FCount; }
+
+private:
+    void Schedule(const std::shared_ptr<TCommandWait>& w, int ms);
+    std::function<bool()> FMayRun;
+    int FCount = 0;
 };
 
 }  // namespace zs::gui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -54,11 +55,12 @@ TScreenWidget::TScreenWidget(TSignalScreen* screen, QWidget* parent) : QWidget(p
         FGhostRect = FScreen && FScreen->DublBMP_on_the_Screen() ? rect() : QRect();
         update(FGhostRect);
     };
+    // Asked after every acquisition: answered from the mouse events the widget had, since asking the
+    // window system where the cursor is waits for its answer each time.
     FScreen->OnGetCursorPos = [this](int& x, int& y) {
-        const QPoint p = mapFromGlobal(QCursor::pos());
-        if (!rect().contains(p)) return false;
-        x = p.x();
-        y = p.y();
+        if (!FMouseInside || !rect().contains(FMousePos)) return false;
+        x = FMousePos.x();
+        y = FMousePos.y();
         return true;
     };
     FScreen->OnShowPopup = [this](const std::vector<TPopupItem>& items, int x, int y, bool right) { ShowPopup(items, x, y, right); };
@@ -146,21 +148,32 @@ void TScreenWidget::paintEvent(QPaintEvent* e) {
     p.drawImage(part.topLeft(), copy);
 }
 
+void TScreenWidget::NoteMouse(const QPointF& p) {
+    FMouseInside = true;
+    FMousePos = p.toPoint();
+}
+
+void TScreenWidget::enterEvent(QEnterEvent* e) { NoteMouse(e->position()); }
+
 void TScreenWidget::mousePressEvent(QMouseEvent* e) {
+    NoteMouse(e->position());
     if (FScreen) FScreen->MouseDown(ButtonOf(e->button()), e->modifiers() & Qt::ShiftModifier, e->position().toPoint().x(), e->position().toPoint().y());
 }
 
 void TScreenWidget::mouseMoveEvent(QMouseEvent* e) {
+    NoteMouse(e->position());
     if (FScreen)
         FScreen->MouseMove(e->buttons() & Qt::LeftButton, e->modifiers() & Qt::ShiftModifier, e->position().toPoint().x(),
                            e->position().toPoint().y());
 }
 
 void TScreenWidget::mouseReleaseEvent(QMouseEvent* e) {
+    NoteMouse(e->position());
     if (FScreen) FScreen->MouseUp(ButtonOf(e->button()), e->modifiers() & Qt::ShiftModifier, e->position().toPoint().x(), e->position().toPoint().y());
 }
 
 void TScreenWidget::leaveEvent(QEvent*) {
+    FMouseInside = false;
     if (FScreen) FScreen->MouseLeave();
 }
 

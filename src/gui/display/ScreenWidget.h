@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QEnterEvent;
+
 namespace zs {
 
 class TSignalScreen;
@@ -29,9 +31,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
 
 private:
     void Detach();
+    void NoteMouse(const QPointF& p);
     void RequestRepaint(const QRect& r);
     void ShowPopup(const std::vector<TPopupItem>& items, int x, int y, bool rightAligned);
 
@@ -43,6 +47,9 @@ private:
     // What was asked to be repainted since the last paint, merged: a screen that reports its pixels one
     // by one (outside its update bracket) asks once per rectangle, not once per pixel.
     std::vector<QRect> FRequested;
+    // Where the mouse was last seen over the widget.
+    bool FMouseInside = false;
+    QPoint FMousePos;
 };
 
 }  // namespace zs
