@@ -1,5 +1,6 @@
 // Where the eye parameters put their annotation labels, on an eye made of straight edges whose crossings,
-// levels, threshold columns and peak are known in closed form; and the texts the labels carry.
+// levels, threshold columns and peak are known in closed form; the texts the labels carry; and which
+// parameter is annotated as parameters come and go and the result page's menu is used.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "display/DisplayPages.h"
 #include "integrity/EyeBox.h"
 #include "integrity/EyeParams.h"
+#include "integrity/EyeUnit.h"
 #include "integrity/Pam4.h"
+#include "program/StartedProgram.h"
 
 namespace zs {
 namespace {
@@ -218,6 +222,65 @@ TEST(EyeAnnotationTexts, APam4SkewNamesTheCentreAndTheEyeWhereTheyLie) {
         EXPECT_EQ(GetAnnLabelQuantY(anns, 1), 600);
         EXPECT_EQ(GetAnnLabelQuantY(anns, 2), 600);
     }
+}
+
+// The eye page's menu of a row, as a right click on the row opens it.
+std::vector<TPageMenuItem> RowMenu(TProgramState& st, int row) {
+    TBottomPage* page = GetResultPage(st, mrtEye);
+    if (!page) return {};
+    return page->RightClickAt(10, 16 * (row + 1) + 8);
+}
+
+TPageMenuItem Item(const std::vector<TPageMenuItem>& menu, const std::string& name) {
+    const auto it = std::find_if(menu.begin(), menu.end(), [&](const TPageMenuItem& i) { return i.Name == name; });
+    if (it != menu.end()) return *it;
+    ADD_FAILURE() << name << " is not in the menu";
+    TPageMenuItem missing;
+    missing.Enabled = false;
+    return missing;
+}
+
+void Choose(TProgramState& st, int row, const std::string& name) {
+    ASSERT_FALSE(RowMenu(st, row).empty()) << "row " << row;
+    GetResultPage(st, mrtEye)->PopUpMenuItemChosen(name);
+}
+
+TEST(EyeAnnotatedParameter, TheNewestIsAnnotatedAndTheIndexFollowsRemovalsAndTheMenu) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        root.Exec("Header OFF");
+        root.Exec("Eye:Measure NRZ");
+        root.Exec("Eye:XNRZParam BitRate,BitTime,Period");
+        TAnnotatedParametrs& a = st.Display.Annotations.Params;
+        EXPECT_EQ(a.GetAnnotatedParametr(tkaNRZ), 2) << "the parameter added last";
+        std::vector<TPageMenuItem> menu = RowMenu(st, 2);
+        EXPECT_TRUE(Item(menu, "pumpSetAnnotation").Checked);
+        EXPECT_FALSE(Item(menu, "pumpSetAnnotation").Enabled);
+        EXPECT_TRUE(Item(menu, "pumpDelAnnotations").Enabled);
+        EXPECT_TRUE(Item(RowMenu(st, 0), "pumpSetAnnotation").Enabled);
+
+        // While another analysis shows its labels, a removal still moves the eye's annotated index and
+        // leaves the other labels alone.
+        a.SetKindOfAnnotation(tkaMeasure);
+        root.Exec("Eye:XNRZParam BitTime,Period");  // the bit rate, in the first row, goes
+        EXPECT_EQ(a.GetAnnotatedParametr(tkaNRZ), 1) << "still the period";
+        EXPECT_EQ(a.KindOfAnnotation(), tkaMeasure);
+
+        Choose(st, 0, "pumpSetAnnotation");
+        EXPECT_EQ(a.GetAnnotatedParametr(tkaNRZ), 0);
+        EXPECT_TRUE(Item(RowMenu(st, 0), "AllVisible").Checked) << "the box is shown and the row annotated";
+        Choose(st, 0, "pumpDelAnnotations");
+        EXPECT_EQ(a.GetAnnotatedParametr(tkaNRZ), -1);
+        menu = RowMenu(st, 0);
+        EXPECT_FALSE(Item(menu, "pumpSetAnnotation").Checked);
+        EXPECT_FALSE(Item(menu, "pumpDelAnnotations").Enabled);
+
+        // The annotated parameter itself removed: none is annotated, not its successor.
+        Choose(st, 1, "pumpSetAnnotation");
+        root.Exec("Eye:XNRZParam BitTime");
+        EXPECT_EQ(a.GetAnnotatedParametr(tkaNRZ), -1);
+        EXPECT_FALSE(Item(RowMenu(st, 0), "pumpSetAnnotation").Checked);
+    });
 }
 
 }  // namespace
