@@ -217,9 +217,14 @@ int RunProgram(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     TProgramOptions options;
     std::string error;
+    // Answered before the application object exists, so that they need no display.
     if (!ParseProgramOptions(args, options, error)) {
-        std::fprintf(stderr, "zarnsample: %s\n", error.c_str());
+        std::fprintf(stderr, "zarnsample: %s\n%s", error.c_str(), ProgramUsageText().c_str());
         return 2;
+    }
+    if (options.ShowUsage || options.ShowVersion) {
+        std::fputs((options.ShowUsage ? ProgramUsageText() : ProgramVersionLine()).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     TApplication app(argc, argv);

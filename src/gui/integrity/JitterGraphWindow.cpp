@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/HelpAndAbout.h"
 #include "core/WindowFit.h"
 #include "gui/core/QtText.h"
 #include "gui/core/WindowPlacement.h"
@@ -35,6 +36,7 @@ std::array<QPointer<TJitterGraphFrm>, kJtrPlotCount>& Windows() {
 TJitterGraphFrm::TJitterGraphFrm(TProgramState& st, int kind, QWidget* owner)
     : QWidget(owner, Qt::Window), FState(st), FBtnNum(kind) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setProperty("helpContext", kHelpJitter);
     resize(kClientWidth, kClientHeight);
     // The form's Tahoma at the form's 8 points; where it is missing, the sans font of its width.
     QFont tahoma;
