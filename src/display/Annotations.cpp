@@ -329,16 +329,20 @@ void ClearAnnotations(TDisplayTier& st) {
 }
 
 void AnnotatedParamRemoved(TDisplayTier& st, int n) {
+    const TKindOfAnnotation k = st.Display.Annotations.Params.KindOfAnnotation();
+    if (k != tkaNone) AnnotatedParamRemoved(st, k, n);
+}
+
+void AnnotatedParamRemoved(TDisplayTier& st, TKindOfAnnotation kind, int n) {
     TAnnotatedParametrs& a = st.Display.Annotations.Params;
-    const TKindOfAnnotation k = a.KindOfAnnotation();
-    if (k == tkaNone || n < 0) return;
-    const int cur = a.GetAnnotatedParametr(k);
+    if (kind == tkaNone || n < 0) return;
+    const int cur = a.GetAnnotatedParametr(kind);
     if (cur < n) return;
     if (cur == n) {
-        a.SetAnnotatedParametr(k, -1);
-        ClearAnnotations(st);
+        a.SetAnnotatedParametr(kind, -1);
+        if (a.KindOfAnnotation() == kind) ClearAnnotations(st);
     } else {
-        a.SetAnnotatedParametr(k, cur - 1);
+        a.SetAnnotatedParametr(kind, cur - 1);
     }
 }
 

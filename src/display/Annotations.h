@@ -32,6 +32,11 @@ struct TAnnLabelParam {
 // Labels 1..8 are elements 0..7.
 using TAnnsAray = std::array<TAnnLabelParam, kAnnLabels>;
 
+// The pointer shapes (a label's View) by what they point at: a place from the left or the right, a width
+// from below its left or right end, a level across the screen, a span from x to x2, and an edge of the
+// eye with its tick, from the left or the right.
+enum TAnnView : uint8_t { avLeft, avRight, avDutyLeft, avDutyRight, avVolt, avVoltPer, avEyeLeft, avEyeRight };
+
 // --- Operations on a label set (label numbers 1..8; another number is a range error) ---
 void DefineAnnLabelOfLayer1(TAnnsAray& a, int label, int source, bool yellow, const std::string& text, int view);
 void DefineAnnLabelOfLayer2(TAnnsAray& a, int label, int source, bool yellow, const std::string& text, int view);
@@ -129,6 +134,9 @@ void ShowAnnLabels(TDisplayTier& st, const TAnnsAray& a);
 void ClearAnnotations(TDisplayTier& st);
 // After parameter n of the present kind left its list.
 void AnnotatedParamRemoved(TDisplayTier& st, int n);
+// After parameter n of the given kind left its list: its annotated index follows whether or not the kind
+// is shown now; the labels are cleared only when the annotated parameter of the kind shown goes.
+void AnnotatedParamRemoved(TDisplayTier& st, TKindOfAnnotation kind, int n);
 TAnnotationLayer* GetAnnotationLayer(TDisplayTier& st, int layer, int source);
 
 }  // namespace zs

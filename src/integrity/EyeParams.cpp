@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "common/DotFormat.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -87,6 +91,33 @@ struct TCalc {
     const TEyeDefinition& d;
     const TEyeAxes& a;
     bool rz;
+    TAnnsAray* anns = nullptr;
+
+    // Label n at column x and row y; an unknown column or row leaves it without a place.
+    void At(int n, double x, double y) const {
+        if (!anns) return;
+        const bool known = Known(x) && Known(y) && std::isfinite(x) && std::isfinite(y);
+        SetAnnLabelQuantX(*anns, n, known ? std::clamp(x, 0.0, 4000.0) : 0);
+        SetAnnLabelQuantY(*anns, n, known ? y : 0);
+    }
+    // Labels 1 and 2 on the upper row, 3 and 4 on the lower row, at the eye window's edges.
+    void AtLevels(double upper, double lower) const {
+        At(1, g.EyeLeft, upper);
+        At(2, g.EyeRight, upper);
+        At(3, g.EyeLeft, lower);
+        At(4, g.EyeRight, lower);
+    }
+    // The row the time labels point along: the crossing level, or midway between the levels while the
+    // crossing level is unknown.
+    double CrossRow() const { return Known(g.CrossingLevel) ? g.CrossingLevel : (g.OneRow + g.ZeroRow) / 2; }
+    double RowOf(double v) const { return Known(v) && a.VPerRow != 0 ? (v - a.V0) / a.VPerRow : NoPointValue; }
+    // The first column where a row of the histogram is hit.
+    double FirstColumnOf(int row) const {
+        if (row < 0 || row >= kHistRows) return NoPointValue;
+        for (int c = 0; c < kHistColumns; ++c)
+            if (h.Cell(c, row)) return c;
+        return NoPointValue;
+    }
 
     double X1() const { return g.Crossing[1].X; }
     double X2() const { return g.Crossing[2].X; }
@@ -175,34 +206,54 @@ struct TCalc {
         switch (k) {
             case aAcRms: {
                 const double s = Sigma(PeriodLeft(), PeriodRight(), 10, 1014);
+                At(1, PeriodLeft(), RowOf(s));
                 return Known(s) ? R(s, U) : kUndefined;
             }
             case aRms: {
                 const TWindowStats s = Vert(PeriodLeft(), PeriodRight(), 10, 1014);
                 if (!s.Hits) return kUndefined;
                 const double m = a.v(s.Mean), ac = s.Sigma * std::fabs(a.VPerRow);
-                return R(std::sqrt(m * m + ac * ac), U);
+                const double rms = std::sqrt(m * m + ac * ac);
+                At(1, PeriodLeft(), RowOf(rms));
+                return R(rms, U);
             }
             case aMean: {
                 const double m = MeanValue(PeriodLeft(), PeriodRight());
+                At(1, PeriodLeft(), RowOf(m));
                 return Known(m) ? R(m, U) : kUndefined;
             }
             // No optical power reading exists: the average power is never a measurement.
             case aAvgPower:
             case aAvgPowerDbm: return kUndefined;
             case aCrossPerc:
+                AtLevels(one, zero);
+                At(5, X1(), g.CrossingLevel);
                 if (!Known(g.CrossingLevel) || span == 0) return kUndefined;
                 return R((g.CrossingLevel - zero) * 100 / span, "%");
-            case aCrossLevel: return Known(g.CrossingLevel) ? R(a.v(g.CrossingLevel), U) : kUndefined;
-            case aExtRatio: return R(a.v(one) / std::max(a.v(zero), 1e-30), "");
-            case aExtRatioDb: return Db(a.v(one) / std::max(a.v(zero), 1e-30), 10);
+            case aCrossLevel:
+                AtLevels(one, zero);
+                At(5, X1(), g.CrossingLevel);
+                return Known(g.CrossingLevel) ? R(a.v(g.CrossingLevel), U) : kUndefined;
+            case aExtRatio:
+                AtLevels(one, zero);
+                At(5, X1(), RowOf(0));
+                return R(a.v(one) / std::max(a.v(zero), 1e-30), "");
+            case aExtRatioDb:
+                AtLevels(one, zero);
+                At(5, X1(), RowOf(0));
+                return Db(a.v(one) / std::max(a.v(zero), 1e-30), 10);
             case aExtRatioPerc: {
+                AtLevels(one, zero);
+                At(5, X1(), RowOf(0));
                 const double e = a.v(one) / std::max(a.v(zero), 1e-30);
                 return e != 0 ? R(100 / e, "%") : kUndefined;
             }
-            case aEyeAmpl: return R(a.v(one) - a.v(zero), U);
-            case aEyeHeight: return R(a.v(one - 3 * g.OneSigma) - a.v(zero + 3 * g.ZeroSigma), U);
+            case aEyeAmpl: AtLevels(one, zero); return R(a.v(one) - a.v(zero), U);
+            case aEyeHeight:
+                AtLevels(one - 3 * g.OneSigma, zero + 3 * g.ZeroSigma);
+                return R(a.v(one - 3 * g.OneSigma) - a.v(zero + 3 * g.ZeroSigma), U);
             case aEyeHeightDb: {
+                AtLevels(one - 3 * g.OneSigma, zero + 3 * g.ZeroSigma);
                 const double top = a.v(one - 3 * g.OneSigma);
                 if (top == 0) return kUndefined;
                 // -20 log10(bottom / top) = 20 log10(top / bottom); a closed eye has no ratio.
@@ -216,6 +267,7 @@ struct TCalc {
             case aNegOver:
             case aPosOver:
                 if (!Extremes(maxRow, minRow)) return kUndefined;
+                PlaceExtremes(k, maxRow, minRow);
                 if (k == aMax) return R(a.v(maxRow), U);
                 if (k == aMin) return R(a.v(minRow), U);
                 if (k == aMid) return R(a.v((maxRow + minRow) / 2.0), U);
@@ -223,20 +275,37 @@ struct TCalc {
                 if (span == 0) return kUndefined;
                 if (k == aNegOver) return R((zero - minRow) / span * 100, "%");
                 return R((maxRow - one) / span * 100, "%");
-            case aNoisePpOne: return R(a.v(g.OneMaxRow) - a.v(g.OneMinRow), U);
-            case aNoisePpZero: return R(a.v(g.ZeroMaxRow) - a.v(g.ZeroMinRow), U);
+            case aNoisePpOne:
+                At(1, g.EyeLeft, g.OneMinRow);
+                At(2, g.EyeRight, g.OneMaxRow);
+                return R(a.v(g.OneMaxRow) - a.v(g.OneMinRow), U);
+            case aNoisePpZero:
+                At(1, g.EyeLeft, g.ZeroMinRow);
+                At(2, g.EyeRight, g.ZeroMaxRow);
+                return R(a.v(g.ZeroMaxRow) - a.v(g.ZeroMinRow), U);
             case aNoiseRmsOne:
             case aNoiseRmsZero: {
                 if (!Known(g.CrossingLevel)) return kUndefined;
                 const int cl = Round(g.CrossingLevel);
-                const double s = k == aNoiseRmsOne ? Sigma(g.EyeLeft, g.EyeRight, cl, 1014)
-                                                   : Sigma(g.EyeLeft, g.EyeRight, 10, cl);
-                return Known(s) ? R(s, U) : kUndefined;
+                const TWindowStats s = k == aNoiseRmsOne ? Vert(g.EyeLeft, g.EyeRight, cl, 1014)
+                                                         : Vert(g.EyeLeft, g.EyeRight, 10, cl);
+                if (!s.Hits) return kUndefined;
+                // One deviation either side of the level's mean.
+                At(1, g.EyeLeft, s.Mean - s.Sigma);
+                At(2, g.EyeRight, s.Mean + s.Sigma);
+                return R(s.Sigma * std::fabs(a.VPerRow), U);
             }
-            case aOneLevel: return R(a.v(one), U);
-            case aZeroLevel: return R(a.v(zero), U);
+            case aOneLevel:
+                At(1, g.EyeLeft, one);
+                At(2, g.EyeRight, one);
+                return R(a.v(one), U);
+            case aZeroLevel:
+                At(1, g.EyeLeft, zero);
+                At(2, g.EyeRight, zero);
+                return R(a.v(zero), U);
             case aSnr:
             case aSnrDb: {
+                AtNoise();
                 const double noise = g.OneSigma + g.ZeroSigma;
                 if (!(noise > 0)) return kUndefined;
                 const double snr = span / noise;
@@ -244,13 +313,23 @@ struct TCalc {
                 return Db(snr, watts ? 10 : 20);
             }
             case aEyeOpening:
+                AtNoise();
                 if (span == 0) return kUndefined;
                 return R(((one - g.OneSigma) - (zero + g.ZeroSigma)) / span, "");
             case aContrast:
             case aContrastDb:
             case aContrastPerc: {
                 double ydark = 0;
-                if (!DarkRow(ydark)) return kUndefined;
+                int half = 0;
+                At(1, g.EyeLeft, one);
+                At(2, g.EyeRight, one);
+                if (!DarkRow(ydark, half)) {
+                    At(3, NoPointValue, NoPointValue);
+                    At(4, NoPointValue, NoPointValue);
+                    return kUndefined;
+                }
+                At(3, g.EyeLeft + half, ydark);
+                At(4, g.EyeRight + half, ydark);
                 const double cr = a.v(one) / std::max(a.v(ydark), 1e-30);
                 if (k == aContrast) return R(cr, "");
                 if (k == aContrastDb) return Db(cr, 10);
@@ -260,10 +339,40 @@ struct TCalc {
         return kUndefined;
     }
 
-    // The mean row of the hits that lie only between the pulses.
-    bool DarkRow(double& ydark) const {
+    // Label 1 on the zero level and 2 on the one level, 3 and 4 one deviation inside the one and the
+    // zero level.
+    void AtNoise() const {
+        At(1, g.EyeLeft, g.ZeroRow);
+        At(2, g.EyeRight, g.OneRow);
+        At(3, g.EyeLeft, g.OneRow - g.OneSigma);
+        At(4, g.EyeRight, g.ZeroRow + g.ZeroSigma);
+    }
+    // The extremes' labels: at the extreme's row and a column where it is reached; the middle and the
+    // peak-to-peak on their rows; an overshoot's levels and its extreme.
+    void PlaceExtremes(TAmpl k, int maxRow, int minRow) const {
+        switch (k) {
+            case aMax: At(1, FirstColumnOf(maxRow), maxRow); break;
+            case aMin: At(1, FirstColumnOf(minRow), minRow); break;
+            case aMid: At(1, PeriodLeft(), (maxRow + minRow) / 2.0); break;
+            case aPeakPeak:
+                At(rz ? 2 : 1, PeriodLeft(), minRow);
+                At(rz ? 1 : 2, PeriodLeft(), maxRow);
+                break;
+            case aNegOver:
+            case aPosOver: {
+                const int row = k == aNegOver ? minRow : maxRow;
+                AtLevels(g.OneRow, g.ZeroRow);
+                At(5, FirstColumnOf(row), row);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    // The mean row of the hits that lie only between the pulses, and the shift from the pulse to them.
+    bool DarkRow(double& ydark, int& half) const {
         if (!Known(g.CrossingLevel)) return false;
-        int half = Round((E(r() + 2).X - E(r()).X) / 2);
+        half = Round((E(r() + 2).X - E(r()).X) / 2);
         if (!g.RZInsidePulse) half = -half;
         const int cl = Round(g.CrossingLevel);
         const TWindowStats A = Vert(g.EyeLeft, g.EyeRight, 10, cl);
@@ -287,38 +396,64 @@ struct TCalc {
         const size_t c = static_cast<size_t>(g.ChosenCrossing);
         const TEyeEdgeRecord& cr = g.Crossing[c];
         const double bitTime = a.t(X2()) - a.t(X1());
+        const double cl = CrossRow();
         double rising = 0, falling = 0, rising2 = 0, falling2 = 0;
+        // The labels of the parameters taken between the two crossings.
+        const auto crossings = [&] {
+            At(1, X1(), cl);
+            At(2, X2(), cl);
+        };
         switch (n) {
-            case 0:
+            case 0: return Common(n, bitTime);
             case 1:
-            case 2: return Common(n, bitTime);
-            case 3: return R(a.t(X1()), H);
+            case 2: crossings(); return Common(n, bitTime);
+            case 3: At(1, X1(), cl); return R(a.t(X1()), H);
             case 4: {
+                At(1, Round(X1()), cl);
+                At(2, Round(X2()), cl);
                 const double m = MeanValue(Round(X1()), Round(X2()));
                 return Known(m) ? R(m * (a.t(Round(X2()) + 1) - a.t(Round(X1()))), AreaUnit()) : kUndefined;
             }
             case 5:
-            case 6:
-                if (!EdgePair((g.OneRow + g.ZeroRow) / 2, rising, falling)) return kUndefined;
-                {
-                    const double left = std::min(rising, falling), right = std::max(rising, falling);
-                    if (n == 6) return R(a.t(right) - a.t(left), H);
-                    return X2() != X1() ? R((right - left) * 100 / (X2() - X1()), "%") : kUndefined;
-                }
-            case 7: return R(a.t(X2() - 3 * cr.Sigma) - a.t(X1() + 3 * cr.Sigma), H);
+            case 6: {
+                const double mid = (g.OneRow + g.ZeroRow) / 2;
+                if (!EdgePair(mid, rising, falling)) return kUndefined;
+                const double left = std::min(rising, falling), right = std::max(rising, falling);
+                At(1, left, mid);
+                At(2, right, mid);
+                if (n == 6) return R(a.t(right) - a.t(left), H);
+                return X2() != X1() ? R((right - left) * 100 / (X2() - X1()), "%") : kUndefined;
+            }
+            case 7:
             case 8:
+                At(1, X1() + 3 * cr.Sigma, cl);
+                At(2, X2() - 3 * cr.Sigma, cl);
+                if (n == 7) return R(a.t(X2() - 3 * cr.Sigma) - a.t(X1() + 3 * cr.Sigma), H);
                 if (X2() == X1()) return kUndefined;
                 return R(((X2() - 3 * cr.Sigma) - (X1() + 3 * cr.Sigma)) / (X2() - X1()) * 100, "%");
             case 9:
             case 14:
                 if (!EdgePair(Level(d.Low), rising, falling) || !EdgePair(Level(d.Up), rising2, falling2))
                     return kUndefined;
-                if (n == 9) return R(a.t(falling) - a.t(falling2), H);
+                // From the level the edge starts at to the level it ends at.
+                if (n == 9) {
+                    At(1, falling2, Level(d.Up));
+                    At(2, falling, Level(d.Low));
+                    return R(a.t(falling) - a.t(falling2), H);
+                }
+                At(1, rising, Level(d.Low));
+                At(2, rising2, Level(d.Up));
                 return R(a.t(rising2) - a.t(rising), H);
-            case 10: return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(0.5 / bitTime, "Hz");
-            case 11: return R(a.t(cr.MaxX) - a.t(cr.MinX), H);
-            case 12: return R(a.t(cr.X + cr.Sigma / 2) - a.t(cr.X - cr.Sigma / 2), H);
-            case 13: return R(bitTime * 2, H);
+            case 10: crossings(); return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(0.5 / bitTime, "Hz");
+            case 11:
+                At(1, cr.MinX, cl);
+                At(2, cr.MaxX, cl);
+                return R(a.t(cr.MaxX) - a.t(cr.MinX), H);
+            case 12:
+                At(1, cr.X - cr.Sigma / 2, cl);
+                At(2, cr.X + cr.Sigma / 2, cl);
+                return R(a.t(cr.X + cr.Sigma / 2) - a.t(cr.X - cr.Sigma / 2), H);
+            case 13: crossings(); return R(bitTime * 2, H);
         }
         return kUndefined;
     }
@@ -330,34 +465,71 @@ struct TCalc {
         const double width = a.t(E(gg).X) - a.t(E(f).X);
         const TEyeEdgeRecord& fall = E(g.RZFallEdge);
         const TEyeEdgeRecord& rise = E(g.RZRiseEdge);
+        const double cl = CrossRow();
         double xlo = 0, xhi = 0;
+        // The labels of the parameters taken over one period, and of those taken over the pulse.
+        const auto period = [&] {
+            At(1, E(r()).X, cl);
+            At(2, E(r() + 2).X, cl);
+        };
+        const auto pulse = [&] {
+            At(3, E(f).X, cl);
+            At(4, E(gg).X, cl);
+        };
+        const auto edge = [&](double l, double rr) {
+            At(1, l, cl);
+            At(2, rr, cl);
+        };
         switch (n) {
-            case 0:
+            case 0: return Common(n, bitTime);
             case 1:
-            case 2: return Common(n, bitTime);
+            case 2: period(); return Common(n, bitTime);
             case 3: {
+                period();
                 const double m = MeanValue(PeriodLeft(), PeriodRight());
                 return Known(m) ? R(m * (a.t(PeriodRight() + 1) - a.t(PeriodLeft())), AreaUnit()) : kUndefined;
             }
             case 4:
             case 5: {
+                At(3, E(f).X + 3 * E(f).Sigma, cl);
+                At(4, E(gg).X - 3 * E(gg).Sigma, cl);
                 const double w = a.t(E(gg).X - 3 * E(gg).Sigma) - a.t(E(f).X + 3 * E(f).Sigma);
                 if (n == 4) return R(w, H);
+                period();
                 return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(w / bitTime * 100, "%");
             }
             case 6:
                 if (!RzRiseFall(g.RZFallEdge, xlo, xhi)) return kUndefined;
+                At(1, xhi, Level(d.Up));
+                At(2, xlo, Level(d.Low));
                 return R(a.t(xlo) - a.t(xhi), H);
             case 16:
                 if (!RzRiseFall(g.RZRiseEdge, xlo, xhi)) return kUndefined;
+                At(1, xlo, Level(d.Low));
+                At(2, xhi, Level(d.Up));
                 return R(a.t(xhi) - a.t(xlo), H);
-            case 7: return R(a.t(fall.MaxX) - a.t(fall.MinX), H);
-            case 8: return R(a.t(rise.MaxX) - a.t(rise.MinX), H);
-            case 9: return R(a.t(fall.X + fall.Sigma / 2) - a.t(fall.X - fall.Sigma / 2), H);
-            case 10: return R(a.t(rise.X + rise.Sigma / 2) - a.t(rise.X - rise.Sigma / 2), H);
-            case 11: return R(a.t(g.RZInsidePulse ? E(r() + 1).X : E(r()).X), H);
-            case 12: return R(a.t(g.RZInsidePulse ? E(r()).X : E(r() + 1).X), H);
-            case 13: return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(width / bitTime * 100, "%");
+            case 7: edge(fall.MinX, fall.MaxX); return R(a.t(fall.MaxX) - a.t(fall.MinX), H);
+            case 8: edge(rise.MinX, rise.MaxX); return R(a.t(rise.MaxX) - a.t(rise.MinX), H);
+            case 9:
+                edge(fall.X - fall.Sigma / 2, fall.X + fall.Sigma / 2);
+                return R(a.t(fall.X + fall.Sigma / 2) - a.t(fall.X - fall.Sigma / 2), H);
+            case 10:
+                edge(rise.X - rise.Sigma / 2, rise.X + rise.Sigma / 2);
+                return R(a.t(rise.X + rise.Sigma / 2) - a.t(rise.X - rise.Sigma / 2), H);
+            case 11: {
+                const double x = g.RZInsidePulse ? E(r() + 1).X : E(r()).X;
+                At(1, x, cl);
+                return R(a.t(x), H);
+            }
+            case 12: {
+                const double x = g.RZInsidePulse ? E(r()).X : E(r() + 1).X;
+                At(1, x, cl);
+                return R(a.t(x), H);
+            }
+            case 13:
+                period();
+                pulse();
+                return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(width / bitTime * 100, "%");
             case 14: {
                 const double span = E(f + 1).X - E(f).X;
                 if (span == 0) return kUndefined;
@@ -366,9 +538,12 @@ struct TCalc {
                 if (!s.Hits) return kUndefined;
                 const int peak = h.GetPozitionOfMaxInQuantums(hpWind);
                 if (peak < 0) return kUndefined;
+                At(1, E(f).X, cl);
+                At(2, E(f + 1).X, cl);
+                At(3, peak, s.Max);
                 return R((peak - E(f).X) / span * 100, "%");
             }
-            case 15: return R(width, H);
+            case 15: pulse(); return R(width, H);
         }
         return kUndefined;
     }
@@ -398,17 +573,29 @@ uint64_t EyeDisabledItems(TTypeOfEYE_On type, TEye_ParamsAxis axis) {
     return 0;
 }
 
+namespace {
+
+// Every label starts a calculation without a place: one the parameter does not place stays hidden.
+void ForgetPlaces(TAnnsAray* anns) {
+    if (!anns) return;
+    for (int n = 1; n <= kAnnLabels; ++n) SetAnnLabelQuantY(*anns, n, 0);
+}
+
+}  // namespace
+
 TEyeResult CalcNrzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
-                        const TEyeAxes& a, TEye_ParamsAxis axis, int n) {
-    const TCalc c{h, w, g, d, a, false};
+                        const TEyeAxes& a, TEye_ParamsAxis axis, int n, TAnnsAray* anns) {
+    ForgetPlaces(anns);
+    const TCalc c{h, w, g, d, a, false, anns};
     if (axis == eyeAxisX) return c.NrzTime(n);
     if (n < 0 || n >= static_cast<int>(std::size(kNrzAmpl))) return kUndefined;
     return c.Ampl(kNrzAmpl[n]);
 }
 
 TEyeResult CalcRzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
-                       const TEyeAxes& a, TEye_ParamsAxis axis, int n) {
-    const TCalc c{h, w, g, d, a, true};
+                       const TEyeAxes& a, TEye_ParamsAxis axis, int n, TAnnsAray* anns) {
+    ForgetPlaces(anns);
+    const TCalc c{h, w, g, d, a, true, anns};
     if (axis == eyeAxisX) return c.RzTime(n);
     if (n < 0 || n >= static_cast<int>(std::size(kRzAmpl))) return kUndefined;
     return c.Ampl(kRzAmpl[n]);
@@ -424,6 +611,206 @@ TEyeResult CalcRzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition
                        TEye_ParamsAxis axis, int n) {
     TEyeWindows w(h);
     return CalcRzParam(h, w, g, d, a, axis, n);
+}
+
+// --- The labels' texts -------------------------------------------------------------------------------------
+namespace {
+
+struct TLabelDef {
+    int Label;
+    std::string Text;
+    uint8_t View;
+};
+
+// A language text as a label shows it: one blank on each side.
+std::string Wrapped(const std::string& t) { return " " + t + " "; }
+std::string Threshold(double fraction) { return FormatDot(" %4.1f%% ", fraction * 100); }
+
+// The rise and fall labels: from the threshold the edge starts at to the one it ends at.
+std::vector<TLabelDef> EdgeLabels(bool rising, const TEyeDefinition& d, uint8_t v1, uint8_t v2) {
+    return {{1, Threshold(rising ? d.Low : d.Up), v1}, {2, Threshold(rising ? d.Up : d.Low), v2}};
+}
+
+std::vector<TLabelDef> NrzTimeLabels(int n, const TEyeDefinition& d, const TEyeTextOf& T) {
+    const auto pair = [&](const char* l, const char* r) {
+        return std::vector<TLabelDef>{{1, Wrapped(T(l)), avEyeLeft}, {2, Wrapped(T(r)), avEyeRight}};
+    };
+    switch (n) {
+        case 3: return {{1, Wrapped(T("an_Crossing")), avEyeLeft}};
+        case 5:
+        case 6: return pair("an_L50Perc", "an_R50Perc");
+        case 7:
+        case 8: return pair("anL_Open", "anR_Open");
+        case 9: return EdgeLabels(false, d, avEyeLeft, avEyeRight);
+        case 14: return EdgeLabels(true, d, avEyeLeft, avEyeRight);
+        case 11: return pair("anLPp", "anRPp");
+        case 12: return pair("anL_RMS", "anR_RMS");
+        case 1:
+        case 2:
+        case 4:
+        case 10:
+        case 13: return pair("an_L_Cross", "an_R_Cross");
+        default: return {};
+    }
+}
+
+std::vector<TLabelDef> RzTimeLabels(int n, const TEyeDefinition& d, const TEyeTextOf& T) {
+    const auto lr = [&](int first, const char* l, const char* r, uint8_t vl = avLeft, uint8_t vr = avRight) {
+        return std::vector<TLabelDef>{{first, Wrapped(T(l)), vl}, {first + 1, Wrapped(T(r)), vr}};
+    };
+    const auto join = [](std::vector<TLabelDef> a, const std::vector<TLabelDef>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    switch (n) {
+        case 1:
+        case 2:
+        case 3: return lr(1, "an_L_Cross", "an_R_Cross");
+        case 4: return lr(3, "anL_Open", "anR_Open");
+        case 5: return join(lr(1, "an_L_Cross", "an_R_Cross"), lr(3, "anL_Open", "anR_Open"));
+        case 6: return EdgeLabels(false, d, avLeft, avRight);
+        case 16: return EdgeLabels(true, d, avLeft, avRight);
+        case 7:
+        case 8: return lr(1, "anLPp", "anRPp");
+        case 9:
+        case 10: return lr(1, "anL_RMS", "anR_RMS");
+        case 11: return {{1, Wrapped("- " + T("an_Crossing")), avLeft}};
+        case 12: return {{1, Wrapped("+ " + T("an_Crossing")), avLeft}};
+        case 13: return join(lr(1, "an_L_Cross", "an_R_Cross"), lr(3, "anL_Width", "anR_Width", avDutyLeft, avDutyRight));
+        case 14: return join(lr(1, "anL_Width", "anR_Width"), {{3, Wrapped(T("Max")), avEyeLeft}});
+        case 15: return lr(3, "anL_Width", "anR_Width");
+        default: return {};
+    }
+}
+
+std::vector<TLabelDef> AmplLabels(TAmpl k, bool rz, const TEyeTextOf& T) {
+    // Level labels: 1 and 2 on the upper row, 3 and 4 on the lower one, at the eye window's edges.
+    const auto levels = [&](const std::string& upper, const std::string& lower) {
+        return std::vector<TLabelDef>{{1, Wrapped(upper), avEyeLeft}, {2, Wrapped(upper), avEyeRight},
+                                      {3, Wrapped(lower), avEyeLeft}, {4, Wrapped(lower), avEyeRight}};
+    };
+    const auto with = [](std::vector<TLabelDef> a, TLabelDef l) {
+        a.push_back(std::move(l));
+        return a;
+    };
+    const auto one = [&](const std::string& text, uint8_t view) { return std::vector<TLabelDef>{{1, Wrapped(text), view}}; };
+    const auto two = [&](const std::string& a, const std::string& b, uint8_t va, uint8_t vb) {
+        return std::vector<TLabelDef>{{1, Wrapped(a), va}, {2, Wrapped(b), vb}};
+    };
+    const auto four = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& e) {
+        return std::vector<TLabelDef>{{1, Wrapped(a), avEyeLeft}, {2, Wrapped(b), avEyeRight},
+                                      {3, Wrapped(c), avEyeLeft}, {4, Wrapped(e), avEyeRight}};
+    };
+    switch (k) {
+        case aAcRms: return one("AC RMS", avVolt);
+        case aCrossPerc:
+        case aCrossLevel: return with(levels(T("an1_Lvl"), T("an0_Lvl")), {5, Wrapped(T("an_Crossing")), avLeft});
+        case aExtRatioDb:
+        case aExtRatioPerc:
+        case aExtRatio: return with(levels(T("an1_Lvl"), T("an0_Lvl")), {5, Wrapped(T("anDarkLevel")), avVolt});
+        case aEyeAmpl: return levels(T("an1_Lvl"), T("an0_Lvl"));
+        case aEyeHeight:
+        case aEyeHeightDb: return levels(T("an1_Open"), T("an0_Open"));
+        case aMax: return one(T("Max"), avLeft);
+        case aMin: return one(T("Min"), avLeft);
+        case aMean: return one(T("Mean"), avVolt);
+        case aMid: return one(T("Mid"), avVolt);
+        case aNegOver: return with(levels(T("an1_Lvl"), T("an0_Lvl")), {5, Wrapped(T("anMinusPeak")), avLeft});
+        case aPosOver: return with(levels(T("an1_Lvl"), T("an0_Lvl")), {5, Wrapped(T("anPlusPeak")), avLeft});
+        case aNoisePpOne:
+        case aNoisePpZero: return two(T("anMinusPeak"), T("anPlusPeak"), avEyeLeft, avEyeRight);
+        case aNoiseRmsOne:
+        case aNoiseRmsZero:
+            if (rz) return two("- " + T("RMS"), "+ " + T("RMS"), avEyeLeft, avEyeRight);
+            return two(T("anMinusRMS"), T("anPlusRMS"), avEyeLeft, avEyeRight);
+        case aOneLevel: return two(T("an1_Lvl"), T("an1_Lvl"), avEyeLeft, avEyeRight);
+        case aZeroLevel: return two(T("an0_Lvl"), T("an0_Lvl"), avEyeLeft, avEyeRight);
+        case aPeakPeak:
+            if (rz) return two(T("Max"), T("Min"), avVolt, avVolt);
+            return two(T("Min"), T("Max"), avVolt, avVolt);
+        case aRms: return one(T("RMS"), avVolt);
+        case aSnr:
+        case aSnrDb: return four(T("an0_Lvl"), T("an1_Lvl"), T("an1_Noise"), T("an0_Noise"));
+        case aEyeOpening: return four(T("an0_Lvl"), T("an1_Lvl"), "1 " + T("RMS"), "0 " + T("RMS"));
+        case aContrast:
+        case aContrastDb:
+        case aContrastPerc: return levels(T("an1_Lvl"), T("an1P_Level"));
+        case aAvgPower:
+        case aAvgPowerDbm: return {};
+    }
+    return {};
+}
+
+// The PAM4 labels; the eye or level number e of the parameter goes into the texts.
+std::vector<TLabelDef> Pam4Labels(TEye_ParamsAxis axis, int n, const TEyeTextOf& T) {
+    const auto f1 = [&](const char* key, int a) { return Wrapped(FormatTextWithInt(T(key), a)); };
+    const auto f2 = [&](const char* key, int a, int b) { return Wrapped(FormatTextWithInt(FormatTextWithInt(T(key), a), b)); };
+    if (axis == eyeAxisX) {
+        if (n < 0 || n > 5) return {};
+        const int e = n % 3;
+        if (n < 3) return {{1, f2("frmt_L_ii_Open", e, e + 1), avEyeLeft}, {2, f2("frmt_R_ii_Open", e, e + 1), avEyeRight}};
+        // The sides of a skew are named after each calculation.
+        return {{1, Wrapped("N/U"), avEyeLeft}, {2, Wrapped("N/U"), avEyeRight}};
+    }
+    if (n < 0 || n >= 18) return {};
+    if (n < 3)
+        return {{1, f1("frmt_i_Open", n + 1), avEyeLeft}, {2, f1("frmt_i_Open", n + 1), avEyeRight},
+                {3, f1("frmt_i_Open", n), avEyeLeft}, {4, f1("frmt_i_Open", n), avEyeRight}};
+    if (n < 6) return {{1, f2("frmt_Eye_ii", n - 3, n - 2), avVoltPer}};
+    const int level = (n - 6) % 4;
+    if (n < 10) return {{1, f1("frmt_Lvl_i", level), avEyeLeft}, {2, f1("frmt_Lvl_i", level), avEyeRight}};
+    if (n < 14) return {{1, Wrapped(T("anMinusRMS")), avEyeLeft}, {2, Wrapped(T("anPlusRMS")), avEyeRight}};
+    return {{1, Wrapped(T("anMinusPeak")), avEyeLeft}, {2, Wrapped(T("anPlusPeak")), avEyeRight}};
+}
+
+std::vector<TLabelDef> LabelsOf(TTypeOfEYE_On type, TEye_ParamsAxis axis, int n, const TEyeDefinition& d,
+                                const TEyeTextOf& T) {
+    switch (type) {
+        case eyeNRZ:
+            if (axis == eyeAxisX) return NrzTimeLabels(n, d, T);
+            if (n < 0 || n >= static_cast<int>(std::size(kNrzAmpl))) return {};
+            return AmplLabels(kNrzAmpl[n], false, T);
+        case eyeRZ:
+            if (axis == eyeAxisX) return RzTimeLabels(n, d, T);
+            if (n < 0 || n >= static_cast<int>(std::size(kRzAmpl))) return {};
+            return AmplLabels(kRzAmpl[n], true, T);
+        case eyePAM4: return Pam4Labels(axis, n, T);
+        default: return {};
+    }
+}
+
+}  // namespace
+
+void DefineEyeAnnLabels(TAnnsAray& a, TTypeOfEYE_On type, TEye_ParamsAxis axis, int n, int source,
+                        const TEyeDefinition& d, const TEyeTextOf& text) {
+    for (TAnnLabelParam& l : a) {
+        l.NoAnns = 0;
+        l.OnA = false;
+        l.NewText.clear();
+    }
+    for (const TLabelDef& l : LabelsOf(type, axis, n, d, text))
+        DefineAnnLabelOfLayer1(a, l.Label, source, false, l.Text, l.View);
+}
+
+void UpdateEyeAnnTexts(TAnnsAray& a, TTypeOfEYE_On type, TEye_ParamsAxis axis, int n, double result,
+                       const TEyeDefinition& d, const TEyeTextOf& text) {
+    const auto set = [&a](int label, const std::string& t) {
+        if (a[static_cast<size_t>(label - 1)].NoAnns != 0) SetAnnLabelText(a, label, t);
+    };
+    const bool rise = (type == eyeNRZ && axis == eyeAxisX && n == 14) || (type == eyeRZ && axis == eyeAxisX && n == 16);
+    const bool fall = (type == eyeNRZ && axis == eyeAxisX && n == 9) || (type == eyeRZ && axis == eyeAxisX && n == 6);
+    if (rise || fall) {
+        for (const TLabelDef& l : EdgeLabels(rise, d, 0, 0)) set(l.Label, l.Text);
+        return;
+    }
+    if (type == eyePAM4 && axis == eyeAxisX && n >= 3 && n <= 5 && Known(result)) {
+        // The left label names the side that lies left: the eye's centre for a negative skew.
+        const int e = n % 3;
+        const std::string centre = Wrapped(text("an_Center"));
+        const std::string eye = Wrapped(FormatTextWithInt(FormatTextWithInt(text(result > 0 ? "frmt_ii_PSkew" : "frmt_ii_MSkew"), e), e + 1));
+        set(1, result > 0 ? centre : eye);
+        set(2, result > 0 ? eye : centre);
+    }
 }
 
 }  // namespace zs

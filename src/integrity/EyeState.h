@@ -10,6 +10,7 @@
 
 #include "analysis/histogram/AxisHist.h"
 #include "common/Stat.h"
+#include "display/Annotations.h"
 #include "integrity/EyeBox.h"
 #include "integrity/EyeHist.h"
 #include "integrity/EyeParams.h"
@@ -54,6 +55,8 @@ struct TEyeParam {
     double Resultat = NoPointValue;
     std::string Dimens;
     TModedStat Stat;
+    // Its annotation labels: placed at each calculation, their texts set when it is annotated.
+    TAnnsAray Anns{};
 };
 
 inline constexpr int kEyeMaxParams = 10;
@@ -82,8 +85,6 @@ struct TEyeState {
     TEyeGeometry Geometry;
     TPam4State Pam4;
     TEyePage Page;
-    // The parameter slot annotated for each type (-1: none).
-    std::array<int, 3> Annotated{-1, -1, -1};
     // The row of the last right click on the page.
     int PopupRow = -1;
     // The result page is being closed by its own close control.

@@ -6,6 +6,7 @@
 
 #include "analysis/histogram/DataBase.h"
 #include "common/TextUtil.h"
+#include "display/Annotations.h"
 #include "display/DisplayPages.h"
 #include "display/ParamLayers.h"
 #include "display/ResultPages.h"
@@ -148,18 +149,75 @@ std::string RowName(const TIntegrityTier& st, const TEyeParam& p) {
     return name;
 }
 
+// --- Annotations: the annotated slot of each eye type is kept by the annotation unit under the type's kind.
+TKindOfAnnotation EyeKind(TTypeOfEYE_On t) { return t == eyeNRZ ? tkaNRZ : t == eyeRZ ? tkaRZ : tkaPAM4; }
+
+int AnnotatedSlot(const TIntegrityTier& st, TTypeOfEYE_On t) {
+    return st.Display.Annotations.Params.GetAnnotatedParametr(EyeKind(t));
+}
+
+bool IsEyeAnnotVisible(const TIntegrityTier& st) {
+    return st.Display.Pages.PagesStack.IsTheAnnotVisibleOnTheScreen(mrtEye);
+}
+
+TEyeTextOf TextOf(const TIntegrityTier& st) {
+    return [&st](const char* key) { return Text(st, key); };
+}
+
+// The labels of a parameter, lit while its result is defined.
+void ShowEyeParamLabels(TIntegrityTier& st, TEyeParam& p) {
+    st.Display.Annotations.Params.SetKindOfAnnotation(EyeKind(p.Type));
+    SetAllAnnLabelsOn(p.Anns, p.Resultat > NoPointValue);
+    ShowAnnLabels(st, p.Anns);
+}
+
+// Makes slot i of a type the annotated one: the labels shown so far go, the slot's labels get their texts,
+// and they show at once when the eye page is on top and the slot has a result.
+void AnnotateEyeParam(TIntegrityTier& st, TTypeOfEYE_On t, int slot) {
+    std::vector<TEyeParam>& list = ParamsOf(st, t);
+    if (slot < 0 || slot >= static_cast<int>(list.size())) return;
+    const bool current = !IsEyeOff(st) && GetEyeOnType(st) == t;
+    // An NRZ parameter chosen while the eye is off leaves what another analysis shows alone.
+    if (current) ClearAnnotations(st);
+    st.Display.Annotations.Params.SetAnnotatedParametr(EyeKind(t), slot);
+    TEyeParam& p = list[static_cast<size_t>(slot)];
+    const TEyeDefinition d = GetEyeDefinition(st);
+    DefineEyeAnnLabels(p.Anns, t, p.Axis, p.Number, GetEyeSource(st), d, TextOf(st));
+    UpdateEyeAnnTexts(p.Anns, t, p.Axis, p.Number, p.Resultat, d, TextOf(st));
+    if (current && IsEyeAnnotVisible(st)) ShowEyeParamLabels(st, p);
+}
+
+void DeleteEyeAnnotation(TIntegrityTier& st, TTypeOfEYE_On t) {
+    TAnnotatedParametrs& a = st.Display.Annotations.Params;
+    a.SetAnnotatedParametr(EyeKind(t), -1);
+    if (a.KindOfAnnotation() == EyeKind(t)) ClearAnnotations(st);
+}
+
+// After slot i was calculated: its labels follow the result while the eye page is on top; otherwise
+// the eye's labels go.
+void RefreshCalculatedAnnotation(TIntegrityTier& st, TEyeParam& p, int slot) {
+    UpdateEyeAnnTexts(p.Anns, p.Type, p.Axis, p.Number, p.Resultat, GetEyeDefinition(st), TextOf(st));
+    if (slot != AnnotatedSlot(st, p.Type)) return;
+    if (IsEyeAnnotVisible(st)) {
+        ShowEyeParamLabels(st, p);
+        return;
+    }
+    const TKindOfAnnotation k = st.Display.Annotations.Params.KindOfAnnotation();
+    if (k == tkaNRZ || k == tkaRZ || (p.Type == eyePAM4 && k == tkaPAM4)) ClearAnnotations(st);
+}
+
 void CalcParam(TIntegrityTier& st, TEyeParam& p, TEyeWindows* w) {
     TEyeState& e = ES(st);
     TEyeResult r;
     const TEyeAxes a = EyeAxesOf(st, GetEyeSource(st));
     if (p.Type == eyePAM4) {
-        r = CalcPam4Param(e.Pam4, a, p.Axis == eyeAxisX, p.Number);
+        r = CalcPam4Param(e.Pam4, a, p.Axis == eyeAxisX, p.Number, &p.Anns);
     } else if (e.Hist) {
         const TEyeDefinition d = GetEyeDefinition(st);
         std::optional<TEyeWindows> own;
         if (!w) w = &own.emplace(*e.Hist);
-        r = p.Type == eyeNRZ ? CalcNrzParam(*e.Hist, *w, e.Geometry, d, a, p.Axis, p.Number)
-                             : CalcRzParam(*e.Hist, *w, e.Geometry, d, a, p.Axis, p.Number);
+        r = p.Type == eyeNRZ ? CalcNrzParam(*e.Hist, *w, e.Geometry, d, a, p.Axis, p.Number, &p.Anns)
+                             : CalcRzParam(*e.Hist, *w, e.Geometry, d, a, p.Axis, p.Number, &p.Anns);
     }
     p.Resultat = r.Value;
     p.Dimens = r.Defined() ? r.Unit : std::string();
@@ -171,9 +229,12 @@ void WriteResults(TIntegrityTier& st) {
     // The parameters share the window sums of this acquisition.
     std::optional<TEyeWindows> w;
     if (e.Hist && GetEyeOnType(st) != eyePAM4) w.emplace(*e.Hist);
-    for (TEyeParam& p : ParamsOf(st, GetEyeOnType(st))) {
+    std::vector<TEyeParam>& list = ParamsOf(st, GetEyeOnType(st));
+    for (size_t i = 0; i < list.size(); ++i) {
+        TEyeParam& p = list[i];
         CalcParam(st, p, w ? &*w : nullptr);
         if (p.Resultat > NoPointValue) p.Stat.AddOneItem(p.Resultat);
+        RefreshCalculatedAnnotation(st, p, static_cast<int>(i));
     }
     RewriteEyePage(st);
 }
@@ -245,6 +306,8 @@ void OnSource(TIntegrityTier& st) {
         RewriteEyePage(st);
         if (!IsEyeOff(st)) ClearEyeMeasurements(st);
     }
+    // The labels go onto the new source's screen.
+    if (!IsEyeOff(st)) AnnotateEyeParam(st, GetEyeOnType(st), AnnotatedSlot(st, GetEyeOnType(st)));
 }
 
 void FillPopupMenu(TIntegrityTier& st, std::vector<TPageMenuItem>& menu, int line);
@@ -270,6 +333,7 @@ void ShowEyePage(TIntegrityTier& st, bool on) {
 void OnMeasure(TIntegrityTier& st) {
     TEyeState& e = ES(st);
     const bool off = IsEyeOff(st);
+    ClearAnnotations(st);
     if (off) {
         e.Hist.reset();
         e.Pam4Hist.reset();
@@ -312,7 +376,7 @@ void AddParam(TIntegrityTier& st, TTypeOfEYE_On t, TEye_ParamsAxis axis, int n) 
     p.Number = n;
     SetParamStatMode(st, p);
     list.push_back(std::move(p));
-    e.Annotated[TypeIndex(t)] = static_cast<int>(list.size()) - 1;
+    AnnotateEyeParam(st, t, static_cast<int>(list.size()) - 1);
 }
 
 void RemoveParam(TIntegrityTier& st, TTypeOfEYE_On t, TEye_ParamsAxis axis, int n) {
@@ -322,9 +386,7 @@ void RemoveParam(TIntegrityTier& st, TTypeOfEYE_On t, TEye_ParamsAxis axis, int 
         if (list[i].Axis == axis && list[i].Number == n) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             e.EyeSettingsChanged = true;
-            int& a = e.Annotated[TypeIndex(t)];
-            if (a == static_cast<int>(i)) a = -1;
-            else if (a > static_cast<int>(i)) --a;
+            AnnotatedParamRemoved(st, EyeKind(t), static_cast<int>(i));
             return;
         }
 }
@@ -559,7 +621,7 @@ void FillPopupMenu(TIntegrityTier& st, std::vector<TPageMenuItem>& menu, int lin
     const int slot = line;
     if (slot < 0 || slot >= static_cast<int>(list.size())) return;
     e.PopupRow = slot;
-    const bool annotated = e.Annotated[TypeIndex(GetEyeOnType(st))] == slot;
+    const bool annotated = AnnotatedSlot(st, GetEyeOnType(st)) == slot;
     const bool shown = Val(e.H.DispayWind, true);
     menu.push_back({.Caption = ParamName(st, list[static_cast<size_t>(slot)]), .Name = "AllVisible",
                     .Checked = shown && annotated, .Default = true});
@@ -578,15 +640,14 @@ void PopupItemChosen(TIntegrityTier& st, const std::string& name) {
     std::vector<TEyeParam>& list = ParamsOf(st, t);
     const int slot = e.PopupRow;
     if (slot < 0 || slot >= static_cast<int>(list.size())) return;
-    int& annotated = e.Annotated[TypeIndex(t)];
     if (name == "AllVisible" || name == "pumpViewDefParams" || name == "pumpUnViewDefPars") {
         st.Framework.Undo.StartPutting();
         if (e.H.DispayWind) e.H.DispayWind->ChangeValueFromProgram(name != "pumpUnViewDefPars");
-        if (name == "AllVisible") annotated = slot;
+        if (name == "AllVisible") AnnotateEyeParam(st, t, slot);
     } else if (name == "pumpSetAnnotation") {
-        annotated = slot;
+        AnnotateEyeParam(st, t, slot);
     } else if (name == "pumpDelAnnotations") {
-        annotated = -1;
+        DeleteEyeAnnotation(st, t);
     } else if (name == "pumpRemoveParam") {
         st.Framework.Undo.StartPutting();
         const TEyeParam p = list[static_cast<size_t>(slot)];
@@ -604,6 +665,27 @@ void PopupItemChosen(TIntegrityTier& st, const std::string& name) {
 }
 
 }  // namespace
+
+void SetEyeAnnotationKind(TIntegrityTier& st) {
+    if (IsEyeOff(st)) {
+        ClearAnnotations(st);
+        return;
+    }
+    const TTypeOfEYE_On t = GetEyeOnType(st);
+    std::vector<TEyeParam>& list = ParamsOf(st, t);
+    const int slot = AnnotatedSlot(st, t);
+    if (slot < 0 || slot >= static_cast<int>(list.size())) {
+        ClearAnnotations(st);
+        return;
+    }
+    ShowEyeParamLabels(st, list[static_cast<size_t>(slot)]);
+}
+
+void RefreshEyeAnnotation(TIntegrityTier& st) {
+    RewriteEyePage(st);
+    // The labels are defined again in the new language.
+    if (!IsEyeOff(st)) AnnotateEyeParam(st, GetEyeOnType(st), AnnotatedSlot(st, GetEyeOnType(st)));
+}
 
 void CloseEyePageByUser(TIntegrityTier& st) {
     TEyeState& e = ES(st);
@@ -725,8 +807,7 @@ std::vector<std::string> EyeParamItemNames(const TIntegrityTier& st, TTypeOfEYE_
 
 void InstallEyeUnit(TIntegrityTier& st) {
     TIntegrityTier* p = &st;
-    // The annotation labels belong to the display's annotation layer; the eye keeps which slot is annotated.
-    st.Core.Hooks.RefreshEyeAnnotation = [p] { RewriteEyePage(*p); };
+    st.Core.Hooks.RefreshEyeAnnotation = [p] { RefreshEyeAnnotation(*p); };
     st.Display.Hooks.IsEyeParamsLayer = [](TScreenLayer* l) { return dynamic_cast<T_Eye_ParamLayer*>(l) != nullptr; };
 }
 

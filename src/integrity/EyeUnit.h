@@ -29,6 +29,10 @@ TEyeDefinition GetEyeDefinition(const TIntegrityTier& st);
 TEyeAxes EyeAxesOf(const TIntegrityTier& st, int source);
 
 std::string EyeResAnswer(TIntegrityTier& st, const std::string& argument);
+// The eye page came on top: the annotated parameter of the eye type shows its labels, or none show.
+void SetEyeAnnotationKind(TIntegrityTier& st);
+// After a change of language: the annotated parameter's labels take the new texts.
+void RefreshEyeAnnotation(TIntegrityTier& st);
 void RewriteEyePage(TIntegrityTier& st);
 // The page's own close control: switches the eye off.
 void CloseEyePageByUser(TIntegrityTier& st);

@@ -274,26 +274,71 @@ void MeasurePam4Eyes(TFullHist& h, const TEyeAxes& a, TPam4State& s) {
     s.EyeCentreCol = s.CentreDefined ? sumCol / 3 : 0;
 }
 
-TEyeResult CalcPam4Param(const TPam4State& s, const TEyeAxes& a, bool timeAxis, int n) {
+namespace {
+
+// The labels of a PAM4 parameter: label n at a column and a row (and, for a span, a second column).
+struct TPam4Places {
+    TAnnsAray* anns;
+    void At(int n, double x, double y, double x2 = 0) const {
+        if (!anns) return;
+        SetAnnLabelQuantX(*anns, n, std::clamp(x, 0.0, 4000.0));
+        SetAnnLabelQuantX2(*anns, n, std::clamp(x2, 0.0, 4000.0));
+        SetAnnLabelQuantY(*anns, n, y);
+    }
+};
+
+}  // namespace
+
+TEyeResult CalcPam4Param(const TPam4State& s, const TEyeAxes& a, bool timeAxis, int n, TAnnsAray* anns) {
     auto R = [](double v, const std::string& u) { return std::isfinite(v) ? TEyeResult{v, u} : TEyeResult{}; };
+    if (anns)
+        for (int k = 1; k <= kAnnLabels; ++k) SetAnnLabelQuantY(*anns, k, 0);
+    const TPam4Places p{anns};
+    const double x45 = s.X45, x55 = s.X55;
     if (timeAxis) {
         if (n < 0 || n > 5) return {};
         const TPam4Eye& e = s.Eyes[static_cast<size_t>(n % 3)];
         if (!e.Defined) return {};
-        if (n < 3) return R(e.WidthTime, a.H);
+        if (n < 3) {
+            p.At(1, e.LeftCol, e.CentreRow);
+            p.At(2, e.RightCol, e.CentreRow);
+            return R(e.WidthTime, a.H);
+        }
         if (!s.CentreDefined) return {};
-        return R(e.CentreTime - s.EyeCentreTime, a.H);
+        const double skew = e.CentreTime - s.EyeCentreTime;
+        // The left label on the side that lies left: the mean centre for a positive skew.
+        p.At(1, skew > 0 ? s.EyeCentreCol : e.CentreCol, e.CentreRow);
+        p.At(2, skew > 0 ? e.CentreCol : s.EyeCentreCol, e.CentreRow);
+        return R(skew, a.H);
     }
     if (n >= 0 && n < 6) {
         const TPam4Eye& e = s.Eyes[static_cast<size_t>(n % 3)];
         if (!e.Defined) return {};
-        return R(n < 3 ? e.UpperValue - e.LowerValue : e.CentreValue, a.U);
+        if (n < 3) {
+            p.At(1, x45, e.UpperRow);
+            p.At(2, x55, e.UpperRow);
+            p.At(3, x45, e.LowerRow);
+            p.At(4, x55, e.LowerRow);
+            return R(e.UpperValue - e.LowerValue, a.U);
+        }
+        p.At(1, x45, e.CentreRow, x55);
+        return R(e.CentreValue, a.U);
     }
     if (n >= 6 && n < 18) {
         const TPam4LevelStat& l = s.LevelStats[static_cast<size_t>((n - 6) % 4)];
         if (!l.Defined) return {};
-        if (n < 10) return R(l.Mean, a.U);
-        if (n < 14) return R(l.Disp, a.U);
+        if (n < 10) {
+            p.At(1, x45, l.MeanRow);
+            p.At(2, x55, l.MeanRow);
+            return R(l.Mean, a.U);
+        }
+        if (n < 14) {
+            p.At(1, x45, l.MeanRow - l.DispRow / 2);
+            p.At(2, x55, l.MeanRow + l.DispRow / 2);
+            return R(l.Disp, a.U);
+        }
+        p.At(1, x45, l.LowRow);
+        p.At(2, x55, l.HighRow);
         return R(l.High - l.Low, a.U);
     }
     return {};

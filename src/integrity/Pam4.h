@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "display/Annotations.h"
 #include "integrity/EyeBox.h"
 #include "integrity/EyeHist.h"
 
@@ -62,7 +63,8 @@ TDynArrayCrossings FindCrossings(std::span<const uint64_t> h, const TEyeHist& eh
 bool CalcPam4_CrossingZones_FourLevels(const TEyeHist& eh, const TEyeAxes& a, TPam4State& s, TEyeGeometry& g);
 // The levels and the three eyes in the eye hit histogram, after a successful search.
 void MeasurePam4Eyes(TFullHist& h, const TEyeAxes& a, TPam4State& s);
-// Parameter n of the time (X) or amplitude (Y) catalogue.
-TEyeResult CalcPam4Param(const TPam4State& s, const TEyeAxes& a, bool timeAxis, int n);
+// Parameter n of the time (X) or amplitude (Y) catalogue; with anns, its labels' places (columns as X
+// quanta, rows as Y quanta).
+TEyeResult CalcPam4Param(const TPam4State& s, const TEyeAxes& a, bool timeAxis, int n, TAnnsAray* anns = nullptr);
 
 }  // namespace zs

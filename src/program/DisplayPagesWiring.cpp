@@ -16,6 +16,7 @@
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
+#include "integrity/EyeUnit.h"
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
 
@@ -191,8 +192,8 @@ void SyncMeasurePage(TProgramState& st) {
 
 void RefreshAnnotationsOfTopPage(TProgramState& st) {
     const TPagesStack& stack = st.Display.Pages.PagesStack;
-    // The eye unit keeps which parameter is annotated but draws no labels yet: its page clears them too.
     if (stack.IsTheMeasAreaPageOnTheTop(mrtMeas)) ShowMeasAnnotation(st);
+    else if (stack.IsTheMeasAreaPageOnTheTop(mrtEye)) SetEyeAnnotationKind(st);
     else ClearAnnotations(st);
 }
 

@@ -1,7 +1,7 @@
 // What a user's first analyses put on the screen of the program started on the simulated instrument, looked
 // at in the composed screen buffers and the window's own widgets: a math function on the graticule it is
 // placed on, with its zero label; the measurement page as the first measurement is chosen in the Measure
-// menu; and the eye of the help page's demo set-up with its box and its page.
+// menu; and the eye of the help page's demo set-up with its box, its page and its parameters' labels.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,10 +11,12 @@
 #include <string>
 
 #include "core/SideMenuState.h"
+#include "display/Annotations.h"
 #include "display/DisplayPages.h"
 #include "display/ParamLayers.h"
 #include "display/ScopeCRT.h"
 #include "display/SignalScreen.h"
+#include "display/TextRasterizer.h"
 #include "gui/core/MainWindow.h"
 #include "gui/program/SideMenuFrame.h"
 #include "program/ProgramState.h"
@@ -193,13 +195,18 @@ int DottedRows(TProgramState& st, int screen, uint32_t colour) {
     return rows;
 }
 
+// The eye set-up of the eye help page's demo example, sent line by line as a remote client would.
+void SetUpTheHelpPagesDemoEye(TProgramState& st, gui::TMainWindow& window) {
+    window.resize(1280, 730);
+    Remote(st, "Header OFF");
+    for (const std::string& line :
+         test::HelpPageRemoteLines(st.Core.Startup.HelpFileName, SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines"))
+        Remote(st, line);
+}
+
 TEST(AnalysesOnScreen, TheHelpPagesDemoEyeShowsItsBoxAndItsResults) {
     test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
-        window.resize(1280, 730);
-        Remote(st, "Header OFF");
-        for (const std::string& line :
-             test::HelpPageRemoteLines(st.Core.Startup.HelpFileName, SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines"))
-            Remote(st, line);
+        SetUpTheHelpPagesDemoEye(st, window);
         ASSERT_EQ(Remote(st, "Eye:Measure?"), "NRZ");
         const uint32_t ch1 = st.Signal.Colors.SignalColor(Ch1, false) & 0xFFFFFF;
         ASSERT_EQ(DottedRows(st, 1, ch1), 0) << "no box before the eye is counted";
@@ -222,6 +229,97 @@ TEST(AnalysesOnScreen, TheHelpPagesDemoEyeShowsItsBoxAndItsResults) {
         Remote(st, "Eye:Measure Off");
         EXPECT_EQ(DottedRows(st, 1, ch1), 0);
         EXPECT_EQ(st.Display.Panel->MarkerLayer(1), nullptr);
+    });
+}
+
+// The text box of a label on screen 1 of the composed screen, where its place and pointer shape put it:
+// beside the pointer's end, 17 pixels past it, above the pointer line (below it near the top); the box
+// is the text with a blank on each side, 2 pixels wider and 3 higher, framed in white.
+struct TBoxInk {
+    int Frame = 0, FrameLength = 0;  // white pixels of its top and bottom rows, and their number
+    int Text = 0, Black = 0;         // white and black pixels inside the frame
+};
+
+TBoxInk LabelBoxInk(TProgramState& st, const TAnnLabelParam& p) {
+    TBoxInk ink;
+    TSignalScreen* s = st.Display.Panel ? st.Display.Panel->Screen(1) : nullptr;
+    if (!s || !st.Display.Env.Text || s->LayerCount() == 0) return ink;
+    const TScreenLayer* any = s->LayerRec(0).LayerObject;
+    const int x = any->X4000_To_ScrAbscissa(p.QuantX), y = any->Y_To_ScrOrdinata(p.QuantY);
+    TTextFont font;
+    font.PixelHeight = 0;
+    font.PointSize = 8;
+    const TTextExtent e = st.Display.Env.Text->Measure(font, " " + p.NewText + " ");
+    const int w = std::min(e.Width + 2, 151), h = std::min(e.Height + 3, 19);
+    const bool left = p.View == avLeft || p.View == avEyeLeft;
+    const int boxLeft = left ? x - w - 17 : x + 17, top = y < 26 ? y + 5 : y - 22;
+    const TSLBMP& b = s->Bitmap();
+    // A label not placed yet (or placed off the screen) has no box to look at.
+    if (p.QuantY == kAnnNoPosition || boxLeft + s->Margin() < 0 || boxLeft + s->Margin() + w > b.Width() || top < 0 ||
+        top + h > b.Height())
+        return ink;
+    for (int by = 0; by < h; ++by)
+        for (int bx = 0; bx < w; ++bx) {
+            const uint32_t c = b.GetSLPixels(boxLeft + bx + s->Margin(), top + by) & 0xFFFFFF;
+            if (by == 0 || by == h - 1) {
+                ++ink.FrameLength;
+                ink.Frame += c == 0xFFFFFF;
+            } else if (bx > 0 && bx < w - 1) {
+                ink.Text += c == 0xFFFFFF;
+                ink.Black += c == 0;
+            }
+        }
+    return ink;
+}
+
+bool BoxShown(const TBoxInk& i) { return i.FrameLength > 0 && i.Frame == i.FrameLength && i.Text > 10 && i.Black > i.Text; }
+
+// The demo eye's newest parameter is annotated: its labels show on the eye's screen while the eye page is
+// on top, go with "DelAnnot" and when another page comes on top, and come back with "Annot" and with the
+// eye page.
+TEST(AnalysesOnScreen, TheDemoEyesAnnotatedParameterShowsItsLabelsWhileTheEyePageIsOnTop) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        SetUpTheHelpPagesDemoEye(st, window);
+        const std::vector<TEyeParam>& list = st.Integrity.Eye.Params[0];
+        ASSERT_EQ(list.size(), 4u);
+        const int slot = st.Display.Annotations.Params.GetAnnotatedParametr(tkaNRZ);
+        ASSERT_EQ(slot, 3) << "the parameter added last";
+        ASSERT_EQ(list[3].Number, 26) << "the zero level";
+        // The zero level's labels point at the eye window's edges from outside; the first from the left.
+        const auto label = [&] { return list[3].Anns[0]; };
+        ASSERT_TRUE(WaitFor([&] { return BoxShown(LabelBoxInk(st, label())); }, 300000))
+            << Remote(st, "Eye:Res? 4") << " frame " << LabelBoxInk(st, label()).Frame;
+        Remote(st, "*RunControl Stop");
+        ASSERT_TRUE(WaitFor([&] { return Remote(st, "*RunControl?").find("STOP") != std::string::npos; }));
+        QApplication::processEvents();
+        const TAnnLabelParam at = label();
+        EXPECT_EQ(at.View, avEyeLeft);
+        ASSERT_TRUE(BoxShown(LabelBoxInk(st, at)));
+        // The pointer's tick at its place.
+        TSignalScreen* s = st.Display.Panel->Screen(1);
+        const TScreenLayer* any = s->LayerRec(0).LayerObject;
+        const int x = any->X4000_To_ScrAbscissa(at.QuantX), y = any->Y_To_ScrOrdinata(at.QuantY);
+        EXPECT_EQ(s->Bitmap().GetSLPixels(x + s->Margin(), y - 10) & 0xFFFFFF, 0xFFFFFFu);
+
+        TBottomPage* page = GetResultPage(st, mrtEye);
+        ASSERT_NE(page, nullptr);
+        const auto choose = [&](const char* item) {
+            ASSERT_FALSE(page->RightClickAt(10, 16 * (slot + 1) + 8).empty());
+            page->PopUpMenuItemChosen(item);
+            QApplication::processEvents();
+        };
+        choose("pumpDelAnnotations");
+        EXPECT_LT(LabelBoxInk(st, at).Frame, LabelBoxInk(st, at).FrameLength / 2) << "gone with DelAnnot";
+        EXPECT_EQ(LabelBoxInk(st, at).Text, 0);
+        choose("pumpSetAnnotation");
+        EXPECT_TRUE(BoxShown(LabelBoxInk(st, at))) << "back at once with Annot";
+
+        OpenResultPage(st, mrtMarker, true);
+        QApplication::processEvents();
+        EXPECT_LT(LabelBoxInk(st, at).Frame, LabelBoxInk(st, at).FrameLength / 2) << "gone with the eye page off the top";
+        st.Display.Pages.PageControl.SetActivePage(ResultPageCaption(st, mrtEye));
+        QApplication::processEvents();
+        EXPECT_TRUE(BoxShown(LabelBoxInk(st, at))) << "back with the eye page";
     });
 }
 
