@@ -61,7 +61,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FFunction->setObjectName("pnlFunction");
     FFunction->setProperty("tag", 1);
     PageHead(st, FFunction, "btnFunc");
-    Grid<TApplRadioBtnsGridWidget>(st, FFunction, "grdCategory", "Category", "Category",
+    auto* category = Grid<TApplRadioBtnsGridWidget>(st, FFunction, "grdCategory", "Category", "Category",
                                    {"Arithmetic", "Algebra", "Trigonometry", "FFT", "Bit Operation", "Miscellaneous",
                                     "Formula Editor"},
                                    2, 8, 136, 204);
@@ -88,17 +88,17 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
                                     "Integrate", "Square (x\xC2\xB2)", "Square Root", "Cube (x\xC2\xB3)", "Power (a)",
                                     "Inverse", "SqRt of the Sum"},
                                    2, 8, 60, 204);
-    Editor(st, al, "edLogBase", "LogBase", "Base a", 8, 236);
-    Editor(st, al, "edPowerExp", "PowerExp", "Exponent a", 112, 236);
+    Editor(st, al, "edLogBase", "LogBase", "Base a", 8, 246);
+    Editor(st, al, "edPowerExp", "PowerExp", "Exponent a", 112, 246);
 
     // Trigonometry.
     QWidget* t = FSubPanels[mmpTrigonom] = Panel(FFunction, "pnlTrigonom", 300);
-    Grid<TApplRadioBtnsGridWidget>(st, t, "grdTrigonOp", "TrigonOp", "Operation",
+    auto* trigonOp = Grid<TApplRadioBtnsGridWidget>(st, t, "grdTrigonOp", "TrigonOp", "Operation",
                                    {"Sine", "Asine", "Cosine", "ACosine", "Tangent", "Atangent", "Cotangent",
                                     "ACotangent", "SineH", "CosineH", "TangentH", "CotangentH"},
                                    2, 8, 16, 204);
-    Source(st, t, "lbSource1", 1, 8, 170);
-    FTrigFactor = Editor(st, t, "edYScaleRad", "YScaleRad", "Radian / Vert div", 112, 164);
+    Source(st, t, "lbSource1", 1, 8, 184);
+    FTrigFactor = Editor(st, t, "edYScaleRad", "YScaleRad", "Radian / Vert div", 112, 178);
 
     // FFT.
     QWidget* f = FSubPanels[mmpFFT] = Panel(FFunction, "pnlFFT", 330);
@@ -127,26 +127,27 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     }
 
     // Miscellaneous.
-    QWidget* m = FSubPanels[mmpMisc] = Panel(FFunction, "pnlMisc", 420);
+    QWidget* m = FSubPanels[mmpMisc] = Panel(FFunction, "pnlMisc", 460);
     Grid<TApplRadioBtnsGridWidget>(st, m, "grdMiscOp", "MiscOp", "Operation",
                                    {"Linear Interpolation", "Sin(x)/x Interpolation", "Trend", "Smoothing"}, 1, 8, 16,
                                    204);
-    Source(st, m, "lbSource1", 1, 8, 120);
-    Source(st, m, "lbSource2", 2, 112, 120);
-    Editor(st, m, "edSmoothLen", "SmoothLen", "Smoothing Window", 8, 160);
-    Editor(st, m, "edSignalLen", "SignalLen", "Signal Length", 112, 160);
+    Source(st, m, "lbSource1", 1, 8, 130);
+    Source(st, m, "lbSource2", 2, 112, 130);
+    Editor(st, m, "edSignalLen", "SignalLen", "Signal Length", 8, 176);
+    Editor(st, m, "edNComponents", "NComponents", "Components", 112, 176);
+    // Its caption is wider than a column: nothing beside it.
+    Editor(st, m, "edSmoothLen", "SmoothLen", "Smoothing Window", 8, 240);
     Grid<TApplRadioBtnsGridWidget>(st, m, "grdTrendMeas", "TrendMeas", "Trend of",
                                    {"Period", "Freq", "PosWidth", "NegWidth", "RiseTime", "FallTime", "PosDuty",
                                     "NegDuty"},
-                                   2, 8, 222, 204);
-    FMeasParams = PlaceControl(new TFlyListBox(m, st.Env()), "lbMeasParams", 8, 334, 100, 24);
+                                   2, 8, 304, 204);
+    FMeasParams = PlaceControl(new TFlyListBox(m, st.Env()), "lbMeasParams", 8, 418, 100, 24);
     FMeasParams->ApplCompLabel()->SetText("Parameter");
-    Grid<TApplRadioBtnsGridWidget>(st, m, "grdHistScale", "HistScale", "Scale", {"1", "2", "5", "10"}, 4, 112, 334, 100);
-    Editor(st, m, "edNComponents", "NComponents", "Components", 8, 370);
+    Grid<TApplRadioBtnsGridWidget>(st, m, "grdHistScale", "HistScale", "Scale", {"1", "2", "5", "10"}, 4, 112, 418, 100);
 
     // Debug functions (never chosen by the category selector).
     QWidget* d = FSubPanels[mmpDebug] = Panel(FFunction, "pnlDebug", 420);
-    Grid<TApplRadioBtnsGridWidget>(st, d, "grdDebugFncOp", "DebugFncOp", "Operation",
+    auto* debugOp = Grid<TApplRadioBtnsGridWidget>(st, d, "grdDebugFncOp", "DebugFncOp", "Operation",
                                    {"DbgHist", "DbgBranchDef", "LowJitter"}, 2, 8, 16, 204);
     for (int k = 1; k <= 3; ++k) Source(st, d, ("lbSource" + std::to_string(k)).c_str(), k, 8 + 70 * (k - 1), 84);
     FLowJitter = PlaceControl(new QWidget(d), "pnlLowJitter", 0, 124, 216, 300);
@@ -223,6 +224,11 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     connect(&FFollow, &QTimer::timeout, this, [this] { FollowSettings(); });
     FFollow.start();
     ChangeFewMnemonics();
+    // The category's sub-panel, the factor's label and the low-jitter group follow their settings at once,
+    // whoever changes them (a bound grid hears of every change), so that no click shows the old panel until
+    // the next look of the timer. Hooked up last: the controls bind while they are made.
+    for (TApplRadioBtnsGridWidget* g : {category, trigonOp, debugOp})
+        g->Control().SetOnUpdateMe([this](TAppl_Switcher&) { FollowSettings(); });
 }
 
 TMath_SM_Apple::~TMath_SM_Apple() = default;

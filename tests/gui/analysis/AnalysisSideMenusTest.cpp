@@ -104,6 +104,33 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuShowsTheCategoryOfTheFunctionItEdits) {
     delete form;
 }
 
+// The page follows its category and operations the moment they change, from a click or a remote client,
+// without waiting for the menu's periodic look at the settings (no event is processed in between).
+TEST_F(AnalysisSideMenusTest, TheMathMenuFollowsItsCategoryAndOperationsAtOnce) {
+    auto* form = new gui::TMath_SM_Apple(*st, &owner);
+    form->setGeometry(0, 0, 230, 880);
+    owner.show();
+    QApplication::processEvents();
+    auto onlyShown = [&](int panel) {
+        for (int k = mmpArithm; k <= mmpFormula; ++k) EXPECT_EQ(form->SubPanel(k)->isHidden(), k != panel) << k;
+    };
+    Exec("F2:Category Misc");
+    onlyShown(mmpMisc);
+    Exec("F2:Category Trigonom");
+    onlyShown(mmpTrigonom);
+    Exec("F2:TrigonOp ASine");
+    EXPECT_EQ(form->TrigFactorEditor()->CaptionLabelText(), "1 / Vert div");
+    Exec("F2:TrigonOp Sine");
+    EXPECT_EQ(form->TrigFactorEditor()->CaptionLabelText(), "Radian / Vert div");
+    auto* debug = dynamic_cast<TRadioSwApplHandler*>(Setting("F2:DebugFncOp"));
+    ASSERT_NE(debug, nullptr);
+    debug->ChangeValueFromProgram(2);
+    EXPECT_FALSE(form->LowJitterGroup()->isHidden());
+    debug->ChangeValueFromProgram(0);
+    EXPECT_TRUE(form->LowJitterGroup()->isHidden());
+    delete form;
+}
+
 // The Zoom page edits the active zone of the menu's side; a function chosen becomes that zone's source,
 // and "Label" opens the labels of the function shown.
 TEST_F(AnalysisSideMenusTest, TheMathMenuMakesItsFunctionTheActiveZonesSourceAndOpensItsLabel) {
