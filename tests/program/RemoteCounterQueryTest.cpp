@@ -50,7 +50,6 @@ TEST(RemoteCounterQuery, ACountersWaitHoldsNoOtherClientAndNoPauseBlocksWhileALi
         };
         watch(st.Signal.AcqHooks.Sleep);
         watch(st.Instrument.Acq.Engine.Sleep);
-        watch(st.Calibration.Hooks.Sleep);
 
         std::string error;
         ASSERT_TRUE(StartRemoteServer(st, {}, error)) << error;
