@@ -484,9 +484,11 @@ void TFullHist::AddNewSignal(const TCustomSignalObj& source) {
     }
     const auto* sig = dynamic_cast<const TSignalObj*>(&source);
     ZS_ASSERT(sig != nullptr, "Only a waveform or the database feeds a histogram");
-    BringUpToDate(hpFull, false);
-    const int n = sig->KolPointsZoom();
-    for (int i = 0; i < n; ++i) AddValue(i, 1, sig->GetZoomPointValue(i));
+    // The record as it is shown, then all of it at once: a point costs no call of its own.
+    const int n = std::max(sig->KolPointsZoom(), 0);
+    FShownValues.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) FShownValues[static_cast<size_t>(i)] = sig->GetZoomPointValue(i);
+    AddWaveform(std::span<const double>(FShownValues.data(), static_cast<size_t>(n)));
 }
 
 const uint64_t* TFullHist::RunningSums(bool vertical, int from, int to) {
