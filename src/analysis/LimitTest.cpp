@@ -645,6 +645,7 @@ void InstallLimitTest(TAnalysisTier& st) {
     h.RefreshLimitMenu = [p] { RefreshLimitMenu(*p); };
     h.RunLimitTest = [p] { RunLimitTest(*p); };
     st.Core.Hooks.LimitTestHasRun = [p] { return L(*p).HasRun; };
+    st.Core.Hooks.IsLimitTestOn = [p] { return L(*p).TestOn && L(*p).TestOn->GetValueForProgram(); };
 }
 
 }  // namespace zs

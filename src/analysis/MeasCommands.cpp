@@ -562,6 +562,7 @@ void CreateMeasCommands(TAnalysisTier& st) {
     core.FillMeasResultTable = [p] { FillMeasResultTable(*p); };
     core.ClearAllMeasStatistics = [p] { ClearAllMeasStatistics(*p); };
     core.RefreshMeasAnnotation = [p] { RefreshMeasAnnotation(*p); };
+    st.Display.Pages.TopTextHooks.TriggerPeriodShown = [p] { return GetFreqMeterParam(*p) == 1; };
 }
 
 void RefreshMeasSettings(TAnalysisTier& st) {

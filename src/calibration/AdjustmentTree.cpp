@@ -13,6 +13,7 @@
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
 #include "instrument/Connection.h"
+#include "instrument/SimInstrument.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
 
@@ -270,6 +271,34 @@ void ApplyCalVoltEnabling(TCalibrationTier& st, bool on) {
 }
 
 // ---- All-channel band -----------------------------------------------------------------------------------
+// The all-channels band selector: the band the channels share (Differ when they differ), Middle only
+// where a channel of the model has that band.
+void UpdateAllChannelsBand(TCalibrationTier& st, bool fromSelector) {
+    TRadioSwApplHandler* sel = C(st).AllChsBand;
+    const int count = ModelChannelCount(st);
+    bool anyMiddle = false;
+    for (int ch = 0; ch < count; ++ch)
+        if (st.Core.Identity.ModelTables.ChannelBandwidthHz(bwMiddle, ch) > 1) anyMiddle = true;
+    int common;
+    if (fromSelector) {
+        common = ValueOr(sel, 0);
+    } else {
+        common = GetChannelBandwidth(st, 0) + 1;
+        for (int ch = 1; ch < count; ++ch)
+            if (GetChannelBandwidth(st, ch) != GetChannelBandwidth(st, 0)) common = 0;
+    }
+    if (!sel) return;
+    const uint64_t noMiddle = anyMiddle ? 0 : (1u << 2);
+    if (common != 0) {
+        sel->SetDisableBtns(1u | noMiddle);
+        sel->ChangeValueFromProgram(common);
+    } else {
+        sel->SetDisableBtns(noMiddle);
+        sel->ChangeValueFromProgram(0);
+    }
+}
+
+
 void AllChsBandChanged(TCalibrationTier& st, TAppleHandler* h, bool fromProgramRequest) {
     TCalibrationState& c = C(st);
     if (c.AllChsBandGuard > 0) return;
@@ -888,6 +917,17 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
                                                               [p, m, w](TAppleHandler*) { ModuleCommandRun(*p, m, w); });
     FlashChange(st).SetChange(camAll, false);
     FlashChange(st).SetChangeFactory(camAll, false);
+
+    // What the earlier modules ask of these settings.
+    st.Signal.AcqHooks.UpdateAllChannelsBand = [p] { UpdateAllChannelsBand(*p, false); };
+    // The simulated instrument's interpolator takes its calibration from here.
+    st.Instrument.Hooks.ReadInterpolatorCalibration = [p](TSimServiceSettings& v) {
+        const TSettingsEnv* env = &p->Env();
+        double x = 0;
+        if (SettingNumber(env, "Flash:TB:Interp:LowLvl", x)) v.InterpLowLvl = x;
+        if (SettingNumber(env, "Flash:TB:Interp:HighLvl", x)) v.InterpHighLvl = x;
+        if (SettingNumber(env, "Flash:TB:Interp:Inversion", x)) v.InterpInversion = x != 0;
+    };
 }
 
 void RefreshCalibrationSettings(TCalibrationTier& st) {

@@ -17,6 +17,8 @@ struct TCoreHooks {
     std::function<void()> StopAcquisitionAfterCount;
     std::function<bool()> IsSegmentedAcquisition;
     std::function<void()> StopAfterSegmentedAcquisition;
+    // The segment settings follow a new run state (the finder works on a stopped segmented record only).
+    std::function<void()> ApplySegmentEnabling;
     std::function<void()> RecalcScaleChangedSignals;  // for all signals
     std::function<void(bool)> UpdateTriggerFrequencyMeasurement;
     // Gives the channels and functions (signals 0 to 7) the status "absent".
@@ -34,6 +36,7 @@ struct TCoreHooks {
 
     // --- Main commands: measurements, histograms and math ---
     std::function<bool()> LimitTestHasRun;  // the limit test has run since start
+    std::function<bool()> IsLimitTestOn;    // "Limit:TestOn" (false)
     std::function<void()> FillMeasResultTable;
     // Autoscale with a mode (0 automatic) and a scope (0 all, 1 vertical, 2 trigger, 3 horizontal).
     std::function<void(int as, int of)> StartAutoscale;
@@ -60,6 +63,8 @@ struct TCoreHooks {
     std::function<void(int menu, int signal, int side, int page)> AddNewMenu;
     std::function<bool(int& x, int& y)> GetMousePointer;
     std::function<void(int x, int y)> SetMousePointer;
+    // "Displ:SideMenu" is not None (false: a menu opened from the toolbar opens in a window).
+    std::function<bool()> SideMenusShown;
 
     // --- Language texts ---
     std::function<std::string()> CurrentModelName;  // replaces "@Unit@"

@@ -4,14 +4,9 @@
 
 namespace zs {
 
-struct TSettingsEnv;
-
 class TCurrentInterface {
 public:
-    // Stores the interface, then sets the four simulated-generator selectors ("GSS:Ch<n>:Generator")
-    // when they are registered: all Off with a real instrument, otherwise channel n on generator n with
-    // Off disabled.
-    void Define(const std::string& aInterface, TSettingsEnv* env);
+    void Define(const std::string& aInterface) { FInterfaceType = aInterface; }
     const std::string& Get() const { return FInterfaceType; }
 
 private:

@@ -68,25 +68,46 @@ std::string CaptureStackTrace(int skip) {
     return out;
 }
 
-std::string HelpPageOfContext(int context) {
-    struct TEntry {
-        int Context;
-        const char* Page;
-    };
-    static const TEntry kPages[] = {
+namespace {
+
+struct THelpPage {
+    int Context;
+    const char* Page;
+};
+
+const std::vector<THelpPage>& HelpPages() {
+    static const std::vector<THelpPage> pages = {
         {kHelpDefaultTopic, "TavikScope_1K_2K.html"}, {kHelpContents, "TavikScope_1K_2K.html"},
         {kHelpScopeScreen, "ScopeScreen.html"},      {100, "Channels.html"},
-        {110, "Channels.html"},                      {200, "Acquire.html"},
-        {300, "Display.html"},                       {400, "Trigger.html"},
-        {500, "SaveRecall.html"},                    {600, "Marker.html"},
-        {700, "Measure.html"},                       {788, "Measure.html"},
-        {790, "Measure.html"},                       {900, "Mathematics.html"},
-        {1000, "Histogram.html"},                    {1100, "EyeDiagram.html"},
-        {1200, "MaskTest.html"},                     {kHelpSystemInfo, "SystemInfo.html"},
-        {kHelpAbout, "About.html"},                  {kHelpPrint, "Print.html"},
-        {kHelpUtility, "Utility.html"},              {kHelpExceptionDialog, "ErrorDialog.html"},
+        {kHelpChannelSetup, "Channels.html"},        {kHelpZoom, "Zoom.html"},
+        {200, "Acquire.html"},                       {300, "Display.html"},
+        {400, "Trigger.html"},                       {500, "SaveRecall.html"},
+        {600, "Marker.html"},                        {700, "Measure.html"},
+        {788, "Measure.html"},                       {790, "Measure.html"},
+        {900, "Mathematics.html"},                   {1000, "Histogram.html"},
+        {1100, "EyeDiagram.html"},                   {1200, "MaskTest.html"},
+        {kHelpSystemInfo, "SystemInfo.html"},        {kHelpAbout, "About.html"},
+        {kHelpPrint, "Print.html"},                  {kHelpUtility, "Utility.html"},
+        {kHelpExceptionDialog, "ErrorDialog.html"},  {kHelpTdrTdt, "TdrTdt.html"},
+        {kHelpGenerators, "Generators.html"},        {kHelpOptic, "OpticConverter.html"},
+        {kHelpJitter, "Jitter.html"},
     };
-    for (const TEntry& e : kPages)
+    return pages;
+}
+
+}  // namespace
+
+const std::vector<int>& HelpContexts() {
+    static const std::vector<int> contexts = [] {
+        std::vector<int> r;
+        for (const THelpPage& p : HelpPages()) r.push_back(p.Context);
+        return r;
+    }();
+    return contexts;
+}
+
+std::string HelpPageOfContext(int context) {
+    for (const THelpPage& e : HelpPages())
         if (e.Context == context) return e.Page;
     return {};
 }

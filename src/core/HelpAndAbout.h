@@ -46,6 +46,16 @@ inline constexpr int kHelpAbout = 2110;
 inline constexpr int kHelpPrint = 2120;
 inline constexpr int kHelpUtility = 2130;
 inline constexpr int kHelpExceptionDialog = 2140;
+// The channel menu's Setup page and the Zoom page several menus share.
+inline constexpr int kHelpChannelSetup = 110;
+inline constexpr int kHelpZoom = 150;
+// The menus and windows whose header button opens nothing reach their page through what's-this.
+inline constexpr int kHelpTdrTdt = 2150;
+inline constexpr int kHelpGenerators = 2160;
+inline constexpr int kHelpOptic = 2170;
+inline constexpr int kHelpJitter = 2180;
+// Every context the program asks for; each has a page.
+const std::vector<int>& HelpContexts();
 
 // The page file of a context, relative to the help folder; empty for a context without a page.
 std::string HelpPageOfContext(int context);

@@ -11,18 +11,6 @@ TMainCommandsState& Commands(TCoreTier& st) { return st.Core.MainCommands; }
 
 TWhoChangedVariable OriginOf(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
 
-// "Displ:SideMenu" at "None": no side menu is shown.
-bool NoSideMenuShown(TCoreTier& st) {
-    constexpr int kSideMenuNone = 3;
-    const auto* h = dynamic_cast<const TRadioSwApplHandler*>(st.Root().FindHandlerOfFullMnemonic("Displ:SideMenu"));
-    return ValueOr(h, kSideMenuNone) == kSideMenuNone;
-}
-
-bool LimitTestOn(TCoreTier& st) {
-    const auto* h = dynamic_cast<const TOnOffAppleHandler*>(st.Root().FindHandlerOfFullMnemonic("Limit:TestOn"));
-    return h && h->GetValueForProgram();
-}
-
 void ClearDisplay(TCoreTier& st) {
     TCoreHooks& h = st.Core.Hooks;
     if (GetRunControlState(st) != rcsStop) CallHook(st.Core.Hooks.ShowRunStateText, false);
@@ -113,7 +101,7 @@ void OnToolbarChange(TCoreTier& st, TCheckSwApplHandler* h) {
     const TCoreHooks& hooks = st.Core.Hooks;
     const int menu = h->LastBtnNumber();
     const int side = h->WhoChangeSwitcher() == wchswRightBtn ? 1 : 0;
-    if (side == 0 && NoSideMenuShown(st)) {
+    if (side == 0 && !HookTrue(hooks.SideMenusShown)) {
         // With no side menu shown the menu opens in a window: move the pointer off the button onto it.
         int x = 0, y = 0;
         const bool known = hooks.GetMousePointer && hooks.GetMousePointer(x, y);
@@ -177,7 +165,7 @@ void ApplySysControls(TCoreTier& st) { ApplyRunControl(st); }
 void ApplyRunControl(TCoreTier& st) {
     TMainCommandsState& c = Commands(st);
     const TCoreHooks& hooks = st.Core.Hooks;
-    if (hooks.LimitTestHasRun && hooks.LimitTestHasRun() && !LimitTestOn(st)) CallHook(hooks.FillMeasResultTable);
+    if (HookTrue(hooks.LimitTestHasRun) && !HookTrue(hooks.IsLimitTestOn)) CallHook(hooks.FillMeasResultTable);
     const int run = GetRunControlState(st);
     switch (run) {
         case rcsStop:
@@ -195,9 +183,8 @@ void ApplyRunControl(TCoreTier& st) {
             break;
         default: break;
     }
-    // The bad-segment finder works on a stopped acquisition only.
-    if (TAppleHandler* finder = st.Root().FindHandlerOfFullMnemonic("Acq:Segment:FindBadSgmnt"))
-        finder->SetDisabled(run != rcsStop);
+    // The segment settings follow the run state: the bad-segment finder works on a stopped segmented record only.
+    CallHook(hooks.ApplySegmentEnabling);
     CallHook(st.Core.Hooks.ShowRunStateText, false);
 }
 

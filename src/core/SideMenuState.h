@@ -1,7 +1,7 @@
 #pragma once
 // The side-menu frame's own state, without Qt: which menu is shown on each side, the menu last opened
 // on each side, the page and signal each menu had when it was last closed on each side, the pages the
-// model leaves out, and the "Gui:SideMenu:" settings. The window (src/gui/core/SideMenuFrame) makes
+// model leaves out, and the "Gui:SideMenu:" settings. The window (src/gui/program/SideMenuFrame) makes
 // and frees the forms through the hooks; what the frame does is in program/SideMenuFrame.
 #include <array>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "core/StartupState.h"
 
 #include "common/TextUtil.h"
+#include "core/HelpAndAbout.h"
 #include "core/RemoteServer.h"
 
 namespace zs {
@@ -33,11 +34,45 @@ bool ParseProgramOptions(const std::vector<std::string>& args, TProgramOptions& 
             uint16_t port = 0;
             if (!ParseRemoteTcpPort(value, port, error)) return false;
             options.RemoteTcpPort = port;
+        } else if (a == "--help" || a == "-h") {
+            options.ShowUsage = true;
+            return true;
+        } else if (a == "--version") {
+            options.ShowVersion = true;
+            return true;
+        } else if (a == "--set-access-code" || a == "--access-codes-file") {
+            // The installer's command runs on its own, before any window (see main()).
+            error = a + " is taken only by \"zarnsample --set-access-code KIND [--access-codes-file PATH]\"";
+            return false;
+        } else if (a.size() > 1 && a[0] == '-' && UpperAscii(a) != "-EMBEDDING") {
+            // A word that looks like an option but is none: refused rather than taken for an instrument's
+            // name and ignored, so that a typo does not start the program on the stored instrument.
+            error = "unknown option \"" + a + "\"";
+            return false;
         } else {
             options.Parameters.push_back(a);
         }
     }
     return true;
 }
+
+std::string ProgramUsageText() {
+    return "usage: zarnsample [USB | LAN_IP=<address> | Demo] [--non-interactive] [--remote-tcp PORT] "
+           "[-Embedding]\n"
+           "       zarnsample --set-access-code adjustment|privileged|probe [--access-codes-file PATH]\n"
+           "       zarnsample --help | --version\n"
+           "\n"
+           "  USB, LAN_IP=<address>, Demo  the instrument to start on (an address of the stored LAN list);\n"
+           "                               without it the stored start-up instrument, or USB with Shift held\n"
+           "  --non-interactive            every dialog takes its default answer and writes its text to stderr\n"
+           "  --remote-tcp PORT            also serve the command language on 127.0.0.1:PORT (1 to 65535)\n"
+           "  -Embedding                   started by a remote client: no start-up questions, Demo on failure\n"
+           "  --set-access-code KIND       store the access code of a service entry (read from the terminal\n"
+           "                               or the first line of a pipe); --access-codes-file names the file\n"
+           "  --help, -h                   print this text\n"
+           "  --version                    print the program's version\n";
+}
+
+std::string ProgramVersionLine() { return "zarnsample " + FileVersionText(0) + "\n"; }
 
 }  // namespace zs

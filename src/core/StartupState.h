@@ -40,9 +40,17 @@ bool FindCommandLineSwitch(const std::vector<std::string>& params, const std::st
 struct TProgramOptions {
     bool NonInteractive = false;           // --non-interactive
     int RemoteTcpPort = -1;                // --remote-tcp PORT
+    bool ShowUsage = false;                // --help, -h: print the usage and end
+    bool ShowVersion = false;              // --version: print the version and end
     std::vector<std::string> Parameters;   // the rest, in order ("USB", "LAN_IP=...", "Demo", "-Embedding", ...)
 };
-// False with `error` filled for an option without its value or a bad port.
+// False with `error` filled for an option without its value, a bad port, or a word beginning with "-" that
+// the program does not take. Words without "-" (and "-" alone, which the instrument choice skips) are left
+// in Parameters; "--help", "-h" and "--version" end the parsing at once.
 bool ParseProgramOptions(const std::vector<std::string>& args, TProgramOptions& options, std::string& error);
+// What --help prints, and what follows the error of a refused command line.
+std::string ProgramUsageText();
+// What --version prints: the program's name and its file version.
+std::string ProgramVersionLine();
 
 }  // namespace zs

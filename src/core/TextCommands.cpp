@@ -24,7 +24,9 @@ void SetCommError(TCoreTier& st) { st.Core.Link.CommErrorFlag = true; }
 void ClearCommError(TCoreTier& st) { st.Core.Link.CommErrorFlag = false; }
 
 void DefineInterface(TCoreTier& st, const std::string& aInterface) {
-    st.Core.Link.CurrentInterface.Define(aInterface, &st.Env());
+    TLinkState& link = st.Core.Link;
+    link.CurrentInterface.Define(aInterface);
+    CallHook(link.SetSimulatedGenerators, IsInstrumentConnected(link));
 }
 
 // ---------------------------------------------------------------------------------------------------

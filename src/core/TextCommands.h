@@ -29,6 +29,9 @@ struct TLinkState {
     std::function<std::string(bool interactive)> ReadAnswer;
     // The hourglass during a query's fixed wait.
     std::function<void(bool busy)> WaitCursor;
+    // The simulated generators follow the link (installed with their settings): all Off with a real
+    // instrument, otherwise channel n on generator n with Off disabled.
+    std::function<void(bool instrumentConnected)> SetSimulatedGenerators;
 };
 
 // What the typed queries return when the answer is not a number.

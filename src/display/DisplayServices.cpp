@@ -339,13 +339,24 @@ void InitDisplayUnit(TDisplayTier& st) {
         return p->GetZoomSignalLayer(sn, zone, PlotterKindOfSource(*ps, sn), InkKindOfSource(*ps, sn));
     };
     sh.PersistenceOfSource = [ps](int sn) { return sn >= 0 && sn <= snDB ? PersistenceOfSource(*ps, sn) : 0; };
+    sh.ScreenFormat = [ps] { return ValueOr(S(*ps).Format, 0); };
+    sh.XYAxisSources = [ps] {
+        double x = 0, y = 0;
+        SettingNumber(&ps->Env(), "Displ:XAxis", x);
+        SettingNumber(&ps->Env(), "Displ:YAxis", y);
+        return std::pair{x, y};
+    };
+    st.Signal.AcqHooks.SetDisplayForRollMode = [ps](bool roll) { SetDisplayForRollMode(*ps, roll); };
+    st.Core.Hooks.SideMenusShown = [ps] { return GetSideMenuPlacement(*ps) != smpNone; };
 
     TSignalSourceHooks& src = st.Signal.SignalSources.Hooks;
     src.SourceSwitchedOff = [panel](int sn) {
         if (TScopeCRT* p = panel()) p->DestroyLayersOfSource(sn);
     };
     src.UpdateScreenAssignmentAccess = [ps] { UpdateScreenAssignmentAccess(*ps); };
-    src.ApplyAutoScreenFormat = [ps](int sn) { ApplyAutoScreenFormat(*ps, false, sn); };
+    src.ApplyAutoScreenFormat = [ps](int sn) {
+        if (S(*ps).Format && S(*ps).Format->GetValueForProgram() == sfAuto) ApplyAutoScreenFormat(*ps, false, sn);
+    };
 
     st.Instrument.Hooks.FinishAllSignalLayers = [ps] { FinishAllSignalLayers(*ps); };
 }

@@ -532,12 +532,15 @@ void RegisterTransparencyColorCommands(TDisplayTier& st) {
     TDisplaySettings& d = S(st);
     TScreenElementColors& colors = st.Signal.Colors;
     colors.InitScreenElementColors();
-    for (int i = 0; i < kScreenElementCount; ++i)
-        d.TransColor[static_cast<size_t>(i)] = st.Root().AddIntNewEditSwCommand(colors.ColorSettingMnemonic(i), {
+    for (int i = 0; i < kScreenElementCount; ++i) {
+        TIntEditApplHandler* h = st.Root().AddIntNewEditSwCommand("Displ:TransColor:" + colors.ScreenElementMnemonic(i), {
             .InitVal = DefaultScreenElementColor(i),
             .AfterChange = [p, i](TAppleHandler*) { OnTransColor(*p, i); },
             .FineStep = 1, .CoarseStep = 4096, .Max = 0x64FFFFFF, .Mid = 0x555555, .ResultDigits = 10
         });
+        d.TransColor[static_cast<size_t>(i)] = h;
+        colors.SetColorSetting(i, h);
+    }
 }
 
 void UpdateDisplaySettingsForModel(TDisplayTier& st) {
@@ -565,6 +568,30 @@ void UpdateDisplaySettingsForModel(TDisplayTier& st) {
         throw;
     }
     st.Display.Initialising = was;
+}
+
+void SetDisplayForRollMode(TDisplayTier& st, bool roll) {
+    static const char* const kSources[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"};
+    TRootTreeSpider& root = st.Root();
+    for (const char* src : kSources) {
+        const std::string path = std::string("Displ:") + src + ":Persistence";
+        if (auto* p = dynamic_cast<TRadioSwApplHandler*>(root.FindHandlerOfFullMnemonic(path))) {
+            if (roll) {
+                p->ChangeValueFromProgram(0);
+                p->SetDisableBtns(~uint64_t{1});
+            } else {
+                p->SetDisableBtns(0);
+            }
+        }
+    }
+    if (auto* f = dynamic_cast<TRadioSwApplHandler*>(root.FindHandlerOfFullMnemonic("Displ:Format"))) {
+        if (roll) {
+            if (f->GetValueForProgram() > 3) f->ChangeValueFromProgram(0);
+            f->SetDisableBtns(~uint64_t{0xF});
+        } else {
+            f->SetDisableBtns(0);
+        }
+    }
 }
 
 }  // namespace zs

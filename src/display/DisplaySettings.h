@@ -20,6 +20,9 @@ void UpdateDisplaySettingsForModel(TDisplayTier& st);
 // (or only the given one) to screens. source -1: none given.
 void ApplyAutoScreenFormat(TDisplayTier& st, bool reassignAll, int source);
 void UpdateScreenAssignmentAccess(TDisplayTier& st);
+// Roll mode: every source's persistence Simple and the formats with at most four screens, the others
+// disabled; any other sampling mode enables them again.
+void SetDisplayForRollMode(TDisplayTier& st, bool roll);
 // Every source 0..14 to its screen under the format in force.
 void AssignAllSourcesToScreens(TDisplayTier& st);
 // The screen (0..4) source s goes to under the format in force.

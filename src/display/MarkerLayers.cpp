@@ -114,8 +114,12 @@ void TMarkerLayer::Write(const std::string& mnemonic, double value) const {
     if (FServices && FServices->WriteSetting) FServices->WriteSetting(mnemonic, value);
 }
 
-bool TMarkerLayer::Read(const std::string& mnemonic, double& value) const {
-    return FServices && FServices->ReadSetting && FServices->ReadSetting(mnemonic, value);
+void TMarkerLayer::WriteMeas(int source, const std::string& name, double value) const {
+    if (FServices && FServices->WriteMeasSetting) FServices->WriteMeasSetting(source, name, value);
+}
+
+bool TMarkerLayer::ReadMeas(int source, const std::string& name, double& value) const {
+    return FServices && FServices->ReadMeasSetting && FServices->ReadMeasSetting(source, name, value);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -147,11 +151,13 @@ void THistWindowLayer::SetMouseDownPos(int x0, int y0) {
 void THistWindowLayer::MouseMovedNonSignalLayer(int X, int Y) {
     if (FServices) FServices->DragInProgress = true;
     const bool vertical = FServices && FServices->HistWindowVertical && FServices->HistWindowVertical();
-    const std::string p = vertical ? "Hist:WVert:" : "Hist:WHor:";
-    if (FDrL) Write(p + "Left", ScrAbscissa_To_X4000(X + FdeltaXL));
-    if (FDrR) Write(p + "Right", ScrAbscissa_To_X4000(X + FdeltaXR));
-    if (FDrT) Write(p + "Top", ScrOrdinata_To_Y(Y + FdeltaYT));
-    if (FDrB) Write(p + "Bottom", ScrOrdinata_To_Y(Y + FdeltaYB));
+    auto move = [&](const char* edge, double v) {
+        if (FServices && FServices->MoveHistWindowEdge) FServices->MoveHistWindowEdge(vertical, edge, v);
+    };
+    if (FDrL) move("Left", ScrAbscissa_To_X4000(X + FdeltaXL));
+    if (FDrR) move("Right", ScrAbscissa_To_X4000(X + FdeltaXR));
+    if (FDrT) move("Top", ScrOrdinata_To_Y(Y + FdeltaYT));
+    if (FDrB) move("Bottom", ScrOrdinata_To_Y(Y + FdeltaYB));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -196,7 +202,7 @@ void T_X_MarkerLayer::MouseMovedNonSignalLayer(int X, int Y) {
         const double f = FServices->ZoneHorFactor ? FServices->ZoneHorFactor(z) : 1;
         v = left / 10 + v / (f != 0 ? f : 1);
     }
-    Write("Mark:M" + std::to_string(MarkerNumber()) + ":XPos", v);
+    if (FServices && FServices->MoveMarker) FServices->MoveMarker(MarkerNumber(), false, v);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -235,7 +241,7 @@ void T_Y_MarkerLayer::MouseMovedNonSignalLayer(int X, int Y) {
         const double pos = FServices->ZoneVertPosition ? FServices->ZoneVertPosition(z, s) : 0;
         v = (v - 0.5) / (f != 0 ? f : 1) - pos / 8 + 0.5;
     }
-    Write("Mark:M" + std::to_string(MarkerNumber()) + ":YPos", v);
+    if (FServices && FServices->MoveMarker) FServices->MoveMarker(MarkerNumber(), true, v);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -19,10 +19,16 @@ class TTotalSignalLayer;
 struct TMarkerLayerServices {
     // The shared drag flag: the coming settings change is the user's.
     bool DragInProgress = false;
-    // Writes a setting from program code ("Mark:M1:XPos" = 0.375, ...).
+    // Writes a setting from program code ("TDR:Ch1:LeftMargins" = 1200, ...).
     std::function<void(const std::string& mnemonic, double value)> WriteSetting;
-    // A setting's present value (NaN-free; false when absent).
-    std::function<bool(const std::string& mnemonic, double& value)> ReadSetting;
+    // The drags of the later modules' lines, written into their settings: a marker's position (0..1 of
+    // the record, horizontal or vertical), an edge ("Left", "Right", "Top", "Bottom") of the histogram
+    // window on its vertical or horizontal axis, and a measurement setting of a source by its name within
+    // the source's measurement settings ("Top", "FFTLeft", ...; reading it false when absent).
+    std::function<void(int marker, bool vertical, double position)> MoveMarker;
+    std::function<void(bool vertical, const std::string& edge, double value)> MoveHistWindowEdge;
+    std::function<void(int source, const std::string& name, double value)> WriteMeasSetting;
+    std::function<bool(int source, const std::string& name, double& value)> ReadMeasSetting;
     // The zoom zone 1..4 whose marker slot for marker 1 or 2 holds this layer; 0 none.
     std::function<int(const TScreenLayer* layer, int marker)> ZoneOfMarkerLayer;
     // The zone geometry: left edge in divisions, horizontal factor, and per source the vertical factor and
@@ -87,7 +93,8 @@ protected:
     void Cross(int cx, int cy, uint32_t word);
     int MarkerNumber() const { return FFirstMarker ? 1 : 2; }
     void Write(const std::string& mnemonic, double value) const;
-    bool Read(const std::string& mnemonic, double& value) const;
+    void WriteMeas(int source, const std::string& name, double value) const;
+    bool ReadMeas(int source, const std::string& name, double& value) const;
 
     bool FFirstMarker = true;
     int Fxb = 0, Fxe = 0, Fyv = 0, Fyn = 0;

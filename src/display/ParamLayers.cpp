@@ -85,12 +85,11 @@ void T_Meas_ParamLayer::MouseMovedNonSignalLayer(int X, int Y) {
     FServices->DragInProgress = true;
     const int qx = ScrAbscissa_To_X4000(X), qy = ScrOrdinata_To_Y(Y);
     const int s = FServices->MeasDisplaySource ? FServices->MeasDisplaySource() : 0;
-    const std::string p = "Meas:" + std::string(s < 4 ? "Ch" + std::to_string(s + 1) : s < 8 ? "F" + std::to_string(s - 3) : "M" + std::to_string(s - 7)) + ":";
     switch (FNearlyMeasLine) {
     case nlTop:
     case nlBot:
-        Write(p + "Method", 2);  // Marker
-        Write(p + (FNearlyMeasLine == nlTop ? "Top" : "Base"), qy);
+        WriteMeas(s, "Method", 2);  // Marker
+        WriteMeas(s, FNearlyMeasLine == nlTop ? "Top" : "Base", qy);
         break;
     case nlUp:
     case nlMid:
@@ -98,10 +97,10 @@ void T_Meas_ParamLayer::MouseMovedNonSignalLayer(int X, int Y) {
         static const char* const q[] = {"UpThresh", "MidThresh", "LowThresh"};
         static const char* const perc[] = {"UpThPerc", "MidThPerc", "LowThPerc"};
         const int i = FNearlyMeasLine - nlUp;
-        Write(p + "Thresh", 2);  // Custom
-        Write(p + q[i], qy);
+        WriteMeas(s, "Thresh", 2);  // Custom
+        WriteMeas(s, q[i], qy);
         double T = 0, B = 0;
-        if (Read(p + "Top", T) && Read(p + "Base", B) && T != B) Write(p + perc[i], (qy - B) / (T - B) * 100);
+        if (ReadMeas(s, "Top", T) && ReadMeas(s, "Base", B) && T != B) WriteMeas(s, perc[i], (qy - B) / (T - B) * 100);
         break;
     }
     case nlLeft:
@@ -111,13 +110,13 @@ void T_Meas_ParamLayer::MouseMovedNonSignalLayer(int X, int Y) {
         double cl = 0, cr = 1e300;
         if (FServices->CountedMargins) FServices->CountedMargins(s, cl, cr);
         double mode = 1;
-        Read(p + "MargMode", mode);
+        ReadMeas(s, "MargMode", mode);
         const bool left = FNearlyMeasLine == nlLeft;
         if (left ? pt < cr : pt > cl) {
             if (mode == 1)
-                Write(p + (left ? "LeftMarker" : "RightMarker"), qx);
+                WriteMeas(s, left ? "LeftMarker" : "RightMarker", qx);
             else if (FServices->FindNearestCrossing)
-                Write(p + (left ? "LeftSlope" : "RightSlope"), FServices->FindNearestCrossing(s, pt, left));
+                WriteMeas(s, left ? "LeftSlope" : "RightSlope", FServices->FindNearestCrossing(s, pt, left));
         }
         break;
     }
@@ -171,23 +170,22 @@ void T_FFT_Meas_ParamLayer::MouseMovedNonSignalLayer(int X, int Y) {
     if (!FServices) return;
     FServices->DragInProgress = true;
     const int s = FServices->MeasDisplaySource ? FServices->MeasDisplaySource() : 0;
-    const std::string p = "Meas:" + std::string(s < 4 ? "Ch" + std::to_string(s + 1) : s < 8 ? "F" + std::to_string(s - 3) : "M" + std::to_string(s - 7)) + ":";
     const int qx = ScrAbscissa_To_X4000(X), qy = ScrOrdinata_To_Y(Y);
     double other = 0;
     switch (FNearlyLine) {
     case fnlLeft:
-        if (!Read(p + "FFTRight", other)) other = 4000;
-        Write(p + "FFTLeft", std::min<double>(qx, other - 4));
+        if (!ReadMeas(s, "FFTRight", other)) other = 4000;
+        WriteMeas(s, "FFTLeft", std::min<double>(qx, other - 4));
         break;
     case fnlRight:
-        if (!Read(p + "FFTLeft", other)) other = 0;
-        Write(p + "FFTRight", std::max<double>(qx, other + 4));
+        if (!ReadMeas(s, "FFTLeft", other)) other = 0;
+        WriteMeas(s, "FFTRight", std::max<double>(qx, other + 4));
         break;
     case fnlTop: {
         double v = FServices->ValueAtYQuantum ? FServices->ValueAtYQuantum(s, qy) : 0;
         const bool log = FServices->LogarithmicScale && FServices->LogarithmicScale(s);
         if (!log) v = v > 0 ? 20 * std::log10(v) : -200;
-        Write(p + "PeakLevel", v);
+        WriteMeas(s, "PeakLevel", v);
         break;
     }
     }

@@ -214,16 +214,13 @@ void ShowDisplayModeText(TDisplayTier& st) {
 
 void ShowMaskNameText(TDisplayTier& st) {
     const TTopTextHooks& h = st.Display.Pages.TopTextHooks;
-    bool on = false;
     std::string text;
-    if (OnOffSettingValue(&st.Env(), "Mask:TestOn", on) && on) {
-        switch (h.CurrentMaskKind ? h.CurrentMaskKind() : 0) {
-        case 1:
-        case 2: text = h.StandardMaskName ? h.StandardMaskName() : std::string(); break;
-        case 3: text = st.Env().Text("Automask"); break;
-        case 4: text = st.Env().Text("Usermask"); break;
-        default: break;
-        }
+    switch (h.CurrentMaskKind ? h.CurrentMaskKind() : 0) {
+    case 1:
+    case 2: text = h.StandardMaskName ? h.StandardMaskName() : std::string(); break;
+    case 3: text = st.Env().Text("Automask"); break;
+    case 4: text = st.Env().Text("Usermask"); break;
+    default: break;
     }
     TTopTextZone& z = Z(st, ttzDisplay);
     z.SetStrVal(1, 0, text);
@@ -298,7 +295,7 @@ void SetTriggerFrequency(TDisplayTier& st, double hertz) {
 
 void ShowTriggerFrequencyText(TDisplayTier& st) {
     const double f = T(st).TriggerFrequency;
-    const bool period = Number(st, "Meas:FMeterParam", 0) == 1;
+    const bool period = HookTrue(st.Display.Pages.TopTextHooks.TriggerPeriodShown);
     std::string text;
     if (period)
         text = f < 0.045 ? "T > 20 s" : "T=" + Prefixed(1 / f, 7) + "s";

@@ -15,10 +15,12 @@ class TTopTextZone;
 struct TTopTextHooks {
     // The main window's stopped marker over the screens.
     std::function<void(bool show)> ShowStoppedMarker;
-    // The current mask for the display zone: its kind (0 none, 1 and 2 standard, 3 automatic, 4 user)
-    // and a standard mask's name (0, "").
+    // The mask under test for the display zone: its kind (0 none or the test off, 1 and 2 standard,
+    // 3 automatic, 4 user) and a standard mask's name (0, "").
     std::function<int()> CurrentMaskKind;
     std::function<std::string()> StandardMaskName;
+    // The trigger zone shows the trigger period, not its frequency ("Meas:FMeterParam"; false).
+    std::function<bool()> TriggerPeriodShown;
 };
 
 TTopTextZone& GetTopTextZone(TDisplayTier& st, int zone);

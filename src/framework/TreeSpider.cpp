@@ -110,6 +110,7 @@ void TTreeSpider::AddCommand(const std::string& S, std::shared_ptr<TAppleHandler
     ZS_ASSERT(AHandler != nullptr, "AddCommand: no handler for " + S);
     const std::string first7 = UpperAscii(S.substr(0, 7));
     if (first7.rfind('*', 0) == 0 || first7.find("SHADOW:") != std::string::npos ||
+        // layers: not a setting, but a group of the tree whose settings take no undo
         first7.find("FLASH:") != std::string::npos || StartsWithAscii(S, "INSTR:"))
         AHandler->SetUndoDisabled(true);
     AddCommandFrom(S, AHandler, 0, UpdateHnd);

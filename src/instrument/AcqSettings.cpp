@@ -10,11 +10,13 @@
 #include "core/SaveRecall.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
 #include "instrument/AcquisitionBreak.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/SettingsCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SignalSources.h"
+#include "signal/TdrSettings.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -164,6 +166,40 @@ TIntEditApplHandler* SegmentIndexSetting(TRootTreeSpider& root, const std::strin
         .Max = 1024, .Mid = 1, .Min = 1,
         .ResultDigits = 5
     });
+}
+
+// TDR/TDT averages while it is on; the user's mode and count wait in the TDR unit.
+void SetAcqModeNumber(TInstrumentTier& st, const std::string& mnemonic, double v) {
+    TAppleHandler* h = FindSetting(&st.Env(), mnemonic);
+    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) r->ChangeValueFromProgram(static_cast<int>(v));
+    if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) i->ChangeValueFromProgram(static_cast<int64_t>(v));
+}
+double AcqNumber(TInstrumentTier& st, const std::string& mnemonic, double fallback) {
+    double v = fallback;
+    SettingNumber(&st.Env(), mnemonic, v);
+    return v;
+}
+void AverageForTdr(TInstrumentTier& st, int step) {
+    TTdrUnit& u = st.Signal.Tdr;
+    switch (step) {
+        case tavOn: {
+            const int acqMode = static_cast<int>(AcqNumber(st, "Acq:Mode", 0));
+            u.SavedAcqMode = acqMode == 7 ? 0 : acqMode;
+            u.SavedAvgCount = static_cast<int>(AcqNumber(st, "Acq:NAvg", 16));
+            SetAcqModeNumber(st, "Acq:NAvg", 16);
+            SetAcqModeNumber(st, "Acq:Mode", 1);
+            break;
+        }
+        case tavOff:
+            SetAcqModeNumber(st, "Acq:Mode", u.SavedAcqMode);
+            SetAcqModeNumber(st, "Acq:NAvg", u.SavedAvgCount);
+            break;
+        case tavKeep:
+            if (AcqNumber(st, "Acq:NAvg", 16) < 16) SetAcqModeNumber(st, "Acq:NAvg", 16);
+            SetAcqModeNumber(st, "Acq:Mode", 1);
+            break;
+        default: break;
+    }
 }
 
 }  // namespace
@@ -423,8 +459,11 @@ void RegisterAcqCommands(TInstrumentTier& st) {
                                       [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, true); });
     h.LastSegm = SegmentIndexSetting(root, "Acq:Segment:LastSegm", 10,
                                      [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, false); });
-    h.FindBadSgmnt = root.AddSideMenuCommand("Acq:Segment:FindBadSgmnt",
-                                             [p](TAppleHandler*) { CallHook(Engine(*p).OpenSegmentFinder); });
+    // Disabled, the command opens nothing, from a remote client either: the search needs a stopped
+    // segmented record.
+    h.FindBadSgmnt = root.AddSideMenuCommand("Acq:Segment:FindBadSgmnt", [p](TAppleHandler* x) {
+        if (!x->Disabled()) CallHook(Engine(*p).OpenSegmentFinder);
+    });
     h.TimeTable = root.AddOnOffCommand("Acq:Segment:TimeTable", false, nullptr, [p](TAppleHandler* x) {
         const bool on = H(*p).TimeTable->GetValueForProgram();
         // Switched off by program code the window has closed already.
@@ -438,12 +477,15 @@ void RegisterAcqCommands(TInstrumentTier& st) {
     ah.IsSegmentedAcquisitionMode = [p] { return SegmentedInRealTime(*p); };
     ah.IsAverageAcquisitionMode = [p] { return IsAcqModeAverage(*p); };
     ah.CalcMaxNSegments = [p] { CalcMaxNSegments(*p); };
+    st.Core.Hooks.ApplySegmentEnabling = [p] { ApplySegmentEnabling(*p); };
     ah.DisableAcqModesForSamplingMode = [p] {
         if (p->Signal.TimeBase.TimeBaser) DisableAcqModesForSampling(*p, GetSamplingMode(*p));
     };
     ah.SetDetectIntervalLabel = [p](const std::string& text) {
         if (H(*p).PkInterval) H(*p).PkInterval->ChangeValueFromProgram(text);
     };
+    st.Signal.Tdr.Hooks.AverageForTdr = [p](int step) { AverageForTdr(*p, step); };
+    // The bad-segment finder works on a stopped acquisition only.
     MirrorAll(st);
     ApplyRunUntil(st);
     ApplySegmentEnabling(st);

@@ -255,7 +255,8 @@ struct TAcquisitionState {
     int FirstStreamChannelOfRead = 0;
     bool LinkIsDataSource = false;
     int EtPartCount = 0;
-    std::chrono::steady_clock::time_point AcqStartTime{};  // stamped by the acquisition start
+    // Stamped by the acquisition start; the wall clock, since the segment report shows it as a date.
+    std::chrono::system_clock::time_point AcqStartTime{};
 
     // Acquisition cycle.
     bool CycleFirstTurn = false;

@@ -95,6 +95,7 @@ void ApplyModuleValues(TInstrumentTier& st, int module) {
 }  // namespace
 
 std::string FlashModulePrefix(int module) {
+    // layers: not a setting, but the instrument's flash paths, after which the calibration names its own
     static const char* const p[] = {"Flash:Vertical:", "Flash:TB:", "Flash:Calibrat:", "Flash:All:"};
     return p[std::clamp(module, 0, 3)];
 }

@@ -376,6 +376,40 @@ void RegisterService(TInstrumentTier& st) {
     });
 }
 
+// What the link and the signal module's lists ask of these settings.
+void InstallGssServices(TInstrumentTier& st) {
+    TSimulatorState* sim = &Sim(st);
+    st.Core.Link.SetSimulatedGenerators = [sim](bool connected) {
+        for (int n = 0; n < kGssChannels; ++n) {
+            TRadioSwApplHandler* h = sim->Ch[static_cast<size_t>(n)].Generator;
+            if (connected) {
+                h->SetDisableBtns(0);
+                h->ChangeValueFromProgram(kGssGeneratorOff);
+            } else {
+                h->ChangeValueFromProgram(n);
+                h->SetDisableBtns(uint64_t{1} << kGssGeneratorOff);
+            }
+        }
+    };
+    TSimulatedInstrumentHooks& h = st.Signal.Sim;
+    h.SetGeneratorBitRateItems = [sim](const std::string& items) {
+        for (TGssGeneratorHandlers& g : sim->Gen) g.StdFreq->SetNewItemMnemonics("Custom," + items);
+    };
+    h.SelectGeneratorBitRate = [sim](int index) {
+        for (TGssGeneratorHandlers& g : sim->Gen) {
+            if (g.StdFreq->GetValueForProgram() == 0) continue;  // "Custom" stays
+            // 1, 0 and then the index, so that the change procedures run even when the index stays.
+            g.StdFreq->ChangeValueFromProgram(1);
+            g.StdFreq->ChangeValueFromProgram(0);
+            g.StdFreq->ChangeValueFromProgram(index + 1);
+        }
+    };
+    h.SetGeneratorChannelCount = [sim](int count) {
+        if (count == 1) sim->ShownChannel->SetDisableBtns(0b1110);
+        if (count == 2) sim->ShownChannel->SetDisableBtns(0b1100);
+    };
+}
+
 }  // namespace
 
 void RegisterGssCommands(TInstrumentTier& st) {
@@ -383,6 +417,7 @@ void RegisterGssCommands(TInstrumentTier& st) {
     RegisterGenerators(st);
     RegisterService(st);
     UpdatePam4Enabling(st);
+    InstallGssServices(st);
 }
 
 void RefreshGssHandlers(TInstrumentTier& st) {

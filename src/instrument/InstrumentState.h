@@ -24,6 +24,8 @@
 
 namespace zs {
 
+struct TSimServiceSettings;
+
 // Every wait for the instrument, in milliseconds. The values are those the instrument is built for;
 // tests shorten some of them so that a silent instrument does not cost seconds per case.
 struct TLinkTimeouts {
@@ -76,6 +78,9 @@ struct TInstrumentHooks {
     std::function<double()> GetTimePerDiv;
     std::function<void(double)> SetTimePerDiv;
     std::function<void()> ClearOldSentValues;
+    // The simulated instrument's interpolator calibration, from the calibration settings once they are
+    // filed (the values stay as they are while empty).
+    std::function<void(TSimServiceSettings& settings)> ReadInterpolatorCalibration;
 };
 
 struct TInstrumentState {

@@ -229,7 +229,8 @@ std::string BuildSegmentReport(TInstrumentTier& st, int channel) {
     const int n = std::min(s.CurrentSegmentIndex, s.SegmentStampCount) + 1;
     for (int i = 0; i < n; ++i) {
         const double t = TriggerTimeOf(s.SegmentStamps[static_cast<size_t>(i)]);
-        r += FormatDot("%4d", i) + "   " + SegmentTimeText(t);
+        // Numbered from 1, as "Acq:Segment:SelectedSeg" and the segment finder count them.
+        r += FormatDot("%4d", i + 1) + "   " + SegmentTimeText(t);
         if (i > 0) r += "   " + SegmentTimeText(t - TriggerTimeOf(s.SegmentStamps[static_cast<size_t>(i - 1)]));
         r += "\r\n";
     }

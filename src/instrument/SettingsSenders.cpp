@@ -50,6 +50,7 @@ auto OnState(TInstrumentTier* s) {
 
 void SendFrameIpDisable(TInstrumentTier& st, bool on) { SendOnOff(st, "TB:Frame:IpDis", on); }
 
+// layers: not a setting, but the instrument command the calibration's setting of that name sends
 void SendTbPhasing(TInstrumentTier& st, bool on, int n) { SendCommandInt(st, "Flash:TB:Phasing", on ? n + 1 : 0, false); }
 
 // --- Calibrator output, probe, service ---------------------------------------------------------------
@@ -287,7 +288,7 @@ bool StartAcquisition(TInstrumentTier& st, uint8_t channelSet) {
     SendAcqChannels(st, channelSet, true);
     in.ByteRing.ClearBuffer();
     if (!a.AcqStartTimeStamped) {
-        a.AcqStartTime = std::chrono::steady_clock::now();
+        a.AcqStartTime = std::chrono::system_clock::now();
         a.AcqStartTimeStamped = true;
     }
     if (a.LinkIsDataSource) {

@@ -89,11 +89,7 @@ void ReadServiceSettings(const TInstrumentTier& st, TSimServiceSettings& v) {
     Take(sim.FineIntRound1ps, v.FineRound1ps);
     Take(sim.SegmInterval, v.SegmInterval);
     // The interpolator's calibration lives with the calibration settings, when they are filed.
-    const TSettingsEnv* env = &const_cast<TInstrumentTier&>(st).Env();
-    double x = 0;
-    if (SettingNumber(env, "Flash:TB:Interp:LowLvl", x)) v.InterpLowLvl = x;
-    if (SettingNumber(env, "Flash:TB:Interp:HighLvl", x)) v.InterpHighLvl = x;
-    if (SettingNumber(env, "Flash:TB:Interp:Inversion", x)) v.InterpInversion = x != 0;
+    CallHook(st.Instrument.Hooks.ReadInterpolatorCalibration, v);
 }
 
 }  // namespace

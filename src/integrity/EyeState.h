@@ -82,7 +82,6 @@ struct TEyeState {
     TEyeGeometry Geometry;
     TPam4State Pam4;
     TEyePage Page;
-    bool PageOpen = false;
     // The parameter slot annotated for each type (-1: none).
     std::array<int, 3> Annotated{-1, -1, -1};
     // The row of the last right click on the page.

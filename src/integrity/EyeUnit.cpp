@@ -7,7 +7,9 @@
 #include "analysis/histogram/DataBase.h"
 #include "common/TextUtil.h"
 #include "display/DisplayPages.h"
+#include "display/ParamLayers.h"
 #include "display/ResultPages.h"
+#include "display/ScopeCRT.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/ValueText.h"
@@ -83,6 +85,46 @@ void ShowEyeHint(TIntegrityTier& st, const char* key) {
     ES(st).HintKey = st.Core.Hints.AddHint(Text(st, key), 4000, true, htInfo);
 }
 
+// The eye box on the eye source's screen: marker slot 1, shared with the other result pages' lines.
+void PaintEyeBoxParameters(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    TScopeCRT* panel = st.Display.Panel.get();
+    if (!panel || !Val(e.H.DispayWind, true)) return;
+    if (TScreenLayer* l = panel->MarkerLayer(1); l && !dynamic_cast<T_Eye_ParamLayer*>(l)) panel->DestroyMarkerLayer(1);
+    TMarkerLayerServices* services = &st.Display.Pages.MarkerServices;
+    auto* layer = dynamic_cast<T_Eye_ParamLayer*>(
+        panel->GetMarkerSlotLayer(1, GetEyeSource(st), [services](TDisplayEnv* env, int w, int h, bool xy) {
+            return std::make_unique<T_Eye_ParamLayer>(env, "Eye Params Layer", w, h, lrMarker1, xy, services);
+        }));
+    if (!layer) return;
+    const TEyeBoxParameters& b = e.Geometry.Box;
+    const auto q = [](int cells) { return static_cast<double>(cells); };
+    // NRZ and RZ draw their thresholds, PAM4 its two middle levels, in the same two places.
+    layer->PaintEye_Params({.PAM4 = b.PAM4, .Left = q(b.Left), .Right = q(b.Right),
+                            .Top_Lvl3 = q(b.Top_Lvl3), .Bot_Lvl0 = q(b.Bot_Lvl0),
+                            .LeftBound = q(b.LeftBound), .RightBound = q(b.RightBound),
+                            .UpThresh_Lvl1 = q(b.PAM4 ? b.LowThresh_Lvl1 : b.UpThresh_Lvl2),
+                            .LowThresh_Lvl2 = q(b.PAM4 ? b.UpThresh_Lvl2 : b.LowThresh_Lvl1)});
+    e.Geometry.EyeBoxShown = true;
+}
+
+void HideEyeBoxLayer(TIntegrityTier& st) {
+    TEyeState& e = ES(st);
+    if (!e.Geometry.EyeBoxShown) return;
+    e.Geometry.EyeBoxShown = false;
+    TScopeCRT* panel = st.Display.Panel.get();
+    if (panel && dynamic_cast<T_Eye_ParamLayer*>(panel->MarkerLayer(1))) panel->DestroyMarkerLayer(1);
+}
+
+// The eye box shows while the eye page is on top of the measurement area and "View Defined Parameters" is on.
+void UpdateEyeBoxLayer(TIntegrityTier& st) {
+    if (!IsEyeOff(st) && Val(ES(st).H.DispayWind, true) &&
+        st.Display.Pages.PagesStack.IsTheMarkerVisibleOnTheScreen(mrtEye, true))
+        PaintEyeBoxParameters(st);
+    else
+        HideEyeBoxLayer(st);
+}
+
 std::string FormatResult(const TIntegrityTier& st, double v, const std::string& unit) {
     if (!(v > NoPointValue)) return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, Text(st, "Undefined"));
     if (unit == "dB") return FormatValueWithPrefix(ammNone, 4, false, v, false, false, true, Text(st, "Undefined")) + "dB";
@@ -133,7 +175,6 @@ void WriteResults(TIntegrityTier& st) {
         CalcParam(st, p, w ? &*w : nullptr);
         if (p.Resultat > NoPointValue) p.Stat.AddOneItem(p.Resultat);
     }
-    e.PageOpen = true;
     RewriteEyePage(st);
 }
 
@@ -188,6 +229,7 @@ void BoundsOrThresholdsChanged(TIntegrityTier& st) {
     TEyeState& e = ES(st);
     e.EyeSettingsChanged = true;
     EyeBoxDeriveThresholds(e.Geometry, GetEyeDefinition(st));
+    UpdateEyeBoxLayer(st);
 }
 
 void OnSource(TIntegrityTier& st) {
@@ -239,7 +281,6 @@ void OnMeasure(TIntegrityTier& st) {
             e.Pam4Hist.reset();
         }
     }
-    if (!e.PageClosingByUser) e.PageOpen = !off;
     ShowEyePage(st, !off);
     EnableForType(st);
     DeleteEyeHint(st);
@@ -249,7 +290,7 @@ void OnMeasure(TIntegrityTier& st) {
         ClearEyeMeasurements(st);
         RewriteEyePage(st);
     } else {
-        e.Geometry.EyeBoxShown = false;
+        HideEyeBoxLayer(st);
     }
 }
 
@@ -418,6 +459,7 @@ void ProcessEyeAcquisition(TIntegrityTier& st) {
     if (!(stat ? e.WfmCounter >= cycle : e.WfmCounter >= e.NextCalcAt)) return;
     e.EyeCalculated = RunCalculator(st);
     if (e.EyeCalculated) {
+        UpdateEyeBoxLayer(st);
         WriteResults(st);
         DeleteEyeHint(st);
         if (stat)
@@ -441,7 +483,10 @@ void ProcessEyeDatabase(TIntegrityTier& st) {
     UncheckDisabledItems(st);
     e.Hist->ClearOldAndStartNewHistogramm();
     e.Hist->AddNewSignal(db);
-    if (RunCalculator(st)) WriteResults(st);
+    if (RunCalculator(st)) {
+        UpdateEyeBoxLayer(st);
+        WriteResults(st);
+    }
     e.EyeSettingsChanged = false;
     db.MarkEyeCalculated();
 }
@@ -563,7 +608,6 @@ void PopupItemChosen(TIntegrityTier& st, const std::string& name) {
 void CloseEyePageByUser(TIntegrityTier& st) {
     TEyeState& e = ES(st);
     e.PageClosingByUser = true;
-    e.PageOpen = false;
     if (e.H.Measure) e.H.Measure->ChangeValueFromProgram(eyeOff);
     e.PageClosingByUser = false;
 }
@@ -603,9 +647,7 @@ void RegisterEyeCommands(TIntegrityTier& st) {
         .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
         .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kEyeSourceItems
     });
-    h.DispayWind = root.AddOnOffCommand("Eye:DispayWind", true, nullptr, [p](TAppleHandler*) {
-        ES(*p).Geometry.EyeBoxShown = Val(ES(*p).H.DispayWind, true) && ES(*p).PageOpen;
-    });
+    h.DispayWind = root.AddOnOffCommand("Eye:DispayWind", true, nullptr, [p](TAppleHandler*) { UpdateEyeBoxLayer(*p); });
     h.WfmsInCycle = AddDoubling(st, "Eye:WfmsInCycle", 64, 1024, 256, 64, "Wfms", nullptr);
     h.ClearAllMeas = root.AddSideMenuCommand("Eye:ClearAllMeas", [p](TAppleHandler*) {
         if (IsEyeOff(*p)) return;
@@ -689,7 +731,7 @@ void InstallEyeUnit(TIntegrityTier& st) {
     TAcqEngineHooks& a = st.Instrument.Acq.Engine;
     a.ProcessEyeDiagram = [p] { ProcessEyeAcquisition(*p); };
     a.EyeFromDatabase = [p] { ProcessEyeDatabase(*p); };
-    st.Display.Hooks.IsEyeParamsLayer = [p](TScreenLayer*) { return ES(*p).Geometry.EyeBoxShown; };
+    st.Display.Hooks.IsEyeParamsLayer = [](TScreenLayer* l) { return dynamic_cast<T_Eye_ParamLayer*>(l) != nullptr; };
 }
 
 }  // namespace zs

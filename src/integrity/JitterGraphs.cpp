@@ -25,6 +25,22 @@ void Fill(TScanLinesTextScreen& scr, int l, int t, int r, int b, uint32_t c) {
     if (r > l && b > t) scr.FillRect({l, t, r, b}, c, false);
 }
 
+// One drawing of a plot or of the waiting text: its fills mark no rectangle of their own, so the whole
+// screen reaches the window once the drawing is done.
+class TWholeScreenDrawing {
+public:
+    explicit TWholeScreenDrawing(TScanLinesTextScreen& s) : FScr(s) { FScr.BeginUpdate(); }
+    ~TWholeScreenDrawing() {
+        FScr.EndUpdate();
+        FScr.UpdateAllScreen();
+    }
+    TWholeScreenDrawing(const TWholeScreenDrawing&) = delete;
+    TWholeScreenDrawing& operator=(const TWholeScreenDrawing&) = delete;
+
+private:
+    TScanLinesTextScreen& FScr;
+};
+
 // The plot area of the DDJ-versus-bit plot.
 struct TDdjArea {
     int Left, Top, Right, Bottom;
@@ -103,6 +119,36 @@ void DrawDdjVsBit(TJ_Obj& e, TJitterGraphView& view, const std::function<std::st
 }
 
 }  // namespace
+
+// ---- what a window waits for ----
+
+std::vector<std::string> JitterWaitingText(const TJ_Obj* e) {
+    if (!e) return {"No jitter analysis is running:", "switch Jitter On to measure."};
+    // The steps before the first result, in the engine's order.
+    static const char* const kSteps[] = {"bit centres", "bit map", "edge shapes", "histogram spans", "edge times"};
+    const int step = std::clamp(static_cast<int>(e->Phase()), 0, 4);
+    return {"Waiting for the first result of the jitter analysis",
+            "(step " + std::to_string(step + 1) + " of 5: " + kSteps[step] + ")"};
+}
+
+void DrawJitterWaiting(TJitterGraphView& view, const std::vector<std::string>& lines) {
+    if (!view.Screen || view.TimerRunning) return;
+    TScanLinesTextScreen& scr = *view.Screen;
+    {
+        TWholeScreenDrawing drawing(scr);
+        Fill(scr, 0, 0, scr.Width(), scr.Height(), scr.Color());
+        const int lineHeight = 18;
+        int y = scr.Height() / 2 - static_cast<int>(lines.size()) * lineHeight / 2;
+        for (const std::string& line : lines) {
+            scr.PutTextAlignedAndRefreshRect(scr.Width() / 2, y, line, haCenter, vaTop);
+            y += lineHeight;
+        }
+    }
+    view.Drawn = false;
+    view.WaitingLines = lines;
+    view.LabelShown = view.ComboShown = false;
+    Notify(view);
+}
 
 // ---- the view ----
 
@@ -201,52 +247,65 @@ void Builg_Any_Jitter_Graph(TJ_Obj& e, TJtrPlots kind, int options, int mouseX, 
     if (!view.Screen || view.TimerRunning) return;
     TScanLinesTextScreen& scr = *view.Screen;
     const TJitterHist& total = e.Hist(TJ_Obj::hTotal);
+    // A plot without points says what it waits for; one with points is drawn and marked so.
+    auto waiting = [&] { DrawJitterWaiting(view, JitterWaitingText(&e)); };
+    auto drawn = [&] {
+        view.Drawn = true;
+        Notify(view);
+    };
     auto samples = [&] { view.WriteLabel(FormatTextWithInt(text("Samples_n"), static_cast<int>(std::min<int64_t>(total.AllHistPoints(), INT32_MAX)))); };
     auto single = [&](int which, uint32_t color) {
         const TJitterHist& h = e.Hist(which);
-        if (h.AllHistPoints() == 0) return;
-        scr.BeginUpdate();
-        PaintHist(h, scr, color, true, true, 0);
-        scr.EndUpdate();
+        if (h.AllHistPoints() == 0) return waiting();
+        {
+            TWholeScreenDrawing drawing(scr);
+            PaintHist(h, scr, color, true, true, 0);
+        }
         samples();
+        drawn();
     };
     // The three histograms of a row in the order the buttons were pressed, the last on top.
     auto composite = [&](std::array<int, 3> which, std::array<uint32_t, 3> colors, int scaleTo) {
-        if (e.Hist(which[0]).AllHistPoints() == 0) return;
         const std::array<int, 3> order{view.OldestBtn, view.PredBtn, view.LastBtn};
-        scr.BeginUpdate();
-        for (size_t k = 0; k < 3; ++k) {
-            const size_t b = static_cast<size_t>(std::clamp(order[k], 0, 2));
-            const int top = scaleTo >= 0 && b != 0 ? e.Hist(scaleTo).PeakOfHist() : 0;
-            PaintHist(e.Hist(which[b]), scr, colors[b], k == 0, k == 2, top);
+        {
+            TWholeScreenDrawing drawing(scr);
+            for (size_t k = 0; k < 3; ++k) {
+                const size_t b = static_cast<size_t>(std::clamp(order[k], 0, 2));
+                const int top = scaleTo >= 0 && b != 0 ? e.Hist(scaleTo).PeakOfHist() : 0;
+                PaintHist(e.Hist(which[b]), scr, colors[b], k == 0, k == 2, top);
+            }
         }
-        scr.EndUpdate();
+        drawn();
     };
     switch (kind) {
         case jpRJPJHist: single(TJ_Obj::hRJ, kRJColor); break;
         case jpDDJHist: single(TJ_Obj::hDDJ, kDDJColor); break;
         case jpTJHist: single(TJ_Obj::hTotal, kTJColor); break;
         case jpCompHist:
+            if (total.AllHistPoints() == 0) return waiting();
             view.WriteCompositeLabels(text("TJ"), text("RJ_PJ"), text("DDJ"));
             view.SetBtnsColor(kTJColor, kRJColor, kDDJColor);
             composite({TJ_Obj::hTotal, TJ_Obj::hCompRJ, TJ_Obj::hCompDDJ}, {kTJColor, kRJColor, kDDJColor}, -1);
             break;
         case jpCompDDJHist:
+            if (e.Hist(TJ_Obj::hDDJ).AllHistPoints() == 0) return waiting();
             view.WriteCompositeLabels(text("All Edges"), text("Rising Edges"), text("Falling Edges"));
             view.SetBtnsColor(kDDJColor, kRiseColor, kFallColor);
             composite({TJ_Obj::hDDJ, TJ_Obj::hDDJRise, TJ_Obj::hDDJFall}, {kDDJColor, kRiseColor, kFallColor}, TJ_Obj::hDDJ);
             break;
         case jpDDJvsBit: {
-            if (total.AllHistPoints() == 0) return;
+            if (total.AllHistPoints() == 0) return waiting();
             view.WriteCompositeLabels(text("EarlestEdge"), text("UNDO_ZOOM"), text("LatestEdge"));
             view.SetBtnsColor(kEarliestColor, kUndoZoomColor, kLatestColor);
             const TDdjArea a = DdjArea(scr);
             if (options == 2) ZoomDdjAt(e, mouseX, a.Left, a.Width());
             if (options == 1 && view.LastBtn == 1) UndoDdjZoom(e);
-            scr.BeginUpdate();
-            DrawDdjVsBit(e, view, text);
-            scr.EndUpdate();
+            {
+                TWholeScreenDrawing drawing(scr);
+                DrawDdjVsBit(e, view, text);
+            }
             samples();
+            drawn();
             break;
         }
         case jpBERBathtub: break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "integrity/JitterEngine.h"
 
@@ -32,6 +33,8 @@ struct TJitterGraphView {
     std::array<uint32_t, 3> BtnColors{};
     std::array<bool, 3> BtnEnabled{true, true, true};
     int LoweredBtn = 2;  // the button drawn pressed
+    bool Drawn = false;  // the screen holds a plot (not the text of what it waits for)
+    std::vector<std::string> WaitingLines;  // the text it shows while it waits
     // The labels, buttons or the screen changed: the window shows them.
     std::function<void()> Changed;
 
@@ -55,6 +58,11 @@ void PaintHist(const TJitterHist& h, TScanLinesTextScreen& scr, uint32_t color, 
 // click at mouseX zooms that plot in.
 void Builg_Any_Jitter_Graph(TJ_Obj& e, TJtrPlots kind, int options, int mouseX, TJitterGraphView& view,
                             const std::function<std::string(const char* key)>& text);
+
+// Until its plot has points, a window says what it waits for: the analysis to be switched on (no engine),
+// or the engine's first result, with the step it is at.
+std::vector<std::string> JitterWaitingText(const TJ_Obj* e);
+void DrawJitterWaiting(TJitterGraphView& view, const std::vector<std::string>& lines);
 
 // The zoom of the DDJ-versus-bit plot, on the engine's visible bit range.
 void ZoomDdjAt(TJ_Obj& e, int mouseX, int plotLeft, int plotWidth);

@@ -6,6 +6,7 @@
 #include "common/DialogService.h"
 #include "common/TextUtil.h"
 #include "core/MainCommands.h"
+#include "core/ModelTable.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
@@ -183,11 +184,19 @@ void StartEngine(TIntegrityTier& st) {
     if (runState != rcsStop) SetRunControlState(st, runState);
 }
 
+// The windows that show no plot yet say again what they wait for.
+void RefreshWaitingPlots(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    for (int k = 0; k < kJtrPlotCount; ++k)
+        if (const TJitterGraphView* v = j.Views[static_cast<size_t>(k)]; v && !v->Drawn) RedrawJitterPlot(st, k, 0, -1);
+}
+
 void StopEngine(TIntegrityTier& st) {
     TJitterUnitState& j = JS(st);
     if (!j.Engine) return;
     j.Engine.reset();
     CallHook(st.Signal.AcqHooks.SetRegisterTimerEnabled, j.TimerWasEnabled);
+    RefreshWaitingPlots(st);
 }
 
 void OnJitterOn(TIntegrityTier& st) {
@@ -215,6 +224,8 @@ void OnJitterOn(TIntegrityTier& st) {
     const uint64_t plots = Val(j.H.JPlots, uint64_t{0});
     for (int k = 0; k < kJtrPlotCount; ++k)
         if ((plots >> k) & 1u) CallHook(j.Hooks.OpenPlotWindow, k);
+    // Windows open before: a new engine has no points, so each shows what it waits for now.
+    RedrawAllJitterPlots(st);
 }
 
 // The list follows the checks: a newly checked item is appended, an unchecked one removed.
@@ -281,6 +292,10 @@ std::string JitterPlotName(const TIntegrityTier& st, int kind) {
     return kind >= 0 && kind < kJtrPlotCount ? Text(st, kPlotKeys[kind]) : std::string();
 }
 
+std::string JitterPlotCaption(const TIntegrityTier& st, int kind) {
+    return GetCurrentModelName(st) + " - " + JitterPlotName(st, kind);
+}
+
 void RegisterJitterCommands(TIntegrityTier& st) {
     TRootTreeSpider& root = st.Root();
     if (root.FindHandlerOfFullMnemonic("Jitter:JitterOn")) return;
@@ -322,7 +337,10 @@ bool JitterTakesAcquisition(TIntegrityTier& st) {
     const int n = std::clamp(o.KolPointsAbs(), 0, kSignalCapacity);
     TJitterRecord r{std::span<const double>(o.ReVAW().data(), static_cast<size_t>(n)), o.GetMainTimeOf_PointOfSignal(0),
                     o.ArgNaTchkMain()};
+    const TJitter_Phase before = j.Engine->Phase();
     j.Engine->CalcJitter(r);
+    // Until the first result the windows name the engine's step.
+    if (j.Engine && j.Engine->Phase() != before) RefreshWaitingPlots(st);
     return true;
 }
 
@@ -334,9 +352,14 @@ void JitterPlotWindowClosed(TIntegrityTier& st, int kind) {
 
 void RedrawJitterPlot(TIntegrityTier& st, int kind, int options, int mouseX) {
     TJitterUnitState& j = JS(st);
-    if (!j.Engine || kind < 0 || kind >= kJtrPlotCount) return;
+    if (kind < 0 || kind >= kJtrPlotCount) return;
     TJitterGraphView* v = j.Views[static_cast<size_t>(kind)];
     if (!v) return;
+    // Without the engine a plot drawn before stays; an empty screen says the analysis is off.
+    if (!j.Engine) {
+        if (!v->Drawn) DrawJitterWaiting(*v, JitterWaitingText(nullptr));
+        return;
+    }
     const TIntegrityTier* p = &st;
     Builg_Any_Jitter_Graph(*j.Engine, static_cast<TJtrPlots>(kind), options, mouseX, *v,
                            [p](const char* key) { return Text(*p, key); });

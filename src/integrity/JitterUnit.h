@@ -21,6 +21,8 @@ bool JitterTakesAcquisition(TIntegrityTier& st);
 // The display names of the parameters and plots, in item order.
 std::vector<std::string> JitterParamItemNames(const TIntegrityTier& st);
 std::string JitterPlotName(const TIntegrityTier& st, int kind);
+// A plot window's caption: the instrument model's name and the plot's.
+std::string JitterPlotCaption(const TIntegrityTier& st, int kind);
 // "Jitter:PercAmpl" is enabled only for AmplPerc, "Jitter:CustLevel" only for Level.
 struct TJitterLevelEnabling {
     bool PercAmpl = true, CustLevel = false;

@@ -1089,7 +1089,10 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     h.FileName = root.AddGpibStringHandler("Mask:FileName", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
         TMaskState& m = MS(*p);
         const int type = std::clamp(Val(m.H.FileFormat, 0), 0, 2);
-        if (q) return " " + FailedBaseName(*p) + CounterSuffix(m.FailedFileCounter) + kFailedExt[type];
+        // The answer is the name; the blank that parts it from the path in front comes only with "Header".
+        if (q)
+            return (p->Env().IsHeaderOn() ? " " : "") + FailedBaseName(*p) + CounterSuffix(m.FailedFileCounter) +
+                   kFailedExt[type];
         std::string name, folder, error;
         if (!ResolveRemoteFileName(*p, MaskTestFilesFolder, arg, kFailedExt[type], name, folder, error,
                                    FailedBaseName(*p) + CounterSuffix(m.FailedFileCounter)))

@@ -125,7 +125,7 @@ int KindMarkerScreen(TProgramState& st, TOfMeasResultPage k, bool first) {
 void InstallMarkerServices(TProgramState& st) {
     TProgramState* p = &st;
     TMarkerLayerServices& s = st.Display.Pages.MarkerServices;
-    s.WriteSetting = [p](const std::string& m, double v) {
+    auto write = [p](const std::string& m, double v) {
         // A write during a drag on the screen is the user's: the histogram's paired edges then move the box.
         bool& dragging = p->Analysis.Histogram.DraggingEdges;
         dragging = p->Display.Pages.MarkerServices.DragInProgress;
@@ -133,7 +133,23 @@ void InstallMarkerServices(TProgramState& st) {
         p->Display.Pages.MarkerServices.DragInProgress = false;
         dragging = false;
     };
-    s.ReadSetting = [p](const std::string& m, double& v) { return SettingNumber(&p->Env(), m, v); };
+    // The measurement settings of a source: "Meas:Ch1:".."Meas:Ch4:", "Meas:F1:".., "Meas:M1:"..
+    auto meas = [](int s, const std::string& name) {
+        return "Meas:" + std::string(s < 4 ? "Ch" + std::to_string(s + 1) : s < 8 ? "F" + std::to_string(s - 3)
+                                                                                 : "M" + std::to_string(s - 7)) +
+               ":" + name;
+    };
+    s.WriteSetting = write;
+    s.MoveMarker = [write](int marker, bool vertical, double v) {
+        write("Mark:M" + std::to_string(marker) + (vertical ? ":YPos" : ":XPos"), v);
+    };
+    s.MoveHistWindowEdge = [write](bool vertical, const std::string& edge, double v) {
+        write((vertical ? "Hist:WVert:" : "Hist:WHor:") + edge, v);
+    };
+    s.WriteMeasSetting = [write, meas](int src, const std::string& name, double v) { write(meas(src, name), v); };
+    s.ReadMeasSetting = [p, meas](int src, const std::string& name, double& v) {
+        return SettingNumber(&p->Env(), meas(src, name), v);
+    };
     s.ZoneLeftEdge = [p](int z) { return p->Signal.Hooks.ZoneLeftEdge ? p->Signal.Hooks.ZoneLeftEdge(z) : 0.0; };
     s.ZoneHorFactor = [p](int z) { return p->Signal.Hooks.ZoneHorFactor ? p->Signal.Hooks.ZoneHorFactor(z) : 1.0; };
     s.ZoneVertFactor = [p](int z, int src) {

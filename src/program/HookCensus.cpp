@@ -43,6 +43,7 @@ void Visit(TCoreHooks& h, V& v) {
     v("StopAcquisitionAfterCount", h.StopAcquisitionAfterCount);
     v("IsSegmentedAcquisition", h.IsSegmentedAcquisition);
     v("StopAfterSegmentedAcquisition", h.StopAfterSegmentedAcquisition);
+    v("ApplySegmentEnabling", h.ApplySegmentEnabling);
     v("RecalcScaleChangedSignals", h.RecalcScaleChangedSignals);
     v("UpdateTriggerFrequencyMeasurement", h.UpdateTriggerFrequencyMeasurement);
     v("MarkChannelAndFunctionSignalsAbsent", h.MarkChannelAndFunctionSignalsAbsent);
@@ -53,6 +54,7 @@ void Visit(TCoreHooks& h, V& v) {
     v("ClearTdrMeasStatistics", h.ClearTdrMeasStatistics);
     v("ClearMaskTestCounters", h.ClearMaskTestCounters);
     v("LimitTestHasRun", h.LimitTestHasRun);
+    v("IsLimitTestOn", h.IsLimitTestOn);
     v("FillMeasResultTable", h.FillMeasResultTable);
     v("StartAutoscale", h.StartAutoscale);
     v("RestartHistogram", h.RestartHistogram);
@@ -73,6 +75,7 @@ void Visit(TCoreHooks& h, V& v) {
     v("AddNewMenu", h.AddNewMenu);
     v("GetMousePointer", h.GetMousePointer);
     v("SetMousePointer", h.SetMousePointer);
+    v("SideMenusShown", h.SideMenusShown);
     v("CurrentModelName", h.CurrentModelName);
     v("RebuildSignalNames", h.RebuildSignalNames);
     v("TranslateMainWindow", h.TranslateMainWindow);
@@ -148,6 +151,7 @@ void Visit(TLinkState& h, V& v) {
     v("SendCommand", h.SendCommand);
     v("ReadAnswer", h.ReadAnswer);
     v("WaitCursor", h.WaitCursor);
+    v("SetSimulatedGenerators", h.SetSimulatedGenerators);
 }
 
 template <class V>
@@ -204,6 +208,8 @@ void Visit(TSignalHooks& h, V& v) {
     v("GetFunctionOperandSource", h.GetFunctionOperandSource);
     v("CalculateFunction", h.CalculateFunction);
     v("FunctionSignatureInputs", h.FunctionSignatureInputs);
+    v("ScreenFormat", h.ScreenFormat);
+    v("XYAxisSources", h.XYAxisSources);
     v("DestroySignalLayer", h.DestroySignalLayer);
     v("IsSourceDisplayOn", h.IsSourceDisplayOn);
     v("IsSourceShownOnScreen", h.IsSourceShownOnScreen);
@@ -255,6 +261,7 @@ void Visit(TAcqSettingsHooks& h, V& v) {
     v("SetMemoBars", h.SetMemoBars);
     v("ZoomZonesDrawnApart", h.ZoomZonesDrawnApart);
     v("RelayoutScreensForAutoFormat", h.RelayoutScreensForAutoFormat);
+    v("SetDisplayForRollMode", h.SetDisplayForRollMode);
     v("RefreshTriggerIndicator", h.RefreshTriggerIndicator);
     v("SetAcqRestartFlags", h.SetAcqRestartFlags);
     v("AcqPointCount", h.AcqPointCount);
@@ -276,6 +283,7 @@ void Visit(TAcqSettingsHooks& h, V& v) {
     v("FreqCountTuningPpm", h.FreqCountTuningPpm);
     v("TriggerZeroTimeCorrection", h.TriggerZeroTimeCorrection);
     v("RefreshRealTimeTimeCorrection", h.RefreshRealTimeTimeCorrection);
+    v("UpdateAllChannelsBand", h.UpdateAllChannelsBand);
     v("GetTdrVertScaleOfChannel", h.GetTdrVertScaleOfChannel);
     v("IsTdrMode", h.IsTdrMode);
     v("TdrHorizontalUnit", h.TdrHorizontalUnit);
@@ -287,6 +295,7 @@ void Visit(TAcqSettingsHooks& h, V& v) {
     v("SimPatternOn", h.SimPatternOn);
     v("RunBitRateListDialog", h.RunBitRateListDialog);
     v("RunPatternLengthListDialog", h.RunPatternLengthListDialog);
+    v("SetPatternSearchSettings", h.SetPatternSearchSettings);
     v("RunFindPatternForm", h.RunFindPatternForm);
     v("FocusMainSystemPanel", h.FocusMainSystemPanel);
     v("SetRegisterTimerEnabled", h.SetRegisterTimerEnabled);
@@ -311,6 +320,7 @@ void Visit(TTdrHooks& h, V& v) {
     v("RestartTdrChannelStatistics", h.RestartTdrChannelStatistics);
     v("GetMarkerState", h.GetMarkerState);
     v("SimSetTdrOutputOfChannel", h.SimSetTdrOutputOfChannel);
+    v("AverageForTdr", h.AverageForTdr);
 }
 
 template <class V>
@@ -353,6 +363,7 @@ void Visit(TInstrumentHooks& h, V& v) {
     v("GetTimePerDiv", h.GetTimePerDiv);
     v("SetTimePerDiv", h.SetTimePerDiv);
     v("ClearOldSentValues", h.ClearOldSentValues);
+    v("ReadInterpolatorCalibration", h.ReadInterpolatorCalibration);
 }
 
 template <class V>
@@ -389,6 +400,9 @@ void Visit(TSimulatedInstrumentHooks& h, V& v) {
     v("SetChannelInvert", h.SetChannelInvert);
     v("SetRandKExpand", h.SetRandKExpand);
     v("SimTriggerFreqMeterHz", h.SimTriggerFreqMeterHz);
+    v("SetGeneratorBitRateItems", h.SetGeneratorBitRateItems);
+    v("SelectGeneratorBitRate", h.SelectGeneratorBitRate);
+    v("SetGeneratorChannelCount", h.SetGeneratorChannelCount);
 }
 
 template <class V>
@@ -599,12 +613,16 @@ void Visit(TTopTextHooks& h, V& v) {
     v("ShowStoppedMarker", h.ShowStoppedMarker);
     v("CurrentMaskKind", h.CurrentMaskKind);
     v("StandardMaskName", h.StandardMaskName);
+    v("TriggerPeriodShown", h.TriggerPeriodShown);
 }
 
 template <class V>
 void Visit(TMarkerLayerServices& h, V& v) {
     v("WriteSetting", h.WriteSetting);
-    v("ReadSetting", h.ReadSetting);
+    v("MoveMarker", h.MoveMarker);
+    v("MoveHistWindowEdge", h.MoveHistWindowEdge);
+    v("WriteMeasSetting", h.WriteMeasSetting);
+    v("ReadMeasSetting", h.ReadMeasSetting);
     v("ZoneOfMarkerLayer", h.ZoneOfMarkerLayer);
     v("ZoneLeftEdge", h.ZoneLeftEdge);
     v("ZoneHorFactor", h.ZoneHorFactor);

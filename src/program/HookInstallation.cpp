@@ -38,6 +38,7 @@
 #include "instrument/SimDemo.h"
 #include "program/DisplayOverlayWiring.h"
 #include "program/ProgramState.h"
+#include "program/SettingsAcrossModules.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
@@ -336,6 +337,7 @@ void InstallModuleHooks(TProgramState& st) {
     InstallDisplayPages(st);
     InstallControlRefreshes(st);
     InstallCalibrationUnit(st);
+    InstallSettingsAcrossModules(st);
     // The value editors tell the large-value logic of the display where the focus is.
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,

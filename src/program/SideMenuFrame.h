@@ -2,7 +2,7 @@
 // The side-menu frame's work with the modules, without Qt: opening a menu on a side with its remembered
 // page and signal, freeing a side's form, the "Gui:SideMenu:Left:" and "Right:" settings through which
 // remote clients open menus and pages, and the main window's side-menu commands (AddNewMenu,
-// CloseSideMenu, the toolbar bits). The forms themselves are made by the window (gui/core/SideMenuFrame).
+// CloseSideMenu, the toolbar bits). The forms themselves are made by the window (gui/program/SideMenuFrame).
 #include <cstdint>
 #include <string>
 

@@ -73,6 +73,8 @@ struct TAcqSettingsHooks {
     std::function<void(const TMemoBarsData&)> SetMemoBars;
     std::function<bool()> ZoomZonesDrawnApart;
     std::function<void()> RelayoutScreensForAutoFormat;
+    // Roll mode draws every source simply and on the plain screen formats (the sampling mode changed).
+    std::function<void(bool roll)> SetDisplayForRollMode;
     std::function<void()> RefreshTriggerIndicator;
 
     // --- Acquisition ---
@@ -102,6 +104,8 @@ struct TAcqSettingsHooks {
     std::function<double()> FreqCountTuningPpm;              // "TuneFCount" (0)
     std::function<double(int input)> TriggerZeroTimeCorrection;  // (0)
     std::function<void()> RefreshRealTimeTimeCorrection;
+    // The all-channels band selector of the adjustment settings follows the channels' bands.
+    std::function<void()> UpdateAllChannelsBand;
 
     // --- TDR/TDT (off in this program: every channel shows volts) ---
     std::function<int(int channel)> GetTdrVertScaleOfChannel;  // 0 volts, 1 Rho, 2 Ohm, 3 gain
@@ -119,6 +123,8 @@ struct TAcqSettingsHooks {
     // --- Windows ---
     std::function<bool(TBitRateListDialog&)> RunBitRateListDialog;
     std::function<bool(TPatternLengthListDialog&)> RunPatternLengthListDialog;
+    // The settings of later modules a pattern search changes, by TPatternSearchStep.
+    std::function<void(int step)> SetPatternSearchSettings;
     // Shows the pattern search modally; its steps are called per acquisition until it closes.
     std::function<void(TFindPatternTrig&)> RunFindPatternForm;
     std::function<void()> FocusMainSystemPanel;

@@ -205,7 +205,7 @@ void ApplyBitRateChoicesToSettings(TSignalTier& st) {
     };
     renew("TB:BitRate", choices);
     renew("PPG:StdBitRate", st.Signal.BitRates.GetCommaMnemsOfDisplayed());
-    for (const char* g : {"A", "B", "C", "D", "E"}) renew(std::string("GSS:") + g + ":Horiz:StdFreq", "Custom," + choices);
+    CallHook(st.Signal.Sim.SetGeneratorBitRateItems, choices);
     CallHook(st.Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus);
 }
 
@@ -242,14 +242,7 @@ void TBitRateListDialog::Ok() {
         h->ChangeValueFromProgram(0);
         h->ChangeValueFromProgram(i);
     }
-    for (const char* g : {"A", "B", "C", "D", "E"}) {
-        auto* h = dynamic_cast<TRadioSwApplHandler*>(
-            FState.Root().FindHandlerOfFullMnemonic(std::string("GSS:") + g + ":Horiz:StdFreq"));
-        if (!h || h->GetValueForProgram() == 0) continue;  // "Custom" stays
-        h->ChangeValueFromProgram(1);
-        h->ChangeValueFromProgram(0);
-        h->ChangeValueFromProgram(i + 1);
-    }
+    CallHook(FState.Signal.Sim.SelectGeneratorBitRate, i);
 }
 
 void ShowBitRateListDialog(TSignalTier& st) {

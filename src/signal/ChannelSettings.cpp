@@ -158,8 +158,8 @@ void ChannelEnableChanged(TSignalTier& st, int ch) {
         if (!other) enabled = true;
     }
     src.SetEnablity(ch, enabled);
-    double format = -1;
-    if (!SettingNumber(&st.Env(), "Displ:Format", format) || format == 0) CallHook(AcqHooks(st).RelayoutScreensForAutoFormat);
+    const auto& format = st.Signal.Hooks.ScreenFormat;
+    if (!format || format() == 0) CallHook(AcqHooks(st).RelayoutScreensForAutoFormat);
 
     const bool displayed = h.Display->GetValueForProgram();
     h.AcqOnlyEn->SetDisabled(displayed);
@@ -223,7 +223,7 @@ void ChannelBandChanged(TSignalTier& st, int ch) {
     CallHook(AcqHooks(st).SetChannelTopText, ch, 2,
              FormatValueWithPrefix(ammBoth, 3, false, bw, false, false, true, "") + "Hz");
     SendChannelBand(st, ch, band);
-    UpdateAllChannelsBand(st, false);
+    CallHook(AcqHooks(st).UpdateAllChannelsBand);
 }
 
 void ChannelAttenUnitChanged(TSignalTier& st, int ch) {
@@ -623,10 +623,7 @@ void ApplyAdcInfoToChannelHandlers(TSignalTier& st) {
 
 void ConfigureForChannelCount(TSignalTier& st) {
     const int count = ModelChannelCount(st);
-    if (auto* gss = FindAs<TRadioSwApplHandler>(st, "Shadow:GSS:Channel")) {
-        if (count == 1) gss->SetDisableBtns(0b1110);
-        if (count == 2) gss->SetDisableBtns(0b1100);
-    }
+    CallHook(st.Signal.Sim.SetGeneratorChannelCount, count);
     st.Signal.Deskew.SetModelChannelCount(count);
     st.Signal.SignalSources.Hooks.LastChannelOfModel = [&st] { return ModelChannelCount(st) - 1; };
     for (int ch = 1; ch < kChannelCount; ++ch) {
@@ -635,31 +632,6 @@ void ConfigureForChannelCount(TSignalTier& st) {
         b->SetDisabled(ch == 1 ? count == 1 : count != 4);
     }
     CallHook(AcqHooks(st).RunChannelLayoutForCount);
-}
-
-void UpdateAllChannelsBand(TSignalTier& st, bool fromSelector) {
-    auto* sel = FindAs<TRadioSwApplHandler>(st, "SHADOW:AllChsBand");
-    const int count = ModelChannelCount(st);
-    bool anyMiddle = false;
-    for (int ch = 0; ch < count; ++ch)
-        if (st.Core.Identity.ModelTables.ChannelBandwidthHz(bwMiddle, ch) > 1) anyMiddle = true;
-    int common;
-    if (fromSelector) {
-        common = ValueOr(sel, 0);
-    } else {
-        common = GetChannelBandwidth(st, 0) + 1;
-        for (int ch = 1; ch < count; ++ch)
-            if (GetChannelBandwidth(st, ch) != GetChannelBandwidth(st, 0)) common = 0;
-    }
-    if (!sel) return;
-    const uint64_t noMiddle = anyMiddle ? 0 : (1u << 2);
-    if (common != 0) {
-        sel->SetDisableBtns(1u | noMiddle);
-        sel->ChangeValueFromProgram(common);
-    } else {
-        sel->SetDisableBtns(noMiddle);
-        sel->ChangeValueFromProgram(0);
-    }
 }
 
 void UpdateChannelSettingsEnabling(TSignalTier& st, int ch) {

@@ -137,7 +137,6 @@ void CheckChannelCodeRanges(TSignalTier& st);
 // At the start of work with an instrument and after a reconnection.
 void ApplyAdcInfoToChannelHandlers(TSignalTier& st);
 void ConfigureForChannelCount(TSignalTier& st);
-void UpdateAllChannelsBand(TSignalTier& st, bool fromSelector);
 void UpdateMainFormChannelEditors(TSignalTier& st, int ch, bool noBreak);
 void UpdateChannelSettingsEnabling(TSignalTier& st, int ch);
 void RefreshLevelControls(TSignalTier& st);

@@ -1,21 +1,10 @@
 #include "signal/ChannelSideMenu.h"
 
-#include <algorithm>
-
 #include "framework/HandlerKinds.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SignalTier.h"
 
 namespace zs {
-
-namespace {
-
-template <class H>
-H* Find(const TSignalTier& st, const std::string& mnemonic) {
-    return dynamic_cast<H*>(st.Framework.Root.FindHandlerOfFullMnemonic(mnemonic));
-}
-
-}  // namespace
 
 TChannelMenuBinding ChannelMenuBinding(const TSignalTier& st, int ch) {
     TChannelMenuBinding b;
@@ -43,24 +32,6 @@ int SelectedChannelMenuSource(const TSignalTier& st) {
         if (const TSourceButtonAppleHandler* b = st.Signal.Channels.H.at(static_cast<size_t>(k)).Select)
             if (b->GetValueForProgram()) return k;
     return 0;
-}
-
-void ChannelMenuAverage(TSignalTier& st) {
-    st.Undo().StartPutting();
-    if (auto* mode = Find<TRadioSwApplHandler>(st, "Acq:Mode")) mode->ChangeValueFromProgram(1);
-    if (auto* n = Find<TIntEditApplHandler>(st, "Acq:NAvg")) n->ChangeValueFromProgram(16);
-}
-
-void ChannelMenuMeasure(TSignalTier& st, int ch) {
-    st.Undo().StartPutting();
-    if (auto* d = Find<TRadioSwApplHandler>(st, "Meas:Display")) d->ChangeValueFromProgram(1);
-    if (auto* s = Find<TSourceApplHandler>(st, "Meas:DisplSrc")) s->ChangeValueFromProgram(ch);
-    // Any YT source: the channels, the functions and the memories (the save menu's "Measure..").
-    static const char* const kKinds[3] = {"Ch", "F", "M"};
-    const std::string prefix = "Meas:" + std::string(kKinds[std::clamp(ch, 0, 11) / 4]) + std::to_string(ch % 4 + 1) + ":";
-    for (const char* grid : {"XParam", "YParam"})
-        if (auto* g = Find<TCheckSwApplHandler>(st, prefix + grid))
-            g->ChangeValueFromProgram(g->GetValueForProgram() | 0x1Fu);
 }
 
 }  // namespace zs

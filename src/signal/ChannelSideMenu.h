@@ -25,10 +25,4 @@ void SelectChannelMenuSource(TSignalTier& st, int ch);
 // The channel whose source button is on (the first one; 0 when none is).
 int SelectedChannelMenuSource(const TSignalTier& st);
 
-// "Average..": "Acq:Mode" Average and "Acq:NAvg" 16, undone as one step.
-void ChannelMenuAverage(TSignalTier& st);
-// "Measure..": the parameter display for the channel (or any source 0..11) with its first five time and
-// first five amplitude parameters switched on, undone as one step.
-void ChannelMenuMeasure(TSignalTier& st, int ch);
-
 }  // namespace zs

@@ -16,18 +16,6 @@ namespace zs {
 
 namespace {
 
-// Sets a selector to the item of that name, or a switch, when the setting is filed.
-void SetChoice(TSignalTier& st, const std::string& path, const std::string& item) {
-    if (auto* h = FindAs<TRadioSwApplHandler>(st, path)) {
-        const int i = h->FindItem(item);
-        if (i >= 0) h->ChangeValueFromProgram(i);
-    }
-}
-void SetFirstChoice(TSignalTier& st, const std::string& path) {
-    if (auto* h = FindAs<TRadioSwApplHandler>(st, path)) h->ChangeValueFromProgram(0);
-}
-void SetSwitch(TSignalTier& st, const std::string& path, bool on) { SetOnOffSetting(&st.Env(), path, on); }
-
 std::string Fmt(const char* format, double m, long long n) {
     char buf[96];
     std::snprintf(buf, sizeof buf, format, m, static_cast<int>(n));
@@ -101,8 +89,7 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
             FTestPoint = 0;
             SendOnOff(FState, "Pattern:On", true);
             CallHook(AcqHooks(FState).SimPatternOn);
-            SetChoice(FState, "Acq:Mode", "Average");
-            if (auto* n = FindAs<TIntEditApplHandler>(FState, "Acq:NAvg")) n->ChangeValueFromProgram(32);
+            CallHook(AcqHooks(FState).SetPatternSearchSettings, pssAverage);
             FAddDelayResult = false;
             FStat1.NewStat();
             SetLength(list.empty() ? GetPatternLength(FState) : list[0]);
@@ -142,8 +129,7 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
             if (Trace) Trace(" Fnd := " + std::to_string(g > 1 ? 1 : 0));
             AdvanceProgress();
             if (g > 1) {
-                for (int ch = 0; ch < ModelChannelCount(FState); ++ch)
-                    SetChoice(FState, "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Vectors");
+                CallHook(AcqHooks(FState).SetPatternSearchSettings, pssVectors);
                 FTransitionsWithoutDelay = t;
                 FAddDelayResult = true;
                 if (auto* d = FState.Signal.Holdoff.PattAddDelay) d->ChangeValueFromProgram(true);
@@ -202,21 +188,7 @@ void StartAutoFindPattern(TSignalTier& st, double bitRate) {
     BreakAcq(st);
     const bool timer = hooks.IsRegisterTimerEnabled && hooks.IsRegisterTimerEnabled();
     CallHook(hooks.SetRegisterTimerEnabled, false);
-    SetChoice(st, "Acq:Mode", "Sample");
-    for (int f = 1; f <= 4; ++f) SetSwitch(st, "F" + std::to_string(f) + ":On", false);
-    SetChoice(st, "Displ:TraceMode", "PerTrace");
-    for (int ch = 0; ch < ModelChannelCount(st); ++ch) {
-        SetChoice(st, "Displ:" + ChannelMnemonicPrefix(ch) + "Persistence", "Simple");
-        SetChoice(st, "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Dots");
-    }
-    SetFirstChoice(st, "Displ:Gratic");
-    SetChoice(st, "Displ:Format", "YT");
-    SetChoice(st, "Eye:Measure", "Off");
-    SetChoice(st, "Hist:Axis", "Off");
-    SetSwitch(st, "Limit:TestOn", false);
-    SetChoice(st, "Meas:Display", "Off");
-    SetChoice(st, "Mark:Type", "Off");
-    SetSwitch(st, "Mask:TestOn", false);
+    CallHook(hooks.SetPatternSearchSettings, pssPrepare);
     SetRecordLength(st, 500);
     if (TRadioSwApplHandler* u = st.Signal.TimeBase.Units) u->ChangeValueFromProgram(0);
     if (bitRate > 0) SetTimeBaseExact(st, smsRandom, 500, 16 / (bitRate * 500));

@@ -30,6 +30,11 @@ enum TFindStage : uint8_t {
 
 enum TFindResult : int { frNone = 0, frOk = 1, frCancel = 2 };
 
+// What a search does to the settings of later modules, step by step (AcqHooks' SetPatternSearchSettings):
+// prepare a plain single-trace display with the analyses off and plain sampling; average while the
+// candidates are tried; draw the channels as vectors once the pattern has locked.
+enum TPatternSearchStep : int { pssPrepare = 0, pssAverage, pssVectors };
+
 class TFindPatternTrig {
 public:
     TFindPatternTrig(TSignalTier& st, int channel, double bitRate);

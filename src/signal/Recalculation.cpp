@@ -146,9 +146,7 @@ int32_t FunctionSettingsSignature(TSignalState& sg, int sn) {
     if (IsChannelSignal(sn)) return 0;
     if (IsMemorySignal(sn)) return kMemorySignature;
     if (sn == snXY) {
-        double x = 0, y = 0;
-        SettingNumber(sg.Env, "Displ:XAxis", x);
-        SettingNumber(sg.Env, "Displ:YAxis", y);
+        const auto [x, y] = sg.Hooks.XYAxisSources ? sg.Hooks.XYAxisSources() : std::pair<double, double>{0, 0};
         return Wrap(101u * NearestU(x) + NearestU(y));
     }
     ZS_ASSERT(IsFunctionSignal(sn), "Unknown Signal");

@@ -17,9 +17,8 @@ TFlagOfScalesChange::TFlagOfScalesChange() {
 }
 
 void TFlagOfScalesChange::Check_Scales_of_All_Signals_and_Detect_Modifications(TSignalTier& st) {
-    double format = 0;
-    SettingNumber(&st.Env(), "Displ:Format", format);
-    const auto f = static_cast<uint8_t>(format);
+    const auto& format = st.Signal.Hooks.ScreenFormat;
+    const auto f = static_cast<uint8_t>(format ? format() : 0);
     FDispChanged = f != FDispFormat;
     if (FDispChanged) FDispFormat = f;
     FAnyChanged = FDispChanged;

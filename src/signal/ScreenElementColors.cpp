@@ -121,8 +121,7 @@ std::string TScreenElementColors::ScreenElementMnemonic(int index) const {
 uint32_t TScreenElementColors::ScreenElementValue(int index) const {
     const uint32_t def = DefaultScreenElementColor(index);
     if (!Initialized()) return def;
-    if (auto* h = dynamic_cast<TIntEditApplHandler*>(FindSetting(FEnv, ColorSettingMnemonic(index))))
-        return static_cast<uint32_t>(h->GetValue64());
+    if (const TIntEditApplHandler* h = FSettings.at(static_cast<size_t>(index))) return static_cast<uint32_t>(h->GetValue64());
     return def;
 }
 
@@ -148,8 +147,8 @@ void TScreenElementColors::UpdateDimmedSignalColor(int index) {
     if (index < 0 || index > 11)
         throw std::out_of_range("Signal colour " + std::to_string(index) + " is outside 0..11");
     if (!Initialized()) return;
-    auto* src = dynamic_cast<TIntEditApplHandler*>(FindSetting(FEnv, ColorSettingMnemonic(index)));
-    auto* dst = dynamic_cast<TIntEditApplHandler*>(FindSetting(FEnv, ColorSettingMnemonic(index + 32)));
+    const TIntEditApplHandler* src = FSettings[static_cast<size_t>(index)];
+    TIntEditApplHandler* dst = FSettings[static_cast<size_t>(index + 32)];
     if (!src || !dst) return;
     dst->ChangeValueFromProgram(DimmedColor(static_cast<uint32_t>(src->GetValue64())));
 }

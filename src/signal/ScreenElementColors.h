@@ -1,14 +1,15 @@
 #pragma once
 // The table of screen element colours (signals, database, XY, markers, masks, graticule, screen) and
 // the signal colours derived from it. A colour is $00BBGGRR; a non-zero top byte is an opacity percent.
-// Once the display has created the colour settings ("Displ:TransColor:" + element mnemonic) their values
-// take the place of the defaults.
+// Once the display has filed the colour setting of an element (SetColorSetting) its value takes the
+// place of the default.
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace zs {
 
+class TIntEditApplHandler;
 struct TSettingsEnv;
 
 struct TScrElementColorAndOpacity {
@@ -40,8 +41,8 @@ public:
     const TScrElementColorAndOpacity& Element(int index) const { return FElements.at(static_cast<size_t>(index)); }
     // The mnemonic without blanks and dots.
     std::string ScreenElementMnemonic(int index) const;
-    // The colour setting's mnemonic of an element.
-    std::string ColorSettingMnemonic(int index) const { return "Displ:TransColor:" + ScreenElementMnemonic(index); }
+    // The display's colour setting of an element, once filed.
+    void SetColorSetting(int index, TIntEditApplHandler* setting) { FSettings.at(static_cast<size_t>(index)) = setting; }
 
     // The setting's value once it exists, else the default (opacity byte included).
     uint32_t ScreenElementValue(int index) const;
@@ -58,6 +59,7 @@ public:
 private:
     const TSettingsEnv* FEnv = nullptr;
     std::array<TScrElementColorAndOpacity, kScreenElementCount> FElements{};
+    std::array<TIntEditApplHandler*, kScreenElementCount> FSettings{};
 };
 
 }  // namespace zs

@@ -236,7 +236,7 @@ protected:
     double FFirstPointTimeBeforeFFT = 0;
     double FScreenLeftBeforeFFT = 0;
     double FSecByDivBeforeFFT = 0;
-    double FStartAcqTime = 0;
+    double FStartAcqTime = 0;  // wall clock, seconds since 1970-01-01 UTC
     int32_t FPointsBeforeLeft = 0;
     double FFactFirstPointTime = 0;
 

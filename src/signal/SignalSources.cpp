@@ -59,10 +59,7 @@ void TSignalSources::SetEnablity(int index, bool Value) {
     if (!Value && Hooks.SourceSwitchedOff) Hooks.SourceSwitchedOff(index);
 
     if (Hooks.UpdateScreenAssignmentAccess) Hooks.UpdateScreenAssignmentAccess();
-    double format = -1;
-    if ((IsYTSignal(index) || index == snDB) && SettingNumber(FEnv, "Displ:Format", format) && format == 0 &&
-        Hooks.ApplyAutoScreenFormat)
-        Hooks.ApplyAutoScreenFormat(index);
+    if ((IsYTSignal(index) || index == snDB) && Hooks.ApplyAutoScreenFormat) Hooks.ApplyAutoScreenFormat(index);
 
     if (Hooks.SetEyeLineChannelMask) {
         uint8_t mask = 0;

@@ -24,7 +24,8 @@ struct TSignalSourceHooks {
     std::function<void(int index, bool on)> UpdateSourceMenuItem;
     // Told the index of a source that was switched off (the display frees its layers).
     std::function<void(int)> SourceSwitchedOff;
-    // Display bookkeeping: screen-assignment settings, and the automatic screen format for a source.
+    // Display bookkeeping: screen-assignment settings, and the automatic screen format for a YT or
+    // database source switched on or off (the display rearranges while its format is Auto).
     std::function<void()> UpdateScreenAssignmentAccess;
     std::function<void(int)> ApplyAutoScreenFormat;
     // The eye-line averager takes the mask of switched-on channels of the model.

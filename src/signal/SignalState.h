@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "signal/AcqSettingsHooks.h"
 #include "signal/AwgSettings.h"
@@ -62,6 +63,10 @@ struct TSignalHooks {
     std::function<int(int functionIndex, int k)> GetFunctionOperandSource;
     std::function<bool(int functionIndex)> CalculateFunction;
     std::function<TFunctionSignatureInputs(int functionIndex)> FunctionSignatureInputs;
+    // Display: the screen format ("Displ:Format" index, 0 Auto while empty) and the XY screen's axis
+    // sources ("Displ:XAxis", "Displ:YAxis"; 0 while empty), which the XY signal's signature follows.
+    std::function<int()> ScreenFormat;
+    std::function<std::pair<double, double>()> XYAxisSources;
 
     // Display: freeing a source's signal layer (skipped while no screen exists), whether a source is
     // switched on for display (false) and drawn on a screen (false), its main layer for its plotter and

@@ -41,6 +41,13 @@ struct TSimulatedInstrumentHooks {
 
     // What the trigger frequency meter shows in demo mode.
     std::function<double()> SimTriggerFreqMeterHz;
+
+    // The generators' settings that follow the signal module (installed with them): the standard
+    // frequencies they offer ("Custom" and the bit rates), every generator not on "Custom" moved to the
+    // bit rate of that index, and the service page's channel selector for the model's channel count.
+    std::function<void(const std::string& bitRateItems)> SetGeneratorBitRateItems;
+    std::function<void(int bitRateIndex)> SelectGeneratorBitRate;
+    std::function<void(int channelCount)> SetGeneratorChannelCount;
 };
 
 }  // namespace zs

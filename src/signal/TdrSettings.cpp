@@ -258,17 +258,6 @@ void RefreshChannels(TSignalTier& st) {
     CallHook(st.Core.Hooks.MarkChannelAndFunctionSignalsAbsent);
 }
 
-void SetAcqModeNumber(TSignalTier& st, const std::string& mnemonic, double v) {
-    TAppleHandler* h = FindSetting(&st.Env(), mnemonic);
-    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) r->ChangeValueFromProgram(static_cast<int>(v));
-    if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) i->ChangeValueFromProgram(static_cast<int64_t>(v));
-}
-double AcqNumber(TSignalTier& st, const std::string& mnemonic, double fallback) {
-    double v = fallback;
-    SettingNumber(&st.Env(), mnemonic, v);
-    return v;
-}
-
 void MeasureChanged(TSignalTier& st) {
     TTdrUnit& u = U(st);
     const bool on = OnOff(u.Measure);
@@ -335,16 +324,10 @@ void ModeChanged(TSignalTier& st) {
     // Averaging while TDR/TDT is on; the user's mode returns with Off.
     const bool wasOn = u.ModeBefore != trmdOff && IsTdrInstalled(st);
     const bool replaying = st.Env().ReapplyAllSettings || OriginOf(u.Mode) == wcvFromSetupUndoA;
-    if (!replaying && on && !wasOn) {
-        const int acqMode = static_cast<int>(AcqNumber(st, "Acq:Mode", 0));
-        u.SavedAcqMode = acqMode == 7 ? 0 : acqMode;
-        u.SavedAvgCount = static_cast<int>(AcqNumber(st, "Acq:NAvg", 16));
-        SetAcqModeNumber(st, "Acq:NAvg", 16);
-        SetAcqModeNumber(st, "Acq:Mode", 1);
-    } else if (!replaying && !on && wasOn) {
-        SetAcqModeNumber(st, "Acq:Mode", u.SavedAcqMode);
-        SetAcqModeNumber(st, "Acq:NAvg", u.SavedAvgCount);
-    }
+    if (!replaying && on && !wasOn)
+        CallHook(u.Hooks.AverageForTdr, tavOn);
+    else if (!replaying && !on && wasOn)
+        CallHook(u.Hooks.AverageForTdr, tavOff);
     MeasureChanged(st);
     if (on) FillOffChannels(st);
     ApplyPairedDutSetup(st);
@@ -375,10 +358,7 @@ void VerticalUnitsChanged(TSignalTier& st, int ch, bool tdt) {
     if (!tdt) {
         bool rhoOrOhm = false;
         for (const auto& c : u.Ch) rhoOrOhm |= Sel(c.VertScaleTDR) != 0;
-        if (rhoOrOhm && IsTdrTdtOn(st) && !st.Env().ReapplyAllSettings) {
-            if (AcqNumber(st, "Acq:NAvg", 16) < 16) SetAcqModeNumber(st, "Acq:NAvg", 16);
-            SetAcqModeNumber(st, "Acq:Mode", 1);
-        }
+        if (rhoOrOhm && IsTdrTdtOn(st) && !st.Env().ReapplyAllSettings) CallHook(u.Hooks.AverageForTdr, tavKeep);
     }
     if (ch == 0 && IsTdrPairedDut(st)) {
         TRadioSwApplHandler* a = tdt ? u.Ch[0].VertScaleTDT : u.Ch[0].VertScaleTDR;

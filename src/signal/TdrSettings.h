@@ -116,7 +116,14 @@ struct TTdrHooks {
     std::function<TTdrMarkerState()> GetMarkerState;
     // The simulated instrument: the output kind of a channel's generator (6 TDR, 7 TDT, -1 its own).
     std::function<void(int channel, int kind)> SimSetTdrOutputOfChannel;
+    // The acquisition averages while TDR/TDT is on (a TTdrAveraging step): the user's acquisition mode
+    // and average count are kept in the unit and return with Off.
+    std::function<void(int step)> AverageForTdr;
 };
+
+// The steps of AverageForTdr: TDR/TDT switched on (keep the user's mode and count, average 16), off (put
+// them back), and a Rho or Ohm scale chosen while on (average, at least 16).
+enum TTdrAveraging : int { tavOn = 0, tavOff, tavKeep };
 
 struct TTdrUnit {
     TRadioSwApplHandler* Mode = nullptr;

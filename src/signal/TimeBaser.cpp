@@ -172,8 +172,6 @@ void OnRecordLengthChanged(TSignalTier& st) {
 void UnitsChanged(TSignalTier& st, bool enableBitRate);
 void OnTriggerPositionChanged(TSignalTier& st, TAppleHandler* h);
 
-const char* const kPersistenceSources[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"};
-
 void OnModeChanged(TSignalTier& st, int mode, int oldMode) {
     (void)oldMode;
     TTimeBaseUnit& u = TB(st);
@@ -187,25 +185,7 @@ void OnModeChanged(TSignalTier& st, int mode, int oldMode) {
     const bool segmented = IsSegmentedAcquisition(st);
     if (!segmented) CallHook(hooks.FreeSegmentOverlays);
     u.PeakDetect.SetPossible(mode == smsRealTime);
-    // Roll mode draws every source simply and on the plain screen formats.
-    for (const char* src : kPersistenceSources) {
-        if (auto* p = FindAs<TRadioSwApplHandler>(st, std::string("Displ:") + src + ":Persistence")) {
-            if (roll) {
-                p->ChangeValueFromProgram(0);
-                p->SetDisableBtns(~uint64_t{1});
-            } else {
-                p->SetDisableBtns(0);
-            }
-        }
-    }
-    if (auto* f = FindAs<TRadioSwApplHandler>(st, "Displ:Format")) {
-        if (roll) {
-            if (f->GetValueForProgram() > 3) f->ChangeValueFromProgram(0);
-            f->SetDisableBtns(~uint64_t{0xF});
-        } else {
-            f->SetDisableBtns(0);
-        }
-    }
+    CallHook(hooks.SetDisplayForRollMode, roll);
     if (!ReadingInstrumentState(st)) UpdateTriggerFrequencyMeasurement(st, true);
     SendTbModeCommand(st, mode, segmented);
     ReadAdcInfoOfChannels(st, false);

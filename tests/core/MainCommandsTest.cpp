@@ -13,7 +13,8 @@ class MainCommandsTest : public test::SettingsFixture {
 protected:
     MainCommandsTest() {
         flag = root().AddOnOffCommand("Test:Flag", false, nullptr, nullptr);
-        finder = root().AddSideMenuCommand("Acq:Segment:FindBadSgmnt", nullptr);
+        // The acquisition's bad-segment finder, which the run state enables.
+        finder = root().AddSideMenuCommand("Test:FindBadSegment", nullptr);
         RegisterSysControlCommands(state);
         TCoreHooks& h = state.Core.Hooks;
         h.BreakAcquisition = [this](bool restart) { Log(restart ? "break(restart)" : "break"); };
@@ -24,6 +25,8 @@ protected:
         h.UpdateTriggerFrequencyMeasurement = [this](bool) { Log("trigger frequency"); };
         h.MarkChannelAndFunctionSignalsAbsent = [this] { Log("signals absent"); };
         h.LimitTestHasRun = [this] { return limitTestRan; };
+        h.IsLimitTestOn = [this] { return limitTestOn; };
+        h.ApplySegmentEnabling = [this] { finder->SetDisabled(GetRunControlState(state) != rcsStop); };
         h.FillMeasResultTable = [this] { Log("fill result table"); };
         h.StartAutoscale = [this](int, int) { Log("autoscale"); };
         h.RestartHistogram = [this] { Log("histogram"); };
@@ -76,6 +79,7 @@ protected:
     std::vector<std::string> log;
     bool segmented = false;
     bool limitTestRan = false;
+    bool limitTestOn = false;
 };
 
 constexpr uint64_t kRun = 1u << rsbRun, kSingle = 1u << rsbSingle;
@@ -142,10 +146,10 @@ TEST_F(MainCommandsTest, ResultTableIsFilledWhenALimitTestRanAndIsOff) {
     exec("*RunControl Stop");
     EXPECT_TRUE(Logged("fill result table"));
     log.clear();
-    TOnOffAppleHandler* testOn = root().AddOnOffCommand("Limit:TestOn", true, nullptr, nullptr);
+    limitTestOn = true;
     exec("*RunControl Run");
     EXPECT_FALSE(Logged("fill result table"));
-    testOn->ChangeValueFromProgram(false);
+    limitTestOn = false;
     exec("*RunControl Single");
     EXPECT_TRUE(Logged("fill result table"));
 }
@@ -243,7 +247,7 @@ TEST_F(MainCommandsTest, ToolbarOpensMenusAndMovesThePointerWithoutSideMenus) {
     Press(mc().Toolbar, 5, true, wchswRightBtn);
     EXPECT_EQ(log, (std::vector<std::string>{"menu 5 0 1 0"}));
     log.clear();
-    root().AddRadioSwCommand("Displ:SideMenu", {.ItemMnemonics = "Left,Right,Both,None"});
+    state.Core.Hooks.SideMenusShown = [] { return true; };  // the display's side menus on the left
     Press(mc().Toolbar, 1, true);
     EXPECT_EQ(log, (std::vector<std::string>{"menu 1 0 0 0"}));
     log.clear();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/Assert.h"
+#include "common/TextUtil.h"
 #include "program/ProgramState.h"
 #include "signal/WaveformSaveRecall.h"
 #include "program/StartUp.h"
@@ -390,6 +391,18 @@ TEST_F(SaveRecallTest, AFileNameQueryReplySentBackNamesTheSameFile) {
             }
         }
     }
+
+    // The setup and user-mask names answer with a blank in front in both header modes; the others only
+    // part the name from the path in front, so that without "Header" the reply is the name alone.
+    for (const std::string& c : commands) {
+        const bool blankOfItsOwn = c == "Save:Setup:FileName" || c == "Mask:MaskFile";
+        exec("Header OFF");
+        const std::string off = exec(c + "?");
+        EXPECT_EQ(off.rfind(blankOfItsOwn ? " /" : "/", 0), 0u) << c << ": [" << off << "]";
+        exec("Header ON");
+        EXPECT_EQ(exec(c + "?"), UpperAscii(c) + " " + off.substr(blankOfItsOwn ? 1 : 0)) << c;
+    }
+    exec("Header OFF");
 
     ExecRemoteCommand(state, "Save:Setup:FileName a//b.set");
     EXPECT_EQ(exec("Save:Setup:FileName?"), " " + setupPath("a/b.set"));

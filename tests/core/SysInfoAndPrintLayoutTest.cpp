@@ -223,9 +223,7 @@ TEST(ExceptionTexts, DotOnlyAfterACharacterAbove46) {
 
 TEST(HelpContexts, EveryPageOfTheTableIsShippedAndErrorsNameTheCause) {
     const std::string help = std::string(ZS_TESTS_DIR) + "/../resources/Help/TavikScope_1K_2K.html";
-    for (int context : {kHelpDefaultTopic, kHelpContents, kHelpScopeScreen, 100, 200, 300, 400, 500, 600, 700,
-                        900, 1000, 1100, 1200, kHelpSystemInfo, kHelpAbout, kHelpPrint, kHelpUtility,
-                        kHelpExceptionDialog}) {
+    for (int context : HelpContexts()) {
         const THelpTarget t = ResolveHelpContext(help, "Tavik IV", context);
         EXPECT_TRUE(t.Error.empty()) << context << ": " << t.Error;
         EXPECT_TRUE(std::filesystem::is_regular_file(t.Path)) << context;

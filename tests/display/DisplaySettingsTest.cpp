@@ -121,6 +121,28 @@ TEST_F(DisplaySettingsTest, TheAutoFormatSpreadsTheDisplayedSources) {
     EXPECT_EQ(panel().GetNumberOfSignalScreens(), 2);
 }
 
+TEST_F(DisplaySettingsTest, OnAFixedFormatASwitchedSourceRearrangesNothing) {
+    MakePanel();
+    exec("Displ:Format Auto");  // Ch1 alone: one screen
+    exec("Displ:Format YT");
+    On(snF1);
+    On(snM1);
+    EXPECT_EQ(panel().ScreenFormatForAutoMode(), sfYT) << "three sources would take four screens on Auto";
+}
+
+TEST_F(DisplaySettingsTest, RollModeLeavesTheSimplePersistenceAndTheFormatsOfUpToFourScreens) {
+    exec("Displ:Ch2:Persistence VarPersist");
+    exec("Displ:Format XY");
+    CallHook(state.Signal.AcqHooks.SetDisplayForRollMode, true);  // as the timebase calls it
+    EXPECT_EQ(Mode(snCh2), pmSimple);
+    EXPECT_EQ(settings().Format->GetValueForProgram(), sfAuto);
+    EXPECT_EQ(settings().Format->DisableBtns(), ~uint64_t{0xF});
+    EXPECT_EQ(settings().Persistence[snM4]->DisableBtns(), ~uint64_t{1});
+    CallHook(state.Signal.AcqHooks.SetDisplayForRollMode, false);
+    EXPECT_EQ(settings().Format->DisableBtns(), 0u);
+    EXPECT_EQ(Mode(snCh2), pmSimple) << "the user's mode is not brought back";
+}
+
 TEST_F(DisplaySettingsTest, InTwoYTOnlyTheScreenTwoAssignmentsOfSourcesThatAreOnCount) {
     MakePanel();
     exec("Displ:Format 2YT");
@@ -173,6 +195,12 @@ TEST_F(DisplaySettingsTest, TransparencyFollowsTheChosenColourElement) {
     settings().Transpar->SetValueFromSwitcher(30);  // at a control
     EXPECT_EQ(settings().TransColor[48]->GetValue64(), (70 << 24) | 0xFF80FF);
     EXPECT_EQ(state.Signal.Colors.ScreenElementColor(48) >> 24, 178u);  // 70 % of 255, the half to even
+}
+
+TEST_F(DisplaySettingsTest, EveryElementColourIsASettingTheColourTableReads) {
+    EXPECT_EQ(settings().TransColor[14]->Command(), "Displ:TransColor:EyeMarkers");
+    exec("Displ:TransColor:EyeMarkers 4660");
+    EXPECT_EQ(state.Signal.Colors.ScreenElementValue(14), 4660u);
 }
 
 TEST_F(DisplaySettingsTest, DefaultColoursComeBackForAllSixtyFour) {

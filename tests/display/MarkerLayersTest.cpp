@@ -19,9 +19,17 @@ namespace {
 class MarkerLayersTest : public ::testing::Test {
 protected:
     MarkerLayersTest() {
+        // The layers' writes and reads land under the settings' names.
         services.WriteSetting = [this](const std::string& m, double v) { written[m] = v; };
-        services.ReadSetting = [this](const std::string& m, double& v) {
-            auto it = settings.find(m);
+        services.MoveMarker = [this](int marker, bool vertical, double v) {
+            written["Mark:M" + std::to_string(marker) + (vertical ? ":YPos" : ":XPos")] = v;
+        };
+        services.MoveHistWindowEdge = [this](bool vertical, const std::string& edge, double v) {
+            written[(vertical ? "Hist:WVert:" : "Hist:WHor:") + edge] = v;
+        };
+        services.WriteMeasSetting = [this](int source, const std::string& name, double v) { written[Meas(source, name)] = v; };
+        services.ReadMeasSetting = [this](int source, const std::string& name, double& v) {
+            auto it = settings.find(Meas(source, name));
             if (it == settings.end()) return false;
             v = it->second;
             return true;
@@ -35,6 +43,10 @@ protected:
         l->SetSignalScreenAndRegisterSelfInIt(&scr);
         l->SetLayerColorAndOpacity(0xFF00FF00);
         return l;
+    }
+    static std::string Meas(int source, const std::string& name) {
+        const char* kinds[] = {"Ch", "F", "M"};
+        return "Meas:" + std::string(kinds[source / 4]) + std::to_string(source % 4 + 1) + ":" + name;
     }
     static bool Lit(const TScreenLayer& l, int x, int y) { return l.Word(l.PixelIndex(x, y)) != 0; }
     static int CountLit(const TScreenLayer& l) {

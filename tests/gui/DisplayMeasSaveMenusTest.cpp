@@ -23,7 +23,7 @@
 #include "framework/HandlerKinds.h"
 #include "gui/analysis/MathSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
-#include "gui/core/SaveRecallSideMenu.h"
+#include "gui/signal/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/display/ScreenWidget.h"
 #include "gui/display/ZoomSideMenuPage.h"

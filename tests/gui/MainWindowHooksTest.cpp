@@ -14,7 +14,7 @@
 #include "core/LanguageTexts.h"
 #include "core/SideMenuState.h"
 #include "framework/HandlerKinds.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/framework/AppleStyleControlWidget.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/DropDownListBoxWidget.h"

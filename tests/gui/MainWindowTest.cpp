@@ -21,7 +21,7 @@
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
 #include "gui/framework/ApplEditorWidget.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "program/MainWindowMenus.h"

@@ -20,6 +20,7 @@
 
 #include "common/NetGuard.h"
 #include "core/UserDataFolders.h"
+#include "ProgramProcess.h"
 #include "peer/PeerServer.h"
 #include "support/NumberList.h"
 #include "support/TempDir.h"
@@ -34,108 +35,8 @@ using test::ParseNumberList;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
-std::string ProgramPath() { return (fs::path(RunningProgramPath()).parent_path().parent_path() / "zarnsample").string(); }
-
-class Program {
-public:
-    // extraEnv may replace QT_QPA_PLATFORM (a later entry wins).
-    Program(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& extraEnv = {})
-        : FDir(dir) {
-        for (const char* d : {"home", "data", "config", "run"}) fs::create_directories(dir / d);
-        ::chmod((dir / "run").c_str(), 0700);
-        std::vector<std::string> env{"HOME=" + dir / "home", "XDG_DATA_HOME=" + dir / "data",
-                                     "XDG_CONFIG_HOME=" + dir / "config", "XDG_RUNTIME_DIR=" + dir / "run",
-                                     "ZARNSAMPLE_LOOPBACK_ONLY=1"};
-        bool platform = false;
-        for (const std::string& e : extraEnv) platform = platform || e.rfind("QT_QPA_PLATFORM=", 0) == 0;
-        if (!platform) env.push_back("QT_QPA_PLATFORM=offscreen");
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (v.rfind("ASAN_", 0) == 0 || v.rfind("UBSAN_", 0) == 0 || v.rfind("PATH=", 0) == 0) env.push_back(v);
-        }
-        args.insert(args.begin(), ProgramPath());
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&FPid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) FPid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    ~Program() {
-        if (FPid > 0 && !FExited) {
-            ::kill(FPid, SIGKILL);
-            ::waitpid(FPid, nullptr, 0);
-        }
-        if (FFd >= 0) ::close(FFd);
-    }
-    bool Started() const { return FPid > 0; }
-    std::string SocketPath() const { return FDir / "run/zarnsample/remote.sock"; }
-
-    bool Connect(int seconds) {
-        const auto until = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < until) {
-            if (fs::exists(SocketPath())) {
-                FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                sockaddr_un sa{};
-                sa.sun_family = AF_UNIX;
-                std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", SocketPath().c_str());
-                if (GuardedConnect(FFd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) {
-                    // Generous: a loaded machine running the sanitizer build can take long to reach its main loop.
-                    timeval tv{120, 0};
-                    ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-                    return true;
-                }
-                ::close(FFd);
-                FFd = -1;
-            }
-            int status = 0;
-            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-                FExited = true;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    void Send(const std::string& line) {
-        const std::string l = line + "\n";
-        ASSERT_EQ(::send(FFd, l.data(), l.size(), MSG_NOSIGNAL), static_cast<ssize_t>(l.size()));
-    }
-    std::string Ask(const std::string& line) {
-        Send(line);
-        std::string r;
-        char c = 0;
-        while (::recv(FFd, &c, 1, 0) == 1 && c != '\n') r += c;
-        return r;
-    }
-    // Sends the signal and waits for the end; the exit status, or -1 when it did not end in time.
-    int Terminate(int sn, int seconds) {
-        ::kill(FPid, sn);
-        const auto until = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < until) {
-            int status = 0;
-            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-                FExited = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
-    }
-
-private:
-    const TempDir& FDir;
-    pid_t FPid = -1;
-    int FFd = -1;
-    bool FExited = false;
-};
+using Program = test::ProgramProcess;
+using test::ProgramPath;
 
 TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
@@ -305,6 +206,40 @@ TEST(ProgramHeadless, ABadOptionIsRefused) {
     Program p(dir, {"--remote-tcp", "70000"});
     EXPECT_EQ(p.Terminate(0, 30), 2);
     EXPECT_NE(TempDir::ReadFile(dir / "stderr.txt").find("1 to 65535"), std::string::npos);
+}
+
+// Asking for the usage or the version prints it and ends; an option the program does not take ends with
+// the usage on stderr and status 2. None of them starts the demo, and none needs a display.
+TEST(ProgramHeadless, TheCommandLineAnswersHelpAndVersionAndRefusesUnknownOptions) {
+    struct TCase {
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // begins stdout
+        const char* err;  // in stderr
+    };
+    const TCase cases[] = {
+        {{"--help"}, 0, "usage: zarnsample", ""},
+        {{"-h"}, 0, "usage: zarnsample", ""},
+        {{"--version"}, 0, "zarnsample 4.5.131.0\n", ""},
+        {{"--bogus"}, 2, "", "zarnsample: unknown option \"--bogus\"\nusage: zarnsample"},
+        {{"Demo", "-x"}, 2, "", "unknown option \"-x\""},
+        // The installer's command, wherever its option stands, takes no instrument.
+        {{"Demo", "--set-access-code", "probe"}, 2, "", "unexpected \"Demo\""},
+    };
+    for (const TCase& c : cases) {
+        TempDir dir;
+        // No display at all: the answer comes before any window would need one.
+        Program p(dir, c.args, {"QT_QPA_PLATFORM=xcb", "DISPLAY="});
+        ASSERT_TRUE(p.Started());
+        EXPECT_EQ(p.Terminate(0, 60), c.status) << c.args[0];
+        const std::string out = TempDir::ReadFile(dir / "stdout.txt"), err = TempDir::ReadFile(dir / "stderr.txt");
+        EXPECT_EQ(out.rfind(c.out, 0), 0u) << c.args[0] << ": " << out;
+        EXPECT_NE(err.find(c.err), std::string::npos) << c.args[0] << ": " << err;
+        if (c.status != 0) {
+            EXPECT_TRUE(out.empty()) << out;
+        }
+        EXPECT_FALSE(std::filesystem::exists(p.SocketPath())) << "no remote server was started";
+    }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "display/TopTexts.h"
 #include "framework/controls/ThemaLayout.h"
 #include "gui/core/MainWindow.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ResultPageWidgets.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
@@ -26,10 +26,13 @@
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
 #include "signal/ChannelSettings.h"
+#include "CaptionFit.h"
 #include "StartedWindow.h"
 
 namespace zs {
 namespace {
+
+using test::SparePixels;
 
 // The window at its own start size (the offscreen screen is smaller than a desktop's).
 void ShowAtSize(gui::TMainWindow& window, int width, int height) {
@@ -134,17 +137,6 @@ TEST(ScreenTexts, TheStartLayoutShowsTheMeasurementAreaAndTheLogo) {
     });
 }
 
-// How many pixels a caption has to spare in the rectangle the painter gives its line (negative: the text
-// is cut), measured with the control's bold font on the control's own screen.
-int SparePixels(QWidget* control, const std::string& text, const TRectA& line, bool leftAligned) {
-    QFont f = control->font();
-    f.setBold(true);
-    const QFontMetrics fm(f, control);
-    // The face's one-pixel border on the side(s) the text runs towards.
-    const int border = leftAligned ? 1 : 2;
-    return line.Width() - border - fm.horizontalAdvance(QString::fromStdString(text));
-}
-
 // Every text of a side menu's header: the caption before the help button, the help button's caption
 // beside its picture, and each page name in its button of the page selector.
 void ExpectTheHeaderFits(gui::TAppleSideMenuForm& form, const std::string& name) {
@@ -169,17 +161,7 @@ void ExpectTheHeaderFits(gui::TAppleSideMenuForm& form, const std::string& name)
     auto* selector = dynamic_cast<gui::TApplRadioBtnsGridWidget*>(hot->findChild<QWidget*>("Panels_Selector"));
     if (form.PageCount() < 2) return;
     ASSERT_NE(selector, nullptr) << name;
-    TApplButtonsGrid& grid = selector->Grid();
-    for (int i = 0; i < grid.GetButtonsCount(); ++i) {
-        const TGridFace f = grid.FaceOf(i, isUp);
-        const TCaptionLayout item = LayoutCaption(f.Caption.Caption, f.Frame, false, false);
-        EXPECT_GE(SparePixels(selector, item.Line1, item.Line1Rect, item.Line1LeftAligned), 0)
-            << name << ": the page \"" << item.Line1 << "\" is cut in the page selector";
-        if (item.DrawLine2) {
-            EXPECT_GE(SparePixels(selector, item.Line2, item.Line2Rect, false), 0)
-                << name << ": the page \"" << item.Line2 << "\" is cut in the page selector";
-        }
-    }
+    test::ExpectGridCaptionsFit(selector, selector->Grid(), name + ", the page selector");
 }
 
 TEST(ScreenTexts, HeadersAndValuesFitTheirControls) {

@@ -11,7 +11,7 @@
 
 #include "gui/core/MainWindow.h"
 #include "gui/core/Program.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
 #include "program/StartUp.h"

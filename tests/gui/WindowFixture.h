@@ -24,6 +24,15 @@
 
 namespace zs::test {
 
+// Clicks item i of a shown button grid in the middle of its button, as a user does.
+inline void ClickGridItem(gui::TApplButtonsGridWidget* g, int i) {
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(g->isVisible());
+    const TRectA r = g->Grid().Layout().ButtonRect(i);
+    QTest::mouseClick(g, Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    QApplication::processEvents();
+}
+
 class WindowFixture : public ::testing::Test {
 protected:
     // With `languageTexts`, the settings take their texts from the language strings, as the program's do.
@@ -53,13 +62,7 @@ protected:
         return respond;
     }
     // Clicks item i of a shown button grid.
-    static void ClickItem(gui::TApplButtonsGridWidget* g, int i) {
-        ASSERT_NE(g, nullptr);
-        ASSERT_TRUE(g->isVisible());
-        const TRectA r = g->Grid().Layout().ButtonRect(i);
-        QTest::mouseClick(g, Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-        QApplication::processEvents();
-    }
+    static void ClickItem(gui::TApplButtonsGridWidget* g, int i) { ClickGridItem(g, i); }
     // Clicks the middle of a widget.
     static void Click(QWidget* w) {
         ASSERT_NE(w, nullptr);

@@ -142,7 +142,7 @@ TEST_F(AcqCycleTest, SingleAfterAStreamGivenUpAcquiresAnew) {
          }},
         {"link lost",
          [&] {
-             state.Core.Link.CurrentInterface.Define("Demo", &env());
+             state.Core.Link.CurrentInterface.Define("Demo");
              acq().LinkIsDataSource = true;
              acq().Engine.ReadInstrumentVersions = [] { return true; };
              linkFails = true;
@@ -253,7 +253,7 @@ TEST_F(AcqCycleTest, NoChannelEnabledSkipsTheTurn) {
 }
 
 TEST_F(AcqCycleTest, FailedStartShowsTheHint) {
-    state.Core.Link.CurrentInterface.Define("LAN", &env());
+    state.Core.Link.CurrentInterface.Define("LAN");
     startResult = false;
     SetRunControlState(state, rcsRun);
     Turn();

@@ -405,7 +405,7 @@ TEST_F(AcqStepTest, NothingWhileTheUnitIsNotReady) {
 }
 
 TEST_F(AcqStepTest, FailedReadLosesTheStreamWaitsThenReconnects) {
-    state.Core.Link.CurrentInterface.Define("Demo", &env());
+    state.Core.Link.CurrentInterface.Define("Demo");
     OpenStream(0b0001);
     linkFails = true;
     AcqProcessStep(state);
@@ -432,7 +432,7 @@ TEST_F(AcqStepTest, FailedReadLosesTheStreamWaitsThenReconnects) {
 // An instrument that answers but whose identity can't be read is not a reconnection: the link stays
 // in error, with the hint, and the next step tries again.
 TEST_F(AcqStepTest, UnreadableIdentityAfterReconnectStaysALinkError) {
-    state.Core.Link.CurrentInterface.Define("Demo", &env());
+    state.Core.Link.CurrentInterface.Define("Demo");
     SetCommError(state);
     acq().CommErrorStepCount = kCommErrorWaitSteps;
     int resent = 0;
@@ -445,7 +445,7 @@ TEST_F(AcqStepTest, UnreadableIdentityAfterReconnectStaysALinkError) {
 }
 
 TEST_F(AcqStepTest, UsbErrorHintWaitsFiveSecondsLanShowsAtOnce) {
-    state.Core.Link.CurrentInterface.Define("USB", &env());
+    state.Core.Link.CurrentInterface.Define("USB");
     ShowCommunicationErrorHint(state, "");
     EXPECT_EQ(acq().CommErrorHintKey, 0);
     acq().CommErrorSince -= std::chrono::seconds(6);
@@ -454,7 +454,7 @@ TEST_F(AcqStepTest, UsbErrorHintWaitsFiveSecondsLanShowsAtOnce) {
     ClearCommunicationErrorHint(state);
     EXPECT_EQ(HintCount(), 0);
 
-    state.Core.Link.CurrentInterface.Define("LAN", &env());
+    state.Core.Link.CurrentInterface.Define("LAN");
     ShowCommunicationErrorHint(state, " on start");
     ASSERT_EQ(HintCount(), 1);
     EXPECT_EQ(state.Core.Hints.Text(0), "C O M M U N I C A T I O N   E R R O R ! on start");

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -83,16 +85,36 @@ protected:
         EXPECT_NE(r.find("Segment   Trigger Time, s   d Trigger Time, s\r\n"), std::string::npos);
         size_t from = r.find("-----\r\n");
         ASSERT_NE(from, std::string::npos);
+        // One line per segment, numbered from 1 as the segment settings count them.
         int lines = 0;
-        for (size_t i = r.find("\r\n", from) + 2; (i = r.find("\r\n", i)) != std::string::npos; i += 2) ++lines;
+        for (size_t i = r.find("\r\n", from) + 2, end; (end = r.find("\r\n", i)) != std::string::npos; i = end + 2) {
+            ++lines;
+            EXPECT_EQ(std::stoi(r.substr(i, 4)), lines) << r;
+        }
         EXPECT_EQ(lines, n);
         if (ticks == 250000) {
-            EXPECT_NE(r.find("\r\n   0      0.001 000 000\r\n"), std::string::npos) << r;
+            EXPECT_NE(r.find("\r\n   1      0.001 000 000\r\n"), std::string::npos) << r;
         }
     }
 
     int sentLen = 0;
 };
+
+// The report's "Start Acquisition Time: yyyy-mm-dd hh:nn:ss.zzz" (local time) in seconds since the epoch.
+double ReportedStart(const std::string& report) {
+    const std::string key = "Start Acquisition Time: ";
+    const size_t at = report.find(key);
+    if (at == std::string::npos) return -1;
+    std::tm tm{};
+    const char* rest = strptime(report.c_str() + at + key.size(), "%Y-%m-%d %H:%M:%S", &tm);
+    if (!rest || *rest != '.') return -1;
+    tm.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&tm)) + std::atoi(rest + 1) / 1000.0;
+}
+
+double WallNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 TEST_F(SegmentedAcqTest, SegmentsAndTheirStampsLandInTheSignalOverLan) {
     Prepare(true, 150, 6);
@@ -101,9 +123,15 @@ TEST_F(SegmentedAcqTest, SegmentsAndTheirStampsLandInTheSignalOverLan) {
     plan.Segments = 6;
     plan.SampleWords = sentLen;
     plan.SegmentTicks = 70196;  // 280.784 us between triggers
+    const double before = WallNow();
     RunSingle(plan);
     if (HasFatalFailure()) return;
+    const double after = WallNow();
     ExpectSegments(6, 70196);
+    // The start is the wall-clock time of this acquisition (to the millisecond the report shows).
+    const double started = ReportedStart(state.Instrument.Segments.SegmentReport);
+    EXPECT_GE(started, std::floor(before * 1000) / 1000) << state.Instrument.Segments.SegmentReport;
+    EXPECT_LE(started, after) << state.Instrument.Segments.SegmentReport;
     // Points of every segment were written (the first of the first and of the last segment).
     TSignalObj& o = state.Signal.YT(0);
     for (int k : {0, 5}) {

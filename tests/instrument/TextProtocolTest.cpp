@@ -5,6 +5,7 @@
 #include <clocale>
 #include <thread>
 
+#include "instrument/GssSettings.h"
 #include "instrument/LanTransport.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"
@@ -92,10 +93,12 @@ TEST(AnswerNumbers, WholeTextMustBeTheNumber) {
 // ---------------------------------------------------------------------------------------------------
 TEST(CurrentInterface, DefineSetsTheSimulatedGeneratorSelectors) {
     TProgramState st;
+    RegisterGssCommands(st);
     TRadioSwApplHandler* gen[4];
-    for (int n = 0; n < 4; ++n)
-        gen[n] = st.Root().AddRadioSwCommand(
-            "GSS:Ch" + std::to_string(n + 1) + ":Generator", {.InitVal = 5, .ItemMnemonics = "A,B,C,D,E,Off"});
+    for (int n = 0; n < 4; ++n) {
+        gen[n] = st.Instrument.Simulator.Ch[static_cast<size_t>(n)].Generator;
+        gen[n]->ChangeValueFromProgram(5);
+    }
     DefineInterface(st, "Demo");
     EXPECT_FALSE(IsInstrumentConnected(st));
     for (int n = 0; n < 4; ++n) {

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "core/SideMenuState.h"
 #include "framework/ValueText.h"
 #include "instrument/AcqCycle.h"
 #include "integrity/EyeUnit.h"
@@ -14,6 +16,7 @@
 #include "program/MainWindowLogic.h"
 #include "program/StartedProgram.h"
 #include "signal/SignalObj.h"
+#include "support/HelpPageLines.h"
 
 namespace zs {
 namespace {
@@ -173,6 +176,39 @@ TEST(EyeDemoTest, RzEyeAgreesWithTheGenerator) {
                 EXPECT_NE(reply.find(std::string(name).back() == 'B' ? "dB" : "%"), std::string::npos) << reply;
             }
         }
+    });
+}
+
+// What the help page tells a user to do on the demo gives an eye, and its figures are those the demo
+// generator was set to make, read back from its own settings.
+TEST(EyeDemoTest, TheHelpPagesDemoSetUpGivesTheGeneratorsEye) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        root.Exec("Header OFF");
+        const std::vector<std::string> lines =
+            test::HelpPageRemoteLines(st.Core.Startup.HelpFileName, SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines");
+        ASSERT_GE(lines.size(), 4u);
+        for (const std::string& line : lines) root.Exec(line);
+        const std::string gen = root.Exec("GSS:Ch1:Generator?");
+        ASSERT_EQ(gen.size(), 1u) << gen;
+        const double bitRate = Number(root.Exec("GSS:" + gen + ":Horiz:Frequency?"));
+        const double amplitude = Number(root.Exec("GSS:" + gen + ":Vert:Ch1:Amplitude?"));
+        const double offset = Number(root.Exec("GSS:" + gen + ":Vert:Ch1:Offset?"));
+        ASSERT_GT(bitRate, 0);
+        ASSERT_GT(amplitude, 0);
+        // The page names 256 waveforms per cycle: the first results come with the 256th.
+        AcquireEye(st, 300);
+        ASSERT_TRUE(st.Integrity.Eye.EyeCalculated) << "the hint says the counting failed";
+        ExpectAgreement(st, {
+            {"BitRate", bitRate, 0.001, false},
+            {"EyeAmplitude", amplitude, 0.02, false},
+            {"OneLevel", offset + amplitude / 2, 0.02 * amplitude, true},
+            {"ZeroLevel", offset - amplitude / 2, 0.02 * amplitude, true},
+        });
+        // No cycle found the eye between the wrong two crossings.
+        const int row = Row(st, ListedRows(root), "BitRate");
+        EXPECT_NEAR(Number(root.Exec("Eye:Res? " + std::to_string(row) + ":Min")), bitRate, 0.001 * bitRate);
+        EXPECT_NEAR(Number(root.Exec("Eye:Res? " + std::to_string(row) + ":Max")), bitRate, 0.001 * bitRate);
     });
 }
 

@@ -186,6 +186,49 @@ TEST_F(StartUpTest, ProgramOptions) {
     EXPECT_FALSE(ParseProgramOptions({"--remote-tcp"}, o, error));
     EXPECT_FALSE(ParseProgramOptions({"--remote-tcp", "99999"}, o, error));
     EXPECT_NE(error.find("1 to 65535"), std::string::npos);
+
+    // Words with a leading "-" are options: the program's own are taken, any other is refused and named,
+    // so that a typo never starts the program on the stored instrument. "-" alone is the placeholder the
+    // instrument choice skips, and "-Embedding" is matched in any letter case, as the COM start test does.
+    struct TCase {
+        std::vector<std::string> args;
+        bool ok;
+        std::string named;  // in the error
+    };
+    const TCase cases[] = {
+        {{"--bogus"}, false, "\"--bogus\""},
+        {{"Demo", "-x"}, false, "\"-x\""},
+        {{"--non-interactive", "--Non-Interactive"}, false, "\"--Non-Interactive\""},
+        {{"--help=me"}, false, "\"--help=me\""},
+        {{"--access-codes-file", "/tmp/codes", "Demo"}, false, "--set-access-code KIND"},
+        {{"-", "Demo"}, true, ""},
+        {{"-embedding", "Demo"}, true, ""},
+        {{"Demo", "--non-interactive", "extra", "words"}, true, ""},
+    };
+    for (const TCase& c : cases) {
+        error.clear();
+        EXPECT_EQ(ParseProgramOptions(c.args, o, error), c.ok) << c.args[0];
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        }
+    }
+    ASSERT_TRUE(ParseProgramOptions({"-embedding", "Demo"}, o, error));
+    EXPECT_EQ(o.Parameters, (std::vector<std::string>{"-embedding", "Demo"}));
+
+    // --help, -h and --version end the parsing where they stand; what comes after them is not looked at.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"Demo", "-h", "--bogus"}, {"--version", "--remote-tcp"}}) {
+        ASSERT_TRUE(ParseProgramOptions(args, o, error)) << args[0];
+        const bool version = args.front() == "--version";
+        EXPECT_EQ(o.ShowUsage, !version) << args[0];
+        EXPECT_EQ(o.ShowVersion, !o.ShowUsage) << args[0];
+    }
+    ASSERT_TRUE(ParseProgramOptions({"Demo"}, o, error));
+    EXPECT_FALSE(o.ShowUsage || o.ShowVersion);
+    // The usage names every option the parser takes.
+    for (const char* option : {"--non-interactive", "--remote-tcp PORT", "-Embedding", "--set-access-code",
+                               "--access-codes-file PATH", "--help", "-h", "--version", "LAN_IP="})
+        EXPECT_NE(ProgramUsageText().find(option), std::string::npos) << option;
 }
 
 // ---------------------------------------------------------------------------------------------------

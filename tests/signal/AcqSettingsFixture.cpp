@@ -93,7 +93,7 @@ void SenderLog::Install(TProgramState& st) {
     TSHW_Ver& sw = st.Core.Identity.InstrumentIdentity.FW_Ver;
     sw.Name = "ARM5300-Version 4.2.2.6 (2021-03-15)";
     ParseVersionRecord(sw);
-    st.Core.Link.CurrentInterface.Define("LAN", nullptr);
+    st.Core.Link.CurrentInterface.Define("LAN");
     st.Core.Link.SendCommand = [this, p](const std::string& text, bool) {
         Take(*p, text);
         return true;

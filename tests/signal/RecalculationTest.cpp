@@ -183,8 +183,8 @@ TEST_F(RecalculationTest, ProgrammingErrors) {
 TEST_F(RecalculationTest, SignaturesFollowTheirInputs) {
     EXPECT_EQ(FunctionSettingsSignature(sig(), snCh3), 0);
     EXPECT_EQ(FunctionSettingsSignature(sig(), snM1), FunctionSettingsSignature(sig(), snM4));
-    root().AddRadioSwCommand("Displ:XAxis", {.InitVal = 2, .ItemMnemonics = "Ch1,Ch2,Ch3"});
-    root().AddRadioSwCommand("Displ:YAxis", {.InitVal = 1, .ItemMnemonics = "Ch1,Ch2,Ch3"});
+    EXPECT_EQ(FunctionSettingsSignature(sig(), snXY), 0) << "no display: both axes 0";
+    sig().Hooks.XYAxisSources = [] { return std::pair<double, double>{2, 1}; };
     EXPECT_EQ(FunctionSettingsSignature(sig(), snXY), 203);
 
     using F = TFunctionSignatureInputs;

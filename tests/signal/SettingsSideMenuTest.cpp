@@ -6,7 +6,7 @@
 #include "AcqSettingsFixture.h"
 #include "framework/controls/ApplSwitcher.h"
 #include "signal/ChannelSideMenu.h"
-#include "signal/TbAcqSideMenu.h"
+#include "instrument/TbAcqSideMenu.h"
 #include "signal/TriggerSideMenu.h"
 
 namespace zs::test {

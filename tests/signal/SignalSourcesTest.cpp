@@ -20,8 +20,11 @@ protected:
     TOnOffAppleHandler* onOff(const std::string& path, bool v) {
         return root().AddOnOffCommand(path, v, nullptr, nullptr);
     }
-    TIntEditApplHandler* colorSetting(const std::string& path, int64_t v) {
-        return root().AddIntNewEditSwCommand(path, {.InitVal = v, .FineStep = 1, .CoarseStep = 1, .Max = 4294967295.0});
+    // The colour setting of a screen element, as the display files it.
+    void colorSetting(int element, int64_t v) {
+        state.Signal.Colors.SetColorSetting(element, root().AddIntNewEditSwCommand("Test:Color" + std::to_string(element), {
+            .InitVal = v, .FineStep = 1, .CoarseStep = 1, .Max = 4294967295.0
+        }));
     }
 };
 
@@ -92,17 +95,14 @@ TEST_F(SignalSourcesTest, ASwitchTellsTheModulesThatFollow) {
     EXPECT_EQ(menuItems, (std::vector<int>{snCh4, snCh2, snHist}));
     EXPECT_EQ(eyeMasks, (std::vector<uint8_t>{0b01, 0b11, 0b11}));  // the model has two channels
     EXPECT_EQ(assignments, 3);
-    EXPECT_TRUE(autoFormats.empty()) << "no display format setting yet";
 
-    auto* format = root().AddRadioSwCommand("Displ:Format", {.ItemMnemonics = "Auto,YT,2YT"});
     sources().SetEnablity(snM1, true);
     sources().SetEnablity(snDB, true);
     sources().SetEnablity(snXY, true);
     sources().SetEnablity(15, false);
     EXPECT_EQ(menuItems.back(), snXY) << "no menu item from 15 on";
-    format->ChangeValueFromProgram(1);
-    sources().SetEnablity(snM2, true);
-    EXPECT_EQ(autoFormats, (std::vector<int>{snM1, snDB}));
+    // The YT sources and the database; the display rearranges only while its format is Auto.
+    EXPECT_EQ(autoFormats, (std::vector<int>{snCh4, snCh2, snM1, snDB}));
 }
 
 TEST_F(SignalSourcesTest, TheDatabaseSourceGatesItsSaveSettings) {
@@ -210,7 +210,6 @@ TEST_F(SignalSourcesTest, ColourSettingsTakeThePlaceOfTheDefaults) {
     EXPECT_EQ(colors.Element(40).ElementMnemonic, "tse40");
     EXPECT_EQ(colors.Element(60).ElementMnemonic, "tsf60");
     EXPECT_EQ(colors.Element(63).LayerNumber, 55);
-    EXPECT_EQ(colors.ColorSettingMnemonic(14), "Displ:TransColor:EyeMarkers");
 
     EXPECT_EQ(colors.ScreenElementColor(12), 0x8080F0B0u);
     EXPECT_EQ(colors.SignalColor(snCh2, false), 0xFFFFFF80u);
@@ -224,8 +223,8 @@ TEST_F(SignalSourcesTest, ColourSettingsTakeThePlaceOfTheDefaults) {
     EXPECT_EQ(env().SourceColorResolver(uint64_t{1} << 63 | 1), 0u);  // the screen element
     EXPECT_EQ(env().SourceColorResolver(uint64_t{1} << 62), 0x0000FFu);
 
-    colorSetting("Displ:TransColor:Ch1", 0x32123456);
-    colorSetting("Displ:TransColor:tse32", 0);
+    colorSetting(0, 0x32123456);
+    colorSetting(32, 0);
     EXPECT_EQ(colors.ScreenElementColor(0), 0x80123456u);
     EXPECT_EQ(colors.SignalColorOpaque(Ch1, false), 0xFF123456u);
     EXPECT_EQ(env().SourceColorResolver(1), 0x123456u);

@@ -21,7 +21,7 @@ class TdrTest : public AcqSettingsFixture {
 protected:
     TdrTest() {
         // No instrument: the heads are the simulated ones.
-        state.Core.Link.CurrentInterface.Define("", nullptr);
+        state.Core.Link.CurrentInterface.Define("");
         headerOff();
         CreateTdrCommands(state);
         undo().ClearUndoRedoObject();

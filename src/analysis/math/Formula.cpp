@@ -481,16 +481,31 @@ private:
         return NoValueIfNotFinite(std::pow(base, exponent));
     }
 
+    // A formula divides by a value below 1e-50 in magnitude into no value, point by point as for scalars
+    // (and as 1/CH1 does): the preview of point 0 and the computed points agree.
+    static bool Vanishes(double re, double im) { return std::hypot(re, im) < 1e-50; }
+
     static TResVariant Combine(TResVariant acc, char op, TResVariant b) {
         const TOperations o = OpOf(op);
         if (!acc.IsVector() && !b.IsVector()) return TResVariant(ScalarCombine(op, acc.Scalar(), b.Scalar()));
         if (acc.IsVector() && b.IsVector()) {
             const TMathOperand A = acc.Operand(), B = b.Operand();
-            return RunOn(A, acc.Source(), std::min(A.Count(), B.Count()), A.IsComplex() || B.IsComplex(),
-                         [&B, o](const TMathOperand& x, TMathResult& r) { CalcTwoOperandArithmetic(x, B, r, o); });
+            TResVariant r = RunOn(A, acc.Source(), std::min(A.Count(), B.Count()), A.IsComplex() || B.IsComplex(),
+                                  [&B, o](const TMathOperand& x, TMathResult& res) { CalcTwoOperandArithmetic(x, B, res, o); });
+            if (op == '/') {
+                TFormulaVector& v = r.GetOrCreateVectoredSignal();
+                for (size_t i = 0; i < v.Re.size(); ++i) {
+                    if (!Vanishes(B.Re[i], B.IsComplex() ? B.Im[i] : 0)) continue;
+                    v.Re[i] = NoPointValue;
+                    if (!v.Im.empty()) v.Im[i] = 0;
+                }
+            }
+            return r;
         }
         if (acc.IsVector()) {
             const double c = b.Scalar();
+            if (op == '/' && Vanishes(c, 0))
+                return Run(acc, [](const TMathOperand& x, TMathResult& r) { DoOneArgSimpleOp(x, r, t1oRescale, kNaN, 0); });
             return Run(acc, [c, o](const TMathOperand& x, TMathResult& r) { CalcConstantArithmetic(x, c, r, o); });
         }
         // A scalar with a signal after it: c - v = (-v) + c, c / v = (1/v) * c.

@@ -16,6 +16,7 @@
 #include "framework/SettingsAccess.h"
 #include "signal/Recalculation.h"
 #include "signal/ScreenElementColors.h"
+#include "signal/SignalPainter.h"
 #include "signal/SignalSources.h"
 
 namespace zs {
@@ -799,7 +800,8 @@ void AfterFunctionCalculated(TAnalysisTier& st, int signal) {
         ApplyFunctionScaleSettings(st, signal);
         UpdateFunctionScaleControls(st, signal);
     }
-    SetMustRepaintEverywhere(st.Signal, signal);
+    // Drawn now: the recalculation counts a computed function as painted, so nothing later paints it.
+    RepaintSignalAndZooms(st.Signal, signal);
 }
 
 void ApplyMathEnablementRules(TAnalysisTier& st) {

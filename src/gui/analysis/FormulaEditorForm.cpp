@@ -25,12 +25,12 @@ TFormulaEditor_SmA::TFormulaEditor_SmA(TAnalysisTier& st, TFormulaEditorTarget t
     : QDialog(parent), FSt(st), FLogic(std::make_unique<TFormulaEditorLogic>(std::move(target))) {
     setObjectName("FormulaEditor_SmA");
     setWindowTitle(QString::fromStdString(FLogic->FunctionName()));
-    setFixedSize(560, 360);
+    setFixedSize(640, 360);
     TSettingsEnv& env = st.Env();
 
     FCaption = PlaceControl(new QLabel(QString::fromStdString(FLogic->Caption()), this), "lblCaption", 8, 8, 50, 24);
-    FFormula = PlaceControl(new QLineEdit(this), "edFormula", 60, 8, 492, 24);
-    FError = PlaceControl(new QLabel(this), "lblError", 60, 36, 492, 20);
+    FFormula = PlaceControl(new QLineEdit(this), "edFormula", 60, 8, 572, 24);
+    FError = PlaceControl(new QLabel(this), "lblError", 60, 36, 572, 20);
 
     // The editing buttons; none closes the form but OK and Cancel.
     struct TEditKey {
@@ -56,45 +56,50 @@ TFormulaEditor_SmA::TFormulaEditor_SmA(TAnalysisTier& st, TFormulaEditorTarget t
         FButtons.push_back(b);
         x += 64;
     }
-    auto* ok = PlaceControl(new TApplePassiveBtnWidget(env, this), "pbtnOK", 412, 324, 68, 26);
+    auto* ok = PlaceControl(new TApplePassiveBtnWidget(env, this), "pbtnOK", 492, 324, 68, 26);
     ok->SetCaption("OK");
     ok->Control().SetModalResult(kModalOk);
     ok->Control().SetDefault(true);
-    auto* cancel = PlaceControl(new TApplePassiveBtnWidget(env, this), "pbtnCancel", 484, 324, 68, 26);
+    auto* cancel = PlaceControl(new TApplePassiveBtnWidget(env, this), "pbtnCancel", 564, 324, 68, 26);
     cancel->SetCaption("Cancel");
     cancel->Control().SetModalResult(kModalCancel);
     cancel->Control().SetCancel(true);
     FButtons.push_back(ok);
     FButtons.push_back(cancel);
 
-    // The keypad: every key group is a setting of its own, bound by its full mnemonic.
-    auto* pad = PlaceControl(new TApplMenuPanelWidget(this), "pnlKeypad", 8, 92, 544, 226);
+    // The keypad: every key group is a setting of its own, bound by its full mnemonic. The function keys
+    // are wide enough for their longest names ("SqRt of the Sum", "CotangentH").
+    auto* pad = PlaceControl(new TApplMenuPanelWidget(this), "pnlKeypad", 8, 92, 624, 226);
     auto* src = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdSrc", 4, 18, 200, 72);
     src->SetItems({"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"});
     src->Control().SetColumns(4);
+    src->Control().SetByString(true);
     src->SetMnemonics(":Shadow:Formula:Src");
     src->ApplCompLabel()->SetText("Sources");
     auto* mr = PlaceControl(new TApplRadioBtnsGridWidget(env, pad), "grdMR", 4, 112, 200, 48);
     mr->SetItems({"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "R10"});
     mr->Control().SetColumns(5);
+    mr->Control().SetByString(true);
     mr->SetMnemonics(":Shadow:Formula:MR");
     mr->ApplCompLabel()->SetText("Memory");
     auto* dig = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdDig", 212, 18, 160, 144);
     dig->SetItems({"+", "-", "*", "/", "7", "8", "9", "^", "4", "5", "6", "pi", "1", "2", "3", "e", "0", ".", ",",
                    "Spc", "[", "]", "(", ")"});
+    // A calculator pad: the keys run along the rows, 7 8 9 above 4 5 6 above 1 2 3.
     dig->Control().SetColumns(4);
+    dig->Control().SetByString(true);
     dig->SetMnemonics(":Shadow:Formula:Dig");
     dig->ApplCompLabel()->SetText("Keys");
-    auto* cat = PlaceControl(new TApplRadioBtnsGridWidget(env, pad), "grdCat", 380, 18, 160, 24);
+    auto* cat = PlaceControl(new TApplRadioBtnsGridWidget(env, pad), "grdCat", 380, 18, 240, 24);
     cat->SetItems({"Alg", "Trig"});
     cat->Control().SetColumns(2);
     cat->SetMnemonics(":Shadow:Formula:Cat");
     cat->ApplCompLabel()->SetText("Functions");
-    FAlgebra = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdAlgebra", 380, 48, 160, 168);
+    FAlgebra = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdAlgebra", 380, 48, 240, 168);
     FAlgebra->SetItems(Items(FormulaAlgebraKeys(), 14));
     FAlgebra->Control().SetColumns(2);
     FAlgebra->SetMnemonics(":Shadow:Formula:Op");
-    FTrig = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdTrig", 380, 48, 160, 168);
+    FTrig = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdTrig", 380, 48, 240, 168);
     // The setting has a key for each algebra item; the two past the trigonometry items stay blank.
     std::vector<std::string> trig = Items(FormulaTrigKeys(), 12);
     trig.resize(14);
@@ -130,7 +135,8 @@ void TFormulaEditor_SmA::Refresh() {
     if (FFormula->cursorPosition() != FLogic->Cursor()) FFormula->setCursorPosition(FLogic->Cursor());
     FRefreshing = false;
     FError->setText(QString::fromStdString(FLogic->ErrorLine()));
-    if (TApplePassiveBtnWidget* ok = Button("OK")) ok->setEnabled(FLogic->OkEnabled());
+    // Through the button's own state, so that it is drawn disabled as well as refusing clicks.
+    if (TApplePassiveBtnWidget* ok = Button("OK")) ok->Control().SetSwitherEnabled(FLogic->OkEnabled());
     const bool trig = FSt.Analysis.FormulaEditor.Cat && FSt.Analysis.FormulaEditor.Cat->GetValueForProgram() == 1;
     FAlgebra->setVisible(!trig);
     FTrig->setVisible(trig);

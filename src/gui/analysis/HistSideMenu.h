@@ -6,7 +6,7 @@
 #include <array>
 
 #include "analysis/histogram/HistMenuBinding.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 
 namespace zs::gui {
 

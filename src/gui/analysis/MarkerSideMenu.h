@@ -4,7 +4,7 @@
 // position editors bind to.
 #include <array>
 
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 
 namespace zs::gui {
 

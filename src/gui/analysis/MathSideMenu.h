@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "analysis/math/MathMenuBinding.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ZoomSideMenuPage.h"
 
 class QLabel;

@@ -9,7 +9,7 @@
 #include "analysis/LimitTest.h"
 #include "analysis/MeasSideMenu.h"
 
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 
 namespace zs::gui {
 

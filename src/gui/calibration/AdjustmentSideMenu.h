@@ -9,7 +9,7 @@
 #include <array>
 
 #include "calibration/AdjustmentMenuLogic.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 
 class QLabel;
 

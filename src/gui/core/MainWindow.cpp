@@ -27,7 +27,8 @@
 #include "framework/HandlerKinds.h"
 #include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/core/WindowPlacement.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/integrity/JitterGraphWindow.h"
 #include "program/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
@@ -325,18 +326,7 @@ void TMainWindow::showEvent(QShowEvent* e) {
 
 // A scaled or small screen has less room than the start size: the window, with its frame, keeps within
 // the screen's available area.
-void TMainWindow::FitIntoScreen() {
-    const QScreen* sc = screen();
-    if (!sc) return;
-    const QRect avail = sc->availableGeometry();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize room(avail.width() - frame.left() - frame.right(), avail.height() - frame.top() - frame.bottom());
-    const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
-    if (fitted != size()) resize(fitted);
-    if (!avail.contains(frameGeometry()))
-        move(std::clamp(x(), avail.left(), std::max(avail.left(), avail.right() + 1 - frameGeometry().width())),
-             std::clamp(y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - frameGeometry().height())));
-}
+void TMainWindow::FitIntoScreen() { KeepOnScreen(*this); }
 
 void TMainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);

@@ -19,7 +19,7 @@
 #include "framework/HandlerKinds.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtText.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/core/TabOrder.h"
 #include "gui/display/ResultPageWidgets.h"
 #include "gui/display/LabelsDialog.h"
@@ -259,6 +259,13 @@ void TMainWindow::FormResize() {
     in.Permanent = OnOffSetting(FState, "Displ:Permanent");
     in.ResultPageHeight = ResultPageAreaHeight(FState);
     FLayout = ComputeMainLayout(in);
+    // The page control fits its height to the room this layout leaves it, and the height change it
+    // reports cannot lay the window out while this runs: lay it out again with the new height now.
+    FState.Display.Pages.PageControl.SetAbsoluteMaxHeight(FLayout.ResultPageMaxHeight);
+    if (const int h = ResultPageAreaHeight(FState); h != in.ResultPageHeight) {
+        in.ResultPageHeight = h;
+        FLayout = ComputeMainLayout(in);
+    }
     auto strip = [this](const char* name) { return static_cast<TStripWidget*>(FParts[name]); };
     Place(strip("SystemStrip"), FLayout.SystemStrip);
     strip("SystemStrip")->SetBevels(FLayout.SystemStripBevels);
@@ -273,7 +280,6 @@ void TMainWindow::FormResize() {
     Place(strip("TopTextStrip"), FLayout.TopText);
     FTopTexts->SetZoneShown(ttzDisplay, FLayout.TopTextZoneVisible);
     Place(strip("ResultPageArea"), FLayout.ResultPages);
-    FState.Display.Pages.PageControl.SetAbsoluteMaxHeight(FLayout.ResultPageMaxHeight);
     for (const char* part : {"TopTextStrip", "ResultPageArea"})
         for (QWidget* w : strip(part)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (w->objectName() == "TopTextZones")

@@ -21,6 +21,7 @@
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtDialogService.h"
 #include "gui/core/RemoteServing.h"
+#include "gui/core/WindowPlacement.h"
 #include "gui/core/WindowServices.h"
 #include "gui/display/QtTextRasterizer.h"
 #include "gui/display/ScopeCRTWidget.h"
@@ -83,7 +84,8 @@ private:
 
 }  // namespace
 
-TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options) : FState(st), FOptions(options) {
+TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
+    : FState(st), FOptions(options), FPlacement(std::make_unique<TWindowPlacer>()) {
     // Watched from the start: a signal also ends the program while a start-up question is open.
     if (gSignalPipe[0] >= 0) {
         FSignalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
@@ -215,9 +217,14 @@ int RunProgram(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     TProgramOptions options;
     std::string error;
+    // Answered before the application object exists, so that they need no display.
     if (!ParseProgramOptions(args, options, error)) {
-        std::fprintf(stderr, "zarnsample: %s\n", error.c_str());
+        std::fprintf(stderr, "zarnsample: %s\n%s", error.c_str(), ProgramUsageText().c_str());
         return 2;
+    }
+    if (options.ShowUsage || options.ShowVersion) {
+        std::fputs((options.ShowUsage ? ProgramUsageText() : ProgramVersionLine()).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     TApplication app(argc, argv);

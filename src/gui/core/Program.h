@@ -21,6 +21,7 @@ class TMainWindow;
 class TRemoteServing;
 class TKingSizeEditWindowHolder;
 class TWindowServices;
+class TWindowPlacer;
 
 // What the program sets up around its state for the window system: the dialog services, the text
 // rasterizer of the screens, the main window and the start-up's window services. The program runs
@@ -46,6 +47,8 @@ private:
     TNonInteractiveDialogService FNonInteractive;
     TQtDialogService FQtDialogs;
     TQtTextRasterizer FTextRasterizer;
+    // Every window the program opens is kept on screen.
+    std::unique_ptr<TWindowPlacer> FPlacement;
     TStartupUi FUi;
     std::unique_ptr<TMainWindow> FWindow;
     std::unique_ptr<QSocketNotifier> FSignalNotifier;

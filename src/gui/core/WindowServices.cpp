@@ -21,7 +21,7 @@
 #include "gui/signal/UtilSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
 #include "gui/analysis/AutoscaleWindow.h"
-#include "gui/core/SaveRecallSideMenu.h"
+#include "gui/signal/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/signal/AwgSideMenu.h"
 #include "gui/signal/OpticSideMenu.h"
@@ -118,6 +118,8 @@ TWindowServices::~TWindowServices() {
     RemoveTdrNormalizationWindow(FState);
     FInstrumentWindows.reset();
     RemoveProbeTestWindow(FState);
+    // The print form is the main window's child: a main window freed first has freed it already.
+    if (!FPrintAlive) (void)FPrint.release();
     FPrint.reset();
     FHelp.reset();
     FSplash.reset();
@@ -183,10 +185,12 @@ void TWindowServices::ShowException(const std::string& what) {
 void TWindowServices::Print(bool withDialog) {
     if (!FWindow) return;
     PrintCapture(FState, FWindow, ScreenArea(), withDialog && FInteractive, FPrint);
+    FPrintAlive = FPrint.get();
 }
 
 void TWindowServices::PrinterSetup() {
     if (FWindow && FInteractive) gui::PrinterSetup(FState, FWindow, FPrint);
+    FPrintAlive = FPrint.get();
 }
 
 }  // namespace zs::gui

@@ -56,6 +56,7 @@ private:
     std::unique_ptr<TSplash> FSplash;
     std::unique_ptr<THelpService> FHelp;
     std::unique_ptr<TfrmPrint> FPrint;
+    QPointer<TfrmPrint> FPrintAlive;  // FPrint while its owner window has not freed it
     std::unique_ptr<TInstrumentWindows> FInstrumentWindows;
 };
 

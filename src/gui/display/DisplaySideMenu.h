@@ -5,7 +5,7 @@
 #include <array>
 
 #include "display/DisplaySideMenu.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 
 namespace zs::gui {
 

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
+#include "core/HelpAndAbout.h"
 #include "display/DisplaySettings.h"
 #include "display/ZoomZones.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SideMenuControls.h"
 
@@ -28,6 +29,7 @@ TZoomSideMenuPage::TZoomSideMenuPage(TProgramState& st, TAppleSideMenuForm& form
     if (!st.Root().FindHandlerOfFullMnemonic("Zooms:Display")) return;
     FPage = form.AddPage("Zoom", "Zooms");
     FPage->setObjectName("smpnlZoom");
+    FPage->setProperty("helpContext", kHelpZoom);
     QWidget* p = FPage;
     SmGrid(st, p, "rgDisplay", ":Zooms:Display", "Zoom Area",
            {.Items = {"Combined", "Separate"}, .Columns = 2, .X = kSmCol1, .Y = 24, .W = kSmFullWidth, .H = 24});

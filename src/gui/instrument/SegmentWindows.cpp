@@ -185,8 +185,9 @@ void TSegmentFinderDialog::done(int r) {
 
 void ShowSegmentFinder(TProgramState& st, QWidget* owner, bool modal) {
     // One search at a time: a second one would start from the range the first is narrowing.
+    // A finder that has closed and only waits to be freed is none.
     static QPointer<TSegmentFinderDialog> open;
-    if (open) {
+    if (open && open->isVisible()) {
         open->raise();
         return;
     }

@@ -4,9 +4,9 @@
 // settings in the place of the mode's parameter while acquiring segments), and the Zoom page of its side.
 #include <memory>
 
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ZoomSideMenuPage.h"
-#include "signal/TbAcqSideMenu.h"
+#include "instrument/TbAcqSideMenu.h"
 
 namespace zs::gui {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The "Eye" side menu: the eye type, source, eye box and the parameter selectors of each eye type on
 // the "Parameter" page; thresholds, eye boundaries, statistics and the cycle length on "Definition".
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 
 namespace zs::gui {
 

@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/HelpAndAbout.h"
+#include "core/WindowFit.h"
 #include "gui/core/QtText.h"
+#include "gui/core/WindowPlacement.h"
 #include "integrity/JitterUnit.h"
 #include "program/ProgramState.h"
 
@@ -33,8 +36,13 @@ std::array<QPointer<TJitterGraphFrm>, kJtrPlotCount>& Windows() {
 TJitterGraphFrm::TJitterGraphFrm(TProgramState& st, int kind, QWidget* owner)
     : QWidget(owner, Qt::Window), FState(st), FBtnNum(kind) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setProperty("helpContext", kHelpJitter);
     resize(kClientWidth, kClientHeight);
-    setFont(QFont("Tahoma"));
+    // The form's Tahoma at the form's 8 points; where it is missing, the sans font of its width.
+    QFont tahoma;
+    tahoma.setFamilies({"Tahoma", "Liberation Sans", "DejaVu Sans"});
+    tahoma.setPointSize(8);
+    setFont(tahoma);
     FLabel = new QLabel(this);
     FLabel->hide();
     FClose = new QPushButton(QStringLiteral("Close"), this);
@@ -72,9 +80,9 @@ TJitterGraphFrm::~TJitterGraphFrm() {
     if (slot == &FView) slot = nullptr;
 }
 
-void TJitterGraphFrm::SetParams(const std::string& name, int kind, bool ddjVsBit) {
+void TJitterGraphFrm::SetParams(const std::string& caption, int kind, bool ddjVsBit) {
     FBtnNum = kind;
-    setWindowTitle(Q("Scope 5000 - " + name));
+    setWindowTitle(Q(caption));
     FView.DDJvsBit = ddjVsBit;
     if (ddjVsBit) {
         FView.LoweredBtn = -1;
@@ -97,6 +105,7 @@ void TJitterGraphFrm::RebuildScreen() {
     FGrWidth = std::max(40, width() - 6);
     FGrHeight = std::max(40, height() - 33);
     FView.Screen = nullptr;
+    FView.Drawn = false;
     FScreen = std::make_unique<TScanLinesTextScreen>();
     FScreen->SetTextRasterizer(&FText);
     FScreen->SetFontColor(0);
@@ -112,16 +121,31 @@ void TJitterGraphFrm::RebuildScreen() {
     const int bottom = height() - 27;
     FLabel->setGeometry(6, bottom + 4, 200, 20);
     FClose->setGeometry(width() - 81, bottom + 2, 75, 24);
-    FCombo->setGeometry(210, bottom, std::max(0, width() - 300), 26);
     LayOutCombo();
     update();
 }
 
-// With b the button width and D what is left of the panel, each label is D / 3 wide below 195, else 65.
+// The panel takes the bottom row between the sample count (when it is shown) and Close. With b the
+// button width and D what is left of the panel, each label is D / 3 wide below 195, else 65. A font
+// wider than the form's Tahoma widens the labels to their longest text, and the window as far as the
+// row then needs.
 void TJitterGraphFrm::LayOutCombo() {
+    const int bottom = height() - 27;
+    const int left = FView.LabelShown ? FLabel->x() + FLabel->fontMetrics().horizontalAdvance(FLabel->text()) + 12 : 6;
+    FCombo->setGeometry(left, bottom, std::max(0, FClose->x() - 6 - left), 26);
     const int b = kButtonWidth;
     const int D = FCombo->width() - 3 * b - 28;
-    const int w = D < 195 ? std::max(0, D / 3) : 65;
+    int w = D < 195 ? std::max(0, D / 3) : 65;
+    int longest = 0;
+    for (const QLabel* l : FComboLabels) longest = std::max(longest, l->fontMetrics().horizontalAdvance(l->text()) + 4);
+    if (FView.ComboShown && longest > w) {
+        w = longest;
+        if (const int missing = 3 * (b + w + 12) - FCombo->width(); missing > 0) {
+            resize(width() + missing, height());  // lays the row out again once its screen is rebuilt
+            KeepOnScreen(*this);
+            return;
+        }
+    }
     int x = 0;
     for (size_t i = 0; i < 3; ++i) {
         FBtns[i]->move(x, 3);
@@ -131,10 +155,9 @@ void TJitterGraphFrm::LayOutCombo() {
 }
 
 void TJitterGraphFrm::ShowViewState() {
-    if (FView.LabelShown) {
-        FLabel->setText(Q(FView.Label));
-        FLabel->show();
-    }
+    FLabel->setVisible(FView.LabelShown);
+    FCombo->setVisible(FView.ComboShown);
+    if (FView.LabelShown) FLabel->setText(Q(FView.Label));
     if (FView.ComboShown) {
         for (size_t i = 0; i < 3; ++i) {
             FComboLabels[i]->setText(Q(FView.ComboLabels[i]));
@@ -144,8 +167,8 @@ void TJitterGraphFrm::ShowViewState() {
             FBtns[i]->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
             FBtns[i]->setChecked(static_cast<int>(i) == FView.LoweredBtn && !FView.DDJvsBit);
         }
-        FCombo->show();
     }
+    LayOutCombo();
 }
 
 void TJitterGraphFrm::Post(int code, int param) {
@@ -192,7 +215,14 @@ void InstallJitterWindows(TProgramState& st, QWidget* owner) {
         QPointer<TJitterGraphFrm>& w = Windows()[static_cast<size_t>(kind)];
         if (w) return;
         w = new TJitterGraphFrm(*p, kind, o);
-        w->SetParams(JitterPlotName(*p, kind), kind, kind == jpDDJvsBit);
+        w->SetParams(JitterPlotCaption(*p, kind), kind, kind == jpDDJvsBit);
+        // Apart from each other, in the order of the plots, on the main window's screen; the frame the
+        // desktop gives the main window is the one each plot window gets.
+        const QSize frame = w->size() + (o->frameGeometry().size() - o->size());
+        const QRect area = AvailableAreaOf(o);
+        const TScreenPoint at = TiledWindowPlace(kind, jpBERBathtub, frame.width(), frame.height(),
+                                                 {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+        w->move(at.X, at.Y);
         w->show();
         RedrawJitterPlot(*p, kind, 0, -1);
     };

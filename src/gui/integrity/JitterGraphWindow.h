@@ -26,7 +26,8 @@ public:
     TJitterGraphFrm(TProgramState& st, int kind, QWidget* owner);
     ~TJitterGraphFrm() override;
 
-    void SetParams(const std::string& name, int kind, bool ddjVsBit);
+    // The caption (the model's and the plot's name), the plot kind and whether it is the DDJ-versus-bit plot.
+    void SetParams(const std::string& caption, int kind, bool ddjVsBit);
     int Kind() const { return FBtnNum; }
     TJitterGraphView& View() { return FView; }
     TScanLinesTextScreen* Screen() const { return FScreen.get(); }
@@ -36,6 +37,7 @@ public:
     QPushButton* ColorButton(int i) const { return FBtns[static_cast<size_t>(i)]; }
     QLabel* SamplesLabel() const { return FLabel; }
     QWidget* ComboPanel() const { return FCombo; }
+    QLabel* ComboLabel(int i) const { return FComboLabels[static_cast<size_t>(i)]; }
     // Frees the window without reporting its closing (the setting was unchecked).
     void Release();
 
@@ -66,8 +68,8 @@ private:
     QTimer* FTimer = nullptr;
 };
 
-// Installs the jitter unit's window hooks: a plot window opens owned by the main window and is freed
-// when its plot is unchecked.
+// Installs the jitter unit's window hooks: a plot window opens owned by the main window, in a place of
+// its own kind apart from the others, and is freed when its plot is unchecked.
 void InstallJitterWindows(TProgramState& st, QWidget* owner);
 
 }  // namespace zs::gui

@@ -2,7 +2,7 @@
 // The "Mask" side menu: the test switch, its source and counting, how the mask is made (standard,
 // automatic, edited: three group panels in one place, the one of Mask:CreateAs shown), the run-until
 // count whose editor follows Mask:RunUntil, the actions on a failure, and the user-mask files.
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 
 namespace zs::gui {
 

@@ -1,6 +1,7 @@
 #include "gui/signal/AwgSideMenu.h"
 
 #include "common/ScopedValue.h"
+#include "core/HelpAndAbout.h"
 #include "framework/HandlerKinds.h"
 #include "gui/signal/SideMenuControls.h"
 
@@ -8,6 +9,7 @@ namespace zs::gui {
 
 TAWG_SM_Apple::TAWG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("AWG_SM_Apple");
+    setProperty("helpContext", kHelpGenerators);
     FPage = AddPage("AWG", AwgMenuGroup(0));
     for (int tag = 1; tag <= 2; ++tag) {
         auto* b = SmButton<TApplSourceOnOffBtnWidget>(st, FPage, tag == 1 ? "asooAwg1" : "asooAwg2",

@@ -2,7 +2,7 @@
 // The "AWG" side menu: the output chosen with "Out 1" / "Out 2" (the menu's active signal) with its
 // waveform, timing, levels and load; the one editor that follows the waveform (duty cycle, width or
 // symmetry) is rebound when the waveform changes.
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "signal/AwgSettings.h"
 
 namespace zs::gui {

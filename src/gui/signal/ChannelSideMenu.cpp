@@ -1,6 +1,8 @@
 #include "gui/signal/ChannelSideMenu.h"
 
+#include "core/HelpAndAbout.h"
 #include "gui/signal/SideMenuControls.h"
+#include "program/SettingsAcrossModules.h"
 #include "program/SideMenuFrame.h"
 #include "display/ScreenLabels.h"
 #include "signal/ChannelSettings.h"
@@ -15,6 +17,7 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FBinding = ChannelMenuBinding(st, SelectedChannelMenuSource(st));
     FSetup = AddPage("Setup", FBinding.Group);
     FSetup->setObjectName("pnlSetup");
+    FSetup->setProperty("helpContext", kHelpChannelSetup);
     QWidget* p = FSetup;
 
     for (int k = 0; k < 4; ++k) {

@@ -5,7 +5,7 @@
 // channel), and the Zoom page of the menu's side.
 #include <memory>
 
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ZoomSideMenuPage.h"
 #include "signal/ChannelSideMenu.h"
 

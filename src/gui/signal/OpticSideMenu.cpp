@@ -1,5 +1,6 @@
 #include "gui/signal/OpticSideMenu.h"
 
+#include "core/HelpAndAbout.h"
 #include "gui/signal/SideMenuControls.h"
 
 namespace zs::gui {
@@ -16,6 +17,7 @@ std::vector<std::string> Numbers(int n) {
 
 TOE_Conv_SM_Apple::TOE_Conv_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("OE_Conv_SM_Apple");
+    setProperty("helpContext", kHelpOptic);
     FPage = AddPage("O/E Converter", "N/U");
     FPage->setObjectName("pnlOEConv");
     // Every binding is absolute (Bind), so the page's own group names nothing.

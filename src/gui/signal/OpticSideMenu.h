@@ -5,7 +5,7 @@
 // nothing. The point buttons and the user-wavelength list show the points in use when the menu is made.
 #include <array>
 
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "signal/OEConverter.h"
 
 namespace zs::gui {

@@ -1,5 +1,6 @@
 #include "gui/signal/PpgSideMenu.h"
 
+#include "core/HelpAndAbout.h"
 #include "gui/signal/SideMenuControls.h"
 #include "signal/PpgSettings.h"
 
@@ -7,6 +8,7 @@ namespace zs::gui {
 
 TPPG_SM_Apple::TPPG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("PPG_SM_Apple");
+    setProperty("helpContext", kHelpGenerators);
     FPage = AddPage("PPG", "PPG");
     FPage->setObjectName("smpnlAAuxIO_Output");
     SmButton<TApplOnOffButtonWidget>(st, FPage, "oobPPG_On", "On", "On", "", 8, 24);

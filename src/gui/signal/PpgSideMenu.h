@@ -2,7 +2,7 @@
 // The "PPG" side menu: the pattern generator's output, clock, data rate and pattern on one page. The
 // standard rates' drop-down takes the bit-rate list's texts when the menu is made, and the custom-rate
 // editor shares its place (only the one the data-rate mode shows is visible).
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 
 namespace zs::gui {
 

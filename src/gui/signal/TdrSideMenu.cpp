@@ -1,6 +1,7 @@
 #include "gui/signal/TdrSideMenu.h"
 
 #include "common/ScopedValue.h"
+#include "core/HelpAndAbout.h"
 #include "gui/signal/SideMenuControls.h"
 
 namespace zs::gui {
@@ -14,6 +15,7 @@ int OutputColumn(int out) { return out == 0 ? 8 : 116; }
 
 TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("TDR_TDT_SM_Apple");
+    setProperty("helpContext", kHelpTdrTdt);
     const TTdrMenuBindings first = TdrMenuBindings(st);
     auto rebindOnChange = [this](TAppl_Switcher&) { UpdateMnemonics(); };
 

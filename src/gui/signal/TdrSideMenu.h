@@ -3,7 +3,7 @@
 // page or the step-recovery generator's, whichever is fitted) and the reflectometry set-up of the
 // selected channel on the "Setup" page, rebound when the mode, the device under test, the channel or the
 // velocity entry change.
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "signal/TdrSettings.h"
 
 namespace zs::gui {

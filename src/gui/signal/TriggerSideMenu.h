@@ -2,7 +2,7 @@
 // The "Trigger" side menu: the "Simple" page (holdoff, mode, shared settings and the analog trigger with
 // the settings of its source channel) and the "Pattern Sync" page (pattern lock, its lengths, dividers,
 // start bit and eye line).
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "signal/TriggerSideMenu.h"
 
 namespace zs::gui {

@@ -4,7 +4,7 @@
 // calibrator output page.
 #include <QTimer>
 
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "program/UtilitySideMenu.h"
 
 namespace zs::gui {

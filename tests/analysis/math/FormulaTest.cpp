@@ -242,6 +242,30 @@ TEST(FormulaTest, SignalReferencesAndResults) {
     EXPECT_EQ(out.Re, std::vector<double>{42});
 }
 
+// The editor's preview evaluates point 0 alone; the function computes every point. For point 0 they agree,
+// a division by zero included (no value in both, never the huge quotient of a guarded divisor).
+TEST(FormulaTest, ThePreviewOfPointZeroIsTheComputedPointZero) {
+    std::vector<double> p1{0.25, -1, 3}, p2{0, 2, 0};
+    TMathOperand a = test::Operand(p1), b = test::Operand(p2);
+    TFormulaSources s;
+    s.Signals[0] = &a;
+    s.Signals[1] = &b;
+    for (const char* text : {"CH1/0", "CH1/CH2", "1/CH2", "CH1/(CH2-CH2)", "(CH1+1)/CH2*2", "CH1/0.5", "CH1*2+1",
+                             "CH1/1E-60", "-CH1/CH2", "LN(CH2)", "CH2/CH1"}) {
+        TExpression e;
+        e.LoadFromString(text);
+        const double preview = e.Eval(s, true).Scalar();
+        TFormulaVector out;
+        ASSERT_TRUE(CalculateFormulaPoints(e, s, 0, out)) << text;
+        ASSERT_FALSE(out.Re.empty()) << text;
+        if (std::isnan(preview)) {
+            EXPECT_EQ(out.Re[0], NoPointValue) << text << " computes " << out.Re[0];
+        } else {
+            EXPECT_NEAR(out.Re[0], preview, 1e-12 * std::max(1.0, std::fabs(preview))) << text;
+        }
+    }
+}
+
 TEST(FormulaTest, AFailedParseClearsThePreviousTree) {
     TExpression e;
     e.LoadFromString("1+1");

@@ -38,6 +38,10 @@ with np.errstate(all="ignore"):
         ("TG(CH2)-CTG(CH2)", np.tan(ch2) - 1 / np.tan(ch2)),
         ("2*3+CH1", 6 + ch1),
         ("CH1*0+1/0", np.full(N, np.nan)),
+        # Dividing by zero gives no value, whether the zero is a number or the points of a signal.
+        ("CH1/0", absent_where(np.full(N, True), ch1 / 0)),
+        ("CH1/(CH2-CH2)", absent_where(ch2 - ch2 == 0, ch1 / (ch2 - ch2))),
+        ("CH1/ROUND(CH2*2-1)", absent_where(np.round(ch2 * 2 - 1) == 0, ch1 / np.round(ch2 * 2 - 1))),
     ]
 
 for name, v in table:

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QImage>
 #include <QTimer>
 
 #include <vector>
@@ -16,6 +17,8 @@
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ControlFormFixture.h"
+#include "gui/CaptionFit.h"
+#include "gui/NamedControl.h"
 
 namespace zs::test {
 namespace {
@@ -138,6 +141,81 @@ TEST_F(FormulaEditorFormTest, OkStoresTheTextCancelRestoresTheFormulaInForce) {
     }
     EXPECT_EQ(stored, "CH1*2-1");
     EXPECT_EQ(equator.Text(), "CH1*2-1");
+}
+
+// What the preview shows for point 0 is what the function computes: a division by zero has no value.
+TEST_F(FormulaEditorFormTest, ADivisionByZeroPreviewsAndComputesNoValue) {
+    {
+        gui::TFormulaEditor_SmA form(*st, Target());
+        QTimer::singleShot(0, &form, [&] {
+            QTest::keyClicks(form.FormulaEdit(), "Ch1/0");
+            EXPECT_EQ(Line(form), "F1[0] = NaN");
+            Click(form.Button("OK"));
+        });
+        EXPECT_TRUE(form.Run());
+    }
+    TFormulaSources s;
+    s.Signals[0] = &op;
+    TFormulaVector out;
+    ASSERT_TRUE(CalculateFormulaPoints(equator, s, 0, out));
+    EXPECT_EQ(out.Re, std::vector<double>(ch1.size(), NoPointValue));
+}
+
+// The digit keys stand as on a calculator: the operators on top, then 7 8 9, 4 5 6, 1 2 3 and 0 in rows.
+TEST_F(FormulaEditorFormTest, TheDigitKeysFormACalculatorPad) {
+    gui::TFormulaEditor_SmA form(*st, Target());
+    form.show();
+    auto* dig = Control<gui::TApplCheckBtnsGridWidget>(&form, "grdDig");
+    ASSERT_TRUE(dig);
+    const TGridLayout g = dig->Grid().Layout();
+    const struct {
+        int Row, Column;
+        const char* Inserts;
+    } keys[] = {{0, 0, "+"}, {0, 3, "/"}, {1, 0, "7"}, {1, 1, "8"}, {1, 2, "9"}, {2, 0, "4"},
+                {2, 2, "6"}, {3, 0, "1"}, {3, 2, "3"}, {4, 0, "0"}, {4, 1, "."}, {5, 3, ")"}};
+    std::string typed;
+    for (const auto& k : keys) {
+        int x = 2;
+        for (int c = 0; c < k.Column; ++c) x += g.ColumnWidthOf(c);
+        const QPoint at(x + g.ColumnWidthOf(k.Column) / 2, 2 + k.Row * g.RowHeight + g.RowHeight / 2);
+        QTest::mouseClick(dig, Qt::LeftButton, {}, at);
+        typed += k.Inserts;
+        EXPECT_EQ(form.FormulaEdit()->text().toStdString(), typed) << "row " << k.Row << ", column " << k.Column;
+    }
+}
+
+// OK is drawn disabled, not only deaf to clicks, while the formula does not check.
+TEST_F(FormulaEditorFormTest, OkIsDrawnDisabledWhileTheFormulaDoesNotCheck) {
+    gui::TFormulaEditor_SmA form(*st, Target());
+    form.show();
+    gui::TApplePassiveBtnWidget* ok = form.Button("OK");
+    ASSERT_TRUE(ok);
+    QTest::keyClicks(form.FormulaEdit(), "CH1+");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(ok->Control().GetStage(), isDisabled);
+    const QImage disabled = ok->grab().toImage();
+    QTest::keyClicks(form.FormulaEdit(), "1");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_NE(ok->Control().GetStage(), isDisabled);
+    EXPECT_NE(ok->grab().toImage(), disabled);
+}
+
+// Every key's caption fits its key: the sources, the digits, and both function groups.
+TEST_F(FormulaEditorFormTest, TheKeysCaptionsFitTheirKeys) {
+    gui::TFormulaEditor_SmA form(*st, Target());
+    form.show();
+    auto fit = [&](const char* name) {
+        auto* grid = Control<gui::TApplButtonsGridWidget>(&form, name);
+        ASSERT_TRUE(grid) << name;
+        ASSERT_TRUE(grid->isVisible()) << name;
+        ExpectGridCaptionsFit(grid, grid->Grid(), name);
+    };
+    for (const char* name : {"grdSrc", "grdMR", "grdDig", "grdCat", "grdAlgebra"}) fit(name);
+    // The trigonometry keys take the algebra keys' place.
+    st->Analysis.FormulaEditor.Cat->SwitchValueFromSwitcher(1);
+    QApplication::processEvents();
+    fit("grdTrig");
+    st->Analysis.FormulaEditor.Cat->SwitchValueFromSwitcher(0);
 }
 
 }  // namespace

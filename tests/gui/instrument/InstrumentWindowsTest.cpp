@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "common/IniFileDot.h"
@@ -246,7 +249,17 @@ TEST_F(SegmentWindowsTest, TheTimingWindowShowsTheSegmentsAndHidingItSwitchesThe
     const QStringList lines = w->Memo()->toPlainText().split('\n');
     const int header = lines.indexOf("Segment   Trigger Time, s   d Trigger Time, s");
     ASSERT_GE(header, 0);
-    for (int k = 0; k < 5; ++k) EXPECT_TRUE(lines.value(header + 2 + k).startsWith("   " + QString::number(k))) << k;
+    // Numbered as the segment settings count them, from 1.
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(lines.value(header + 2 + k).startsWith("   " + QString::number(k + 1))) << k;
+    // The start is the wall-clock time of the acquisition just made.
+    const QString key = "Start Acquisition Time: ";
+    const int at = lines.indexOf(QRegularExpression("^" + key + ".*"));
+    ASSERT_GE(at, 0);
+    const QDateTime started = QDateTime::fromString(lines[at].mid(key.size()), "yyyy-MM-dd hh:mm:ss.zzz");
+    ASSERT_TRUE(started.isValid()) << lines[at].toStdString();
+    const qint64 ago = started.msecsTo(QDateTime::currentDateTime());
+    EXPECT_GE(ago, 0) << lines[at].toStdString();
+    EXPECT_LT(ago, 60000) << lines[at].toStdString();
     EXPECT_EQ(w->Memo()->textCursor().position(), 0);
     w->hide();
     EXPECT_EQ(exec("Acq:Segment:TimeTable?"), "OFF");
@@ -288,6 +301,33 @@ TEST_F(SegmentWindowsTest, TheFinderFindsTheSegmentByKeysAndSelectsItOnOk) {
     EXPECT_EQ(GetSelectedSegment(state), 3);
     EXPECT_EQ(GetFirstSegment(state), 0);
     EXPECT_EQ(GetLastSegment(state), 4);
+}
+
+// The finder needs a stopped segmented record: in any other state its command is disabled and, sent by a
+// remote client all the same, opens nothing.
+TEST_F(SegmentWindowsTest, TheFinderOpensOnlyOnAStoppedSegmentedRecord) {
+    AcquireSegments();
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* Mode;
+        const char* Run;
+        bool Opens;
+    } cases[] = {{"Segmented", "Stop", true}, {"Segmented", "Run", false}, {"Sample", "Run", false},
+                 {"Sample", "Stop", false}, {"Average", "Single", false}, {"Segmented", "Stop", true}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.Mode) + ", " + c.Run;
+        exec(std::string("Acq:Mode ") + c.Mode);
+        exec(std::string("*RunControl ") + c.Run);
+        EXPECT_EQ(state.Instrument.Acq.Handlers.FindBadSgmnt->Disabled(), !c.Opens) << what;
+        exec("Acq:Segment:FindBadSgmnt");
+        QPointer<gui::TSegmentFinderDialog> dlg = TopLevel<gui::TSegmentFinderDialog>("SegmentFinder");
+        EXPECT_EQ(dlg != nullptr, c.Opens) << what;
+        if (dlg) {
+            dlg->reject();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.isNull(); }, 10000)) << what;  // it frees itself
+        }
+        exec("*RunControl Stop");
+    }
 }
 
 TEST_F(InstrumentWindowsTest, TheBranchPlacesWindowGivesChannel1BackWhenHidden) {

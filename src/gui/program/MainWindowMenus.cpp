@@ -12,7 +12,7 @@
 #include "framework/HandlerKinds.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtText.h"
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
 #include "instrument/Connection.h"
 #include "integrity/MaskTest.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ZoomSideMenuPage.h"
 #include "signal/SaveRecallSideMenu.h"
 

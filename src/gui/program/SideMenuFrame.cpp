@@ -1,4 +1,4 @@
-#include "gui/core/SideMenuFrame.h"
+#include "gui/program/SideMenuFrame.h"
 
 #include <QPainter>
 #include <QResizeEvent>

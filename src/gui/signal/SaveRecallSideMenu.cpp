@@ -1,4 +1,4 @@
-#include "gui/core/SaveRecallSideMenu.h"
+#include "gui/signal/SaveRecallSideMenu.h"
 
 #include <QPainter>
 
@@ -7,6 +7,7 @@
 #include "gui/framework/ControlPictures.h"
 #include "gui/signal/SideMenuControls.h"
 #include "program/MainWindowMenus.h"
+#include "program/SettingsAcrossModules.h"
 #include "signal/ChannelSideMenu.h"
 
 namespace zs::gui {

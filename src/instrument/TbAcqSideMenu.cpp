@@ -1,4 +1,4 @@
-#include "signal/TbAcqSideMenu.h"
+#include "instrument/TbAcqSideMenu.h"
 
 #include "framework/HandlerKinds.h"
 #include "framework/controls/ApplSwitcher.h"

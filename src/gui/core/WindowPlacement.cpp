@@ -1,0 +1,88 @@
+#include "gui/core/WindowPlacement.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <vector>
+
+#include "core/WindowFit.h"
+
+namespace zs::gui {
+
+namespace {
+
+TScreenRect Rect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+
+// The kinds of top-level window that choose a place of their own; pop-ups and tool tips are placed
+// beside what opened them by Qt itself.
+bool Placed(const QWidget& w) {
+    if (!w.isWindow() || w.isMaximized() || w.isFullScreen()) return false;
+    switch (w.windowType()) {
+        case Qt::Window:
+        case Qt::Dialog:
+        case Qt::Sheet:
+        case Qt::Drawer:
+        case Qt::Tool:
+        case Qt::SplashScreen: return true;
+        default: return false;
+    }
+}
+
+int ScreenIndexOf(const QScreen* screen) {
+    const QList<QScreen*> all = QGuiApplication::screens();
+    const qsizetype i = all.indexOf(const_cast<QScreen*>(screen));
+    return i < 0 ? 0 : static_cast<int>(i);
+}
+
+}  // namespace
+
+QRect AvailableAreaOf(const QWidget* w) {
+    const QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
+void KeepOnScreen(QWidget& w) {
+    if (!Placed(w)) return;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return;
+    std::vector<TScreenRect> areas;
+    for (QScreen* s : screens) areas.push_back(Rect(s->availableGeometry()));
+    const QWidget* owner = w.parentWidget() ? w.parentWidget()->window() : nullptr;
+    const QScreen* fallback = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect frame = w.frameGeometry();
+    const int i = AreaHoldingFrame(Rect(frame), areas, ScreenIndexOf(fallback));
+    if (i < 0) return;
+    // What the frame adds to the window, on each side.
+    const int extraW = frame.width() - w.width(), extraH = frame.height() - w.height();
+    const QSize least = w.minimumSize();
+    const TScreenRect fit = FitFrameIntoArea(Rect(frame), areas[static_cast<size_t>(i)], least.width() + extraW,
+                                             least.height() + extraH);
+    const QSize size(fit.Right - fit.Left - extraW, fit.Bottom - fit.Top - extraH);
+    if (size != w.size()) w.resize(size);
+    if (QPoint(fit.Left, fit.Top) != frame.topLeft()) w.move(fit.Left, fit.Top);
+}
+
+TWindowPlacer::TWindowPlacer() { qApp->installEventFilter(this); }
+
+TWindowPlacer::~TWindowPlacer() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+bool TWindowPlacer::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (Placed(*w)) {
+            KeepOnScreen(*w);
+            // The desktop puts a frame around the window once it is mapped; the frame must fit as well.
+            QPointer<QWidget> later(w);
+            QMetaObject::invokeMethod(this, [later] {
+                if (later && later->isVisible()) KeepOnScreen(*later);
+            }, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+}  // namespace zs::gui

@@ -1,0 +1,31 @@
+#pragma once
+// The one placement rule of the program's top-level windows: whatever place a window chose for itself
+// (beside its owner, where it was last, the desktop's default), its frame lies inside the available area
+// of a screen when it is shown.
+#include <QObject>
+#include <QRect>
+
+class QWidget;
+
+namespace zs::gui {
+
+// The available area of the screen a widget is on (the primary screen's without one).
+QRect AvailableAreaOf(const QWidget* w);
+
+// Moves the window (a top-level one, not maximized) so that its frame lies inside the available area of
+// the screen that holds most of it, or of its owner's screen when it lies on none; a window larger than
+// that area is made smaller first, down to its minimum size.
+void KeepOnScreen(QWidget& w);
+
+// Watches the application: every top-level window (dialogs, tool windows, the splash; not pop-up menus
+// or tool tips) is kept on screen as it is shown, and once more when the desktop has given it its frame.
+class TWindowPlacer : public QObject {
+public:
+    TWindowPlacer();
+    ~TWindowPlacer() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+};
+
+}  // namespace zs::gui

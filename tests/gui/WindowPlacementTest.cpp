@@ -1,0 +1,212 @@
+// Every window the program opens lies inside the screen's available area, whatever place it chose for
+// itself (beside the main window, where it was last, centred on its owner): each is opened the way a
+// user opens it, with the main window at the screen's top-left corner and again with a small main
+// window in its bottom-right corner, and its frame is compared with QScreen::availableGeometry(). CTest
+// runs these once more on a framed desktop-sized screen (WindowPlacement.OnAFramedDesktopScreen).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "NamedControl.h"
+#include "StartedWindow.h"
+#include "core/MainCommands.h"
+#include "gui/display/LabelsDialog.h"
+#include "gui/instrument/BranchPlacesWindow.h"
+#include "signal/BitRateList.h"
+#include "signal/PatternLengthList.h"
+#include "support/DemoSegments.h"
+
+namespace zs {
+namespace {
+
+struct TOpener {
+    const char* Name;
+    std::function<void(TProgramState&, gui::TMainWindow&)> Open;
+};
+
+void Trigger(gui::TMainWindow& w, const char* action) {
+    QAction* a = w.FindAction(action);
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+}
+
+bool IsPlacedWindow(const QWidget* w) {
+    const Qt::WindowType t = w->windowType();
+    return w->isVisible() && t != Qt::Popup && t != Qt::ToolTip && t != Qt::Desktop;
+}
+
+std::string Describe(const QWidget* w) {
+    const QRect f = w->frameGeometry();
+    return w->metaObject()->className() + std::string(" \"") + w->windowTitle().toStdString() + "\" (" +
+           w->objectName().toStdString() + ") at " + std::to_string(f.x()) + "," + std::to_string(f.y()) + " size " +
+           std::to_string(f.width()) + "x" + std::to_string(f.height());
+}
+
+// The top-level windows shown now, apart from the main window; each must lie inside its screen's area.
+// One that cannot be made as small as the area (its smallest size is larger) is as small as it may be,
+// with the left end of its caption inside.
+int ExpectShownWindowsInside(const QWidget* main, const std::string& what) {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == main || !IsPlacedWindow(w)) continue;
+        ++n;
+        const QRect avail = w->screen()->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        const QSize least = w->minimumSize() + (frame.size() - w->size());
+        const std::string where = what + ": " + Describe(w) + " on " + std::to_string(avail.width()) + "x" +
+                                  std::to_string(avail.height());
+        if (least.width() > avail.width() || least.height() > avail.height()) {
+            EXPECT_TRUE(avail.contains(frame.topLeft())) << where;
+            if (least.width() > avail.width()) {
+                EXPECT_EQ(frame.width(), least.width()) << where;
+            }
+            if (least.height() > avail.height()) {
+                EXPECT_EQ(frame.height(), least.height()) << where;
+            }
+            std::printf("larger than the screen lets any window be: %s\n", where.c_str());
+            continue;
+        }
+        EXPECT_TRUE(avail.contains(frame)) << where;
+    }
+    return n;
+}
+
+// Whether every window shown now lies as ExpectShownWindowsInside wants it.
+bool ShownWindowsInside(const QWidget* main) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == main || !IsPlacedWindow(w)) continue;
+        const QRect avail = w->screen()->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        const QSize least = w->minimumSize() + (frame.size() - w->size());
+        const bool tooLarge = least.width() > avail.width() || least.height() > avail.height();
+        if (!(tooLarge ? avail.contains(frame.topLeft()) : avail.contains(frame))) return false;
+    }
+    return true;
+}
+
+// Runs the opener; a modal window it shows is checked while it runs and then cancelled, as are the
+// windows it shows after that one. Returns how many windows were seen.
+int OpenAndCheck(TProgramState& st, gui::TMainWindow& main, const TOpener& o, const std::string& where) {
+    int seen = 0;
+    QTimer modal;
+    modal.setInterval(30);
+    QObject::connect(&modal, &QTimer::timeout, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m) return;
+        (void)QTest::qWaitFor([&] { return ShownWindowsInside(&main); }, 3000);  // the frame the desktop gives it
+        seen += ExpectShownWindowsInside(&main, where + ", " + o.Name);
+        if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+        else m->close();
+    });
+    modal.start();
+    o.Open(st, main);
+    (void)QTest::qWaitFor([&] { return ShownWindowsInside(&main); }, 3000);  // what fails is told below
+    seen += ExpectShownWindowsInside(&main, where + ", " + o.Name);
+    modal.stop();
+    return seen;
+}
+
+// Every window but the main window goes again, as its user would close it.
+void CloseOthers(TProgramState& st, gui::TMainWindow& main) {
+    st.Root().Exec("Jitter:JPlots CLEARALL");
+    st.Root().Exec("Acq:Segment:TimeTable OFF");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &main && IsPlacedWindow(w)) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+const TOpener kOpeners[] = {
+    {"Branch Places", [](TProgramState&, gui::TMainWindow& w) {
+         Trigger(w, "actCalibrate");
+         QApplication::processEvents();
+         auto* b = test::Control<QPushButton>(&w, "btnBranchPlaces");
+         ASSERT_NE(b, nullptr);
+         b->click();
+     }},
+    {"segment timing", [](TProgramState& st, gui::TMainWindow&) { st.Root().Exec("Acq:Segment:TimeTable ON"); }},
+    {"jitter plots", [](TProgramState& st, gui::TMainWindow&) {
+         st.Root().Exec("Jitter:JPlots RJPJHist,DDJHist,TJHist,CompHist,CompDDJHist,DDJvsBit");
+     }},
+    {"formula editor", [](TProgramState& st, gui::TMainWindow&) { CallHook(st.Analysis.Meas.Hooks.OpenFormulaEditor, 0); }},
+    {"labels", [](TProgramState& st, gui::TMainWindow& w) { gui::ShowLabelsWindow(&w, st); }},
+    {"bit rate list", [](TProgramState& st, gui::TMainWindow&) { ShowBitRateListDialog(st); }},
+    {"pattern length list", [](TProgramState& st, gui::TMainWindow&) { ShowPatternLengthListDialog(st); }},
+    {"about", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actHelpAbout"); }},
+    {"instrument info", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actInstrumentInfo"); }},
+    {"help", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actHelp"); }},
+    {"common LAN settings", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actCommonLanSettings"); }},
+    {"print", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actPrint"); }},
+    {"change instrument", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actChangeInstrument"); }},
+    {"probe test", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actProbeTest"); }},
+    {"segment finder", [](TProgramState& st, gui::TMainWindow&) {
+         ASSERT_NO_FATAL_FAILURE(test::AcquireDemoSegments(st, 3));
+         st.Root().Exec("Acq:Segment:FindBadSgmnt");
+     }},
+};
+
+TEST(WindowPlacement, EveryWindowTheProgramOpensLiesInsideTheScreen) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& main, TStartupUi&) {
+        SetRunControlStop(st);
+        const QRect avail = main.screen()->availableGeometry();
+        // The main window as large as the screen lets it be, at its top-left corner: a window placed left
+        // of or above it falls off the screen's edge.
+        main.move(avail.topLeft());
+        QApplication::processEvents();
+        int seen = 0;
+        for (const TOpener& o : kOpeners) {
+            seen += OpenAndCheck(st, main, o, "main window at the top-left");
+            CloseOthers(st, main);
+        }
+        EXPECT_GE(seen, 20);
+        // A small main window in the bottom-right corner: one placed right of or below it does.
+        main.resize(avail.width() / 2, avail.height() / 2);
+        QApplication::processEvents();
+        main.move(avail.right() + 1 - main.frameGeometry().width(), avail.bottom() + 1 - main.frameGeometry().height());
+        QApplication::processEvents();
+        ASSERT_TRUE(avail.contains(main.frameGeometry()));
+        for (const TOpener& o : kOpeners) {
+            OpenAndCheck(st, main, o, "small main window at the bottom-right");
+            CloseOthers(st, main);
+        }
+    });
+}
+
+// A window that places itself off the screen is brought inside as it is shown, and one larger than the
+// screen is made as large as the screen lets it, with its caption inside.
+TEST(WindowPlacement, AWindowPlacedOffTheScreenComesInside) {
+    test::WithStartedWindow([](TProgramState&, gui::TMainWindow& main, TStartupUi&) {
+        const QRect avail = main.screen()->availableGeometry();
+        QWidget w(&main, Qt::Window);
+        w.resize(300, 200);
+        w.move(avail.left() - 160, avail.top() - 50);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.frameGeometry().topLeft(), avail.topLeft());
+        w.hide();
+        w.move(avail.right() - 10, avail.bottom() - 10);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(avail.contains(w.frameGeometry())) << Describe(&w);
+        QWidget big(&main, Qt::Window);
+        big.setMinimumSize(100, 100);
+        big.resize(avail.width() + 400, avail.height() + 300);
+        big.move(avail.left() - 200, avail.top() - 100);
+        big.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(avail.contains(big.frameGeometry())) << Describe(&big);
+    });
+}
+
+}  // namespace
+}  // namespace zs
