@@ -7,7 +7,10 @@
 
 #include "common/Assert.h"
 #include "display/DisplayEnv.h"
+#include "display/Plotters.h"
 #include "display/ScreenLayer.h"
+#include "display/SignalScreen.h"
+#include "display/TotalSignalLayer.h"
 
 namespace zs {
 
@@ -68,10 +71,23 @@ void TArtfulInk::ForEachLit(F&& f) {
     constexpr size_t kAhead = 16;
     const size_t n = FLitScratch.size();
     const int32_t* lit = FLitScratch.data();
-    auto index = [this](int32_t xy) { return (xy >> 16) * FInk_X_Fact + (xy & 0xFFFF); };
-    for (size_t j = 0; j < std::min(n, kAhead); ++j) PrefetchWord(static_cast<size_t>(index(lit[j])));
+    // Besides the ink's word, what recomposing the pixel reads: the layer's live and line words and the
+    // screen's pixel.
+    const uint32_t* live = FPapa->GetExistPoints();
+    const TTotalSignalLayer* signal = FPapa->AsSignalLayer();
+    const TVectoredPlotter* vector = signal ? signal->VectorPlotter() : nullptr;
+    const TSignalScreen* screen = FPapa->Registered() ? FPapa->GetSignalScreen() : nullptr;
+    auto prefetch = [&](int32_t xy) {
+        const int x = xy >> 16, y = xy & 0xFFFF;
+        const size_t i = static_cast<size_t>(x * FInk_X_Fact + y);
+        PrefetchWord(i);
+        __builtin_prefetch(live + i);
+        if (vector) vector->PrefetchPixel(i);
+        if (screen) screen->PrefetchPixel(x, y);
+    };
+    for (size_t j = 0; j < std::min(n, kAhead); ++j) prefetch(lit[j]);
     for (size_t j = 0; j < n; ++j) {
-        if (j + kAhead < n) PrefetchWord(static_cast<size_t>(index(lit[j + kAhead])));
+        if (j + kAhead < n) prefetch(lit[j + kAhead]);
         const int x = lit[j] >> 16, y = lit[j] & 0xFFFF;
         if (f(x, y, x * FInk_X_Fact + y)) ClrPointFromPoloska(x, y);
     }
