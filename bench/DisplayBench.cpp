@@ -1,8 +1,17 @@
 // Painting signals onto the scope screens: four channels of 4000-point records as vectors with variable
 // persistence onto four YT screens of 1000 x 200 plotting pixels, with the persistence tick, as frames per
 // second (also with top texts, a result page and two zoom zones); and the cost per point plotted as records
-// grow from 1,000 to 250,000 points.
+// grow from 1,000 to 250,000 points. The reference draws the same records each frame as plain QPainter
+// polylines into four images of the screens' size; the screen benchmark reports its frames per second
+// against the reference's, measured in the same run (the goal is at least 0.6 of it and 1000 frames/s).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
 
 #include <atomic>
 #include <array>
@@ -155,6 +164,64 @@ public:
     long Calls = 0;
 };
 
+// The CPU time of this thread, as the benchmarks count it.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The reference: the same records as plain polylines, each into an image of its screen's size.
+class TQPainterReference {
+public:
+    explicit TQPainterReference(const std::vector<std::vector<std::vector<double>>>& records) {
+        for (size_t ch = 0; ch < records.size(); ++ch) {
+            FImages.emplace_back(kPlotW + 36, kPlotH, QImage::Format_RGB32);
+            FLines.emplace_back();
+            for (const auto& rec : records[ch]) {
+                QPolygonF line;
+                const double dx = static_cast<double>(kPlotW) / static_cast<double>(rec.size());
+                for (size_t i = 0; i < rec.size(); ++i) line.append(QPointF(21 + i * dx, kPlotH / 2.0 - rec[i] * kPlotH / 1.6));
+                FLines.back().push_back(std::move(line));
+            }
+        }
+    }
+    void Frame(size_t k) {
+        for (size_t ch = 0; ch < FImages.size(); ++ch) {
+            QImage& img = FImages[ch];
+            img.fill(Qt::black);
+            QPainter p(&img);
+            p.setPen(QColor::fromHsv(60 * static_cast<int>(ch), 255, 255));
+            p.drawPolyline(FLines[ch][k % FLines[ch].size()]);
+        }
+    }
+    const QImage& Image(size_t ch) const { return FImages[ch]; }
+    // Frames per second of CPU time over n frames.
+    double Fps(int n) {
+        const double a = ThreadSeconds();
+        for (int i = 0; i < n; ++i) Frame(static_cast<size_t>(i));
+        const double s = ThreadSeconds() - a;
+        return s > 0 ? n / s : 0;
+    }
+
+private:
+    std::vector<QImage> FImages;
+    std::vector<std::vector<QPolygonF>> FLines;
+};
+
+void BM_Reference_QPainterPolylines_FourScreens(benchmark::State& state) {
+    std::vector<std::vector<std::vector<double>>> records;
+    for (int ch = 0; ch < 4; ++ch) records.push_back(MakeRecords(4000, 16, 11u + static_cast<unsigned>(ch)));
+    TQPainterReference ref(records);
+    size_t k = 0;
+    for (auto _ : state) {
+        ref.Frame(k++);
+        benchmark::DoNotOptimize(ref.Image(0).constBits());
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Reference_QPainterPolylines_FourScreens)->Unit(benchmark::kMicrosecond);
+
 // A screen panel with two zoom zones (the standard ones of "Zooms:AddZone") on Ch1's 4000-point record.
 struct TZoomRig {
     TZoomRig() {
@@ -251,11 +318,18 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
     const long calls = text.Calls;
     const long before = gAllocations.load();
     long frames = 0;
+    const double started = ThreadSeconds();
     for (auto _ : state) {
         frame(k++);
         ++frames;
     }
+    const double seconds = ThreadSeconds() - started;
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    // The reference in the same run, on the same records: the figure to read is the ratio.
+    TQPainterReference ref(records);
+    const double refFps = ref.Fps(200);
+    state.counters["qpainter_fps"] = refFps;
+    state.counters["vs_qpainter"] = refFps > 0 && seconds > 0 ? frames / seconds / refFps : 0;
     state.counters["texts_per_frame"] = static_cast<double>(text.Calls - calls) / std::max<long>(frames, 1);
     state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max<long>(frames, 1);
     state.counters["zones"] = GetZoomZoneCount(zoom->st);
@@ -291,3 +365,15 @@ void BM_PointsPerRecord(benchmark::State& state) {
 BENCHMARK(BM_PointsPerRecord)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Arg(250000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,10 +1,13 @@
 // The math kernels' FFT: the two FFT libraries side by side on the record lengths that matter (4000 and
-// 4096 points, 65,536 and the 250,000 of a full signal), the spectrum a math function forms from a
-// 4000-point record (Hann window, FFT, magnitude), which should take under 50 us, and the recalculation of
-// a chain of four functions after an acquisition of four 4000-point channels (under 100 us), beside the
-// copy of those channels as a floor.
+// 4096 points, 65,536 and the 250,000 of a full signal), beside a bare measured FFTW real-to-complex
+// transform of the same length as the reference (the spectrum of RealFft should stay within 1.2 times it),
+// the spectrum a math function forms from a 4000-point record (Hann window, FFT, magnitude), which should
+// take under 50 us, and the recalculation of a chain of four functions after an acquisition of four
+// 4000-point channels (under 100 us), beside the copy of those channels as a floor.
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -30,6 +33,7 @@ void RealFftOf(benchmark::State& state, TFftLibrary lib) {
     const int n = static_cast<int>(state.range(0));
     const auto x = Record(n);
     std::vector<double> re(x.size()), im(x.size());
+    RealFftWith(lib, x, re, im);  // the plan of the length is made once, before the timing
     for (auto _ : state) {
         RealFftWith(lib, x, re, im);
         benchmark::DoNotOptimize(re.data());
@@ -43,6 +47,41 @@ void BM_RealFft_Fftw(benchmark::State& state) { RealFftOf(state, TFftLibrary::Ff
 BENCHMARK(BM_RealFft_Alglib)->Arg(4000)->Arg(4096)->Arg(65536)->Arg(250000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RealFft_Fftw)->Arg(4000)->Arg(4096)->Arg(65536)->Arg(250000)->Unit(benchmark::kMicrosecond);
 
+// The bins 0..n/2 only.
+void BM_RealFftHalf(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto x = Record(n);
+    std::vector<double> re(x.size() / 2 + 1), im(x.size() / 2 + 1);
+    RealFftHalf(x, re, im);
+    for (auto _ : state) {
+        RealFftHalf(x, re, im);
+        benchmark::DoNotOptimize(re.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RealFftHalf)->Arg(4000)->Arg(65536)->Unit(benchmark::kMicrosecond);
+
+// The reference: one measured FFTW real-to-complex plan of the length on its own aligned arrays, executed.
+void BM_Reference_RawFftwMeasureR2C(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    double* in = fftw_alloc_real(static_cast<size_t>(n));
+    fftw_complex* out = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
+    const fftw_plan plan = fftw_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
+    const auto x = Record(n);
+    std::copy(x.begin(), x.end(), in);
+    for (auto _ : state) {
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(in);
+    fftw_free(out);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Reference_RawFftwMeasureR2C)->Arg(4000)->Arg(4096)->Arg(65536)->Arg(250000)->Unit(benchmark::kMicrosecond);
+
 // The FFT Magnitude operation on 4000 points: window, transform and magnitude into the result.
 void BM_FftMagnitudeWithWindow_4000(benchmark::State& state) {
     const auto x = Record(4000);
@@ -50,6 +89,7 @@ void BM_FftMagnitudeWithWindow_4000(benchmark::State& state) {
     A.Re = x;
     std::vector<double> re(x.size()), im(x.size()), work;
     TMathResult R(re, im);
+    DoFftOp(A, R, t1oFftMagn, wfHanning, 0, 0, work);  // the plan, before the timing
     for (auto _ : state) {
         DoFftOp(A, R, t1oFftMagn, wfHanning, 0, 0, work);
         benchmark::DoNotOptimize(re.data());

@@ -9,13 +9,6 @@ TGraticLayer::TGraticLayer(TDisplayEnv* env, std::string aName, int Width, int H
     : TScreenLayer(env, std::move(aName), Width, Height, aLayerRank, aXY),
       FBits((FExistPoints.size() + 63) / 64, 0) {}
 
-uint32_t TGraticLayer::GetColorOfPoint(int ImageIndex, int x, int y) const {
-    if (x < 0 || x > FXLast) return 0;
-    if (x == 0 || y == 0 || x == FXLast || y == FYLast) return kBorderColor;
-    const auto i = static_cast<size_t>(ImageIndex);
-    return (FBits[i >> 6] >> (i & 63)) & 1u ? FColorAndOpacity : 0;
-}
-
 void TGraticLayer::SetGratic(TGraticule aGratic) {
     if (aGratic == FGratic) return;
     FGratic = aGratic;

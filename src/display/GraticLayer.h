@@ -17,7 +17,14 @@ public:
     void SetGratic(TGraticule aGratic);
     TGraticule Gratic() const { return FGratic; }
     void SetNumberDivY(int n) { FNumberDivY = static_cast<uint8_t>(n); }
-    uint32_t GetColorOfPoint(int ImageIndex, int x, int y) const override;
+    uint32_t GetColorOfPoint(int ImageIndex, int x, int y) const override { return ColourAt(ImageIndex, x, y); }
+    // The same without the virtual call (the screen's composition).
+    uint32_t ColourAt(int ImageIndex, int x, int y) const {
+        if (x < 0 || x > FXLast) return 0;
+        if (x == 0 || y == 0 || x == FXLast || y == FYLast) return kBorderColor;
+        const auto i = static_cast<size_t>(ImageIndex);
+        return (FBits[i >> 6] >> (i & 63)) & 1u ? FColorAndOpacity : 0;
+    }
 
 private:
     void Set(int x, int y) {

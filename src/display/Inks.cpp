@@ -7,7 +7,10 @@
 
 #include "common/Assert.h"
 #include "display/DisplayEnv.h"
+#include "display/Plotters.h"
 #include "display/ScreenLayer.h"
+#include "display/SignalScreen.h"
+#include "display/TotalSignalLayer.h"
 
 namespace zs {
 
@@ -52,8 +55,8 @@ TArtfulInk::TArtfulInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::st
 
 template <class F>
 void TArtfulInk::ForEachLit(F&& f) {
-    // The lit pixels are listed first and their words asked for a few pixels ahead: they lie scattered
-    // over the layer and would otherwise be waited for one at a time.
+    // The lit pixels are listed first (column and row side by side) and their words asked for a few
+    // pixels ahead: they lie scattered over the layer and would otherwise be waited for one at a time.
     FLitScratch.clear();
     for (int sq = 0; sq < SizeKv; ++sq) {
         const unsigned sb = FMSquaresOfImage[static_cast<size_t>(sq)];
@@ -62,22 +65,32 @@ void TArtfulInk::ForEachLit(F&& f) {
         for (unsigned bits = sb; bits; bits &= bits - 1) {
             const int x = x0 + std::countr_zero(bits);
             for (unsigned rows = FMBandsOfImage[static_cast<size_t>(x * FX_Factor_Kv + gy)]; rows; rows &= rows - 1)
-                FLitScratch.push_back(x * FInk_X_Fact + gy * 8 + std::countr_zero(rows));
+                FLitScratch.push_back(x << 16 | (gy * 8 + std::countr_zero(rows)));
         }
     }
     constexpr size_t kAhead = 16;
     const size_t n = FLitScratch.size();
-    for (size_t j = 0; j < std::min(n, kAhead); ++j) PrefetchLit(FLitScratch[j]);
+    const int32_t* lit = FLitScratch.data();
+    // Besides the ink's word, what recomposing the pixel reads: the layer's live and line words and the
+    // screen's pixel.
+    const uint32_t* live = FPapa->GetExistPoints();
+    const TTotalSignalLayer* signal = FPapa->AsSignalLayer();
+    const TVectoredPlotter* vector = signal ? signal->VectorPlotter() : nullptr;
+    const TSignalScreen* screen = FPapa->Registered() ? FPapa->GetSignalScreen() : nullptr;
+    auto prefetch = [&](int32_t xy) {
+        const int x = xy >> 16, y = xy & 0xFFFF;
+        const size_t i = static_cast<size_t>(x * FInk_X_Fact + y);
+        PrefetchWord(i);
+        __builtin_prefetch(live + i);
+        if (vector) vector->PrefetchPixel(i);
+        if (screen) screen->PrefetchPixel(x, y);
+    };
+    for (size_t j = 0; j < std::min(n, kAhead); ++j) prefetch(lit[j]);
     for (size_t j = 0; j < n; ++j) {
-        if (j + kAhead < n) PrefetchLit(FLitScratch[j + kAhead]);
-        const int idx = FLitScratch[j], x = idx / FInk_X_Fact, y = idx % FInk_X_Fact;
-        if (f(x, y, idx)) ClrPointFromPoloska(x, y);
+        if (j + kAhead < n) prefetch(lit[j + kAhead]);
+        const int x = lit[j] >> 16, y = lit[j] & 0xFFFF;
+        if (f(x, y, x * FInk_X_Fact + y)) ClrPointFromPoloska(x, y);
     }
-}
-
-void TArtfulInk::PrefetchLit(int idx) const {
-    PrefetchWord(static_cast<size_t>(idx));
-    FPapa->PrefetchForCompose(idx, idx / FInk_X_Fact, idx % FInk_X_Fact);
 }
 
 void TArtfulInk::AddPointToPoloska(int x, int y) {
@@ -395,7 +408,12 @@ void TGradientInk::ClearArtfulTraces() {
 uint32_t TGradientInk::GetZoneColors(int zone) const { return FZoneColors.at(static_cast<size_t>(zone - 1)) & 0x00FFFFFFu; }
 
 void TGradientInk::SetZoneColors(int zone, uint32_t c) {
-    FZoneColors.at(static_cast<size_t>(zone - 1)) = c <= 0x00FFFFFFu ? c | 0xFF000000u : c;
+    uint32_t& word = FZoneColors.at(static_cast<size_t>(zone - 1));
+    const uint32_t w = c <= 0x00FFFFFFu ? c | 0xFF000000u : c;
+    if (w == word) return;
+    word = w;
+    // The pixels of the zone show the new colour at once.
+    PaintArtfulPixels();
 }
 
 }  // namespace zs

@@ -72,12 +72,12 @@ protected:
     // Visits every lit pixel; f(x, y, index) returns true to take the pixel out of the index.
     template <class F>
     void ForEachLit(F&& f);
-    void PrefetchLit(int idx) const;
 
     std::vector<uint32_t> FMArtPointsBehavior;
     std::vector<uint8_t> FMSquaresOfImage;
     std::vector<uint8_t> FMBandsOfImage;
-    // The lit pixels of one walk (kept, so that a walk allocates nothing once the trace has grown).
+    // The lit pixels of one walk, column << 16 | row (kept, so that a walk allocates nothing once the
+    // trace has grown).
     std::vector<int32_t> FLitScratch;
     int FInk_X_Fact;
     int NKvadratov_X;

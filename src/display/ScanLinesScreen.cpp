@@ -96,6 +96,7 @@ void TScanLinesScreen::BeginUpdate() {
 
 void TScanLinesScreen::EndUpdate() {
     ZS_ASSERT(FBeginUpdateCount > 0, "ScreenObj: EndUpdate without BeginUpdate");
+    if (FBeginUpdateCount == 1) FlushPendingPixels();
     --FBeginUpdateCount;
     if (FBeginUpdateCount == 0 && FXMIN < INT_MAX) UpdateRect(FXMIN, FYMIN, FXMAX, FYMAX);
 }

@@ -44,10 +44,13 @@ public:
     }
     // Fills the part of r inside the bitmap with a $00BBGGRR colour.
     void FillRect(const TScreenRect& r, uint32_t colour);
+    // The range error of a pixel outside the bitmap, without touching it.
+    void CheckPixel(int X, int Y) const { Check(X, Y); }
 
     // Rows are top-down and contiguous; each holds Width() words.
     const uint32_t* ScanLine(int y) const { return FBitmapScanLines.at(static_cast<size_t>(y)); }
     const uint32_t* Bits() const { return FPixels.data(); }
+    uint32_t* Bits() { return FPixels.data(); }
     int BytesPerLine() const { return FWidth * 4; }
 
     TTextFont Font;
@@ -130,6 +133,9 @@ public:
 
 protected:
     void WidenDirtyRect(const TScreenRect& r);
+    // Called by the outermost EndUpdate while the bracket is still open, before the dirty rectangle is
+    // copied: a screen that defers its pixels to the end of the bracket writes them here.
+    virtual void FlushPendingPixels() {}
 
     int FXMIN = 0, FXMAX = 0, FYMIN = 0, FYMAX = 0;
     int FBeginUpdateCount = 0;

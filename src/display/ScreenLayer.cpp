@@ -99,12 +99,6 @@ uint32_t TScreenLayer::GetColorOfPoint(int ImageIndex, int x, int y) const {
     return FExistPoints[static_cast<size_t>(ImageIndex)] ? FColorAndOpacity : 0;
 }
 
-void TScreenLayer::PrefetchForCompose(int ImageIndex, int x, int y) const {
-    if (ImageIndex < 0 || static_cast<size_t>(ImageIndex) >= FExistPoints.size()) return;
-    __builtin_prefetch(FExistPoints.data() + ImageIndex);
-    if (FRegistered) FSignalScreen->PrefetchPixel(x, y);
-}
-
 void TScreenLayer::SetMouseDownPos(int x0, int y0) {
     FLyr_MouseDownPosX = x0;
     FLyr_MouseDownPosY = y0;

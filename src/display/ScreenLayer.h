@@ -64,8 +64,6 @@ public:
     virtual void ClearMe();
     virtual bool ExistPointInRegion(int xl, int xr, int yt, int yb) const;
     virtual TTotalSignalLayer* AsSignalLayer() { return nullptr; }
-    // Asks for what composing the pixel will read of this layer and of the screen's bitmap.
-    virtual void PrefetchForCompose(int ImageIndex, int x, int y) const;
 
     // --- Registration ---
     void SetSignalScreenAndRegisterSelfInIt(TSignalScreen* aSS);
@@ -88,7 +86,7 @@ public:
     int Y_To_ScrOrdinata(double q) const;
     // Recomposes one pixel on the screen; nothing while not registered.
     void RefreshPixel(int ImageIndex, int x, int y) {
-        if (FRegistered) FSignalScreen->_RecalcPixel(ImageIndex, x, y);
+        if (FRegistered) FSignalScreen->LayerPixelChanged(FLayerRank, ImageIndex, x, y);
     }
 
     int PixelIndex(int x, int y) const { return x * FX_Factor_PP + y; }

@@ -1,12 +1,15 @@
 #include "display/SignalScreen.h"
 
 #include <algorithm>
+#include <bit>
+#include <typeinfo>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/Assert.h"
 #include "common/NumericProcs.h"
 #include "display/DisplayEnv.h"
+#include "display/GraticLayer.h"
 #include "display/MagnifierLayer.h"
 #include "display/ScreenLayer.h"
 #include "display/TotalSignalLayer.h"
@@ -20,15 +23,39 @@ namespace {
 // p / 255 on an integer product, as the blend takes it.
 inline uint32_t Div255(uint32_t p) { return (p + (p >> 8) + 1) >> 8; }
 
+// The blend of colour words from the front over the background.
+struct TBlend {
+    uint32_t r = 0, g = 0, b = 0, T = 255;
+    // Adds one non-zero word; true when the layers behind it are hidden.
+    bool Add(uint32_t w) {
+        const uint32_t a = w >> 24;
+        const uint32_t weight = Div255(a * T);
+        T = Div255(T * (255 - a));
+        r += Div255((w & 0xFF) * weight);
+        g += Div255(((w >> 8) & 0xFF) * weight);
+        b += Div255(((w >> 16) & 0xFF) * weight);
+        return T < 3;
+    }
+    uint32_t Hidden() const { return std::min(r, 255u) | (std::min(g, 255u) << 8) | (std::min(b, 255u) << 16); }
+    uint32_t Over(uint32_t background) {
+        r += Div255((background & 0xFF) * T);
+        g += Div255(((background >> 8) & 0xFF) * T);
+        b += Div255(((background >> 16) & 0xFF) * T);
+        return Hidden();
+    }
+};
+
 }  // namespace
 
 TSignalScreen::TSignalScreen(TDisplayEnv* env) : FEnv(env) {
     ZS_ASSERT(env != nullptr, "A signal screen needs the display environment");
+    FSlotOfRank.fill(-1);
 }
 
 TSignalScreen::~TSignalScreen() {
     // The layers are not ours; they must not reach a freed screen.
     for (int i = 0; i < FExistLyrCount; ++i) FExistLayers[static_cast<size_t>(i)].LayerObject->ForgetScreen();
+    for (TTotalSignalLayer* l : FLayersToFinish) l->ScreenToFinishOnGone();
     if (!FDublBMP.empty()) FEnv->SignalDragInProgress = false;
 }
 
@@ -65,10 +92,25 @@ void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLay
         FOrder[static_cast<size_t>(FExistLyrCount)] = nullptr;
         gone->ForgetScreen();
     }
+    RebuildSlots();
     if (FExistLyrCount >= 2) {
         Reorder();
         RecomposeAll();
     }
+}
+
+void TSignalScreen::RebuildSlots() {
+    FSlotOfRank.fill(-1);
+    for (int i = 0; i < FExistLyrCount; ++i) {
+        const TScreenLayer* l = FOrder[static_cast<size_t>(i)];
+        FSlotOfRank[l->LayerRank()] = static_cast<int8_t>(i);
+        // Only the exact kinds: a kind derived from them may answer otherwise.
+        FSlotKind[static_cast<size_t>(i)] = typeid(*l) == typeid(TTotalSignalLayer) ? skSignal
+                                            : typeid(*l) == typeid(TGraticLayer)   ? skGratic
+                                                                                   : skOther;
+    }
+    FSlotsInUse = (uint64_t{1} << FExistLyrCount) - 1;
+    std::fill(FBlockMask.begin(), FBlockMask.end(), ~uint64_t{0});
 }
 
 void TSignalScreen::Reorder() {
@@ -94,34 +136,79 @@ void TSignalScreen::Reorder() {
         FExistLayers[static_cast<size_t>(i)] = out[static_cast<size_t>(i)];
         FOrder[static_cast<size_t>(i)] = out[static_cast<size_t>(i)].LayerObject;
     }
+    RebuildSlots();
 }
 
 uint32_t TSignalScreen::ComposePixel(int ImageIndex, int x, int y) const {
-    uint32_t r = 0, g = 0, b = 0, T = 255;
+    TBlend blend;
     for (int i = 0; i < FExistLyrCount; ++i) {
         const uint32_t w = FOrder[static_cast<size_t>(i)]->GetColorOfPoint(ImageIndex, x, y);
-        if (w == 0) continue;
-        const uint32_t a = w >> 24;
-        const uint32_t weight = Div255(a * T);
-        T = Div255(T * (255 - a));
-        r += Div255((w & 0xFF) * weight);
-        g += Div255(((w >> 8) & 0xFF) * weight);
-        b += Div255(((w >> 16) & 0xFF) * weight);
-        if (T < 3) return std::min(r, 255u) | (std::min(g, 255u) << 8) | (std::min(b, 255u) << 16);
+        if (w != 0 && blend.Add(w)) return blend.Hidden();
     }
-    r += Div255((FColor & 0xFF) * T);
-    g += Div255(((FColor >> 8) & 0xFF) * T);
-    b += Div255(((FColor >> 16) & 0xFF) * T);
-    return std::min(r, 255u) | (std::min(g, 255u) << 8) | (std::min(b, 255u) << 16);
+    return blend.Over(FColor);
+}
+
+uint32_t TSignalScreen::ComposeMasked(int ImageIndex, int x, int y, uint64_t layerBits) const {
+    TBlend blend;
+    for (; layerBits; layerBits &= layerBits - 1) {
+        const int s = std::countr_zero(layerBits);
+        const TScreenLayer* l = FOrder[static_cast<size_t>(s)];
+        uint32_t w;
+        switch (FSlotKind[static_cast<size_t>(s)]) {
+            case skSignal: w = static_cast<const TTotalSignalLayer*>(l)->ColourAt(ImageIndex, x, y); break;
+            case skGratic: w = static_cast<const TGraticLayer*>(l)->ColourAt(ImageIndex, x, y); break;
+            default: w = l->GetColorOfPoint(ImageIndex, x, y); break;
+        }
+        if (w == 0) continue;
+        // An opaque word in front of everything is the pixel itself.
+        if (blend.T == 255 && w >> 24 == 255) return w & 0x00FFFFFFu;
+        if (blend.Add(w)) return blend.Hidden();
+    }
+    return blend.Over(FColor);
+}
+
+void TSignalScreen::SetDimensionAndScreenColor(int ALeft, int ATop, int AWidth, int AHeight) {
+    TScanLinesScreen::SetDimensionAndScreenColor(ALeft, ATop, AWidth, AHeight);
+    FBlocksPerColumn = (Height() + 7) / 8;
+    FBlockMask.assign(static_cast<size_t>((Width() + 7) / 8) * static_cast<size_t>(FBlocksPerColumn), ~uint64_t{0});
+}
+
+void TSignalScreen::ForgetLayerToFinish(const TTotalSignalLayer* layer) {
+    FLayersToFinish.erase(std::remove(FLayersToFinish.begin(), FLayersToFinish.end(), layer), FLayersToFinish.end());
+}
+
+void TSignalScreen::FlushPendingPixels() {
+    if (FLayersToFinish.empty()) return;
+    // Each layer takes itself off the list as it finishes.
+    FFinishing.swap(FLayersToFinish);
+    for (TTotalSignalLayer* l : FFinishing) l->FinishHeldReleases();
+    FFinishing.clear();
 }
 
 void TSignalScreen::RecomposeAll() {
     if (Width() <= 0 || FExistLyrCount == 0) return;
-    const int H = Height();
+    const int W = Width(), H = Height();
+    // Every layer is asked at every pixel, so the blocks learn exactly which layers show something.
+    std::fill(FBlockMask.begin(), FBlockMask.end(), 0);
     BeginUpdate();
-    for (int X = 0; X < Width(); ++X) {
+    for (int X = 0; X < W; ++X) {
         const int x = X - FMargin;
-        for (int y = 0; y < H; ++y) PutPixel(X, y, ComposePixel(x * H + y, x, y));
+        for (int y = 0; y < H; ++y) {
+            uint64_t& mask = FBlockMask[Block(X, y)];
+            TBlend blend;
+            bool hidden = false;
+            uint32_t c = 0;
+            for (int i = 0; i < FExistLyrCount; ++i) {
+                const uint32_t w = FOrder[static_cast<size_t>(i)]->GetColorOfPoint(x * H + y, x, y);
+                if (w == 0) continue;
+                mask |= uint64_t{1} << i;
+                if (!hidden && blend.Add(w)) {
+                    hidden = true;
+                    c = blend.Hidden();
+                }
+            }
+            PutPixel(X, y, hidden ? c : blend.Over(FColor));
+        }
     }
     EndUpdate();
 }

@@ -41,8 +41,13 @@ public:
     // Registers the object under the rank, or unregisters the rank when the object is null.
     void Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLayerObject);
     // Recomposes one pixel given in layer coordinates and puts it on the screen.
-    void _RecalcPixel(int ImageIndex, int x, int y) { PutPixel(x + FMargin, y, ComposePixel(ImageIndex, x, y)); }
-    // The blend of every registered layer at a pixel over the background, as $00BBGGRR.
+    void _RecalcPixel(int ImageIndex, int x, int y) { PixelChanged(ImageIndex, x, y, ~uint64_t{0}); }
+    // The same for a pixel that only the layer registered under the rank has changed.
+    void LayerPixelChanged(int rank, int ImageIndex, int x, int y) {
+        PixelChanged(ImageIndex, x, y, uint64_t{1} << FSlotOfRank[static_cast<size_t>(rank)]);
+    }
+    // The blend of every registered layer at a pixel over the background, as $00BBGGRR, asking each
+    // layer from the front.
     uint32_t ComposePixel(int ImageIndex, int x, int y) const;
     // Asks for the bitmap word of a pixel in layer coordinates ahead of its composition.
     void PrefetchPixel(int x, int y) const {
@@ -51,6 +56,12 @@ public:
             __builtin_prefetch(FBMP.Bits() + static_cast<size_t>(y) * static_cast<size_t>(Width()) + static_cast<size_t>(X), 1);
     }
     void RecomposeAll();
+    void SetDimensionAndScreenColor(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // A layer that holds changes back until the end of the open bracket is asked to finish them there
+    // (before the dirty rectangle is copied); one that goes away before takes itself off.
+    void QueueLayerToFinish(TTotalSignalLayer* layer) { FLayersToFinish.push_back(layer); }
+    void ForgetLayerToFinish(const TTotalSignalLayer* layer);
+    bool InUpdate() const { return FBeginUpdateCount > 0; }
     void SetExtraLayer(int aExtraLayer);
     int ExtraLayer() const { return FExtraLayer; }
 
@@ -114,8 +125,29 @@ public:
 
     TDisplayEnv& Env() const { return *FEnv; }
 
+protected:
+    void FlushPendingPixels() override;
+
 private:
     void Reorder();
+    // After a change of the layers or of their order: the place of each rank in the blending order
+    // and the kind of each layer there; every block may show every layer until the next full
+    // recomposition.
+    void RebuildSlots();
+    size_t Block(int X, int Y) const {
+        return static_cast<size_t>(X >> 3) * static_cast<size_t>(FBlocksPerColumn) + static_cast<size_t>(Y >> 3);
+    }
+    // Pixel (x, y) in layer coordinates changed in the layers of the bits (places in the order).
+    void PixelChanged(int ImageIndex, int x, int y, uint64_t layerBits) {
+        const int X = x + FMargin;
+        if (static_cast<unsigned>(X) >= static_cast<unsigned>(Width()) || static_cast<unsigned>(y) >= static_cast<unsigned>(Height()))
+            FBMP.CheckPixel(X, y);
+        uint64_t& mask = FBlockMask[Block(X, y)];
+        mask |= layerBits;
+        PutPixel(X, y, ComposeMasked(ImageIndex, x, y, mask & FSlotsInUse));
+    }
+    // The blend of the layers of the bits, the only ones that may show something at the pixel.
+    uint32_t ComposeMasked(int ImageIndex, int x, int y, uint64_t layerBits) const;
     void Hover(int X, int Y);
     void RestoreZeroLabel();
     void RestoreTrigLabel();
@@ -136,6 +168,19 @@ private:
     int FExistLyrCount = 0;
     // The blending order as plain pointers (the composition's hot loop).
     std::array<TScreenLayer*, 49> FOrder{};
+    std::vector<TTotalSignalLayer*> FLayersToFinish, FFinishing;
+    std::array<int8_t, 49> FSlotOfRank{};
+    // How the composition asks the layer at each place of the order: the two kinds on every screen
+    // without a virtual call.
+    enum TSlotKind : uint8_t { skOther, skSignal, skGratic };
+    std::array<TSlotKind, 49> FSlotKind{};
+    uint64_t FSlotsInUse = 0;
+    // Per 8 x 8 block of screen pixels (column-major), the places in the blending order of the layers
+    // that may show something there: a layer's bit is added when it changes a pixel of the block, and
+    // a full recomposition sets the bits to what the layers show. A composition asks only those layers,
+    // so the nearly empty layers in front (histogram, markers, labels) cost nothing where they are empty.
+    std::vector<uint64_t> FBlockMask;
+    int FBlocksPerColumn = 0;
     uint8_t FExtraLayer = 0;
     bool FXY = false;
     int FMargin = kLeftMargin;

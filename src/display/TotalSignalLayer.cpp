@@ -37,6 +37,13 @@ const std::vector<uint8_t> kArrowLeft{0x10, 0x10, 0x38, 0x54, 0x10, 0x10, 0x10};
 
 void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& g) { to.insert(to.end(), g.begin(), g.end()); }
 
+// NearestInt (half to even) of a value well inside +-2^51, without the library call: the sum rounds in
+// the default rounding mode exactly as nearbyint does.
+inline int RoundNear(double v) {
+    constexpr double kMagic = 6755399441055744.0;  // 1.5 * 2^52
+    return static_cast<int>((v + kMagic) - kMagic);
+}
+
 // A value that holds no sample: the missing-point marker compared as a single, or not a number.
 bool IsMissing(double v) {
     if (std::isnan(v)) return true;
@@ -64,6 +71,7 @@ TTotalSignalLayer::TTotalSignalLayer(TDisplayEnv* env, std::string aName, int Wi
 }
 
 TTotalSignalLayer::~TTotalSignalLayer() {
+    FinishHeldReleases();
     if (FEnv->MarkSignalForRepaint && FSignalOfLayer <= snHist) FEnv->MarkSignalForRepaint(FSignalOfLayer, FZoomZoneOfLayer);
 }
 
@@ -153,20 +161,14 @@ void TTotalSignalLayer::UpdateLiveColor() {
 }
 
 void TTotalSignalLayer::SetLayerColorAndOpacity(uint32_t aColorAndOpacity) {
+    if (aColorAndOpacity == FColorAndOpacity) return;
+    // The live points take the new colour before the repaint shows them.
+    FSignalPointsColorAndOpacity = FVectoredMode ? DivideColorChannels(aColorAndOpacity, 0.7) : aColorAndOpacity;
     TScreenLayer::SetLayerColorAndOpacity(aColorAndOpacity);
-    UpdateLiveColor();
 }
 
 // ---------------------------------------------------------------------------------------------------
-uint32_t TTotalSignalLayer::GetColorOfPoint(int ImageIndex, int x, int y) const {
-    if (x > 0 && x < FXLast) {
-        if (FExistPoints[static_cast<size_t>(ImageIndex)]) return FSignalPointsColorAndOpacity;
-        if (FVector && FVector->isVectorPoint(ImageIndex)) return FColorAndOpacity;
-        // The kinds are known here: no virtual call on the blend's path.
-        if (FPersistMode) return static_cast<const TPersistInk*>(FArtful)->TPersistInk::GetArtfulIncColorOfPoint(ImageIndex);
-        if (FGradientMode) return static_cast<const TGradientInk*>(FArtful)->TGradientInk::GetArtfulIncColorOfPoint(ImageIndex);
-        return 0;
-    }
+uint32_t TTotalSignalLayer::MarginColourAt(int x, int y) const {
     if (x < 0) {
         const int c = x + kLeftMargin;
         if (c < 0 || FZeroImg.empty()) return 0;
@@ -221,26 +223,70 @@ void TTotalSignalLayer::PrefetchPixel(int pointIndex) const {
     if (FRegistered) FSignalScreen->PrefetchPixel(x, y);
 }
 
-void TTotalSignalLayer::PrefetchForCompose(int ImageIndex, int x, int y) const {
-    if (x <= 0 || x >= FXLast) return;
-    TScreenLayer::PrefetchForCompose(ImageIndex, x, y);
-    if (FVector) FVector->PrefetchPixel(static_cast<size_t>(ImageIndex));
+void TTotalSignalLayer::PixelReleased(int idx, int x, int y) {
+    if (FVector && FVector->isVectorPoint(idx)) RefreshPixel(idx, x, y);
+    else FInk->PixelFades(x, y, idx);
 }
 
 void TTotalSignalLayer::ReleasePixel(int x, int y) {
     const int idx = x * FX_Factor_PP + y;
     uint32_t& w = FExistPoints[static_cast<size_t>(idx)];
-    if (w == 0) return;
+    if (w == 0 || w == (kHeldRelease | 1u)) return;
     if (--w != 0) return;
-    if (FVector && FVector->isVectorPoint(idx)) RefreshPixel(idx, x, y);
-    else FInk->PixelFades(x, y, idx);
+    if (!HoldReleases || !FRegistered || !FSignalScreen->InUpdate()) {
+        PixelReleased(idx, x, y);
+        return;
+    }
+    w = kHeldRelease | 1u;
+    if (FHeldCount == kHeldRing) {
+        // The oldest held pixel is finished to make room.
+        const int32_t xy = FHeld[static_cast<size_t>(FHeldHead)];
+        FHeldHead = (FHeldHead + 1) & (kHeldRing - 1);
+        --FHeldCount;
+        const int ox = xy >> 16, oy = xy & 0xFFFF, old = ox * FX_Factor_PP + oy;
+        uint32_t& o = FExistPoints[static_cast<size_t>(old)];
+        if (o == (kHeldRelease | 1u)) {
+            o = 0;
+            PixelReleased(old, ox, oy);
+        }
+    }
+    FHeld[static_cast<size_t>((FHeldHead + FHeldCount) & (kHeldRing - 1))] = x << 16 | y;
+    ++FHeldCount;
+    if (!FQueuedOn) {
+        FQueuedOn = FSignalScreen;
+        FQueuedOn->QueueLayerToFinish(this);
+    }
 }
 
 void TTotalSignalLayer::TakePixel(int x, int y) {
     const int idx = x * FX_Factor_PP + y;
-    if (FExistPoints[static_cast<size_t>(idx)]++ != 0) return;
+    uint32_t& w = FExistPoints[static_cast<size_t>(idx)];
+    if (w == (kHeldRelease | 1u)) {
+        // Taken again before its release was finished: it never stopped being lit.
+        w = 1;
+        return;
+    }
+    if (w++ != 0) return;
     if (FPointArtfulMode) FArtful->ClrPointFromPoloska(x, y);
     RefreshPixel(idx, x, y);
+}
+
+void TTotalSignalLayer::FinishHeldReleases() {
+    if (FQueuedOn) {
+        FQueuedOn->ForgetLayerToFinish(this);
+        FQueuedOn = nullptr;
+    }
+    while (FHeldCount > 0) {
+        const int32_t xy = FHeld[static_cast<size_t>(FHeldHead)];
+        FHeldHead = (FHeldHead + 1) & (kHeldRing - 1);
+        --FHeldCount;
+        const int x = xy >> 16, y = xy & 0xFFFF, idx = x * FX_Factor_PP + y;
+        uint32_t& w = FExistPoints[static_cast<size_t>(idx)];
+        if (w != (kHeldRelease | 1u)) continue;
+        w = 0;
+        PixelReleased(idx, x, y);
+    }
+    FHeldHead = 0;
 }
 
 void TTotalSignalLayer::MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3) {
@@ -267,6 +313,7 @@ void TTotalSignalLayer::MovePoint(int oldX, int oldY, int newX, int newY, bool i
 void TTotalSignalLayer::NewBeginSignalPainting(int points, bool isChannel, double horZoomFactor, int reserved,
                                                double leftTime, double timePerDiv, double triggerLabelVolt,
                                                double voltPerDiv, double position, double zeroValue) {
+    FinishHeldReleases();
     if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
     const double zoom = horZoomFactor > 0 ? horZoomFactor : 1;
     FPoint3x3 = FEnPoint3x3 && (FXLast / 3 >= points / zoom);
@@ -330,9 +377,13 @@ void TTotalSignalLayer::NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value
         throw std::out_of_range("Point index " + std::to_string(pointIndex) + " is outside 0..249999");
     if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
     if (pointIndex + kPrefetchAhead <= FHighWater) PrefetchPixel(pointIndex + kPrefetchAhead);
-    const int col = NearestInt(Time_to_LyrX(time));
+    // The column lies within -100 .. FXLast + 100 and the row within the plotting rows.
+    const int col = RoundNear(Time_to_LyrX(time));
     int row = 0;
-    if (!IsMissing(value)) row = NearestInt(std::clamp(Voltage_to_LyrY(value), 1.0, static_cast<double>(FYLast - 1)));
+    if (!IsMissing(value)) {
+        const double r = std::clamp(Voltage_to_LyrY(value), 1.0, static_cast<double>(FYLast - 1));
+        row = std::isnan(r) ? NearestInt(r) : RoundNear(r);
+    }
     const size_t i = static_cast<size_t>(pointIndex);
     const int oldX = FAbscissOfLastSignalPoints[i], oldY = FArrayOfPoints[i];
     FAbscissOfLastSignalPoints[i] = col;
@@ -345,11 +396,13 @@ void TTotalSignalLayer::NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value
 }
 
 void TTotalSignalLayer::FinishOfSignal(int extreme) {
+    FinishHeldReleases();
     if (TGradientInk* g = GradientInk()) g->FinishOfSignal(FDB_Layer);
     if (FVector) FVector->FinishPartOfSignal(extreme != 0);
 }
 
 void TTotalSignalLayer::ContinueNewPartOfRandomSignal() {
+    FinishHeldReleases();
     if (!FVector) return;
     FVector->FinishPartOfSignal(false);
     FVector->StartNewPartOfSignal();
@@ -375,6 +428,7 @@ void TTotalSignalLayer::ClearPointArrays() {
 }
 
 void TTotalSignalLayer::FadeLiveGraph() {
+    FinishHeldReleases();
     BeginUpdate();
     const int n = std::min(FSignalLength, FHighWater + 1);
     for (int i = 0; i < n; ++i) {
@@ -399,6 +453,7 @@ void TTotalSignalLayer::FadeLiveGraph() {
 }
 
 void TTotalSignalLayer::ClearMe() {
+    FinishHeldReleases();
     BeginUpdate();
     TScreenLayer::ClearMe();
     ClearPointArrays();
@@ -419,6 +474,7 @@ void TTotalSignalLayer::ClearMe() {
 }
 
 void TTotalSignalLayer::RepaintPoints() {
+    FinishHeldReleases();
     if (!FRegistered) return;
     BeginUpdate();
     if (!FXY) {
@@ -435,6 +491,7 @@ void TTotalSignalLayer::RepaintPoints() {
 void TTotalSignalLayer::BeginXY_SignalPainting(int aSignalLength, double aMidY_Value, double aVertPosition,
                                                double aVolt_YDiv, int aXAsisSignalLength, double aXAsisMidY_Value,
                                                double aXAsisVertPosition, double aXAsisVolt_YDiv) {
+    FinishHeldReleases();
     if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
     if (TGradientInk* g = GradientInk()) g->AfterStartNewSignal();
     if (aSignalLength != FSignalLength || aXAsisSignalLength != FXAxisXYModeSignalLength) ClearMe();
@@ -626,6 +683,7 @@ void TTotalSignalLayer::CopyLayerToDublBMP(std::vector<uint8_t>& aBMP, int bmpWi
 }
 
 void TTotalSignalLayer::SostaritjTochki(bool ClearAll) {
+    FinishHeldReleases();
     TPersistInk* p = PersistInk();
     if (!p) return;
     if (FEnv->SignalDragInProgress) p->KeepStampsInRange();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "display/DisplayTypes.h"
+#include "display/Inks.h"
+#include "display/Plotters.h"
 #include "display/ScreenLayer.h"
 #include "signal/SignalLayer.h"
 
@@ -33,7 +35,6 @@ public:
     ~TTotalSignalLayer() override;
 
     TTotalSignalLayer* AsSignalLayer() override { return this; }
-    void PrefetchForCompose(int ImageIndex, int x, int y) const override;
 
     // --- Kinds ---
     void ChangeKindOfSignalLayer(TPlotterKind aPlotter, double aPersistTime, TInkKind aInk, double aRefreshTime);
@@ -53,7 +54,18 @@ public:
     void RepaintPoints() override;
     TZoomZoneWitnNone DetectZoomZone() const override { return FZoomZoneOfLayer; }
     void SetLayerColorAndOpacity(uint32_t aColorAndOpacity) override;
-    uint32_t GetColorOfPoint(int ImageIndex, int x, int y) const override;
+    uint32_t GetColorOfPoint(int ImageIndex, int x, int y) const override { return ColourAt(ImageIndex, x, y); }
+    // The same without the virtual call (the screen's composition).
+    uint32_t ColourAt(int ImageIndex, int x, int y) const {
+        if (x > 0 && x < FXLast) {
+            if (FExistPoints[static_cast<size_t>(ImageIndex)]) return FSignalPointsColorAndOpacity;
+            if (FVector && FVector->isVectorPoint(ImageIndex)) return FColorAndOpacity;
+            if (FPersistMode) return static_cast<const TPersistInk*>(FArtful)->TPersistInk::GetArtfulIncColorOfPoint(ImageIndex);
+            if (FGradientMode) return static_cast<const TGradientInk*>(FArtful)->TGradientInk::GetArtfulIncColorOfPoint(ImageIndex);
+            return 0;
+        }
+        return MarginColourAt(x, y);
+    }
     void ClearMe() override;
     bool ExistPointInRegion(int xl, int xr, int yt, int yb) const override;
 
@@ -105,6 +117,13 @@ public:
 
     // Ages a persistence ink by one tick; while a signal is dragged only its stamps are kept in range.
     void SostaritjTochki(bool ClearAll);
+
+    // Releases held back inside the screen's bracket (see ReleasePixel): the screen finishes them at
+    // the bracket's end; every operation that reads or changes more than one point finishes them first.
+    void FinishHeldReleases();
+    void ScreenToFinishOnGone() { FQueuedOn = nullptr; }
+    // When off, every release is finished at once (the plain path the held one must draw like).
+    static inline bool HoldReleases = true;
     void UpdateDatabase() {}
 
     int SignalOfLayer() const { return FSignalOfLayer; }
@@ -127,6 +146,8 @@ protected:
     bool NearExtra(int Index) const override;
 
 private:
+    // The labels in the margins (x < 0, x > XLast); 0 in the first and the last column.
+    uint32_t MarginColourAt(int x, int y) const;
     // Moves one point's pixels; counts in the words; only pixels inside the border count.
     void MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3);
     // The words of a point's last pixel are asked for this many points before the point moves: by then
@@ -135,6 +156,8 @@ private:
     void PrefetchPixel(int pointIndex) const;
     void ReleasePixel(int x, int y);
     void TakePixel(int x, int y);
+    // What a release does once the pixel has no live point left.
+    void PixelReleased(int idx, int x, int y);
     void PaintLabelImage(std::vector<uint8_t>& img, int cols, int row, bool select, const std::vector<uint8_t>& glyphs);
     void UpdateLiveColor();
     void RefreshMargin(bool left);
@@ -190,6 +213,17 @@ private:
     std::vector<int32_t> FAbscissOfLastSignalPoints;
     // Highest point index drawn since the last clear, so that clearing walks only what was used.
     int FHighWater = -1;
+    // A pixel whose last live point moved away inside the screen's bracket stays live for a while
+    // (its word keeps the count 1 with this flag): the next points of the same pass often land on it
+    // again, and then it simply stays lit; it costs nothing where it would have faded and been
+    // recomposed, then taken and recomposed again. The held pixels wait in a short ring and are
+    // finished, in order, when the ring is full, at the bracket's end and before any operation that
+    // looks at more than one point.
+    static constexpr uint32_t kHeldRelease = 0x80000000u;
+    static constexpr int kHeldRing = 64;
+    std::array<int32_t, kHeldRing> FHeld{};
+    int FHeldHead = 0, FHeldCount = 0;
+    TSignalScreen* FQueuedOn = nullptr;
     // What the labels show, so that a pass that changes nothing leaves the margins alone.
     int FPaintedZeroRow = -1, FPaintedTrigRow = -1;
     bool FPaintedZeroSelect = false, FPaintedTrigSelect = false;

@@ -434,14 +434,26 @@ void TFullHist::AddWaveform(std::span<const double> values) {
     for (size_t k = 0; k < FRunning.size(); ++k) sumsOf[k] = FRunning[k].Sums.data();
     const int wl = FWindLft[hpWind], wr = FWindRght[hpWind], wb = FWindBot2[hpWind], wt = FWindTop2[hpWind];
     uint64_t nFull = 0, nWind = 0;
+    // The rows first (0 for a point that counts nothing): the cells of a noisy record lie rows apart
+    // and are asked for some points ahead of their count, which would otherwise wait for each one.
+    if (FRowOfPoint.size() < static_cast<size_t>(n)) FRowOfPoint.resize(static_cast<size_t>(n));
+    int32_t* rows = FRowOfPoint.data();
     for (int i = 0; i < n; ++i) {
         const double v = in[i];
-        const int column = col[i];
-        if (v == NoPointValue || column < 0) continue;
         const double r = (v - mid) * k + y0;
-        if (std::isnan(r)) continue;
-        const int row = ClampedRound(r, rowLo, rowHi);
-        if (row < 1 || row > kHistRows - 1) continue;
+        int row = 0;
+        if (v != NoPointValue && col[i] >= 0 && !std::isnan(r)) {
+            row = ClampedRound(r, rowLo, rowHi);
+            if (row > kHistRows - 1) row = 0;
+        }
+        rows[i] = row < 1 ? 0 : row;
+    }
+    constexpr int kAhead = 12;
+    for (int i = 0; i < n; ++i) {
+        if (i + kAhead < n && rows[i + kAhead] > 0) __builtin_prefetch(cells + Index(col[i + kAhead], rows[i + kAhead]), 1);
+        const int row = rows[i];
+        if (row == 0) continue;
+        const int column = col[i];
         uint32_t& cell = cells[Index(column, row)];
         if (cell == 0) master[static_cast<size_t>(column >> 3) * kBlockRows + static_cast<size_t>(row >> 3)] = 1;
         const bool gains = cell != kMaxCellCount;  // a full cell stays full
@@ -484,9 +496,11 @@ void TFullHist::AddNewSignal(const TCustomSignalObj& source) {
     }
     const auto* sig = dynamic_cast<const TSignalObj*>(&source);
     ZS_ASSERT(sig != nullptr, "Only a waveform or the database feeds a histogram");
-    BringUpToDate(hpFull, false);
-    const int n = sig->KolPointsZoom();
-    for (int i = 0; i < n; ++i) AddValue(i, 1, sig->GetZoomPointValue(i));
+    // The record as it is shown, then all of it at once: a point costs no call of its own.
+    const int n = std::max(sig->KolPointsZoom(), 0);
+    FShownValues.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) FShownValues[static_cast<size_t>(i)] = sig->GetZoomPointValue(i);
+    AddWaveform(std::span<const double>(FShownValues.data(), static_cast<size_t>(n)));
 }
 
 const uint64_t* TFullHist::RunningSums(bool vertical, int from, int to) {

@@ -232,6 +232,10 @@ protected:
     // stays the same, so that a waveform costs no division per point.
     std::vector<int32_t> FColumnOfPoint;
     std::array<double, 4> FColumnKey{};
+    // The row of each point of the waveform being added (0: it counts nothing).
+    std::vector<int32_t> FRowOfPoint;
+    // The values of the record AddNewSignal feeds, as the signal shows them.
+    std::vector<double> FShownValues;
 
     struct TRunningSums {
         bool Vertical = false;

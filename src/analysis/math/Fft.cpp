@@ -19,16 +19,22 @@ void CheckSizes(size_t n, size_t re, size_t im, const char* what) {
                                 " values");
 }
 
-// Plans are made once per length and kept: planning costs far more than a transform. A record length
-// rarely changes, so a few lengths are enough; the oldest goes when a new one arrives.
+bool Aligned(const double* p) { return fftw_alignment_of(const_cast<double*>(p)) == 0; }
+
+// Plans are measured once per length and kept: measuring costs far more than many transforms (a fraction
+// of a second for a few thousand points, seconds for a full record), so a length is measured the first
+// time it is transformed. A record length rarely changes, so a few lengths are enough; the oldest goes
+// when a new one arrives. Measuring writes into the arrays it is given, so it runs on the plan's own
+// arrays; a transform then reads the caller's record where it lies when that is aligned as the plan's
+// input is, and a copy otherwise. The inverse of a length is measured when it is first asked for.
 class TFftwPlans {
 public:
     struct TPlan {
         int N = 0;
-        double* Real = nullptr;
-        fftw_complex* Half = nullptr;
-        fftw_plan Forward = nullptr;
-        fftw_plan Inverse = nullptr;
+        double* Real = nullptr;        // n values
+        fftw_complex* Half = nullptr;  // n / 2 + 1 bins
+        fftw_plan Forward = nullptr;   // Real -> Half
+        fftw_plan Inverse = nullptr;   // Half -> Real
     };
 
     ~TFftwPlans() {
@@ -50,14 +56,19 @@ public:
             Free(p);
             throw std::bad_alloc();
         }
-        p.Forward = fftw_plan_dft_r2c_1d(n, p.Real, p.Half, FFTW_ESTIMATE);
-        p.Inverse = fftw_plan_dft_c2r_1d(n, p.Half, p.Real, FFTW_ESTIMATE);
-        if (!p.Forward || !p.Inverse) {
+        p.Forward = fftw_plan_dft_r2c_1d(n, p.Real, p.Half, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+        if (!p.Forward) {
             Free(p);
             throw std::runtime_error("FFT: no plan for " + std::to_string(n) + " points");
         }
         FPlans.push_back(p);
         return FPlans.back();
+    }
+
+    fftw_plan InverseOf(TPlan& p) {
+        if (!p.Inverse) p.Inverse = fftw_plan_dft_c2r_1d(p.N, p.Half, p.Real, FFTW_MEASURE);
+        if (!p.Inverse) throw std::runtime_error("FFT: no inverse plan for " + std::to_string(p.N) + " points");
+        return p.Inverse;
     }
 
 private:
@@ -77,32 +88,64 @@ TFftwPlans& Plans() {
     return plans;
 }
 
-void FftwForward(std::span<const double> x, std::span<double> re, std::span<double> im) {
+// The bins 0..n/2 of x in the plan's array.
+const fftw_complex* FftwBins(std::span<const double> x) {
     const int n = static_cast<int>(x.size());
     TFftwPlans::TPlan& p = Plans().For(n);
-    std::memcpy(p.Real, x.data(), x.size() * sizeof(double));
-    fftw_execute(p.Forward);
-    const int half = n / 2;
-    for (int k = 0; k <= half; ++k) {
-        re[k] = p.Half[k][0];
-        im[k] = p.Half[k][1];
+    // The plan only reads its input, so an aligned record is read where it lies.
+    double* in = const_cast<double*>(x.data());
+    if (!Aligned(in)) {
+        std::memcpy(p.Real, in, x.size() * sizeof(double));
+        in = p.Real;
     }
-    for (int k = half + 1; k < n; ++k) {
-        re[k] = p.Half[n - k][0];
-        im[k] = -p.Half[n - k][1];
+    fftw_execute_dft_r2c(p.Forward, in, p.Half);
+    return p.Half;
+}
+
+void FftwForwardHalf(std::span<const double> x, std::span<double> re, std::span<double> im) {
+    const fftw_complex* f = FftwBins(x);
+    const int half = static_cast<int>(x.size()) / 2;
+    for (int k = 0; k <= half; ++k) {
+        re[k] = f[k][0];
+        im[k] = f[k][1];
+    }
+}
+
+// All n bins: the upper half is the conjugate mirror of the lower one, written in the same pass.
+void FftwForward(std::span<const double> x, std::span<double> re, std::span<double> im) {
+    const fftw_complex* f = FftwBins(x);
+    const int n = static_cast<int>(x.size());
+    double* r = re.data();
+    double* i = im.data();
+    r[0] = f[0][0];
+    i[0] = f[0][1];
+    for (int k = 1; k <= (n - 1) / 2; ++k) {
+        const double a = f[k][0], b = f[k][1];
+        r[k] = a;
+        i[k] = b;
+        r[n - k] = a;
+        i[n - k] = -b;
+    }
+    if (n % 2 == 0) {
+        r[n / 2] = f[n / 2][0];
+        i[n / 2] = f[n / 2][1];
     }
 }
 
 void FftwInverse(std::span<const double> re, std::span<const double> im, std::span<double> x) {
     const int n = static_cast<int>(x.size());
     TFftwPlans::TPlan& p = Plans().For(n);
+    // Measuring a plan writes over its arrays, so the plan is there before the bins are put in; the
+    // complex-to-real transform overwrites its input, so the bins go through the plan's array.
+    const fftw_plan inverse = Plans().InverseOf(p);
     for (int k = 0; k <= n / 2; ++k) {
         p.Half[k][0] = re[k];
         p.Half[k][1] = im[k];
     }
-    fftw_execute(p.Inverse);
+    double* out = Aligned(x.data()) ? x.data() : p.Real;
+    fftw_execute_dft_c2r(inverse, p.Half, out);
     const double scale = 1.0 / n;
-    for (int j = 0; j < n; ++j) x[j] = p.Real[j] * scale;
+    for (int j = 0; j < n; ++j) x[j] = out[j] * scale;
 }
 
 void AlglibForward(std::span<const double> x, std::span<double> re, std::span<double> im) {
@@ -139,6 +182,12 @@ void RealFftWith(TFftLibrary lib, std::span<const double> x, std::span<double> r
         FftwForward(x, re, im);
     else
         AlglibForward(x, re, im);
+}
+
+void RealFftHalf(std::span<const double> x, std::span<double> re, std::span<double> im) {
+    if (x.empty()) return;
+    CheckSizes(x.size() / 2 + 1, re.size(), im.size(), "RealFftHalf");
+    FftwForwardHalf(x, re, im);
 }
 
 void InverseRealFftWith(TFftLibrary lib, std::span<const double> re, std::span<const double> im,

@@ -13,6 +13,8 @@ inline constexpr TFftLibrary kFftLibrary = TFftLibrary::Fftw;
 // F[k] = sum over j of x[j] e^(-2 pi i j k / n) for all n bins (the upper half is the conjugate mirror of the
 // lower one), unnormalized, any n. re and im take at least n values; n = 0 writes nothing.
 void RealFft(std::span<const double> x, std::span<double> re, std::span<double> im);
+// The same bins 0..n/2 only, for callers that do not need the mirror; re and im take at least n/2 + 1.
+void RealFftHalf(std::span<const double> x, std::span<double> re, std::span<double> im);
 
 // x[j] = 1/n sum over k of F[k] e^(2 pi i j k / n), n = x.size(), read from bins 0..n/2 of re and im (the
 // spectrum of a real signal: the upper bins follow from the lower ones).

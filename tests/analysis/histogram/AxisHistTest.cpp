@@ -1,6 +1,7 @@
 // The hit histograms against numpy's histogram of the same points, and the edge cases of the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -8,9 +9,11 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/histogram/AxisHist.h"
+#include "signal/SignalObj.h"
 #include "signal/SignalTypes.h"
 
 namespace zs {
@@ -107,6 +110,73 @@ TEST(AxisHist, PointByPointAndWaveformPathsAgree) {
     EXPECT_EQ(a.GetN_Hits(hpFull), b.GetN_Hits(hpFull));
     EXPECT_EQ(a.GetN_Hits(hpWind), b.GetN_Hits(hpWind));
     EXPECT_DOUBLE_EQ(a.GetExpectat_Quantums(hpWind), b.GetExpectat_Quantums(hpWind));
+}
+
+// What the program feeds a histogram with (a signal object's record at once) counts exactly what the
+// record's points fed one by one count: cells, totals, both projections and the running sums, with and
+// without the overflow rows and exponential weighting, over absent points, values off the screen and
+// points left and right of it.
+TEST(AxisHist, ARecordFedAtOnceCountsWhatItsPointsCountOneByOne) {
+    TSignalObj src(Ch1);
+    const int n = 4000;
+    src.SetKolPointsAbs(n);
+    const std::vector<double> wave = ReadWave();
+    ASSERT_GE(wave.size(), static_cast<size_t>(n)) << "fixture missing";
+    for (int i = 0; i < n; ++i) src.SetReAbs(i, wave[static_cast<size_t>(i)]);
+    src.SetReAbs(17, NoPointValue);
+    src.SetReAbs(18, std::nan(""));
+    src.SetReAbs(19, 1e300);
+    src.SetReAbs(20, -3.0);  // below the screen
+    src.SetReAbs(21, 0.45);  // above it
+    src.SetArgNaTchkMain(1e-12);
+    src.SetTimeFreq_ToDiv(n * 1e-13);
+    src.SetTime_LeftScreen_Main(300e-12);  // the first 300 points lie left of the screen
+    src.SetVoltNaDelenieAbs(0.1);
+    src.SetVerticalPosition(0.5);
+    struct TCase {
+        bool Overflow;
+        int Weight;
+    };
+    for (const TCase c : {TCase{false, 0}, TCase{true, 0}, TCase{false, 32}, TCase{true, 32}}) {
+        SCOPED_TRACE(testing::Message() << "overflow " << c.Overflow << " weight " << c.Weight);
+        TFullHist atOnce, oneByOne;
+        for (TFullHist* h : {&atOnce, &oneByOne}) {
+            h->SetWithOverflow(c.Overflow);
+            h->SetWeightOfExponential(c.Weight);
+            h->SetWindowHistogram({500, 900, 2500, 200});
+            h->RunningSums(true, 900, 2100);
+            h->RunningSums(false, 300, 700);
+        }
+        for (int k = 0; k < 2; ++k) {  // a second record adds to the first
+            atOnce.AddNewSignal(src);
+            oneByOne.BeginAddingNewSignalOrStartNewHistogram(1, src.SmartVertPosition(), src.VoltByDivZoom(),
+                                                             src.SmartVertOffset(), src.Time_LeftScreen_Aux(),
+                                                             src.ArgNaTchkAux(), src.GetAuxTimeOf_PointOfSignal(0),
+                                                             src.KolPointsByDivAbs());
+            for (int i = 0; i < src.KolPointsZoom(); ++i) oneByOne.AddValue(i, 1, src.GetZoomPointValue(i));
+        }
+        ASSERT_GT(oneByOne.GetN_Hits(hpWind), 0u);
+        EXPECT_EQ(atOnce.GetN_Wfms(), oneByOne.GetN_Wfms());
+        for (THistKind kind : {hpFull, hpWind}) {
+            EXPECT_EQ(atOnce.GetN_Hits(kind), oneByOne.GetN_Hits(kind));
+            EXPECT_EQ(atOnce.GetMaxPeak_Hits(kind), oneByOne.GetMaxPeak_Hits(kind));
+            EXPECT_EQ(atOnce.GetExpectat_Quantums(kind), oneByOne.GetExpectat_Quantums(kind));
+            EXPECT_EQ(atOnce.GetDispers_Quantums(kind), oneByOne.GetDispers_Quantums(kind));
+            std::vector<uint64_t> a(kHistColumns), b(kHistColumns);
+            EXPECT_EQ(atOnce.GetHistogram(std::span<uint64_t>(a), kind), oneByOne.GetHistogram(std::span<uint64_t>(b), kind));
+            EXPECT_EQ(a, b);
+        }
+        for (const auto& [vertical, from, to] : {std::tuple{true, 900, 2100}, std::tuple{false, 300, 700}}) {
+            const uint64_t* sa = atOnce.RunningSums(vertical, from, to);
+            const uint64_t* sb = oneByOne.RunningSums(vertical, from, to);
+            const int bins = vertical ? kHistRows : kHistColumns;
+            EXPECT_TRUE(std::equal(sa, sa + bins, sb)) << (vertical ? "vertical" : "horizontal") << " sums";
+        }
+        int differing = 0;
+        for (int col = 0; col < kHistColumns; ++col)
+            for (int row = 0; row < kHistRows; ++row) differing += atOnce.Cell(col, row) != oneByOne.Cell(col, row);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(AxisHist, SwitchingTheAxisKeepsTheHitsAndShowsTheOtherProjection) {

@@ -2,6 +2,8 @@
 // the two FFT libraries agreeing on the record lengths the benchmark times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -99,6 +101,51 @@ TEST(FftLibraries, AgreeWithinABillionthOfThePeak) {
         InverseRealFftWith(TFftLibrary::Fftw, r1, i1, b2);
         for (size_t j = 0; j < x.size(); j += 997) ASSERT_NEAR(b1[j], b2[j], 1e-9) << n << " points at " << j;
         EXPECT_NEAR(b2[123], x[123], 1e-12);
+    }
+}
+
+// A cosine of k cycles has n / 2 in bins k and n - k and nothing elsewhere. The transform gives the same
+// bins however its arrays are aligned, when the output shares the input's memory, and (for the lower
+// half) when only the half spectrum is asked for; the inverse gives the cosine back into any array.
+TEST(FftLibraries, TheBinsDoNotDependOnHowTheArraysLie) {
+    for (const int n : {16, 4000, 4096}) {
+        const int k = 5;
+        std::vector<double> x(static_cast<size_t>(n) + 1);
+        for (int j = 0; j < n; ++j) x[static_cast<size_t>(j)] = std::cos(2 * M_PI * k * j / n);
+        const std::span<const double> aligned(x.data(), static_cast<size_t>(n));
+        std::vector<double> re(static_cast<size_t>(n) + 1), im(static_cast<size_t>(n) + 1);
+        RealFft(aligned, std::span<double>(re).first(static_cast<size_t>(n)), std::span<double>(im).first(static_cast<size_t>(n)));
+        for (int b = 0; b < n; ++b) {
+            const double want = b == k || b == n - k ? n / 2.0 : 0;
+            ASSERT_NEAR(re[static_cast<size_t>(b)], want, 1e-9 * n) << n << " points, bin " << b;
+            ASSERT_NEAR(im[static_cast<size_t>(b)], 0, 1e-9 * n) << n << " points, bin " << b;
+        }
+        // Shifted by one value: no longer aligned for the vector units.
+        std::vector<double> shifted(x.size());
+        std::copy(x.begin(), x.end() - 1, shifted.begin() + 1);
+        std::vector<double> re2(re.size()), im2(im.size());
+        RealFft(std::span<const double>(shifted).subspan(1, static_cast<size_t>(n)), std::span<double>(re2).subspan(1, static_cast<size_t>(n)),
+                std::span<double>(im2).subspan(1, static_cast<size_t>(n)));
+        for (int b = 0; b < n; ++b) {
+            ASSERT_EQ(re2[static_cast<size_t>(b) + 1], re[static_cast<size_t>(b)]) << n << " points, bin " << b;
+            ASSERT_EQ(im2[static_cast<size_t>(b) + 1], im[static_cast<size_t>(b)]) << n << " points, bin " << b;
+        }
+        // The real part written over the input.
+        std::vector<double> inPlace(x.begin(), x.end() - 1), im3(static_cast<size_t>(n));
+        RealFft(inPlace, inPlace, im3);
+        for (int b = 0; b < n; ++b) ASSERT_EQ(inPlace[static_cast<size_t>(b)], re[static_cast<size_t>(b)]) << n << " points, bin " << b;
+        // The lower half alone.
+        std::vector<double> hr(static_cast<size_t>(n / 2 + 1)), hi(static_cast<size_t>(n / 2 + 1));
+        RealFftHalf(aligned, hr, hi);
+        for (int b = 0; b <= n / 2; ++b) {
+            ASSERT_EQ(hr[static_cast<size_t>(b)], re[static_cast<size_t>(b)]) << n << " points, bin " << b;
+            ASSERT_EQ(hi[static_cast<size_t>(b)], im[static_cast<size_t>(b)]) << n << " points, bin " << b;
+        }
+        EXPECT_THROW(RealFftHalf(aligned, std::span<double>(hr).first(static_cast<size_t>(n / 2)), hi), std::length_error);
+        // Back into a shifted array.
+        std::vector<double> back(static_cast<size_t>(n) + 1);
+        InverseRealFft(hr, hi, std::span<double>(back).subspan(1, static_cast<size_t>(n)));
+        for (int j = 0; j < n; ++j) ASSERT_NEAR(back[static_cast<size_t>(j) + 1], x[static_cast<size_t>(j)], 1e-12) << n << " points at " << j;
     }
 }
 
