@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/MainCommands.h"
-#include "program/ProgramState.h"
+#include "core/ModelTable.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
-#include "core/ModelTable.h"
+#include "program/ProgramState.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"

@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "program/ProgramState.h"
 #include "instrument/AcqPointWriter.h"
+#include "program/ProgramState.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ void BM_WriteFourChannels(benchmark::State& bs) {
         a.CodeOffset[static_cast<size_t>(ch)] = -1.28;
         zs::TInputSignalBuff* b = a.InputBuffers.Slot(ch);
         b->StartNewAcq();
-        for (int k = 0; k < kPerChannel; ++k) b->PutNextChPoint(static_cast<uint16_t>(20480 + (k * 37 + ch * 11) % 8000));
+        for (int k = 0; k < kPerChannel; ++k)
+            b->PutNextChPoint(static_cast<uint16_t>(20480 + (k * 37 + ch * 11) % 8000));
     }
     const long before = gAllocs.load();
     for (auto _ : bs) {
@@ -59,8 +60,8 @@ void BM_WriteFourChannels(benchmark::State& bs) {
         benchmark::ClobberMemory();
     }
     bs.counters["allocs"] = static_cast<double>(gAllocs.load() - before);
-    bs.counters["words/s"] = benchmark::Counter(static_cast<double>(bs.iterations()) * 4 * kPerChannel,
-                                                benchmark::Counter::kIsRate);
+    bs.counters["words/s"] =
+        benchmark::Counter(static_cast<double>(bs.iterations()) * 4 * kPerChannel, benchmark::Counter::kIsRate);
     bs.SetBytesProcessed(static_cast<int64_t>(bs.iterations()) * 4 * kPerChannel * 2);
 }
 // Store, average, min/max pairs.

@@ -21,10 +21,16 @@ inline std::vector<std::string> FillTree(TRootTreeSpider& root) {
             names.push_back(name);
             switch (i % 3) {
                 case 0:
-                    root.AddDoubleNewEditSwCommand(name, {.Atom = 1e-6, .FineStep = 1e-6, .CoarseStep = 1e-3,
-                                                          .CoarseStepMode = tasm12510, .Max = 10, .Min = -10,
-                                                          .ResultDigits = 3, .MegaMicro = ammBoth,
-                                                          .Dimension = "V", .InitVal = 0.125});
+                    root.AddDoubleNewEditSwCommand(name, {.Atom = 1e-6,
+                                                          .FineStep = 1e-6,
+                                                          .CoarseStep = 1e-3,
+                                                          .CoarseStepMode = tasm12510,
+                                                          .Max = 10,
+                                                          .Min = -10,
+                                                          .ResultDigits = 3,
+                                                          .MegaMicro = ammBoth,
+                                                          .Dimension = "V",
+                                                          .InitVal = 0.125});
                     break;
                 case 1: root.AddRadioSwCommand(name, {.InitVal = 1, .ItemMnemonics = "Off,Low,High"}); break;
                 default: root.AddOnOffCommand(name, true, nullptr, nullptr); break;
@@ -35,10 +41,12 @@ inline std::vector<std::string> FillTree(TRootTreeSpider& root) {
 }
 
 // Two setups that differ in every one of the 2000 settings.
-inline std::vector<std::string> SetupWithValues(TProgramState& state, const std::vector<std::string>& names, bool second) {
+inline std::vector<std::string> SetupWithValues(TProgramState& state, const std::vector<std::string>& names,
+                                                bool second) {
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string value = i % 3 == 0 ? (second ? "0.25" : "0.125") : i % 3 == 1 ? (second ? "High" : "Low")
-                                                                                          : (second ? "OFF" : "ON");
+        const std::string value = i % 3 == 0   ? (second ? "0.25" : "0.125")
+                                  : i % 3 == 1 ? (second ? "High" : "Low")
+                                               : (second ? "OFF" : "ON");
         state.Root().Exec(names[i] + " " + value, true);
     }
     std::vector<std::string> lines;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ControlBenchTree.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/controls/AppleStyleControl.h"
 #include "program/ProgramState.h"
-#include "ControlBenchTree.h"
 
 namespace {
 

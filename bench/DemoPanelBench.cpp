@@ -138,7 +138,8 @@ void BM_Reference_QPainterPolylines(benchmark::State& bs) {
     std::vector<QPolygonF> lines(static_cast<size_t>(channels));
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < 4000; ++i)
-            lines[static_cast<size_t>(c)].append(QPointF(i * 1000.0 / 4000, 300 + 120 * std::sin(i * 0.01 + c) + 50 * c - 75));
+            lines[static_cast<size_t>(c)].append(
+                QPointF(i * 1000.0 / 4000, 300 + 120 * std::sin(i * 0.01 + c) + 50 * c - 75));
     for (auto _ : bs) {
         img.fill(Qt::black);
         QPainter p(&img);

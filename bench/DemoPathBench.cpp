@@ -13,11 +13,11 @@
 
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
+#include "instrument/InstrumentState.h"
+#include "instrument/SimInstrument.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
-#include "instrument/SimInstrument.h"
-#include "instrument/InstrumentState.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"

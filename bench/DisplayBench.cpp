@@ -13,11 +13,11 @@
 #include <QPainter>
 #include <QPolygonF>
 
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -31,15 +31,15 @@
 #include "display/DisplayServices.h"
 #include "display/DisplaySettings.h"
 #include "display/DisplayState.h"
+#include "display/GraticLayer.h"
+#include "display/ResultPages.h"
 #include "display/ScopeCRT.h"
+#include "display/SignalScreen.h"
+#include "display/TopTexts.h"
+#include "display/TotalSignalLayer.h"
 #include "display/ZoomZones.h"
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
-#include "display/ResultPages.h"
-#include "display/TopTexts.h"
-#include "display/GraticLayer.h"
-#include "display/SignalScreen.h"
-#include "display/TotalSignalLayer.h"
 
 namespace {
 
@@ -94,7 +94,8 @@ std::vector<std::vector<double>> MakeRecords(int points, int count, unsigned see
     std::normal_distribution<double> noise(0, noiseVolts);
     std::vector<std::vector<double>> r(static_cast<size_t>(count), std::vector<double>(static_cast<size_t>(points)));
     for (auto& rec : r)
-        for (int i = 0; i < points; ++i) rec[static_cast<size_t>(i)] = 0.6 * std::sin(i * 6.2831853 * 3 / points) + noise(rng);
+        for (int i = 0; i < points; ++i)
+            rec[static_cast<size_t>(i)] = 0.6 * std::sin(i * 6.2831853 * 3 / points) + noise(rng);
     return r;
 }
 
@@ -121,7 +122,8 @@ void BM_FourScreensVectorsVariablePersistence(benchmark::State& state) {
         records.push_back(MakeRecords(4000, 16, 11u + static_cast<unsigned>(ch)));
     }
     auto frame = [&](size_t k) {
-        for (int ch = 0; ch < 4; ++ch) PaintRecord(*rigs[static_cast<size_t>(ch)]->layer, records[static_cast<size_t>(ch)][k % 16]);
+        for (int ch = 0; ch < 4; ++ch)
+            PaintRecord(*rigs[static_cast<size_t>(ch)]->layer, records[static_cast<size_t>(ch)][k % 16]);
         // The persistence tick, at the 50 ms the program runs it.
         now += std::chrono::milliseconds(50);
         for (auto& r : rigs) r->scr.BeginUpdate();
@@ -149,7 +151,9 @@ BENCHMARK(BM_FourScreensVectorsVariablePersistence)->Unit(benchmark::kMicrosecon
 // the calls so that the frames show which texts were rasterized again.
 class TBlockText : public ITextRasterizer {
 public:
-    TTextExtent Measure(const TTextFont&, std::string_view text) override { return {6 * static_cast<int>(text.size()), 8}; }
+    TTextExtent Measure(const TTextFont&, std::string_view text) override {
+        return {6 * static_cast<int>(text.size()), 8};
+    }
     void Render(const TTextFont&, std::string_view text, int x, int y, int w, int h, uint8_t* coverage) override {
         ++Calls;
         for (size_t i = 0; i < text.size(); ++i) {
@@ -181,7 +185,8 @@ public:
             for (const auto& rec : records[ch]) {
                 QPolygonF line;
                 const double dx = static_cast<double>(kPlotW) / static_cast<double>(rec.size());
-                for (size_t i = 0; i < rec.size(); ++i) line.append(QPointF(21 + i * dx, kPlotH / 2.0 - rec[i] * kPlotH / 1.6));
+                for (size_t i = 0; i < rec.size(); ++i)
+                    line.append(QPointF(21 + i * dx, kPlotH / 2.0 - rec[i] * kPlotH / 1.6));
                 FLines.back().push_back(std::move(line));
             }
         }
@@ -296,7 +301,8 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
     }
     char buf[32];
     auto frame = [&](size_t k) {
-        for (int ch = 0; ch < 4; ++ch) PaintRecord(*rigs[static_cast<size_t>(ch)]->layer, records[static_cast<size_t>(ch)][k % 16]);
+        for (int ch = 0; ch < 4; ++ch)
+            PaintRecord(*rigs[static_cast<size_t>(ch)]->layer, records[static_cast<size_t>(ch)][k % 16]);
         zoom->Frame(records[0][k % 16]);
         now += std::chrono::milliseconds(50);
         for (auto& r : rigs) r->scr.BeginUpdate();
@@ -306,7 +312,8 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
         std::snprintf(buf, sizeof buf, "%4dWfm", static_cast<int>(k % 10000));
         zones[ttzAcqTB].SetStrVal(1, 2, buf);
         for (int n = 1; n <= 10; ++n) {
-            std::snprintf(buf, sizeof buf, "%.3f ns", 100.0 + static_cast<double>((k * 7 + static_cast<size_t>(n)) % 1000) / 1000);
+            std::snprintf(buf, sizeof buf, "%.3f ns",
+                          100.0 + static_cast<double>((k * 7 + static_cast<size_t>(n)) % 1000) / 1000);
             page.WriteCellValue(n, 1, false, buf);
         }
         page.UpdateAllStrings();
@@ -357,9 +364,9 @@ void BM_PointsPerRecord(benchmark::State& state) {
         ++passes;
     }
     state.SetItemsProcessed(passes * points);
-    state.counters["ns_per_point"] =
-        benchmark::Counter(static_cast<double>(passes * points), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                           benchmark::Counter::OneK::kIs1000);
+    state.counters["ns_per_point"] = benchmark::Counter(static_cast<double>(passes * points),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                        benchmark::Counter::OneK::kIs1000);
     state.counters["allocs_per_pass"] = static_cast<double>(gAllocations.load() - before) / std::max<long>(passes, 1);
 }
 BENCHMARK(BM_PointsPerRecord)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Arg(250000)->Unit(benchmark::kMicrosecond);

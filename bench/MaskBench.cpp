@@ -43,7 +43,8 @@ void BM_TestAcquisitionAgainstStandardMask(benchmark::State& state) {
     const TTrace t;
     for (auto _ : state) {
         uint64_t hits = 0;
-        for (int i = 0; i < 4000; ++i) hits += image->GetMaskOfPoint(t.X[static_cast<size_t>(i)], t.Y[static_cast<size_t>(i)]) != 0;
+        for (int i = 0; i < 4000; ++i)
+            hits += image->GetMaskOfPoint(t.X[static_cast<size_t>(i)], t.Y[static_cast<size_t>(i)]) != 0;
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(state.iterations() * 4000);

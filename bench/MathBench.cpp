@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "analysis/math/Fft.h"
+#include "analysis/math/MathFunctions.h"
 #include "analysis/math/PointCalculators.h"
 #include "analysis/math/Spectrum.h"
-#include "analysis/math/MathFunctions.h"
 #include "program/ProgramState.h"
 #include "signal/Recalculation.h"
 
@@ -114,10 +114,9 @@ void BM_FunctionChainAfterAcquisition_4x4000(benchmark::State& state) {
     }
     CreateMathCommands(*st);
     TRootTreeSpider& root = st->Root();
-    for (const char* line : {"F1:ArithmOp Add", "F1:On ON", "F2:Source1 Ch3", "F2:Source2 Ch4",
-                             "F2:ArithmOp Multiply", "F2:On ON", "F3:Source1 F1", "F3:Source2 F2",
-                             "F3:ArithmOp Subtract", "F3:On ON", "F4:Source1 F3", "F4:Category Algebra",
-                             "F4:AlgebraOp Differentiate", "F4:On ON"})
+    for (const char* line : {"F1:ArithmOp Add", "F1:On ON", "F2:Source1 Ch3", "F2:Source2 Ch4", "F2:ArithmOp Multiply",
+                             "F2:On ON", "F3:Source1 F1", "F3:Source2 F2", "F3:ArithmOp Subtract", "F3:On ON",
+                             "F4:Source1 F3", "F4:Category Algebra", "F4:AlgebraOp Differentiate", "F4:On ON"})
         root.Exec(line, false);
     if (st->Signal.SignalStatus.GetSigStatus(snF4) != ssPainted) state.SkipWithError("the chain did not compute");
     TSignalState& sg = st->Signal;

@@ -76,7 +76,13 @@ void BM_PeriodAlone(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PeriodAlone)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(250000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeriodAlone)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(250000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_AcRmsAlone(benchmark::State& state) {
     TBench b(static_cast<int>(state.range(0)));
@@ -85,6 +91,12 @@ void BM_AcRmsAlone(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AcRmsAlone)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(250000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AcRmsAlone)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(250000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,9 +3,10 @@
 // port, on temporary user folders; with ZS_BENCH_WINDOW=1 it shows its window on the display the bench
 // runs on (xvfb-run -a -s "-screen 0 1600x1000x24" bench_RemoteProgramBench). Reported per benchmark:
 // round trips of a plain query (median, 99th percentile) with the program stopped, acquiring 2 x 4000 and
-// 2 x 32,000 points, completed "*RunControl Single" per second, a set followed by a query from a client that keeps Nagle on, a second client's
-// round trip while another floods without reading, and the program's CPU use in Run and in Stop. The reference is a plain loopback echo served by a poll() loop,
-// so that figures read as ratios on a loaded machine.
+// 2 x 32,000 points, completed "*RunControl Single" per second, a set followed by a query from a client that keeps
+// Nagle on, a second client's round trip while another floods without reading, and the program's CPU use in Run and in
+// Stop. The reference is a plain loopback echo served by a poll() loop, so that figures read as ratios on a loaded
+// machine.
 //   ZS_PROGRAM=/path/to/zarnsample bench_RemoteProgramBench   (default: ../zarnsample beside bench/)
 #include <benchmark/benchmark.h>
 
@@ -160,8 +161,10 @@ private:
     TProgram() {
         ::setenv("ZARNSAMPLE_LOOPBACK_ONLY", "1", 1);
         std::string program;
-        if (const char* p = std::getenv("ZS_PROGRAM")) program = p;
-        else program = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "zarnsample").string();
+        if (const char* p = std::getenv("ZS_PROGRAM"))
+            program = p;
+        else
+            program = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "zarnsample").string();
         if (!fs::exists(program)) {
             FError = "no program at " + program + " (set ZS_PROGRAM)";
             return;
@@ -173,8 +176,8 @@ private:
         // The simulated instrument is the two-channel model.
         const fs::path others = FDir / "data/Korvane SW/TS_1k-2k/Others";
         fs::create_directories(others);
-        zs::WriteDemoUnitInfo((others / "DemoUnits.ini").string(), "Demo", zs::ModelToModelFlashCode(zs::tou_TS5045), 2024,
-                              1, 1, "BENCH");
+        zs::WriteDemoUnitInfo((others / "DemoUnits.ini").string(), "Demo", zs::ModelToModelFlashCode(zs::tou_TS5045),
+                              2024, 1, 1, "BENCH");
         FPort = FreeLoopbackPort();
         std::vector<std::string> env{"HOME=" + (FDir / "home").string(), "XDG_DATA_HOME=" + (FDir / "data").string(),
                                      "XDG_CONFIG_HOME=" + (FDir / "config").string(),
@@ -264,11 +267,11 @@ std::vector<double> TimeQueries(TLine& line, int count, bool& ok) {
     return us;
 }
 
-#define ZS_NEED_PROGRAM(st)                       \
-    TProgram& p = TProgram::Get();                \
-    if (!p.Ok()) {                                \
-        st.SkipWithError(p.Error().c_str());      \
-        return;                                   \
+#define ZS_NEED_PROGRAM(st)                  \
+    TProgram& p = TProgram::Get();           \
+    if (!p.Ok()) {                           \
+        st.SkipWithError(p.Error().c_str()); \
+        return;                              \
     }
 
 // The reference: a plain echo of one line over loopback TCP, served by a poll() loop in another thread.
@@ -425,9 +428,12 @@ void BM_Program_SecondClientUnderFlood(benchmark::State& st) {
             const auto until = Clock::now() + std::chrono::seconds(3);
             while (!stop && Clock::now() < until) {
                 const ssize_t n = ::send(flood.Fd(), line.data(), line.size(), MSG_NOSIGNAL);
-                if (n > 0) flooded += n / static_cast<ssize_t>(line.size());
-                else if (errno == EAGAIN) std::this_thread::sleep_for(std::chrono::microseconds(200));
-                else break;  // cut off
+                if (n > 0)
+                    flooded += n / static_cast<ssize_t>(line.size());
+                else if (errno == EAGAIN)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                else
+                    break;  // cut off
             }
         });
         const auto until = Clock::now() + std::chrono::seconds(3);
@@ -453,8 +459,10 @@ void BM_Program_SecondClientUnderFlood(benchmark::State& st) {
     if (!ok) st.SkipWithError("the second client's query failed");
     Report(st, us);
     st.counters["within_10ms_pct"] =
-        us.empty() ? 0 : 100.0 * static_cast<double>(std::count_if(us.begin(), us.end(), [](double u) { return u < 10000; })) /
-                             static_cast<double>(us.size());
+        us.empty()
+            ? 0
+            : 100.0 * static_cast<double>(std::count_if(us.begin(), us.end(), [](double u) { return u < 10000; })) /
+                  static_cast<double>(us.size());
     st.counters["flooder_cut_off"] = cutOff ? 1 : 0;
     st.counters["flood_lines"] = static_cast<double>(flooded);
     p.Control().Send("*RunControl Stop");

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "common/NetGuard.h"
-#include "program/ProgramState.h"
 #include "core/RemoteServer.h"
+#include "program/ProgramState.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ void BM_RemoteQueryRoundTrip(benchmark::State& st, bool tcp) {
         for (int i = 0; i < kRequests && ok; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             ok = RoundTrip(fd, request, reply);
-            us[static_cast<size_t>(i)] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            us[static_cast<size_t>(i)] =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         }
     }
     if (!ok || reply != "HEADER ON\n") st.SkipWithError("the round trip failed");

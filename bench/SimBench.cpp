@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "program/ProgramState.h"
 #include "instrument/SimDemo.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
+#include "program/ProgramState.h"
 
 namespace {
 

@@ -45,7 +45,8 @@ BENCHMARK(BM_ReflectionAndGain);
 void BM_SteepestEdge(benchmark::State& state) {
     const std::vector<double> p = StepRecord();
     std::vector<double> work, smoothed;
-    for (auto _ : state) benchmark::DoNotOptimize(TdtSteepestEdge(p.data(), kPoints, 0, 3999, 1e-11, 0.3, work, smoothed));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TdtSteepestEdge(p.data(), kPoints, 0, 3999, 1e-11, 0.3, work, smoothed));
 }
 BENCHMARK(BM_SteepestEdge);
 

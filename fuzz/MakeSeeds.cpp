@@ -358,9 +358,20 @@ void AccessCodeSeeds() {
 
 // Formulas of every grammar rule, and a few that do not parse.
 void FormulaSeeds() {
-    const char* const formulas[] = {"(CH1-CH2)*0.5+SIN(F1)", "2^3^2", "-2^2", "[1+2]*{3}", "LOG(CH1, 2)",
-                                    "sqrt(abs(M1))/F2", "1E-2*PI-e", "ROUND(CH3*10)/10", "ARCCTG(F3)+LN(CH4)",
-                                    "1E+5", "(1", "FOO", "2**CH1", "((((((((1))))))))"};
+    const char* const formulas[] = {"(CH1-CH2)*0.5+SIN(F1)",
+                                    "2^3^2",
+                                    "-2^2",
+                                    "[1+2]*{3}",
+                                    "LOG(CH1, 2)",
+                                    "sqrt(abs(M1))/F2",
+                                    "1E-2*PI-e",
+                                    "ROUND(CH3*10)/10",
+                                    "ARCCTG(F3)+LN(CH4)",
+                                    "1E+5",
+                                    "(1",
+                                    "FOO",
+                                    "2**CH1",
+                                    "((((((((1))))))))"};
     int k = 0;
     for (const char* f : formulas) Seed("formula", "formula-" + std::to_string(k++), f);
 }

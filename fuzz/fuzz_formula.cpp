@@ -25,7 +25,8 @@ struct TOperands {
         for (int s = 0; s < kFormulaSignalCount; ++s) {
             std::vector<double> re(static_cast<size_t>(1 + (s * 7) % 23));
             for (size_t i = 0; i < re.size(); ++i)
-                re[i] = i % 5 == 3 ? NoPointValue : std::sin(0.7 * static_cast<double>(i + s)) * (s + 1) - (i % 4 == 0 ? 1 : 0);
+                re[i] = i % 5 == 3 ? NoPointValue
+                                   : std::sin(0.7 * static_cast<double>(i + s)) * (s + 1) - (i % 4 == 0 ? 1 : 0);
             Re.push_back(re);
             Im.push_back(s == 5 ? std::vector<double>(re.size(), 0.5) : std::vector<double>{});
         }
@@ -58,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         (void)e.Eval(operands.Sources, true);
-    } catch (const EDFEvalLoadError&) {
-    }
+    } catch (const EDFEvalLoadError&) {}
     TFormulaVector out;
     if (CalculateFormulaPoints(e, operands.Sources, 0, out)) {
         for (double v : out.Re)

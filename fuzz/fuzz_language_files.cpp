@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = true;
     DecodeLangValue(text, ok);
     const std::string decoded = DecodeLangValue(EncodeLangValue(text), ok);
-    if (!ok || decoded != text)
-        fuzz::Broken("a language value does not decode to the text it was encoded from");
+    if (!ok || decoded != text) fuzz::Broken("a language value does not decode to the text it was encoded from");
     return 0;
 }

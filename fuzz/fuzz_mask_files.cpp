@@ -57,7 +57,8 @@ bool SamePolygons(const TMaskShape& a, const TMaskShape& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) return -1;
-    const std::string path = fuzz::WriteScratchFile("fuzz.zcm", std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string path =
+        fuzz::WriteScratchFile("fuzz.zcm", std::string_view(reinterpret_cast<const char*>(data), size));
     TMaskShape first;
     std::string error;
     bool taken = false;

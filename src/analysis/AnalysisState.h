@@ -1,13 +1,13 @@
 #pragma once
 // The state of the analysis module, one member of the program state.
-#include "analysis/MeasState.h"
-#include "analysis/LimitTest.h"
 #include "analysis/Autoscale.h"
+#include "analysis/LimitTest.h"
 #include "analysis/MarkerState.h"
-#include "analysis/math/MathFunctions.h"
-#include "analysis/histogram/HistState.h"
+#include "analysis/MeasState.h"
 #include "analysis/SpectrumMeas.h"
+#include "analysis/histogram/HistState.h"
 #include "analysis/math/FormulaEditor.h"
+#include "analysis/math/MathFunctions.h"
 
 namespace zs {
 

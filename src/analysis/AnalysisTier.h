@@ -1,7 +1,7 @@
 #pragma once
 // The program state up to measurements, histograms and math.
-#include "display/DisplayTier.h"
 #include "analysis/AnalysisState.h"
+#include "display/DisplayTier.h"
 
 namespace zs {
 

@@ -17,8 +17,8 @@
 #include "display/DisplayServices.h"
 #include "framework/CommandWait.h"
 #include "framework/EditApplHandler.h"
-#include "framework/SettingsEnv.h"
 #include "framework/HandlerKinds.h"
+#include "framework/SettingsEnv.h"
 #include "instrument/AcquisitionBreak.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
@@ -388,7 +388,9 @@ void SetOnOff(TAnalysisTier& st, const std::string& path, bool v) {
 }
 std::string ChName(int ch) { return "Ch" + std::to_string(ch + 1); }
 int ChannelCount(TAnalysisTier& st) { return std::clamp(ModelChannelCount(st), 1, 4); }
-TChannelsInputSet AllChannels(TAnalysisTier& st) { return static_cast<TChannelsInputSet>((1u << ChannelCount(st)) - 1); }
+TChannelsInputSet AllChannels(TAnalysisTier& st) {
+    return static_cast<TChannelsInputSet>((1u << ChannelCount(st)) - 1);
+}
 
 void SetProgress(TAnalysisTier& st, int percent) {
     A(st).Progress = percent;
@@ -449,7 +451,9 @@ void StartPhase(TAnalysisTier& st, TPhase p, int setup) {
             break;
         }
         case Phase_III1_AnalizeChs: r.Chs.CurrentPhase = r.Chs.Founded; break;
-        case Phase_V1_FhasingMasterCh: r.Chs.CurrentPhase = static_cast<TChannelsInputSet>(1u << r.MasterChannel); break;
+        case Phase_V1_FhasingMasterCh:
+            r.Chs.CurrentPhase = static_cast<TChannelsInputSet>(1u << r.MasterChannel);
+            break;
         default: break;
     }
 }
@@ -527,10 +531,12 @@ void StartAnalysisOf(TAnalysisTier& st, int ch) {
     TAnalysisTier* p = &st;
     const std::weak_ptr<const int> alive = r.Alive;
     TCommandWait wait{.Step = [p, alive](std::string&) { return alive.expired() || StepAnalysisCounter(*p); },
-                      .Due = [p, alive] {
-                          const TAutoscaleRun* run = alive.expired() ? nullptr : A(*p).Run.get();
-                          return run && run->Counter ? run->Counter->Due() : std::chrono::steady_clock::time_point{};
-                      }};
+                      .Due =
+                          [p, alive] {
+                              const TAutoscaleRun* run = alive.expired() ? nullptr : A(*p).Run.get();
+                              return run && run->Counter ? run->Counter->Due()
+                                                         : std::chrono::steady_clock::time_point{};
+                          }};
     r.CounterInLoop = static_cast<bool>(st.Env().RunWaitLater);
     if (r.CounterInLoop) {
         st.Env().RunWaitLater(std::move(wait));
@@ -578,7 +584,8 @@ bool StepAnalysisCounter(TAnalysisTier& st) {
 
 void ChooseTrigger(TAnalysisTier& st) {
     TAutoscaleRun& r = *A(st).Run;
-    const TTriggerChoice c = ChooseTriggerAndMaster(r.Dossier, r.Chs.Founded, r.Chs.VisibleBefore, r.Trigger.SourceBefore);
+    const TTriggerChoice c =
+        ChooseTriggerAndMaster(r.Dossier, r.Chs.Founded, r.Chs.VisibleBefore, r.Trigger.SourceBefore);
     r.SelectedTrigSource = std::max(c.Source, 0);
     r.MasterChannel = std::max(c.Master, 0);
     r.SelectedTrigMode = c.KeepStyle ? r.Trigger.AnalogStyleBefore : tsEdge;
@@ -928,9 +935,11 @@ void StartAutoscale(TAnalysisTier& st, int as, int of) {
     const int style = GetRadio(st, "Trig:Analog:Style", tsEdge);
     run->Trigger.AnalogStyleBefore = style == tsIntClock ? tsEdge : style;
     for (int ch = 0; ch < ChannelCount(st); ++ch)
-        if (st.Signal.SignalSources.SignalVisible(ch)) run->Chs.VisibleBefore |= static_cast<TChannelsInputSet>(1u << ch);
+        if (st.Signal.SignalSources.SignalVisible(ch))
+            run->Chs.VisibleBefore |= static_cast<TChannelsInputSet>(1u << ch);
     run->Chs.ActiveBefore = run->Chs.VisibleBefore;
-    if (run->Trigger.SourceBefore < 4) run->Chs.ActiveBefore |= static_cast<TChannelsInputSet>(1u << run->Trigger.SourceBefore);
+    if (run->Trigger.SourceBefore < 4)
+        run->Chs.ActiveBefore |= static_cast<TChannelsInputSet>(1u << run->Trigger.SourceBefore);
     a.Run = std::move(run);
     a.LastResult.clear();
     CallHook(a.Hooks.ShowWindow);
@@ -965,9 +974,12 @@ bool AutoscaleNextSignal(TAnalysisTier& st) {
     if (a.Run->Counter) return true;
     const TAutoscaleRun& r = *a.Run;
     int progress = a.Progress;
-    if (r.Phase == Phase_I1_AllChannels) progress = std::min(29, (r.AcqTypeIndex * 5 + r.Repeats) * 5);
-    else if (r.Phase == Phase_III1_AnalizeChs) progress = std::min(79, std::max(progress, 45) + 2);
-    else if (r.Phase == Phase_V1_FhasingMasterCh) progress = std::min(99, 80 + r.Repeats * 2);
+    if (r.Phase == Phase_I1_AllChannels)
+        progress = std::min(29, (r.AcqTypeIndex * 5 + r.Repeats) * 5);
+    else if (r.Phase == Phase_III1_AnalizeChs)
+        progress = std::min(79, std::max(progress, 45) + 2);
+    else if (r.Phase == Phase_V1_FhasingMasterCh)
+        progress = std::min(99, 80 + r.Repeats * 2);
     if (progress != a.Progress) SetProgress(st, progress);
     a.Run->AcqStarted = std::chrono::steady_clock::now();
     SetRunControlSingle(st);

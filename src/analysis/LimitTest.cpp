@@ -140,8 +140,8 @@ void OnActivChanged(TAnalysisTier& st, int k, TAppleHandler* changed) {
     if (on && !s.Mode->Disabled() && k < m.Count) {
         DeriveLimitRanges(st, k);
         const uint64_t bits = SignalColorBits(m.Slots[static_cast<size_t>(k)]->Istoch(), false, true);
-        for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{s.UpLimit, s.LowLimit, s.CenterVal, s.StdDev,
-                                                                     s.UserDef, s.UserPerc})
+        for (TAppleHandler* h :
+             std::initializer_list<TAppleHandler*>{s.UpLimit, s.LowLimit, s.CenterVal, s.StdDev, s.UserDef, s.UserPerc})
             h->SetColorBits(bits);
     }
     (void)changed;
@@ -238,40 +238,74 @@ void CreateSlotCommands(TAnalysisTier& st, int k) {
     auto enabling = [p](TAppleHandler*) { ApplySlotEnabling(*p); };
     s.Activ = root.AddOnOffCommand(g + "Activ", false, nullptr, [p, k](TAppleHandler* x) { OnActivChanged(*p, k, x); });
     s.Mode = root.AddRadioSwCommand(g + "Mode", {.AfterChange = enabling, .ItemMnemonics = "Center,Limit"});
-    s.UpLimit = root.AddDoubleNewEditSwCommand(g + "UpLimit", {
-        .AfterChange = [p, k](TAppleHandler*) {
-            TLimitSlotHandlers& x = LS(*p, k);
-            x.LowLimit->SetMax(x.UpLimit->GetValueForProgram() - x.LowLimit->DefaultFineStep());
-        },
-        .Atom = 0.00001, .FineStep = 0.1, .CoarseStep = 1,
-        .Max = 1e32, .Mid = 0, .Min = kNoValue, .ResultDigits = 5, .MegaMicro = ammBoth, .InitVal = kNoValue
-    });
-    s.LowLimit = root.AddDoubleNewEditSwCommand(g + "LowLimit", {
-        .AfterChange = [p, k](TAppleHandler*) {
-            TLimitSlotHandlers& x = LS(*p, k);
-            x.UpLimit->SetMin(x.LowLimit->GetValueForProgram() + x.LowLimit->DefaultFineStep());
-        },
-        .Atom = 0.00001, .FineStep = 0.1, .CoarseStep = 1,
-        .Max = 1e32, .Mid = 0, .Min = kNoValue, .ResultDigits = 5, .MegaMicro = ammBoth, .InitVal = kNoValue
-    });
-    s.CenterMode = root.AddRadioSwCommand(g + "CenterMode", {.AfterChange = enabling, .ItemMnemonics = "CurrMean,UserDef"});
-    s.CenterVal = root.AddDoubleNewEditSwCommand(g + "CenterVal", {
-        .Atom = 1e-29, .FineStep = 0.1, .CoarseStep = 1, .Max = 1e32, .Mid = 0, .Min = -1e32, .ResultDigits = 5,
-        .MegaMicro = ammBoth
-    });
-    s.Delta = root.AddRadioSwCommand(g + "Delta", {.AfterChange = enabling, .ItemMnemonics = "StdDev,UserDef,UserPerc"});
-    s.StdDev = root.AddDoubleNewEditSwCommand(g + "StdDev", {
-        .Atom = 0.01, .FineStep = 0.05, .CoarseStep = 0.5, .Max = 100, .Mid = 3, .Min = 0.1, .ResultDigits = 3,
-        .Dimension = Text(st, "StdDev"), .InitVal = 3
-    });
-    s.UserDef = root.AddDoubleNewEditSwCommand(g + "UserDef", {
-        .Atom = 1e-29, .FineStep = 0.1, .CoarseStep = 1, .Max = 1e32, .Mid = 0, .Min = -1e32, .ResultDigits = 5,
-        .MegaMicro = ammBoth
-    });
-    s.UserPerc = root.AddDoubleNewEditSwCommand(g + "UserPerc", {
-        .Atom = 0.005, .FineStep = 0.01, .CoarseStep = 0.5, .Max = 90, .Mid = 10, .Min = 0.01, .ResultDigits = 3,
-        .Dimension = "%", .InitVal = 20
-    });
+    s.UpLimit = root.AddDoubleNewEditSwCommand(
+        g + "UpLimit", {.AfterChange =
+                            [p, k](TAppleHandler*) {
+                                TLimitSlotHandlers& x = LS(*p, k);
+                                x.LowLimit->SetMax(x.UpLimit->GetValueForProgram() - x.LowLimit->DefaultFineStep());
+                            },
+                        .Atom = 0.00001,
+                        .FineStep = 0.1,
+                        .CoarseStep = 1,
+                        .Max = 1e32,
+                        .Mid = 0,
+                        .Min = kNoValue,
+                        .ResultDigits = 5,
+                        .MegaMicro = ammBoth,
+                        .InitVal = kNoValue});
+    s.LowLimit = root.AddDoubleNewEditSwCommand(
+        g + "LowLimit", {.AfterChange =
+                             [p, k](TAppleHandler*) {
+                                 TLimitSlotHandlers& x = LS(*p, k);
+                                 x.UpLimit->SetMin(x.LowLimit->GetValueForProgram() + x.LowLimit->DefaultFineStep());
+                             },
+                         .Atom = 0.00001,
+                         .FineStep = 0.1,
+                         .CoarseStep = 1,
+                         .Max = 1e32,
+                         .Mid = 0,
+                         .Min = kNoValue,
+                         .ResultDigits = 5,
+                         .MegaMicro = ammBoth,
+                         .InitVal = kNoValue});
+    s.CenterMode =
+        root.AddRadioSwCommand(g + "CenterMode", {.AfterChange = enabling, .ItemMnemonics = "CurrMean,UserDef"});
+    s.CenterVal = root.AddDoubleNewEditSwCommand(g + "CenterVal", {.Atom = 1e-29,
+                                                                   .FineStep = 0.1,
+                                                                   .CoarseStep = 1,
+                                                                   .Max = 1e32,
+                                                                   .Mid = 0,
+                                                                   .Min = -1e32,
+                                                                   .ResultDigits = 5,
+                                                                   .MegaMicro = ammBoth});
+    s.Delta =
+        root.AddRadioSwCommand(g + "Delta", {.AfterChange = enabling, .ItemMnemonics = "StdDev,UserDef,UserPerc"});
+    s.StdDev = root.AddDoubleNewEditSwCommand(g + "StdDev", {.Atom = 0.01,
+                                                             .FineStep = 0.05,
+                                                             .CoarseStep = 0.5,
+                                                             .Max = 100,
+                                                             .Mid = 3,
+                                                             .Min = 0.1,
+                                                             .ResultDigits = 3,
+                                                             .Dimension = Text(st, "StdDev"),
+                                                             .InitVal = 3});
+    s.UserDef = root.AddDoubleNewEditSwCommand(g + "UserDef", {.Atom = 1e-29,
+                                                               .FineStep = 0.1,
+                                                               .CoarseStep = 1,
+                                                               .Max = 1e32,
+                                                               .Mid = 0,
+                                                               .Min = -1e32,
+                                                               .ResultDigits = 5,
+                                                               .MegaMicro = ammBoth});
+    s.UserPerc = root.AddDoubleNewEditSwCommand(g + "UserPerc", {.Atom = 0.005,
+                                                                 .FineStep = 0.01,
+                                                                 .CoarseStep = 0.5,
+                                                                 .Max = 90,
+                                                                 .Mid = 10,
+                                                                 .Min = 0.01,
+                                                                 .ResultDigits = 3,
+                                                                 .Dimension = "%",
+                                                                 .InitVal = 20});
     s.FailWhen = root.AddRadioSwCommand(g + "FailWhen", {.ItemMnemonics = "Outside,Inside,Always"});
     s.NotFound = root.AddRadioSwCommand(g + "NotFound", {.ItemMnemonics = "Ignore,Fail,Pass"});
     s.Res = root.AddGpibStringHandler(
@@ -602,31 +636,39 @@ void CreateLimitCommands(TAnalysisTier& st) {
     TLimitTestState& l = L(st);
     auto enabling = [p](TAppleHandler*) { ApplySlotEnabling(*p); };
     l.NPar = root.AddRadioSwCommand("Shadow:NPar", {.ItemMnemonics = "1,2,3,4"});
-    l.ShadowOn = root.AddCheckSwCommand("Shadow:On", {
-        .AfterChange = [p](TAppleHandler* x) {
-            TLimitTestState& s = L(*p);
-            if (s.Updating > 0 || OriginOf(x) != wcvFromSwitcherA) return;
-            const uint64_t bits = s.ShadowOn->GetValueForProgram();
-            const int c = M(*p).Count;
-            const TScopedValue guard(s.Updating, s.Updating + 1);
-            for (int k = 0; k < kLimitSlotCount && k < c; ++k) SetOnOff(LS(*p, k).Activ, (bits >> k & 1u) != 0);
-        },
-        .ItemMnemonics = "1,2,3,4"
-    });
+    l.ShadowOn = root.AddCheckSwCommand("Shadow:On", {.AfterChange =
+                                                          [p](TAppleHandler* x) {
+                                                              TLimitTestState& s = L(*p);
+                                                              if (s.Updating > 0 || OriginOf(x) != wcvFromSwitcherA)
+                                                                  return;
+                                                              const uint64_t bits = s.ShadowOn->GetValueForProgram();
+                                                              const int c = M(*p).Count;
+                                                              const TScopedValue guard(s.Updating, s.Updating + 1);
+                                                              for (int k = 0; k < kLimitSlotCount && k < c; ++k)
+                                                                  SetOnOff(LS(*p, k).Activ, (bits >> k & 1u) != 0);
+                                                          },
+                                                      .ItemMnemonics = "1,2,3,4"});
     l.TestOn = root.AddOnOffCommand("Limit:TestOn", false, nullptr, [p](TAppleHandler*) { OnTestOnChanged(*p); });
-    l.RunUntil = root.AddRadioSwCommand("Limit:RunUntil", {.AfterChange = enabling, .ItemMnemonics = "StopBtn,Failur,Wfm"});
-    l.Failures = root.AddIntNewEditSwCommand("Limit:Failures", {
-        .InitVal = 10, .FineStep = 1, .CoarseStepMode = tasm12510, .Max = 10000, .Mid = 10, .Min = 1,
-        .ResultDigits = 5, .Dimension = Text(st, "Lowfailures")
-    });
-    l.NWfms = root.AddIntNewEditSwCommand("Limit:NWfms", {
-        .InitVal = 200, .FineStep = 1, .CoarseStepMode = tasm12510, .Max = 1000000, .Mid = 200, .Min = 1,
-        .ResultDigits = 7, .Dimension = Text(st, "wfm")
-    });
-    l.Action = root.AddCheckSwCommand("Limit:Action", {
-        .AfterChange = [p](TAppleHandler* x) { OnActionChanged(*p, x); },
-        .ItemMnemonics = "Beep,Save,Stop"
-    });
+    l.RunUntil =
+        root.AddRadioSwCommand("Limit:RunUntil", {.AfterChange = enabling, .ItemMnemonics = "StopBtn,Failur,Wfm"});
+    l.Failures = root.AddIntNewEditSwCommand("Limit:Failures", {.InitVal = 10,
+                                                                .FineStep = 1,
+                                                                .CoarseStepMode = tasm12510,
+                                                                .Max = 10000,
+                                                                .Mid = 10,
+                                                                .Min = 1,
+                                                                .ResultDigits = 5,
+                                                                .Dimension = Text(st, "Lowfailures")});
+    l.NWfms = root.AddIntNewEditSwCommand("Limit:NWfms", {.InitVal = 200,
+                                                          .FineStep = 1,
+                                                          .CoarseStepMode = tasm12510,
+                                                          .Max = 1000000,
+                                                          .Mid = 200,
+                                                          .Min = 1,
+                                                          .ResultDigits = 7,
+                                                          .Dimension = Text(st, "wfm")});
+    l.Action = root.AddCheckSwCommand("Limit:Action", {.AfterChange = [p](TAppleHandler* x) { OnActionChanged(*p, x); },
+                                                       .ItemMnemonics = "Beep,Save,Stop"});
     l.If = root.AddRadioSwCommand("Limit:If", {.ItemMnemonics = "AnyFail,AllPass,AllFail,AnyPass"});
     l.FileFormat = root.AddRadioSwCommand("Limit:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
     l.FileName = root.AddGpibStringHandler(

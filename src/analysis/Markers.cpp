@@ -97,9 +97,12 @@ bool IsMarkerKind(const TScreenLayer* l) {
 
 template <class L>
 std::unique_ptr<TScreenLayer> MakeLayer(TAnalysisTier& st, int n, TDisplayEnv* env, int w, int h, bool xy, int rank) {
-    static const char* const kNames[] = {"X_Mrk%d Layer", "Y_Mrk%d Layer", "XY_Mrk%d Layer", "krest_Mrk%d for XY scr. Lyr"};
-    const char* name = kNames[std::is_same_v<L, T_Y_MarkerLayer> ? 1 : std::is_same_v<L, T_XY_MarkerLayer> ? 2
-                              : std::is_same_v<L, T_Krest_MarkerLayer_XY_Scr> ? 3 : 0];
+    static const char* const kNames[] = {"X_Mrk%d Layer", "Y_Mrk%d Layer", "XY_Mrk%d Layer",
+                                         "krest_Mrk%d for XY scr. Lyr"};
+    const char* name = kNames[std::is_same_v<L, T_Y_MarkerLayer>              ? 1
+                              : std::is_same_v<L, T_XY_MarkerLayer>           ? 2
+                              : std::is_same_v<L, T_Krest_MarkerLayer_XY_Scr> ? 3
+                                                                              : 0];
     auto l = std::make_unique<L>(env, FormatTextWithInt(name, n), w, h, rank, xy, &st.Display.Pages.MarkerServices);
     l->SetFirstMarker(n == 1);
     return l;
@@ -123,9 +126,10 @@ L* ZoneLayer(TAnalysisTier& st, int n, int zone, int source) {
     TScopeCRT* panel = st.Display.Panel.get();
     if (TScreenLayer* l = panel->ZZoneMarkerLayer(n, zone); l && !IsKind<L>(l)) panel->DestroyZZoneMarkerLayer(n, zone);
     TAnalysisTier* p = &st;
-    auto* l = dynamic_cast<L*>(panel->GetZZoneMarkerSlotLayer(
-        n, zone, source,
-        [p, n](TDisplayEnv* env, int w, int h, bool xy, int rank) { return MakeLayer<L>(*p, n, env, w, h, xy, rank); }));
+    auto* l = dynamic_cast<L*>(
+        panel->GetZZoneMarkerSlotLayer(n, zone, source, [p, n](TDisplayEnv* env, int w, int h, bool xy, int rank) {
+            return MakeLayer<L>(*p, n, env, w, h, xy, rank);
+        }));
     if (l) l->SetParentSignalLayer(panel->ZoomLayerOf(source, zone));
     return l;
 }
@@ -135,18 +139,22 @@ L* XYLayer(TAnalysisTier& st, int n, int source) {
     TScopeCRT* panel = st.Display.Panel.get();
     if (TScreenLayer* l = panel->XYMarkerLayer(n); l && !IsKind<L>(l)) panel->DestroyMarkerLayer_XY(n);
     TAnalysisTier* p = &st;
-    auto* l = dynamic_cast<L*>(panel->GetXYMarkerSlotLayer(
-        n, source,
-        [p, n](TDisplayEnv* env, int w, int h, bool xy, int rank) { return MakeLayer<L>(*p, n, env, w, h, xy, rank); }));
+    auto* l = dynamic_cast<L*>(
+        panel->GetXYMarkerSlotLayer(n, source, [p, n](TDisplayEnv* env, int w, int h, bool xy, int rank) {
+            return MakeLayer<L>(*p, n, env, w, h, xy, rank);
+        }));
     if (l) l->SetParentSignalLayer(panel->GetLayerOfSignal(snXY));
     return l;
 }
 
 void PaintOn(TScreenLayer* layer, TMarkerType e, double t, double y, double yValue) {
     if (!layer) return;
-    if (e == mtX) static_cast<T_X_MarkerLayer*>(layer)->PaintXMarkerOfTime(t);
-    else if (e == mtY) static_cast<T_Y_MarkerLayer*>(layer)->PaintYMarkerOfVoltage(yValue);
-    else if (e == mtXY) static_cast<T_XY_MarkerLayer*>(layer)->PaintXYMarkerOfTimeAndVoltage(y, t);
+    if (e == mtX)
+        static_cast<T_X_MarkerLayer*>(layer)->PaintXMarkerOfTime(t);
+    else if (e == mtY)
+        static_cast<T_Y_MarkerLayer*>(layer)->PaintYMarkerOfVoltage(yValue);
+    else if (e == mtXY)
+        static_cast<T_XY_MarkerLayer*>(layer)->PaintXYMarkerOfTimeAndVoltage(y, t);
 }
 
 template <class Get>
@@ -183,7 +191,8 @@ void DrawOnXYScreen(TAnalysisTier& st, int n, TMarkerType e, int s) {
         return;
     }
     if (auto* l = XYLayer<T_Krest_MarkerLayer_XY_Scr>(st, n, s))
-        l->PaintKrest_MarkerLayer_XY_Scr(static_cast<int>(std::nearbyint(st.Signal.YT(s).GetPointOfSignal_for_X_Marker_0_1(XPos(st, n)))));
+        l->PaintKrest_MarkerLayer_XY_Scr(
+            static_cast<int>(std::nearbyint(st.Signal.YT(s).GetPointOfSignal_for_X_Marker_0_1(XPos(st, n)))));
 }
 
 void DrawMarker(TAnalysisTier& st, int n) {
@@ -198,18 +207,19 @@ void DrawMarker(TAnalysisTier& st, int n) {
     const double y = e == mtXY ? MarkerValue(st, n) : 0;
     const double yValue = e == mtY ? MarkerValue(st, n) : 0;
     panel->BeginUpdate();
-    PaintOn(LayerOfType(e, [&](auto* kind) -> TScreenLayer* {
-                return MainLayer<std::remove_pointer_t<decltype(kind)>>(st, n, s);
-            }),
-            e, t, y, yValue);
+    PaintOn(
+        LayerOfType(
+            e, [&](auto* kind) -> TScreenLayer* { return MainLayer<std::remove_pointer_t<decltype(kind)>>(st, n, s); }),
+        e, t, y, yValue);
     for (int z = 1; z <= 4; ++z) {
         if (s > snM4 || !panel->ZoomLayerOf(s, z)) {
             if (IsMarkerKind(panel->ZZoneMarkerLayer(n, z))) panel->DestroyZZoneMarkerLayer(n, z);
             continue;
         }
-        PaintOn(LayerOfType(e, [&](auto* kind) -> TScreenLayer* {
-                    return ZoneLayer<std::remove_pointer_t<decltype(kind)>>(st, n, z, s);
-                }),
+        PaintOn(LayerOfType(e,
+                            [&](auto* kind) -> TScreenLayer* {
+                                return ZoneLayer<std::remove_pointer_t<decltype(kind)>>(st, n, z, s);
+                            }),
                 e, t, y, yValue);
     }
     DrawOnXYScreen(st, n, e, s);
@@ -331,16 +341,14 @@ void SetPositionTexts(TAnalysisTier& st, int n) {
         const TCustomSignalObj& o = SourceObj(*p, n);
         return number(o.GetAuxTimeOf_X_Marker0_1(x)) + o.Dimens_X_Auxiliary();
     });
-    h.XPos[Ix(n)]->SetFuncReturnValue([p, n](double& v, TAppleHandler*) {
-        v = SourceObj(*p, n).Get_X_QuantumOf_AuxTime(v) / 4000;
-    });
+    h.XPos[Ix(n)]->SetFuncReturnValue(
+        [p, n](double& v, TAppleHandler*) { v = SourceObj(*p, n).Get_X_QuantumOf_AuxTime(v) / 4000; });
     h.YPos[Ix(n)]->SetFuncVarToStr([p, n, number](TAppleHandler*, double y) {
         const TCustomSignalObj& o = SourceObj(*p, n);
         return number(o.GetVoltOf_Y_MarkerZoom_0_1(y)) + o.OsnEdinicaYZoom();
     });
-    h.YPos[Ix(n)]->SetFuncReturnValue([p, n](double& v, TAppleHandler*) {
-        v = SourceObj(*p, n).Get_Y_Marker_0_1_OfVoltZoom(v);
-    });
+    h.YPos[Ix(n)]->SetFuncReturnValue(
+        [p, n](double& v, TAppleHandler*) { v = SourceObj(*p, n).Get_Y_Marker_0_1_OfVoltZoom(v); });
 }
 
 std::string Trimmed(const std::string& s) { return TrimBlanks(s); }
@@ -421,8 +429,8 @@ TMarkerReadout BuildMarkerReadout(const TMarkerReadoutInput& in) {
         if (ShowsX(in.Effective[i])) c[0][col] = x.X[i] = Number(in, in.T[i], in.DimX[i]);
         if (ShowsY(in.Effective[i])) c[1][col] = x.Y[i] = ValueOfY(in, in.Y[i], in.DimY[i]);
     }
-    r.Differences = in.Shown[0] && in.Shown[1] && (!typeX || in.DimX[0] == in.DimX[1]) &&
-                    (!typeY || in.DimY[0] == in.DimY[1]);
+    r.Differences =
+        in.Shown[0] && in.Shown[1] && (!typeX || in.DimX[0] == in.DimX[1]) && (!typeY || in.DimY[0] == in.DimY[1]);
     if (!r.Differences) return r;
     const TMarkerType e2 = in.Effective[1];
     const bool dxShown = ShowsX(e2), dyShown = ShowsY(e2);
@@ -443,10 +451,14 @@ TMarkerReadout BuildMarkerReadout(const TMarkerReadoutInput& in) {
     if (dyShown) c[1][5] = x.DY = Number(in, dY, dyUnit);
     if (e2 == mtXY) {
         const double slope = dX == 0 ? kNoRatio : Ratio(dY, dX);
-        if (slope == kNoRatio) x.Slope = in.Undefined;
-        else if (dimX == "Hz") x.Slope = Number(in, slope * 1e9, dyUnit + " / GHz", 5);
-        else if (dimX == "s") x.Slope = Number(in, slope / 1e6, dyUnit + " / \xC2\xB5s", 5);
-        else x.Slope = Number(in, slope, in.DimY[0] + " / " + dimX, 5);
+        if (slope == kNoRatio)
+            x.Slope = in.Undefined;
+        else if (dimX == "Hz")
+            x.Slope = Number(in, slope * 1e9, dyUnit + " / GHz", 5);
+        else if (dimX == "s")
+            x.Slope = Number(in, slope / 1e6, dyUnit + " / \xC2\xB5s", 5);
+        else
+            x.Slope = Number(in, slope, in.DimY[0] + " / " + dimX, 5);
         c[1][7] = x.Slope;
     }
     if (in.TakeReference) {
@@ -469,7 +481,8 @@ TMarkerReadout BuildMarkerReadout(const TMarkerReadoutInput& in) {
         const double q = r.RefDY == 0 ? kNoRatio : Ratio(dY, r.RefDY);
         c[2][5] = x.RefDYPercent = q == kNoRatio ? in.Undefined : Number(in, q * 100, "%");
         // No difference has no level in dB (the logarithm of 0).
-        c[2][7] = x.RefDYdB = q == kNoRatio || q == 0 ? in.Undefined : Number(in, 20 * std::log10(std::fabs(q)), "dB", 3, ammNone);
+        c[2][7] = x.RefDYdB =
+            q == kNoRatio || q == 0 ? in.Undefined : Number(in, 20 * std::log10(std::fabs(q)), "dB", 3, ammNone);
     }
     return r;
 }
@@ -502,7 +515,8 @@ std::string MarkerResultAnswer(const TAnalysisTier& st, const std::string& argum
         if (!(MS(st).H.Refer && MS(st).H.Refer->GetValueForProgram())) return r + "Reference OFF";
         const std::string xPart =
             ShowsX(e2) ? "dXM = " + Trimmed(t.RefDXPercent) + "; dXM = " + Trimmed(t.RefDXDegrees) : "";
-        const std::string yPart = ShowsY(e2) ? "dYM = " + Trimmed(t.RefDYPercent) + "; dYM = " + Trimmed(t.RefDYdB) : "";
+        const std::string yPart =
+            ShowsY(e2) ? "dYM = " + Trimmed(t.RefDYPercent) + "; dYM = " + Trimmed(t.RefDYdB) : "";
         return r + join(xPart, yPart);
     }
     return r + "Argument Error";
@@ -512,7 +526,8 @@ std::string MarkerYValAnswer(const TAnalysisTier& st, int n, bool header) {
     const double y = ShowsY(EffectiveMarkerType(st, n)) ? MarkerValue(st, n) : 0;
     const std::string undefined = Text(st, "Undefined");
     const std::string unit = SourceObj(st, n).OsnEdinicaYZoom();
-    const std::string v = IsNoValue(y) ? undefined : FormatValueWithPrefix(ammBoth, 6, false, y, false, false, true, undefined) + unit;
+    const std::string v =
+        IsNoValue(y) ? undefined : FormatValueWithPrefix(ammBoth, 6, false, y, false, false, true, undefined) + unit;
     return (header ? " " : "") + v;
 }
 
@@ -531,8 +546,10 @@ void RemoveMarkerLayers(TAnalysisTier& st, int n) {
 void UpdateMarkerReadout(TAnalysisTier& st, int n) {
     CheckMarker(n);
     if (!st.Display.Panel) return;
-    if (st.Display.Pages.PagesStack.IsTheMarkerVisibleOnTheScreen(mrtMarker, n == 1)) DrawMarker(st, n);
-    else RemoveMarkerLayers(st, n);
+    if (st.Display.Pages.PagesStack.IsTheMarkerVisibleOnTheScreen(mrtMarker, n == 1))
+        DrawMarker(st, n);
+    else
+        RemoveMarkerLayers(st, n);
 }
 
 void UpdateMarkersAfterAcquisition(TAnalysisTier& st) {
@@ -544,7 +561,8 @@ void UpdateMarkerControls(TAnalysisTier& st) {
     TMarkerHandlers& h = m.H;
     const TMarkerType type = GetMarkerType(st);
     const bool on = type != mtOff;
-    for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{h.Source[0], h.Source[1], h.Motion, h.Refer, h.Result})
+    for (TAppleHandler* x :
+         std::initializer_list<TAppleHandler*>{h.Source[0], h.Source[1], h.Motion, h.Refer, h.Result})
         Disable(x, !on);
     Disable(h.SetRef, !(on && h.Refer && h.Refer->GetValueForProgram()));
     int enabled = 0;
@@ -589,26 +607,40 @@ void CreateMarkerCommands(TAnalysisTier& st) {
     TMarkerHandlers& h = MS(st).H;
     TRootTreeSpider& root = st.Root();
     TAnalysisTier* p = &st;
-    h.Type = root.AddRadioSwCommand("Mark:Type", {.InitVal = mtOff, .AfterChange = [p](TAppleHandler*) { OnType(*p); },
-                                                  .ItemMnemonics = "Off,MX,MY,XY"});
+    h.Type = root.AddRadioSwCommand(
+        "Mark:Type",
+        {.InitVal = mtOff, .AfterChange = [p](TAppleHandler*) { OnType(*p); }, .ItemMnemonics = "Off,MX,MY,XY"});
     for (int n = 1; n <= 2; ++n) {
         const std::string prefix = FormatTextWithInt("Mark:M%d:", n);
         const double init = n == 1 ? 0.25 : 0.75;
-        h.Source[Ix(n)] = root.AddSourceListBoxHandler(prefix + "Source", {
-            .InitVal = Ch1, .DisabledItems = kNotMarkerSources,
-            .AfterChange = [p, n](TAppleHandler*) { OnSource(*p, n); },
-            .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-            .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kMarkerSourceItems
-        });
+        h.Source[Ix(n)] = root.AddSourceListBoxHandler(
+            prefix + "Source", {.InitVal = Ch1,
+                                .DisabledItems = kNotMarkerSources,
+                                .AfterChange = [p, n](TAppleHandler*) { OnSource(*p, n); },
+                                .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                .ItemMnemonics = kMarkerSourceItems});
         auto position = [p, n](TAppleHandler* changed) { OnPosition(*p, n, changed); };
-        h.XPos[Ix(n)] = root.AddDoubleNewEditSwCommand(prefix + "XPos", {
-            .AfterChange = position, .Atom = 1e-6, .FineStep = 0.0005, .CoarseStep = 0.005, .Max = 1, .Mid = 0.5,
-            .Min = 0, .ResultDigits = 6, .IncType = itHorizontal, .InitVal = init
-        });
-        h.YPos[Ix(n)] = root.AddDoubleNewEditSwCommand(prefix + "YPos", {
-            .AfterChange = position, .Atom = 1e-6, .FineStep = 0.001, .CoarseStep = 0.01, .Max = 1, .Mid = 0.5,
-            .Min = 0, .ResultDigits = 6, .IncType = itVertical, .InitVal = init
-        });
+        h.XPos[Ix(n)] = root.AddDoubleNewEditSwCommand(prefix + "XPos", {.AfterChange = position,
+                                                                         .Atom = 1e-6,
+                                                                         .FineStep = 0.0005,
+                                                                         .CoarseStep = 0.005,
+                                                                         .Max = 1,
+                                                                         .Mid = 0.5,
+                                                                         .Min = 0,
+                                                                         .ResultDigits = 6,
+                                                                         .IncType = itHorizontal,
+                                                                         .InitVal = init});
+        h.YPos[Ix(n)] = root.AddDoubleNewEditSwCommand(prefix + "YPos", {.AfterChange = position,
+                                                                         .Atom = 1e-6,
+                                                                         .FineStep = 0.001,
+                                                                         .CoarseStep = 0.01,
+                                                                         .Max = 1,
+                                                                         .Mid = 0.5,
+                                                                         .Min = 0,
+                                                                         .ResultDigits = 6,
+                                                                         .IncType = itVertical,
+                                                                         .InitVal = init});
         h.YVal[Ix(n)] = root.AddGpibStringHandler(
             prefix + "YVal",
             [p, n](TApplStringHandler* self, const std::string&, bool query, uint8_t) {

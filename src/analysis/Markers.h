@@ -23,7 +23,7 @@ double MarkerValue(const TAnalysisTier& st, int n);
 
 // What the readout is made of; the times are in the source's horizontal unit.
 struct TMarkerReadoutInput {
-    TMarkerType Type = mtOff;               // "Mark:Type"
+    TMarkerType Type = mtOff;                // "Mark:Type"
     std::array<TMarkerType, 2> Effective{};  // per marker
     std::array<double, 2> T{};
     std::array<double, 2> Y{};

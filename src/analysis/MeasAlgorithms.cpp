@@ -33,7 +33,9 @@ decltype(auto) WithPoints(const TMeasSourceView& v, F&& f) {
     return f(TSignalPoints{v.Sig});
 }
 
-int32_t SearchLimit(const TMeasSourceView& v, bool whole) { return whole ? v.Count - 1 : std::min(v.Right, v.Count - 1); }
+int32_t SearchLimit(const TMeasSourceView& v, bool whole) {
+    return whole ? v.Count - 1 : std::min(v.Right, v.Count - 1);
+}
 
 // The fractional index where the threshold lies between point k - 1 and point k.
 double CrossingPoint(const TMeasSourceView& v, int32_t k, double level) {
@@ -164,7 +166,8 @@ TSum SumOver(const P& pt, int32_t a, int32_t b, const G& g) {
 
 template <class G>
 TSum SumBetweenMargins(const TMeasSourceView& v, const G& g) {
-    return WithPoints(v, [&](const auto& pt) { return SumOver(pt, std::max(v.Left, 0), std::min(v.Right, v.Count - 1), g); });
+    return WithPoints(
+        v, [&](const auto& pt) { return SumOver(pt, std::max(v.Left, 0), std::min(v.Right, v.Count - 1), g); });
 }
 
 // Weighted sums over a cycle span: points From..trunc(End) - 1 weigh 1, point trunc(End) frac(End).
@@ -275,12 +278,8 @@ double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number
             atPoint(a[1], lo, kl);
             return hi - lo;
         }
-        case ypTop:
-            line(a[0], v.TopBM);
-            return v.TopBM;
-        case ypBase:
-            line(a[0], v.BaseBM);
-            return v.BaseBM;
+        case ypTop: line(a[0], v.TopBM); return v.TopBM;
+        case ypBase: line(a[0], v.BaseBM); return v.BaseBM;
         case ypAmplitude:
             line(a[0], v.TopBM);
             line(a[1], v.BaseBM);
@@ -332,14 +331,20 @@ double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number
             PlaceAt(a[0], span.LevelQ, span.StartXQ);
             a[0].QuantX2 = span.EndXQ;
             double mean = 0, r;
-            if (number != ypCycleDcRMS && !CycleAverage(v, span, [](double x) { return x; }, mean)) return NoPointValue;
+            if (number != ypCycleDcRMS && !CycleAverage(
+                                              v, span, [](double x) { return x; }, mean))
+                return NoPointValue;
             if (number == ypCycleMean) {
                 r = mean;
             } else if (number == ypCycleDcRMS) {
-                if (!CycleAverage(v, span, [](double x) { return x * x; }, r)) return NoPointValue;
+                if (!CycleAverage(
+                        v, span, [](double x) { return x * x; }, r))
+                    return NoPointValue;
                 r = RootOf(r);
             } else if (number == ypCycleAcRMS) {
-                if (!CycleAverage(v, span, [mean](double x) { return (x - mean) * (x - mean); }, r)) return NoPointValue;
+                if (!CycleAverage(
+                        v, span, [mean](double x) { return (x - mean) * (x - mean); }, r))
+                    return NoPointValue;
                 r = RootOf(r);
             } else {
                 a[1] = a[0];
@@ -452,9 +457,9 @@ TMeasSourceView MakeSignalView(const TSignalObj& sig, double upper, double middl
 TMeasSourceView MakeSourceView(const TAnalysisTier& st, int sn) {
     const TMeasState& m = M(st);
     const TDefineParams& d = m.Define;
-    TMeasSourceView v = MakeSignalView(Sig(st, sn), d.CountedThresholdsV(sn, prgUpper), d.CountedThresholdsV(sn, prgMiddle),
-                                       d.CountedThresholdsV(sn, prgLower), d.CountedMargins(sn, mmlrLeft),
-                                       d.CountedMargins(sn, mmlrRight));
+    TMeasSourceView v = MakeSignalView(Sig(st, sn), d.CountedThresholdsV(sn, prgUpper),
+                                       d.CountedThresholdsV(sn, prgMiddle), d.CountedThresholdsV(sn, prgLower),
+                                       d.CountedMargins(sn, mmlrLeft), d.CountedMargins(sn, mmlrRight));
     v.TopBM = d.CountedBaseTopBetweenMargs(sn, mtbTop);
     v.BaseBM = d.CountedBaseTopBetweenMargs(sn, mtbBase);
     v.ThreshText = m.Levels.at(static_cast<size_t>(sn)).ThreshText;
@@ -639,7 +644,8 @@ double CalcParameterValue(TAnalysisTier& st, int group, int number, int sn, int 
                 case xpPosDutyCycle:
                 case xpNegDutyCycle: {
                     const bool duty = number == xpPosDutyCycle || number == xpNegDutyCycle;
-                    const TPeriodResult r = MeasPeriodDuty(v, anns, duty, number != xpNegDutyCycle, c.Text("an_R_Cross"));
+                    const TPeriodResult r =
+                        MeasPeriodDuty(v, anns, duty, number != xpNegDutyCycle, c.Text("an_R_Cross"));
                     if (!r.Valid) return NoPointValue;
                     if (number == xpPeriod) return r.Period;
                     if (number == xpCycles) return r.Periods;
@@ -689,9 +695,9 @@ void CalcMeasParameter(TAnalysisTier& st, int slot, double& value, std::string& 
     unit.clear();
     const bool usable = LevelsUsable(st, s);
     if (usable) {
-        const bool beyond = (group == tpgXParams || group == tpgDualSignPhase || group == tpgFFTFreq ||
-                             group == tpgFFTMagn) &&
-                            number >= ParamCountOfGroup(group);
+        const bool beyond =
+            (group == tpgXParams || group == tpgDualSignPhase || group == tpgFFTFreq || group == tpgFFTMagn) &&
+            number >= ParamCountOfGroup(group);
         if (beyond) {
             // A number the catalogue does not know: a recognisable placeholder.
             value = (3.14159 - s) * 81.2 * std::pow(0.197385, number);
@@ -740,7 +746,11 @@ void BuildEdgeTable(TAnalysisTier& st, int sn) {
     if (f0 > 0 && (r0 <= 0 || f0 < r0)) {
         // The waveform starts inside a pulse.
         int32_t stop = 0;
-        t[0] = {-1, -1, -1, static_cast<float>(falling(0, prgUpper)), static_cast<float>(f0),
+        t[0] = {-1,
+                -1,
+                -1,
+                static_cast<float>(falling(0, prgUpper)),
+                static_cast<float>(f0),
                 static_cast<float>(falling(0, prgLower, &stop))};
         k = 1;
         pos = stop;

@@ -22,14 +22,14 @@ struct TMeasSourceView {
     const TSignalObj* Sig = nullptr;
     // The stored points, when the displayed values are the stored ones (a plain waveform); else null.
     const double* Raw = nullptr;
-    int32_t Count = 0;  // displayed points
+    int32_t Count = 0;            // displayed points
     std::array<double, 3> Thr{};  // Upper, Middle, Lower
     std::array<int, 3> ThrQ{};    // the same as Y quanta
     int32_t Left = 0;
     int32_t Right = -1;
-    double TopBM = 0;   // Top and Base between the margins
+    double TopBM = 0;  // Top and Base between the margins
     double BaseBM = 0;
-    double Dt = 0;      // time per point in the displayed unit
+    double Dt = 0;        // time per point in the displayed unit
     bool BandOk = false;  // the thresholds leave a hysteresis band of at least a tenth of a division
     std::array<std::string, 3> ThreshText;
 
@@ -56,7 +56,8 @@ double FindRisingCrossing(const TMeasSourceView& v, int32_t& pos, TPorog thr, in
 double FindFallingCrossing(const TMeasSourceView& v, int32_t& pos, TPorog thr, int& levelQ, int& xq, bool whole);
 inline double FindCrossing(const TMeasSourceView& v, bool rising, int32_t& pos, TPorog thr, int& levelQ, int& xq,
                            bool whole) {
-    return rising ? FindRisingCrossing(v, pos, thr, levelQ, xq, whole) : FindFallingCrossing(v, pos, thr, levelQ, xq, whole);
+    return rising ? FindRisingCrossing(v, pos, thr, levelQ, xq, whole)
+                  : FindFallingCrossing(v, pos, thr, levelQ, xq, whole);
 }
 
 // The first largest (smallest) valid point between the margins; false when there is none.
@@ -65,9 +66,9 @@ bool FindExtreme(const TMeasSourceView& v, bool maximum, double& value, int32_t&
 bool FindExtremes(const TMeasSourceView& v, double& low, int32_t& lowIndex, double& high, int32_t& highIndex);
 
 struct TCycleSpan {
-    double Start = 0;   // the first crossing s
-    int32_t From = 0;   // round(s)
-    double End = 0;     // e, fractional
+    double Start = 0;  // the first crossing s
+    int32_t From = 0;  // round(s)
+    double End = 0;    // e, fractional
     int Cycles = 0;
     bool Rising = true;
     int StartXQ = 0, EndXQ = 0, LevelQ = 0;
@@ -78,7 +79,7 @@ struct TPeriodResult {
     bool Valid = false;
     double Period = 0;  // in the displayed time unit
     int Periods = 0;
-    double Duty = 0;    // percent, duty mode only
+    double Duty = 0;  // percent, duty mode only
     bool FirstRising = true;
 };
 // The period engine; in duty mode the pulses of the wanted polarity are measured too.
@@ -94,7 +95,16 @@ double CalcParameterValue(TAnalysisTier& st, int group, int number, int sn, int 
 void CalcMeasParameter(TAnalysisTier& st, int slot, double& value, std::string& unit);
 
 // ---- the trend ----
-enum TTrend : uint8_t { ttPeriod, ttFrequency, ttPosWidth, ttNegWidth, ttRiseTime, ttFallTime, ttPosDutyCycle, ttNegDutyCycle };
+enum TTrend : uint8_t {
+    ttPeriod,
+    ttFrequency,
+    ttPosWidth,
+    ttNegWidth,
+    ttRiseTime,
+    ttFallTime,
+    ttPosDutyCycle,
+    ttNegDutyCycle
+};
 // The edge table of source s over its whole displayed signal (levels counted before).
 void BuildEdgeTable(TAnalysisTier& st, int sn);
 // Writes the trend of the edge table (of operand source s) into math function n = 0..3; true when

@@ -19,8 +19,8 @@ const std::array<TGroupInfo, kParamGroupCount> kGroups = {{
      "Period,Freq,PosWidth,NegWidth,Rise,Fall,PosDuty,NegDuty,PosCross,NegCross,BurstWidth,Cycles,TimeOfMax,"
      "TimeOfMin,PosJitterPp,PosJitterRMS,NegJitterPp,NegJitterRMS",
      18},
-    {"YParam", "Max,Min,Top,Base,PP,Ampl,Middle,Mean,CycMean,dcRMS,CycDcRMS,acRMS,CycAcRMS,PosOver,NegOver,Area,CycArea",
-     17},
+    {"YParam",
+     "Max,Min,Top,Base,PP,Ampl,Middle,Mean,CycMean,dcRMS,CycDcRMS,acRMS,CycAcRMS,PosOver,NegOver,Area,CycArea", 17},
     {"DualParDelay", "Del1R1R,Del1R1F,Del1F1R,Del1F1F,Del1RnR,Del1RnF,Del1FnR,Del1FnF", 8},
     {"DualParPhase", "PhaseDeg,PhaseRad,PhasePerc", 3},
     {"DualParGain", "Gain,DBGain", 2},
@@ -32,9 +32,9 @@ const char* const kXKeys[] = {"Period",       "Frequency",    "PosWidth",     "N
                               "FallTime",     "PosDutyCycle", "NegDutyCycle", "PosCrossing",  "NegCrossing",
                               "BurstWidth",   "Cycles",       "Time_Maximum", "Time_Minimum", "PosJitterPp",
                               "PosJitterRMS", "NegJitterPp",  "NegJitterRMS"};
-const char* const kYKeys[] = {"Maximum", "Minimum",    "Top",   "Base",       "PeakPeak",     "Amplitude",
-                              "Middle",  "Mean",       "CycleMean", "dcRMS",  "CycleDcRMS",   "acRMS",
-                              "CycleAcRMS", "PosOvershoot", "NegOvershoot", "Area", "CycleArea"};
+const char* const kYKeys[] = {"Maximum",    "Minimum",      "Top",          "Base",  "PeakPeak",   "Amplitude",
+                              "Middle",     "Mean",         "CycleMean",    "dcRMS", "CycleDcRMS", "acRMS",
+                              "CycleAcRMS", "PosOvershoot", "NegOvershoot", "Area",  "CycleArea"};
 const char* const kPhaseKeys[] = {"PhaseDeg", "PhaseRad", "PhasePerc"};
 const char* const kGainKeys[] = {"Gain", "Gain_dB"};
 const char* const kFFTFreqKeys[] = {"FFT_Freq", "FFT_dFreq"};
@@ -43,7 +43,9 @@ const char* const kFFTMagnKeys[] = {"FFT_Magnit", "FFT_dMagnit", "THD"};
 const std::array<const char*, kMeasSourceCount> kSourceMnemonics = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2",
                                                                     "F3",  "F4",  "M1",  "M2",  "M3", "M4"};
 
-bool InGroup(int group, int number) { return group >= 0 && group < kParamGroupCount && number >= 0 && number < ParamCountOfGroup(group); }
+bool InGroup(int group, int number) {
+    return group >= 0 && group < kParamGroupCount && number >= 0 && number < ParamCountOfGroup(group);
+}
 
 }  // namespace
 

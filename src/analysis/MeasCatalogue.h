@@ -20,21 +20,63 @@ enum TParamGroup : uint8_t {
 inline constexpr int kParamGroupCount = 7;
 inline constexpr int kMeasSourceCount = 12;  // Ch1..Ch4, F1..F4, M1..M4
 inline constexpr int kMeasSlotCount = 10;
-inline constexpr int kMeasAllSources = 16;   // "every source" for the statistics resets
+inline constexpr int kMeasAllSources = 16;  // "every source" for the statistics resets
 
 // Numbers of the parameters the algorithms branch on.
 enum TXParam : uint8_t {
-    xpPeriod, xpFrequency, xpPosWidth, xpNegWidth, xpRiseTime, xpFallTime, xpPosDutyCycle, xpNegDutyCycle,
-    xpPosCrossing, xpNegCrossing, xpBurstWidth, xpCycles, xpTimeOfMax, xpTimeOfMin,
-    xpPosJitterPp, xpPosJitterRMS, xpNegJitterPp, xpNegJitterRMS,
+    xpPeriod,
+    xpFrequency,
+    xpPosWidth,
+    xpNegWidth,
+    xpRiseTime,
+    xpFallTime,
+    xpPosDutyCycle,
+    xpNegDutyCycle,
+    xpPosCrossing,
+    xpNegCrossing,
+    xpBurstWidth,
+    xpCycles,
+    xpTimeOfMax,
+    xpTimeOfMin,
+    xpPosJitterPp,
+    xpPosJitterRMS,
+    xpNegJitterPp,
+    xpNegJitterRMS,
 };
 enum TYParam : uint8_t {
-    ypMax, ypMin, ypTop, ypBase, ypPeakPeak, ypAmplitude, ypMiddle, ypMean, ypCycleMean, ypDcRMS, ypCycleDcRMS,
-    ypAcRMS, ypCycleAcRMS, ypPosOvershoot, ypNegOvershoot, ypArea, ypCycleArea,
+    ypMax,
+    ypMin,
+    ypTop,
+    ypBase,
+    ypPeakPeak,
+    ypAmplitude,
+    ypMiddle,
+    ypMean,
+    ypCycleMean,
+    ypDcRMS,
+    ypCycleDcRMS,
+    ypAcRMS,
+    ypCycleAcRMS,
+    ypPosOvershoot,
+    ypNegOvershoot,
+    ypArea,
+    ypCycleArea,
 };
 
 // The unit a parameter's value carries.
-enum class TMeasUnitKind : uint8_t { Time, Vertical, VerticalTime, Hertz, Percent, Degree, Radian, Decibel, None, FFTMagnitude, FFTDeltaMagnitude };
+enum class TMeasUnitKind : uint8_t {
+    Time,
+    Vertical,
+    VerticalTime,
+    Hertz,
+    Percent,
+    Degree,
+    Radian,
+    Decibel,
+    None,
+    FFTMagnitude,
+    FFTDeltaMagnitude
+};
 
 // Number of parameters of a group (18, 17, 8, 3, 2, 2, 3).
 int ParamCountOfGroup(int group);

@@ -40,8 +40,9 @@ void SwitchOffTdrMeasure(TAnalysisTier& st) {
 }
 
 void SwitchLimitTestOff(TAnalysisTier& st) {
-    for (const std::string& path : {std::string("Limit:TestOn"), std::string("Limit1:Activ"), std::string("Limit2:Activ"),
-                                    std::string("Limit3:Activ"), std::string("Limit4:Activ")})
+    for (const std::string& path :
+         {std::string("Limit:TestOn"), std::string("Limit1:Activ"), std::string("Limit2:Activ"),
+          std::string("Limit3:Activ"), std::string("Limit4:Activ")})
         if (auto* h = dynamic_cast<TOnOffAppleHandler*>(st.Root().FindHandlerOfFullMnemonic(path)))
             h->ChangeValueFromProgram(false);
 }
@@ -161,7 +162,8 @@ void OnBaseTop(TAnalysisTier& st, int sn, bool top, TAppleHandler* changed) {
     const TWhoChangedVariable o = Origin(changed);
     if (o == wcvFromProgramA || o == wcvFromSwitcherA || Reloading(st)) {
         const TIntEditApplHandler* q = top ? h.Top : h.Base;
-        M(st).Define.SetCountedBaseTopGlobV(sn, top ? mtbTop : mtbBase, ValueOfYQuant(Sig(st, sn), q->GetValueForProgram()));
+        M(st).Define.SetCountedBaseTopGlobV(sn, top ? mtbTop : mtbBase,
+                                            ValueOfYQuant(Sig(st, sn), q->GetValueForProgram()));
     }
     if (ThresholdsFromPercentages(st, sn)) {
         CountThresholdsFromPercentages(st, sn);
@@ -325,70 +327,81 @@ void CreateSourceCommands(TAnalysisTier& st, int sn) {
     const std::string p = "Meas:" + MeasSourceMnemonic(sn) + ":";
     TAnalysisTier* ps = &st;
 
-    h.Method = root.AddRadioSwCommand(p + "Method", {
-        .InitVal = mmeHist,
-        .AfterChange = [ps, sn](TAppleHandler*) { OnMethod(*ps, sn); },
-        .ItemMnemonics = "Hist,MinMax,Marker"
-    });
-    h.Base = root.AddIntNewEditSwCommand(p + "Base", {
-        .InitVal = 768,
-        .AfterChange = [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, false, c); },
-        .FineStep = 1, .CoarseStep = 16, .Max = 1022, .Mid = 512, .Min = 1
-    });
-    h.Top = root.AddIntNewEditSwCommand(p + "Top", {
-        .InitVal = 768,
-        .AfterChange = [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, true, c); },
-        .FineStep = 1, .CoarseStep = 16, .Max = 1023, .Mid = 513, .Min = 2
-    });
+    h.Method = root.AddRadioSwCommand(p + "Method", {.InitVal = mmeHist,
+                                                     .AfterChange = [ps, sn](TAppleHandler*) { OnMethod(*ps, sn); },
+                                                     .ItemMnemonics = "Hist,MinMax,Marker"});
+    h.Base = root.AddIntNewEditSwCommand(p + "Base",
+                                         {.InitVal = 768,
+                                          .AfterChange = [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, false, c); },
+                                          .FineStep = 1,
+                                          .CoarseStep = 16,
+                                          .Max = 1022,
+                                          .Mid = 512,
+                                          .Min = 1});
+    h.Top = root.AddIntNewEditSwCommand(p + "Top",
+                                        {.InitVal = 768,
+                                         .AfterChange = [ps, sn](TAppleHandler* c) { OnBaseTop(*ps, sn, true, c); },
+                                         .FineStep = 1,
+                                         .CoarseStep = 16,
+                                         .Max = 1023,
+                                         .Mid = 513,
+                                         .Min = 2});
     SetVerticalQuantaDisplay(st, sn, h.Base);
     SetVerticalQuantaDisplay(st, sn, h.Top);
-    h.Thresh = root.AddRadioSwCommand(p + "Thresh", {
-        .InitVal = mth10_90,
-        .AfterChange = [ps, sn](TAppleHandler*) { OnThresh(*ps, sn); },
-        .ItemMnemonics = "10-90,20-80,Custom"
-    });
-    h.Unit = root.AddRadioSwCommand(p + "Unit", {
-        .InitVal = mtuPercent,
-        .BeforeChange = [ps, sn](TAppleHandler*) { SH(*ps, sn).OldUnit = ValueOr(SH(*ps, sn).Unit, 0); },
-        .AfterChange = [ps, sn](TAppleHandler*) { OnUnit(*ps, sn); },
-        .ItemMnemonics = "Percent,Volt,Division"
-    });
+    h.Thresh = root.AddRadioSwCommand(p + "Thresh", {.InitVal = mth10_90,
+                                                     .AfterChange = [ps, sn](TAppleHandler*) { OnThresh(*ps, sn); },
+                                                     .ItemMnemonics = "10-90,20-80,Custom"});
+    h.Unit = root.AddRadioSwCommand(
+        p + "Unit", {.InitVal = mtuPercent,
+                     .BeforeChange = [ps, sn](TAppleHandler*) { SH(*ps, sn).OldUnit = ValueOr(SH(*ps, sn).Unit, 0); },
+                     .AfterChange = [ps, sn](TAppleHandler*) { OnUnit(*ps, sn); },
+                     .ItemMnemonics = "Percent,Volt,Division"});
     const char* qNames[3] = {"UpThresh", "MidThresh", "LowThresh"};
     const char* pNames[3] = {"UpThPerc", "MidThPerc", "LowThPerc"};
     const double qMax[3] = {1022, 1021, 1020}, qMid[3] = {682, 512, 341}, qMin[3] = {5, 4, 3};
     for (int i = 0; i < 3; ++i)
-        h.QuantaThresh[static_cast<size_t>(i)] = root.AddIntNewEditSwCommand(p + qNames[i], {
-            .InitVal = 683,
-            .AfterChange = [ps, sn, i](TAppleHandler*) { OnQuantaThresh(*ps, sn, i); },
-            .FineStep = 1, .CoarseStep = 10,
-            .Max = qMax[i], .Mid = qMid[i], .Min = qMin[i],
-            .Dimension = Text(st, "div")
-        });
+        h.QuantaThresh[static_cast<size_t>(i)] = root.AddIntNewEditSwCommand(
+            p + qNames[i], {.InitVal = 683,
+                            .AfterChange = [ps, sn, i](TAppleHandler*) { OnQuantaThresh(*ps, sn, i); },
+                            .FineStep = 1,
+                            .CoarseStep = 10,
+                            .Max = qMax[i],
+                            .Mid = qMid[i],
+                            .Min = qMin[i],
+                            .Dimension = Text(st, "div")});
     for (int i = 0; i < 3; ++i)
-        h.PercentThresh[static_cast<size_t>(i)] = root.AddDoubleNewEditSwCommand(p + pNames[i], {
-            .AfterChange = [ps, sn, i](TAppleHandler*) { OnPercentThresh(*ps, sn, i); },
-            .Atom = 0.001, .FineStep = 0.1, .CoarseStep = 1,
-            .Max = 200, .Mid = 80, .Min = -100,
-            .ResultDigits = 4, .Dimension = "%", .InitVal = 80
-        });
+        h.PercentThresh[static_cast<size_t>(i)] = root.AddDoubleNewEditSwCommand(
+            p + pNames[i], {.AfterChange = [ps, sn, i](TAppleHandler*) { OnPercentThresh(*ps, sn, i); },
+                            .Atom = 0.001,
+                            .FineStep = 0.1,
+                            .CoarseStep = 1,
+                            .Max = 200,
+                            .Mid = 80,
+                            .Min = -100,
+                            .ResultDigits = 4,
+                            .Dimension = "%",
+                            .InitVal = 80});
     SetThresholdDisplay(st, sn);
-    h.MargMode = root.AddRadioSwCommand(p + "MargMode", {
-        .InitVal = mgMarker,
-        .AfterChange = [ps, sn](TAppleHandler* c) { OnMargMode(*ps, sn, c); },
-        .ItemMnemonics = "Slope,Marker"
-    });
+    h.MargMode =
+        root.AddRadioSwCommand(p + "MargMode", {.InitVal = mgMarker,
+                                                .AfterChange = [ps, sn](TAppleHandler* c) { OnMargMode(*ps, sn, c); },
+                                                .ItemMnemonics = "Slope,Marker"});
     auto slopeText = [ps](TAppleHandler*, double v) {
         const int n = static_cast<int>(std::nearbyint(v));
         return "  " + std::to_string(n / 2 + 1) + " " + Text(*ps, (n & 1) ? "Falling" : "Rising");
     };
-    h.LeftSlope = root.AddIntNewEditSwCommand(p + "LeftSlope", {
-        .AfterChange = [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, false, c); },
-        .FineStepMode = tasmNone, .CoarseStep = 1, .Max = 127, .Mid = 9
-    });
-    h.RightSlope = root.AddIntNewEditSwCommand(p + "RightSlope", {
-        .AfterChange = [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, true, c); },
-        .FineStepMode = tasmNone, .CoarseStep = 1, .Max = 127, .Mid = 9
-    });
+    h.LeftSlope = root.AddIntNewEditSwCommand(
+        p + "LeftSlope", {.AfterChange = [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, false, c); },
+                          .FineStepMode = tasmNone,
+                          .CoarseStep = 1,
+                          .Max = 127,
+                          .Mid = 9});
+    h.RightSlope = root.AddIntNewEditSwCommand(
+        p + "RightSlope", {.AfterChange = [ps, sn](TAppleHandler* c) { OnSlope(*ps, sn, true, c); },
+                           .FineStepMode = tasmNone,
+                           .CoarseStep = 1,
+                           .Max = 127,
+                           .Mid = 9});
     // "2 Falling", as the reply shows it, is the edge it names; a plain number is the edge's index.
     auto slopeFromText = [ps](TAppleHandler*, const std::string& text, double& v) {
         const std::string t = TrimBlanks(text);
@@ -411,45 +424,49 @@ void CreateSourceCommands(TAnalysisTier& st, int sn) {
         slope->SetFuncVarToStr(slopeText);
         slope->SetFuncStrToVar(slopeFromText);
     }
-    h.LeftTresh = root.AddRadioSwCommand(
-        p + "LeftTresh", {.InitVal = prgMiddle, .ItemMnemonics = "Upper,Middle,Lower"});
-    h.RightTresh = root.AddRadioSwCommand(
-        p + "RightTresh", {.InitVal = prgMiddle, .ItemMnemonics = "Upper,Middle,Lower"});
-    h.LeftMarker = root.AddIntNewEditSwCommand(p + "LeftMarker", {
-        .AfterChange = [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, false, c); },
-        .FineStep = 1, .CoarseStep = 80, .Max = 3999, .Mid = 2000
-    });
-    h.RightMarker = root.AddIntNewEditSwCommand(p + "RightMarker", {
-        .InitVal = 4000,
-        .AfterChange = [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, true, c); },
-        .FineStep = 1, .CoarseStep = 80, .Max = 4000, .Mid = 2000, .Min = 1
-    });
+    h.LeftTresh =
+        root.AddRadioSwCommand(p + "LeftTresh", {.InitVal = prgMiddle, .ItemMnemonics = "Upper,Middle,Lower"});
+    h.RightTresh =
+        root.AddRadioSwCommand(p + "RightTresh", {.InitVal = prgMiddle, .ItemMnemonics = "Upper,Middle,Lower"});
+    h.LeftMarker = root.AddIntNewEditSwCommand(
+        p + "LeftMarker", {.AfterChange = [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, false, c); },
+                           .FineStep = 1,
+                           .CoarseStep = 80,
+                           .Max = 3999,
+                           .Mid = 2000});
+    h.RightMarker = root.AddIntNewEditSwCommand(
+        p + "RightMarker", {.InitVal = 4000,
+                            .AfterChange = [ps, sn](TAppleHandler* c) { OnMarker(*ps, sn, true, c); },
+                            .FineStep = 1,
+                            .CoarseStep = 80,
+                            .Max = 4000,
+                            .Mid = 2000,
+                            .Min = 1});
     SetTimeQuantaDisplay(st, sn, h.LeftMarker);
     SetTimeQuantaDisplay(st, sn, h.RightMarker);
 
     for (int g = tpgXParams; g <= tpgDualSignGain; ++g)
-        h.Lists[static_cast<size_t>(g)] = root.AddCheckSwCommand(p + GroupListName(g), {
-            .AfterChange = [ps, sn, g](TAppleHandler* c) { OnParamList(*ps, sn, g, c); },
-            .ItemMnemonics = GroupConsoleItems(g)
-        });
-    h.Source2 = root.AddSourceListBoxHandler(p + "Source2", {
-        .InitVal = snCh2, .DisabledItems = kNotMeasurableSources, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kMeasSourceItems
-    });
+        h.Lists[static_cast<size_t>(g)] = root.AddCheckSwCommand(
+            p + GroupListName(g), {.AfterChange = [ps, sn, g](TAppleHandler* c) { OnParamList(*ps, sn, g, c); },
+                                   .ItemMnemonics = GroupConsoleItems(g)});
+    h.Source2 =
+        root.AddSourceListBoxHandler(p + "Source2", {.InitVal = snCh2,
+                                                     .DisabledItems = kNotMeasurableSources,
+                                                     .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                     .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                     .ItemMnemonics = kMeasSourceItems});
     if (sn < snF1) return;
     for (int g = tpgFFTFreq; g <= tpgFFTMagn; ++g)
-        h.Lists[static_cast<size_t>(g)] = root.AddCheckSwCommand(p + GroupListName(g), {
-            .AfterChange = [ps, sn, g](TAppleHandler* c) { OnParamList(*ps, sn, g, c); },
-            .ItemMnemonics = GroupConsoleItems(g)
-        });
-    h.FFTMethod = root.AddRadioSwCommand(p + "FFTMethod", {
-        .InitVal = mfHarmonic,
-        .AfterChange = [ps, sn](TAppleHandler*) {
-            EnableSpectrumSettings(*ps, sn);
-            M(*ps).Define.SetMarginsChanged(sn);
-        },
-        .ItemMnemonics = "Harmonic,Peak"
-    });
+        h.Lists[static_cast<size_t>(g)] = root.AddCheckSwCommand(
+            p + GroupListName(g), {.AfterChange = [ps, sn, g](TAppleHandler* c) { OnParamList(*ps, sn, g, c); },
+                                   .ItemMnemonics = GroupConsoleItems(g)});
+    h.FFTMethod = root.AddRadioSwCommand(p + "FFTMethod", {.InitVal = mfHarmonic,
+                                                           .AfterChange =
+                                                               [ps, sn](TAppleHandler*) {
+                                                                   EnableSpectrumSettings(*ps, sn);
+                                                                   M(*ps).Define.SetMarginsChanged(sn);
+                                                               },
+                                                           .ItemMnemonics = "Harmonic,Peak"});
     auto fftBand = [ps, sn](bool right) {
         return [ps, sn, right](TAppleHandler*) {
             TMeasSourceHandlers& hs = SH(*ps, sn);
@@ -457,27 +474,40 @@ void CreateSourceCommands(TAnalysisTier& st, int sn) {
             M(*ps).Define.SetMarginsChanged(sn);
         };
     };
-    h.FFTLeft = root.AddIntNewEditSwCommand(p + "FFTLeft", {.AfterChange = fftBand(false), .FineStep = 1,
-                                                            .CoarseStep = 80, .Max = 3999, .Mid = 2000});
-    h.FFTRight = root.AddIntNewEditSwCommand(p + "FFTRight", {.InitVal = 4000, .AfterChange = fftBand(true),
-                                                              .FineStep = 1, .CoarseStep = 80, .Max = 4000,
-                                                              .Mid = 2001, .Min = 1});
+    h.FFTLeft = root.AddIntNewEditSwCommand(
+        p + "FFTLeft", {.AfterChange = fftBand(false), .FineStep = 1, .CoarseStep = 80, .Max = 3999, .Mid = 2000});
+    h.FFTRight = root.AddIntNewEditSwCommand(p + "FFTRight", {.InitVal = 4000,
+                                                              .AfterChange = fftBand(true),
+                                                              .FineStep = 1,
+                                                              .CoarseStep = 80,
+                                                              .Max = 4000,
+                                                              .Mid = 2001,
+                                                              .Min = 1});
     SetTimeQuantaDisplay(st, sn, h.FFTLeft);
     SetTimeQuantaDisplay(st, sn, h.FFTRight);
-    h.PeakLevel = root.AddDoubleNewEditSwCommand(p + "PeakLevel", {
-        .Atom = 0.01, .FineStep = 0.1, .CoarseStep = 1,
-        .Max = 80, .Mid = -20, .Min = -100,
-        .ResultDigits = 4, .Dimension = "dB", .InitVal = -20
-    });
-    h.PeakLeft = root.AddIntNewEditSwCommand(p + "PeakLeft", {
-        .InitVal = 1,
-        .AfterChange = [ps, sn](TAppleHandler*) {
-            TMeasSourceHandlers& hs = SH(*ps, sn);
-            if (hs.PeakRight) hs.PeakRight->SetMin(hs.PeakLeft->GetValueForProgram() + 1);
-            M(*ps).Define.SetMarginsChanged(sn);
-        },
-        .FineStep = 1, .CoarseStep = 1, .Max = 40, .Mid = 1, .Min = 1
-    });
+    h.PeakLevel = root.AddDoubleNewEditSwCommand(p + "PeakLevel", {.Atom = 0.01,
+                                                                   .FineStep = 0.1,
+                                                                   .CoarseStep = 1,
+                                                                   .Max = 80,
+                                                                   .Mid = -20,
+                                                                   .Min = -100,
+                                                                   .ResultDigits = 4,
+                                                                   .Dimension = "dB",
+                                                                   .InitVal = -20});
+    h.PeakLeft = root.AddIntNewEditSwCommand(p + "PeakLeft",
+                                             {.InitVal = 1,
+                                              .AfterChange =
+                                                  [ps, sn](TAppleHandler*) {
+                                                      TMeasSourceHandlers& hs = SH(*ps, sn);
+                                                      if (hs.PeakRight)
+                                                          hs.PeakRight->SetMin(hs.PeakLeft->GetValueForProgram() + 1);
+                                                      M(*ps).Define.SetMarginsChanged(sn);
+                                                  },
+                                              .FineStep = 1,
+                                              .CoarseStep = 1,
+                                              .Max = 40,
+                                              .Mid = 1,
+                                              .Min = 1});
     h.PeakRight = root.AddIntNewEditSwCommand(
         p + "PeakRight", {.InitVal = 3, .FineStep = 1, .CoarseStep = 1, .Max = 41, .Mid = 3, .Min = 2});
 }
@@ -504,48 +534,48 @@ void CreateMeasCommands(TAnalysisTier& st) {
     TMeasState& m = M(st);
     TRootTreeSpider& root = st.Root();
     TAnalysisTier* p = &st;
-    m.H.Display = root.AddRadioSwCommand("Meas:Display", {
-        .InitVal = mdOff,
-        .AfterChange = [p](TAppleHandler*) { OnDisplay(*p); },
-        .ItemMnemonics = "Off,Param,Statistic"
-    });
-    m.H.DisplSrc = root.AddSourceListBoxHandler("Meas:DisplSrc", {
-        .InitVal = Ch1, .DisabledItems = kNotMeasurableSources,
-        .AfterChange = [p](TAppleHandler*) { OnDisplSrc(*p); },
-        .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kMeasSourceItems
-    });
-    m.H.Mode = root.AddRadioSwCommand("Meas:Mode", {
-        .InitVal = mmPermanent,
-        .AfterChange = [p](TAppleHandler*) { EnableGlobals(*p); },
-        .ItemMnemonics = "Permanent,Single"
-    });
-    m.H.ClrStatistics = root.AddSideMenuCommand("Meas:ClrStatistics", [p](TAppleHandler*) { ClearAllMeasStatistics(*p); });
-    m.H.SingleMeas = root.AddSideMenuCommand("Meas:SingleMeas", [p](TAppleHandler*) { M(*p).RecountAllRequest = true; });
+    m.H.Display = root.AddRadioSwCommand("Meas:Display", {.InitVal = mdOff,
+                                                          .AfterChange = [p](TAppleHandler*) { OnDisplay(*p); },
+                                                          .ItemMnemonics = "Off,Param,Statistic"});
+    m.H.DisplSrc =
+        root.AddSourceListBoxHandler("Meas:DisplSrc", {.InitVal = Ch1,
+                                                       .DisabledItems = kNotMeasurableSources,
+                                                       .AfterChange = [p](TAppleHandler*) { OnDisplSrc(*p); },
+                                                       .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                       .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                       .ItemMnemonics = kMeasSourceItems});
+    m.H.Mode = root.AddRadioSwCommand("Meas:Mode", {.InitVal = mmPermanent,
+                                                    .AfterChange = [p](TAppleHandler*) { EnableGlobals(*p); },
+                                                    .ItemMnemonics = "Permanent,Single"});
+    m.H.ClrStatistics =
+        root.AddSideMenuCommand("Meas:ClrStatistics", [p](TAppleHandler*) { ClearAllMeasStatistics(*p); });
+    m.H.SingleMeas =
+        root.AddSideMenuCommand("Meas:SingleMeas", [p](TAppleHandler*) { M(*p).RecountAllRequest = true; });
     m.H.View = root.AddOnOffCommand("Meas:View", true, nullptr, [p](TAppleHandler*) { RemoveMeasDefinitionLayer(*p); });
     m.H.ClearAll = root.AddSideMenuCommand("Meas:ClearAll", [p](TAppleHandler*) { RemoveAllMeasParameters(*p); });
-    m.H.FMeterParam = root.AddRadioSwCommand("Meas:FMeterParam", {
-        .AfterChange = [p](TAppleHandler*) { CallHook(M(*p).Hooks.RefreshFrequencyMeter); },
-        .ItemMnemonics = "Frequency,Period"
-    });
-    m.H.StatMode = root.AddRadioSwCommand("Meas:StatMode", {
-        .InitVal = smPermanent,
-        .AfterChange = [p](TAppleHandler*) { OnStatMode(*p); },
-        .ItemMnemonics = "Permanent,Window,Weight"
-    });
+    m.H.FMeterParam = root.AddRadioSwCommand(
+        "Meas:FMeterParam", {.AfterChange = [p](TAppleHandler*) { CallHook(M(*p).Hooks.RefreshFrequencyMeter); },
+                             .ItemMnemonics = "Frequency,Period"});
+    m.H.StatMode = root.AddRadioSwCommand("Meas:StatMode", {.InitVal = smPermanent,
+                                                            .AfterChange = [p](TAppleHandler*) { OnStatMode(*p); },
+                                                            .ItemMnemonics = "Permanent,Window,Weight"});
     auto statCoef = [p](TAppleHandler*) { ApplyStatModeToAllSlots(*p); };
-    m.H.Window = root.AddIntNewEditSwCommand("Meas:Window", {
-        .InitVal = 8,
-        .AfterChange = statCoef,
-        .FineStep = 1, .CoarseStep = 2, .CoarseStepMode = tasm24816,
-        .Max = 8192, .Mid = 256, .Min = 8
-    });
-    m.H.Weight = root.AddIntNewEditSwCommand("Meas:Weight", {
-        .InitVal = 8,
-        .AfterChange = statCoef,
-        .FineStep = 1, .CoarseStep = 2, .CoarseStepMode = tasm24816,
-        .Max = 8192, .Mid = 256, .Min = 8
-    });
+    m.H.Window = root.AddIntNewEditSwCommand("Meas:Window", {.InitVal = 8,
+                                                             .AfterChange = statCoef,
+                                                             .FineStep = 1,
+                                                             .CoarseStep = 2,
+                                                             .CoarseStepMode = tasm24816,
+                                                             .Max = 8192,
+                                                             .Mid = 256,
+                                                             .Min = 8});
+    m.H.Weight = root.AddIntNewEditSwCommand("Meas:Weight", {.InitVal = 8,
+                                                             .AfterChange = statCoef,
+                                                             .FineStep = 1,
+                                                             .CoarseStep = 2,
+                                                             .CoarseStepMode = tasm24816,
+                                                             .Max = 8192,
+                                                             .Mid = 256,
+                                                             .Min = 8});
     m.H.Res = root.AddGpibStringHandler(
         "Meas:Res",
         [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {

@@ -5,18 +5,19 @@
 #include <cmath>
 #include <string>
 
-#include "analysis/MeasState.h"
 #include "analysis/AnalysisTier.h"
+#include "analysis/MeasState.h"
 
 namespace zs::meas {
 
 inline TMeasState& M(TAnalysisTier& st) { return st.Analysis.Meas; }
 inline const TMeasState& M(const TAnalysisTier& st) { return st.Analysis.Meas; }
-inline TMeasSourceHandlers& SH(TAnalysisTier& st, int src) { return st.Analysis.Meas.H.Src.at(static_cast<size_t>(src)); }
+inline TMeasSourceHandlers& SH(TAnalysisTier& st, int src) {
+    return st.Analysis.Meas.H.Src.at(static_cast<size_t>(src));
+}
 inline const TMeasSourceHandlers& SH(const TAnalysisTier& st, int src) {
     return st.Analysis.Meas.H.Src.at(static_cast<size_t>(src));
 }
-
 
 // The nearest integer (halves to even), kept inside int32; NaN gives 0.
 inline int32_t RoundToInt(double x) {

@@ -133,8 +133,8 @@ int FillLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, bool ranged, i
     return counted;
 }
 
-void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, const TCustomSignalObj& sig,
-                              double& base, double& top) {
+void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, const TCustomSignalObj& sig, double& base,
+                              double& top) {
     int lo = 2, hi = 254;
     while (lo < 254 && h[static_cast<size_t>(lo)] == 0) ++lo;
     if (h[static_cast<size_t>(lo)] == 0) lo = 2;
@@ -189,7 +189,8 @@ void CountGlobalTopBase(TAnalysisTier& st, int sn) {
     m.Define.SetCountedBaseTopGlobV(sn, mtbBase, base);
     m.Define.SetCountedBaseTopGlobV(sn, mtbTop, top);
     if (method != mmeMarker && h.Base && h.Top)
-        WritePair(h, h.Top, h.Base, 2, 1023, 1, 1022, sig.Get_Y_MarkerOfVoltZoom(top), sig.Get_Y_MarkerOfVoltZoom(base), 10);
+        WritePair(h, h.Top, h.Base, 2, 1023, 1, 1022, sig.Get_Y_MarkerOfVoltZoom(top), sig.Get_Y_MarkerOfVoltZoom(base),
+                  10);
 }
 
 void CountThresholdsFromPercentages(TAnalysisTier& st, int sn) {
@@ -198,7 +199,8 @@ void CountThresholdsFromPercentages(TAnalysisTier& st, int sn) {
     const int thresh = ValueOr(h.Thresh, mth10_90);
     double p[3];
     for (int i = 0; i < 3; ++i)
-        p[i] = thresh == mthCustom ? ValueOr(h.PercentThresh[static_cast<size_t>(i)], 80.0) : kPresetPercent[thresh == mth20_80][i];
+        p[i] = thresh == mthCustom ? ValueOr(h.PercentThresh[static_cast<size_t>(i)], 80.0)
+                                   : kPresetPercent[thresh == mth20_80][i];
     const double base = m.Define.CountedBaseTopGlobV(sn, mtbBase), a = m.Define.CountedAmplGlobal(sn);
     TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(sn));
     for (int i = 0; i < 3; ++i) {
@@ -376,7 +378,8 @@ void WriteThresholdsIntoQuanta(TAnalysisTier& st, int sn) {
     const double flatValues[3] = {0.5, 0, -0.5};
     double q[3];
     for (int i = 0; i < 3; ++i)
-        q[i] = RoundToInt(sig.Get_Y_MarkerOfVoltZoom(flat ? flatValues[i] : m.Define.CountedThresholdsV(sn, static_cast<TPorog>(i))));
+        q[i] = RoundToInt(
+            sig.Get_Y_MarkerOfVoltZoom(flat ? flatValues[i] : m.Define.CountedThresholdsV(sn, static_cast<TPorog>(i))));
     WriteQuantaThresholds(h, q);
 }
 

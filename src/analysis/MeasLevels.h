@@ -18,8 +18,8 @@ enum TMeasSide : uint8_t { msLeft, msRight };
 // 2..254; returns the number of points counted.
 int FillLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, bool ranged, int32_t from, int32_t to);
 // Base and Top of a histogram: the populated peaks (histogram method) or the extreme bins.
-void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, const TCustomSignalObj& sig,
-                              double& base, double& top);
+void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, const TCustomSignalObj& sig, double& base,
+                              double& top);
 
 bool CheckLevelsFound(TAnalysisTier& st, int sn);
 void CountGlobalTopBase(TAnalysisTier& st, int sn);

@@ -46,7 +46,9 @@ public:
     }
 
     double CountedBaseTopGlobV(int sn, TMeasBaseTop k) const { return At(FCountedBaseTopGlobV, sn)[k]; }
-    double CountedAmplGlobal(int sn) const { return CountedBaseTopGlobV(sn, mtbTop) - CountedBaseTopGlobV(sn, mtbBase); }
+    double CountedAmplGlobal(int sn) const {
+        return CountedBaseTopGlobV(sn, mtbTop) - CountedBaseTopGlobV(sn, mtbBase);
+    }
     double CountedThresholdsV(int sn, TPorog p) const { return At(FCountedThresholds, sn)[p]; }
     int32_t CountedMargins(int sn, TMeasMarginsLR m) const { return At(FCountedMargins, sn)[m]; }
     double CountedBaseTopBetweenMargs(int sn, TMeasBaseTop k) const { return At(FCountedBaseTopBetweenMargs, sn)[k]; }
@@ -59,9 +61,13 @@ public:
 
 private:
     template <class A>
-    static typename A::value_type& At(A& a, int sn) { return a.at(static_cast<size_t>(sn)); }
+    static typename A::value_type& At(A& a, int sn) {
+        return a.at(static_cast<size_t>(sn));
+    }
     template <class A>
-    static const typename A::value_type& At(const A& a, int sn) { return a.at(static_cast<size_t>(sn)); }
+    static const typename A::value_type& At(const A& a, int sn) {
+        return a.at(static_cast<size_t>(sn));
+    }
 
     std::array<bool, kMeasSourceCount> FMarginsChanged{};
     std::array<bool, kMeasSourceCount> FTopBottomChanged{};
@@ -101,7 +107,7 @@ struct TMeasSourceHandlers {
     TIntEditApplHandler* Top = nullptr;
     TRadioSwApplHandler* Thresh = nullptr;
     TRadioSwApplHandler* Unit = nullptr;
-    std::array<TIntEditApplHandler*, 3> QuantaThresh{};    // UpThresh, MidThresh, LowThresh
+    std::array<TIntEditApplHandler*, 3> QuantaThresh{};      // UpThresh, MidThresh, LowThresh
     std::array<TDoubleEditApplHandler*, 3> PercentThresh{};  // UpThPerc, MidThPerc, LowThPerc
     TRadioSwApplHandler* MargMode = nullptr;
     TIntEditApplHandler* LeftSlope = nullptr;

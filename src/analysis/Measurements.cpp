@@ -143,8 +143,8 @@ void DefineMeasAnnLabels(TAnalysisTier& st, int k) {
                     def(2, T("an_R_Cross"), 1);
                     break;
                 default: {
-                    static const char* const keys[] = {"Max", "Min", "an_Top", "an_Base", "", "", "Middle", "Mean",
-                                                       "",    "dcRMS", "",     "acRMS"};
+                    static const char* const keys[] = {"Max",    "Min",  "an_Top", "an_Base", "", "",
+                                                       "Middle", "Mean", "",       "dcRMS",   "", "acRMS"};
                     if (n < 12 && keys[n][0]) def(1, T(keys[n]), 4);
                     break;
                 }
@@ -356,9 +356,9 @@ void RecountSourceMeasurements(TAnalysisTier& st, int sn, int level) {
         UpdateMeasSourceEnabling(st, sn);
     if (m.Hooks.SourceScalesChanged && m.Hooks.SourceScalesChanged(sn)) {
         // Their texts are in the signal's units.
-        for (TAppleHandler* c : std::initializer_list<TAppleHandler*>{h.Base, h.Top, h.LeftMarker, h.RightMarker, h.Thresh,
-                                                                     h.QuantaThresh[0], h.QuantaThresh[1],
-                                                                     h.QuantaThresh[2]})
+        for (TAppleHandler* c :
+             std::initializer_list<TAppleHandler*>{h.Base, h.Top, h.LeftMarker, h.RightMarker, h.Thresh,
+                                                   h.QuantaThresh[0], h.QuantaThresh[1], h.QuantaThresh[2]})
             if (c) c->UpdateAllSwitchers();
     }
     bool proceed = SourceEnabled(st, sn);
@@ -626,7 +626,8 @@ void ShowMeasDefinition(TAnalysisTier& st, int sn) {
         lines.TopY = ValueOr(h.Top, 768);
         lines.BaseY = ValueOr(h.Base, 768);
         for (int i = 0; i < 3; ++i)
-            lines.ThresholdY[static_cast<size_t>(i)] = YQuant(sig, m.Define.CountedThresholdsV(sn, static_cast<TPorog>(i)));
+            lines.ThresholdY[static_cast<size_t>(i)] =
+                YQuant(sig, m.Define.CountedThresholdsV(sn, static_cast<TPorog>(i)));
         CallHook(m.Hooks.PaintMeasParams, sn, lines);
     }
     m.DefinitionLinesShown = true;

@@ -20,7 +20,7 @@ struct TMeasAnnLabel {
     bool SinglePeriod = false;
     bool On = false;
     bool Defined = false;  // defined for the annotated slot
-    int Layer = 1;          // 1: the slot's source, 2: its second source
+    int Layer = 1;         // 1: the slot's source, 2: its second source
     bool Yellow = false;
     int View = 0;
     std::string Text;

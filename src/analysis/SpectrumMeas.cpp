@@ -154,8 +154,7 @@ struct TSpectrumContext {
         int32_t best = lo;
         for (int32_t k = lo + 1; k <= hi; ++k)
             if (S.Mag[static_cast<size_t>(k)] > S.Mag[static_cast<size_t>(best)]) best = k;
-        if (label)
-            Place(2, best, DisplayedSpectrumMagnitude(St, Sn, S.Mag[static_cast<size_t>(best)]), std::string());
+        if (label) Place(2, best, DisplayedSpectrumMagnitude(St, Sn, S.Mag[static_cast<size_t>(best)]), std::string());
         return Peak(ChooseBinPair(S, best)).Bin;
     }
 
@@ -163,8 +162,10 @@ struct TSpectrumContext {
         TFoundPeak f;
         if (fundamental > 0) f = Peak(ChooseBinPair(S, n * fundamental));
         if (label >= 0) {
-            if (f.Bin < 0) Off(label);
-            else Place(label, f.Bin, f.Displayed, text + std::to_string(n));
+            if (f.Bin < 0)
+                Off(label);
+            else
+                Place(label, f.Bin, f.Displayed, text + std::to_string(n));
         }
         return f;
     }
@@ -191,8 +192,10 @@ struct TSpectrumContext {
                 break;
             }
         }
-        if (f.Bin < 0) Off(label);
-        else Place(label, f.Bin, f.Displayed, text + std::to_string(n));
+        if (f.Bin < 0)
+            Off(label);
+        else
+            Place(label, f.Bin, f.Displayed, text + std::to_string(n));
         return f;
     }
 };

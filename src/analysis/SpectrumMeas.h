@@ -25,7 +25,8 @@ public:
     void Clear();
     // One waveform's points (NoPointValue skipped), each at its column and row; scales: a signature of
     // the horizontal and vertical scales the cells are laid out on.
-    void AddWaveform(std::span<const int32_t> columns, std::span<const int32_t> rows, const std::array<double, 5>& scales);
+    void AddWaveform(std::span<const int32_t> columns, std::span<const int32_t> rows,
+                     const std::array<double, 5>& scales);
     uint32_t Waveforms() const { return FWaveforms; }
     // The hits in columns left..right and rows bottom..top (clamped to the grid).
     struct TWindowStats {
@@ -64,8 +65,8 @@ struct TSpectrumBins {
 int32_t ChooseBinPair(const TSpectrumBins& s, double x);
 
 struct TSpectralPeak {
-    double Bin = -1;      // fractional bin of the tone
-    double Linear = 0;    // the tone's magnitude as it would show on a bin
+    double Bin = -1;    // fractional bin of the tone
+    double Linear = 0;  // the tone's magnitude as it would show on a bin
 };
 // The tone between bins k and k + 1: its position from the ratio of their magnitudes, inverting the
 // window's own two-bin response (exact for a pure tone, on a bin and between bins, for every window), and

@@ -264,8 +264,10 @@ bool StoreAccessCode(const std::string& path, TAccessCodeKind kind, const std::s
         while (ok && done < text.size()) {
             const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else done += static_cast<size_t>(n);
+            if (n <= 0)
+                ok = false;
+            else
+                done += static_cast<size_t>(n);
         }
         ok = ok && ::fsync(fd) == 0;
         if (!ok) error = "The access-code file " + path + " can't be written: " + std::strerror(errno);

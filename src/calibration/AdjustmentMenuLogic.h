@@ -28,13 +28,13 @@ TInputsBinding InputsBinding(const TCalibrationTier& st);
 
 // ---- ADC page ---------------------------------------------------------------------------------------
 struct TAdcPageBinding {
-    std::string BandSelector;   // ":Ch1:Band"
-    std::string ChannelGroup;   // "Ch1"
-    std::string BandGroup;      // "Full"
-    std::string BranchGroup;    // "Brnch3"
-    std::string GainLabel;      // "Branch 3 Gain"
-    std::string OffsetLabel;    // "Branch 3 Offset"
-    std::string ChannelBandText;  // "Ch1 Full Bw" (the label lblChBW)
+    std::string BandSelector;         // ":Ch1:Band"
+    std::string ChannelGroup;         // "Ch1"
+    std::string BandGroup;            // "Full"
+    std::string BranchGroup;          // "Brnch3"
+    std::string GainLabel;            // "Branch 3 Gain"
+    std::string OffsetLabel;          // "Branch 3 Offset"
+    std::string ChannelBandText;      // "Ch1 Full Bw" (the label lblChBW)
     std::string BranchSelectorLabel;  // "Branch (Ch1 Full Bw)"
 };
 // The channel selected in ":SHADOW:Flash:Vertical:Channel" with its current band; branch 0..7.
@@ -69,8 +69,12 @@ public:
     TPhase Phase() const { return FPhase; }
     bool TimerRunning() const { return FPhase == rpArmed; }
     bool TextShown() const { return FPhase == rpRaised; }
-    void Enter() { if (FPhase == rpHidden) FPhase = rpArmed; }
-    void TimerFired() { if (FPhase == rpArmed) FPhase = rpRaised; }
+    void Enter() {
+        if (FPhase == rpHidden) FPhase = rpArmed;
+    }
+    void TimerFired() {
+        if (FPhase == rpArmed) FPhase = rpRaised;
+    }
     void Leave() { FPhase = rpHidden; }
     // True when the release raises the error.
     bool Release() const { return FPhase == rpRaised; }

@@ -56,7 +56,8 @@ TAdjustmentCoefficients AdjustmentCoefficientsOf(const std::array<std::map<std::
     c.FreqCountTuning = t.Real("TuneFCount");
     c.PhasingDac = t.Int("DacPhasing");
     c.HorFuture = t.Int("Future");
-    for (int slot = 1; slot <= 3; ++slot) c.ZeroTimeTriggers[static_cast<size_t>(slot - 1)] = t.Real(ZeroTimeTrigKey(slot));
+    for (int slot = 1; slot <= 3; ++slot)
+        c.ZeroTimeTriggers[static_cast<size_t>(slot - 1)] = t.Real(ZeroTimeTrigKey(slot));
     c.PhasePoint = t.Real("PhasePoint");
     c.DeltaTimeBw = {t.Real("dTimeMidBw"), t.Real("dTimeNarrBw")};
     c.ChCalVoltage = k.Real("CalVoltage");
@@ -105,7 +106,9 @@ bool ReadAdjustmentCopyApart(TCalibrationTier& st, int copy, TAdjustmentCoeffici
 
 void InstallAdjustmentReport(TCalibrationTier& st) {
     TCalibrationTier* p = &st;
-    st.Core.Hooks.ReadFactoryAdjustment = [p](TAdjustmentCoefficients& c) { return ReadAdjustmentCopyApart(*p, fcAdjust, c); };
+    st.Core.Hooks.ReadFactoryAdjustment = [p](TAdjustmentCoefficients& c) {
+        return ReadAdjustmentCopyApart(*p, fcAdjust, c);
+    };
     st.Core.Hooks.ReadInstrumentAdjustment = [p](TAdjustmentCoefficients& c) {
         return ReadAdjustmentCopyApart(*p, fcCalibre, c);
     };

@@ -50,7 +50,9 @@ double HandlerNumber(const TAppleHandler* h) {
 }
 
 // A setting of another module by its mnemonic, set from program code; skipped when not registered.
-void SetSetting(TCalibrationTier& st, const std::string& mnemonic, double v) { SetSettingNumber(&st.Env(), mnemonic, v); }
+void SetSetting(TCalibrationTier& st, const std::string& mnemonic, double v) {
+    SetSettingNumber(&st.Env(), mnemonic, v);
+}
 
 double SettingValue(const TCalibrationTier& st, const std::string& mnemonic, double fallback) {
     double v = fallback;
@@ -104,18 +106,24 @@ std::optional<double> SendValue(TCalibrationTier& st, const std::string& path, T
 }
 
 void MarkModule(TCalibrationTier& st, int module) {
-    if (HookTrue(C(st).Hooks.AdjustmentMenuShown)) FlashChange(st).SetChangeFactory(module, true);
-    else FlashChange(st).SetChange(module, true);
+    if (HookTrue(C(st).Hooks.AdjustmentMenuShown))
+        FlashChange(st).SetChangeFactory(module, true);
+    else
+        FlashChange(st).SetChange(module, true);
 }
 
 void KeepInFlashState(TCalibrationTier& st, int module, const std::string& key, double v) {
     st.Instrument.Flash.Values[static_cast<size_t>(module)][key] = v;
     if (module == camTB) {
         TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
-        if (key == "Interp:LowLvl") ip.LowLvl = static_cast<int>(v);
-        else if (key == "Interp:HighLvl") ip.HighLvl = static_cast<int>(v);
-        else if (key == "Interp:Inversion") ip.Inversion = v != 0;
-        else if (key == "Interp:AutoAdjust") ip.AutoAdjustOn = v != 0;
+        if (key == "Interp:LowLvl")
+            ip.LowLvl = static_cast<int>(v);
+        else if (key == "Interp:HighLvl")
+            ip.HighLvl = static_cast<int>(v);
+        else if (key == "Interp:Inversion")
+            ip.Inversion = v != 0;
+        else if (key == "Interp:AutoAdjust")
+            ip.AutoAdjustOn = v != 0;
     }
 }
 
@@ -171,7 +179,8 @@ void ZeroTimeWrite(TCalibrationTier& st) {
         const double t = now[static_cast<size_t>(ch)];
         if (std::fabs(t - c.LastReadZeroTimes[static_cast<size_t>(ch)]) <= 5e-13) continue;
         const auto a = SendValue(st, "Flash:TB:" + ZeroTimeChannelKey(ch), TFlashValueKind::Real, t);
-        if (!a || std::fabs(*a - t) > 5e-13) differs = true;
+        if (!a || std::fabs(*a - t) > 5e-13)
+            differs = true;
         else {
             c.LastReadZeroTimes[static_cast<size_t>(ch)] = t;
             st.Instrument.Flash.Values[camTB][ZeroTimeChannelKey(ch)] = t;
@@ -195,15 +204,18 @@ void InterpLevelChanged(TCalibrationTier& st, TAppleHandler* h, bool low) {
         if (const TAdjustmentValue* v = ValueOfHandler(st, h)) WriteThrough(st, *v, c.ValueBefore);
         UpdateInterpAmplitudeLabels(st);
     } else if (c.Loading == 0) {
-        if (const TAdjustmentValue* v = ValueOfHandler(st, h)) KeepInFlashState(st, v->Module, v->Key, HandlerNumber(h));
+        if (const TAdjustmentValue* v = ValueOfHandler(st, h))
+            KeepInFlashState(st, v->Module, v->Key, HandlerNumber(h));
     }
     auto* lowH = AdjustmentHandler(st, camTB, "Interp:LowLvl");
     auto* highH = AdjustmentHandler(st, camTB, "Interp:HighLvl");
     if (!lowH || !highH) return;
     const double lo = HandlerNumber(lowH), hi = HandlerNumber(highH);
     if (hi - lo >= 1600) return;
-    if (low) SetHandlerNumber(highH, lo + 1600);
-    else SetHandlerNumber(lowH, hi - 1600);
+    if (low)
+        SetHandlerNumber(highH, lo + 1600);
+    else
+        SetHandlerNumber(lowH, hi - 1600);
     if (writes) UpdateInterpAmplitudeLabels(st);
 }
 
@@ -251,8 +263,10 @@ void PhasingChanged(TCalibrationTier& st, TAppleHandler* h) {
             SetSetting(st, "Displ:" + n + ":Style", s.Style);
         }
     }
-    if (on) SetSetting(st, "Displ:Dot3x3", 0);
-    else if (c.PhasingSavedValid) SetSetting(st, "Displ:Dot3x3", c.PhasingDot3x3 ? 1 : 0);
+    if (on)
+        SetSetting(st, "Displ:Dot3x3", 0);
+    else if (c.PhasingSavedValid)
+        SetSetting(st, "Displ:Dot3x3", c.PhasingDot3x3 ? 1 : 0);
     SendPhasing(st);
 }
 
@@ -297,7 +311,6 @@ void UpdateAllChannelsBand(TCalibrationTier& st, bool fromSelector) {
         sel->ChangeValueFromProgram(0);
     }
 }
-
 
 void AllChsBandChanged(TCalibrationTier& st, TAppleHandler* h, bool fromProgramRequest) {
     TCalibrationState& c = C(st);
@@ -376,8 +389,10 @@ void TSmFlashChange::SetChange(int module, bool value) {
     ForModules(module, [&](int m) {
         FSt.Instrument.Flash.Changed[static_cast<size_t>(m)] = value;
         EnableCommand(FSt, m, mwCalWrite, value);
-        if (value) EnableCommand(FSt, camAll, mwCalWrite, true);
-        else EnableCommand(FSt, camAll, mwCalWrite, GetChange(camAll));
+        if (value)
+            EnableCommand(FSt, camAll, mwCalWrite, true);
+        else
+            EnableCommand(FSt, camAll, mwCalWrite, GetChange(camAll));
     });
 }
 
@@ -385,8 +400,10 @@ void TSmFlashChange::SetChangeFactory(int module, bool value) {
     ForModules(module, [&](int m) {
         FSt.Instrument.Flash.ChangedFactory[static_cast<size_t>(m)] = value;
         EnableCommand(FSt, m, mwAdjWrite, value);
-        if (value) EnableCommand(FSt, camAll, mwAdjWrite, true);
-        else EnableCommand(FSt, camAll, mwAdjWrite, GetChangeFactory(camAll));
+        if (value)
+            EnableCommand(FSt, camAll, mwAdjWrite, true);
+        else
+            EnableCommand(FSt, camAll, mwAdjWrite, GetChangeFactory(camAll));
     });
 }
 
@@ -519,8 +536,10 @@ double GetChannelTimeCorrection(TCalibrationTier& st, int channel) {
     double t = GetAdjustmentValue(st, camTB, "ZeroTime:Common") +
                GetAdjustmentValue(st, camTB, ZeroTimeDeltaKey(channel)) + C(st).RealTimeCorrection;
     const int band = GetChannelBandwidth(st, channel);
-    if (band == bwMiddle) t += GetAdjustmentValue(st, camTB, "dTimeMidBw");
-    else if (band == bwNarrow) t += GetAdjustmentValue(st, camTB, "dTimeNarrBw");
+    if (band == bwMiddle)
+        t += GetAdjustmentValue(st, camTB, "dTimeMidBw");
+    else if (band == bwNarrow)
+        t += GetAdjustmentValue(st, camTB, "dTimeNarrBw");
     return t;
 }
 
@@ -569,7 +588,9 @@ void CheckZeroTimeDeltas(TCalibrationTier& st, const std::array<double, 4>& zero
 }
 
 // ---- Interpolator ---------------------------------------------------------------------------------------
-bool IsInterpAutoAdjustOn(const TCalibrationTier& st) { return GetAdjustmentValue(st, camTB, "Interp:AutoAdjust") != 0; }
+bool IsInterpAutoAdjustOn(const TCalibrationTier& st) {
+    return GetAdjustmentValue(st, camTB, "Interp:AutoAdjust") != 0;
+}
 
 void UpdateInterpAmplitudeLabels(TCalibrationTier& st) {
     TCalibrationState& c = C(st);
@@ -648,8 +669,10 @@ void ApplyAdjCalVolt(TCalibrationTier& st) {
 
 void ResetAdjCalVolt(TCalibrationTier& st) {
     TOnOffAppleHandler* h = C(st).AdjCalVolt;
-    if (h && h->GetValueForProgram()) h->ChangeValueFromProgram(false);
-    else ApplyAdjCalVolt(st);
+    if (h && h->GetValueForProgram())
+        h->ChangeValueFromProgram(false);
+    else
+        ApplyAdjCalVolt(st);
 }
 
 bool IsProgramClosing(const TCalibrationTier& st) {
@@ -721,7 +744,8 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         h->SetFuncStrToVar([key](TAppleHandler*, const std::string& text, double& value) {
             // The shown text carries its unit ("-10.001%", "2.5V"): the number before it counts.
             std::string t = TrimBlanks(text);
-            while (!t.empty() && (t.back() == '%' || t.back() == 'V' || t.back() == 'v' || t.back() == ' ')) t.pop_back();
+            while (!t.empty() && (t.back() == '%' || t.back() == 'V' || t.back() == 'v' || t.back() == ' '))
+                t.pop_back();
             double x = 0;
             if (!ParseAnswerReal(t, x)) return false;
             value = std::nearbyint(AdjustmentCodeOfShown(key, x));
@@ -749,11 +773,20 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         const char* shown = CodingOf(key) == cdOffsetPct || CodingOf(key) == cdVoltagePct || CodingOf(key) == cdAdcRef
                                 ? "%"
                                 : (CodingOf(key) == cdNone ? "" : "V");
-        TIntEditApplHandler* h = root.AddIntNewEditSwCommand(
-            FlashModulePrefix(module) + key,
-            {.InitVal = s.Init, .BeforeChange = valueBefore, .VarToStr = varToStr(key, shown), .AfterChange = after ? after : valueChanged,
-             .FineStep = s.Fine, .CoarseStep = s.Coarse, .Max = s.Max, .Mid = s.Mid, .Min = s.Min,
-             .ResultDigits = s.Digits, .MegaMicro = s.MM, .Dimension = s.Unit, .SourceBits = s.Bits});
+        TIntEditApplHandler* h =
+            root.AddIntNewEditSwCommand(FlashModulePrefix(module) + key, {.InitVal = s.Init,
+                                                                          .BeforeChange = valueBefore,
+                                                                          .VarToStr = varToStr(key, shown),
+                                                                          .AfterChange = after ? after : valueChanged,
+                                                                          .FineStep = s.Fine,
+                                                                          .CoarseStep = s.Coarse,
+                                                                          .Max = s.Max,
+                                                                          .Mid = s.Mid,
+                                                                          .Min = s.Min,
+                                                                          .ResultDigits = s.Digits,
+                                                                          .MegaMicro = s.MM,
+                                                                          .Dimension = s.Unit,
+                                                                          .SourceBits = s.Bits});
         coded(h, key);
         file(module, key, TFlashValueKind::Int, h);
         return h;
@@ -767,17 +800,27 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         uint64_t Bits = 0;
     };
     auto realValue = [&](int module, const std::string& key, TReal s, TApplChangeProc after = nullptr) {
-        TDoubleEditApplHandler* h = root.AddDoubleNewEditSwCommand(
-            FlashModulePrefix(module) + key,
-            {.BeforeChange = valueBefore, .AfterChange = after ? after : valueChanged, .Atom = s.Atom, .FineStep = s.Fine,
-             .CoarseStep = s.Coarse, .Max = s.Max, .Mid = s.Mid, .Min = s.Min, .ResultDigits = s.Digits,
-             .MegaMicro = s.MM, .Dimension = s.Unit, .SourceBits = s.Bits, .IncType = s.Inc, .InitVal = s.Init});
+        TDoubleEditApplHandler* h = root.AddDoubleNewEditSwCommand(FlashModulePrefix(module) + key,
+                                                                   {.BeforeChange = valueBefore,
+                                                                    .AfterChange = after ? after : valueChanged,
+                                                                    .Atom = s.Atom,
+                                                                    .FineStep = s.Fine,
+                                                                    .CoarseStep = s.Coarse,
+                                                                    .Max = s.Max,
+                                                                    .Mid = s.Mid,
+                                                                    .Min = s.Min,
+                                                                    .ResultDigits = s.Digits,
+                                                                    .MegaMicro = s.MM,
+                                                                    .Dimension = s.Unit,
+                                                                    .SourceBits = s.Bits,
+                                                                    .IncType = s.Inc,
+                                                                    .InitVal = s.Init});
         file(module, key, TFlashValueKind::Real, h);
         return h;
     };
     auto onOffValue = [&](int module, const std::string& key, bool init, TApplChangeProc after = nullptr) {
-        TOnOffAppleHandler* h = root.AddOnOffCommand(FlashModulePrefix(module) + key, init, valueBefore,
-                                                     after ? after : valueChanged);
+        TOnOffAppleHandler* h =
+            root.AddOnOffCommand(FlashModulePrefix(module) + key, init, valueBefore, after ? after : valueChanged);
         file(module, key, TFlashValueKind::OnOff, h);
         return h;
     };
@@ -796,34 +839,40 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
             return text;
         },
         0);
-    c.AdjCalVolt = root.AddOnOffCommand("SHADOW:AdjCalVolt", false, nullptr, [p](TAppleHandler*) { ApplyAdjCalVolt(*p); });
-    c.AllChsBand = root.AddRadioSwCommand(
-        "SHADOW:AllChsBand",
-        {.AfterChange = [p](TAppleHandler* h) { AllChsBandChanged(*p, h, false); }, .ItemMnemonics = "Differ,Fill,Middle,Narrow"});
+    c.AdjCalVolt =
+        root.AddOnOffCommand("SHADOW:AdjCalVolt", false, nullptr, [p](TAppleHandler*) { ApplyAdjCalVolt(*p); });
+    c.AllChsBand = root.AddRadioSwCommand("SHADOW:AllChsBand",
+                                          {.AfterChange = [p](TAppleHandler* h) { AllChsBandChanged(*p, h, false); },
+                                           .ItemMnemonics = "Differ,Fill,Middle,Narrow"});
     root.AddSideMenuCommand("Flash:Vertical:Autocal:Start", [p](TAppleHandler* h) {
         const int kind = StartKind(h);
         CallHook(p->Calibration.Hooks.StartChannelCalibration, kind, kind == 2, kind == 4);
     });
-    c.AdjChannel = root.AddRadioSwCommand("SHADOW:Flash:Vertical:Channel", {
-        .AfterChange = [p](TAppleHandler*) {
-            CallHook(p->Signal.AcqHooks.RebindAdjustmentSideMenus);
-            CallHook(p->Calibration.Hooks.RefreshBranchInfo, GetAdjustmentChannel(*p));
-        },
-        .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
+    c.AdjChannel =
+        root.AddRadioSwCommand("SHADOW:Flash:Vertical:Channel",
+                               {.AfterChange =
+                                    [p](TAppleHandler*) {
+                                        CallHook(p->Signal.AcqHooks.RebindAdjustmentSideMenus);
+                                        CallHook(p->Calibration.Hooks.RefreshBranchInfo, GetAdjustmentChannel(*p));
+                                    },
+                                .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     c.AdjBand = root.AddRadioSwCommand("SHADOW:Flash:Vertical:BW", {.ItemMnemonics = "Full,Middle,Narrow"});
     root.AddSideMenuCommand("SHADOW:Flash:Vertical:RstBranches", [p](TAppleHandler*) {
         for (int b = 0; b < 3; ++b) ResetBranchCoefficients(*p, GetAdjustmentChannel(*p), b, 1);
     });
-    root.AddMainMenuCommand("Shadow:ADCCal", "GainsEverywhere,FullCalibr,GainCalibr,ZeroCalibr", 0, [p](TAppleHandler* h) {
-        const auto* m = dynamic_cast<TMainCommandAppleHandler*>(h);
-        // The button itself runs the item chosen last, Full before any was chosen (as its caption reads).
-        int item = m ? m->LastMenuItem() : -1;
-        if (item < 0 && m) item = m->RadioMenuChoicedItem();
-        if (item < 0) item = 1;
-        if (item > 3) throw std::logic_error("Shadow:ADCCal: no menu item " + std::to_string(item));
-        CallHook(p->Calibration.Hooks.StartAdcCalibration, item, StartKind(h));
-        CallHook(p->Calibration.Hooks.RewriteAdjustmentCaptions);
-    });
+    root.AddMainMenuCommand("Shadow:ADCCal", "GainsEverywhere,FullCalibr,GainCalibr,ZeroCalibr", 0,
+                            [p](TAppleHandler* h) {
+                                const auto* m = dynamic_cast<TMainCommandAppleHandler*>(h);
+                                // The button itself runs the item chosen last, Full before any was chosen (as its
+                                // caption reads).
+                                int item = m ? m->LastMenuItem() : -1;
+                                if (item < 0 && m) item = m->RadioMenuChoicedItem();
+                                if (item < 0) item = 1;
+                                if (item > 3)
+                                    throw std::logic_error("Shadow:ADCCal: no menu item " + std::to_string(item));
+                                CallHook(p->Calibration.Hooks.StartAdcCalibration, item, StartKind(h));
+                                CallHook(p->Calibration.Hooks.RewriteAdjustmentCaptions);
+                            });
     root.AddSideMenuCommand("Flash:TB:Calibr:Autocal", [p](TAppleHandler* h) {
         const int kind = StartKind(h);
         CallHook(p->Calibration.Hooks.StartTimebaseCalibrationRun, kind,
@@ -842,22 +891,28 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         for (int b = 0; b < 3; ++b) {
             const std::string nb = n + BandwidthMnemonic(b);
             intValue(camVertical, nb + "OffstZero", {26214, 32768, 39322, 16, 256, 32768, 5, "", ammBoth, chBits(ch)});
-            realValue(camVertical, nb + "OffstGain", {80, 100, 125, 0.001, 0.01, 0.2, 100, 5, "%", ammBoth, itVertical, chBits(ch)});
+            realValue(camVertical, nb + "OffstGain",
+                      {80, 100, 125, 0.001, 0.01, 0.2, 100, 5, "%", ammBoth, itVertical, chBits(ch)});
             intValue(camVertical, nb + "AdcGain", {0, 0, 12, 1, 1, 0, 3, "dB", ammNone, chBits(ch)});
             intValue(camVertical, nb + "AdcRef", {0, 32, 63, 1, 2, 32, 3, "", ammNone, chBits(ch)});
             for (int br = 0; br < 8; ++br) {
-                intValue(camVertical, nb + BranchKeyName(br) + "Gain", {-64, 0, 63, 1, 4, 0, 3, "", ammNone, chBits(ch)}, branchChanged);
-                intValue(camVertical, nb + BranchKeyName(br) + "Offset", {-160, 0, 160, 1, 8, 0, 3, "", ammNone, chBits(ch)}, branchChanged);
+                intValue(camVertical, nb + BranchKeyName(br) + "Gain",
+                         {-64, 0, 63, 1, 4, 0, 3, "", ammNone, chBits(ch)}, branchChanged);
+                intValue(camVertical, nb + BranchKeyName(br) + "Offset",
+                         {-160, 0, 160, 1, 8, 0, 3, "", ammNone, chBits(ch)}, branchChanged);
             }
         }
         intValue(camVertical, n + "TrigLevel:Zero", {29568, 32768, 35968, 16, 256, 32768, 6, "", ammNone, chBits(ch)});
-        realValue(camVertical, n + "TrigLevel:Gain", {80, 100, 125, 0.001, 0.01, 0.2, 100, 5, "%", ammBoth, itVertical, chBits(ch)});
+        realValue(camVertical, n + "TrigLevel:Gain",
+                  {80, 100, 125, 0.001, 0.01, 0.2, 100, 5, "%", ammBoth, itVertical, chBits(ch)});
         if (ch < 3) intValue(camVertical, n + "Future", {0, 32768, 65535, 16, 512, 32760, 3, "", ammNone, chBits(ch)});
     }
 
     // Timebase module.
-    intValue(camTB, "Interp:LowLvl", {0, 20000, 63935, 50, 500, 10000, 6}, [p](TAppleHandler* h) { InterpLevelChanged(*p, h, true); });
-    intValue(camTB, "Interp:HighLvl", {1600, 45000, 65535, 50, 500, 50000, 6}, [p](TAppleHandler* h) { InterpLevelChanged(*p, h, false); });
+    intValue(camTB, "Interp:LowLvl", {0, 20000, 63935, 50, 500, 10000, 6},
+             [p](TAppleHandler* h) { InterpLevelChanged(*p, h, true); });
+    intValue(camTB, "Interp:HighLvl", {1600, 45000, 65535, 50, 500, 50000, 6},
+             [p](TAppleHandler* h) { InterpLevelChanged(*p, h, false); });
     c.Amplit100 = root.AddLabelApplHandler("Flash:TB:Interp:Amplit100", "Interp. Ampl 100%.", "?", 0);
     c.LastAmplit = root.AddLabelApplHandler("Flash:TB:Interp:LastAmplit", "Interp. Last Ampl.", "?", 0);
     onOffValue(camTB, "Interp:Inversion", true);
@@ -874,12 +929,15 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     intValue(camTB, "DacPhasing", {0, 32768, 65535, 16, 256, 32768, 6});
     intValue(camTB, "Future", {0, 32768, 65535, 16, 256, 32768, 6});
     auto zeroTimeChanged = [p](TAppleHandler*) { ZeroTimeWrite(*p); };
-    realValue(camTB, "ZeroTime:Common", {-1.8e-9, 0, 1.8e-9, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal}, zeroTimeChanged);
+    realValue(camTB, "ZeroTime:Common", {-1.8e-9, 0, 1.8e-9, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal},
+              zeroTimeChanged);
     for (int ch = 0; ch < 4; ++ch) {
         realValue(camTB, ZeroTimeDeltaKey(ch),
                   {-2e-10, 0, 2e-10, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal, chBits(ch)},
                   zeroTimeChanged);
-        if (ch > 0) realValue(camTB, ZeroTimeTrigKey(ch), {-1e-9, 0, 1e-9, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal});
+        if (ch > 0)
+            realValue(camTB, ZeroTimeTrigKey(ch),
+                      {-1e-9, 0, 1e-9, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal});
     }
     realValue(camTB, "PhasePoint", {-20, 0, 20, 0.0001, 0.001, 0.05, 0, 4, "ns", ammNone, itHorizontal});
     realValue(camTB, "dTimeMidBw", {-2e-9, 0, 2e-9, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal});
@@ -890,20 +948,22 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
             if (HandlerNumber(h) == 0) SavePhasingDisplay(*p);
         },
         [p](TAppleHandler* h) { PhasingChanged(*p, h); });
-    root.AddRadioSwCommand("Flash:TB:PhasSource", {.AfterChange = [p](TAppleHandler*) {
-                                                       bool on = false;
-                                                       OnOffSettingValue(&p->Env(), "Flash:TB:Phasing", on);
-                                                       if (on && !p->Env().ReapplyAllSettings) SendPhasing(*p);
-                                                   },
+    root.AddRadioSwCommand("Flash:TB:PhasSource", {.AfterChange =
+                                                       [p](TAppleHandler*) {
+                                                           bool on = false;
+                                                           OnOffSettingValue(&p->Env(), "Flash:TB:Phasing", on);
+                                                           if (on && !p->Env().ReapplyAllSettings) SendPhasing(*p);
+                                                       },
                                                    .ItemMnemonics = "Hoff,Trig"});
 
     // Calibrator module.
-    realValue(camCalibrator, "CalVoltage", {0.05, 0.15, 0.25, 0.001, 0.002, 0.01, 0.15, 3, "V", ammBoth}, [p, valueChanged](TAppleHandler* h) {
-        valueChanged(h);
-        if (p->Calibration.Loading > 0) return;
-        ApplyAdjCalVolt(*p);
-        CallHook(p->Calibration.Hooks.RewriteAdjustmentCaptions);
-    });
+    realValue(camCalibrator, "CalVoltage", {0.05, 0.15, 0.25, 0.001, 0.002, 0.01, 0.15, 3, "V", ammBoth},
+              [p, valueChanged](TAppleHandler* h) {
+                  valueChanged(h);
+                  if (p->Calibration.Loading > 0) return;
+                  ApplyAdjCalVolt(*p);
+                  CallHook(p->Calibration.Hooks.RewriteAdjustmentCaptions);
+              });
     for (int ch = 0; ch < 4; ++ch) {
         intValue(camCalibrator, ChannelMnemonicPrefix(ch) + "ZeroCode",
                  {26214, 32768, 39322, 16, 256, 32768, 6, "", ammNone, chBits(ch)});
@@ -917,8 +977,8 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     // Module commands.
     for (int m = camVertical; m <= camAll; ++m)
         for (int w = 0; w < 5; ++w)
-            ModuleCommand(st, m, w) = root.AddSideMenuCommand(FlashModulePrefix(m) + kModuleWords[w],
-                                                              [p, m, w](TAppleHandler*) { ModuleCommandRun(*p, m, w); });
+            ModuleCommand(st, m, w) = root.AddSideMenuCommand(
+                FlashModulePrefix(m) + kModuleWords[w], [p, m, w](TAppleHandler*) { ModuleCommandRun(*p, m, w); });
     FlashChange(st).SetChange(camAll, false);
     FlashChange(st).SetChangeFactory(camAll, false);
 

@@ -16,8 +16,12 @@ int AutocalAdcProgress(TAutocalADC_Mode2 mode, TAutocalADC_Phase phase, int repe
 }
 
 TAutocalADC::TAutocalADC(IAutocalPort& port, int channel, int band, bool adjustMode, TAutocalADC_Mode2 mode)
-    : P(port), FChannel(std::clamp(channel, 0, 3)), FBandw(std::clamp(band, 0, 2)), FAdjustMode(adjustMode),
-      FMode(mode == aadcmGainsEverywhere ? aadcmFull : mode), FCycles(adjustMode ? 5 : 1) {}
+    : P(port),
+      FChannel(std::clamp(channel, 0, 3)),
+      FBandw(std::clamp(band, 0, 2)),
+      FAdjustMode(adjustMode),
+      FMode(mode == aadcmGainsEverywhere ? aadcmFull : mode),
+      FCycles(adjustMode ? 5 : 1) {}
 
 std::string TAutocalADC::Caption() const {
     return "Calibration of the ADC " + AutocalChannelWord(FChannel) + " (" + AutocalBandWord(FBandw) + " Bandwidth)";
@@ -223,7 +227,8 @@ bool TAutocalADC::SetResultsIntoHandlers() {
             const double want = std::nearbyint(v);
             if (P.Set(BranchKey(FChannel, FBandw, k, name), want) != want) {
                 FResult = arcFailed;
-                FReason = BranchKey(FChannel, FBandw, k, name) + " did not take " + std::to_string(static_cast<int>(want));
+                FReason =
+                    BranchKey(FChannel, FBandw, k, name) + " did not take " + std::to_string(static_cast<int>(want));
                 return false;
             }
             return true;

@@ -19,12 +19,10 @@ struct TPhaseInfo {
     int EndPercent;
 };
 constexpr TPhaseInfo kPhases[] = {
-    {"Detect input signals...", 10, 5},    {"Calibre Gain...", 4, 15},
-    {"Calibre Branch Gains...", 3, 40},    {"Calibre Offset Zero...", 3, 45},
-    {"Calibre Offset...", 3, 50},          {"Calibre Branch Offsets...", 1, 75},
-    {"Change Bandwidth!", 1, 75},          {"Check Comparator Output", 1, 80},
-    {"Calibre Trigger Zero...", 1, 85},    {"Calibre Trigger Gain...", 1, 90},
-    {"?????????????", 1, 100},             {"Tupo Acq...", 1, 100},
+    {"Detect input signals...", 10, 5}, {"Calibre Gain...", 4, 15},         {"Calibre Branch Gains...", 3, 40},
+    {"Calibre Offset Zero...", 3, 45},  {"Calibre Offset...", 3, 50},       {"Calibre Branch Offsets...", 1, 75},
+    {"Change Bandwidth!", 1, 75},       {"Check Comparator Output", 1, 80}, {"Calibre Trigger Zero...", 1, 85},
+    {"Calibre Trigger Gain...", 1, 90}, {"?????????????", 1, 100},          {"Tupo Acq...", 1, 100},
     {"Calibrate OK!", 1, 100},
 };
 
@@ -204,8 +202,10 @@ void TAutocalChs::SetUp(TAutocalChs_Phase p) {
             break;
         case tacchBranchGains:
             FReport.Add("\r\nC. Calibre Branch Gains" + bw);
-            for (auto& c : FBrLo) for (auto& s : c) s.Clear();
-            for (auto& c : FBrHi) for (auto& s : c) s.Clear();
+            for (auto& c : FBrLo)
+                for (auto& s : c) s.Clear();
+            for (auto& c : FBrHi)
+                for (auto& s : c) s.Clear();
             SetBands();
             CalVoltages(0);
             FPolarityPositive = false;
@@ -237,7 +237,8 @@ void TAutocalChs::SetUp(TAutocalChs_Phase p) {
             break;
         case tacchBranchOffsets:
             FReport.Add("\r\nF. Calibre Branch Offsets" + bw);
-            for (auto& c : FBrLo) for (auto& s : c) s.Clear();
+            for (auto& c : FBrLo)
+                for (auto& s : c) s.Clear();
             SetBands();
             CalVoltages(0);
             P.Send("Test:ComndADC 11");
@@ -248,15 +249,9 @@ void TAutocalChs::SetUp(TAutocalChs_Phase p) {
             CalVoltages(0);
             P.Send("Trig:Hf:Chkcomparat On");
             break;
-        case tacchTriggerZero:
-            FReport.Add("\r\nI. Calibrate Trigger Zero");
-            break;
-        case tacchTriggerOffset:
-            FReport.Add("\r\nJ. Calibrate Trigger Offset");
-            break;
-        case tacchWait:
-            calParams(0, 0, 0.02, 500, false);
-            break;
+        case tacchTriggerZero: FReport.Add("\r\nI. Calibrate Trigger Zero"); break;
+        case tacchTriggerOffset: FReport.Add("\r\nJ. Calibrate Trigger Offset"); break;
+        case tacchWait: calParams(0, 0, 0.02, 500, false); break;
         case tacchOk:
             calParams(0, 0, 0.02, 20000, false);
             if (FResult == arcNone) FResult = arcComplete;
@@ -271,8 +266,7 @@ void TAutocalChs::SetUp(TAutocalChs_Phase p) {
             P.ShowEnd(false, "CalibrationFailed");
             if (FAutoClose || !P.Interactive()) P.Close(TAutocalEnd::Cancel);
             break;
-        case tacchChangeBW:
-            break;
+        case tacchChangeBW: break;
     }
 }
 
@@ -296,7 +290,8 @@ void TAutocalChs::Step(const TAutocalAcquisition& acq) {
         case tacchError:
         case tacchOk: break;
     }
-    if (FPhase != tacchOk && FPhase != tacchError) P.ShowPhase(AutocalChsPhaseLabel(FPhase), AutocalChsProgress(FPhase, FStep, FBand));
+    if (FPhase != tacchOk && FPhase != tacchError)
+        P.ShowPhase(AutocalChsPhaseLabel(FPhase), AutocalChsProgress(FPhase, FStep, FBand));
 }
 
 void TAutocalChs::DetectSignals(const TAutocalAcquisition& acq) {
@@ -349,7 +344,8 @@ void TAutocalChs::Gain(const TAutocalAcquisition& acq) {
     Accumulate(acq);
     const double V = FSnap.CalVoltage;
     if (FStep % 2 == 0) {
-        for (int ch = 0; ch <= FLast; ++ch) FGainPoints[static_cast<size_t>(ch)][0] = FStats[static_cast<size_t>(ch)].Mean();
+        for (int ch = 0; ch <= FLast; ++ch)
+            FGainPoints[static_cast<size_t>(ch)][0] = FStats[static_cast<size_t>(ch)].Mean();
         ClearStats();
         ++FStep;
         CalVoltages(V);
@@ -377,8 +373,9 @@ void TAutocalChs::Gain(const TAutocalAcquisition& acq) {
                            P.Set(VerticalBandKey(ch, FBand, "AdcRef"), r.AdcRef) == r.AdcRef;
         if (!taken) {
             FReport.Add(Ch(ch) + ": Impossible to set Gain");
-            FReport.Add("\r\n!!! It is impossible to establish the correct amplification\r\n"
-                        "       because his adjustment lies at the limit!");
+            FReport.Add(
+                "\r\n!!! It is impossible to establish the correct amplification\r\n"
+                "       because his adjustment lies at the limit!");
             FReport.Add("\r\nMake sure that the \"True Voltage\" value = " + Fmt("%.3f V", V) +
                         "\r\n   corresponds to the real voltage of the calibrators.");
             Fail("the gain of " + Ch(ch) + " cannot be corrected: its adjustment lies at the limit");
@@ -470,8 +467,10 @@ void TAutocalChs::BranchGains() {
             ++FBranchGainPass;
             FPolarityPositive = false;
             FStep = 0;
-            for (auto& c : FBrLo) for (auto& s : c) s.Clear();
-            for (auto& c : FBrHi) for (auto& s : c) s.Clear();
+            for (auto& c : FBrLo)
+                for (auto& s : c) s.Clear();
+            for (auto& c : FBrHi)
+                for (auto& s : c) s.Clear();
         }
     }
     ++FStep;
@@ -488,11 +487,14 @@ void TAutocalChs::Zero(const TAutocalAcquisition& acq) {
         const bool ok = std::fabs(mean) < 5e-4;
         if (FStep != 1) {
             char line[120];
-            std::snprintf(line, sizeof line, "dev. %5.1f mV,  DAC = %X", mean * 1e3, static_cast<unsigned>(FZeroCodes[c][2]));
+            std::snprintf(line, sizeof line, "dev. %5.1f mV,  DAC = %X", mean * 1e3,
+                          static_cast<unsigned>(FZeroCodes[c][2]));
             FReport.Add("     " + Ch(ch) + " Offset Zero: " + line + (ok ? "        Pass!" : "       ### Error"));
         }
-        if (ok) FDone[c] = true;
-        else all = false;
+        if (ok)
+            FDone[c] = true;
+        else
+            all = false;
     }
     if (all) {
         EnterPhase(tacchOffset);
@@ -554,8 +556,10 @@ void TAutocalChs::Offset(const TAutocalAcquisition& acq) {
         const bool ok = k[c] >= 1 / t && k[c] <= t;
         FReport.Add("     " + Ch(ch) + " Offset Gain dev: " + Fmt("%.1f %%", (k[c] - 1) * 100) +
                     (ok ? "        Pass!" : "      #### Error"));
-        if (ok) FDone[c] = true;
-        else all = false;
+        if (ok)
+            FDone[c] = true;
+        else
+            all = false;
     }
     ClearStats();
     if (all) {
@@ -573,7 +577,9 @@ void TAutocalChs::Offset(const TAutocalAcquisition& acq) {
         const double want = FSnap.OffstGain[c][b] * k[c];
         const double held = P.Set(VerticalBandKey(ch, FBand, "OffstGain"), want);
         if (std::fabs(held - want) > 1e-4 * std::fabs(want)) {
-            FReport.Add("\r\n!!! It is impossible to set the correct offset\r\n       because his adjustment values at the limit!");
+            FReport.Add(
+                "\r\n!!! It is impossible to set the correct offset\r\n       because his adjustment values at the "
+                "limit!");
             FReport.Add("\r\nMake sure that the \"True Voltage\" value = " + Fmt("%.3f V", V) +
                         "\r\n   corresponds to the real voltage of the calibrators.");
             Fail("the offset gain of " + Ch(ch) + " lies beyond its limits");
@@ -607,7 +613,8 @@ void TAutocalChs::BranchOffsets() {
         for (size_t j = 0; j < 8; ++j) avg += FBrLo[c][j].Mean() / 8;
         for (int j = 0; j < 8; ++j) {
             const std::string key = BranchKey(ch, FBand, j, "Offset");
-            if (!SetChecked(key, P.Get(key) + static_cast<double>(RoundAway(avg - FBrLo[c][static_cast<size_t>(j)].Mean()))))
+            if (!SetChecked(key,
+                            P.Get(key) + static_cast<double>(RoundAway(avg - FBrLo[c][static_cast<size_t>(j)].Mean()))))
                 return;
         }
     }
@@ -719,15 +726,18 @@ void TAutocalChs::TriggerZero() {
             Warn("the trigger zero of " + Ch(ch) + " was not found");
         }
     }
-    if (any) EnterPhase(tacchTriggerOffset);
-    else Finish();
+    if (any)
+        EnterPhase(tacchTriggerOffset);
+    else
+        Finish();
 }
 
 void TAutocalChs::TriggerGain() {
     const uint8_t trig = P.TrigChannels();
     const double V = FSnap.CalVoltage;
     for (int ch = 0; ch < 4; ++ch) {
-        if (!((trig >> ch) & 1) || !FTrigZeroOk[static_cast<size_t>(ch)] || ch == P.ExtTrigSlot() || ch > FLast) continue;
+        if (!((trig >> ch) & 1) || !FTrigZeroOk[static_cast<size_t>(ch)] || ch == P.ExtTrigSlot() || ch > FLast)
+            continue;
         const std::string gainKey = TrigKey(ch, "Gain");
         const int zero = static_cast<int>(P.Get(TrigKey(ch, "Zero")));
         const double gain0 = P.Get(gainKey);
@@ -756,7 +766,8 @@ void TAutocalChs::TriggerGain() {
             Warn("the trigger gain of " + Ch(ch) + " was not calibrated");
         }
         P.Set(TrigKey(ch, "Zero"), zero);
-        FReport.Add("     " + Ch(ch) + ": Trig Level Gain = " + (pass ? Fmt("%.3f %%", P.Get(gainKey)) : std::string("Error")));
+        FReport.Add("     " + Ch(ch) +
+                    ": Trig Level Gain = " + (pass ? Fmt("%.3f %%", P.Get(gainKey)) : std::string("Error")));
         P.Set(CalVolt(ch), 0);
     }
     Finish();

@@ -23,7 +23,9 @@ struct TAutocalAcquisition {
     std::array<std::vector<double>, 4> Points;
     std::array<double, 4> FirstTime{};
     double Period = 2e-9;
-    double TimeOf(int ch, size_t i) const { return FirstTime[static_cast<size_t>(ch)] + static_cast<double>(i) * Period; }
+    double TimeOf(int ch, size_t i) const {
+        return FirstTime[static_cast<size_t>(ch)] + static_cast<double>(i) * Period;
+    }
 };
 
 enum TCalSampling : int { csRealTime = 0, csRandomEt = 1 };
@@ -49,14 +51,14 @@ public:
 
     // --- The model ---
     virtual bool Connected() = 0;
-    virtual int LastChannel() = 0;                 // 0..3
+    virtual int LastChannel() = 0;                   // 0..3
     virtual uint8_t ChannelsWithBand(int band) = 0;  // 0 Full, 1 Middle, 2 Narrow
-    virtual uint8_t TrigChannels() = 0;            // slots 0..3 with a trigger comparator
-    virtual int ExtTrigSlot() = 0;                 // the slot of the external trigger input, -1 none
-    virtual double ChannelRange(int ch) = 0;       // full scale in volts
+    virtual uint8_t TrigChannels() = 0;              // slots 0..3 with a trigger comparator
+    virtual int ExtTrigSlot() = 0;                   // the slot of the external trigger input, -1 none
+    virtual double ChannelRange(int ch) = 0;         // full scale in volts
     virtual double Attenuation(int ch) = 0;
-    virtual double MiddleCode(int ch) = 0;         // the converter's middle code
-    virtual double CodeRange(int ch) = 0;          // the converter's number of codes
+    virtual double MiddleCode(int ch) = 0;  // the converter's middle code
+    virtual double CodeRange(int ch) = 0;   // the converter's number of codes
 
     // --- Settings by full mnemonic: numbers, selector ordinals, 0/1 for switches ---
     virtual double Get(const std::string& mnemonic) = 0;

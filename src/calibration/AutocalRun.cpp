@@ -11,10 +11,10 @@
 #include "common/DialogService.h"
 #include "core/CoreHooks.h"
 #include "core/MainCommands.h"
-#include "framework/UndoBuffer.h"
 #include "core/ModelTable.h"
 #include "display/DisplayServices.h"
 #include "framework/SettingsAccess.h"
+#include "framework/UndoBuffer.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/CalibrationFlash.h"
 
@@ -79,8 +79,8 @@ void WriteReport(TCalibrationTier& st, const TAutocalSession& s, TAutocalEnd end
     if (!f) return;
     const int r = s.Result();
     const char* result = end == TAutocalEnd::Ok ? (r == arcWarnings ? "completed with warnings" : "complete")
-                         : r == arcFailed     ? "failed"
-                                              : "cancelled";
+                         : r == arcFailed       ? "failed"
+                                                : "cancelled";
     f << s.Caption() << "\r\n" << s.Report().Text() << "\r\nResult: " << result;
     if (!s.Reason().empty()) f << " (" << s.Reason() << ")";
     f << "\r\n";
@@ -174,7 +174,8 @@ bool StartTimebaseCalibration(TCalibrationTier& st, int request, bool offerShort
     ip.AutoAdjustOn = false;
     TRunFrame frame(st, true);
     s.MakeTimebase();
-    if (offerShortMode) s.Timebase()->SetShortModeIfOK(static_cast<int>(s.Get("Flash:TB:DacPhasing")), s.Get("Flash:TB:PhasePoint"));
+    if (offerShortMode)
+        s.Timebase()->SetShortModeIfOK(static_cast<int>(s.Get("Flash:TB:DacPhasing")), s.Get("Flash:TB:PhasePoint"));
     st.Calibration.TimebaseCalibrationStarted = true;
     st.Calibration.TimeCorrectionsSuppressed = true;
     ip.TimebaseCalibrationRunning = true;

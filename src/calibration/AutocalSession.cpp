@@ -64,7 +64,9 @@ TAutocalSimPlant& TAutocalSession::Plant() {
     return p;
 }
 
-void TAutocalSession::MakeChannels(bool ignoreOffset) { FChs = std::make_unique<TAutocalChs>(*this, FAutoClose, ignoreOffset); }
+void TAutocalSession::MakeChannels(bool ignoreOffset) {
+    FChs = std::make_unique<TAutocalChs>(*this, FAutoClose, ignoreOffset);
+}
 void TAutocalSession::MakeTimebase() { FTb = std::make_unique<TAutocalTBF>(*this, FAutoClose); }
 void TAutocalSession::MakeAdc(int channel, int band, bool adjustMode, TAutocalADC_Mode2 mode) {
     FAdc = std::make_unique<TAutocalADC>(*this, channel, band, adjustMode, mode);
@@ -121,7 +123,8 @@ TAutocalAcquisition TAutocalSession::Acquired() {
         a.Period = s.ArgNaTchkMain();
         a.FirstTime[static_cast<size_t>(ch)] = s.GetMainTimeOf_PointOfSignal(0);
         auto pts = s.ReVAW();
-        a.Points[static_cast<size_t>(ch)].assign(pts.begin(), pts.begin() + std::min<size_t>(static_cast<size_t>(n), pts.size()));
+        a.Points[static_cast<size_t>(ch)].assign(pts.begin(),
+                                                 pts.begin() + std::min<size_t>(static_cast<size_t>(n), pts.size()));
     }
     return a;
 }
@@ -188,8 +191,10 @@ double TAutocalSession::Set(const std::string& mnemonic, double value) {
 }
 
 void TAutocalSession::Send(const std::string& line) {
-    if (Demo()) Plant().Command(line);
-    else if (IsInstrumentConnected(St)) SendCommand(St, line, false);
+    if (Demo())
+        Plant().Command(line);
+    else if (IsInstrumentConnected(St))
+        SendCommand(St, line, false);
 }
 
 std::optional<std::string> TAutocalSession::Query(const std::string& line) {
@@ -271,7 +276,8 @@ void UpdateRealTimeTimeCorrection(TCalibrationTier& st) {
     if (!st.Calibration.TimeCorrectionsSuppressed && GetSamplingMode(st) == smsRealTime) {
         const int i = RealTimeDecimationIndexOfPeriod(GetSamplePeriod(st));
         const std::vector<double>& table = st.Instrument.Flash.FineTimeTable;
-        if (i >= 0 && i <= MaxRealTimeDecimationIndex() && i < static_cast<int>(table.size())) c = -table[static_cast<size_t>(i)];
+        if (i >= 0 && i <= MaxRealTimeDecimationIndex() && i < static_cast<int>(table.size()))
+            c = -table[static_cast<size_t>(i)];
     }
     st.Calibration.RealTimeCorrection = c;
 }

@@ -130,7 +130,8 @@ double TAutocalSimPlant::ResidualZeroVolts(int ch, int band, double scale) const
 }
 
 double TAutocalSimPlant::EffectiveOffsetGain(int ch, int band) const {
-    return S(VerticalBandKey(ch, band, "OffstGain")) / 100 * Errors[static_cast<size_t>(ch)][static_cast<size_t>(band)].OffsetGain;
+    return S(VerticalBandKey(ch, band, "OffstGain")) / 100 *
+           Errors[static_cast<size_t>(ch)][static_cast<size_t>(band)].OffsetGain;
 }
 
 double TAutocalSimPlant::BranchGainSpread(int ch, int band) const {
@@ -160,7 +161,8 @@ double TAutocalSimPlant::BranchOffsetSpread(int ch, int band) const {
 }
 
 double TAutocalSimPlant::ComparatorZeroError(int ch) const {
-    return S("Flash:Vertical:" + AutocalChannelWord(ch) + ":TrigLevel:Zero") - 32768 - Trig[static_cast<size_t>(ch)].ZeroCodes;
+    return S("Flash:Vertical:" + AutocalChannelWord(ch) + ":TrigLevel:Zero") - 32768 -
+           Trig[static_cast<size_t>(ch)].ZeroCodes;
 }
 
 double TAutocalSimPlant::ComparatorGain(int ch) const {
@@ -181,11 +183,13 @@ TAutocalAcquisition TAutocalSimPlant::Acquire(const TCalParams& cp, std::optiona
         const double d = S("Flash:TB:DacPhasing");
         // Near the ends of the range the relation is unstable: the edge lands anywhere in the period.
         const bool late = d >= PhasingFrom && d <= PhasingTo;
-        const bool unstable = std::fabs(d - PhasingFrom) < PhasingUnstable || std::fabs(d - PhasingTo) < PhasingUnstable;
+        const bool unstable =
+            std::fabs(d - PhasingFrom) < PhasingUnstable || std::fabs(d - PhasingTo) < PhasingUnstable;
         edge = (EdgeEarlyNs + (unstable ? 2 * unit(FRng) : late ? 2 : 0)) * 1e-9;
     } else {
         const int idx = RealTimeDecimationIndexOfPeriod(a.Period);
-        edge = 1e-9 + (idx >= 0 && idx < static_cast<int>(DelayError.size()) ? DelayError[static_cast<size_t>(idx)] : 0);
+        edge =
+            1e-9 + (idx >= 0 && idx < static_cast<int>(DelayError.size()) ? DelayError[static_cast<size_t>(idx)] : 0);
         first += unit(FRng) * a.Period;
     }
     if (firstTime) first = *firstTime;

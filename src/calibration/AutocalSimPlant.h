@@ -21,9 +21,9 @@ namespace zs {
 class TAutocalSimPlant {
 public:
     struct TBandErrors {
-        double Gain = 1;        // relative gain at AdcGain 0, AdcRef 32
-        double Zero = 0;        // volts at the input at OffstZero 32768
-        double OffsetGain = 1;  // the offset DAC's gain at OffstGain 100 %
+        double Gain = 1;                       // relative gain at AdcGain 0, AdcRef 32
+        double Zero = 0;                       // volts at the input at OffstZero 32768
+        double OffsetGain = 1;                 // the offset DAC's gain at OffstGain 100 %
         std::array<double, 8> BranchGain{};    // relative, mean 0
         std::array<double, 8> BranchOffset{};  // converter codes, mean 0
     };
@@ -46,13 +46,13 @@ public:
     double EdgeEarlyNs = 0.9;
     std::array<double, 35> DelayError{};  // seconds, per decimation index
     double MiddleCode = 8192, CodeRange = 16384;
-    bool ComparatorStuck = false;         // the comparator reads 1 whatever the level
-    bool DeadBranch = false;              // branch 1 of Ch1 always reads the middle code
-    int FineTimeAnswerFault = -1;         // the time-table entry whose write is answered wrongly
-    double SignalOnInput = 0;             // a DC signal on Ch1's input, volts, besides the source's
-    bool NoRealTimeEdge = false;          // the calibration edge never reaches the inputs in real time
-    bool ZeroCodeIgnored = false;         // the offset-zero code does not reach the converter
-    double ZeroWander = 0;                // volts: the zero moves by up to this much from one acquisition to the next
+    bool ComparatorStuck = false;  // the comparator reads 1 whatever the level
+    bool DeadBranch = false;       // branch 1 of Ch1 always reads the middle code
+    int FineTimeAnswerFault = -1;  // the time-table entry whose write is answered wrongly
+    double SignalOnInput = 0;      // a DC signal on Ch1's input, volts, besides the source's
+    bool NoRealTimeEdge = false;   // the calibration edge never reaches the inputs in real time
+    bool ZeroCodeIgnored = false;  // the offset-zero code does not reach the converter
+    double ZeroWander = 0;         // volts: the zero moves by up to this much from one acquisition to the next
 
     // Reads a setting by mnemonic (the calibrations' values); unset gives its default.
     std::function<double(const std::string&)> Setting;
@@ -70,12 +70,12 @@ public:
     // What the corrections must reach: the ideal settings for the built-in errors.
     static constexpr double kCoarseStep = 1.122482033;
     static constexpr double kFineStep = 1.002657619;
-    double EffectiveGain(int ch, int band) const;          // with the current settings, branches averaged
+    double EffectiveGain(int ch, int band) const;  // with the current settings, branches averaged
     double ResidualZeroVolts(int ch, int band, double scale) const;
     double EffectiveOffsetGain(int ch, int band) const;
-    double BranchGainSpread(int ch, int band) const;       // largest deviation from the branches' mean
-    double BranchOffsetSpread(int ch, int band) const;     // codes
-    double ComparatorZeroError(int ch) const;              // codes
+    double BranchGainSpread(int ch, int band) const;    // largest deviation from the branches' mean
+    double BranchOffsetSpread(int ch, int band) const;  // codes
+    double ComparatorZeroError(int ch) const;           // codes
     double ComparatorGain(int ch) const;
     int IdealPhasingDac() const { return (PhasingFrom + PhasingTo) / 2; }
 

@@ -81,7 +81,8 @@ std::string AutocalTbPhaseLabel(TAutocalTB_Phase p) {
 
 int AutocalTbProgress(TAutocalTB_Phase p, double step) {
     const double start = p == tactbCalFineInterpolNew ? 0 : kPhases[p - 1].EndPercent;
-    return static_cast<int>(std::nearbyint(start + std::clamp(step, 0.0, 100.0) / 100 * (kPhases[p].EndPercent - start)));
+    return static_cast<int>(
+        std::nearbyint(start + std::clamp(step, 0.0, 100.0) / 100 * (kPhases[p].EndPercent - start)));
 }
 
 void TFullPosStatL::Record(std::optional<double> t, int step) {
@@ -290,7 +291,8 @@ void TAutocalTBF::EnterPhase(TAutocalTB_Phase p) {
             FReport.Add("C. Collect slope positions for best phasing DAC's code:");
             break;
         case tactbSetBestPhase:
-            FReport.Add(FmtI("D. Setting best Phase (Pfasing DAC Value = %d): ", static_cast<int>(P.Get("Flash:TB:DacPhasing"))));
+            FReport.Add(FmtI("D. Setting best Phase (Pfasing DAC Value = %d): ",
+                             static_cast<int>(P.Get("Flash:TB:DacPhasing"))));
             FPhasingDAC_BeforeSetBestPhase = static_cast<int>(P.Get("Flash:TB:DacPhasing"));
             P.Send("Test:COMNDADC 1");
             FBestPhaseIteration = 0;
@@ -310,9 +312,7 @@ void TAutocalTBF::EnterPhase(TAutocalTB_Phase p) {
             P.Set("Trig:Analog:IntClkPeriod", 0.000125);
             CalParams(all, csRealTime, RealTimeSamplePeriodOfIndex(0), 50, false);
             break;
-        case tactbWait:
-            CalParams(0x01, csRealTime, 2e-9, 50, false);
-            break;
+        case tactbWait: CalParams(0x01, csRealTime, 2e-9, 50, false); break;
         case tactbFalse:
             FResult = arcFailed;
             P.Set(kAutocalResultSetting, FResult);
@@ -356,7 +356,8 @@ void TAutocalTBF::Step(const TAutocalAcquisition& acq) {
         case tactbFalse:
         case tactbOk: return;
     }
-    if (FPhase != tactbFalse && FPhase != tactbOk) P.ShowPhase(AutocalTbPhaseLabel(FPhase), AutocalTbProgress(FPhase, FStep));
+    if (FPhase != tactbFalse && FPhase != tactbOk)
+        P.ShowPhase(AutocalTbPhaseLabel(FPhase), AutocalTbProgress(FPhase, FStep));
 }
 
 void TAutocalTBF::FineInterpolator() {
@@ -385,8 +386,9 @@ void TAutocalTBF::FineInterpolator() {
                 for (size_t i = 0; i < bins.size(); ++i) {
                     const long take = std::max(0L, bins[i]) / (6 - k);
                     bins[i] -= take;
-                    if (take > 0) ia.AddValue(static_cast<uint16_t>(std::min(65535, (first + static_cast<int>(i)) * 4)),
-                                              static_cast<int>(std::min(take, 1L << 20)));
+                    if (take > 0)
+                        ia.AddValue(static_cast<uint16_t>(std::min(65535, (first + static_cast<int>(i)) * 4)),
+                                    static_cast<int>(std::min(take, 1L << 20)));
                 }
                 ia.EndOfSignal();
             }
@@ -457,7 +459,8 @@ void TAutocalTBF::FullScan(const TAutocalAcquisition& acq) {
     const auto best = ChooseBestDac(FFullPosStat);
     if (best) {
         FBestDac = best->Code;
-        std::snprintf(line, sizeof line, "   Best value of Phasing DAC = 0x%X (%d)", static_cast<unsigned>(FBestDac), FBestDac);
+        std::snprintf(line, sizeof line, "   Best value of Phasing DAC = 0x%X (%d)", static_cast<unsigned>(FBestDac),
+                      FBestDac);
         FReport.Add(line);
     } else {
         P.Message("There are no a good fragments");
@@ -489,7 +492,8 @@ void TAutocalTBF::SelectedDac(const TAutocalAcquisition& acq) {
     int bestIdx = -1;
     for (size_t i = 0; i < rec.Buckets.size(); ++i) {
         if (rec.Buckets[i].Count <= good / 10) continue;
-        if (bestIdx < 0 || std::fabs(rec.Buckets[i].Mean - 1.0) < std::fabs(rec.Buckets[static_cast<size_t>(bestIdx)].Mean - 1.0))
+        if (bestIdx < 0 ||
+            std::fabs(rec.Buckets[i].Mean - 1.0) < std::fabs(rec.Buckets[static_cast<size_t>(bestIdx)].Mean - 1.0))
             bestIdx = static_cast<int>(i);
     }
     if (bestIdx >= 0) {
@@ -606,7 +610,8 @@ void TAutocalTBF::FillTable(const TAutocalAcquisition& acq) {
         }
     }
     if (found >= 0) {
-        const double tLo = acq.TimeOf(0, static_cast<size_t>(found)), tHi = acq.TimeOf(0, static_cast<size_t>(foundNext));
+        const double tLo = acq.TimeOf(0, static_cast<size_t>(found)),
+                     tHi = acq.TimeOf(0, static_cast<size_t>(foundNext));
         if (tLo > FFront.TLo) {
             FFront.TLo = tLo;
             FFront.VLo = p[static_cast<size_t>(found)];
@@ -632,8 +637,8 @@ void TAutocalTBF::FillTable(const TAutocalAcquisition& acq) {
     const double entry = crossing - 1e-9;
     FTimeTable.TimTbl[static_cast<size_t>(count)] = entry;
     char line[200];
-    std::snprintf(line, sizeof line, "   %s/pnt: Time @ Slope = %s (%.3g pnt)", Seconds(period).c_str(), Seconds(entry).c_str(),
-                  entry / period);
+    std::snprintf(line, sizeof line, "   %s/pnt: Time @ Slope = %s (%.3g pnt)", Seconds(period).c_str(),
+                  Seconds(entry).c_str(), entry / period);
     FReport.Add(line);
     FTimeTable.StepsCount = count + 1;
     if (FTimeTable.StepsCount >= kTableEntries) {
@@ -655,13 +660,14 @@ std::string TAutocalTBF::StatisticsText() const {
     for (int i = 0; i < kScanSteps && i < static_cast<int>(FFullPosStat.size()); ++i) {
         const TFullPosStatL& r = FFullPosStat[static_cast<size_t>(i)];
         char line[120];
-        std::snprintf(line, sizeof line, "%.3d. %.4X (%.5d) Bad=%3.0f %% ", i, static_cast<unsigned>(std::max(0, r.Code)),
-                      std::max(0, r.Code), r.Bad / 15.0 * 100);
+        std::snprintf(line, sizeof line, "%.3d. %.4X (%.5d) Bad=%3.0f %% ", i,
+                      static_cast<unsigned>(std::max(0, r.Code)), std::max(0, r.Code), r.Bad / 15.0 * 100);
         s += line;
         if (r.Bad < 15) {
             s += (r.Class == 4 ? std::string("##Mixed") : "Class " + std::to_string(r.Class)) + ": ";
             for (size_t b = 0; b < r.Buckets.size(); ++b) {
-                std::snprintf(line, sizeof line, "%4.1f ns (%3.0f %%)", r.Buckets[b].Mean, r.Buckets[b].Count / 15.0 * 100);
+                std::snprintf(line, sizeof line, "%4.1f ns (%3.0f %%)", r.Buckets[b].Mean,
+                              r.Buckets[b].Count / 15.0 * 100);
                 s += (b ? ", " : "") + std::string(line);
             }
         }

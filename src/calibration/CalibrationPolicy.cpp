@@ -39,7 +39,8 @@ std::string AutocalReasonText(TCalibrationTier& st, int reason) {
         case crPowerOn: {
             const TUtilityState& u = st.Signal.Utility;
             const double now = u.Hooks.NowMinutes ? u.Hooks.NowMinutes() : u.StartMinutes;
-            return FormatTextWithInt(st.Env().Text("PowerOnCal"), static_cast<int>(std::nearbyint(now - u.StartMinutes)));
+            return FormatTextWithInt(st.Env().Text("PowerOnCal"),
+                                     static_cast<int>(std::nearbyint(now - u.StartMinutes)));
         }
         case crTemperature: return PutReal(st.Env().Text("TempChangeCal"), Setting(st, "Util:TempChange", 2));
         case crPeriod: return PutReal(st.Env().Text("PeriodCal"), Setting(st, "Util:CalPeriod", 1));
@@ -48,12 +49,14 @@ std::string AutocalReasonText(TCalibrationTier& st, int reason) {
 }
 
 std::string AutocalQuestionText(TCalibrationTier& st, int reason) {
-    return AutocalReasonText(st, reason) + "\r\r\n" + st.Env().Text("AllCalibrPerform") + st.Env().Text("DisconnectInputs");
+    return AutocalReasonText(st, reason) + "\r\r\n" + st.Env().Text("AllCalibrPerform") +
+           st.Env().Text("DisconnectInputs");
 }
 
 int AskAutocalConfirmation(TCalibrationTier& st, const std::string& text) {
     // Without the window's dialog nobody disconnects the inputs: a question left to its default calibrates nothing.
-    const int a = st.Env().DialogService().Ask("Confirm Autocalibration", text, {"Both", "Channels", "Timebase", "None"}, aaNone);
+    const int a =
+        st.Env().DialogService().Ask("Confirm Autocalibration", text, {"Both", "Channels", "Timebase", "None"}, aaNone);
     return a < aaBoth || a > aaNone ? aaNone : a;
 }
 

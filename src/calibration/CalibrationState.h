@@ -73,11 +73,11 @@ struct TCalibrationHooks {
 // The front-panel probe module.
 struct TFrontPanelState {
     bool Detected = false;
-    bool Absent = false;                 // stopped answering: given up until the next detection
-    std::array<bool, 4> Present{};       // a probe on Ch1..Ch4
+    bool Absent = false;            // stopped answering: given up until the next detection
+    std::array<bool, 4> Present{};  // a probe on Ch1..Ch4
     std::array<int, 4> LastCode{65535, 65535, 65535, 65535};
-    bool Supply12V = true;               // the test window's "+12 V" choice
-    std::string LastError;               // why the last exchange failed (empty after a success)
+    bool Supply12V = true;  // the test window's "+12 V" choice
+    std::string LastError;  // why the last exchange failed (empty after a success)
     // An alarm to handle once the module has settled after an acquisition break.
     std::optional<std::chrono::steady_clock::time_point> AlarmAfterBreakDue;
 };

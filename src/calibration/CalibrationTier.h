@@ -1,7 +1,7 @@
 #pragma once
 // The program state up to calibration and the service tools.
-#include "integrity/IntegrityTier.h"
 #include "calibration/CalibrationState.h"
+#include "integrity/IntegrityTier.h"
 
 namespace zs {
 

@@ -89,7 +89,8 @@ std::optional<std::vector<int>> ParseProbeBytes(const std::string& answer, size_
     std::istringstream in(answer);
     std::vector<int> bytes;
     for (std::string word; in >> word;) {
-        if (word.size() > 2 || !std::all_of(word.begin(), word.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        if (word.size() > 2 ||
+            !std::all_of(word.begin(), word.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
             return std::nullopt;
         bytes.push_back(std::stoi(word, nullptr, 16));
     }
@@ -174,7 +175,8 @@ void HandleFrontPanelAlarm(TCalibrationTier& st, bool force) {
             SendProbeCommand(st, AlarmWindowCommand(slot, AlarmWindowLower(code), AlarmWindowUpper(code)));
         }
         for (int ch = 0; ch < 4; ++ch)
-            present[static_cast<size_t>(ch)] = NextPresence(present[static_cast<size_t>(ch)], FP(st).LastCode[static_cast<size_t>(ch)]);
+            present[static_cast<size_t>(ch)] =
+                NextPresence(present[static_cast<size_t>(ch)], FP(st).LastCode[static_cast<size_t>(ch)]);
     }
     // A module given up on tells nothing any more: every input counts as empty, as without the module.
     if (!IsFrontPanelPresent(st)) present = {};
@@ -264,7 +266,8 @@ std::string ProbeTestTick(TCalibrationTier& st, TProbeTestSession& s, bool& done
         const int ch = ProbeChannelOfSlot(slot);
         const std::string label = ch < 0 ? "  -  " : " Ch" + std::to_string(ch + 1) + " ";
         char line[200];
-        std::snprintf(line, sizeof line, "   Channel %d (%s):  Mean = %7.1f; Min = %.5d; Max = %.5d; Max-Min = %.5d; StdDev = %fd\r\n",
+        std::snprintf(line, sizeof line,
+                      "   Channel %d (%s):  Mean = %7.1f; Min = %.5d; Max = %.5d; Max-Min = %.5d; StdDev = %fd\r\n",
                       slot + 1, label.c_str(), t.M(), static_cast<int>(t.Min()), static_cast<int>(t.Max()),
                       static_cast<int>(t.Max() - t.Min()), t.D());
         out += line;

@@ -24,8 +24,8 @@ private:
 
 }  // namespace zs
 
-#define ZS_ASSERT(cond, msg)                                         \
-    do {                                                             \
+#define ZS_ASSERT(cond, msg)                                            \
+    do {                                                                \
         if (!(cond)) ::zs::AssertionFailure((msg), __FILE__, __LINE__); \
     } while (0)
 

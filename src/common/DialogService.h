@@ -14,8 +14,8 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // A question with free button captions; returns the index of the chosen button, or
     // defaultButton when nobody can answer.
-    virtual int Ask(const std::string& caption, const std::string& text,
-                    const std::vector<std::string>& buttons, int defaultButton) = 0;
+    virtual int Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
+                    int defaultButton) = 0;
     // A short, never blocking beep.
     virtual void Beep() {}
     // A tone of the given pitch and length, returning at once; a service without a speaker of its own

@@ -1,13 +1,13 @@
 #include "common/DotFormat.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <langinfo.h>
-#include <locale.h>
 #include <stdexcept>
 
 namespace zs {
@@ -123,7 +123,8 @@ std::string FormatFixed(const TDecimal& d, int decimals, const std::string& thou
     if (d.Exponent <= 0 || g.empty()) {
         intPart = "0";
     } else {
-        for (int i = 0; i < d.Exponent; ++i) intPart += i < static_cast<int>(g.size()) ? g[static_cast<size_t>(i)] : '0';
+        for (int i = 0; i < d.Exponent; ++i)
+            intPart += i < static_cast<int>(g.size()) ? g[static_cast<size_t>(i)] : '0';
     }
     if (!thousandSeparator.empty()) {
         std::string grouped;
@@ -154,7 +155,8 @@ TDotFormatSettings MakeDotFormatSettings() {
         const char* sep = nl_langinfo_l(THOUSEP, loc);
         const char* codeset = nl_langinfo_l(CODESET, loc);
         std::string text = sep ? sep : "";
-        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool ascii =
+            std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         // Texts are UTF-8; a separator in another code set would corrupt them.
         if (ascii || (codeset && std::strcmp(codeset, "UTF-8") == 0)) s.ThousandSeparator = text;
         freelocale(loc);
@@ -187,8 +189,7 @@ std::string FloatToStrFDot(TFloatFormat format, int precision, int digits, doubl
     if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
     precision = std::clamp(precision, 1, 18);
     switch (format) {
-        case ffExponent:
-            return FormatExponent(ToDecimal(x, precision, -1), precision, std::clamp(digits, 0, 4));
+        case ffExponent: return FormatExponent(ToDecimal(x, precision, -1), precision, std::clamp(digits, 0, 4));
         case ffFixed:
         case ffNumber: {
             digits = std::clamp(digits, 0, 18);
@@ -198,8 +199,7 @@ std::string FloatToStrFDot(TFloatFormat format, int precision, int digits, doubl
                                format == ffNumber ? DotFormatSettings().ThousandSeparator : std::string());
         }
         case ffGeneral:
-        default:
-            return FormatGeneral(ToDecimal(x, precision, -1), precision, std::clamp(digits, 0, 4));
+        default: return FormatGeneral(ToDecimal(x, precision, -1), precision, std::clamp(digits, 0, 4));
     }
 }
 

@@ -1,17 +1,17 @@
 #include "common/IniFileDot.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
@@ -378,8 +378,9 @@ void WriteFileInsideFolder(const std::string& root, const std::string& path, std
         folder.Reset(next);
         const std::string real = RealPathOfFolder(next);
         if (real.empty() || !InsideFolder(real, rootReal.string()))
-            ThrowWriteError(what, path, "its folder " + walked + " leads outside " + root +
-                                            (real.empty() ? std::string() : " (to " + real + ")"));
+            ThrowWriteError(what, path,
+                            "its folder " + walked + " leads outside " + root +
+                                (real.empty() ? std::string() : " (to " + real + ")"));
     }
     ReplaceFileAt(folder.Fd(), parts.back(), text, what, path);
 }
@@ -465,8 +466,8 @@ std::vector<std::pair<std::string, std::string>> TCustomIniFile_Dot::ReadSection
         for (const auto& l : s->Lines) {
             if (!l.IsEntry) continue;
             // A key written twice counts once, with its first value, as reads see it.
-            const bool seen = std::any_of(values.begin(), values.end(),
-                                          [&](const auto& kv) { return SameName(kv.first, l.Key); });
+            const bool seen =
+                std::any_of(values.begin(), values.end(), [&](const auto& kv) { return SameName(kv.first, l.Key); });
             if (!seen) values.emplace_back(l.Key, l.Value);
         }
     });

@@ -33,7 +33,8 @@ int GuardedConnect(int fd, const sockaddr* addr, socklen_t len, std::string* err
             shown = buf;
         }
         if (!allowed) {
-            if (error) *error = "connection to " + shown + " refused: only loopback addresses (127.0.0.0/8) are allowed";
+            if (error)
+                *error = "connection to " + shown + " refused: only loopback addresses (127.0.0.0/8) are allowed";
             errno = EACCES;
             return -1;
         }

@@ -380,7 +380,8 @@ void StrToWideCharArray(std::span<char16_t> array, int n, const std::string& tex
     // Never keep half of a surrogate pair.
     if (len < w.size() && len > 0 && w[len - 1] >= 0xD800 && w[len - 1] <= 0xDBFF) --len;
     std::copy_n(w.begin(), len, array.begin());
-    std::fill(array.begin() + static_cast<std::ptrdiff_t>(len), array.begin() + static_cast<std::ptrdiff_t>(cells), u'\0');
+    std::fill(array.begin() + static_cast<std::ptrdiff_t>(len), array.begin() + static_cast<std::ptrdiff_t>(cells),
+              u'\0');
 }
 
 std::string WideCharArrayToStr(std::span<const char16_t> array, int n) {
@@ -417,8 +418,8 @@ void ClearLongArray(std::span<int32_t> array, int n) { ClearLongArrayT(array, n)
 
 void ClearLongArray(std::span<uint32_t> array, int n) { ClearLongArrayT(array, n); }
 
-std::string Int64ToBinaryStr(int minDigits, const std::string& sep4, const std::string& sep8,
-                             const std::string& sep16, const std::string& sep32, int64_t value) {
+std::string Int64ToBinaryStr(int minDigits, const std::string& sep4, const std::string& sep8, const std::string& sep16,
+                             const std::string& sep32, int64_t value) {
     const uint64_t u = static_cast<uint64_t>(value);
     const int count = std::max({minDigits, static_cast<int>(std::bit_width(u)), 1});
     std::string out;
@@ -480,15 +481,12 @@ std::string IpToStr(uint32_t address) {
 std::string IpPropertyToStr(const TTcpIpProperty& property, int layout) {
     const auto& o = property.pr;
     switch (layout) {
-        case 0:
-            return FormatDot("%d %d %d %d", o[0], o[1], o[2], o[3]);
+        case 0: return FormatDot("%d %d %d %d", o[0], o[1], o[2], o[3]);
         case 1:
             if (!property.correct) return "___ . ___ . ___ . ___";
             return FormatDot("  %d . %d . %d . %d", o[0], o[1], o[2], o[3]);
-        case 2:
-            return FormatDot("%d.%d.%d.%d", o[0], o[1], o[2], o[3]);
-        default:
-            return std::string();
+        case 2: return FormatDot("%d.%d.%d.%d", o[0], o[1], o[2], o[3]);
+        default: return std::string();
     }
 }
 

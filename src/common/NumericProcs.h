@@ -102,8 +102,8 @@ bool FindFirstLastNonZero(std::span<const uint32_t> array, int n, int& first, in
 bool FindFirstLastNonZero(std::span<const double> array, int n, int& first, int& last);
 void ClearLongArray(std::span<int32_t> array, int n);
 void ClearLongArray(std::span<uint32_t> array, int n);
-std::string Int64ToBinaryStr(int minDigits, const std::string& sep4, const std::string& sep8,
-                             const std::string& sep16, const std::string& sep32, int64_t value);
+std::string Int64ToBinaryStr(int minDigits, const std::string& sep4, const std::string& sep8, const std::string& sep16,
+                             const std::string& sep32, int64_t value);
 
 void ParseIpAddressText(const std::string& text, bool& ok, TTcpIpProperty& property);
 // First octet most significant; address is left alone on a bad text.

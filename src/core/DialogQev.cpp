@@ -25,9 +25,8 @@ TDlgQevLayout DlgQevLayout(const std::array<std::string, 3>& captions, Tfocus fo
     return l;
 }
 
-int ShowDlgQev(TCoreTier& st, const std::string& Title, const std::string& Text,
-               const std::string& IgnoreCaption, const std::string& OkCaption, const std::string& CancelCaption,
-               bool ShowMark, Tfocus Focus) {
+int ShowDlgQev(TCoreTier& st, const std::string& Title, const std::string& Text, const std::string& IgnoreCaption,
+               const std::string& OkCaption, const std::string& CancelCaption, bool ShowMark, Tfocus Focus) {
     TDlgQevRequest r{Title, Text, {IgnoreCaption, OkCaption, CancelCaption}, ShowMark, Focus, {}};
     r.Layout = DlgQevLayout(r.Captions, Focus);
     if (st.Core.ShowDlgQevForm) return st.Core.ShowDlgQevForm(r);
@@ -47,8 +46,8 @@ int ShowDlgQev(TCoreTier& st, const std::string& Title, const std::string& Text,
     return results[static_cast<size_t>(answer)];
 }
 
-bool ConfirmTwice(TCoreTier& st, const std::string& Title, const std::string& Text,
-                  const std::string& OkCaption, const std::string& CancelCaption, const std::string& SecondText) {
+bool ConfirmTwice(TCoreTier& st, const std::string& Title, const std::string& Text, const std::string& OkCaption,
+                  const std::string& CancelCaption, const std::string& SecondText) {
     if (ShowDlgQev(st, Title, Text, kHiddenButtonCaption, OkCaption, CancelCaption, true, tfRight) != kMrOk)
         return false;
     const std::string second = SecondText + "\r\r\r\r\n" + std::string(19, ' ') + "Are you sure?";

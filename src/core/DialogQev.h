@@ -41,12 +41,11 @@ using TShowDlgQevFunc = std::function<int(const TDlgQevRequest&)>;
 
 // Through the program's dialog form when the window installed one (state.Core.ShowDlgQevForm), else
 // as a question of the dialog service: the visible buttons in order, the focused one as the default.
-int ShowDlgQev(TCoreTier& st, const std::string& Title, const std::string& Text,
-               const std::string& IgnoreCaption, const std::string& OkCaption, const std::string& CancelCaption,
-               bool ShowMark, Tfocus Focus);
+int ShowDlgQev(TCoreTier& st, const std::string& Title, const std::string& Text, const std::string& IgnoreCaption,
+               const std::string& OkCaption, const std::string& CancelCaption, bool ShowMark, Tfocus Focus);
 // True only when both stages are answered with the middle button.
-bool ConfirmTwice(TCoreTier& st, const std::string& Title, const std::string& Text,
-                  const std::string& OkCaption, const std::string& CancelCaption, const std::string& SecondText);
+bool ConfirmTwice(TCoreTier& st, const std::string& Title, const std::string& Text, const std::string& OkCaption,
+                  const std::string& CancelCaption, const std::string& SecondText);
 
 // A control of a container whose tab order is renumbered.
 struct TTabNode {

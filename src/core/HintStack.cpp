@@ -190,8 +190,7 @@ void THintStack::DelHint(int aHintKeyWord) {
         FHints.erase(FHints.begin() + i);
 }
 
-int THintStack::UpdateHint(int CurHintKeyWord, const std::string& S, int aTimeMs, bool aStacked,
-                           THintType ahintType) {
+int THintStack::UpdateHint(int CurHintKeyWord, const std::string& S, int aTimeMs, bool aStacked, THintType ahintType) {
     if (!FHints.empty()) {
         TEntry& top = FHints.back();
         if (top.Hint->FHintKeyWord == CurHintKeyWord && top.Hint->FStacked == aStacked &&

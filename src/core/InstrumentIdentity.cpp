@@ -179,7 +179,6 @@ uint8_t DemoModelOfFlashCode(int32_t flashCode) {
     return static_cast<uint8_t>(SelectableModelOrFirst(0));
 }
 
-
 // A blank-separated field off the front of s (leading blanks skipped); the rest stays in s.
 std::string TakeField(std::string& s) {
     size_t b = 0;
@@ -279,7 +278,8 @@ bool QueryInstrumentMac(TCoreTier& st) {
 std::string BuildMainCaption(const TCoreTier& st) {
     std::string spec;
     GetModelSpecLine(st.Core.Identity.ModelCode, spec);
-    return "   Tavik IV    " + GetCurrentModelName(st) + "    " + st.Framework.Env.Text("KRV_Oscilloscope") + "    " + spec;
+    return "   Tavik IV    " + GetCurrentModelName(st) + "    " + st.Framework.Env.Text("KRV_Oscilloscope") + "    " +
+           spec;
 }
 
 }  // namespace zs

@@ -6,7 +6,8 @@ namespace zs {
 namespace {
 
 // A separator entry: it only structures the English file for translators.
-#define ZS_SEP(title) {" К О М М Е Н Т А Р И Й - " title, ""}
+#define ZS_SEP(title) \
+    { " К О М М Е Н Т А Р И Й - " title, "" }
 
 const TBuiltInLangText kBuiltIn[] = {
     {"div", "div"},
@@ -423,8 +424,7 @@ const TBuiltInLangText kBuiltIn[] = {
     {"DefaultSize", "Default Size"},
     ZS_SEP("OE converter"),
     {"Empty", "Empty"},
-    {"DisconnectElectricalOutput",
-     "Disconnect ELECTRICAL OUTPUT of the O/E CONVERTER from the CHANNEL %d INPUT."},
+    {"DisconnectElectricalOutput", "Disconnect ELECTRICAL OUTPUT of the O/E CONVERTER from the CHANNEL %d INPUT."},
     {"ConnectElectricalOutput",
      "Connect ELECTRICAL OUTPUT of the O/E CONVERTER to the CHANNEL %d INPUT with the cable."},
     {"ElectrOutputNotConnected", "ELECTRICAL OUTPUT of the O/E CONVERTER is not connected!"},
@@ -453,8 +453,7 @@ const TBuiltInLangText kBuiltIn[] = {
     {"_Next Run", " (Next Run)"},
     {"InitializingConnection_", "Initializing %s connection..."},
     ZS_SEP("Standard Mask"),
-    {"msgSaveAsStd",
-     "Eye Mask:\r\r\n   Mask Name - %s\r\n   Bit Rate - %s\r\n   Standard - %s\r\r\nSave?"},
+    {"msgSaveAsStd", "Eye Mask:\r\r\n   Mask Name - %s\r\n   Bit Rate - %s\r\n   Standard - %s\r\r\nSave?"},
     {"DontCreateMaskFile", "Don't Create Mask File "},
     ZS_SEP(""),
     {"QV_DigStrOscilloscope", "Digital Storage Oscilloscope"},

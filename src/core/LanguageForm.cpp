@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "common/DialogService.h"
-#include "core/LangIniFile.h"
 #include "core/CoreTier.h"
+#include "core/LangIniFile.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 
@@ -100,7 +100,8 @@ void TranslateControl(TLangIniFile& file, const std::string& sect, TLangControl&
             // The unit text is part of the setting's replies and setup lines: an absent or empty entry
             // keeps it, only a real translation replaces it.
             const std::string unit = ReadControlText(file, sect, p.Own + ".Dimension");
-            if (auto* edit = dynamic_cast<TEditApplHandler*>(c.Handler); edit && !unit.empty()) edit->SetDimension(unit);
+            if (auto* edit = dynamic_cast<TEditApplHandler*>(c.Handler); edit && !unit.empty())
+                edit->SetDimension(unit);
             return;
         }
         case K::MainCommandButton: {
@@ -162,7 +163,8 @@ void StoreControlTexts(TLangIniFile& file, const std::string& sect, const TLangC
             file.LangWriteString(sect, p.Own + ".Menu", ToCommaText(c.MenuItems));
             return;
         case K::ListView:
-            for (size_t i = 0; i < c.Columns.size(); ++i) file.LangWriteString(sect, ColumnEntry(p.Own, i), c.Columns[i]);
+            for (size_t i = 0; i < c.Columns.size(); ++i)
+                file.LangWriteString(sect, ColumnEntry(p.Own, i), c.Columns[i]);
             return;
         default: break;
     }

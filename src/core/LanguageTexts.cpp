@@ -179,7 +179,8 @@ void InitLanguages(TCoreTier& st) {
             found.emplace_back(upper, p.string());
     }
     std::sort(found.begin(), found.end());
-    if (found.size() > static_cast<size_t>(TMultiLanguages::kMaxLanguages)) found.resize(TMultiLanguages::kMaxLanguages);
+    if (found.size() > static_cast<size_t>(TMultiLanguages::kMaxLanguages))
+        found.resize(TMultiLanguages::kMaxLanguages);
 
     // 2. The list of languages with their display names.
     lang.Languages.reset();

@@ -104,35 +104,37 @@ void RegisterSysControlCommands(TCoreTier& st) {
     TCoreTier* p = &st;
 
     c.ClrDispl = root.AddMainMenuCommand("*ClrDispl", "", -1, [p](TAppleHandler*) { ClearDisplay(*p); });
-    c.RunControl = root.AddRadioSwCommand("*RunControl", {
-        .InitVal = rcsStop,
-        .BeforeChange = [p](TAppleHandler* h) {
-            Commands(*p).PreviousRunState = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
-        },
-        .AfterChange = [p](TAppleHandler*) { ApplyRunControl(*p); },
-        .ItemMnemonics = "Stop,Single,Run"
-    });
-    c.RunStop = root.AddCheckSwCommand("SHADOW:RunStop", {
-        .AfterChange = [p](TAppleHandler* h) { OnRunStopButtons(*p, static_cast<TCheckSwApplHandler*>(h)); },
-        .ItemMnemonics = "c1,c2,C3"
-    });
+    c.RunControl =
+        root.AddRadioSwCommand("*RunControl", {.InitVal = rcsStop,
+                                               .BeforeChange =
+                                                   [p](TAppleHandler* h) {
+                                                       Commands(*p).PreviousRunState =
+                                                           static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
+                                                   },
+                                               .AfterChange = [p](TAppleHandler*) { ApplyRunControl(*p); },
+                                               .ItemMnemonics = "Stop,Single,Run"});
+    c.RunStop = root.AddCheckSwCommand(
+        "SHADOW:RunStop",
+        {.AfterChange = [p](TAppleHandler* h) { OnRunStopButtons(*p, static_cast<TCheckSwApplHandler*>(h)); },
+         .ItemMnemonics = "c1,c2,C3"});
     c.Autoscale = root.AddMainMenuCommand("*Autoscale", "", -1,
                                           [p](TAppleHandler*) { CallHook(p->Core.Hooks.StartAutoscale, 0, 0); });
-    c.DefSetup = root.AddMainMenuCommand(
-        "*DefSetup", "Default,Factory,PowerOff,SaveAsDef", -1,
-        [p](TAppleHandler* h) { DefaultSetupAction(*p, static_cast<TMainCommandAppleHandler*>(h)); });
-    c.Undo = root.AddMainMenuCommand("*Undo", "", -1, [p](TAppleHandler*) { p->Undo().ReplayUndoOrRedo(false, false); });
+    c.DefSetup = root.AddMainMenuCommand("*DefSetup", "Default,Factory,PowerOff,SaveAsDef", -1, [p](TAppleHandler* h) {
+        DefaultSetupAction(*p, static_cast<TMainCommandAppleHandler*>(h));
+    });
+    c.Undo =
+        root.AddMainMenuCommand("*Undo", "", -1, [p](TAppleHandler*) { p->Undo().ReplayUndoOrRedo(false, false); });
     c.Redo = root.AddMainMenuCommand("*Redo", "", -1, [p](TAppleHandler*) { p->Undo().ReplayUndoOrRedo(true, false); });
-    c.Copy = root.AddMainMenuCommand(
-        "*Copy", "FullScreen,FullWindow,ClientPart,InvClientPart,ScopeScreen,InvScopeScr", 1,
-        [p](TAppleHandler* h) { CopyAction(*p, static_cast<TMainCommandAppleHandler*>(h)); });
+    c.Copy =
+        root.AddMainMenuCommand("*Copy", "FullScreen,FullWindow,ClientPart,InvClientPart,ScopeScreen,InvScopeScr", 1,
+                                [p](TAppleHandler* h) { CopyAction(*p, static_cast<TMainCommandAppleHandler*>(h)); });
     c.Help = root.AddMainMenuCommand("SHADOW:Help", "1,2,3", -1, [p](TAppleHandler* h) {
         HelpAction(*p, static_cast<TMainCommandAppleHandler*>(h));
     });
-    c.Toolbar = root.AddCheckSwCommand("SHADOW:Toolbar", {
-        .AfterChange = [p](TAppleHandler* h) { OnToolbarChange(*p, static_cast<TCheckSwApplHandler*>(h)); },
-        .ItemMnemonics = "Chs,TBAcq,Trg,Displ,Save,Mark,Meas,Math,Hist,Eye,Mask,AWG,PPG,TDR/TDT,Optics,Util"
-    });
+    c.Toolbar = root.AddCheckSwCommand(
+        "SHADOW:Toolbar",
+        {.AfterChange = [p](TAppleHandler* h) { OnToolbarChange(*p, static_cast<TCheckSwApplHandler*>(h)); },
+         .ItemMnemonics = "Chs,TBAcq,Trg,Displ,Save,Mark,Meas,Math,Hist,Eye,Mask,AWG,PPG,TDR/TDT,Optics,Util"});
     c.Toolbar->SetRightButtonEnable(true);
 
     // "*Undo" and "*Redo" are disabled while the undo buffer has no step in their direction.

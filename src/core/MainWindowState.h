@@ -68,8 +68,8 @@ struct TMainWindowState {
     bool Closing = false;               // the close query runs (the acquisition break gives up sooner)
     bool StartupMessagePosted = false;  // the first show has posted the start-up message
     uint8_t SlowModeTickCount = 0;
-    std::array<TMainTimerSlot, kMainTimerCount> Timers{{
-        {1, false}, {50, true}, {2000, false}, {3000, false}, {15000, false}, {300, false}, {300, false}}};
+    std::array<TMainTimerSlot, kMainTimerCount> Timers{
+        {{1, false}, {50, true}, {2000, false}, {3000, false}, {15000, false}, {300, false}, {300, false}}};
     TMainWindowHooks Hooks;
 };
 

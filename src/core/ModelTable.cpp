@@ -17,16 +17,27 @@ struct TModelRow {
 // Indexed by the model code.
 const TModelRow kModels[kLastModelCode + 1] = {
     {" Задайте сначала модель!", 0},
-    {" 5804-05", 580405}, {" 5802L-05", 580205}, {" 5804-16", 580416}, {" 5802L-16", 580216},
-    {" 5824-25", 582425}, {" 5804-05A", 580406}, {" 5801-05", 580105}, {" 5801-16", 580116},
-    {" 4044", 404400},    {" 4144", 414400},     {" 5045", 504500},    {" 5145", 514500},
-    {" 6047", 604700},    {" 6147", 614700},     {" 6247", 624700},    {" 6047A", 604701},
+    {" 5804-05", 580405},
+    {" 5802L-05", 580205},
+    {" 5804-16", 580416},
+    {" 5802L-16", 580216},
+    {" 5824-25", 582425},
+    {" 5804-05A", 580406},
+    {" 5801-05", 580105},
+    {" 5801-16", 580116},
+    {" 4044", 404400},
+    {" 4144", 414400},
+    {" 5045", 504500},
+    {" 5145", 514500},
+    {" 6047", 604700},
+    {" 6147", 614700},
+    {" 6247", 624700},
+    {" 6047A", 604701},
 };
 
 bool InTable(int Code) { return Code >= 0 && Code <= kLastModelCode; }
 
 IDialogService& Dialogs(IDialogService* d) { return d ? *d : DefaultDialogService(); }
-
 
 }  // namespace
 
@@ -158,11 +169,16 @@ std::string GetModelDescription(int Code) {
 }
 
 void GetModelSpecLine(int Code, std::string& target) {
-    if (Code == 0) target = "???";
-    else if (OneOf(Code, {3, 4, 8})) target = "16 GHz   12-bit ADC   500 MS/s RT   2.5 TS/s ET";
-    else if (OneOf(Code, {5, 15})) target = "25/16 GHz  12-bit ADC  500 MS/s RT  5 TS/s ET";
-    else if (OneOf(Code, {10, 12, 14})) target = "16 GHz   12-bit ADC   500 MS/s RT   5 TS/s ET";
-    else if (OneOf(Code, {1, 2, 6, 7, 9, 11, 13, 16})) target = "5 GHz   12-bit ADC   500 MS/s RT   1 TS/s ET";
+    if (Code == 0)
+        target = "???";
+    else if (OneOf(Code, {3, 4, 8}))
+        target = "16 GHz   12-bit ADC   500 MS/s RT   2.5 TS/s ET";
+    else if (OneOf(Code, {5, 15}))
+        target = "25/16 GHz  12-bit ADC  500 MS/s RT  5 TS/s ET";
+    else if (OneOf(Code, {10, 12, 14}))
+        target = "16 GHz   12-bit ADC   500 MS/s RT   5 TS/s ET";
+    else if (OneOf(Code, {1, 2, 6, 7, 9, 11, 13, 16}))
+        target = "5 GHz   12-bit ADC   500 MS/s RT   1 TS/s ET";
 }
 
 int SelectableModelOrFirst(int Code) { return Code >= tou_TS4044 && Code <= tou_TS5145 ? Code : tou_TS4044; }

@@ -19,36 +19,38 @@ void RegisterPrintCommands(TCoreTier& st) {
     TRootTreeSpider& root = st.Root();
     TCoreTier* p = &st;
     TPrintState& pr = st.Core.Print;
-    pr.PrintIndex = root.AddDropDownHandler("Print:PrintIndex", "Printer Index", {
-        .AfterChange = [p](TAppleHandler* h) {
-            CallHook(p->Core.Print.Hooks.SelectPrinter, static_cast<TDropDownApplHandler*>(h)->GetValueForProgram());
-            Refresh(*p);
-        },
-        .ItemMnemonics = "Default"
-    });
-    pr.Orientation = root.AddRadioSwCommand("Print:Orientation", {
-        .AfterChange = [p](TAppleHandler* h) {
-            CallHook(p->Core.Print.Hooks.SetOrientation, static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram());
-            Refresh(*p);
-        },
-        .ItemMnemonics = "Portra,Lands"
-    });
-    pr.Source = root.AddRadioSwCommand("Print:Source", {
-        .InitVal = psClient,
-        .AfterChange = [p](TAppleHandler* h) {
-            if (p->Core.Print.InvertColor)
-                p->Core.Print.InvertColor->SetDisabled(static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram() == psWindow);
-            Refresh(*p);
-        },
-        .ItemMnemonics = "Window,Client,Scope"
-    });
+    pr.PrintIndex =
+        root.AddDropDownHandler("Print:PrintIndex", "Printer Index",
+                                {.AfterChange =
+                                     [p](TAppleHandler* h) {
+                                         CallHook(p->Core.Print.Hooks.SelectPrinter,
+                                                  static_cast<TDropDownApplHandler*>(h)->GetValueForProgram());
+                                         Refresh(*p);
+                                     },
+                                 .ItemMnemonics = "Default"});
+    pr.Orientation = root.AddRadioSwCommand(
+        "Print:Orientation", {.AfterChange =
+                                  [p](TAppleHandler* h) {
+                                      CallHook(p->Core.Print.Hooks.SetOrientation,
+                                               static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram());
+                                      Refresh(*p);
+                                  },
+                              .ItemMnemonics = "Portra,Lands"});
+    pr.Source = root.AddRadioSwCommand(
+        "Print:Source", {.InitVal = psClient,
+                         .AfterChange =
+                             [p](TAppleHandler* h) {
+                                 if (p->Core.Print.InvertColor)
+                                     p->Core.Print.InvertColor->SetDisabled(
+                                         static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram() == psWindow);
+                                 Refresh(*p);
+                             },
+                         .ItemMnemonics = "Window,Client,Scope"});
     pr.InvertColor = root.AddOnOffCommand("Print:InvertColor", false, nullptr, [p](TAppleHandler*) { Refresh(*p); });
     pr.InvertColor->SetDisabled(true);
-    pr.Margins = root.AddRadioSwCommand("Print:Margins", {
-        .InitVal = pmNormal,
-        .AfterChange = [p](TAppleHandler*) { Refresh(*p); },
-        .ItemMnemonics = "Min,Normal,Large"
-    });
+    pr.Margins = root.AddRadioSwCommand("Print:Margins", {.InitVal = pmNormal,
+                                                          .AfterChange = [p](TAppleHandler*) { Refresh(*p); },
+                                                          .ItemMnemonics = "Min,Normal,Large"});
 }
 
 int PrintSource(const TCoreTier& st) { return ValueOr(st.Core.Print.Source, static_cast<int>(psClient)); }
@@ -95,8 +97,8 @@ TPrintRect CalcPreviewZone(const TPrinterMetrics& m, const TPrintRect& place) {
     if (place.Width <= 0 || place.Height <= 0 || m.FullPageWidth <= 0 || m.FullPageHeight <= 0 || m.ScalingX <= 0 ||
         m.ScalingY <= 0)
         return {};
-    const double aspect = (static_cast<double>(m.FullPageWidth) / m.ScalingX) /
-                          (static_cast<double>(m.FullPageHeight) / m.ScalingY);
+    const double aspect =
+        (static_cast<double>(m.FullPageWidth) / m.ScalingX) / (static_cast<double>(m.FullPageHeight) / m.ScalingY);
     TPrintRect z = place;
     if (static_cast<double>(place.Width) / place.Height > aspect) {
         z.Width = std::max(1, NearestInt(place.Height * aspect));
@@ -146,7 +148,8 @@ TPrintPicture PreparePrintedPicture(const TPrintPicture& client, const TPrintRec
     if (invert)
         for (int y = t; y < b; ++y)
             for (int x = l; x < r; ++x) {
-                uint32_t& px = out.Pixels[static_cast<size_t>(y) * static_cast<size_t>(out.Width) + static_cast<size_t>(x)];
+                uint32_t& px =
+                    out.Pixels[static_cast<size_t>(y) * static_cast<size_t>(out.Width) + static_cast<size_t>(x)];
                 px = inverted(px);
             }
     return out;

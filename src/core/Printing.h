@@ -74,7 +74,9 @@ TPrintRect MapPageRectToPreview(const TPrinterMetrics& m, const TPrintRect& page
 struct TPrintPicture {
     int Width = 0, Height = 0;
     std::vector<uint32_t> Pixels;
-    uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)]; }
+    uint32_t At(int x, int y) const {
+        return Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)];
+    }
 };
 
 // The picture printed for the sources Client and Scope: the client image, or the screen rectangle

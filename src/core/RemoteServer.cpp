@@ -122,8 +122,8 @@ bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& er
 }
 
 bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::string& error) {
-    auto server = std::make_unique<TRemoteServer>(
-        [&st](const std::string& line) { return ExecRemoteCommand(st, line); });
+    auto server =
+        std::make_unique<TRemoteServer>([&st](const std::string& line) { return ExecRemoteCommand(st, line); });
     // A line of many commands gives way to the other clients every 2 ms, between its commands; a
     // command that waits for the instrument lets them run until its next step is due.
     server->SetLineStarter([&st](const std::string& line) -> TRemoteServer::TLineStep {
@@ -170,9 +170,9 @@ bool TRemoteServer::Start(const TRemoteServerOptions& options, std::string& erro
 
 bool TRemoteServer::BindUnixSocket(const std::string& dir, std::string& error) {
     // The first copy serves remote.sock; another one, for another instrument, serves a name beside it.
-    const std::string second = "remote-" + SafeFileNamePart(FOptions.Instrument.empty() ? std::to_string(::getpid())
-                                                                                          : FOptions.Instrument) +
-                               ".sock";
+    const std::string second =
+        "remote-" + SafeFileNamePart(FOptions.Instrument.empty() ? std::to_string(::getpid()) : FOptions.Instrument) +
+        ".sock";
     std::string path;
     for (const std::string& name : {std::string("remote.sock"), second}) {
         const std::string candidate = dir + "/" + name;

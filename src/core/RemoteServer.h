@@ -52,7 +52,7 @@ struct TRemoteServerOptions {
     // Unix-socket clients are the owner's and stay as long as they like.
     int TcpFirstLineMs = 5000;
     int TcpIdleMs = 10 * 60 * 1000;
-    int CloseLingerMs = 5000;     // how long a closing client may take to read its last replies
+    int CloseLingerMs = 5000;  // how long a closing client may take to read its last replies
 };
 
 class TRemoteServer {
@@ -121,8 +121,8 @@ private:
         bool HadLine = false;  // it has completed a line
         std::chrono::steady_clock::time_point CloseBy;
         std::chrono::steady_clock::time_point QuietSince;  // its last line, reply read, or line done
-        TLineStep Running;  // the line in progress, whose reply is still due
-        std::chrono::steady_clock::time_point WakeAt{};  // its next slice is due then
+        TLineStep Running;                                 // the line in progress, whose reply is still due
+        std::chrono::steady_clock::time_point WakeAt{};    // its next slice is due then
         size_t Pending() const { return Out.size() - OutPos; }
         bool Busy() const { return !Requests.empty() || Running; }
     };

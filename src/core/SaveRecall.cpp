@@ -104,8 +104,8 @@ std::string DamagedLineReason(const std::string& line, bool unterminated) {
 // The replay of setup lines with the bad ones reported and skipped. `unterminatedLast`: the last line
 // has no line end. Every line skipped is counted, those naming a setting this program does not have
 // among them.
-void ReplaySetupLines(TCoreTier& st, const std::vector<std::string>& lines, const std::string& what,
-                      bool showErrors, bool firstLineIsSignature, bool unterminatedLast = false) {
+void ReplaySetupLines(TCoreTier& st, const std::vector<std::string>& lines, const std::string& what, bool showErrors,
+                      bool firstLineIsSignature, bool unterminatedLast = false) {
     TSaveRecallState& s = SR(st);
     s.LastSetupFaults.clear();
     s.LastSetupSource = what;
@@ -130,8 +130,8 @@ void ReplaySetupLines(TCoreTier& st, const std::vector<std::string>& lines, cons
     for (auto& f : faults) s.LastSetupFaults.push_back(std::move(f.second));
     // A message lists the first lines skipped; a file of thousands would make it unreadable.
     constexpr size_t kListed = 20;
-    std::string text = what + ": " + std::to_string(s.LastSetupFaults.size()) +
-                       " line(s) could not be applied and were skipped:";
+    std::string text =
+        what + ": " + std::to_string(s.LastSetupFaults.size()) + " line(s) could not be applied and were skipped:";
     for (size_t i = 0; i < s.LastSetupFaults.size() && i < kListed; ++i) text += "\n  " + s.LastSetupFaults[i];
     if (s.LastSetupFaults.size() > kListed)
         text += "\n  ... and " + std::to_string(s.LastSetupFaults.size() - kListed) + " more";
@@ -332,8 +332,8 @@ std::string FilterEntryExtension(const std::string& filter, int k) {
 
 namespace {
 
-bool RunFileDialog(TCoreTier& st, bool save, const std::string& title, const std::string& filter,
-                   int& filterIndex, std::string& name, std::string& folder) {
+bool RunFileDialog(TCoreTier& st, bool save, const std::string& title, const std::string& filter, int& filterIndex,
+                   std::string& name, std::string& folder) {
     const TFileDialogFunc& run = save ? SR(st).Hooks.RunSaveDialog : SR(st).Hooks.RunOpenDialog;
     if (!run) return false;
     TFileDialogSpec spec{title, filter, folder, filterIndex + 1, {}};
@@ -351,13 +351,13 @@ bool RunFileDialog(TCoreTier& st, bool save, const std::string& title, const std
 
 }  // namespace
 
-bool ExecuteSaveFileDialog(TCoreTier& st, const std::string& title, const std::string& filter,
-                           int& filterIndex, std::string& name, std::string& folder) {
+bool ExecuteSaveFileDialog(TCoreTier& st, const std::string& title, const std::string& filter, int& filterIndex,
+                           std::string& name, std::string& folder) {
     return RunFileDialog(st, true, title, filter, filterIndex, name, folder);
 }
 
-bool ExecuteOpenFileDialog(TCoreTier& st, const std::string& title, const std::string& filter,
-                           int& filterIndex, std::string& name, std::string& folder) {
+bool ExecuteOpenFileDialog(TCoreTier& st, const std::string& title, const std::string& filter, int& filterIndex,
+                           std::string& name, std::string& folder) {
     return RunFileDialog(st, false, title, filter, filterIndex, name, folder);
 }
 
@@ -382,9 +382,8 @@ void RemoteRecall(TCoreTier& st, TAppleHandler* h, int mode) {
 
 }  // namespace
 
-bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::string& argument,
-                           const std::string& ext, std::string& name, std::string& folder, std::string& error,
-                           const std::string& current) {
+bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::string& argument, const std::string& ext,
+                           std::string& name, std::string& folder, std::string& error, const std::string& current) {
     std::string t = UnquotedArgument(argument);
     for (char& c : t)
         if (c == '\\') c = '/';
@@ -404,7 +403,8 @@ bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::s
     // A control character (NUL, TAB, CR, LF, DEL, ...) in a name makes files that no listing shows plainly.
     for (const char c : argument)
         if (isControl(c)) return refuse("it holds the control character " + code(c));
-    if (t.size() >= 2 && t[1] == ':') return refuse("drive paths are not accepted; give a name inside the program's folders");
+    if (t.size() >= 2 && t[1] == ':')
+        return refuse("drive paths are not accepted; give a name inside the program's folders");
     for (size_t b = 0; b <= t.size();) {
         const size_t e = std::min(t.find('/', b), t.size());
         if (t.compare(b, e - b, "..") == 0) return refuse("\"..\" is not accepted");
@@ -453,7 +453,8 @@ void RegisterSetupFileCommands(TCoreTier& st) {
         if (FromRemote(h)) return RemoteSetupFileAction(*p, false);
         int index = 0;
         std::string name = r.SetupFileName;
-        if (!ExecuteOpenFileDialog(*p, T(*p, "RecallSetup"), kSetupFilter, index, name, p->Core.Folders[SetupFilesFolder]))
+        if (!ExecuteOpenFileDialog(*p, T(*p, "RecallSetup"), kSetupFilter, index, name,
+                                   p->Core.Folders[SetupFilesFolder]))
             return;
         if (!EndsWithNoCase(name, ".set")) return;
         r.SetupFileName = name;
@@ -463,28 +464,32 @@ void RegisterSetupFileCommands(TCoreTier& st) {
     root.AddSideMenuCommand("Save:Setup:RecDefault", [p](TAppleHandler* h) { RemoteRecall(*p, h, rmUserDefault); });
     root.AddSideMenuCommand("Save:Setup:RecLast", [p](TAppleHandler* h) { RemoteRecall(*p, h, rmPowerOff); });
     root.AddSideMenuCommand("Save:Setup:SvAsDefault", [p](TAppleHandler*) { SaveSetupOfKind(*p, 0, true); });
-    root.AddGpibStringHandler("Save:Setup:FileName", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
-        TSaveRecallState& r = SR(*p);
-        const std::string noname = p->Core.Folders[SetupFilesFolder] + "Noname.set";
-        if (q) return " " + (r.SetupFileName.empty() ? noname : r.SetupFileName);
-        if (UnquotedArgument(arg).empty()) {
-            if (r.SetupFileName.empty()) r.SetupFileName = noname;
+    root.AddGpibStringHandler(
+        "Save:Setup:FileName",
+        [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+            TSaveRecallState& r = SR(*p);
+            const std::string noname = p->Core.Folders[SetupFilesFolder] + "Noname.set";
+            if (q) return " " + (r.SetupFileName.empty() ? noname : r.SetupFileName);
+            if (UnquotedArgument(arg).empty()) {
+                if (r.SetupFileName.empty()) r.SetupFileName = noname;
+                return std::string();
+            }
+            std::string name, folder, error;
+            if (!ResolveRemoteFileName(*p, SetupFilesFolder, arg, ".set", name, folder, error,
+                                       WithoutExt(r.SetupFileName, ".set")))
+                throw std::runtime_error(error);
+            p->Core.Folders[SetupFilesFolder] = folder;
+            r.SetupFileName = name + ".set";
             return std::string();
-        }
-        std::string name, folder, error;
-        if (!ResolveRemoteFileName(*p, SetupFilesFolder, arg, ".set", name, folder, error,
-                                   WithoutExt(r.SetupFileName, ".set")))
-            throw std::runtime_error(error);
-        p->Core.Folders[SetupFilesFolder] = folder;
-        r.SetupFileName = name + ".set";
-        return std::string();
-    }, 0);
+        },
+        0);
     root.AddSideMenuCommand("Save:Setup:Save", [p](TAppleHandler* h) {
         TSaveRecallState& r = SR(*p);
         if (FromRemote(h)) return RemoteSetupFileAction(*p, true);
         int index = 0;
         std::string name = r.SetupFileName;
-        if (!ExecuteSaveFileDialog(*p, T(*p, "SaveSetupAs"), kSetupFilter, index, name, p->Core.Folders[SetupFilesFolder]))
+        if (!ExecuteSaveFileDialog(*p, T(*p, "SaveSetupAs"), kSetupFilter, index, name,
+                                   p->Core.Folders[SetupFilesFolder]))
             return;
         r.SetupFileName = name + ".set";
         SaveSetupFile(*p, r.SetupFileName, true);
@@ -496,9 +501,7 @@ void RegisterSetupFileCommands(TCoreTier& st) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-std::string WindowPlacementFileName(const TCoreTier& st) {
-    return st.Core.Folders[OthersFolder] + "TS_1k-2k_SW.ini";
-}
+std::string WindowPlacementFileName(const TCoreTier& st) { return st.Core.Folders[OthersFolder] + "TS_1k-2k_SW.ini"; }
 
 void WriteWindowPlacement(const TCoreTier& st, const TWindowPlacement& pl) {
     TMemIniFile_Dot ini(WindowPlacementFileName(st));
@@ -538,8 +541,7 @@ bool RectVisibleOnAnyMonitors(const TScreenRect& r, const std::vector<TScreenRec
     return false;
 }
 
-std::optional<TWindowPlacement> MainWindowPlacementToRestore(const TCoreTier& st, int currentState,
-                                                             int captionHeight,
+std::optional<TWindowPlacement> MainWindowPlacementToRestore(const TCoreTier& st, int currentState, int captionHeight,
                                                              const std::vector<TScreenRect>& monitors) {
     const std::optional<TWindowPlacement> pl = ReadWindowPlacement(st, currentState);
     if (!pl) return std::nullopt;

@@ -3,12 +3,12 @@
 // setting), the user default, factory and power-off setups, the four memory zones M1..M4 kept in
 // files, waveform files and the waveform database reached through file dialogs, the "Save:" settings,
 // and the main window's placement.
-#include "common/ScreenRect.h"
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+#include "common/ScreenRect.h"
 
 #include "common/HookList.h"
 #include "core/UserDataFolders.h"
@@ -95,9 +95,9 @@ struct TSaveRecallState {
     bool SkipLoadDialog = false;
     std::string WaveformFileName;  // with folder, without extension
     std::string DatabaseFileName;
-    std::string SetupFileName;     // with folder and ".set"
+    std::string SetupFileName;  // with folder and ".set"
     std::string DiskDatabaseName;
-    int SelectedMemory = 0;        // 0..3
+    int SelectedMemory = 0;  // 0..3
     int WaveformSaveFilterIndex = 0;
     int WaveformLoadFilterIndex = 0;
     bool MemoryStoreRequested = false;
@@ -179,10 +179,10 @@ std::string UnquotedArgument(const std::string& arg);
 void ShowSaveLoadHint(TCoreTier& st, const std::string& text);
 
 // --- File dialogs ---
-bool ExecuteSaveFileDialog(TCoreTier& st, const std::string& title, const std::string& filter,
-                           int& filterIndex, std::string& name, std::string& folder);
-bool ExecuteOpenFileDialog(TCoreTier& st, const std::string& title, const std::string& filter,
-                           int& filterIndex, std::string& name, std::string& folder);
+bool ExecuteSaveFileDialog(TCoreTier& st, const std::string& title, const std::string& filter, int& filterIndex,
+                           std::string& name, std::string& folder);
+bool ExecuteOpenFileDialog(TCoreTier& st, const std::string& title, const std::string& filter, int& filterIndex,
+                           std::string& name, std::string& folder);
 // "Save:Setup:": recall, the factory, default and last setups, save as default, the file name and save.
 void RegisterSetupFileCommands(TCoreTier& st);
 
@@ -191,9 +191,8 @@ void RegisterSetupFileCommands(TCoreTier& st);
 // folders, or an absolute path to one of those places. current (without extension): the name selected
 // now, which is accepted back as it stands (a query's reply, even for a file a dialog chose elsewhere).
 // The extension is removed when the name ends with it. False with a clear error when the name is refused.
-bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::string& argument,
-                           const std::string& ext, std::string& name, std::string& folder, std::string& error,
-                           const std::string& current = {});
+bool ResolveRemoteFileName(const TCoreTier& st, TUserDataSlot slot, const std::string& argument, const std::string& ext,
+                           std::string& name, std::string& folder, std::string& error, const std::string& current = {});
 
 // --- Window placement ---
 struct TWindowPlacement {
@@ -210,8 +209,7 @@ std::optional<TWindowPlacement> ReadWindowPlacement(const TCoreTier& st, int cur
 // True when the rectangle overlaps some monitor by at least minX pixels wide and minY high.
 bool RectVisibleOnAnyMonitors(const TScreenRect& r, const std::vector<TScreenRect>& monitors, int minX, int minY);
 // The placement to restore at start, when its title bar is visible on some monitor.
-std::optional<TWindowPlacement> MainWindowPlacementToRestore(const TCoreTier& st, int currentState,
-                                                             int captionHeight,
+std::optional<TWindowPlacement> MainWindowPlacementToRestore(const TCoreTier& st, int currentState, int captionHeight,
                                                              const std::vector<TScreenRect>& monitors);
 
 }  // namespace zs

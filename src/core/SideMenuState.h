@@ -18,11 +18,11 @@ class TIntEditApplHandler;
 // The side menus by index: the toolbar's button numbers, the "Gui:SideMenu:...Menu" items and the
 // main menu's tags all count in this order.
 enum TSMKinds2 : int {
-    SMUsil,        // channels
-    SMTbAcq,       // timebase and acquisition
+    SMUsil,   // channels
+    SMTbAcq,  // timebase and acquisition
     SMTrig,
     SMDisp,
-    SMSaRe,        // save and recall
+    SMSaRe,  // save and recall
     SMMark,
     SMMeas,
     SMMath,

@@ -38,11 +38,11 @@ bool FindCommandLineSwitch(const std::vector<std::string>& params, const std::st
 
 // The command line: the program's own options and what is left for the instrument choice.
 struct TProgramOptions {
-    bool NonInteractive = false;           // --non-interactive
-    int RemoteTcpPort = -1;                // --remote-tcp PORT
-    bool ShowUsage = false;                // --help, -h: print the usage and end
-    bool ShowVersion = false;              // --version: print the version and end
-    std::vector<std::string> Parameters;   // the rest, in order ("USB", "LAN_IP=...", "Demo", "-Embedding", ...)
+    bool NonInteractive = false;          // --non-interactive
+    int RemoteTcpPort = -1;               // --remote-tcp PORT
+    bool ShowUsage = false;               // --help, -h: print the usage and end
+    bool ShowVersion = false;             // --version: print the version and end
+    std::vector<std::string> Parameters;  // the rest, in order ("USB", "LAN_IP=...", "Demo", "-Embedding", ...)
 };
 // False with `error` filled for an option without its value, a bad port, or a word beginning with "-" that
 // the program does not take. Words without "-" (and "-" alone, which the instrument choice skips) are left

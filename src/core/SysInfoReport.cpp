@@ -122,9 +122,11 @@ std::string CoefficientSectionsText(const TAdjustmentCoefficients* c, int channe
             Line(out, "Trig Gain  : " + Real(k.TrigGain));
             if (ch < 3) Line(out, "Future     : " + std::to_string(k.Future));
             for (int b = 0; b < 3; ++b)
-                Line(out, std::string("Br. Gain (") + kBands[b] + " BW): " + Ints(k.BranchGain[static_cast<size_t>(b)]));
+                Line(out,
+                     std::string("Br. Gain (") + kBands[b] + " BW): " + Ints(k.BranchGain[static_cast<size_t>(b)]));
             for (int b = 0; b < 3; ++b)
-                Line(out, std::string("Br. Offs (") + kBands[b] + " BW): " + Ints(k.BranchOffset[static_cast<size_t>(b)]));
+                Line(out,
+                     std::string("Br. Offs (") + kBands[b] + " BW): " + Ints(k.BranchOffset[static_cast<size_t>(b)]));
         }
     }
     SectionTitle(out, "    Horizontal Tract", "----------------------");
@@ -134,8 +136,8 @@ std::string CoefficientSectionsText(const TAdjustmentCoefficients* c, int channe
         Line(out, "Interp Bound    : " + std::to_string(c->InterpBound[0]) + ", " + std::to_string(c->InterpBound[1]));
         Line(out, "Interp Invert   : " + std::to_string(c->InterpInvert ? 1 : 0));
         Line(out, "Interp AutoAdj  : " + std::to_string(c->InterpAutoAdjust ? 1 : 0));
-        Line(out, "Interp Params ZO: " + std::to_string(c->InterpParamsZO[0]) + ", " +
-                      std::to_string(c->InterpParamsZO[1]));
+        Line(out,
+             "Interp Params ZO: " + std::to_string(c->InterpParamsZO[0]) + ", " + std::to_string(c->InterpParamsZO[1]));
         Line(out, "Tune VCXO, FrC  : " + std::to_string(c->TuneVcxo) + ", " + Fmt("%7.4f", c->FreqCountTuning));
         Line(out, "Phasing DAC     : " + std::to_string(c->PhasingDac));
         Line(out, "Future          : " + std::to_string(c->HorFuture));

@@ -30,7 +30,7 @@ struct TAdjustmentCoefficients {
         int TrigZero = 0;
         double TrigGain = 0;
         int Future = 0;
-        std::array<std::array<int, 8>, 3> BranchGain{};    // Full, Middle, Narrow
+        std::array<std::array<int, 8>, 3> BranchGain{};  // Full, Middle, Narrow
         std::array<std::array<int, 8>, 3> BranchOffset{};
     };
     // Vertical

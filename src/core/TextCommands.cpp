@@ -164,9 +164,7 @@ void SendCommandInt(TCoreTier& st, const std::string& Cmd, int32_t N, bool KeepS
     SendCommand(st, Cmd + " " + std::to_string(N), KeepSeries);
 }
 
-void SendOnOff(TCoreTier& st, const std::string& Cmd, bool On) {
-    SendCommand(st, Cmd + (On ? " On" : " Off"), false);
-}
+void SendOnOff(TCoreTier& st, const std::string& Cmd, bool On) { SendCommand(st, Cmd + (On ? " On" : " Off"), false); }
 
 void SendDouble(TCoreTier& st, const std::string& Cmd, bool KeepSeries, double X) {
     SendCommand(st, Cmd + " " + FormatCommandReal(X), KeepSeries);
@@ -209,8 +207,7 @@ bool QueryOnOffArg(TCoreTier& st, const std::string& Cmd, bool On) {
     return QueryOnOff(st, Cmd + (On ? "? On" : "? Off"), true, false);
 }
 
-std::optional<double> TryQueryDouble(TCoreTier& st, const std::string& Cmd, bool HasQuestionMark,
-                                     bool KeepSeries) {
+std::optional<double> TryQueryDouble(TCoreTier& st, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries) {
     const auto line = Exchange(st, QueryText(Cmd, HasQuestionMark), KeepSeries, 0);
     if (!line) return std::nullopt;
     return ParseOrFlag<double>(st, *line, ParseAnswerReal);

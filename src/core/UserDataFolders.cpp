@@ -102,7 +102,8 @@ int RemoveLeftoverTemporaryFiles(const TUserDataFolders& folders) {
              !ec && it != end; it.increment(ec)) {
             std::error_code sec;
             // symlink_status: a link is never taken for what it points to (directory links are not entered).
-            if (!fs::is_regular_file(it->symlink_status(sec)) || !IsAtomicWriteTemporaryName(it->path().filename().string()))
+            if (!fs::is_regular_file(it->symlink_status(sec)) ||
+                !IsAtomicWriteTemporaryName(it->path().filename().string()))
                 continue;
             const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
             if (fd < 0) continue;

@@ -49,7 +49,8 @@ TScreenPoint TiledWindowPlace(int index, int count, int frameWidth, int frameHei
     const int rows = std::max(1, (areaH + kGap) / std::max(1, frameHeight + kGap));
     index = std::max(index, 0);
     if (columns * rows >= count)
-        return {area.Left + (index % columns) * (frameWidth + kGap), area.Top + (index / columns) * (frameHeight + kGap)};
+        return {area.Left + (index % columns) * (frameWidth + kGap),
+                area.Top + (index / columns) * (frameHeight + kGap)};
     // No room for a tiling: a cascade, each window's caption showing below the one before.
     return {area.Left + index * kCascadeStep, area.Top + index * kCascadeStep};
 }

@@ -18,7 +18,8 @@ namespace zs {
 namespace {
 
 TAnnLabelParam& At(TAnnsAray& a, int label) {
-    if (label < 1 || label > kAnnLabels) throw std::out_of_range("Annotation label " + std::to_string(label) + " is outside 1..8");
+    if (label < 1 || label > kAnnLabels)
+        throw std::out_of_range("Annotation label " + std::to_string(label) + " is outside 1..8");
     return a[static_cast<size_t>(label - 1)];
 }
 const TAnnLabelParam& At(const TAnnsAray& a, int label) { return At(const_cast<TAnnsAray&>(a), label); }
@@ -163,7 +164,8 @@ void TAnnotationLayer::RenderBox(int label) {
         for (size_t i = 0; i < cov.size(); ++i) b.Mask[i] = cov[i] >= 128;
     }
     for (int x = 0; x < b.W; ++x) b.Mask[static_cast<size_t>(x)] = b.Mask[static_cast<size_t>((b.H - 1) * b.W + x)] = 1;
-    for (int y = 0; y < b.H; ++y) b.Mask[static_cast<size_t>(y * b.W)] = b.Mask[static_cast<size_t>(y * b.W + b.W - 1)] = 1;
+    for (int y = 0; y < b.H; ++y)
+        b.Mask[static_cast<size_t>(y * b.W)] = b.Mask[static_cast<size_t>(y * b.W + b.W - 1)] = 1;
 }
 
 // Pixel positions and the text box's place for the stored parameters.
@@ -181,13 +183,31 @@ void TAnnotationLayer::Place(int label) {
     const int y2 = y < 56 ? y + 40 : y - 28;
     switch (p.View) {
         case 1:
-        case 7: d.BoxLeft = x + 17; d.BoxTop = top1; break;
-        case 2: d.BoxLeft = x - b.W - 17; d.BoxTop = y2 - 22; break;
-        case 3: d.BoxLeft = x + 17; d.BoxTop = y2 - 22; break;
-        case 4: d.BoxLeft = 10; d.BoxTop = top1; break;
-        case 5: d.BoxLeft = x + 7; d.BoxTop = top1; break;
+        case 7:
+            d.BoxLeft = x + 17;
+            d.BoxTop = top1;
+            break;
+        case 2:
+            d.BoxLeft = x - b.W - 17;
+            d.BoxTop = y2 - 22;
+            break;
+        case 3:
+            d.BoxLeft = x + 17;
+            d.BoxTop = y2 - 22;
+            break;
+        case 4:
+            d.BoxLeft = 10;
+            d.BoxTop = top1;
+            break;
+        case 5:
+            d.BoxLeft = x + 7;
+            d.BoxTop = top1;
+            break;
         case 0:
-        case 6: d.BoxLeft = x - b.W - 17; d.BoxTop = top1; break;
+        case 6:
+            d.BoxLeft = x - b.W - 17;
+            d.BoxTop = top1;
+            break;
         default: return;  // text only, at its stored place
     }
     // A box that would leave the screen (a crossing near its edge) goes to the other side of its point,
@@ -210,8 +230,10 @@ void TAnnotationLayer::Shape(int label, bool erase) {
     if (v == 5 || v == 6 || v == 7) VLine(label, x, y - 10, y + 10, code, erase);
     if (v == 5) VLine(label, x2, y - 10, y + 10, code, erase);
     if (v == 2 || v == 3) {
-        if (y < 56) VLine(label, x, y - 8, y + 48, code, erase);
-        else VLine(label, x, y - 36, y + 8, code, erase);
+        if (y < 56)
+            VLine(label, x, y - 8, y + 48, code, erase);
+        else
+            VLine(label, x, y - 36, y + 8, code, erase);
     }
     const int y2 = y < 56 ? y + 40 : y - 28;
     switch (v) {
@@ -261,7 +283,8 @@ void TAnnotationLayer::Draw(int label) {
 }
 
 void TAnnotationLayer::AddMoveOrClearLabel(int label, const TAnnLabelParam& np) {
-    if (label < 1 || label > kAnnLabels) throw std::out_of_range("Annotation label " + std::to_string(label) + " is outside 1..8");
+    if (label < 1 || label > kAnnLabels)
+        throw std::out_of_range("Annotation label " + std::to_string(label) + " is outside 1..8");
     TAnnLabelParam& stored = FTextParams[static_cast<size_t>(label - 1)];
     BeginUpdate();
     const bool positioned = np.QuantY != kAnnNoPosition;
@@ -276,7 +299,8 @@ void TAnnotationLayer::AddMoveOrClearLabel(int label, const TAnnLabelParam& np) 
             stored = np;
             Place(label);
             const TDrawn& now = FParameters[static_cast<size_t>(label - 1)];
-            if (now.X != before.X || now.Y != before.Y || now.X2 != before.X2 || now.SinglePeriod != before.SinglePeriod) {
+            if (now.X != before.X || now.Y != before.Y || now.X2 != before.X2 ||
+                now.SinglePeriod != before.SinglePeriod) {
                 TDrawn fresh = now;
                 FParameters[static_cast<size_t>(label - 1)] = before;
                 Erase(label);

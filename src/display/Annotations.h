@@ -21,7 +21,7 @@ struct TAnnLabelParam {
     uint8_t NoAnns = 0;  // annotation layer 1 or 2; 0 = not in use
     bool OnA = false;
     uint8_t Src = 0;
-    int QuantX = 0;      // 4000 per screen width
+    int QuantX = 0;               // 4000 per screen width
     int QuantY = kAnnNoPosition;  // 1024 per screen height, from the bottom
     int QuantX2 = 0;
     bool SinglePeriod = false;  // the pointer in the second colour

@@ -30,9 +30,12 @@ THls RgbToHls(uint32_t colour) {
         return out;
     }
     enum { red, green, blue } largest, middle;
-    if (r > g && r > b) largest = red;
-    else if (g > b) largest = green;
-    else largest = blue;
+    if (r > g && r > b)
+        largest = red;
+    else if (g > b)
+        largest = green;
+    else
+        largest = blue;
     double mid = 0;
     switch (largest) {
         case red: middle = b < g ? green : blue; break;
@@ -43,9 +46,12 @@ THls RgbToHls(uint32_t colour) {
     const double u = (k - mid) / k * 40;
     const bool rg = (largest == red && middle == green) || (largest == green && middle == red);
     const bool gb = (largest == green && middle == blue) || (largest == blue && middle == green);
-    if (rg) out.Hue = largest == red ? 40 - u : 40 + u;
-    else if (gb) out.Hue = largest == green ? 120 - u : 120 + u;
-    else out.Hue = largest == blue ? 200 - u : 200 + u;
+    if (rg)
+        out.Hue = largest == red ? 40 - u : 40 + u;
+    else if (gb)
+        out.Hue = largest == green ? 120 - u : 120 + u;
+    else
+        out.Hue = largest == blue ? 200 - u : 200 + u;
     return out;
 }
 

@@ -14,10 +14,11 @@ namespace {
 
 TDisplayPagesState& P(TDisplayTier& st) { return st.Display.Pages; }
 
-
 }  // namespace
 
-std::string ResultPageCaption(TDisplayTier& st, TOfMeasResultPage kind) { return st.Env().Text(ResultPageCaptionKey(kind)); }
+std::string ResultPageCaption(TDisplayTier& st, TOfMeasResultPage kind) {
+    return st.Env().Text(ResultPageCaptionKey(kind));
+}
 
 void InitDisplayPages(TDisplayTier& st) {
     TDisplayPagesState& p = P(st);
@@ -26,9 +27,11 @@ void InitDisplayPages(TDisplayTier& st) {
     p.PageControl.ScalesCaption = ResultPageCaption(st, mrtScales);
     p.PageControl.PutPageToTop = [s](const std::string& caption) { P(*s).PagesStack.PutPageToTop(caption); };
     p.PageControl.PageDeleted = [s](const std::string& caption) { P(*s).PagesStack.DeletePage(caption); };
-    p.PageControl.ColorOfColorBits = [s](uint64_t bits) { // The lowest element of the mask: the select bit (63) names no colour of a line.
-        const uint64_t own = bits & ~(uint64_t{1} << 63);
-        return own ? s->Signal.Colors.ColorOfSourceBits(own) & 0xFFFFFFu : 0u; };
+    p.PageControl.ColorOfColorBits =
+        [s](uint64_t bits) {  // The lowest element of the mask: the select bit (63) names no colour of a line.
+            const uint64_t own = bits & ~(uint64_t{1} << 63);
+            return own ? s->Signal.Colors.ColorOfSourceBits(own) & 0xFFFFFFu : 0u;
+        };
     p.PageControl.ShowMessage = [s](const std::string& text) {
         IDialogService* d = s->Env().Dialogs;
         (d ? *d : DefaultDialogService()).ShowMessage(text);

@@ -6,13 +6,13 @@
 #include "common/DotFormat.h"
 #include "core/CoreHooks.h"
 #include "core/MainCommands.h"
-#include "display/DisplayTier.h"
 #include "display/DisplaySettings.h"
 #include "display/DisplayState.h"
+#include "display/DisplayTier.h"
 #include "display/ScopeCRT.h"
 #include "display/ZoomScreenLayout.h"
-#include "signal/SignalPainter.h"
 #include "framework/SettingsAccess.h"
+#include "signal/SignalPainter.h"
 
 namespace zs {
 
@@ -98,7 +98,8 @@ int ScreenOfAutoFormat(const TDisplayTier& st, int source) {
 }
 
 int GetEffectiveScreenFormat(const TDisplayTier& st) {
-    if (st.Display.ZoomScreenFormat >= sfz0_5YT1Z && st.Display.ZoomScreenFormat <= sfz2Z) return st.Display.ZoomScreenFormat;
+    if (st.Display.ZoomScreenFormat >= sfz0_5YT1Z && st.Display.ZoomScreenFormat <= sfz2Z)
+        return st.Display.ZoomScreenFormat;
     const TRadioSwApplHandler* h = S(st).Format;
     return ValueOr(h, sfYT);
 }
@@ -167,8 +168,10 @@ void ShowKingSizeEditor(TDisplayTier& st) {
     d.KingSizeShown = false;
     if (!IsTouchScreenOn(st) || !d.ActiveEditorSet) return;
     const TValueEditorInfo& e = d.ActiveEditor;
-    if (IsTouchScreenFixedEditor(st)) CallHook(d.Hooks.ShowFixedBigEditor, e.KingSizeLabel, e.FullMnemonic);
-    else CallHook(d.Hooks.ShowFloatingBigEditor, e.KingSizeLabel, e.ScreenLeft + 50, e.ScreenTop - 50, e.FullMnemonic);
+    if (IsTouchScreenFixedEditor(st))
+        CallHook(d.Hooks.ShowFixedBigEditor, e.KingSizeLabel, e.FullMnemonic);
+    else
+        CallHook(d.Hooks.ShowFloatingBigEditor, e.KingSizeLabel, e.ScreenLeft + 50, e.ScreenTop - 50, e.FullMnemonic);
     d.KingSizeShown = true;
 }
 
@@ -289,8 +292,10 @@ void InitDisplayUnit(TDisplayTier& st) {
     env.Dot3x3Enabled = [ps] { return S(*ps).Dot3x3 && S(*ps).Dot3x3->GetValueForProgram(); };
     env.MarkSignalForRepaint = [ps](int sn, int zone) {
         if (sn < 0 || sn >= TStatusSignalov::kStatusCount) return;
-        if (zone >= 1 && zone <= 4) ps->Signal.ScreenSignalStatus(zone).SetSigStatus(sn, ssMustRepainting);
-        else ps->Signal.SignalStatus.SetSigStatus(sn, ssMustRepainting);
+        if (zone >= 1 && zone <= 4)
+            ps->Signal.ScreenSignalStatus(zone).SetSigStatus(sn, ssMustRepainting);
+        else
+            ps->Signal.SignalStatus.SetSigStatus(sn, ssMustRepainting);
     };
     env.TriggerPositionPercent = [ps] {
         double v = 0;
@@ -372,14 +377,18 @@ TScopeCRT& CreateScopeCRT(TDisplayTier& st) {
     for (int src = 0; src <= snDB; ++src) {
         const int m = PersistenceOfSource(st, src);
         if (s.PersistTime[static_cast<size_t>(src)])
-            p.SetPersistanceTime(src, m == pmInfinPers ? 1000000 : s.PersistTime[static_cast<size_t>(src)]->GetValueForProgram());
+            p.SetPersistanceTime(
+                src, m == pmInfinPers ? 1000000 : s.PersistTime[static_cast<size_t>(src)]->GetValueForProgram());
         if (s.RefreshTime[static_cast<size_t>(src)])
-            p.SetRefreshTime(src, m == pmInfGrayScal || m == pmIColorGrad ? 0 : s.RefreshTime[static_cast<size_t>(src)]->GetValueForProgram());
+            p.SetRefreshTime(src, m == pmInfGrayScal || m == pmIColorGrad
+                                      ? 0
+                                      : s.RefreshTime[static_cast<size_t>(src)]->GetValueForProgram());
         p.SetGrayScaling(src, m == pmVarGrayScal || m == pmInfGrayScal);
     }
     for (int n = 1; n <= 5; ++n)
         if (s.GradeClr[static_cast<size_t>(n - 1)])
-            p.SetColorGradeZoneColor(6 - n, static_cast<uint32_t>(s.GradeClr[static_cast<size_t>(n - 1)]->GetValue64()));
+            p.SetColorGradeZoneColor(6 - n,
+                                     static_cast<uint32_t>(s.GradeClr[static_cast<size_t>(n - 1)]->GetValue64()));
     if (s.TwoColumns) p.SetTwoColumnsMayBe(s.TwoColumns->GetValueForProgram());
     if (s.Gratic)
         for (int n = 1; n <= 4; ++n) p.SetScreenGratic(n, static_cast<TGraticule>(s.Gratic->GetValueForProgram()));

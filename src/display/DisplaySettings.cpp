@@ -6,8 +6,8 @@
 #include "common/Assert.h"
 #include "common/DotFormat.h"
 #include "core/CoreHooks.h"
-#include "display/DisplayTier.h"
 #include "display/DisplayServices.h"
+#include "display/DisplayTier.h"
 #include "display/ScopeCRT.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SignalSources.h"
@@ -38,7 +38,6 @@ void SetPanelFormat(TDisplayTier& st, void (TScopeCRT::*set)(int), int f) {
     }
 }
 
-
 bool Initialising(const TDisplayTier& st) { return st.Display.Initialising; }
 
 TWhoChangedVariable Origin(const TAppleHandler* h) { return h ? h->GetWhoChangedVariableWithoutAssert() : wcvUnknownA; }
@@ -46,7 +45,8 @@ TWhoChangedVariable Origin(const TAppleHandler* h) { return h ? h->GetWhoChanged
 void BreakAcquisition(TDisplayTier& st) { CallHook(st.Core.Hooks.BreakAcquisition, false); }
 
 void Check(int sn, int hi) {
-    if (sn < 0 || sn > hi) throw std::out_of_range("Source " + std::to_string(sn) + " is outside 0.." + std::to_string(hi));
+    if (sn < 0 || sn > hi)
+        throw std::out_of_range("Source " + std::to_string(sn) + " is outside 0.." + std::to_string(hi));
 }
 
 // --- Legend and persistence ---------------------------------------------------------------------------
@@ -70,13 +70,18 @@ void OnPersistenceOrStyle(TDisplayTier& st, int sn, TAppleHandler* changed) {
         if (ValueOr(d.Persistence[static_cast<size_t>(sn)], 0) == pmSimple) return;  // the change ran this action again
         mode = pmSimple;
     }
-    if (sn != snDB && d.Style[static_cast<size_t>(sn)]) d.Style[static_cast<size_t>(sn)]->SetDisabled(mode >= pmVarGrayScal);
+    if (sn != snDB && d.Style[static_cast<size_t>(sn)])
+        d.Style[static_cast<size_t>(sn)]->SetDisabled(mode >= pmVarGrayScal);
     if (TScopeCRT* p = Panel(st)) {
         switch (mode) {
-            case pmVarPersist: p->SetPersistanceTime(sn, d.PersistTime[static_cast<size_t>(sn)]->GetValueForProgram()); break;
+            case pmVarPersist:
+                p->SetPersistanceTime(sn, d.PersistTime[static_cast<size_t>(sn)]->GetValueForProgram());
+                break;
             case pmInfinPers: p->SetPersistanceTime(sn, 1000000); break;
             case pmVarGrayScal:
-            case pmVColorGrad: p->SetRefreshTime(sn, d.RefreshTime[static_cast<size_t>(sn)]->GetValueForProgram()); break;
+            case pmVColorGrad:
+                p->SetRefreshTime(sn, d.RefreshTime[static_cast<size_t>(sn)]->GetValueForProgram());
+                break;
             case pmInfGrayScal:
             case pmIColorGrad: p->SetRefreshTime(sn, 0); break;
             default: break;
@@ -95,14 +100,17 @@ void OnPersistenceOrStyle(TDisplayTier& st, int sn, TAppleHandler* changed) {
 }
 
 void OnPersistTime(TDisplayTier& st, int sn, TAppleHandler* h) {
-    if (TScopeCRT* p = Panel(st)) p->SetPersistanceTime(sn, S(st).PersistTime[static_cast<size_t>(sn)]->GetValueForProgram());
+    if (TScopeCRT* p = Panel(st))
+        p->SetPersistanceTime(sn, S(st).PersistTime[static_cast<size_t>(sn)]->GetValueForProgram());
     const TWhoChangedVariable o = Origin(h);
     if (o == wcvFromSwitcherA || o == wcvFromGPIBA || o == wcvFromSetupUndoA) ApplyTraceModeRule(st);
 }
 
 void OnRefreshTime(TDisplayTier& st, int sn, TAppleHandler* h) {
     const int mode = PersistenceOfSource(st, sn);
-    const double t = mode == pmInfGrayScal || mode == pmIColorGrad ? 0 : S(st).RefreshTime[static_cast<size_t>(sn)]->GetValueForProgram();
+    const double t = mode == pmInfGrayScal || mode == pmIColorGrad
+                         ? 0
+                         : S(st).RefreshTime[static_cast<size_t>(sn)]->GetValueForProgram();
     if (TScopeCRT* p = Panel(st)) p->SetRefreshTime(sn, t);
     if (Origin(h) != wcvFromProgramA) ApplyTraceModeRule(st);
 }
@@ -141,7 +149,8 @@ void OnAssignment(TDisplayTier& st, TAssignKind kind, int sn) {
     TScopeCRT* p = Panel(st);
     if (!p) return;
     const int screen = ScreenOfSource(st, sn);
-    if (st.Display.Hooks.HistogramSource && st.Display.Hooks.HistogramSource() == sn) p->SetDisplayScreenForSignal(snHist, screen);
+    if (st.Display.Hooks.HistogramSource && st.Display.Hooks.HistogramSource() == sn)
+        p->SetDisplayScreenForSignal(snHist, screen);
     p->SetDisplayScreenForSignal(sn, screen);
 }
 
@@ -152,7 +161,9 @@ bool DisplayedForAuto(const TDisplayTier& st, int sn) {
 }
 
 // --- View switches ---------------------------------------------------------------------------------------
-void MenuChecked(TDisplayTier& st, const char* item, bool v) { CallHook(st.Display.Hooks.SetMenuChecked, std::string(item), v); }
+void MenuChecked(TDisplayTier& st, const char* item, bool v) {
+    CallHook(st.Display.Hooks.SetMenuChecked, std::string(item), v);
+}
 
 void OnSideMenu(TDisplayTier& st) {
     const int v = GetSideMenuPlacement(st);
@@ -173,8 +184,10 @@ void OnSideMenu(TDisplayTier& st) {
 void OnTouchScreen(TDisplayTier& st) {
     const bool on = IsTouchScreenOn(st);
     MenuChecked(st, "Touchscreen", on);
-    if (on) ShowKingSizeEditor(st);
-    else HideKingSizeEditor(st);
+    if (on)
+        ShowKingSizeEditor(st);
+    else
+        HideKingSizeEditor(st);
     CallHook(st.Display.Hooks.FormResize);
     CallHook(st.Display.Hooks.SetMenuEnabled, std::string("FixedPosition"), on);
     CallHook(st.Display.Hooks.SetMenuEnabled, std::string("FloatingPosition"), on);
@@ -245,17 +258,19 @@ void OnTransColor(TDisplayTier& st, int i) {
 
 void OnGradeClr(TDisplayTier& st, int n) {
     TDisplaySettings& d = S(st);
-    if (TScopeCRT* p = Panel(st)) p->SetColorGradeZoneColor(6 - n, static_cast<uint32_t>(d.GradeClr[static_cast<size_t>(n - 1)]->GetValue64()));
+    if (TScopeCRT* p = Panel(st))
+        p->SetColorGradeZoneColor(6 - n, static_cast<uint32_t>(d.GradeClr[static_cast<size_t>(n - 1)]->GetValue64()));
     for (int k = 0; k < 5; ++k)
         if (d.Legend[static_cast<size_t>(k)] && d.GradeClr[static_cast<size_t>(k)])
-            d.Legend[static_cast<size_t>(k)]->DirectSetTextAndBgColor(0x000000, static_cast<uint32_t>(d.GradeClr[static_cast<size_t>(k)]->GetValue64()));
+            d.Legend[static_cast<size_t>(k)]->DirectSetTextAndBgColor(
+                0x000000, static_cast<uint32_t>(d.GradeClr[static_cast<size_t>(k)]->GetValue64()));
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 std::string DisplaySourceMnemonic(int sn) {
-    static const char* names[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4",
+    static const char* names[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3",  "F4",
                                   "M1",  "M2",  "M3",  "M4",  "XY", "DB", "Hist"};
     Check(sn, 14);
     return names[sn];
@@ -278,13 +293,16 @@ void ApplyTraceModeRule(TDisplayTier& st) {
             d.Persistence[static_cast<size_t>(t)]->ChangeValueFromProgram(IsMemorySignal(t) ? pmSimple : mode);
             d.Style[static_cast<size_t>(t)]->ChangeValueFromProgram(style);
         }
-        d.Persistence[snDB]->ChangeValueFromProgram(mode == pmVColorGrad || mode == pmIColorGrad ? pmIColorGrad : pmInfGrayScal);
+        d.Persistence[snDB]->ChangeValueFromProgram(mode == pmVColorGrad || mode == pmIColorGrad ? pmIColorGrad
+                                                                                                 : pmInfGrayScal);
         for (int t = 0; t <= snDB; ++t) {
             if (t == sel) continue;
             if (mode == pmVarPersist)
-                d.PersistTime[static_cast<size_t>(t)]->ChangeValueFromProgram(d.PersistTime[static_cast<size_t>(sel)]->GetValueForProgram());
+                d.PersistTime[static_cast<size_t>(t)]->ChangeValueFromProgram(
+                    d.PersistTime[static_cast<size_t>(sel)]->GetValueForProgram());
             if (mode == pmVarGrayScal || mode == pmVColorGrad)
-                d.RefreshTime[static_cast<size_t>(t)]->ChangeValueFromProgram(d.RefreshTime[static_cast<size_t>(sel)]->GetValueForProgram());
+                d.RefreshTime[static_cast<size_t>(t)]->ChangeValueFromProgram(
+                    d.RefreshTime[static_cast<size_t>(sel)]->GetValueForProgram());
         }
     }
     d.TraceSel->SetDisabled(locked);
@@ -314,7 +332,8 @@ void UpdateScreenAssignmentAccess(TDisplayTier& st) {
     const int f = Format(st);
     for (int s = 0; s <= snHist; ++s) {
         const bool on = st.Signal.SignalSources.GetEnablity(s);
-        if (d.Screen2[static_cast<size_t>(s)]) d.Screen2[static_cast<size_t>(s)]->SetDisabled(!(on && (f == sf2YT || f == sf2YTXY)));
+        if (d.Screen2[static_cast<size_t>(s)])
+            d.Screen2[static_cast<size_t>(s)]->SetDisabled(!(on && (f == sf2YT || f == sf2YTXY)));
         if (d.Screen4[static_cast<size_t>(s)]) d.Screen4[static_cast<size_t>(s)]->SetDisabled(!(on && f == sf4YT));
     }
 }
@@ -334,7 +353,8 @@ void ApplyAutoScreenFormat(TDisplayTier& st, bool reassignAll, int source) {
     } else if (source >= 0 && source <= snHist && DisplayedForAuto(st, source)) {
         std::array<int, 4> used{};
         for (int s = 0; s <= snHist; ++s)
-            if (s != source && DisplayedForAuto(st, s)) ++used[static_cast<size_t>(ValueOr(d.ScrAuto[static_cast<size_t>(s)], 0) % 4)];
+            if (s != source && DisplayedForAuto(st, s))
+                ++used[static_cast<size_t>(ValueOr(d.ScrAuto[static_cast<size_t>(s)], 0) % 4)];
         const int best = static_cast<int>(std::min_element(used.begin(), used.end()) - used.begin());
         d.ScrAuto[static_cast<size_t>(source)]->ChangeValueFromProgram(best);
     }
@@ -376,37 +396,53 @@ void RegisterDisplayCommands(TDisplayTier& st) {
     auto colours = [](int item, uint32_t& t, uint32_t& b) { GetTextAndBgColorOfSignals(item, t, b); };
     auto items = [] { return GetSourceItemsDelimitedStrings(); };
 
-    d.TraceMode = root.AddRadioSwCommand("Displ:TraceMode", {
-        .AfterChange = [ps](TAppleHandler*) { ApplyTraceModeRule(*ps); },
-        .ItemMnemonics = "AllLocked,PerTrace"
-    });
-    d.TraceSel = root.AddSourceListBoxHndlr("Displ:TraceSel", "Displ_TraceSel", {
-        .InitVal = Ch1, .DisabledItems = BitsFrom(snHist, snNone), .GetTextAndBgColorOfItem = colours,
-        .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
-    });
+    d.TraceMode = root.AddRadioSwCommand(
+        "Displ:TraceMode",
+        {.AfterChange = [ps](TAppleHandler*) { ApplyTraceModeRule(*ps); }, .ItemMnemonics = "AllLocked,PerTrace"});
+    d.TraceSel = root.AddSourceListBoxHndlr("Displ:TraceSel", "Displ_TraceSel",
+                                            {.InitVal = Ch1,
+                                             .DisabledItems = BitsFrom(snHist, snNone),
+                                             .GetTextAndBgColorOfItem = colours,
+                                             .GetSourceItemsDelimitedStrings = items,
+                                             .ItemMnemonics = kSourceMnemonics});
     for (int s = 0; s <= snDB; ++s) {
         const std::string p = "Displ:" + DisplaySourceMnemonic(s) + ":";
         const bool db = s == snDB;
         auto action = [ps, s](TAppleHandler* h) { OnPersistenceOrStyle(*ps, s, h); };
-        d.Persistence[static_cast<size_t>(s)] = root.AddRadioSwCommand(p + "Persistence", {
-            .InitVal = db ? pmInfGrayScal : pmVarPersist, .DisabledBtns = db ? uint64_t{0x2F} : 0,
-            .AfterChange = action, .ItemMnemonics = kPersistenceItems
-        });
-        d.Style[static_cast<size_t>(s)] = root.AddRadioSwCommand(
-            p + "Style", {.AfterChange = action, .ItemMnemonics = "Dots,Vectors"});
+        d.Persistence[static_cast<size_t>(s)] =
+            root.AddRadioSwCommand(p + "Persistence", {.InitVal = db ? pmInfGrayScal : pmVarPersist,
+                                                       .DisabledBtns = db ? uint64_t{0x2F} : 0,
+                                                       .AfterChange = action,
+                                                       .ItemMnemonics = kPersistenceItems});
+        d.Style[static_cast<size_t>(s)] =
+            root.AddRadioSwCommand(p + "Style", {.AfterChange = action, .ItemMnemonics = "Dots,Vectors"});
         if (db) d.Style[static_cast<size_t>(s)]->SetDisabled(true);
-        d.PersistTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(p + "PersistTime", {
-            .AfterChange = [ps, s](TAppleHandler* h) { OnPersistTime(*ps, s, h); },
-            .Atom = 0.001, .FineStep = 0.1, .CoarseStep = 1, .CoarseStepMode = tasm12510,
-            .Max = 10000, .Mid = 2, .Min = 0.1,
-            .ResultDigits = 5, .Dimension = "s", .IncType = itHorizontal, .InitVal = 2
-        });
-        d.RefreshTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(p + "RefreshTime", {
-            .AfterChange = [ps, s](TAppleHandler* h) { OnRefreshTime(*ps, s, h); },
-            .Atom = 0.001, .FineStep = 1, .CoarseStep = 1, .CoarseStepMode = tasm12510,
-            .Max = 200, .Mid = 20, .Min = 1,
-            .ResultDigits = 3, .Dimension = "s", .IncType = itHorizontal, .InitVal = 20
-        });
+        d.PersistTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(
+            p + "PersistTime", {.AfterChange = [ps, s](TAppleHandler* h) { OnPersistTime(*ps, s, h); },
+                                .Atom = 0.001,
+                                .FineStep = 0.1,
+                                .CoarseStep = 1,
+                                .CoarseStepMode = tasm12510,
+                                .Max = 10000,
+                                .Mid = 2,
+                                .Min = 0.1,
+                                .ResultDigits = 5,
+                                .Dimension = "s",
+                                .IncType = itHorizontal,
+                                .InitVal = 2});
+        d.RefreshTime[static_cast<size_t>(s)] = root.AddDoubleNewEditSwCommand(
+            p + "RefreshTime", {.AfterChange = [ps, s](TAppleHandler* h) { OnRefreshTime(*ps, s, h); },
+                                .Atom = 0.001,
+                                .FineStep = 1,
+                                .CoarseStep = 1,
+                                .CoarseStepMode = tasm12510,
+                                .Max = 200,
+                                .Mid = 20,
+                                .Min = 1,
+                                .ResultDigits = 3,
+                                .Dimension = "s",
+                                .IncType = itHorizontal,
+                                .InitVal = 20});
     }
     d.ResetAll = root.AddSideMenuCommand("Displ:ResetAll", [ps](TAppleHandler*) {
         TDisplaySettings& s = S(*ps);
@@ -418,48 +454,51 @@ void RegisterDisplayCommands(TDisplayTier& st) {
     d.TwoColumns = root.AddOnOffCommand("Displ:TwoColumns", false, nullptr, [ps](TAppleHandler*) {
         if (TScopeCRT* p = Panel(*ps)) p->SetTwoColumnsMayBe(ValueOr(S(*ps).TwoColumns, 0));
     });
-    d.Format = root.AddRadioSwCommand("Displ:Format", {
-        .InitVal = sfYT,
-        .AfterChange = [ps](TAppleHandler*) { OnFormat(*ps); },
-        .ItemMnemonics = "Auto,YT,2YT,4YT,XY,CombYTXY,Comb2YTXY"
-    });
-    d.Wfm = root.AddSourceListBoxHandler("SHADOW:Displ:Wfm", {
-        .InitVal = Ch1, .DisabledItems = (uint64_t{1} << snXY) | BitsFrom(snConst, snNone),
-        .GetTextAndBgColorOfItem = colours, .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
-    });
+    d.Format = root.AddRadioSwCommand("Displ:Format", {.InitVal = sfYT,
+                                                       .AfterChange = [ps](TAppleHandler*) { OnFormat(*ps); },
+                                                       .ItemMnemonics = "Auto,YT,2YT,4YT,XY,CombYTXY,Comb2YTXY"});
+    d.Wfm = root.AddSourceListBoxHandler("SHADOW:Displ:Wfm",
+                                         {.InitVal = Ch1,
+                                          .DisabledItems = (uint64_t{1} << snXY) | BitsFrom(snConst, snNone),
+                                          .GetTextAndBgColorOfItem = colours,
+                                          .GetSourceItemsDelimitedStrings = items,
+                                          .ItemMnemonics = kSourceMnemonics});
     for (int s = 0; s <= snHist; ++s)
-        d.ScrAuto[static_cast<size_t>(s)] = root.AddRadioSwCommand("Shadow:Displ:ScrAuto:" + DisplaySourceMnemonic(s), {
-            .AfterChange = [ps, s](TAppleHandler*) { OnAssignment(*ps, akAuto, s); },
-            .ItemMnemonics = "1,2,3,4"
-        });
+        d.ScrAuto[static_cast<size_t>(s)] = root.AddRadioSwCommand(
+            "Shadow:Displ:ScrAuto:" + DisplaySourceMnemonic(s),
+            {.AfterChange = [ps, s](TAppleHandler*) { OnAssignment(*ps, akAuto, s); }, .ItemMnemonics = "1,2,3,4"});
     for (int s = 0; s <= snHist; ++s)
-        d.Screen4[static_cast<size_t>(s)] = root.AddRadioSwCommand("Displ:Screen4:" + DisplaySourceMnemonic(s), {
-            .InitVal = s % 4,
-            .AfterChange = [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen4, s); },
-            .ItemMnemonics = "1,2,3,4"
-        });
+        d.Screen4[static_cast<size_t>(s)] =
+            root.AddRadioSwCommand("Displ:Screen4:" + DisplaySourceMnemonic(s),
+                                   {.InitVal = s % 4,
+                                    .AfterChange = [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen4, s); },
+                                    .ItemMnemonics = "1,2,3,4"});
     for (int s = 0; s <= snHist; ++s)
-        d.Screen2[static_cast<size_t>(s)] = root.AddRadioSwCommand("Displ:Screen2:" + DisplaySourceMnemonic(s), {
-            .InitVal = s % 2, .DisabledBtns = 0x0C,
-            .AfterChange = [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen2, s); },
-            .ItemMnemonics = "1,2,3,4"
-        });
-    d.XAxis = root.AddSourceListBoxHandler("Displ:XAxis", {
-        .InitVal = Ch1, .DisabledItems = BitsFrom(snXY, snNone), .GetTextAndBgColorOfItem = colours,
-        .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
-    });
-    d.YAxis = root.AddSourceListBoxHandler("Displ:YAxis", {
-        .InitVal = snCh2, .DisabledItems = BitsFrom(snXY, snNone), .GetTextAndBgColorOfItem = colours,
-        .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
-    });
-    d.Gratic = root.AddRadioSwCommand("Displ:Gratic", {
-        .InitVal = tgFull,
-        .AfterChange = [ps](TAppleHandler*) {
-            if (TScopeCRT* p = Panel(*ps))
-                for (int n = 1; n <= 4; ++n) p->SetScreenGratic(n, static_cast<TGraticule>(ValueOr(S(*ps).Gratic, 0)));
-        },
-        .ItemMnemonics = "Full,Frame,Axis,Off"
-    });
+        d.Screen2[static_cast<size_t>(s)] =
+            root.AddRadioSwCommand("Displ:Screen2:" + DisplaySourceMnemonic(s),
+                                   {.InitVal = s % 2,
+                                    .DisabledBtns = 0x0C,
+                                    .AfterChange = [ps, s](TAppleHandler*) { OnAssignment(*ps, akScreen2, s); },
+                                    .ItemMnemonics = "1,2,3,4"});
+    d.XAxis = root.AddSourceListBoxHandler("Displ:XAxis", {.InitVal = Ch1,
+                                                           .DisabledItems = BitsFrom(snXY, snNone),
+                                                           .GetTextAndBgColorOfItem = colours,
+                                                           .GetSourceItemsDelimitedStrings = items,
+                                                           .ItemMnemonics = kSourceMnemonics});
+    d.YAxis = root.AddSourceListBoxHandler("Displ:YAxis", {.InitVal = snCh2,
+                                                           .DisabledItems = BitsFrom(snXY, snNone),
+                                                           .GetTextAndBgColorOfItem = colours,
+                                                           .GetSourceItemsDelimitedStrings = items,
+                                                           .ItemMnemonics = kSourceMnemonics});
+    d.Gratic = root.AddRadioSwCommand(
+        "Displ:Gratic", {.InitVal = tgFull,
+                         .AfterChange =
+                             [ps](TAppleHandler*) {
+                                 if (TScopeCRT* p = Panel(*ps))
+                                     for (int n = 1; n <= 4; ++n)
+                                         p->SetScreenGratic(n, static_cast<TGraticule>(ValueOr(S(*ps).Gratic, 0)));
+                             },
+                         .ItemMnemonics = "Full,Frame,Axis,Off"});
     d.Dot3x3 = root.AddOnOffCommand("Displ:Dot3x3", false, nullptr, [ps](TAppleHandler*) { OnDot3x3(*ps); });
     d.Toolbar = root.AddOnOffCommand("Displ:Toolbar", true, nullptr, [ps](TAppleHandler*) {
         MenuChecked(*ps, "Toolbar", ValueOr(S(*ps).Toolbar, 0));
@@ -474,30 +513,33 @@ void RegisterDisplayCommands(TDisplayTier& st) {
         CallHook(ps->Display.Hooks.SetMeasurementAreaVisible, on);
         MenuChecked(*ps, "MeasArea", on);
     });
-    d.SideMenu = root.AddRadioSwCommand("Displ:SideMenu", {
-        .InitVal = smpNone,
-        .AfterChange = [ps](TAppleHandler*) { OnSideMenu(*ps); },
-        .ItemMnemonics = "Left,Right,Both,None"
-    });
-    d.TouchScreen = root.AddOnOffCommand("Displ:TouchScreen", false, nullptr, [ps](TAppleHandler*) { OnTouchScreen(*ps); });
-    d.TouchScrFix = root.AddOnOffCommand("Displ:TouchScrFix", true, nullptr, [ps](TAppleHandler*) { OnTouchScrFix(*ps); });
+    d.SideMenu = root.AddRadioSwCommand("Displ:SideMenu", {.InitVal = smpNone,
+                                                           .AfterChange = [ps](TAppleHandler*) { OnSideMenu(*ps); },
+                                                           .ItemMnemonics = "Left,Right,Both,None"});
+    d.TouchScreen =
+        root.AddOnOffCommand("Displ:TouchScreen", false, nullptr, [ps](TAppleHandler*) { OnTouchScreen(*ps); });
+    d.TouchScrFix =
+        root.AddOnOffCommand("Displ:TouchScrFix", true, nullptr, [ps](TAppleHandler*) { OnTouchScrFix(*ps); });
 
     std::string elements;
-    for (int i = 0; i < kScreenElementCount; ++i) elements += (i ? "," : "") + st.Signal.Colors.ScreenElementMnemonic(i);
-    uint64_t pickable = BitsFrom(0, 18) | (uint64_t{1} << 48) | (uint64_t{1} << 54) | (uint64_t{1} << 55) | (uint64_t{1} << 63);
-    d.ColorItem = root.AddRadioSwCommand("SHADOW:ColorItem", {
-        .DisabledBtns = ~pickable,
-        .AfterChange = [ps](TAppleHandler*) { OnColorItem(*ps); },
-        .ItemMnemonics = elements
-    });
+    for (int i = 0; i < kScreenElementCount; ++i)
+        elements += (i ? "," : "") + st.Signal.Colors.ScreenElementMnemonic(i);
+    uint64_t pickable =
+        BitsFrom(0, 18) | (uint64_t{1} << 48) | (uint64_t{1} << 54) | (uint64_t{1} << 55) | (uint64_t{1} << 63);
+    d.ColorItem = root.AddRadioSwCommand("SHADOW:ColorItem", {.DisabledBtns = ~pickable,
+                                                              .AfterChange = [ps](TAppleHandler*) { OnColorItem(*ps); },
+                                                              .ItemMnemonics = elements});
     d.SetOnTop = root.AddSideMenuCommand("SHADOW:SetOnTop", [ps](TAppleHandler*) {
         const int item = ValueOr(S(*ps).ColorItem, 0);
         if (TScopeCRT* p = Panel(*ps)) p->SetExtraLayer(ps->Signal.Colors.Element(item).LayerNumber);
     });
-    d.Transpar = root.AddIntNewEditSwCommand("SHADOW:Transpar", {
-        .AfterChange = [ps](TAppleHandler* h) { OnTranspar(*ps, h); },
-        .FineStep = 1, .CoarseStep = 10, .Max = 99, .Mid = 50, .ResultDigits = 4
-    });
+    d.Transpar =
+        root.AddIntNewEditSwCommand("SHADOW:Transpar", {.AfterChange = [ps](TAppleHandler* h) { OnTranspar(*ps, h); },
+                                                        .FineStep = 1,
+                                                        .CoarseStep = 10,
+                                                        .Max = 99,
+                                                        .Mid = 50,
+                                                        .ResultDigits = 4});
     d.DefaultClrCurrent = root.AddSideMenuCommand("Displ:DefaultClr:Current", [ps](TAppleHandler*) {
         const int item = ValueOr(S(*ps).ColorItem, 0);
         if (TIntEditApplHandler* c = S(*ps).TransColor[static_cast<size_t>(item)])
@@ -505,23 +547,31 @@ void RegisterDisplayCommands(TDisplayTier& st) {
     });
     d.DefaultClrAll = root.AddSideMenuCommand("Displ:DefaultClr:All", [ps](TAppleHandler*) {
         for (int i = 0; i < kScreenElementCount; ++i)
-            if (TIntEditApplHandler* c = S(*ps).TransColor[static_cast<size_t>(i)]) c->ChangeValueFromProgram(DefaultScreenElementColor(i));
+            if (TIntEditApplHandler* c = S(*ps).TransColor[static_cast<size_t>(i)])
+                c->ChangeValueFromProgram(DefaultScreenElementColor(i));
     });
     for (int n = 1; n <= 5; ++n)
-        d.GradeClr[static_cast<size_t>(n - 1)] = root.AddIntNewEditSwCommand(FormatDot("Displ:GradeClr%d", n), {
-            .InitVal = kGradeDefaults[n - 1],
-            .AfterChange = [ps, n](TAppleHandler*) { OnGradeClr(*ps, n); },
-            .FineStep = 1, .CoarseStep = 1, .Max = 0xFFFFFF, .Mid = 0x808080, .ResultDigits = 6
-        });
-    static const char* legendMn[5] = {"SHADOW:Perc50_100", "SHADOW:Perc25_50", "SHADOW:Perc12_25", "SHADOW:Perc6_12", "SHADOW:Perc0_6"};
+        d.GradeClr[static_cast<size_t>(n - 1)] = root.AddIntNewEditSwCommand(
+            FormatDot("Displ:GradeClr%d", n), {.InitVal = kGradeDefaults[n - 1],
+                                               .AfterChange = [ps, n](TAppleHandler*) { OnGradeClr(*ps, n); },
+                                               .FineStep = 1,
+                                               .CoarseStep = 1,
+                                               .Max = 0xFFFFFF,
+                                               .Mid = 0x808080,
+                                               .ResultDigits = 6});
+    static const char* legendMn[5] = {"SHADOW:Perc50_100", "SHADOW:Perc25_50", "SHADOW:Perc12_25", "SHADOW:Perc6_12",
+                                      "SHADOW:Perc0_6"};
     static const char* legendText[5] = {"50% - 100%", "25% - 50%", "12.5% - 25%", "6.25% - 12.5%", "0% - 6.25%"};
     for (int k = 0; k < 5; ++k)
-        d.Legend[static_cast<size_t>(k)] = root.AddLabelApplHandler(legendMn[k], FormatDot("Color Grade %d", 15 - k), legendText[k], 0);
-    d.GraySclSrc = root.AddSourceListBoxHandler("SHADOW:GraySclSrc", {
-        .InitVal = Ch1, .DisabledItems = BitsFrom(snXY, snNone),
-        .AfterChange = [ps](TAppleHandler*) { UpdateLegendAccess(*ps); },
-        .GetTextAndBgColorOfItem = colours, .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kSourceMnemonics
-    });
+        d.Legend[static_cast<size_t>(k)] =
+            root.AddLabelApplHandler(legendMn[k], FormatDot("Color Grade %d", 15 - k), legendText[k], 0);
+    d.GraySclSrc = root.AddSourceListBoxHandler("SHADOW:GraySclSrc",
+                                                {.InitVal = Ch1,
+                                                 .DisabledItems = BitsFrom(snXY, snNone),
+                                                 .AfterChange = [ps](TAppleHandler*) { UpdateLegendAccess(*ps); },
+                                                 .GetTextAndBgColorOfItem = colours,
+                                                 .GetSourceItemsDelimitedStrings = items,
+                                                 .ItemMnemonics = kSourceMnemonics});
     d.GradeDefCol = root.AddSideMenuCommand("Displ:GradeDefCol", [ps](TAppleHandler*) {
         for (int n = 0; n < 5; ++n) S(*ps).GradeClr[static_cast<size_t>(n)]->ChangeValueFromProgram(kGradeDefaults[n]);
     });
@@ -533,11 +583,15 @@ void RegisterTransparencyColorCommands(TDisplayTier& st) {
     TScreenElementColors& colors = st.Signal.Colors;
     colors.InitScreenElementColors();
     for (int i = 0; i < kScreenElementCount; ++i) {
-        TIntEditApplHandler* h = st.Root().AddIntNewEditSwCommand("Displ:TransColor:" + colors.ScreenElementMnemonic(i), {
-            .InitVal = DefaultScreenElementColor(i),
-            .AfterChange = [p, i](TAppleHandler*) { OnTransColor(*p, i); },
-            .FineStep = 1, .CoarseStep = 4096, .Max = 0x64FFFFFF, .Mid = 0x555555, .ResultDigits = 10
-        });
+        TIntEditApplHandler* h =
+            st.Root().AddIntNewEditSwCommand("Displ:TransColor:" + colors.ScreenElementMnemonic(i),
+                                             {.InitVal = DefaultScreenElementColor(i),
+                                              .AfterChange = [p, i](TAppleHandler*) { OnTransColor(*p, i); },
+                                              .FineStep = 1,
+                                              .CoarseStep = 4096,
+                                              .Max = 0x64FFFFFF,
+                                              .Mid = 0x555555,
+                                              .ResultDigits = 10});
         d.TransColor[static_cast<size_t>(i)] = h;
         colors.SetColorSetting(i, h);
     }

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "common/HookList.h"
+#include "display/Annotations.h"
 #include "display/DisplayEnv.h"
 #include "display/DisplayPages.h"
 #include "display/ScaleTracking.h"
-#include "display/Annotations.h"
 #include "display/ScreenLabels.h"
 #include "display/ZoomZones.h"
 
@@ -79,7 +79,7 @@ struct TDisplayHooks {
 // The value editor that has the focus, for the big-value editor.
 struct TValueEditorInfo {
     std::string ComponentName;
-    std::string UniqueName;   // GetUnicalName
+    std::string UniqueName;  // GetUnicalName
     std::string KingSizeLabel;
     std::string FullMnemonic;
     int ScreenLeft = 0, ScreenTop = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The program state up to the display.
-#include "instrument/InstrumentTier.h"
 #include "display/DisplayState.h"
+#include "instrument/InstrumentTier.h"
 
 namespace zs {
 

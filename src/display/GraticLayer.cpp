@@ -6,8 +6,7 @@
 namespace zs {
 
 TGraticLayer::TGraticLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY)
-    : TScreenLayer(env, std::move(aName), Width, Height, aLayerRank, aXY),
-      FBits((FExistPoints.size() + 63) / 64, 0) {}
+    : TScreenLayer(env, std::move(aName), Width, Height, aLayerRank, aXY), FBits((FExistPoints.size() + 63) / 64, 0) {}
 
 void TGraticLayer::SetGratic(TGraticule aGratic) {
     if (aGratic == FGratic) return;

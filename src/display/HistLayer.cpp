@@ -29,8 +29,10 @@ void THistLayer::DrawBar(int p, int length) {
     const int from = std::min(old, length) + 1, to = std::max(old, length);
     const bool on = length > old;
     for (int k = from; k <= to; ++k) {
-        if (FX_Hist) SetPixel(p, FYLast - k, on);
-        else SetPixel(k, FYLast - p, on);
+        if (FX_Hist)
+            SetPixel(p, FYLast - k, on);
+        else
+            SetPixel(k, FYLast - p, on);
     }
     old = length;
 }
@@ -51,7 +53,8 @@ void THistLayer::HistPainting(bool aX_Hist, int aHistLength, int points10div, st
         FX_Hist = aX_Hist;
         FHistLength = aHistLength;
         for (int i = 0; i < aHistLength; ++i) {
-            const double p = aX_Hist ? static_cast<double>(FXLast) / points10div * i : static_cast<double>(FYLast) / aHistLength * i;
+            const double p =
+                aX_Hist ? static_cast<double>(FXLast) / points10div * i : static_cast<double>(FYLast) / aHistLength * i;
             const int hi = aX_Hist ? FXLast - 1 : FYLast - 1;
             FArgumentsOfHistBars[static_cast<size_t>(i)] = std::clamp(static_cast<int>(std::nearbyint(p)), 1, hi);
         }

@@ -15,8 +15,8 @@ public:
 
     // aX_Hist: bars stand on the bottom edge (a histogram along the horizontal axis); otherwise they
     // extend from the left edge. points10div: bins per 10 divisions of a horizontal-axis histogram.
-    void HistPainting(bool aX_Hist, int aHistLength, int points10div, std::span<const uint32_t> aHist,
-                      bool aLogarithm, double aOffset, double aScale, uint32_t aMaxOfHist);
+    void HistPainting(bool aX_Hist, int aHistLength, int points10div, std::span<const uint32_t> aHist, bool aLogarithm,
+                      double aOffset, double aScale, uint32_t aMaxOfHist);
     void ClearMe() override;
 
     int BarLength(int position) const { return FArrayOfHistPoints.at(static_cast<size_t>(position)); }

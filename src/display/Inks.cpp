@@ -114,7 +114,8 @@ void TArtfulInk::ClrPointFromPoloska(int x, int y) {
     if (band == 0) {
         const int k = x / 8 * FX_Factor_Kv + y / 8;
         ZS_ASSERT(k < SizeKv, "Vot ono Kv");
-        FMSquaresOfImage[static_cast<size_t>(k)] = static_cast<uint8_t>(FMSquaresOfImage[static_cast<size_t>(k)] & ~(1u << (x % 8)));
+        FMSquaresOfImage[static_cast<size_t>(k)] =
+            static_cast<uint8_t>(FMSquaresOfImage[static_cast<size_t>(k)] & ~(1u << (x % 8)));
     }
 }
 
@@ -130,7 +131,8 @@ int TArtfulInk::LitCount() const {
         const uint8_t sb = FMSquaresOfImage[static_cast<size_t>(sq)];
         for (int bit = 0; bit < 8; ++bit)
             if (sb & (1u << bit))
-                n += std::popcount(FMBandsOfImage[static_cast<size_t>((sq / FX_Factor_Kv * 8 + bit) * FX_Factor_Kv + sq % FX_Factor_Kv)]);
+                n += std::popcount(FMBandsOfImage[static_cast<size_t>((sq / FX_Factor_Kv * 8 + bit) * FX_Factor_Kv +
+                                                                      sq % FX_Factor_Kv)]);
     }
     return n;
 }
@@ -199,7 +201,8 @@ void TPersistInk::SetPersistColor(uint32_t SignalColorAndOpacity) {
 }
 
 void TPersistInk::PixelFades(int x, int y, int IndexOfImage) {
-    FMArtPointsBehavior[static_cast<size_t>(IndexOfImage)] = static_cast<uint32_t>(FPapa->Env().Clock.Now()) & kStampMask;
+    FMArtPointsBehavior[static_cast<size_t>(IndexOfImage)] =
+        static_cast<uint32_t>(FPapa->Env().Clock.Now()) & kStampMask;
     Refresh(IndexOfImage, x, y);
     AddPointToPoloska(x, y);
 }
@@ -284,8 +287,8 @@ uint32_t TGradientInk::RelativeDensity(uint32_t count, int x) const {
 
 std::array<uint32_t, 5> TGradientInk::ZoneThresholds(uint32_t M) {
     static const uint8_t table[15][5] = {
-        {1, 0, 0, 0, 0}, {1, 2, 0, 0, 0}, {1, 2, 3, 0, 0}, {1, 2, 3, 4, 0}, {1, 2, 3, 4, 5},
-        {1, 2, 3, 4, 6}, {1, 2, 3, 4, 7}, {1, 2, 3, 4, 8}, {1, 2, 3, 5, 9}, {1, 2, 3, 5, 10},
+        {1, 0, 0, 0, 0},  {1, 2, 0, 0, 0},  {1, 2, 3, 0, 0},  {1, 2, 3, 4, 0},  {1, 2, 3, 4, 5},
+        {1, 2, 3, 4, 6},  {1, 2, 3, 4, 7},  {1, 2, 3, 4, 8},  {1, 2, 3, 5, 9},  {1, 2, 3, 5, 10},
         {1, 2, 3, 6, 11}, {1, 2, 3, 6, 12}, {1, 2, 4, 7, 13}, {1, 2, 4, 7, 14}, {1, 2, 4, 8, 15},
     };
     if (M > 15) return {M / 16, M / 8, M / 4, M / 2, M};
@@ -405,7 +408,9 @@ void TGradientInk::ClearArtfulTraces() {
     FMaxRelDensityAfterDisplay = 0;
 }
 
-uint32_t TGradientInk::GetZoneColors(int zone) const { return FZoneColors.at(static_cast<size_t>(zone - 1)) & 0x00FFFFFFu; }
+uint32_t TGradientInk::GetZoneColors(int zone) const {
+    return FZoneColors.at(static_cast<size_t>(zone - 1)) & 0x00FFFFFFu;
+}
 
 void TGradientInk::SetZoneColors(int zone, uint32_t c) {
     uint32_t& word = FZoneColors.at(static_cast<size_t>(zone - 1));

@@ -257,7 +257,8 @@ void T_XY_MarkerLayer::PaintXYAt(int x, int y) {
 
 void T_XY_MarkerLayer::PaintXYMarkerOfTimeAndVoltage(double Voltage, double Time) {
     if (!FParentSignalLayer) return;
-    PaintXYAt(NearestInt(FParentSignalLayer->Time_to_LyrX(Time)), NearestInt(FParentSignalLayer->Voltage_to_LyrY(Voltage)));
+    PaintXYAt(NearestInt(FParentSignalLayer->Time_to_LyrX(Time)),
+              NearestInt(FParentSignalLayer->Voltage_to_LyrY(Voltage)));
 }
 
 void T_XY_MarkerLayer::PaintXYMarker(int NoPoint) {

@@ -108,13 +108,13 @@ int TMyPageControl::HeightForLines(int lines, int absoluteMax) {
 void TMyPageControl::ApplySize() {
     int lines = 0;
     switch (FSizeMode) {
-    case smMin: lines = 2; break;
-    case smMid: lines = 5; break;
-    case smMax: lines = 11; break;
-    case smAuto:
-        if (!ActivePage()) return;
-        lines = ActivePage()->GetLinesCount();
-        break;
+        case smMin: lines = 2; break;
+        case smMid: lines = 5; break;
+        case smMax: lines = 11; break;
+        case smAuto:
+            if (!ActivePage()) return;
+            lines = ActivePage()->GetLinesCount();
+            break;
     }
     FActivePageStrings = lines;
     SetHeight(FMyVisible ? HeightForLines(lines, FAbsoluteMaxHeight) : 0);
@@ -250,12 +250,15 @@ std::vector<TPageMenuItem> TMyPageControl::RightClick(int x, int y) {
 
 void TMyPageControl::MenuItemChosen(const std::string& name) {
     const int s = std::exchange(FMenuButton, -1);
-    if (name == "Close" && s >= 0 && s < PageCount() && Page(s)->Caption() != ScalesCaption) DeletePageNr(s);
-    else if (name == "InvisibleAll") SetMyVisible(false);
+    if (name == "Close" && s >= 0 && s < PageCount() && Page(s)->Caption() != ScalesCaption)
+        DeletePageNr(s);
+    else if (name == "InvisibleAll")
+        SetMyVisible(false);
 }
 
 bool TMyPageControl::Render(uint32_t background, uint32_t buttonFace) {
-    if (FRenderedRevision == FRevision && FBitmap.Width() == FWidth && FBitmap.Height() == std::max(FHeight, 1)) return false;
+    if (FRenderedRevision == FRevision && FBitmap.Width() == FWidth && FBitmap.Height() == std::max(FHeight, 1))
+        return false;
     FRenderedRevision = FRevision;
     Layout();
     FBitmap.Resize(std::max(FWidth, 1), std::max(FHeight, 1));

@@ -86,47 +86,49 @@ void T_Meas_ParamLayer::MouseMovedNonSignalLayer(int X, int Y) {
     const int qx = ScrAbscissa_To_X4000(X), qy = ScrOrdinata_To_Y(Y);
     const int s = FServices->MeasDisplaySource ? FServices->MeasDisplaySource() : 0;
     switch (FNearlyMeasLine) {
-    case nlTop:
-    case nlBot:
-        WriteMeas(s, "Method", 2);  // Marker
-        WriteMeas(s, FNearlyMeasLine == nlTop ? "Top" : "Base", qy);
-        break;
-    case nlUp:
-    case nlMid:
-    case nlLow: {
-        static const char* const q[] = {"UpThresh", "MidThresh", "LowThresh"};
-        static const char* const perc[] = {"UpThPerc", "MidThPerc", "LowThPerc"};
-        const int i = FNearlyMeasLine - nlUp;
-        WriteMeas(s, "Thresh", 2);  // Custom
-        WriteMeas(s, q[i], qy);
-        double T = 0, B = 0;
-        if (ReadMeas(s, "Top", T) && ReadMeas(s, "Base", B) && T != B) WriteMeas(s, perc[i], (qy - B) / (T - B) * 100);
-        break;
-    }
-    case nlLeft:
-    case nlRight: {
-        const int pt = FServices->PointOfSignalAtXQuantum ? NearestInt(FServices->PointOfSignalAtXQuantum(s, qx)) : 0;
-        if (FServices->SetMarginsChanged) FServices->SetMarginsChanged(s);
-        double cl = 0, cr = 1e300;
-        if (FServices->CountedMargins) FServices->CountedMargins(s, cl, cr);
-        double mode = 1;
-        ReadMeas(s, "MargMode", mode);
-        const bool left = FNearlyMeasLine == nlLeft;
-        if (left ? pt < cr : pt > cl) {
-            if (mode == 1)
-                WriteMeas(s, left ? "LeftMarker" : "RightMarker", qx);
-            else if (FServices->FindNearestCrossing)
-                WriteMeas(s, left ? "LeftSlope" : "RightSlope", FServices->FindNearestCrossing(s, pt, left));
+        case nlTop:
+        case nlBot:
+            WriteMeas(s, "Method", 2);  // Marker
+            WriteMeas(s, FNearlyMeasLine == nlTop ? "Top" : "Base", qy);
+            break;
+        case nlUp:
+        case nlMid:
+        case nlLow: {
+            static const char* const q[] = {"UpThresh", "MidThresh", "LowThresh"};
+            static const char* const perc[] = {"UpThPerc", "MidThPerc", "LowThPerc"};
+            const int i = FNearlyMeasLine - nlUp;
+            WriteMeas(s, "Thresh", 2);  // Custom
+            WriteMeas(s, q[i], qy);
+            double T = 0, B = 0;
+            if (ReadMeas(s, "Top", T) && ReadMeas(s, "Base", B) && T != B)
+                WriteMeas(s, perc[i], (qy - B) / (T - B) * 100);
+            break;
         }
-        break;
-    }
-    default: break;
+        case nlLeft:
+        case nlRight: {
+            const int pt =
+                FServices->PointOfSignalAtXQuantum ? NearestInt(FServices->PointOfSignalAtXQuantum(s, qx)) : 0;
+            if (FServices->SetMarginsChanged) FServices->SetMarginsChanged(s);
+            double cl = 0, cr = 1e300;
+            if (FServices->CountedMargins) FServices->CountedMargins(s, cl, cr);
+            double mode = 1;
+            ReadMeas(s, "MargMode", mode);
+            const bool left = FNearlyMeasLine == nlLeft;
+            if (left ? pt < cr : pt > cl) {
+                if (mode == 1)
+                    WriteMeas(s, left ? "LeftMarker" : "RightMarker", qx);
+                else if (FServices->FindNearestCrossing)
+                    WriteMeas(s, left ? "LeftSlope" : "RightSlope", FServices->FindNearestCrossing(s, pt, left));
+            }
+            break;
+        }
+        default: break;
     }
 }
 
 // ---------------------------------------------------------------------------------------------------
-T_FFT_Meas_ParamLayer::T_FFT_Meas_ParamLayer(TDisplayEnv* env, std::string aName, int Width, int Height,
-                                             int aLayerRank, bool aXY, TMarkerLayerServices* services)
+T_FFT_Meas_ParamLayer::T_FFT_Meas_ParamLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank,
+                                             bool aXY, TMarkerLayerServices* services)
     : TMarkerLayer(env, std::move(aName), Width, Height, aLayerRank, aXY, services) {}
 
 void T_FFT_Meas_ParamLayer::Lines(uint32_t word) {
@@ -173,27 +175,27 @@ void T_FFT_Meas_ParamLayer::MouseMovedNonSignalLayer(int X, int Y) {
     const int qx = ScrAbscissa_To_X4000(X), qy = ScrOrdinata_To_Y(Y);
     double other = 0;
     switch (FNearlyLine) {
-    case fnlLeft:
-        if (!ReadMeas(s, "FFTRight", other)) other = 4000;
-        WriteMeas(s, "FFTLeft", std::min<double>(qx, other - 4));
-        break;
-    case fnlRight:
-        if (!ReadMeas(s, "FFTLeft", other)) other = 0;
-        WriteMeas(s, "FFTRight", std::max<double>(qx, other + 4));
-        break;
-    case fnlTop: {
-        double v = FServices->ValueAtYQuantum ? FServices->ValueAtYQuantum(s, qy) : 0;
-        const bool log = FServices->LogarithmicScale && FServices->LogarithmicScale(s);
-        if (!log) v = v > 0 ? 20 * std::log10(v) : -200;
-        WriteMeas(s, "PeakLevel", v);
-        break;
-    }
+        case fnlLeft:
+            if (!ReadMeas(s, "FFTRight", other)) other = 4000;
+            WriteMeas(s, "FFTLeft", std::min<double>(qx, other - 4));
+            break;
+        case fnlRight:
+            if (!ReadMeas(s, "FFTLeft", other)) other = 0;
+            WriteMeas(s, "FFTRight", std::max<double>(qx, other + 4));
+            break;
+        case fnlTop: {
+            double v = FServices->ValueAtYQuantum ? FServices->ValueAtYQuantum(s, qy) : 0;
+            const bool log = FServices->LogarithmicScale && FServices->LogarithmicScale(s);
+            if (!log) v = v > 0 ? 20 * std::log10(v) : -200;
+            WriteMeas(s, "PeakLevel", v);
+            break;
+        }
     }
 }
 
 // ---------------------------------------------------------------------------------------------------
-T_Eye_ParamLayer::T_Eye_ParamLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank,
-                                   bool aXY, TMarkerLayerServices* services)
+T_Eye_ParamLayer::T_Eye_ParamLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY,
+                                   TMarkerLayerServices* services)
     : TMarkerLayer(env, std::move(aName), Width, Height, aLayerRank, aXY, services) {
     FIsMouseSensitive = false;
 }
@@ -231,7 +233,8 @@ void T_Eye_ParamLayer::PaintEye_Params(const TEyeBoxOnScreen& b) {
     const int bl = X4000_To_ScrAbscissa(b.LeftBound), br = X4000_To_ScrAbscissa(b.RightBound);
     const int u = Y_To_ScrOrdinata(b.UpThresh_Lvl1), lo = Y_To_ScrOrdinata(b.LowThresh_Lvl2);
     const int oldA = FPAM4 ? FLvl1 : FThrUp, oldB = FPAM4 ? FLvl2 : FThrLow;
-    if (l == Fxb && r == Fxe && t == Fyv && bo == Fyn && bl == FBndLeft && br == FBndRight && u == oldA && lo == oldB) return;
+    if (l == Fxb && r == Fxe && t == Fyv && bo == Fyn && bl == FBndLeft && br == FBndRight && u == oldA && lo == oldB)
+        return;
     BeginUpdate();
     Levels(0);
     (FPAM4 ? FLvl1 : FThrUp) = u;
@@ -303,10 +306,10 @@ uint32_t TMaskLayer::GetColorOfPoint(int ImageIndex, int x, int y) const {
     (void)y;
     if (x <= 0 || x >= FXLast) return 0;
     switch (FExistPoints[static_cast<size_t>(ImageIndex)]) {
-    case 1: return FColorAndOpacity;
-    case 2: return FColorAndOpacityOfMargins;
-    case 3: return FColorAndOpacityOfDigits;
-    default: return 0;
+        case 1: return FColorAndOpacity;
+        case 2: return FColorAndOpacityOfMargins;
+        case 3: return FColorAndOpacityOfDigits;
+        default: return 0;
     }
 }
 
@@ -358,7 +361,9 @@ TMaskErrorLayer::TMaskErrorLayer(TDisplayEnv* env, std::string aName, int Width,
     FIsMouseSensitive = false;
 }
 
-void TMaskErrorLayer::PaintErrorPoint4000(double x, double y) { PaintPoint(X4000_To_ScrAbscissa(x), Y_To_ScrOrdinata(y)); }
+void TMaskErrorLayer::PaintErrorPoint4000(double x, double y) {
+    PaintPoint(X4000_To_ScrAbscissa(x), Y_To_ScrOrdinata(y));
+}
 
 // ---------------------------------------------------------------------------------------------------
 TMaskEditLayer::TMaskEditLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY,
@@ -476,8 +481,10 @@ int TMaskEditLayer::CheckMousePosition(int X, int Y, int& Vertex) const {
         const int dist = std::max(std::abs(p.X[static_cast<size_t>(i)] - X), std::abs(p.Y[static_cast<size_t>(i)] - Y));
         if (dist < vd) {
             vd = dist;
-            if (dist <= 4) Vertex = i;
-            else Vertex = -1;
+            if (dist <= 4)
+                Vertex = i;
+            else
+                Vertex = -1;
         }
     }
     return slot;

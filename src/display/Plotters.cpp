@@ -98,8 +98,7 @@ void TVectoredPlotter::StartNewPartOfSignal() {
 
 void TVectoredPlotter::RasterizeLine(int x0, int y0, int x1, int y1, int32_t* first, int32_t* last) {
     const int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
-    if (x0 < 0 || x1 < 0 || x0 >= kColumns || x1 >= kColumns)
-        throw std::out_of_range("Line column outside 0..4000");
+    if (x0 < 0 || x1 < 0 || x0 >= kColumns || x1 >= kColumns) throw std::out_of_range("Line column outside 0..4000");
     if (ady > adx) {
         int xa = x0, ya = y0, xb = x1, yb = y1;
         if (y1 < y0) {
@@ -255,8 +254,10 @@ void TVectoredPlotter::ErasePixel(int x, int y, bool fade) {
     const int idx = x * FX_Factor_PP + y;
     FVectorExistPoints[static_cast<size_t>(idx)] = 0;
     if (FExistPoints[idx]) return;  // a live point shows there
-    if (fade) FPapa->Ink()->PixelFades(x, y, idx);
-    else FPapa->RefreshPixel(idx, x, y);
+    if (fade)
+        FPapa->Ink()->PixelFades(x, y, idx);
+    else
+        FPapa->RefreshPixel(idx, x, y);
 }
 
 void TVectoredPlotter::DrawPixel(int x, int y) {
@@ -305,8 +306,10 @@ void TVectoredPlotter::EraseColumns(int from, int to) {
 
 void TVectoredPlotter::RedrawColumn(int c) {
     int top = 0, bottom = 0;
-    if (ColumnSpan(c, top, bottom)) SetColumnSpan(c, top, bottom);
-    else SetColumnSpan(c, 0, 0);
+    if (ColumnSpan(c, top, bottom))
+        SetColumnSpan(c, top, bottom);
+    else
+        SetColumnSpan(c, 0, 0);
     Col(c).FAbscissChanged = false;
     FM_AbscisaPainted[static_cast<size_t>(c)] = 1;
 }
@@ -318,8 +321,14 @@ void TVectoredPlotter::JoinColumns(int left, int right) {
     const int yL = L.F_Y_MaxInd, yR = R.F_Y_MinInd;
     RasterizeLine(left, yL, right, yR, FY_MinJoinOnScrAbsciss.data(), FY_MaxJoinOnScrAbsciss.data());
     const bool falling = yR > yL;
-    SetJoin(L.FRightJoinY, falling ? FY_MaxJoinOnScrAbsciss[static_cast<size_t>(left)] : FY_MinJoinOnScrAbsciss[static_cast<size_t>(left)], L);
-    SetJoin(R.FLeftJoinY, falling ? FY_MinJoinOnScrAbsciss[static_cast<size_t>(right)] : FY_MaxJoinOnScrAbsciss[static_cast<size_t>(right)], R);
+    SetJoin(
+        L.FRightJoinY,
+        falling ? FY_MaxJoinOnScrAbsciss[static_cast<size_t>(left)] : FY_MinJoinOnScrAbsciss[static_cast<size_t>(left)],
+        L);
+    SetJoin(R.FLeftJoinY,
+            falling ? FY_MinJoinOnScrAbsciss[static_cast<size_t>(right)]
+                    : FY_MaxJoinOnScrAbsciss[static_cast<size_t>(right)],
+            R);
     L.FRightPointChanged = false;
     R.FLeftPointChanged = false;
 }
@@ -344,7 +353,8 @@ void TVectoredPlotter::JoinAndPaint(int left, int right) {
     if (right - left > 1) {
         if (joined) {
             for (int c = left + 1; c < right; ++c)
-                SetColumnSpan(c, FY_MinJoinOnScrAbsciss[static_cast<size_t>(c)], FY_MaxJoinOnScrAbsciss[static_cast<size_t>(c)]);
+                SetColumnSpan(c, FY_MinJoinOnScrAbsciss[static_cast<size_t>(c)],
+                              FY_MaxJoinOnScrAbsciss[static_cast<size_t>(c)]);
         } else {
             EraseColumns(left + 1, right - 1);
         }
@@ -438,7 +448,8 @@ void TVectoredPlotter::RepaintVectors() {
     for (int c = 1; c < FXLast; ++c) {
         const int b = FM_MaxY_BotOrZero[static_cast<size_t>(c)];
         if (b <= 0) continue;
-        for (int y = FM_MinY_TopNonZero[static_cast<size_t>(c)]; y <= b; ++y) FPapa->RefreshPixel(c * FX_Factor_PP + y, c, y);
+        for (int y = FM_MinY_TopNonZero[static_cast<size_t>(c)]; y <= b; ++y)
+            FPapa->RefreshPixel(c * FX_Factor_PP + y, c, y);
     }
 }
 

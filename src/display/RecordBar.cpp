@@ -153,8 +153,10 @@ void TMyMemoBar::Polyline(std::initializer_list<std::array<int, 2>> points, uint
 }
 
 void TMyMemoBar::ZoneBracket(int b, int d, bool slanted, uint32_t colour) {
-    if (slanted) Polyline({{b + 2 * d, 0}, {b, 2}, {b, 8}, {b + 3 * d, 11}}, colour);
-    else Polyline({{b + 2 * d, 0}, {b, 0}, {b, 10}, {b + 3 * d, 10}}, colour);
+    if (slanted)
+        Polyline({{b + 2 * d, 0}, {b, 2}, {b, 8}, {b + 3 * d, 11}}, colour);
+    else
+        Polyline({{b + 2 * d, 0}, {b, 0}, {b, 10}, {b + 3 * d, 10}}, colour);
 }
 
 void TMyMemoBar::Paint() {
@@ -182,7 +184,8 @@ void TMyMemoBar::Paint() {
     Line(t, 1, t, 10, kTriggerMark);
     Line(t - 1, 10, t + 2, 10, kTriggerMark);
     if (FTriggerBeforeS > 0 && FText) {
-        const std::string text = FormatValueWithPrefix(ammBoth, 3, false, FTriggerBeforeS, false, false, true, "") + "s";
+        const std::string text =
+            FormatValueWithPrefix(ammBoth, 3, false, FTriggerBeforeS, false, false, true, "") + "s";
         TTextFont font;
         font.PixelHeight = 0;
         font.PointSize = 8;

@@ -44,7 +44,8 @@ bool ReadIntList(const std::string& text, std::vector<int>& out) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-TBottomPage::TBottomPage(std::string name, std::string caption) : FName(std::move(name)), FCaption(std::move(caption)) {}
+TBottomPage::TBottomPage(std::string name, std::string caption)
+    : FName(std::move(name)), FCaption(std::move(caption)) {}
 
 TBottomPage::~TBottomPage() {
     for (auto& l : FResultLines) l.reset();
@@ -56,7 +57,8 @@ void TBottomPage::CheckLine(int line) {
 }
 
 void TBottomPage::CheckColumn(int column) {
-    if (column < 0 || column >= kPageMaxColumns) throw std::out_of_range("result page column " + std::to_string(column));
+    if (column < 0 || column >= kPageMaxColumns)
+        throw std::out_of_range("result page column " + std::to_string(column));
 }
 
 void TBottomPage::AllHots(const std::string& text) {
@@ -129,7 +131,8 @@ void TBottomPage::AddNewLine_if_Absent(int line) {
     if (LineExists(line)) return;
     for (int k = 1; k < line; ++k)
         if (!LineExists(k) && ShowMessage)
-            ShowMessage("Error - You add " + std::to_string(line) + " Line, but Line " + std::to_string(k) + " is absent");
+            ShowMessage("Error - You add " + std::to_string(line) + " Line, but Line " + std::to_string(k) +
+                        " is absent");
     FResultLines[static_cast<size_t>(line - 1)] = std::make_unique<TResultLine>();
     FStrCount = std::max(FStrCount, line);
     Touch();
@@ -159,7 +162,9 @@ void TBottomPage::SetStringColorBit(int line, uint64_t mask) {
     Touch();
 }
 
-void TBottomPage::SetCellColorBit(int line, int column, uint64_t mask) { SetCellColor(line, column, ColorOfMask(mask)); }
+void TBottomPage::SetCellColorBit(int line, int column, uint64_t mask) {
+    SetCellColor(line, column, ColorOfMask(mask));
+}
 
 void TBottomPage::SetCellColor(int line, int column, uint32_t colour) {
     CheckColumn(column);
@@ -170,7 +175,8 @@ void TBottomPage::SetCellColor(int line, int column, uint32_t colour) {
 void TBottomPage::DeleteStr(int n) {
     CheckLine(n);
     if (n > FStrCount) return;
-    for (int k = n; k < FStrCount; ++k) FResultLines[static_cast<size_t>(k - 1)] = std::move(FResultLines[static_cast<size_t>(k)]);
+    for (int k = n; k < FStrCount; ++k)
+        FResultLines[static_cast<size_t>(k - 1)] = std::move(FResultLines[static_cast<size_t>(k)]);
     FResultLines[static_cast<size_t>(FStrCount - 1)].reset();
     --FStrCount;
     ReBuildPage();
@@ -325,8 +331,8 @@ void TBottomPage::AddLine(uint64_t colourBits, const std::string& name) {
 
 // ---------------------------------------------------------------------------------------------------
 const char* ResultPageCaptionKey(TOfMeasResultPage kind) {
-    static const char* const names[] = {"Marker", "Histogram", "Measure", "Eye Diagram", "Mask Test", "Scales",
-                                        "Color Grade", "???"};
+    static const char* const names[] = {"Marker",    "Histogram", "Measure",     "Eye Diagram",
+                                        "Mask Test", "Scales",    "Color Grade", "???"};
     return names[std::min<int>(kind, mrtNone)];
 }
 
@@ -364,7 +370,9 @@ void TPagesStack::DeleteKind(TOfMeasResultPage k) {
 
 bool TPagesStack::IsTheMarkerVisibleOnTheScreen(TOfMeasResultPage k, bool firstMarker) const {
     auto has = [this](TOfMeasResultPage kind, bool first) { return KindHasMarkers && KindHasMarkers(kind, first); };
-    auto screen = [this](TOfMeasResultPage kind, bool first) { return KindMarkerScreen ? KindMarkerScreen(kind, first) : 0; };
+    auto screen = [this](TOfMeasResultPage kind, bool first) {
+        return KindMarkerScreen ? KindMarkerScreen(kind, first) : 0;
+    };
     if (k == mrtNone || !has(k, firstMarker)) return false;
     if (IsTheMeasAreaPageOnTheTop(k)) return true;
     const int mine = screen(k, firstMarker);
@@ -415,7 +423,9 @@ void TGradientDisplay::UpdateColorRow(TDisplayTier& st) {
         const uint32_t v = c[static_cast<size_t>(col - 1)];
         const uint32_t rgb = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
         FBP->SetCellColor(1, col, rgb);
-        FBP->WriteCellValue(1, col, false, "\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84");
+        FBP->WriteCellValue(
+            1, col, false,
+            "\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84");
         FBP->WriteCellValue(2, col, false, "          \xE2\x80\x94");
     }
     FBP->AllLinesCreated();

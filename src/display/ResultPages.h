@@ -34,7 +34,7 @@ struct TPageLabel {
     std::string Name;  // "Lbl_Lin%d_Stb%d" for cells
     int Line = 0;      // 0 header, 1..60 cells
     int Column = 0;
-    TPixelRect Rect;   // in page coordinates (before scrolling)
+    TPixelRect Rect;  // in page coordinates (before scrolling)
     uint32_t Color = 0;
     bool RightAlign = false;
     std::string Text;  // what the label shows (a cell's stored value reaches it at UpdateAllStrings)
@@ -145,7 +145,9 @@ public:
     bool AllLinesDestroyed() const override { return FAllLinesWasDestroyed; }
     void AddLine(uint64_t colourBits, const std::string& name) override;
     // The scales tracking counts its lines from 0, in the order it added them.
-    void SetCell(int line, int column, const std::string& text) override { WriteCellValue(line + 1, column, false, text); }
+    void SetCell(int line, int column, const std::string& text) override {
+        WriteCellValue(line + 1, column, false, text);
+    }
     void Rebuild() override { ReBuildPage(); }
 
 private:

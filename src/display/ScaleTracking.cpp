@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "common/NumericProcs.h"
-#include "display/DisplayTier.h"
 #include "display/DisplayState.h"
+#include "display/DisplayTier.h"
+#include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "signal/ScreenElementColors.h"
-#include "framework/SettingsAccess.h"
 #include "signal/SignalSources.h"
 
 namespace zs {
@@ -57,8 +57,10 @@ void TZoomDefinedScales::Update(TDisplayTier& st, bool unconditionally) {
             std::string name;
             if (s == 13) {
                 const int src = Hooks.DatabaseSource ? Hooks.DatabaseSource() : -1;
-                name = "DB (" + (src >= 0 && src < 12 ? st.Signal.YT(src).SignalFullName()
-                                                     : st.Signal.Signal(13).SignalFullName()) + ")";
+                name = "DB (" +
+                       (src >= 0 && src < 12 ? st.Signal.YT(src).SignalFullName()
+                                             : st.Signal.Signal(13).SignalFullName()) +
+                       ")";
             } else {
                 name = st.Signal.Signal(s).SignalFullName();
             }

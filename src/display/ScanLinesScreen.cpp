@@ -151,16 +151,20 @@ void TScanLinesTextScreen::PutTextAlignedAndRefreshRect(int x, int y, const std:
     if (!Visible()) return;
     const TTextExtent e = FText ? FText->Measure(FBMP.Font, s) : TTextExtent{};
     const int w = e.Width, h = e.Height;
-    if (ha == haCenter) x -= w / 2;
-    else if (ha == haRight) x -= w;
+    if (ha == haCenter)
+        x -= w / 2;
+    else if (ha == haRight)
+        x -= w;
     if (x < 0) x = 0;
     int right = x + w;
     if (right > Width()) {
         x = Width() - w;
         right = Width();
     }
-    if (va == vaCenter) y -= h / 2;
-    else if (va == vaBot) y -= h;
+    if (va == vaCenter)
+        y -= h / 2;
+    else if (va == vaBot)
+        y -= h;
     PutTextAtRectAndRefreshRect({x, y, right, y + h}, 0, 0, s);
 }
 

@@ -2,12 +2,12 @@
 // A screen that draws only into its own 32-bit bitmap (bytes blue, green, red and one unused byte, as
 // QImage::Format_RGB32 lays them out) and copies rectangles of it to its window. Update brackets collect
 // the pixels drawn inside them into one dirty rectangle that is copied once at the outermost end.
-#include "common/ScreenRect.h"
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "common/ScreenRect.h"
 
 #include "display/DisplayTypes.h"
 #include "display/TextRasterizer.h"
@@ -15,12 +15,8 @@
 namespace zs {
 
 // $00BBGGRR to the pixel word (blue in the low byte) and back; the unused byte is not part of either.
-inline constexpr uint32_t ColorToPixel(uint32_t c) {
-    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-inline constexpr uint32_t PixelToColor(uint32_t p) {
-    return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-}
+inline constexpr uint32_t ColorToPixel(uint32_t c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+inline constexpr uint32_t PixelToColor(uint32_t p) { return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu); }
 
 class TSLBMP {
 public:

@@ -5,9 +5,9 @@
 
 #include "common/Assert.h"
 #include "common/DotFormat.h"
-#include "display/DisplayTier.h"
 #include "display/ColorModel.h"
 #include "display/DisplayState.h"
+#include "display/DisplayTier.h"
 #include "display/ZoomScreenLayout.h"
 #include "signal/SignalState.h"
 
@@ -21,7 +21,8 @@ int TickOf(int v) { return v < 32 ? 8 : v < 64 ? 16 : 32; }
 bool IsZoomFormat(int f) { return f >= sfz0_5YT1Z && f <= sfz2Z; }
 
 void CheckSource(int sn, int hi) {
-    if (sn < 0 || sn > hi) throw std::out_of_range("Source " + std::to_string(sn) + " is outside 0.." + std::to_string(hi));
+    if (sn < 0 || sn > hi)
+        throw std::out_of_range("Source " + std::to_string(sn) + " is outside 0.." + std::to_string(hi));
 }
 
 }  // namespace
@@ -66,10 +67,14 @@ TScopeCRT::~TScopeCRT() {
 
 uint32_t TScopeCRT::ElementColor(int element) const { return FState.Signal.Colors.ScreenElementColor(element); }
 
-uint32_t TScopeCRT::SourceColorOpaque(int sn, bool dimmed) const { return FState.Signal.Colors.SignalColorOpaque(sn, dimmed); }
+uint32_t TScopeCRT::SourceColorOpaque(int sn, bool dimmed) const {
+    return FState.Signal.Colors.SignalColorOpaque(sn, dimmed);
+}
 
 std::string TScopeCRT::SourceName(int sn) const {
-    return sn >= 0 && sn < static_cast<int>(FState.Signal.SignalNames.size()) ? FState.Signal.SignalNames[static_cast<size_t>(sn)] : "?";
+    return sn >= 0 && sn < static_cast<int>(FState.Signal.SignalNames.size())
+               ? FState.Signal.SignalNames[static_cast<size_t>(sn)]
+               : "?";
 }
 
 int TScopeCRT::ZoneCount() const { return FEnv.ZoomZoneCount ? std::clamp(FEnv.ZoomZoneCount(), 0, 4) : 0; }
@@ -103,7 +108,9 @@ TScopeCRT::TFormatInfo TScopeCRT::FormatInfo(int f) {
 }
 
 int TScopeCRT::ActualFormat() const {
-    int f = FZoomScreenFormat != sfzOff ? FZoomScreenFormat : FMasterScreenFormat != sfAuto ? FMasterScreenFormat : FScreenFormatForAutoMd;
+    int f = FZoomScreenFormat != sfzOff     ? FZoomScreenFormat
+            : FMasterScreenFormat != sfAuto ? FMasterScreenFormat
+                                            : FScreenFormatForAutoMd;
     ZS_ASSERT(f >= sfYT && f <= sfz2Z, "Bad actual screen format " + std::to_string(f));
     return f;
 }
@@ -120,7 +127,9 @@ int TScopeCRT::GetScrForZoom(int Zoom) const {
     return ZoomScreenOfZone(Zoom, ZoneCount(), ZoomSeparate()) + (IsZoomModeWithMainScreen() ? 1 : 0);
 }
 
-bool TScopeCRT::IsZoneSecondOnItsScreen(int zone) const { return ZoneIsSecondOnItsScreen(zone, ZoneCount(), ZoomSeparate()); }
+bool TScopeCRT::IsZoneSecondOnItsScreen(int zone) const {
+    return ZoneIsSecondOnItsScreen(zone, ZoneCount(), ZoomSeparate());
+}
 
 int TScopeCRT::GetLayerNumberForZoomSignal(int source, bool SecondZoom) const {
     return SignalLayerRank(source) + (SecondZoom ? kSecondZoneRankShift : 0);
@@ -163,7 +172,8 @@ void TScopeCRT::ComputeLayout() {
                 int best = -1;
                 for (int k = 0; k < m; ++k)
                     if (!had[static_cast<size_t>(k)] &&
-                        (best < 0 || heights[static_cast<size_t>(cols[c][k] - 1)] > heights[static_cast<size_t>(cols[c][best] - 1)]))
+                        (best < 0 || heights[static_cast<size_t>(cols[c][k] - 1)] >
+                                         heights[static_cast<size_t>(cols[c][best] - 1)]))
                         best = k;
                 had[static_cast<size_t>(best)] = true;
                 int& h = heights[static_cast<size_t>(cols[c][best] - 1)];
@@ -183,8 +193,10 @@ void TScopeCRT::ComputeLayout() {
     const int W = FClientCRT_Width;
     std::array<int, 2> colW{W, 0};
     if (two) {
-        if (info.XY) colW[1] = std::min(static_cast<int>(0.65 * W), heights[static_cast<size_t>(info.XY - 1)] + 4);
-        else colW[1] = W / 2;
+        if (info.XY)
+            colW[1] = std::min(static_cast<int>(0.65 * W), heights[static_cast<size_t>(info.XY - 1)] + 4);
+        else
+            colW[1] = W / 2;
         colW[0] = W - colW[1];
     }
     auto ytWidth = [](int cw) { return 37 + 50 * ((cw - 37) / 50); };
@@ -212,7 +224,8 @@ void TScopeCRT::ComputeLayout() {
         }
     }
     if (!two) {
-        for (int i : cols[0]) FScreenRects[static_cast<size_t>(i - 1)].Left = (W - FScreenRects[static_cast<size_t>(i - 1)].Width) / 2;
+        for (int i : cols[0])
+            FScreenRects[static_cast<size_t>(i - 1)].Left = (W - FScreenRects[static_cast<size_t>(i - 1)].Width) / 2;
     } else {
         int S1 = widths[0];
         const int S2 = widths[1];
@@ -229,7 +242,8 @@ void TScopeCRT::ComputeLayout() {
     }
 
     const int refLast = cols[static_cast<size_t>(ref)].back();
-    const int barTop = tops[static_cast<size_t>(refLast - 1)] + heights[static_cast<size_t>(refLast - 1)] + gaps[static_cast<size_t>(ref)];
+    const int barTop = tops[static_cast<size_t>(refLast - 1)] + heights[static_cast<size_t>(refLast - 1)] +
+                       gaps[static_cast<size_t>(ref)];
     for (int c = 0; c < 2; ++c) {
         TRecordBarPlacement& bar = FRecordBars[static_cast<size_t>(c)];
         bar = {};
@@ -267,7 +281,8 @@ void TScopeCRT::RebuildScreens() {
         TSignalScreen* s = FSignalScreens[static_cast<size_t>(i)].get();
         if (!s) continue;
         const TScreenBounds& r = FScreenRects[static_cast<size_t>(i)];
-        if (i < FNumberOfSignalScreens && s->Height() == r.Height && s->Width() == r.Width && s->Name() == nameOf(i + 1))
+        if (i < FNumberOfSignalScreens && s->Height() == r.Height && s->Width() == r.Width &&
+            s->Name() == nameOf(i + 1))
             s->SetPosition(r.Left, r.Top);
         else
             FreeScreen(i);
@@ -352,13 +367,17 @@ void TScopeCRT::ApplyFormat() {
         for (int s = 0; s < 15; ++s) {
             const int old = FScreenDest[static_cast<size_t>(s)];
             if (old == dest) continue;
-            if (s == snHist) DestroyHistLayer();
-            else if (s != snXY) DestroySignalLayer(s);
+            if (s == snHist)
+                DestroyHistLayer();
+            else if (s != snXY)
+                DestroySignalLayer(s);
             FScreenDest[static_cast<size_t>(s)] = static_cast<uint8_t>(dest);
         }
     };
-    if (IsZoomScreensEnable()) setAll(IsZoomModeWithMainScreen() ? 1 : 0);
-    else if (FNumberOf_YT_Screens <= 1) setAll(FNumberOf_YT_Screens);
+    if (IsZoomScreensEnable())
+        setAll(IsZoomModeWithMainScreen() ? 1 : 0);
+    else if (FNumberOf_YT_Screens <= 1)
+        setAll(FNumberOf_YT_Screens);
 }
 
 void TScopeCRT::SetSizeAndPosition(int aLeft, int aTop, int awidth, int aheight) {
@@ -462,8 +481,10 @@ void TScopeCRT::SetDisplayScreenForSignal(int sn, int DisplayNum) {
     DisplayNum = std::clamp(DisplayNum, 0, 4);
     const int old = FScreenDest[static_cast<size_t>(sn)];
     if (old != DisplayNum && old != 0) {
-        if (sn == snHist) DestroyHistLayer();
-        else if (sn != snXY) DestroySignalLayer(sn);
+        if (sn == snHist)
+            DestroyHistLayer();
+        else if (sn != snXY)
+            DestroySignalLayer(sn);
     }
     FScreenDest[static_cast<size_t>(sn)] = static_cast<uint8_t>(DisplayNum);
 }
@@ -531,9 +552,11 @@ TTotalSignalLayer* TScopeCRT::GetZoomSignalLayer(int sn, int Zoom, TPlotterKind 
         const int rank = GetLayerNumberForZoomSignal(sn, second);
         for (auto& zone : FZoomLayers)
             for (auto& other : zone)
-                if (other.Layer && other.Layer->GetSignalScreen() == Screen(scr) && other.Layer->LayerRank() == rank) Free(other);
+                if (other.Layer && other.Layer->GetSignalScreen() == Screen(scr) && other.Layer->LayerRank() == rank)
+                    Free(other);
         std::unique_ptr<TTotalSignalLayer> l;
-        MakeOn(scr, l, FormatDot("GignalLayer_Z%d_", Zoom) + SourceName(sn), GetLayerNumberForZoomSignal(sn, second), false);
+        MakeOn(scr, l, FormatDot("GignalLayer_Z%d_", Zoom) + SourceName(sn), GetLayerNumberForZoomSignal(sn, second),
+               false);
         l->SetSignalOfLayer(sn);
         l->SetZoomZoneOfLayer(static_cast<TZoomZoneWitnNone>(Zoom));
         l->SetSignalScreenAndRegisterSelfInIt(Screen(scr));
@@ -592,7 +615,8 @@ TTotalSignalLayer* TScopeCRT::GetLayerOfSignal(int sn) const {
 
 TTotalSignalLayer* TScopeCRT::ZoomLayerOf(int sn, int Zoom) const {
     CheckSource(sn, snM4);
-    return static_cast<TTotalSignalLayer*>(FZoomLayers.at(static_cast<size_t>(Zoom - 1))[static_cast<size_t>(sn)].Layer.get());
+    return static_cast<TTotalSignalLayer*>(
+        FZoomLayers.at(static_cast<size_t>(Zoom - 1))[static_cast<size_t>(sn)].Layer.get());
 }
 
 TTotalSignalLayer* TScopeCRT::OverlayLayerOf(int Scr) const {
@@ -668,8 +692,9 @@ void TScopeCRT::SetZoneColorsOfLayer(TTotalSignalLayer* layer, int source) {
     const uint32_t a = src & 0xFF000000u;
     static const double lightness[5] = {60, 90, 140, 195, 230};
     for (int z = 1; z <= 5; ++z) {
-        const uint32_t rgb = FGrayScalins[static_cast<size_t>(source)] ? ChangeColorLightness(src & 0x00FFFFFFu, lightness[z - 1])
-                                                                      : FColorGradeColor[static_cast<size_t>(z - 1)];
+        const uint32_t rgb = FGrayScalins[static_cast<size_t>(source)]
+                                 ? ChangeColorLightness(src & 0x00FFFFFFu, lightness[z - 1])
+                                 : FColorGradeColor[static_cast<size_t>(z - 1)];
         layer->SetZoneColors(z, a | rgb);
     }
 }
@@ -870,7 +895,9 @@ TScreenLayer* TScopeCRT::GetMaskEditSlotLayer(int Source, const TLayerMaker& mak
 void TScopeCRT::DestroyMaskErrorLayer() { Free(FMaskError); }
 void TScopeCRT::DestroyMaskEditLayer() { Free(FMaskEdit); }
 
-TScreenLayer* TScopeCRT::MarkerLayer(int NmMrk) const { return FMarkerLayers.at(static_cast<size_t>(NmMrk - 1)).Layer.get(); }
+TScreenLayer* TScopeCRT::MarkerLayer(int NmMrk) const {
+    return FMarkerLayers.at(static_cast<size_t>(NmMrk - 1)).Layer.get();
+}
 
 TScreenLayer* TScopeCRT::GetZZoneMarkerSlotLayer(int NmMrk, int ZZone, int MainSource, const TRankedLayerMaker& make) {
     ZS_ASSERT(NmMrk == 1 || NmMrk == 2, "??? Bad marker Number !!!");
@@ -928,12 +955,15 @@ TScreenLayer* TScopeCRT::ZZoneMarkerLayer(int NmMrk, int ZZone) const {
     return FZZoneMarkerLayers.at(static_cast<size_t>(ZZone - 1)).at(static_cast<size_t>(NmMrk - 1)).Layer.get();
 }
 
-TScreenLayer* TScopeCRT::XYMarkerLayer(int NmMrk) const { return FXYMarkerLayers.at(static_cast<size_t>(NmMrk - 1)).Layer.get(); }
+TScreenLayer* TScopeCRT::XYMarkerLayer(int NmMrk) const {
+    return FXYMarkerLayers.at(static_cast<size_t>(NmMrk - 1)).Layer.get();
+}
 
 int TScopeCRT::ZoneOfMarkerLayer(const TScreenLayer* layer, int NmMrk) const {
     if (NmMrk < 1 || NmMrk > 2) throw std::out_of_range("Marker " + std::to_string(NmMrk) + " is outside 1..2");
     for (size_t z = 0; z < FZZoneMarkerLayers.size(); ++z)
-        if (layer && FZZoneMarkerLayers[z][static_cast<size_t>(NmMrk - 1)].Layer.get() == layer) return static_cast<int>(z) + 1;
+        if (layer && FZZoneMarkerLayers[z][static_cast<size_t>(NmMrk - 1)].Layer.get() == layer)
+            return static_cast<int>(z) + 1;
     return 0;
 }
 

@@ -165,7 +165,8 @@ public:
     void DestroyMaskLayer();
     TScreenLayer* MarkerLayer(int NmMrk) const;
     // A marker's layer on a zoom zone (its parent the zone's copy of MainSource, on that zone's screen) and
-    // on the XY screen (its parent the XY layer), coloured as their source. The maker gets the rank the layer must take.
+    // on the XY screen (its parent the XY layer), coloured as their source. The maker gets the rank the layer must
+    // take.
     using TRankedLayerMaker =
         std::function<std::unique_ptr<TScreenLayer>(TDisplayEnv* env, int width, int height, bool xy, int rank)>;
     TScreenLayer* GetZZoneMarkerSlotLayer(int NmMrk, int ZZone, int MainSource, const TRankedLayerMaker& make);
@@ -261,7 +262,7 @@ private:
     std::array<double, 14> FRefreshTime{};
 
     // Layer tables.
-    std::array<TFamilySlot, 14> FSignalLayers;          // by source (XY included)
+    std::array<TFamilySlot, 14> FSignalLayers;               // by source (XY included)
     std::array<std::array<TFamilySlot, 12>, 4> FZoomLayers;  // by zone, then source
     std::array<TFamilySlot, 15> FLabelLayers;
     std::array<TFamilySlot, 2> FMarkerLayers;

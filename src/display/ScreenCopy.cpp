@@ -14,7 +14,8 @@ struct TOverlap {
 };
 
 TOverlap Overlap(const TScreenRect& a, const TScreenRect& b) {
-    return {std::min(a.Right, b.Right) - std::max(a.Left, b.Left), std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top)};
+    return {std::min(a.Right, b.Right) - std::max(a.Left, b.Left),
+            std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top)};
 }
 
 }  // namespace

@@ -138,16 +138,17 @@ void RegisterLabelCommands(TDisplayTier& st) {
     TScreenLabels& l = L(st);
     auto colours = [](int item, uint32_t& t, uint32_t& b) { GetTextAndBgColorOfSignals(item, t, b); };
     auto items = [] { return GetSourceItemsDelimitedStrings(); };
-    l.Source = root.AddSourceListBoxHandler("Label:Source", {
-        .InitVal = 0, .DisabledItems = ~uint64_t{0xFFF} & 0x1FFFF,
-        .AfterChange = [ps](TAppleHandler*) {
-            TScreenLabels& x = L(*ps);
-            if (x.Edit) x.Edit->ChangeValueFromProgram(false);
-            UpdateLabelSource(*ps);
-        },
-        .GetTextAndBgColorOfItem = colours,
-        .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kAllSourceMnemonics
-    });
+    l.Source = root.AddSourceListBoxHandler("Label:Source", {.InitVal = 0,
+                                                             .DisabledItems = ~uint64_t{0xFFF} & 0x1FFFF,
+                                                             .AfterChange =
+                                                                 [ps](TAppleHandler*) {
+                                                                     TScreenLabels& x = L(*ps);
+                                                                     if (x.Edit) x.Edit->ChangeValueFromProgram(false);
+                                                                     UpdateLabelSource(*ps);
+                                                                 },
+                                                             .GetTextAndBgColorOfItem = colours,
+                                                             .GetSourceItemsDelimitedStrings = items,
+                                                             .ItemMnemonics = kAllSourceMnemonics});
     l.ShownText = root.AddLabelApplHandler("SHADOW:Label:Text", "Label Text", "", 0);
     l.Edit = root.AddOnOffCommand("SHADOW:Label:Edit", false, nullptr, [ps](TAppleHandler*) {
         TScreenLabels& x = L(*ps);

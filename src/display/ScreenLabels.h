@@ -19,9 +19,9 @@ class TTextStringAppleHandler;
 inline constexpr int kLabelSources = 12;  // Ch1..M4
 
 struct TScreenLabels {
-    TSourceApplHandler* Source = nullptr;  // "Label:Source"
+    TSourceApplHandler* Source = nullptr;    // "Label:Source"
     TLabelApplHandler* ShownText = nullptr;  // "SHADOW:Label:Text"
-    TOnOffAppleHandler* Edit = nullptr;    // "SHADOW:Label:Edit"
+    TOnOffAppleHandler* Edit = nullptr;      // "SHADOW:Label:Edit"
     std::array<TTextStringAppleHandler*, kLabelSources> Text{};
     std::array<TOnOffAppleHandler*, kLabelSources> View{};
     std::array<TRadioSwApplHandler*, kLabelSources> HorPos{};
@@ -54,7 +54,7 @@ void SetLabelText(TDisplayTier& st, int source, const std::string& text);
 void AddLabel(TDisplayTier& st, int source);
 void DeleteLabel(TDisplayTier& st, int source);
 void SetAllLabelsView(TDisplayTier& st, bool view);
-void SetAllLabelsHorPos(TDisplayTier& st, int pos);  // 0 Left, 1 Center, 2 Right
+void SetAllLabelsHorPos(TDisplayTier& st, int pos);           // 0 Left, 1 Center, 2 Right
 bool AddLabelEnabled(const TDisplayTier& st, int source);     // while the text is empty
 bool DeleteLabelEnabled(const TDisplayTier& st, int source);  // while there is a text
 // The label source's text shown, its View and the edit switch enabled as its text allows.

@@ -1,8 +1,8 @@
 #include "display/ScreenLayer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 #include "common/Assert.h"
@@ -189,6 +189,5 @@ int TScreenLayer::Y_To_ScrOrdinata(double q) const {
     if (r >= FYLast) return FYLast - 1;
     return r;
 }
-
 
 }  // namespace zs

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <typeinfo>
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "common/Assert.h"
 #include "common/NumericProcs.h"
@@ -61,7 +61,8 @@ TSignalScreen::~TSignalScreen() {
 
 TScreenLayer* TSignalScreen::LayerOfRank(int rank) const {
     for (int i = 0; i < FExistLyrCount; ++i)
-        if (FExistLayers[static_cast<size_t>(i)].LayerRank == rank) return FExistLayers[static_cast<size_t>(i)].LayerObject;
+        if (FExistLayers[static_cast<size_t>(i)].LayerRank == rank)
+            return FExistLayers[static_cast<size_t>(i)].LayerObject;
     return nullptr;
 }
 
@@ -88,7 +89,8 @@ void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLay
             FExistLayers[static_cast<size_t>(i)] = FExistLayers[static_cast<size_t>(i + 1)];
         --FExistLyrCount;
         FExistLayers[static_cast<size_t>(FExistLyrCount)] = TLayerRec{};
-        for (int i = 0; i < FExistLyrCount; ++i) FOrder[static_cast<size_t>(i)] = FExistLayers[static_cast<size_t>(i)].LayerObject;
+        for (int i = 0; i < FExistLyrCount; ++i)
+            FOrder[static_cast<size_t>(i)] = FExistLayers[static_cast<size_t>(i)].LayerObject;
         FOrder[static_cast<size_t>(FExistLyrCount)] = nullptr;
         gone->ForgetScreen();
     }
@@ -106,8 +108,8 @@ void TSignalScreen::RebuildSlots() {
         FSlotOfRank[l->LayerRank()] = static_cast<int8_t>(i);
         // Only the exact kinds: a kind derived from them may answer otherwise.
         FSlotKind[static_cast<size_t>(i)] = typeid(*l) == typeid(TTotalSignalLayer) ? skSignal
-                                            : typeid(*l) == typeid(TGraticLayer)   ? skGratic
-                                                                                   : skOther;
+                                            : typeid(*l) == typeid(TGraticLayer)    ? skGratic
+                                                                                    : skOther;
     }
     FSlotsInUse = (uint64_t{1} << FExistLyrCount) - 1;
     std::fill(FBlockMask.begin(), FBlockMask.end(), ~uint64_t{0});
@@ -350,7 +352,8 @@ void TSignalScreen::MouseDown(TMouseButton button, bool shift, int X, int Y) {
         if (FEnv->StartFlagRegisterReading) FEnv->StartFlagRegisterReading();
         FMouseSignal = s->SignalOfLayer();
         FMouseSignalZoomZone = s->ZoomZoneOfLayer();
-        if (FMouseSignalZoomZone != tzzNone && FEnv->SelectActiveZone) FEnv->SelectActiveZone(FMouseSignalZoomZone, FMouseSignal);
+        if (FMouseSignalZoomZone != tzzNone && FEnv->SelectActiveZone)
+            FEnv->SelectActiveZone(FMouseSignalZoomZone, FMouseSignal);
         const TMouseMoveDirection d = layer->MouseMoveDirection();
         FY_Shift = d == tmmd_NZ || d == tmmd_MoveAll;
         FX_Shift = d == tmmd_WO || d == tmmd_MoveAll ? xsYes : xsNone;
@@ -429,7 +432,8 @@ void TSignalScreen::MouseMove(bool leftHeld, bool shift, int X, int Y) {
             FFrameX = std::clamp(x, 1, FGraticleWidth - 2);
             FFrameY = std::clamp(y, 1, Height() - 2);
             if (FEnv->GetMagnifierLayer)
-                if (TMagnifierLayer* m = FEnv->GetMagnifierLayer(this)) m->PaintFrame(FMouseDownPosX, FMouseDownPosY, x, y);
+                if (TMagnifierLayer* m = FEnv->GetMagnifierLayer(this))
+                    m->PaintFrame(FMouseDownPosX, FMouseDownPosY, x, y);
         } else if (FZoomFrameAtTheScreen && FEnv->DestroyFrameLayer) {
             FEnv->DestroyFrameLayer(false);
         }
@@ -455,8 +459,10 @@ void TSignalScreen::MouseUp(TMouseButton button, bool shift, int X, int Y) {
     if (FZoomFrameAtTheScreen) {
         const bool rightOfPress = FMouseUpPosX > FMouseDownPosX;
         if (OnShowPopup) {
-            if (rightOfPress) OnShowPopup(ZoomPopUpItems(), X + 5, Y - 30, false);
-            else OnShowPopup(ZoomPopUpItems(), X - 3, Y - 30, true);
+            if (rightOfPress)
+                OnShowPopup(ZoomPopUpItems(), X + 5, Y - 30, false);
+            else
+                OnShowPopup(ZoomPopUpItems(), X - 3, Y - 30, true);
         }
         if (FEnv->DestroyFrameLayer) FEnv->DestroyFrameLayer(false);
         FZoomFrameAtTheScreen = false;
@@ -513,7 +519,9 @@ std::vector<TPopupItem> TSignalScreen::ZoomPopUpItems() const {
 void TSignalScreen::ZoomPopUpItemClick(const std::string& name) {
     const int xlast = std::max(FGraticleWidth - 1, 1);
     auto xq = [&](int x) { return std::clamp(NearestInt(static_cast<double>(x) / xlast * 4000), 0, 4000); };
-    auto yq = [&](int y) { return std::clamp(NearestInt((1 - static_cast<double>(y) / (Height() - 1)) * 1024), 0, 1024); };
+    auto yq = [&](int y) {
+        return std::clamp(NearestInt((1 - static_cast<double>(y) / (Height() - 1)) * 1024), 0, 1024);
+    };
     const int l = std::min(xq(FMouseDownPosX), xq(FMouseUpPosX)), r = std::max(xq(FMouseDownPosX), xq(FMouseUpPosX));
     const int t = std::max(yq(FMouseDownPosY), yq(FMouseUpPosY)), b = std::min(yq(FMouseDownPosY), yq(FMouseUpPosY));
     const double left = l / 4000.0, width = (r - l) / 4000.0, bottom = b / 1024.0, height = (t - b) / 1024.0;
@@ -528,20 +536,27 @@ void TSignalScreen::ZoomPopUpItemClick(const std::string& name) {
         for (int i = 0; i < FExistLyrCount; ++i) {
             TTotalSignalLayer* s = FOrder[static_cast<size_t>(i)]->AsSignalLayer();
             if (s && IsYTSignal(s->SignalOfLayer()) && s->ExistPointInRegion(xl, xr, yt, yb)) {
-                if (FEnv->SetHistogramFromScreen) FEnv->SetHistogramFromScreen(s->SignalOfLayer(), l, r, t, b, vertical);
+                if (FEnv->SetHistogramFromScreen)
+                    FEnv->SetHistogramFromScreen(s->SignalOfLayer(), l, r, t, b, vertical);
                 return;
             }
         }
         // No signal has a point in the rectangle: there is nothing to build a histogram of.
     };
 
-    if (name == "zfiScaleXY") scale(2);
-    else if (name == "zfiScaleX") scale(0);
-    else if (name == "zfiScaleY") scale(1);
-    else if (name == "zfiVertHist") hist(true);
-    else if (name == "zfiHorHist") hist(false);
+    if (name == "zfiScaleXY")
+        scale(2);
+    else if (name == "zfiScaleX")
+        scale(0);
+    else if (name == "zfiScaleY")
+        scale(1);
+    else if (name == "zfiVertHist")
+        hist(true);
+    else if (name == "zfiHorHist")
+        hist(false);
     else if (name.rfind("zfiZoomExtraZoom", 0) == 0 && name.size() == 17 && name[16] >= '1' && name[16] <= '4') {
-        if (FEnv->RefineZoneFromRectangle) FEnv->RefineZoneFromRectangle(FZoomScrNr, name[16] - '0', height, bottom, width, left);
+        if (FEnv->RefineZoneFromRectangle)
+            FEnv->RefineZoneFromRectangle(FZoomScrNr, name[16] - '0', height, bottom, width, left);
     } else if (name.rfind("zfiZoom", 0) == 0 && name.size() == 8 && name[7] >= '1' && name[7] <= '4') {
         if (FEnv->SetZoneFromRectangle) FEnv->SetZoneFromRectangle(name[7] - '0', set, height, bottom, width, left);
     } else if (name == "zfiCancel") {

@@ -53,7 +53,8 @@ public:
     void PrefetchPixel(int x, int y) const {
         const int X = x + FMargin;
         if (X >= 0 && X < Width() && y >= 0 && y < Height())
-            __builtin_prefetch(FBMP.Bits() + static_cast<size_t>(y) * static_cast<size_t>(Width()) + static_cast<size_t>(X), 1);
+            __builtin_prefetch(
+                FBMP.Bits() + static_cast<size_t>(y) * static_cast<size_t>(Width()) + static_cast<size_t>(X), 1);
     }
     void RecomposeAll();
     void SetDimensionAndScreenColor(int ALeft, int ATop, int AWidth, int AHeight) override;
@@ -140,7 +141,8 @@ private:
     // Pixel (x, y) in layer coordinates changed in the layers of the bits (places in the order).
     void PixelChanged(int ImageIndex, int x, int y, uint64_t layerBits) {
         const int X = x + FMargin;
-        if (static_cast<unsigned>(X) >= static_cast<unsigned>(Width()) || static_cast<unsigned>(y) >= static_cast<unsigned>(Height()))
+        if (static_cast<unsigned>(X) >= static_cast<unsigned>(Width()) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(Height()))
             FBMP.CheckPixel(X, y);
         uint64_t& mask = FBlockMask[Block(X, y)];
         mask |= layerBits;

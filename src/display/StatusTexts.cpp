@@ -29,14 +29,18 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 TTopTexts& T(TDisplayTier& st) { return st.Display.Pages.TopTexts; }
 TTopTextZone& Z(TDisplayTier& st, int zone) { return T(st).Zones.at(static_cast<size_t>(zone)); }
 
-std::string Prefixed(double v, int digits) { return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, ""); }
+std::string Prefixed(double v, int digits) {
+    return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, "");
+}
 
 double Number(TDisplayTier& st, const std::string& mnemonic, double fallback) {
     double v = fallback;
     return SettingNumber(&st.Env(), mnemonic, v) ? v : fallback;
 }
 
-uint32_t SourceColour(TDisplayTier& st, int sn) { return st.Signal.Colors.ScreenElementValue(SignalColorIndex(sn)) & 0xFFFFFFu; }
+uint32_t SourceColour(TDisplayTier& st, int sn) {
+    return st.Signal.Colors.ScreenElementValue(SignalColorIndex(sn)) & 0xFFFFFFu;
+}
 
 }  // namespace
 
@@ -85,11 +89,11 @@ void SetChannelTopText(TDisplayTier& st, int channel, int row, const std::string
     if (channel < 0 || channel > 3) return;
     TTopTextZone& z = Z(st, ttzCh1 + channel);
     switch (row) {
-    case 0: z.SetStrVal(0, 0, text); break;
-    case 1: z.SetStrVal(1, 0, text); break;
-    case 2: ShowChannelBandwidthText(st, channel); break;
-    case 3: z.SetStrVal(1, 1, text); break;
-    default: ZS_FAIL("Top text row " + std::to_string(row));
+        case 0: z.SetStrVal(0, 0, text); break;
+        case 1: z.SetStrVal(1, 0, text); break;
+        case 2: ShowChannelBandwidthText(st, channel); break;
+        case 3: z.SetStrVal(1, 1, text); break;
+        default: ZS_FAIL("Top text row " + std::to_string(row));
     }
 }
 
@@ -128,18 +132,18 @@ void ShowAcqModeText(TDisplayTier& st) {
     TSettingsEnv& env = st.Env();
     std::string text;
     switch (AcqModeIndexNoSegmented(st)) {
-    case 0: text = env.Text("Sample"); break;
-    case 1: text = env.Text("NAverages") + std::to_string(static_cast<int>(Number(st, "Acq:NAvg", 0))); break;
-    case 2:
-    case 3:
-    case 4: {
-        const int n = static_cast<int>(Number(st, "Acq:NEnv", 0));
-        text = n >= 6000 ? env.Text("Continuously") : env.Text("NAcquisions") + std::to_string(n);
-        break;
-    }
-    case 5: text = "Pk " + Prefixed(st.Signal.TimeBase.PeakDetect.GetDetectInterval(), 5) + "s"; break;
-    case 6: text = "High Res"; break;
-    default: break;
+        case 0: text = env.Text("Sample"); break;
+        case 1: text = env.Text("NAverages") + std::to_string(static_cast<int>(Number(st, "Acq:NAvg", 0))); break;
+        case 2:
+        case 3:
+        case 4: {
+            const int n = static_cast<int>(Number(st, "Acq:NEnv", 0));
+            text = n >= 6000 ? env.Text("Continuously") : env.Text("NAcquisions") + std::to_string(n);
+            break;
+        }
+        case 5: text = "Pk " + Prefixed(st.Signal.TimeBase.PeakDetect.GetDetectInterval(), 5) + "s"; break;
+        case 6: text = "High Res"; break;
+        default: break;
     }
     Z(st, ttzAcqTB).SetStrVal(0, 2, text);
 }
@@ -167,7 +171,8 @@ void ShowRunStateText(TDisplayTier& st, bool clear) {
     else
         text = FormatDot("%4d", st.Instrument.AcqCounter) + "Wfm";
     z.SetStrVal(1, 2, text);
-    if (justStopped && st.Display.Pages.TopTextHooks.ShowStoppedMarker) st.Display.Pages.TopTextHooks.ShowStoppedMarker(true);
+    if (justStopped && st.Display.Pages.TopTextHooks.ShowStoppedMarker)
+        st.Display.Pages.TopTextHooks.ShowStoppedMarker(true);
 }
 
 void ShowDisplayModeText(TDisplayTier& st) {
@@ -181,31 +186,31 @@ void ShowDisplayModeText(TDisplayTier& st) {
     auto persist = d.PersistTime.at(static_cast<size_t>(sn));
     auto refresh = d.RefreshTime.at(static_cast<size_t>(sn));
     switch (mode) {
-    case pmSimple: text += env.Text("Simple"); break;
-    case pmVarPersist:
-        text += env.Text("Persist");
-        time = FormatDot("%g", ValueOr(persist, 0.0)) + " s";
-        break;
-    case pmInfinPers:
-        text += env.Text("Persist");
-        time = "Infin.";
-        break;
-    case pmVarGrayScal:
-        text = env.Text("GrayScale");
-        time = FormatDot("%g", ValueOr(refresh, 0.0)) + " s";
-        break;
-    case pmInfGrayScal:
-        text = env.Text("GrayScale");
-        time = "Infin.";
-        break;
-    case pmVColorGrad:
-        text = env.Text("ColorGrade");
-        time = FormatDot("%g", ValueOr(refresh, 0.0)) + " s";
-        break;
-    default:
-        text = env.Text("ColorGrade");
-        time = "Infin.";
-        break;
+        case pmSimple: text += env.Text("Simple"); break;
+        case pmVarPersist:
+            text += env.Text("Persist");
+            time = FormatDot("%g", ValueOr(persist, 0.0)) + " s";
+            break;
+        case pmInfinPers:
+            text += env.Text("Persist");
+            time = "Infin.";
+            break;
+        case pmVarGrayScal:
+            text = env.Text("GrayScale");
+            time = FormatDot("%g", ValueOr(refresh, 0.0)) + " s";
+            break;
+        case pmInfGrayScal:
+            text = env.Text("GrayScale");
+            time = "Infin.";
+            break;
+        case pmVColorGrad:
+            text = env.Text("ColorGrade");
+            time = FormatDot("%g", ValueOr(refresh, 0.0)) + " s";
+            break;
+        default:
+            text = env.Text("ColorGrade");
+            time = "Infin.";
+            break;
     }
     TTopTextZone& z = Z(st, ttzDisplay);
     z.SetStrVal(0, 0, text);
@@ -216,11 +221,11 @@ void ShowMaskNameText(TDisplayTier& st) {
     const TTopTextHooks& h = st.Display.Pages.TopTextHooks;
     std::string text;
     switch (h.CurrentMaskKind ? h.CurrentMaskKind() : 0) {
-    case 1:
-    case 2: text = h.StandardMaskName ? h.StandardMaskName() : std::string(); break;
-    case 3: text = st.Env().Text("Automask"); break;
-    case 4: text = st.Env().Text("Usermask"); break;
-    default: break;
+        case 1:
+        case 2: text = h.StandardMaskName ? h.StandardMaskName() : std::string(); break;
+        case 3: text = st.Env().Text("Automask"); break;
+        case 4: text = st.Env().Text("Usermask"); break;
+        default: break;
     }
     TTopTextZone& z = Z(st, ttzDisplay);
     z.SetStrVal(1, 0, text);
@@ -255,7 +260,8 @@ void ShowTriggerSettingsText(TDisplayTier& st) {
         static const char* const sensitivity[] = {"High", "Low", "Var"};
         sens = sensitivity[std::clamp(GetTriggerSensitivity(st, src), 0, 2)];
     }
-    for (auto [r, c] : {std::pair{0, 0}, std::pair{0, 2}, std::pair{1, 1}, std::pair{1, 2}}) z.SetNewStyleColor(r, c, colour);
+    for (auto [r, c] : {std::pair{0, 0}, std::pair{0, 2}, std::pair{1, 1}, std::pair{1, 2}})
+        z.SetNewStyleColor(r, c, colour);
     z.SetStrVal(0, 0, text);
     z.SetStrVal(0, 2, sens);
     ShowTriggerFrequencyText(st);
@@ -269,22 +275,22 @@ void ShowTriggerStateText(TDisplayTier& st, int state) {
     TSettingsEnv& env = st.Env();
     z.SetNewStyleBold(1, 0, true);
     switch (state) {
-    case 1:
-        z.SetNewStyleColor(1, 0, 0xFF5F5F);
-        z.SetStrVal(1, 0, env.Text("Trig_d"));
-        break;
-    case 2:
-        z.SetNewStyleColor(1, 0, 0x4040FF);
-        z.SetStrVal(1, 0, env.Text("NotTrig"));
-        break;
-    case 3:
-        z.SetNewStyleColor(1, 0, 0x00FFFF);
-        z.SetStrVal(1, 0, env.Text("Freerun"));
-        break;
-    default:
-        z.SetNewStyleColor(1, 0, 0x00FF00);
-        z.SetStrVal(1, 0, std::string());
-        break;
+        case 1:
+            z.SetNewStyleColor(1, 0, 0xFF5F5F);
+            z.SetStrVal(1, 0, env.Text("Trig_d"));
+            break;
+        case 2:
+            z.SetNewStyleColor(1, 0, 0x4040FF);
+            z.SetStrVal(1, 0, env.Text("NotTrig"));
+            break;
+        case 3:
+            z.SetNewStyleColor(1, 0, 0x00FFFF);
+            z.SetStrVal(1, 0, env.Text("Freerun"));
+            break;
+        default:
+            z.SetNewStyleColor(1, 0, 0x00FF00);
+            z.SetStrVal(1, 0, std::string());
+            break;
     }
 }
 

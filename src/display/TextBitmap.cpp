@@ -25,7 +25,8 @@ void TTextBitmap::FillRect(TPixelRect r, uint32_t colour) {
     r.Top = std::max(r.Top, 0);
     r.Right = std::min(r.Right, FW);
     r.Bottom = std::min(r.Bottom, FH);
-    for (int y = r.Top; y < r.Bottom; ++y) std::fill_n(&FBits[static_cast<size_t>(y) * FW + r.Left], std::max(0, r.Width()), w);
+    for (int y = r.Top; y < r.Bottom; ++y)
+        std::fill_n(&FBits[static_cast<size_t>(y) * FW + r.Left], std::max(0, r.Width()), w);
 }
 
 namespace {

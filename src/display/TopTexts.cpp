@@ -1,9 +1,9 @@
 #include "display/TopTexts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
-#include <cmath>
 
 #include "common/Assert.h"
 
@@ -213,7 +213,8 @@ void TTopTextZone::PutPoint(double y) {
     }
     if (x > FLastAbsc + 1 && FLastAbsc < FWidthGraph) {
         for (int i = FLastAbsc + 1; i < x; ++i) {
-            const int v = RoundHalfEven(FLastOrd + (o - FLastOrd) * static_cast<double>(i - FLastAbsc) / (x - FLastAbsc));
+            const int v =
+                RoundHalfEven(FLastOrd + (o - FLastOrd) * static_cast<double>(i - FLastAbsc) / (x - FLastAbsc));
             FTop[static_cast<size_t>(i)] = FBot[static_cast<size_t>(i)] = v;
         }
     }

@@ -72,10 +72,13 @@ TTotalSignalLayer::TTotalSignalLayer(TDisplayEnv* env, std::string aName, int Wi
 
 TTotalSignalLayer::~TTotalSignalLayer() {
     FinishHeldReleases();
-    if (FEnv->MarkSignalForRepaint && FSignalOfLayer <= snHist) FEnv->MarkSignalForRepaint(FSignalOfLayer, FZoomZoneOfLayer);
+    if (FEnv->MarkSignalForRepaint && FSignalOfLayer <= snHist)
+        FEnv->MarkSignalForRepaint(FSignalOfLayer, FZoomZoneOfLayer);
 }
 
-TPersistInk* TTotalSignalLayer::PersistInk() const { return FPersistMode ? static_cast<TPersistInk*>(FInk.get()) : nullptr; }
+TPersistInk* TTotalSignalLayer::PersistInk() const {
+    return FPersistMode ? static_cast<TPersistInk*>(FInk.get()) : nullptr;
+}
 TGradientInk* TTotalSignalLayer::GradientInk() const {
     return FGradientMode ? static_cast<TGradientInk*>(FInk.get()) : nullptr;
 }
@@ -224,8 +227,10 @@ void TTotalSignalLayer::PrefetchPixel(int pointIndex) const {
 }
 
 void TTotalSignalLayer::PixelReleased(int idx, int x, int y) {
-    if (FVector && FVector->isVectorPoint(idx)) RefreshPixel(idx, x, y);
-    else FInk->PixelFades(x, y, idx);
+    if (FVector && FVector->isVectorPoint(idx))
+        RefreshPixel(idx, x, y);
+    else
+        FInk->PixelFades(x, y, idx);
 }
 
 void TTotalSignalLayer::ReleasePixel(int x, int y) {
@@ -433,7 +438,8 @@ void TTotalSignalLayer::FadeLiveGraph() {
     const int n = std::min(FSignalLength, FHighWater + 1);
     for (int i = 0; i < n; ++i) {
         const int row = FArrayOfPoints[static_cast<size_t>(i)];
-        const int col = FXY ? FXAxisXYModeArrayOfPoints[static_cast<size_t>(i)] : FAbscissOfLastSignalPoints[static_cast<size_t>(i)];
+        const int col = FXY ? FXAxisXYModeArrayOfPoints[static_cast<size_t>(i)]
+                            : FAbscissOfLastSignalPoints[static_cast<size_t>(i)];
         if (!FPaintedPoint3x3 && col >= FXLast) break;
         if (row <= 0 || col <= 0 || col >= FXLast) continue;
         const int r = FPaintedPoint3x3 ? 1 : 0;
@@ -443,8 +449,10 @@ void TTotalSignalLayer::FadeLiveGraph() {
                 const int idx = x * FX_Factor_PP + y;
                 if (FExistPoints[static_cast<size_t>(idx)] == 0) continue;
                 FExistPoints[static_cast<size_t>(idx)] = 0;
-                if (FVector && FVector->isVectorPoint(idx)) RefreshPixel(idx, x, y);
-                else FInk->PixelFades(x, y, idx);
+                if (FVector && FVector->isVectorPoint(idx))
+                    RefreshPixel(idx, x, y);
+                else
+                    FInk->PixelFades(x, y, idx);
             }
     }
     ClearPointArrays();
@@ -470,7 +478,8 @@ void TTotalSignalLayer::ClearMe() {
     if (FVector) FVector->ClearVectors();
     if (FArtful) FArtful->ClearArtfulTraces();
     EndUpdate();
-    if (FEnv->MarkSignalForRepaint && FSignalOfLayer <= snHist) FEnv->MarkSignalForRepaint(FSignalOfLayer, FZoomZoneOfLayer);
+    if (FEnv->MarkSignalForRepaint && FSignalOfLayer <= snHist)
+        FEnv->MarkSignalForRepaint(FSignalOfLayer, FZoomZoneOfLayer);
 }
 
 void TTotalSignalLayer::RepaintPoints() {
@@ -600,12 +609,18 @@ void TTotalSignalLayer::PaintZero(bool Select, int YZero) {
     } else {
         std::vector<uint8_t> glyphs;
         const int s = FSignalOfLayer;
-        if (IsChannelSignal(s)) Append(glyphs, kGlyphC);
-        else if (IsFunctionSignal(s)) Append(glyphs, kGlyphF);
-        else if (IsMemorySignal(s)) Append(glyphs, kGlyphM);
-        else if (s == snDB) Append(glyphs, kGlyphD);
-        if (IsYTSignal(s)) Append(glyphs, kGlyphDigit[s % 4]);
-        else if (s == snDB) Append(glyphs, kGlyphB);
+        if (IsChannelSignal(s))
+            Append(glyphs, kGlyphC);
+        else if (IsFunctionSignal(s))
+            Append(glyphs, kGlyphF);
+        else if (IsMemorySignal(s))
+            Append(glyphs, kGlyphM);
+        else if (s == snDB)
+            Append(glyphs, kGlyphD);
+        if (IsYTSignal(s))
+            Append(glyphs, kGlyphDigit[s % 4]);
+        else if (s == snDB)
+            Append(glyphs, kGlyphB);
         Append(glyphs, FZeroY2 == -2 ? kArrowUp : FZeroY2 == -3 ? kArrowDown : kArrowRight);
         PaintLabelImage(FZeroImg, kLeftMargin, row, Select, glyphs);
     }
@@ -662,7 +677,8 @@ bool TTotalSignalLayer::NearyTriggerLabel(int Radius, int X, int Y) const {
 
 void TTotalSignalLayer::MoveTriggerLabel(int y) {
     if (FTrigY == -1 || y == TrigLabelRow() || !IsChannelSignal(FSignalOfLayer)) return;
-    if (FEnv->SetTriggerLevel) FEnv->SetTriggerLevel(FSignalOfLayer, (F_Y_MidSignal - y) / FK_Volt + FVoltOfZeroPosition);
+    if (FEnv->SetTriggerLevel)
+        FEnv->SetTriggerLevel(FSignalOfLayer, (F_Y_MidSignal - y) / FK_Volt + FVoltOfZeroPosition);
 }
 
 void TTotalSignalLayer::CopyLayerToDublBMP(std::vector<uint8_t>& aBMP, int bmpWidth, bool WithNulLabel) const {
@@ -686,8 +702,10 @@ void TTotalSignalLayer::SostaritjTochki(bool ClearAll) {
     FinishHeldReleases();
     TPersistInk* p = PersistInk();
     if (!p) return;
-    if (FEnv->SignalDragInProgress) p->KeepStampsInRange();
-    else p->SostaritjTochki(ClearAll);
+    if (FEnv->SignalDragInProgress)
+        p->KeepStampsInRange();
+    else
+        p->SostaritjTochki(ClearAll);
 }
 
 }  // namespace zs

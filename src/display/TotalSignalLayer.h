@@ -60,8 +60,10 @@ public:
         if (x > 0 && x < FXLast) {
             if (FExistPoints[static_cast<size_t>(ImageIndex)]) return FSignalPointsColorAndOpacity;
             if (FVector && FVector->isVectorPoint(ImageIndex)) return FColorAndOpacity;
-            if (FPersistMode) return static_cast<const TPersistInk*>(FArtful)->TPersistInk::GetArtfulIncColorOfPoint(ImageIndex);
-            if (FGradientMode) return static_cast<const TGradientInk*>(FArtful)->TGradientInk::GetArtfulIncColorOfPoint(ImageIndex);
+            if (FPersistMode)
+                return static_cast<const TPersistInk*>(FArtful)->TPersistInk::GetArtfulIncColorOfPoint(ImageIndex);
+            if (FGradientMode)
+                return static_cast<const TGradientInk*>(FArtful)->TGradientInk::GetArtfulIncColorOfPoint(ImageIndex);
             return 0;
         }
         return MarginColourAt(x, y);

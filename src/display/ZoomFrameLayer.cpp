@@ -19,7 +19,8 @@ TZoomFrameLayer::TZoomFrameLayer(TDisplayEnv* env, std::string aName, int Width,
 void TZoomFrameLayer::Draw(std::vector<uint32_t>& words) const {
     std::fill(words.begin(), words.end(), 0u);
     auto set = [&](int x, int y) {
-        if (x >= 1 && x <= FXLast - 1 && y >= 1 && y <= FYLast - 1) words[static_cast<size_t>(x * FX_Factor_PP + y)] = 1;
+        if (x >= 1 && x <= FXLast - 1 && y >= 1 && y <= FYLast - 1)
+            words[static_cast<size_t>(x * FX_Factor_PP + y)] = 1;
     };
     const bool dashed = FSecondZoomScreen;
     for (int x = Fxl; x <= Fxr; ++x) {
@@ -92,9 +93,12 @@ void TZoomFrameLayer::SetMouseDownPos(int x0, int y0) {
         const int dt = std::abs(y0 - Fyt), db = std::abs(y0 - Fyb);
         const int dl = std::abs(x0 - Fxl), dr = std::abs(x0 - Fxr);
         const int dv = std::min(dt, db);
-        if (dv < dl && dv < dr) FDragMode = dmMove;
-        else if (dl < dr) FDragMode = dmSizeLeft;
-        else FDragMode = dmSizeRight;
+        if (dv < dl && dv < dr)
+            FDragMode = dmMove;
+        else if (dl < dr)
+            FDragMode = dmSizeLeft;
+        else
+            FDragMode = dmSizeRight;
     }
     FFirstMove = true;
 }
@@ -109,11 +113,14 @@ void TZoomFrameLayer::MouseMovedNonSignalLayer(int X, int Y) {
     }
     if (FDragMode == dmMove) {
         const double p = FEnv->ZoneHorPositionPercent ? FEnv->ZoneHorPositionPercent(FMyZone) : 50;
-        if (FEnv->SetZoneHorPosition) FEnv->SetZoneHorPosition(FMyZone, p + static_cast<double>(X - FXPredMouse) / FXLast * 100);
+        if (FEnv->SetZoneHorPosition)
+            FEnv->SetZoneHorPosition(FMyZone, p + static_cast<double>(X - FXPredMouse) / FXLast * 100);
     } else {
         int l = Fxl, r = Fxr;
-        if (FDragMode == dmSizeLeft) l = std::clamp(X, 1, std::max(1, r - 1));
-        else r = std::clamp(X, std::min(l + 1, FXLast - 1), FXLast - 1);
+        if (FDragMode == dmSizeLeft)
+            l = std::clamp(X, 1, std::max(1, r - 1));
+        else
+            r = std::clamp(X, std::min(l + 1, FXLast - 1), FXLast - 1);
         if (r > l) {
             if (FEnv->SetZoneHorFactor) FEnv->SetZoneHorFactor(FMyZone, static_cast<double>(FXLast) / (r - l));
             if (FEnv->SetZoneHorPosition) FEnv->SetZoneHorPosition(FMyZone, (l + r) / 2.0 / FXLast * 100);

@@ -34,9 +34,7 @@ int LastZoneOnZoomScreen(int k, int zones, bool separate) {
     return zones;
 }
 
-bool ZoneOnSecondZoomScreen(int zone, int zones, bool separate) {
-    return ZoomScreenOfZone(zone, zones, separate) == 2;
-}
+bool ZoneOnSecondZoomScreen(int zone, int zones, bool separate) { return ZoomScreenOfZone(zone, zones, separate) == 2; }
 
 bool ZoneIsSecondOnItsScreen(int zone, int zones, bool separate) {
     if (zone == 4) return true;

@@ -7,8 +7,8 @@
 #include "common/Assert.h"
 #include "common/DotFormat.h"
 #include "core/CoreHooks.h"
-#include "display/DisplaySettings.h"
 #include "display/DisplayServices.h"
+#include "display/DisplaySettings.h"
 #include "display/DisplayTier.h"
 #include "display/ScopeCRT.h"
 #include "display/ZoomScreenLayout.h"
@@ -27,7 +27,9 @@ constexpr const char* kAllSourceMnemonics = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M
 TZoomUnit& Z(TDisplayTier& st) { return st.Display.Zoom; }
 const TZoomUnit& Z(const TDisplayTier& st) { return st.Display.Zoom; }
 
-void CheckZone(int n) { ZS_ASSERT(n >= 1 && n <= kMaxZoomZones, "Zoom zone " + std::to_string(n) + " is outside 1..4"); }
+void CheckZone(int n) {
+    ZS_ASSERT(n >= 1 && n <= kMaxZoomZones, "Zoom zone " + std::to_string(n) + " is outside 1..4");
+}
 void CheckSource(int s) {
     if (s < 0 || s >= kZoomSources) throw std::out_of_range("Zoom source " + std::to_string(s) + " is outside 0..11");
 }
@@ -140,7 +142,8 @@ void CopyZone(TDisplayTier& st, int to, int from) {
     if (a.HorPosition && b.HorPosition) a.HorPosition->ChangeValueFromProgram(b.HorPosition->GetValueForProgram());
     if (a.Source && b.Source) a.Source->ChangeValueFromProgram(b.Source->GetValueForProgram());
     for (size_t s = 0; s < kZoomSources; ++s) {
-        if (a.VertFactor[s] && b.VertFactor[s]) a.VertFactor[s]->ChangeValueFromProgram(b.VertFactor[s]->GetValueForProgram());
+        if (a.VertFactor[s] && b.VertFactor[s])
+            a.VertFactor[s]->ChangeValueFromProgram(b.VertFactor[s]->GetValueForProgram());
         if (a.VertPosition[s] && b.VertPosition[s])
             a.VertPosition[s]->ChangeValueFromProgram(b.VertPosition[s]->GetValueForProgram());
     }
@@ -243,7 +246,9 @@ bool ZoomZoneExists(const TDisplayTier& st, int n) {
 
 bool ZoomDisplaySeparate(const TDisplayTier& st) { return Z(st).Display && Z(st).Display->GetValueForProgram() == 1; }
 
-int NumberOfZoomScreensNow(const TDisplayTier& st) { return NumberOfZoomScreens(GetZoomZoneCount(st), ZoomDisplaySeparate(st)); }
+int NumberOfZoomScreensNow(const TDisplayTier& st) {
+    return NumberOfZoomScreens(GetZoomZoneCount(st), ZoomDisplaySeparate(st));
+}
 
 int FirstZoneOnZoomScreenNow(const TDisplayTier& st, int k) {
     return FirstZoneOnZoomScreen(k, GetZoomZoneCount(st), ZoomDisplaySeparate(st));
@@ -273,7 +278,9 @@ TZoneWindow ZoneWindow(const TDisplayTier& st, int n) {
     return w;
 }
 
-std::string ZoomMnemonicPrefix(bool rightSide) { return std::string("Shadow:Zooms") + (rightSide ? "Right" : "Left") + ":"; }
+std::string ZoomMnemonicPrefix(bool rightSide) {
+    return std::string("Shadow:Zooms") + (rightSide ? "Right" : "Left") + ":";
+}
 
 // --- Changing ----------------------------------------------------------------------------------------------------
 void SelectActiveZone(TDisplayTier& st, int zone, int source) {
@@ -396,14 +403,19 @@ void RegisterZoomCommands(TDisplayTier& st) {
     auto colours = [](int item, uint32_t& t, uint32_t& b) { GetTextAndBgColorOfSignals(item, t, b); };
     auto items = [] { return GetSourceItemsDelimitedStrings(); };
 
-    u.ZoneCount = root.AddIntEditHandler("NOGPIB:Zooms:ZoomZoneCount", "Zoom Zone Count", {
-        .InitVal = 0, .AfterChange = [ps](TAppleHandler*) { OnZoneCount(*ps); },
-        .FineStep = 1, .CoarseStep = 1, .Max = kMaxZoomZones, .Mid = 0, .Min = 0, .ResultDigits = 1
-    });
+    u.ZoneCount = root.AddIntEditHandler("NOGPIB:Zooms:ZoomZoneCount", "Zoom Zone Count",
+                                         {.InitVal = 0,
+                                          .AfterChange = [ps](TAppleHandler*) { OnZoneCount(*ps); },
+                                          .FineStep = 1,
+                                          .CoarseStep = 1,
+                                          .Max = kMaxZoomZones,
+                                          .Mid = 0,
+                                          .Min = 0,
+                                          .ResultDigits = 1});
     for (int side = 0; side < 2; ++side)
-        u.ActiveZoom[static_cast<size_t>(side)] = root.AddRadioSwCommand(ZoomMnemonicPrefix(side == 1) + "ActiveZoom", {
-            .InitVal = 0, .DisabledBtns = 15, .ItemMnemonics = "1,2,3,4"
-        });
+        u.ActiveZoom[static_cast<size_t>(side)] =
+            root.AddRadioSwCommand(ZoomMnemonicPrefix(side == 1) + "ActiveZoom",
+                                   {.InitVal = 0, .DisabledBtns = 15, .ItemMnemonics = "1,2,3,4"});
     u.AddZone = root.AddSideMenuExecHandler("Zooms:AddZone", "Add Next Zone", [ps](TAppleHandler*) {
         TZoomUnit& z = Z(*ps);
         if (z.Zones.Count() >= kMaxZoomZones) return;
@@ -411,71 +423,114 @@ void RegisterZoomCommands(TDisplayTier& st) {
         SetZoneCount(*ps, z.Zones.Count() + 1);
         z.InitNewZone = false;
     });
-    u.DelAllZones = root.AddSideMenuExecHandler("Zooms:DelAllZones", "Del All Zones", [ps](TAppleHandler*) { SetZoneCount(*ps, 0); });
+    u.DelAllZones = root.AddSideMenuExecHandler("Zooms:DelAllZones", "Del All Zones",
+                                                [ps](TAppleHandler*) { SetZoneCount(*ps, 0); });
 
     for (int n = 1; n <= kMaxZoomZones; ++n) {
         const std::string zp = FormatDot("Zoom%d:", n);
         TZoomZoneSettings& z = u.Zone[static_cast<size_t>(n - 1)];
-        z.DelZone = root.AddSideMenuExecHandler(zp + "DelZone", "Delete Zone " + std::to_string(n), [ps, n](TAppleHandler*) {
-            TZoomUnit& zu = Z(*ps);
-            if (n > zu.Zones.Count()) return;
-            zu.ZoneToDelete = n;
-            SetZoneCount(*ps, zu.Zones.Count() - 1);
-        });
-        z.HorFactor = root.AddDoubleEditHandler(zp + "HorFactor", "Hor. Factor Z" + std::to_string(n), {
-            .AfterChange = [ps, n](TAppleHandler*) {
-                UpdateHorPositionSteps(*ps, n);
-                MarkZoneFrameForRepaint(*ps, n);
-                SetAllZoneRepaint(*ps, n);
-            },
-            .Atom = 0.001, .FineStep = 0.01, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 2000, .Mid = 1, .Min = 1, .ResultDigits = 5, .MegaMicro = ammBoth, .IncType = itHorizontal, .InitVal = 1
-        });
-        z.HorPosition = root.AddDoubleEditHandler(zp + "HorPosition", "Hor. Position Z" + std::to_string(n), {
-            .AfterChange = [ps, n](TAppleHandler*) {
-                MarkZoneFrameForRepaint(*ps, n);
-                SetAllZoneRepaint(*ps, n);
-            },
-            .Atom = 0.0005, .FineStep = 0.25, .CoarseStep = 2.5, .Max = 100, .Mid = 50, .Min = 0, .ResultDigits = 6,
-            .Dimension = "%", .IncType = itHorizontal, .InitVal = 0
-        });
-        z.Source = root.AddSourceListBoxHndlr(zp + "Source", "Source Zone " + std::to_string(n), {
-            .InitVal = 0, .DisabledItems = ~uint64_t{0xFFF} & 0x1FFFF,
-            .AfterChange = [ps, n](TAppleHandler*) { MarkZoneFrameForRepaint(*ps, n); },
-            .GetTextAndBgColorOfItem = colours,
-            .GetSourceItemsDelimitedStrings = items, .ItemMnemonics = kAllSourceMnemonics
-        });
+        z.DelZone =
+            root.AddSideMenuExecHandler(zp + "DelZone", "Delete Zone " + std::to_string(n), [ps, n](TAppleHandler*) {
+                TZoomUnit& zu = Z(*ps);
+                if (n > zu.Zones.Count()) return;
+                zu.ZoneToDelete = n;
+                SetZoneCount(*ps, zu.Zones.Count() - 1);
+            });
+        z.HorFactor = root.AddDoubleEditHandler(zp + "HorFactor", "Hor. Factor Z" + std::to_string(n),
+                                                {.AfterChange =
+                                                     [ps, n](TAppleHandler*) {
+                                                         UpdateHorPositionSteps(*ps, n);
+                                                         MarkZoneFrameForRepaint(*ps, n);
+                                                         SetAllZoneRepaint(*ps, n);
+                                                     },
+                                                 .Atom = 0.001,
+                                                 .FineStep = 0.01,
+                                                 .FineStepMode = tasmAccurasy,
+                                                 .CoarseStepMode = tasm12510,
+                                                 .Max = 2000,
+                                                 .Mid = 1,
+                                                 .Min = 1,
+                                                 .ResultDigits = 5,
+                                                 .MegaMicro = ammBoth,
+                                                 .IncType = itHorizontal,
+                                                 .InitVal = 1});
+        z.HorPosition = root.AddDoubleEditHandler(zp + "HorPosition", "Hor. Position Z" + std::to_string(n),
+                                                  {.AfterChange =
+                                                       [ps, n](TAppleHandler*) {
+                                                           MarkZoneFrameForRepaint(*ps, n);
+                                                           SetAllZoneRepaint(*ps, n);
+                                                       },
+                                                   .Atom = 0.0005,
+                                                   .FineStep = 0.25,
+                                                   .CoarseStep = 2.5,
+                                                   .Max = 100,
+                                                   .Mid = 50,
+                                                   .Min = 0,
+                                                   .ResultDigits = 6,
+                                                   .Dimension = "%",
+                                                   .IncType = itHorizontal,
+                                                   .InitVal = 0});
+        z.Source =
+            root.AddSourceListBoxHndlr(zp + "Source", "Source Zone " + std::to_string(n),
+                                       {.InitVal = 0,
+                                        .DisabledItems = ~uint64_t{0xFFF} & 0x1FFFF,
+                                        .AfterChange = [ps, n](TAppleHandler*) { MarkZoneFrameForRepaint(*ps, n); },
+                                        .GetTextAndBgColorOfItem = colours,
+                                        .GetSourceItemsDelimitedStrings = items,
+                                        .ItemMnemonics = kAllSourceMnemonics});
         for (int s = 0; s < kZoomSources; ++s) {
             const std::string sp = zp + DisplaySourceMnemonic(s) + ":";
             const uint64_t bits = uint64_t{1} << s;
-            z.VertFactor[static_cast<size_t>(s)] = root.AddDoubleEditHandler(sp + "VertFactor", "Vert. Factor " + sp, {
-                .AfterChange = [ps, n, s](TAppleHandler*) { OnVertFactor(*ps, n, s); },
-                .Atom = 0.00001, .FineStep = 0.01, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-                .Max = 100, .Mid = 1, .Min = 0.01, .ResultDigits = 5, .SourceBits = bits, .IncType = itVertical,
-                .InitVal = 1
-            });
-            z.VertPosition[static_cast<size_t>(s)] = root.AddDoubleEditHandler(sp + "VertPosition", "Vert. Position " + sp, {
-                // Shown in divisions of the zoom screen.
-                .VarToStr = [ps, n, s](TAppleHandler*, double v) {
-                    return FormatValueWithPrefix(ammBoth, 6, false, v * ZoneVertFactor(*ps, n, s), false, false, true, "") + "div";
-                },
-                .AfterChange = [ps, n, s](TAppleHandler*) {
-                    MarkZoneFrameForRepaint(*ps, n);
-                    if (n <= GetZoomZoneCount(*ps)) SetMustRepaintOnScreen(ps->Signal, s, n);
-                },
-                .Atom = 0.01, .FineStep = 0.05, .CoarseStep = 0.5, .Max = 8, .Mid = 0, .Min = -8, .ResultDigits = 7,
-                .Dimension = "div", .SourceBits = bits, .IncType = itVertical, .InitVal = 0
-            });
+            z.VertFactor[static_cast<size_t>(s)] =
+                root.AddDoubleEditHandler(sp + "VertFactor", "Vert. Factor " + sp,
+                                          {.AfterChange = [ps, n, s](TAppleHandler*) { OnVertFactor(*ps, n, s); },
+                                           .Atom = 0.00001,
+                                           .FineStep = 0.01,
+                                           .FineStepMode = tasmAccurasy,
+                                           .CoarseStepMode = tasm12510,
+                                           .Max = 100,
+                                           .Mid = 1,
+                                           .Min = 0.01,
+                                           .ResultDigits = 5,
+                                           .SourceBits = bits,
+                                           .IncType = itVertical,
+                                           .InitVal = 1});
+            z.VertPosition[static_cast<size_t>(s)] = root.AddDoubleEditHandler(
+                sp + "VertPosition", "Vert. Position " + sp,
+                {// Shown in divisions of the zoom screen.
+                 .VarToStr =
+                     [ps, n, s](TAppleHandler*, double v) {
+                         return FormatValueWithPrefix(ammBoth, 6, false, v * ZoneVertFactor(*ps, n, s), false, false,
+                                                      true, "") +
+                                "div";
+                     },
+                 .AfterChange =
+                     [ps, n, s](TAppleHandler*) {
+                         MarkZoneFrameForRepaint(*ps, n);
+                         if (n <= GetZoomZoneCount(*ps)) SetMustRepaintOnScreen(ps->Signal, s, n);
+                     },
+                 .Atom = 0.01,
+                 .FineStep = 0.05,
+                 .CoarseStep = 0.5,
+                 .Max = 8,
+                 .Mid = 0,
+                 .Min = -8,
+                 .ResultDigits = 7,
+                 .Dimension = "div",
+                 .SourceBits = bits,
+                 .IncType = itVertical,
+                 .InitVal = 0});
             // A client reads the position in zoom-screen divisions, so what it sends is taken in them too
             // and a value read back and sent again stays the same. Setup lines carry the stored value
             // with its unit in parentheses and are read as they stand.
-            z.VertPosition[static_cast<size_t>(s)]->SetFuncStrToVar([ps, n, s](TAppleHandler*, const std::string& t, double& v) {
-                if (t.find("(div)") != std::string::npos) return false;
-                const double shown = ParseValueWithPrefix(t, "div");
-                if (shown <= kNoEditValueLimit) return false;
-                v = shown / ZoneVertFactor(*ps, n, s);
-                return true;
-            });
+            z.VertPosition[static_cast<size_t>(s)]->SetFuncStrToVar(
+                [ps, n, s](TAppleHandler*, const std::string& t, double& v) {
+                    if (t.find("(div)") != std::string::npos) return false;
+                    const double shown = ParseValueWithPrefix(t, "div");
+                    if (shown <= kNoEditValueLimit) return false;
+                    v = shown / ZoneVertFactor(*ps, n, s);
+                    return true;
+                });
         }
     }
     auto format = [ps](TAppleHandler*) {
@@ -483,10 +538,10 @@ void RegisterZoomCommands(TDisplayTier& st) {
         ps->Display.ZoomDefinedScales.RequestRebuild();
         MarkAllZoneFramesForRepaint(*ps);
     };
-    u.MainSignalZone = root.AddRadioSwCommand("Zooms:MainSignalZone", {
-        .InitVal = 0, .AfterChange = format, .ItemMnemonics = "msz_1_2,msz_1_4,mszOff"
-    });
-    u.Display = root.AddRadioSwCommand("Zooms:Display", {.InitVal = 0, .AfterChange = format, .ItemMnemonics = "Combine,Separate"});
+    u.MainSignalZone = root.AddRadioSwCommand(
+        "Zooms:MainSignalZone", {.InitVal = 0, .AfterChange = format, .ItemMnemonics = "msz_1_2,msz_1_4,mszOff"});
+    u.Display = root.AddRadioSwCommand("Zooms:Display",
+                                       {.InitVal = 0, .AfterChange = format, .ItemMnemonics = "Combine,Separate"});
     u.Zones = TZoomZones{};
     for (int n = 1; n <= kMaxZoomZones; ++n) EnableZoneSettings(st, n, false);
     ApplyAccessRules(st);
@@ -525,7 +580,8 @@ void InstallZoomZones(TDisplayTier& st) {
     };
     env.SetZoneVertPosition = [ps](int n, int s, double position) {
         if (n < 1 || n > kMaxZoomZones || s < 0 || s >= kZoomSources) return;
-        if (TDoubleEditApplHandler* h = ZoneOf(*ps, n).VertPosition[static_cast<size_t>(s)]) h->ChangeValueFromProgram(position);
+        if (TDoubleEditApplHandler* h = ZoneOf(*ps, n).VertPosition[static_cast<size_t>(s)])
+            h->ChangeValueFromProgram(position);
     };
     env.SetZoneFromRectangle = [ps](int n, uint16_t sources, double h, double b, double w, double l) {
         SetZoneFromRectangle(*ps, n, sources, h, b, w, l);

@@ -45,7 +45,7 @@ private:
 
 struct TZoomUnit {
     TZoomZones Zones;
-    TIntEditApplHandler* ZoneCount = nullptr;       // "NOGPIB:Zooms:ZoomZoneCount"
+    TIntEditApplHandler* ZoneCount = nullptr;          // "NOGPIB:Zooms:ZoomZoneCount"
     std::array<TRadioSwApplHandler*, 2> ActiveZoom{};  // left, right side
     TSideCommandAppleHandler* AddZone = nullptr;
     TSideCommandAppleHandler* DelAllZones = nullptr;

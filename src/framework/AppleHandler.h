@@ -117,9 +117,7 @@ protected:
     bool Reapplying() const { return FEnv && FEnv->ReapplyAllSettings; }
     bool WantsUndoEntry() const { return IsUndoInstalled() && !FUndoDisabled; }
     // The origin an ExecCommand call runs with.
-    TWhoChangedVariable ExecOrigin(bool UndoSetup) const {
-        return UndoSetup ? wcvFromSetupUndoA : wcvFromGPIBA;
-    }
+    TWhoChangedVariable ExecOrigin(bool UndoSetup) const { return UndoSetup ? wcvFromSetupUndoA : wcvFromGPIBA; }
 
     // The change routine shared by every kind that holds a value. `oldText` is only asked for when an
     // undo entry will be recorded.

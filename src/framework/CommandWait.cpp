@@ -29,7 +29,8 @@ bool HandOverWaitOrDefer(TSettingsEnv* env, TCommandWait& wait) {
 std::string RunWaitToEnd(TCommandWait& wait, const std::function<void(int ms)>& pause) {
     std::string reply;
     while (!wait.Step(reply)) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wait.Due() - TCommandWait::TClock::now()).count();
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(wait.Due() - TCommandWait::TClock::now()).count();
         if (left > 0 && pause) pause(static_cast<int>(std::min<decltype(left)>(left, 60000)));
     }
     return reply;

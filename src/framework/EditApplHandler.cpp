@@ -58,10 +58,10 @@ bool ParseHexValue(const std::string& text, double& v) {
 
 // ---------------------------------------------------------------------------------------------------
 TEditApplHandler::TEditApplHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
-                                   TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr, double Feature,
-                                   double Atom, double FineStep, TAStepMode FineStepMode, double CoarseStep,
-                                   TAStepMode CoarseStepMode, double Max, double Mid, double Min,
-                                   int ResultDigits, TAMegaMicro MegaMicro, std::string Dimension)
+                                   TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr, double Feature, double Atom,
+                                   double FineStep, TAStepMode FineStepMode, double CoarseStep,
+                                   TAStepMode CoarseStepMode, double Max, double Mid, double Min, int ResultDigits,
+                                   TAMegaMicro MegaMicro, std::string Dimension)
     : TProtoEditApplHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)) {
     InitRules(Feature, Atom, FineStep, FineStepMode, CoarseStep, CoarseStepMode);
     FDimension = std::move(Dimension);
@@ -241,9 +241,7 @@ void TEditApplHandler::DoStep(bool increase, int Krat, TWhoChangedVariable origi
                         n = (v - tol >= r) ? r - (Krat - 1) * s : r - Krat * s;
                     break;
                 }
-                case tasmValueRel:
-                    n = RoundToMultiple(v + dir * Krat * s, atom);
-                    break;
+                case tasmValueRel: n = RoundToMultiple(v + dir * Krat * s, atom); break;
                 case tasmAccurasy: {
                     const double l = s * std::fabs(v + dir * 1e-15);
                     double m = l >= 1e-30 ? Snap125(l) : atom;
@@ -274,9 +272,7 @@ void TEditApplHandler::DoStep(bool increase, int Krat, TWhoChangedVariable origi
                     }
                     break;
                 }
-                case tasmBy2Times:
-                    n = increase ? 2 * v : v / 2;
-                    break;
+                case tasmBy2Times: n = increase ? 2 * v : v / 2; break;
                 case tasm6101520: {
                     const double t = Snap6101520(v);
                     if (increase)
@@ -285,8 +281,7 @@ void TEditApplHandler::DoStep(bool increase, int Krat, TWhoChangedVariable origi
                         n = (v - tol < t) ? Snap6101520(t - 5) : t;
                     break;
                 }
-                case tasmNone:
-                    ZS_FAIL("Edit handler: no step rule");
+                case tasmNone: ZS_FAIL("Edit handler: no step rule");
             }
             const bool linear = mode == tasmValueAbs || mode == tasmValueRel || mode == tasm6101520;
             if (!linear || (F >= 1e-10 && k == tacfCoarse)) {
@@ -369,9 +364,7 @@ void TEditApplHandler::SetChangingCommand(TAEditHandlerChangingCommand ChCmnd, i
             FStep2[tacfFine] = FDefaultFineStep;
             break;
         case ehStop:
-        default:
-            FChangeRepeated = false;
-            break;
+        default: FChangeRepeated = false; break;
     }
 }
 
@@ -550,7 +543,8 @@ void TDoubleEditApplHandler::SetValue(double v) {
     const double old = FVar;
     const bool changed = FUnconditionallyChange || std::fabs(old - v) > atom / 3;
     FUnconditionallyChange = false;
-    ChangeRoutine(changed, [&] { return FloatToStrDot(old); }, [&] { FVar = v; }, !FChangeRepeated);
+    ChangeRoutine(
+        changed, [&] { return FloatToStrDot(old); }, [&] { FVar = v; }, !FChangeRepeated);
 }
 
 void TDoubleEditApplHandler::SetInitValue(double v) { FVar = v; }
@@ -585,7 +579,8 @@ void TIntEditApplHandler::SetValue(double v) {
     const int64_t old = FVar;
     const bool changed = FUnconditionallyChange || nv != old;
     FUnconditionallyChange = false;
-    ChangeRoutine(changed, [&] { return std::to_string(old); }, [&] { FVar = nv; }, !FChangeRepeated);
+    ChangeRoutine(
+        changed, [&] { return std::to_string(old); }, [&] { FVar = nv; }, !FChangeRepeated);
 }
 
 void TIntEditApplHandler::SetInitValue(double v) { FVar = static_cast<int64_t>(std::nearbyint(v)); }
@@ -631,8 +626,7 @@ void TPseudo_EditApplHandler::ExecCommand(const std::string& Argument, bool Quer
         if (FGetDirectValueFromBoss) {
             const TFlagScope answering(FAnsweringQuery);
             Result = HeaderBlank(*this, UndoSetup) + FGetDirectValueFromBoss(this);
-        }
-        else
+        } else
             Result = "Not Assigned FSendDirectValueToBoss";
     }
 }
@@ -658,11 +652,8 @@ void TPseudo_EditApplHandler::SetChangingCommand(TAEditHandlerChangingCommand Ch
             FCommandBeforeRepeat = static_cast<TEditCommandToBoss>(ChCmnd);
             FSendEditCommandToBoss(this, FCommandBeforeRepeat, false);
             break;
-        case ehRepeat:
-            FSendEditCommandToBoss(this, FCommandBeforeRepeat, true);
-            break;
-        default:
-            break;
+        case ehRepeat: FSendEditCommandToBoss(this, FCommandBeforeRepeat, true); break;
+        default: break;
     }
 }
 

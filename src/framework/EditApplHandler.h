@@ -115,9 +115,8 @@ class TEditApplHandler : public TProtoEditApplHandler {
 public:
     TEditApplHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
                      TAFuncReturnValue ReturnValue, TAFuncVarToStr VarToStr, double Feature, double Atom,
-                     double FineStep, TAStepMode FineStepMode, double CoarseStep, TAStepMode CoarseStepMode,
-                     double Max, double Mid, double Min, int ResultDigits, TAMegaMicro MegaMicro,
-                     std::string Dimension);
+                     double FineStep, TAStepMode FineStepMode, double CoarseStep, TAStepMode CoarseStepMode, double Max,
+                     double Mid, double Min, int ResultDigits, TAMegaMicro MegaMicro, std::string Dimension);
 
     void ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) override;
 

@@ -34,8 +34,7 @@ public:
         if (std::uncaught_exceptions() > FFailuresAtStart) {
             try {
                 FH.UpdateAllSwitchers();
-            } catch (...) {
-            }
+            } catch (...) {}
             return;
         }
         FH.UpdateAllSwitchers();
@@ -114,8 +113,8 @@ std::vector<std::string> ParseDelimitedList(const std::string& text) {
 
 std::string QuoteArgumentIfNeeded(const std::string& text) {
     bool need = text.find(';') != std::string::npos || (!text.empty() && text.front() == '"') ||
-                (!text.empty() && (static_cast<unsigned char>(text.front()) <= ' ' ||
-                                   static_cast<unsigned char>(text.back()) <= ' '));
+                (!text.empty() &&
+                 (static_cast<unsigned char>(text.front()) <= ' ' || static_cast<unsigned char>(text.back()) <= ' '));
     if (!need) return text;
     std::string r = "\"";
     for (char c : text) {
@@ -145,16 +144,15 @@ std::string UnquoteArgument(const std::string& arg) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-TOnOffAppleHandler::TOnOffAppleHandler(std::string aName, TApplChangeProc aBeforeChange,
-                                       TApplChangeProc aAfterChange, bool val0)
+TOnOffAppleHandler::TOnOffAppleHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
+                                       bool val0)
     : TValueHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)), FVar(val0) {}
 
 void TOnOffAppleHandler::SetValue(bool v) {
     ChangeHeldValue(FVar, v, [](bool old) { return std::string(old ? kOnText : kOffText); });
 }
 
-void TOnOffAppleHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result,
-                                     bool UndoSetup) {
+void TOnOffAppleHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) {
     TOriginScope scope(*this, FExecCommandBlocked ? FWhoChangedVariable : ExecOrigin(UndoSetup));
     if (!Argument.empty()) {
         const std::string a = UpperAscii(Argument);
@@ -187,8 +185,8 @@ int TGridHandler::FindItem(const std::string& text) const {
 }
 
 // ---------------------------------------------------------------------------------------------------
-TRadioSwApplHandler::TRadioSwApplHandler(std::string aName, TApplChangeProc aBeforeChange,
-                                         TApplChangeProc aAfterChange, const std::string& ItemMnemonics, int val0)
+TRadioSwApplHandler::TRadioSwApplHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
+                                         const std::string& ItemMnemonics, int val0)
     : TValueHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)) {
     ParseMnemonicList(ItemMnemonics, FItems, false);
     FVar = static_cast<uint8_t>(val0);
@@ -231,8 +229,7 @@ void TRadioSwApplHandler::SetNewItemMnemonics(const std::string& text) {
     UpdateAllSwitchers();
 }
 
-void TRadioSwApplHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result,
-                                      bool UndoSetup) {
+void TRadioSwApplHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) {
     if (FExecCommandBlocked) return;
     TOriginScope scope(*this, ExecOrigin(UndoSetup));
     if (!Argument.empty()) {
@@ -242,14 +239,11 @@ void TRadioSwApplHandler::ExecCommand(const std::string& Argument, bool Querry, 
     if (Querry) Result = HeaderBlank(*this, UndoSetup) + ItemText();
 }
 
-std::string TRadioSwApplHandler::GetHndInfo() const {
-    return "\tSelector-type \t[" + JoinMnemonicList(FItems) + "]";
-}
+std::string TRadioSwApplHandler::GetHndInfo() const { return "\tSelector-type \t[" + JoinMnemonicList(FItems) + "]"; }
 
 // ---------------------------------------------------------------------------------------------------
-TCheckSwApplHandler::TCheckSwApplHandler(std::string aName, TApplChangeProc aBeforeChange,
-                                         TApplChangeProc aAfterChange, const std::string& ItemMnemonics,
-                                         uint64_t initial)
+TCheckSwApplHandler::TCheckSwApplHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
+                                         const std::string& ItemMnemonics, uint64_t initial)
     : TGridHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)) {
     ParseMnemonicList(ItemMnemonics, FItems, false);
     FVar = initial & AllItemsMask();
@@ -289,7 +283,8 @@ void TCheckSwApplHandler::ChangeItem(int item, bool checked) {
     const std::string oldReply = PlainReply();
     FLastBtnNumber = static_cast<uint8_t>(item);
     FLastInclude = checked;
-    ChangeRoutine(old != checked, [&] { return oldReply; }, [&] { FVar = checked ? (FVar | bit) : (FVar & ~bit); });
+    ChangeRoutine(
+        old != checked, [&] { return oldReply; }, [&] { FVar = checked ? (FVar | bit) : (FVar & ~bit); });
 }
 
 void TCheckSwApplHandler::ApplySet(uint64_t newSet, TApplyMode mode) {
@@ -310,12 +305,8 @@ void TCheckSwApplHandler::ApplySet(uint64_t newSet, TApplyMode mode) {
                 toUncheck = FVar & ~newSet;
                 toCheck = newSet & ~FVar;
                 break;
-            case TApplyMode::Include:
-                toCheck = newSet & ~FVar;
-                break;
-            case TApplyMode::Exclude:
-                toUncheck = FVar & newSet;
-                break;
+            case TApplyMode::Include: toCheck = newSet & ~FVar; break;
+            case TApplyMode::Exclude: toUncheck = FVar & newSet; break;
         }
         if (!toUncheck && !toCheck) return;
     }
@@ -337,15 +328,14 @@ void TCheckSwApplHandler::SetValueOfCheckBoxVarFromProgram(int item, bool checke
 }
 
 void TCheckSwApplHandler::SetValueOfCheckBoxVarFromSwither(int item, bool checked,
-                                                          TWhoChangeSwitcher aWhoChangeSwitcher) {
+                                                           TWhoChangeSwitcher aWhoChangeSwitcher) {
     if (item < 0 || item >= static_cast<int>(FItems.size()) || item >= 64) return;
     FWhoChangeSwitcher = aWhoChangeSwitcher;
     TOriginScope scope(*this, wcvFromSwitcherA);
     ChangeItem(item, checked);
 }
 
-void TCheckSwApplHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result,
-                                      bool UndoSetup) {
+void TCheckSwApplHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) {
     if (FExecCommandBlocked) return;
     TOriginScope scope(*this, ExecOrigin(UndoSetup));
     if (!Argument.empty()) {
@@ -398,8 +388,7 @@ TGridCommandsHandler::TGridCommandsHandler(std::string aName, TApplChangeProc aE
     ParseMnemonicList(ItemMnemonics, FItems, false);
 }
 
-void TGridCommandsHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result,
-                                       bool UndoSetup) {
+void TGridCommandsHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) {
     TOriginScope scope(*this, FExecCommandBlocked ? FWhoChangedVariable : ExecOrigin(UndoSetup));
     if (Querry || Argument.empty()) return;  // a query never runs a command
     const int i = FindItem(Argument);
@@ -524,9 +513,8 @@ void TLabelApplHandler::DirectSetTextAndBgColor(uint32_t textColor, uint32_t bgC
 // ---------------------------------------------------------------------------------------------------
 TSourceApplHandler::TSourceApplHandler(std::string aName, int val0, const std::string& ItemMnemonics,
                                        TSourceItemsDelimitedStringsFunc GetSourceItemsDelimitedStrings,
-                                       TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem,
-                                       TApplChangeProc aAfterChange, uint64_t IndividualDisabledSources,
-                                       TApplChangeProc aBeforeChange)
+                                       TTextAndBgColorOfItemFunc GetTextAndBgColorOfItem, TApplChangeProc aAfterChange,
+                                       uint64_t IndividualDisabledSources, TApplChangeProc aBeforeChange)
     : TValueHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)),
       FVar(val0),
       FIndividualDisableBtns(IndividualDisabledSources),
@@ -602,8 +590,7 @@ void TSourceApplHandler::DefineColorsOfItem(int item, uint32_t& textColor, uint3
     }
 }
 
-void TSourceApplHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result,
-                                     bool UndoSetup) {
+void TSourceApplHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) {
     TOriginScope scope(*this, FExecCommandBlocked ? FWhoChangedVariable : ExecOrigin(UndoSetup));
     if (!Argument.empty()) {
         for (int i = 0; i < static_cast<int>(FMnemonicItems.size()); ++i) {
@@ -624,8 +611,8 @@ std::string TSourceApplHandler::GetHndInfo() const {
 }
 
 // ---------------------------------------------------------------------------------------------------
-TFlyListBoxHandler::TFlyListBoxHandler(std::string aName, TApplChangeProc aBeforeChange,
-                                       TApplChangeProc aAfterChange, int val0)
+TFlyListBoxHandler::TFlyListBoxHandler(std::string aName, TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange,
+                                       int val0)
     : TValueHandler(std::move(aName), std::move(aBeforeChange), std::move(aAfterChange)), FVar(val0) {}
 
 void TFlyListBoxHandler::SetValue(int index) {
@@ -651,8 +638,7 @@ int TFlyListBoxHandler::GetNumberOfString(const std::string& text) const {
     return -1;
 }
 
-void TFlyListBoxHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result,
-                                     bool UndoSetup) {
+void TFlyListBoxHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) {
     TOriginScope scope(*this, FExecCommandBlocked ? FWhoChangedVariable : ExecOrigin(UndoSetup));
     if (!Argument.empty()) {
         const std::string a = TrimBlanks(Argument);
@@ -698,8 +684,7 @@ void TTextStringAppleHandler::ChangeValueFromProgram(const std::string& text) {
 TApplStringHandler::TApplStringHandler(TApplStringFunction AGpibStringFunct, uint8_t Tag)
     : TAppleHandler("?", nullptr, nullptr), FTag(Tag), FGpibStringFunct(std::move(AGpibStringFunct)) {}
 
-void TApplStringHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result,
-                                     bool UndoSetup) {
+void TApplStringHandler::ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup) {
     TOriginScope scope(*this, FExecCommandBlocked ? FWhoChangedVariable : ExecOrigin(UndoSetup));
     if ((!Argument.empty() || Querry) && FGpibStringFunct) Result = FGpibStringFunct(this, Argument, Querry, FTag);
 }
@@ -728,7 +713,7 @@ void TApplComplexObjHandler::UpdateUndo(bool UndoSetup) {
 
 // ---------------------------------------------------------------------------------------------------
 namespace {
-const char* const kSourceNames[] = {"CH1", "CH2", "CH3", "CH4", "F1", "F2",  "F3",    "F4",  "M1",
+const char* const kSourceNames[] = {"CH1", "CH2", "CH3", "CH4", "F1", "F2",   "F3",    "F4",  "M1",
                                     "M2",  "M3",  "M4",  "XY",  "DB", "HIST", "CONST", "NONE"};
 }
 

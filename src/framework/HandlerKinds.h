@@ -40,7 +40,8 @@ protected:
     template <class TVar, class OldText>
     void ChangeHeldValue(TVar& var, TValue v, OldText&& oldText) {
         const TVar old = var;
-        this->ChangeRoutine(v != old, [&] { return oldText(old); }, [&] { var = static_cast<TVar>(v); });
+        this->ChangeRoutine(
+            v != old, [&] { return oldText(old); }, [&] { var = static_cast<TVar>(v); });
     }
 
 private:
@@ -245,8 +246,7 @@ public:
     void SetCommonDisableBtns(uint64_t bits);
     void SetIndividualDisableBtns(uint64_t bits);
     void SetCommonHiddenBtns(uint64_t bits);
-    void ReturnAllconditionsOfHandler(int& index, uint64_t& disabled, std::string& itemsText,
-                                      uint64_t& hidden) const;
+    void ReturnAllconditionsOfHandler(int& index, uint64_t& disabled, std::string& itemsText, uint64_t& hidden) const;
     void DefineColorsOfItem(int item, uint32_t& textColor, uint32_t& bgColor) const;
     int ReturnMnemonicsQuantity() const { return static_cast<int>(FMnemonicItems.size()); }
     int GetValueForProgram() const { return FVar; }

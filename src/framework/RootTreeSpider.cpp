@@ -20,8 +20,8 @@ void TRootTreeSpider::InitRootSpider() {
 // ---------------------------------------------------------------------------------------------------
 TOnOffAppleHandler* TRootTreeSpider::AddOnOffHandler(const std::string& S, const std::string& aName, bool InitVal,
                                                      TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange) {
-    return AddHandler(S, std::make_shared<TOnOffAppleHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
-                                                              InitVal));
+    return AddHandler(
+        S, std::make_shared<TOnOffAppleHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange), InitVal));
 }
 
 TOnOffAppleHandler* TRootTreeSpider::AddOnOffCommand(const std::string& S, bool InitVal, TApplChangeProc aBeforeChange,
@@ -32,8 +32,8 @@ TOnOffAppleHandler* TRootTreeSpider::AddOnOffCommand(const std::string& S, bool 
 TSourceButtonAppleHandler* TRootTreeSpider::AddSourceBtnHandler(const std::string& S, const std::string& aName,
                                                                 bool InitVal, TApplChangeProc aBeforeChange,
                                                                 TApplChangeProc aAfterChange, uint64_t SourceBits) {
-    auto h = std::make_shared<TSourceButtonAppleHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
-                                                         InitVal);
+    auto h =
+        std::make_shared<TSourceButtonAppleHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange), InitVal);
     h->SetEnv(Env());
     h->SetColorBits(SourceBits);
     return AddHandler(S, std::move(h));
@@ -104,8 +104,8 @@ TMainCommandAppleHandler* TRootTreeSpider::AddMainMenuHandler(const std::string&
                                                               const std::string& MenuMnemonic, int ARadioMenuItem,
                                                               TApplChangeProc aWhatDo) {
     const bool hasAction = static_cast<bool>(aWhatDo);
-    auto* h = AddHandler(S, std::make_shared<TMainCommandAppleHandler>(aName, ARadioMenuItem, std::move(aWhatDo),
-                                                                       MenuMnemonic));
+    auto* h = AddHandler(
+        S, std::make_shared<TMainCommandAppleHandler>(aName, ARadioMenuItem, std::move(aWhatDo), MenuMnemonic));
     if (!hasAction && Env() && Env()->BindingErrorLog)
         Env()->BindingErrorLog("Main Command Хандлер с мнемоникой \"" + S + "\" не имеет функции aWhatDo");
     return h;
@@ -135,29 +135,27 @@ TLabelApplHandler* TRootTreeSpider::AddLabelApplHandler(const std::string& S, co
 
 TSourceApplHandler* TRootTreeSpider::AddSourceListBoxHndlr(const std::string& S, const std::string& aName,
                                                            TSourceListBoxSpec spec) {
-    return AddHandler(S, std::make_shared<TSourceApplHandler>(aName, spec.InitVal, spec.ItemMnemonics,
-                                                              std::move(spec.GetSourceItemsDelimitedStrings),
-                                                              std::move(spec.GetTextAndBgColorOfItem),
-                                                              std::move(spec.AfterChange), spec.DisabledItems,
-                                                              std::move(spec.BeforeChange)));
+    return AddHandler(S, std::make_shared<TSourceApplHandler>(
+                             aName, spec.InitVal, spec.ItemMnemonics, std::move(spec.GetSourceItemsDelimitedStrings),
+                             std::move(spec.GetTextAndBgColorOfItem), std::move(spec.AfterChange), spec.DisabledItems,
+                             std::move(spec.BeforeChange)));
 }
 
 TSourceApplHandler* TRootTreeSpider::AddSourceListBoxHandler(const std::string& S, TSourceListBoxSpec spec) {
     return AddSourceListBoxHndlr(S, "?", std::move(spec));
 }
 
-TFlyListBoxHandler* TRootTreeSpider::AddFlyListBoxHandler(const std::string& S, const std::string& aName,
-                                                          int InitVal, TApplChangeProc aBeforeChange,
-                                                          TApplChangeProc aAfterChange) {
-    return AddHandler(S, std::make_shared<TFlyListBoxHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange),
-                                                              InitVal));
+TFlyListBoxHandler* TRootTreeSpider::AddFlyListBoxHandler(const std::string& S, const std::string& aName, int InitVal,
+                                                          TApplChangeProc aBeforeChange, TApplChangeProc aAfterChange) {
+    return AddHandler(
+        S, std::make_shared<TFlyListBoxHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange), InitVal));
 }
 
 TTextStringAppleHandler* TRootTreeSpider::AddTextStringHandler(const std::string& S, const std::string& aName,
                                                                TApplChangeProc aBeforeChange,
                                                                TApplChangeProc aAfterChange) {
-    return AddHandler(S, std::make_shared<TTextStringAppleHandler>(aName, std::move(aBeforeChange),
-                                                                   std::move(aAfterChange)));
+    return AddHandler(
+        S, std::make_shared<TTextStringAppleHandler>(aName, std::move(aBeforeChange), std::move(aAfterChange)));
 }
 
 TTextStringAppleHandler* TRootTreeSpider::AddTextStringCommand(const std::string& S, TApplChangeProc aBeforeChange,
@@ -211,10 +209,9 @@ TIntEditApplHandler* TRootTreeSpider::AddIntNewEditSwCommand(const std::string& 
 
 TPseudo_EditApplHandler* TRootTreeSpider::AddPseudo_EditApplHandler(const std::string& S, const std::string& Name,
                                                                     TPseudoEditSpec spec) {
-    auto h = std::make_shared<TPseudo_EditApplHandler>(Name, std::move(spec.GetProgressValueFromBoss),
-                                                       std::move(spec.SendEditCommandToBoss),
-                                                       std::move(spec.GetDirectValueFromBoss),
-                                                       std::move(spec.SendDirectValueToBoss), spec.MiddleButtonIcon_D);
+    auto h = std::make_shared<TPseudo_EditApplHandler>(
+        Name, std::move(spec.GetProgressValueFromBoss), std::move(spec.SendEditCommandToBoss),
+        std::move(spec.GetDirectValueFromBoss), std::move(spec.SendDirectValueToBoss), spec.MiddleButtonIcon_D);
     h->SetEnv(Env());
     h->SetColorBits(spec.SourceBits);
     h->SetIncrementType(spec.IncType);

@@ -145,11 +145,10 @@ public:
     TCheckSwApplHandler* AddCheckHandler(const std::string& S, const std::string& aName, TCheckSwSpec spec);
     TCheckSwApplHandler* AddCheckSwCommand(const std::string& S, TCheckSwSpec spec);
 
-    TGridCommandsHandler* AddGridCommandsHandler(const std::string& S, const std::string& aName,
-                                                 uint64_t DisabledBtns, TApplChangeProc aExecute,
-                                                 const std::string& ItemMnemonics);
-    TGridCommandsHandler* AddGridCommandsCommand(const std::string& S, uint64_t DisabledBtns,
+    TGridCommandsHandler* AddGridCommandsHandler(const std::string& S, const std::string& aName, uint64_t DisabledBtns,
                                                  TApplChangeProc aExecute, const std::string& ItemMnemonics);
+    TGridCommandsHandler* AddGridCommandsCommand(const std::string& S, uint64_t DisabledBtns, TApplChangeProc aExecute,
+                                                 const std::string& ItemMnemonics);
 
     TMainCommandAppleHandler* AddMainMenuHandler(const std::string& S, const std::string& aName,
                                                  const std::string& MenuMnemonic, int ARadioMenuItem,
@@ -164,8 +163,7 @@ public:
     TLabelApplHandler* AddLabelApplHandler(const std::string& S, const std::string& aName,
                                            const std::string& InitString, uint64_t SourceBits);
 
-    TSourceApplHandler* AddSourceListBoxHndlr(const std::string& S, const std::string& aName,
-                                              TSourceListBoxSpec spec);
+    TSourceApplHandler* AddSourceListBoxHndlr(const std::string& S, const std::string& aName, TSourceListBoxSpec spec);
     TSourceApplHandler* AddSourceListBoxHandler(const std::string& S, TSourceListBoxSpec spec);
 
     TFlyListBoxHandler* AddFlyListBoxHandler(const std::string& S, const std::string& aName, int InitVal,
@@ -176,13 +174,11 @@ public:
     TTextStringAppleHandler* AddTextStringCommand(const std::string& S, TApplChangeProc aBeforeChange,
                                                   TApplChangeProc aAfterChange);
 
-    TApplStringHandler* AddGpibStringHandler(const std::string& S, TApplStringFunction AGpibStringFunct,
-                                             uint8_t Tag);
+    TApplStringHandler* AddGpibStringHandler(const std::string& S, TApplStringFunction AGpibStringFunct, uint8_t Tag);
     TApplComplexObjHandler* AddComplexObjectHandler(const std::string& S,
                                                     TApplComplexObjControlFunction ControlFunction);
 
-    TDoubleEditApplHandler* AddDoubleEditHandler(const std::string& S, const std::string& aName,
-                                                 TDoubleEditSpec spec);
+    TDoubleEditApplHandler* AddDoubleEditHandler(const std::string& S, const std::string& aName, TDoubleEditSpec spec);
     TDoubleEditApplHandler* AddDoubleNewEditSwCommand(const std::string& S, TDoubleEditSpec spec);
 
     TIntEditApplHandler* AddIntEditHandler(const std::string& S, const std::string& aName, TIntEditSpec spec);

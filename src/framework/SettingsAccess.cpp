@@ -49,8 +49,10 @@ bool SetOnOffSetting(const TSettingsEnv* env, const std::string& mnemonic, bool 
 bool SetHandlerNumber(TAppleHandler* h, double value) {
     if (auto* d = dynamic_cast<TDoubleEditApplHandler*>(h)) return d->ChangeValueFromProgram(value), true;
     if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) return i->ChangeValueFromProgram(std::llround(value)), true;
-    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h)) return r->ChangeValueFromProgram(static_cast<int>(std::lround(value))), true;
-    if (auto* s = dynamic_cast<TSourceApplHandler*>(h)) return s->ChangeValueFromProgram(static_cast<int>(std::lround(value))), true;
+    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(h))
+        return r->ChangeValueFromProgram(static_cast<int>(std::lround(value))), true;
+    if (auto* s = dynamic_cast<TSourceApplHandler*>(h))
+        return s->ChangeValueFromProgram(static_cast<int>(std::lround(value))), true;
     if (auto* o = dynamic_cast<TOnOffAppleHandler*>(h)) return o->ChangeValueFromProgram(value != 0), true;
     return false;
 }

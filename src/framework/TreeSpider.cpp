@@ -90,7 +90,8 @@ int TTreeSpider::ChooseMnemonicAndFindIt(const std::string& S, size_t& p, bool A
     int idx = FindItem(key, insertAt);
     if (idx >= 0 && key.size() < FList[static_cast<size_t>(idx)].FMnemonic.size()) {
         // A stored mnemonic is the shortest accepted form: longer forms are accepted, shorter ones not.
-        ZS_ASSERT(!Add, "New Mnemonik " + S + " is shorter than Old (" + FList[static_cast<size_t>(idx)].FMnemonic + ")");
+        ZS_ASSERT(!Add,
+                  "New Mnemonik " + S + " is shorter than Old (" + FList[static_cast<size_t>(idx)].FMnemonic + ")");
         return -1;
     }
     if (idx < 0 && Add) {
@@ -135,8 +136,7 @@ void TTreeSpider::AddCommandFrom(const std::string& S, const std::shared_ptr<TAp
         SetIndexInParentForAllChildSpiders();
         return;
     }
-    if (item.FHandler)
-        ZS_FAIL("Уже есть Хандлер с такой же мнемоникой \"" + item.FHandler->Command() + "\"");
+    if (item.FHandler) ZS_FAIL("Уже есть Хандлер с такой же мнемоникой \"" + item.FHandler->Command() + "\"");
     if (!item.FChild) {
         item.FChild = std::make_unique<TTreeSpider>(FEnv, this, FSpiderMnemonic + ":" + item.FMnemonic);
         SetIndexInParentForAllChildSpiders();
@@ -337,7 +337,8 @@ void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& 
             // The handler goes on later: its reply, when it comes, carries the path as this one would.
             if (Querry && FEnv->IsHeaderOn()) {
                 auto step = std::move(FEnv->HandedWait->Step);
-                FEnv->HandedWait->Step = [step = std::move(step), path = GetFullNameOfHandler(idx, false, true)](std::string& r) {
+                FEnv->HandedWait->Step = [step = std::move(step),
+                                          path = GetFullNameOfHandler(idx, false, true)](std::string& r) {
                     if (!step(r)) return false;
                     r = path + r;
                     return true;

@@ -90,8 +90,8 @@ protected:
     // Looks up one level of S from position p (0-based). Returns the item index or -1; p is left on
     // the ":" that follows, on the "*" of the star level, or on the last character at the end.
     int ChooseMnemonicAndFindIt(const std::string& S, size_t& p, bool Add, TFollows& follows);
-    void ExecuteCommand(const std::string& Command, const std::string& Arguments, std::string& Respond,
-                        size_t startPos, bool UndoSetup, bool Querry, TTreeSpider*& current);
+    void ExecuteCommand(const std::string& Command, const std::string& Arguments, std::string& Respond, size_t startPos,
+                        bool UndoSetup, bool Querry, TTreeSpider*& current);
     void AddCommandFrom(const std::string& S, const std::shared_ptr<TAppleHandler>& AHandler, size_t pos,
                         bool UpdateHnd);
     bool CheckIndex(int Index) const;
@@ -143,8 +143,8 @@ private:
     bool FCarryWaits = false;
     std::optional<TCommandWait> FWait;  // the command that waits, and how it was ended
     bool FWaitBySeparator = false, FWaitQuery = false;
-    bool FLastStarted = false;           // the line's last command has started
-    uint32_t FWaitClientCommand = 0;     // the client command the wait belongs to
+    bool FLastStarted = false;        // the line's last command has started
+    uint32_t FWaitClientCommand = 0;  // the client command the wait belongs to
 };
 
 }  // namespace zs

@@ -7,18 +7,18 @@
 #include "common/DotFormat.h"
 #include "core/MainCommands.h"
 #include "core/MainWindowState.h"
-#include "instrument/InstrumentTier.h"
-#include "signal/WaveformSaveRecall.h"
-#include "instrument/AcquisitionBreak.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
+#include "instrument/AcquisitionBreak.h"
 #include "instrument/EyeLineAveraging.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/SegmentedAcq.h"
 #include "instrument/WfmCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/Recalculation.h"
 #include "signal/TimeBaser.h"
+#include "signal/WaveformSaveRecall.h"
 
 namespace zs {
 

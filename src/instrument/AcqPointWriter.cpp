@@ -7,8 +7,8 @@
 #include "common/Assert.h"
 #include "core/CoreHooks.h"
 #include "framework/SettingsAccess.h"
-#include "instrument/InstrumentTier.h"
 #include "instrument/Connection.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/SettingsSenders.h"
 #include "instrument/TextProtocol.h"
 #include "signal/ChannelSettings.h"
@@ -356,8 +356,8 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
         const double zero = o.SmartVertOffset();
         const double vpd = o.VoltByDivZoom();
         ISignalLayer* main = layers[0];
-        main->NewBeginSignalPainting(o.KolPointsAbs(), label, 1, random ? 1 : 0, left, perDiv, labelVolts, vpd, position,
-                                     zero);
+        main->NewBeginSignalPainting(o.KolPointsAbs(), label, 1, random ? 1 : 0, left, perDiv, labelVolts, vpd,
+                                     position, zero);
         main->FillAbscissDensityArray(ch);
         const TSignalHooks& h = sig.Hooks;
         for (int n = 1; n < layerCount; ++n) {
@@ -476,8 +476,7 @@ void ContinueRandomSignalParts(TInstrumentTier& st) {
         if (!(a.AcqChannelMask & (1u << ch))) continue;
         ISignalLayer* layers[kMaxLayers]{};
         const int n = ChannelLayers(st.Signal, ch, layers);
-        for (int l = 0; l < n; ++l)
-            layers[l]->ContinueNewPartOfRandomSignal();
+        for (int l = 0; l < n; ++l) layers[l]->ContinueNewPartOfRandomSignal();
     }
 }
 
@@ -489,7 +488,9 @@ void InstallAcquisitionWriter(TInstrumentTier& st) {
     h.SetupSignalsForAcquisition = [p](uint8_t mask) { SetupSignalsForAcquisition(*p, mask); };
     h.FlushInputBuffers = [p] { FlushInputBuffers(*p); };
     h.ContinueRandomSignalParts = [p] { ContinueRandomSignalParts(*p); };
-    h.CalcIPTimeOffset = [p](int coarse, uint16_t code, bool noRandom) { return CalcIPTimeOffset(*p, coarse, code, noRandom); };
+    h.CalcIPTimeOffset = [p](int coarse, uint16_t code, bool noRandom) {
+        return CalcIPTimeOffset(*p, coarse, code, noRandom);
+    };
     TAcqEngineHooks& e = st.Instrument.Acq.Engine;
     e.SendRandKExpand = [p](int k) { SendRandKExpand(*p, k); };
     e.SendSegmentCount = [p](int n) { SendSegmentCount(*p, n); };

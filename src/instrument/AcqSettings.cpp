@@ -6,17 +6,17 @@
 
 #include "common/DotFormat.h"
 #include "core/MainCommands.h"
-#include "instrument/InstrumentTier.h"
 #include "core/SaveRecall.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/EyeLineAveraging.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/SegmentedAcq.h"
 #include "signal/AcqSettingsCommon.h"
-#include "signal/SettingsCommands.h"
 #include "signal/ChannelSettings.h"
+#include "signal/SettingsCommands.h"
 #include "signal/SignalSources.h"
 #include "signal/TdrSettings.h"
 #include "signal/TimeBaser.h"
@@ -30,8 +30,7 @@ constexpr int kNEnvContinuousFrom = 6000;
 constexpr uint64_t kActionBeep = 1;
 constexpr uint64_t kActionSave = 2;
 constexpr const char* kAcqModeItems = "Sample,Average,EnvMinMax,EnvMin,EnvMax,PeakDetect,HighRes,Segmented";
-constexpr const char* kSegmentSourceItems =
-    "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,DontCare";
+constexpr const char* kSegmentSourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,DontCare";
 constexpr const char* kSaveWaveformFilter =
     "Binary format (*.wfm)|*.wfm|Verbose format (*.txt)|*.txt|Y values formats (*.txty)|*.txty";
 
@@ -40,11 +39,8 @@ const TAcqSettingsHandlers& H(const TInstrumentTier& st) { return st.Instrument.
 TAcqSettingsValues& V(TInstrumentTier& st) { return st.Instrument.Acq.Settings; }
 TAcqEngineHooks& Engine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
 
-
 // The tree puts the path in front while "Header" is on; the reply only adds the blank after it.
-std::string Reply(TInstrumentTier& st, const std::string& value) {
-    return (st.Env().IsHeaderOn() ? " " : "") + value;
-}
+std::string Reply(TInstrumentTier& st, const std::string& value) { return (st.Env().IsHeaderOn() ? " " : "") + value; }
 
 // The mirror the per-word and per-point paths read.
 void MirrorAll(TInstrumentTier& st) {
@@ -70,8 +66,8 @@ bool SegmentedInRealTime(TInstrumentTier& st) {
 void ApplySegmentEnabling(TInstrumentTier& st) {
     TAcqSettingsHandlers& h = H(st);
     const bool seg = SegmentedInRealTime(st);
-    for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{h.SegSource, h.ViewMode, h.FirstSegm, h.LastSegm,
-                                                                  h.TimeTable})
+    for (TAppleHandler* x :
+         std::initializer_list<TAppleHandler*>{h.SegSource, h.ViewMode, h.FirstSegm, h.LastSegm, h.TimeTable})
         if (x) x->SetDisabled(!seg);
     if (h.SelectedSeg) h.SelectedSeg->SetDisabled(!(seg && ValueOr(h.ViewMode, 0) != 1));
     if (h.FindBadSgmnt) h.FindBadSgmnt->SetDisabled(!(seg && GetRunControlState(st) == rcsStop));
@@ -161,13 +157,14 @@ void OnSegmentBoundChanged(TInstrumentTier& st, TAppleHandler* changed, bool fir
 
 TIntEditApplHandler* SegmentIndexSetting(TRootTreeSpider& root, const std::string& path, int init,
                                          TApplChangeProc after) {
-    return root.AddIntNewEditSwCommand(path, {
-        .InitVal = init,
-        .AfterChange = std::move(after),
-        .FineStep = 1, .CoarseStep = 10,
-        .Max = 1024, .Mid = 1, .Min = 1,
-        .ResultDigits = 5
-    });
+    return root.AddIntNewEditSwCommand(path, {.InitVal = init,
+                                              .AfterChange = std::move(after),
+                                              .FineStep = 1,
+                                              .CoarseStep = 10,
+                                              .Max = 1024,
+                                              .Mid = 1,
+                                              .Min = 1,
+                                              .ResultDigits = 5});
 }
 
 // TDR/TDT averages while it is on; the user's mode and count wait in the TDR unit.
@@ -223,7 +220,8 @@ uint8_t HiResChannelMask(const TInstrumentTier& st) {
 int HiResWindowPoints(const TInstrumentTier& st) { return HiResPointsForBits(st.Instrument.Acq.Settings.HiResBits); }
 
 bool IsHiResChannel(const TInstrumentTier& st, int ch) {
-    return st.Instrument.Acq.Settings.Mode == TAcqMode::HighRes && ch >= 0 && ch < 4 && (HiResChannelMask(st) & (1u << ch));
+    return st.Instrument.Acq.Settings.Mode == TAcqMode::HighRes && ch >= 0 && ch < 4 &&
+           (HiResChannelMask(st) & (1u << ch));
 }
 
 int RandomEtInterleaveStep(const TInstrumentTier& st) {
@@ -235,7 +233,8 @@ double AcqModePointCount(TInstrumentTier& st, bool withReserve) {
     double n = GetRecLen(st);
     if (IsRandomEtMode(st)) n /= RandomEtInterleaveStep(st);
     if (withReserve)
-        n = std::ceil(n) + 1 + (st.Signal.Deskew.GetMaxDeskewPoints() + 3) + (st.Signal.Deskew.GetMinDeskewPoints() + 2);
+        n = std::ceil(n) + 1 + (st.Signal.Deskew.GetMaxDeskewPoints() + 3) +
+            (st.Signal.Deskew.GetMinDeskewPoints() + 2);
     return n;
 }
 
@@ -262,7 +261,8 @@ void ApplyHiRes(TInstrumentTier& st) {
     const uint8_t mask = HiResChannelMask(st);
     const std::string text = FormatDot("%.1f", V(st).HiResBits) + "bits";
     for (int ch = 0; ch < 4; ++ch)
-        if (mask & (1u << ch)) CallHook(AcqHooks(st).SetChannelTopText, ch, kHiResTopTextRow, hiRes ? text : std::string());
+        if (mask & (1u << ch))
+            CallHook(AcqHooks(st).SetChannelTopText, ch, kHiResTopTextRow, hiRes ? text : std::string());
 }
 
 void ApplyAcqMode(TInstrumentTier& st) {
@@ -324,7 +324,8 @@ int64_t SegmentMemoryPoints(int64_t p) {
         }
     }
     if (hi == p || lo > p) lo = hi;
-    int64_t d = (static_cast<double>(p) / static_cast<double>(lo) < static_cast<double>(hi) / static_cast<double>(p)) ? lo : hi;
+    int64_t d =
+        (static_cast<double>(p) / static_cast<double>(lo) < static_cast<double>(hi) / static_cast<double>(p)) ? lo : hi;
     if (d < p) d *= 2;
     return d;
 }
@@ -340,7 +341,8 @@ void CalcMaxNSegments(TInstrumentTier& st) {
     // point count rounded to the 1-2 series. The signal objects cap it further: every segment of the
     // record must fit into the 250,000 points of a signal.
     const int64_t byMemory = (262144 / std::max(channels, 1)) / SegmentMemoryPoints(std::llround(points));
-    const int64_t bySignal = static_cast<int64_t>(std::floor(kSignalCapacity / std::max(points, st.Signal.TimeBase.TimeBaser ? double(GetRecLen(st)) : 1.0)));
+    const int64_t bySignal = static_cast<int64_t>(
+        std::floor(kSignalCapacity / std::max(points, st.Signal.TimeBase.TimeBaser ? double(GetRecLen(st)) : 1.0)));
     h.MaxSegments = static_cast<int>(std::clamp<int64_t>(std::min(byMemory, bySignal), 1, 1024));
     if (h.NSegments) h.NSegments->SetMax(h.MaxSegments);
     if (h.MaxNSeg) h.MaxNSeg->ChangeValueFromProgram(std::to_string(h.MaxSegments));
@@ -382,77 +384,94 @@ void RegisterAcqCommands(TInstrumentTier& st) {
     TAcqSettingsHandlers& h = H(st);
     auto mirror = [p](TAppleHandler*) { MirrorAll(*p); };
 
-    h.RunUntil = root.AddRadioSwCommand("Acq:RunUntil", {
-        .AfterChange = [p](TAppleHandler*) {
-            MirrorAll(*p);
-            ApplyRunUntil(*p);
-        },
-        .ItemMnemonics = "StopBtn,NAcq"
-    });
-    h.NAcq = root.AddIntNewEditSwCommand("Acq:NAcq", {
-        .InitVal = 32,
-        .AfterChange = mirror,
-        .FineStep = 1, .CoarseStepMode = tasm24816,
-        .Max = 65535, .Mid = 32, .Min = 1,
-        .ResultDigits = 5
-    });
-    h.Action = root.AddCheckSwCommand("Acq:Action", {
-        .BeforeChange = [p](TAppleHandler*) { H(*p).ActionBefore = H(*p).Action->GetValueForProgram(); },
-        .AfterChange = [p](TAppleHandler* x) { OnActionChanged(*p, x); },
-        .ItemMnemonics = "Beep,Save"
-    });
+    h.RunUntil = root.AddRadioSwCommand("Acq:RunUntil", {.AfterChange =
+                                                             [p](TAppleHandler*) {
+                                                                 MirrorAll(*p);
+                                                                 ApplyRunUntil(*p);
+                                                             },
+                                                         .ItemMnemonics = "StopBtn,NAcq"});
+    h.NAcq = root.AddIntNewEditSwCommand("Acq:NAcq", {.InitVal = 32,
+                                                      .AfterChange = mirror,
+                                                      .FineStep = 1,
+                                                      .CoarseStepMode = tasm24816,
+                                                      .Max = 65535,
+                                                      .Mid = 32,
+                                                      .Min = 1,
+                                                      .ResultDigits = 5});
+    h.Action = root.AddCheckSwCommand(
+        "Acq:Action", {.BeforeChange = [p](TAppleHandler*) { H(*p).ActionBefore = H(*p).Action->GetValueForProgram(); },
+                       .AfterChange = [p](TAppleHandler* x) { OnActionChanged(*p, x); },
+                       .ItemMnemonics = "Beep,Save"});
     h.FileFormat = root.AddRadioSwCommand("Acq:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
     h.FileName = root.AddGpibStringHandler(
         "Acq:FileName",
         [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) { return OnFileName(*p, arg, q); }, 0);
     h.Mode = root.AddRadioSwCommand(
         "Acq:Mode", {.AfterChange = [p](TAppleHandler*) { ApplyAcqMode(*p); }, .ItemMnemonics = kAcqModeItems});
-    h.NAvg = root.AddIntNewEditSwCommand("Acq:NAvg", {
-        .InitVal = 2,
-        .AfterChange = [p](TAppleHandler*) { OnNAvgChanged(*p); },
-        .FineStepMode = tasm24816, .CoarseStepMode = tasm24816, .Max = 4096, .Mid = 2, .Min = 2, .ResultDigits = 5
-    });
-    h.NEnv = root.AddIntNewEditSwCommand("Acq:NEnv", {
-        .InitVal = 2,
-        .VarToStr = [p](TAppleHandler*, double v) {
-            if (v >= kNEnvContinuousFrom) return p->Core.Language.Strings.GetS("Continuously");
-            return std::to_string(static_cast<long long>(std::llround(v)));
-        },
-        .AfterChange = [p](TAppleHandler*) { OnNEnvChanged(*p); },
-        .FineStepMode = tasm24816, .CoarseStepMode = tasm24816, .Max = 8192, .Mid = 2, .Min = 2, .ResultDigits = 5
-    });
+    h.NAvg = root.AddIntNewEditSwCommand("Acq:NAvg", {.InitVal = 2,
+                                                      .AfterChange = [p](TAppleHandler*) { OnNAvgChanged(*p); },
+                                                      .FineStepMode = tasm24816,
+                                                      .CoarseStepMode = tasm24816,
+                                                      .Max = 4096,
+                                                      .Mid = 2,
+                                                      .Min = 2,
+                                                      .ResultDigits = 5});
+    h.NEnv =
+        root.AddIntNewEditSwCommand("Acq:NEnv", {.InitVal = 2,
+                                                 .VarToStr =
+                                                     [p](TAppleHandler*, double v) {
+                                                         if (v >= kNEnvContinuousFrom)
+                                                             return p->Core.Language.Strings.GetS("Continuously");
+                                                         return std::to_string(static_cast<long long>(std::llround(v)));
+                                                     },
+                                                 .AfterChange = [p](TAppleHandler*) { OnNEnvChanged(*p); },
+                                                 .FineStepMode = tasm24816,
+                                                 .CoarseStepMode = tasm24816,
+                                                 .Max = 8192,
+                                                 .Mid = 2,
+                                                 .Min = 2,
+                                                 .ResultDigits = 5});
     h.PkInterval = root.AddLabelApplHandler("NOGPIB:PkInterval", "Detect Interval", "", 0);
-    h.HiResBits = root.AddDoubleNewEditSwCommand("Acq:HiResBits", {
-        .AfterChange = [p](TAppleHandler*) { ApplyHiRes(*p); },
-        .Atom = 0.1, .FineStep = 0.5, .CoarseStep = 0.5,
-        .Max = 16, .Mid = 13.5, .Min = 12.5,
-        .ResultDigits = 3, .Dimension = "bits", .InitVal = 13.5
-    });
-    h.HiResChs = root.AddCheckSwCommand("Acq:HiResChs", {
-        .InitVal = 0x0F,
-        .AfterChange = [p](TAppleHandler*) { ApplyHiRes(*p); },
-        .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"
-    });
+    h.HiResBits =
+        root.AddDoubleNewEditSwCommand("Acq:HiResBits", {.AfterChange = [p](TAppleHandler*) { ApplyHiRes(*p); },
+                                                         .Atom = 0.1,
+                                                         .FineStep = 0.5,
+                                                         .CoarseStep = 0.5,
+                                                         .Max = 16,
+                                                         .Mid = 13.5,
+                                                         .Min = 12.5,
+                                                         .ResultDigits = 3,
+                                                         .Dimension = "bits",
+                                                         .InitVal = 13.5});
+    h.HiResChs = root.AddCheckSwCommand(
+        "Acq:HiResChs",
+        {.InitVal = 0x0F, .AfterChange = [p](TAppleHandler*) { ApplyHiRes(*p); }, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     h.MaxNSeg = root.AddLabelApplHandler("Acq:Segment:MaxNSeg", "Max N Segments", "1024", 0);
-    h.NSegments = root.AddIntNewEditSwCommand("Acq:Segment:NSegments", {
-        .InitVal = 1,
-        .AfterChange = [p](TAppleHandler*) {
-            MirrorAll(*p);
-            CallHook(Engine(*p).SendSegmentCount, V(*p).NSegments);
-        },
-        .FineStep = 1, .CoarseStep = 10, .Max = 1024, .Mid = 1, .Min = 1, .ResultDigits = 5
-    });
-    h.SegSource = root.AddSourceListBoxHandler("Acq:Segment:Source", {
-        .InitVal = Ch1, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kSegmentSourceItems
-    });
-    h.ViewMode = root.AddRadioSwCommand("Acq:Segment:ViewMode", {
-        .AfterChange = [p](TAppleHandler*) {
-            ApplySegmentEnabling(*p);
-            if (GetRunControlState(*p) == rcsStop) ApplySegmentViewMode(*p);
-        },
-        .ItemMnemonics = "Off,Overlay,OverSel"
-    });
+    h.NSegments = root.AddIntNewEditSwCommand("Acq:Segment:NSegments", {.InitVal = 1,
+                                                                        .AfterChange =
+                                                                            [p](TAppleHandler*) {
+                                                                                MirrorAll(*p);
+                                                                                CallHook(Engine(*p).SendSegmentCount,
+                                                                                         V(*p).NSegments);
+                                                                            },
+                                                                        .FineStep = 1,
+                                                                        .CoarseStep = 10,
+                                                                        .Max = 1024,
+                                                                        .Mid = 1,
+                                                                        .Min = 1,
+                                                                        .ResultDigits = 5});
+    h.SegSource = root.AddSourceListBoxHandler("Acq:Segment:Source",
+                                               {.InitVal = Ch1,
+                                                .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                .ItemMnemonics = kSegmentSourceItems});
+    h.ViewMode = root.AddRadioSwCommand("Acq:Segment:ViewMode", {.AfterChange =
+                                                                     [p](TAppleHandler*) {
+                                                                         ApplySegmentEnabling(*p);
+                                                                         if (GetRunControlState(*p) == rcsStop)
+                                                                             ApplySegmentViewMode(*p);
+                                                                     },
+                                                                 .ItemMnemonics = "Off,Overlay,OverSel"});
     h.SelectedSeg = SegmentIndexSetting(root, "Acq:Segment:SelectedSeg", 1, [p](TAppleHandler*) {
         if (GetRunControlState(*p) == rcsStop && SegmentedInRealTime(*p)) ApplySegmentViewMode(*p);
     });

@@ -13,12 +13,12 @@
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
 #include "core/MainWindowState.h"
-#include "instrument/InstrumentTier.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqPointWriter.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/Connection.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
 #include "signal/ChannelSettings.h"
@@ -32,7 +32,9 @@ namespace {
 TAcquisitionState& Acq(TInstrumentTier& st) { return st.Instrument.Acq; }
 TAcqEngineHooks& Engine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
 
-int ModelLastChannel(const TInstrumentTier& st) { return std::clamp(st.Core.Identity.ModelTables.MaxChannelIndex(), 0, 3); }
+int ModelLastChannel(const TInstrumentTier& st) {
+    return std::clamp(st.Core.Identity.ModelTables.MaxChannelIndex(), 0, 3);
+}
 
 // The points buffered so far go into the signals, and a new part starts when any were buffered.
 void ApplyChunkTimeOffset(TInstrumentTier& st, double t) {
@@ -54,9 +56,9 @@ void TimeOffsetBlock(TInstrumentTier& st) {
     const uint16_t ip = sc.GetAdditionalData(2);
     if (GetTriggerMode(st) == 0) CallHook(st.Signal.AcqHooks.ShowTriggerState, ip != kNoTriggerEvent);
     const TAcqMode m = a.Settings.Mode;
-    const bool noRandom = IsRealTimeMode(st) && (m == TAcqMode::Average || m == TAcqMode::EnvMinMax ||
-                                                 m == TAcqMode::EnvMin || m == TAcqMode::EnvMax ||
-                                                 m == TAcqMode::PeakDetect);
+    const bool noRandom =
+        IsRealTimeMode(st) && (m == TAcqMode::Average || m == TAcqMode::EnvMinMax || m == TAcqMode::EnvMin ||
+                               m == TAcqMode::EnvMax || m == TAcqMode::PeakDetect);
     const double t = a.Hooks.CalcIPTimeOffset ? a.Hooks.CalcIPTimeOffset(coarse, ip, noRandom) : 0.0;
     // A time offset no instrument sends means the stream is corrupt: the read fails as a link error
     // (a new acquisition follows the reconnection) instead of placing samples nowhere.
@@ -513,7 +515,8 @@ void BackOffReconnection(TInstrumentTier& st) {
     const TLinkTimeouts& t = st.Instrument.Timeouts;
     const int first = std::max(t.ReconnectBackoffFirstMs, 0);
     const int most = std::max(t.ReconnectBackoffMaxMs, first);
-    a.ReconnectDelayMs = a.ReconnectDelayMs <= 0 ? first : static_cast<int>(std::min<int64_t>(int64_t{2} * a.ReconnectDelayMs, most));
+    a.ReconnectDelayMs =
+        a.ReconnectDelayMs <= 0 ? first : static_cast<int>(std::min<int64_t>(int64_t{2} * a.ReconnectDelayMs, most));
     a.NextReconnectTime = std::chrono::steady_clock::now() + std::chrono::milliseconds(a.ReconnectDelayMs);
 }
 
@@ -535,7 +538,8 @@ void TryReconnect(TInstrumentTier& st) {
     }
     a.SerialTextBeforeReconnect = st.Core.Identity.InstrumentIdentity.SerNo;
     // An identity that can't be read back leaves the link in error: a later step tries again.
-    const bool versions = a.Engine.ReadInstrumentVersions ? a.Engine.ReadInstrumentVersions() : QueryInstrumentVersions(st);
+    const bool versions =
+        a.Engine.ReadInstrumentVersions ? a.Engine.ReadInstrumentVersions() : QueryInstrumentVersions(st);
     if (!versions) {
         SetCommError(st);
         ShowCommunicationErrorHint(st, "");

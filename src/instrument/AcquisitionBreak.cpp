@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "instrument/InstrumentTier.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/Connection.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/LanTransport.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
@@ -14,7 +14,6 @@ namespace zs {
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
 
 // The most passes while the main window is closing.
 constexpr int kClosingPassLimit = 24;
@@ -99,8 +98,7 @@ void BreakAcquisition(TInstrumentTier& st, bool RestartSeries) {
             const bool lan = st.Core.Link.CurrentInterface.Get() == "LAN";
             // What has arrived already may hold the end of the stream.
             if (lan) {
-                for (int i = 0; i < 64 && PumpSocketMessage(st, 0); ++i) {
-                }
+                for (int i = 0; i < 64 && PumpSocketMessage(st, 0); ++i) {}
             }
             const bool lost = IsCommError(st) || (lan && (!s.LanLink || s.LanLink->PeerClosed));
             if (RingEndsWithEndCode(s.ByteRing)) {
@@ -115,7 +113,8 @@ void BreakAcquisition(TInstrumentTier& st, bool RestartSeries) {
             // Whatever is left of that acquisition's data goes.
             s.ByteRing.ClearBuffer();
             s.BreakDrainFlag = false;
-            if (s.Hooks.EnableFlagRegisterTimer && !HookTrue(s.Hooks.IsProgramTerminating)) s.Hooks.EnableFlagRegisterTimer();
+            if (s.Hooks.EnableFlagRegisterTimer && !HookTrue(s.Hooks.IsProgramTerminating))
+                s.Hooks.EnableFlagRegisterTimer();
         }
     }
     if (s.UnitReadyFlag && !HookTrue(s.Hooks.IsProgramTerminating) && RestartSeries) {

@@ -194,9 +194,9 @@ struct TAcqSettingsHandlers {
     TIntEditApplHandler* LastSegm = nullptr;
     TSideCommandAppleHandler* FindBadSgmnt = nullptr;
     TOnOffAppleHandler* TimeTable = nullptr;
-    uint64_t ActionBefore = 0;   // Acq:Action before the change in progress
-    std::string FileNameBase;    // the autosave base (folder and name, no extension)
-    int MaxSegments = 1024;      // the largest segment count the signal objects can hold
+    uint64_t ActionBefore = 0;  // Acq:Action before the change in progress
+    std::string FileNameBase;   // the autosave base (folder and name, no extension)
+    int MaxSegments = 1024;     // the largest segment count the signal objects can hold
 };
 
 struct TAcquisitionState {
@@ -240,7 +240,7 @@ struct TAcquisitionState {
     TAcqSettingsHandlers Handlers;
     uint32_t LastCounterValue = 0;  // code 0x2C2C: the last value and how often it repeated in a row
     int CounterRepeatCount = 0;
-    int SegmentStampCount = -1;     // segment trigger stamps received (-1 before the first start)
+    int SegmentStampCount = -1;  // segment trigger stamps received (-1 before the first start)
     int SegmentIndex = -1;
     // Random equivalent time: the interleave slot of each channel's first sample in this part.
     std::array<int, 4> InterleaveStartIndex{};
@@ -268,7 +268,7 @@ struct TAcquisitionState {
     std::array<double, 4> CodeGain{1, 1, 1, 1};
     std::array<double, 4> CodeOffset{};
     bool EtRandom = false;  // the acquisition runs in random equivalent time
-    int AcqPointMode = 0;  // 0 store, 1 average, 2 min/max pairs, 3 max, 4 min, 5 peak detect, 6 high res
+    int AcqPointMode = 0;   // 0 store, 1 average, 2 min/max pairs, 3 max, 4 min, 5 peak detect, 6 high res
     // A channel's signal holds points the writer placed (until the cycle clears them). While it does,
     // the set-up of the next acquisition keeps their first-point time and leaves the new left edge
     // pending here: it becomes the signal's time when this acquisition writes its first points without

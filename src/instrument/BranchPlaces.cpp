@@ -85,9 +85,12 @@ bool BranchGraphOfSignal(const TSignalObj& o, TBranchGraph& g) {
 
 bool Dec1AllowedValue(double& v, bool direct, bool increase, bool fine) {
     if (direct) {
-        if (v < 1) v = 1;
-        else if (v >= 3 && v <= 6) v = 4;
-        else if (v >= 7 && v < 10) v = 10;
+        if (v < 1)
+            v = 1;
+        else if (v >= 3 && v <= 6)
+            v = 4;
+        else if (v >= 7 && v < 10)
+            v = 10;
         return true;
     }
     if (increase) {
@@ -107,14 +110,19 @@ void RegisterBranchPlacesCommands(TInstrumentTier& st) {
     if (Dec(st, "Dec100")) return;
     TRootTreeSpider& root = st.Root();
     TInstrumentTier* p = &st;
-    root.AddIntEditHandler(std::string(kPrefix) + "Dec100", "Dec*100", {
-        .AfterChange = [p](TAppleHandler*) { ApplyBranchDecimation(*p); },
-        .FineStep = 100, .CoarseStep = 5000, .Max = 1000000, .Min = 0
-    });
-    TIntEditApplHandler* dec1 = root.AddIntEditHandler(std::string(kPrefix) + "Dec1", "Dec*1", {
-        .AfterChange = [p](TAppleHandler*) { ApplyBranchDecimation(*p); },
-        .FineStep = 1, .CoarseStep = 5, .Max = 1000, .Min = 0
-    });
+    root.AddIntEditHandler(std::string(kPrefix) + "Dec100", "Dec*100",
+                           {.AfterChange = [p](TAppleHandler*) { ApplyBranchDecimation(*p); },
+                            .FineStep = 100,
+                            .CoarseStep = 5000,
+                            .Max = 1000000,
+                            .Min = 0});
+    TIntEditApplHandler* dec1 =
+        root.AddIntEditHandler(std::string(kPrefix) + "Dec1", "Dec*1",
+                               {.AfterChange = [p](TAppleHandler*) { ApplyBranchDecimation(*p); },
+                                .FineStep = 1,
+                                .CoarseStep = 5,
+                                .Max = 1000,
+                                .Min = 0});
     root.AddLabelApplHandler(std::string(kPrefix) + "DecRes", "DecValue", " - ", 0);
     // Dec100 starts at 0, so Dec1 starts under its rule: a period of 0 is no decimation. Nothing is sent
     // before the user chooses a decimation.
@@ -141,8 +149,10 @@ void ApplyBranchDecimation(TInstrumentTier& st) {
     }
     const double period = static_cast<double>(d100->GetValueForProgram() + d1->GetValueForProgram()) * kAdcPeriod;
     SetTimeBaseExact(st, smsRealTime, 5000, period);
-    if (auto* res = dynamic_cast<TLabelApplHandler*>(st.Root().FindHandlerOfFullMnemonic(std::string(kPrefix) + "DecRes")))
-        res->ChangeValueFromProgram(std::to_string(static_cast<long long>(std::nearbyint(GetResolution(st) / kAdcPeriod))));
+    if (auto* res =
+            dynamic_cast<TLabelApplHandler*>(st.Root().FindHandlerOfFullMnemonic(std::string(kPrefix) + "DecRes")))
+        res->ChangeValueFromProgram(
+            std::to_string(static_cast<long long>(std::nearbyint(GetResolution(st) / kAdcPeriod))));
 }
 
 void TBranchPlacesSession::Show(TInstrumentTier& st) {

@@ -156,7 +156,8 @@ std::vector<TFlashKey> FlashModuleKeys(const TInstrumentTier& st, int module) {
             for (const char* name : {"PhasePoint", "dTimeMidBw", "dTimeNarrBw"}) k.push_back({name, K::Real, 0});
             for (int ch = 0; ch <= last; ++ch) k.push_back({"ZeroTime:Ch" + std::to_string(ch + 1), K::Real, 0});
             for (int slot = 1; slot <= 3; ++slot)
-                if (slot == 3 || m.IsTrigChannel(slot)) k.push_back({"ZeroTime:Trig" + std::to_string(slot + 1), K::Real, 0});
+                if (slot == 3 || m.IsTrigChannel(slot))
+                    k.push_back({"ZeroTime:Trig" + std::to_string(slot + 1), K::Real, 0});
             break;
         }
         case camCalibrator: {
@@ -267,15 +268,18 @@ bool ReadFlashModule(TInstrumentTier& st, int module, int copy) {
     if (live) {
         const auto status = TryQueryInt(st, FlashModuleCommand(module, copy, false), 0, false, false);
         if (!status || *status == kQueryIntError)
-            return fail(name + " - Error Reading of Calibration memory: the instrument did not answer. "
-                               "The previous calibration values are kept.");
+            return fail(name +
+                        " - Error Reading of Calibration memory: the instrument did not answer. "
+                        "The previous calibration values are kept.");
         if (*status == 0)
             // The memory cannot be read: the values stay as they are. Stand-in values from the demo file
             // would be sent to the instrument by the calibration settings, so they are not taken.
-            return fail(name + " - Error Reading of Calibration memory!\r\n\r\nPlease do following steps:\r\n"
-                               "    - Close this SW;\r\n    - Switch Off the TavikScope 1k/2k;\r\n"
-                               "    - Wait 10 sec or more;\r\n    - Try again...");
-        if (*status == 2) Message(st, name + " - readed only from FAT2");
+            return fail(name +
+                        " - Error Reading of Calibration memory!\r\n\r\nPlease do following steps:\r\n"
+                        "    - Close this SW;\r\n    - Switch Off the TavikScope 1k/2k;\r\n"
+                        "    - Wait 10 sec or more;\r\n    - Try again...");
+        if (*status == 2)
+            Message(st, name + " - readed only from FAT2");
         else if (*status != 1 && *status != 3)
             return fail(name + " - Error Reading of Calibration memory: unknown status " + std::to_string(*status) +
                         ". The previous calibration values are kept.");
@@ -378,12 +382,15 @@ bool WriteFlashModule(TInstrumentTier& st, int module, int copy) {
                 ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(i),
                                  FineTimeCode(i, f.FineTimeTable[static_cast<size_t>(i)]));
             }
-            if (n < kFineTimeEntries) ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(n), kFineTimeEndMark);
+            if (n < kFineTimeEntries)
+                ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(n), kFineTimeEndMark);
         }
         ini.UpdateFile();
     }
-    if (copy == fcCalibre) f.Changed[m] = false;
-    else f.ChangedFactory[m] = false;
+    if (copy == fcCalibre)
+        f.Changed[m] = false;
+    else
+        f.ChangedFactory[m] = false;
     return true;
 }
 

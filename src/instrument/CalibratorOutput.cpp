@@ -153,9 +153,7 @@ void ApplyLimits(TInstrumentTier& st) {
 
 }  // namespace
 
-double CalibratorOutputLimit(int modelCode) {
-    return (Is25GHzModel(modelCode) || Is16GHzModel(modelCode)) ? 0.8 : 1.0;
-}
+double CalibratorOutputLimit(int modelCode) { return (Is25GHzModel(modelCode) || Is16GHzModel(modelCode)) ? 0.8 : 1.0; }
 
 void RegisterCalibratorOutputCommands(TInstrumentTier& st) {
     TRootTreeSpider& root = st.Root();
@@ -164,47 +162,70 @@ void RegisterCalibratorOutputCommands(TInstrumentTier& st) {
     h.OutputLimit = 0.8;
     const double m = h.OutputLimit;
     const std::string g = "InOut:Calibr:";
-    h.Wfm = root.AddRadioSwCommand(g + "Wfm", {
-        .AfterChange = [p](TAppleHandler*) {
-            UpdateEnabling(*p);
-            SendCalibratorWaveform(*p, kWaveformNames[Wfm(*p)]);
-            SendLevels(*p);
-        },
-        .ItemMnemonics = "Off,DC,Mndr1k,Freq"
-    });
-    h.Voltage = root.AddDoubleNewEditSwCommand(g + "Voltage", {
-        .AfterChange = [p](TAppleHandler*) { SendLevels(*p); },
-        .Atom = 0.001, .FineStep = 0.001, .CoarseStep = 0.05,
-        .Max = m, .Min = -m, .ResultDigits = 4, .Dimension = "V"
-    });
-    h.Mode = root.AddRadioSwCommand(g + "Mode", {
-        .AfterChange = [p](TAppleHandler*) { UpdateEnabling(*p); },
-        .ItemMnemonics = "AmplOffset,HighLow"
-    });
+    h.Wfm = root.AddRadioSwCommand(g + "Wfm", {.AfterChange =
+                                                   [p](TAppleHandler*) {
+                                                       UpdateEnabling(*p);
+                                                       SendCalibratorWaveform(*p, kWaveformNames[Wfm(*p)]);
+                                                       SendLevels(*p);
+                                                   },
+                                               .ItemMnemonics = "Off,DC,Mndr1k,Freq"});
+    h.Voltage = root.AddDoubleNewEditSwCommand(g + "Voltage", {.AfterChange = [p](TAppleHandler*) { SendLevels(*p); },
+                                                               .Atom = 0.001,
+                                                               .FineStep = 0.001,
+                                                               .CoarseStep = 0.05,
+                                                               .Max = m,
+                                                               .Min = -m,
+                                                               .ResultDigits = 4,
+                                                               .Dimension = "V"});
+    h.Mode = root.AddRadioSwCommand(g + "Mode", {.AfterChange = [p](TAppleHandler*) { UpdateEnabling(*p); },
+                                                 .ItemMnemonics = "AmplOffset,HighLow"});
     auto level = [&](const char* name, TApplChangeProc proc, double lo, double hi, double init, double mid) {
-        return root.AddDoubleNewEditSwCommand(g + name, {
-            .AfterChange = std::move(proc),
-            .Atom = 0.0005, .FineStep = 0.001, .CoarseStep = 0.05,
-            .Max = hi, .Mid = mid, .Min = lo, .ResultDigits = 4, .Dimension = "V", .InitVal = init
-        });
+        return root.AddDoubleNewEditSwCommand(g + name, {.AfterChange = std::move(proc),
+                                                         .Atom = 0.0005,
+                                                         .FineStep = 0.001,
+                                                         .CoarseStep = 0.05,
+                                                         .Max = hi,
+                                                         .Mid = mid,
+                                                         .Min = lo,
+                                                         .ResultDigits = 4,
+                                                         .Dimension = "V",
+                                                         .InitVal = init});
     };
-    h.Amplitude = level("Amplitude", [p](TAppleHandler* x) { OnAmplitude(*p, x); }, 0.01, 2 * m, 0.6, 0.6);
-    h.Offset = level("Offset", [p](TAppleHandler* x) { OnOffset(*p, x); }, -(m - 0.005), m - 0.005, 0, 0);
-    h.HighLvl = level("HighLvl", [p](TAppleHandler* x) { OnHighLevel(*p, x); }, -(m - 0.01), m, 0.3, 0.3);
-    h.LowLvl = level("LowLvl", [p](TAppleHandler* x) { OnLowLevel(*p, x); }, -m, m - 0.01, -0.3, -0.3);
-    h.Period = root.AddDoubleNewEditSwCommand(g + "Period", {
-        .AfterChange = [p](TAppleHandler*) { OnPeriod(*p); },
-        .Atom = 1e-6, .FineStep = 1e-6, .CoarseStepMode = tasm3456810,
-        .Max = 0.065505, .Mid = 2e-6, .Min = 2e-6, .ResultDigits = 5, .MegaMicro = ammBoth,
-        .Dimension = "s", .IncType = itHorizontal, .InitVal = 2e-6
-    });
-    h.Frequency = root.AddDoubleNewEditSwCommand(g + "Frequency", {
-        .AfterChange = [p](TAppleHandler* x) { OnFrequency(*p, x); },
-        .Atom = 0.0001, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStep = 0.001,
-        .CoarseStepMode = tasm3456810,
-        .Max = 500000, .Mid = 500000, .Min = 15.266010228226852, .ResultDigits = 6, .MegaMicro = ammBoth,
-        .Dimension = "Hz", .IncType = itHorizontal, .InitVal = 500000
-    });
+    h.Amplitude = level(
+        "Amplitude", [p](TAppleHandler* x) { OnAmplitude(*p, x); }, 0.01, 2 * m, 0.6, 0.6);
+    h.Offset = level(
+        "Offset", [p](TAppleHandler* x) { OnOffset(*p, x); }, -(m - 0.005), m - 0.005, 0, 0);
+    h.HighLvl = level(
+        "HighLvl", [p](TAppleHandler* x) { OnHighLevel(*p, x); }, -(m - 0.01), m, 0.3, 0.3);
+    h.LowLvl = level(
+        "LowLvl", [p](TAppleHandler* x) { OnLowLevel(*p, x); }, -m, m - 0.01, -0.3, -0.3);
+    h.Period = root.AddDoubleNewEditSwCommand(g + "Period", {.AfterChange = [p](TAppleHandler*) { OnPeriod(*p); },
+                                                             .Atom = 1e-6,
+                                                             .FineStep = 1e-6,
+                                                             .CoarseStepMode = tasm3456810,
+                                                             .Max = 0.065505,
+                                                             .Mid = 2e-6,
+                                                             .Min = 2e-6,
+                                                             .ResultDigits = 5,
+                                                             .MegaMicro = ammBoth,
+                                                             .Dimension = "s",
+                                                             .IncType = itHorizontal,
+                                                             .InitVal = 2e-6});
+    h.Frequency =
+        root.AddDoubleNewEditSwCommand(g + "Frequency", {.AfterChange = [p](TAppleHandler* x) { OnFrequency(*p, x); },
+                                                         .Atom = 0.0001,
+                                                         .FineStep = 0.001,
+                                                         .FineStepMode = tasmAccurasy,
+                                                         .CoarseStep = 0.001,
+                                                         .CoarseStepMode = tasm3456810,
+                                                         .Max = 500000,
+                                                         .Mid = 500000,
+                                                         .Min = 15.266010228226852,
+                                                         .ResultDigits = 6,
+                                                         .MegaMicro = ammBoth,
+                                                         .Dimension = "Hz",
+                                                         .IncType = itHorizontal,
+                                                         .InitVal = 500000});
     UpdateEnabling(st);
 }
 

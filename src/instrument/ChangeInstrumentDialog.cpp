@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "common/DialogService.h"
-#include "instrument/InstrumentTier.h"
 #include "instrument/InstrumentShortcut.h"
+#include "instrument/InstrumentTier.h"
 
 namespace zs {
 

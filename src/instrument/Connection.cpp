@@ -7,10 +7,10 @@
 
 #include "common/DialogService.h"
 #include "core/InstrumentIdentity.h"
+#include "core/ModelTable.h"
 #include "instrument/CalibrationFlash.h"
 #include "instrument/InstrumentTier.h"
 #include "instrument/LanTransport.h"
-#include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
 
@@ -113,8 +113,7 @@ int ConnectInstrument(TInstrumentTier& st, bool UseUsb, const std::string& Addre
 
     SendCommand(st, "Info:GetSign?", true);
     switch (ReadSignature(st, false)) {
-        case TSignatureOutcome::Accepted:
-            break;
+        case TSignatureOutcome::Accepted: break;
         case TSignatureOutcome::Busy:
             DefineInterface(st, "");
             CloseLanLink(st);
@@ -124,9 +123,7 @@ int ConnectInstrument(TInstrumentTier& st, bool UseUsb, const std::string& Addre
             DropLink(st);
             return crFailed;
         case TSignatureOutcome::Empty:
-        case TSignatureOutcome::Rejected:
-            DropLink(st);
-            return crFailed;
+        case TSignatureOutcome::Rejected: DropLink(st); return crFailed;
     }
     if (!EchoTest(st, true)) {
         SetCommError(st);
@@ -200,7 +197,8 @@ TReconnectProgress StepLanAttempt(TInstrumentTier& st, int waitMs, TAttemptScope
     if (a.Phase == TPhase::Connecting) {
         std::string error;
         const auto r = s.LanLink->FinishConnect(WaitWithin(waitMs, a.Deadline), error);
-        if (r == TMyTSPIPPribor::TConnectResult::InProgress && TClock::now() < a.Deadline) return TReconnectProgress::Pending;
+        if (r == TMyTSPIPPribor::TConnectResult::InProgress && TClock::now() < a.Deadline)
+            return TReconnectProgress::Pending;
         if (r != TMyTSPIPPribor::TConnectResult::Connected) {
             s.LastLanConnectError = r == TMyTSPIPPribor::TConnectResult::InProgress
                                         ? s.InstrumentAddressText + ": no connection within " +
@@ -287,8 +285,7 @@ namespace {
 template <class TStep>
 bool RunAttempt(TInstrumentTier& st, TStep step) {
     TReconnectProgress p = TReconnectProgress::Pending;
-    while ((p = step(st, std::numeric_limits<int>::max())) == TReconnectProgress::Pending) {
-    }
+    while ((p = step(st, std::numeric_limits<int>::max())) == TReconnectProgress::Pending) {}
     return p == TReconnectProgress::Succeeded;
 }
 
@@ -307,15 +304,13 @@ bool ReconnectUsb(TInstrumentTier& st) {
     }
     SendCommand(st, "Info:GetSign?", true);
     switch (ReadSignature(st, true)) {
-        case TSignatureOutcome::Accepted:
-            break;
+        case TSignatureOutcome::Accepted: break;
         case TSignatureOutcome::Quit:
             s.QuitRequested = true;
             DefineInterface(st, "");
             CloseUsb(st);
             return false;
-        default:
-            return false;
+        default: return false;
     }
     if (!EchoTest(st, false)) {
         SetCommError(st);

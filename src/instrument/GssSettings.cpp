@@ -6,9 +6,9 @@
 
 #include "common/Assert.h"
 #include "common/ScopedValue.h"
-#include "instrument/InstrumentTier.h"
 #include "framework/HandlerKinds.h"
 #include "framework/ValueText.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/SimGenerator.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/BitRateList.h"
@@ -30,7 +30,6 @@ void GeneratorChanged(TInstrumentTier& st, int gen) {
     if (Sim(st).Gss) Sim(st).Gss->GeneratorParameterChanged(gen);
 }
 
-
 void SetDouble(TDoubleEditApplHandler* h, double v) {
     if (h) h->ChangeValueFromProgram(v);
 }
@@ -47,8 +46,7 @@ void UpdatePam4Enabling(TInstrumentTier& st) {
     const int shown = ShownGenerator(st, ch);
     for (int g = 0; g < kGssGenerators; ++g) {
         TGssGeneratorHandlers& h = Sim(st).Gen[static_cast<size_t>(g)];
-        const bool on = g == shown && GetSimOutputKindOfChannel(st, ch) == goPrbs &&
-                        ValueOr(h.PrbsMode, 0) == gpmPam4;
+        const bool on = g == shown && GetSimOutputKindOfChannel(st, ch) == goPrbs && ValueOr(h.PrbsMode, 0) == gpmPam4;
         for (TAppleHandler* x : {static_cast<TAppleHandler*>(h.Pam4Level1), static_cast<TAppleHandler*>(h.Pam4Level2)})
             if (x) x->SetDisabled(!on);
     }
@@ -62,7 +60,8 @@ void UpdateDeltaPhaseEnabling(TInstrumentTier& st) {
 }
 
 // An edge or width time and its relative twin follow each other.
-void FollowTwin(TInstrumentTier& st, int gen, TDoubleEditApplHandler* changed, TDoubleEditApplHandler* twin, bool toRelative) {
+void FollowTwin(TInstrumentTier& st, int gen, TDoubleEditApplHandler* changed, TDoubleEditApplHandler* twin,
+                bool toRelative) {
     TSimulatorState& sim = Sim(st);
     if (sim.FollowingTwin || !changed || !twin) return;
     const TFlagScope following(sim.FollowingTwin);
@@ -75,9 +74,12 @@ void FollowTwin(TInstrumentTier& st, int gen, TDoubleEditApplHandler* changed, T
 void FollowTwinsOfPeriod(TInstrumentTier& st, int gen) {
     TGssGeneratorHandlers& h = Sim(st).Gen[static_cast<size_t>(gen)];
     const bool relative = ValueOr(h.ParamMode, 0) == 1;
-    FollowTwin(st, gen, relative ? h.RelPulseWidth : h.PulseWidth, relative ? h.PulseWidth : h.RelPulseWidth, !relative);
-    FollowTwin(st, gen, relative ? h.RelPulseRiseT : h.PulseRiseT, relative ? h.PulseRiseT : h.RelPulseRiseT, !relative);
-    FollowTwin(st, gen, relative ? h.RelPulseFallT : h.PulseFallT, relative ? h.PulseFallT : h.RelPulseFallT, !relative);
+    FollowTwin(st, gen, relative ? h.RelPulseWidth : h.PulseWidth, relative ? h.PulseWidth : h.RelPulseWidth,
+               !relative);
+    FollowTwin(st, gen, relative ? h.RelPulseRiseT : h.PulseRiseT, relative ? h.PulseRiseT : h.RelPulseRiseT,
+               !relative);
+    FollowTwin(st, gen, relative ? h.RelPulseFallT : h.PulseFallT, relative ? h.PulseFallT : h.RelPulseFallT,
+               !relative);
 }
 
 void OnFrequencyOrPeriod(TInstrumentTier& st, int gen, TAppleHandler* changed, bool isFrequency) {
@@ -143,38 +145,43 @@ void RegisterChannels(TInstrumentTier& st) {
         TGssChannelHandlers& h = Sim(st).Ch[static_cast<size_t>(ch)];
         const std::string p = "GSS:Ch" + std::to_string(ch + 1) + ":";
         auto changed = [s, ch](TAppleHandler*) { ChannelChanged(*s, ch); };
-        h.Generator = root.AddRadioSwCommand(p + "Generator", {
-            .InitVal = ch,
-            .AfterChange = [s, ch](TAppleHandler*) {
-                ChannelChanged(*s, ch);
-                UpdatePam4Enabling(*s);
-                if (StartupFinished(*s)) UpdateDeltaPhaseEnabling(*s);
-            },
-            .ItemMnemonics = "A,B,C,D,E,Off"
-        });
-        h.Output = root.AddRadioSwCommand(p + "Output", {
-            .InitVal = outputs[ch],
-            .AfterChange = [s, ch](TAppleHandler*) {
-                ChannelChanged(*s, ch);
-                UpdatePam4Enabling(*s);
-            },
-            .ItemMnemonics = "Sinewave,Pulse,PRBS,Clock,Clk16,Pattern,TDR,TDT,Pusto"
-        });
-        h.Polarity = root.AddRadioSwCommand(
-            p + "Polarity", {.AfterChange = changed, .ItemMnemonics = "Positiv,Negativ"});
+        h.Generator = root.AddRadioSwCommand(p + "Generator", {.InitVal = ch,
+                                                               .AfterChange =
+                                                                   [s, ch](TAppleHandler*) {
+                                                                       ChannelChanged(*s, ch);
+                                                                       UpdatePam4Enabling(*s);
+                                                                       if (StartupFinished(*s))
+                                                                           UpdateDeltaPhaseEnabling(*s);
+                                                                   },
+                                                               .ItemMnemonics = "A,B,C,D,E,Off"});
+        h.Output = root.AddRadioSwCommand(p + "Output",
+                                          {.InitVal = outputs[ch],
+                                           .AfterChange =
+                                               [s, ch](TAppleHandler*) {
+                                                   ChannelChanged(*s, ch);
+                                                   UpdatePam4Enabling(*s);
+                                               },
+                                           .ItemMnemonics = "Sinewave,Pulse,PRBS,Clock,Clk16,Pattern,TDR,TDT,Pusto"});
+        h.Polarity =
+            root.AddRadioSwCommand(p + "Polarity", {.AfterChange = changed, .ItemMnemonics = "Positiv,Negativ"});
         h.CableMode = root.AddRadioSwCommand(p + "CableMode", {.AfterChange = changed, .ItemMnemonics = "Delay,Phase"});
-        h.CablePhase = AddReal(root, p + "CablePhase", {
-            .AfterChange = changed,
-            .Atom = 0.01, .FineStep = 0.5, .CoarseStep = 15,
-            .Max = 180, .Min = -180,
-            .Dimension = "°", .IncType = itHorizontal
-        });
-        h.CableLength = AddReal(root, p + "CableLength", {
-            .AfterChange = changed,
-            .Atom = 1e-13, .FineStep = 5e-11, .CoarseStep = 1e-9,
-            .Max = 5e-7,
-            .Dimension = "s", .IncType = itHorizontal
-        });
+        h.CablePhase = AddReal(root, p + "CablePhase",
+                               {.AfterChange = changed,
+                                .Atom = 0.01,
+                                .FineStep = 0.5,
+                                .CoarseStep = 15,
+                                .Max = 180,
+                                .Min = -180,
+                                .Dimension = "°",
+                                .IncType = itHorizontal});
+        h.CableLength = AddReal(root, p + "CableLength",
+                                {.AfterChange = changed,
+                                 .Atom = 1e-13,
+                                 .FineStep = 5e-11,
+                                 .CoarseStep = 1e-9,
+                                 .Max = 5e-7,
+                                 .Dimension = "s",
+                                 .IncType = itHorizontal});
     }
 }
 
@@ -195,42 +202,62 @@ void RegisterGenerators(TInstrumentTier& st) {
         const double period = 1 / freq[g];
         auto changed = [s, g](TAppleHandler*) { GeneratorChanged(*s, g); };
 
-        h.Frequency = AddReal(root, hp + "Frequency", {
-            .AfterChange = [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, true); },
-            .Atom = 1e-3, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 5e10, .Mid = 1e8, .Min = 0.01,
-            .Dimension = "Hz", .IncType = itHorizontal, .InitVal = freq[g]
-        });
-        h.Period = AddReal(root, hp + "Period", {
-            .AfterChange = [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, false); },
-            .Atom = 1e-15, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 100, .Mid = 1e-8, .Min = 2e-11,
-            .Dimension = "s", .IncType = itHorizontal, .InitVal = period
-        });
-        h.ParamMode = root.AddRadioSwHandler(hp + "ParamMode", "Param. Mode", {
-            .AfterChange = [s, g](TAppleHandler*) {
-                FollowTwinsOfPeriod(*s, g);
-                GeneratorChanged(*s, g);
-            },
-            .ItemMnemonics = "Absolute,Relative"
-        });
+        h.Frequency = AddReal(root, hp + "Frequency",
+                              {.AfterChange = [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, true); },
+                               .Atom = 1e-3,
+                               .FineStep = 0.001,
+                               .FineStepMode = tasmAccurasy,
+                               .CoarseStepMode = tasm12510,
+                               .Max = 5e10,
+                               .Mid = 1e8,
+                               .Min = 0.01,
+                               .Dimension = "Hz",
+                               .IncType = itHorizontal,
+                               .InitVal = freq[g]});
+        h.Period = AddReal(root, hp + "Period",
+                           {.AfterChange = [s, g](TAppleHandler* x) { OnFrequencyOrPeriod(*s, g, x, false); },
+                            .Atom = 1e-15,
+                            .FineStep = 0.001,
+                            .FineStepMode = tasmAccurasy,
+                            .CoarseStepMode = tasm12510,
+                            .Max = 100,
+                            .Mid = 1e-8,
+                            .Min = 2e-11,
+                            .Dimension = "s",
+                            .IncType = itHorizontal,
+                            .InitVal = period});
+        h.ParamMode = root.AddRadioSwHandler(hp + "ParamMode", "Param. Mode",
+                                             {.AfterChange =
+                                                  [s, g](TAppleHandler*) {
+                                                      FollowTwinsOfPeriod(*s, g);
+                                                      GeneratorChanged(*s, g);
+                                                  },
+                                              .ItemMnemonics = "Absolute,Relative"});
         auto absolute = [&](const char* name, double init, TGenTime self, TGenTime twin) {
-            h.*self = AddReal(root, hp + name, {
-                .AfterChange = TwinFollows(s, g, self, twin, true),
-                .Atom = 1e-13, .FineStep = 1e-11, .CoarseStepMode = tasm12510,
-                .Max = 100, .Mid = 1e-8,
-                .Dimension = "s", .IncType = itHorizontal, .InitVal = init
-            });
+            h.*self = AddReal(root, hp + name,
+                              {.AfterChange = TwinFollows(s, g, self, twin, true),
+                               .Atom = 1e-13,
+                               .FineStep = 1e-11,
+                               .CoarseStepMode = tasm12510,
+                               .Max = 100,
+                               .Mid = 1e-8,
+                               .Dimension = "s",
+                               .IncType = itHorizontal,
+                               .InitVal = init});
         };
         auto relative = [&](const char* name, double init, TGenTime self, TGenTime twin) {
             constexpr double atom = 0.001;
             // A start value between two atoms could not be stored again: a recalled setup would round it.
-            h.*self = AddReal(root, hp + name, {
-                .AfterChange = TwinFollows(s, g, self, twin, false),
-                .Atom = atom, .FineStep = 0.1, .CoarseStep = 5,
-                .Max = 100, .Mid = 50,
-                .Dimension = "%", .IncType = itHorizontal, .InitVal = RoundToMultiple(init, atom)
-            });
+            h.*self = AddReal(root, hp + name,
+                              {.AfterChange = TwinFollows(s, g, self, twin, false),
+                               .Atom = atom,
+                               .FineStep = 0.1,
+                               .CoarseStep = 5,
+                               .Max = 100,
+                               .Mid = 50,
+                               .Dimension = "%",
+                               .IncType = itHorizontal,
+                               .InitVal = RoundToMultiple(init, atom)});
         };
         using H = TGssGeneratorHandlers;
         absolute("PulseWidth", width[g], &H::PulseWidth, &H::RelPulseWidth);
@@ -239,51 +266,68 @@ void RegisterGenerators(TInstrumentTier& st) {
         relative("RelPulseWidth", std::min(100.0, width[g] / period * 100), &H::RelPulseWidth, &H::PulseWidth);
         relative("RelPulseRiseT", std::min(100.0, edge[g] / period * 100), &H::RelPulseRiseT, &H::PulseRiseT);
         relative("RelPulseFallT", std::min(100.0, edge[g] / period * 100), &H::RelPulseFallT, &H::PulseFallT);
-        h.Jitter = AddReal(root, hp + "Jitter", {
-            .AfterChange = changed,
-            .Atom = 1e-15, .FineStep = 1e-13, .CoarseStepMode = tasm12510,
-            .Max = 1e-6, .Mid = 1e-10,
-            .Dimension = "s", .IncType = itHorizontal, .InitVal = jitter[g]
-        });
-        h.Distorsion = AddReal(root, hp + "Distorsion", {
-            .AfterChange = changed,
-            .Atom = 0.01, .FineStep = 0.5, .CoarseStep = 5,
-            .Max = 100, .Mid = 50,
-            .Dimension = "%", .IncType = itHorizontal
-        });
-        h.DeltaPhase = AddReal(root, hp + "DeltaPhase", {
-            .AfterChange = changed,
-            .Atom = 0.01, .FineStep = 0.5, .CoarseStep = 5,
-            .Max = 45, .Min = -45,
-            .Dimension = "°", .IncType = itHorizontal
-        });
+        h.Jitter = AddReal(root, hp + "Jitter",
+                           {.AfterChange = changed,
+                            .Atom = 1e-15,
+                            .FineStep = 1e-13,
+                            .CoarseStepMode = tasm12510,
+                            .Max = 1e-6,
+                            .Mid = 1e-10,
+                            .Dimension = "s",
+                            .IncType = itHorizontal,
+                            .InitVal = jitter[g]});
+        h.Distorsion = AddReal(root, hp + "Distorsion",
+                               {.AfterChange = changed,
+                                .Atom = 0.01,
+                                .FineStep = 0.5,
+                                .CoarseStep = 5,
+                                .Max = 100,
+                                .Mid = 50,
+                                .Dimension = "%",
+                                .IncType = itHorizontal});
+        h.DeltaPhase = AddReal(root, hp + "DeltaPhase",
+                               {.AfterChange = changed,
+                                .Atom = 0.01,
+                                .FineStep = 0.5,
+                                .CoarseStep = 5,
+                                .Max = 45,
+                                .Min = -45,
+                                .Dimension = "°",
+                                .IncType = itHorizontal});
         h.StdFreq = root.AddRadioSwCommand(
             hp + "StdFreq", {.AfterChange = [s, g](TAppleHandler*) { OnStdFreq(*s, g); }, .ItemMnemonics = stdItems});
         if (g < 2) h.StdFreq->SetDisabled(true);
-        h.LJPhase = AddReal(root, hp + "LJ_Phase", {
-            .AfterChange = changed,
-            .Atom = 0.01, .FineStep = 1, .CoarseStep = 15,
-            .Max = 180, .Min = -180,
-            .Dimension = "°", .IncType = itHorizontal, .InitVal = 30
-        });
-        h.LJdPhase = AddReal(root, hp + "LJ_dPhase", {
-            .AfterChange = changed,
-            .Atom = 0.01, .FineStep = 1, .CoarseStep = 15,
-            .Max = 180, .Min = -180,
-            .Dimension = "°", .IncType = itHorizontal, .InitVal = -90
-        });
-        h.PrbsMode = root.AddRadioSwCommand(hp + "PrbsMode", {
-            .InitVal = gpmNrz,
-            .AfterChange = [s, g](TAppleHandler*) {
-                GeneratorChanged(*s, g);
-                UpdatePam4Enabling(*s);
-            },
-            .ItemMnemonics = "NRZ,RZ,PAM4"
-        });
-        h.PrbsLength = root.AddRadioSwCommand(
-            hp + "PrbsLength", {.InitVal = 1, .AfterChange = changed, .ItemMnemonics = "5,7,11,15"});
-        h.PrbsLenMode = root.AddRadioSwCommand(
-            hp + "PrbsLenMode", {.AfterChange = changed, .ItemMnemonics = "2NMinus1,2PowerN"});
+        h.LJPhase = AddReal(root, hp + "LJ_Phase",
+                            {.AfterChange = changed,
+                             .Atom = 0.01,
+                             .FineStep = 1,
+                             .CoarseStep = 15,
+                             .Max = 180,
+                             .Min = -180,
+                             .Dimension = "°",
+                             .IncType = itHorizontal,
+                             .InitVal = 30});
+        h.LJdPhase = AddReal(root, hp + "LJ_dPhase",
+                             {.AfterChange = changed,
+                              .Atom = 0.01,
+                              .FineStep = 1,
+                              .CoarseStep = 15,
+                              .Max = 180,
+                              .Min = -180,
+                              .Dimension = "°",
+                              .IncType = itHorizontal,
+                              .InitVal = -90});
+        h.PrbsMode = root.AddRadioSwCommand(hp + "PrbsMode", {.InitVal = gpmNrz,
+                                                              .AfterChange =
+                                                                  [s, g](TAppleHandler*) {
+                                                                      GeneratorChanged(*s, g);
+                                                                      UpdatePam4Enabling(*s);
+                                                                  },
+                                                              .ItemMnemonics = "NRZ,RZ,PAM4"});
+        h.PrbsLength = root.AddRadioSwCommand(hp + "PrbsLength",
+                                              {.InitVal = 1, .AfterChange = changed, .ItemMnemonics = "5,7,11,15"});
+        h.PrbsLenMode =
+            root.AddRadioSwCommand(hp + "PrbsLenMode", {.AfterChange = changed, .ItemMnemonics = "2NMinus1,2PowerN"});
         const struct {
             TDoubleEditApplHandler* H::*field;
             const char* name;
@@ -293,9 +337,15 @@ void RegisterGenerators(TInstrumentTier& st) {
                        {&H::DutyCycleDist, "DutyCycleDist", 20, -20},
                        {&H::SubRateJit, "SubRateJit", 25, 0}};
         for (const auto& j : jitters)
-            h.*j.field = AddReal(root, p + j.name, {.AfterChange = changed, .Atom = 0.01, .FineStep = 0.5,
-                                                    .CoarseStep = 5, .Max = j.max, .Min = j.min, .Dimension = "%",
-                                                    .IncType = itHorizontal});
+            h.*j.field = AddReal(root, p + j.name,
+                                 {.AfterChange = changed,
+                                  .Atom = 0.01,
+                                  .FineStep = 0.5,
+                                  .CoarseStep = 5,
+                                  .Max = j.max,
+                                  .Min = j.min,
+                                  .Dimension = "%",
+                                  .IncType = itHorizontal});
         h.SubRateDiv = AddInt(root, p + "SubRateDiv", {.InitVal = 2, .AfterChange = changed, .Max = 32, .Min = 2});
         // The data jitter against the trigger, which the trigger of the generator's own pattern does not
         // carry: random (a deviation) and periodic (a sinusoid's amplitude), both in seconds.
@@ -306,30 +356,45 @@ void RegisterGenerators(TInstrumentTier& st) {
             GeneratorChanged(*s, g);
         };
         for (const char* name : {"DataRJ", "DataPJ"})
-            AddReal(root, p + name, {.AfterChange = dataJitter, .Atom = 1e-15, .FineStep = 1e-13,
-                                     .CoarseStepMode = tasm12510, .Max = 1e-8, .Mid = 1e-11, .Dimension = "s",
-                                     .IncType = itHorizontal});
+            AddReal(root, p + name,
+                    {.AfterChange = dataJitter,
+                     .Atom = 1e-15,
+                     .FineStep = 1e-13,
+                     .CoarseStepMode = tasm12510,
+                     .Max = 1e-8,
+                     .Mid = 1e-11,
+                     .Dimension = "s",
+                     .IncType = itHorizontal});
 
         for (int ch = 0; ch < kGssChannels; ++ch) {
             const std::string cp = vp + "Ch" + std::to_string(ch + 1) + ":";
-            h.Amplitude[static_cast<size_t>(ch)] = AddReal(root, cp + "Amplitude", {
-                .AfterChange = changed,
-                .Atom = 1e-4, .FineStep = 0.001, .CoarseStep = 0.05,
-                .Max = 2, .Mid = 0.6, .Min = 0.001,
-                .Dimension = "V", .InitVal = 0.6
-            });
-            h.Offset[static_cast<size_t>(ch)] = AddReal(root, cp + "Offset", {
-                .AfterChange = changed,
-                .Atom = 1e-4, .FineStep = 0.001, .CoarseStep = 0.05,
-                .Max = 1, .Min = -1,
-                .Dimension = "V"
-            });
-            h.Noise[static_cast<size_t>(ch)] = AddReal(root, cp + "Noise", {
-                .AfterChange = changed,
-                .Atom = 1e-5, .FineStep = 0.0005, .CoarseStep = 0.005,
-                .Max = 0.5, .Mid = 0.01,
-                .Dimension = "V", .InitVal = noise[g]
-            });
+            h.Amplitude[static_cast<size_t>(ch)] = AddReal(root, cp + "Amplitude",
+                                                           {.AfterChange = changed,
+                                                            .Atom = 1e-4,
+                                                            .FineStep = 0.001,
+                                                            .CoarseStep = 0.05,
+                                                            .Max = 2,
+                                                            .Mid = 0.6,
+                                                            .Min = 0.001,
+                                                            .Dimension = "V",
+                                                            .InitVal = 0.6});
+            h.Offset[static_cast<size_t>(ch)] = AddReal(root, cp + "Offset",
+                                                        {.AfterChange = changed,
+                                                         .Atom = 1e-4,
+                                                         .FineStep = 0.001,
+                                                         .CoarseStep = 0.05,
+                                                         .Max = 1,
+                                                         .Min = -1,
+                                                         .Dimension = "V"});
+            h.Noise[static_cast<size_t>(ch)] = AddReal(root, cp + "Noise",
+                                                       {.AfterChange = changed,
+                                                        .Atom = 1e-5,
+                                                        .FineStep = 0.0005,
+                                                        .CoarseStep = 0.005,
+                                                        .Max = 0.5,
+                                                        .Mid = 0.01,
+                                                        .Dimension = "V",
+                                                        .InitVal = noise[g]});
         }
         h.TdrOvershot = AddInt(root, vp + "TDROvershot",
                                {.InitVal = 10, .AfterChange = changed, .Max = 50, .Min = 0, .Dimension = "%"});
@@ -345,15 +410,22 @@ void RegisterGenerators(TInstrumentTier& st) {
                       {&H::Pam4Level1, "Pam4Level1", 0.1, 1, 45, 33.33, 10, 33.33},
                       {&H::Pam4Level2, "Pam4Level2", 0.1, 1, 90, 66.67, 55, 66.67}};
         for (const auto& v : shapes)
-            h.*v.field = AddReal(root, vp + v.name, {.AfterChange = changed, .Atom = 0.01, .FineStep = v.fine,
-                                                     .CoarseStep = v.coarse, .Max = v.max, .Mid = v.mid, .Min = v.min,
-                                                     .Dimension = "%", .InitVal = v.init});
-        h.TdrCircuit = root.AddRadioSwCommand(p + "TDRCircuit", {
-            .InitVal = gtrOpen, .AfterChange = changed, .ItemMnemonics = "Off,Open,Short,R50,Rx,RR5015050,Lx,Cx"
-        });
-        h.TdtCircuit = root.AddRadioSwCommand(p + "TDTCircuit", {
-            .InitVal = gttStimul, .AfterChange = changed, .ItemMnemonics = "Off,Stimul,DB6NS3,RR5015050,Lx,Cx"
-        });
+            h.*v.field = AddReal(root, vp + v.name,
+                                 {.AfterChange = changed,
+                                  .Atom = 0.01,
+                                  .FineStep = v.fine,
+                                  .CoarseStep = v.coarse,
+                                  .Max = v.max,
+                                  .Mid = v.mid,
+                                  .Min = v.min,
+                                  .Dimension = "%",
+                                  .InitVal = v.init});
+        h.TdrCircuit = root.AddRadioSwCommand(
+            p + "TDRCircuit",
+            {.InitVal = gtrOpen, .AfterChange = changed, .ItemMnemonics = "Off,Open,Short,R50,Rx,RR5015050,Lx,Cx"});
+        h.TdtCircuit = root.AddRadioSwCommand(
+            p + "TDTCircuit",
+            {.InitVal = gttStimul, .AfterChange = changed, .ItemMnemonics = "Off,Stimul,DB6NS3,RR5015050,Lx,Cx"});
     }
 }
 
@@ -361,19 +433,24 @@ void RegisterService(TInstrumentTier& st) {
     TRootTreeSpider& root = st.Root();
     TInstrumentTier* p = &st;
     TSimulatorState& sim = Sim(st);
-    sim.ShownChannel = root.AddRadioSwCommand("Shadow:GSS:Channel", {
-        .AfterChange = [p](TAppleHandler*) { UpdatePam4Enabling(*p); },
-        .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"
-    });
+    sim.ShownChannel = root.AddRadioSwCommand(
+        "Shadow:GSS:Channel",
+        {.AfterChange = [p](TAppleHandler*) { UpdatePam4Enabling(*p); }, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     sim.ModInterpol = root.AddRadioSwCommand("Shadow:GSS:ModInterpol", {.ItemMnemonics = "None,Slow,Medium,Fast"});
-    sim.FineInterp = root.AddRadioSwCommand(
-        "Shadow:GSS:FineInterp", {.ItemMnemonics = "Off,ps500,ps200,ps100,ps50,ps20,ps10,ps5,ps2,Equal"});
+    sim.FineInterp = root.AddRadioSwCommand("Shadow:GSS:FineInterp",
+                                            {.ItemMnemonics = "Off,ps500,ps200,ps100,ps50,ps20,ps10,ps5,ps2,Equal"});
     sim.FineIntRound1ps = root.AddOnOffCommand("Shadow:GSS:FineIntRound1ps", false, nullptr, nullptr);
-    sim.SegmInterval = AddReal(root, "Shadow:GSS:SegmInterval", {
-        .Atom = 1e-9, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-        .Max = 10, .Mid = 1e-3, .Min = 1e-6,
-        .Dimension = "s", .IncType = itHorizontal, .InitVal = 1e-3
-    });
+    sim.SegmInterval = AddReal(root, "Shadow:GSS:SegmInterval",
+                               {.Atom = 1e-9,
+                                .FineStep = 0.001,
+                                .FineStepMode = tasmAccurasy,
+                                .CoarseStepMode = tasm12510,
+                                .Max = 10,
+                                .Mid = 1e-3,
+                                .Min = 1e-6,
+                                .Dimension = "s",
+                                .IncType = itHorizontal,
+                                .InitVal = 1e-3});
 }
 
 // What the link and the signal module's lists ask of these settings.

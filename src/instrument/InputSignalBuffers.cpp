@@ -31,15 +31,13 @@ void TInputSignalBuff::SkipPoints(int n) {
 
 void TInputSignalBuff::Compact() {
     const int unread = FPutIndex - FGetIndex;
-    if (FGetIndex > 0 && unread > 0)
-        std::copy(FBuf.begin() + FGetIndex, FBuf.begin() + FPutIndex, FBuf.begin());
+    if (FGetIndex > 0 && unread > 0) std::copy(FBuf.begin() + FGetIndex, FBuf.begin() + FPutIndex, FBuf.begin());
     FGetIndex = 0;
     FPutIndex = unread;
 }
 
 void TInputSignalBuff::Overflow() {
-    if (FDropped++ == 0 && OnOverflowMessage)
-        OnOverflowMessage("PutNextChPoint : x = " + std::to_string(FPutIndex));
+    if (FDropped++ == 0 && OnOverflowMessage) OnOverflowMessage("PutNextChPoint : x = " + std::to_string(FPutIndex));
 }
 
 void TInputSignalBuff::Emit(float v) {

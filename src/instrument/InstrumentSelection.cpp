@@ -9,14 +9,14 @@
 #include "common/IniFileDot.h"
 #include "common/TextUtil.h"
 #include "core/MainWindowState.h"
-#include "instrument/InstrumentTier.h"
+#include "core/ModelTable.h"
 #include "core/StartupState.h"
 #include "framework/HandlerKinds.h"
-#include "instrument/Connection.h"
-#include "instrument/LanTransport.h"
-#include "core/ModelTable.h"
-#include "instrument/TextProtocol.h"
 #include "framework/SettingsAccess.h"
+#include "instrument/Connection.h"
+#include "instrument/InstrumentTier.h"
+#include "instrument/LanTransport.h"
+#include "instrument/TextProtocol.h"
 
 namespace zs {
 
@@ -65,8 +65,9 @@ int AskStartDialog(TInstrumentTier& st, int attempt, bool canRetry) {
         buttons.push_back("Exit");
         results.push_back(kMrExit);
     } else if (attempt == 2) {
-        text = cannot + "\nPlease check:\n" + ReplaceProductName("1. Is the ZarnScope 5800 connected to PC via USB or LAN ports?") +
-               "\n" + ReplaceProductName("2. Is the ZarnScope 5800 turned ON?") + "\n" +
+        text = cannot + "\nPlease check:\n" +
+               ReplaceProductName("1. Is the ZarnScope 5800 connected to PC via USB or LAN ports?") + "\n" +
+               ReplaceProductName("2. Is the ZarnScope 5800 turned ON?") + "\n" +
                ReplaceProductName("3. Is the ZarnScope 5800 is not used by another SW?");
         if (canRetry) {
             buttons.push_back("Yes");
@@ -186,8 +187,9 @@ void BuildInstrumentList(TInstrumentTier& st, bool shiftHeldAtStart) {
             s.Current = ParseInstrumentSpecifier(stored);
         } catch (const std::exception& e) {
             // A damaged configuration must not keep the program from starting.
-            st.Env().DialogService().ShowMessage(std::string(kSystemConfigurationFile) + ": the start-up instrument \"" +
-                                                 stored + "\" is not usable (" + e.what() + "); starting in Demo mode.");
+            st.Env().DialogService().ShowMessage(std::string(kSystemConfigurationFile) +
+                                                 ": the start-up instrument \"" + stored + "\" is not usable (" +
+                                                 e.what() + "); starting in Demo mode.");
             s.Current = {"Demo", ""};
         }
     }
@@ -296,34 +298,47 @@ bool SwitchToInstrument(TInstrumentTier& st, bool AtStartUp, const TInstrument& 
 void RegisterInstrCommands(TInstrumentTier& st) {
     TRootTreeSpider& root = st.Root();
     TInstrumentTier* p = &st;
-    root.AddGpibStringHandler("INSTR:List:Count", [p](TApplStringHandler*, const std::string&, bool q, uint8_t) {
-        return q ? " " + std::to_string(Sel(*p).List.size()) : std::string();
-    }, 0);
+    root.AddGpibStringHandler(
+        "INSTR:List:Count",
+        [p](TApplStringHandler*, const std::string&, bool q, uint8_t) {
+            return q ? " " + std::to_string(Sel(*p).List.size()) : std::string();
+        },
+        0);
     // The tree puts the path in front while "Header" is on; the blank parts it from the specifier.
     auto blank = [p] { return std::string(p->Env().IsHeaderOn() ? " " : ""); };
-    root.AddGpibStringHandler("INSTR:List:Unit", [p, blank](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
-        if (!q) return std::string();
-        const int n = ParseEntryNumber(arg, Sel(*p).List.size());
-        if (n < 0) return " BAD PARAMETER " + arg;
-        return blank() + InstrumentSpecifier(Sel(*p).List[static_cast<size_t>(n)]);
-    }, 0)->SetAnswersOnlyWithArgument(true);
-    root.AddGpibStringHandler("INSTR:Current:Get", [p, blank](TApplStringHandler*, const std::string&, bool q, uint8_t) {
-        return q ? blank() + InstrumentSpecifier(Sel(*p).Current) : std::string();
-    }, 0);
-    TApplStringHandler* set = root.AddGpibStringHandler("INSTR:Current:Set", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
-        TInstrumentSelectionState& s = Sel(*p);
-        const int n = ParseEntryNumber(arg, s.List.size());
-        if (n < 0) return q ? " BAD SPECIFIER OF THE INSTRUMENT \"" + arg + "\"" : std::string();
-        const TInstrument wanted = s.List[static_cast<size_t>(n)];
-        if (SameInstrument(wanted, s.Current)) return q ? std::string(" OK") : std::string();
-        const TInstrument previous = s.Current;
-        if (SwitchToInstrument(*p, false, wanted) && SameInstrument(s.Current, wanted))
-            return q ? std::string(" OK") : std::string();
-        const int first = s.FirstTryResult;
-        SwitchToInstrument(*p, false, previous);
-        if (!q) return std::string();
-        return first == trInUse ? std::string(" BUSY") : std::string(" NOT DETECTED");
-    }, 0);
+    root.AddGpibStringHandler(
+            "INSTR:List:Unit",
+            [p, blank](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+                if (!q) return std::string();
+                const int n = ParseEntryNumber(arg, Sel(*p).List.size());
+                if (n < 0) return " BAD PARAMETER " + arg;
+                return blank() + InstrumentSpecifier(Sel(*p).List[static_cast<size_t>(n)]);
+            },
+            0)
+        ->SetAnswersOnlyWithArgument(true);
+    root.AddGpibStringHandler(
+        "INSTR:Current:Get",
+        [p, blank](TApplStringHandler*, const std::string&, bool q, uint8_t) {
+            return q ? blank() + InstrumentSpecifier(Sel(*p).Current) : std::string();
+        },
+        0);
+    TApplStringHandler* set = root.AddGpibStringHandler(
+        "INSTR:Current:Set",
+        [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+            TInstrumentSelectionState& s = Sel(*p);
+            const int n = ParseEntryNumber(arg, s.List.size());
+            if (n < 0) return q ? " BAD SPECIFIER OF THE INSTRUMENT \"" + arg + "\"" : std::string();
+            const TInstrument wanted = s.List[static_cast<size_t>(n)];
+            if (SameInstrument(wanted, s.Current)) return q ? std::string(" OK") : std::string();
+            const TInstrument previous = s.Current;
+            if (SwitchToInstrument(*p, false, wanted) && SameInstrument(s.Current, wanted))
+                return q ? std::string(" OK") : std::string();
+            const int first = s.FirstTryResult;
+            SwitchToInstrument(*p, false, previous);
+            if (!q) return std::string();
+            return first == trInUse ? std::string(" BUSY") : std::string(" NOT DETECTED");
+        },
+        0);
     set->SetAnswersOnlyWithArgument(true);
     Sel(st).GuiReady = root.AddOnOffCommand("INSTR:GUIReady", false, nullptr, nullptr);
 }

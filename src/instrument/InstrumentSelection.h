@@ -46,7 +46,7 @@ struct TInstrumentSelectionState {
     std::vector<TInstrument> List;
     TInstrument Current{"Demo", ""};
     int FirstTryResult = trNothingTried;
-    int NextRunModel = 0;      // the simulated model chosen for the next start (0 none)
+    int NextRunModel = 0;        // the simulated model chosen for the next start (0 none)
     bool ComStartNoted = false;  // "Gui:Control" other than RemoteLocal
     // The command-line parameters (without the program's name).
     std::vector<std::string> CommandLine;

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "common/DialogService.h"
 #include "common/IniFileDot.h"
 #include "core/DialogQev.h"
-#include "common/DialogService.h"
-#include "instrument/InstrumentTier.h"
 #include "core/UserDataFolders.h"
 #include "instrument/InstrumentSelection.h"
+#include "instrument/InstrumentTier.h"
 
 namespace zs {
 
@@ -58,9 +58,15 @@ std::string InstrumentShortcutContent(const std::string& executable, const std::
     const std::string exec = QuoteDesktopExecArgument(executable) + " " + QuoteDesktopExecArgument(specifier);
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + EscapeDesktopEntryValue(std::string(kShortcutCaption) + " - " + specifier) + "\n"
-           "Exec=" + EscapeDesktopEntryValue(exec) + "\n"
-           "Path=" + EscapeDesktopEntryValue(folder) + "\n"
+           "Name=" +
+           EscapeDesktopEntryValue(std::string(kShortcutCaption) + " - " + specifier) +
+           "\n"
+           "Exec=" +
+           EscapeDesktopEntryValue(exec) +
+           "\n"
+           "Path=" +
+           EscapeDesktopEntryValue(folder) +
+           "\n"
            "Icon=zarnsample\n"
            "Terminal=false\n";
 }

@@ -15,12 +15,12 @@
 #include "instrument/CalibratorOutput.h"
 #include "instrument/Connection.h"
 #include "instrument/EyeLineAveraging.h"
-#include "instrument/SegmentedAcq.h"
-#include "instrument/SimulatorState.h"
 #include "instrument/GetSingalBuffer.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/LanSettings.h"
 #include "instrument/LanTransport.h"
+#include "instrument/SegmentedAcq.h"
+#include "instrument/SimulatorState.h"
 #include "instrument/UsbDevice.h"
 
 namespace zs {
@@ -37,8 +37,8 @@ struct TLinkTimeouts {
     int UsbAnswerMs = 20000;       // one answer transfer
     int UsbDataMs = 300;           // one acquisition data transfer
     int UsbPeakDetectDataMs = 1000;
-    int UsbDrainMs = 50;           // what the pipe still holds after opening
-    int DrainPumpMs = 50;          // one pass of the break's drain over LAN
+    int UsbDrainMs = 50;   // what the pipe still holds after opening
+    int DrainPumpMs = 50;  // one pass of the break's drain over LAN
     // The break gives the instrument this long to end its stream, and tries this many reconnections
     // over USB when the link is lost meanwhile (over LAN none: the main loop reconnects step by step);
     // after that the link counts as lost and the acquisition step reconnects from the main loop. One:
@@ -92,21 +92,21 @@ struct TInstrumentHooks {
 
 struct TInstrumentState {
     TInstrumentSelectionState Selection;  // the instrument list, the current instrument and its lock
-    bool QuitRequested = false;          // identification ended on a lost link: close the main window
-    std::string InstrumentSignature;     // the last identification answer (at most 64 characters)
-    std::string InstrumentAddressText;   // the address of the last connection attempt
+    bool QuitRequested = false;           // identification ended on a lost link: close the main window
+    std::string InstrumentSignature;      // the last identification answer (at most 64 characters)
+    std::string InstrumentAddressText;    // the address of the last connection attempt
 
     // LAN.
     std::unique_ptr<TMyTSPIPPribor> LanLink;
     TLanAnswerBuffer LanAnswer;
     std::chrono::steady_clock::time_point LastLanDataTime{};
     bool BreakDrainFlag = false;
-    std::string LastLanConnectError;     // why the last LAN connection was not made
-    TLanReconnectAttempt LanReconnect;   // the reconnection the main loop is making
+    std::string LastLanConnectError;    // why the last LAN connection was not made
+    TLanReconnectAttempt LanReconnect;  // the reconnection the main loop is making
 
     // USB.
     TUsbDevice Usb;
-    uint16_t UsbVendorId = 0xFFFF;       // placeholders until the hardware's ids are configured
+    uint16_t UsbVendorId = 0xFFFF;  // placeholders until the hardware's ids are configured
     uint16_t UsbProductId = 0x0001;
     std::function<void(const std::string&)> UsbErrorTextHook;
 
@@ -121,7 +121,6 @@ struct TInstrumentState {
     bool ForceLayerReset = false;
 
     TInstrumentHooks Hooks;
-
 
     // The simulated instrument of demo mode (its hooks are Signal.Sim, where the senders reach them).
     TSimulatorState Simulator;

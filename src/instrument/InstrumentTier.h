@@ -1,7 +1,7 @@
 #pragma once
 // The program state up to the instrument link and acquisition.
-#include "signal/SignalTier.h"
 #include "instrument/InstrumentState.h"
+#include "signal/SignalTier.h"
 
 namespace zs {
 

@@ -66,7 +66,8 @@ void TInterpolAutoAdjust::DeriveCodes() {
 }
 
 void TInterpolAutoAdjust::EndOfSignal() {
-    const bool slowClose = FLyrSum >= kSlowLayerCount && Now() - FLyrStartTime > std::chrono::seconds(kSlowLayerSeconds);
+    const bool slowClose =
+        FLyrSum >= kSlowLayerCount && Now() - FLyrStartTime > std::chrono::seconds(kSlowLayerSeconds);
     if (!(FLyrSum >= kLayerCloseCount || slowClose)) return;
     ++FFilledLyrs;
     int part = 0;
@@ -145,14 +146,13 @@ double CalcIPTimeOffset(TInterpolatorState& ip, int coarse, uint16_t code, bool 
     return t - preTrigPoints * (1 / adcRate);
 }
 
-int SampleIntervalNs(const TInstrumentTier& st) {
-    return static_cast<int>(std::nearbyint(1e9 / GetAdcSampleRate(st)));
-}
+int SampleIntervalNs(const TInstrumentTier& st) { return static_cast<int>(std::nearbyint(1e9 / GetAdcSampleRate(st))); }
 
 double CalcIPTimeOffset(TInstrumentTier& st, int coarse, uint16_t code, bool noRandom) {
     TAcquisitionState& a = st.Instrument.Acq;
     const int preTrig = st.Signal.Senders.LastPreTrigPoints;
-    return CalcIPTimeOffset(a.Interpolator, coarse, code, noRandom, SampleIntervalNs(st), preTrig, GetAdcSampleRate(st));
+    return CalcIPTimeOffset(a.Interpolator, coarse, code, noRandom, SampleIntervalNs(st), preTrig,
+                            GetAdcSampleRate(st));
 }
 
 }  // namespace zs

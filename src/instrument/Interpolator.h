@@ -48,7 +48,9 @@ public:
     std::function<std::chrono::steady_clock::time_point()> Now = [] { return std::chrono::steady_clock::now(); };
 
 private:
-    uint8_t& Bin(int layer, int code) { return FLyrHysts[static_cast<size_t>(layer) * kCodes + static_cast<size_t>(code)]; }
+    uint8_t& Bin(int layer, int code) {
+        return FLyrHysts[static_cast<size_t>(layer) * kCodes + static_cast<size_t>(code)];
+    }
     void ClearLayer(int layer);
     void BuildCombined();
     void DeriveCodes();

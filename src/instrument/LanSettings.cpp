@@ -94,8 +94,8 @@ std::string CheckLanZone(const std::string& maskText, const std::string& first, 
         if (h == 0 || h == host) return "for Subnet Mask = " + maskText + " IP address = " + text + " is unallowed";
     }
     if ((a & mask) != (b & mask))
-        return "for Subnet Mask = " + maskText + " and first IP address = " + first + "\r\nthe last IP address must be from " +
-               IpToStr((a & mask) + 1) + " to " + IpToStr((a | host) - 1);
+        return "for Subnet Mask = " + maskText + " and first IP address = " + first +
+               "\r\nthe last IP address must be from " + IpToStr((a & mask) + 1) + " to " + IpToStr((a | host) - 1);
     return std::string();
 }
 
@@ -274,8 +274,8 @@ std::string TLanScan::ProgressText() const {
 }
 
 std::string TLanScan::ResultText() const {
-    return FormatDot("The scanning is %s.\r\r\n %d Instruments was found.", FTerminated ? "terminated by user" : "finished",
-                     static_cast<int>(FFound.size()));
+    return FormatDot("The scanning is %s.\r\r\n %d Instruments was found.",
+                     FTerminated ? "terminated by user" : "finished", static_cast<int>(FFound.size()));
 }
 
 // --- The instrument's network set-up -------------------------------------------------------------------

@@ -115,8 +115,8 @@ struct TInstrumentTcpIp {
     TTcpIpProperty Address, Mask, Gateway;  // not valid without an instrument or a readable answer
 };
 struct TLanSetupWaits {
-    int StoreMs = 500;     // after each store command and after restoring the defaults
-    int RefreshMs = 100;   // after reading the three values
+    int StoreMs = 500;    // after each store command and after restoring the defaults
+    int RefreshMs = 100;  // after reading the three values
     int MacStoreMs = 1500;
 };
 

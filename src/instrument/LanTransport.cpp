@@ -14,9 +14,9 @@
 #include <stdexcept>
 
 #include "common/NetGuard.h"
+#include "core/ModelTable.h"
 #include "instrument/Connection.h"
 #include "instrument/InstrumentTier.h"
-#include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
 
@@ -188,8 +188,9 @@ TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Addres
     std::string error;
     const TMyTSPIPPribor::TConnectResult r = link->FinishConnect(waitMs, error);
     if (r != TMyTSPIPPribor::TConnectResult::Connected) {
-        s.LastLanConnectError =
-            r == TMyTSPIPPribor::TConnectResult::InProgress ? Address + ": no connection within " + std::to_string(waitMs) + " ms" : error;
+        s.LastLanConnectError = r == TMyTSPIPPribor::TConnectResult::InProgress
+                                    ? Address + ": no connection within " + std::to_string(waitMs) + " ms"
+                                    : error;
         return nullptr;
     }
     s.LanAnswer.Count = 0;
@@ -222,11 +223,12 @@ bool LanAnswerArrived(TInstrumentTier& st, int waitMs) {
     if (!s.LanLink) return true;
     TLanAnswerBuffer& b = s.LanAnswer;
     // A full buffer can take nothing more: the excess of an over-long answer is dropped.
-    auto complete = [&] { return FirstLineLength(b) != 0 || s.LanLink->PeerClosed || b.Count >= TLanAnswerBuffer::kSize; };
+    auto complete = [&] {
+        return FirstLineLength(b) != 0 || s.LanLink->PeerClosed || b.Count >= TLanAnswerBuffer::kSize;
+    };
     const auto deadline = TClock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
     // What is there already is taken in whole; only then is there reason to wait.
-    while (!complete() && PumpSocketMessage(st, 0)) {
-    }
+    while (!complete() && PumpSocketMessage(st, 0)) {}
     while (!complete()) {
         const int left = MsLeft(deadline);
         if (left == 0) break;
@@ -263,8 +265,7 @@ bool ReadLanSignalData(TInstrumentTier& st, int& ReadyPoints) {
         return false;
     }
     // Take in what has arrived, without waiting.
-    for (int i = 0; i < 64 && PumpSocketMessage(st, 0); ++i) {
-    }
+    for (int i = 0; i < 64 && PumpSocketMessage(st, 0); ++i) {}
     ReadyPoints = s.ByteRing.ReadyAllPoints();
     const auto now = TClock::now();
     if (ReadyPoints >= 1) {

@@ -41,8 +41,8 @@ public:
 
     const std::string& GetIP() const { return FAddress; }
     int Fd() const { return FFd; }
-    bool FTCPIP_Yra = false;   // connected
-    bool PeerClosed = false;   // the instrument closed its end or the socket failed
+    bool FTCPIP_Yra = false;  // connected
+    bool PeerClosed = false;  // the instrument closed its end or the socket failed
 
 private:
     TConnectResult Connected();

@@ -38,7 +38,9 @@ std::string TSegmentFinder::RangeText(int first, int last) const {
 
 std::string TSegmentFinder::ResultText() const {
     if (FBadIndex < 0) return "No abnormal segments";
-    return "\xD0\x90" "bnormal segment \xE2\x84\x96" + std::to_string(FBadIndex + 1);
+    return "\xD0\x90"
+           "bnormal segment \xE2\x84\x96" +
+           std::to_string(FBadIndex + 1);
 }
 
 }  // namespace zs
@@ -59,8 +61,11 @@ void RebuildOverlay(TInstrumentTier& st) {
 }  // namespace
 
 TSegmentFinderSession::TSegmentFinderSession(TInstrumentTier& st)
-    : FSt(st), FFirst(GetFirstSegment(st)), FLast(GetLastSegment(st)),
-      FViewMode(ValueOr(ViewModeHandler(st), 0)), FFinder(FFirst, FLast) {
+    : FSt(st),
+      FFirst(GetFirstSegment(st)),
+      FLast(GetLastSegment(st)),
+      FViewMode(ValueOr(ViewModeHandler(st), 0)),
+      FFinder(FFirst, FLast) {
     if (TRadioSwApplHandler* v = ViewModeHandler(st)) v->ChangeValueFromProgram(kViewOverlay);
     ApplySegmentViewMode(st);
 }
@@ -99,7 +104,8 @@ void TSegmentFinderSession::Finish(bool ok) {
 }
 
 std::string TSegmentFinderSession::IntroText() const {
-    return "Uses binary search to help you\r\nlocate a segment that is different.\r\n" + FFinder.RangeText(FFirst, FLast);
+    return "Uses binary search to help you\r\nlocate a segment that is different.\r\n" +
+           FFinder.RangeText(FFirst, FLast);
 }
 
 }  // namespace zs

@@ -292,7 +292,8 @@ void BuildSegmentOverlays(TInstrumentTier& st, bool rebuild) {
             obj->Clear();
             for (int sn = 0; sn < 12; ++sn) {
                 const int dest = h.ScreenOfSource ? h.ScreenOfSource(sn) : 1;
-                const bool on = h.IsSourceDisplayed ? h.IsSourceDisplayed(sn) : st.Signal.SignalSources.SignalVisible(sn);
+                const bool on =
+                    h.IsSourceDisplayed ? h.IsSourceDisplayed(sn) : st.Signal.SignalSources.SignalVisible(sn);
                 if (dest != scr || !on) continue;
                 obj->AddSignalToMe(st.Signal.YT(sn), first, last);
             }

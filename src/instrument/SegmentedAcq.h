@@ -27,7 +27,9 @@ public:
     // Rasterises segments first..last of a segmented signal (a signal that is not segmented adds
     // nothing); segments the signal does not hold are skipped.
     void AddSignalToMe(TSignalObj& o, int first, int last);
-    uint32_t Count(int column, int row) const { return FGrid[static_cast<size_t>(column) * kRows + static_cast<size_t>(row)]; }
+    uint32_t Count(int column, int row) const {
+        return FGrid[static_cast<size_t>(column) * kRows + static_cast<size_t>(row)];
+    }
     bool Invalidated() const { return FInvalidate_DB; }
     void MarkDrawn() { FInvalidate_DB = false; }
     std::string Name;
@@ -60,11 +62,11 @@ struct TSegmentedAcqState {
     static constexpr int kMaxSegments = 1024;
     std::array<uint64_t, kMaxSegments> SegmentStamps{};  // 4 ns ticks of each segment's trigger
     std::array<double, kMaxSegments> SegmentTimeOffsets{};
-    int SegmentStampCount = -1;    // index of the last stamp kept
-    int CurrentSegmentIndex = -1;  // segment whose samples are being received
+    int SegmentStampCount = -1;       // index of the last stamp kept
+    int CurrentSegmentIndex = -1;     // segment whose samples are being received
     bool CurrentSegmentHeld = false;  // the signals hold the current segment (its samples are kept)
-    int IgnoredStamps = 0;         // stamps past the segments the signals can hold
-    int IgnoredSegments = 0;       // segments without a stamp or beyond the signals' room
+    int IgnoredStamps = 0;            // stamps past the segments the signals can hold
+    int IgnoredSegments = 0;          // segments without a stamp or beyond the signals' room
     bool SegmentStopRequested = false;
     bool SingleSegmentShown = false;
     bool NewSegmentedAcquisition = false;

@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
+#include "common/DialogService.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainWindowState.h"
-#include "common/DialogService.h"
-#include "instrument/InstrumentTier.h"
-#include "core/SaveRecall.h"
 #include "core/ModelTable.h"
+#include "core/SaveRecall.h"
+#include "instrument/InstrumentTier.h"
 
 namespace zs {
 

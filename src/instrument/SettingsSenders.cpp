@@ -12,9 +12,9 @@
 #include "common/NumericProcs.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
-#include "instrument/InstrumentTier.h"
 #include "framework/EditApplHandler.h"
 #include "instrument/Connection.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/TextProtocol.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
@@ -51,10 +51,14 @@ auto OnState(TInstrumentTier* s) {
 void SendFrameIpDisable(TInstrumentTier& st, bool on) { SendOnOff(st, "TB:Frame:IpDis", on); }
 
 // layers: not a setting, but the instrument command the calibration's setting of that name sends
-void SendTbPhasing(TInstrumentTier& st, bool on, int n) { SendCommandInt(st, "Flash:TB:Phasing", on ? n + 1 : 0, false); }
+void SendTbPhasing(TInstrumentTier& st, bool on, int n) {
+    SendCommandInt(st, "Flash:TB:Phasing", on ? n + 1 : 0, false);
+}
 
 // --- Calibrator output, probe, service ---------------------------------------------------------------
-void SendCalibratorWaveform(TInstrumentTier& st, const std::string& waveform) { SendCommand(st, "InOut:Wfm " + waveform, false); }
+void SendCalibratorWaveform(TInstrumentTier& st, const std::string& waveform) {
+    SendCommand(st, "InOut:Wfm " + waveform, false);
+}
 
 void SendCalibratorLevels(TInstrumentTier& st, double high, double low) {
     if (TOldValueOfPriborParameters::IsNewValue(Old(st).FHiL, high)) SendDouble(st, "InOut:Level", false, high);
@@ -217,12 +221,15 @@ TDACsInfoForTest GetSelfTestDacList(uint8_t model) {
     if (Is25GHzModel(model)) return l;
     // The other models: the same boards, with their trigger levels, the calibrator output levels and
     // the trigger hysteresis of Ch1 and Ch2 in place of the unused rows.
-    static const TRow changed[] = {{4, "Ch1 Trigger Level", "D94.5", false},  {8, "Ch2 Trigger Level", "D101.5", false},
-                                   {9, "N/C Ch3", "D104.1", false},           {19, "Cal. Out - Low Lvl", "D91.4", false},
+    static const TRow changed[] = {{4, "Ch1 Trigger Level", "D94.5", false},
+                                   {8, "Ch2 Trigger Level", "D101.5", false},
+                                   {9, "N/C Ch3", "D104.1", false},
+                                   {19, "Cal. Out - Low Lvl", "D91.4", false},
                                    {20, "Cal. Out - High Lvl", "D91.5", false}};
     for (const TRow& r : changed) l[static_cast<size_t>(r.Index - 1)] = row(r);
     const auto at25 = l.begin() + 22;
-    l.insert(at25, {row({23, "Ch1 Trig Hyst", "D98.02-03-04", false}), row({24, "Ch2 Trig Hyst", "D98.14-15-16", false})});
+    l.insert(at25,
+             {row({23, "Ch1 Trig Hyst", "D98.02-03-04", false}), row({24, "Ch2 Trig Hyst", "D98.14-15-16", false})});
     return l;
 }
 
@@ -238,12 +245,15 @@ std::string RunHardwareSelfTest(TInstrumentTier& st) {
         missing = true;
     }
     std::vector<int> ask;
-    if (IsOneChannelModel(model)) ask = {1, 5, 9, 11};
-    else if (IsTwoChannelModel(model)) ask = {1, 5, 9, 13, 17, 19, 21, 23};
+    if (IsOneChannelModel(model))
+        ask = {1, 5, 9, 11};
+    else if (IsTwoChannelModel(model))
+        ask = {1, 5, 9, 13, 17, 19, 21, 23};
     else if (Is5or16GHzModel(model)) {
         ask = {1, 5, 17, 21, 23, 27, 29};
         if (st.Core.Identity.ModelTables.HasFourChannels()) ask.insert(ask.end(), {9, 13, 25});
-    } else if (Is25GHzModel(model)) ask = {1, 5, 9, 13, 17, 21, 25, 27, 29};
+    } else if (Is25GHzModel(model))
+        ask = {1, 5, 9, 13, 17, 21, 25, 27, 29};
     for (const TDACsInfo& row : list) {
         if (std::find(ask.begin(), ask.end(), row.ARM_Index) == ask.end()) continue;
         const auto a = TryQueryLine(st, "Test:RgDAC:Response? " + std::to_string(row.ARM_Index), false);
@@ -259,7 +269,9 @@ std::string RunHardwareSelfTest(TInstrumentTier& st) {
     return report;
 }
 
-void SendProbeCommand(TInstrumentTier& st, const std::string& text) { SendCommand(st, "Probe:Sendcommand " + text, true); }
+void SendProbeCommand(TInstrumentTier& st, const std::string& text) {
+    SendCommand(st, "Probe:Sendcommand " + text, true);
+}
 
 void ProbeCommandWithAnswer(TInstrumentTier& st, const std::string& text, int n, bool wait, std::string& answer,
                             int delayMs) {

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "instrument/InstrumentTier.h"
 #include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
-#include "framework/SettingsAccess.h"
 #include "signal/TriggerSettings.h"
 
 namespace zs {

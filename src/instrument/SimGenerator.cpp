@@ -71,9 +71,8 @@ struct TCircuit {
 };
 
 // Open, Short, R50, Rx, RR5015050, Lx, Cx (item 0 is Off).
-constexpr TCircuit kTdrCircuits[] = {{1, 1.5e-9, 1.5e-9, 1e10},  {1, 1.5e-9, 1.5e-9, 0},
-                                     {1, 1.5e-9, 1.5e-9, 50},    {1, 1.5e-9, 1.5e-9, 85},
-                                     {2, 1e-9, 2.5e-9, 150},     {2, 5e-12, 2.5e-9, 10000},
+constexpr TCircuit kTdrCircuits[] = {{1, 1.5e-9, 1.5e-9, 1e10}, {1, 1.5e-9, 1.5e-9, 0}, {1, 1.5e-9, 1.5e-9, 50},
+                                     {1, 1.5e-9, 1.5e-9, 85},   {2, 1e-9, 2.5e-9, 150}, {2, 5e-12, 2.5e-9, 10000},
                                      {2, 5e-12, 2.5e-9, 0.02}};
 struct TTdtCircuit {
     double Load, Gain, Delay;
@@ -145,7 +144,8 @@ TGSS::TGSS() : FRandom(20240607u), FSine(SineTable()) {
     FGen[3].P.Droop = 8;
     for (int ch = 0; ch < kGssChannels; ++ch) {
         FChanP[static_cast<size_t>(ch)].Generator = ch;
-        FChanP[static_cast<size_t>(ch)].Output = std::array<int, 4>{goSinewave, goPulse, goPrbs, goClock}[static_cast<size_t>(ch)];
+        FChanP[static_cast<size_t>(ch)].Output =
+            std::array<int, 4>{goSinewave, goPulse, goPrbs, goClock}[static_cast<size_t>(ch)];
     }
 }
 
@@ -241,8 +241,7 @@ void TGSS::UpdateChannel(int ch) {
             fall = std::min(fall, 0.4 * c.Period);
             width = std::clamp(width, rise / 2 + fall / 2, c.Period - rise / 2 - fall / 2);
             break;
-        default:
-            break;
+        default: break;
     }
     c.InvRepeat = 1 / c.Repeat;
     c.Rise = std::max(rise, 1e-15);
@@ -362,10 +361,14 @@ double TGSS::PatternShape(const TChan& c, double t) const {
     double v;
     if (g.P.PrbsMode == gpmRz) {
         const double half = c.Period / 2;
-        if (tr < c.Rise) v = RaisedCosine(tr, 0, c.Rise, 0, cur);
-        else if (tr < half) v = cur;
-        else if (tr < half + c.Fall) v = RaisedCosine(tr, half, half + c.Fall, cur, 0);
-        else v = 0;
+        if (tr < c.Rise)
+            v = RaisedCosine(tr, 0, c.Rise, 0, cur);
+        else if (tr < half)
+            v = cur;
+        else if (tr < half + c.Fall)
+            v = RaisedCosine(tr, half, half + c.Fall, cur, 0);
+        else
+            v = 0;
     } else {
         const double prev = sym[i == 0 ? n - 1 : i - 1];
         const double edge = cur >= prev ? c.Rise : c.Fall;
@@ -423,7 +426,8 @@ double TGSS::Shape(const TChan& c, double t) const {
     switch (c.Kind) {
         // From the phase within the period and a table: no long argument reduction per sample.
         case goSinewave: return 0.5 * SinOfFraction(FSine, PeriodFraction(t, c.InvPeriod));
-        case goPusto: return 0.5 * SinOfFraction(FSine, PeriodFraction(t + c.Phase / (2 * kPi) * c.Period, c.InvPeriod));
+        case goPusto:
+            return 0.5 * SinOfFraction(FSine, PeriodFraction(t + c.Phase / (2 * kPi) * c.Period, c.InvPeriod));
         case goPulse: return PulseShape(c, t);
         case goPrbs: return PatternShape(c, t);
         case goClock:
@@ -680,7 +684,8 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
             if (c.Kind == goPrbs) {
                 if (FPatternTrigOn) {
                     const int steps = std::max(1, c.Symbols / FPatternTrigStep);
-                    SetPatternStart(c.Gen, FPatternTrigStart + FPatternTrigStep * static_cast<int>(FRandom.Uniform() * steps));
+                    SetPatternStart(c.Gen,
+                                    FPatternTrigStart + FPatternTrigStep * static_cast<int>(FRandom.Uniform() * steps));
                 } else {
                     PickPatternStart(tc, slope);
                 }
@@ -689,7 +694,8 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
                 // generator's pattern keeps its place to the trigger.
                 const int n = static_cast<int>(c.G->Symbols.size());
                 const int steps = std::max(1, n / FPatternTrigStep);
-                SetPatternStart(c.Gen, FPatternTrigStart + FPatternTrigStep * static_cast<int>(FRandom.Uniform() * steps));
+                SetPatternStart(c.Gen,
+                                FPatternTrigStart + FPatternTrigStep * static_cast<int>(FRandom.Uniform() * steps));
             }
         } else {
             const double unit = c.Kind == goPrbs ? c.Period : c.Repeat;

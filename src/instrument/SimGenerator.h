@@ -30,19 +30,19 @@ struct TGssGeneratorParams {
     double PulseWidth = 20e-9, RiseTime = 2e-9, FallTime = 2e-9;
     double RelPulseWidth = 50, RelRiseTime = 5, RelFallTime = 5;  // % of the period
     double Jitter = 5e-12;
-    double Distorsion = 0;   // %
-    double DeltaPhase = 0;   // degrees, relative to the trigger channel's generator
+    double Distorsion = 0;  // %
+    double DeltaPhase = 0;  // degrees, relative to the trigger channel's generator
     std::array<double, kGssChannels> Amplitude{0.6, 0.6, 0.6, 0.6};
     std::array<double, kGssChannels> Offset{};
     std::array<double, kGssChannels> Noise{0.002, 0.002, 0.002, 0.002};
     double LJPhase = 30, LJdPhase = -90;  // degrees
-    int TdrOvershot = 10, TdrSkol = 5;     // %
+    int TdrOvershot = 10, TdrSkol = 5;    // %
     int TdrCircuit = gtrOpen;
     int TdtCircuit = gttStimul;
     double PosOvershot = 0, NegOvershot = 0, Droop = 0;  // %
     int PrbsMode = gpmNrz;
-    int PrbsLength = 7;           // 5, 7, 11 or 15
-    bool PrbsPowerOfTwo = false;  // 2^n symbols instead of 2^n - 1
+    int PrbsLength = 7;                             // 5, 7, 11 or 15
+    bool PrbsPowerOfTwo = false;                    // 2^n symbols instead of 2^n - 1
     double Pam4Level1 = 33.33, Pam4Level2 = 66.67;  // %
     // Further timing distortions, in % of the period (of the bit for patterns).
     double PeriodJitter = 0;   // a random deviation of each trigger event
@@ -70,8 +70,8 @@ struct TGssTriggerParams {
     int Slope = 0;  // 0 rising, 1 falling, 2 either
     int Prescaler = 1;
     bool ClockRateMode = false;
-    bool CheckLevel = true;        // a level outside the swing never triggers
-    double Uncertainty = 0;        // seconds of random trigger uncertainty
+    bool CheckLevel = true;  // a level outside the swing never triggers
+    double Uncertainty = 0;  // seconds of random trigger uncertainty
 };
 
 // The random source of the simulation: a small, fast generator with a fixed seed, so that a run can be
@@ -79,7 +79,10 @@ struct TGssTriggerParams {
 class TSimRandom {
 public:
     explicit TSimRandom(uint64_t seed = 1) { Seed(seed); }
-    void Seed(uint64_t seed) { FState = (seed * 0x9E3779B97F4A7C15ull) ^ 0x632BE59BD9B4E019ull; if (!FState) FState = 1; }
+    void Seed(uint64_t seed) {
+        FState = (seed * 0x9E3779B97F4A7C15ull) ^ 0x632BE59BD9B4E019ull;
+        if (!FState) FState = 1;
+    }
     uint64_t Next() {
         FState ^= FState >> 12;
         FState ^= FState << 25;
@@ -165,12 +168,12 @@ private:
     struct TGen {
         TGssGeneratorParams P;
         bool Dirty = true;
-        std::vector<uint8_t> Bits;      // the PRBS bits
-        std::vector<double> Symbols;    // level of each symbol, 0..1
-        int Start = 0;                  // pattern start of this update
-        double JitterSample = 0;        // the shared random jitter of this update, in deviations
+        std::vector<uint8_t> Bits;    // the PRBS bits
+        std::vector<double> Symbols;  // level of each symbol, 0..1
+        int Start = 0;                // pattern start of this update
+        double JitterSample = 0;      // the shared random jitter of this update, in deviations
         double PeriodJitterSample = 0;
-        double DataJitterSample = 0;    // seconds, this update's data jitter
+        double DataJitterSample = 0;  // seconds, this update's data jitter
     };
     struct TChan {
         int Kind = goSinewave;
@@ -181,15 +184,15 @@ private:
         double Rise = 0, Fall = 0, Width = 0, InvRise = 0, InvFall = 0;
         double Amplitude = 0, Offset = 0, Shift = 0, Noise = 0;
         double Sign = 1;
-        double Phase = 0;      // radians of the Pusto sine
-        double Delay = 0;      // cable and generator phase terms, seconds
-        double Jitter = 0;     // this update's jitter, seconds
-        double DataJitter = 0; // this update's data jitter, seconds (the trigger does not follow it)
+        double Phase = 0;       // radians of the Pusto sine
+        double Delay = 0;       // cable and generator phase terms, seconds
+        double Jitter = 0;      // this update's jitter, seconds
+        double DataJitter = 0;  // this update's data jitter, seconds (the trigger does not follow it)
         double PosOv = 0, NegOv = 0, Droop = 0, Distortion = 0;
-        double TdrGain = 1;    // TDT offset scale
+        double TdrGain = 1;                       // TDT offset scale
         double Dcd = 0, Isi = 0;                  // seconds a transition moves
         double SubRateAmp = 0, SubRateOmega = 0;  // seconds, radians per second
-        std::vector<TStep> Steps;  // TDR/TDT reflected steps
+        std::vector<TStep> Steps;                 // TDR/TDT reflected steps
         const TGen* G = nullptr;
         int Symbols = 1;
     };

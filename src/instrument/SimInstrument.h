@@ -18,8 +18,8 @@ namespace zs {
 
 // Service values read at each start (the Shadow:GSS settings and the interpolator calibration).
 struct TSimServiceSettings {
-    int ModInterpol = 0;   // None, Slow, Medium, Fast
-    int FineInterp = 0;    // Off, ps500, ps200, ps100, ps50, ps20, ps10, ps5, ps2, Equal
+    int ModInterpol = 0;  // None, Slow, Medium, Fast
+    int FineInterp = 0;   // Off, ps500, ps200, ps100, ps50, ps20, ps10, ps5, ps2, Equal
     bool FineRound1ps = false;
     double SegmInterval = 1e-3;
     double InterpLowLvl = 10000, InterpHighLvl = 50000;
@@ -52,9 +52,7 @@ public:
     }
     size_t MainRoom() const { return FBuf.size() - FPutIndex; }
     size_t SegmentRoom() const { return FAddBuf.size() - FAddPutIndex; }
-    bool BufNotEmpty() const {
-        return FSegmentsReading ? FAddGetIndex < FAddPutIndex : FGetIndex < FPutIndex;
-    }
+    bool BufNotEmpty() const { return FSegmentsReading ? FAddGetIndex < FAddPutIndex : FGetIndex < FPutIndex; }
     bool MainNotEmpty() const { return FGetIndex < FPutIndex; }
     uint16_t GetPointFromBuff();
     void Clear();

@@ -14,7 +14,7 @@ std::vector<std::string> TbAcqSamplingModeItems(const TSignalTier& st);
 
 struct TAcqModeEditorBinding {
     std::string Caption;
-    std::string Mnemonic;      // relative to the "Acq" group; the bound-to-nothing name while segmented
+    std::string Mnemonic;       // relative to the "Acq" group; the bound-to-nothing name while segmented
     bool SegmentPanel = false;  // the segment panel takes the place of the mode editor's panel
 };
 // By the acquisition mode index (Sample .. Segmented); captions from the language texts.

@@ -2,8 +2,8 @@
 
 #include "common/DialogService.h"
 #include "common/TextUtil.h"
-#include "instrument/InstrumentTier.h"
 #include "instrument/AcquisitionBreak.h"
+#include "instrument/InstrumentTier.h"
 #include "instrument/LanTransport.h"
 #include "instrument/UsbTransport.h"
 
@@ -66,10 +66,11 @@ std::string ReadAnswerOverLink(TInstrumentTier& st, bool Interactive, int lanWai
             if (Interactive) {
                 const std::string& a = s.InstrumentAddressText;
                 st.Env().DialogService().Ask("TavikScope 1k/2k with IP Address = " + a,
-                                             "Sorry, the TavikScope 1k/2k (IP = " + a + ") is busy.\r\n"
-                                             "It probably works with another program.\r\r\n"
-                                             "Perhaps another program is no longer in use\r\n"
-                                             "and can it be closed?",
+                                             "Sorry, the TavikScope 1k/2k (IP = " + a +
+                                                 ") is busy.\r\n"
+                                                 "It probably works with another program.\r\r\n"
+                                                 "Perhaps another program is no longer in use\r\n"
+                                                 "and can it be closed?",
                                              {"OK"}, 0);
                 return "Stop Busy LAN Device";
             }

@@ -14,8 +14,7 @@ const char* const kOpenErrorPrefix =
 TUsbDevice::~TUsbDevice() {
     try {
         CloseUsbDevice();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TUsbDevice::SetBackend(std::unique_ptr<IUsbBackend> backend) {

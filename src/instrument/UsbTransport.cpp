@@ -17,7 +17,8 @@ const char* const kUsbDeviceInterfaceGuid = "00000000-0000-0000-0000-00000000000
 
 void ReportUsbError(TInstrumentTier& st, const char* what, const std::exception& e) {
     SetCommError(st);
-    if (st.Instrument.UsbErrorTextHook) st.Instrument.UsbErrorTextHook(std::string(what) + " failed (" + e.what() + ")");
+    if (st.Instrument.UsbErrorTextHook)
+        st.Instrument.UsbErrorTextHook(std::string(what) + " failed (" + e.what() + ")");
 }
 
 // The received bytes as UTF-8 text; a byte that starts no valid sequence becomes "?".
@@ -69,8 +70,7 @@ bool ConnectUsb(TInstrumentTier& st) {
     std::vector<uint8_t> scratch(kUsbDrainBufferSize);
     try {
         s.Usb.ReadPipe(kUsbPipeIn, scratch.data(), scratch.size(), s.Timeouts.UsbDrainMs);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return true;
 }
 
@@ -136,18 +136,18 @@ void CreateUsbLinkCommands(TInstrumentTier& st) {
             field = static_cast<uint16_t>(static_cast<TIntEditApplHandler*>(h)->GetValue64());
         };
     };
-    st.Root().AddIntNewEditSwCommand("INSTR:USB:VendorId", {
-        .InitVal = s.UsbVendorId,
-        .AfterChange = into(s.UsbVendorId),
-        .FineStep = 1, .CoarseStep = 256,
-        .Max = 65535, .Mid = 32768
-    });
-    st.Root().AddIntNewEditSwCommand("INSTR:USB:ProductId", {
-        .InitVal = s.UsbProductId,
-        .AfterChange = into(s.UsbProductId),
-        .FineStep = 1, .CoarseStep = 256,
-        .Max = 65535, .Mid = 32768
-    });
+    st.Root().AddIntNewEditSwCommand("INSTR:USB:VendorId", {.InitVal = s.UsbVendorId,
+                                                            .AfterChange = into(s.UsbVendorId),
+                                                            .FineStep = 1,
+                                                            .CoarseStep = 256,
+                                                            .Max = 65535,
+                                                            .Mid = 32768});
+    st.Root().AddIntNewEditSwCommand("INSTR:USB:ProductId", {.InitVal = s.UsbProductId,
+                                                             .AfterChange = into(s.UsbProductId),
+                                                             .FineStep = 1,
+                                                             .CoarseStep = 256,
+                                                             .Max = 65535,
+                                                             .Mid = 32768});
 }
 
 }  // namespace zs

@@ -5,8 +5,8 @@
 
 #include "common/DotFormat.h"
 #include "common/TextUtil.h"
-#include "instrument/InstrumentTier.h"
 #include "framework/HandlerKinds.h"
+#include "instrument/InstrumentTier.h"
 #include "signal/SignalSources.h"
 #include "signal/TimeBaser.h"
 
@@ -79,9 +79,12 @@ std::string WfmDataAnswer(TInstrumentTier& st) {
         double v = o->GetReAbs(i);
         if (complex && part != wcRe) {
             const double im = o->GetImAbs(i);
-            if (part == wcIm) v = im;
-            else if (part == wcMod) v = std::sqrt(v * v + im * im);
-            else v = PhaseDegrees(v, im);
+            if (part == wcIm)
+                v = im;
+            else if (part == wcMod)
+                v = std::sqrt(v * v + im * im);
+            else
+                v = PhaseDegrees(v, im);
         }
         return v;
     });
@@ -170,10 +173,11 @@ void RegisterWfmCommands(TInstrumentTier& st) {
     TInstrumentTier* p = &st;
     TRootTreeSpider& root = st.Root();
     TWfmHandlers& h = H(st);
-    h.Source = root.AddSourceListBoxHandler("Wfm:Source", {
-        .InitVal = Ch1, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kWfmSourceItems
-    });
+    h.Source =
+        root.AddSourceListBoxHandler("Wfm:Source", {.InitVal = Ch1,
+                                                    .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                    .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                    .ItemMnemonics = kWfmSourceItems});
     h.Source->SetUndoDisabled(true);
     TApplStringHandler* data = root.AddGpibStringHandler(
         "Wfm:Data",

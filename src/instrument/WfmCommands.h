@@ -21,7 +21,7 @@ struct TWfmHandlers {
 // the signal's points: a client never reads a record half old, half new or half absent, and the
 // preamble describes the same points. A channel's record is always real (never a complex spectrum).
 struct TCompletedRecord {
-    bool Held = false;      // an acquisition writes the signal's points: the transfer answers from here
+    bool Held = false;          // an acquisition writes the signal's points: the transfer answers from here
     bool LiveComplete = false;  // the signal's points are those of a completed acquisition
     std::vector<double> Re;     // empty while no acquisition has completed
     double XInc = 0, XOrig = 0;

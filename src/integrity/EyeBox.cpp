@@ -240,7 +240,8 @@ bool CalcNrzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d) {
     g.CrossingLevel = level.Mean;
     int ylo = 0, yhi = 0;
     BandAround(g.CrossingLevel, ylo, yhi);
-    const TWindowStats spread = HorizontalStats(h, g.ZoneStart[static_cast<size_t>(c)], g.ZoneEnd[static_cast<size_t>(c)], ylo, yhi);
+    const TWindowStats spread =
+        HorizontalStats(h, g.ZoneStart[static_cast<size_t>(c)], g.ZoneEnd[static_cast<size_t>(c)], ylo, yhi);
     if (spread.Hits > 0) {
         cr.Sigma = spread.Sigma;
         cr.MinX = spread.Min;

@@ -99,7 +99,7 @@ private:
 
     TFullHist& FHist;
     bool FWeighted = false;
-    int FLowRow = 0, FHighRow = -1;  // the occupied rows of the whole histogram
+    int FLowRow = 0, FHighRow = -1;   // the occupied rows of the whole histogram
     std::vector<uint64_t> FFullRows;  // the whole histogram's vertical projection
     std::array<TEntry, 24> FEntries{};
     size_t FCount = 0, FNext = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "signal/SignalTypes.h"
 #include "signal/SignalObj.h"
+#include "signal/SignalTypes.h"
 
 namespace zs {
 
@@ -79,8 +79,12 @@ void TEyeHist::AddDignal(const TSignalObj& s) {
     const int n = s.KolPointsAbs();
     std::vector<double> values(static_cast<size_t>(std::max(0, n)));
     for (int i = 0; i < n; ++i) values[static_cast<size_t>(i)] = s.GetReAbs(i);
-    AddWaveform({.Values = values, .FirstTime = s.GetMainTimeOf_PointOfSignal(0), .LeftTime = s.Time_LeftScreen_Main(),
-                 .Dt = s.ArgNaTchkMain(), .VoltByDiv = s.VoltByDivZoom(), .VertOffset = s.SmartVertOffset(),
+    AddWaveform({.Values = values,
+                 .FirstTime = s.GetMainTimeOf_PointOfSignal(0),
+                 .LeftTime = s.Time_LeftScreen_Main(),
+                 .Dt = s.ArgNaTchkMain(),
+                 .VoltByDiv = s.VoltByDivZoom(),
+                 .VertOffset = s.SmartVertOffset(),
                  .VertPosition = s.SmartVertPosition()});
 }
 
@@ -107,7 +111,8 @@ uint64_t TEyeHist::ExtractVerticalHist(TDynCardinalArray& VH, bool WithClear, in
     return total;
 }
 
-uint64_t TEyeHist::ExtractHorizontalHist(TDynCardinalArray& HH, bool WithClear, int Bottom, int Top, int L, int R) const {
+uint64_t TEyeHist::ExtractHorizontalHist(TDynCardinalArray& HH, bool WithClear, int Bottom, int Top, int L,
+                                         int R) const {
     if (Bottom < 0) Bottom = 0;
     if (Top < 0) Top = kEyeHistRows - 1;
     if (L < 0) L = 0;

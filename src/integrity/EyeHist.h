@@ -46,7 +46,9 @@ public:
     int SizeX() const { return static_cast<int>(FM.size()); }
     int SizeY() const { return FM.empty() ? 0 : static_cast<int>(FM[0].size()); }
     uint64_t Points() const { return FPoints; }
-    uint32_t Count(int column, int row) const { return FM.at(static_cast<size_t>(column)).at(static_cast<size_t>(row)); }
+    uint32_t Count(int column, int row) const {
+        return FM.at(static_cast<size_t>(column)).at(static_cast<size_t>(row));
+    }
     double ColumnWidth() const { return FArgNaXHist; }
     double ColumnOrigin() const { return FArg0HistX; }
 

@@ -11,36 +11,91 @@ namespace zs {
 
 namespace {
 
-constexpr TEyeCatalogueItem kNrzX[] = {
-    {"Area", "Area"}, {"BitRate", "BitRate"}, {"BitTime", "BitTime"}, {"CrossTime", "CrossingTime"},
-    {"CycleArea", "CycleArea"}, {"DutCycDistP", "DutCycDistPerc"}, {"DutCycDistS", "DutCycDist_s"},
-    {"EyeWidth", "EyeWidth"}, {"EyeWidthP", "EyeWidthPerc"}, {"FallTime", "FallTime"}, {"Freq", "Frequency"},
-    {"JitterPP", "JitterPp"}, {"JitterRMS", "JitterRMS"}, {"Period", "Period"}, {"RiseTime", "RiseTime"}};
-constexpr TEyeCatalogueItem kNrzY[] = {
-    {"AcRMS", "acRMS"}, {"AvgPower", "AvgPower"}, {"AvgPWdBm", "AvgPower_dBm"}, {"CrossPerc", "CrossingPerc"},
-    {"CrossLevel", "CrossingLevel"}, {"ExtRatioDB", "ExtRatio_dB"}, {"ExtRatioP", "ExtRatioPerc"},
-    {"ExtRatio", "ExtRatio"}, {"EyeAmpl", "EyeAmplitude"}, {"EyeHeight", "EyeHeight"},
-    {"EyeHeightDB", "EyeHeight_dB"}, {"Max", "Maximum"}, {"Mean", "Mean"}, {"Mid", "Mid"}, {"Min", "Minimum"},
-    {"NegOver", "NegOvershoot"}, {"PPNoiseOne", "NoisePpOne"}, {"PPNoiseZero", "NoisePpZero"},
-    {"RMSNoiseOne", "NoiseRMS_One"}, {"RMSNoiseZero", "NoiseRMS_Zero"}, {"OneLevel", "OneLevel"},
-    {"PeakPeak", "PeakPeak"}, {"PosOver", "PosOvershoot"}, {"RMS", "RMS"}, {"SNRaio", "S_N_Ratio"},
-    {"SNRaioDB", "S_N_Ratio_dB"}, {"ZeroLevel", "ZeroLevel"}};
-constexpr TEyeCatalogueItem kRzX[] = {
-    {"Area", "Area"}, {"BitRate", "BitRate"}, {"BitTime", "BitTime"}, {"CycleArea", "CycleArea"},
-    {"EyeWidth", "EyeWidth"}, {"EyeWidthP", "EyeWidthPerc"}, {"FallTime", "FallTime"},
-    {"JittPpFall", "JitterPpFall"}, {"JittPpRise", "JitterPpRise"}, {"JittRMSFall", "JitterRMS_Fall"},
-    {"JittRMSRise", "JitterRMS_Rise"}, {"NegCross", "NegCrossing"}, {"PosCross", "PosCrossing"},
-    {"PosDutyCyc", "PosDutyCycle"}, {"PulseSymm", "PulseSymmetry"}, {"PulseWidth", "PulseWidth"},
-    {"RiseTime", "RiseTime"}};
-constexpr TEyeCatalogueItem kRzY[] = {
-    {"AcRMS", "acRMS"}, {"AvgPower", "AvgPower"}, {"AvgPWdBm", "AvgPower_dBm"}, {"Contrast", "ContrastRatio"},
-    {"ContrastBb", "ContrastRatio_dB"}, {"ContrastP", "ContrastRatioPerc"}, {"ExtRatioDB", "ExtRatio_dB"},
-    {"ExtRatioP", "ExtRatioPerc"}, {"ExtRatio", "ExtRatio"}, {"EyeAmpl", "EyeAmplitude"},
-    {"EyeHeight", "EyeHeight"}, {"EyeHeightDB", "EyeHeight_dB"}, {"EyeOpenFact", "EyeOpening"},
-    {"Max", "Maximum"}, {"Mean", "Mean"}, {"Mid", "Mid"}, {"Min", "Minimum"}, {"PPNoiseOne", "NoisePpOne"},
-    {"PPNoiseZero", "NoisePpZero"}, {"RmsNoiseOne", "NoiseRMS_One"}, {"RMSNoiseZero", "NoiseRMS_Zero"},
-    {"OneLevel", "OneLevel"}, {"PeakPeak", "PeakPeak"}, {"RMS", "RMS"}, {"SignToNoise", "SignaltoNoise"},
-    {"ZeroLevel", "ZeroLevel"}};
+constexpr TEyeCatalogueItem kNrzX[] = {{"Area", "Area"},
+                                       {"BitRate", "BitRate"},
+                                       {"BitTime", "BitTime"},
+                                       {"CrossTime", "CrossingTime"},
+                                       {"CycleArea", "CycleArea"},
+                                       {"DutCycDistP", "DutCycDistPerc"},
+                                       {"DutCycDistS", "DutCycDist_s"},
+                                       {"EyeWidth", "EyeWidth"},
+                                       {"EyeWidthP", "EyeWidthPerc"},
+                                       {"FallTime", "FallTime"},
+                                       {"Freq", "Frequency"},
+                                       {"JitterPP", "JitterPp"},
+                                       {"JitterRMS", "JitterRMS"},
+                                       {"Period", "Period"},
+                                       {"RiseTime", "RiseTime"}};
+constexpr TEyeCatalogueItem kNrzY[] = {{"AcRMS", "acRMS"},
+                                       {"AvgPower", "AvgPower"},
+                                       {"AvgPWdBm", "AvgPower_dBm"},
+                                       {"CrossPerc", "CrossingPerc"},
+                                       {"CrossLevel", "CrossingLevel"},
+                                       {"ExtRatioDB", "ExtRatio_dB"},
+                                       {"ExtRatioP", "ExtRatioPerc"},
+                                       {"ExtRatio", "ExtRatio"},
+                                       {"EyeAmpl", "EyeAmplitude"},
+                                       {"EyeHeight", "EyeHeight"},
+                                       {"EyeHeightDB", "EyeHeight_dB"},
+                                       {"Max", "Maximum"},
+                                       {"Mean", "Mean"},
+                                       {"Mid", "Mid"},
+                                       {"Min", "Minimum"},
+                                       {"NegOver", "NegOvershoot"},
+                                       {"PPNoiseOne", "NoisePpOne"},
+                                       {"PPNoiseZero", "NoisePpZero"},
+                                       {"RMSNoiseOne", "NoiseRMS_One"},
+                                       {"RMSNoiseZero", "NoiseRMS_Zero"},
+                                       {"OneLevel", "OneLevel"},
+                                       {"PeakPeak", "PeakPeak"},
+                                       {"PosOver", "PosOvershoot"},
+                                       {"RMS", "RMS"},
+                                       {"SNRaio", "S_N_Ratio"},
+                                       {"SNRaioDB", "S_N_Ratio_dB"},
+                                       {"ZeroLevel", "ZeroLevel"}};
+constexpr TEyeCatalogueItem kRzX[] = {{"Area", "Area"},
+                                      {"BitRate", "BitRate"},
+                                      {"BitTime", "BitTime"},
+                                      {"CycleArea", "CycleArea"},
+                                      {"EyeWidth", "EyeWidth"},
+                                      {"EyeWidthP", "EyeWidthPerc"},
+                                      {"FallTime", "FallTime"},
+                                      {"JittPpFall", "JitterPpFall"},
+                                      {"JittPpRise", "JitterPpRise"},
+                                      {"JittRMSFall", "JitterRMS_Fall"},
+                                      {"JittRMSRise", "JitterRMS_Rise"},
+                                      {"NegCross", "NegCrossing"},
+                                      {"PosCross", "PosCrossing"},
+                                      {"PosDutyCyc", "PosDutyCycle"},
+                                      {"PulseSymm", "PulseSymmetry"},
+                                      {"PulseWidth", "PulseWidth"},
+                                      {"RiseTime", "RiseTime"}};
+constexpr TEyeCatalogueItem kRzY[] = {{"AcRMS", "acRMS"},
+                                      {"AvgPower", "AvgPower"},
+                                      {"AvgPWdBm", "AvgPower_dBm"},
+                                      {"Contrast", "ContrastRatio"},
+                                      {"ContrastBb", "ContrastRatio_dB"},
+                                      {"ContrastP", "ContrastRatioPerc"},
+                                      {"ExtRatioDB", "ExtRatio_dB"},
+                                      {"ExtRatioP", "ExtRatioPerc"},
+                                      {"ExtRatio", "ExtRatio"},
+                                      {"EyeAmpl", "EyeAmplitude"},
+                                      {"EyeHeight", "EyeHeight"},
+                                      {"EyeHeightDB", "EyeHeight_dB"},
+                                      {"EyeOpenFact", "EyeOpening"},
+                                      {"Max", "Maximum"},
+                                      {"Mean", "Mean"},
+                                      {"Mid", "Mid"},
+                                      {"Min", "Minimum"},
+                                      {"PPNoiseOne", "NoisePpOne"},
+                                      {"PPNoiseZero", "NoisePpZero"},
+                                      {"RmsNoiseOne", "NoiseRMS_One"},
+                                      {"RMSNoiseZero", "NoiseRMS_Zero"},
+                                      {"OneLevel", "OneLevel"},
+                                      {"PeakPeak", "PeakPeak"},
+                                      {"RMS", "RMS"},
+                                      {"SignToNoise", "SignaltoNoise"},
+                                      {"ZeroLevel", "ZeroLevel"}};
 constexpr TEyeCatalogueItem kPam4X[] = {{"Eye01Width", "Eye01Width"}, {"Eye12Width", "Eye12Width"},
                                         {"Eye23Width", "Eye23Width"}, {"Eye01Skew", "Eye01Skew"},
                                         {"Eye12Skew", "Eye12Skew"},   {"Eye23Skew", "Eye23Skew"}};
@@ -54,19 +109,48 @@ constexpr TEyeCatalogueItem kPam4Y[] = {
 
 // The amplitude quantities NRZ and RZ share, by kind.
 enum TAmpl {
-    aAcRms, aAvgPower, aAvgPowerDbm, aCrossPerc, aCrossLevel, aExtRatioDb, aExtRatioPerc, aExtRatio, aEyeAmpl,
-    aEyeHeight, aEyeHeightDb, aMax, aMean, aMid, aMin, aNegOver, aNoisePpOne, aNoisePpZero, aNoiseRmsOne,
-    aNoiseRmsZero, aOneLevel, aPeakPeak, aPosOver, aRms, aSnr, aSnrDb, aZeroLevel, aContrast, aContrastDb,
-    aContrastPerc, aEyeOpening
+    aAcRms,
+    aAvgPower,
+    aAvgPowerDbm,
+    aCrossPerc,
+    aCrossLevel,
+    aExtRatioDb,
+    aExtRatioPerc,
+    aExtRatio,
+    aEyeAmpl,
+    aEyeHeight,
+    aEyeHeightDb,
+    aMax,
+    aMean,
+    aMid,
+    aMin,
+    aNegOver,
+    aNoisePpOne,
+    aNoisePpZero,
+    aNoiseRmsOne,
+    aNoiseRmsZero,
+    aOneLevel,
+    aPeakPeak,
+    aPosOver,
+    aRms,
+    aSnr,
+    aSnrDb,
+    aZeroLevel,
+    aContrast,
+    aContrastDb,
+    aContrastPerc,
+    aEyeOpening
 };
-constexpr TAmpl kNrzAmpl[] = {aAcRms, aAvgPower, aAvgPowerDbm, aCrossPerc, aCrossLevel, aExtRatioDb, aExtRatioPerc,
-                              aExtRatio, aEyeAmpl, aEyeHeight, aEyeHeightDb, aMax, aMean, aMid, aMin, aNegOver,
-                              aNoisePpOne, aNoisePpZero, aNoiseRmsOne, aNoiseRmsZero, aOneLevel, aPeakPeak, aPosOver,
-                              aRms, aSnr, aSnrDb, aZeroLevel};
-constexpr TAmpl kRzAmpl[] = {aAcRms, aAvgPower, aAvgPowerDbm, aContrast, aContrastDb, aContrastPerc, aExtRatioDb,
-                             aExtRatioPerc, aExtRatio, aEyeAmpl, aEyeHeight, aEyeHeightDb, aEyeOpening, aMax, aMean,
-                             aMid, aMin, aNoisePpOne, aNoisePpZero, aNoiseRmsOne, aNoiseRmsZero, aOneLevel, aPeakPeak,
-                             aRms, aSnr, aZeroLevel};
+constexpr TAmpl kNrzAmpl[] = {aAcRms,        aAvgPower,     aAvgPowerDbm, aCrossPerc, aCrossLevel,  aExtRatioDb,
+                              aExtRatioPerc, aExtRatio,     aEyeAmpl,     aEyeHeight, aEyeHeightDb, aMax,
+                              aMean,         aMid,          aMin,         aNegOver,   aNoisePpOne,  aNoisePpZero,
+                              aNoiseRmsOne,  aNoiseRmsZero, aOneLevel,    aPeakPeak,  aPosOver,     aRms,
+                              aSnr,          aSnrDb,        aZeroLevel};
+constexpr TAmpl kRzAmpl[] = {aAcRms,       aAvgPower,     aAvgPowerDbm,  aContrast, aContrastDb, aContrastPerc,
+                             aExtRatioDb,  aExtRatioPerc, aExtRatio,     aEyeAmpl,  aEyeHeight,  aEyeHeightDb,
+                             aEyeOpening,  aMax,          aMean,         aMid,      aMin,        aNoisePpOne,
+                             aNoisePpZero, aNoiseRmsOne,  aNoiseRmsZero, aOneLevel, aPeakPeak,   aRms,
+                             aSnr,         aZeroLevel};
 
 int Round(double x) { return static_cast<int>(std::nearbyint(x)); }
 
@@ -287,8 +371,8 @@ struct TCalc {
             case aNoiseRmsZero: {
                 if (!Known(g.CrossingLevel)) return kUndefined;
                 const int cl = Round(g.CrossingLevel);
-                const TWindowStats s = k == aNoiseRmsOne ? Vert(g.EyeLeft, g.EyeRight, cl, 1014)
-                                                         : Vert(g.EyeLeft, g.EyeRight, 10, cl);
+                const TWindowStats s =
+                    k == aNoiseRmsOne ? Vert(g.EyeLeft, g.EyeRight, cl, 1014) : Vert(g.EyeLeft, g.EyeRight, 10, cl);
                 if (!s.Hits) return kUndefined;
                 // One deviation either side of the level's mean.
                 At(1, g.EyeLeft, s.Mean - s.Sigma);
@@ -583,8 +667,8 @@ void ForgetPlaces(TAnnsAray* anns) {
 
 }  // namespace
 
-TEyeResult CalcNrzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
-                        const TEyeAxes& a, TEye_ParamsAxis axis, int n, TAnnsAray* anns) {
+TEyeResult CalcNrzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
+                        TEye_ParamsAxis axis, int n, TAnnsAray* anns) {
     ForgetPlaces(anns);
     const TCalc c{h, w, g, d, a, false, anns};
     if (axis == eyeAxisX) return c.NrzTime(n);
@@ -592,8 +676,8 @@ TEyeResult CalcNrzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, con
     return c.Ampl(kNrzAmpl[n]);
 }
 
-TEyeResult CalcRzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
-                       const TEyeAxes& a, TEye_ParamsAxis axis, int n, TAnnsAray* anns) {
+TEyeResult CalcRzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
+                       TEye_ParamsAxis axis, int n, TAnnsAray* anns) {
     ForgetPlaces(anns);
     const TCalc c{h, w, g, d, a, true, anns};
     if (axis == eyeAxisX) return c.RzTime(n);
@@ -676,7 +760,8 @@ std::vector<TLabelDef> RzTimeLabels(int n, const TEyeDefinition& d, const TEyeTe
         case 10: return lr(1, "anL_RMS", "anR_RMS");
         case 11: return {{1, Wrapped("- " + T("an_Crossing")), avLeft}};
         case 12: return {{1, Wrapped("+ " + T("an_Crossing")), avLeft}};
-        case 13: return join(lr(1, "an_L_Cross", "an_R_Cross"), lr(3, "anL_Width", "anR_Width", avDutyLeft, avDutyRight));
+        case 13:
+            return join(lr(1, "an_L_Cross", "an_R_Cross"), lr(3, "anL_Width", "anR_Width", avDutyLeft, avDutyRight));
         case 14: return join(lr(1, "anL_Width", "anR_Width"), {{3, Wrapped(T("Max")), avEyeLeft}});
         case 15: return lr(3, "anL_Width", "anR_Width");
         default: return {};
@@ -686,20 +771,26 @@ std::vector<TLabelDef> RzTimeLabels(int n, const TEyeDefinition& d, const TEyeTe
 std::vector<TLabelDef> AmplLabels(TAmpl k, bool rz, const TEyeTextOf& T) {
     // Level labels: 1 and 2 on the upper row, 3 and 4 on the lower one, at the eye window's edges.
     const auto levels = [&](const std::string& upper, const std::string& lower) {
-        return std::vector<TLabelDef>{{1, Wrapped(upper), avEyeLeft}, {2, Wrapped(upper), avEyeRight},
-                                      {3, Wrapped(lower), avEyeLeft}, {4, Wrapped(lower), avEyeRight}};
+        return std::vector<TLabelDef>{{1, Wrapped(upper), avEyeLeft},
+                                      {2, Wrapped(upper), avEyeRight},
+                                      {3, Wrapped(lower), avEyeLeft},
+                                      {4, Wrapped(lower), avEyeRight}};
     };
     const auto with = [](std::vector<TLabelDef> a, TLabelDef l) {
         a.push_back(std::move(l));
         return a;
     };
-    const auto one = [&](const std::string& text, uint8_t view) { return std::vector<TLabelDef>{{1, Wrapped(text), view}}; };
+    const auto one = [&](const std::string& text, uint8_t view) {
+        return std::vector<TLabelDef>{{1, Wrapped(text), view}};
+    };
     const auto two = [&](const std::string& a, const std::string& b, uint8_t va, uint8_t vb) {
         return std::vector<TLabelDef>{{1, Wrapped(a), va}, {2, Wrapped(b), vb}};
     };
     const auto four = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& e) {
-        return std::vector<TLabelDef>{{1, Wrapped(a), avEyeLeft}, {2, Wrapped(b), avEyeRight},
-                                      {3, Wrapped(c), avEyeLeft}, {4, Wrapped(e), avEyeRight}};
+        return std::vector<TLabelDef>{{1, Wrapped(a), avEyeLeft},
+                                      {2, Wrapped(b), avEyeRight},
+                                      {3, Wrapped(c), avEyeLeft},
+                                      {4, Wrapped(e), avEyeRight}};
     };
     switch (k) {
         case aAcRms: return one("AC RMS", avVolt);
@@ -744,18 +835,23 @@ std::vector<TLabelDef> AmplLabels(TAmpl k, bool rz, const TEyeTextOf& T) {
 // The PAM4 labels; the eye or level number e of the parameter goes into the texts.
 std::vector<TLabelDef> Pam4Labels(TEye_ParamsAxis axis, int n, const TEyeTextOf& T) {
     const auto f1 = [&](const char* key, int a) { return Wrapped(FormatTextWithInt(T(key), a)); };
-    const auto f2 = [&](const char* key, int a, int b) { return Wrapped(FormatTextWithInt(FormatTextWithInt(T(key), a), b)); };
+    const auto f2 = [&](const char* key, int a, int b) {
+        return Wrapped(FormatTextWithInt(FormatTextWithInt(T(key), a), b));
+    };
     if (axis == eyeAxisX) {
         if (n < 0 || n > 5) return {};
         const int e = n % 3;
-        if (n < 3) return {{1, f2("frmt_L_ii_Open", e, e + 1), avEyeLeft}, {2, f2("frmt_R_ii_Open", e, e + 1), avEyeRight}};
+        if (n < 3)
+            return {{1, f2("frmt_L_ii_Open", e, e + 1), avEyeLeft}, {2, f2("frmt_R_ii_Open", e, e + 1), avEyeRight}};
         // The sides of a skew are named after each calculation.
         return {{1, Wrapped("N/U"), avEyeLeft}, {2, Wrapped("N/U"), avEyeRight}};
     }
     if (n < 0 || n >= 18) return {};
     if (n < 3)
-        return {{1, f1("frmt_i_Open", n + 1), avEyeLeft}, {2, f1("frmt_i_Open", n + 1), avEyeRight},
-                {3, f1("frmt_i_Open", n), avEyeLeft}, {4, f1("frmt_i_Open", n), avEyeRight}};
+        return {{1, f1("frmt_i_Open", n + 1), avEyeLeft},
+                {2, f1("frmt_i_Open", n + 1), avEyeRight},
+                {3, f1("frmt_i_Open", n), avEyeLeft},
+                {4, f1("frmt_i_Open", n), avEyeRight}};
     if (n < 6) return {{1, f2("frmt_Eye_ii", n - 3, n - 2), avVoltPer}};
     const int level = (n - 6) % 4;
     if (n < 10) return {{1, f1("frmt_Lvl_i", level), avEyeLeft}, {2, f1("frmt_Lvl_i", level), avEyeRight}};
@@ -807,7 +903,8 @@ void UpdateEyeAnnTexts(TAnnsAray& a, TTypeOfEYE_On type, TEye_ParamsAxis axis, i
         // The left label names the side that lies left: the eye's centre for a negative skew.
         const int e = n % 3;
         const std::string centre = Wrapped(text("an_Center"));
-        const std::string eye = Wrapped(FormatTextWithInt(FormatTextWithInt(text(result > 0 ? "frmt_ii_PSkew" : "frmt_ii_MSkew"), e), e + 1));
+        const std::string eye = Wrapped(
+            FormatTextWithInt(FormatTextWithInt(text(result > 0 ? "frmt_ii_PSkew" : "frmt_ii_MSkew"), e), e + 1));
         set(1, result > 0 ? centre : eye);
         set(2, result > 0 ? eye : centre);
     }

@@ -44,10 +44,10 @@ struct TEyeResult {
 // acquisition share the window sums of w (made for h after the acquisition was added). With anns, the
 // labels' places (columns as X quanta, rows as Y quanta) are set from the quantities the value was taken
 // from; a label whose place was not found has none.
-TEyeResult CalcNrzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
-                        const TEyeAxes& a, TEye_ParamsAxis axis, int n, TAnnsAray* anns = nullptr);
-TEyeResult CalcRzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
-                       const TEyeAxes& a, TEye_ParamsAxis axis, int n, TAnnsAray* anns = nullptr);
+TEyeResult CalcNrzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
+                        TEye_ParamsAxis axis, int n, TAnnsAray* anns = nullptr);
+TEyeResult CalcRzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
+                       TEye_ParamsAxis axis, int n, TAnnsAray* anns = nullptr);
 TEyeResult CalcNrzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
                         TEye_ParamsAxis axis, int n);
 TEyeResult CalcRzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,

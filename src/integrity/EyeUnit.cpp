@@ -101,9 +101,13 @@ void PaintEyeBoxParameters(TIntegrityTier& st) {
     const TEyeBoxParameters& b = e.Geometry.Box;
     const auto q = [](int cells) { return static_cast<double>(cells); };
     // NRZ and RZ draw their thresholds, PAM4 its two middle levels, in the same two places.
-    layer->PaintEye_Params({.PAM4 = b.PAM4, .Left = q(b.Left), .Right = q(b.Right),
-                            .Top_Lvl3 = q(b.Top_Lvl3), .Bot_Lvl0 = q(b.Bot_Lvl0),
-                            .LeftBound = q(b.LeftBound), .RightBound = q(b.RightBound),
+    layer->PaintEye_Params({.PAM4 = b.PAM4,
+                            .Left = q(b.Left),
+                            .Right = q(b.Right),
+                            .Top_Lvl3 = q(b.Top_Lvl3),
+                            .Bot_Lvl0 = q(b.Bot_Lvl0),
+                            .LeftBound = q(b.LeftBound),
+                            .RightBound = q(b.RightBound),
                             .UpThresh_Lvl1 = q(b.PAM4 ? b.LowThresh_Lvl1 : b.UpThresh_Lvl2),
                             .LowThresh_Lvl2 = q(b.PAM4 ? b.UpThresh_Lvl2 : b.LowThresh_Lvl1)});
     e.Geometry.EyeBoxShown = true;
@@ -127,8 +131,10 @@ void UpdateEyeBoxLayer(TIntegrityTier& st) {
 }
 
 std::string FormatResult(const TIntegrityTier& st, double v, const std::string& unit) {
-    if (!(v > NoPointValue)) return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, Text(st, "Undefined"));
-    if (unit == "dB") return FormatValueWithPrefix(ammNone, 4, false, v, false, false, true, Text(st, "Undefined")) + "dB";
+    if (!(v > NoPointValue))
+        return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, Text(st, "Undefined"));
+    if (unit == "dB")
+        return FormatValueWithPrefix(ammNone, 4, false, v, false, false, true, Text(st, "Undefined")) + "dB";
     return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, Text(st, "Undefined")) + unit;
 }
 
@@ -248,8 +254,8 @@ bool RunCalculator(TIntegrityTier& st) {
         case eyeRZ: return CalcRzEye(*e.Hist, e.Geometry, d);
         case eyePAM4: {
             if (!e.Pam4Hist) return false;
-            const bool ok = CalcPam4_CrossingZones_FourLevels(*e.Pam4Hist, EyeAxesOf(st, GetEyeSource(st)), e.Pam4,
-                                                              e.Geometry);
+            const bool ok =
+                CalcPam4_CrossingZones_FourLevels(*e.Pam4Hist, EyeAxesOf(st, GetEyeSource(st)), e.Pam4, e.Geometry);
             if (ok) MeasurePam4Eyes(*e.Hist, EyeAxesOf(st, GetEyeSource(st)), e.Pam4);
             return ok;
         }
@@ -299,8 +305,8 @@ void OnSource(TIntegrityTier& st) {
     e.EyeSettingsChanged = true;
     const int src = GetEyeSource(st);
     const uint64_t colour = SignalColorBits(src, false, false);
-    for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{e.H.WfmsInCycle, e.H.Window, e.H.Weight, e.H.LeftBound,
-                                                                   e.H.RightBound, e.H.UpTresh, e.H.LowTresh})
+    for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{
+             e.H.WfmsInCycle, e.H.Window, e.H.Weight, e.H.LeftBound, e.H.RightBound, e.H.UpTresh, e.H.LowTresh})
         if (h) h->SetColorBits(colour);
     if (st.Signal.SignalSources.GetEnablity(src)) {
         RewriteEyePage(st);
@@ -367,7 +373,8 @@ void AddParam(TIntegrityTier& st, TTypeOfEYE_On t, TEye_ParamsAxis axis, int n) 
     if (static_cast<int>(list.size()) >= kEyeMaxParams) {
         const TEyeParam first = list.front();
         // Unchecking the oldest removes it through its own selector.
-        if (TCheckSwApplHandler* h = Selector(st, t, first.Axis)) h->SetValueOfCheckBoxVarFromProgram(first.Number, false);
+        if (TCheckSwApplHandler* h = Selector(st, t, first.Axis))
+            h->SetValueOfCheckBoxVarFromProgram(first.Number, false);
         if (static_cast<int>(list.size()) >= kEyeMaxParams) list.erase(list.begin());
     }
     TEyeParam p;
@@ -404,17 +411,30 @@ void OnParamToggled(TIntegrityTier& st, TTypeOfEYE_On t, TEye_ParamsAxis axis, T
 
 TDoubleEditApplHandler* AddPercent(TIntegrityTier& st, const std::string& name, double min, double max, double mid,
                                    double init, TIncrementType inc, TApplChangeProc after) {
-    return st.Root().AddDoubleNewEditSwCommand(name, {.AfterChange = std::move(after), .Atom = 0.05, .FineStep = 0.1,
-                                                      .CoarseStep = 2.5, .Max = max, .Mid = mid, .Min = min,
-                                                      .ResultDigits = 4, .Dimension = "%", .IncType = inc,
+    return st.Root().AddDoubleNewEditSwCommand(name, {.AfterChange = std::move(after),
+                                                      .Atom = 0.05,
+                                                      .FineStep = 0.1,
+                                                      .CoarseStep = 2.5,
+                                                      .Max = max,
+                                                      .Mid = mid,
+                                                      .Min = min,
+                                                      .ResultDigits = 4,
+                                                      .Dimension = "%",
+                                                      .IncType = inc,
                                                       .InitVal = init});
 }
 
 TIntEditApplHandler* AddDoubling(TIntegrityTier& st, const std::string& name, int min, int max, int mid, int init,
                                  const std::string& unit, TApplChangeProc after) {
-    return st.Root().AddIntNewEditSwCommand(name, {.InitVal = init, .AfterChange = std::move(after), .FineStep = 1,
-                                                   .CoarseStep = 2, .CoarseStepMode = tasm24816, .Max = double(max),
-                                                   .Mid = double(mid), .Min = double(min), .Dimension = unit});
+    return st.Root().AddIntNewEditSwCommand(name, {.InitVal = init,
+                                                   .AfterChange = std::move(after),
+                                                   .FineStep = 1,
+                                                   .CoarseStep = 2,
+                                                   .CoarseStepMode = tasm24816,
+                                                   .Max = double(max),
+                                                   .Mid = double(mid),
+                                                   .Min = double(min),
+                                                   .Dimension = unit});
 }
 
 // The parameter number and statistics keyword of an "Eye:Res" argument.
@@ -452,9 +472,18 @@ int GetEyeSource(const TIntegrityTier& st) {
 void GetEyeThresholds(const TIntegrityTier& st, double& up, double& low) {
     const TEyeHandlers& h = ES(st).H;
     switch (Val(h.TreshMode, etm2080)) {
-        case etm1090: up = 0.9; low = 0.1; break;
-        case etmCustom: up = Val(h.UpTresh, 80.0) / 100; low = Val(h.LowTresh, 20.0) / 100; break;
-        default: up = 0.8; low = 0.2; break;
+        case etm1090:
+            up = 0.9;
+            low = 0.1;
+            break;
+        case etmCustom:
+            up = Val(h.UpTresh, 80.0) / 100;
+            low = Val(h.LowTresh, 20.0) / 100;
+            break;
+        default:
+            up = 0.8;
+            low = 0.2;
+            break;
     }
 }
 
@@ -570,8 +599,8 @@ void RewriteEyePage(TIntegrityTier& st) {
     TEyeState& e = ES(st);
     TEyePage& page = e.Page;
     const bool stat = Val(e.H.Statistic, false);
-    page.Headers = kPilcrow + Text(st, "SpCurrent") + kPilcrow + Text(st, stat ? "Cycles_Wfms" : "TotalMeas") + kPilcrow +
-                   Text(st, "SpMinimum") + kPilcrow + Text(st, "SpMaximum");
+    page.Headers = kPilcrow + Text(st, "SpCurrent") + kPilcrow + Text(st, stat ? "Cycles_Wfms" : "TotalMeas") +
+                   kPilcrow + Text(st, "SpMinimum") + kPilcrow + Text(st, "SpMaximum");
     if (stat) page.Headers += kPilcrow + Text(st, "SpMean") + kPilcrow + Text(st, "StdDeviation");
     page.Widths = stat ? "155,100,100,100,100,100,100" : "155,100,100,100,100";
     page.Rows.clear();
@@ -623,9 +652,12 @@ void FillPopupMenu(TIntegrityTier& st, std::vector<TPageMenuItem>& menu, int lin
     e.PopupRow = slot;
     const bool annotated = AnnotatedSlot(st, GetEyeOnType(st)) == slot;
     const bool shown = Val(e.H.DispayWind, true);
-    menu.push_back({.Caption = ParamName(st, list[static_cast<size_t>(slot)]), .Name = "AllVisible",
-                    .Checked = shown && annotated, .Default = true});
-    menu.push_back({.Caption = Text(st, "Annot"), .Name = "pumpSetAnnotation", .Checked = annotated, .Enabled = !annotated});
+    menu.push_back({.Caption = ParamName(st, list[static_cast<size_t>(slot)]),
+                    .Name = "AllVisible",
+                    .Checked = shown && annotated,
+                    .Default = true});
+    menu.push_back(
+        {.Caption = Text(st, "Annot"), .Name = "pumpSetAnnotation", .Checked = annotated, .Enabled = !annotated});
     menu.push_back({.Caption = Text(st, "DelAnnot"), .Name = "pumpDelAnnotations", .Enabled = annotated});
     menu.push_back({.Caption = Text(st, "DefParam"), .Name = "pumpViewDefParams", .Checked = shown, .Enabled = !shown});
     menu.push_back({.Caption = Text(st, "DelDefParam"), .Name = "pumpUnViewDefPars", .Enabled = shown});
@@ -721,15 +753,17 @@ void RegisterEyeCommands(TIntegrityTier& st) {
     TEyeHandlers& h = e.H;
     TRootTreeSpider& root = st.Root();
     TIntegrityTier* p = &st;
-    h.Measure = root.AddRadioSwCommand("Eye:Measure", {.AfterChange = [p](TAppleHandler*) { OnMeasure(*p); },
-                                                        .ItemMnemonics = "Off,NRZ,RZ,PAM4"});
-    h.Source = root.AddSourceListBoxHandler("Eye:Source", {
-        .InitVal = Ch1, .DisabledItems = kNotEyeSources,
-        .AfterChange = [p](TAppleHandler*) { OnSource(*p); },
-        .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kEyeSourceItems
-    });
-    h.DispayWind = root.AddOnOffCommand("Eye:DispayWind", true, nullptr, [p](TAppleHandler*) { UpdateEyeBoxLayer(*p); });
+    h.Measure = root.AddRadioSwCommand(
+        "Eye:Measure", {.AfterChange = [p](TAppleHandler*) { OnMeasure(*p); }, .ItemMnemonics = "Off,NRZ,RZ,PAM4"});
+    h.Source =
+        root.AddSourceListBoxHandler("Eye:Source", {.InitVal = Ch1,
+                                                    .DisabledItems = kNotEyeSources,
+                                                    .AfterChange = [p](TAppleHandler*) { OnSource(*p); },
+                                                    .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                    .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                    .ItemMnemonics = kEyeSourceItems});
+    h.DispayWind =
+        root.AddOnOffCommand("Eye:DispayWind", true, nullptr, [p](TAppleHandler*) { UpdateEyeBoxLayer(*p); });
     h.WfmsInCycle = AddDoubling(st, "Eye:WfmsInCycle", 64, 1024, 256, 64, "Wfms", nullptr);
     h.ClearAllMeas = root.AddSideMenuCommand("Eye:ClearAllMeas", [p](TAppleHandler*) {
         if (IsEyeOff(*p)) return;
@@ -737,7 +771,8 @@ void RegisterEyeCommands(TIntegrityTier& st) {
         std::vector<TEyeParam>& list = ParamsOf(*p, t);
         while (!list.empty()) {
             const TEyeParam last = list.back();
-            if (TCheckSwApplHandler* c = Selector(*p, t, last.Axis)) c->SetValueOfCheckBoxVarFromProgram(last.Number, false);
+            if (TCheckSwApplHandler* c = Selector(*p, t, last.Axis))
+                c->SetValueOfCheckBoxVarFromProgram(last.Number, false);
             if (!list.empty() && list.back().Number == last.Number && list.back().Axis == last.Axis) list.pop_back();
         }
         RewriteEyePage(*p);
@@ -754,13 +789,17 @@ void RegisterEyeCommands(TIntegrityTier& st) {
             x.LeftBound->ChangeValueFromProgram(x.RightBound->GetValueForProgram() - 2.5);
         BoundsOrThresholdsChanged(*p);
     });
-    h.TreshMode = root.AddRadioSwCommand("Eye:TreshMode", {.InitVal = etm2080, .AfterChange = [p](TAppleHandler*) {
-                                                              EnableThresholds(*p);
-                                                              BoundsOrThresholdsChanged(*p);
-                                                          },
-                                                          .ItemMnemonics = "10-90,20-80,Custom"});
-    h.UpTresh = AddPercent(st, "Eye:UpTresh", 55, 95, 80, 80, itVertical, [p](TAppleHandler*) { BoundsOrThresholdsChanged(*p); });
-    h.LowTresh = AddPercent(st, "Eye:LowTresh", 5, 45, 20, 20, itVertical, [p](TAppleHandler*) { BoundsOrThresholdsChanged(*p); });
+    h.TreshMode = root.AddRadioSwCommand("Eye:TreshMode", {.InitVal = etm2080,
+                                                           .AfterChange =
+                                                               [p](TAppleHandler*) {
+                                                                   EnableThresholds(*p);
+                                                                   BoundsOrThresholdsChanged(*p);
+                                                               },
+                                                           .ItemMnemonics = "10-90,20-80,Custom"});
+    h.UpTresh = AddPercent(st, "Eye:UpTresh", 55, 95, 80, 80, itVertical,
+                           [p](TAppleHandler*) { BoundsOrThresholdsChanged(*p); });
+    h.LowTresh = AddPercent(st, "Eye:LowTresh", 5, 45, 20, 20, itVertical,
+                            [p](TAppleHandler*) { BoundsOrThresholdsChanged(*p); });
     h.Statistic = root.AddOnOffCommand("Eye:Statistic", false, nullptr, [p](TAppleHandler*) {
         EnableStatistics(*p);
         RewriteEyePage(*p);
@@ -772,9 +811,8 @@ void RegisterEyeCommands(TIntegrityTier& st) {
     h.Mode = root.AddRadioSwCommand("Eye:Mode", {.AfterChange = remode, .ItemMnemonics = "Permanent,Window,Weight"});
     h.Window = AddDoubling(st, "Eye:Window", 8, 4096, 8, 8, "", remode);
     h.Weight = AddDoubling(st, "Eye:Weight", 8, 4096, 8, 8, "", remode);
-    static const char* const kNames[3][2] = {{"Eye:XNRZParam", "Eye:YNRZParam"},
-                                             {"Eye:XRZParam", "Eye:YRZParam"},
-                                             {"Eye:XPAM4Param", "Eye:YPAM4Param"}};
+    static const char* const kNames[3][2] = {
+        {"Eye:XNRZParam", "Eye:YNRZParam"}, {"Eye:XRZParam", "Eye:YRZParam"}, {"Eye:XPAM4Param", "Eye:YPAM4Param"}};
     for (TTypeOfEYE_On t : {eyeNRZ, eyeRZ, eyePAM4})
         for (TEye_ParamsAxis axis : {eyeAxisX, eyeAxisY})
             h.Params[TypeIndex(t)][axis] = root.AddCheckSwCommand(
@@ -784,7 +822,9 @@ void RegisterEyeCommands(TIntegrityTier& st) {
                  .ItemMnemonics = EyeCatalogueMnemonics(t, axis)});
     h.Res = root.AddGpibStringHandler(
         "Eye:Res",
-        [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) { return query ? EyeResAnswer(*p, arg) : std::string(); },
+        [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {
+            return query ? EyeResAnswer(*p, arg) : std::string();
+        },
         0);
     h.Res->SetAnswersOnlyWithArgument(true);
     InitEyeState(e.Geometry);

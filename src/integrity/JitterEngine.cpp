@@ -32,11 +32,15 @@ bool TwoLevels(std::span<const double> v, double& upper, double& lower) {
     constexpr int kBinsOfLevels = 256;
     std::array<int, kBinsOfLevels> h{};
     for (double x : v)
-        if (!Absent(x)) h[static_cast<size_t>(std::clamp(static_cast<int>((x - lo) / (hi - lo) * (kBinsOfLevels - 1)), 0, kBinsOfLevels - 1))]++;
+        if (!Absent(x))
+            h[static_cast<size_t>(
+                std::clamp(static_cast<int>((x - lo) / (hi - lo) * (kBinsOfLevels - 1)), 0, kBinsOfLevels - 1))]++;
     const auto half = h.begin() + kBinsOfLevels / 2;
     const auto b = std::max_element(h.begin(), half), u = std::max_element(half, h.end());
     if (*b == 0 || *u == 0) return false;
-    auto level = [&](auto it) { return lo + (static_cast<double>(it - h.begin()) + 0.5) / (kBinsOfLevels - 1) * (hi - lo); };
+    auto level = [&](auto it) {
+        return lo + (static_cast<double>(it - h.begin()) + 0.5) / (kBinsOfLevels - 1) * (hi - lo);
+    };
     upper = level(u);
     lower = level(b);
     return upper - lower > 1e-10;
@@ -157,7 +161,9 @@ void TJ_Obj::StepPred(const TJitterRecord& r) {
     }
     // Undecided samples and the two ends of every run of equal decided samples lie in a transition.
     const int n = std::min(static_cast<int>(v.size()), kPredPoints);
-    auto cls = [&](int i) { return v[static_cast<size_t>(i)] > FVporog ? 1 : v[static_cast<size_t>(i)] < FNPorog ? -1 : 0; };
+    auto cls = [&](int i) {
+        return v[static_cast<size_t>(i)] > FVporog ? 1 : v[static_cast<size_t>(i)] < FNPorog ? -1 : 0;
+    };
     int runStart = -1, runCls = 0;
     for (int i = 0; i < n; ++i) {
         if (Absent(v[static_cast<size_t>(i)])) continue;
@@ -188,9 +194,10 @@ void TJ_Obj::StepPred(const TJitterRecord& r) {
         i = j;
     }
     for (int k = 0; k < kBitCentres; ++k)
-        FPositionOfBits[static_cast<size_t>(k)] = k + 1 < static_cast<int>(centres.size())
-                                                      ? (centres[static_cast<size_t>(k)] + centres[static_cast<size_t>(k + 1)]) / 2
-                                                      : kAbsent;
+        FPositionOfBits[static_cast<size_t>(k)] =
+            k + 1 < static_cast<int>(centres.size())
+                ? (centres[static_cast<size_t>(k)] + centres[static_cast<size_t>(k + 1)]) / 2
+                : kAbsent;
     FOneValue = FZeroValue = 0;
     FNofOne = FNofZero = 0;
     FSumPointsValue = 0;
@@ -208,7 +215,8 @@ void TJ_Obj::StepBitMap(const TJitterRecord& r) {
         double last = FPositionOfBits[0];
         for (double c : FPositionOfBits)
             if (c >= 0) last = c;
-        for (int i = std::max(0, static_cast<int>(std::ceil(FPositionOfBits[0]))); i <= std::min(n - 1, static_cast<int>(last)); ++i) {
+        for (int i = std::max(0, static_cast<int>(std::ceil(FPositionOfBits[0])));
+             i <= std::min(n - 1, static_cast<int>(last)); ++i) {
             if (Absent(v[static_cast<size_t>(i)])) continue;
             FSumPointsValue += v[static_cast<size_t>(i)];
             ++FSumPoints;
@@ -245,7 +253,8 @@ void TJ_Obj::StepBitMap(const TJitterRecord& r) {
     for (TClassRecord& c : FClasses) c = TClassRecord{};
     for (int p = 0; p < L; ++p) {
         const int c = ClassOfBit(FBitMap, L, p);
-        if (c < kSlopeClassCount && FClasses[static_cast<size_t>(c)].FirstBit < 0) FClasses[static_cast<size_t>(c)].FirstBit = p;
+        if (c < kSlopeClassCount && FClasses[static_cast<size_t>(c)].FirstBit < 0)
+            FClasses[static_cast<size_t>(c)].FirstBit = p;
     }
     // A pattern without ones, zeros or transitions has no edges to measure: its results stay undefined.
     if (FNofOne == 0 || FNofZero == 0 || NextClass(0) < 0) {
@@ -260,11 +269,15 @@ void TJ_Obj::StepBitMap(const TJitterRecord& r) {
     FSlopeLow = FZeroValue + FAmpl / 4;
     FSlopeHigh = FOneValue - FAmpl / 4;
     FSlopeAmpl = FSlopeHigh - FSlopeLow;
-    for (int i = 0; i < 10; ++i) FMiddleLvlsVolt[static_cast<size_t>(i)] = i * FSlopeAmpl / 10 + FSlopeLow + FSlopeAmpl / 20;
+    for (int i = 0; i < 10; ++i)
+        FMiddleLvlsVolt[static_cast<size_t>(i)] = i * FSlopeAmpl / 10 + FSlopeLow + FSlopeAmpl / 20;
     switch (level.Mode) {
         case jslAmplPerc: FJitterMeasLevel = level.PercAmpl / 100 * FAmpl + FZeroValue; break;
         case jslLevel: FJitterMeasLevel = level.CustLevel; break;
-        case jslAverage: FJitterMeasLevel = FSumPoints > 0 ? FSumPointsValue / static_cast<double>(FSumPoints) : (FOneValue + FZeroValue) / 2; break;
+        case jslAverage:
+            FJitterMeasLevel =
+                FSumPoints > 0 ? FSumPointsValue / static_cast<double>(FSumPoints) : (FOneValue + FZeroValue) / 2;
+            break;
     }
     if (FPlant.SetUpEdgeScreen) FPlant.SetUpEdgeScreen(FNRZ_Period_s, FOneValue, FZeroValue);
     FCheckClass = NextClass(0);
@@ -300,7 +313,8 @@ void TJ_Obj::StepSlopeCurves(const TJitterRecord& r) {
     for (size_t k = 0; k < 10; ++k) c.BandTimes[k] = FFrontStats[k].M();
     // A band that took no sample (a very steep edge) takes its neighbours' line.
     for (size_t k = 0; k < 10; ++k)
-        if (FFrontStats[k].n() == 0) c.BandTimes[k] = k > 0 ? c.BandTimes[k - 1] : c.BandTimes[std::min<size_t>(k + 1, 9)];
+        if (FFrontStats[k].n() == 0)
+            c.BandTimes[k] = k > 0 ? c.BandTimes[k - 1] : c.BandTimes[std::min<size_t>(k + 1, 9)];
     c.TimeAtLevel = SlopeCurve(c, FJitterMeasLevel);
     for (TStat& s : FFrontStats) s.NewStat();
     FFrontStatsPoints = 0;

@@ -17,7 +17,14 @@
 namespace zs {
 
 enum TMeasJtrParams : uint8_t {
-    JtrTotal, JtrPeriodSs, JtrPeriodRms, JtrDetermin, JtrDataDepend, JtrRandom, JtrDutyCycleDist, JtrInterSymbol,
+    JtrTotal,
+    JtrPeriodSs,
+    JtrPeriodRms,
+    JtrDetermin,
+    JtrDataDepend,
+    JtrRandom,
+    JtrDutyCycleDist,
+    JtrInterSymbol,
 };
 inline constexpr int kJtrParamCount = 8;
 
@@ -25,14 +32,35 @@ enum TJtrPlots : uint8_t { jpRJPJHist, jpDDJHist, jpTJHist, jpCompHist, jpCompDD
 inline constexpr int kJtrPlotCount = 7;
 
 enum TJitter_Phase : uint8_t {
-    jfPred, jfBitMap, jfCalcSlopeCurves, jfFindLimitsOfHist, jfMeasDataDependedJitter, jfOutputResults, jfFinish,
+    jfPred,
+    jfBitMap,
+    jfCalcSlopeCurves,
+    jfFindLimitsOfHist,
+    jfMeasDataDependedJitter,
+    jfOutputResults,
+    jfFinish,
 };
 
 // The slope class of a transition bit spells the four bits before it, oldest first, and its direction.
 enum TClassOfSlope : uint8_t {
-    Fall0001, Rise0000, Fall0011, Rise0010, Fall0101, Rise0100, Fall0111, Rise0110,
-    Fall1001, Rise1000, Fall1011, Rise1010, Fall1101, Rise1100, Fall1111, Rise1110,
-    NoSlope0, NoSlope1,
+    Fall0001,
+    Rise0000,
+    Fall0011,
+    Rise0010,
+    Fall0101,
+    Rise0100,
+    Fall0111,
+    Rise0110,
+    Fall1001,
+    Rise1000,
+    Fall1011,
+    Rise1010,
+    Fall1101,
+    Rise1100,
+    Fall1111,
+    Rise1110,
+    NoSlope0,
+    NoSlope1,
 };
 inline constexpr int kSlopeClassCount = 16;
 

@@ -101,7 +101,8 @@ void DrawDdjVsBit(TJ_Obj& e, TJitterGraphView& view, const std::function<std::st
         const int x0 = a.Left + static_cast<int>((b - e.Bit0) * perBit);
         const int x1 = std::max(x0 + 1, a.Left + static_cast<int>((b - e.Bit0 + 1) * perBit) - (perBit >= 3 ? 1 : 0));
         const int h = static_cast<int>(std::lround(pos * scale));
-        const int y0 = std::clamp(mid - std::max(h, 0), a.Top, a.Bottom), y1 = std::clamp(mid - std::min(h, 0) + 1, a.Top, a.Bottom);
+        const int y0 = std::clamp(mid - std::max(h, 0), a.Top, a.Bottom),
+                  y1 = std::clamp(mid - std::min(h, 0) + 1, a.Top, a.Bottom);
         Fill(scr, x0, y0, std::min(x1, a.Right), y1, c);
     }
     Fill(scr, a.Left, mid, a.Right, mid + 1, 0);
@@ -205,7 +206,8 @@ void PaintHist(const TJitterHist& h, TScanLinesTextScreen& scr, uint32_t color, 
     for (int i = 0; i < TJitterHist::kBins; ++i) {
         if (bins[static_cast<size_t>(i)] == 0) continue;
         const int x0 = 23 + static_cast<int>(static_cast<int64_t>(i) * (W - 31) / TJitterHist::kBins);
-        const int x1 = std::max(x0 + 1, 23 + static_cast<int>(static_cast<int64_t>(i + 1) * (W - 31) / TJitterHist::kBins));
+        const int x1 =
+            std::max(x0 + 1, 23 + static_cast<int>(static_cast<int64_t>(i + 1) * (W - 31) / TJitterHist::kBins));
         const int height = std::min(c - 1, static_cast<int>(std::lround(bins[static_cast<size_t>(i)] * scale)));
         Fill(scr, x0, c + 1 - height, std::min(x1, W - 1), c + 1, color);
     }
@@ -253,7 +255,10 @@ void Builg_Any_Jitter_Graph(TJ_Obj& e, TJtrPlots kind, int options, int mouseX, 
         view.Drawn = true;
         Notify(view);
     };
-    auto samples = [&] { view.WriteLabel(FormatTextWithInt(text("Samples_n"), static_cast<int>(std::min<int64_t>(total.AllHistPoints(), INT32_MAX)))); };
+    auto samples = [&] {
+        view.WriteLabel(FormatTextWithInt(text("Samples_n"),
+                                          static_cast<int>(std::min<int64_t>(total.AllHistPoints(), INT32_MAX))));
+    };
     auto single = [&](int which, uint32_t color) {
         const TJitterHist& h = e.Hist(which);
         if (h.AllHistPoints() == 0) return waiting();
@@ -291,7 +296,8 @@ void Builg_Any_Jitter_Graph(TJ_Obj& e, TJtrPlots kind, int options, int mouseX, 
             if (e.Hist(TJ_Obj::hDDJ).AllHistPoints() == 0) return waiting();
             view.WriteCompositeLabels(text("All Edges"), text("Rising Edges"), text("Falling Edges"));
             view.SetBtnsColor(kDDJColor, kRiseColor, kFallColor);
-            composite({TJ_Obj::hDDJ, TJ_Obj::hDDJRise, TJ_Obj::hDDJFall}, {kDDJColor, kRiseColor, kFallColor}, TJ_Obj::hDDJ);
+            composite({TJ_Obj::hDDJ, TJ_Obj::hDDJRise, TJ_Obj::hDDJFall}, {kDDJColor, kRiseColor, kFallColor},
+                      TJ_Obj::hDDJ);
             break;
         case jpDDJvsBit: {
             if (total.AllHistPoints() == 0) return waiting();

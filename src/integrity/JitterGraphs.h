@@ -32,8 +32,8 @@ struct TJitterGraphView {
     bool ComboShown = false;
     std::array<uint32_t, 3> BtnColors{};
     std::array<bool, 3> BtnEnabled{true, true, true};
-    int LoweredBtn = 2;  // the button drawn pressed
-    bool Drawn = false;  // the screen holds a plot (not the text of what it waits for)
+    int LoweredBtn = 2;                     // the button drawn pressed
+    bool Drawn = false;                     // the screen holds a plot (not the text of what it waits for)
     std::vector<std::string> WaitingLines;  // the text it shows while it waits
     // The labels, buttons or the screen changed: the window shows them.
     std::function<void()> Changed;

@@ -58,8 +58,8 @@ struct TJitterUnitState {
     std::vector<TParameterOfJtrMeas> Params;  // at most ten, in selection order
     bool Changed = false;
     std::unique_ptr<TJ_Obj> Engine;
-    int Channel = 0;                      // the engine's channel
-    bool TimerWasEnabled = false;         // the register-reading timer before the engine started
+    int Channel = 0;                                       // the engine's channel
+    bool TimerWasEnabled = false;                          // the register-reading timer before the engine started
     std::array<TJitterGraphView*, kJtrPlotCount> Views{};  // the open windows' views
 };
 

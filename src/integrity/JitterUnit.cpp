@@ -24,9 +24,10 @@ namespace zs {
 namespace {
 
 constexpr int kMaxJitterParams = 10;
-const char* const kParamKeys[kJtrParamCount] = {"TotalJ",        "PeriodicJss", "PeriodicJrms",    "DeterminJss",
-                                                "DataDependJpp", "RandomJrms",  "DutyCycleDistort", "InterSymbolInterf"};
-const char* const kPlotKeys[kJtrPlotCount] = {"RJ_PJ_His", "DDJ_Hist", "TJ_Hist",    "CompositeHist",
+const char* const kParamKeys[kJtrParamCount] = {"TotalJ",           "PeriodicJss",      "PeriodicJrms",
+                                                "DeterminJss",      "DataDependJpp",    "RandomJrms",
+                                                "DutyCycleDistort", "InterSymbolInterf"};
+const char* const kPlotKeys[kJtrPlotCount] = {"RJ_PJ_His",    "DDJ_Hist", "TJ_Hist",    "CompositeHist",
                                               "CompDDJ_Hist", "DDJvsBit", "BER_Bathtub"};
 const char kParamItems[] = "Total,PeriodSs,PeriodRms,Determin,DataDepend,Random,DutyCycleDist,InterSymbol";
 
@@ -174,8 +175,8 @@ void StartEngine(TIntegrityTier& st) {
     };
     plant.LevelChoice = [p] {
         const TJitterHandlers& h = JS(*p).H;
-        return TJitterLevelChoice{static_cast<TJitterSmplLvl>(std::clamp(Val(h.SmplLvl, 0), 0, 2)), Val(h.PercAmpl, 50.0),
-                                  Val(h.CustLevel, 0.0)};
+        return TJitterLevelChoice{static_cast<TJitterSmplLvl>(std::clamp(Val(h.SmplLvl, 0), 0, 2)),
+                                  Val(h.PercAmpl, 50.0), Val(h.CustLevel, 0.0)};
     };
     plant.ReportFailure = [p](const std::string& key) { p->Env().DialogService().ShowMessage(Text(*p, key.c_str())); };
     plant.ResultsReady = [p] { PublishResults(*p); };
@@ -240,7 +241,8 @@ void OnJParam(TIntegrityTier& st) {
     std::erase_if(j.Params, [&](const TParameterOfJtrMeas& p) { return !((set >> p.JtrParams) & 1u); });
     for (int i = 0; i < kJtrParamCount; ++i) {
         if (!((set >> i) & 1u)) continue;
-        const bool listed = std::any_of(j.Params.begin(), j.Params.end(), [&](const auto& p) { return p.JtrParams == i; });
+        const bool listed =
+            std::any_of(j.Params.begin(), j.Params.end(), [&](const auto& p) { return p.JtrParams == i; });
         if (listed) continue;
         if (static_cast<int>(j.Params.size()) >= kMaxJitterParams) break;
         TParameterOfJtrMeas p;
@@ -303,23 +305,34 @@ void RegisterJitterCommands(TIntegrityTier& st) {
     TIntegrityTier* p = &st;
     h.JitterOn = root.AddOnOffCommand("Jitter:JitterOn", false, nullptr, [p](TAppleHandler*) { OnJitterOn(*p); });
     h.Source = root.AddRadioSwCommand("Jitter:Source", {.ItemMnemonics = "Ch1,Ch2"});
-    h.JParam = root.AddCheckSwCommand("Jitter:JParam", {.DisabledBtns = 0xF, .AfterChange = [p](TAppleHandler*) { OnJParam(*p); },
-                                                         .ItemMnemonics = kParamItems});
+    h.JParam = root.AddCheckSwCommand(
+        "Jitter:JParam",
+        {.DisabledBtns = 0xF, .AfterChange = [p](TAppleHandler*) { OnJParam(*p); }, .ItemMnemonics = kParamItems});
     h.Format = root.AddRadioSwCommand("Jitter:Format", {.ItemMnemonics = "None,Single,Dual,Quard"});
     h.Unit = root.AddRadioSwCommand("Jitter:Unit", {.ItemMnemonics = "Second,Interval"});
-    h.JPlots = root.AddCheckSwCommand("Jitter:JPlots", {.DisabledBtns = 1u << jpBERBathtub,
-                                                         .AfterChange = [p](TAppleHandler*) { OnJPlots(*p); },
-                                                         .ItemMnemonics = "RJPJHist,DDJHist,TJHist,CompHist,CompDDJHist,DDJvsBit,BERBathtub"});
+    h.JPlots = root.AddCheckSwCommand(
+        "Jitter:JPlots", {.DisabledBtns = 1u << jpBERBathtub,
+                          .AfterChange = [p](TAppleHandler*) { OnJPlots(*p); },
+                          .ItemMnemonics = "RJPJHist,DDJHist,TJHist,CompHist,CompDDJHist,DDJvsBit,BERBathtub"});
     h.SmplLvl = root.AddRadioSwCommand("Jitter:SmplLvl", {.AfterChange = [p](TAppleHandler*) { EnableLevels(*p); },
                                                           .ItemMnemonics = "AmplPerc, Level, Average"});
-    h.PercAmpl = root.AddDoubleNewEditSwCommand("Jitter:PercAmpl", {.Atom = 0.05, .FineStep = 0.1, .CoarseStep = 1, .Max = 70,
-                                                                    .Mid = 50, .Min = 30, .Dimension = "%",
-                                                                    .IncType = itVertical, .InitVal = 50});
-    h.CustLevel = root.AddDoubleNewEditSwCommand("Jitter:CustLevel", {.Atom = 0.0005, .FineStep = 0.001, .CoarseStep = 0.01,
-                                                                      .Max = 1, .Mid = 0, .Min = -1, .IncType = itVertical});
+    h.PercAmpl = root.AddDoubleNewEditSwCommand("Jitter:PercAmpl", {.Atom = 0.05,
+                                                                    .FineStep = 0.1,
+                                                                    .CoarseStep = 1,
+                                                                    .Max = 70,
+                                                                    .Mid = 50,
+                                                                    .Min = 30,
+                                                                    .Dimension = "%",
+                                                                    .IncType = itVertical,
+                                                                    .InitVal = 50});
+    h.CustLevel = root.AddDoubleNewEditSwCommand(
+        "Jitter:CustLevel",
+        {.Atom = 0.0005, .FineStep = 0.001, .CoarseStep = 0.01, .Max = 1, .Mid = 0, .Min = -1, .IncType = itVertical});
     h.Res = root.AddGpibStringHandler(
         "Jitter:Res",
-        [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) { return query ? JitterResAnswer(*p, arg) : std::string(); },
+        [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {
+            return query ? JitterResAnswer(*p, arg) : std::string();
+        },
         0);
     h.Res->SetAnswersOnlyWithArgument(true);
     EnableLevels(st);
@@ -342,7 +355,8 @@ bool JitterTakesAcquisition(TIntegrityTier& st) {
 void JitterPlotWindowClosed(TIntegrityTier& st, int kind) {
     TJitterUnitState& j = JS(st);
     if (kind < 0 || kind >= kJtrPlotCount) return;
-    if (j.H.JPlots && ((j.H.JPlots->GetValueForProgram() >> kind) & 1u)) j.H.JPlots->SetValueOfCheckBoxVarFromProgram(kind, false);
+    if (j.H.JPlots && ((j.H.JPlots->GetValueForProgram() >> kind) & 1u))
+        j.H.JPlots->SetValueOfCheckBoxVarFromProgram(kind, false);
 }
 
 void RedrawJitterPlot(TIntegrityTier& st, int kind, int options, int mouseX) {
@@ -370,12 +384,14 @@ std::string JitterResAnswer(TIntegrityTier& st, const std::string& argument) {
     std::string r = st.Env().IsHeaderOn() ? ":" + UpperAscii(arg) + " " : std::string();
     if (SameTextAscii(arg, "STATE")) {
         if (!j.Engine) return r + "OFF";
-        static const char* const kPhases[] = {"Pred", "BitMap", "SlopeCurves", "Limits", "DataDepend", "Output", "Finish"};
+        static const char* const kPhases[] = {"Pred",       "BitMap", "SlopeCurves", "Limits",
+                                              "DataDepend", "Output", "Finish"};
         return r + kPhases[j.Engine->Phase()] + "," + std::to_string(j.Engine->Rounds());
     }
     if (SameTextAscii(arg, "LIST")) {
         r += "\r\n";
-        for (const TParameterOfJtrMeas& p : j.Params) r += p.ParamName + "  " + FormatJitter(st, p.Resultat, p.Razmernostj) + "\r\n";
+        for (const TParameterOfJtrMeas& p : j.Params)
+            r += p.ParamName + "  " + FormatJitter(st, p.Resultat, p.Razmernostj) + "\r\n";
         return r;
     }
     const int item = j.H.JParam ? j.H.JParam->FindItem(arg) : -1;

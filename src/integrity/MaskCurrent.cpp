@@ -127,8 +127,10 @@ void TMaskShape::ClearPolygons() {
 void TMaskShape::StorePolygon(int n, int m, const TMaskVertices& v) {
     if (n < 1 || n > (m == 0 ? 8 : 4)) throw std::out_of_range("mask polygon " + std::to_string(n));
     TMaskRow& row = FPolygons[static_cast<size_t>(m == 0 ? n - 1 : n + 3)];
-    if (m == 0) FQuantityOfPolyGons = static_cast<uint8_t>(std::max<int>(FQuantityOfPolyGons, n));
-    else FQuantityOfMarginsPoly = static_cast<uint8_t>(std::max<int>(FQuantityOfMarginsPoly, n));
+    if (m == 0)
+        FQuantityOfPolyGons = static_cast<uint8_t>(std::max<int>(FQuantityOfPolyGons, n));
+    else
+        FQuantityOfMarginsPoly = static_cast<uint8_t>(std::max<int>(FQuantityOfMarginsPoly, n));
     const double h = (100.0 + m) / 100, k = (100.0 - m) / 100;
     auto move = [k](double a) {
         if (std::fabs(a) > 10000) return a;
@@ -151,8 +153,10 @@ void TMaskShape::StorePolygon(int n, int m, const TMaskVertices& v) {
                     x = move(x);
                     y = move(y);
                 } else if (FMarginsType == tomHexagon) {
-                    if (y != 0) y = move(y);
-                    else x = move(x);
+                    if (y != 0)
+                        y = move(y);
+                    else
+                        x = move(x);
                 } else if (FMarginsType == tomPolar) {
                     x *= h;
                     y *= h;
@@ -180,8 +184,10 @@ void TMaskShape::StoreTx5000Polygon(int n, int m, const TMaskVertices& s, const 
     if (n < 1 || n > (m == 0 ? 8 : 4)) throw std::out_of_range("mask polygon " + std::to_string(n));
     if (!s.X.empty() && s.X[0] < -0.1) centred = true;
     TMaskRow& row = FPolygons[static_cast<size_t>(m == 0 ? n - 1 : n + 3)];
-    if (m == 0) FQuantityOfPolyGons = static_cast<uint8_t>(std::max<int>(FQuantityOfPolyGons, n));
-    else FQuantityOfMarginsPoly = static_cast<uint8_t>(std::max<int>(FQuantityOfMarginsPoly, n));
+    if (m == 0)
+        FQuantityOfPolyGons = static_cast<uint8_t>(std::max<int>(FQuantityOfPolyGons, n));
+    else
+        FQuantityOfMarginsPoly = static_cast<uint8_t>(std::max<int>(FQuantityOfMarginsPoly, n));
     row = TMaskRow{};
     const double f = std::abs(m) / 100.0;
     for (size_t i = 0; i < s.X.size(); ++i) {
@@ -372,7 +378,8 @@ std::string MaskSetupText(const TMaskShape& m) {
         if (m.FMaskMargins != 0) {
             items.push_back("#MgPly=" + std::to_string(m.FQuantityOfMarginsPoly));
             for (int k = 1; k <= m.FQuantityOfMarginsPoly; ++k)
-                items.push_back("MgPly" + std::to_string(k) + "=" + PolygonText(m.FPolygons[static_cast<size_t>(k + 3)]));
+                items.push_back("MgPly" + std::to_string(k) + "=" +
+                                PolygonText(m.FPolygons[static_cast<size_t>(k + 3)]));
         }
     }
     return ToCommaText(items);
@@ -499,11 +506,12 @@ bool AutoMaskColumns(const std::vector<std::pair<double, double>>& points, std::
     int first = -1, last = -1;
     for (int c = 0; c < kCols; ++c)
         if (filled[static_cast<size_t>(c)]) {
-            if (first < 0) first = c;
+            if (first < 0)
+                first = c;
             else if (last + 1 < c)
                 for (int g = last + 1; g < c; ++g)
-                    w[static_cast<size_t>(g)] = NearestInt(InterpolateLinear(g, w[static_cast<size_t>(c)], c,
-                                                                             w[static_cast<size_t>(last)], last));
+                    w[static_cast<size_t>(g)] = NearestInt(
+                        InterpolateLinear(g, w[static_cast<size_t>(c)], c, w[static_cast<size_t>(last)], last));
             last = c;
         }
     if (first < 0) return false;
@@ -522,7 +530,8 @@ void BuildAutoMask(const std::vector<int>& w, int DX, int DY, TMaskShape& out) {
     for (const int sign : {-1, 1}) {
         const int edge = sign < 0 ? 1 : 1023;
         std::vector<int> b(kLast + 1), orig(kLast + 1);
-        for (int c = 0; c <= kLast; ++c) b[static_cast<size_t>(c)] = std::clamp(w[static_cast<size_t>(c)] + sign * DY, 1, 1023);
+        for (int c = 0; c <= kLast; ++c)
+            b[static_cast<size_t>(c)] = std::clamp(w[static_cast<size_t>(c)] + sign * DY, 1, 1023);
         orig = b;
         for (int d = -DX; d <= DX; ++d) {
             if (d == 0) continue;
@@ -626,7 +635,8 @@ void TCurrentMask::MarkMaskAsUser() {
 
 void TCurrentMask::RemovePolygonAt(int p) {
     if (p < 0 || p >= FQuantityOfPolyGons) return;
-    for (int k = p; k + 1 < FQuantityOfPolyGons; ++k) FPolygons[static_cast<size_t>(k)] = FPolygons[static_cast<size_t>(k + 1)];
+    for (int k = p; k + 1 < FQuantityOfPolyGons; ++k)
+        FPolygons[static_cast<size_t>(k)] = FPolygons[static_cast<size_t>(k + 1)];
     FPolygons[static_cast<size_t>(FQuantityOfPolyGons - 1)] = TMaskRow{};
     --FQuantityOfPolyGons;
     if (FQuantityOfPolyGons == 0) {
@@ -638,7 +648,8 @@ void TCurrentMask::RemovePolygonAt(int p) {
 
 void TCurrentMask::Repaint(int slot) {
     if (slot < 0 || slot >= FQuantityOfPolyGons || !View.Paint) return;
-    View.Paint(slot, FPolygons[static_cast<size_t>(slot)], slot == FSelectedPoly, slot == FSelectedPoly ? FSelectedVertex : -1);
+    View.Paint(slot, FPolygons[static_cast<size_t>(slot)], slot == FSelectedPoly,
+               slot == FSelectedPoly ? FSelectedVertex : -1);
 }
 
 void TCurrentMask::PaintAll() {

@@ -51,9 +51,12 @@ bool ReadVertex(const std::string& text, double& x, double& y) {
     std::string ys = TrimBlanks(t.substr(comma + 1));
     if (!ys.empty() && ys.back() == ',') ys = TrimBlanks(ys.substr(0, ys.size() - 1));  // one trailing comma
     if (!ReadNumber(TrimBlanks(t.substr(0, comma)), x)) return false;
-    if (SameTextAscii(ys, "MAX")) y = kMaxY;
-    else if (SameTextAscii(ys, "MIN")) y = -kMaxY;
-    else if (!ReadNumber(ys, y)) return false;
+    if (SameTextAscii(ys, "MAX"))
+        y = kMaxY;
+    else if (SameTextAscii(ys, "MIN"))
+        y = -kMaxY;
+    else if (!ReadNumber(ys, y))
+        return false;
     return true;
 }
 
@@ -92,10 +95,12 @@ std::vector<TTxBlock> TxBlocks(const std::vector<std::string>& lines) {
         double r = 0;
         if (!ReadNumber(AfterComment(lines[i]), r)) r = 0;
         b.Region = static_cast<int>(r);
-        if (i + 2 < lines.size() && StartsWithAscii(lines[i + 1], kRegionType) && StartsWithAscii(lines[i + 2], kVertices)) {
+        if (i + 2 < lines.size() && StartsWithAscii(lines[i + 1], kRegionType) &&
+            StartsWithAscii(lines[i + 2], kVertices)) {
             b.Type = UpperAscii(AfterComment(lines[i + 1]));
             double n = 0;
-            if (ReadNumber(AfterComment(lines[i + 2]), n) && n >= 1 && n <= 100000 && i + 2 + static_cast<size_t>(n) < lines.size()) {
+            if (ReadNumber(AfterComment(lines[i + 2]), n) && n >= 1 && n <= 100000 &&
+                i + 2 + static_cast<size_t>(n) < lines.size()) {
                 b.Ok = true;
                 for (size_t k = 0; k < static_cast<size_t>(n) && b.Ok; ++k) {
                     double x = 0, y = 0;
@@ -120,11 +125,15 @@ double ParseMaskBitRate(const std::string& text) {
     const std::string unit = blank == std::string::npos ? std::string() : TrimBlanks(t.substr(blank));
     if (unit.empty()) return v;
     switch (unit[0]) {
-    case 'K': case 'k': return v * 1e3;
-    case 'M': case 'm': return v * 1e6;
-    case 'G': case 'g': return v * 1e9;
-    case 'T': case 't': return v * 1e12;
-    default: return v;
+        case 'K':
+        case 'k': return v * 1e3;
+        case 'M':
+        case 'm': return v * 1e6;
+        case 'G':
+        case 'g': return v * 1e9;
+        case 'T':
+        case 't': return v * 1e12;
+        default: return v;
     }
 }
 
@@ -209,7 +218,8 @@ bool ReadMaskPolygonSection(TCustomIniFile_Dot& ini, int n, TMaskVertices& out) 
     return true;
 }
 
-bool LoadMaskAsTX5000(const std::string& fileName, TMaskRecord& r, const std::function<bool(double)>& bandwidthExceeded) {
+bool LoadMaskAsTX5000(const std::string& fileName, TMaskRecord& r,
+                      const std::function<bool(double)>& bandwidthExceeded) {
     r.FMaskName = MaskFileTitle(fileName);
     r.FKindOfMask = komStdEye;
     bool ok = false;
@@ -223,12 +233,16 @@ bool LoadMaskAsTX5000(const std::string& fileName, TMaskRecord& r, const std::fu
             double period = 0;
             if (!ReadNumber(TrimBlanks(line.substr(16)), period) || period <= 0) return false;
             r.FBitRate = 1 / period;
-            r.FBitRateS = TrimBlanks(FormatValueWithPrefix(ammBoth, 5, false, r.FBitRate, false, false, true, "")) + "bps";
+            r.FBitRateS =
+                TrimBlanks(FormatValueWithPrefix(ammBoth, 5, false, r.FBitRate, false, false, true, "")) + "bps";
         } else if (StartsWithAscii(line, kRegionType)) {
             const std::string t = UpperAscii(line);
-            if (t.find("MARGIN_MAX") != std::string::npos) ++maxN;
-            else if (t.find("MARGIN_MIN") != std::string::npos) ++minN;
-            else if (t.find("STD") != std::string::npos) ++stdN;
+            if (t.find("MARGIN_MAX") != std::string::npos)
+                ++maxN;
+            else if (t.find("MARGIN_MIN") != std::string::npos)
+                ++minN;
+            else if (t.find("STD") != std::string::npos)
+                ++stdN;
         }
     }
     if (r.FBitRate > 4e9 && bandwidthExceeded && bandwidthExceeded(r.FBitRate)) return false;
@@ -244,7 +258,8 @@ bool ReadTx5000Regions(const std::string& fileName, int margin, std::vector<TTx5
     const std::vector<TTxBlock> blocks = TxBlocks(lines);
     auto find = [&](int region, const char* type) -> const TTxBlock* {
         for (const TTxBlock& b : blocks)
-            if (b.Region == region && b.Type.find(type) != std::string::npos && (std::string(type) != "STD" || b.Type == "STD"))
+            if (b.Region == region && b.Type.find(type) != std::string::npos &&
+                (std::string(type) != "STD" || b.Type == "STD"))
                 return &b;
         return nullptr;
     };
@@ -291,7 +306,8 @@ bool TListOfMasksInCurrentStandard::FindMaskInDirOrFillListOfMasks(const std::st
             r.FBitRate = ParseMaskBitRate(r.FBitRateS);
             r.FTypeofLine = ini.ReadString("COMMON", "Type of Line", "");
             r.FKindOfMask = ParseKindOfMask(ini.ReadString("COMMON", "Type of Mask", ""));
-            if (r.FKindOfMask == komStdEye) r.FTypeOfMargins = ParseTypeOfMargins(ini.ReadString("COMMON", "Type of Margins", ""));
+            if (r.FKindOfMask == komStdEye)
+                r.FTypeOfMargins = ParseTypeOfMargins(ini.ReadString("COMMON", "Type of Margins", ""));
             FRecords.push_back(std::move(r));
         } else if (signature == "???") {
             if (!LoadMaskAsTX5000(path, r, bandwidthExceeded)) continue;

@@ -33,8 +33,12 @@ public:
 
     int QuantityOfStandards() const { return static_cast<int>(FRecords.size()); }
     int QuantityOfNotEmptyStandards() const { return FQuantityOfNotEmptyStandards; }
-    std::string DirName(int i) const { return InRange(i) ? FRecords[static_cast<size_t>(i)].FStandardDir : std::string(); }
-    std::string StdName(int i) const { return InRange(i) ? FRecords[static_cast<size_t>(i)].FStandardName : std::string(); }
+    std::string DirName(int i) const {
+        return InRange(i) ? FRecords[static_cast<size_t>(i)].FStandardDir : std::string();
+    }
+    std::string StdName(int i) const {
+        return InRange(i) ? FRecords[static_cast<size_t>(i)].FStandardName : std::string();
+    }
     int FilledNumber(int i) const { return InRange(i) ? FRecords[static_cast<size_t>(i)].FFilledNumber : -1; }
     int StdHelpContext(int i) const { return InRange(i) ? FRecords[static_cast<size_t>(i)].FHelpContext : 0; }
     // The display name of filled standard n ("" for none).

@@ -124,7 +124,8 @@ void TMask_Image::RebuildColumns() {
             FHeight[i] = h;
             FBitsBelow[i] = b;
         }
-        for (uint32_t j = begin + 1; j < end; ++j) FBitsBelow[j] = static_cast<uint8_t>(FBitsBelow[j] ^ FBitsBelow[j - 1]);
+        for (uint32_t j = begin + 1; j < end; ++j)
+            FBitsBelow[j] = static_cast<uint8_t>(FBitsBelow[j] ^ FBitsBelow[j - 1]);
     }
 }
 

@@ -17,7 +17,7 @@
 namespace zs {
 
 struct TPolygonRec {
-    int32_t N = 0;  // sides
+    int32_t N = 0;                            // sides
     std::vector<int32_t> MXB, MYB, MXE, MYE;  // side i from (MXB, MYB) to (MXE, MYE), MXB <= MXE
     int32_t MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
 };

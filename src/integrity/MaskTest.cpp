@@ -49,7 +49,8 @@ bool FromControl(const TAppleHandler* h) { return h && h->GetWhoChangedVariableW
 bool FromProgram(const TAppleHandler* h) { return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromProgramA; }
 
 const char* const kSourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
-const char* const kFailedFilter = "Binary format (*.wfm)|*.wfm|Verbose format (*.txt)|*.txt|Y values formats (*.txty)|*.txty";
+const char* const kFailedFilter =
+    "Binary format (*.wfm)|*.wfm|Verbose format (*.txt)|*.txt|Y values formats (*.txty)|*.txty";
 const char* const kMaskFilter = "Mask file (*.zcm)|*.zcm";
 const char* const kFailedExt[3] = {".wfm", ".txt", ".txty"};
 
@@ -60,8 +61,10 @@ bool Testing(const TIntegrityTier& st) { return Val(MS(st).H.Testing, false); }
 TScopeCRT* Panel(TIntegrityTier& st) { return st.Display.Panel.get(); }
 
 void Message(TIntegrityTier& st, const std::string& text) {
-    if (st.Env().Dialogs) st.Env().Dialogs->ShowMessage(text);
-    else std::fprintf(stderr, "zarnsample: %s\n", text.c_str());
+    if (st.Env().Dialogs)
+        st.Env().Dialogs->ShowMessage(text);
+    else
+        std::fprintf(stderr, "zarnsample: %s\n", text.c_str());
 }
 
 std::string Damaged(TIntegrityTier& st, const std::string& file) {
@@ -247,7 +250,8 @@ void DisplayEditMask(TIntegrityTier& st) {
     for (int k = 0; k < m.FQuantityOfPolyGons; ++k) {
         const TMaskRow& r = m.FPolygons[static_cast<size_t>(k)];
         if (r.N > 0)
-            l->ReBulildAndPaintPoly(k, r.N, r.X.data(), r.Y.data(), k == m.FSelectedPoly, k == m.FSelectedPoly ? m.FSelectedVertex : -1);
+            l->ReBulildAndPaintPoly(k, r.N, r.X.data(), r.Y.data(), k == m.FSelectedPoly,
+                                    k == m.FSelectedPoly ? m.FSelectedVertex : -1);
     }
 }
 
@@ -256,7 +260,8 @@ void InstallEditView(TIntegrityTier& st) {
     TCurrentMask& m = MS(st).Current;
     m.View.Paint = [p](int slot, const TMaskRow& r, bool selected, int v) {
         if (TMaskEditLayer* l = EditLayer(*p, true))
-            if (slot >= 0 && slot < TMaskEditLayer::kPolygons && r.N > 0) l->ReBulildAndPaintPoly(slot, r.N, r.X.data(), r.Y.data(), selected, v);
+            if (slot >= 0 && slot < TMaskEditLayer::kPolygons && r.N > 0)
+                l->ReBulildAndPaintPoly(slot, r.N, r.X.data(), r.Y.data(), selected, v);
     };
     m.View.Clear = [p](int slot) {
         if (TMaskEditLayer* l = EditLayer(*p, false))
@@ -335,8 +340,10 @@ void OnStandardSelected(TIntegrityTier& st) {
         items += (i ? "," : "") + std::string("\"") + s.Masks.MaskName(i) + "\t" + s.Masks.BitRateS(i) + "\"";
     if (s.H.MaskIndex) {
         s.H.MaskIndex->SetItemsDelimitedStrings(items);
-        if (s.H.MaskIndex->GetValueForProgram() != 0 && s.Masks.QuantityOfMasks() > 0) s.H.MaskIndex->ChangeValueFromProgram(0);
-        else OnMaskSelected(st);
+        if (s.H.MaskIndex->GetValueForProgram() != 0 && s.Masks.QuantityOfMasks() > 0)
+            s.H.MaskIndex->ChangeValueFromProgram(0);
+        else
+            OnMaskSelected(st);
     }
 }
 
@@ -351,7 +358,8 @@ void RefillStandardItems(TIntegrityTier& st) {
 void OnCreateAs(TIntegrityTier& st) {
     TMaskHandlers& h = MS(st).H;
     const int v = Val(h.CreateAs, 0);
-    for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.AutoSource, h.AutoUnit, h.AutoDeltaX, h.AutoDeltay, h.AutoBuild})
+    for (TAppleHandler* a :
+         std::initializer_list<TAppleHandler*>{h.AutoSource, h.AutoUnit, h.AutoDeltaX, h.AutoDeltay, h.AutoBuild})
         if (a) a->SetDisabled(v != mcaAuto);
     if (h.Editing) h.Editing->SetDisabled(v != mcaEdit);
     for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.StdIndex, h.MaskIndex, h.BuildImmediate, h.Align})
@@ -441,7 +449,8 @@ void SaveFailedWaveform(TIntegrityTier& st) {
     if (!IsYTSignal(source)) return;
     // An earlier file of that name (another session's) is never overwritten: the counter moves on.
     std::error_code ec;
-    while (fs::exists(FailedBaseName(st) + CounterSuffix(s.FailedFileCounter) + kFailedExt[type], ec)) ++s.FailedFileCounter;
+    while (fs::exists(FailedBaseName(st) + CounterSuffix(s.FailedFileCounter) + kFailedExt[type], ec))
+        ++s.FailedFileCounter;
     const std::string name = FailedBaseName(st) + CounterSuffix(s.FailedFileCounter);
     ++s.FailedFileCounter;
     SaveWaveformToFile(st, source, name, type);
@@ -453,7 +462,8 @@ void AskFailedWaveformFile(TIntegrityTier& st, TAppleHandler* action) {
     std::string name = FailedBaseName(st);
     std::string folder = fs::path(name).parent_path().string() + "/";
     if (!ExecuteSaveFileDialog(st, T(st, "SaveWaveformAs"), kFailedFilter, index, name, folder)) {
-        if (auto* c = dynamic_cast<TCheckSwApplHandler*>(action)) c->ChangeValueFromProgram(Val(s.H.Action, uint64_t{0}) & ~uint64_t{2});
+        if (auto* c = dynamic_cast<TCheckSwApplHandler*>(action))
+            c->ChangeValueFromProgram(Val(s.H.Action, uint64_t{0}) & ~uint64_t{2});
         return;
     }
     const int type = std::clamp(index - 1, 0, 2);
@@ -618,10 +628,10 @@ std::string UserMaskPath(const TIntegrityTier& st) {
 // ---------------------------------------------------------------------------------------------------
 TMaskCountEditor MaskCountEditorFor(int runUntil) {
     switch (runUntil) {
-    case mruFailedSmpls: return {"FailSmpls", "NOFFAILEDSMPL"};
-    case mruWfms: return {"NWfms", "NOFWAVEFORMS"};
-    case mruSamples: return {"NSamples", "NOFSAMPLES"};
-    default: return {"FailWfms", "NOFFAILEDWFM"};
+        case mruFailedSmpls: return {"FailSmpls", "NOFFAILEDSMPL"};
+        case mruWfms: return {"NWfms", "NOFWAVEFORMS"};
+        case mruSamples: return {"NSamples", "NOFSAMPLES"};
+        default: return {"FailWfms", "NOFFAILEDWFM"};
     }
 }
 
@@ -725,13 +735,15 @@ void CheckMaskTestRunUntil(TIntegrityTier& st) {
     const TMaskCounters& c = s.Counters;
     const int v = Val(h.RunUntil, 0);
     bool reached = false;
-    auto limit = [](const TIntEditApplHandler* e) { return static_cast<uint64_t>(std::max<int64_t>(1, Val(e, int64_t{1}))); };
+    auto limit = [](const TIntEditApplHandler* e) {
+        return static_cast<uint64_t>(std::max<int64_t>(1, Val(e, int64_t{1})));
+    };
     switch (v) {
-    case mruFailedWfms: reached = c.FailedWfms >= limit(h.FailWfms); break;
-    case mruFailedSmpls: reached = c.FailedSamples >= limit(h.FailSmpls); break;
-    case mruWfms: reached = c.TotalWfms >= limit(h.NWfms); break;
-    case mruSamples: reached = c.TotalSamples >= limit(h.NSamples); break;
-    default: break;
+        case mruFailedWfms: reached = c.FailedWfms >= limit(h.FailWfms); break;
+        case mruFailedSmpls: reached = c.FailedSamples >= limit(h.FailSmpls); break;
+        case mruWfms: reached = c.TotalWfms >= limit(h.NWfms); break;
+        case mruSamples: reached = c.TotalSamples >= limit(h.NSamples); break;
+        default: break;
     }
     if (reached) {
         s.H.Testing->ChangeValueFromProgram(false);
@@ -899,7 +911,8 @@ void RecallUserMask(TIntegrityTier& st) {
     TMaskState& s = MS(st);
     int index = 1;
     std::string name = s.UserMaskFileName.empty() ? std::string() : s.UserMaskFileName + ".zcm";
-    if (!ExecuteOpenFileDialog(st, T(st, "RecallMask"), kMaskFilter, index, name, st.Core.Folders[UserMasksFolder])) return;
+    if (!ExecuteOpenFileDialog(st, T(st, "RecallMask"), kMaskFilter, index, name, st.Core.Folders[UserMasksFolder]))
+        return;
     if (EndsWithNoCase(name, ".zcm")) name.resize(name.size() - 4);
     s.UserMaskFileName = name;
     if (s.H.TestOn) s.H.TestOn->ChangeValueFromProgram(true);
@@ -913,7 +926,8 @@ void SaveUserMaskAs(TIntegrityTier& st) {
     if (!s.Image) return;  // as "Save User Mask": only while a mask is in force
     int index = 1;
     std::string name = s.UserMaskFileName.empty() ? std::string("Noname") : s.UserMaskFileName;
-    if (!ExecuteSaveFileDialog(st, T(st, "SaveMaskAs"), kMaskFilter, index, name, st.Core.Folders[UserMasksFolder])) return;
+    if (!ExecuteSaveFileDialog(st, T(st, "SaveMaskAs"), kMaskFilter, index, name, st.Core.Folders[UserMasksFolder]))
+        return;
     if (EndsWithNoCase(name, ".zcm")) name.resize(name.size() - 4);
     s.UserMaskFileName = name;
     StoreCurrentMaskAsUser(st, name + ".zcm");
@@ -925,10 +939,14 @@ std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
     const TMaskCounters& c = s.Counters;
     std::string header = item;
     std::string value;
-    if (StartsWithAscii(item, "ALLWFM")) value = std::to_string(c.TotalWfms);
-    else if (StartsWithAscii(item, "FAILWFM")) value = std::to_string(c.FailedWfms);
-    else if (StartsWithAscii(item, "ALLSMPL")) value = std::to_string(c.TotalSamples);
-    else if (StartsWithAscii(item, "FAILSMPL")) value = std::to_string(c.FailedSamples);
+    if (StartsWithAscii(item, "ALLWFM"))
+        value = std::to_string(c.TotalWfms);
+    else if (StartsWithAscii(item, "FAILWFM"))
+        value = std::to_string(c.FailedWfms);
+    else if (StartsWithAscii(item, "ALLSMPL"))
+        value = std::to_string(c.TotalSamples);
+    else if (StartsWithAscii(item, "FAILSMPL"))
+        value = std::to_string(c.FailedSamples);
     else if (StartsWithAscii(item, "POLY") && item.size() >= 5 && item[4] >= '1' && item[4] <= '8') {
         const int n = item[4] - '0';
         const int polys = s.Image ? s.Image->QuantityOfPolyGons() : s.Current.FQuantityOfPolyGons;
@@ -940,9 +958,12 @@ std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
         } else {
             const std::string sel = item.size() >= 8 ? item.substr(5, 3) : std::string();
             const uint64_t mar = c.Hits[static_cast<size_t>(n + 3)];
-            if (sel == "MAR") value = std::to_string(mar), header += "MAR";
-            else if (sel == "ALL") value = std::to_string(own + mar), header += "ALL";
-            else value = std::to_string(own);
+            if (sel == "MAR")
+                value = std::to_string(mar), header += "MAR";
+            else if (sel == "ALL")
+                value = std::to_string(own + mar), header += "ALL";
+            else
+                value = std::to_string(own);
         }
     } else {
         return "BAD PARAMETR";
@@ -1032,17 +1053,20 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     TIntegrityTier* p = &st;
     InstallEditView(st);
 
-    root.AddGpibStringHandler("Mask:MaskFile", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
-        TMaskState& m = MS(*p);
-        if (q) return " " + UserMaskPath(*p);
-        std::string name, folder, error;
-        if (!ResolveRemoteFileName(*p, UserMasksFolder, arg, ".zcm", name, folder, error,
-                                   WithoutExt(UserMaskPath(*p), ".zcm")))
-            throw std::runtime_error(error);
-        p->Core.Folders[UserMasksFolder] = folder;
-        m.UserMaskFileName = name;
-        return std::string();
-    }, 0);
+    root.AddGpibStringHandler(
+        "Mask:MaskFile",
+        [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+            TMaskState& m = MS(*p);
+            if (q) return " " + UserMaskPath(*p);
+            std::string name, folder, error;
+            if (!ResolveRemoteFileName(*p, UserMasksFolder, arg, ".zcm", name, folder, error,
+                                       WithoutExt(UserMaskPath(*p), ".zcm")))
+                throw std::runtime_error(error);
+            p->Core.Folders[UserMasksFolder] = folder;
+            m.UserMaskFileName = name;
+            return std::string();
+        },
+        0);
     h.SaveUser = root.AddSideMenuCommand("Mask:SaveUser", [p](TAppleHandler* a) {
         TMaskState& m = MS(*p);
         const std::string path = UserMaskPath(*p);
@@ -1059,27 +1083,28 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         if (!LoadUserMask(*p, path)) throw std::runtime_error(Damaged(*p, path));
     });
     h.TestOn = root.AddOnOffCommand("Mask:TestOn", false, nullptr, [p](TAppleHandler*) { OnTestOn(*p); });
-    h.CompareWith = root.AddSourceListBoxHandler("Mask:CompareWith", {
-        .InitVal = Ch1,
-        .DisabledItems = ~uint64_t{0} & ~((uint64_t{1} << 8) - 1) & ~(uint64_t{1} << snDB),
-        .AfterChange = [p](TAppleHandler*) {
-            TMaskState& m = MS(*p);
-            const int src = Source(*p);
-            if (m.Current.FMask_MasterSignal != src) {
-                RemoveMaskLayer(*p);
-                if (TScopeCRT* c = Panel(*p)) c->DestroyMaskEditLayer();
-                m.Current.FMask_MasterSignal = src;
-                UpdateMaskLayer(*p);
-            }
-            LayOutMaskPage(*p);
-            ClearMaskTestCounters(*p);
-            if (m.Image) m.Image->SetDataBaseMaskTestRealized(false);
-            UpdateMaskTestSwitchers(*p);
-            ColourMaskEditors(*p);
-        },
-        .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kSourceItems
-    });
+    h.CompareWith = root.AddSourceListBoxHandler(
+        "Mask:CompareWith", {.InitVal = Ch1,
+                             .DisabledItems = ~uint64_t{0} & ~((uint64_t{1} << 8) - 1) & ~(uint64_t{1} << snDB),
+                             .AfterChange =
+                                 [p](TAppleHandler*) {
+                                     TMaskState& m = MS(*p);
+                                     const int src = Source(*p);
+                                     if (m.Current.FMask_MasterSignal != src) {
+                                         RemoveMaskLayer(*p);
+                                         if (TScopeCRT* c = Panel(*p)) c->DestroyMaskEditLayer();
+                                         m.Current.FMask_MasterSignal = src;
+                                         UpdateMaskLayer(*p);
+                                     }
+                                     LayOutMaskPage(*p);
+                                     ClearMaskTestCounters(*p);
+                                     if (m.Image) m.Image->SetDataBaseMaskTestRealized(false);
+                                     UpdateMaskTestSwitchers(*p);
+                                     ColourMaskEditors(*p);
+                                 },
+                             .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                             .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                             .ItemMnemonics = kSourceItems});
     h.Testing = root.AddOnOffCommand("Mask:Testing", false, nullptr, [p](TAppleHandler*) {
         CallHook(p->Core.Hooks.BreakAcquisition, true);
         if (TestOn(*p) && Testing(*p)) {
@@ -1093,47 +1118,67 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         if (MS(*p).H.BuildImmediate) MS(*p).H.BuildImmediate->ChangeValueFromProgram(false);
     });
     h.EraseMask->SetDisabled(true);
-    h.RunUntil = root.AddRadioSwCommand("Mask:RunUntil", {.AfterChange = [p](TAppleHandler*) { UpdateCountEditors(*p); },
-                                                          .ItemMnemonics = "StopBtn,FailedWfms,FailedSmpls,Wfms,Samples"});
+    h.RunUntil =
+        root.AddRadioSwCommand("Mask:RunUntil", {.AfterChange = [p](TAppleHandler*) { UpdateCountEditors(*p); },
+                                                 .ItemMnemonics = "StopBtn,FailedWfms,FailedSmpls,Wfms,Samples"});
     auto count = [&](const char* name, const char* unit) {
-        return root.AddIntNewEditSwCommand(name, {.InitVal = 1, .FineStep = 1, .CoarseStep = 25, .Max = 1000000,
-                                                  .Mid = 1000, .Min = 1, .Dimension = unit});
+        return root.AddIntNewEditSwCommand(
+            name,
+            {.InitVal = 1, .FineStep = 1, .CoarseStep = 25, .Max = 1000000, .Mid = 1000, .Min = 1, .Dimension = unit});
     };
     h.FailWfms = count("Mask:FailWfms", "Wfm");
     h.FailSmpls = count("Mask:FailSmpls", "Smpl");
     h.NWfms = count("Mask:NWfms", "Wfm");
     h.NSamples = count("Mask:NSamples", "Smpl");
-    h.Action = root.AddCheckSwCommand("Mask:Action", {.AfterChange = [p](TAppleHandler* a) {
-                                                          TMaskState& m = MS(*p);
-                                                          const bool save = (Val(m.H.Action, uint64_t{0}) & 2u) != 0;
-                                                          if (save && FromControl(a)) AskFailedWaveformFile(*p, a);
-                                                          UpdateFailedFileSettings(*p);
-                                                      },
+    h.Action = root.AddCheckSwCommand("Mask:Action", {.AfterChange =
+                                                          [p](TAppleHandler* a) {
+                                                              TMaskState& m = MS(*p);
+                                                              const bool save =
+                                                                  (Val(m.H.Action, uint64_t{0}) & 2u) != 0;
+                                                              if (save && FromControl(a)) AskFailedWaveformFile(*p, a);
+                                                              UpdateFailedFileSettings(*p);
+                                                          },
                                                       .ItemMnemonics = "Beep,Save"});
-    h.CreateAs = root.AddRadioSwCommand("Mask:CreateAs", {.AfterChange = [p](TAppleHandler*) { OnCreateAs(*p); },
-                                                          .ItemMnemonics = "Std,Auto,Edit"});
+    h.CreateAs = root.AddRadioSwCommand(
+        "Mask:CreateAs", {.AfterChange = [p](TAppleHandler*) { OnCreateAs(*p); }, .ItemMnemonics = "Std,Auto,Edit"});
     h.FileFormat = root.AddRadioSwCommand("Mask:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
     h.FileName = root.AddGpibStringHandler(
         "Mask:FileName",
         [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) { return FailedFileNameRequest(*p, arg, q); },
         0);
-    h.AutoSource = root.AddSourceListBoxHandler("Mask:Auto:Source", {
-        .InitVal = Ch1, .DisabledItems = ~uint64_t{0} & ~((uint64_t{1} << 12) - 1),
-        .AfterChange = [p](TAppleHandler*) {
-            ColourMaskEditors(*p);
-            ApplyAutoDeltaUnits(*p);
-        },
-        .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kSourceItems
-    });
-    h.AutoUnit = root.AddRadioSwCommand("Mask:Auto:Unit", {.AfterChange = [p](TAppleHandler*) { ApplyAutoDeltaUnits(*p); },
-                                                           .ItemMnemonics = "Division,Current"});
-    h.AutoDeltaX = root.AddDoubleNewEditSwCommand("Mask:Auto:DeltaX", {.Atom = 0.002, .FineStep = 0.02, .CoarseStep = 0.1,
-                                                                       .Max = 2, .Mid = 0.2, .Min = 0.02, .ResultDigits = 3,
-                                                                       .Dimension = "div", .IncType = itHorizontal, .InitVal = 0.2});
-    h.AutoDeltay = root.AddDoubleNewEditSwCommand("Mask:Auto:Deltay", {.Atom = 0.003125, .FineStep = 0.03125, .CoarseStep = 0.125,
-                                                                       .Max = 2, .Mid = 0.25, .Min = 0.03125, .ResultDigits = 3,
-                                                                       .Dimension = "div", .InitVal = 0.25});
+    h.AutoSource = root.AddSourceListBoxHandler("Mask:Auto:Source",
+                                                {.InitVal = Ch1,
+                                                 .DisabledItems = ~uint64_t{0} & ~((uint64_t{1} << 12) - 1),
+                                                 .AfterChange =
+                                                     [p](TAppleHandler*) {
+                                                         ColourMaskEditors(*p);
+                                                         ApplyAutoDeltaUnits(*p);
+                                                     },
+                                                 .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                 .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                 .ItemMnemonics = kSourceItems});
+    h.AutoUnit = root.AddRadioSwCommand(
+        "Mask:Auto:Unit",
+        {.AfterChange = [p](TAppleHandler*) { ApplyAutoDeltaUnits(*p); }, .ItemMnemonics = "Division,Current"});
+    h.AutoDeltaX = root.AddDoubleNewEditSwCommand("Mask:Auto:DeltaX", {.Atom = 0.002,
+                                                                       .FineStep = 0.02,
+                                                                       .CoarseStep = 0.1,
+                                                                       .Max = 2,
+                                                                       .Mid = 0.2,
+                                                                       .Min = 0.02,
+                                                                       .ResultDigits = 3,
+                                                                       .Dimension = "div",
+                                                                       .IncType = itHorizontal,
+                                                                       .InitVal = 0.2});
+    h.AutoDeltay = root.AddDoubleNewEditSwCommand("Mask:Auto:Deltay", {.Atom = 0.003125,
+                                                                       .FineStep = 0.03125,
+                                                                       .CoarseStep = 0.125,
+                                                                       .Max = 2,
+                                                                       .Mid = 0.25,
+                                                                       .Min = 0.03125,
+                                                                       .ResultDigits = 3,
+                                                                       .Dimension = "div",
+                                                                       .InitVal = 0.25});
     h.AutoBuild = root.AddSideMenuCommand("Mask:Auto:Build", [p](TAppleHandler*) {
         TMaskState& m = MS(*p);
         if (m.H.TestOn) m.H.TestOn->ChangeValueFromProgram(true);
@@ -1161,34 +1206,45 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     };
     h.MarginsOn = root.AddOnOffCommand("Mask:Std:MarginsOn", false, nullptr, [p, builtSelected](TAppleHandler* a) {
         TMaskState& m = MS(*p);
-        if (m.H.MarginsVal) m.H.MarginsVal->SetDisabled(!(m.H.MarginsOn && !m.H.MarginsOn->Disabled() && Val(m.H.MarginsOn, false)));
+        if (m.H.MarginsVal)
+            m.H.MarginsVal->SetDisabled(!(m.H.MarginsOn && !m.H.MarginsOn->Disabled() && Val(m.H.MarginsOn, false)));
         if (!FromProgram(a) && builtSelected()) {
             {
                 const bool on = Val(m.H.MarginsOn, false);
-                m.Current.FMaskMargins = on && m.H.MarginsVal ? static_cast<int>(m.H.MarginsVal->GetValueForProgram()) : 0;
+                m.Current.FMaskMargins =
+                    on && m.H.MarginsVal ? static_cast<int>(m.H.MarginsVal->GetValueForProgram()) : 0;
                 LoadFromFileAndDrawStandardMask(*p, Val(m.H.StdIndex, 0), Val(m.H.MaskIndex, 0));
                 RefreshMarginsControls(*p);
             }
         }
     });
     h.MarginsOn->SetDisabled(true);
-    h.MarginsVal = root.AddIntNewEditSwCommand("Mask:Std:MarginsVal", {.InitVal = 0, .AfterChange = [p, builtSelected](TAppleHandler* a) {
-                                                                           TMaskState& m = MS(*p);
-                                                                           if (FromProgram(a) || !builtSelected()) return;
-                                                                           if (!Val(m.H.MarginsOn, false)) return;
-                                                                           m.Current.FMaskMargins = static_cast<int>(m.H.MarginsVal->GetValueForProgram());
-                                                                           LoadFromFileAndDrawStandardMask(*p, Val(m.H.StdIndex, 0), Val(m.H.MaskIndex, 0));
-                                                                           RefreshMarginsControls(*p);
-                                                                       },
-                                                                       .FineStep = 1, .CoarseStep = 5, .Max = 100, .Mid = 0, .Min = -100,
-                                                                       .ResultDigits = 3, .Dimension = "%"});
+    h.MarginsVal = root.AddIntNewEditSwCommand(
+        "Mask:Std:MarginsVal", {.InitVal = 0,
+                                .AfterChange =
+                                    [p, builtSelected](TAppleHandler* a) {
+                                        TMaskState& m = MS(*p);
+                                        if (FromProgram(a) || !builtSelected()) return;
+                                        if (!Val(m.H.MarginsOn, false)) return;
+                                        m.Current.FMaskMargins = static_cast<int>(m.H.MarginsVal->GetValueForProgram());
+                                        LoadFromFileAndDrawStandardMask(*p, Val(m.H.StdIndex, 0),
+                                                                        Val(m.H.MaskIndex, 0));
+                                        RefreshMarginsControls(*p);
+                                    },
+                                .FineStep = 1,
+                                .CoarseStep = 5,
+                                .Max = 100,
+                                .Mid = 0,
+                                .Min = -100,
+                                .ResultDigits = 3,
+                                .Dimension = "%"});
     h.MarginsVal->SetDisabled(true);
-    root.AddGpibStringHandler("Mask:Std:StdsList", [p](TApplStringHandler*, const std::string&, bool q, uint8_t) {
-        return q ? StdsList(*p) : std::string();
-    }, 0);
-    root.AddGpibStringHandler("Mask:Std:MasksList", [p](TApplStringHandler*, const std::string&, bool q, uint8_t) {
-        return q ? MasksList(*p) : std::string();
-    }, 0);
+    root.AddGpibStringHandler(
+        "Mask:Std:StdsList",
+        [p](TApplStringHandler*, const std::string&, bool q, uint8_t) { return q ? StdsList(*p) : std::string(); }, 0);
+    root.AddGpibStringHandler(
+        "Mask:Std:MasksList",
+        [p](TApplStringHandler*, const std::string&, bool q, uint8_t) { return q ? MasksList(*p) : std::string(); }, 0);
     h.Editing = root.AddOnOffCommand("NOGPIB:Mask:Edit:Editing", false, nullptr, [p](TAppleHandler*) {
         TMaskState& m = MS(*p);
         const bool on = Val(m.H.Editing, false);
@@ -1203,22 +1259,29 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         }
         RefreshEditCommands(*p);
     });
-    h.AddPoint = root.AddSideMenuCommand("NOGPIB:Mask:Edit:AddPoint", [p](TAppleHandler*) { MS(*p).Current.AddVertexAfterSelected(); });
-    h.DelPoint = root.AddSideMenuCommand("NOGPIB:Mask:Edit:DelPoint", [p](TAppleHandler*) { MS(*p).Current.DelSelectedVertex(); });
+    h.AddPoint = root.AddSideMenuCommand("NOGPIB:Mask:Edit:AddPoint",
+                                         [p](TAppleHandler*) { MS(*p).Current.AddVertexAfterSelected(); });
+    h.DelPoint = root.AddSideMenuCommand("NOGPIB:Mask:Edit:DelPoint",
+                                         [p](TAppleHandler*) { MS(*p).Current.DelSelectedVertex(); });
     h.AddPoly = root.AddOnOffCommand("NOGPIB:Mask:Edit:AddPoly", false, nullptr, [p](TAppleHandler* a) {
         TMaskState& m = MS(*p);
-        if (Val(m.H.AddPoly, false) && !FromProgram(a) && !m.Current.FEnteringPolygonMode) m.Current.BeginEnteringNewPolygon();
+        if (Val(m.H.AddPoly, false) && !FromProgram(a) && !m.Current.FEnteringPolygonMode)
+            m.Current.BeginEnteringNewPolygon();
     });
-    h.DelPoly = root.AddSideMenuCommand("NOGPIB:Mask:Edit:DelPoly", [p](TAppleHandler*) { MS(*p).Current.DelSelectedPolygon(); });
+    h.DelPoly = root.AddSideMenuCommand("NOGPIB:Mask:Edit:DelPoly",
+                                        [p](TAppleHandler*) { MS(*p).Current.DelSelectedPolygon(); });
     h.DelAll = root.AddSideMenuCommand("NOGPIB:Mask:Edit:DelAll", [p](TAppleHandler*) {
         MS(*p).Current.MarkMaskAsUser();
         const bool editing = MS(*p).Current.FEditindMode;
         DestroyMask(*p);
         if (editing) DisplayEditMask(*p);
     });
-    auto* res = root.AddGpibStringHandler("Mask:Res", [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
-        return q ? MaskResAnswer(*p, arg) : std::string();
-    }, 0);
+    auto* res = root.AddGpibStringHandler(
+        "Mask:Res",
+        [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
+            return q ? MaskResAnswer(*p, arg) : std::string();
+        },
+        0);
     res->SetAnswersOnlyWithArgument(true);
     OnCreateAs(st);
     UpdateMaskTestSwitchers(st);
@@ -1254,7 +1317,9 @@ void InstallMaskUnit(TIntegrityTier& st) {
     st.Core.Hooks.LoadMaskStandards = [p] { FillMaskStandardsList(*p); };
     st.Core.SaveRecall.Hooks.RecordCurrentMaskUndo = [p] { RecordUndo(*p); };
     st.Signal.Hooks.IsMaskTestSource = [p](int source) { return IsMaskTestSource(*p, source); };
-    st.Signal.Hooks.TestPointAgainstMask = [p](int source, int index, int weight) { TestPointAgainstMask(*p, source, index, weight); };
+    st.Signal.Hooks.TestPointAgainstMask = [p](int source, int index, int weight) {
+        TestPointAgainstMask(*p, source, index, weight);
+    };
     st.Instrument.Acq.Hooks.MaskTestNewAcquisition = [p] { MS(*p).AcquisitionStarted = true; };
     st.Display.Hooks.CurrentMaskHasPolygons = [p] { return MS(*p).Current.FQuantityOfPolyGons > 0; };
     st.Display.Pages.TopTextHooks.CurrentMaskKind = [p] {
@@ -1270,7 +1335,8 @@ void InstallMaskUnit(TIntegrityTier& st) {
     };
     d.MaskPolygonBeingEntered = [p] { return MS(*p).Current.FEnteringPolygonMode; };
     auto toMask = [p](int x, int y, int& qx, int& qy) {
-        const auto* l = p->Display.Panel ? dynamic_cast<const TMarkerLayer*>(p->Display.Panel->MaskEditSlotLayer()) : nullptr;
+        const auto* l =
+            p->Display.Panel ? dynamic_cast<const TMarkerLayer*>(p->Display.Panel->MaskEditSlotLayer()) : nullptr;
         if (!l) return false;
         qx = l->ScrAbscissa_To_X4000(x);
         qy = l->ScrOrdinata_To_Y(y);

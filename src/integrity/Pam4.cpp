@@ -96,7 +96,8 @@ std::vector<TLevelCluster> FindClusters(std::span<const uint64_t> h, int maxCoun
     } else {
         for (size_t k = 0; k < out.size(); ++k) {
             const int a = k == 0 ? first : static_cast<int>(std::trunc((out[k - 1].MeanBin + out[k].MeanBin) / 2)) + 1;
-            const int b = k + 1 == out.size() ? last : static_cast<int>(std::trunc((out[k].MeanBin + out[k + 1].MeanBin) / 2));
+            const int b =
+                k + 1 == out.size() ? last : static_cast<int>(std::trunc((out[k].MeanBin + out[k + 1].MeanBin) / 2));
             double mean = out[k].MeanBin, disp = 0;
             Weighted(h, a, b, mean, disp);
             out[k].MeanBin = RoundTo(mean, 10000);

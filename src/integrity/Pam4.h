@@ -31,7 +31,7 @@ struct TLevelCluster {
 
 struct TPam4LevelStat {
     bool Defined = false;
-    double Mean = 0, Disp = 0, Low = 0, High = 0;          // signal units
+    double Mean = 0, Disp = 0, Low = 0, High = 0;  // signal units
     double MeanRow = 0, DispRow = 0, LowRow = 0, HighRow = 0;
 };
 

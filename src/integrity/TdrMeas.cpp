@@ -7,14 +7,14 @@
 #include "common/DialogService.h"
 #include "common/NumericProcs.h"
 #include "core/CoreHooks.h"
+#include "display/DisplayServices.h"
+#include "display/ParamLayers.h"
+#include "display/ScopeCRT.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "framework/RootTreeSpider.h"
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
-#include "display/DisplayServices.h"
-#include "display/ParamLayers.h"
-#include "display/ScopeCRT.h"
 #include "integrity/IntegrityTier.h"
 #include "signal/SignalObj.h"
 
@@ -291,11 +291,10 @@ T_TDR_MarginsLayer* MarginsLayer(TIntegrityTier& st, int source) {
     if (!panel) return nullptr;
     if (TScreenLayer* l = panel->MarkerLayer(2); l && !dynamic_cast<T_TDR_MarginsLayer*>(l)) return nullptr;
     TMarkerLayerServices* services = &st.Display.Pages.MarkerServices;
-    TScreenLayer* l = panel->GetMarkerSlotLayer(2, TdrSourceToSignal(source),
-                                                [services](TDisplayEnv* env, int w, int h, bool xy) {
-                                                    return std::make_unique<T_TDR_MarginsLayer>(
-                                                        env, "TDR margins", w, h, lrMarker2, xy, services);
-                                                });
+    TScreenLayer* l =
+        panel->GetMarkerSlotLayer(2, TdrSourceToSignal(source), [services](TDisplayEnv* env, int w, int h, bool xy) {
+            return std::make_unique<T_TDR_MarginsLayer>(env, "TDR margins", w, h, lrMarker2, xy, services);
+        });
     return dynamic_cast<T_TDR_MarginsLayer*>(l);
 }
 
@@ -355,8 +354,8 @@ int ExtremePoint(const double* points, int left, int right, double sign, bool ma
 
 }  // namespace
 
-double TdrReflection(const double* points, int n, int left, int right, bool maximum, bool negative,
-                     double baseline, double amplitude, int& found) {
+double TdrReflection(const double* points, int n, int left, int right, bool maximum, bool negative, double baseline,
+                     double amplitude, int& found) {
     found = -1;
     if (!points || left < 0 || right >= n || left > right || amplitude == 0) return NoPointValue;
     const double sign = negative ? -1 : 1;

@@ -78,8 +78,8 @@ void MeasureTdrSource(TIntegrityTier& st, int source);
 // Absent points (NoPointValue) are skipped.
 // The reflection in percent of the incident step; NoPointValue when the step amplitude is 0 or the
 // margins hold no point. found is the extreme's index.
-double TdrReflection(const double* points, int n, int left, int right, bool maximum, bool negative,
-                     double baseline, double amplitude, int& found);
+double TdrReflection(const double* points, int n, int left, int right, bool maximum, bool negative, double baseline,
+                     double amplitude, int& found);
 // The gain (value at the largest signed excursion minus zero, over the signed amplitude), NoPointValue
 // when the amplitude is 0 or the margins hold no point.
 double TdtGain(const double* points, int n, int left, int right, double zero, double amplitude, int& found);

@@ -142,7 +142,8 @@ bool DivideSpectra(const TTdrSpectrum& ideal, const TTdrSpectrum& step, TTdrSpec
         return false;
     }
     double largest = 0;
-    for (int k = 0; k < n; ++k) largest = std::max(largest, std::hypot(step.Re[static_cast<size_t>(k)], step.Im[static_cast<size_t>(k)]));
+    for (int k = 0; k < n; ++k)
+        largest = std::max(largest, std::hypot(step.Re[static_cast<size_t>(k)], step.Im[static_cast<size_t>(k)]));
     const double floor = largest * 1e-9;
     correction.Re.assign(static_cast<size_t>(n), 0.0);
     correction.Im.assign(static_cast<size_t>(n), 0.0);

@@ -58,7 +58,10 @@ std::span<const double> RawPoints(const TSignalObj& o) {
 }  // namespace
 
 TTdrWizard::TTdrWizard(TIntegrityTier& st, int channel, int dut, bool onlyCalibr, TTdrWizardView view)
-    : FSt(st), FView(std::move(view)), FChannel(channel == 1 ? 1 : 0), FOnlyCalibr(onlyCalibr),
+    : FSt(st),
+      FView(std::move(view)),
+      FChannel(channel == 1 ? 1 : 0),
+      FOnlyCalibr(onlyCalibr),
       FDUT(dut == dutDiffer || dut == dutCommon ? dut : dutSingle) {
     st.Integrity.Tdr.Wizard = this;
 }
@@ -90,8 +93,8 @@ void TTdrWizard::FormShow() {
         caption = FormatTextWithString(Text(FOnlyCalibr ? "TdrTdtCal____DifCom" : "Norm____DifCom"), mode);
         caption = FormatTextWithString(caption, FDUT == dutDiffer ? "\xE2\x88\x92" : "+");
     } else {
-        caption = FormatTextWithInt(FormatTextWithString(Text(FOnlyCalibr ? "TdrTdtCal____Ch_N" : "Norm____Ch_N"), mode),
-                                    n + 1);
+        caption = FormatTextWithInt(
+            FormatTextWithString(Text(FOnlyCalibr ? "TdrTdtCal____Ch_N" : "Norm____Ch_N"), mode), n + 1);
     }
     CallHook(FView.SetCaption, caption);
     CallHook(FView.SetStatus, FormatTextWithString(Text(FOnlyCalibr ? "___TdrTdtCal" : "___Normalization"), mode));

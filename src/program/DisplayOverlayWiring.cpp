@@ -16,8 +16,10 @@ TAnnsAray FromMeasAnns(const TMeasAnns& m, int source, int source2) {
         const TMeasAnnLabel& l = m[static_cast<size_t>(n - 1)];
         if (!l.Defined) continue;
         const int src = l.Layer == 2 ? source2 : source;
-        if (l.Layer == 2) DefineAnnLabelOfLayer2(a, n, src, l.Yellow, l.Text, l.View);
-        else DefineAnnLabelOfLayer1(a, n, src, l.Yellow, l.Text, l.View);
+        if (l.Layer == 2)
+            DefineAnnLabelOfLayer2(a, n, src, l.Yellow, l.Text, l.View);
+        else
+            DefineAnnLabelOfLayer1(a, n, src, l.Yellow, l.Text, l.View);
         SetAnnLabelOn(a, n, l.On);
         SetAnnLabelQuantX(a, n, l.QuantX);
         SetAnnLabelQuantX2(a, n, l.QuantX2);

@@ -51,7 +51,8 @@ void RebuildMeasurePage(TProgramState& st) {
     if (!t.ColumnWidths().empty()) page->ColumnWidths(JoinWidths(t.ColumnWidths()));
     for (int row = 1; row < t.RowCount() && row <= kPageMaxLines; ++row) {
         page->SetStringColorBit(row, t.RowColorBits(row));
-        for (int c = 0; c < t.ColumnCount() && c < kPageMaxColumns; ++c) page->WriteCellValue(row, c, false, t.Cell(row, c));
+        for (int c = 0; c < t.ColumnCount() && c < kPageMaxColumns; ++c)
+            page->WriteCellValue(row, c, false, t.Cell(row, c));
     }
     page->ReBuildPage();
     page->AllLinesCreated();
@@ -67,7 +68,10 @@ void OpenMeasurePage(TProgramState& st) {
         page->OnRightClick = [p](std::vector<TPageMenuItem>& menu, bool onHeader, int line, int) {
             if (onHeader) return;
             for (const TMeasPopupItem& i : MeasPopupMenu(*p, line))
-                menu.push_back({.Caption = i.Caption, .Name = i.Name, .Checked = i.Checked, .Enabled = i.Enabled,
+                menu.push_back({.Caption = i.Caption,
+                                .Name = i.Name,
+                                .Checked = i.Checked,
+                                .Enabled = i.Enabled,
                                 .Default = i.Default});
         };
         page->OnPopUpMenuItem = [p](const std::string& name) { ExecuteMeasPopupItem(*p, name); };
@@ -101,23 +105,23 @@ void DestroyDefinitionLayer(TProgramState& st) {
 
 bool KindHasMarkers(TProgramState& st, TOfMeasResultPage k) {
     switch (k) {
-    case mrtMarker:
-    case mrtScales: return true;
-    case mrtHist: return OnOff(st, "Hist:Display", true);
-    case mrtMeas: return OnOff(st, "Meas:View", true);
-    case mrtEye: return OnOff(st, "Eye:DispayWind", false);
-    default: return false;
+        case mrtMarker:
+        case mrtScales: return true;
+        case mrtHist: return OnOff(st, "Hist:Display", true);
+        case mrtMeas: return OnOff(st, "Meas:View", true);
+        case mrtEye: return OnOff(st, "Eye:DispayWind", false);
+        default: return false;
     }
 }
 
 int KindMarkerScreen(TProgramState& st, TOfMeasResultPage k, bool first) {
     int src = -1;
     switch (k) {
-    case mrtMarker: src = GetMarkerSource(st, first ? 1 : 2); break;
-    case mrtHist: src = SourceSetting(st, "Hist:Source"); break;
-    case mrtMeas: src = GetMeasDisplaySource(st); break;
-    case mrtEye: src = SourceSetting(st, "Eye:Source"); break;
-    default: break;
+        case mrtMarker: src = GetMarkerSource(st, first ? 1 : 2); break;
+        case mrtHist: src = SourceSetting(st, "Hist:Source"); break;
+        case mrtMeas: src = GetMeasDisplaySource(st); break;
+        case mrtEye: src = SourceSetting(st, "Eye:Source"); break;
+        default: break;
     }
     if (!st.Display.Panel || src < 0 || src > 14) return 0;
     return st.Display.Panel->GetScreenDest(src);
@@ -136,8 +140,10 @@ void InstallMarkerServices(TProgramState& st) {
     };
     // The measurement settings of a source: "Meas:Ch1:".."Meas:Ch4:", "Meas:F1:".., "Meas:M1:"..
     auto meas = [](int s, const std::string& name) {
-        return "Meas:" + std::string(s < 4 ? "Ch" + std::to_string(s + 1) : s < 8 ? "F" + std::to_string(s - 3)
-                                                                                 : "M" + std::to_string(s - 7)) +
+        return "Meas:" +
+               std::string(s < 4   ? "Ch" + std::to_string(s + 1)
+                           : s < 8 ? "F" + std::to_string(s - 3)
+                                   : "M" + std::to_string(s - 7)) +
                ":" + name;
     };
     s.WriteSetting = write;
@@ -192,9 +198,12 @@ void SyncMeasurePage(TProgramState& st) {
 
 void RefreshAnnotationsOfTopPage(TProgramState& st) {
     const TPagesStack& stack = st.Display.Pages.PagesStack;
-    if (stack.IsTheMeasAreaPageOnTheTop(mrtMeas)) ShowMeasAnnotation(st);
-    else if (stack.IsTheMeasAreaPageOnTheTop(mrtEye)) SetEyeAnnotationKind(st);
-    else ClearAnnotations(st);
+    if (stack.IsTheMeasAreaPageOnTheTop(mrtMeas))
+        ShowMeasAnnotation(st);
+    else if (stack.IsTheMeasAreaPageOnTheTop(mrtEye))
+        SetEyeAnnotationKind(st);
+    else
+        ClearAnnotations(st);
 }
 
 void InstallDisplayPages(TProgramState& st) {
@@ -228,7 +237,8 @@ void InstallDisplayPages(TProgramState& st) {
     };
     m.PaintMeasParams = [p](int source, const TMeasDefinitionLines& l) {
         if (auto* layer = DefinitionLayer<T_Meas_ParamLayer>(*p, source, "MeasParamLayer"))
-            layer->PaintMeas_Params(l.LeftX, l.TopY, l.RightX, l.BaseY, l.ThresholdY[0], l.ThresholdY[1], l.ThresholdY[2]);
+            layer->PaintMeas_Params(l.LeftX, l.TopY, l.RightX, l.BaseY, l.ThresholdY[0], l.ThresholdY[1],
+                                    l.ThresholdY[2]);
     };
     m.PaintFftMeasParams = [p](int source, int level, int left, int right) {
         if (auto* layer = DefinitionLayer<T_FFT_Meas_ParamLayer>(*p, source, "FFTMeasParamLayer"))

@@ -5,25 +5,25 @@
 
 #include "analysis/Autoscale.h"
 #include "analysis/LimitTest.h"
-#include "analysis/Measurements.h"
 #include "analysis/Markers.h"
-#include "calibration/AutocalRun.h"
-#include "calibration/CalibrationUnit.h"
+#include "analysis/Measurements.h"
 #include "analysis/ScreenDrags.h"
+#include "analysis/SpectrumMeas.h"
 #include "analysis/histogram/DataBase.h"
 #include "analysis/histogram/HistControl.h"
-#include "analysis/SpectrumMeas.h"
+#include "calibration/AutocalRun.h"
+#include "calibration/CalibrationUnit.h"
 #include "common/DialogService.h"
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
 #include "core/ModelTable.h"
 #include "display/DisplayOverlays.h"
 #include "display/DisplayServices.h"
-#include "display/DisplayState.h"
 #include "display/DisplaySettings.h"
+#include "display/DisplayState.h"
+#include "display/ScaleTracking.h"
 #include "display/ScopeCRT.h"
 #include "display/TotalSignalLayer.h"
-#include "display/ScaleTracking.h"
 #include "framework/AppleHandler.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqPointWriter.h"
@@ -36,33 +36,33 @@
 #include "instrument/SegmentedAcq.h"
 #include "instrument/SettingsSenders.h"
 #include "instrument/SimDemo.h"
+#include "integrity/EyeUnit.h"
+#include "integrity/JitterUnit.h"
+#include "integrity/MaskTest.h"
 #include "program/AfterAcquisition.h"
+#include "program/ControlRefreshWiring.h"
 #include "program/DisplayOverlayWiring.h"
+#include "program/DisplayPagesWiring.h"
 #include "program/FanOuts.h"
+#include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/SettingsAcrossModules.h"
+#include "program/SideMenuFrame.h"
+#include "program/TdrWiring.h"
+#include "signal/AwgSettings.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/PatternLengthList.h"
 #include "signal/PatternSearch.h"
+#include "signal/PpgSettings.h"
 #include "signal/Recalculation.h"
 #include "signal/SignalState.h"
-#include "signal/TimeBaser.h"
 #include "signal/TdrSettings.h"
-#include "signal/AwgSettings.h"
-#include "signal/PpgSettings.h"
+#include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
-#include "signal/WaveformSaveRecall.h"
 #include "signal/UtilitySettings.h"
-#include "program/SideMenuFrame.h"
-#include "program/DisplayPagesWiring.h"
-#include "program/ControlRefreshWiring.h"
-#include "program/MainWindowMenus.h"
-#include "integrity/EyeUnit.h"
-#include "program/TdrWiring.h"
-#include "integrity/JitterUnit.h"
-#include "integrity/MaskTest.h"
+#include "signal/WaveformSaveRecall.h"
 
 namespace zs {
 
@@ -151,7 +151,9 @@ void InstallInstrumentServices(TProgramState& st) {
     ih.InitAllVarsAndHandlers = [p] { InitAllVarsAndHandlers(*p); };
     ih.EnableFlagRegisterTimer = [p] { SetMainTimerEnabled(*p, mtFlagRegisterReading, true); };
     ih.LimitHoldoffTimeMax = [p] { LimitHoldoffTimeMax(*p); };
-    st.Core.Hooks.ReadInstrumentNetwork = [p](int which, TTcpIpProperty& v) { return ReadInstrumentNetworkValue(*p, which, v); };
+    st.Core.Hooks.ReadInstrumentNetwork = [p](int which, TTcpIpProperty& v) {
+        return ReadInstrumentNetworkValue(*p, which, v);
+    };
 
     st.Instrument.Acq.Hooks.IsSimulatedGeneratorOn = [p](int ch) {
         return GetSimGeneratorOfChannel(*p, ch) != kSimGeneratorOff;
@@ -194,7 +196,8 @@ void DrawSegmentOverlay(TProgramState& st, int scr, TSegmOverlayObj& grid) {
     for (int c = 0; c < TSegmOverlayObj::kColumns; ++c)
         for (int r = 0; r < TSegmOverlayObj::kRows; ++r)
             if (const uint32_t n = grid.Count(c, r))
-                l->Add_DB_Point(c, c, r - TSegmOverlayObj::kRows / 2, static_cast<int>(std::min<uint32_t>(n, INT32_MAX)));
+                l->Add_DB_Point(c, c, r - TSegmOverlayObj::kRows / 2,
+                                static_cast<int>(std::min<uint32_t>(n, INT32_MAX)));
     l->FinishOfSignal(0);
 }
 
@@ -215,7 +218,8 @@ void InstallDisplayServices(TProgramState& st) {
     };
     st.Display.Hooks.IsMemoryDisplayOn = [p](int index) {
         const auto& visible = p->Core.SaveRecall.MemoVisible;
-        return index >= 0 && index < static_cast<int>(visible.size()) && ValueOr(visible[static_cast<size_t>(index)], false);
+        return index >= 0 && index < static_cast<int>(visible.size()) &&
+               ValueOr(visible[static_cast<size_t>(index)], false);
     };
 }
 
@@ -234,9 +238,9 @@ void InstallUtilityServices(TProgramState& st) {
             ClearCalibrWhen(*p);
             return;
         }
-        const int channels = p->Core.Identity.ModelTables.HasFourChannels() ? 4
+        const int channels = p->Core.Identity.ModelTables.HasFourChannels()  ? 4
                              : IsTwoChannelModel(p->Core.Identity.ModelCode) ? 2
-                                                                            : 1;
+                                                                             : 1;
         for (int ch = 1; ch <= channels; ++ch)
             if (auto* h = dynamic_cast<TRadioSwApplHandler*>(
                     p->Root().FindHandlerOfFullMnemonic("GSS:Ch" + std::to_string(ch) + ":Generator")))
@@ -252,7 +256,9 @@ void InstallSideMenuFrame(TProgramState& st) {
     d.FreeSideMenuFormOfSide = [p](int side) { FreeSideMenuFormOfSide(*p, side); };
     d.ApplyStoredSideMenus = [p] { ApplyStoredSideMenus(*p); };
     d.ReflectTheVisibleSideMenuOntoToolbar = [p] { ReflectTheVisibleSideMenuOntoToolbar(*p); };
-    st.Core.Hooks.AddNewMenu = [p](int menu, int signal, int side, int page) { AddNewMenu(*p, menu, signal, side, page); };
+    st.Core.Hooks.AddNewMenu = [p](int menu, int signal, int side, int page) {
+        AddNewMenu(*p, menu, signal, side, page);
+    };
     st.Core.Hooks.OpenSideMenusAtStart = [p](int) {
         OpenMissingSideMenus(*p);
         ApplyStoredSideMenus(*p);
@@ -317,8 +323,8 @@ void InstallModuleHooks(TProgramState& st) {
     TProgramState* p = &st;
     st.Framework.Editors.EditorFocusHook = [p](bool hasFocus, const TEditorFocusInfo& e, bool mnemonicChanged,
                                                bool kingSizeInUse, bool labelChanged) {
-        const TValueEditorInfo info{e.ComponentName, e.UniqueName, e.KingSizeLabel, e.FullMnemonic, e.ScreenLeft,
-                                    e.ScreenTop};
+        const TValueEditorInfo info{e.ComponentName, e.UniqueName, e.KingSizeLabel,
+                                    e.FullMnemonic,  e.ScreenLeft, e.ScreenTop};
         KingSizeFocusHandler(*p, hasFocus, info, mnemonicChanged, kingSizeInUse, labelChanged);
     };
     InstallAfterAcquisitionStages(st, true);

@@ -1,45 +1,45 @@
 #include "program/MainWindowLogic.h"
 
 #include "analysis/LimitTest.h"
-#include "analysis/Measurements.h"
 #include "analysis/Markers.h"
+#include "analysis/Measurements.h"
+#include "analysis/histogram/DataBase.h"
+#include "analysis/histogram/HistControl.h"
+#include "analysis/math/MathFunctions.h"
 #include "calibration/AccessCodes.h"
 #include "calibration/AdjustmentTree.h"
 #include "calibration/FrontPanel.h"
-#include "analysis/math/MathFunctions.h"
-#include "analysis/histogram/DataBase.h"
-#include "analysis/histogram/HistControl.h"
+#include "display/DisplaySettings.h"
 #include "integrity/EyeUnit.h"
 #include "integrity/MaskTest.h"
-#include "display/DisplaySettings.h"
-#include "signal/ChannelSettings.h"
-#include "signal/TimeBaser.h"
-#include "signal/TdrSettings.h"
 #include "signal/AwgSettings.h"
+#include "signal/ChannelSettings.h"
 #include "signal/PpgSettings.h"
+#include "signal/TdrSettings.h"
+#include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 
 #include <stdexcept>
 
 #include "common/DialogService.h"
 #include "common/ScopedValue.h"
-#include "instrument/CalibratorOutput.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
-#include "program/ProgramState.h"
-#include "signal/WaveformSaveRecall.h"
+#include "core/ModelTable.h"
 #include "display/DisplayServices.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
 #include "instrument/AcquisitionBreak.h"
+#include "instrument/CalibratorOutput.h"
 #include "instrument/Connection.h"
 #include "instrument/GssSettings.h"
-#include "signal/UtilitySettings.h"
-#include "program/UtilitySideMenu.h"
-#include "program/SideMenuFrame.h"
-#include "core/ModelTable.h"
 #include "instrument/TextProtocol.h"
+#include "program/ProgramState.h"
+#include "program/SideMenuFrame.h"
+#include "program/UtilitySideMenu.h"
+#include "signal/UtilitySettings.h"
+#include "signal/WaveformSaveRecall.h"
 
 namespace zs {
 
@@ -91,7 +91,6 @@ void Record(TProgramState& st, const std::string& step) { CallHook(st.Core.Start
 const std::array<TNamedStep, 24>& ReapplyOrder() { return kReapplyOrder; }
 
 // ---------------------------------------------------------------------------------------------------
-
 
 void MainTimerFired(TProgramState& st, TMainTimer timer) {
     TCoreHooks& h = st.Core.Hooks;
@@ -175,7 +174,6 @@ void MainAcquisitionTick(TProgramState& st) {
     ServeFrontPanelAlarmAfterBreak(st);
 }
 
-
 // ---------------------------------------------------------------------------------------------------
 void MainWindowShown(TProgramState& st) {
     TMainWindowState& w = W(st);
@@ -211,15 +209,14 @@ void InitAllVarsAndHandlers(TProgramState& st) {
     }
 }
 
-
 bool StartWorkWithCurrentUnit(TProgramState& st) {
     TMainWindowState& w = W(st);
     TCoreHooks& h = st.Core.Hooks;
     TInstrumentState& in = st.Instrument;
     CallHook(w.Hooks.ShowScreenAndStrips);
     if (!QueryInstrumentVersions(st)) {
-        st.Env().DialogService().Ask("Error", "Error Reading the Individual Information from the Instruments.",
-                                     {"Yes"}, 0);
+        st.Env().DialogService().Ask("Error", "Error Reading the Individual Information from the Instruments.", {"Yes"},
+                                     0);
         return false;
     }
     const bool connected = IsInstrumentConnected(st);
@@ -274,7 +271,6 @@ void StoptWorkWithCurrentUnit(TProgramState& st) {
     st.Env().ReapplyAllSettings = true;
     st.Instrument.UnitReadyFlag = false;
 }
-
 
 // ---------------------------------------------------------------------------------------------------
 namespace {

@@ -9,7 +9,6 @@
 
 namespace zs {
 
-
 // A timer of the window fired.
 void MainTimerFired(TProgramState& st, TMainTimer timer);
 

@@ -58,7 +58,9 @@ void ToggleMemoryVisible(TProgramState& st, int zone) {
 }
 
 void SaveSourceToMemory(TProgramState& st, int source, int zone) { RequestStoreSourceInMemory(st, source, zone); }
-void SaveSourceToDisk(TProgramState& st, int source, bool toDatabase) { RequestSaveSourceToDisk(st, source, toDatabase); }
+void SaveSourceToDisk(TProgramState& st, int source, bool toDatabase) {
+    RequestSaveSourceToDisk(st, source, toDatabase);
+}
 void LoadWaveformToMemory(TProgramState& st, int zone) { RequestLoadWaveformIntoMemory(st, zone); }
 
 TMemoryMenuState MemoryMenuState(TProgramState& st) {
@@ -90,7 +92,9 @@ void RunCopyOfKind(TProgramState& st, int kind) {
     if (TMainCommandAppleHandler* h = st.Core.MainCommands.Copy) h->ReportButtonOrMenuEventsFromSwitcher(kind);
 }
 
-bool IsCtrlCAlone(bool ctrl, bool shift, bool alt, bool otherKeyDown) { return ctrl && !shift && !alt && !otherKeyDown; }
+bool IsCtrlCAlone(bool ctrl, bool shift, bool alt, bool otherKeyDown) {
+    return ctrl && !shift && !alt && !otherKeyDown;
+}
 
 bool CopiesAtOnce(bool ctrlCAlone, int kind, int menuItem) { return ctrlCAlone || menuItem == 99999 || kind >= 2; }
 
@@ -146,7 +150,8 @@ void SetupMathFunctionsForSource(TProgramState& st, int source, int side) {
         TMathFunctionHandlers& h = f.H;
         if (h.On) h.On->ChangeValueFromProgram(false);
         if (h.Category) h.Category->ChangeValueFromProgram(category);
-        if (TRadioSwApplHandler* list = h.OpList[static_cast<size_t>(category)]) list->ChangeValueFromProgram(complex ? 1 : 0);
+        if (TRadioSwApplHandler* list = h.OpList[static_cast<size_t>(category)])
+            list->ChangeValueFromProgram(complex ? 1 : 0);
         if (h.Source[0]) h.Source[0]->ChangeValueFromProgram(source);
     }
     AddNewMenu(st, SMMath, source, side, 1);
@@ -154,14 +159,15 @@ void SetupMathFunctionsForSource(TProgramState& st, int source, int side) {
 
 void RegisterGuiControlCommand(TProgramState& st) {
     TProgramState* p = &st;
-    TRadioSwApplHandler* h = st.Root().AddRadioSwCommand("Gui:Control", {
-        .InitVal = gcRemoteLocal,
-        .AfterChange = [p](TAppleHandler* a) {
-            p->Instrument.Selection.ComStartNoted = static_cast<TRadioSwApplHandler*>(a)->GetValueForProgram() != gcRemoteLocal;
-            CallHook(p->Core.Hooks.ApplyGuiControl);
-        },
-        .ItemMnemonics = "RemoteLocal,RemoteOnly,Invisible"
-    });
+    TRadioSwApplHandler* h = st.Root().AddRadioSwCommand(
+        "Gui:Control", {.InitVal = gcRemoteLocal,
+                        .AfterChange =
+                            [p](TAppleHandler* a) {
+                                p->Instrument.Selection.ComStartNoted =
+                                    static_cast<TRadioSwApplHandler*>(a)->GetValueForProgram() != gcRemoteLocal;
+                                CallHook(p->Core.Hooks.ApplyGuiControl);
+                            },
+                        .ItemMnemonics = "RemoteLocal,RemoteOnly,Invisible"});
     h->SetUndoDisabled(true);
 }
 

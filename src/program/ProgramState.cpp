@@ -20,7 +20,9 @@ void WireModules(TProgramState& st) {
 
     // The instrument link under the text commands of every module.
     TLinkState& link = st.Core.Link;
-    link.SendCommand = [p](const std::string& text, bool keepSeries) { return SendCommandOverLink(*p, text, keepSeries); };
+    link.SendCommand = [p](const std::string& text, bool keepSeries) {
+        return SendCommandOverLink(*p, text, keepSeries);
+    };
     link.ReadAnswer = [p](bool interactive) { return ReadAnswerOverLink(*p, interactive); };
     st.Core.Hooks.BreakAcquisition = [p](bool restart) { BreakAcquisition(*p, restart); };
 

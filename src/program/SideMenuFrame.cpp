@@ -48,7 +48,8 @@ void OnMenuSelector(TProgramState& st, int side, TRadioSwApplHandler* h) {
 
 void OnPageEdit(TProgramState& st, int side, TIntEditApplHandler* h) {
     if (!FromRemote(h)) return;
-    if (ValidMenu(SideMenuShownOn(st, side))) CallHook(F(st).Hooks.SetFormPage, side, static_cast<int>(h->GetValueForProgram()));
+    if (ValidMenu(SideMenuShownOn(st, side)))
+        CallHook(F(st).Hooks.SetFormPage, side, static_cast<int>(h->GetValueForProgram()));
 }
 
 void OnSignalEdit(TProgramState& st, int side, TIntEditApplHandler* h) {
@@ -121,21 +122,31 @@ void RegisterSideMenuCommands(TProgramState& st) {
     for (int side = 0; side < 2; ++side) {
         const std::string g = std::string("Gui:SideMenu:") + (side == somLeft ? "Left:" : "Right:");
         const auto s = static_cast<size_t>(side);
-        f.MenuSelector[s] = root.AddRadioSwCommand(g + "Menu", {
-            .InitVal = 0,
-            .AfterChange = [p, side](TAppleHandler* h) { OnMenuSelector(*p, side, static_cast<TRadioSwApplHandler*>(h)); },
-            .ItemMnemonics = items
-        });
-        f.PageEdit[s] = root.AddIntNewEditSwCommand(g + "Page", {
-            .InitVal = 1,
-            .AfterChange = [p, side](TAppleHandler* h) { OnPageEdit(*p, side, static_cast<TIntEditApplHandler*>(h)); },
-            .FineStep = 1, .CoarseStep = 1, .Max = 10, .Mid = 1, .Min = 1
-        });
-        f.SignalEdit[s] = root.AddIntNewEditSwCommand(g + "Signal", {
-            .InitVal = 1,
-            .AfterChange = [p, side](TAppleHandler* h) { OnSignalEdit(*p, side, static_cast<TIntEditApplHandler*>(h)); },
-            .FineStep = 1, .CoarseStep = 1, .Max = 4, .Mid = 1, .Min = 1
-        });
+        f.MenuSelector[s] = root.AddRadioSwCommand(
+            g + "Menu",
+            {.InitVal = 0,
+             .AfterChange =
+                 [p, side](TAppleHandler* h) { OnMenuSelector(*p, side, static_cast<TRadioSwApplHandler*>(h)); },
+             .ItemMnemonics = items});
+        f.PageEdit[s] = root.AddIntNewEditSwCommand(
+            g + "Page",
+            {.InitVal = 1,
+             .AfterChange = [p, side](TAppleHandler* h) { OnPageEdit(*p, side, static_cast<TIntEditApplHandler*>(h)); },
+             .FineStep = 1,
+             .CoarseStep = 1,
+             .Max = 10,
+             .Mid = 1,
+             .Min = 1});
+        f.SignalEdit[s] = root.AddIntNewEditSwCommand(
+            g + "Signal",
+            {.InitVal = 1,
+             .AfterChange = [p,
+                             side](TAppleHandler* h) { OnSignalEdit(*p, side, static_cast<TIntEditApplHandler*>(h)); },
+             .FineStep = 1,
+             .CoarseStep = 1,
+             .Max = 4,
+             .Mid = 1,
+             .Min = 1});
         f.MenuSelector[s]->SetUndoDisabled(true);
         f.PageEdit[s]->SetUndoDisabled(true);
         f.SignalEdit[s]->SetUndoDisabled(true);
@@ -180,7 +191,8 @@ uint32_t VisibleSideMenuToolbarBits(TProgramState& st) {
 }
 
 void ReflectTheVisibleSideMenuOntoToolbar(TProgramState& st) {
-    if (TCheckSwApplHandler* h = st.Core.MainCommands.Toolbar) h->ChangeValueFromProgram(VisibleSideMenuToolbarBits(st));
+    if (TCheckSwApplHandler* h = st.Core.MainCommands.Toolbar)
+        h->ChangeValueFromProgram(VisibleSideMenuToolbarBits(st));
 }
 
 void OpenMissingSideMenus(TProgramState& st) {

@@ -80,8 +80,8 @@ std::string SysInfoCommentsText(const TProgramState& st, const std::string& prog
 
 std::string GetInfoAnswer(const TProgramState& st, const std::string& argument) {
     const TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
-    static const char* const kKeys[] = {"Model",     "Function",  "Year",      "SerialNr",   "HwVersion",
-                                        "FwVersion", "SwVersion", "Interface", "IpAddress",  "SubnetMask",
+    static const char* const kKeys[] = {"Model",     "Function",   "Year",      "SerialNr",  "HwVersion",
+                                        "FwVersion", "SwVersion",  "Interface", "IpAddress", "SubnetMask",
                                         "Gateway",   "MacAddress", "DEBUG:"};
     int key = -1;
     for (int i = 0; i < static_cast<int>(std::size(kKeys)) && key < 0; ++i)
@@ -95,7 +95,9 @@ std::string GetInfoAnswer(const TProgramState& st, const std::string& argument) 
         case 5: return VersionText(id.FW_Ver, 1);
         case 6: return VersionText(ProgramVersionRecord(), 2);
         case 7: return InterfaceText(st);
-        case 8: case 9: case 10: return NetworkText(st, key - 8);
+        case 8:
+        case 9:
+        case 10: return NetworkText(st, key - 8);
         case 11: return MacAddressText(id.MAC_Address);
         case 12: return {};
         default: return "Bad Argument " + argument;

@@ -91,7 +91,9 @@ void InstallTdrAnalysis(TProgramState& st) {
     h.ShowTdrMargins = [p](bool visible, int source) { ShowTdrMargins(*p, visible, source); };
     h.ResetTdrMeasFlag = [p] { ResetTdrMeasFlag(*p); };
     h.RestartTdrChannelStatistics = [p](int ch) { RestartTdrChannelStatistics(*p, ch); };
-    h.ShowCorrectedFunction = [p](int fn, int ch, const std::string& name) { ShowTdrCorrectedFunction(*p, fn, ch, name); };
+    h.ShowCorrectedFunction = [p](int fn, int ch, const std::string& name) {
+        ShowTdrCorrectedFunction(*p, fn, ch, name);
+    };
     h.HideCorrectedFunction = [p](int fn) { HideTdrCorrectedFunction(*p, fn); };
     h.SetPairedDutFunction = [p](bool on, int dut) { SetTdrPairedDutFunction(*p, on, dut); };
     h.ResetChannelFunction = [p](int fn) { ResetTdrChannelFunction(*p, fn); };

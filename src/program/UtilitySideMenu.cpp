@@ -17,7 +17,8 @@ int UtilityDisabledPages(bool connected, bool fourChannels) {
 }
 
 int UtilDemoChannel(const TProgramState& st) {
-    const auto* h = dynamic_cast<const TRadioSwApplHandler*>(st.Framework.Root.FindHandlerOfFullMnemonic("Shadow:GSS:Channel"));
+    const auto* h =
+        dynamic_cast<const TRadioSwApplHandler*>(st.Framework.Root.FindHandlerOfFullMnemonic("Shadow:GSS:Channel"));
     return std::clamp(ValueOr(h, 0), 0, 3);
 }
 

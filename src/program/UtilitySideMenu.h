@@ -15,15 +15,15 @@ enum TUtilityPage : int { upCalibrate = 0, upDemo = 1, upCalibrator = 2 };
 int UtilityDisabledPages(bool connected, bool fourChannels);
 
 struct TUtilDemoBinding {
-    int Channel = 0;              // 0-based
-    std::string PageGroup;        // ":GSS:Ch<n>"
-    std::string CableCaption;     // "Ch<n> Cable"
-    std::string CableMnemonic;    // "CablePhase" in phase mode, else "CableLength"
-    std::string VertGroup, HorizGroup, AuxGroup;  // ":GSS:<letter>:Vert" ...; Off uses generator A
-    std::string LevelGroup;       // "Ch<n>": amplitude, offset and noise inside the vertical group
+    int Channel = 0;                               // 0-based
+    std::string PageGroup;                         // ":GSS:Ch<n>"
+    std::string CableCaption;                      // "Ch<n> Cable"
+    std::string CableMnemonic;                     // "CablePhase" in phase mode, else "CableLength"
+    std::string VertGroup, HorizGroup, AuxGroup;   // ":GSS:<letter>:Vert" ...; Off uses generator A
+    std::string LevelGroup;                        // "Ch<n>": amplitude, offset and noise inside the vertical group
     std::string PulseWidth, PulseRise, PulseFall;  // absolute or relative by the generator's mode
-    bool PulseWidthEnabled = false;  // the output Pulse only
-    bool EdgesEnabled = false;       // Pulse and PRBS
+    bool PulseWidthEnabled = false;                // the output Pulse only
+    bool EdgesEnabled = false;                     // Pulse and PRBS
     bool ShowPrbs = false, ShowTdr = false, ShowTdt = false, ShowReferencePhases = false;
 };
 TUtilDemoBinding UtilDemoBinding(const TProgramState& st, int channel);

@@ -172,91 +172,134 @@ void CreateAwgCommands(TSignalTier& st) {
         TAwgOutput& a = u.Out[static_cast<size_t>(o)];
         const uint64_t bits = (1ull << o) | kScreenBackground;
         const std::string pre = "AWG:Out" + std::to_string(o + 1) + ":";
-        a.Select = root.AddSourceButtonCommand("SHADOW:Select:AWGOut" + std::to_string(o + 1), o == 1, nullptr, nullptr,
-                                               bits);
+        a.Select =
+            root.AddSourceButtonCommand("SHADOW:Select:AWGOut" + std::to_string(o + 1), o == 1, nullptr, nullptr, bits);
         a.On = root.AddOnOffCommand(pre + "On", false, nullptr, nullptr);
-        a.Wfm = root.AddRadioSwCommand(pre + "Wfm", {
-            .AfterChange = [p](TAppleHandler* h) { AwgWaveformChanged(*p, AwgOutputIndex(h)); },
-            .ItemMnemonics = "Sine,Square,Pulse,Ramp,DC,PRBS,Arbitrary,Noise"
-        });
+        a.Wfm = root.AddRadioSwCommand(
+            pre + "Wfm", {.AfterChange = [p](TAppleHandler* h) { AwgWaveformChanged(*p, AwgOutputIndex(h)); },
+                          .ItemMnemonics = "Sine,Square,Pulse,Ramp,DC,PRBS,Arbitrary,Noise"});
         auto edit = [&](const std::string& leaf, TDoubleEditSpec spec) {
             spec.MegaMicro = ammBoth;
             spec.SourceBits = bits;
             return root.AddDoubleNewEditSwCommand(pre + leaf, std::move(spec));
         };
-        a.Freq = edit("Freq", {
-            .AfterChange = [p](TAppleHandler* h) {
-                if (!FromUser(h)) return;
-                TAwgOutput& x = Out(*p, AwgOutputIndex(h));
-                Set(x.Period, 1 / x.Freq->GetValueForProgram());
-            },
-            .Atom = 0.1, .FineStep = 0.0002, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm3456810,
-            .Max = 1e7, .Mid = 1e5, .Min = 1, .ResultDigits = 7, .Dimension = "Hz", .IncType = itHorizontal,
-            .InitVal = 1e5
-        });
+        a.Freq = edit("Freq", {.AfterChange =
+                                   [p](TAppleHandler* h) {
+                                       if (!FromUser(h)) return;
+                                       TAwgOutput& x = Out(*p, AwgOutputIndex(h));
+                                       Set(x.Period, 1 / x.Freq->GetValueForProgram());
+                                   },
+                               .Atom = 0.1,
+                               .FineStep = 0.0002,
+                               .FineStepMode = tasmAccurasy,
+                               .CoarseStepMode = tasm3456810,
+                               .Max = 1e7,
+                               .Mid = 1e5,
+                               .Min = 1,
+                               .ResultDigits = 7,
+                               .Dimension = "Hz",
+                               .IncType = itHorizontal,
+                               .InitVal = 1e5});
         // The middle of the period is its initial value: the 1e7 s once given lies far above the maximum.
-        a.Period = edit("Period", {
-            .AfterChange = [p](TAppleHandler* h) {
-                const int k = AwgOutputIndex(h);
-                TAwgOutput& x = Out(*p, k);
-                if (FromUser(h)) Set(x.Freq, 1 / x.Period->GetValueForProgram());
-                ApplyAwgWidthLimit(*p, k);
-            },
-            .Atom = 1e-11, .FineStep = 0.0002, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm3456810,
-            .Max = 1, .Mid = 1e-5, .Min = 5e-8, .ResultDigits = 9, .Dimension = "s", .IncType = itHorizontal,
-            .InitVal = 1e-5
-        });
+        a.Period = edit("Period", {.AfterChange =
+                                       [p](TAppleHandler* h) {
+                                           const int k = AwgOutputIndex(h);
+                                           TAwgOutput& x = Out(*p, k);
+                                           if (FromUser(h)) Set(x.Freq, 1 / x.Period->GetValueForProgram());
+                                           ApplyAwgWidthLimit(*p, k);
+                                       },
+                                   .Atom = 1e-11,
+                                   .FineStep = 0.0002,
+                                   .FineStepMode = tasmAccurasy,
+                                   .CoarseStepMode = tasm3456810,
+                                   .Max = 1,
+                                   .Mid = 1e-5,
+                                   .Min = 5e-8,
+                                   .ResultDigits = 9,
+                                   .Dimension = "s",
+                                   .IncType = itHorizontal,
+                                   .InitVal = 1e-5});
         auto percent = [&](const std::string& leaf, double lo, double mid, double hi, int digits, const char* dim) {
-            return edit(leaf, {
-                .Atom = 0.001, .FineStep = 0.1, .CoarseStep = 5, .Max = hi, .Mid = mid, .Min = lo,
-                .ResultDigits = digits, .Dimension = dim, .IncType = itHorizontal, .InitVal = mid
-            });
+            return edit(leaf, {.Atom = 0.001,
+                               .FineStep = 0.1,
+                               .CoarseStep = 5,
+                               .Max = hi,
+                               .Mid = mid,
+                               .Min = lo,
+                               .ResultDigits = digits,
+                               .Dimension = dim,
+                               .IncType = itHorizontal,
+                               .InitVal = mid});
         };
         a.Phase = percent("Phase", -180, 0, 180, 5, "°");
         a.DutyCyc = percent("DutyCyc", 0, 50, 100, 4, "%");
-        a.Width = edit("Width", {
-            .AfterChange = [p](TAppleHandler* h) {
-                if (!FromUser(h)) return;
-                const int k = AwgOutputIndex(h);
-                TAwgOutput& x = Out(*p, k);
-                x.UserWidth = {true, x.Width->GetValueForProgram()};
-                ApplyAwgWidthLimit(*p, k);
-            },
-            .Atom = 1e-9, .FineStep = 0.0001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm3456810,
-            .Max = 1, .Mid = 5e-6, .Min = 2.5e-8, .ResultDigits = 9, .Dimension = "s", .IncType = itHorizontal,
-            .InitVal = 5e-6
-        });
+        a.Width = edit("Width", {.AfterChange =
+                                     [p](TAppleHandler* h) {
+                                         if (!FromUser(h)) return;
+                                         const int k = AwgOutputIndex(h);
+                                         TAwgOutput& x = Out(*p, k);
+                                         x.UserWidth = {true, x.Width->GetValueForProgram()};
+                                         ApplyAwgWidthLimit(*p, k);
+                                     },
+                                 .Atom = 1e-9,
+                                 .FineStep = 0.0001,
+                                 .FineStepMode = tasmAccurasy,
+                                 .CoarseStepMode = tasm3456810,
+                                 .Max = 1,
+                                 .Mid = 5e-6,
+                                 .Min = 2.5e-8,
+                                 .ResultDigits = 9,
+                                 .Dimension = "s",
+                                 .IncType = itHorizontal,
+                                 .InitVal = 5e-6});
         a.Symmetry = percent("Symmetry", 0, 50, 100, 4, "%");
         auto level = [&](const std::string& leaf, double lo, double mid, double hi, double init, const char* dim,
                          TLevelCase which) {
-            return edit(leaf, {
-                .ReturnValue = [p](double& v, TAppleHandler* h) { v /= AwgLoadFactor(*p, AwgOutputIndex(h)); },
-                .VarToStr = [p](TAppleHandler* h, double v) {
-                    const auto* e = static_cast<const TDoubleEditApplHandler*>(h);
-                    return FormatValueWithPrefix(ammBoth, 4, false, v * AwgLoadFactor(*p, AwgOutputIndex(h)), false,
-                                                 false, true, "") + e->Dimension();
-                },
-                .AfterChange = [p, which](TAppleHandler* h) {
-                    if (FromUser(h)) CoupleAwgLevels(*p, AwgOutputIndex(h), which);
-                },
-                .Atom = 0.001, .FineStep = 0.002, .FineStepMode = tasmAccurasy, .CoarseStep = 0.05, .Max = hi,
-                .Mid = mid, .Min = lo, .ResultDigits = 4, .Dimension = dim, .IncType = itVertical, .InitVal = init
-            });
+            return edit(
+                leaf, {.ReturnValue = [p](double& v, TAppleHandler* h) { v /= AwgLoadFactor(*p, AwgOutputIndex(h)); },
+                       .VarToStr =
+                           [p](TAppleHandler* h, double v) {
+                               const auto* e = static_cast<const TDoubleEditApplHandler*>(h);
+                               return FormatValueWithPrefix(ammBoth, 4, false, v * AwgLoadFactor(*p, AwgOutputIndex(h)),
+                                                            false, false, true, "") +
+                                      e->Dimension();
+                           },
+                       .AfterChange =
+                           [p, which](TAppleHandler* h) {
+                               if (FromUser(h)) CoupleAwgLevels(*p, AwgOutputIndex(h), which);
+                           },
+                       .Atom = 0.001,
+                       .FineStep = 0.002,
+                       .FineStepMode = tasmAccurasy,
+                       .CoarseStep = 0.05,
+                       .Max = hi,
+                       .Mid = mid,
+                       .Min = lo,
+                       .ResultDigits = 4,
+                       .Dimension = dim,
+                       .IncType = itVertical,
+                       .InitVal = init});
         };
         a.AmplPp = level("AmplPp", 0.01, 1, 5.6, 1, "Vpp", lcAmplitude);
         a.Offset = level("Offset", -2.795, 0, 2.795, 0, "V", lcOffset);
         a.High = level("High", -2.79, 0, 2.8, 0.5, "V", lcHigh);
         a.Low = level("Low", -2.8, 0, 2.79, -0.5, "V", lcLow);
         a.Invert = root.AddOnOffCommand(pre + "Invert", false, nullptr, nullptr);
-        a.LoadType = root.AddRadioSwCommand(pre + "LoadType", {
-            .AfterChange = [p](TAppleHandler* h) { AwgLoadTypeChanged(*p, AwgOutputIndex(h)); },
-            .ItemMnemonics = "Z50Ohm,ZHigh,ZCustom"
-        });
-        a.LoadOhm = edit("LoadOhm", {
-            .AfterChange = [p](TAppleHandler* h) { RefreshLevelControls(*p, AwgOutputIndex(h)); },
-            .Atom = 0.001, .FineStep = 1, .CoarseStep = 5, .Max = 10000, .Mid = 50, .Min = 10, .ResultDigits = 5,
-            .Dimension = "Ω", .IncType = itVertical, .InitVal = 50
-        });
+        a.LoadType = root.AddRadioSwCommand(
+            pre + "LoadType", {.AfterChange = [p](TAppleHandler* h) { AwgLoadTypeChanged(*p, AwgOutputIndex(h)); },
+                               .ItemMnemonics = "Z50Ohm,ZHigh,ZCustom"});
+        a.LoadOhm =
+            edit("LoadOhm", {.AfterChange = [p](TAppleHandler* h) { RefreshLevelControls(*p, AwgOutputIndex(h)); },
+                             .Atom = 0.001,
+                             .FineStep = 1,
+                             .CoarseStep = 5,
+                             .Max = 10000,
+                             .Mid = 50,
+                             .Min = 10,
+                             .ResultDigits = 5,
+                             .Dimension = "Ω",
+                             .IncType = itVertical,
+                             .InitVal = 50});
     }
     u.DualChan = root.AddRadioSwCommand("AWG:DualChan", {.ItemMnemonics = "Off,O1TrO2,O2TrO1"});
     u.DualChan->SetDisabled(true);

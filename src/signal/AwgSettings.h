@@ -15,7 +15,14 @@ class TSourceButtonAppleHandler;
 struct TSignalTier;
 
 enum TAwgWaveform : int {
-    awSine = 0, awSquare = 1, awPulse = 2, awRamp = 3, awDC = 4, awPRBS = 5, awArbitrary = 6, awNoise = 7
+    awSine = 0,
+    awSquare = 1,
+    awPulse = 2,
+    awRamp = 3,
+    awDC = 4,
+    awPRBS = 5,
+    awArbitrary = 6,
+    awNoise = 7
 };
 enum TAwgLoadType : int { altZ50Ohm = 0, altZHigh = 1, altZCustom = 2 };
 

@@ -6,9 +6,9 @@
 
 #include "common/DotFormat.h"
 #include "common/TextUtil.h"
-#include "signal/SignalTier.h"
-#include "framework/ValueText.h"
 #include "framework/SettingsAccess.h"
+#include "framework/ValueText.h"
+#include "signal/SignalTier.h"
 
 namespace zs {
 
@@ -70,7 +70,8 @@ std::string BitRateMnemonic(double rate) {
     std::string number, prefix;
     SplitPrefixed(Prefixed(rate, 9), number, prefix);
     const size_t dot = number.find('.');
-    std::string r = dot == std::string::npos ? number + prefix : number.substr(0, dot) + prefix + number.substr(dot + 1);
+    std::string r =
+        dot == std::string::npos ? number + prefix : number.substr(0, dot) + prefix + number.substr(dot + 1);
     if (r.size() < 5) r += "000";
     return r;
 }
@@ -201,7 +202,8 @@ void ApplyBitRateChoicesToSettings(TSignalTier& st) {
     const std::string choices = st.Signal.BitRates.GetCommaMnems();
     TRootTreeSpider& root = st.Root();
     auto renew = [&](const std::string& path, const std::string& items) {
-        if (auto* h = dynamic_cast<TRadioSwApplHandler*>(root.FindHandlerOfFullMnemonic(path))) h->SetNewItemMnemonics(items);
+        if (auto* h = dynamic_cast<TRadioSwApplHandler*>(root.FindHandlerOfFullMnemonic(path)))
+            h->SetNewItemMnemonics(items);
     };
     renew("TB:BitRate", choices);
     renew("PPG:StdBitRate", st.Signal.BitRates.GetCommaMnemsOfDisplayed());
@@ -227,7 +229,8 @@ TBitRateListDialog::TBitRateListDialog(TSignalTier& st) : TSortedValueListDialog
 }
 
 void TBitRateListDialog::Show() {
-    FLabel1 = "Bit Rate (Min: " + FormatBitRate(kMinDialogBitRate) + "; Max: " + FormatBitRate(kMaxDialogBitRate) + "):";
+    FLabel1 =
+        "Bit Rate (Min: " + FormatBitRate(kMinDialogBitRate) + "; Max: " + FormatBitRate(kMaxDialogBitRate) + "):";
     TSortedValueListDialog::Show();
 }
 

@@ -9,11 +9,11 @@
 #include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "core/MainCommands.h"
+#include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
-#include "signal/SettingsCommands.h"
 #include "signal/ScreenElementColors.h"
-#include "framework/SettingsAccess.h"
+#include "signal/SettingsCommands.h"
 
 namespace zs {
 
@@ -103,13 +103,14 @@ void ChannelAttenChanged(TSignalTier& st, int ch);
 void OfsPosChanged(TSignalTier& st, int ch);
 
 void WriteScaleText(TSignalTier& st, int ch) {
-    const std::string t = Prefixed4(GetChannelScale(st, ch) * GetChannelAttenuation(st, ch)) + ChannelVerticalUnit(st, ch) +
-                          SignalText(&st.Env(), "ByDiv");
+    const std::string t = Prefixed4(GetChannelScale(st, ch) * GetChannelAttenuation(st, ch)) +
+                          ChannelVerticalUnit(st, ch) + SignalText(&st.Env(), "ByDiv");
     CallHook(AcqHooks(st).SetChannelTopText, ch, 0, t);
 }
 
 void WriteOffsetText(TSignalTier& st, int ch) {
-    const std::string t = Prefixed4(GetChannelOffset(st, ch) * GetChannelAttenuation(st, ch)) + ChannelVerticalUnit(st, ch);
+    const std::string t =
+        Prefixed4(GetChannelOffset(st, ch) * GetChannelAttenuation(st, ch)) + ChannelVerticalUnit(st, ch);
     CallHook(AcqHooks(st).SetChannelTopText, ch, 1, t);
 }
 
@@ -252,7 +253,8 @@ void OfsPosChanged(TSignalTier& st, int ch) {
     const TChannelHandlers& h = H(st, ch);
     const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
     const std::string name = ChannelMnemonicPrefix(ch, false);
-    CallHook(AcqHooks(st).BindChannelKnob, ch, name + (ofs ? ":Offset" : ":Position"), name + (ofs ? " Offset" : " Position"));
+    CallHook(AcqHooks(st).BindChannelKnob, ch, name + (ofs ? ":Offset" : ":Position"),
+             name + (ofs ? " Offset" : " Position"));
 }
 
 }  // namespace
@@ -277,12 +279,12 @@ void RegisterChannelCommands(TSignalTier& st) {
         const char* dim;
         double init;
     } kUnitEdits[] = {
-        {&C::RhoScale,   "RhoScale",   1e-6,   0.001, tasmAccurasy, 0,   tasm12510,    2,   1,   0.01, "Rho/div", 1},
-        {&C::RhoOffset,  "RhoOffset",  0.001,  0.1,   tasmValueRel, 0.5, tasmValueRel, 8,   0,   -8,   "Rho",     0},
-        {&C::OhmScale,   "OhmScale",   0.1,    0.1,   tasmAccurasy, 0,   tasm12510,    100, 20,  1,    "Ohm/div", 20},
-        {&C::OhmOffset,  "OhmOffset",  0.1,    1,     tasmValueRel, 10,  tasmValueRel, 400, 50,  -400, "Ohm",     50},
-        {&C::GainScale,  "GainScale",  0.0001, 0.005, tasmAccurasy, 0,   tasm12510,    100, 0.5, 0.01, "/div",    0.5},
-        {&C::GainOffset, "GainOffset", 0.0001, 0.001, tasmValueAbs, 0.1, tasmValueAbs, 400, 0,   -400, "",        0},
+        {&C::RhoScale, "RhoScale", 1e-6, 0.001, tasmAccurasy, 0, tasm12510, 2, 1, 0.01, "Rho/div", 1},
+        {&C::RhoOffset, "RhoOffset", 0.001, 0.1, tasmValueRel, 0.5, tasmValueRel, 8, 0, -8, "Rho", 0},
+        {&C::OhmScale, "OhmScale", 0.1, 0.1, tasmAccurasy, 0, tasm12510, 100, 20, 1, "Ohm/div", 20},
+        {&C::OhmOffset, "OhmOffset", 0.1, 1, tasmValueRel, 10, tasmValueRel, 400, 50, -400, "Ohm", 50},
+        {&C::GainScale, "GainScale", 0.0001, 0.005, tasmAccurasy, 0, tasm12510, 100, 0.5, 0.01, "/div", 0.5},
+        {&C::GainOffset, "GainOffset", 0.0001, 0.001, tasmValueAbs, 0.1, tasmValueAbs, 400, 0, -400, "", 0},
     };
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TChannelHandlers& h = H(st, ch);
@@ -292,7 +294,8 @@ void RegisterChannelCommands(TSignalTier& st) {
 
         auto scaleToValue = [s, ch](double& v, TAppleHandler*) { v /= GetChannelAttenuation(*s, ch); };
         auto scaleToText = [s, ch](TAppleHandler*, double v) {
-            return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch) + SignalText(&s->Env(), "ByDiv");
+            return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch) +
+                   SignalText(&s->Env(), "ByDiv");
         };
         auto offsetToText = [s, ch](TAppleHandler*, double v) {
             return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch);
@@ -300,95 +303,141 @@ void RegisterChannelCommands(TSignalTier& st) {
         auto breakIfGrey = [s, ch](TAppleHandler*) { BreakIfGreyOrColourGrade(*s, ch); };
 
         h.Select = root.AddSourceButtonCommand("SHADOW:Select:Ch" + n, ch == 1, nullptr, nullptr, bits);
-        h.CalVolt = root.AddDoubleNewEditSwCommand("SHADOW:" + p + "CalVolt", {
-            .AfterChange = [s, ch](TAppleHandler*) {
-                SendCalVoltage(*s, ch, H(*s, ch).CalVolt->GetValueForProgram());
-            },
-            .Atom = 1e-7, .FineStep = 0.001, .CoarseStep = 0.01,
-            .Max = 0.25, .Min = -0.25,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
-        });
-        h.OfsPos = root.AddRadioSwCommand("SHADOW:" + p + "OfsPos", {
-            .AfterChange = [s, ch](TAppleHandler*) { OfsPosChanged(*s, ch); },
-            .ItemMnemonics = "Pos,Ofs"
-        });
+        h.CalVolt = root.AddDoubleNewEditSwCommand(
+            "SHADOW:" + p + "CalVolt",
+            {.AfterChange = [s,
+                             ch](TAppleHandler*) { SendCalVoltage(*s, ch, H(*s, ch).CalVolt->GetValueForProgram()); },
+             .Atom = 1e-7,
+             .FineStep = 0.001,
+             .CoarseStep = 0.01,
+             .Max = 0.25,
+             .Min = -0.25,
+             .ResultDigits = 4,
+             .MegaMicro = ammBoth,
+             .Dimension = "V",
+             .SourceBits = bits});
+        h.OfsPos = root.AddRadioSwCommand(
+            "SHADOW:" + p + "OfsPos",
+            {.AfterChange = [s, ch](TAppleHandler*) { OfsPosChanged(*s, ch); }, .ItemMnemonics = "Pos,Ofs"});
         h.OfsPos->SetColorBits(bits);
-        h.Display = root.AddOnOffCommand(p + "Display", true, nullptr, [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
-        h.AcqOnlyEn = root.AddOnOffCommand(p + "AcqOnlyEn", false, nullptr, [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
+        h.Display = root.AddOnOffCommand(p + "Display", true, nullptr,
+                                         [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
+        h.AcqOnlyEn = root.AddOnOffCommand(p + "AcqOnlyEn", false, nullptr,
+                                           [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
         h.Display->SetColorBits(bits);
         h.AcqOnlyEn->SetColorBits(bits);
-        h.Scale = root.AddDoubleNewEditSwCommand(p + "Scale", {
-            .ReturnValue = scaleToValue, .VarToStr = scaleToText,
-            .AfterChange = [s, ch](TAppleHandler*) { ChannelScaleChanged(*s, ch); },
-            .Atom = 1e-7, .FineStep = 0.01, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm3456810,
-            .Max = 0.25, .Mid = 0.1, .Min = 0.01,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits, .InitVal = 0.1
-        });
-        h.Offset = root.AddDoubleNewEditSwCommand(p + "Offset", {
-            .ReturnValue = scaleToValue, .VarToStr = offsetToText,
-            .AfterChange = [s, ch](TAppleHandler* x) { ChannelOffsetChanged(*s, ch, x); },
-            .Atom = 1e-5, .FineStep = 0.05, .CoarseStep = 0.25,
-            .Max = 50, .Min = -50,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
-        });
+        h.Scale = root.AddDoubleNewEditSwCommand(
+            p + "Scale", {.ReturnValue = scaleToValue,
+                          .VarToStr = scaleToText,
+                          .AfterChange = [s, ch](TAppleHandler*) { ChannelScaleChanged(*s, ch); },
+                          .Atom = 1e-7,
+                          .FineStep = 0.01,
+                          .FineStepMode = tasmAccurasy,
+                          .CoarseStepMode = tasm3456810,
+                          .Max = 0.25,
+                          .Mid = 0.1,
+                          .Min = 0.01,
+                          .ResultDigits = 4,
+                          .MegaMicro = ammBoth,
+                          .Dimension = "V",
+                          .SourceBits = bits,
+                          .InitVal = 0.1});
+        h.Offset = root.AddDoubleNewEditSwCommand(
+            p + "Offset", {.ReturnValue = scaleToValue,
+                           .VarToStr = offsetToText,
+                           .AfterChange = [s, ch](TAppleHandler* x) { ChannelOffsetChanged(*s, ch, x); },
+                           .Atom = 1e-5,
+                           .FineStep = 0.05,
+                           .CoarseStep = 0.25,
+                           .Max = 50,
+                           .Min = -50,
+                           .ResultDigits = 4,
+                           .MegaMicro = ammBoth,
+                           .Dimension = "V",
+                           .SourceBits = bits});
         h.Offset->SetReverse(true);
-        h.Band = root.AddRadioSwCommand(p + "Band", {
-            .AfterChange = [s, ch](TAppleHandler*) { ChannelBandChanged(*s, ch); },
-            .ItemMnemonics = "Full,Middle,Narrow"
-        });
+        h.Band =
+            root.AddRadioSwCommand(p + "Band", {.AfterChange = [s, ch](TAppleHandler*) { ChannelBandChanged(*s, ch); },
+                                                .ItemMnemonics = "Full,Middle,Narrow"});
         h.Band->SetColorBits(bits);
-        h.Deskew = root.AddDoubleNewEditSwCommand(p + "Deskew", {
-            .AfterChange = [s, ch](TAppleHandler*) {
-                s->Signal.Deskew.SetDeskewS(ch, H(*s, ch).Deskew->GetValueForProgram());
-            },
-            .Atom = 1e-12, .FineStep = 1e-11, .CoarseStep = 1e-10,
-            .Max = 5e-8, .Min = -5e-8,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "s", .SourceBits = bits, .IncType = itHorizontal
-        });
-        h.Position = root.AddDoubleNewEditSwCommand(p + "Position", {
-            .AfterChange = [s, ch](TAppleHandler*) { ChannelPositionChanged(*s, ch); },
-            .Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.25,
-            .Max = 5, .Min = -5,
-            .ResultDigits = 3, .Dimension = "div", .SourceBits = bits
-        });
+        h.Deskew = root.AddDoubleNewEditSwCommand(
+            p + "Deskew",
+            {.AfterChange =
+                 [s, ch](TAppleHandler*) { s->Signal.Deskew.SetDeskewS(ch, H(*s, ch).Deskew->GetValueForProgram()); },
+             .Atom = 1e-12,
+             .FineStep = 1e-11,
+             .CoarseStep = 1e-10,
+             .Max = 5e-8,
+             .Min = -5e-8,
+             .ResultDigits = 4,
+             .MegaMicro = ammBoth,
+             .Dimension = "s",
+             .SourceBits = bits,
+             .IncType = itHorizontal});
+        h.Position = root.AddDoubleNewEditSwCommand(
+            p + "Position", {.AfterChange = [s, ch](TAppleHandler*) { ChannelPositionChanged(*s, ch); },
+                             .Atom = 0.001,
+                             .FineStep = 0.01,
+                             .CoarseStep = 0.25,
+                             .Max = 5,
+                             .Min = -5,
+                             .ResultDigits = 3,
+                             .Dimension = "div",
+                             .SourceBits = bits});
         h.Invert = root.AddOnOffCommand(p + "Invert", false, nullptr, [s, ch](TAppleHandler*) {
             SendChannelInvert(*s, ch, H(*s, ch).Invert->GetValueForProgram());
         });
         h.Invert->SetColorBits(bits);
         for (const auto& u : kUnitEdits)
-            h.*u.field = root.AddDoubleNewEditSwCommand(p + u.name, {
-                .AfterChange = breakIfGrey,
-                .Atom = u.atom, .FineStep = u.fine, .FineStepMode = u.fineMode, .CoarseStep = u.coarse,
-                .CoarseStepMode = u.coarseMode, .Max = u.max, .Mid = u.mid, .Min = u.min,
-                .ResultDigits = 4, .Dimension = u.dim, .SourceBits = bits, .InitVal = u.init
-            });
+            h.*u.field = root.AddDoubleNewEditSwCommand(p + u.name, {.AfterChange = breakIfGrey,
+                                                                     .Atom = u.atom,
+                                                                     .FineStep = u.fine,
+                                                                     .FineStepMode = u.fineMode,
+                                                                     .CoarseStep = u.coarse,
+                                                                     .CoarseStepMode = u.coarseMode,
+                                                                     .Max = u.max,
+                                                                     .Mid = u.mid,
+                                                                     .Min = u.min,
+                                                                     .ResultDigits = 4,
+                                                                     .Dimension = u.dim,
+                                                                     .SourceBits = bits,
+                                                                     .InitVal = u.init});
         h.RhoOffset->SetReverse(true);
         h.OhmOffset->SetReverse(true);
         h.Dongle = root.AddLabelApplHandler(p + "Atten:Dongle", "Dongle of Ch" + n, "Dongle", bits);
         h.Dongle->SetInvisible(true);
-        h.AttenUnit = root.AddRadioSwCommand(p + "Atten:Unit", {
-            .InitVal = atuOff,
-            .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenUnitChanged(*s, ch); },
-            .ItemMnemonics = " Off , Ratio , DB"
-        });
+        h.AttenUnit = root.AddRadioSwCommand(
+            p + "Atten:Unit", {.InitVal = atuOff,
+                               .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenUnitChanged(*s, ch); },
+                               .ItemMnemonics = " Off , Ratio , DB"});
         h.AttenUnit->SetColorBits(bits);
-        h.AttenRatio = root.AddDoubleNewEditSwCommand(p + "Atten:Ratio", {
-            .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
-            .Atom = 1e-6, .FineStep = 0.0001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 1000000, .Mid = 1, .Min = 0.0001,
-            .ResultDigits = 7, .Dimension = ":1", .SourceBits = bits, .InitVal = 1
-        });
-        h.AttenDB = root.AddDoubleNewEditSwCommand(p + "Atten:DB", {
-            .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
-            .Atom = 0.05, .FineStep = 0.2, .CoarseStepMode = tasm6101520,
-            .Max = 120, .Min = -80,
-            .ResultDigits = 6, .Dimension = "dB", .SourceBits = bits
-        });
-        h.AttenDimens = root.AddRadioSwCommand(p + "Atten:Dimens", {
-            .InitVal = atdVolt,
-            .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
-            .ItemMnemonics = "Volt, Watt, Ampere, Unknown"
-        });
+        h.AttenRatio = root.AddDoubleNewEditSwCommand(
+            p + "Atten:Ratio", {.AfterChange = [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
+                                .Atom = 1e-6,
+                                .FineStep = 0.0001,
+                                .FineStepMode = tasmAccurasy,
+                                .CoarseStepMode = tasm12510,
+                                .Max = 1000000,
+                                .Mid = 1,
+                                .Min = 0.0001,
+                                .ResultDigits = 7,
+                                .Dimension = ":1",
+                                .SourceBits = bits,
+                                .InitVal = 1});
+        h.AttenDB = root.AddDoubleNewEditSwCommand(
+            p + "Atten:DB", {.AfterChange = [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
+                             .Atom = 0.05,
+                             .FineStep = 0.2,
+                             .CoarseStepMode = tasm6101520,
+                             .Max = 120,
+                             .Min = -80,
+                             .ResultDigits = 6,
+                             .Dimension = "dB",
+                             .SourceBits = bits});
+        h.AttenDimens = root.AddRadioSwCommand(p + "Atten:Dimens",
+                                               {.InitVal = atdVolt,
+                                                .AfterChange = [s, ch](TAppleHandler*) { ChannelAttenChanged(*s, ch); },
+                                                .ItemMnemonics = "Volt, Watt, Ampere, Unknown"});
         h.AttenDimens->SetColorBits(bits);
         h.FixImpedance = root.AddLabelApplHandler(p + "FixImpedance", p + "Impedance", "50 \xCE\xA9", bits);
         h.FixCoupling = root.AddLabelApplHandler(p + "FixCoupling", p + "Coupling", "DC", bits);
@@ -402,8 +451,7 @@ void RegisterChannelCommands(TSignalTier& st) {
 
 int ModelChannelCount(const TSignalTier& st) { return st.Core.Identity.ModelTables.ChannelCount(); }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 double GetChannelScale(const TSignalTier& st, int ch) { return ValueOr(H(st, ch).Scale, 0.1); }
 double GetChannelOffset(const TSignalTier& st, int ch) { return ValueOr(H(st, ch).Offset, 0); }
@@ -484,7 +532,9 @@ void SwitchChannelOff(TSignalTier& st, int ch) {
     if (h.AcqOnlyEn) h.AcqOnlyEn->ChangeValueFromProgram(false);
 }
 
-std::string ChannelMnemonicPrefix(int ch, bool withColon) { return "Ch" + std::to_string(ch + 1) + (withColon ? ":" : ""); }
+std::string ChannelMnemonicPrefix(int ch, bool withColon) {
+    return "Ch" + std::to_string(ch + 1) + (withColon ? ":" : "");
+}
 
 std::string BandwidthMnemonic(int band, bool withColon) {
     static const char* const names[] = {"Full", "Middle", "Narrow"};
@@ -609,8 +659,8 @@ void ApplyAdcInfoToChannelHandlers(TSignalTier& st) {
         if (!h.Display) continue;
         const bool present = count >= 2 && (ch == 1 || count == 4);
         for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{
-                 h.Display, h.AcqOnlyEn, h.Scale, h.Offset, h.Position, h.RhoScale, h.RhoOffset, h.OhmScale, h.OhmOffset,
-                 h.GainScale, h.GainOffset, h.AttenUnit, h.AttenRatio, h.AttenDB, h.AttenDimens, h.OfsPos})
+                 h.Display, h.AcqOnlyEn, h.Scale, h.Offset, h.Position, h.RhoScale, h.RhoOffset, h.OhmScale,
+                 h.OhmOffset, h.GainScale, h.GainOffset, h.AttenUnit, h.AttenRatio, h.AttenDB, h.AttenDimens, h.OfsPos})
             x->SetInvisible(!present);
         if (present) {
             ChannelScaleChanged(st, ch);

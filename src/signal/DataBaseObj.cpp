@@ -187,7 +187,8 @@ bool TDataBaseObj::ReadFromStream(std::istream& f, uint64_t size, std::string* e
     if (count < 0) return fail("the waveform count " + std::to_string(count) + " is negative");
     const uint64_t expected = kDbHeaderBytes + static_cast<uint64_t>(h.KolPoints) * kColumnBytes;
     if (size != expected)
-        return fail("the file holds " + std::to_string(size) + " bytes, its header asks for " + std::to_string(expected));
+        return fail("the file holds " + std::to_string(size) + " bytes, its header asks for " +
+                    std::to_string(expected));
     std::vector<uint32_t> grid(static_cast<size_t>(h.KolPoints) * kDbRows);
     if (!f.read(reinterpret_cast<char*>(grid.data()), static_cast<std::streamsize>(grid.size() * sizeof(uint32_t))))
         return fail("the counts could not be read");

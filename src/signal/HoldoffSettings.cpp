@@ -9,15 +9,15 @@
 #include "common/DotFormat.h"
 #include "common/NumericProcs.h"
 #include "common/ScopedValue.h"
+#include "core/TextCommands.h"
 #include "framework/CommandWait.h"
+#include "framework/SettingsAccess.h"
 #include "framework/SettingsEnv.h"
 #include "framework/ValueText.h"
-#include "core/TextCommands.h"
 #include "signal/AcqSettingsCommon.h"
-#include "signal/SettingsCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/PatternSearch.h"
-#include "framework/SettingsAccess.h"
+#include "signal/SettingsCommands.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 
@@ -116,7 +116,9 @@ THoldoffModeObj& Obj(TSignalTier& st) { return st.Signal.Holdoff.Obj; }
 bool IsEventsOrPatternMode(int m) { return m == hpmEvents || m == hpmPattern || m == hpmAutoPatt; }
 bool IsPatternModeValue(int m) { return m == hpmPattern || m == hpmAutoPatt; }
 
-std::string Prefixed(double v, int digits) { return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, ""); }
+std::string Prefixed(double v, int digits) {
+    return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, "");
+}
 
 bool CanDivide(TSignalTier& st) {
     const auto& h = AcqHooks(st).CanDivideHoldoffEvents;
@@ -262,14 +264,16 @@ void ResetPatternLock(TSignalTier& st) {
     // waits for it meanwhile.
     TSignalTier* p = &st;
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
-    TCommandWait wait{.Step = [p, old](std::string&) {
-                          const TFlagScope running(U(*p).ResetRunning);
-                          SetHoldoffPatternMode(*p, old);
-                          return true;
-                      },
+    TCommandWait wait{.Step =
+                          [p, old](std::string&) {
+                              const TFlagScope running(U(*p).ResetRunning);
+                              SetHoldoffPatternMode(*p, old);
+                              return true;
+                          },
                       .Due = [due] { return due; }};
     if (HandOverWaitOrDefer(&st.Env(), wait)) return;
-    RunWaitToEnd(wait, [p](int ms) { PauseUntil(*p, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)); });
+    RunWaitToEnd(wait,
+                 [p](int ms) { PauseUntil(*p, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)); });
 }
 
 // Random limits: the other end moves along when they would cross by more than a nanosecond.
@@ -371,42 +375,52 @@ void RegisterHoldoffCommands(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     InitHoldoffUnit(st);
 
-    u.HoffPattMd = root.AddRadioSwCommand("NOGPIB:Trig:HoffPattMd", {
-        .InitVal = hpmTime,
-        .BeforeChange = [p](TAppleHandler* h) {
-            THoldoffUnit& x = U(*p);
-            const int old = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
-            x.ModeBefore = old;
-            x.WasEventsOrPattern = IsEventsOrPatternMode(old);
-            if (!IsPatternModeValue(old)) x.LastNonPatternMode = old;
-        },
-        .AfterChange = [p](TAppleHandler*) { OnHoldoffModeChanged(*p); },
-        .ItemMnemonics = "Time,Random,Events,Pattern,AutoPatt"
-    });
-    u.HoldoffMd = root.AddRadioSwCommand("INSTR:Trig:HoldoffMd", {
-        .InitVal = hpmTime,
-        .AfterChange = [p](TAppleHandler* h) {
-            if (!FromUser(h)) return;
-            SetHoldoffPatternMode(*p, static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram());
-        },
-        .ItemMnemonics = "Time,Random,Events"
-    });
-    u.PatternLockMode = root.AddRadioSwCommand("INSTR:Trig:PatternLockMode", {
-        .InitVal = plmOff,
-        .AfterChange = [p](TAppleHandler* h) {
-            if (!FromUser(h)) return;
-            const int v = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
-            SetHoldoffPatternMode(*p, v == plmOff ? U(*p).LastNonPatternMode : (v == plmAutoDetect ? hpmAutoPatt : hpmPattern));
-        },
-        .ItemMnemonics = "Off,AutoDetect,Manual"
-    });
+    u.HoffPattMd = root.AddRadioSwCommand(
+        "NOGPIB:Trig:HoffPattMd", {.InitVal = hpmTime,
+                                   .BeforeChange =
+                                       [p](TAppleHandler* h) {
+                                           THoldoffUnit& x = U(*p);
+                                           const int old = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
+                                           x.ModeBefore = old;
+                                           x.WasEventsOrPattern = IsEventsOrPatternMode(old);
+                                           if (!IsPatternModeValue(old)) x.LastNonPatternMode = old;
+                                       },
+                                   .AfterChange = [p](TAppleHandler*) { OnHoldoffModeChanged(*p); },
+                                   .ItemMnemonics = "Time,Random,Events,Pattern,AutoPatt"});
+    u.HoldoffMd = root.AddRadioSwCommand("INSTR:Trig:HoldoffMd",
+                                         {.InitVal = hpmTime,
+                                          .AfterChange =
+                                              [p](TAppleHandler* h) {
+                                                  if (!FromUser(h)) return;
+                                                  SetHoldoffPatternMode(
+                                                      *p, static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram());
+                                              },
+                                          .ItemMnemonics = "Time,Random,Events"});
+    u.PatternLockMode = root.AddRadioSwCommand(
+        "INSTR:Trig:PatternLockMode",
+        {.InitVal = plmOff,
+         .AfterChange =
+             [p](TAppleHandler* h) {
+                 if (!FromUser(h)) return;
+                 const int v = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
+                 SetHoldoffPatternMode(
+                     *p, v == plmOff ? U(*p).LastNonPatternMode : (v == plmAutoDetect ? hpmAutoPatt : hpmPattern));
+             },
+         .ItemMnemonics = "Off,AutoDetect,Manual"});
     auto holdoffEdit = [&](const std::string& path, double init, TApplChangeProc after) {
-        return root.AddDoubleNewEditSwCommand(path, {
-            .AfterChange = std::move(after),
-            .Atom = 4e-9, .FineStep = 0.002, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 15, .Mid = 2e-6, .Min = 5e-7,
-            .ResultDigits = 10, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = init
-        });
+        return root.AddDoubleNewEditSwCommand(path, {.AfterChange = std::move(after),
+                                                     .Atom = 4e-9,
+                                                     .FineStep = 0.002,
+                                                     .FineStepMode = tasmAccurasy,
+                                                     .CoarseStepMode = tasm12510,
+                                                     .Max = 15,
+                                                     .Mid = 2e-6,
+                                                     .Min = 5e-7,
+                                                     .ResultDigits = 10,
+                                                     .MegaMicro = ammBoth,
+                                                     .Dimension = "s",
+                                                     .IncType = itHorizontal,
+                                                     .InitVal = init});
     };
     u.HoldoffTime = holdoffEdit("Trig:HoldoffTime", 2e-6, [p](TAppleHandler* h) {
         THoldoffUnit& x = U(*p);
@@ -420,38 +434,58 @@ void RegisterHoldoffCommands(TSignalTier& st) {
     u.RandMax = holdoffEdit("Trig:HoffRandMax", 0.001, [p](TAppleHandler* h) { OnRandomLimitChanged(*p, true, h); });
     u.ReqRandMin = holdoffEdit("NOGPIB:HoffRandMin", 2e-6, nullptr);
     u.ReqRandMax = holdoffEdit("NOGPIB:HoffRandMax", 0.001, nullptr);
-    u.Events = root.AddIntNewEditSwCommand("Trig:HoldoffEvents", {
-        .InitVal = 127,
-        .VarToStr = [p](TAppleHandler*, double v) { return EventsText(*p, v); },
-        .AfterChange = [p](TAppleHandler*) {
-            BreakAcq(*p);
-            CallHook(AcqHooks(*p).SimSetPatternLength, GetEventsCount(*p));
-            Obj(*p).SetEventsOrPatternLength(GetEventsCount(*p));
-        },
-        .FineStep = 1, .CoarseStepMode = tasm12510, .Max = 8000000, .Mid = 250, .Min = 7, .ResultDigits = 9
-    });
-    u.PattLen = root.AddIntNewEditSwCommand("Trig:PattLen", {
-        .InitVal = 127,
-        .AfterChange = [p](TAppleHandler* h) { OnPatternLengthChanged(*p, h); },
-        .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 8388608, .Mid = 127, .Min = 7, .ResultDigits = 6
-    });
-    u.ExtDivider = root.AddIntNewEditSwCommand("Trig:ExtDivider", {
-        .InitVal = 1,
-        .AfterChange = [p](TAppleHandler*) {
-            Obj(*p).SetExtDivider(U(*p).ExtDivider->GetValueForProgram());
-            UpdateDataRateLabel(*p);
-        },
-        .FineStepMode = tasmNone, .CoarseStepMode = tasm24816, .Max = 16, .Mid = 1, .Min = 1, .ResultDigits = 1
-    });
+    u.Events = root.AddIntNewEditSwCommand("Trig:HoldoffEvents",
+                                           {.InitVal = 127,
+                                            .VarToStr = [p](TAppleHandler*, double v) { return EventsText(*p, v); },
+                                            .AfterChange =
+                                                [p](TAppleHandler*) {
+                                                    BreakAcq(*p);
+                                                    CallHook(AcqHooks(*p).SimSetPatternLength, GetEventsCount(*p));
+                                                    Obj(*p).SetEventsOrPatternLength(GetEventsCount(*p));
+                                                },
+                                            .FineStep = 1,
+                                            .CoarseStepMode = tasm12510,
+                                            .Max = 8000000,
+                                            .Mid = 250,
+                                            .Min = 7,
+                                            .ResultDigits = 9});
+    u.PattLen = root.AddIntNewEditSwCommand("Trig:PattLen",
+                                            {.InitVal = 127,
+                                             .AfterChange = [p](TAppleHandler* h) { OnPatternLengthChanged(*p, h); },
+                                             .FineStep = 1,
+                                             .CoarseStepMode = tasm24816,
+                                             .Max = 8388608,
+                                             .Mid = 127,
+                                             .Min = 7,
+                                             .ResultDigits = 6});
+    u.ExtDivider = root.AddIntNewEditSwCommand("Trig:ExtDivider",
+                                               {.InitVal = 1,
+                                                .AfterChange =
+                                                    [p](TAppleHandler*) {
+                                                        Obj(*p).SetExtDivider(U(*p).ExtDivider->GetValueForProgram());
+                                                        UpdateDataRateLabel(*p);
+                                                    },
+                                                .FineStepMode = tasmNone,
+                                                .CoarseStepMode = tasm24816,
+                                                .Max = 16,
+                                                .Mid = 1,
+                                                .Min = 1,
+                                                .ResultDigits = 1});
     u.DRateLabel = root.AddLabelApplHandler("SHADOW:Trig:DRateLabel", "Data Rate Lbl", "None", 0);
-    u.PattDelay = root.AddIntNewEditSwCommand("Trig:PattDelay", {
-        .ReturnValue = [p](double& v, TAppleHandler*) { v /= StartBitFactor(*p); },
-        .VarToStr = [p](TAppleHandler*, double v) {
-            return FormatValueWithPrefix(ammNone, 6, true, v * StartBitFactor(*p), false, false, true, "") + "bit";
-        },
-        .AfterChange = [p](TAppleHandler*) { OnStartBitChanged(*p); },
-        .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 65535, .Mid = 32, .ResultDigits = 6, .Dimension = "bit"
-    });
+    u.PattDelay = root.AddIntNewEditSwCommand(
+        "Trig:PattDelay",
+        {.ReturnValue = [p](double& v, TAppleHandler*) { v /= StartBitFactor(*p); },
+         .VarToStr =
+             [p](TAppleHandler*, double v) {
+                 return FormatValueWithPrefix(ammNone, 6, true, v * StartBitFactor(*p), false, false, true, "") + "bit";
+             },
+         .AfterChange = [p](TAppleHandler*) { OnStartBitChanged(*p); },
+         .FineStep = 1,
+         .CoarseStepMode = tasm24816,
+         .Max = 65535,
+         .Mid = 32,
+         .ResultDigits = 6,
+         .Dimension = "bit"});
     u.PattAddDelay = root.AddOnOffCommand("Trig:PattAddDelay", false, nullptr, [p](TAppleHandler*) {
         SendHoldoffAddDelay(*p, U(*p).PattAddDelay->GetValueForProgram());
     });
@@ -462,9 +496,13 @@ void RegisterHoldoffCommands(TSignalTier& st) {
         OnStartBitChanged(*p);
         CallHook(AcqHooks(*p).SwitchEyeLineAveraging);
     });
-    u.PattScanBits = root.AddIntNewEditSwCommand("Trig:PattScanBits", {
-        .InitVal = 1, .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 1024, .Mid = 16, .Min = 1, .ResultDigits = 6
-    });
+    u.PattScanBits = root.AddIntNewEditSwCommand("Trig:PattScanBits", {.InitVal = 1,
+                                                                       .FineStep = 1,
+                                                                       .CoarseStepMode = tasm24816,
+                                                                       .Max = 1024,
+                                                                       .Mid = 16,
+                                                                       .Min = 1,
+                                                                       .ResultDigits = 6});
     u.DividerLabel = root.AddLabelApplHandler("SHADOW:Trig:DividerLabel", "Int Divider Lbl", "None", 0);
     u.DividerLabel->SetInvisible(true);
     u.PatternBitLabel = root.AddLabelApplHandler("SHADOW:Trig:PatternBitLabel", "Pattern Bit", "Pattern Bit", 0);
@@ -612,10 +650,9 @@ bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error) {
 void ShowLowFrequencyMessage(TSignalTier& st) {
     if (st.Env().ReapplyAllSettings) return;
     const std::string f = Prefixed(U(st).Obj.InputFreq(), 4) + "Hz";
-    st.Env().DialogService().Ask("Low Trigger Frequency",
-                                "Trigger Input Frequency value (" + f +
-                                    ") is very small for Holdoff By Events or Pattern Lock",
-                                {"Ok"}, 0);
+    st.Env().DialogService().Ask(
+        "Low Trigger Frequency",
+        "Trigger Input Frequency value (" + f + ") is very small for Holdoff By Events or Pattern Lock", {"Ok"}, 0);
 }
 
 void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force) {
@@ -732,17 +769,19 @@ double FreshTriggerFrequency(TSignalTier& st) {
 std::string RunCounterQuery(TSignalTier& st, TSettingsEnv* env, std::shared_ptr<TTrigFreqMeasurement> m,
                             std::function<std::string(double)> reply) {
     TSignalTier* p = &st;
-    TCommandWait wait{.Step = [p, m, reply](std::string& r) {
-                          if (!m->Step(*p)) return false;
-                          r = reply(m->Result());
-                          return true;
-                      },
+    TCommandWait wait{.Step =
+                          [p, m, reply](std::string& r) {
+                              if (!m->Step(*p)) return false;
+                              r = reply(m->Result());
+                              return true;
+                          },
                       .Due = [m] { return m->Due(); }};
     if (CanHandOverWait(env)) {
         HandOverWait(env, std::move(wait));
         return {};
     }
-    return RunWaitToEnd(wait, [p](int ms) { PauseUntil(*p, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)); });
+    return RunWaitToEnd(
+        wait, [p](int ms) { PauseUntil(*p, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)); });
 }
 
 void RestartTrigFreqMeasurement(TSignalTier& st) {

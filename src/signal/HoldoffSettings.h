@@ -43,7 +43,7 @@ public:
     int Multiplicity() const { return FKratnostjPatternaOrEvents; }
     bool FindPatternSearch() const { return FFindPatternTrigger_Calibration_Process; }
 
-    double TriggerFreq = 0;      // measured, after the instrument's prescaler
+    double TriggerFreq = 0;       // measured, after the instrument's prescaler
     int InputDividerForTrig = 1;  // prescaler of the current style
     int FreqMeterDivider = 1;     // 1, 2, 4, 8, 16 or 32
     bool MustMeasFreq = false;

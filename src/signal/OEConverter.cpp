@@ -6,8 +6,8 @@
 #include "common/Assert.h"
 #include "framework/SettingsAccess.h"
 #include "framework/SettingsEnv.h"
-#include "framework/controls/ApplSwitcher.h"
 #include "framework/ValueText.h"
+#include "framework/controls/ApplSwitcher.h"
 #include "signal/SignalTier.h"
 
 namespace zs {
@@ -54,7 +54,8 @@ double GetOEConversionGain(const TSignalTier& st) {
     } else {
         const std::vector<int> ranged = OERangedCalPoints(st);
         const int k = static_cast<int>(Read(st, OEUserPointSelectorMnemonic()));
-        if (k >= 0 && static_cast<size_t>(k) < ranged.size()) gain = Read(st, OECalGainMnemonic(ranged[static_cast<size_t>(k)]));
+        if (k >= 0 && static_cast<size_t>(k) < ranged.size())
+            gain = Read(st, OECalGainMnemonic(ranged[static_cast<size_t>(k)]));
     }
     return gain < 1e-4 ? kDefaultOEConversionGain : gain;
 }

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "common/TextUtil.h"
-#include "signal/SignalTier.h"
 #include "framework/SettingsAccess.h"
+#include "signal/SignalTier.h"
 
 namespace zs {
 

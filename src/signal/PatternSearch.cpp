@@ -6,10 +6,10 @@
 #include "common/DialogService.h"
 #include "core/MainCommands.h"
 #include "core/TextCommands.h"
+#include "framework/SettingsAccess.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
-#include "framework/SettingsAccess.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -59,7 +59,8 @@ int TFindPatternTrig::CountTransitions() const {
     for (int i = 0; i < sig.KolPointsAbs(); ++i) {
         const double v = sig.GetReAbs(i);
         if (v == NoPointValue) continue;
-        if (v < FPerc33Voltage) armed = true;
+        if (v < FPerc33Voltage)
+            armed = true;
         else if (armed && v > FPerc67Voltage) {
             ++t;
             armed = false;
@@ -124,8 +125,9 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
                 Trace(Fmt(" Stat2: M,N = %.3gd, %d;  ", FStat2.M(), FStat2.n()));
                 Trace(Fmt(" Stat3: M,N = %.3gd, %d;  ", FStat3.M(), FStat3.n()));
             }
-            const double g = FStat3.n() == 0 ? 555555.0
-                                             : static_cast<double>(FStat1.n() + FStat2.n()) / static_cast<double>(FStat3.n());
+            const double g = FStat3.n() == 0
+                                 ? 555555.0
+                                 : static_cast<double>(FStat1.n() + FStat2.n()) / static_cast<double>(FStat3.n());
             if (Trace) Trace(" Fnd := " + std::to_string(g > 1 ? 1 : 0));
             AdvanceProgress();
             if (g > 1) {
@@ -149,7 +151,8 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
             const int withDelay = CountTransitions();
             FProgressPercent = 100;
             if (Trace)
-                Trace(" wo/w del: " + std::to_string(FTransitionsWithoutDelay) + " / " + std::to_string(withDelay) + " ");
+                Trace(" wo/w del: " + std::to_string(FTransitionsWithoutDelay) + " / " + std::to_string(withDelay) +
+                      " ");
             // The delay is needed only when it loses more than one transition.
             if (withDelay + 1 >= FTransitionsWithoutDelay) FAddDelayResult = false;
             if (auto* d = FState.Signal.Holdoff.PattAddDelay) d->ChangeValueFromProgram(FAddDelayResult);

@@ -15,7 +15,8 @@ TPpgUnit& U(TSignalTier& st) { return st.Signal.Ppg; }
 void UpdatePpgClockLabel(TSignalTier& st) {
     TPpgUnit& u = U(st);
     const double f = ValueOr(u.ClkSource, 0) == 1 ? 5e6 : 1e7;
-    if (u.ClkFreq) u.ClkFreq->ChangeValueFromProgram(FormatValueWithPrefix(ammBoth, 7, false, f, false, false, true, "") + "Hz");
+    if (u.ClkFreq)
+        u.ClkFreq->ChangeValueFromProgram(FormatValueWithPrefix(ammBoth, 7, false, f, false, false, true, "") + "Hz");
 }
 
 void UpdatePpgBitRateHandlers(TSignalTier& st) {
@@ -56,28 +57,42 @@ void CreatePpgCommands(TSignalTier& st) {
     TSignalTier* p = &st;
     TPpgUnit& u = U(st);
     u.On = root.AddOnOffCommand("PPG:On", false, nullptr, nullptr);
-    u.Amplitude = root.AddDoubleNewEditSwCommand("PPG:Amplitude", {
-        .Atom = 0.0025, .FineStep = 0.005, .CoarseStep = 0.05, .Max = 2, .Mid = 0.5, .Min = 0.1, .ResultDigits = 4,
-        .Dimension = "V", .IncType = itVertical, .InitVal = 0.5
-    });
+    u.Amplitude = root.AddDoubleNewEditSwCommand("PPG:Amplitude", {.Atom = 0.0025,
+                                                                   .FineStep = 0.005,
+                                                                   .CoarseStep = 0.05,
+                                                                   .Max = 2,
+                                                                   .Mid = 0.5,
+                                                                   .Min = 0.1,
+                                                                   .ResultDigits = 4,
+                                                                   .Dimension = "V",
+                                                                   .IncType = itVertical,
+                                                                   .InitVal = 0.5});
     u.Invert = root.AddOnOffCommand("PPG:Invert", false, nullptr, nullptr);
-    u.ClkSource = root.AddRadioSwCommand("PPG:ClkSource", {
-        .AfterChange = [p](TAppleHandler*) { UpdatePpgClockLabel(*p); }, .ItemMnemonics = "Intern,Extern"
-    });
+    u.ClkSource = root.AddRadioSwCommand(
+        "PPG:ClkSource",
+        {.AfterChange = [p](TAppleHandler*) { UpdatePpgClockLabel(*p); }, .ItemMnemonics = "Intern,Extern"});
     u.ClkFreq = root.AddLabelApplHandler("NOGPIB:PPG:ClkFreq", "Clock Freq", "?", 0);
-    u.DtRateMd = root.AddRadioSwCommand("PPG:DtRateMd", {
-        .AfterChange = [p](TAppleHandler*) { UpdatePpgBitRateHandlers(*p); }, .ItemMnemonics = "Std,Custom"
-    });
-    u.StdBitRate = root.AddRadioSwCommand("PPG:StdBitRate", {.ItemMnemonics = st.Signal.BitRates.GetCommaMnemsOfDisplayed()});
+    u.DtRateMd = root.AddRadioSwCommand(
+        "PPG:DtRateMd",
+        {.AfterChange = [p](TAppleHandler*) { UpdatePpgBitRateHandlers(*p); }, .ItemMnemonics = "Std,Custom"});
+    u.StdBitRate =
+        root.AddRadioSwCommand("PPG:StdBitRate", {.ItemMnemonics = st.Signal.BitRates.GetCommaMnemsOfDisplayed()});
     // The middle of the custom rate is its initial value: the 1e6 once given lies below the minimum.
-    u.CustBitRate = root.AddDoubleNewEditSwCommand("PPG:CustBitRate", {
-        .Atom = 1, .FineStep = 0.005, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm3456810, .Max = 6e9,
-        .Mid = 1e9, .Min = 1e7, .ResultDigits = 10, .MegaMicro = ammBoth, .Dimension = "b/s", .IncType = itHorizontal,
-        .InitVal = 1e9
-    });
-    u.PattType = root.AddRadioSwCommand("PPG:PattType", {
-        .AfterChange = [p](TAppleHandler*) { UpdatePpgPatternHandlers(*p); }, .ItemMnemonics = "PRBS,Data"
-    });
+    u.CustBitRate = root.AddDoubleNewEditSwCommand("PPG:CustBitRate", {.Atom = 1,
+                                                                       .FineStep = 0.005,
+                                                                       .FineStepMode = tasmAccurasy,
+                                                                       .CoarseStepMode = tasm3456810,
+                                                                       .Max = 6e9,
+                                                                       .Mid = 1e9,
+                                                                       .Min = 1e7,
+                                                                       .ResultDigits = 10,
+                                                                       .MegaMicro = ammBoth,
+                                                                       .Dimension = "b/s",
+                                                                       .IncType = itHorizontal,
+                                                                       .InitVal = 1e9});
+    u.PattType = root.AddRadioSwCommand(
+        "PPG:PattType",
+        {.AfterChange = [p](TAppleHandler*) { UpdatePpgPatternHandlers(*p); }, .ItemMnemonics = "PRBS,Data"});
     u.PattSize = root.AddRadioSwCommand("PPG:PattSize", {.ItemMnemonics = "is2to7,is2to15,is2to31"});
     u.ClearData = root.AddSideMenuCommand("PPG:ClearData", [p](TAppleHandler*) {
         if (U(*p).Data) U(*p).Data->ChangeValueFromProgram(0);
@@ -85,11 +100,10 @@ void CreatePpgCommands(TSignalTier& st) {
     u.SetData1 = root.AddSideMenuCommand("PPG:SetData1", [p](TAppleHandler*) {
         if (U(*p).Data) U(*p).Data->ChangeValueFromProgram(0xFFFFFFFFull);
     });
-    u.PattLength = root.AddRadioSwCommand("PPG:PattLength", {
-        .InitVal = 5,
-        .AfterChange = [p](TAppleHandler*) { UpdatePpgDataGrid(*p); },
-        .ItemMnemonics = "Len2,Len4,Len8,Len16,Len24,Len32"
-    });
+    u.PattLength =
+        root.AddRadioSwCommand("PPG:PattLength", {.InitVal = 5,
+                                                  .AfterChange = [p](TAppleHandler*) { UpdatePpgDataGrid(*p); },
+                                                  .ItemMnemonics = "Len2,Len4,Len8,Len16,Len24,Len32"});
     u.Data = root.AddCheckSwCommand("PPG:Data", {.ItemMnemonics = DataItems()});
     u.StoreStp = root.AddGridCommandsCommand("PPG:StoreStp", 0, nullptr, "S1,S2,S3,S4,S5");
     u.RecallStp = root.AddGridCommandsCommand("PPG:RecallStp", 0, nullptr, "S1,S2,S3,S4,S5");

@@ -7,8 +7,8 @@
 #include "common/Assert.h"
 #include "common/DialogService.h"
 #include "framework/EditApplHandler.h"
-#include "framework/SettingsEnv.h"
 #include "framework/SettingsAccess.h"
+#include "framework/SettingsEnv.h"
 #include "signal/SignalState.h"
 
 namespace zs {
@@ -162,8 +162,8 @@ int32_t FunctionSettingsSignature(TSignalState& sg, int sn) {
                      11 * in.PhaseOffset - 177 * in.Scale - 17.0 * in.LogarithmicView;
     const uint32_t c = LeadingDigits(in.Const + v);
     const auto u = [](int x) { return static_cast<uint32_t>(x); };
-    return Wrap(c + 1001u * u(in.Operation) + 101u * u(in.Source[0]) + 74u * u(in.Source[2]) +
-                37u * u(in.Source[3]) + u(in.Source[1]));
+    return Wrap(c + 1001u * u(in.Operation) + 101u * u(in.Source[0]) + 74u * u(in.Source[2]) + 37u * u(in.Source[3]) +
+                u(in.Source[1]));
 }
 
 int32_t ZoomSettingsSignature(TSignalState& sg, int sn, int zone) {

@@ -93,17 +93,44 @@ void TScreenElementColors::InitScreenElementColors() {
             layer = static_cast<uint8_t>(26 + i - 8);
         } else {
             switch (i) {
-                case 12: m = "Database"; layer = 30; break;
-                case 13: m = "XY"; layer = 18; break;
-                case 14: m = "Eye Markers"; layer = 12; break;
-                case 15: m = SignalText(FEnv, "Histogram"); layer = 16; break;
-                case 16: m = "Mask Template"; layer = 31; break;
-                case 17: m = "Mask Errors"; layer = 15; break;
-                case 18: m = SignalText(FEnv, "Graticule"); layer = 47; break;
-                case 48: m = "Overlays"; layer = 46; break;
+                case 12:
+                    m = "Database";
+                    layer = 30;
+                    break;
+                case 13:
+                    m = "XY";
+                    layer = 18;
+                    break;
+                case 14:
+                    m = "Eye Markers";
+                    layer = 12;
+                    break;
+                case 15:
+                    m = SignalText(FEnv, "Histogram");
+                    layer = 16;
+                    break;
+                case 16:
+                    m = "Mask Template";
+                    layer = 31;
+                    break;
+                case 17:
+                    m = "Mask Errors";
+                    layer = 15;
+                    break;
+                case 18:
+                    m = SignalText(FEnv, "Graticule");
+                    layer = 47;
+                    break;
+                case 48:
+                    m = "Overlays";
+                    layer = 46;
+                    break;
                 case 54: m = SignalText(FEnv, "Constant"); break;
                 case 55: m = SignalText(FEnv, "None"); break;
-                case 63: m = SignalText(FEnv, "Screen"); layer = 55; break;
+                case 63:
+                    m = SignalText(FEnv, "Screen");
+                    layer = 55;
+                    break;
                 default: m = FormatDot(i < 56 ? "tse%d" : "tsf%d", i); break;
             }
         }
@@ -121,7 +148,8 @@ std::string TScreenElementColors::ScreenElementMnemonic(int index) const {
 uint32_t TScreenElementColors::ScreenElementValue(int index) const {
     const uint32_t def = DefaultScreenElementColor(index);
     if (!Initialized()) return def;
-    if (const TIntEditApplHandler* h = FSettings.at(static_cast<size_t>(index))) return static_cast<uint32_t>(h->GetValue64());
+    if (const TIntEditApplHandler* h = FSettings.at(static_cast<size_t>(index)))
+        return static_cast<uint32_t>(h->GetValue64());
     return def;
 }
 

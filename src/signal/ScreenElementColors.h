@@ -42,7 +42,9 @@ public:
     // The mnemonic without blanks and dots.
     std::string ScreenElementMnemonic(int index) const;
     // The display's colour setting of an element, once filed.
-    void SetColorSetting(int index, TIntEditApplHandler* setting) { FSettings.at(static_cast<size_t>(index)) = setting; }
+    void SetColorSetting(int index, TIntEditApplHandler* setting) {
+        FSettings.at(static_cast<size_t>(index)) = setting;
+    }
 
     // The setting's value once it exists, else the default (opacity byte included).
     uint32_t ScreenElementValue(int index) const;

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "signal/SignalTier.h"
 #include "core/UserDataFolders.h"
+#include "signal/SignalTier.h"
 
 namespace zs {
 

@@ -6,9 +6,9 @@ class ISignalLayer {
 public:
     virtual ~ISignalLayer() = default;
     // Starts painting one signal; the layer clears itself when length, left time or time per division changed.
-    virtual void NewBeginSignalPainting(int points, bool isChannel, double horZoomFactor, int reserved,
-                                        double leftTime, double timePerDiv, double triggerLabelVolt,
-                                        double voltPerDiv, double position, double zeroValue) = 0;
+    virtual void NewBeginSignalPainting(int points, bool isChannel, double horZoomFactor, int reserved, double leftTime,
+                                        double timePerDiv, double triggerLabelVolt, double voltPerDiv, double position,
+                                        double zeroValue) = 0;
     virtual void FillAbscissDensityArray(int source) = 0;
     virtual void BeginUpdate() = 0;
     // One point, or a gap for NoPointValue.

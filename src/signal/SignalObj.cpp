@@ -202,8 +202,7 @@ void TSignalObj::SetSegmentedSignal(bool v) {
 }
 
 void TSignalObj::SetCurrentSegment(int32_t v) {
-    if (v >= kMaxSegments)
-        throw std::out_of_range("Segment " + std::to_string(v) + " is outside 0..1023");
+    if (v >= kMaxSegments) throw std::out_of_range("Segment " + std::to_string(v) + " is outside 0..1023");
     if (v >= 0 && static_cast<int64_t>(FKolPoints) * (v + 1) > kSignalCapacity)
         throw std::out_of_range("Segment " + std::to_string(v) + " of " + std::to_string(FKolPoints) +
                                 " points lies beyond the 250000 points of a signal");
@@ -223,8 +222,7 @@ void TSignalObj::NewSegmentStartAcq(int32_t Ind, double RT_s) {
 }
 
 double TSignalObj::GetCurrSegmentTriggerTime() const {
-    if (FCurrentSegment < 0 || FCurrentSegment >= kMaxSegments)
-        throw std::out_of_range("No current segment");
+    if (FCurrentSegment < 0 || FCurrentSegment >= kMaxSegments) throw std::out_of_range("No current segment");
     return FSegmentTriggerTimes[static_cast<size_t>(FCurrentSegment)];
 }
 
@@ -424,14 +422,14 @@ void TSignalObj::CopySignalIntoMe(const TSignalObj& aSource) {
 
 // ---------------------------------------------------------------------------------------------------
 const std::string& SpectrFormatName(int ordinal) {
-    static const std::string names[kSpectrFormatCount + 1] = {"Complex (Re + Im)", "Magnitude", "Phase", "Re", "Im", ""};
+    static const std::string names[kSpectrFormatCount + 1] = {
+        "Complex (Re + Im)", "Magnitude", "Phase", "Re", "Im", ""};
     return names[(ordinal >= 0 && ordinal < kSpectrFormatCount) ? ordinal : kSpectrFormatCount];
 }
 
 const std::string& WindowOfFFTName(int ordinal) {
-    static const std::string names[kWindowsOfFFTCount + 1] = {"Rectangular", "Hamming",         "Hanning",
-                                                              "Flattop",     "Blackman-Harris", "Kaiser-Bessel",
-                                                              ""};
+    static const std::string names[kWindowsOfFFTCount + 1] = {"Rectangular",     "Hamming",       "Hanning", "Flattop",
+                                                              "Blackman-Harris", "Kaiser-Bessel", ""};
     return names[(ordinal >= 0 && ordinal < kWindowsOfFFTCount) ? ordinal : kWindowsOfFFTCount];
 }
 

@@ -5,8 +5,8 @@
 #include "common/Assert.h"
 #include "common/DotFormat.h"
 #include "framework/AppleHandler.h"
-#include "signal/ScreenElementColors.h"
 #include "framework/SettingsAccess.h"
+#include "signal/ScreenElementColors.h"
 
 namespace zs {
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "framework/SettingsAccess.h"
 #include "signal/DataBaseObj.h"
 #include "signal/SignalTier.h"
-#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -50,7 +50,9 @@ void InitSignalUnit(TSignalTier& st) {
     s.SignalSources.SetEnv(&env);
     s.Colors.SetEnv(&env);
     env.SourceColorResolver = [&s](uint64_t bits) { return s.Colors.ColorOfSourceBits(bits); };
-    s.SignalSources.Hooks.SetDisablityOfSignalSource = [&root](uint64_t bits) { root.SetDisablityOfSignalSource(bits); };
+    s.SignalSources.Hooks.SetDisablityOfSignalSource = [&root](uint64_t bits) {
+        root.SetDisablityOfSignalSource(bits);
+    };
     s.SignalSources.Hooks.SetHiddenOfSourceToSpider = [&root](uint64_t bits) { root.SetHiddenOfSourceToSpider(bits); };
     InitSignalNames(s);
 }

@@ -8,17 +8,35 @@ namespace zs {
 
 // One byte; the zoom-zone twins follow the plain signals.
 enum TSignalNameWithZoom2 : uint8_t {
-    Ch1, snCh2, snCh3, snCh4,
-    snF1, snF2, snF3, snF4,
-    snM1, snM2, snM3, snM4,
+    Ch1,
+    snCh2,
+    snCh3,
+    snCh4,
+    snF1,
+    snF2,
+    snF3,
+    snF4,
+    snM1,
+    snM2,
+    snM3,
+    snM4,
     snXY,
     snDB,
     snHist,
     snConst,
     snNone,
-    Ch1Z2, Ch2Z2, Ch3Z2, Ch4Z2,
-    snF1Z2, snF2Z2, snF3Z2, snF4Z2,
-    snM1Z2, snM2Z2, snM3Z2, snM4Z2,
+    Ch1Z2,
+    Ch2Z2,
+    Ch3Z2,
+    Ch4Z2,
+    snF1Z2,
+    snF2Z2,
+    snF3Z2,
+    snF4Z2,
+    snM1Z2,
+    snM2Z2,
+    snM3Z2,
+    snM4Z2,
     snOverlay,
 };
 
@@ -35,9 +53,9 @@ using TChannelsInputSet = uint8_t;
 using TSetOfSignals = uint16_t;
 
 inline constexpr int kChannelCount = 4;
-inline constexpr int kYTSignalCount = 12;    // Ch1..M4
-inline constexpr int kSignalDBCount = 14;    // Ch1..DB
-inline constexpr int kSourceCount = 17;      // Ch1..snNone
+inline constexpr int kYTSignalCount = 12;  // Ch1..M4
+inline constexpr int kSignalDBCount = 14;  // Ch1..DB
+inline constexpr int kSourceCount = 17;    // Ch1..snNone
 
 // A signal index is masked to its low 7 bits before it indexes a table.
 inline constexpr int SignalTableIndex(int sn) { return sn & 0x7F; }

@@ -29,8 +29,7 @@ std::vector<int64_t> LoadValueListFile(TSignalTier& st, const TValueListKind& ki
     if (!exists) {
         const std::vector<int64_t>& defaults = kind.Defaults();
         if (!state.WriteFailed && !WriteValueListFile(path, defaults, state))
-            st.Env().DialogService().ShowMessage("The " + list + " could not be created; " +
-                                                 kind.DefaultsUsed + ".");
+            st.Env().DialogService().ShowMessage("The " + list + " could not be created; " + kind.DefaultsUsed + ".");
         return defaults;
     }
     std::string error;
@@ -43,11 +42,10 @@ std::vector<int64_t> LoadValueListFile(TSignalTier& st, const TValueListKind& ki
             if (TrimBlanks(line).empty()) continue;
             const std::optional<int64_t> v = kind.ReadLine(line);
             if (!v)
-                error = "Line " + std::to_string(i + 1) + " of the " + list + " is no " + kind.ValueName + ": \"" + line +
-                        "\"";
+                error = "Line " + std::to_string(i + 1) + " of the " + list + " is no " + kind.ValueName + ": \"" +
+                        line + "\"";
             else if (values.size() >= static_cast<size_t>(kind.MaxInFile))
-                error = "The " + list + " holds more than " + std::to_string(kind.MaxInFile) + " " +
-                        kind.ValuesName;
+                error = "The " + list + " holds more than " + std::to_string(kind.MaxInFile) + " " + kind.ValuesName;
             else
                 values.push_back(*v);
         }

@@ -12,8 +12,8 @@ enum tSigStatus : uint8_t { ssIsAbsent, ssMustRecalc, ssCalculated, ssPainted, s
 
 class TStatusSignalov {
 public:
-    static constexpr int kStatusCount = 16;     // signals 0..15
-    static constexpr int kIntegralCount = 15;   // signals 0..14
+    static constexpr int kStatusCount = 16;    // signals 0..15
+    static constexpr int kIntegralCount = 15;  // signals 0..14
 
     // An index outside the table is a range error.
     tSigStatus GetSigStatus(int sn) const { return FSigStats.at(static_cast<size_t>(sn)); }

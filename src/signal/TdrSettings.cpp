@@ -285,7 +285,8 @@ void ApplyPairedDutSetup(TSignalTier& st) {
     }
     TTdrChannelHandlers& c1 = u.Ch[0];
     TTdrChannelHandlers& c2 = u.Ch[1];
-    if (c1.VertScaleTDT && c2.VertScaleTDT) c2.VertScaleTDT->ChangeValueFromProgram(c1.VertScaleTDT->GetValueForProgram());
+    if (c1.VertScaleTDT && c2.VertScaleTDT)
+        c2.VertScaleTDT->ChangeValueFromProgram(c1.VertScaleTDT->GetValueForProgram());
     if (c1.RefAmplTDT && c2.RefAmplTDT) c2.RefAmplTDT->ChangeValueFromProgram(c1.RefAmplTDT->GetValueForProgram());
 }
 
@@ -586,7 +587,8 @@ bool DetectTdHeads(TSignalTier& st, int output, double& value) {
         value = output == 0 ? 0.05625 : -0.05438;
         return true;
     }
-    const std::optional<std::string> answer = TryQueryLine(st, "TdGen:DetectHeads? " + std::to_string(output + 1), false);
+    const std::optional<std::string> answer =
+        TryQueryLine(st, "TdGen:DetectHeads? " + std::to_string(output + 1), false);
     if (!answer) return false;
     const std::optional<double> v = ParseTdHeadAnswer(*answer, output);
     if (!v) return false;
@@ -852,7 +854,8 @@ void ReDrawHotAndDigit(TSignalTier& st) {
     TExcessReactance r;
     if (!ComputeExcessReactance(v.data(), a, b, dt, h.FOhm, r)) return;
     h.ExcessText = Text(st, "Excess") + " " + (r.Capacitive ? "C" : "L");
-    h.ValueText = FormatValueWithPrefix(ammBoth, 3, false, r.Value, false, false, true, "") + (r.Capacitive ? "F" : "H");
+    h.ValueText =
+        FormatValueWithPrefix(ammBoth, 3, false, r.Value, false, false, true, "") + (r.Capacitive ? "F" : "H");
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -905,92 +908,121 @@ void CreateTdrCommands(TSignalTier& st) {
     TSignalTier* p = &st;
     TTdrUnit& u = U(st);
 
-    u.Mode = root.AddRadioSwCommand("TDR:Mode", {
-        .BeforeChange = [p](TAppleHandler* h) {
-            U(*p).ModeBefore = IsTdrInstalled(*p) ? static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram() : trmdOff;
-        },
-        .AfterChange = [p](TAppleHandler*) { ModeChanged(*p); },
-        .ItemMnemonics = "Off,TDR,TDT"
-    });
-    u.Dut = root.AddRadioSwCommand("TDR:DUT", {
-        .DisabledBtns = 6,
-        .BeforeChange = [p](TAppleHandler* h) {
-            TTdrUnit& x = U(*p);
-            x.DutBefore = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
-            if (x.DutBefore != dutSingle && IsTdrTdtOn(*p)) {
-                CallHook(x.Hooks.ResetChannelFunction, 0);
-                CallHook(x.Hooks.ResetChannelFunction, 1);
-            } else {
-                for (int ch = 0; ch < 2; ++ch)
-                    if (OnOff(x.Ch[static_cast<size_t>(ch)].Normalize)) CallHook(x.Hooks.ResetChannelFunction, ch);
-            }
-        },
-        .AfterChange = [p](TAppleHandler*) { DutChanged(*p); },
-        .ItemMnemonics = "Single,Differ,Common"
-    });
+    u.Mode = root.AddRadioSwCommand(
+        "TDR:Mode", {.BeforeChange =
+                         [p](TAppleHandler* h) {
+                             U(*p).ModeBefore = IsTdrInstalled(*p)
+                                                    ? static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram()
+                                                    : trmdOff;
+                         },
+                     .AfterChange = [p](TAppleHandler*) { ModeChanged(*p); },
+                     .ItemMnemonics = "Off,TDR,TDT"});
+    u.Dut = root.AddRadioSwCommand("TDR:DUT", {.DisabledBtns = 6,
+                                               .BeforeChange =
+                                                   [p](TAppleHandler* h) {
+                                                       TTdrUnit& x = U(*p);
+                                                       x.DutBefore =
+                                                           static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
+                                                       if (x.DutBefore != dutSingle && IsTdrTdtOn(*p)) {
+                                                           CallHook(x.Hooks.ResetChannelFunction, 0);
+                                                           CallHook(x.Hooks.ResetChannelFunction, 1);
+                                                       } else {
+                                                           for (int ch = 0; ch < 2; ++ch)
+                                                               if (OnOff(x.Ch[static_cast<size_t>(ch)].Normalize))
+                                                                   CallHook(x.Hooks.ResetChannelFunction, ch);
+                                                       }
+                                                   },
+                                               .AfterChange = [p](TAppleHandler*) { DutChanged(*p); },
+                                               .ItemMnemonics = "Single,Differ,Common"});
     u.ChSelect = root.AddRadioSwCommand("Shadow:TDR:ChSelect", {.ItemMnemonics = "Ch1,Ch2"});
 
     for (int ch = 0; ch < 2; ++ch) {
         const std::string pre = "TDR:Ch" + std::to_string(ch + 1) + ":";
         TTdrChannelHandlers& c = u.Ch[static_cast<size_t>(ch)];
-        c.Destination = root.AddRadioSwCommand(pre + "Destination", {
-            .InitVal = tstmOff,
-            .AfterChange = [p](TAppleHandler* h) { DestinationChanged(*p, ChannelOfTdrHandler(h), h); },
-            .ItemMnemonics = "G1, G2, Off"
-        });
-        c.Polar = root.AddRadioSwCommand(pre + "Polar", {
-            .AfterChange = [p](TAppleHandler* h) { SendGeneratorPolarity(*p, ChannelOfTdrHandler(h)); },
-            .ItemMnemonics = "Pos,Neg"
-        });
-        c.VertScaleTDR = root.AddRadioSwCommand(pre + "VertScaleTDR", {
-            .AfterChange = [p](TAppleHandler* h) { VerticalUnitsChanged(*p, ChannelOfTdrHandler(h), false); },
-            .ItemMnemonics = "Volt,Rho,Ohm"
-        });
-        c.VertScaleTDT = root.AddRadioSwCommand(pre + "VertScaleTDT", {
-            .DisabledBtns = 4,
-            .AfterChange = [p](TAppleHandler* h) { VerticalUnitsChanged(*p, ChannelOfTdrHandler(h), true); },
-            .ItemMnemonics = "Volt,Gain,dBGain"
-        });
+        c.Destination = root.AddRadioSwCommand(
+            pre + "Destination",
+            {.InitVal = tstmOff,
+             .AfterChange = [p](TAppleHandler* h) { DestinationChanged(*p, ChannelOfTdrHandler(h), h); },
+             .ItemMnemonics = "G1, G2, Off"});
+        c.Polar = root.AddRadioSwCommand(
+            pre + "Polar", {.AfterChange = [p](TAppleHandler* h) { SendGeneratorPolarity(*p, ChannelOfTdrHandler(h)); },
+                            .ItemMnemonics = "Pos,Neg"});
+        c.VertScaleTDR = root.AddRadioSwCommand(
+            pre + "VertScaleTDR",
+            {.AfterChange = [p](TAppleHandler* h) { VerticalUnitsChanged(*p, ChannelOfTdrHandler(h), false); },
+             .ItemMnemonics = "Volt,Rho,Ohm"});
+        c.VertScaleTDT = root.AddRadioSwCommand(
+            pre + "VertScaleTDT",
+            {.DisabledBtns = 4,
+             .AfterChange = [p](TAppleHandler* h) { VerticalUnitsChanged(*p, ChannelOfTdrHandler(h), true); },
+             .ItemMnemonics = "Volt,Gain,dBGain"});
         c.DoCalibrateRho = root.AddSideMenuCommand(pre + "DoCalibrateRho", [p](TAppleHandler* h) {
             StartTdrNormalization(*p, ChannelOfTdrHandler(h), GetTdrDut(*p), true);
         });
         c.SaveRefWfm = root.AddSideMenuCommand(pre + "SaveRefWfm", [p](TAppleHandler* h) {
             StartTdrNormalization(*p, ChannelOfTdrHandler(h), GetTdrDut(*p), true);
         });
-        c.Normalize = root.AddOnOffCommand(pre + "Normalize", false, nullptr, [p](TAppleHandler* h) {
-            NormalizeChanged(*p, ChannelOfTdrHandler(h), h);
-        });
-        c.CorrectTime = root.AddDoubleNewEditSwCommand(pre + "CorrectTime", {
-            .AfterChange = [p](TAppleHandler* h) {
-                const int k = ChannelOfTdrHandler(h);
-                if (OnOff(U(*p).Ch[static_cast<size_t>(k)].Normalize)) CallHook(U(*p).Hooks.BuildNormalizationStep, k);
-            },
-            .Atom = 5e-13, .FineStep = 0.05, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 1e-8, .Mid = 5e-11, .Min = 1e-11, .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "s",
-            .IncType = itHorizontal, .InitVal = 5e-11
-        });
-        c.RefPlane = root.AddDoubleNewEditSwCommand(pre + "RefPlane", {
-            .VarToStr = [p](TAppleHandler*, double v) {
-                if (v < 9.999999e-10) return Text(*p, "Undefined");
-                return FormatValueWithPrefix(ammBoth, 6, false, v, false, false, true, "") + "s";
-            },
-            .AfterChange = [p](TAppleHandler* h) {
-                TTdrUnit& x = U(*p);
-                if (ChannelOfTdrHandler(h) == 0 && IsTdrPairedDut(*p) && x.Ch[1].RefPlane)
-                    x.Ch[1].RefPlane->ChangeValueFromProgram(x.Ch[0].RefPlane->GetValueForProgram());
-            },
-            .Atom = 1e-13, .FineStep = 1e-12, .CoarseStep = 1e-10, .Max = 1e-7, .Mid = 1.2e-8, .Min = 9.99e-10,
-            .ResultDigits = 5, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 7e-9
-        });
+        c.Normalize = root.AddOnOffCommand(pre + "Normalize", false, nullptr,
+                                           [p](TAppleHandler* h) { NormalizeChanged(*p, ChannelOfTdrHandler(h), h); });
+        c.CorrectTime = root.AddDoubleNewEditSwCommand(pre + "CorrectTime",
+                                                       {.AfterChange =
+                                                            [p](TAppleHandler* h) {
+                                                                const int k = ChannelOfTdrHandler(h);
+                                                                if (OnOff(U(*p).Ch[static_cast<size_t>(k)].Normalize))
+                                                                    CallHook(U(*p).Hooks.BuildNormalizationStep, k);
+                                                            },
+                                                        .Atom = 5e-13,
+                                                        .FineStep = 0.05,
+                                                        .FineStepMode = tasmAccurasy,
+                                                        .CoarseStepMode = tasm12510,
+                                                        .Max = 1e-8,
+                                                        .Mid = 5e-11,
+                                                        .Min = 1e-11,
+                                                        .ResultDigits = 4,
+                                                        .MegaMicro = ammBoth,
+                                                        .Dimension = "s",
+                                                        .IncType = itHorizontal,
+                                                        .InitVal = 5e-11});
+        c.RefPlane = root.AddDoubleNewEditSwCommand(
+            pre + "RefPlane",
+            {.VarToStr =
+                 [p](TAppleHandler*, double v) {
+                     if (v < 9.999999e-10) return Text(*p, "Undefined");
+                     return FormatValueWithPrefix(ammBoth, 6, false, v, false, false, true, "") + "s";
+                 },
+             .AfterChange =
+                 [p](TAppleHandler* h) {
+                     TTdrUnit& x = U(*p);
+                     if (ChannelOfTdrHandler(h) == 0 && IsTdrPairedDut(*p) && x.Ch[1].RefPlane)
+                         x.Ch[1].RefPlane->ChangeValueFromProgram(x.Ch[0].RefPlane->GetValueForProgram());
+                 },
+             .Atom = 1e-13,
+             .FineStep = 1e-12,
+             .CoarseStep = 1e-10,
+             .Max = 1e-7,
+             .Mid = 1.2e-8,
+             .Min = 9.99e-10,
+             .ResultDigits = 5,
+             .MegaMicro = ammBoth,
+             .Dimension = "s",
+             .IncType = itHorizontal,
+             .InitVal = 7e-9});
         // The plane is cleared to 0 ("Undefined"), below the minimum a user can set.
         c.RefPlane->SetWithZero(true);
         auto volts = [&](const std::string& leaf, double lo, double mid, double hi, double init, double atom,
                          double fine, TApplChangeProc after) {
-            return root.AddDoubleNewEditSwCommand(pre + leaf, {
-                .AfterChange = std::move(after),
-                .Atom = atom, .FineStep = fine, .CoarseStep = 0.01, .Max = hi, .Mid = mid, .Min = lo,
-                .ResultDigits = 5, .MegaMicro = ammBoth, .Dimension = "V", .IncType = itVertical, .InitVal = init
-            });
+            return root.AddDoubleNewEditSwCommand(pre + leaf, {.AfterChange = std::move(after),
+                                                               .Atom = atom,
+                                                               .FineStep = fine,
+                                                               .CoarseStep = 0.01,
+                                                               .Max = hi,
+                                                               .Mid = mid,
+                                                               .Min = lo,
+                                                               .ResultDigits = 5,
+                                                               .MegaMicro = ammBoth,
+                                                               .Dimension = "V",
+                                                               .IncType = itVertical,
+                                                               .InitVal = init});
         };
         c.RefAmplTDR = volts("RefAmplTDR", 0.001, 0.2, 10, 0.1, 1e-4, 0.001, nullptr);
         c.BaseLineTDR = volts("BaseLineTDR", -10, 0, 10, -0.2, 5e-5, 0.0005, nullptr);
@@ -1002,58 +1034,97 @@ void CreateTdrCommands(TSignalTier& st) {
         c.RefZeroTDT = volts("RefZeroTDT", -10, 0, 10, 0, 5e-5, 0.0005, nullptr);
     }
 
-    u.HorScale = root.AddRadioSwCommand("TDR:HorScale", {
-        .AfterChange = [p](TAppleHandler*) { HorizontalUnitsChanged(*p); },
-        .ItemMnemonics = "Time,Meter,Foot,Inch"
-    });
-    u.Unit = root.AddRadioSwCommand("TDR:Unit", {
-        .AfterChange = [p](TAppleHandler*) { UpdateVelocityEnabling(*p); },
-        .ItemMnemonics = "Velocity, DielConst"
-    });
-    u.Veloc = root.AddDoubleNewEditSwCommand("TDR:Veloc", {
-        .AfterChange = [p](TAppleHandler* h) {
-            if (OriginOf(h) == wcvFromProgramA) return;
-            TTdrUnit& x = U(*p);
-            const double v = x.Veloc->GetValueForProgram();
-            if (x.DielConst) x.DielConst->ChangeValueFromProgram(1 / (v * v));
-            ReapplyHorizontalUnits(*p);
-        },
-        .Atom = 1e-7, .FineStep = 0.005, .CoarseStep = 0.05, .Max = 1, .Mid = 0.3, .Min = 0.1, .ResultDigits = 4,
-        .InitVal = 1
-    });
-    u.DielConst = root.AddDoubleNewEditSwCommand("TDR:DielConst", {
-        .AfterChange = [p](TAppleHandler* h) {
-            if (OriginOf(h) == wcvFromProgramA) return;
-            TTdrUnit& x = U(*p);
-            if (x.Veloc) x.Veloc->ChangeValueFromProgram(1 / std::sqrt(x.DielConst->GetValueForProgram()));
-            ReapplyHorizontalUnits(*p);
-        },
-        .Atom = 1e-6, .FineStep = 0.01, .CoarseStep = 5, .Max = 100, .Mid = 10, .Min = 1, .ResultDigits = 4,
-        .InitVal = 1
-    });
-    u.G1VsG2 = root.AddRadioSwCommand("TDR:Stimul:G1VsG2", {
-        .AfterChange = [p](TAppleHandler*) { G1VsG2Changed(*p); },
-        .ItemMnemonics = "Separate,Paired"
-    });
-    u.Period = root.AddDoubleNewEditSwCommand("TDR:Stimul:Period", {
-        .Atom = 4e-9, .FineStep = 2.5e-8, .CoarseStepMode = tasm12510, .Max = 0.06, .Mid = 1e-5, .Min = 1e-6,
-        .ResultDigits = 5, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 1e-5
-    });
-    u.Width = root.AddDoubleNewEditSwCommand("TDR:Stimul:Width", {
-        .AfterChange = [p](TAppleHandler*) { SendGeneratorWidth(*p); },
-        .Atom = 2.5e-8, .FineStep = 2.5e-8, .CoarseStepMode = tasm12510, .Max = 4e-6, .Mid = 1e-6, .Min = 2e-7,
-        .ResultDigits = 5, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 1e-6
-    });
-    u.PreTrig = root.AddDoubleNewEditSwCommand("TDR:Stimul:PreTrig", {
-        .AfterChange = [p](TAppleHandler*) { SendSrdDelay(*p); },
-        .Atom = 1e-12, .FineStep = 5e-12, .CoarseStep = 1e-10, .Max = 4e-8, .Mid = 2.5e-8, .Min = 1.5e-8,
-        .ResultDigits = 5, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 2.5e-8
-    });
-    u.Deskew = root.AddDoubleNewEditSwCommand("TDR:Stimul:Deskew", {
-        .AfterChange = [p](TAppleHandler*) { SendGeneratorDeskew(*p); },
-        .Atom = 5e-14, .FineStep = 1e-12, .CoarseStep = 2e-11, .Max = 5e-10, .Mid = 0, .Min = -5e-10,
-        .ResultDigits = 3, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 0
-    });
+    u.HorScale = root.AddRadioSwCommand(
+        "TDR:HorScale",
+        {.AfterChange = [p](TAppleHandler*) { HorizontalUnitsChanged(*p); }, .ItemMnemonics = "Time,Meter,Foot,Inch"});
+    u.Unit = root.AddRadioSwCommand("TDR:Unit", {.AfterChange = [p](TAppleHandler*) { UpdateVelocityEnabling(*p); },
+                                                 .ItemMnemonics = "Velocity, DielConst"});
+    u.Veloc = root.AddDoubleNewEditSwCommand("TDR:Veloc", {.AfterChange =
+                                                               [p](TAppleHandler* h) {
+                                                                   if (OriginOf(h) == wcvFromProgramA) return;
+                                                                   TTdrUnit& x = U(*p);
+                                                                   const double v = x.Veloc->GetValueForProgram();
+                                                                   if (x.DielConst)
+                                                                       x.DielConst->ChangeValueFromProgram(1 / (v * v));
+                                                                   ReapplyHorizontalUnits(*p);
+                                                               },
+                                                           .Atom = 1e-7,
+                                                           .FineStep = 0.005,
+                                                           .CoarseStep = 0.05,
+                                                           .Max = 1,
+                                                           .Mid = 0.3,
+                                                           .Min = 0.1,
+                                                           .ResultDigits = 4,
+                                                           .InitVal = 1});
+    u.DielConst = root.AddDoubleNewEditSwCommand(
+        "TDR:DielConst", {.AfterChange =
+                              [p](TAppleHandler* h) {
+                                  if (OriginOf(h) == wcvFromProgramA) return;
+                                  TTdrUnit& x = U(*p);
+                                  if (x.Veloc)
+                                      x.Veloc->ChangeValueFromProgram(1 / std::sqrt(x.DielConst->GetValueForProgram()));
+                                  ReapplyHorizontalUnits(*p);
+                              },
+                          .Atom = 1e-6,
+                          .FineStep = 0.01,
+                          .CoarseStep = 5,
+                          .Max = 100,
+                          .Mid = 10,
+                          .Min = 1,
+                          .ResultDigits = 4,
+                          .InitVal = 1});
+    u.G1VsG2 = root.AddRadioSwCommand("TDR:Stimul:G1VsG2", {.AfterChange = [p](TAppleHandler*) { G1VsG2Changed(*p); },
+                                                            .ItemMnemonics = "Separate,Paired"});
+    u.Period = root.AddDoubleNewEditSwCommand("TDR:Stimul:Period", {.Atom = 4e-9,
+                                                                    .FineStep = 2.5e-8,
+                                                                    .CoarseStepMode = tasm12510,
+                                                                    .Max = 0.06,
+                                                                    .Mid = 1e-5,
+                                                                    .Min = 1e-6,
+                                                                    .ResultDigits = 5,
+                                                                    .MegaMicro = ammBoth,
+                                                                    .Dimension = "s",
+                                                                    .IncType = itHorizontal,
+                                                                    .InitVal = 1e-5});
+    u.Width = root.AddDoubleNewEditSwCommand("TDR:Stimul:Width",
+                                             {.AfterChange = [p](TAppleHandler*) { SendGeneratorWidth(*p); },
+                                              .Atom = 2.5e-8,
+                                              .FineStep = 2.5e-8,
+                                              .CoarseStepMode = tasm12510,
+                                              .Max = 4e-6,
+                                              .Mid = 1e-6,
+                                              .Min = 2e-7,
+                                              .ResultDigits = 5,
+                                              .MegaMicro = ammBoth,
+                                              .Dimension = "s",
+                                              .IncType = itHorizontal,
+                                              .InitVal = 1e-6});
+    u.PreTrig =
+        root.AddDoubleNewEditSwCommand("TDR:Stimul:PreTrig", {.AfterChange = [p](TAppleHandler*) { SendSrdDelay(*p); },
+                                                              .Atom = 1e-12,
+                                                              .FineStep = 5e-12,
+                                                              .CoarseStep = 1e-10,
+                                                              .Max = 4e-8,
+                                                              .Mid = 2.5e-8,
+                                                              .Min = 1.5e-8,
+                                                              .ResultDigits = 5,
+                                                              .MegaMicro = ammBoth,
+                                                              .Dimension = "s",
+                                                              .IncType = itHorizontal,
+                                                              .InitVal = 2.5e-8});
+    u.Deskew = root.AddDoubleNewEditSwCommand("TDR:Stimul:Deskew",
+                                              {.AfterChange = [p](TAppleHandler*) { SendGeneratorDeskew(*p); },
+                                               .Atom = 5e-14,
+                                               .FineStep = 1e-12,
+                                               .CoarseStep = 2e-11,
+                                               .Max = 5e-10,
+                                               .Mid = 0,
+                                               .Min = -5e-10,
+                                               .ResultDigits = 3,
+                                               .MegaMicro = ammBoth,
+                                               .Dimension = "s",
+                                               .IncType = itHorizontal,
+                                               .InitVal = 0});
     u.SamplerTB = root.AddOnOffCommand("Shadow:TDR:SRD:SamplerTB", false, nullptr, nullptr);
 
     for (int out = 0; out < 2; ++out) {
@@ -1063,60 +1134,90 @@ void CreateTdrCommands(TSignalTier& st) {
         o.On = root.AddOnOffCommand("Shadow:TDR:Stimul:Out" + n + ":On", false, nullptr,
                                     [p](TAppleHandler* h) { StimulusOutputSwitched(*p, OutputOfTdrHandler(h)); });
         const std::string srd = "TDR:Stimul:Srd:Out" + n + ":";
-        o.SrdAmpl = root.AddDoubleNewEditSwCommand("Shadow:" + srd + "Ampl", {
-            .AfterChange = [p](TAppleHandler* h) {
-                TTdrUnit& x = U(*p);
-                const int k = OutputOfTdrHandler(h);
-                TTdrOutputHandlers& me = x.Out[static_cast<size_t>(k)];
-                if (Sel(x.G1VsG2) == 1 && FromUser(h)) {
-                    TTdrOutputHandlers& other = x.Out[static_cast<size_t>(1 - k)];
-                    if (other.SrdAmpl) other.SrdAmpl->ChangeValueFromProgram(me.SrdAmpl->GetValueForProgram());
-                }
-                SendSrdAmplitude(*p, k);
-                me.AcceptedAmpl = me.SrdAmpl->GetValueForProgram();
-            },
-            .Atom = 0.0025, .FineStep = 0.005, .CoarseStep = 0.1, .Max = 8, .Mid = 2.5, .Min = 2.5,
-            .ResultDigits = 5, .MegaMicro = ammBoth, .Dimension = "V", .IncType = itVertical, .InitVal = 2.5
-        });
+        o.SrdAmpl = root.AddDoubleNewEditSwCommand(
+            "Shadow:" + srd + "Ampl",
+            {.AfterChange =
+                 [p](TAppleHandler* h) {
+                     TTdrUnit& x = U(*p);
+                     const int k = OutputOfTdrHandler(h);
+                     TTdrOutputHandlers& me = x.Out[static_cast<size_t>(k)];
+                     if (Sel(x.G1VsG2) == 1 && FromUser(h)) {
+                         TTdrOutputHandlers& other = x.Out[static_cast<size_t>(1 - k)];
+                         if (other.SrdAmpl) other.SrdAmpl->ChangeValueFromProgram(me.SrdAmpl->GetValueForProgram());
+                     }
+                     SendSrdAmplitude(*p, k);
+                     me.AcceptedAmpl = me.SrdAmpl->GetValueForProgram();
+                 },
+             .Atom = 0.0025,
+             .FineStep = 0.005,
+             .CoarseStep = 0.1,
+             .Max = 8,
+             .Mid = 2.5,
+             .Min = 2.5,
+             .ResultDigits = 5,
+             .MegaMicro = ammBoth,
+             .Dimension = "V",
+             .IncType = itVertical,
+             .InitVal = 2.5});
         o.SrdAmpl->SetCalculatorSensitive(true);
-        o.SrdLimit = root.AddDoubleNewEditSwCommand("Shadow:" + srd + "Limit", {
-            .AfterChange = [p](TAppleHandler* h) { SrdLimitChanged(*p, h); },
-            .Atom = 1e-4, .FineStep = 0.02, .CoarseStep = 0.1, .Max = 8, .Mid = 2.5, .Min = 2.5, .ResultDigits = 5,
-            .MegaMicro = ammBoth, .Dimension = "V", .IncType = itVertical, .InitVal = 2.5
-        });
+        o.SrdLimit = root.AddDoubleNewEditSwCommand("Shadow:" + srd + "Limit",
+                                                    {.AfterChange = [p](TAppleHandler* h) { SrdLimitChanged(*p, h); },
+                                                     .Atom = 1e-4,
+                                                     .FineStep = 0.02,
+                                                     .CoarseStep = 0.1,
+                                                     .Max = 8,
+                                                     .Mid = 2.5,
+                                                     .Min = 2.5,
+                                                     .ResultDigits = 5,
+                                                     .MegaMicro = ammBoth,
+                                                     .Dimension = "V",
+                                                     .IncType = itVertical,
+                                                     .InitVal = 2.5});
         o.SrdLimit->SetCalculatorSensitive(true);
-        o.SrdPerform = root.AddRadioSwCommand(srd + "Perform", {
-            .AfterChange = [p](TAppleHandler* h) {
-                TTdrUnit& x = U(*p);
-                const int k = OutputOfTdrHandler(h);
-                SendSrdPerform(*p, k);
-                if (Sel(x.G1VsG2) == 1 && FromUser(h)) {
-                    TTdrOutputHandlers& other = x.Out[static_cast<size_t>(1 - k)];
-                    if (other.SrdPerform)
-                        other.SrdPerform->ChangeValueFromProgram(x.Out[static_cast<size_t>(k)].SrdPerform->GetValueForProgram());
-                }
-            },
-            .ItemMnemonics = "Flat,Fast"
-        });
+        o.SrdPerform = root.AddRadioSwCommand(
+            srd + "Perform", {.AfterChange =
+                                  [p](TAppleHandler* h) {
+                                      TTdrUnit& x = U(*p);
+                                      const int k = OutputOfTdrHandler(h);
+                                      SendSrdPerform(*p, k);
+                                      if (Sel(x.G1VsG2) == 1 && FromUser(h)) {
+                                          TTdrOutputHandlers& other = x.Out[static_cast<size_t>(1 - k)];
+                                          if (other.SrdPerform)
+                                              other.SrdPerform->ChangeValueFromProgram(
+                                                  x.Out[static_cast<size_t>(k)].SrdPerform->GetValueForProgram());
+                                      }
+                                  },
+                              .ItemMnemonics = "Flat,Fast"});
         const std::string td = "TDR:Stimul:Td:Out" + n + ":";
-        o.TdAutocal = root.AddSideMenuCommand(td + "Autocal", [p](TAppleHandler* h) { CheckTdHead(*p, OutputOfTdrHandler(h)); });
+        o.TdAutocal =
+            root.AddSideMenuCommand(td + "Autocal", [p](TAppleHandler* h) { CheckTdHead(*p, OutputOfTdrHandler(h)); });
         o.TdHead = root.AddLabelApplHandler(td + "Head", "Polar Label Out" + n, "No Head", 0);
         o.TdHead->SetDisabled(true);
-        o.TdCurrentMode = root.AddRadioSwCommand(td + "CurrentMode", {
-            .InitVal = 1,
-            .AfterChange = [p](TAppleHandler* h) {
-                const int k = OutputOfTdrHandler(h);
-                TTdrOutputHandlers& me = U(*p).Out[static_cast<size_t>(k)];
-                if (Sel(me.TdCurrentMode) == 0 && me.TdSensitive) me.TdSensitive->ChangeValueFromProgram(me.TdSensitive->Mid());
-                Disable(me.TdSensitive, !(OutputOn(*p, k) && Sel(me.TdCurrentMode) == 1));
-            },
-            .ItemMnemonics = "Auto,Manual"
-        });
-        o.TdSensitive = root.AddDoubleNewEditSwCommand(td + "Sensitive", {
-            .AfterChange = [p](TAppleHandler* h) { SendGeneratorSensitivity(*p, OutputOfTdrHandler(h)); },
-            .Atom = 1e-5, .FineStep = 1e-4, .CoarseStep = 5e-4, .Max = 0.06, .Mid = 0.056, .Min = -0.06,
-            .ResultDigits = 5, .MegaMicro = ammBoth, .Dimension = "A", .IncType = itVertical, .InitVal = 0.056
-        });
+        o.TdCurrentMode = root.AddRadioSwCommand(
+            td + "CurrentMode", {.InitVal = 1,
+                                 .AfterChange =
+                                     [p](TAppleHandler* h) {
+                                         const int k = OutputOfTdrHandler(h);
+                                         TTdrOutputHandlers& me = U(*p).Out[static_cast<size_t>(k)];
+                                         if (Sel(me.TdCurrentMode) == 0 && me.TdSensitive)
+                                             me.TdSensitive->ChangeValueFromProgram(me.TdSensitive->Mid());
+                                         Disable(me.TdSensitive, !(OutputOn(*p, k) && Sel(me.TdCurrentMode) == 1));
+                                     },
+                                 .ItemMnemonics = "Auto,Manual"});
+        o.TdSensitive = root.AddDoubleNewEditSwCommand(
+            td + "Sensitive",
+            {.AfterChange = [p](TAppleHandler* h) { SendGeneratorSensitivity(*p, OutputOfTdrHandler(h)); },
+             .Atom = 1e-5,
+             .FineStep = 1e-4,
+             .CoarseStep = 5e-4,
+             .Max = 0.06,
+             .Mid = 0.056,
+             .Min = -0.06,
+             .ResultDigits = 5,
+             .MegaMicro = ammBoth,
+             .Dimension = "A",
+             .IncType = itVertical,
+             .InitVal = 0.056});
     }
 
     u.Measure = root.AddOnOffCommand("TDR:Measure", false, nullptr, [p](TAppleHandler*) { MeasureChanged(*p); });
@@ -1129,29 +1230,35 @@ void CreateTdrCommands(TSignalTier& st) {
     for (int s = 0; s < 4; ++s) {
         const std::string pre = std::string("TDR:") + sources[s] + ":";
         TTdrMeasHandlers& m = u.Meas[static_cast<size_t>(s)];
-        m.TdrParams = root.AddCheckSwCommand(pre + "TdrParams", {
-            .AfterChange = [p, s](TAppleHandler* h) {
-                CallHook(U(*p).Hooks.SetTdrMeasParameters, s, false, static_cast<TCheckSwApplHandler*>(h)->GetValueForProgram());
-                CallHook(U(*p).Hooks.ResetTdrMeasFlag);
-            },
-            .ItemMnemonics = "MinReflect,MaxReflect"
-        });
-        m.TdtParams = root.AddCheckSwCommand(pre + "TdtParams", {
-            .AfterChange = [p, s](TAppleHandler* h) {
-                CallHook(U(*p).Hooks.SetTdrMeasParameters, s, true, static_cast<TCheckSwApplHandler*>(h)->GetValueForProgram());
-                CallHook(U(*p).Hooks.ResetTdrMeasFlag);
-            },
-            .ItemMnemonics = "PropDelay,Gain,DbGain"
-        });
+        m.TdrParams = root.AddCheckSwCommand(
+            pre + "TdrParams", {.AfterChange =
+                                    [p, s](TAppleHandler* h) {
+                                        CallHook(U(*p).Hooks.SetTdrMeasParameters, s, false,
+                                                 static_cast<TCheckSwApplHandler*>(h)->GetValueForProgram());
+                                        CallHook(U(*p).Hooks.ResetTdrMeasFlag);
+                                    },
+                                .ItemMnemonics = "MinReflect,MaxReflect"});
+        m.TdtParams = root.AddCheckSwCommand(
+            pre + "TdtParams", {.AfterChange =
+                                    [p, s](TAppleHandler* h) {
+                                        CallHook(U(*p).Hooks.SetTdrMeasParameters, s, true,
+                                                 static_cast<TCheckSwApplHandler*>(h)->GetValueForProgram());
+                                        CallHook(U(*p).Hooks.ResetTdrMeasFlag);
+                                    },
+                                .ItemMnemonics = "PropDelay,Gain,DbGain"});
         auto margin = [&](const std::string& leaf, int64_t init, double lo, double mid, double hi, bool left) {
-            return root.AddIntNewEditSwCommand(pre + leaf, {
-                .InitVal = init,
-                .ReturnValue = [p, s](double& v, TAppleHandler*) { MarginFromTime(*p, s, v); },
-                .VarToStr = [p, s](TAppleHandler*, double v) { return MarginText(*p, s, v); },
-                .AfterChange = [p, s, left](TAppleHandler*) { MarginChanged(*p, s, left); },
-                .FineStep = 1, .CoarseStep = 80, .Max = hi, .Mid = mid, .Min = lo, .ResultDigits = 5,
-                .SourceBits = colourOf[s]
-            });
+            return root.AddIntNewEditSwCommand(
+                pre + leaf, {.InitVal = init,
+                             .ReturnValue = [p, s](double& v, TAppleHandler*) { MarginFromTime(*p, s, v); },
+                             .VarToStr = [p, s](TAppleHandler*, double v) { return MarginText(*p, s, v); },
+                             .AfterChange = [p, s, left](TAppleHandler*) { MarginChanged(*p, s, left); },
+                             .FineStep = 1,
+                             .CoarseStep = 80,
+                             .Max = hi,
+                             .Mid = mid,
+                             .Min = lo,
+                             .ResultDigits = 5,
+                             .SourceBits = colourOf[s]});
         };
         m.LeftMargins = margin("LeftMargins", 0, 0, 2000, 3999, true);
         m.RightMargins = margin("RightMargins", 4000, 1, 2001, 4000, false);

@@ -11,12 +11,12 @@
 #include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
-#include "framework/ValueText.h"
 #include "core/TextCommands.h"
-#include "signal/AcqSettingsCommon.h"
-#include "signal/SettingsCommands.h"
-#include "signal/HoldoffSettings.h"
 #include "framework/SettingsAccess.h"
+#include "framework/ValueText.h"
+#include "signal/AcqSettingsCommon.h"
+#include "signal/HoldoffSettings.h"
+#include "signal/SettingsCommands.h"
 #include "signal/TriggerSettings.h"
 
 namespace zs {
@@ -110,7 +110,9 @@ const TTimeBaseSolver& SolverOf(const TSignalTier& st) {
     return st.Signal.TimeBase.TimeBaser->Solver();
 }
 
-std::string Prefixed(double v, int digits) { return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, ""); }
+std::string Prefixed(double v, int digits) {
+    return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, "");
+}
 
 const char* const kModeTexts[] = {"RT", "ET", "Roll"};
 
@@ -146,9 +148,11 @@ void OnScaleChanged(TSignalTier& st) {
     UpdateDelayLimits(st);
     if (fromUser && !IsRollMode(st) && u.TrPosDel && u.TrigPos && u.Delay) {
         if (IsDelayMode(st))
-            u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (GetTimeScaleValue(st) * 10) - 0.5) * 100);
+            u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (GetTimeScaleValue(st) * 10) - 0.5) *
+                                              100);
         else
-            u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * GetTimeScaleValue(st) * 10);
+            u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * GetTimeScaleValue(st) *
+                                            10);
     }
     if (IsRandomEtMode(st)) UpdatePretriggerPoints(st);
 }
@@ -329,7 +333,8 @@ void OnUnitsChanged(TSignalTier& st) {
 
 void OnStopBitChanged(TSignalTier& st) {
     TTimeBaseUnit& u = TB(st);
-    if (u.UnitScale[1] && u.StopBit) u.UnitScale[1]->ChangeValueFromProgram((u.StopBit->GetValueForProgram() + 20) / 10.0);
+    if (u.UnitScale[1] && u.StopBit)
+        u.UnitScale[1]->ChangeValueFromProgram((u.StopBit->GetValueForProgram() + 20) / 10.0);
 }
 
 // --- Priorities ------------------------------------------------------------------------------------
@@ -439,7 +444,8 @@ bool ParseUndoText(const std::string& text, TUndoValues& out) {
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
-        std::string item = TrimBlanks(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::string item =
+            TrimBlanks(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
         lines.push_back(item);
         if (comma == std::string::npos) break;
@@ -475,8 +481,8 @@ bool ParseUndoText(const std::string& text, TUndoValues& out) {
 void TTimeBaser::SetTBVal_UndoString(const std::string& text) {
     TUndoValues v;
     if (!ParseUndoText(text, v)) v = TUndoValues{};
-    SetTBFromProgram(static_cast<TTBSmplMode>(v.Mode), v.Length, v.MaxLength, static_cast<TSamplingModeSelector>(v.Selector),
-                     v.Rate);
+    SetTBFromProgram(static_cast<TTBSmplMode>(v.Mode), v.Length, v.MaxLength,
+                     static_cast<TSamplingModeSelector>(v.Selector), v.Rate);
     FTB_Solver.SetFixValuesForAllParameters();
     RefreshRedYellow();
 }
@@ -490,14 +496,16 @@ void TTimeBaser::SetTBFromProgram(TTBSmplMode mode, double recLen, uint32_t maxL
     FTB_Solver.SetTbVar(ttbpSmplRate, rate);
     if (std::fabs(FTB_Solver.GetTbVar(ttbpRecLen) - FOldValues[ttbpRecLen]) > 0.1 ||
         DiffersByPercent(0.001, FTB_Solver.GetTbVar(ttbpSmplRate), FOldValues[ttbpSmplRate]) ||
-        FTB_Solver.GetSmplModeSelector() != FOldSmplModeSelector || FTB_Solver.GetCurrentSamplingMode() != FOldSamplingMode)
+        FTB_Solver.GetSmplModeSelector() != FOldSmplModeSelector ||
+        FTB_Solver.GetCurrentSamplingMode() != FOldSamplingMode)
         AfterChange(true, false, false);
 }
 
 void TTimeBaser::RefreshRedYellow() {
     for (int p = 0; p < 3; ++p)
         if (FPseudoHandler[static_cast<size_t>(p)])
-            FPseudoHandler[static_cast<size_t>(p)]->SetColorRedYellow(FTB_Solver.GetParamIsPriorRedYellow(static_cast<TTB_Params>(p)));
+            FPseudoHandler[static_cast<size_t>(p)]->SetColorRedYellow(
+                FTB_Solver.GetParamIsPriorRedYellow(static_cast<TTB_Params>(p)));
 }
 
 void TTimeBaser::AfterChange(bool recordUndo, bool fromControl, bool postInit) {
@@ -550,8 +558,9 @@ bool TTimeBaser::SetFromProgram(TTB_Params p, double value) {
 }
 
 void TTimeBaser::CheckSvjaznostj() const {
-    ZS_ASSERT(FTB_Solver.CheckSolverSvjaznostj(), "\xD0\x9E\xD1\x82\xD1\x81\xD1\x83\xD1\x82\xD1\x81\xD1\x82\xD0\xB2\xD1\x83\xD0\xB5\xD1\x82 "
-                                                  "\xD1\x81\xD0\xB2\xD1\x8F\xD0\xB7\xD0\xBD\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C");
+    ZS_ASSERT(FTB_Solver.CheckSolverSvjaznostj(),
+              "\xD0\x9E\xD1\x82\xD1\x81\xD1\x83\xD1\x82\xD1\x81\xD1\x82\xD0\xB2\xD1\x83\xD0\xB5\xD1\x82 "
+              "\xD1\x81\xD0\xB2\xD1\x8F\xD0\xB7\xD0\xBD\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C");
 }
 
 double TTimeBaser::ProgressOf(TTB_Params p) const {
@@ -615,16 +624,17 @@ void CreateTimeBaserHandlers(TSignalTier& st) {
     TTimeBaser& tb = Baser(st);
     TSignalTier* s = &st;
     TTimeBaseUnit& u = TB(st);
-    u.Selector = root.AddRadioSwHandler("INSTR:TimeBase:SampleModeSet", "TB_SampleModeSelector", {
-        .InitVal = smsFullAuto,
-        .AfterChange = [s](TAppleHandler* h) {
-            SetSmplingModeSelectorFromSwitherOrProgram(
-                *s, static_cast<TSamplingModeSelector>(static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram()),
-                FromUser(h));
-            UpdateDurationLabel(*s);
-        },
-        .ItemMnemonics = "RealTime,RandomET,Roll,Auto"
-    });
+    u.Selector = root.AddRadioSwHandler(
+        "INSTR:TimeBase:SampleModeSet", "TB_SampleModeSelector",
+        {.InitVal = smsFullAuto,
+         .AfterChange =
+             [s](TAppleHandler* h) {
+                 SetSmplingModeSelectorFromSwitherOrProgram(
+                     *s, static_cast<TSamplingModeSelector>(static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram()),
+                     FromUser(h));
+                 UpdateDurationLabel(*s);
+             },
+         .ItemMnemonics = "RealTime,RandomET,Roll,Auto"});
     const struct {
         TTB_Params p;
         const char* path;
@@ -636,16 +646,18 @@ void CreateTimeBaserHandlers(TSignalTier& st) {
     TTimeBaser* t = &tb;
     for (const auto& ps : pseudo) {
         const TTB_Params p = ps.p;
-        TPseudo_EditApplHandler* h = root.AddPseudo_EditApplHandler(ps.path, ps.name, {
-            .GetProgressValueFromBoss = [t, p](TPseudo_EditApplHandler*) { return t->ProgressOf(p); },
-            .SendEditCommandToBoss = [t, p](TPseudo_EditApplHandler*, TEditCommandToBoss cmd, bool rep) {
-                t->EditCommand(p, cmd, rep);
-            },
-            .GetDirectValueFromBoss = [t, p](TPseudo_EditApplHandler* h) { return t->TextOf(p, h->AnsweringQuery()); },
-            .SendDirectValueToBoss = [t, p](TPseudo_EditApplHandler*, double v) { t->DirectValue(p, v); },
-            .MiddleButtonIcon_D = true, .BehavProgrType = teptPositive,
-            .ResultDigits = 6, .MegaMicro = ps.prefix, .IncType = itHorizontal
-        });
+        TPseudo_EditApplHandler* h = root.AddPseudo_EditApplHandler(
+            ps.path, ps.name,
+            {.GetProgressValueFromBoss = [t, p](TPseudo_EditApplHandler*) { return t->ProgressOf(p); },
+             .SendEditCommandToBoss = [t, p](TPseudo_EditApplHandler*, TEditCommandToBoss cmd,
+                                             bool rep) { t->EditCommand(p, cmd, rep); },
+             .GetDirectValueFromBoss = [t, p](TPseudo_EditApplHandler* h) { return t->TextOf(p, h->AnsweringQuery()); },
+             .SendDirectValueToBoss = [t, p](TPseudo_EditApplHandler*, double v) { t->DirectValue(p, v); },
+             .MiddleButtonIcon_D = true,
+             .BehavProgrType = teptPositive,
+             .ResultDigits = 6,
+             .MegaMicro = ps.prefix,
+             .IncType = itHorizontal});
         tb.SetPseudoHandler(p, h);
     }
 }
@@ -656,24 +668,30 @@ void CreateTimeBaseCommands(TSignalTier& st) {
     TTimeBaseUnit& u = TB(st);
     const std::string byDiv = SignalText(&st.Env(), "ByDiv");
 
-    u.Units = root.AddRadioSwCommand("TB:Units", {
-        .BeforeChange = [p](TAppleHandler* h) {
-            TB(*p).UnitsBeforeChange = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
-        },
-        .AfterChange = [p](TAppleHandler*) { OnUnitsChanged(*p); },
-        .ItemMnemonics = "Time,Bit"
-    });
-    u.BitRate = root.AddRadioSwCommand("TB:BitRate", {
-        .AfterChange = [p](TAppleHandler*) { OnBitRateChanged(*p); },
-        .ItemMnemonics = st.Signal.BitRates.GetCommaMnems()
-    });
+    u.Units = root.AddRadioSwCommand(
+        "TB:Units", {.BeforeChange =
+                         [p](TAppleHandler* h) {
+                             TB(*p).UnitsBeforeChange = static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
+                         },
+                     .AfterChange = [p](TAppleHandler*) { OnUnitsChanged(*p); },
+                     .ItemMnemonics = "Time,Bit"});
+    u.BitRate = root.AddRadioSwCommand("TB:BitRate", {.AfterChange = [p](TAppleHandler*) { OnBitRateChanged(*p); },
+                                                      .ItemMnemonics = st.Signal.BitRates.GetCommaMnems()});
     u.MeasFreq = root.AddLabelApplHandler("TB:MeasFreq", "MeasFRreq", "Value", 0);
-    u.CustomBit = root.AddDoubleNewEditSwCommand("TB:CustomBit", {
-        .AfterChange = [p](TAppleHandler*) { OnBitRateChanged(*p); },
-        .Atom = 500, .FineStep = 1e-4, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-        .Max = 4.4e10, .Mid = 2.5e9, .Min = 1e6,
-        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "b/s", .IncType = itHorizontal, .InitVal = 2.5e9
-    });
+    u.CustomBit =
+        root.AddDoubleNewEditSwCommand("TB:CustomBit", {.AfterChange = [p](TAppleHandler*) { OnBitRateChanged(*p); },
+                                                        .Atom = 500,
+                                                        .FineStep = 1e-4,
+                                                        .FineStepMode = tasmAccurasy,
+                                                        .CoarseStepMode = tasm12510,
+                                                        .Max = 4.4e10,
+                                                        .Mid = 2.5e9,
+                                                        .Min = 1e6,
+                                                        .ResultDigits = 6,
+                                                        .MegaMicro = ammBoth,
+                                                        .Dimension = "b/s",
+                                                        .IncType = itHorizontal,
+                                                        .InitVal = 2.5e9});
     const struct {
         int unit;
         const char* path;
@@ -689,67 +707,96 @@ void CreateTimeBaseCommands(TSignalTier& st) {
         // Until the distance conversions give the distance scales limits of their own, their start values
         // lie above the limit every set enforces; start at that limit, so that a recalled factory setup
         // gives back the value it saved.
-        u.UnitScale[static_cast<size_t>(unit)] = root.AddDoubleNewEditSwCommand(sc.path, {
-            .AfterChange = [p, unit](TAppleHandler* h) { OnUnitScaleChanged(*p, unit, h); },
-            .Atom = sc.atom, .FineStep = 1e-4, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = kUnitScaleMax, .Mid = 1e-8, .Min = 5e-8,
-            .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = std::string(sc.dim) + byDiv, .IncType = itHorizontal,
-            .InitVal = std::min(sc.init, kUnitScaleMax)
-        });
+        u.UnitScale[static_cast<size_t>(unit)] = root.AddDoubleNewEditSwCommand(
+            sc.path, {.AfterChange = [p, unit](TAppleHandler* h) { OnUnitScaleChanged(*p, unit, h); },
+                      .Atom = sc.atom,
+                      .FineStep = 1e-4,
+                      .FineStepMode = tasmAccurasy,
+                      .CoarseStepMode = tasm12510,
+                      .Max = kUnitScaleMax,
+                      .Mid = 1e-8,
+                      .Min = 5e-8,
+                      .ResultDigits = 6,
+                      .MegaMicro = ammBoth,
+                      .Dimension = std::string(sc.dim) + byDiv,
+                      .IncType = itHorizontal,
+                      .InitVal = std::min(sc.init, kUnitScaleMax)});
     }
-    u.BitDelay = root.AddDoubleNewEditSwCommand("TB:BitDelay", {
-        .Atom = 1e-4, .FineStep = 0.001, .CoarseStep = 0.1,
-        .Max = 3, .Mid = 1,
-        .ResultDigits = 3, .Dimension = "bits", .IncType = itHorizontal, .InitVal = 1
-    });
-    u.StartBit = root.AddIntNewEditSwCommand("TB:StartBit", {
-        .AfterChange = [p](TAppleHandler*) {
-            TTimeBaseUnit& t = TB(*p);
-            t.StopBit->SetMin(t.StartBit->GetValueForProgram());
-            OnStopBitChanged(*p);
-        },
-        .FineStep = 1, .CoarseStep = 1, .Max = 1000, .ResultDigits = 4
-    });
-    u.StopBit = root.AddIntNewEditSwCommand("TB:StopBit", {
-        .InitVal = 1,
-        .AfterChange = [p](TAppleHandler*) { OnStopBitChanged(*p); },
-        .FineStep = 1, .CoarseStep = 1, .Max = 1000, .Mid = 1, .Min = 1, .ResultDigits = 4
-    });
-    u.Prior1 = root.AddRadioSwHandler("TB:Priority:Primary", "Prior 1", {
-        .InitVal = ttbpScale,
-        .AfterChange = [p](TAppleHandler* h) { OnPriorityChanged(*p, h); },
-        .ItemMnemonics = "RecLength,SmplRate,HorScale"
-    });
-    u.Prior2 = root.AddRadioSwHandler("TB:Priority:Secondary", "Prior 2", {
-        .InitVal = ttbpRecLen, .DisabledBtns = uint64_t{1} << ttbpScale,
-        .AfterChange = [p](TAppleHandler* h) { OnPriorityChanged(*p, h); },
-        .ItemMnemonics = "RecLength,SmplRate,HorScale"
-    });
+    u.BitDelay = root.AddDoubleNewEditSwCommand("TB:BitDelay", {.Atom = 1e-4,
+                                                                .FineStep = 0.001,
+                                                                .CoarseStep = 0.1,
+                                                                .Max = 3,
+                                                                .Mid = 1,
+                                                                .ResultDigits = 3,
+                                                                .Dimension = "bits",
+                                                                .IncType = itHorizontal,
+                                                                .InitVal = 1});
+    u.StartBit =
+        root.AddIntNewEditSwCommand("TB:StartBit", {.AfterChange =
+                                                        [p](TAppleHandler*) {
+                                                            TTimeBaseUnit& t = TB(*p);
+                                                            t.StopBit->SetMin(t.StartBit->GetValueForProgram());
+                                                            OnStopBitChanged(*p);
+                                                        },
+                                                    .FineStep = 1,
+                                                    .CoarseStep = 1,
+                                                    .Max = 1000,
+                                                    .ResultDigits = 4});
+    u.StopBit = root.AddIntNewEditSwCommand("TB:StopBit", {.InitVal = 1,
+                                                           .AfterChange = [p](TAppleHandler*) { OnStopBitChanged(*p); },
+                                                           .FineStep = 1,
+                                                           .CoarseStep = 1,
+                                                           .Max = 1000,
+                                                           .Mid = 1,
+                                                           .Min = 1,
+                                                           .ResultDigits = 4});
+    u.Prior1 = root.AddRadioSwHandler("TB:Priority:Primary", "Prior 1",
+                                      {.InitVal = ttbpScale,
+                                       .AfterChange = [p](TAppleHandler* h) { OnPriorityChanged(*p, h); },
+                                       .ItemMnemonics = "RecLength,SmplRate,HorScale"});
+    u.Prior2 = root.AddRadioSwHandler("TB:Priority:Secondary", "Prior 2",
+                                      {.InitVal = ttbpRecLen,
+                                       .DisabledBtns = uint64_t{1} << ttbpScale,
+                                       .AfterChange = [p](TAppleHandler* h) { OnPriorityChanged(*p, h); },
+                                       .ItemMnemonics = "RecLength,SmplRate,HorScale"});
     u.Resolution = root.AddLabelApplHandler("SHADOW:TBRes", "Resolution", "", 0);
     u.Duration = root.AddLabelApplHandler("SHADOW:TBDur", "Duration", "", 0);
-    u.TrPosDel = root.AddRadioSwCommand("NOGPIB:TbTrPosDel", {
-        .AfterChange = [p](TAppleHandler*) { OnPositionOrDelayChoiceChanged(*p); },
-        .ItemMnemonics = "TrPos,Delay"
-    });
-    u.TrigPos = root.AddDoubleNewEditSwCommand("TB:TrigPos", {
-        .AfterChange = [p](TAppleHandler* h) { OnTriggerPositionChanged(*p, h); },
-        .Atom = 1e-4, .FineStep = 0.1, .CoarseStep = 5,
-        .Max = 100, .Mid = 50,
-        .ResultDigits = 6, .Dimension = "%", .IncType = itHorizontal, .InitVal = 50
-    });
+    u.TrPosDel = root.AddRadioSwCommand(
+        "NOGPIB:TbTrPosDel",
+        {.AfterChange = [p](TAppleHandler*) { OnPositionOrDelayChoiceChanged(*p); }, .ItemMnemonics = "TrPos,Delay"});
+    u.TrigPos = root.AddDoubleNewEditSwCommand(
+        "TB:TrigPos", {.AfterChange = [p](TAppleHandler* h) { OnTriggerPositionChanged(*p, h); },
+                       .Atom = 1e-4,
+                       .FineStep = 0.1,
+                       .CoarseStep = 5,
+                       .Max = 100,
+                       .Mid = 50,
+                       .ResultDigits = 6,
+                       .Dimension = "%",
+                       .IncType = itHorizontal,
+                       .InitVal = 50});
     const double scale = GetTimeScaleValue(st);
     const double fine = Snap125(scale / 10);
-    u.Delay = root.AddDoubleNewEditSwCommand("TB:Delay", {
-        .AfterChange = [p](TAppleHandler* h) { OnDelayChanged(*p, h); },
-        .Atom = fine / 10, .FineStep = fine, .CoarseStep = Snap125(scale),
-        .Max = 4.28, .Min = -5 * scale,
-        .ResultDigits = 12, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal
-    });
-    u.DitherSteps = root.AddIntEditHandler("SHADOW:TBDitherSteps", "TB_Debug_DitherSteps", {
-        .InitVal = 3,
-        .AfterChange = [p](TAppleHandler*) { SendVcxoDither(*p); },
-        .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 64, .Mid = 3, .Min = 1, .ResultDigits = 2
-    });
+    u.Delay =
+        root.AddDoubleNewEditSwCommand("TB:Delay", {.AfterChange = [p](TAppleHandler* h) { OnDelayChanged(*p, h); },
+                                                    .Atom = fine / 10,
+                                                    .FineStep = fine,
+                                                    .CoarseStep = Snap125(scale),
+                                                    .Max = 4.28,
+                                                    .Min = -5 * scale,
+                                                    .ResultDigits = 12,
+                                                    .MegaMicro = ammBoth,
+                                                    .Dimension = "s",
+                                                    .IncType = itHorizontal});
+    u.DitherSteps = root.AddIntEditHandler("SHADOW:TBDitherSteps", "TB_Debug_DitherSteps",
+                                           {.InitVal = 3,
+                                            .AfterChange = [p](TAppleHandler*) { SendVcxoDither(*p); },
+                                            .FineStep = 1,
+                                            .CoarseStepMode = tasm24816,
+                                            .Max = 64,
+                                            .Mid = 3,
+                                            .Min = 1,
+                                            .ResultDigits = 2});
     u.DitherSteps->SetDisabled(true);
     UpdateUnitScaleLimits(st);
 }
@@ -786,7 +833,9 @@ bool IsRealTimeMode(const TSignalTier& st) { return GetSamplingMode(st) == smsRe
 bool IsRandomEtMode(const TSignalTier& st) { return GetSamplingMode(st) == smsRandom; }
 bool IsRollMode(const TSignalTier& st) { return GetSamplingMode(st) == smsRoll; }
 double GetPointsPerDivision(const TSignalTier& st) { return GetRecLen(st) / 10.0; }
-double GetAdcSampleRate(const TSignalTier& st) { return IsRandomEtMode(st) ? kMaxRealTimeSampleRate : GetSampleRate(st); }
+double GetAdcSampleRate(const TSignalTier& st) {
+    return IsRandomEtMode(st) ? kMaxRealTimeSampleRate : GetSampleRate(st);
+}
 double GetNearResolution(const TSignalTier& st, double inRes) { return SolverOf(st).GetNearResolution(inRes); }
 
 double GetTriggerPositionPercent(const TSignalTier& st) {
@@ -800,7 +849,9 @@ double GetTriggerDelay(const TSignalTier& st) {
     return ValueOr(h, 0);
 }
 
-double GetPretriggerTime(const TSignalTier& st) { return -(GetTriggerPositionPercent(st) / 100) * GetTimeScaleValue(st) * 10; }
+double GetPretriggerTime(const TSignalTier& st) {
+    return -(GetTriggerPositionPercent(st) / 100) * GetTimeScaleValue(st) * 10;
+}
 
 bool IsDelayMode(const TSignalTier& st) {
     const auto* h = TB(st).TrPosDel;
@@ -854,7 +905,9 @@ double AcqPointCount(TSignalTier& st, bool withReserve) {
     const auto& h = AcqHooks(st).AcqPointCount;
     if (h) return h(withReserve);
     double n = GetRecLen(st);
-    if (withReserve) n = std::ceil(n) + 1 + (st.Signal.Deskew.GetMaxDeskewPoints() + 3) + (st.Signal.Deskew.GetMinDeskewPoints() + 2);
+    if (withReserve)
+        n = std::ceil(n) + 1 + (st.Signal.Deskew.GetMaxDeskewPoints() + 3) +
+            (st.Signal.Deskew.GetMinDeskewPoints() + 2);
     return n;
 }
 
@@ -895,8 +948,10 @@ void SetChannelCountForTimeBase(TSignalTier& st, int channels) {
 }
 
 void SetSamplingModeSelector(TSignalTier& st, TSamplingModeSelector sel) {
-    if (TRadioSwApplHandler* h = TB(st).Selector) h->ChangeValueFromProgram(sel);
-    else SetSmplingModeSelectorFromSwitherOrProgram(st, sel, false);
+    if (TRadioSwApplHandler* h = TB(st).Selector)
+        h->ChangeValueFromProgram(sel);
+    else
+        SetSmplingModeSelectorFromSwitherOrProgram(st, sel, false);
     Baser(st).CheckSvjaznostj();
 }
 
@@ -951,9 +1006,11 @@ bool SetTimeBaseExact(TSignalTier& st, TTBSmplMode mode, double recLen, double p
     SetSamplePeriod(st, period);
     SetPrioritySettings(st, saved1, saved2);
     if (GetSamplingMode(st) != mode)
-        u.MismatchText += "SamplingMode: " + SamplingModeKey(GetSamplingMode(st)) + " instead " + SamplingModeKey(mode) + "; ";
+        u.MismatchText +=
+            "SamplingMode: " + SamplingModeKey(GetSamplingMode(st)) + " instead " + SamplingModeKey(mode) + "; ";
     if (GetRecLen(st) != static_cast<int>(std::nearbyint(recLen)))
-        u.MismatchText += "Rec. Len: " + std::to_string(GetRecLen(st)) + " instead " + Num(std::nearbyint(recLen)) + "; ";
+        u.MismatchText +=
+            "Rec. Len: " + std::to_string(GetRecLen(st)) + " instead " + Num(std::nearbyint(recLen)) + "; ";
     if (DiffersByPercent(1e-5, GetSamplePeriod(st), period))
         u.MismatchText += "Resolution: " + Num(GetSamplePeriod(st)) + " instead " + Num(period) + "; ";
     return u.MismatchText.empty();

@@ -65,8 +65,8 @@ struct TParamProperty {
     std::string Unit;
 };
 
-using TTB_Change = std::function<void(int newLen, int oldLen, double newRate, double oldRate, double newScale,
-                                      double oldScale)>;
+using TTB_Change =
+    std::function<void(int newLen, int oldLen, double newRate, double oldRate, double newScale, double oldScale)>;
 using TTB_ParamChange = std::function<void(double oldValue, double newValue)>;
 using TTB_SmplMdChange = std::function<void(int newMode, int oldMode)>;
 

@@ -6,16 +6,16 @@
 
 #include "common/DotFormat.h"
 #include "common/ScopedValue.h"
-#include "framework/CommandWait.h"
-#include "framework/ValueText.h"
 #include "core/ModelTable.h"
 #include "core/TextCommands.h"
+#include "framework/CommandWait.h"
+#include "framework/SettingsAccess.h"
+#include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
-#include "signal/SettingsCommands.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/ScreenElementColors.h"
-#include "framework/SettingsAccess.h"
+#include "signal/SettingsCommands.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -28,7 +28,6 @@ constexpr double kPresetVolts[] = {0, 0, 1.4, -1.3, 3.7, 2.0, 1.2, -0.2, 3.1, 2.
 
 TTriggerUnit& Trig(TSignalTier& st) { return st.Signal.Trigger; }
 const TTriggerUnit& Trig(const TSignalTier& st) { return st.Signal.Trigger; }
-
 
 bool InRoll(const TSignalTier& st) { return st.Signal.TimeBase.TimeBaser && IsRollMode(st); }
 
@@ -82,7 +81,8 @@ void OnSensitivityChanged(TSignalTier& st, int ch) {
     if (t.SensitivityBefore[static_cast<size_t>(ch)] == tsVar && sens != tsVar)
         t.VarHysteresis[static_cast<size_t>(ch)] = c.Hyst->GetValueForProgram();
     t.SensitivityBefore[static_cast<size_t>(ch)] = sens;
-    c.Hyst->ChangeValueFromProgram(sens == tsHigh ? 70 : (sens == tsLow ? 95 : t.VarHysteresis[static_cast<size_t>(ch)]));
+    c.Hyst->ChangeValueFromProgram(sens == tsHigh ? 70
+                                                  : (sens == tsLow ? 95 : t.VarHysteresis[static_cast<size_t>(ch)]));
     ApplyTriggerStyleEnablement(st);
 }
 
@@ -198,95 +198,123 @@ void CreateTriggerCommands(TSignalTier& st) {
     const std::string presets = TriggerLevelPresetItems();
     // The levels of the logic and pulse triggers: up to 10 V either way, in the colours of their channel.
     auto level = [&root](const std::string& path, uint64_t bits, TApplChangeProc after) {
-        return root.AddDoubleNewEditSwCommand(path, {
-            .AfterChange = std::move(after),
-            .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.05,
-            .Max = 10, .Min = -10,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
-        });
+        return root.AddDoubleNewEditSwCommand(path, {.AfterChange = std::move(after),
+                                                     .Atom = 0.0001,
+                                                     .FineStep = 0.001,
+                                                     .CoarseStep = 0.05,
+                                                     .Max = 10,
+                                                     .Min = -10,
+                                                     .ResultDigits = 4,
+                                                     .MegaMicro = ammBoth,
+                                                     .Dimension = "V",
+                                                     .SourceBits = bits});
     };
 
-    t.Mode = root.AddRadioSwCommand("Trig:Mode", {
-        .AfterChange = [s](TAppleHandler*) {
-            TriggerTexts(*s);
-            SendMode(*s);
-        },
-        .ItemMnemonics = "Free,Trig"
-    });
-    t.Shared = root.AddRadioSwCommand("Trig:Shared", {
-        .InitVal = 1,
-        .AfterChange = [s](TAppleHandler*) {
-            const int ch = GetTriggerChannelOrNone(*s);
-            if (ch >= 0 && ch < kChannelCount) CopyShared(*s, ch);
-        },
-        .ItemMnemonics = "Shared,Independ"
-    });
-    t.Source = root.AddRadioSwCommand("Trig:Analog:Source", {
-        .AfterChange = [s](TAppleHandler*) { OnSourceChanged(*s); },
-        .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"
-    });
-    t.Style = root.AddRadioSwCommand("Trig:Analog:Style", {
-        .InitVal = tsEdge,
-        .AfterChange = [s](TAppleHandler*) { OnStyleChanged(*s); },
-        .ItemMnemonics = "Edge,Divider,ClkRecovery,IntClock,ExtPrescal"
-    });
-    t.IntClkPeriod = root.AddDoubleNewEditSwCommand("Trig:Analog:IntClkPeriod", {
-        .AfterChange = [s](TAppleHandler*) { SendIntClk(*s); },
-        .Atom = 1e-6, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-        .Max = 0.065505, .Mid = 1e-5, .Min = 2e-6,
-        .ResultDigits = 10, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 2e-6
-    });
+    t.Mode = root.AddRadioSwCommand("Trig:Mode", {.AfterChange =
+                                                      [s](TAppleHandler*) {
+                                                          TriggerTexts(*s);
+                                                          SendMode(*s);
+                                                      },
+                                                  .ItemMnemonics = "Free,Trig"});
+    t.Shared = root.AddRadioSwCommand("Trig:Shared", {.InitVal = 1,
+                                                      .AfterChange =
+                                                          [s](TAppleHandler*) {
+                                                              const int ch = GetTriggerChannelOrNone(*s);
+                                                              if (ch >= 0 && ch < kChannelCount) CopyShared(*s, ch);
+                                                          },
+                                                      .ItemMnemonics = "Shared,Independ"});
+    t.Source = root.AddRadioSwCommand(
+        "Trig:Analog:Source",
+        {.AfterChange = [s](TAppleHandler*) { OnSourceChanged(*s); }, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
+    t.Style =
+        root.AddRadioSwCommand("Trig:Analog:Style", {.InitVal = tsEdge,
+                                                     .AfterChange = [s](TAppleHandler*) { OnStyleChanged(*s); },
+                                                     .ItemMnemonics = "Edge,Divider,ClkRecovery,IntClock,ExtPrescal"});
+    t.IntClkPeriod = root.AddDoubleNewEditSwCommand("Trig:Analog:IntClkPeriod",
+                                                    {.AfterChange = [s](TAppleHandler*) { SendIntClk(*s); },
+                                                     .Atom = 1e-6,
+                                                     .FineStep = 0.001,
+                                                     .FineStepMode = tasmAccurasy,
+                                                     .CoarseStepMode = tasm12510,
+                                                     .Max = 0.065505,
+                                                     .Mid = 1e-5,
+                                                     .Min = 2e-6,
+                                                     .ResultDigits = 10,
+                                                     .MegaMicro = ammBoth,
+                                                     .Dimension = "s",
+                                                     .IncType = itHorizontal,
+                                                     .InitVal = 2e-6});
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
         const std::string name = SignalChannelName(ch);
         const std::string p = "Trig:Analog:" + name + ":";
         const uint64_t bits = SignalColorBits(ch, true, false);
-        c.Level = root.AddDoubleNewEditSwCommand(p + "Level", {
-            .AfterChange = [s, ch](TAppleHandler* h) { OnLevelChanged(*s, ch, h); },
-            .Atom = 0.0001, .FineStep = 0.001, .CoarseStep = 0.01,
-            .Max = 1, .Min = -1,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
-        });
-        c.Slope = root.AddRadioSwHandler(p + "Slope", "TrigSlope_" + name, {
-            .InitVal = tslPos,
-            .AfterChange = [s, ch](TAppleHandler*) { OnSlopeChanged(*s, ch); },
-            .ItemMnemonics = "Pos,Neg,BiSlope"
-        });
+        c.Level = root.AddDoubleNewEditSwCommand(
+            p + "Level", {.AfterChange = [s, ch](TAppleHandler* h) { OnLevelChanged(*s, ch, h); },
+                          .Atom = 0.0001,
+                          .FineStep = 0.001,
+                          .CoarseStep = 0.01,
+                          .Max = 1,
+                          .Min = -1,
+                          .ResultDigits = 4,
+                          .MegaMicro = ammBoth,
+                          .Dimension = "V",
+                          .SourceBits = bits});
+        c.Slope = root.AddRadioSwHandler(p + "Slope", "TrigSlope_" + name,
+                                         {.InitVal = tslPos,
+                                          .AfterChange = [s, ch](TAppleHandler*) { OnSlopeChanged(*s, ch); },
+                                          .ItemMnemonics = "Pos,Neg,BiSlope"});
         c.Slope->SetColorBits(bits);
-        c.Sensitivity = root.AddRadioSwCommand(p + "Sensitivity", {
-            .InitVal = tsHigh,
-            .AfterChange = [s, ch](TAppleHandler*) { OnSensitivityChanged(*s, ch); },
-            .ItemMnemonics = "High,Low,Var"
-        });
+        c.Sensitivity = root.AddRadioSwCommand(
+            p + "Sensitivity", {.InitVal = tsHigh,
+                                .AfterChange = [s, ch](TAppleHandler*) { OnSensitivityChanged(*s, ch); },
+                                .ItemMnemonics = "High,Low,Var"});
         c.Sensitivity->SetColorBits(bits);
-        c.Hyst = root.AddDoubleNewEditSwCommand(p + "Hyst", {
-            .AfterChange = [s, ch](TAppleHandler*) {
-                SendTrigHysteresis(*s, ch, Trig(*s).Ch[static_cast<size_t>(ch)].Hyst->GetValueForProgram());
-            },
-            .Atom = 0.01, .FineStep = 1, .CoarseStep = 5,
-            .Max = 100, .Mid = 70,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "%", .SourceBits = bits, .InitVal = 70
-        });
+        c.Hyst = root.AddDoubleNewEditSwCommand(
+            p + "Hyst", {.AfterChange =
+                             [s, ch](TAppleHandler*) {
+                                 SendTrigHysteresis(*s, ch,
+                                                    Trig(*s).Ch[static_cast<size_t>(ch)].Hyst->GetValueForProgram());
+                             },
+                         .Atom = 0.01,
+                         .FineStep = 1,
+                         .CoarseStep = 5,
+                         .Max = 100,
+                         .Mid = 70,
+                         .ResultDigits = 4,
+                         .MegaMicro = ammBoth,
+                         .Dimension = "%",
+                         .SourceBits = bits,
+                         .InitVal = 70});
     }
-    root.AddRadioSwCommand(
-        "Trig:Advanc:Style", {.ItemMnemonics = "Giltch,Pattern,Runt,SetupHold,SlewRate,State,Timeout,Width"});
+    root.AddRadioSwCommand("Trig:Advanc:Style",
+                           {.ItemMnemonics = "Giltch,Pattern,Runt,SetupHold,SlewRate,State,Timeout,Width"});
     t.LowJitter = root.AddOnOffCommand("Trig:LowJitter", false, nullptr, nullptr);
     t.LowJitter->SetInvisible(true);
     t.RefFreqLabel = root.AddLabelApplHandler("SHADOW:Trig:LblRefFreqLbl", "Ref Freq Lbl", "Zero", 0);
     t.RefFreqLabel->SetInvisible(true);
-    t.RefFreq = root.AddDoubleNewEditSwCommand("SHADOW:Trig:RefFreq", {
-        .AfterChange = [s](TAppleHandler*) {
-            if (auto* l = dynamic_cast<TLabelApplHandler*>(Trig(*s).RefFreqLabel))
-                l->ChangeValueFromProgram(FreqText(Trig(*s).RefFreq->GetValueForProgram(), 7));
-        },
-        .Atom = 50000, .FineStep = 100000, .CoarseStep = 2e7,
-        .Max = 1.3e10, .Mid = 1.25e9, .Min = 1e8,
-        .ResultDigits = 7, .MegaMicro = ammBoth, .Dimension = "Hz", .IncType = itHorizontal, .InitVal = 1.25e9
-    });
+    t.RefFreq = root.AddDoubleNewEditSwCommand(
+        "SHADOW:Trig:RefFreq",
+        {.AfterChange =
+             [s](TAppleHandler*) {
+                 if (auto* l = dynamic_cast<TLabelApplHandler*>(Trig(*s).RefFreqLabel))
+                     l->ChangeValueFromProgram(FreqText(Trig(*s).RefFreq->GetValueForProgram(), 7));
+             },
+         .Atom = 50000,
+         .FineStep = 100000,
+         .CoarseStep = 2e7,
+         .Max = 1.3e10,
+         .Mid = 1.25e9,
+         .Min = 1e8,
+         .ResultDigits = 7,
+         .MegaMicro = ammBoth,
+         .Dimension = "Hz",
+         .IncType = itHorizontal,
+         .InitVal = 1.25e9});
     t.RefFreq->SetInvisible(true);
-    t.RefDivider = root.AddIntNewEditSwCommand("Trig:RefDivider", {
-        .InitVal = 8, .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 32, .Mid = 8, .Min = 1, .ResultDigits = 3
-    });
+    t.RefDivider = root.AddIntNewEditSwCommand(
+        "Trig:RefDivider",
+        {.InitVal = 8, .FineStep = 1, .CoarseStepMode = tasm24816, .Max = 32, .Mid = 8, .Min = 1, .ResultDigits = 3});
     t.RefDivider->SetInvisible(true);
 
     // Logic trigger (settings only).
@@ -294,41 +322,57 @@ void CreateTriggerCommands(TSignalTier& st) {
     root.AddRadioSwCommand("Trig:Logic:PattType", {.ItemMnemonics = "AND,NAND,OR,NOR"});
     t.LogicClkSource = root.AddRadioSwCommand("Trig:Logic:State:ClkSource", {.ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     root.AddRadioSwCommand("Trig:Logic:State:Slope", {.ItemMnemonics = "Pos,Neg"});
-    t.LogicSrcForLvl = root.AddSourceListBoxHandler("SHADOW:Logic:SrcForLvl", {
-        .DisabledItems = ~uint64_t{0} << snF1, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
-        .ItemMnemonics = GetSourceItemsDelimitedStrings()
-    });
-    t.TriggerWhen = root.AddRadioSwCommand("Trig:Logic:TriggerWhen", {
-        .AfterChange = [s](TAppleHandler*) {
-            const int w = ValueOr(Trig(*s).TriggerWhen, 0);
-            Trig(*s).PattTime->SetDisabled(w < 2);
-        },
-        .ItemMnemonics = "GoesTrue,GoesFalse,TrueForLess,TrueForMore"
-    });
-    t.PattTime = root.AddDoubleNewEditSwCommand("Trig:Logic:PattTime", {
-        .Atom = 4e-9, .FineStep = 0.005, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-        .Max = 1, .Mid = 1e-6, .Min = 4e-9,
-        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 1e-6
-    });
+    t.LogicSrcForLvl = root.AddSourceListBoxHandler("SHADOW:Logic:SrcForLvl",
+                                                    {.DisabledItems = ~uint64_t{0} << snF1,
+                                                     .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                     .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                     .ItemMnemonics = GetSourceItemsDelimitedStrings()});
+    t.TriggerWhen = root.AddRadioSwCommand("Trig:Logic:TriggerWhen",
+                                           {.AfterChange =
+                                                [s](TAppleHandler*) {
+                                                    const int w = ValueOr(Trig(*s).TriggerWhen, 0);
+                                                    Trig(*s).PattTime->SetDisabled(w < 2);
+                                                },
+                                            .ItemMnemonics = "GoesTrue,GoesFalse,TrueForLess,TrueForMore"});
+    t.PattTime = root.AddDoubleNewEditSwCommand("Trig:Logic:PattTime", {.Atom = 4e-9,
+                                                                        .FineStep = 0.005,
+                                                                        .FineStepMode = tasmAccurasy,
+                                                                        .CoarseStepMode = tasm12510,
+                                                                        .Max = 1,
+                                                                        .Mid = 1e-6,
+                                                                        .Min = 4e-9,
+                                                                        .ResultDigits = 6,
+                                                                        .MegaMicro = ammBoth,
+                                                                        .Dimension = "s",
+                                                                        .IncType = itHorizontal,
+                                                                        .InitVal = 1e-6});
     t.PattTime->SetDisabled(true);
     t.StpHldClkSource = root.AddRadioSwCommand("Trig:Logic:StpHld:ClkSource", {.ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
-    t.StpHldDataSource = root.AddRadioSwCommand(
-        "Trig:Logic:StpHld:DataSource", {.InitVal = 1, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
-    t.StpHldPreset = root.AddRadioSwCommand("Trig:Logic:StpHld:LvlPreset", {
-        .AfterChange = [s](TAppleHandler*) { OnStpHldPresetChanged(*s); },
-        .ItemMnemonics = presets
-    });
-    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:SetupTime", {
-        .Atom = 4e-9, .FineStep = 4e-9, .FineStepMode = tasmAccurasy, .CoarseStep = 2e-8,
-        .Max = 1e-7, .Min = -1e-7,
-        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal
-    });
-    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:HoldTime", {
-        .Atom = 4e-9, .FineStep = 4e-9, .FineStepMode = tasmAccurasy, .CoarseStep = 2e-8,
-        .Max = 1e-7, .Min = -4e-9,
-        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal
-    });
+    t.StpHldDataSource =
+        root.AddRadioSwCommand("Trig:Logic:StpHld:DataSource", {.InitVal = 1, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
+    t.StpHldPreset = root.AddRadioSwCommand(
+        "Trig:Logic:StpHld:LvlPreset",
+        {.AfterChange = [s](TAppleHandler*) { OnStpHldPresetChanged(*s); }, .ItemMnemonics = presets});
+    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:SetupTime", {.Atom = 4e-9,
+                                                                   .FineStep = 4e-9,
+                                                                   .FineStepMode = tasmAccurasy,
+                                                                   .CoarseStep = 2e-8,
+                                                                   .Max = 1e-7,
+                                                                   .Min = -1e-7,
+                                                                   .ResultDigits = 6,
+                                                                   .MegaMicro = ammBoth,
+                                                                   .Dimension = "s",
+                                                                   .IncType = itHorizontal});
+    root.AddDoubleNewEditSwCommand("Trig:Logic:StpHld:HoldTime", {.Atom = 4e-9,
+                                                                  .FineStep = 4e-9,
+                                                                  .FineStepMode = tasmAccurasy,
+                                                                  .CoarseStep = 2e-8,
+                                                                  .Max = 1e-7,
+                                                                  .Min = -4e-9,
+                                                                  .ResultDigits = 6,
+                                                                  .MegaMicro = ammBoth,
+                                                                  .Dimension = "s",
+                                                                  .IncType = itHorizontal});
     root.AddRadioSwCommand("Trig:Logic:StpHld:Slope", {.ItemMnemonics = "Pos,Neg"});
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TTriggerChannelHandlers& c = t.Ch[static_cast<size_t>(ch)];
@@ -340,10 +384,9 @@ void CreateTriggerCommands(TSignalTier& st) {
             TTriggerChannelHandlers& x = Trig(*s).Ch[static_cast<size_t>(ch)];
             CheckPreset(x.LogicPreset, x.LogicLevel, h);
         });
-        c.LogicPreset = root.AddRadioSwCommand(p + "LvlPreset", {
-            .AfterChange = [s, ch](TAppleHandler*) { OnLogicPresetChanged(*s, ch); },
-            .ItemMnemonics = presets
-        });
+        c.LogicPreset = root.AddRadioSwCommand(
+            p + "LvlPreset",
+            {.AfterChange = [s, ch](TAppleHandler*) { OnLogicPresetChanged(*s, ch); }, .ItemMnemonics = presets});
         const std::string sp = "Trig:Logic:StpHld:" + name + ":";
         // The setup/hold preset governs the clock level of the clock source and the data level of the
         // data source.
@@ -359,26 +402,33 @@ void CreateTriggerCommands(TSignalTier& st) {
     }
 
     // Pulse trigger (settings only).
-    t.PulseStyle = root.AddRadioSwCommand("Trig:Pulse:Style", {
-        .AfterChange = [s](TAppleHandler*) {
-            // "Either" makes no width.
-            Trig(*s).PulseSlope->SetDisableBtns(ValueOr(Trig(*s).PulseStyle, 0) == 2 ? (1u << 2) : 0);
-        },
-        .ItemMnemonics = "Glitch,Runt,Width,SlewRate,Timeout"
-    });
+    t.PulseStyle =
+        root.AddRadioSwCommand("Trig:Pulse:Style", {.AfterChange =
+                                                        [s](TAppleHandler*) {
+                                                            // "Either" makes no width.
+                                                            Trig(*s).PulseSlope->SetDisableBtns(
+                                                                ValueOr(Trig(*s).PulseStyle, 0) == 2 ? (1u << 2) : 0);
+                                                        },
+                                                    .ItemMnemonics = "Glitch,Runt,Width,SlewRate,Timeout"});
     t.PulseSource = root.AddRadioSwCommand("Trig:Pulse:Source", {.ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     t.PulseSlope = root.AddRadioSwCommand("Trig:Pulse:Slope", {.ItemMnemonics = "Pos,Neg,Either"});
-    t.PulsePreset = root.AddRadioSwCommand("Trig:Pulse:LvlPreset", {
-        .AfterChange = [s](TAppleHandler*) { OnPulsePresetChanged(*s); },
-        .ItemMnemonics = presets
-    });
+    t.PulsePreset = root.AddRadioSwCommand(
+        "Trig:Pulse:LvlPreset",
+        {.AfterChange = [s](TAppleHandler*) { OnPulsePresetChanged(*s); }, .ItemMnemonics = presets});
     root.AddRadioSwCommand("Trig:Pulse:GlitchWhen", {.ItemMnemonics = "GreaterThan,LessThan"});
     for (const char* n : {"GlitchWidth", "RuntWiderThan", "UpperLim", "LowerLim", "SlewRateDTime", "Timeout"})
-        root.AddDoubleNewEditSwCommand(std::string("Trig:Pulse:") + n, {
-            .Atom = 4e-9, .FineStep = 0.005, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510,
-            .Max = 1, .Mid = 1e-6, .Min = 4e-9,
-            .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal, .InitVal = 1e-6
-        });
+        root.AddDoubleNewEditSwCommand(std::string("Trig:Pulse:") + n, {.Atom = 4e-9,
+                                                                        .FineStep = 0.005,
+                                                                        .FineStepMode = tasmAccurasy,
+                                                                        .CoarseStepMode = tasm12510,
+                                                                        .Max = 1,
+                                                                        .Mid = 1e-6,
+                                                                        .Min = 4e-9,
+                                                                        .ResultDigits = 6,
+                                                                        .MegaMicro = ammBoth,
+                                                                        .Dimension = "s",
+                                                                        .IncType = itHorizontal,
+                                                                        .InitVal = 1e-6});
     root.AddRadioSwCommand("Trig:Pulse:GlitchWhatDo", {.ItemMnemonics = "AcceptGlitch,RejectGlitch"});
     root.AddRadioSwCommand("Trig:Pulse:RuntWhen", {.ItemMnemonics = "Occurs,WiderThan"});
     root.AddRadioSwCommand("Trig:Pulse:WidthWhen", {.ItemMnemonics = "WithinLim,OutOfLim"});
@@ -476,10 +526,13 @@ double GetTriggerLevelRaw(const TSignalTier& st, int ch) {
     const auto* h = Trig(st).Ch.at(static_cast<size_t>(ch)).Level;
     return ValueOr(h, 0);
 }
-double GetTriggerLevel(const TSignalTier& st, int ch) { return GetTriggerLevelRaw(st, ch) * GetChannelAttenuation(st, ch); }
+double GetTriggerLevel(const TSignalTier& st, int ch) {
+    return GetTriggerLevelRaw(st, ch) * GetChannelAttenuation(st, ch);
+}
 
 void SetTriggerLevel(TSignalTier& st, int ch, double volts) {
-    if (auto* h = Trig(st).Ch.at(static_cast<size_t>(ch)).Level) h->ChangeValueFromProgram(volts / GetChannelAttenuation(st, ch));
+    if (auto* h = Trig(st).Ch.at(static_cast<size_t>(ch)).Level)
+        h->ChangeValueFromProgram(volts / GetChannelAttenuation(st, ch));
 }
 
 int GetTriggerPrescaler(const TSignalTier& st) {
@@ -582,7 +635,8 @@ void RefreshTriggerHandlers(TSignalTier& st) {
     t.Style->SetDisableBtns(off);
     // 2. Ch4's colour, the source list and the source buttons.
     const uint64_t ch4Bits = n == 4 ? SignalColorBits(3, true, false) : 0;
-    for (TAppleHandler* h : std::initializer_list<TAppleHandler*>{t.Ch[3].Level, t.Ch[3].Slope, t.Ch[3].Sensitivity, t.Ch[3].Hyst})
+    for (TAppleHandler* h :
+         std::initializer_list<TAppleHandler*>{t.Ch[3].Level, t.Ch[3].Slope, t.Ch[3].Sensitivity, t.Ch[3].Hyst})
         h->SetColorBits(ch4Bits);
     UpdateTriggerSourceList(st);
     uint64_t srcOff = 0;
@@ -592,7 +646,8 @@ void RefreshTriggerHandlers(TSignalTier& st) {
     t.Source->SetDisableBtns(srcOff);
     // 3. Logic, setup/hold and pulse sources.
     const uint64_t ch34 = n == 4 ? 0 : 0b1100;
-    for (TRadioSwApplHandler* h : {t.LogicClkSource, t.StpHldClkSource, t.StpHldDataSource, t.PulseSource}) h->SetDisableBtns(ch34);
+    for (TRadioSwApplHandler* h : {t.LogicClkSource, t.StpHldClkSource, t.StpHldDataSource, t.PulseSource})
+        h->SetDisableBtns(ch34);
     // 4. The sensitivity of every channel of the model again.
     for (int ch = 0; ch < n; ++ch) OnSensitivityChanged(st, ch);
     // 5. Reference frequency off; the shortest holdoff.

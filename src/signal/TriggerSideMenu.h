@@ -10,12 +10,12 @@ namespace zs {
 struct TSignalTier;
 
 struct TTriggerMenuBinding {
-    std::string HoldoffMnemonic;  // "HoldoffTime", "HoffRandMin" or "HoldoffEvents"
-    std::string HoldoffLabel;     // "Holdoff", "Min Holdoff" or "Holdoff Events"
+    std::string HoldoffMnemonic;   // "HoldoffTime", "HoffRandMin" or "HoldoffEvents"
+    std::string HoldoffLabel;      // "Holdoff", "Min Holdoff" or "Holdoff Events"
     bool MaxHoldoffShown = false;  // Random mode only
-    std::string ChannelGroup;     // the source channel's name: "Ch1".."Ch4"
-    std::string LevelMnemonic;    // ":Trig:Analog:IntClkPeriod" with the style IntClock, else "Level"
-    std::string LevelLabel;       // "Int. Rate Period" or "Level"
+    std::string ChannelGroup;      // the source channel's name: "Ch1".."Ch4"
+    std::string LevelMnemonic;     // ":Trig:Analog:IntClkPeriod" with the style IntClock, else "Level"
+    std::string LevelLabel;        // "Int. Rate Period" or "Level"
 };
 TTriggerMenuBinding TriggerMenuBinding(const TSignalTier& st);
 

@@ -33,24 +33,37 @@ void RegisterUtilCommands(TSignalTier& st) {
     TRootTreeSpider& root = st.Root();
     TSignalTier* p = &st;
     TUtilityState& u = U(st);
-    u.Lang = root.AddRadioSwCommand("Shadow:Lang", {
-        .AfterChange = [p](TAppleHandler*) { p->Core.Language.SwitchPending = true; },
-        .ItemMnemonics = "1"
-    });
+    u.Lang = root.AddRadioSwCommand(
+        "Shadow:Lang",
+        {.AfterChange = [p](TAppleHandler*) { p->Core.Language.SwitchPending = true; }, .ItemMnemonics = "1"});
     const auto& languages = st.Core.Language.Languages;
     u.Lang->SetDisabled(!languages || languages->Quantity() == 0);
-    u.CalibrWhen = root.AddCheckSwCommand("Util:CalibrWhen", {
-        .AfterChange = [p](TAppleHandler*) { ApplyEnablingRule(*p); },
-        .ItemMnemonics = "PowerOn,Period,Temperat"
-    });
-    u.CalPeriod = root.AddDoubleNewEditSwCommand("Util:CalPeriod", {
-        .Atom = 0.01, .FineStep = 0, .FineStepMode = tasmNone, .CoarseStepMode = tasm24816,
-        .Max = 16, .Mid = 4, .Min = 0.25, .ResultDigits = 4, .MegaMicro = ammNone, .Dimension = "h", .InitVal = 1
-    });
-    u.TempChange = root.AddDoubleNewEditSwCommand("Util:TempChange", {
-        .Atom = 0.01, .FineStep = 0.5, .FineStepMode = tasmValueAbs, .CoarseStep = 1, .CoarseStepMode = tasmValueAbs,
-        .Max = 10, .Mid = 3, .Min = 0.5, .ResultDigits = 4, .MegaMicro = ammNone, .Dimension = "°C", .InitVal = 2
-    });
+    u.CalibrWhen = root.AddCheckSwCommand(
+        "Util:CalibrWhen",
+        {.AfterChange = [p](TAppleHandler*) { ApplyEnablingRule(*p); }, .ItemMnemonics = "PowerOn,Period,Temperat"});
+    u.CalPeriod = root.AddDoubleNewEditSwCommand("Util:CalPeriod", {.Atom = 0.01,
+                                                                    .FineStep = 0,
+                                                                    .FineStepMode = tasmNone,
+                                                                    .CoarseStepMode = tasm24816,
+                                                                    .Max = 16,
+                                                                    .Mid = 4,
+                                                                    .Min = 0.25,
+                                                                    .ResultDigits = 4,
+                                                                    .MegaMicro = ammNone,
+                                                                    .Dimension = "h",
+                                                                    .InitVal = 1});
+    u.TempChange = root.AddDoubleNewEditSwCommand("Util:TempChange", {.Atom = 0.01,
+                                                                      .FineStep = 0.5,
+                                                                      .FineStepMode = tasmValueAbs,
+                                                                      .CoarseStep = 1,
+                                                                      .CoarseStepMode = tasmValueAbs,
+                                                                      .Max = 10,
+                                                                      .Mid = 3,
+                                                                      .Min = 0.5,
+                                                                      .ResultDigits = 4,
+                                                                      .MegaMicro = ammNone,
+                                                                      .Dimension = "°C",
+                                                                      .InitVal = 2});
     ApplyEnablingRule(st);
     // One microday before now, so that the first check is past the first power-on reminder.
     u.StartMinutes = Now(u) - 1e-6 * 24 * 60;
@@ -59,9 +72,7 @@ void RegisterUtilCommands(TSignalTier& st) {
     u.PowerOnDone = {};
 }
 
-int CalibrWhen(const TSignalTier& st) {
-    return static_cast<int>(ValueOr(st.Signal.Utility.CalibrWhen, uint64_t{0}));
-}
+int CalibrWhen(const TSignalTier& st) { return static_cast<int>(ValueOr(st.Signal.Utility.CalibrWhen, uint64_t{0})); }
 
 void ClearCalibrWhen(TSignalTier& st) {
     if (TCheckSwApplHandler* h = U(st).CalibrWhen; h && h->GetValueForProgram() != 0) h->ChangeValueFromProgram(0);

@@ -101,8 +101,9 @@ public:
     bool Bool() {
         const size_t at = Offset();
         const uint8_t b = Byte();
-        if (b > 1) throw EWaveformFile("Corrupt waveform file: the flag at offset " + std::to_string(at) +
-                                       " holds " + std::to_string(b) + " instead of 0 or 1");
+        if (b > 1)
+            throw EWaveformFile("Corrupt waveform file: the flag at offset " + std::to_string(at) + " holds " +
+                                std::to_string(b) + " instead of 0 or 1");
         return b == 1;
     }
     // An enumeration byte; an ordinal past the enumeration is refused.
@@ -374,8 +375,7 @@ public:
         return true;
     }
     std::string_view Require() {
-        if (!Next())
-            throw EWaveformFile("The waveform file is truncated: it ends after line " + std::to_string(FNo));
+        if (!Next()) throw EWaveformFile("The waveform file is truncated: it ends after line " + std::to_string(FNo));
         return Line();
     }
     std::string_view Line() const { return std::string_view(FBuf, FLen); }
@@ -435,8 +435,7 @@ int64_t LeadingInt(const TLineReader& r, std::string_view s) {
     if (w.size() > 1 && w[0] == '+') w.remove_prefix(1);
     int64_t v = 0;
     const auto res = std::from_chars(w.data(), w.data() + w.size(), v);
-    if (w.empty() || res.ec != std::errc() || res.ptr != w.data() + w.size())
-        r.Bad(Quoted(w, "is not an integer"));
+    if (w.empty() || res.ec != std::errc() || res.ptr != w.data() + w.size()) r.Bad(Quoted(w, "is not an integer"));
     return v;
 }
 

@@ -78,15 +78,18 @@ namespace {
 
 bool SaveBinaryFile(TSignalTier& st, int source, const std::string& path, std::string* why) {
     // Memory slots are files too; storing into one is not news to the user.
-    return SaveSignalFile(st, source, path, path.find(kMemoryFilePrefix) == std::string::npos,
-                          [&](std::ostream& out, std::string* e) { return st.Signal.YT(source).StoreSignalIntoBinFile(out, e); },
-                          why);
+    return SaveSignalFile(
+        st, source, path, path.find(kMemoryFilePrefix) == std::string::npos,
+        [&](std::ostream& out, std::string* e) { return st.Signal.YT(source).StoreSignalIntoBinFile(out, e); }, why);
 }
 
 bool SaveTextFile(TSignalTier& st, int source, const std::string& path, bool valuesOnly, std::string* why) {
-    return SaveSignalFile(st, source, path, true, [&](std::ostream& out, std::string* e) {
-        return st.Signal.YT(source).StoreSignalIntoTextFile(out, valuesOnly, e);
-    }, why);
+    return SaveSignalFile(
+        st, source, path, true,
+        [&](std::ostream& out, std::string* e) {
+            return st.Signal.YT(source).StoreSignalIntoTextFile(out, valuesOnly, e);
+        },
+        why);
 }
 
 bool SaveWaveformFile(TSignalTier& st, int source, const std::string& name, int type, std::string* why) {
@@ -161,8 +164,9 @@ void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool re
     if (!quiet)
         Fail(st, why, FormatTextWithString(T(st, "FileSDamaged"), path),
              "cannot load M" + std::to_string(zone + 1) + " from " + path + ": " +
-                 (!read ? std::string("the file cannot be read")
-                        : error.empty() ? std::string("it is no valid waveform file") : error));
+                 (!read           ? std::string("the file cannot be read")
+                  : error.empty() ? std::string("it is no valid waveform file")
+                                  : error));
 }
 
 bool LoadBinaryIntoZone(TSignalTier& st, int zone, const std::string& path, bool quiet, std::string* why) {
@@ -529,7 +533,8 @@ void ExecuteDiskSave(TSignalTier& st, TAppleHandler* h) {
     if (FromRemote(h)) return RemoteSaveWaveform(st);
     const bool control = FromControl(h);
     r.SkipSaveDialog = !control;
-    if (control || !r.WaveformFileName.empty()) (FileTypeIsDb(st) ? r.SaveDatabaseRequested : r.SaveWaveformRequested) = true;
+    if (control || !r.WaveformFileName.empty())
+        (FileTypeIsDb(st) ? r.SaveDatabaseRequested : r.SaveWaveformRequested) = true;
 }
 
 // The open database's file in a setup: written as its name, read back by loading it (or clearing it).
@@ -570,38 +575,45 @@ void RegisterSaveCommands(TSignalTier& st) {
             SR(*p).SelectedMemory = n - 1;
             SR(*p).MemoryStoreRequested = true;
         });
-        s.LoadFromDsk[z] = root.AddSideMenuCommand(
-            g + "LoadFromDsk", [p, n](TAppleHandler* h) { LoadMemoryFromDisk(*p, n - 1, h); });
+        s.LoadFromDsk[z] =
+            root.AddSideMenuCommand(g + "LoadFromDsk", [p, n](TAppleHandler* h) { LoadMemoryFromDisk(*p, n - 1, h); });
     }
-    s.VisibleAll = root.AddSideMenuCommand("SHADOW:VisibleAll", [p](TAppleHandler*) { SetAllMemoriesVisible(*p, true); });
+    s.VisibleAll =
+        root.AddSideMenuCommand("SHADOW:VisibleAll", [p](TAppleHandler*) { SetAllMemoriesVisible(*p, true); });
 
     const std::string sourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
     const uint64_t above11 = ~((uint64_t{1} << 12) - 1);
     const uint64_t above7 = ~((uint64_t{1} << 8) - 1);
-    s.MemoSource = root.AddSourceListBoxHandler("Save:Memo:Source", {
-        .DisabledItems = above11, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = sourceItems
-    });
+    s.MemoSource = root.AddSourceListBoxHandler("Save:Memo:Source",
+                                                {.DisabledItems = above11,
+                                                 .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                 .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                 .ItemMnemonics = sourceItems});
 
     root.AddGpibStringHandler(
         "Save:Disk:FileName",
         [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) { return DiskFileNameRequest(*p, arg, q); },
         0);
-    s.DiskSource = root.AddSourceListBoxHandler("Save:Disk:Source", {
-        .DisabledItems = above7, .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = sourceItems
-    });
+    s.DiskSource = root.AddSourceListBoxHandler("Save:Disk:Source",
+                                                {.DisabledItems = above7,
+                                                 .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                 .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                 .ItemMnemonics = sourceItems});
     s.FileType = root.AddRadioSwCommand(
         "Save:Disk:FileType", {.AfterChange = [p](TAppleHandler*) { ApplyFileType(*p); }, .ItemMnemonics = "Wfm,Db"});
     s.NameMode = root.AddRadioSwCommand("Save:Disk:NameMode", {.ItemMnemonics = "Manual,Auto"});
     s.FileFormat = root.AddRadioSwCommand("Save:Disk:FileFormat", {.ItemMnemonics = "Binary,Verbose,YOnly"});
     root.AddSideMenuCommand("Save:Disk:ExecSave", [p](TAppleHandler* h) { ExecuteDiskSave(*p, h); });
-    s.RunUntil = root.AddIntNewEditSwCommand("Save:Disk:RunUntil", {
-        .VarToStr = [](TAppleHandler*, double v) {
-            return v >= 0.5 ? std::to_string(static_cast<long long>(v + 0.5)) + " Wfm" : std::string("Stop Button");
-        },
-        .FineStep = 1, .CoarseStep = 1, .Max = 10000000, .ResultDigits = 12
-    });
+    s.RunUntil = root.AddIntNewEditSwCommand(
+        "Save:Disk:RunUntil", {.VarToStr =
+                                   [](TAppleHandler*, double v) {
+                                       return v >= 0.5 ? std::to_string(static_cast<long long>(v + 0.5)) + " Wfm"
+                                                       : std::string("Stop Button");
+                                   },
+                               .FineStep = 1,
+                               .CoarseStep = 1,
+                               .Max = 10000000,
+                               .ResultDigits = 12});
     s.LoadDataBase = root.AddSideMenuCommand("Save:Disk:LoadDataBase", [p](TAppleHandler* h) {
         if (FromRemote(h)) return RemoteLoadDatabase(*p);
         LoadDatabaseWithDialog(*p);
@@ -614,9 +626,9 @@ void RegisterSaveCommands(TSignalTier& st) {
 
     RegisterSetupFileCommands(st);
 
-    s.DataBase = root.AddComplexObjectHandler(
-        "NOGPIB:DataBase",
-        [p](std::string& text, bool UndoSetup, bool write) { DatabaseSetupText(*p, text, UndoSetup, write); });
+    s.DataBase = root.AddComplexObjectHandler("NOGPIB:DataBase", [p](std::string& text, bool UndoSetup, bool write) {
+        DatabaseSetupText(*p, text, UndoSetup, write);
+    });
 }
 
 }  // namespace zs

@@ -165,7 +165,8 @@ void ScreenExtent(TProgramState& st, int ch, double& divisions, double& middle) 
 }
 
 double Scale(TProgramState& st) {
-    return dynamic_cast<TDoubleEditApplHandler*>(st.Root().FindHandlerOfFullMnemonic("Ch1:Scale"))->GetValueForProgram();
+    return dynamic_cast<TDoubleEditApplHandler*>(st.Root().FindHandlerOfFullMnemonic("Ch1:Scale"))
+        ->GetValueForProgram();
 }
 
 struct TSignalCase {
@@ -213,12 +214,22 @@ TEST_P(AutoscaleDemoTest, TheTraceFillsTheScreenAndOneUndoBringsTheOldSetupBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, AutoscaleDemoTest,
-    ::testing::Values(TSignalCase{"sine", 7.3e6, 2, 5, {"GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.37",
-                                           "GSS:A:Horiz:Frequency 7.3e6"}},
-                      TSignalCase{"pulse", 2.1e6, 2, 5, {"GSS:Ch1:Output Pulse", "GSS:A:Vert:Ch1:Amplitude 0.45",
-                                            "GSS:A:Horiz:Frequency 2.1e6"}},
-                      TSignalCase{"nrz", 1.1e9, 10 / 6.0 * 0.85, 10 / 6.0 * 1.15, {"GSS:Ch1:Output PRBS", "GSS:A:Vert:Ch1:Amplitude 0.3",
-                                          "GSS:A:Horiz:Frequency 1.1e9"}}),
+    ::testing::Values(
+        TSignalCase{"sine",
+                    7.3e6,
+                    2,
+                    5,
+                    {"GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.37", "GSS:A:Horiz:Frequency 7.3e6"}},
+        TSignalCase{"pulse",
+                    2.1e6,
+                    2,
+                    5,
+                    {"GSS:Ch1:Output Pulse", "GSS:A:Vert:Ch1:Amplitude 0.45", "GSS:A:Horiz:Frequency 2.1e6"}},
+        TSignalCase{"nrz",
+                    1.1e9,
+                    10 / 6.0 * 0.85,
+                    10 / 6.0 * 1.15,
+                    {"GSS:Ch1:Output PRBS", "GSS:A:Vert:Ch1:Amplitude 0.3", "GSS:A:Horiz:Frequency 1.1e9"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // In the program the counter's polls belong to the main loop: autoscale hands its measurement over, no

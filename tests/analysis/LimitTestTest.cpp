@@ -258,9 +258,10 @@ TEST_F(LimitTestTest, DerivedRangesOfADutyCycleRunFromZeroToHundred) {
     // The upper limit keeps above the lower one.
     EXPECT_NEAR(up->Min(), low->GetValueForProgram() + low->DefaultFineStep(), 0.01);
     // The values were set from the statistics the first time.
-    EXPECT_NEAR(up->GetValueForProgram(), slot(1).StatOfParam()->M() + 3 * std::max(slot(1).StatOfParam()->D(),
-                                                                                     slot(1).StatOfParam()->M() * 0.001),
-                0.01);
+    EXPECT_NEAR(
+        up->GetValueForProgram(),
+        slot(1).StatOfParam()->M() + 3 * std::max(slot(1).StatOfParam()->D(), slot(1).StatOfParam()->M() * 0.001),
+        0.01);
 }
 
 TEST_F(LimitTestTest, TickingActivWhileParametersAreShownSwitchesToStatistics) {

@@ -32,20 +32,27 @@ TEST_F(MeasAlgorithmsTest, EveryTimeDomainParameterOnPulsesAndSines) {
     Trapezoid half = T;
     half.Top = 0.5;
     Wave(Ch1, N, T, dt, t0);
-    Wave(snCh2, N, [&](int i) { return i < kShift ? 0.0 : T(i - kShift); }, dt, t0);
+    Wave(
+        snCh2, N, [&](int i) { return i < kShift ? 0.0 : T(i - kShift); }, dt, t0);
     Wave(snCh3, N, half, dt, t0);
     // One sample 20 % above the top where the top begins, one 10 % below the base after the fall.
-    Wave(snCh4, N, [&](int i) {
-        const int k = i % T.P;
-        if (k == T.o + T.tr) return 1.2;
-        if (k == T.o + T.tr + T.h + T.tf + 1) return -0.1;
-        return overshoot(i);
-    }, dt, t0);
+    Wave(
+        snCh4, N,
+        [&](int i) {
+            const int k = i % T.P;
+            if (k == T.o + T.tr) return 1.2;
+            if (k == T.o + T.tr + T.h + T.tf + 1) return -0.1;
+            return overshoot(i);
+        },
+        dt, t0);
     const double P = 1000;
-    Wave(snM1, N, [&](int i) { return std::sin(2 * M_PI * i / P); }, dt, t0);
-    Wave(snM2, N, [&](int i) { return std::sin(2 * M_PI * (i - kShift) / P); }, dt, t0);
+    Wave(
+        snM1, N, [&](int i) { return std::sin(2 * M_PI * i / P); }, dt, t0);
+    Wave(
+        snM2, N, [&](int i) { return std::sin(2 * M_PI * (i - kShift) / P); }, dt, t0);
     // A square wave, high for points 100..399 of each 1000: every edge crosses between two points.
-    Wave(snM3, N, [](int i) { return i % 1000 >= 100 && i % 1000 < 400 ? 1.0 : 0.0; }, dt, t0);
+    Wave(
+        snM3, N, [](int i) { return i % 1000 >= 100 && i % 1000 < 400 ? 1.0 : 0.0; }, dt, t0);
     for (int s : {Ch1, snCh2, snCh3, snCh4, snM1, snM2, snM3}) Count(s);
 
     const double W = T.Width50(), S = T.Sum(), S2 = T.SumSq();
@@ -171,7 +178,10 @@ TEST_F(MeasAlgorithmsTest, AFlatLineHasNoTimeParametersAndNoNumberFromZeroOrItsL
 TEST_F(MeasAlgorithmsTest, OneEdgeAndANarrowBand) {
     // One rising ramp in the middle of the record.
     Trapezoid step = T;
-    Wave(Ch1, N, [&](int i) { return i < 5000 ? 0.0 : i >= 5000 + step.tr ? 1.0 : (i - 5000.0) / step.tr; }, dt, t0);
+    Wave(
+        Ch1, N, [&](int i) { return i < 5000              ? 0.0
+                                    : i >= 5000 + step.tr ? 1.0
+                                                          : (i - 5000.0) / step.tr; }, dt, t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpRiseTime), 0.8 * step.tr * dt, "RiseTime of the one edge");
     ExpectValue(Value(tpgXParams, xpPosCrossing), t0 + (5000 + step.tr / 2.0) * dt, "PosCrossing");
@@ -189,7 +199,8 @@ TEST_F(MeasAlgorithmsTest, OneEdgeAndANarrowBand) {
 }
 
 TEST_F(MeasAlgorithmsTest, MissingPointsAreSkipped) {
-    Wave(Ch1, N, [&](int i) { return i == 2250 || i == 7777 ? NoPointValue : T(i); }, dt, t0);
+    Wave(
+        Ch1, N, [&](int i) { return i == 2250 || i == 7777 ? NoPointValue : T(i); }, dt, t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpPeriod), 1000 * dt, "Period");
     ExpectValue(Value(tpgXParams, xpPosWidth), T.Width50() * dt, "PosWidth");
@@ -218,7 +229,8 @@ TEST_F(MeasAlgorithmsTest, ADipAboveLowerKeepsTheFirstCrossingADipToLowerReArms)
 
 TEST_F(MeasAlgorithmsTest, AWaveformStartingInsideAPulseCountsFromItsFirstFall) {
     // The record starts 300 points into the first pulse's top.
-    Wave(Ch1, N, [&](int i) { return T(i + 300); }, dt, t0);
+    Wave(
+        Ch1, N, [&](int i) { return T(i + 300); }, dt, t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpPeriod), 1000 * dt, "Period");
     ExpectValue(Value(tpgXParams, xpCycles), 9, "Cycles");
@@ -254,13 +266,15 @@ TEST_F(MeasAlgorithmsTest, ExactlyOnePeriodBetweenTheMarginsIsOneCycle) {
 
 TEST_F(MeasAlgorithmsTest, BurstWidthTakesACrossingAtTimeZeroOrBeforeItAsATime) {
     // A single pulse: from its rising to its falling crossing.
-    Wave(Ch1, N, [&](int i) { return i < 1000 ? T(i) : 0.0; }, dt, t0);
+    Wave(
+        Ch1, N, [&](int i) { return i < 1000 ? T(i) : 0.0; }, dt, t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpBurstWidth), T.Width50() * dt, "single pulse");
 
     // Starting inside a pulse whose falling crossing lies exactly at time 0: the burst starts there.
     const double fall = T.Fall50() - 300;
-    Wave(Ch1, N, [&](int i) { return T(i + 300); }, dt, -fall * dt);
+    Wave(
+        Ch1, N, [&](int i) { return T(i + 300); }, dt, -fall * dt);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpNegCrossing), 0, "the first falling crossing is at 0 s");
     const double lastRise = 10 * 1000 + T.Rise50() - 300;

@@ -40,12 +40,24 @@ TEST(MeasCatalogue, FiftyThreeParametersEachWithItsItemNameAndUnit) {
         const char* unit;
     };
     const Case units[] = {
-        {tpgXParams, xpPeriod, "s"},       {tpgXParams, xpFrequency, "Hz"},   {tpgXParams, xpPosDutyCycle, "%"},
-        {tpgXParams, xpCycles, ""},        {tpgXParams, xpNegJitterRMS, "s"}, {tpgYParams, ypMax, "V"},
-        {tpgYParams, ypCycleAcRMS, "V"},   {tpgYParams, ypPosOvershoot, "%"}, {tpgYParams, ypArea, "Vs"},
-        {tpgYParams, ypCycleArea, "Vs"},   {tpgDualSignDelay, 7, "s"},        {tpgDualSignPhase, 0, "\xC2\xB0"},
-        {tpgDualSignPhase, 1, "rad"},      {tpgDualSignPhase, 2, "%"},        {tpgDualSignGain, 0, ""},
-        {tpgDualSignGain, 1, "dB"},        {tpgFFTFreq, 1, "Hz"},             {tpgFFTMagn, 0, "V"},
+        {tpgXParams, xpPeriod, "s"},
+        {tpgXParams, xpFrequency, "Hz"},
+        {tpgXParams, xpPosDutyCycle, "%"},
+        {tpgXParams, xpCycles, ""},
+        {tpgXParams, xpNegJitterRMS, "s"},
+        {tpgYParams, ypMax, "V"},
+        {tpgYParams, ypCycleAcRMS, "V"},
+        {tpgYParams, ypPosOvershoot, "%"},
+        {tpgYParams, ypArea, "Vs"},
+        {tpgYParams, ypCycleArea, "Vs"},
+        {tpgDualSignDelay, 7, "s"},
+        {tpgDualSignPhase, 0, "\xC2\xB0"},
+        {tpgDualSignPhase, 1, "rad"},
+        {tpgDualSignPhase, 2, "%"},
+        {tpgDualSignGain, 0, ""},
+        {tpgDualSignGain, 1, "dB"},
+        {tpgFFTFreq, 1, "Hz"},
+        {tpgFFTMagn, 0, "V"},
         {tpgFFTMagn, 2, "%"},
     };
     for (const auto& c : units) EXPECT_EQ(ParamUnitText(c.group, c.number, sig), c.unit) << c.group << "/" << c.number;

@@ -110,7 +110,9 @@ TEST_F(MeasEvaluationTest, TheResultTableInParamAndInStatisticDisplay) {
     EXPECT_EQ(t.RowColorBits(1), SignalColorBits(Ch1, false, true));
 
     exec("Meas:Display Statistic");
-    EXPECT_EQ(t.HeaderText(), "\xC2\xB6" "Current\xC2\xB6Total Wfms   \xC2\xB6Minimum\xC2\xB6Maximum\xC2\xB6Mean\xC2\xB6Std Deviation");
+    EXPECT_EQ(t.HeaderText(),
+              "\xC2\xB6"
+              "Current\xC2\xB6Total Wfms   \xC2\xB6Minimum\xC2\xB6Maximum\xC2\xB6Mean\xC2\xB6Std Deviation");
     EXPECT_EQ(t.ColumnWidths().size(), 7u);
     // Param display fed the statistics too.
     EXPECT_EQ(slot(0).StatOfParam()->n(), 1);
@@ -136,7 +138,9 @@ TEST_F(MeasEvaluationTest, TheResultTableInParamAndInStatisticDisplay) {
     meas().Hooks.RunLimitTest = [&] { ++runs; };
     testOn->ChangeValueFromProgram(true);
     FillMeasResultTable(state);
-    EXPECT_NE(t.HeaderText().find("Tested Wfms\xC2\xB6" "Failures"), std::string::npos);
+    EXPECT_NE(t.HeaderText().find("Tested Wfms\xC2\xB6"
+                                  "Failures"),
+              std::string::npos);
     Acquire(1000);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(cell(1, 3), "");
@@ -366,8 +370,8 @@ TEST_F(MeasEvaluationTest, TheAnnotatedSlotShowsItsLabels) {
     EXPECT_EQ(a[0].Text, "L Cross");
     EXPECT_EQ(a[1].Text, "R Cross (9)");
     EXPECT_EQ(a[1].View, 1);
-    EXPECT_EQ(a[0].QuantX, 42);     // point 105 of 10000
-    EXPECT_EQ(a[1].QuantX, 3642);   // point 9105
+    EXPECT_EQ(a[0].QuantX, 42);    // point 105 of 10000
+    EXPECT_EQ(a[1].QuantX, 3642);  // point 9105
     EXPECT_FALSE(a[0].SinglePeriod);
     // Without a value the labels go off.
     Wave(Ch1, N, [](int) { return 0.5; });

@@ -118,9 +118,10 @@ TEST_F(SpectrumMeasTest, TheProgramsOwnSpectrumOfASineGivesItsFrequency) {
     const int n = 4096;
     const double dt = 2e-9, bins = 37.6, f0 = bins / (n * dt);
     for (int window = wfRectang; window <= wfKaiserBess; ++window) {
-        TSignalObj& wave = Wave(Ch1, n, [&](int i) {
-            return 0.5 * std::sin(2 * M_PI * f0 * i * dt) + 0.05 * std::sin(2 * M_PI * 3 * f0 * i * dt);
-        }, dt);
+        TSignalObj& wave = Wave(
+            Ch1, n,
+            [&](int i) { return 0.5 * std::sin(2 * M_PI * f0 * i * dt) + 0.05 * std::sin(2 * M_PI * 3 * f0 * i * dt); },
+            dt);
         TSignalObj& s = state.Signal.YT(snF2);
         CalcSignalSpectrum(s, wave, window);
         ASSERT_TRUE(s.IsModule());
@@ -173,10 +174,10 @@ TEST_F(SpectrumMeasTest, BinPairs) {
     s.N = 20;
     s.H = 10;
     s.Mag = {9, 1, 2, 5, 1, 1, 1, 1, 1, 1, 1};
-    EXPECT_EQ(ChooseBinPair(s, 3.2), 2);   // bin 2 above bin 4: the pair 2, 3
+    EXPECT_EQ(ChooseBinPair(s, 3.2), 2);  // bin 2 above bin 4: the pair 2, 3
     s.Mag[4] = 4;
     EXPECT_EQ(ChooseBinPair(s, 3.2), 3);
-    EXPECT_EQ(ChooseBinPair(s, 0.2), 1);   // never the constant term
+    EXPECT_EQ(ChooseBinPair(s, 0.2), 1);  // never the constant term
     EXPECT_EQ(ChooseBinPair(s, 10), 9);
     EXPECT_EQ(ChooseBinPair(s, 10.6), -1);  // beyond the last bin
     EXPECT_EQ(ChooseBinPair(s, NAN), -1);
@@ -264,11 +265,14 @@ protected:
     void Acquire(int a, int record, double pointsShown) {
         const double dt = 1e-9;
         const double shift = Shift(a);
-        TSignalObj& o = Wave(Ch1, record, [shift](int i) {
-            const double k = i - shift;
-            const double p = std::fmod(k + 4000, 1000);
-            return p < 200 ? 0 : p < 208 ? (p - 200) / 8 : p < 700 ? 1 : 0;
-        }, dt);
+        TSignalObj& o = Wave(
+            Ch1, record,
+            [shift](int i) {
+                const double k = i - shift;
+                const double p = std::fmod(k + 4000, 1000);
+                return p < 200 ? 0 : p < 208 ? (p - 200) / 8 : p < 700 ? 1 : 0;
+            },
+            dt);
         // The screen shows pointsShown points of the record.
         o.SetTimeFreq_ToDiv(pointsShown * dt / 10);
         Count(Ch1);

@@ -38,7 +38,8 @@ void WriteCodeFile(const std::string& path, const std::string& text, mode_t mode
 // A file with all three codes, made once (hashing is slow on purpose).
 const std::string& AllThreeText() {
     static const std::string text = "# codes of this installation\n\nadjustment: " + Hash(kAdjustmentCode) +
-                                    "\r\nprivileged: " + Hash(kPrivilegedCode) + "\n  probe:" + Hash(kProbeCode) + "  \n";
+                                    "\r\nprivileged: " + Hash(kPrivilegedCode) + "\n  probe:" + Hash(kProbeCode) +
+                                    "  \n";
     return text;
 }
 
@@ -354,7 +355,9 @@ TEST_F(SetAccessCodeCommandTest, BadUsageAndBadInputStoreNothing) {
         {{"--set-access-code", "probe", "--bogus"}, "Copper\n", 2, "unexpected"},
         {{"--set-access-code", "probe", "--access-codes-file", path}, "Copp3r\n", 1, "6 letters"},
         {{"--set-access-code", "adjustment", "--access-codes-file", path}, "", 1, "no access code could be read"},
-        {{"--set-access-code", "adjustment", "--access-codes-file", path}, std::string(300, 'A'), 1,
+        {{"--set-access-code", "adjustment", "--access-codes-file", path},
+         std::string(300, 'A'),
+         1,
          "no access code could be read"},
     };
     for (const Case& c : cases) {

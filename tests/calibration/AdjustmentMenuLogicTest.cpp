@@ -119,9 +119,12 @@ TEST_F(AdjustmentMenuLogicTest, TheAdcPageFollowsTheAdjustmentChannelItsBandAndT
 }
 
 TEST_F(AdjustmentMenuLogicTest, Captions) {
-    const std::pair<int, const char*> adc[] = {{0, "Full Everywhere Calibrate.."}, {1, "Full Calibrate.."},
-                                               {2, "Gain Calibrate.."},           {3, "Zero Calibrate.."},
-                                               {4, "Full Calibrate.."},           {-1, "Full Calibrate.."}};
+    const std::pair<int, const char*> adc[] = {{0, "Full Everywhere Calibrate.."},
+                                               {1, "Full Calibrate.."},
+                                               {2, "Gain Calibrate.."},
+                                               {3, "Zero Calibrate.."},
+                                               {4, "Full Calibrate.."},
+                                               {-1, "Full Calibrate.."}};
     for (const auto& [item, caption] : adc) EXPECT_EQ(AdcCalibrateCaption(item), caption) << item;
     ASSERT_TRUE(SetAdjustmentValue(state, camCalibrator, "CalVoltage", 0.125));
     EXPECT_EQ(CalibratorVoltageCaption(state), "Calibrator Voltage (125.0 mV)");
@@ -145,12 +148,14 @@ TEST_F(AdjustmentMenuLogicTest, TheBranchListingOfAChannelWithNoCoefficientsShow
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], std::string(28, ' ') + "Branches Info");
     EXPECT_EQ(lines[2], "");
-    EXPECT_EQ(lines[3], std::string(15, ' ') + "Full" + std::string(8, ' ') + "Middle" + std::string(6, ' ') + "Narrow");
-    EXPECT_EQ(lines[4], std::string(15, ' ') + "-------" + std::string(5, ' ') + "-------" + std::string(5, ' ') +
-                            "-------");
-    const std::string gains = "  Gain" + std::string(9, ' ') + "0" + std::string(11, ' ') + "0" + std::string(11, ' ') + "0";
-    const std::string offsets = "  Offset" + std::string(11, ' ') + "0" + std::string(11, ' ') + "0" +
-                                std::string(11, ' ') + "0";
+    EXPECT_EQ(lines[3],
+              std::string(15, ' ') + "Full" + std::string(8, ' ') + "Middle" + std::string(6, ' ') + "Narrow");
+    EXPECT_EQ(lines[4],
+              std::string(15, ' ') + "-------" + std::string(5, ' ') + "-------" + std::string(5, ' ') + "-------");
+    const std::string gains =
+        "  Gain" + std::string(9, ' ') + "0" + std::string(11, ' ') + "0" + std::string(11, ' ') + "0";
+    const std::string offsets =
+        "  Offset" + std::string(11, ' ') + "0" + std::string(11, ' ') + "0" + std::string(11, ' ') + "0";
     // Branch 1 right after the heading, each further one after an empty line.
     size_t i = 5;
     for (int br = 1; br <= 8; ++br) {
@@ -174,9 +179,10 @@ TEST_F(AdjustmentMenuLogicTest, TheBranchListingPlacesEachBandsValuesInItsColumn
     // Heading (5 lines), branches 1 and 2 (3 and 4 lines), then branch 3's empty line and key.
     ASSERT_GT(lines.size(), 15u);
     EXPECT_EQ(lines[13], "Brnch3:");
-    EXPECT_EQ(lines[14], "  Gain" + std::string(9, ' ') + "0" + std::string(11, ' ') + "-12" + std::string(9, ' ') + "0");
-    EXPECT_EQ(lines[15], "  Offset" + std::string(11, ' ') + "-160" + std::string(8, ' ') + "0" +
-                             std::string(11, ' ') + "150");
+    EXPECT_EQ(lines[14],
+              "  Gain" + std::string(9, ' ') + "0" + std::string(11, ' ') + "-12" + std::string(9, ' ') + "0");
+    EXPECT_EQ(lines[15],
+              "  Offset" + std::string(11, ' ') + "-160" + std::string(8, ' ') + "0" + std::string(11, ' ') + "150");
     // Another channel's listing is not touched.
     EXPECT_EQ(Lines(BranchInfoText(state, 0))[14].find("-12"), std::string::npos);
 }
@@ -203,9 +209,12 @@ TEST(RuntimeErrorPanel, OnlyAReleaseOverThePanelRaisedByItsTimerRaisesTheError) 
         std::string where;
         for (Step s : c.steps) {
             where += s == enter ? "enter " : s == fire ? "fire " : "leave ";
-            if (s == enter) p.Enter();
-            else if (s == fire) p.TimerFired();
-            else p.Leave();
+            if (s == enter)
+                p.Enter();
+            else if (s == fire)
+                p.TimerFired();
+            else
+                p.Leave();
         }
         EXPECT_EQ(p.Release(), c.raises) << where;
         EXPECT_EQ(p.TextShown(), c.raises) << where;

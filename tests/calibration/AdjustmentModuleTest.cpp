@@ -46,7 +46,8 @@ protected:
     }
     int Count(size_t from, const std::string& prefix) {
         const auto lines = LinesFrom(from);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
     TempDir dir;
 };
@@ -62,8 +63,7 @@ TEST_F(AdjustmentModuleTest, TheCalibratorModuleIsReadChangedRemotelyAndStoredAt
     size_t from = peer.Transcript().size();
     try {
         ExecRemoteCommand(state, "Flash:Calibrat:OutCal1V volts");
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     EXPECT_EQ(Num("Flash:Calibrat:OutCal1V"), 59500);
     EXPECT_EQ(Count(from, "Flash:Calibrat:OutCal1V"), 0);
     EXPECT_FALSE(FlashChange(state).GetChange(camAll));

@@ -119,7 +119,8 @@ TEST_F(AdjustmentTreeTest, AFailedExchangeIsNeverTakenNorMarkedNorStored) {
     struct Case {
         peer::TFault kind;
         const char* text;
-    } cases[] = {{peer::TFault::Replace, "-2147483647"}, {peer::TFault::Replace, "garbage"}, {peer::TFault::Silence, ""}};
+    } cases[] = {
+        {peer::TFault::Replace, "-2147483647"}, {peer::TFault::Replace, "garbage"}, {peer::TFault::Silence, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ClearCommError(state);
@@ -175,8 +176,8 @@ TEST_F(AdjustmentTreeTest, TheZeroTimeSplitFindsTheCommonPartAndClampsTheDeltas)
         CheckZeroTimeDeltas(state, t);
         EXPECT_NEAR(Num("Flash:TB:ZeroTime:Common"), c.common * 1e-12, 1e-15);
         for (int ch = 0; ch < 4; ++ch)
-            EXPECT_NEAR(Num("Flash:TB:ZeroTime:DeltaCh" + std::to_string(ch + 1)), c.deltas[static_cast<size_t>(ch)] * 1e-12,
-                        1e-15);
+            EXPECT_NEAR(Num("Flash:TB:ZeroTime:DeltaCh" + std::to_string(ch + 1)),
+                        c.deltas[static_cast<size_t>(ch)] * 1e-12, 1e-15);
         EXPECT_EQ(dialogs.messages.size(), c.messages);
     }
     ASSERT_FALSE(dialogs.messages.empty());
@@ -224,7 +225,7 @@ TEST_F(AdjustmentTreeTest, ATwoChannelModelDisablesTheChoicesAndDeltasOfCh3AndCh
 TEST_F(AdjustmentTreeTest, TheCalibrationVoltageModeDrivesTheChannelsAndTheCalibratorOutput) {
     state.Calibration.AdjCalVolt->SwitchValueFromSwitcher(true);
     for (int ch = 1; ch <= 4; ++ch) EXPECT_NEAR(Num("SHADOW:Ch" + std::to_string(ch) + ":CalVolt"), 0.15, 1e-9) << ch;
-    EXPECT_EQ(Num("InOut:Calibr:Wfm"), 1);  // DC
+    EXPECT_EQ(Num("InOut:Calibr:Wfm"), 1);                // DC
     EXPECT_NEAR(Num("InOut:Calibr:Voltage"), 0.8, 1e-9);  // 1 V, as far as the output's limit goes
     EXPECT_TRUE(Enabled("Flash:Calibrat:CalVoltage"));
     EXPECT_FALSE(Enabled("Flash:Calibrat:Ch1:ZeroCode"));
@@ -240,8 +241,10 @@ TEST_F(AdjustmentTreeTest, TheCodedSettingsShowTheirPercentAndVolts) {
     struct Case {
         const char* key;
         double code, shown;
-    } cases[] = {{"Ch1:Full:OffstZero", 32768 + 6553.6, 10}, {"Ch1:VoltageCode", 65535, 100},
-                 {"Ch1:Full:AdcRef", 42, 3},                 {"Interp:ZeroVolt", 32768, -2.5},
+    } cases[] = {{"Ch1:Full:OffstZero", 32768 + 6553.6, 10},
+                 {"Ch1:VoltageCode", 65535, 100},
+                 {"Ch1:Full:AdcRef", 42, 3},
+                 {"Interp:ZeroVolt", 32768, -2.5},
                  {"Interp:Offset", 32768 + 6553.6, 1}};
     for (const Case& c : cases) {
         EXPECT_NEAR(AdjustmentShownValue(c.key, c.code), c.shown, 1e-9) << c.key;

@@ -116,7 +116,7 @@ TEST(AutocalAdc, AFindPhaseThatNeverReachesItsTargetStopsAtItsCap) {
 TEST(AutocalAdc, ProgressOfTheCycles) {
     EXPECT_EQ(AutocalAdcProgress(aadcmFull, tasphFindLoOfs, 0, 0, 5), 0);
     EXPECT_EQ(AutocalAdcProgress(aadcmFull, tasphMeasZrOfs, 4, 14, 5), 100);  // 80 + 13.33 + 14 x 0.444
-    EXPECT_EQ(AutocalAdcProgress(aadcmFull, tasphMeasHiOfs, 1, 3, 5), 28);     // 20 + 6.67 + 3 x 0.444
+    EXPECT_EQ(AutocalAdcProgress(aadcmFull, tasphMeasHiOfs, 1, 3, 5), 28);    // 20 + 6.67 + 3 x 0.444
     EXPECT_EQ(AutocalAdcProgress(aadcmGain, tasphMeasHiOfs, 0, 0, 1), 50);
     EXPECT_EQ(AutocalAdcProgress(aadcmZero, tasphMeasZrOfs, 0, 0, 1), 0);
 }

@@ -20,7 +20,8 @@ TEST(AutocalChannels, RemovesTheBuiltInErrorsOfEveryChannelAndBand) {
     test::ExpectChannelsCalibrated(port.Plant, 3, {0, 1, 2}, 0x0F);
     // The coarse and fine gain of Ch1 Full (gain error 0.97) from the model: 63 - [31 - log(0.97) / log(fine)].
     EXPECT_EQ(port.Get(VerticalBandKey(0, 0, "AdcGain")), 0);
-    EXPECT_NEAR(port.Get(VerticalBandKey(0, 0, "AdcRef")), 63 - std::nearbyint(31 - std::log(0.97) / std::log(1.002657619)), 1);
+    EXPECT_NEAR(port.Get(VerticalBandKey(0, 0, "AdcRef")),
+                63 - std::nearbyint(31 - std::log(0.97) / std::log(1.002657619)), 1);
     EXPECT_TRUE(m.Report().Contains("  Calibration COMPLETE!"));
     EXPECT_EQ(port.Get("SHADOW:Ch1:CalVolt"), 0);
 }
@@ -37,8 +38,8 @@ TEST(AutocalChannels, ATwoChannelModelWithoutMiddleBandRunsFullThenNarrow) {
     m.Start();
     port.Run(m);
     ASSERT_EQ(port.End, TAutocalEnd::Ok);
-    const std::vector<std::string> want = {"A.", "B.", "C.", "D.", "E.", "F.", "G.", "B.", "C.", "D.", "E.", "F.",
-                                           "H.", "I.", "J.", "M."};
+    const std::vector<std::string> want = {"A.", "B.", "C.", "D.", "E.", "F.", "G.", "B.",
+                                           "C.", "D.", "E.", "F.", "H.", "I.", "J.", "M."};
     std::vector<std::string> got;
     for (const auto& l : port.Labels) got.push_back(l.substr(0, 2));
     EXPECT_EQ(got, want);
@@ -74,35 +75,39 @@ TEST(AutocalChannels, FaultsEndAsFailedOrWithWarningsAndTheReason) {
          "bad trigger comparator"},
         {"timebase refuses the period", [](auto& p) { p.TimebaseRefuses = true; }, TAutocalEnd::Ok, arcWarnings,
          "timebase did not take"},
-        {"dead branch", [](auto& p) { p.Plant.DeadBranch = true; }, TAutocalEnd::Cancel, arcFailed,
-         "does not respond"},
+        {"dead branch", [](auto& p) { p.Plant.DeadBranch = true; }, TAutocalEnd::Cancel, arcFailed, "does not respond"},
         {"gain beyond the fine reference", [](auto& p) { p.Plant.Errors[1][0].Gain = 1.3; }, TAutocalEnd::Cancel,
          arcFailed, "gain of Ch2 cannot be corrected"},
-        {"zero beyond the offset code", [](auto& p) {
+        {"zero beyond the offset code",
+         [](auto& p) {
              // It reads as a signal on the input: a user lets the run go on.
              p.Plant.Errors[0][0].Zero = 0.5;
              p.IsInteractive = true;
              p.AskAnswer = 1;
-         }, TAutocalEnd::Cancel,
-         arcFailed, "OffstZero cannot take"},
+         },
+         TAutocalEnd::Cancel, arcFailed, "OffstZero cannot take"},
         {"offset gain beyond its limits", [](auto& p) { p.Plant.Errors[2][0].OffsetGain = 0.6; }, TAutocalEnd::Cancel,
          arcFailed, "offset gain of Ch3"},
-        {"zero code that does nothing", [](auto& p) { p.Plant.ZeroCodeIgnored = true; }, TAutocalEnd::Cancel,
-         arcFailed, "does not respond to its code"},
+        {"zero code that does nothing", [](auto& p) { p.Plant.ZeroCodeIgnored = true; }, TAutocalEnd::Cancel, arcFailed,
+         "does not respond to its code"},
         {"zero that wanders", [](auto& p) { p.Plant.ZeroWander = 0.004; }, TAutocalEnd::Cancel, arcFailed,
          "did not settle within"},
-        {"branch report of another channel", [](auto& p) {
+        {"branch report of another channel",
+         [](auto& p) {
              p.QueryOverride = [](const std::string& l) -> std::optional<std::string> {
                  if (l == "TEST:OTHER:DEBUGINF? 12") return std::string("1, 3, 1,2,3,4,5,6,7,8");
                  return std::nullopt;
              };
-         }, TAutocalEnd::Cancel, arcFailed, "Bad branch report of Ch2"},
-        {"no branch report", [](auto& p) {
+         },
+         TAutocalEnd::Cancel, arcFailed, "Bad branch report of Ch2"},
+        {"no branch report",
+         [](auto& p) {
              p.QueryOverride = [](const std::string& l) -> std::optional<std::string> {
                  if (l.rfind("TEST:OTHER:DEBUGINF?", 0) == 0) return std::string("");
                  return std::nullopt;
              };
-         }, TAutocalEnd::Cancel, arcFailed, "Bad branch report of Ch1"},
+         },
+         TAutocalEnd::Cancel, arcFailed, "Bad branch report of Ch1"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -177,7 +182,7 @@ TEST(AutocalChannels, GainCorrectionFollowsTheStepsOfTheConverter) {
 }
 
 TEST(AutocalChannels, ZeroStepsGoInMultiplesOf16HalvesAwayFromZero) {
-    EXPECT_EQ(ZeroCorrectionStep(32768, 100, 0.08), 32768 - 16);   // 8 codes: a half, away from zero
+    EXPECT_EQ(ZeroCorrectionStep(32768, 100, 0.08), 32768 - 16);  // 8 codes: a half, away from zero
     EXPECT_EQ(ZeroCorrectionStep(32768, 100, -0.08), 32768 + 16);
     EXPECT_EQ(ZeroCorrectionStep(32768, 100, 0.07), 32768);
     EXPECT_EQ(ZeroCorrectionStep(32768, -26214, 0.012), 32768 + 320);
@@ -185,7 +190,7 @@ TEST(AutocalChannels, ZeroStepsGoInMultiplesOf16HalvesAwayFromZero) {
 
 TEST(AutocalChannels, ProgressRunsOverTheBandsToOneHundred) {
     EXPECT_EQ(AutocalChsProgress(tacchDetectSignals, 0, 0), 0);
-    EXPECT_EQ(AutocalChsProgress(tacchGain, 2, 0), 3);    // (5 + 0.5 x 10) / 3
+    EXPECT_EQ(AutocalChsProgress(tacchGain, 2, 0), 3);  // (5 + 0.5 x 10) / 3
     EXPECT_EQ(AutocalChsProgress(tacchBranchOffsets, 1, 1), 58);
     EXPECT_EQ(AutocalChsProgress(tacchOk, 1, 2), 100);
     EXPECT_EQ(AutocalChsPhaseLabel(tacchGain), "B.   Calibre Gain...");

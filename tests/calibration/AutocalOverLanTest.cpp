@@ -106,9 +106,11 @@ TEST_F(AutocalOverLanTest, ChannelCalibrationRemovesTheInstrumentsErrorsAndStore
     // The module was stored on the instrument and read back from it.
     const auto sent = LinesFrom(before);
     const std::string store = FlashModuleCommand(camVertical, fcCalibre, true);
-    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const std::string& l) { return l.rfind(store, 0) == 0; })) << store;
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const std::string& l) { return l.rfind(store, 0) == 0; }))
+        << store;
     ExpectHeldByTheInstrument(camVertical);
-    EXPECT_DOUBLE_EQ(GetFlashValue(state, camVertical, "Ch1:Full:AdcRef"), plant.Value(VerticalBandKey(0, 0, "AdcRef")));
+    EXPECT_DOUBLE_EQ(GetFlashValue(state, camVertical, "Ch1:Full:AdcRef"),
+                     plant.Value(VerticalBandKey(0, 0, "AdcRef")));
 }
 
 TEST_F(AutocalOverLanTest, ConverterCalibrationEvensOutTheBranchesOnTheInstrument) {

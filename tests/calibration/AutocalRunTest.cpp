@@ -108,15 +108,17 @@ TEST(AutocalRun, ARemoteRunWithASignalOnTheInputsCalibratesNothing) {
     };
     const TCase cases[] = {
         {false, {"GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.2"}},
-        {false, {"GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.001",
-                 "GSS:A:Vert:Ch1:Offset 0.1"}},  // a level alone
+        {false,
+         {"GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.001",
+          "GSS:A:Vert:Ch1:Offset 0.1"}},  // a level alone
         {true, {"Generator B", "Output Clock"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Signal.back());
         WithStartedProgram([&](TProgramState& st) {
             QuietDemoInputs(st);
-            const std::string ch = "Ch" + std::to_string(c.LastChannel ? st.Core.Identity.ModelTables.MaxChannelIndex() + 1 : 1);
+            const std::string ch =
+                "Ch" + std::to_string(c.LastChannel ? st.Core.Identity.ModelTables.MaxChannelIndex() + 1 : 1);
             for (const std::string& line : c.Signal) Remote(st, c.LastChannel ? "GSS:" + ch + ":" + line : line);
             const auto before = st.Instrument.Flash.Values[camVertical];
             EXPECT_FALSE(StartChannelCalibration(st, arqRemote, false, true));
@@ -192,8 +194,10 @@ TEST(AutocalRun, TheConverterCoefficientsComeBackOnAnyEndButOk) {
             QuietDemoInputs(st);
             SetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Gain", 7);
             SetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Offset", -5);
-            if (letter == 'a') st.Calibration.DemoPlant->DeadBranch = true;
-            else CancelAtPhase(st, letter);
+            if (letter == 'a')
+                st.Calibration.DemoPlant->DeadBranch = true;
+            else
+                CancelAtPhase(st, letter);
             EXPECT_FALSE(StartAdcCalibration(st, 0, 0, false, true, aadcmFull));
             EXPECT_EQ(GetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Gain"), 7);
             EXPECT_EQ(GetFlashValue(st, camVertical, "Ch1:Full:Brnch3:Offset"), -5);
@@ -265,7 +269,8 @@ TEST(AutocalRun, EachStartCommandRunsItsCalibrationToItsEndAndTheResultAnswersIt
             QuietDemoInputs(st);
             // A 0.2 V sine of generator A on Ch1.
             if (c.SignalOnInputs)
-                for (const char* line : {"GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.2"})
+                for (const char* line :
+                     {"GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.2"})
                     Remote(st, line);
             if (c.Kind == akAdc) {
                 auto* m = dynamic_cast<TMainCommandAppleHandler*>(FindSetting(&st.Env(), "Shadow:ADCCal"));

@@ -143,9 +143,9 @@ TEST(AutocalTimebase, TheTimeCorrectionOfTheReminderClasses) {
         std::optional<double> Correction;
     };
     const TCase cases[] = {
-        {{0.9, 0.92, 0.88}, -0.1},          // one class: its mean, brought below 0.5
-        {{0.1, 0.1, 1.9, 1.9}, 0.0},        // both ends: (1.9 - 2 + 0.1) / 2
-        {{0.1, 1.0, 1.9}, std::nullopt},    // all three: unstable
+        {{0.9, 0.92, 0.88}, -0.1},        // one class: its mean, brought below 0.5
+        {{0.1, 0.1, 1.9, 1.9}, 0.0},      // both ends: (1.9 - 2 + 0.1) / 2
+        {{0.1, 1.0, 1.9}, std::nullopt},  // all three: unstable
         {{}, std::nullopt},
     };
     for (const TCase& c : cases) {

@@ -141,7 +141,8 @@ public:
 
     std::optional<std::string> Answer(const std::string& line) override {
         const std::string u = UpperAscii(line);
-        for (const char* q : {"TEST:OTHER:DEBUGINF?", "TRIG:HF:COMPARVALUE?", "RUN:INTERPOL:STARTTEST?", "RUN:INTERPOL:GETHIST?"})
+        for (const char* q :
+             {"TEST:OTHER:DEBUGINF?", "TRIG:HF:COMPARVALUE?", "RUN:INTERPOL:STARTTEST?", "RUN:INTERPOL:GETHIST?"})
             if (u.rfind(q, 0) == 0) return Plant.Answer(line);
         return std::nullopt;
     }
@@ -170,7 +171,8 @@ public:
             const uint32_t coarse = steps + 10;
             const double fine = e / 2e-9 - steps;
             const double along = inverted ? 1 - fine : fine;
-            const auto code = static_cast<uint16_t>(Plant.InterpLow + std::floor(along * (Plant.InterpHigh - Plant.InterpLow)));
+            const auto code =
+                static_cast<uint16_t>(Plant.InterpLow + std::floor(along * (Plant.InterpHigh - Plant.InterpLow)));
             peer::PutTimeOffsetBlock(words, coarse, code);
             TCalParams cp;
             cp.Channels = FChannels;
@@ -183,7 +185,8 @@ public:
                 for (int ch = 0; ch < 4; ++ch) {
                     if (!((FChannels >> ch) & 1)) continue;
                     const double v = a.Points[static_cast<size_t>(ch)][static_cast<size_t>(i)];
-                    const long c = std::lround(Plant.MiddleCode + (v - offset[static_cast<size_t>(ch)]) / kFullScale * Plant.CodeRange);
+                    const long c = std::lround(Plant.MiddleCode +
+                                               (v - offset[static_cast<size_t>(ch)]) / kFullScale * Plant.CodeRange);
                     words.push_back(static_cast<uint16_t>(std::clamp(c, 1L, 65535L)));
                 }
         }

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <limits>
 #include <locale>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "common/DialogService.h"
 #include "common/DotFormat.h"

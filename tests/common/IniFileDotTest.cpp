@@ -2,6 +2,8 @@
 
 #include "support/CommaLocale.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <clocale>
@@ -11,8 +13,6 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/DotFormat.h"
 #include "common/IniFileDot.h"
@@ -39,9 +39,7 @@ protected:
         std::error_code ec;
         fs::remove_all(Dir, ec);
     }
-    void Write(const std::string& text) {
-        std::ofstream(Path, std::ios::binary) << text;
-    }
+    void Write(const std::string& text) { std::ofstream(Path, std::ios::binary) << text; }
     std::string Read() const {
         std::ifstream in(Path, std::ios::binary);
         std::stringstream s;
@@ -100,7 +98,7 @@ TEST_P(IniBothKindsTest, ReadsTheUsualSyntax) {
     Write(kSample);
     auto ini = Open();
     EXPECT_EQ(ini->ReadString("MAIN", "name", "?"), "Scope one");
-    EXPECT_EQ(ini->ReadInteger("Main", "Count", -1), 12);  // the first of two equal keys
+    EXPECT_EQ(ini->ReadInteger("Main", "Count", -1), 12);    // the first of two equal keys
     EXPECT_EQ(ini->ReadString("main", "Late", "?"), "yes");  // a repeated section is the same section
     EXPECT_EQ(ini->ReadString("Main", "stray", "none"), "none");
     EXPECT_EQ(ini->ReadString("Main", "; a comment with", "none"), "none");
@@ -123,8 +121,8 @@ TEST_P(IniBothKindsTest, TypedReads) {
     EXPECT_EQ(ini->ReadInteger("Other", "Dollar", 0), 255);
     EXPECT_EQ(ini->ReadInteger("Other", "Text", -7), -7);
     EXPECT_EQ(ini->ReadInteger("Other", "Missing", -7), -7);
-    EXPECT_TRUE(ini->ReadBool("Other", "Flag", false));   // any integer other than 0
-    EXPECT_TRUE(ini->ReadBool("Other", "Text", true));    // not an integer: the default
+    EXPECT_TRUE(ini->ReadBool("Other", "Flag", false));  // any integer other than 0
+    EXPECT_TRUE(ini->ReadBool("Other", "Text", true));   // not an integer: the default
     EXPECT_FALSE(ini->ReadBool("Other", "Text", false));
     EXPECT_DOUBLE_EQ(ini->ReadFloat("Other", "Ratio", 0), 1.5);
     EXPECT_EQ(Dialogs.beeps, 0);
@@ -153,8 +151,7 @@ TEST_P(IniBothKindsTest, TypedWritesReadBack) {
         ini->WriteString("Values", "Name", "Ä probe");
         Flush(*ini);
     }
-    EXPECT_EQ(Read(),
-              "[Values]\nTenth=0.1\nSum=0.30000000000000004\nNeg=-2147483648\nOn=1\nOff=0\nName=Ä probe\n");
+    EXPECT_EQ(Read(), "[Values]\nTenth=0.1\nSum=0.30000000000000004\nNeg=-2147483648\nOn=1\nOff=0\nName=Ä probe\n");
     auto again = Open();
     EXPECT_EQ(again->ReadFloat("values", "sum", 0), 0.1 + 0.2);
     EXPECT_EQ(again->ReadInteger("Values", "Neg", 0), -2147483647 - 1);
@@ -229,11 +226,12 @@ TEST_P(IniBothKindsTest, ValuesCannotBreakTheFileApart) {
 
 TEST_P(IniBothKindsTest, StrayCarriageReturnsAndByteOrderMarksReadBackTheSame) {
     // Doubled conversions leave CR CR LF line ends and two byte-order marks; a file may end in a bare CR.
-    Write("\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\r\n"
-          "a=1\r\r\n"
-          "b=two words \r\r\n"
-          "; note\r\r\n"
-          "c=x\r");
+    Write(
+        "\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\r\n"
+        "a=1\r\r\n"
+        "b=two words \r\r\n"
+        "; note\r\r\n"
+        "c=x\r");
     std::vector<std::pair<std::string, std::string>> expected{{"a", "1"}, {"b", "two words"}, {"c", "x"}};
     std::string saved;
     for (int cycle = 0; cycle < 3; ++cycle) {

@@ -16,7 +16,7 @@ namespace {
 TEST(NumericProcsTest, Comparisons) {
     EXPECT_TRUE(DiffersByMoreThan(0.1, 1.0, 1.2));
     EXPECT_FALSE(DiffersByMoreThan(0.5, 1.0, 1.2));
-    EXPECT_TRUE(DiffersByPercent(1, 100, 98));   // 2 > 1 % of 100
+    EXPECT_TRUE(DiffersByPercent(1, 100, 98));  // 2 > 1 % of 100
     EXPECT_FALSE(DiffersByPercent(1, -100, -99.5));
     EXPECT_TRUE(IsInRangeInt(5, 10, 1));
     EXPECT_FALSE(IsInRangeInt(11, 10, 1));
@@ -53,9 +53,11 @@ TEST(NumericProcsTest, NearestByRatio) {
         {10, 100, 30, 10},   // 100/30 >= 30/10
         {10, 100, 32, 100},  // past the geometric mean
         {100, 10, 30, 10},   // bounds in either order
-        {10, 100, 5, 10},    {10, 100, 500, 100},
+        {10, 100, 5, 10},
+        {10, 100, 500, 100},
         // No division by zero: a bound of 0 is infinitely far by ratio, so b wins ...
-        {0, 100, 1, 100},    {0, 10, 9, 10},
+        {0, 100, 1, 100},
+        {0, 10, 9, 10},
         // ... and x = 0 is not above a.
         {0, 100, 0, 0},
     };
@@ -94,9 +96,9 @@ TEST(NumericProcsTest, WrapToPeriod) {
         double period, x, expected;
     };
     const Case cases[] = {
-        {10, 25, 5}, {10, 0, 0}, {10, 10, 0}, {10, -3, 7},
+        {10, 25, 5},  {10, 0, 0},   {10, 10, 0},    {10, -3, 7},
         {10, -10, 0},  // an exact negative multiple lies at 0, not at the period
-        {10, -20, 0},  {10, -25, 5}, {360, -720, 0}, {0.5, -1.25, 0.25},
+        {10, -20, 0}, {10, -25, 5}, {360, -720, 0}, {0.5, -1.25, 0.25},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(WrapToPeriod(c.period, c.x), c.expected) << c.period << " " << c.x;
     for (double x = -7.3; x < 7.3; x += 0.1) {
@@ -132,13 +134,24 @@ TEST(NumericProcsTest, CorrectValueE12) {
         double x, expected;
     };
     const Case cases[] = {
-        {0, 2.2, 2},       {1, 2.2, 2.5},       {-1, 2.2, 2},   {0, 2.25, 2.5},  // the midpoint goes up
-        {0, 7e6, 8e6},     {-1, 7e6, 6e6},      {1, 9.5, 10},   {-1, 9.5, 8},
-        {1, 0.002, 0.002}, {1, 2.2e-9, 2.5e-9}, {0, 330, 300},  {1, 1000, 1000},
+        {0, 2.2, 2},
+        {1, 2.2, 2.5},
+        {-1, 2.2, 2},
+        {0, 2.25, 2.5},  // the midpoint goes up
+        {0, 7e6, 8e6},
+        {-1, 7e6, 6e6},
+        {1, 9.5, 10},
+        {-1, 9.5, 8},
+        {1, 0.002, 0.002},
+        {1, 2.2e-9, 2.5e-9},
+        {0, 330, 300},
+        {1, 1000, 1000},
         {1, 1, 1.2},  // 1 lies in the first interval
         {1, 1.1e-30, 1.2e-30},
         // Below 1e-64, and from 1e-32 to 1e-30, the result is 0.
-        {0, 1e-65, 0},     {1, 0, 0},           {1, 5e-31, 0},
+        {0, 1e-65, 0},
+        {1, 0, 0},
+        {1, 5e-31, 0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(CorrectValueE12(c.mode, c.x), c.expected) << c.mode << " " << c.x;
     try {
@@ -156,9 +169,9 @@ TEST(NumericProcsTest, IsOneDigitMantissa) {
 }
 
 TEST(NumericProcsTest, BitsAndCodes) {
-    const std::pair<int32_t, int> bits[] = {{0, 1},  {1, 1},         {2, 2},        {255, 8},       {256, 9},
-                                            {-1, 1}, {-2, 1},        {-129, 8},     {0x40000000, 31},
-                                            {INT32_MAX, 32}, {INT32_MIN, 32}};
+    const std::pair<int32_t, int> bits[] = {{0, 1},           {1, 1},          {2, 2},         {255, 8},
+                                            {256, 9},         {-1, 1},         {-2, 1},        {-129, 8},
+                                            {0x40000000, 31}, {INT32_MAX, 32}, {INT32_MIN, 32}};
     for (auto [n, expected] : bits) EXPECT_EQ(BitsNeeded(n), expected) << n;
     EXPECT_EQ(DecodeLogCode(0), 0);
     EXPECT_EQ(DecodeLogCode(16), 16);

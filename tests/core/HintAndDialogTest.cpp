@@ -74,7 +74,8 @@ TEST(SplitHintText, BreaksAfterTheBestSeparator) {
     const auto width = [](const std::string& s) { return static_cast<int>(s.size()) * 10; };
     EXPECT_EQ(SplitHintText("short", 100, width), std::vector<std::string>{"short"});
     EXPECT_EQ(SplitHintText("aaaa bbbbb", 60, width), (std::vector<std::string>{"aaaa ", "bbbbb"}));
-    EXPECT_EQ(SplitHintText("C:\\dir\\file-name x", 120, width), (std::vector<std::string>{"C:\\dir\\", "file-name x"}));
+    EXPECT_EQ(SplitHintText("C:\\dir\\file-name x", 120, width),
+              (std::vector<std::string>{"C:\\dir\\", "file-name x"}));
     // The rest does not fit the second line either: break at the width.
     EXPECT_EQ(SplitHintText("aaaa bbbbbbbbbbbb", 60, width), (std::vector<std::string>{"aaaa b", "bbbbbbbbbbb"}));
 }

@@ -17,16 +17,23 @@ using test::TempDir;
 class LanguageFormTest : public test::SettingsFixture {
 protected:
     LanguageFormTest() {
-        volts = root().AddDoubleNewEditSwCommand("Ch1:Offset", {
-            .Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.1,
-            .Max = 1, .Min = -1,
-            .ResultDigits = 4, .MegaMicro = ammMicro, .Dimension = "V", .InitVal = 0.5
-        });
-        seconds = root().AddDoubleNewEditSwCommand("Trig:HoldOff", {
-            .Atom = 1e-9, .FineStep = 1e-9, .CoarseStep = 1e-8,
-            .Max = 1,
-            .ResultDigits = 4, .MegaMicro = ammMicro, .Dimension = "s", .InitVal = 1e-6
-        });
+        volts = root().AddDoubleNewEditSwCommand("Ch1:Offset", {.Atom = 0.001,
+                                                                .FineStep = 0.01,
+                                                                .CoarseStep = 0.1,
+                                                                .Max = 1,
+                                                                .Min = -1,
+                                                                .ResultDigits = 4,
+                                                                .MegaMicro = ammMicro,
+                                                                .Dimension = "V",
+                                                                .InitVal = 0.5});
+        seconds = root().AddDoubleNewEditSwCommand("Trig:HoldOff", {.Atom = 1e-9,
+                                                                    .FineStep = 1e-9,
+                                                                    .CoarseStep = 1e-8,
+                                                                    .Max = 1,
+                                                                    .ResultDigits = 4,
+                                                                    .MegaMicro = ammMicro,
+                                                                    .Dimension = "s",
+                                                                    .InitVal = 1e-6});
         mode = root().AddRadioSwCommand("Acq:Mode", {.ItemMnemonics = "Sample,Average"});
     }
 
@@ -119,8 +126,9 @@ TEST_F(LanguageFormTest, ItemCountChangeIsReportedAndTheNewItemsStay) {
     TranslateForm(file, form, dialogs);
     EXPECT_EQ(form.Controls[0].Children[2].Children[0].Items, (std::vector<std::string>{"Eins", "Zwei", "Drei"}));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "ERROR!!! - Component ChannelsForm.Menu Panel mpnlSetup.Group Box gbMode.grMode"
-                                   "\r\nhas 2 Items, but in Language File only 3 Items");
+    EXPECT_EQ(dialogs.messages[0],
+              "ERROR!!! - Component ChannelsForm.Menu Panel mpnlSetup.Group Box gbMode.grMode"
+              "\r\nhas 2 Items, but in Language File only 3 Items");
 }
 
 TEST_F(LanguageFormTest, StoredTemplateTranslatesBackToTheSameForm) {

@@ -142,8 +142,8 @@ TEST_F(LanguageTest, StoredLanguageIsChosenAndItsTextsOverlayTheBuiltInOnes) {
     EXPECT_EQ(list.NumberOfEnglish(), 1);
     EXPECT_EQ(list.CurrentLanguage(), 0);
     EXPECT_EQ(S("Period"), "Periode");
-    EXPECT_EQ(S("PERIOD"), "PERIOD");           // letter case matters
-    EXPECT_EQ(S("Frequency"), "Frequency");     // not translated: the English text stays
+    EXPECT_EQ(S("PERIOD"), "PERIOD");        // letter case matters
+    EXPECT_EQ(S("Frequency"), "Frequency");  // not translated: the English text stays
     EXPECT_EQ(S("FFTMessage"), "Zeile 1\r\nZeile 2");
     EXPECT_EQ(state.Env().Text("Undefined"), "Unbestimmt");
     EXPECT_EQ(Stored(), "deu");  // a valid choice is not rewritten
@@ -180,8 +180,8 @@ TEST_F(LanguageTest, SwitchingLanguageAndBack) {
     MakeChangeOfLanguage(state, 0);
     EXPECT_EQ(S("Period"), "Periode");
     EXPECT_EQ(Stored(), "DEU");
-    EXPECT_EQ(log, (std::vector<std::string>{"signal names", "main window", "caption", "meas annotation",
-                                             "eye annotation"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"signal names", "main window", "caption", "meas annotation", "eye annotation"}));
     log.clear();
     MakeChangeOfLanguage(state, 0);  // already current
     EXPECT_TRUE(log.empty());
@@ -246,9 +246,7 @@ TEST_F(LanguageTest, WithoutEnglishFileTheTemplateIsWrittenOnce) {
     // The template reads back as the built-in texts.
     MakeChangeOfLanguage(next, next.Core.Language.Languages->NumberOfEnglish());
     for (const auto& t : BuiltInLanguageTexts())
-        EXPECT_EQ(next.Core.Language.Strings.GetS(t.Key, true),
-                  state.Core.Language.Strings.GetS(t.Key, true))
-            << t.Key;
+        EXPECT_EQ(next.Core.Language.Strings.GetS(t.Key, true), state.Core.Language.Strings.GetS(t.Key, true)) << t.Key;
 }
 
 TEST_F(LanguageTest, UnwritableRegistryIsReportedAndTheRunGoesOn) {

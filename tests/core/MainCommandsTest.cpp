@@ -190,9 +190,12 @@ TEST_F(MainCommandsTest, RemoteClientsCannotReachTheHiddenCommands) {
 
 TEST_F(MainCommandsTest, DefaultSetupByMenuItem) {
     const std::pair<const char*, const char*> cases[] = {
-        {"*DefSetup", "recall 0"},          {"*DefSetup Default", "recall 0"},
-        {"*DefSetup Factory", "recall 1"},  {"*DefSetup poweroff", "recall 2"},
-        {"*DefSetup SaveAsDef", "save 0 quietly"}, {"*DefSetup Nonsense", "recall 0"},
+        {"*DefSetup", "recall 0"},
+        {"*DefSetup Default", "recall 0"},
+        {"*DefSetup Factory", "recall 1"},
+        {"*DefSetup poweroff", "recall 2"},
+        {"*DefSetup SaveAsDef", "save 0 quietly"},
+        {"*DefSetup Nonsense", "recall 0"},
     };
     for (const auto& [line, expect] : cases) {
         log.clear();

@@ -1,8 +1,8 @@
 // The model table, row by row.
 #include <gtest/gtest.h>
 
-#include "program/ProgramState.h"
 #include "core/ModelTable.h"
+#include "program/ProgramState.h"
 #include "support/FakeDialogs.h"
 
 namespace zs::test {
@@ -12,8 +12,8 @@ struct TRow {
     int code;
     const char* name;
     int32_t flash;
-    int channels;   // 1, 2 or 4
-    int ghz;        // 5, 16 or 25
+    int channels;  // 1, 2 or 4
+    int ghz;       // 5, 16 or 25
     const char* description;
     const char* spec;
 };
@@ -78,7 +78,10 @@ TEST(ModelTable, EveryRow) {
         EXPECT_EQ(t.HasMiddleBandwidth(), quad);
         EXPECT_EQ(t.ExtTrigChannelIndex, r.channels == 4 ? kNoExtTrigChannel : 3);
         EXPECT_EQ(t.TrigChannelsMask, quad ? 0b1111 : r.channels == 4 ? 0b1100 : r.channels == 2 ? 0b1011 : 0b1001);
-        EXPECT_EQ(t.ChannelsWithBandMask(bwNarrow), quad ? 0b1111 : r.channels == 4 ? 0b1100 : r.channels == 2 ? 0b11 : 0b1);
+        EXPECT_EQ(t.ChannelsWithBandMask(bwNarrow), quad              ? 0b1111
+                                                    : r.channels == 4 ? 0b1100
+                                                    : r.channels == 2 ? 0b11
+                                                                      : 0b1);
     }
     EXPECT_TRUE(d.messages.empty());
 }
@@ -93,7 +96,8 @@ TEST(ModelTable, UnknownCodes) {
                                                    "ModelFlashCodeToModel"});
     d.messages.clear();
     EXPECT_EQ(ModelToModelFlashCode(0, &d), 0);
-    EXPECT_EQ(d.messages, std::vector<std::string>{"Add please the new Device's model in function ModelToModelFlashCode"});
+    EXPECT_EQ(d.messages,
+              std::vector<std::string>{"Add please the new Device's model in function ModelToModelFlashCode"});
     d.messages.clear();
     EXPECT_EQ(GetModelNameStr(17, false, &d), "TavikScopeUnknown Model");
     EXPECT_EQ(d.messages, std::vector<std::string>{"Add new Model in function GetModelNameStr"});

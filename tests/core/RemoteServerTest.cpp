@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,13 +15,13 @@
 
 #include "common/NetGuard.h"
 #include "core/MainCommands.h"
-#include "program/ProgramState.h"
 #include "core/RemoteServer.h"
 #include "framework/CommandWait.h"
 #include "framework/HandlerKinds.h"
-#include "support/SettingsFixture.h"
+#include "program/ProgramState.h"
 #include "support/RemoteClient.h"
 #include "support/ScopedEnv.h"
+#include "support/SettingsFixture.h"
 #include "support/TempDir.h"
 
 namespace zs {
@@ -31,7 +31,6 @@ using test::ScopedEnv;
 using Client = test::RemoteClient;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
-
 
 class RemoteServerTest : public test::SettingsFixture {
 protected:
@@ -192,11 +191,12 @@ TEST_F(RemoteServerTest, ALineWhoseCommandWaitsLetsTheOthersRunAndAnswersWhenThe
         "Test:Wait",
         [&](TApplStringHandler* h, const std::string&, bool, uint8_t) -> std::string {
             due = Clock::now() + std::chrono::milliseconds(300);
-            TCommandWait w{.Step = [&](std::string& r) {
-                               ++steps;
-                               r = " waited";
-                               return true;
-                           },
+            TCommandWait w{.Step =
+                               [&](std::string& r) {
+                                   ++steps;
+                                   r = " waited";
+                                   return true;
+                               },
                            .Due = [&] { return due; }};
             if (!CanHandOverWait(h->Env())) return RunWaitToEnd(w, nullptr);
             HandOverWait(h->Env(), std::move(w));

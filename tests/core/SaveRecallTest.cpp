@@ -5,11 +5,11 @@
 
 #include "common/Assert.h"
 #include "common/TextUtil.h"
-#include "program/ProgramState.h"
-#include "signal/WaveformSaveRecall.h"
-#include "program/StartUp.h"
-#include "instrument/TextProtocol.h"
 #include "framework/HandlerKinds.h"
+#include "instrument/TextProtocol.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "signal/WaveformSaveRecall.h"
 #include "support/FakeDialogs.h"
 #include "support/SettingsFixture.h"
 #include "support/TempDir.h"
@@ -33,7 +33,7 @@ protected:
         RegisterAllSettings(state);
         state.Instrument.Selection.Current = {"Demo", ""};
         DefineInterface(state, "Demo");
-        QueryInstrumentVersions(state);  // the simulated unit's model
+        QueryInstrumentVersions(state);    // the simulated unit's model
         SaveSetupOfKind(state, 1, false);  // the factory setup: the state after registration
         headerOff();
     }
@@ -87,8 +87,9 @@ TEST_F(SaveRecallTest, OnlyTheExactSignatureIsAccepted) {
 
 TEST_F(SaveRecallTest, BadLinesAreReportedAndSkippedAndTheRestIsApplied) {
     const std::string f = setupPath("c.set");
-    TempDir::WriteFile(f, "Signature = 2.2.1\r\nSave:Disk:FileFormat Verbose\r\nNo:Such:Setting 3\r\n;\r\n"
-                          "Save:Disk:NameMode Auto\r\n");
+    TempDir::WriteFile(f,
+                       "Signature = 2.2.1\r\nSave:Disk:FileFormat Verbose\r\nNo:Such:Setting 3\r\n;\r\n"
+                       "Save:Disk:NameMode Auto\r\n");
     ASSERT_TRUE(LoadSetupFile(state, f, true));
     EXPECT_EQ(exec("Save:Disk:FileFormat?"), "VERBOSE");
     EXPECT_EQ(exec("Save:Disk:NameMode?"), "AUTO");  // after the line that raised
@@ -118,10 +119,13 @@ TEST_F(SaveRecallTest, ARemoteRecallThatSkipsLinesAnswersAnErrorAndStaysOneUndoS
     exec(std::string(early) + " Verbose;:" + late + " Divide");
     ASSERT_TRUE(SaveSetupFile(state, setupPath("whole.set"), false));
     const std::string whole = TempDir::ReadFile(setupPath("whole.set"));
-    const size_t earlyAt = whole.find(std::string("\r\n") + early + " "), lateAt = whole.find(std::string("\r\n") + late + " ");
+    const size_t earlyAt = whole.find(std::string("\r\n") + early + " "),
+                 lateAt = whole.find(std::string("\r\n") + late + " ");
     ASSERT_LT(earlyAt, whole.size() / 2);
     ASSERT_GT(lateAt, whole.size() / 2);
-    auto lineNumberAt = [&](size_t pos) { return std::to_string(std::count(whole.begin(), whole.begin() + pos, '\n') + 1); };
+    auto lineNumberAt = [&](size_t pos) {
+        return std::to_string(std::count(whole.begin(), whole.begin() + pos, '\n') + 1);
+    };
 
     // Inside the line that begins after the middle: the first half ends in the middle of a line.
     const size_t middleLine = whole.find("\r\n", whole.size() / 2) + 2;
@@ -157,7 +161,9 @@ TEST_F(SaveRecallTest, ARemoteRecallThatSkipsLinesAnswersAnErrorAndStaysOneUndoS
             EXPECT_EQ(error, "");
         } else {
             EXPECT_NE(error.find(setupPath("recalled.set") + ": " + c.Count + " line(s) skipped, the first line " +
-                                 c.FirstLine + ": "), std::string::npos) << error;
+                                 c.FirstLine + ": "),
+                      std::string::npos)
+                << error;
             EXPECT_NE(error.find(c.Why), std::string::npos) << error;
             EXPECT_LT(error.size(), 400u) << "the reply names the line, it does not repeat it";
             EXPECT_EQ(error.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << "one reply line";
@@ -201,8 +207,8 @@ TEST_F(SaveRecallTest, OneUndoTakesBackARecallAndTheOlderStepsStay) {
     ASSERT_TRUE(SaveSetupOfKind(state, 0, false));
     ASSERT_TRUE(SaveSetupOfKind(state, 2, false));
     ExecRemoteCommand(state, "Save:Setup:FileName factory");
-    for (const char* recall : {"Save:Setup:Recall", "Save:Setup:RecFact", "Save:Setup:RecDefault",
-                               "Save:Setup:RecLast", "*DefSetup Factory", "*DefSetup Default", "*DefSetup PowerOff"}) {
+    for (const char* recall : {"Save:Setup:Recall", "Save:Setup:RecFact", "Save:Setup:RecDefault", "Save:Setup:RecLast",
+                               "*DefSetup Factory", "*DefSetup Default", "*DefSetup PowerOff"}) {
         SCOPED_TRACE(recall);
         exec("Save:Disk:FileFormat Verbose");
         exec("Save:Disk:NameMode Auto");
@@ -228,7 +234,8 @@ TEST_F(SaveRecallTest, BuiltInSetupsStayInTheSetupFolderTheStartUpReads) {
         int Mode;
         std::string (*Name)(const TCoreTier&);
     };
-    for (const TCase& c : {TCase{2, rmPowerOff, GetPowerOffSetupFileName}, TCase{0, rmUserDefault, GetDefaultSetupFileName}}) {
+    for (const TCase& c :
+         {TCase{2, rmPowerOff, GetPowerOffSetupFileName}, TCase{0, rmUserDefault, GetDefaultSetupFileName}}) {
         SCOPED_TRACE(c.Kind);
         state.Core.Folders[SetupFilesFolder] = setupPath("sub/");  // as the remote name left it
         exec("Save:Disk:FileFormat Verbose");
@@ -280,8 +287,11 @@ TEST_F(SaveRecallTest, RemoteFileNamesStayInsideTheDataFolders) {
 
 TEST_F(SaveRecallTest, RemoteFileNamesWithControlCharactersAreRefused) {
     const std::string nul("a\0b", 3);
-    for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("a\tb"),
-                                   std::string("sub/a\x1F"), std::string("\x01"), std::string("a\x7F" "b"), nul}) {
+    for (const std::string& bad :
+         {std::string("a\rb"), std::string("a\nb"), std::string("a\tb"), std::string("sub/a\x1F"), std::string("\x01"),
+          std::string("a\x7F"
+                      "b"),
+          nul}) {
         std::string name, folder, error;
         for (TUserDataSlot slot : {SetupFilesFolder, WaveformFilesFolder}) {
             EXPECT_FALSE(ResolveRemoteFileName(state, slot, bad, ".set", name, folder, error));
@@ -369,8 +379,8 @@ TEST_F(SaveRecallTest, AFileNameQueryReplySentBackNamesTheSameFile) {
     EXPECT_EQ(exec("Save:Setup:FileName?"), " " + setupPath("Noname.set"));
     exec("Save:Disk:FileType Db");
     EXPECT_EQ(exec("Save:Disk:FileName?"), state.Core.Folders[DatabaseFolder] + "Noname.wdb");
-    const std::string commands[] = {"Acq:FileName", "Save:Setup:FileName", "Save:Disk:FileName",
-                                    "Limit:FileName", "Mask:MaskFile", "Mask:FileName"};
+    const std::string commands[] = {"Acq:FileName",   "Save:Setup:FileName", "Save:Disk:FileName",
+                                    "Limit:FileName", "Mask:MaskFile",       "Mask:FileName"};
     for (const char* type : {"Wfm", "Db"}) {
         exec(std::string("Save:Disk:FileType ") + type);
         for (const char* name : {"", "sub/r1", "r2"}) {
@@ -421,8 +431,9 @@ TEST_F(SaveRecallTest, AFileNameQueryReplySentBackNamesTheSameFile) {
     EXPECT_EQ(remoteError("Save:Disk:FileName " + dir.Path() + "/elsewhere/w.wfm"), "");
     EXPECT_NE(remoteError("Save:Disk:FileName " + dir.Path() + "/elsewhere/v.wfm").find("refused file name"),
               std::string::npos);
-    EXPECT_NE(remoteError("Save:Setup:FileName " + state.Core.Folders[OthersFolder] + "x.set").find("refused file name"),
-              std::string::npos);
+    EXPECT_NE(
+        remoteError("Save:Setup:FileName " + state.Core.Folders[OthersFolder] + "x.set").find("refused file name"),
+        std::string::npos);
     EXPECT_EQ(sr().WaveformFileName, dir.Path() + "/elsewhere/w");
 }
 

@@ -29,9 +29,9 @@ TEST(SysInfoTexts, VersionTextsInBothForms) {
     } cases[] = {
         {Ver({4, 5, 131, -1}, {2020, 6, 25}), 1, "4.5.131"},
         {Ver({4, 5, 131, -1}, {2020, 6, 25}), 2, "4.5.131  (2020, Jun 25)"},
-        {Ver({3, 4, -1, 7}, {-1, -1, -1}), 2, "3.4"},              // stops at the first missing number; no date
+        {Ver({3, 4, -1, 7}, {-1, -1, -1}), 2, "3.4"},                    // stops at the first missing number; no date
         {Ver({1, 2, 3, 4}, {2019, 13, 2}), 2, "1.2.3.4  (2019, 13 2)"},  // a month past December as its number
-        {Ver({1, 0, -1, -1}, {2019, 12, -1}), 2, "1.0  (2019, Dec)"},     // a missing day closes early
+        {Ver({1, 0, -1, -1}, {2019, 12, -1}), 2, "1.0  (2019, Dec)"},    // a missing day closes early
         {Ver({1, 0, -1, -1}, {2019, -1, 5}), 2, "1.0  (2019)"},
     };
     for (const auto& c : cases) EXPECT_EQ(VersionText(c.v, c.form), c.text) << c.text;
@@ -137,8 +137,8 @@ TEST(PrintLayout, PreviewZoneKeepsThePageShapeCentred) {
     EXPECT_EQ(z.Top, 20);
     // The page rectangle maps proportionally, with the printable area's offset.
     const TPrintRect r = MapPageRectToPreview(m, CalcPageRect(m, pmLarge, 1000, 500), 340, 440);
-    EXPECT_EQ(r.Left, 60);   // 1.5 of 8.5 inches
-    EXPECT_EQ(r.Top, 60);    // 1.5 of 11 inches
+    EXPECT_EQ(r.Left, 60);  // 1.5 of 8.5 inches
+    EXPECT_EQ(r.Top, 60);   // 1.5 of 11 inches
     EXPECT_EQ(r.Width, 220);
 }
 
@@ -209,9 +209,9 @@ TEST(ExceptionTexts, DotOnlyAfterACharacterAbove46) {
     struct {
         const char* in;
         const char* out;
-    } cases[] = {{"Disk full!", "Disk full!"}, {"Disk full", "Disk full."}, {"Done.", "Done."},
-                 {"a,", "a,"},                 {"x-", "x-"},                {"ends ", "ends "},
-                 {"code 7", "code 7."}};
+    } cases[] = {
+        {"Disk full!", "Disk full!"}, {"Disk full", "Disk full."}, {"Done.", "Done."}, {"a,", "a,"}, {"x-", "x-"},
+        {"ends ", "ends "},           {"code 7", "code 7."}};
     for (const auto& c : cases) EXPECT_EQ(ExceptionMessageText(c.in), c.out) << c.in;
     // An empty message still says something, and nothing reads past its end.
     EXPECT_FALSE(ExceptionMessageText("").empty());

@@ -33,19 +33,19 @@ TEST(UserDataFolders, FollowTheXdgFoldersWithHomeDefaults) {
 TEST(UserDataFolders, TheProgramFolderIsFoundFromTheExecutable) {
     TempDir dir;
     const std::string d = dir.Path();
-    for (const char* f : {"/usr/share/zarnsample", "/build/share/zarnsample", "/both/share/zarnsample",
-                          "/both/bin/share/zarnsample"})
+    for (const char* f :
+         {"/usr/share/zarnsample", "/build/share/zarnsample", "/both/share/zarnsample", "/both/bin/share/zarnsample"})
         fs::create_directories(d + f);
     struct Case {
         const char* exe;
         const char* folder;
     };
-    for (const Case& c : {Case{"/usr/bin/zarnsample", "/usr/share/zarnsample/"},
-                          Case{"/build/zarnsample", "/build/share/zarnsample/"},
-                          Case{"/build/tests/test_core", "/build/share/zarnsample/"},
-                          Case{"/both/bin/zarnsample", "/both/bin/share/zarnsample/"},
-                          // Not there at all: where an install would put it.
-                          Case{"/none/bin/zarnsample", "/none/share/zarnsample/"}})
+    for (const Case& c :
+         {Case{"/usr/bin/zarnsample", "/usr/share/zarnsample/"}, Case{"/build/zarnsample", "/build/share/zarnsample/"},
+          Case{"/build/tests/test_core", "/build/share/zarnsample/"},
+          Case{"/both/bin/zarnsample", "/both/bin/share/zarnsample/"},
+          // Not there at all: where an install would put it.
+          Case{"/none/bin/zarnsample", "/none/share/zarnsample/"}})
         EXPECT_EQ(ProgramResourcesFolder(d + c.exe), d + c.folder) << c.exe;
 
     // This test's own build tree leads to the shipped files, and the slot that lies among them is shipped

@@ -16,7 +16,8 @@ bool Inside(const TScreenRect& r, const TScreenRect& area) {
 }
 
 bool Overlap(const TScreenRect& a, const TScreenRect& b) {
-    return std::min(a.Right, b.Right) > std::max(a.Left, b.Left) && std::min(a.Bottom, b.Bottom) > std::max(a.Top, b.Top);
+    return std::min(a.Right, b.Right) > std::max(a.Left, b.Left) &&
+           std::min(a.Bottom, b.Bottom) > std::max(a.Top, b.Top);
 }
 
 TEST(WindowFit, AFrameMovesTheLeastIntoTheAreaAndShrinksOnlyWhenLarger) {
@@ -27,13 +28,13 @@ TEST(WindowFit, AFrameMovesTheLeastIntoTheAreaAndShrinksOnlyWhenLarger) {
         int MinW, MinH;
         TScreenRect Fitted;
     } cases[] = {
-        {{300, 200, 800, 500}, 0, 0, {300, 200, 800, 500}},          // inside: stays
-        {{-160, -50, 420, 310}, 0, 0, {0, 40, 580, 400}},            // left of and above the area
-        {{1400, 900, 1900, 1200}, 0, 0, {1100, 700, 1600, 1000}},    // right of and below it
-        {{-100, 100, 1900, 400}, 0, 0, {0, 100, 1600, 400}},         // wider: as wide as the area
-        {{-100, 100, 1900, 400}, 1700, 0, {0, 100, 1700, 400}},      // cannot be narrower: left edge inside
-        {{200, -300, 600, 1500}, 0, 1200, {200, 40, 600, 1240}},     // cannot be lower: caption inside
-        {{0, 40, 1600, 1000}, 0, 0, {0, 40, 1600, 1000}},            // exactly the area
+        {{300, 200, 800, 500}, 0, 0, {300, 200, 800, 500}},        // inside: stays
+        {{-160, -50, 420, 310}, 0, 0, {0, 40, 580, 400}},          // left of and above the area
+        {{1400, 900, 1900, 1200}, 0, 0, {1100, 700, 1600, 1000}},  // right of and below it
+        {{-100, 100, 1900, 400}, 0, 0, {0, 100, 1600, 400}},       // wider: as wide as the area
+        {{-100, 100, 1900, 400}, 1700, 0, {0, 100, 1700, 400}},    // cannot be narrower: left edge inside
+        {{200, -300, 600, 1500}, 0, 1200, {200, 40, 600, 1240}},   // cannot be lower: caption inside
+        {{0, 40, 1600, 1000}, 0, 0, {0, 40, 1600, 1000}},          // exactly the area
     };
     for (const auto& c : cases) {
         const TScreenRect r = FitFrameIntoArea(c.Frame, area, c.MinW, c.MinH);
@@ -47,8 +48,8 @@ TEST(WindowFit, AFrameMovesTheLeastIntoTheAreaAndShrinksOnlyWhenLarger) {
 TEST(WindowFit, TheMonitorHoldingMostOfTheFrameIsChosenElseTheFallback) {
     const std::vector<TScreenRect> areas{{0, 0, 1920, 1040}, {1920, 0, 3200, 1024}};
     EXPECT_EQ(AreaHoldingFrame({100, 100, 600, 400}, areas, 1), 0);
-    EXPECT_EQ(AreaHoldingFrame({1800, 100, 2300, 400}, areas, 0), 1);  // 120 px on the first, 380 on the second
-    EXPECT_EQ(AreaHoldingFrame({1670, 100, 2170, 400}, areas, 1), 0);  // a tie goes to the first
+    EXPECT_EQ(AreaHoldingFrame({1800, 100, 2300, 400}, areas, 0), 1);    // 120 px on the first, 380 on the second
+    EXPECT_EQ(AreaHoldingFrame({1670, 100, 2170, 400}, areas, 1), 0);    // a tie goes to the first
     EXPECT_EQ(AreaHoldingFrame({-900, -700, -400, -300}, areas, 1), 1);  // on none: the owner's
     EXPECT_EQ(AreaHoldingFrame({-900, -700, -400, -300}, {}, 0), -1);
 }

@@ -43,11 +43,11 @@ TEST_F(AnnotationsTest, AView1LabelPointsAtItsPlaceAndBoxesItsTextAboveOrBelow) 
     ShowAnnLabels(state, a);
     TAnnotationLayer& l = layer();
     const int x = l.X4000_To_ScrAbscissa(2000), y = l.Y_To_ScrOrdinata(512);
-    EXPECT_EQ(colour(x + 40, y), kWhite);          // the pointer line
-    EXPECT_EQ(colour(x + 7, y - 3), kWhite);       // the arrowhead (j = 3, k = 7)
+    EXPECT_EQ(colour(x + 40, y), kWhite);     // the pointer line
+    EXPECT_EQ(colour(x + 7, y - 3), kWhite);  // the arrowhead (j = 3, k = 7)
     EXPECT_EQ(colour(x + 40, y + 2), 0u);
     EXPECT_EQ(l.BoxLeft(1), x + 17);
-    EXPECT_EQ(l.BoxTop(1), y - 22);                // above the line
+    EXPECT_EQ(l.BoxTop(1), y - 22);                        // above the line
     EXPECT_EQ(colour(l.BoxLeft(1), l.BoxTop(1)), kWhite);  // the box frame
     // The text box is black inside, with the text in white: a blank cell, then the glyphs.
     EXPECT_EQ(colour(l.BoxLeft(1) + 3, l.BoxTop(1) + 3), kBlack);

@@ -82,7 +82,8 @@ struct TScene {
         scr.SetGraticleWidth(kW);
         scr.OnUpdateRect = [this](int l, int t, int r, int b) {
             for (int y = t; y <= b; ++y)
-                for (int x = l; x <= r; ++x) window[static_cast<size_t>(y) * (kW + 36) + x] = scr.Bitmap().GetSLPixels(x, y);
+                for (int x = l; x <= r; ++x)
+                    window[static_cast<size_t>(y) * (kW + 36) + x] = scr.Bitmap().GetSLPixels(x, y);
         };
         window.assign(static_cast<size_t>(kW + 36) * kH, 0);
         Run([&] {
@@ -93,7 +94,8 @@ struct TScene {
             const uint32_t colours[4] = {0xFF00FFFF, 0xC000FF00, 0xFFFF8000, 0xFFFFFFFF};
             for (int ch = 0; ch < 4; ++ch) {
                 auto& l = signal[ch];
-                l = std::make_unique<TTotalSignalLayer>(&env, "SignalLayer_" + std::to_string(ch), kW, kH, lrChannel1 + ch, false);
+                l = std::make_unique<TTotalSignalLayer>(&env, "SignalLayer_" + std::to_string(ch), kW, kH,
+                                                        lrChannel1 + ch, false);
                 l->SetSignalOfLayer(ch);
                 l->SetSignalScreenAndRegisterSelfInIt(&scr);
                 l->SetLayerColorAndOpacity(colours[ch]);
@@ -156,7 +158,9 @@ struct TScene {
             for (int i = 0; i < most; ++i)
                 for (int ch = 0; ch < 4; ++ch) {
                     const int n = points[static_cast<size_t>(ch)];
-                    if (i < n) signal[ch]->NewAddPoint_Or_NaN_OfSignal(i, i % 97 == 13 ? std::nan("") : Value(ch, i, n, pass), i);
+                    if (i < n)
+                        signal[ch]->NewAddPoint_Or_NaN_OfSignal(i, i % 97 == 13 ? std::nan("") : Value(ch, i, n, pass),
+                                                                i);
                 }
             for (int ch = 0; ch < 4; ++ch)
                 if (points[static_cast<size_t>(ch)]) signal[ch]->FinishOfSignal(0);
@@ -175,7 +179,8 @@ struct TScene {
     }
     void Bars(int phase) {
         std::vector<uint32_t> bins(1024);
-        for (size_t i = 0; i < bins.size(); ++i) bins[i] = static_cast<uint32_t>(50 + 45 * std::sin(0.013 * static_cast<double>(i) + phase));
+        for (size_t i = 0; i < bins.size(); ++i)
+            bins[i] = static_cast<uint32_t>(50 + 45 * std::sin(0.013 * static_cast<double>(i) + phase));
         Run([&] {
             scr.BeginUpdate();
             hist->HistPainting(false, 1024, 4000, bins, false, 0, 0.25, 100);
@@ -219,7 +224,8 @@ protected:
                 }
                 stale += held.window[static_cast<size_t>(y) * a.Width() + x] != shown;
             }
-        EXPECT_EQ(wrong, 0) << "pixels that differ from the composition of the layers, the first at " << firstX << ", " << firstY;
+        EXPECT_EQ(wrong, 0) << "pixels that differ from the composition of the layers, the first at " << firstX << ", "
+                            << firstY;
         EXPECT_EQ(stale, 0) << "pixels changed but never copied to the window";
     }
 
@@ -251,7 +257,8 @@ TEST_F(ComposedScene, HeldReleasesDrawWhatTheLayersHoldPixelForPixel) {
     Step("the colours change", [](TScene& s) {
         s.signal[0]->SetLayerColorAndOpacity(0xA0FFFF00);
         s.signal[1]->SetLayerColorAndOpacity(0xFF0000FF);
-        for (int z = 1; z <= 5; ++z) s.signal[2]->SetZoneColors(z, 0xFF000000u | (0x203040u * static_cast<uint32_t>(z)));
+        for (int z = 1; z <= 5; ++z)
+            s.signal[2]->SetZoneColors(z, 0xFF000000u | (0x203040u * static_cast<uint32_t>(z)));
         s.hist->SetLayerColorAndOpacity(0xFFFFFFFF);
     });
     Step("a shorter acquisition of some signals", [](TScene& s) { s.Acquire(7, {300, 0, 640, 40}); });

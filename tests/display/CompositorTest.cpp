@@ -16,7 +16,8 @@ namespace {
 // A layer that answers one colour everywhere inside and counts how often it was asked.
 class ProbeLayer : public TScreenLayer {
 public:
-    ProbeLayer(TDisplayEnv* env, int rank, uint32_t word) : TScreenLayer(env, "probe", 20, 10, rank, false), FWord(word) {}
+    ProbeLayer(TDisplayEnv* env, int rank, uint32_t word)
+        : TScreenLayer(env, "probe", 20, 10, rank, false), FWord(word) {}
     uint32_t GetColorOfPoint(int, int x, int) const override {
         ++Asked;
         return x > 0 && x < FXLast ? FWord : 0;

@@ -173,7 +173,8 @@ TEST_F(DisplaySettingsTest, ZoomScreenFormatsByScreensAndMainShare) {
         int format;
     } cases[] = {{1, 0.5, sfz0_5YT1Z}, {1, 0.25, sfz0_25YT1Z}, {1, 0, sfz1Z}, {1, 0.2, sfz0_25YT1Z},
                  {2, 0.5, sfz0_5YT2Z}, {2, 0.25, sfz0_25YT2Z}, {2, 0, sfz2Z}, {0, 0.5, sfzOff}};
-    for (const Case& c : cases) EXPECT_EQ(ZoomScreenFormatFor(c.screens, c.share), c.format) << c.screens << " " << c.share;
+    for (const Case& c : cases)
+        EXPECT_EQ(ZoomScreenFormatFor(c.screens, c.share), c.format) << c.screens << " " << c.share;
     exec("Displ:Format 2YT");
     SelectZoomScreenFormat(state, 1, 0.5);
     EXPECT_EQ(GetEffectiveScreenFormat(state), sfz0_5YT1Z);

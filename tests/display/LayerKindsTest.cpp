@@ -42,7 +42,8 @@ TEST_F(LayerKindsTest, GraticuleOffKeepsOnlyTheBorderInItsFixedColour) {
     for (int x = 0; x <= 650; ++x)
         for (int y = 0; y <= 128; ++y) {
             const bool border = x == 0 || y == 0 || x == 650 || y == 128;
-            ASSERT_EQ(g.GetColorOfPoint(g.PixelIndex(x, y), x, y), border ? TGraticLayer::kBorderColor : 0u) << x << "," << y;
+            ASSERT_EQ(g.GetColorOfPoint(g.PixelIndex(x, y), x, y), border ? TGraticLayer::kBorderColor : 0u)
+                << x << "," << y;
         }
 }
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "common/Assert.h"
-#include "integrity/MaskImage.h"
 #include "display/DisplayEnv.h"
 #include "display/MarkerLayers.h"
 #include "display/ParamLayers.h"
 #include "display/SignalScreen.h"
+#include "integrity/MaskImage.h"
 #include "support/BitmapFont.h"
 
 namespace zs::test {
@@ -27,7 +27,9 @@ protected:
         services.MoveHistWindowEdge = [this](bool vertical, const std::string& edge, double v) {
             written[(vertical ? "Hist:WVert:" : "Hist:WHor:") + edge] = v;
         };
-        services.WriteMeasSetting = [this](int source, const std::string& name, double v) { written[Meas(source, name)] = v; };
+        services.WriteMeasSetting = [this](int source, const std::string& name, double v) {
+            written[Meas(source, name)] = v;
+        };
         services.ReadMeasSetting = [this](int source, const std::string& name, double& v) {
             auto it = settings.find(Meas(source, name));
             if (it == settings.end()) return false;
@@ -143,7 +145,9 @@ TEST_F(MarkerLayersTest, TheHistogramFrameIsRedrawnAfterClearMeAndItsDragTakesTh
 
 TEST_F(MarkerLayersTest, DraggingOnAZoomZoneWritesThePositionInTheMainRecord) {
     auto l = Make<T_X_MarkerLayer>(401, 101);
-    services.ZoneOfMarkerLayer = [&](const TScreenLayer* layer, int marker) { return layer == l.get() && marker == 1 ? 2 : 0; };
+    services.ZoneOfMarkerLayer = [&](const TScreenLayer* layer, int marker) {
+        return layer == l.get() && marker == 1 ? 2 : 0;
+    };
     services.ZoneLeftEdge = [](int z) { return z == 2 ? 2.5 : 0; };
     services.ZoneHorFactor = [](int z) { return z == 2 ? 4.0 : 1; };
     l->MouseMovedNonSignalLayer(200, 50);
@@ -226,8 +230,15 @@ TEST_F(MarkerLayersTest, TheSpectrumBandKeepsFourQuantaApartAndALevelAndBandAtOn
 
 TEST_F(MarkerLayersTest, AnEyeBoxSwitchingToPam4ClearsTheLayerFirst) {
     auto l = Make<T_Eye_ParamLayer>(401, 101);
-    TEyeBoxOnScreen nrz{.PAM4 = false, .Left = 1000, .Right = 3000, .Top_Lvl3 = 800, .Bot_Lvl0 = 200,
-                        .LeftBound = 500, .RightBound = 3500, .UpThresh_Lvl1 = 600, .LowThresh_Lvl2 = 400};
+    TEyeBoxOnScreen nrz{.PAM4 = false,
+                        .Left = 1000,
+                        .Right = 3000,
+                        .Top_Lvl3 = 800,
+                        .Bot_Lvl0 = 200,
+                        .LeftBound = 500,
+                        .RightBound = 3500,
+                        .UpThresh_Lvl1 = 600,
+                        .LowThresh_Lvl2 = 400};
     l->PaintEye_Params(nrz);
     const int bound = l->X4000_To_ScrAbscissa(500);
     EXPECT_TRUE(Lit(*l, bound, 1));

@@ -32,7 +32,8 @@ TEST(LineRaster, FirstAndLastRowPerColumn) {
         TVectoredPlotter::RasterizeLine(c.x0, c.y0, c.x1, c.y1, first.data(), last.data());
         for (size_t k = 0; k < c.spans.size(); ++k) {
             const int x = c.x0 + static_cast<int>(k);
-            EXPECT_EQ((Rows{first[static_cast<size_t>(x)], last[static_cast<size_t>(x)]}), c.spans[k]) << c.x0 << "->" << c.x1 << " column " << x;
+            EXPECT_EQ((Rows{first[static_cast<size_t>(x)], last[static_cast<size_t>(x)]}), c.spans[k])
+                << c.x0 << "->" << c.x1 << " column " << x;
         }
     }
     std::vector<int32_t> first(4001), last(4001);
@@ -40,7 +41,7 @@ TEST(LineRaster, FirstAndLastRowPerColumn) {
 }
 
 TEST_F(PlotterTest, ConsecutivePointsAreJoinedColumnByColumn) {
-    Pass({{10, 14}, {14, 6}});  // rows 50 and 58: a steep line
+    Pass({{10, 14}, {14, 6}});            // rows 50 and 58: a steep line
     EXPECT_EQ(Span(10), (Rows{50, 50}));  // leaves at row 50
     EXPECT_EQ(Span(11), (Rows{51, 52}));
     EXPECT_EQ(Span(12), (Rows{53, 54}));

@@ -24,7 +24,8 @@ TEST(RecordBar, TheTriggerAndTheRecordLieWhereTheTriggerPositionPutsThem) {
         int trigger, begin;
     };
     // Width 310: 300 pixels of record from pixel 5 to 305.
-    const Case cases[] = {{0, 5, 5}, {50, 155, 5}, {100, 305, 5}, {-100, 5, 5 + 302 / 3}, {-25, 5, 5 + 60}, {-200, 5, 5 + 302 / 3}};
+    const Case cases[] = {{0, 5, 5},        {50, 155, 5},          {100, 305, 5}, {-100, 5, 5 + 302 / 3},
+                          {-25, 5, 5 + 60}, {-200, 5, 5 + 302 / 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trig);
         TMyMemoBar b = Bar(c.trig);

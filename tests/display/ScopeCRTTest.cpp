@@ -125,7 +125,7 @@ TEST_F(ScopeCRTTest, AScreenOfTheSameSizeAndRoleSurvivesAndKeepsItsLayers) {
     EXPECT_EQ(panel().Screen(1), s1);
     EXPECT_EQ(panel().GetLayerOfSignal(Ch1), l);
     Format("2YT");
-    EXPECT_EQ(panel().GetLayerOfSignal(Ch1), nullptr);  // its screen was rebuilt
+    EXPECT_EQ(panel().GetLayerOfSignal(Ch1), nullptr);   // its screen was rebuilt
     EXPECT_THROW(MakePanel(801, 80), EAssertionFailed);  // too low for any screen
 }
 
@@ -138,7 +138,9 @@ TEST_F(ScopeCRTTest, ASourceMovedToAnotherScreenGetsItsLayersThere) {
     EXPECT_EQ(l->GetSignalScreen(), panel().Screen(1));
     EXPECT_EQ(l->LayerRank(), 19);
     EXPECT_EQ(l->Name(), "SignalLayer_Ch2");
-    auto maker = [](TDisplayEnv* env, int w, int h, bool xy) { return std::make_unique<TScreenLayer>(env, "Mask Layer", w, h, lrMask, xy); };
+    auto maker = [](TDisplayEnv* env, int w, int h, bool xy) {
+        return std::make_unique<TScreenLayer>(env, "Mask Layer", w, h, lrMask, xy);
+    };
     TScreenLayer* mask = panel().GetMaskSlotLayer(snCh2, maker);
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->GetSignalScreen(), panel().Screen(1));
@@ -157,7 +159,9 @@ TEST_F(ScopeCRTTest, ASourceMovedToAnotherScreenGetsItsLayersThere) {
 
 TEST_F(ScopeCRTTest, LayerNumbersOutsideTheirSlotsAreRefused) {
     MakePanel();
-    auto maker = [](TDisplayEnv* env, int w, int h, bool xy) { return std::make_unique<TScreenLayer>(env, "m", w, h, lrMarker1, xy); };
+    auto maker = [](TDisplayEnv* env, int w, int h, bool xy) {
+        return std::make_unique<TScreenLayer>(env, "m", w, h, lrMarker1, xy);
+    };
     try {
         panel().GetMarkerSlotLayer(3, Ch1, maker);
         FAIL();
@@ -212,7 +216,8 @@ TEST_F(ScopeCRTTest, ZoomZonesSharingAScreenNeverShareARank) {
     // Two zones shown Separate: zone 2 alone on the second zoom screen, first rank, normal colour; the
     // copy made for the other screen is made again.
     zones = 2;
-    static_cast<TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("Zooms:Display"))->ChangeValueFromProgram(1);
+    static_cast<TRadioSwApplHandler*>(state.Root().FindHandlerOfFullMnemonic("Zooms:Display"))
+        ->ChangeValueFromProgram(1);
     TTotalSignalLayer* z2 = panel().GetZoomSignalLayer(Ch1, 2, tpkPoint, tikSimple);
     ASSERT_NE(z2, nullptr);
     EXPECT_EQ(z2->GetSignalScreen(), panel().Screen(3));
@@ -279,7 +284,7 @@ TEST_F(ScopeCRTTest, APaintedSignalShowsOnItsScreen) {
     MakePanel(801, 600);
     TSignalObj& ch1 = state.Signal.YT(Ch1);
     ch1.SetKolPointsAbs(1000);
-    ch1.SetArgNaTchkMain(1e-9);  // 1 us over ten divisions
+    ch1.SetArgNaTchkMain(1e-9);                                                               // 1 us over ten divisions
     for (int i = 0; i < 1000; ++i) ch1.ReVAW()[static_cast<size_t>(i)] = i == 500 ? 0.4 : 0;  // 2 divisions up
     state.Signal.SignalStatus.SetSigStatus(Ch1, ssCalculated);
     PaintSourceOnScreens(state, Ch1);

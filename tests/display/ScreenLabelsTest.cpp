@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "display/DisplayFixture.h"
 #include "display/DisplayOverlays.h"
 #include "display/ScreenLabels.h"
-#include "display/DisplayFixture.h"
 #include "signal/SignalState.h"
 #include "support/BitmapFont.h"
 

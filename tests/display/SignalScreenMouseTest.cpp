@@ -16,7 +16,7 @@ protected:
     SignalScreenMouseTest() {
         Kind(tpkPoint, tikSimple);
         layer->NewBeginSignalPainting(81, true, 1, 0, 0, 10, 8, 16, 0, 0);  // trigger label at row 56
-        for (int i = 0; i <= 80; ++i) Add(i, 0, 10 + i);                     // row 64, columns 10..90
+        for (int i = 0; i <= 80; ++i) Add(i, 0, 10 + i);                    // row 64, columns 10..90
         layer->FinishOfSignal(0);
         env.TriggerPositionPercent = [] { return 50.0; };
         env.GetMagnifierLayer = [this](TSignalScreen* s) {
@@ -212,7 +212,9 @@ TEST_F(SignalScreenMouseTest, AZoomScreenOffersTheExtraZoomsOfItsZones) {
     scr.SetZoomScrNr(1);
     env.ZoomZoneCount = [] { return 2; };
     std::vector<std::pair<int, int>> refined;
-    env.RefineZoneFromRectangle = [&](int screen, int zone, double, double, double, double) { refined.push_back({screen, zone}); };
+    env.RefineZoneFromRectangle = [&](int screen, int zone, double, double, double, double) {
+        refined.push_back({screen, zone});
+    };
     Press(20, 10);
     Move(40, 30);
     Release(40, 30);

@@ -70,7 +70,8 @@ TEST(TopTextZoneTest, OnlyChangedCellsAreRasterizedAgain) {
     EXPECT_TRUE(lit);
     z.SetInvisible(true);
     z.Render(&font, 0);
-    for (int x = 0; x < 170; ++x) ASSERT_EQ(z.Bitmap().Pixel(x, 10) & 0xFFFFFFu, 0u) << "an invisible zone is background";
+    for (int x = 0; x < 170; ++x)
+        ASSERT_EQ(z.Bitmap().Pixel(x, 10) & 0xFFFFFFu, 0u) << "an invisible zone is background";
 }
 
 // A channel zone's first cell is 59 pixels wide; "149.97 mV/div" is wider. It runs on over the second
@@ -114,7 +115,7 @@ TEST(TopTextZoneTest, TheSmallGraphFillsGapsBetweenColumns) {
     z.PutPoint(1);   // column 0, row 0
     z.PutPoint(-1);  // column 1 (trunc of 1 x 1.9998), row 20
     z.SkipPoint();
-    z.PutPoint(1);   // column 5: columns 2..4 interpolated between 20 and 0
+    z.PutPoint(1);  // column 5: columns 2..4 interpolated between 20 and 0
     z.EndNewSignal();
     EXPECT_EQ(z.BeginAbsc(), 0);
     EXPECT_EQ(z.LastAbsc(), 5);

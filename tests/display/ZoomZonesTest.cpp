@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "common/Assert.h"
+#include "display/DisplayFixture.h"
 #include "display/DisplayOverlays.h"
 #include "display/ZoomZones.h"
-#include "display/DisplayFixture.h"
 #include "framework/EditApplHandler.h"
 #include "signal/AcqSettingsHooks.h"
 #include "signal/TimeBaser.h"

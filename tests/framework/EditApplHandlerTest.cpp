@@ -12,14 +12,33 @@ namespace {
 
 TEST(ValueText, PrefixesAndUnits) {
     const std::pair<const char*, double> cases[] = {
-        {"1.5 m", 0.0015},  {"1.5m", 0.0015},     {"1.5 mV", 0.0015},   {"1.5 MEG", 1.5e6},   {"1.5 M", 0.0015},
-        {"2MEG", 2e6},      {"10 ns", 1e-8},      {"3 p", 3e-12},       {"4f", 4e-15},        {"2 u", 2e-6},
-        {"2 \xC2\xB5s", 2e-6}, {"7k", 7e3},       {"1 G", 1e9},         {"2T", 2e12},         {"250 V", 250},
-        {"-3.5e-3", -3.5e-3}, {"1.5 m(V)", 0.0015}, {"1.5 MEG(V)", 1.5e6}, {"+2", 2},          {".5", 0.5},
-        {"1e", 1},          {"5 (V)", 5},
+        {"1.5 m", 0.0015},
+        {"1.5m", 0.0015},
+        {"1.5 mV", 0.0015},
+        {"1.5 MEG", 1.5e6},
+        {"1.5 M", 0.0015},
+        {"2MEG", 2e6},
+        {"10 ns", 1e-8},
+        {"3 p", 3e-12},
+        {"4f", 4e-15},
+        {"2 u", 2e-6},
+        {"2 \xC2\xB5s", 2e-6},
+        {"7k", 7e3},
+        {"1 G", 1e9},
+        {"2T", 2e12},
+        {"250 V", 250},
+        {"-3.5e-3", -3.5e-3},
+        {"1.5 m(V)", 0.0015},
+        {"1.5 MEG(V)", 1.5e6},
+        {"+2", 2},
+        {".5", 0.5},
+        {"1e", 1},
+        {"5 (V)", 5},
     };
-    for (const auto& [text, expected] : cases) EXPECT_NEAR(ParseValueWithPrefix(text), expected, std::fabs(expected) * 1e-12) << text;
-    for (const char* bad : {"", "abc", "-", ".", "MAX", "e5"}) EXPECT_EQ(ParseValueWithPrefix(bad), kNoEditValue) << bad;
+    for (const auto& [text, expected] : cases)
+        EXPECT_NEAR(ParseValueWithPrefix(text), expected, std::fabs(expected) * 1e-12) << text;
+    for (const char* bad : {"", "abc", "-", ".", "MAX", "e5"})
+        EXPECT_EQ(ParseValueWithPrefix(bad), kNoEditValue) << bad;
 }
 
 TEST(ValueText, TheSettingsOwnUnitIsNoPrefix) {
@@ -29,14 +48,27 @@ TEST(ValueText, TheSettingsOwnUnitIsNoPrefix) {
         double expected;
     };
     const Case cases[] = {
-        {"5 ft/div", "ft/div", 5},        {"5 FT", "ft/div", 5},            {"3.2 mft/div", "ft/div", 0.0032},
-        {"20 in/div", "in/div", 20},      {"3.2 min/div", "in/div", 0.0032}, {"1 m/div", "m/div", 1},
-        {"3.2 mm/div", "m/div", 0.0032},  {"500 MEGS/s", "S/s", 5e8},       {"500 MS/s", "S/s", 0.5},
-        {"2 kS/s", "S/s", 2000},          {"5 F", "F", 5},                  {"5 fF", "F", 5e-15},
-        {"2 \xC2\xB5s", "s", 2e-6},       {"10 ns", "s", 1e-8},             {"1.5 MV", "V", 0.0015},
-        {"5 (ftByDiv)", "ftByDiv", 5},    {"3.2 m(ftByDiv)", "ftByDiv", 0.0032},
+        {"5 ft/div", "ft/div", 5},
+        {"5 FT", "ft/div", 5},
+        {"3.2 mft/div", "ft/div", 0.0032},
+        {"20 in/div", "in/div", 20},
+        {"3.2 min/div", "in/div", 0.0032},
+        {"1 m/div", "m/div", 1},
+        {"3.2 mm/div", "m/div", 0.0032},
+        {"500 MEGS/s", "S/s", 5e8},
+        {"500 MS/s", "S/s", 0.5},
+        {"2 kS/s", "S/s", 2000},
+        {"5 F", "F", 5},
+        {"5 fF", "F", 5e-15},
+        {"2 \xC2\xB5s", "s", 2e-6},
+        {"10 ns", "s", 1e-8},
+        {"1.5 MV", "V", 0.0015},
+        {"5 (ftByDiv)", "ftByDiv", 5},
+        {"3.2 m(ftByDiv)", "ftByDiv", 0.0032},
         // Texts in another unit keep the general rule.
-        {"5 ft", "", 5e-15},              {"5 fathoms", "ft/div", 5e-15},   {"7 %", "%", 7},
+        {"5 ft", "", 5e-15},
+        {"5 fathoms", "ft/div", 5e-15},
+        {"7 %", "%", 7},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(ParseValueWithPrefix(c.text, c.unit), c.expected, c.expected * 1e-12) << c.text << " in " << c.unit;
@@ -51,12 +83,15 @@ TEST(ValueText, NumberTextWithPrefix) {
         const char* expected;
     };
     const Case cases[] = {
-        {ammBoth, 2, 0.0015, false, "1.5 m"},   {ammBoth, 2, 1.5e6, false, "1.5 M"}, {ammBoth, 2, 1.5e6, true, "1.5 MEG"},
-        {ammBoth, 2, 0.15, false, "150 m"},     {ammBoth, 2, 150e3, false, "150 k"}, {ammBoth, 0, 1e5, false, "100 k"},
-        {ammBoth, 3, 250, false, "250 "},       {ammBoth, 3, -0.0025, false, "-2.5 m"}, {ammBoth, 2, 1e-16, false, " 0 "},
-        {ammBoth, 2, 2e-6, false, "2 \xC2\xB5"}, {ammBoth, 2, 3e-15, false, "3 f"},  {ammBoth, 2, 5e16, false, "5.00e+16 "},
-        {ammNone, 3, 0.0015, false, "0.0015 "}, {ammMicro, 2, 0.5, false, "500 m"},  {ammMicro, 2, 5, false, "5 "},
-        {ammMega, 2, 0.5, false, "0.5 "},       {ammMega, 2, 2e6, false, "2 M"},
+        {ammBoth, 2, 0.0015, false, "1.5 m"},   {ammBoth, 2, 1.5e6, false, "1.5 M"},
+        {ammBoth, 2, 1.5e6, true, "1.5 MEG"},   {ammBoth, 2, 0.15, false, "150 m"},
+        {ammBoth, 2, 150e3, false, "150 k"},    {ammBoth, 0, 1e5, false, "100 k"},
+        {ammBoth, 3, 250, false, "250 "},       {ammBoth, 3, -0.0025, false, "-2.5 m"},
+        {ammBoth, 2, 1e-16, false, " 0 "},      {ammBoth, 2, 2e-6, false, "2 \xC2\xB5"},
+        {ammBoth, 2, 3e-15, false, "3 f"},      {ammBoth, 2, 5e16, false, "5.00e+16 "},
+        {ammNone, 3, 0.0015, false, "0.0015 "}, {ammMicro, 2, 0.5, false, "500 m"},
+        {ammMicro, 2, 5, false, "5 "},          {ammMega, 2, 0.5, false, "0.5 "},
+        {ammMega, 2, 2e6, false, "2 M"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatValueWithPrefix(c.mode, c.digits, false, c.value, c.meg, false, true, "Undefined"), c.expected)
@@ -66,16 +101,16 @@ TEST(ValueText, NumberTextWithPrefix) {
 }
 
 TEST(ValueText, SeriesSnapping) {
-    const std::pair<double, double> s125[] = {{2, 2}, {3, 2}, {3.2, 5}, {7, 5}, {7.1, 10}, {0.0031, 0.002},
-                                              {0.0032, 0.005}, {1.4, 1}, {1.42, 2}, {4e7, 5e7}};
+    const std::pair<double, double> s125[] = {{2, 2},          {3, 2},          {3.2, 5}, {7, 5},    {7.1, 10},
+                                              {0.0031, 0.002}, {0.0032, 0.005}, {1.4, 1}, {1.42, 2}, {4e7, 5e7}};
     for (const auto& [x, e] : s125) EXPECT_DOUBLE_EQ(CorrectNewValToArray(TSeries::S125, x), e) << x;
     EXPECT_DOUBLE_EQ(CorrectNewValToArray(TSeries::S3456810, 1.3), 1.25);
     EXPECT_DOUBLE_EQ(CorrectNewValToArray(TSeries::S3456810, 70), 80);
     EXPECT_DOUBLE_EQ(CorrectNewValToArray(TSeries::S24816, 5), 4);
     EXPECT_DOUBLE_EQ(CorrectNewValToArray(TSeries::S24816, 6), 8);
     EXPECT_THROW(CorrectNewValToArray(TSeries::S125, 0), EAssertionFailed);
-    const std::pair<double, double> s6[] = {{0, 0}, {2.9, 0}, {3, 6}, {9, 10}, {14, 15}, {19, 20}, {23, 20},
-                                            {24, 26}, {26, 26}, {31, 30}, {-14, -15}};
+    const std::pair<double, double> s6[] = {{0, 0},   {2.9, 0}, {3, 6},   {9, 10},  {14, 15},  {19, 20},
+                                            {23, 20}, {24, 26}, {26, 26}, {31, 30}, {-14, -15}};
     for (const auto& [x, e] : s6) EXPECT_DOUBLE_EQ(Snap6101520(x), e) << x;
 }
 
@@ -83,15 +118,23 @@ class EditTest : public SettingsFixture {
 protected:
     EditTest() { headerOff(); }
     TDoubleEditApplHandler* real(const std::string& path, double atom, TAStepMode coarse, double coarseStep,
-                                 TAStepMode fine, double fineStep, double min, double max, int digits,
-                                 TAMegaMicro mm, const std::string& dim, double init = 0, double feature = 0) {
-        return root().AddDoubleNewEditSwCommand(path, {
-            .BeforeChange = log.before(), .AfterChange = log.after(),
-            .Feature = feature, .Atom = atom, .FineStep = fineStep, .FineStepMode = fine, .CoarseStep = coarseStep,
-            .CoarseStepMode = coarse,
-            .Max = max, .Mid = (min + max) / 2, .Min = min,
-            .ResultDigits = digits, .MegaMicro = mm, .Dimension = dim, .InitVal = init
-        });
+                                 TAStepMode fine, double fineStep, double min, double max, int digits, TAMegaMicro mm,
+                                 const std::string& dim, double init = 0, double feature = 0) {
+        return root().AddDoubleNewEditSwCommand(path, {.BeforeChange = log.before(),
+                                                       .AfterChange = log.after(),
+                                                       .Feature = feature,
+                                                       .Atom = atom,
+                                                       .FineStep = fineStep,
+                                                       .FineStepMode = fine,
+                                                       .CoarseStep = coarseStep,
+                                                       .CoarseStepMode = coarse,
+                                                       .Max = max,
+                                                       .Mid = (min + max) / 2,
+                                                       .Min = min,
+                                                       .ResultDigits = digits,
+                                                       .MegaMicro = mm,
+                                                       .Dimension = dim,
+                                                       .InitVal = init});
     }
     CallLog log;
 };
@@ -137,19 +180,22 @@ TEST_F(EditTest, QueryReplyReadsBackToTheSameValue) {
         double value;
     };
     const Case cases[] = {
-        {1e-6, 2, ammBoth, 1.5e6},    {1e-6, 2, ammBoth, 1.234567},  {0.001, 1, ammBoth, 123.456},
-        {1e-12, 2, ammBoth, 1.23456e-9}, {0.01, 0, ammNone, 98.76},  {1, 2, ammMega, 12345678},
-        {1e-15, 3, ammBoth, 1.001e-12}, {0.5, 1, ammNone, 1000.5},   {1e-9, 2, ammMicro, 0.123456789},
+        {1e-6, 2, ammBoth, 1.5e6},       {1e-6, 2, ammBoth, 1.234567}, {0.001, 1, ammBoth, 123.456},
+        {1e-12, 2, ammBoth, 1.23456e-9}, {0.01, 0, ammNone, 98.76},    {1, 2, ammMega, 12345678},
+        {1e-15, 3, ammBoth, 1.001e-12},  {0.5, 1, ammNone, 1000.5},    {1e-9, 2, ammMicro, 0.123456789},
         {1e-3, 2, ammBoth, -4.321},
     };
     int i = 0;
     for (const auto& c : cases) {
         const std::string path = "Rb" + std::string(1, static_cast<char>('A' + i++));
-        auto* h = root().AddDoubleNewEditSwCommand(path, {
-            .Atom = c.atom, .FineStep = c.atom, .CoarseStep = c.atom * 10,
-            .Max = 1e9, .Min = -1e9,
-            .ResultDigits = c.digits, .MegaMicro = c.mm, .Dimension = "V"
-        });
+        auto* h = root().AddDoubleNewEditSwCommand(path, {.Atom = c.atom,
+                                                          .FineStep = c.atom,
+                                                          .CoarseStep = c.atom * 10,
+                                                          .Max = 1e9,
+                                                          .Min = -1e9,
+                                                          .ResultDigits = c.digits,
+                                                          .MegaMicro = c.mm,
+                                                          .Dimension = "V"});
         h->ChangeValueFromProgram(c.value);
         const double stored = h->GetValueForProgram();
         const std::string reply = exec(path + "?");
@@ -205,12 +251,14 @@ TEST_F(EditTest, HexModeReplyReadsBack) {
 }
 
 TEST_F(EditTest, IntegerKind) {
-    auto* h = root().AddIntNewEditSwCommand("N", {
-        .InitVal = 4,
-        .FineStep = 1, .CoarseStep = 1, .CoarseStepMode = tasm24816,
-        .Max = 4096, .Mid = 16, .Min = 1,
-        .Dimension = "pts"
-    });
+    auto* h = root().AddIntNewEditSwCommand("N", {.InitVal = 4,
+                                                  .FineStep = 1,
+                                                  .CoarseStep = 1,
+                                                  .CoarseStepMode = tasm24816,
+                                                  .Max = 4096,
+                                                  .Mid = 16,
+                                                  .Min = 1,
+                                                  .Dimension = "pts"});
     EXPECT_EQ(exec("N?"), "4 pts");
     exec("N 2.5");
     EXPECT_EQ(h->GetValueForProgram(), 2) << "halves go to even";
@@ -233,25 +281,30 @@ class StepTest : public EditTest, public ::testing::WithParamInterface<StepCase>
 
 TEST_P(StepTest, CoarseStep) {
     const StepCase c = GetParam();
-    auto* h = real("S", 0.001, c.mode, c.mode == tasmValueAbs ? 0.5 : (c.mode == tasmAccurasy ? 0.1 : 1),
-                   tasmNone, 0, -1000, 1000, 3, ammNone, "", c.from);
+    auto* h = real("S", 0.001, c.mode, c.mode == tasmValueAbs ? 0.5 : (c.mode == tasmAccurasy ? 0.1 : 1), tasmNone, 0,
+                   -1000, 1000, 3, ammNone, "", c.from);
     h->SetChangingCommand(c.up ? ehIncreaseCoarse : ehDecreaseCoarse, 1);
     EXPECT_NEAR(h->GetValueForProgram(), c.expected, 1e-9) << "from " << c.from << (c.up ? " up" : " down");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, StepTest,
-    ::testing::Values(
-        StepCase{tasm12510, 2, true, 5}, StepCase{tasm12510, 5, true, 10}, StepCase{tasm12510, 3, true, 5},
-        StepCase{tasm12510, 5, false, 2}, StepCase{tasm12510, 3, false, 2}, StepCase{tasm12510, 10, false, 5},
-        StepCase{tasm12510, -2, true, -1}, StepCase{tasm12510, -2, false, -5}, StepCase{tasm12510, 0, true, 0.001},
-        StepCase{tasm12510, 0, false, -0.001}, StepCase{tasm3456810, 1, true, 1.25}, StepCase{tasm3456810, 2.5, true, 3},
-        StepCase{tasm3456810, 8, true, 10}, StepCase{tasm3456810, 1.25, false, 1}, StepCase{tasm24816, 4, true, 8},
-        StepCase{tasm24816, 5, true, 8}, StepCase{tasm24816, 16, false, 8}, StepCase{tasmBy2Times, 3, true, 6},
-        StepCase{tasmBy2Times, 3, false, 1.5}, StepCase{tasm6101520, 6, true, 10}, StepCase{tasm6101520, 20, true, 26},
-        StepCase{tasm6101520, 26, false, 20}, StepCase{tasm6101520, 8, true, 10}, StepCase{tasmValueAbs, 1, true, 1.5},
-        StepCase{tasmValueAbs, 1.2, true, 1.5}, StepCase{tasmValueAbs, 1.2, false, 1}, StepCase{tasmValueAbs, 1, false, 0.5},
-        StepCase{tasmValueRel, 1.2, true, 2.2}, StepCase{tasmAccurasy, 100, true, 110}, StepCase{tasmAccurasy, 100, false, 90}));
+INSTANTIATE_TEST_SUITE_P(Rules, StepTest,
+                         ::testing::Values(StepCase{tasm12510, 2, true, 5}, StepCase{tasm12510, 5, true, 10},
+                                           StepCase{tasm12510, 3, true, 5}, StepCase{tasm12510, 5, false, 2},
+                                           StepCase{tasm12510, 3, false, 2}, StepCase{tasm12510, 10, false, 5},
+                                           StepCase{tasm12510, -2, true, -1}, StepCase{tasm12510, -2, false, -5},
+                                           StepCase{tasm12510, 0, true, 0.001}, StepCase{tasm12510, 0, false, -0.001},
+                                           StepCase{tasm3456810, 1, true, 1.25}, StepCase{tasm3456810, 2.5, true, 3},
+                                           StepCase{tasm3456810, 8, true, 10}, StepCase{tasm3456810, 1.25, false, 1},
+                                           StepCase{tasm24816, 4, true, 8}, StepCase{tasm24816, 5, true, 8},
+                                           StepCase{tasm24816, 16, false, 8}, StepCase{tasmBy2Times, 3, true, 6},
+                                           StepCase{tasmBy2Times, 3, false, 1.5}, StepCase{tasm6101520, 6, true, 10},
+                                           StepCase{tasm6101520, 20, true, 26}, StepCase{tasm6101520, 26, false, 20},
+                                           StepCase{tasm6101520, 8, true, 10}, StepCase{tasmValueAbs, 1, true, 1.5},
+                                           StepCase{tasmValueAbs, 1.2, true, 1.5},
+                                           StepCase{tasmValueAbs, 1.2, false, 1}, StepCase{tasmValueAbs, 1, false, 0.5},
+                                           StepCase{tasmValueRel, 1.2, true, 2.2},
+                                           StepCase{tasmAccurasy, 100, true, 110},
+                                           StepCase{tasmAccurasy, 100, false, 90}));
 
 TEST_F(EditTest, WithZeroStepsOverTheGap) {
     auto* h = real("Z", 0.01, tasm12510, 1, tasmNone, 0, 1, 100, 2, ammNone, "", 0);
@@ -342,13 +395,16 @@ TEST_F(EditTest, ProgressAndSpeed) {
 TEST_F(EditTest, PseudoEditPassesToOwner) {
     double sent = 0;
     std::vector<TEditCommandToBoss> cmds;
-    auto* h = root().AddPseudo_EditApplHandler("TB:Scale", "?", {
-        .GetProgressValueFromBoss = [](TPseudo_EditApplHandler*) { return 42.0; },
-        .SendEditCommandToBoss = [&](TPseudo_EditApplHandler*, TEditCommandToBoss c, bool) { cmds.push_back(c); },
-        .GetDirectValueFromBoss = [](TPseudo_EditApplHandler*) { return std::string("10 ns"); },
-        .SendDirectValueToBoss = [&](TPseudo_EditApplHandler*, double v) { sent = v; },
-        .BehavProgrType = teptPositive, .ResultDigits = 2, .MegaMicro = ammBoth, .IncType = itTimeScale
-    });
+    auto* h = root().AddPseudo_EditApplHandler(
+        "TB:Scale", "?",
+        {.GetProgressValueFromBoss = [](TPseudo_EditApplHandler*) { return 42.0; },
+         .SendEditCommandToBoss = [&](TPseudo_EditApplHandler*, TEditCommandToBoss c, bool) { cmds.push_back(c); },
+         .GetDirectValueFromBoss = [](TPseudo_EditApplHandler*) { return std::string("10 ns"); },
+         .SendDirectValueToBoss = [&](TPseudo_EditApplHandler*, double v) { sent = v; },
+         .BehavProgrType = teptPositive,
+         .ResultDigits = 2,
+         .MegaMicro = ammBoth,
+         .IncType = itTimeScale});
     exec("TB:Scale 20 ns");
     EXPECT_DOUBLE_EQ(sent, 2e-8);
     EXPECT_EQ(exec("TB:Scale?"), "10 ns");

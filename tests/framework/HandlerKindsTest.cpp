@@ -27,8 +27,8 @@ TEST(MnemonicList, DropsBlanksAndSplitsAtCommas) {
 
 TEST_F(HandlerKindsTest, OnOffTextForms) {
     auto* h = root().AddOnOffCommand("Test:On", false, nullptr, nullptr);
-    const std::pair<const char*, bool> cases[] = {{"on", true}, {"0", false}, {"1", true}, {"Off", false},
-                                                 {"maybe", false}, {"ON", true}, {"yes", true}};
+    const std::pair<const char*, bool> cases[] = {{"on", true},     {"0", false}, {"1", true},  {"Off", false},
+                                                  {"maybe", false}, {"ON", true}, {"yes", true}};
     for (const auto& [arg, expected] : cases) {
         exec(std::string("Test:On ") + arg);
         EXPECT_EQ(h->GetValueForProgram(), expected) << arg;
@@ -78,9 +78,9 @@ TEST_F(HandlerKindsTest, GroupOfChecksTextForms) {
     auto* h = root().AddCheckSwCommand("Grp", {.ItemMnemonics = "A1,B2,C3"});
     EXPECT_EQ(exec("Grp?"), "ClearALL");
     const std::pair<const char*, const char*> cases[] = {
-        {"A1,C3", "A1,C3"},  {"INCLUDE B2", "A1,B2,C3"}, {"EXCLUDE A1", "B2,C3"}, {"B2 OFF", "C3"},
-        {"b2 on", "B2,C3"},  {"C3 maybe", "B2,C3"},      {"CLEARALL", "ClearALL"}, {"a1,A1,zz", "A1"},
-        {"clearall", "ClearALL"},
+        {"A1,C3", "A1,C3"},       {"INCLUDE B2", "A1,B2,C3"}, {"EXCLUDE A1", "B2,C3"},
+        {"B2 OFF", "C3"},         {"b2 on", "B2,C3"},         {"C3 maybe", "B2,C3"},
+        {"CLEARALL", "ClearALL"}, {"a1,A1,zz", "A1"},         {"clearall", "ClearALL"},
     };
     for (const auto& [arg, expected] : cases) {
         exec(std::string("Grp ") + arg);
@@ -103,8 +103,8 @@ TEST_F(HandlerKindsTest, GroupOfChecksSingleItemQueryDoesNotChangeIt) {
 
 TEST_F(HandlerKindsTest, GroupChangeFromRemoteIsOneStepPerItem) {
     int afters = 0;
-    auto* h = root().AddCheckSwCommand(
-        "Grp", {.AfterChange = [&](TAppleHandler*) { ++afters; }, .ItemMnemonics = "A1,B2,C3"});
+    auto* h = root().AddCheckSwCommand("Grp",
+                                       {.AfterChange = [&](TAppleHandler*) { ++afters; }, .ItemMnemonics = "A1,B2,C3"});
     exec("Grp A1,B2,C3");
     EXPECT_EQ(afters, 3);
     for (const char* expected : {"A1,B2", "A1", "ClearALL"}) {
@@ -135,9 +135,10 @@ TEST_F(HandlerKindsTest, GroupReapplyPushesEveryItem) {
 
 TEST_F(HandlerKindsTest, CommandGridRunsNamedItem) {
     std::vector<std::string> ran;
-    auto* h = root().AddGridCommandsCommand("Cmd", 0b100, [&](TAppleHandler* x) {
-        ran.push_back(static_cast<TGridCommandsHandler*>(x)->GetMnemonicOfChoicedCommand());
-    }, "Load,Save,Erase");
+    auto* h = root().AddGridCommandsCommand(
+        "Cmd", 0b100,
+        [&](TAppleHandler* x) { ran.push_back(static_cast<TGridCommandsHandler*>(x)->GetMnemonicOfChoicedCommand()); },
+        "Load,Save,Erase");
     exec("Cmd save");
     exec("Cmd Erase");  // disabled
     exec("Cmd? Load");  // a query runs nothing
@@ -148,10 +149,9 @@ TEST_F(HandlerKindsTest, CommandGridRunsNamedItem) {
 
 TEST_F(HandlerKindsTest, MainCommandMenuChoice) {
     int lastItem = -2;
-    auto* h = root().AddMainMenuCommand("*DefSetup", "Default,Factory,PowerOff,SaveAsDef", -1,
-                                        [&](TAppleHandler* x) {
-                                            lastItem = static_cast<TMainCommandAppleHandler*>(x)->LastMenuItem();
-                                        });
+    auto* h = root().AddMainMenuCommand("*DefSetup", "Default,Factory,PowerOff,SaveAsDef", -1, [&](TAppleHandler* x) {
+        lastItem = static_cast<TMainCommandAppleHandler*>(x)->LastMenuItem();
+    });
     exec("*DefSetup Factory");
     EXPECT_EQ(lastItem, 1);
     exec("*DefSetup");
@@ -296,10 +296,13 @@ TEST_F(HandlerKindsTest, TextStringUndoBackToEmpty) {
 
 TEST_F(HandlerKindsTest, DataStringPassesArgumentAndQuery) {
     std::vector<std::string> seen;
-    root().AddGpibStringHandler("Wfm:Data", [&](TApplStringHandler*, const std::string& in, bool q, uint8_t tag) {
-        seen.push_back(in + (q ? "?" : "") + std::to_string(tag));
-        return std::string("data");
-    }, 7);
+    root().AddGpibStringHandler(
+        "Wfm:Data",
+        [&](TApplStringHandler*, const std::string& in, bool q, uint8_t tag) {
+            seen.push_back(in + (q ? "?" : "") + std::to_string(tag));
+            return std::string("data");
+        },
+        7);
     EXPECT_EQ(exec("Wfm:Data?"), "data");
     exec("Wfm:Data");
     exec("Wfm:Data x");

@@ -15,18 +15,24 @@ class TreeSpiderTest : public SettingsFixture {
 protected:
     TreeSpiderTest() {
         mode = root().AddRadioSwCommand("Acq:Mode", {.AfterChange = countAfter(), .ItemMnemonics = "Sample,Average"});
-        navg = root().AddIntNewEditSwCommand("Acq:NAvg", {
-            .InitVal = 4,
-            .AfterChange = countAfter(),
-            .FineStep = 1, .CoarseStep = 1, .CoarseStepMode = tasm24816,
-            .Max = 4096, .Mid = 16, .Min = 1
-        });
-        holdoff = root().AddDoubleNewEditSwCommand("Trig:HoldOff", {
-            .AfterChange = countAfter(),
-            .Atom = 1e-9, .FineStep = 1e-9, .CoarseStep = 1e-6, .CoarseStepMode = tasm12510,
-            .Max = 1,
-            .ResultDigits = 3, .MegaMicro = ammBoth, .Dimension = "s", .IncType = itHorizontal
-        });
+        navg = root().AddIntNewEditSwCommand("Acq:NAvg", {.InitVal = 4,
+                                                          .AfterChange = countAfter(),
+                                                          .FineStep = 1,
+                                                          .CoarseStep = 1,
+                                                          .CoarseStepMode = tasm24816,
+                                                          .Max = 4096,
+                                                          .Mid = 16,
+                                                          .Min = 1});
+        holdoff = root().AddDoubleNewEditSwCommand("Trig:HoldOff", {.AfterChange = countAfter(),
+                                                                    .Atom = 1e-9,
+                                                                    .FineStep = 1e-9,
+                                                                    .CoarseStep = 1e-6,
+                                                                    .CoarseStepMode = tasm12510,
+                                                                    .Max = 1,
+                                                                    .ResultDigits = 3,
+                                                                    .MegaMicro = ammBoth,
+                                                                    .Dimension = "s",
+                                                                    .IncType = itHorizontal});
         source = root().AddRadioSwCommand("Trig:Source", {.ItemMnemonics = "Ch1,Ch2"});
         clr = root().AddMainMenuCommand("*ClrDispl", "", -1, [this](TAppleHandler*) { ++clrRuns; });
         run = root().AddRadioSwCommand("*RunControl", {.ItemMnemonics = "Stop,Single,Run"});
@@ -128,9 +134,8 @@ TEST_F(TreeSpiderTest, HiddenAndLocalOnlyPaths) {
 TEST_F(TreeSpiderTest, MalformedPaths) {
     headerOff();
     const std::pair<const char*, const char*> cases[] = {
-        {"Acq:", "ERROR"},          {"Acq:Mode:", ""},     {"Nothing:Here?", "ERROR"},
-        {"Acq ON", "ERROR"},        {"Acq:Mode?", "SAMPLE"}, {"  Acq:Mode?  ", "SAMPLE"},
-        {":Acq:Mode?", "SAMPLE"},
+        {"Acq:", "ERROR"},       {"Acq:Mode:", ""},           {"Nothing:Here?", "ERROR"}, {"Acq ON", "ERROR"},
+        {"Acq:Mode?", "SAMPLE"}, {"  Acq:Mode?  ", "SAMPLE"}, {":Acq:Mode?", "SAMPLE"},
     };
     for (const auto& [line, expected] : cases) EXPECT_EQ(exec(line), expected) << line;
 }
@@ -167,11 +172,15 @@ TEST_F(TreeSpiderTest, WholeBranchQuery) {
     mode->ChangeValueFromProgram(1);
     navg->ChangeValueFromProgram(16);
     EXPECT_EQ(exec("Acq?"), "ACQ:MODE AVERAGE;NAVG 16 ");
-    auto* extra = root().AddDoubleNewEditSwCommand("Acq:Level", {
-        .Atom = 0.001, .FineStep = 0.001, .CoarseStep = 0.1,
-        .Max = 10, .Min = -10,
-        .ResultDigits = 3, .MegaMicro = ammBoth, .Dimension = "V", .InitVal = 1.25
-    });
+    auto* extra = root().AddDoubleNewEditSwCommand("Acq:Level", {.Atom = 0.001,
+                                                                 .FineStep = 0.001,
+                                                                 .CoarseStep = 0.1,
+                                                                 .Max = 10,
+                                                                 .Min = -10,
+                                                                 .ResultDigits = 3,
+                                                                 .MegaMicro = ammBoth,
+                                                                 .Dimension = "V",
+                                                                 .InitVal = 1.25});
     EXPECT_EQ(exec("Acq?"), "ACQ:MODE AVERAGE;NAVG 16 ;LEVEL 1.25 V");
     auto* more = root().AddOnOffCommand("Acq:Threshold", true, nullptr, nullptr);
     // Lines break once more than 32 characters were appended since the line began, which may fall
@@ -225,7 +234,8 @@ TEST_F(TreeSpiderTest, UndoDisabledByPath) {
     EXPECT_TRUE(secret->UndoDisabled());
     EXPECT_TRUE(root().AddOnOffCommand("Instr:Sel", false, nullptr, nullptr)->UndoDisabled());
     EXPECT_TRUE(root().AddOnOffCommand("Flash:X", false, nullptr, nullptr)->UndoDisabled());
-    EXPECT_TRUE(root().AddOnOffCommand("XFLASH:Y", false, nullptr, nullptr)->UndoDisabled()) << "FLASH: in the first seven";
+    EXPECT_TRUE(root().AddOnOffCommand("XFLASH:Y", false, nullptr, nullptr)->UndoDisabled())
+        << "FLASH: in the first seven";
     EXPECT_FALSE(root().AddOnOffCommand("Cal:Flash:X", false, nullptr, nullptr)->UndoDisabled());
     EXPECT_FALSE(mode->UndoDisabled());
 }
@@ -245,10 +255,12 @@ TEST_F(TreeSpiderTest, CreationOrderNotSortedOrder) {
 }
 
 TEST_F(TreeSpiderTest, NestedCommandLineDoesNotDisturbTheCallersBranch) {
-    root().AddOnOffCommand("Other:Flag", false, [this](TAppleHandler*) {}, [this](TAppleHandler*) {
-        std::string r;
-        root().ExecuteStringOfCommands("Trig:Source Ch2", false, r);
-    });
+    root().AddOnOffCommand(
+        "Other:Flag", false, [this](TAppleHandler*) {},
+        [this](TAppleHandler*) {
+            std::string r;
+            root().ExecuteStringOfCommands("Trig:Source Ch2", false, r);
+        });
     EXPECT_EQ(exec("Acq:Mode Average;:Other:Flag ON;:Acq:NAvg 32"), "");
     EXPECT_EQ(navg->GetValueForProgram(), 32);
     EXPECT_EQ(source->GetValueForProgram(), 1);

@@ -323,11 +323,14 @@ TEST_F(SetupTest, FailingLineStopsTheReplay) {
 
 TEST_F(SetupTest, SaveAndRecallRoundTrip) {
     auto* sel = root().AddRadioSwCommand("Acq:Mode", {.ItemMnemonics = "Sample,Average"});
-    auto* lvl = root().AddDoubleNewEditSwCommand("Trig:Level", {
-        .Atom = 1e-4, .FineStep = 1e-4, .CoarseStep = 0.01,
-        .Max = 2, .Min = -2,
-        .ResultDigits = 2, .MegaMicro = ammBoth, .Dimension = "V"
-    });
+    auto* lvl = root().AddDoubleNewEditSwCommand("Trig:Level", {.Atom = 1e-4,
+                                                                .FineStep = 1e-4,
+                                                                .CoarseStep = 0.01,
+                                                                .Max = 2,
+                                                                .Min = -2,
+                                                                .ResultDigits = 2,
+                                                                .MegaMicro = ammBoth,
+                                                                .Dimension = "V"});
     auto* grp = root().AddCheckSwCommand("Meas:Par", {.ItemMnemonics = "Rise,Fall,Width"});
     auto* txt = root().AddTextStringCommand("Label:Text", nullptr, nullptr);
     root().AddMainMenuCommand("*Clr", "", -1, [](TAppleHandler*) {});

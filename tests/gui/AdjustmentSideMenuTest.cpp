@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "NamedControl.h"
+#include "StartedWindow.h"
 #include "calibration/AdjustmentMenuLogic.h"
 #include "calibration/AdjustmentTree.h"
 #include "framework/EditApplHandler.h"
@@ -27,8 +29,6 @@
 #include "program/SideMenuFrame.h"
 #include "signal/ChannelSettings.h"
 #include "signal/Recalculation.h"
-#include "NamedControl.h"
-#include "StartedWindow.h"
 
 namespace zs {
 namespace {

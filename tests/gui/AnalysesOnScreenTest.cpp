@@ -10,6 +10,9 @@
 #include <functional>
 #include <string>
 
+#include "NamedControl.h"
+#include "StartedWindow.h"
+#include "WindowFixture.h"
 #include "core/SideMenuState.h"
 #include "display/Annotations.h"
 #include "display/DisplayPages.h"
@@ -22,9 +25,6 @@
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
 #include "support/HelpPageLines.h"
-#include "NamedControl.h"
-#include "StartedWindow.h"
-#include "WindowFixture.h"
 
 namespace zs {
 namespace {
@@ -219,7 +219,8 @@ TEST(AnalysesOnScreen, TheHelpPagesDemoEyeShowsItsBoxAndItsResults) {
         EXPECT_EQ(st.Display.Pages.PageControl.ActivePage(), page);
         EXPECT_NE(page->CellValue(1, 1).find("Bit/s"), std::string::npos) << page->CellValue(1, 1);
         // The box: its frame on the one and zero levels, and the dotted 20 % and 80 % threshold lines.
-        ASSERT_TRUE(WaitFor([&] { return dynamic_cast<T_Eye_ParamLayer*>(st.Display.Panel->MarkerLayer(1)) != nullptr; }));
+        ASSERT_TRUE(
+            WaitFor([&] { return dynamic_cast<T_Eye_ParamLayer*>(st.Display.Panel->MarkerLayer(1)) != nullptr; }));
         EXPECT_EQ(DottedRows(st, 1, ch1), 2);
         Remote(st, "Eye:DispayWind OFF");
         EXPECT_EQ(st.Display.Panel->MarkerLayer(1), nullptr);
@@ -272,7 +273,9 @@ TBoxInk LabelBoxInk(TProgramState& st, const TAnnLabelParam& p) {
     return ink;
 }
 
-bool BoxShown(const TBoxInk& i) { return i.FrameLength > 0 && i.Frame == i.FrameLength && i.Text > 10 && i.Black > i.Text; }
+bool BoxShown(const TBoxInk& i) {
+    return i.FrameLength > 0 && i.Frame == i.FrameLength && i.Text > 10 && i.Black > i.Text;
+}
 
 // The demo eye's newest parameter is annotated: its labels show on the eye's screen while the eye page is
 // on top, go with "DelAnnot" and when another page comes on top, and come back with "Annot" and with the
@@ -316,7 +319,8 @@ TEST(AnalysesOnScreen, TheDemoEyesAnnotatedParameterShowsItsLabelsWhileTheEyePag
 
         OpenResultPage(st, mrtMarker, true);
         QApplication::processEvents();
-        EXPECT_LT(LabelBoxInk(st, at).Frame, LabelBoxInk(st, at).FrameLength / 2) << "gone with the eye page off the top";
+        EXPECT_LT(LabelBoxInk(st, at).Frame, LabelBoxInk(st, at).FrameLength / 2)
+            << "gone with the eye page off the top";
         st.Display.Pages.PageControl.SetActivePage(ResultPageCaption(st, mrtEye));
         QApplication::processEvents();
         EXPECT_TRUE(BoxShown(LabelBoxInk(st, at))) << "back with the eye page";

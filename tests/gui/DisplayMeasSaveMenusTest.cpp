@@ -13,17 +13,18 @@
 #include <memory>
 #include <string>
 
+#include "NamedControl.h"
+#include "WindowFixture.h"
 #include "display/DisplayEnv.h"
 #include "display/DisplayState.h"
-#include "display/ZoomZones.h"
 #include "display/MagnifierLayer.h"
 #include "display/SignalScreen.h"
 #include "display/TotalSignalLayer.h"
+#include "display/ZoomZones.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "gui/analysis/MathSideMenu.h"
 #include "gui/analysis/MeasSideMenu.h"
-#include "gui/signal/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/display/ScreenWidget.h"
 #include "gui/display/ZoomSideMenuPage.h"
@@ -31,10 +32,9 @@
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/MnemonicPanel.h"
+#include "gui/signal/SaveRecallSideMenu.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
-#include "NamedControl.h"
-#include "WindowFixture.h"
 
 namespace zs {
 namespace {
@@ -64,7 +64,6 @@ protected:
     }
     // Shows page n of the form on the left.
     void Page(int n) { Remote("Gui:SideMenu:Left:Page " + std::to_string(n)); }
-
 };
 
 TEST_F(DisplayMeasSaveMenusTest, TheDisplayMenuSetsItsSettingsAndFollowsTheChosenTrace) {
@@ -210,7 +209,8 @@ TEST_F(DisplayMeasSaveMenusTest, TheSaveMenuWorksOnTheChosenMemory) {
 // "Math.." points every math function at the chosen memory (the inverse FFT for a memory that holds a
 // complex spectrum, the addition otherwise), switches them off and opens the Math menu.
 TEST_F(DisplayMeasSaveMenusTest, TheSaveMenusMathButtonSetsTheFunctionsUpForItsMemory) {
-    gui::RegisterMathSideMenu(st, [this]() -> QWidget* { return window.get(); }, false);
+    gui::RegisterMathSideMenu(
+        st, [this]() -> QWidget* { return window.get(); }, false);
     st.Signal.SignalSources.SetEnablity(snM3, true);
     Remote("F2:On ON;:F2:Category Trigonom");
     for (const bool complex : {false, true}) {

@@ -34,7 +34,8 @@ TEST(FramePacer, FastUpdatesArePaintedAtTheFramePaceAndTheLastOneIsPainted) {
     window.show();
     QElapsedTimer giveUp;
     giveUp.start();
-    while (child->Paints == 0 && giveUp.elapsed() < 20000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    while (child->Paints == 0 && giveUp.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     ASSERT_GT(child->Paints, 0);
 
     // A change every millisecond or so for a quarter of a second: at most one paint per 40 ms frame.

@@ -58,14 +58,17 @@ std::vector<fs::path> ShippedPages() {
 // The first group of every match of the expression in the text.
 std::vector<std::string> Captures(const QRegularExpression& e, const std::string& text) {
     std::vector<std::string> r;
-    for (auto it = e.globalMatch(QString::fromStdString(text)); it.hasNext();) r.push_back(it.next().captured(1).toStdString());
+    for (auto it = e.globalMatch(QString::fromStdString(text)); it.hasNext();)
+        r.push_back(it.next().captured(1).toStdString());
     return r;
 }
 
 std::string Unescape(std::string s) {
-    const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
     for (const auto& [from, to] : entities)
-        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) s.replace(at, strlen(from), to);
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
+            s.replace(at, strlen(from), to);
     return s;
 }
 
@@ -264,10 +267,10 @@ TEST(HelpPages, EveryRemoteExampleAnswersWhatItsPageSays) {
                 ADD_FAILURE() << e.Page << ": the query " << l.Sent << " shows no reply";
     }
     // Every side menu's page has its example (the optical converter's controls bind to nothing on the demo).
-    for (const char* page : {"Channels.html", "Acquire.html", "Trigger.html", "Display.html", "SaveRecall.html",
-                             "Marker.html", "Measure.html", "Mathematics.html", "Histogram.html", "EyeDiagram.html",
-                             "MaskTest.html", "TdrTdt.html", "Utility.html", "Generators.html", "Zoom.html",
-                             "Jitter.html", "TavikScope_1K_2K.html"})
+    for (const char* page :
+         {"Channels.html", "Acquire.html", "Trigger.html", "Display.html", "SaveRecall.html", "Marker.html",
+          "Measure.html", "Mathematics.html", "Histogram.html", "EyeDiagram.html", "MaskTest.html", "TdrTdt.html",
+          "Utility.html", "Generators.html", "Zoom.html", "Jitter.html", "TavikScope_1K_2K.html"})
         EXPECT_TRUE(pages.count(page)) << page << " has no remote example";
     EXPECT_GT(lines, 150u);
     for (const std::string& model : models) RunExamples(model, examples);
@@ -309,7 +312,8 @@ TEST_F(HelpViewerTest, TheContentsListEveryPageAndOpenIt) {
     EXPECT_EQ(Shown(), "TavikScope_1K_2K.html");
     std::set<std::string> listed;
     for (const QUrl& u : v.Pages()) listed.insert(u.fileName().toStdString());
-    for (const fs::path& p : ShippedPages()) EXPECT_TRUE(listed.count(p.filename())) << p.filename() << " is not in the contents";
+    for (const fs::path& p : ShippedPages())
+        EXPECT_TRUE(listed.count(p.filename())) << p.filename() << " is not in the contents";
     EXPECT_EQ(listed.size(), ShippedPages().size());
     QTreeWidgetItem* jitter = ContentsItem("Jitter.html");
     ASSERT_NE(jitter, nullptr);
@@ -364,7 +368,8 @@ TEST_F(HelpViewerTest, SearchListsThePagesHoldingEveryWordAndMarksThem) {
         d.setHtml(QString::fromStdString(TempDir::ReadFile(p.string())));
         return d.toPlainText();
     };
-    for (const std::vector<QString>& words : std::vector<std::vector<QString>>{{"jitter"}, {"Reflection", "rho"}, {"nowhere-at-all"}}) {
+    for (const std::vector<QString>& words :
+         std::vector<std::vector<QString>>{{"jitter"}, {"Reflection", "rho"}, {"nowhere-at-all"}}) {
         std::set<std::string> holding;
         for (const fs::path& p : ShippedPages()) {
             const QString text = plain(p);
@@ -400,7 +405,8 @@ TEST_F(HelpViewerTest, SearchListsThePagesHoldingEveryWordAndMarksThem) {
     EXPECT_EQ(Shown(), "Jitter.html");
     const QList<QTextEdit::ExtraSelection> marks = v.Browser()->extraSelections();
     ASSERT_FALSE(marks.isEmpty());
-    for (const QTextEdit::ExtraSelection& m : marks) EXPECT_EQ(m.cursor.selectedText().toLower().toStdString(), "jitter");
+    for (const QTextEdit::ExtraSelection& m : marks)
+        EXPECT_EQ(m.cursor.selectedText().toLower().toStdString(), "jitter");
     EXPECT_EQ(marks.size(), plain(HelpFolder() / "Jitter.html").count("jitter", Qt::CaseInsensitive));
     v.SearchField()->clear();
     QApplication::processEvents();

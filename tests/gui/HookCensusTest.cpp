@@ -7,12 +7,12 @@
 #include <map>
 #include <string>
 
+#include "StartedWindow.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/Program.h"
 #include "program/HookCensus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
-#include "StartedWindow.h"
 
 namespace zs {
 namespace {

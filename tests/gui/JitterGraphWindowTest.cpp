@@ -6,25 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QScreen>
 #include <QImage>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "StartedWindow.h"
 #include "core/MainCommands.h"
+#include "core/ModelTable.h"
 #include "display/ScanLinesScreen.h"
+#include "framework/ValueText.h"
 #include "gui/framework/Thema.h"
 #include "gui/integrity/JitterGraphWindow.h"
-#include "core/ModelTable.h"
 #include "integrity/JitterDemoSetUp.h"
 #include "integrity/JitterScope.h"
 #include "integrity/JitterUnit.h"
-#include "framework/ValueText.h"
 
 #include <cmath>
 #include <map>
@@ -69,7 +69,12 @@ protected:
             if (auto* w = dynamic_cast<gui::TJitterGraphFrm*>(o)) {
                 FPending[w] += static_cast<QPaintEvent*>(e)->region();
                 QPointer<gui::TJitterGraphFrm> later(w);
-                QMetaObject::invokeMethod(this, [this, later] { if (later) Compose(later.data()); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, later] {
+                        if (later) Compose(later.data());
+                    },
+                    Qt::QueuedConnection);
             }
         return QObject::eventFilter(o, e);
     }
@@ -197,7 +202,8 @@ TEST(JitterGraphWindowTest, BeforeAResultEveryPlotSaysWhatItWaitsForInAPlaceOfIt
             EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsOnlyText(shown, *w); }, 10000)) << int{kind};
             EXPECT_FALSE(w->SamplesLabel()->isVisible()) << int{kind};
             EXPECT_TRUE(avail.contains(w->frameGeometry())) << int{kind};
-            for (const QPoint& c : corners) EXPECT_GE((w->frameGeometry().topLeft() - c).manhattanLength(), 40) << int{kind};
+            for (const QPoint& c : corners)
+                EXPECT_GE((w->frameGeometry().topLeft() - c).manhattanLength(), 40) << int{kind};
             corners.push_back(w->frameGeometry().topLeft());
         }
         EXPECT_EQ(JitterWaitingText(nullptr)[1], "switch Jitter On to measure.");
@@ -209,8 +215,8 @@ TEST(JitterGraphWindowTest, BeforeAResultEveryPlotSaysWhatItWaitsForInAPlaceOfIt
         for (TJtrPlots kind : kSixPlots) RedrawJitterPlot(st, kind, 0, -1);
         for (TJtrPlots kind : kSixPlots) {
             gui::TJitterGraphFrm& w = *WindowOf(kind);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return w.View().Drawn && PixelsOf(shown, w, kJitterPlotBackground) > 1000; },
-                                        10000))
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return w.View().Drawn && PixelsOf(shown, w, kJitterPlotBackground) > 1000; }, 10000))
                 << int{kind};
             EXPECT_EQ(PixelsOf(shown, w, 0xFF00FF), 0) << int{kind} << ": parts never shown";
         }
@@ -234,7 +240,8 @@ std::vector<int> ColumnHeights(const QImage& shown, const gui::TJitterGraphFrm& 
     const QRect r = w.ScreenRect().intersected(shown.rect());
     std::vector<int> heights(static_cast<size_t>(r.width()), 0);
     for (int x = r.left(); x <= r.right(); ++x)
-        for (int y = r.top(); y <= r.bottom(); ++y) heights[static_cast<size_t>(x - r.left())] += shown.pixelColor(x, y) == want;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            heights[static_cast<size_t>(x - r.left())] += shown.pixelColor(x, y) == want;
     return heights;
 }
 
@@ -257,7 +264,8 @@ TEST(JitterGraphWindowTest, ADemoRunDrawsEveryPlotWithWhatTheResultsAnswer) {
             root.Exec(kAllSix);
             for (TJtrPlots kind : kSixPlots) {
                 gui::TJitterGraphFrm* w = nullptr;
-                EXPECT_TRUE(QTest::qWaitFor([&] { return (w = WindowOf(kind)) && !w->View().WaitingLines.empty(); }, 10000));
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return (w = WindowOf(kind)) && !w->View().WaitingLines.empty(); }, 10000));
                 if (w) {
                     EXPECT_EQ(w->View().WaitingLines, JitterWaitingText(nullptr)) << int{kind};
                 }
@@ -274,8 +282,8 @@ TEST(JitterGraphWindowTest, ADemoRunDrawsEveryPlotWithWhatTheResultsAnswer) {
             test::AcquireRounds(st, 1);
             ASSERT_GE(test::Rounds(root), 1) << root.Exec("Jitter:Res? STATE");
             Settle();
-            const std::pair<TJtrPlots, uint32_t> drawn[] = {{jpRJPJHist, kRJColor}, {jpDDJHist, kDDJColor},
-                                                            {jpTJHist, kTJColor},   {jpCompHist, kTJColor},
+            const std::pair<TJtrPlots, uint32_t> drawn[] = {{jpRJPJHist, kRJColor},      {jpDDJHist, kDDJColor},
+                                                            {jpTJHist, kTJColor},        {jpCompHist, kTJColor},
                                                             {jpCompDDJHist, kFallColor}, {jpDDJvsBit, kDdjBarColor}};
             for (const auto& [kind, color] : drawn) {
                 gui::TJitterGraphFrm* w = WindowOf(kind);
@@ -286,7 +294,9 @@ TEST(JitterGraphWindowTest, ADemoRunDrawsEveryPlotWithWhatTheResultsAnswer) {
                 EXPECT_TRUE(w->SamplesLabel()->isVisible() || w->ComboPanel()->isVisible()) << int{kind};
             }
             root.Exec("Header OFF");
-            auto result = [&](const char* item) { return ParseValueWithPrefix(root.Exec(std::string("Jitter:Res? ") + item), "s"); };
+            auto result = [&](const char* item) {
+                return ParseValueWithPrefix(root.Exec(std::string("Jitter:Res? ") + item), "s");
+            };
             const TJ_Obj& e = *st.Integrity.Jitter.Engine;
             // The RJ/PJ histogram's bars, weighted by their heights, spread as the random jitter answered.
             {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "NamedControl.h"
+#include "WindowFixture.h"
 #include "analysis/Autoscale.h"
 #include "gui/analysis/AutoscaleWindow.h"
 #include "gui/analysis/MeasSideMenu.h"
@@ -19,8 +21,6 @@
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SettingsSideMenus.h"
-#include "NamedControl.h"
-#include "WindowFixture.h"
 
 namespace zs {
 namespace {

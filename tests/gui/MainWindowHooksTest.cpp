@@ -10,20 +10,20 @@
 
 #include <string>
 
+#include "NamedControl.h"
+#include "StartedWindow.h"
 #include "core/LangIniFile.h"
 #include "core/LanguageTexts.h"
 #include "core/SideMenuState.h"
 #include "framework/HandlerKinds.h"
-#include "gui/program/SideMenuFrame.h"
-#include "gui/framework/AppleStyleControlWidget.h"
 #include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/AppleStyleControlWidget.h"
 #include "gui/framework/DropDownListBoxWidget.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/signal/UtilSideMenu.h"
 #include "program/UtilitySideMenu.h"
 #include "signal/BitRateList.h"
 #include "signal/TimeBaser.h"
-#include "StartedWindow.h"
-#include "NamedControl.h"
 #include "support/TempDir.h"
 
 namespace zs {
@@ -154,9 +154,12 @@ TEST(MainWindowHooks, TheTimebaseEditorsWarnExactlyWhileAWishIsNotHonoured) {
         const TTimeBaseSolver& solver = st.Signal.TimeBase.TimeBaser->Solver();
         // Real time at 1 us/div with the scale first: 2000 points would want 200 MS/s, which the
         // instrument has not, so the record length gives way (2500 points); 2500 points are honoured.
-        const char* steps[] = {"INSTR:TimeBase:SampleModeSet RealTime", "TB:Priority:Primary HorScale",
-                               "TB:Priority:Secondary RecLength", "INSTR:TimeBase:ScaleT 1e-6",
-                               "INSTR:TimeBase:RecLen 2000", "INSTR:TimeBase:RecLen 2500"};
+        const char* steps[] = {"INSTR:TimeBase:SampleModeSet RealTime",
+                               "TB:Priority:Primary HorScale",
+                               "TB:Priority:Secondary RecLength",
+                               "INSTR:TimeBase:ScaleT 1e-6",
+                               "INSTR:TimeBase:RecLen 2000",
+                               "INSTR:TimeBase:RecLen 2500"};
         int warned = 0;
         bool warnsAtTheEnd = true;
         for (const char* step : steps) {

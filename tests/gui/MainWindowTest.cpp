@@ -20,10 +20,10 @@
 #include "core/RemoteServer.h"
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
-#include "gui/framework/ApplEditorWidget.h"
-#include "gui/program/SideMenuFrame.h"
 #include "gui/framework/ApplButtonWidgets.h"
+#include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
+#include "gui/program/SideMenuFrame.h"
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
@@ -221,7 +221,8 @@ TEST_F(MainWindowTest, RemoteSideMenuCommandsDriveTheFrame) {
 
 // Every page disabled (or left out): the form lists no page, shows none and raises nothing.
 TEST_F(MainWindowTest, AFormWhosePagesAreAllDisabledShowsNoPage) {
-    gui::RegisterSideMenuForm(SMDisp, [](TProgramState& s, QWidget* owner) { return new TTestSideMenu(s, owner, 0b111); });
+    gui::RegisterSideMenuForm(SMDisp,
+                              [](TProgramState& s, QWidget* owner) { return new TTestSideMenu(s, owner, 0b111); });
     EXPECT_NO_THROW(AddNewMenu(st, SMDisp, 0, somLeft, 2));
     QApplication::processEvents();
     TAppleSideMenuForm* form = Form(somLeft);
@@ -317,7 +318,8 @@ TEST_F(MainWindowTest, ShortcutsRunTheirCommands) {
 }
 
 TEST_F(MainWindowTest, EntriesOfOtherWindowsWaitForTheirSlots) {
-    for (const char* name : {"actHelpAbout", "actInstrumentInfo", "actHelp", "actPrint", "actPrintToPrinter", "actPrinterSetup"})
+    for (const char* name :
+         {"actHelpAbout", "actInstrumentInfo", "actHelp", "actPrint", "actPrintToPrinter", "actPrinterSetup"})
         EXPECT_FALSE(window->FindAction(name)->isEnabled()) << name;
     int about = 0, printed = 0;
     bool withDialog = false;

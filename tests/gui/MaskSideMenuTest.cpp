@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "NamedControl.h"
+#include "WindowFixture.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/integrity/MaskSideMenu.h"
 #include "gui/signal/SettingsSideMenus.h"
-#include "NamedControl.h"
-#include "WindowFixture.h"
 
 namespace zs {
 namespace {
@@ -86,11 +86,13 @@ TEST_F(MaskSideMenuTest, TheGroupPanelAndTheCountEditorFollowTheirSettingsAtOnce
         const char* Mnemonic;
         const char* Caption;
     };
-    for (const TCount& c : {TCount{"Samples", "Mask:NSamples", "# of Samples"}, TCount{"Wfms", "Mask:NWfms", "# of Waveforms"},
-                            TCount{"FailedSmpls", "Mask:FailSmpls", "# of Failed Smpls"},
-                            TCount{"StopBtn", "Mask:FailWfms", "# of Failed Wfms"}}) {
+    for (const TCount& c :
+         {TCount{"Samples", "Mask:NSamples", "# of Samples"}, TCount{"Wfms", "Mask:NWfms", "# of Waveforms"},
+          TCount{"FailedSmpls", "Mask:FailSmpls", "# of Failed Smpls"},
+          TCount{"StopBtn", "Mask:FailWfms", "# of Failed Wfms"}}) {
         Remote(std::string("Mask:RunUntil ") + c.RunUntil);
-        EXPECT_EQ(f->CountEditor()->Switcher().MyHandler(), st.Root().FindHandlerOfFullMnemonic(c.Mnemonic)) << c.RunUntil;
+        EXPECT_EQ(f->CountEditor()->Switcher().MyHandler(), st.Root().FindHandlerOfFullMnemonic(c.Mnemonic))
+            << c.RunUntil;
         EXPECT_EQ(f->CountEditor()->ApplCompLabel()->Text(), c.Caption) << c.RunUntil;
     }
 }

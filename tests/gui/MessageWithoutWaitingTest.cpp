@@ -146,9 +146,9 @@ TEST(MessageWithoutWaiting, ARemoteClientIsAnsweredWhileAnAcquisitionsWarningIsO
     WithProgramsOwnBoxes(tou_TS5145, [&](TProgramState& st) {
         if (!started) {
             started = true;
-            for (const char* c : {"TDR:Mode TDR", "TDR:Ch1:Destination G1", "GSS:A:TDRCircuit Rx",
-                                  "Trig:Analog:Source Ch1", "Trig:Analog:Ch1:Level 0.1", "TDR:Measure ON",
-                                  "TDR:Ch1:TdrParams MaxReflect", "*RunControl Run"})
+            for (const char* c :
+                 {"TDR:Mode TDR", "TDR:Ch1:Destination G1", "GSS:A:TDRCircuit Rx", "Trig:Analog:Source Ch1",
+                  "Trig:Analog:Ch1:Level 0.1", "TDR:Measure ON", "TDR:Ch1:TdrParams MaxReflect", "*RunControl Run"})
                 st.Root().Exec(c);
             return false;
         }

@@ -18,9 +18,9 @@
 #include <functional>
 #include <thread>
 
+#include "ProgramProcess.h"
 #include "common/NetGuard.h"
 #include "core/UserDataFolders.h"
-#include "ProgramProcess.h"
 #include "peer/PeerServer.h"
 #include "support/NumberList.h"
 #include "support/TempDir.h"
@@ -139,7 +139,8 @@ TEST(ProgramHeadless, TheWindowStartsWithinTheScreensAvailableArea) {
               {"QT_QPA_PLATFORM=offscreen:configfile=" + config, "QT_SCALE_FACTOR=2"});
     ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
     p.Send("Header OFF");
-    for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until && p.Ask("INSTR:GUIReady?") != "ON";)
+    for (auto until = Clock::now() + std::chrono::seconds(60);
+         Clock::now() < until && p.Ask("INSTR:GUIReady?") != "ON";)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
     const std::string ini = TempDir::ReadFile(dir / "data/Korvane SW/TS_1k-2k/Others/TS_1k-2k_SW.ini");

@@ -59,7 +59,8 @@ TEST(RemoteServing, RequestsAreAnsweredWhenTheirSocketWakesTheLoop) {
     TRemoteServer server([](const std::string& line) { return "got " + line; });
     ASSERT_NO_FATAL_FAILURE(StartIn(server, dir));
     // The fallback timer would come after the test's end: only the sockets can wake the loop.
-    gui::TRemoteServing serving(server, [] { return true; }, 3600 * 1000);
+    gui::TRemoteServing serving(
+        server, [] { return true; }, 3600 * 1000);
 
     const int fd = ConnectTo(server.SocketPath());
     ASSERT_GE(fd, 0);
@@ -76,7 +77,8 @@ TEST(RemoteServing, RequestsAreAnsweredWhenTheirSocketWakesTheLoop) {
     QTimer giveUp;
     giveUp.setSingleShot(true);
     giveUp.start(20000);
-    while (giveUp.isActive() && server.ClientCount() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (giveUp.isActive() && server.ClientCount() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(server.ClientCount(), 0u);
     EXPECT_EQ(serving.WatchedCount(), 1u);
 }
@@ -100,7 +102,8 @@ TEST(RemoteServing, ALineThatWaitsIsSteppedWhenItsWaitIsDue) {
         };
     });
     ASSERT_NO_FATAL_FAILURE(StartIn(server, dir));
-    gui::TRemoteServing serving(server, [] { return true; }, 3600 * 1000);
+    gui::TRemoteServing serving(
+        server, [] { return true; }, 3600 * 1000);
 
     const int fd = ConnectTo(server.SocketPath());
     ASSERT_GE(fd, 0);

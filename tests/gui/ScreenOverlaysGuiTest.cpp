@@ -12,7 +12,6 @@
 
 #include "common/Assert.h"
 #include "display/DisplayServices.h"
-#include "signal/TimeBaser.h"
 #include "display/RecordBar.h"
 #include "display/ScopeCRT.h"
 #include "display/ScreenCopy.h"
@@ -26,6 +25,7 @@
 #include "gui/framework/ApplButtonWidgets.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
+#include "signal/TimeBaser.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
 

@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "CaptionFit.h"
+#include "StartedWindow.h"
 #include "core/ModelTable.h"
 #include "display/TopTexts.h"
 #include "framework/controls/ThemaLayout.h"
 #include "gui/core/MainWindow.h"
-#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ResultPageWidgets.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ControlPictures.h"
+#include "gui/program/SideMenuFrame.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
 #include "signal/ChannelSettings.h"
-#include "CaptionFit.h"
-#include "StartedWindow.h"
 
 namespace zs {
 namespace {

@@ -61,8 +61,8 @@ protected:
         layer.reset();
     }
     void Mouse(QEvent::Type t, int x, int y, Qt::MouseButtons held) {
-        QMouseEvent e(t, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, Qt::NoModifier);
+        QMouseEvent e(t, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)),
+                      t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(widget.get(), &e);
     }
     QImage Grab() { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }

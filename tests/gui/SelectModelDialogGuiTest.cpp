@@ -9,12 +9,12 @@
 #include <QTimer>
 
 #include "core/InstrumentIdentity.h"
-#include "program/ProgramState.h"
-#include "signal/WaveformSaveRecall.h"
-#include "program/StartUp.h"
-#include "gui/instrument/SelectModelDialog.h"
 #include "core/ModelTable.h"
+#include "gui/instrument/SelectModelDialog.h"
 #include "instrument/TextProtocol.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "signal/WaveformSaveRecall.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
 

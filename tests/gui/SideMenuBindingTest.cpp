@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StartedWindow.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/Program.h"
 #include "gui/program/SideMenuFrame.h"
@@ -16,7 +17,6 @@
 #include "program/SideMenuFrame.h"
 #include "program/StartUp.h"
 #include "signal/ChannelSettings.h"
-#include "StartedWindow.h"
 #include "support/BindingFaults.h"
 
 namespace zs {

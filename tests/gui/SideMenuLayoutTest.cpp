@@ -20,17 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "CaptionFit.h"
+#include "StartedWindow.h"
 #include "core/SideMenuState.h"
 #include "gui/core/MainWindow.h"
-#include "gui/program/SideMenuFrame.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ScrollPanelWidgets.h"
+#include "gui/program/SideMenuFrame.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
-#include "StartedWindow.h"
-#include "CaptionFit.h"
 
 namespace zs {
 namespace {

@@ -58,9 +58,9 @@ void PressWhenFinished(bool ok, TSeen& seen) {
 void TdtOnCh1(TProgramState& st) {
     // The trigger on the step itself, three divisions from the left: the step lies inside the window's
     // 0.7..5.1 divisions.
-    for (const char* c : {"Header OFF", "TDR:Mode TDT", "TDR:Ch1:Destination G1", "GSS:A:TDTCircuit Stimul",
-                          "GSS:A:Horiz:Frequency 5E6", "Trig:Analog:Source Ch1", "Trig:Analog:Ch1:Level 0.1",
-                          "TB:TrigPos 30"})
+    for (const char* c :
+         {"Header OFF", "TDR:Mode TDT", "TDR:Ch1:Destination G1", "GSS:A:TDTCircuit Stimul",
+          "GSS:A:Horiz:Frequency 5E6", "Trig:Analog:Source Ch1", "Trig:Analog:Ch1:Level 0.1", "TB:TrigPos 30"})
         st.Root().Exec(c);
 }
 

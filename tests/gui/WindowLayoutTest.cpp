@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "CaptionFit.h"
+#include "StartedWindow.h"
 #include "core/UserDataFolders.h"
 #include "gui/core/MainWindow.h"
 #include "gui/framework/ApplButtonWidgets.h"
@@ -20,8 +22,6 @@
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ScrollPanelWidgets.h"
 #include "program/ProgramState.h"
-#include "StartedWindow.h"
-#include "CaptionFit.h"
 
 namespace zs {
 namespace {

@@ -63,8 +63,8 @@ int ExpectShownWindowsInside(const QWidget* main, const std::string& what) {
         const QRect avail = w->screen()->availableGeometry();
         const QRect frame = w->frameGeometry();
         const QSize least = w->minimumSize() + (frame.size() - w->size());
-        const std::string where = what + ": " + Describe(w) + " on " + std::to_string(avail.width()) + "x" +
-                                  std::to_string(avail.height());
+        const std::string where =
+            what + ": " + Describe(w) + " on " + std::to_string(avail.width()) + "x" + std::to_string(avail.height());
         if (least.width() > avail.width() || least.height() > avail.height()) {
             EXPECT_TRUE(avail.contains(frame.topLeft())) << where;
             if (least.width() > avail.width()) {
@@ -105,8 +105,10 @@ int OpenAndCheck(TProgramState& st, gui::TMainWindow& main, const TOpener& o, co
         if (!m) return;
         (void)QTest::qWaitFor([&] { return ShownWindowsInside(&main); }, 3000);  // the frame the desktop gives it
         seen += ExpectShownWindowsInside(&main, where + ", " + o.Name);
-        if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
-        else m->close();
+        if (auto* d = qobject_cast<QDialog*>(m))
+            d->reject();
+        else
+            m->close();
     });
     modal.start();
     o.Open(st, main);
@@ -127,7 +129,8 @@ void CloseOthers(TProgramState& st, gui::TMainWindow& main) {
 }
 
 const TOpener kOpeners[] = {
-    {"Branch Places", [](TProgramState&, gui::TMainWindow& w) {
+    {"Branch Places",
+     [](TProgramState&, gui::TMainWindow& w) {
          Trigger(w, "actCalibrate");
          QApplication::processEvents();
          auto* b = test::Control<QPushButton>(&w, "btnBranchPlaces");
@@ -135,10 +138,12 @@ const TOpener kOpeners[] = {
          b->click();
      }},
     {"segment timing", [](TProgramState& st, gui::TMainWindow&) { st.Root().Exec("Acq:Segment:TimeTable ON"); }},
-    {"jitter plots", [](TProgramState& st, gui::TMainWindow&) {
+    {"jitter plots",
+     [](TProgramState& st, gui::TMainWindow&) {
          st.Root().Exec("Jitter:JPlots RJPJHist,DDJHist,TJHist,CompHist,CompDDJHist,DDJvsBit");
      }},
-    {"formula editor", [](TProgramState& st, gui::TMainWindow&) { CallHook(st.Analysis.Meas.Hooks.OpenFormulaEditor, 0); }},
+    {"formula editor",
+     [](TProgramState& st, gui::TMainWindow&) { CallHook(st.Analysis.Meas.Hooks.OpenFormulaEditor, 0); }},
     {"labels", [](TProgramState& st, gui::TMainWindow& w) { gui::ShowLabelsWindow(&w, st); }},
     {"bit rate list", [](TProgramState& st, gui::TMainWindow&) { ShowBitRateListDialog(st); }},
     {"pattern length list", [](TProgramState& st, gui::TMainWindow&) { ShowPatternLengthListDialog(st); }},
@@ -149,7 +154,8 @@ const TOpener kOpeners[] = {
     {"print", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actPrint"); }},
     {"change instrument", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actChangeInstrument"); }},
     {"probe test", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actProbeTest"); }},
-    {"segment finder", [](TProgramState& st, gui::TMainWindow&) {
+    {"segment finder",
+     [](TProgramState& st, gui::TMainWindow&) {
          ASSERT_NO_FATAL_FAILURE(test::AcquireDemoSegments(st, 3));
          st.Root().Exec("Acq:Segment:FindBadSgmnt");
      }},

@@ -94,7 +94,8 @@ int CountNear(const QImage& img, QColor c) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor p(img.pixel(x, y));
-            if (std::abs(p.red() - c.red()) < 60 && std::abs(p.green() - c.green()) < 60 && std::abs(p.blue() - c.blue()) < 60)
+            if (std::abs(p.red() - c.red()) < 60 && std::abs(p.green() - c.green()) < 60 &&
+                std::abs(p.blue() - c.blue()) < 60)
                 ++n;
         }
     return n;
@@ -325,7 +326,8 @@ TEST_F(WindowsTest, TheUtilityMenusDemoPageFollowsItsChannelAndTheCableMode) {
     owner.show();
     QApplication::processEvents();
     EXPECT_EQ(form->DemoPage()->GroupMnemonics(), ":GSS:Ch1");
-    dynamic_cast<TRadioSwApplHandler*>(st->Root().FindHandlerOfFullMnemonic("Shadow:GSS:Channel"))->ChangeValueFromProgram(1);
+    dynamic_cast<TRadioSwApplHandler*>(st->Root().FindHandlerOfFullMnemonic("Shadow:GSS:Channel"))
+        ->ChangeValueFromProgram(1);
     st->Root().Exec("GSS:Ch2:CableMode Phase", false);
     form->FollowDemoSettings();
     EXPECT_EQ(form->DemoPage()->GroupMnemonics(), ":GSS:Ch2");

@@ -10,11 +10,11 @@
 
 #include "core/MainCommands.h"
 #include "instrument/AcqCycle.h"
+#include "instrument/AcqEngineFixture.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/TextProtocol.h"
 #include "signal/TimeBaseSolver.h"
 #include "signal/TimeBaser.h"
-#include "instrument/AcqEngineFixture.h"
 
 namespace zs::test {
 namespace {
@@ -25,10 +25,10 @@ TEST(AcqCycleLength, ByModeAndCount) {
         int NAvg, NEnv, Length;
     };
     const Case cases[] = {
-        {TAcqMode::Average, 16, 2, 2},   {TAcqMode::Average, 31, 2, 2},       {TAcqMode::Average, 32, 2, 4},
-        {TAcqMode::Average, 255, 2, 4},  {TAcqMode::Average, 256, 2, 8},      {TAcqMode::Average, 4096, 2, 8},
+        {TAcqMode::Average, 16, 2, 2},        {TAcqMode::Average, 31, 2, 2},        {TAcqMode::Average, 32, 2, 4},
+        {TAcqMode::Average, 255, 2, 4},       {TAcqMode::Average, 256, 2, 8},       {TAcqMode::Average, 4096, 2, 8},
         {TAcqMode::EnvMinMax, 2, 6000, 6000}, {TAcqMode::EnvMin, 2, 6001, 1000000}, {TAcqMode::EnvMax, 2, 17, 17},
-        {TAcqMode::Sample, 256, 6000, 1}, {TAcqMode::PeakDetect, 256, 6000, 1}, {TAcqMode::HighRes, 256, 6000, 1},
+        {TAcqMode::Sample, 256, 6000, 1},     {TAcqMode::PeakDetect, 256, 6000, 1}, {TAcqMode::HighRes, 256, 6000, 1},
         {TAcqMode::Segmented, 256, 6000, 1},
     };
     for (const Case& c : cases)

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/MainCommands.h"
-#include "program/StartUp.h"
 #include "instrument/AcqStep.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"
+#include "program/StartUp.h"
 #include "signal/TimeBaser.h"
 #include "support/NumberList.h"
 

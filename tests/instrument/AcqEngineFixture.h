@@ -11,10 +11,10 @@
 
 #include "core/LanguageTexts.h"
 #include "core/MainCommands.h"
+#include "core/ModelTable.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
-#include "core/ModelTable.h"
 #include "signal/ChannelSettings.h"
 #include "signal/RegisterAcqSettings.h"
 #include "support/SettingsFixture.h"

@@ -75,8 +75,8 @@ TEST_F(AcqPointWriterTest, PointModeByAcquisitionMode) {
     const struct {
         TAcqMode mode;
         int first, later;
-    } cases[] = {{TAcqMode::Sample, 0, 0},    {TAcqMode::Segmented, 0, 0}, {TAcqMode::Average, 1, 1},
-                 {TAcqMode::EnvMinMax, 0, 2}, {TAcqMode::EnvMax, 0, 3},    {TAcqMode::EnvMin, 0, 4},
+    } cases[] = {{TAcqMode::Sample, 0, 0},     {TAcqMode::Segmented, 0, 0}, {TAcqMode::Average, 1, 1},
+                 {TAcqMode::EnvMinMax, 0, 2},  {TAcqMode::EnvMax, 0, 3},    {TAcqMode::EnvMin, 0, 4},
                  {TAcqMode::PeakDetect, 5, 5}, {TAcqMode::HighRes, 6, 6}};
     for (const auto& c : cases) {
         EXPECT_EQ(AcqPointModeFor(c.mode, true), c.first) << static_cast<int>(c.mode);
@@ -125,9 +125,9 @@ TEST_F(AcqPointWriterTest, EnvelopesAndTheFirstAcquisitionOfACycle) {
         int mode;
         double stored, incoming, result;
     } cases[] = {
-        {3, 2, 5, 5}, {3, 2, 1, 2}, {3, NoPointValue, -7, -7},  // maximum
-        {4, 2, 5, 2}, {4, 2, 1, 1}, {4, NoPointValue, 7, 7},    // minimum
-        {0, 2, 1, 1}, {0, -9, 5, 5},                            // store overwrites
+        {3, 2, 5, 5}, {3, 2, 1, 2},  {3, NoPointValue, -7, -7},  // maximum
+        {4, 2, 5, 2}, {4, 2, 1, 1},  {4, NoPointValue, 7, 7},    // minimum
+        {0, 2, 1, 1}, {0, -9, 5, 5},                             // store overwrites
         {5, 2, 1, 1}, {6, 2, 8, 8},
     };
     for (const auto& c : cases) {

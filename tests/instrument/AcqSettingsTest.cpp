@@ -7,10 +7,10 @@
 #include "core/SaveRecall.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "instrument/AcqEngineFixture.h"
 #include "instrument/AcqSettings.h"
 #include "signal/TimeBaseSolver.h"
 #include "signal/TimeBaser.h"
-#include "instrument/AcqEngineFixture.h"
 
 namespace zs::test {
 namespace {

@@ -10,13 +10,12 @@
 #include "common/Assert.h"
 
 #include "core/MainCommands.h"
+#include "instrument/AcqEngineFixture.h"
 #include "instrument/AcqStep.h"
 #include "instrument/TextProtocol.h"
 #include "signal/TimeBaseSolver.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
-#include "instrument/AcqEngineFixture.h"
-#include "signal/TimeBaseSolver.h"
 
 namespace zs::test {
 namespace {
@@ -69,12 +68,11 @@ protected:
 
 TEST_F(AcqDecoderTest, EverySplitOfTheStreamDecodesAlike) {
     const std::vector<std::vector<size_t>> splits = {
-        {1 << 20},  // the whole acquisition in one read
-        {1},        // one byte at a time
-        {2},        // one word at a time
-        {3},        // odd byte counts
-        {5, 1, 7},
-        {9, 4},  // blocks and escapes cut across reads
+        {1 << 20},          // the whole acquisition in one read
+        {1},                // one byte at a time
+        {2},                // one word at a time
+        {3},                // odd byte counts
+        {5, 1, 7}, {9, 4},  // blocks and escapes cut across reads
     };
     for (const auto& split : splits) {
         SCOPED_TRACE(::testing::PrintToString(split));
@@ -189,11 +187,11 @@ TEST_F(AcqDecoderTest, CodeEffects) {
     std::vector<uint64_t> stamps;
     acq().Engine.NextSegment = [&] { ++segments; };
     acq().Engine.StoreSegmentStamp = [&](uint64_t t) { stamps.push_back(t); };
-    chunks.push_back(Bytes({0, 0x1D1D, 10, 0, 0xFFFF,    // coarse 10 - 10 = 0, no trigger event
-                            0, 0x1D1D, 0, 1, 3,          // 65536 - 10
-                            0, 0x2C2C, 9, 0, 0, 0x2C2C, 9, 0, 0, 0x2C2C, 9, 0,  // one value three times
-                            0, 0x3A02, 1, 0x0055,        // word 0 not 0: no status
-                            0, 0x4E4E, 1, 2, 3, 0, 0x5353}));
+    chunks.push_back(Bytes({0, 0x1D1D, 10, 0,      0xFFFF,  // coarse 10 - 10 = 0, no trigger event
+                            0, 0x1D1D, 0,  1,      3,       // 65536 - 10
+                            0, 0x2C2C, 9,  0,      0,      0x2C2C, 9,     0, 0, 0x2C2C, 9, 0,  // one value three times
+                            0, 0x3A02, 1,  0x0055,  // word 0 not 0: no status
+                            0, 0x4E4E, 1,  2,      3,      0,      0x5353}));
     ASSERT_TRUE(ReadAcquisitionStream(state));
     ASSERT_EQ(offsets.size(), 2u);
     EXPECT_EQ(offsets[0].Coarse, 0);
@@ -227,11 +225,15 @@ TEST_F(AcqDecoderTest, ChannelRoutingInterleavesAcrossReads) {
         for (uint16_t i = 1; i <= 7; ++i) w.push_back(i);
         const std::vector<uint8_t> b = Bytes(w);
         for (size_t at = 0; at < b.size(); at += 3)
-            chunks.emplace_back(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(at + 3, b.size())));
+            chunks.emplace_back(b.begin() + static_cast<long>(at),
+                                b.begin() + static_cast<long>(std::min(at + 3, b.size())));
         while (!chunks.empty()) ASSERT_TRUE(ReadAcquisitionStream(state));
         std::vector<std::vector<float>> want(4);
-        for (int i = 0; i < 7; ++i) want[static_cast<size_t>(c.Order[static_cast<size_t>(i) % c.Order.size()])].push_back(static_cast<float>(i + 1));
-        for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(Samples(ch), want[static_cast<size_t>(ch)]) << int(c.Mask) << " ch " << ch;
+        for (int i = 0; i < 7; ++i)
+            want[static_cast<size_t>(c.Order[static_cast<size_t>(i) % c.Order.size()])].push_back(
+                static_cast<float>(i + 1));
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_EQ(Samples(ch), want[static_cast<size_t>(ch)]) << int(c.Mask) << " ch " << ch;
     }
 }
 
@@ -242,7 +244,8 @@ TEST_F(AcqDecoderTest, SamplesPastTheBuffersAreDroppedAndToldOncePerChannel) {
         acq().InputBuffers.Slot(ch)->OnOverflowMessage = [&told](const std::string& m) { told.push_back(m); };
     const int extra = 3;
     Words w;
-    for (int i = 0; i < 2 * (TInputSignalBuff::kCapacity + extra); ++i) w.push_back(static_cast<uint16_t>(1 + i % 1000));
+    for (int i = 0; i < 2 * (TInputSignalBuff::kCapacity + extra); ++i)
+        w.push_back(static_cast<uint16_t>(1 + i % 1000));
     w.insert(w.end(), {0, kSpecEndOfSignal});
     bool end = false, seen = false;
     EXPECT_EQ(DecodeStreamWords(state, w.data(), static_cast<int>(w.size()), end, seen), static_cast<int>(w.size()));
@@ -251,7 +254,9 @@ TEST_F(AcqDecoderTest, SamplesPastTheBuffersAreDroppedAndToldOncePerChannel) {
         TInputSignalBuff* b = acq().InputBuffers.Slot(ch);
         EXPECT_EQ(b->PutCount(), TInputSignalBuff::kCapacity) << ch;
         EXPECT_EQ(b->DroppedSamples(), extra) << ch;
-        EXPECT_EQ(b->GetVal(TInputSignalBuff::kCapacity - 1), static_cast<float>(1 + (2 * TInputSignalBuff::kCapacity - 2 + ch) % 1000)) << ch;
+        EXPECT_EQ(b->GetVal(TInputSignalBuff::kCapacity - 1),
+                  static_cast<float>(1 + (2 * TInputSignalBuff::kCapacity - 2 + ch) % 1000))
+            << ch;
     }
     EXPECT_EQ(told, std::vector<std::string>(2, "PutNextChPoint : x = " + std::to_string(TInputSignalBuff::kCapacity)));
 }

@@ -42,11 +42,11 @@ TEST(BranchDecimation, Dec1KeepsToOneTwoFourAndTenOnwards) {
         bool direct, increase, fine;
         double to;
     } cases[] = {
-        {0, true, false, false, 1},   {5, true, false, false, 4},   {3, true, false, false, 4},
-        {8, true, false, false, 10},  {2, true, false, false, 2},   {37, true, false, false, 37},
-        {1, false, true, true, 2},    {2, false, true, false, 4},   {4, false, true, true, 10},
+        {0, true, false, false, 1},   {5, true, false, false, 4},    {3, true, false, false, 4},
+        {8, true, false, false, 10},  {2, true, false, false, 2},    {37, true, false, false, 37},
+        {1, false, true, true, 2},    {2, false, true, false, 4},    {4, false, true, true, 10},
         {11, false, false, true, 10}, {12, false, false, false, 10}, {10, false, false, true, 4},
-        {4, false, false, true, 2},   {2, false, false, false, 1},  {1, false, false, true, 1},
+        {4, false, false, true, 2},   {2, false, false, false, 1},   {1, false, false, true, 1},
     };
     for (const Case& c : cases) {
         double v = c.from;

@@ -29,7 +29,9 @@ protected:
     int Count(int module, const std::string& suffix) {
         int n = 0;
         for (const TFlashKey& k : FlashModuleKeys(state, module))
-            if (k.Key.size() >= suffix.size() && k.Key.compare(k.Key.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
+            if (k.Key.size() >= suffix.size() &&
+                k.Key.compare(k.Key.size() - suffix.size(), suffix.size(), suffix) == 0)
+                ++n;
         return n;
     }
     TCalibrationFlashState& flash() { return state.Instrument.Flash; }

@@ -23,7 +23,8 @@ protected:
     }
     std::string exec(const std::string& line) { return state.Root().Exec(line, false); }
     double value(const char* name) {
-        return dynamic_cast<TDoubleEditApplHandler*>(state.Root().FindHandlerOfFullMnemonic(std::string("InOut:Calibr:") + name))
+        return dynamic_cast<TDoubleEditApplHandler*>(
+                   state.Root().FindHandlerOfFullMnemonic(std::string("InOut:Calibr:") + name))
             ->GetValueForProgram();
     }
     TCalibratorOutputHandlers& h() { return state.Instrument.Calibrator; }

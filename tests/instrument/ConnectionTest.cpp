@@ -143,7 +143,8 @@ TEST_F(LanConnectTest, ReconnectsAfterALostLink) {
     const size_t mark = peer.Transcript().size();
     EXPECT_TRUE(ReconnectInstrument(state));
     EXPECT_EQ(server->Accepted(), 2);
-    EXPECT_EQ(LinesFrom(mark), (Lines{"Info:GETVER:SW?", "TEST:RGDAC:DATA? 5", "TEST:RGDAC:DATA? 7", "TEST:RGDAC:DATA? 9"}));
+    EXPECT_EQ(LinesFrom(mark),
+              (Lines{"Info:GETVER:SW?", "TEST:RGDAC:DATA? 5", "TEST:RGDAC:DATA? 7", "TEST:RGDAC:DATA? 9"}));
     EXPECT_EQ(QueryInt(state, "A", 0, false, true), 0);
 }
 
@@ -388,7 +389,8 @@ TEST_F(UsbConnectTest, ReconnectsAfterALostLink) {
     const size_t mark = peer.Transcript().size();
     EXPECT_TRUE(ReconnectInstrument(state));
     EXPECT_EQ(usb->Opens, 2);
-    EXPECT_EQ(LinesFrom(mark), (Lines{"Info:GetSign?", "TEST:RGDAC:DATA? 5", "TEST:RGDAC:DATA? 7", "TEST:RGDAC:DATA? 9"}));
+    EXPECT_EQ(LinesFrom(mark),
+              (Lines{"Info:GetSign?", "TEST:RGDAC:DATA? 5", "TEST:RGDAC:DATA? 7", "TEST:RGDAC:DATA? 9"}));
     EXPECT_FALSE(IsCommError(state));
 }
 
@@ -420,7 +422,9 @@ TEST(Reinit, AfterAReconnection) {
         calls.push_back(std::string("flash") + (st.Env().ReapplyAllSettings ? " reapply" : "") +
                         (st.Instrument.UnitReadyFlag ? " ready" : ""));
     };
-    h.InitAllVarsAndHandlers = [&] { calls.push_back(std::string("init") + (st.Env().ReapplyAllSettings ? " reapply" : "")); };
+    h.InitAllVarsAndHandlers = [&] {
+        calls.push_back(std::string("init") + (st.Env().ReapplyAllSettings ? " reapply" : ""));
+    };
     ReinitAfterReconnect(st);
     EXPECT_EQ(calls, (std::vector<std::string>{"max 15", "info", "flash reapply", "init reapply"}));
     EXPECT_FALSE(st.Env().ReapplyAllSettings);

@@ -15,9 +15,9 @@ TEST(EyeLineAveraging, GeometryFitsTheBudget) {
         int length;
         int bufferLength, maxBits;
     } cases[] = {
-        {0x0F, 4000, 65536, 1024},      // 2^30 / 16 values per channel, 1024 bits of 65,536
-        {0x0F, 100000, 100000, 671},    // longer records: fewer bits
-        {0x01, 4000, 262144, 1024},     // one channel takes the whole budget
+        {0x0F, 4000, 65536, 1024},    // 2^30 / 16 values per channel, 1024 bits of 65,536
+        {0x0F, 100000, 100000, 671},  // longer records: fewer bits
+        {0x01, 4000, 262144, 1024},   // one channel takes the whole budget
         {0x03, 250000, 250000, 536},
     };
     for (const Case& c : cases) {

@@ -2,12 +2,12 @@
 // enabling, accessors, and the simulated source and instrument following them once installed.
 #include <gtest/gtest.h>
 
-#include "support/SettingsFixture.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/GssSettings.h"
 #include "instrument/SimDemo.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
+#include "support/SettingsFixture.h"
 
 namespace zs::test {
 namespace {

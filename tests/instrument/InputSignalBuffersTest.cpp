@@ -56,7 +56,7 @@ TEST(InputSignalBuffers, HiResGivesOneMeanPerCodeForEveryRecordLength) {
 TEST(InputSignalBuffers, HiResEmptyAcquisitionEmitsNothing) { EXPECT_TRUE(RunHiRes(8, {}).empty()); }
 
 TEST(InputSignalBuffers, WindowLengthFromBits) {
-    const std::vector<std::pair<double, int>> cases = {{12.5, 2}, {13.0, 4}, {13.5, 8}, {14.0, 16},
+    const std::vector<std::pair<double, int>> cases = {{12.5, 2},  {13.0, 4},  {13.5, 8},   {14.0, 16},
                                                        {14.5, 32}, {15.0, 64}, {15.5, 128}, {16.0, 256}};
     for (auto [bits, n] : cases) EXPECT_EQ(HiResPointsForBits(bits), n) << bits;
 }

@@ -65,7 +65,8 @@ TEST_F(InstrumentCommandsTest, ReapplyingAfterReconnectionSendsEverySettingAgain
         RefreshTimeBaser(state);
         state.Env().ReapplyAllSettings = false;
         const Lines l = Received();
-        return std::count(l.begin(), l.end(), "Acq:RecordLen 2506") + std::count(l.begin(), l.end(), "TB:PRETRIGPNT 1252");
+        return std::count(l.begin(), l.end(), "Acq:RecordLen 2506") +
+               std::count(l.begin(), l.end(), "TB:PRETRIGPNT 1252");
     };
     EXPECT_EQ(reapply(), 0);
     // After a reconnection every setting that the instrument loses goes out again.
@@ -164,7 +165,8 @@ TEST_F(InstrumentCommandsTest, AcquisitionStartSendsTheChannelsAndGo) {
     EXPECT_TRUE(state.Instrument.AcqStreamingFlag);
     EXPECT_TRUE(state.Instrument.Acq.AcqStartTimeStamped);
     // The instrument takes the lines in its own thread.
-    for (int i = 0; i < 100 && LinesFrom(mark).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 100 && LinesFrom(mark).size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(LinesFrom(mark), (Lines{"Acq:Channels? 1 2", "Run:GO"}));
     // A second start while the stream is open sends nothing.
     EXPECT_TRUE(StartAcquisition(state, 0x03));
@@ -212,7 +214,7 @@ TEST(SelfTestDacList, RowsByModelKind) {
         const char* caption;
         double fullScale;
     } cases[] = {
-        {7, 12, 11, "RG PCA9555A /0x", 0.0}, {2, 23, 20, "Ch4 Trig Hyst", 2.5}, {5, 27, 25, "Ch3 Trig Hyst", 2.5},
+        {7, 12, 11, "RG PCA9555A /0x", 0.0},    {2, 23, 20, "Ch4 Trig Hyst", 2.5}, {5, 27, 25, "Ch3 Trig Hyst", 2.5},
         {3, 29, 19, "Cal. Out - Low Lvl", 2.5}, {3, 29, 24, "Ch2 Trig Hyst", 2.5}, {3, 29, 4, "Ch1 Trigger Level", 2.5},
     };
     for (const auto& c : cases) {
@@ -246,7 +248,9 @@ TEST(InstrumentCommandsDemo, SendersHandTheirValuesToTheSimulatedInstrument) {
     sim.SetTriggerHfMode = [note](int m) { note("Style " + std::to_string(m)); };
     sim.TriggerLevelChanged = [note] { note("TriggerLevel"); };
     sim.SetHoldoffPatternLength = [note](int n) { note("PatLength " + std::to_string(n)); };
-    sim.SetChannelOffset = [note](int ch, double v) { note("Offset " + std::to_string(ch) + " " + FormatCommandReal(v)); };
+    sim.SetChannelOffset = [note](int ch, double v) {
+        note("Offset " + std::to_string(ch) + " " + FormatCommandReal(v));
+    };
     sim.SetChannelInvert = [note](int ch, bool on) { note("Invert " + std::to_string(ch) + (on ? " on" : " off")); };
     const struct {
         std::function<void()> send;

@@ -7,12 +7,12 @@
 
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
-#include "program/ProgramState.h"
-#include "signal/WaveformSaveRecall.h"
-#include "program/StartUp.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
+#include "signal/WaveformSaveRecall.h"
 #include "support/TempDir.h"
 
 namespace zs::test {

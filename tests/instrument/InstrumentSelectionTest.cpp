@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "common/IniFileDot.h"
-#include "program/ProgramState.h"
-#include "program/StartUp.h"
 #include "instrument/InstrumentLock.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -24,9 +24,9 @@ TEST(InstrumentSpecifier, ParsesEveryKindOfSpecifier) {
         const char* intf;
         const char* addr;
     };
-    for (const Case& c : {Case{"USB", "USB", ""}, Case{"AutoDetect", "AutoDetect", ""},
-                          Case{"LAN_IP=127.0.0.9", "LAN", "127.0.0.9"}, Case{"Demo", "Demo", ""},
-                          Case{"usb", "Demo", ""}, Case{"Whatever", "Demo", ""}}) {
+    for (const Case& c :
+         {Case{"USB", "USB", ""}, Case{"AutoDetect", "AutoDetect", ""}, Case{"LAN_IP=127.0.0.9", "LAN", "127.0.0.9"},
+          Case{"Demo", "Demo", ""}, Case{"usb", "Demo", ""}, Case{"Whatever", "Demo", ""}}) {
         const TInstrument i = ParseInstrumentSpecifier(c.text);
         EXPECT_EQ(i.INTF, c.intf) << c.text;
         EXPECT_EQ(i.Addr, c.addr) << c.text;

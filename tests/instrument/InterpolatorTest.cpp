@@ -22,7 +22,8 @@ protected:
     void Fill(int low, int high, int distinct, int perValue) { Fill(ip.AutoAdjust, low, high, distinct, perValue); }
     static void Fill(TInterpolAutoAdjust& a, int low, int high, int distinct, int perValue) {
         for (int k = 0; k < distinct; ++k) {
-            const int code = low + static_cast<int>(std::lround(static_cast<double>(k) * (high - low) / (distinct - 1)));
+            const int code =
+                low + static_cast<int>(std::lround(static_cast<double>(k) * (high - low) / (distinct - 1)));
             a.AddValue(static_cast<uint16_t>(code), perValue);
         }
     }

@@ -27,8 +27,10 @@ TEST(LanZone, ChecksGiveTheDialogsMessages) {
         {"255.255.255.0", "192.168.0.220", "192.168.1.5",
          "for Subnet Mask = 255.255.255.0 and first IP address = 192.168.0.220\r\nthe last IP address must be from "
          "192.168.0.1 to 192.168.0.254"},
-        {"255.255.255.0", "192.168.0.0", "192.168.0.5", "for Subnet Mask = 255.255.255.0 IP address = 192.168.0.0 is unallowed"},
-        {"255.255.255.240", "10.0.0.1", "10.0.0.15", "for Subnet Mask = 255.255.255.240 IP address = 10.0.0.15 is unallowed"},
+        {"255.255.255.0", "192.168.0.0", "192.168.0.5",
+         "for Subnet Mask = 255.255.255.0 IP address = 192.168.0.0 is unallowed"},
+        {"255.255.255.240", "10.0.0.1", "10.0.0.15",
+         "for Subnet Mask = 255.255.255.240 IP address = 10.0.0.15 is unallowed"},
         {"255.255.255.0", "192.168.0.300", "192.168.0.5", "the first IP address 192.168.0.300 is not an IP address"},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckLanZone(c.mask, c.first, c.last), c.message) << c.first << " " << c.last;
@@ -45,7 +47,7 @@ TEST(LanZone, StoredSwappedAndRefusedWithoutWriting) {
     TCommonLAN_Settings s(path);
     EXPECT_EQ(s.FFirstIP, "192.168.0.225");
     EXPECT_EQ(PreselectedSubnetMaskIndex(s.FSubnetMask), 0);  // 255.255.255.240 is offered first
-    EXPECT_EQ(PreselectedSubnetMaskIndex("255.0.0.0"), 4);     // not offered: 255.255.255.0
+    EXPECT_EQ(PreselectedSubnetMaskIndex("255.0.0.0"), 4);    // not offered: 255.255.255.0
     // A zone across subnets is refused and the stored one stays.
     EXPECT_NE(StoreLanZone(path, "255.255.255.0", "192.168.0.220", "192.168.1.5", "192.168.0.1"), "");
     EXPECT_NE(StoreLanZone(path, "255.255.255.0", "192.168.0.220", "192.168.0.225", "gateway"), "");
@@ -124,8 +126,9 @@ TEST(LanScan, ListsOnlyHostsThatAnswerAsAnInstrument) {
         EXPECT_GE(other.accepted.load(), 1);  // it was asked, and not listed
     }
     EXPECT_EQ(scan.ResultText(), "The scanning is finished.\r\r\n 2 Instruments was found.");
-    EXPECT_NE(scan.ProgressText().find("(" + std::to_string(scan.Total()) + "/" + std::to_string(scan.Total()) + " checked)"),
-              std::string::npos);
+    EXPECT_NE(
+        scan.ProgressText().find("(" + std::to_string(scan.Total()) + "/" + std::to_string(scan.Total()) + " checked)"),
+        std::string::npos);
 }
 
 TEST(LanScan, TheLinkedInstrumentIsListedWithoutAProbeAndTheProbesAreBounded) {
@@ -162,9 +165,7 @@ TEST(LanScan, AddressesOutsideLoopbackAreRefusedByTheGuardAndTermination) {
 
 class InstrumentNetworkTest : public PeerFixture {
 protected:
-    InstrumentNetworkTest() {
-        state.Instrument.LanSetupWaits = {0, 0, 0};
-    }
+    InstrumentNetworkTest() { state.Instrument.LanSetupWaits = {0, 0, 0}; }
 };
 
 TEST_F(InstrumentNetworkTest, StoresGatewayMaskAndAddressInOrderAndStopsAtARefusal) {

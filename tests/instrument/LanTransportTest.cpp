@@ -105,8 +105,7 @@ TEST_F(LanOpenTest, ArrivingDataFeedTheRingAndTheWatchdog) {
     const auto before = std::chrono::steady_clock::now();
     s.LastLanDataTime = before - std::chrono::milliseconds(900);
     int ready = 0;
-    ASSERT_TRUE(peer::TPeerServer::WaitFor(
-        [&] { return ReadSignalData(state, ready, false) && ready > 0; }, 30000));
+    ASSERT_TRUE(peer::TPeerServer::WaitFor([&] { return ReadSignalData(state, ready, false) && ready > 0; }, 30000));
     EXPECT_GE(s.LastLanDataTime, before);  // the watchdog was fed by the data, however late they came
     // Low byte first: the time-offset block leads the stream.
     EXPECT_EQ(s.ByteRing.Value(0), 0);

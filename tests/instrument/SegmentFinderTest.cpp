@@ -30,7 +30,10 @@ TEST(SegmentFinder, NarrowsTheRangeToTheAbnormalSegment) {
     f.OverlayDrawn();
     EXPECT_EQ(f.Answer(true), O::Found);
     EXPECT_EQ(f.BadIndex() + 1, 4);
-    EXPECT_EQ(f.ResultText(), "\xD0\x90" "bnormal segment \xE2\x84\x96" "4");
+    EXPECT_EQ(f.ResultText(),
+              "\xD0\x90"
+              "bnormal segment \xE2\x84\x96"
+              "4");
     EXPECT_EQ(f.Answer(true), O::Ignored);
 }
 
@@ -71,7 +74,9 @@ protected:
     std::string exec(const std::string& line) { return st.Root().Exec(line, false); }
     // What the main window's overlay timer does when it fires.
     void OverlayTimerFires() { ApplySegmentViewMode(st); }
-    std::string Shown() { return std::to_string(GetFirstSegment(st) + 1) + ".." + std::to_string(GetLastSegment(st) + 1); }
+    std::string Shown() {
+        return std::to_string(GetFirstSegment(st) + 1) + ".." + std::to_string(GetLastSegment(st) + 1);
+    }
 
     test::FakeDialogs dialogs;
     TProgramState st;
@@ -81,7 +86,8 @@ protected:
 TEST_F(SegmentFinderSessionTest, StagesShowTheirHalvesAndOkSelectsTheSegmentFound) {
     TSegmentFinderSession s(st);
     EXPECT_EQ(ValueOr(st.Instrument.Acq.Handlers.ViewMode, -1), 1) << "the search looks at the overlay";
-    EXPECT_EQ(s.IntroText(), "Uses binary search to help you\r\nlocate a segment that is different.\r\nSearch Range 1..10");
+    EXPECT_EQ(s.IntroText(),
+              "Uses binary search to help you\r\nlocate a segment that is different.\r\nSearch Range 1..10");
     const struct {
         bool visible;
         O outcome;

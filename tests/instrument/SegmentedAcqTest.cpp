@@ -29,7 +29,8 @@ TEST(SegmentTime, SplitsIntoSecondsMillisMicrosNanos) {
 }
 
 TEST(SegmentMemory, PointsRoundToTheOneTwoSeries) {
-    const std::pair<int64_t, int64_t> cases[] = {{1, 1}, {2, 2}, {3, 4}, {5, 10}, {1000, 1000}, {1001, 2000}, {4000, 4000}};
+    const std::pair<int64_t, int64_t> cases[] = {{1, 1},       {2, 2},       {3, 4},      {5, 10},
+                                                 {1000, 1000}, {1001, 2000}, {4000, 4000}};
     for (const auto& [p, d] : cases) EXPECT_EQ(SegmentMemoryPoints(p), d) << p;
 }
 
@@ -112,9 +113,7 @@ double ReportedStart(const std::string& report) {
     return static_cast<double>(std::mktime(&tm)) + std::atoi(rest + 1) / 1000.0;
 }
 
-double WallNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+double WallNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
 TEST_F(SegmentedAcqTest, SegmentsAndTheirStampsLandInTheSignalOverLan) {
     Prepare(true, 150, 6);

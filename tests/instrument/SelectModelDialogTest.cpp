@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "instrument/InstrumentDialogFixture.h"
 #include "core/ModelTable.h"
+#include "instrument/InstrumentDialogFixture.h"
 #include "instrument/SelectModelDialog.h"
 
 namespace zs {

@@ -49,7 +49,8 @@ TEST_P(SettingsSendersTest, ConverterDescriptionsAreAskedAndChecked) {
     peer.SetAnswer("Ch4:GetAdcInfo?", "4 2048 4096");
     ApplyAdcInfoToChannelHandlers(state);
     const Lines l = Received();
-    for (const char* q : {"Ch1:GetAdcInfo?", "Ch2:GetAdcInfo?", "Ch3:GetAdcInfo?", "Ch4:GetAdcInfo?"}) EXPECT_TRUE(Has(l, q)) << q;
+    for (const char* q : {"Ch1:GetAdcInfo?", "Ch2:GetAdcInfo?", "Ch3:GetAdcInfo?", "Ch4:GetAdcInfo?"})
+        EXPECT_TRUE(Has(l, q)) << q;
     EXPECT_DOUBLE_EQ(state.Signal.Channels.H[0].Scale->Max(), 0.1);
     EXPECT_DOUBLE_EQ(state.Signal.Channels.H[1].Scale->Max(), 0.25);  // refused: the description stays
     EXPECT_DOUBLE_EQ(state.Signal.Channels.H[2].Scale->Max(), 0.5);
@@ -84,7 +85,7 @@ TEST_P(SettingsSendersTest, TimebaseSettings) {
     Exec("INSTR:TimeBase:ScaleT 1us");
     const Lines l = Received();
     EXPECT_TRUE(Has(l, "TB:MODE RealTime"));
-    EXPECT_TRUE(Has(l, "TB:TIMEBYPOINT 4E-9"));   // 2500 points at 250 MS/s
+    EXPECT_TRUE(Has(l, "TB:TIMEBYPOINT 4E-9"));  // 2500 points at 250 MS/s
     EXPECT_TRUE(Has(l, "Acq:RecordLen 2506"));
     EXPECT_TRUE(Has(l, "TB:PRETRIGPNT 1252"));
     Exec("TB:TrigPos 10");

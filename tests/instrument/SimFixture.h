@@ -5,9 +5,9 @@
 
 #include <array>
 
+#include "SimStreamReader.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
-#include "SimStreamReader.h"
 
 namespace zs::test {
 

@@ -108,7 +108,8 @@ TEST_F(SimGeneratorTest, ClockKindsRepeatAtTheirPeriods) {
         double RepeatPeriods;
         double HighPeriods;
     };
-    const TCase cases[] = {{goClock, 977, 1, 0.5}, {goClk16, 977, 16, 0.5}, {goPattern, 8, 8, 0.5}, {goPattern, 60, 60, 1}};
+    const TCase cases[] = {
+        {goClock, 977, 1, 0.5}, {goClk16, 977, 16, 0.5}, {goPattern, 8, 8, 0.5}, {goPattern, 60, 60, 1}};
     for (const TCase& k : cases) {
         ch[3].Output = k.Output;
         gen[3].Frequency = 100e6;
@@ -282,7 +283,8 @@ TEST_F(SimGeneratorTest, TriggerChannelCrossesItsLevelAtTimeZero) {
         double Level;
         int Slope;
     };
-    const TCase cases[] = {{goSinewave, 0.1, 0}, {goSinewave, 0.1, 1}, {goPulse, -0.1, 0}, {goClock, 0.2, 1}, {goPrbs, 0.0, 0}};
+    const TCase cases[] = {
+        {goSinewave, 0.1, 0}, {goSinewave, 0.1, 1}, {goPulse, -0.1, 0}, {goClock, 0.2, 1}, {goPrbs, 0.0, 0}};
     for (const TCase& k : cases) {
         ch[1].Output = k.Output;
         trig.Channel = 1;
@@ -363,12 +365,12 @@ TEST_F(SimGeneratorTest, TdrCircuitsReflectTheirCoefficientTimesTheIncidentStep)
         int Circuit;
         double Rho;
     };
-    for (const TCase& k : {TCase{gtrOpen, 1}, TCase{gtrShort, -1}, TCase{gtrR50, 0}, TCase{gtrRx, rho(85)},
-                           TCase{gtrOff, 0}}) {
+    for (const TCase& k :
+         {TCase{gtrOpen, 1}, TCase{gtrShort, -1}, TCase{gtrR50, 0}, TCase{gtrRx, rho(85)}, TCase{gtrOff, 0}}) {
         gen[0].TdrCircuit = k.Circuit;
         Update();
         EXPECT_NEAR(gss.GetChannelValue(0, false, 9e-9), 0, 1e-9) << k.Circuit;
-        EXPECT_NEAR(gss.GetChannelValue(0, false, 11.5e-9), 0.5, 1e-9) << k.Circuit;  // step at 10 ns
+        EXPECT_NEAR(gss.GetChannelValue(0, false, 11.5e-9), 0.5, 1e-9) << k.Circuit;              // step at 10 ns
         EXPECT_NEAR(gss.GetChannelValue(0, false, 14e-9), 0.5 * (1 + k.Rho), 1e-6) << k.Circuit;  // 2 x 1.5 ns later
     }
     // Two sections: 150 ohms after 1 ns, then 1.5 ns of it before the 50-ohm end. Into the section and

@@ -23,7 +23,8 @@ protected:
                 for (size_t i = 0; i < codes.size(); ++i) {
                     const double t = p.T0 + static_cast<double>(i) * spacing;
                     const int expected = sim.SampleCode(c, gss.GetChannelValue(c, true, t));
-                    ASSERT_LE(std::abs(expected - codes[i]), maxCodeDiff) << "ch " << c << " sample " << i << " t " << t;
+                    ASSERT_LE(std::abs(expected - codes[i]), maxCodeDiff)
+                        << "ch " << c << " sample " << i << " t " << t;
                     ++checked;
                 }
             }
@@ -58,13 +59,10 @@ TEST_F(SimInstrumentTest, SampleCodesAreLimitedAndOnThirteenBits) {
         uint16_t Code;
     };
     const TCase cases[] = {
-        {1.5, 0, false, 36856},   // limited to 0.51175
-        {-3, 0, false, 4096},     // limited to -0.512
-        {0, 0, false, 20480},
-        {0.1, 0, false, 22080},
-        {0.1, 0, true, 18880},
-        {0.35, 0.3, false, 21280},
-        {0.0013, 0, false, 20496},  // 20500.8 -> 20501, low bits cleared
+        {1.5, 0, false, 36856},  // limited to 0.51175
+        {-3, 0, false, 4096},    // limited to -0.512
+        {0, 0, false, 20480},      {0.1, 0, false, 22080},    {0.1, 0, true, 18880},
+        {0.35, 0.3, false, 21280}, {0.0013, 0, false, 20496},  // 20500.8 -> 20501, low bits cleared
     };
     for (const TCase& k : cases) {
         sim.SetChannelOffset(0, k.Offset);
@@ -81,7 +79,8 @@ TEST_F(SimInstrumentTest, InterpolatorCodeReadsBackAsTheIntendedTime) {
         double Low, High;
         bool Inversion;
     };
-    const TLevels levels[] = {{10000, 50000, true}, {10000, 50000, false}, {15000, 51000, true}, {20000, 20400, true}, {20000, 20400, false}};
+    const TLevels levels[] = {
+        {10000, 50000, true}, {10000, 50000, false}, {15000, 51000, true}, {20000, 20400, true}, {20000, 20400, false}};
     for (const TLevels& l : levels) {
         TSimStreamReader r;
         r.ConverterPeriod = 2e-9;
@@ -143,7 +142,8 @@ TEST_F(SimInstrumentTest, SineOfTheStreamHasTheSetFrequencyAndAmplitude) {
         mn = std::min(mn, v);
         if (i > 0) {
             const double a = CodeVolts(codes[i - 1], 0.2);
-            if (a < 0.2 && v >= 0.2) ups.push_back(r.Parts[0].T0 + (static_cast<double>(i) - 1 + (0.2 - a) / (v - a)) * 2e-9);
+            if (a < 0.2 && v >= 0.2)
+                ups.push_back(r.Parts[0].T0 + (static_cast<double>(i) - 1 + (0.2 - a) / (v - a)) * 2e-9);
         }
     }
     // 13-bit codes and a sample every 1/20 of the period.
@@ -168,7 +168,7 @@ TEST_F(SimInstrumentTest, RandomEquivalentTimePartsDecodeToTheSourceValues) {
     const TSimStreamReader r = Acquire(0b1001, 10);
     ASSERT_TRUE(r.Ended);
     EXPECT_EQ(sim.PointsPerPart(), 61);  // 10 pretrigger samples, the part's 50 and one more
-    EXPECT_EQ(sim.PartsWanted(), 20);  // min(1000, 20000 / (3 x 61 + 5), k)
+    EXPECT_EQ(sim.PartsWanted(), 20);    // min(1000, 20000 / (3 x 61 + 5), k)
     ASSERT_EQ(r.Parts.size(), 20u);
     double lo = 1, hi = -1;
     for (const TReadPart& p : r.Parts) {

@@ -10,7 +10,7 @@
 namespace zs::test {
 
 struct TReadPart {
-    double T0 = 0;           // time of the part's first sample after the trigger
+    double T0 = 0;  // time of the part's first sample after the trigger
     bool Triggered = true;
     bool HasBlock = false;
     std::array<std::vector<uint16_t>, 4> Codes;
@@ -64,9 +64,12 @@ struct TSimStreamReader {
             FEscape = false;
             FCode = w;
             FGot = 0;
-            if (w == 0x0B0B) Ended = true;
-            else if (w == 0x1D1D || w == 0x4E4E) FExtra = 3;
-            else if (w == 0x2C2C) FExtra = 2;
+            if (w == 0x0B0B)
+                Ended = true;
+            else if (w == 0x1D1D || w == 0x4E4E)
+                FExtra = 3;
+            else if (w == 0x2C2C)
+                FExtra = 2;
             else if (w == 0x5353) {
                 ++SegmentStarts;
                 Parts.emplace_back();

@@ -44,7 +44,8 @@ TEST_F(TdrCommandsTest, OutputsHeadsAndGeneratorValues) {
     EXPECT_EQ(tdr().Out[0].TdHead->GetValueForProgram(), "Positive TD Head");
     EXPECT_NEAR(tdr().Out[0].TdSensitive->GetValueForProgram(), 0.0571 * 0.985, 1e-5);
     // The head's value went out as the sensitivity of the output.
-    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.rfind("TDGEN:OUT1:Sensitive ", 0) == 0; }));
+    EXPECT_TRUE(
+        std::any_of(l.begin(), l.end(), [](const std::string& s) { return s.rfind("TDGEN:OUT1:Sensitive ", 0) == 0; }));
     state.Root().Exec("TDR:Stimul:Width 2E-6");
     EXPECT_EQ(Received(), Lines{"TDGEN:Width 2E-6"});
     // The channel on a positive head keeps the positive polarity.
@@ -84,7 +85,8 @@ TEST_F(TdrCommandsTest, StepRecoveryGeneratorTakesItsOwnCommands) {
     RefreshTdrHandlers(state);
     const Lines again = Received();
     EXPECT_TRUE(Has(again, "SRDGEN:OUT1:Amplitud 2.5"));
-    EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const std::string& l) { return l.rfind("SRDGEN:Delay ", 0) == 0; }));
+    EXPECT_TRUE(
+        std::any_of(again.begin(), again.end(), [](const std::string& l) { return l.rfind("SRDGEN:Delay ", 0) == 0; }));
     state.Root().Exec("TDR:Mode TDR");
     ASSERT_EQ(state.Root().Exec("TDR:Ch1:Destination?"), "G1");
     Received();

@@ -26,7 +26,7 @@ TEST(AnswerMarks, LastCharacterAndCrBeforeIt) {
         {"", kEnd},
         {"X", kEnd},
         {"\r\n", kCr + kEnd},
-        {"a\xC3\xA9", "a" + kEnd},                  // the last character is the two-byte é
+        {"a\xC3\xA9", "a" + kEnd},  // the last character is the two-byte é
         {"\xC3\xA9\r\n", "\xC3\xA9" + kCr + kEnd},
     };
     for (const auto& c : cases) EXPECT_EQ(MarkAnswer(c.in), c.out) << c.in;
@@ -38,9 +38,10 @@ TEST(CommandText, RealsWithEightDigitsDotAndExponent) {
     const struct {
         double x;
         const char* text;
-    } cases[] = {{2e-11, "2E-11"}, {0, "0"},        {-0.0, "0"},     {0.5, "0.5"},
-                 {1.23456789, "1.2345679"}, {123456789, "1.2345679E8"}, {1e-4, "0.0001"},
-                 {1e-5, "1E-5"}, {-2.5, "-2.5"},    {5e9, "5E9"},    {12345678, "12345678"}};
+    } cases[] = {
+        {2e-11, "2E-11"},           {0, "0"},         {-0.0, "0"},    {0.5, "0.5"},   {1.23456789, "1.2345679"},
+        {123456789, "1.2345679E8"}, {1e-4, "0.0001"}, {1e-5, "1E-5"}, {-2.5, "-2.5"}, {5e9, "5E9"},
+        {12345678, "12345678"}};
     for (const auto& c : cases) EXPECT_EQ(FormatCommandReal(c.x), c.text) << c.x;
     // The user's decimal comma changes nothing.
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
@@ -62,10 +63,20 @@ TEST(AnswerNumbers, WholeTextMustBeTheNumber) {
         const char* text;
         bool ok;
         int32_t v;
-    } ints[] = {{"123", true, 123},   {"-5", true, -5},       {"+7", true, 7},  {"0", true, 0},
-                {"2147483647", true, 2147483647}, {"2147483648", false, 0}, {"12a", false, 0},
-                {" 5", false, 0},     {"5 ", false, 0},       {"", false, 0},   {"-", false, 0},
-                {"+-1", false, 0},    {"1.0", false, 0},      {"123\xC2\xB6", false, 0}};
+    } ints[] = {{"123", true, 123},
+                {"-5", true, -5},
+                {"+7", true, 7},
+                {"0", true, 0},
+                {"2147483647", true, 2147483647},
+                {"2147483648", false, 0},
+                {"12a", false, 0},
+                {" 5", false, 0},
+                {"5 ", false, 0},
+                {"", false, 0},
+                {"-", false, 0},
+                {"+-1", false, 0},
+                {"1.0", false, 0},
+                {"123\xC2\xB6", false, 0}};
     for (const auto& c : ints) {
         int32_t v = 0;
         EXPECT_EQ(ParseAnswerInt(c.text, v), c.ok) << c.text;
@@ -77,10 +88,9 @@ TEST(AnswerNumbers, WholeTextMustBeTheNumber) {
         const char* text;
         bool ok;
         double v;
-    } reals[] = {{"1.5", true, 1.5},   {"-2E-11", true, -2e-11}, {"3e2", true, 300}, {".5", true, 0.5},
-                 {"5.", true, 5},      {"+1", true, 1},         {"1,5", false, 0},  {"inf", false, 0},
-                 {"nan", false, 0},    {"1e", false, 0},         {"e5", false, 0},   {"", false, 0},
-                 {"1e999", false, 0},  {"0x10", false, 0}};
+    } reals[] = {{"1.5", true, 1.5}, {"-2E-11", true, -2e-11}, {"3e2", true, 300},  {".5", true, 0.5}, {"5.", true, 5},
+                 {"+1", true, 1},    {"1,5", false, 0},        {"inf", false, 0},   {"nan", false, 0}, {"1e", false, 0},
+                 {"e5", false, 0},   {"", false, 0},           {"1e999", false, 0}, {"0x10", false, 0}};
     for (const auto& c : reals) {
         double v = 0;
         EXPECT_EQ(ParseAnswerReal(c.text, v), c.ok) << c.text;

@@ -74,8 +74,12 @@ TEST_F(UsbTest, OneTransferIsOneAnswer) {
     ASSERT_TRUE(ConnectUsb(state));
     const struct {
         std::string bytes, answer;
-    } cases[] = {{"", kEnd}, {"X", kEnd}, {"\n", kEnd}, {"123\r\n", "123" + kCr + kEnd},
-                 {"caf\xC3\xA9\r\n", "caf\xC3\xA9" + kCr + kEnd}, {"a\xFF\r\n", "a?" + kCr + kEnd}};
+    } cases[] = {{"", kEnd},
+                 {"X", kEnd},
+                 {"\n", kEnd},
+                 {"123\r\n", "123" + kCr + kEnd},
+                 {"caf\xC3\xA9\r\n", "caf\xC3\xA9" + kCr + kEnd},
+                 {"a\xFF\r\n", "a?" + kCr + kEnd}};
     for (const auto& c : cases) {
         usb->Inject(c.bytes);
         EXPECT_EQ(ReadAnswer(state, false), c.answer) << c.bytes;

@@ -61,12 +61,8 @@ TEST_F(WfmCommandsTest, PreambleItems) {
         const char* cmd;
         const char* answer;
     } cases[] = {
-        {"Wfm:Preamb? xinc", "2E-10"},
-        {"Wfm:Preamb? POIN", "3"},
-        {"Wfm:Preamb?  xorg ", "-5E-9"},
-        {"Wfm:Preamb? XU", "s"},
-        {"Wfm:Preamb? YU", "V"},
-        {"Wfm:Preamb?", "3, 2E-10, -5E-9, s, V"},
+        {"Wfm:Preamb? xinc", "2E-10"},  {"Wfm:Preamb? POIN", "3"}, {"Wfm:Preamb?  xorg ", "-5E-9"},
+        {"Wfm:Preamb? XU", "s"},        {"Wfm:Preamb? YU", "V"},   {"Wfm:Preamb?", "3, 2E-10, -5E-9, s, V"},
         {"Wfm:Preamb? Volts", "ERROR"},
     };
     for (const auto& c : cases) EXPECT_EQ(exec(c.cmd), c.answer) << c.cmd;

@@ -31,14 +31,21 @@ double Level(int bit) { return bit ? 0.2 : -0.2; }
 
 std::vector<double> Waveform(int b0, int b1, int b2, double offset, bool peak) {
     std::vector<double> w(4001);
-    const auto edge = [](double from, double to, int x, int at) { return from + (to - from) * (x - (at - kEdge / 2)) / kEdge; };
+    const auto edge = [](double from, double to, int x, int at) {
+        return from + (to - from) * (x - (at - kEdge / 2)) / kEdge;
+    };
     for (int x = 0; x <= 4000; ++x) {
         double v;
-        if (x < kLeftCross - kEdge / 2) v = Level(b0);
-        else if (x <= kLeftCross + kEdge / 2) v = edge(Level(b0), Level(b1), x, kLeftCross);
-        else if (x < kRightCross - kEdge / 2) v = Level(b1);
-        else if (x <= kRightCross + kEdge / 2) v = edge(Level(b1), Level(b2), x, kRightCross);
-        else v = Level(b2);
+        if (x < kLeftCross - kEdge / 2)
+            v = Level(b0);
+        else if (x <= kLeftCross + kEdge / 2)
+            v = edge(Level(b0), Level(b1), x, kLeftCross);
+        else if (x < kRightCross - kEdge / 2)
+            v = Level(b1);
+        else if (x <= kRightCross + kEdge / 2)
+            v = edge(Level(b1), Level(b2), x, kRightCross);
+        else
+            v = Level(b2);
         if (peak && std::abs(x - kPeakColumn) <= 10) v += 0.05 * (1 - std::abs(x - kPeakColumn) / 10.0);
         w[static_cast<size_t>(x)] = v + offset;
     }
@@ -50,7 +57,8 @@ protected:
     EyeAnnotationsTest() {
         // One column per point, row 512 at 0 V.
         for (int pattern = 0; pattern < 8; ++pattern)
-            for (int k = -2; k <= 2; ++k) Add(Waveform(pattern & 1, (pattern >> 1) & 1, (pattern >> 2) & 1, k / kRowsPerVolt, false));
+            for (int k = -2; k <= 2; ++k)
+                Add(Waveform(pattern & 1, (pattern >> 1) & 1, (pattern >> 2) & 1, k / kRowsPerVolt, false));
         Add(Waveform(1, 1, 1, 0, true));
         a.TPerColumn = 1e-12;
         a.V0 = -512 / kRowsPerVolt;
@@ -103,7 +111,8 @@ TEST_F(EyeAnnotationsTest, TheBitTimePointsAtBothCrossingsOnTheCrossingLevel) {
 
 TEST_F(EyeAnnotationsTest, TheEyeAmplitudeMarksBothLevelsAtTheEyeWindowsEdges) {
     // The eye window lies between 40 % and 60 % of the bit: columns 1800 and 2200.
-    ExpectPlaces(Labels(eyeAxisY, 8), {{1, 1800, kOneRow}, {2, 2200, kOneRow}, {3, 1800, kZeroRow}, {4, 2200, kZeroRow}}, 1);
+    ExpectPlaces(Labels(eyeAxisY, 8),
+                 {{1, 1800, kOneRow}, {2, 2200, kOneRow}, {3, 1800, kZeroRow}, {4, 2200, kZeroRow}}, 1);
 }
 
 TEST_F(EyeAnnotationsTest, TheRiseTimeRunsFromTheLowerToTheUpperThresholdOnTheRisingEdge) {
@@ -150,16 +159,31 @@ TEST(EyeAnnotationTexts, EachLabelCarriesItsWrappedTextAndView) {
     const Case cases[] = {
         {eyeNRZ, eyeAxisX, 2, {{" <an_L_Cross> ", avEyeLeft}, {" <an_R_Cross> ", avEyeRight}}},
         {eyeNRZ, eyeAxisX, 0, {}},
-        {eyeNRZ, eyeAxisY, 3,
-         {{" <an1_Lvl> ", avEyeLeft}, {" <an1_Lvl> ", avEyeRight}, {" <an0_Lvl> ", avEyeLeft}, {" <an0_Lvl> ", avEyeRight},
+        {eyeNRZ,
+         eyeAxisY,
+         3,
+         {{" <an1_Lvl> ", avEyeLeft},
+          {" <an1_Lvl> ", avEyeRight},
+          {" <an0_Lvl> ", avEyeLeft},
+          {" <an0_Lvl> ", avEyeRight},
           {" <an_Crossing> ", avLeft}}},
         {eyeNRZ, eyeAxisY, 0, {{" AC RMS ", avVolt}}},
         {eyeRZ, eyeAxisX, 11, {{" - <an_Crossing> ", avLeft}}},
-        {eyeRZ, eyeAxisX, 13,
-         {{" <an_L_Cross> ", avLeft}, {" <an_R_Cross> ", avRight}, {" <anL_Width> ", avDutyLeft}, {" <anR_Width> ", avDutyRight}}},
+        {eyeRZ,
+         eyeAxisX,
+         13,
+         {{" <an_L_Cross> ", avLeft},
+          {" <an_R_Cross> ", avRight},
+          {" <anL_Width> ", avDutyLeft},
+          {" <anR_Width> ", avDutyRight}}},
         {eyeRZ, eyeAxisY, 22, {{" <Max> ", avVolt}, {" <Min> ", avVolt}}},
-        {eyePAM4, eyeAxisY, 1, {{" frmt_i_Open 2/%d ", avEyeLeft}, {" frmt_i_Open 2/%d ", avEyeRight},
-                                {" frmt_i_Open 1/%d ", avEyeLeft}, {" frmt_i_Open 1/%d ", avEyeRight}}},
+        {eyePAM4,
+         eyeAxisY,
+         1,
+         {{" frmt_i_Open 2/%d ", avEyeLeft},
+          {" frmt_i_Open 2/%d ", avEyeRight},
+          {" frmt_i_Open 1/%d ", avEyeLeft},
+          {" frmt_i_Open 1/%d ", avEyeRight}}},
         {eyePAM4, eyeAxisY, 5, {{" frmt_Eye_ii 2/3 ", avVoltPer}}},
     };
     for (const Case& c : cases) {

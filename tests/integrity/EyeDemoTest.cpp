@@ -30,17 +30,27 @@ constexpr double kJitter = 5e-11;
 // input, without jitter of its own, so the PRBS's jitter shows against it. A quarter period of phase keeps
 // the edges off the screen's borders; the screen holds two bits.
 void SetUpPrbs(TRootTreeSpider& root, const std::string& mode) {
-    for (const std::string& c : {
-             std::string("Header OFF"), std::string("GSS:Ch1:Generator A"), std::string("GSS:Ch1:Output PRBS"),
-             "GSS:A:Horiz:PrbsMode " + mode, std::string("GSS:A:Horiz:Frequency 1E8"),
-             std::string("GSS:A:Horiz:PulseRiseT 1E-9"), std::string("GSS:A:Horiz:PulseFallT 1E-9"),
-             std::string("GSS:A:Horiz:Jitter 5E-11"), std::string("GSS:A:Horiz:DeltaPhase 90"),
-             std::string("GSS:A:Vert:Ch1:Amplitude 0.4"), std::string("GSS:A:Vert:Ch1:Offset 0"),
-             std::string("GSS:A:Vert:Ch1:Noise 0.004"), std::string("GSS:Ch4:Generator B"),
-             std::string("GSS:Ch4:Output Clock"), std::string("GSS:B:Horiz:Frequency 1E8"),
-             std::string("GSS:B:Horiz:Jitter 0"), std::string("Trig:Analog:Source Extern"),
-             std::string("Trig:Analog:Ch4:Level 0"), std::string("Ch1:Scale 0.1"), std::string("Ch1:Offset 0"),
-             std::string("INSTR:TimeBase:ScaleT 2E-9")})
+    for (const std::string& c : {std::string("Header OFF"),
+                                 std::string("GSS:Ch1:Generator A"),
+                                 std::string("GSS:Ch1:Output PRBS"),
+                                 "GSS:A:Horiz:PrbsMode " + mode,
+                                 std::string("GSS:A:Horiz:Frequency 1E8"),
+                                 std::string("GSS:A:Horiz:PulseRiseT 1E-9"),
+                                 std::string("GSS:A:Horiz:PulseFallT 1E-9"),
+                                 std::string("GSS:A:Horiz:Jitter 5E-11"),
+                                 std::string("GSS:A:Horiz:DeltaPhase 90"),
+                                 std::string("GSS:A:Vert:Ch1:Amplitude 0.4"),
+                                 std::string("GSS:A:Vert:Ch1:Offset 0"),
+                                 std::string("GSS:A:Vert:Ch1:Noise 0.004"),
+                                 std::string("GSS:Ch4:Generator B"),
+                                 std::string("GSS:Ch4:Output Clock"),
+                                 std::string("GSS:B:Horiz:Frequency 1E8"),
+                                 std::string("GSS:B:Horiz:Jitter 0"),
+                                 std::string("Trig:Analog:Source Extern"),
+                                 std::string("Trig:Analog:Ch4:Level 0"),
+                                 std::string("Ch1:Scale 0.1"),
+                                 std::string("Ch1:Offset 0"),
+                                 std::string("INSTR:TimeBase:ScaleT 2E-9")})
         root.Exec(c);
 }
 
@@ -130,15 +140,15 @@ TEST(EyeDemoTest, NrzEyeAgreesWithTheGenerator) {
         AcquireEye(st, 270);
         ASSERT_TRUE(st.Integrity.Eye.EyeCalculated);
         ExpectAgreement(st, {
-            {"BitRate", kBitRate, 0.001, false},
-            {"JitterRMS", kJitter, 0.10, false},
-            {"OneLevel", kAmplitude / 2, 0.02, false},
-            {"ZeroLevel", -kAmplitude / 2, 0.02, false},
-            {"EyeAmplitude", kAmplitude, 0.02, false},
-            {"NoiseRMS_One", kNoise, 0.10, false},
-            {"NoiseRMS_Zero", kNoise, 0.10, false},
-            {"CrossingPerc", 50, 2, true},
-        });
+                                {"BitRate", kBitRate, 0.001, false},
+                                {"JitterRMS", kJitter, 0.10, false},
+                                {"OneLevel", kAmplitude / 2, 0.02, false},
+                                {"ZeroLevel", -kAmplitude / 2, 0.02, false},
+                                {"EyeAmplitude", kAmplitude, 0.02, false},
+                                {"NoiseRMS_One", kNoise, 0.10, false},
+                                {"NoiseRMS_Zero", kNoise, 0.10, false},
+                                {"CrossingPerc", 50, 2, true},
+                            });
         const int cycles = std::stoi(root.Exec("Eye:Res? 1:Cycle"));
         EXPECT_GE(cycles, 1);
         EXPECT_EQ(root.Exec("Eye:Res? 1:Wfm"), std::to_string(256 * cycles + st.Integrity.Eye.WfmCounter));
@@ -158,14 +168,14 @@ TEST(EyeDemoTest, RzEyeAgreesWithTheGenerator) {
         AcquireEye(st, 270);
         ASSERT_TRUE(st.Integrity.Eye.EyeCalculated);
         ExpectAgreement(st, {
-            {"BitRate", kBitRate, 0.001, false},
-            {"JitterRMS_Rise", kJitter, 0.10, false},
-            {"PulseWidth", 0.5 / kBitRate, 0.02, false},
-            {"OneLevel", kAmplitude / 2, 0.02, false},
-            {"ZeroLevel", -kAmplitude / 2, 0.02, false},
-            {"EyeAmplitude", kAmplitude, 0.02, false},
-            {"NoiseRMS_One", kNoise, 0.10, false},
-        });
+                                {"BitRate", kBitRate, 0.001, false},
+                                {"JitterRMS_Rise", kJitter, 0.10, false},
+                                {"PulseWidth", 0.5 / kBitRate, 0.02, false},
+                                {"OneLevel", kAmplitude / 2, 0.02, false},
+                                {"ZeroLevel", -kAmplitude / 2, 0.02, false},
+                                {"EyeAmplitude", kAmplitude, 0.02, false},
+                                {"NoiseRMS_One", kNoise, 0.10, false},
+                            });
         // The contrast ratio in dB and in % carry their units (undefined here: the dark level is negative).
         const std::map<std::string, int> rows = ListedRows(root);
         for (const char* name : {"ContrastRatio_dB", "ContrastRatioPerc"}) {
@@ -185,8 +195,8 @@ TEST(EyeDemoTest, TheHelpPagesDemoSetUpGivesTheGeneratorsEye) {
     WithStartedProgram([](TProgramState& st) {
         TRootTreeSpider& root = st.Root();
         root.Exec("Header OFF");
-        const std::vector<std::string> lines =
-            test::HelpPageRemoteLines(st.Core.Startup.HelpFileName, SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines");
+        const std::vector<std::string> lines = test::HelpPageRemoteLines(
+            st.Core.Startup.HelpFileName, SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines");
         ASSERT_GE(lines.size(), 4u);
         for (const std::string& line : lines) root.Exec(line);
         const std::string gen = root.Exec("GSS:Ch1:Generator?");
@@ -200,11 +210,11 @@ TEST(EyeDemoTest, TheHelpPagesDemoSetUpGivesTheGeneratorsEye) {
         AcquireEye(st, 300);
         ASSERT_TRUE(st.Integrity.Eye.EyeCalculated) << "the hint says the counting failed";
         ExpectAgreement(st, {
-            {"BitRate", bitRate, 0.001, false},
-            {"EyeAmplitude", amplitude, 0.02, false},
-            {"OneLevel", offset + amplitude / 2, 0.02 * amplitude, true},
-            {"ZeroLevel", offset - amplitude / 2, 0.02 * amplitude, true},
-        });
+                                {"BitRate", bitRate, 0.001, false},
+                                {"EyeAmplitude", amplitude, 0.02, false},
+                                {"OneLevel", offset + amplitude / 2, 0.02 * amplitude, true},
+                                {"ZeroLevel", offset - amplitude / 2, 0.02 * amplitude, true},
+                            });
         // No cycle found the eye between the wrong two crossings.
         const int row = Row(st, ListedRows(root), "BitRate");
         EXPECT_NEAR(Number(root.Exec("Eye:Res? " + std::to_string(row) + ":Min")), bitRate, 0.001 * bitRate);

@@ -14,10 +14,10 @@ TEST(EyeHistTest, ColumnLayoutKeepsAtMost250Columns) {
     struct Case {
         int n, columns, pointsPerColumn, columnsPerPoint;
     };
-    for (const Case& c : {Case{1000, 250, 4, 1}, Case{260, 130, 2, 1}, Case{250, 250, 1, 1}, Case{50, 250, 1, 5},
-                          Case{100, 200, 1, 2},
-                          // 2501 / 10 is just above 250 and not above 250.1: ten points a column would give 251.
-                          Case{2501, 228, 11, 1}}) {
+    for (const Case& c :
+         {Case{1000, 250, 4, 1}, Case{260, 130, 2, 1}, Case{250, 250, 1, 1}, Case{50, 250, 1, 5}, Case{100, 200, 1, 2},
+          // 2501 / 10 is just above 250 and not above 250.1: ten points a column would give 251.
+          Case{2501, 228, 11, 1}}) {
         const TEyeHist::TColumns l = TEyeHist::ColumnLayout(c.n);
         EXPECT_EQ(l.Count, c.columns) << c.n;
         EXPECT_EQ(l.PointsPerColumn, c.pointsPerColumn) << c.n;

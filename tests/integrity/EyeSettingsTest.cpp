@@ -28,8 +28,9 @@ TEST(EyeSettingsTest, AnEleventhParameterDropsTheFirst) {
         TRootTreeSpider& root = st.Root();
         root.Exec("Header OFF");
         root.Exec("Eye:Measure NRZ");
-        root.Exec("Eye:XNRZParam Area,BitRate,BitTime,CrossTime,CycleArea,DutCycDistP,DutCycDistS,EyeWidth,EyeWidthP,"
-                  "FallTime");
+        root.Exec(
+            "Eye:XNRZParam Area,BitRate,BitTime,CrossTime,CycleArea,DutCycDistP,DutCycDistS,EyeWidth,EyeWidthP,"
+            "FallTime");
         ASSERT_EQ(st.Integrity.Eye.Params[0].size(), 10u);
         root.Exec("Eye:YNRZParam Mean");
         const auto& list = st.Integrity.Eye.Params[0];
@@ -55,11 +56,11 @@ TEST(EyeSettingsTest, TheRemoteReplyAnswersBadArgumentsWithItsTexts) {
             const char* argument;
             const char* reply;
         };
-        for (const Case& c : {Case{"0", "INVALID NUMBER OF PARAMETER"}, Case{"3", "INVALID NUMBER OF PARAMETER"},
-                              Case{"x", "INVALID NUMBER OF PARAMETER"}, Case{"", "INVALID NUMBER OF PARAMETER"},
-                              Case{"99999999999", "INVALID NUMBER OF PARAMETER"},
-                              Case{"1:bogus", "BAD STATISTIC PARAMETER"}, Case{"2:cycle", "0"},
-                              Case{"2:Wfm", "0"}, Case{"1:mean", "  Undefined"}})
+        for (const Case& c :
+             {Case{"0", "INVALID NUMBER OF PARAMETER"}, Case{"3", "INVALID NUMBER OF PARAMETER"},
+              Case{"x", "INVALID NUMBER OF PARAMETER"}, Case{"", "INVALID NUMBER OF PARAMETER"},
+              Case{"99999999999", "INVALID NUMBER OF PARAMETER"}, Case{"1:bogus", "BAD STATISTIC PARAMETER"},
+              Case{"2:cycle", "0"}, Case{"2:Wfm", "0"}, Case{"1:mean", "  Undefined"}})
             EXPECT_EQ(root.Exec(std::string("Eye:Res? ") + c.argument), c.reply) << c.argument;
         const std::string list = root.Exec("Eye:Res? list");
         EXPECT_NE(list.find("1  "), std::string::npos) << list;

@@ -13,9 +13,9 @@
 namespace zs::test {
 
 struct TGenCase {
-    double RJ, PJ;         // seconds: deviation, sinusoid amplitude
-    double DcdPercent;     // of the period, the generator's "DutyCycleDist"
-    double IsiPercent;     // "InterSymbIJ"
+    double RJ, PJ;      // seconds: deviation, sinusoid amplitude
+    double DcdPercent;  // of the period, the generator's "DutyCycleDist"
+    double IsiPercent;  // "InterSymbIJ"
 };
 
 inline void Exec(TRootTreeSpider& root, const std::vector<std::string>& commands) {
@@ -25,16 +25,17 @@ inline void Exec(TRootTreeSpider& root, const std::vector<std::string>& commands
 // Generator A's PRBS on the data channel and its clock on the other, the trigger on the clock.
 inline void SetUpGenerator(TRootTreeSpider& root, const TGenCase& c, int data = 1) {
     const std::string d = "Ch" + std::to_string(data), k = "Ch" + std::to_string(3 - data);
-    Exec(root, {"Header OFF", "GSS:" + d + ":Generator A", "GSS:" + d + ":Output PRBS", "GSS:" + k + ":Generator A",
-                "GSS:" + k + ":Output Clock", "GSS:A:Horiz:PrbsMode NRZ", "GSS:A:Horiz:PrbsLength 5",
-                "GSS:A:Horiz:Frequency 1E8", "GSS:A:Horiz:PulseRiseT 4E-9", "GSS:A:Horiz:PulseFallT 4E-9",
-                "GSS:A:Horiz:Jitter 0", "GSS:A:Vert:Ch1:Amplitude 0.8", "GSS:A:Vert:Ch1:Offset 0",
-                "GSS:A:Vert:Ch1:Noise 0", "GSS:A:Vert:Ch2:Amplitude 0.8", "GSS:A:Vert:Ch2:Offset 0",
-                "GSS:A:Vert:Ch2:Noise 0",
-                // Half a bit of cable keeps the data edges in the middle of the one-bit screen.
-                "GSS:" + d + ":CableLength 5E-9", "GSS:A:DataRJ " + FloatToStrDot(c.RJ), "GSS:A:DataPJ " + FloatToStrDot(c.PJ),
-                "GSS:A:DutyCycleDist " + FloatToStrDot(c.DcdPercent), "GSS:A:InterSymbIJ " + FloatToStrDot(c.IsiPercent),
-                "Trig:Analog:Source " + k, "Trig:Analog:" + k + ":Level 0", d + ":Scale 0.2", d + ":Offset 0"});
+    Exec(
+        root,
+        {"Header OFF", "GSS:" + d + ":Generator A", "GSS:" + d + ":Output PRBS", "GSS:" + k + ":Generator A",
+         "GSS:" + k + ":Output Clock", "GSS:A:Horiz:PrbsMode NRZ", "GSS:A:Horiz:PrbsLength 5",
+         "GSS:A:Horiz:Frequency 1E8", "GSS:A:Horiz:PulseRiseT 4E-9", "GSS:A:Horiz:PulseFallT 4E-9",
+         "GSS:A:Horiz:Jitter 0", "GSS:A:Vert:Ch1:Amplitude 0.8", "GSS:A:Vert:Ch1:Offset 0", "GSS:A:Vert:Ch1:Noise 0",
+         "GSS:A:Vert:Ch2:Amplitude 0.8", "GSS:A:Vert:Ch2:Offset 0", "GSS:A:Vert:Ch2:Noise 0",
+         // Half a bit of cable keeps the data edges in the middle of the one-bit screen.
+         "GSS:" + d + ":CableLength 5E-9", "GSS:A:DataRJ " + FloatToStrDot(c.RJ), "GSS:A:DataPJ " + FloatToStrDot(c.PJ),
+         "GSS:A:DutyCycleDist " + FloatToStrDot(c.DcdPercent), "GSS:A:InterSymbIJ " + FloatToStrDot(c.IsiPercent),
+         "Trig:Analog:Source " + k, "Trig:Analog:" + k + ":Level 0", d + ":Scale 0.2", d + ":Offset 0"});
 }
 
 // As a user does once the instrument shows the signal: pattern lock on the known length, then the analysis.

@@ -15,9 +15,9 @@
 #include "instrument/SimGenerator.h"
 #include "integrity/IntegrityState.h"
 #include "integrity/JitterDemoSetUp.h"
-#include "integrity/TransitionDelays.h"
 #include "integrity/JitterState.h"
 #include "integrity/JitterUnit.h"
+#include "integrity/TransitionDelays.h"
 #include "program/MainWindowLogic.h"
 #include "program/StartedProgram.h"
 
@@ -54,85 +54,92 @@ class JitterDemoAgreement : public ::testing::TestWithParam<TGenCase> {};
 
 TEST_P(JitterDemoAgreement, ResultsAgreeWithTheGeneratorsSettings) {
     const TGenCase c = GetParam();
-    WithStartedProgram([&](TProgramState& st) {
-        TRootTreeSpider& root = st.Root();
-        SetUpGenerator(root, c);
-        StartJitter(st, "Ch1");
-        ASSERT_EQ(root.Exec("INSTR:Trig:PatternLockMode?"), "MANUAL");
-        ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
-        AcquireRounds(st, 2);
-        ASSERT_GE(Rounds(root), 2) << root.Exec("Jitter:Res? STATE");
-        const TFromGenerator g = FromGenerator(c);
-        const double pjRms = c.PJ / std::sqrt(2.0);
-        const double random = std::sqrt(c.RJ * c.RJ + pjRms * pjRms);
-        const double tj = std::sqrt(random * random + g.Sigma * g.Sigma);
-        // Beside the 10 %: what the slope curves and the 0.5 mV steps of the converter leave, and for the
-        // peak-to-peak figures the noise of bit means of about 300 edge times.
-        const double floor = 2e-12, means = 2 * floor + 6 * random / std::sqrt(301.0);
-        struct TRow {
-            const char* Item;
-            double Expected, Allowance;
-        };
-        for (const TRow& r : {TRow{"Random", c.RJ, floor}, TRow{"PeriodRms", pjRms, floor},
-                              TRow{"PeriodSs", 2 * c.PJ, 2 * floor}, TRow{"DataDepend", g.Pp, means},
-                              TRow{"DutyCycleDist", g.Dcd, floor}, TRow{"InterSymbol", g.Isi, means},
-                              // The total holds both the random floor and the spread of the bit means.
-                              TRow{"Total", tj, std::hypot(floor, means / 2)}}) {
-            const std::string reply = root.Exec(std::string("Jitter:Res? ") + r.Item);
-            const double v = ParseValueWithPrefix(reply, "s");
-            EXPECT_NEAR(v, r.Expected, std::max(0.1 * r.Expected, r.Allowance)) << r.Item << ": " << reply;
-        }
-        const std::string list = root.Exec("Jitter:Res? LIST");
-        EXPECT_NE(list.find(st.Framework.Env.Text("RandomJrms")), std::string::npos) << list;
-        EXPECT_EQ(list.find("Undefined"), std::string::npos) << list;
-    }, tou_TS5145);
+    WithStartedProgram(
+        [&](TProgramState& st) {
+            TRootTreeSpider& root = st.Root();
+            SetUpGenerator(root, c);
+            StartJitter(st, "Ch1");
+            ASSERT_EQ(root.Exec("INSTR:Trig:PatternLockMode?"), "MANUAL");
+            ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
+            AcquireRounds(st, 2);
+            ASSERT_GE(Rounds(root), 2) << root.Exec("Jitter:Res? STATE");
+            const TFromGenerator g = FromGenerator(c);
+            const double pjRms = c.PJ / std::sqrt(2.0);
+            const double random = std::sqrt(c.RJ * c.RJ + pjRms * pjRms);
+            const double tj = std::sqrt(random * random + g.Sigma * g.Sigma);
+            // Beside the 10 %: what the slope curves and the 0.5 mV steps of the converter leave, and for the
+            // peak-to-peak figures the noise of bit means of about 300 edge times.
+            const double floor = 2e-12, means = 2 * floor + 6 * random / std::sqrt(301.0);
+            struct TRow {
+                const char* Item;
+                double Expected, Allowance;
+            };
+            for (const TRow& r : {TRow{"Random", c.RJ, floor}, TRow{"PeriodRms", pjRms, floor},
+                                  TRow{"PeriodSs", 2 * c.PJ, 2 * floor}, TRow{"DataDepend", g.Pp, means},
+                                  TRow{"DutyCycleDist", g.Dcd, floor}, TRow{"InterSymbol", g.Isi, means},
+                                  // The total holds both the random floor and the spread of the bit means.
+                                  TRow{"Total", tj, std::hypot(floor, means / 2)}}) {
+                const std::string reply = root.Exec(std::string("Jitter:Res? ") + r.Item);
+                const double v = ParseValueWithPrefix(reply, "s");
+                EXPECT_NEAR(v, r.Expected, std::max(0.1 * r.Expected, r.Allowance)) << r.Item << ": " << reply;
+            }
+            const std::string list = root.Exec("Jitter:Res? LIST");
+            EXPECT_NE(list.find(st.Framework.Env.Text("RandomJrms")), std::string::npos) << list;
+            EXPECT_EQ(list.find("Undefined"), std::string::npos) << list;
+        },
+        tou_TS5145);
 }
 
 // With the data on Ch2 and the clock on Ch1, "Jitter:Source Ch2" makes the engine read Ch2; on Ch1 it would
 // see a clock, whose bits never repeat as the 31 bits of the pattern do.
 TEST(JitterDemo, TheEngineMeasuresTheChosenSource) {
     const TGenCase c{10e-12, 0, 3, 0};
-    WithStartedProgram([&](TProgramState& st) {
-        TRootTreeSpider& root = st.Root();
-        SetUpGenerator(root, c, 2);
-        StartJitter(st, "Ch2");
-        ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
-        EXPECT_EQ(st.Integrity.Jitter.Channel, 1);
-        AcquireRounds(st, 1);
-        ASSERT_GE(Rounds(root), 1) << root.Exec("Jitter:Res? STATE");
-        const TFromGenerator g = FromGenerator(c);
-        EXPECT_NEAR(ParseValueWithPrefix(root.Exec("Jitter:Res? Random"), "s"), c.RJ, 0.1 * c.RJ);
-        EXPECT_NEAR(ParseValueWithPrefix(root.Exec("Jitter:Res? DutyCycleDist"), "s"), g.Dcd, 0.1 * g.Dcd);
-        EXPECT_EQ(root.Exec("Ch1:Display?"), "OFF");
-    }, tou_TS5145);
+    WithStartedProgram(
+        [&](TProgramState& st) {
+            TRootTreeSpider& root = st.Root();
+            SetUpGenerator(root, c, 2);
+            StartJitter(st, "Ch2");
+            ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
+            EXPECT_EQ(st.Integrity.Jitter.Channel, 1);
+            AcquireRounds(st, 1);
+            ASSERT_GE(Rounds(root), 1) << root.Exec("Jitter:Res? STATE");
+            const TFromGenerator g = FromGenerator(c);
+            EXPECT_NEAR(ParseValueWithPrefix(root.Exec("Jitter:Res? Random"), "s"), c.RJ, 0.1 * c.RJ);
+            EXPECT_NEAR(ParseValueWithPrefix(root.Exec("Jitter:Res? DutyCycleDist"), "s"), g.Dcd, 0.1 * g.Dcd);
+            EXPECT_EQ(root.Exec("Ch1:Display?"), "OFF");
+        },
+        tou_TS5145);
 }
 
 // Switching the analysis on takes the current mask's polygons away with the other analyses of the screen.
 TEST(JitterDemo, SwitchingOnClearsTheMaskAndTheOtherAnalyses) {
-    WithStartedProgram([&](TProgramState& st) {
-        TRootTreeSpider& root = st.Root();
-        SetUpGenerator(root, TGenCase{0, 0, 0, 0});
-        TCurrentMask& mask = st.Integrity.Mask.Current;
-        TMaskRow& row = mask.FPolygons[0];
-        row.X = {100, 300, 200};
-        row.Y = {100, 100, 300};
-        row.N = 3;
-        mask.FQuantityOfPolyGons = 1;
-        mask.FKindOfMask = komUserMask;
-        st.Integrity.Mask.Image = mask.MakeImage();
-        root.Exec("Eye:Measure NRZ");
-        StartJitter(st, "Ch1");
-        ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
-        EXPECT_EQ(mask.FQuantityOfPolyGons, 0);
-        EXPECT_EQ(mask.FKindOfMask, komNone);
-        EXPECT_EQ(st.Integrity.Mask.Image, nullptr);
-        EXPECT_EQ(root.Exec("Mask:TestOn?"), "OFF");
-        EXPECT_EQ(root.Exec("Eye:Measure?"), "OFF");
-    }, tou_TS5145);
+    WithStartedProgram(
+        [&](TProgramState& st) {
+            TRootTreeSpider& root = st.Root();
+            SetUpGenerator(root, TGenCase{0, 0, 0, 0});
+            TCurrentMask& mask = st.Integrity.Mask.Current;
+            TMaskRow& row = mask.FPolygons[0];
+            row.X = {100, 300, 200};
+            row.Y = {100, 100, 300};
+            row.N = 3;
+            mask.FQuantityOfPolyGons = 1;
+            mask.FKindOfMask = komUserMask;
+            st.Integrity.Mask.Image = mask.MakeImage();
+            root.Exec("Eye:Measure NRZ");
+            StartJitter(st, "Ch1");
+            ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
+            EXPECT_EQ(mask.FQuantityOfPolyGons, 0);
+            EXPECT_EQ(mask.FKindOfMask, komNone);
+            EXPECT_EQ(st.Integrity.Mask.Image, nullptr);
+            EXPECT_EQ(root.Exec("Mask:TestOn?"), "OFF");
+            EXPECT_EQ(root.Exec("Eye:Measure?"), "OFF");
+        },
+        tou_TS5145);
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratorSettings, JitterDemoAgreement,
-                         ::testing::Values(TGenCase{0, 0, 0, 0}, TGenCase{15e-12, 0, 2, 0}, TGenCase{8e-12, 30e-12, 0, 1.5}));
+                         ::testing::Values(TGenCase{0, 0, 0, 0}, TGenCase{15e-12, 0, 2, 0},
+                                           TGenCase{8e-12, 30e-12, 0, 1.5}));
 
 }  // namespace
 }  // namespace zs

@@ -150,7 +150,8 @@ TEST(JitterEngine, PatternWithoutTransitionsIsUndefined) {
     EXPECT_EQ(failures.size(), 1u);
     double v = 0;
     std::string unit;
-    for (int p = 0; p < kJtrParamCount; ++p) EXPECT_FALSE(e.GetJtrMeasurements(static_cast<TMeasJtrParams>(p), v, unit));
+    for (int p = 0; p < kJtrParamCount; ++p)
+        EXPECT_FALSE(e.GetJtrMeasurements(static_cast<TMeasJtrParams>(p), v, unit));
 }
 
 // L = 127: BitsNeeded gives 7, so delays 0..7 in the first phase; the bit map reads at 0, 48, 96, 126.
@@ -187,8 +188,8 @@ TEST(JitterEngine, SlopeClassesOfBits) {
 TEST(JitterHist, BinsClampAndTinySpansStillTakePoints) {
     TJitterHist h;
     h.SetFullTime(2e-12);
-    h.AddPointTime(1e-12);    // exactly +half span: bin 513 rounded, clamped
-    h.AddPointTime(-5e-12);   // beyond the left end
+    h.AddPointTime(1e-12);   // exactly +half span: bin 513 rounded, clamped
+    h.AddPointTime(-5e-12);  // beyond the left end
     EXPECT_EQ(h.Bins()[512], 1);
     EXPECT_EQ(h.Bins()[0], 1);
     TJitterHist flat;

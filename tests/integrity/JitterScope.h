@@ -62,9 +62,12 @@ struct TScope {
         const double from = B(p - 1), to = B(p);
         const double tr = x - k * kT - Late(p);  // time from the edge's start
         double s;
-        if (tr < 0) s = from;
-        else if (tr >= Rise) s = to;
-        else s = from + (to - from) * (1 - std::cos(3.14159265358979323846 * tr / Rise)) / 2;
+        if (tr < 0)
+            s = from;
+        else if (tr >= Rise)
+            s = to;
+        else
+            s = from + (to - from) * (1 - std::cos(3.14159265358979323846 * tr / Rise)) / 2;
         return Zero + (One - Zero) * s;
     }
     TJitterRecord Acquire() {

@@ -55,7 +55,8 @@ TEST(JitterSettingsTest, TheSamplingLevelEnablesItsOwnEdit) {
         const char* Item;
         bool Perc, Cust;
     };
-    for (const TCase& c : {TCase{"AmplPerc", true, false}, TCase{"Level", false, true}, TCase{"Average", false, false}}) {
+    for (const TCase& c :
+         {TCase{"AmplPerc", true, false}, TCase{"Level", false, true}, TCase{"Average", false, false}}) {
         WithStartedProgram([&](TProgramState& st) {
             TRootTreeSpider& root = st.Root();
             root.Exec(std::string("Jitter:SmplLvl ") + c.Item);

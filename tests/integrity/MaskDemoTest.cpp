@@ -26,9 +26,10 @@ namespace fs = std::filesystem;
 // A rectangle (x quanta, rows) as a user mask file.
 std::string RectangleMask(int x0, int y0, int x1, int y1) {
     return "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\nMiddle Value=0\n"
-           "List of Polygons=1\n[Polygon 1]\nNumber of Vertex=4\nVertex 1=" + std::to_string(x0) + ", " + std::to_string(y0) +
-           "\nVertex 2=" + std::to_string(x1) + ", " + std::to_string(y0) + "\nVertex 3=" + std::to_string(x1) + ", " +
-           std::to_string(y1) + "\nVertex 4=" + std::to_string(x0) + ", " + std::to_string(y1) + "\n";
+           "List of Polygons=1\n[Polygon 1]\nNumber of Vertex=4\nVertex 1=" +
+           std::to_string(x0) + ", " + std::to_string(y0) + "\nVertex 2=" + std::to_string(x1) + ", " +
+           std::to_string(y0) + "\nVertex 3=" + std::to_string(x1) + ", " + std::to_string(y1) +
+           "\nVertex 4=" + std::to_string(x0) + ", " + std::to_string(y1) + "\n";
 }
 
 // The points of Ch1's last acquisition inside (x0, x1] x (y0, y1], counted from the signal itself.
@@ -104,7 +105,8 @@ TEST(MaskDemoTest, AUserMaskCountsTheHitsTheAcquiredPointsMake) {
         Remote(st, "Mask:NWfms 1000");
         Remote(st, "Mask:Testing ON");
         TSignalObj& o = st.Signal.YT(0);
-        for (int i = 0; i < o.KolPointsZoom(); ++i) o.ReVAW()[static_cast<size_t>(i)] = -0.5 + i * (1.0 / o.KolPointsZoom());
+        for (int i = 0; i < o.KolPointsZoom(); ++i)
+            o.ReVAW()[static_cast<size_t>(i)] = -0.5 + i * (1.0 / o.KolPointsZoom());
         for (int i = 0; i < o.KolPointsZoom(); ++i) TestPointAgainstMask(st, 0, i, 1);
         st.Integrity.Mask.AcquisitionStarted = true;
         CheckMaskTestRunUntil(st);
@@ -136,15 +138,17 @@ TEST(MaskDemoTest, RemoteFileNamesStayInTheDataFoldersAndSavingNeverOverwrites) 
             std::ifstream in(folder + "r.zcm");
             return std::string(std::istreambuf_iterator<char>(in), {});
         }();
-        EXPECT_EQ(RemoteReply(st, "Mask:SaveUser").rfind("ERROR", 0), 0u) << "an earlier file is never replaced silently";
+        EXPECT_EQ(RemoteReply(st, "Mask:SaveUser").rfind("ERROR", 0), 0u)
+            << "an earlier file is never replaced silently";
         std::ifstream in(folder + "r.zcm");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
         Remote(st, "Mask:MaskFile sub/copy.zcm");
         EXPECT_EQ(Remote(st, "Mask:SaveUser"), "");
         EXPECT_TRUE(fs::exists(folder + "sub/copy.zcm"));
         // A damaged file is refused with its name and the mask in force stays.
-        std::ofstream(folder + "bad.zcm") << "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\n"
-                                             "List of Polygons=1\n[Polygon 1]\nNumber of Vertex=0\n";
+        std::ofstream(folder + "bad.zcm")
+            << "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\n"
+               "List of Polygons=1\n[Polygon 1]\nNumber of Vertex=0\n";
         Remote(st, "Mask:MaskFile bad");
         EXPECT_NE(RemoteReply(st, "Mask:LoadUser").find("bad.zcm"), std::string::npos);
         ASSERT_TRUE(st.Integrity.Mask.Image);
@@ -159,9 +163,10 @@ TEST(MaskDemoTest, AUserMaskWithAGapInItsPolygonsSavesIntoAFileThatLoads) {
         Remote(st, "Header OFF");
         const std::string folder = st.Core.Folders[UserMasksFolder];
         fs::create_directories(folder);
-        std::ofstream(folder + "two.zcm") << "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\n"
-                                             "Value by Division=0.1\nMiddle Value=0\nList of Polygons=2\n[Polygon 2]\n"
-                                             "Number of Vertex=3\nVertex 1=100, 100\nVertex 2=900, 100\nVertex 3=500, 800\n";
+        std::ofstream(folder + "two.zcm")
+            << "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\n"
+               "Value by Division=0.1\nMiddle Value=0\nList of Polygons=2\n[Polygon 2]\n"
+               "Number of Vertex=3\nVertex 1=100, 100\nVertex 2=900, 100\nVertex 3=500, 800\n";
         Remote(st, "Mask:MaskFile two");
         ASSERT_EQ(Remote(st, "Mask:LoadUser"), "");
         Remote(st, "Mask:MaskFile copy");
@@ -252,12 +257,26 @@ TEST(MaskDemoTest, TheDatabaseFailsOnlyWhenItsCellsEnterTheMask) {
 // the external input; the screen shows it at twice the size the eye mask wants, off centre, with its
 // crossings a quarter bit away from the trigger.
 void SetUpNrzEye(TProgramState& st) {
-    for (const char* c : {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output PRBS", "GSS:A:Horiz:PrbsMode PRBS7",
-                          "GSS:A:Horiz:Frequency 1E8", "GSS:A:Horiz:PulseRiseT 1E-9", "GSS:A:Horiz:PulseFallT 1E-9",
-                          "GSS:A:Horiz:Jitter 1E-11", "GSS:A:Horiz:DeltaPhase 90", "GSS:A:Vert:Ch1:Amplitude 0.4",
-                          "GSS:A:Vert:Ch1:Offset 0", "GSS:A:Vert:Ch1:Noise 0.002", "GSS:Ch4:Generator B",
-                          "GSS:Ch4:Output Clock", "GSS:B:Horiz:Frequency 1E8", "GSS:B:Horiz:Jitter 0",
-                          "Trig:Analog:Source Extern", "Trig:Analog:Ch4:Level 0", "Ch1:Scale 0.05", "Ch1:Offset 0.03",
+    for (const char* c : {"Header OFF",
+                          "GSS:Ch1:Generator A",
+                          "GSS:Ch1:Output PRBS",
+                          "GSS:A:Horiz:PrbsMode PRBS7",
+                          "GSS:A:Horiz:Frequency 1E8",
+                          "GSS:A:Horiz:PulseRiseT 1E-9",
+                          "GSS:A:Horiz:PulseFallT 1E-9",
+                          "GSS:A:Horiz:Jitter 1E-11",
+                          "GSS:A:Horiz:DeltaPhase 90",
+                          "GSS:A:Vert:Ch1:Amplitude 0.4",
+                          "GSS:A:Vert:Ch1:Offset 0",
+                          "GSS:A:Vert:Ch1:Noise 0.002",
+                          "GSS:Ch4:Generator B",
+                          "GSS:Ch4:Output Clock",
+                          "GSS:B:Horiz:Frequency 1E8",
+                          "GSS:B:Horiz:Jitter 0",
+                          "Trig:Analog:Source Extern",
+                          "Trig:Analog:Ch4:Level 0",
+                          "Ch1:Scale 0.05",
+                          "Ch1:Offset 0.03",
                           "INSTR:TimeBase:ScaleT 2E-9"})
         Remote(st, c);
     Acquire(st, 3);
@@ -350,8 +369,9 @@ TEST(MaskDemoTest, AligningAnEyeMaskPutsTheEyeOpeningAroundItsCentrePolygon) {
 void SetUpGrownSineAgainstItsAutoMask(TProgramState& st) {
     // The screens exist, as the main window makes them: every repaint draws the traces again.
     CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
-    for (const char* c : {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.5",
-                          "GSS:A:Vert:Ch1:Offset 0", "Ch1:Scale 0.1", "Ch1:Offset 0", "Ch1:Position 0"})
+    for (const char* c :
+         {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.5",
+          "GSS:A:Vert:Ch1:Offset 0", "Ch1:Scale 0.1", "Ch1:Offset 0", "Ch1:Position 0"})
         Remote(st, c);
     Acquire(st, 3);
     Remote(st, "Mask:CreateAs Auto");
@@ -466,8 +486,9 @@ bool InsidePolygon(const TTestPolygon& p, double x, double y) {
     return inside;
 }
 std::string PolygonMask(const std::vector<TTestPolygon>& polys) {
-    std::string s = "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\nMiddle Value=0\n"
-                    "List of Polygons=";
+    std::string s =
+        "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\nMiddle Value=0\n"
+        "List of Polygons=";
     for (size_t k = 0; k < polys.size(); ++k) s += (k ? "," : "") + std::to_string(k + 1);
     s += "\n";
     for (size_t k = 0; k < polys.size(); ++k) {
@@ -482,8 +503,9 @@ std::string PolygonMask(const std::vector<TTestPolygon>& polys) {
 TEST(MaskDemoTest, PolygonHitsEqualAPointInPolygonCountOfTheRecord) {
     WithStartedProgram([](TProgramState& st) {
         CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
-        for (const char* c : {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.7",
-                              "Ch1:Scale 0.1", "Ch1:Offset 0", "INSTR:TimeBase:ScaleT 2E-8"})
+        for (const char* c :
+             {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.7",
+              "Ch1:Scale 0.1", "Ch1:Offset 0", "INSTR:TimeBase:ScaleT 2E-8"})
             Remote(st, c);
         Acquire(st, 2);
         const std::vector<TTestPolygon> polys = {

@@ -29,8 +29,9 @@ void Write(const std::string& path, const std::string& text) {
 std::string EyeMask(const std::string& name, const std::string& rate, const std::string& polygon = "") {
     return "[COMMON]\nSignature=Standard Mask\nMask Name=" + name + "\nBit Rate=" + rate +
            "\nType of Mask=EYE\nType of Margins=SQUARE\nList of Polygons=1\n\n[Polygon 1]\n" +
-           (polygon.empty() ? "Number of Vertex=4\nVertex 1=0.3, 0.3\nVertex 2=0.7, 0.3\nVertex 3=0.7, 0.7\nVertex 4=0.3, 0.7\n"
-                            : polygon);
+           (polygon.empty()
+                ? "Number of Vertex=4\nVertex 1=0.3, 0.3\nVertex 2=0.7, 0.3\nVertex 3=0.7, 0.7\nVertex 4=0.3, 0.7\n"
+                : polygon);
 }
 
 TEST(MaskFilesTest, BitRatesMarginsAndKindsReadAsWritten) {
@@ -55,7 +56,7 @@ TEST(MaskFilesTest, ListingAReadOnlyFolderOrdersStandardsAndWritesNothing) {
     const std::string f = dir.Path() + "/Standard/";
     Write(f + "StandardMasks.ini", "[RANGE]\n1=Zeta\n2=Missing\n3=Alpha\n[HELP]\nZeta=77\n");
     Write(f + "Zeta/a.msk", EyeMask("", "1 Gb/s"));  // no name: shown by its file name
-    Write(f + "Zeta/Standard.ini", "[COMMON]\n");  // no name: shown by its folder name
+    Write(f + "Zeta/Standard.ini", "[COMMON]\n");    // no name: shown by its folder name
     Write(f + "Beta/b.msk", EyeMask("B", "1 Gb/s"));
     Write(f + "Beta/Standard.ini", "[COMMON]\nStandard Name=Beta Std\n");
     Write(f + "Alpha/u.msk", "[COMMON]\nSignature=User Mask\n");  // a user mask only: not usable
@@ -104,7 +105,8 @@ TEST(MaskFilesTest, ARangeGapStopsTheOrderingAndTheRestIsSortedByName) {
 TEST(MaskFilesTest, MoreFilesThanTheListsHoldStopAtTheirLimits) {
     test::TempDir dir;
     const std::string f = dir.Path() + "/";
-    for (int i = 0; i < TListOfStandards::kMax + 1; ++i) Write(f + "S" + std::to_string(100 + i) + "/m.msk", EyeMask("m", "1 Gb/s"));
+    for (int i = 0; i < TListOfStandards::kMax + 1; ++i)
+        Write(f + "S" + std::to_string(100 + i) + "/m.msk", EyeMask("m", "1 Gb/s"));
     for (int i = 0; i < TListOfMasksInCurrentStandard::kMax + 5; ++i)
         Write(f + "S100/x" + std::to_string(1000 + i) + ".msk", EyeMask("x" + std::to_string(1000 + i), "1 Gb/s"));
     TListOfStandards list;
@@ -167,10 +169,11 @@ TEST(MaskFilesTest, ADamagedFileIsRefusedWithItsNameAndBuildsNothing) {
         const char* What;
         std::string Polygons;
     };
-    for (const TCase& c : {TCase{"no vertices", "Number of Vertex=0\n"},
-                           TCase{"bad vertex", "Number of Vertex=3\nVertex 1=0.1, 0.1\nVertex 2=zz, 0.2\nVertex 3=0.3, 0.1\n"},
-                           TCase{"missing vertex", "Number of Vertex=4\nVertex 1=0.1, 0.1\nVertex 2=0.2, 0.2\nVertex 3=0.3, 0.1\n"},
-                           TCase{"bad y", "Number of Vertex=3\nVertex 1=0.1, 0.1\nVertex 2=0.2, TOP\nVertex 3=0.3, 0.1\n"}}) {
+    for (const TCase& c :
+         {TCase{"no vertices", "Number of Vertex=0\n"},
+          TCase{"bad vertex", "Number of Vertex=3\nVertex 1=0.1, 0.1\nVertex 2=zz, 0.2\nVertex 3=0.3, 0.1\n"},
+          TCase{"missing vertex", "Number of Vertex=4\nVertex 1=0.1, 0.1\nVertex 2=0.2, 0.2\nVertex 3=0.3, 0.1\n"},
+          TCase{"bad y", "Number of Vertex=3\nVertex 1=0.1, 0.1\nVertex 2=0.2, TOP\nVertex 3=0.3, 0.1\n"}}) {
         Write(bad, EyeMask("B", "1 Gb/s", c.Polygons));
         TMaskRecord rec;
         rec.FMaskName = "B";
@@ -233,8 +236,10 @@ TEST(MaskFilesTest, SetupTextsKeepMarginsAndRefuseBadInput) {
     EXPECT_EQ(back.FStdMskName, "Eye, 1 Gb/s");
     ASSERT_TRUE(back.MakeImage()->MarginsEnable());
     EXPECT_EQ(MaskSetupText(TMaskShape{}), "#Poly=0");
-    for (const char* bad : {"#Poly=9", "#Poly=1", "#Poly=x", "#Poly=1,BitP=1,TB=1,X0=0,VDiv=1,V0=0,StdI=0,MskI=0,Marg=0,Kind=3,Poly1=1,2_3,4_",
-                            "#Poly=1,BitP=1,TB=1,X0=0,VDiv=1,V0=0,StdI=0,MskI=0,Marg=0,Kind=3,Poly1=\"1,2_3,99999_5,6_\""}) {
+    for (const char* bad :
+         {"#Poly=9", "#Poly=1", "#Poly=x",
+          "#Poly=1,BitP=1,TB=1,X0=0,VDiv=1,V0=0,StdI=0,MskI=0,Marg=0,Kind=3,Poly1=1,2_3,4_",
+          "#Poly=1,BitP=1,TB=1,X0=0,VDiv=1,V0=0,StdI=0,MskI=0,Marg=0,Kind=3,Poly1=\"1,2_3,99999_5,6_\""}) {
         TMaskShape keep = back;
         EXPECT_FALSE(ReadMaskSetupText(bad, keep, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
@@ -265,10 +270,12 @@ TEST(MaskFilesTest, AUserMaskFileReadsBackItsPolygons) {
 // polygon list, three vertices on a line, positions between quanta or off the screen, and a polygon
 // that one pass of the thinning leaves thinner on its next load.
 TEST(MaskFilesTest, AUserMaskThatLoadsIsSavedIntoAFileThatLoadsTheSamePolygons) {
-    const std::string head = "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\n"
-                             "Middle Value=0\n";
+    const std::string head =
+        "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\n"
+        "Middle Value=0\n";
     auto polygon = [](int n, const std::vector<std::string>& vertices) {
-        std::string t = "[Polygon " + std::to_string(n) + "]\nNumber of Vertex=" + std::to_string(vertices.size()) + "\n";
+        std::string t =
+            "[Polygon " + std::to_string(n) + "]\nNumber of Vertex=" + std::to_string(vertices.size()) + "\n";
         for (size_t i = 0; i < vertices.size(); ++i) t += "Vertex " + std::to_string(i + 1) + "=" + vertices[i] + "\n";
         return t;
     };
@@ -278,18 +285,22 @@ TEST(MaskFilesTest, AUserMaskThatLoadsIsSavedIntoAFileThatLoadsTheSamePolygons) 
         std::string Body;
         std::vector<TVertices> Expected;  // the polygons loaded, in rows 1.. (x quanta, rows)
     } cases[] = {
-        {"polygon 2 alone", "List of Polygons=2\n" + polygon(2, {"100, 100", "900, 100", "500, 800"}),
+        {"polygon 2 alone",
+         "List of Polygons=2\n" + polygon(2, {"100, 100", "900, 100", "500, 800"}),
          {{{100, 100}, {900, 100}, {500, 800}}}},
-        {"polygons 3 and 1", "List of Polygons=3, 1\n" + polygon(1, {"10, 10", "60, 10", "60, 60"}) +
-                                 polygon(3, {"100, 100", "900, 100", "500, 800"}),
+        {"polygons 3 and 1",
+         "List of Polygons=3, 1\n" + polygon(1, {"10, 10", "60, 10", "60, 60"}) +
+             polygon(3, {"100, 100", "900, 100", "500, 800"}),
          {{{10, 10}, {60, 10}, {60, 60}}, {{100, 100}, {900, 100}, {500, 800}}}},
-        {"three vertices on a line", "List of Polygons=1\n" + polygon(1, {"100, 500", "200, 500", "300, 500"}),
+        {"three vertices on a line",
+         "List of Polygons=1\n" + polygon(1, {"100, 500", "200, 500", "300, 500"}),
          {{{100, 500}, {200, 500}, {300, 500}}}},
         {"between quanta and off the screen",
          "List of Polygons=1\n" + polygon(1, {"100.4, 200.6", "5000, MAX", "-20, MIN", "900.5, 300"}),
          {{{100, 201}, {3999, 1023}, {1, 1}, {900, 300}}}},
         // One pass keeps (39, 4); the pass over what it kept leaves it out as well.
-        {"thinned twice", "List of Polygons=1\n" + polygon(1, {"2, 3", "38, 5", "39, 4", "48, 2", "70, 1000"}),
+        {"thinned twice",
+         "List of Polygons=1\n" + polygon(1, {"2, 3", "38, 5", "39, 4", "48, 2", "70, 1000"}),
          {{{2, 3}, {48, 2}, {70, 1000}}}},
     };
     test::TempDir dir;
@@ -303,7 +314,8 @@ TEST(MaskFilesTest, AUserMaskThatLoadsIsSavedIntoAFileThatLoadsTheSamePolygons) 
         ASSERT_EQ(first.FQuantityOfPolyGons, c.Expected.size());
         for (size_t k = 0; k < c.Expected.size(); ++k) {
             TVertices got;
-            for (int i = 0; i < first.FPolygons[k].N; ++i) got.emplace_back(first.FPolygons[k].X[i], first.FPolygons[k].Y[i]);
+            for (int i = 0; i < first.FPolygons[k].N; ++i)
+                got.emplace_back(first.FPolygons[k].X[i], first.FPolygons[k].Y[i]);
             EXPECT_EQ(got, c.Expected[k]) << "polygon " << k + 1;
         }
         const std::string saved = UserMaskFileText(first, 1e-9, 0.1, 0.0);
@@ -327,9 +339,9 @@ TEST(MaskFilesTest, TheEyeOfSampledPointsGivesItsLevelsAndCrossingPhase) {
         bool Levels, Crossing;
     };
     const double T = 1e-9;
-    for (const TCase& c : {TCase{"a quarter bit", 0.1, 0.5, 0.25, true, true},
-                           TCase{"across the wrap", -0.3, 0.1, 0.98, true, true},
-                           TCase{"untriggered", 0, 1, -1, true, false}, TCase{"flat", 0.2, 0.2, 0.5, false, false}}) {
+    for (const TCase& c :
+         {TCase{"a quarter bit", 0.1, 0.5, 0.25, true, true}, TCase{"across the wrap", -0.3, 0.1, 0.98, true, true},
+          TCase{"untriggered", 0, 1, -1, true, false}, TCase{"flat", 0.2, 0.2, 0.5, false, false}}) {
         std::mt19937 rng(11);
         std::uniform_real_distribution<double> u(0, 1);
         std::vector<std::pair<double, double>> pts;

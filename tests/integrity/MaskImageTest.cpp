@@ -53,8 +53,10 @@ TEST(MaskImageTest, MarginsGiveTheirOwnSlotsAndKinds) {
         AddSquare(m, false, 3000, 900, 3500, 1000);
         AddSquare(m, false, 1000, 400, 2000, 600);
         AddSquare(m, true, 3000, 900, 3500, 1000);
-        if (c.Negative) AddSquare(m, true, 1100, 450, 1900, 550);
-        else AddSquare(m, true, 900, 300, 2100, 700);
+        if (c.Negative)
+            AddSquare(m, true, 1100, 450, 1900, 550);
+        else
+            AddSquare(m, true, 900, 300, 2100, 700);
         EXPECT_EQ(m.GetTypeOfPoint(c.X, c.Y * 32), c.Type) << c.X << "," << c.Y << " negative " << c.Negative;
         EXPECT_EQ(m.GetMaskOfPoint(c.X, c.Y), c.Bits) << c.X << "," << c.Y << " negative " << c.Negative;
     }
@@ -128,13 +130,16 @@ TEST(MaskImageTest, HitsAgreeWithTheRuleWrittenOutForEverySide) {
             const int n = vertices(rng);
             for (int i = 0; i < n; ++i) {
                 // Now and then a vertical side or a vertex on another's column.
-                c.X.push_back(i > 0 && rng() % 4 == 0 ? c.X.back() : std::nearbyint(qx(rng)) + (rng() % 3 == 0 ? 0.4 : 0));
+                c.X.push_back(i > 0 && rng() % 4 == 0 ? c.X.back()
+                                                      : std::nearbyint(qx(rng)) + (rng() % 3 == 0 ? 0.4 : 0));
                 c.Y.push_back(row(rng));
             }
             const bool contin = !list.empty() && rng() % 3 == 0;
             m.AddCurveOfPolygon(isMargin, n, c.X.data(), c.Y.data(), contin);
-            if (contin) list.back().Curves.push_back(c);
-            else list.push_back({{c}});
+            if (contin)
+                list.back().Curves.push_back(c);
+            else
+                list.push_back({{c}});
         };
         const int polys = margins ? 4 : 8;
         while (static_cast<int>(mask.size()) < polys - trial % 2) add(false, mask);
@@ -150,11 +155,14 @@ TEST(MaskImageTest, HitsAgreeWithTheRuleWrittenOutForEverySide) {
         };
         for (int X = -2; X <= 4002; X += 11) {
             for (int y = 0; y < 1024; y += 5) {
-                ASSERT_EQ(m.GetMaskOfPoint(X, y), expectedBits(X, y * 32)) << "trial " << trial << " at " << X << "," << y;
+                ASSERT_EQ(m.GetMaskOfPoint(X, y), expectedBits(X, y * 32))
+                    << "trial " << trial << " at " << X << "," << y;
                 const int y32 = y * 32 + y % 32;  // between whole rows as well
                 const uint8_t bits = expectedBits(X, y32);
                 const bool inMask = (bits & (margins ? 0x0F : 0xFF)) != 0, inMargin = (bits & 0xF0) != 0 && margins;
-                const TTypeOfPoint type = inMask ? (inMargin && negative ? topMargins : topMask) : inMargin ? topMargins : topNone;
+                const TTypeOfPoint type = inMask     ? (inMargin && negative ? topMargins : topMask)
+                                          : inMargin ? topMargins
+                                                     : topNone;
                 ASSERT_EQ(m.GetTypeOfPoint(X, y32), type) << "trial " << trial << " at " << X << "," << y32;
             }
         }

@@ -38,8 +38,7 @@ double Rho(double ohms) { return (ohms - 50) / (ohms + 50); }
 void SetUpGenerator(TProgramState& st, const std::string& mode) {
     Exec(st, {"Header OFF", "TDR:Mode " + mode, "TDR:Ch1:Destination G1", "GSS:A:Vert:TDROvershot 0",
               "GSS:A:Vert:TDRSkol 0", "GSS:A:Vert:Ch1:Noise 0", "GSS:A:Vert:Ch1:Amplitude 0.6",
-              "GSS:A:Vert:Ch1:Offset 0", "GSS:A:Horiz:Frequency 5E6", "INSTR:TimeBase:ScaleT 2E-9",
-              "TDR:Measure ON"});
+              "GSS:A:Vert:Ch1:Offset 0", "GSS:A:Horiz:Frequency 5E6", "INSTR:TimeBase:ScaleT 2E-9", "TDR:Measure ON"});
 }
 
 // A TDR circuit on Ch1 with a 0.2 ns edge, triggered on the incident step (at a third of it, so the step
@@ -111,60 +110,67 @@ double FigureAfter(const std::string& res, const std::string& label) {
 // Margins typed as times: whatever the record length, the reply is the time typed (to one screen quantum,
 // 5 ps at 2 ns/div) and the measurement reads the record's points at those times.
 TEST(TdrDemoTest, MarginsTypedAsTimesSelectTheRecordAtThoseTimes) {
-    WithStartedProgram([](TProgramState& st) {
-        SetUpCircuit(st, "Rx");
-        Exec(st, {"TDR:Ch1:TdrParams MaxReflect"});
-        for (int length : {500, 2000, 4000, 16000}) {
-            Remote(st, "INSTR:TimeBase:RecLen " + std::to_string(length));
-            ASSERT_EQ(GetRecLen(st), length);
-            // Typed before the record of this length is taken: 1.5 ns (on the step's top, before the
-            // reflection) to 7 ns (on the load's level).
-            Remote(st, "TDR:Ch1:LeftMargins 1.5E-9");
-            Remote(st, "TDR:Ch1:RightMargins 7E-9");
-            const double t0 = ReplyTime(st, "TDR:Ch1:LeftMargins?"), t1 = ReplyTime(st, "TDR:Ch1:RightMargins?");
-            EXPECT_NEAR(t0, 1.5e-9, 2.5e-12) << length;
-            EXPECT_NEAR(t1, 7e-9, 2.5e-12) << length;
-            AcquireResults(st, trmdTDR);
-            const TSignalObj& o = st.Signal.YT(Ch1);
-            ASSERT_EQ(o.KolPointsAbs(), length);
-            const TReflectParam& max = Param(st, trmdTDR, 0);
-            ASSERT_NE(max.FResultat, NoPointValue) << length;
-            const double expected = ReflectionFromRecord(o, t0, t1, true, 0.3, 0.3);
-            EXPECT_NEAR(max.FResultat, expected, 1e-9) << length;
-            EXPECT_NEAR(max.FResultat / 100, Rho(85), 0.01) << length;
-            EXPECT_EQ(ReplyTime(st, "TDR:Ch1:LeftMargins?"), t0) << "the record does not move the margin";
-        }
-    }, tou_TS5145);
+    WithStartedProgram(
+        [](TProgramState& st) {
+            SetUpCircuit(st, "Rx");
+            Exec(st, {"TDR:Ch1:TdrParams MaxReflect"});
+            for (int length : {500, 2000, 4000, 16000}) {
+                Remote(st, "INSTR:TimeBase:RecLen " + std::to_string(length));
+                ASSERT_EQ(GetRecLen(st), length);
+                // Typed before the record of this length is taken: 1.5 ns (on the step's top, before the
+                // reflection) to 7 ns (on the load's level).
+                Remote(st, "TDR:Ch1:LeftMargins 1.5E-9");
+                Remote(st, "TDR:Ch1:RightMargins 7E-9");
+                const double t0 = ReplyTime(st, "TDR:Ch1:LeftMargins?"), t1 = ReplyTime(st, "TDR:Ch1:RightMargins?");
+                EXPECT_NEAR(t0, 1.5e-9, 2.5e-12) << length;
+                EXPECT_NEAR(t1, 7e-9, 2.5e-12) << length;
+                AcquireResults(st, trmdTDR);
+                const TSignalObj& o = st.Signal.YT(Ch1);
+                ASSERT_EQ(o.KolPointsAbs(), length);
+                const TReflectParam& max = Param(st, trmdTDR, 0);
+                ASSERT_NE(max.FResultat, NoPointValue) << length;
+                const double expected = ReflectionFromRecord(o, t0, t1, true, 0.3, 0.3);
+                EXPECT_NEAR(max.FResultat, expected, 1e-9) << length;
+                EXPECT_NEAR(max.FResultat / 100, Rho(85), 0.01) << length;
+                EXPECT_EQ(ReplyTime(st, "TDR:Ch1:LeftMargins?"), t0) << "the record does not move the margin";
+            }
+        },
+        tou_TS5145);
 }
 
 // With the screen in a distance, the margins are shown and typed as the distance along the line of their
 // time (a reflection travels the line twice): they select the part of the record at those times.
 TEST(TdrDemoTest, MarginsFollowTheScreensDistanceUnit) {
-    WithStartedProgram([](TProgramState& st) {
-        SetUpCircuit(st, "Rx");
-        Exec(st, {"TDR:Ch1:TdrParams MaxReflect"});
-        constexpr double kMetresPerSecond = 299792458.0 / 2;  // velocity factor 1, there and back
-        for (const auto& [scale, perMetre, unit] : {std::tuple{"Meter", 1.0, "m"}, std::tuple{"Foot", 1 / 0.3048, "ft"}}) {
-            Remote(st, std::string("TDR:HorScale ") + scale);
-            // 2 ns per division, the screen of the time test.
-            Remote(st, std::string(perMetre == 1.0 ? "TB:ScaleMetre " : "TB:ScaleFoot ") +
-                           Seconds(2e-9 * kMetresPerSecond * perMetre));
-            const double d0 = 1.5e-9 * kMetresPerSecond * perMetre, d1 = 7e-9 * kMetresPerSecond * perMetre;
-            Remote(st, "TDR:Ch1:LeftMargins " + Seconds(d0));
-            Remote(st, "TDR:Ch1:RightMargins " + Seconds(d1));
-            const std::string left = Remote(st, "TDR:Ch1:LeftMargins?"), right = Remote(st, "TDR:Ch1:RightMargins?");
-            ASSERT_EQ(left.substr(left.size() - std::strlen(unit)), unit) << left;
-            EXPECT_NEAR(ParseValueWithPrefix(left, unit), d0, 2e-3 * d0) << left;
-            EXPECT_NEAR(ParseValueWithPrefix(right, unit), d1, 2e-3 * d1) << right;
-            AcquireResults(st, trmdTDR);
-            const double t0 = ParseValueWithPrefix(left, unit) / perMetre / kMetresPerSecond;
-            const double t1 = ParseValueWithPrefix(right, unit) / perMetre / kMetresPerSecond;
-            const TReflectParam& max = Param(st, trmdTDR, 0);
-            ASSERT_NE(max.FResultat, NoPointValue) << scale;
-            EXPECT_NEAR(max.FResultat, ReflectionFromRecord(st.Signal.YT(Ch1), t0, t1, true, 0.3, 0.3), 1e-9) << scale;
-            EXPECT_NEAR(max.FResultat / 100, Rho(85), 0.01) << scale;
-        }
-    }, tou_TS5145);
+    WithStartedProgram(
+        [](TProgramState& st) {
+            SetUpCircuit(st, "Rx");
+            Exec(st, {"TDR:Ch1:TdrParams MaxReflect"});
+            constexpr double kMetresPerSecond = 299792458.0 / 2;  // velocity factor 1, there and back
+            for (const auto& [scale, perMetre, unit] :
+                 {std::tuple{"Meter", 1.0, "m"}, std::tuple{"Foot", 1 / 0.3048, "ft"}}) {
+                Remote(st, std::string("TDR:HorScale ") + scale);
+                // 2 ns per division, the screen of the time test.
+                Remote(st, std::string(perMetre == 1.0 ? "TB:ScaleMetre " : "TB:ScaleFoot ") +
+                               Seconds(2e-9 * kMetresPerSecond * perMetre));
+                const double d0 = 1.5e-9 * kMetresPerSecond * perMetre, d1 = 7e-9 * kMetresPerSecond * perMetre;
+                Remote(st, "TDR:Ch1:LeftMargins " + Seconds(d0));
+                Remote(st, "TDR:Ch1:RightMargins " + Seconds(d1));
+                const std::string left = Remote(st, "TDR:Ch1:LeftMargins?"),
+                                  right = Remote(st, "TDR:Ch1:RightMargins?");
+                ASSERT_EQ(left.substr(left.size() - std::strlen(unit)), unit) << left;
+                EXPECT_NEAR(ParseValueWithPrefix(left, unit), d0, 2e-3 * d0) << left;
+                EXPECT_NEAR(ParseValueWithPrefix(right, unit), d1, 2e-3 * d1) << right;
+                AcquireResults(st, trmdTDR);
+                const double t0 = ParseValueWithPrefix(left, unit) / perMetre / kMetresPerSecond;
+                const double t1 = ParseValueWithPrefix(right, unit) / perMetre / kMetresPerSecond;
+                const TReflectParam& max = Param(st, trmdTDR, 0);
+                ASSERT_NE(max.FResultat, NoPointValue) << scale;
+                EXPECT_NEAR(max.FResultat, ReflectionFromRecord(st.Signal.YT(Ch1), t0, t1, true, 0.3, 0.3), 1e-9)
+                    << scale;
+                EXPECT_NEAR(max.FResultat / 100, Rho(85), 0.01) << scale;
+            }
+        },
+        tou_TS5145);
 }
 
 // Every circuit reads its load: on the Ohm (or, for the open end, the Rho) scale of the record, and in
@@ -178,45 +184,48 @@ TEST(TdrDemoTest, EveryCircuitReadsItsLoad) {
     // RR5015050: 150 ohms from 2 ns after the step for 3 ns, then its bounces off the 50-ohm end.
     for (const TCase& c : {TCase{"Rx", 85, 4e-9, 9e-9}, TCase{"R50", 50, 4e-9, 9e-9}, TCase{"Short", 0, 4e-9, 9e-9},
                            TCase{"Open", 1e10, 4e-9, 9e-9}, TCase{"RR5015050", 150, 2.5e-9, 4.5e-9}}) {
-        WithStartedProgram([&c](TProgramState& st) {
-            SetUpCircuit(st, c.Circuit);
-            const bool open = c.Ohms > 1e6;
-            // The 50-ohm zone of the scale lies 1 to 0.5 ns before the reference plane: on the step's top.
-            Exec(st, {std::string("TDR:Ch1:VertScaleTDR ") + (open ? "Rho" : "Ohm"), "TDR:Ch1:RefPlane 1.8E-9",
-                      "TDR:Ch1:TdrParams MinReflect,MaxReflect", "TDR:Ch1:LeftMargins " + Seconds(c.From),
-                      "TDR:Ch1:RightMargins " + Seconds(c.To)});
-            AcquireResults(st, trmdTDR);
-            auto* dialogs = dynamic_cast<test::FakeDialogs*>(st.Env().Dialogs);
-            ASSERT_TRUE(dialogs);
-            size_t warnings = 0;
-            for (const std::string& m : dialogs->messages)
-                warnings += m.find("To ensure the correct TDR measurements") != std::string::npos;
-            EXPECT_EQ(warnings, 1u) << "the calibration warning shows once: " << c.Circuit;
-            const double rho = open ? 1 : Rho(c.Ohms);
-            for (size_t i = 0; i < 2; ++i) {
-                const TReflectParam& r = Param(st, trmdTDR, i);
-                ASSERT_NE(r.FResultat, NoPointValue) << c.Circuit;
-                EXPECT_NEAR(r.FResultat / 100, rho, 0.01) << c.Circuit << " " << i;
-            }
-            const std::string res = Remote(st, "TDR:Res?");
-            for (const char* name : {"Min Reflect Ch1: ", "Max Reflect Ch1: "})
-                EXPECT_NEAR(FigureAfter(res, name) / 100, rho, 0.01) << c.Circuit << ": " << res;
-            // The scale over the same times, as the screen shows it.
-            const TSignalObj& o = st.Signal.YT(Ch1);
-            ASSERT_EQ(o.TDRTDT_Vert_Scale(), open ? tvsRho : tvsOhm);
-            const int n = o.KolPointsAbs();
-            std::vector<double> shown;
-            for (int i = 0; i < n; ++i) {
-                const double v = o.GetReAbs(i);  // in order, as the painter reads it
-                const double t = o.GetMainTimeOf_PointOfSignal(i);
-                if (t >= c.From && t <= c.To && v != NoPointValue) shown.push_back(v);
-            }
-            ASSERT_FALSE(shown.empty()) << c.Circuit;
-            const double expected = open ? 1 : c.Ohms;
-            const double allowed = open ? 0.02 : std::max(0.02 * c.Ohms, 1.0);
-            for (double v : {*std::min_element(shown.begin(), shown.end()), *std::max_element(shown.begin(), shown.end())})
-                EXPECT_NEAR(v, expected, allowed) << c.Circuit;
-        }, tou_TS5145);
+        WithStartedProgram(
+            [&c](TProgramState& st) {
+                SetUpCircuit(st, c.Circuit);
+                const bool open = c.Ohms > 1e6;
+                // The 50-ohm zone of the scale lies 1 to 0.5 ns before the reference plane: on the step's top.
+                Exec(st, {std::string("TDR:Ch1:VertScaleTDR ") + (open ? "Rho" : "Ohm"), "TDR:Ch1:RefPlane 1.8E-9",
+                          "TDR:Ch1:TdrParams MinReflect,MaxReflect", "TDR:Ch1:LeftMargins " + Seconds(c.From),
+                          "TDR:Ch1:RightMargins " + Seconds(c.To)});
+                AcquireResults(st, trmdTDR);
+                auto* dialogs = dynamic_cast<test::FakeDialogs*>(st.Env().Dialogs);
+                ASSERT_TRUE(dialogs);
+                size_t warnings = 0;
+                for (const std::string& m : dialogs->messages)
+                    warnings += m.find("To ensure the correct TDR measurements") != std::string::npos;
+                EXPECT_EQ(warnings, 1u) << "the calibration warning shows once: " << c.Circuit;
+                const double rho = open ? 1 : Rho(c.Ohms);
+                for (size_t i = 0; i < 2; ++i) {
+                    const TReflectParam& r = Param(st, trmdTDR, i);
+                    ASSERT_NE(r.FResultat, NoPointValue) << c.Circuit;
+                    EXPECT_NEAR(r.FResultat / 100, rho, 0.01) << c.Circuit << " " << i;
+                }
+                const std::string res = Remote(st, "TDR:Res?");
+                for (const char* name : {"Min Reflect Ch1: ", "Max Reflect Ch1: "})
+                    EXPECT_NEAR(FigureAfter(res, name) / 100, rho, 0.01) << c.Circuit << ": " << res;
+                // The scale over the same times, as the screen shows it.
+                const TSignalObj& o = st.Signal.YT(Ch1);
+                ASSERT_EQ(o.TDRTDT_Vert_Scale(), open ? tvsRho : tvsOhm);
+                const int n = o.KolPointsAbs();
+                std::vector<double> shown;
+                for (int i = 0; i < n; ++i) {
+                    const double v = o.GetReAbs(i);  // in order, as the painter reads it
+                    const double t = o.GetMainTimeOf_PointOfSignal(i);
+                    if (t >= c.From && t <= c.To && v != NoPointValue) shown.push_back(v);
+                }
+                ASSERT_FALSE(shown.empty()) << c.Circuit;
+                const double expected = open ? 1 : c.Ohms;
+                const double allowed = open ? 0.02 : std::max(0.02 * c.Ohms, 1.0);
+                for (double v :
+                     {*std::min_element(shown.begin(), shown.end()), *std::max_element(shown.begin(), shown.end())})
+                    EXPECT_NEAR(v, expected, allowed) << c.Circuit;
+            },
+            tou_TS5145);
     }
 }
 
@@ -224,30 +233,32 @@ TEST(TdrDemoTest, EveryCircuitReadsItsLoad) {
 // after the change back to volts (which restarts the statistics), every figure of "TDR:Res" is a
 // reading of the record.
 TEST(TdrDemoTest, AbsentPointsAndScaleChangesKeepTheStatisticsTrue) {
-    WithStartedProgram([](TProgramState& st) {
-        SetUpCircuit(st, "Rx");
-        Exec(st, {"TDR:Ch1:VertScaleTDR Ohm", "TDR:Ch1:RefPlane 1.8E-9", "TDR:Ch1:LeftMargins -8E-9",
-                  "TDR:Ch1:RightMargins -2E-9", "TDR:Ch1:TdrParams MinReflect"});
-        Remote(st, "*RunControl Stop");
-        for (int k = 0; k < 3; ++k) Single(st);
-        const TReflectParam& min = Param(st, trmdTDR, 0);
-        EXPECT_EQ(min.FStat.n(), 2) << "the first Single shows the calibration warning";
-        Remote(st, "TDR:Ch1:VertScaleTDR Volt");
-        EXPECT_EQ(min.FStat.n(), 0) << "a new scale starts the statistics again";
-        Single(st);
-        const double t0 = ReplyTime(st, "TDR:Ch1:LeftMargins?"), t1 = ReplyTime(st, "TDR:Ch1:RightMargins?");
-        const double expected = ReflectionFromRecord(st.Signal.YT(Ch1), t0, t1, false, 0.3, 0.3);
-        ASSERT_NE(expected, NoPointValue);
-        // Before the step the line is at 0 V: 100 % below the step's top.
-        EXPECT_NEAR(expected, -100, 1);
-        EXPECT_NEAR(min.FResultat, expected, 1e-9);
-        const std::string res = Remote(st, "TDR:Res?");
-        EXPECT_EQ(res.find("e+"), std::string::npos) << res;
-        ASSERT_EQ(res.rfind("Min Reflect Ch1: ", 0), 0u) << res;
-        for (const char* label : {"Min Reflect Ch1: ", "; min ", "; max ", "; mean "})
-            EXPECT_NEAR(FigureAfter(res, label), expected, 0.01) << label << res;
-        EXPECT_NE(res.find("; n 1"), std::string::npos) << res;
-    }, tou_TS5145);
+    WithStartedProgram(
+        [](TProgramState& st) {
+            SetUpCircuit(st, "Rx");
+            Exec(st, {"TDR:Ch1:VertScaleTDR Ohm", "TDR:Ch1:RefPlane 1.8E-9", "TDR:Ch1:LeftMargins -8E-9",
+                      "TDR:Ch1:RightMargins -2E-9", "TDR:Ch1:TdrParams MinReflect"});
+            Remote(st, "*RunControl Stop");
+            for (int k = 0; k < 3; ++k) Single(st);
+            const TReflectParam& min = Param(st, trmdTDR, 0);
+            EXPECT_EQ(min.FStat.n(), 2) << "the first Single shows the calibration warning";
+            Remote(st, "TDR:Ch1:VertScaleTDR Volt");
+            EXPECT_EQ(min.FStat.n(), 0) << "a new scale starts the statistics again";
+            Single(st);
+            const double t0 = ReplyTime(st, "TDR:Ch1:LeftMargins?"), t1 = ReplyTime(st, "TDR:Ch1:RightMargins?");
+            const double expected = ReflectionFromRecord(st.Signal.YT(Ch1), t0, t1, false, 0.3, 0.3);
+            ASSERT_NE(expected, NoPointValue);
+            // Before the step the line is at 0 V: 100 % below the step's top.
+            EXPECT_NEAR(expected, -100, 1);
+            EXPECT_NEAR(min.FResultat, expected, 1e-9);
+            const std::string res = Remote(st, "TDR:Res?");
+            EXPECT_EQ(res.find("e+"), std::string::npos) << res;
+            ASSERT_EQ(res.rfind("Min Reflect Ch1: ", 0), 0u) << res;
+            for (const char* label : {"Min Reflect Ch1: ", "; min ", "; max ", "; mean "})
+                EXPECT_NEAR(FigureAfter(res, label), expected, 0.01) << label << res;
+            EXPECT_NE(res.find("; n 1"), std::string::npos) << res;
+        },
+        tou_TS5145);
 }
 
 // Transmission: the gain of the circuit and its delay against the plain stimulus (a fast edge, so that its
@@ -266,7 +277,8 @@ TEST(TdrDemoTest, TransmissionGivesTheGainAndDelayOfTheCircuit) {
             SetUpGenerator(st, "TDT");
             Exec(st, {std::string("GSS:A:TDTCircuit ") + c.Circuit, "GSS:Ch4:Generator A", "GSS:Ch4:Output TDR",
                       "GSS:A:Vert:Ch4:Amplitude 0.6", "Trig:Analog:Source Extern", "Trig:Analog:Ch4:Level 0.1",
-                      "INSTR:TimeBase:ScaleT 5E-9", "GSS:A:Horiz:PulseRiseT 2E-10", "TDR:Ch1:RefAmplTDT 0.6", "TDR:Ch1:RefZeroTDT 0"});
+                      "INSTR:TimeBase:ScaleT 5E-9", "GSS:A:Horiz:PulseRiseT 2E-10", "TDR:Ch1:RefAmplTDT 0.6",
+                      "TDR:Ch1:RefZeroTDT 0"});
             st.Signal.Tdr.Meas[tmsCh1].TdtParams->ChangeValueFromProgram(7);
             AcquireResults(st, trmdTDT);
             const TReflectParam& delay = Param(st, trmdTDT, 0);

@@ -188,7 +188,8 @@ TEST(TdrCorrectionTest, TheMeasuredStepRoundTripsToTheIdealStep) {
     ASSERT_TRUE(ApplyCorrection(measured, zero, correction, out));
     ASSERT_EQ(out.size(), ideal.size());
     double worst = 0;
-    for (int i = 6; i < n - 6; ++i) worst = std::max(worst, std::fabs(out[static_cast<size_t>(i)] - ideal[static_cast<size_t>(i)]));
+    for (int i = 6; i < n - 6; ++i)
+        worst = std::max(worst, std::fabs(out[static_cast<size_t>(i)] - ideal[static_cast<size_t>(i)]));
     EXPECT_LT(worst, 0.002 * ampl);
     EXPECT_NEAR(out[400], ampl / 2, 0.002 * ampl);
 }

@@ -24,9 +24,9 @@ TEST(TdrWizardProgressTest, EachStageFillsItsShareOfTheBar) {
         int Stage, Pass, Percentage, Expected;
     };
     const TCase cases[] = {
-        {false, 0, 1, 100, 8},  {false, 2, 1, 0, 8},    {false, 2, 1, 50, 54}, {false, 2, 1, 100, 100},
-        {true, 0, 1, 100, 8},   {true, 1, 1, 0, 8},     {true, 1, 1, 100, 20}, {true, 1, 2, 0, 20},
-        {true, 1, 4, 100, 54},  {true, 2, 1, 0, 54},    {true, 2, 1, 100, 100},
+        {false, 0, 1, 100, 8}, {false, 2, 1, 0, 8}, {false, 2, 1, 50, 54},  {false, 2, 1, 100, 100},
+        {true, 0, 1, 100, 8},  {true, 1, 1, 0, 8},  {true, 1, 1, 100, 20},  {true, 1, 2, 0, 20},
+        {true, 1, 4, 100, 54}, {true, 2, 1, 0, 54}, {true, 2, 1, 100, 100},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TTdrWizard::TdtProgress(c.Paired, c.Stage, c.Pass, c.Percentage), c.Expected)

@@ -17,8 +17,8 @@ public:
     explicit TFakeUsbPipes(TPeerInstrument& instrument) : FInstrument(instrument) {}
 
     // Switches.
-    bool Present = true;    // the device is on the bus
-    bool LoadFails = false; // the USB stack cannot be used
+    bool Present = true;     // the device is on the bus
+    bool LoadFails = false;  // the USB stack cannot be used
     bool WriteFails = false;
 
     // One transfer from the device as it stands (raw bytes, no line end added).
@@ -46,7 +46,7 @@ private:
     std::deque<TPeerOutput> FIn;
     std::string FStreamRest;  // part of a stream chunk larger than the reader's buffer
     bool FOpen = false;
-    bool FGone = false;       // the instrument dropped the link
+    bool FGone = false;  // the instrument dropped the link
     bool FCloseAfterStream = false;
 };
 

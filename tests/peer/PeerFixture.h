@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "program/ProgramState.h"
 #include "instrument/Connection.h"
 #include "instrument/TextProtocol.h"
 #include "peer/FakeUsbPipes.h"
 #include "peer/PeerInstrument.h"
 #include "peer/PeerServer.h"
+#include "program/ProgramState.h"
 #include "support/FakeDialogs.h"
 
 namespace zs::test {
@@ -50,7 +50,8 @@ protected:
         UseFakeUsb();
         return ConnectOverUsb();
     }
-    void Fault(const std::string& match, peer::TFault kind, const std::string& text = {}, int times = 1, int delayMs = 0) {
+    void Fault(const std::string& match, peer::TFault kind, const std::string& text = {}, int times = 1,
+               int delayMs = 0) {
         peer.AddFault(peer::TFaultRule{match, kind, text, delayMs, times});
     }
     // The lines the instrument received from index `from` on.

@@ -36,8 +36,8 @@ constexpr const char* kFactoryGateway = "192 168 0 1";
 std::string PeerLine(const std::string& text) { return text + "\r\n"; }
 
 void PutTimeOffsetBlock(std::vector<uint16_t>& words, uint32_t coarse, uint16_t interpolatorCode) {
-    for (uint16_t w : {kEscape, kTimeOffset, static_cast<uint16_t>(coarse & 0xFFFF), static_cast<uint16_t>(coarse >> 16),
-                       interpolatorCode})
+    for (uint16_t w : {kEscape, kTimeOffset, static_cast<uint16_t>(coarse & 0xFFFF),
+                       static_cast<uint16_t>(coarse >> 16), interpolatorCode})
         words.push_back(w);
 }
 
@@ -96,8 +96,8 @@ std::vector<std::string> TPeerInstrument::Transcript() const {
 
 int TPeerInstrument::Count(const std::string& prefix) const {
     std::lock_guard<std::mutex> g(FLock);
-    return static_cast<int>(
-        std::count_if(FTranscript.begin(), FTranscript.end(), [&](const std::string& l) { return StartsWith(l, prefix); }));
+    return static_cast<int>(std::count_if(FTranscript.begin(), FTranscript.end(),
+                                          [&](const std::string& l) { return StartsWith(l, prefix); }));
 }
 
 bool TPeerInstrument::EveryLineEndedWithCrLf() const {
@@ -167,9 +167,9 @@ std::string TPeerInstrument::AnswerOf(const std::string& upper, const std::strin
         return ProbeAlarmMask() != 0 || FProbe.Reset ? "ON" : "OFF";
     // The network set-up: a query with a value stores it and answers it back.
     const std::pair<const char*, std::string*> net[] = {{"INFO:TCPIP:MYIP?", &FMyIP},
-                                                         {"INFO:TCPIP:SUBMASK?", &FSubMask},
-                                                         {"INFO:TCPIP:GATEWAY?", &FGateway},
-                                                         {"INFO:TCPIP:GETMAC?", &FMac}};
+                                                        {"INFO:TCPIP:SUBMASK?", &FSubMask},
+                                                        {"INFO:TCPIP:GATEWAY?", &FGateway},
+                                                        {"INFO:TCPIP:GETMAC?", &FMac}};
     for (const auto& [q, field] : net)
         if (path == q) {
             auto it = FAnswers.find(path);
@@ -358,20 +358,14 @@ std::vector<TPeerOutput> TPeerInstrument::OnLine(const std::string& line) {
         if (rule.Times == 0 || !StartsWith(line, rule.Match)) continue;
         if (rule.Times > 0) --rule.Times;
         switch (rule.Kind) {
-            case TFault::Silence:
-                return {};
-            case TFault::StaleLineBefore:
-                return {TPeerOutput{PeerLine(rule.Text)}, TPeerOutput{PeerLine(answer)}};
-            case TFault::Replace:
-                return {TPeerOutput{PeerLine(rule.Text)}};
+            case TFault::Silence: return {};
+            case TFault::StaleLineBefore: return {TPeerOutput{PeerLine(rule.Text)}, TPeerOutput{PeerLine(answer)}};
+            case TFault::Replace: return {TPeerOutput{PeerLine(rule.Text)}};
             case TFault::TwoLines:
                 return {TPeerOutput{PeerLine(answer)}, TPeerOutput{PeerLine(rule.Text.empty() ? answer : rule.Text)}};
-            case TFault::Late:
-                return {TPeerOutput{PeerLine(answer), rule.DelayMs}};
-            case TFault::CloseConnection:
-                return {TPeerOutput{std::string(), 0, true}};
-            case TFault::RawAnswer:
-                return {TPeerOutput{rule.Text}};
+            case TFault::Late: return {TPeerOutput{PeerLine(answer), rule.DelayMs}};
+            case TFault::CloseConnection: return {TPeerOutput{std::string(), 0, true}};
+            case TFault::RawAnswer: return {TPeerOutput{rule.Text}};
         }
     }
     return {TPeerOutput{PeerLine(answer)}};
@@ -400,8 +394,9 @@ void TPeerInstrument::StartStream() {
     } else if (FPlan.Segments > 0) {
         int sample = 0;
         auto stamp = [&](uint64_t ticks) {
-            for (uint16_t w : {kEscape, kSegmentStamp, static_cast<uint16_t>(ticks & 0xFFFF),
-                               static_cast<uint16_t>((ticks >> 16) & 0xFFFF), static_cast<uint16_t>((ticks >> 32) & 0xFFFF)})
+            for (uint16_t w :
+                 {kEscape, kSegmentStamp, static_cast<uint16_t>(ticks & 0xFFFF),
+                  static_cast<uint16_t>((ticks >> 16) & 0xFFFF), static_cast<uint16_t>((ticks >> 32) & 0xFFFF)})
                 FSegmentWords.push_back(w);
         };
         for (int k = 0; k < FPlan.Segments; ++k) {
@@ -411,7 +406,8 @@ void TPeerInstrument::StartStream() {
             for (int i = 0; i < FPlan.SampleWords; ++i, ++sample)
                 FSegmentWords.push_back(static_cast<uint16_t>(0x0100 + (sample * 7) % 0x7000));
         }
-        for (int k = 0; k < FPlan.ExtraStamps; ++k) stamp(FPlan.SegmentTicks * static_cast<uint64_t>(FPlan.Segments + k + 1));
+        for (int k = 0; k < FPlan.ExtraStamps; ++k)
+            stamp(FPlan.SegmentTicks * static_cast<uint64_t>(FPlan.Segments + k + 1));
         FSegmentWords.push_back(kEscape);
         FSegmentWords.push_back(kEndOfSignal);
     }

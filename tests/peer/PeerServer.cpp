@@ -40,7 +40,8 @@ int Listen(const std::string& address) {
 TPeerServer::TPeerServer(TPeerInstrument& instrument, int n, int chunkIntervalMs)
     : FInstrument(instrument), FChunkIntervalMs(chunkIntervalMs) {
     for (int k = 0; k < 8 && FListen < 0; ++k) {
-        FAddress = k == 0 ? "127.0.0." + std::to_string(n) : "127." + std::to_string(k) + "." + std::to_string(n) + ".1";
+        FAddress =
+            k == 0 ? "127.0.0." + std::to_string(n) : "127." + std::to_string(k) + "." + std::to_string(n) + ".1";
         FListen = Listen(FAddress);
     }
     if (FListen < 0) throw std::runtime_error("peer: cannot listen on any loopback address for " + std::to_string(n));
@@ -112,8 +113,10 @@ void TPeerServer::Run() {
         const auto now = TClock::now();
         int timeout = 100;
         if (!delayed.empty())
-            timeout = std::max<int>(0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                            delayed.front().first - now).count()) + 1);
+            timeout = std::max<int>(
+                0, static_cast<int>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(delayed.front().first - now).count()) +
+                       1);
         if (client >= 0 && FInstrument.Streaming()) timeout = std::min(timeout, FChunkIntervalMs);
 
         pollfd fds[3] = {{FWake[0], POLLIN, 0}, {FListen, POLLIN, 0}, {client, POLLIN, 0}};
@@ -122,8 +125,7 @@ void TPeerServer::Run() {
 
         if (fds[0].revents & POLLIN) {
             char buf[64];
-            while (::read(FWake[0], buf, sizeof buf) > 0) {
-            }
+            while (::read(FWake[0], buf, sizeof buf) > 0) {}
         }
         {
             std::lock_guard<std::mutex> g(FLock);

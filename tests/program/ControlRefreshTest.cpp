@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "StartedProgram.h"
 #include "analysis/ScreenDrags.h"
 #include "analysis/histogram/HistState.h"
+#include "core/ModelTable.h"
 #include "display/DisplayServices.h"
 #include "display/DisplayState.h"
 #include "display/ScopeCRT.h"
 #include "display/TotalSignalLayer.h"
 #include "framework/EditApplHandler.h"
 #include "instrument/AcqCycle.h"
-#include "core/ModelTable.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
-#include "StartedProgram.h"
 
 namespace zs {
 namespace {
@@ -31,7 +31,8 @@ public:
         EXPECT_NE(h, nullptr);
         if (FH) FH->RegisterSwitcher([this](void*) { Shown.push_back(Text()); }, this);
     }
-    TShownText(TProgramState& st, const std::string& mnemonic) : TShownText(st.Root().FindHandlerOfFullMnemonic(mnemonic)) {}
+    TShownText(TProgramState& st, const std::string& mnemonic)
+        : TShownText(st.Root().FindHandlerOfFullMnemonic(mnemonic)) {}
     ~TShownText() {
         if (FH) FH->UnRegisterSwitcher(this);
     }

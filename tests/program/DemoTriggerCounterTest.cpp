@@ -25,16 +25,17 @@ double PrbsTransitionShare() {
 }
 
 TEST(DemoTriggerCounter, ReadsTheFrequencyOfTheGeneratorOnTheTriggerInput) {
-    for (const TCounterCase& c : {TCounterCase{"Clock", 1e8, 1e8}, TCounterCase{"Sinewave", 37e6, 37e6},
-                                  TCounterCase{"Clk16", 1.6e8, 1e7},
-                                  TCounterCase{"PRBS", 1e8, 1e8 * PrbsTransitionShare()}}) {
+    for (const TCounterCase& c :
+         {TCounterCase{"Clock", 1e8, 1e8}, TCounterCase{"Sinewave", 37e6, 37e6}, TCounterCase{"Clk16", 1.6e8, 1e7},
+          TCounterCase{"PRBS", 1e8, 1e8 * PrbsTransitionShare()}}) {
         WithStartedProgram([&](TProgramState& st) {
             TRootTreeSpider& root = st.Root();
             for (const std::string& cmd :
-                 {std::string("Header OFF"), std::string("GSS:Ch1:Generator A"), "GSS:Ch1:Output " + std::string(c.Output),
-                  "GSS:A:Horiz:Frequency " + std::to_string(c.Frequency), std::string("GSS:A:Horiz:PrbsLength 5"),
-                  std::string("GSS:A:Vert:Ch1:Amplitude 0.4"), std::string("GSS:A:Vert:Ch1:Offset 0"),
-                  std::string("Trig:Analog:Source Ch1"), std::string("Trig:Analog:Ch1:Level 0")})
+                 {std::string("Header OFF"), std::string("GSS:Ch1:Generator A"),
+                  "GSS:Ch1:Output " + std::string(c.Output), "GSS:A:Horiz:Frequency " + std::to_string(c.Frequency),
+                  std::string("GSS:A:Horiz:PrbsLength 5"), std::string("GSS:A:Vert:Ch1:Amplitude 0.4"),
+                  std::string("GSS:A:Vert:Ch1:Offset 0"), std::string("Trig:Analog:Source Ch1"),
+                  std::string("Trig:Analog:Ch1:Level 0")})
                 root.Exec(cmd);
             Acquire(st, 3);
             // A measurement of its own, as a client asks for it: " F=100 MHz".

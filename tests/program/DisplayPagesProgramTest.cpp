@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "StartedProgram.h"
 #include "core/RemoteServer.h"
 #include "display/DisplayPages.h"
 #include "display/DisplayState.h"
 #include "display/StatusTexts.h"
 #include "program/MainWindowLogic.h"
-#include "StartedProgram.h"
 
 namespace zs {
 namespace {
@@ -25,7 +25,9 @@ void AcquireAsTheRunningProgramHas(TProgramState& st) {
     ASSERT_EQ(active->Caption(), "Scales");
 }
 
-const std::string& Cell(TProgramState& st, int zone, int row, int col) { return GetTopTextZone(st, zone).StrVal(row, col); }
+const std::string& Cell(TProgramState& st, int zone, int row, int col) {
+    return GetTopTextZone(st, zone).StrVal(row, col);
+}
 
 TEST(DisplayPagesProgramTest, TheMeasurePageShowsWhatMeasResAnswers) {
     WithStartedProgram([](TProgramState& st) {
@@ -78,7 +80,8 @@ TEST(DisplayPagesProgramTest, ClosingTheMeasurePageFromItsTabSwitchesTheMeasurem
         const TPixelRect tab = pc.BoundOfBtns()[static_cast<size_t>(pc.GetPageIndex("Measure"))];
         const auto menu = pc.RightClick(tab.Left + 2, 5);
         ASSERT_FALSE(menu.empty()) << "no page under the Measure tab at " << tab.Left << " of " << pc.PageCount()
-                                   << " pages, index " << pc.GetPageIndex("Measure") << " first [" << (pc.PageCount() ? pc.Page(0)->Caption() : std::string()) << "]";
+                                   << " pages, index " << pc.GetPageIndex("Measure") << " first ["
+                                   << (pc.PageCount() ? pc.Page(0)->Caption() : std::string()) << "]";
         ASSERT_EQ(menu.front().Name, "Close");
         pc.MenuItemChosen("Close");
         EXPECT_EQ(GetResultPage(st, mrtMeas), nullptr);

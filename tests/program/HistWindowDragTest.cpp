@@ -4,16 +4,16 @@
 
 #include <string>
 
+#include "StartedProgram.h"
 #include "analysis/histogram/HistState.h"
-#include "framework/EditApplHandler.h"
 #include "core/RemoteServer.h"
 #include "display/DisplayPages.h"
 #include "display/DisplayServices.h"
 #include "display/DisplayState.h"
 #include "display/MarkerLayers.h"
 #include "display/ScopeCRT.h"
+#include "framework/EditApplHandler.h"
 #include "program/MainWindowLogic.h"
-#include "StartedProgram.h"
 
 namespace zs {
 namespace {

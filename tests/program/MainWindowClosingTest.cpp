@@ -72,8 +72,14 @@ TEST_F(ClosingTest, CancelInTheCalibrationQuestionKeepsTheWindowAndASecondCloseA
 // --- Layout ---
 
 TEST(MainLayout, DefaultSizeWithBothSidesAndEveryStrip) {
-    const TMainLayout o = ComputeMainLayout({.ClientWidth = 1272, .ClientHeight = 684, .LeftUsed = true, .RightUsed = true,
-                                             .Toolbar = true, .Permanent = true, .ResultPageHeight = 120, .SignalScreens = 1});
+    const TMainLayout o = ComputeMainLayout({.ClientWidth = 1272,
+                                             .ClientHeight = 684,
+                                             .LeftUsed = true,
+                                             .RightUsed = true,
+                                             .Toolbar = true,
+                                             .Permanent = true,
+                                             .ResultPageHeight = 120,
+                                             .SignalScreens = 1});
     EXPECT_EQ(o.LeftSideMenu, (TLayoutRect{0, 0, 230, 684}));
     EXPECT_EQ(o.RightSideMenu, (TLayoutRect{1042, 0, 230, 684}));
     EXPECT_EQ(o.C, 812);
@@ -92,8 +98,14 @@ TEST(MainLayout, DefaultSizeWithBothSidesAndEveryStrip) {
 }
 
 TEST(MainLayout, StripsHiddenAndSidesUnused) {
-    const TMainLayout o = ComputeMainLayout({.ClientWidth = 1600, .ClientHeight = 900, .LeftUsed = false, .RightUsed = false,
-                                             .Toolbar = false, .Permanent = false, .ResultPageHeight = 0, .SignalScreens = 2});
+    const TMainLayout o = ComputeMainLayout({.ClientWidth = 1600,
+                                             .ClientHeight = 900,
+                                             .LeftUsed = false,
+                                             .RightUsed = false,
+                                             .Toolbar = false,
+                                             .Permanent = false,
+                                             .ResultPageHeight = 0,
+                                             .SignalScreens = 2});
     EXPECT_EQ(o.L, 0);
     EXPECT_EQ(o.C, 1600);
     EXPECT_FALSE(o.Toolbar.Visible);
@@ -110,8 +122,12 @@ TEST(MainLayout, ResultPageAreaIsLimited) {
         int height, screens, asked, expected;
     };
     for (const Case c : {Case{700, 1, 1000, 242}, Case{330, 4, 1000, 27}, Case{300, 4, 50, 0}, Case{700, 1, 90, 90}}) {
-        const TMainLayout o = ComputeMainLayout({.ClientWidth = 1000, .ClientHeight = c.height, .Toolbar = true,
-                                                 .Permanent = true, .ResultPageHeight = c.asked, .SignalScreens = c.screens});
+        const TMainLayout o = ComputeMainLayout({.ClientWidth = 1000,
+                                                 .ClientHeight = c.height,
+                                                 .Toolbar = true,
+                                                 .Permanent = true,
+                                                 .ResultPageHeight = c.asked,
+                                                 .SignalScreens = c.screens});
         const int G = c.height - 8 - 44 - 95 - 68;
         EXPECT_EQ(o.ResultPages.Height, c.expected) << c.height << " " << c.screens << " G=" << G;
         EXPECT_EQ(o.ResultPages.Visible, c.expected > 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "StartedProgram.h"
 #include "analysis/Markers.h"
 #include "common/TextUtil.h"
 #include "display/DisplayPages.h"
@@ -15,7 +16,6 @@
 #include "display/MarkerLayers.h"
 #include "display/ScopeCRT.h"
 #include "framework/EditApplHandler.h"
-#include "StartedProgram.h"
 
 namespace zs {
 namespace {
@@ -33,7 +33,9 @@ L* MainLayer(TProgramState& st, int n) {
     return dynamic_cast<L*>(st.Display.Panel->MarkerLayer(n));
 }
 
-double XPos(TProgramState& st, int n) { return st.Analysis.Markers.H.XPos[static_cast<size_t>(n - 1)]->GetValueForProgram(); }
+double XPos(TProgramState& st, int n) {
+    return st.Analysis.Markers.H.XPos[static_cast<size_t>(n - 1)]->GetValueForProgram();
+}
 
 TEST(MarkersProgramTest, XYMarkersAreDrawnOnTheWaveformAndAnsweredRemotely) {
     WithStartedProgram([](TProgramState& st) {

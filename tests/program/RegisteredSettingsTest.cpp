@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,13 +12,13 @@
 #include <typeinfo>
 #include <vector>
 
+#include "StartedProgram.h"
 #include "common/TextUtil.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
-#include "StartedProgram.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -74,8 +74,8 @@ std::string KindOf(const TAppleHandler& h) {
 }
 
 const char* StepModeName(TAStepMode m) {
-    static const char* const names[] = {"None",  "ValueAbs", "ValueRel", "Accurasy", "12510",
-                                        "3456810", "24816",  "By2Times", "6101520"};
+    static const char* const names[] = {"None",    "ValueAbs", "ValueRel", "Accurasy", "12510",
+                                        "3456810", "24816",    "By2Times", "6101520"};
     return m < std::size(names) ? names[m] : "?";
 }
 
@@ -193,7 +193,6 @@ TEST(RegisteredSettingsTest, RegistrationMatchesTheFixture) {
     EXPECT_EQ(dump.size(), expected.size());
 }
 
-
 // The settings whose replies cannot be sent back as they stand, and why.
 struct TRoundTripException {
     const char* path;
@@ -216,7 +215,6 @@ bool IsAction(const TAppleHandler& h) {
     return dynamic_cast<const TMainCommandAppleHandler*>(&h) || dynamic_cast<const TSideCommandAppleHandler*>(&h) ||
            dynamic_cast<const TGridCommandsHandler*>(&h);
 }
-
 
 // Every setting that answers a query answers with its path once and a blank, and its reply, sent back
 // as a command, sets what it says: the same query answers the same text again.

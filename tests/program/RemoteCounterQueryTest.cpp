@@ -21,16 +21,20 @@ double FrequencyOf(const std::string& reply) {
     size_t used = 0;
     double v = std::stod(reply.substr(at), &used);
     const std::string unit = reply.substr(at + used);
-    if (unit.find('G') != std::string::npos) v *= 1e9;
-    else if (unit.find('M') != std::string::npos) v *= 1e6;
-    else if (unit.find('k') != std::string::npos) v *= 1e3;
+    if (unit.find('G') != std::string::npos)
+        v *= 1e9;
+    else if (unit.find('M') != std::string::npos)
+        v *= 1e6;
+    else if (unit.find('k') != std::string::npos)
+        v *= 1e3;
     return v;
 }
 
 TEST(RemoteCounterQuery, ACountersWaitHoldsNoOtherClientAndNoPauseBlocksWhileALineRuns) {
     WithStartedProgram([](TProgramState& st) {
-        for (const char* cmd : {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Clock", "GSS:A:Horiz:Frequency 1e8",
-                                "GSS:A:Vert:Ch1:Amplitude 0.4", "Trig:Analog:Source Ch1", "Trig:Analog:Ch1:Level 0"})
+        for (const char* cmd :
+             {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Clock", "GSS:A:Horiz:Frequency 1e8",
+              "GSS:A:Vert:Ch1:Amplitude 0.4", "Trig:Analog:Source Ch1", "Trig:Analog:Ch1:Level 0"})
             Remote(st, cmd);
         Acquire(st, 3);
         // Stopped: the fresh measurement of "Trig:Freq:Meas" is made (while acquiring it answers the last).

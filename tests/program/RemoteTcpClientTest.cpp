@@ -7,8 +7,8 @@
 
 #include "core/RemoteServer.h"
 #include "program/ProgramState.h"
-#include "support/RemoteClient.h"
 #include "program/StartedProgram.h"
+#include "support/RemoteClient.h"
 
 namespace zs {
 namespace {

@@ -236,9 +236,9 @@ TEST(SideMenuTags, DecodeTheMainMenuTags) {
     struct Case {
         int tag, menu, signal, page;
     };
-    for (const Case c : {Case{101, 0, 1, 0}, Case{104, 0, 4, 0}, Case{200, 1, 0, 0}, Case{320, 2, 0, 2},
-                         Case{410, 3, 0, 1}, Case{730, 6, 0, 3}, Case{1100, 10, 0, 0}, Case{1620, 15, 0, 2},
-                         Case{1700, 16, 0, 0}}) {
+    for (const Case c :
+         {Case{101, 0, 1, 0}, Case{104, 0, 4, 0}, Case{200, 1, 0, 0}, Case{320, 2, 0, 2}, Case{410, 3, 0, 1},
+          Case{730, 6, 0, 3}, Case{1100, 10, 0, 0}, Case{1620, 15, 0, 2}, Case{1700, 16, 0, 0}}) {
         const TSideMenuTag t = DecodeSideMenuTag(c.tag);
         EXPECT_EQ(t.Menu, c.menu) << c.tag;
         EXPECT_EQ(t.Signal, c.signal) << c.tag;
@@ -248,11 +248,13 @@ TEST(SideMenuTags, DecodeTheMainMenuTags) {
 
 // --- The page list of a form ---
 
-TPageCandidate Page(const std::string& caption, int tag = 0, bool enabled = true) { return {true, enabled, tag, caption}; }
+TPageCandidate Page(const std::string& caption, int tag = 0, bool enabled = true) {
+    return {true, enabled, tag, caption};
+}
 
 TEST(SideMenuPages, OrderKeyThenControlOrderAndOneEntryPerCaption) {
-    const std::vector<TPageCandidate> controls{Page("B", 2), {false, true, 0, "label"}, Page("A", 1), Page("C", 2),
-                                               Page("A", 0), Page("D", -4)};
+    const std::vector<TPageCandidate> controls{
+        Page("B", 2), {false, true, 0, "label"}, Page("A", 1), Page("C", 2), Page("A", 0), Page("D", -4)};
     // "A" (tag 0) and "D" (tag -4 counts as 0) come first in control order; the later "A" is not listed.
     EXPECT_EQ(BuildPageList(controls, 0), (std::vector<int>{4, 5, 0, 3}));
     // Bit k leaves out the (k+1)-th distinct page; the repeated caption counts once.

@@ -12,11 +12,11 @@
 #include "core/MainCommands.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
-#include "signal/WaveformSaveRecall.h"
 #include "program/StartUp.h"
-#include "signal/SignalState.h"
 #include "signal/SignalObj.h"
+#include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
+#include "signal/WaveformSaveRecall.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -63,16 +63,39 @@ protected:
 
 TEST_F(StartUpTest, StepsRunInTheirOrder) {
     ASSERT_EQ(RunStartupSequence(*state, ui), 0);
-    const std::vector<std::string> expected{
-        "ShiftHeldAtStart", "CreateUserDataFolders", "InitLanguages", "RegisterAllSettings", "InitApplication",
-        "ShowSplash", "BuildInstrumentList", "SwitchToInstrument Demo", "StartRemoteServer", "SetHelpFileName",
-        "splash: Start in Demo Mode...", "splash: Creating forms...", "CreateMainWindow", "(window)",
-        "splash: Initialization Of All Vars And Handlers...", "LoadMaskStandards", "splash: All done.",
-        "LoadBitRateList", "LoadPatternLengthList", "RunMessageLoop", "(posted)", "complete: tab order",
-        "complete: window placement", "complete: version hint", "complete: language texts",
-        "complete: StartAcquisitionTimer", "complete: factory setup", "complete: StartWorkWithCurrentUnit",
-        "recall user default setup", "complete: RestoreMemoryZones", "complete: GUI ready", "complete: done",
-        "ProgramTerminating"};
+    const std::vector<std::string> expected{"ShiftHeldAtStart",
+                                            "CreateUserDataFolders",
+                                            "InitLanguages",
+                                            "RegisterAllSettings",
+                                            "InitApplication",
+                                            "ShowSplash",
+                                            "BuildInstrumentList",
+                                            "SwitchToInstrument Demo",
+                                            "StartRemoteServer",
+                                            "SetHelpFileName",
+                                            "splash: Start in Demo Mode...",
+                                            "splash: Creating forms...",
+                                            "CreateMainWindow",
+                                            "(window)",
+                                            "splash: Initialization Of All Vars And Handlers...",
+                                            "LoadMaskStandards",
+                                            "splash: All done.",
+                                            "LoadBitRateList",
+                                            "LoadPatternLengthList",
+                                            "RunMessageLoop",
+                                            "(posted)",
+                                            "complete: tab order",
+                                            "complete: window placement",
+                                            "complete: version hint",
+                                            "complete: language texts",
+                                            "complete: StartAcquisitionTimer",
+                                            "complete: factory setup",
+                                            "complete: StartWorkWithCurrentUnit",
+                                            "recall user default setup",
+                                            "complete: RestoreMemoryZones",
+                                            "complete: GUI ready",
+                                            "complete: done",
+                                            "ProgramTerminating"};
     EXPECT_EQ(Without("register ").size(), expected.size() + ReapplyOrder().size());
     std::vector<std::string> main = Without("register ");
     main.erase(std::remove_if(main.begin(), main.end(), [](const std::string& s) { return s.rfind("apply ", 0) == 0; }),
@@ -153,9 +176,9 @@ TEST_F(StartUpTest, TemporaryFilesOfAnInterruptedSaveGoAtTheNextStart) {
     const std::vector<std::string> left = {setups + ".a.set.tmp-Ab12Cd", waveforms + ".w.wfm.tmp-x9Y8z7",
                                            setups + "sub/.b.set.tmp-000000", root + "User Masks/.m.zcm.tmp-QWERTY"};
     const std::vector<std::string> kept = {
-        setups + "a.set.tmp-Ab12Cd",         setups + ".a.set.tmp-Ab12C",    setups + ".a.set.tmp-Ab12Cd.bak",
-        setups + ".tmp-Ab12Cd",              setups + ".a.set.tmp-Ab1-Cd",   setups + "a.set",
-        outside + ".o.set.tmp-Ab12Cd",       root + ".r.ini.tmp-Ab12Cd",     setups + ".busy.set.tmp-Ab12Cd"};
+        setups + "a.set.tmp-Ab12Cd",   setups + ".a.set.tmp-Ab12C",  setups + ".a.set.tmp-Ab12Cd.bak",
+        setups + ".tmp-Ab12Cd",        setups + ".a.set.tmp-Ab1-Cd", setups + "a.set",
+        outside + ".o.set.tmp-Ab12Cd", root + ".r.ini.tmp-Ab12Cd",   setups + ".busy.set.tmp-Ab12Cd"};
     for (const std::string& f : left) TempDir::WriteFile(f, "half a save");
     for (const std::string& f : kept) TempDir::WriteFile(f, "keep");
     fs::create_directory_symlink(outside, setups + "linked");
@@ -216,8 +239,8 @@ TEST_F(StartUpTest, ProgramOptions) {
     EXPECT_EQ(o.Parameters, (std::vector<std::string>{"-embedding", "Demo"}));
 
     // --help, -h and --version end the parsing where they stand; what comes after them is not looked at.
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"Demo", "-h", "--bogus"}, {"--version", "--remote-tcp"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"Demo", "-h", "--bogus"}, {"--version", "--remote-tcp"}}) {
         ASSERT_TRUE(ParseProgramOptions(args, o, error)) << args[0];
         const bool version = args.front() == "--version";
         EXPECT_EQ(o.ShowUsage, !version) << args[0];

@@ -29,7 +29,8 @@ namespace {
 class SystemInfoTest : public ::testing::Test {
 protected:
     SystemInfoTest()
-        : data("XDG_DATA_HOME", (dir / "data").c_str()), config("XDG_CONFIG_HOME", (dir / "config").c_str()),
+        : data("XDG_DATA_HOME", (dir / "data").c_str()),
+          config("XDG_CONFIG_HOME", (dir / "config").c_str()),
           temp("TEMP", dir.Path().c_str()) {
         st = std::make_unique<TProgramState>();
         st->Env().Dialogs = &dialogs;
@@ -103,7 +104,8 @@ TEST_F(SystemInfoTest, AFailedReportWriteKeepsTheUnsavedCalibrationChanges) {
     text << f.rdbuf();
     const std::string report = text.str();
     EXPECT_EQ(report.rfind("\r\n                GENERAL DATA\r\n", 0), 0u);
-    const size_t adjustment = report.find("ADJUSTMENT COEFFICIENTS"), calibration = report.find("CALIBRATION COEFFICIENTS");
+    const size_t adjustment = report.find("ADJUSTMENT COEFFICIENTS"),
+                 calibration = report.find("CALIBRATION COEFFICIENTS");
     ASSERT_NE(adjustment, std::string::npos);
     ASSERT_NE(calibration, std::string::npos);
     EXPECT_LT(adjustment, calibration);
@@ -120,7 +122,8 @@ TEST_F(SystemInfoTest, SaveInfoFileWarnsFirstAndRemembersTheFolder) {
     st->Core.SaveRecall.Hooks.RunSaveDialog = [&](const TFileDialogSpec& spec, std::string& path, int&) {
         ++dialogsRun;
         EXPECT_EQ(spec.FileName, "TS_1k-2k_Info");
-        EXPECT_EQ(spec.Folder, dialogsRun == 1 ? dir.Path() : dir / "sub") << "the folder memory's default is the temp folder";
+        EXPECT_EQ(spec.Folder, dialogsRun == 1 ? dir.Path() : dir / "sub")
+            << "the folder memory's default is the temp folder";
         path = chosen;
         return true;
     };

@@ -5,7 +5,7 @@
 
 #include <string>
 
-
+#include "StartedProgram.h"
 #include "core/RemoteServer.h"
 #include "display/Annotations.h"
 #include "display/DisplayPages.h"
@@ -15,7 +15,6 @@
 #include "display/SignalScreen.h"
 #include "program/DisplayPagesWiring.h"
 #include "program/MainWindowLogic.h"
-#include "StartedProgram.h"
 
 namespace zs {
 namespace {

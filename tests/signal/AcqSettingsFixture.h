@@ -14,9 +14,9 @@
 #include "program/ProgramState.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
+#include "signal/RegisterAcqSettings.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
-#include "signal/RegisterAcqSettings.h"
 #include "support/FakeDialogs.h"
 #include "support/SettingsFixture.h"
 

@@ -103,9 +103,10 @@ TEST_F(AwgTest, WaveformShowsItsShapeSetting) {
         bool timing, duty, width, symmetry;
         const char* extra;
     };
-    for (const Case& c : {Case{awSine, true, false, false, false, "DutyCyc"}, Case{awSquare, true, true, false, false, "DutyCyc"},
-                          Case{awPulse, true, false, true, false, "Width"}, Case{awRamp, true, false, false, true, "Symmetry"},
-                          Case{awDC, false, false, false, false, "Symmetry"}, Case{awNoise, false, false, false, false, "Symmetry"}}) {
+    for (const Case& c :
+         {Case{awSine, true, false, false, false, "DutyCyc"}, Case{awSquare, true, true, false, false, "DutyCyc"},
+          Case{awPulse, true, false, true, false, "Width"}, Case{awRamp, true, false, false, true, "Symmetry"},
+          Case{awDC, false, false, false, false, "Symmetry"}, Case{awNoise, false, false, false, false, "Symmetry"}}) {
         out().Wfm->SwitchValueFromSwitcher(c.wfm);
         EXPECT_EQ(!out().Freq->Invisible(), c.timing) << c.wfm;
         EXPECT_EQ(!out().Phase->Invisible(), c.timing) << c.wfm;

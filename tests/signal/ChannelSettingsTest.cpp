@@ -66,8 +66,11 @@ TEST_F(ChannelSettingsTest, UnitOfEachDimension) {
         const char* unit;
         const char* dimens;
         const char* shown;
-    } cases[] = {{"Off", "Watt", "V"},      {"Ratio", "Volt", "V"}, {"Ratio", "Watt", "W"},
-                 {"DB", "Ampere", "A"},     {"Ratio", "Unknown", "?"}};
+    } cases[] = {{"Off", "Watt", "V"},
+                 {"Ratio", "Volt", "V"},
+                 {"Ratio", "Watt", "W"},
+                 {"DB", "Ampere", "A"},
+                 {"Ratio", "Unknown", "?"}};
     for (const auto& c : cases) {
         exec(std::string("Ch2:Atten:Unit ") + c.unit);
         exec(std::string("Ch2:Atten:Dimens ") + c.dimens);
@@ -146,9 +149,10 @@ TEST_F(ChannelSettingsTest, ConverterDescriptionsAreCheckedBeforeUse) {
     const struct {
         const char* answer;
         const char* says;
-    } bad[] = {{"0.8 128", "three numbers"},  {"abc 1 2", "three numbers"}, {"0.8 128 0", "at least 2"},
-               {"0.8 128 1", "at least 2"},   {"0.8 128 0.0001", "at least 2"}, {"0 128 256", "above 0 V"},
-               {"-1 128 256", "above 0 V"},   {"", "three numbers"}};
+    } bad[] = {{"0.8 128", "three numbers"},     {"abc 1 2", "three numbers"},
+               {"0.8 128 0", "at least 2"},      {"0.8 128 1", "at least 2"},
+               {"0.8 128 0.0001", "at least 2"}, {"0 128 256", "above 0 V"},
+               {"-1 128 256", "above 0 V"},      {"", "three numbers"}};
     for (const auto& b : bad) {
         EXPECT_FALSE(ParseAdcInfoAnswer(state, 0, b.answer, error)) << b.answer;
         EXPECT_NE(error.find(b.says), std::string::npos) << b.answer << ": " << error;

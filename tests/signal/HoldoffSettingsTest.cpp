@@ -109,9 +109,10 @@ TEST_F(HoldoffTest, LowFrequencyFallsBack) {
     exec("INSTR:Trig:HoldoffMd Random");
     exec("INSTR:Trig:HoldoffMd Events");
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(dialogs.questions[0],
-              "Low Trigger Frequency: Trigger Input Frequency value ( 0 Hz) is very small for Holdoff By Events or Pattern "
-              "Lock");
+    EXPECT_EQ(
+        dialogs.questions[0],
+        "Low Trigger Frequency: Trigger Input Frequency value ( 0 Hz) is very small for Holdoff By Events or Pattern "
+        "Lock");
     EXPECT_EQ(GetHoldoffPatternMode(state), hpmRandom);
     EXPECT_EQ(exec("INSTR:Trig:HoldoffMd?"), "RANDOM");
     EXPECT_FALSE(u().Obj.HoffByEvents());

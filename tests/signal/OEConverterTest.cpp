@@ -17,7 +17,8 @@ protected:
         root().AddRadioSwCommand(OEWavelengthChoiceMnemonic(), {.ItemMnemonics = "W780,W1310,W1550,User"});
         root().AddIntNewEditSwCommand(OEUserPointSelectorMnemonic(), {.Max = 7});
         for (int w = 0; w < 3; ++w)
-            root().AddDoubleNewEditSwCommand(OEFactoryGainMnemonic(w), {.Atom = 1e-3, .Max = 1e4, .InitVal = 100.0 * (w + 1)});
+            root().AddDoubleNewEditSwCommand(OEFactoryGainMnemonic(w),
+                                             {.Atom = 1e-3, .Max = 1e4, .InitVal = 100.0 * (w + 1)});
         for (int p = 1; p <= kOECalPoints; ++p) {
             root().AddDoubleNewEditSwCommand(OECalWavelengthMnemonic(p), {.Atom = 1e-12, .Max = 2e-6});
             root().AddDoubleNewEditSwCommand(OECalGainMnemonic(p), {.Atom = 1e-3, .Max = 1e4});

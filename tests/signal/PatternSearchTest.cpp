@@ -125,7 +125,7 @@ TEST_F(PatternSearchTest, StepsOfOneSearch) {
     EXPECT_EQ(f.Stage(), fsFindDelayPred);
     EXPECT_TRUE(state.Signal.Holdoff.PattAddDelay->GetValueForProgram());
     EXPECT_EQ(f.ProgressPercent(), 33);  // 1 of 3
-    Acquire(255);  // as many transitions with the delay: it is not needed
+    Acquire(255);                        // as many transitions with the delay: it is not needed
     f.ContinueAutoFindPatternLengthAndAddDivider();
     EXPECT_TRUE(f.Closed());
     EXPECT_EQ(f.Result(), frOk);

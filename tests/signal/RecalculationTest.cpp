@@ -24,7 +24,9 @@ protected:
         InitSignalUnit(state);
         TSignalHooks& h = sig().Hooks;
         h.GetFunctionSourceOperandCount = [this](int sn) { return static_cast<int>(operands[sn].size()); };
-        h.GetFunctionOperandSource = [this](int fi, int k) { return operands[snF1 + fi].at(static_cast<size_t>(k - 1)); };
+        h.GetFunctionOperandSource = [this](int fi, int k) {
+            return operands[snF1 + fi].at(static_cast<size_t>(k - 1));
+        };
         h.CalculateFunction = [this](int fi) {
             calculated.push_back(snF1 + fi);
             return !failing[snF1 + fi];
@@ -189,22 +191,14 @@ TEST_F(RecalculationTest, SignaturesFollowTheirInputs) {
 
     using F = TFunctionSignatureInputs;
     const std::vector<std::pair<const char*, void (*)(F&)>> changes = {
-        {"component", [](F& f) { f.SpectrumComponent = 1; }},
-        {"offset", [](F& f) { f.Offset = 0.001; }},
-        {"position", [](F& f) { f.Position = -1; }},
-        {"dB scale", [](F& f) { f.dBScale = 10; }},
-        {"dB position", [](F& f) { f.dBPosition = 1; }},
-        {"dB offset", [](F& f) { f.dBOffset = 3; }},
-        {"phase position", [](F& f) { f.PhasePosition = 2; }},
-        {"phase scale", [](F& f) { f.PhaseScale = 2; }},
-        {"phase offset", [](F& f) { f.PhaseOffset = 45; }},
-        {"scale", [](F& f) { f.Scale = 0.5; }},
-        {"log view", [](F& f) { f.LogarithmicView = 1; }},
-        {"const", [](F& f) { f.Const = 7; }},
-        {"operation", [](F& f) { f.Operation = 3; }},
-        {"source 1", [](F& f) { f.Source[0] = 2; }},
-        {"source 2", [](F& f) { f.Source[1] = 2; }},
-        {"source 3", [](F& f) { f.Source[2] = 2; }},
+        {"component", [](F& f) { f.SpectrumComponent = 1; }},  {"offset", [](F& f) { f.Offset = 0.001; }},
+        {"position", [](F& f) { f.Position = -1; }},           {"dB scale", [](F& f) { f.dBScale = 10; }},
+        {"dB position", [](F& f) { f.dBPosition = 1; }},       {"dB offset", [](F& f) { f.dBOffset = 3; }},
+        {"phase position", [](F& f) { f.PhasePosition = 2; }}, {"phase scale", [](F& f) { f.PhaseScale = 2; }},
+        {"phase offset", [](F& f) { f.PhaseOffset = 45; }},    {"scale", [](F& f) { f.Scale = 0.5; }},
+        {"log view", [](F& f) { f.LogarithmicView = 1; }},     {"const", [](F& f) { f.Const = 7; }},
+        {"operation", [](F& f) { f.Operation = 3; }},          {"source 1", [](F& f) { f.Source[0] = 2; }},
+        {"source 2", [](F& f) { f.Source[1] = 2; }},           {"source 3", [](F& f) { f.Source[2] = 2; }},
         {"source 4", [](F& f) { f.Source[3] = 2; }},
     };
     inputs[snF2].Scale = 0.2;
@@ -387,11 +381,14 @@ TEST_F(RecalculationTest, SmallOperations) {
 // The deliberate error is an exception of its own and leaves the settings as they were (an earlier
 // version set "Ch1:Offset" to 0 on the way).
 TEST_F(RecalculationTest, GeneratedDivisionByZeroIsAnExceptionAndChangesNoSetting) {
-    auto* offset = root().AddDoubleNewEditSwCommand("Ch1:Offset", {
-        .Atom = 1e-3, .FineStep = 1e-3, .CoarseStep = 0.1,
-        .Max = 10, .Min = -10,
-        .ResultDigits = 3, .Dimension = "V", .InitVal = 1.5
-    });
+    auto* offset = root().AddDoubleNewEditSwCommand("Ch1:Offset", {.Atom = 1e-3,
+                                                                   .FineStep = 1e-3,
+                                                                   .CoarseStep = 0.1,
+                                                                   .Max = 10,
+                                                                   .Min = -10,
+                                                                   .ResultDigits = 3,
+                                                                   .Dimension = "V",
+                                                                   .InitVal = 1.5});
     EXPECT_THROW(GenerateDivisionByZero(), EDivByZero);
     EXPECT_EQ(offset->GetValueForProgram(), 1.5);
 }

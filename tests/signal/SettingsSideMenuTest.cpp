@@ -5,8 +5,8 @@
 
 #include "AcqSettingsFixture.h"
 #include "framework/controls/ApplSwitcher.h"
-#include "signal/ChannelSideMenu.h"
 #include "instrument/TbAcqSideMenu.h"
+#include "signal/ChannelSideMenu.h"
 #include "signal/TriggerSideMenu.h"
 
 namespace zs::test {

@@ -20,9 +20,15 @@ TEST(BitRateText, ParseTakesPrefixLetters) {
     const struct {
         const char* text;
         int64_t rate;
-    } cases[] = {{"2.5G", 2500000000},     {"2.5 Gb/s", 2500000000}, {"2500000000", 2500000000},
-                 {" 155.52 Mb/s ", 155520000}, {"44.736 m", 44736000}, {"10k", 10000},
-                 {"abc", 0},               {"", 0},                  {"G", 0},
+    } cases[] = {{"2.5G", 2500000000},
+                 {"2.5 Gb/s", 2500000000},
+                 {"2500000000", 2500000000},
+                 {" 155.52 Mb/s ", 155520000},
+                 {"44.736 m", 44736000},
+                 {"10k", 10000},
+                 {"abc", 0},
+                 {"", 0},
+                 {"G", 0},
                  {"1,5G", 0}};
     for (const auto& c : cases) EXPECT_EQ(ParseBitRate(c.text), c.rate) << c.text;
 }
@@ -249,12 +255,13 @@ TEST_F(SetupListsTest, PatternFileLinesAndBadFiles) {
 TEST_F(SetupListsTest, PatternDialogAddsAndSetsTheLength) {
     TempDir::WriteFile(PatternFile(), "127\r\n255\r\n");
     LoadPatternLengthList(state);
-    auto* len = root().AddIntNewEditSwCommand("Trig:PattLen", {
-        .InitVal = 127,
-        .FineStep = 1, .CoarseStepMode = tasm24816,
-        .Max = 8388608, .Mid = 127, .Min = 7,
-        .ResultDigits = 6
-    });
+    auto* len = root().AddIntNewEditSwCommand("Trig:PattLen", {.InitVal = 127,
+                                                               .FineStep = 1,
+                                                               .CoarseStepMode = tasm24816,
+                                                               .Max = 8388608,
+                                                               .Mid = 127,
+                                                               .Min = 7,
+                                                               .ResultDigits = 6});
     TPatternLengthListDialog dlg(state);
     dlg.Show();
     EXPECT_EQ(dlg.Items(), (std::vector<std::string>{"127   (2^7-1)", "255   (2^8-1)"}));
@@ -284,8 +291,8 @@ TEST_F(SetupListsTest, PatternDialogAddsAndSetsTheLength) {
     EXPECT_EQ(len->GetValueForProgram(), 20);
     again.AddTypical();
     EXPECT_EQ(again.Items().size(), 3u + 16u);
-    EXPECT_EQ(again.Items()[0], "127   (2^7-1)");   // kept as it was
-    EXPECT_EQ(again.Items()[1], "128    (2^7)");    // added typical
+    EXPECT_EQ(again.Items()[0], "127   (2^7-1)");  // kept as it was
+    EXPECT_EQ(again.Items()[1], "128    (2^7)");   // added typical
 }
 
 // The dialogs share one editor; these are the places where their lists ask for different behaviour.

@@ -6,9 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "signal/DataBaseObj.h"
 #include "common/Assert.h"
 #include "program/ProgramState.h"
+#include "signal/DataBaseObj.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalState.h"
 
@@ -296,9 +296,9 @@ TEST(SignalObj, VoltageAtATime) {
     o->SetReAbs(2, 1);
     o->SetReAbs(6, 9);
     EXPECT_DOUBLE_EQ(o->CalcVoltageZoomForTime(4.5), 6);
-    EXPECT_DOUBLE_EQ(o->CalcVoltageZoomForTime(0.5), 1);   // nothing below: the one above
-    EXPECT_DOUBLE_EQ(o->CalcVoltageZoomForTime(8.5), 9);   // nothing above: the one below
-    EXPECT_DOUBLE_EQ(o->CalcVoltageZoomForTime(500), 9);   // past the record
+    EXPECT_DOUBLE_EQ(o->CalcVoltageZoomForTime(0.5), 1);  // nothing below: the one above
+    EXPECT_DOUBLE_EQ(o->CalcVoltageZoomForTime(8.5), 9);  // nothing above: the one below
+    EXPECT_DOUBLE_EQ(o->CalcVoltageZoomForTime(500), 9);  // past the record
     EXPECT_FALSE(o->AllapointsPresent());
     for (int i = 0; i < 10; ++i) o->SetReAbs(i, i);
     EXPECT_TRUE(o->AllapointsPresent());
@@ -436,8 +436,8 @@ TEST(SignalState, CreatesTheSignalsWithTheirDefaults) {
     EXPECT_EQ(st.YT(Ch1).SignalFullName(), "Channel 1");
     EXPECT_EQ(st.YT(snF2).SignalFullName(), "Function 2");
     EXPECT_EQ(st.YT(snM3).SignalFullName(), "Memory 3");
-    const char* shortNames[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2",
-                                "M3",  "M4",  "X/Y", "DB",  "Histogram", "Constant"};
+    const char* shortNames[] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1",  "F2", "F3",        "F4",
+                                "M1",  "M2",  "M3",  "M4",  "X/Y", "DB", "Histogram", "Constant"};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(st.SignalNames[static_cast<size_t>(i)], shortNames[i]);
     EXPECT_THROW(st.YT(snXY), std::out_of_range);
     // A table index is the low 7 bits of the signal index.

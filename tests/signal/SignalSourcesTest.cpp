@@ -22,9 +22,10 @@ protected:
     }
     // The colour setting of a screen element, as the display files it.
     void colorSetting(int element, int64_t v) {
-        state.Signal.Colors.SetColorSetting(element, root().AddIntNewEditSwCommand("Test:Color" + std::to_string(element), {
-            .InitVal = v, .FineStep = 1, .CoarseStep = 1, .Max = 4294967295.0
-        }));
+        state.Signal.Colors.SetColorSetting(
+            element,
+            root().AddIntNewEditSwCommand("Test:Color" + std::to_string(element),
+                                          {.InitVal = v, .FineStep = 1, .CoarseStep = 1, .Max = 4294967295.0}));
     }
 };
 
@@ -62,9 +63,9 @@ TEST_F(SignalSourcesTest, SwitchingAChannelKeepsItAcquired) {
 }
 
 TEST_F(SignalSourcesTest, SwitchedOffAndHiddenSourcesReachEverySourceSelector) {
-    auto* sel = root().AddSourceListBoxHandler("Trig:Source", {
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4,F1"
-    });
+    auto* sel = root().AddSourceListBoxHandler(
+        "Trig:Source",
+        {.GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4,F1"});
     sources().SetEnablity(snF1, true);
     uint64_t expectedOff = 0;
     for (int i = 0; i <= 15; ++i)
@@ -181,8 +182,8 @@ TEST(SourceNumbering, IndicesNamesAndItems) {
 }
 
 TEST(ScreenColors, IndicesBitsAndDimming) {
-    const std::pair<int, int> indices[] = {{Ch1, 0},       {snM4, 11},   {snXY, 13},    {snDB, 12},
-                                           {snHist, 15},   {snConst, 54}, {snNone, 55}, {snOverlay, 55}};
+    const std::pair<int, int> indices[] = {{Ch1, 0},     {snM4, 11},    {snXY, 13},   {snDB, 12},
+                                           {snHist, 15}, {snConst, 54}, {snNone, 55}, {snOverlay, 55}};
     for (const auto& [signal, index] : indices) EXPECT_EQ(SignalColorIndex(signal), index) << signal;
     EXPECT_EQ(SignalColorBits(snCh2, false, false), (uint64_t{1} << 1) | (uint64_t{1} << 63));
     EXPECT_EQ(SignalColorBits(snCh2, true, true), uint64_t{1} << 33);
@@ -194,9 +195,9 @@ TEST(ScreenColors, IndicesBitsAndDimming) {
 }
 
 TEST(ScreenColors, OpacityBecomesAlpha) {
-    const std::pair<uint32_t, uint32_t> cases[] = {
-        {0x00123456, 0xFF123456}, {0x32123456, 0x80123456}, {0x64123456, 0xFF123456},
-        {0xC8123456, 0xFF123456}, {0x16FFFFFF, 0x38FFFFFF}, {0x01000000, 0x03000000}};
+    const std::pair<uint32_t, uint32_t> cases[] = {{0x00123456, 0xFF123456}, {0x32123456, 0x80123456},
+                                                   {0x64123456, 0xFF123456}, {0xC8123456, 0xFF123456},
+                                                   {0x16FFFFFF, 0x38FFFFFF}, {0x01000000, 0x03000000}};
     for (const auto& [value, color] : cases) EXPECT_EQ(ColorWithAlpha(value), color) << std::hex << value;
 }
 
@@ -217,7 +218,8 @@ TEST_F(SignalSourcesTest, ColourSettingsTakeThePlaceOfTheDefaults) {
     EXPECT_EQ(colors.SignalColor(snDB, true), 0x8080F0B0u) << "no dimmed colour past M4";
 
     // The handlers' colours come from the table through the resolver.
-    auto* btn = root().AddSourceButtonCommand("Ch2:Button", false, nullptr, nullptr, SignalColorBits(snCh2, true, false));
+    auto* btn =
+        root().AddSourceButtonCommand("Ch2:Button", false, nullptr, nullptr, SignalColorBits(snCh2, true, false));
     EXPECT_EQ(btn->MainColor(), 0xFFFF80u);
     EXPECT_EQ(env().SourceColorResolver(0), 0xFFFFu);
     EXPECT_EQ(env().SourceColorResolver(uint64_t{1} << 63 | 1), 0u);  // the screen element

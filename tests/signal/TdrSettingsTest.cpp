@@ -108,9 +108,10 @@ TEST_F(TdrTest, MarginsAreScreenPositionsTypedAsTimes) {
         std::string set;
         int left, right;
     };
-    for (const Case& c : {Case{"TDR:Ch1:LeftMargins " + at(20000), 3999, 4000}, Case{"TDR:Ch1:RightMargins " + at(0), 0, 1},
-                          Case{"TDR:Ch1:LeftMargins " + at(1), 1, 2}, Case{"TDR:Ch1:RightMargins " + at(1), 0, 1},
-                          Case{"TDR:Ch1:LeftMargins " + at(1000.4), 1000, 1001}}) {
+    for (const Case& c :
+         {Case{"TDR:Ch1:LeftMargins " + at(20000), 3999, 4000}, Case{"TDR:Ch1:RightMargins " + at(0), 0, 1},
+          Case{"TDR:Ch1:LeftMargins " + at(1), 1, 2}, Case{"TDR:Ch1:RightMargins " + at(1), 0, 1},
+          Case{"TDR:Ch1:LeftMargins " + at(1000.4), 1000, 1001}}) {
         exec(c.set);
         EXPECT_EQ(Num("TDR:Ch1:LeftMargins"), c.left) << c.set;
         EXPECT_EQ(Num("TDR:Ch1:RightMargins"), c.right) << c.set;
@@ -133,10 +134,10 @@ TEST_F(TdrTest, HeadAnswersWithoutABlankAreInvalidHeads) {
         bool read;
         double value;
     };
-    for (const Case& c : {Case{"0.005 0.05", 0, true, 0.004925}, Case{"0.005 0.05", 1, true, 0.04925},
-                          Case{"0.0571 -0.0552 ", 1, true, -0.0552 * 0.985}, Case{"0.057", 0, false, 0},
-                          Case{"0.057", 1, false, 0}, Case{"abc 0.05", 0, false, 0}, Case{"0.05 x", 1, false, 0},
-                          Case{"", 0, false, 0}}) {
+    for (const Case& c :
+         {Case{"0.005 0.05", 0, true, 0.004925}, Case{"0.005 0.05", 1, true, 0.04925},
+          Case{"0.0571 -0.0552 ", 1, true, -0.0552 * 0.985}, Case{"0.057", 0, false, 0}, Case{"0.057", 1, false, 0},
+          Case{"abc 0.05", 0, false, 0}, Case{"0.05 x", 1, false, 0}, Case{"", 0, false, 0}}) {
         const std::optional<double> v = ParseTdHeadAnswer(c.answer, c.output);
         ASSERT_EQ(v.has_value(), c.read) << c.answer << " output " << c.output;
         if (v) {

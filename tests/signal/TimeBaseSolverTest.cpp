@@ -17,8 +17,8 @@ std::vector<uint32_t> V(std::span<const uint32_t> s) { return {s.begin(), s.end(
 
 // The tables as the instrument's timing defines them, written out independently of the solver.
 TEST(TimeBaseTables, EveryTableHoldsItsEntries) {
-    std::vector<uint32_t> rt = {1,   2,   4,   10,  12,  15,  16,  18,  20,  25,  30,  35,  40,  45,  50,  60,  75,
-                                80,  100, 125, 150, 160, 175, 200, 250, 300, 350, 400, 450, 500, 625, 750, 800};
+    std::vector<uint32_t> rt = {1,  2,   4,   10,  12,  15,  16,  18,  20,  25,  30,  35,  40,  45,  50,  60, 75,
+                                80, 100, 125, 150, 160, 175, 200, 250, 300, 350, 400, 450, 500, 625, 750, 800};
     const uint32_t decade[] = {1000, 1250, 1500, 1750, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 6250, 7500, 8000};
     uint32_t m = 1;
     for (int k = 0; k <= 5; ++k, m *= 10)
@@ -28,30 +28,33 @@ TEST(TimeBaseTables, EveryTableHoldsItsEntries) {
         rt.push_back(v);
     EXPECT_EQ(V(RealTimeFactorTable()), rt);
 
-    std::vector<uint32_t> crt = {1,    2,    4,    10,   20,    25,    40,    50,    100,   125,   200,   250,
-                                 400,  500,  625,  1000, 1250,  2000,  2500,  3000,  3500,  4000,  4500,  5000,
+    std::vector<uint32_t> crt = {1,    2,    4,    10,    20,    25,    40,    50,    100,   125,   200,   250,
+                                 400,  500,  625,  1000,  1250,  2000,  2500,  3000,  3500,  4000,  4500,  5000,
                                  6250, 7500, 8000, 10000, 12500, 15000, 17500, 20000, 25000, 40000, 50000, 62500};
     for (uint32_t mul : {1u, 10u, 100u, 1000u})
         for (uint32_t v : {100000u, 125000u, 200000u, 250000u, 400000u, 500000u, 625000u}) crt.push_back(v * mul);
     for (uint32_t v : {1000000000u, 1250000000u, 2000000000u, 2500000000u, 4000000000u}) crt.push_back(v);
     EXPECT_EQ(V(CoarseRealTimeFactorTable()), crt);
 
-    EXPECT_EQ(V(EtDivisorTable()),
-              (std::vector<uint32_t>{2,    3,    4,    5,    8,    10,   12,   15,    16,    20,    25,    30,   35,
-                                     40,   45,   50,   60,   75,   80,   100,  125,   150,   175,   200,   250,  300,
-                                     350,  400,  450,  500,  625,  750,  800,  1000,  1250,  1500,  1750,  2000, 2500,
-                                     3000, 3500, 4000, 4500, 5000, 6250, 7500, 8000, 10000, 12500, 15000, 17500, 20000}));
+    EXPECT_EQ(
+        V(EtDivisorTable()),
+        (std::vector<uint32_t>{2,    3,    4,    5,    8,    10,   12,   15,   16,    20,    25,    30,    35,
+                               40,   45,   50,   60,   75,   80,   100,  125,  150,   175,   200,   250,   300,
+                               350,  400,  450,  500,  625,  750,  800,  1000, 1250,  1500,  1750,  2000,  2500,
+                               3000, 3500, 4000, 4500, 5000, 6250, 7500, 8000, 10000, 12500, 15000, 17500, 20000}));
     EXPECT_EQ(V(CoarseEtDivisorTable()),
-              (std::vector<uint32_t>{2,   4,   5,   8,   10,   16,   20,   25,   40,   50,   60,    75,    80,    100,  125,  200,  250,
-                                     320, 400, 500, 625, 800, 1000, 1250, 2000, 2500, 3200, 4000, 5000, 6250, 8000, 10000, 12500, 20000}));
+              (std::vector<uint32_t>{2,    4,    5,    8,    10,   16,   20,   25,    40,    50,   60,   75,
+                                     80,   100,  125,  200,  250,  320,  400,  500,   625,   800,  1000, 1250,
+                                     2000, 2500, 3200, 4000, 5000, 6250, 8000, 10000, 12500, 20000}));
     EXPECT_EQ(V(RecordLengthTable()),
-              (std::vector<uint32_t>{50,    60,    75,    80,    100,   125,   150,   175,    200,    250,    300,    350,    400,
-                                     450,   500,   625,   750,   800,   1000,  1250,  1500,   1750,   2000,   2500,   3000,   3500,
-                                     4000,  4500,  5000,  6250,  7500,  8000,  10000, 12500,  15000,  17500,  20000,  25000,  30000,
-                                     35000, 40000, 45000, 50000, 62500, 75000, 80000, 100000, 125000, 150000, 175000, 200000, 250000}));
+              (std::vector<uint32_t>{50,    60,    75,     80,     100,    125,    150,    175,   200,   250,   300,
+                                     350,   400,   450,    500,    625,    750,    800,    1000,  1250,  1500,  1750,
+                                     2000,  2500,  3000,   3500,   4000,   4500,   5000,   6250,  7500,  8000,  10000,
+                                     12500, 15000, 17500,  20000,  25000,  30000,  35000,  40000, 45000, 50000, 62500,
+                                     75000, 80000, 100000, 125000, 150000, 175000, 200000, 250000}));
     EXPECT_EQ(V(CoarseRecordLengthTable()),
-              (std::vector<uint32_t>{50,   80,   100,  125,  200,   250,   400,   500,   625,   800,
-                                     1000, 1250, 2000, 2500, 4000,  5000,  6250,  8000,  10000, 12500,
+              (std::vector<uint32_t>{50,    80,    100,   125,   200,   250,    400,    500,    625,   800,
+                                     1000,  1250,  2000,  2500,  4000,  5000,   6250,   8000,   10000, 12500,
                                      20000, 40000, 50000, 62500, 80000, 100000, 125000, 200000, 250000}));
 }
 
@@ -72,10 +75,10 @@ TEST(TimeBaseTables, RealTimePeriodLookupsForOtherUnits) {
     EXPECT_EQ(RealTimeSamplePeriodOfIndex(126), -1);
     EXPECT_EQ(RealTimeSamplePeriodOfIndex(-1), -1);
     EXPECT_EQ(MaxRealTimeDecimationIndex(), 34);
-    EXPECT_EQ(RealTimeDecimationIndexOfPeriod(1e-9), 0);    // below 2 ns counts as 2 ns
-    EXPECT_EQ(RealTimeDecimationIndexOfPeriod(20e-9), 3);   // factor 10
+    EXPECT_EQ(RealTimeDecimationIndexOfPeriod(1e-9), 0);   // below 2 ns counts as 2 ns
+    EXPECT_EQ(RealTimeDecimationIndexOfPeriod(20e-9), 3);  // factor 10
     EXPECT_EQ(RealTimeDecimationIndexOfPeriod(2500e-9), 34);
-    EXPECT_EQ(RealTimeDecimationIndexOfPeriod(3000e-9), 35);  // beyond index 34
+    EXPECT_EQ(RealTimeDecimationIndexOfPeriod(3000e-9), 35);    // beyond index 34
     const int between = RealTimeDecimationIndexOfPeriod(6e-9);  // factor 3: between 2 and 4
     EXPECT_TRUE(between == 1 || between == 2);
 }
@@ -87,12 +90,11 @@ TEST(TimeBaseTables, NextRealTimePeriodNeverSkipsAnEntry) {
         bool atOrAbove;
         double period, next;
     } cases[] = {
-        {true, 6e-9, 8e-9},       // between factors 2 and 4 (half index 1.5): factor 4, not 10
-        {false, 6e-9, 8e-9},
-        {true, 10e-9, 20e-9},     // between 4 and 10 (half index 2.5)
-        {true, 4e-9, 4e-9},       // on an entry
-        {false, 4e-9, 8e-9},      // strictly above
-        {true, 1e-9, 2e-9},       // below the table
+        {true, 6e-9, 8e-9},                          // between factors 2 and 4 (half index 1.5): factor 4, not 10
+        {false, 6e-9, 8e-9},  {true, 10e-9, 20e-9},  // between 4 and 10 (half index 2.5)
+        {true, 4e-9, 4e-9},                          // on an entry
+        {false, 4e-9, 8e-9},                         // strictly above
+        {true, 1e-9, 2e-9},                          // below the table
         {true, 2.1e-9, 4e-9},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(NextRealTimeSamplePeriod(c.atOrAbove, c.period), c.next) << c.period;
@@ -110,9 +112,9 @@ TEST(TimeBaseTables, KeysAndModelRates) {
     EXPECT_THROW(SamplingModeKey(3), EAssertionFailed);
     EXPECT_EQ(SamplingModeOfSelector(smsRoll), smsRoll);
     EXPECT_THROW(SamplingModeOfSelector(smsFullAuto), EAssertionFailed);
-    EXPECT_EQ(MaxRandomEtSampleRate(1), 1e12);   // 5 GHz
-    EXPECT_EQ(MaxRandomEtSampleRate(3), 5e12);   // 16 GHz
-    EXPECT_EQ(MaxRandomEtSampleRate(5), 5e12);   // 25/16 GHz
+    EXPECT_EQ(MaxRandomEtSampleRate(1), 1e12);  // 5 GHz
+    EXPECT_EQ(MaxRandomEtSampleRate(3), 5e12);  // 16 GHz
+    EXPECT_EQ(MaxRandomEtSampleRate(5), 5e12);  // 25/16 GHz
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -184,8 +186,10 @@ TEST(TimeBaseSolver, AutoSelectorTakesTheModeFromTheScale) {
     const struct {
         double scale;
         TTBSmplMode mode;
-    } cases[] = {{1e-7, smsRealTime}, {1e-7 * (1 + 5e-6), smsRealTime}, {9.99e-8, smsRandom}, {5e-8, smsRandom},
-                 {1e-3, smsRealTime}, {0.1, smsRoll},     {0.1 * (1 - 5e-6), smsRoll},  {10, smsRoll}};
+    } cases[] = {{1e-7, smsRealTime},         {1e-7 * (1 + 5e-6), smsRealTime},
+                 {9.99e-8, smsRandom},        {5e-8, smsRandom},
+                 {1e-3, smsRealTime},         {0.1, smsRoll},
+                 {0.1 * (1 - 5e-6), smsRoll}, {10, smsRoll}};
     for (const auto& c : cases) {
         TTimeBaseSolver s;
         Set(s, ttbpScale, 1e-6);  // start from real time
@@ -206,16 +210,16 @@ TEST(TimeBaseSolver, SampleRatesSnapToRealisablePeriods) {
         TTBSmplMode mode;
         double in, out;
     } cases[] = {
-        {smsRealTime, 3e8, 5e8},        // period 3.33 ns: factor truncated to 1
-        {smsRealTime, 1e8, 1.25e8},     // factor 5 is no table entry: 4
-        {smsRealTime, 5e7, 5e7},        // factor 10
+        {smsRealTime, 3e8, 5e8},                // period 3.33 ns: factor truncated to 1
+        {smsRealTime, 1e8, 1.25e8},             // factor 5 is no table entry: 4
+        {smsRealTime, 5e7, 5e7},                // factor 10
         {smsRealTime, 1 / 2.6e-6, 1 / 2.6e-6},  // factor 1300 above 1250: any integer
         {smsRealTime, 1 / 2.4e-6, 1 / 2e-6},    // factor 1200 is no entry: 1000
-        {smsRealTime, 1e9, 5e8},        // clamped
-        {smsRandom, 3e9, 3e9},          // divisor 6: any integer divisor
+        {smsRealTime, 1e9, 5e8},                // clamped
+        {smsRandom, 3e9, 3e9},                  // divisor 6: any integer divisor
         {smsRandom, 2.9e9, 3e9},
-        {smsRandom, 1.2e9, 1e9},        // Round(2.4) = 2
-        {smsRandom, 7e9, 7e9},          // divisor 14, not in the step table
+        {smsRandom, 1.2e9, 1e9},  // Round(2.4) = 2
+        {smsRandom, 7e9, 7e9},    // divisor 14, not in the step table
     };
     for (const auto& c : cases) {
         TTimeBaseSolver s;
@@ -260,7 +264,7 @@ TEST(TimeBaseSolver, SetHoldsThePriorityAndDerivesTheThird) {
 
     EXPECT_FALSE(Set(s, ttbpScale, 1e-6 * (1 + 1e-8)));  // unchanged within 1e-5 %
     EXPECT_TRUE(Set(s, ttbpScale, 4e-6));
-    EXPECT_DOUBLE_EQ(Rate(s), 5e7);   // 2000 / 4e-5, factor 10
+    EXPECT_DOUBLE_EQ(Rate(s), 5e7);  // 2000 / 4e-5, factor 10
     EXPECT_NEAR(Rl(s), 2000, 1e-6);
     EXPECT_FALSE(s.GetParamIsPriorRedYellow(ttbpRecLen));
     EXPECT_TRUE(s.CheckSolverSvjaznostj());
@@ -313,8 +317,8 @@ TEST(TimeBaseSolver, RecordLengthStepsThroughItsTable) {
         bool up, coarse;
         double to;
     } cases[] = {
-        {2000, true, false, 2500}, {2000, true, true, 5000},  {2000, false, false, 1750},
-        {2000, false, true, 1000}, {2100, true, false, 2500}, {2100, false, false, 2000},
+        {2000, true, false, 2500}, {2000, true, true, 5000},    {2000, false, false, 1750},
+        {2000, false, true, 1000}, {2100, true, false, 2500},   {2100, false, false, 2000},
         {5000, true, true, 10000}, {62500, true, false, 62500},  // at the upper limit: no room
     };
     for (const auto& c : cases) {
@@ -522,37 +526,41 @@ namespace {
 
 // Whatever a user does, the triple stays consistent and inside the limits of the mode in force.
 TEST(TimeBaseSolver, RandomUseKeepsTheTripleConsistent) {
-  for (uint32_t seed : {12345u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u}) {
-    std::mt19937 rng(seed);
-    TTimeBaseSolver s;
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    for (int i = 0; i < 4000; ++i) {
-        const int op = pick(10);
-        const TTB_Params p = static_cast<TTB_Params>(pick(3));
-        if (op == 0) {
-            s.SetSmplModeSelectorFromSwither(static_cast<TSamplingModeSelector>(pick(4)));
-        } else if (op == 1) {
-            const TTB_Params a = static_cast<TTB_Params>(pick(3));
-            TTB_Params b = static_cast<TTB_Params>(pick(3));
-            if (b == a) b = static_cast<TTB_Params>((a + 1) % 3);
-            s.SetPriory(a, b);
-        } else if (op == 2) {
-            s.SetMaxSignalLen_NonRoll(pick(3) == 0 ? 250000u : (pick(2) ? 125000u : 62500u));
-        } else if (op == 3) {
-            const double lo = s.GetMinParamValue(p), hi = s.GetMaxParamValue(p);
-            const double v = lo * std::pow(hi / lo * 4, std::uniform_real_distribution<double>(-0.1, 1.0)(rng));
-            s.DoCommand(p, true, tcmndSet, true, v);
-        } else {
-            s.DoCommand(p, true, pick(2) ? tcmndStepUp : tcmndStepDown, pick(2) == 0, 0);
+    for (uint32_t seed : {12345u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u}) {
+        std::mt19937 rng(seed);
+        TTimeBaseSolver s;
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        for (int i = 0; i < 4000; ++i) {
+            const int op = pick(10);
+            const TTB_Params p = static_cast<TTB_Params>(pick(3));
+            if (op == 0) {
+                s.SetSmplModeSelectorFromSwither(static_cast<TSamplingModeSelector>(pick(4)));
+            } else if (op == 1) {
+                const TTB_Params a = static_cast<TTB_Params>(pick(3));
+                TTB_Params b = static_cast<TTB_Params>(pick(3));
+                if (b == a) b = static_cast<TTB_Params>((a + 1) % 3);
+                s.SetPriory(a, b);
+            } else if (op == 2) {
+                s.SetMaxSignalLen_NonRoll(pick(3) == 0 ? 250000u : (pick(2) ? 125000u : 62500u));
+            } else if (op == 3) {
+                const double lo = s.GetMinParamValue(p), hi = s.GetMaxParamValue(p);
+                const double v = lo * std::pow(hi / lo * 4, std::uniform_real_distribution<double>(-0.1, 1.0)(rng));
+                s.DoCommand(p, true, tcmndSet, true, v);
+            } else {
+                s.DoCommand(p, true, pick(2) ? tcmndStepUp : tcmndStepDown, pick(2) == 0, 0);
+            }
+            ASSERT_TRUE(s.CheckSolverSvjaznostj())
+                << "seed " << seed << " after step " << i << " op " << op << " param " << int(p);
+            const double rate = s.GetParamValue(ttbpSmplRate);
+            ASSERT_GE(rate, s.GetMinParamValue(ttbpSmplRate) * 0.999999) << i;
+            ASSERT_LE(rate, s.GetMaxParamValue(ttbpSmplRate) * 1.000001) << i;
+            ASSERT_GE(s.GetParamValue(ttbpRecLen), s.GetMinParamValue(ttbpRecLen) * 0.999)
+                << i << " op " << op << " p " << int(p) << " mode " << int(s.GetCurrentSamplingMode()) << " sel "
+                << int(s.GetSmplModeSelector()) << " pri " << int(s.FirstPriory()) << int(s.SecondPriory()) << " rate "
+                << rate << " scale " << s.GetTbVar(ttbpScale);
+            ASSERT_LE(s.GetParamValue(ttbpRecLen), s.GetMaxParamValue(ttbpRecLen) * 1.001) << i;
         }
-        ASSERT_TRUE(s.CheckSolverSvjaznostj()) << "seed " << seed << " after step " << i << " op " << op << " param " << int(p);
-        const double rate = s.GetParamValue(ttbpSmplRate);
-        ASSERT_GE(rate, s.GetMinParamValue(ttbpSmplRate) * 0.999999) << i;
-        ASSERT_LE(rate, s.GetMaxParamValue(ttbpSmplRate) * 1.000001) << i;
-        ASSERT_GE(s.GetParamValue(ttbpRecLen), s.GetMinParamValue(ttbpRecLen) * 0.999) << i << " op " << op << " p " << int(p) << " mode " << int(s.GetCurrentSamplingMode()) << " sel " << int(s.GetSmplModeSelector()) << " pri " << int(s.FirstPriory()) << int(s.SecondPriory()) << " rate " << rate << " scale " << s.GetTbVar(ttbpScale);
-        ASSERT_LE(s.GetParamValue(ttbpRecLen), s.GetMaxParamValue(ttbpRecLen) * 1.001) << i;
     }
-  }
 }
 
 }  // namespace

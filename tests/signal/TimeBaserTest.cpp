@@ -19,14 +19,15 @@ protected:
 };
 
 TEST_F(TimeBaserTest, UndoTextAfterCreation) {
-    EXPECT_EQ(tb().GetTBVal_UndoString(), "SmplMdSelect=3,SmplMode=1,SamplRate=20000000000,MaxLength=62500,Length=2000");
+    EXPECT_EQ(tb().GetTBVal_UndoString(),
+              "SmplMdSelect=3,SmplMode=1,SamplRate=20000000000,MaxLength=62500,Length=2000");
     EXPECT_EQ(tb().Name(), "Smart TB Hnd");
     EXPECT_EQ(GetRecLen(state), 2000);
     EXPECT_EQ(GetSamplingMode(state), smsRandom);
 }
 
 TEST_F(TimeBaserTest, UndoTextOfOtherFormsGivesTheDefaults) {
-    for (const char* text : {"SmplMdSelect=0,SmplMode=0,SamplRate=1E8,MaxLength=62500",  // four lines
+    for (const char* text : {"SmplMdSelect=0,SmplMode=0,SamplRate=1E8,MaxLength=62500",              // four lines
                              "SmplMdSelect=0,SmplMode=1,SamplRate=1E8,MaxLength=62500,Length=5000",  // contradiction
                              "SmplMdSelect=x,SmplMode=0,SamplRate=1E8,MaxLength=62500,Length=5000",
                              "SmplMdSelect=0,SmplMode=0,SamplRate=1,5E8,MaxLength=62500,Length=5000"}) {
@@ -56,7 +57,8 @@ TEST_F(TimeBaserTest, SetupTextUsesADotWhateverTheLocale) {
     EXPECT_DOUBLE_EQ(GetSampleRate(state), 2.5e10);
     std::vector<std::string> setup;
     root().FillSetupStringList(setup);
-    const auto it = std::find_if(setup.begin(), setup.end(), [](const std::string& l) { return l.find("TBObj") != std::string::npos; });
+    const auto it = std::find_if(setup.begin(), setup.end(),
+                                 [](const std::string& l) { return l.find("TBObj") != std::string::npos; });
     ASSERT_NE(it, setup.end());
     EXPECT_EQ(it->find(",5"), std::string::npos) << *it;  // no decimal comma
     EXPECT_NE(it->find("SamplRate=25000000000"), std::string::npos) << *it;
@@ -169,9 +171,9 @@ TEST(PeakDetect, RatioOfTheFirstWholeDivision) {
         double timeByPoint;
         int ratio;
     } cases[] = {
-        {4e-6, 400},       // T / 256 = 15.6 ns: first period 20 ns, 8 us / 20 ns = 400
-        {1.536e-6, 384},   // T / 256 = 6 ns lies between 4 and 8 ns: 8 ns, not 20 ns (which gives 128)
-        {2e-9, 2},         // nothing in the table below T
+        {4e-6, 400},      // T / 256 = 15.6 ns: first period 20 ns, 8 us / 20 ns = 400
+        {1.536e-6, 384},  // T / 256 = 6 ns lies between 4 and 8 ns: 8 ns, not 20 ns (which gives 128)
+        {2e-9, 2},        // nothing in the table below T
     };
     for (const auto& c : cases) {
         TPeakDetectParameters p;
@@ -288,12 +290,18 @@ TEST_F(TimeBaserTest, RandomControlUseStaysConsistent) {
         const int op = pick(6);
         TPseudo_EditApplHandler* h = tb().PseudoHandler(static_cast<TTB_Params>(pick(3)));
         ASSERT_NO_THROW({
-            if (op == 0) exec(std::string("INSTR:TimeBase:SampleModeSet ") + selectors[pick(4)]);
-            else if (op == 1) exec(std::string("TB:Priority:Primary ") + priorities[pick(3)]);
-            else if (op == 2) SetChannelCountForTimeBase(state, 1 + pick(4));
-            else if (op == 3) h->MakeMinMidMaxValueFormSwitcher(static_cast<TAMinMidMax>(pick(3)));
-            else h->SetChangingCommand(steps[pick(4)], 1);
-        }) << i << " op " << op;
+            if (op == 0)
+                exec(std::string("INSTR:TimeBase:SampleModeSet ") + selectors[pick(4)]);
+            else if (op == 1)
+                exec(std::string("TB:Priority:Primary ") + priorities[pick(3)]);
+            else if (op == 2)
+                SetChannelCountForTimeBase(state, 1 + pick(4));
+            else if (op == 3)
+                h->MakeMinMidMaxValueFormSwitcher(static_cast<TAMinMidMax>(pick(3)));
+            else
+                h->SetChangingCommand(steps[pick(4)], 1);
+        }) << i
+           << " op " << op;
         ASSERT_TRUE(tb().Solver().CheckSolverSvjaznostj()) << i;
     }
 }

@@ -136,7 +136,8 @@ TEST_F(TriggerSettingsTest, FrequencyQueryClampsItsTimeout) {
     log.Answer("Freq:Result?", [] { return "1.25E8"; });
     EXPECT_EQ(exec("Trig:GetFreq 100"), " F=125 MHz");
     exec("Header ON");
-    EXPECT_EQ(exec("Trig:GetFreq 100"), ":" + state.Root().FindHandlerOfFullMnemonic("Trig:GetFreq")->Command() + "  F=125 MHz");
+    EXPECT_EQ(exec("Trig:GetFreq 100"),
+              ":" + state.Root().FindHandlerOfFullMnemonic("Trig:GetFreq")->Command() + "  F=125 MHz");
     EXPECT_EQ(exec("Trig:GetFreq? 100"), "TRIG:GETFREQ F=125 MHz") << "a query's path comes once, from the tree";
 }
 

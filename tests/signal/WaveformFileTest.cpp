@@ -73,14 +73,13 @@ std::string Fingerprint(const TSignalObj& o) {
     s.precision(17);
     s << o.KolPointsAbs() << '|' << o.Spectrum() << int(o.SpectrFormat()) << int(o.StoredSpectrScale()) << '|'
       << o.Time_LeftScreen_Main() << '|' << o.TimeFreq_ToDiv() << '|' << o.FactFirstPointTime() << '|'
-      << o.Dimens_X_Main() << '|' << o.Dimens_X_Auxiliary() << '|' << o.ArgNaTchkMain() << '|' << o.KSecToAux()
-      << '|' << o.Get_Non_TDR_OsnEdinicaY() << '|' << o.Middle_Y_Value() << '|' << o.VerticalPosition() << '|'
-      << o.VoltNaDelenieAbs() << '|' << o.VerticalZoom() << '|' << o.VertScale_is_Logarithmic() << '|'
-      << o.dB_Scale() << o.dB_Offset() << o.dB_Position() << '|' << o.ScalePhase() << o.PhaseOffset()
-      << o.PhasePosition() << '|' << o.FirstPointTimeBeforeFFT() << o.ScreenLeftBeforeFFT()
-      << o.SecByDivBeforeFFT() << '|' << int(o.WindowFnc()) << '|' << o.Epsilon() << '|'
-      << int(o.TDRTDT_Vert_Scale()) << '|' << o.TDRTDT_AmplitudeWithPolarity() << o.TDRTDT_Zero()
-      << o.TDRTDT_SuppressionVerticalScale() << '|' << o.SegmentedSignal() << o.NumberOfSegment()
+      << o.Dimens_X_Main() << '|' << o.Dimens_X_Auxiliary() << '|' << o.ArgNaTchkMain() << '|' << o.KSecToAux() << '|'
+      << o.Get_Non_TDR_OsnEdinicaY() << '|' << o.Middle_Y_Value() << '|' << o.VerticalPosition() << '|'
+      << o.VoltNaDelenieAbs() << '|' << o.VerticalZoom() << '|' << o.VertScale_is_Logarithmic() << '|' << o.dB_Scale()
+      << o.dB_Offset() << o.dB_Position() << '|' << o.ScalePhase() << o.PhaseOffset() << o.PhasePosition() << '|'
+      << o.FirstPointTimeBeforeFFT() << o.ScreenLeftBeforeFFT() << o.SecByDivBeforeFFT() << '|' << int(o.WindowFnc())
+      << '|' << o.Epsilon() << '|' << int(o.TDRTDT_Vert_Scale()) << '|' << o.TDRTDT_AmplitudeWithPolarity()
+      << o.TDRTDT_Zero() << o.TDRTDT_SuppressionVerticalScale() << '|' << o.SegmentedSignal() << o.NumberOfSegment()
       << o.CurrentSegment() << '|' << o.SignalFullName();
     uint64_t h = 1469598103934665603ull;
     for (int i = 0; i < kSignalCapacity; ++i) {

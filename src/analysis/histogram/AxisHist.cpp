@@ -221,9 +221,11 @@ void TAxisHist::TwoPeakSearch(THistKind kind) {
         e[static_cast<size_t>(i)] = m;
     }
     double floor = std::numeric_limits<double>::infinity();
-    for (int i = P - W - 1; i >= lo; --i) e[static_cast<size_t>(i)] = floor = std::min(floor, e[static_cast<size_t>(i)]);
+    for (int i = P - W - 1; i >= lo; --i)
+        e[static_cast<size_t>(i)] = floor = std::min(floor, e[static_cast<size_t>(i)]);
     floor = std::numeric_limits<double>::infinity();
-    for (int i = P + W + 1; i <= hi; ++i) e[static_cast<size_t>(i)] = floor = std::min(floor, e[static_cast<size_t>(i)]);
+    for (int i = P + W + 1; i <= hi; ++i)
+        e[static_cast<size_t>(i)] = floor = std::min(floor, e[static_cast<size_t>(i)]);
     double best = 1.0;
     int second = -1;
     auto visit = [&](int i) {
@@ -336,7 +338,8 @@ double TAxisHist::GetAC_RMSOfVertHist(THistKind AKind) {
 
 uint64_t TAxisHist::GetHistPointInWindow(int index, THistKind aKind) {
     BringUpToDate(aKind, true);
-    const bool inside = FHistAxis == haVertic ? index >= 2 && index <= kHistRows - 2 : index >= 0 && index < kHistColumns;
+    const bool inside =
+        FHistAxis == haVertic ? index >= 2 && index <= kHistRows - 2 : index >= 0 && index < kHistColumns;
     return inside ? FAxisHist[aKind][static_cast<size_t>(index)] : 0;
 }
 
@@ -351,7 +354,8 @@ int TAxisHist::GetHistogram(std::span<uint32_t> H, THistKind AKind) {
     BringUpToDate(AKind, true);
     const int n = std::min(BinCount(), static_cast<int>(H.size()));
     for (int i = 0; i < n; ++i)
-        H[static_cast<size_t>(i)] = static_cast<uint32_t>(std::min<uint64_t>(FAxisHist[AKind][static_cast<size_t>(i)], kMaxCellCount));
+        H[static_cast<size_t>(i)] =
+            static_cast<uint32_t>(std::min<uint64_t>(FAxisHist[AKind][static_cast<size_t>(i)], kMaxCellCount));
     return n;
 }
 
@@ -450,7 +454,8 @@ void TFullHist::AddWaveform(std::span<const double> values) {
     }
     constexpr int kAhead = 12;
     for (int i = 0; i < n; ++i) {
-        if (i + kAhead < n && rows[i + kAhead] > 0) __builtin_prefetch(cells + Index(col[i + kAhead], rows[i + kAhead]), 1);
+        if (i + kAhead < n && rows[i + kAhead] > 0)
+            __builtin_prefetch(cells + Index(col[i + kAhead], rows[i + kAhead]), 1);
         const int row = rows[i];
         if (row == 0) continue;
         const int column = col[i];
@@ -479,10 +484,9 @@ void TFullHist::AddWaveform(std::span<const double> values) {
 }
 
 void TFullHist::AddNewSignal(const TCustomSignalObj& source) {
-    BeginAddingNewSignalOrStartNewHistogram(1, source.SmartVertPosition(), source.VoltByDivZoom(),
-                                            source.SmartVertOffset(), source.Time_LeftScreen_Aux(),
-                                            source.ArgNaTchkAux(), source.GetAuxTimeOf_PointOfSignal(0),
-                                            source.KolPointsByDivAbs());
+    BeginAddingNewSignalOrStartNewHistogram(
+        1, source.SmartVertPosition(), source.VoltByDivZoom(), source.SmartVertOffset(), source.Time_LeftScreen_Aux(),
+        source.ArgNaTchkAux(), source.GetAuxTimeOf_PointOfSignal(0), source.KolPointsByDivAbs());
     if (const auto* db = dynamic_cast<const TDataBaseObj*>(&source)) {
         BringUpToDate(hpFull, false);
         const int points = db->PointCount();
@@ -595,7 +599,8 @@ void TFullHist::ApplyExponentialWeighting() {
         for (int i = 0; i < n; ++i) FExpHist[static_cast<size_t>(i)] *= f;
     }
     auto& wp = FAxisHist[hpWind];
-    for (int i = 0; i < n; ++i) wp[static_cast<size_t>(i)] = static_cast<uint64_t>(RoundHist(FExpHist[static_cast<size_t>(i)] + 0.49));
+    for (int i = 0; i < n; ++i)
+        wp[static_cast<size_t>(i)] = static_cast<uint64_t>(RoundHist(FExpHist[static_cast<size_t>(i)] + 0.49));
 }
 
 void TFullHist::CalculateParameters(THistKind kind) {

@@ -12,7 +12,6 @@
 #include <span>
 #include <vector>
 
-
 namespace zs {
 
 class TCustomSignalObj;

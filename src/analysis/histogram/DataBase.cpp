@@ -88,7 +88,8 @@ void StartDatabaseCollection(TAnalysisTier& st, const std::string& file, int sou
     db.DB_Close();
     db.StartDB();
     db.AssignFileName(file);
-    db.SetHintID(st.Core.Hints.AddHint(FormatTextWithString(Text(st, "StartCollectionDatabase"), file), 0, false, htInfo));
+    db.SetHintID(
+        st.Core.Hints.AddHint(FormatTextWithString(Text(st, "StartCollectionDatabase"), file), 0, false, htInfo));
     db.SelectSource(source);
 }
 
@@ -175,7 +176,9 @@ void DrawDataBase(TAnalysisTier& st) {
         const uint32_t* c = db.Column(i);
         const double t = left + i * step;
         for (int r = 0; r < kDbRows; ++r)
-            if (c[r]) l->Add_DB_Point(t, i, rowValue[static_cast<size_t>(r)], static_cast<int>(std::min<uint32_t>(c[r], INT_MAX)));
+            if (c[r])
+                l->Add_DB_Point(t, i, rowValue[static_cast<size_t>(r)],
+                                static_cast<int>(std::min<uint32_t>(c[r], INT_MAX)));
     }
     l->FinishOfSignal(0);
     panel->EndUpdate();

@@ -35,7 +35,7 @@ const char kHistSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,H
 constexpr uint64_t kNotHistSources = (1u << snXY) | (1u << snHist) | (1u << snConst) | (1u << 16);
 
 // The remote result names, in the order an argument is tested against them.
-const char* const kResultNames[13] = {"InBox", "Wfm", "Peak", "PP", "Median", "Mean1S", "Mean2S",
+const char* const kResultNames[13] = {"InBox",  "Wfm",  "Peak",   "PP",  "Median",  "Mean1S", "Mean2S",
                                       "Mean3S", "Mean", "StdDev", "Min", "Max-Max", "Max"};
 enum TResult { rInBox, rWfm, rPeak, rPP, rMedian, rMean1S, rMean2S, rMean3S, rMean, rStdDev, rMin, rMaxMax, rMax };
 
@@ -100,7 +100,8 @@ void UpdateHistWindowFrame(TAnalysisTier& st) {
                                               : GetResultPage(st, mrtHist) != nullptr;
     if (s.Hist && panel && markers && Val(s.H.Visible, 1) && Val(s.H.Display, 1)) {
         // The marker slot may hold another kind's layer (measurement lines): the window's box replaces it.
-        if (TScreenLayer* l = panel->MarkerLayer(1); l && !dynamic_cast<THistWindowLayer*>(l)) panel->DestroyMarkerLayer(1);
+        if (TScreenLayer* l = panel->MarkerLayer(1); l && !dynamic_cast<THistWindowLayer*>(l))
+            panel->DestroyMarkerLayer(1);
         TMarkerLayerServices* services = &st.Display.Pages.MarkerServices;
         auto make = [services](TDisplayEnv* env, int w, int h, bool xy) -> std::unique_ptr<TScreenLayer> {
             return std::make_unique<THistWindowLayer>(env, "HistWind Layer", w, h, lrMarker1, xy, services);
@@ -143,11 +144,13 @@ void EnableScales(TAnalysisTier& st) {
 void EnableAll(TAnalysisTier& st) {
     THistHandlers& h = HS(st).H;
     const bool off = GetHistAxis(st) == haOff;
-    for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{h.Source, h.Visible, h.RunUntil, h.Mode, h.Display,
-                                                                 h.SetDefWind, h.Limits, h.Units, h.ScaleType, h.ScaleMode})
+    for (TAppleHandler* x :
+         std::initializer_list<TAppleHandler*>{h.Source, h.Visible, h.RunUntil, h.Mode, h.Display, h.SetDefWind,
+                                               h.Limits, h.Units, h.ScaleType, h.ScaleMode})
         Disable(x, off);
     for (const THistEdgeHandlers& e : h.Edges)
-        for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{e.Top, e.Bottom, e.Left, e.Right}) Disable(x, off);
+        for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{e.Top, e.Bottom, e.Left, e.Right})
+            Disable(x, off);
     Disable(h.Weight, off || Val(h.Mode, hmNormal) != hmExponent);
     EnableRunUntil(st);
     EnableScales(st);
@@ -179,7 +182,8 @@ void RememberWindowSize(TAnalysisTier& st, int a) {
     THistState& s = HS(st);
     const THistEdgeHandlers& e = s.H.Edges[static_cast<size_t>(a)];
     s.WindowWidth[static_cast<size_t>(a)] = e.Right->GetValueForProgram() - e.Left->GetValueForProgram();
-    s.WindowHeight[static_cast<size_t>(a)] = static_cast<uint16_t>(std::max(0, e.Top->GetValueForProgram() - e.Bottom->GetValueForProgram()));
+    s.WindowHeight[static_cast<size_t>(a)] =
+        static_cast<uint16_t>(std::max(0, e.Top->GetValueForProgram() - e.Bottom->GetValueForProgram()));
 }
 
 void ApplyDefaultWindow(TAnalysisTier& st, int a) {
@@ -202,11 +206,11 @@ void OnEdge(TAnalysisTier& st, int a, TEdge edge, TAppleHandler* changed) {
         if (Val(s.H.Limits, hlParied) == hlParied && (edge == edLeft || edge == edTop)) {
             LiftEdgeLimits(e);
             if (edge == edLeft)
-                e.Right->ChangeValueFromProgram(std::min<int64_t>(kHistColumns - 1, e.Left->GetValueForProgram() +
-                                                                                        int64_t{s.WindowWidth[static_cast<size_t>(a)]}));
+                e.Right->ChangeValueFromProgram(std::min<int64_t>(
+                    kHistColumns - 1, e.Left->GetValueForProgram() + int64_t{s.WindowWidth[static_cast<size_t>(a)]}));
             else
-                e.Bottom->ChangeValueFromProgram(std::max<int64_t>(1, e.Top->GetValueForProgram() -
-                                                                          int64_t{s.WindowHeight[static_cast<size_t>(a)]}));
+                e.Bottom->ChangeValueFromProgram(std::max<int64_t>(
+                    1, e.Top->GetValueForProgram() - int64_t{s.WindowHeight[static_cast<size_t>(a)]}));
         } else {
             RememberWindowSize(st, a);
         }
@@ -287,10 +291,12 @@ void WriteHistPage(TAnalysisTier& st) {
         page->ReBuildPage();
         page->AllLinesCreated();
     }
-    for (int line = 1; line <= 5; ++line) page->SetStringColorBit(line, SignalColorBits(GetHistSourceIndex(st), false, false));
+    for (int line = 1; line <= 5; ++line)
+        page->SetStringColorBit(line, SignalColorBits(GetHistSourceIndex(st), false, false));
     for (int line = 1; line <= 5; ++line)
         for (int column = 0; column < 6; ++column)
-            page->WriteCellValue(line, column, false, texts[static_cast<size_t>(line - 1)][static_cast<size_t>(column)]);
+            page->WriteCellValue(line, column, false,
+                                 texts[static_cast<size_t>(line - 1)][static_cast<size_t>(column)]);
 }
 
 void OpenHistPage(TAnalysisTier& st) {
@@ -330,8 +336,10 @@ void OnAxis(TAnalysisTier& st) {
 }
 
 void OnVisible(TAnalysisTier& st) {
-    if (!Val(HS(st).H.Visible, 1)) DestroyHistLayers(st);
-    else UpdateHistogram(st, false);
+    if (!Val(HS(st).H.Visible, 1))
+        DestroyHistLayers(st);
+    else
+        UpdateHistogram(st, false);
 }
 
 void OnRunReset(TAnalysisTier& st) {
@@ -353,14 +361,34 @@ void CreateEdgeCommands(TAnalysisTier& st, int a) {
     const std::string p = a == 0 ? "Hist:WVert:" : "Hist:WHor:";
     TAnalysisTier* ps = &st;
     auto after = [ps, a](TEdge edge) { return [ps, a, edge](TAppleHandler* h) { OnEdge(*ps, a, edge, h); }; };
-    e.Top = root.AddIntNewEditSwCommand(p + "Top", {.InitVal = 1023, .AfterChange = after(edTop), .FineStep = 1,
-                                                    .CoarseStep = 32, .Max = 1023, .Mid = 512, .Min = 1});
-    e.Bottom = root.AddIntNewEditSwCommand(p + "Bottom", {.InitVal = 1, .AfterChange = after(edBottom), .FineStep = 1,
-                                                          .CoarseStep = 32, .Max = 1023, .Mid = 512, .Min = 1});
-    e.Left = root.AddIntNewEditSwCommand(p + "Left", {.InitVal = 0, .AfterChange = after(edLeft), .FineStep = 1,
-                                                      .CoarseStep = 200, .Max = 4000, .Mid = 2000, .Min = 0});
-    e.Right = root.AddIntNewEditSwCommand(p + "Right", {.InitVal = 4000, .AfterChange = after(edRight), .FineStep = 1,
-                                                        .CoarseStep = 200, .Max = 4000, .Mid = 2000, .Min = 0});
+    e.Top = root.AddIntNewEditSwCommand(p + "Top", {.InitVal = 1023,
+                                                    .AfterChange = after(edTop),
+                                                    .FineStep = 1,
+                                                    .CoarseStep = 32,
+                                                    .Max = 1023,
+                                                    .Mid = 512,
+                                                    .Min = 1});
+    e.Bottom = root.AddIntNewEditSwCommand(p + "Bottom", {.InitVal = 1,
+                                                          .AfterChange = after(edBottom),
+                                                          .FineStep = 1,
+                                                          .CoarseStep = 32,
+                                                          .Max = 1023,
+                                                          .Mid = 512,
+                                                          .Min = 1});
+    e.Left = root.AddIntNewEditSwCommand(p + "Left", {.InitVal = 0,
+                                                      .AfterChange = after(edLeft),
+                                                      .FineStep = 1,
+                                                      .CoarseStep = 200,
+                                                      .Max = 4000,
+                                                      .Mid = 2000,
+                                                      .Min = 0});
+    e.Right = root.AddIntNewEditSwCommand(p + "Right", {.InitVal = 4000,
+                                                        .AfterChange = after(edRight),
+                                                        .FineStep = 1,
+                                                        .CoarseStep = 200,
+                                                        .Max = 4000,
+                                                        .Mid = 2000,
+                                                        .Min = 0});
     SetEdgeDisplay(st, e.Top, false);
     SetEdgeDisplay(st, e.Bottom, false);
     SetEdgeDisplay(st, e.Left, true);
@@ -368,19 +396,31 @@ void CreateEdgeCommands(TAnalysisTier& st, int a) {
     ApplyDefaultWindow(st, a);
 }
 
-TIntEditApplHandler* AddPercentScale(TAnalysisTier& st, const std::string& name, int init, bool offset, TApplChangeProc after) {
+TIntEditApplHandler* AddPercentScale(TAnalysisTier& st, const std::string& name, int init, bool offset,
+                                     TApplChangeProc after) {
     const std::string unit = offset ? "%" : "%" + Text(st, "ByDiv");
-    return st.Root().AddIntNewEditSwCommand(name, {.InitVal = init, .AfterChange = std::move(after), .FineStep = 1,
-                                                   .CoarseStep = 10, .Max = offset ? 100.0 : 100.0, .Mid = 50,
-                                                   .Min = offset ? 0.0 : 10.0, .Dimension = unit});
+    return st.Root().AddIntNewEditSwCommand(name, {.InitVal = init,
+                                                   .AfterChange = std::move(after),
+                                                   .FineStep = 1,
+                                                   .CoarseStep = 10,
+                                                   .Max = offset ? 100.0 : 100.0,
+                                                   .Mid = 50,
+                                                   .Min = offset ? 0.0 : 10.0,
+                                                   .Dimension = unit});
 }
 
-TIntEditApplHandler* AddDbScale(TAnalysisTier& st, const std::string& name, int init, bool offset, TApplChangeProc after) {
+TIntEditApplHandler* AddDbScale(TAnalysisTier& st, const std::string& name, int init, bool offset,
+                                TApplChangeProc after) {
     const std::string unit = offset ? "dB" : "dB" + Text(st, "ByDiv");
-    return st.Root().AddIntNewEditSwCommand(name, {.InitVal = init, .AfterChange = std::move(after), .FineStep = 1,
-                                                   .CoarseStep = 1, .CoarseStepMode = tasm6101520,
-                                                   .Max = offset ? 0.0 : 60.0, .Mid = offset ? -30.0 : 30.0,
-                                                   .Min = offset ? -60.0 : 6.0, .Dimension = unit});
+    return st.Root().AddIntNewEditSwCommand(name, {.InitVal = init,
+                                                   .AfterChange = std::move(after),
+                                                   .FineStep = 1,
+                                                   .CoarseStep = 1,
+                                                   .CoarseStepMode = tasm6101520,
+                                                   .Max = offset ? 0.0 : 60.0,
+                                                   .Mid = offset ? -30.0 : 30.0,
+                                                   .Min = offset ? -60.0 : 6.0,
+                                                   .Dimension = unit});
 }
 
 // ---- result texts ----
@@ -429,8 +469,10 @@ void UpdateHistogram(TAnalysisTier& st, bool add) {
             if (n > 2) {
                 double scale = 0, offset = 0;
                 ScaleAndOffset(st, scale, offset);
-                const uint32_t peak = static_cast<uint32_t>(std::min<uint64_t>(h.GetMaxPeak_Hits(hpWind), kMaxCellCount));
-                l->HistPainting(axis == haHoriz, n, 4000, std::span<const uint32_t>(s.PaintBins.data(), static_cast<size_t>(n)),
+                const uint32_t peak =
+                    static_cast<uint32_t>(std::min<uint64_t>(h.GetMaxPeak_Hits(hpWind), kMaxCellCount));
+                l->HistPainting(axis == haHoriz, n, 4000,
+                                std::span<const uint32_t>(s.PaintBins.data(), static_cast<size_t>(n)),
                                 Val(s.H.ScaleType, hsLinear) == hsLogarith, offset, scale, peak);
             }
             UpdateHistWindowFrame(st);
@@ -623,7 +665,9 @@ void CreateHistCommands(TAnalysisTier& st) {
     TAnalysisTier* p = &st;
     h.Data = root.AddGpibStringHandler(
         "Hist:Data",
-        [p](TApplStringHandler*, const std::string&, bool query, uint8_t) { return query ? HistDataAnswer(*p) : std::string(); },
+        [p](TApplStringHandler*, const std::string&, bool query, uint8_t) {
+            return query ? HistDataAnswer(*p) : std::string();
+        },
         0);
     h.Res = root.AddGpibStringHandler(
         "Hist:Res",
@@ -632,41 +676,57 @@ void CreateHistCommands(TAnalysisTier& st) {
         },
         0);
     h.Res->SetAnswersOnlyWithArgument(true);
-    h.Axis = root.AddRadioSwCommand("Hist:Axis", {.InitVal = haOff, .AfterChange = [p](TAppleHandler*) { OnAxis(*p); },
-                                                  .ItemMnemonics = "Off,Vert,Horiz"});
-    h.Source = root.AddSourceListBoxHandler("Hist:Source", {
-        .InitVal = Ch1, .DisabledItems = kNotHistSources,
-        .AfterChange = [p](TAppleHandler*) { OnSource(*p); },
-        .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-        .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kHistSourceItems
-    });
+    h.Axis = root.AddRadioSwCommand(
+        "Hist:Axis",
+        {.InitVal = haOff, .AfterChange = [p](TAppleHandler*) { OnAxis(*p); }, .ItemMnemonics = "Off,Vert,Horiz"});
+    h.Source =
+        root.AddSourceListBoxHandler("Hist:Source", {.InitVal = Ch1,
+                                                     .DisabledItems = kNotHistSources,
+                                                     .AfterChange = [p](TAppleHandler*) { OnSource(*p); },
+                                                     .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                                     .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                                     .ItemMnemonics = kHistSourceItems});
     h.Visible = root.AddOnOffCommand("Hist:Visible", true, nullptr, [p](TAppleHandler*) { OnVisible(*p); });
     h.RunUntil = root.AddRadioSwCommand("Hist:RunUntil", {.AfterChange = [p](TAppleHandler*) { EnableRunUntil(*p); },
                                                           .ItemMnemonics = "StopSingle,Wfms,Samples"});
-    h.NWfm = root.AddIntNewEditSwCommand("Hist:NWfm", {.InitVal = 10, .FineStep = 1, .CoarseStep = 1,
-                                                       .CoarseStepMode = tasm12510, .Max = 1000000, .Mid = 100,
-                                                       .Min = 1, .Dimension = "wfm"});
-    h.NSample = root.AddIntNewEditSwCommand("Hist:NSample", {.InitVal = 10000, .FineStep = 500, .CoarseStep = 1,
-                                                             .CoarseStepMode = tasm12510, .Max = 10000000,
-                                                             .Mid = 10000, .Min = 500});
+    h.NWfm = root.AddIntNewEditSwCommand("Hist:NWfm", {.InitVal = 10,
+                                                       .FineStep = 1,
+                                                       .CoarseStep = 1,
+                                                       .CoarseStepMode = tasm12510,
+                                                       .Max = 1000000,
+                                                       .Mid = 100,
+                                                       .Min = 1,
+                                                       .Dimension = "wfm"});
+    h.NSample = root.AddIntNewEditSwCommand("Hist:NSample", {.InitVal = 10000,
+                                                             .FineStep = 500,
+                                                             .CoarseStep = 1,
+                                                             .CoarseStepMode = tasm12510,
+                                                             .Max = 10000000,
+                                                             .Mid = 10000,
+                                                             .Min = 500});
     h.RunReset = root.AddSideMenuCommand("Hist:RunReset", [p](TAppleHandler*) { OnRunReset(*p); });
-    h.Mode = root.AddRadioSwCommand("Hist:Mode", {.AfterChange = [p](TAppleHandler*) { ApplyMode(*p); },
-                                                  .ItemMnemonics = "Normal,Exponent"});
-    h.Weight = root.AddIntNewEditSwCommand("Hist:Weight", {.InitVal = 32, .AfterChange = [p](TAppleHandler*) { ApplyMode(*p); },
-                                                           .FineStep = 1, .CoarseStep = 2, .CoarseStepMode = tasm24816,
-                                                           .Max = 4096, .Mid = 256, .Min = 8});
+    h.Mode = root.AddRadioSwCommand(
+        "Hist:Mode", {.AfterChange = [p](TAppleHandler*) { ApplyMode(*p); }, .ItemMnemonics = "Normal,Exponent"});
+    h.Weight = root.AddIntNewEditSwCommand("Hist:Weight", {.InitVal = 32,
+                                                           .AfterChange = [p](TAppleHandler*) { ApplyMode(*p); },
+                                                           .FineStep = 1,
+                                                           .CoarseStep = 2,
+                                                           .CoarseStepMode = tasm24816,
+                                                           .Max = 4096,
+                                                           .Mid = 256,
+                                                           .Min = 8});
     h.Display = root.AddOnOffCommand("Hist:Display", true, nullptr, [p](TAppleHandler*) { UpdateHistWindowFrame(*p); });
     h.SetDefWind = root.AddSideMenuCommand("Hist:SetDefWind", [p](TAppleHandler*) {
         const int a = AxisIndex(GetHistWindowAxis(*p));
         ApplyDefaultWindow(*p, a);
         UpdateHistogram(*p, false);
     });
-    h.Limits = root.AddRadioSwCommand("Hist:Limits", {.AfterChange = [p](TAppleHandler*) { OnLimits(*p); },
-                                                      .ItemMnemonics = "Paried,Independ"});
-    h.Units = root.AddRadioSwCommand("Hist:Units", {.AfterChange = [p](TAppleHandler*) {
-                                                        RefreshEdgeControls(*p, AxisIndex(GetHistWindowAxis(*p)));
-                                                    },
-                                                    .ItemMnemonics = "Absolute,Percent"});
+    h.Limits = root.AddRadioSwCommand(
+        "Hist:Limits", {.AfterChange = [p](TAppleHandler*) { OnLimits(*p); }, .ItemMnemonics = "Paried,Independ"});
+    h.Units = root.AddRadioSwCommand(
+        "Hist:Units",
+        {.AfterChange = [p](TAppleHandler*) { RefreshEdgeControls(*p, AxisIndex(GetHistWindowAxis(*p))); },
+         .ItemMnemonics = "Absolute,Percent"});
     CreateEdgeCommands(st, 0);
     CreateEdgeCommands(st, 1);
     auto update = [p](TAppleHandler*) {

@@ -55,7 +55,8 @@ TStat& TAbstrAxisHist::WindStat() {
     ZS_ASSERT(FWindowEnable, kNoWindow);
     if (FWindStatOld) {
         FWindStat.NewStat();
-        const int lo = static_cast<int>(std::nearbyint(FWindow.Val1)), hi = static_cast<int>(std::nearbyint(FWindow.Val2));
+        const int lo = static_cast<int>(std::nearbyint(FWindow.Val1)),
+                  hi = static_cast<int>(std::nearbyint(FWindow.Val2));
         for (int i = std::max(lo, 0); i <= hi && i < static_cast<int>(FMHist.size()); ++i)
             if (const uint32_t c = FMHist[static_cast<size_t>(i)]) FWindStat.AddItem(i, c);
         FWindStatOld = false;
@@ -94,7 +95,9 @@ void TAbstrAxisHist::SetWindowQuant(TInterval Value) {
     FWindStatOld = true;
 }
 
-void TAbstrAxisHist::SetWindowAbs(TInterval Value) { SetWindowQuant(TInterval(AbsToQuant(Value.Val1), AbsToQuant(Value.Val2))); }
+void TAbstrAxisHist::SetWindowAbs(TInterval Value) {
+    SetWindowQuant(TInterval(AbsToQuant(Value.Val1), AbsToQuant(Value.Val2)));
+}
 
 TInterval TAbstrAxisHist::GetWindowAbs() const { return TInterval(QuantToAbs(FWindow.Val1), QuantToAbs(FWindow.Val2)); }
 

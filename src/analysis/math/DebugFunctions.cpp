@@ -58,12 +58,13 @@ void ShowBranchDefectSettingsHint(TAnalysisTier& st) {
     bool average = false;
     if (auto* mode = dynamic_cast<TRadioSwApplHandler*>(FindSetting(&st.Env(), "Acq:Mode")))
         average = mode->FindItem("Average") == mode->GetValueForProgram();
-    const bool suits = IsRealTimeMode(st) && GetRecLen(st) >= 9901 && std::fabs(GetSamplePeriod(st) - 2e-9) <= 1e-12 &&
-                       average;
+    const bool suits =
+        IsRealTimeMode(st) && GetRecLen(st) >= 9901 && std::fabs(GetSamplePeriod(st) - 2e-9) <= 1e-12 && average;
     if (suits) return;
     st.Env().DialogService().ShowMessage(kBranchDefectHint);
     SetTimeBaseExact(st, smsRealTime, 50000, 2e-9);
-    if (auto* navg = dynamic_cast<TIntEditApplHandler*>(FindSetting(&st.Env(), "Acq:NAvg"))) navg->ChangeValueFromProgram(16);
+    if (auto* navg = dynamic_cast<TIntEditApplHandler*>(FindSetting(&st.Env(), "Acq:NAvg")))
+        navg->ChangeValueFromProgram(16);
     if (auto* mode = dynamic_cast<TRadioSwApplHandler*>(FindSetting(&st.Env(), "Acq:Mode"))) {
         const int i = mode->FindItem("Average");
         if (i >= 0) mode->ChangeValueFromProgram(i);

@@ -190,8 +190,7 @@ void RealFftHalf(std::span<const double> x, std::span<double> re, std::span<doub
     FftwForwardHalf(x, re, im);
 }
 
-void InverseRealFftWith(TFftLibrary lib, std::span<const double> re, std::span<const double> im,
-                        std::span<double> x) {
+void InverseRealFftWith(TFftLibrary lib, std::span<const double> re, std::span<const double> im, std::span<double> x) {
     if (x.empty()) return;
     CheckSizes(x.size() / 2 + 1, re.size(), im.size(), "InverseRealFft");
     if (lib == TFftLibrary::Fftw)

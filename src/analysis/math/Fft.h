@@ -22,7 +22,6 @@ void InverseRealFft(std::span<const double> re, std::span<const double> im, std:
 
 // The same transforms through a named library: the benchmark and the agreement test compare the two.
 void RealFftWith(TFftLibrary lib, std::span<const double> x, std::span<double> re, std::span<double> im);
-void InverseRealFftWith(TFftLibrary lib, std::span<const double> re, std::span<const double> im,
-                        std::span<double> x);
+void InverseRealFftWith(TFftLibrary lib, std::span<const double> re, std::span<const double> im, std::span<double> x);
 
 }  // namespace zs

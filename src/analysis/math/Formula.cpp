@@ -110,13 +110,14 @@ struct TIdentifier {
 };
 
 const TIdentifier kIdentifiers[] = {
-    {"PI", 0, 0},     {"E", 0, 1},         {"ABS", 1, fAbs},      {"SQRT", 1, fSqrt},    {"ROUND", 1, fRound},
-    {"TRUNC", 1, fTrunc}, {"INT", 1, fTrunc}, {"SIN", 1, fSin},   {"COS", 1, fCos},      {"TG", 1, fTg},
-    {"CTG", 1, fCtg}, {"ARCSIN", 1, fArcSin}, {"ARCCOS", 1, fArcCos}, {"ARCTG", 1, fArcTg}, {"ARCCTG", 1, fArcCtg},
-    {"EXP", 1, fExp}, {"LOG", 2, 0},       {"LG", 1, fLg},        {"LN", 1, fLn},        {"CH1", 3, 0},
-    {"CH2", 3, 1},    {"CH3", 3, 2},       {"CH4", 3, 3},         {"F1", 3, 4},          {"F2", 3, 5},
-    {"F3", 3, 6},     {"F4", 3, 7},        {"M1", 3, 8},          {"M2", 3, 9},          {"M3", 3, 10},
-    {"M4", 3, 11},
+    {"PI", 0, 0},           {"E", 0, 1},          {"ABS", 1, fAbs},       {"SQRT", 1, fSqrt},
+    {"ROUND", 1, fRound},   {"TRUNC", 1, fTrunc}, {"INT", 1, fTrunc},     {"SIN", 1, fSin},
+    {"COS", 1, fCos},       {"TG", 1, fTg},       {"CTG", 1, fCtg},       {"ARCSIN", 1, fArcSin},
+    {"ARCCOS", 1, fArcCos}, {"ARCTG", 1, fArcTg}, {"ARCCTG", 1, fArcCtg}, {"EXP", 1, fExp},
+    {"LOG", 2, 0},          {"LG", 1, fLg},       {"LN", 1, fLn},         {"CH1", 3, 0},
+    {"CH2", 3, 1},          {"CH3", 3, 2},        {"CH4", 3, 3},          {"F1", 3, 4},
+    {"F2", 3, 5},           {"F3", 3, 6},         {"F4", 3, 7},           {"M1", 3, 8},
+    {"M2", 3, 9},           {"M3", 3, 10},        {"M4", 3, 11},
 };
 
 }  // namespace
@@ -372,14 +373,13 @@ public:
             case TNodeKind::Negate: {
                 TResVariant v = Eval(*n.Childs[0]);
                 if (!v.IsVector()) return TResVariant(-v.Scalar());
-                return Run(v, [](const TMathOperand& a, TMathResult& r) {
-                    DoOneArgSimpleOp(a, r, t1oInvert, 0, 1);
-                });
+                return Run(v, [](const TMathOperand& a, TMathResult& r) { DoOneArgSimpleOp(a, r, t1oInvert, 0, 1); });
             }
             case TNodeKind::Sum:
             case TNodeKind::Product: {
                 TResVariant acc = Eval(*n.Childs[0]);
-                for (size_t i = 1; i < n.Childs.size(); ++i) acc = Combine(std::move(acc), n.Ops[i - 1], Eval(*n.Childs[i]));
+                for (size_t i = 1; i < n.Childs.size(); ++i)
+                    acc = Combine(std::move(acc), n.Ops[i - 1], Eval(*n.Childs[i]));
                 return acc;
             }
             case TNodeKind::Power: {
@@ -404,13 +404,13 @@ public:
                 const double a = Eval(*n.Childs[1]).Scalar();
                 if (!x.IsVector()) {
                     const double v = x.Scalar();
-                    return TResVariant(v <= 1e-7 || std::isnan(v) ? kNaN : NoValueIfNotFinite(std::log(v) / std::log(a)));
+                    return TResVariant(v <= 1e-7 || std::isnan(v) ? kNaN
+                                                                  : NoValueIfNotFinite(std::log(v) / std::log(a)));
                 }
                 if (!(a > 0) || a == 1 || !std::isfinite(a)) {
                     // No logarithm to this base: every point absent, as the scalar form gives no value.
-                    return Run(x, [](const TMathOperand& o, TMathResult& r) {
-                        DoOneArgSimpleOp(o, r, t1oRescale, kNaN, 0);
-                    });
+                    return Run(
+                        x, [](const TMathOperand& o, TMathResult& r) { DoOneArgSimpleOp(o, r, t1oRescale, kNaN, 0); });
                 }
                 return Run(x, [a](const TMathOperand& o, TMathResult& r) { DoExpLog(o, r, t1oLogA, a); });
             }
@@ -447,8 +447,10 @@ private:
         TMathResult r(v->Re, v->Im);
         f(a, r);
         v->Re.resize(static_cast<size_t>(r.KolPoints));
-        if (r.Complex) v->Im.resize(static_cast<size_t>(r.KolPoints));
-        else v->Im.clear();
+        if (r.Complex)
+            v->Im.resize(static_cast<size_t>(r.KolPoints));
+        else
+            v->Im.clear();
         TakeScales(*v, r, a);
         v->Source = source;
         KeepPointsFinite(*v);
@@ -490,8 +492,9 @@ private:
         if (!acc.IsVector() && !b.IsVector()) return TResVariant(ScalarCombine(op, acc.Scalar(), b.Scalar()));
         if (acc.IsVector() && b.IsVector()) {
             const TMathOperand A = acc.Operand(), B = b.Operand();
-            TResVariant r = RunOn(A, acc.Source(), std::min(A.Count(), B.Count()), A.IsComplex() || B.IsComplex(),
-                                  [&B, o](const TMathOperand& x, TMathResult& res) { CalcTwoOperandArithmetic(x, B, res, o); });
+            TResVariant r =
+                RunOn(A, acc.Source(), std::min(A.Count(), B.Count()), A.IsComplex() || B.IsComplex(),
+                      [&B, o](const TMathOperand& x, TMathResult& res) { CalcTwoOperandArithmetic(x, B, res, o); });
             if (op == '/') {
                 TFormulaVector& v = r.GetOrCreateVectoredSignal();
                 for (size_t i = 0; i < v.Re.size(); ++i) {
@@ -505,7 +508,8 @@ private:
         if (acc.IsVector()) {
             const double c = b.Scalar();
             if (op == '/' && Vanishes(c, 0))
-                return Run(acc, [](const TMathOperand& x, TMathResult& r) { DoOneArgSimpleOp(x, r, t1oRescale, kNaN, 0); });
+                return Run(acc,
+                           [](const TMathOperand& x, TMathResult& r) { DoOneArgSimpleOp(x, r, t1oRescale, kNaN, 0); });
             return Run(acc, [c, o](const TMathOperand& x, TMathResult& r) { CalcConstantArithmetic(x, c, r, o); });
         }
         // A scalar with a signal after it: c - v = (-v) + c, c / v = (1/v) * c.

@@ -14,11 +14,22 @@ namespace zs {
 
 namespace {
 
-const char* const kAlgebraKeys[14] = {"Cube (x\xC2\xB3)", "Differentiate", "Exp (e)",  "Exp (10)",    "Exp (a)",
-                                      "Integrate",         "Inverse",       "Ln",       "Lg",          "Log (a)",
-                                      "Power (a)",         "Square (x\xC2\xB2)", "Square Root", "SqRt of the Sum"};
-const char* const kAlgebraInserts[14] = {"^3", "", "e^", "10^", "", "", "1/", "ln( )", "lg( )", "log( , )",
-                                         "",   "^2", "Sqrt(", ""};
+const char* const kAlgebraKeys[14] = {"Cube (x\xC2\xB3)",
+                                      "Differentiate",
+                                      "Exp (e)",
+                                      "Exp (10)",
+                                      "Exp (a)",
+                                      "Integrate",
+                                      "Inverse",
+                                      "Ln",
+                                      "Lg",
+                                      "Log (a)",
+                                      "Power (a)",
+                                      "Square (x\xC2\xB2)",
+                                      "Square Root",
+                                      "SqRt of the Sum"};
+const char* const kAlgebraInserts[14] = {"^3",    "",      "e^",       "10^", "",   "",      "1/",
+                                         "ln( )", "lg( )", "log( , )", "",    "^2", "Sqrt(", ""};
 const char* const kTrigKeys[12] = {"Sine",      "Asine",      "Cosine", "ACosine", "Tangent",  "Atangent",
                                    "Cotangent", "ACotangent", "SineH",  "CosineH", "TangentH", "CotangentH"};
 const char* const kSourceInserts[12] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"};
@@ -161,34 +172,37 @@ void CreateFormulaEditorCommands(TAnalysisTier& st) {
     TRootTreeSpider& root = st.Root();
     // Keys, not settings: nothing to undo, and each pops up again once pressed.
     auto keys = [&](const char* path, const char* items, std::function<void(TFormulaEditorLogic&, uint64_t)> press) {
-        TCheckSwApplHandler* h = root.AddCheckSwCommand(
-            path, {.AfterChange = [fe, press](TAppleHandler* hh) {
-                       auto* c = static_cast<TCheckSwApplHandler*>(hh);
-                       const uint64_t mask = c->GetValueForProgram();
-                       if (mask == 0) return;
-                       c->ChangeValueFromProgram(0);
-                       if (fe->Open) press(*fe->Open, mask);
-                   },
-                   .ItemMnemonics = items});
+        TCheckSwApplHandler* h = root.AddCheckSwCommand(path, {.AfterChange =
+                                                                   [fe, press](TAppleHandler* hh) {
+                                                                       auto* c = static_cast<TCheckSwApplHandler*>(hh);
+                                                                       const uint64_t mask = c->GetValueForProgram();
+                                                                       if (mask == 0) return;
+                                                                       c->ChangeValueFromProgram(0);
+                                                                       if (fe->Open) press(*fe->Open, mask);
+                                                                   },
+                                                               .ItemMnemonics = items});
         h->SetUndoDisabled(true);
         return h;
     };
-    fe->Cat = root.AddRadioSwCommand("Shadow:Formula:Cat", {.AfterChange = [fe](TAppleHandler*) {
-                                                                if (fe->Open) fe->Open->Changed();
-                                                            },
+    fe->Cat = root.AddRadioSwCommand("Shadow:Formula:Cat", {.AfterChange =
+                                                                [fe](TAppleHandler*) {
+                                                                    if (fe->Open) fe->Open->Changed();
+                                                                },
                                                             .ItemMnemonics = "Alg,Trig"});
     fe->Cat->SetUndoDisabled(true);
     fe->Op = keys("Shadow:Formula:Op", "o1,o2,o3,o4,o5,o6,o7,o8,o9,o10,o11,o12,o13,o14",
                   [fe](TFormulaEditorLogic& e, uint64_t mask) {
                       if (std::popcount(mask) != 1) return;
                       const int item = std::countr_zero(mask);
-                      if (fe->Cat->GetValueForProgram() == 0) e.PressAlgebra(item);
-                      else e.PressTrig(item);
+                      if (fe->Cat->GetValueForProgram() == 0)
+                          e.PressAlgebra(item);
+                      else
+                          e.PressTrig(item);
                   });
     fe->Src = keys("Shadow:Formula:Src", "C1,C2,C3,C4,F1,F2,F3,F4,M1,M2,M3,M4",
                    [](TFormulaEditorLogic& e, uint64_t mask) { e.PressSource(mask); });
-    fe->MR = root.AddRadioSwCommand("Shadow:Formula:MR",
-                                    {.DisabledBtns = (1u << 10) - 1, .ItemMnemonics = "R1,R2,R3,R4,R5,R6,R7,R8,R9,R10"});
+    fe->MR = root.AddRadioSwCommand(
+        "Shadow:Formula:MR", {.DisabledBtns = (1u << 10) - 1, .ItemMnemonics = "R1,R2,R3,R4,R5,R6,R7,R8,R9,R10"});
     fe->MR->SetUndoDisabled(true);
     fe->Dig = keys("Shadow:Formula:Dig",
                    "o1,o2,o3,o4,o5,o6,o7,o8,o9,o10,o11,o12,o13,o14,o15,o16,o17,o18,o19,o20,o21,o22,o23,o24",

@@ -16,8 +16,8 @@ class TRadioSwApplHandler;
 
 // What the editor works on: function n's parsed formula and stored text, both owned by the function.
 struct TFormulaEditorTarget {
-    int Function = 0;                 // 0..3
-    TExpression* Equator = nullptr;   // the function's parsed formula
+    int Function = 0;                // 0..3
+    TExpression* Equator = nullptr;  // the function's parsed formula
     std::string* StoredText = nullptr;
     // The signals the preview reads point 0 of; empty: none available.
     std::function<TFormulaSources()> Sources;

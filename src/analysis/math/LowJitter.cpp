@@ -28,7 +28,8 @@ int32_t CommonCount(const TSignalObj& a, const TSignalObj& b) {
 }  // namespace
 
 TLowJitterSolver::TLowJitterSolver(int refSignal, int refDelSignal)
-    : FRefSignal(refSignal), FRefDelSignal(refDelSignal),
+    : FRefSignal(refSignal),
+      FRefDelSignal(refDelSignal),
       FRefYHist(std::make_unique<std::array<int64_t, kRefHistBins>>()),
       FRefDelYHist(std::make_unique<std::array<int64_t, kRefHistBins>>()) {
     FRefYHist->fill(0);
@@ -142,26 +143,49 @@ void CreateLowJitterCommands(TAnalysisTier& st, int n) {
     auto modes = [p, n](TAppleHandler*) { EnableLowJitterParameters(*p, n); };
     h.XParMode = root.AddRadioSwCommand(pre + "XParMode", {.AfterChange = modes, .ItemMnemonics = "Auto,Manual"});
     h.YParMode = root.AddRadioSwCommand(pre + "YParMode", {.AfterChange = modes, .ItemMnemonics = "Auto,Manual"});
-    h.Freq = root.AddDoubleNewEditSwCommand(pre + "Freq", {
-        .Atom = 1, .FineStep = 0.001, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510, .Max = 2.5e10, .Mid = 5e9, .Min = 1e4,
-        .ResultDigits = 6, .MegaMicro = ammBoth, .Dimension = "Hz", .InitVal = 5e9
-    });
-    h.Phase = root.AddDoubleNewEditSwCommand(pre + "Phase", {
-        .FineStep = 0.1, .CoarseStep = 1, .Max = 175, .Mid = 90, .Min = 5, .ResultDigits = 4, .Dimension = "°",
-        .InitVal = 90
-    });
+    h.Freq = root.AddDoubleNewEditSwCommand(pre + "Freq", {.Atom = 1,
+                                                           .FineStep = 0.001,
+                                                           .FineStepMode = tasmAccurasy,
+                                                           .CoarseStepMode = tasm12510,
+                                                           .Max = 2.5e10,
+                                                           .Mid = 5e9,
+                                                           .Min = 1e4,
+                                                           .ResultDigits = 6,
+                                                           .MegaMicro = ammBoth,
+                                                           .Dimension = "Hz",
+                                                           .InitVal = 5e9});
+    h.Phase = root.AddDoubleNewEditSwCommand(pre + "Phase", {.FineStep = 0.1,
+                                                             .CoarseStep = 1,
+                                                             .Max = 175,
+                                                             .Mid = 90,
+                                                             .Min = 5,
+                                                             .ResultDigits = 4,
+                                                             .Dimension = "°",
+                                                             .InitVal = 90});
     const uint64_t ch3 = SignalColorBits(snCh3, true, false), ch4 = SignalColorBits(snCh4, true, false);
     auto ampl = [&](const char* key, uint64_t bits) {
-        return root.AddDoubleNewEditSwCommand(pre + key, {
-            .FineStep = 0.01, .CoarseStep = 0.05, .Max = 1.5, .Mid = 0.5, .Min = 0.1, .ResultDigits = 4,
-            .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits, .InitVal = 0.5
-        });
+        return root.AddDoubleNewEditSwCommand(pre + key, {.FineStep = 0.01,
+                                                          .CoarseStep = 0.05,
+                                                          .Max = 1.5,
+                                                          .Mid = 0.5,
+                                                          .Min = 0.1,
+                                                          .ResultDigits = 4,
+                                                          .MegaMicro = ammBoth,
+                                                          .Dimension = "V",
+                                                          .SourceBits = bits,
+                                                          .InitVal = 0.5});
     };
     auto offset = [&](const char* key, uint64_t bits) {
-        return root.AddDoubleNewEditSwCommand(pre + key, {
-            .FineStep = 0.005, .CoarseStep = 0.02, .Max = 0.3, .Mid = 0, .Min = -0.3, .ResultDigits = 4,
-            .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits, .InitVal = 0.3
-        });
+        return root.AddDoubleNewEditSwCommand(pre + key, {.FineStep = 0.005,
+                                                          .CoarseStep = 0.02,
+                                                          .Max = 0.3,
+                                                          .Mid = 0,
+                                                          .Min = -0.3,
+                                                          .ResultDigits = 4,
+                                                          .MegaMicro = ammBoth,
+                                                          .Dimension = "V",
+                                                          .SourceBits = bits,
+                                                          .InitVal = 0.3});
     };
     h.RefAmpl = ampl("RefAmpl", ch3);
     h.RefOffset = offset("RefOffset", ch3);

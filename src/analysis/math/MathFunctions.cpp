@@ -24,11 +24,11 @@ namespace zs {
 namespace {
 
 const char kSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,\"Don't Care\"";
-constexpr uint64_t kBit12to16 = 0x1F000;  // XY, DB, Hist, Constant, Don't Care
-constexpr uint64_t kSource2Disabled = 0x17000;  // XY, DB, Hist, Don't Care
+constexpr uint64_t kBit12to16 = 0x1F000;         // XY, DB, Hist, Constant, Don't Care
+constexpr uint64_t kSource2Disabled = 0x17000;   // XY, DB, Hist, Don't Care
 constexpr uint64_t kSource34Disabled = 0x0F000;  // XY, DB, Hist, Constant
 
-const char* const kListNames[kOperationListCount] = {"ArithmOp", "AlgebraOp", "TrigonOp", "FFTOp",
+const char* const kListNames[kOperationListCount] = {"ArithmOp", "AlgebraOp", "TrigonOp",  "FFTOp",
                                                      "BitOp",    "MiscOp",    "DebugFncOp"};
 const char* const kListItems[kOperationListCount] = {
     "Add,Subtract,Multiply,Divide,Ceil,Floor,Fix,Round,Absolute,Invert,Common,Rescale",
@@ -41,8 +41,7 @@ const char* const kListItems[kOperationListCount] = {
 
 // The operations of each list's items, in item order.
 const std::vector<TOperations> kListOps[kOperationListCount] = {
-    {t2oAdd, t2oSubtr, t2oMult, t2oDiv, t1oCeil, t1oFloor, t1oFix, t1oRound, t1oAbs, t1oInvert, t2oCommon,
-     t1oRescale},
+    {t2oAdd, t2oSubtr, t2oMult, t2oDiv, t1oCeil, t1oFloor, t1oFix, t1oRound, t1oAbs, t1oInvert, t2oCommon, t1oRescale},
     {t1oExp, t1oLn, t1oExp10, t1oLg, t1oExpA, t1oLogA, t1oDiff, t1oIntegr, t1oSquare, t1oSqRt, t1oCube, t1oPower,
      t1oArg_1, t2oRtOfSum2},
     {t1oSin, t1oASin, t1oCos, t1oACos, t1oTan, t1oATan, t1oCotan, t1oACotan, t1oSinH, t1oCosH, t1oTanH, t1oCotanH},
@@ -52,17 +51,77 @@ const std::vector<TOperations> kListOps[kOperationListCount] = {
     {t1oAutocorrTempHistogram, t1oADC_BranchDefect, t3o_LowJitter}};
 
 // Display names; a starred name of the catalogue is a language key, looked up when shown.
-const char* const kOperationNames[kOperationCount] = {
-    "Add", "Subtract", "Multiply", "Divide", "Common", "SqrtSum2", "Correlat", "Conv", "Empty 2",
-    "AND", "NAND", "OR", "NOR", "XOR", "NXOR", "Empty 4",
-    "Absolute", "Invert", "Rescale", "Inversion", "Cube", "Power", "Square", "SqRt",
-    "Ceil", "Fix", "Floor", "Round", "Differentiate", "Integrate",
-    "Exponent_e", "Exponent10", "Exponent_a", "Logarithm_e", "Logarithm10", "Logarithm_a",
-    "Sine", "Asine", "Cosine", "ACosine", "Tangent", "Atangent", "Cotangent", "ACotangent", "SineH", "CosineH",
-    "TangentH", "CotangentH",
-    "FFT", "InverseFFT", "FFT Magn", "FFT Phase", "FFT Re", "FFT Im",
-    "Group Delay", "Butterw", "FIR", "Bessel", "NOT", "IntLinear", "IntSinx_x", "Trend", "Smoothing",
-    "Autocorr", "", "Histicon", "Track", "Normalize", "LowJitter", "Low Jitter", ""};
+const char* const kOperationNames[kOperationCount] = {"Add",
+                                                      "Subtract",
+                                                      "Multiply",
+                                                      "Divide",
+                                                      "Common",
+                                                      "SqrtSum2",
+                                                      "Correlat",
+                                                      "Conv",
+                                                      "Empty 2",
+                                                      "AND",
+                                                      "NAND",
+                                                      "OR",
+                                                      "NOR",
+                                                      "XOR",
+                                                      "NXOR",
+                                                      "Empty 4",
+                                                      "Absolute",
+                                                      "Invert",
+                                                      "Rescale",
+                                                      "Inversion",
+                                                      "Cube",
+                                                      "Power",
+                                                      "Square",
+                                                      "SqRt",
+                                                      "Ceil",
+                                                      "Fix",
+                                                      "Floor",
+                                                      "Round",
+                                                      "Differentiate",
+                                                      "Integrate",
+                                                      "Exponent_e",
+                                                      "Exponent10",
+                                                      "Exponent_a",
+                                                      "Logarithm_e",
+                                                      "Logarithm10",
+                                                      "Logarithm_a",
+                                                      "Sine",
+                                                      "Asine",
+                                                      "Cosine",
+                                                      "ACosine",
+                                                      "Tangent",
+                                                      "Atangent",
+                                                      "Cotangent",
+                                                      "ACotangent",
+                                                      "SineH",
+                                                      "CosineH",
+                                                      "TangentH",
+                                                      "CotangentH",
+                                                      "FFT",
+                                                      "InverseFFT",
+                                                      "FFT Magn",
+                                                      "FFT Phase",
+                                                      "FFT Re",
+                                                      "FFT Im",
+                                                      "Group Delay",
+                                                      "Butterw",
+                                                      "FIR",
+                                                      "Bessel",
+                                                      "NOT",
+                                                      "IntLinear",
+                                                      "IntSinx_x",
+                                                      "Trend",
+                                                      "Smoothing",
+                                                      "Autocorr",
+                                                      "",
+                                                      "Histicon",
+                                                      "Track",
+                                                      "Normalize",
+                                                      "LowJitter",
+                                                      "Low Jitter",
+                                                      ""};
 
 TMathState& MS(TAnalysisTier& st) { return st.Analysis.Math; }
 TMathFunctionState& FS(TAnalysisTier& st, int n) { return st.Analysis.Math.F.at(static_cast<size_t>(n)); }
@@ -232,7 +291,8 @@ bool FftOperation(TAnalysisTier& st, int n, int op, const TSignalObj& A, TSignal
     const auto suppress = static_cast<unsigned>(ValueOr(h.Suppress, uint64_t{0}));
     const auto m = static_cast<size_t>(res.KolPointsAbs());
     if (op != t1oFftCompl || suppress != 0) {
-        const std::span<double> re = std::span<double>(res.ReVAW()).first(m), im = std::span<double>(res.ImVAW()).first(m);
+        const std::span<double> re = std::span<double>(res.ReVAW()).first(m),
+                                im = std::span<double>(res.ImVAW()).first(m);
         SpectrumPostProcess(re, im, static_cast<TOperations>(op), suppress, Real(h.SupprLevel, -50),
                             MaxModulOfSpectrum(re, im));
     }
@@ -288,8 +348,9 @@ std::string ArgumentError(TAnalysisTier& st, int op, const TSignalObj& A, int s1
     if (A.IsComplexSpectrum() && op != t1oIFFT)
         return FormatTextWithString(SignalText(&st.Env(), "FuncErr1"), OperationDisplayName(st, op));
     if (!A.IsComplexSpectrum() && op == t1oIFFT)
-        return FormatTextWithString(FormatTextWithString(SignalText(&st.Env(), "FuncErr2"), OperationDisplayName(st, op)),
-                                    st.Signal.SignalNames.at(static_cast<size_t>(s1)));
+        return FormatTextWithString(
+            FormatTextWithString(SignalText(&st.Env(), "FuncErr2"), OperationDisplayName(st, op)),
+            st.Signal.SignalNames.at(static_cast<size_t>(s1)));
     return {};
 }
 
@@ -322,7 +383,12 @@ bool CalcOneOperandFunction(TAnalysisTier& st, int n, int op) {
     };
     const auto o = static_cast<TOperations>(op);
     switch (o) {
-        case t1oAbs: case t1oInvert: case t1oArg_1: case t1oCube: case t1oSquare: case t1oSqRt:
+        case t1oAbs:
+        case t1oInvert:
+        case t1oArg_1:
+        case t1oCube:
+        case t1oSquare:
+        case t1oSqRt:
             return run([&](const TMathOperand& a, TMathResult& R) { return DoOneArgSimpleOp(a, R, o, 0, 1); });
         case t1oRescale:
             return run([&](const TMathOperand& a, TMathResult& R) {
@@ -332,16 +398,26 @@ bool CalcOneOperandFunction(TAnalysisTier& st, int n, int op) {
             return run([&](const TMathOperand& a, TMathResult& R) {
                 return DoOneArgSimpleOp(a, R, o, 0, Real(h.PowerExp, 0));
             });
-        case t1oCeil: case t1oFix: case t1oFloor: case t1oRound:
-            return run([&](const TMathOperand& a, TMathResult& R) {
-                return DoRoundingOp(a, R, o, Real(h.RoundTo, 0.01));
-            });
-        case t1oDiff: case t1oIntegr:
-            return run([&](const TMathOperand& a, TMathResult& R) { return DoDiffItegral(a, R, o); });
-        case t1oExp: case t1oExp10: case t1oExpA: case t1oLn: case t1oLg: case t1oLogA:
+        case t1oCeil:
+        case t1oFix:
+        case t1oFloor:
+        case t1oRound:
+            return run(
+                [&](const TMathOperand& a, TMathResult& R) { return DoRoundingOp(a, R, o, Real(h.RoundTo, 0.01)); });
+        case t1oDiff:
+        case t1oIntegr: return run([&](const TMathOperand& a, TMathResult& R) { return DoDiffItegral(a, R, o); });
+        case t1oExp:
+        case t1oExp10:
+        case t1oExpA:
+        case t1oLn:
+        case t1oLg:
+        case t1oLogA:
             return run([&](const TMathOperand& a, TMathResult& R) { return DoExpLog(a, R, o, Real(h.LogBase, 2)); });
-        case t1oFftCompl: case t1oFftMagn: case t1oFftPhase: case t1oFftReal: case t1oFftIm:
-            return FftOperation(st, n, op, A, res);
+        case t1oFftCompl:
+        case t1oFftMagn:
+        case t1oFftPhase:
+        case t1oFftReal:
+        case t1oFftIm: return FftOperation(st, n, op, A, res);
         case t1oIFFT:
             if (!InverseFFTSignal(A, res)) return false;
             ApplyFunctionScale(st, n, res.Middle_Y_Value(), res.VoltNaDelenieAbs());
@@ -349,30 +425,26 @@ bool CalcOneOperandFunction(TAnalysisTier& st, int n, int op) {
         case t1oNOT:
             return run([&](const TMathOperand& a, TMathResult& R) { return DoNotOp(a, R, Real(h.Thresh[0], 0.05)); });
         case t1oLinInterp:
-            return run([&](const TMathOperand& a, TMathResult& R) {
-                return InterpolateLinear(a, R, Int(h.SignalLen, 2000));
-            });
+            return run(
+                [&](const TMathOperand& a, TMathResult& R) { return InterpolateLinear(a, R, Int(h.SignalLen, 2000)); });
         case t1oSinXInterp:
-            return run([&](const TMathOperand& a, TMathResult& R) {
-                return InterpolateSinX(a, R, Int(h.SignalLen, 2000));
-            });
+            return run(
+                [&](const TMathOperand& a, TMathResult& R) { return InterpolateSinX(a, R, Int(h.SignalLen, 2000)); });
         case t1oTrend: return TrendOperation(st, n, s1, res);
         case t1oSmooth:
-            return run([&](const TMathOperand& a, TMathResult& R) {
-                return SmoothSignal(a, R, 2 * Int(h.SmoothLen, 2) + 3);
-            });
+            return run(
+                [&](const TMathOperand& a, TMathResult& R) { return SmoothSignal(a, R, 2 * Int(h.SmoothLen, 2) + 3); });
         case t1oADC_BranchDefect: return CalcBranchDefect(st, A, res, n);
         case t1oAutocorrTempHistogram: return DevelopSignal(st, s1, A, res);
         case t1oHisticon: return HisticonOperation(st, n, res);
-        case t1oTrack: case t1oAdditionLowJit:
-            CopySignalEtiketka(res, A);
-            return false;
+        case t1oTrack:
+        case t1oAdditionLowJit: CopySignalEtiketka(res, A); return false;
         case t1oAdditionNorm:
             // Only F1 and F2 carry a TDR/TDT correction.
-        {
-            const auto& normalize = st.Analysis.Meas.Hooks.CalcNormalizedTdrSignal;
-            return n <= 1 && normalize && normalize(n);
-        }
+            {
+                const auto& normalize = st.Analysis.Meas.Hooks.CalcNormalizedTdrSignal;
+                return n <= 1 && normalize && normalize(n);
+            }
         default:
             if (op >= t1oSin && op <= t1oCotanH)
                 return run([&](const TMathOperand& a, TMathResult& R) {
@@ -562,19 +634,20 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
     const uint64_t bits = SignalColorBits(sn, true, false);
     auto recalc = [p, n](TAppleHandler*) { MarkForRecalculation(*p, n); };
 
-    h.Select = root.AddSourceButtonCommand("SHADOW:Select:Func" + std::to_string(n + 1), n == 1, nullptr, nullptr, bits);
+    h.Select =
+        root.AddSourceButtonCommand("SHADOW:Select:Func" + std::to_string(n + 1), n == 1, nullptr, nullptr, bits);
     h.On = root.AddOnOffCommand(pre + "On", false, nullptr, [p, n](TAppleHandler*) { OnOffAction(*p, n); });
     h.Visible = root.AddOnOffCommand(pre + "Visible", false, nullptr, [p, sn](TAppleHandler* c) {
         TSignalSources& sources = p->Signal.SignalSources;
         sources.SetHidden(sn, !static_cast<TOnOffAppleHandler*>(c)->GetValueForProgram());
         double format = -1;
-        if (SettingNumber(&p->Env(), "Displ:Format", format) && format == 0) CallHook(sources.Hooks.ApplyAutoScreenFormat, sn);
+        if (SettingNumber(&p->Env(), "Displ:Format", format) && format == 0)
+            CallHook(sources.Hooks.ApplyAutoScreenFormat, sn);
         SetMustRepaintEverywhere(p->Signal, sn);
     });
-    h.Category = root.AddRadioSwCommand(pre + "Category", {
-        .AfterChange = [p, n](TAppleHandler*) { CategoryChanged(*p, n); },
-        .ItemMnemonics = "Arithm,Algebra,Trigonom,FFT,BitOp,Misc,Formula"
-    });
+    h.Category =
+        root.AddRadioSwCommand(pre + "Category", {.AfterChange = [p, n](TAppleHandler*) { CategoryChanged(*p, n); },
+                                                  .ItemMnemonics = "Arithm,Algebra,Trigonom,FFT,BitOp,Misc,Formula"});
     for (int k = 0; k < kOperationListCount; ++k) {
         TRadioSwSpec spec{.AfterChange = [p, n, k](TAppleHandler* c) { OperationChanged(*p, n, k, c); },
                           .ItemMnemonics = kListItems[k]};
@@ -582,18 +655,21 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
             k == mcDebug ? root.AddRadioSwHandler(pre + kListNames[k], "DebugFunc", std::move(spec))
                          : root.AddRadioSwCommand(pre + kListNames[k], std::move(spec));
     }
-    h.Operation = root.AddIntNewEditSwCommand("SHADOW:" + pre + "Meas:Operation", {
-        .AfterChange = [p, n](TAppleHandler*) {
-            const int op = GetFunctionOperation(*p, n);
-            if (op == t1oHisticon) FS(*p, n).Histicon.StartNewHisticon();
-            // The debug operations are chosen here only (their list is never the category's): the
-            // low-jitter phase offset is to be captured anew.
-            if (op == t3o_LowJitter) MS(*p).LowJitter.PhaseOffset = kLowJitterOffsetUnset;
-            ApplyParameterRules(*p, n);
-            MarkForRecalculation(*p, n);
-        },
-        .CoarseStep = 1, .Max = 1000
-    });
+    h.Operation = root.AddIntNewEditSwCommand("SHADOW:" + pre + "Meas:Operation",
+                                              {.AfterChange =
+                                                   [p, n](TAppleHandler*) {
+                                                       const int op = GetFunctionOperation(*p, n);
+                                                       if (op == t1oHisticon) FS(*p, n).Histicon.StartNewHisticon();
+                                                       // The debug operations are chosen here only (their list is never
+                                                       // the category's): the low-jitter phase offset is to be captured
+                                                       // anew.
+                                                       if (op == t3o_LowJitter)
+                                                           MS(*p).LowJitter.PhaseOffset = kLowJitterOffsetUnset;
+                                                       ApplyParameterRules(*p, n);
+                                                       MarkForRecalculation(*p, n);
+                                                   },
+                                               .CoarseStep = 1,
+                                               .Max = 1000});
     if (n < 2) {
         h.SpecOperat = root.AddOnOffCommand(
             pre + "SpecOperat", false,
@@ -607,65 +683,123 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
     const uint64_t individual[4] = {kBit12to16, kSource2Disabled, kSource34Disabled, kSource34Disabled};
     const int initial[4] = {Ch1, snCh2, snNone, snNone};
     for (int k = 0; k < 4; ++k)
-        h.Source.at(static_cast<size_t>(k)) = root.AddSourceListBoxHandler(pre + "Source" + std::to_string(k + 1), {
-            .InitVal = initial[k], .DisabledItems = individual[k],
-            .AfterChange = [p, n, k](TAppleHandler*) { SourceChanged(*p, n, k); },
-            .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
-            .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings, .ItemMnemonics = kSourceItems
-        });
-    h.Const = root.AddDoubleNewEditSwCommand(pre + "Const", {
-        .AfterChange = recalc, .FineStep = 0.001, .CoarseStep = 0.1, .Max = 1e8, .Mid = 0, .Min = -1e8,
-        .ResultDigits = 6, .SourceBits = bits, .InitVal = 0.4
-    });
-    h.RoundTo = root.AddDoubleNewEditSwCommand(pre + "RoundTo", {
-        .AfterChange = recalc, .Atom = 1e-12, .FineStep = 0.01, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510, .Max = 1e8, .Mid = 0.01,
-        .Min = 1e-12, .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits, .InitVal = 0.01
-    });
-    h.ResMult = root.AddDoubleNewEditSwCommand(pre + "ResMult", {
-        .AfterChange = recalc, .Atom = 1e-12, .FineStep = 0.01, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510, .Max = 1e12, .Mid = 1,
-        .Min = 1e-12, .ResultDigits = 6, .MegaMicro = ammBoth, .SourceBits = bits, .InitVal = 1
-    });
-    h.ResOffset = root.AddDoubleNewEditSwCommand(pre + "ResOffset", {
-        .AfterChange = recalc, .Atom = 1e-12, .FineStep = 0.01, .FineStepMode = tasmAccurasy, .CoarseStep = 0.1, .Max = 1e12, .Mid = 0, .Min = -1e12,
-        .ResultDigits = 6, .MegaMicro = ammBoth, .SourceBits = bits
-    });
-    h.LogBase = root.AddDoubleNewEditSwCommand(pre + "LogBase", {
-        .AfterChange = recalc, .FineStep = 0.0001, .CoarseStep = 0.01, .Max = 100, .Mid = 2, .Min = 1.01,
-        .ResultDigits = 6, .SourceBits = bits, .InitVal = 2
-    });
-    h.PowerExp = root.AddDoubleNewEditSwCommand(pre + "PowerExp", {
-        .AfterChange = recalc, .FineStep = 0.01, .CoarseStep = 0.05, .Max = 100, .Mid = 0, .Min = -100,
-        .ResultDigits = 6, .SourceBits = bits
-    });
-    h.YScaleRad = root.AddDoubleNewEditSwCommand(pre + "YScaleRad", {
-        .AfterChange = recalc, .FineStep = 0.001, .CoarseStep = 0.2, .Max = 100, .Mid = 1, .Min = -100,
-        .ResultDigits = 6, .SourceBits = bits, .InitVal = 1
-    });
-    h.Window = root.AddRadioSwCommand(pre + "Window", {
-        .AfterChange = recalc, .ItemMnemonics = "Rectang,Hamming,Hanning,Flattop,BlackHarr,KaiserBess"
-    });
-    h.Suppress = root.AddCheckSwCommand(pre + "Suppress", {
-        .AfterChange = [p, n, sn](TAppleHandler*) {
-            CallHook(p->Signal.Hooks.DestroySignalLayer, sn);
-            ApplyParameterRules(*p, n);
-            MarkForRecalculation(*p, n);
-        },
-        .ItemMnemonics = "DC,Phase"
-    });
-    h.SupprLevel = root.AddDoubleNewEditSwCommand(pre + "SupprLevel", {
-        .AfterChange = recalc, .FineStep = 1, .CoarseStep = 10, .Max = -10, .Mid = -50, .Min = -120,
-        .ResultDigits = 4, .Dimension = "dB", .SourceBits = bits, .InitVal = -50
-    });
+        h.Source.at(static_cast<size_t>(k)) =
+            root.AddSourceListBoxHandler(pre + "Source" + std::to_string(k + 1),
+                                         {.InitVal = initial[k],
+                                          .DisabledItems = individual[k],
+                                          .AfterChange = [p, n, k](TAppleHandler*) { SourceChanged(*p, n, k); },
+                                          .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
+                                          .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
+                                          .ItemMnemonics = kSourceItems});
+    h.Const = root.AddDoubleNewEditSwCommand(pre + "Const", {.AfterChange = recalc,
+                                                             .FineStep = 0.001,
+                                                             .CoarseStep = 0.1,
+                                                             .Max = 1e8,
+                                                             .Mid = 0,
+                                                             .Min = -1e8,
+                                                             .ResultDigits = 6,
+                                                             .SourceBits = bits,
+                                                             .InitVal = 0.4});
+    h.RoundTo = root.AddDoubleNewEditSwCommand(pre + "RoundTo", {.AfterChange = recalc,
+                                                                 .Atom = 1e-12,
+                                                                 .FineStep = 0.01,
+                                                                 .FineStepMode = tasmAccurasy,
+                                                                 .CoarseStepMode = tasm12510,
+                                                                 .Max = 1e8,
+                                                                 .Mid = 0.01,
+                                                                 .Min = 1e-12,
+                                                                 .ResultDigits = 4,
+                                                                 .MegaMicro = ammBoth,
+                                                                 .Dimension = "V",
+                                                                 .SourceBits = bits,
+                                                                 .InitVal = 0.01});
+    h.ResMult = root.AddDoubleNewEditSwCommand(pre + "ResMult", {.AfterChange = recalc,
+                                                                 .Atom = 1e-12,
+                                                                 .FineStep = 0.01,
+                                                                 .FineStepMode = tasmAccurasy,
+                                                                 .CoarseStepMode = tasm12510,
+                                                                 .Max = 1e12,
+                                                                 .Mid = 1,
+                                                                 .Min = 1e-12,
+                                                                 .ResultDigits = 6,
+                                                                 .MegaMicro = ammBoth,
+                                                                 .SourceBits = bits,
+                                                                 .InitVal = 1});
+    h.ResOffset = root.AddDoubleNewEditSwCommand(pre + "ResOffset", {.AfterChange = recalc,
+                                                                     .Atom = 1e-12,
+                                                                     .FineStep = 0.01,
+                                                                     .FineStepMode = tasmAccurasy,
+                                                                     .CoarseStep = 0.1,
+                                                                     .Max = 1e12,
+                                                                     .Mid = 0,
+                                                                     .Min = -1e12,
+                                                                     .ResultDigits = 6,
+                                                                     .MegaMicro = ammBoth,
+                                                                     .SourceBits = bits});
+    h.LogBase = root.AddDoubleNewEditSwCommand(pre + "LogBase", {.AfterChange = recalc,
+                                                                 .FineStep = 0.0001,
+                                                                 .CoarseStep = 0.01,
+                                                                 .Max = 100,
+                                                                 .Mid = 2,
+                                                                 .Min = 1.01,
+                                                                 .ResultDigits = 6,
+                                                                 .SourceBits = bits,
+                                                                 .InitVal = 2});
+    h.PowerExp = root.AddDoubleNewEditSwCommand(pre + "PowerExp", {.AfterChange = recalc,
+                                                                   .FineStep = 0.01,
+                                                                   .CoarseStep = 0.05,
+                                                                   .Max = 100,
+                                                                   .Mid = 0,
+                                                                   .Min = -100,
+                                                                   .ResultDigits = 6,
+                                                                   .SourceBits = bits});
+    h.YScaleRad = root.AddDoubleNewEditSwCommand(pre + "YScaleRad", {.AfterChange = recalc,
+                                                                     .FineStep = 0.001,
+                                                                     .CoarseStep = 0.2,
+                                                                     .Max = 100,
+                                                                     .Mid = 1,
+                                                                     .Min = -100,
+                                                                     .ResultDigits = 6,
+                                                                     .SourceBits = bits,
+                                                                     .InitVal = 1});
+    h.Window = root.AddRadioSwCommand(
+        pre + "Window",
+        {.AfterChange = recalc, .ItemMnemonics = "Rectang,Hamming,Hanning,Flattop,BlackHarr,KaiserBess"});
+    h.Suppress = root.AddCheckSwCommand(pre + "Suppress", {.AfterChange =
+                                                               [p, n, sn](TAppleHandler*) {
+                                                                   CallHook(p->Signal.Hooks.DestroySignalLayer, sn);
+                                                                   ApplyParameterRules(*p, n);
+                                                                   MarkForRecalculation(*p, n);
+                                                               },
+                                                           .ItemMnemonics = "DC,Phase"});
+    h.SupprLevel = root.AddDoubleNewEditSwCommand(pre + "SupprLevel", {.AfterChange = recalc,
+                                                                       .FineStep = 1,
+                                                                       .CoarseStep = 10,
+                                                                       .Max = -10,
+                                                                       .Mid = -50,
+                                                                       .Min = -120,
+                                                                       .ResultDigits = 4,
+                                                                       .Dimension = "dB",
+                                                                       .SourceBits = bits,
+                                                                       .InitVal = -50});
     for (int k = 0; k < 4; ++k)
-        h.Thresh.at(static_cast<size_t>(k)) = root.AddDoubleNewEditSwCommand(pre + "Thresh" + std::to_string(k + 1), {
-            .AfterChange = recalc, .FineStep = 0.001, .CoarseStep = 0.05, .Max = 1e8, .Mid = 0, .Min = -1e8,
-            .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits, .InitVal = 0.05
-        });
-    h.SorceInvert = root.AddCheckSwCommand(pre + "SorceInvert", {.AfterChange = recalc,
-                                                                  .ItemMnemonics = "Src1,Src2,Src3,Src4"});
-    h.SmoothLen = root.AddIntNewEditSwCommand(pre + "SmoothLen", {
-        .InitVal = 2, .AfterChange = recalc, .FineStep = 1, .CoarseStep = 1, .Max = 24, .Mid = 2, .SourceBits = bits
-    });
+        h.Thresh.at(static_cast<size_t>(k)) =
+            root.AddDoubleNewEditSwCommand(pre + "Thresh" + std::to_string(k + 1), {.AfterChange = recalc,
+                                                                                    .FineStep = 0.001,
+                                                                                    .CoarseStep = 0.05,
+                                                                                    .Max = 1e8,
+                                                                                    .Mid = 0,
+                                                                                    .Min = -1e8,
+                                                                                    .ResultDigits = 4,
+                                                                                    .MegaMicro = ammBoth,
+                                                                                    .Dimension = "V",
+                                                                                    .SourceBits = bits,
+                                                                                    .InitVal = 0.05});
+    h.SorceInvert =
+        root.AddCheckSwCommand(pre + "SorceInvert", {.AfterChange = recalc, .ItemMnemonics = "Src1,Src2,Src3,Src4"});
+    h.SmoothLen = root.AddIntNewEditSwCommand(
+        pre + "SmoothLen",
+        {.InitVal = 2, .AfterChange = recalc, .FineStep = 1, .CoarseStep = 1, .Max = 24, .Mid = 2, .SourceBits = bits});
     // Shown and typed as the window length 2k + 3.
     h.SmoothLen->SetFuncVarToStr([](TAppleHandler*, double v) { return std::to_string(2 * std::lround(v) + 3); });
     h.SmoothLen->SetFuncStrToVar([](TAppleHandler*, const std::string& text, double& v) {
@@ -674,23 +808,28 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
         v = std::floor((w - 3) / 2.0);
         return true;
     });
-    h.SignalLen = root.AddIntNewEditSwCommand(pre + "SignalLen", {
-        .InitVal = 2000, .AfterChange = recalc, .FineStep = 1, .CoarseStep = 1, .CoarseStepMode = tasm12510,
-        .Max = 250000, .Mid = 2000, .Min = 50, .SourceBits = bits
-    });
-    h.NComponents = root.AddIntNewEditSwCommand(pre + "NComponents", {
-        .InitVal = 30, .FineStep = 1, .CoarseStep = 1, .Max = 1000, .Mid = 30, .Min = 1, .SourceBits = bits
-    });
+    h.SignalLen = root.AddIntNewEditSwCommand(pre + "SignalLen", {.InitVal = 2000,
+                                                                  .AfterChange = recalc,
+                                                                  .FineStep = 1,
+                                                                  .CoarseStep = 1,
+                                                                  .CoarseStepMode = tasm12510,
+                                                                  .Max = 250000,
+                                                                  .Mid = 2000,
+                                                                  .Min = 50,
+                                                                  .SourceBits = bits});
+    h.NComponents = root.AddIntNewEditSwCommand(
+        pre + "NComponents",
+        {.InitVal = 30, .FineStep = 1, .CoarseStep = 1, .Max = 1000, .Mid = 30, .Min = 1, .SourceBits = bits});
     h.NComponents->SetFuncVarToStr([](TAppleHandler*, double v) { return std::to_string(std::lround(v)) + " x 2"; });
     h.NComponents->SetInvisible(true);
-    h.TrendMeas = root.AddRadioSwCommand(pre + "TrendMeas", {
-        .InitVal = n,
-        .AfterChange = [p, n](TAppleHandler*) {
-            NewStatOfFunction(*p, n);
-            MarkForRecalculation(*p, n);
-        },
-        .ItemMnemonics = "Period,Freq,PosWidth,NegWidth,RiseTime,FallTime,PosDuty,NegDuty"
-    });
+    h.TrendMeas = root.AddRadioSwCommand(
+        pre + "TrendMeas", {.InitVal = n,
+                            .AfterChange =
+                                [p, n](TAppleHandler*) {
+                                    NewStatOfFunction(*p, n);
+                                    MarkForRecalculation(*p, n);
+                                },
+                            .ItemMnemonics = "Period,Freq,PosWidth,NegWidth,RiseTime,FallTime,PosDuty,NegDuty"});
     h.MeasParams = root.AddFlyListBoxHandler("NOGPIB:" + pre + "MeasParams", "MathHistSource", 0, nullptr,
                                              [p, n](TAppleHandler* c) {
                                                  TMathFunctionState& f = FS(*p, n);
@@ -698,10 +837,9 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
                                                  f.Histicon.StartNewHisticon();
                                                  (void)c;
                                              });
-    h.HistScale = root.AddRadioSwCommand(pre + "HistScale", {
-        .AfterChange = [p, n](TAppleHandler*) { FS(*p, n).Histicon.StartNewHisticon(); },
-        .ItemMnemonics = "hs1Sigma,hs2Sigma,hs5Sigm,hs10Sigm"
-    });
+    h.HistScale = root.AddRadioSwCommand(
+        pre + "HistScale", {.AfterChange = [p, n](TAppleHandler*) { FS(*p, n).Histicon.StartNewHisticon(); },
+                            .ItemMnemonics = "hs1Sigma,hs2Sigma,hs5Sigm,hs10Sigm"});
     auto nothing = [](TApplStringHandler*, const std::string&, bool, uint8_t) { return std::string(); };
     h.HistParamSrc = root.AddGpibStringHandler(pre + "HistParamSrc", nothing, 0);
     h.Formula = root.AddGpibStringHandler(pre + "Formula", nothing, 0);
@@ -927,7 +1065,8 @@ void UpdateFftHint(TAnalysisTier& st) {
     for (int n = 0; n < kFunctionCount; ++n)
         fftOn = fftOn || (st.Signal.SignalSources.GetEnablity(SignalOf(n)) && GetFunctionCategory(st, n) == mcFFT);
     if (fftOn && m.FftPointsMissing) {
-        if (m.FftHintKey < 0) m.FftHintKey = st.Core.Hints.AddHint(SignalText(&st.Env(), "FFTMessage"), 0, true, htInfo);
+        if (m.FftHintKey < 0)
+            m.FftHintKey = st.Core.Hints.AddHint(SignalText(&st.Env(), "FFTMessage"), 0, true, htInfo);
     } else if (m.FftHintKey >= 0) {
         st.Core.Hints.DelHint(m.FftHintKey);
         m.FftHintKey = -1;

@@ -73,10 +73,10 @@ struct TMathFunctionHandlers {
 
 struct TMathFunctionState {
     TMathFunctionHandlers H;
-    std::string LastArgumentError;  // shown once when it first occurs
-    std::string FormulaText;        // the typed formula (not part of the saved settings)
+    std::string LastArgumentError;         // shown once when it first occurs
+    std::string FormulaText;               // the typed formula (not part of the saved settings)
     std::unique_ptr<TExpression> Formula;  // parsed from FormulaText
-    std::string HisticonParamName;  // the measured parameter last chosen in "MeasParams"
+    std::string HisticonParamName;         // the measured parameter last chosen in "MeasParams"
     TScalesCoefficients ScaleRecord;
     THisticonFunction Histicon;
     bool SpecOperatWasNorm = false;  // recorded before a change of "SpecOperat"

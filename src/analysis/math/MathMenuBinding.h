@@ -14,7 +14,7 @@ struct TAnalysisTier;
 enum TMathMenuPanel : int { mmpArithm, mmpAlgebra, mmpTrigonom, mmpFFT, mmpBitOp, mmpMisc, mmpDebug, mmpFormula };
 
 struct TMathMenuBinding {
-    std::string Group;          // "F1" .. "F4"
+    std::string Group;  // "F1" .. "F4"
     int SubPanel = mmpArithm;
     std::string TrigFactorLabel;  // "1 / Vert div" or "Radian / Vert div"
     bool TdrPanel = false;        // F1 or F2 with its special operation on

@@ -44,64 +44,113 @@ void CreateFunctionScaleCommands(TAnalysisTier& st, int n) {
     const uint64_t bits = SignalColorBits(sn, true, false);
     auto changed = [p, n](TAppleHandler*) { ScaleChanged(*p, n); };
 
-    h.ComplexScale = root.AddRadioSwCommand(pre + "ComplexScale", {
-        .AfterChange = [p, sn](TAppleHandler*) {
-            BreakAcq(*p);
-            UpdateFunctionScaleControls(*p, sn);
-            AfterFunctionCalculated(*p, sn);
-        },
-        .ItemMnemonics = "Magnitude,Phase,Real,Imaginary"
-    });
-    h.VScaleType = root.AddRadioSwCommand(pre + "VScaleType", {
-        .AfterChange = [p, sn](TAppleHandler*) {
-            UpdateFunctionScaleControls(*p, sn);
-            AfterFunctionCalculated(*p, sn);
-        },
-        .ItemMnemonics = "Linear,Logarithm"
-    });
-    h.VoltScale = root.AddDoubleNewEditSwCommand(pre + "VoltScale", {
-        .AfterChange = changed, .Atom = 1e-9, .FineStep = 0.01, .FineStepMode = tasmAccurasy, .CoarseStepMode = tasm12510, .Max = 1e6, .Mid = 1,
-        .Min = 1e-6, .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V/div", .SourceBits = bits, .InitVal = 1
-    });
-    h.VoltPosit = root.AddDoubleNewEditSwCommand(pre + "VoltPosit", {
-        .AfterChange = changed, .FineStep = 0.005, .CoarseStep = 0.25, .Max = 10, .Mid = 0, .Min = -10,
-        .ResultDigits = 4, .Dimension = "div", .SourceBits = bits
-    });
-    h.VoltOffset = root.AddDoubleNewEditSwCommand(pre + "VoltOffset", {
-        .AfterChange = changed, .FineStep = 0.005, .CoarseStep = 0.05, .Max = 1e6, .Mid = 0, .Min = -1e6,
-        .ResultDigits = 12, .MegaMicro = ammBoth, .Dimension = "V", .SourceBits = bits
-    });
+    h.ComplexScale = root.AddRadioSwCommand(pre + "ComplexScale", {.AfterChange =
+                                                                       [p, sn](TAppleHandler*) {
+                                                                           BreakAcq(*p);
+                                                                           UpdateFunctionScaleControls(*p, sn);
+                                                                           AfterFunctionCalculated(*p, sn);
+                                                                       },
+                                                                   .ItemMnemonics = "Magnitude,Phase,Real,Imaginary"});
+    h.VScaleType = root.AddRadioSwCommand(pre + "VScaleType", {.AfterChange =
+                                                                   [p, sn](TAppleHandler*) {
+                                                                       UpdateFunctionScaleControls(*p, sn);
+                                                                       AfterFunctionCalculated(*p, sn);
+                                                                   },
+                                                               .ItemMnemonics = "Linear,Logarithm"});
+    h.VoltScale = root.AddDoubleNewEditSwCommand(pre + "VoltScale", {.AfterChange = changed,
+                                                                     .Atom = 1e-9,
+                                                                     .FineStep = 0.01,
+                                                                     .FineStepMode = tasmAccurasy,
+                                                                     .CoarseStepMode = tasm12510,
+                                                                     .Max = 1e6,
+                                                                     .Mid = 1,
+                                                                     .Min = 1e-6,
+                                                                     .ResultDigits = 4,
+                                                                     .MegaMicro = ammBoth,
+                                                                     .Dimension = "V/div",
+                                                                     .SourceBits = bits,
+                                                                     .InitVal = 1});
+    h.VoltPosit = root.AddDoubleNewEditSwCommand(pre + "VoltPosit", {.AfterChange = changed,
+                                                                     .FineStep = 0.005,
+                                                                     .CoarseStep = 0.25,
+                                                                     .Max = 10,
+                                                                     .Mid = 0,
+                                                                     .Min = -10,
+                                                                     .ResultDigits = 4,
+                                                                     .Dimension = "div",
+                                                                     .SourceBits = bits});
+    h.VoltOffset = root.AddDoubleNewEditSwCommand(pre + "VoltOffset", {.AfterChange = changed,
+                                                                       .FineStep = 0.005,
+                                                                       .CoarseStep = 0.05,
+                                                                       .Max = 1e6,
+                                                                       .Mid = 0,
+                                                                       .Min = -1e6,
+                                                                       .ResultDigits = 12,
+                                                                       .MegaMicro = ammBoth,
+                                                                       .Dimension = "V",
+                                                                       .SourceBits = bits});
     h.VoltOffset->SetReverse(true);
-    h.DBScale = root.AddDoubleNewEditSwCommand(pre + "DBScale", {
-        .AfterChange = changed, .FineStep = 1, .CoarseStepMode = tasm12510, .Max = 120, .Mid = 20, .Min = 1,
-        .ResultDigits = 4, .Dimension = "dB", .SourceBits = bits, .InitVal = 20
-    });
-    h.DBPosit = root.AddDoubleNewEditSwCommand(pre + "DBPosit", {
-        .AfterChange = changed, .FineStep = 0.005, .CoarseStep = 0.25, .Max = 10, .Mid = 0, .Min = -10,
-        .ResultDigits = 4, .Dimension = "div", .SourceBits = bits
-    });
-    h.DBOffset = root.AddDoubleNewEditSwCommand(pre + "DBOffset", {
-        .AfterChange = changed, .FineStep = 1, .CoarseStep = 10, .Max = 100, .Mid = 0, .Min = -100,
-        .ResultDigits = 4, .Dimension = "dB", .SourceBits = bits
-    });
+    h.DBScale = root.AddDoubleNewEditSwCommand(pre + "DBScale", {.AfterChange = changed,
+                                                                 .FineStep = 1,
+                                                                 .CoarseStepMode = tasm12510,
+                                                                 .Max = 120,
+                                                                 .Mid = 20,
+                                                                 .Min = 1,
+                                                                 .ResultDigits = 4,
+                                                                 .Dimension = "dB",
+                                                                 .SourceBits = bits,
+                                                                 .InitVal = 20});
+    h.DBPosit = root.AddDoubleNewEditSwCommand(pre + "DBPosit", {.AfterChange = changed,
+                                                                 .FineStep = 0.005,
+                                                                 .CoarseStep = 0.25,
+                                                                 .Max = 10,
+                                                                 .Mid = 0,
+                                                                 .Min = -10,
+                                                                 .ResultDigits = 4,
+                                                                 .Dimension = "div",
+                                                                 .SourceBits = bits});
+    h.DBOffset = root.AddDoubleNewEditSwCommand(pre + "DBOffset", {.AfterChange = changed,
+                                                                   .FineStep = 1,
+                                                                   .CoarseStep = 10,
+                                                                   .Max = 100,
+                                                                   .Mid = 0,
+                                                                   .Min = -100,
+                                                                   .ResultDigits = 4,
+                                                                   .Dimension = "dB",
+                                                                   .SourceBits = bits});
     h.DBOffset->SetReverse(true);
-    h.PhaseScale = root.AddDoubleNewEditSwCommand(pre + "PhaseScale", {
-        .AfterChange = changed, .FineStep = 0.1, .CoarseStepMode = tasmBy2Times, .Max = 8, .Mid = 1, .Min = 0.125,
-        .ResultDigits = 4, .SourceBits = bits, .InitVal = 1
-    });
+    h.PhaseScale = root.AddDoubleNewEditSwCommand(pre + "PhaseScale", {.AfterChange = changed,
+                                                                       .FineStep = 0.1,
+                                                                       .CoarseStepMode = tasmBy2Times,
+                                                                       .Max = 8,
+                                                                       .Mid = 1,
+                                                                       .Min = 0.125,
+                                                                       .ResultDigits = 4,
+                                                                       .SourceBits = bits,
+                                                                       .InitVal = 1});
     // Stored in units of 45 degrees, shown and typed in degrees.
     h.PhaseScale->SetFuncVarToStr([p](TAppleHandler*, double v) {
         return FloatToStrFDot(ffGeneral, 4, 0, v * 45) + "°" + p->Env().Text("ByDiv");
     });
     h.PhaseScale->SetFuncReturnValue([](double& v, TAppleHandler*) { v /= 45; });
-    h.PhasePosit = root.AddDoubleNewEditSwCommand(pre + "PhasePosit", {
-        .AfterChange = changed, .FineStep = 0.005, .CoarseStep = 0.25, .Max = 10, .Mid = 0, .Min = -10,
-        .ResultDigits = 4, .Dimension = "div", .SourceBits = bits
-    });
-    h.PhaseOffset = root.AddDoubleNewEditSwCommand(pre + "PhaseOffset", {
-        .AfterChange = changed, .FineStep = 1, .CoarseStep = 45, .Max = 180, .Mid = 0, .Min = -180,
-        .ResultDigits = 4, .Dimension = "°", .SourceBits = bits
-    });
+    h.PhasePosit = root.AddDoubleNewEditSwCommand(pre + "PhasePosit", {.AfterChange = changed,
+                                                                       .FineStep = 0.005,
+                                                                       .CoarseStep = 0.25,
+                                                                       .Max = 10,
+                                                                       .Mid = 0,
+                                                                       .Min = -10,
+                                                                       .ResultDigits = 4,
+                                                                       .Dimension = "div",
+                                                                       .SourceBits = bits});
+    h.PhaseOffset = root.AddDoubleNewEditSwCommand(pre + "PhaseOffset", {.AfterChange = changed,
+                                                                         .FineStep = 1,
+                                                                         .CoarseStep = 45,
+                                                                         .Max = 180,
+                                                                         .Mid = 0,
+                                                                         .Min = -180,
+                                                                         .ResultDigits = 4,
+                                                                         .Dimension = "°",
+                                                                         .SourceBits = bits});
     h.PhaseOffset->SetReverse(true);
     UpdateFunctionScaleControls(st, sn);
 }

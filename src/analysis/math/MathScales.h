@@ -19,7 +19,7 @@ struct TScalesCoefficients {
     double MiddleVal = 0;  // last accepted middle value
     double KScale = 0;
     double DOffset = 0;
-    int Operation = -1;    // none yet: the first proposal always rescales
+    int Operation = -1;  // none yet: the first proposal always rescales
     int Trend = -1;
     std::string Dimens;
 };

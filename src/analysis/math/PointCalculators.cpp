@@ -99,7 +99,10 @@ bool CalcConstantArithmetic(const TMathOperand& A, double c, TMathResult& R, TOp
         for (int32_t i = 0; i < n; ++i) {
             const double im = A.Im[i];
             switch (op) {
-                case t2oAdd: case t2oSubtr: case t2oMult: case t2oDiv: R.Im[i] = Combine(op, im, c); break;
+                case t2oAdd:
+                case t2oSubtr:
+                case t2oMult:
+                case t2oDiv: R.Im[i] = Combine(op, im, c); break;
                 // Common and the root of the sum of squares leave the imaginary part as it is.
                 default: R.Im[i] = im; break;
             }
@@ -142,10 +145,22 @@ bool CalcTwoOperandArithmetic(const TMathOperand& A, const TMathOperand& B, TMat
         const double ai = ca ? A.Im[ia] : 0, bi = cb ? B.Im[ib] : 0;
         double re = 0, im = 0;
         switch (op) {
-            case t2oAdd: re = ar + br; im = ai + bi; break;
-            case t2oCommon: re = (ar + br) / 2; im = (ai + bi) / 2; break;
-            case t2oSubtr: re = ar - br; im = ai - bi; break;
-            case t2oMult: re = ar * br - ai * bi; im = ar * bi + ai * br; break;
+            case t2oAdd:
+                re = ar + br;
+                im = ai + bi;
+                break;
+            case t2oCommon:
+                re = (ar + br) / 2;
+                im = (ai + bi) / 2;
+                break;
+            case t2oSubtr:
+                re = ar - br;
+                im = ai - bi;
+                break;
+            case t2oMult:
+                re = ar * br - ai * bi;
+                im = ar * bi + ai * br;
+                break;
             case t2oDiv:
                 if (ca && !cb) {
                     const double d = GuardDivisor(br);
@@ -157,7 +172,10 @@ bool CalcTwoOperandArithmetic(const TMathOperand& A, const TMathOperand& B, TMat
                     im = (br * ai - bi * ar) / d;
                 }
                 break;
-            default: re = std::sqrt(ar * ar + br * br); im = ai; break;
+            default:
+                re = std::sqrt(ar * ar + br * br);
+                im = ai;
+                break;
         }
         R.Re[i] = re;
         R.Im[i] = im;
@@ -294,10 +312,25 @@ bool DoOneArgSimpleOp(const TMathOperand& A, TMathResult& R, TOperations op, dou
     const double V = A.VoltNaDelenie, M = A.Middle;
     const std::string& u = A.Unit;
     switch (op) {
-        case t1oArg_1: R.VoltNaDelenie = 1 / (4 * V); R.Unit = "1/" + u; R.Middle = 0; break;
-        case t1oCube: R.VoltNaDelenie = 4 * V * V * V; R.Unit = u + "\xC2\xB3"; R.Middle = M * M * M; break;
-        case t1oSquare: R.VoltNaDelenie = 2 * V * V; R.Unit = u + "\xC2\xB2"; R.Middle = M * M; break;
-        case t1oSqRt: R.Unit = u + "^0.5"; R.Middle = 0; break;
+        case t1oArg_1:
+            R.VoltNaDelenie = 1 / (4 * V);
+            R.Unit = "1/" + u;
+            R.Middle = 0;
+            break;
+        case t1oCube:
+            R.VoltNaDelenie = 4 * V * V * V;
+            R.Unit = u + "\xC2\xB3";
+            R.Middle = M * M * M;
+            break;
+        case t1oSquare:
+            R.VoltNaDelenie = 2 * V * V;
+            R.Unit = u + "\xC2\xB2";
+            R.Middle = M * M;
+            break;
+        case t1oSqRt:
+            R.Unit = u + "^0.5";
+            R.Middle = 0;
+            break;
         case t1oPower: R.Unit = intExp ? u + "^" + std::to_string(ne) : std::string(); break;
         case t1oInvert: R.Middle = -M; break;
         case t1oRescale: R.Middle = offset + factor * M; break;
@@ -437,8 +470,8 @@ double MaxModulOfSpectrum(std::span<const double> re, std::span<const double> im
     return m;
 }
 
-void SpectrumPostProcess(std::span<double> re, std::span<double> im, TOperations op, unsigned suppress,
-                         double level, double maxModul) {
+void SpectrumPostProcess(std::span<double> re, std::span<double> im, TOperations op, unsigned suppress, double level,
+                         double maxModul) {
     const bool dc = (suppress & kSuppressDC) != 0, phase = (suppress & kSuppressPhase) != 0;
     const double d = phase ? std::pow(10.0, level / 20) * maxModul : 0;
     const size_t n = re.size();
@@ -501,11 +534,9 @@ bool InverseFFTPoints(const TMathOperand& A, TMathResult& R) {
 namespace {
 
 bool StartInterpolation(const TMathOperand& A, TMathResult& R, int32_t N, int32_t fewest) {
-    if (A.Count() < fewest || N < 1 || !AllPresent(A.Re) || !(A.Dt != 0) ||
-        (A.IsComplex() && !AllPresent(A.Im)))
+    if (A.Count() < fewest || N < 1 || !AllPresent(A.Re) || !(A.Dt != 0) || (A.IsComplex() && !AllPresent(A.Im)))
         return false;
-    if (R.Re.size() < static_cast<size_t>(N) || (A.IsComplex() && R.Im.size() < static_cast<size_t>(N)))
-        return false;
+    if (R.Re.size() < static_cast<size_t>(N) || (A.IsComplex() && R.Im.size() < static_cast<size_t>(N))) return false;
     if (R.Re.data() == A.Re.data()) throw std::invalid_argument("Interpolation: the result shares the operand");
     Start(R, A, N, A.IsComplex());
     R.FirstTime = A.LeftTime;

@@ -20,12 +20,12 @@ struct TMathOperand {
     std::span<const double> Im;  // as many as Re for a complex spectrum, empty otherwise
     double VoltNaDelenie = 0.5;
     double Middle = 0;
-    std::string Unit;            // vertical
-    std::string UnitX;           // horizontal (auxiliary, as displayed)
-    double Dt = 1;               // time per point (main unit)
-    double SecToAux = 1;         // main to auxiliary horizontal unit
-    double FirstTime = 0;        // time of point 0 (main unit)
-    double LeftTime = 0;         // time at the left screen edge (main unit)
+    std::string Unit;      // vertical
+    std::string UnitX;     // horizontal (auxiliary, as displayed)
+    double Dt = 1;         // time per point (main unit)
+    double SecToAux = 1;   // main to auxiliary horizontal unit
+    double FirstTime = 0;  // time of point 0 (main unit)
+    double LeftTime = 0;   // time at the left screen edge (main unit)
     bool IsComplex() const { return !Im.empty(); }
     int32_t Count() const { return static_cast<int32_t>(Re.size()); }
 };
@@ -86,8 +86,8 @@ double ComplexPhaseDegrees(double re, double im);
 // Turns the complex spectrum in re, im (n bins) into the form of op (FFT, Magnitude, Phase in degrees,
 // Real, Imaginary) in place, with the suppression bits above; maxModul is the
 // largest magnitude (for the phase threshold) and level the threshold in dB below it.
-void SpectrumPostProcess(std::span<double> re, std::span<double> im, TOperations op, unsigned suppress,
-                         double level, double maxModul);
+void SpectrumPostProcess(std::span<double> re, std::span<double> im, TOperations op, unsigned suppress, double level,
+                         double maxModul);
 // The FFT worker on points: false with every point of R absent when a point of A is absent. work is the
 // caller's working array. R.Complex is true for the complex form, else R.Re holds the chosen component.
 bool DoFftOp(const TMathOperand& A, TMathResult& R, TOperations op, int window, unsigned suppress, double level,

@@ -26,8 +26,8 @@ int RoundRow(double r) { return static_cast<int>(std::lround(r)); }
 double Interpolate(const std::vector<TDevelopedPoint>& p, double c) {
     if (c <= p.front().Column) return p.front().Row;
     if (c >= p.back().Column) return p.back().Row;
-    const auto it = std::upper_bound(p.begin(), p.end(), c,
-                                     [](double x, const TDevelopedPoint& q) { return x < q.Column; });
+    const auto it =
+        std::upper_bound(p.begin(), p.end(), c, [](double x, const TDevelopedPoint& q) { return x < q.Column; });
     const TDevelopedPoint& b = *it;
     const TDevelopedPoint& a = *(it - 1);
     if (b.Column == a.Column) return (a.Row + b.Row) / 2;
@@ -50,7 +50,8 @@ double ColumnAtLevel(const std::vector<TDevelopedPoint>& p, double level, bool r
 }  // namespace
 
 TSignalDeveloper::TSignalDeveloper()
-    : FHist(std::make_unique<T_XY_Hist>()), FMasterSignalQua(kHistColumns, 0),
+    : FHist(std::make_unique<T_XY_Hist>()),
+      FMasterSignalQua(kHistColumns, 0),
       FSlopesMasterSignalQua(kHistColumns, NoPointValue) {
     FHist->SetAxis(haVertic);
     FHist->SetWithOverflow(true);
@@ -78,8 +79,8 @@ bool TSignalDeveloper::FindLevels() {
     FIntervalPoints.clear();
     for (int i = 0; i < kIntervals; ++i) {
         double x = 0, y = -1;
-        if (FHist->CountMiddleRectValue_Quants({i * kIntervalColumns, a, i * kIntervalColumns + kIntervalColumns - 1, b},
-                                               x, y) == 0)
+        if (FHist->CountMiddleRectValue_Quants(
+                {i * kIntervalColumns, a, i * kIntervalColumns + kIntervalColumns - 1, b}, x, y) == 0)
             continue;
         FIntervalPoints.push_back({x, y});
     }
@@ -100,7 +101,9 @@ void TSignalDeveloper::BuildMaster() {
 void TSignalDeveloper::FindCriticalPoints() {
     const double span = FMaxYQ - FMinYQ;
     FThreshs = {FMinYQ + 0.1 * span, FMinYQ + 0.5 * span, FMinYQ + 0.9 * span};
-    auto level = [&](double row) { return static_cast<int>(row > FThreshs[0]) + (row > FThreshs[1]) + (row > FThreshs[2]); };
+    auto level = [&](double row) {
+        return static_cast<int>(row > FThreshs[0]) + (row > FThreshs[1]) + (row > FThreshs[2]);
+    };
     FMCriticalPoints.clear();
     for (size_t k = 1; k < FIntervalPoints.size(); ++k) {
         const TDevelopedPoint& p = FIntervalPoints[k - 1];
@@ -109,7 +112,8 @@ void TSignalDeveloper::FindCriticalPoints() {
         if (lp == lq) continue;
         auto add = [&](int t, int code) {
             if (FMCriticalPoints.size() >= kMaxCriticalPoints) return;
-            const double c = p.Column + (q.Column - p.Column) * (FThreshs[static_cast<size_t>(t)] - p.Row) / (q.Row - p.Row);
+            const double c =
+                p.Column + (q.Column - p.Column) * (FThreshs[static_cast<size_t>(t)] - p.Row) / (q.Row - p.Row);
             FMCriticalPoints.push_back({code, c});
         };
         if (lq > lp)
@@ -177,8 +181,8 @@ void TSignalDeveloper::FindEdge(bool rising) {
     if (nearest < 0 || std::fabs(FMCriticalPoints[static_cast<size_t>(nearest)].Column - 2000) > 2000) return;
     const auto k = static_cast<size_t>(nearest);
     const int left = k > 0 ? static_cast<int>(FMCriticalPoints[k - 1].Column) : 0;
-    const int right = k + 1 < FMCriticalPoints.size() ? static_cast<int>(std::ceil(FMCriticalPoints[k + 1].Column))
-                                                      : kLastColumn;
+    const int right =
+        k + 1 < FMCriticalPoints.size() ? static_cast<int>(std::ceil(FMCriticalPoints[k + 1].Column)) : kLastColumn;
     const int bot = FBotSlopes, top = FTopSlopes;
     if (top <= bot) return;
     std::vector<TDevelopedPoint> centres;
@@ -200,8 +204,7 @@ void TSignalDeveloper::FindEdge(bool rising) {
     const double to = ColumnAtLevel(centres, rising ? l95 : l5, rising);
     const int c0 = std::clamp(static_cast<int>(std::ceil(from)), 0, kLastColumn);
     const int c1 = std::clamp(static_cast<int>(std::floor(to)), 0, kLastColumn);
-    for (int c = c0; c <= c1; ++c)
-        FSlopesMasterSignalQua[static_cast<size_t>(c)] = std::round(Interpolate(centres, c));
+    for (int c = c0; c <= c1; ++c) FSlopesMasterSignalQua[static_cast<size_t>(c)] = std::round(Interpolate(centres, c));
     FEdgeFound[e] = true;
 }
 

@@ -59,9 +59,8 @@ void SmoothIntArray(std::span<int32_t> x, int window, int32_t limit) {
             throw std::overflow_error("Smoothing: the sum of the window at element " + std::to_string(j) +
                                       " does not fit 32 bits");
     });
-    RunWindow<int32_t, int64_t>(x, L, w, [&](size_t j, int64_t S) {
-        x[j] = static_cast<int32_t>(std::nearbyint(static_cast<double>(S) / w));
-    });
+    RunWindow<int32_t, int64_t>(
+        x, L, w, [&](size_t j, int64_t S) { x[j] = static_cast<int32_t>(std::nearbyint(static_cast<double>(S) / w)); });
 }
 
 void SmoothDoubleArray(std::span<double> x, int window, int32_t limit) {

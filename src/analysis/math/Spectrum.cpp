@@ -110,7 +110,8 @@ double WindowResponse(int window, int64_t n, double delta) {
     const auto& c = kWeights[static_cast<size_t>(WindowRow(window))];
     double w = c[0] * dirichlet(delta);
     for (int m = 1; m < 4; ++m)
-        if (c[static_cast<size_t>(m)] != 0) w += c[static_cast<size_t>(m)] / 2 * (dirichlet(delta + m) + dirichlet(delta - m));
+        if (c[static_cast<size_t>(m)] != 0)
+            w += c[static_cast<size_t>(m)] / 2 * (dirichlet(delta + m) + dirichlet(delta - m));
     return std::fabs(w);
 }
 

@@ -68,9 +68,9 @@ bool TIconsWithoutBackground::Parse(const std::string& text) {
         const std::string item = Trim(raw);
         const size_t dash = item.find('-', 1);
         TItem it{};
-        bool ok = dash == std::string::npos ? ParseInt(item, it.Lo)
-                                            : ParseInt(item.substr(0, dash), it.Lo) &&
-                                                  ParseInt(item.substr(dash + 1), it.Hi);
+        bool ok = dash == std::string::npos
+                      ? ParseInt(item, it.Lo)
+                      : ParseInt(item.substr(0, dash), it.Lo) && ParseInt(item.substr(dash + 1), it.Hi);
         if (dash == std::string::npos) it.Hi = it.Lo;
         if (!ok) {
             FBroken = true;
@@ -227,6 +227,8 @@ TRectA TAppleStyleControlAbstract::GetIconRect(int Index, bool Raw) const {
     return {i * FIcons_Width, 0, (i + 1) * FIcons_Width, FIconStripHeight};
 }
 
-bool TAppleStyleControlAbstract::HasIconBackground(int Index) const { return FWithoutBackground.HasIconBackground(Index); }
+bool TAppleStyleControlAbstract::HasIconBackground(int Index) const {
+    return FWithoutBackground.HasIconBackground(Index);
+}
 
 }  // namespace zs

@@ -33,8 +33,8 @@ bool ParseIconDescription(const std::string& text, TIconDescription& out, std::s
         const std::string& f = fields[static_cast<size_t>(i) + 1];
         const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), v[i]);
         if (ec != std::errc() || end != f.data() + f.size() || f.empty()) {
-            error = "field " + std::to_string(i + 2) + " of an icon description is not a whole number: \"" + text +
-                    "\"";
+            error =
+                "field " + std::to_string(i + 2) + " of an icon description is not a whole number: \"" + text + "\"";
             return false;
         }
     }

@@ -8,7 +8,8 @@
 namespace zs {
 
 // ---------------------------------------------------------------------------------------------------
-TApplButtonsGrid::TApplButtonsGrid(TSettingsEnv& env, IControlHost& host) : TAppleStyleControlAbstract(env, host, true) {}
+TApplButtonsGrid::TApplButtonsGrid(TSettingsEnv& env, IControlHost& host)
+    : TAppleStyleControlAbstract(env, host, true) {}
 
 TGridLayout TApplButtonsGrid::Layout() const {
     return TGridLayout::Compute(GetButtonsCount(), FColumns, FByString, FWidth, FHeight);

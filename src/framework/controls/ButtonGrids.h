@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/controls/AppleStyleControl.h"
 #include "framework/controls/ButtonCaption.h"
 #include "framework/controls/GridLayout.h"
-#include "framework/controls/AppleStyleControl.h"
 
 namespace zs {
 

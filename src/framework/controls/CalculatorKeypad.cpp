@@ -52,7 +52,8 @@ void RegisterCalculatorCommands(TFrameworkTier& st) {
     TEditorShared* ed = &st.Framework.Editors;
     TRootTreeSpider& root = st.Root();
     auto add = [&](const char* path, const char* items, TApplChangeProc after) {
-        TCheckSwApplHandler* h = root.AddCheckSwCommand(path, {.AfterChange = std::move(after), .ItemMnemonics = items});
+        TCheckSwApplHandler* h =
+            root.AddCheckSwCommand(path, {.AfterChange = std::move(after), .ItemMnemonics = items});
         // Keys, not settings: nothing to undo, and an undo replay must never press them again.
         h->SetUndoDisabled(true);
     };

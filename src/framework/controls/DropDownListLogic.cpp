@@ -105,9 +105,12 @@ void TDropDownListLogic::SetItemIndex(int v) {
     FItemIndex = v;
     DoRepaint();
     // SendItemIndex: all three kinds hand the index to their setting as a control's change.
-    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(FHandler); r && FKind == ddkRadio) r->SwitchValueFromSwitcher(v);
-    else if (auto* s = dynamic_cast<TSourceApplHandler*>(FHandler); s && FKind == ddkSource) s->SwitchValueFromSwitcher(v);
-    else if (auto* f = dynamic_cast<TFlyListBoxHandler*>(FHandler); f && FKind == ddkFly) f->SwitchValueFromSwitcher(v);
+    if (auto* r = dynamic_cast<TRadioSwApplHandler*>(FHandler); r && FKind == ddkRadio)
+        r->SwitchValueFromSwitcher(v);
+    else if (auto* s = dynamic_cast<TSourceApplHandler*>(FHandler); s && FKind == ddkSource)
+        s->SwitchValueFromSwitcher(v);
+    else if (auto* f = dynamic_cast<TFlyListBoxHandler*>(FHandler); f && FKind == ddkFly)
+        f->SwitchValueFromSwitcher(v);
 }
 
 void TDropDownListLogic::ConvertDropDownNumberToItemIndexAndSetIt(int row) {

@@ -12,12 +12,12 @@ namespace zs {
 inline uint64_t ButtonBit(int i) { return i <= 62 ? (uint64_t{1} << (i < 0 ? 0 : i)) : (uint64_t{1} << 63); }
 
 struct TGridLayout {
-    int Count = 0;        // items
-    int Columns = 1;      // at least 1
-    int Rows = 1;         // ceiling of Count / Columns, at least 1
-    bool ByString = false;  // numbered along the rows, else down the columns
-    int RowHeight = 0;    // H
-    int ColumnWidth = 0;  // W, the width of the leading full columns
+    int Count = 0;            // items
+    int Columns = 1;          // at least 1
+    int Rows = 1;             // ceiling of Count / Columns, at least 1
+    bool ByString = false;    // numbered along the rows, else down the columns
+    int RowHeight = 0;        // H
+    int ColumnWidth = 0;      // W, the width of the leading full columns
     int StandardColumns = 0;  // columns of width W; the later ones are W - 1
 
     // Geometry for a control of the given size.

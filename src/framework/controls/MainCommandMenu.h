@@ -20,7 +20,8 @@ public:
         bool Default = false;  // drawn bold
     };
 
-    // Builds the menu (item `selected` checked, `defaultItem` bold); more than MaxItems items are refused with EMenuTooLong and nothing is built.
+    // Builds the menu (item `selected` checked, `defaultItem` bold); more than MaxItems items are refused with
+    // EMenuTooLong and nothing is built.
     void Build(const std::vector<std::string>& lines, int selected, int defaultItem);
     void Clear();
     bool Built() const { return FBuilt; }

@@ -186,7 +186,8 @@ void TAppleSideMenuCommandBtn::ButtonClicked(int) {
 }
 
 void TAppleSideMenuCommandBtn::UpdateFromHandler() {
-    if (auto* h = dynamic_cast<TSideCommandAppleHandler*>(MyHandler())) FStage = h->GetExecuting() ? isDownAfterUp : isUp;
+    if (auto* h = dynamic_cast<TSideCommandAppleHandler*>(MyHandler()))
+        FStage = h->GetExecuting() ? isDownAfterUp : isUp;
     TCustomApplButton::UpdateFromHandler();
     Repaint();
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/controls/AppleStyleControl.h"
 #include "framework/controls/ButtonCaption.h"
 #include "framework/controls/MainCommandMenu.h"
-#include "framework/controls/AppleStyleControl.h"
 
 namespace zs {
 

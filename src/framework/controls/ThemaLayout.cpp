@@ -64,8 +64,7 @@ TThemaPieces ThemaPieces(TImageState stage, const TRectA& frameIn, TThemaSides s
     add(cornerX(sides.InnerLeft || sides.InnerTop), 0, h.Near, v.Near, xL, yT, h.Near, v.Near);
     add(cornerX(sides.InnerTop || sides.InnerRight) + h.FarSource, 0, h.Far, v.Near, xR, yT, h.Far, v.Near);
     add(cornerX(sides.InnerLeft || sides.InnerBottom), v.FarSource, h.Near, v.Far, xL, yB, h.Near, v.Far);
-    add(cornerX(sides.InnerRight || sides.InnerBottom) + h.FarSource, v.FarSource, h.Far, v.Far, xR, yB, h.Far,
-        v.Far);
+    add(cornerX(sides.InnerRight || sides.InnerBottom) + h.FarSource, v.FarSource, h.Far, v.Far, xR, yB, h.Far, v.Far);
     // Edges and centre stretched from the outer cell's middle column and row.
     if (h.Middle > 0) {
         add(col + kCorner, 0, 1, v.Near, xM, yT, h.Middle, v.Near);

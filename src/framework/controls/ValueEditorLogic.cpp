@@ -23,7 +23,8 @@ bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f'); }
 int HexValue(char c) { return IsDigit(c) ? c - '0' : c - 'a' + 10; }
 
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
 }
 
 // Scans a decimal number: [sign] digits [. digits] [e [sign] digits]. `complete` is set when the text is a
@@ -95,8 +96,7 @@ int EditorButtonIndexAt(const TEditorGeometry& g, int x, int y) {
 
 TEditorStepMeaning EditorButtonMeaning(int button, bool fineOnLeft, bool reversed) {
     static constexpr TEditorStepMeaning kFineLeft[] = {esmFineDown, esmFineUp, esmMiddle, esmCoarseDown, esmCoarseUp};
-    static constexpr TEditorStepMeaning kFineInside[] = {esmCoarseDown, esmFineDown, esmMiddle, esmFineUp,
-                                                         esmCoarseUp};
+    static constexpr TEditorStepMeaning kFineInside[] = {esmCoarseDown, esmFineDown, esmMiddle, esmFineUp, esmCoarseUp};
     ZS_ASSERT(IsStepButton(button), "Bad Button");
     TEditorStepMeaning m = (fineOnLeft ? kFineLeft : kFineInside)[button];
     if (reversed) {
@@ -146,8 +146,10 @@ bool ParseDecimalTyping(const std::string& text, double& value) {
     double m = 0, scale = 1;
     bool frac = false, neg = false;
     for (char c : mant) {
-        if (c == '-') neg = true;
-        else if (c == '.') frac = true;
+        if (c == '-')
+            neg = true;
+        else if (c == '.')
+            frac = true;
         else if (IsDigit(c)) {
             if (frac) {
                 scale /= 10;
@@ -205,7 +207,8 @@ TValueEditorLogic::~TValueEditorLogic() {
     if (FShared->LastClickedEditor == this) {
         FShared->LastClickedEditor = nullptr;
         // The widget may be half gone: the last known facts of the editor go with the notification.
-        if (FShared->EditorFocusHook) FShared->EditorFocusHook(false, FLastInfo, false, FShared->KingSizeEditorInUse, false);
+        if (FShared->EditorFocusHook)
+            FShared->EditorFocusHook(false, FLastInfo, false, FShared->KingSizeEditorInUse, false);
     }
 }
 
@@ -335,14 +338,16 @@ void TValueEditorLogic::SetControlStatus(TControlStatus s) {
             StopStepping();
             break;
         case csMouseAct:
-            if (old == csOff) StartStepping(FMouseBtn);
+            if (old == csOff)
+                StartStepping(FMouseBtn);
             else if (old == csMouseCapt) {
                 if (FMouseBtn != 2) {
                     StartTimer(static_cast<int>(kRepeatMs));
                     FTimerRunning = true;
                 }
                 Repaint(FMouseBtn);
-            } else if (old == csKbdAct_Mouse) SwitchStepping(FKbdBtn, FMouseBtn);
+            } else if (old == csKbdAct_Mouse)
+                SwitchStepping(FKbdBtn, FMouseBtn);
             break;
         case csMouseCapt:
             Repaint(FMouseBtn);
@@ -350,8 +355,10 @@ void TValueEditorLogic::SetControlStatus(TControlStatus s) {
             FTimerRunning = false;
             break;
         case csKbdAct:
-            if (old == csOff || old == csMouseCapt) StartStepping(FKbdBtn);
-            else if (old == csMouseAct_Cbd) SwitchStepping(FMouseBtn, FKbdBtn);
+            if (old == csOff || old == csMouseCapt)
+                StartStepping(FKbdBtn);
+            else if (old == csMouseAct_Cbd)
+                SwitchStepping(FMouseBtn, FKbdBtn);
             break;
         case csKbdAct_Mouse: SwitchStepping(FMouseBtn, FKbdBtn); break;
         case csMouseAct_Cbd: SwitchStepping(FKbdBtn, FMouseBtn); break;
@@ -425,8 +432,10 @@ void TValueEditorLogic::MousePress(int part, int x, int y) {
     if (IsStepButton(part)) {
         FMouseBtn = part;
         Repaint(part);
-        if (FControlStatus == csOff) SetControlStatus(csMouseAct);
-        else if (FControlStatus == csKbdAct) SetControlStatus(csMouseAct_Cbd);
+        if (FControlStatus == csOff)
+            SetControlStatus(csMouseAct);
+        else if (FControlStatus == csKbdAct)
+            SetControlStatus(csMouseAct_Cbd);
         return;
     }
     if (part == kEditorStrip) {
@@ -451,16 +460,20 @@ void TValueEditorLogic::EndDrag() {
 
 void TValueEditorLogic::MouseRelease() {
     EndDrag();
-    if (FControlStatus == csMouseAct || FControlStatus == csMouseCapt) SetControlStatus(csOff);
-    else if (FControlStatus == csKbdAct_Mouse || FControlStatus == csMouseAct_Cbd) SetControlStatus(csKbdAct);
+    if (FControlStatus == csMouseAct || FControlStatus == csMouseCapt)
+        SetControlStatus(csOff);
+    else if (FControlStatus == csKbdAct_Mouse || FControlStatus == csMouseAct_Cbd)
+        SetControlStatus(csKbdAct);
     if (FKingSize && FShared && FShared->KingSizeEditorInUse && View.GiveFocusToLastClicked)
         View.GiveFocusToLastClicked();
 }
 
 void TValueEditorLogic::MouseMove(int part, int x, int y) {
     if (FControlStatus == csOff) FInProgressBarZone = part == kEditorStrip;
-    if (FControlStatus == csMouseAct && part != FMouseBtn) SetControlStatus(csMouseCapt);
-    else if (FControlStatus == csMouseCapt && part == FMouseBtn) SetControlStatus(csMouseAct);
+    if (FControlStatus == csMouseAct && part != FMouseBtn)
+        SetControlStatus(csMouseCapt);
+    else if (FControlStatus == csMouseCapt && part == FMouseBtn)
+        SetControlStatus(csMouseAct);
     else if ((FControlStatus == csKbdAct_Mouse || FControlStatus == csMouseAct_Cbd) && part != FMouseBtn)
         SetControlStatus(csKbdAct);
     if (FProgressBarCaptured) DragProgressBar(x, y);
@@ -528,8 +541,10 @@ void TValueEditorLogic::KeyDown(TEditorKey key) {
             if (FPressedKBD != ekOther && FPressedKBD != key) return;
             FPressedKBD = key;
             FKbdBtn = key == ekLeft ? 0 : key == ekRight ? 1 : key == ekDown ? 3 : 4;
-            if (FControlStatus == csOff) SetControlStatus(csKbdAct);
-            else if (FControlStatus == csMouseAct) SetControlStatus(csKbdAct_Mouse);
+            if (FControlStatus == csOff)
+                SetControlStatus(csKbdAct);
+            else if (FControlStatus == csMouseAct)
+                SetControlStatus(csKbdAct_Mouse);
             return;
         }
         case ekEnd:
@@ -550,8 +565,10 @@ void TValueEditorLogic::KeyDown(TEditorKey key) {
 void TValueEditorLogic::KeyUp(TEditorKey key) {
     if (key == ekOther || key != FPressedKBD) return;
     FPressedKBD = ekOther;
-    if (FControlStatus == csKbdAct) SetControlStatus(csOff);
-    else if (FControlStatus == csKbdAct_Mouse || FControlStatus == csMouseAct_Cbd) SetControlStatus(csMouseAct);
+    if (FControlStatus == csKbdAct)
+        SetControlStatus(csOff);
+    else if (FControlStatus == csKbdAct_Mouse || FControlStatus == csMouseAct_Cbd)
+        SetControlStatus(csMouseAct);
 }
 
 bool TValueEditorLogic::KeyPress(char c) {
@@ -587,8 +604,10 @@ bool TValueEditorLogic::KeyPress(char c) {
 }
 
 bool TValueEditorLogic::DevelopPressedKeyFromCalculator(char key) {
-    if (key == 'z') key = kEditorBackSpace;
-    else if (key == 'y') key = kEditorEscape;
+    if (key == 'z')
+        key = kEditorBackSpace;
+    else if (key == 'y')
+        key = kEditorEscape;
     KeyPress(key);
     return FDirectEnter;
 }
@@ -669,8 +688,10 @@ void TValueEditorLogic::LeaveControl() {
 
 void TValueEditorLogic::ClickedForFocus(bool takesFocusByClick) {
     if (!FShared) return;
-    if (FKingSize) FShared->KingSizeEditorInUse = true;
-    else if (takesFocusByClick) FShared->LastClickedEditor = this;
+    if (FKingSize)
+        FShared->KingSizeEditorInUse = true;
+    else if (takesFocusByClick)
+        FShared->LastClickedEditor = this;
     if (FHasFocus) NotifyFocus(true, false, false);
 }
 

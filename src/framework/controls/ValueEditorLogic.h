@@ -19,7 +19,19 @@ enum TMouseDirection : uint8_t { tmdUndefined, tmdVert, tmdHoriz };
 // What a step button does.
 enum TEditorStepMeaning : uint8_t { esmCoarseUp, esmCoarseDown, esmFineUp, esmFineDown, esmMiddle };
 // Keys the editor reacts to besides characters.
-enum TEditorKey : uint8_t { ekOther, ekLeft, ekRight, ekUp, ekDown, ekEnd, ekHome, ekPageUp, ekPageDown, ekClear, ekDelete };
+enum TEditorKey : uint8_t {
+    ekOther,
+    ekLeft,
+    ekRight,
+    ekUp,
+    ekDown,
+    ekEnd,
+    ekHome,
+    ekPageUp,
+    ekPageDown,
+    ekClear,
+    ekDelete
+};
 
 // Characters of the typing protocol.
 constexpr char kEditorBackSpace = '\b';

@@ -83,8 +83,8 @@ TFormulaEditor_SmA::TFormulaEditor_SmA(TAnalysisTier& st, TFormulaEditorTarget t
     mr->SetMnemonics(":Shadow:Formula:MR");
     mr->ApplCompLabel()->SetText("Memory");
     auto* dig = PlaceControl(new TApplCheckBtnsGridWidget(env, pad), "grdDig", 212, 18, 160, 144);
-    dig->SetItems({"+", "-", "*", "/", "7", "8", "9", "^", "4", "5", "6", "pi", "1", "2", "3", "e", "0", ".", ",",
-                   "Spc", "[", "]", "(", ")"});
+    dig->SetItems({"+", "-", "*", "/", "7", "8", "9", "^",   "4", "5", "6", "pi",
+                   "1", "2", "3", "e", "0", ".", ",", "Spc", "[", "]", "(", ")"});
     // A calculator pad: the keys run along the rows, 7 8 9 above 4 5 6 above 1 2 3.
     dig->Control().SetColumns(4);
     dig->Control().SetByString(true);
@@ -147,8 +147,10 @@ void TFormulaEditor_SmA::done(int result) {
     if (result == kModalOk && !FLogic->OkEnabled()) return;
     if (!FClosed) {
         FClosed = true;
-        if (result == kModalOk) FLogic->Accept();
-        else FLogic->Cancel();
+        if (result == kModalOk)
+            FLogic->Accept();
+        else
+            FLogic->Cancel();
         if (FSt.Analysis.FormulaEditor.Open == FLogic.get()) FSt.Analysis.FormulaEditor.Open = nullptr;
     }
     QDialog::done(result);

@@ -84,9 +84,8 @@ void THist_SM_Apple::ChangeFewMnemonics() {
 }
 
 void RegisterHistSideMenu() {
-    RegisterSideMenuForm(SMHist, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
-        return new THist_SM_Apple(st, owner);
-    });
+    RegisterSideMenuForm(
+        SMHist, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* { return new THist_SM_Apple(st, owner); });
 }
 
 }  // namespace zs::gui

@@ -45,9 +45,8 @@ void TMark_SM_Apple::ChangeFewMnemonics() {
 }
 
 void RegisterMarkerSideMenu() {
-    RegisterSideMenuForm(SMMark, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TMark_SM_Apple(st, owner);
-    });
+    RegisterSideMenuForm(
+        SMMark, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* { return new TMark_SM_Apple(st, owner); });
 }
 
 }  // namespace zs::gui

@@ -5,9 +5,9 @@
 #include "analysis/math/FunctionFormula.h"
 #include "analysis/math/MathFunctions.h"
 #include "display/ScreenLabels.h"
+#include "gui/analysis/AnalysisMenuControls.h"
 #include "gui/analysis/FormulaEditorForm.h"
 #include "gui/core/QtText.h"
-#include "gui/analysis/AnalysisMenuControls.h"
 #include "gui/framework/DropDownListBoxWidget.h"
 #include "program/ProgramState.h"
 
@@ -61,10 +61,10 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FFunction->setObjectName("pnlFunction");
     FFunction->setProperty("tag", 1);
     PageHead(st, FFunction, "btnFunc");
-    auto* category = Grid<TApplRadioBtnsGridWidget>(st, FFunction, "grdCategory", "Category", "Category",
-                                   {"Arithmetic", "Algebra", "Trigonometry", "FFT", "Bit Operation", "Miscellaneous",
-                                    "Formula Editor"},
-                                   2, 8, 136, 204);
+    auto* category = Grid<TApplRadioBtnsGridWidget>(
+        st, FFunction, "grdCategory", "Category", "Category",
+        {"Arithmetic", "Algebra", "Trigonometry", "FFT", "Bit Operation", "Miscellaneous", "Formula Editor"}, 2, 8, 136,
+        204);
 
     // Arithmetic.
     QWidget* a = FSubPanels[mmpArithm] = Panel(FFunction, "pnlArithm", 330);
@@ -83,30 +83,30 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     QWidget* al = FSubPanels[mmpAlgebra] = Panel(FFunction, "pnlAlgebra", 330);
     Source(st, al, "lbSource1", 1, 8, 16);
     Source(st, al, "lbSource2", 2, 112, 16);
-    Grid<TApplRadioBtnsGridWidget>(st, al, "grdAlgebraOp", "AlgebraOp", "Operation",
-                                   {"Exp (e)", "Ln", "Exp (10)", "Lg", "Exp (a)", "Log (a)", "Differentiate",
-                                    "Integrate", "Square (x\xC2\xB2)", "Square Root", "Cube (x\xC2\xB3)", "Power (a)",
-                                    "Inverse", "SqRt of the Sum"},
-                                   2, 8, 60, 204);
+    Grid<TApplRadioBtnsGridWidget>(
+        st, al, "grdAlgebraOp", "AlgebraOp", "Operation",
+        {"Exp (e)", "Ln", "Exp (10)", "Lg", "Exp (a)", "Log (a)", "Differentiate", "Integrate", "Square (x\xC2\xB2)",
+         "Square Root", "Cube (x\xC2\xB3)", "Power (a)", "Inverse", "SqRt of the Sum"},
+        2, 8, 60, 204);
     Editor(st, al, "edLogBase", "LogBase", "Base a", 8, 246);
     Editor(st, al, "edPowerExp", "PowerExp", "Exponent a", 112, 246);
 
     // Trigonometry.
     QWidget* t = FSubPanels[mmpTrigonom] = Panel(FFunction, "pnlTrigonom", 300);
-    auto* trigonOp = Grid<TApplRadioBtnsGridWidget>(st, t, "grdTrigonOp", "TrigonOp", "Operation",
-                                   {"Sine", "Asine", "Cosine", "ACosine", "Tangent", "Atangent", "Cotangent",
-                                    "ACotangent", "SineH", "CosineH", "TangentH", "CotangentH"},
-                                   2, 8, 16, 204);
+    auto* trigonOp =
+        Grid<TApplRadioBtnsGridWidget>(st, t, "grdTrigonOp", "TrigonOp", "Operation",
+                                       {"Sine", "Asine", "Cosine", "ACosine", "Tangent", "Atangent", "Cotangent",
+                                        "ACotangent", "SineH", "CosineH", "TangentH", "CotangentH"},
+                                       2, 8, 16, 204);
     Source(st, t, "lbSource1", 1, 8, 184);
     FTrigFactor = Editor(st, t, "edYScaleRad", "YScaleRad", "Radian / Vert div", 112, 178);
 
     // FFT.
     QWidget* f = FSubPanels[mmpFFT] = Panel(FFunction, "pnlFFT", 330);
     Source(st, f, "lbSource1", 1, 8, 16);
-    Grid<TApplRadioBtnsGridWidget>(st, f, "grdFFTOp", "FFTOp", "Operation",
-                                   {"FFT (Complex)", "IFFT (Complex)", "FFT Magnitude", "FFT Phase", "FFT Real",
-                                    "FFT Imaginary"},
-                                   2, 8, 60, 204);
+    Grid<TApplRadioBtnsGridWidget>(
+        st, f, "grdFFTOp", "FFTOp", "Operation",
+        {"FFT (Complex)", "IFFT (Complex)", "FFT Magnitude", "FFT Phase", "FFT Real", "FFT Imaginary"}, 2, 8, 60, 204);
     Grid<TApplRadioBtnsGridWidget>(st, f, "grdWindow", "Window", "Window",
                                    {"Rectangular", "Hamming", "Hanning", "Flattop", "Blackman-Harris", "Kaiser-Bessel"},
                                    2, 8, 148, 204);
@@ -137,18 +137,18 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     Editor(st, m, "edNComponents", "NComponents", "Components", 112, 176);
     // Its caption is wider than a column: nothing beside it.
     Editor(st, m, "edSmoothLen", "SmoothLen", "Smoothing Window", 8, 240);
-    Grid<TApplRadioBtnsGridWidget>(st, m, "grdTrendMeas", "TrendMeas", "Trend of",
-                                   {"Period", "Freq", "PosWidth", "NegWidth", "RiseTime", "FallTime", "PosDuty",
-                                    "NegDuty"},
-                                   2, 8, 304, 204);
+    Grid<TApplRadioBtnsGridWidget>(
+        st, m, "grdTrendMeas", "TrendMeas", "Trend of",
+        {"Period", "Freq", "PosWidth", "NegWidth", "RiseTime", "FallTime", "PosDuty", "NegDuty"}, 2, 8, 304, 204);
     FMeasParams = PlaceControl(new TFlyListBox(m, st.Env()), "lbMeasParams", 8, 418, 100, 24);
     FMeasParams->ApplCompLabel()->SetText("Parameter");
-    Grid<TApplRadioBtnsGridWidget>(st, m, "grdHistScale", "HistScale", "Scale", {"1", "2", "5", "10"}, 4, 112, 418, 100);
+    Grid<TApplRadioBtnsGridWidget>(st, m, "grdHistScale", "HistScale", "Scale", {"1", "2", "5", "10"}, 4, 112, 418,
+                                   100);
 
     // Debug functions (never chosen by the category selector).
     QWidget* d = FSubPanels[mmpDebug] = Panel(FFunction, "pnlDebug", 420);
     auto* debugOp = Grid<TApplRadioBtnsGridWidget>(st, d, "grdDebugFncOp", "DebugFncOp", "Operation",
-                                   {"DbgHist", "DbgBranchDef", "LowJitter"}, 2, 8, 16, 204);
+                                                   {"DbgHist", "DbgBranchDef", "LowJitter"}, 2, 8, 16, 204);
     for (int k = 1; k <= 3; ++k) Source(st, d, ("lbSource" + std::to_string(k)).c_str(), k, 8 + 70 * (k - 1), 84);
     FLowJitter = PlaceControl(new QWidget(d), "pnlLowJitter", 0, 124, 216, 300);
     Editor(st, FLowJitter, "edLJFreq", "LJ:Freq", "Frequency", 8, 16);
@@ -190,7 +190,8 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     };
     const TPageButton buttons[] = {{"btnSave", "Save.."}, {"btnMeasure", "Measure.."}, {"btnLabel", "Label"}};
     for (int k = 0; k < 3; ++k) {
-        auto* b = PlaceControl(new TApplePassiveBtnWidget(st.Env(), FFunction), buttons[k].Name, 8 + 70 * k, 88, 66, 24);
+        auto* b =
+            PlaceControl(new TApplePassiveBtnWidget(st.Env(), FFunction), buttons[k].Name, 8 + 70 * k, 88, 66, 24);
         b->SetCaption(buttons[k].Caption);
         FButtons.push_back(b);
     }
@@ -285,9 +286,8 @@ void TMath_SM_Apple::ChangeFewMnemonics() {
 }
 
 void RegisterMathSideMenu(TProgramState& st, std::function<QWidget*()> owner, bool interactive) {
-    RegisterSideMenuForm(SMMath, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TMath_SM_Apple(s, owner);
-    });
+    RegisterSideMenuForm(
+        SMMath, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* { return new TMath_SM_Apple(s, owner); });
     TProgramState* p = &st;
     st.Analysis.Meas.Hooks.OpenFormulaEditor = [p, owner, interactive](int fn) {
         if (fn < 0 || fn >= kFunctionCount) return;

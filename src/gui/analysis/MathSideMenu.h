@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "analysis/math/MathMenuBinding.h"
-#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ZoomSideMenuPage.h"
+#include "gui/program/SideMenuFrame.h"
 
 class QLabel;
 

@@ -285,10 +285,10 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
                                       .H = 66})
         ->Switcher()
         .SetOnUpdateMe(update);
-    FLimitFirst = SmEditor(st, FLimitPanel, "edUpLimitOrCentre", FLimitBinding.FirstEditor, FLimitBinding.FirstLabel, 8,
-                           184);
-    FLimitSecond = SmEditor(st, FLimitPanel, "edLowLimitOrDelta", FLimitBinding.SecondEditor,
-                            FLimitBinding.SecondLabel, 112, 184);
+    FLimitFirst =
+        SmEditor(st, FLimitPanel, "edUpLimitOrCentre", FLimitBinding.FirstEditor, FLimitBinding.FirstLabel, 8, 184);
+    FLimitSecond =
+        SmEditor(st, FLimitPanel, "edLowLimitOrDelta", FLimitBinding.SecondEditor, FLimitBinding.SecondLabel, 112, 184);
     SmGrid<TApplRadioBtnsGridWidget>(
         st, FLimitPanel, "rgLimitFailWhen", "FailWhen", "Fail When",
         {.Items = {"Outside", "Inside", "Allways"}, .Columns = 3, .X = 8, .Y = 248, .W = 200, .H = 22});

@@ -38,8 +38,9 @@ bool ShowAccess(TProgramState& st, TMainWindow* window, bool interactive, TAcces
         case asPrompt: break;
     }
     if (!interactive) {
-        std::fprintf(stderr, "zarnsample: Adjustment Access needs its password, which a non-interactive run "
-                             "does not ask for\n");
+        std::fprintf(stderr,
+                     "zarnsample: Adjustment Access needs its password, which a non-interactive run "
+                     "does not ask for\n");
         return false;
     }
     {
@@ -56,7 +57,10 @@ bool ShowAccess(TProgramState& st, TMainWindow* window, bool interactive, TAcces
 }  // namespace
 
 TPasswordAccess::TPasswordAccess(TProgramState& st, QWidget* owner)
-    : QDialog(owner), FState(st), FPassEnter(new QLineEdit(this)), FOKBtn(new QPushButton("OK", this)),
+    : QDialog(owner),
+      FState(st),
+      FPassEnter(new QLineEdit(this)),
+      FOKBtn(new QPushButton("OK", this)),
       FCancBtn(new QPushButton("Cancel", this)) {
     setObjectName("PasswordAccess");
     setWindowTitle("Adjustment Access");

@@ -194,8 +194,8 @@ void TAdjustment_SM_Apple::BuildVertical() {
     SmEditor(st, in, "edCh1Future", "Ch1:Future", "Ch1 Future", kSmCol1, 340);
     SmEditor(st, in, "edCh2Future", "Ch2:Future", "Ch2 Future", kSmCol2, 340);
     SmEditor(st, in, "edCh3Future", "Ch3:Future", "Ch3 Future", kSmCol1, 404);
-    FCalVoltButtons[0] = SmButton(st, in, "oobCalVoltInputs", ":Shadow:AdjCalVolt", kCalVoltCaption, "", kSmCol1, 470,
-                                  kSmFullWidth);
+    FCalVoltButtons[0] =
+        SmButton(st, in, "oobCalVoltInputs", ":Shadow:AdjCalVolt", kCalVoltCaption, "", kSmCol1, 470, kSmFullWidth);
 
     // ADC.
     QWidget* adc = FPages[1];
@@ -314,10 +314,10 @@ void TAdjustment_SM_Apple::BuildCalibrators() {
     SmEditor(st, FCalibrators, "edOutCalZero", "OutCalZero", "Out Cal Zero", kSmCol2, 314);
     SmEditor(st, FCalibrators, "edOutCal1V", "OutCal1V", "Out Cal 1V", kSmCol1, 378);
     SmButton(st, FCalibrators, "oobInstallCDR", "InstallCDR", "CDR Installed", "", kSmCol2, 399);
-    FCalVoltButtons[2] = SmButton(st, FCalibrators, "oobCalVoltCalibrators", ":Shadow:AdjCalVolt", kCalVoltCaption,
-                                  "", kSmCol1, 440, kSmFullWidth);
-    FRuntimeError = PlaceControl(new TRuntimeErrorPanelWidget(FCalibrators), "pnlRuntimeError", kSmCol1, 480,
-                                 kSmFullWidth, 40);
+    FCalVoltButtons[2] = SmButton(st, FCalibrators, "oobCalVoltCalibrators", ":Shadow:AdjCalVolt", kCalVoltCaption, "",
+                                  kSmCol1, 440, kSmFullWidth);
+    FRuntimeError =
+        PlaceControl(new TRuntimeErrorPanelWidget(FCalibrators), "pnlRuntimeError", kSmCol1, 480, kSmFullWidth, 40);
 }
 
 bool TAdjustment_SM_Apple::VerticalIsTop() const { return TopPanel() == FVertical; }

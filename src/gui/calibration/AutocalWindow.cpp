@@ -25,7 +25,9 @@ std::string EndText(TProgramState& st, const std::string& key) {
 
 TAutocalWindow::TAutocalWindow(TProgramState& st, TAutocalSession& session, QWidget* owner, bool interactive)
     : QDialog(owner), FState(st), FSession(session), FInteractive(interactive) {
-    setObjectName(session.Kind() == akChannels ? "TAutocalChs" : session.Kind() == akTimebase ? "TAutocalTBF" : "TfrmAutocalADC");
+    setObjectName(session.Kind() == akChannels   ? "TAutocalChs"
+                  : session.Kind() == akTimebase ? "TAutocalTBF"
+                                                 : "TfrmAutocalADC");
     setWindowTitle(Q(session.Caption()));
     setModal(true);
     auto* v = new QVBoxLayout(this);
@@ -123,14 +125,17 @@ void TAutocalWindow::Phase(const std::string& label, int percent) {
 void TAutocalWindow::Ended(bool ok, const std::string& key) {
     FBar->hide();
     FLabel->setText(Q(EndText(FState, key)));
-    FLabel->setStyleSheet(ok ? "QLabel { color: #008000; font-weight: bold; }" : "QLabel { color: #C00000; font-weight: bold; }");
+    FLabel->setStyleSheet(ok ? "QLabel { color: #008000; font-weight: bold; }"
+                             : "QLabel { color: #C00000; font-weight: bold; }");
     FOk->setEnabled(ok);
     if (ok) FOk->setFocus();
     if (FGrid && ok && FSession.Adc()) {
         const TAutocalADC& a = *FSession.Adc();
         for (int k = 0; k < 8; ++k) {
-            FGrid->setItem(1, k + 1, new QTableWidgetItem(QString::number(std::lround(a.CorrGain()[static_cast<size_t>(k)]))));
-            FGrid->setItem(2, k + 1, new QTableWidgetItem(QString::number(std::lround(a.CorrOffs()[static_cast<size_t>(k)]))));
+            FGrid->setItem(1, k + 1,
+                           new QTableWidgetItem(QString::number(std::lround(a.CorrGain()[static_cast<size_t>(k)]))));
+            FGrid->setItem(2, k + 1,
+                           new QTableWidgetItem(QString::number(std::lround(a.CorrOffs()[static_cast<size_t>(k)]))));
         }
         FGrid->show();
         if (FSession.AutoClose() || !FInteractive) FAutoFinish.start();
@@ -202,7 +207,8 @@ void InstallAutocalWindows(TProgramState& st, std::function<QWidget*()> owner, b
         return w.Run();
     };
     st.Calibration.Hooks.ShowConfirmAutocalDlg = [p, owner, interactive](const std::string& text) {
-        return interactive ? ShowConfirmAutocalDialog(owner ? owner() : nullptr, text) : AskAutocalConfirmation(*p, text);
+        return interactive ? ShowConfirmAutocalDialog(owner ? owner() : nullptr, text)
+                           : AskAutocalConfirmation(*p, text);
     };
 }
 

@@ -19,9 +19,9 @@
 #include "gui/core/AboutBox.h"
 #include "gui/core/QtText.h"
 #include "gui/core/SplashScreen.h"
-#include "gui/framework/AppleStyleControlWidget.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/AppleStyleControlWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ScrollPanelWidgets.h"
 #include "program/ProgramState.h"
@@ -131,8 +131,8 @@ void Apply(const TLangControl& c) {
             }
             return;
         case TLangControlKind::ButtonGrid:
-            if (auto* grid = dynamic_cast<TApplButtonsGridWidget*>(w); grid && !c.Items.empty() &&
-                                                                       c.Items != grid->Grid().Items())
+            if (auto* grid = dynamic_cast<TApplButtonsGridWidget*>(w);
+                grid && !c.Items.empty() && c.Items != grid->Grid().Items())
                 grid->SetItems(c.Items);
             return;
         case TLangControlKind::Button:
@@ -166,7 +166,8 @@ TLangForm DescribeForm(QWidget& form, const std::string& name) {
 }
 
 void ApplyFormTexts(QWidget& form, const TLangForm& texts) {
-    if (!texts.Caption.empty() && texts.Caption != form.windowTitle().toStdString()) form.setWindowTitle(Q(texts.Caption));
+    if (!texts.Caption.empty() && texts.Caption != form.windowTitle().toStdString())
+        form.setWindowTitle(Q(texts.Caption));
     for (const TLangControl& c : texts.Controls) Apply(c);
 }
 

@@ -326,14 +326,12 @@ void THelpService::SetWhatsThisMode(bool on) {
 bool THelpService::eventFilter(QObject* watched, QEvent* e) {
     if (!FWhatsThis) return false;
     switch (e->type()) {
-        case QEvent::ShortcutOverride:
-            return true;  // no shortcut runs either
+        case QEvent::ShortcutOverride: return true;  // no shortcut runs either
         case QEvent::KeyPress:
             // A key only ends the mode.
             SetWhatsThisMode(false);
             return true;
-        case QEvent::KeyRelease:
-            return true;
+        case QEvent::KeyRelease: return true;
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(e);
             const bool left = me->button() == Qt::LeftButton;
@@ -353,14 +351,12 @@ bool THelpService::eventFilter(QObject* watched, QEvent* e) {
             return true;
         }
         case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return true;
+        case QEvent::MouseButtonDblClick: return true;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
             if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) SetWhatsThisMode(false);
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 

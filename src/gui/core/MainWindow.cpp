@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -21,20 +21,20 @@
 
 #include "common/DialogService.h"
 #include "core/MainCommands.h"
-#include "program/ProgramState.h"
 #include "core/SaveRecall.h"
-#include "program/StartUp.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/FormTexts.h"
-#include "gui/core/ProgramIcon.h"
 #include "gui/core/FramePacer.h"
+#include "gui/core/ProgramIcon.h"
 #include "gui/core/QtText.h"
 #include "gui/core/WindowPlacement.h"
-#include "gui/program/SideMenuFrame.h"
-#include "gui/integrity/JitterGraphWindow.h"
-#include "program/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
+#include "gui/integrity/JitterGraphWindow.h"
+#include "gui/program/SideMenuFrame.h"
 #include "instrument/InstrumentSelection.h"
+#include "program/ProgramState.h"
+#include "program/SideMenuFrame.h"
+#include "program/StartUp.h"
 
 namespace zs::gui {
 
@@ -78,8 +78,9 @@ public:
 
 private:
     void Apply() {
-        FLabel->setStyleSheet(QString("QLabel { background: %1; color: %2; padding: 0px 0px 0px 3px; margin: 0px; border: none; }")
-                                  .arg(FBg.name(), FFg.name()));
+        FLabel->setStyleSheet(
+            QString("QLabel { background: %1; color: %2; padding: 0px 0px 0px 3px; margin: 0px; border: none; }")
+                .arg(FBg.name(), FFg.name()));
     }
     QLabel* FLabel;
     QColor FBg = Qt::white, FFg = Qt::black;
@@ -101,7 +102,8 @@ TFileDialogFunc FileDialog(QWidget* owner, bool save) {
         dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         const QStringList filters = QtFilters(spec.Filter);
         dlg.setNameFilters(filters);
-        if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[spec.FilterIndex - 1]);
+        if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size())
+            dlg.selectNameFilter(filters[spec.FilterIndex - 1]);
         dlg.selectFile(Q(spec.FileName));
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
         path = dlg.selectedFiles().first().toStdString();
@@ -210,7 +212,6 @@ TMainWindow::~TMainWindow() {
     FState.Display.Hooks.SetHintStackWidth = nullptr;
 }
 
-
 void TMainWindow::InstallHooks() {
     TSideMenuFrameHooks& sm = FState.Core.SideMenus.Hooks;
     sm.ViewSideMenus = [this] { FormResize(); };
@@ -221,21 +222,31 @@ void TMainWindow::InstallHooks() {
         QTimer* timer = FTimers[static_cast<size_t>(t)];
         // The acquisition tick speeding up (a Single or Run from the stopped program) ticks once at once:
         // the acquisition starts without waiting out a timer interval first.
-        const bool speedUp = t == mtAcqProcess && slot.Enabled && timer->isActive() && slot.IntervalMs < timer->interval();
+        const bool speedUp =
+            t == mtAcqProcess && slot.Enabled && timer->isActive() && slot.IntervalMs < timer->interval();
         timer->setInterval(slot.IntervalMs);
         if (slot.Enabled && !timer->isActive()) timer->start();
         if (!slot.Enabled) timer->stop();
-        if (speedUp) QMetaObject::invokeMethod(this, [this] { MainTimerFired(FState, mtAcqProcess); }, Qt::QueuedConnection);
+        if (speedUp)
+            QMetaObject::invokeMethod(
+                this, [this] { MainTimerFired(FState, mtAcqProcess); }, Qt::QueuedConnection);
     };
-    h.RequestClose = [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); };
+    h.RequestClose = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+    };
     h.PostStartupMessage = [this] {
-        QMetaObject::invokeMethod(this, [this] { CompleteStartup(FState); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { CompleteStartup(FState); }, Qt::QueuedConnection);
     };
     h.PostOverlayRepaint = [this] {
-        QMetaObject::invokeMethod(this, [this] {
-            FTimers[mtOverlayPaint]->stop();
-            CallHook(FState.Core.Hooks.ApplySegmentView);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FTimers[mtOverlayPaint]->stop();
+                CallHook(FState.Core.Hooks.ApplySegmentView);
+            },
+            Qt::QueuedConnection);
     };
     h.ProcessPendingMessages = [] { QCoreApplication::processEvents(); };
     // The language texts: the window's controls take the current language's texts, or write the English

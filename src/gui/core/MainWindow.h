@@ -21,7 +21,7 @@
 namespace zs {
 struct TProgramState;
 class TTopTextStripWidget;
-}
+}  // namespace zs
 
 namespace zs::gui {
 
@@ -40,17 +40,17 @@ class TScrollBarPanelWidget;
 // (ShowHelpContext, ShowAboutBox, ShowInstrumentInfo, SwitchHelpModeOn) go to these slots as well.
 using TWindowAction = std::function<void(TMainWindow& window, TProgramState& st)>;
 struct TMainWindowActions {
-    TWindowAction ShowHelp;                                                  // Help > Help: default topic
+    TWindowAction ShowHelp;  // Help > Help: default topic
     std::function<void(TMainWindow& window, TProgramState& st, int context)> ShowHelpContext;  // -5555: contents
-    TWindowAction WhatsThisMode;       // Shift+F1, the system strip's Help button
-    TWindowAction ShowAbout;           // Help > About... (modal)
-    TWindowAction ShowInstrumentInfo;  // Help > Instrument Info... (modal)
+    TWindowAction WhatsThisMode;          // Shift+F1, the system strip's Help button
+    TWindowAction ShowAbout;              // Help > About... (modal)
+    TWindowAction ShowInstrumentInfo;     // Help > Instrument Info... (modal)
     TWindowAction ShowTcpIpProperties;    // Help > TCP / IP Properties... (modal)
     TWindowAction ShowCommonLanSettings;  // System > Common LAN Settings
     TWindowAction ShowScanLan;            // System > Scanning LAN Instruments...
     std::function<void(TMainWindow& window, TProgramState& st, bool withDialog)> Print;  // File > Print ...
-    TWindowAction PrinterSetup;           // File > Printer Setup ...
-    TWindowAction ProbeTest;              // Utility > Probe Test (its access prompt first)
+    TWindowAction PrinterSetup;                                                          // File > Printer Setup ...
+    TWindowAction ProbeTest;  // Utility > Probe Test (its access prompt first)
     // Utility > Adjustment: runs the access prompt unless access is granted; true with access (the
     // adjustment side menu then opens).
     std::function<bool(TMainWindow& window, TProgramState& st)> GrantAdjustmentAccess;
@@ -147,10 +147,10 @@ private:
     TScrollBarPanelWidget* FSystemPanel = nullptr;
     TScrollBarPanelWidget* FToolbarPanel = nullptr;
     TScrollBarPanelWidget* FPermanentPanel = nullptr;
-    QMap<QString, QAction*> FActions;        // by object name
-    QMap<QString, QAction*> FViewChecks;     // the display's menu item names
+    QMap<QString, QAction*> FActions;                        // by object name
+    QMap<QString, QAction*> FViewChecks;                     // the display's menu item names
     std::vector<std::pair<QAction*, int>> FSideMenuActions;  // entries that open a side menu, with their tags
-    QMap<int, QAction*> FTagParents;         // Measure, Mathematics, Histogram, Eye Diagram, Adjustment
+    QMap<int, QAction*> FTagParents;                         // Measure, Mathematics, Histogram, Eye Diagram, Adjustment
     std::vector<std::pair<QAction*, std::function<bool()>>> FSlotActions;  // disabled while their slot is empty
     QMenu* FSystemMenu = nullptr;
     std::array<QWidget*, 4> FChannelStrip{};  // the permanent strip's controls of each channel

@@ -20,11 +20,10 @@
 #include "framework/HandlerKinds.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtText.h"
-#include "gui/program/SideMenuFrame.h"
 #include "gui/core/TabOrder.h"
-#include "gui/display/ResultPageWidgets.h"
 #include "gui/display/LabelsDialog.h"
 #include "gui/display/LogoWidget.h"
+#include "gui/display/ResultPageWidgets.h"
 #include "gui/display/ScreenCopy.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
@@ -32,6 +31,7 @@
 #include "gui/framework/KingSizeEditWindow.h"
 #include "gui/framework/ScrollPanelWidgets.h"
 #include "gui/framework/Thema.h"
+#include "gui/program/SideMenuFrame.h"
 #include "instrument/AcquisitionBreak.h"
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
@@ -97,7 +97,9 @@ std::vector<std::string> SplitItems(const std::string& items) {
 }
 
 // The strips belong to no group: their controls name their settings in full.
-std::string Absolute(const std::string& mnemonic) { return !mnemonic.empty() && mnemonic[0] == ':' ? mnemonic : ":" + mnemonic; }
+std::string Absolute(const std::string& mnemonic) {
+    return !mnemonic.empty() && mnemonic[0] == ':' ? mnemonic : ":" + mnemonic;
+}
 
 int ChannelCountOfModel(int code) { return IsFourChannelModel(code) ? 4 : IsTwoChannelModel(code) ? 2 : 1; }
 
@@ -136,9 +138,10 @@ void TMainWindow::BuildStrips(QWidget* client) {
         const char* Caption;
         int Width;
     };
-    for (const TButton& b : {TButton{"*ClrDispl", "Clear", 60}, TButton{"*Autoscale", "Autoscale", 80},
-                             TButton{"*DefSetup", "Default Setup", 104}, TButton{"*Undo", "Undo", 56},
-                             TButton{"*Redo", "Redo", 56}, TButton{"*Copy", "Copy", 60}, TButton{"SHADOW:Help", "Help", 60}}) {
+    for (const TButton& b :
+         {TButton{"*ClrDispl", "Clear", 60}, TButton{"*Autoscale", "Autoscale", 80},
+          TButton{"*DefSetup", "Default Setup", 104}, TButton{"*Undo", "Undo", 56}, TButton{"*Redo", "Redo", 56},
+          TButton{"*Copy", "Copy", 60}, TButton{"SHADOW:Help", "Help", 60}}) {
         auto* w = new TAppleMainCommandBtnWidget(env, systemPanel);
         w->setObjectName(QString("btn") + QString(b.Mnemonic).remove('*').remove("SHADOW:"));
         w->Control().SetCaption(b.Caption);
@@ -337,7 +340,8 @@ QWidget* TMainWindow::Part(const QString& name) const { return FParts.value(name
 
 QRect TMainWindow::CrtRegion() const {
     const TLayoutRect& s = FLayout.Screen;
-    const int bottom = FLayout.ResultPages.Visible && FLayout.ResultPages.Height > 0 ? FLayout.ResultPages.Bottom() : s.Bottom();
+    const int bottom =
+        FLayout.ResultPages.Visible && FLayout.ResultPages.Height > 0 ? FLayout.ResultPages.Bottom() : s.Bottom();
     return QRect(s.Left, FLayout.TopText.Top, s.Width, bottom - FLayout.TopText.Top);
 }
 
@@ -377,8 +381,7 @@ void TMainWindow::FormResize() {
     Place(strip("ResultPageArea"), FLayout.ResultPages);
     for (const char* part : {"TopTextStrip", "ResultPageArea"})
         for (QWidget* w : strip(part)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (w->objectName() == "TopTextZones")
-                w->setGeometry(0, 0, strip(part)->width(), strip(part)->height());
+            if (w->objectName() == "TopTextZones") w->setGeometry(0, 0, strip(part)->width(), strip(part)->height());
             // The pages keep their width (a narrow area narrows them, so that their size buttons stay in
             // it); a wide area shows the logo right of them.
             else if (w->objectName() == "page_ctrl_MeasurementArea")
@@ -426,7 +429,8 @@ void TMainWindow::UpdateMainToolbarItems() {
     for (int i = 11; i <= 14; ++i)
         // The TDR/TDT menu is offered where the instrument has the reflectometry option.
         if (i != SMTDR || !IsTdrInstalled(FState)) disabled |= uint64_t{1} << i;
-    if (FState.Core.Hooks.CurrentSamplingMode && FState.Core.Hooks.CurrentSamplingMode() == 2) disabled |= uint64_t{1} << 2;
+    if (FState.Core.Hooks.CurrentSamplingMode && FState.Core.Hooks.CurrentSamplingMode() == 2)
+        disabled |= uint64_t{1} << 2;
     h->SetDisableBtns(disabled);
 }
 
@@ -459,7 +463,8 @@ void TMainWindow::ApplyDefaultSize() {
 }
 
 void TMainWindow::CopyToClipboard(int kind) {
-    CopyScreenShotToClipboard(*this, *FClient, CrtRegion(), kind, FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF);
+    CopyScreenShotToClipboard(*this, *FClient, CrtRegion(), kind,
+                              FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF);
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -510,12 +515,18 @@ void TMainWindow::InstallMenuHooks() {
             SetMainTimerEnabled(FState, mtCopy, true);
     };
     c.PerformDelayedCopy = [this] { CopyToClipboard(FCopyKind); };
-    c.SwitchHelpModeOn = [this, &actions] { if (actions.WhatsThisMode) actions.WhatsThisMode(*this, FState); };
+    c.SwitchHelpModeOn = [this, &actions] {
+        if (actions.WhatsThisMode) actions.WhatsThisMode(*this, FState);
+    };
     c.ShowHelpContext = [this, &actions](int context) {
         if (actions.ShowHelpContext) actions.ShowHelpContext(*this, FState, context);
     };
-    c.ShowAboutBox = [this, &actions] { if (actions.ShowAbout) actions.ShowAbout(*this, FState); };
-    c.ShowInstrumentInfo = [this, &actions] { if (actions.ShowInstrumentInfo) actions.ShowInstrumentInfo(*this, FState); };
+    c.ShowAboutBox = [this, &actions] {
+        if (actions.ShowAbout) actions.ShowAbout(*this, FState);
+    };
+    c.ShowInstrumentInfo = [this, &actions] {
+        if (actions.ShowInstrumentInfo) actions.ShowInstrumentInfo(*this, FState);
+    };
     c.UpdateMainToolbarItems = [this] { UpdateMainToolbarItems(); };
     c.SetModelSensitiveMenus = [this] { ShowHideEnableDisableModelSensitiveMenu(); };
     c.ApplyGuiControl = [this] { ApplyGuiControl(); };
@@ -529,7 +540,8 @@ void TMainWindow::InstallMenuHooks() {
     w.ShowSystemStrip = [this] { FParts["SystemStrip"]->show(); };
     w.SetTriggerSourceButtonItems = [this](const std::string& items) {
         // The control classes have no meta-object of their own: findChild<T> would take any widget of the name.
-        if (auto* g = dynamic_cast<TApplRadioBtnsGridWidget*>(FParts["PermanentStrip"]->findChild<QWidget*>("TriggerSourceButtons")))
+        if (auto* g = dynamic_cast<TApplRadioBtnsGridWidget*>(
+                FParts["PermanentStrip"]->findChild<QWidget*>("TriggerSourceButtons")))
             g->SetItems(SplitItems(items));
     };
     auto shown = std::make_shared<std::set<std::string>>();
@@ -551,8 +563,10 @@ void TMainWindow::InstallMenuHooks() {
         }
     };
     a.BindMainChannelEditors = [editor](int ch, const std::string& scale, const std::string& second) {
-        if (auto* e = editor(QString("edCh%1Scale").arg(ch + 1).toUtf8().constData())) e->Kind().SetMnemonics(Absolute(scale));
-        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) e->Kind().SetMnemonics(Absolute(second));
+        if (auto* e = editor(QString("edCh%1Scale").arg(ch + 1).toUtf8().constData()))
+            e->Kind().SetMnemonics(Absolute(scale));
+        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData()))
+            e->Kind().SetMnemonics(Absolute(second));
     };
     a.BindPositionDelayEditor = [editor](const std::string& mnemonic, const std::string& label) {
         if (auto* e = editor("edPositionDelay")) {
@@ -570,7 +584,9 @@ void TMainWindow::InstallMenuHooks() {
         }
     };
     a.RefreshMainToolbar = [this] { UpdateMainToolbarItems(); };
-    a.RunChannelLayoutForCount = [this] { CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode)); };
+    a.RunChannelLayoutForCount = [this] {
+        CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode));
+    };
 }
 
 void TMainWindow::ShowFixedBigEditor(const std::string& label, const std::string& fullMnemonic) {

@@ -3,13 +3,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QMainWindow>
-#include <QScreen>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include "common/DialogService.h"
 #include "common/ScopedValue.h"
@@ -169,10 +169,14 @@ void TfrmPrint::AcqPrinterMetricsAndFillMemo() {
     FMetrics.MarginY = page.top() - paper.top();
     FMemo->setPlainText(QString("Printer: %1\nPage: %2 x %3\nPrintable: %4 x %5\nDPI: %6 x %7\nOffset: %8, %9")
                             .arg(FPrinterNames.value(current))
-                            .arg(FMetrics.FullPageWidth).arg(FMetrics.FullPageHeight)
-                            .arg(FMetrics.PrintableWidth).arg(FMetrics.PrintableHeight)
-                            .arg(FMetrics.ScalingX).arg(FMetrics.ScalingY)
-                            .arg(FMetrics.MarginX).arg(FMetrics.MarginY));
+                            .arg(FMetrics.FullPageWidth)
+                            .arg(FMetrics.FullPageHeight)
+                            .arg(FMetrics.PrintableWidth)
+                            .arg(FMetrics.PrintableHeight)
+                            .arg(FMetrics.ScalingX)
+                            .arg(FMetrics.ScalingY)
+                            .arg(FMetrics.MarginX)
+                            .arg(FMetrics.MarginY));
 }
 
 void TfrmPrint::SnapShotAllProgramWindow(const QImage& client, const QRect& crtRect, const QImage& wholeWindow) {
@@ -220,7 +224,9 @@ bool TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
             file = QString::fromStdString(path);
         }
         // Nobody can name a file here (a run without dialogs): say so rather than fail later.
-        if (file.isEmpty()) return CannotPrint("There is no printer to print on and no PDF file was chosen to print into: nothing was printed.");
+        if (file.isEmpty())
+            return CannotPrint(
+                "There is no printer to print on and no PDF file was chosen to print into: nothing was printed.");
         FPrinter->setOutputFileName(file);
     }
     AcqPrinterMetricsAndFillMemo();
@@ -228,7 +234,8 @@ bool TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
     QPainter painter;
     if (!painter.begin(FPrinter.get())) {
         if (FPrinter->outputFormat() == QPrinter::PdfFormat)
-            return CannotPrint("The PDF file \"" + FPrinter->outputFileName().toStdString() + "\" could not be written: nothing was printed.");
+            return CannotPrint("The PDF file \"" + FPrinter->outputFileName().toStdString() +
+                               "\" could not be written: nothing was printed.");
         return CannotPrint("The printer \"" + FPrinter->printerName().toStdString() + "\" refused the print job.");
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -13,10 +13,8 @@
 
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
-#include "program/ProgramState.h"
 #include "core/RemoteServer.h"
 #include "core/UserDataFolders.h"
-#include "program/StartUp.h"
 #include "display/DisplayServices.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/ProgramIcon.h"
@@ -29,6 +27,8 @@
 #include "gui/framework/CalculatorForm.h"
 #include "gui/framework/KingSizeEditWindow.h"
 #include "instrument/InstrumentSelection.h"
+#include "program/ProgramState.h"
+#include "program/StartUp.h"
 
 namespace zs::gui {
 
@@ -101,7 +101,8 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
         return w.AcqStepBusy || w.AcqProcessingBusy || FState.Core.RemoteLineRunning;
     });
     // A button's command that waits for the instrument hands its wait to the loop instead of sleeping.
-    FLoopWaits = std::make_unique<TLoopWaits>([this] { return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy; });
+    FLoopWaits =
+        std::make_unique<TLoopWaits>([this] { return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy; });
     st.Env().RunWaitLater = [this](TCommandWait w) { FLoopWaits->Add(std::move(w)); };
     st.Instrument.Selection.CommandLine = options.Parameters;
     st.Instrument.Hooks.KeepUiAlive = [this] {
@@ -177,8 +178,7 @@ TProgramShell::~TProgramShell() {
 
 void TProgramShell::OnTerminationSignal() {
     unsigned char c = 0;
-    while (::read(gSignalPipe[0], &c, 1) == 1) {
-    }
+    while (::read(gSignalPipe[0], &c, 1) == 1) {}
     if (FWindow && FWindow->isVisible()) {
         FWindow->CloseForced();
         return;
@@ -202,9 +202,8 @@ void TProgramShell::StartRemoteServing() {
     if (!FState.Core.Remote) return;
     // Remote requests run on this thread at the top of the loop, never inside a wait for the instrument
     // nor inside an acquisition step.
-    FRemoteServing = std::make_unique<TRemoteServing>(*FState.Core.Remote, [this] {
-        return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy;
-    });
+    FRemoteServing = std::make_unique<TRemoteServing>(
+        *FState.Core.Remote, [this] { return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy; });
 }
 
 void TProgramShell::RunMessageLoop() {
@@ -215,7 +214,8 @@ void TProgramShell::RunMessageLoop() {
     QObject::connect(FWindow.get(), &TMainWindow::Closed, qApp, &QApplication::quit, Qt::QueuedConnection);
     FWindow->show();
     if (FTerminating)
-        QMetaObject::invokeMethod(FWindow.get(), [this] { FWindow->CloseForced(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            FWindow.get(), [this] { FWindow->CloseForced(); }, Qt::QueuedConnection);
     QApplication::exec();
     FRemoteServing.reset();
 }

@@ -22,8 +22,8 @@ void TQtDialogService::ShowMessage(const std::string& text) {
         if (open && open->isVisible() && open->property("zsShownWithoutWaiting").toBool() && open->text() == message)
             return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), message, QMessageBox::Ok,
-                                FOwner);
+    auto* box =
+        new QMessageBox(QMessageBox::Information, QApplication::applicationName(), message, QMessageBox::Ok, FOwner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setProperty("zsShownWithoutWaiting", true);
     box->open();
@@ -35,7 +35,8 @@ int TQtDialogService::Ask(const std::string& caption, const std::string& text, c
     QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, FOwner);
     std::vector<QPushButton*> added;
-    for (const std::string& b : buttons) added.push_back(box.addButton(QString::fromStdString(b), QMessageBox::ActionRole));
+    for (const std::string& b : buttons)
+        added.push_back(box.addButton(QString::fromStdString(b), QMessageBox::ActionRole));
     if (defaultButton >= 0 && defaultButton < static_cast<int>(added.size()))
         box.setDefaultButton(added[static_cast<size_t>(defaultButton)]);
     box.exec();

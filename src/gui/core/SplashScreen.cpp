@@ -28,10 +28,12 @@ QPixmap MakeSplashPicture(int width, int height) {
     // A graticule and an eye of overlaid bit transitions: what the program is for.
     const QRectF screen(20, 60, width - 40, height - 150);
     p.setPen(QPen(QColor(60, 90, 120), 1, Qt::DotLine));
-    for (int i = 0; i <= 10; ++i) p.drawLine(QPointF(screen.left() + i * screen.width() / 10, screen.top()),
-                                             QPointF(screen.left() + i * screen.width() / 10, screen.bottom()));
-    for (int i = 0; i <= 8; ++i) p.drawLine(QPointF(screen.left(), screen.top() + i * screen.height() / 8),
-                                            QPointF(screen.right(), screen.top() + i * screen.height() / 8));
+    for (int i = 0; i <= 10; ++i)
+        p.drawLine(QPointF(screen.left() + i * screen.width() / 10, screen.top()),
+                   QPointF(screen.left() + i * screen.width() / 10, screen.bottom()));
+    for (int i = 0; i <= 8; ++i)
+        p.drawLine(QPointF(screen.left(), screen.top() + i * screen.height() / 8),
+                   QPointF(screen.right(), screen.top() + i * screen.height() / 8));
     const double hi = screen.top() + screen.height() * 0.22, lo = screen.bottom() - screen.height() * 0.22;
     const double ui = screen.width() / 2;
     for (int k = 0; k < 24; ++k) {

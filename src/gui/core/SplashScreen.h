@@ -31,7 +31,7 @@ public:
     ~TSplash() { Hide(); }
     void Show();
     void SetStatusText(const std::string& text);  // two blanks and the text, painted at once
-    void Pause(int ms);                            // sleeps only while the splash exists
+    void Pause(int ms);                           // sleeps only while the splash exists
     void Hide();
     TSplashForm* Form() const { return FForm; }
 

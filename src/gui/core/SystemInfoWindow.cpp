@@ -24,9 +24,15 @@ struct TFieldName {
     const char* Caption;
 };
 const TFieldName kFields[] = {
-    {"Model", "Model:"},         {"Options", "Options:"},       {"Year", "Year:"},
-    {"SerialNumber", "Serial Number:"}, {"FpgaVersion", "FPGA FW Version:"}, {"FwVersion", "FW Version:"},
-    {"SwVersion", "SW Version:"}, {"Interface", "Current Interface:"}, {"Temperature", "Temperature:"},
+    {"Model", "Model:"},
+    {"Options", "Options:"},
+    {"Year", "Year:"},
+    {"SerialNumber", "Serial Number:"},
+    {"FpgaVersion", "FPGA FW Version:"},
+    {"FwVersion", "FW Version:"},
+    {"SwVersion", "SW Version:"},
+    {"Interface", "Current Interface:"},
+    {"Temperature", "Temperature:"},
 };
 
 }  // namespace

@@ -39,7 +39,8 @@ void Flatten(const TTabNode& n, std::vector<QWidget*>& chain) {
     std::vector<const TTabNode*> ordered;
     for (const TTabNode& c : n.Children)
         if (c.TabOrder >= 0) ordered.push_back(&c);
-    std::sort(ordered.begin(), ordered.end(), [](const TTabNode* a, const TTabNode* b) { return a->TabOrder < b->TabOrder; });
+    std::sort(ordered.begin(), ordered.end(),
+              [](const TTabNode* a, const TTabNode* b) { return a->TabOrder < b->TabOrder; });
     for (const TTabNode* c : ordered) {
         if (c->TabStop) chain.push_back(static_cast<QWidget*>(c->Tag));
         if (c->IsContainer) Flatten(*c, chain);

@@ -57,8 +57,8 @@ void KeepOnScreen(QWidget& w) {
     // What the frame adds to the window, on each side.
     const int extraW = frame.width() - w.width(), extraH = frame.height() - w.height();
     const QSize least = w.minimumSize();
-    const TScreenRect fit = FitFrameIntoArea(Rect(frame), areas[static_cast<size_t>(i)], least.width() + extraW,
-                                             least.height() + extraH);
+    const TScreenRect fit =
+        FitFrameIntoArea(Rect(frame), areas[static_cast<size_t>(i)], least.width() + extraW, least.height() + extraH);
     const QSize size(fit.Right - fit.Left - extraW, fit.Bottom - fit.Top - extraH);
     if (size != w.size()) w.resize(size);
     if (QPoint(fit.Left, fit.Top) != frame.topLeft()) w.move(fit.Left, fit.Top);
@@ -77,9 +77,12 @@ bool TWindowPlacer::eventFilter(QObject* watched, QEvent* e) {
             KeepOnScreen(*w);
             // The desktop puts a frame around the window once it is mapped; the frame must fit as well.
             QPointer<QWidget> later(w);
-            QMetaObject::invokeMethod(this, [later] {
-                if (later && later->isVisible()) KeepOnScreen(*later);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [later] {
+                    if (later && later->isVisible()) KeepOnScreen(*later);
+                },
+                Qt::QueuedConnection);
         }
     }
     return QObject::eventFilter(watched, e);

@@ -1,14 +1,21 @@
+#include "gui/core/WindowServices.h"
 #include "gui/integrity/EyeSideMenu.h"
 #include "gui/integrity/MaskSideMenu.h"
-#include "gui/core/WindowServices.h"
 
 #include <QApplication>
 #include <cstdio>
 
 #include "common/DialogService.h"
 #include "core/HelpAndAbout.h"
-#include "gui/calibration/AutocalWindow.h"
+#include "gui/analysis/AutoscaleWindow.h"
+#include "gui/analysis/HistSideMenu.h"
+#include "gui/analysis/MarkerSideMenu.h"
+#include "gui/analysis/MathSideMenu.h"
+#include "gui/analysis/MeasSideMenu.h"
 #include "gui/calibration/AccessPrompt.h"
+#include "gui/calibration/AdjustmentSideMenu.h"
+#include "gui/calibration/AutocalWindow.h"
+#include "gui/calibration/ProbeTestWindow.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
 #include "gui/core/HelpViewer.h"
@@ -16,30 +23,25 @@
 #include "gui/core/Printing.h"
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
-#include "gui/instrument/InstrumentWindows.h"
-#include "gui/calibration/ProbeTestWindow.h"
-#include "gui/signal/UtilSideMenu.h"
-#include "gui/analysis/MeasSideMenu.h"
-#include "gui/analysis/AutoscaleWindow.h"
-#include "gui/signal/SaveRecallSideMenu.h"
 #include "gui/display/DisplaySideMenu.h"
+#include "gui/instrument/InstrumentWindows.h"
+#include "gui/integrity/TdrNormalizationWindow.h"
 #include "gui/signal/AwgSideMenu.h"
 #include "gui/signal/OpticSideMenu.h"
 #include "gui/signal/PpgSideMenu.h"
-#include "gui/signal/TdrSideMenu.h"
+#include "gui/signal/SaveRecallSideMenu.h"
 #include "gui/signal/SettingsSideMenus.h"
-#include "gui/analysis/HistSideMenu.h"
-#include "gui/analysis/MarkerSideMenu.h"
-#include "gui/analysis/MathSideMenu.h"
-#include "gui/calibration/AdjustmentSideMenu.h"
-#include "gui/integrity/TdrNormalizationWindow.h"
+#include "gui/signal/TdrSideMenu.h"
+#include "gui/signal/UtilSideMenu.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 
 namespace zs::gui {
 
 TWindowServices::TWindowServices(TProgramState& st, bool interactive)
-    : FState(st), FInteractive(interactive), FSplash(std::make_unique<TSplash>()),
+    : FState(st),
+      FInteractive(interactive),
+      FSplash(std::make_unique<TSplash>()),
       FHelp(std::make_unique<THelpService>(st)) {
     TCoreHooks& h = st.Core.Hooks;
     h.ShowAboutBox = [this] { ShowAboutBox(); };
@@ -72,15 +74,20 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     RegisterEyeSideMenu();
     RegisterMaskSideMenu();
     InstallSettingsSideMenus(st, [this]() -> QWidget* { return FWindow; });
-    RegisterMathSideMenu(st, [this] { return FWindow; }, interactive);
+    RegisterMathSideMenu(
+        st, [this] { return FWindow; }, interactive);
     RegisterHistSideMenu();
     RegisterAdjustmentSideMenu(st);
     RegisterMarkerSideMenu();
-    InstallTdrNormalizationWindow(st, [this]() -> QWidget* { return FWindow; }, interactive);
+    InstallTdrNormalizationWindow(
+        st, [this]() -> QWidget* { return FWindow; }, interactive);
     FInstrumentWindows = std::make_unique<TInstrumentWindows>(st, interactive);
-    InstallProbeTestWindow(st, [this]() -> QWidget* { return FWindow; }, interactive);
-    InstallAutocalWindows(st, [this]() -> QWidget* { return FWindow; }, interactive);
-    InstallAccessPrompts(st, [this] { return dynamic_cast<TMainWindow*>(FWindow.data()); }, interactive);
+    InstallProbeTestWindow(
+        st, [this]() -> QWidget* { return FWindow; }, interactive);
+    InstallAutocalWindows(
+        st, [this]() -> QWidget* { return FWindow; }, interactive);
+    InstallAccessPrompts(
+        st, [this] { return dynamic_cast<TMainWindow*>(FWindow.data()); }, interactive);
 }
 
 TWindowServices::~TWindowServices() {
@@ -142,9 +149,7 @@ void TWindowServices::AttachMainWindow(QWidget* window) {
     if (QWidget* screen = ScreenArea()) SetHelpContext(screen, kHelpScopeScreen);
 }
 
-QWidget* TWindowServices::ScreenArea() const {
-    return FWindow ? FWindow->findChild<QWidget*>("ScopeCRT") : nullptr;
-}
+QWidget* TWindowServices::ScreenArea() const { return FWindow ? FWindow->findChild<QWidget*>("ScopeCRT") : nullptr; }
 
 void TWindowServices::ShowAboutBox() {
     if (FInteractive) {

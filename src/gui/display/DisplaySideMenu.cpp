@@ -85,7 +85,8 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
     // A source beyond the twelve keeps the window's present label source.
     constexpr int kKeepLabelSource = 16;
     TProgramState* s = &st;
-    SmPush(st, style, "ApplePassiveBtn3", "Add Label", 8, 706, [s] { ShowLabelsDialog(*s, kKeepLabelSource); }, 200);
+    SmPush(
+        st, style, "ApplePassiveBtn3", "Add Label", 8, 706, [s] { ShowLabelsDialog(*s, kKeepLabelSource); }, 200);
     // The zoom zones bring their command with them.
     if (st.Root().FindHandlerOfFullMnemonic("Zooms:DelAllZones"))
         SmButton<TAppleSideMenuCommandBtnWidget>(st, style, "cmdDelAllZones", ":Zooms:DelAllZones",
@@ -147,7 +148,8 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         .SetOnUpdateMe(update);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn12", "GradeDefCol", "Default Colors", "",
                                              112, 478);
-    SmPush(st, view, "ApplePassiveBtn2", "Add Label", 8, 512, [s] { ShowLabelsDialog(*s, kKeepLabelSource); }, 200);
+    SmPush(
+        st, view, "ApplePassiveBtn2", "Add Label", 8, 512, [s] { ShowLabelsDialog(*s, kKeepLabelSource); }, 200);
     ChangeFewMnemonics();
 }
 

@@ -126,8 +126,10 @@ void TfrmLabels::done(int r) {
 
 void ShowLabelsWindow(QWidget* owner, TProgramState& st) {
     TfrmLabels form(st, owner);
-    if (LastPosition()) form.move(*LastPosition());
-    else if (owner) form.move(owner->geometry().topLeft() + QPoint(100, 300));
+    if (LastPosition())
+        form.move(*LastPosition());
+    else if (owner)
+        form.move(owner->geometry().topLeft() + QPoint(100, 300));
     form.exec();
 }
 

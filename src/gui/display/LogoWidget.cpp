@@ -26,8 +26,10 @@ QImage MakePicture() {
     QPainterPath trace;
     for (int x = 0; x <= 256; x += 2) {
         const double y = 34 - 22 * std::exp(-std::pow((x - 70) / 18.0, 2)) + 3 * std::sin(x / 9.0);
-        if (x == 0) trace.moveTo(x, y);
-        else trace.lineTo(x, y);
+        if (x == 0)
+            trace.moveTo(x, y);
+        else
+            trace.lineTo(x, y);
     }
     p.setPen(QPen(QColor(255, 200, 60), 2.5));
     p.drawPath(trace);

@@ -12,9 +12,12 @@ namespace zs {
 
 QFont TQtTextRasterizer::ToQFont(const TTextFont& font) {
     QFont f;
-    f.setFamilies({QString::fromStdString(font.Family), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    if (font.PixelHeight > 0) f.setPixelSize(font.PixelHeight);
-    else if (font.PointSize > 0) f.setPointSize(font.PointSize);
+    f.setFamilies(
+        {QString::fromStdString(font.Family), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    if (font.PixelHeight > 0)
+        f.setPixelSize(font.PixelHeight);
+    else if (font.PointSize > 0)
+        f.setPointSize(font.PointSize);
     f.setBold(font.Bold);
     f.setStyleStrategy(font.Antialiased ? QFont::PreferAntialias : QFont::NoAntialias);
     return f;

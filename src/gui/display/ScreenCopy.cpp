@@ -24,8 +24,8 @@ QImage Grab(const QRect& desktop) {
     for (QScreen* s : QGuiApplication::screens()) {
         const QRect part = s->geometry().intersected(desktop);
         if (part.isEmpty()) continue;
-        const QPixmap pm = s->grabWindow(0, part.x() - s->geometry().x(), part.y() - s->geometry().y(), part.width(),
-                                         part.height());
+        const QPixmap pm =
+            s->grabWindow(0, part.x() - s->geometry().x(), part.y() - s->geometry().y(), part.width(), part.height());
         p.drawPixmap(part.topLeft() - desktop.topLeft(), pm);
     }
     return out;
@@ -79,8 +79,10 @@ QImage GetScreenShotBitmap(QWidget& window, QWidget& client, const QRect& area, 
 
 void CopyScreenShotToClipboard(QWidget& window, QWidget& client, const QRect& area, int mode, uint32_t background) {
     QImage img;
-    if (mode == ssmFullWindow) img = window.grab().toImage();
-    else img = GetScreenShotBitmap(window, client, area, mode, background);
+    if (mode == ssmFullWindow)
+        img = window.grab().toImage();
+    else
+        img = GetScreenShotBitmap(window, client, area, mode, background);
     if (img.isNull() && mode == ssmFullScreen) {
         QRect desktop;
         for (QScreen* s : QGuiApplication::screens()) desktop = desktop.united(s->geometry());

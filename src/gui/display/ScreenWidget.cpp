@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -63,7 +63,9 @@ TScreenWidget::TScreenWidget(TSignalScreen* screen, QWidget* parent) : QWidget(p
         y = FMousePos.y();
         return true;
     };
-    FScreen->OnShowPopup = [this](const std::vector<TPopupItem>& items, int x, int y, bool right) { ShowPopup(items, x, y, right); };
+    FScreen->OnShowPopup = [this](const std::vector<TPopupItem>& items, int x, int y, bool right) {
+        ShowPopup(items, x, y, right);
+    };
     FollowScreen();
 }
 
@@ -157,19 +159,23 @@ void TScreenWidget::enterEvent(QEnterEvent* e) { NoteMouse(e->position()); }
 
 void TScreenWidget::mousePressEvent(QMouseEvent* e) {
     NoteMouse(e->position());
-    if (FScreen) FScreen->MouseDown(ButtonOf(e->button()), e->modifiers() & Qt::ShiftModifier, e->position().toPoint().x(), e->position().toPoint().y());
+    if (FScreen)
+        FScreen->MouseDown(ButtonOf(e->button()), e->modifiers() & Qt::ShiftModifier, e->position().toPoint().x(),
+                           e->position().toPoint().y());
 }
 
 void TScreenWidget::mouseMoveEvent(QMouseEvent* e) {
     NoteMouse(e->position());
     if (FScreen)
-        FScreen->MouseMove(e->buttons() & Qt::LeftButton, e->modifiers() & Qt::ShiftModifier, e->position().toPoint().x(),
-                           e->position().toPoint().y());
+        FScreen->MouseMove(e->buttons() & Qt::LeftButton, e->modifiers() & Qt::ShiftModifier,
+                           e->position().toPoint().x(), e->position().toPoint().y());
 }
 
 void TScreenWidget::mouseReleaseEvent(QMouseEvent* e) {
     NoteMouse(e->position());
-    if (FScreen) FScreen->MouseUp(ButtonOf(e->button()), e->modifiers() & Qt::ShiftModifier, e->position().toPoint().x(), e->position().toPoint().y());
+    if (FScreen)
+        FScreen->MouseUp(ButtonOf(e->button()), e->modifiers() & Qt::ShiftModifier, e->position().toPoint().x(),
+                         e->position().toPoint().y());
 }
 
 void TScreenWidget::leaveEvent(QEvent*) {

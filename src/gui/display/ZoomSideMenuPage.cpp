@@ -7,8 +7,8 @@
 #include "core/HelpAndAbout.h"
 #include "display/DisplaySettings.h"
 #include "display/ZoomZones.h"
-#include "gui/program/SideMenuFrame.h"
 #include "gui/framework/MnemonicPanel.h"
+#include "gui/program/SideMenuFrame.h"
 #include "gui/signal/SideMenuControls.h"
 
 namespace zs::gui {

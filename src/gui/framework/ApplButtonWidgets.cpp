@@ -117,7 +117,8 @@ bool TApplePassiveBtnWidget::eventFilter(QObject* watched, QEvent* e) {
         const bool escape = k->key() == Qt::Key_Escape;
         const bool modifiers = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
         const bool canFocus = isVisible() && isEnabled() && focusPolicy() != Qt::NoFocus;
-        if ((enter || escape) && e->type() == QEvent::KeyPress && Control().DialogKey(enter, escape, modifiers, canFocus))
+        if ((enter || escape) && e->type() == QEvent::KeyPress &&
+            Control().DialogKey(enter, escape, modifiers, canFocus))
             return true;
     }
     return TApplButtonWidgetOf::eventFilter(watched, e);

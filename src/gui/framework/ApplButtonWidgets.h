@@ -45,7 +45,8 @@ private:
 template <class TLogic>
 class TApplButtonWidgetOf : public TCustomApplButtonWidget {
 public:
-    TApplButtonWidgetOf(TSettingsEnv& env, QWidget* parent = nullptr) : TCustomApplButtonWidget(parent), FLogic(env, *this) {
+    TApplButtonWidgetOf(TSettingsEnv& env, QWidget* parent = nullptr)
+        : TCustomApplButtonWidget(parent), FLogic(env, *this) {
         resize(103, 24);
     }
     TLogic& Button() override { return FLogic; }

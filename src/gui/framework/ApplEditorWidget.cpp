@@ -100,7 +100,9 @@ TApplEditorWidget::~TApplEditorWidget() {
 
 QSize TApplEditorWidget::sizeHint() const { return {103, EditorDefaultHeight(FKind.Editor().KingSize())}; }
 
-std::string TApplEditorWidget::CaptionLabelText() const { return ApplCompLabel() ? ApplCompLabel()->Text() : std::string(); }
+std::string TApplEditorWidget::CaptionLabelText() const {
+    return ApplCompLabel() ? ApplCompLabel()->Text() : std::string();
+}
 
 void TApplEditorWidget::RemoveMenu() {
     delete FMenu;
@@ -178,10 +180,14 @@ void TApplEditorWidget::mouseMoveEvent(QMouseEvent* e) {
     const QRect sr = s->geometry();
     QPoint gp = e->globalPosition().toPoint();
     int dx = 0, dy = 0;
-    if (gp.x() <= sr.left()) dx = sr.width() - 1, gp.setX(sr.right() - 2);
-    else if (gp.x() >= sr.right()) dx = -(sr.width() - 1), gp.setX(sr.left() + 2);
-    if (gp.y() <= sr.top()) dy = sr.height() - 1, gp.setY(sr.bottom() - 2);
-    else if (gp.y() >= sr.bottom()) dy = -(sr.height() - 1), gp.setY(sr.top() + 2);
+    if (gp.x() <= sr.left())
+        dx = sr.width() - 1, gp.setX(sr.right() - 2);
+    else if (gp.x() >= sr.right())
+        dx = -(sr.width() - 1), gp.setX(sr.left() + 2);
+    if (gp.y() <= sr.top())
+        dy = sr.height() - 1, gp.setY(sr.bottom() - 2);
+    else if (gp.y() >= sr.bottom())
+        dy = -(sr.height() - 1), gp.setY(sr.top() + 2);
     if (dx || dy) {
         ed.ShiftDragOrigins(dx, dy);
         QCursor::setPos(gp);

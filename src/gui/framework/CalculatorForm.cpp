@@ -42,7 +42,11 @@ TCalc_SM_Apple::TCalc_SM_Apple(TFrameworkTier& st, QWidget* parent) : QDialog(pa
     };
     const TGridKeys grids[] = {
         {"ApplCheckBtnsGrid1", ":Shadow:SetTo", {"Min", "Mid", "Max"}, 3, 64},
-        {"chgrDigitsKeys", ":Shadow:Digits", {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", ".", "\xE2\x88\x92"}, 3, 89},
+        {"chgrDigitsKeys",
+         ":Shadow:Digits",
+         {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", ".", "\xE2\x88\x92"},
+         3,
+         89},
         {"chgrPostfixs", ":Shadow:Suffix", {"p", "n", "\xC2\xB5", "m", "T", "G", "M", "K"}, 4, 174},
     };
     for (const TGridKeys& g : grids) {
@@ -65,13 +69,16 @@ TCalc_SM_Apple::TCalc_SM_Apple(TFrameworkTier& st, QWidget* parent) : QDialog(pa
         const char* Name;
         TCalcFormButton Button;
     };
-    const TFormKey formKeys[] = {{"Clr", "pbtnClear", cfbClear}, {"\xE2\x86\x90", "pbtnBack", cfbBack},
-                                 {"e", "pbtnE", cfbExponent}, {"Enter", "apbEnter", cfbEnter},
+    const TFormKey formKeys[] = {{"Clr", "pbtnClear", cfbClear},
+                                 {"\xE2\x86\x90", "pbtnBack", cfbBack},
+                                 {"e", "pbtnE", cfbExponent},
+                                 {"Enter", "apbEnter", cfbEnter},
                                  {"Cancel", "apbCancel", cfbCancel}};
     int i = 0;
     for (const TFormKey& k : formKeys) {
         const bool closing = k.Button == cfbEnter || k.Button == cfbCancel;
-        QPushButton* b = closing ? AddKey(k.Caption, 250, kLeft + (i - 3) * 81) : AddKey(k.Caption, 222, kLeft + i * 54);
+        QPushButton* b =
+            closing ? AddKey(k.Caption, 250, kLeft + (i - 3) * 81) : AddKey(k.Caption, 222, kLeft + i * 54);
         b->resize(closing ? 79 : 53, kKeyH);
         b->setObjectName(k.Name);
         const TCalcFormButton fb = k.Button;

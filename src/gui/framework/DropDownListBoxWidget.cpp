@@ -176,8 +176,10 @@ void TDropDownListBoxWidget::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Escape: CloseDropDown(); break;
         case Qt::Key_Down:
-            if (alt) DropDown();
-            else List().SelectNext();
+            if (alt)
+                DropDown();
+            else
+                List().SelectNext();
             break;
         case Qt::Key_Up:
             if (!alt) List().SelectPrevious();
@@ -188,8 +190,10 @@ void TDropDownListBoxWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void TDropDownListBoxWidget::wheelEvent(QWheelEvent* e) {
-    if (FDropped) QApplication::sendEvent(FDropped->viewport(), e);
-    else TAppleStyleControlWidget::wheelEvent(e);
+    if (FDropped)
+        QApplication::sendEvent(FDropped->viewport(), e);
+    else
+        TAppleStyleControlWidget::wheelEvent(e);
 }
 
 }  // namespace zs::gui

@@ -46,8 +46,10 @@ void ScaleArrows(QPainter& p, int x0, bool vertical, bool up, bool coarse) {
     Arrows(p, x0, vertical ? 0 : (up ? 1 : -1), vertical ? (up ? -1 : 1) : 0, coarse);
     p.save();
     p.setPen(QPen(kInk, 1));
-    if (vertical) p.drawLine(x0 + 3, up ? 1 : kH - 2, x0 + kW - 4, up ? 1 : kH - 2);
-    else p.drawLine(up ? x0 + kW - 2 : x0 + 1, 2, up ? x0 + kW - 2 : x0 + 1, kH - 3);
+    if (vertical)
+        p.drawLine(x0 + 3, up ? 1 : kH - 2, x0 + kW - 4, up ? 1 : kH - 2);
+    else
+        p.drawLine(up ? x0 + kW - 2 : x0 + 1, 2, up ? x0 + kW - 2 : x0 + 1, kH - 3);
     p.restore();
 }
 
@@ -61,10 +63,10 @@ QImage Make() {
     // c: 0 coarse down, 1 coarse up, 2 fine down, 3 fine up.
     for (int c = 0; c < 4; ++c) {
         const bool coarse = c < 2, up = c % 2 == 1;
-        Arrows(p, c * kW, up ? 1 : -1, 0, coarse);             // horizontal
-        Arrows(p, (c + 4) * kW, 0, up ? -1 : 1, coarse);       // vertical
-        ScaleArrows(p, (c + 10) * kW, true, up, coarse);       // volt scale
-        ScaleArrows(p, (c + 14) * kW, false, up, coarse);      // time scale
+        Arrows(p, c * kW, up ? 1 : -1, 0, coarse);         // horizontal
+        Arrows(p, (c + 4) * kW, 0, up ? -1 : 1, coarse);   // vertical
+        ScaleArrows(p, (c + 10) * kW, true, up, coarse);   // volt scale
+        ScaleArrows(p, (c + 14) * kW, false, up, coarse);  // time scale
     }
     // The middle value: a diamond; its alternative: the letter D.
     QPolygonF d;

@@ -59,7 +59,8 @@ std::vector<TScrollBarPanel*> TScrollBarPanelWidget::TLogic::LinkedPanels() cons
     // (dynamic_cast: these classes have no meta-object of their own, so qobject_cast would take any widget.)
     QWidget* parent = FW.parentWidget();
     if (!parent) return {};
-    QWidget* owner = dynamic_cast<TBevelPanelWidget*>(parent) && parent->parentWidget() ? parent->parentWidget() : parent;
+    QWidget* owner =
+        dynamic_cast<TBevelPanelWidget*>(parent) && parent->parentWidget() ? parent->parentWidget() : parent;
     std::vector<TScrollBarPanel*> out;
     auto take = [&](QObject* container) {
         for (QObject* c : container->children())
@@ -95,7 +96,8 @@ void TScrollBarPanelWidget::TLogic::Changed() {
     }
 }
 
-TScrollBarPanelWidget::TScrollBarPanelWidget(bool vertical, QWidget* parent) : QWidget(parent), FLogic(*this, vertical) {
+TScrollBarPanelWidget::TScrollBarPanelWidget(bool vertical, QWidget* parent)
+    : QWidget(parent), FLogic(*this, vertical) {
     FSpringBack.setInterval(TScrollBarPanel::SpringBackIntervalMs);
     connect(&FSpringBack, &QTimer::timeout, this, [this] { FLogic.ReturnTimer(); });
     setAutoFillBackground(true);
@@ -129,7 +131,7 @@ void TScrollBarPanelWidget::childEvent(QChildEvent* e) {
 
 namespace {
 TPanelMouseButton PanelButton(Qt::MouseButton b) {
-    return b == Qt::LeftButton ? TPanelMouseButton::Left
+    return b == Qt::LeftButton    ? TPanelMouseButton::Left
            : b == Qt::RightButton ? TPanelMouseButton::Right
                                   : TPanelMouseButton::Middle;
 }

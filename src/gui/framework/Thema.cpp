@@ -120,8 +120,8 @@ void TThema::DrawIcon(const TThemaRecord& r, const TRectA& target) {
 
 void TThema::DrawProgress(const TThemaRecord& r) {
     QPainter& p = *r.Canvas;
-    const TProgressBar b = LayoutProgressBar(r.FrameRect, r.EditProgressType, r.EditProgressVal,
-                                             r.Stage == isProgressCaptured);
+    const TProgressBar b =
+        LayoutProgressBar(r.FrameRect, r.EditProgressType, r.EditProgressVal, r.Stage == isProgressCaptured);
     const TRectA& R = b.Inner;
     if (b.FillInnerWhite) p.fillRect(QRectOf(R), Qt::white);
     p.fillRect(QRect(R.Left, R.Top, R.Width(), 1), ColorOfBGR(b.InnerTopLineColor));

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "program/ProgramState.h"
 #include "gui/core/QtText.h"
 #include "instrument/ChangeInstrumentDialog.h"
+#include "program/ProgramState.h"
 
 namespace zs::gui {
 

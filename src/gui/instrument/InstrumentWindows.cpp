@@ -22,7 +22,9 @@ void RunInstrumentDialog(QDialog* dlg, bool modal) {
 
 TInstrumentWindows::TInstrumentWindows(TProgramState& st, bool interactive) : FState(st), FInteractive(interactive) {
     TMainWindowActions& a = MainWindowActions();
-    a.ShowCommonLanSettings = [this](TMainWindow& w, TProgramState& s) { ShowCommonLanSettingsDialog(&w, s, FInteractive); };
+    a.ShowCommonLanSettings = [this](TMainWindow& w, TProgramState& s) {
+        ShowCommonLanSettingsDialog(&w, s, FInteractive);
+    };
     a.ShowScanLan = [this](TMainWindow& w, TProgramState& s) { ShowScanLanDialog(&w, s, FInteractive); };
     a.ShowTcpIpProperties = [this](TMainWindow& w, TProgramState& s) { ShowTcpIpDialog(&w, s, FInteractive); };
     st.Core.Hooks.ShowInstrumentTcpIpDialog = [this] { ShowTcpIpDialog(FWindow, FState, FInteractive); };

@@ -103,8 +103,10 @@ void TLanScanDialog::Start() {
     const std::string link = FState.Instrument.LanLink ? FState.Instrument.LanLink->GetIP() : std::string();
     auto scan = std::make_unique<TLanScan>(zone.FFirstIP, zone.FLastIP, link);
     if (!scan->Valid()) {
-        FState.Env().DialogService().ShowMessage(CorruptedLanSettingsText("if you needs to make TCP/IP settings - please:"));
-        QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+        FState.Env().DialogService().ShowMessage(
+            CorruptedLanSettingsText("if you needs to make TCP/IP settings - please:"));
+        QMetaObject::invokeMethod(
+            this, [this] { reject(); }, Qt::QueuedConnection);
         return;
     }
     FScan = std::move(scan);

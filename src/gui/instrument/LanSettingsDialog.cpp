@@ -100,9 +100,9 @@ void TCommonLanSettingsDialog::Validate() {
 void TCommonLanSettingsDialog::TryAccept() {
     if (!FOk->isEnabled()) return;
     // A wrong zone is never stored: the dialog stays open with the reason.
-    const std::string why = StoreLanZone(SystemConfigurationPath(FState), FMask->currentText().toStdString(),
-                                         FFirst->text().toStdString(), FLast->text().toStdString(),
-                                         FGateway->text().toStdString());
+    const std::string why =
+        StoreLanZone(SystemConfigurationPath(FState), FMask->currentText().toStdString(), FFirst->text().toStdString(),
+                     FLast->text().toStdString(), FGateway->text().toStdString());
     if (!why.empty()) {
         Dialogs(FState).ShowMessage(why);
         return;
@@ -242,7 +242,8 @@ void TTcpIpFrm::Store() {
     const struct {
         QLineEdit* box;
         const char* bad;
-    } boxes[] = {{FNewAddress, "incorrIPAddress"}, {FNewMask, "incorrSubnetMask"}, {FNewGateway, "incorrSubnetGateway"}};
+    } boxes[] = {
+        {FNewAddress, "incorrIPAddress"}, {FNewMask, "incorrSubnetMask"}, {FNewGateway, "incorrSubnetGateway"}};
     for (const auto& b : boxes)
         if (!IsValidIpAddressText(b.box->text().toStdString())) {
             Dialogs(FState).ShowMessage(Text(FState, b.bad));
@@ -277,7 +278,9 @@ void TTcpIpFrm::RestoreDefault() {
     ShowStoredView();
 }
 
-void ShowTcpIpDialog(QWidget* owner, TProgramState& st, bool modal) { RunInstrumentDialog(new TTcpIpFrm(st, owner), modal); }
+void ShowTcpIpDialog(QWidget* owner, TProgramState& st, bool modal) {
+    RunInstrumentDialog(new TTcpIpFrm(st, owner), modal);
+}
 
 // --- MAC address ----------------------------------------------------------------------------------------------
 

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "program/ProgramState.h"
 #include "gui/core/QtText.h"
 #include "instrument/SelectModelDialog.h"
+#include "program/ProgramState.h"
 
 namespace zs::gui {
 

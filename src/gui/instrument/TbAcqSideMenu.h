@@ -4,8 +4,8 @@
 // settings in the place of the mode's parameter while acquiring segments), and the Zoom page of its side.
 #include <memory>
 
-#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ZoomSideMenuPage.h"
+#include "gui/program/SideMenuFrame.h"
 #include "instrument/TbAcqSideMenu.h"
 
 namespace zs::gui {

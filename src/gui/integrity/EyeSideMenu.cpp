@@ -19,13 +19,13 @@ TEye_SM_Apple::TEye_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
            {.Items = {"Off", "NRZ", "RZ", "PAM4"}, .Columns = 4, .X = kSmCol1, .Y = 24, .W = kSmFullWidth, .H = 24});
     SmButton(st, p, "oobtnDispayWind", "DispayWind", "View Defined Parameters", "", kSmCol1, 62, kSmFullWidth);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmndClearAllMeas", "ClearAllMeas", "Clear All Measurements", "",
-                                              kSmCol1, 94, kSmFullWidth);
+                                             kSmCol1, 94, kSmFullWidth);
     auto* source = PlaceControl(new TSourceListBox(p, st.Env()), "slbSource", kSmCol1, 142, kSmWidth, 24);
     source->ApplCompLabel()->SetText("Source");
     source->SetMnemonics("Source");
     // The selectors of the three eye types share one place; only the current type's are shown.
-    static const char* const kGrid[3][2] = {{"XNRZParam", "YNRZParam"}, {"XRZParam", "YRZParam"},
-                                            {"XPAM4Param", "YPAM4Param"}};
+    static const char* const kGrid[3][2] = {
+        {"XNRZParam", "YNRZParam"}, {"XRZParam", "YRZParam"}, {"XPAM4Param", "YPAM4Param"}};
     static const char* const kNames[3][2] = {{"cbgXNRZ", "cbgYNRZ"}, {"cbgXRZ", "cbgYRZ"}, {"cbgXPAM4", "cbgYPAM4"}};
     for (TTypeOfEYE_On t : {eyeNRZ, eyeRZ, eyePAM4}) {
         const size_t k = static_cast<size_t>(t) - 1;
@@ -77,9 +77,8 @@ void TEye_SM_Apple::ChangeFewMnemonics() {
 }
 
 void RegisterEyeSideMenu() {
-    RegisterSideMenuForm(SMEye, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TEye_SM_Apple(st, owner);
-    });
+    RegisterSideMenuForm(
+        SMEye, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* { return new TEye_SM_Apple(st, owner); });
 }
 
 }  // namespace zs::gui

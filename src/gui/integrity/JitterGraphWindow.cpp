@@ -23,7 +23,9 @@ namespace {
 constexpr int kClientWidth = 491, kClientHeight = 282;
 constexpr int kButtonWidth = 24, kButtonHeight = 20;
 
-QColor ColorOf(uint32_t c) { return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)); }
+QColor ColorOf(uint32_t c) {
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
 
 // The open windows, by plot kind, of the one program state.
 std::array<QPointer<TJitterGraphFrm>, kJtrPlotCount>& Windows() {
@@ -116,7 +118,9 @@ void TJitterGraphFrm::RebuildScreen() {
     // The axis texts are opaque boxes: on the form's colour, not on black under a black font.
     FScreen->Bitmap().BrushColor = bgr;
     FScreen->FillScrWithDefaultColor();
-    FScreen->OnUpdateRect = [this](int l, int t, int r, int b) { update(QRect(QPoint(l + FGrLeft, t + FGrTop), QPoint(r + FGrLeft, b + FGrTop))); };
+    FScreen->OnUpdateRect = [this](int l, int t, int r, int b) {
+        update(QRect(QPoint(l + FGrLeft, t + FGrTop), QPoint(r + FGrLeft, b + FGrTop)));
+    };
     FView.Screen = FScreen.get();
     const int bottom = height() - 27;
     FLabel->setGeometry(6, bottom + 4, 200, 20);
@@ -175,11 +179,17 @@ void TJitterGraphFrm::Post(int code, int param) {
     TProgramState* p = &FState;
     const int kind = FBtnNum;
     QObject* target = parent() ? parent() : this;
-    QMetaObject::invokeMethod(target, [p, kind, code, param] {
-        if (code == 0) JitterPlotWindowClosed(*p, kind);
-        else if (code == 1) RedrawJitterPlot(*p, kind, 1, -1);
-        else RedrawJitterPlot(*p, kind, 2, param);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        target,
+        [p, kind, code, param] {
+            if (code == 0)
+                JitterPlotWindowClosed(*p, kind);
+            else if (code == 1)
+                RedrawJitterPlot(*p, kind, 1, -1);
+            else
+                RedrawJitterPlot(*p, kind, 2, param);
+        },
+        Qt::QueuedConnection);
 }
 
 void TJitterGraphFrm::paintEvent(QPaintEvent*) {

@@ -123,9 +123,8 @@ void TMask_SM_Apple::Follow() {
 }
 
 void RegisterMaskSideMenu() {
-    RegisterSideMenuForm(SMMask, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TMask_SM_Apple(st, owner);
-    });
+    RegisterSideMenuForm(
+        SMMask, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* { return new TMask_SM_Apple(st, owner); });
 }
 
 }  // namespace zs::gui

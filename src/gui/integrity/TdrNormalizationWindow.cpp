@@ -69,7 +69,10 @@ TfrmTDR_TDT_Normalization::TfrmTDR_TDT_Normalization(TProgramState& st, int chan
         FBtnOK->setEnabled(true);
         FBtnOK->setFocus();
     };
-    view.Cancel = [this] { QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection); };
+    view.Cancel = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { reject(); }, Qt::QueuedConnection);
+    };
     FWizard = std::make_unique<TTdrWizard>(st, channel, dut, onlyCalibr, std::move(view));
 }
 

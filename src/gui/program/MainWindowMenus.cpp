@@ -12,8 +12,8 @@
 #include "framework/HandlerKinds.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/QtText.h"
-#include "gui/program/SideMenuFrame.h"
 #include "gui/instrument/ChangeInstrumentDialog.h"
+#include "gui/program/SideMenuFrame.h"
 #include "instrument/Connection.h"
 #include "integrity/MaskTest.h"
 #include "program/MainWindowMenus.h"
@@ -26,7 +26,7 @@ namespace zs::gui {
 namespace {
 
 const char* const kSourceNames[12] = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2", "F3", "F4", "M1", "M2", "M3", "M4"};
-const char* const kCopyKinds[6] = {"Copy Full Screen", "Copy Full Window", "Copy Client Part",
+const char* const kCopyKinds[6] = {"Copy Full Screen",      "Copy Full Window",  "Copy Client Part",
                                    "Copy Inv. Client Part", "Copy Scope Screen", "Copy Inv. Scope Screen"};
 
 }  // namespace
@@ -63,7 +63,8 @@ void TMainWindow::BuildMenus() {
     connect(file, &QMenu::aboutToShow, this, [this] { RefreshMemoryMenu(); });
     QMenu* memo = file->addMenu(tr("Waveform Memory"));
     for (int z = 0; z < 4; ++z) {
-        QAction* a = Act(memo, QString("actVisibleM%1").arg(z + 1), tr("Visible M%1").arg(z + 1), [p, z] { ToggleMemoryVisible(*p, z); });
+        QAction* a = Act(memo, QString("actVisibleM%1").arg(z + 1), tr("Visible M%1").arg(z + 1),
+                         [p, z] { ToggleMemoryVisible(*p, z); });
         a->setCheckable(true);
     }
     Act(memo, "actVisibleAll", tr("Visible All"), [p] { SetAllMemoriesVisible(*p, true); });
@@ -74,7 +75,8 @@ void TMainWindow::BuildMenus() {
     Act(memo, "actClearAllMemo", tr("Clear All Memo"), [p] { ClearAllMemoryZones(*p); });
     QMenu* download = file->addMenu(tr("Download Waveform"));
     for (int z = 0; z < 4; ++z)
-        Act(download, QString("actDownloadM%1").arg(z + 1), tr("to Memory M%1").arg(z + 1), [p, z] { LoadWaveformToMemory(*p, z); });
+        Act(download, QString("actDownloadM%1").arg(z + 1), tr("to Memory M%1").arg(z + 1),
+            [p, z] { LoadWaveformToMemory(*p, z); });
     QMenu* save = file->addMenu(tr("Save Waveform"));
     for (int src = 0; src < 12; ++src) {
         QMenu* sm = save->addMenu(kSourceNames[src]);
@@ -84,30 +86,44 @@ void TMainWindow::BuildMenus() {
         for (int z = 0; z < 4; ++z)
             Act(sm, QString("actSave%1ToM%2").arg(kSourceNames[src]).arg(z + 1), tr("to Memory M%1").arg(z + 1),
                 [p, src, z] { SaveSourceToMemory(*p, src, z); });
-        Act(sm, QString("actSave%1ToDisk").arg(kSourceNames[src]), tr("to Disk ..."), [p, src] { SaveSourceToDisk(*p, src, false); });
+        Act(sm, QString("actSave%1ToDisk").arg(kSourceNames[src]), tr("to Disk ..."),
+            [p, src] { SaveSourceToDisk(*p, src, false); });
         Act(sm, QString("actSave%1ToDatabase").arg(kSourceNames[src]), tr("to Database ..."),
             [p, src] { SaveSourceToDisk(*p, src, true); });
     }
     QMenu* db = file->addMenu(tr("Database"));
     Act(db, "actDatabaseDownload", tr("Download ..."), [p] { RunSideCommand(*p, "Save:Disk:LoadDataBase"); });
-    Act(db, "actDatabaseVisible", tr("Visible"), [p] { ToggleSettingByUser(*p, "Save:Disk:DBVisible"); })->setCheckable(true);
+    Act(db, "actDatabaseVisible", tr("Visible"), [p] {
+        ToggleSettingByUser(*p, "Save:Disk:DBVisible");
+    })->setCheckable(true);
     Act(db, "actDatabaseClear", tr("Clear"), [p] { RunSideCommand(*p, "Save:Disk:DBClear"); });
     QMenu* setups = file->addMenu(tr("Setups"));
     Act(setups, "actOpenSetup", tr("Open Setup..."), [p] { RunSideCommand(*p, "Save:Setup:Recall"); });
     Act(setups, "actOpenFactorySetup", tr("Open Factory Setup"), [p] { RunSideCommand(*p, "Save:Setup:RecFact"); });
     Act(setups, "actOpenPowerOffSetup", tr("Open Power Off Setup"), [p] { RunSideCommand(*p, "Save:Setup:RecLast"); });
     Act(setups, "actSaveSetup", tr("Save Setup..."), [p] { RunSideCommand(*p, "Save:Setup:Save"); });
-    Act(setups, "actSaveAsDefaultSetup", tr("Save as Default Setup"), [p] { RunSideCommand(*p, "Save:Setup:SvAsDefault"); });
+    Act(setups, "actSaveAsDefaultSetup", tr("Save as Default Setup"),
+        [p] { RunSideCommand(*p, "Save:Setup:SvAsDefault"); });
     Act(file, "actOpenDefaultSetup", tr("Open Default Setup"), [p] { RunSideCommand(*p, "Save:Setup:RecDefault"); });
     Act(file, "actRecallUserMask", tr("User Mask..."), [p] { RecallUserMask(*p); });
     Act(file, "actSaveUserMask", tr("Save User Mask..."), [p] { SaveUserMaskAs(*p); });
     file->addSeparator();
-    slotAct(file, "actPrintToPrinter", tr("Print to Printer"), [&actions] { return static_cast<bool>(actions.Print); },
-            [this, &actions] { if (actions.Print) actions.Print(*this, FState, false); });
-    slotAct(file, "actPrint", tr("Print ..."), [&actions] { return static_cast<bool>(actions.Print); },
-            [this, &actions] { if (actions.Print) actions.Print(*this, FState, true); });
-    slotAct(file, "actPrinterSetup", tr("Printer Setup ..."), [&actions] { return static_cast<bool>(actions.PrinterSetup); },
-            [this, &actions] { if (actions.PrinterSetup) actions.PrinterSetup(*this, FState); });
+    slotAct(
+        file, "actPrintToPrinter", tr("Print to Printer"), [&actions] { return static_cast<bool>(actions.Print); },
+        [this, &actions] {
+            if (actions.Print) actions.Print(*this, FState, false);
+        });
+    slotAct(
+        file, "actPrint", tr("Print ..."), [&actions] { return static_cast<bool>(actions.Print); },
+        [this, &actions] {
+            if (actions.Print) actions.Print(*this, FState, true);
+        });
+    slotAct(
+        file, "actPrinterSetup", tr("Printer Setup ..."),
+        [&actions] { return static_cast<bool>(actions.PrinterSetup); },
+        [this, &actions] {
+            if (actions.PrinterSetup) actions.PrinterSetup(*this, FState);
+        });
     file->addSeparator();
     Act(file, "actExit", tr("Exit"), [this] { close(); });
 
@@ -139,8 +155,9 @@ void TMainWindow::BuildMenus() {
     toggle("actViewTouchscreen", tr("Touchscreen"), "Touchscreen", "Displ:TouchScreen");
     view->addSeparator();
     auto* fix = new QActionGroup(this);
-    for (const auto& [name, text, item, on] : {std::tuple{"actViewFixedPosition", "Fixed Position", "FixedPosition", true},
-                                               std::tuple{"actViewFloatingPosition", "Floating Position", "FloatingPosition", false}}) {
+    for (const auto& [name, text, item, on] :
+         {std::tuple{"actViewFixedPosition", "Fixed Position", "FixedPosition", true},
+          std::tuple{"actViewFloatingPosition", "Floating Position", "FloatingPosition", false}}) {
         QAction* a = Act(view, name, tr(text), [p, on = on] {
             if (OnOffSetting(*p, "Displ:TouchScrFix") != on) ToggleSettingByUser(*p, "Displ:TouchScrFix");
         });
@@ -175,7 +192,8 @@ void TMainWindow::BuildMenus() {
 
     // --- Setup ---
     QMenu* setup = bar->addMenu(tr("&Setup"));
-    for (int ch = 1; ch <= 4; ++ch) SideMenuAct(setup, QString("actChannel%1").arg(ch), tr("Channel %1").arg(ch), 100 + ch);
+    for (int ch = 1; ch <= 4; ++ch)
+        SideMenuAct(setup, QString("actChannel%1").arg(ch), tr("Channel %1").arg(ch), 100 + ch);
     SideMenuAct(setup, "actTimebase", tr("Timebase/Acquisition"), 200);
     SideMenuAct(setup, "actSimpleTrigger", tr("Simple Trigger"), 310);
     SideMenuAct(setup, "actPatternSyncTrigger", tr("Pattern Sync Trigger"), 320);
@@ -205,17 +223,22 @@ void TMainWindow::BuildMenus() {
     QMenu* util = bar->addMenu(tr("&Utility"));
     SideMenuAct(util, "actCalibrate", tr("Calibrate"), 1610);
     SideMenuAct(util, "actDemo", tr("Demo"), 1620);
-    QAction* adj = slotAct(util, "actAdjustment", tr("Adjustment"),
-                           [&actions, p] {
-                               return actions.GrantAdjustmentAccess && !AccessEntryDisabled(p->Calibration.Access, amAdjustment);
-                           }, [this, p, &actions] {
-                               if (actions.GrantAdjustmentAccess && actions.GrantAdjustmentAccess(*this, FState))
-                                   AddNewMenu(*p, SMAdjustment, 0, GetSideMenuPlacement(*p) == smpRight ? somRight : somLeft, 0);
-                           });
+    QAction* adj = slotAct(
+        util, "actAdjustment", tr("Adjustment"),
+        [&actions, p] {
+            return actions.GrantAdjustmentAccess && !AccessEntryDisabled(p->Calibration.Access, amAdjustment);
+        },
+        [this, p, &actions] {
+            if (actions.GrantAdjustmentAccess && actions.GrantAdjustmentAccess(*this, FState))
+                AddNewMenu(*p, SMAdjustment, 0, GetSideMenuPlacement(*p) == smpRight ? somRight : somLeft, 0);
+        });
     adj->setCheckable(true);
-    slotAct(util, "actProbeTest", tr("Probe Test"),
-            [&actions, p] { return actions.ProbeTest && !AccessEntryDisabled(p->Calibration.Access, amProbeTest); },
-            [this, &actions] { if (actions.ProbeTest) actions.ProbeTest(*this, FState); });
+    slotAct(
+        util, "actProbeTest", tr("Probe Test"),
+        [&actions, p] { return actions.ProbeTest && !AccessEntryDisabled(p->Calibration.Access, amProbeTest); },
+        [this, &actions] {
+            if (actions.ProbeTest) actions.ProbeTest(*this, FState);
+        });
     QMenu* lang = util->addMenu(tr("Language"));
     QAction* english = Act(lang, "actLanguageEnglish", tr("English"), [] {});
     english->setCheckable(true);
@@ -229,23 +252,43 @@ void TMainWindow::BuildMenus() {
         ShowChangeInstrumentDialog(this, FState);
         if (FState.Instrument.QuitRequested) close();
     });
-    slotAct(FSystemMenu, "actCommonLanSettings", tr("Common LAN Settings"),
-            [&actions] { return static_cast<bool>(actions.ShowCommonLanSettings); },
-            [this, &actions] { if (actions.ShowCommonLanSettings) actions.ShowCommonLanSettings(*this, FState); });
-    slotAct(FSystemMenu, "actScanLan", tr("Scanning LAN Instruments..."), [&actions] { return static_cast<bool>(actions.ShowScanLan); },
-            [this, &actions] { if (actions.ShowScanLan) actions.ShowScanLan(*this, FState); });
+    slotAct(
+        FSystemMenu, "actCommonLanSettings", tr("Common LAN Settings"),
+        [&actions] { return static_cast<bool>(actions.ShowCommonLanSettings); },
+        [this, &actions] {
+            if (actions.ShowCommonLanSettings) actions.ShowCommonLanSettings(*this, FState);
+        });
+    slotAct(
+        FSystemMenu, "actScanLan", tr("Scanning LAN Instruments..."),
+        [&actions] { return static_cast<bool>(actions.ShowScanLan); },
+        [this, &actions] {
+            if (actions.ShowScanLan) actions.ShowScanLan(*this, FState);
+        });
 
     // --- Help ---
     QMenu* help = bar->addMenu(tr("&Help"));
-    slotAct(help, "actHelp", "Tavik IV &Help", [&actions] { return static_cast<bool>(actions.ShowHelp); },
-            [this, &actions] { if (actions.ShowHelp) actions.ShowHelp(*this, FState); });
-    slotAct(help, "actHelpAbout", tr("About..."), [&actions] { return static_cast<bool>(actions.ShowAbout); },
-            [this, &actions] { if (actions.ShowAbout) actions.ShowAbout(*this, FState); });
-    slotAct(help, "actInstrumentInfo", tr("Instrument Info..."), [&actions] { return static_cast<bool>(actions.ShowInstrumentInfo); },
-            [this, &actions] { if (actions.ShowInstrumentInfo) actions.ShowInstrumentInfo(*this, FState); });
-    slotAct(help, "actTcpIpProperties", tr("TCP / IP Properties..."),
-            [&actions] { return static_cast<bool>(actions.ShowTcpIpProperties); },
-            [this, &actions] { if (actions.ShowTcpIpProperties) actions.ShowTcpIpProperties(*this, FState); });
+    slotAct(
+        help, "actHelp", "Tavik IV &Help", [&actions] { return static_cast<bool>(actions.ShowHelp); },
+        [this, &actions] {
+            if (actions.ShowHelp) actions.ShowHelp(*this, FState);
+        });
+    slotAct(
+        help, "actHelpAbout", tr("About..."), [&actions] { return static_cast<bool>(actions.ShowAbout); },
+        [this, &actions] {
+            if (actions.ShowAbout) actions.ShowAbout(*this, FState);
+        });
+    slotAct(
+        help, "actInstrumentInfo", tr("Instrument Info..."),
+        [&actions] { return static_cast<bool>(actions.ShowInstrumentInfo); },
+        [this, &actions] {
+            if (actions.ShowInstrumentInfo) actions.ShowInstrumentInfo(*this, FState);
+        });
+    slotAct(
+        help, "actTcpIpProperties", tr("TCP / IP Properties..."),
+        [&actions] { return static_cast<bool>(actions.ShowTcpIpProperties); },
+        [this, &actions] {
+            if (actions.ShowTcpIpProperties) actions.ShowTcpIpProperties(*this, FState);
+        });
 
     // The parents that are checked with their entries.
     FTagParents[700] = measure->menuAction();
@@ -282,7 +325,8 @@ void TMainWindow::RefreshActions() {
 void TMainWindow::RefreshMemoryMenu() {
     const TMemoryMenuState m = MemoryMenuState(FState);
     for (int src = 0; src < 12; ++src)
-        if (QAction* a = FActions.value(QString("actSave%1").arg(kSourceNames[src]))) a->setEnabled(m.SourceEnabled[static_cast<size_t>(src)]);
+        if (QAction* a = FActions.value(QString("actSave%1").arg(kSourceNames[src])))
+            a->setEnabled(m.SourceEnabled[static_cast<size_t>(src)]);
     for (int z = 0; z < 4; ++z) {
         const bool enabled = m.SourceEnabled[static_cast<size_t>(8 + z)];
         FActions[QString("actVisibleM%1").arg(z + 1)]->setEnabled(enabled);
@@ -313,10 +357,14 @@ void TMainWindow::ReflectTheSideMenuPagesOntoMainMenu() {
             if (t == tag) action->setChecked(true);
         if (QAction* parent = FTagParents.value(SideMenuEntryParentTag(menu))) parent->setChecked(true);
     }
-    if (QAction* a = FViewChecks.value(QStringLiteral("SideMenuLeft"))) a->setChecked(GetSideMenuPlacement(FState) == smpLeft);
-    if (QAction* a = FViewChecks.value(QStringLiteral("SideMenuRight"))) a->setChecked(GetSideMenuPlacement(FState) == smpRight);
-    if (QAction* a = FViewChecks.value(QStringLiteral("SideMenuBoth"))) a->setChecked(GetSideMenuPlacement(FState) == smpBoth);
-    if (QAction* a = FViewChecks.value(QStringLiteral("SideMenuNone"))) a->setChecked(GetSideMenuPlacement(FState) == smpNone);
+    if (QAction* a = FViewChecks.value(QStringLiteral("SideMenuLeft")))
+        a->setChecked(GetSideMenuPlacement(FState) == smpLeft);
+    if (QAction* a = FViewChecks.value(QStringLiteral("SideMenuRight")))
+        a->setChecked(GetSideMenuPlacement(FState) == smpRight);
+    if (QAction* a = FViewChecks.value(QStringLiteral("SideMenuBoth")))
+        a->setChecked(GetSideMenuPlacement(FState) == smpBoth);
+    if (QAction* a = FViewChecks.value(QStringLiteral("SideMenuNone")))
+        a->setChecked(GetSideMenuPlacement(FState) == smpNone);
 }
 
 void TMainWindow::ShowHideEnableDisableModelSensitiveMenu() {

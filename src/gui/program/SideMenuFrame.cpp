@@ -91,7 +91,8 @@ TAppleSideMenuForm::TAppleSideMenuForm(TProgramState& st, QWidget* owner) : QWid
 
 TAppleSideMenuForm::~TAppleSideMenuForm() { FDestroying = true; }
 
-TApplMenuPanelWidget* TAppleSideMenuForm::AddPage(const std::string& caption, const std::string& groupMnemonic, int order) {
+TApplMenuPanelWidget* TAppleSideMenuForm::AddPage(const std::string& caption, const std::string& groupMnemonic,
+                                                  int order) {
     auto* page = new TApplMenuPanelWidget(this);
     page->setObjectName(Q("smpnl" + caption));
     page->SetPanelCaption(caption);
@@ -142,7 +143,8 @@ void TAppleSideMenuForm::BuildHotPanel(uint8_t disPanels) {
 
     FMenuCaption = new QLabel(FHotPanel);
     FMenuCaption->setObjectName("MenuCaption");
-    if (FMenuName >= 0 && FMenuName <= SMNone) FMenuCaption->setText(Q(SideMenuKinds()[static_cast<size_t>(FMenuName)].Caption));
+    if (FMenuName >= 0 && FMenuName <= SMNone)
+        FMenuCaption->setText(Q(SideMenuKinds()[static_cast<size_t>(FMenuName)].Caption));
     QFont f = FMenuCaption->font();
     f.setFamilies(ControlFontFamilies());
     f.setPixelSize(16);
@@ -166,7 +168,12 @@ void TAppleSideMenuForm::BuildHotPanel(uint8_t disPanels) {
     FCloseBtn->setGeometry(196, 2, 26, 24);
     // Queued: the request frees this form, which must not happen inside its own button's click.
     FCloseBtn->Control().OnClick = [this] {
-        QMetaObject::invokeMethod(this, [this] { if (OnCloseRequested) OnCloseRequested(FSideOfMenu2); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (OnCloseRequested) OnCloseRequested(FSideOfMenu2);
+            },
+            Qt::QueuedConnection);
     };
 
     FSwitchPanels = nullptr;
@@ -226,7 +233,8 @@ void TAppleSideMenuForm::SetTopPanel(int np) {
     QPalette pal = p->palette();
     pal.setColor(QPalette::Window, Qt::white);
     p->setPalette(pal);
-    if (FSwitchPanels && FSwitchPanels->Control().ItemIndex() != page - 1) FSwitchPanels->Control().SetInitialItemIndex(page - 1);
+    if (FSwitchPanels && FSwitchPanels->Control().ItemIndex() != page - 1)
+        FSwitchPanels->Control().SetInitialItemIndex(page - 1);
     ViewNewTopPanel(p);
     UpdateMnemonics();
     AfterSwitchPanel();
@@ -279,7 +287,9 @@ void TAppleSideMenuForm::resizeEvent(QResizeEvent* e) {
 
 TSideMenuFrame::TSideMenuFrame(TProgramState& st, QWidget* window) : QObject(window), FState(st), FWindow(window) {
     TSideMenuFrameHooks& h = st.Core.SideMenus.Hooks;
-    h.CreateForm = [this](int menu, int side, int page, int signal, uint8_t dis) { return Create(menu, side, page, signal, dis); };
+    h.CreateForm = [this](int menu, int side, int page, int signal, uint8_t dis) {
+        return Create(menu, side, page, signal, dis);
+    };
     h.FreeForm = [this](int side) { Free(side); };
     h.FormPageAndSignal = [this](int side, int& page, int& signal) {
         TAppleSideMenuForm* f = Form(side);

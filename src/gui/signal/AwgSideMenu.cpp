@@ -13,8 +13,8 @@ TAWG_SM_Apple::TAWG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     FPage = AddPage("AWG", AwgMenuGroup(0));
     for (int tag = 1; tag <= 2; ++tag) {
         auto* b = SmButton<TApplSourceOnOffBtnWidget>(st, FPage, tag == 1 ? "asooAwg1" : "asooAwg2",
-                                                    ":SHADOW:Select:AWGOut" + std::to_string(tag),
-                                                    "Out " + std::to_string(tag), "", tag == 1 ? 8 : 116, 24);
+                                                      ":SHADOW:Select:AWGOut" + std::to_string(tag),
+                                                      "Out " + std::to_string(tag), "", tag == 1 ? 8 : 116, 24);
         // The output turned on becomes the menu's signal, and the controls follow it.
         // The button tells of the change before it takes the new value: the setting says whether it is on.
         b->Control().SetOnUpdateMe([this, tag](TAppl_Switcher& s) {
@@ -38,7 +38,8 @@ TAWG_SM_Apple::TAWG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     SmEditor(st, FPage, "edPeriod", "Period", "Period", 8, 206);
     SmEditor(st, FPage, "edFreq", "Freq", "Frequency", 116, 206);
     SmEditor(st, FPage, "edPhase", "Phase", "Phase", 8, 270);
-    FXParam = SmEditor(st, FPage, "edXParam", AwgExtraEditor(awSine).Mnemonic, AwgExtraEditor(awSine).Caption, 116, 270);
+    FXParam =
+        SmEditor(st, FPage, "edXParam", AwgExtraEditor(awSine).Mnemonic, AwgExtraEditor(awSine).Caption, 116, 270);
     SmEditor(st, FPage, "edAmplPp", "AmplPp", "Amplitude", 8, 334);
     SmEditor(st, FPage, "edOffset", "Offset", "Offset", 116, 334);
     SmEditor(st, FPage, "edHigh", "High", "High", 8, 398);
@@ -67,7 +68,8 @@ TAWG_SM_Apple::TAWG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
 void TAWG_SM_Apple::ActiveSignalChanged(int signal) {
     TAwgUnit& u = FState.Signal.Awg;
     for (int out = 0; out < 2; ++out)
-        if (TSourceButtonAppleHandler* h = u.Out[static_cast<size_t>(out)].Select) h->ChangeValueFromProgram(signal == out + 1);
+        if (TSourceButtonAppleHandler* h = u.Out[static_cast<size_t>(out)].Select)
+            h->ChangeValueFromProgram(signal == out + 1);
 }
 
 void TAWG_SM_Apple::ChangeFewMnemonics() {
@@ -82,9 +84,8 @@ void TAWG_SM_Apple::ChangeFewMnemonics() {
 }
 
 void RegisterAwgSideMenu() {
-    RegisterSideMenuForm(SMAWG, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TAWG_SM_Apple(st, owner);
-    });
+    RegisterSideMenuForm(
+        SMAWG, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* { return new TAWG_SM_Apple(st, owner); });
 }
 
 }  // namespace zs::gui

@@ -1,10 +1,10 @@
 #include "gui/signal/ChannelSideMenu.h"
 
 #include "core/HelpAndAbout.h"
+#include "display/ScreenLabels.h"
 #include "gui/signal/SideMenuControls.h"
 #include "program/SettingsAcrossModules.h"
 #include "program/SideMenuFrame.h"
-#include "display/ScreenLabels.h"
 #include "signal/ChannelSettings.h"
 #include "signal/WaveformSaveRecall.h"
 

@@ -5,8 +5,8 @@
 // channel), and the Zoom page of the menu's side.
 #include <memory>
 
-#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ZoomSideMenuPage.h"
+#include "gui/program/SideMenuFrame.h"
 #include "signal/ChannelSideMenu.h"
 
 namespace zs::gui {

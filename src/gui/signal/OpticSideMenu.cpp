@@ -28,7 +28,8 @@ TOE_Conv_SM_Apple::TOE_Conv_SM_Apple(TProgramState& st, QWidget* owner) : TApple
         return g;
     };
     auto command = [&](const char* name, const char* mnemonic, const char* caption, int x, int y) {
-        auto* b = SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, name, TAppl_Switcher::kNoneHandler, caption, "", x, y);
+        auto* b =
+            SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, name, TAppl_Switcher::kNoneHandler, caption, "", x, y);
         Bind(b, mnemonic);
         return b;
     };

@@ -46,9 +46,8 @@ TPPG_SM_Apple::TPPG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
 }
 
 void RegisterPpgSideMenu() {
-    RegisterSideMenuForm(SMPPG, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TPPG_SM_Apple(st, owner);
-    });
+    RegisterSideMenuForm(
+        SMPPG, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* { return new TPPG_SM_Apple(st, owner); });
 }
 
 }  // namespace zs::gui

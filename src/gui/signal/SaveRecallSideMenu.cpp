@@ -89,11 +89,13 @@ TSave_SM_Apple::TSave_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
         SmButton<TAppleSideMenuCommandBtnWidget>(st, FPage, kSetup[i][0], kSetup[i][1], kSetup[i][2], "", 8,
                                                  416 + 28 * i, 200);
     // Three buttons in a row under the setup commands.
-    SmPush(st, FPage, "pbMath", "Math..", 8, 594,
-           [this] { SetupMathFunctionsForSource(FState, kM1 + FMemory - 1, SideOfMenu2()); }, 60);
+    SmPush(
+        st, FPage, "pbMath", "Math..", 8, 594,
+        [this] { SetupMathFunctionsForSource(FState, kM1 + FMemory - 1, SideOfMenu2()); }, 60);
     auto* measure = SmPush(st, FPage, "pbMeasure", "Measure..", 71, 594, {}, 80);
     measure->Control().OnClick = [this] { ChannelMenuMeasure(FState, kM1 + FMemory - 1); };
-    SmPush(st, FPage, "pbLabel", "Label", 154, 594, [this] { ShowLabelsDialog(FState, kM1 + FMemory - 1); }, 54);
+    SmPush(
+        st, FPage, "pbLabel", "Label", 154, 594, [this] { ShowLabelsDialog(FState, kM1 + FMemory - 1); }, 54);
     FZoom = std::make_unique<TZoomSideMenuPage>(st, *this);
     FLoading = false;
 }

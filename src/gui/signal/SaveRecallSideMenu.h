@@ -4,8 +4,8 @@
 #include <array>
 #include <memory>
 
-#include "gui/program/SideMenuFrame.h"
 #include "gui/display/ZoomSideMenuPage.h"
+#include "gui/program/SideMenuFrame.h"
 #include "signal/SaveRecallSideMenu.h"
 
 namespace zs::gui {

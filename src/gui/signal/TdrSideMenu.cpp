@@ -28,13 +28,13 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
         const int x = OutputColumn(out);
         const bool one = out == 0;
         SmButton<TApplOnOffButtonWidget>(st, FTd, one ? "oobTdOut1" : "oobTdOut2", ":Shadow:TDR:Stimul:" + o + "On",
-                                       "Out " + n, "", x, 24);
+                                         "Out " + n, "", x, 24);
         SmLabel(st, FTd, one ? "lblTdHead1" : "lblTdHead2", o + "Head", "Head", x, 70);
         SmGrid(st, FTd, one ? "rgTdCurrent1" : "rgTdCurrent2", o + "CurrentMode", "Current",
                {.Items = {"Auto", "Manual"}, .Columns = 2, .X = x, .Y = 116, .W = 100, .H = 24});
         SmEditor(st, FTd, one ? "edTdSensitive1" : "edTdSensitive2", o + "Sensitive", "Sensitivity", x, 162);
         SmButton<TAppleSideMenuCommandBtnWidget>(st, FTd, one ? "cmdTdAutocal1" : "cmdTdAutocal2", o + "Autocal",
-                                               "Autocal", "", x, 222);
+                                                 "Autocal", "", x, 222);
     }
     SmEditor(st, FTd, "edTdWidth", ":TDR:Stimul:Width", "Width", 8, 272);
     SmEditor(st, FTd, "edTdPeriod", ":TDR:Stimul:Period", "Period", 116, 272);
@@ -49,9 +49,11 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
         const int x = OutputColumn(out);
         const bool one = out == 0;
         SmButton<TApplOnOffButtonWidget>(st, FSrd, one ? "oobSrdOut1" : "oobSrdOut2", ":Shadow:TDR:Stimul:" + o + "On",
-                                       "Out " + n, "", x, 24);
-        SmEditor(st, FSrd, one ? "edSrdAmpl1" : "edSrdAmpl2", ":Shadow:TDR:Stimul:Srd:" + o + "Ampl", "Amplitude", x, 70);
-        SmEditor(st, FSrd, one ? "edSrdLimit1" : "edSrdLimit2", ":Shadow:TDR:Stimul:Srd:" + o + "Limit", "Limit", x, 134);
+                                         "Out " + n, "", x, 24);
+        SmEditor(st, FSrd, one ? "edSrdAmpl1" : "edSrdAmpl2", ":Shadow:TDR:Stimul:Srd:" + o + "Ampl", "Amplitude", x,
+                 70);
+        SmEditor(st, FSrd, one ? "edSrdLimit1" : "edSrdLimit2", ":Shadow:TDR:Stimul:Srd:" + o + "Limit", "Limit", x,
+                 134);
         SmGrid(st, FSrd, one ? "rgSrdPerform1" : "rgSrdPerform2", o + "Perform", "Performance",
                {.Items = {"Flat", "Fast"}, .Columns = 2, .X = x, .Y = 204, .W = 100, .H = 24});
     }
@@ -90,7 +92,8 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     FVertTdt = SmGrid(st, FSetup, "rgVertScaleTDT", "VertScaleTDT", "Vertical Scale",
                       {.Items = {"Volt", "Gain", "Gain dB"}, .Columns = 1, .X = 116, .Y = 162, .W = 100, .H = 57});
     SmEditor(st, FSetup, "edRefPlane", "RefPlane", "Ref Plane", 8, 242);
-    SmButton<TAppleSideMenuCommandBtnWidget>(st, FSetup, "cmdDoCalibrateRho", "DoCalibrateRho", "Calibrate", "", 116, 263);
+    SmButton<TAppleSideMenuCommandBtnWidget>(st, FSetup, "cmdDoCalibrateRho", "DoCalibrateRho", "Calibrate", "", 116,
+                                             263);
     FAmpl = SmEditor(st, FSetup, "edAmpl", first.AmplEditor, "Amplitude", 8, 306);
     FSecond = SmEditor(st, FSetup, "edSecond", first.SecondEditor, first.SecondLabel, 116, 306);
     SmEditor(st, FSetup, "edCorrectTime", "CorrectTime", "Correct Time", 8, 370);

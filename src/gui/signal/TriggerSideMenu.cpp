@@ -42,7 +42,8 @@ void HiddenTriggerPanel(TProgramState& st, QWidget* page, const char* name, cons
         else if (dynamic_cast<TLabelApplHandler*>(h))
             SmLabel(st, parent, control.c_str(), m, m, kSmCol1, 0);
         else if (dynamic_cast<TSourceApplHandler*>(h))
-            PlaceControl(new TSourceListBox(parent, st.Env()), control.c_str(), kSmCol1, 0, kSmWidth, 24)->SetMnemonics(m);
+            PlaceControl(new TSourceListBox(parent, st.Env()), control.c_str(), kSmCol1, 0, kSmWidth, 24)
+                ->SetMnemonics(m);
         else
             SmEditor(st, parent, control.c_str(), m, m, kSmCol1, 0);
     }
@@ -138,9 +139,12 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmEditor(st, FChannel, "edHysteresis", "Hyst", "Hysteresis", kSmCol1, 114);
     FLevel = SmEditor(st, FChannel, "edLevel", FBinding.LevelMnemonic, FBinding.LevelLabel, kSmCol2, 114);
     TProgramState* state = &st;
-    SmPush(st, p, "pbAutoscale", "Autoscale", kSmCol1, 588,
-           [state] { CallHook(state->Core.Hooks.StartAutoscale, static_cast<int>(asaAuto), static_cast<int>(asoTrigOnly)); },
-           kSmFullWidth)
+    SmPush(
+        st, p, "pbAutoscale", "Autoscale", kSmCol1, 588,
+        [state] {
+            CallHook(state->Core.Hooks.StartAutoscale, static_cast<int>(asaAuto), static_cast<int>(asoTrigOnly));
+        },
+        kSmFullWidth)
         ->setEnabled(static_cast<bool>(st.Core.Hooks.StartAutoscale));
     FSimple->resize(230, 624);
     // The logic, pulse and advanced triggers lead to no instrument command: their panels stay out of sight.
@@ -175,15 +179,16 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmEditor(st, p, "edPattLen", "PattLen", "Pattern Length", kSmCol1, 148);
     SmEditor(st, p, "edExtDivider", "ExtDivider", "External Divider", kSmCol2, 148);
     TProgramState* s = &st;
-    SmPush(st, p, "pbPatternLengthList", "Pattern Length List..", kSmCol1, 202,
-           [s] { ShowPatternLengthListDialog(*s); }, kSmFullWidth);
+    SmPush(
+        st, p, "pbPatternLengthList", "Pattern Length List..", kSmCol1, 202, [s] { ShowPatternLengthListDialog(*s); },
+        kSmFullWidth);
     SmLabel(st, p, "lblDataRate", ":SHADOW:Trig:DRateLabel", "Data Rate", kSmCol1, 250);
     SmLabel(st, p, "lblIntDivider", ":SHADOW:Trig:DividerLabel", "Internal Divider", kSmCol2, 250);
     SmEditor(st, p, "edScanBits", "PattScanBits", "Scan Bits", kSmCol1, 298);
     SmButton(st, p, "obEyeLine", "PattEyeLine", "Eye Line", "Eye Line", kSmCol2, 308);
     SmEditor(st, p, "edStartBit", "PattDelay", "Start Bit", kSmCol1, 362);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "cmdRstPattern", "ResetPattLock", "Rst Pattern", "Rst Pattern",
-                                              kSmCol2, 372);
+                                             kSmCol2, 372);
     SmButton(st, p, "obAddDelay", ":Trig:PattAddDelay", "Add Delay", "Add Delay", kSmCol1, 426);
     SmLabel(st, p, "lblPatternBit", ":SHADOW:Trig:PatternBitLabel", "Pattern Bit", kSmCol2, 426);
     FPattern->resize(230, 466);
@@ -211,9 +216,8 @@ void TTrig_SM_Apple::ChangeFewMnemonics() {
 }
 
 void RegisterTriggerSideMenu(TProgramState&) {
-    RegisterSideMenuForm(SMTrig, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* {
-        return new TTrig_SM_Apple(s, owner);
-    });
+    RegisterSideMenuForm(
+        SMTrig, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* { return new TTrig_SM_Apple(s, owner); });
 }
 
 void RemoveTriggerSideMenu(TProgramState&) { RegisterSideMenuForm(SMTrig, nullptr); }

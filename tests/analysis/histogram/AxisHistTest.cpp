@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -149,10 +149,9 @@ TEST(AxisHist, ARecordFedAtOnceCountsWhatItsPointsCountOneByOne) {
         }
         for (int k = 0; k < 2; ++k) {  // a second record adds to the first
             atOnce.AddNewSignal(src);
-            oneByOne.BeginAddingNewSignalOrStartNewHistogram(1, src.SmartVertPosition(), src.VoltByDivZoom(),
-                                                             src.SmartVertOffset(), src.Time_LeftScreen_Aux(),
-                                                             src.ArgNaTchkAux(), src.GetAuxTimeOf_PointOfSignal(0),
-                                                             src.KolPointsByDivAbs());
+            oneByOne.BeginAddingNewSignalOrStartNewHistogram(
+                1, src.SmartVertPosition(), src.VoltByDivZoom(), src.SmartVertOffset(), src.Time_LeftScreen_Aux(),
+                src.ArgNaTchkAux(), src.GetAuxTimeOf_PointOfSignal(0), src.KolPointsByDivAbs());
             for (int i = 0; i < src.KolPointsZoom(); ++i) oneByOne.AddValue(i, 1, src.GetZoomPointValue(i));
         }
         ASSERT_GT(oneByOne.GetN_Hits(hpWind), 0u);
@@ -163,7 +162,8 @@ TEST(AxisHist, ARecordFedAtOnceCountsWhatItsPointsCountOneByOne) {
             EXPECT_EQ(atOnce.GetExpectat_Quantums(kind), oneByOne.GetExpectat_Quantums(kind));
             EXPECT_EQ(atOnce.GetDispers_Quantums(kind), oneByOne.GetDispers_Quantums(kind));
             std::vector<uint64_t> a(kHistColumns), b(kHistColumns);
-            EXPECT_EQ(atOnce.GetHistogram(std::span<uint64_t>(a), kind), oneByOne.GetHistogram(std::span<uint64_t>(b), kind));
+            EXPECT_EQ(atOnce.GetHistogram(std::span<uint64_t>(a), kind),
+                      oneByOne.GetHistogram(std::span<uint64_t>(b), kind));
             EXPECT_EQ(a, b);
         }
         for (const auto& [vertical, from, to] : {std::tuple{true, 900, 2100}, std::tuple{false, 300, 700}}) {
@@ -201,11 +201,11 @@ struct TRowCase {
 
 TEST(AxisHist, RowsAtAndBeyondTheEdges) {
     const std::vector<TRowCase> cases = {
-        {-512.0 / 1280, false, -1}, {-512.0 / 1280, true, 1},  // row 0
+        {-512.0 / 1280, false, -1}, {-512.0 / 1280, true, 1},    // row 0
         {512.0 / 1280, false, -1},  {512.0 / 1280, true, 1023},  // row 1024
         {1e300, false, -1},         {1e300, true, 1023},         // far above: no overflow of the round
         {-1e300, true, 1},          {std::numeric_limits<double>::infinity(), true, 1023},
-        {std::nan(""), true, -1},   {NoPointValue, true, -1},    // absent points are skipped
+        {std::nan(""), true, -1},   {NoPointValue, true, -1},  // absent points are skipped
         {-511.0 / 1280, false, 1},  {511.0 / 1280, false, 1023},
     };
     for (const TRowCase& c : cases) {
@@ -273,8 +273,8 @@ TEST(AxisHist, RunningSumsFollowTheHitsAddedAfterThem) {
         bool Vertical;
         int From, To;
     };
-    std::vector<TWindow> windows{{true, 100, 900}, {true, 0, 4000}, {true, 2000, 2000}, {false, 400, 600},
-                                 {false, 1, 1023}, {false, 512, 512}};
+    std::vector<TWindow> windows{{true, 100, 900},  {true, 0, 4000},  {true, 2000, 2000},
+                                 {false, 400, 600}, {false, 1, 1023}, {false, 512, 512}};
     // Enough further windows that the first ones are dropped and made again from the cells.
     for (int k = 0; k < 40; ++k) windows.push_back({k % 2 == 0, 10 * k, 10 * k + 5});
     auto expect = [&](const TWindow& w, const char* when) {
@@ -283,8 +283,8 @@ TEST(AxisHist, RunningSumsFollowTheHitsAddedAfterThem) {
         for (int i = 0; i < n; ++i) {
             uint64_t cells = 0;
             for (int j = w.From; j <= w.To; ++j) cells += w.Vertical ? h.Cell(j, i) : h.Cell(i, j);
-            ASSERT_EQ(sums[i], cells) << when << (w.Vertical ? " vertical " : " horizontal ") << w.From << ".."
-                                      << w.To << " at " << i;
+            ASSERT_EQ(sums[i], cells) << when << (w.Vertical ? " vertical " : " horizontal ") << w.From << ".." << w.To
+                                      << " at " << i;
         }
     };
     for (const TWindow& w : windows) h.RunningSums(w.Vertical, w.From, w.To);
@@ -424,7 +424,7 @@ TEST(AxisHist, VerticalHistogramOfAColumnBand) {
 TEST(AxisHist, CentreOfGravityOfARegion) {
     T_XY_Hist h;
     Announce(h);
-    h.AddValue(100, 1, 0);                // row 512
+    h.AddValue(100, 1, 0);                 // row 512
     h.AddValue(300, 3, 128.0 / 1280 * 2);  // row 768
     double x = 0, y = 0;
     EXPECT_EQ(h.CountMiddleRectValue_Quants({0, 1023, 4000, 1}, x, y), 4u);

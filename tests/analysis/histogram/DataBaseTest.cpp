@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "HistFixture.h"
 #include "analysis/histogram/DataBase.h"
 #include "core/SaveRecall.h"
 #include "signal/DataBaseObj.h"
 #include "signal/SignalState.h"
 #include "signal/WaveformSaveRecall.h"
-#include "HistFixture.h"
 
 namespace zs {
 namespace {

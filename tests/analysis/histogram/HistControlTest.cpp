@@ -41,9 +41,9 @@ TEST_F(HistControl, ResultsOfAKnownWaveform) {
     EXPECT_EQ(exec("Hist:Res? Wfm"), "1 Wfms");
     EXPECT_EQ(exec("Hist:Res? Peak"), "11 hits");
     EXPECT_EQ(exec("Hist:Res? Min"), " 0 V");
-    EXPECT_EQ(exec("Hist:Res? Max"), "89.8438 mV");  // row 627 of 1280 rows per volt
+    EXPECT_EQ(exec("Hist:Res? Max"), "89.8438 mV");              // row 627 of 1280 rows per volt
     EXPECT_EQ(exec("Hist:Res? MaxMax"), exec("Hist:Res? Max"));  // "MaxMax" is not "Max-Max"
-    EXPECT_EQ(exec("Hist:Res? Max-Max"), " 0 V");  // ten equal bars: no second peak
+    EXPECT_EQ(exec("Hist:Res? Max-Max"), " 0 V");                // ten equal bars: no second peak
     EXPECT_EQ(exec("Hist:Res? nonsense"), "BAD PARAMETER");
     EXPECT_EQ(exec("Hist:Res? MEAN2S"), "100 %");
     exec("Header ON");
@@ -87,7 +87,7 @@ TEST_F(HistControl, PairedLimitsMoveTheBoxAndIndependentOnesDoNot) {
     exec("Hist:WVert:Left 37.5");
     EXPECT_EQ(e.Left->GetValueForProgram(), 1500);
     EXPECT_EQ(e.Right->GetValueForProgram(), 3500);  // the width of 2000 is kept
-    exec("Hist:WVert:Right 50");                      // the width becomes 500
+    exec("Hist:WVert:Right 50");                     // the width becomes 500
     exec("Hist:WVert:Left 2.5");
     EXPECT_EQ(e.Right->GetValueForProgram(), 600);
     exec("Hist:Limits Independ");
@@ -148,8 +148,8 @@ TEST_F(HistControl, TheResultPageShowsTheRemoteResultsAndClosingItSwitchesTheHis
         int Line, Column;
         const char* Result;
     };
-    const Cell cells[] = {{3, 1, "InBox"}, {4, 1, "Wfm"}, {5, 1, "Min"}, {1, 3, "Peak"}, {4, 3, "Mean"},
-                          {1, 5, "StdDev"}, {3, 5, "Mean2S"}, {5, 5, "Max"}};
+    const Cell cells[] = {{3, 1, "InBox"}, {4, 1, "Wfm"},    {5, 1, "Min"},    {1, 3, "Peak"},
+                          {4, 3, "Mean"},  {1, 5, "StdDev"}, {3, 5, "Mean2S"}, {5, 5, "Max"}};
     for (const Cell& c : cells)
         EXPECT_EQ(page->CellValue(c.Line, c.Column), "  =   " + exec(std::string("Hist:Res? ") + c.Result)) << c.Result;
     EXPECT_EQ(page->CellValue(3, 0), "Hits in Box");

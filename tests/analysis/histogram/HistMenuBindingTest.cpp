@@ -39,8 +39,8 @@ TEST_F(HistMenuBindingTest, TheEditorsFollowRunUntilTheAxisAndTheScaleType) {
         EXPECT_EQ(b.ScaleMnemonic, c.Scale) << what;
         EXPECT_EQ(b.OffsetMnemonic, c.Offset) << what;
         // Every mnemonic names a setting.
-        for (const std::string& m : {b.CountMnemonic, b.WindowPrefix + "Left", b.WindowPrefix + "Bottom", b.ScaleMnemonic,
-                                     b.OffsetMnemonic})
+        for (const std::string& m :
+             {b.CountMnemonic, b.WindowPrefix + "Left", b.WindowPrefix + "Bottom", b.ScaleMnemonic, b.OffsetMnemonic})
             EXPECT_NE(state.Root().FindHandlerOfFullMnemonic("Hist:" + m), nullptr) << m;
     }
 }

@@ -1,8 +1,8 @@
 // The distribution of a waveform's screen rows with its running statistics.
 #include <gtest/gtest.h>
 
-#include "analysis/histogram/VertHist.h"
 #include "HistFixture.h"
+#include "analysis/histogram/VertHist.h"
 #include "signal/DataBaseObj.h"
 
 namespace zs {
@@ -33,7 +33,7 @@ TEST(VertHist, CountsRowsStrictlyInsideTheScreen) {
     EXPECT_THROW(h.AddPointOuant(1025, 1), std::out_of_range);
     h.AddPointOuant(5, 0xFFFFFFFFu);
     h.AddPointOuant(5, 2);
-    EXPECT_EQ(h.GetHist(5), 0xFFFFFFFFu);  // a full bin stays full
+    EXPECT_EQ(h.GetHist(5), 0xFFFFFFFFu);               // a full bin stays full
     EXPECT_EQ(h.GetHits(), uint64_t{4} + 0xFFFFFFFFu);  // the statistics count the bins as they hold
 }
 

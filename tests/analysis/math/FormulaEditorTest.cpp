@@ -61,9 +61,9 @@ TEST_F(FormulaEditorTest, CursorKeysAndKeypadInsertAtTheCursor) {
     TFormulaEditorLogic e(Target());
     e.DeleteBack();  // at position 0: nothing
     EXPECT_EQ(e.Text(), "");
-    e.PressSource(1u << 0);   // "Ch1"
-    e.PressDigit(1u << 2);    // "*"
-    e.PressDigit(1u << 13);   // "2"
+    e.PressSource(1u << 0);  // "Ch1"
+    e.PressDigit(1u << 2);   // "*"
+    e.PressDigit(1u << 13);  // "2"
     EXPECT_EQ(e.Text(), "Ch1*2");
     e.CursorHome();
     e.CursorRight();
@@ -77,10 +77,10 @@ TEST_F(FormulaEditorTest, CursorKeysAndKeypadInsertAtTheCursor) {
     EXPECT_EQ(e.Text(), "Ch12*2");
     EXPECT_EQ(e.Cursor(), 3);
     e.CursorEnd();
-    e.PressDigit(3);          // two keys at once: "?"
+    e.PressDigit(3);  // two keys at once: "?"
     EXPECT_EQ(e.Text(), "Ch12*2?");
-    e.PressTrig(1);           // Asine inserts nothing
-    e.PressAlgebra(1);        // Differentiate inserts nothing
+    e.PressTrig(1);     // Asine inserts nothing
+    e.PressAlgebra(1);  // Differentiate inserts nothing
     EXPECT_EQ(e.Text(), "Ch12*2?");
     e.Clear();
     EXPECT_EQ(e.Text(), "");
@@ -99,7 +99,7 @@ TEST_F(FormulaEditorTest, OkStoresTheTextCancelRestoresTheFormulaInForce) {
         EXPECT_EQ(e.Text(), "CH1*2");
         e.SetText("CH1+", 4);  // a bad edit parses into the function's formula...
         EXPECT_FALSE(equator.EquationValid());
-        e.Cancel();            // ...and Cancel puts the old one back
+        e.Cancel();  // ...and Cancel puts the old one back
     }
     EXPECT_EQ(stored, "CH1*2");
     EXPECT_TRUE(equator.EquationValid());

@@ -42,8 +42,8 @@ protected:
 
     // Source sn holds the points v, acquired and valid.
     TSignalObj& Put(int sn, const std::vector<double>& v, double dt = kDt, double vpd = 0.5) {
-        TSignalObj& o = Wave(sn, static_cast<int>(v.size()), [&](int i) { return v[static_cast<size_t>(i)]; }, dt, 0,
-                             vpd);
+        TSignalObj& o = Wave(
+            sn, static_cast<int>(v.size()), [&](int i) { return v[static_cast<size_t>(i)]; }, dt, 0, vpd);
         state.Signal.SignalStatus.SetSigStatus(sn, ssPainted);
         return o;
     }
@@ -112,10 +112,14 @@ TEST_F(MathFunctionsTest, RemoteResultsAgreeWithNumpy) {
         {{"F1:Category FFT", "F1:FFTOp FftMagn", "F1:Window KaiserBess"}, "F1", "fftmagn5"},
         // A chain: F2 differentiates F1 = Ch1 * Ch2.
         {{"F1:Category Arithm", "F1:ArithmOp Multiply", "F2:Category Algebra", "F2:AlgebraOp Differentiate",
-          "F2:Source1 F1", "F2:On ON"}, "F2", "chain_diff_mult"},
+          "F2:Source1 F1", "F2:On ON"},
+         "F2",
+         "chain_diff_mult"},
         // The round trip: F2 is the inverse of F1's complex spectrum of Ch1.
-        {{"F1:Category FFT", "F1:FFTOp Fft", "F1:Window Rectang", "F2:Category FFT", "F2:FFTOp IFFT",
-          "F2:Source1 F1", "F2:On ON"}, "F2", "a"},
+        {{"F1:Category FFT", "F1:FFTOp Fft", "F1:Window Rectang", "F2:Category FFT", "F2:FFTOp IFFT", "F2:Source1 F1",
+          "F2:On ON"},
+         "F2",
+         "a"},
     };
     for (const Case& c : cases) {
         Run({"F1:Source1 Ch1", "F1:Source2 Ch2", "F1:On ON"});

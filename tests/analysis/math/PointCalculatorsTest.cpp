@@ -72,8 +72,8 @@ TEST(TwoOperands, UnitsOfTheResult) {
         TOperations op;
         const char *ua, *ub, *expected;
     } cases[] = {
-        {t2oSubtr, "V", "V", "V"}, {t2oMult, "V", "V", "V*V"}, {t2oDiv, "V", "V", ""},
-        {t2oDiv, "V", "A", "V/ A"}, {t2oAdd, "V", "A", "?"},   {t2oMult, "", "A", "A"},
+        {t2oSubtr, "V", "V", "V"},  {t2oMult, "V", "V", "V*V"}, {t2oDiv, "V", "V", ""},
+        {t2oDiv, "V", "A", "V/ A"}, {t2oAdd, "V", "A", "?"},    {t2oMult, "", "A", "A"},
     };
     for (const Case& c : cases) {
         TResultBuffer out(4);
@@ -142,7 +142,10 @@ TEST(OneOperand, PointRulesOfTheSimpleRoundingAndExponentOperations) {
     };
     const Case cases[] = {
         {"SqRt", [](auto& A, auto& R) { return DoOneArgSimpleOp(A, R, t1oSqRt, 0, 1); }, {4, -1, 0, X}, {2, X, X, X}},
-        {"1/x", [](auto& A, auto& R) { return DoOneArgSimpleOp(A, R, t1oArg_1, 0, 1); }, {4, 1e-60, -2}, {0.25, X, -0.5}},
+        {"1/x",
+         [](auto& A, auto& R) { return DoOneArgSimpleOp(A, R, t1oArg_1, 0, 1); },
+         {4, 1e-60, -2},
+         {0.25, X, -0.5}},
         {"Power 3", [](auto& A, auto& R) { return DoOneArgSimpleOp(A, R, t1oPower, 0, 3); }, {2, -1}, {8, -1}},
         {"Power -2", [](auto& A, auto& R) { return DoOneArgSimpleOp(A, R, t1oPower, 0, -2); }, {2, 0}, {0.25, X}},
         {"Power 0.5", [](auto& A, auto& R) { return DoOneArgSimpleOp(A, R, t1oPower, 0, 0.5); }, {9, -1}, {3, X}},
@@ -154,7 +157,10 @@ TEST(OneOperand, PointRulesOfTheSimpleRoundingAndExponentOperations) {
         {"Fix 0.5", [](auto& A, auto& R) { return DoRoundingOp(A, R, t1oFix, 0.5); }, {0.6, -0.6}, {0.5, -0.5}},
         {"Ln", [](auto& A, auto& R) { return DoExpLog(A, R, t1oLn, 2); }, {M_E, 1e-8, X}, {1, X, X}},
         {"Log 2", [](auto& A, auto& R) { return DoExpLog(A, R, t1oLogA, 2); }, {8}, {3}},
-        {"Exp10 limited", [](auto& A, auto& R) { return DoExpLog(A, R, t1oExp10, 2); }, {2, 1000}, {100, std::exp(200.0)}},
+        {"Exp10 limited",
+         [](auto& A, auto& R) { return DoExpLog(A, R, t1oExp10, 2); },
+         {2, 1000},
+         {100, std::exp(200.0)}},
     };
     for (const Case& c : cases) {
         TResultBuffer out(c.in.size());
@@ -162,8 +168,10 @@ TEST(OneOperand, PointRulesOfTheSimpleRoundingAndExponentOperations) {
         const auto got = out.Points();
         ASSERT_EQ(got.size(), c.expected.size()) << c.what;
         for (size_t i = 0; i < got.size(); ++i) {
-            if (c.expected[i] == X) EXPECT_EQ(got[i], X) << c.what << " point " << i;
-            else EXPECT_NEAR(got[i], c.expected[i], 1e-12 * std::fabs(c.expected[i])) << c.what << " point " << i;
+            if (c.expected[i] == X)
+                EXPECT_EQ(got[i], X) << c.what << " point " << i;
+            else
+                EXPECT_NEAR(got[i], c.expected[i], 1e-12 * std::fabs(c.expected[i])) << c.what << " point " << i;
         }
     }
 }

@@ -19,9 +19,12 @@ constexpr double kRamp = 36;   // columns: steeper than the 40-column intervals 
 // At screen column c: -0.2 V, a rise at 2000, 0.2 V, a fall at 3000, -0.2 V; a little deterministic noise.
 double Square(double c, int acquisition) {
     double v = kLow;
-    if (c >= 2000 && c < 2000 + kRamp) v = kLow + (kHigh - kLow) * (c - 2000) / kRamp;
-    else if (c >= 2000 + kRamp && c < 3000) v = kHigh;
-    else if (c >= 3000 && c < 3000 + kRamp) v = kHigh - (kHigh - kLow) * (c - 3000) / kRamp;
+    if (c >= 2000 && c < 2000 + kRamp)
+        v = kLow + (kHigh - kLow) * (c - 2000) / kRamp;
+    else if (c >= 2000 + kRamp && c < 3000)
+        v = kHigh;
+    else if (c >= 3000 && c < 3000 + kRamp)
+        v = kHigh - (kHigh - kLow) * (c - 3000) / kRamp;
     return acquisition < 0 ? v : v + 0.004 * std::sin(c * 12.9898 + acquisition * 78.233);
 }
 
@@ -33,7 +36,8 @@ protected:
         headerOff();
     }
     void Acquire(int k, int sn = Ch1) {
-        Wave(sn, kPoints, [k](int i) { return Square(i / 2.0, k); }, 1e-12, 0, 0.1);
+        Wave(
+            sn, kPoints, [k](int i) { return Square(i / 2.0, k); }, 1e-12, 0, 0.1);
         state.Signal.SignalStatus.SetSigStatus(sn, ssPainted);
     }
     bool Calc() { return CalculateFunction(state, 0); }
@@ -89,7 +93,8 @@ TEST_F(SignalDeveloperTest, AMemoryOperandGivesNoResultAndAFlatSignalOnlyItsLeve
     // A flat signal has no edge: the result is the level alone.
     h.Source[0]->ChangeValueFromProgram(Ch1);
     for (int k = 0; k < 2; ++k) {
-        Wave(Ch1, kPoints, [](int) { return 0.1; }, 1e-12, 0, 0.1);
+        Wave(
+            Ch1, kPoints, [](int) { return 0.1; }, 1e-12, 0, 0.1);
         state.Signal.SignalStatus.SetSigStatus(Ch1, ssPainted);
         EXPECT_EQ(Calc(), k == 1) << k;
     }

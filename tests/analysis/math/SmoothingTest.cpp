@@ -10,7 +10,8 @@ namespace zs {
 namespace {
 
 TEST(Smoothing, WindowsActAsOddWindowsOf3To255) {
-    const std::pair<int, int> cases[] = {{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {7, 7}, {8, 7}, {255, 255}, {300, 255}};
+    const std::pair<int, int> cases[] = {{0, 3}, {1, 3}, {2, 3},     {3, 3},    {4, 3},
+                                         {7, 7}, {8, 7}, {255, 255}, {300, 255}};
     for (auto [asked, acts] : cases) EXPECT_EQ(SmoothingWindow(asked), acts) << asked;
 }
 

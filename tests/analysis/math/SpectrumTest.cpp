@@ -55,8 +55,8 @@ TEST(SignalSpectrum, FrequencyAxisAndTheInverseRestoresTheTimeAxis) {
     CalcSignalSpectrum(*R, *A, wfRectang);
     EXPECT_TRUE(R->IsComplexSpectrum());
     EXPECT_EQ(R->KolPointsAbs(), n);
-    EXPECT_DOUBLE_EQ(R->ArgNaTchkMain(), 1e6);       // 1 MHz per point
-    EXPECT_DOUBLE_EQ(R->TimeFreq_ToDiv(), 5e7);      // 50 MHz per division
+    EXPECT_DOUBLE_EQ(R->ArgNaTchkMain(), 1e6);   // 1 MHz per point
+    EXPECT_DOUBLE_EQ(R->TimeFreq_ToDiv(), 5e7);  // 50 MHz per division
     EXPECT_EQ(R->Time_LeftScreen_Main(), 0);
     EXPECT_EQ(R->FactFirstPointTime(), 0);
     EXPECT_EQ(R->Dimens_X_Main(), "Hz");
@@ -72,7 +72,8 @@ TEST(SignalSpectrum, FrequencyAxisAndTheInverseRestoresTheTimeAxis) {
     EXPECT_EQ(T->Time_LeftScreen_Main(), -2e-7);
     EXPECT_EQ(T->FactFirstPointTime(), -3e-7);
     EXPECT_EQ(T->Dimens_X_Auxiliary(), "s");
-    for (int j : {0, 7, 999}) EXPECT_NEAR(T->ReVAW()[static_cast<size_t>(j)], A->ReVAW()[static_cast<size_t>(j)], 1e-12);
+    for (int j : {0, 7, 999})
+        EXPECT_NEAR(T->ReVAW()[static_cast<size_t>(j)], A->ReVAW()[static_cast<size_t>(j)], 1e-12);
 
     // Another horizontal unit keeps its names; the inverse of a time signal is refused.
     A->SetDimens_X_Main("UI");
@@ -114,7 +115,8 @@ TEST(FftLibraries, TheBinsDoNotDependOnHowTheArraysLie) {
         for (int j = 0; j < n; ++j) x[static_cast<size_t>(j)] = std::cos(2 * M_PI * k * j / n);
         const std::span<const double> aligned(x.data(), static_cast<size_t>(n));
         std::vector<double> re(static_cast<size_t>(n) + 1), im(static_cast<size_t>(n) + 1);
-        RealFft(aligned, std::span<double>(re).first(static_cast<size_t>(n)), std::span<double>(im).first(static_cast<size_t>(n)));
+        RealFft(aligned, std::span<double>(re).first(static_cast<size_t>(n)),
+                std::span<double>(im).first(static_cast<size_t>(n)));
         for (int b = 0; b < n; ++b) {
             const double want = b == k || b == n - k ? n / 2.0 : 0;
             ASSERT_NEAR(re[static_cast<size_t>(b)], want, 1e-9 * n) << n << " points, bin " << b;
@@ -124,7 +126,8 @@ TEST(FftLibraries, TheBinsDoNotDependOnHowTheArraysLie) {
         std::vector<double> shifted(x.size());
         std::copy(x.begin(), x.end() - 1, shifted.begin() + 1);
         std::vector<double> re2(re.size()), im2(im.size());
-        RealFft(std::span<const double>(shifted).subspan(1, static_cast<size_t>(n)), std::span<double>(re2).subspan(1, static_cast<size_t>(n)),
+        RealFft(std::span<const double>(shifted).subspan(1, static_cast<size_t>(n)),
+                std::span<double>(re2).subspan(1, static_cast<size_t>(n)),
                 std::span<double>(im2).subspan(1, static_cast<size_t>(n)));
         for (int b = 0; b < n; ++b) {
             ASSERT_EQ(re2[static_cast<size_t>(b) + 1], re[static_cast<size_t>(b)]) << n << " points, bin " << b;
@@ -133,7 +136,8 @@ TEST(FftLibraries, TheBinsDoNotDependOnHowTheArraysLie) {
         // The real part written over the input.
         std::vector<double> inPlace(x.begin(), x.end() - 1), im3(static_cast<size_t>(n));
         RealFft(inPlace, inPlace, im3);
-        for (int b = 0; b < n; ++b) ASSERT_EQ(inPlace[static_cast<size_t>(b)], re[static_cast<size_t>(b)]) << n << " points, bin " << b;
+        for (int b = 0; b < n; ++b)
+            ASSERT_EQ(inPlace[static_cast<size_t>(b)], re[static_cast<size_t>(b)]) << n << " points, bin " << b;
         // The lower half alone.
         std::vector<double> hr(static_cast<size_t>(n / 2 + 1)), hi(static_cast<size_t>(n / 2 + 1));
         RealFftHalf(aligned, hr, hi);
@@ -141,11 +145,13 @@ TEST(FftLibraries, TheBinsDoNotDependOnHowTheArraysLie) {
             ASSERT_EQ(hr[static_cast<size_t>(b)], re[static_cast<size_t>(b)]) << n << " points, bin " << b;
             ASSERT_EQ(hi[static_cast<size_t>(b)], im[static_cast<size_t>(b)]) << n << " points, bin " << b;
         }
-        EXPECT_THROW(RealFftHalf(aligned, std::span<double>(hr).first(static_cast<size_t>(n / 2)), hi), std::length_error);
+        EXPECT_THROW(RealFftHalf(aligned, std::span<double>(hr).first(static_cast<size_t>(n / 2)), hi),
+                     std::length_error);
         // Back into a shifted array.
         std::vector<double> back(static_cast<size_t>(n) + 1);
         InverseRealFft(hr, hi, std::span<double>(back).subspan(1, static_cast<size_t>(n)));
-        for (int j = 0; j < n; ++j) ASSERT_NEAR(back[static_cast<size_t>(j) + 1], x[static_cast<size_t>(j)], 1e-12) << n << " points at " << j;
+        for (int j = 0; j < n; ++j)
+            ASSERT_NEAR(back[static_cast<size_t>(j) + 1], x[static_cast<size_t>(j)], 1e-12) << n << " points at " << j;
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include "framework/FrameworkTier.h"
 #include "framework/HandlerKinds.h"
-#include "support/BindingFaults.h"
 #include "framework/controls/ControlFakes.h"
+#include "support/BindingFaults.h"
 
 namespace zs::test {
 namespace {

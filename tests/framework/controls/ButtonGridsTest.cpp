@@ -100,9 +100,10 @@ TEST_F(ButtonGridsTest, ChecksToggleOnEveryKeyRepeatAndTellWhoPressed) {
 
 TEST_F(ButtonGridsTest, CommandButtonsAreHeldOnlyWhilePressed) {
     std::vector<std::string> run;
-    auto* h = fw.Root.AddGridCommandsCommand("Acq:Do", 0, [&](TAppleHandler* a) {
-        run.push_back(static_cast<TGridCommandsHandler*>(a)->GetMnemonicOfChoicedCommand());
-    }, "Clear,Run");
+    auto* h = fw.Root.AddGridCommandsCommand(
+        "Acq:Do", 0,
+        [&](TAppleHandler* a) { run.push_back(static_cast<TGridCommandsHandler*>(a)->GetMnemonicOfChoicedCommand()); },
+        "Clear,Run");
     TApplCommandBtnsGrid g(fw.Env, host);
     Setup(g, {"Clear", "Run"}, 2, "Do");
     g.PressButton(1, 0, 0);
@@ -134,8 +135,7 @@ TEST_F(ButtonGridsTest, PaintOrderPutsSelectedPressedAndFocusedFacesOnTop) {
     using F = TApplButtonsGrid::TFace;
     EXPECT_EQ(g.PaintOrder(), (std::vector<F>{{3, isDisabled}, {1, isUp}, {2, isUp}, {0, isExclusive}}));
     g.SetHasFocus(true);  // ring on B
-    EXPECT_EQ(g.PaintOrder(),
-              (std::vector<F>{{3, isDisabled}, {2, isUp}, {0, isExclusive}, {1, isUp}, {1, isFocus}}));
+    EXPECT_EQ(g.PaintOrder(), (std::vector<F>{{3, isDisabled}, {2, isUp}, {0, isExclusive}, {1, isUp}, {1, isFocus}}));
     g.SetHasFocus(false);
     g.PressButton(2, 0, 0);
     EXPECT_EQ(g.PaintOrder().back(), (F{2, isDownAfterUp}));

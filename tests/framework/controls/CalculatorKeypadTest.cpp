@@ -63,8 +63,13 @@ protected:
     Keypad() {
         headerOff();
         RegisterCalculatorCommands(state);
-        level = root().AddDoubleNewEditSwCommand("Lvl", {.Atom = 1, .FineStep = 1, .CoarseStep = 10, .Max = 100000,
-                                                         .Mid = 0, .Min = -100000, .MegaMicro = ammBoth});
+        level = root().AddDoubleNewEditSwCommand("Lvl", {.Atom = 1,
+                                                         .FineStep = 1,
+                                                         .CoarseStep = 10,
+                                                         .Max = 100000,
+                                                         .Mid = 0,
+                                                         .Min = -100000,
+                                                         .MegaMicro = ammBoth});
         ed().CreateCalculatorForm = [this]() -> std::unique_ptr<ICalculatorForm> {
             auto f = std::make_unique<TScriptedForm>(state);
             form = f.get();
@@ -120,7 +125,7 @@ TEST_F(Keypad, CancelTakesEveryChangeBackInOneStep) {
     Open([&] {
         Press("Shadow:SetTo", 2);  // Max
         EXPECT_DOUBLE_EQ(level->GetValueForProgram(), 100000);
-        Press("Shadow:SetTo", 0);  // Min
+        Press("Shadow:SetTo", 0);   // Min
         Press("Shadow:Digits", 8);  // "3"
         CalculatorFormButton(ed(), cfbEnter);
         EXPECT_DOUBLE_EQ(level->GetValueForProgram(), 3);
@@ -155,7 +160,10 @@ TEST_F(Keypad, CalculatorSensitiveSettingHearsTheOutcome) {
     std::vector<TCalcChange> heard;
     level->SetCalculatorSensitive(true);
     level->SetAfterChange([&](TAppleHandler* h) { heard.push_back(static_cast<TEditApplHandler*>(h)->CalcChange()); });
-    Open([&] { CalculatorFormButton(ed(), cfbHiddenEnter); form->CloseWith(1); });
+    Open([&] {
+        CalculatorFormButton(ed(), cfbHiddenEnter);
+        form->CloseWith(1);
+    });
     Open([&] {});
     EXPECT_EQ(heard, (std::vector<TCalcChange>{cchAfterCalcOK, cchAfterCalcCancel}));
 }

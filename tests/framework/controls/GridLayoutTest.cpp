@@ -11,8 +11,8 @@ TEST(GridLayout, LeadingColumnsTakeTheSparePixels) {
         int width, columns, w, standard;
         int widths[4];
     };
-    const Case cases[] = {{105, 4, 25, 4, {25, 25, 25, 25}}, {106, 4, 26, 1, {26, 25, 25, 25}},
-                          {108, 4, 26, 3, {26, 26, 26, 25}}};
+    const Case cases[] = {
+        {105, 4, 25, 4, {25, 25, 25, 25}}, {106, 4, 26, 1, {26, 25, 25, 25}}, {108, 4, 26, 3, {26, 26, 26, 25}}};
     for (const Case& c : cases) {
         const TGridLayout g = TGridLayout::Compute(4, c.columns, true, c.width, 29);
         EXPECT_EQ(g.ColumnWidth, c.w) << c.width;
@@ -52,7 +52,7 @@ TEST(GridLayout, NumberingAlongRowsOrDownColumns) {
     EXPECT_TRUE(rows.IsLastInRow(2));
     EXPECT_TRUE(rows.IsLastInRow(4));
     EXPECT_FALSE(rows.IsLastInRow(3));
-    EXPECT_TRUE(rows.IsLastInColumn(2));   // nothing below item 2
+    EXPECT_TRUE(rows.IsLastInColumn(2));  // nothing below item 2
     EXPECT_FALSE(rows.IsLastInColumn(1));
     EXPECT_TRUE(cols.IsLastInRow(3));
     EXPECT_FALSE(cols.IsLastInRow(1));
@@ -66,9 +66,8 @@ TEST(GridLayout, LinesBetweenButtonsHitNothing) {
     struct Case {
         int x, y, expected;
     };
-    const Case cases[] = {{2, 10, -1}, {3, 10, 0},  {51, 10, 0},  {52, 10, -1}, {53, 10, 1}, {101, 10, 1},
-                          {102, 10, -1}, {10, 3, -1}, {10, 4, 0},  {10, 23, -1}, {10, 24, 2}, {60, 42, 3},
-                          {60, 43, -1}, {0, 0, -1}};
+    const Case cases[] = {{2, 10, -1}, {3, 10, 0}, {51, 10, 0},  {52, 10, -1}, {53, 10, 1}, {101, 10, 1}, {102, 10, -1},
+                          {10, 3, -1}, {10, 4, 0}, {10, 23, -1}, {10, 24, 2},  {60, 42, 3}, {60, 43, -1}, {0, 0, -1}};
     for (const Case& c : cases) EXPECT_EQ(g.ButtonAt(c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 

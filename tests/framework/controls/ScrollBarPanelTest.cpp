@@ -124,9 +124,9 @@ TEST(ScrollBarPanel, ShrinkingContentsScrollBackToTheStart) {
 TEST(ScrollBarPanel, ExtentIsMeasuredInContentsCoordinates) {
     FakePanel p;
     MakeTallPage(p);
-    Drag(p, 300, 200);  // scrolled by -100
+    Drag(p, 300, 200);                         // scrolled by -100
     p.children.push_back({4, 500, 107, 600});  // a child placed while scrolled: contents y 600..700
-    p.UpdateScrollBar(false);  // the child count changed, so the extent is measured again
+    p.UpdateScrollBar(false);                  // the child count changed, so the extent is measured again
     EXPECT_EQ(p.ScrollOffsetAbsMin(), 10 - 900);
 }
 
@@ -270,8 +270,12 @@ TEST(PanelTexts, BevelAreaAndLabelMinus) {
     EXPECT_EQ(none.Left, 0);
     EXPECT_EQ(none.Right, 100);
     EXPECT_EQ(none.Bottom, 49);
-    EXPECT_EQ(LabelDisplayText("-1.5 mV"), "\xE2\x88\x92" "1.5 mV");
-    EXPECT_EQ(LabelDisplayText("a-b-"), "a\xE2\x88\x92" "b\xE2\x88\x92");
+    EXPECT_EQ(LabelDisplayText("-1.5 mV"),
+              "\xE2\x88\x92"
+              "1.5 mV");
+    EXPECT_EQ(LabelDisplayText("a-b-"),
+              "a\xE2\x88\x92"
+              "b\xE2\x88\x92");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "framework/FrameworkTier.h"
 #include "framework/HandlerKinds.h"
-#include "support/BindingFaults.h"
 #include "framework/controls/ControlFakes.h"
+#include "support/BindingFaults.h"
 
 namespace zs::test {
 namespace {
@@ -116,7 +116,7 @@ TEST(IconsOrders, ItemsRunOnFromTheirButton) {
         {"4:0,1:2", {0, 2, 3, 4, 5, 6}, true},  // left to right: the later item wins
         {"no colon, 2:9", {0, 1, 9, 10, 11, 12}, true},
         {"1:5, x:2, 3:0", {0, 5, 6, 7, 8, 9}, false},  // parsed before the error stays
-        {"64:1", {0, 1, 2, 3, 4, 5}, false},             // past the table
+        {"64:1", {0, 1, 2, 3, 4, 5}, false},           // past the table
         {"-1:1", {0, 1, 2, 3, 4, 5}, false},
         {"2:abc", {0, 1, 2, 3, 4, 5}, false},
     };
@@ -136,9 +136,9 @@ TEST(IconsWithoutBackground, ScanStopsAtTheFirstItemReachingTheIndex) {
         int index;
         bool background;
     } cases[] = {
-        {"1, 4-6", 1, false}, {"1, 4-6", 4, false}, {"1, 4-6", 6, false}, {"1, 4-6", 3, true},
-        {"1, 4-6", 9, true},  {"4-6, 1", 1, true},  {"", 0, true},        {"1, x", 0, true},
-        {"1, x", 3, false},  // the scan reaches the bad item
+        {"1, 4-6", 1, false}, {"1, 4-6", 4, false}, {"1, 4-6", 6, false}, {"1, 4-6", 3, true}, {"1, 4-6", 9, true},
+        {"4-6, 1", 1, true},  {"", 0, true},        {"1, x", 0, true},    {"1, x", 3, false},  // the scan reaches the
+                                                                                               // bad item
     };
     for (const Case& c : cases) {
         TIconsWithoutBackground w;

@@ -31,7 +31,10 @@ public:
         FChangingCommandBisy = Busy;
         Calls.push_back("cmd" + std::to_string(c) + "x" + std::to_string(n));
     }
-    void SetValueFromSwitcher(double v) override { Calls.push_back("set" + std::to_string(v)); Values.push_back(v); }
+    void SetValueFromSwitcher(double v) override {
+        Calls.push_back("set" + std::to_string(v));
+        Values.push_back(v);
+    }
     TEditProgressType GetBehavProgrType() override { return teptPositive; }
     double GetBehavProgrValue() override { return 40; }
     std::vector<double> Values;
@@ -113,14 +116,13 @@ TEST(ValueEditorGeometry, ArrowCells) {
         int cells[5];
     };
     const Case cases[] = {
-        {itVertical, true, {6, 7, 8, 4, 5}},
-        {itHorizontal, true, {2, 3, 8, 0, 1}},
-        {itVertical, false, {4, 6, 8, 7, 5}},
-        {itVoltScale, true, {13, 12, 8, 11, 10}},
+        {itVertical, true, {6, 7, 8, 4, 5}},      {itHorizontal, true, {2, 3, 8, 0, 1}},
+        {itVertical, false, {4, 6, 8, 7, 5}},     {itVoltScale, true, {13, 12, 8, 11, 10}},
         {itTimeScale, true, {17, 16, 8, 15, 14}},
     };
     for (const Case& c : cases)
-        for (int b = 0; b < 5; ++b) EXPECT_EQ(EditorArrowCell(b, c.fineOnLeft, c.type, false), c.cells[b]) << c.type << " " << b;
+        for (int b = 0; b < 5; ++b)
+            EXPECT_EQ(EditorArrowCell(b, c.fineOnLeft, c.type, false), c.cells[b]) << c.type << " " << b;
     EXPECT_EQ(EditorArrowCell(2, true, itVertical, true), 9);
 }
 
@@ -266,9 +268,8 @@ TEST(ValueEditorTyping, DecimalTextsAndSuffixes) {
         double sent;
     };
     const Case cases[] = {
-        {"1.5m", 0.0015}, {"5M", 5e6},   {"5m", 0.005},  {"12k", 12000}, {"-2.5\r", -2.5},
-        {"3x", 3},        {"1e3\r", 1000}, {"7u", 7e-6},  {"2G", 2e9},    {"4p", 4e-12},
-        {"1.25e-2\r", 0.0125},
+        {"1.5m", 0.0015}, {"5M", 5e6},  {"5m", 0.005}, {"12k", 12000}, {"-2.5\r", -2.5},      {"3x", 3},
+        {"1e3\r", 1000},  {"7u", 7e-6}, {"2G", 2e9},   {"4p", 4e-12},  {"1.25e-2\r", 0.0125},
     };
     for (const Case& c : cases) {
         EditorRig r;
@@ -310,8 +311,8 @@ TEST(ValueEditorTyping, UnfinishedAndInvalidTexts) {
 
 TEST(ValueEditorTyping, HexadecimalEntry) {
     EditorRig r;
-    auto h = std::make_shared<TIntEditApplHandler>("Hex", nullptr, nullptr, nullptr, nullptr, 0, 1, 1, tasmValueAbs,
-                                                   1, tasmValueAbs, 1e10, 0, 0, 0, ammNone, "");
+    auto h = std::make_shared<TIntEditApplHandler>("Hex", nullptr, nullptr, nullptr, nullptr, 0, 1, 1, tasmValueAbs, 1,
+                                                   tasmValueAbs, 1e10, 0, 0, 0, ammNone, "");
     h->SetIntHexMode(true);
     r.ed.SetHandler(h.get());
     r.ed.AfterRegistration();
@@ -345,7 +346,9 @@ TEST(ValueEditorTyping, HexadecimalEntry) {
 }
 
 TEST(ValueEditorShown, TextFromTheSetting) {
-    EXPECT_EQ(EditorShownText("-1.5 mV"), "\xE2\x88\x92" "1.5 mV");
+    EXPECT_EQ(EditorShownText("-1.5 mV"),
+              "\xE2\x88\x92"
+              "1.5 mV");
     EXPECT_EQ(EditorShownText("2.5 MEGHz"), "2.5 MHz");
     EditorRig r;
     r.ed.SetAddString(" /div");
@@ -388,7 +391,9 @@ TEST(ValueEditorFocus, HookAndLastClickedEditor) {
                         (lbl ? " lbl" : ""));
     };
     auto ed = std::make_unique<TValueEditorLogic>(&shared, false);
-    ed->View.Info = [] { return TEditorFocusInfo{.ComponentName = "edA", .UniqueName = "edA (1)", .FullMnemonic = "Ch1:Scale"}; };
+    ed->View.Info = [] {
+        return TEditorFocusInfo{.ComponentName = "edA", .UniqueName = "edA (1)", .FullMnemonic = "Ch1:Scale"};
+    };
     ed->SetHasFocus(true);
     ed->ClickedForFocus(true);
     EXPECT_EQ(shared.LastClickedEditor, ed.get());
@@ -409,9 +414,15 @@ class ValueEditorOnSetting : public test::SettingsFixture {};
 
 TEST_F(ValueEditorOnSetting, TypedSteppedAndMenuValuesReachTheSetting) {
     headerOff();
-    auto* h = root().AddDoubleNewEditSwCommand("Lvl", {.Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.1,
-                                                       .Max = 1, .Mid = 0, .Min = -1, .ResultDigits = 3,
-                                                       .MegaMicro = ammBoth, .Dimension = "V"});
+    auto* h = root().AddDoubleNewEditSwCommand("Lvl", {.Atom = 0.001,
+                                                       .FineStep = 0.01,
+                                                       .CoarseStep = 0.1,
+                                                       .Max = 1,
+                                                       .Mid = 0,
+                                                       .Min = -1,
+                                                       .ResultDigits = 3,
+                                                       .MegaMicro = ammBoth,
+                                                       .Dimension = "V"});
     TEditorShared& shared = state.Framework.Editors;
     TValueEditorLogic ed(&shared, false);
     ed.SetHandler(h);

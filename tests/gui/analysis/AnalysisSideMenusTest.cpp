@@ -10,18 +10,18 @@
 
 #include <vector>
 
+#include "analysis/Markers.h"
 #include "display/DisplayState.h"
 #include "display/ZoomZones.h"
 #include "framework/HandlerKinds.h"
-#include "analysis/Markers.h"
-#include "gui/framework/ButtonGridWidgets.h"
-#include "gui/framework/DropDownListBoxWidget.h"
 #include "gui/analysis/HistSideMenu.h"
 #include "gui/analysis/MarkerSideMenu.h"
 #include "gui/analysis/MathSideMenu.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ControlFormFixture.h"
+#include "gui/framework/DropDownListBoxWidget.h"
 
 namespace zs::test {
 namespace {
@@ -59,7 +59,8 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuShowsTheCategoryOfTheFunctionItEdits) {
     QApplication::processEvents();
     // F2 is the function selected at start.
     EXPECT_EQ(form->ActiveFunction(), 1);
-    EXPECT_EQ(BoundTo<gui::TApplOnOffButtonWidget>(form->SubPanel(mmpArithm)->parentWidget(), "btnOn"), Setting("F2:On"));
+    EXPECT_EQ(BoundTo<gui::TApplOnOffButtonWidget>(form->SubPanel(mmpArithm)->parentWidget(), "btnOn"),
+              Setting("F2:On"));
     EXPECT_FALSE(form->SubPanel(mmpArithm)->isHidden());
 
     Exec("F2:Category Formula");

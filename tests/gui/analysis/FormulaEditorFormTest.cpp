@@ -4,21 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QImage>
 #include <QTimer>
 
 #include <vector>
 
 #include "framework/HandlerKinds.h"
+#include "gui/CaptionFit.h"
+#include "gui/NamedControl.h"
 #include "gui/analysis/FormulaEditorForm.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ControlFormFixture.h"
-#include "gui/CaptionFit.h"
-#include "gui/NamedControl.h"
 
 namespace zs::test {
 namespace {

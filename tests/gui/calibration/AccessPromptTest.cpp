@@ -19,8 +19,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -93,7 +93,8 @@ struct TPromptDriver {
         if (const char* dir = std::getenv("ZARNSAMPLE_ACCESS_SHOTS")) {
             p->grab().save(QString("%1/prompt-%2-typed-%3.png").arg(dir).arg(PromptsShown).arg(Tries + 1));
             if (QScreen* screen = QGuiApplication::primaryScreen())
-                screen->grabWindow(0).save(QString("%1/screen-%2-typed-%3.png").arg(dir).arg(PromptsShown).arg(Tries + 1));
+                screen->grabWindow(0).save(
+                    QString("%1/screen-%2-typed-%3.png").arg(dir).arg(PromptsShown).arg(Tries + 1));
         }
         QTest::mouseClick(p->OKBtn(), Qt::LeftButton);
         ++Tries;
@@ -120,7 +121,8 @@ protected:
         // The probe test window is another window's; a stand-in opens nothing.
         gui::MainWindowActions().ProbeTest = [](gui::TMainWindow&, TProgramState&) {};
         window = std::make_unique<gui::TMainWindow>(st);
-        gui::InstallAccessPrompts(st, [this] { return window.get(); }, true);
+        gui::InstallAccessPrompts(
+            st, [this] { return window.get(); }, true);
         window->RefreshActions();
         window->show();
         QApplication::processEvents();
@@ -244,12 +246,13 @@ TEST_F(AccessPromptTest, NoCodeOrHashReachesTheOutputASetupOrTheSystemInformatio
 // The installer's command of the real program, fed through a pipe as a script does it.
 TEST(SetAccessCodeProgram, TheProgramStoresACodeFromAPipeAndRefusesABadOne) {
     test::TempDir dir;
-    const std::string program = (std::filesystem::path(RunningProgramPath()).parent_path().parent_path() / "zarnsample").string();
+    const std::string program =
+        (std::filesystem::path(RunningProgramPath()).parent_path().parent_path() / "zarnsample").string();
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
     const std::string codes = dir / "access-codes";
     auto run = [&](const std::string& kind, const std::string& input) {
-        const std::string command = program + " --set-access-code " + kind + " --access-codes-file " + codes +
-                                    " >" + (dir / "out.txt") + " 2>&1";
+        const std::string command = program + " --set-access-code " + kind + " --access-codes-file " + codes + " >" +
+                                    (dir / "out.txt") + " 2>&1";
         FILE* pipe = ::popen(command.c_str(), "w");
         EXPECT_NE(pipe, nullptr);
         if (!pipe) return -1;

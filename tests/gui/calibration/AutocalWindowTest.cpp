@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPixmap>
-#include <cstdlib>
-#include <fstream>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
+#include <fstream>
 
 #include "calibration/AutocalRun.h"
 #include "calibration/AutocalSession.h"
@@ -121,8 +121,10 @@ TEST_P(AutocalReminder, AsksWithItsOwnDialogAndRunsWhatWasAnswered) {
             if (auto* l = w->findChild<QLabel*>("Label1")) text = l->text().toStdString();
             pressed = true;
             QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
-            if (auto* b = w->findChild<QPushButton*>(c.Press)) QTest::mouseClick(b, Qt::LeftButton);
-            else QTest::keyClick(focus, std::string(c.Press) == "Escape" ? Qt::Key_Escape : Qt::Key_Return);
+            if (auto* b = w->findChild<QPushButton*>(c.Press))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                QTest::keyClick(focus, std::string(c.Press) == "Escape" ? Qt::Key_Escape : Qt::Key_Return);
         });
         t.start();
         st.Signal.Utility.Hooks.RunAutoCalibration(6);

@@ -120,7 +120,8 @@ TEST_F(ButtonWidgetsTest, HeldSpaceOnACheckGridRepeatsAt250Then40) {
 
 TEST_F(ButtonWidgetsTest, HeldSpaceRepeatsOnTheRealTimerToo) {
     int presses = 0;
-    fw.Root.AddGridCommandsCommand("Acq:Step", 0, [&](TAppleHandler*) { ++presses; }, "Up");
+    fw.Root.AddGridCommandsCommand(
+        "Acq:Step", 0, [&](TAppleHandler*) { ++presses; }, "Up");
     auto* g = new gui::TApplCommandBtnsGridWidget(fw.Env, page);
     g->setObjectName("grdStep");
     g->SetItems({"Up"});
@@ -266,7 +267,9 @@ TEST_F(ButtonWidgetsTest, LabelsShowTheSettingWithATrueMinus) {
     auto* h = fw.Root.AddLabelApplHandler("Acq:Offset", "Offset", "-5 mV", 0);
     auto* l = new gui::TApplLabelWidget(fw.Env, page);
     l->SetMnemonics("Offset");
-    EXPECT_EQ(l->Control().Caption(), "\xE2\x88\x92" "5 mV");
+    EXPECT_EQ(l->Control().Caption(),
+              "\xE2\x88\x92"
+              "5 mV");
     h->ChangeValueFromProgram("7 mV");
     EXPECT_EQ(l->Control().Caption(), "7 mV");
 }

@@ -26,9 +26,16 @@ protected:
         headerOff();
         RegisterCalculatorCommands(state);
         gui::InstallCalculatorForm(state);
-        level = root().AddDoubleNewEditSwCommand(
-            "Trig:Level", {.Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.1, .Max = 1e6, .Mid = 0, .Min = -1e6,
-                           .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .InitVal = 1});
+        level = root().AddDoubleNewEditSwCommand("Trig:Level", {.Atom = 0.001,
+                                                                .FineStep = 0.01,
+                                                                .CoarseStep = 0.1,
+                                                                .Max = 1e6,
+                                                                .Mid = 0,
+                                                                .Min = -1e6,
+                                                                .ResultDigits = 4,
+                                                                .MegaMicro = ammBoth,
+                                                                .Dimension = "V",
+                                                                .InitVal = 1});
         form.setObjectName("frmTrig");
         ed = new gui::TApplEditorWidget(&form, env(), &state.Framework.Editors);
         ed->setObjectName("edLevel_FloatComp");
@@ -70,7 +77,8 @@ protected:
 
 TEST_F(CalculatorFormTest, DigitsThenASuffixCommitAndCloseWithOk) {
     RunKeypad([&](gui::TCalc_SM_Apple& calc) {
-        EXPECT_EQ(calc.EditorWidget()->Logic().MyHandler(), level) << "the keypad's editor is bound to the caller's setting";
+        EXPECT_EQ(calc.EditorWidget()->Logic().MyHandler(), level)
+            << "the keypad's editor is bound to the caller's setting";
         EXPECT_EQ(calc.EditorWidget()->Menu(), nullptr) << "no keypad from the keypad";
         Click(calc, "1");
         Click(calc, "2");

@@ -71,7 +71,8 @@ struct TDemoForm {
         defSetup = gui::PlaceControl(new gui::TAppleMainCommandBtnWidget(env, trig), "btnDefSetup", 10, 140, 125, 24);
         defSetup->SetCaption("Def. Setup");
         defSetup->SetMnemonics(":*DefSetup");
-        visibleAll = gui::PlaceControl(new gui::TAppleSideMenuCommandBtnWidget(env, trig), "btnVisibleAll", 145, 140, 125, 24);
+        visibleAll =
+            gui::PlaceControl(new gui::TAppleSideMenuCommandBtnWidget(env, trig), "btnVisibleAll", 145, 140, 125, 24);
         visibleAll->SetCaption("Show all");
         visibleAll->SetMnemonics(":SHADOW:VisibleAll");
         passive = gui::PlaceControl(new gui::TApplePassiveBtnWidget(env, trig), "btnClose", 10, 180, 125, 24);
@@ -84,7 +85,8 @@ struct TDemoForm {
         // Middle: a value editor and the three list kinds. No setting of the program has a list that changes
         // at run time yet: the fly list is bound to one the test registers ("Demo:Pattern").
         auto* values = gui::PlaceControl(new gui::TApplMenuPanelWidget(&form), "pnlValues", 8, 316, 544, 90);
-        scale = gui::PlaceControl(new gui::TApplEditorWidget(values, env, &st.Framework.Editors), "edScale", 10, 30, 105, 45);
+        scale = gui::PlaceControl(new gui::TApplEditorWidget(values, env, &st.Framework.Editors), "edScale", 10, 30,
+                                  105, 45);
         scale->SetMnemonics(":Ch1:Scale");
         scale->ApplCompLabel()->SetText("Ch1 scale");
         slope = gui::PlaceControl(new gui::TDropDownListBox(values, env), "ddSlope", 140, 40, 110, 24);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "MenuPanelStandIn.h"
 #include "framework/HandlerKinds.h"
 #include "gui/framework/DropDownListBoxWidget.h"
-#include "MenuPanelStandIn.h"
 #include "support/BindingFaults.h"
 #include "support/SettingsFixture.h"
 
@@ -28,7 +28,8 @@ class DropDownListBoxWidgetTest : public SettingsFixture {
 protected:
     DropDownListBoxWidgetTest() {
         headerOff();
-        source = root().AddRadioSwCommand("Trig:Analog:Source", {.DisabledBtns = 0b010, .ItemMnemonics = "Ch1,Ch2,Ch3"});
+        source =
+            root().AddRadioSwCommand("Trig:Analog:Source", {.DisabledBtns = 0b010, .ItemMnemonics = "Ch1,Ch2,Ch3"});
         form.setObjectName("frmTrig");
         form.resize(300, 200);
         panel = new TMenuPanelStandIn(&form, "Trig:Analog");

@@ -17,9 +17,15 @@ class KingSizeEditWindowTest : public SettingsFixture {
 protected:
     KingSizeEditWindowTest() {
         headerOff();
-        scale = root().AddDoubleNewEditSwCommand(
-            "Ch1:Scale", {.Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.1, .Max = 10, .Mid = 0, .Min = -10,
-                          .ResultDigits = 4, .Dimension = "V", .InitVal = 1});
+        scale = root().AddDoubleNewEditSwCommand("Ch1:Scale", {.Atom = 0.001,
+                                                               .FineStep = 0.01,
+                                                               .CoarseStep = 0.1,
+                                                               .Max = 10,
+                                                               .Mid = 0,
+                                                               .Min = -10,
+                                                               .ResultDigits = 4,
+                                                               .Dimension = "V",
+                                                               .InitVal = 1});
     }
 
     TNoBindingFaults faults{state.BindingLog()};

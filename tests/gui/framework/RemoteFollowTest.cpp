@@ -33,7 +33,8 @@ public:
 
 class TValueProbeWidget : public gui::TAppleStyleControlWidget {
 public:
-    TValueProbeWidget(TSettingsEnv& env, QWidget* parent) : TAppleStyleControlWidget(parent, false), FLogic(env, *this, false) {}
+    TValueProbeWidget(TSettingsEnv& env, QWidget* parent)
+        : TAppleStyleControlWidget(parent, false), FLogic(env, *this, false) {}
     TAppleStyleControlAbstract& Logic() override { return FLogic; }
     TValueProbe FLogic;
     std::string Painted;

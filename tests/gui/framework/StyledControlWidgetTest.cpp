@@ -32,7 +32,8 @@ public:
 
 class TProbeWidget : public gui::TAppleStyleControlWidget {
 public:
-    TProbeWidget(TSettingsEnv& env, QWidget* parent) : TAppleStyleControlWidget(parent, true), FLogic(env, *this, true) {}
+    TProbeWidget(TSettingsEnv& env, QWidget* parent)
+        : TAppleStyleControlWidget(parent, true), FLogic(env, *this, true) {}
     TAppleStyleControlAbstract& Logic() override { return FLogic; }
     TProbe FLogic;
     int Paints = 0;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "MenuPanelStandIn.h"
 #include "framework/EditApplHandler.h"
 #include "gui/framework/ApplEditorWidget.h"
-#include "MenuPanelStandIn.h"
 #include "support/BindingFaults.h"
 #include "support/SettingsFixture.h"
 
@@ -51,9 +51,16 @@ class ValueEditorWidgetTest : public SettingsFixture {
 protected:
     ValueEditorWidgetTest() {
         headerOff();
-        scale = root().AddDoubleNewEditSwCommand(
-            "Ch1:Scale", {.Atom = 1e-6, .FineStep = 0.01, .CoarseStep = 0.1, .Max = 1e7, .Mid = 0, .Min = -1e7,
-                          .ResultDigits = 4, .MegaMicro = ammBoth, .Dimension = "V", .InitVal = 1});
+        scale = root().AddDoubleNewEditSwCommand("Ch1:Scale", {.Atom = 1e-6,
+                                                               .FineStep = 0.01,
+                                                               .CoarseStep = 0.1,
+                                                               .Max = 1e7,
+                                                               .Mid = 0,
+                                                               .Min = -1e7,
+                                                               .ResultDigits = 4,
+                                                               .MegaMicro = ammBoth,
+                                                               .Dimension = "V",
+                                                               .InitVal = 1});
         rec = root().AddHandler("Ch1:Rec", std::make_shared<TRecordingEdit>());
         form.setObjectName("frmTest");
         form.resize(300, 120);
@@ -101,12 +108,9 @@ TEST_F(ValueEditorWidgetTest, TypedValuesWithUnitSuffixes) {
         double expected;  // the setting's value afterwards
         bool stillTyping;
     } cases[] = {
-        {"1.5m", false, 0.0015, false},
-        {"5M", false, 5e6, false},  // capital M is mega
-        {"250u", false, 250e-6, false},
-        {"-2k", false, -2000, false},
-        {"3", true, 3, false},
-        {"1e", true, 3, true},  // unfinished: stays in typed entry, the value is kept
+        {"1.5m", false, 0.0015, false}, {"5M", false, 5e6, false},  // capital M is mega
+        {"250u", false, 250e-6, false}, {"-2k", false, -2000, false},
+        {"3", true, 3, false},          {"1e", true, 3, true},  // unfinished: stays in typed entry, the value is kept
     };
     for (const TCase& c : cases) {
         QTest::keyClick(ed, Qt::Key_Escape);

@@ -28,16 +28,16 @@
 #include "gui/instrument/LanSettingsDialog.h"
 #include "gui/instrument/SegmentWindows.h"
 #include "instrument/AcqCycle.h"
-#include "instrument/AcqStep.h"
 #include "instrument/AcqSettings.h"
+#include "instrument/AcqStep.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/LanSettings.h"
 #include "instrument/SegmentFinder.h"
 #include "instrument/SegmentedAcq.h"
 #include "peer/PeerFixture.h"
-#include "support/DemoSegments.h"
 #include "program/StartUp.h"
 #include "signal/ChannelSettings.h"
+#include "support/DemoSegments.h"
 #include "support/TempDir.h"
 
 namespace zs::test {
@@ -91,9 +91,10 @@ TEST_F(InstrumentWindowsTest, TheZoneDialogMarksBadAddressesAndRefusesAZoneAcros
     Type(dlg.Last(), "192.168.1.5");
     QTest::mouseClick(dlg.Ok(), Qt::LeftButton);
     ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.messages.back(),
-              "for Subnet Mask = 255.255.255.0 and first IP address = 192.168.0.220\r\nthe last IP address must be from "
-              "192.168.0.1 to 192.168.0.254");
+    EXPECT_EQ(
+        dialogs.messages.back(),
+        "for Subnet Mask = 255.255.255.0 and first IP address = 192.168.0.220\r\nthe last IP address must be from "
+        "192.168.0.1 to 192.168.0.254");
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(TCommonLAN_Settings(ini).FLastIP, "192.168.0.229") << "a refused zone is not stored";
     Type(dlg.Last(), "192.168.0.255");
@@ -123,7 +124,8 @@ TEST_F(InstrumentWindowsTest, TheScanListsTheEmulatedInstrumentsOfTheZoneAndOkKe
     if (Host(sa.Address(), 0) != Host(sb.Address(), 0)) GTEST_SKIP() << "the servers got different loopback nets";
     const int lo = std::min(LastOctet(sa.Address()), LastOctet(sb.Address())) - 1;
     const int hi = std::max(LastOctet(sa.Address()), LastOctet(sb.Address())) + 1;
-    ASSERT_EQ(StoreLanZone(ini, "255.255.255.0", Host(sa.Address(), lo), Host(sa.Address(), hi), Host(sa.Address(), 1)), "");
+    ASSERT_EQ(StoreLanZone(ini, "255.255.255.0", Host(sa.Address(), lo), Host(sa.Address(), hi), Host(sa.Address(), 1)),
+              "");
 
     gui::TLanScanDialog dlg(state, nullptr);
     dlg.show();
@@ -156,7 +158,9 @@ TEST_F(InstrumentWindowsTest, AScanOfACorruptedZoneSaysSoAndCloses) {
     dlg.show();
     EXPECT_FALSE(dlg.Started());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].rfind("Common LAN settings is corrupted.\r\r\nif you needs to make TCP/IP settings", 0), 0u);
+    EXPECT_EQ(
+        dialogs.messages[0].rfind("Common LAN settings is corrupted.\r\r\nif you needs to make TCP/IP settings", 0),
+        0u);
     QTRY_VERIFY(!dlg.isVisible());
     EXPECT_EQ(ReadLanInstrumentList(ini, true), std::vector<std::string>{kDefaultLanListText});
 }
@@ -250,7 +254,8 @@ TEST_F(SegmentWindowsTest, TheTimingWindowShowsTheSegmentsAndHidingItSwitchesThe
     const int header = lines.indexOf("Segment   Trigger Time, s   d Trigger Time, s");
     ASSERT_GE(header, 0);
     // Numbered as the segment settings count them, from 1.
-    for (int k = 0; k < 5; ++k) EXPECT_TRUE(lines.value(header + 2 + k).startsWith("   " + QString::number(k + 1))) << k;
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(lines.value(header + 2 + k).startsWith("   " + QString::number(k + 1))) << k;
     // The start is the wall-clock time of the acquisition just made.
     const QString key = "Start Acquisition Time: ";
     const int at = lines.indexOf(QRegularExpression("^" + key + ".*"));
@@ -293,7 +298,10 @@ TEST_F(SegmentWindowsTest, TheFinderFindsTheSegmentByKeysAndSelectsItOnOk) {
     EXPECT_EQ(GetFirstSegment(state), 3);
     ApplySegmentViewMode(state);
     QTest::mouseClick(dlg->Yes(), Qt::LeftButton);
-    EXPECT_EQ(dlg->Question()->text().toStdString(), "\xD0\x90" "bnormal segment \xE2\x84\x96" "4");
+    EXPECT_EQ(dlg->Question()->text().toStdString(),
+              "\xD0\x90"
+              "bnormal segment \xE2\x84\x96"
+              "4");
     EXPECT_FALSE(dlg->Yes()->isEnabled());
     ASSERT_TRUE(dlg->Ok()->isEnabled());
     QTest::mouseClick(dlg->Ok(), Qt::LeftButton);
@@ -312,8 +320,8 @@ TEST_F(SegmentWindowsTest, TheFinderOpensOnlyOnAStoppedSegmentedRecord) {
         const char* Mode;
         const char* Run;
         bool Opens;
-    } cases[] = {{"Segmented", "Stop", true}, {"Segmented", "Run", false}, {"Sample", "Run", false},
-                 {"Sample", "Stop", false}, {"Average", "Single", false}, {"Segmented", "Stop", true}};
+    } cases[] = {{"Segmented", "Stop", true}, {"Segmented", "Run", false},  {"Sample", "Run", false},
+                 {"Sample", "Stop", false},   {"Average", "Single", false}, {"Segmented", "Stop", true}};
     for (const auto& c : cases) {
         const std::string what = std::string(c.Mode) + ", " + c.Run;
         exec(std::string("Acq:Mode ") + c.Mode);
@@ -404,7 +412,9 @@ TEST_F(SegmentWindowsTest, Screenshots) {
     {
         peer::TPeerInstrument a;
         peer::TPeerServer sa(a, 217);
-        ASSERT_EQ(StoreLanZone(ini, "255.255.255.0", Host(sa.Address(), 210), Host(sa.Address(), 220), Host(sa.Address(), 1)), "");
+        ASSERT_EQ(
+            StoreLanZone(ini, "255.255.255.0", Host(sa.Address(), 210), Host(sa.Address(), 220), Host(sa.Address(), 1)),
+            "");
         gui::TLanScanDialog scan(state, nullptr);
         scan.show();
         QTRY_VERIFY_WITH_TIMEOUT(scan.Ok()->isEnabled(), 20000);

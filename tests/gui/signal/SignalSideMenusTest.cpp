@@ -117,11 +117,17 @@ TEST_F(SignalSideMenusTest, EveryMenuOpensBoundOnEveryPage) {
         std::vector<std::string> pages;
     };
     const TCase cases[] = {
-        {SMPPG, [](TProgramState& s) -> gui::TAppleSideMenuForm* { return new gui::TPPG_SM_Apple(s, nullptr); }, {"PPG"}},
-        {SMAWG, [](TProgramState& s) -> gui::TAppleSideMenuForm* { return new gui::TAWG_SM_Apple(s, nullptr); }, {"AWG"}},
-        {SMOptic, [](TProgramState& s) -> gui::TAppleSideMenuForm* { return new gui::TOE_Conv_SM_Apple(s, nullptr); },
+        {SMPPG,
+         [](TProgramState& s) -> gui::TAppleSideMenuForm* { return new gui::TPPG_SM_Apple(s, nullptr); },
+         {"PPG"}},
+        {SMAWG,
+         [](TProgramState& s) -> gui::TAppleSideMenuForm* { return new gui::TAWG_SM_Apple(s, nullptr); },
+         {"AWG"}},
+        {SMOptic,
+         [](TProgramState& s) -> gui::TAppleSideMenuForm* { return new gui::TOE_Conv_SM_Apple(s, nullptr); },
          {"O/E Converter"}},
-        {SMTDR, [](TProgramState& s) -> gui::TAppleSideMenuForm* { return new gui::TTDR_TDT_SM_Apple(s, nullptr); },
+        {SMTDR,
+         [](TProgramState& s) -> gui::TAppleSideMenuForm* { return new gui::TTDR_TDT_SM_Apple(s, nullptr); },
          {"Stimulus", "Setup"}},
     };
     for (const TCase& c : cases) {
@@ -138,8 +144,9 @@ TEST_F(SignalSideMenusTest, TheStimulusPageIsTheFittedGenerators) {
         std::vector<std::string> pages;
         const char* firstPage;
     };
-    for (const TCase& c : {TCase{false, false, {"Setup"}, "pnlSetup"}, TCase{true, false, {"Stimulus", "Setup"}, "pnlStimulTd"},
-                           TCase{false, true, {"Stimulus", "Setup"}, "pnlStimulSrd"}}) {
+    for (const TCase& c :
+         {TCase{false, false, {"Setup"}, "pnlSetup"}, TCase{true, false, {"Stimulus", "Setup"}, "pnlStimulTd"},
+          TCase{false, true, {"Stimulus", "Setup"}, "pnlStimulSrd"}}) {
         InstallTdr(c.td, c.srd);
         TOpenMenu m(*st, new gui::TTDR_TDT_SM_Apple(*st, nullptr), SMTDR, 1, TdrSideMenuDisabledPages(*st));
         EXPECT_EQ(m.Captions(), c.pages) << c.td << c.srd;
@@ -187,7 +194,8 @@ TEST_F(SignalSideMenusTest, TheTdrSetupRebindsByModeDutChannelAndUnit) {
     for (const TCase& c : cases) {
         st->Root().Exec(c.commands);
         // The channel selector is the menu's own: a press of its button.
-        Click(Find<gui::TApplRadioBtnsGridWidget>(form, "rgChSelect"), GridButton(Find<gui::TApplRadioBtnsGridWidget>(form, "rgChSelect"), c.channel));
+        Click(Find<gui::TApplRadioBtnsGridWidget>(form, "rgChSelect"),
+              GridButton(Find<gui::TApplRadioBtnsGridWidget>(form, "rgChSelect"), c.channel));
         ASSERT_EQ(st->Signal.Tdr.ChSelect->GetValueForProgram(), c.channel) << c.commands;
         const std::string g = c.setupGroup;
         EXPECT_EQ(form->SetupPage()->GroupMnemonics(), g) << c.commands;
@@ -237,8 +245,11 @@ TEST_F(SignalSideMenusTest, TheAwgMenuFollowsItsOutputAndWaveform) {
         const char* wfm;
         const char* leaf;
         const char* caption;
-    } cases[] = {{"Square", "DutyCyc", "Duty Cycle"}, {"Pulse", "Width", "Width"}, {"DC", "Symmetry", "Symmetry"},
-                 {"Sine", "DutyCyc", "Duty Cycle"}, {"Noise", "Symmetry", "Symmetry"}};
+    } cases[] = {{"Square", "DutyCyc", "Duty Cycle"},
+                 {"Pulse", "Width", "Width"},
+                 {"DC", "Symmetry", "Symmetry"},
+                 {"Sine", "DutyCyc", "Duty Cycle"},
+                 {"Noise", "Symmetry", "Symmetry"}};
     for (const TCase& c : cases) {
         st->Root().Exec(std::string("AWG:Out2:Wfm ") + c.wfm);
         EXPECT_EQ(extra->Switcher().MyHandler(), Handler(*st, std::string("AWG:Out2:") + c.leaf)) << c.wfm;
