@@ -16,6 +16,7 @@ packages=(
   imagemagick   # import: screenshots of the window under xvfb-run, to check the desktop start
   poppler-utils # pdftoppm: the print test turns its PDF page back into an image
   locales
+  clang-format  # scripts/check-format.sh: every C++ file as .clang-format lays it out
   clang-14 libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes, llvm-symbolizer
   python3 python3-pyvisa python3-pyvisa-py python3-numpy   # scripts/readme-example.sh: the README's script example
 )
