@@ -50,8 +50,8 @@ auto OnState(TInstrumentTier* s) {
 
 void SendFrameIpDisable(TInstrumentTier& st, bool on) { SendOnOff(st, "TB:Frame:IpDis", on); }
 
-// layers: not a setting, but the instrument command the calibration's setting of that name sends
 void SendTbPhasing(TInstrumentTier& st, bool on, int n) {
+    // layers: not a setting, but the instrument command the calibration's setting of that name sends
     SendCommandInt(st, "Flash:TB:Phasing", on ? n + 1 : 0, false);
 }
 
