@@ -506,6 +506,15 @@ void TRemoteServer::ServeOne(TClient& c) {
             Reply(c, "ERROR: the request is not valid UTF-8");
             return;
         }
+        // A control character (a NUL, say) would cut the line short where the value is read, so that
+        // "Ch1:Scale 0.\0..." would set 0; such a line is refused whole. A tab is a blank.
+        if (std::any_of(r.Line.begin(), r.Line.end(), [](char ch) {
+                const auto u = static_cast<unsigned char>(ch);
+                return (u < 0x20 && u != '\t') || u == 0x7F;
+            })) {
+            Reply(c, "ERROR: the request holds a control character");
+            return;
+        }
         c.Running = FStart(r.Line);
     }
     std::string reply;

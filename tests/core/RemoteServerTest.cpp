@@ -134,6 +134,18 @@ TEST_F(RemoteServerTest, InvalidUtf8IsRefusedAndTheConnectionStays) {
     EXPECT_EQ(c.Request(Server(), "Test:Flag?"), "TEST:FLAG OFF");
 }
 
+TEST_F(RemoteServerTest, ALineHoldingAControlCharacterIsRefusedWhole) {
+    StartServer();
+    Client c = Client::Unix(Server().SocketPath());
+    using namespace std::string_literals;
+    for (const std::string& bad : {"Test:Flag ON\0junk"s, "Test:Flag\x01 ON"s, "Test:Flag O\rN"s, "Test:Flag ON\x7F"s})
+        EXPECT_EQ(c.Request(Server(), bad), "ERROR: the request holds a control character");
+    EXPECT_FALSE(flag->GetValueForProgram());
+    // The connection stays and its next line runs.
+    ASSERT_TRUE(c.Send(Server(), "Test:Flag ON\n"));
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?"), "TEST:FLAG ON");
+}
+
 TEST_F(RemoteServerTest, ClientThatLeavesMidLineIsDroppedWithoutRunningIt) {
     StartServer();
     Client c = Client::Unix(Server().SocketPath());
