@@ -46,6 +46,21 @@ bool SetOnOffSetting(const TSettingsEnv* env, const std::string& mnemonic, bool 
     return true;
 }
 
+bool SetChoiceSetting(const TSettingsEnv* env, const std::string& mnemonic, const std::string& item) {
+    auto* r = dynamic_cast<TRadioSwApplHandler*>(FindSetting(env, mnemonic));
+    const int i = r ? r->FindItem(item) : -1;
+    if (i < 0) return false;
+    r->ChangeValueFromProgram(i);
+    return true;
+}
+
+bool SetFirstChoiceSetting(const TSettingsEnv* env, const std::string& mnemonic) {
+    auto* r = dynamic_cast<TRadioSwApplHandler*>(FindSetting(env, mnemonic));
+    if (!r) return false;
+    r->ChangeValueFromProgram(0);
+    return true;
+}
+
 bool SetHandlerNumber(TAppleHandler* h, double value) {
     if (auto* d = dynamic_cast<TDoubleEditApplHandler*>(h)) return d->ChangeValueFromProgram(value), true;
     if (auto* i = dynamic_cast<TIntEditApplHandler*>(h)) return i->ChangeValueFromProgram(std::llround(value)), true;

@@ -14,6 +14,10 @@ TAppleHandler* FindSetting(const TSettingsEnv* env, const std::string& mnemonic)
 bool SettingNumber(const TSettingsEnv* env, const std::string& mnemonic, double& value);
 // Sets an on/off setting from program code; false when there is none.
 bool SetOnOffSetting(const TSettingsEnv* env, const std::string& mnemonic, bool value);
+// Sets a selector to its item of that name (its first item) from program code; false when there is no
+// such selector or item.
+bool SetChoiceSetting(const TSettingsEnv* env, const std::string& mnemonic, const std::string& item);
+bool SetFirstChoiceSetting(const TSettingsEnv* env, const std::string& mnemonic);
 // Sets a numeric, selector or switch setting from program code (integers and ordinals rounded, switches
 // on for non-zero); false for a setting of another kind, or when there is none.
 bool SetHandlerNumber(TAppleHandler* h, double value);

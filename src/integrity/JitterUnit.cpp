@@ -43,16 +43,6 @@ template <class T>
 T* Find(TIntegrityTier& st, const std::string& path) {
     return dynamic_cast<T*>(st.Root().FindHandlerOfFullMnemonic(path));
 }
-void SetChoice(TIntegrityTier& st, const std::string& path, const std::string& item) {
-    if (auto* h = Find<TRadioSwApplHandler>(st, path)) {
-        const int i = h->FindItem(item);
-        if (i >= 0) h->ChangeValueFromProgram(i);
-    }
-}
-void SetFirstChoice(TIntegrityTier& st, const std::string& path) {
-    if (auto* h = Find<TRadioSwApplHandler>(st, path)) h->ChangeValueFromProgram(0);
-}
-void SetSwitch(TIntegrityTier& st, const std::string& path, bool on) { SetOnOffSetting(&st.Env(), path, on); }
 void SetReal(TIntegrityTier& st, const std::string& path, double v) {
     if (auto* h = Find<TDoubleEditApplHandler>(st, path)) h->ChangeValueFromProgram(v);
 }
@@ -76,37 +66,37 @@ void SetTimeScaleKept(TIntegrityTier& st, double secondsPerDiv) {
 // The instrument set-up of the first phases: the jitter channel alone, averaged, 50 bits on the screen.
 void FirstSetUp(TIntegrityTier& st, int ch, double T) {
     const int other = ch == 0 ? 1 : 0;
-    SetSwitch(st, ChannelPrefix(ch) + "Display", true);
-    SetSwitch(st, ChannelPrefix(other) + "Display", false);
-    SetChoice(st, "Acq:Mode", "Average");
+    SetOnOffSetting(&st.Env(), ChannelPrefix(ch) + "Display", true);
+    SetOnOffSetting(&st.Env(), ChannelPrefix(other) + "Display", false);
+    SetChoiceSetting(&st.Env(), "Acq:Mode", "Average");
     SetInt(st, "Acq:NAvg", 4);
-    for (int f = 1; f <= 4; ++f) SetSwitch(st, "F" + std::to_string(f) + ":On", false);
-    for (int m = 1; m <= 4; ++m) SetSwitch(st, "M" + std::to_string(m) + ":Display", false);
-    SetChoice(st, "Displ:TraceMode", "PerTrace");
-    SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Persistence", "Simple");
-    SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Style", "Vectors");
-    SetChoice(st, "Displ:Gratic", "Full");
-    SetChoice(st, "Displ:Format", "YT");
-    SetChoice(st, "Eye:Measure", "Off");
-    SetChoice(st, "Hist:Axis", "Off");
-    SetSwitch(st, "Limit:TestOn", false);
-    SetFirstChoice(st, "Meas:Display");
-    SetFirstChoice(st, "Mark:Type");
-    SetSwitch(st, "Mask:TestOn", false);
+    for (int f = 1; f <= 4; ++f) SetOnOffSetting(&st.Env(), "F" + std::to_string(f) + ":On", false);
+    for (int m = 1; m <= 4; ++m) SetOnOffSetting(&st.Env(), "M" + std::to_string(m) + ":Display", false);
+    SetChoiceSetting(&st.Env(), "Displ:TraceMode", "PerTrace");
+    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Persistence", "Simple");
+    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Style", "Vectors");
+    SetChoiceSetting(&st.Env(), "Displ:Gratic", "Full");
+    SetChoiceSetting(&st.Env(), "Displ:Format", "YT");
+    SetChoiceSetting(&st.Env(), "Eye:Measure", "Off");
+    SetChoiceSetting(&st.Env(), "Hist:Axis", "Off");
+    SetOnOffSetting(&st.Env(), "Limit:TestOn", false);
+    SetFirstChoiceSetting(&st.Env(), "Meas:Display");
+    SetFirstChoiceSetting(&st.Env(), "Mark:Type");
+    SetOnOffSetting(&st.Env(), "Mask:TestOn", false);
     SetRecordLengthKept(st, 512);
-    SetFirstChoice(st, "TB:Units");
+    SetFirstChoiceSetting(&st.Env(), "TB:Units");
     // The screen starts at the trigger, so that its first bit is the one the pattern delay names.
     SetReal(st, "TB:TrigPos", 0);
     SetTimeScaleKept(st, 5 * T);
     SetInt(st, "Trig:PattDelay", 0);
-    SetSwitch(st, "Trig:PattEyeLine", false);
+    SetOnOffSetting(&st.Env(), "Trig:PattEyeLine", false);
 }
 
 void EdgeSetUp(TIntegrityTier& st, int ch, double T, double one, double zero) {
     SetRecordLengthKept(st, 2048);
-    SetFirstChoice(st, "Acq:Mode");
-    SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Persistence", "VarPersist");
-    SetChoice(st, "Displ:" + ChannelPrefix(ch) + "Style", "Dots");
+    SetFirstChoiceSetting(&st.Env(), "Acq:Mode");
+    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Persistence", "VarPersist");
+    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Style", "Dots");
     SetReal(st, "Displ:" + ChannelPrefix(ch) + "PersistTime", 0.5);
     SetReal(st, ChannelPrefix(ch) + "Scale", (one - zero) / 6);
     SetReal(st, ChannelPrefix(ch) + "Offset", (one + zero) / 2);
@@ -211,12 +201,12 @@ void OnJitterOn(TIntegrityTier& st) {
         j.H.JitterOn->ChangeValueFromProgram(false);
         return;
     }
-    SetFirstChoice(st, "Meas:Display");
-    SetFirstChoice(st, "Mark:Type");
-    SetFirstChoice(st, "Hist:Axis");
-    SetSwitch(st, "Mask:TestOn", false);
+    SetFirstChoiceSetting(&st.Env(), "Meas:Display");
+    SetFirstChoiceSetting(&st.Env(), "Mark:Type");
+    SetFirstChoiceSetting(&st.Env(), "Hist:Axis");
+    SetOnOffSetting(&st.Env(), "Mask:TestOn", false);
     DestroyMask(st);
-    SetChoice(st, "Eye:Measure", "Off");
+    SetChoiceSetting(&st.Env(), "Eye:Measure", "Off");
     StartEngine(st);
     if (!j.Engine) {
         j.H.JitterOn->ChangeValueFromProgram(false);

@@ -12,22 +12,6 @@
 
 namespace zs {
 
-namespace {
-
-// Sets a selector to the item of that name, or a switch, when the setting is filed.
-void SetChoice(TProgramState& st, const std::string& path, const std::string& item) {
-    if (auto* h = FindAs<TRadioSwApplHandler>(st, path)) {
-        const int i = h->FindItem(item);
-        if (i >= 0) h->ChangeValueFromProgram(i);
-    }
-}
-void SetFirstChoice(TProgramState& st, const std::string& path) {
-    if (auto* h = FindAs<TRadioSwApplHandler>(st, path)) h->ChangeValueFromProgram(0);
-}
-void SetSwitch(TProgramState& st, const std::string& path, bool on) { SetOnOffSetting(&st.Env(), path, on); }
-
-}  // namespace
-
 void ChannelMenuAverage(TProgramState& st) {
     st.Undo().StartPutting();
     if (auto* mode = FindAs<TRadioSwApplHandler>(st, "Acq:Mode")) mode->ChangeValueFromProgram(1);
@@ -50,29 +34,29 @@ void ChannelMenuMeasure(TProgramState& st, int source) {
 void SetPatternSearchSettings(TProgramState& st, int step) {
     switch (step) {
         case pssPrepare:
-            SetChoice(st, "Acq:Mode", "Sample");
-            for (int f = 1; f <= 4; ++f) SetSwitch(st, "F" + std::to_string(f) + ":On", false);
-            SetChoice(st, "Displ:TraceMode", "PerTrace");
+            SetChoiceSetting(&st.Env(), "Acq:Mode", "Sample");
+            for (int f = 1; f <= 4; ++f) SetOnOffSetting(&st.Env(), "F" + std::to_string(f) + ":On", false);
+            SetChoiceSetting(&st.Env(), "Displ:TraceMode", "PerTrace");
             for (int ch = 0; ch < ModelChannelCount(st); ++ch) {
-                SetChoice(st, "Displ:" + ChannelMnemonicPrefix(ch) + "Persistence", "Simple");
-                SetChoice(st, "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Dots");
+                SetChoiceSetting(&st.Env(), "Displ:" + ChannelMnemonicPrefix(ch) + "Persistence", "Simple");
+                SetChoiceSetting(&st.Env(), "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Dots");
             }
-            SetFirstChoice(st, "Displ:Gratic");
-            SetChoice(st, "Displ:Format", "YT");
-            SetChoice(st, "Eye:Measure", "Off");
-            SetChoice(st, "Hist:Axis", "Off");
-            SetSwitch(st, "Limit:TestOn", false);
-            SetChoice(st, "Meas:Display", "Off");
-            SetChoice(st, "Mark:Type", "Off");
-            SetSwitch(st, "Mask:TestOn", false);
+            SetFirstChoiceSetting(&st.Env(), "Displ:Gratic");
+            SetChoiceSetting(&st.Env(), "Displ:Format", "YT");
+            SetChoiceSetting(&st.Env(), "Eye:Measure", "Off");
+            SetChoiceSetting(&st.Env(), "Hist:Axis", "Off");
+            SetOnOffSetting(&st.Env(), "Limit:TestOn", false);
+            SetChoiceSetting(&st.Env(), "Meas:Display", "Off");
+            SetChoiceSetting(&st.Env(), "Mark:Type", "Off");
+            SetOnOffSetting(&st.Env(), "Mask:TestOn", false);
             break;
         case pssAverage:
-            SetChoice(st, "Acq:Mode", "Average");
+            SetChoiceSetting(&st.Env(), "Acq:Mode", "Average");
             if (auto* n = FindAs<TIntEditApplHandler>(st, "Acq:NAvg")) n->ChangeValueFromProgram(32);
             break;
         case pssVectors:
             for (int ch = 0; ch < ModelChannelCount(st); ++ch)
-                SetChoice(st, "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Vectors");
+                SetChoiceSetting(&st.Env(), "Displ:" + ChannelMnemonicPrefix(ch) + "Style", "Vectors");
             break;
         default: break;
     }
