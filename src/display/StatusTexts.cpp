@@ -246,7 +246,9 @@ void ShowTriggerSettingsText(TDisplayTier& st) {
     }
     const int src = GetTriggerSource(st);
     const bool external = src >= 4;
-    std::string text = GetTriggerSourceName(st);
+    // The external input reads "Ext", as on the trigger strip: "External" is wider than its cell and ran
+    // under the style cell beside it ("ExternaEdge").
+    std::string text = external ? std::string("Ext") : GetTriggerSourceName(st);
     uint32_t colour = kZoneText;
     std::string sens;
     if (!external) {

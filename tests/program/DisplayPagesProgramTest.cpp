@@ -110,6 +110,8 @@ TEST(DisplayPagesProgramTest, TopTextsFollowTimebaseChannelAndTriggerChanges) {
             {"Trig:Analog:Ch1:Sensitivity Low", ttzTrig, 0, 2, "Low"},
             {"Trig:Analog:Style Divider", ttzTrig, 0, 1, "Divider"},
             {"Trig:Analog:Style Edge", ttzTrig, 0, 1, "Edge"},
+            {"Trig:Analog:Source Extern", ttzTrig, 0, 0, "Ext"},
+            {"Trig:Analog:Source Ch1", ttzTrig, 0, 0, "Ch1  /"},
             {"Acq:NAvg 64", ttzAcqTB, 0, 2, "Sample"},
             {"Acq:Mode Average", ttzAcqTB, 0, 2, "Avg 64"},
             {"Acq:Mode Sample", ttzAcqTB, 0, 2, "Sample"},
