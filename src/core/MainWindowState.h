@@ -73,6 +73,22 @@ struct TMainWindowState {
     TMainWindowHooks Hooks;
 };
 
+// The window is busy (disabled, with the hour-glass cursor) while this lives; while the program closes
+// nothing is shown.
+class TBusyWindow {
+public:
+    explicit TBusyWindow(TMainWindowState& w) : FWindow(w.Closing ? nullptr : &w) { Set(true); }
+    ~TBusyWindow() { Set(false); }
+    TBusyWindow(const TBusyWindow&) = delete;
+    TBusyWindow& operator=(const TBusyWindow&) = delete;
+
+private:
+    void Set(bool busy) {
+        if (FWindow && FWindow->Hooks.SetBusy) FWindow->Hooks.SetBusy(busy);
+    }
+    TMainWindowState* FWindow;
+};
+
 void SetMainTimerEnabled(TCoreTier& st, TMainTimer timer, bool enabled);
 bool MainTimerEnabled(const TCoreTier& st, TMainTimer timer);
 // The acquisition timer runs from the start-up completion on.

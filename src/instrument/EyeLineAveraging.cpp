@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "common/Assert.h"
 #include "common/DialogService.h"
 #include "common/ScopedValue.h"
 #include "core/MainCommands.h"
+#include "core/MainWindowState.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/InstrumentTier.h"
@@ -167,12 +170,16 @@ void InstallEyeLineAveraging(TInstrumentTier& st) {
     TInstrumentTier* p = &st;
     TSignal_Avg_Events& e = st.Instrument.EyeLine;
     // A running acquisition holds the old buffers: it stops for the reallocation and goes on after it.
+    // The window is busy while the buffers are replaced.
     auto noted = std::make_shared<int>(rcsStop);
-    e.BeforeReallocation = [p, noted] {
+    auto busy = std::make_shared<std::optional<TBusyWindow>>();
+    e.BeforeReallocation = [p, noted, busy] {
         *noted = GetRunControlState(*p);
         if (*noted != rcsStop) SetRunControlStop(*p);
+        busy->emplace(p->Core.MainWindow);
     };
-    e.AfterReallocation = [p, noted] {
+    e.AfterReallocation = [p, noted, busy] {
+        busy->reset();
         if (*noted != rcsStop) SetRunControlState(*p, *noted);
     };
     TAcqSettingsHooks& ah = st.Signal.AcqHooks;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "common/DialogService.h"
@@ -11,6 +12,7 @@
 #include "common/NumericProcs.h"
 #include "common/TextUtil.h"
 #include "core/MainCommands.h"
+#include "core/MainWindowState.h"
 #include "core/ModelTable.h"
 #include "core/SaveRecall.h"
 #include "display/DisplayPages.h"
@@ -232,6 +234,8 @@ void MakeImageAndLayer(TIntegrityTier& st) {
 
 void FreeImage(TIntegrityTier& st) {
     TMaskState& s = MS(st);
+    std::optional<TBusyWindow> busy;
+    if (s.Image) busy.emplace(st.Core.MainWindow);
     RemoveMaskLayer(st);
     s.Image.reset();
     if (s.H.EraseMask) s.H.EraseMask->SetDisabled(true);
@@ -775,6 +779,7 @@ void UpdateMaskLayer(TIntegrityTier& st) {
         TScopeCRT* p = Panel(st);
         const int src = LayerSource(st);
         if (!s.Image || !p || src < 0 || p->MaskSlotLayer()) return;
+        const TBusyWindow busy(st.Core.MainWindow);
         auto* l = dynamic_cast<TMaskLayer*>(p->GetMaskSlotLayer(src, [](TDisplayEnv* env, int w, int h, bool xy) {
             return std::make_unique<TMaskLayer>(env, "MaskLayer", w, h, lrMask, xy);
         }));

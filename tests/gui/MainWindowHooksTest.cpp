@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QLabel>
 
@@ -14,6 +15,7 @@
 #include "StartedWindow.h"
 #include "core/LangIniFile.h"
 #include "core/LanguageTexts.h"
+#include "core/MainWindowState.h"
 #include "core/SideMenuState.h"
 #include "framework/HandlerKinds.h"
 #include "gui/framework/ApplEditorWidget.h"
@@ -105,6 +107,38 @@ TEST(MainWindowHooks, TheSystemStripTakesTheFocusBack) {
         st.Signal.AcqHooks.FocusMainSystemPanel();
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), strip);
+    });
+}
+
+// A busy spell disables the window under the hour-glass; spells nest, and when the outermost ends the
+// window is enabled again and the control that had the focus has it back.
+TEST(MainWindowHooks, ABusyWindowComesBackEnabledWithItsFocus) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& w, TStartupUi&) {
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QWidget* clear = w.findChild<QWidget*>("btnClrDispl");
+        ASSERT_NE(clear, nullptr);
+        clear->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), clear);
+        {
+            const TBusyWindow outer(st.Core.MainWindow);
+            EXPECT_FALSE(w.isEnabled());
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            { const TBusyWindow inner(st.Core.MainWindow); }
+            EXPECT_FALSE(w.isEnabled()) << "the inner spell's end leaves the outer one busy";
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), clear);
+        st.Core.MainWindow.Closing = true;
+        {
+            const TBusyWindow closing(st.Core.MainWindow);
+            EXPECT_TRUE(w.isEnabled()) << "a closing program shows no busy window";
+        }
+        st.Core.MainWindow.Closing = false;
     });
 }
 

@@ -1,9 +1,11 @@
-// The eye-line averaging buffers: their geometry within the memory budget, the stored waveforms, and
-// the guard that keeps every call out while the buffers are replaced.
+// The eye-line averaging buffers: their geometry within the memory budget, the stored waveforms, the
+// guard that keeps every call out while the buffers are replaced, and the busy window meanwhile.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "../program/StartedProgram.h"
+#include "core/MainCommands.h"
 #include "instrument/EyeLineAveraging.h"
 
 namespace zs {
@@ -98,6 +100,30 @@ TEST(EyeLineAveraging, ARecordLengthThatChangesTheBufferLengthSwitchesTheModeOff
     e.SetSignalLength(100);  // longer than the buffers: they would have to change
     EXPECT_FALSE(e.EyeLineMode());
     EXPECT_FALSE(e.BuffersReady());
+}
+
+// In the program the window is busy while the buffers are replaced, and the run goes on after it.
+TEST(EyeLineAveraging, TheWindowIsBusyWhileTheProgramReplacesTheBuffers) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        std::vector<bool> spells;
+        int runWhileBusy = -1;
+        st.Core.MainWindow.Hooks.SetBusy = [&](bool busy) {
+            spells.push_back(busy);
+            if (busy) runWhileBusy = GetRunControlState(st);
+        };
+        Remote(st, "*RunControl Run");
+        TSignal_Avg_Events& e = st.Instrument.EyeLine;
+        e.SetChannels(0x01);
+        e.SetSignalLength(64);
+        ASSERT_TRUE(e.SetEyeLineMode(true));
+        EXPECT_EQ(spells, (std::vector<bool>{true, false}));
+        EXPECT_EQ(runWhileBusy, rcsStop) << "the run stops before the window turns busy";
+        EXPECT_EQ(Remote(st, "*RunControl?"), "RUN");
+        ASSERT_TRUE(e.SetEyeLineMode(false));
+        EXPECT_EQ(spells, (std::vector<bool>{true, false, true, false}));
+        Remote(st, "*RunControl Stop");
+    });
 }
 
 }  // namespace

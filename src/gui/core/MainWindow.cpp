@@ -260,11 +260,18 @@ void TMainWindow::InstallHooks() {
     };
     h.SetCaption = [this](const std::string& c) { setWindowTitle(Q(c).trimmed()); };
     h.SetBusy = [this](bool busy) {
-        setEnabled(!busy);
-        if (busy)
+        if (busy) {
+            if (FBusyDepth++ > 0) return;
+            FFocusBeforeBusy = QApplication::focusWidget();
+            setEnabled(false);
             QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
+        } else {
+            if (FBusyDepth == 0 || --FBusyDepth > 0) return;
             QApplication::restoreOverrideCursor();
+            setEnabled(true);
+            if (FFocusBeforeBusy && FFocusBeforeBusy->isEnabled()) FFocusBeforeBusy->setFocus(Qt::OtherFocusReason);
+            FFocusBeforeBusy = nullptr;
+        }
     };
     h.RestoreMainWindowPlacement = [this] {
         std::vector<TScreenRect> monitors;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -170,6 +171,10 @@ private:
     bool FForcedClose = false;
     bool FShownOnce = false;
     bool FCloseAllowed = false;
+    // SetBusy nests: the window is enabled again, and the control that had the focus gets it back, when
+    // the outermost busy spell ends.
+    int FBusyDepth = 0;
+    QPointer<QWidget> FFocusBeforeBusy;
 };
 
 }  // namespace zs::gui
