@@ -1,7 +1,8 @@
 // What the modules ask of the started program's window: a switch of language translates its controls
 // from the language file that the window's own template was made from, a cancelled pattern search gives
-// the focus to the system strip, the utility menu's frequency list follows the bit-rate list, and the
-// timebase menu's editors show the warning colours exactly while the instrument cannot honour a wish.
+// the focus to the system strip, a busy spell disables the window and gives the focus back, the utility menu's
+// frequency list follows the bit-rate list, and the timebase menu's editors show the warning colours exactly while the
+// instrument cannot honour a wish.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +10,10 @@
 #include <QImage>
 #include <QLabel>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "NamedControl.h"
 #include "StartedWindow.h"
@@ -17,6 +21,7 @@
 #include "core/LanguageTexts.h"
 #include "core/MainWindowState.h"
 #include "core/SideMenuState.h"
+#include "core/UserDataFolders.h"
 #include "framework/HandlerKinds.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/AppleStyleControlWidget.h"
@@ -139,6 +144,56 @@ TEST(MainWindowHooks, ABusyWindowComesBackEnabledWithItsFocus) {
             EXPECT_TRUE(w.isEnabled()) << "a closing program shows no busy window";
         }
         st.Core.MainWindow.Closing = false;
+    });
+}
+
+// The window is busy while a mask's layer is made and while its image goes, each spell ended; while the
+// program closes it shows none.
+TEST(MainWindowHooks, TheWindowIsBusyWhileAMasksLayerIsMadeAndWhileItsImageGoes) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& w, TStartupUi&) {
+        Remote(st, "Header OFF");
+        std::vector<bool> spells, enabledDuring;
+        const auto real = st.Core.MainWindow.Hooks.SetBusy;
+        ASSERT_TRUE(real);
+        st.Core.MainWindow.Hooks.SetBusy = [&](bool busy) {
+            real(busy);
+            spells.push_back(busy);
+            enabledDuring.push_back(w.isEnabled());
+        };
+        auto balanced = [&spells] {
+            int depth = 0;
+            for (bool b : spells)
+                if ((depth += b ? 1 : -1) < 0) return false;
+            return depth == 0;
+        };
+        const std::string folder = st.Core.Folders[UserMasksFolder];
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "b.zcm") << "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\n"
+                                           "Value by Division=0.1\nMiddle Value=0\nList of Polygons=1\n"
+                                           "[Polygon 1]\nNumber of Vertex=4\nVertex 1=100, 100\n"
+                                           "Vertex 2=900, 100\nVertex 3=900, 900\nVertex 4=100, 900\n";
+        Remote(st, "Mask:MaskFile b");
+        Remote(st, "Mask:TestOn ON");
+        Remote(st, "Mask:LoadUser");
+        ASSERT_TRUE(st.Integrity.Mask.Image);
+        ASSERT_FALSE(spells.empty()) << "the new mask's layer is painted under a busy window";
+        EXPECT_FALSE(enabledDuring.front());
+        EXPECT_TRUE(balanced());
+        EXPECT_TRUE(w.isEnabled());
+        const size_t afterLoad = spells.size();
+        Remote(st, "Mask:EraseMask");
+        EXPECT_FALSE(st.Integrity.Mask.Image);
+        EXPECT_GT(spells.size(), afterLoad) << "the image goes under a busy window";
+        EXPECT_TRUE(balanced());
+        EXPECT_TRUE(w.isEnabled());
+        Remote(st, "Mask:LoadUser");
+        ASSERT_TRUE(st.Integrity.Mask.Image);
+        const size_t beforeClosing = spells.size();
+        st.Core.MainWindow.Closing = true;
+        Remote(st, "Mask:EraseMask");
+        st.Core.MainWindow.Closing = false;
+        EXPECT_EQ(spells.size(), beforeClosing);
+        st.Core.MainWindow.Hooks.SetBusy = real;
     });
 }
 

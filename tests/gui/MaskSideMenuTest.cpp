@@ -1,6 +1,5 @@
 // The "Mask" side menu in the real main window: the group panel of Mask:CreateAs, the count editor of
-// Mask:RunUntil and "Save User Mask" follow their settings at once, whoever changes them; the window is
-// busy while a mask's layer is made and while its image goes.
+// Mask:RunUntil and "Save User Mask" follow their settings at once, whoever changes them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "NamedControl.h"
 #include "WindowFixture.h"
@@ -45,15 +43,6 @@ protected:
         // Posted events only: a follower on a timer would not have run yet.
         QApplication::sendPostedEvents();
         return respond;
-    }
-    // A user mask of one square in the user-mask folder.
-    void WriteSquareMask(const std::string& name) {
-        const std::string folder = st.Core.Folders[UserMasksFolder];
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder + name + ".zcm")
-            << "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\n"
-               "Middle Value=0\nList of Polygons=1\n[Polygon 1]\nNumber of Vertex=4\n"
-               "Vertex 1=100, 100\nVertex 2=900, 100\nVertex 3=900, 900\nVertex 4=100, 900\n";
     }
     gui::TMask_SM_Apple* Open() {
         Remote("Gui:SideMenu:Left:Menu Mask");
@@ -115,7 +104,11 @@ TEST_F(MaskSideMenuTest, SaveUserMaskIsEnabledExactlyWhileAMaskIsInForce) {
     auto* save = Control<gui::TApplePassiveBtnWidget>(f, "passSaveUser");
     ASSERT_NE(save, nullptr);
     EXPECT_FALSE(save->isEnabled());
-    WriteSquareMask("r");
+    const std::string folder = st.Core.Folders[UserMasksFolder];
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "r.zcm") << "[COMMON]\nSignature=User Mask\nTime by Division=1E-9\nValue by Division=0.1\n"
+                                       "Middle Value=0\nList of Polygons=1\n[Polygon 1]\nNumber of Vertex=4\n"
+                                       "Vertex 1=100, 100\nVertex 2=900, 100\nVertex 3=900, 900\nVertex 4=100, 900\n";
     Remote("Mask:MaskFile r");
     Remote("Mask:TestOn ON");
     Remote("Mask:LoadUser");
@@ -123,49 +116,6 @@ TEST_F(MaskSideMenuTest, SaveUserMaskIsEnabledExactlyWhileAMaskIsInForce) {
     EXPECT_TRUE(save->isEnabled());
     Remote("Mask:EraseMask");
     EXPECT_FALSE(save->isEnabled());
-}
-
-TEST_F(MaskSideMenuTest, TheWindowIsBusyWhileAMasksLayerIsMadeAndWhileItsImageGoes) {
-    Remote("Header OFF");
-    ASSERT_NE(Open(), nullptr);
-    std::vector<bool> spells, enabledDuring;
-    const auto real = st.Core.MainWindow.Hooks.SetBusy;
-    ASSERT_TRUE(real);
-    st.Core.MainWindow.Hooks.SetBusy = [&](bool busy) {
-        real(busy);
-        spells.push_back(busy);
-        enabledDuring.push_back(window->isEnabled());
-    };
-    auto balanced = [&spells] {
-        int depth = 0;
-        for (bool b : spells)
-            if ((depth += b ? 1 : -1) < 0) return false;
-        return depth == 0;
-    };
-    WriteSquareMask("b");
-    Remote("Mask:MaskFile b");
-    Remote("Mask:TestOn ON");
-    Remote("Mask:LoadUser");
-    ASSERT_TRUE(st.Integrity.Mask.Image);
-    ASSERT_FALSE(spells.empty()) << "the new mask's layer is painted under a busy window";
-    EXPECT_FALSE(enabledDuring.front());
-    EXPECT_TRUE(balanced());
-    EXPECT_TRUE(window->isEnabled());
-    const size_t afterLoad = spells.size();
-    Remote("Mask:EraseMask");
-    EXPECT_FALSE(st.Integrity.Mask.Image);
-    EXPECT_GT(spells.size(), afterLoad) << "the image goes under a busy window";
-    EXPECT_TRUE(balanced());
-    EXPECT_TRUE(window->isEnabled());
-    // While the program closes no busy window is shown.
-    Remote("Mask:LoadUser");
-    ASSERT_TRUE(st.Integrity.Mask.Image);
-    const size_t beforeClosing = spells.size();
-    st.Core.MainWindow.Closing = true;
-    Remote("Mask:EraseMask");
-    st.Core.MainWindow.Closing = false;
-    EXPECT_EQ(spells.size(), beforeClosing);
-    st.Core.MainWindow.Hooks.SetBusy = real;
 }
 
 }  // namespace
