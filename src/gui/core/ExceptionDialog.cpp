@@ -18,8 +18,7 @@ constexpr int kWidth = 903, kMainHeight = 129, kDetailsHeight = 300;
 TExceptionDialog::TExceptionDialog(const std::string& message, const std::string& stackTrace, QWidget* owner)
     : QDialog(owner) {
     setObjectName("ExceptionDialog");
-    setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QString("Tavik IV")
-                                                                    : QApplication::applicationDisplayName());
+    setWindowTitle(QApplication::applicationName().isEmpty() ? QString("Tavik IV") : QApplication::applicationName());
     setProperty("helpContext", kHelpExceptionDialog);
     auto* layout = new QVBoxLayout(this);
     auto* main = new QWidget(this);

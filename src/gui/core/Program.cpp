@@ -113,8 +113,9 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
 
     FUi.IsShiftKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
     FUi.InitApplication = [](const std::string& title) {
+        // The name only: a display name would be appended once more to every window's own caption,
+        // which already begins with it.
         QApplication::setApplicationName(QString::fromStdString(title));
-        QApplication::setApplicationDisplayName(QString::fromStdString(title));
         // Every window and dialog carries the program's icon; the desktop entry names the program to the
         // task bars that group windows by it.
         QApplication::setWindowIcon(ProgramIcon());
