@@ -1,8 +1,9 @@
 // Every side menu as a user meets it in the window at its start size, on the program started on the
 // simulated instrument: each control of each page can be scrolled into view (the wheel, the marker's
-// track, dragging the contents) and clicked, and every text of a page fits: the caption labels above the
-// controls, the texts on the faces of buttons and button grids and the values in the editors. The ctest
-// entry "SideMenuLayout.AtScaleFactor2" runs the text test again with QT_SCALE_FACTOR=2.
+// track, dragging the contents) and clicked, the caption labels above the controls scroll with them, and
+// every text of a page fits: the caption labels, the texts on the faces of buttons and button grids and
+// the values in the editors. The ctest entry "SideMenuLayout.AtScaleFactor2" runs the text test again with
+// QT_SCALE_FACTOR=2.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -339,43 +341,218 @@ void ClickAt(QWidget* w, QPoint at) {
     QApplication::processEvents();
 }
 
+// Runs `body` on the page as it shows and again in each state its page switches give it, named by `state`
+// (empty for the page as it shows).
+void ForEveryStateOfThePage(TAppleSideMenuForm& form, TApplMenuPanelWidget& page,
+                            const std::function<void(const std::string& state)>& body) {
+    body("");
+    for (const TPageSwitch& sw : kPageSwitches) {
+        if (form.MenuName() != sw.Menu || page.PanelCaption() != sw.Page) continue;
+        // The control of one of those names that shows now.
+        auto shownNow = [&] {
+            for (const QString& name : QString(sw.Control).split('|'))
+                for (QWidget* w : page.findChildren<QWidget*>(name))
+                    if (w->isVisibleTo(&page)) return w;
+            return static_cast<QWidget*>(nullptr);
+        };
+        QWidget* control = shownNow();
+        ASSERT_NE(control, nullptr) << sw.Control;
+        if (auto* g = dynamic_cast<gui::TApplButtonsGridWidget*>(control)) {
+            const int count = g->Grid().GetButtonsCount();
+            for (int i = 0; i < count; ++i) {
+                auto* grid = dynamic_cast<gui::TApplButtonsGridWidget*>(shownNow());
+                ASSERT_NE(grid, nullptr);
+                const TRectA r = grid->Grid().Layout().ButtonRect(i);
+                if (grid->Grid().IsButtonDisabled(i)) continue;
+                page.EnsureVisible(grid);
+                ClickAt(grid, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+                body(std::string(" (") + sw.Control + " item " + std::to_string(i) + ")");
+            }
+        } else {
+            for (int press = 0; press < 2; ++press) {
+                page.EnsureVisible(control);
+                ClickAt(control, QPoint(control->width() / 2, control->height() / 2));
+                body(std::string(" (") + sw.Control + " pressed)");
+            }
+        }
+    }
+}
+
 TEST(SideMenuLayout, EveryTextOfEveryPageFits) {
     test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
         window.resize(1280, 730);
         QApplication::processEvents();
         ForEveryPage(st, window, [&](const std::string& where, TAppleSideMenuForm& form, TApplMenuPanelWidget& page) {
-            ExpectThePageTextsFit(where, page);
-            for (const TPageSwitch& sw : kPageSwitches) {
-                if (form.MenuName() != sw.Menu || page.PanelCaption() != sw.Page) continue;
-                // The control of one of those names that shows now.
-                auto shownNow = [&] {
-                    for (const QString& name : QString(sw.Control).split('|'))
-                        for (QWidget* w : page.findChildren<QWidget*>(name))
-                            if (w->isVisibleTo(&page)) return w;
-                    return static_cast<QWidget*>(nullptr);
-                };
-                QWidget* control = shownNow();
-                ASSERT_NE(control, nullptr) << sw.Control;
-                if (auto* g = dynamic_cast<gui::TApplButtonsGridWidget*>(control)) {
-                    const int count = g->Grid().GetButtonsCount();
-                    for (int i = 0; i < count; ++i) {
-                        auto* grid = dynamic_cast<gui::TApplButtonsGridWidget*>(shownNow());
-                        ASSERT_NE(grid, nullptr);
-                        const TRectA r = grid->Grid().Layout().ButtonRect(i);
-                        if (grid->Grid().IsButtonDisabled(i)) continue;
-                        page.EnsureVisible(grid);
-                        ClickAt(grid, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-                        ExpectThePageTextsFit(where + " (" + sw.Control + " item " + std::to_string(i) + ")", page);
-                    }
-                } else {
-                    for (int press = 0; press < 2; ++press) {
-                        page.EnsureVisible(control);
-                        ClickAt(control, QPoint(control->width() / 2, control->height() / 2));
-                        ExpectThePageTextsFit(where + " (" + sw.Control + " pressed)", page);
-                    }
-                }
-            }
+            ForEveryStateOfThePage(form, page,
+                                   [&](const std::string& state) { ExpectThePageTextsFit(where + state, page); });
         });
+    });
+}
+
+// The caption above each control of a page that shows one: where it lies in the page and where it belongs
+// from its control's corner (where the control places it).
+struct TCaptionPlace {
+    const gui::TAppleStyleControlWidget* Control;
+    QPoint InPage;
+    QPoint FromControl;
+};
+
+QPoint CornerInPage(const QWidget* page, const QWidget* w) { return w->mapTo(page, QPoint(0, 0)); }
+
+std::vector<TCaptionPlace> CaptionPlaces(QWidget* page) {
+    std::vector<TCaptionPlace> out;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        auto* c = dynamic_cast<gui::TAppleStyleControlWidget*>(w);
+        if (!c || !c->isVisibleTo(page)) continue;
+        const gui::TMyBoundLabel* l = c->ApplCompLabel();
+        if (!l || l->Text().empty() || !l->isVisibleTo(page)) continue;
+        const TAppleStyleControlAbstract& logic = c->Logic();
+        out.push_back({c, CornerInPage(page, l), QPoint(logic.LabelLeft(0), logic.LabelTop(0))});
+    }
+    return out;
+}
+
+std::string Text(QPoint p) { return "(" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ")"; }
+
+// The captions that do not lie where they belong from their controls (or, with `inPage`, where they lay in
+// the page), one a line; empty when all are in place.
+std::string MisplacedCaptions(QWidget* page, const std::vector<TCaptionPlace>& noted, bool inPage) {
+    std::string out;
+    for (const TCaptionPlace& p : noted) {
+        const gui::TMyBoundLabel* l = p.Control->ApplCompLabel();
+        const QPoint at = CornerInPage(page, l);
+        const QPoint now = inPage ? at : at - CornerInPage(page, p.Control);
+        const QPoint was = inPage ? p.InPage : p.FromControl;
+        if (now != was)
+            out += "\n  \"" + l->Text() + "\" of " + NameOf(p.Control) + " at " + Text(now) + ", not " + Text(was);
+    }
+    return out;
+}
+
+// A point of the page's contents where no control lies (a press there takes hold of the contents), near
+// the page's middle.
+QPoint GapInContents(TApplMenuPanelWidget& page) {
+    const int middle = page.height() / 2;
+    for (int d = 0; d < middle; ++d)
+        for (int y : {middle - d, middle + d})
+            for (int x = 2; x < page.width() - TScrollBarPanel::TrackHitWidth; x += 2)
+                if (!page.childAt(x, y)) return {x, y};
+    ADD_FAILURE() << "no gap between the controls of " << page.PanelCaption();
+    return {2, middle};
+}
+
+void DragBy(TApplMenuPanelWidget& page, QPoint from, int dy) {
+    QTest::mousePress(&page, Qt::LeftButton, {}, from);
+    const int step = dy > 0 ? 10 : -10;
+    for (int moved = step; std::abs(moved) <= std::abs(dy); moved += step) SendMove(&page, from + QPoint(0, moved));
+    QTest::mouseRelease(&page, Qt::LeftButton, {}, from + QPoint(0, dy));
+}
+
+// One move of a user that scrolls a page towards its end or back towards its start.
+struct TScrollWay {
+    const char* Name;
+    std::function<void(TApplMenuPanelWidget& page, bool towardsEnd)> Step;
+};
+
+const TScrollWay kScrollWays[] = {
+    {"the wheel",
+     [](TApplMenuPanelWidget& page, bool towardsEnd) {
+         SendWheel(&page, QPoint(page.width() / 2, page.height() / 2), towardsEnd ? -120 : 120);
+     }},
+    {"a press on the marker's track",
+     [](TApplMenuPanelWidget& page, bool towardsEnd) {
+         const TRectA m = page.Scroll().MarkerRect();
+         QTest::mouseClick(&page, Qt::LeftButton, {},
+                           QPoint((m.Left + m.Right) / 2, towardsEnd ? page.height() - 2 : 2));
+     }},
+    {"a drag of the marker",
+     [](TApplMenuPanelWidget& page, bool towardsEnd) {
+         const TRectA m = page.Scroll().MarkerRect();
+         DragBy(page, QPoint((m.Left + m.Right) / 2, (m.Top + m.Bottom) / 2), towardsEnd ? 45 : -45);
+     }},
+    // Past either end the contents spring back.
+    {"a drag of the contents",
+     [](TApplMenuPanelWidget& page, bool towardsEnd) {
+         DragBy(page, GapInContents(page), towardsEnd ? -150 : 150);
+         EXPECT_TRUE(QTest::qWaitFor([&] { return !page.Scroll().SpringBackRunning(); }, 10000));
+     }},
+};
+
+// The menus longer than the window at its start size. One is long only once an item of a grid of its first
+// page is chosen; a page measures its contents when it shows, so that menu is opened again after that.
+struct TLongMenu {
+    int Menu;
+    const char* Grid = nullptr;
+    int Item = 0;
+};
+const TLongMenu kLongMenus[] = {
+    {SMMeas}, {SMEye}, {SMDisp}, {SMUsil}, {SMMath, "grdCategory", 5},  // the miscellaneous operations
+};
+
+// The long menus, in every state of their pages and whatever way they scroll: the captions move with their
+// controls, step by step, and are back in their places when the page is back at its start.
+TEST(SideMenuLayout, CaptionsScrollWithTheirControls) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 730);
+        QApplication::processEvents();
+        for (const TLongMenu& m : kLongMenus) {
+            const int menu = m.Menu;
+            const std::string name = SideMenuKinds()[static_cast<size_t>(menu)].Caption;
+            AddNewMenu(st, menu, 1, somLeft, 1);
+            QApplication::processEvents();
+            TAppleSideMenuForm* form = window.SideMenus().Form(somLeft);
+            ASSERT_NE(form, nullptr) << name;
+            if (m.Grid) {
+                auto* grid = dynamic_cast<gui::TApplButtonsGridWidget*>(form->findChild<QWidget*>(m.Grid));
+                ASSERT_NE(grid, nullptr) << m.Grid;
+                const TRectA r = grid->Grid().Layout().ButtonRect(m.Item);
+                ClickAt(grid, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+                AddNewMenu(st, menu, 1, somLeft, 1);
+                QApplication::processEvents();
+                form = window.SideMenus().Form(somLeft);
+                ASSERT_NE(form, nullptr) << name;
+            }
+            int scrolled = 0;
+            for (int p = 1; p <= form->PageCount(); ++p) {
+                form->SetTopPanel(p);
+                QApplication::processEvents();
+                TApplMenuPanelWidget* page = form->TopPanel();
+                ASSERT_NE(page, nullptr);
+                ForEveryStateOfThePage(*form, *page, [&](const std::string& state) {
+                    TScrollBarPanel& s = page->Scroll();
+                    if (!s.isScrollingOn()) return;
+                    ++scrolled;
+                    const std::string at = name + " > " + page->PanelCaption() + state;
+                    s.ScrollWithinEnds(-s.ScrollOffset());  // a page switch may have scrolled to its control
+                    ASSERT_EQ(s.ScrollOffset(), 0) << at;
+                    const std::vector<TCaptionPlace> start = CaptionPlaces(page);
+                    ASSERT_FALSE(start.empty()) << at;
+                    EXPECT_TRUE(MisplacedCaptions(page, start, false).empty())
+                        << at << ", at the start:" << MisplacedCaptions(page, start, false);
+                    for (const TScrollWay& way : kScrollWays) {
+                        const std::string where = at + ", " + way.Name;
+                        for (bool towardsEnd : {true, false}) {
+                            for (int step = 0; step < 100; ++step) {
+                                const int before = s.ScrollOffset();
+                                way.Step(*page, towardsEnd);
+                                const std::string misplaced = MisplacedCaptions(page, start, false);
+                                EXPECT_TRUE(misplaced.empty())
+                                    << where << (towardsEnd ? ", towards the end" : ", back") << ", scrolled by "
+                                    << s.ScrollOffset() << ":" << misplaced;
+                                if (s.ScrollOffset() == before) break;
+                            }
+                            if (towardsEnd) {
+                                EXPECT_LT(s.ScrollOffset(), 0) << where << " does not scroll";
+                            }
+                        }
+                        ASSERT_EQ(s.ScrollOffset(), 0) << where << " does not come back to the start";
+                        EXPECT_TRUE(MisplacedCaptions(page, start, true).empty())
+                            << where << ", back at the start:" << MisplacedCaptions(page, start, true);
+                    }
+                });
+            }
+            EXPECT_GT(scrolled, 0) << name << " needs a page longer than the window";
+        }
     });
 }
 

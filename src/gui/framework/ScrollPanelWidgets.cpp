@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <utility>
+#include <vector>
+
 #include "gui/framework/Thema.h"
 
 namespace zs::gui {
@@ -50,7 +53,11 @@ std::vector<TRectA> TScrollBarPanelWidget::TLogic::VisibleChildRects() const {
 }
 
 void TScrollBarPanelWidget::TLogic::MoveChildren(int dx, int dy) {
-    for (QWidget* c : ChildWidgets(FW, FW.FMarker)) c->move(c->x() + dx, c->y() + dy);
+    // Where every child goes is taken before any moves: a control that moves places its caption label (a
+    // child of the panel too) beside it, and a label moved again from there would run ahead of it.
+    std::vector<std::pair<QWidget*, QPoint>> moves;
+    for (QWidget* c : ChildWidgets(FW, FW.FMarker)) moves.emplace_back(c, c->pos() + QPoint(dx, dy));
+    for (const auto& [c, to] : moves) c->move(to);
 }
 
 std::vector<TScrollBarPanel*> TScrollBarPanelWidget::TLogic::LinkedPanels() const {
