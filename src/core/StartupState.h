@@ -22,6 +22,9 @@ struct TStartupState {
     std::string HelpFileName;
     bool SplashShown = false;
     bool StartupCompleted = false;
+    // The completion has run to its end (the work with the instrument started, its model known): remote
+    // clients are served from then on. The completion itself lets pending events run before that.
+    bool StartupFinished = false;
     // The TDR/TDT feature switches of a real instrument: the reflectometry option, tunnel-diode step
     // heads ("TDGEN" commands) and the step-recovery-diode generator ("SRDGEN"). The simulated
     // instrument has TDR with tunnel-diode heads whatever these say.

@@ -245,6 +245,9 @@ void CompleteStartup(TProgramState& st) {
     SetGuiReady(st, true);
     SendOnOff(st, "TB:Frame:IpDis", false);
     st.Undo().ClearUndoRedoObject();
+    // The start-up's own work is done: remote clients are served from here on, also while the timebase
+    // calibration of a connected instrument runs its window.
+    s.StartupFinished = true;
     if (IsInstrumentConnected(st)) CallHook(h.StartTimebaseCalibration);
     Record(st, "complete: done");
 }

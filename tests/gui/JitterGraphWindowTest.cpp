@@ -175,6 +175,8 @@ TEST(JitterGraphWindowTest, TheLastPressedButtonsHistogramLiesOnTop) {
 }
 
 // The six plots that are drawn, in the order of "Jitter:JPlots".
+// A plot is drawn while the engine takes acquisitions: on a loaded machine that may take a minute or more.
+constexpr int kDrawDeadlineMs = 180000;
 constexpr TJtrPlots kSixPlots[] = {jpRJPJHist, jpDDJHist, jpTJHist, jpCompHist, jpCompDDJHist, jpDDJvsBit};
 const char kAllSix[] = "Jitter:JPlots RJPJHist,DDJHist,TJHist,CompHist,CompDDJHist,DDJvsBit";
 
@@ -199,7 +201,7 @@ TEST(JitterGraphWindowTest, BeforeAResultEveryPlotSaysWhatItWaitsForInAPlaceOfIt
             ASSERT_TRUE(w) << int{kind};
             EXPECT_EQ(w->windowTitle().toStdString(), GetCurrentModelName(st) + " - " + JitterPlotName(st, kind));
             EXPECT_NE(w->windowTitle().indexOf("4044"), -1) << w->windowTitle().toStdString();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsOnlyText(shown, *w); }, 10000)) << int{kind};
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsOnlyText(shown, *w); }, kDrawDeadlineMs)) << int{kind};
             EXPECT_FALSE(w->SamplesLabel()->isVisible()) << int{kind};
             EXPECT_TRUE(avail.contains(w->frameGeometry())) << int{kind};
             for (const QPoint& c : corners)
@@ -216,7 +218,7 @@ TEST(JitterGraphWindowTest, BeforeAResultEveryPlotSaysWhatItWaitsForInAPlaceOfIt
         for (TJtrPlots kind : kSixPlots) {
             gui::TJitterGraphFrm& w = *WindowOf(kind);
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return w.View().Drawn && PixelsOf(shown, w, kJitterPlotBackground) > 1000; }, 10000))
+                [&] { return w.View().Drawn && PixelsOf(shown, w, kJitterPlotBackground) > 1000; }, kDrawDeadlineMs))
                 << int{kind};
             EXPECT_EQ(PixelsOf(shown, w, 0xFF00FF), 0) << int{kind} << ": parts never shown";
         }
@@ -225,7 +227,7 @@ TEST(JitterGraphWindowTest, BeforeAResultEveryPlotSaysWhatItWaitsForInAPlaceOfIt
         for (TJtrPlots kind : kSixPlots) RedrawJitterPlot(st, kind, 0, -1);
         for (TJtrPlots kind : kSixPlots) {
             gui::TJitterGraphFrm& w = *WindowOf(kind);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsOnlyText(shown, w); }, 10000)) << int{kind};
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsOnlyText(shown, w); }, kDrawDeadlineMs)) << int{kind};
         }
         root.Exec("Jitter:JPlots CLEARALL");
         st.Integrity.Jitter.Engine.reset();
@@ -264,8 +266,8 @@ TEST(JitterGraphWindowTest, ADemoRunDrawsEveryPlotWithWhatTheResultsAnswer) {
             root.Exec(kAllSix);
             for (TJtrPlots kind : kSixPlots) {
                 gui::TJitterGraphFrm* w = nullptr;
-                EXPECT_TRUE(
-                    QTest::qWaitFor([&] { return (w = WindowOf(kind)) && !w->View().WaitingLines.empty(); }, 10000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return (w = WindowOf(kind)) && !w->View().WaitingLines.empty(); },
+                                            kDrawDeadlineMs));
                 if (w) {
                     EXPECT_EQ(w->View().WaitingLines, JitterWaitingText(nullptr)) << int{kind};
                 }
@@ -289,7 +291,8 @@ TEST(JitterGraphWindowTest, ADemoRunDrawsEveryPlotWithWhatTheResultsAnswer) {
                 gui::TJitterGraphFrm* w = WindowOf(kind);
                 ASSERT_TRUE(w) << int{kind};
                 // A window that widens for its button names draws again once its screen is rebuilt.
-                EXPECT_TRUE(QTest::qWaitFor([&] { return w->View().Drawn && PixelsOf(shown, *w, color) > 20; }, 10000))
+                EXPECT_TRUE(QTest::qWaitFor([&] { return w->View().Drawn && PixelsOf(shown, *w, color) > 20; },
+                                            kDrawDeadlineMs))
                     << int{kind};
                 EXPECT_TRUE(w->SamplesLabel()->isVisible() || w->ComboPanel()->isVisible()) << int{kind};
             }

@@ -126,7 +126,7 @@ void WithProgramsOwnBoxes(int demoModel, const std::function<bool(TProgramState&
         since.start();
         QObject::connect(&driver, &QTimer::timeout, [&] {
             gui::TMainWindow* w = shell.Window();
-            if (!w || !w->isVisible() || !st->Core.Startup.StartupCompleted || !st->Core.Remote) return;
+            if (!w || !w->isVisible() || !st->Core.Startup.StartupFinished || !st->Core.Remote) return;
             if (body(*st) || since.elapsed() > 240000) {
                 driver.stop();
                 CloseMessageBoxes();

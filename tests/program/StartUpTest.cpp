@@ -133,6 +133,21 @@ TEST_F(StartUpTest, StepsRunInTheirOrder) {
         }
 }
 
+// Remote clients are served once the start-up has finished: while its completion lets pending events
+// run, the instrument's model is not known yet.
+TEST_F(StartUpTest, TheStartIsFinishedOnlyOnceTheInstrumentsModelIsKnown) {
+    std::vector<bool> finishedWhilePending;
+    state->Core.MainWindow.Hooks.ProcessPendingMessages = [this, &finishedWhilePending] {
+        finishedWhilePending.push_back(state->Core.Startup.StartupFinished);
+    };
+    ASSERT_FALSE(state->Core.Startup.StartupFinished);
+    ASSERT_EQ(RunStartupSequence(*state, ui), 0);
+    ASSERT_FALSE(finishedWhilePending.empty());
+    for (bool f : finishedWhilePending) EXPECT_FALSE(f);
+    EXPECT_TRUE(state->Core.Startup.StartupFinished);
+    EXPECT_NE(state->Core.Identity.ModelCode, 0) << "the demo's model is known when the start has finished";
+}
+
 TEST_F(StartUpTest, AFailedFirstSwitchEndsTheProgramWithoutAWindow) {
     state->Instrument.Selection.CommandLine = {"USB"};
     dialogs.answers = {2};  // "Exit" in the first start dialog

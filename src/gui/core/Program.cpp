@@ -202,9 +202,12 @@ void TProgramShell::OnTerminationSignal() {
 void TProgramShell::StartRemoteServing() {
     if (!FState.Core.Remote) return;
     // Remote requests run on this thread at the top of the loop, never inside a wait for the instrument
-    // nor inside an acquisition step.
-    FRemoteServing = std::make_unique<TRemoteServing>(
-        *FState.Core.Remote, [this] { return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy; });
+    // nor inside an acquisition step, and only once the start-up has finished: until then the work with
+    // the instrument has not started (its model, its factory setup), and a client would read or change
+    // what the completion then sets.
+    FRemoteServing = std::make_unique<TRemoteServing>(*FState.Core.Remote, [this] {
+        return FState.Core.Startup.StartupFinished && FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy;
+    });
 }
 
 void TProgramShell::RunMessageLoop() {
