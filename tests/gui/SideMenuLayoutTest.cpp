@@ -135,43 +135,6 @@ bool WheelIntoView(TApplMenuPanelWidget& page, QWidget* control) {
     return false;
 }
 
-TEST(SideMenuLayout, EveryControlCanBeScrolledIntoViewAndClicked) {
-    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
-        window.resize(1280, 730);
-        QApplication::processEvents();
-        ForEveryPage(st, window, [&](const std::string&, TAppleSideMenuForm&, TApplMenuPanelWidget& page) {
-            std::vector<QWidget*> controls = ShownControls(&page);
-            ASSERT_FALSE(controls.empty());
-            std::stable_sort(controls.begin(), controls.end(), [&](QWidget* a, QWidget* b) {
-                return InPage(&page, a).bottom() < InPage(&page, b).bottom();
-            });
-            for (QWidget* c : controls) {
-                ASSERT_TRUE(WheelIntoView(page, c)) << NameOf(c) << " at " << InPage(&page, c).y()
-                                                    << " stays out of the page " << page.height() << " high";
-                // Nothing lies over it: a press at its middle goes to it.
-                const QPoint middle = InPage(&page, c).center();
-                QWidget* hit = page.childAt(middle);
-                EXPECT_TRUE(hit == c || c->isAncestorOf(hit))
-                    << NameOf(c) << " is covered by " << (hit ? NameOf(hit) : std::string("nothing"));
-            }
-            // The lowest control, now in view, takes a click.
-            QWidget* last = controls.back();
-            TClickCatcher catcher;
-            last->installEventFilter(&catcher);
-            QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() / 2, last->height() / 2));
-            last->removeEventFilter(&catcher);
-            EXPECT_EQ(catcher.Presses, 1) << NameOf(last);
-            EXPECT_EQ(catcher.Releases, 1) << NameOf(last);
-            // And the wheel brings the page back to its start.
-            while (page.Scroll().ScrollOffset() != 0) {
-                const int before = page.Scroll().ScrollOffset();
-                SendWheel(&page, QPoint(page.width() / 2, 3), 120);
-                ASSERT_GT(page.Scroll().ScrollOffset(), before);
-            }
-        });
-    });
-}
-
 // The three ways to scroll, on the Measure menu's first page (its Y parameters lie below the page's end).
 TEST(SideMenuLayout, TheMarkerItsTrackAndADragOfTheContentsScrollTheMenu) {
     test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
@@ -378,6 +341,51 @@ void ForEveryStateOfThePage(TAppleSideMenuForm& form, TApplMenuPanelWidget& page
     }
 }
 
+// Each control the page shows now can be wheeled into view with nothing over it, the lowest one takes a
+// click there, and the wheel brings the page back to its start.
+void ExpectEveryControlCanBeReached(TApplMenuPanelWidget& page) {
+    std::vector<QWidget*> controls = ShownControls(&page);
+    ASSERT_FALSE(controls.empty());
+    std::stable_sort(controls.begin(), controls.end(),
+                     [&](QWidget* a, QWidget* b) { return InPage(&page, a).bottom() < InPage(&page, b).bottom(); });
+    for (QWidget* c : controls) {
+        ASSERT_TRUE(WheelIntoView(page, c))
+            << NameOf(c) << " at " << InPage(&page, c).y() << " stays out of the page " << page.height() << " high";
+        // Nothing lies over it: a press at its middle goes to it.
+        const QPoint middle = InPage(&page, c).center();
+        QWidget* hit = page.childAt(middle);
+        EXPECT_TRUE(hit == c || c->isAncestorOf(hit))
+            << NameOf(c) << " is covered by " << (hit ? NameOf(hit) : std::string("nothing"));
+    }
+    QWidget* last = controls.back();
+    TClickCatcher catcher;
+    last->installEventFilter(&catcher);
+    QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(last->width() / 2, last->height() / 2));
+    last->removeEventFilter(&catcher);
+    EXPECT_EQ(catcher.Presses, 1) << NameOf(last);
+    EXPECT_EQ(catcher.Releases, 1) << NameOf(last);
+    while (page.Scroll().ScrollOffset() != 0) {
+        const int before = page.Scroll().ScrollOffset();
+        SendWheel(&page, QPoint(page.width() / 2, 3), 120);
+        ASSERT_GT(page.Scroll().ScrollOffset(), before);
+    }
+}
+
+// In every state of every page, reached through the page's own controls with the menu left open (a panel
+// shown by a choice makes the page longer or shorter than it was): every control can be reached.
+TEST(SideMenuLayout, EveryControlCanBeScrolledIntoViewAndClicked) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 730);
+        QApplication::processEvents();
+        ForEveryPage(st, window, [&](const std::string&, TAppleSideMenuForm& form, TApplMenuPanelWidget& page) {
+            ForEveryStateOfThePage(form, page, [&](const std::string& state) {
+                SCOPED_TRACE("state" + state);
+                ExpectEveryControlCanBeReached(page);
+            });
+        });
+    });
+}
+
 TEST(SideMenuLayout, EveryTextOfEveryPageFits) {
     test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
         window.resize(1280, 730);
@@ -479,7 +487,7 @@ const TScrollWay kScrollWays[] = {
 };
 
 // The menus longer than the window at its start size. One is long only once an item of a grid of its first
-// page is chosen; a page measures its contents when it shows, so that menu is opened again after that.
+// page is chosen (the page grows as the chosen panel shows).
 struct TLongMenu {
     int Menu;
     const char* Grid = nullptr;
@@ -507,10 +515,6 @@ TEST(SideMenuLayout, CaptionsScrollWithTheirControls) {
                 ASSERT_NE(grid, nullptr) << m.Grid;
                 const TRectA r = grid->Grid().Layout().ButtonRect(m.Item);
                 ClickAt(grid, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-                AddNewMenu(st, menu, 1, somLeft, 1);
-                QApplication::processEvents();
-                form = window.SideMenus().Form(somLeft);
-                ASSERT_NE(form, nullptr) << name;
             }
             int scrolled = 0;
             for (int p = 1; p <= form->PageCount(); ++p) {

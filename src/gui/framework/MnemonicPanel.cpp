@@ -3,6 +3,8 @@
 #include <QChildEvent>
 #include <QRegion>
 
+#include "gui/framework/PlaceControl.h"
+
 namespace zs::gui {
 
 TMnemonicPanel::TMnemonicPanel(QWidget* parent) : QWidget(parent) {
@@ -38,15 +40,7 @@ bool TMnemonicPanel::event(QEvent* e) {
 }
 
 bool TMnemonicPanel::eventFilter(QObject* o, QEvent* e) {
-    switch (e->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            if (o->parent() == this) UpdateHitArea();
-            break;
-        default: break;
-    }
+    if (ChildPlaceChanged(this, o, e)) UpdateHitArea();
     return QWidget::eventFilter(o, e);
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/framework/PlaceControl.h"
 #include "gui/framework/Thema.h"
 
 namespace zs::gui {
@@ -57,7 +58,9 @@ void TScrollBarPanelWidget::TLogic::MoveChildren(int dx, int dy) {
     // child of the panel too) beside it, and a label moved again from there would run ahead of it.
     std::vector<std::pair<QWidget*, QPoint>> moves;
     for (QWidget* c : ChildWidgets(FW, FW.FMarker)) moves.emplace_back(c, c->pos() + QPoint(dx, dy));
+    const bool wasScrolling = std::exchange(FW.FScrolling, true);
     for (const auto& [c, to] : moves) c->move(to);
+    FW.FScrolling = wasScrolling;
 }
 
 std::vector<TScrollBarPanel*> TScrollBarPanelWidget::TLogic::LinkedPanels() const {
@@ -133,7 +136,32 @@ void TScrollBarPanelWidget::showEvent(QShowEvent*) { FLogic.UpdateScrollBar(true
 
 void TScrollBarPanelWidget::childEvent(QChildEvent* e) {
     QWidget::childEvent(e);
+    if (e->child()->isWidgetType()) {
+        if (e->added()) e->child()->installEventFilter(this);
+        if (e->removed()) e->child()->removeEventFilter(this);
+    }
     if (e->added() || e->removed() || e->polished()) FLogic.UpdateScrollBar(true);
+}
+
+bool TScrollBarPanelWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != FMarker && !FScrolling && ChildPlaceChanged(this, watched, e)) RemeasureSoon();
+    return QWidget::eventFilter(watched, e);
+}
+
+void TScrollBarPanelWidget::RemeasureSoon() {
+    if (FRemeasurePending) return;
+    FRemeasurePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRemeasurePending = false;
+            FLogic.UpdateScrollBar(true);
+            // Contents that became shorter while scrolled to their end come back to it (not under the mouse
+            // or a spring-back, which end within the ends themselves).
+            if (!FLogic.Dragging() && !FLogic.MarkerDragging() && !FLogic.SpringBackRunning())
+                FLogic.ScrollWithinEnds(0);
+        },
+        Qt::QueuedConnection);
 }
 
 namespace {

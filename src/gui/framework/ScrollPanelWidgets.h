@@ -39,8 +39,13 @@ protected:
     void wheelEvent(QWheelEvent*) override;
     void childEvent(QChildEvent*) override;
     void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Measures the contents again once the events of this pass are done: a child was shown, hidden, moved or
+    // resized (a page's panel that shows for a choice), as often as that happens in one pass.
+    void RemeasureSoon();
+
     class TLogic : public TScrollBarPanel {
     public:
         TLogic(TScrollBarPanelWidget& w, bool vertical) : TScrollBarPanel(vertical), FW(w) {}
@@ -63,6 +68,9 @@ private:
     // The position marker: a child above the contents (so that a strip full of buttons shows it too) that
     // lets the mouse through; it is not part of the contents.
     QWidget* FMarker = nullptr;
+    // The panel moves its children itself while it scrolls; those moves leave the contents as they were.
+    bool FScrolling = false;
+    bool FRemeasurePending = false;
 };
 
 // One page of a side menu: a vertical scroll panel that gives its group mnemonic to the controls inside and
