@@ -344,6 +344,56 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FourScreensWithTopTextsAndResultPage)->Unit(benchmark::kMicrosecond);
 
+// The program's default screen: Ch1 and Ch2 on one screen, dots, variable persistence of 2 s, 4000
+// points each, both traces over the same rows, with the persistence tick every tenth acquisition.
+void BM_TwoChannelsDotsPersistOneScreen(benchmark::State& state) {
+    constexpr int W = 1000, H = 500;
+    auto now = std::chrono::steady_clock::time_point{};
+    TDisplayEnv env;
+    env.Clock.SetSource([&now] { return now; });
+    env.Clock.Start();
+    TSignalScreen scr(&env);
+    scr.SetDimensionAndScreenColor(0, 0, W + 36, H);
+    scr.SetGraticleWidth(W);
+    TGraticLayer gratic(&env, "Grig_Scr", W, H, 47, false);
+    gratic.SetSignalScreenAndRegisterSelfInIt(&scr);
+    gratic.SetLayerColorAndOpacity(0xFF1F2F00);
+    gratic.SetGratic(tgFull);
+    std::vector<std::unique_ptr<TTotalSignalLayer>> layers;
+    for (int ch = 0; ch < 2; ++ch) {
+        auto l = std::make_unique<TTotalSignalLayer>(&env, "SignalLayer", W, H, 18 + ch, false);
+        l->SetSignalOfLayer(ch);
+        l->SetSignalScreenAndRegisterSelfInIt(&scr);
+        l->SetLayerColorAndOpacity(ch == 0 ? 0xFF80FFFF : 0xFFFFFF80);
+        l->ChangeKindOfSignalLayer(tpkPoint, 2.0, tikPersist, 20);
+        layers.push_back(std::move(l));
+    }
+    const auto r1 = MakeRecords(4000, 16, 5u), r2 = MakeRecords(4000, 16, 6u);
+    auto frame = [&](size_t k) {
+        scr.BeginUpdate();
+        PaintRecord(*layers[0], r1[k % 16]);
+        PaintRecord(*layers[1], r2[k % 16]);
+        scr.EndUpdate();
+        now += std::chrono::milliseconds(5);
+        if (k % 10 == 0) {
+            scr.BeginUpdate();
+            env.Clock.Tick();
+            for (auto& l : layers) l->SostaritjTochki(false);
+            scr.EndUpdate();
+        }
+    };
+    size_t k = 0;
+    for (; k < 400; ++k) frame(k);  // until the persistence trail is as long as it gets
+    long frames = 0;
+    for (auto _ : state) {
+        frame(k++);
+        ++frames;
+    }
+    state.counters["acq/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    layers.clear();
+}
+BENCHMARK(BM_TwoChannelsDotsPersistOneScreen)->Unit(benchmark::kMicrosecond);
+
 void BM_PointsPerRecord(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     auto now = std::chrono::steady_clock::time_point{};

@@ -54,11 +54,12 @@ TArtfulInk::TArtfulInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::st
 }
 
 template <class F>
-void TArtfulInk::ForEachLit(F&& f) {
+void TArtfulInk::ForEachLit(F&& f, int& from, size_t budget) {
     // The lit pixels are listed first (column and row side by side) and their words asked for a few
     // pixels ahead: they lie scattered over the layer and would otherwise be waited for one at a time.
     FLitScratch.clear();
-    for (int sq = 0; sq < SizeKv; ++sq) {
+    int sq = std::max(from, 0);
+    for (; sq < SizeKv && FLitScratch.size() < budget; ++sq) {
         const unsigned sb = FMSquaresOfImage[static_cast<size_t>(sq)];
         if (!sb) continue;
         const int x0 = sq / FX_Factor_Kv * 8, gy = sq % FX_Factor_Kv;
@@ -68,6 +69,7 @@ void TArtfulInk::ForEachLit(F&& f) {
                 FLitScratch.push_back(x << 16 | (gy * 8 + std::countr_zero(rows)));
         }
     }
+    from = sq;
     constexpr size_t kAhead = 16;
     const size_t n = FLitScratch.size();
     const int32_t* lit = FLitScratch.data();
@@ -207,11 +209,24 @@ void TPersistInk::PixelFades(int x, int y, int IndexOfImage) {
     AddPointToPoloska(x, y);
 }
 
-void TPersistInk::SostaritjTochki(bool ClearAll) { Age(ClearAll, true); }
+void TPersistInk::SostaritjTochki(bool ClearAll) {
+    int from = 0;
+    Age(ClearAll, true, from, SIZE_MAX);
+}
 
-void TPersistInk::KeepStampsInRange() { Age(false, false); }
+void TPersistInk::KeepStampsInRange() {
+    int from = 0;
+    Age(false, false, from, SIZE_MAX);
+}
 
-void TPersistInk::Age(bool ClearAll, bool fade) {
+bool TPersistInk::AgeSome(bool fade, size_t budget) {
+    Age(false, fade, FAgeCursor, budget);
+    if (FAgeCursor < SizeKv) return false;
+    FAgeCursor = 0;
+    return true;
+}
+
+void TPersistInk::Age(bool ClearAll, bool fade, int& from, size_t budget) {
     const TPersistenceClock& clock = FPapa->Env().Clock;
     const uint32_t now = static_cast<uint32_t>(clock.Now()) & kStampMask;
     const uint32_t persist = FPersistanceTime;
@@ -219,33 +234,35 @@ void TPersistInk::Age(bool ClearAll, bool fade) {
     // Every pixel lit now was stamped at or before the previous tick, so a pause longer than the
     // persistence time leaves every one of them overdue, however the 28-bit stamps compare.
     const bool allOverdue = clock.Now() - clock.PreviousTick() > persist;
-    ForEachLit([&](int x, int y, int idx) {
-        uint32_t& w = FMArtPointsBehavior[static_cast<size_t>(idx)];
-        if (ClearAll) {
-            w = 0;
+    ForEachLit(
+        [&](int x, int y, int idx) {
+            uint32_t& w = FMArtPointsBehavior[static_cast<size_t>(idx)];
+            if (ClearAll) {
+                w = 0;
+                Refresh(idx, x, y);
+                return true;
+            }
+            uint32_t t = w & kStampMask;
+            const uint32_t k = w >> 28;
+            uint32_t age = allOverdue ? UINT32_MAX : (now - t) & kStampMask;
+            if (age > persist) {
+                // Older than the whole persistence: keep it just overdue, so that its 28-bit stamp never
+                // falls a wrap behind the clock.
+                age = persist + 1;
+                t = (now - age) & kStampMask;
+                w = (k << 28) | t;
+            }
+            if (!fade || age <= s * (k + 1)) return false;
+            if (k == 15) {
+                w = 0;
+                Refresh(idx, x, y);
+                return true;
+            }
+            w = ((k + 1) << 28) | t;
             Refresh(idx, x, y);
-            return true;
-        }
-        uint32_t t = w & kStampMask;
-        const uint32_t k = w >> 28;
-        uint32_t age = allOverdue ? UINT32_MAX : (now - t) & kStampMask;
-        if (age > persist) {
-            // Older than the whole persistence: keep it just overdue, so that its 28-bit stamp never
-            // falls a wrap behind the clock.
-            age = persist + 1;
-            t = (now - age) & kStampMask;
-            w = (k << 28) | t;
-        }
-        if (!fade || age <= s * (k + 1)) return false;
-        if (k == 15) {
-            w = 0;
-            Refresh(idx, x, y);
-            return true;
-        }
-        w = ((k + 1) << 28) | t;
-        Refresh(idx, x, y);
-        return false;
-    });
+            return false;
+        },
+        from, budget);
 }
 
 // ---------------------------------------------------------------------------------------------------

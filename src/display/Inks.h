@@ -71,7 +71,14 @@ protected:
     int Index(int x, int y) const { return x * FInk_X_Fact + y; }
     // Visits every lit pixel; f(x, y, index) returns true to take the pixel out of the index.
     template <class F>
-    void ForEachLit(F&& f);
+    void ForEachLit(F&& f) {
+        int from = 0;
+        ForEachLit(f, from, SIZE_MAX);
+    }
+    // The same for the squares from `from` on, stopping after the square in which the visits reach
+    // `budget`; `from` is left at the first square not visited (SizeKv once all are).
+    template <class F>
+    void ForEachLit(F&& f, int& from, size_t budget);
 
     std::vector<uint32_t> FMArtPointsBehavior;
     std::vector<uint8_t> FMSquaresOfImage;
@@ -107,14 +114,20 @@ public:
 
     // Ages every lit pixel once; with ClearAll every lit pixel is cleared.
     void SostaritjTochki(bool ClearAll);
+    // The same pass in parts of about `budget` pixels, each call going on where the previous one
+    // stopped (fade false: only keeps the stamps in range); true once the pass has reached the end.
+    bool AgeSome(bool fade, size_t budget);
     // Keeps the stamps of overdue pixels within reach of the clock without changing what they show
     // (run in place of ageing while a signal is dragged).
     void KeepStampsInRange();
 
 private:
-    void Age(bool ClearAll, bool fade);
+    // Ages the lit pixels of the squares from `from` on (see ForEachLit).
+    void Age(bool ClearAll, bool fade, int& from, size_t budget);
 
     uint32_t FPersistanceTime = 0;
+    // Where the pass made in parts goes on.
+    int FAgeCursor = 0;
     std::array<uint32_t, 16> FPersistColorsAndOpacity{};
 };
 

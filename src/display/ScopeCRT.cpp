@@ -999,14 +999,19 @@ void TScopeCRT::CheckMousedSignalOnScreens() {
 
 void TScopeCRT::OtrabotatjPreryvaniePoTajmeru(const std::function<void()>& between) {
     FEnv.Clock.Tick();
-    // The layers are looked up again before each one: what ran in between may have made or dropped some.
+    // A layer is aged in parts, with `between` run after each; the layer is looked up again before each
+    // part: what ran in between may have made or dropped some.
+    constexpr size_t kPixelsPerPart = 4096;
     auto age = [&](int s, int z) {
-        TTotalSignalLayer* l = z == 0 ? GetLayerOfSignal(s) : ZoomLayerOf(s, z);
-        if (!l) return;
-        BeginUpdate();
-        l->SostaritjTochki(false);
-        EndUpdate();
-        if (between) between();
+        for (;;) {
+            TTotalSignalLayer* l = z == 0 ? GetLayerOfSignal(s) : ZoomLayerOf(s, z);
+            if (!l) return;
+            BeginUpdate();
+            const bool done = l->AgeSome(kPixelsPerPart);
+            EndUpdate();
+            if (between) between();
+            if (done) return;
+        }
     };
     for (int s = 0; s <= snM4; ++s)
         for (int z = 0; z <= 4; ++z) age(s, z);

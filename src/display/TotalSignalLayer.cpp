@@ -708,4 +708,10 @@ void TTotalSignalLayer::SostaritjTochki(bool ClearAll) {
         p->SostaritjTochki(ClearAll);
 }
 
+bool TTotalSignalLayer::AgeSome(size_t budget) {
+    FinishHeldReleases();
+    TPersistInk* p = PersistInk();
+    return !p || p->AgeSome(!FEnv->SignalDragInProgress, budget);
+}
+
 }  // namespace zs

@@ -119,6 +119,9 @@ public:
 
     // Ages a persistence ink by one tick; while a signal is dragged only its stamps are kept in range.
     void SostaritjTochki(bool ClearAll);
+    // The same tick in parts of about `budget` pixels, each call going on where the previous one
+    // stopped; true once the tick has aged every pixel (at once without a persistence ink).
+    bool AgeSome(size_t budget);
 
     // Releases held back inside the screen's bracket (see ReleasePixel): the screen finishes them at
     // the bracket's end; every operation that reads or changes more than one point finishes them first.

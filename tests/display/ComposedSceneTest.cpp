@@ -1,8 +1,9 @@
 // A whole scene on one screen, step by step: several signals (vectors with persistence, dots with the
 // simple ink, dots with colour grading, a 3 x 3 record), the histogram's bars, window and label, a marker,
 // a mask and its error points, their colours, order, removal and ageing. Painted twice, once with releases
-// held back inside the screen's bracket and once with every release finished at once, the two screens
-// must agree byte for byte after every step, each must show what a plain composition of its layers gives
+// held back inside the screen's bracket and each persistence tick aged in one pass, once with every
+// release finished at once and each tick aged in small parts, the two screens must agree byte for byte
+// after every step, each must show what a plain composition of its layers gives
 // at every pixel, and the copies to the window must have carried every change.
 #include <gtest/gtest.h>
 
@@ -73,7 +74,8 @@ public:
 
 // One screen with everything on it, driven by the same steps as its twin.
 struct TScene {
-    explicit TScene(bool hold) : Hold(hold) {
+    // ageParts: the persistence tick in parts of that many pixels (0: in one pass).
+    TScene(bool hold, size_t ageParts) : Hold(hold), AgeParts(ageParts) {
         env.Clock.SetSource([this] { return now; });
         env.Clock.Start();
         env.Text = &font;
@@ -173,7 +175,11 @@ struct TScene {
             now += d;
             scr.BeginUpdate();
             env.Clock.Tick();
-            for (auto& l : signal) l->SostaritjTochki(false);
+            for (auto& l : signal)
+                if (AgeParts == 0)
+                    l->SostaritjTochki(false);
+                else
+                    while (!l->AgeSome(AgeParts)) {}
             scr.EndUpdate();
         });
     }
@@ -189,6 +195,7 @@ struct TScene {
     }
 
     bool Hold;
+    size_t AgeParts;
     std::chrono::steady_clock::time_point now{};
     TBitmapFont font;
     TDisplayEnv env;
@@ -229,8 +236,8 @@ protected:
         EXPECT_EQ(stale, 0) << "pixels changed but never copied to the window";
     }
 
-    TScene held{true};
-    TScene plain{false};
+    TScene held{true, 0};
+    TScene plain{false, 37};
 };
 
 TEST_F(ComposedScene, HeldReleasesDrawWhatTheLayersHoldPixelForPixel) {

@@ -16,6 +16,16 @@ class ScopeCRTTest : public DisplayFixture {
 protected:
     void Format(const char* f) { exec(std::string("Displ:Format ") + f); }
     TScreenBounds B(int n) { return panel().ScreenBounds(n); }
+    // The panel with persistence layers of Ch1 (a) and Ch2 (b), the clock read from `now`, acquiring.
+    void PersistenceLayersInRun(TTotalSignalLayer*& a, TTotalSignalLayer*& b) {
+        state.Display.Env.Clock.SetSource([this] { return now; });
+        RegisterSysControlCommands(state);
+        MakePanel();
+        a = panel().GetSignalLayer(Ch1, tpkPoint, tikPersist);
+        b = panel().GetSignalLayer(snCh2, tpkPoint, tikPersist);
+        SetRunControlRun(state);
+    }
+    std::chrono::steady_clock::time_point now{};
 };
 
 TEST_F(ScopeCRTTest, FourYTScreensOnASixHundredPixelPanel) {
@@ -334,15 +344,10 @@ TEST_F(ScopeCRTTest, PersistenceAgesOnlyWhileAcquisitionRuns) {
 // The tick ages a layer at a time and lets other work run in between (the remote clients): each layer is
 // aged once, also when what ran in between dropped a layer still to come.
 TEST_F(ScopeCRTTest, PersistenceTickAgesALayerAtATimeWithWorkInBetween) {
-    std::chrono::steady_clock::time_point now{};
-    state.Display.Env.Clock.SetSource([&] { return now; });
-    RegisterSysControlCommands(state);
-    MakePanel();
-    TTotalSignalLayer* a = panel().GetSignalLayer(Ch1, tpkPoint, tikPersist);
-    TTotalSignalLayer* b = panel().GetSignalLayer(snCh2, tpkPoint, tikPersist);
+    TTotalSignalLayer *a = nullptr, *b = nullptr;
+    PersistenceLayersInRun(a, b);
     a->PersistInk()->PixelFades(100, 100, a->PixelIndex(100, 100));
     b->PersistInk()->PixelFades(120, 100, b->PixelIndex(120, 100));
-    SetRunControlRun(state);
     now += std::chrono::seconds(1);
     int between = 0;
     PersistenceTimerTick(state, [&] { ++between; });
@@ -353,6 +358,39 @@ TEST_F(ScopeCRTTest, PersistenceTickAgesALayerAtATimeWithWorkInBetween) {
     PersistenceTimerTick(state, [&] { panel().DestroyLayersOfSource(snCh2); });
     EXPECT_EQ(a->PersistInk()->Word(a->PixelIndex(100, 100)) >> 28, 2u);
     EXPECT_EQ(panel().GetLayerOfSignal(snCh2), nullptr);
+}
+
+// A long trace is aged in parts with the work in between run after each part, so that the clients wait
+// for one part, not for the whole layer: every pixel is aged once a tick all the same, and a layer dropped
+// by what ran after one of its parts ends its ageing there.
+TEST_F(ScopeCRTTest, ALongTraceIsAgedInPartsWithWorkBetweenThem) {
+    TTotalSignalLayer *a = nullptr, *b = nullptr;
+    PersistenceLayersInRun(a, b);
+    constexpr int kCols = 130, kRows = 100;  // 13,000 lit pixels: more than three parts
+    for (int x = 10; x < 10 + kCols; ++x)
+        for (int y = 10; y < 10 + kRows; ++y) a->PersistInk()->PixelFades(x, y, a->PixelIndex(x, y));
+    b->PersistInk()->PixelFades(120, 100, b->PixelIndex(120, 100));
+    auto levels = [&](uint32_t level) {
+        int n = 0;
+        for (int x = 10; x < 10 + kCols; ++x)
+            for (int y = 10; y < 10 + kRows; ++y) n += a->PersistInk()->Word(a->PixelIndex(x, y)) >> 28 == level;
+        return n;
+    };
+    now += std::chrono::seconds(1);
+    int between = 0;
+    PersistenceTimerTick(state, [&] { ++between; });
+    EXPECT_GE(between, 4 + 1);
+    EXPECT_EQ(levels(1u), kCols * kRows) << "every pixel of the long trace is aged once";
+    EXPECT_EQ(b->PersistInk()->Word(b->PixelIndex(120, 100)) >> 28, 1u);
+
+    now += std::chrono::seconds(1);
+    between = 0;
+    PersistenceTimerTick(state, [&] {
+        if (++between == 1) panel().DestroyLayersOfSource(Ch1);
+    });
+    EXPECT_EQ(panel().GetLayerOfSignal(Ch1), nullptr);
+    EXPECT_EQ(between, 2) << "the first part of Ch1, then Ch2";
+    EXPECT_EQ(b->PersistInk()->Word(b->PixelIndex(120, 100)) >> 28, 2u);
 }
 
 TEST_F(ScopeCRTTest, ClearScreensFreesEveryLayer) {
