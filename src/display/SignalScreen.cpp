@@ -67,6 +67,9 @@ TScreenLayer* TSignalScreen::LayerOfRank(int rank) const {
 }
 
 void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLayerObject) {
+    // The order as it stands, so that the blocks' layer bits can follow the layers to their new places.
+    const int oldCount = FExistLyrCount;
+    const std::array<TScreenLayer*, 49> oldOrder = FOrder;
     int found = -1;
     for (int i = 0; i < FExistLyrCount; ++i)
         if (FExistLayers[static_cast<size_t>(i)].LayerRank == aLayerRank) found = i;
@@ -94,11 +97,59 @@ void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLay
         FOrder[static_cast<size_t>(FExistLyrCount)] = nullptr;
         gone->ForgetScreen();
     }
-    RebuildSlots();
-    if (FExistLyrCount >= 2) {
-        Reorder();
-        RecomposeAll();
+    if (FExistLyrCount < 2 || oldCount < 2 || FBlockMask.empty()) {
+        RebuildSlots();
+        std::fill(FBlockMask.begin(), FBlockMask.end(), ~uint64_t{0});
+        if (FExistLyrCount >= 2) {
+            Reorder();
+            RecomposeAll();
+        }
+        return;
     }
+    // Only the pixels the layer shows change: those of the blocks where the layer that goes showed
+    // something, or those where the layer that comes shows something (it is asked at every pixel, the
+    // others are not).
+    Reorder();
+    std::array<int8_t, 49> slotOfOld{};
+    slotOfOld.fill(-1);
+    int goneSlot = -1;
+    for (int i = 0; i < oldCount; ++i) {
+        for (int j = 0; j < FExistLyrCount; ++j)
+            if (FOrder[static_cast<size_t>(j)] == oldOrder[static_cast<size_t>(i)])
+                slotOfOld[static_cast<size_t>(i)] = static_cast<int8_t>(j);
+        if (slotOfOld[static_cast<size_t>(i)] < 0) goneSlot = i;
+    }
+    std::vector<size_t> goneBlocks;
+    for (size_t b = 0; b < FBlockMask.size(); ++b) {
+        uint64_t m = FBlockMask[b], out = 0;
+        if (goneSlot >= 0 && (m >> goneSlot & 1u)) goneBlocks.push_back(b);
+        for (; m; m &= m - 1) {
+            const int8_t to = slotOfOld[static_cast<size_t>(std::countr_zero(m))];
+            if (to >= 0) out |= uint64_t{1} << to;
+        }
+        FBlockMask[b] = out;
+    }
+    const int W = Width(), H = Height();
+    BeginUpdate();
+    if (aLayerObject) {
+        const int slot = FSlotOfRank[static_cast<size_t>(aLayerRank)];
+        for (int X = 0; X < W; ++X) {
+            const int x = X - FMargin;
+            for (int y = 0; y < H; ++y)
+                if (aLayerObject->GetColorOfPoint(x * H + y, x, y) != 0)
+                    PixelChanged(x * H + y, x, y, uint64_t{1} << slot);
+        }
+    }
+    for (const size_t b : goneBlocks) {
+        const int X0 = static_cast<int>(b / static_cast<size_t>(FBlocksPerColumn)) * 8;
+        const int Y0 = static_cast<int>(b % static_cast<size_t>(FBlocksPerColumn)) * 8;
+        for (int X = X0; X < std::min(X0 + 8, W); ++X)
+            for (int y = Y0; y < std::min(Y0 + 8, H); ++y) {
+                const int x = X - FMargin;
+                PutPixel(X, y, ComposeMasked(x * H + y, x, y, FBlockMask[b] & FSlotsInUse));
+            }
+    }
+    EndUpdate();
 }
 
 void TSignalScreen::RebuildSlots() {
@@ -112,7 +163,6 @@ void TSignalScreen::RebuildSlots() {
                                                                                     : skOther;
     }
     FSlotsInUse = (uint64_t{1} << FExistLyrCount) - 1;
-    std::fill(FBlockMask.begin(), FBlockMask.end(), ~uint64_t{0});
 }
 
 void TSignalScreen::Reorder() {

@@ -132,8 +132,8 @@ protected:
 private:
     void Reorder();
     // After a change of the layers or of their order: the place of each rank in the blending order
-    // and the kind of each layer there; every block may show every layer until the next full
-    // recomposition.
+    // and the kind of each layer there. The blocks' bits stay as they are: the caller moves them to the
+    // new places or recomposes the whole screen.
     void RebuildSlots();
     size_t Block(int X, int Y) const {
         return static_cast<size_t>(X >> 3) * static_cast<size_t>(FBlocksPerColumn) + static_cast<size_t>(Y >> 3);

@@ -287,6 +287,21 @@ TEST_F(ComposedScene, HeldReleasesDrawWhatTheLayersHoldPixelForPixel) {
         s.label->SetSignalScreenAndRegisterSelfInIt(&s.scr);
         s.label->DrawLabelText("Hist M1", 2, 2);
     });
+    Step("a signal with its trace taken off the screen", [](TScene& s) { s.signal[0]->UnRegisterSelfFromScreen(); });
+    Step("and put back with its trace", [](TScene& s) { s.signal[0]->SetSignalScreenAndRegisterSelfInIt(&s.scr); });
+    Step("the graticule taken off the screen and put back", [](TScene& s) {
+        s.gratic->UnRegisterSelfFromScreen();
+        s.gratic->SetSignalScreenAndRegisterSelfInIt(&s.scr);
+    });
+    Step("a new layer in front of them all, then gone", [](TScene& s) {
+        T_X_MarkerLayer extra(&s.env, "Extra", kW, kH, lrZoneMarker1, false);
+        extra.SetSignalScreenAndRegisterSelfInIt(&s.scr);
+        extra.SetLayerColorAndOpacity(0xFF00FF80);
+        extra.PaintXMarkerInMarkerPos(0.45);
+        s.scr.SetExtraLayer(lrZoneMarker1);
+        s.scr.SetExtraLayer(0);
+        extra.UnRegisterSelfFromScreen();
+    });
     Step("live points turned into trace", [](TScene& s) { s.signal[0]->FadeLiveGraph(); });
     Step("vectors become dots", [](TScene& s) { s.signal[0]->ChangeKindOfSignalLayer(tpkPoint, 1.0, tikPersist, 0); });
     for (int pass = 9; pass <= 11; ++pass)
