@@ -106,9 +106,9 @@ void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLay
         }
         return;
     }
-    // Only the pixels the layer shows change: those of the blocks where the layer that goes showed
-    // something, or those where the layer that comes shows something (it is asked at every pixel, the
-    // others are not).
+    // Only the pixels the layer shows change. A layer that goes leaves the blocks where it showed
+    // something, and those are recomposed here; a layer that comes paints what it holds itself (its
+    // registration repaints everything it holds).
     Reorder();
     std::array<int8_t, 49> slotOfOld{};
     slotOfOld.fill(-1);
@@ -129,17 +129,9 @@ void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLay
         }
         FBlockMask[b] = out;
     }
+    if (goneBlocks.empty()) return;
     const int W = Width(), H = Height();
     BeginUpdate();
-    if (aLayerObject) {
-        const int slot = FSlotOfRank[static_cast<size_t>(aLayerRank)];
-        for (int X = 0; X < W; ++X) {
-            const int x = X - FMargin;
-            for (int y = 0; y < H; ++y)
-                if (aLayerObject->GetColorOfPoint(x * H + y, x, y) != 0)
-                    PixelChanged(x * H + y, x, y, uint64_t{1} << slot);
-        }
-    }
     for (const size_t b : goneBlocks) {
         const int X0 = static_cast<int>(b / static_cast<size_t>(FBlocksPerColumn)) * 8;
         const int Y0 = static_cast<int>(b % static_cast<size_t>(FBlocksPerColumn)) * 8;
