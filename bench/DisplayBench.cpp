@@ -64,26 +64,36 @@ using namespace zs;
 
 constexpr int kPlotW = 1000, kPlotH = 200;
 
-// One YT screen with its graticule and one signal layer.
+// One YT screen with its graticule and one signal layer (more can be added).
 struct TScreenRig {
-    TScreenRig(TDisplayEnv* env, int channel, TPlotterKind plotter, TInkKind ink) : scr(env) {
-        scr.SetDimensionAndScreenColor(0, 0, kPlotW + 36, kPlotH);
-        scr.SetGraticleWidth(kPlotW);
-        gratic = std::make_unique<TGraticLayer>(env, "Grig_Scr", kPlotW, kPlotH, 47, false);
+    TScreenRig(TDisplayEnv* env, int channel, TPlotterKind plotter, TInkKind ink, int width = kPlotW,
+               int height = kPlotH)
+        : scr(env), Env(env), W(width), H(height) {
+        scr.SetDimensionAndScreenColor(0, 0, W + 36, H);
+        scr.SetGraticleWidth(W);
+        gratic = std::make_unique<TGraticLayer>(env, "Grig_Scr", W, H, 47, false);
         gratic->SetSignalScreenAndRegisterSelfInIt(&scr);
         gratic->SetLayerColorAndOpacity(0xFF1F2F00);
         gratic->SetGratic(tgFull);
-        layer = std::make_unique<TTotalSignalLayer>(env, "SignalLayer", kPlotW, kPlotH, 18 + channel, false);
-        layer->SetSignalOfLayer(channel);
-        layer->SetSignalScreenAndRegisterSelfInIt(&scr);
-        layer->SetLayerColorAndOpacity(0xFF80FFFF);
-        layer->ChangeKindOfSignalLayer(plotter, 2.0, ink, 20);
+        layer = AddSignalLayer(channel, plotter, ink, 0xFF80FFFF);
+    }
+    // A signal layer of the channel on this screen; it must go before the rig does.
+    std::unique_ptr<TTotalSignalLayer> AddSignalLayer(int channel, TPlotterKind plotter, TInkKind ink,
+                                                      uint32_t colour) {
+        auto l = std::make_unique<TTotalSignalLayer>(Env, "SignalLayer", W, H, 18 + channel, false);
+        l->SetSignalOfLayer(channel);
+        l->SetSignalScreenAndRegisterSelfInIt(&scr);
+        l->SetLayerColorAndOpacity(colour);
+        l->ChangeKindOfSignalLayer(plotter, 2.0, ink, 20);
+        return l;
     }
     ~TScreenRig() {
         layer.reset();
         gratic.reset();
     }
     TSignalScreen scr;
+    TDisplayEnv* Env;
+    int W, H;
     std::unique_ptr<TGraticLayer> gratic;
     std::unique_ptr<TTotalSignalLayer> layer;
 };
@@ -347,27 +357,14 @@ BENCHMARK(BM_FourScreensWithTopTextsAndResultPage)->Unit(benchmark::kMicrosecond
 // The program's default screen: Ch1 and Ch2 on one screen, dots, variable persistence of 2 s, 4000
 // points each, both traces over the same rows, with the persistence tick every tenth acquisition.
 void BM_TwoChannelsDotsPersistOneScreen(benchmark::State& state) {
-    constexpr int W = 1000, H = 500;
     auto now = std::chrono::steady_clock::time_point{};
     TDisplayEnv env;
     env.Clock.SetSource([&now] { return now; });
     env.Clock.Start();
-    TSignalScreen scr(&env);
-    scr.SetDimensionAndScreenColor(0, 0, W + 36, H);
-    scr.SetGraticleWidth(W);
-    TGraticLayer gratic(&env, "Grig_Scr", W, H, 47, false);
-    gratic.SetSignalScreenAndRegisterSelfInIt(&scr);
-    gratic.SetLayerColorAndOpacity(0xFF1F2F00);
-    gratic.SetGratic(tgFull);
-    std::vector<std::unique_ptr<TTotalSignalLayer>> layers;
-    for (int ch = 0; ch < 2; ++ch) {
-        auto l = std::make_unique<TTotalSignalLayer>(&env, "SignalLayer", W, H, 18 + ch, false);
-        l->SetSignalOfLayer(ch);
-        l->SetSignalScreenAndRegisterSelfInIt(&scr);
-        l->SetLayerColorAndOpacity(ch == 0 ? 0xFF80FFFF : 0xFFFFFF80);
-        l->ChangeKindOfSignalLayer(tpkPoint, 2.0, tikPersist, 20);
-        layers.push_back(std::move(l));
-    }
+    TScreenRig rig(&env, 0, tpkPoint, tikPersist, 1000, 500);
+    const auto second = rig.AddSignalLayer(1, tpkPoint, tikPersist, 0xFFFFFF80);
+    TTotalSignalLayer* const layers[2] = {rig.layer.get(), second.get()};
+    TSignalScreen& scr = rig.scr;
     const auto r1 = MakeRecords(4000, 16, 5u), r2 = MakeRecords(4000, 16, 6u);
     auto frame = [&](size_t k) {
         scr.BeginUpdate();
@@ -378,7 +375,7 @@ void BM_TwoChannelsDotsPersistOneScreen(benchmark::State& state) {
         if (k % 10 == 0) {
             scr.BeginUpdate();
             env.Clock.Tick();
-            for (auto& l : layers) l->SostaritjTochki(false);
+            for (TTotalSignalLayer* l : layers) l->SostaritjTochki(false);
             scr.EndUpdate();
         }
     };
@@ -390,7 +387,6 @@ void BM_TwoChannelsDotsPersistOneScreen(benchmark::State& state) {
         ++frames;
     }
     state.counters["acq/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    layers.clear();
 }
 BENCHMARK(BM_TwoChannelsDotsPersistOneScreen)->Unit(benchmark::kMicrosecond);
 

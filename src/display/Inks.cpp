@@ -54,7 +54,7 @@ TArtfulInk::TArtfulInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::st
 }
 
 template <class F>
-void TArtfulInk::ForEachLit(F&& f, int& from, size_t budget) {
+int TArtfulInk::ForEachLit(F&& f, int from, size_t budget) {
     // The lit pixels are listed first (column and row side by side) and their words asked for a few
     // pixels ahead: they lie scattered over the layer and would otherwise be waited for one at a time.
     FLitScratch.clear();
@@ -69,7 +69,6 @@ void TArtfulInk::ForEachLit(F&& f, int& from, size_t budget) {
                 FLitScratch.push_back(x << 16 | (gy * 8 + std::countr_zero(rows)));
         }
     }
-    from = sq;
     constexpr size_t kAhead = 16;
     const size_t n = FLitScratch.size();
     const int32_t* lit = FLitScratch.data();
@@ -93,6 +92,7 @@ void TArtfulInk::ForEachLit(F&& f, int& from, size_t budget) {
         const int x = lit[j] >> 16, y = lit[j] & 0xFFFF;
         if (f(x, y, x * FInk_X_Fact + y)) ClrPointFromPoloska(x, y);
     }
+    return sq;
 }
 
 void TArtfulInk::AddPointToPoloska(int x, int y) {
@@ -209,24 +209,18 @@ void TPersistInk::PixelFades(int x, int y, int IndexOfImage) {
     AddPointToPoloska(x, y);
 }
 
-void TPersistInk::SostaritjTochki(bool ClearAll) {
-    int from = 0;
-    Age(ClearAll, true, from, SIZE_MAX);
-}
+void TPersistInk::SostaritjTochki(bool ClearAll) { Age(ClearAll, true); }
 
-void TPersistInk::KeepStampsInRange() {
-    int from = 0;
-    Age(false, false, from, SIZE_MAX);
-}
+void TPersistInk::KeepStampsInRange() { Age(false, false); }
 
 bool TPersistInk::AgeSome(bool fade, size_t budget) {
-    Age(false, fade, FAgeCursor, budget);
+    FAgeCursor = Age(false, fade, FAgeCursor, budget);
     if (FAgeCursor < SizeKv) return false;
     FAgeCursor = 0;
     return true;
 }
 
-void TPersistInk::Age(bool ClearAll, bool fade, int& from, size_t budget) {
+int TPersistInk::Age(bool ClearAll, bool fade, int from, size_t budget) {
     const TPersistenceClock& clock = FPapa->Env().Clock;
     const uint32_t now = static_cast<uint32_t>(clock.Now()) & kStampMask;
     const uint32_t persist = FPersistanceTime;
@@ -234,7 +228,7 @@ void TPersistInk::Age(bool ClearAll, bool fade, int& from, size_t budget) {
     // Every pixel lit now was stamped at or before the previous tick, so a pause longer than the
     // persistence time leaves every one of them overdue, however the 28-bit stamps compare.
     const bool allOverdue = clock.Now() - clock.PreviousTick() > persist;
-    ForEachLit(
+    return ForEachLit(
         [&](int x, int y, int idx) {
             uint32_t& w = FMArtPointsBehavior[static_cast<size_t>(idx)];
             if (ClearAll) {

@@ -69,16 +69,11 @@ public:
 
 protected:
     int Index(int x, int y) const { return x * FInk_X_Fact + y; }
-    // Visits every lit pixel; f(x, y, index) returns true to take the pixel out of the index.
+    // Visits the lit pixels of the squares from `from` on, stopping after the square in which the visits
+    // reach `budget`; f(x, y, index) returns true to take the pixel out of the index. Gives the first
+    // square not visited (SizeKv once all are).
     template <class F>
-    void ForEachLit(F&& f) {
-        int from = 0;
-        ForEachLit(f, from, SIZE_MAX);
-    }
-    // The same for the squares from `from` on, stopping after the square in which the visits reach
-    // `budget`; `from` is left at the first square not visited (SizeKv once all are).
-    template <class F>
-    void ForEachLit(F&& f, int& from, size_t budget);
+    int ForEachLit(F&& f, int from = 0, size_t budget = SIZE_MAX);
 
     std::vector<uint32_t> FMArtPointsBehavior;
     std::vector<uint8_t> FMSquaresOfImage;
@@ -122,8 +117,8 @@ public:
     void KeepStampsInRange();
 
 private:
-    // Ages the lit pixels of the squares from `from` on (see ForEachLit).
-    void Age(bool ClearAll, bool fade, int& from, size_t budget);
+    // Ages the lit pixels of the squares from `from` on (see ForEachLit, whose answer it gives).
+    int Age(bool ClearAll, bool fade, int from = 0, size_t budget = SIZE_MAX);
 
     uint32_t FPersistanceTime = 0;
     // Where the pass made in parts goes on.

@@ -67,9 +67,11 @@ TScreenLayer* TSignalScreen::LayerOfRank(int rank) const {
 }
 
 void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLayerObject) {
-    // The order as it stands, so that the blocks' layer bits can follow the layers to their new places.
+    // The rank at each place of the order as it stands, so that the blocks' layer bits can follow the
+    // layers to their new places.
     const int oldCount = FExistLyrCount;
-    const std::array<TScreenLayer*, 49> oldOrder = FOrder;
+    std::array<uint8_t, 49> oldRank{};
+    for (int i = 0; i < oldCount; ++i) oldRank[static_cast<size_t>(i)] = FExistLayers[static_cast<size_t>(i)].LayerRank;
     int found = -1;
     for (int i = 0; i < FExistLyrCount; ++i)
         if (FExistLayers[static_cast<size_t>(i)].LayerRank == aLayerRank) found = i;
@@ -97,26 +99,23 @@ void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLay
         FOrder[static_cast<size_t>(FExistLyrCount)] = nullptr;
         gone->ForgetScreen();
     }
-    if (FExistLyrCount < 2 || oldCount < 2 || FBlockMask.empty()) {
+    if (FExistLyrCount < 2) {
         RebuildSlots();
         std::fill(FBlockMask.begin(), FBlockMask.end(), ~uint64_t{0});
-        if (FExistLyrCount >= 2) {
-            Reorder();
-            RecomposeAll();
-        }
+        return;
+    }
+    Reorder();
+    if (oldCount < 2 || FBlockMask.empty()) {
+        RecomposeAll();
         return;
     }
     // Only the pixels the layer shows change. A layer that goes leaves the blocks where it showed
     // something, and those are recomposed here; a layer that comes paints what it holds itself (its
     // registration repaints everything it holds).
-    Reorder();
     std::array<int8_t, 49> slotOfOld{};
-    slotOfOld.fill(-1);
     int goneSlot = -1;
     for (int i = 0; i < oldCount; ++i) {
-        for (int j = 0; j < FExistLyrCount; ++j)
-            if (FOrder[static_cast<size_t>(j)] == oldOrder[static_cast<size_t>(i)])
-                slotOfOld[static_cast<size_t>(i)] = static_cast<int8_t>(j);
+        slotOfOld[static_cast<size_t>(i)] = FSlotOfRank[oldRank[static_cast<size_t>(i)]];
         if (slotOfOld[static_cast<size_t>(i)] < 0) goneSlot = i;
     }
     std::vector<size_t> goneBlocks;
