@@ -109,6 +109,9 @@ std::vector<std::vector<double>> MakeRecords(int points, int count, unsigned see
     return r;
 }
 
+// What the window's paint reads of a screen: its picture, composed.
+void Show(TSignalScreen& scr) { benchmark::DoNotOptimize(scr.Bitmap().Bits()); }
+
 void PaintRecord(TTotalSignalLayer& l, const std::vector<double>& rec) {
     const int n = static_cast<int>(rec.size());
     const double step = 1e-9;
@@ -140,6 +143,7 @@ void BM_FourScreensVectorsVariablePersistence(benchmark::State& state) {
         env.Clock.Tick();
         for (auto& r : rigs) r->layer->SostaritjTochki(false);
         for (auto& r : rigs) r->scr.EndUpdate();
+        for (auto& r : rigs) Show(r->scr);
     };
     size_t k = 0;
     for (; k < 64; ++k) frame(k);  // until the persistence trail is as long as it gets
@@ -270,6 +274,8 @@ struct TZoomRig {
         for (size_t i = 0; i < record.size(); ++i) o.SetReAbs(static_cast<int>(i), record[i] * 0.4);
         RepaintZoomZoneSignals(st);
         PaintZoomFrames(st);
+        for (int n = 1; n <= 4; ++n)
+            if (TSignalScreen* s = st.Display.Panel->Screen(n)) Show(*s);
     }
     TProgramState st;
 };
@@ -319,6 +325,7 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
         env.Clock.Tick();
         for (auto& r : rigs) r->layer->SostaritjTochki(false);
         for (auto& r : rigs) r->scr.EndUpdate();
+        for (auto& r : rigs) Show(r->scr);
         std::snprintf(buf, sizeof buf, "%4dWfm", static_cast<int>(k % 10000));
         zones[ttzAcqTB].SetStrVal(1, 2, buf);
         for (int n = 1; n <= 10; ++n) {
@@ -378,6 +385,7 @@ void BM_TwoChannelsDotsPersistOneScreen(benchmark::State& state) {
             for (TTotalSignalLayer* l : layers) l->SostaritjTochki(false);
             scr.EndUpdate();
         }
+        Show(scr);
     };
     size_t k = 0;
     for (; k < 400; ++k) frame(k);  // until the persistence trail is as long as it gets
@@ -407,6 +415,7 @@ void BM_PointsPerRecord(benchmark::State& state) {
         now += std::chrono::milliseconds(50);
         env.Clock.Tick();
         rig.layer->SostaritjTochki(false);
+        Show(rig.scr);
         ++passes;
     }
     state.SetItemsProcessed(passes * points);

@@ -90,6 +90,10 @@ public:
 
     void PutPixel(int X, int Y, uint32_t Color) {
         FBMP.SetSLPixels(X, Y, Color);
+        PixelShown(X, Y);
+    }
+    // A pixel that changed goes into the bracket's dirty rectangle, or to the window at once outside one.
+    void PixelShown(int X, int Y) {
         if (FBeginUpdateCount > 0) {
             if (X < FXMIN) FXMIN = X;
             if (X > FXMAX) FXMAX = X;
@@ -119,8 +123,16 @@ public:
         FTop = ATop;
     }
 
-    TSLBMP& Bitmap() { return FBMP; }
-    const TSLBMP& Bitmap() const { return FBMP; }
+    // The picture as it is to be shown: a screen that composes its pixels only when they are looked at
+    // writes the ones still waiting first.
+    TSLBMP& Bitmap() {
+        ComposePending();
+        return FBMP;
+    }
+    const TSLBMP& Bitmap() const {
+        const_cast<TScanLinesScreen*>(this)->ComposePending();
+        return FBMP;
+    }
 
     // Where copies to the window go (inclusive corners, clipped). Empty: nothing is shown anywhere.
     std::function<void(int Left, int Top, int Right, int Bottom)> OnUpdateRect;
@@ -132,6 +144,8 @@ protected:
     // Called by the outermost EndUpdate while the bracket is still open, before the dirty rectangle is
     // copied: a screen that defers its pixels to the end of the bracket writes them here.
     virtual void FlushPendingPixels() {}
+    // Writes the pixels that changed but were not composed yet (see Bitmap).
+    virtual void ComposePending() {}
 
     int FXMIN = 0, FXMAX = 0, FYMIN = 0, FYMAX = 0;
     int FBeginUpdateCount = 0;

@@ -997,6 +997,20 @@ void TScopeCRT::CheckMousedSignalOnScreens() {
     ForEachScreen([](TSignalScreen& s) { s.CheckMousedSignal(); });
 }
 
+void TScopeCRT::ComposePendingInParts(const std::function<void()>& between) {
+    constexpr size_t kPixelsPerPart = 4096;
+    constexpr int kMostParts = 512;
+    int parts = 0;
+    for (int n = 1; n <= 4; ++n)
+        while (parts < kMostParts) {
+            // Looked up again after each part: what ran in between may have rebuilt the screens.
+            TSignalScreen* s = Screen(n);
+            if (!s || s->ComposeSome(kPixelsPerPart)) break;
+            ++parts;
+            if (between) between();
+        }
+}
+
 void TScopeCRT::OtrabotatjPreryvaniePoTajmeru(const std::function<void()>& between) {
     FEnv.Clock.Tick();
     // A layer is aged in parts, with `between` run after each; the layer is looked up again before each

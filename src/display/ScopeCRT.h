@@ -187,6 +187,10 @@ public:
     void FinishAllSignalLayers();
     void UpdateAllSignalScreens();
     void CheckMousedSignalOnScreens();
+    // Before the window paints: the screens' pixels that wait to be composed, in parts of about 4096 with
+    // `between` after each part, so that the remote clients are served while a paint after many
+    // acquisitions composes them. What is left after many parts the paint composes itself.
+    void ComposePendingInParts(const std::function<void()>& between);
     // The persistence tick: the clock moves and every persistence ink ages one step as due. A layer at a
     // time, each in its own update bracket: `between` runs after each layer that aged, so that the
     // remote clients are served while a tick of many lit layers goes on (it may change the layers).

@@ -101,16 +101,16 @@ void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLay
     }
     if (FExistLyrCount < 2) {
         RebuildSlots();
-        std::fill(FBlockMask.begin(), FBlockMask.end(), ~uint64_t{0});
+        for (TBlock& b : FBlocks) b.Layers = ~uint64_t{0};
         return;
     }
     Reorder();
-    if (oldCount < 2 || FBlockMask.empty()) {
+    if (oldCount < 2 || FBlocks.empty()) {
         RecomposeAll();
         return;
     }
     // Only the pixels the layer shows change. A layer that goes leaves the blocks where it showed
-    // something, and those are recomposed here; a layer that comes paints what it holds itself (its
+    // something, and those are recomposed; a layer that comes paints what it holds itself (its
     // registration repaints everything it holds).
     std::array<int8_t, 49> slotOfOld{};
     int goneSlot = -1;
@@ -119,28 +119,41 @@ void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLay
         if (slotOfOld[static_cast<size_t>(i)] < 0) goneSlot = i;
     }
     std::vector<size_t> goneBlocks;
-    for (size_t b = 0; b < FBlockMask.size(); ++b) {
-        uint64_t m = FBlockMask[b], out = 0;
+    for (size_t b = 0; b < FBlocks.size(); ++b) {
+        uint64_t m = FBlocks[b].Layers, out = 0;
         if (goneSlot >= 0 && (m >> goneSlot & 1u)) goneBlocks.push_back(b);
         for (; m; m &= m - 1) {
             const int8_t to = slotOfOld[static_cast<size_t>(std::countr_zero(m))];
             if (to >= 0) out |= uint64_t{1} << to;
         }
-        FBlockMask[b] = out;
+        FBlocks[b].Layers = out;
     }
     if (goneBlocks.empty()) return;
     const int W = Width(), H = Height();
+    const bool atOnce = FComposeAtOnce;
     BeginUpdate();
     for (const size_t b : goneBlocks) {
         const int X0 = static_cast<int>(b / static_cast<size_t>(FBlocksPerColumn)) * 8;
         const int Y0 = static_cast<int>(b % static_cast<size_t>(FBlocksPerColumn)) * 8;
-        for (int X = X0; X < std::min(X0 + 8, W); ++X)
-            for (int y = Y0; y < std::min(Y0 + 8, H); ++y) {
-                const int x = X - FMargin;
-                PutPixel(X, y, ComposeMasked(x * H + y, x, y, FBlockMask[b] & FSlotsInUse));
-            }
+        if (FComposeAtOnce) {
+            for (int X = X0; X < std::min(X0 + 8, W); ++X)
+                for (int y = Y0; y < std::min(Y0 + 8, H); ++y) {
+                    const int x = X - FMargin;
+                    PutPixel(X, y, ComposeMasked(x * H + y, x, y, FBlocks[b].Layers & FSlotsInUse));
+                }
+            continue;
+        }
+        FBlocks[b].Dirty = ~uint64_t{0};
+        NoteDirtyBlock(b);
+        WidenDirtyRect({X0, Y0, std::min(X0 + 7, W - 1), std::min(Y0 + 7, H - 1)});
     }
+    EndOwnUpdate(atOnce);
+}
+
+void TSignalScreen::EndOwnUpdate(bool atOnce) {
     EndUpdate();
+    // The screen's own bracket is no acquisition nobody looked at: a screen that composed at once goes on.
+    if (atOnce) FComposeAtOnce = true;
 }
 
 void TSignalScreen::RebuildSlots() {
@@ -213,7 +226,77 @@ uint32_t TSignalScreen::ComposeMasked(int ImageIndex, int x, int y, uint64_t lay
 void TSignalScreen::SetDimensionAndScreenColor(int ALeft, int ATop, int AWidth, int AHeight) {
     TScanLinesScreen::SetDimensionAndScreenColor(ALeft, ATop, AWidth, AHeight);
     FBlocksPerColumn = (Height() + 7) / 8;
-    FBlockMask.assign(static_cast<size_t>((Width() + 7) / 8) * static_cast<size_t>(FBlocksPerColumn), ~uint64_t{0});
+    FBlocks.assign(static_cast<size_t>((Width() + 7) / 8) * static_cast<size_t>(FBlocksPerColumn), TBlock{});
+    FDirtyFrom = SIZE_MAX;
+    FDirtyTo = 0;
+    FComposeAtOnce = true;
+}
+
+void TSignalScreen::FillScrWithDefaultColor() {
+    // What waits to be composed would have been drawn before the fill and covered by it.
+    DropPending();
+    TScanLinesScreen::FillScrWithDefaultColor();
+}
+
+void TSignalScreen::DropPending() {
+    for (size_t b = FDirtyFrom; b <= FDirtyTo && b < FBlocks.size(); ++b) FBlocks[b].Dirty = 0;
+    FDirtyFrom = SIZE_MAX;
+    FDirtyTo = 0;
+}
+
+void TSignalScreen::ComposePending() {
+    // Looked at: the next changes are composed at once, until a bracket ends without a look.
+    FComposeAtOnce = true;
+    ComposeSome(SIZE_MAX);
+}
+
+bool TSignalScreen::ComposeSome(size_t budget) {
+    if (FDirtyFrom > FDirtyTo || FBlocks.empty()) return true;
+    const size_t to = std::min(FDirtyTo, FBlocks.size() - 1);
+    const int W = Width(), H = Height();
+    // The pixels are listed first and what their composition reads is asked for a few pixels ahead: they
+    // lie scattered over the layers' arrays and the bitmap and would otherwise be waited for one by one.
+    FPending.clear();
+    size_t b = FDirtyFrom;
+    for (; b <= to && FPending.size() < budget; ++b) {
+        uint64_t dirty = FBlocks[b].Dirty;
+        if (!dirty) continue;
+        FBlocks[b].Dirty = 0;
+        const int X0 = static_cast<int>(b / static_cast<size_t>(FBlocksPerColumn)) * 8;
+        const int Y0 = static_cast<int>(b % static_cast<size_t>(FBlocksPerColumn)) * 8;
+        for (; dirty; dirty &= dirty - 1) {
+            const int bit = std::countr_zero(dirty);
+            const int X = X0 + (bit >> 3), y = Y0 + (bit & 7);
+            // A whole block marked at the right or lower edge reaches past the screen.
+            if (X < W && y < H) FPending.push_back(static_cast<uint32_t>(X) << 16 | static_cast<uint32_t>(y));
+        }
+    }
+    if (b > to) {
+        FDirtyFrom = SIZE_MAX;
+        FDirtyTo = 0;
+    } else {
+        FDirtyFrom = b;
+    }
+    uint32_t* bits = FBMP.Bits();
+    auto prefetch = [&](uint32_t Xy) {
+        const int X = static_cast<int>(Xy >> 16), y = static_cast<int>(Xy & 0xFFFF), x = X - FMargin;
+        __builtin_prefetch(bits + static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(X), 1);
+        for (uint64_t m = FBlocks[Block(X, y)].Layers & FSlotsInUse; m; m &= m - 1) {
+            const int s = std::countr_zero(m);
+            if (FSlotKind[static_cast<size_t>(s)] == skSignal)
+                static_cast<const TTotalSignalLayer*>(FOrder[static_cast<size_t>(s)])->PrefetchColourAt(x * H + y, x);
+        }
+    };
+    constexpr size_t kAhead = 32;
+    const size_t n = FPending.size();
+    for (size_t j = 0; j < std::min(n, kAhead); ++j) prefetch(FPending[j]);
+    for (size_t j = 0; j < n; ++j) {
+        if (j + kAhead < n) prefetch(FPending[j + kAhead]);
+        const int X = static_cast<int>(FPending[j] >> 16), y = static_cast<int>(FPending[j] & 0xFFFF), x = X - FMargin;
+        uint32_t& p = bits[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(X)];
+        p = (p & 0xFF000000u) | ColorToPixel(ComposeMasked(x * H + y, x, y, FBlocks[Block(X, y)].Layers & FSlotsInUse));
+    }
+    return FDirtyFrom > FDirtyTo;
 }
 
 void TSignalScreen::ForgetLayerToFinish(const TTotalSignalLayer* layer) {
@@ -221,23 +304,30 @@ void TSignalScreen::ForgetLayerToFinish(const TTotalSignalLayer* layer) {
 }
 
 void TSignalScreen::FlushPendingPixels() {
-    if (FLayersToFinish.empty()) return;
-    // Each layer takes itself off the list as it finishes.
-    FFinishing.swap(FLayersToFinish);
-    for (TTotalSignalLayer* l : FFinishing) l->FinishHeldReleases();
-    FFinishing.clear();
+    if (!FLayersToFinish.empty()) {
+        // Each layer takes itself off the list as it finishes.
+        FFinishing.swap(FLayersToFinish);
+        for (TTotalSignalLayer* l : FFinishing) l->FinishHeldReleases();
+        FFinishing.clear();
+    }
+    // The bracket's end: unless the picture is looked at now (the copy to the window may read it), the
+    // changes that follow wait for the next look.
+    FComposeAtOnce = false;
 }
 
 void TSignalScreen::RecomposeAll() {
     if (Width() <= 0 || FExistLyrCount == 0) return;
     const int W = Width(), H = Height();
-    // Every layer is asked at every pixel, so the blocks learn exactly which layers show something.
-    std::fill(FBlockMask.begin(), FBlockMask.end(), 0);
+    // Every layer is asked at every pixel, so the blocks learn exactly which layers show something; what
+    // waited to be composed is composed with the rest.
+    DropPending();
+    for (TBlock& b : FBlocks) b.Layers = 0;
+    const bool atOnce = FComposeAtOnce;
     BeginUpdate();
     for (int X = 0; X < W; ++X) {
         const int x = X - FMargin;
         for (int y = 0; y < H; ++y) {
-            uint64_t& mask = FBlockMask[Block(X, y)];
+            uint64_t& mask = FBlocks[Block(X, y)].Layers;
             TBlend blend;
             bool hidden = false;
             uint32_t c = 0;
@@ -253,7 +343,7 @@ void TSignalScreen::RecomposeAll() {
             PutPixel(X, y, hidden ? c : blend.Over(FColor));
         }
     }
-    EndUpdate();
+    EndOwnUpdate(atOnce);
 }
 
 void TSignalScreen::SetExtraLayer(int aExtraLayer) {

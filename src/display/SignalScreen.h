@@ -1,8 +1,9 @@
 #pragma once
 // A signal screen: a scan-line screen whose picture is composed, pixel by pixel, from the layers
-// registered in it. It keeps its layers in blending order, recomposes single pixels when a layer changes
-// them, and turns mouse actions into layer drags, signal drags (shown as an exclusive-or ghost), a
-// selection rectangle with its popup menu, and the mask editor's clicks.
+// registered in it. It keeps its layers in blending order, recomposes the pixels a layer changes (at
+// once while the picture is looked at after every change, else when it is next looked at), and turns
+// mouse actions into layer drags, signal drags (shown as an exclusive-or ghost), a selection rectangle
+// with its popup menu, and the mask editor's clicks.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -49,15 +50,21 @@ public:
     // The blend of every registered layer at a pixel over the background, as $00BBGGRR, asking each
     // layer from the front.
     uint32_t ComposePixel(int ImageIndex, int x, int y) const;
-    // Asks for the bitmap word of a pixel in layer coordinates ahead of its composition.
+    // Asks for what a change of a pixel in layer coordinates writes, ahead of the change.
     void PrefetchPixel(int x, int y) const {
         const int X = x + FMargin;
-        if (X >= 0 && X < Width() && y >= 0 && y < Height())
-            __builtin_prefetch(
-                FBMP.Bits() + static_cast<size_t>(y) * static_cast<size_t>(Width()) + static_cast<size_t>(X), 1);
+        if (X >= 0 && X < Width() && y >= 0 && y < Height()) __builtin_prefetch(FBlocks.data() + Block(X, y), 1);
     }
     void RecomposeAll();
     void SetDimensionAndScreenColor(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void FillScrWithDefaultColor() override;
+    // Pixels changed and not composed yet.
+    bool ComposingPending() const { return FDirtyFrom <= FDirtyTo; }
+    // Whether a change is composed at once (the picture was looked at since the last bracket ended).
+    bool ComposesAtOnce() const { return FComposeAtOnce; }
+    // Composes waiting pixels, about `budget` of them (whole blocks), in screen order; true when none is
+    // left. Not a look: the changes that follow still wait.
+    bool ComposeSome(size_t budget);
     // A layer that holds changes back until the end of the open bracket is asked to finish them there
     // (before the dirty rectangle is copied); one that goes away before takes itself off.
     void QueueLayerToFinish(TTotalSignalLayer* layer) { FLayersToFinish.push_back(layer); }
@@ -128,6 +135,7 @@ public:
 
 protected:
     void FlushPendingPixels() override;
+    void ComposePending() override;
 
 private:
     void Reorder();
@@ -138,16 +146,36 @@ private:
     size_t Block(int X, int Y) const {
         return static_cast<size_t>(X >> 3) * static_cast<size_t>(FBlocksPerColumn) + static_cast<size_t>(Y >> 3);
     }
-    // Pixel (x, y) in layer coordinates changed in the layers of the bits (places in the order).
+    // Pixel (x, y) in layer coordinates changed in the layers of the bits (places in the order). While
+    // the picture is looked at after every bracket (a paint after each acquisition) the pixel is composed
+    // at once, while the layers' words are still in the cache. Once a bracket has ended without a look,
+    // changes only mark their pixels, and those are composed when the picture is next looked at: a
+    // window painting at the display's pace after many acquisitions then composes each pixel once, not
+    // once per acquisition, and a screen nobody looks at composes nothing.
     void PixelChanged(int ImageIndex, int x, int y, uint64_t layerBits) {
         const int X = x + FMargin;
         if (static_cast<unsigned>(X) >= static_cast<unsigned>(Width()) ||
             static_cast<unsigned>(y) >= static_cast<unsigned>(Height()))
             FBMP.CheckPixel(X, y);
-        uint64_t& mask = FBlockMask[Block(X, y)];
-        mask |= layerBits;
-        PutPixel(X, y, ComposeMasked(ImageIndex, x, y, mask & FSlotsInUse));
+        const size_t b = Block(X, y);
+        TBlock& block = FBlocks[b];
+        block.Layers |= layerBits;
+        if (FComposeAtOnce) {
+            PutPixel(X, y, ComposeMasked(ImageIndex, x, y, block.Layers & FSlotsInUse));
+            return;
+        }
+        block.Dirty |= uint64_t{1} << ((X & 7) << 3 | (y & 7));
+        NoteDirtyBlock(b);
+        PixelShown(X, y);
     }
+    void NoteDirtyBlock(size_t b) {
+        if (b < FDirtyFrom) FDirtyFrom = b;
+        if (b > FDirtyTo) FDirtyTo = b;
+    }
+    // Forgets the pixels waiting to be composed.
+    void DropPending();
+    // Ends a bracket of the screen's own work, keeping it composing at once if it did before.
+    void EndOwnUpdate(bool atOnce);
     // The blend of the layers of the bits, the only ones that may show something at the pixel.
     uint32_t ComposeMasked(int ImageIndex, int x, int y, uint64_t layerBits) const;
     void Hover(int X, int Y);
@@ -177,12 +205,24 @@ private:
     enum TSlotKind : uint8_t { skOther, skSignal, skGratic };
     std::array<TSlotKind, 49> FSlotKind{};
     uint64_t FSlotsInUse = 0;
-    // Per 8 x 8 block of screen pixels (column-major), the places in the blending order of the layers
-    // that may show something there: a layer's bit is added when it changes a pixel of the block, and
-    // a full recomposition sets the bits to what the layers show. A composition asks only those layers,
-    // so the nearly empty layers in front (histogram, markers, labels) cost nothing where they are empty.
-    std::vector<uint64_t> FBlockMask;
+    // Per 8 x 8 block of screen pixels (column-major): Layers, the places in the blending order of the
+    // layers that may show something there: a layer's bit is added when it changes a pixel of the block,
+    // and a full recomposition sets the bits to what the layers show. A composition asks only those
+    // layers, so the nearly empty layers in front (histogram, markers, labels) cost nothing where they
+    // are empty. Dirty, the block's pixels changed and not composed yet, bit (X % 8) * 8 + Y % 8. The
+    // blocks from FDirtyFrom to FDirtyTo may hold dirty pixels (none when From > To).
+    struct TBlock {
+        uint64_t Layers = ~uint64_t{0};
+        uint64_t Dirty = 0;
+    };
+    std::vector<TBlock> FBlocks;
     int FBlocksPerColumn = 0;
+    size_t FDirtyFrom = SIZE_MAX, FDirtyTo = 0;
+    // Set when the picture is looked at (nothing is pending then), cleared when a bracket ends.
+    bool FComposeAtOnce = true;
+    // The pixels of one composition of the dirty ones, X << 16 | Y (kept, so that it allocates nothing
+    // once grown).
+    std::vector<uint32_t> FPending;
     uint8_t FExtraLayer = 0;
     bool FXY = false;
     int FMargin = kLeftMargin;

@@ -68,6 +68,14 @@ public:
         }
         return MarginColourAt(x, y);
     }
+    // Asks for the words ColourAt reads at a pixel, ahead of it.
+    void PrefetchColourAt(int ImageIndex, int x) const {
+        if (x <= 0 || x >= FXLast) return;
+        const auto i = static_cast<size_t>(ImageIndex);
+        __builtin_prefetch(FExistPoints.data() + i);
+        if (FVector) FVector->PrefetchPixel(i);
+        if (FArtful) FArtful->PrefetchWord(i);
+    }
     void ClearMe() override;
     bool ExistPointInRegion(int xl, int xr, int yt, int yb) const override;
 

@@ -1,10 +1,12 @@
 // A whole scene on one screen, step by step: several signals (vectors with persistence, dots with the
 // simple ink, dots with colour grading, a 3 x 3 record), the histogram's bars, window and label, a marker,
-// a mask and its error points, their colours, order, removal and ageing. Painted twice, once with releases
-// held back inside the screen's bracket and each persistence tick aged in one pass, once with every
-// release finished at once and each tick aged in small parts, the two screens must agree byte for byte
-// after every step, each must show what a plain composition of its layers gives
-// at every pixel, and the copies to the window must have carried every change.
+// a mask and its error points, their colours, order, removal and ageing. Painted twice: once with releases
+// held back inside the screen's bracket, each persistence tick aged in one pass and the window copying
+// what it was told of only at the end of each step (so the screen composes its changed pixels then); once
+// with every release finished at once, each tick aged in small parts and the window copying every change
+// as it hears of it (so each change is composed at once). The two screens must agree byte for byte after
+// every step, each must show what a plain composition of its layers gives at every pixel, and the copies
+// to the window must have carried every change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,8 +76,9 @@ public:
 
 // One screen with everything on it, driven by the same steps as its twin.
 struct TScene {
-    // ageParts: the persistence tick in parts of that many pixels (0: in one pass).
-    TScene(bool hold, size_t ageParts) : Hold(hold), AgeParts(ageParts) {
+    // ageParts: the persistence tick in parts of that many pixels (0: in one pass); copyAtOnce: the window
+    // copies a change as it hears of it, else it notes the rectangles and copies them in Show.
+    TScene(bool hold, size_t ageParts, bool copyAtOnce) : Hold(hold), AgeParts(ageParts), CopyAtOnce(copyAtOnce) {
         env.Clock.SetSource([this] { return now; });
         env.Clock.Start();
         env.Text = &font;
@@ -83,9 +86,10 @@ struct TScene {
         scr.SetDimensionAndScreenColor(0, 0, kW + 36, kH);
         scr.SetGraticleWidth(kW);
         scr.OnUpdateRect = [this](int l, int t, int r, int b) {
-            for (int y = t; y <= b; ++y)
-                for (int x = l; x <= r; ++x)
-                    window[static_cast<size_t>(y) * (kW + 36) + x] = scr.Bitmap().GetSLPixels(x, y);
+            if (CopyAtOnce)
+                Copy(l, t, r, b);
+            else
+                Told.push_back({l, t, r, b});
         };
         window.assign(static_cast<size_t>(kW + 36) * kH, 0);
         Run([&] {
@@ -127,8 +131,24 @@ struct TScene {
             errors->SetLayerColorAndOpacity(0xFFFF00FF);
         });
     }
+    void Copy(int l, int t, int r, int b) {
+        for (int y = t; y <= b; ++y)
+            for (int x = l; x <= r; ++x)
+                window[static_cast<size_t>(y) * (kW + 36) + x] = scr.Bitmap().GetSLPixels(x, y);
+    }
+    // The window's paint after a step: what it was told of, copied.
+    void Show() {
+        for (const TScreenRect& r : Told) Copy(r.Left, r.Top, r.Right, r.Bottom);
+        Told.clear();
+    }
     // What a step does, with the held releases as the scene says.
     void Run(const std::function<void()>& step) {
+        // A window that looks only after the step: from an unseen bracket on, as after an acquisition
+        // nobody looked at, the step's changes wait to be composed.
+        if (!CopyAtOnce) {
+            scr.BeginUpdate();
+            scr.EndUpdate();
+        }
         const bool was = TTotalSignalLayer::HoldReleases;
         TTotalSignalLayer::HoldReleases = Hold;
         step();
@@ -196,6 +216,8 @@ struct TScene {
 
     bool Hold;
     size_t AgeParts;
+    bool CopyAtOnce;
+    std::vector<TScreenRect> Told;
     std::chrono::steady_clock::time_point now{};
     TBitmapFont font;
     TDisplayEnv env;
@@ -215,7 +237,10 @@ class ComposedScene : public ::testing::Test {
 protected:
     // The same step on both screens, then the checks.
     void Step(const std::string& what, const std::function<void(TScene&)>& step) {
-        for (TScene* s : {&held, &plain}) s->Run([&] { step(*s); });
+        for (TScene* s : {&held, &plain}) {
+            s->Run([&] { step(*s); });
+            s->Show();
+        }
         SCOPED_TRACE(what);
         const TSLBMP& a = held.scr.Bitmap();
         const TSLBMP& b = plain.scr.Bitmap();
@@ -236,8 +261,8 @@ protected:
         EXPECT_EQ(stale, 0) << "pixels changed but never copied to the window";
     }
 
-    TScene held{true, 0};
-    TScene plain{false, 37};
+    TScene held{true, 0, false};
+    TScene plain{false, 37, true};
 };
 
 TEST_F(ComposedScene, HeldReleasesDrawWhatTheLayersHoldPixelForPixel) {

@@ -148,6 +148,41 @@ TEST_F(CompositorTest, BaseLayerRules) {
     }
 }
 
+TEST_F(CompositorTest, ChangesWaitForTheNextLookOnceABracketEndedUnseen) {
+    ProbeLayer p(&env, 20, ColorWordOf(0x00FF00, 255));
+    p.SetSignalScreenAndRegisterSelfInIt(&scr);
+    // Looked at after every change: each change is composed at once.
+    scr.Bitmap();
+    p.Asked = 0;
+    p.RefreshPixel(4 * 10 + 2, 4, 2);
+    EXPECT_EQ(p.Asked, 1);
+    EXPECT_FALSE(scr.ComposingPending());
+
+    // A bracket ends and nobody looks: the changes after it wait, each pixel composed once at the next look.
+    scr.BeginUpdate();
+    scr.EndUpdate();
+    p.Asked = 0;
+    copies = 0;
+    for (int i = 0; i < 3; ++i) p.RefreshPixel(5 * 10 + 3, 5, 3);
+    p.RefreshPixel(6 * 10 + 4, 6, 4);
+    // The window still hears of every change at once.
+    EXPECT_EQ(copies, 4);
+    EXPECT_EQ(p.Asked, 0);
+    EXPECT_TRUE(scr.ComposingPending());
+    const TSLBMP& b = scr.Bitmap();
+    EXPECT_EQ(p.Asked, 2);
+    EXPECT_EQ(b.GetSLPixels(5 + scr.Margin(), 3), 0x00FF00u);
+    EXPECT_EQ(b.GetSLPixels(6 + scr.Margin(), 4), 0x00FF00u);
+    EXPECT_TRUE(scr.ComposesAtOnce());
+
+    // A fill of the whole screen covers what was still waiting, as it covered it when it was drawn.
+    scr.BeginUpdate();
+    scr.EndUpdate();
+    p.RefreshPixel(7 * 10 + 5, 7, 5);
+    scr.FillScrWithDefaultColor();
+    EXPECT_EQ(scr.Bitmap().GetSLPixels(7 + scr.Margin(), 5), scr.Color());
+}
+
 TEST_F(CompositorTest, ALayerOutlivingItsScreenNoLongerReachesIt) {
     auto s = std::make_unique<TSignalScreen>(&env);
     s->SetDimensionAndScreenColor(0, 0, 56, 10);

@@ -393,6 +393,49 @@ TEST_F(ScopeCRTTest, ALongTraceIsAgedInPartsWithWorkBetweenThem) {
     EXPECT_EQ(b->PersistInk()->Word(b->PixelIndex(120, 100)) >> 28, 2u);
 }
 
+TEST_F(ScopeCRTTest, WaitingPixelsAreComposedInPartsWithWorkBetweenThem) {
+    TTotalSignalLayer *a = nullptr, *b = nullptr;
+    PersistenceLayersInRun(a, b);
+    TSignalScreen* s = panel().Screen(1);
+    ASSERT_NE(s, nullptr);
+    auto light = [&] {
+        // A bracket nobody looked at: what follows waits to be composed.
+        panel().BeginUpdate();
+        panel().EndUpdate();
+        for (int x = 10; x < 140; ++x)
+            for (int y = 10; y < 110; ++y) a->PersistInk()->PixelFades(x, y, a->PixelIndex(x, y));
+    };
+    light();
+    ASSERT_TRUE(s->ComposingPending());
+    int between = 0;
+    panel().ComposePendingInParts([&] { ++between; });
+    EXPECT_FALSE(s->ComposingPending());
+    EXPECT_GE(between, 3) << "13,000 pixels in parts of about 4096";
+    int wrong = 0;
+    const TSLBMP& bmp = s->Bitmap();
+    for (int x = 10; x < 140; ++x)
+        for (int y = 10; y < 110; ++y)
+            wrong += bmp.GetSLPixels(x + s->Margin(), y) != s->ComposePixel(a->PixelIndex(x, y), x, y);
+    EXPECT_EQ(wrong, 0);
+
+    // What runs between the parts may take the layers away or make the screens again.
+    light();
+    between = 0;
+    panel().ComposePendingInParts([&] {
+        if (++between == 1) panel().DestroyLayersOfSource(Ch1);
+    });
+    EXPECT_EQ(panel().GetLayerOfSignal(Ch1), nullptr);
+    EXPECT_FALSE(s->ComposingPending());
+    a = panel().GetSignalLayer(Ch1, tpkPoint, tikPersist);
+    light();
+    between = 0;
+    panel().ComposePendingInParts([&] {
+        if (++between == 1) panel().ClearScreens();
+    });
+    ASSERT_NE(panel().Screen(1), nullptr);
+    EXPECT_FALSE(panel().Screen(1)->ComposingPending()) << "the screens made in between are composed as well";
+}
+
 TEST_F(ScopeCRTTest, ClearScreensFreesEveryLayer) {
     MakePanel();
     panel().GetSignalLayer(Ch1, tpkPoint, tikSimple);

@@ -30,10 +30,19 @@ bool TFramePacer::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     FLast.restart();
+    Prepare();
     return false;
 }
 
+void TFramePacer::Prepare() {
+    if (!BeforePaint || FPreparing) return;
+    FPreparing = true;
+    BeforePaint();
+    FPreparing = false;
+}
+
 void TFramePacer::PaintNow() {
+    Prepare();
     FPainting = true;
     QEvent update(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(FWindow, &update);

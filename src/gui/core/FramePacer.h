@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class QWidget;
 
 namespace zs::gui {
@@ -19,17 +21,22 @@ public:
     ~TFramePacer() override;
     // Paints held back so far (for tests).
     int Deferred() const { return FDeferredCount; }
+    // Runs just before each paint the pacer lets through (the screens compose what waits, serving the
+    // remote clients between parts); not again while it runs.
+    std::function<void()> BeforePaint;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void PaintNow();
+    void Prepare();
     QWidget* FWindow;
     int FFrameMs;
     QElapsedTimer FLast;
     QTimer FLater;
     bool FPainting = false;
+    bool FPreparing = false;
     int FDeferredCount = 0;
 };
 

@@ -22,6 +22,7 @@
 #include "common/DialogService.h"
 #include "core/MainCommands.h"
 #include "core/SaveRecall.h"
+#include "display/ScopeCRT.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/FormTexts.h"
 #include "gui/core/FramePacer.h"
@@ -128,8 +129,15 @@ TMainWindowActions& MainWindowActions() {
 TMainWindow::TMainWindow(TProgramState& st, QWidget* parent) : QMainWindow(parent), FState(st) {
     setWindowTitle(kProductCaption);
     setWindowIcon(ProgramIcon());
-    // Painted at the display's pace, however many acquisitions a second change the screens.
-    new TFramePacer(this);
+    // Painted at the display's pace, however many acquisitions a second change the screens; what the
+    // acquisitions since the last paint changed on the screens is composed first, in parts, with the
+    // remote clients served between them.
+    auto* pacer = new TFramePacer(this);
+    pacer->BeforePaint = [this] {
+        if (FState.Display.Panel)
+            FState.Display.Panel->ComposePendingInParts(
+                [this] { CallHook(FState.Core.MainWindow.Hooks.ServeRemoteRequests); });
+    };
     // The client part: every strip and side menu is placed by FormResize, none by a layout.
     FClient = new QWidget(this);
     FClient->setObjectName("MordaClient");
