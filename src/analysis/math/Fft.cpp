@@ -1,6 +1,7 @@
 #include "analysis/math/Fft.h"
 
 #include <fftw3.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -111,6 +112,25 @@ void FftwForwardHalf(std::span<const double> x, std::span<double> re, std::span<
     }
 }
 
+// The mirror pass writes twice the bytes the transform does and is bound by its stores, so where the
+// processor has them it stores whole 32-byte vectors: bins k..k+3 of the lower half and, reversed and
+// conjugated, n-k-3..n-k of the upper one. Answers the first bin it did not write.
+[[gnu::target("avx2")]] int MirrorAvx2(const fftw_complex* f, double* __restrict r, double* __restrict i, int n,
+                                       int last) {
+    const __m256d negate = _mm256_set1_pd(-0.0);
+    int k = 1;
+    for (; k + 3 <= last; k += 4) {
+        const __m256d c01 = _mm256_loadu_pd(f[k]), c23 = _mm256_loadu_pd(f[k + 2]);   // a0 b0 a1 b1, a2 b2 a3 b3
+        const __m256d a = _mm256_permute4x64_pd(_mm256_unpacklo_pd(c01, c23), 0xD8);  // a0 a1 a2 a3
+        const __m256d b = _mm256_permute4x64_pd(_mm256_unpackhi_pd(c01, c23), 0xD8);  // b0 b1 b2 b3
+        _mm256_storeu_pd(r + k, a);
+        _mm256_storeu_pd(i + k, b);
+        _mm256_storeu_pd(r + n - k - 3, _mm256_permute4x64_pd(a, 0x1B));
+        _mm256_storeu_pd(i + n - k - 3, _mm256_xor_pd(_mm256_permute4x64_pd(b, 0x1B), negate));
+    }
+    return k;
+}
+
 // All n bins: the upper half is the conjugate mirror of the lower one, written in the same pass.
 void FftwForward(std::span<const double> x, std::span<double> re, std::span<double> im) {
     const fftw_complex* f = FftwBins(x);
@@ -119,7 +139,9 @@ void FftwForward(std::span<const double> x, std::span<double> re, std::span<doub
     double* i = im.data();
     r[0] = f[0][0];
     i[0] = f[0][1];
-    for (int k = 1; k <= (n - 1) / 2; ++k) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const int last = (n - 1) / 2;
+    for (int k = avx2 ? MirrorAvx2(f, r, i, n, last) : 1; k <= last; ++k) {
         const double a = f[k][0], b = f[k][1];
         r[k] = a;
         i[k] = b;

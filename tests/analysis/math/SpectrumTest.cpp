@@ -86,7 +86,8 @@ TEST(SignalSpectrum, FrequencyAxisAndTheInverseRestoresTheTimeAxis) {
 
 // The libraries compute the same transform: every bin within 1e-9 of the peak, forward and inverse.
 TEST(FftLibraries, AgreeWithinABillionthOfThePeak) {
-    for (int n : {4000, 4096, 65536, 250000}) {
+    // Odd and short lengths as well: the mirror pass works in vectors of bins and ends bin by bin.
+    for (int n : {2, 3, 5, 7, 9, 12, 4000, 4001, 4096, 65536, 250000}) {
         std::vector<double> x(static_cast<size_t>(n));
         for (int j = 0; j < n; ++j)
             x[static_cast<size_t>(j)] = std::sin(2 * M_PI * 37.3 * j / n) + 0.3 * std::cos(0.01 * j * j / n) + 0.1;
@@ -101,7 +102,7 @@ TEST(FftLibraries, AgreeWithinABillionthOfThePeak) {
         InverseRealFftWith(TFftLibrary::Alglib, r1, i1, b1);
         InverseRealFftWith(TFftLibrary::Fftw, r1, i1, b2);
         for (size_t j = 0; j < x.size(); j += 997) ASSERT_NEAR(b1[j], b2[j], 1e-9) << n << " points at " << j;
-        EXPECT_NEAR(b2[123], x[123], 1e-12);
+        EXPECT_NEAR(b2[123 % x.size()], x[123 % x.size()], 1e-12);
     }
 }
 
