@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <string>
 #include <vector>
@@ -100,6 +103,54 @@ TEST(ScreenTexts, TheTopTextsShowTheZonesOfTheChannelsTheModelHas) {
             },
             c.Model);
     }
+}
+
+// Paints of the top-text strip, by the part of it each one covers.
+class TPaintRegions : public QObject {
+public:
+    std::vector<QRegion> Regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) Regions.push_back(static_cast<QPaintEvent*>(e)->region());
+        return false;
+    }
+};
+
+// A zone's text changed while the program is stopped, and the strip is painted only in part at once (a
+// label shown over it does that): the new text still reaches the window, by a paint of the zone's place.
+TEST(ScreenTexts, AZoneChangedUnderAPartialPaintIsShownSoonAfter) {
+    test::WithStartedWindow([&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        ShowAtSize(window, 1280, 730);
+        Remote(st, "*RunControl Stop");
+        TTopTextStripWidget* zones = TopTexts(window);
+        ASSERT_NE(zones, nullptr);
+        auto spin = [](int ms) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        spin(300);
+        TPaintRegions paints;
+        zones->installEventFilter(&paints);
+        std::string respond;
+        st.Root().ExecuteStringOfCommands("Ch1:Scale 0.05", false, respond);
+        zones->repaint(QRect(0, 0, 4, 4));
+        const TTopTextPlacement at = TopTextZonePlacement(ttzCh1);
+        const QRect place(at.Left, 2, at.Width, zones->height() - 4);
+        auto shown = [&] {
+            for (const QRegion& r : paints.Regions)
+                if (QRegion(place).subtracted(r).isEmpty()) return true;
+            return false;
+        };
+        QElapsedTimer t;
+        t.start();
+        while (!shown() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        zones->removeEventFilter(&paints);
+        EXPECT_GE(paints.Regions.size(), 2u);
+        EXPECT_TRUE(shown()) << "the change was never painted where the zone is";
+        EXPECT_EQ(GetTopTextZone(st, ttzCh1).StrVal(0, 0), "50 mV/div");
+    });
 }
 
 TEST(ScreenTexts, TheStartLayoutShowsTheMeasurementAreaAndTheLogo) {

@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 
 #include "display/DisplayPages.h"
@@ -91,7 +93,7 @@ void TTopTextStripWidget::Poll() {
     if (sum != FShown) update();
 }
 
-void TTopTextStripWidget::paintEvent(QPaintEvent*) {
+void TTopTextStripWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     ITextRasterizer* text = FState.Display.Env.Text;
@@ -104,7 +106,9 @@ void TTopTextStripWidget::paintEvent(QPaintEvent*) {
         sum += zone.Revision();
         if (FZoneShown[static_cast<size_t>(z)]) p.drawImage(FLefts[static_cast<size_t>(z)], 2, ImageOf(zone.Bitmap()));
     }
-    FShown = sum;
+    // A paint of part of the strip (a child shown or hidden over it) has drawn only that part: what
+    // changed elsewhere still waits for the next poll's whole paint.
+    if (QRegion(rect()).subtracted(e->region()).isEmpty()) FShown = sum;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -161,7 +165,7 @@ void TPageControlWidget::resizeEvent(QResizeEvent*) {
     PlaceScrollBar();
 }
 
-void TPageControlWidget::paintEvent(QPaintEvent*) {
+void TPageControlWidget::paintEvent(QPaintEvent* e) {
     TMyPageControl& pc = PC(FState);
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
@@ -176,7 +180,8 @@ void TPageControlWidget::paintEvent(QPaintEvent*) {
         p.drawImage(b.Left, b.Top - top, ImageOf(page->Bitmap()));
         rev += page->Revision();
     }
-    FShown = rev;
+    // As on the top-text strip: only a paint of the whole widget has shown every change.
+    if (QRegion(rect()).subtracted(e->region()).isEmpty()) FShown = rev;
 }
 
 void TPageControlWidget::mouseMoveEvent(QMouseEvent* e) {
