@@ -135,18 +135,12 @@ void TSignalScreen::Register_Unregister_Layer(int aLayerRank, TScreenLayer* aLay
     for (const size_t b : goneBlocks) {
         const int X0 = static_cast<int>(b / static_cast<size_t>(FBlocksPerColumn)) * 8;
         const int Y0 = static_cast<int>(b % static_cast<size_t>(FBlocksPerColumn)) * 8;
-        if (FComposeAtOnce) {
-            for (int X = X0; X < std::min(X0 + 8, W); ++X)
-                for (int y = Y0; y < std::min(Y0 + 8, H); ++y) {
-                    const int x = X - FMargin;
-                    PutPixel(X, y, ComposeMasked(x * H + y, x, y, FBlocks[b].Layers & FSlotsInUse));
-                }
-            continue;
-        }
         FBlocks[b].Dirty = ~uint64_t{0};
         NoteDirtyBlock(b);
         WidenDirtyRect({X0, Y0, std::min(X0 + 7, W - 1), std::min(Y0 + 7, H - 1)});
     }
+    // Nothing else waits while the screen composes at once, so this composes just these blocks.
+    if (atOnce) ComposeSome(SIZE_MAX);
     EndOwnUpdate(atOnce);
 }
 
@@ -293,8 +287,7 @@ bool TSignalScreen::ComposeSome(size_t budget) {
     for (size_t j = 0; j < n; ++j) {
         if (j + kAhead < n) prefetch(FPending[j + kAhead]);
         const int X = static_cast<int>(FPending[j] >> 16), y = static_cast<int>(FPending[j] & 0xFFFF), x = X - FMargin;
-        uint32_t& p = bits[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(X)];
-        p = (p & 0xFF000000u) | ColorToPixel(ComposeMasked(x * H + y, x, y, FBlocks[Block(X, y)].Layers & FSlotsInUse));
+        FBMP.SetSLPixels(X, y, ComposeMasked(x * H + y, x, y, FBlocks[Block(X, y)].Layers & FSlotsInUse));
     }
     return FDirtyFrom > FDirtyTo;
 }

@@ -28,6 +28,10 @@ QImage ImageOf(const TTextBitmap& b) {
 
 TMyPageControl& PC(TProgramState& st) { return st.Display.Pages.PageControl; }
 
+// A paint of part of a widget (a child shown or hidden over it) draws only that part: what changed
+// elsewhere has been shown only once a paint covered the whole widget.
+bool PaintsWhole(const QWidget& w, const QPaintEvent& e) { return QRegion(w.rect()).subtracted(e.region()).isEmpty(); }
+
 }  // namespace
 
 int ResultPageAreaHeight(TProgramState& st) {
@@ -106,9 +110,7 @@ void TTopTextStripWidget::paintEvent(QPaintEvent* e) {
         sum += zone.Revision();
         if (FZoneShown[static_cast<size_t>(z)]) p.drawImage(FLefts[static_cast<size_t>(z)], 2, ImageOf(zone.Bitmap()));
     }
-    // A paint of part of the strip (a child shown or hidden over it) has drawn only that part: what
-    // changed elsewhere still waits for the next poll's whole paint.
-    if (QRegion(rect()).subtracted(e->region()).isEmpty()) FShown = sum;
+    if (PaintsWhole(*this, *e)) FShown = sum;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -180,8 +182,7 @@ void TPageControlWidget::paintEvent(QPaintEvent* e) {
         p.drawImage(b.Left, b.Top - top, ImageOf(page->Bitmap()));
         rev += page->Revision();
     }
-    // As on the top-text strip: only a paint of the whole widget has shown every change.
-    if (QRegion(rect()).subtracted(e->region()).isEmpty()) FShown = rev;
+    if (PaintsWhole(*this, *e)) FShown = rev;
 }
 
 void TPageControlWidget::mouseMoveEvent(QMouseEvent* e) {
