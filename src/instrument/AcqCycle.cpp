@@ -78,6 +78,9 @@ void AcqCycleTurn(TInstrumentTier& st) {
 bool PrepareAcquisitionCycle(TInstrumentTier& st) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
+    // A run started before any step in Stop has reset the counter of the last one: its acquisitions
+    // still count from zero (else a run until N acquisitions right after a stop ends after its first).
+    ApplyPendingCounterReset(st);
     PrepareInputBuffers(st);
     if (IsPatternEyeLineOn(st)) StepPatternEyeLineBit(st, false);
     if (EnabledChannelMask(st) == 0) return false;

@@ -118,6 +118,28 @@ TEST_F(AcqCycleTest, RunUntilThreeAcquisitionsStopsWithABeepAndTheRefreshResetsT
     EXPECT_EQ(starts.size(), 3u);
 }
 
+// A script stops a run and starts one at once, before any step in Stop has reset the counter: the new
+// run counts its own acquisitions, so it stops after N of them, not after its first.
+TEST_F(AcqCycleTest, ARunStartedRightAfterAStopCountsFromZero) {
+    SetRunControlState(state, rcsRun);
+    for (int i = 0; i < 40 && state.Instrument.AcqCounter < 5; ++i) Turn();
+    ASSERT_EQ(state.Instrument.AcqCounter, 5);
+    SetRunControlState(state, rcsStop);
+    ASSERT_TRUE(acq().AcqCounterResetPending);
+    exec("Acq:RunUntil NAcq");
+    exec("Acq:NAcq 3");
+    int counterAtStop = -1;
+    starts.clear();
+    SetRunControlState(state, rcsRun);
+    for (int i = 0; i < 10 && GetRunControlState(state) == rcsRun; ++i) {
+        Turn();
+        counterAtStop = state.Instrument.AcqCounter;
+    }
+    EXPECT_EQ(GetRunControlState(state), rcsStop);
+    EXPECT_EQ(starts.size(), 3u);
+    EXPECT_EQ(counterAtStop, 0) << "the refresh after the stop resets the counter";
+}
+
 TEST_F(AcqCycleTest, SingleStopsAfterOneCycle) {
     exec("Acq:Mode EnvMinMax");
     exec("Acq:NEnv 4");
