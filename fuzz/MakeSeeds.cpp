@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <fftw3.h>
+
 #include "FuzzSupport.h"
 #include "RoundTrip.h"
+#include "analysis/math/Fft.h"
 #include "calibration/AccessCodes.h"
 #include "common/IniFileDot.h"
 #include "core/CoreTier.h"
@@ -354,6 +357,17 @@ void AccessCodeSeeds() {
     }
 }
 
+// The plans of the lengths the target transforms, forward and back, as a run keeps them.
+void FftPlanSeeds() {
+    fftw_forget_wisdom();
+    for (const int n : {12, 16, 30, 64}) {
+        std::vector<double> x(static_cast<size_t>(n), 1.0), re(x.size()), im(x.size());
+        RealFft(x, re, im);
+        InverseRealFft(re, im, x);
+        Seed("fft_plans", "plans-" + std::to_string(n), ExportFftPlans());
+    }
+}
+
 }  // namespace
 
 // Formulas of every grammar rule, and a few that do not parse.
@@ -395,6 +409,7 @@ int main(int argc, char** argv) {
     FormulaSeeds();
     MaskSeeds();
     AccessCodeSeeds();
+    FftPlanSeeds();
     std::printf("make_fuzz_seeds: %d seeds in %s\n", written, out.c_str());
     return 0;
 }

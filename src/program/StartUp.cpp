@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "analysis/AnalysisCommands.h"
+#include "analysis/math/Fft.h"
 #include "calibration/AdjustmentTree.h"
 #include "calibration/HardwareTest.h"
 #include "common/TextUtil.h"
@@ -149,6 +150,8 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     if (const int removed = RemoveLeftoverTemporaryFiles(st.Core.Folders); removed > 0)
         std::fprintf(stderr, "zarnsample: removed %d temporary file(s) left by an interrupted save\n", removed);
     st.Core.Language.Config.OthersFolder = st.Core.Folders[OthersFolder];
+    if (const std::string why = KeepFftPlansIn(st.Core.Folders[OthersFolder] + "FFT Plans.txt"); !why.empty())
+        std::fprintf(stderr, "zarnsample: %s\n", why.c_str());
 
     Record(st, "InitLanguages");
     InitLanguages(st);

@@ -4,11 +4,17 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 
+#include "common/IniFileDot.h"
 #include "fasttransforms.h"
 
 namespace zs {
@@ -63,17 +69,53 @@ public:
             throw std::runtime_error("FFT: no plan for " + std::to_string(n) + " points");
         }
         FPlans.push_back(p);
+        Measured();
         return FPlans.back();
     }
 
     fftw_plan InverseOf(TPlan& p) {
-        if (!p.Inverse) p.Inverse = fftw_plan_dft_c2r_1d(p.N, p.Half, p.Real, FFTW_MEASURE);
+        if (p.Inverse) return p.Inverse;
+        p.Inverse = fftw_plan_dft_c2r_1d(p.N, p.Half, p.Real, FFTW_MEASURE);
         if (!p.Inverse) throw std::runtime_error("FFT: no inverse plan for " + std::to_string(p.N) + " points");
+        Measured();
         return p.Inverse;
+    }
+
+    std::string KeepIn(std::string path) {
+        FPlanFile = std::move(path);
+        FFileText.clear();
+        if (FPlanFile.empty()) return {};
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(FPlanFile, ec);
+        if (ec) return {};  // none yet: the first measurement writes it
+        // A few kilobytes per length; anything far larger is not such a file.
+        std::string text;
+        if (size > kLargestFile || !ReadWholeFile(FPlanFile, text))
+            return "the FFT plan file " + FPlanFile + " was not read; lengths are measured again";
+        if (!ImportFftPlans(text))
+            return "the FFT plan file " + FPlanFile + " is damaged or from another build; lengths are measured again";
+        FFileText = std::move(text);
+        return {};
     }
 
 private:
     static constexpr size_t kKept = 8;
+    static constexpr std::uintmax_t kLargestFile = 1 << 20;
+    // A measurement has added to the plans: the file gets them (a plan already there adds nothing). A
+    // file that cannot be written costs the next run its measurements, nothing else, so it is said once.
+    void Measured() {
+        if (FPlanFile.empty()) return;
+        std::string text = ExportFftPlans();
+        if (text == FFileText) return;
+        try {
+            WriteFileAtomically(FPlanFile, text, "FFT plan file");
+            FFileText = std::move(text);
+        } catch (const std::exception& e) {
+            if (!FWriteFailed) std::fprintf(stderr, "zarnsample: %s\n", e.what());
+            FWriteFailed = true;
+        }
+    }
+
     static void Free(TPlan& p) {
         if (p.Forward) fftw_destroy_plan(p.Forward);
         if (p.Inverse) fftw_destroy_plan(p.Inverse);
@@ -82,6 +124,9 @@ private:
         p = TPlan{};
     }
     std::deque<TPlan> FPlans;
+    std::string FPlanFile;
+    std::string FFileText;  // what the file holds, as far as this run knows
+    bool FWriteFailed = false;
 };
 
 TFftwPlans& Plans() {
@@ -196,6 +241,53 @@ void AlglibInverse(std::span<const double> re, std::span<const double> im, std::
 }
 
 }  // namespace
+
+std::string KeepFftPlansIn(std::string path) { return Plans().KeepIn(std::move(path)); }
+
+namespace {
+
+// The file's first line, and the digest it carries of the library's text below it.
+constexpr std::string_view kPlanFileHeader = "zarnsample FFT plans ";
+
+uint64_t Digest(std::string_view text) {
+    uint64_t h = 0xCBF29CE484222325u;  // 64-bit FNV-1a
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    return h;
+}
+
+std::string Hex(uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+}  // namespace
+
+std::string ExportFftPlans() {
+    std::string text;
+    fftw_export_wisdom([](char c, void* out) { static_cast<std::string*>(out)->push_back(c); }, &text);
+    return std::string(kPlanFileHeader) + Hex(Digest(text)) + "\n" + text;
+}
+
+bool ImportFftPlans(std::string_view text) {
+    // The library's reader stops the program on some damaged texts (its own assertions), so it is given
+    // only text this program wrote, whole: the first line's digest must be that of the rest.
+    const size_t eol = text.find('\n');
+    if (eol != kPlanFileHeader.size() + 16 || !text.starts_with(kPlanFileHeader)) return false;
+    const std::string_view body = text.substr(eol + 1);
+    if (text.substr(kPlanFileHeader.size(), 16) != Hex(Digest(body))) return false;
+    struct TReader {
+        std::string_view Text;
+        size_t At = 0;
+    } reader{body};
+    // A text cut short ends in EOF, and the library then keeps what it had.
+    return fftw_import_wisdom(
+               [](void* r) -> int {
+                   auto* in = static_cast<TReader*>(r);
+                   return in->At < in->Text.size() ? static_cast<unsigned char>(in->Text[in->At++]) : EOF;
+               },
+               &reader) != 0;
+}
 
 void RealFftWith(TFftLibrary lib, std::span<const double> x, std::span<double> re, std::span<double> im) {
     CheckSizes(x.size(), re.size(), im.size(), "RealFft");

@@ -2,6 +2,8 @@
 // The one-dimensional real FFT behind every spectrum of the math functions. The spectra call RealFft and
 // InverseRealFft only; which library computes them is decided here.
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace zs {
 
@@ -23,5 +25,17 @@ void InverseRealFft(std::span<const double> re, std::span<const double> im, std:
 // The same transforms through a named library: the benchmark and the agreement test compare the two.
 void RealFftWith(TFftLibrary lib, std::span<const double> x, std::span<double> re, std::span<double> im);
 void InverseRealFftWith(TFftLibrary lib, std::span<const double> re, std::span<const double> im, std::span<double> x);
+
+// The measured plans (a length's first transform measures how best to compute it, which takes a fraction
+// of a second for a few thousand points and seconds for a full record) are kept in the file from now on:
+// what it holds is taken at once, and it is written anew whenever a length has been measured, so a length
+// is measured once on a machine, not once per run. Answers an empty text, or why the file was not taken
+// (it is then replaced at the next measurement). An empty path stops keeping them.
+std::string KeepFftPlansIn(std::string path);
+// The plans measured so far as the file's text, and back: false, and nothing taken, for a text that is not
+// such a file whole, as this program wrote it (a digest guards it), or that another build of the FFT
+// library wrote.
+std::string ExportFftPlans();
+bool ImportFftPlans(std::string_view text);
 
 }  // namespace zs

@@ -1,16 +1,22 @@
-// Windows, the spectrum of a signal with its frequency axis and the inverse back to the time axis, and
-// the two FFT libraries agreeing on the record lengths the benchmark times.
+// Windows, the spectrum of a signal with its frequency axis and the inverse back to the time axis, the
+// two FFT libraries agreeing on the record lengths the benchmark times, and the file that keeps the
+// measured plans between runs.
 #include <gtest/gtest.h>
+#include <fftw3.h>
 
 #include <algorithm>
-
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "analysis/math/Fft.h"
 #include "analysis/math/Spectrum.h"
 #include "signal/SignalObj.h"
+#include "support/TempDir.h"
 
 namespace zs {
 namespace {
@@ -164,6 +170,105 @@ TEST(FftLibraries, EmptyInputAndShortArraysAreHandled) {
     RealFft(std::span<const double>(x).first(1), re, im);
     EXPECT_EQ(re[0], 1);
     EXPECT_EQ(im[0], 0);
+}
+
+// Whether the library would plan a forward transform of n points from what it knows, without measuring.
+bool PlanKnown(int n) {
+    double* in = fftw_alloc_real(static_cast<size_t>(n));
+    fftw_complex* out = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
+    const fftw_plan p = fftw_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE | FFTW_PRESERVE_INPUT | FFTW_WISDOM_ONLY);
+    if (p) fftw_destroy_plan(p);
+    fftw_free(in);
+    fftw_free(out);
+    return p != nullptr;
+}
+
+// The bins of a cosine of 3 cycles, checked against its closed form (n / 2 in bins 3 and n - 3).
+void ExpectCosineBins(int n) {
+    std::vector<double> x(static_cast<size_t>(n)), re(x.size()), im(x.size());
+    for (int j = 0; j < n; ++j) x[static_cast<size_t>(j)] = std::cos(2 * M_PI * 3 * j / n);
+    RealFft(x, re, im);
+    for (int b = 0; b < n; ++b) {
+        ASSERT_NEAR(re[static_cast<size_t>(b)], b == 3 || b == n - 3 ? n / 2.0 : 0, 1e-9 * n) << n << ", bin " << b;
+        ASSERT_NEAR(im[static_cast<size_t>(b)], 0, 1e-9 * n) << n << ", bin " << b;
+    }
+}
+
+struct FftPlanFile : ::testing::Test {
+    ~FftPlanFile() override { KeepFftPlansIn({}); }
+    test::TempDir dir;
+    const std::string file = dir / "Others/FFT Plans.txt";
+};
+
+// A length measured in one run is in the file, and a run that takes the file plans it without measuring.
+TEST_F(FftPlanFile, ALengthMeasuredOnceIsPlannedFromTheFileInTheNextRun) {
+    std::filesystem::create_directories(dir / "Others");
+    EXPECT_EQ(KeepFftPlansIn(file), "");  // no file yet
+    ExpectCosineBins(3011);
+    const std::string kept = test::TempDir::ReadFile(file);
+    ASSERT_FALSE(kept.empty());
+    // The next run: nothing measured yet, then the file.
+    fftw_forget_wisdom();
+    ASSERT_FALSE(PlanKnown(3011));
+    EXPECT_EQ(KeepFftPlansIn(file), "");
+    EXPECT_TRUE(PlanKnown(3011));
+}
+
+// The file as a run writes it around the library's text: a first line with the text's 64-bit FNV-1a digest.
+std::string PlanFileOf(const std::string& body) {
+    uint64_t h = 0xCBF29CE484222325u;
+    for (const char c : body) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
+    return std::string("zarnsample FFT plans ") + digest + "\n" + body;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A damaged or foreign file is said, taken for nothing and replaced by the next measurement; the bins stay
+// right whatever it held. Among them a flag of one plan changed, which the library's own reader does not
+// survive: a file is handed to it only whole, as this program wrote it.
+TEST_F(FftPlanFile, AFileThatIsNotPlansIsSaidAndReplaced) {
+    ExpectCosineBins(211);
+    const std::string good = ExportFftPlans();
+    ASSERT_EQ(good, PlanFileOf(good.substr(good.find('\n') + 1)));
+    ASSERT_TRUE(ImportFftPlans(good));
+    const std::string body = good.substr(good.find('\n') + 1);
+    ASSERT_NE(body.find(" #x11bdd "), std::string::npos) << body;
+    const std::string bad[] = {
+        "not plans at all",
+        "",
+        good.substr(0, good.size() - 1),                     // cut short
+        Replaced(good, " #x11bdd ", " #x10bd1bdd "),         // one flag changed
+        body,                                                // the library's text without the first line
+        PlanFileOf(Replaced(body, "fftw-3.", "fftw-2.")),    // another build of the library
+        PlanFileOf(body.substr(0, body.size() / 2)),         // the library's text cut short
+        PlanFileOf(body) + std::string(2 << 20, ' '),        // far too large
+        std::string(good).insert(good.size() / 2, 1, '\0'),  // a NUL inside
+    };
+    int n = 3020;
+    for (const std::string& text : bad) {
+        test::TempDir::WriteFile(file, text);
+        fftw_forget_wisdom();
+        const std::string why = KeepFftPlansIn(file);
+        EXPECT_NE(why.find(file), std::string::npos) << why;
+        EXPECT_NE(why.find("measured again"), std::string::npos) << why;
+        EXPECT_FALSE(PlanKnown(211)) << "taken from " << text.substr(0, 60);
+        ExpectCosineBins(++n);
+        EXPECT_TRUE(ImportFftPlans(test::TempDir::ReadFile(file))) << "not replaced after " << text.substr(0, 60);
+    }
+}
+
+// A file that cannot be written costs the next run its measurements only: the transforms go on.
+TEST_F(FftPlanFile, AFileThatCannotBeWrittenLeavesTheTransformsRight) {
+    test::TempDir::WriteFile(dir / "Others", "a file where the folder should be");
+    EXPECT_EQ(KeepFftPlansIn(file), "");
+    ExpectCosineBins(3041);
+    ExpectCosineBins(3043);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
