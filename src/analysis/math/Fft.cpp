@@ -261,6 +261,61 @@ std::string Hex(uint64_t v) {
     return buf;
 }
 
+// Reads the exact characters of the library's writer off the front of a line.
+struct TLineReader {
+    std::string_view Rest;
+    bool Take(std::string_view s) {
+        if (!Rest.starts_with(s)) return false;
+        Rest.remove_prefix(s.size());
+        return true;
+    }
+    // Between min and max characters of the set.
+    bool Run(size_t min, size_t max, bool (*in)(char)) {
+        size_t n = 0;
+        while (n < Rest.size() && n < max && in(Rest[n])) ++n;
+        if (n < min || (n < Rest.size() && in(Rest[n]))) return false;
+        Rest.remove_prefix(n);
+        return true;
+    }
+};
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsVersionChar(char c) { return IsNameChar(c) || c == '.' || c == '-'; }
+
+// The library's reader stops the program (assertions of its own) on some texts it refuses, such as a flag
+// word wider than the 20 bits it keeps, so the text must have exactly the form its writer gives: a first
+// line with the version and the signature of its set of algorithms, one line per plan (the algorithm's
+// name and number, two flag words, the time-limit word 0 and the four words of the problem's digest) and
+// the closing parenthesis.
+bool PlanTextOfTheWritersForm(std::string_view body) {
+    if (!body.ends_with(")\n")) return false;
+    size_t at = 0;
+    bool first = true;
+    while (at < body.size()) {
+        const size_t eol = body.find('\n', at);
+        TLineReader line{body.substr(at, eol - at)};
+        at = eol + 1;
+        bool ok;
+        if (first) {
+            ok = line.Take("(fftw-") && line.Run(1, 32, IsVersionChar) && line.Take(" fftw_wisdom");
+            for (int w = 0; w < 4 && ok; ++w) ok = line.Take(" #x") && line.Run(8, 8, IsHex);
+            first = false;
+        } else if (at == body.size()) {
+            ok = line.Take(")");
+        } else {
+            ok = line.Take("  (") && line.Run(1, 64, IsNameChar) && line.Take(" ") && line.Run(1, 4, IsDigit);
+            for (int w = 0; w < 2 && ok; ++w) ok = line.Take(" #x") && line.Run(1, 5, IsHex);
+            ok = ok && line.Take(" #x0");
+            for (int w = 0; w < 4 && ok; ++w) ok = line.Take(" #x") && line.Run(8, 8, IsHex);
+            ok = ok && line.Take(")");
+        }
+        if (!ok || !line.Rest.empty()) return false;
+    }
+    return !first;
+}
+
 }  // namespace
 
 std::string ExportFftPlans() {
@@ -270,12 +325,12 @@ std::string ExportFftPlans() {
 }
 
 bool ImportFftPlans(std::string_view text) {
-    // The library's reader stops the program on some damaged texts (its own assertions), so it is given
-    // only text this program wrote, whole: the first line's digest must be that of the rest.
+    // The first line's digest must be that of the rest, and the rest in the form the library's writer
+    // gives it: its reader is handed nothing else.
     const size_t eol = text.find('\n');
     if (eol != kPlanFileHeader.size() + 16 || !text.starts_with(kPlanFileHeader)) return false;
     const std::string_view body = text.substr(eol + 1);
-    if (text.substr(kPlanFileHeader.size(), 16) != Hex(Digest(body))) return false;
+    if (text.substr(kPlanFileHeader.size(), 16) != Hex(Digest(body)) || !PlanTextOfTheWritersForm(body)) return false;
     struct TReader {
         std::string_view Text;
         size_t At = 0;

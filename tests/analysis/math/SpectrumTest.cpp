@@ -229,8 +229,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 // A damaged or foreign file is said, taken for nothing and replaced by the next measurement; the bins stay
-// right whatever it held. Among them a flag of one plan changed, which the library's own reader does not
-// survive: a file is handed to it only whole, as this program wrote it.
+// right whatever it held. Among them a flag wider than the library keeps, which its own reader does not
+// survive even under the right digest: it is handed only text of the form its writer gives.
 TEST_F(FftPlanFile, AFileThatIsNotPlansIsSaidAndReplaced) {
     ExpectCosineBins(211);
     const std::string good = ExportFftPlans();
@@ -241,13 +241,14 @@ TEST_F(FftPlanFile, AFileThatIsNotPlansIsSaidAndReplaced) {
     const std::string bad[] = {
         "not plans at all",
         "",
-        good.substr(0, good.size() - 1),                     // cut short
-        Replaced(good, " #x11bdd ", " #x10bd1bdd "),         // one flag changed
-        body,                                                // the library's text without the first line
-        PlanFileOf(Replaced(body, "fftw-3.", "fftw-2.")),    // another build of the library
-        PlanFileOf(body.substr(0, body.size() / 2)),         // the library's text cut short
-        PlanFileOf(body) + std::string(2 << 20, ' '),        // far too large
-        std::string(good).insert(good.size() / 2, 1, '\0'),  // a NUL inside
+        good.substr(0, good.size() - 1),                          // cut short
+        Replaced(good, " #x11bdd ", " #x11bde "),                 // one flag changed, the digest not
+        PlanFileOf(Replaced(body, " #x11bdd ", " #x10bd1bdd ")),  // a flag wider than the library keeps
+        body,                                                     // the library's text without the first line
+        PlanFileOf(Replaced(body, "fftw-3.", "fftw-2.")),         // another build of the library
+        PlanFileOf(body.substr(0, body.size() / 2)),              // the library's text cut short
+        PlanFileOf(body) + std::string(2 << 20, ' '),             // far too large
+        std::string(good).insert(good.size() / 2, 1, '\0'),       // a NUL inside
     };
     int n = 3020;
     for (const std::string& text : bad) {
