@@ -19,14 +19,13 @@ using namespace zs;
 
 namespace {
 
-// Forward and inverse transforms of the lengths the seeds hold, each only if it can be planned from what the
-// library knows now (no measuring: that would take each input milliseconds).
-void CheckPlannedFromFile(int n) {
+// Forward and inverse transforms of n points planned with the flags, checked against the definition; a
+// plan the library does not make (only what it knows was asked for) is no fault.
+void CheckPlan(int n, unsigned flags) {
     double* x = fftw_alloc_real(static_cast<size_t>(n));
     fftw_complex* f = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
     for (int j = 0; j < n; ++j) x[j] = std::sin(0.7 * j) + 0.25 * (j % 3);
     const std::vector<double> input(x, x + n);
-    const unsigned flags = FFTW_MEASURE | FFTW_WISDOM_ONLY;
     if (const fftw_plan p = fftw_plan_dft_r2c_1d(n, x, f, flags | FFTW_PRESERVE_INPUT)) {
         fftw_execute(p);
         fftw_destroy_plan(p);
@@ -61,7 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string why = KeepFftPlansIn(path);
     if (!why.empty() && why.find(path) == std::string::npos) fuzz::Broken("a refused plan file is not named: " + why);
     if (!why.empty() && ExportFftPlans() != nothing) fuzz::Broken("a refused plan file left plans behind");
-    for (const int n : {12, 16, 30, 64}) CheckPlannedFromFile(n);
+    // The lengths the seeds hold: from what was taken alone, and as a plan is always made (what was taken
+    // where it serves, a plan of the library's own where it does not; measuring would take each input
+    // milliseconds, estimating takes the same path through what was taken).
+    for (const int n : {12, 16, 30, 64}) {
+        CheckPlan(n, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+        CheckPlan(n, FFTW_ESTIMATE);
+    }
     KeepFftPlansIn({});
     return 0;
 }
