@@ -33,8 +33,8 @@ void InverseRealFftWith(TFftLibrary lib, std::span<const double> re, std::span<c
 // (it is then replaced at the next measurement). An empty path stops keeping them.
 std::string KeepFftPlansIn(std::string path);
 // The plans measured so far as the file's text, and back: false, and nothing taken, for a text that is not
-// such a file whole, as this program wrote it (a digest guards it), or that another build of the FFT
-// library wrote.
+// such a file whole, as this program wrote it (its digest and the form the FFT library writes are
+// checked first), or that another build of the library wrote.
 std::string ExportFftPlans();
 bool ImportFftPlans(std::string_view text);
 
