@@ -61,6 +61,14 @@ void AppendPoints(std::string& r, int n, F value) {
     }
 }
 
+// The unit of the values the data query gives. The display's unit is not always theirs: a magnitude shown
+// in dB is still given as the magnitude, and a complex spectrum gives the part chosen for the transfer,
+// whichever the display shows.
+std::string DataUnit(TInstrumentTier& st, const TSignalObj& o) {
+    const bool phase = o.IsComplexSpectrum() ? ComplexPart(st) == wcPh : o.IsPhase();
+    return phase ? "°" : o.OsnEdinicaYAbs();
+}
+
 }  // namespace
 
 std::string WfmDataAnswer(TInstrumentTier& st) {
@@ -121,7 +129,7 @@ std::string WfmPreambAnswer(TInstrumentTier& st, const std::string& argument) {
             case 1: return G5(axes->ArgNaTchkMain());
             case 2: return G5(axes->FactFirstPointTime());
             case 3: return axes->Dimens_X_Main();
-            default: return axes->OsnEdinicaYZoom();
+            default: return DataUnit(st, *axes);
         }
     };
     static const char* const labels[] = {"Points = ", "XInc = ", "XOrig = ", "XU = ", "YU = "};

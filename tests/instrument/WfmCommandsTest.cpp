@@ -97,6 +97,47 @@ TEST_F(WfmCommandsTest, ComplexSpectrumParts) {
     }
 }
 
+// The preamble's unit is that of the values the data query gives, not the display's: a magnitude shown in
+// dB is given as the magnitude, in volts, and a complex spectrum gives the part chosen for the transfer.
+TEST_F(WfmCommandsTest, TheUnitIsThatOfTheValuesGiven) {
+    headerOff();
+    TSignalObj& f = state.Signal.YT(snF1);
+    f.SetKolPointsAbs(1);
+    f.SetSpectrum(true);
+    f.Set_Non_TDR_OsnEdinicaY("V");
+    f.SetReAbs(0, 100);
+    f.SetImAbs(0, 0);
+    state.Signal.SignalSources.SetEnablity(snF1, true);
+    state.Signal.SignalStatus.SetSigStatus(snF1, ssCalculated);
+    exec("Wfm:Source F1");
+    const struct {
+        TSpectrFormat format;
+        TSpectrScale shown;
+        bool dB;
+        const char* part;
+        const char* data;
+        const char* unit;
+    } cases[] = {
+        {sfModul, csMagnitude, false, "Mod", "100", "V"},
+        {sfModul, csMagnitude, true, "Mod", "100", "V"},  // shown as 40 dBV, given as 100 V
+        {sfPhase, csMagnitude, false, "Mod", "100", "°"},
+        {sfComplex, csMagnitude, true, "Mod", "100", "V"},
+        {sfComplex, csMagnitude, true, "Ph", "0", "°"},
+        {sfComplex, csPhase, false, "Re", "100", "V"},
+        {sfComplex, csPhase, false, "Ph", "0", "°"},
+    };
+    for (const auto& c : cases) {
+        f.SetSpectrFormat(c.format);
+        f.SetSpectrScale(c.shown);
+        f.SetVertScale_is_Logarithmic(c.dB);
+        exec(std::string("Wfm:Complex ") + c.part);
+        const std::string what =
+            std::to_string(c.format) + "/" + std::to_string(c.shown) + (c.dB ? " dB " : " ") + c.part;
+        EXPECT_EQ(exec("Wfm:Data?"), c.data) << what;
+        EXPECT_EQ(exec("Wfm:Preamb? YU"), c.unit) << what;
+    }
+}
+
 TEST_F(WfmCommandsTest, NotUndoneAndNotInSetups) {
     headerOff();
     const int index = undo().Index(), last = undo().LastWriteInd();
