@@ -240,12 +240,6 @@ void AlglibInverse(std::span<const double> re, std::span<const double> im, std::
     for (alglib::ae_int_t j = 0; j < n; ++j) x[j] = a[j];
 }
 
-}  // namespace
-
-std::string KeepFftPlansIn(std::string path) { return Plans().KeepIn(std::move(path)); }
-
-namespace {
-
 // The file's first line, and the digest it carries of the library's text below it.
 constexpr std::string_view kPlanFileHeader = "zarnsample FFT plans ";
 
@@ -317,6 +311,8 @@ bool PlanTextOfTheWritersForm(std::string_view body) {
 }
 
 }  // namespace
+
+std::string KeepFftPlansIn(std::string path) { return Plans().KeepIn(std::move(path)); }
 
 std::string ExportFftPlans() {
     std::string text;
