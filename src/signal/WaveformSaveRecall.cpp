@@ -283,7 +283,7 @@ void RemoteLoadDatabase(TSignalTier& st) {
     const std::string file = RemoteDatabaseFile(st);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw std::runtime_error("no database file " + file);
-    if (s.DBClear) s.DBClear->ExecCommandFromProgram();
+    // The loader lets go of the database shown only for a good file.
     std::string why;
     if (s.Hooks.LoadDatabase && !s.Hooks.LoadDatabase(file, &why)) throw std::runtime_error(why);
 }
@@ -375,7 +375,7 @@ void LoadDatabaseWithDialog(TSignalTier& st) {
             return;
         s.DatabaseFileName = WithoutExt(name, ExtOf(name));
     }
-    if (s.DBClear) s.DBClear->ExecCommandFromProgram();
+    // The loader lets go of the database shown only for a good file.
     CallHook(s.Hooks.LoadDatabase, s.DatabaseFileName + ".wdb", nullptr);
 }
 
