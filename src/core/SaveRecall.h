@@ -60,8 +60,8 @@ using TFileDialogFunc = std::function<bool(const TFileDialogSpec& spec, std::str
     X(CloseDatabase, void())                                                                             \
     /* Starts a new database with that file that collects acquisitions of the source; shows its hint. */ \
     X(StartDatabase, void(const std::string& file, int source))                                          \
-    /* Starts a database with that file, loads and draws it, and closes it when it is collecting. A */   \
-    /* refused file gives the damaged-file message, or with why given, its reason there instead. */      \
+    /* Reads that file whole: a good one replaces the database shown (Save:Disk:DBClear), */             \
+    /* a refused one changes nothing and gives the damaged-file message, or with why its reason. */      \
     X(LoadDatabase, bool(const std::string& file, std::string* why))                                     \
     X(DatabaseVisibilityChanged, void(bool visible))                                                     \
     X(ApplyAutoScreenFormat, void(int source)) /* screens rearranged for a source */                     \

@@ -138,7 +138,9 @@ void StoreSignalInMemory(TSignalTier& st, int source, int zone) {
 
 namespace {
 
-// What both memory loaders do after a load; error is the loader's reason when the file was read.
+// What both memory loaders do after a load; error is the loader's reason when the file was read. A file
+// refused leaves the memory as it was: the readers take nothing from a bad file, and the record the memory
+// held (and shows) is not lost for it.
 void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool read, bool ok, const std::string& error,
                      bool quiet, bool setStatus, std::string* why) {
     TSaveRecallState& s = SR(st);
@@ -156,11 +158,6 @@ void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool re
         CallHook(st.Signal.Hooks.DestroySignalLayer, m);
         return;
     }
-    if (src.GetEnablity(m)) {
-        src.SetEnablity(m, false);
-        st.Signal.SignalStatus.SetSigStatus(m, ssIsAbsent);
-    }
-    st.Signal.YT(m).ClearAllPoints();
     if (!quiet)
         Fail(st, why, FormatTextWithString(T(st, "FileSDamaged"), path),
              "cannot load M" + std::to_string(zone + 1) + " from " + path + ": " +
@@ -286,7 +283,7 @@ void RemoteLoadDatabase(TSignalTier& st) {
     const std::string file = RemoteDatabaseFile(st);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw std::runtime_error("no database file " + file);
-    if (s.DBClear) s.DBClear->ExecCommandFromProgram();
+    // The loader lets go of the database shown only for a good file.
     std::string why;
     if (s.Hooks.LoadDatabase && !s.Hooks.LoadDatabase(file, &why)) throw std::runtime_error(why);
 }
@@ -378,7 +375,7 @@ void LoadDatabaseWithDialog(TSignalTier& st) {
             return;
         s.DatabaseFileName = WithoutExt(name, ExtOf(name));
     }
-    if (s.DBClear) s.DBClear->ExecCommandFromProgram();
+    // The loader lets go of the database shown only for a good file.
     CallHook(s.Hooks.LoadDatabase, s.DatabaseFileName + ".wdb", nullptr);
 }
 

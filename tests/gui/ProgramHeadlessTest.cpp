@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "ProgramProcess.h"
@@ -240,6 +242,43 @@ TEST(ProgramHeadless, TheCommandLineAnswersHelpAndVersionAndRefusesUnknownOption
             EXPECT_TRUE(out.empty()) << out;
         }
         EXPECT_FALSE(std::filesystem::exists(p.SocketPath())) << "no remote server was started";
+    }
+}
+
+// "WriteListOfCommands": the path of every setting a remote client can reach, one a line, in the order
+// of the registered settings (the fixture of the registration test, without its "SHADOW:" and "NOGPIB:"
+// paths), goes to Others/List_of_TX5800_Commands.txt; the path is printed and the program ends at once,
+// with no instrument, window or remote server. The switch is a word of any letter case, wherever it stands.
+TEST(ProgramHeadless, WriteListOfCommandsWritesEveryRemoteCommandAndEnds) {
+    std::string expected;
+    {
+        std::istringstream fixture(TempDir::ReadFile(std::string(ZS_TESTS_DIR) + "/program/RegisteredSettings.txt"));
+        std::string line;
+        while (std::getline(fixture, line)) {
+            const std::string path = line.substr(0, line.find(' '));
+            std::string upper = path;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upper.find("SHADOW:") == std::string::npos && upper.find("NOGPIB:") == std::string::npos)
+                expected += path + "\n";
+        }
+    }
+    ASSERT_GT(expected.size(), 10000u);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"WriteListOfCommands", "--non-interactive"},
+          std::vector<std::string>{"Demo", "writelistofcommands", "--non-interactive"}}) {
+        SCOPED_TRACE(args[0]);
+        TempDir dir;
+        Program p(dir, args);
+        ASSERT_TRUE(p.Started());
+        EXPECT_EQ(p.Terminate(0, 120), 0) << TempDir::ReadFile(dir / "stderr.txt");
+        const std::string file = dir / "data/Korvane SW/TS_1k-2k/Others/List_of_TX5800_Commands.txt";
+        EXPECT_NE(TempDir::ReadFile(dir / "stdout.txt").find("zarnsample: command list in " + file + "\n"),
+                  std::string::npos)
+            << TempDir::ReadFile(dir / "stdout.txt");
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_TRUE(TempDir::ReadFile(file) == expected) << "the list differs from the registered remote paths";
+        EXPECT_FALSE(fs::exists(p.SocketPath())) << "no remote server was started";
+        EXPECT_EQ(TempDir::ReadFile(dir / "stdout.txt").find("remote server on"), std::string::npos);
     }
 }
 

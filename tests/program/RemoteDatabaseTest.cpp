@@ -75,6 +75,51 @@ TEST(RemoteDatabaseTest, ACollectionNamedRemotelyIsWrittenInTheDatabaseFolderAnd
     EXPECT_EQ(fs::exists(".wdb"), strayBefore) << "nothing in the working folder";
 }
 
+// A database shown and damaged copies of its file loaded remotely: each is refused with its reason
+// before anything is taken, and the database shown stays, with its file, its counts and its display.
+TEST(RemoteDatabaseTest, ADamagedFileIsRefusedAndTheDatabaseShownStays) {
+    WithStartedProgram([](TProgramState& st) {
+        const std::string folder = MakeUserDataFolders(st.Core.Folders.Root, "/")[DatabaseFolder];
+        const TDataBaseObj& db = *st.Signal.DataBaseObj();
+        Remote(st, "Header OFF");
+        Remote(st, "Save:Disk:FileType Db;:Save:Disk:Source Ch1;:Save:Disk:RunUntil 2;:Save:Disk:FileName shown");
+        EXPECT_EQ(RemoteReply(st, "Save:Disk:ExecSave"), "");
+        Remote(st, "*RunControl Run");
+        AcquireUntilCollected(st);
+        Remote(st, "*RunControl Stop");
+        EXPECT_EQ(RemoteReply(st, "Save:Disk:LoadDataBase"), "");
+        ASSERT_TRUE(db.DB_Open());
+        ASSERT_EQ(Remote(st, "Save:Disk:DBVisible?"), "ON");
+        const uint64_t samples = db.GetNumberOfSamples();
+        ASSERT_GT(samples, 0u);
+        const std::string good = test::TempDir::ReadFile(folder + "shown.wdb");
+
+        // 20 of the first 200 bytes inverted: the sign of the time per division and 19 bytes of the
+        // main unit's field after its end, which carry nothing.
+        std::string inverted = good;
+        inverted[22] = static_cast<char>(~inverted[22]);
+        for (size_t i = 40; i < 59; ++i) inverted[i] = static_cast<char>(~inverted[i]);
+        const std::pair<const char*, std::string> damaged[] = {
+            {"inverted", inverted},
+            {"cut", good.substr(0, good.size() - 4096)},
+            {"extended", good + '\0'},
+        };
+        for (const auto& [name, bytes] : damaged) {
+            SCOPED_TRACE(name);
+            test::TempDir::WriteFile(folder + name + ".wdb", bytes);
+            Remote(st, std::string("Save:Disk:FileName ") + name);
+            const std::string error = RemoteReply(st, "Save:Disk:LoadDataBase");
+            EXPECT_NE(error.find(folder + name + ".wdb is absent or damaged: "), std::string::npos) << error;
+            EXPECT_TRUE(db.DB_Open());
+            EXPECT_EQ(db.FileName(), folder + "shown.wdb");
+            EXPECT_EQ(db.GetSignalsCount(), 2);
+            EXPECT_EQ(db.GetNumberOfSamples(), samples);
+            EXPECT_EQ(Remote(st, "Save:Disk:DBVisible?"), "ON");
+            EXPECT_TRUE(st.Signal.SignalSources.GetEnablity(snDB));
+        }
+    });
+}
+
 TEST(RemoteDatabaseTest, RemoteDatabaseCommandsAnswerTheirFailures) {
     WithStartedProgram([](TProgramState& st) {
         Remote(st, "Header OFF");

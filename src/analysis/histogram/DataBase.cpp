@@ -99,27 +99,32 @@ void CloseDatabase(TAnalysisTier& st) {
 }
 
 bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file, std::string* why) {
-    TDataBaseObj& db = GetDatabaseObj(st);
-    db.StartDB();
-    db.AssignFileName(file);
+    // The whole file is read and checked first: a refused one leaves the database shown (or the one
+    // collecting) as it was.
+    TDataBaseFile content;
     std::string error;
-    const bool ok = db.ReadFromFile(&error);
+    const bool ok = TDataBaseObj::ParseFile(file, content, &error);
     st.Analysis.Database.LastFileError = ok ? std::string() : error;
-    if (ok) {
-        st.Signal.SignalSources.SetEnablity(snDB, true);
-        RefreshZoomScales(st);
-        FinishCollection(st);
-    } else {
-        db.DB_Close();
-        st.Signal.SignalSources.SetEnablity(snDB, false);
-        RefreshZoomScales(st);
+    if (!ok) {
         if (why)
             *why = "the database file " + file + " is absent or damaged: " + error;
         else
             st.Env().DialogService().ShowMessage(Text(st, "DatabaseDamaged") + "\n" + file + ": " + error);
+        return false;
     }
-    if (db.Collecting()) db.DB_Close();
-    return ok;
+    // The save menu's clear lets go of the database before, then this one is shown.
+    if (TSideCommandAppleHandler* clear = st.Core.SaveRecall.DBClear)
+        clear->ExecCommandFromProgram();
+    else
+        CloseDatabase(st);
+    TDataBaseObj& db = GetDatabaseObj(st);
+    db.StartDB();
+    db.AssignFileName(file);
+    db.TakeFile(std::move(content));
+    st.Signal.SignalSources.SetEnablity(snDB, true);
+    RefreshZoomScales(st);
+    FinishCollection(st);
+    return true;
 }
 
 void AddSignalToDB(TAnalysisTier& st) {

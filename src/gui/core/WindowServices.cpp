@@ -3,6 +3,7 @@
 #include "gui/integrity/MaskSideMenu.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <cstdio>
 
 #include "common/DialogService.h"
@@ -21,6 +22,7 @@
 #include "gui/core/HelpViewer.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/Printing.h"
+#include "gui/core/QtText.h"
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/display/DisplaySideMenu.h"
@@ -141,6 +143,13 @@ void TWindowServices::InstallStartup(TStartupUi& ui) {
     ui.SplashPause = [s](int ms) { s->Pause(ms); };
     ui.HideSplash = [s] { s->Hide(); };
     FState.Instrument.Hooks.SplashStatusText = [s](const std::string& t) { s->SetStatusText(t); };
+    ui.ChooseCommandListFile = [](std::string& path) {
+        const QString chosen = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save the list of commands"),
+                                                            Q(path), QStringLiteral("Text files (*.txt)"));
+        if (chosen.isEmpty()) return false;
+        path = chosen.toStdString();
+        return true;
+    };
 }
 
 void TWindowServices::AttachMainWindow(QWidget* window) {
