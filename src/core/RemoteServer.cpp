@@ -160,11 +160,13 @@ bool TRemoteServer::Start(const TRemoteServerOptions& options, std::string& erro
     Stop();
     FOptions = options;
     const std::string dir = options.SocketDir.empty() ? DefaultRemoteSocketDir() : options.SocketDir;
-    if (!EnsurePrivateDir(dir, error) || !BindUnixSocket(dir, error) ||
-        (options.TcpPort >= 0 && !BindTcp(options.TcpPort, error))) {
+    FTcpError.clear();
+    if (!EnsurePrivateDir(dir, error) || !BindUnixSocket(dir, error)) {
         Stop();
         return false;
     }
+    // The owner's socket never depends on the TCP port, which any local user may have taken first.
+    if (options.TcpPort >= 0) BindTcp(options.TcpPort, FTcpError);
     return true;
 }
 

@@ -73,13 +73,16 @@ public:
     TRemoteServer(const TRemoteServer&) = delete;
     TRemoteServer& operator=(const TRemoteServer&) = delete;
 
-    // Starts listening; false with `error` filled when it cannot (nothing is left open then).
+    // Starts listening; false with `error` filled when the Unix socket cannot be served (nothing is left
+    // open then). A TCP port that cannot be served leaves the Unix socket served, and TcpError() says why.
     bool Start(const TRemoteServerOptions& options, std::string& error);
     // Closes every connection and removes the socket file.
     void Stop();
     bool Listening() const { return FUnixFd >= 0; }
     const std::string& SocketPath() const { return FSocketPath; }
     int TcpPort() const { return FTcpPort; }
+    // Why the TCP port asked for is not served; empty when it is, or when none was asked for.
+    const std::string& TcpError() const { return FTcpError; }
 
     // The descriptors to wait for, and what the wait found.
     std::vector<pollfd> PollFds() const;
@@ -146,6 +149,7 @@ private:
     int FUnixFd = -1;
     int FTcpFd = -1;
     int FTcpPort = -1;
+    std::string FTcpError;
     std::string FSocketPath;
     dev_t FSocketDev = 0;
     ino_t FSocketIno = 0;

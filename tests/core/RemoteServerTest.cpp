@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -425,6 +426,29 @@ TEST_F(RemoteServerTest, TcpOnLoopbackServesTheSameLanguage) {
     EXPECT_TRUE(state.Core.RemoteClientsConnected());
     // The guarded connect refuses anything but loopback in tests.
     EXPECT_EQ(ConnectTcp("10.1.2.3", static_cast<uint16_t>(Server().TcpPort()), 100).fd, -1);
+}
+
+// A port another program holds first leaves the owner's socket served all the same.
+TEST_F(RemoteServerTest, ATakenTcpPortLeavesTheUnixSocketServed) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(holder, 4), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    const int port = ntohs(sa.sin_port);
+    TRemoteServerOptions options;
+    options.TcpPort = port;
+    std::string error;
+    ASSERT_TRUE(StartRemoteServer(state, options, error)) << error;
+    EXPECT_TRUE(Server().Listening());
+    EXPECT_EQ(Server().TcpPort(), -1);
+    EXPECT_EQ(Server().TcpError(), "cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use");
+    Client c = Client::Unix(Server().SocketPath());
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?"), "TEST:FLAG OFF");
+    ::close(holder);
 }
 
 // Any local user may open the TCP port: clients there that send nothing must not lock the owner out.
