@@ -2,8 +2,8 @@
 // The remote command server: clients on the same computer send command-language lines and read the
 // replies, as they would drive the instrument over a raw socket. It listens on a Unix domain socket
 // that only the same user may open ($XDG_RUNTIME_DIR/zarnsample/remote.sock) and, when asked, on TCP
-// at 127.0.0.1 only. One request per line (LF or CR LF); a non-empty reply is sent followed by LF, an
-// empty one sends nothing, a failure sends "ERROR: " and its message followed by LF. A reply may hold
+// at 127.0.0.1 for the same user only. One request per line (LF or CR LF); a non-empty reply is sent
+// and LF, an empty one sends nothing, a failure sends "ERROR: ", its message and LF. A reply may hold
 // CR LF between the replies of one line, so it ends at the first LF that no CR precedes.
 //
 // The main loop drives it: Poll (or PollFds/HandlePollResult inside the loop's own wait) only moves
@@ -11,6 +11,7 @@
 // the instrument. A window system's loop watches PollFds() and calls ServeReadable when one of them is
 // ready; a pass serves one line per client, round robin, so that other work (the acquisition steps) runs
 // between the lines and no client holds up another.
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/types.h>
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zs {
@@ -36,6 +38,12 @@ std::string DefaultRemoteSocketDir();
 // Reads the port of "--remote-tcp PORT" (1..65535).
 bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& error);
 
+// The user of the socket at the far end of a loopback TCP connection: the line of `table` (the text of
+// /proc/net/tcp, or of /proc/net/tcp6, where an IPv4 address shows mapped) whose local end is `peer` and
+// whose remote end is `ours`. Nothing when no socket still held open by a process matches: a socket its
+// program has closed, or one in TIME_WAIT, shows no inode, and no true user.
+std::optional<uid_t> FindTcpPeerOwner(std::string_view table, const sockaddr_in& peer, const sockaddr_in& ours);
+
 struct TRemoteServerOptions {
     std::string SocketDir;   // empty: DefaultRemoteSocketDir()
     std::string Instrument;  // names the socket when another copy serves remote.sock
@@ -43,8 +51,8 @@ struct TRemoteServerOptions {
     size_t MaxLineLength = 64 * 1024;
     // A client whose unread replies exceed this when another reply is due is dropped.
     size_t MaxPendingOutput = 1024 * 1024;
-    // Each socket has slots of its own, so that TCP clients, which any local user may open, never take
-    // the owner's Unix-socket slots. More clients wait in the listen queue.
+    // Each socket has slots of its own, so that TCP clients never take the owner's Unix-socket slots.
+    // More clients wait in the listen queue.
     size_t MaxUnixClients = 64;
     size_t MaxTcpClients = 64;
     // A TCP client is closed when it completes no line this long after it was accepted, or, once it has,
@@ -132,7 +140,9 @@ private:
 
     bool BindUnixSocket(const std::string& dir, std::string& error);
     bool BindTcp(int port, std::string& error);
-    void Accept(int listenFd, bool tcp);
+    void AcceptUnix();
+    void AcceptTcp();
+    void AddClient(int fd, bool tcp);
     void ReadFrom(TClient& c);
     void SplitLines(TClient& c);
     void Flush(TClient& c);
