@@ -412,7 +412,8 @@ std::optional<std::chrono::steady_clock::time_point> TRemoteServer::NextRequestD
 std::vector<pollfd> TRemoteServer::PollFds() const {
     std::vector<pollfd> fds;
     if (FUnixFd >= 0 && ClientCount(false) < FOptions.MaxUnixClients) fds.push_back({FUnixFd, POLLIN, 0});
-    if (FTcpFd >= 0 && ClientCount(true) < FOptions.MaxTcpClients) fds.push_back({FTcpFd, POLLIN, 0});
+    if (FTcpFd >= 0 && (ClientCount(true) < FOptions.MaxTcpClients || TcpClientsWithoutLine() > 0))
+        fds.push_back({FTcpFd, POLLIN, 0});
     for (const auto& c : FClients) {
         if (c->Dead) continue;
         short events = 0;
@@ -449,10 +450,11 @@ bool TRemoteServer::Poll(int timeoutMs) {
 }
 
 void TRemoteServer::HandlePollResult(const std::vector<pollfd>& fds) {
+    bool unixReady = false, tcpReady = false;
     for (const pollfd& p : fds) {
         if (!p.revents) continue;
         if (p.fd == FUnixFd || p.fd == FTcpFd) {
-            p.fd == FTcpFd ? AcceptTcp() : AcceptUnix();
+            (p.fd == FUnixFd ? unixReady : tcpReady) = true;
             continue;
         }
         for (size_t i = 0; i < FClients.size(); ++i) {
@@ -464,6 +466,10 @@ void TRemoteServer::HandlePollResult(const std::vector<pollfd>& fds) {
             break;
         }
     }
+    // After the clients' own events: a client closed to make way frees its descriptor, which a new one
+    // may be given.
+    if (unixReady) AcceptUnix();
+    if (tcpReady) AcceptTcp();
     const auto now = std::chrono::steady_clock::now();
     for (auto& c : FClients) {
         if (c->Dead) continue;
@@ -485,7 +491,7 @@ void TRemoteServer::AddClient(int fd, bool tcp) {
     auto c = std::make_unique<TClient>();
     c->Fd = fd;
     c->Tcp = tcp;
-    c->QuietSince = std::chrono::steady_clock::now();
+    c->QuietSince = c->HeardAt = std::chrono::steady_clock::now();
     FClients.push_back(std::move(c));
 }
 
@@ -497,8 +503,31 @@ void TRemoteServer::AcceptUnix() {
     }
 }
 
+size_t TRemoteServer::TcpClientsWithoutLine() const {
+    return static_cast<size_t>(std::count_if(FClients.begin(), FClients.end(),
+                                             [](const auto& c) { return !c->Dead && c->Tcp && !c->HadLine; }));
+}
+
+TRemoteServer::TClient* TRemoteServer::TcpClientToMakeWay() {
+    // The longest silent of those that have completed no line. Each is read once before it goes: a line
+    // that came meanwhile keeps it, and bytes that came make it less silent than the others.
+    std::vector<const TClient*> read;
+    for (;;) {
+        TClient* v = nullptr;
+        for (auto& c : FClients)
+            if (!c->Dead && c->Tcp && !c->HadLine && (!v || c->HeardAt < v->HeardAt)) v = c.get();
+        if (!v || std::find(read.begin(), read.end(), v) != read.end()) return v;
+        read.push_back(v);
+        ReadFrom(*v);
+        if (v->Dead) return nullptr;  // it went by itself: its slot is free
+    }
+}
+
 void TRemoteServer::AcceptTcp() {
-    const size_t room = FOptions.MaxTcpClients - std::min(FOptions.MaxTcpClients, ClientCount(true));
+    // The queue is drained at once, as far as there is room: a new client never waits behind a backlog
+    // of connections that say nothing. Room is the free slots and those of clients without a line.
+    const size_t free = FOptions.MaxTcpClients - std::min(FOptions.MaxTcpClients, ClientCount(true));
+    const size_t room = free + TcpClientsWithoutLine();
     std::vector<int> fresh;
     while (fresh.size() < room) {
         const int fd = ::accept4(FTcpFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -518,6 +547,19 @@ void TRemoteServer::AcceptTcp() {
             RefuseTcpClient(fd, "this port serves only the user who runs the program");
             continue;
         }
+        if (ClientCount(true) >= FOptions.MaxTcpClients) {
+            TClient* v = TcpClientToMakeWay();
+            if (ClientCount(true) >= FOptions.MaxTcpClients) {
+                if (!v) {
+                    RefuseTcpClient(fd, "every TCP client slot is taken by a client that has sent a line");
+                    continue;
+                }
+                // Closed at once: it has said nothing that waits for an answer.
+                ::close(v->Fd);
+                v->Fd = -1;
+                v->Dead = true;
+            }
+        }
         AddClient(fd, true);
     }
 }
@@ -529,6 +571,7 @@ void TRemoteServer::ReadFrom(TClient& c) {
     char buf[kReadChunk];
     const ssize_t n = ::recv(c.Fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
+        c.HeardAt = std::chrono::steady_clock::now();
         if (c.Tcp) {
             // Acknowledge at once: a set sends no reply to carry the ACK, and a client that keeps Nagle on
             // holds its next line until the ACK comes. The kernel drops quick-ack mode by itself, so it is

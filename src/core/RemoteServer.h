@@ -52,7 +52,9 @@ struct TRemoteServerOptions {
     // A client whose unread replies exceed this when another reply is due is dropped.
     size_t MaxPendingOutput = 1024 * 1024;
     // Each socket has slots of its own, so that TCP clients never take the owner's Unix-socket slots.
-    // More clients wait in the listen queue.
+    // When the TCP slots are full, a new client takes the slot of the longest-silent one that has
+    // completed no line; only when every slot holder has completed a line do new clients wait in the
+    // listen queue. More Unix-socket clients wait there.
     size_t MaxUnixClients = 64;
     size_t MaxTcpClients = 64;
     // A TCP client is closed when it completes no line this long after it was accepted, or, once it has,
@@ -132,6 +134,7 @@ private:
         bool HadLine = false;  // it has completed a line
         std::chrono::steady_clock::time_point CloseBy;
         std::chrono::steady_clock::time_point QuietSince;  // its last line, reply read, or line done
+        std::chrono::steady_clock::time_point HeardAt;     // the last bytes it sent, or its accept
         TLineStep Running;                                 // the line in progress, whose reply is still due
         std::chrono::steady_clock::time_point WakeAt{};    // its next slice is due then
         size_t Pending() const { return Out.size() - OutPos; }
@@ -143,6 +146,10 @@ private:
     void AcceptUnix();
     void AcceptTcp();
     void AddClient(int fd, bool tcp);
+    // The TCP client to close for a new one when the slots are full, or nullptr when every slot holder
+    // has completed a line.
+    TClient* TcpClientToMakeWay();
+    size_t TcpClientsWithoutLine() const;
     void ReadFrom(TClient& c);
     void SplitLines(TClient& c);
     void Flush(TClient& c);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdlib>
@@ -571,11 +572,12 @@ TEST_F(RemoteServerTest, AnotherUsersTcpClientIsAnsweredWithAnErrorAndClosed) {
     EXPECT_EQ(own.Request(Server(), "Test:Flag?"), "TEST:FLAG OFF");
 }
 
-// Any local user may open the TCP port: clients there that send nothing must not lock the owner out.
+// TCP clients that send nothing must not lock the owner out, however many there are. Each new one takes
+// the slot of the longest silent, so the last 64 to connect are the ones left.
 TEST_F(RemoteServerTest, TcpClientsNeverTakeTheOwnersSlots) {
     TRemoteServerOptions options;
     options.TcpPort = 0;
-    options.TcpFirstLineMs = 600 * 1000;  // none of them is closed during the test
+    options.TcpFirstLineMs = 600 * 1000;  // none of them is closed for its silence during the test
     StartServer(options);
     std::vector<Client> idle;
     for (int i = 0; i < 200; ++i) {
@@ -583,12 +585,110 @@ TEST_F(RemoteServerTest, TcpClientsNeverTakeTheOwnersSlots) {
         ASSERT_TRUE(idle.back().Connected()) << i;
     }
     for (int i = 0; i < 200 && Server().ClientCount() < 64; ++i) Server().Poll(5);
-    ASSERT_EQ(Server().ClientCount(), 64u);  // every TCP slot taken, the others wait in the queue
+    ASSERT_EQ(Server().ClientCount(), 64u);  // every TCP slot taken
     Client owner = Client::Unix(Server().SocketPath());
     ASSERT_TRUE(owner.Connected());
     EXPECT_EQ(owner.Request(Server(), "Test:Flag?", 30000), "TEST:FLAG OFF");
+    auto ended = [&] { return std::count_if(idle.begin(), idle.end(), [](Client& c) { return c.EndSeen(); }); };
+    for (auto until = Clock::now() + std::chrono::seconds(30); ended() < 136 && Clock::now() < until;) Server().Poll(5);
     EXPECT_EQ(Server().ClientCount(), 65u);
-    for (Client& c : idle) EXPECT_FALSE(c.EndSeen());
+    for (size_t i = 0; i < idle.size(); ++i) EXPECT_EQ(idle[i].EndSeen(), i < 136) << i;
+}
+
+// When the TCP slots are full, a new client takes the slot of the one that has been silent longest
+// among those that completed no line (bytes of a line count as speaking); one that has completed a
+// line keeps its slot, and when all of them have, a new client waits until a slot frees.
+TEST_F(RemoteServerTest, ANewTcpClientTakesTheSlotOfTheLongestSilentOneWithoutALine) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    options.MaxTcpClients = 3;
+    options.TcpFirstLineMs = 600 * 1000;
+    StartServer(options);
+    const int port = Server().TcpPort();
+    auto pump = [&](int ms) {
+        for (auto until = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < until;) {
+            Server().Poll(2);
+            Server().ServeRequests();
+        }
+    };
+    auto connect = [&](size_t clients) {
+        Client c = Client::Tcp(port);
+        for (int i = 0; i < 500 && Server().ClientCount() < clients; ++i) Server().Poll(2);
+        return c;
+    };
+    auto closedWithin = [&](Client& c, int ms) {
+        for (auto until = Clock::now() + std::chrono::milliseconds(ms); !c.EndSeen() && Clock::now() < until;) pump(5);
+        return c.EndSeen();
+    };
+
+    Client talked = Client::Tcp(port);
+    ASSERT_EQ(talked.Request(Server(), "Header OFF;Test:Flag?"), "OFF");
+    Client older = connect(2);
+    Client newer = connect(3);
+    ASSERT_EQ(Server().ClientCount(), 3u);
+    pump(5);
+    ASSERT_TRUE(older.Send(Server(), "Test:Flag O"));  // begins a line: it is no longer the most silent
+    pump(20);
+
+    Client third = Client::Tcp(port);
+    EXPECT_TRUE(closedWithin(newer, 3000)) << "silent since its accept, longer than the one that spoke";
+    EXPECT_FALSE(older.EndSeen());
+    Client fourth = Client::Tcp(port);
+    EXPECT_TRUE(closedWithin(older, 3000));
+    EXPECT_FALSE(third.EndSeen());
+    EXPECT_FALSE(talked.EndSeen());
+    EXPECT_EQ(Server().ClientCount(), 3u);
+    EXPECT_FALSE(flag->GetValueForProgram()) << "a half line never runs";
+
+    // Every slot holder has now completed a line: the next client waits for a slot.
+    EXPECT_EQ(third.Request(Server(), "Test:Flag?"), "OFF");
+    EXPECT_EQ(fourth.Request(Server(), "Test:Flag?"), "OFF");
+    Client waiting = Client::Tcp(port);
+    ASSERT_TRUE(waiting.Send(Server(), "Test:Flag?\n"));
+    pump(200);
+    EXPECT_EQ(waiting.ReplyIfThere(), std::nullopt);
+    EXPECT_FALSE(waiting.EndSeen());
+    EXPECT_EQ(talked.Request(Server(), "Test:Flag?"), "OFF");
+    talked.Close();
+    EXPECT_EQ(waiting.Reply(Server()), "OFF");
+}
+
+// 200 connections that say nothing, each opened again as soon as it is closed, hold the queue full; a
+// client that sends its line at once is still answered (the bound is a generous one, not a goal).
+TEST_F(RemoteServerTest, ATcpClientIsAnsweredAmongIdleConnectionsReopenedAsTheyClose) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    options.TcpFirstLineMs = 600 * 1000;  // only taking their slots can make room
+    StartServer(options);
+    const int port = Server().TcpPort();
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::thread crowd([&] {
+        std::vector<std::optional<Client>> idle(200);
+        for (auto& c : idle) c.emplace(Client::Tcp(port));
+        while (!stop) {
+            for (auto& c : idle) {
+                if (c->Connected() && !c->EndSeen()) continue;
+                c.reset();
+                c.emplace(Client::Tcp(port));
+                ++reopened;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (auto until = Clock::now() + std::chrono::seconds(30); reopened < 400 && Clock::now() < until;) {
+        Server().Poll(5);
+        Server().ServeRequests();
+    }
+    EXPECT_GE(reopened, 400);
+    const auto t0 = Clock::now();
+    Client c = Client::Tcp(port);
+    ASSERT_TRUE(c.Connected());
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?", 5000), "TEST:FLAG OFF");
+    RecordProperty("reply_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count()));
+    stop = true;
+    crowd.join();
 }
 
 // A TCP client that completes no line soon after it connects is closed, and its slot goes to the next
