@@ -554,7 +554,11 @@ void TRemoteServer::AcceptTcp() {
                     RefuseTcpClient(fd, "every TCP client slot is taken by a client that has sent a line");
                     continue;
                 }
-                // Closed at once: it has said nothing that waits for an answer.
+                // Closed at once, and with a reset: it has said nothing that waits for an answer, and a
+                // reset leaves no TIME_WAIT socket behind. Thousands of those, from connections opened
+                // again as fast as they are closed, would make every read of the kernel's table slow.
+                const linger reset{1, 0};
+                ::setsockopt(v->Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
                 ::close(v->Fd);
                 v->Fd = -1;
                 v->Dead = true;
