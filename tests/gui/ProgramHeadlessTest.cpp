@@ -1,7 +1,9 @@
 // The real program, started without a display and driven through its remote socket.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -202,6 +204,33 @@ TEST(ProgramHeadless, AMuteLanInstrumentHoldsNoReplyAndIsReconnectedOnceItAnswer
         << TempDir::ReadFile(dir / "stderr.txt");
     EXPECT_EQ(p.Ask("INSTR:Current:Get?"), "LAN_IP=" + server.Address());
     EXPECT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+}
+
+// A TCP port that another program holds first: the program says on stderr that it serves no TCP, and its
+// Unix socket is served all the same.
+TEST(ProgramHeadless, ATakenTcpPortLeavesTheUnixSocketServed) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(holder, 4), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    const std::string port = std::to_string(ntohs(sa.sin_port));
+    TempDir dir;
+    Program p(dir, {"Demo", "--non-interactive", "--remote-tcp", port});
+    ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(p.Ask("Header OFF;INSTR:Current:Get?"), "Demo");
+    EXPECT_NE(TempDir::ReadFile(dir / "stderr.txt")
+                  .find("zarnsample: the remote server serves no TCP: cannot listen on 127.0.0.1:" + port +
+                        ": Address already in use\n"),
+              std::string::npos)
+        << TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_NE(TempDir::ReadFile(dir / "stdout.txt").find("remote server on " + p.SocketPath() + "\n"),
+              std::string::npos);
+    EXPECT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+    ::close(holder);
 }
 
 TEST(ProgramHeadless, ABadOptionIsRefused) {

@@ -130,6 +130,9 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
             std::fprintf(stderr, "zarnsample: the remote server is not available: %s\n", err.c_str());
             return;
         }
+        if (!FState.Core.Remote->TcpError().empty())
+            std::fprintf(stderr, "zarnsample: the remote server serves no TCP: %s\n",
+                         FState.Core.Remote->TcpError().c_str());
         std::printf("zarnsample: remote server on %s", FState.Core.Remote->SocketPath().c_str());
         if (FState.Core.Remote->TcpPort() > 0) std::printf(" and 127.0.0.1:%d", FState.Core.Remote->TcpPort());
         std::printf("\n");
