@@ -69,8 +69,10 @@ std::string OneLineValue(const std::string& value) {
 bool ParseIniInteger(const std::string& text, int& out) { return TryStrToInt32(TrimBlanks(text), out); }
 
 [[noreturn]] void ThrowWriteError(std::string_view what, const std::string& path, const std::string& why) {
-    throw std::runtime_error("Cannot write the " + std::string(what) + " \"" + path + "\": " + why);
+    throw EFileWriteError("Cannot write the " + std::string(what) + " \"" + path + "\": " + why, path, why);
 }
+
+int gWriteFaultForTests = 0;
 [[noreturn]] void ThrowWriteError(std::string_view what, const std::string& path, int err) {
     ThrowWriteError(what, path, std::string(std::strerror(err)));
 }
@@ -140,6 +142,7 @@ void ReplaceFileAt(int dirfd, const std::string& name, std::string_view text, st
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd, mode) != 0) fail(errno);
+    if (gWriteFaultForTests != 0) fail(gWriteFaultForTests);
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
@@ -176,6 +179,16 @@ bool InsideFolder(const std::string& path, const std::string& folder) {
 }
 
 }  // namespace
+
+EFileWriteError::EFileWriteError(const std::string& what, std::string path, std::string reason)
+    : std::runtime_error(what), FPath(std::move(path)), FReason(std::move(reason)) {}
+
+std::string WriteFailureReason(const std::exception& e) {
+    if (const auto* w = dynamic_cast<const EFileWriteError*>(&e)) return w->Reason();
+    return e.what();
+}
+
+void SetFileWriteFaultForTests(int errorNumber) { gWriteFaultForTests = errorNumber; }
 
 TIniContent TIniContent::Parse(std::string_view text) {
     TIniContent c;
