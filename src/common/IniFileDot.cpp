@@ -16,6 +16,7 @@
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
 #include "common/NumericProcs.h"
+#include "common/Unicode.h"
 
 namespace zs {
 
@@ -320,6 +321,32 @@ void TIniContent::DeleteKey(const std::string& section, const std::string& key) 
     if (!s) return;
     const std::string k = TrimBlanks(key);
     std::erase_if(s->Lines, [&](const TLine& l) { return l.IsEntry && SameName(l.Key, k); });
+}
+
+std::string IniTextProblem(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return "it holds NUL bytes: it is no text file";
+    if (!IsValidUtf8(text)) return "it holds bytes that are not UTF-8 text";
+    while (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    bool inSection = false;
+    size_t lineNo = 0, pos = 0;
+    while (pos < text.size()) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        std::string t = TrimBlanks(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        while (!t.empty() && (t.back() == '\r' || IsBlank(t.back()))) t.pop_back();
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (t[0] == '[' && t.find(']') != std::string::npos) {
+            inSection = true;
+            continue;
+        }
+        const size_t eq = t.find('=');
+        const std::string line = "line " + std::to_string(lineNo);
+        if (eq == std::string::npos || TrimBlanks(std::string_view(t).substr(0, eq)).empty())
+            return line + " is neither a [section], a key=value entry nor a comment";
+        if (!inSection) return line + " is an entry before the first [section], which is never read";
+    }
+    return {};
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {

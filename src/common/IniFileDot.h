@@ -69,6 +69,11 @@ std::string WriteFailureReason(const std::exception& e);
 // with it as the kernel's write would, after the temporary file was made (which is then removed).
 void SetFileWriteFaultForTests(int errorNumber);
 
+// Why the text is not an ini file as the reader takes it (empty when it is): NUL bytes or bytes that are
+// not UTF-8, a line that is neither blank, a ";" or "#" comment, a "[section]" nor a "key=value" entry, or
+// an entry before the first section (which is never read). The first fault found, with its line number.
+std::string IniTextProblem(std::string_view text);
+
 // The bytes of a file; false (and no bytes) when it is missing or cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Reads a file; empty content when it is missing or cannot be read.

@@ -402,6 +402,30 @@ TEST_F(IniFileDotTest, AWriteThatFailsKeepsTheOldFileAndSaysWhy) {
     }
 }
 
+TEST(IniTextProblem, SaysTheFirstFaultOfATextThatIsNoIniFile) {
+    using namespace std::string_literals;
+    struct TCase {
+        std::string text;
+        const char* problem;  // a part of it; empty: none
+    };
+    const TCase cases[] = {
+        {"\xEF\xBB\xBF; comment\r\n# another\r\n\r\n[A]\r\n k = v \r\n[B] trailing\nx=\n", ""},
+        {"", ""},
+        {"[A]\nk=v\nstray words\n", "line 3 is neither"},
+        {"[A]\n=v\n", "line 2 is neither"},
+        {"k=v\n[A]\n", "line 1 is an entry before the first [section]"},
+        {"[A]\nk=v\0w\n"s, "NUL bytes"},
+        {"[A]\nk=caf\xE9\n", "not UTF-8"},
+    };
+    for (const TCase& c : cases) {
+        const std::string problem = IniTextProblem(c.text);
+        if (*c.problem == '\0')
+            EXPECT_EQ(problem, "") << c.text;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << " -> " << problem;
+    }
+}
+
 class IniCommaLocaleTest : public IniFileDotTest {
 protected:
     void SetUp() override {
