@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "common/NetGuard.h"
 #include "common/ScopedValue.h"
@@ -169,6 +170,7 @@ void RefuseTcpClient(int fd, const std::string& why) {
 
 // ---------------------------------------------------------------------------------------------------
 std::string ExecRemoteCommand(TCoreTier& st, const std::string& Command) {
+    if (std::string failure; TakeRemoteFailureDue(st, Command, failure)) throw std::runtime_error(failure);
     std::string reply;
     st.Root().ExecuteStringOfCommands(Command, false, reply);
     return reply;
@@ -225,6 +227,10 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
     // A line of many commands gives way to the other clients every 2 ms, between its commands; a
     // command that waits for the instrument lets them run until its next step is due.
     server->SetLineStarter([&st](const std::string& line) -> TRemoteServer::TLineStep {
+        if (std::string failure; TakeRemoteFailureDue(st, line, failure))
+            return [failure](std::string&, std::chrono::steady_clock::time_point&) -> bool {
+                throw std::runtime_error(failure);
+            };
         auto run = std::make_shared<TCommandLineRun>(st.Root(), line, false, true);
         return [run, &st](std::string& reply, std::chrono::steady_clock::time_point& wakeAt) {
             TFlagScope remote(st.Core.RemoteLineRunning);

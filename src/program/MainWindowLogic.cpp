@@ -308,7 +308,7 @@ bool MainWindowCloseQuery(TProgramState& st, bool forced) {
         }
         if (a == 0) CallHook(h.StoreChangedCalibrationFlash);
     }
-    SaveSetupOfKind(st, rmPowerOff, false);
+    SavePowerOffSetup(st);
     w.AcquisitionSuspended = true;
     BreakAcquisition(st, false);
     CallHook(h.StartFlagRegisterReading);

@@ -54,18 +54,20 @@ bool SaveSignalFile(TSignalTier& st, int source, const std::string& path, bool h
         return false;
     }
     std::ostringstream out;
-    std::string error;
+    std::string error, reason;
     if (store(out, &error)) {
         try {
             WriteFileReplacing(st, path, out.str(), "waveform file");
         } catch (const std::exception& e) {
             error = e.what();  // "Cannot write the waveform file ...: why"
+            reason = WriteFailureReason(e);
         }
     } else {
         error = cannot + (error.empty() ? "the signal could not be stored" : error);
+        reason = error;
     }
     if (!error.empty()) {
-        Fail(st, why, T(st, "WriteFileError") + path + "\"", error);
+        Fail(st, why, T(st, "WriteFileError") + path + "\": " + reason, error);
         return false;
     }
     if (hint) ShowSaveLoadHint(st, st.Signal.YT(source).SignalFullName() + T(st, "SavedInFile") + path);
@@ -337,12 +339,12 @@ void LoadWaveformWithDialog(TSignalTier& st) {
 
 namespace {
 
-void StartDatabaseInto(TSignalTier& st, const std::string& file, int source) {
+void StartDatabaseInto(TSignalTier& st, const std::string& file, int source, bool forRemote = false) {
     TSaveRecallState& s = SR(st);
     if (s.DataBase) s.DataBase->UpdateUndo(false);
     if (s.DBVisible) s.DBVisible->ChangeValueFromProgram(false);
     CallHook(s.Hooks.CloseDatabase);
-    CallHook(s.Hooks.StartDatabase, file, source);
+    CallHook(s.Hooks.StartDatabase, file, source, forRemote);
 }
 
 }  // namespace
@@ -525,7 +527,7 @@ void ExecuteDiskSave(TSignalTier& st, TAppleHandler* h) {
     if (FromRemote(h) && FileTypeIsDb(st)) {
         // Started at once, as the waveform save runs at once: the next acquisitions are collected.
         const std::string file = RemoteDatabaseFile(st);
-        return StartDatabaseInto(st, file, ValueOr(r.DiskSource, 0));
+        return StartDatabaseInto(st, file, ValueOr(r.DiskSource, 0), true);
     }
     if (FromRemote(h)) return RemoteSaveWaveform(st);
     const bool control = FromControl(h);

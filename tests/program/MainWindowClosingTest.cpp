@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "core/MainCommands.h"
 #include "core/MainLayout.h"
@@ -10,6 +11,7 @@
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
+#include "support/DiskFull.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
 
@@ -67,6 +69,24 @@ TEST_F(ClosingTest, CancelInTheCalibrationQuestionKeepsTheWindowAndASecondCloseA
     EXPECT_EQ(dialogs.questions.size(), 2u);
     EXPECT_EQ(stored, 0);  // No goes on without storing
     EXPECT_TRUE(fs::exists(GetPowerOffSetupFileName(st)));
+}
+
+// On a full disk the power-off setup is not written: the user is told which file and why, the last one
+// written keeps its bytes, and the program still closes.
+TEST_F(ClosingTest, APowerOffSetupThatCannotBeWrittenIsToldAndTheOldOneKept) {
+    changed = false;
+    const std::string file = GetPowerOffSetupFileName(st);
+    test::TempDir::WriteFile(file, "Signature = 2.2.1\r\nCh1:Scale 0.5\r\n");
+    {
+        test::ScopedDiskFull full;
+        EXPECT_TRUE(MainWindowCloseQuery(st));
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find(file), std::string::npos) << dialogs.messages[0];
+    EXPECT_NE(dialogs.messages[0].find("No space left on device"), std::string::npos) << dialogs.messages[0];
+    EXPECT_EQ(test::TempDir::ReadFile(file), "Signature = 2.2.1\r\nCh1:Scale 0.5\r\n");
+    const auto entries = std::distance(fs::directory_iterator(fs::path(file).parent_path()), {});
+    EXPECT_EQ(entries, 1) << "no temporary is left beside it";
 }
 
 // --- Layout ---

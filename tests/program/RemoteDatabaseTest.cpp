@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "StartedProgram.h"
+#include "core/CoreState.h"
 #include "signal/DataBaseObj.h"
+#include "support/DiskFull.h"
+#include "support/RemoteClient.h"
 
 namespace zs {
 namespace {
@@ -156,6 +159,39 @@ TEST(RemoteDatabaseTest, ACollectionIsNeverWrittenThroughALinkOutOfTheDataFolder
         EXPECT_FALSE(st.Signal.SignalSources.GetEnablity(snDB));
     });
     EXPECT_TRUE(fs::is_empty(outside.Path()));
+}
+
+// A collection started by a script on the remote socket that cannot be written when it stops (the disk is
+// full): the script's next query answers the failure with the file and the system's reason, instead of its
+// value, once; no dialog waits on the program's screen, and the old file keeps its bytes.
+TEST(RemoteDatabaseTest, ACollectionThatCannotBeWrittenAnswersTheNextQueryWithTheFileAndWhy) {
+    WithStartedProgram([](TProgramState& st) {
+        std::string error;
+        ASSERT_TRUE(StartRemoteServer(st, TRemoteServerOptions{}, error)) << error;
+        TRemoteServer& server = *st.Core.Remote;
+        test::RemoteClient c = test::RemoteClient::Unix(server.SocketPath());
+        ASSERT_TRUE(c.Connected());
+        const std::string folder = MakeUserDataFolders(st.Core.Folders.Root, "/")[DatabaseFolder];
+        test::TempDir::WriteFile(folder + "full.wdb", "the collection of yesterday");
+        ASSERT_TRUE(c.Send(server, "Header OFF;:Save:Disk:FileType Db;:Save:Disk:Source Ch1;:Save:Disk:RunUntil 2\n"));
+        ASSERT_TRUE(c.Send(server, "Save:Disk:FileName full\nSave:Disk:ExecSave\n*RunControl Run\n"));
+        ASSERT_EQ(c.Request(server, "*RunControl?"), "RUN");
+        ASSERT_TRUE(st.Signal.DataBaseObj()->Collecting());
+        {
+            test::ScopedDiskFull full;
+            AcquireUntilCollected(st);
+        }
+        // A line of sets answers nothing, so it is not where the failure is told.
+        ASSERT_TRUE(c.Send(server, "*RunControl Stop\n"));
+        const std::string reply = c.Request(server, "Ch1:Scale?");
+        EXPECT_EQ(reply.rfind("ERROR: ", 0), 0u) << reply;
+        EXPECT_NE(reply.find(folder + "full.wdb"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("No space left on device"), std::string::npos) << reply;
+        EXPECT_EQ(c.Request(server, "Ch1:Scale?;:*RunControl?"), "100 mV/div;STOP") << "said once; the line after runs";
+        EXPECT_TRUE(static_cast<test::FakeDialogs*>(st.Env().Dialogs)->messages.empty());
+        EXPECT_EQ(test::TempDir::ReadFile(folder + "full.wdb"), "the collection of yesterday");
+        server.Stop();
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "analysis/AnalysisTier.h"
 #include "common/DialogService.h"
+#include "common/IniFileDot.h"
 #include "core/SaveRecall.h"
 #include "display/DisplayServices.h"
 #include "display/ScopeCRT.h"
@@ -59,13 +60,20 @@ bool WriteDB(TAnalysisTier& st) {
             WriteFileReplacing(st, db.FileName(), bytes, "database file");
         } catch (const std::exception& e) {
             ok = false;
-            error = e.what();
+            error = WriteFailureReason(e);
         }
     }
     st.Analysis.Database.LastFileError = ok ? std::string() : error;
     st.Signal.SignalSources.SetEnablity(snDB, ok);
     RefreshZoomScales(st);
-    if (!ok) PostAnalysisMessage(st, "The database file " + db.FileName() + " could not be written: " + error);
+    if (!ok) {
+        const std::string text = "The database file " + db.FileName() + " could not be written: " + error;
+        // A script collecting remotely is not watched by anyone who could close a dialog.
+        if (st.Analysis.Database.ForRemote)
+            PostRemoteFailure(st, text);
+        else
+            PostAnalysisMessage(st, text);
+    }
     return ok;
 }
 
@@ -83,8 +91,9 @@ void ShowPostedAnalysisMessages(TAnalysisTier& st) {
     for (const std::string& m : pending) st.Env().DialogService().ShowMessage(m);
 }
 
-void StartDatabaseCollection(TAnalysisTier& st, const std::string& file, int source) {
+void StartDatabaseCollection(TAnalysisTier& st, const std::string& file, int source, bool forRemote) {
     TDataBaseObj& db = GetDatabaseObj(st);
+    st.Analysis.Database.ForRemote = forRemote;
     db.DB_Close();
     db.StartDB();
     db.AssignFileName(file);
@@ -211,7 +220,9 @@ void InstallDatabaseUnit(TAnalysisTier& st) {
     sr.DatabaseOpen = [p] { return GetDatabaseObj(*p).DB_Open(); };
     sr.OpenDatabaseFileName = [p] { return GetDatabaseObj(*p).FileName(); };
     sr.CloseDatabase = [p] { CloseDatabase(*p); };
-    sr.StartDatabase = [p](const std::string& file, int source) { StartDatabaseCollection(*p, file, source); };
+    sr.StartDatabase = [p](const std::string& file, int source, bool forRemote) {
+        StartDatabaseCollection(*p, file, source, forRemote);
+    };
     sr.LoadDatabase = [p](const std::string& file, std::string* why) { return LoadDatabaseFile(*p, file, why); };
     sr.DatabaseVisibilityChanged = [p](bool visible) { DatabaseVisibilityChanged(*p, visible); };
     st.Instrument.Acq.Engine.StopDatabaseAcquisition = [p] { StopDatabaseAcq_WriteDB_and_DrawDB(*p); };
