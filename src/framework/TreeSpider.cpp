@@ -4,6 +4,7 @@
 
 #include "common/Assert.h"
 #include "common/DialogService.h"
+#include "common/DotFormat.h"
 #include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "framework/HandlerKinds.h"
@@ -165,6 +166,9 @@ void TCommandLineRun::RunOne(bool bySeparator) {
     std::string reply;
     TSettingsEnv* env = FRoot.Env();
     {
+        // The command language writes and reads "." as decimal point, whatever the user's locale: a
+        // handler's own texts (printf, strtod in its callbacks) follow it too.
+        const TDotLocaleScope dot;
         // A line run as a client's is the client's action, not part of a window's undo group.
         const TClientCommandScope client(FUndoSetup ? nullptr : env);
         // Whether a command that waits may hand its wait to this line (a line a callback runs inside the
@@ -208,6 +212,7 @@ bool TCommandLineRun::StepWait() {
         } clear{own ? env : nullptr};
         std::optional<TScopedValue<bool>> carried;
         if (env) carried.emplace(env->WaitsCarried, false);
+        const TDotLocaleScope dot;
         done = FWait->Step(reply);
     }
     if (!done) return false;

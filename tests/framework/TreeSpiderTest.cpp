@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "common/Assert.h"
+#include "support/CommaLocale.h"
 #include "support/FakeDialogs.h"
 
 namespace zs::test {
@@ -192,6 +195,41 @@ TEST_F(TreeSpiderTest, WholeBranchQuery) {
     headerOff();
     EXPECT_EQ(exec("Acq?"), "AVERAGE;16 ");
     EXPECT_EQ(exec("Acq? x"), "ERROR") << "a branch takes no argument";
+}
+
+// A handler that prints or reads its numbers with the C library (its own text of a value, a data query)
+// writes and reads "." in a command line, whatever the user's locale.
+TEST_F(TreeSpiderTest, HandlersOwnNumberTextsKeepThePointUnderACommaLocale) {
+    CommaLocale locale;
+    if (!locale.Enter()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    auto* gain = root().AddDoubleNewEditSwCommand(
+        "Own:Gain", {.Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.1, .Max = 10, .Min = -10, .InitVal = 1.25});
+    gain->SetFuncVarToStr([](TAppleHandler*, double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f dB", v);
+        return std::string(text);
+    });
+    gain->SetFuncStrToVar([](TAppleHandler*, const std::string& text, double& v) {
+        char* end = nullptr;
+        v = std::strtod(text.c_str(), &end);
+        return end != text.c_str();
+    });
+    root().AddGpibStringHandler(
+        "Own:Level",
+        [](TApplStringHandler*, const std::string&, bool query, uint8_t) -> std::string {
+            char text[32];
+            std::snprintf(text, sizeof text, " %.2f", 0.5);
+            return query ? text : std::string();
+        },
+        0);
+    headerOff();
+    EXPECT_EQ(exec("Own:Gain?"), "1.250 dB");
+    exec("Own:Gain -2.5 dB");
+    EXPECT_DOUBLE_EQ(gain->GetValueForProgram(), -2.5);
+    EXPECT_EQ(exec("Own:Level?;:Own:Gain?"), " 0.50;-2.500 dB");
+    char outside[16];
+    std::snprintf(outside, sizeof outside, "%.1f", 1.5);
+    EXPECT_STREQ(outside, "1,5") << "the user's locale is back once the line has run";
 }
 
 TEST_F(TreeSpiderTest, QueryOfMainCommandNeverRunsIt) {

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
+#include "support/CommaLocale.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -216,33 +218,51 @@ bool IsAction(const TAppleHandler& h) {
            dynamic_cast<const TGridCommandsHandler*>(&h);
 }
 
-// Every setting that answers a query answers with its path once and a blank, and its reply, sent back
-// as a command, sets what it says: the same query answers the same text again.
+// A number written with a decimal comma ("-4,224%"), which no reply may hold: "." is the decimal point of
+// the command language whatever the user's locale.
+bool HoldsDecimalComma(const std::string& reply) {
+    for (size_t i = 1; i + 1 < reply.size(); ++i)
+        if (reply[i] == ',' && std::isdigit(static_cast<unsigned char>(reply[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(reply[i + 1])))
+            return true;
+    return false;
+}
+
+// Every setting that answers a query answers with its path once and a blank, with "." as its decimal
+// point, and its reply, sent back as a command, sets what it says: the same query answers the same text
+// again. Answers whether the walk met "Acq:Mode" (it went through the tree).
+bool SendEveryReplyBack(TProgramState& st) {
+    TRootTreeSpider& root = st.Root();
+    EXPECT_EQ(root.Exec("Header?"), "HEADER ON");
+    std::vector<TAppleHandler*> handlers;
+    root.ForEachHandler([&](TAppleHandler& h) { handlers.push_back(&h); });
+    bool sawAcqMode = false;
+    for (TAppleHandler* h : handlers) {
+        const std::string path = h->Command();
+        if (IsAction(*h) || SameTextAscii(path, "Header")) continue;
+        if (const auto* d = dynamic_cast<const TApplStringHandler*>(h); d && d->AnswersOnlyWithArgument()) continue;
+        const std::string first = root.Exec(path + "?");
+        if (first.empty() || first == "ERROR") continue;  // refused for remote clients, or no answer
+        sawAcqMode = sawAcqMode || SameTextAscii(path, "Acq:Mode");
+        EXPECT_FALSE(HoldsDecimalComma(first)) << path << " answered \"" << first << "\"";
+        if (SameTextAscii(path, "Wfm:Preamb")) continue;
+        std::string head = UpperAscii(path) + " ";
+        // The calibrator module's group "Calibrat" is filed under the shorter "Calibr" of
+        // "FLASH:Calibr:AutocalResult", registered before it: the tree keeps the shortest form.
+        if (head.rfind("FLASH:CALIBRAT:", 0) == 0) head.replace(0, 15, "FLASH:CALIBR:");
+        EXPECT_EQ(first.rfind(head, 0), 0u) << path << " answered \"" << first << "\"";
+        EXPECT_EQ(first.find(head, 1), std::string::npos) << path << " answered \"" << first << "\"";
+        if (NoRoundTripReason(path)) continue;
+        root.Exec(first);
+        EXPECT_EQ(root.Exec(path + "?"), first) << path << " after sending back \"" << first << "\"";
+    }
+    return sawAcqMode;
+}
+
 TEST(RegisteredSettingsTest, EveryReplySentBackSetsWhatItSays) {
     WithStartedProgram([](TProgramState& st) {
         TRootTreeSpider& root = st.Root();
-        ASSERT_EQ(root.Exec("Header?"), "HEADER ON");
-        std::vector<TAppleHandler*> handlers;
-        root.ForEachHandler([&](TAppleHandler& h) { handlers.push_back(&h); });
-        bool sawAcqMode = false;
-        for (TAppleHandler* h : handlers) {
-            const std::string path = h->Command();
-            if (IsAction(*h) || SameTextAscii(path, "Header")) continue;
-            if (const auto* d = dynamic_cast<const TApplStringHandler*>(h); d && d->AnswersOnlyWithArgument()) continue;
-            const std::string first = root.Exec(path + "?");
-            if (first.empty() || first == "ERROR") continue;  // refused for remote clients, or no answer
-            sawAcqMode = sawAcqMode || SameTextAscii(path, "Acq:Mode");
-            if (SameTextAscii(path, "Wfm:Preamb")) continue;
-            std::string head = UpperAscii(path) + " ";
-            // The calibrator module's group "Calibrat" is filed under the shorter "Calibr" of
-            // "FLASH:Calibr:AutocalResult", registered before it: the tree keeps the shortest form.
-            if (head.rfind("FLASH:CALIBRAT:", 0) == 0) head.replace(0, 15, "FLASH:CALIBR:");
-            EXPECT_EQ(first.rfind(head, 0), 0u) << path << " answered \"" << first << "\"";
-            EXPECT_EQ(first.find(head, 1), std::string::npos) << path << " answered \"" << first << "\"";
-            if (NoRoundTripReason(path)) continue;
-            root.Exec(first);
-            EXPECT_EQ(root.Exec(path + "?"), first) << path << " after sending back \"" << first << "\"";
-        }
+        const bool sawAcqMode = SendEveryReplyBack(st);
         EXPECT_TRUE(sawAcqMode) << "the walk missed the settings tree";
         // Units whose letters are prefixes, and mega, in the replies that once read back wrong.
         EXPECT_EQ(root.Exec("TB:ScaleInch?"), "TB:SCALEINCH 3.2 min/div");
@@ -255,6 +275,42 @@ TEST(RegisteredSettingsTest, EveryReplySentBackSetsWhatItSays) {
         EXPECT_EQ(root.Exec("INSTR:TimeBase:SmplRate?"), rate);
         for (const TRoundTripException& e : kNoRoundTrip)
             EXPECT_NE(root.GetHandlerOfCommand(e.path), nullptr) << e.path << " is listed but not registered";
+    });
+}
+
+// A user whose locale writes a decimal comma gets the same replies, and they read back the same: every
+// setting of every kind, queried, sent back and queried again under that locale.
+TEST(RegisteredSettingsTest, EveryReplyKeepsTheDecimalPointUnderACommaLocale) {
+    test::CommaLocale locale;
+    if (!locale.Enter()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    WithStartedProgram([](TProgramState& st) { EXPECT_TRUE(SendEveryReplyBack(st)) << "the walk missed the tree"; });
+}
+
+// The calibration values shown as a percentage or in volts take what they show, also under a comma
+// locale; a number the shown form cannot be (a decimal comma) reads as any setting reads it, never as a
+// code of the flash memory, which put the offset at its minimum.
+TEST(RegisteredSettingsTest, CodedFlashValuesTakeTheTextTheyShow) {
+    test::CommaLocale locale;
+    if (!locale.Enter()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        root.Exec("Header OFF");
+        const std::string zero = "Flash:Vertical:Ch1:Full:OffstZero";
+        const std::pair<const char*, const char*> cases[] = {
+            {"-4.224%", "-4.224%"}, {"-4.224 %", "-4.224%"}, {"3 m%", "0.003%"}, {"-10.001%", "-10.001%"}};
+        for (const auto& [text, reply] : cases) {
+            root.Exec(zero + " " + text);
+            EXPECT_EQ(root.Exec(zero + "?"), reply) << text;
+        }
+        root.Exec(zero + " -4%");
+        const std::string four = root.Exec(zero + "?");
+        root.Exec(zero + " 0%");
+        root.Exec(zero + " -4,5%");
+        EXPECT_EQ(root.Exec(zero + "?"), four) << "the number before the comma, as every setting reads it";
+        root.Exec(zero + " banana");
+        EXPECT_EQ(root.Exec(zero + "?"), four) << "a text that is no number is ignored";
+        root.Exec("Flash:TB:Interp:ZeroVolt -2.5V");
+        EXPECT_EQ(root.Exec("Flash:TB:Interp:ZeroVolt?"), "-2.500V");
     });
 }
 
