@@ -23,6 +23,12 @@ bool HasDigit(std::string_view s) {
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+// The hidden and local-only groups are refused as a whole, however their level is spelled: "SHADOW?"
+// and the longer forms the lookup accepts ("Shadows:...") as well as the paths that name them.
+bool IsRefusedLevel(std::string_view storedMnemonic, bool UndoSetup) {
+    return storedMnemonic == "SHADOW" || (!UndoSetup && storedMnemonic == "NOGPIB");
+}
+
 }  // namespace
 
 TTreeSpider::TTreeSpider(TSettingsEnv* env, TTreeSpider* parent, std::string mnemonic)
@@ -187,6 +193,7 @@ void TCommandLineRun::RunOne(bool bySeparator) {
         }
     }
     const bool query = FQuery;
+    FHeldQuery = FHeldQuery || query;
     FCmd.clear();
     FArg.clear();
     FQuery = false;
@@ -325,6 +332,10 @@ void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& 
         return;
     }
     TMnemonicItem& item = FList[static_cast<size_t>(idx)];
+    if (IsRefusedLevel(item.FMnemonic, UndoSetup)) {
+        Respond = "ERROR";
+        return;
+    }
     if (item.FHandler && follows != TFollows::Star) {
         // Keep the handler alive even if its own callback re-registers the setting.
         std::shared_ptr<TAppleHandler> h = item.FHandler;
@@ -417,8 +428,9 @@ void TTreeSpider::GetCommonQuerry(std::string& Result) {
     }
     bool first = true;
     size_t lineStart = Result.size();
+    // The length of a line is counted in characters: a "µ" is one, not its two bytes.
     auto checkLine = [&] {
-        if (Result.size() - lineStart > 32) {
+        if (CountUtf8Characters(std::string_view(Result).substr(lineStart)) > 32) {
             Result += "\r\n";
             lineStart = Result.size();
         }

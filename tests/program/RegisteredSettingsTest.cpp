@@ -357,5 +357,113 @@ TEST(RegisteredSettingsTest, WholeBranchRepliesListNameAndValuePairs) {
     });
 }
 
+// The settings whose single query measures anew, so that their value in a listing (the last measured)
+// may differ from it.
+bool MeasuredByItsQuery(const std::string& path) {
+    for (const char* p : {"Trig:GetFreq", "Trig:Freq:Meas", "Trig:Freq:Last"})
+        if (SameTextAscii(path, p)) return true;
+    return false;
+}
+
+// What a whole-branch query of `node` lists, built from the query replies of its settings: each enabled
+// setting in the order it was filed, by its full path when it is the first of its level (or its own
+// mnemonic after that) with "Header" on, and its reply; the value of a setting that measures anew is a
+// wildcard ("\x01"). Settings whose query needs an argument have no value of their own.
+void ExpectedListing(const TTreeSpider& node, const std::string& prefix, bool header,
+                     std::vector<std::string>& pieces) {
+    std::vector<int> order(static_cast<size_t>(node.GetCount()));
+    for (int i = 0; i < node.GetCount(); ++i) order[static_cast<size_t>(i)] = i;
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return node.Item(a).FCreateNr < node.Item(b).FCreateNr; });
+    bool first = true;
+    for (int i : order) {
+        const TMnemonicItem& item = node.Item(i);
+        const std::string path = prefix + item.FMnemonic;
+        if (item.FChild) ExpectedListing(*item.FChild, path + ":", header, pieces);
+        if (!item.FHandler || item.FHandler->Disabled()) continue;
+        if (const auto* d = dynamic_cast<const TApplStringHandler*>(item.FHandler.get());
+            d && d->AnswersOnlyWithArgument())
+            continue;
+        const std::string name = header ? (first ? path : item.FMnemonic) : std::string();
+        first = false;
+        if (MeasuredByItsQuery(item.FHandler->Command())) {
+            pieces.push_back(name + "\x01;");
+            continue;
+        }
+        std::string own;
+        item.FHandler->ExecCommand("", true, own, false);
+        pieces.push_back(name + own + ";");
+    }
+}
+
+// The listing against the expected text, in which "\x01" stands for any value up to its ";".
+bool ListingMatches(const std::string& expected, const std::string& text) {
+    size_t at = 0;
+    for (const char c : expected) {
+        if (c == '\x01') {
+            at = std::min(text.find(';', at), text.size());
+        } else if (at < text.size() && text[at] == c) {
+            ++at;
+        } else {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
+std::string WithoutLineBreaks(std::string text) {
+    for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.erase(p, 2);
+    return text;
+}
+
+// Every branch of the root lists its enabled settings as their own queries answer them, in both header
+// modes, in lines of more than 32 characters; the hidden and local-only branches are refused to remote
+// clients as their settings are; and each such line answers, also with nothing to list.
+TEST(RegisteredSettingsTest, EveryBranchListsItsEnabledSettingsAsTheirQueriesAnswer) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        int listed = 0;
+        for (const bool header : {true, false}) {
+            root.Exec(header ? "Header ON" : "Header OFF");
+            for (int i = 0; i < root.GetCount(); ++i) {
+                const TMnemonicItem& item = root.Item(i);
+                if (!item.FChild || item.FMnemonic == "*") continue;
+                const std::string line = item.FMnemonic + "?";
+                TCommandLineRun run(root, line, false);
+                run.RunToEnd();
+                const std::string reply = run.TakeRespond();
+                EXPECT_TRUE(run.HeldQuery()) << line;
+                if (item.FMnemonic == "SHADOW" || item.FMnemonic == "NOGPIB") {
+                    EXPECT_EQ(reply, "ERROR") << line;
+                    continue;
+                }
+                std::vector<std::string> pieces;
+                ExpectedListing(*item.FChild, item.FMnemonic + ":", header, pieces);
+                // The listing, its line breaks aside, is the pieces in order, the last separators taken off;
+                // a wildcard takes a value.
+                std::string expected;
+                for (const std::string& piece : pieces) expected += piece;
+                expected = WithoutLineBreaks(expected);
+                while (!expected.empty() && expected.back() == ';') expected.pop_back();
+                EXPECT_TRUE(ListingMatches(expected, WithoutLineBreaks(reply)))
+                    << line << " listed\n"
+                    << reply << "\nwhere its settings answer\n"
+                    << expected;
+                listed += !pieces.empty();
+                // Lines break after more than 32 characters (a value's own line breaks aside).
+                if (std::any_of(pieces.begin(), pieces.end(),
+                                [](const std::string& p) { return p.find("\r\n") != std::string::npos; }))
+                    continue;
+                size_t b = 0;
+                for (size_t e; (e = reply.find("\r\n", b)) != std::string::npos; b = e + 2)
+                    EXPECT_GT(CountUtf8Characters(std::string_view(reply).substr(b, e - b)), 32u)
+                        << line << " broke early:\n"
+                        << reply;
+            }
+        }
+        EXPECT_GT(listed, 40) << "the walk missed the branches";
+    });
+}
+
 }  // namespace
 }  // namespace zs
