@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/DialogService.h"
+#include "common/DotFormat.h"
 #include "common/TextUtil.h"
 #include "core/ModelTable.h"
 #include "core/TextCommands.h"
@@ -605,9 +606,7 @@ void UpdateInterpAmplitudeLabels(TCalibrationTier& st) {
 std::string InterpAmplitudeText(int amplitude, int amplitude100, bool& outOfTolerance) {
     const double pct = amplitude100 != 0 ? static_cast<double>(amplitude) / amplitude100 * 100 : 0.0;
     outOfTolerance = std::fabs(pct - 100) > 4;
-    char text[64];
-    std::snprintf(text, sizeof text, "%d (%.2f%%)", amplitude, pct);
-    return text;
+    return FormatDot("%d (%.2f%%)", amplitude, pct);
 }
 
 void ShowInterpLastAmplitude(TCalibrationTier& st, int amplitude) {
@@ -742,12 +741,10 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     auto coded = [](TEditApplHandler* h, const std::string& key) {
         if (CodingOf(key) == cdNone) return;
         h->SetFuncStrToVar([key](TAppleHandler*, const std::string& text, double& value) {
-            // The shown text carries its unit ("-10.001%", "2.5V"): the number before it counts.
-            std::string t = TrimBlanks(text);
-            while (!t.empty() && (t.back() == '%' || t.back() == 'V' || t.back() == 'v' || t.back() == ' '))
-                t.pop_back();
-            double x = 0;
-            if (!ParseAnswerReal(t, x)) return false;
+            // The shown value with its unit ("-10.001%", "-2.5V", "-2.5 mV"), read as every number of the
+            // command language is, so that a text it cannot read is never taken for a code instead.
+            const double x = ParseValueWithPrefix(text);
+            if (x <= kNoEditValueLimit) return false;
             value = std::nearbyint(AdjustmentCodeOfShown(key, x));
             return true;
         });
@@ -755,11 +752,8 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     auto varToStr = [](const std::string& key, const char* unit) -> TAFuncVarToStr {
         if (CodingOf(key) == cdNone) return nullptr;
         const std::string u = unit;
-        return [key, u](TAppleHandler*, double v) {
-            char text[48];
-            std::snprintf(text, sizeof text, "%.3f%s", AdjustmentShownValue(key, v), u.c_str());
-            return std::string(text);
-        };
+        return
+            [key, u](TAppleHandler*, double v) { return FormatDot("%.3f%s", AdjustmentShownValue(key, v), u.c_str()); };
     };
     struct TInt {
         double Min, Mid, Max, Fine, Coarse;
@@ -834,9 +828,7 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         "Calibr:Temperature",
         [p](TApplStringHandler*, const std::string&, bool query, uint8_t) -> std::string {
             if (!query) return {};
-            char text[32];
-            std::snprintf(text, sizeof text, " %.2f", p->Calibration.LastTemperature);
-            return text;
+            return FormatDot(" %.2f", p->Calibration.LastTemperature);
         },
         0);
     c.AdjCalVolt =

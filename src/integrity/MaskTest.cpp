@@ -945,6 +945,8 @@ void SaveUserMaskAs(TIntegrityTier& st) {
 
 std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
     const TMaskState& s = MS(st);
+    // With "Header" on the path is in front of the reply: an error text follows it after a blank.
+    const auto refused = [&st](const char* text) { return (st.Env().IsHeaderOn() ? " " : "") + std::string(text); };
     const std::string item = UpperAscii(TrimBlanks(argument));
     const TMaskCounters& c = s.Counters;
     std::string header = item;
@@ -960,7 +962,7 @@ std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
     else if (StartsWithAscii(item, "POLY") && item.size() >= 5 && item[4] >= '1' && item[4] <= '8') {
         const int n = item[4] - '0';
         const int polys = s.Image ? s.Image->QuantityOfPolyGons() : s.Current.FQuantityOfPolyGons;
-        if (n > polys) return "BAD POLYGON'S NUMBER";
+        if (n > polys) return refused("BAD POLYGON'S NUMBER");
         header = item.substr(0, 5);
         const uint64_t own = c.Hits[static_cast<size_t>(n - 1)];
         if (s.Current.FMaskMargins == 0 || n > 4) {
@@ -976,7 +978,7 @@ std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
                 value = std::to_string(own);
         }
     } else {
-        return "BAD PARAMETR";
+        return refused("BAD PARAMETR");
     }
     return st.Env().IsHeaderOn() ? ":" + header + " " + value : value;
 }

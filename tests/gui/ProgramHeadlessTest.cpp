@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -101,6 +102,31 @@ TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     EXPECT_TRUE(fs::exists(root + "Others/TS_1k-2k_SW.ini"));
     EXPECT_NE(TempDir::ReadFile(dir / "stdout.txt").find("remote server on " + p.SocketPath()), std::string::npos);
     EXPECT_FALSE(fs::exists(p.SocketPath()));
+}
+
+// Under a locale that writes a decimal comma the program keeps "." in the numbers it writes and reads
+// itself: its replies, the texts it made while starting, and a channel calibration of the demo, which
+// reads its converters' branch report as an instrument sends it.
+TEST(ProgramHeadless, ACommaLocaleLeavesTheProgramsNumbersWithThePoint) {
+    const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    if (!comma) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    freelocale(comma);
+    TempDir dir;
+    Program p(dir, {"Demo", "--non-interactive"}, {"LC_ALL=de_DE.UTF-8"});
+    ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(p.Ask("Header OFF;:Flash:TB:Interp:ZeroVolt?"), "-2.500V");
+    EXPECT_EQ(p.Ask("Flash:TB:Interp:LastAmplit?"), "40000 (100.00%)");
+    // The demo's signals as quiet as they go, as before a calibration at the bench.
+    for (int ch = 1; ch <= 4; ++ch) {
+        const std::string c = "Ch" + std::to_string(ch);
+        const std::string generator = p.Ask("GSS:" + c + ":Generator?");
+        if (generator == "Off" || generator.empty()) continue;
+        p.Send("GSS:" + generator + ":Vert:" + c + ":Amplitude 0.001;:GSS:" + generator + ":Vert:" + c + ":Offset 0");
+    }
+    const std::string report = dir / "data/Korvane SW/TS_1k-2k/Others/Autocalibration Channels.txt";
+    EXPECT_EQ(p.Ask("Flash:Vertical:Autocal:Start;:FLASH:Calibr:AutocalResult?"), "1 ") << TempDir::ReadFile(report);
+    EXPECT_NE(TempDir::ReadFile(report).find("Gain = 0."), std::string::npos) << TempDir::ReadFile(report);
+    EXPECT_EQ(p.Terminate(SIGTERM, 60), 0);
 }
 
 TEST(ProgramHeadless, SigintClosesToo) {

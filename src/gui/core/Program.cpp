@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -242,6 +243,9 @@ int RunProgram(int argc, char** argv) {
     }
 
     TApplication app(argc, argv);
+    // The application object has taken the user's locale for the C library; its numbers keep ".", as
+    // every text the program reads and writes (replies, reports, instrument answers) has it.
+    std::setlocale(LC_NUMERIC, "C");
     auto state = std::make_unique<TProgramState>();
     TProgramState& st = *state;
     app.ShowError = [&st](const std::string& what) {
