@@ -216,12 +216,12 @@ void InitLanguages(TCoreTier& st) {
         }
     }
 
-    // 4. and 5. Sort (the no-English-file state keeps the built-in order for the English file), fill.
+    // 4. and 5. Sort (the no-English-file state keeps the built-in order for the English file), fill, and
+    //    rebuild the signal names from the filled table: the settings' language text must point at it first.
     if (!lang.NoEnglishFile) lang.Strings.SortStrings();
     FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(st);
-    CallHook(st.Core.Hooks.RebuildSignalNames);
-
     st.Env().LanguageText = [&st](const std::string& key) { return st.Core.Language.Strings.GetS(key); };
+    CallHook(st.Core.Hooks.RebuildSignalNames);
 }
 
 void StoreResourceStringsInLangIniFile(TCoreTier& st, TLangIniFile& file) {
