@@ -101,6 +101,7 @@ void TLanguageStrings::Clear() {
 void TLanguageStrings::FillBuiltIn() {
     Clear();
     for (const TBuiltInLangText& t : BuiltInLanguageTexts()) AddLangStr(t.Key, t.Text);
+    for (const TBuiltInLangText& t : ResultPageCaptionTexts()) AddLangStr(t.Key, t.Text);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -226,8 +227,13 @@ void InitLanguages(TCoreTier& st) {
 
 void StoreResourceStringsInLangIniFile(TCoreTier& st, TLangIniFile& file) {
     const TLanguageStrings& strings = Lang(st).Strings;
-    for (size_t i = 0; i < strings.Count(); ++i)
-        file.LangWriteString(kResourceStrings, "rs" + strings.Key(i), strings.GetS(strings.Key(i), true));
+    const std::span<const TBuiltInLangText> captions = ResultPageCaptionTexts();
+    for (size_t i = 0; i < strings.Count(); ++i) {
+        const std::string& key = strings.Key(i);
+        if (std::any_of(captions.begin(), captions.end(), [&](const TBuiltInLangText& t) { return key == t.Key; }))
+            continue;
+        file.LangWriteString(kResourceStrings, "rs" + key, strings.GetS(key, true));
+    }
 }
 
 void CreateEnglishLanguageFile(TCoreTier& st) {
