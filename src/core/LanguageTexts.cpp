@@ -226,14 +226,10 @@ void InitLanguages(TCoreTier& st) {
 }
 
 void StoreResourceStringsInLangIniFile(TCoreTier& st, TLangIniFile& file) {
+    // In the built-in order, whether the table is sorted by now or not; the result pages' captions stay out.
     const TLanguageStrings& strings = Lang(st).Strings;
-    const std::span<const TBuiltInLangText> captions = ResultPageCaptionTexts();
-    for (size_t i = 0; i < strings.Count(); ++i) {
-        const std::string& key = strings.Key(i);
-        if (std::any_of(captions.begin(), captions.end(), [&](const TBuiltInLangText& t) { return key == t.Key; }))
-            continue;
-        file.LangWriteString(kResourceStrings, "rs" + key, strings.GetS(key, true));
-    }
+    for (const TBuiltInLangText& t : BuiltInLanguageTexts())
+        file.LangWriteString(kResourceStrings, std::string("rs") + t.Key, strings.GetS(t.Key, true));
 }
 
 void CreateEnglishLanguageFile(TCoreTier& st) {

@@ -153,7 +153,8 @@ struct TLanguageState {
 void InitLanguages(TCoreTier& st);
 // Refills the table: the built-in texts, overlaid by the current language file's "rs" entries.
 void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TCoreTier& st);
-// Writes every entry of the built-in table as "Resource Strings"/"rs" + key, in the table's order.
+// Writes the text of every entry of the built-in table as "Resource Strings"/"rs" + key, in the built-in
+// order.
 void StoreResourceStringsInLangIniFile(TCoreTier& st, TLangIniFile& file);
 // In the no-English-file state: writes "Language-Ruv.Eng" from the built-in texts and the forms.
 void CreateEnglishLanguageFile(TCoreTier& st);

@@ -258,6 +258,23 @@ TEST_F(LanguageTest, WithoutEnglishFileTheTemplateIsWrittenOnce) {
     EXPECT_EQ(next.Core.Language.Strings.GetS("Scales"), "Scales");
 }
 
+// Languages set up again while the program runs (the table sorted by the first set-up): the English file
+// still lists the entries in their own order.
+TEST_F(LanguageTest, TheEnglishFileKeepsItsOrderWhenTheLanguagesAreSetUpAgain) {
+    InitLanguages(state);
+    ASSERT_TRUE(state.Core.Language.Strings.Sorted());
+    WriteGerman();
+    InitLanguages(state);
+    ASSERT_TRUE(state.Core.Language.NoEnglishFile);
+    CreateEnglishLanguageFile(state);
+    const std::string bytes = TempDir::ReadFile(state.Core.Language.Config.OthersFolder + "Language-Ruv.Eng");
+    std::vector<std::string> written, expected;
+    for (const std::string& e : test::SectionEntries(Utf16ToUtf8(bytes.substr(2), false), "Resource Strings"))
+        written.push_back(RightTrimmed(e));
+    for (const std::string& k : test::EnglishFileKeys()) expected.push_back(RightTrimmed("rs" + k));
+    EXPECT_EQ(written, expected);
+}
+
 // A result page's caption is not in the English file, yet a language file translates it.
 TEST_F(LanguageTest, ResultPageCaptionsAreTranslatedThoughNotInTheEnglishFile) {
     WriteEnglish();
