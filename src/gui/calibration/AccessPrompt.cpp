@@ -10,6 +10,7 @@
 #include "calibration/AccessCodes.h"
 #include "common/DialogService.h"
 #include "core/TextCommands.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/MainWindow.h"
 #include "program/ProgramState.h"
 
@@ -87,6 +88,7 @@ TPasswordAccess::TPasswordAccess(TProgramState& st, QWidget* owner)
     connect(FOKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(FCancBtn, &QPushButton::clicked, this, &QDialog::reject);
     FPassEnter->setFocus();
+    TranslateLanguageForm(st, *this);
 }
 
 void TPasswordAccess::OKBtnClick() {
