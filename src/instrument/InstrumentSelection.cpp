@@ -48,6 +48,8 @@ constexpr int kMrExit = 2;
 
 // The start dialog of an attempt; "retry" is offered for a real instrument only.
 int AskStartDialog(TInstrumentTier& st, int attempt, bool canRetry) {
+    if (Sel(st).ShowStartDialog)
+        if (const int shown = Sel(st).ShowStartDialog(attempt, canRetry); shown >= 0) return shown;
     const std::string cannot = ReplaceProductName("Cannot connect to the ZarnScope 5800.");
     std::string text;
     std::vector<std::string> buttons;

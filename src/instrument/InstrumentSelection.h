@@ -38,7 +38,10 @@ inline constexpr const char* kDefaultLanListText = "Default (192.168.0.221)";
     X(StartProgramCopy, void())                                                                         \
     /* The main window's start and stop of work with the current unit, around a switch during work. */  \
     X(StartWorkWithCurrentUnit, bool())                                                                 \
-    X(StopWorkWithCurrentUnit, void())
+    X(StopWorkWithCurrentUnit, void())                                                                  \
+    /* The start dialog of failed attempt 1, 2 or 3 as the window's own form, for a person to answer: */ \
+    /* its result (6 with the instrument, 7 demo, 2 exit), or -1 when no form was shown. */              \
+    X(ShowStartDialog, int(int attempt, bool canRetry))
 // clang-format on
 
 struct TInstrumentSelectionState {

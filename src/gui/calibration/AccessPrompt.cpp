@@ -10,6 +10,7 @@
 #include "calibration/AccessCodes.h"
 #include "common/DialogService.h"
 #include "core/TextCommands.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/MainWindow.h"
 #include "program/ProgramState.h"
 
@@ -67,6 +68,7 @@ TPasswordAccess::TPasswordAccess(TProgramState& st, QWidget* owner)
     setWindowTitle("Adjustment Access");
     setModal(true);
     FFileProblem->setObjectName("FileProblem");
+    MarkDataField(*FFileProblem);  // says what is wrong with this installation, not a text of the form
     FFileProblem->setWordWrap(true);
     FFileProblem->setStyleSheet("color: #b00000");
     FFileProblem->hide();
@@ -93,6 +95,7 @@ TPasswordAccess::TPasswordAccess(TProgramState& st, QWidget* owner)
     connect(FOKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(FCancBtn, &QPushButton::clicked, this, &QDialog::reject);
     FPassEnter->setFocus();
+    TranslateLanguageForm(st, *this);
     // Said before a try is spent: with a file that can't be used even the right code is refused.
     ShowFileProblem(AccessCodeFileProblem(FState.Calibration.Access));
 }

@@ -8,6 +8,7 @@
 #include "calibration/AutocalSession.h"
 #include "calibration/CalibrationPolicy.h"
 #include "framework/SettingsAccess.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 #include "program/ProgramState.h"
 
@@ -25,9 +26,9 @@ std::string EndText(TProgramState& st, const std::string& key) {
 
 TAutocalWindow::TAutocalWindow(TProgramState& st, TAutocalSession& session, QWidget* owner, bool interactive)
     : QDialog(owner), FState(st), FSession(session), FInteractive(interactive) {
-    setObjectName(session.Kind() == akChannels   ? "TAutocalChs"
-                  : session.Kind() == akTimebase ? "TAutocalTBF"
-                                                 : "TfrmAutocalADC");
+    setObjectName(session.Kind() == akChannels   ? "AutocalChs"
+                  : session.Kind() == akTimebase ? "AutocalTBF"
+                                                 : "frmAutocalADC");
     setWindowTitle(Q(session.Caption()));
     setModal(true);
     auto* v = new QVBoxLayout(this);
@@ -87,6 +88,9 @@ TAutocalWindow::TAutocalWindow(TProgramState& st, TAutocalSession& session, QWid
     FAutoFinish.setSingleShot(true);
     FAutoFinish.setInterval(700);
     connect(&FAutoFinish, &QTimer::timeout, this, [this] { FSession.Close(TAutocalEnd::Ok); });
+    // The phase line follows the run.
+    MarkDataField(*FLabel);
+    TranslateLanguageForm(st, *this);
     adjustSize();
     if (owner) move(owner->geometry().center() - rect().center());
 }

@@ -22,8 +22,10 @@
 #include "gui/core/HelpViewer.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/Printing.h"
+#include "gui/core/QtDialogService.h"
 #include "gui/core/QtText.h"
 #include "gui/core/SplashScreen.h"
+#include "gui/core/StartDialogs.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/instrument/InstrumentWindows.h"
@@ -43,7 +45,7 @@ namespace zs::gui {
 TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     : FState(st),
       FInteractive(interactive),
-      FSplash(std::make_unique<TSplash>()),
+      FSplash(std::make_unique<TSplash>(&st)),
       FHelp(std::make_unique<THelpService>(st)) {
     TCoreHooks& h = st.Core.Hooks;
     h.ShowAboutBox = [this] { ShowAboutBox(); };
@@ -54,6 +56,11 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
         if (TSysInfoFrm* f = OpenSysInfoWindow()) f->UpdateInfo();
     };
     st.Signal.Utility.Hooks.IsMainWindowActive = [this] { return FWindow && FWindow->isActiveWindow(); };
+    // The start dialogs are the window's own forms when a person answers; otherwise the dialog service asks.
+    st.Instrument.Selection.ShowStartDialog = [this](int attempt, bool canRetry) {
+        if (!FInteractive || !dynamic_cast<TQtDialogService*>(&FState.Env().DialogService())) return -1;
+        return RunStartDialog(FState, FWindow, attempt, canRetry);
+    };
     // The main window's menu entries of these windows.
     TMainWindowActions& a = MainWindowActions();
     a.ShowHelp = [this](TMainWindow&, TProgramState&) { ShowHelpContext(kHelpDefaultTopic); };
@@ -101,6 +108,7 @@ TWindowServices::~TWindowServices() {
     FState.Instrument.Hooks.RefreshSystemInfo = nullptr;
     FState.Instrument.Hooks.SplashStatusText = nullptr;
     FState.Signal.Utility.Hooks.IsMainWindowActive = nullptr;
+    FState.Instrument.Selection.ShowStartDialog = nullptr;
     RemoveAutocalWindows(FState);
     RemoveAccessPrompts(FState);
     TMainWindowActions& a = MainWindowActions();

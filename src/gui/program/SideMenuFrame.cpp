@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/SideMenuPages.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
@@ -71,6 +72,15 @@ void RenumberTabOrder(QWidget* page) {
 }
 
 }  // namespace
+
+const char* SideMenuFormName(int menu) {
+    static const char* const names[SMNone] = {
+        "Chan_SM_Apple", "TbAcq_SM_Apple",     "Trig_SM_Apple", "Displ_SM_Apple",   "Save_SM_Apple",
+        "Mark_SM_Apple", "Meas_SM_Apple",      "Math_SM_Apple", "Hist_SM_Apple",    "Eye_SM_Apple",
+        "Mask_SM_Apple", "PPG_SM_Apple",       "AWG_SM_Apple",  "TDR_TDT_SM_Apple", "OE_Conv_SM_Apple",
+        "Util_SM_Apple", "Adjustment_SM_Apple"};
+    return menu >= 0 && menu < SMNone ? names[menu] : "SideMenu";
+}
 
 void RegisterSideMenuForm(int menu, TSideMenuFormFactory factory) {
     if (menu >= 0 && menu < SMNone) Factories()[static_cast<size_t>(menu)] = std::move(factory);
@@ -324,7 +334,11 @@ bool TSideMenuFrame::Create(int menu, int side, int page, int signal, uint8_t di
     TAppleSideMenuForm* form = SideMenuFormRegistered(menu) ? Factories()[static_cast<size_t>(menu)](FState, FWindow)
                                                             : new TAppleSideMenuForm(FState, FWindow);
     if (!form) return false;
-    form->setObjectName(Q(std::string("SideMenu") + (side == somRight ? "Right" : "Left")));
+    // The form's name is its section in the language file; the same menu open on the other side is its
+    // second instance and shares the first one's texts.
+    const TAppleSideMenuForm* other = Form(side == somRight ? somLeft : somRight);
+    form->setObjectName(Q(std::string(SideMenuFormName(menu)) + (other && other->MenuName() == menu ? "_1" : "")));
+    TranslateLanguageForm(FState, *form);
     form->Prepare(static_cast<TSMKinds2>(menu), static_cast<TSideOfMenu>(side), page, signal);
     form->BuildHotPanel(disPanels);
     form->OnCloseRequested = [this](TSideOfMenu s) {
