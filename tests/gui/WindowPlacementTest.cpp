@@ -188,6 +188,17 @@ TEST(WindowPlacement, EveryWindowTheProgramOpensLiesInsideTheScreen) {
     });
 }
 
+// The main window starts inside the screen's available area (CTest runs this on a desktop-sized framed
+// screen, and on one scaled by 2, where 800x500 pixels are left for a window that wants 1280x730).
+TEST(WindowPlacement, TheMainWindowStartsWithinTheScreensAvailableArea) {
+    test::WithStartedWindow([](TProgramState&, gui::TMainWindow& main, TStartupUi&) {
+        const QRect avail = main.screen()->availableGeometry();
+        (void)QTest::qWaitFor([&] { return avail.contains(main.frameGeometry()); }, 3000);
+        EXPECT_TRUE(avail.contains(main.frameGeometry()))
+            << Describe(&main) << " on " << avail.width() << "x" << avail.height();
+    });
+}
+
 // A window that places itself off the screen is brought inside as it is shown, and one larger than the
 // screen is made as large as the screen lets it, with its caption inside.
 TEST(WindowPlacement, AWindowPlacedOffTheScreenComesInside) {

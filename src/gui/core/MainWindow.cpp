@@ -390,18 +390,7 @@ void TMainWindow::closeEvent(QCloseEvent* e) {
         }
         FCloseAllowed = true;
     }
-    TWindowPlacement pl;
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    pl.Left = g.left();
-    pl.Top = g.top();
-    pl.Width = g.width();
-    pl.Height = g.height();
-    pl.State = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    try {
-        WriteWindowPlacement(FState, pl);
-    } catch (const std::exception& ex) {
-        std::fprintf(stderr, "zarnsample: %s\n", ex.what());
-    }
+    StoreMainWindowPlacement(FState, *this);
     for (QTimer* t : FTimers) t->stop();
     e->accept();
     emit Closed();

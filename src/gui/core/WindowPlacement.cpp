@@ -7,6 +7,10 @@
 #include <QWidget>
 #include <vector>
 
+#include <cstdio>
+#include <exception>
+
+#include "core/SaveRecall.h"
 #include "core/WindowFit.h"
 
 namespace zs::gui {
@@ -62,6 +66,22 @@ void KeepOnScreen(QWidget& w) {
     const QSize size(fit.Right - fit.Left - extraW, fit.Bottom - fit.Top - extraH);
     if (size != w.size()) w.resize(size);
     if (QPoint(fit.Left, fit.Top) != frame.topLeft()) w.move(fit.Left, fit.Top);
+}
+
+void StoreMainWindowPlacement(const TCoreTier& st, const QWidget& w) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    TWindowPlacement pl;
+    const QRect g = w.normalGeometry().isValid() ? w.normalGeometry() : w.geometry();
+    pl.Left = g.left();
+    pl.Top = g.top();
+    pl.Width = g.width();
+    pl.Height = g.height();
+    pl.State = w.isMinimized() ? 1 : w.isMaximized() ? 2 : 0;
+    try {
+        WriteWindowPlacement(st, pl);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "zarnsample: %s\n", ex.what());
+    }
 }
 
 TWindowPlacer::TWindowPlacer() { qApp->installEventFilter(this); }

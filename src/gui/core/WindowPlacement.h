@@ -7,7 +7,16 @@
 
 class QWidget;
 
+namespace zs {
+struct TCoreTier;
+}
+
 namespace zs::gui {
+
+// Writes the main window's placement for the next start (a write error goes to stderr). A run on the
+// offscreen platform writes none: its screen is made up, and its size would become the size the next
+// start on the desktop opens with.
+void StoreMainWindowPlacement(const TCoreTier& st, const QWidget& mainWindow);
 
 // The available area of the screen a widget is on (the primary screen's without one).
 QRect AvailableAreaOf(const QWidget* w);
