@@ -26,8 +26,14 @@ QRect AvailableAreaOf(const QWidget* w);
 // that area is made smaller first, down to its minimum size.
 void KeepOnScreen(QWidget& w);
 
+// Centres a window that has not been placed yet on the window it belongs to (its owner's window, else the
+// program's main window), as a dialog is centred on its owner; nothing when there is neither.
+void CentreOnMainWindow(QWidget& w);
+
 // Watches the application: every top-level window (dialogs, tool windows, the splash; not pop-up menus
 // or tool tips) is kept on screen as it is shown, and once more when the desktop has given it its frame.
+// A plain window (not a dialog, not the main window) that has not been placed is centred on the main
+// window as it is first shown, and Escape that no control inside takes closes it, as it closes a dialog.
 class TWindowPlacer : public QObject {
 public:
     TWindowPlacer();
