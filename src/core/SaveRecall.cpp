@@ -301,9 +301,21 @@ void ThrowIfSetupLinesSkipped(const TCoreTier& st) {
                              "; the rest was applied (*Undo takes the recall back)");
 }
 
+namespace {
+
+// The status line says where a setup was saved; a save that failed has said why instead.
+bool SaveSetupAndTell(TCoreTier& st, const std::string& what, const std::string& fileName, bool showErrors,
+                      std::string* why = nullptr) {
+    if (!SaveSetupFile(st, fileName, showErrors, why)) return false;
+    ShowSaveLoadHint(st, what + T(st, "SavedInFile") + fileName);
+    return true;
+}
+
+}  // namespace
+
 bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors) {
     switch (kind) {
-        case 0: return SaveSetupFile(st, GetDefaultSetupFileName(st), showErrors);
+        case 0: return SaveSetupAndTell(st, "Default setup", GetDefaultSetupFileName(st), showErrors);
         case 1: SR(st).FactorySetup = CurrentSetupLines(st); return true;
         default: return SaveSetupFile(st, GetPowerOffSetupFileName(st), showErrors);
     }
@@ -392,7 +404,7 @@ void RemoteSetupFileAction(TCoreTier& st, bool save) {
     const std::string& f = SR(st).SetupFileName;
     if (f.empty()) throw std::runtime_error("no setup file named (Save:Setup:FileName)");
     std::string why;
-    if (save && !SaveSetupFile(st, f, false, &why)) throw std::runtime_error(why);
+    if (save && !SaveSetupAndTell(st, "Setup", f, false, &why)) throw std::runtime_error(why);
     if (!save && !LoadSetupFile(st, f, false)) throw std::runtime_error("cannot recall the setup file " + f);
     if (!save) ThrowIfSetupLinesSkipped(st);
 }
@@ -515,7 +527,7 @@ void RegisterSetupFileCommands(TCoreTier& st) {
                                    p->Core.Folders[SetupFilesFolder]))
             return;
         r.SetupFileName = name + ".set";
-        SaveSetupFile(*p, r.SetupFileName, true);
+        SaveSetupAndTell(*p, "Setup", r.SetupFileName, true);
     });
 
     // The main commands reach save and recall through their hooks.

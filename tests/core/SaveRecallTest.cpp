@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "common/Assert.h"
 #include "common/TextUtil.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/TextProtocol.h"
+#include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 #include "signal/WaveformSaveRecall.h"
@@ -72,6 +74,50 @@ TEST_F(SaveRecallTest, SetupFileRoundTrip) {
     EXPECT_EQ(exec("Save:Disk:NameMode?"), "AUTO");
     EXPECT_EQ(exec("Save:M3:Visible?"), "ON");
     EXPECT_TRUE(sr().LastSetupFaults.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A setup save the user or a remote client asks for says on the status line which file it wrote (the
+// default setup is overwritten without a question); one that failed says why and nothing of a save.
+TEST_F(SaveRecallTest, ASetupSaveSaysOnTheStatusLineWhichFileItWrote) {
+    const std::string deflt = GetDefaultSetupFileName(state);
+    auto top = [this] { return state.Core.Hints.Count() ? state.Core.Hints.Text(state.Core.Hints.Count() - 1) : ""; };
+    // The default setup cannot be written where a folder stands in its place.
+    fs::create_directories(deflt);
+    ASSERT_TRUE(RunSideCommand(state, "Save:Setup:SvAsDefault"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find(deflt), std::string::npos) << dialogs.messages[0];
+    EXPECT_EQ(top().find(" saved in file "), std::string::npos) << top();
+    fs::remove(deflt);
+    dialogs.messages.clear();
+
+    sr().Hooks.RunSaveDialog = [this](const TFileDialogSpec&, std::string& path, int& filter) {
+        path = setupPath("bench.set");
+        filter = 1;
+        return true;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Save;
+        std::string File;
+        const char* What;
+    };
+    const TCase cases[] = {
+        {"File > Setups > Save as Default Setup", [this] { RunSideCommand(state, "Save:Setup:SvAsDefault"); }, deflt,
+         "Default setup"},
+        {"the Default Setup button's Save as Default", [this] { exec("*DefSetup SaveAsDef"); }, deflt, "Default setup"},
+        {"File > Setups > Save Setup...", [this] { RunSideCommand(state, "Save:Setup:Save"); }, setupPath("bench.set"),
+         "Setup"},
+        {"a remote client", [this] { ExecRemoteCommand(state, "Save:Setup:FileName remote1;:Save:Setup:Save"); },
+         setupPath("remote1.set"), "Setup"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(c.File);
+        c.Save();
+        EXPECT_TRUE(fs::exists(c.File));
+        EXPECT_EQ(top(), std::string(c.What) + " saved in file " + c.File);
+    }
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

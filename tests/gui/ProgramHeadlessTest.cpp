@@ -99,7 +99,7 @@ TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     for (const auto& e : fs::directory_iterator(root + "Setup Files"))
         powerOff = powerOff || e.path().filename().string().rfind("~SetpPwrOffForDemo_", 0) == 0;
     EXPECT_TRUE(powerOff);
-    EXPECT_TRUE(fs::exists(root + "Others/TS_1k-2k_SW.ini"));
+    EXPECT_FALSE(fs::exists(root + "Others/TS_1k-2k_SW.ini")) << "a run without a screen stores no placement";
     EXPECT_NE(TempDir::ReadFile(dir / "stdout.txt").find("remote server on " + p.SocketPath()), std::string::npos);
     EXPECT_FALSE(fs::exists(p.SocketPath()));
 }
@@ -154,9 +154,10 @@ TEST(ProgramHeadless, ASignalEndsTheProgramWhileTheStartQuestionIsOpen) {
     }
 }
 
-// A screen of 1600x1000 pixels at scale 2 leaves 800x500 for windows: the window starts inside it (the
-// placement it stores on closing is its start size, as nothing moved it).
-TEST(ProgramHeadless, TheWindowStartsWithinTheScreensAvailableArea) {
+// A run on a made-up screen (1600x1000 pixels at scale 2 leave 800x500 for windows) leaves the placement
+// a desktop run stored as it was: the next start on the desktop opens where and as large as it closed.
+// (The window's fit into a small screen is checked in process, WindowPlacement.TheMainWindowStarts...)
+TEST(ProgramHeadless, AnOffscreenRunLeavesTheStoredWindowPlacementAsItWas) {
     TempDir dir;
     const std::string config = dir / "screens.json";
     {
@@ -165,6 +166,9 @@ TEST(ProgramHeadless, TheWindowStartsWithinTheScreensAvailableArea) {
         std::fputs(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1600, "height": 1000}]})", f);
         std::fclose(f);
     }
+    const std::string ini = dir / "data/Korvane SW/TS_1k-2k/Others/TS_1k-2k_SW.ini";
+    const std::string desktop = "[Window]\r\nTop=40\r\nLeft=60\r\nWidth=1280\r\nHeight=730\r\nState=0\r\n";
+    TempDir::WriteFile(ini, desktop);
     Program p(dir, {"Demo", "--non-interactive"},
               {"QT_QPA_PLATFORM=offscreen:configfile=" + config, "QT_SCALE_FACTOR=2"});
     ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
@@ -173,19 +177,7 @@ TEST(ProgramHeadless, TheWindowStartsWithinTheScreensAvailableArea) {
          Clock::now() < until && p.Ask("INSTR:GUIReady?") != "ON";)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
-    const std::string ini = TempDir::ReadFile(dir / "data/Korvane SW/TS_1k-2k/Others/TS_1k-2k_SW.ini");
-    auto value = [&ini](const std::string& key) {
-        size_t at = ini.find("\n" + key);
-        if (at == std::string::npos) return -99999;
-        at += key.size() + 1;
-        while (at < ini.size() && (ini[at] == ' ' || ini[at] == '=')) ++at;
-        return std::stoi(ini.substr(at));
-    };
-    ASSERT_NE(value("Width"), -99999) << ini;
-    EXPECT_GE(value("Left"), 0) << ini;
-    EXPECT_GE(value("Top"), 0) << ini;
-    EXPECT_LE(value("Left") + value("Width"), 800) << ini;
-    EXPECT_LE(value("Top") + value("Height"), 500) << ini;
+    EXPECT_EQ(TempDir::ReadFile(ini), desktop);
 }
 
 // A LAN instrument that hangs: it accepts every reconnection and never answers. The attempts are made

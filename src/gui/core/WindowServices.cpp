@@ -3,7 +3,7 @@
 #include "gui/integrity/MaskSideMenu.h"
 
 #include <QApplication>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "common/DialogService.h"
@@ -19,6 +19,7 @@
 #include "gui/calibration/ProbeTestWindow.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
+#include "gui/core/FileDialogs.h"
 #include "gui/core/HelpViewer.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/Printing.h"
@@ -152,11 +153,11 @@ void TWindowServices::InstallStartup(TStartupUi& ui) {
     ui.HideSplash = [s] { s->Hide(); };
     FState.Instrument.Hooks.SplashStatusText = [s](const std::string& t) { s->SetStatusText(t); };
     ui.ChooseCommandListFile = [](std::string& path) {
-        const QString chosen = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save the list of commands"),
-                                                            Q(path), QStringLiteral("Text files (*.txt)"));
-        if (chosen.isEmpty()) return false;
-        path = chosen.toStdString();
-        return true;
+        const QFileInfo file(Q(path));
+        const TFileDialogSpec spec{"Save the list of commands", "Text files (*.txt)|*.txt",
+                                   file.absolutePath().toStdString(), 1, file.fileName().toStdString()};
+        int filter = 1;
+        return FileDialogFunc(nullptr, true)(spec, path, filter);
     };
 }
 
