@@ -228,17 +228,18 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
     // command that waits for the instrument lets them run until its next step is due.
     server->SetLineStarter([&st](const std::string& line) -> TRemoteServer::TLineStep {
         if (std::string failure; TakeRemoteFailureDue(st, line, failure))
-            return [failure](std::string&, std::chrono::steady_clock::time_point&) -> bool {
+            return [failure](TRemoteServer::TLineReply&, std::chrono::steady_clock::time_point&) -> bool {
                 throw std::runtime_error(failure);
             };
         auto run = std::make_shared<TCommandLineRun>(st.Root(), line, false, true);
-        return [run, &st](std::string& reply, std::chrono::steady_clock::time_point& wakeAt) {
+        return [run, &st](TRemoteServer::TLineReply& reply, std::chrono::steady_clock::time_point& wakeAt) {
             TFlagScope remote(st.Core.RemoteLineRunning);
             if (!run->Run(std::chrono::milliseconds(2))) {
                 wakeAt = run->WakeAt();
                 return false;
             }
-            reply = run->TakeRespond();
+            reply.Text = run->TakeRespond();
+            reply.HeldQuery = run->HeldQuery();
             return true;
         };
     });
@@ -251,8 +252,9 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
 TRemoteServer::TRemoteServer(TExecFunction exec) {
     auto shared = std::make_shared<TExecFunction>(std::move(exec));
     FStart = [shared](const std::string& line) -> TLineStep {
-        return [shared, line](std::string& reply, std::chrono::steady_clock::time_point&) {
-            reply = (*shared)(line);
+        return [shared, line](TLineReply& reply, std::chrono::steady_clock::time_point&) {
+            reply.Text = (*shared)(line);
+            reply.HeldQuery = line.find('?') != std::string::npos;
             return true;
         };
     };
@@ -662,13 +664,13 @@ void TRemoteServer::Flush(TClient& c) {
     }
 }
 
-void TRemoteServer::Reply(TClient& c, const std::string& text) {
+void TRemoteServer::Reply(TClient& c, const std::string& text, bool evenEmpty) {
     // A client that leaves its replies unread would make the program hold them without end.
     if (c.Pending() > FOptions.MaxPendingOutput) {
         c.Dead = true;
         return;
     }
-    if (text.empty()) return;
+    if (text.empty() && !evenEmpty) return;
     c.Out += text;
     c.Out += '\n';
     Flush(c);
@@ -699,20 +701,20 @@ void TRemoteServer::ServeOne(TClient& c) {
         }
         c.Running = FStart(r.Line);
     }
-    std::string reply;
+    TLineReply reply;
     bool done = true;
     try {
         c.WakeAt = {};
         done = c.Running(reply, c.WakeAt);
     } catch (const std::exception& e) {
-        reply = std::string("ERROR: ") + e.what();
+        reply.Text = std::string("ERROR: ") + e.what();
     } catch (...) {
-        reply = "ERROR: unknown failure";
+        reply.Text = "ERROR: unknown failure";
     }
     if (!done) return;
     c.Running = nullptr;
     c.QuietSince = std::chrono::steady_clock::now();  // the time its line took is not the client's
-    if (!c.Dead) Reply(c, reply);
+    if (!c.Dead) Reply(c, reply.Text, reply.HeldQuery);
 }
 
 void TRemoteServer::ServeRequests() {

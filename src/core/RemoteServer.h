@@ -3,7 +3,8 @@
 // replies, as they would drive the instrument over a raw socket. It listens on a Unix domain socket
 // that only the same user may open ($XDG_RUNTIME_DIR/zarnsample/remote.sock) and, when asked, on TCP
 // at 127.0.0.1 for the same user only. One request per line (LF or CR LF); a non-empty reply is sent
-// and LF, an empty one sends nothing, a failure sends "ERROR: ", its message and LF. A reply may hold
+// and LF, an empty one sends nothing for a line of sets and an empty line for a line that held a query,
+// a failure sends "ERROR: ", its message and LF. A reply may hold
 // CR LF between the replies of one line, so it ends at the first LF that no CR precedes.
 //
 // The main loop drives it: Poll (or PollFds/HandlePollResult inside the loop's own wait) only moves
@@ -72,7 +73,14 @@ public:
     // with its reply. A long line so runs over several passes, and the other clients have their turn
     // between its slices. A line that waits (a command of it waits for the instrument) says in `wakeAt`
     // when its next slice is due; until then the passes leave it alone (it stays at the epoch otherwise).
-    using TLineStep = std::function<bool(std::string& reply, std::chrono::steady_clock::time_point& wakeAt)>;
+    // A line's reply. A line that held a query answers a line even when its reply is empty (a branch whose
+    // settings are all disabled lists nothing), so that a script reading one line per query stays in step;
+    // a line of sets with nothing to say sends nothing.
+    struct TLineReply {
+        std::string Text;
+        bool HeldQuery = false;
+    };
+    using TLineStep = std::function<bool(TLineReply& reply, std::chrono::steady_clock::time_point& wakeAt)>;
     using TStartFunction = std::function<TLineStep(const std::string& line)>;
 
     // Each line runs whole in one pass.
@@ -154,7 +162,7 @@ private:
     void SplitLines(TClient& c);
     void Flush(TClient& c);
     void StartClosing(TClient& c);
-    void Reply(TClient& c, const std::string& text);
+    void Reply(TClient& c, const std::string& text, bool evenEmpty = false);
     void ServeOne(TClient& c);
     void Sweep();
     size_t ClientCount(bool tcp) const;
