@@ -279,7 +279,8 @@ void TBottomPage::SetBounds(int left, int top, int width, int height) {
 
 int TBottomPage::Render(ITextRasterizer* text, uint32_t background) {
     const int w = std::max(FBounds.Width(), 1), h = std::max(ContentHeight(), 1);
-    if (FBitmap.Width() != w || FBitmap.Height() != h) {
+    if (FBitmap.Width() != w || FBitmap.Height() != h || background != FRenderedBackground) {
+        FRenderedBackground = background;
         FBitmap.Resize(w, h);
         FBitmap.Fill(background);
         FRendered.assign(FLabels.size(), {std::string(), 0xFFFFFFFFu});

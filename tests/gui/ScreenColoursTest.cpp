@@ -1,6 +1,6 @@
 // The colours of what the program started on the demo shows around its screens, read in the window's
 // pictures: the bars of the "Color Grade" legend are the colours the trace is drawn in, for colour grading
-// and for grey scaling.
+// and for grey scaling, and a new screen colour is taken by the top-text strip and the measurement area.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include "display/ScopeCRT.h"
 #include "display/SignalScreen.h"
 #include "gui/core/MainWindow.h"
+#include "gui/display/ResultPageWidgets.h"
 #include "program/ProgramState.h"
 
 namespace zs {
@@ -144,6 +145,51 @@ TEST(ScreenColours, TheLegendsBarsAreTheColoursTheTraceIsDrawnIn) {
             }
         });
     }
+}
+
+// The colour most pixels of a rectangle of a picture have.
+uint32_t MostOf(const QImage& img, int left, int top, int right, int bottom) {
+    uint32_t colour = 0;
+    int most = 0;
+    for (const auto& [c, n] : Colours(img, left, top, right, bottom))
+        if (n > most) {
+            most = n;
+            colour = c;
+        }
+    return colour;
+}
+
+TEST(ScreenColours, TheTopTextsAndTheMeasurementAreaTakeTheScreensColour) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 730);
+        TMyPageControl& pc = st.Display.Pages.PageControl;
+        ASSERT_TRUE(WaitFor([&] { return pc.ActivePage() != nullptr; }));
+        Remote(st, "Header OFF;:Displ:TransColor:Screen 16777215");
+        auto* strip = dynamic_cast<TTopTextStripWidget*>(window.findChild<QWidget*>("TopTextZones"));
+        QWidget* area = window.findChild<QWidget*>("page_ctrl_MeasurementArea");
+        ASSERT_NE(strip, nullptr);
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            const TSignalScreen* s = st.Display.Panel ? st.Display.Panel->Screen(1) : nullptr;
+            return s && s->Bitmap().GetSLPixels(2, 2) == 0xFFFFFFu;
+        })) << "the scope panel is white";
+        // The widgets look at the colour on their timers.
+        WaitFor([] { return false; }, 300);
+        const QImage top = Picture(strip);
+        EXPECT_EQ(Hex(MostOf(top, 0, 0, 12, top.height() - 1)), "#FFFFFF") << "left of the first zone";
+        for (int z = 0; z < kTopTextZoneCount; ++z) {
+            if (!strip->ZoneShown(z)) continue;
+            const int left = strip->ZoneLeft(z);
+            EXPECT_EQ(Hex(MostOf(top, left, 2, left + TopTextZonePlacement(z).Width - 1, top.height() - 3)), "#FFFFFF")
+                << "inside zone " << z;
+        }
+        const QImage pages = Picture(area);
+        const TPixelRect b = pc.ActivePage()->Bounds();
+        EXPECT_EQ(Hex(MostOf(pages, b.Left, b.Top, b.Right - 1, b.Bottom - 1)), "#FFFFFF")
+            << "inside the " << pc.ActivePage()->Caption() << " page";
+        EXPECT_EQ(Hex(MostOf(pages, 0, 0, pages.width() - 1, pages.height() - 1)), "#FFFFFF")
+            << "the measurement area around it";
+    });
 }
 
 }  // namespace
