@@ -244,6 +244,10 @@ int TTopTextZone::Render(ITextRasterizer* text, uint32_t background) {
         FBitmap.Resize(std::max(FW, 1), std::max(FH, 1));
         FFullRepaint = true;
     }
+    if (background != FRenderedBackground) {
+        FRenderedBackground = background;
+        FFullRepaint = true;
+    }
     int n = 0;
     // A row's cells to draw: each is cleared over the span its text takes now, then the texts are drawn,
     // so that a text run on over an empty neighbour is not cleared by it.

@@ -78,7 +78,8 @@ public:
     TPixelRect SpanRect(int row, int column) const;
 
     // --- Drawing ---
-    // Renders what changed; returns the cells rasterized (a full repaint counts every cell).
+    // Renders what changed; returns the cells rasterized (a full repaint counts every cell). Another
+    // background than the last one repaints the whole zone.
     int Render(ITextRasterizer* text, uint32_t background);
     const TTextBitmap& Bitmap() const { return FBitmap; }
     uint64_t Revision() const { return FRevision; }
@@ -115,6 +116,7 @@ private:
     int FW = 0, FH = 0;
     TTextBitmap FBitmap;
     bool FFullRepaint = true;
+    uint32_t FRenderedBackground = 0;
     std::array<std::array<bool, 4>, 2> FCellDirty{};
     std::array<std::array<TPixelRect, 4>, 2> FDrawnSpan{};  // where each cell's text was drawn last
     uint64_t FRevision = 1;

@@ -22,7 +22,7 @@ public:
     TTopTextStripWidget(TProgramState& st, QWidget* parent);
     ~TTopTextStripWidget() override;
     // A zone the window does not show (a channel the model lacks, the display zone of a narrow window)
-    // leaves its place black.
+    // leaves its place in the screen's colour, as the strip's background is.
     void SetZoneShown(int zone, bool shown);
     bool ZoneShown(int zone) const { return FZoneShown.at(static_cast<size_t>(zone)); }
 
@@ -40,6 +40,7 @@ private:
     QTimer FTimer;
     QTimer FTrigDelay;
     uint64_t FShown = 0;
+    uint32_t FShownColour = 0;
     std::array<bool, kTopTextZoneCount> FZoneShown;
     std::array<int, kTopTextZoneCount> FLefts{};
     QWidget* FStopped = nullptr;
@@ -68,6 +69,7 @@ private:
     QTimer FUpdateTimer;
     QScrollBar* FScroll;
     uint64_t FShown = 0;
+    uint32_t FShownColour = 0;
 };
 
 // The height the main window gives the result-page area: the page control's while "Displ:MeasArea" is on
