@@ -381,7 +381,6 @@ void TMainWindow::FormResize() {
     strip("PermanentStrip")->SetBevels(FLayout.PermanentBevels);
     ArrangeStrips();
     Place(strip("TopTextStrip"), FLayout.TopText);
-    FTopTexts->SetZoneShown(ttzDisplay, FLayout.TopTextZoneVisible);
     Place(strip("ResultPageArea"), FLayout.ResultPages);
     for (const char* part : {"TopTextStrip", "ResultPageArea"})
         for (QWidget* w : strip(part)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
