@@ -135,6 +135,15 @@ TTopTextPlacement TopTextZonePlacement(int zone);
 // 15 pixels, each after its gap, so that the places of the zones not shown are not lost.
 std::array<int, kTopTextZoneCount> TopTextZoneLefts(const std::array<bool, kTopTextZoneCount>& shown, int stripWidth);
 
+// The zones shown of those wanted on a panel `stripWidth` wide, and their lefts. The display zone, the last
+// one, shows wherever it ends more than 3 pixels before the panel's end (at its own place: on a panel wider
+// than 960), closed up to the zones before it when that lets it in; the others show whenever wanted.
+struct TTopTextArrangement {
+    std::array<bool, kTopTextZoneCount> Shown{};
+    std::array<int, kTopTextZoneCount> Lefts{};
+};
+TTopTextArrangement ArrangeTopTextZones(const std::array<bool, kTopTextZoneCount>& wanted, int stripWidth);
+
 // The seven zones and what their writers remember.
 struct TTopTexts {
     std::array<TTopTextZone, kTopTextZoneCount> Zones;

@@ -135,7 +135,6 @@ TEST_F(MainWindowTest, LayoutAtTheStartAndAfterResizesAndPlacementChanges) {
     QApplication::processEvents();
     ExpectPartsFollowTheLayout();
     EXPECT_EQ(Form(somRight)->geometry(), QRect(Client()->width() - 230, 0, 230, Client()->height()));
-    EXPECT_FALSE(window->Layout().TopTextZoneVisible);  // the centre part is far below 960 wide
 
     // Strips switched off give their height to the screen; the bottom strip stays.
     const int screenHeight = window->ScopeScreen()->height();

@@ -110,8 +110,7 @@ TEST(MainLayout, DefaultSizeWithBothSidesAndEveryStrip) {
     EXPECT_EQ(o.TopText, (TLayoutRect{230, 28, 812, 40}));
     EXPECT_EQ(o.ResultPages, (TLayoutRect{230, 417, 812, 120}));
     EXPECT_EQ(o.Screen, (TLayoutRect{230, 68, 812, 349}));
-    EXPECT_FALSE(o.TopTextZoneVisible);  // 812 is not above 960
-    EXPECT_FALSE(o.LogoVisible);         // narrower than 883
+    EXPECT_FALSE(o.LogoVisible);  // narrower than 883
     EXPECT_EQ(o.SystemStripBevels, (TStripBevels{true, false, true, true}));
     EXPECT_EQ(o.ToolbarBevels, (TStripBevels{true, false, true, false}));
     EXPECT_EQ(o.ScrollStripBevels, (TStripBevels{true, false, true, false}));
@@ -133,7 +132,6 @@ TEST(MainLayout, StripsHiddenAndSidesUnused) {
     EXPECT_FALSE(o.ResultPages.Visible);
     EXPECT_TRUE(o.ScrollStripBevels.Top);  // neither strip above it
     EXPECT_EQ(o.Screen, (TLayoutRect{0, 68, 1600, 892 - 68}));
-    EXPECT_TRUE(o.TopTextZoneVisible);
 }
 
 // The result-page area never takes more than half the free height nor the room the screens keep.

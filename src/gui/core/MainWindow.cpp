@@ -21,6 +21,7 @@
 #include "common/DialogService.h"
 #include "core/MainCommands.h"
 #include "core/SaveRecall.h"
+#include "core/WindowFit.h"
 #include "display/ScopeCRT.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/FileDialogs.h"
@@ -334,8 +335,20 @@ void TMainWindow::showEvent(QShowEvent* e) {
 }
 
 // A scaled or small screen has less room than the start size: the window, with its frame, keeps within
-// the screen's available area.
-void TMainWindow::FitIntoScreen() { KeepOnScreen(*this); }
+// the screen's available area, to the device pixel where the desktop scales it by a fraction.
+void TMainWindow::FitIntoScreen() {
+    KeepOnScreen(*this);
+    const QScreen* sc = screen();
+    if (!sc || isMaximized() || isFullScreen()) return;
+    const QRect frame = frameGeometry(), area = sc->availableGeometry();
+    const int extraW = frame.width() - width(), extraH = frame.height() - height();
+    const TScreenRect fit =
+        FitFrameIntoDeviceArea({frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
+                               {area.left(), area.top(), area.right() + 1, area.bottom() + 1}, sc->devicePixelRatio(),
+                               minimumWidth() + extraW, minimumHeight() + extraH);
+    const QSize size(fit.Right - fit.Left - extraW, fit.Bottom - fit.Top - extraH);
+    if (size != this->size()) resize(size);
+}
 
 void TMainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);

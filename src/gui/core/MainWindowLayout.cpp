@@ -103,14 +103,18 @@ std::string Absolute(const std::string& mnemonic) {
 
 int ChannelCountOfModel(int code) { return IsFourChannelModel(code) ? 4 : IsTwoChannelModel(code) ? 2 : 1; }
 
-// Widgets below `container` that Tab reaches, in their present focus order.
+// Widgets below `container` that Tab reaches, in their present focus order (the window's focus chain from
+// the window on): the order each part gave its own controls by position stays.
 std::vector<QWidget*> TabStops(QWidget* container) {
     std::vector<QWidget*> out;
     if (!container) return out;
-    for (QWidget* w : container->findChildren<QWidget*>())
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow()) out.push_back(w);
+    QWidget* window = container->window();
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow() && container->isAncestorOf(w)) out.push_back(w);
     return out;
 }
+
+bool IsEnterKey(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 }  // namespace
 
@@ -377,7 +381,6 @@ void TMainWindow::FormResize() {
     strip("PermanentStrip")->SetBevels(FLayout.PermanentBevels);
     ArrangeStrips();
     Place(strip("TopTextStrip"), FLayout.TopText);
-    FTopTexts->SetZoneShown(ttzDisplay, FLayout.TopTextZoneVisible);
     Place(strip("ResultPageArea"), FLayout.ResultPages);
     for (const char* part : {"TopTextStrip", "ResultPageArea"})
         for (QWidget* w : strip(part)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -469,6 +472,16 @@ void TMainWindow::CopyToClipboard(int kind) {
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == FClient && e->type() == QEvent::Resize) FormResize();
+    // Enter on the toolbar presses its focused button, as Space does.
+    if (e->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent*>(e)) && FToolbarPanel &&
+        watched == FToolbarPanel->findChild<QWidget*>("ToolbarButtons")) {
+        if (auto* g = dynamic_cast<TApplCheckBtnsGridWidget*>(watched);
+            g && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
+            g->Control().SpaceDown();
+            g->Control().SpaceUp();
+        }
+        return true;
+    }
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
         const auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_C) {
@@ -534,8 +547,10 @@ void TMainWindow::InstallMenuHooks() {
     TMainWindowHooks& w = FState.Core.MainWindow.Hooks;
     w.ShowScreenAndStrips = [this] { ShowScreenAndStrips(true); };
     w.SetPermanentStripTabOrder = [this] { SetTabStopOrderForContainer(FParts["PermanentStrip"], true); };
+    // The command buttons are those of the system strip (Clear .. Help and Run/Stop/Single, which have their
+    // shortcuts): Tab goes round the side menus, the permanent strip and the side-menu toolbar only.
     w.TakeToolbarButtonsOutOfTabOrder = [this] {
-        if (QWidget* b = FParts["Toolbar"]->findChild<QWidget*>("ToolbarButtons")) b->setFocusPolicy(Qt::ClickFocus);
+        for (QWidget* b : FSystemButtons) b->setFocusPolicy(Qt::ClickFocus);
     };
     w.ShowSystemStrip = [this] { FParts["SystemStrip"]->show(); };
     w.SetTriggerSourceButtonItems = [this](const std::string& items) {

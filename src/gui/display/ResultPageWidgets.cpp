@@ -50,6 +50,7 @@ int ResultPageAreaHeight(TProgramState& st) {
 
 // ---------------------------------------------------------------------------------------------------
 TTopTextStripWidget::TTopTextStripWidget(TProgramState& st, QWidget* parent) : QWidget(parent), FState(st) {
+    FZoneWanted.fill(true);
     FZoneShown.fill(true);
     setObjectName("TopTextZones");
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -76,7 +77,7 @@ TTopTextStripWidget::~TTopTextStripWidget() {
 }
 
 void TTopTextStripWidget::SetZoneShown(int zone, bool shown) {
-    bool& z = FZoneShown.at(static_cast<size_t>(zone));
+    bool& z = FZoneWanted.at(static_cast<size_t>(zone));
     if (z == shown) return;
     z = shown;
     PlaceZones();
@@ -84,7 +85,10 @@ void TTopTextStripWidget::SetZoneShown(int zone, bool shown) {
 }
 
 void TTopTextStripWidget::PlaceZones() {
-    FLefts = TopTextZoneLefts(FZoneShown, width());
+    const TTopTextArrangement a = ArrangeTopTextZones(FZoneWanted, width());
+    if (a.Shown != FZoneShown || a.Lefts != FLefts) update();
+    FZoneShown = a.Shown;
+    FLefts = a.Lefts;
     // The stopped marker right of the last zone shown.
     int end = 0;
     for (int z = 0; z < kTopTextZoneCount; ++z)

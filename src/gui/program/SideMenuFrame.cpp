@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "core/SideMenuPages.h"
 #include "gui/core/FormTexts.h"
@@ -58,16 +59,24 @@ void RegisterHeaderPictures() {
     (void)done;
 }
 
-// The page's controls that Tab reaches, by position: rows top to bottom, left to right in a row.
-void RenumberTabOrder(QWidget* page) {
+// The controls below `panel` that Tab reaches, by position: rows top to bottom, left to right in a row.
+std::vector<QWidget*> StopsByPosition(QWidget* panel) {
     std::vector<QWidget*> stops;
-    for (QWidget* w : page->findChildren<QWidget*>())
+    if (!panel) return stops;
+    for (QWidget* w : panel->findChildren<QWidget*>())
         if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow()) stops.push_back(w);
-    auto at = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)); };
+    auto at = [panel](QWidget* w) { return w->mapTo(panel, QPoint(0, 0)); };
     std::stable_sort(stops.begin(), stops.end(), [&](QWidget* a, QWidget* b) {
         const QPoint pa = at(a), pb = at(b);
         return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
     });
+    return stops;
+}
+
+// The form's tab order by position: the header above the page, so its buttons come first.
+void RenumberTabOrder(QWidget* header, QWidget* page) {
+    std::vector<QWidget*> stops = StopsByPosition(header);
+    for (QWidget* w : StopsByPosition(page)) stops.push_back(w);
     for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
@@ -260,7 +269,7 @@ void TAppleSideMenuForm::ViewNewTopPanel(TApplMenuPanelWidget* topP) {
         if (FNewTopPanel) FNewTopPanel->hide();
         FNewTopPanel = topP;
         topP->show();
-        RenumberTabOrder(topP);
+        RenumberTabOrder(FHotPanel, topP);
     }
 }
 
