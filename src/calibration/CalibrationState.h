@@ -132,6 +132,9 @@ struct TCalibrationState {
     bool ClosingDown = false;
     // Set when the last write-through was not taken by the instrument.
     bool LastWriteFailed = false;
+    // Calibration runs under way (TCalibrationRunWrites) and the modules their own writes went to.
+    int RunWrites = 0;
+    std::array<bool, 3> RunWrote{};
     double ValueBefore = 0;  // the value a setting had before the change being written through
     // The instrument temperature the self-calibration check read last ("Calibr:Temperature").
     double LastTemperature = 0;

@@ -300,8 +300,9 @@ bool MainWindowCloseQuery(TProgramState& st, bool forced) {
         SendOnOff(st, "Probe:IntrptEnbl", false);
     BreakAcquisition(st, true);
     if (h.CalibrationFlashChanged && h.CalibrationFlashChanged()) {
+        // Storing needs someone's Yes: the default (Return, a run without a window, a signal) is No.
         const int a = st.Env().DialogService().Ask("Confirmation", st.Env().Text("QueSaveCalibration"),
-                                                   {"Yes", "No", "Cancel"}, 0);
+                                                   {"Yes", "No", "Cancel"}, 1);
         if (a == 2 || a < 0) {
             w.Closing = false;
             return false;

@@ -57,6 +57,16 @@ TEST_F(ClosingTest, ALostLinkWarnsBeforeUnsavedCalibrationChangesAreLost) {
     EXPECT_TRUE(dialogs.questions.empty());
 }
 
+// Storing needs someone's Yes: left to its default (Return, a run without a window) the question stores
+// nothing and the program closes.
+TEST_F(ClosingTest, TheCalibrationQuestionDefaultsToNotStoring) {
+    EXPECT_TRUE(MainWindowCloseQuery(st));
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].rfind("Confirmation: ", 0), 0u) << dialogs.questions[0];
+    EXPECT_EQ(stored, 0);
+    EXPECT_TRUE(fs::exists(GetPowerOffSetupFileName(st)));
+}
+
 TEST_F(ClosingTest, CancelInTheCalibrationQuestionKeepsTheWindowAndASecondCloseAsksAgain) {
     SetRunControlRun(st);
     dialogs.answers = {2, 1};  // Cancel, then No
