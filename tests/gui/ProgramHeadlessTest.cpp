@@ -273,6 +273,40 @@ TEST(ProgramHeadless, NoCalibrationNobodyChangedIsStoredOrAskedAbout) {
     }
 }
 
+// With the link lost, a signal closes at once, also with a client's calibration change not stored: no
+// question, nothing written.
+TEST(ProgramHeadless, ASignalClosesAtOnceWhenTheLinkIsLost) {
+    for (const int sn : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sn);
+        TLanProgram lan(253, true);
+        ASSERT_TRUE(lan.p->Connect(120)) << lan.Stderr();
+        lan.p->Send("Header OFF");
+        ASSERT_TRUE(lan.WaitFor([&] { return lan.peer.Count("Run:GO") > 0; }, 120)) << lan.Stderr();
+        auto value = [&] {
+            const std::string a = lan.p->Ask("Flash:Calibrat:OutCalZero?");
+            return std::atoi(a.c_str());
+        };
+        lan.p->Send("Flash:Calibrat:OutCalZero 32800");
+        ASSERT_EQ(value(), 32800);
+        ASSERT_EQ(lan.peer.FlashValue("Flash:Calibrat:OutCalZero"), "32800");
+        lan.server.reset();
+        // The link is lost once a value no longer reaches the instrument (the setting keeps its own then).
+        int v = 32816;
+        ASSERT_TRUE(lan.WaitFor(
+            [&] {
+                lan.p->Send("Flash:Calibrat:OutCalZero " + std::to_string(v));
+                const bool lost = value() != v;
+                v = v == 32816 ? 32832 : 32816;
+                return lost;
+            },
+            120))
+            << lan.Stderr();
+        EXPECT_EQ(lan.p->Terminate(sn, 60), 0) << lan.Stderr();
+        EXPECT_EQ(lan.Stderr().find("Close the program anyway"), std::string::npos) << lan.Stderr();
+        EXPECT_EQ(FlashStores(lan.peer), std::vector<std::string>{});
+    }
+}
+
 TEST(ProgramHeadless, ABadOptionIsRefused) {
     TempDir dir;
     Program p(dir, {"--remote-tcp", "70000"});
