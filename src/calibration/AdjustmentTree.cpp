@@ -106,11 +106,15 @@ std::optional<double> SendValue(TCalibrationTier& st, const std::string& path, T
     return std::nullopt;
 }
 
-void MarkModule(TCalibrationTier& st, int module) {
-    if (HookTrue(C(st).Hooks.AdjustmentMenuShown))
-        FlashChange(st).SetChangeFactory(module, true);
-    else
-        FlashChange(st).SetChange(module, true);
+// Marks the module of a value just written through by `h` (none: program code), unless it is a running
+// calibration's own value.
+void MarkModule(TCalibrationTier& st, int module, const TAppleHandler* h) {
+    TCalibrationState& c = C(st);
+    if (c.RunWrites > 0 && (!h || h->GetWhoChangedVariableWithoutAssert() == wcvFromProgramA)) {
+        c.RunWrote[static_cast<size_t>(module)] = true;
+        return;
+    }
+    MarkAdjustmentModuleChanged(st, module);
 }
 
 void KeepInFlashState(TCalibrationTier& st, int module, const std::string& key, double v) {
@@ -156,7 +160,7 @@ bool WriteThrough(TCalibrationTier& st, const TAdjustmentValue& v, double before
         }
     }
     KeepInFlashState(st, v.Module, v.Key, HandlerNumber(v.Handler));
-    MarkModule(st, v.Module);
+    MarkModule(st, v.Module, v.Handler);
     return true;
 }
 
@@ -169,10 +173,10 @@ void EnableCommand(TCalibrationTier& st, int module, int word, bool on) {
 }
 
 // ---- Zero times -------------------------------------------------------------------------------------
-void ZeroTimeWrite(TCalibrationTier& st) {
+void ZeroTimeWrite(TCalibrationTier& st, const TAppleHandler* h) {
     TCalibrationState& c = C(st);
     if (c.Loading > 0 || c.HoldZeroTimeWrite > 0) return;
-    if (c.Adopting == 0) MarkModule(st, camTB);
+    if (c.Adopting == 0) MarkModule(st, camTB, h);
     if (!IsInstrumentConnected(st) || c.Adopting > 0) return;
     const std::array<double, 4> now = GetChannelZeroTimes(st);
     bool differs = false;
@@ -463,6 +467,33 @@ void LoadAdjustmentSettings(TCalibrationTier& st, int module) {
     UpdateStoreCommands(st);
 }
 
+void MarkAdjustmentModuleChanged(TCalibrationTier& st, int module) {
+    if (HookTrue(C(st).Hooks.AdjustmentMenuShown))
+        FlashChange(st).SetChangeFactory(module, true);
+    else
+        FlashChange(st).SetChange(module, true);
+}
+
+TCalibrationRunWrites::TCalibrationRunWrites(TCalibrationTier& st) : FSt(st), FOuter(st.Calibration.RunWrote) {
+    ++FSt.Calibration.RunWrites;
+    FSt.Calibration.RunWrote = {};
+}
+
+TCalibrationRunWrites::~TCalibrationRunWrites() {
+    TCalibrationState& c = FSt.Calibration;
+    --c.RunWrites;
+    // A run inside another one (a client's, say) set values of the outer run's modules as well.
+    for (size_t m = 0; m < 3; ++m) c.RunWrote[m] = FOuter[m] || c.RunWrote[m];
+}
+
+bool TCalibrationRunWrites::Wrote(int module) const {
+    return module >= camVertical && module <= camCalibrator && FSt.Calibration.RunWrote[static_cast<size_t>(module)];
+}
+
+void TCalibrationRunWrites::KeepAsChange(int module) {
+    if (Wrote(module)) MarkAdjustmentModuleChanged(FSt, module);
+}
+
 void RecallFlashModule(TCalibrationTier& st, int module) {
     ReadFlashModules(st, module, fcCalibre);
     ForModules(module, [&](int m) { FlashChange(st).SetChange(m, false); });
@@ -585,7 +616,7 @@ void CheckZeroTimeDeltas(TCalibrationTier& st, const std::array<double, 4>& zero
         }
     }
     // One write of the absolute times for the whole split (nothing while the split itself came from a read).
-    ZeroTimeWrite(st);
+    ZeroTimeWrite(st, nullptr);
 }
 
 // ---- Interpolator ---------------------------------------------------------------------------------------
@@ -920,7 +951,7 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     realValue(camTB, "TuneFCount", {-50, 0, 50, 0.1, 0.5, 2, 32768, 6, "ppm", ammNone, itHorizontal});
     intValue(camTB, "DacPhasing", {0, 32768, 65535, 16, 256, 32768, 6});
     intValue(camTB, "Future", {0, 32768, 65535, 16, 256, 32768, 6});
-    auto zeroTimeChanged = [p](TAppleHandler*) { ZeroTimeWrite(*p); };
+    auto zeroTimeChanged = [p](TAppleHandler* h) { ZeroTimeWrite(*p, h); };
     realValue(camTB, "ZeroTime:Common", {-1.8e-9, 0, 1.8e-9, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal},
               zeroTimeChanged);
     for (int ch = 0; ch < 4; ++ch) {

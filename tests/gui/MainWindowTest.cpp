@@ -425,18 +425,5 @@ TEST_F(MainWindowTest, CancelInTheCalibrationQuestionKeepsTheWindowOpen) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(dialogs.questions.size(), 2u);
 }
-
-// The link is lost: the user is warned before unsaved calibration changes go, and may stay.
-TEST_F(MainWindowTest, ALostLinkAsksBeforeTheCalibrationChangesAreLost) {
-    st.Core.Link.CommErrorFlag = true;
-    st.Core.Hooks.CalibrationFlashChanged = [] { return true; };
-    dialogs.answers = {1};
-    Trigger("actExit");
-    EXPECT_TRUE(window->isVisible());
-    ASSERT_EQ(dialogs.questions.size(), 1u);
-    dialogs.answers = {0};
-    Trigger("actExit");
-    EXPECT_FALSE(window->isVisible());
-}
 }  // namespace
 }  // namespace zs

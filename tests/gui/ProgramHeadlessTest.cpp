@@ -251,6 +251,111 @@ TEST(ProgramHeadless, ATakenTcpPortLeavesTheUnixSocketServed) {
     ::close(holder);
 }
 
+// The lines the instrument took that store a calibration module in its flash memory.
+std::vector<std::string> FlashStores(const peer::TPeerInstrument& peer) {
+    std::vector<std::string> stores;
+    for (const std::string& l : peer.Transcript()) {
+        std::string u = l;
+        for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (u.rfind("FLASH:", 0) == 0 && (u.find("WRITE") != std::string::npos)) stores.push_back(l);
+    }
+    return stores;
+}
+
+// A LAN program on the emulator, run without a window's questions (its default answers are taken).
+struct TLanProgram {
+    peer::TPeerInstrument peer;
+    std::unique_ptr<peer::TPeerServer> server;
+    TempDir dir;
+    std::unique_ptr<Program> p;
+    TLanProgram(int n, bool flashMemory) {
+        peer.EnableFlashMemory(flashMemory);
+        server = std::make_unique<peer::TPeerServer>(peer, n);
+        TempDir::WriteFile(dir / "data/Korvane SW/TS_1k-2k/Others/System_Configuration.ini",
+                           "[LAN_Instruments_List]\r\nIP Addresses=" + server->Address() + "\r\n");
+        p = std::make_unique<Program>(dir,
+                                      std::vector<std::string>{"LAN_IP=" + server->Address(), "--non-interactive"});
+    }
+    std::string Stderr() const { return TempDir::ReadFile(dir / "stderr.txt"); }
+    // Asks the program something while waiting, so that a program that serves nobody shows.
+    bool WaitFor(const std::function<bool()>& cond, int seconds) {
+        for (auto until = Clock::now() + std::chrono::seconds(seconds); Clock::now() < until;) {
+            if (cond()) return true;
+            p->Ask("*RunControl?");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+// Nothing goes into the instrument's flash memory that nobody changed: not after link drops (each a
+// reconnection, during the start-up calibration), not on an instrument whose calibration memory cannot be
+// read. Closing asks nothing, as no module holds a change.
+TEST(ProgramHeadless, NoCalibrationNobodyChangedIsStoredOrAskedAbout) {
+    struct TCase {
+        const char* Name;
+        bool FlashMemory;  // off: every module read answers 0, "Error Reading of Calibration memory!"
+        int Drops;
+    };
+    for (const TCase& c : {TCase{"five link drops", true, 5}, TCase{"unreadable calibration memory", false, 0}}) {
+        SCOPED_TRACE(c.Name);
+        TLanProgram lan(252, c.FlashMemory);
+        ASSERT_TRUE(lan.p->Connect(120)) << lan.Stderr();
+        lan.p->Send("Header OFF");
+        ASSERT_TRUE(lan.WaitFor([&] { return lan.peer.Count("Run:GO") > 0; }, 120)) << lan.Stderr();
+        for (int i = 0; i < c.Drops; ++i) {
+            lan.server->DropClient();
+            const auto next = Clock::now() + std::chrono::milliseconds(1500);
+            lan.WaitFor([&] { return Clock::now() > next; }, 10);
+        }
+        // Run on for five seconds.
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        lan.WaitFor([&] { return Clock::now() > end; }, 10);
+        EXPECT_EQ(lan.p->Terminate(SIGTERM, 120), 0) << lan.Stderr();
+        EXPECT_EQ(FlashStores(lan.peer), std::vector<std::string>{});
+        EXPECT_EQ(lan.Stderr().find("Calibration constants were changed"), std::string::npos) << lan.Stderr();
+        // Nor is a module value sent that the program never read: the timebase calibration gives the
+        // interpolator's auto-adjustment back as the instrument had it.
+        if (!c.FlashMemory) {
+            EXPECT_EQ(lan.peer.Count("Flash:TB:Interp:AutoAdjust? On"), 0);
+        }
+    }
+}
+
+// With the link lost, a signal closes at once, also with a client's calibration change not stored: no
+// question, nothing written.
+TEST(ProgramHeadless, ASignalClosesAtOnceWhenTheLinkIsLost) {
+    for (const int sn : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sn);
+        TLanProgram lan(253, true);
+        ASSERT_TRUE(lan.p->Connect(120)) << lan.Stderr();
+        lan.p->Send("Header OFF");
+        ASSERT_TRUE(lan.WaitFor([&] { return lan.peer.Count("Run:GO") > 0; }, 120)) << lan.Stderr();
+        auto value = [&] {
+            const std::string a = lan.p->Ask("Flash:Calibrat:OutCalZero?");
+            return std::atoi(a.c_str());
+        };
+        lan.p->Send("Flash:Calibrat:OutCalZero 32800");
+        ASSERT_EQ(value(), 32800);
+        ASSERT_EQ(lan.peer.FlashValue("Flash:Calibrat:OutCalZero"), "32800");
+        lan.server.reset();
+        // The link is lost once a value no longer reaches the instrument (the setting keeps its own then).
+        int v = 32816;
+        ASSERT_TRUE(lan.WaitFor(
+            [&] {
+                lan.p->Send("Flash:Calibrat:OutCalZero " + std::to_string(v));
+                const bool lost = value() != v;
+                v = v == 32816 ? 32832 : 32816;
+                return lost;
+            },
+            120))
+            << lan.Stderr();
+        EXPECT_EQ(lan.p->Terminate(sn, 60), 0) << lan.Stderr();
+        EXPECT_EQ(lan.Stderr().find("Close the program anyway"), std::string::npos) << lan.Stderr();
+        EXPECT_EQ(FlashStores(lan.peer), std::vector<std::string>{});
+    }
+}
+
 TEST(ProgramHeadless, ABadOptionIsRefused) {
     TempDir dir;
     Program p(dir, {"--remote-tcp", "70000"});

@@ -39,24 +39,47 @@ protected:
     int stored = 0;
 };
 
-// With the link lost nothing can be stored: the user is told that the calibration changes will be lost
-// and may keep the program running; the power-off setup is not written either way.
-TEST_F(ClosingTest, ALostLinkWarnsBeforeUnsavedCalibrationChangesAreLost) {
+// With the link lost the window closes at once, also with unsaved calibration changes: nothing is asked
+// (a signal's close must not wait for an answer), stored or written, not even the power-off setup.
+TEST_F(ClosingTest, ALostLinkClosesAtOnceAskingNothing) {
     st.Core.Link.CommErrorFlag = true;
-    dialogs.answers = {1};  // Cancel
-    EXPECT_FALSE(MainWindowCloseQuery(st));
+    for (const bool forced : {false, true}) {
+        EXPECT_TRUE(MainWindowCloseQuery(st, forced));
+        EXPECT_TRUE(dialogs.questions.empty());
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_EQ(stored, 0);
+        EXPECT_FALSE(fs::exists(GetPowerOffSetupFileName(st)));
+    }
+}
+
+// Storing needs someone's Yes: left to its default (Return, a run without a window) the question stores
+// nothing and the program closes.
+TEST_F(ClosingTest, TheCalibrationQuestionDefaultsToNotStoring) {
+    EXPECT_TRUE(MainWindowCloseQuery(st));
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_NE(dialogs.questions[0].find("link to the instrument is lost"), std::string::npos) << dialogs.questions[0];
-    EXPECT_FALSE(st.Core.MainWindow.Closing);
-    dialogs.answers = {0};  // Close
-    EXPECT_TRUE(MainWindowCloseQuery(st));
+    EXPECT_EQ(dialogs.questions[0].rfind("Confirmation: ", 0), 0u) << dialogs.questions[0];
     EXPECT_EQ(stored, 0);
-    EXPECT_FALSE(fs::exists(GetPowerOffSetupFileName(st)));
-    // Without changes it closes at once, asking nothing.
-    changed = false;
-    dialogs.questions.clear();
-    EXPECT_TRUE(MainWindowCloseQuery(st));
+    EXPECT_TRUE(fs::exists(GetPowerOffSetupFileName(st)));
+}
+
+// A signal's close waits for nobody: the adjustment warning and the calibration question are not put to
+// the screen, nothing is stored, and the closing order runs to its end.
+TEST_F(ClosingTest, ASignalsCloseAsksNobodyAndStoresNothing) {
+    int warned = 0;
+    st.Core.Hooks.WarnAboutAdjustmentChanges = [&] {
+        ++warned;
+        st.Env().DialogService().ShowMessage("Adjustmet changes will be lost!");
+    };
+    dialogs.answers = {0};  // a Yes, were it asked
+    SetRunControlRun(st);
+    EXPECT_TRUE(MainWindowCloseQuery(st, true));
+    EXPECT_EQ(warned, 1);
     EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(GetRunControlState(st), rcsStop);
+    EXPECT_TRUE(fs::exists(GetPowerOffSetupFileName(st)));
+    EXPECT_EQ(st.Env().Dialogs, &dialogs) << "the program's dialogs are back after the close";
 }
 
 TEST_F(ClosingTest, CancelInTheCalibrationQuestionKeepsTheWindowAndASecondCloseAsksAgain) {

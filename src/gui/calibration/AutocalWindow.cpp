@@ -1,7 +1,9 @@
 #include "gui/calibration/AutocalWindow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -20,6 +22,17 @@ std::string EndText(TProgramState& st, const std::string& key) {
     const std::string t = SignalText(&st.Env(), key);
     if (t != key) return t;
     return key == "CalibrationComplete" ? "Calibration Complete!" : "Calibration Failed!";
+}
+
+// The reminder's calibration from a timer of its own: the acquisition tick never fires again inside its own
+// slot, and a calibration lives on the acquisitions the tick runs. It waits while a modal window is open
+// over the main window or an acquisition step is under way.
+void RunPendingAutoCalibrationSoon(TProgramState* st, QPointer<QObject> context, int ms) {
+    if (!context) return;  // the window went, and with it the program's loop
+    QTimer::singleShot(ms, context.data(), [st, context] {
+        if (QApplication::activeModalWidget() || !RunPendingAutoCalibration(*st))
+            RunPendingAutoCalibrationSoon(st, context, 50);
+    });
 }
 
 }  // namespace
@@ -210,6 +223,10 @@ void InstallAutocalWindows(TProgramState& st, std::function<QWidget*()> owner, b
         TAutocalWindow w(*p, s, owner ? owner() : nullptr, interactive);
         return w.Run();
     };
+    st.Calibration.Hooks.PostAutoCalibration = [p, owner] {
+        QObject* context = owner ? owner() : nullptr;
+        RunPendingAutoCalibrationSoon(p, context ? context : QCoreApplication::instance(), 0);
+    };
     st.Calibration.Hooks.ShowConfirmAutocalDlg = [p, owner, interactive](const std::string& text) {
         return interactive ? ShowConfirmAutocalDialog(owner ? owner() : nullptr, text)
                            : AskAutocalConfirmation(*p, text);
@@ -219,6 +236,7 @@ void InstallAutocalWindows(TProgramState& st, std::function<QWidget*()> owner, b
 void RemoveAutocalWindows(TProgramState& st) {
     st.Calibration.Hooks.RunAutocalWindow = nullptr;
     st.Calibration.Hooks.ShowConfirmAutocalDlg = nullptr;
+    st.Calibration.Hooks.PostAutoCalibration = nullptr;
 }
 
 }  // namespace zs::gui

@@ -7,11 +7,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace zs::gui {
 
 void TQtDialogService::ShowMessage(const std::string& text) {
-    if (FRefusing) return;
+    if (FRefusing) {
+        // Nobody waits for it now, but the text is kept.
+        std::fprintf(stderr, "zarnsample: %s\n", text.c_str());
+        return;
+    }
     const QString message = QString::fromStdString(text);
     if (!FShowWithoutWaiting || !FShowWithoutWaiting()) {
         QMessageBox::information(FOwner, QApplication::applicationName(), message);
