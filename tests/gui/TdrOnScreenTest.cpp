@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QListWidget>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +20,9 @@
 
 #include "NamedControl.h"
 #include "StartedWindow.h"
+#include "WindowFixture.h"
+#include "core/ModelTable.h"
+#include "core/SideMenuState.h"
 #include "display/PageControl.h"
 #include "display/ResultPages.h"
 #include "display/ScopeCRT.h"
@@ -25,8 +30,13 @@
 #include "display/StatusTexts.h"
 #include "display/TopTexts.h"
 #include "display/TotalSignalLayer.h"
+#include "framework/HandlerKinds.h"
 #include "framework/ValueText.h"
 #include "gui/framework/ApplEditorWidget.h"
+#include "gui/framework/ButtonGridWidgets.h"
+#include "gui/framework/DropDownListBoxWidget.h"
+#include "gui/program/SideMenuFrame.h"
+#include "gui/signal/UtilSideMenu.h"
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
 
@@ -201,6 +211,96 @@ TEST(TdrOnScreen, TheOpenLinesStepIsDrawnOnTheScaleEveryReadoutNames) {
             // 0 Rho is the middle of the screen (offset 0, position 0).
             EXPECT_NEAR(step.Zero, 4 * step.RowsPerDivision, 2);
         }
+    });
+}
+
+// No model has the reflectometry option, the one-channel first model and the model with a step generator
+// alike: the toolbar's TDR/TDT button is disabled and a click on it opens no menu.
+TEST(TdrOnScreen, TheToolbarsTdrButtonIsDisabledOnEveryModel) {
+    for (int model : {0, int(tou_TS5145)}) {
+        test::WithStartedWindow(
+            [&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+                SCOPED_TRACE("model " + std::to_string(st.Core.Identity.ModelCode));
+                window.resize(1280, 730);
+                QApplication::processEvents();
+                auto* toolbar = test::Control<gui::TApplCheckBtnsGridWidget>(&window, "ToolbarButtons");
+                ASSERT_NE(toolbar, nullptr);
+                EXPECT_TRUE(st.Core.MainCommands.Toolbar->IsItemDisabled(SMTDR));
+                test::ClickGridItem(toolbar, SMTDR);
+                QApplication::processEvents();
+                gui::TAppleSideMenuForm* form = window.SideMenus().Form(somLeft);
+                EXPECT_TRUE(form == nullptr || form->MenuName() != SMTDR);
+                EXPECT_FALSE(st.Core.MainCommands.Toolbar->GetValueForProgram() & SideMenuBit(SMTDR));
+            },
+            model);
+    }
+}
+
+// Chooses the row of a drop-down list with that text, by a press on the list and one on the row.
+void ChooseRow(gui::TDropDownListBox* list, const std::string& text) {
+    ASSERT_TRUE(list->isVisible());
+    QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, QPoint(30, 12));
+    QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, QPoint(30, 12));
+    QListWidget* rows = list->DroppedList();
+    ASSERT_NE(rows, nullptr);
+    const auto found = rows->findItems(QString::fromStdString(text), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text;
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rows->visualItemRect(found[0]).center());
+    QApplication::processEvents();
+}
+
+// The demo's circuit at the end of its step is chosen on the Utility menu's "Demo" page, for the generator
+// that feeds the page's channel, from the list of the output the channel shows.
+TEST(UtilityDemoPage, TheTdrAndTdtCircuitsAreChosenForTheChannelsGenerator) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 900);
+        QApplication::processEvents();
+        Remote(st, "Header OFF");
+        test::ClickGridItem(test::Control<gui::TApplCheckBtnsGridWidget>(&window, "ToolbarButtons"), SMUtility);
+        auto* form = dynamic_cast<gui::TUtil_SM_Apple*>(window.SideMenus().Form(somLeft));
+        ASSERT_NE(form, nullptr);
+        test::ClickGridItem(test::Control<gui::TApplRadioBtnsGridWidget>(form, "Panels_Selector"), 1);
+        ASSERT_TRUE(form->DemoPage()->isVisible());
+        gui::TDropDownListBox* tdr = form->TdrCircuitList();
+        gui::TDropDownListBox* tdt = form->TdtCircuitList();
+        auto* output = test::Control<gui::TApplRadioBtnsGridWidget>(form, "grdOutput");
+        auto* generator = test::Control<gui::TApplRadioBtnsGridWidget>(form, "grdGenerator");
+        auto shows = [&](gui::TDropDownListBox* list) {
+            return list->isVisible() && list->ApplCompLabel()->isVisible();
+        };
+        EXPECT_FALSE(tdr->isVisible() || tdr->ApplCompLabel()->isVisible()) << "the output starts on Sine";
+
+        const struct {
+            int Output;     // item of the output grid
+            int Generator;  // item of the generator grid
+            gui::TDropDownListBox* List;
+            std::string Row, Setting, Answer;  // the row chosen, the setting it sets and its answer
+        } cases[] = {
+            {6, 0, tdr, "Short", "GSS:A:TDRCircuit", "SHORT"},
+            {6, 2, tdr, "Rx", "GSS:C:TDRCircuit", "RX"},
+            {7, 2, tdt, "DB6NS3", "GSS:C:TDTCircuit", "DB6NS3"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Setting + " " + c.Row);
+            test::ClickGridItem(generator, c.Generator);
+            test::ClickGridItem(output, c.Output);
+            const TAppleHandler* setting = st.Root().FindHandlerOfFullMnemonic(c.Setting);
+            ASSERT_NE(setting, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return shows(c.List) && c.List->Logic().MyHandler() == setting; }, 2000))
+                << "the output's circuit list, bound to the generator's setting";
+            gui::TDropDownListBox* other = c.List == tdr ? tdt : tdr;
+            EXPECT_FALSE(other->isVisible() || other->ApplCompLabel()->isVisible());
+            ChooseRow(c.List, c.Row);
+            EXPECT_EQ(Remote(st, c.Setting + "?"), c.Answer);
+            EXPECT_EQ(c.List->List().GetItemText(), c.Row);
+        }
+        EXPECT_EQ(Remote(st, "GSS:A:TDRCircuit?"), "SHORT") << "generator A kept its circuit";
+        // A change made remotely shows on the list.
+        Remote(st, "GSS:C:TDTCircuit Lx");
+        EXPECT_TRUE(WaitFor([&] { return tdt->List().GetItemText() == "Lx"; }, 2000));
+        test::ClickGridItem(output, 0);
+        EXPECT_TRUE(WaitFor([&] { return !tdr->isVisible() && !tdt->isVisible(); }, 2000));
+        EXPECT_FALSE(tdr->ApplCompLabel()->isVisible() || tdt->ApplCompLabel()->isVisible());
     });
 }
 
