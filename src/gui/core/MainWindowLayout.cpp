@@ -36,7 +36,6 @@
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
-#include "signal/TdrSettings.h"
 
 namespace zs::gui {
 
@@ -429,9 +428,8 @@ void TMainWindow::UpdateMainToolbarItems() {
     TCheckSwApplHandler* h = FState.Core.MainCommands.Toolbar;
     if (!h) return;
     uint64_t disabled = 0;
-    for (int i = 11; i <= 14; ++i)
-        // The TDR/TDT menu is offered where the instrument has the reflectometry option.
-        if (i != SMTDR || !IsTdrInstalled(FState)) disabled |= uint64_t{1} << i;
+    // The generator, TDR/TDT and optic menus stay closed on every model: no model has their options.
+    for (int i = 11; i <= 14; ++i) disabled |= uint64_t{1} << i;
     if (FState.Core.Hooks.CurrentSamplingMode && FState.Core.Hooks.CurrentSamplingMode() == 2)
         disabled |= uint64_t{1} << 2;
     h->SetDisableBtns(disabled);
