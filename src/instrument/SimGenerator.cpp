@@ -58,9 +58,10 @@ inline double HalfSine(const double* table, double u) { return SinOfFraction(tab
 // From level e at time c to level d at time b. The cosine comes from the sine table (cos(pi x) is
 // sin(2 pi (x / 2 + 1/4))): edges take most samples of pulses and patterns, and a library cosine per
 // sample was the bulk of a simulated record.
-inline double RaisedCosine(const double* table, double t, double c, double b, double e, double d) {
+// The callers give x = (t - c) / (b - c), from the edge's inverse length worked out per update.
+inline double RaisedCosine(const double* table, double x, double e, double d) {
     if (std::fabs(e - d) < 0.001) return e;
-    const double x = std::clamp((t - c) / (b - c), 0.0, 1.0);
+    x = std::clamp(x, 0.0, 1.0);
     return SinOfFraction(table, 0.25 + 0.5 * x) * (e - d) / 2 + (e + d) / 2;
 }
 
@@ -262,6 +263,8 @@ void TGSS::UpdateChannel(int ch) {
     c.InvRise = 1 / c.Rise;
     c.InvFall = 1 / c.Fall;
     c.Width = width;
+    c.FallStart = c.Rise / 2 + c.Width - c.Fall / 2;
+    c.FallEnd = c.FallStart + c.Fall;
     c.Amplitude = p.Amplitude[static_cast<size_t>(ch)];
     c.Offset = p.Offset[static_cast<size_t>(ch)];
     c.Noise = p.Noise[static_cast<size_t>(ch)];
@@ -276,6 +279,7 @@ void TGSS::UpdateChannel(int ch) {
     c.PosOv = p.PosOvershot / 100;
     c.NegOv = p.NegOvershot / 100;
     c.Droop = p.Droop / 100;
+    c.DroopSlope = c.Droop / std::max(c.FallStart - c.Rise, 1e-15);
     c.Distortion = p.Distorsion / 100;
     c.Dcd = p.DutyCycleDist / 100 * c.Period / 2;
     c.Isi = p.InterSymbIJ / 100 * c.Period / 2;
@@ -337,26 +341,24 @@ void TGSS::BuildTdrSteps(TChan& c) {
 
 double TGSS::ClockShape(const TChan& c, double t) const {
     const double tm = Wrap(t, c.Repeat, c.InvRepeat);
-    if (tm < c.Rise) return RaisedCosine(FSine, tm, 0, c.Rise, 0, 1);
+    if (tm < c.Rise) return RaisedCosine(FSine, tm * c.InvRise, 0, 1);
     if (tm < c.High) return 1;
-    if (tm < c.High + c.Fall) return RaisedCosine(FSine, tm, c.High, c.High + c.Fall, 1, 0);
+    if (tm < c.High + c.Fall) return RaisedCosine(FSine, (tm - c.High) * c.InvFall, 1, 0);
     return 0;
 }
 
 double TGSS::PulseShape(const TChan& c, double t) const {
     const double tm = Wrap(t, c.Repeat, c.InvRepeat);
-    const double fallStart = c.Rise / 2 + c.Width - c.Fall / 2;
-    const double fallEnd = fallStart + c.Fall;
-    if (tm < c.Rise) return RaisedCosine(FSine, tm, 0, c.Rise, 0, 1);
-    if (tm < fallStart) {
-        double v = 1 - c.Droop * (tm - c.Rise) / std::max(fallStart - c.Rise, 1e-15);
+    if (tm < c.Rise) return RaisedCosine(FSine, tm * c.InvRise, 0, 1);
+    if (tm < c.FallStart) {
+        double v = 1 - c.DroopSlope * (tm - c.Rise);
         // No sine for an overshoot that is off: most pulses have none.
         const double u = (tm - c.Rise) * c.InvRise * 0.5;
         if (u < 1 && c.PosOv != 0) v += c.PosOv * HalfSine(FSine, u);
         return v;
     }
-    if (tm < fallEnd) return RaisedCosine(FSine, tm, fallStart, fallEnd, 1 - c.Droop, 0);
-    const double u = (tm - fallEnd) * c.InvFall * 0.5;
+    if (tm < c.FallEnd) return RaisedCosine(FSine, (tm - c.FallStart) * c.InvFall, 1 - c.Droop, 0);
+    const double u = (tm - c.FallEnd) * c.InvFall * 0.5;
     return u < 1 && c.NegOv != 0 ? -c.NegOv * HalfSine(FSine, u) : 0;
 }
 
@@ -375,16 +377,17 @@ double TGSS::PatternShape(const TChan& c, double t) const {
     if (g.P.PrbsMode == gpmRz) {
         const double half = c.Period / 2;
         if (tr < c.Rise)
-            v = RaisedCosine(FSine, tr, 0, c.Rise, 0, cur);
+            v = RaisedCosine(FSine, tr * c.InvRise, 0, cur);
         else if (tr < half)
             v = cur;
         else if (tr < half + c.Fall)
-            v = RaisedCosine(FSine, tr, half, half + c.Fall, cur, 0);
+            v = RaisedCosine(FSine, (tr - half) * c.InvFall, cur, 0);
         else
             v = 0;
     } else {
         const double prev = sym[i == 0 ? n - 1 : i - 1];
         const double edge = cur >= prev ? c.Rise : c.Fall;
+        const double invEdge = cur >= prev ? c.InvRise : c.InvFall;
         // Duty-cycle distortion moves falling (or, negative, rising) transitions later; inter-symbol
         // interference moves a transition after a run of equal symbols (or, negative, after a change).
         double late = 0;
@@ -401,11 +404,11 @@ double TGSS::PatternShape(const TChan& c, double t) const {
             tr = (tr - late) * (span > 0 ? c.Period / span : 1);
         }
         if (tr < edge) {
-            v = RaisedCosine(FSine, tr, 0, edge, prev, cur);
+            v = RaisedCosine(FSine, tr * invEdge, prev, cur);
         } else {
             // The overshoot of a rising and the undershoot of a falling transition die out after it.
             v = cur;
-            const double u = (tr - edge) / (2 * edge);
+            const double u = (tr - edge) * invEdge * 0.5;
             const double ov = cur > prev ? c.PosOv : c.NegOv;
             if (u < 1 && cur != prev && ov != 0) v += (cur - prev) * ov * HalfSine(FSine, u);
         }
@@ -421,13 +424,13 @@ double TGSS::StepShape(const TChan& c, double t) const {
         const double tm = Wrap(t - s.Time, c.Repeat, c.InvRepeat);
         double u;
         if (tm < c.Rise)
-            u = RaisedCosine(FSine, tm, 0, c.Rise, 0, 1);
+            u = RaisedCosine(FSine, tm * c.InvRise, 0, 1);
         else if (tm < half) {
             // A small overshoot after the edge and a slow slope of the top.
             const double a = (tm - c.Rise) * c.InvRise * 0.5;
             u = 1 + skol * (tm - c.Rise) / half + (a < 1 && over != 0 ? over * HalfSine(FSine, a) : 0);
         } else if (tm < half + c.Fall)
-            u = RaisedCosine(FSine, tm, half, half + c.Fall, 1 + skol * (half - c.Rise) / half, 0);
+            u = RaisedCosine(FSine, (tm - half) * c.InvFall, 1 + skol * (half - c.Rise) / half, 0);
         else
             u = 0;
         v += s.Size * u;
