@@ -14,23 +14,24 @@ constexpr double kTdrDelay = 10e-9;
 constexpr double kNoTriggerFrequency = 0.05551;
 constexpr size_t kMaxSteps = 512;
 
-// From level e at time c to level d at time b.
-inline double RaisedCosine(double t, double c, double b, double e, double d) {
-    if (std::fabs(e - d) < 0.001) return e;
-    return std::cos((t - c) / (b - c) * kPi) * (e - d) / 2 + (e + d) / 2;
+// floor() without a library call over the range of sample phases (exact there); the library's beyond.
+inline double Floor(double x) {
+    if (!(std::fabs(x) < 4.5e15)) return std::floor(x);
+    const double i = static_cast<double>(static_cast<long long>(x));
+    return i > x ? i - 1 : i;
 }
 
 // The position of t within a repetition [0, repeat).
 inline double Wrap(double t, double repeat, double invRepeat) {
     const double x = t * invRepeat;
-    double tm = (x - std::floor(x)) * repeat;
+    double tm = (x - Floor(x)) * repeat;
     if (tm >= repeat) tm = 0;
     return tm;
 }
 
 inline double PeriodFraction(double t, double invPeriod) {
     const double x = t * invPeriod;
-    return x - std::floor(x);
+    return x - Floor(x);
 }
 
 // sin(2 pi x) for x in [0, 1) from a table (within 3e-7, far below a converter step).
@@ -49,6 +50,19 @@ inline double SinOfFraction(const double* table, double x) {
     if (i >= kSineCells) i = kSineCells - 1;
     const double r = f - i;
     return table[i] + (table[i + 1] - table[i]) * r;
+}
+
+// sin(pi u) for u in [0, 1]: the hump of an overshoot.
+inline double HalfSine(const double* table, double u) { return SinOfFraction(table, 0.5 * std::clamp(u, 0.0, 1.0)); }
+
+// From level e at time c to level d at time b. The cosine comes from the sine table (cos(pi x) is
+// sin(2 pi (x / 2 + 1/4))): edges take most samples of pulses and patterns, and a library cosine per
+// sample was the bulk of a simulated record.
+// The callers give x = (t - c) / (b - c), from the edge's inverse length worked out per update.
+inline double RaisedCosine(const double* table, double x, double e, double d) {
+    if (std::fabs(e - d) < 0.001) return e;
+    x = std::clamp(x, 0.0, 1.0);
+    return SinOfFraction(table, 0.25 + 0.5 * x) * (e - d) / 2 + (e + d) / 2;
 }
 
 // The second tap of the shift register that gives a maximal-length sequence: the register feeds
@@ -249,6 +263,8 @@ void TGSS::UpdateChannel(int ch) {
     c.InvRise = 1 / c.Rise;
     c.InvFall = 1 / c.Fall;
     c.Width = width;
+    c.FallStart = c.Rise / 2 + c.Width - c.Fall / 2;
+    c.FallEnd = c.FallStart + c.Fall;
     c.Amplitude = p.Amplitude[static_cast<size_t>(ch)];
     c.Offset = p.Offset[static_cast<size_t>(ch)];
     c.Noise = p.Noise[static_cast<size_t>(ch)];
@@ -263,6 +279,7 @@ void TGSS::UpdateChannel(int ch) {
     c.PosOv = p.PosOvershot / 100;
     c.NegOv = p.NegOvershot / 100;
     c.Droop = p.Droop / 100;
+    c.DroopSlope = c.Droop / std::max(c.FallStart - c.Rise, 1e-15);
     c.Distortion = p.Distorsion / 100;
     c.Dcd = p.DutyCycleDist / 100 * c.Period / 2;
     c.Isi = p.InterSymbIJ / 100 * c.Period / 2;
@@ -324,34 +341,32 @@ void TGSS::BuildTdrSteps(TChan& c) {
 
 double TGSS::ClockShape(const TChan& c, double t) const {
     const double tm = Wrap(t, c.Repeat, c.InvRepeat);
-    if (tm < c.Rise) return RaisedCosine(tm, 0, c.Rise, 0, 1);
+    if (tm < c.Rise) return RaisedCosine(FSine, tm * c.InvRise, 0, 1);
     if (tm < c.High) return 1;
-    if (tm < c.High + c.Fall) return RaisedCosine(tm, c.High, c.High + c.Fall, 1, 0);
+    if (tm < c.High + c.Fall) return RaisedCosine(FSine, (tm - c.High) * c.InvFall, 1, 0);
     return 0;
 }
 
 double TGSS::PulseShape(const TChan& c, double t) const {
     const double tm = Wrap(t, c.Repeat, c.InvRepeat);
-    const double fallStart = c.Rise / 2 + c.Width - c.Fall / 2;
-    const double fallEnd = fallStart + c.Fall;
-    if (tm < c.Rise) return RaisedCosine(tm, 0, c.Rise, 0, 1);
-    if (tm < fallStart) {
-        double v = 1 - c.Droop * (tm - c.Rise) / std::max(fallStart - c.Rise, 1e-15);
+    if (tm < c.Rise) return RaisedCosine(FSine, tm * c.InvRise, 0, 1);
+    if (tm < c.FallStart) {
+        double v = 1 - c.DroopSlope * (tm - c.Rise);
         // No sine for an overshoot that is off: most pulses have none.
         const double u = (tm - c.Rise) * c.InvRise * 0.5;
-        if (u < 1 && c.PosOv != 0) v += c.PosOv * std::sin(kPi * u);
+        if (u < 1 && c.PosOv != 0) v += c.PosOv * HalfSine(FSine, u);
         return v;
     }
-    if (tm < fallEnd) return RaisedCosine(tm, fallStart, fallEnd, 1 - c.Droop, 0);
-    const double u = (tm - fallEnd) * c.InvFall * 0.5;
-    return u < 1 && c.NegOv != 0 ? -c.NegOv * std::sin(kPi * u) : 0;
+    if (tm < c.FallEnd) return RaisedCosine(FSine, (tm - c.FallStart) * c.InvFall, 1 - c.Droop, 0);
+    const double u = (tm - c.FallEnd) * c.InvFall * 0.5;
+    return u < 1 && c.NegOv != 0 ? -c.NegOv * HalfSine(FSine, u) : 0;
 }
 
 double TGSS::PatternShape(const TChan& c, double t) const {
     const TGen& g = *c.G;
     const int n = c.Symbols;
     const double x = t * c.InvPeriod + g.Start;
-    const double fl = std::floor(x);
+    const double fl = Floor(x);
     const double frac = x - fl;
     long long i = static_cast<long long>(fl) % n;
     if (i < 0) i += n;
@@ -362,16 +377,17 @@ double TGSS::PatternShape(const TChan& c, double t) const {
     if (g.P.PrbsMode == gpmRz) {
         const double half = c.Period / 2;
         if (tr < c.Rise)
-            v = RaisedCosine(tr, 0, c.Rise, 0, cur);
+            v = RaisedCosine(FSine, tr * c.InvRise, 0, cur);
         else if (tr < half)
             v = cur;
         else if (tr < half + c.Fall)
-            v = RaisedCosine(tr, half, half + c.Fall, cur, 0);
+            v = RaisedCosine(FSine, (tr - half) * c.InvFall, cur, 0);
         else
             v = 0;
     } else {
         const double prev = sym[i == 0 ? n - 1 : i - 1];
         const double edge = cur >= prev ? c.Rise : c.Fall;
+        const double invEdge = cur >= prev ? c.InvRise : c.InvFall;
         // Duty-cycle distortion moves falling (or, negative, rising) transitions later; inter-symbol
         // interference moves a transition after a run of equal symbols (or, negative, after a change).
         double late = 0;
@@ -388,13 +404,13 @@ double TGSS::PatternShape(const TChan& c, double t) const {
             tr = (tr - late) * (span > 0 ? c.Period / span : 1);
         }
         if (tr < edge) {
-            v = RaisedCosine(tr, 0, edge, prev, cur);
+            v = RaisedCosine(FSine, tr * invEdge, prev, cur);
         } else {
             // The overshoot of a rising and the undershoot of a falling transition die out after it.
             v = cur;
-            const double u = (tr - edge) / (2 * edge);
+            const double u = (tr - edge) * invEdge * 0.5;
             const double ov = cur > prev ? c.PosOv : c.NegOv;
-            if (u < 1 && cur != prev && ov != 0) v += (cur - prev) * ov * std::sin(kPi * u);
+            if (u < 1 && cur != prev && ov != 0) v += (cur - prev) * ov * HalfSine(FSine, u);
         }
     }
     return v * (1 + c.Distortion * (frac - 0.5));
@@ -408,13 +424,13 @@ double TGSS::StepShape(const TChan& c, double t) const {
         const double tm = Wrap(t - s.Time, c.Repeat, c.InvRepeat);
         double u;
         if (tm < c.Rise)
-            u = RaisedCosine(tm, 0, c.Rise, 0, 1);
+            u = RaisedCosine(FSine, tm * c.InvRise, 0, 1);
         else if (tm < half) {
             // A small overshoot after the edge and a slow slope of the top.
             const double a = (tm - c.Rise) * c.InvRise * 0.5;
-            u = 1 + skol * (tm - c.Rise) / half + (a < 1 && over != 0 ? over * std::sin(kPi * a) : 0);
+            u = 1 + skol * (tm - c.Rise) / half + (a < 1 && over != 0 ? over * HalfSine(FSine, a) : 0);
         } else if (tm < half + c.Fall)
-            u = RaisedCosine(tm, half, half + c.Fall, 1 + skol * (half - c.Rise) / half, 0);
+            u = RaisedCosine(FSine, (tm - half) * c.InvFall, 1 + skol * (half - c.Rise) / half, 0);
         else
             u = 0;
         v += s.Size * u;

@@ -182,6 +182,8 @@ private:
         double Repeat = 1, InvRepeat = 1;  // repetition period of the shape
         double High = 0.5;                 // high time of clock-like shapes
         double Rise = 0, Fall = 0, Width = 0, InvRise = 0, InvFall = 0;
+        double FallStart = 0, FallEnd = 0;  // of a pulse
+        double DroopSlope = 0;              // droop per second of a pulse's top
         double Amplitude = 0, Offset = 0, Shift = 0, Noise = 0;
         double Sign = 1;
         double Phase = 0;       // radians of the Pusto sine

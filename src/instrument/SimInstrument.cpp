@@ -97,9 +97,12 @@ bool TSimInstrument::AnswerSimulatedQuery(const std::string& query, std::string&
 
 uint16_t TSimInstrument::SampleCode(int ch, double volts) const {
     double a = (volts - FOffset[static_cast<size_t>(ch)]) / 2;
-    a = std::clamp(a, -0.512, 0.51175);
+    // Written so that a value that is not a number reads the bottom code: the cast below must not see it.
+    a = a > -0.512 ? (a < 0.51175 ? a : 0.51175) : -0.512;
     if (FInvert[static_cast<size_t>(ch)]) a = -a;
-    const long code = std::lrint(20480 + 32000 * a);
+    // Rounded without a library call (the code is positive): it differs from round-half-even only at
+    // halves within a group of eight, which the cleared low bits make the same code.
+    const long code = static_cast<long>(20480 + 32000 * a + 0.5);
     return static_cast<uint16_t>(code & ~7L);
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "SimFixture.h"
 #include "common/Assert.h"
@@ -424,6 +426,207 @@ TEST_F(SimGeneratorTest, FrequencyMeterDividesByTheKind) {
     trig.Channel = 3;
     trig.Prescaler = 4;
     EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), 4e6 / 4, 1);
+}
+
+// Every output kind, sample by sample, against its shape worked out here from the library's cosine and
+// sine: the generator's own edges and humps come from a table, and may stray from the formula by less
+// than one step of a 16-bit converter code (2 V over 32000 codes).
+namespace shapes {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kCodeStep = 2.0 / 32000;
+
+double Rc(double t, double c, double b, double e, double d) {
+    if (std::fabs(e - d) < 0.001) return e;
+    return std::cos((t - c) / (b - c) * kPi) * (e - d) / 2 + (e + d) / 2;
+}
+double Hump(double u) { return std::sin(kPi * u); }
+double Mod(double t, double r) {
+    const double m = std::fmod(t, r);
+    return m < 0 ? m + r : m;
+}
+
+struct TPulse {
+    double Rise, Fall, Width, Droop, PosOv, NegOv;
+};
+double Pulse(const TPulse& p, double period, double t) {
+    const double tm = Mod(t, period);
+    const double fallStart = p.Rise / 2 + p.Width - p.Fall / 2, fallEnd = fallStart + p.Fall;
+    if (tm < p.Rise) return Rc(tm, 0, p.Rise, 0, 1);
+    if (tm < fallStart) {
+        const double u = (tm - p.Rise) / (2 * p.Rise);
+        return 1 - p.Droop * (tm - p.Rise) / (fallStart - p.Rise) + (u < 1 ? p.PosOv * Hump(u) : 0);
+    }
+    if (tm < fallEnd) return Rc(tm, fallStart, fallEnd, 1 - p.Droop, 0);
+    const double u = (tm - fallEnd) / (2 * p.Fall);
+    return u < 1 ? -p.NegOv * Hump(u) : 0;
+}
+
+double Clock(double repeat, double high, double edge, double t) {
+    const double tm = Mod(t, repeat);
+    if (tm < edge) return Rc(tm, 0, edge, 0, 1);
+    if (tm < high) return 1;
+    if (tm < high + edge) return Rc(tm, high, high + edge, 1, 0);
+    return 0;
+}
+
+struct TPattern {
+    std::vector<double> Symbols;
+    double Bit, Rise, Fall, PosOv, NegOv, Distortion;
+    bool Rz;
+};
+double Pattern(const TPattern& p, double t) {
+    const long long n = static_cast<long long>(p.Symbols.size());
+    const double x = t / p.Bit, fl = std::floor(x), frac = x - fl;
+    const long long i = ((static_cast<long long>(fl) % n) + n) % n;
+    const double cur = p.Symbols[static_cast<size_t>(i)], prev = p.Symbols[static_cast<size_t>((i + n - 1) % n)];
+    const double tr = frac * p.Bit;
+    double v;
+    if (p.Rz) {
+        const double half = p.Bit / 2;
+        v = tr < p.Rise ? Rc(tr, 0, p.Rise, 0, cur)
+                        : (tr < half ? cur : (tr < half + p.Fall ? Rc(tr, half, half + p.Fall, cur, 0) : 0));
+    } else {
+        const double edge = cur >= prev ? p.Rise : p.Fall;
+        if (tr < edge) {
+            v = Rc(tr, 0, edge, prev, cur);
+        } else {
+            const double u = (tr - edge) / (2 * edge);
+            v = cur + (u < 1 && cur != prev ? (cur - prev) * (cur > prev ? p.PosOv : p.NegOv) * Hump(u) : 0);
+        }
+    }
+    return v * (1 + p.Distortion * (frac - 0.5));
+}
+
+struct TStepAt {
+    double Time, Size;
+};
+double Steps(const std::vector<TStepAt>& steps, double repeat, double rise, double fall, double skol, double over,
+             double t) {
+    const double half = repeat / 2;
+    double v = 0;
+    for (const TStepAt& s : steps) {
+        const double tm = Mod(t - s.Time, repeat);
+        double u = 0;
+        if (tm < rise) {
+            u = Rc(tm, 0, rise, 0, 1);
+        } else if (tm < half) {
+            const double a = (tm - rise) / (2 * rise);
+            u = 1 + skol * (tm - rise) / half + (a < 1 ? over * Hump(a) : 0);
+        } else if (tm < half + fall) {
+            u = Rc(tm, half, half + fall, 1 + skol * (half - rise) / half, 0);
+        }
+        v += s.Size * u;
+    }
+    return v;
+}
+
+}  // namespace shapes
+
+TEST_F(SimGeneratorTest, EveryOutputKindIsWithinOneCodeStepOfItsFormula) {
+    using namespace shapes;
+    // Generator A feeds channel 1 at full amplitude, with every shape parameter set.
+    TGssGeneratorParams& g = gen[0];
+    g.Frequency = 10e6;  // 100 ns
+    g.PulseWidth = 40e-9;
+    g.RiseTime = 7e-9;
+    g.FallTime = 11e-9;
+    g.Amplitude[0] = 2;
+    g.Offset[0] = 0.1;
+    g.PosOvershot = 20;
+    g.NegOvershot = 15;
+    g.Droop = 8;
+    g.LJPhase = 40;
+    g.TdrOvershot = 12;
+    g.TdrSkol = -6;
+    g.Pam4Level1 = 30;
+    g.Pam4Level2 = 72;
+    ch[0].Generator = 0;
+    const double a = 2, period = 100e-9;
+    struct TCase {
+        const char* Name;
+        int Output;
+        bool Negative;
+        int PrbsMode;
+        double Distortion;
+        std::function<double(double)> Volts;  // filled below, once the pattern bits are known
+    };
+    std::vector<TCase> cases = {
+        {"sine", goSinewave, false, gpmNrz, 0, {}},
+        {"pusto", goPusto, false, gpmNrz, 0, {}},
+        {"pulse", goPulse, false, gpmNrz, 0, {}},
+        {"negative pulse", goPulse, true, gpmNrz, 0, {}},
+        {"clock", goClock, false, gpmNrz, 0, {}},
+        {"clk16", goClk16, false, gpmNrz, 0, {}},
+        {"pattern clock", goPattern, false, gpmNrz, 0, {}},
+        {"clock of PAM4", goClock, false, gpmPam4, 0, {}},
+        {"prbs nrz", goPrbs, false, gpmNrz, 10, {}},
+        {"prbs rz", goPrbs, false, gpmRz, 10, {}},
+        {"prbs pam4", goPrbs, true, gpmPam4, 0, {}},
+        {"tdr", goTdr, false, gpmNrz, 0, {}},
+        {"tdt", goTdt, false, gpmNrz, 0, {}},
+    };
+    gss.SetPatternLength(40);
+    for (TCase& k : cases) {
+        ch[0].Output = k.Output;
+        ch[0].Negative = k.Negative;
+        g.PrbsMode = k.PrbsMode;
+        g.Distorsion = k.Distortion;
+        g.TdrCircuit = gtrShort;
+        g.TdtCircuit = gttDB6NS3;
+        Update();
+        gss.SetPatternStart(0, 0);
+        const double sign = k.Negative ? -1 : 1;
+        const double pam = k.PrbsMode == gpmPam4 ? 2 : 1;
+        const TPulse pulse{7e-9, 11e-9, 40e-9, 0.08, 0.2, 0.15};
+        std::vector<double> symbols;
+        const std::vector<uint8_t>& bits = gss.PatternBits(0);
+        const double levels[4] = {0, 0.30, 0.72, 1};
+        for (size_t j = 0; j < bits.size(); ++j)
+            symbols.push_back(k.PrbsMode == gpmPam4 ? levels[2 * bits[j] + bits[(j + 1) % bits.size()]] : bits[j]);
+        const TPattern pattern{symbols, period, 7e-9, 11e-9, 0.2, 0.15, k.Distortion / 100, k.PrbsMode == gpmRz};
+        const double clockEdge = 0.05 * period;
+        auto clock = [&](double periods, double high) {
+            return
+                [=](double t) { return a * Clock(periods * period * pam, high * period * pam, clockEdge, t) - a / 3; };
+        };
+        switch (k.Output) {
+            case goSinewave: k.Volts = [&](double t) { return 0.1 + a * 0.5 * std::sin(2 * kPi * t / period); }; break;
+            case goPusto:
+                k.Volts = [&](double t) { return 0.1 + a * 0.5 * std::sin(2 * kPi * t / period + 40 * kPi / 180); };
+                break;
+            case goPulse:
+                k.Volts = [=](double t) { return 0.1 - sign * a / 2 + sign * a * Pulse(pulse, period, t); };
+                break;
+            case goClock: k.Volts = clock(1, 0.5); break;
+            case goClk16: k.Volts = clock(16, 0.5); break;
+            case goPattern: k.Volts = clock(40, 40.0 / 60); break;
+            case goPrbs: k.Volts = [=](double t) { return 0.1 - sign * a / 2 + sign * a * Pattern(pattern, t); }; break;
+            case goTdr:
+                // A short at the end of the line: the incident half step, and its reflection, inverted,
+                // after twice the line's delay.
+                k.Volts = [=](double t) {
+                    return 0.1 + a * Steps({{10e-9, 0.5}, {13e-9, -0.5}}, period, 7e-9, 11e-9, -0.06, 0.12, t);
+                };
+                break;
+            case goTdt:
+                // Half the step through a matched 6 dB attenuator of 3 ns; the offset is halved too.
+                k.Volts = [=](double t) {
+                    return 0.1 * 0.5 + a * Steps({{3e-9, 0.5}}, period, 7e-9, 11e-9, -0.06, 0.12, t);
+                };
+                break;
+            default: FAIL() << k.Name;
+        }
+        const double span = k.Output == goClk16     ? 16 * period * pam
+                            : k.Output == goPattern ? 40 * period * pam
+                            : k.Output == goPrbs    ? 60 * period
+                                                    : 3 * period * pam;
+        double worst = 0;
+        int samples = 0;
+        for (double t = -period; t < span; t += period / 997, ++samples)
+            worst = std::max(worst, std::fabs(gss.GetChannelValue(0, false, t) - k.Volts(t)));
+        EXPECT_LT(worst, kCodeStep) << k.Name << " over " << samples << " samples";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "SimFixture.h"
 #include "common/Assert.h"
@@ -61,8 +62,12 @@ TEST_F(SimInstrumentTest, SampleCodesAreLimitedAndOnThirteenBits) {
     const TCase cases[] = {
         {1.5, 0, false, 36856},  // limited to 0.51175
         {-3, 0, false, 4096},    // limited to -0.512
-        {0, 0, false, 20480},      {0.1, 0, false, 22080},    {0.1, 0, true, 18880},
-        {0.35, 0.3, false, 21280}, {0.0013, 0, false, 20496},  // 20500.8 -> 20501, low bits cleared
+        {0, 0, false, 20480},
+        {0.1, 0, false, 22080},
+        {0.1, 0, true, 18880},
+        {0.35, 0.3, false, 21280},
+        {0.0013, 0, false, 20496},                                   // 20500.8 -> 20501, low bits cleared
+        {std::numeric_limits<double>::quiet_NaN(), 0, false, 4096},  // not a number: the bottom code
     };
     for (const TCase& k : cases) {
         sim.SetChannelOffset(0, k.Offset);
