@@ -5,8 +5,8 @@
 // round trips of a plain query (median, 99th percentile) with the program stopped, acquiring 2 x 4000 and
 // 2 x 32,000 points, completed "*RunControl Single" per second, a set followed by a query from a client that keeps
 // Nagle on, a second client's round trip while another floods without reading, and the program's CPU use in Run and in
-// Stop. The reference is a plain loopback echo served by a poll() loop, so that figures read as ratios on a loaded
-// machine.
+// Stop. The reference is a plain loopback echo served by a poll() loop in a process of its own, so that figures
+// read as ratios on a loaded machine.
 //   ZS_PROGRAM=/path/to/zarnsample bench_RemoteProgramBench   (default: ../zarnsample beside bench/)
 #include <benchmark/benchmark.h>
 
@@ -274,7 +274,9 @@ std::vector<double> TimeQueries(TLine& line, int count, bool& ok) {
         return;                              \
     }
 
-// The reference: a plain echo of one line over loopback TCP, served by a poll() loop in another thread.
+// The reference: a plain echo of one line over loopback TCP, served by a poll() loop in a process of its
+// own, as the program serves its clients (a thread of the bench would share the bench's process and its
+// scheduling, and read slower than a server of its own does).
 void BM_Reference_LoopbackEcho(benchmark::State& st) {
     ::setenv("ZARNSAMPLE_LOOPBACK_ONLY", "1", 1);
     const int lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -285,23 +287,27 @@ void BM_Reference_LoopbackEcho(benchmark::State& st) {
     ::listen(lfd, 4);
     socklen_t len = sizeof sa;
     ::getsockname(lfd, reinterpret_cast<sockaddr*>(&sa), &len);
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
+    const pid_t server = ::fork();
+    if (server == 0) {
+        // Only calls that are safe after a fork; the echo ends when the bench closes its side.
         const int fd = ::accept(lfd, nullptr, nullptr);
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char buf[4096];
-        while (!stop) {
+        for (;;) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
+            if (::poll(&p, 1, 100) <= 0) {
+                if (::getppid() == 1) break;
+                continue;
+            }
             const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
             if (n <= 0) break;
             ::send(fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
         }
-        ::close(fd);
-    });
+        ::_exit(0);
+    }
     TLine line;
-    bool ok = line.Open(ntohs(sa.sin_port));
+    bool ok = server > 0 && line.Open(ntohs(sa.sin_port));
     std::vector<double> us;
     for (auto _ : st)
         for (int i = 0; i < 10000 && ok; ++i) {
@@ -309,9 +315,11 @@ void BM_Reference_LoopbackEcho(benchmark::State& st) {
             ok = line.Ask("Header?") == "Header?";
             us.push_back(Us(Clock::now() - t0));
         }
-    stop = true;
-    ::shutdown(line.Fd(), SHUT_RDWR);
-    server.join();
+    if (line.Fd() >= 0) ::shutdown(line.Fd(), SHUT_RDWR);
+    if (server > 0) {
+        if (!ok) ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+    }
     ::close(lfd);
     if (!ok) st.SkipWithError("the echo failed");
     Report(st, us);
