@@ -413,6 +413,27 @@ TEST_F(AcqSimulatedSourceTest, AReadStopsWhenItsTimeIsUsedUpAndTheNextGoesOn) {
     }
 }
 
+// A read keeps within its time: it does not start a chunk that, costing what the last one did, would
+// end past the budget (each chunk's points cost 2 ms to move here, the budget is 5 ms: two chunks fit, a
+// third would end at 6 ms).
+TEST_F(AcqSimulatedSourceTest, AReadDoesNotStartAChunkThatWouldRunPastItsTime) {
+    SetSamplingModeSelector(state, smsRealTime);
+    for (int i = 0; i < 20000; ++i) queue.push_back(static_cast<uint16_t>(1 + i % 5000));
+    acq().PerStepWordBudget = 20000;
+    acq().StepTimeBudget = std::chrono::milliseconds(5);
+    acq().Hooks.FlushInputBuffers = [this] {
+        ++flushes;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (std::chrono::steady_clock::now() < until) {}
+    };
+    flushes = 0;
+    const int before = taken;
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    const int chunks = (taken - before + 1023) / 1024;
+    EXPECT_GE(chunks, 1);
+    EXPECT_LE(chunks, 2) << "the read started a chunk that ran past its time";
+}
+
 TEST_F(AcqSimulatedSourceTest, RollModeKeepsAtMostTheRecordLength) {
     SetSamplingModeSelector(state, smsRoll);
     ASSERT_TRUE(IsRollMode(state));
