@@ -377,18 +377,56 @@ void TTotalSignalLayer::FillAbscissDensityArray(int source) {
     g->FinRepetitionAbscissArray(false);
 }
 
-void TTotalSignalLayer::NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value, double time) {
-    if (pointIndex < 0 || pointIndex >= kMaxLayerPoints)
-        throw std::out_of_range("Point index " + std::to_string(pointIndex) + " is outside 0..249999");
-    if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
-    if (pointIndex + kPrefetchAhead <= FHighWater) PrefetchPixel(pointIndex + kPrefetchAhead);
+inline void TTotalSignalLayer::PointPixel(double value, double time, int& col, int& row) const {
     // The column lies within -100 .. FXLast + 100 and the row within the plotting rows.
-    const int col = RoundNear(Time_to_LyrX(time));
-    int row = 0;
+    col = RoundNear(Time_to_LyrX(time));
+    row = 0;
     if (!IsMissing(value)) {
         const double r = std::clamp(Voltage_to_LyrY(value), 1.0, static_cast<double>(FYLast - 1));
         row = std::isnan(r) ? NearestInt(r) : RoundNear(r);
     }
+}
+
+void TTotalSignalLayer::PrefetchNewPixel(double value, double time) const {
+    int x = 0, y = 0;
+    PointPixel(value, time, x, y);
+    if (y <= 0 || y >= FYLast || x <= 0 || x >= FXLast) return;
+    const size_t idx = static_cast<size_t>(x) * static_cast<size_t>(FX_Factor_PP) + static_cast<size_t>(y);
+    __builtin_prefetch(FExistPoints.data() + idx, 1);
+    if (FArtful) FArtful->PrefetchWord(idx);
+    if (FRegistered) FSignalScreen->PrefetchPixel(x, y);
+}
+
+void TTotalSignalLayer::NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value, double time) {
+    if (pointIndex < 0 || pointIndex >= kMaxLayerPoints)
+        throw std::out_of_range("Point index " + std::to_string(pointIndex) + " is outside 0..249999");
+    if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
+    AddPoint(pointIndex, value, time);
+}
+
+void TTotalSignalLayer::NewAddPoints(int from, int to, const double* values, double spacing, double first) {
+    if (from >= to) return;
+    if (from < 0 || to > kMaxLayerPoints) {
+        // One by one: the first index outside is refused where it comes.
+        ISignalLayer::NewAddPoints(from, to, values, spacing, first);
+        return;
+    }
+    if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
+    // Where the points a little ahead go is known here: their new pixels are asked for as well as
+    // their old ones, and both loads overlap with the moves before them.
+    const int ahead = std::min(to, from + kPrefetchAhead);
+    for (int i = from; i < ahead; ++i) PrefetchNewPixel(values[i], i * spacing + first);
+    for (int i = from; i < to; ++i) {
+        const int a = i + kPrefetchAhead;
+        if (a < to) PrefetchNewPixel(values[a], a * spacing + first);
+        AddPoint(i, values[i], i * spacing + first);
+    }
+}
+
+void TTotalSignalLayer::AddPoint(int pointIndex, double value, double time) {
+    if (pointIndex + kPrefetchAhead <= FHighWater) PrefetchPixel(pointIndex + kPrefetchAhead);
+    int col = 0, row = 0;
+    PointPixel(value, time, col, row);
     const size_t i = static_cast<size_t>(pointIndex);
     const int oldX = FAbscissOfLastSignalPoints[i], oldY = FArrayOfPoints[i];
     FAbscissOfLastSignalPoints[i] = col;
