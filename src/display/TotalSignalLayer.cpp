@@ -387,16 +387,6 @@ inline void TTotalSignalLayer::PointPixel(double value, double time, int& col, i
     }
 }
 
-void TTotalSignalLayer::PrefetchNewPixel(double value, double time) const {
-    int x = 0, y = 0;
-    PointPixel(value, time, x, y);
-    if (y <= 0 || y >= FYLast || x <= 0 || x >= FXLast) return;
-    const size_t idx = static_cast<size_t>(x) * static_cast<size_t>(FX_Factor_PP) + static_cast<size_t>(y);
-    __builtin_prefetch(FExistPoints.data() + idx, 1);
-    if (FArtful) FArtful->PrefetchWord(idx);
-    if (FRegistered) FSignalScreen->PrefetchPixel(x, y);
-}
-
 void TTotalSignalLayer::NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value, double time) {
     if (pointIndex < 0 || pointIndex >= kMaxLayerPoints)
         throw std::out_of_range("Point index " + std::to_string(pointIndex) + " is outside 0..249999");
@@ -412,15 +402,8 @@ void TTotalSignalLayer::NewAddPoints(int from, int to, const double* values, dou
         return;
     }
     if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
-    // Where the points a little ahead go is known here: their new pixels are asked for as well as
-    // their old ones, and both loads overlap with the moves before them.
-    const int ahead = std::min(to, from + kPrefetchAhead);
-    for (int i = from; i < ahead; ++i) PrefetchNewPixel(values[i], i * spacing + first);
-    for (int i = from; i < to; ++i) {
-        const int a = i + kPrefetchAhead;
-        if (a < to) PrefetchNewPixel(values[a], a * spacing + first);
-        AddPoint(i, values[i], i * spacing + first);
-    }
+    // The index and the ink checked once for the run, not once a point.
+    for (int i = from; i < to; ++i) AddPoint(i, values[i], i * spacing + first);
 }
 
 void TTotalSignalLayer::AddPoint(int pointIndex, double value, double time) {

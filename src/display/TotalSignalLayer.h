@@ -168,8 +168,6 @@ private:
     // the previous acquisition has pushed them out of the cache, and the loads overlap with the moves.
     static constexpr int kPrefetchAhead = 24;
     void PrefetchPixel(int pointIndex) const;
-    // The same for the pixel a point is about to take.
-    void PrefetchNewPixel(double value, double time) const;
     // The pixel of a point (column, and row 0 for a gap).
     void PointPixel(double value, double time, int& col, int& row) const;
     // One point, its index checked and the ink made.

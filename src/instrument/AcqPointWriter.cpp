@@ -407,8 +407,7 @@ void MoveChannelPoints(TInstrumentTier& st, int ch, bool paint) {
     const int from = std::max(first, before);
     uint32_t seed = a.DitherSeed;
     if (paint && StoreMode(t.Mode) == 0 && !t.Random && !t.MaskTest) {
-        // Stored first, then handed to each layer as one run: a layer that sees the points ahead asks for
-        // the words of their pixels early, where point by point it would wait for each of them.
+        // Stored first, then handed to each layer as one run: one call a layer instead of one a point.
         seed = MoveLoop<0>(t, data, from, end, before, w, eightBit, false, seed);
         const int lo = from - before;
         const int hi = std::min({end - before, t.Count, kMaxWriteIndex + 1, kSignalCapacity - t.Base});
