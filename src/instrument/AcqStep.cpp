@@ -454,12 +454,9 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
             int m = 0;
             bool afterEscape = false;
             for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
-                if (!sim.SimWordsDue()) {
-                    // None due now: what was gathered is decoded.
-                    if (m > 0) DecodeStreamWords(st, chunk, m, end, seen);
-                    m = 0;
-                    continue;
-                }
+                // None due now: the read ends with what was gathered, and the next step asks again (asking
+                // on here spun through the rest of the step's words, a clock reading each, taking none).
+                if (!sim.SimWordsDue()) break;
                 const uint16_t w = sim.NextSimWord();
                 chunk[m++] = w;
                 if (afterEscape || m == kWordsPerTimeCheck) {

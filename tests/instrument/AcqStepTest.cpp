@@ -434,6 +434,29 @@ TEST_F(AcqSimulatedSourceTest, AReadDoesNotStartAChunkThatWouldRunPastItsTime) {
     EXPECT_LE(chunks, 2) << "the read started a chunk that ran past its time";
 }
 
+// A source with nothing due ends the read: it is not asked again and again through the step's words, and
+// the words it has once they are due come in the next read, the same as they would have.
+TEST_F(AcqSimulatedSourceTest, AReadEndsWhenTheSourceHasNothingDue) {
+    SetSamplingModeSelector(state, smsRealTime);
+    acq().PerStepWordBudget = 20000;
+    int asked = 0;
+    bool due = true;
+    state.Signal.Sim.SimWordsDue = [&] {
+        ++asked;
+        return due && !queue.empty();
+    };
+    for (uint16_t w : {1, 2, 3, 4}) queue.push_back(w);
+    due = false;
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    EXPECT_LE(asked, 2) << "the read kept asking a source that had nothing";
+    EXPECT_EQ(taken, 0);
+    due = true;
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    EXPECT_EQ(taken, 4);
+    EXPECT_EQ(Samples(0), (std::vector<float>{1, 3}));
+    EXPECT_EQ(Samples(1), (std::vector<float>{2, 4}));
+}
+
 TEST_F(AcqSimulatedSourceTest, RollModeKeepsAtMostTheRecordLength) {
     SetSamplingModeSelector(state, smsRoll);
     ASSERT_TRUE(IsRollMode(state));
