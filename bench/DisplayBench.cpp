@@ -8,6 +8,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -112,13 +114,17 @@ std::vector<std::vector<double>> MakeRecords(int points, int count, unsigned see
 // What the window's paint reads of a screen: its picture, composed.
 void Show(TSignalScreen& scr) { benchmark::DoNotOptimize(scr.Bitmap().Bits()); }
 
-void PaintRecord(TTotalSignalLayer& l, const std::vector<double>& rec) {
+// runs: the points handed over in runs of 1024, as an acquisition's reads hand them, instead of one by one.
+void PaintRecord(TTotalSignalLayer& l, const std::vector<double>& rec, bool runs = false) {
     const int n = static_cast<int>(rec.size());
     const double step = 1e-9;
     l.NewBeginSignalPainting(n, true, 1, 0, 0, n * step / 10, 0.1, 0.2, 0, 0);
     l.FillAbscissDensityArray(l.SignalOfLayer());
     l.BeginUpdate();
-    for (int i = 0; i < n; ++i) l.NewAddPoint_Or_NaN_OfSignal(i, rec[static_cast<size_t>(i)], i * step);
+    if (runs)
+        for (int from = 0; from < n; from += 1024) l.NewAddPoints(from, std::min(n, from + 1024), rec.data(), step, 0);
+    else
+        for (int i = 0; i < n; ++i) l.NewAddPoint_Or_NaN_OfSignal(i, rec[static_cast<size_t>(i)], i * step);
     l.FinishOfSignal(0);
     l.EndUpdate();
 }
@@ -397,6 +403,43 @@ void BM_TwoChannelsDotsPersistOneScreen(benchmark::State& state) {
     state.counters["acq/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TwoChannelsDotsPersistOneScreen)->Unit(benchmark::kMicrosecond);
+
+// The same screen headless, as the acquisitions paint it while nobody looks: nothing is composed. The
+// argument: 0 the points one by one, 1 in runs of 1024 as the acquisition's reads hand them over.
+void BM_TwoChannelsDotsPersistUnseen(benchmark::State& state) {
+    const bool runs = state.range(0) != 0;
+    auto now = std::chrono::steady_clock::time_point{};
+    TDisplayEnv env;
+    env.Clock.SetSource([&now] { return now; });
+    env.Clock.Start();
+    TScreenRig rig(&env, 0, tpkPoint, tikPersist, 1000, 500);
+    const auto second = rig.AddSignalLayer(1, tpkPoint, tikPersist, 0xFFFFFF80);
+    TTotalSignalLayer* const layers[2] = {rig.layer.get(), second.get()};
+    TSignalScreen& scr = rig.scr;
+    const auto r1 = MakeRecords(4000, 16, 5u), r2 = MakeRecords(4000, 16, 6u);
+    auto acquire = [&](size_t k) {
+        scr.BeginUpdate();
+        PaintRecord(*layers[0], r1[k % 16], runs);
+        PaintRecord(*layers[1], r2[k % 16], runs);
+        scr.EndUpdate();
+        now += std::chrono::milliseconds(1);
+        if (k % 50 == 0) {
+            scr.BeginUpdate();
+            env.Clock.Tick();
+            for (TTotalSignalLayer* l : layers) l->SostaritjTochki(false);
+            scr.EndUpdate();
+        }
+    };
+    size_t k = 0;
+    for (; k < 400; ++k) acquire(k);
+    long acquisitions = 0;
+    for (auto _ : state) {
+        acquire(k++);
+        ++acquisitions;
+    }
+    state.counters["acq/s"] = benchmark::Counter(static_cast<double>(acquisitions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TwoChannelsDotsPersistUnseen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PointsPerRecord(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));

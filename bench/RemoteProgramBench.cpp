@@ -3,10 +3,10 @@
 // port, on temporary user folders; with ZS_BENCH_WINDOW=1 it shows its window on the display the bench
 // runs on (xvfb-run -a -s "-screen 0 1600x1000x24" bench_RemoteProgramBench). Reported per benchmark:
 // round trips of a plain query (median, 99th percentile) with the program stopped, acquiring 2 x 4000 and
-// 2 x 32,000 points, completed "*RunControl Single" per second, a set followed by a query from a client that keeps
-// Nagle on, a second client's round trip while another floods without reading, and the program's CPU use in Run and in
-// Stop. The reference is a plain loopback echo served by a poll() loop, so that figures read as ratios on a loaded
-// machine.
+// 2 x 32,000 points, completed "*RunControl Single" per second (and the program's CPU per Single), a set followed by a
+// query from a client that keeps Nagle on, a second client's round trip while another floods without reading, and the
+// program's CPU use in Run and in Stop. The reference is a plain loopback echo served by a poll() loop in a process of
+// its own, so that figures read as ratios on a loaded machine.
 //   ZS_PROGRAM=/path/to/zarnsample bench_RemoteProgramBench   (default: ../zarnsample beside bench/)
 #include <benchmark/benchmark.h>
 
@@ -138,6 +138,22 @@ public:
         return 100.0 * (CpuSeconds() - t0) / std::chrono::duration<double>(Clock::now() - w0).count();
     }
 
+    // user+system CPU the program has used so far, in seconds.
+    double CpuSeconds() const {
+        std::ifstream f("/proc/" + std::to_string(FPid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const size_t close = s.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream rest(s.substr(close + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+        }
+        return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
     ~TProgram() {
         if (FPid > 0) {
             ::kill(FPid, SIGTERM);
@@ -224,21 +240,6 @@ private:
         FOk = FControl.Ask("INSTR:TimeBase:RecLen?").rfind("4", 0) == 0;
         if (!FOk) FError = "the record length did not take 4000 points";
     }
-    double CpuSeconds() const {
-        std::ifstream f("/proc/" + std::to_string(FPid) + "/stat");
-        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        const size_t close = s.rfind(')');
-        if (close == std::string::npos) return 0;
-        std::istringstream rest(s.substr(close + 2));
-        std::string field;
-        unsigned long long utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && rest >> field; ++i) {
-            if (i == 14) utime = std::stoull(field);
-            if (i == 15) stime = std::stoull(field);
-        }
-        return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-
     fs::path FDir;
     pid_t FPid = -1;
     uint16_t FPort = 0;
@@ -274,7 +275,9 @@ std::vector<double> TimeQueries(TLine& line, int count, bool& ok) {
         return;                              \
     }
 
-// The reference: a plain echo of one line over loopback TCP, served by a poll() loop in another thread.
+// The reference: a plain echo of one line over loopback TCP, served by a poll() loop in a process of its
+// own, as the program serves its clients (a thread of the bench would share the bench's process and its
+// scheduling, and read slower than a server of its own does).
 void BM_Reference_LoopbackEcho(benchmark::State& st) {
     ::setenv("ZARNSAMPLE_LOOPBACK_ONLY", "1", 1);
     const int lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -285,23 +288,27 @@ void BM_Reference_LoopbackEcho(benchmark::State& st) {
     ::listen(lfd, 4);
     socklen_t len = sizeof sa;
     ::getsockname(lfd, reinterpret_cast<sockaddr*>(&sa), &len);
-    std::atomic<bool> stop{false};
-    std::thread server([&] {
+    const pid_t server = ::fork();
+    if (server == 0) {
+        // Only calls that are safe after a fork; the echo ends when the bench closes its side.
         const int fd = ::accept(lfd, nullptr, nullptr);
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         char buf[4096];
-        while (!stop) {
+        for (;;) {
             pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
+            if (::poll(&p, 1, 100) <= 0) {
+                if (::getppid() == 1) break;
+                continue;
+            }
             const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
             if (n <= 0) break;
             ::send(fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
         }
-        ::close(fd);
-    });
+        ::_exit(0);
+    }
     TLine line;
-    bool ok = line.Open(ntohs(sa.sin_port));
+    bool ok = server > 0 && line.Open(ntohs(sa.sin_port));
     std::vector<double> us;
     for (auto _ : st)
         for (int i = 0; i < 10000 && ok; ++i) {
@@ -309,9 +316,11 @@ void BM_Reference_LoopbackEcho(benchmark::State& st) {
             ok = line.Ask("Header?") == "Header?";
             us.push_back(Us(Clock::now() - t0));
         }
-    stop = true;
-    ::shutdown(line.Fd(), SHUT_RDWR);
-    server.join();
+    if (line.Fd() >= 0) ::shutdown(line.Fd(), SHUT_RDWR);
+    if (server > 0) {
+        if (!ok) ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+    }
     ::close(lfd);
     if (!ok) st.SkipWithError("the echo failed");
     Report(st, us);
@@ -358,8 +367,9 @@ void BM_Program_SingleRate(benchmark::State& st) {
     c.Send("*RunControl Stop");
     bool ok = p.WaitState("STOP");
     int singles = 0, polls = 0;
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : st) {
+        const double cpu0 = p.CpuSeconds();
         const auto t0 = Clock::now();
         while (ok && Clock::now() - t0 < std::chrono::seconds(5)) {
             ok = c.Send("*RunControl Single");
@@ -375,11 +385,14 @@ void BM_Program_SingleRate(benchmark::State& st) {
             ++singles;
         }
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        cpu = p.CpuSeconds() - cpu0;
     }
     if (!ok) st.SkipWithError("a Single did not complete");
     st.counters["window"] = WithWindow() ? 1 : 0;
     st.counters["singles_per_s"] = singles / seconds;
     st.counters["polls_per_single"] = static_cast<double>(polls) / std::max(singles, 1);
+    // The program's own CPU per Single: steadier than the rate on a loaded machine.
+    st.counters["cpu_us_per_single"] = 1e6 * cpu / std::max(singles, 1);
 }
 BENCHMARK(BM_Program_SingleRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 

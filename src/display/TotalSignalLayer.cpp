@@ -377,18 +377,39 @@ void TTotalSignalLayer::FillAbscissDensityArray(int source) {
     g->FinRepetitionAbscissArray(false);
 }
 
-void TTotalSignalLayer::NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value, double time) {
-    if (pointIndex < 0 || pointIndex >= kMaxLayerPoints)
-        throw std::out_of_range("Point index " + std::to_string(pointIndex) + " is outside 0..249999");
-    if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
-    if (pointIndex + kPrefetchAhead <= FHighWater) PrefetchPixel(pointIndex + kPrefetchAhead);
+inline void TTotalSignalLayer::PointPixel(double value, double time, int& col, int& row) const {
     // The column lies within -100 .. FXLast + 100 and the row within the plotting rows.
-    const int col = RoundNear(Time_to_LyrX(time));
-    int row = 0;
+    col = RoundNear(Time_to_LyrX(time));
+    row = 0;
     if (!IsMissing(value)) {
         const double r = std::clamp(Voltage_to_LyrY(value), 1.0, static_cast<double>(FYLast - 1));
         row = std::isnan(r) ? NearestInt(r) : RoundNear(r);
     }
+}
+
+void TTotalSignalLayer::NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value, double time) {
+    if (pointIndex < 0 || pointIndex >= kMaxLayerPoints)
+        throw std::out_of_range("Point index " + std::to_string(pointIndex) + " is outside 0..249999");
+    if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
+    AddPoint(pointIndex, value, time);
+}
+
+void TTotalSignalLayer::NewAddPoints(int from, int to, const double* values, double spacing, double first) {
+    if (from >= to) return;
+    if (from < 0 || to > kMaxLayerPoints) {
+        // One by one: the first index outside is refused where it comes.
+        ISignalLayer::NewAddPoints(from, to, values, spacing, first);
+        return;
+    }
+    if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
+    // The index and the ink checked once for the run, not once a point.
+    for (int i = from; i < to; ++i) AddPoint(i, values[i], i * spacing + first);
+}
+
+void TTotalSignalLayer::AddPoint(int pointIndex, double value, double time) {
+    if (pointIndex + kPrefetchAhead <= FHighWater) PrefetchPixel(pointIndex + kPrefetchAhead);
+    int col = 0, row = 0;
+    PointPixel(value, time, col, row);
     const size_t i = static_cast<size_t>(pointIndex);
     const int oldX = FAbscissOfLastSignalPoints[i], oldY = FArrayOfPoints[i];
     FAbscissOfLastSignalPoints[i] = col;

@@ -87,6 +87,7 @@ public:
     void FillAbscissDensityArray(int source) override;
     void BeginUpdate() override { TScreenLayer::BeginUpdate(); }
     void NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value, double time) override;
+    void NewAddPoints(int from, int to, const double* values, double spacing, double first) override;
     void FinishOfSignal(int extreme) override;
     void EndUpdate() override { TScreenLayer::EndUpdate(); }
     void FadeLiveGraph() override;
@@ -167,6 +168,10 @@ private:
     // the previous acquisition has pushed them out of the cache, and the loads overlap with the moves.
     static constexpr int kPrefetchAhead = 24;
     void PrefetchPixel(int pointIndex) const;
+    // The pixel of a point (column, and row 0 for a gap).
+    void PointPixel(double value, double time, int& col, int& row) const;
+    // One point, its index checked and the ink made.
+    void AddPoint(int pointIndex, double value, double time);
     void ReleasePixel(int x, int y);
     void TakePixel(int x, int y);
     // What a release does once the pixel has no live point left.

@@ -398,6 +398,16 @@ void MoveChannelPoints(TInstrumentTier& st, int ch, bool paint) {
     // The dither comes from a small generator that keeps its state between calls.
     const int from = std::max(first, before);
     uint32_t seed = a.DitherSeed;
+    if (paint && StoreMode(t.Mode) == 0 && !t.Random && !t.MaskTest) {
+        // Stored first, then handed to each layer as one run: one call a layer instead of one a point.
+        seed = MoveLoop<0>(t, data, from, end, before, w, eightBit, false, seed);
+        const int lo = from - before;
+        const int hi = std::min({end - before, t.Count, kMaxWriteIndex + 1, kSignalCapacity - t.Base});
+        for (int l = 0; l < t.LayerCount; ++l) t.Layers[l]->NewAddPoints(lo, hi, t.Re + t.Base, t.Spacing, t.First);
+        a.DitherSeed = seed;
+        buf->SetAllPointsReaded();
+        return;
+    }
     switch (StoreMode(t.Mode)) {
         case 1: seed = MoveLoop<1>(t, data, from, end, before, w, eightBit, paint, seed); break;
         case 2: seed = MoveLoop<2>(t, data, from, end, before, w, eightBit, paint, seed); break;

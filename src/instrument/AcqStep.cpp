@@ -97,18 +97,24 @@ void EnsureLocalWords(TAcquisitionState& a) {
 // the signals before each look, so that the look sees what the words cost.
 constexpr int kWordsPerTimeCheck = 1024;
 
-// The time budget of one read; a read stops after a chunk of words once it has used it up.
+// The time budget of one read; a read stops after a chunk of words once it has used it up, or once one
+// more chunk costing what the last one did would pass it: a step that stopped only past its budget ran
+// over it by a chunk and its points each time, and kept the remote clients waiting that much longer.
 // (Segments are moved into the signals at their own ends, never in between.)
 class TStepDeadline {
 public:
     TStepDeadline(const TAcquisitionState& a, bool segmented)
-        : FUntil(std::chrono::steady_clock::now() + a.StepTimeBudget), FFlush(!segmented) {}
+        : FLastLook(std::chrono::steady_clock::now()), FUntil(FLastLook + a.StepTimeBudget), FFlush(!segmented) {}
     bool Passed(TInstrumentTier& st) const {
         if (FFlush) CallHook(st.Instrument.Acq.Hooks.FlushInputBuffers);
-        return std::chrono::steady_clock::now() >= FUntil;
+        const auto now = std::chrono::steady_clock::now();
+        const auto chunk = now - FLastLook;
+        FLastLook = now;
+        return now + chunk >= FUntil;
     }
 
 private:
+    mutable std::chrono::steady_clock::time_point FLastLook;
     std::chrono::steady_clock::time_point FUntil;
     bool FFlush;
 };
@@ -448,12 +454,9 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
             int m = 0;
             bool afterEscape = false;
             for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
-                if (!sim.SimWordsDue()) {
-                    // None due now: what was gathered is decoded.
-                    if (m > 0) DecodeStreamWords(st, chunk, m, end, seen);
-                    m = 0;
-                    continue;
-                }
+                // None due now: the read ends with what was gathered, and the next step asks again (asking
+                // on here spun through the rest of the step's words, a clock reading each, taking none).
+                if (!sim.SimWordsDue()) break;
                 const uint16_t w = sim.NextSimWord();
                 chunk[m++] = w;
                 if (afterEscape || m == kWordsPerTimeCheck) {

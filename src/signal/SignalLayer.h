@@ -13,6 +13,11 @@ public:
     virtual void BeginUpdate() = 0;
     // One point, or a gap for NoPointValue.
     virtual void NewAddPoint_Or_NaN_OfSignal(int pointIndex, double value, double time) = 0;
+    // Points from .. to - 1 in turn, point i with values[i] at time i * spacing + first: the same as one
+    // call each, with what a layer checks per call checked once.
+    virtual void NewAddPoints(int from, int to, const double* values, double spacing, double first) {
+        for (int i = from; i < to; ++i) NewAddPoint_Or_NaN_OfSignal(i, values[i], i * spacing + first);
+    }
     virtual void FinishOfSignal(int extreme) = 0;
     virtual void EndUpdate() = 0;
     // Fades the live trace.

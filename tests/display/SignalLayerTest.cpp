@@ -2,8 +2,10 @@
 // when a pass clears the layer, kinds, and the zero and trigger labels.
 #include "SignalLayerFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "common/Assert.h"
 #include "signal/SignalTypes.h"
@@ -210,6 +212,86 @@ TEST_F(SignalLayerTest, XYPointsUseTheXSourceForTheColumn) {
     l.GetScreenCoordinatesOfSignalPoint(1, x, y);
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 1);
+}
+
+// A run of points handed over at once lands where the same points one by one land: the same counts in
+// every pixel, the same picture, pass after pass, for every kind of layer, with gaps, values off the screen
+// and times off its edges among the points, inside a screen's update bracket as the acquisition paints.
+TEST(SignalLayerRuns, ARunOfPointsPaintsWhatThePointsOneByOnePaint) {
+    struct TSide {
+        std::chrono::steady_clock::time_point now{};
+        TDisplayEnv env;
+        TSignalScreen scr{&env};
+        std::unique_ptr<TTotalSignalLayer> layer;
+        TSide(TPlotterKind p, TInkKind i) {
+            env.Clock.SetSource([this] { return now; });
+            env.Clock.Start();
+            scr.SetDimensionAndScreenColor(0, 0, 137, 129);
+            scr.SetGraticleWidth(101);
+            layer = std::make_unique<TTotalSignalLayer>(&env, "SignalLayer_Ch1", 101, 129, 18, false);
+            layer->SetSignalOfLayer(0);
+            layer->SetSignalScreenAndRegisterSelfInIt(&scr);
+            layer->SetLayerColorAndOpacity(0xFF00FFFF);
+            layer->ChangeKindOfSignalLayer(p, 3.2, i, 0.5);
+        }
+    };
+    struct TCase {
+        TPlotterKind Plotter;
+        TInkKind Ink;
+        int Points;
+    };
+    for (const TCase c :
+         {TCase{tpkPoint, tikSimple, 400}, TCase{tpkPoint, tikPersist, 400}, TCase{tpkPoint, tikGradient, 400},
+          TCase{tpkVector, tikSimple, 400}, TCase{tpkVector, tikPersist, 400}, TCase{tpkPoint, tikSimple, 20}}) {
+        SCOPED_TRACE(::testing::Message() << "plotter " << c.Plotter << ", ink " << c.Ink << ", " << c.Points);
+        TSide one(c.Plotter, c.Ink), run(c.Plotter, c.Ink);
+        uint32_t seed = 12345;
+        // Times from a little before the left edge to a little past the right one.
+        const double spacing = 104.0 / c.Points, first = -3 * spacing;
+        for (int pass = 0; pass < 6; ++pass) {
+            std::vector<double> v(static_cast<size_t>(c.Points));
+            for (int i = 0; i < c.Points; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                const int r = static_cast<int>(seed >> 24);
+                v[static_cast<size_t>(i)] = r < 6    ? NoPointValue
+                                            : r < 10 ? (r & 1 ? 500.0 : -500.0)
+                                                     : 30 * std::sin(i * 0.05 + pass) + (r % 7);
+            }
+            for (TSide* s : {&one, &run}) {
+                s->now += std::chrono::milliseconds(40);
+                s->env.Clock.Tick();
+                s->layer->NewBeginSignalPainting(c.Points, false, 1, 0, 0, 10, 0, 16, 0, 0);
+                s->scr.BeginUpdate();
+            }
+            // In pieces, as the reads hand them over.
+            for (int from = 0; from < c.Points; from += 37) {
+                const int to = std::min(c.Points, from + 37);
+                for (int i = from; i < to; ++i)
+                    one.layer->NewAddPoint_Or_NaN_OfSignal(i, v[static_cast<size_t>(i)], i * spacing + first);
+                run.layer->NewAddPoints(from, to, v.data(), spacing, first);
+            }
+            for (TSide* s : {&one, &run}) {
+                s->scr.EndUpdate();
+                s->layer->FinishOfSignal(0);
+            }
+            const int words = one.layer->PixelIndex(100, 128) + 1;
+            const std::vector<uint32_t> a(one.layer->GetExistPoints(), one.layer->GetExistPoints() + words);
+            const std::vector<uint32_t> b(run.layer->GetExistPoints(), run.layer->GetExistPoints() + words);
+            ASSERT_EQ(a, b) << "pass " << pass;
+            const TSLBMP& pa = one.scr.Bitmap();
+            const TSLBMP& pb = run.scr.Bitmap();
+            ASSERT_TRUE(std::equal(pa.Bits(), pa.Bits() + pa.Width() * pa.Height(), pb.Bits())) << "pass " << pass;
+        }
+    }
+}
+
+// A run that reaches past the points a layer holds is refused at its first point outside, as that point
+// alone would be, with the points before it painted.
+TEST_F(SignalLayerTest, ARunPastTheLastPointIndexIsRefusedWhereItLeaves) {
+    Begin(4);
+    const std::vector<double> v(250010, 20.0);
+    EXPECT_THROW(layer->NewAddPoints(249998, 250002, v.data(), 0, 50), std::out_of_range);
+    EXPECT_EQ(Count(50, 44), 2);
 }
 
 }  // namespace

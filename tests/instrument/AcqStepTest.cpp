@@ -413,6 +413,50 @@ TEST_F(AcqSimulatedSourceTest, AReadStopsWhenItsTimeIsUsedUpAndTheNextGoesOn) {
     }
 }
 
+// A read keeps within its time: it does not start a chunk that, costing what the last one did, would
+// end past the budget (each chunk's points cost 2 ms to move here, the budget is 5 ms: two chunks fit, a
+// third would end at 6 ms).
+TEST_F(AcqSimulatedSourceTest, AReadDoesNotStartAChunkThatWouldRunPastItsTime) {
+    SetSamplingModeSelector(state, smsRealTime);
+    for (int i = 0; i < 20000; ++i) queue.push_back(static_cast<uint16_t>(1 + i % 5000));
+    acq().PerStepWordBudget = 20000;
+    acq().StepTimeBudget = std::chrono::milliseconds(5);
+    acq().Hooks.FlushInputBuffers = [this] {
+        ++flushes;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (std::chrono::steady_clock::now() < until) {}
+    };
+    flushes = 0;
+    const int before = taken;
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    const int chunks = (taken - before + 1023) / 1024;
+    EXPECT_GE(chunks, 1);
+    EXPECT_LE(chunks, 2) << "the read started a chunk that ran past its time";
+}
+
+// A source with nothing due ends the read: it is not asked again and again through the step's words, and
+// the words it has once they are due come in the next read, the same as they would have.
+TEST_F(AcqSimulatedSourceTest, AReadEndsWhenTheSourceHasNothingDue) {
+    SetSamplingModeSelector(state, smsRealTime);
+    acq().PerStepWordBudget = 20000;
+    int asked = 0;
+    bool due = true;
+    state.Signal.Sim.SimWordsDue = [&] {
+        ++asked;
+        return due && !queue.empty();
+    };
+    for (uint16_t w : {1, 2, 3, 4}) queue.push_back(w);
+    due = false;
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    EXPECT_LE(asked, 2) << "the read kept asking a source that had nothing";
+    EXPECT_EQ(taken, 0);
+    due = true;
+    ASSERT_TRUE(ReadAcquisitionStream(state));
+    EXPECT_EQ(taken, 4);
+    EXPECT_EQ(Samples(0), (std::vector<float>{1, 3}));
+    EXPECT_EQ(Samples(1), (std::vector<float>{2, 4}));
+}
+
 TEST_F(AcqSimulatedSourceTest, RollModeKeepsAtMostTheRecordLength) {
     SetSamplingModeSelector(state, smsRoll);
     ASSERT_TRUE(IsRollMode(state));
