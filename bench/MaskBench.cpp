@@ -24,6 +24,7 @@
 #include "program/StartUp.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalState.h"
+#include "signal/TimeBaser.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ BENCHMARK(BM_ReferenceCopyOfThePoints);
 using namespace zs;
 
 // The demo program started on temporary user folders, running a test of Ch1 against the standard
-// "NRZ 622.08 Mb/s" eye until the stop button, with Ch1's record an eye-like trace that enters the mask.
+// "NRZ 622.08 Mb/s" eye until the stop button, with Ch1's record (4000 points in real time) an eye-like
+// trace that enters the mask.
 struct TMaskProgram {
     TMaskProgram() {
         char tmpl[] = "/tmp/zs-bench-XXXXXX";
@@ -100,6 +102,8 @@ struct TMaskProgram {
             CompleteStartup(st);
         };
         if (RunStartupSequence(st, Ui) != 0 || !st.Instrument.UnitReadyFlag) return;
+        SetSamplingModeSelector(st, smsRealTime);
+        SetRecordLength(st, 4000);
         for (const char* line : {"Mask:TestOn ON", "Mask:Std:MaskIndex 2", "Mask:Std:BuildImmediate ON",
                                  "Mask:RunUntil StopBtn", "Mask:Action 0", "Mask:Testing ON"})
             st.Root().Exec(line, false);
@@ -110,7 +114,7 @@ struct TMaskProgram {
         const int n = o.KolPointsZoom();
         for (int i = 0; i < n; ++i)
             o.ReVAW()[static_cast<size_t>(i)] = 0.3 * std::sin(i * 6.2832 * 3 / std::max(n, 1)) + 0.01 * (i % 37);
-        Ok = st.Integrity.Mask.Image && n > 0 && IsMaskTestSource(st, 0);
+        Ok = st.Integrity.Mask.Image && n == 4000 && IsMaskTestSource(st, 0);
     }
     ~TMaskProgram() {
         State.reset();
