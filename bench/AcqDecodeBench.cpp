@@ -1,7 +1,9 @@
 // The stream decoder on its real path: an interleaved four-channel acquisition waits in the byte ring
-// and one read decodes it into the input buffers. The plain copy of the same bytes is the yardstick.
+// and one read decodes it whole into the input buffers. The plain copy of the same bytes is the
+// yardstick, so the figure to read is the ratio of the two times.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -50,6 +52,9 @@ struct TBenchState {
         a.AcqChannelMask = 0x0F;
         a.LinkIsDataSource = true;
         a.InputBuffers.Prepare(0, 2);
+        // A step's time budget would cut the read wherever the machine was slow for a moment; the bench
+        // times the decode of the whole acquisition, so it gets a budget no decode reaches.
+        a.StepTimeBudget = std::chrono::hours(1);
         a.Engine.ReadLinkData = [this](int& ready) {
             ready = St.Instrument.ByteRing.ReadyAllPoints();
             return true;
@@ -72,14 +77,17 @@ struct TBenchState {
 
 void BM_DecodeFourChannelStream(benchmark::State& state) {
     static TBenchState b;
+    bool whole = true;
     for (auto _ : state) {
         state.PauseTiming();
         b.Refill();
         state.ResumeTiming();
         zs::ReadAcquisitionStream(b.St);
+        whole = whole && !b.St.Instrument.AcqStreamingFlag &&
+                b.St.Instrument.Acq.InputBuffers.Slot(3)->PutCount() == kSamplesPerChannel;
     }
-    if (b.St.Instrument.AcqStreamingFlag || b.St.Instrument.Acq.InputBuffers.Slot(3)->PutCount() != kSamplesPerChannel)
-        state.SkipWithError("the stream was not decoded whole");
+    // Every read must have reached the end code; a time for part of the stream would read as a fast decode.
+    if (!whole) state.SkipWithError("the stream was not decoded whole");
     const int64_t words = static_cast<int64_t>(b.Bytes.size() / 2);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * words);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(b.Bytes.size()));

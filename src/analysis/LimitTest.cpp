@@ -65,30 +65,6 @@ void SetCell(TAnalysisTier& st, int row, int col, const std::string& text) {
     if (row < t.RowCount() && col < t.ColumnCount()) t.SetCell(row, col, text);
 }
 
-// The sign class of a parameter's values, for the range it may take.
-enum class TSignClass { Free, Positive, Duty };
-TSignClass SignClassOf(int group, int number) {
-    switch (group) {
-        case tpgXParams:
-            return number == xpPosDutyCycle || number == xpNegDutyCycle ? TSignClass::Duty : TSignClass::Positive;
-        case tpgYParams:
-            switch (number) {
-                case ypTop:
-                case ypAmplitude:
-                case ypCycleMean:
-                case ypDcRMS:
-                case ypPosOvershoot:
-                case ypNegOvershoot:
-                case ypCycleArea: return TSignClass::Positive;
-                default: return TSignClass::Free;
-            }
-        case tpgDualSignGain: return number == 0 ? TSignClass::Positive : TSignClass::Free;
-        case tpgFFTFreq: return TSignClass::Positive;
-        case tpgFFTMagn: return number == 0 || number == 2 ? TSignClass::Positive : TSignClass::Free;
-        default: return TSignClass::Free;
-    }
-}
-
 // The enabling that follows "Activ", "Mode", "CenterMode" and "Delta" of every slot.
 void ApplySlotEnabling(TAnalysisTier& st) {
     TLimitTestState& l = L(st);
@@ -336,19 +312,6 @@ void CreateSlotCommands(TAnalysisTier& st, int k) {
     s.Res->SetAnswersOnlyWithArgument(true);
 }
 
-// The icon resource of a parameter as the side menu's lists show it (empty: none).
-std::string ParamIconName(int group, int number) {
-    static const char* const x[] = {"Me_Period", "Me_Freq", "Me_PWidth", "Me_NWidth", "Me_Rise", "Me_Fall"};
-    static const char* const y[] = {"Me_Max", "Me_Min", "Me_Top", "Me_Base", "Me_PP"};
-    switch (group) {
-        case tpgXParams: return number >= 0 && number < 6 ? x[number] : "";
-        case tpgYParams: return number >= 0 && number < 5 ? y[number] : "";
-        case tpgDualSignPhase: return "Me_Phase";
-        case tpgDualSignGain: return "Me_Gain";
-        default: return "";
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -381,7 +344,7 @@ std::array<std::string, kLimitSlotCount> LimitSlotListItems(const TAnalysisTier&
         if (i < m.Count) {
             const TParameterOfMeas& p = *m.Slots[static_cast<size_t>(i)];
             items[static_cast<size_t>(i)] = std::to_string(i + 1) + " - " + MeasParamRowName(st, i) + "###" +
-                                            ParamIconName(p.ParamsGroup(), p.ParamsNumber());
+                                            ParamPictureName(p.ParamsGroup(), p.ParamsNumber());
         } else {
             items[static_cast<size_t>(i)] = Text(st, "NoneParams");
         }
@@ -504,16 +467,16 @@ void DeriveLimitRanges(TAnalysisTier& st, int k) {
     if (fine > coarse) fine = coarse / 10;
     TAStepMode coarseMode = tasmValueAbs;
     double min = -max;
-    switch (SignClassOf(p.ParamsGroup(), p.ParamsNumber())) {
-        case TSignClass::Positive: min = max / 100; break;
-        case TSignClass::Duty:
+    switch (ParamSignClass(p.ParamsGroup(), p.ParamsNumber())) {
+        case TMeasSignClass::Positive: min = max / 100; break;
+        case TMeasSignClass::Duty:
             min = 0;
             max = 100;
             break;
-        case TSignClass::Free: break;
+        case TMeasSignClass::Free: break;
     }
     const TMeasUnitKind unit = ParamUnitKind(p.ParamsGroup(), p.ParamsNumber());
-    const bool gain = p.ParamsGroup() == tpgDualSignGain && p.ParamsNumber() == 0;
+    const bool gain = p.ParamsGroup() == tpgDualSignGain && p.ParamsNumber() == gpGain;
     if (unit == TMeasUnitKind::Decibel) {
         min = -100;
         max = 100;

@@ -258,7 +258,7 @@ double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number
         l.QuantY = YQuant(sig, value);
         l.QuantX = v.XQuantOfPoint(index);
     };
-    switch (number) {
+    switch (static_cast<TYParam>(number)) {
         case ypMax:
         case ypMin: {
             double x;
@@ -357,8 +357,8 @@ double MeasAmplitude(const TCallContext& c, const TMeasSourceView& v, int number
             line(a[0], r);
             return r;
         }
-        default: return NoPointValue;
     }
+    return NoPointValue;
 }
 
 // From the earliest first crossing to the latest last one. A crossing that is not found is told by
@@ -409,7 +409,12 @@ double MeasPhase(const TCallContext& c, const TMeasSourceView& v1, const TMeasSo
     a[2].SinglePeriod = true;
     a[0].QuantX = a[3].QuantX;
     a[0].QuantY = a[3].QuantY;
-    const double turn = number == 0 ? 360.0 : number == 1 ? 6.283185307179586 : 100.0;
+    double turn = 100.0;
+    switch (static_cast<TPhaseParam>(number)) {
+        case phDegree: turn = 360.0; break;
+        case phRadian: turn = 6.283185307179586; break;
+        case phPercent: turn = 100.0; break;
+    }
     return (tb - ta) / per.Period * turn;
 }
 
@@ -422,7 +427,10 @@ double MeasGain(const TCallContext& c, const TMeasSourceView& v1, const TMeasSou
     const double a1 = v1.TopBM - v1.BaseBM, a2 = v2.TopBM - v2.BaseBM;
     if (std::fabs(a1) < 1e-30) return NoPointValue;
     const double g = a2 / a1;
-    if (number == 0) return g;
+    switch (static_cast<TGainParam>(number)) {
+        case gpGain: return g;
+        case gpGainDb: break;
+    }
     // A ratio at or below zero (a flat or inverted second source) reads as the floor of the dB scale.
     return AmplitudeToDb(g);
 }
@@ -637,9 +645,10 @@ double CalcParameterValue(TAnalysisTier& st, int group, int number, int sn, int 
         return hook ? hook(group, number, sn, anns) : NoPointValue;
     }
     const TMeasSourceView v = MakeSourceView(st, sn);
-    switch (group) {
+    // Every parameter has its case: a new one is named by the compiler until its algorithm is here.
+    switch (static_cast<TParamGroup>(group)) {
         case tpgXParams:
-            switch (number) {
+            switch (static_cast<TXParam>(number)) {
                 case xpPeriod:
                 case xpFrequency:
                 case xpCycles:
@@ -671,8 +680,12 @@ double CalcParameterValue(TAnalysisTier& st, int group, int number, int sn, int 
                     anns[0].QuantY = v.YQuantOfValue(x);
                     return v.TimeOfPoint(k);
                 }
-                default: return NoPointValue;
+                case xpPosJitterPp:
+                case xpPosJitterRMS:
+                case xpNegJitterPp:
+                case xpNegJitterRMS: return NoPointValue;  // measured through the hook above
             }
+            return NoPointValue;
         case tpgYParams: return MeasAmplitude(c, v, number);
         case tpgDualSignDelay:
         case tpgDualSignPhase:
@@ -685,8 +698,10 @@ double CalcParameterValue(TAnalysisTier& st, int group, int number, int sn, int 
             if (group == tpgDualSignPhase) return MeasPhase(c, v, v2, number);
             return MeasGain(c, v, v2, number);
         }
-        default: return NoPointValue;
+        case tpgFFTFreq:
+        case tpgFFTMagn: return NoPointValue;  // measured through the hook above
     }
+    return NoPointValue;
 }
 
 void CalcMeasParameter(TAnalysisTier& st, int slot, double& value, std::string& unit) {

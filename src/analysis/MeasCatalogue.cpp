@@ -8,44 +8,55 @@ namespace zs {
 
 namespace {
 
+struct TParamRow {
+    const char* Item;
+    const char* Key;
+    TMeasUnitKind Unit;
+    TMeasSignClass Sign;
+    const char* Picture;
+    const char* Caption;
+};
+
+#define ZS_MEAS_ROW(name, item, key, unit, sign, picture, caption) \
+    TParamRow{item, key, TMeasUnitKind::unit, TMeasSignClass::sign, picture, caption},
+constexpr TParamRow kXRows[] = {ZS_MEAS_X_PARAMS(ZS_MEAS_ROW)};
+constexpr TParamRow kYRows[] = {ZS_MEAS_Y_PARAMS(ZS_MEAS_ROW)};
+constexpr TParamRow kDelayRows[] = {ZS_MEAS_DELAY_PARAMS(ZS_MEAS_ROW)};
+constexpr TParamRow kPhaseRows[] = {ZS_MEAS_PHASE_PARAMS(ZS_MEAS_ROW)};
+constexpr TParamRow kGainRows[] = {ZS_MEAS_GAIN_PARAMS(ZS_MEAS_ROW)};
+constexpr TParamRow kFFTFreqRows[] = {ZS_MEAS_FFT_FREQ_PARAMS(ZS_MEAS_ROW)};
+constexpr TParamRow kFFTMagnRows[] = {ZS_MEAS_FFT_MAGN_PARAMS(ZS_MEAS_ROW)};
+#undef ZS_MEAS_ROW
+
 struct TGroupInfo {
     const char* List;
-    const char* Items;
+    const TParamRow* Rows;
     int Count;
 };
 
-const std::array<TGroupInfo, kParamGroupCount> kGroups = {{
-    {"XParam",
-     "Period,Freq,PosWidth,NegWidth,Rise,Fall,PosDuty,NegDuty,PosCross,NegCross,BurstWidth,Cycles,TimeOfMax,"
-     "TimeOfMin,PosJitterPp,PosJitterRMS,NegJitterPp,NegJitterRMS",
-     18},
-    {"YParam",
-     "Max,Min,Top,Base,PP,Ampl,Middle,Mean,CycMean,dcRMS,CycDcRMS,acRMS,CycAcRMS,PosOver,NegOver,Area,CycArea", 17},
-    {"DualParDelay", "Del1R1R,Del1R1F,Del1F1R,Del1F1F,Del1RnR,Del1RnF,Del1FnR,Del1FnF", 8},
-    {"DualParPhase", "PhaseDeg,PhaseRad,PhasePerc", 3},
-    {"DualParGain", "Gain,DBGain", 2},
-    {"XFFTPar", "Freq,DFreq", 2},
-    {"YFFTPar", "Magn,DMagn,TDH", 3},
-}};
+template <size_t N>
+constexpr TGroupInfo Group(const char* list, const TParamRow (&rows)[N]) {
+    return {list, rows, static_cast<int>(N)};
+}
 
-const char* const kXKeys[] = {"Period",       "Frequency",    "PosWidth",     "NegWidth",     "RiseTime",
-                              "FallTime",     "PosDutyCycle", "NegDutyCycle", "PosCrossing",  "NegCrossing",
-                              "BurstWidth",   "Cycles",       "Time_Maximum", "Time_Minimum", "PosJitterPp",
-                              "PosJitterRMS", "NegJitterPp",  "NegJitterRMS"};
-const char* const kYKeys[] = {"Maximum",    "Minimum",      "Top",          "Base",  "PeakPeak",   "Amplitude",
-                              "Middle",     "Mean",         "CycleMean",    "dcRMS", "CycleDcRMS", "acRMS",
-                              "CycleAcRMS", "PosOvershoot", "NegOvershoot", "Area",  "CycleArea"};
-const char* const kPhaseKeys[] = {"PhaseDeg", "PhaseRad", "PhasePerc"};
-const char* const kGainKeys[] = {"Gain", "Gain_dB"};
-const char* const kFFTFreqKeys[] = {"FFT_Freq", "FFT_dFreq"};
-const char* const kFFTMagnKeys[] = {"FFT_Magnit", "FFT_dMagnit", "THD"};
+constexpr std::array<TGroupInfo, kParamGroupCount> kGroups = {{
+    Group("XParam", kXRows),
+    Group("YParam", kYRows),
+    Group("DualParDelay", kDelayRows),
+    Group("DualParPhase", kPhaseRows),
+    Group("DualParGain", kGainRows),
+    Group("XFFTPar", kFFTFreqRows),
+    Group("YFFTPar", kFFTMagnRows),
+}};
 
 const std::array<const char*, kMeasSourceCount> kSourceMnemonics = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2",
                                                                     "F3",  "F4",  "M1",  "M2",  "M3", "M4"};
 
 bool InGroup(int group, int number) {
-    return group >= 0 && group < kParamGroupCount && number >= 0 && number < ParamCountOfGroup(group);
+    return group >= 0 && group < kParamGroupCount && number >= 0 && number < kGroups[static_cast<size_t>(group)].Count;
 }
+
+const TParamRow& Row(int group, int number) { return kGroups[static_cast<size_t>(group)].Rows[number]; }
 
 }  // namespace
 
@@ -55,7 +66,20 @@ int ParamCountOfGroup(int group) {
 }
 
 const char* GroupListName(int group) { return kGroups.at(static_cast<size_t>(group)).List; }
-const char* GroupConsoleItems(int group) { return kGroups.at(static_cast<size_t>(group)).Items; }
+
+const char* GroupConsoleItems(int group) {
+    // The check list's items, joined once from the rows.
+    static const std::array<std::string, kParamGroupCount> items = [] {
+        std::array<std::string, kParamGroupCount> r;
+        for (size_t g = 0; g < r.size(); ++g)
+            for (int n = 0; n < kGroups[g].Count; ++n) {
+                if (n) r[g] += ',';
+                r[g] += kGroups[g].Rows[n].Item;
+            }
+        return r;
+    }();
+    return items.at(static_cast<size_t>(group)).c_str();
+}
 
 int GroupOfListName(const std::string& name) {
     for (int g = 0; g < kParamGroupCount; ++g)
@@ -63,49 +87,19 @@ int GroupOfListName(const std::string& name) {
     return -1;
 }
 
-std::string ParamNameKey(int group, int number) {
-    if (!InGroup(group, number)) return {};
-    const size_t n = static_cast<size_t>(number);
-    switch (group) {
-        case tpgXParams: return kXKeys[n];
-        case tpgYParams: return kYKeys[n];
-        case tpgDualSignDelay: {
-            // Bit 1: source 1 falling; bit 0: source 2 falling; bit 2: the last crossing of source 2.
-            std::string k = "Delay1";
-            k += (number & 2) ? 'F' : 'R';
-            k += (number & 4) ? 'n' : '1';
-            k += (number & 1) ? 'F' : 'R';
-            return k;
-        }
-        case tpgDualSignPhase: return kPhaseKeys[n];
-        case tpgDualSignGain: return kGainKeys[n];
-        case tpgFFTFreq: return kFFTFreqKeys[n];
-        default: return kFFTMagnKeys[n];
-    }
-}
+std::string ParamNameKey(int group, int number) { return InGroup(group, number) ? Row(group, number).Key : ""; }
 
 TMeasUnitKind ParamUnitKind(int group, int number) {
-    using K = TMeasUnitKind;
-    switch (group) {
-        case tpgXParams:
-            switch (number) {
-                case xpFrequency: return K::Hertz;
-                case xpPosDutyCycle:
-                case xpNegDutyCycle: return K::Percent;
-                case xpCycles: return K::None;
-                default: return K::Time;
-            }
-        case tpgYParams:
-            if (number == ypPosOvershoot || number == ypNegOvershoot) return K::Percent;
-            if (number == ypArea || number == ypCycleArea) return K::VerticalTime;
-            return K::Vertical;
-        case tpgDualSignDelay: return K::Time;
-        case tpgDualSignPhase: return number == 0 ? K::Degree : number == 1 ? K::Radian : K::Percent;
-        case tpgDualSignGain: return number == 0 ? K::None : K::Decibel;
-        case tpgFFTFreq: return K::Hertz;
-        default: return number == 0 ? K::FFTMagnitude : number == 1 ? K::FFTDeltaMagnitude : K::Percent;
-    }
+    return InGroup(group, number) ? Row(group, number).Unit : TMeasUnitKind::None;
 }
+
+TMeasSignClass ParamSignClass(int group, int number) {
+    return InGroup(group, number) ? Row(group, number).Sign : TMeasSignClass::Free;
+}
+
+const char* ParamPictureName(int group, int number) { return InGroup(group, number) ? Row(group, number).Picture : ""; }
+
+const char* ParamMenuCaption(int group, int number) { return InGroup(group, number) ? Row(group, number).Caption : ""; }
 
 std::string ParamUnitText(int group, int number, const TCustomSignalObj& signal) {
     using K = TMeasUnitKind;

@@ -91,9 +91,10 @@ void DefineMeasAnnLabels(TAnalysisTier& st, int k) {
     auto T = [&](const char* key) { return Text(st, key); };
     const int n = p.ParamsNumber();
     const std::string sign = (n % 2 == 0) ? " + " : " - ";
-    switch (p.ParamsGroup()) {
+    // Every parameter has its case: a new one is named by the compiler until its marks are written here.
+    switch (static_cast<TParamGroup>(p.ParamsGroup())) {
         case tpgXParams:
-            switch (n) {
+            switch (static_cast<TXParam>(n)) {
                 case xpPosDutyCycle:
                 case xpNegDutyCycle:
                     def(1, T("an_L_Cross"), 0);
@@ -112,14 +113,25 @@ void DefineMeasAnnLabels(TAnalysisTier& st, int k) {
                     def(1, T("an_L"), 6);
                     def(2, T("an_R"), 7);
                     break;
-                default:
+                case xpPeriod:
+                case xpFrequency:
+                case xpPosWidth:
+                case xpNegWidth:
+                case xpRiseTime:
+                case xpFallTime:
+                case xpBurstWidth:
+                case xpCycles:
                     def(1, T("an_L_Cross"), 0);
                     def(2, T("an_R_Cross"), 1);
                     break;
             }
             break;
         case tpgYParams:
-            switch (n) {
+            switch (static_cast<TYParam>(n)) {
+                case ypMax: def(1, T("Max"), 4); break;
+                case ypMin: def(1, T("Min"), 4); break;
+                case ypTop: def(1, T("an_Top"), 4); break;
+                case ypBase: def(1, T("an_Base"), 4); break;
                 case ypPeakPeak:
                     def(1, T("Max"), 4);
                     def(2, T("Min"), 4);
@@ -128,8 +140,12 @@ void DefineMeasAnnLabels(TAnalysisTier& st, int k) {
                     def(1, T("an_Top"), 4);
                     def(2, T("an_Base"), 4);
                     break;
+                case ypMiddle: def(1, T("Middle"), 4); break;
+                case ypMean: def(1, T("Mean"), 4); break;
                 case ypCycleMean: def(1, T("CycleMean"), 5); break;
+                case ypDcRMS: def(1, T("dcRMS"), 4); break;
                 case ypCycleDcRMS: def(1, T("CycleDcRMS"), 5); break;
+                case ypAcRMS: def(1, T("acRMS"), 4); break;
                 case ypCycleAcRMS: def(1, T("CycleAcRMS"), 5); break;
                 case ypPosOvershoot:
                 case ypNegOvershoot:
@@ -142,35 +158,71 @@ void DefineMeasAnnLabels(TAnalysisTier& st, int k) {
                     def(1, T("an_L_Cross"), 0);
                     def(2, T("an_R_Cross"), 1);
                     break;
-                default: {
-                    static const char* const keys[] = {"Max",    "Min",  "an_Top", "an_Base", "", "",
-                                                       "Middle", "Mean", "",       "dcRMS",   "", "acRMS"};
-                    if (n < 12 && keys[n][0]) def(1, T(keys[n]), 4);
-                    break;
-                }
             }
             break;
         case tpgDualSignDelay:
+            switch (static_cast<TDelayParam>(n)) {
+                case dpDelay1R1R:
+                case dpDelay1R1F:
+                case dpDelay1F1R:
+                case dpDelay1F1F:
+                case dpDelay1RnR:
+                case dpDelay1RnF:
+                case dpDelay1FnR:
+                case dpDelay1FnF:
+                    def(1, T("an_L_Cross"), 0);
+                    def(2, T("an_R_Cross"), 1, 2);
+                    break;
+            }
+            break;
         case tpgDualSignPhase:
-            def(1, T("an_L_Cross"), 0);
-            def(2, T("an_R_Cross"), 1, 2);
-            if (p.ParamsGroup() == tpgDualSignPhase) def(3, T("an_Cross2"), 0, 2);
+            switch (static_cast<TPhaseParam>(n)) {
+                case phDegree:
+                case phRadian:
+                case phPercent:
+                    def(1, T("an_L_Cross"), 0);
+                    def(2, T("an_R_Cross"), 1, 2);
+                    def(3, T("an_Cross2"), 0, 2);
+                    break;
+            }
             break;
         case tpgDualSignGain:
-            def(1, T("an_Top1"), 4);
-            def(2, T("an_Base1"), 4);
-            def(3, T("an_Top2"), 4, 2);
-            def(4, T("an_Base2"), 4, 2);
+            switch (static_cast<TGainParam>(n)) {
+                case gpGain:
+                case gpGainDb:
+                    def(1, T("an_Top1"), 4);
+                    def(2, T("an_Base1"), 4);
+                    def(3, T("an_Top2"), 4, 2);
+                    def(4, T("an_Base2"), 4, 2);
+                    break;
+            }
             break;
         case tpgFFTFreq:
-            def(1, T("anPeakL_Ques"), 1);
-            def(3, T("F1"), 0, 1, true);
-            if (n == 1) def(2, T("anPeakR_Ques"), 1);
+            switch (static_cast<TFFTFreqParam>(n)) {
+                case ffFreq:
+                    def(1, T("anPeakL_Ques"), 1);
+                    def(3, T("F1"), 0, 1, true);
+                    break;
+                case ffDeltaFreq:
+                    def(1, T("anPeakL_Ques"), 1);
+                    def(3, T("F1"), 0, 1, true);
+                    def(2, T("anPeakR_Ques"), 1);
+                    break;
+            }
             break;
         case tpgFFTMagn:
-            def(3, T("F1"), 0, 1, true);
-            if (n <= 1) def(1, T("anPeakL_Ques"), 1);
-            if (n == 1) def(2, T("anPeakR_Ques"), 1);
+            switch (static_cast<TFFTMagnParam>(n)) {
+                case fmMagn:
+                    def(3, T("F1"), 0, 1, true);
+                    def(1, T("anPeakL_Ques"), 1);
+                    break;
+                case fmDeltaMagn:
+                    def(3, T("F1"), 0, 1, true);
+                    def(1, T("anPeakL_Ques"), 1);
+                    def(2, T("anPeakR_Ques"), 1);
+                    break;
+                case fmTHD: def(3, T("F1"), 0, 1, true); break;
+            }
             break;
     }
 }

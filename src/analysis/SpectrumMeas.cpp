@@ -383,15 +383,18 @@ double CalcSpectrumOrJitterParameter(TAnalysisTier& st, int group, int number, i
     TSpectrumBins s;
     if (!IsSpectrumGroup(group) || !ReadSpectrumBins(st, sn, s)) return NoPointValue;
     if (group == tpgFFTFreq) {
-        if (number > 1) return NoPointValue;
-        return MeasFFTParam(st, sn, s, anns, true, number == 1);
+        switch (static_cast<TFFTFreqParam>(number)) {
+            case ffFreq: return MeasFFTParam(st, sn, s, anns, true, false);
+            case ffDeltaFreq: return MeasFFTParam(st, sn, s, anns, true, true);
+        }
+        return NoPointValue;
     }
-    switch (number) {
-        case 0: return MeasFFTParam(st, sn, s, anns, false, false);
-        case 1: return MeasFFTParam(st, sn, s, anns, false, true);
-        case 2: return MeasThd(st, sn, s);
-        default: return NoPointValue;
+    switch (static_cast<TFFTMagnParam>(number)) {
+        case fmMagn: return MeasFFTParam(st, sn, s, anns, false, false);
+        case fmDeltaMagn: return MeasFFTParam(st, sn, s, anns, false, true);
+        case fmTHD: return MeasThd(st, sn, s);
     }
+    return NoPointValue;
 }
 
 void ResetJitterHistograms(TAnalysisTier& st) {

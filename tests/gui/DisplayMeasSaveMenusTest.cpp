@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "NamedControl.h"
 #include "WindowFixture.h"
@@ -164,6 +166,38 @@ TEST_F(DisplayMeasSaveMenusTest, TheMeasurementMenuFollowsTheSourceAndItsDefinit
     Remote("Meas:StatMode Weight");
     EXPECT_EQ(stat->Switcher().MyHandler(), Handler("Meas:Weight"));
     EXPECT_EQ(stat->ApplCompLabel()->Text(), "Weight");
+}
+
+// The check lists' buttons are the catalogue's parameters in its order, each with its caption and, where it
+// has one, its picture.
+TEST_F(DisplayMeasSaveMenusTest, TheParameterListsShowEachParameterWithItsCaptionAndPicture) {
+    Remote("Meas:Display Param");
+    auto* form = Form<gui::TMeas_SM_Apple>("Meas");
+    ASSERT_NE(form, nullptr);
+    using Items = std::vector<std::string>;
+    const std::pair<const char*, Items> lists[] = {
+        {"cbgXParam",
+         {"Period¦Pic:Me_Period", "Frequency¦Pic:Me_Freq", "Pos Width¦Pic:Me_PWidth", "Neg Width¦Pic:Me_NWidth",
+          "Rise Time¦Pic:Me_Rise", "Fall Time¦Pic:Me_Fall", "Pos DCycle", "Neg DCycle", "Pos Cross", "Neg Cross",
+          "Burst Width", "Cycles", "Time@Max", "Time@Min", "Pos Jitter pp", "Pos Jitter rms", "Neg Jitter pp",
+          "Neg Jitter rms"}},
+        {"cbgYParam",
+         {"Maximum¦Pic:Me_Max", "Minimum¦Pic:Me_Min", "Top¦Pic:Me_Top", "Base¦Pic:Me_Base", "Peak-Peak¦Pic:Me_PP",
+          "Amplitude", "Middle", "Mean", "Cycle Mean", "dc RMS", "Cycle dc RMS", "ac RMS", "Cycle ac RMS",
+          "Pos Overshoot", "Neg Overshoot", "Area", "Cycle Area"}},
+        {"cbgDualParDelay",
+         {"Delay 1R-1R", "Delay 1R-1F", "Delay 1F-1R", "Delay 1F-1F", "Delay 1R-nR", "Delay 1R-nF", "Delay 1F-nR",
+          "Delay 1F-nF"}},
+        {"cbgDualParPhase", {"Phase Degree¦Pic:Me_Phase", "Phase Radian¦Pic:Me_Phase", "Phase %¦Pic:Me_Phase"}},
+        {"cbgDualParGain", {"Gain¦Pic:Me_Gain", "Gain dB¦Pic:Me_Gain"}},
+        {"cbgXFFTPar", {"FFT Frequency", "FFT dFrequency"}},
+        {"cbgYFFTPar", {"FFT Magnitude", "FFT dMagnitude", "THD"}},
+    };
+    for (const auto& [name, items] : lists) {
+        auto* grid = Control<gui::TApplCheckBtnsGridWidget>(form, name);
+        ASSERT_NE(grid, nullptr) << name;
+        EXPECT_EQ(grid->Grid().Items(), items) << name;
+    }
 }
 
 TEST_F(DisplayMeasSaveMenusTest, TheSpectrumParametersAreUnboundForAChannelAndBoundForAFunction) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "analysis/MeasCatalogue.h"
 #include "gui/core/SideMenuBinding.h"
 #include "gui/framework/ControlPictures.h"
 #include "gui/framework/MnemonicPanel.h"
@@ -97,6 +98,17 @@ TMnemonicPanel* Panel(QWidget* parent, const char* name, const std::string& grou
     return p;
 }
 
+// The buttons of a parameter group's check list: each parameter's caption, with its picture when it has one.
+std::vector<std::string> CheckItems(int group) {
+    std::vector<std::string> items;
+    for (int n = 0; n < ParamCountOfGroup(group); ++n) {
+        std::string item = ParamMenuCaption(group, n);
+        if (const std::string picture = ParamPictureName(group, n); !picture.empty()) item += "¦Pic:" + picture;
+        items.push_back(item);
+    }
+    return items;
+}
+
 }  // namespace
 
 TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
@@ -134,48 +146,23 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FScalar = Panel(param, "pnlScalarMeasParam", FBinding.SourceGroup, 0, 298, 216, 560);
     FXParam = SmGrid<TApplCheckBtnsGridWidget>(
         st, FScalar, "cbgXParam", "XParam", "X Parameters",
-        {.Items = {"Period¦Pic:Me_Period", "Frequency¦Pic:Me_Freq", "Pos Width¦Pic:Me_PWidth",
-                   "Neg Width¦Pic:Me_NWidth", "Rise Time¦Pic:Me_Rise", "Fall Time¦Pic:Me_Fall", "Pos DCycle",
-                   "Neg DCycle", "Pos Cross", "Neg Cross", "Burst Width", "Cycles", "Time@Max", "Time@Min",
-                   "Pos Jitter pp", "Pos Jitter rms", "Neg Jitter pp", "Neg Jitter rms"},
-         .Columns = 2,
-         .X = 8,
-         .Y = 18,
-         .W = 200,
-         .H = 198});
+        {.Items = CheckItems(tpgXParams), .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 198});
     FYParam = SmGrid<TApplCheckBtnsGridWidget>(
         st, FScalar, "cbgYParam", "YParam", "Y Parameters",
-        {.Items = {"Maximum¦Pic:Me_Max", "Minimum¦Pic:Me_Min", "Top¦Pic:Me_Top", "Base¦Pic:Me_Base",
-                   "Peak-Peak¦Pic:Me_PP", "Amplitude", "Middle", "Mean", "Cycle Mean", "dc RMS", "Cycle dc RMS",
-                   "ac RMS", "Cycle ac RMS", "Pos Overshoot", "Neg Overshoot", "Area", "Cycle Area"},
-         .Columns = 2,
-         .X = 8,
-         .Y = 236,
-         .W = 200,
-         .H = 198});
+        {.Items = CheckItems(tpgYParams), .Columns = 2, .X = 8, .Y = 236, .W = 200, .H = 198});
     FInterSignal = SmPush(st, FScalar, "oobtnInterSignalMeas", "Trace-to-trace Measurements", 8, 440, {}, 200);
     FInterSignal->Control().OnClick = [this] { SetTraceToTrace(!FTraceToTrace); };
     FTraceToTracePanel = PlaceControl(new TMnemonicPanel(FScalar), "mnpanTrace_To_Trace_Meas", 0, 18, 216, 420);
     FSource2 = MenuList<TSourceListBox>(st, FTraceToTracePanel, "SourceListBox6", "Source2", "Source 2", 8, 18);
-    SmGrid<TApplCheckBtnsGridWidget>(st, FTraceToTracePanel, "cbgDualParDelay", "DualParDelay", "Delay Parameters",
-                                     {.Items = {"Delay 1R-1R", "Delay 1R-1F", "Delay 1F-1R", "Delay 1F-1F",
-                                                "Delay 1R-nR", "Delay 1R-nF", "Delay 1F-nR", "Delay 1F-nF"},
-                                      .Columns = 2,
-                                      .X = 8,
-                                      .Y = 66,
-                                      .W = 200,
-                                      .H = 88});
+    SmGrid<TApplCheckBtnsGridWidget>(
+        st, FTraceToTracePanel, "cbgDualParDelay", "DualParDelay", "Delay Parameters",
+        {.Items = CheckItems(tpgDualSignDelay), .Columns = 2, .X = 8, .Y = 66, .W = 200, .H = 88});
     SmGrid<TApplCheckBtnsGridWidget>(
         st, FTraceToTracePanel, "cbgDualParPhase", "DualParPhase", "Phase Parameters",
-        {.Items = {"Phase Degree¦Pic:Me_Phase", "Phase Radian¦Pic:Me_Phase", "Phase %¦Pic:Me_Phase"},
-         .Columns = 1,
-         .X = 8,
-         .Y = 174,
-         .W = 200,
-         .H = 66});
+        {.Items = CheckItems(tpgDualSignPhase), .Columns = 1, .X = 8, .Y = 174, .W = 200, .H = 66});
     SmGrid<TApplCheckBtnsGridWidget>(
         st, FTraceToTracePanel, "cbgDualParGain", "DualParGain", "Gain Parameters",
-        {.Items = {"Gain¦Pic:Me_Gain", "Gain dB¦Pic:Me_Gain"}, .Columns = 2, .X = 8, .Y = 260, .W = 200, .H = 22});
+        {.Items = CheckItems(tpgDualSignGain), .Columns = 2, .X = 8, .Y = 260, .W = 200, .H = 22});
 
     FFft = Panel(param, "pnlFFTMeasParam", FBinding.FftGroup, 0, 298, 216, 330);
     const bool fftUnused = FBinding.FftGroup == "N/U";
@@ -185,11 +172,11 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     auto m = [&](const char* name) { return fftUnused ? none : std::string(name); };
     fft(SmGrid<TApplCheckBtnsGridWidget>(
             st, FFft, "cbgXFFTPar", m("XFFTPar"), "FFT Freq Parameters",
-            {.Items = {"FFT Frequency", "FFT dFrequency"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22}),
+            {.Items = CheckItems(tpgFFTFreq), .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22}),
         "XFFTPar");
     fft(SmGrid<TApplCheckBtnsGridWidget>(
             st, FFft, "cbgYFFTPar", m("YFFTPar"), "FFT Magnitude Parameters",
-            {.Items = {"FFT Magnitude", "FFT dMagnitude", "THD"}, .Columns = 2, .X = 8, .Y = 60, .W = 200, .H = 44}),
+            {.Items = CheckItems(tpgFFTMagn), .Columns = 2, .X = 8, .Y = 60, .W = 200, .H = 44}),
         "YFFTPar");
     fft(SmGrid<TApplRadioBtnsGridWidget>(
             st, FFft, "rbgFFTMethod", m("FFTMethod"), "Method",
