@@ -542,7 +542,7 @@ void StartAnalysisOf(TAnalysisTier& st, int ch) {
         st.Env().RunWaitLater(std::move(wait));
         return;
     }
-    RunWaitToEnd(wait, [p](int ms) { CallHook(p->Signal.AcqHooks.Sleep, ms); });
+    RunWaitToEnd(wait, [p](int ms) { CallHook(p->Signal.AcqHooks.Link.Sleep, ms); });
 }
 
 // The rest of the set-up, with the frequency the counter found.

@@ -875,7 +875,7 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         root.AddRadioSwCommand("SHADOW:Flash:Vertical:Channel",
                                {.AfterChange =
                                     [p](TAppleHandler*) {
-                                        CallHook(p->Signal.AcqHooks.RebindAdjustmentSideMenus);
+                                        CallHook(p->Signal.AcqHooks.Window.RebindAdjustmentSideMenus);
                                         CallHook(p->Calibration.Hooks.RefreshBranchInfo, GetAdjustmentChannel(*p));
                                     },
                                 .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
@@ -1006,7 +1006,7 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     FlashChange(st).SetChangeFactory(camAll, false);
 
     // What the earlier modules ask of these settings.
-    st.Signal.AcqHooks.UpdateAllChannelsBand = [p] { UpdateAllChannelsBand(*p, false); };
+    st.Signal.AcqHooks.Calibration.UpdateAllChannelsBand = [p] { UpdateAllChannelsBand(*p, false); };
     // The simulated instrument's interpolator takes its calibration from here.
     st.Instrument.Hooks.ReadInterpolatorCalibration = [p](TSimServiceSettings& v) {
         const TSettingsEnv* env = &p->Env();
@@ -1040,9 +1040,9 @@ void InstallAdjustmentTree(TCalibrationTier& st) {
     st.Instrument.Hooks.FlashModuleRead = [p](int module, int) {
         if (p->Calibration.ReadingApart == 0) LoadAdjustmentSettings(*p, module);
     };
-    st.Signal.AcqHooks.DitherVcxoCalibration = [p] { return GetAdjustmentValue(*p, camTB, "DitherVCXO"); };
-    st.Signal.AcqHooks.FreqCountTuningPpm = [p] { return GetAdjustmentValue(*p, camTB, "TuneFCount"); };
-    st.Signal.AcqHooks.TriggerZeroTimeCorrection = [p](int input) {
+    st.Signal.AcqHooks.Calibration.DitherVcxoCalibration = [p] { return GetAdjustmentValue(*p, camTB, "DitherVCXO"); };
+    st.Signal.AcqHooks.Calibration.FreqCountTuningPpm = [p] { return GetAdjustmentValue(*p, camTB, "TuneFCount"); };
+    st.Signal.AcqHooks.Calibration.TriggerZeroTimeCorrection = [p](int input) {
         return input >= 1 && input <= 3 ? GetTrigZeroTime(*p, input) : 0.0;
     };
     st.Instrument.Acq.Engine.ChannelZeroTimeCorrection = [p](int ch) { return GetChannelTimeCorrection(*p, ch); };

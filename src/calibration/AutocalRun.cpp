@@ -321,7 +321,7 @@ void InstallAutocalibration(TCalibrationTier& st) {
     h.StartAdcCalibration = [p](int item, int) {
         RunAdcCalibrations(*p, GetAdjustmentChannel(*p), true, true, std::clamp(item, 0, 3));
     };
-    st.Signal.AcqHooks.RefreshRealTimeTimeCorrection = [p] { UpdateRealTimeTimeCorrection(*p); };
+    st.Signal.AcqHooks.Calibration.RefreshRealTimeTimeCorrection = [p] { UpdateRealTimeTimeCorrection(*p); };
     TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
     // Levels the acquisition's own statistics accepted go into the timebase module's settings (written
     // through only while a timebase calibration has started, as the tree decides).

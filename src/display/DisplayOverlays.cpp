@@ -43,8 +43,8 @@ void InstallDisplayOverlays(TDisplayTier& st) {
         MarkAllZoneFramesForRepaint(*ps);
         RequestLabelRedraw(*ps);
     };
-    st.Signal.AcqHooks.SetMemoBars = [ps](const TMemoBarsData& d) { FeedMemoBars(*ps, d); };
-    st.Signal.AcqHooks.RepaintMemoryBars = [ps] {
+    st.Signal.AcqHooks.Display.SetMemoBars = [ps](const TMemoBarsData& d) { FeedMemoBars(*ps, d); };
+    st.Signal.AcqHooks.Display.RepaintMemoryBars = [ps] {
         if (TScopeCRT* p = ps->Display.Panel.get())
             for (int i = 0; i < 2; ++i) p->MemoBar(i).RequestRepaint();
     };

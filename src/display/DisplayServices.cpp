@@ -351,7 +351,7 @@ void InitDisplayUnit(TDisplayTier& st) {
         SettingNumber(&ps->Env(), "Displ:YAxis", y);
         return std::pair{x, y};
     };
-    st.Signal.AcqHooks.SetDisplayForRollMode = [ps](bool roll) { SetDisplayForRollMode(*ps, roll); };
+    st.Signal.AcqHooks.Display.SetDisplayForRollMode = [ps](bool roll) { SetDisplayForRollMode(*ps, roll); };
     st.Core.Hooks.SideMenusShown = [ps] { return GetSideMenuPlacement(*ps) != smpNone; };
 
     TSignalSourceHooks& src = st.Signal.SignalSources.Hooks;

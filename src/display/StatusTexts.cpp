@@ -363,15 +363,17 @@ void FeedTopTextZones(TDisplayTier& st) {
 void InstallTopTexts(TDisplayTier& st) {
     TDisplayTier* p = &st;
     auto& a = st.Signal.AcqHooks;
-    a.SetChannelTopText = [p](int ch, int row, const std::string& text) { SetChannelTopText(*p, ch, row, text); };
-    a.SetChannelTopZone = [p](int ch, bool visible, bool graph) { SetChannelTopZone(*p, ch, visible, graph); };
-    a.SetAcqTopText = [p](int sel, const std::string& text) { SetAcqTopText(*p, sel, text); };
-    a.RefreshTopTexts = [p] { RefreshTopStatusTexts(*p); };
-    a.UpdateTriggerTexts = [p] { ShowTriggerSettingsText(*p); };
-    a.ShowTriggerState = [p](bool triggered) { ShowTriggerStateText(*p, triggered ? 1 : 2); };
-    a.UpdateAcqModeText = [p] { ShowAcqModeText(*p); };
-    a.UpdateSamplingModeText = [p] { ShowSamplingModeText(*p); };
-    a.RefreshTriggerIndicator = [p] { RefreshTriggerIndicator(*p); };
+    a.Display.SetChannelTopText = [p](int ch, int row, const std::string& text) {
+        SetChannelTopText(*p, ch, row, text);
+    };
+    a.Display.SetChannelTopZone = [p](int ch, bool visible, bool graph) { SetChannelTopZone(*p, ch, visible, graph); };
+    a.Display.SetAcqTopText = [p](int sel, const std::string& text) { SetAcqTopText(*p, sel, text); };
+    a.Display.RefreshTopTexts = [p] { RefreshTopStatusTexts(*p); };
+    a.Display.UpdateTriggerTexts = [p] { ShowTriggerSettingsText(*p); };
+    a.Display.ShowTriggerState = [p](bool triggered) { ShowTriggerStateText(*p, triggered ? 1 : 2); };
+    a.Display.UpdateAcqModeText = [p] { ShowAcqModeText(*p); };
+    a.Display.UpdateSamplingModeText = [p] { ShowSamplingModeText(*p); };
+    a.Display.RefreshTriggerIndicator = [p] { RefreshTriggerIndicator(*p); };
     auto& e = st.Instrument.Acq.Engine;
     e.FeedTopTextZones = [p] { FeedTopTextZones(*p); };
     e.ShowSegmentNumberText = [p](const std::string& text) {

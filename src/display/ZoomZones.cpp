@@ -567,7 +567,7 @@ void InstallZoomZones(TDisplayTier& st) {
     sh.ZoneLeftEdge = [ps](int n) { return ZoneLeftEdge(*ps, n); };
     sh.ZoneVertFactor = [ps](int n, int s) { return ZoneVertFactor(*ps, n, s); };
     sh.ZoneVertPosition = [ps](int n, int s) { return ZoneVertPosition(*ps, n, s); };
-    st.Signal.AcqHooks.ZoomZonesDrawnApart = [ps] { return !ZoomZonesShareOneScreenNow(*ps); };
+    st.Signal.AcqHooks.Display.ZoomZonesDrawnApart = [ps] { return !ZoomZonesShareOneScreenNow(*ps); };
 
     TDisplayEnv& env = st.Display.Env;
     env.SelectActiveZone = [ps](int zone, int source) { SelectActiveZone(*ps, zone, source); };

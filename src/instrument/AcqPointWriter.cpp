@@ -81,7 +81,7 @@ struct TWriteTarget {
 // eye-line averaging mode.
 double AverageCount(TInstrumentTier& st) {
     int n = Acq(st).AvgRunningCount;
-    const auto& h = st.Signal.AcqHooks.EyeLineBitAverageCount;
+    const auto& h = st.Signal.AcqHooks.EyeLine.EyeLineBitAverageCount;
     if (h && IsPatternEyeLineAveraging(st)) n = h(CurrentPatternBitOffset(st));
     return std::max(n, 1);
 }

@@ -88,13 +88,13 @@ void SendTimeBaseMode(TInstrumentTier& st) {
 
 void OnNAvgChanged(TInstrumentTier& st) {
     MirrorAll(st);
-    CallHook(AcqHooks(st).UpdateAcqModeText);
+    CallHook(AcqHooks(st).Display.UpdateAcqModeText);
 }
 
 void OnNEnvChanged(TInstrumentTier& st) {
     MirrorAll(st);
     BreakAcq(st);
-    CallHook(AcqHooks(st).UpdateAcqModeText);
+    CallHook(AcqHooks(st).Display.UpdateAcqModeText);
 }
 
 void OnActionChanged(TInstrumentTier& st, TAppleHandler* changed) {
@@ -262,7 +262,7 @@ void ApplyHiRes(TInstrumentTier& st) {
     const std::string text = FormatDot("%.1f", V(st).HiResBits) + "bits";
     for (int ch = 0; ch < 4; ++ch)
         if (mask & (1u << ch))
-            CallHook(AcqHooks(st).SetChannelTopText, ch, kHiResTopTextRow, hiRes ? text : std::string());
+            CallHook(AcqHooks(st).Display.SetChannelTopText, ch, kHiResTopTextRow, hiRes ? text : std::string());
 }
 
 void ApplyAcqMode(TInstrumentTier& st) {
@@ -284,9 +284,9 @@ void ApplyAcqMode(TInstrumentTier& st) {
         h.HiResChs->SetDisabled(m != TAcqMode::HighRes);
         h.HiResChs->SetInvisible(m != TAcqMode::HighRes);
     }
-    CallHook(AcqHooks(st).UpdateAcqModeText);
+    CallHook(AcqHooks(st).Display.UpdateAcqModeText);
     // Segmented acquisition in real time reads "Sgmt" in the sampling-mode text.
-    CallHook(AcqHooks(st).UpdateSamplingModeText);
+    CallHook(AcqHooks(st).Display.UpdateSamplingModeText);
     BreakAcq(st);
     ApplyHiRes(st);
     ApplySegmentEnabling(st);
@@ -492,16 +492,16 @@ void RegisterAcqCommands(TInstrumentTier& st) {
 
     // What the timebase and the other acquisition settings ask of these.
     TAcqSettingsHooks& ah = AcqHooks(st);
-    ah.AcqPointCount = [p](bool withReserve) { return AcqModePointCount(*p, withReserve); };
+    ah.Acquisition.AcqPointCount = [p](bool withReserve) { return AcqModePointCount(*p, withReserve); };
     // Segmented acquisition exists in real time only (the mode may outlive a change of sampling mode).
-    ah.IsSegmentedAcquisitionMode = [p] { return SegmentedInRealTime(*p); };
-    ah.IsAverageAcquisitionMode = [p] { return IsAcqModeAverage(*p); };
-    ah.CalcMaxNSegments = [p] { CalcMaxNSegments(*p); };
+    ah.Acquisition.IsSegmentedAcquisitionMode = [p] { return SegmentedInRealTime(*p); };
+    ah.Acquisition.IsAverageAcquisitionMode = [p] { return IsAcqModeAverage(*p); };
+    ah.Acquisition.CalcMaxNSegments = [p] { CalcMaxNSegments(*p); };
     st.Core.Hooks.ApplySegmentEnabling = [p] { ApplySegmentEnabling(*p); };
-    ah.DisableAcqModesForSamplingMode = [p] {
+    ah.Acquisition.DisableAcqModesForSamplingMode = [p] {
         if (p->Signal.TimeBase.TimeBaser) DisableAcqModesForSampling(*p, GetSamplingMode(*p));
     };
-    ah.SetDetectIntervalLabel = [p](const std::string& text) {
+    ah.Acquisition.SetDetectIntervalLabel = [p](const std::string& text) {
         if (H(*p).PkInterval) H(*p).PkInterval->ChangeValueFromProgram(text);
     };
     st.Signal.Tdr.Hooks.AverageForTdr = [p](int step) { AverageForTdr(*p, step); };

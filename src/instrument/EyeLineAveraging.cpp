@@ -183,12 +183,12 @@ void InstallEyeLineAveraging(TInstrumentTier& st) {
         if (*noted != rcsStop) SetRunControlState(*p, *noted);
     };
     TAcqSettingsHooks& ah = st.Signal.AcqHooks;
-    ah.SwitchEyeLineAveraging = [p] { ApplyEyeLineMode(*p); };
-    ah.EyeLineBitCapacity = [p] { return p->Instrument.EyeLine.GetMaxBitCount(); };
-    ah.StoreEyeLineBitSignals = [p](int bit) { return ReadWriteClearAllSignals(*p, bit, rwcStoreSnsInBuf); };
-    ah.ReadEyeLineBitSignals = [p](int bit) { return ReadWriteClearAllSignals(*p, bit, rwcReadSnsFromBuf); };
-    ah.EyeLineBitAverageCount = [p](int bit) { return p->Instrument.EyeLine.GetNSignalsForAvg(bit); };
-    ah.SetEventsAveragingLength = [p](int n) { p->Instrument.EyeLine.SetSignalLength(n); };
+    ah.EyeLine.SwitchEyeLineAveraging = [p] { ApplyEyeLineMode(*p); };
+    ah.EyeLine.EyeLineBitCapacity = [p] { return p->Instrument.EyeLine.GetMaxBitCount(); };
+    ah.EyeLine.StoreEyeLineBitSignals = [p](int bit) { return ReadWriteClearAllSignals(*p, bit, rwcStoreSnsInBuf); };
+    ah.EyeLine.ReadEyeLineBitSignals = [p](int bit) { return ReadWriteClearAllSignals(*p, bit, rwcReadSnsFromBuf); };
+    ah.EyeLine.EyeLineBitAverageCount = [p](int bit) { return p->Instrument.EyeLine.GetNSignalsForAvg(bit); };
+    ah.Acquisition.SetEventsAveragingLength = [p](int n) { p->Instrument.EyeLine.SetSignalLength(n); };
     st.Signal.SignalSources.Hooks.SetEyeLineChannelMask = [p](uint8_t m) { p->Instrument.EyeLine.SetChannels(m); };
 }
 

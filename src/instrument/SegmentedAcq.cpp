@@ -327,7 +327,7 @@ void InstallSegmentedAcquisition(TInstrumentTier& st) {
     };
     st.Core.Hooks.StopAfterSegmentedAcquisition = [p] { StopAfterSegmentedAcquisition(*p); };
     st.Core.Hooks.ApplySegmentView = [p] { ApplySegmentViewMode(*p); };
-    st.Signal.AcqHooks.FreeSegmentOverlays = [p] { FreeSegmentOverlays(*p, false); };
+    st.Signal.AcqHooks.Acquisition.FreeSegmentOverlays = [p] { FreeSegmentOverlays(*p, false); };
 }
 
 }  // namespace zs

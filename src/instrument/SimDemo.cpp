@@ -137,10 +137,10 @@ void InstallSimulatedInstrument(TInstrumentTier& st) {
     h.SimTriggerFreqMeterHz = [gss] { return gss->GetTriggerFreqMeterHz(); };
 
     TAcqSettingsHooks& a = st.Signal.AcqHooks;
-    a.SimSetPatternLength = [sim](int length) { sim->SetPatternLength(length); };
-    a.SimSetPatternBit = [sim](int bit) { sim->SetPatternBit(bit); };
-    a.SimHoldoffModeChanged = [sim](bool events) { sim->SetHoldoffEventsMode(events); };
-    a.SimPatternOn = [sim] { sim->SetPatternTriggerOn(); };
+    a.Sim.SimSetPatternLength = [sim](int length) { sim->SetPatternLength(length); };
+    a.Sim.SimSetPatternBit = [sim](int bit) { sim->SetPatternBit(bit); };
+    a.Sim.SimHoldoffModeChanged = [sim](bool events) { sim->SetHoldoffEventsMode(events); };
+    a.Sim.SimPatternOn = [sim] { sim->SetPatternTriggerOn(); };
 }
 
 }  // namespace zs

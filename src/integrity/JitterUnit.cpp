@@ -144,8 +144,8 @@ void StartEngine(TIntegrityTier& st) {
     SetRunControlStop(st);
     CallHook(st.Core.Hooks.BreakAcquisition, true);
     TAcqSettingsHooks& hooks = st.Signal.AcqHooks;
-    j.TimerWasEnabled = hooks.IsRegisterTimerEnabled && hooks.IsRegisterTimerEnabled();
-    CallHook(hooks.SetRegisterTimerEnabled, false);
+    j.TimerWasEnabled = hooks.PatternSearch.IsRegisterTimerEnabled && hooks.PatternSearch.IsRegisterTimerEnabled();
+    CallHook(hooks.PatternSearch.SetRegisterTimerEnabled, false);
     FirstSetUp(st, j.Channel, T);
     CallHook(st.Core.Hooks.BreakAcquisition, true);
     FreshRecord(st);
@@ -186,7 +186,7 @@ void StopEngine(TIntegrityTier& st) {
     TJitterUnitState& j = JS(st);
     if (!j.Engine) return;
     j.Engine.reset();
-    CallHook(st.Signal.AcqHooks.SetRegisterTimerEnabled, j.TimerWasEnabled);
+    CallHook(st.Signal.AcqHooks.PatternSearch.SetRegisterTimerEnabled, j.TimerWasEnabled);
     RefreshWaitingPlots(st);
 }
 

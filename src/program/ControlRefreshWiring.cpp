@@ -69,17 +69,17 @@ void RestartColorGradeOf(TProgramState& st, int source) {
 void InstallControlRefreshes(TProgramState& st) {
     TProgramState* p = &st;
     TAcqSettingsHooks& a = st.Signal.AcqHooks;
-    a.RefreshTimebaseControls = [p] { RefreshTimebaseControls(*p); };
-    a.RefreshLevelControlsAfterAcquisition = [p] { RefreshLevelControlsOfSignals(*p); };
+    a.Window.RefreshTimebaseControls = [p] { RefreshTimebaseControls(*p); };
+    a.Acquisition.RefreshLevelControlsAfterAcquisition = [p] { RefreshLevelControlsOfSignals(*p); };
     // The main refresh command is the display's clear ("*ClrDispl").
-    a.RunMainRefresh = [p] {
+    a.Window.RunMainRefresh = [p] {
         if (TMainCommandAppleHandler* c = p->Core.MainCommands.ClrDispl) {
             std::string reply;
             c->ExecCommand("", false, reply, false);
         }
     };
     // Whatever the next start finds, it prepares the cycle again and clears every layer and signal.
-    a.SetAcqRestartFlags = [p] {
+    a.Acquisition.SetAcqRestartFlags = [p] {
         p->Instrument.CyclePrepared = false;
         p->Instrument.ForceLayerReset = true;
     };

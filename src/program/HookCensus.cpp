@@ -43,7 +43,15 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     out.push_back({"Core.Identity.OthersFolder", static_cast<bool>(st.Core.Identity.OthersFolder)});
     out.push_back({"Core.ShowDlgQevForm", static_cast<bool>(st.Core.ShowDlgQevForm)});
     Take(out, "Signal.Hooks.", st.Signal.Hooks);
-    Take(out, "Signal.AcqHooks.", st.Signal.AcqHooks);
+    Take(out, "Signal.AcqHooks.Window.", st.Signal.AcqHooks.Window);
+    Take(out, "Signal.AcqHooks.Link.", st.Signal.AcqHooks.Link);
+    Take(out, "Signal.AcqHooks.Display.", st.Signal.AcqHooks.Display);
+    Take(out, "Signal.AcqHooks.Acquisition.", st.Signal.AcqHooks.Acquisition);
+    Take(out, "Signal.AcqHooks.EyeLine.", st.Signal.AcqHooks.EyeLine);
+    Take(out, "Signal.AcqHooks.Calibration.", st.Signal.AcqHooks.Calibration);
+    Take(out, "Signal.AcqHooks.Tdr.", st.Signal.AcqHooks.Tdr);
+    Take(out, "Signal.AcqHooks.Sim.", st.Signal.AcqHooks.Sim);
+    Take(out, "Signal.AcqHooks.PatternSearch.", st.Signal.AcqHooks.PatternSearch);
     Take(out, "Signal.Tdr.Hooks.", st.Signal.Tdr.Hooks);
     Take(out, "Signal.SignalSources.Hooks.", st.Signal.SignalSources.Hooks);
     Take(out, "Signal.TimeBase.PeakDetect.", st.Signal.TimeBase.PeakDetect);
@@ -81,7 +89,15 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TPrintHooks>("TPrintHooks"),
         SizeOf<TUtilityHooks>("TUtilityHooks"),
         SizeOf<TSignalHooks>("TSignalHooks"),
-        SizeOf<TAcqSettingsHooks>("TAcqSettingsHooks"),
+        SizeOf<TAcqSettingsWindowHooks>("TAcqSettingsWindowHooks"),
+        SizeOf<TAcqSettingsLinkHooks>("TAcqSettingsLinkHooks"),
+        SizeOf<TAcqSettingsDisplayHooks>("TAcqSettingsDisplayHooks"),
+        SizeOf<TAcqSettingsAcquisitionHooks>("TAcqSettingsAcquisitionHooks"),
+        SizeOf<TAcqSettingsEyeLineHooks>("TAcqSettingsEyeLineHooks"),
+        SizeOf<TAcqSettingsCalibrationHooks>("TAcqSettingsCalibrationHooks"),
+        SizeOf<TAcqSettingsTdrHooks>("TAcqSettingsTdrHooks"),
+        SizeOf<TAcqSettingsSimHooks>("TAcqSettingsSimHooks"),
+        SizeOf<TAcqSettingsPatternSearchHooks>("TAcqSettingsPatternSearchHooks"),
         SizeOf<TSignalSourceHooks>("TSignalSourceHooks"),
         SizeOf<TTdrHooks>("TTdrHooks"),
         SizeOf<TInstrumentHooks>("TInstrumentHooks"),

@@ -102,16 +102,16 @@ void InstallSignalServices(TProgramState& st) {
     TProgramState* p = &st;
     st.Signal.Hooks.GetTriggerLevelRaw = [p](int ch) { return GetTriggerLevelRaw(*p, ch); };
     TAcqSettingsHooks& a = st.Signal.AcqHooks;
-    a.IsStartupFinished = [p] { return p->Core.Startup.StartupCompleted; };
+    a.Window.IsStartupFinished = [p] { return p->Core.Startup.StartupCompleted; };
     // The instrument's state is read into the settings while work with it starts (and while the
     // calibration flash is read): every setting then runs its change as if set again.
-    a.IsReadingInstrumentState = [p] { return p->Env().ReapplyAllSettings; };
-    a.RelayoutScreensForAutoFormat = [p] { ApplyAutoScreenFormat(*p, false, -1); };
-    a.CanDivideHoldoffEvents = [p] { return CanDivideHoldoffEvents(*p); };
-    a.SetRegisterTimerEnabled = [p](bool on) { SetMainTimerEnabled(*p, mtFlagRegisterReading, on); };
-    a.IsRegisterTimerEnabled = [p] { return MainTimerEnabled(*p, mtFlagRegisterReading); };
-    a.RepaintChannel = [p](int ch) { PaintSourceOnScreens(*p, ch); };
-    a.Sleep = Pause;
+    a.Window.IsReadingInstrumentState = [p] { return p->Env().ReapplyAllSettings; };
+    a.Display.RelayoutScreensForAutoFormat = [p] { ApplyAutoScreenFormat(*p, false, -1); };
+    a.Link.CanDivideHoldoffEvents = [p] { return CanDivideHoldoffEvents(*p); };
+    a.PatternSearch.SetRegisterTimerEnabled = [p](bool on) { SetMainTimerEnabled(*p, mtFlagRegisterReading, on); };
+    a.PatternSearch.IsRegisterTimerEnabled = [p] { return MainTimerEnabled(*p, mtFlagRegisterReading); };
+    a.Display.RepaintChannel = [p](int ch) { PaintSourceOnScreens(*p, ch); };
+    a.Link.Sleep = Pause;
 }
 
 // TDR/TDT: the queries of the acquisition settings and the engine, the stimulus outputs after a setup
@@ -119,11 +119,11 @@ void InstallSignalServices(TProgramState& st) {
 void InstallTdrServices(TProgramState& st) {
     TProgramState* p = &st;
     TAcqSettingsHooks& a = st.Signal.AcqHooks;
-    a.GetTdrVertScaleOfChannel = [p](int ch) { return GetTdrVertScaleOfChannel(*p, ch); };
-    a.IsTdrMode = [p] { return IsTdrTdtOn(*p); };
-    a.TdrHorizontalUnit = [p] { return TdrHorizontalUnit(*p); };
-    a.TimeToDistance = [p](int unit, double t) { return TdrTimeToDistance(*p, unit, t); };
-    a.DistanceToTime = [p](int unit, double d) { return TdrDistanceToTime(*p, unit, d); };
+    a.Tdr.GetTdrVertScaleOfChannel = [p](int ch) { return GetTdrVertScaleOfChannel(*p, ch); };
+    a.Tdr.IsTdrMode = [p] { return IsTdrTdtOn(*p); };
+    a.Tdr.TdrHorizontalUnit = [p] { return TdrHorizontalUnit(*p); };
+    a.Tdr.TimeToDistance = [p](int unit, double t) { return TdrTimeToDistance(*p, unit, t); };
+    a.Tdr.DistanceToTime = [p](int unit, double d) { return TdrDistanceToTime(*p, unit, d); };
     st.Instrument.Acq.Hooks.DistanceUnitFactor = [p](int unit) { return TdrTimeToDistance(*p, unit, 1.0); };
     st.Instrument.Acq.Hooks.DielectricConstant = [p] { return TdrDielectricConstant(*p); };
     st.Signal.Tdr.Hooks.SimSetTdrOutputOfChannel = [p](int ch, int kind) {
@@ -267,7 +267,7 @@ void InstallSideMenuFrame(TProgramState& st) {
     st.Calibration.Hooks.IsAdjustmentMenuItemTicked = [p] {
         return IsMainMenuParentTicked(*p, SideMenuEntryParentTag(SMAdjustment));
     };
-    st.Signal.AcqHooks.CloseTriggerSideMenu = [p] {
+    st.Signal.AcqHooks.Window.CloseTriggerSideMenu = [p] {
         CloseSideMenu(*p, SideMenuShownOn(*p, somLeft) == SMTrig, SideMenuShownOn(*p, somRight) == SMTrig);
     };
 }

@@ -33,8 +33,8 @@ void WireModules(TProgramState& st) {
 
     // The acquisition settings ask the link.
     TAcqSettingsHooks& acq = st.Signal.AcqHooks;
-    acq.IsAcqStreaming = [p] { return p->Instrument.AcqStreamingFlag; };
-    acq.IsCdrInstalled = [p] { return IsCdrInstalled(*p); };
+    acq.Link.IsAcqStreaming = [p] { return p->Instrument.AcqStreamingFlag; };
+    acq.Link.IsCdrInstalled = [p] { return IsCdrInstalled(*p); };
 
     // A switch of instrument during work stops and starts work with the unit.
     TInstrumentSelectionState& sel = st.Instrument.Selection;

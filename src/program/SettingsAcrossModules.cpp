@@ -64,7 +64,7 @@ void SetPatternSearchSettings(TProgramState& st, int step) {
 
 void InstallSettingsAcrossModules(TProgramState& st) {
     TProgramState* p = &st;
-    st.Signal.AcqHooks.SetPatternSearchSettings = [p](int step) { SetPatternSearchSettings(*p, step); };
+    st.Signal.AcqHooks.PatternSearch.SetPatternSearchSettings = [p](int step) { SetPatternSearchSettings(*p, step); };
 }
 
 }  // namespace zs

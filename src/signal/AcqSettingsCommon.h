@@ -14,11 +14,11 @@ inline TAcqSettingsHooks& AcqHooks(TSignalTier& st) { return st.Signal.AcqHooks;
 inline void BreakAcq(TSignalTier& st) { CallHook(st.Core.Hooks.BreakAcquisition, true); }
 
 inline bool StartupFinished(TSignalTier& st) {
-    const auto& h = st.Signal.AcqHooks.IsStartupFinished;
+    const auto& h = st.Signal.AcqHooks.Window.IsStartupFinished;
     return !h || h();
 }
 inline bool ReadingInstrumentState(TSignalTier& st) {
-    const auto& h = st.Signal.AcqHooks.IsReadingInstrumentState;
+    const auto& h = st.Signal.AcqHooks.Window.IsReadingInstrumentState;
     return h && h();
 }
 

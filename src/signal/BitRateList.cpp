@@ -208,7 +208,7 @@ void ApplyBitRateChoicesToSettings(TSignalTier& st) {
     renew("TB:BitRate", choices);
     renew("PPG:StdBitRate", st.Signal.BitRates.GetCommaMnemsOfDisplayed());
     CallHook(st.Signal.Sim.SetGeneratorBitRateItems, choices);
-    CallHook(st.Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus);
+    CallHook(st.Signal.AcqHooks.Window.UpdateBitRateItemsOfUtilityMenus);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -249,7 +249,7 @@ void TBitRateListDialog::Ok() {
 }
 
 void ShowBitRateListDialog(TSignalTier& st) {
-    auto& run = st.Signal.AcqHooks.RunBitRateListDialog;
+    auto& run = st.Signal.AcqHooks.Window.RunBitRateListDialog;
     if (!run) return;
     TBitRateListDialog dlg(st);
     dlg.Show();

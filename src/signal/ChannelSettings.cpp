@@ -85,7 +85,7 @@ const TChannelHandlers& H(const TSignalTier& st, int ch) { return st.Signal.Chan
 bool ModelHas(const TSignalTier& st, int ch) { return ch < ModelChannelCount(st); }
 
 int TdrUnit(TSignalTier& st, int ch) {
-    const auto& h = st.Signal.AcqHooks.GetTdrVertScaleOfChannel;
+    const auto& h = st.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel;
     return (h && ch <= 1) ? h(ch) : 0;
 }
 
@@ -127,7 +127,7 @@ void WriteScaleText(TSignalTier& st, int ch) {
     const std::string t = unit ? unit->GetStringOfResult(false)
                                : Prefixed4(GetChannelScale(st, ch) * GetChannelAttenuation(st, ch)) +
                                      ChannelVerticalUnit(st, ch) + SignalText(&st.Env(), "ByDiv");
-    CallHook(AcqHooks(st).SetChannelTopText, ch, 0, t);
+    CallHook(AcqHooks(st).Display.SetChannelTopText, ch, 0, t);
 }
 
 void WriteOffsetText(TSignalTier& st, int ch) {
@@ -135,7 +135,7 @@ void WriteOffsetText(TSignalTier& st, int ch) {
     const std::string t =
         unit ? unit->GetStringOfResult(false)
              : Prefixed4(GetChannelOffset(st, ch) * GetChannelAttenuation(st, ch)) + ChannelVerticalUnit(st, ch);
-    CallHook(AcqHooks(st).SetChannelTopText, ch, 1, t);
+    CallHook(AcqHooks(st).Display.SetChannelTopText, ch, 1, t);
 }
 
 // While stopped the trace is redrawn at once on the scale its readouts now name.
@@ -205,15 +205,15 @@ void ChannelEnableChanged(TSignalTier& st, int ch) {
     }
     src.SetEnablity(ch, enabled);
     const auto& format = st.Signal.Hooks.ScreenFormat;
-    if (!format || format() == 0) CallHook(AcqHooks(st).RelayoutScreensForAutoFormat);
+    if (!format || format() == 0) CallHook(AcqHooks(st).Display.RelayoutScreensForAutoFormat);
 
     const bool displayed = h.Display->GetValueForProgram();
     h.AcqOnlyEn->SetDisabled(displayed);
-    CallHook(AcqHooks(st).SetChannelTopZone, ch, enabled, enabled && !displayed);
-    CallHook(AcqHooks(st).RefreshTopTexts);
+    CallHook(AcqHooks(st).Display.SetChannelTopZone, ch, enabled, enabled && !displayed);
+    CallHook(AcqHooks(st).Display.RefreshTopTexts);
 
     UpdateChannelSettingsEnabling(st, ch);
-    if (ch == 1) CallHook(AcqHooks(st).RefreshTimebaseControls);
+    if (ch == 1) CallHook(AcqHooks(st).Window.RefreshTimebaseControls);
     BreakAcq(st);
     BreakIfGreyOrColourGrade(st, ch);
 
@@ -267,10 +267,10 @@ void ChannelPositionChanged(TSignalTier& st, int ch) {
 void ChannelBandChanged(TSignalTier& st, int ch) {
     const int band = GetChannelBandwidth(st, ch);
     const double bw = st.Core.Identity.ModelTables.ChannelBandwidthHz(band, ch);
-    CallHook(AcqHooks(st).SetChannelTopText, ch, 2,
+    CallHook(AcqHooks(st).Display.SetChannelTopText, ch, 2,
              FormatValueWithPrefix(ammBoth, 3, false, bw, false, false, true, "") + "Hz");
     SendChannelBand(st, ch, band);
-    CallHook(AcqHooks(st).UpdateAllChannelsBand);
+    CallHook(AcqHooks(st).Calibration.UpdateAllChannelsBand);
 }
 
 void ChannelAttenUnitChanged(TSignalTier& st, int ch) {
@@ -299,7 +299,7 @@ void OfsPosChanged(TSignalTier& st, int ch) {
     const TChannelHandlers& h = H(st, ch);
     const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
     const std::string name = ChannelMnemonicPrefix(ch, false);
-    CallHook(AcqHooks(st).BindChannelKnob, ch, name + (ofs ? ":Offset" : ":Position"),
+    CallHook(AcqHooks(st).Window.BindChannelKnob, ch, name + (ofs ? ":Offset" : ":Position"),
              name + (ofs ? " Offset" : " Position"));
 }
 
@@ -745,7 +745,7 @@ void ConfigureForChannelCount(TSignalTier& st) {
         if (!b) continue;
         b->SetDisabled(ch == 1 ? count == 1 : count != 4);
     }
-    CallHook(AcqHooks(st).RunChannelLayoutForCount);
+    CallHook(AcqHooks(st).Window.RunChannelLayoutForCount);
 }
 
 void UpdateChannelSettingsEnabling(TSignalTier& st, int ch) {
@@ -776,15 +776,15 @@ void UpdateMainFormChannelEditors(TSignalTier& st, int ch, bool noBreak) {
         const std::string prefix = ChannelTdrPrefix(st, ch);
         const TChannelHandlers& h = H(st, ch);
         const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
-        CallHook(AcqHooks(st).BindMainChannelEditors, ch, "Ch" + n + ":" + prefix + "Scale",
+        CallHook(AcqHooks(st).Window.BindMainChannelEditors, ch, "Ch" + n + ":" + prefix + "Scale",
                  ofs ? "Ch" + n + ":" + prefix + "Offset" : "Ch" + n + ":Position");
     }
-    CallHook(AcqHooks(st).RebindChannelSideMenus, ch);
+    CallHook(AcqHooks(st).Window.RebindChannelSideMenus, ch);
 }
 
 void RefreshLevelControls(TSignalTier& st) {
     Unit(st).LevelControlsRefreshPending = false;
-    CallHook(AcqHooks(st).RefreshLevelControlsAfterAcquisition);
+    CallHook(AcqHooks(st).Acquisition.RefreshLevelControlsAfterAcquisition);
 }
 
 void BreakIfGreyOrColourGrade(TSignalTier& st, int source) {

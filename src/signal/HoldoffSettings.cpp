@@ -121,7 +121,7 @@ std::string Prefixed(double v, int digits) {
 }
 
 bool CanDivide(TSignalTier& st) {
-    const auto& h = AcqHooks(st).CanDivideHoldoffEvents;
+    const auto& h = AcqHooks(st).Link.CanDivideHoldoffEvents;
     return !h || h();
 }
 
@@ -144,7 +144,7 @@ void UpdateStartBitLimits(TSignalTier& st) {
     const int maxStart = std::max(std::min(a - 7, b), 0);
     if (u.PattDelay) u.PattDelay->SetMax(maxStart);
     if (u.PattScanBits) {
-        const auto& cap = AcqHooks(st).EyeLineBitCapacity;
+        const auto& cap = AcqHooks(st).EyeLine.EyeLineBitCapacity;
         const int capacity = cap ? cap() : 1024;
         const int start = ValueOr(u.PattDelay, 0);
         u.PattScanBits->SetMax(std::max(std::min(capacity, maxStart - start + 1), 1));
@@ -182,7 +182,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
     if (u.PatternLockMode) u.PatternLockMode->ChangeValueFromProgram(lockOf[mode]);
     // 2.
     if (mode == hpmPattern && u.Events && u.PattLen) u.Events->ChangeValueFromProgram(u.PattLen->GetValueForProgram());
-    CallHook(AcqHooks(st).SimSetPatternLength, GetEventsCount(st));
+    CallHook(AcqHooks(st).Sim.SimSetPatternLength, GetEventsCount(st));
     ApplyModeEnabling(st, mode);
     u.Obj.SetPatternLock(IsPatternModeValue(mode));
     u.Obj.TimerEnabled = u.Obj.PatternLock();
@@ -195,7 +195,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
     bool inEvents = nowEvents;
     if (nowEvents && !u.WasEventsOrPattern) {
         // 3. Entering holdoff by events.
-        CallHook(AcqHooks(st).SimHoldoffModeChanged, true);
+        CallHook(AcqHooks(st).Sim.SimHoldoffModeChanged, true);
         BreakAcq(st);
         std::string error;
         if (!SetupEventsFrequency(st, true, error)) {
@@ -213,7 +213,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
         // 4. Leaving it.
         u.Obj.SetHoffByEvents(false);
         SendHoldoffMode(st, mode);
-        CallHook(AcqHooks(st).SimHoldoffModeChanged, false);
+        CallHook(AcqHooks(st).Sim.SimHoldoffModeChanged, false);
         inEvents = false;
     } else if (!nowEvents) {
         SendHoldoffMode(st, mode);
@@ -227,7 +227,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
             StartAutoFindPattern(st, u.Obj.BitRate());
         }
     }
-    CallHook(AcqHooks(st).SwitchEyeLineAveraging);
+    CallHook(AcqHooks(st).EyeLine.SwitchEyeLineAveraging);
 }
 
 void OnPatternLengthChanged(TSignalTier& st, TAppleHandler* h) {
@@ -249,7 +249,7 @@ void OnStartBitChanged(TSignalTier& st) {
         st.Signal.YT(ch).ClearAllPoints();
         CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
-    CallHook(AcqHooks(st).SimSetPatternBit, bit);
+    CallHook(AcqHooks(st).Sim.SimSetPatternBit, bit);
     UpdateStartBitLimits(st);
     u.CurrentScanBit = bit;
 }
@@ -314,8 +314,8 @@ void PauseUntil(TSignalTier& st, std::chrono::steady_clock::time_point due) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
     if (left <= 0) return;
     const int ms = static_cast<int>(std::min<decltype(left)>(left, 60000));
-    if (AcqHooks(st).Sleep)
-        AcqHooks(st).Sleep(ms);
+    if (AcqHooks(st).Link.Sleep)
+        AcqHooks(st).Link.Sleep(ms);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -355,7 +355,7 @@ void CounterStep(TSignalTier& st) {
     if (!u.FirstCheckDone) {
         // Not ready at the first look: the measurement stays pending and the indicator says so.
         u.FirstCheckDone = true;
-        CallHook(AcqHooks(st).RefreshTriggerIndicator);
+        CallHook(AcqHooks(st).Display.RefreshTriggerIndicator);
         u.PendingSince = now;
     }
 }
@@ -440,7 +440,7 @@ void RegisterHoldoffCommands(TSignalTier& st) {
                                             .AfterChange =
                                                 [p](TAppleHandler*) {
                                                     BreakAcq(*p);
-                                                    CallHook(AcqHooks(*p).SimSetPatternLength, GetEventsCount(*p));
+                                                    CallHook(AcqHooks(*p).Sim.SimSetPatternLength, GetEventsCount(*p));
                                                     Obj(*p).SetEventsOrPatternLength(GetEventsCount(*p));
                                                 },
                                             .FineStep = 1,
@@ -494,7 +494,7 @@ void RegisterHoldoffCommands(TSignalTier& st) {
     u.PattEyeLine = root.AddOnOffCommand("Trig:PattEyeLine", false, nullptr, [p](TAppleHandler*) {
         BreakAcq(*p);
         OnStartBitChanged(*p);
-        CallHook(AcqHooks(*p).SwitchEyeLineAveraging);
+        CallHook(AcqHooks(*p).EyeLine.SwitchEyeLineAveraging);
     });
     u.PattScanBits = root.AddIntNewEditSwCommand("Trig:PattScanBits", {.InitVal = 1,
                                                                        .FineStep = 1,
@@ -568,7 +568,7 @@ bool IsPatternEyeLineOn(const TSignalTier& st) {
 }
 
 bool IsPatternEyeLineAveraging(TSignalTier& st) {
-    const auto& avg = AcqHooks(st).IsAverageAcquisitionMode;
+    const auto& avg = AcqHooks(st).Acquisition.IsAverageAcquisitionMode;
     return IsPatternEyeLineOn(st) && avg && avg();
 }
 
@@ -582,8 +582,9 @@ int GetMaxScanBits(const TSignalTier& st) {
 void StepPatternEyeLineBit(TSignalTier& st, bool restart) {
     THoldoffUnit& u = U(st);
     TAcqSettingsHooks& hooks = AcqHooks(st);
-    const bool average = hooks.IsAverageAcquisitionMode && hooks.IsAverageAcquisitionMode();
-    if (average && hooks.StoreEyeLineBitSignals && !hooks.StoreEyeLineBitSignals(CurrentPatternBitOffset(st)))
+    const bool average = hooks.Acquisition.IsAverageAcquisitionMode && hooks.Acquisition.IsAverageAcquisitionMode();
+    if (average && hooks.EyeLine.StoreEyeLineBitSignals &&
+        !hooks.EyeLine.StoreEyeLineBitSignals(CurrentPatternBitOffset(st)))
         st.Env().DialogService().ShowMessage("Error storing signals of bit");
     const int start = GetPatternDelay(st);
     const int scan = ValueOr(u.PattScanBits, 1);
@@ -598,12 +599,12 @@ void StepPatternEyeLineBit(TSignalTier& st, bool restart) {
     }
     if (average) {
         const int offset = CurrentPatternBitOffset(st);
-        const int count = hooks.EyeLineBitAverageCount ? hooks.EyeLineBitAverageCount(offset) : 1;
-        if (count != 1 && hooks.ReadEyeLineBitSignals && !hooks.ReadEyeLineBitSignals(offset))
+        const int count = hooks.EyeLine.EyeLineBitAverageCount ? hooks.EyeLine.EyeLineBitAverageCount(offset) : 1;
+        if (count != 1 && hooks.EyeLine.ReadEyeLineBitSignals && !hooks.EyeLine.ReadEyeLineBitSignals(offset))
             st.Env().DialogService().ShowMessage("Error reading signals of bit");
     }
     SendHoldoffEventsDelay(st, u.Obj.GetCodeOfRegisterForBit(u.CurrentScanBit), true);
-    CallHook(hooks.SimSetPatternBit, u.CurrentScanBit);
+    CallHook(hooks.Sim.SimSetPatternBit, u.CurrentScanBit);
 }
 
 bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error) {
@@ -729,7 +730,7 @@ bool TTrigFreqMeasurement::Step(TSignalTier& st) {
         } else {
             u.MeasurementPending = true;
             u.FirstCheckDone = true;
-            CallHook(AcqHooks(st).RefreshTriggerIndicator);
+            CallHook(AcqHooks(st).Display.RefreshTriggerIndicator);
             u.PendingSince = now;
         }
         return Finish(u.ShownFrequency);

@@ -145,7 +145,7 @@ void TPatternLengthListDialog::Ok() {
 }
 
 void ShowPatternLengthListDialog(TSignalTier& st) {
-    auto& run = st.Signal.AcqHooks.RunPatternLengthListDialog;
+    auto& run = st.Signal.AcqHooks.Window.RunPatternLengthListDialog;
     if (!run) return;
     TPatternLengthListDialog dlg(st);
     dlg.Show();

@@ -89,8 +89,8 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
             FPerc33Voltage = FMeanVoltage - FDispVoltage / 3;
             FTestPoint = 0;
             SendOnOff(FState, "Pattern:On", true);
-            CallHook(AcqHooks(FState).SimPatternOn);
-            CallHook(AcqHooks(FState).SetPatternSearchSettings, pssAverage);
+            CallHook(AcqHooks(FState).Sim.SimPatternOn);
+            CallHook(AcqHooks(FState).PatternSearch.SetPatternSearchSettings, pssAverage);
             FAddDelayResult = false;
             FStat1.NewStat();
             SetLength(list.empty() ? GetPatternLength(FState) : list[0]);
@@ -106,7 +106,7 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
                 return;
             }
             const int t = CountTransitions();
-            CallHook(AcqHooks(FState).RepaintChannel, FChannel);
+            CallHook(AcqHooks(FState).Display.RepaintChannel, FChannel);
             FStat1.NewStat();
             FStat2.NewStat();
             FStat3.NewStat();
@@ -131,7 +131,7 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
             if (Trace) Trace(" Fnd := " + std::to_string(g > 1 ? 1 : 0));
             AdvanceProgress();
             if (g > 1) {
-                CallHook(AcqHooks(FState).SetPatternSearchSettings, pssVectors);
+                CallHook(AcqHooks(FState).PatternSearch.SetPatternSearchSettings, pssVectors);
                 FTransitionsWithoutDelay = t;
                 FAddDelayResult = true;
                 if (auto* d = FState.Signal.Holdoff.PattAddDelay) d->ChangeValueFromProgram(true);
@@ -171,7 +171,7 @@ bool IsPatternSearchRunning(const TSignalTier& st) { return st.Signal.PatternSea
 
 void StartAutoFindPattern(TSignalTier& st, double bitRate) {
     TAcqSettingsHooks& hooks = AcqHooks(st);
-    if (!StartupFinished(st) || !hooks.RunFindPatternForm || IsPatternSearchRunning(st)) return;
+    if (!StartupFinished(st) || !hooks.PatternSearch.RunFindPatternForm || IsPatternSearchRunning(st)) return;
     // 1. One undo group holds everything prepared below, so that it is taken back as a whole afterwards
     // (and nothing a client changes meanwhile); the buffer takes it even while the user's undo is
     // switched off.
@@ -189,9 +189,9 @@ void StartAutoFindPattern(TSignalTier& st, double bitRate) {
     const int runState = GetRunControlState(st);
     SetRunControlStop(st);
     BreakAcq(st);
-    const bool timer = hooks.IsRegisterTimerEnabled && hooks.IsRegisterTimerEnabled();
-    CallHook(hooks.SetRegisterTimerEnabled, false);
-    CallHook(hooks.SetPatternSearchSettings, pssPrepare);
+    const bool timer = hooks.PatternSearch.IsRegisterTimerEnabled && hooks.PatternSearch.IsRegisterTimerEnabled();
+    CallHook(hooks.PatternSearch.SetRegisterTimerEnabled, false);
+    CallHook(hooks.PatternSearch.SetPatternSearchSettings, pssPrepare);
     SetRecordLength(st, 500);
     if (TRadioSwApplHandler* u = st.Signal.TimeBase.Units) u->ChangeValueFromProgram(0);
     if (bitRate > 0) SetTimeBaseExact(st, smsRandom, 500, 16 / (bitRate * 500));
@@ -210,7 +210,7 @@ void StartAutoFindPattern(TSignalTier& st, double bitRate) {
         }
     } clear{st, form};
     form.Show();
-    hooks.RunFindPatternForm(form);
+    hooks.PatternSearch.RunFindPatternForm(form);
     form.Close(frCancel);  // a window closed by the user cancels
     const TFindResult result = form.Result();
     const int length = form.GetLength();
@@ -222,7 +222,7 @@ void StartAutoFindPattern(TSignalTier& st, double bitRate) {
     prepared.TakeBack();
     st.Undo().SetEnabled(undoWasEnabled);
     SetRunControlState(st, runState);
-    CallHook(hooks.SetRegisterTimerEnabled, timer);
+    CallHook(hooks.PatternSearch.SetRegisterTimerEnabled, timer);
 
     // 5. The result.
     if (result == frOk) {
@@ -233,7 +233,7 @@ void StartAutoFindPattern(TSignalTier& st, double bitRate) {
             if (auto* x = st.Signal.Holdoff.ExtDivider) x->ChangeValueFromProgram(extDivider);
     } else {
         SetHoldoffPatternMode(st, st.Signal.Holdoff.LastNonPatternMode);
-        CallHook(hooks.FocusMainSystemPanel);
+        CallHook(hooks.Window.FocusMainSystemPanel);
     }
 }
 

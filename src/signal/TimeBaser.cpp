@@ -128,10 +128,10 @@ void OnSampleRateChanged(TSignalTier& st) {
     const double rate = GetSampleRate(st);
     u.PeakDetect.SetTimeByPoint(1 / rate);
     if (u.Resolution) u.Resolution->ChangeValueFromProgram(Prefixed(1 / rate, 5) + "s");
-    CallHook(AcqHooks(st).SetAcqTopText, 1, Prefixed(rate, 5) + SignalText(&st.Env(), "Sampl_s"));
+    CallHook(AcqHooks(st).Display.SetAcqTopText, 1, Prefixed(rate, 5) + SignalText(&st.Env(), "Sampl_s"));
     UpdateDurationLabel(st);
     SendTimeByPoint(st, 1 / GetAdcSampleRate(st));
-    CallHook(AcqHooks(st).RefreshRealTimeTimeCorrection);
+    CallHook(AcqHooks(st).Calibration.RefreshRealTimeTimeCorrection);
     st.Signal.Deskew.SetPhysSecByPoint(1 / rate);
     if (IsRandomEtMode(st)) UpdatePretriggerPoints(st);
     // The interpolator takes the sample interval in ns from the rate each time it places a record:
@@ -144,7 +144,7 @@ void OnScaleChanged(TSignalTier& st) {
     if (fromUser || u.ScaleChangeFlagged) u.EditedUnit = -1;
     BreakAcq(st);
     UpdateScaleInUnits(st);
-    CallHook(AcqHooks(st).SetAcqTopText, 0, Prefixed(GetTimeScaleValue(st), 5) + "s/");
+    CallHook(AcqHooks(st).Display.SetAcqTopText, 0, Prefixed(GetTimeScaleValue(st), 5) + "s/");
     UpdateDelayLimits(st);
     if (fromUser && !IsRollMode(st) && u.TrPosDel && u.TrigPos && u.Delay) {
         if (IsDelayMode(st))
@@ -164,14 +164,14 @@ std::string RecordLengthTopText(int n) {
 
 void OnRecordLengthChanged(TSignalTier& st) {
     const int n = GetRecLen(st);
-    CallHook(AcqHooks(st).SetAcqTopText, 2, RecordLengthTopText(n));
-    CallHook(AcqHooks(st).SetAcqRestartFlags);
+    CallHook(AcqHooks(st).Display.SetAcqTopText, 2, RecordLengthTopText(n));
+    CallHook(AcqHooks(st).Acquisition.SetAcqRestartFlags);
     BreakAcq(st);
-    CallHook(AcqHooks(st).UpdateAcqModeText);
+    CallHook(AcqHooks(st).Display.UpdateAcqModeText);
     UpdatePretriggerPoints(st);
     UpdateDurationLabel(st);
-    CallHook(AcqHooks(st).CalcMaxNSegments);
-    CallHook(AcqHooks(st).SetEventsAveragingLength, n);
+    CallHook(AcqHooks(st).Acquisition.CalcMaxNSegments);
+    CallHook(AcqHooks(st).Acquisition.SetEventsAveragingLength, n);
 }
 
 void UnitsChanged(TSignalTier& st, bool enableBitRate);
@@ -182,15 +182,15 @@ void OnModeChanged(TSignalTier& st, int mode, int oldMode) {
     TTimeBaseUnit& u = TB(st);
     TAcqSettingsHooks& hooks = AcqHooks(st);
     const bool roll = mode == smsRoll;
-    CallHook(hooks.RepaintMemoryBars);
+    CallHook(hooks.Display.RepaintMemoryBars);
     UpdateMemoBars(st);
-    CallHook(hooks.TimebaseSideMenusModeChanged, mode);
-    CallHook(hooks.DisableAcqModesForSamplingMode);
+    CallHook(hooks.Window.TimebaseSideMenusModeChanged, mode);
+    CallHook(hooks.Acquisition.DisableAcqModesForSamplingMode);
     RefreshTriggerAfterSamplingModeChange(st, roll);
     const bool segmented = IsSegmentedAcquisition(st);
-    if (!segmented) CallHook(hooks.FreeSegmentOverlays);
+    if (!segmented) CallHook(hooks.Acquisition.FreeSegmentOverlays);
     u.PeakDetect.SetPossible(mode == smsRealTime);
-    CallHook(hooks.SetDisplayForRollMode, roll);
+    CallHook(hooks.Display.SetDisplayForRollMode, roll);
     if (!ReadingInstrumentState(st)) UpdateTriggerFrequencyMeasurement(st, true);
     SendTbModeCommand(st, mode, segmented);
     ReadAdcInfoOfChannels(st, false);
@@ -210,28 +210,28 @@ void OnModeChanged(TSignalTier& st, int mode, int oldMode) {
     st.Signal.Deskew.SetPhysSecByPoint(1 / GetSampleRate(st));
     st.Signal.Deskew.SetRealRandom(mode == smsRandom);
     UpdateDelayLimits(st);
-    CallHook(hooks.RebindAdjustmentSideMenus);
+    CallHook(hooks.Window.RebindAdjustmentSideMenus);
     UpdatePretriggerPoints(st);
     if (u.TrPosDel) {
         const bool delay = IsDelayMode(st);
-        CallHook(hooks.BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
+        CallHook(hooks.Window.BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
                  std::string("Timebase ") + (delay ? "Delay" : "Trigger Position"));
     }
-    CallHook(hooks.UpdateSamplingModeText);
+    CallHook(hooks.Display.UpdateSamplingModeText);
 }
 
 // --- Units -----------------------------------------------------------------------------------------
 
 // The distance units exist only while TDR/TDT is on; otherwise their scales keep what they hold.
 bool DistanceUnitsInUse(TSignalTier& st) {
-    const auto& tdr = AcqHooks(st).IsTdrMode;
+    const auto& tdr = AcqHooks(st).Tdr.IsTdrMode;
     return tdr && tdr();
 }
 
 double UnitToTime(TSignalTier& st, int unit, double v) {
     if (unit == 0) return v;
     if (unit == 1) return BitsToTime(st, v);
-    const auto& f = AcqHooks(st).DistanceToTime;
+    const auto& f = AcqHooks(st).Tdr.DistanceToTime;
     return f && DistanceUnitsInUse(st) ? f(unit, v) : v;
 }
 
@@ -244,7 +244,7 @@ bool TimeToUnit(TSignalTier& st, int unit, double t, double& v) {
         v = TimeToBits(st, t);
         return true;
     }
-    const auto& f = AcqHooks(st).TimeToDistance;
+    const auto& f = AcqHooks(st).Tdr.TimeToDistance;
     if (!f || !DistanceUnitsInUse(st)) return false;
     v = f(unit, t);
     return true;
@@ -311,10 +311,10 @@ void UnitsChanged(TSignalTier& st, bool enableBitRate) {
     if (enableBitRate) {
         if (u.BitRate) u.BitRate->SetDisabled(unit != 1);
     } else {
-        CallHook(AcqHooks(st).SetAcqRestartFlags);
+        CallHook(AcqHooks(st).Acquisition.SetAcqRestartFlags);
     }
-    CallHook(AcqHooks(st).BindTimePerDivEditor, GetHorScaleMnemonic(st));
-    CallHook(AcqHooks(st).TimebaseSideMenusUnitsChanged);
+    CallHook(AcqHooks(st).Window.BindTimePerDivEditor, GetHorScaleMnemonic(st));
+    CallHook(AcqHooks(st).Window.TimebaseSideMenusUnitsChanged);
 }
 
 void OnUnitsChanged(TSignalTier& st) {
@@ -370,7 +370,7 @@ void OnPositionOrDelayChoiceChanged(TSignalTier& st) {
         u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (scale * 10) - 0.5) * 100);
     else
         u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * scale * 10);
-    CallHook(AcqHooks(st).BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
+    CallHook(AcqHooks(st).Window.BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
              std::string("Timebase ") + (delay ? "Delay" : "Trigger Position"));
 }
 
@@ -614,7 +614,7 @@ void CreateTimeBaser(TSignalTier& st) {
     TPeakDetectParameters& pd = TB(st).PeakDetect;
     pd.SendRatio = [s](int p) { SendPeakDetectRatio(*s, p); };
     pd.ShowDetectInterval = [s](double t) {
-        CallHook(AcqHooks(*s).SetDetectIntervalLabel,
+        CallHook(AcqHooks(*s).Acquisition.SetDetectIntervalLabel,
                  FormatValueWithPrefix(ammBoth, 4, false, t, false, false, true, "") + "s");
     };
 }
@@ -862,7 +862,8 @@ std::string TimeBaseDelayLabel() { return "Delay"; }
 
 int GetHorizontalUnits(const TSignalTier& st) {
     const TAcqSettingsHooks& hooks = st.Signal.AcqHooks;
-    if (hooks.IsTdrMode && hooks.IsTdrMode()) return hooks.TdrHorizontalUnit ? hooks.TdrHorizontalUnit() : 0;
+    if (hooks.Tdr.IsTdrMode && hooks.Tdr.IsTdrMode())
+        return hooks.Tdr.TdrHorizontalUnit ? hooks.Tdr.TdrHorizontalUnit() : 0;
     const auto* h = TB(st).Units;
     return ValueOr(h, 0);
 }
@@ -886,12 +887,12 @@ double TimeToBits(const TSignalTier& st, double t) { return t * CurrentBitRate(s
 double BitsToTime(const TSignalTier& st, double bits) { return bits / CurrentBitRate(st); }
 
 double FreqCountCorrectionFactor(TSignalTier& st) {
-    const auto& h = AcqHooks(st).FreqCountTuningPpm;
+    const auto& h = AcqHooks(st).Calibration.FreqCountTuningPpm;
     return 1 + (h ? h() : 0.0) * 1e-6;
 }
 
 bool IsSegmentedAcquisition(TSignalTier& st) {
-    const auto& h = AcqHooks(st).IsSegmentedAcquisitionMode;
+    const auto& h = AcqHooks(st).Acquisition.IsSegmentedAcquisitionMode;
     if (!h || !h()) return false;
     ZS_ASSERT(IsRealTimeMode(st), "Segmented acquisition outside real time");
     return true;
@@ -902,7 +903,7 @@ bool TimeBaseHighlightSwitch() { return false; }
 int DeskewReservePoints(const TSignalTier& st) { return st.Signal.Deskew.GetMinDeskewPoints() + 2; }
 
 double AcqPointCount(TSignalTier& st, bool withReserve) {
-    const auto& h = AcqHooks(st).AcqPointCount;
+    const auto& h = AcqHooks(st).Acquisition.AcqPointCount;
     if (h) return h(withReserve);
     double n = GetRecLen(st);
     if (withReserve)
@@ -1050,7 +1051,7 @@ void UpdateMemoBars(TSignalTier& st) {
     d.TimePerDiv = GetTimeScaleValue(st);
     d.Delay = GetTriggerDelay(st);
     d.TriggerPosition = GetTriggerPositionPercent(st);
-    const auto& apart = AcqHooks(st).ZoomZonesDrawnApart;
+    const auto& apart = AcqHooks(st).Display.ZoomZonesDrawnApart;
     d.ZonesApart = apart && apart();
     const TSignalHooks& z = st.Signal.Hooks;
     const int zones = z.GetZoomZoneCount ? z.GetZoomZoneCount() : 0;
@@ -1060,7 +1061,7 @@ void UpdateMemoBars(TSignalTier& st) {
         d.ZoneBegin[static_cast<size_t>(k)] = (z.ZoneLeftEdge ? z.ZoneLeftEdge(k + 1) : 0) * 10;
         d.ZoneEnd[static_cast<size_t>(k)] = d.ZoneBegin[static_cast<size_t>(k)] + 100 / (factor > 0 ? factor : 1);
     }
-    CallHook(AcqHooks(st).SetMemoBars, d);
+    CallHook(AcqHooks(st).Display.SetMemoBars, d);
 }
 
 void UpdatePretriggerPoints(TSignalTier& st) {
@@ -1097,7 +1098,7 @@ void UpdateDelayLimits(TSignalTier& st) {
 void SendVcxoDither(TSignalTier& st) {
     if (!IsInstrumentConnected(st)) return;
     if (!IsVersionAtLeast(st.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 1})) return;
-    const auto& cal = AcqHooks(st).DitherVcxoCalibration;
+    const auto& cal = AcqHooks(st).Calibration.DitherVcxoCalibration;
     const TIntEditApplHandler* steps = TB(st).DitherSteps;
     double n = cal ? cal() : ValueOr(steps, 3);
     const double delay = GetTriggerDelay(st);
@@ -1110,10 +1111,12 @@ void SendVcxoDither(TSignalTier& st) {
 
 void BreakAcquisitionAndRefresh(TSignalTier& st) {
     BreakAcq(st);
-    CallHook(AcqHooks(st).RunMainRefresh);
+    CallHook(AcqHooks(st).Window.RunMainRefresh);
 }
 
-void UpdateBitRateItemsOfUtilityMenus(TSignalTier& st) { CallHook(AcqHooks(st).UpdateBitRateItemsOfUtilityMenus); }
+void UpdateBitRateItemsOfUtilityMenus(TSignalTier& st) {
+    CallHook(AcqHooks(st).Window.UpdateBitRateItemsOfUtilityMenus);
+}
 
 void ReapplyHorizontalUnits(TSignalTier& st) {
     if (!TB(st).TimeBaser) return;

@@ -31,7 +31,7 @@ const TTriggerUnit& Trig(const TSignalTier& st) { return st.Signal.Trigger; }
 
 bool InRoll(const TSignalTier& st) { return st.Signal.TimeBase.TimeBaser && IsRollMode(st); }
 
-void TriggerTexts(TSignalTier& st) { CallHook(AcqHooks(st).UpdateTriggerTexts); }
+void TriggerTexts(TSignalTier& st) { CallHook(AcqHooks(st).Display.UpdateTriggerTexts); }
 
 void SendMode(TSignalTier& st) { SendTrigMode(st, GetTriggerMode(st) == 1); }
 
@@ -92,7 +92,7 @@ void OnSourceChanged(TSignalTier& st) {
     const int ch = GetTriggerChannelOrNone(st);
     if (ch >= 0 && ch < kChannelCount) {
         const std::string p = "Trig:Analog:" + ChannelMnemonicPrefix(ch);
-        CallHook(AcqHooks(st).BindTriggerLevelEditor, p + "Level", "Level");
+        CallHook(AcqHooks(st).Window.BindTriggerLevelEditor, p + "Level", "Level");
     }
     SendTrigChannel(st, GetTriggerInputIndex(st));
     RestartTrigFreqMeasurement(st);
@@ -105,7 +105,7 @@ void OnStyleChanged(TSignalTier& st) {
     SendMode(st);
     SendIntClk(st);
     if (GetTriggerStyle(st) == tsIntClock)
-        CallHook(AcqHooks(st).BindTriggerLevelEditor, "Trig:Analog:IntClkPeriod", "Int. Rate Period");
+        CallHook(AcqHooks(st).Window.BindTriggerLevelEditor, "Trig:Analog:IntClkPeriod", "Int. Rate Period");
 }
 
 // --- Level presets of the logic and pulse triggers -------------------------------------------------
@@ -469,7 +469,7 @@ void CreateTriggerCommands(TSignalTier& st) {
         "Trig:Freq:Meas",
         [s](TApplStringHandler* h, const std::string&, bool q, uint8_t) {
             auto reply = [s, h, q](double f) { return DataReply(*s, h, q, FreqText(f, 9)); };
-            if (InBranchQuery(h->Env()) || HookTrue(AcqHooks(*s).IsAcqStreaming))
+            if (InBranchQuery(h->Env()) || HookTrue(AcqHooks(*s).Link.IsAcqStreaming))
                 return reply(s->Signal.Holdoff.ShownFrequency);
             auto m = std::make_shared<TTrigFreqMeasurement>();
             m->StartFresh();
@@ -546,7 +546,7 @@ int GetTriggerPrescaler(const TSignalTier& st) {
 
 double GetTriggerZeroTimeCorrection(TSignalTier& st, int input) {
     if (input == 0) return 0;
-    const auto& h = AcqHooks(st).TriggerZeroTimeCorrection;
+    const auto& h = AcqHooks(st).Calibration.TriggerZeroTimeCorrection;
     return h ? h(input) : 0;
 }
 
@@ -563,7 +563,7 @@ std::string GetTriggerSourceName(const TSignalTier& st) {
 int GetTriggerHardwareKind(const TSignalTier& st) {
     const int code = st.Core.Identity.ModelCode;
     if (IsOneChannelModel(code)) return 0;
-    return HookTrue(st.Signal.AcqHooks.IsCdrInstalled) ? 2 : 1;
+    return HookTrue(st.Signal.AcqHooks.Link.IsCdrInstalled) ? 2 : 1;
 }
 
 void UpdateTriggerStatusText(TSignalTier& st, bool triggered) {
@@ -572,10 +572,10 @@ void UpdateTriggerStatusText(TSignalTier& st, bool triggered) {
     if (triggered) {
         t.LastTriggerTime = now;
         t.TriggeredShown = true;
-        CallHook(AcqHooks(st).ShowTriggerState, true);
+        CallHook(AcqHooks(st).Display.ShowTriggerState, true);
     } else if (now - t.LastTriggerTime >= std::chrono::seconds(1)) {
         t.TriggeredShown = false;
-        CallHook(AcqHooks(st).ShowTriggerState, false);
+        CallHook(AcqHooks(st).Display.ShowTriggerState, false);
     }
 }
 
@@ -613,8 +613,8 @@ void DisableLowJitterTrigger(TSignalTier& st) {
 }
 
 void RefreshTriggerAfterSamplingModeChange(TSignalTier& st, bool closeMenu) {
-    CallHook(AcqHooks(st).RefreshMainToolbar);
-    if (closeMenu) CallHook(AcqHooks(st).CloseTriggerSideMenu);
+    CallHook(AcqHooks(st).Window.RefreshMainToolbar);
+    if (closeMenu) CallHook(AcqHooks(st).Window.CloseTriggerSideMenu);
     ApplyTriggerStyleEnablement(st);
 }
 
@@ -625,7 +625,7 @@ void RefreshTriggerHandlers(TSignalTier& st) {
     const int n = ModelChannelCount(st);
     // 1. Style buttons the model lacks.
     uint64_t off = 0;
-    if (HookTrue(AcqHooks(st).IsCdrInstalled)) {
+    if (HookTrue(AcqHooks(st).Link.IsCdrInstalled)) {
         if (!HasTrigDivider(code)) off |= 1u << tsDivider;
     } else {
         off |= 1u << tsClkRecovery;

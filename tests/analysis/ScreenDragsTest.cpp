@@ -44,7 +44,7 @@ protected:
         return h ? h->GetValueForProgram() : -1;
     }
     void UseTdrUnit(int unit) {
-        st->Signal.AcqHooks.GetTdrVertScaleOfChannel = [unit](int ch) { return ch == 0 ? unit : 0; };
+        st->Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = [unit](int ch) { return ch == 0 ? unit : 0; };
     }
 
     TempDir dir;

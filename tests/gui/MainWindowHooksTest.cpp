@@ -108,8 +108,8 @@ TEST(MainWindowHooks, TheSystemStripTakesTheFocusBack) {
         ASSERT_NE(strip, nullptr);
         w.findChild<QWidget*>("btnClrDispl")->setFocus();
         QApplication::processEvents();
-        ASSERT_TRUE(st.Signal.AcqHooks.FocusMainSystemPanel);
-        st.Signal.AcqHooks.FocusMainSystemPanel();
+        ASSERT_TRUE(st.Signal.AcqHooks.Window.FocusMainSystemPanel);
+        st.Signal.AcqHooks.Window.FocusMainSystemPanel();
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), strip);
     });

@@ -238,11 +238,11 @@ TEST_F(SettingsSideMenusTest, TheChannelMenuFollowsItsSourceButtonsAndTheAttenua
     Remote("Ch2:Atten:Unit DB");
     EXPECT_EQ(atten->Switcher().MyHandler(), Setting("Ch2:Atten:DB"));
     // The channel settings have the open menu rebind (as after a change of the TDR unit).
-    st.Signal.AcqHooks.GetTdrVertScaleOfChannel = [](int ch) { return ch == 1 ? 1 : 0; };
+    st.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = [](int ch) { return ch == 1 ? 1 : 0; };
     UpdateMainFormChannelEditors(st, 1, true);
     QApplication::processEvents();
     EXPECT_EQ(scale->Switcher().MyHandler(), Setting("Ch2:RhoScale"));
-    st.Signal.AcqHooks.GetTdrVertScaleOfChannel = nullptr;
+    st.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = nullptr;
 }
 
 TEST_F(SettingsSideMenusTest, TheChannelMenusButtonsSetUpAveragingAndMeasurementsAsOneUndoStepEach) {

@@ -94,7 +94,7 @@ TEST_F(AcqSettingsTest, HighResolutionWindowAndChannels) {
 
 TEST_F(AcqSettingsTest, HighResolutionTextInTheChannelZones) {
     std::vector<std::string> texts;
-    state.Signal.AcqHooks.SetChannelTopText = [&](int ch, int, const std::string& t) {
+    state.Signal.AcqHooks.Display.SetChannelTopText = [&](int ch, int, const std::string& t) {
         texts.push_back(std::to_string(ch + 1) + ":" + t);
     };
     exec("Acq:HiResChs Ch2");

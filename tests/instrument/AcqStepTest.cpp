@@ -317,7 +317,7 @@ TEST_F(AcqDecoderTest, RandomEtOffsetPicksTheInterleaveSlot) {
 
 TEST_F(AcqDecoderTest, EmptyReadUpdatesTheTriggerTextOnlyInTrigMode) {
     std::vector<bool> shown;
-    state.Signal.AcqHooks.ShowTriggerState = [&](bool t) { shown.push_back(t); };
+    state.Signal.AcqHooks.Display.ShowTriggerState = [&](bool t) { shown.push_back(t); };
     OpenStream(0b0001);
     exec("Trig:Mode Free");
     ASSERT_TRUE(ReadAcquisitionStream(state));

@@ -157,11 +157,11 @@ TEST_F(GssSettingsTest, InstalledHooksReachTheSimulatedInstrument) {
     EXPECT_DOUBLE_EQ(h.SimTriggerFreqMeterHz(), 0.05551);
     // The pattern length shapes the source only in the event holdoff modes.
     TAcqSettingsHooks& acq = state.Signal.AcqHooks;
-    acq.SimSetPatternLength(64);
+    acq.Sim.SimSetPatternLength(64);
     EXPECT_EQ(sim().Gss->PatternLength(), 977);
-    acq.SimHoldoffModeChanged(true);
+    acq.Sim.SimHoldoffModeChanged(true);
     EXPECT_EQ(sim().Gss->PatternLength(), 64);
-    acq.SimHoldoffModeChanged(false);
+    acq.Sim.SimHoldoffModeChanged(false);
     EXPECT_EQ(sim().Gss->PatternLength(), 977);
     // A short acquisition runs to its end code through the hooks.
     sim().Instrument->Now = [t = 0.0]() mutable { return t += 1; };  // a second passes at every look

@@ -52,7 +52,7 @@ TEST(RemoteCounterQuery, ACountersWaitHoldsNoOtherClientAndNoPauseBlocksWhileALi
                 if (inner) inner(ms);
             };
         };
-        watch(st.Signal.AcqHooks.Sleep);
+        watch(st.Signal.AcqHooks.Link.Sleep);
         watch(st.Instrument.Acq.Engine.Sleep);
 
         std::string error;

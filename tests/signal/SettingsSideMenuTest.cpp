@@ -16,7 +16,7 @@ using SettingsSideMenuTest = AcqSettingsFixture;
 
 TEST_F(SettingsSideMenuTest, TheChannelMenuFollowsTheAttenuationUnitAndTheTdrUnit) {
     int tdrUnit = 0;
-    state.Signal.AcqHooks.GetTdrVertScaleOfChannel = [&](int ch) { return ch == 1 ? tdrUnit : 0; };
+    state.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = [&](int ch) { return ch == 1 ? tdrUnit : 0; };
     const struct {
         const char* unitCommand;
         int tdr;

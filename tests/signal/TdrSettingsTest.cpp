@@ -32,7 +32,9 @@ protected:
         state.Core.Startup.TdrInstalled = true;
         state.Core.Startup.TdGeneratorFitted = tdHeads;
         // As the program installs it for the channel settings.
-        state.Signal.AcqHooks.GetTdrVertScaleOfChannel = [this](int ch) { return GetTdrVertScaleOfChannel(state, ch); };
+        state.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = [this](int ch) {
+            return GetTdrVertScaleOfChannel(state, ch);
+        };
         RefreshTdrHandlers(state);
     }
     int dest(int ch) { return u().Ch[static_cast<size_t>(ch)].Destination->GetValueForProgram(); }

@@ -421,7 +421,7 @@ void RegisterAdjustmentSideMenu(TProgramState& st) {
     };
     h.RefreshBranchInfo = [p](int channel) { RefreshBranchInfo(*p, channel); };
     // The timebase and the adjustment channel change what the vertical page binds to.
-    st.Signal.AcqHooks.RebindAdjustmentSideMenus = [p] { UpdateAdjustmentMenuMnemonics(*p); };
+    st.Signal.AcqHooks.Window.RebindAdjustmentSideMenus = [p] { UpdateAdjustmentMenuMnemonics(*p); };
 }
 
 void RemoveAdjustmentSideMenu(TProgramState& st) {
@@ -431,7 +431,7 @@ void RemoveAdjustmentSideMenu(TProgramState& st) {
     h.RebindAdjustmentMenus = nullptr;
     h.RewriteAdjustmentCaptions = nullptr;
     h.RefreshBranchInfo = nullptr;
-    st.Signal.AcqHooks.RebindAdjustmentSideMenus = nullptr;
+    st.Signal.AcqHooks.Window.RebindAdjustmentSideMenus = nullptr;
     ForgetBranchInfo(st);
 }
 

@@ -180,7 +180,7 @@ TMainWindow::~TMainWindow() {
     FState.Core.MainWindow.Hooks = {};
     FState.Core.Hooks.TranslateMainWindow = nullptr;
     FState.Core.Hooks.StoreTemplateFormTexts = nullptr;
-    FState.Signal.AcqHooks.FocusMainSystemPanel = nullptr;
+    FState.Signal.AcqHooks.Window.FocusMainSystemPanel = nullptr;
     FState.Core.SideMenus.Hooks.ViewSideMenus = nullptr;
     FState.Core.SideMenus.Hooks.ReflectOntoMenus = nullptr;
     FState.Core.SaveRecall.Hooks.RunSaveDialog = nullptr;
@@ -238,7 +238,7 @@ void TMainWindow::InstallHooks() {
     FState.Core.Hooks.StoreTemplateFormTexts = [this](TLangIniFile& file) {
         StoreWindowTexts(FState, file, *this, kMainFormName);
     };
-    FState.Signal.AcqHooks.FocusMainSystemPanel = [this] {
+    FState.Signal.AcqHooks.Window.FocusMainSystemPanel = [this] {
         if (QWidget* strip = Part("SystemStrip")) strip->setFocus(Qt::OtherFocusReason);
     };
     h.SetCaption = [this](const std::string& c) { setWindowTitle(Q(c).trimmed()); };

@@ -569,35 +569,35 @@ void TMainWindow::InstallMenuHooks() {
     auto editor = [this](const char* name) {
         return dynamic_cast<TApplEditorWidget*>(FParts["PermanentStrip"]->findChild<QWidget*>(name));
     };
-    a.BindChannelKnob = [editor](int ch, const std::string& mnemonic, const std::string& label) {
+    a.Window.BindChannelKnob = [editor](int ch, const std::string& mnemonic, const std::string& label) {
         if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) {
             e->Kind().SetMnemonics(Absolute(mnemonic));
             e->Editor().SetKingSizeLabel(label);
         }
     };
-    a.BindMainChannelEditors = [editor](int ch, const std::string& scale, const std::string& second) {
+    a.Window.BindMainChannelEditors = [editor](int ch, const std::string& scale, const std::string& second) {
         if (auto* e = editor(QString("edCh%1Scale").arg(ch + 1).toUtf8().constData()))
             e->Kind().SetMnemonics(Absolute(scale));
         if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData()))
             e->Kind().SetMnemonics(Absolute(second));
     };
-    a.BindPositionDelayEditor = [editor](const std::string& mnemonic, const std::string& label) {
+    a.Window.BindPositionDelayEditor = [editor](const std::string& mnemonic, const std::string& label) {
         if (auto* e = editor("edPositionDelay")) {
             e->Kind().SetMnemonics(Absolute(mnemonic));
             e->Editor().SetKingSizeLabel(label);
         }
     };
-    a.BindTimePerDivEditor = [editor](const std::string& mnemonic) {
+    a.Window.BindTimePerDivEditor = [editor](const std::string& mnemonic) {
         if (auto* e = editor("edTimePerDiv")) e->Kind().SetMnemonics(Absolute(mnemonic));
     };
-    a.BindTriggerLevelEditor = [editor](const std::string& mnemonic, const std::string& label) {
+    a.Window.BindTriggerLevelEditor = [editor](const std::string& mnemonic, const std::string& label) {
         if (auto* e = editor("edTriggerLevel")) {
             e->Kind().SetMnemonics(Absolute(mnemonic));
             e->Editor().SetKingSizeLabel(label);
         }
     };
-    a.RefreshMainToolbar = [this] { UpdateMainToolbarItems(); };
-    a.RunChannelLayoutForCount = [this] {
+    a.Window.RefreshMainToolbar = [this] { UpdateMainToolbarItems(); };
+    a.Window.RunChannelLayoutForCount = [this] {
         CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode));
     };
 }
@@ -663,13 +663,13 @@ void TMainWindow::UninstallMenuHooks() {
     sr.SetVisibleOfDatabaseActions = nullptr;
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = nullptr;
     TAcqSettingsHooks& a = FState.Signal.AcqHooks;
-    a.BindChannelKnob = nullptr;
-    a.BindMainChannelEditors = nullptr;
-    a.BindPositionDelayEditor = nullptr;
-    a.BindTimePerDivEditor = nullptr;
-    a.BindTriggerLevelEditor = nullptr;
-    a.RefreshMainToolbar = nullptr;
-    a.RunChannelLayoutForCount = nullptr;
+    a.Window.BindChannelKnob = nullptr;
+    a.Window.BindMainChannelEditors = nullptr;
+    a.Window.BindPositionDelayEditor = nullptr;
+    a.Window.BindTimePerDivEditor = nullptr;
+    a.Window.BindTriggerLevelEditor = nullptr;
+    a.Window.RefreshMainToolbar = nullptr;
+    a.Window.RunChannelLayoutForCount = nullptr;
 }
 
 }  // namespace zs::gui

@@ -111,14 +111,14 @@ void RegisterChannelSideMenu(TProgramState& st) {
     RegisterSideMenuForm(
         SMUsil, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* { return new TChan_SM_Apple(s, owner); });
     TProgramState* p = &st;
-    st.Signal.AcqHooks.RebindChannelSideMenus = [p](int) {
+    st.Signal.AcqHooks.Window.RebindChannelSideMenus = [p](int) {
         TLiveChannelMenus::ForEach(*p, [](TChan_SM_Apple& f) { f.UpdateMnemonics(); });
     };
 }
 
 void RemoveChannelSideMenu(TProgramState& st) {
     RegisterSideMenuForm(SMUsil, nullptr);
-    st.Signal.AcqHooks.RebindChannelSideMenus = nullptr;
+    st.Signal.AcqHooks.Window.RebindChannelSideMenus = nullptr;
 }
 
 }  // namespace zs::gui

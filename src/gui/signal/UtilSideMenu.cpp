@@ -160,12 +160,14 @@ void TUtil_SM_Apple::FollowDemoSettings() {
 
 void InstallUtilitySideMenuHooks(TProgramState& st) {
     TProgramState* p = &st;
-    st.Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus = [p] {
+    st.Signal.AcqHooks.Window.UpdateBitRateItemsOfUtilityMenus = [p] {
         TLiveUtilMenus::ForEach(*p, [](TUtil_SM_Apple& f) { f.UpdateBitRateItems(); });
     };
 }
 
-void RemoveUtilitySideMenuHooks(TProgramState& st) { st.Signal.AcqHooks.UpdateBitRateItemsOfUtilityMenus = nullptr; }
+void RemoveUtilitySideMenuHooks(TProgramState& st) {
+    st.Signal.AcqHooks.Window.UpdateBitRateItemsOfUtilityMenus = nullptr;
+}
 
 void RegisterUtilitySideMenu() {
     RegisterSideMenuForm(SMUtility, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {

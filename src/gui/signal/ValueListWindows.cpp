@@ -184,7 +184,7 @@ void TFindPatternWindow::reject() {
 void InstallValueListWindows(TProgramState& st, std::function<QWidget*()> mainWindow) {
     TAcqSettingsHooks& h = st.Signal.AcqHooks;
     TProgramState* p = &st;
-    h.RunBitRateListDialog = [p, mainWindow](TBitRateListDialog& logic) {
+    h.Window.RunBitRateListDialog = [p, mainWindow](TBitRateListDialog& logic) {
         TValueListWindow w(logic, "Bit Rate List", true, mainWindow ? mainWindow() : nullptr);
         w.Label1Text = [&logic] { return logic.Label1(); };
         w.Label2Text = [&logic] { return logic.Label2(); };
@@ -194,14 +194,14 @@ void InstallValueListWindows(TProgramState& st, std::function<QWidget*()> mainWi
         (void)p;
         return w.exec() == QDialog::Accepted;
     };
-    h.RunPatternLengthListDialog = [mainWindow](TPatternLengthListDialog& logic) {
+    h.Window.RunPatternLengthListDialog = [mainWindow](TPatternLengthListDialog& logic) {
         TValueListWindow w(logic, "Pattern Length List", false, mainWindow ? mainWindow() : nullptr);
         w.Label1Text = [] { return std::string(TPatternLengthListDialog::kLabel); };
         w.Refresh();
         CentreOn(&w, w.parentWidget());
         return w.exec() == QDialog::Accepted;
     };
-    h.RunFindPatternForm = [mainWindow](TFindPatternTrig& search) {
+    h.PatternSearch.RunFindPatternForm = [mainWindow](TFindPatternTrig& search) {
         TFindPatternWindow w(search, mainWindow ? mainWindow() : nullptr);
         w.exec();
     };
@@ -209,9 +209,9 @@ void InstallValueListWindows(TProgramState& st, std::function<QWidget*()> mainWi
 
 void RemoveValueListWindows(TProgramState& st) {
     TAcqSettingsHooks& h = st.Signal.AcqHooks;
-    h.RunBitRateListDialog = nullptr;
-    h.RunPatternLengthListDialog = nullptr;
-    h.RunFindPatternForm = nullptr;
+    h.Window.RunBitRateListDialog = nullptr;
+    h.Window.RunPatternLengthListDialog = nullptr;
+    h.PatternSearch.RunFindPatternForm = nullptr;
 }
 
 }  // namespace zs::gui
