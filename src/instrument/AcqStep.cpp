@@ -560,6 +560,12 @@ void AcqProcessStep(TInstrumentTier& st) {
     TFlagScope busy(st.Core.MainWindow.AcqStepBusy);
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
+    // A query the loop carries waits for its answer: nothing may start a stream before it has come, and
+    // its time-out is counted here too (whoever sent it may have gone).
+    if (AnswerAwaitedOverLink(st)) {
+        ServiceLinkExchange(st, 0);
+        return;
+    }
     if (!in.UnitReadyFlag) return;
     if (a.ProbeStateReadPending) {
         // After a probe alarm the instrument is given 50 ms before its probe state is read; the steps
@@ -593,13 +599,28 @@ void AcqProcessStep(TInstrumentTier& st) {
             if (!a.StreamError.empty()) st.Core.Hints.AddHint(a.StreamError, 5000, true, htError);
         }
     } else if (IsCommError(st)) {
+        if (a.StartPending) {
+            // The answer to the start did not come: that acquisition never began.
+            a.StartPending = false;
+            ForgetUnfinishedAcquisition(st);
+        }
         TryReconnect(st);
     } else {
         const int run = GetRunControlState(st);
         if (run == rcsSingle || run == rcsRun) {
             SetMainTimerEnabled(st, mtFlagRegisterReading, false);
-            AcqCycleTurn(st);
+            if (a.StartPending) {
+                a.StartPending = false;
+                if (a.Hooks.StartAcquisition && !a.Hooks.StartAcquisition(a.AcqChannelMask))
+                    ShowCommunicationErrorHint(st, " on start");
+            } else {
+                AcqCycleTurn(st);
+            }
         } else {
+            if (a.StartPending) {
+                a.StartPending = false;
+                ForgetUnfinishedAcquisition(st);
+            }
             AfterAcquisitionUpdate(st, true, false);
         }
     }

@@ -232,6 +232,9 @@ struct TAcquisitionState {
     // steps until then do nothing else.
     bool ProbeStateReadPending = false;
     std::chrono::steady_clock::time_point ProbeStateReadDue{};
+    // The acquisition's start waits for the instrument's answer to its channel set: a later step
+    // sends "Run:GO" once it has come (a break drops the start).
+    bool StartPending = false;
 
     // --- Stream decoder, cycle and settings (their own additions) ---
     TSpecCodeObj SpecCode;

@@ -1,4 +1,4 @@
-// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..224): the start sends
+// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..228): the start sends
 // "Run:GO", the stream is decoded into the channel signals as volts at their times, and a remote
 // client reads the same points back through the waveform commands.
 #include <gtest/gtest.h>
@@ -284,6 +284,44 @@ TEST_F(AcqEndToEndTest, TransferGivesTheLastCompletedRecordWhileTheNextIsWritten
     ASSERT_EQ(o.ReVAW()[static_cast<size_t>(recLen - 1)], NoPointValue);
     EXPECT_EQ(exec("Wfm:Data?"), data);
     EXPECT_EQ(exec("Wfm:Preamb?"), preamb);
+}
+
+// The instrument answers the channel set late: neither the setting that sent it nor the steps wait for
+// that answer, the start sends "Run:GO" only once it has come, and the acquisition then completes.
+TEST_F(AcqEndToEndTest, AStartAnsweredLateHoldsNoStepAndGoesOnOnceTheAnswerCame) {
+    Prepare(227, 0x01);
+    ASSERT_FALSE(HasFatalFailure());
+    state.Instrument.Timeouts.LanAnswerMs = 5000;
+    Fault("Acq:Channels?", peer::TFault::Late, "", 1, 2000);
+    using TClock = std::chrono::steady_clock;
+    auto t0 = TClock::now();
+    exec("Ch2:Display ON");
+    TClock::duration longest = TClock::now() - t0;
+    channels = 2;
+    StreamWholeRecords();
+    const int starts = peer.Count("Run:GO");
+    SetRunControlSingle(state);
+    int stepsWhileLate = 0;
+    const auto limit = TClock::now() + std::chrono::seconds(20);
+    while (GetRunControlState(state) != rcsStop && TClock::now() < limit) {
+        const bool late = AnswerAwaited(state);
+        t0 = TClock::now();
+        AcqProcessStep(state);
+        longest = std::max(longest, TClock::now() - t0);
+        if (late) {
+            ++stepsWhileLate;
+            EXPECT_EQ(peer.Count("Run:GO"), starts);
+        }
+        ASSERT_FALSE(IsCommError(state));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(stepsWhileLate, 10);
+    EXPECT_LT(longest, std::chrono::milliseconds(1000));
+    ASSERT_EQ(GetRunControlState(state), rcsStop);
+    EXPECT_GT(peer.Count("Run:GO"), starts);
+    pointsBefore = state.Signal.YT(Ch1).PointsBeforeLeft();
+    ExpectVolts(Ch1, 0);
+    ExpectVolts(1, 1);
 }
 
 }  // namespace
