@@ -260,7 +260,10 @@ struct TAcquisitionState {
     int ReconnectDelayMs = 0;
     std::chrono::steady_clock::time_point NextReconnectTime{};
     bool FlagRegisterReading = false;
-    std::string StreamError;  // why the last read gave up on the stream (empty when it did not)
+    std::string StreamError;    // why the last read gave up on the stream (empty when it did not)
+    std::string StreamOverrun;  // the last read found the part running past the record: which channel
+    // The message about a stream past its record, shown once until a stream ends where it should.
+    std::string StreamOverrunShown;
 
     // Instrument commands and the interpolator.
     TInstrumentCommandsState Commands;

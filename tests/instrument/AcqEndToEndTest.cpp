@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/MainCommands.h"
+#include "core/ModelTable.h"
 #include "instrument/AcqStep.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"
@@ -323,6 +324,48 @@ TEST_F(AcqEndToEndTest, AStartAnsweredLateHoldsNoStepAndGoesOnOnceTheAnswerCame)
     ExpectVolts(Ch1, 0);
     ExpectVolts(1, 1);
 }
+
+// A stream that never reaches its end, with keep-alive codes in it or without: once it has run past what
+// the record can hold (an input buffer's room) the acquisition is broken off with "ACQ:BREAK" and a
+// message naming the instrument, and a Single ends there; an instrument that does it again is not told
+// of at every acquisition, and the next acquisition with a stream that ends completes as usual.
+class AcqStreamPastRecordTest : public AcqEndToEndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AcqStreamPastRecordTest, IsBrokenOffWithAMessageAndASingleEnds) {
+    const int keepAliveEvery = GetParam();
+    Prepare(keepAliveEvery > 0 ? 225 : 226, 0x01);
+    ASSERT_FALSE(HasFatalFailure());
+    peer::TStreamPlan endless;
+    endless.Endless = true;
+    endless.KeepAliveEvery = keepAliveEvery;
+    peer.SetStream(endless);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int single = 1; single <= 2; ++single) {
+        SCOPED_TRACE(single);
+        const size_t before = peer.Transcript().size();
+        SetRunControlSingle(state);
+        while (GetRunControlState(state) != rcsStop && std::chrono::steady_clock::now() < limit) {
+            AcqProcessStep(state);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(GetRunControlState(state), rcsStop);
+        const auto sent = LinesFrom(before);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("ACQ:BREAK")), 1);
+        EXPECT_FALSE(IsCommError(state));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+    }
+    const std::string& m = dialogs.messages[0];
+    EXPECT_NE(m.find(GetCurrentModelName(state)), std::string::npos) << m;
+    EXPECT_NE(m.find(server->Address()), std::string::npos) << m;
+    EXPECT_NE(m.find("past the end of its record"), std::string::npos) << m;
+    RunSingle();
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    pointsBefore = state.Signal.YT(Ch1).PointsBeforeLeft();
+    ExpectVolts(Ch1, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepAlive, AcqStreamPastRecordTest, ::testing::Values(300, 0),
+                         [](const auto& info) { return info.param ? "WithKeepAliveCodes" : "WithoutKeepAliveCodes"; });
 
 }  // namespace
 }  // namespace zs::test
