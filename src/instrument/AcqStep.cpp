@@ -569,6 +569,7 @@ void TryReconnect(TInstrumentTier& st) {
         return;
     }
     a.SerialTextBeforeReconnect = st.Core.Identity.InstrumentIdentity.SerNo;
+    TLinkSetupMessages messages(st);
     // An identity that can't be read back leaves the link in error: a later step tries again.
     const bool versions =
         a.Engine.ReadInstrumentVersions ? a.Engine.ReadInstrumentVersions() : QueryInstrumentVersions(st);

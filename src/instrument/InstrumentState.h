@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/DialogService.h"
 #include "common/HookList.h"
 #include "instrument/AcquisitionState.h"
 #include "instrument/CalibrationFlash.h"
@@ -107,6 +108,8 @@ struct TInstrumentState {
     bool BreakDrainFlag = false;
     std::string LastLanConnectError;    // why the last LAN connection was not made
     TLanReconnectAttempt LanReconnect;  // the reconnection the main loop is making
+    // What the set-ups of the links (the first connection, each reconnection) had to say.
+    TStandingMessages LinkSetupMessages;
 
     // USB.
     TUsbDevice Usb;
