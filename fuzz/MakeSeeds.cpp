@@ -2,8 +2,8 @@
 // lines and setup files of the running program on "Demo", waveform files of its acquired signals, its
 // ini and language files, the word stream of its simulated instrument, the answers its simulated
 // instrument and its identity give, a seed per setting for the round trip, user masks of its mask
-// writer and access-code files of its code store. Also a dictionary of the command language for the
-// targets that take commands.
+// writer, access-code files of its code store and databases of its database writer. Also a dictionary
+// of the command language for the targets that take commands.
 //   make_fuzz_seeds FOLDER      (FOLDER/<target>/ and FOLDER/commands.dict)
 #include <algorithm>
 #include <cmath>
@@ -34,6 +34,7 @@
 #include "integrity/MaskCurrent.h"
 #include "integrity/MaskFiles.h"
 #include "program/ProgramState.h"
+#include "signal/DataBaseObj.h"
 #include "signal/SignalObj.h"
 #include "signal/WaveformSaveRecall.h"
 
@@ -181,6 +182,35 @@ void WaveformSeeds(TProgramState& st) {
         Acquire(st, 1);
         save(Ch1);
         save(snCh2);
+        fuzz::RestoreFactorySetupIfChanged(st);
+    }
+}
+
+// Databases written by the database's own writer from the demo's acquisitions of Ch1, each record cut to
+// its first 20 points (the smallest database the reader takes, the size the target allows): one and
+// three waveforms, with other vertical scales, and in TDR units.
+void DatabaseSeeds(TProgramState& st) {
+    int k = 0;
+    for (const char* scene : {"", "Ch1:Scale 50m;:Ch1:Offset 10m;:Ch1:Position 1.5", "Acq:Mode Average",
+                              "TDR:Mode TDR;:TDR:Ch1:VertScaleTDR Rho"}) {
+        Exec(st, scene);
+        for (const int waveforms : {1, 3}) {
+            TDataBaseObj db(snDB);
+            db.SelectSource(Ch1);
+            for (int w = 0; w < waveforms; ++w) {
+                Acquire(st, 1);
+                std::stringstream record;
+                TSignalObj source(Ch1);
+                if (!st.Signal.YT(Ch1).StoreSignalIntoBinFile(record) || !source.LoadSignalFromBinFile(record))
+                    fuzz::Broken("the acquired record could not be copied");
+                source.SetKolPointsAbs(20);
+                if (w == 0) db.PrepareFromSource(source, false);
+                db.AddWaveform(source, false);
+            }
+            std::string bytes, error;
+            if (!db.WriteToBytes(bytes, &error)) fuzz::Broken("the database was not written: " + error);
+            Seed("database_files", "database-" + std::to_string(k++) + ".wdb", bytes);
+        }
         fuzz::RestoreFactorySetupIfChanged(st);
     }
 }
@@ -405,6 +435,7 @@ int main(int argc, char** argv) {
     LanguageSeeds();
     AnswerSeeds(st);
     WaveformSeeds(st);
+    DatabaseSeeds(st);
     StreamSeeds(st);
     FormulaSeeds();
     MaskSeeds();

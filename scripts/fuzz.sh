@@ -14,6 +14,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
+. scripts/build-env.sh
 
 seconds="${1:-20}"
 if [ $# -gt 0 ]; then shift; fi

@@ -609,8 +609,9 @@ void StepAnalysis(TAnalysisTier& st) {
     if (r.Repeats == 1) {
         const std::vector<TPointClass> cls = ClassifyPoints(ChannelValues(st, ch), d.Top, d.Bot);
         // Without a counter that answers, the record itself tells the frequency: the time base is set
-        // again from the rising transitions it holds and the record taken once more.
-        const double measured = RecordFrequency(cls, st.Signal.YT(ch).ArgNaTchkMain());
+        // again from the rising transitions it holds and the record taken once more. A counter's answer
+        // stands: a pattern's rising transitions are no measure of its trigger rate.
+        const double measured = r.FrequencyFromRecord ? RecordFrequency(cls, st.Signal.YT(ch).ArgNaTchkMain()) : 0.0;
         if (r.FrequencyRetries < 2 && measured > 0 && std::fabs(measured - d.TrigFreq) > 0.2 * d.TrigFreq) {
             ++r.FrequencyRetries;
             d.TrigFreq = measured;
@@ -649,13 +650,14 @@ void StepAnalysis(TAnalysisTier& st) {
         if (r.Repeats < 16) return;
         const int p0 = d.KindOfMultiVal == kmvNRZ ? 25 : 50;
         const double k = (st.Signal.YT(ch).KolPointsAbs() - 1.0) / (kCrossBins - 1);
-        // A counter gives the rate of the pattern's rising edges, one per four bits of NRZ and two of RZ,
-        // which makes a bit p0 bins. The rising edges of a record are no such rate: the shortest distance
-        // between crossings is one bit, and the record is set to p0 bins per bit and filled again.
-        if (r.FrequencyFromRecord && !r.BitScaleSet) {
+        // A counter that gives the rate of the pattern's rising edges, one per four bits of NRZ and two
+        // of RZ, makes a bit p0 bins. Other rates do not (the rising edges of a record, a counter that
+        // counts every transition): the shortest distance between crossings is one bit, and where it is
+        // not about p0 bins the record is set to p0 bins per bit and filled again.
+        if (!r.BitScaleSet) {
             r.BitScaleSet = true;
             const double bins = ShortestCrossingDistanceBins(r.MainHystX, p0);
-            if (bins > 0) {
+            if (bins > 0 && (r.FrequencyFromRecord || bins < 0.7 * p0 || bins > 1.3 * p0)) {
                 const double bit = bins * k * st.Signal.YT(ch).ArgNaTchkMain();
                 SetTimeBaseByScale(st, 20000, bit * kCrossBins / p0 / 10);
                 r.MainHystX.assign(kCrossBins, 0);
@@ -823,6 +825,20 @@ void StepPhase(TAnalysisTier& st) {
     }
 }
 
+// How far the found scale may move so that the record keeps the length asked for.
+constexpr double kFoundScaleTolerance = 0.005;
+
+// The found record length and scale. The sample periods are discrete, so the scale asked for can take a
+// record a point or a few off the length asked for: the record keeps its length where the sample period
+// gives it a scale that close to the one asked for (a fine equivalent-time period does; a real-time one,
+// a multiple of 2 ns, often does not, and then the scale comes first).
+void SetFoundTimeBase(TAnalysisTier& st, int recLen, double scale) {
+    SetTimeBaseByScale(st, recLen, scale);
+    const double period = GetSamplePeriod(st);
+    if (GetRecLen(st) != recLen && std::fabs(recLen * period / 10 / scale - 1) <= kFoundScaleTolerance)
+        SetTimeBaseExact(st, static_cast<TTBSmplMode>(GetSamplingMode(st)), recLen, period);
+}
+
 void SetChannelSwitches(TAnalysisTier& st, TChannelsInputSet on) {
     for (int ch = 0; ch < ChannelCount(st); ++ch) SetOnOff(st, ChName(ch) + ":Display", (on >> ch & 1u) != 0);
 }
@@ -870,12 +886,11 @@ void UseAutocalResult(TAnalysisTier& st, TAutoscaleRun& r) {
     // The timebase, by the master channel.
     const TChannelDossier& m = r.Dossier[static_cast<size_t>(r.MasterChannel)];
     if (m.MultiValued && m.BitPeriod > 0)
-        SetTimeBaseByScale(st, 2000, m.BitPeriod / 6);
+        SetFoundTimeBase(st, 2000, m.BitPeriod / 6);
     else if (m.ThreePulses)
-        SetTimeBaseByScale(st, m.TopBaseRelation > 0.005 && m.TopBaseRelation < 200 ? 2000 : 5000,
-                           1 / (3 * m.TrigFreq));
+        SetFoundTimeBase(st, m.TopBaseRelation > 0.005 && m.TopBaseRelation < 200 ? 2000 : 5000, 1 / (3 * m.TrigFreq));
     else if (m.PulseWidth > 0)
-        SetTimeBaseByScale(st, 2000, m.PulseWidth / 1.5);
+        SetFoundTimeBase(st, 2000, m.PulseWidth / 1.5);
     SetReal(st, "TB:Delay", m.TrigDelay);
     if (r.MainSignalIsMultiValued) SetReal(st, "Trig:HoldoffTime", r.Holdoff);
 }

@@ -148,9 +148,28 @@ void OnActivChanged(TAnalysisTier& st, int k, TAppleHandler* changed) {
     if (l.Updating == 0) UpdateShadowOn(st);
 }
 
+// Switched off, the statistics columns of the tested and failed counts are Minimum and Maximum again at
+// once, headers and values, not only when the next acquisition or the run control rebuilds the table.
+void ShowMinimumAndMaximumAgain(TAnalysisTier& st) {
+    TMeasState& m = M(st);
+    if (!MeasOn(st) || !m.Table.Opened || DisplayMode(st) != mdStatistic || m.Table.AllLinesWasDestroyed) return;
+    for (int k = 0; k < m.Count; ++k) {
+        const TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
+        const TStatH* stat = p.StatOfParam();
+        const bool any = stat && stat->n() > 0;
+        auto fmt = [&](double v) { return FormatMeasValue(st, v) + p.Razmernostj(); };
+        SetCell(st, k + 1, 3, any ? fmt(stat->Min()) : std::string());
+        SetCell(st, k + 1, 4, any ? fmt(stat->Max()) : std::string());
+    }
+    BuildMeasTableHeader(st, true, false);  // the page takes the header and the rows from the table
+}
+
 void OnTestOnChanged(TAnalysisTier& st) {
     TLimitTestState& l = L(st);
-    if (!l.TestOn->GetValueForProgram()) return;
+    if (!l.TestOn->GetValueForProgram()) {
+        ShowMinimumAndMaximumAgain(st);
+        return;
+    }
     l.HasRun = true;
     l.Tested = 0;
     l.FailureCount = 0;
@@ -548,6 +567,16 @@ void UpdateShadowOn(TAnalysisTier& st) {
     if (l.ShadowOn->GetValueForProgram() == bits) return;
     const TScopedValue guard(l.Updating, l.Updating + 1);
     l.ShadowOn->ChangeValueFromProgram(bits);
+}
+
+std::string LimitTestHint(const TAnalysisTier& st) {
+    const TLimitTestState& l = L(st);
+    if (!l.TestOn || !l.TestOn->Disabled()) return {};
+    const int c = LimitCount(st);
+    if (c == 0) return "Measure a parameter to test it";
+    for (int k = 0; k < c; ++k)
+        if (M(st).Slots[static_cast<size_t>(k)]->LimitPossible()) return "Tick a number under On to test it";
+    return "A parameter needs 10 values";
 }
 
 void RefreshLimitMenu(TAnalysisTier& st) {

@@ -113,6 +113,10 @@ std::string LimitFileNameAnswer(const TAnalysisTier& st);
 // The entries of the side menu's slot list (item i: "i+1 - row name###icon", or "None Params").
 std::array<std::string, kLimitSlotCount> LimitSlotListItems(const TAnalysisTier& st);
 
+// Why "Limit:TestOn" cannot be switched on, as the limit page's hint line says it: no parameter measured,
+// none with the 10 values its band is taken from, or no number ticked under "On"; empty while it can.
+std::string LimitTestHint(const TAnalysisTier& st);
+
 // What the side menu's limit page binds to.
 struct TLimitMenuBinding {
     std::string SlotGroup;  // ":Limit" + the selected slot's digit

@@ -233,7 +233,9 @@ double MeasPulseLoop(const TCallContext& c, const TMeasSourceView& v, int number
         sum += second - first;
         ++count;
         if (count == 1) PlaceAt(a[0], lq1, xq1);
-        PlaceAt(a[1], lq2, xq2);
+        // A width's pair spans the pulses measured; a rise or fall time's two levels mark one edge, the
+        // first one measured, not the Lower crossing of one edge and the Upper crossing of another.
+        if (count == 1 || !(rise || fall)) PlaceAt(a[1], lq2, xq2);
     }
     for (int i = 0; i < 4; ++i) a[static_cast<size_t>(i)].SinglePeriod = count == 1;
     if (rise || fall) {

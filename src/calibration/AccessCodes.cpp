@@ -54,7 +54,8 @@ bool ReadSmallFile(const std::string& path, std::string& text, std::string& erro
         error = "The access-code file " + path + " is not a regular file";
         ok = false;
     } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        error = "The access-code file " + path + " is writable by other users and is not used";
+        error = "The access-code file " + path +
+                " is writable by other users and is not used: only its owner may change it (chmod go-w)";
         ok = false;
     } else if (info.st_size > kMaxFileBytes) {
         error = "The access-code file " + path + " is too large to be one";
@@ -305,7 +306,8 @@ TAccessTry TryAccessCode(TAccessState& state, TAccessMode mode, std::string& typ
     TAccessCodeFile file;
     std::string error;
     // A file that can't be used grants nothing; the hashes of one that can are wiped once compared.
-    if (ReadAccessCodeFile(AccessCodesFilePath(state.HashFilePath), file, error)) {
+    const bool read = ReadAccessCodeFile(AccessCodesFilePath(state.HashFilePath), file, error);
+    if (read) {
         const auto& h = file.Hashes;
         if (mode == amProbeTest) {
             if (!h[ackProbeTest].empty() && AccessCodeMatches(h[ackProbeTest], typed)) state.ProbeTestGranted = true;
@@ -322,7 +324,16 @@ TAccessTry TryAccessCode(TAccessState& state, TAccessMode mode, std::string& typ
     TAccessTry t;
     t.Granted = AccessGranted(state, mode);
     t.ClosePrompt = t.Granted || tries > 2;
+    if (!read) t.FileProblem = error;
     return t;
+}
+
+std::string AccessCodeFileProblem(const TAccessState& state) {
+    TAccessCodeFile file;
+    std::string error;
+    const bool read = ReadAccessCodeFile(AccessCodesFilePath(state.HashFilePath), file, error);
+    for (std::string& h : file.Hashes) WipeString(h);
+    return read ? std::string() : error;
 }
 
 bool AccessGranted(const TAccessState& state, TAccessMode mode) {

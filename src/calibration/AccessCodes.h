@@ -95,10 +95,16 @@ TAccessStep BeginAccess(TAccessState& state, TAccessMode mode, bool demo);
 struct TAccessTry {
     bool Granted = false;
     bool ClosePrompt = false;
+    // Why no code could be compared: the file's error (it names the file, never its contents); empty
+    // when the file was read.
+    std::string FileProblem;
 };
 // One press of OK: counts the try, compares `typed` with the mode's codes (adjustment mode: the
 // adjustment and the privileged code) read from the state's file, and wipes `typed`.
 TAccessTry TryAccessCode(TAccessState& state, TAccessMode mode, std::string& typed);
+// Why the state's file can't grant anything now (ReadAccessCodeFile's error), or empty: the prompt says it
+// before a try is spent.
+std::string AccessCodeFileProblem(const TAccessState& state);
 bool AccessGranted(const TAccessState& state, TAccessMode mode);
 // Three tries used without access: the menu entry stays disabled for the rest of the run.
 bool AccessEntryDisabled(const TAccessState& state, TAccessMode mode);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/DialogService.h"
+#include "common/DotFormat.h"
 #include "common/TextUtil.h"
 #include "core/ModelTable.h"
 #include "core/TextCommands.h"
@@ -105,11 +106,15 @@ std::optional<double> SendValue(TCalibrationTier& st, const std::string& path, T
     return std::nullopt;
 }
 
-void MarkModule(TCalibrationTier& st, int module) {
-    if (HookTrue(C(st).Hooks.AdjustmentMenuShown))
-        FlashChange(st).SetChangeFactory(module, true);
-    else
-        FlashChange(st).SetChange(module, true);
+// Marks the module of a value just written through by `h` (none: program code), unless it is a running
+// calibration's own value.
+void MarkModule(TCalibrationTier& st, int module, const TAppleHandler* h) {
+    TCalibrationState& c = C(st);
+    if (c.RunWrites > 0 && (!h || h->GetWhoChangedVariableWithoutAssert() == wcvFromProgramA)) {
+        c.RunWrote[static_cast<size_t>(module)] = true;
+        return;
+    }
+    MarkAdjustmentModuleChanged(st, module);
 }
 
 void KeepInFlashState(TCalibrationTier& st, int module, const std::string& key, double v) {
@@ -155,7 +160,7 @@ bool WriteThrough(TCalibrationTier& st, const TAdjustmentValue& v, double before
         }
     }
     KeepInFlashState(st, v.Module, v.Key, HandlerNumber(v.Handler));
-    MarkModule(st, v.Module);
+    MarkModule(st, v.Module, v.Handler);
     return true;
 }
 
@@ -168,10 +173,10 @@ void EnableCommand(TCalibrationTier& st, int module, int word, bool on) {
 }
 
 // ---- Zero times -------------------------------------------------------------------------------------
-void ZeroTimeWrite(TCalibrationTier& st) {
+void ZeroTimeWrite(TCalibrationTier& st, const TAppleHandler* h) {
     TCalibrationState& c = C(st);
     if (c.Loading > 0 || c.HoldZeroTimeWrite > 0) return;
-    if (c.Adopting == 0) MarkModule(st, camTB);
+    if (c.Adopting == 0) MarkModule(st, camTB, h);
     if (!IsInstrumentConnected(st) || c.Adopting > 0) return;
     const std::array<double, 4> now = GetChannelZeroTimes(st);
     bool differs = false;
@@ -462,6 +467,33 @@ void LoadAdjustmentSettings(TCalibrationTier& st, int module) {
     UpdateStoreCommands(st);
 }
 
+void MarkAdjustmentModuleChanged(TCalibrationTier& st, int module) {
+    if (HookTrue(C(st).Hooks.AdjustmentMenuShown))
+        FlashChange(st).SetChangeFactory(module, true);
+    else
+        FlashChange(st).SetChange(module, true);
+}
+
+TCalibrationRunWrites::TCalibrationRunWrites(TCalibrationTier& st) : FSt(st), FOuter(st.Calibration.RunWrote) {
+    ++FSt.Calibration.RunWrites;
+    FSt.Calibration.RunWrote = {};
+}
+
+TCalibrationRunWrites::~TCalibrationRunWrites() {
+    TCalibrationState& c = FSt.Calibration;
+    --c.RunWrites;
+    // A run inside another one (a client's, say) set values of the outer run's modules as well.
+    for (size_t m = 0; m < 3; ++m) c.RunWrote[m] = FOuter[m] || c.RunWrote[m];
+}
+
+bool TCalibrationRunWrites::Wrote(int module) const {
+    return module >= camVertical && module <= camCalibrator && FSt.Calibration.RunWrote[static_cast<size_t>(module)];
+}
+
+void TCalibrationRunWrites::KeepAsChange(int module) {
+    if (Wrote(module)) MarkAdjustmentModuleChanged(FSt, module);
+}
+
 void RecallFlashModule(TCalibrationTier& st, int module) {
     ReadFlashModules(st, module, fcCalibre);
     ForModules(module, [&](int m) { FlashChange(st).SetChange(m, false); });
@@ -584,7 +616,7 @@ void CheckZeroTimeDeltas(TCalibrationTier& st, const std::array<double, 4>& zero
         }
     }
     // One write of the absolute times for the whole split (nothing while the split itself came from a read).
-    ZeroTimeWrite(st);
+    ZeroTimeWrite(st, nullptr);
 }
 
 // ---- Interpolator ---------------------------------------------------------------------------------------
@@ -605,9 +637,7 @@ void UpdateInterpAmplitudeLabels(TCalibrationTier& st) {
 std::string InterpAmplitudeText(int amplitude, int amplitude100, bool& outOfTolerance) {
     const double pct = amplitude100 != 0 ? static_cast<double>(amplitude) / amplitude100 * 100 : 0.0;
     outOfTolerance = std::fabs(pct - 100) > 4;
-    char text[64];
-    std::snprintf(text, sizeof text, "%d (%.2f%%)", amplitude, pct);
-    return text;
+    return FormatDot("%d (%.2f%%)", amplitude, pct);
 }
 
 void ShowInterpLastAmplitude(TCalibrationTier& st, int amplitude) {
@@ -742,12 +772,10 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     auto coded = [](TEditApplHandler* h, const std::string& key) {
         if (CodingOf(key) == cdNone) return;
         h->SetFuncStrToVar([key](TAppleHandler*, const std::string& text, double& value) {
-            // The shown text carries its unit ("-10.001%", "2.5V"): the number before it counts.
-            std::string t = TrimBlanks(text);
-            while (!t.empty() && (t.back() == '%' || t.back() == 'V' || t.back() == 'v' || t.back() == ' '))
-                t.pop_back();
-            double x = 0;
-            if (!ParseAnswerReal(t, x)) return false;
+            // The shown value with its unit ("-10.001%", "-2.5V", "-2.5 mV"), read as every number of the
+            // command language is, so that a text it cannot read is never taken for a code instead.
+            const double x = ParseValueWithPrefix(text);
+            if (x <= kNoEditValueLimit) return false;
             value = std::nearbyint(AdjustmentCodeOfShown(key, x));
             return true;
         });
@@ -755,11 +783,8 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     auto varToStr = [](const std::string& key, const char* unit) -> TAFuncVarToStr {
         if (CodingOf(key) == cdNone) return nullptr;
         const std::string u = unit;
-        return [key, u](TAppleHandler*, double v) {
-            char text[48];
-            std::snprintf(text, sizeof text, "%.3f%s", AdjustmentShownValue(key, v), u.c_str());
-            return std::string(text);
-        };
+        return
+            [key, u](TAppleHandler*, double v) { return FormatDot("%.3f%s", AdjustmentShownValue(key, v), u.c_str()); };
     };
     struct TInt {
         double Min, Mid, Max, Fine, Coarse;
@@ -834,9 +859,7 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         "Calibr:Temperature",
         [p](TApplStringHandler*, const std::string&, bool query, uint8_t) -> std::string {
             if (!query) return {};
-            char text[32];
-            std::snprintf(text, sizeof text, " %.2f", p->Calibration.LastTemperature);
-            return text;
+            return FormatDot(" %.2f", p->Calibration.LastTemperature);
         },
         0);
     c.AdjCalVolt =
@@ -928,7 +951,7 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     realValue(camTB, "TuneFCount", {-50, 0, 50, 0.1, 0.5, 2, 32768, 6, "ppm", ammNone, itHorizontal});
     intValue(camTB, "DacPhasing", {0, 32768, 65535, 16, 256, 32768, 6});
     intValue(camTB, "Future", {0, 32768, 65535, 16, 256, 32768, 6});
-    auto zeroTimeChanged = [p](TAppleHandler*) { ZeroTimeWrite(*p); };
+    auto zeroTimeChanged = [p](TAppleHandler* h) { ZeroTimeWrite(*p, h); };
     realValue(camTB, "ZeroTime:Common", {-1.8e-9, 0, 1.8e-9, 1e-12, 1e-12, 5e-11, 0, 4, "s", ammBoth, itHorizontal},
               zeroTimeChanged);
     for (int ch = 0; ch < 4; ++ch) {

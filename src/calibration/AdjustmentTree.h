@@ -54,6 +54,26 @@ double GetAdjustmentValue(const TCalibrationTier& st, int module, const std::str
 bool SetAdjustmentValue(TCalibrationTier& st, int module, const std::string& key, double value);
 // Takes the values of a module just read into its settings, without writing them through or marking.
 void LoadAdjustmentSettings(TCalibrationTier& st, int module);
+// Marks a module as an edit does: a factory change while the adjustment menu is shown, else a working change.
+void MarkAdjustmentModuleChanged(TCalibrationTier& st, int module);
+
+// For the life of a calibration run: the module values the run sets from program code are its working values,
+// not changes, and mark no module; the end of the run decides (Wrote says which modules it set). A change
+// from a panel or a client meanwhile marks its module as always.
+class TCalibrationRunWrites {
+public:
+    explicit TCalibrationRunWrites(TCalibrationTier& st);
+    ~TCalibrationRunWrites();
+    TCalibrationRunWrites(const TCalibrationRunWrites&) = delete;
+    TCalibrationRunWrites& operator=(const TCalibrationRunWrites&) = delete;
+    bool Wrote(int module) const;
+    // What the run set in the module counts as a change.
+    void KeepAsChange(int module);
+
+private:
+    TCalibrationTier& FSt;
+    std::array<bool, 3> FOuter;
+};
 
 // Module actions (the "CalRead", "CalWrite", "AdjWrite", "AdjRead", "SetInit" commands).
 void RecallFlashModule(TCalibrationTier& st, int module);         // CalRead

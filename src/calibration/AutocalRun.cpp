@@ -1,5 +1,6 @@
 #include "calibration/AutocalRun.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -98,9 +99,35 @@ void PutBack(TAutocalSession& s, TCalibrationTier& st, int module, const std::ma
         if (GetFlashValue(st, module, key) != v) s.Set(prefix + key, v);
 }
 
-// Stores a module the run changed and reads it back, so that what the instrument keeps is what the program shows.
-void StoreAndReadBack(TCalibrationTier& st, int module) {
-    if (WriteFlashModule(st, module, fcCalibre)) ReadFlashModule(st, module, fcCalibre);
+// A run that did not end with OK gives back what the instrument keeps: the factory copy while the adjustment
+// menu is shown, else the working copy (the read clears the matching change flag).
+void ReadBackAfterRun(TCalibrationTier& st, int module) {
+    ReadFlashModules(st, module, HookTrue(st.Calibration.Hooks.AdjustmentMenuShown) ? fcAdjust : fcCalibre);
+}
+
+// A run's end: a run that ended with OK and was not asked for from a panel or by a client leaves nothing to
+// store (its values are the module's calibration, which the instrument holds); one asked for from a panel or
+// by a client leaves what it set as changes, for the user or the client to store.
+void EndOkRun(TCalibrationTier& st, TCalibrationRunWrites& own, int request, int module) {
+    if (request == arqControl || request == arqRemote)
+        own.KeepAsChange(module);
+    else
+        FlashChange(st).SetChange(module, false);
+}
+
+// The interpolator's auto-adjustment as the instrument holds it: the setting once the module was read, else
+// what the instrument answers (the setting's own start value is nobody's choice and is not sent back).
+double InstrumentAutoAdjust(TCalibrationTier& st, TAutocalSession& s) {
+    const double setting = s.Get("Flash:TB:Interp:AutoAdjust");
+    if (st.Instrument.Flash.Known[camTB] || s.Demo()) return setting;
+    const auto a = s.Query("Flash:TB:Interp:AutoAdjust?");
+    if (!a) return setting;
+    std::string v;
+    for (char c : *a)
+        if (c != ' ' && c != '\r' && c != '\n') v += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (v == "ON" || v == "1") return 1;
+    if (v == "OFF" || v == "0") return 0;
+    return setting;
 }
 
 }  // namespace
@@ -110,6 +137,7 @@ std::string AutocalReportPath(TCalibrationTier& st, int kind) {
 }
 
 bool StartChannelCalibration(TCalibrationTier& st, int request, bool fromControl, bool autoClose) {
+    TCalibrationRunWrites own(st);
     TAutocalSession s(st, akChannels, request, autoClose);
     s.Send("Test:COMNDADC 2");
     bool ignoreOffset = true;
@@ -119,7 +147,7 @@ bool StartChannelCalibration(TCalibrationTier& st, int request, bool fromControl
                                 "\r\r\nPlease remove all input connections if performing a channels calibration and "
                                 "then click below",
                             {"Calibrate Anyway", "Cancel", "OK"}, 2);
-        if (a == 1) return false;
+        if (a == 1 || a < 0) return false;  // Cancel, or the question closed without an answer
         ignoreOffset = a == 0;
     }
     s.MakeChannels(ignoreOffset);
@@ -132,10 +160,10 @@ bool StartChannelCalibration(TCalibrationTier& st, int request, bool fromControl
     frame.ReplayUndo();
     frame.Restore(s);
     if (end != TAutocalEnd::Ok) {
-        ReadFlashModules(st, camVertical, fcCalibre);
+        ReadBackAfterRun(st, camVertical);
     } else {
         PutBack(s, st, camVertical, results);
-        if (request != arqControl && request != arqRemote) StoreAndReadBack(st, camVertical);
+        EndOkRun(st, own, request, camVertical);
     }
     WriteReport(st, s, end);
     return end == TAutocalEnd::Ok;
@@ -165,10 +193,11 @@ bool WriteTimeTable(TCalibrationTier& st, IAutocalPort& port, const std::vector<
 }
 
 bool StartTimebaseCalibration(TCalibrationTier& st, int request, bool offerShortMode, bool autoClose) {
+    TCalibrationRunWrites own(st);
     TAutocalSession s(st, akTimebase, request, autoClose);
     s.Send("Test:COMNDADC 2");
     TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
-    const double autoAdjust = s.Get("Flash:TB:Interp:AutoAdjust");
+    const double autoAdjust = InstrumentAutoAdjust(st, s);
     const bool autoAdjustOn = ip.AutoAdjustOn;
     s.Set("Flash:TB:Interp:AutoAdjust", 0);
     ip.AutoAdjustOn = false;
@@ -192,22 +221,24 @@ bool StartTimebaseCalibration(TCalibrationTier& st, int request, bool offerShort
     const bool shortMode = s.Timebase()->GetShortModeIfOK();
     bool ok = end == TAutocalEnd::Ok;
     if (!ok) {
-        ReadFlashModules(st, camTB, fcCalibre);
+        ReadBackAfterRun(st, camTB);
     } else {
         PutBack(s, st, camTB, results);
-        if (!shortMode) {
+        if (shortMode) {
+            EndOkRun(st, own, request, camTB);
+        } else {
+            // The new time table is in the instrument's working copy: storing it is the closing question's.
             const TTimeTable2by& t = s.Timebase()->TimeTable();
             std::vector<double> table(t.TimTbl.begin(), t.TimTbl.begin() + std::clamp(t.StepsCount, 0, 64));
             std::string error;
             if (WriteTimeTable(st, s, table, error)) {
                 st.Instrument.Flash.FineTimeTable = table;
-                st.Instrument.Flash.Changed[camTB] = true;
+                FlashChange(st).SetChange(camTB, true);
             } else {
                 s.Message(error);
                 ok = false;
             }
         }
-        if (ok && request != arqControl && request != arqRemote) StoreAndReadBack(st, camTB);
     }
     UpdateRealTimeTimeCorrection(st);
     WriteReport(st, s, ok ? end : TAutocalEnd::Cancel);
@@ -215,6 +246,7 @@ bool StartTimebaseCalibration(TCalibrationTier& st, int request, bool offerShort
 }
 
 bool StartAdcCalibration(TCalibrationTier& st, int channel, int band, bool adjustMode, bool autoClose, int mode) {
+    TCalibrationRunWrites own(st);
     TAutocalSession s(st, akAdc, arqProgram, autoClose);
     const int last = s.LastChannel();
     // The coefficients the mode measures are cleared for the run; any end but OK gives them back.
@@ -250,6 +282,8 @@ bool StartAdcCalibration(TCalibrationTier& st, int channel, int band, bool adjus
     }
     if (end != TAutocalEnd::Ok)
         for (const auto& [key, v] : snapshot) s.Set(key, v);
+    // The converter's coefficients are the adjustment menu's: what the run set is an edit to store from there.
+    for (int m = camVertical; m <= camCalibrator; ++m) own.KeepAsChange(m);
     WriteReport(st, s, end);
     return end == TAutocalEnd::Ok;
 }

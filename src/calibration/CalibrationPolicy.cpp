@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "common/DialogService.h"
+#include "common/ScopedValue.h"
+#include "core/MainWindowState.h"
 #include "display/DisplayServices.h"
 #include "framework/SettingsAccess.h"
 #include "signal/ChannelSettings.h"
@@ -75,6 +78,32 @@ void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl) {
     UpdateAllSignalScreens(st);
 }
 
+void RequestAutoCalibration(TCalibrationTier& st, int reason) {
+    TCalibrationState& c = st.Calibration;
+    if (!c.Hooks.PostAutoCalibration) {
+        RunAutoCalibration(st, reason, false);
+        return;
+    }
+    c.PendingAutoCalReason = reason;
+    c.Hooks.PostAutoCalibration();
+}
+
+bool RunPendingAutoCalibration(TCalibrationTier& st) {
+    TCalibrationState& c = st.Calibration;
+    const TMainWindowState& w = st.Core.MainWindow;
+    if (c.PendingAutoCalReason == 0) return true;
+    if (c.AutoCalibrationUnderWay || c.CalibrationRunning || w.AcqStepBusy || w.AcqProcessingBusy ||
+        st.Core.RemoteLineRunning)
+        return false;
+    const int reason = std::exchange(c.PendingAutoCalReason, 0);
+    TFlagScope underWay(c.AutoCalibrationUnderWay);
+    // No further reminder while it asks and calibrates.
+    SetMainTimerEnabled(st, mtAutoCal, false);
+    RunAutoCalibration(st, reason, false);
+    SetMainTimerEnabled(st, mtAutoCal, true);
+    return true;
+}
+
 void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool display) {
     for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
         const bool in = (channels >> ch) & 1u;
@@ -86,7 +115,7 @@ void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool
 
 void InstallCalibrationPolicy(TCalibrationTier& st) {
     TCalibrationTier* p = &st;
-    st.Signal.Utility.Hooks.RunAutoCalibration = [p](int reason) { RunAutoCalibration(*p, reason, false); };
+    st.Signal.Utility.Hooks.RunAutoCalibration = [p](int reason) { RequestAutoCalibration(*p, reason); };
 }
 
 }  // namespace zs

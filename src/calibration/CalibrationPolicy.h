@@ -19,6 +19,13 @@ int ShowConfirmAutocalDlg(TCalibrationTier& st, const std::string& text);
 int AskAutocalConfirmation(TCalibrationTier& st, const std::string& text);
 // Asks, then runs the timebase calibration, the channel calibration or both (timebase first).
 void RunAutoCalibration(TCalibrationTier& st, int reason, bool fromControl);
+// The reminder's request: with the window's loop (PostAutoCalibration) the question and the calibrations
+// wait for it, else they run at once. The reminder runs inside the acquisition's refresh pass, and a
+// calibration started there would wait for acquisitions that the pass it sits in holds back.
+void RequestAutoCalibration(TCalibrationTier& st, int reason);
+// Runs the requested self-calibration unless an acquisition step, a remote line or a calibration is under
+// way; false while it still waits for that.
+bool RunPendingAutoCalibration(TCalibrationTier& st);
 
 // channels: bit n for Ch<n+1>.
 void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool display);

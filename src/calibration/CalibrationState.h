@@ -59,6 +59,9 @@ struct TAdjustmentValue {
     X(IsAdjustmentMenuItemTicked, bool()) /* the main window's Adjustment item (false) */                     \
     /* The confirmation before a self-calibration: 0 Both, 1 Channels, 2 Timebase, 3 None. */                 \
     X(ShowConfirmAutocalDlg, int(const std::string& text))                                                    \
+    /* Has the window's loop run RunPendingAutoCalibration from an event of its own, outside the */           \
+    /* acquisition tick (a calibration inside it would wait for ticks that its own tick holds back). */        \
+    X(PostAutoCalibration, void())                                                                            \
     X(ShowProbeTestWindowModal, void())                                                                       \
     /* Utility > Probe Test asks this before it opens the probe test window: the access prompt unless */      \
     /* access is granted (demo mode grants at once); true with access. Installed by the window. */            \
@@ -129,6 +132,9 @@ struct TCalibrationState {
     bool ClosingDown = false;
     // Set when the last write-through was not taken by the instrument.
     bool LastWriteFailed = false;
+    // Calibration runs under way (TCalibrationRunWrites) and the modules their own writes went to.
+    int RunWrites = 0;
+    std::array<bool, 3> RunWrote{};
     double ValueBefore = 0;  // the value a setting had before the change being written through
     // The instrument temperature the self-calibration check read last ("Calibr:Temperature").
     double LastTemperature = 0;
@@ -149,6 +155,10 @@ struct TCalibrationState {
     TAutocalSession* Running = nullptr;
     // A calibration window exists (the periodic checks and the TDR normalization wait).
     bool CalibrationRunning = false;
+    // The reason of a self-calibration the reminder asked for (0: none), asked and run from the window's
+    // loop, and whether its question or its calibrations are under way.
+    int PendingAutoCalReason = 0;
+    bool AutoCalibrationUnderWay = false;
     // The timebase calibration's window exists: no time corrections meanwhile.
     bool TimeCorrectionsSuppressed = false;
     // The current real-time correction (seconds) and the last interpolator amplitude measured.

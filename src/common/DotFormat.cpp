@@ -14,23 +14,6 @@ namespace zs {
 
 namespace {
 
-// Switches this thread to the "C" locale for the life of the object, so the C library formats with ".".
-class TCLocaleGuard {
-public:
-    TCLocaleGuard() {
-        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        FOld = cLocale ? uselocale(cLocale) : static_cast<locale_t>(nullptr);
-    }
-    ~TCLocaleGuard() {
-        if (FOld) uselocale(FOld);
-    }
-    TCLocaleGuard(const TCLocaleGuard&) = delete;
-    TCLocaleGuard& operator=(const TCLocaleGuard&) = delete;
-
-private:
-    locale_t FOld;
-};
-
 // A real as decimal digits: value = 0.Digits * 10^Exponent; no digits for zero.
 struct TDecimal {
     bool Negative = false;
@@ -148,6 +131,15 @@ std::string FormatFixed(const TDecimal& d, int decimals, const std::string& thou
 
 }  // namespace
 
+TDotLocaleScope::TDotLocaleScope() {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    FOld = cLocale ? uselocale(cLocale) : static_cast<locale_t>(nullptr);
+}
+
+TDotLocaleScope::~TDotLocaleScope() {
+    if (FOld) uselocale(FOld);
+}
+
 TDotFormatSettings MakeDotFormatSettings() {
     TDotFormatSettings s;
     locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
@@ -217,7 +209,7 @@ std::string FloatToStrDot(double x) {
 }
 
 std::string FormatDot(const char* format, ...) {
-    TCLocaleGuard guard;
+    const TDotLocaleScope dot;
     va_list args;
     va_start(args, format);
     va_list copy;

@@ -1,10 +1,25 @@
 #pragma once
 // Number texts that read back on any computer: files written by the program always use "." as the
 // decimal separator, whatever locale the user runs. Nothing here depends on the process locale.
+#include <locale.h>
+
 #include <functional>
 #include <string>
 
 namespace zs {
+
+// Switches this thread's C library to the "C" locale for the life of the object, so that printf and
+// strtod write and read "." whatever locale the process runs under.
+class TDotLocaleScope {
+public:
+    TDotLocaleScope();
+    ~TDotLocaleScope();
+    TDotLocaleScope(const TDotLocaleScope&) = delete;
+    TDotLocaleScope& operator=(const TDotLocaleScope&) = delete;
+
+private:
+    locale_t FOld;
+};
 
 // The number-format settings of the program: the user's locale with "." as decimal separator.
 struct TDotFormatSettings {

@@ -16,6 +16,7 @@
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
 #include "common/NumericProcs.h"
+#include "common/Unicode.h"
 
 namespace zs {
 
@@ -69,8 +70,10 @@ std::string OneLineValue(const std::string& value) {
 bool ParseIniInteger(const std::string& text, int& out) { return TryStrToInt32(TrimBlanks(text), out); }
 
 [[noreturn]] void ThrowWriteError(std::string_view what, const std::string& path, const std::string& why) {
-    throw std::runtime_error("Cannot write the " + std::string(what) + " \"" + path + "\": " + why);
+    throw EFileWriteError("Cannot write the " + std::string(what) + " \"" + path + "\": " + why, path, why);
 }
+
+int gWriteFaultForTests = 0;
 [[noreturn]] void ThrowWriteError(std::string_view what, const std::string& path, int err) {
     ThrowWriteError(what, path, std::string(std::strerror(err)));
 }
@@ -140,6 +143,7 @@ void ReplaceFileAt(int dirfd, const std::string& name, std::string_view text, st
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd, mode) != 0) fail(errno);
+    if (gWriteFaultForTests != 0) fail(gWriteFaultForTests);
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
@@ -176,6 +180,16 @@ bool InsideFolder(const std::string& path, const std::string& folder) {
 }
 
 }  // namespace
+
+EFileWriteError::EFileWriteError(const std::string& what, std::string path, std::string reason)
+    : std::runtime_error(what), FPath(std::move(path)), FReason(std::move(reason)) {}
+
+std::string WriteFailureReason(const std::exception& e) {
+    if (const auto* w = dynamic_cast<const EFileWriteError*>(&e)) return w->Reason();
+    return e.what();
+}
+
+void SetFileWriteFaultForTests(int errorNumber) { gWriteFaultForTests = errorNumber; }
 
 TIniContent TIniContent::Parse(std::string_view text) {
     TIniContent c;
@@ -307,6 +321,32 @@ void TIniContent::DeleteKey(const std::string& section, const std::string& key) 
     if (!s) return;
     const std::string k = TrimBlanks(key);
     std::erase_if(s->Lines, [&](const TLine& l) { return l.IsEntry && SameName(l.Key, k); });
+}
+
+std::string IniTextProblem(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return "it holds NUL bytes: it is no text file";
+    if (!IsValidUtf8(text)) return "it holds bytes that are not UTF-8 text";
+    while (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    bool inSection = false;
+    size_t lineNo = 0, pos = 0;
+    while (pos < text.size()) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        std::string t = TrimBlanks(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        while (!t.empty() && (t.back() == '\r' || IsBlank(t.back()))) t.pop_back();
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (t[0] == '[' && t.find(']') != std::string::npos) {
+            inSection = true;
+            continue;
+        }
+        const size_t eq = t.find('=');
+        const std::string line = "line " + std::to_string(lineNo);
+        if (eq == std::string::npos || TrimBlanks(std::string_view(t).substr(0, eq)).empty())
+            return line + " is neither a [section], a key=value entry nor a comment";
+        if (!inSection) return line + " is an entry before the first [section], which is never read";
+    }
+    return {};
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {

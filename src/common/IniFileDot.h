@@ -8,6 +8,7 @@
 // leaves a half-written file. A file that cannot be read gives empty content; one that cannot be
 // written raises std::runtime_error naming the path.
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,15 +50,40 @@ private:
     std::vector<TSection> FSections;
 };
 
+// What the writers below throw: what() reads "Cannot write the <what> "<path>": <reason>"; Reason() is the
+// system's own words ("No space left on device"), for messages that name the file themselves.
+class EFileWriteError : public std::runtime_error {
+public:
+    EFileWriteError(const std::string& what, std::string path, std::string reason);
+    const std::string& Path() const { return FPath; }
+    const std::string& Reason() const { return FReason; }
+
+private:
+    std::string FPath;
+    std::string FReason;
+};
+// The reason of a failed write: Reason() of an EFileWriteError, what() of anything else.
+std::string WriteFailureReason(const std::exception& e);
+
+// Tests stand in for a full disk: while the number is not 0, every data write of the writers below fails
+// with it as the kernel's write would, after the temporary file was made (which is then removed).
+void SetFileWriteFaultForTests(int errorNumber);
+
+// Why the text is not an ini file as the reader takes it (empty when it is): NUL bytes or bytes that are
+// not UTF-8, a line that is neither blank, a ";" or "#" comment, a "[section]" nor a "key=value" entry, or
+// an entry before the first section (which is never read). The first fault found, with its line number.
+std::string IniTextProblem(std::string_view text);
+
 // The bytes of a file; false (and no bytes) when it is missing or cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Reads a file; empty content when it is missing or cannot be read.
 TIniContent LoadIniContent(const std::string& path);
-// Replaces the file atomically; throws std::runtime_error naming the path on failure.
+// Replaces the file atomically; throws EFileWriteError naming the path on failure.
 void SaveIniContent(const std::string& path, const TIniContent& content);
 // Replaces a file with the bytes given, atomically, as SaveIniContent does (for ini files in other
-// encodings, and other files); throws std::runtime_error naming what was written ("ini file") and the
-// path on failure. A link at the path is followed: the file it points at is replaced.
+// encodings, and other files); throws EFileWriteError naming what was written ("ini file") and the
+// path on failure; the old file is then left as it was. A link at the path is followed: the file it points at is
+// replaced.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, std::string_view what = "ini file");
 // The same for a file that must stay inside the folder root (the path starts with root): missing folders
 // are made, a folder link is followed only while it leads to a folder inside root (root itself may be a

@@ -1,5 +1,6 @@
 #pragma once
-// ASCII letter case and blank handling for mnemonics and command text.
+// ASCII letter case and blank handling for mnemonics and command text, and the length of a UTF-8 text in
+// characters.
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ inline bool ContainsAscii(std::string_view s, std::string_view needle) {
     for (size_t i = 0; i + needle.size() <= s.size(); ++i)
         if (SameTextAscii(s.substr(i, needle.size()), needle)) return true;
     return false;
+}
+
+// Characters (code points) of a UTF-8 text: every byte except the continuation bytes of a sequence.
+inline size_t CountUtf8Characters(std::string_view s) {
+    size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
 }
 
 // Removes blanks and control characters at both ends.

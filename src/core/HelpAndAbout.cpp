@@ -19,6 +19,12 @@ std::string FileVersionText(int form) {
     return form == 0 ? r + "." + n(3) : r;
 }
 
+std::string ReplaceProductName(std::string text) {
+    const std::string from = "ZarnScope 5800";
+    if (const size_t p = text.find(from); p != std::string::npos) text.replace(p, from.size(), "TavikScope 1k/2k");
+    return text;
+}
+
 bool TAboutFade::Tick() {
     if (!FTimer) return false;
     if (!FClosing) {

@@ -8,6 +8,9 @@ namespace zs {
 
 // Form 0: "major.minor.release.build"; any other form the first three numbers.
 std::string FileVersionText(int form);
+// The start dialogs' texts name the instrument by the product's own name: the first "ZarnScope 5800"
+// becomes "TavikScope 1k/2k".
+std::string ReplaceProductName(std::string text);
 
 // The about box fades in and out: the alpha value rises from 22 by 50 per 50 ms tick up to 233, and a
 // close request lowers it by 50 per tick to 0 before the window really closes.

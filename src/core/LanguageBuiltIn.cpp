@@ -101,18 +101,6 @@ const TBuiltInLangText kBuiltIn[] = {
     {"MarginHits", "Margin Hits"},
     {"EyeMessage1", "   Please wait: counting One & Zero levels and Left & Right crossings."},
     {"EyeMessage2", "   Counting can not be performed on the selected waveform."},
-    {"Eye Diagram", "Eye Diagram"},
-    {"Marker", "Marker"},
-    {"Measure", "Measure"},
-    {"Mask Test", "Mask Test"},
-    {"Scales", "Scales"},
-    {"Color Grade", "Color Grade"},
-    {"Annot", "Set Annotation"},
-    {"DelAnnot", "Delete Annotations"},
-    {"DefParam", "View Define Parameters"},
-    {"DelDefParam", "UnView Define Parameters"},
-    {"Remove", "Remove Parameter"},
-    {"RemoveAll", "Remove All"},
     {"Splash3", "Please wait..."},
     {"ErrMask6S", "Mask file %s is DAMAGED!"},
     {"Hits", "hits"},
@@ -612,8 +600,17 @@ const TBuiltInLangText kBuiltIn[] = {
 
 #undef ZS_SEP
 
+// The captions of the result pages, which the pages look up by key; they are not part of the translators'
+// template, whose entries are the table above.
+const TBuiltInLangText kResultPageCaptions[] = {
+    {"Marker", "Marker"},       {"Measure", "Measure"}, {"Eye Diagram", "Eye Diagram"},
+    {"Mask Test", "Mask Test"}, {"Scales", "Scales"},   {"Color Grade", "Color Grade"},
+};
+
 }  // namespace
 
 std::span<const TBuiltInLangText> BuiltInLanguageTexts() { return kBuiltIn; }
+
+std::span<const TBuiltInLangText> ResultPageCaptionTexts() { return kResultPageCaptions; }
 
 }  // namespace zs

@@ -101,6 +101,7 @@ void TLanguageStrings::Clear() {
 void TLanguageStrings::FillBuiltIn() {
     Clear();
     for (const TBuiltInLangText& t : BuiltInLanguageTexts()) AddLangStr(t.Key, t.Text);
+    for (const TBuiltInLangText& t : ResultPageCaptionTexts()) AddLangStr(t.Key, t.Text);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -216,18 +217,19 @@ void InitLanguages(TCoreTier& st) {
         }
     }
 
-    // 4. and 5. Sort (the no-English-file state keeps the built-in order for the English file), fill.
+    // 4. and 5. Sort (the no-English-file state keeps the built-in order for the English file), fill, and
+    //    rebuild the signal names from the filled table: the settings' language text must point at it first.
     if (!lang.NoEnglishFile) lang.Strings.SortStrings();
     FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(st);
-    CallHook(st.Core.Hooks.RebuildSignalNames);
-
     st.Env().LanguageText = [&st](const std::string& key) { return st.Core.Language.Strings.GetS(key); };
+    CallHook(st.Core.Hooks.RebuildSignalNames);
 }
 
 void StoreResourceStringsInLangIniFile(TCoreTier& st, TLangIniFile& file) {
+    // In the built-in order, whether the table is sorted by now or not; the result pages' captions stay out.
     const TLanguageStrings& strings = Lang(st).Strings;
-    for (size_t i = 0; i < strings.Count(); ++i)
-        file.LangWriteString(kResourceStrings, "rs" + strings.Key(i), strings.GetS(strings.Key(i), true));
+    for (const TBuiltInLangText& t : BuiltInLanguageTexts())
+        file.LangWriteString(kResourceStrings, std::string("rs") + t.Key, strings.GetS(t.Key, true));
 }
 
 void CreateEnglishLanguageFile(TCoreTier& st) {

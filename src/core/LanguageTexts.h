@@ -25,8 +25,12 @@ struct TBuiltInLangText {
     const char* Key;
     const char* Text;
 };
-// The built-in English table in its fixed order (separator entries have an empty text).
+// The built-in English table in its fixed order (separator entries have an empty text): the entries of
+// the English language file.
 std::span<const TBuiltInLangText> BuiltInLanguageTexts();
+// Texts the table holds after the built-in ones but the English language file leaves out: the result
+// pages' captions. A language file may still translate them.
+std::span<const TBuiltInLangText> ResultPageCaptionTexts();
 
 // The product caption that replaces "Our_Scope" in texts.
 inline constexpr const char* kLangProductCaption = "TavikScope 1k/2k";
@@ -70,7 +74,7 @@ public:
     void ChangeLangStr(const std::string& Name, const std::string& Value);
     void SortStrings();
     void Clear();
-    // Clears the table and adds the built-in entries in their order.
+    // Clears the table and adds the built-in entries in their order, then the result pages' captions.
     void FillBuiltIn();
 
     bool Sorted() const { return FSorted; }
@@ -149,7 +153,8 @@ struct TLanguageState {
 void InitLanguages(TCoreTier& st);
 // Refills the table: the built-in texts, overlaid by the current language file's "rs" entries.
 void FillEnglishResourceStrings_or_LoadResourceStringsFromLangIniFile(TCoreTier& st);
-// Writes every table entry as "Resource Strings"/"rs" + key.
+// Writes the text of every entry of the built-in table as "Resource Strings"/"rs" + key, in the built-in
+// order.
 void StoreResourceStringsInLangIniFile(TCoreTier& st, TLangIniFile& file);
 // In the no-English-file state: writes "Language-Ruv.Eng" from the built-in texts and the forms.
 void CreateEnglishLanguageFile(TCoreTier& st);

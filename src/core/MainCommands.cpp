@@ -2,6 +2,7 @@
 
 #include "core/CoreTier.h"
 #include "core/SaveRecall.h"
+#include "core/SideMenuState.h"
 
 namespace zs {
 
@@ -83,7 +84,7 @@ void HelpAction(TCoreTier& st, TMainCommandAppleHandler* h) {
 void OnToolbarChange(TCoreTier& st, TCheckSwApplHandler* h) {
     if (OriginOf(h) == wcvFromProgramA) return;
     const TCoreHooks& hooks = st.Core.Hooks;
-    const int menu = h->LastBtnNumber();
+    const int menu = MenuOfToolbarButton(h->LastBtnNumber());
     const int side = h->WhoChangeSwitcher() == wchswRightBtn ? 1 : 0;
     if (side == 0 && !HookTrue(hooks.SideMenusShown)) {
         // With no side menu shown the menu opens in a window: move the pointer off the button onto it.

@@ -13,7 +13,6 @@ TMainLayout ComputeMainLayout(const TMainLayoutInput& in) {
     o.L = in.LeftUsed ? M::kSideMenuWidth : 0;
     o.R = in.RightUsed ? W - M::kSideMenuWidth : W;
     o.C = std::max(0, o.R - o.L);
-    o.TopTextZoneVisible = o.C > M::kTopTextZoneMinWidth;
     const TStripBevels sides{in.LeftUsed, false, in.RightUsed, false};
 
     o.SystemStrip = {o.L, 0, o.C, M::kSystemStripHeight};

@@ -36,8 +36,7 @@ struct TMainLayout {
     static constexpr int kScrollStripHeight = 8;
     static constexpr int kToolbarHeight = 44;
     static constexpr int kPermanentHeight = 95;
-    static constexpr int kResultPageWidth = 807;      // the pages inside the result-page area
-    static constexpr int kTopTextZoneMinWidth = 960;  // the display's top-text zone needs more than this
+    static constexpr int kResultPageWidth = 807;  // the pages inside the result-page area
     static constexpr int kLogoMinWidth = 883;
 
     TLayoutRect LeftSideMenu, RightSideMenu;
@@ -45,7 +44,6 @@ struct TMainLayout {
     TLayoutRect SystemStrip, TopText, ScrollStrip, Toolbar, Permanent, ResultPages, Screen;
     TStripBevels SystemStripBevels, ScrollStripBevels, ToolbarBevels, PermanentBevels, ResultPageBevels;
     int ResultPageMaxHeight = 0;
-    bool TopTextZoneVisible = false;
     bool LogoVisible = false;
 };
 

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "common/NetGuard.h"
 #include "common/ScopedValue.h"
@@ -95,10 +96,81 @@ TSocketFile ProbeSocketFile(const std::string& path) {
     return TSocketFile::Unknown;
 }
 
+// Reads a file the kernel writes as it is read (its size shows as 0).
+std::string ReadProcFile(const char* path) {
+    std::string text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+template <typename T>
+bool ParseHex(std::string_view s, T& v) {
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    return !s.empty() && ec == std::errc() && ptr == s.data() + s.size();
+}
+
+// An "ADDRESS:PORT" of the table against an IPv4 end. The kernel prints each 32-bit word of the address
+// as the number its bytes in network order make in memory, so a word read back compares with s_addr as
+// it stands, on any byte order.
+bool SameEnd(std::string_view field, const sockaddr_in& end) {
+    const size_t colon = field.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view addr = field.substr(0, colon);
+    uint16_t port = 0;
+    if (!ParseHex(field.substr(colon + 1), port) || port != ntohs(end.sin_port)) return false;
+    uint32_t words[4] = {};
+    if (addr.size() != 8 && addr.size() != 32) return false;
+    for (size_t i = 0; i < addr.size() / 8; ++i)
+        if (!ParseHex(addr.substr(i * 8, 8), words[i])) return false;
+    if (addr.size() == 8) return words[0] == end.sin_addr.s_addr;
+    // An IPv6 socket reaches the IPv4 listener through its mapped form ::ffff:a.b.c.d.
+    return words[0] == 0 && words[1] == 0 && words[2] == htonl(0xFFFF) && words[3] == end.sin_addr.s_addr;
+}
+
+// The kernel's tables of TCP sockets, each read once for the clients accepted together (every one of
+// them is in a table read after its accept).
+struct TTcpTables {
+    std::optional<std::string> V4, V6;
+};
+
+std::optional<uid_t> TcpPeerOwner(int fd, TTcpTables& tables) {
+    sockaddr_in peer{}, ours{};
+    socklen_t peerLen = sizeof peer, oursLen = sizeof ours;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &oursLen) != 0 || peer.sin_family != AF_INET ||
+        ours.sin_family != AF_INET)
+        return std::nullopt;
+    if (!tables.V4) tables.V4 = ReadProcFile("/proc/net/tcp");
+    if (const auto uid = FindTcpPeerOwner(*tables.V4, peer, ours)) return uid;
+    if (!tables.V6) tables.V6 = ReadProcFile("/proc/net/tcp6");
+    return FindTcpPeerOwner(*tables.V6, peer, ours);
+}
+
+// Answers a TCP client that is not served with an error line and closes it at once.
+void RefuseTcpClient(int fd, const std::string& why) {
+    const std::string line = "ERROR: " + why + "\n";
+    (void)::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // What it sent is dropped unread. Closing over unread input would reset the connection, which can
+    // cost the client the line it has yet to read; a client that goes on sending gets the reset.
+    char buf[4096];
+    for (int i = 0; i < 16 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0; ++i) {}
+    ::close(fd);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 std::string ExecRemoteCommand(TCoreTier& st, const std::string& Command) {
+    if (std::string failure; TakeRemoteFailureDue(st, Command, failure)) throw std::runtime_error(failure);
     std::string reply;
     st.Root().ExecuteStringOfCommands(Command, false, reply);
     return reply;
@@ -121,20 +193,53 @@ bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& er
     return true;
 }
 
+std::optional<uid_t> FindTcpPeerOwner(std::string_view table, const sockaddr_in& peer, const sockaddr_in& ours) {
+    while (!table.empty()) {
+        const size_t eol = table.find('\n');
+        std::string_view line = table.substr(0, eol);
+        table = eol == std::string_view::npos ? std::string_view() : table.substr(eol + 1);
+        // sl, local, remote, st, tx:rx, tr:when, retrnsmt, uid, timeout, inode
+        std::string_view f[10];
+        size_t n = 0;
+        while (n < 10) {
+            const size_t b = line.find_first_not_of(' ');
+            if (b == std::string_view::npos) break;
+            line.remove_prefix(b);
+            const size_t e = std::min(line.find(' '), line.size());
+            f[n++] = line.substr(0, e);
+            line.remove_prefix(e);
+        }
+        if (n < 10 || !SameEnd(f[1], peer) || !SameEnd(f[2], ours)) continue;
+        uint64_t uid = 0, inode = 0;
+        const auto [up, uec] = std::from_chars(f[7].data(), f[7].data() + f[7].size(), uid);
+        const auto [ip, iec] = std::from_chars(f[9].data(), f[9].data() + f[9].size(), inode);
+        if (uec != std::errc() || up != f[7].data() + f[7].size() || iec != std::errc() ||
+            ip != f[9].data() + f[9].size() || inode == 0 || uid > static_cast<uid_t>(-1))
+            continue;
+        return static_cast<uid_t>(uid);
+    }
+    return std::nullopt;
+}
+
 bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::string& error) {
     auto server =
         std::make_unique<TRemoteServer>([&st](const std::string& line) { return ExecRemoteCommand(st, line); });
     // A line of many commands gives way to the other clients every 2 ms, between its commands; a
     // command that waits for the instrument lets them run until its next step is due.
     server->SetLineStarter([&st](const std::string& line) -> TRemoteServer::TLineStep {
+        if (std::string failure; TakeRemoteFailureDue(st, line, failure))
+            return [failure](TRemoteServer::TLineReply&, std::chrono::steady_clock::time_point&) -> bool {
+                throw std::runtime_error(failure);
+            };
         auto run = std::make_shared<TCommandLineRun>(st.Root(), line, false, true);
-        return [run, &st](std::string& reply, std::chrono::steady_clock::time_point& wakeAt) {
+        return [run, &st](TRemoteServer::TLineReply& reply, std::chrono::steady_clock::time_point& wakeAt) {
             TFlagScope remote(st.Core.RemoteLineRunning);
             if (!run->Run(std::chrono::milliseconds(2))) {
                 wakeAt = run->WakeAt();
                 return false;
             }
-            reply = run->TakeRespond();
+            reply.Text = run->TakeRespond();
+            reply.HeldQuery = run->HeldQuery();
             return true;
         };
     });
@@ -147,8 +252,9 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
 TRemoteServer::TRemoteServer(TExecFunction exec) {
     auto shared = std::make_shared<TExecFunction>(std::move(exec));
     FStart = [shared](const std::string& line) -> TLineStep {
-        return [shared, line](std::string& reply, std::chrono::steady_clock::time_point&) {
-            reply = (*shared)(line);
+        return [shared, line](TLineReply& reply, std::chrono::steady_clock::time_point&) {
+            reply.Text = (*shared)(line);
+            reply.HeldQuery = line.find('?') != std::string::npos;
             return true;
         };
     };
@@ -160,11 +266,13 @@ bool TRemoteServer::Start(const TRemoteServerOptions& options, std::string& erro
     Stop();
     FOptions = options;
     const std::string dir = options.SocketDir.empty() ? DefaultRemoteSocketDir() : options.SocketDir;
-    if (!EnsurePrivateDir(dir, error) || !BindUnixSocket(dir, error) ||
-        (options.TcpPort >= 0 && !BindTcp(options.TcpPort, error))) {
+    FTcpError.clear();
+    if (!EnsurePrivateDir(dir, error) || !BindUnixSocket(dir, error)) {
         Stop();
         return false;
     }
+    // The owner's socket never depends on the TCP port, which any local user may have taken first.
+    if (options.TcpPort >= 0) BindTcp(options.TcpPort, FTcpError);
     return true;
 }
 
@@ -312,7 +420,8 @@ std::optional<std::chrono::steady_clock::time_point> TRemoteServer::NextRequestD
 std::vector<pollfd> TRemoteServer::PollFds() const {
     std::vector<pollfd> fds;
     if (FUnixFd >= 0 && ClientCount(false) < FOptions.MaxUnixClients) fds.push_back({FUnixFd, POLLIN, 0});
-    if (FTcpFd >= 0 && ClientCount(true) < FOptions.MaxTcpClients) fds.push_back({FTcpFd, POLLIN, 0});
+    if (FTcpFd >= 0 && (ClientCount(true) < FOptions.MaxTcpClients || TcpClientsWithoutLine() > 0))
+        fds.push_back({FTcpFd, POLLIN, 0});
     for (const auto& c : FClients) {
         if (c->Dead) continue;
         short events = 0;
@@ -349,10 +458,11 @@ bool TRemoteServer::Poll(int timeoutMs) {
 }
 
 void TRemoteServer::HandlePollResult(const std::vector<pollfd>& fds) {
+    bool unixReady = false, tcpReady = false;
     for (const pollfd& p : fds) {
         if (!p.revents) continue;
         if (p.fd == FUnixFd || p.fd == FTcpFd) {
-            Accept(p.fd, p.fd == FTcpFd);
+            (p.fd == FUnixFd ? unixReady : tcpReady) = true;
             continue;
         }
         for (size_t i = 0; i < FClients.size(); ++i) {
@@ -364,6 +474,10 @@ void TRemoteServer::HandlePollResult(const std::vector<pollfd>& fds) {
             break;
         }
     }
+    // After the clients' own events: a client closed to make way frees its descriptor, which a new one
+    // may be given.
+    if (unixReady) AcceptUnix();
+    if (tcpReady) AcceptTcp();
     const auto now = std::chrono::steady_clock::now();
     for (auto& c : FClients) {
         if (c->Dead) continue;
@@ -377,19 +491,88 @@ void TRemoteServer::HandlePollResult(const std::vector<pollfd>& fds) {
     Sweep();
 }
 
-void TRemoteServer::Accept(int listenFd, bool tcp) {
-    while (ClientCount(tcp) < (tcp ? FOptions.MaxTcpClients : FOptions.MaxUnixClients)) {
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+void TRemoteServer::AddClient(int fd, bool tcp) {
+    if (tcp) {
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    auto c = std::make_unique<TClient>();
+    c->Fd = fd;
+    c->Tcp = tcp;
+    c->QuietSince = c->HeardAt = std::chrono::steady_clock::now();
+    FClients.push_back(std::move(c));
+}
+
+void TRemoteServer::AcceptUnix() {
+    while (ClientCount(false) < FOptions.MaxUnixClients) {
+        const int fd = ::accept4(FUnixFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // EAGAIN, or out of descriptors: the client waits in the queue
-        if (tcp) {
-            int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        AddClient(fd, false);
+    }
+}
+
+size_t TRemoteServer::TcpClientsWithoutLine() const {
+    return static_cast<size_t>(std::count_if(FClients.begin(), FClients.end(),
+                                             [](const auto& c) { return !c->Dead && c->Tcp && !c->HadLine; }));
+}
+
+TRemoteServer::TClient* TRemoteServer::TcpClientToMakeWay() {
+    // The longest silent of those that have completed no line. Each is read once before it goes: a line
+    // that came meanwhile keeps it, and bytes that came make it less silent than the others.
+    std::vector<const TClient*> read;
+    for (;;) {
+        TClient* v = nullptr;
+        for (auto& c : FClients)
+            if (!c->Dead && c->Tcp && !c->HadLine && (!v || c->HeardAt < v->HeardAt)) v = c.get();
+        if (!v || std::find(read.begin(), read.end(), v) != read.end()) return v;
+        read.push_back(v);
+        ReadFrom(*v);
+        if (v->Dead) return nullptr;  // it went by itself: its slot is free
+    }
+}
+
+void TRemoteServer::AcceptTcp() {
+    // The queue is drained at once, as far as there is room: a new client never waits behind a backlog
+    // of connections that say nothing. Room is the free slots and those of clients without a line.
+    const size_t free = FOptions.MaxTcpClients - std::min(FOptions.MaxTcpClients, ClientCount(true));
+    const size_t room = free + TcpClientsWithoutLine();
+    std::vector<int> fresh;
+    while (fresh.size() < room) {
+        const int fd = ::accept4(FTcpFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) break;  // EAGAIN, or out of descriptors: the client waits in the queue
+        fresh.push_back(fd);
+    }
+    TTcpTables tables;
+    for (const int fd : fresh) {
+        // Over loopback the kernel knows whose socket the other end is: the port serves the program's
+        // own user, as the Unix socket does.
+        const std::optional<uid_t> owner = TcpPeerOwner(fd, tables);
+        if (!owner) {
+            RefuseTcpClient(fd, "the user of this connection cannot be found in the kernel's table of TCP sockets");
+            continue;
         }
-        auto c = std::make_unique<TClient>();
-        c->Fd = fd;
-        c->Tcp = tcp;
-        c->QuietSince = std::chrono::steady_clock::now();
-        FClients.push_back(std::move(c));
+        if (*owner != ::geteuid()) {
+            RefuseTcpClient(fd, "this port serves only the user who runs the program");
+            continue;
+        }
+        if (ClientCount(true) >= FOptions.MaxTcpClients) {
+            TClient* v = TcpClientToMakeWay();
+            if (ClientCount(true) >= FOptions.MaxTcpClients) {
+                if (!v) {
+                    RefuseTcpClient(fd, "every TCP client slot is taken by a client that has sent a line");
+                    continue;
+                }
+                // Closed at once, and with a reset: it has said nothing that waits for an answer, and a
+                // reset leaves no TIME_WAIT socket behind. Thousands of those, from connections opened
+                // again as fast as they are closed, would make every read of the kernel's table slow.
+                const linger reset{1, 0};
+                ::setsockopt(v->Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(v->Fd);
+                v->Fd = -1;
+                v->Dead = true;
+            }
+        }
+        AddClient(fd, true);
     }
 }
 
@@ -400,6 +583,7 @@ void TRemoteServer::ReadFrom(TClient& c) {
     char buf[kReadChunk];
     const ssize_t n = ::recv(c.Fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
+        c.HeardAt = std::chrono::steady_clock::now();
         if (c.Tcp) {
             // Acknowledge at once: a set sends no reply to carry the ACK, and a client that keeps Nagle on
             // holds its next line until the ACK comes. The kernel drops quick-ack mode by itself, so it is
@@ -480,13 +664,13 @@ void TRemoteServer::Flush(TClient& c) {
     }
 }
 
-void TRemoteServer::Reply(TClient& c, const std::string& text) {
+void TRemoteServer::Reply(TClient& c, const std::string& text, bool evenEmpty) {
     // A client that leaves its replies unread would make the program hold them without end.
     if (c.Pending() > FOptions.MaxPendingOutput) {
         c.Dead = true;
         return;
     }
-    if (text.empty()) return;
+    if (text.empty() && !evenEmpty) return;
     c.Out += text;
     c.Out += '\n';
     Flush(c);
@@ -517,20 +701,20 @@ void TRemoteServer::ServeOne(TClient& c) {
         }
         c.Running = FStart(r.Line);
     }
-    std::string reply;
+    TLineReply reply;
     bool done = true;
     try {
         c.WakeAt = {};
         done = c.Running(reply, c.WakeAt);
     } catch (const std::exception& e) {
-        reply = std::string("ERROR: ") + e.what();
+        reply.Text = std::string("ERROR: ") + e.what();
     } catch (...) {
-        reply = "ERROR: unknown failure";
+        reply.Text = "ERROR: unknown failure";
     }
     if (!done) return;
     c.Running = nullptr;
     c.QuietSince = std::chrono::steady_clock::now();  // the time its line took is not the client's
-    if (!c.Dead) Reply(c, reply);
+    if (!c.Dead) Reply(c, reply.Text, reply.HeldQuery);
 }
 
 void TRemoteServer::ServeRequests() {

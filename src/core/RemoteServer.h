@@ -2,8 +2,9 @@
 // The remote command server: clients on the same computer send command-language lines and read the
 // replies, as they would drive the instrument over a raw socket. It listens on a Unix domain socket
 // that only the same user may open ($XDG_RUNTIME_DIR/zarnsample/remote.sock) and, when asked, on TCP
-// at 127.0.0.1 only. One request per line (LF or CR LF); a non-empty reply is sent followed by LF, an
-// empty one sends nothing, a failure sends "ERROR: " and its message followed by LF. A reply may hold
+// at 127.0.0.1 for the same user only. One request per line (LF or CR LF); a non-empty reply is sent
+// and LF, an empty one sends nothing for a line of sets and an empty line for a line that held a query,
+// a failure sends "ERROR: ", its message and LF. A reply may hold
 // CR LF between the replies of one line, so it ends at the first LF that no CR precedes.
 //
 // The main loop drives it: Poll (or PollFds/HandlePollResult inside the loop's own wait) only moves
@@ -11,6 +12,7 @@
 // the instrument. A window system's loop watches PollFds() and calls ServeReadable when one of them is
 // ready; a pass serves one line per client, round robin, so that other work (the acquisition steps) runs
 // between the lines and no client holds up another.
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/types.h>
 
@@ -21,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zs {
@@ -36,6 +39,12 @@ std::string DefaultRemoteSocketDir();
 // Reads the port of "--remote-tcp PORT" (1..65535).
 bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& error);
 
+// The user of the socket at the far end of a loopback TCP connection: the line of `table` (the text of
+// /proc/net/tcp, or of /proc/net/tcp6, where an IPv4 address shows mapped) whose local end is `peer` and
+// whose remote end is `ours`. Nothing when no socket still held open by a process matches: a socket its
+// program has closed, or one in TIME_WAIT, shows no inode, and no true user.
+std::optional<uid_t> FindTcpPeerOwner(std::string_view table, const sockaddr_in& peer, const sockaddr_in& ours);
+
 struct TRemoteServerOptions {
     std::string SocketDir;   // empty: DefaultRemoteSocketDir()
     std::string Instrument;  // names the socket when another copy serves remote.sock
@@ -43,8 +52,10 @@ struct TRemoteServerOptions {
     size_t MaxLineLength = 64 * 1024;
     // A client whose unread replies exceed this when another reply is due is dropped.
     size_t MaxPendingOutput = 1024 * 1024;
-    // Each socket has slots of its own, so that TCP clients, which any local user may open, never take
-    // the owner's Unix-socket slots. More clients wait in the listen queue.
+    // Each socket has slots of its own, so that TCP clients never take the owner's Unix-socket slots.
+    // When the TCP slots are full, a new client takes the slot of the longest-silent one that has
+    // completed no line; only when every slot holder has completed a line do new clients wait in the
+    // listen queue. More Unix-socket clients wait there.
     size_t MaxUnixClients = 64;
     size_t MaxTcpClients = 64;
     // A TCP client is closed when it completes no line this long after it was accepted, or, once it has,
@@ -62,7 +73,14 @@ public:
     // with its reply. A long line so runs over several passes, and the other clients have their turn
     // between its slices. A line that waits (a command of it waits for the instrument) says in `wakeAt`
     // when its next slice is due; until then the passes leave it alone (it stays at the epoch otherwise).
-    using TLineStep = std::function<bool(std::string& reply, std::chrono::steady_clock::time_point& wakeAt)>;
+    // A line's reply. A line that held a query answers a line even when its reply is empty (a branch whose
+    // settings are all disabled lists nothing), so that a script reading one line per query stays in step;
+    // a line of sets with nothing to say sends nothing.
+    struct TLineReply {
+        std::string Text;
+        bool HeldQuery = false;
+    };
+    using TLineStep = std::function<bool(TLineReply& reply, std::chrono::steady_clock::time_point& wakeAt)>;
     using TStartFunction = std::function<TLineStep(const std::string& line)>;
 
     // Each line runs whole in one pass.
@@ -73,13 +91,16 @@ public:
     TRemoteServer(const TRemoteServer&) = delete;
     TRemoteServer& operator=(const TRemoteServer&) = delete;
 
-    // Starts listening; false with `error` filled when it cannot (nothing is left open then).
+    // Starts listening; false with `error` filled when the Unix socket cannot be served (nothing is left
+    // open then). A TCP port that cannot be served leaves the Unix socket served, and TcpError() says why.
     bool Start(const TRemoteServerOptions& options, std::string& error);
     // Closes every connection and removes the socket file.
     void Stop();
     bool Listening() const { return FUnixFd >= 0; }
     const std::string& SocketPath() const { return FSocketPath; }
     int TcpPort() const { return FTcpPort; }
+    // Why the TCP port asked for is not served; empty when it is, or when none was asked for.
+    const std::string& TcpError() const { return FTcpError; }
 
     // The descriptors to wait for, and what the wait found.
     std::vector<pollfd> PollFds() const;
@@ -121,6 +142,7 @@ private:
         bool HadLine = false;  // it has completed a line
         std::chrono::steady_clock::time_point CloseBy;
         std::chrono::steady_clock::time_point QuietSince;  // its last line, reply read, or line done
+        std::chrono::steady_clock::time_point HeardAt;     // the last bytes it sent, or its accept
         TLineStep Running;                                 // the line in progress, whose reply is still due
         std::chrono::steady_clock::time_point WakeAt{};    // its next slice is due then
         size_t Pending() const { return Out.size() - OutPos; }
@@ -129,12 +151,18 @@ private:
 
     bool BindUnixSocket(const std::string& dir, std::string& error);
     bool BindTcp(int port, std::string& error);
-    void Accept(int listenFd, bool tcp);
+    void AcceptUnix();
+    void AcceptTcp();
+    void AddClient(int fd, bool tcp);
+    // The TCP client to close for a new one when the slots are full, or nullptr when every slot holder
+    // has completed a line.
+    TClient* TcpClientToMakeWay();
+    size_t TcpClientsWithoutLine() const;
     void ReadFrom(TClient& c);
     void SplitLines(TClient& c);
     void Flush(TClient& c);
     void StartClosing(TClient& c);
-    void Reply(TClient& c, const std::string& text);
+    void Reply(TClient& c, const std::string& text, bool evenEmpty = false);
     void ServeOne(TClient& c);
     void Sweep();
     size_t ClientCount(bool tcp) const;
@@ -146,6 +174,7 @@ private:
     int FUnixFd = -1;
     int FTcpFd = -1;
     int FTcpPort = -1;
+    std::string FTcpError;
     std::string FSocketPath;
     dev_t FSocketDev = 0;
     ino_t FSocketIno = 0;

@@ -61,6 +61,17 @@ void WriteFileReplacing(const TCoreTier& st, const std::string& path, const std:
 
 std::string UnquotedArgument(const std::string& arg) { return TrimBlanks(UnquoteArgument(TrimBlanks(arg))); }
 
+void PostRemoteFailure(TCoreTier& st, const std::string& text) { SR(st).RemoteFailuresDue.push_back(text); }
+
+bool TakeRemoteFailureDue(TCoreTier& st, const std::string& line, std::string& failure) {
+    std::vector<std::string>& due = SR(st).RemoteFailuresDue;
+    // A client reads a reply for a query; a line of sets answers nothing, so it would not be read there.
+    if (due.empty() || line.find('?') == std::string::npos) return false;
+    failure = due.front();
+    due.erase(due.begin());
+    return true;
+}
+
 void ShowSaveLoadHint(TCoreTier& st, const std::string& text) {
     TSaveRecallState& s = SR(st);
     s.SaveLoadHintKey = st.Core.Hints.UpdateHint(s.SaveLoadHintKey, text, 3000, false, htInfo);
@@ -220,9 +231,21 @@ bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors, 
         return true;
     } catch (const std::exception& e) {
         if (why) *why = e.what();
-        if (showErrors) Message(st, FormatTextWithString(T(st, "File___NotSaved"), fileName));
+        if (showErrors)
+            Message(st, FormatTextWithString(T(st, "File___NotSaved"), fileName) + ": " + WriteFailureReason(e));
         return false;
     }
+}
+
+bool SavePowerOffSetup(TCoreTier& st) {
+    const std::string file = GetPowerOffSetupFileName(st);
+    std::string why;
+    if (SaveSetupFile(st, file, false, &why)) return true;
+    // The program is closing: nobody would learn of it later, and the next "Save:Setup:RecLast" would
+    // recall an older state as if it were the last.
+    Message(st,
+            "The setup at closing was not stored, so the next recall of the last setup gives an older one.\n" + why);
+    return false;
 }
 
 bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors) {
@@ -278,9 +301,21 @@ void ThrowIfSetupLinesSkipped(const TCoreTier& st) {
                              "; the rest was applied (*Undo takes the recall back)");
 }
 
+namespace {
+
+// The status line says where a setup was saved; a save that failed has said why instead.
+bool SaveSetupAndTell(TCoreTier& st, const std::string& what, const std::string& fileName, bool showErrors,
+                      std::string* why = nullptr) {
+    if (!SaveSetupFile(st, fileName, showErrors, why)) return false;
+    ShowSaveLoadHint(st, what + T(st, "SavedInFile") + fileName);
+    return true;
+}
+
+}  // namespace
+
 bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors) {
     switch (kind) {
-        case 0: return SaveSetupFile(st, GetDefaultSetupFileName(st), showErrors);
+        case 0: return SaveSetupAndTell(st, "Default setup", GetDefaultSetupFileName(st), showErrors);
         case 1: SR(st).FactorySetup = CurrentSetupLines(st); return true;
         default: return SaveSetupFile(st, GetPowerOffSetupFileName(st), showErrors);
     }
@@ -369,7 +404,7 @@ void RemoteSetupFileAction(TCoreTier& st, bool save) {
     const std::string& f = SR(st).SetupFileName;
     if (f.empty()) throw std::runtime_error("no setup file named (Save:Setup:FileName)");
     std::string why;
-    if (save && !SaveSetupFile(st, f, false, &why)) throw std::runtime_error(why);
+    if (save && !SaveSetupAndTell(st, "Setup", f, false, &why)) throw std::runtime_error(why);
     if (!save && !LoadSetupFile(st, f, false)) throw std::runtime_error("cannot recall the setup file " + f);
     if (!save) ThrowIfSetupLinesSkipped(st);
 }
@@ -492,7 +527,7 @@ void RegisterSetupFileCommands(TCoreTier& st) {
                                    p->Core.Folders[SetupFilesFolder]))
             return;
         r.SetupFileName = name + ".set";
-        SaveSetupFile(*p, r.SetupFileName, true);
+        SaveSetupAndTell(*p, "Setup", r.SetupFileName, true);
     });
 
     // The main commands reach save and recall through their hooks.

@@ -59,9 +59,10 @@ using TFileDialogFunc = std::function<bool(const TFileDialogSpec& spec, std::str
     X(OpenDatabaseFileName, std::string())                                                               \
     X(CloseDatabase, void())                                                                             \
     /* Starts a new database with that file that collects acquisitions of the source; shows its hint. */ \
-    X(StartDatabase, void(const std::string& file, int source))                                          \
-    /* Starts a database with that file, loads and draws it, and closes it when it is collecting. A */   \
-    /* refused file gives the damaged-file message, or with why given, its reason there instead. */      \
+    /* forRemote: a remote client started it, so a failed write goes to the remote clients. */           \
+    X(StartDatabase, void(const std::string& file, int source, bool forRemote))                          \
+    /* Reads that file whole: a good one replaces the database shown (Save:Disk:DBClear), */             \
+    /* a refused one changes nothing and gives the damaged-file message, or with why its reason. */      \
     X(LoadDatabase, bool(const std::string& file, std::string* why))                                     \
     X(DatabaseVisibilityChanged, void(bool visible))                                                     \
     X(ApplyAutoScreenFormat, void(int source)) /* screens rearranged for a source */                     \
@@ -111,6 +112,9 @@ struct TSaveRecallState {
     // order, and what was recalled (the file name, or "factory setup").
     std::vector<std::string> LastSetupFaults;
     std::string LastSetupSource;
+    // Failures of files written for a remote client after its command had answered (a database is
+    // written when its collection stops): each is the answer of the next remote line that holds a query.
+    std::vector<std::string> RemoteFailuresDue;
 
     std::array<TSourceButtonAppleHandler*, 4> SelectMemo{};
     std::array<TOnOffAppleHandler*, 4> MemoVisible{};
@@ -150,6 +154,8 @@ bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors);
 void ThrowIfSetupLinesSkipped(const TCoreTier& st);
 void RecallSetup(TCoreTier& st, int mode);
 void RecallFactorySetup(TCoreTier& st);
+// Writes the power-off setup when the program closes; a failure is shown with the file and the reason.
+bool SavePowerOffSetup(TCoreTier& st);
 // 0 writes the user default setup, 1 fills the factory setup, 2 writes the power-off setup.
 bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors);
 std::string GetDefaultSetupFileName(const TCoreTier& st);
@@ -175,6 +181,10 @@ void WriteFileReplacing(const TCoreTier& st, const std::string& path, const std:
                         const std::string& what);
 // A command's text argument without the blanks and quotes around it.
 std::string UnquotedArgument(const std::string& arg);
+// A failure to tell the remote clients: the next remote line holding a query answers it, unrun.
+void PostRemoteFailure(TCoreTier& st, const std::string& text);
+// True, with the failure that line answers instead of running, when one is due and the line holds a query.
+bool TakeRemoteFailureDue(TCoreTier& st, const std::string& line, std::string& failure);
 // The save or load hint, replacing the previous one.
 void ShowSaveLoadHint(TCoreTier& st, const std::string& text);
 

@@ -28,4 +28,21 @@ const std::array<TSideMenuKind, kSideMenuKindCount>& SideMenuKinds() {
 
 uint32_t SideMenuBit(int menu) { return menu >= 0 && menu <= 15 ? uint32_t{1} << menu : 0; }
 
+namespace {
+constexpr int kToolbarButtons = 16;
+// The one pair of buttons whose order differs from the menus'; the swap is its own inverse.
+int SwapGenerators(int n) { return n == SMPPG ? SMAWG : n == SMAWG ? SMPPG : n; }
+}  // namespace
+
+int MenuOfToolbarButton(int button) {
+    return button >= 0 && button < kToolbarButtons ? SwapGenerators(button) : static_cast<int>(SMNone);
+}
+
+int ToolbarButtonOfMenu(int menu) { return menu >= 0 && menu < kToolbarButtons ? SwapGenerators(menu) : -1; }
+
+uint32_t ToolbarBitOfMenu(int menu) {
+    const int b = ToolbarButtonOfMenu(menu);
+    return b >= 0 ? uint32_t{1} << b : 0;
+}
+
 }  // namespace zs

@@ -90,7 +90,14 @@ struct TSideMenuFrameState {
     }
 };
 
-// 1 shifted left by the menu index for indexes up to 15, else 0 (the toolbar's button bits).
+// 1 shifted left by the menu index for indexes up to 15, else 0.
 uint32_t SideMenuBit(int menu);
+
+// The toolbar's buttons ("SHADOW:Toolbar") stand in the menus' order but for AWG (button 11, menu 12) and PPG
+// (button 12, menu 11). A number outside the toolbar's 0..15 answers SMNone, and a menu without a button -1.
+int MenuOfToolbarButton(int button);
+int ToolbarButtonOfMenu(int menu);
+// The toolbar's bit of the button that opens the menu (0: none).
+uint32_t ToolbarBitOfMenu(int menu);
 
 }  // namespace zs

@@ -1,6 +1,7 @@
 #include "core/WindowFit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace zs {
@@ -41,6 +42,33 @@ TScreenRect FitFrameIntoArea(const TScreenRect& frame, const TScreenRect& area, 
     const int left = Into(frame.Left, w, area.Left, area.Right);
     const int top = Into(frame.Top, h, area.Top, area.Bottom);
     return {left, top, left + w, top + h};
+}
+
+namespace {
+// Logical to device pixels as the desktop rounds them (halves away from zero).
+int64_t Device(int logical, double scale) { return std::llround(logical * scale); }
+// The least device length that rounds to `logical` logical pixels.
+int64_t LeastDevice(int logical, double scale) {
+    return static_cast<int64_t>(std::ceil((logical - 0.5) * scale - 1e-9));
+}
+
+// One axis: the frame's far edge in device pixels, from the area's near edge, kept within the area's least
+// device length.
+int FitLength(int offset, int length, int areaLength, double scale, int least) {
+    const int64_t room = LeastDevice(areaLength, scale);
+    while (length > least && Device(std::max(offset, 0), scale) + Device(length, scale) > room) --length;
+    return length;
+}
+}  // namespace
+
+TScreenRect FitFrameIntoDeviceArea(const TScreenRect& frame, const TScreenRect& area, double scale, int minFrameWidth,
+                                   int minFrameHeight) {
+    if (!(scale > 0)) return frame;
+    const int w =
+        FitLength(frame.Left - area.Left, frame.Right - frame.Left, area.Right - area.Left, scale, minFrameWidth);
+    const int h =
+        FitLength(frame.Top - area.Top, frame.Bottom - frame.Top, area.Bottom - area.Top, scale, minFrameHeight);
+    return {frame.Left, frame.Top, frame.Left + w, frame.Top + h};
 }
 
 TScreenPoint TiledWindowPlace(int index, int count, int frameWidth, int frameHeight, const TScreenRect& area) {

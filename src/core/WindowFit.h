@@ -17,6 +17,14 @@ int AreaHoldingFrame(const TScreenRect& frame, const std::vector<TScreenRect>& a
 // one that still does not fit keeps its top-left corner, with the caption, inside the area.
 TScreenRect FitFrameIntoArea(const TScreenRect& frame, const TScreenRect& area, int minFrameWidth, int minFrameHeight);
 
+// On a desktop scaled by `scale` device pixels a logical pixel, the logical area is its device area
+// rounded, and a window's device size is its logical size rounded as well: at a fractional scale a frame
+// as large as the area can be a device pixel larger than the screen (1067 logical pixels at 1.5 are 1601
+// device pixels, on a screen of 1600). The frame made as much smaller as that takes: its device pixels stay
+// within the least device area that rounds to the logical one (never below its smallest size).
+TScreenRect FitFrameIntoDeviceArea(const TScreenRect& frame, const TScreenRect& area, double scale, int minFrameWidth,
+                                   int minFrameHeight);
+
 // The top-left corner of window `index` of a family of equal windows (frame width and height), laid out
 // in rows from the area's top-left corner with a gap between them, or, when the area has no room for
 // `count` of them side by side, as a cascade stepping down and right.

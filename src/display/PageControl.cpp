@@ -257,9 +257,11 @@ void TMyPageControl::MenuItemChosen(const std::string& name) {
 }
 
 bool TMyPageControl::Render(uint32_t background, uint32_t buttonFace) {
-    if (FRenderedRevision == FRevision && FBitmap.Width() == FWidth && FBitmap.Height() == std::max(FHeight, 1))
+    if (FRenderedRevision == FRevision && FRenderedBackground == background && FBitmap.Width() == FWidth &&
+        FBitmap.Height() == std::max(FHeight, 1))
         return false;
     FRenderedRevision = FRevision;
+    FRenderedBackground = background;
     Layout();
     FBitmap.Resize(std::max(FWidth, 1), std::max(FHeight, 1));
     FBitmap.Fill(background);

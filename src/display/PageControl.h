@@ -82,8 +82,8 @@ public:
     void UnHighlight(int slot);
 
     // --- Drawing ---
-    // Renders the tabs, buttons and frame into the control's bitmap when they changed; returns whether it
-    // did. The active page renders itself.
+    // Renders the tabs, buttons and frame into the control's bitmap when they or the background changed;
+    // returns whether it did. The active page renders itself.
     bool Render(uint32_t background, uint32_t buttonFace);
     const TTextBitmap& Bitmap() const { return FBitmap; }
     uint64_t Revision() const { return FRevision; }
@@ -123,6 +123,7 @@ private:
     TTextBitmap FBitmap;
     uint64_t FRevision = 1;
     uint64_t FRenderedRevision = 0;
+    uint32_t FRenderedBackground = 0;
 };
 
 }  // namespace zs

@@ -279,7 +279,8 @@ void TBottomPage::SetBounds(int left, int top, int width, int height) {
 
 int TBottomPage::Render(ITextRasterizer* text, uint32_t background) {
     const int w = std::max(FBounds.Width(), 1), h = std::max(ContentHeight(), 1);
-    if (FBitmap.Width() != w || FBitmap.Height() != h) {
+    if (FBitmap.Width() != w || FBitmap.Height() != h || background != FRenderedBackground) {
+        FRenderedBackground = background;
         FBitmap.Resize(w, h);
         FBitmap.Fill(background);
         FRendered.assign(FLabels.size(), {std::string(), 0xFFFFFFFFu});
@@ -419,10 +420,8 @@ void TGradientDisplay::UpdateColorRow(TDisplayTier& st) {
     FBP->AddNewLine_if_Absent(1);
     FBP->SetStringColorBit(2, SignalColorBits(FSrc, false, false));
     for (int col = 1; col <= 5; ++col) {
-        // The zone colour is $00BBGGRR like every colour of a page.
-        const uint32_t v = c[static_cast<size_t>(col - 1)];
-        const uint32_t rgb = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
-        FBP->SetCellColor(1, col, rgb);
+        // The zone colour is $00BBGGRR, as every colour of a page is: the bar takes it as it stands.
+        FBP->SetCellColor(1, col, c[static_cast<size_t>(col - 1)]);
         FBP->WriteCellValue(
             1, col, false,
             "\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84\xE2\x96\x84");

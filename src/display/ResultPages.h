@@ -106,7 +106,7 @@ public:
     void SetVisible(bool v) { FVisible = v; }
     int ContentHeight() const { return GetLinesCount() * kPageLineHeight; }
     // Renders the labels that changed since the last call into the page bitmap (content height, page
-    // width); returns the labels rasterized.
+    // width); returns the labels rasterized. Another background than the last one repaints every label.
     int Render(ITextRasterizer* text, uint32_t background);
     const TTextBitmap& Bitmap() const { return FBitmap; }
     // Rises with every change the widget must show.
@@ -169,6 +169,7 @@ private:
     std::vector<TPageLabel> FLabels;
     // What each label showed when last rendered (by index into FLabels); cleared by a rebuild.
     std::vector<std::pair<std::string, uint32_t>> FRendered;
+    uint32_t FRenderedBackground = 0;
     bool FCloseFromPageControl = false;
     uint32_t FRightAlign = 0;
     bool FAllLinesWasDestroyed = true;

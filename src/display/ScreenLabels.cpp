@@ -79,6 +79,12 @@ void DeleteLabel(TDisplayTier& st, int source) {
     RequestLabelRedraw(st);
 }
 
+void EditLabelText(TDisplayTier& st) {
+    const int s = LabelSource(st);
+    if (LabelText(st, s).empty()) AddLabel(st, s);
+    if (TOnOffAppleHandler* e = L(st).Edit) e->ChangeValueFromProgram(true);
+}
+
 void SetAllLabelsView(TDisplayTier& st, bool view) {
     for (TOnOffAppleHandler* v : L(st).View)
         if (v) v->ChangeValueFromProgram(view);

@@ -53,6 +53,9 @@ void SetLabelText(TDisplayTier& st, int source, const std::string& text);
 // "Add Label": the source's full signal name as its text, and the label shown.
 void AddLabel(TDisplayTier& st, int source);
 void DeleteLabel(TDisplayTier& st, int source);
+// Typing the label source's text: the edit switch on (the window's edit box opens), after "Add Label" when
+// the source has no text yet, so that what is typed becomes the text.
+void EditLabelText(TDisplayTier& st);
 void SetAllLabelsView(TDisplayTier& st, bool view);
 void SetAllLabelsHorPos(TDisplayTier& st, int pos);           // 0 Left, 1 Center, 2 Right
 bool AddLabelEnabled(const TDisplayTier& st, int source);     // while the text is empty

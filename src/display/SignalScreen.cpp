@@ -445,6 +445,8 @@ void TSignalScreen::MouseDown(TMouseButton button, bool shift, int X, int Y) {
         if (button == mbLeft) {
             if (FEnv->MaskPolygonBeingEntered && FEnv->MaskPolygonBeingEntered()) {
                 if (FEnv->MaskAddVertex) FEnv->MaskAddVertex(x, y);
+                // The new corner follows a move with the button held as it follows one without.
+                FMaskDrag = true;
             } else {
                 TScreenLayer* hit = nullptr;
                 TScreenLayer* edit = LayerOfRank(lrMaskEdit);

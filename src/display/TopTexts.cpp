@@ -156,6 +156,9 @@ TPixelRect TTopTextZone::SpanRect(int row, int column) const {
     int last = column;
     while (last + 1 < FColInLines[static_cast<size_t>(row)] && texts[static_cast<size_t>(last + 1)].empty()) ++last;
     if (last != column) t.Right = TextRect(row, last).Right;
+    // The fixed widths of a cell may reach past the zone (the display zone's 111 + 120 in 150 pixels): its
+    // text, and the clearing before it, stop inside the frame.
+    t.Right = std::min(t.Right, FW - 1);
     return t;
 }
 
@@ -244,6 +247,10 @@ int TTopTextZone::Render(ITextRasterizer* text, uint32_t background) {
         FBitmap.Resize(std::max(FW, 1), std::max(FH, 1));
         FFullRepaint = true;
     }
+    if (background != FRenderedBackground) {
+        FRenderedBackground = background;
+        FFullRepaint = true;
+    }
     int n = 0;
     // A row's cells to draw: each is cleared over the span its text takes now, then the texts are drawn,
     // so that a text run on over an empty neighbour is not cleared by it.
@@ -327,6 +334,20 @@ std::array<int, kTopTextZoneCount> TopTextZoneLefts(const std::array<bool, kTopT
         left += TopTextZonePlacement(z).Width + gaps[static_cast<size_t>(z)];
     }
     return lefts;
+}
+
+TTopTextArrangement ArrangeTopTextZones(const std::array<bool, kTopTextZoneCount>& wanted, int stripWidth) {
+    // What the display zone keeps free after it: at its own place (807 + 150) it needs a panel above 960.
+    constexpr int kRoomAfterDisplay = 4;
+    TTopTextArrangement a{wanted, {}};
+    if (a.Shown[ttzDisplay]) {
+        const int room = stripWidth - kRoomAfterDisplay;
+        a.Lefts = TopTextZoneLefts(a.Shown, room);
+        if (a.Lefts[ttzDisplay] + TopTextZonePlacement(ttzDisplay).Width <= room) return a;
+        a.Shown[ttzDisplay] = false;
+    }
+    a.Lefts = TopTextZoneLefts(a.Shown, stripWidth);
+    return a;
 }
 
 }  // namespace zs

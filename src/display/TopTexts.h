@@ -78,7 +78,8 @@ public:
     TPixelRect SpanRect(int row, int column) const;
 
     // --- Drawing ---
-    // Renders what changed; returns the cells rasterized (a full repaint counts every cell).
+    // Renders what changed; returns the cells rasterized (a full repaint counts every cell). Another
+    // background than the last one repaints the whole zone.
     int Render(ITextRasterizer* text, uint32_t background);
     const TTextBitmap& Bitmap() const { return FBitmap; }
     uint64_t Revision() const { return FRevision; }
@@ -115,6 +116,7 @@ private:
     int FW = 0, FH = 0;
     TTextBitmap FBitmap;
     bool FFullRepaint = true;
+    uint32_t FRenderedBackground = 0;
     std::array<std::array<bool, 4>, 2> FCellDirty{};
     std::array<std::array<TPixelRect, 4>, 2> FDrawnSpan{};  // where each cell's text was drawn last
     uint64_t FRevision = 1;
@@ -132,6 +134,15 @@ TTopTextPlacement TopTextZonePlacement(int zone);
 // the last zone shown ends inside the panel; on a narrower panel the zones shown follow each other from
 // 15 pixels, each after its gap, so that the places of the zones not shown are not lost.
 std::array<int, kTopTextZoneCount> TopTextZoneLefts(const std::array<bool, kTopTextZoneCount>& shown, int stripWidth);
+
+// The zones shown of those wanted on a panel `stripWidth` wide, and their lefts. The display zone, the last
+// one, shows wherever it ends more than 3 pixels before the panel's end (at its own place: on a panel wider
+// than 960), closed up to the zones before it when that lets it in; the others show whenever wanted.
+struct TTopTextArrangement {
+    std::array<bool, kTopTextZoneCount> Shown{};
+    std::array<int, kTopTextZoneCount> Lefts{};
+};
+TTopTextArrangement ArrangeTopTextZones(const std::array<bool, kTopTextZoneCount>& wanted, int stripWidth);
 
 // The seven zones and what their writers remember.
 struct TTopTexts {

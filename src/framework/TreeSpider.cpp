@@ -4,6 +4,7 @@
 
 #include "common/Assert.h"
 #include "common/DialogService.h"
+#include "common/DotFormat.h"
 #include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "framework/HandlerKinds.h"
@@ -21,6 +22,12 @@ bool HasDigit(std::string_view s) {
 }
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// The hidden and local-only groups are refused as a whole, however their level is spelled: "SHADOW?"
+// and the longer forms the lookup accepts ("Shadows:...") as well as the paths that name them.
+bool IsRefusedLevel(std::string_view storedMnemonic, bool UndoSetup) {
+    return storedMnemonic == "SHADOW" || (!UndoSetup && storedMnemonic == "NOGPIB");
+}
 
 }  // namespace
 
@@ -165,6 +172,9 @@ void TCommandLineRun::RunOne(bool bySeparator) {
     std::string reply;
     TSettingsEnv* env = FRoot.Env();
     {
+        // The command language writes and reads "." as decimal point, whatever the user's locale: a
+        // handler's own texts (printf, strtod in its callbacks) follow it too.
+        const TDotLocaleScope dot;
         // A line run as a client's is the client's action, not part of a window's undo group.
         const TClientCommandScope client(FUndoSetup ? nullptr : env);
         // Whether a command that waits may hand its wait to this line (a line a callback runs inside the
@@ -183,6 +193,7 @@ void TCommandLineRun::RunOne(bool bySeparator) {
         }
     }
     const bool query = FQuery;
+    FHeldQuery = FHeldQuery || query;
     FCmd.clear();
     FArg.clear();
     FQuery = false;
@@ -208,6 +219,7 @@ bool TCommandLineRun::StepWait() {
         } clear{own ? env : nullptr};
         std::optional<TScopedValue<bool>> carried;
         if (env) carried.emplace(env->WaitsCarried, false);
+        const TDotLocaleScope dot;
         done = FWait->Step(reply);
     }
     if (!done) return false;
@@ -320,6 +332,10 @@ void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& 
         return;
     }
     TMnemonicItem& item = FList[static_cast<size_t>(idx)];
+    if (IsRefusedLevel(item.FMnemonic, UndoSetup)) {
+        Respond = "ERROR";
+        return;
+    }
     if (item.FHandler && follows != TFollows::Star) {
         // Keep the handler alive even if its own callback re-registers the setting.
         std::shared_ptr<TAppleHandler> h = item.FHandler;
@@ -412,8 +428,9 @@ void TTreeSpider::GetCommonQuerry(std::string& Result) {
     }
     bool first = true;
     size_t lineStart = Result.size();
+    // The length of a line is counted in characters: a "µ" is one, not its two bytes.
     auto checkLine = [&] {
-        if (Result.size() - lineStart > 32) {
+        if (CountUtf8Characters(std::string_view(Result).substr(lineStart)) > 32) {
             Result += "\r\n";
             lineStart = Result.size();
         }

@@ -121,6 +121,9 @@ public:
     void RunToEnd() { Run(std::chrono::steady_clock::duration::max() / 2); }
     bool Done() const { return FDone; }
     std::string TakeRespond() { return std::move(FRespond); }
+    // A command of the line ran as a query, so the line answers even when its reply is empty (a
+    // whole-branch query of disabled settings, a button's query with "Header" off).
+    bool HeldQuery() const { return FHeldQuery; }
     // When the next Run has work: the waiting command's next step, or now (the epoch) when none waits.
     std::chrono::steady_clock::time_point WakeAt() const;
 
@@ -138,7 +141,7 @@ private:
     size_t FPos = 0;
     enum { BeforeCmd, InCmd, AfterCmd, InArg } FState = BeforeCmd;
     std::string FCmd, FArg, FRespond;
-    bool FQuery = false, FInQuote = false, FDone = false;
+    bool FQuery = false, FInQuote = false, FDone = false, FHeldQuery = false;
     size_t FKeep = 0;
     bool FCarryWaits = false;
     std::optional<TCommandWait> FWait;  // the command that waits, and how it was ended

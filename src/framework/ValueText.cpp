@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/Assert.h"
+#include "common/DotFormat.h"
 #include "common/TextUtil.h"
 
 namespace zs {
@@ -38,7 +39,9 @@ double ToDouble(const char* s, size_t n) {
     double v = 0;
     auto [p, ec] = std::from_chars(s, s + n, v);
     if (ec == std::errc::result_out_of_range) {
-        // Overflow to the largest magnitude, underflow to zero.
+        // Overflow to the largest magnitude, underflow to zero, as the C library rounds; read with "."
+        // whatever the process locale, whose decimal comma would stop the number at its point.
+        const TDotLocaleScope dot;
         return std::strtod(std::string(s, n).c_str(), nullptr);
     }
     (void)p;

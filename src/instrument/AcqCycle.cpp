@@ -162,6 +162,12 @@ void StartNextAcquisition(TInstrumentTier& st) {
 
 void ForgetUnfinishedAcquisition(TInstrumentTier& st) { Acq(st).CycleFirstTurn = true; }
 
+bool LastAcquisitionWhole(const TInstrumentTier& st) {
+    const TAcquisitionState& a = st.Instrument.Acq;
+    if (st.Instrument.AcqStreamingFlag || a.CycleFirstTurn) return false;
+    return !IsRandomEtMode(st) || a.EtPartCount >= a.EtPartsPerAcquisition;
+}
+
 void FinishAcquisitionCycle(TInstrumentTier& st) {
     st.Instrument.CyclePrepared = false;
     if (GetRunControlState(st) == rcsSingle) SetRunControlStop(st);

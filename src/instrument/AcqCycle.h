@@ -19,6 +19,9 @@ void FinishAcquisitionCycle(TInstrumentTier& st);
 // A stream given up before its end code (broken by a stop or a change, or lost with the link) is no
 // completed acquisition: the next turn starts a new one instead of counting it.
 void ForgetUnfinishedAcquisition(TInstrumentTier& st);
+// The last acquisition started ended with its end code (in random equivalent time: with all its parts)
+// and waits for the next turn to count it.
+bool LastAcquisitionWhole(const TInstrumentTier& st);
 
 // "An acquisition is complete" and the refresh that ends every pass (and runs alone while stopped).
 void AfterAcquisitionProcessing(TInstrumentTier& st, bool fromTick);

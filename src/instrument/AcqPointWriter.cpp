@@ -72,6 +72,9 @@ struct TWriteTarget {
     bool MaskTest = false;
     const TSignalHooks* SigHooks = nullptr;
     int Ch = 0;
+    // A channel shown in Rho, Ohm or gain: the layers take each point as the record will read it, in the
+    // unit and on the scale they were begun with, not in the volts it is stored in.
+    const TSignalObj* Tdr = nullptr;
 };
 
 // The averaged count of this acquisition: the running count, or that of the pattern bit in the
@@ -111,6 +114,7 @@ TWriteTarget MakeTarget(TInstrumentTier& st, int ch, bool paint) {
     t.AvgN = t.Mode == 1 ? AverageCount(st) : 1;
     t.Ch = ch;
     t.SigHooks = &st.Signal.Hooks;
+    if (o.TDRTDT_Vert_Scale() != tvsVAW && !o.TDRTDT_SuppressionVerticalScale()) t.Tdr = &o;
     if (paint) {
         t.LayerCount = ChannelLayers(st.Signal, ch, t.Layers);
         const TSignalHooks& h = st.Signal.Hooks;
@@ -121,6 +125,7 @@ TWriteTarget MakeTarget(TInstrumentTier& st, int ch, bool paint) {
 
 inline void Paint(const TWriteTarget& t, int i, double v) {
     const double time = i * t.Spacing + t.First;
+    if (t.Tdr) v = t.Tdr->TdrValueOfStored(v, i);
     for (int l = 0; l < t.LayerCount; ++l) t.Layers[l]->NewAddPoint_Or_NaN_OfSignal(i, v, time);
     if (t.MaskTest) t.SigHooks->TestPointAgainstMask(t.Ch, i, 1);
 }
@@ -255,16 +260,6 @@ void SetupTdrOfSignal(TInstrumentTier& st, int ch, TSignalObj& o) {
     o.SetTDR_Normalization(ValueOr(t.Normalize, false));
 }
 
-// Units per division and the middle value of a channel shown in Rho, Ohm or gain.
-void TdrScaleOfChannel(TInstrumentTier& st, int ch, int kind, double& perDivision, double& middle) {
-    static const char* const names[] = {"", "Rho", "Ohm", "Gain"};
-    const std::string pre = ChannelMnemonicPrefix(ch) + names[kind];
-    double s = perDivision, m = middle;
-    if (!SettingNumber(&st.Env(), pre + "Scale", s) || !SettingNumber(&st.Env(), pre + "Offset", m)) return;
-    perDivision = s;
-    middle = kind == 3 ? -m : m;
-}
-
 }  // namespace
 
 void SetupSignalForPainting(TInstrumentTier& st, int ch) {
@@ -272,8 +267,6 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
     TSignalState& sig = st.Signal;
     TSignalObj& o = sig.YT(ch);
     const size_t c = static_cast<size_t>(ch);
-    const double scale = GetChannelScale(st, ch);
-    const double chOffset = GetChannelOffset(st, ch);
     // The data come from the link unless the channel has a simulated generator of its own.
     const bool simOn = a.Hooks.IsSimulatedGeneratorOn && a.Hooks.IsSimulatedGeneratorOn(ch);
     a.LinkIsDataSource = IsInstrumentConnected(st) && !simOn;
@@ -299,11 +292,10 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
     ChannelCodeToVolts(st, ch, a.CodeGain[c], a.CodeOffset[c]);
     if (IsTdrTdtOn(st) && ch <= 1) SetupTdrOfSignal(st, ch, o);
 
-    const double att = GetChannelAttenuation(st, ch);
     const double position = GetChannelPosition(st, ch);
     o.SetVerticalPosition(position);
-    double perDivision = att * scale, middle = att * chOffset;
-    if (tdrKind != 0) TdrScaleOfChannel(st, ch, tdrKind, perDivision, middle);
+    double perDivision = 0, middle = 0;
+    GetChannelDrawnScale(st, ch, perDivision, middle);
     o.SetVoltNaDelenieAbs(perDivision);
     o.SetMiddle_Y_Value(middle);
     const bool label = IsTriggerChannel(st, ch);
@@ -415,6 +407,7 @@ void MoveChannelPoints(TInstrumentTier& st, int ch, bool paint) {
     }
     a.DitherSeed = seed;
     buf->SetAllPointsReaded();
+    if (t.Tdr) o.ForgetTdrReferences();
 }
 
 void FlushInputBuffers(TInstrumentTier& st) {

@@ -2,12 +2,14 @@
 
 #include <chrono>
 
+#include "core/MainCommands.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/Connection.h"
 #include "instrument/InstrumentTier.h"
 #include "instrument/LanTransport.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
+#include "instrument/WfmCommands.h"
 
 namespace zs {
 
@@ -122,6 +124,9 @@ void BreakAcquisition(TInstrumentTier& st, bool RestartSeries) {
                 s.Hooks.EnableFlagRegisterTimer();
         }
     }
+    // Stopped, nothing writes the signals any more: each holds a whole record again before anything
+    // reads it (the screen, markers, measurements and remote transfers alike).
+    if (GetRunControlState(st) == rcsStop) SettleRecordsAfterStop(st);
     if (s.UnitReadyFlag && !HookTrue(s.Hooks.IsProgramTerminating) && RestartSeries) {
         s.CyclePrepared = false;
         s.ForceLayerReset = true;

@@ -335,6 +335,7 @@ bool ReadFlashModule(TInstrumentTier& st, int module, int copy) {
     f.Values[m] = std::move(values);
     if (module == camTB) f.FineTimeTable = std::move(fine);
     ApplyModuleValues(st, module);
+    f.Known[m] = true;
     if (copy == fcCalibre) f.Changed[m] = false;
     f.ChangedFactory[m] = false;
     CallHook(st.Instrument.Hooks.FlashModuleRead, module, copy);

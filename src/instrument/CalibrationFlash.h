@@ -46,6 +46,8 @@ struct TCalibrationFlashState {
     std::vector<double> FineTimeTable;
     std::array<bool, 3> Changed{};
     std::array<bool, 3> ChangedFactory{};
+    // The module's values were read (from the instrument, or the demo file) at least once.
+    std::array<bool, 3> Known{};
     // Why the last read or write of a module failed (empty after a success).
     std::array<std::string, 3> LastError;
 };

@@ -13,7 +13,7 @@ TChangeInstrumentDialog::TChangeInstrumentDialog(TInstrumentTier& st) : FState(s
     FStartup = ReadStartupInstrumentChoice(FIni);
     FItems.push_back("USB");
     // Empty entries are no instruments, as in the instrument list.
-    for (const std::string& a : ReadLanInstrumentList(FIni, true))
+    for (const std::string& a : ReadLanInstrumentEntries(FIni, true))
         if (!a.empty()) FItems.push_back("LAN_IP=" + a);
     FItems.push_back("AutoDetect");
     FItems.push_back("Demo");

@@ -48,6 +48,8 @@ constexpr int kMrExit = 2;
 
 // The start dialog of an attempt; "retry" is offered for a real instrument only.
 int AskStartDialog(TInstrumentTier& st, int attempt, bool canRetry) {
+    if (Sel(st).ShowStartDialog)
+        if (const int shown = Sel(st).ShowStartDialog(attempt, canRetry); shown >= 0) return shown;
     const std::string cannot = ReplaceProductName("Cannot connect to the ZarnScope 5800.");
     std::string text;
     std::vector<std::string> buttons;
@@ -123,11 +125,33 @@ std::string SystemConfigurationPath(const TInstrumentTier& st) {
     return st.Core.Folders[OthersFolder] + kSystemConfigurationFile;
 }
 
-std::vector<std::string> ReadLanInstrumentList(const std::string& iniPath, bool keepDefaultText) {
+std::vector<std::string> ReadLanInstrumentEntries(const std::string& iniPath, bool keepDefaultText) {
     TIniFile_Dot ini(iniPath);
     const std::string v = ini.ReadString(kLanListSection, kLanListKey, kDefaultLanListText);
     if (v != kDefaultLanListText) return ParseDelimitedList(v);
     return {keepDefaultText ? std::string(kDefaultLanListText) : ExtractIpAddress(kDefaultLanListText)};
+}
+
+std::vector<std::string> ReadLanInstrumentList(const std::string& iniPath, bool keepDefaultText,
+                                               std::vector<std::string>* leftOut) {
+    // "banana" or "300.1.1.1" is no instrument: listed, it would be offered and tried like one.
+    std::vector<std::string> list;
+    for (std::string& a : ReadLanInstrumentEntries(iniPath, keepDefaultText)) {
+        if (IsValidIpv4(a) || (keepDefaultText && a == kDefaultLanListText))
+            list.push_back(std::move(a));
+        else if (!a.empty() && leftOut)
+            leftOut->push_back(std::move(a));
+    }
+    return list;
+}
+
+void ReportDamagedConfigurationFile(const std::string& iniPath) {
+    std::string bytes;
+    if (!ReadWholeFile(iniPath, bytes)) return;
+    const std::string why = IniTextProblem(bytes);
+    if (!why.empty())
+        std::fprintf(stderr, "zarnsample: %s is damaged (%s); what it does not hold readably takes its default\n",
+                     iniPath.c_str(), why.c_str());
 }
 
 void WriteLanInstrumentList(const std::string& iniPath, const std::vector<std::string>& list) {
@@ -170,10 +194,16 @@ bool FindStartupInstrumentInCommandLine(const std::vector<std::string>& params, 
 void BuildInstrumentList(TInstrumentTier& st, bool shiftHeldAtStart) {
     TInstrumentSelectionState& s = Sel(st);
     const std::string ini = SystemConfigurationPath(st);
+    ReportDamagedConfigurationFile(ini);
     s.List.clear();
     s.List.push_back({"USB", ""});
-    for (const std::string& a : ReadLanInstrumentList(ini, false))
-        if (!a.empty()) s.List.push_back({"LAN", a});
+    std::vector<std::string> leftOut;
+    for (const std::string& a : ReadLanInstrumentList(ini, false, &leftOut)) s.List.push_back({"LAN", a});
+    for (const std::string& a : leftOut)
+        std::fprintf(stderr,
+                     "zarnsample: %s: \"%s\" of [%s] %s is not an IPv4 address and is left out of the "
+                     "instrument list\n",
+                     ini.c_str(), a.c_str(), kLanListSection, kLanListKey);
     s.List.push_back({"Demo", ""});
 
     TInstrument chosen;

@@ -38,7 +38,10 @@ inline constexpr const char* kDefaultLanListText = "Default (192.168.0.221)";
     X(StartProgramCopy, void())                                                                         \
     /* The main window's start and stop of work with the current unit, around a switch during work. */  \
     X(StartWorkWithCurrentUnit, bool())                                                                 \
-    X(StopWorkWithCurrentUnit, void())
+    X(StopWorkWithCurrentUnit, void())                                                                  \
+    /* The start dialog of failed attempt 1, 2 or 3 as the window's own form, for a person to answer: */ \
+    /* its result (6 with the instrument, 7 demo, 2 exit), or -1 when no form was shown. */              \
+    X(ShowStartDialog, int(int attempt, bool canRetry))
 // clang-format on
 
 struct TInstrumentSelectionState {
@@ -66,13 +69,22 @@ TInstrument ParseInstrumentSpecifier(const std::string& text);
 
 // The configuration file in the user's "Others" folder.
 std::string SystemConfigurationPath(const TInstrumentTier& st);
-// The stored LAN addresses ("IP Addresses" of "LAN_Instruments_List"); the default text stands for
-// 192.168.0.221 (or for itself with keepDefaultText).
-std::vector<std::string> ReadLanInstrumentList(const std::string& iniPath, bool keepDefaultText);
+// The entries of "IP Addresses" of "LAN_Instruments_List" as stored; the default text stands for
+// 192.168.0.221 (or for itself with keepDefaultText). The change dialog shows them so, a bad one with
+// its reason.
+std::vector<std::string> ReadLanInstrumentEntries(const std::string& iniPath, bool keepDefaultText);
+// The stored LAN instruments: the entries without the empty ones and those that are not IPv4 addresses;
+// the latter go to leftOut when it is given.
+std::vector<std::string> ReadLanInstrumentList(const std::string& iniPath, bool keepDefaultText,
+                                               std::vector<std::string>* leftOut = nullptr);
 void WriteLanInstrumentList(const std::string& iniPath, const std::vector<std::string>& list);
 // The stored start-up choice as written ("USB", "AutoDetect", a "LAN" text, else "Demo").
 std::string ReadStartupInstrumentChoice(const std::string& iniPath);
 void WriteStartupInstrumentChoice(const std::string& iniPath, const std::string& specifier);
+
+// Says on stderr, once per call and naming the file, when the configuration file is damaged (not text, or
+// lines that do not parse): what it does not hold readably takes its default. A missing file says nothing.
+void ReportDamagedConfigurationFile(const std::string& iniPath);
 
 // The first parameter, or the second when the first is "-", that names an entry of the list.
 bool FindStartupInstrumentInCommandLine(const std::vector<std::string>& params, const std::vector<TInstrument>& list,

@@ -512,15 +512,19 @@ double TGSS::TriggerFrequency() {
 }
 
 double TGSS::GetTriggerFreqMeterHz() {
-    const int tc = FTrig.Channel;
+    // The meter counts on the trigger as it is set now, also when no acquisition has run since it was
+    // changed (autoscale measures right after choosing the source); the part in progress keeps its own.
+    TGssTriggerParams t = FTrig;
+    if (ReadTrigger) ReadTrigger(t);
+    const int tc = t.Channel;
     if (tc < 0 || tc >= kGssChannels) return kNoTriggerFrequency;
     const TChan& c = FChan[static_cast<size_t>(tc)];
     if (c.Gen == kGssGeneratorOff) return kNoTriggerFrequency;
-    double f = c.Freq / std::max(1, FTrig.Prescaler);
+    double f = c.Freq / std::max(1, t.Prescaler);
     const double pam = c.G->P.PrbsMode == gpmPam4 ? 2 : 1;
     if (c.Kind == goClk16) f /= 16 * pam;
     if (c.Kind == goPattern) f /= FPatternLength * pam;
-    if (FTrig.ClockRateMode) f *= 2;
+    if (t.ClockRateMode) f *= 2;
     if (c.Kind == goPrbs && !c.G->Symbols.empty()) {
         const auto& s = c.G->Symbols;
         int transitions = 0;

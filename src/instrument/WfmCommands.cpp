@@ -6,7 +6,9 @@
 #include "common/DotFormat.h"
 #include "common/TextUtil.h"
 #include "framework/HandlerKinds.h"
+#include "instrument/AcqCycle.h"
 #include "instrument/InstrumentTier.h"
+#include "signal/SignalPainter.h"
 #include "signal/SignalSources.h"
 #include "signal/TimeBaser.h"
 
@@ -154,13 +156,17 @@ void HoldCompletedRecords(TInstrumentTier& st, uint8_t mask) {
         const int n = c.LiveComplete ? std::max(o.KolPointsAbs(), 0) : 0;
         c.LiveComplete = false;
         c.Re.resize(static_cast<size_t>(n));  // keeps its capacity: no allocation per acquisition
+        const auto stored = o.ReVAW().first(static_cast<size_t>(o.SegmentedSignal() ? 0 : n));
         if (!o.SegmentedSignal() && (o.TDRTDT_Vert_Scale() == tvsVAW || o.TDRTDT_SuppressionVerticalScale())) {
             // The values are the stored points themselves: one block copy.
-            const auto re = o.ReVAW().first(static_cast<size_t>(n));
-            std::copy(re.begin(), re.end(), c.Re.begin());
+            std::copy(stored.begin(), stored.end(), c.Re.begin());
+            c.Raw.clear();
         } else {
             for (int i = 0; i < n; ++i) c.Re[static_cast<size_t>(i)] = o.GetReAbs(i);
+            c.Raw.assign(stored.begin(), stored.end());
         }
+        c.MeasureWasOld = o.MeasureIsOld();
+        c.EyeWasOld = o.EyeIsOld();
         c.XInc = o.ArgNaTchkMain();
         c.XOrig = o.FactFirstPointTime();
         c.XUnit = o.Dimens_X_Main();
@@ -174,6 +180,47 @@ void ReleaseCompletedRecords(TInstrumentTier& st, uint8_t mask) {
         TCompletedRecord& c = st.Instrument.Acq.Completed[static_cast<size_t>(ch)];
         c.Held = false;
         c.LiveComplete = true;
+    }
+}
+
+void SettleRecordsAfterStop(TInstrumentTier& st) {
+    TAcquisitionState& a = st.Instrument.Acq;
+    int whole = -1;  // asked once, when a record is held at all
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        TCompletedRecord& c = a.Completed[static_cast<size_t>(ch)];
+        if (!c.Held) continue;
+        c.Held = false;
+        if (whole < 0) whole = LastAcquisitionWhole(st) ? 1 : 0;
+        TSignalObj& o = st.Signal.YT(ch);
+        // An acquisition that ended whole is the record; a segmented one is read as it stands.
+        if (whole == 1 || o.SegmentedSignal()) {
+            c.LiveComplete = true;
+            continue;
+        }
+        const size_t k = static_cast<size_t>(ch);
+        const size_t n = c.Re.size();
+        const bool fits = n > 0 && n == static_cast<size_t>(std::max(o.KolPointsAbs(), 0)) &&
+                          c.XInc == o.ArgNaTchkMain() && c.YUnit == o.OsnEdinicaYZoom();
+        if (fits) {
+            const std::vector<double>& points = c.Raw.empty() ? c.Re : c.Raw;
+            std::copy(points.begin(), points.end(), o.ReVAW().begin());
+            o.SetFactFirstPointTime(c.XOrig);
+            o.SetMeasureIsOld(c.MeasureWasOld);
+            o.SetEyeIsOld(c.EyeWasOld);
+            a.HoldsWrittenPoints[k] = true;
+            a.FirstPointTimePending[k] = false;
+            c.LiveComplete = true;
+        } else {
+            // No completed record of these settings: the signal holds none either.
+            o.ClearAllPoints();
+            if (a.FirstPointTimePending[k]) o.SetFactFirstPointTime(a.PendingFirstPointTime[k]);
+            a.FirstPointTimePending[k] = false;
+            a.HoldsWrittenPoints[k] = false;
+            o.SostaritjOldMeasurementsAndEye();
+            c.LiveComplete = false;
+        }
+        // The screen showed the points of the acquisition broken off.
+        RepaintSignalAndZooms(st.Signal, ch);
     }
 }
 

@@ -415,9 +415,13 @@ struct TCalc {
                 At(3, g.EyeLeft + half, ydark);
                 At(4, g.EyeRight + half, ydark);
                 const double cr = a.v(one) / std::max(a.v(ydark), 1e-30);
+                // All three contrast figures are bare numbers: the dB and % forms carry no unit text.
                 if (k == aContrast) return R(cr, "");
-                if (k == aContrastDb) return Db(cr, 10);
-                return cr != 0 ? R(100 / cr, "%") : kUndefined;
+                if (k == aContrastDb) {
+                    const TEyeResult db = Db(cr, 10);
+                    return db.Defined() ? R(db.Value, "") : kUndefined;
+                }
+                return cr != 0 ? R(100 / cr, "") : kUndefined;
             }
         }
         return kUndefined;

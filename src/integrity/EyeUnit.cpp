@@ -656,13 +656,16 @@ void FillPopupMenu(TIntegrityTier& st, std::vector<TPageMenuItem>& menu, int lin
                     .Name = "AllVisible",
                     .Checked = shown && annotated,
                     .Default = true});
+    menu.push_back({.Caption = Text(st, "pumpSetAnnotation"),
+                    .Name = "pumpSetAnnotation",
+                    .Checked = annotated,
+                    .Enabled = !annotated});
+    menu.push_back({.Caption = Text(st, "pumpDelAnnotations"), .Name = "pumpDelAnnotations", .Enabled = annotated});
     menu.push_back(
-        {.Caption = Text(st, "Annot"), .Name = "pumpSetAnnotation", .Checked = annotated, .Enabled = !annotated});
-    menu.push_back({.Caption = Text(st, "DelAnnot"), .Name = "pumpDelAnnotations", .Enabled = annotated});
-    menu.push_back({.Caption = Text(st, "DefParam"), .Name = "pumpViewDefParams", .Checked = shown, .Enabled = !shown});
-    menu.push_back({.Caption = Text(st, "DelDefParam"), .Name = "pumpUnViewDefPars", .Enabled = shown});
-    menu.push_back({.Caption = Text(st, "Remove"), .Name = "pumpRemoveParam"});
-    menu.push_back({.Caption = Text(st, "RemoveAll"), .Name = "pumpRemoveAll"});
+        {.Caption = Text(st, "pumpViewDefParams"), .Name = "pumpViewDefParams", .Checked = shown, .Enabled = !shown});
+    menu.push_back({.Caption = Text(st, "pumpUnViewDefPars"), .Name = "pumpUnViewDefPars", .Enabled = shown});
+    menu.push_back({.Caption = Text(st, "pumpRemoveParam"), .Name = "pumpRemoveParam"});
+    menu.push_back({.Caption = Text(st, "pumpRemoveAll"), .Name = "pumpRemoveAll"});
 }
 
 void PopupItemChosen(TIntegrityTier& st, const std::string& name) {

@@ -662,24 +662,29 @@ void TCurrentMask::AddVertexToEnteringPolygon(int x, int y) {
         if (FSelectedPoly < 0 || FSelectedPoly >= FQuantityOfPolyGons) return;
         TMaskRow& r = FPolygons[static_cast<size_t>(FSelectedPoly)];
         if (std::abs(x - r.X[0]) < 40 && std::abs(y - r.Y[0]) < 16) return CheckAndCloseOrDeleteLastEnteringPolygon();
+        // The floating vertex is where the press is, even when no move brought it there.
+        if (FSelectedVertex >= 0 && FSelectedVertex < r.N) {
+            r.X[static_cast<size_t>(FSelectedVertex)] = Clamp(x, 0, 4000);
+            r.Y[static_cast<size_t>(FSelectedVertex)] = Clamp(y, 0, 1024);
+        }
         r.X.resize(static_cast<size_t>(r.N));
         r.Y.resize(static_cast<size_t>(r.N));
         r.X.push_back(x);
         r.Y.push_back(y);
         r.N = static_cast<int>(r.X.size());
         FSelectedVertex = r.N - 1;
-        Repaint(FSelectedPoly);
-        Changed();
-        return;
+    } else {
+        if (FQuantityOfPolyGons >= 8) return;
+        FSelectedPoly = FQuantityOfPolyGons;
+        FPolygons[static_cast<size_t>(FSelectedPoly)] = TMaskRow{2, {double(x), double(x)}, {double(y), double(y)}};
+        FEnteringPolygonBegin = true;
+        FSelectedVertex = 1;
+        ++FQuantityOfPolyGons;
     }
-    if (FQuantityOfPolyGons >= 8) return;
-    const int k = FQuantityOfPolyGons;
-    FPolygons[static_cast<size_t>(k)] = TMaskRow{2, {double(x), double(x)}, {double(y), double(y)}};
-    FEnteringPolygonBegin = true;
-    FSelectedPoly = k;
-    FSelectedVertex = 1;
-    ++FQuantityOfPolyGons;
-    Repaint(k);
+    // The new floating vertex moves from here by the pointer's moves.
+    MMouseDownX = x;
+    MMouseDownY = y;
+    Repaint(FSelectedPoly);
     Changed();
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
+#include "common/IniFileDot.h"
 #include "common/NumericProcs.h"
 #include "common/TextUtil.h"
 #include "core/MainCommands.h"
@@ -861,7 +862,7 @@ bool LoadUserMask(TIntegrityTier& st, const std::string& fname) {
     return true;
 }
 
-bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname) {
+bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname, std::string* why) {
     TMaskState& s = MS(st);
     const int src = s.Current.FMask_MasterSignal;
     double vdiv = 0, off = 0;
@@ -870,8 +871,12 @@ bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname) {
     SettingNumber(&st.Env(), "Ch" + std::to_string(ch) + ":Offset", off);
     try {
         WriteFileReplacing(st, fname, UserMaskFileText(s.Current, GetTimeScaleValue(st), vdiv, off), "user mask");
-    } catch (const std::exception&) {
-        Message(st, T(st, "DontCreateFile") + fname);
+    } catch (const std::exception& e) {
+        const std::string text = T(st, "DontCreateFile") + fname + ": " + WriteFailureReason(e);
+        if (why)
+            *why = text;
+        else
+            Message(st, text);
         return false;
     }
     FillMaskStandardsList(st);
@@ -940,6 +945,8 @@ void SaveUserMaskAs(TIntegrityTier& st) {
 
 std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
     const TMaskState& s = MS(st);
+    // With "Header" on the path is in front of the reply: an error text follows it after a blank.
+    const auto refused = [&st](const char* text) { return (st.Env().IsHeaderOn() ? " " : "") + std::string(text); };
     const std::string item = UpperAscii(TrimBlanks(argument));
     const TMaskCounters& c = s.Counters;
     std::string header = item;
@@ -955,7 +962,7 @@ std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
     else if (StartsWithAscii(item, "POLY") && item.size() >= 5 && item[4] >= '1' && item[4] <= '8') {
         const int n = item[4] - '0';
         const int polys = s.Image ? s.Image->QuantityOfPolyGons() : s.Current.FQuantityOfPolyGons;
-        if (n > polys) return "BAD POLYGON'S NUMBER";
+        if (n > polys) return refused("BAD POLYGON'S NUMBER");
         header = item.substr(0, 5);
         const uint64_t own = c.Hits[static_cast<size_t>(n - 1)];
         if (s.Current.FMaskMargins == 0 || n > 4) {
@@ -971,7 +978,7 @@ std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
                 value = std::to_string(own);
         }
     } else {
-        return "BAD PARAMETR";
+        return refused("BAD PARAMETR");
     }
     return st.Env().IsHeaderOn() ? ":" + header + " " + value : value;
 }
@@ -1079,7 +1086,12 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         if (FromRemote(a) && fs::exists(path, ec))
             throw std::runtime_error("the user mask " + path + " exists already; name another file (Mask:MaskFile)");
         if (!m.Image) throw std::runtime_error("no mask to save");
-        if (!StoreCurrentMaskAsUser(*p, path)) throw std::runtime_error(T(*p, "DontCreateFile") + path);
+        // A remote client gets the reason in its answer; no dialog waits on the program's screen.
+        std::string why;
+        if (!StoreCurrentMaskAsUser(*p, path, &why)) {
+            if (FromRemote(a)) throw std::runtime_error(why);
+            Message(*p, why);
+        }
     });
     h.LoadUser = root.AddSideMenuCommand("Mask:LoadUser", [p](TAppleHandler*) {
         const std::string path = UserMaskPath(*p);

@@ -34,7 +34,9 @@ std::string MaskResAnswer(TIntegrityTier& st, const std::string& item);
 // Builders of the current mask (each ends with a new image and a mask-layer update).
 bool LoadFromFileAndDrawStandardMask(TIntegrityTier& st, int Std, int Msk);
 bool LoadUserMask(TIntegrityTier& st, const std::string& fname);
-bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname);
+// A failed write is shown ("Don't Create Mask File" with the file and the reason), or with why given
+// put there instead; the old file is left as it was.
+bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname, std::string* why = nullptr);
 void CreateAutoMask(TIntegrityTier& st);
 void DestroyMask(TIntegrityTier& st);
 void SetEditingMode(TIntegrityTier& st, bool on);

@@ -274,24 +274,15 @@ void StoptWorkWithCurrentUnit(TProgramState& st) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-namespace {
-const char* const kCalibrationLostText =
-    "Calibration constants were changed, but the link to the instrument is lost: they cannot be stored and will "
-    "be lost.\r\nClose the program anyway?";
-}  // namespace
-
 bool MainWindowCloseQuery(TProgramState& st, bool forced) {
     TMainWindowState& w = W(st);
     TCoreHooks& h = st.Core.Hooks;
-    // A lost link skips the whole sequence: nothing can be stored on the instrument. Unsaved calibration
-    // changes would go without a word, so the user is told and may keep the program running.
-    if (st.Core.Link.CommErrorFlag) {
-        if (HookTrue(h.CalibrationFlashChanged)) {
-            const int a = st.Env().DialogService().Ask("Warning", kCalibrationLostText, {"Close", "Cancel"}, 1);
-            if (a != 0) return false;
-        }
-        return true;
-    }
+    // A lost link skips the whole sequence: nothing can reach the instrument, so nothing is asked either.
+    if (st.Core.Link.CommErrorFlag) return true;
+    // A close asked for by a signal waits for nobody: its messages go to stderr and each question takes the
+    // answer that writes nothing to the instrument and keeps nothing open.
+    TNonInteractiveDialogService unattended;
+    TScopedValue<IDialogService*> dialogs(st.Env().Dialogs, forced ? &unattended : st.Env().Dialogs);
     if (!forced && st.Core.RemoteClientsConnected()) throw std::runtime_error(st.Env().Text("ActiveCOMclient"));
     CallHook(h.WarnAboutAdjustmentChanges);
     w.Closing = true;
@@ -301,15 +292,16 @@ bool MainWindowCloseQuery(TProgramState& st, bool forced) {
         SendOnOff(st, "Probe:IntrptEnbl", false);
     BreakAcquisition(st, true);
     if (h.CalibrationFlashChanged && h.CalibrationFlashChanged()) {
+        // Storing needs someone's Yes: the default (Return, a run without a window, a signal) is No.
         const int a = st.Env().DialogService().Ask("Confirmation", st.Env().Text("QueSaveCalibration"),
-                                                   {"Yes", "No", "Cancel"}, 0);
+                                                   {"Yes", "No", "Cancel"}, 1);
         if (a == 2 || a < 0) {
             w.Closing = false;
             return false;
         }
         if (a == 0) CallHook(h.StoreChangedCalibrationFlash);
     }
-    SaveSetupOfKind(st, rmPowerOff, false);
+    SavePowerOffSetup(st);
     w.AcquisitionSuspended = true;
     BreakAcquisition(st, false);
     CallHook(h.StartFlagRegisterReading);

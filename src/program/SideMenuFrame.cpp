@@ -110,7 +110,7 @@ int ConvertToolbarButtonToMenuNames(TProgramState& st, int btn) {
                                              " in the function ConvertToolbarButtonToMenuNames");
         return SMNone;
     }
-    return btn;
+    return btn == SMAdjustment ? btn : MenuOfToolbarButton(btn);
 }
 
 void RegisterSideMenuCommands(TProgramState& st) {
@@ -185,8 +185,8 @@ uint32_t VisibleSideMenuToolbarBits(TProgramState& st) {
     bool l = false, r = false;
     GetSideMenuSides(st, l, r);
     uint32_t bits = 0;
-    if (l) bits |= SideMenuBit(F(st).Shown[somLeft]);
-    if (r) bits |= SideMenuBit(F(st).Shown[somRight]);
+    if (l) bits |= ToolbarBitOfMenu(F(st).Shown[somLeft]);
+    if (r) bits |= ToolbarBitOfMenu(F(st).Shown[somRight]);
     return bits;
 }
 

@@ -1,6 +1,7 @@
 #include "program/StartUp.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "analysis/AnalysisCommands.h"
 #include "analysis/math/Fft.h"
@@ -13,6 +14,7 @@
 #include "core/ModelTable.h"
 #include "core/Printing.h"
 #include "core/RemoteServer.h"
+#include "core/SaveRecall.h"
 #include "display/DisplayServices.h"
 #include "display/DisplaySettings.h"
 #include "display/ScreenLabels.h"
@@ -137,6 +139,38 @@ void RegisterAllSettings(TProgramState& st) {
     }
 }
 
+std::vector<std::string> RemoteCommandPaths(TProgramState& st) {
+    std::vector<std::string> paths;
+    TRootTreeSpider& root = st.Root();
+    root.ForEachHandler([&](TAppleHandler& h) {
+        const std::string& path = h.Command();
+        // The command language refuses these to every remote client.
+        if (path.empty() || ContainsAscii(path, "SHADOW:") || ContainsAscii(path, "NOGPIB:")) return;
+        if (root.GetHandlerOfCommand(path) == &h) paths.push_back(path);
+    });
+    return paths;
+}
+
+namespace {
+
+int WriteListOfCommands(TProgramState& st, const TStartupUi& ui) {
+    std::string path = st.Core.Folders[OthersFolder] + kCommandListFileName;
+    if (ui.ChooseCommandListFile && !ui.ChooseCommandListFile(path)) return 0;
+    std::string text;
+    for (const std::string& p : RemoteCommandPaths(st)) text += p + "\n";
+    try {
+        WriteFileReplacing(st, path, text, "command list");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zarnsample: %s\n", e.what());
+        return 1;
+    }
+    std::printf("zarnsample: command list in %s\n", path.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
 int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     TStartupState& s = st.Core.Startup;
     InstallModuleHooks(st);
@@ -161,6 +195,12 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
 
     Record(st, "InitApplication");
     CallHook(ui.InitApplication, kProductCaption);
+
+    if (FindCommandLineSwitch(st.Instrument.Selection.CommandLine, kWriteListOfCommandsSwitch, false)) {
+        Record(st, "WriteListOfCommands");
+        s.ProgramTerminating = true;
+        return WriteListOfCommands(st, ui);
+    }
 
     Record(st, "ShowSplash");
     CallHook(ui.ShowSplash);

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/HookList.h"
 #include "core/StartupState.h"
@@ -32,6 +33,9 @@ void RegisterAllSettings(TProgramState& st);
     X(SetSplashStatusText, void(const std::string& text))                                               \
     X(SplashPause, void(int ms))                                                                        \
     X(HideSplash, void())                                                                               \
+    /* "WriteListOfCommands": offers that path (its folder and name) in a save dialog; */               \
+    /* false when the user cancels. Empty (no window): the path is taken as it is. */                   \
+    X(ChooseCommandListFile, bool(std::string& path))                                                   \
     /* After the instrument is chosen: the remote server (its socket is named after the instrument). */ \
     X(StartRemoteServer, void())                                                                        \
     X(CreateMainWindow, void())                                                                         \
@@ -43,8 +47,19 @@ struct TStartupUi {
     ZS_HOOK_GROUP(ZS_STARTUP_UI_HOOKS)
 };
 
+// The command-line switch that writes the list of commands and ends the program, and the list's file in
+// the Others folder.
+inline constexpr const char* kWriteListOfCommandsSwitch = "WriteListOfCommands";
+inline constexpr const char* kCommandListFileName = "List_of_TX5800_Commands.txt";
+// The path of every setting a remote client reaches (neither "SHADOW:" nor "NOGPIB:" in it), in the
+// order the settings were registered.
+std::vector<std::string> RemoteCommandPaths(TProgramState& st);
+
 // Runs the start-up sequence and the message loop; 0 when the program ran, 1 when the first switch to
-// an instrument failed (no window was made).
+// an instrument failed (no window was made). With the switch "WriteListOfCommands" it ends once the
+// settings are registered: the remote commands' paths, one a line, go to the Others folder's
+// List_of_TX5800_Commands.txt (or where the save dialog puts it), the path is printed on stdout, and the
+// result is 0 (also when the dialog is cancelled), 1 when the file cannot be written.
 int RunStartupSequence(TProgramState& st, const TStartupUi& ui);
 // The handler of the start-up message: runs once, inside the message loop.
 void CompleteStartup(TProgramState& st);

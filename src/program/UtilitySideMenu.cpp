@@ -34,6 +34,8 @@ TUtilDemoBinding UtilDemoBinding(const TProgramState& st, int channel) {
     b.VertGroup = ":GSS:" + letter + ":Vert";
     b.HorizGroup = ":GSS:" + letter + ":Horiz";
     b.AuxGroup = ":GSS:" + letter + ":Aux";
+    b.TdrCircuit = ":GSS:" + letter + ":TDRCircuit";
+    b.TdtCircuit = ":GSS:" + letter + ":TDTCircuit";
     b.LevelGroup = "Ch" + n;
     const bool relative = GetSimParamModeOfGenerator(st, gen) == 1;
     b.PulseWidth = relative ? "RelPulseWidth" : "PulseWidth";

@@ -25,6 +25,7 @@ struct TUtilDemoBinding {
     bool PulseWidthEnabled = false;                // the output Pulse only
     bool EdgesEnabled = false;                     // Pulse and PRBS
     bool ShowPrbs = false, ShowTdr = false, ShowTdt = false, ShowReferencePhases = false;
+    std::string TdrCircuit, TdtCircuit;  // ":GSS:<letter>:TDRCircuit", "...:TDTCircuit"
 };
 TUtilDemoBinding UtilDemoBinding(const TProgramState& st, int channel);
 // The channel the page shows ("Shadow:GSS:Channel").

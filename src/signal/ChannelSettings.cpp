@@ -102,16 +102,61 @@ void ChannelAttenUnitChanged(TSignalTier& st, int ch);
 void ChannelAttenChanged(TSignalTier& st, int ch);
 void OfsPosChanged(TSignalTier& st, int ch);
 
+// The scale and offset settings of a TDR unit (1 Rho, 2 Ohm, 3 gain); none for volts.
+TDoubleEditApplHandler* UnitScale(const TChannelHandlers& h, int unit) {
+    switch (unit) {
+        case 1: return h.RhoScale;
+        case 2: return h.OhmScale;
+        case 3: return h.GainScale;
+        default: return nullptr;
+    }
+}
+TDoubleEditApplHandler* UnitOffset(const TChannelHandlers& h, int unit) {
+    switch (unit) {
+        case 1: return h.RhoOffset;
+        case 2: return h.OhmOffset;
+        case 3: return h.GainOffset;
+        default: return nullptr;
+    }
+}
+
+// The top strip names the scale the trace is drawn on: in a TDR unit that unit's own scale and offset, as
+// their editors show them, not the volts of Scale and Offset.
 void WriteScaleText(TSignalTier& st, int ch) {
-    const std::string t = Prefixed4(GetChannelScale(st, ch) * GetChannelAttenuation(st, ch)) +
-                          ChannelVerticalUnit(st, ch) + SignalText(&st.Env(), "ByDiv");
+    TDoubleEditApplHandler* unit = UnitScale(H(st, ch), TdrUnit(st, ch));
+    const std::string t = unit ? unit->GetStringOfResult(false)
+                               : Prefixed4(GetChannelScale(st, ch) * GetChannelAttenuation(st, ch)) +
+                                     ChannelVerticalUnit(st, ch) + SignalText(&st.Env(), "ByDiv");
     CallHook(AcqHooks(st).SetChannelTopText, ch, 0, t);
 }
 
 void WriteOffsetText(TSignalTier& st, int ch) {
+    TDoubleEditApplHandler* unit = UnitOffset(H(st, ch), TdrUnit(st, ch));
     const std::string t =
-        Prefixed4(GetChannelOffset(st, ch) * GetChannelAttenuation(st, ch)) + ChannelVerticalUnit(st, ch);
+        unit ? unit->GetStringOfResult(false)
+             : Prefixed4(GetChannelOffset(st, ch) * GetChannelAttenuation(st, ch)) + ChannelVerticalUnit(st, ch);
     CallHook(AcqHooks(st).SetChannelTopText, ch, 1, t);
+}
+
+// While stopped the trace is redrawn at once on the scale its readouts now name.
+void RedrawStoppedChannel(TSignalTier& st, int ch) {
+    if (!AcquisitionStopped(st)) return;
+    double perDivision = 0, middle = 0;
+    GetChannelDrawnScale(st, ch, perDivision, middle);
+    TSignalObj& o = st.Signal.YT(ch);
+    o.SetVoltNaDelenieAbs(perDivision);
+    o.SetMiddle_Y_Value(middle);
+    CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
+}
+
+// A TDR unit's scale or offset changed: its readouts and, while stopped, the trace follow when the channel
+// shows that unit.
+void UnitScaleChanged(TSignalTier& st, int ch, int unit) {
+    BreakIfGreyOrColourGrade(st, ch);
+    if (!ModelHas(st, ch) || TdrUnit(st, ch) != unit) return;
+    WriteScaleText(st, ch);
+    WriteOffsetText(st, ch);
+    RedrawStoppedChannel(st, ch);
 }
 
 bool MathUsesChannel(TSignalTier& st, int ch) {
@@ -195,7 +240,8 @@ void ChannelScaleChanged(TSignalTier& st, int ch) {
         if (v < -1 || v > 1) h.Offset->ChangeValueFromProgram(std::clamp(v, -1.0, 1.0));
         h.Offset->UpdateAllSwitchers();
     }
-    if (AcquisitionStopped(st)) {
+    // A channel in a TDR unit is not drawn in volts: its trace keeps that unit's scale.
+    if (AcquisitionStopped(st) && TdrUnit(st, ch) == 0) {
         st.Signal.YT(ch).SetVoltNaDelenieAbs(GetChannelScale(st, ch));
         CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
@@ -278,13 +324,14 @@ void RegisterChannelCommands(TSignalTier& st) {
         double max, mid, min;
         const char* dim;
         double init;
+        int unit;  // the TDR unit the setting belongs to
     } kUnitEdits[] = {
-        {&C::RhoScale, "RhoScale", 1e-6, 0.001, tasmAccurasy, 0, tasm12510, 2, 1, 0.01, "Rho/div", 1},
-        {&C::RhoOffset, "RhoOffset", 0.001, 0.1, tasmValueRel, 0.5, tasmValueRel, 8, 0, -8, "Rho", 0},
-        {&C::OhmScale, "OhmScale", 0.1, 0.1, tasmAccurasy, 0, tasm12510, 100, 20, 1, "Ohm/div", 20},
-        {&C::OhmOffset, "OhmOffset", 0.1, 1, tasmValueRel, 10, tasmValueRel, 400, 50, -400, "Ohm", 50},
-        {&C::GainScale, "GainScale", 0.0001, 0.005, tasmAccurasy, 0, tasm12510, 100, 0.5, 0.01, "/div", 0.5},
-        {&C::GainOffset, "GainOffset", 0.0001, 0.001, tasmValueAbs, 0.1, tasmValueAbs, 400, 0, -400, "", 0},
+        {&C::RhoScale, "RhoScale", 1e-6, 0.001, tasmAccurasy, 0, tasm12510, 2, 1, 0.01, "Rho/div", 1, 1},
+        {&C::RhoOffset, "RhoOffset", 0.001, 0.1, tasmValueRel, 0.5, tasmValueRel, 8, 0, -8, "Rho", 0, 1},
+        {&C::OhmScale, "OhmScale", 0.1, 0.1, tasmAccurasy, 0, tasm12510, 100, 20, 1, "Ohm/div", 20, 2},
+        {&C::OhmOffset, "OhmOffset", 0.1, 1, tasmValueRel, 10, tasmValueRel, 400, 50, -400, "Ohm", 50, 2},
+        {&C::GainScale, "GainScale", 0.0001, 0.005, tasmAccurasy, 0, tasm12510, 100, 0.5, 0.01, "/div", 0.5, 3},
+        {&C::GainOffset, "GainOffset", 0.0001, 0.001, tasmValueAbs, 0.1, tasmValueAbs, 400, 0, -400, "", 0, 3},
     };
     for (int ch = 0; ch < kChannelCount; ++ch) {
         TChannelHandlers& h = H(st, ch);
@@ -300,7 +347,6 @@ void RegisterChannelCommands(TSignalTier& st) {
         auto offsetToText = [s, ch](TAppleHandler*, double v) {
             return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch);
         };
-        auto breakIfGrey = [s, ch](TAppleHandler*) { BreakIfGreyOrColourGrade(*s, ch); };
 
         h.Select = root.AddSourceButtonCommand("SHADOW:Select:Ch" + n, ch == 1, nullptr, nullptr, bits);
         h.CalVolt = root.AddDoubleNewEditSwCommand(
@@ -388,20 +434,23 @@ void RegisterChannelCommands(TSignalTier& st) {
             SendChannelInvert(*s, ch, H(*s, ch).Invert->GetValueForProgram());
         });
         h.Invert->SetColorBits(bits);
-        for (const auto& u : kUnitEdits)
-            h.*u.field = root.AddDoubleNewEditSwCommand(p + u.name, {.AfterChange = breakIfGrey,
-                                                                     .Atom = u.atom,
-                                                                     .FineStep = u.fine,
-                                                                     .FineStepMode = u.fineMode,
-                                                                     .CoarseStep = u.coarse,
-                                                                     .CoarseStepMode = u.coarseMode,
-                                                                     .Max = u.max,
-                                                                     .Mid = u.mid,
-                                                                     .Min = u.min,
-                                                                     .ResultDigits = 4,
-                                                                     .Dimension = u.dim,
-                                                                     .SourceBits = bits,
-                                                                     .InitVal = u.init});
+        for (const auto& u : kUnitEdits) {
+            const int unit = u.unit;
+            h.*u.field = root.AddDoubleNewEditSwCommand(
+                p + u.name, {.AfterChange = [s, ch, unit](TAppleHandler*) { UnitScaleChanged(*s, ch, unit); },
+                             .Atom = u.atom,
+                             .FineStep = u.fine,
+                             .FineStepMode = u.fineMode,
+                             .CoarseStep = u.coarse,
+                             .CoarseStepMode = u.coarseMode,
+                             .Max = u.max,
+                             .Mid = u.mid,
+                             .Min = u.min,
+                             .ResultDigits = 4,
+                             .Dimension = u.dim,
+                             .SourceBits = bits,
+                             .InitVal = u.init});
+        }
         h.RhoOffset->SetReverse(true);
         h.OhmOffset->SetReverse(true);
         h.Dongle = root.AddLabelApplHandler(p + "Atten:Dongle", "Dongle of Ch" + n, "Dongle", bits);
@@ -565,6 +614,21 @@ int BandwidthOfHandler(const TAppleHandler* h) {
 }
 
 int GetTopTextZone(int ch) { return std::min(ch, 3); }
+
+void GetChannelDrawnScale(const TSignalTier& st, int ch, double& perDivision, double& middle) {
+    const TChannelHandlers& h = H(st, ch);
+    const int unit = TdrUnit(const_cast<TSignalTier&>(st), ch);
+    const TDoubleEditApplHandler* scale = UnitScale(h, unit);
+    const TDoubleEditApplHandler* offset = UnitOffset(h, unit);
+    if (scale && offset) {
+        perDivision = scale->GetValueForProgram();
+        middle = unit == 3 ? -offset->GetValueForProgram() : offset->GetValueForProgram();
+        return;
+    }
+    const double att = GetChannelAttenuation(st, ch);
+    perDivision = att * GetChannelScale(st, ch);
+    middle = att * GetChannelOffset(st, ch);
+}
 
 std::string ChannelTdrPrefix(const TSignalTier& st, int ch) {
     switch (TdrUnit(const_cast<TSignalTier&>(st), ch)) {

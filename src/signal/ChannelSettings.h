@@ -127,6 +127,10 @@ int BandwidthOfHandler(const TAppleHandler* h);
 int GetTopTextZone(int ch);
 // "", "Rho", "Ohm" or "Gain" by the channel's TDR unit.
 std::string ChannelTdrPrefix(const TSignalTier& st, int ch);
+// The vertical scale the channel's trace is drawn on, in the unit it is shown in: units per division and
+// the value at the middle of the screen. Volts (times the attenuation) from Scale and Offset, or those of
+// the channel's TDR unit (a gain's offset counts downwards).
+void GetChannelDrawnScale(const TSignalTier& st, int ch, double& perDivision, double& middle);
 
 // The instrument's converter description of a channel: three numbers (full scale in volts, the code of
 // zero volts, the number of codes). A text that does not begin with three numbers, a full scale that

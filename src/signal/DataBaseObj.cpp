@@ -163,50 +163,109 @@ bool TDataBaseObj::WriteToBytes(std::string& bytes, std::string* error) const {
     return true;
 }
 
-bool TDataBaseObj::ReadFromStream(std::istream& f, uint64_t size, std::string* error) {
+namespace {
+
+// A unit text of the header (32 UTF-16 code units, up to a 0 unit) holds text: no control character, no
+// half of a surrogate pair, no noncharacter. What follows the 0 unit carries nothing.
+bool UnitIsText(const char* raw) {
+    uint16_t u[32];
+    std::memcpy(u, raw, sizeof u);
+    for (size_t i = 0; i < 32 && u[i] != 0; ++i) {
+        const uint16_t c = u[i];
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF || (c >= 0xFDD0 && c <= 0xFDEF))
+            return false;
+        if (c >= 0xDC00 && c <= 0xDFFF) return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= 32 || u[i + 1] < 0xDC00 || u[i + 1] > 0xDFFF) return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+std::string Num(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+}  // namespace
+
+bool TDataBaseObj::ParseFile(std::istream& f, uint64_t size, TDataBaseFile& file, std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error) *error = why;
         return false;
     };
     if (size < kDbHeaderBytes) return fail("the file is shorter than its header (" + std::to_string(size) + " bytes)");
+    char raw[kDbHeaderBytes];
+    if (!f.read(raw, sizeof raw)) return fail("the header could not be read");
     TSignalFileHeader h;
-    if (!ReadHeaderFromBinFile(f, h, error)) return false;
-    if (h.KolPoints < 20 || h.KolPoints > kDbMaxPoints)
-        return fail("the point count " + std::to_string(h.KolPoints) + " is outside 20..4000");
-    char raw[kDbHeaderBytes - kSignalHeaderBytes];
-    if (!f.read(raw, sizeof raw)) return fail("the database fields could not be read");
-    const int32_t sourcePoints = Take<int32_t>(raw);
-    const double factor = Take<double>(raw + 4);
-    const int32_t count = Take<int32_t>(raw + 12);
-    const uint8_t source = Take<uint8_t>(raw + 16);
+    {
+        std::istringstream header(std::string(raw, kSignalHeaderBytes), std::ios::binary);
+        if (!ReadHeaderFromBinFile(header, h, error)) return false;
+    }
+    const int32_t points = h.KolPoints;
+    if (points < 20 || points > kDbMaxPoints)
+        return fail("the point count " + std::to_string(points) + " is outside 20..4000");
+    for (const auto& [at, what] : {std::pair<size_t, const char*>{31, "main horizontal unit"},
+                                   {95, "auxiliary horizontal unit"},
+                                   {175, "vertical unit"}})
+        if (!UnitIsText(raw + at))
+            return fail(std::string("the ") + what + " at offset " + std::to_string(at) +
+                        " holds control or broken characters");
+    if (!(h.TimeFreq_ToDiv > 0)) return fail("the time per division " + Num(h.TimeFreq_ToDiv) + " is not positive");
+    {
+        // The rows are laid out on the vertical scale the header's display takes (volts, dB or degrees).
+        TCustomSignalObj scales(snDB);
+        scales.ApplyFileHeader(h);
+        if (!(scales.VoltByDivZoom() > 0))
+            return fail("the vertical scale per division " + Num(scales.VoltByDivZoom()) + " is not positive");
+    }
+    const char* const fields = raw + kSignalHeaderBytes;
+    const int32_t sourcePoints = Take<int32_t>(fields);
+    const double factor = Take<double>(fields + 4);
+    const int32_t count = Take<int32_t>(fields + 12);
+    const uint8_t source = Take<uint8_t>(fields + 16);
     if (source > 7) return fail("the source byte " + std::to_string(source) + " names no source Ch1..F4");
     if (sourcePoints < 1 || sourcePoints > kSignalCapacity)
         return fail("the source point count " + std::to_string(sourcePoints) + " is outside 1..250000");
     if (!std::isfinite(factor) || factor < 1 || factor > static_cast<double>(kSignalCapacity) / kDbMaxPoints)
         return fail("the compression factor is outside 1..62.5");
     if (count < 0) return fail("the waveform count " + std::to_string(count) + " is negative");
-    const uint64_t expected = kDbHeaderBytes + static_cast<uint64_t>(h.KolPoints) * kColumnBytes;
+    // The collection made the point count from the source's: as many points, or 4000 of a compressed
+    // longer source or of a real-time screen.
+    const double compressed = static_cast<double>(sourcePoints) / kDbMaxPoints;
+    const bool agree = factor == 1 ? points == sourcePoints || points == kDbMaxPoints
+                                   : points == kDbMaxPoints && sourcePoints > kDbMaxPoints &&
+                                         std::fabs(factor - compressed) <= 1e-9 * compressed;
+    if (!agree)
+        return fail("the point count " + std::to_string(points) + ", the source's " + std::to_string(sourcePoints) +
+                    " points and the compression factor " + Num(factor) + " disagree");
+    const uint64_t expected = kDbHeaderBytes + static_cast<uint64_t>(points) * kColumnBytes;
     if (size != expected)
         return fail("the file holds " + std::to_string(size) + " bytes, its header asks for " +
                     std::to_string(expected));
-    std::vector<uint32_t> grid(static_cast<size_t>(h.KolPoints) * kDbRows);
+    std::vector<uint32_t> grid(static_cast<size_t>(points) * kDbRows);
     if (!f.read(reinterpret_cast<char*>(grid.data()), static_cast<std::streamsize>(grid.size() * sizeof(uint32_t))))
         return fail("the counts could not be read");
-    ApplyFileHeader(h);
-    FKolSourcePoints = sourcePoints;
-    F_DB_X_CompressionFactor = factor;
-    FSignalsCount = count;
-    FSource = source;
-    FDB = std::move(grid);
-    FMultVoltToY = 128 / VoltByDivZoom();
-    FAddVoltToY = (SmartVertPosition() * 0.125 + 0.5) * 1024 - SmartVertOffset() * FMultVoltToY;
-    FInvalidate_DB = true;
-    FHistBuilded = FEyeCalculated = FMaskBuilded = false;
+    // Each waveform adds at most one hit per source point.
+    uint64_t hits = 0;
+    for (const uint32_t c : grid) hits += c;
+    const uint64_t most = static_cast<uint64_t>(count) * static_cast<uint64_t>(sourcePoints);
+    if (hits > most)
+        return fail("the counts add up to " + std::to_string(hits) + " hits, more than " + std::to_string(count) +
+                    " waveforms of " + std::to_string(sourcePoints) + " points can make");
+    file.Header = std::move(h);
+    file.SourcePoints = sourcePoints;
+    file.CompressionFactor = factor;
+    file.SignalsCount = count;
+    file.Source = source;
+    file.Counts = std::move(grid);
     return true;
 }
 
-bool TDataBaseObj::ReadFromFile(std::string* error) {
-    std::ifstream f(FFileName, std::ios::binary | std::ios::ate);
+bool TDataBaseObj::ParseFile(const std::string& path, TDataBaseFile& file, std::string* error) {
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
     if (!f) {
         if (error) *error = "the file could not be opened";
         return false;
@@ -217,7 +276,34 @@ bool TDataBaseObj::ReadFromFile(std::string* error) {
         if (error) *error = "the file size could not be read";
         return false;
     }
-    return ReadFromStream(f, static_cast<uint64_t>(size), error);
+    return ParseFile(f, static_cast<uint64_t>(size), file, error);
+}
+
+void TDataBaseObj::TakeFile(TDataBaseFile&& file) {
+    ApplyFileHeader(file.Header);
+    FKolSourcePoints = file.SourcePoints;
+    F_DB_X_CompressionFactor = file.CompressionFactor;
+    FSignalsCount = file.SignalsCount;
+    FSource = file.Source;
+    FDB = std::move(file.Counts);
+    FMultVoltToY = 128 / VoltByDivZoom();
+    FAddVoltToY = (SmartVertPosition() * 0.125 + 0.5) * 1024 - SmartVertOffset() * FMultVoltToY;
+    FInvalidate_DB = true;
+    FHistBuilded = FEyeCalculated = FMaskBuilded = false;
+}
+
+bool TDataBaseObj::ReadFromStream(std::istream& f, uint64_t size, std::string* error) {
+    TDataBaseFile file;
+    if (!ParseFile(f, size, file, error)) return false;
+    TakeFile(std::move(file));
+    return true;
+}
+
+bool TDataBaseObj::ReadFromFile(std::string* error) {
+    TDataBaseFile file;
+    if (!ParseFile(FFileName, file, error)) return false;
+    TakeFile(std::move(file));
+    return true;
 }
 
 }  // namespace zs

@@ -17,6 +17,16 @@ inline constexpr int kDbRows = 1024;
 inline constexpr int kDbMaxPoints = 4000;
 inline constexpr size_t kDbHeaderBytes = 361;  // the signal header and the four fields of the database
 
+// A ".wdb" file read and checked whole, not yet taken by a database.
+struct TDataBaseFile {
+    TSignalFileHeader Header;
+    int32_t SourcePoints = 0;
+    double CompressionFactor = 1;
+    int32_t SignalsCount = 0;
+    uint8_t Source = 0;
+    std::vector<uint32_t> Counts;  // Header.KolPoints columns of kDbRows counts, row 0 first
+};
+
 // A signal object with a hit grid.
 class TDB_CustomObj : public TCustomSignalObj {
 public:
@@ -75,12 +85,23 @@ public:
     void AddWaveform(const TSignalObj& source, bool realTime);
 
     // The file forms. Write: the bytes of the file, false with the reason when there is no collection.
-    // Read: everything is checked (point count 20..4000, the source byte, the factor, the exact file
-    // size) before anything is allocated; a refused file leaves the object as it was.
+    // Read: a refused file leaves the object as it was.
     bool WriteToBytes(std::string& bytes, std::string* error) const;
     bool ReadFromFile(std::string* error);
     bool WriteToStream(std::ostream& f, std::string* error) const;
     bool ReadFromStream(std::istream& f, uint64_t size, std::string* error);
+    // Reading in two steps, so that a caller can let go of the database it shows only for a good file.
+    // ParseFile checks every field against what it must agree with before the counts are read: the
+    // signal header (its own checks, then 20..4000 points, unit texts that are text, positive time and
+    // vertical divisions as the header's display takes them), the source byte (Ch1..F4), the source's
+    // point count (1..250000) and the compression factor that together give the point count (1 and as
+    // many points as the source, or 4000 points: 1 in real-time sampling, the source's points / 4000
+    // for a longer source), a waveform count of 0 or more, a file size of exactly the header and 4096
+    // bytes a point; then the counts, whose sum cannot pass the waveforms times the source's points.
+    static bool ParseFile(std::istream& f, uint64_t size, TDataBaseFile& file, std::string* error);
+    static bool ParseFile(const std::string& path, TDataBaseFile& file, std::string* error);
+    // Takes a parsed file as the database's contents.
+    void TakeFile(TDataBaseFile&& file);
 
 private:
     int32_t FKolSourcePoints = 0;

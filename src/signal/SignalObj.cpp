@@ -237,10 +237,15 @@ const std::string& TSignalObj::OsnEdinicaYAbs() const {
     }
 }
 
+// A missing point is no level: the mean is over the present ones, and NoPointValue when the range holds
+// points but none is present yet (a record still being written, point by point or in interleaved parts).
 double TSignalObj::MeanOfRaw(int32_t from, int32_t to) const {
     TStat st;
-    for (int32_t i = from; i <= to; ++i) st.AddItem(FReVAW[Slot(i)], 1);
-    return st.M();
+    for (int32_t i = from; i <= to; ++i) {
+        const double v = FReVAW[Slot(i)];
+        if (v != NoPointValue) st.AddItem(v, 1);
+    }
+    return st.n() == 0 && from <= to ? NoPointValue : st.M();
 }
 
 double TSignalObj::ConvertTdr(double raw, int32_t index) const {
@@ -268,6 +273,7 @@ double TSignalObj::ConvertTdr(double raw, int32_t index) const {
                 } else {
                     if (FTDRTDT_CalculatedReferVolt == NoPointValue)
                         FTDRTDT_CalculatedReferVolt = MeanOfRaw(FTDRZone50OhmBegin, FTDRZone50OhmEnd);
+                    if (FTDRTDT_CalculatedReferVolt == NoPointValue) return NoPointValue;
                     rho = (raw - FTDRTDT_CalculatedReferVolt) / A;
                 }
             }
@@ -286,6 +292,7 @@ double TSignalObj::ConvertTdr(double raw, int32_t index) const {
                 return 0;
             }
             if (FTDRTDT_CalculatedZero == NoPointValue) FTDRTDT_CalculatedZero = MeanOfRaw(1, u / 2);
+            if (FTDRTDT_CalculatedZero == NoPointValue) return NoPointValue;
             return (raw - FTDRTDT_CalculatedZero) / A;
         }
         case tvsVAW:

@@ -319,6 +319,19 @@ public:
     void SetTDR_Normalization(bool v) { FTDR_Normalization = v; }
     double TDRTDT_CalculatedZero() const { return FTDRTDT_CalculatedZero; }
     double TDRTDT_CalculatedReferVolt() const { return FTDRTDT_CalculatedReferVolt; }
+    // The value a point just stored as `raw` at `index` shows in the TDR/TDT unit, whatever the suppression
+    // says (the acquisition paints what the record will read); points below the reference zone must come
+    // first, as for GetReAbs.
+    double TdrValueOfStored(double raw, int32_t index) const {
+        if (raw == NoPointValue || FTDRTDT_Vert_Scale == tvsVAW) return raw;
+        return ConvertTdr(raw, index);
+    }
+    // The 50-ohm reference and the gain zero are taken from the record again at the next conversion, so
+    // none computed from a record still being written outlives it.
+    void ForgetTdrReferences() {
+        FTDRTDT_CalculatedReferVolt = NoPointValue;
+        FTDRTDT_CalculatedZero = NoPointValue;
+    }
 
     // ---- copying ----
     void CopySignalIntoMe(const TSignalObj& aSource);

@@ -54,18 +54,20 @@ bool SaveSignalFile(TSignalTier& st, int source, const std::string& path, bool h
         return false;
     }
     std::ostringstream out;
-    std::string error;
+    std::string error, reason;
     if (store(out, &error)) {
         try {
             WriteFileReplacing(st, path, out.str(), "waveform file");
         } catch (const std::exception& e) {
             error = e.what();  // "Cannot write the waveform file ...: why"
+            reason = WriteFailureReason(e);
         }
     } else {
         error = cannot + (error.empty() ? "the signal could not be stored" : error);
+        reason = error;
     }
     if (!error.empty()) {
-        Fail(st, why, T(st, "WriteFileError") + path + "\"", error);
+        Fail(st, why, T(st, "WriteFileError") + path + "\": " + reason, error);
         return false;
     }
     if (hint) ShowSaveLoadHint(st, st.Signal.YT(source).SignalFullName() + T(st, "SavedInFile") + path);
@@ -138,7 +140,9 @@ void StoreSignalInMemory(TSignalTier& st, int source, int zone) {
 
 namespace {
 
-// What both memory loaders do after a load; error is the loader's reason when the file was read.
+// What both memory loaders do after a load; error is the loader's reason when the file was read. A file
+// refused leaves the memory as it was: the readers take nothing from a bad file, and the record the memory
+// held (and shows) is not lost for it.
 void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool read, bool ok, const std::string& error,
                      bool quiet, bool setStatus, std::string* why) {
     TSaveRecallState& s = SR(st);
@@ -156,11 +160,6 @@ void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool re
         CallHook(st.Signal.Hooks.DestroySignalLayer, m);
         return;
     }
-    if (src.GetEnablity(m)) {
-        src.SetEnablity(m, false);
-        st.Signal.SignalStatus.SetSigStatus(m, ssIsAbsent);
-    }
-    st.Signal.YT(m).ClearAllPoints();
     if (!quiet)
         Fail(st, why, FormatTextWithString(T(st, "FileSDamaged"), path),
              "cannot load M" + std::to_string(zone + 1) + " from " + path + ": " +
@@ -286,7 +285,7 @@ void RemoteLoadDatabase(TSignalTier& st) {
     const std::string file = RemoteDatabaseFile(st);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) throw std::runtime_error("no database file " + file);
-    if (s.DBClear) s.DBClear->ExecCommandFromProgram();
+    // The loader lets go of the database shown only for a good file.
     std::string why;
     if (s.Hooks.LoadDatabase && !s.Hooks.LoadDatabase(file, &why)) throw std::runtime_error(why);
 }
@@ -340,12 +339,12 @@ void LoadWaveformWithDialog(TSignalTier& st) {
 
 namespace {
 
-void StartDatabaseInto(TSignalTier& st, const std::string& file, int source) {
+void StartDatabaseInto(TSignalTier& st, const std::string& file, int source, bool forRemote = false) {
     TSaveRecallState& s = SR(st);
     if (s.DataBase) s.DataBase->UpdateUndo(false);
     if (s.DBVisible) s.DBVisible->ChangeValueFromProgram(false);
     CallHook(s.Hooks.CloseDatabase);
-    CallHook(s.Hooks.StartDatabase, file, source);
+    CallHook(s.Hooks.StartDatabase, file, source, forRemote);
 }
 
 }  // namespace
@@ -378,7 +377,7 @@ void LoadDatabaseWithDialog(TSignalTier& st) {
             return;
         s.DatabaseFileName = WithoutExt(name, ExtOf(name));
     }
-    if (s.DBClear) s.DBClear->ExecCommandFromProgram();
+    // The loader lets go of the database shown only for a good file.
     CallHook(s.Hooks.LoadDatabase, s.DatabaseFileName + ".wdb", nullptr);
 }
 
@@ -528,7 +527,7 @@ void ExecuteDiskSave(TSignalTier& st, TAppleHandler* h) {
     if (FromRemote(h) && FileTypeIsDb(st)) {
         // Started at once, as the waveform save runs at once: the next acquisitions are collected.
         const std::string file = RemoteDatabaseFile(st);
-        return StartDatabaseInto(st, file, ValueOr(r.DiskSource, 0));
+        return StartDatabaseInto(st, file, ValueOr(r.DiskSource, 0), true);
     }
     if (FromRemote(h)) return RemoteSaveWaveform(st);
     const bool control = FromControl(h);

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -164,10 +166,11 @@ void ScreenExtent(TProgramState& st, int ch, double& divisions, double& middle) 
     middle = ((qhi + qlo) / 2 - 512) / 128;
 }
 
-double Scale(TProgramState& st) {
-    return dynamic_cast<TDoubleEditApplHandler*>(st.Root().FindHandlerOfFullMnemonic("Ch1:Scale"))
-        ->GetValueForProgram();
+double Setting(TProgramState& st, const std::string& mnemonic) {
+    return dynamic_cast<TDoubleEditApplHandler*>(st.Root().FindHandlerOfFullMnemonic(mnemonic))->GetValueForProgram();
 }
+
+double Scale(TProgramState& st) { return Setting(st, "Ch1:Scale"); }
 
 struct TSignalCase {
     const char* name;
@@ -277,6 +280,71 @@ TEST(AutoscaleDemo, TheCounterMeasuresInTheLoopWithNoAcquisitionMeanwhile) {
     EXPECT_NEAR(timeScale[1], timeScale[0], 0.02 * timeScale[0]);
     EXPECT_NEAR(scale[1], scale[0], 0.02 * scale[0]);
 }
+
+// The demo's pattern generator: an n-bit register, all bits set at the start; each step gives bit 0,
+// shifts right and puts (bit 0 xor bit 1) into bit n - 1. The share of bits the next one differs from.
+double PatternTransitionsPerBit(int n, int length) {
+    uint32_t r = 0xFFFF;
+    std::vector<int> bits;
+    for (int i = 0; i < length; ++i) {
+        bits.push_back(static_cast<int>(r & 1u));
+        const uint32_t x = (r ^ (r >> 1)) & 1u;
+        r = ((r >> 1) & ~(1u << (n - 1))) | (x << (n - 1));
+    }
+    int transitions = 0;
+    for (int i = 0; i < length; ++i)
+        transitions += bits[static_cast<size_t>(i)] != bits[static_cast<size_t>((i + 1) % length)];
+    return static_cast<double>(transitions) / length;
+}
+
+std::string Text(double x) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.9g", x);
+    return b;
+}
+
+struct TPatternCase {
+    const char* name;
+    double bitRate;
+    // The record autoscale analyses: random equivalent time overlays the pattern from triggers at many
+    // places, which crosses over like an eye; a real-time record is one stretch of it, a synchronous
+    // pattern, for which the holdoff grows by whole 4 ns steps past seven quarters of the counter's period.
+    bool synchronous;
+};
+
+void PrintTo(const TPatternCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoscalePatternTest : public ::testing::TestWithParam<TPatternCase> {};
+
+// A pattern is many-valued: a sixth of a bit per division over 2000 points, and autoscale's holdoff.
+TEST_P(AutoscalePatternTest, ASixthOfABitPerDivisionOverTwoThousandPointsAndItsHoldoff) {
+    WithStartedProgram([](TProgramState& st) {
+        const TPatternCase& c = GetParam();
+        Remote(st, "Header OFF");
+        for (const std::string& line :
+             {std::string("GSS:Ch1:Output PRBS"), std::string("GSS:A:Horiz:PrbsMode NRZ"),
+              std::string("GSS:A:Horiz:PrbsLength 7"), std::string("GSS:A:Horiz:PrbsLenMode 2NMinus1"),
+              "GSS:A:Horiz:Frequency " + Text(c.bitRate), "GSS:A:Horiz:PulseRiseT " + Text(0.1 / c.bitRate),
+              "GSS:A:Horiz:PulseFallT " + Text(0.1 / c.bitRate), std::string("GSS:A:Vert:Ch1:Amplitude 0.5"),
+              std::string("Trig:HoldoffTime 2e-6")})
+            Remote(st, line);
+        RunAutoscale(st);
+        ASSERT_EQ(st.Analysis.Autoscale.LastResult, "Ok");
+        const double bit = 1 / c.bitRate;
+        EXPECT_NEAR(GetTimeScaleValue(st), bit / 6, 0.01 * bit / 6);
+        EXPECT_EQ(GetRecLen(st), 2000);
+        // The demo's counter reads the bit rate times the pattern's share of transitions.
+        const double counter = c.bitRate * PatternTransitionsPerBit(7, 127);
+        const double grown = c.synchronous ? (std::trunc(7 / (4 * counter) / 4e-9) + 1) * 4e-9 : 0;
+        EXPECT_NEAR(Setting(st, "Trig:HoldoffTime"), 2.996e-6 + grown, 1e-12);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, AutoscalePatternTest,
+                         ::testing::Values(TPatternCase{"EquivalentTime", 100e6, false},
+                                           // A bit of 4.8 us: a sixth of it per division is 2000 points of 4 ns.
+                                           TPatternCase{"RealTime", 1 / 4.8e-6, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AutoscaleDemo, CancelPutsEverySettingBack) {
     WithStartedProgram([](TProgramState& st) {

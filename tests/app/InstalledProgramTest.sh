@@ -46,7 +46,7 @@ for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
 done
 
 # A port below the kernel's ephemeral range, from this shell's pid, so parallel runs rarely meet; one that
-# is taken anyway makes the program report its server unavailable, and the next port is tried.
+# is taken anyway makes the program say that it serves no TCP, and the next port is tried.
 port=
 for attempt in 1 2 3 4 5; do
   try=$((20000 + ($$ * 7 + attempt * 1009) % 10000))
@@ -58,7 +58,7 @@ for attempt in 1 2 3 4 5; do
   state=
   for ((i = 0; i < 1200; ++i)); do
     if grep -q "remote server on .* and 127\.0\.0\.1:$try\$" "$tmp/stdout.txt"; then state=up; break; fi
-    if grep -q "remote server is not available" "$tmp/stderr.txt"; then state=busy; break; fi
+    if grep -q "remote server serves no TCP" "$tmp/stderr.txt"; then state=busy; break; fi
     kill -0 "$pid" 2>/dev/null || { state=gone; break; }
     sleep 0.1
   done

@@ -132,7 +132,11 @@ TEST(AccessCodes, AFileThatCannotBeUsedGrantsNothing) {
         TAccessState st;
         st.HashFilePath = path;
         std::string typed = kAdjustmentCode;
-        EXPECT_FALSE(TryAccessCode(st, amAdjustment, typed).Granted) << c.What;
+        // The try says why the right code was refused; so does the prompt before any try.
+        EXPECT_EQ(AccessCodeFileProblem(st), error) << c.What;
+        const TAccessTry t = TryAccessCode(st, amAdjustment, typed);
+        EXPECT_FALSE(t.Granted) << c.What;
+        EXPECT_EQ(t.FileProblem, error) << c.What;
         EXPECT_FALSE(st.AdjustmentGranted) << c.What;
         EXPECT_EQ(st.AdjustmentTries, 1) << c.What;
     }
@@ -159,6 +163,7 @@ protected:
 
 TEST_F(AccessPromptLogic, TwoWrongCodesThenTheRightOneGrantAndKeepTheEntryEnabled) {
     ASSERT_EQ(BeginAccess(st, amAdjustment, false), asPrompt);
+    EXPECT_EQ(AccessCodeFileProblem(st), "");
     for (const char* wrong : {"AAA-111", "k7q-2zb"}) {
         const TAccessTry t = Try(amAdjustment, wrong);
         EXPECT_FALSE(t.Granted);

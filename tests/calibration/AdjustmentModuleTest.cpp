@@ -83,7 +83,7 @@ TEST_F(AdjustmentModuleTest, TheCalibratorModuleIsReadChangedRemotelyAndStoredAt
     // Closing asks; Yes stores the changed module only.
     dialogs.answers = {0};
     from = peer.Transcript().size();
-    EXPECT_TRUE(MainWindowCloseQuery(state, true));
+    EXPECT_TRUE(MainWindowCloseQuery(state));
     ASSERT_FALSE(dialogs.questions.empty());
     EXPECT_EQ(dialogs.questions[0].rfind("Confirmation: ", 0), 0u) << dialogs.questions[0];
     EXPECT_EQ(Count(from, "Flash:Calibrat:Calibre:Write?"), 1);

@@ -12,6 +12,7 @@
 
 #include "AutocalTestPort.h"
 #include "PeerCalPlant.h"
+#include "calibration/AdjustmentTree.h"
 #include "calibration/AutocalAdc.h"
 #include "calibration/AutocalRun.h"
 #include "calibration/AutocalSession.h"
@@ -90,7 +91,7 @@ protected:
     int last = -1;
 };
 
-TEST_F(AutocalOverLanTest, ChannelCalibrationRemovesTheInstrumentsErrorsAndStoresTheResult) {
+TEST_F(AutocalOverLanTest, ChannelCalibrationRemovesTheInstrumentsErrorsAndKeepsTheResultUnstored) {
     Connect(90);
     const size_t before = peer.Transcript().size();
     ASSERT_TRUE(StartChannelCalibration(state, arqProgram, false, true)) << Report(akChannels);
@@ -103,11 +104,13 @@ TEST_F(AutocalOverLanTest, ChannelCalibrationRemovesTheInstrumentsErrorsAndStore
         EXPECT_GT(plant.Records(), 100);
         ExpectChannelsCalibrated(plant.Plant, last, bands, state.Core.Identity.ModelTables.TrigChannelsMask);
     });
-    // The module was stored on the instrument and read back from it.
+    // The instrument works with the result, read back from it; its flash memory is left as it was, and the
+    // run's own values are no change for the closing question.
     const auto sent = LinesFrom(before);
     const std::string store = FlashModuleCommand(camVertical, fcCalibre, true);
-    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const std::string& l) { return l.rfind(store, 0) == 0; }))
+    EXPECT_FALSE(std::any_of(sent.begin(), sent.end(), [&](const std::string& l) { return l.rfind(store, 0) == 0; }))
         << store;
+    EXPECT_FALSE(FlashChange(state).GetChange(camVertical));
     ExpectHeldByTheInstrument(camVertical);
     EXPECT_DOUBLE_EQ(GetFlashValue(state, camVertical, "Ch1:Full:AdcRef"),
                      plant.Value(VerticalBandKey(0, 0, "AdcRef")));

@@ -71,31 +71,70 @@ TEST(AutocalRun, AClientsChangeWhileTheWindowRunsStays) {
     });
 }
 
-TEST(AutocalRun, AChannelCalibrationOfTheDemoStoresItsResultsAndReadsThemBack) {
+// A run stores nothing: its results are the module's working values. Asked for by the program (the
+// self-calibration, the start-up) it leaves nothing to store; asked for from a panel or by a client, what it
+// set is a change for the user or the client to store.
+TEST(AutocalRun, AChannelCalibrationOfTheDemoCalibratesAndStoresNothing) {
+    struct TCase {
+        int Request;
+        bool LeftToStore;
+    };
+    for (const TCase c : {TCase{arqProgram, false}, TCase{5, false}, TCase{arqControl, true}, TCase{arqRemote, true}}) {
+        SCOPED_TRACE(c.Request);
+        WithStartedProgram([&](TProgramState& st) {
+            QuietDemoInputs(st);
+            const int last = st.Core.Identity.ModelTables.MaxChannelIndex();
+            const std::string before = FileText(FlashDemoFilePath(st));
+            ASSERT_TRUE(StartChannelCalibration(st, c.Request, false, true));
+            TAutocalSimPlant& plant = *st.Calibration.DemoPlant;
+            for (int ch = 0; ch <= last; ++ch)
+                for (int b = 0; b < 3; ++b) {
+                    if (!((st.Core.Identity.ModelTables.ChannelsWithBandMask(b) >> ch) & 1)) continue;
+                    SCOPED_TRACE(AutocalChannelWord(ch) + " " + AutocalBandWord(b));
+                    EXPECT_NEAR(plant.EffectiveGain(ch, b), 1.0, 0.0035);
+                    EXPECT_NEAR(plant.EffectiveOffsetGain(ch, b), 1.0, 0.0035);
+                    EXPECT_LT(plant.BranchOffsetSpread(ch, b), 0.6);
+                }
+            EXPECT_NE(GetFlashValue(st, camVertical, "Ch1:Full:AdcRef"), 32);
+            EXPECT_EQ(FileText(FlashDemoFilePath(st)), before) << "the demo file is the flash memory: not written";
+            EXPECT_EQ(FlashChange(st).GetChange(camVertical), c.LeftToStore);
+            EXPECT_FALSE(FlashChange(st).GetChange(camTB) || FlashChange(st).GetChange(camCalibrator));
+            EXPECT_EQ(AutocalSettingValue(st, kAutocalResultSetting), arcComplete);
+            const std::string report = FileText(AutocalReportPath(st, akChannels));
+            EXPECT_NE(report.find("Calibration COMPLETE!"), std::string::npos);
+            EXPECT_NE(report.find("Result: complete"), std::string::npos);
+            EXPECT_FALSE(st.Calibration.CalibrationRunning);
+        });
+    }
+}
+
+// While a run goes on, its own values are not changes (a close meanwhile asks nothing about them); a
+// client's change meanwhile is one, and stays one after the run.
+TEST(AutocalRun, ARunsOwnValuesAreNoChangesWhileItRunsButAClientsAre) {
     WithStartedProgram([](TProgramState& st) {
         QuietDemoInputs(st);
-        const int last = st.Core.Identity.ModelTables.MaxChannelIndex();
-        ASSERT_TRUE(StartChannelCalibration(st, arqProgram, false, true));
-        TAutocalSimPlant& plant = *st.Calibration.DemoPlant;
-        for (int ch = 0; ch <= last; ++ch)
-            for (int b = 0; b < 3; ++b) {
-                if (!((st.Core.Identity.ModelTables.ChannelsWithBandMask(b) >> ch) & 1)) continue;
-                SCOPED_TRACE(AutocalChannelWord(ch) + " " + AutocalBandWord(b));
-                EXPECT_NEAR(plant.EffectiveGain(ch, b), 1.0, 0.0035);
-                EXPECT_NEAR(plant.EffectiveOffsetGain(ch, b), 1.0, 0.0035);
-                EXPECT_LT(plant.BranchOffsetSpread(ch, b), 0.6);
+        bool sawOwnValues = false, changedMidRun = false, clientChange = false;
+        st.Calibration.Hooks.RunAutocalWindow = [&](TAutocalSession& s) {
+            const auto held = st.Instrument.Flash.Values[camVertical];
+            s.Begin();
+            for (int i = 0; i < 100000 && s.End() == TAutocalEnd::None && s.Pending(); ++i) {
+                if (!sawOwnValues && st.Instrument.Flash.Values[camVertical] != held) {
+                    sawOwnValues = true;
+                    changedMidRun = FlashChange(st).GetChange(camAll);
+                    EXPECT_EQ(st.Root().Exec("Flash:Calibrat:OutCal1V 59008", true), "");
+                    clientChange = FlashChange(st).GetChange(camCalibrator);
+                }
+                s.Step();
             }
-        // Stored into the demo file and read back: nothing left to store.
-        EXPECT_FALSE(st.Instrument.Flash.Changed[camVertical]);
-        const std::string ini = FileText(FlashDemoFilePath(st));
-        const double ref = GetFlashValue(st, camVertical, "Ch1:Full:AdcRef");
-        EXPECT_NE(ref, 32);
-        EXPECT_NE(ini.find("Ch1:Full:AdcRef=" + std::to_string(static_cast<int>(ref))), std::string::npos);
-        EXPECT_EQ(AutocalSettingValue(st, kAutocalResultSetting), arcComplete);
-        const std::string report = FileText(AutocalReportPath(st, akChannels));
-        EXPECT_NE(report.find("Calibration COMPLETE!"), std::string::npos);
-        EXPECT_NE(report.find("Result: complete"), std::string::npos);
-        EXPECT_FALSE(st.Calibration.CalibrationRunning);
+            if (s.End() == TAutocalEnd::None) s.Cancel();
+            return s.End();
+        };
+        ASSERT_TRUE(StartChannelCalibration(st, arqProgram, false, true));
+        ASSERT_TRUE(sawOwnValues);
+        EXPECT_FALSE(changedMidRun);
+        EXPECT_TRUE(clientChange);
+        EXPECT_TRUE(FlashChange(st).GetChange(camCalibrator));
+        EXPECT_FALSE(FlashChange(st).GetChange(camVertical));
     });
 }
 
@@ -130,10 +169,13 @@ TEST(AutocalRun, ARemoteRunWithASignalOnTheInputsCalibratesNothing) {
     }
 }
 
-TEST(AutocalRun, ATimebaseCalibrationWritesItsTimeTableAndReadsItBack) {
+// The full run writes its time table into the instrument's working copy and leaves the module changed, for
+// the closing question to decide; a short run after it (the phase known) leaves nothing to store.
+TEST(AutocalRun, ATimebaseCalibrationWritesItsTimeTableAndStoresNothing) {
     WithStartedProgram([](TProgramState& st) {
         QuietDemoInputs(st);
         TAutocalSimPlant& plant = *st.Calibration.DemoPlant;
+        const std::string before = FileText(FlashDemoFilePath(st));
         ASSERT_TRUE(StartTimebaseCalibration(st, arqProgram, false, true));
         const std::vector<double>& t = st.Instrument.Flash.FineTimeTable;
         ASSERT_EQ(t.size(), 35u);
@@ -141,9 +183,17 @@ TEST(AutocalRun, ATimebaseCalibrationWritesItsTimeTableAndReadsItBack) {
             const double width = std::max(5e-10, RealTimeSamplePeriodOfIndex(static_cast<int>(i)) / 25);
             EXPECT_NEAR(t[i], plant.DelayError[i], width + std::fabs(plant.DelayError[i]) / 512) << i;
         }
-        EXPECT_FALSE(st.Instrument.Flash.Changed[camTB]);
+        EXPECT_TRUE(FlashChange(st).GetChange(camTB));
+        EXPECT_FALSE(FlashChange(st).GetChange(camVertical) || FlashChange(st).GetChange(camCalibrator));
+        EXPECT_EQ(FileText(FlashDemoFilePath(st)), before);
         EXPECT_NEAR(GetFlashValue(st, camTB, "DacPhasing"), plant.IdealPhasingDac(), 2048);
         EXPECT_FALSE(st.Calibration.TimeCorrectionsSuppressed);
+
+        ASSERT_TRUE(StartTimebaseCalibration(st, arqProgram, true, true));
+        EXPECT_NE(FileText(AutocalReportPath(st, akTimebase)).find("setted at"), std::string::npos)
+            << "the short run set the phase";
+        EXPECT_FALSE(FlashChange(st).GetChange(camAll));
+        EXPECT_EQ(FileText(FlashDemoFilePath(st)), before);
     });
 }
 

@@ -2,13 +2,17 @@
 
 #include "support/CommaLocale.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <memory>
 #include <sstream>
@@ -16,6 +20,7 @@
 
 #include "common/DotFormat.h"
 #include "common/IniFileDot.h"
+#include "support/DiskFull.h"
 #include "support/FakeDialogs.h"
 
 namespace zs {
@@ -345,6 +350,80 @@ TEST_F(IniFileDotTest, DiskFileReadsAndWritesAtEveryCall) {
     ini.WriteString("A", "D", "y");
     EXPECT_EQ(Read(), "[A]\nB=7\nC=x\nD=y\n");
     EXPECT_EQ(OtherFiles(), 0);
+}
+
+// A data write that fails half-way, refused by the kernel itself (a file-size limit, which binds root as
+// well) or by the tests' full disk: the old file keeps its bytes, no temporary is left, and the error
+// names the file with the system's own words.
+TEST_F(IniFileDotTest, AWriteThatFailsKeepsTheOldFileAndSaysWhy) {
+    struct TCase {
+        const char* name;
+        int err;
+        std::function<void(const std::function<void()>&)> under;
+    };
+    const TCase cases[] = {
+        {"file-size limit", EFBIG,
+         [](const std::function<void()>& write) {
+             rlimit old{};
+             ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+             const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small = old;
+             small.rlim_cur = 16;
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+             write();
+             ::setrlimit(RLIMIT_FSIZE, &old);
+             std::signal(SIGXFSZ, oldHandler);
+         }},
+        {"full disk", ENOSPC,
+         [](const std::function<void()>& write) {
+             test::ScopedDiskFull full;
+             write();
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("[A]\nB=old\n");
+        std::string error, reason, path;
+        c.under([&] {
+            try {
+                WriteFileAtomically(Path, "[A]\nB=" + std::string(4096, 'x') + "\n", "ini file");
+            } catch (const EFileWriteError& e) {
+                error = e.what();
+                reason = e.Reason();
+                path = e.Path();
+            }
+        });
+        EXPECT_EQ(reason, std::strerror(c.err));
+        EXPECT_EQ(path, Path);
+        EXPECT_NE(error.find(Path), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+        EXPECT_EQ(Read(), "[A]\nB=old\n");
+        EXPECT_EQ(OtherFiles(), 0);
+    }
+}
+
+TEST(IniTextProblem, SaysTheFirstFaultOfATextThatIsNoIniFile) {
+    using namespace std::string_literals;
+    struct TCase {
+        std::string text;
+        const char* problem;  // a part of it; empty: none
+    };
+    const TCase cases[] = {
+        {"\xEF\xBB\xBF; comment\r\n# another\r\n\r\n[A]\r\n k = v \r\n[B] trailing\nx=\n", ""},
+        {"", ""},
+        {"[A]\nk=v\nstray words\n", "line 3 is neither"},
+        {"[A]\n=v\n", "line 2 is neither"},
+        {"k=v\n[A]\n", "line 1 is an entry before the first [section]"},
+        {"[A]\nk=v\0w\n"s, "NUL bytes"},
+        {"[A]\nk=caf\xE9\n", "not UTF-8"},
+    };
+    for (const TCase& c : cases) {
+        const std::string problem = IniTextProblem(c.text);
+        if (*c.problem == '\0')
+            EXPECT_EQ(problem, "") << c.text;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << " -> " << problem;
+    }
 }
 
 class IniCommaLocaleTest : public IniFileDotTest {

@@ -8,6 +8,7 @@
 #include "core/LanguageForm.h"
 #include "core/LanguageTexts.h"
 #include "program/ProgramState.h"
+#include "support/EnglishFileEntries.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
 
@@ -20,13 +21,20 @@ using test::TempDir;
 const char* const kSeparatorPrefix = " К О М М Е Н Т А Р И Й - ";
 const char* const kProgram = "/opt/zarnsample/bin/zarnsample";
 
-TEST(BuiltInTexts, TableHoldsEveryKeyOnceAndTheSeparators) {
+std::string RightTrimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TEST(BuiltInTexts, TableHoldsTheEnglishFileEntriesInTheirOrder) {
     const auto table = BuiltInLanguageTexts();
-    ASSERT_EQ(table.size(), 563u);
-    std::set<std::string> keys;
+    std::vector<std::string> keys;
+    for (const auto& t : table) keys.push_back(t.Key);
+    EXPECT_EQ(keys, test::EnglishFileKeys());
+    std::set<std::string> once(keys.begin(), keys.end());
+    EXPECT_EQ(once.size(), keys.size());
     int separators = 0;
     for (const auto& t : table) {
-        EXPECT_TRUE(keys.insert(t.Key).second) << "duplicate key " << t.Key;
         EXPECT_TRUE(IsValidUtf8(t.Key) && IsValidUtf8(t.Text)) << t.Key;
         if (std::string(t.Key).rfind(kSeparatorPrefix, 0) == 0) {
             ++separators;
@@ -36,10 +44,8 @@ TEST(BuiltInTexts, TableHoldsEveryKeyOnceAndTheSeparators) {
         }
     }
     EXPECT_EQ(separators, 38);
-    // Keys that differ only in letter case are different texts.
-    EXPECT_TRUE(keys.count("Period") && keys.count("PERIOD"));
-    EXPECT_EQ(std::string(table.front().Key), "div");
-    EXPECT_EQ(std::string(table.back().Key), "ErrorCreatingShortcut");
+    // The result pages' captions are texts of the program besides the file's.
+    for (const auto& t : ResultPageCaptionTexts()) EXPECT_EQ(once.count(t.Key), 0u) << t.Key;
 }
 
 class LanguageTest : public ::testing::Test {
@@ -100,13 +106,14 @@ TEST_F(LanguageTest, AbsentKeyIsReportedAndGivesQuestionMarks) {
 TEST_F(LanguageTest, SortedTableRefusesDuplicatesAndChangeOfAbsentKeyIsReported) {
     TLanguageStrings& t = state.Core.Language.Strings;
     t.Dialogs = [this]() -> IDialogService& { return dialogs; };
+    const size_t filled = BuiltInLanguageTexts().size() + ResultPageCaptionTexts().size();
     t.AddLangStr("div", "again");  // insertion order takes duplicates
-    EXPECT_EQ(t.Count(), 564u);
+    EXPECT_EQ(t.Count(), filled + 1);
     t.FillBuiltIn();
     t.SortStrings();
     t.AddLangStr("div", "again");
     t.ChangeLangStr("Nowhere", "x");
-    EXPECT_EQ(t.Count(), 563u);
+    EXPECT_EQ(t.Count(), filled);
     EXPECT_EQ(t.GetS("div"), "div");
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[0], "TLanguageStrings.AddLangStr - Name \"div\" Duplicated");
@@ -218,16 +225,13 @@ TEST_F(LanguageTest, WithoutEnglishFileTheTemplateIsWrittenOnce) {
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     const std::string text = Utf16ToUtf8(bytes.substr(2), false);
-    // Every entry in built-in order, separators included; the product caption replaces its token,
-    // "@Unit@" stays for the translator.
-    size_t at = 0;
-    for (const auto& t : BuiltInLanguageTexts()) {
-        std::string line = "Resource Strings:rs" + std::string(t.Key);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        const size_t p = text.find("\r\n" + line + "=", at);
-        ASSERT_NE(p, std::string::npos) << t.Key;
-        at = p + 1;
-    }
+    // Exactly the file's entries in their order, separators included (the result pages' captions are not
+    // among them); the product caption replaces its token, "@Unit@" stays for the translator.
+    std::vector<std::string> written, expected;
+    for (const std::string& e : test::SectionEntries(text, "Resource Strings")) written.push_back(RightTrimmed(e));
+    for (const std::string& k : test::EnglishFileKeys()) expected.push_back(RightTrimmed("rs" + k));
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(test::SectionNames(text), (std::vector<std::string>{"Common", "Resource Strings", "MainForm"}));
     EXPECT_NE(text.find("Resource Strings:rsTBCalibrPerform=The @Unit@ is ready"), std::string::npos);
     EXPECT_NE(text.find("Resource Strings:rsIPsuccessfullyStored=New TCP/IP properties successfully stored into "
                         "the TavikScope 1k/2k!"),
@@ -236,6 +240,10 @@ TEST_F(LanguageTest, WithoutEnglishFileTheTemplateIsWrittenOnce) {
     EXPECT_NE(text.find("Common:CheckFont=Delta Δ, фронт _/ˉ, бесконечность ∞"), std::string::npos);
     EXPECT_NE(text.find("[MainForm]\r\nMainForm:Controls=1\r\nMainForm:Caption=Main\r\nMainForm:btnRun.Caption=Run"),
               std::string::npos);
+
+    // Read back and written again, the file is the same bytes.
+    TLangIniFile back(path);
+    EXPECT_EQ(back.Text(), text);
 
     // The next start finds it and uses the stored German.
     TProgramState next;
@@ -247,6 +255,34 @@ TEST_F(LanguageTest, WithoutEnglishFileTheTemplateIsWrittenOnce) {
     MakeChangeOfLanguage(next, next.Core.Language.Languages->NumberOfEnglish());
     for (const auto& t : BuiltInLanguageTexts())
         EXPECT_EQ(next.Core.Language.Strings.GetS(t.Key, true), state.Core.Language.Strings.GetS(t.Key, true)) << t.Key;
+    EXPECT_EQ(next.Core.Language.Strings.GetS("Scales"), "Scales");
+}
+
+// Languages set up again while the program runs (the table sorted by the first set-up): the English file
+// still lists the entries in their own order.
+TEST_F(LanguageTest, TheEnglishFileKeepsItsOrderWhenTheLanguagesAreSetUpAgain) {
+    InitLanguages(state);
+    ASSERT_TRUE(state.Core.Language.Strings.Sorted());
+    WriteGerman();
+    InitLanguages(state);
+    ASSERT_TRUE(state.Core.Language.NoEnglishFile);
+    CreateEnglishLanguageFile(state);
+    const std::string bytes = TempDir::ReadFile(state.Core.Language.Config.OthersFolder + "Language-Ruv.Eng");
+    std::vector<std::string> written, expected;
+    for (const std::string& e : test::SectionEntries(Utf16ToUtf8(bytes.substr(2), false), "Resource Strings"))
+        written.push_back(RightTrimmed(e));
+    for (const std::string& k : test::EnglishFileKeys()) expected.push_back(RightTrimmed("rs" + k));
+    EXPECT_EQ(written, expected);
+}
+
+// A result page's caption is not in the English file, yet a language file translates it.
+TEST_F(LanguageTest, ResultPageCaptionsAreTranslatedThoughNotInTheEnglishFile) {
+    WriteEnglish();
+    WriteLanguage("Deu", "Deutsch", "Resource Strings:rsScales=Skalen\n");
+    Store("DEU");
+    InitLanguages(state);
+    EXPECT_EQ(S("Scales"), "Skalen");
+    EXPECT_EQ(S("Eye Diagram"), "Eye Diagram");
 }
 
 TEST_F(LanguageTest, UnwritableRegistryIsReportedAndTheRunGoesOn) {

@@ -248,6 +248,22 @@ TEST_F(MainCommandsTest, ToolbarOpensMenusAndMovesThePointerWithoutSideMenus) {
     EXPECT_TRUE(log.empty());
 }
 
+// The toolbar shows AWG before PPG, the other way round from the menus' numbers (11 PPG, 12 AWG): each
+// button opens the menu of its caption.
+TEST_F(MainCommandsTest, TheToolbarsGeneratorButtonsOpenTheirOwnMenus) {
+    state.Core.Hooks.SideMenusShown = [] { return true; };
+    const struct {
+        int Button;
+        int Menu;
+    } cases[] = {{10, SMMask}, {11, SMAWG}, {12, SMPPG}, {13, SMTDR}, {15, SMUtility}};
+    for (const auto& c : cases) {
+        log.clear();
+        Press(mc().Toolbar, c.Button, true);
+        EXPECT_EQ(log, (std::vector<std::string>{"menu " + std::to_string(c.Menu) + " 0 0 0"}))
+            << "button " << c.Button;
+    }
+}
+
 // What each module clears is the program's list (tests/program/FanOutsTest.cpp).
 TEST_F(MainCommandsTest, ClearDisplayRestartsThePatternScanAndKeepsTheRunState) {
     exec("*RunControl Run");

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -427,11 +433,151 @@ TEST_F(RemoteServerTest, TcpOnLoopbackServesTheSameLanguage) {
     EXPECT_EQ(ConnectTcp("10.1.2.3", static_cast<uint16_t>(Server().TcpPort()), 100).fd, -1);
 }
 
-// Any local user may open the TCP port: clients there that send nothing must not lock the owner out.
+// A port another program holds first leaves the owner's socket served all the same.
+TEST_F(RemoteServerTest, ATakenTcpPortLeavesTheUnixSocketServed) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(holder, 4), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    const int port = ntohs(sa.sin_port);
+    TRemoteServerOptions options;
+    options.TcpPort = port;
+    std::string error;
+    ASSERT_TRUE(StartRemoteServer(state, options, error)) << error;
+    EXPECT_TRUE(Server().Listening());
+    EXPECT_EQ(Server().TcpPort(), -1);
+    EXPECT_EQ(Server().TcpError(), "cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use");
+    Client c = Client::Unix(Server().SocketPath());
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?"), "TEST:FLAG OFF");
+    ::close(holder);
+}
+
+// Lines of the kernel's table as it shows them: a listener on 5025, the program's accepted ends, a
+// client of root's (36216), one of "nobody" (36222, listed after the program's end of it), one that has
+// ended (TIME_WAIT, 36232: no inode, and 0 in the user column), one IPv6 client through the mapped
+// address (36230, in the IPv6 table).
+TEST(RemoteServer, TheUserOfATcpClientIsReadFromTheKernelsTable) {
+    if constexpr (std::endian::native != std::endian::little)
+        GTEST_SKIP() << "the fixture's addresses are little-endian";
+    const std::string v4 =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:13A1 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 702047 1 "
+        "00000000b0c77ebb 100 0 0 10 0\n"
+        "   1: 0100007F:13A1 0100007F:8D7E 01 00000000:00000000 00:00000000 00000000     0        0 702051 1 "
+        "000000008ae70a00 20 0 0 10 -1\n"
+        "   2: 0100007F:8D78 0100007F:13A1 01 00000000:00000000 00:00000000 00000000     0        0 702048 2 "
+        "00000000f617a1bf 20 0 0 10 -1\n"
+        "   3: 0100007F:8D7E 0100007F:13A1 01 00000000:00000000 00:00000000 00000000 65534        0 702050 2 "
+        "000000007cb1d35e 20 0 0 10 -1\n"
+        "   4: 0100007F:8D88 0100007F:13A1 06 00000000:00000000 03:0000175C 00000000     0        0 0 3 "
+        "0000000002df4461\n"
+        "   5: 0100007F:13A1 0100007F:8D78 01 00000000:00000000 00:00000000 00000000     0        0 702049 1 "
+        "0000000015d21e08 20 0 0 10 -1\n"
+        "   6: 0100007F:8D90 0100007F:13A1 01 00000000:00000000\n";
+    const std::string v6 =
+        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
+        "tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0000000000000000FFFF00000100007F:8D86 0000000000000000FFFF00000100007F:13A1 01 00000000:00000000 "
+        "00:00000000 00000000  1000        0 702052 2 00000000ba9cfb66 20 0 0 10 -1\n"
+        "   1: 00000000000000000000000001000000:8D92 00000000000000000000000001000000:13A1 01 00000000:00000000 "
+        "00:00000000 00000000  1000        0 702054 2 00000000ba9cfb66 20 0 0 10 -1\n";
+    auto end = [](const char* ip, int port) {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, ip, &sa.sin_addr);
+        return sa;
+    };
+    const sockaddr_in ours = end("127.0.0.1", 5025);
+    struct TCase {
+        const std::string& table;
+        sockaddr_in peer, ours;
+        std::optional<uid_t> want;
+        const char* what;
+    };
+    const TCase cases[] = {
+        {v4, end("127.0.0.1", 36216), ours, 0, "root's client"},
+        {v4, end("127.0.0.1", 36222), ours, 65534, "the client's line, not the program's end of it"},
+        {v4, end("127.0.0.1", 36232), ours, std::nullopt, "an ended socket tells no user"},
+        {v4, end("127.0.0.1", 36144), ours, std::nullopt, "not in the table"},
+        {v4, end("127.0.0.2", 36216), ours, std::nullopt, "another address"},
+        {v4, end("127.0.0.1", 36216), end("127.0.0.1", 5026), std::nullopt, "connected elsewhere"},
+        {v4, end("127.0.0.1", 36240), ours, std::nullopt, "a line cut short"},
+        {v4, end("127.0.0.1", 36230), ours, std::nullopt, "an IPv6 client is in the other table"},
+        {v6, end("127.0.0.1", 36230), ours, 1000, "IPv6 through the mapped address"},
+        {v6, end("0.0.0.1", 36242), end("0.0.0.1", 5025), std::nullopt, "IPv6 not mapped"},
+        {"", end("127.0.0.1", 36216), ours, std::nullopt, "no table"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(FindTcpPeerOwner(c.table, c.peer, c.ours), c.want) << c.what;
+}
+
+// The TCP port serves the program's own user only: another user's client gets an error line and is
+// closed, its line never run, while the owner's clients are served.
+TEST_F(RemoteServerTest, AnotherUsersTcpClientIsAnsweredWithAnErrorAndClosed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a client of another user needs the test to run as root";
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    StartServer(options);
+    const int port = Server().TcpPort();
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // As "nobody": send a set, then pass on all that comes back until the server closes.
+        ::close(out[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const int fd = ConnectTcp("127.0.0.1", static_cast<uint16_t>(port), 5000).fd;
+        if (fd < 0) ::_exit(4);
+        const char line[] = "Test:Flag ON\n";
+        if (::send(fd, line, sizeof line - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof line - 1)) ::_exit(5);
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10000) != 1) ::_exit(6);
+            char buf[256];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n < 0) ::_exit(7);
+            if (n == 0) ::_exit(0);
+            if (::write(out[1], buf, static_cast<size_t>(n)) != n) ::_exit(8);
+        }
+    }
+    ::close(out[1]);
+    std::string got;
+    for (auto until = Clock::now() + std::chrono::seconds(20); Clock::now() < until;) {
+        Server().Poll(5);
+        Server().ServeRequests();
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) continue;
+        char buf[256];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(got, "ERROR: this port serves only the user who runs the program\n");
+    for (int i = 0; i < 20; ++i) {
+        Server().Poll(5);
+        Server().ServeRequests();
+    }
+    EXPECT_FALSE(flag->GetValueForProgram());
+    EXPECT_EQ(Server().ClientCount(), 0u);
+    Client own = Client::Tcp(port);
+    EXPECT_EQ(own.Request(Server(), "Test:Flag?"), "TEST:FLAG OFF");
+}
+
+// TCP clients that send nothing must not lock the owner out, however many there are. Each new one takes
+// the slot of the longest silent, so the last 64 to connect are the ones left.
 TEST_F(RemoteServerTest, TcpClientsNeverTakeTheOwnersSlots) {
     TRemoteServerOptions options;
     options.TcpPort = 0;
-    options.TcpFirstLineMs = 600 * 1000;  // none of them is closed during the test
+    options.TcpFirstLineMs = 600 * 1000;  // none of them is closed for its silence during the test
     StartServer(options);
     std::vector<Client> idle;
     for (int i = 0; i < 200; ++i) {
@@ -439,12 +585,110 @@ TEST_F(RemoteServerTest, TcpClientsNeverTakeTheOwnersSlots) {
         ASSERT_TRUE(idle.back().Connected()) << i;
     }
     for (int i = 0; i < 200 && Server().ClientCount() < 64; ++i) Server().Poll(5);
-    ASSERT_EQ(Server().ClientCount(), 64u);  // every TCP slot taken, the others wait in the queue
+    ASSERT_EQ(Server().ClientCount(), 64u);  // every TCP slot taken
     Client owner = Client::Unix(Server().SocketPath());
     ASSERT_TRUE(owner.Connected());
     EXPECT_EQ(owner.Request(Server(), "Test:Flag?", 30000), "TEST:FLAG OFF");
+    auto ended = [&] { return std::count_if(idle.begin(), idle.end(), [](Client& c) { return c.EndSeen(); }); };
+    for (auto until = Clock::now() + std::chrono::seconds(30); ended() < 136 && Clock::now() < until;) Server().Poll(5);
     EXPECT_EQ(Server().ClientCount(), 65u);
-    for (Client& c : idle) EXPECT_FALSE(c.EndSeen());
+    for (size_t i = 0; i < idle.size(); ++i) EXPECT_EQ(idle[i].EndSeen(), i < 136) << i;
+}
+
+// When the TCP slots are full, a new client takes the slot of the one that has been silent longest
+// among those that completed no line (bytes of a line count as speaking); one that has completed a
+// line keeps its slot, and when all of them have, a new client waits until a slot frees.
+TEST_F(RemoteServerTest, ANewTcpClientTakesTheSlotOfTheLongestSilentOneWithoutALine) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    options.MaxTcpClients = 3;
+    options.TcpFirstLineMs = 600 * 1000;
+    StartServer(options);
+    const int port = Server().TcpPort();
+    auto pump = [&](int ms) {
+        for (auto until = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < until;) {
+            Server().Poll(2);
+            Server().ServeRequests();
+        }
+    };
+    auto connect = [&](size_t clients) {
+        Client c = Client::Tcp(port);
+        for (int i = 0; i < 500 && Server().ClientCount() < clients; ++i) Server().Poll(2);
+        return c;
+    };
+    auto closedWithin = [&](Client& c, int ms) {
+        for (auto until = Clock::now() + std::chrono::milliseconds(ms); !c.EndSeen() && Clock::now() < until;) pump(5);
+        return c.EndSeen();
+    };
+
+    Client talked = Client::Tcp(port);
+    ASSERT_EQ(talked.Request(Server(), "Header OFF;Test:Flag?"), "OFF");
+    Client older = connect(2);
+    Client newer = connect(3);
+    ASSERT_EQ(Server().ClientCount(), 3u);
+    pump(5);
+    ASSERT_TRUE(older.Send(Server(), "Test:Flag O"));  // begins a line: it is no longer the most silent
+    pump(20);
+
+    Client third = Client::Tcp(port);
+    EXPECT_TRUE(closedWithin(newer, 3000)) << "silent since its accept, longer than the one that spoke";
+    EXPECT_FALSE(older.EndSeen());
+    Client fourth = Client::Tcp(port);
+    EXPECT_TRUE(closedWithin(older, 3000));
+    EXPECT_FALSE(third.EndSeen());
+    EXPECT_FALSE(talked.EndSeen());
+    EXPECT_EQ(Server().ClientCount(), 3u);
+    EXPECT_FALSE(flag->GetValueForProgram()) << "a half line never runs";
+
+    // Every slot holder has now completed a line: the next client waits for a slot.
+    EXPECT_EQ(third.Request(Server(), "Test:Flag?"), "OFF");
+    EXPECT_EQ(fourth.Request(Server(), "Test:Flag?"), "OFF");
+    Client waiting = Client::Tcp(port);
+    ASSERT_TRUE(waiting.Send(Server(), "Test:Flag?\n"));
+    pump(200);
+    EXPECT_EQ(waiting.ReplyIfThere(), std::nullopt);
+    EXPECT_FALSE(waiting.EndSeen());
+    EXPECT_EQ(talked.Request(Server(), "Test:Flag?"), "OFF");
+    talked.Close();
+    EXPECT_EQ(waiting.Reply(Server()), "OFF");
+}
+
+// 200 connections that say nothing, each opened again as soon as it is closed, hold the queue full; a
+// client that sends its line at once is still answered (the bound is a generous one, not a goal).
+TEST_F(RemoteServerTest, ATcpClientIsAnsweredAmongIdleConnectionsReopenedAsTheyClose) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    options.TcpFirstLineMs = 600 * 1000;  // only taking their slots can make room
+    StartServer(options);
+    const int port = Server().TcpPort();
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::thread crowd([&] {
+        std::vector<std::optional<Client>> idle(200);
+        for (auto& c : idle) c.emplace(Client::Tcp(port));
+        while (!stop) {
+            for (auto& c : idle) {
+                if (c->Connected() && !c->EndSeen()) continue;
+                c.reset();
+                c.emplace(Client::Tcp(port));
+                ++reopened;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (auto until = Clock::now() + std::chrono::seconds(30); reopened < 400 && Clock::now() < until;) {
+        Server().Poll(5);
+        Server().ServeRequests();
+    }
+    EXPECT_GE(reopened, 400);
+    const auto t0 = Clock::now();
+    Client c = Client::Tcp(port);
+    ASSERT_TRUE(c.Connected());
+    EXPECT_EQ(c.Request(Server(), "Test:Flag?", 5000), "TEST:FLAG OFF");
+    RecordProperty("reply_ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count()));
+    stop = true;
+    crowd.join();
 }
 
 // A TCP client that completes no line soon after it connects is closed, and its slot goes to the next

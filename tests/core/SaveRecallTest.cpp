@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 
 #include "common/Assert.h"
 #include "common/TextUtil.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/TextProtocol.h"
+#include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
 #include "signal/WaveformSaveRecall.h"
@@ -71,6 +74,50 @@ TEST_F(SaveRecallTest, SetupFileRoundTrip) {
     EXPECT_EQ(exec("Save:Disk:NameMode?"), "AUTO");
     EXPECT_EQ(exec("Save:M3:Visible?"), "ON");
     EXPECT_TRUE(sr().LastSetupFaults.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A setup save the user or a remote client asks for says on the status line which file it wrote (the
+// default setup is overwritten without a question); one that failed says why and nothing of a save.
+TEST_F(SaveRecallTest, ASetupSaveSaysOnTheStatusLineWhichFileItWrote) {
+    const std::string deflt = GetDefaultSetupFileName(state);
+    auto top = [this] { return state.Core.Hints.Count() ? state.Core.Hints.Text(state.Core.Hints.Count() - 1) : ""; };
+    // The default setup cannot be written where a folder stands in its place.
+    fs::create_directories(deflt);
+    ASSERT_TRUE(RunSideCommand(state, "Save:Setup:SvAsDefault"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find(deflt), std::string::npos) << dialogs.messages[0];
+    EXPECT_EQ(top().find(" saved in file "), std::string::npos) << top();
+    fs::remove(deflt);
+    dialogs.messages.clear();
+
+    sr().Hooks.RunSaveDialog = [this](const TFileDialogSpec&, std::string& path, int& filter) {
+        path = setupPath("bench.set");
+        filter = 1;
+        return true;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Save;
+        std::string File;
+        const char* What;
+    };
+    const TCase cases[] = {
+        {"File > Setups > Save as Default Setup", [this] { RunSideCommand(state, "Save:Setup:SvAsDefault"); }, deflt,
+         "Default setup"},
+        {"the Default Setup button's Save as Default", [this] { exec("*DefSetup SaveAsDef"); }, deflt, "Default setup"},
+        {"File > Setups > Save Setup...", [this] { RunSideCommand(state, "Save:Setup:Save"); }, setupPath("bench.set"),
+         "Setup"},
+        {"a remote client", [this] { ExecRemoteCommand(state, "Save:Setup:FileName remote1;:Save:Setup:Save"); },
+         setupPath("remote1.set"), "Setup"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(c.File);
+        c.Save();
+        EXPECT_TRUE(fs::exists(c.File));
+        EXPECT_EQ(top(), std::string(c.What) + " saved in file " + c.File);
+    }
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -450,12 +497,12 @@ TEST_F(SaveRecallTest, RemoteWaveformSaveAndMemoryLoadAnswerTheirFailures) {
     EXPECT_TRUE(state.Signal.SignalSources.GetEnablity(snM2));
     EXPECT_EQ(exec("Save:M2:Visible?"), "ON");
 
-    // A damaged file and a missing one: the memory is cleared, the file kept, and no dialog is shown.
+    // A damaged file and a missing one: the memory keeps its record, the file is kept, and no dialog is shown.
     TempDir::WriteFile(waveforms + "bad.wfm", "not a waveform");
     ExecRemoteCommand(state, "Save:Disk:FileName bad");
     std::string error = remoteError("Save:M2:LoadFromDsk");
     EXPECT_NE(error.find("cannot load M2 from " + waveforms + "bad.wfm"), std::string::npos) << error;
-    EXPECT_FALSE(state.Signal.SignalSources.GetEnablity(snM2));
+    EXPECT_TRUE(state.Signal.SignalSources.GetEnablity(snM2));
     EXPECT_EQ(TempDir::ReadFile(waveforms + "bad.wfm"), "not a waveform");
     ExecRemoteCommand(state, "Save:Disk:FileName missing");
     EXPECT_NE(remoteError("Save:M2:LoadFromDsk").find("cannot be read"), std::string::npos);
@@ -506,6 +553,89 @@ TEST_F(SaveRecallTest, MemoryZoneStoreLoadAndDamagedFile) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].find("damaged"), std::string::npos) << dialogs.messages[0];
     EXPECT_EQ(TempDir::ReadFile(MemoryZoneFileName(state, 1)), "not a waveform");  // never deleted
+}
+
+// "Load from Disk" of a damaged file, from the menu (its dialog) and from a remote client: the file is
+// refused with the damaged-file message or reason, and the memory keeps the record it held, points and
+// scales to the byte, shown as before.
+TEST_F(SaveRecallTest, ARefusedLoadKeepsTheRecordTheMemoryHeld) {
+    TSignalState& sig = state.Signal;
+    auto binaryOf = [&](int source) {
+        std::ostringstream out;
+        EXPECT_TRUE(sig.YT(source).StoreSignalIntoBinFile(out));
+        return out.str();
+    };
+    auto textOf = [&](int source) {
+        std::ostringstream out;
+        EXPECT_TRUE(sig.YT(source).StoreSignalIntoTextFile(out, false));
+        return out.str();
+    };
+    // M1 holds Ch1; the files hold another record (other points, another vertical scale), so that anything
+    // taken from them would show.
+    const int n = sig.YT(Ch1).KolPointsAbs();
+    ASSERT_GT(n, 100);
+    for (int i = 0; i < n; ++i) sig.YT(Ch1).SetReAbs(i, 0.001 * (i % 17));
+    StoreSignalInMemory(state, Ch1, 0);
+    const std::string held = binaryOf(snM1);
+    const tSigStatus status = sig.SignalStatus.GetSigStatus(snM1);
+    for (int i = 0; i < n; ++i) sig.YT(Ch1).SetReAbs(i, -0.25);
+    sig.YT(Ch1).SetVoltNaDelenieAbs(sig.YT(Ch1).VoltNaDelenieAbs() * 2);
+    const std::string other = binaryOf(Ch1), otherText = textOf(Ch1);
+    ASSERT_TRUE(other != held);
+    std::string corrupt = other;
+    corrupt[433] = 9;  // the vertical-unit conversion after the header: no such conversion
+    std::string cutText = otherText.substr(0, otherText.size() * 2 / 3);
+
+    const std::string waveforms = state.Core.Folders[WaveformFilesFolder];
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        const char* Format;
+    };
+    const std::vector<TCase> cases = {
+        {"cut.wfm", other.substr(0, other.size() / 2), "Binary"},  // inside the points
+        {"long.wfm", other + std::string(8, '\0'), "Binary"},
+        {"corrupt.wfm", corrupt, "Binary"},
+        {"cut.txt", cutText, "Verbose"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = waveforms + c.Name;
+        TempDir::WriteFile(path, c.Bytes);
+        exec(std::string("Save:Disk:FileFormat ") + c.Format);
+
+        // The menu's "Load from Disk to M1": the dialog chooses the file, the box tells the user.
+        dialogs.messages.clear();
+        sr().Hooks.RunOpenDialog = [&](const TFileDialogSpec&, std::string& chosen, int&) {
+            chosen = path;
+            return true;
+        };
+        RequestLoadWaveformIntoMemory(state, 0);
+        ServeSaveRecallRequests(state);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0], "File \"" + path + "\" damaged!");
+        EXPECT_TRUE(binaryOf(snM1) == held) << "M1 no longer holds its record";
+        EXPECT_TRUE(sig.SignalSources.GetEnablity(snM1));
+        EXPECT_EQ(sig.SignalStatus.GetSigStatus(snM1), status);
+        EXPECT_EQ(exec("Save:M1:Visible?"), "ON");
+
+        // A remote client's load of the same file: its reason, no dialog, the record kept.
+        dialogs.messages.clear();
+        exec("Save:Disk:FileName " + WithoutExt(path, ExtOf(path)));
+        const std::string error = remoteError("Save:M1:LoadFromDsk");
+        EXPECT_EQ(error.rfind("cannot load M1 from " + path + ": ", 0), 0u) << error;
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(binaryOf(snM1) == held) << "M1 no longer holds its record";
+        EXPECT_TRUE(sig.SignalSources.GetEnablity(snM1));
+        EXPECT_EQ(TempDir::ReadFile(path), c.Bytes);  // the file is left as it was
+    }
+    sr().Hooks.RunOpenDialog = nullptr;
+
+    // The whole file loads: the check above could see a taken record.
+    TempDir::WriteFile(waveforms + "good.wfm", other);
+    exec("Save:Disk:FileFormat Binary;:Save:Disk:FileName " + waveforms + "good");
+    EXPECT_EQ(remoteError("Save:M1:LoadFromDsk"), "");
+    EXPECT_TRUE(binaryOf(snM1) == other);
 }
 
 TEST_F(SaveRecallTest, AutoNamesAndTheChosenFileFormat) {

@@ -162,5 +162,70 @@ TEST(TopTextPlacementTest, OnANarrowPanelTheZonesShownCloseUp) {
     EXPECT_LE(narrow[ttzTrig] + TopTextZonePlacement(ttzTrig).Width, 570);
 }
 
+// The display zone's fixed cell widths (111 + 120, 111 + 110) reach past its 150 pixels: its frame stays
+// whole all the same, the right side as the mirror of the left, with texts and without.
+TEST(TopTextZoneTest, CellsWiderThanTheZoneLeaveItsFrameWhole) {
+    test::TBitmapFont font;
+    for (const char* text : {"", "Persist 2 s and more"}) {
+        SCOPED_TRACE(std::string("text \"") + text + "\"");
+        TTopTextZone z;
+        z.SetSize(150, 36);
+        z.SetNewStyle(2, 2);
+        z.SetNewStyleColWidth(0, {111, 120});
+        z.SetNewStyleColWidth(1, {111, 110});
+        z.SetTextOrGraphColor(0xF0FBFF);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) z.SetStrVal(r, c, text);
+        z.Render(&font, 0);
+        const TTextBitmap& b = z.Bitmap();
+        const uint32_t frame = BgrxOfColor(0xF0FBFF);
+        int rows = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < 4; ++x)
+                if (b.Pixel(x, y) == frame) {
+                    EXPECT_EQ(b.Pixel(b.Width() - 1 - x, y), frame) << "x " << b.Width() - 1 - x << ", y " << y;
+                    ++rows;
+                }
+        EXPECT_GT(rows, 30) << "the left side of the frame";
+    }
+}
+
+// The display zone shows wherever it fits more than 3 pixels before the panel's end (at its own place, on
+// a panel above 960), closed up after the zones before it when they leave the room.
+TEST(TopTextPlacementTest, TheDisplayZoneShowsWhereverItFits) {
+    constexpr bool y = true, n = false;
+    using Zones = std::array<bool, kTopTextZoneCount>;
+    const Zones four{y, y, y, y, y, y, y}, two{y, y, n, n, y, y, y}, one{y, n, n, n, y, y, y};
+    const struct {
+        Zones Wanted;
+        int Width;
+        bool Shown;
+        int DisplayLeft, TrigLeft;  // where shown
+    } cases[] = {
+        {four, 961, y, 807, 652},  // its own place, 4 pixels to spare
+        {four, 960, n, 0, 652},    // the window's rule: above 960
+        {four, 820, n, 0, 652},    // 1280 with both side menus: the four channels leave no room
+        {one, 1280, y, 807, 652},  // wide: every zone in its place
+        {one, 820, y, 462, 307},   // closed up: 15 + 110 + 3, + 170 + 9, + 146 + 9
+        {one, 794, y, 462, 307},   // 1024 with one side menu
+        {one, 616, y, 462, 307},   // ends at 612, 4 pixels before the end
+        {one, 615, n, 0, 307},     // too narrow even closed up; the trigger zone still needs to close up
+        {two, 729, y, 575, 420},   // Ch2 after Ch1, then 15 + 2 x 113 + 170 + 9 + 146 + 9
+        {two, 728, n, 0, 420},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.Width) + ", channels " +
+                     std::to_string(c.Wanted[ttzCh2] + c.Wanted[ttzCh3] + c.Wanted[ttzCh4] + 1));
+        const TTopTextArrangement a = ArrangeTopTextZones(c.Wanted, c.Width);
+        EXPECT_EQ(a.Shown[ttzDisplay], c.Shown);
+        for (int z = ttzCh1; z < ttzDisplay; ++z)
+            EXPECT_EQ(a.Shown[static_cast<size_t>(z)], c.Wanted[static_cast<size_t>(z)]);
+        EXPECT_EQ(a.Lefts[ttzTrig], c.TrigLeft);
+        if (c.Shown) {
+            EXPECT_EQ(a.Lefts[ttzDisplay], c.DisplayLeft);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zs

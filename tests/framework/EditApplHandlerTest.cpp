@@ -238,6 +238,14 @@ TEST_F(EditTest, CommandTextUsesTheDotWhateverTheLocale) {
     exec("Dot 2.5");
     EXPECT_DOUBLE_EQ(h->GetValueForProgram(), 2.5);
     EXPECT_EQ(h->GetHndInfo(), "\tFloat-type  \t(-10 to 10, V)");
+    // A number beyond the range of a double still reads as the largest or the smallest magnitude, so
+    // that it takes the limit, not the digits before its point.
+    const std::pair<const char*, double> beyond[] = {{"1.5e999", 10}, {"1.5e999 V", 10}, {"1.5e-999", 0}};
+    for (const auto& [text, value] : beyond) {
+        h->ChangeValueFromProgram(2.5);
+        exec(std::string("Dot ") + text);
+        EXPECT_DOUBLE_EQ(h->GetValueForProgram(), value) << text;
+    }
 }
 
 TEST_F(EditTest, HexModeReplyReadsBack) {

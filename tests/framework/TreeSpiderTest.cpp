@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "common/Assert.h"
+#include "support/CommaLocale.h"
 #include "support/FakeDialogs.h"
 
 namespace zs::test {
@@ -131,6 +134,22 @@ TEST_F(TreeSpiderTest, HiddenAndLocalOnlyPaths) {
     EXPECT_TRUE(local->GetValueForProgram()) << "a setup replay may set local-only settings";
 }
 
+// The hidden and local-only groups are refused as their settings are: their whole-branch queries, and
+// the longer spellings of their level that the lookup accepts for any mnemonic.
+TEST_F(TreeSpiderTest, HiddenAndLocalOnlyBranchesAreRefusedAsTheirSettings) {
+    for (const char* line : {"SHADOW?", "shadow?", "Shadows:Secret ON", "SHADOWED:Secret?", "NOGPIB?", "NoGpib?",
+                             "NOGPIBS:Local ON", "NoGpibX:Local?"})
+        EXPECT_EQ(exec(line), "ERROR") << line;
+    EXPECT_FALSE(secret->GetValueForProgram());
+    EXPECT_FALSE(local->GetValueForProgram());
+    std::string r;
+    root().ExecuteStringOfCommands("SHADOW?", true, r);
+    EXPECT_EQ(r, "ERROR") << "hidden settings are refused to setups, listed or not";
+    root().ExecuteStringOfCommands("NOGPIBS:Local ON;:NOGPIB?", true, r);
+    EXPECT_TRUE(local->GetValueForProgram());
+    EXPECT_EQ(r, "NOGPIB:LOCAL ON") << "a setup replay reaches local-only settings";
+}
+
 TEST_F(TreeSpiderTest, MalformedPaths) {
     headerOff();
     const std::pair<const char*, const char*> cases[] = {
@@ -192,6 +211,93 @@ TEST_F(TreeSpiderTest, WholeBranchQuery) {
     headerOff();
     EXPECT_EQ(exec("Acq?"), "AVERAGE;16 ");
     EXPECT_EQ(exec("Acq? x"), "ERROR") << "a branch takes no argument";
+}
+
+// A line of a branch query breaks after more than 32 characters, counted as characters: "µ" is one, not
+// its two bytes (byte counting broke this fixture before GLITCHWHATDO, whose line holds 31 characters).
+TEST_F(TreeSpiderTest, BranchQueryLinesCountCharactersNotBytes) {
+    const TDoubleEditSpec time{.Atom = 1e-9,
+                               .FineStep = 1e-9,
+                               .CoarseStep = 1e-6,
+                               .Max = 1,
+                               .ResultDigits = 3,
+                               .MegaMicro = ammBoth,
+                               .Dimension = "s",
+                               .InitVal = 1e-6};
+    root().AddDoubleNewEditSwCommand("Pulse:Width", time);
+    root().AddDoubleNewEditSwCommand("Pulse:Timeout", time);
+    root().AddRadioSwCommand("Pulse:GlitchWhatDo", {.ItemMnemonics = "Accept,Reject"});
+    root().AddRadioSwCommand("Pulse:Polarity", {.ItemMnemonics = "Pos,Neg"});
+    EXPECT_EQ(exec("Pulse?"), "PULSE:WIDTH 1 \u00b5s;TIMEOUT 1 \u00b5s;GLITCHWHATDO ACCEPT;\r\nPOLARITY POS");
+    headerOff();
+    EXPECT_EQ(exec("Pulse?"), "1 \u00b5s;1 \u00b5s;ACCEPT;POS");
+}
+
+// Every line holding a query answers, even when its reply is empty: the line says so for the server,
+// which sends an empty line then, so that a client reading one line per query stays in step.
+TEST_F(TreeSpiderTest, ALineTellsWhetherItHeldAQuery) {
+    root().AddOnOffCommand("Quiet:Flag", false, nullptr, nullptr)->SetDisabled(true);
+    root().AddSideMenuCommand("Quiet:Button", [](TAppleHandler*) {});
+    struct TCase {
+        const char* line;
+        bool header;
+        const char* reply;
+        bool query;
+    };
+    const TCase cases[] = {
+        {"Acq:Mode?", true, "ACQ:MODE SAMPLE", true},
+        {"Acq:Mode Average", true, "", false},
+        {"Acq:Mode Sample;NAvg?", false, "4 ", true},
+        {"Acq:Mode ?", false, "", false},
+        {"Quiet?", true, "QUIET:BUTTON", true},
+        {"Quiet?", false, "", true},
+        {"Quiet:Button?", false, "", true},
+        {"*ClrDispl?", false, "", true},
+        {"Bogus?", false, "ERROR", true},
+        {"SHADOW?", false, "ERROR", true},
+    };
+    for (const TCase& c : cases) {
+        exec(c.header ? "Header ON" : "Header OFF");
+        TCommandLineRun run(root(), c.line, false);
+        run.RunToEnd();
+        EXPECT_EQ(run.TakeRespond(), c.reply) << c.line;
+        EXPECT_EQ(run.HeldQuery(), c.query) << c.line;
+    }
+}
+
+// A handler that prints or reads its numbers with the C library (its own text of a value, a data query)
+// writes and reads "." in a command line, whatever the user's locale.
+TEST_F(TreeSpiderTest, HandlersOwnNumberTextsKeepThePointUnderACommaLocale) {
+    CommaLocale locale;
+    if (!locale.Enter()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    auto* gain = root().AddDoubleNewEditSwCommand(
+        "Own:Gain", {.Atom = 0.001, .FineStep = 0.01, .CoarseStep = 0.1, .Max = 10, .Min = -10, .InitVal = 1.25});
+    gain->SetFuncVarToStr([](TAppleHandler*, double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f dB", v);
+        return std::string(text);
+    });
+    gain->SetFuncStrToVar([](TAppleHandler*, const std::string& text, double& v) {
+        char* end = nullptr;
+        v = std::strtod(text.c_str(), &end);
+        return end != text.c_str();
+    });
+    root().AddGpibStringHandler(
+        "Own:Level",
+        [](TApplStringHandler*, const std::string&, bool query, uint8_t) -> std::string {
+            char text[32];
+            std::snprintf(text, sizeof text, " %.2f", 0.5);
+            return query ? text : std::string();
+        },
+        0);
+    headerOff();
+    EXPECT_EQ(exec("Own:Gain?"), "1.250 dB");
+    exec("Own:Gain -2.5 dB");
+    EXPECT_DOUBLE_EQ(gain->GetValueForProgram(), -2.5);
+    EXPECT_EQ(exec("Own:Level?;:Own:Gain?"), " 0.50;-2.500 dB");
+    char outside[16];
+    std::snprintf(outside, sizeof outside, "%.1f", 1.5);
+    EXPECT_STREQ(outside, "1,5") << "the user's locale is back once the line has run";
 }
 
 TEST_F(TreeSpiderTest, QueryOfMainCommandNeverRunsIt) {

@@ -1,14 +1,18 @@
 // What a user's first analyses put on the screen of the program started on the simulated instrument, looked
 // at in the composed screen buffers and the window's own widgets: a math function on the graticule it is
-// placed on, with its zero label; the measurement page as the first measurement is chosen in the Measure
+// placed on, with its zero label; the spectrum the math help page sets up, whose peak stands out where the
+// frequency axis puts it; the measurement page as the first measurement is chosen in the Measure
 // menu; and the eye of the help page's demo set-up with its box, its page and its parameters' labels.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "NamedControl.h"
 #include "StartedWindow.h"
@@ -119,6 +123,56 @@ TEST(AnalysesOnScreen, AFunctionSwitchedOnIsDrawnOnTheGraticuleItIsPlacedOn) {
             EXPECT_TRUE(WaitFor([&] { return InkOnScreen(st, 1, f1).Pixels == 0; }));
         });
     }
+}
+
+// The spectrum the math help page's first lines set up on the demo reads at a glance: on its own graticule,
+// the demo's 33.333 MHz sine is the highest point of the trace, where the frequency axis (0 Hz to half the
+// sampling rate over the plotting area) puts it, well above the noise floor and below the top edge.
+TEST(AnalysesOnScreen, TheMathHelpPagesSpectrumStandsOutOnItsOwnGraticule) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 730);
+        Remote(st, "Header OFF");
+        for (const std::string& line : test::HelpPageRemoteLines(
+                 st.Core.Startup.HelpFileName, SideMenuKinds()[SMMath].HelpContext, "demo-spectrum-lines"))
+            Remote(st, line);
+        ASSERT_EQ(Remote(st, "F1:FFTOp?;:F1:VScaleType?"), "FFTMAGN;LOGARITHM");
+        ASSERT_NE(st.Display.Panel, nullptr);
+        ASSERT_EQ(st.Display.Panel->GetNumberOf_YT_Screens(), 2);
+        const uint32_t f1 = st.Signal.Colors.SignalColor(snF1, false) & 0xFFFFFF;
+        const TSignalScreen* second = st.Display.Panel->Screen(2);
+        ASSERT_NE(second, nullptr);
+        const int plotting = second->Width() - 36;
+        // A record of the new time base (100 ns/div: 500 points of 2 ns on the demo) and its spectrum drawn
+        // across the graticule.
+        auto interval = [&] { return std::stod("0" + Remote(st, "Wfm:Source Ch1;:Wfm:Preamb? XINC")); };
+        ASSERT_TRUE(WaitFor([&] { return std::abs(interval() - 2e-9) < 1e-12; })) << interval();
+        ASSERT_TRUE(WaitFor([&] { return InkOnScreen(st, 2, f1).Span > plotting * 9 / 10; }));
+        WaitFor([] { return false; }, 1000);
+        EXPECT_EQ(InkOnScreen(st, 1, f1).Pixels, 0) << "F1 is on graticule 2 only";
+        const double dt = interval();
+        const double expected = 33.333e6 / (0.5 / dt) * plotting;
+        // The top row of the last spectrum in every column of the plotting area.
+        const TSLBMP& b = second->Bitmap();
+        std::vector<int> top;
+        for (int x = 0; x < plotting; ++x) {
+            int row = -1;
+            for (int y = 0; y < b.Height() && row < 0; ++y)
+                if (b.GetSLPixels(x + 21, y) == f1) row = y;
+            if (row >= 0)
+                top.push_back(row);
+            else
+                top.push_back(b.Height());
+        }
+        const auto peak = std::min_element(top.begin(), top.end());
+        const int peakColumn = static_cast<int>(peak - top.begin());
+        std::vector<int> sorted = top;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const int floor = sorted[sorted.size() / 2];
+        const int division = (b.Height() - 1) / 8;
+        EXPECT_NEAR(peakColumn, expected, plotting / 100.0) << "the peak lies at " << peakColumn << " of " << plotting;
+        EXPECT_GE(floor - *peak, 2 * division) << "the peak stands " << floor - *peak << " rows above the floor";
+        EXPECT_GT(*peak, 2) << "the peak is cut at the top edge";
+    });
 }
 
 TEST(AnalysesOnScreen, TheFirstMeasurementShowsItsPageAtOnce) {

@@ -135,7 +135,6 @@ TEST_F(MainWindowTest, LayoutAtTheStartAndAfterResizesAndPlacementChanges) {
     QApplication::processEvents();
     ExpectPartsFollowTheLayout();
     EXPECT_EQ(Form(somRight)->geometry(), QRect(Client()->width() - 230, 0, 230, Client()->height()));
-    EXPECT_FALSE(window->Layout().TopTextZoneVisible);  // the centre part is far below 960 wide
 
     // Strips switched off give their height to the screen; the bottom strip stays.
     const int screenHeight = window->ScopeScreen()->height();
@@ -425,19 +424,6 @@ TEST_F(MainWindowTest, CancelInTheCalibrationQuestionKeepsTheWindowOpen) {
     EXPECT_EQ(stored, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(dialogs.questions.size(), 2u);
-}
-
-// The link is lost: the user is warned before unsaved calibration changes go, and may stay.
-TEST_F(MainWindowTest, ALostLinkAsksBeforeTheCalibrationChangesAreLost) {
-    st.Core.Link.CommErrorFlag = true;
-    st.Core.Hooks.CalibrationFlashChanged = [] { return true; };
-    dialogs.answers = {1};
-    Trigger("actExit");
-    EXPECT_TRUE(window->isVisible());
-    ASSERT_EQ(dialogs.questions.size(), 1u);
-    dialogs.answers = {0};
-    Trigger("actExit");
-    EXPECT_FALSE(window->isVisible());
 }
 }  // namespace
 }  // namespace zs

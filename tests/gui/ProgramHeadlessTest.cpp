@@ -1,7 +1,10 @@
 // The real program, started without a display and driven through its remote socket.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <locale.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -10,16 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "ProgramProcess.h"
@@ -98,9 +101,34 @@ TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     for (const auto& e : fs::directory_iterator(root + "Setup Files"))
         powerOff = powerOff || e.path().filename().string().rfind("~SetpPwrOffForDemo_", 0) == 0;
     EXPECT_TRUE(powerOff);
-    EXPECT_TRUE(fs::exists(root + "Others/TS_1k-2k_SW.ini"));
+    EXPECT_FALSE(fs::exists(root + "Others/TS_1k-2k_SW.ini")) << "a run without a screen stores no placement";
     EXPECT_NE(TempDir::ReadFile(dir / "stdout.txt").find("remote server on " + p.SocketPath()), std::string::npos);
     EXPECT_FALSE(fs::exists(p.SocketPath()));
+}
+
+// Under a locale that writes a decimal comma the program keeps "." in the numbers it writes and reads
+// itself: its replies, the texts it made while starting, and a channel calibration of the demo, which
+// reads its converters' branch report as an instrument sends it.
+TEST(ProgramHeadless, ACommaLocaleLeavesTheProgramsNumbersWithThePoint) {
+    const locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    if (!comma) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    freelocale(comma);
+    TempDir dir;
+    Program p(dir, {"Demo", "--non-interactive"}, {"LC_ALL=de_DE.UTF-8"});
+    ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(p.Ask("Header OFF;:Flash:TB:Interp:ZeroVolt?"), "-2.500V");
+    EXPECT_EQ(p.Ask("Flash:TB:Interp:LastAmplit?"), "40000 (100.00%)");
+    // The demo's signals as quiet as they go, as before a calibration at the bench.
+    for (int ch = 1; ch <= 4; ++ch) {
+        const std::string c = "Ch" + std::to_string(ch);
+        const std::string generator = p.Ask("GSS:" + c + ":Generator?");
+        if (generator == "Off" || generator.empty()) continue;
+        p.Send("GSS:" + generator + ":Vert:" + c + ":Amplitude 0.001;:GSS:" + generator + ":Vert:" + c + ":Offset 0");
+    }
+    const std::string report = dir / "data/Korvane SW/TS_1k-2k/Others/Autocalibration Channels.txt";
+    EXPECT_EQ(p.Ask("Flash:Vertical:Autocal:Start;:FLASH:Calibr:AutocalResult?"), "1 ") << TempDir::ReadFile(report);
+    EXPECT_NE(TempDir::ReadFile(report).find("Gain = 0."), std::string::npos) << TempDir::ReadFile(report);
+    EXPECT_EQ(p.Terminate(SIGTERM, 60), 0);
 }
 
 TEST(ProgramHeadless, SigintClosesToo) {
@@ -128,9 +156,10 @@ TEST(ProgramHeadless, ASignalEndsTheProgramWhileTheStartQuestionIsOpen) {
     }
 }
 
-// A screen of 1600x1000 pixels at scale 2 leaves 800x500 for windows: the window starts inside it (the
-// placement it stores on closing is its start size, as nothing moved it).
-TEST(ProgramHeadless, TheWindowStartsWithinTheScreensAvailableArea) {
+// A run on a made-up screen (1600x1000 pixels at scale 2 leave 800x500 for windows) leaves the placement
+// a desktop run stored as it was: the next start on the desktop opens where and as large as it closed.
+// (The window's fit into a small screen is checked in process, WindowPlacement.TheMainWindowStarts...)
+TEST(ProgramHeadless, AnOffscreenRunLeavesTheStoredWindowPlacementAsItWas) {
     TempDir dir;
     const std::string config = dir / "screens.json";
     {
@@ -139,6 +168,9 @@ TEST(ProgramHeadless, TheWindowStartsWithinTheScreensAvailableArea) {
         std::fputs(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1600, "height": 1000}]})", f);
         std::fclose(f);
     }
+    const std::string ini = dir / "data/Korvane SW/TS_1k-2k/Others/TS_1k-2k_SW.ini";
+    const std::string desktop = "[Window]\r\nTop=40\r\nLeft=60\r\nWidth=1280\r\nHeight=730\r\nState=0\r\n";
+    TempDir::WriteFile(ini, desktop);
     Program p(dir, {"Demo", "--non-interactive"},
               {"QT_QPA_PLATFORM=offscreen:configfile=" + config, "QT_SCALE_FACTOR=2"});
     ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
@@ -147,19 +179,7 @@ TEST(ProgramHeadless, TheWindowStartsWithinTheScreensAvailableArea) {
          Clock::now() < until && p.Ask("INSTR:GUIReady?") != "ON";)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
-    const std::string ini = TempDir::ReadFile(dir / "data/Korvane SW/TS_1k-2k/Others/TS_1k-2k_SW.ini");
-    auto value = [&ini](const std::string& key) {
-        size_t at = ini.find("\n" + key);
-        if (at == std::string::npos) return -99999;
-        at += key.size() + 1;
-        while (at < ini.size() && (ini[at] == ' ' || ini[at] == '=')) ++at;
-        return std::stoi(ini.substr(at));
-    };
-    ASSERT_NE(value("Width"), -99999) << ini;
-    EXPECT_GE(value("Left"), 0) << ini;
-    EXPECT_GE(value("Top"), 0) << ini;
-    EXPECT_LE(value("Left") + value("Width"), 800) << ini;
-    EXPECT_LE(value("Top") + value("Height"), 500) << ini;
+    EXPECT_EQ(TempDir::ReadFile(ini), desktop);
 }
 
 // A LAN instrument that hangs: it accepts every reconnection and never answers. The attempts are made
@@ -204,6 +224,138 @@ TEST(ProgramHeadless, AMuteLanInstrumentHoldsNoReplyAndIsReconnectedOnceItAnswer
         << TempDir::ReadFile(dir / "stderr.txt");
     EXPECT_EQ(p.Ask("INSTR:Current:Get?"), "LAN_IP=" + server.Address());
     EXPECT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+}
+
+// A TCP port that another program holds first: the program says on stderr that it serves no TCP, and its
+// Unix socket is served all the same.
+TEST(ProgramHeadless, ATakenTcpPortLeavesTheUnixSocketServed) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(holder, 4), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+    const std::string port = std::to_string(ntohs(sa.sin_port));
+    TempDir dir;
+    Program p(dir, {"Demo", "--non-interactive", "--remote-tcp", port});
+    ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(p.Ask("Header OFF;INSTR:Current:Get?"), "Demo");
+    EXPECT_NE(TempDir::ReadFile(dir / "stderr.txt")
+                  .find("zarnsample: the remote server serves no TCP: cannot listen on 127.0.0.1:" + port +
+                        ": Address already in use\n"),
+              std::string::npos)
+        << TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_NE(TempDir::ReadFile(dir / "stdout.txt").find("remote server on " + p.SocketPath() + "\n"),
+              std::string::npos);
+    EXPECT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+    ::close(holder);
+}
+
+// The lines the instrument took that store a calibration module in its flash memory.
+std::vector<std::string> FlashStores(const peer::TPeerInstrument& peer) {
+    std::vector<std::string> stores;
+    for (const std::string& l : peer.Transcript()) {
+        std::string u = l;
+        for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (u.rfind("FLASH:", 0) == 0 && (u.find("WRITE") != std::string::npos)) stores.push_back(l);
+    }
+    return stores;
+}
+
+// A LAN program on the emulator, run without a window's questions (its default answers are taken).
+struct TLanProgram {
+    peer::TPeerInstrument peer;
+    std::unique_ptr<peer::TPeerServer> server;
+    TempDir dir;
+    std::unique_ptr<Program> p;
+    TLanProgram(int n, bool flashMemory) {
+        peer.EnableFlashMemory(flashMemory);
+        server = std::make_unique<peer::TPeerServer>(peer, n);
+        TempDir::WriteFile(dir / "data/Korvane SW/TS_1k-2k/Others/System_Configuration.ini",
+                           "[LAN_Instruments_List]\r\nIP Addresses=" + server->Address() + "\r\n");
+        p = std::make_unique<Program>(dir,
+                                      std::vector<std::string>{"LAN_IP=" + server->Address(), "--non-interactive"});
+    }
+    std::string Stderr() const { return TempDir::ReadFile(dir / "stderr.txt"); }
+    // Asks the program something while waiting, so that a program that serves nobody shows.
+    bool WaitFor(const std::function<bool()>& cond, int seconds) {
+        for (auto until = Clock::now() + std::chrono::seconds(seconds); Clock::now() < until;) {
+            if (cond()) return true;
+            p->Ask("*RunControl?");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+// Nothing goes into the instrument's flash memory that nobody changed: not after link drops (each a
+// reconnection, during the start-up calibration), not on an instrument whose calibration memory cannot be
+// read. Closing asks nothing, as no module holds a change.
+TEST(ProgramHeadless, NoCalibrationNobodyChangedIsStoredOrAskedAbout) {
+    struct TCase {
+        const char* Name;
+        bool FlashMemory;  // off: every module read answers 0, "Error Reading of Calibration memory!"
+        int Drops;
+    };
+    for (const TCase& c : {TCase{"five link drops", true, 5}, TCase{"unreadable calibration memory", false, 0}}) {
+        SCOPED_TRACE(c.Name);
+        TLanProgram lan(252, c.FlashMemory);
+        ASSERT_TRUE(lan.p->Connect(120)) << lan.Stderr();
+        lan.p->Send("Header OFF");
+        ASSERT_TRUE(lan.WaitFor([&] { return lan.peer.Count("Run:GO") > 0; }, 120)) << lan.Stderr();
+        for (int i = 0; i < c.Drops; ++i) {
+            lan.server->DropClient();
+            const auto next = Clock::now() + std::chrono::milliseconds(1500);
+            lan.WaitFor([&] { return Clock::now() > next; }, 10);
+        }
+        // Run on for five seconds.
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        lan.WaitFor([&] { return Clock::now() > end; }, 10);
+        EXPECT_EQ(lan.p->Terminate(SIGTERM, 120), 0) << lan.Stderr();
+        EXPECT_EQ(FlashStores(lan.peer), std::vector<std::string>{});
+        EXPECT_EQ(lan.Stderr().find("Calibration constants were changed"), std::string::npos) << lan.Stderr();
+        // Nor is a module value sent that the program never read: the timebase calibration gives the
+        // interpolator's auto-adjustment back as the instrument had it.
+        if (!c.FlashMemory) {
+            EXPECT_EQ(lan.peer.Count("Flash:TB:Interp:AutoAdjust? On"), 0);
+        }
+    }
+}
+
+// With the link lost, a signal closes at once, also with a client's calibration change not stored: no
+// question, nothing written.
+TEST(ProgramHeadless, ASignalClosesAtOnceWhenTheLinkIsLost) {
+    for (const int sn : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sn);
+        TLanProgram lan(253, true);
+        ASSERT_TRUE(lan.p->Connect(120)) << lan.Stderr();
+        lan.p->Send("Header OFF");
+        ASSERT_TRUE(lan.WaitFor([&] { return lan.peer.Count("Run:GO") > 0; }, 120)) << lan.Stderr();
+        auto value = [&] {
+            const std::string a = lan.p->Ask("Flash:Calibrat:OutCalZero?");
+            return std::atoi(a.c_str());
+        };
+        lan.p->Send("Flash:Calibrat:OutCalZero 32800");
+        ASSERT_EQ(value(), 32800);
+        ASSERT_EQ(lan.peer.FlashValue("Flash:Calibrat:OutCalZero"), "32800");
+        lan.server.reset();
+        // The link is lost once a value no longer reaches the instrument (the setting keeps its own then).
+        int v = 32816;
+        ASSERT_TRUE(lan.WaitFor(
+            [&] {
+                lan.p->Send("Flash:Calibrat:OutCalZero " + std::to_string(v));
+                const bool lost = value() != v;
+                v = v == 32816 ? 32832 : 32816;
+                return lost;
+            },
+            120))
+            << lan.Stderr();
+        EXPECT_EQ(lan.p->Terminate(sn, 60), 0) << lan.Stderr();
+        EXPECT_EQ(lan.Stderr().find("Close the program anyway"), std::string::npos) << lan.Stderr();
+        EXPECT_EQ(FlashStores(lan.peer), std::vector<std::string>{});
+    }
 }
 
 // A client of the program's remote server on its Unix socket or on TCP, timing each reply.
@@ -288,10 +440,12 @@ TEST(ProgramHeadless, ALateOrCutAnswerHoldsNoClientAndTheLinkIsStillLostAfterIts
         std::vector<std::string> Setup;  // lines before the one that asks
         std::string Asking;              // the line of a third client that makes the program ask it
     } cases[] = {
-        {252, "Acq:Channels?", peer::TFault::Late, "", {}, "Ch2:Display ON"},
-        {253, "Acq:Channels?", peer::TFault::RawAnswer, "0.12", {}, "Ch2:Display ON"},
+        // The channel set a client's setting sends (stopped: the start-up's timebase calibration, whose own
+        // queries still wait for their answers, makes no acquisitions meanwhile).
+        {244, "Acq:Channels?", peer::TFault::Late, "", {"*RunControl Stop"}, "Ch2:Display ON"},
+        {245, "Acq:Channels?", peer::TFault::RawAnswer, "0.12", {"*RunControl Stop"}, "Ch2:Display ON"},
         // The counter asked by a client while stopped: that client waits, the others do not.
-        {254,
+        {246,
          "Freq:Result?",
          peer::TFault::RawAnswer,
          "0.12",
@@ -415,6 +569,43 @@ TEST(ProgramHeadless, TheCommandLineAnswersHelpAndVersionAndRefusesUnknownOption
             EXPECT_TRUE(out.empty()) << out;
         }
         EXPECT_FALSE(std::filesystem::exists(p.SocketPath())) << "no remote server was started";
+    }
+}
+
+// "WriteListOfCommands": the path of every setting a remote client can reach, one a line, in the order
+// of the registered settings (the fixture of the registration test, without its "SHADOW:" and "NOGPIB:"
+// paths), goes to Others/List_of_TX5800_Commands.txt; the path is printed and the program ends at once,
+// with no instrument, window or remote server. The switch is a word of any letter case, wherever it stands.
+TEST(ProgramHeadless, WriteListOfCommandsWritesEveryRemoteCommandAndEnds) {
+    std::string expected;
+    {
+        std::istringstream fixture(TempDir::ReadFile(std::string(ZS_TESTS_DIR) + "/program/RegisteredSettings.txt"));
+        std::string line;
+        while (std::getline(fixture, line)) {
+            const std::string path = line.substr(0, line.find(' '));
+            std::string upper = path;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upper.find("SHADOW:") == std::string::npos && upper.find("NOGPIB:") == std::string::npos)
+                expected += path + "\n";
+        }
+    }
+    ASSERT_GT(expected.size(), 10000u);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"WriteListOfCommands", "--non-interactive"},
+          std::vector<std::string>{"Demo", "writelistofcommands", "--non-interactive"}}) {
+        SCOPED_TRACE(args[0]);
+        TempDir dir;
+        Program p(dir, args);
+        ASSERT_TRUE(p.Started());
+        EXPECT_EQ(p.Terminate(0, 120), 0) << TempDir::ReadFile(dir / "stderr.txt");
+        const std::string file = dir / "data/Korvane SW/TS_1k-2k/Others/List_of_TX5800_Commands.txt";
+        EXPECT_NE(TempDir::ReadFile(dir / "stdout.txt").find("zarnsample: command list in " + file + "\n"),
+                  std::string::npos)
+            << TempDir::ReadFile(dir / "stdout.txt");
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_TRUE(TempDir::ReadFile(file) == expected) << "the list differs from the registered remote paths";
+        EXPECT_FALSE(fs::exists(p.SocketPath())) << "no remote server was started";
+        EXPECT_EQ(TempDir::ReadFile(dir / "stdout.txt").find("remote server on"), std::string::npos);
     }
 }
 

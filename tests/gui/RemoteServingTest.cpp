@@ -91,13 +91,13 @@ TEST(RemoteServing, ALineThatWaitsIsSteppedWhenItsWaitIsDue) {
     int steps = 0;
     server.SetLineStarter([&](const std::string& line) -> TRemoteServer::TLineStep {
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-        return [&steps, line, due](std::string& reply, std::chrono::steady_clock::time_point& wakeAt) {
+        return [&steps, line, due](TRemoteServer::TLineReply& reply, std::chrono::steady_clock::time_point& wakeAt) {
             ++steps;
             if (std::chrono::steady_clock::now() < due) {
                 wakeAt = due;
                 return false;
             }
-            reply = "waited " + line;
+            reply.Text = "waited " + line;
             return true;
         };
     });

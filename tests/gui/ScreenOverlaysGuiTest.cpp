@@ -184,7 +184,11 @@ TEST_F(ScreenOverlaysGuiTest, TheLabelsWindowEditsTheChosenSourcesLabel) {
     EXPECT_EQ(Remote("Label:F2:View?"), "ON");
     EXPECT_FALSE(form.Button("pbAddLabel")->isEnabled());
     EXPECT_TRUE(form.Button("pbDeleteLabel")->isEnabled());
-    // The edit box shows while editing; typing sets the source's text.
+    // The edit box shows while editing (the name "Add Label" gave is to be typed over); typing sets the
+    // source's text.
+    EXPECT_FALSE(form.EditBox()->isHidden());
+    st.Display.Labels.Edit->ChangeValueFromProgram(false);
+    QApplication::processEvents();
     EXPECT_TRUE(form.EditBox()->isHidden());
     st.Display.Labels.Edit->ChangeValueFromProgram(true);
     QApplication::processEvents();
@@ -202,6 +206,60 @@ TEST_F(ScreenOverlaysGuiTest, TheLabelsWindowEditsTheChosenSourcesLabel) {
     gui::TApplePassiveBtnWidget* right = form.Button("pbRightAll");
     QTest::mouseClick(right, Qt::LeftButton, {}, right->rect().center());
     EXPECT_EQ(Remote("Label:M3:HorPos?"), "RIGHT");
+}
+
+// What is typed at the "Label Text" field becomes the label's text: a click into the field opens it (with
+// "Add Label" first while the source has none), "Add Label" opens it with the name it gives selected, and
+// every key after that goes into the text until "Change Label Text" closes it.
+TEST_F(ScreenOverlaysGuiTest, TheLabelsWindowKeepsWhatIsTypedAtTheLabelText) {
+    gui::TfrmLabels form(st, window.get());
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    ASSERT_EQ(LabelSource(st), 0);
+    QWidget* field = form.findChild<QWidget*>("lblLabelText");
+    ASSERT_NE(field, nullptr);
+    auto* editSwitch = dynamic_cast<gui::TApplOnOffButtonWidget*>(form.findChild<QWidget*>("ApplOnOffButton4"));
+    ASSERT_NE(editSwitch, nullptr);
+    // Keys go where the focus is, as a user's do.
+    auto type = [&](const char* text) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClicks(at ? at : &form, text);
+        QApplication::processEvents();
+    };
+    auto click = [](QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        QApplication::processEvents();
+    };
+    auto shown = [&] { return dynamic_cast<gui::TApplLabelWidget*>(field)->Control().Caption(); };
+
+    // Into the empty field, before "Add Label".
+    click(field);
+    type("Probe A");
+    EXPECT_EQ(Remote("Label:Ch1:Text?"), "Probe A");
+    EXPECT_EQ(Remote("Label:Ch1:View?"), "ON");
+    click(editSwitch);
+    EXPECT_TRUE(form.EditBox()->isHidden());
+    EXPECT_EQ(shown(), "Probe A");
+
+    // After "Add Label": the name it gives is replaced by what is typed, and the text follows every key.
+    click(form.Button("pbDeleteLabel"));
+    ASSERT_EQ(LabelText(st, 0), "");
+    click(form.Button("pbAddLabel"));
+    EXPECT_FALSE(form.EditBox()->isHidden());
+    type("Clock");
+    EXPECT_EQ(LabelText(st, 0), "Clock");
+    type(" in");
+    EXPECT_EQ(Remote("Label:Ch1:Text?"), "Clock in");
+    click(editSwitch);
+    EXPECT_EQ(shown(), "Clock in");
+    // A click into a field that has a text opens it again.
+    click(field);
+    ASSERT_FALSE(form.EditBox()->isHidden());
+    QTest::keyClick(form.EditBox(), Qt::Key_End);
+    type("put");
+    EXPECT_EQ(LabelText(st, 0), "Clock input");
 }
 
 }  // namespace

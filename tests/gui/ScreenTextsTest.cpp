@@ -91,18 +91,55 @@ TEST(ScreenTexts, TheTopTextsShowTheZonesOfTheChannelsTheModelHas) {
                     EXPECT_EQ(ink > 0, has) << "Ch" << ch + 1 << ": " << ink << " pixels in its zone's place";
                 }
                 EXPECT_GT(InkOfZone(shot, ttzAcqTB), 0);
-                // The display zone needs more than 960 pixels of the centre part: both side menus leave 820.
-                EXPECT_TRUE(zones->ZoneShown(ttzDisplay));
-                Remote(st, "Displ:SideMenu Both");
-                ASSERT_LE(window.Layout().C, 960);
-                zones->repaint();
-                EXPECT_FALSE(zones->ZoneShown(ttzDisplay));
-                EXPECT_EQ(InkOfZone(zones->grab().toImage(), ttzDisplay), 0);
-                Remote(st, "Displ:SideMenu None");
                 EXPECT_TRUE(zones->ZoneShown(ttzDisplay));
             },
             c.Model);
     }
+}
+
+// The display zone ("Dots Persist 2 s") on narrow windows: shown wherever the zones before it leave it
+// room, closed up after them, and hidden only where even that does not fit; its frame is whole, the
+// right side the mirror of the left, on the strip as painted.
+TEST(ScreenTexts, TheDisplayZoneShowsWhereverItFitsWithItsFrameWhole) {
+    test::WithStartedWindow([&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        ASSERT_EQ(ModelChannelCount(st), 1);
+        const struct {
+            int Width, Height;
+            const char* Sides;
+            bool Shown;
+        } cases[] = {
+            {1280, 730, "None", true}, {1024, 700, "Left", true}, {1280, 730, "Both", true}, {800, 600, "Left", false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + ", side menus " + c.Sides);
+            Remote(st, std::string("Displ:SideMenu ") + c.Sides);
+            ShowAtSize(window, c.Width, c.Height);
+            TTopTextStripWidget* zones = TopTexts(window);
+            ASSERT_NE(zones, nullptr);
+            EXPECT_EQ(zones->ZoneShown(ttzDisplay), c.Shown) << "strip " << zones->width() << " wide";
+            zones->repaint();
+            const QImage shot = zones->grab().toImage();
+            const double dpr = shot.devicePixelRatio();
+            const int left = zones->ZoneLeft(ttzDisplay), width = TopTextZonePlacement(ttzDisplay).Width;
+            int frame = 0, ink = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = static_cast<int>(left * dpr); x < static_cast<int>((left + width) * dpr); ++x)
+                    if (x < shot.width() && (shot.pixel(x, y) & 0xFFFFFF) != 0) ++ink;
+                // The frame's left and right columns, device pixels in from each side.
+                for (int k = 0; k < static_cast<int>(3 * dpr); ++k) {
+                    const int l = static_cast<int>(left * dpr) + k, r = static_cast<int>((left + width) * dpr) - 1 - k;
+                    if (l < 0 || r >= shot.width() || (shot.pixel(l, y) & 0xFFFFFF) == 0) continue;
+                    ++frame;
+                    EXPECT_NE(shot.pixel(r, y) & 0xFFFFFF, 0u) << "right side broken at y " << y;
+                }
+            }
+            if (c.Shown) {
+                EXPECT_GT(frame, 30 * dpr);
+                EXPECT_LE(left + width, zones->width() - 4);
+                EXPECT_GT(ink, 0);
+            }
+            EXPECT_NE(GetTopTextZone(st, ttzDisplay).StrVal(0, 1), "") << "the persistence time";
+        }
+    });
 }
 
 // Paints of the top-text strip, by the part of it each one covers.

@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,40 @@ TEST(WindowLayout, TheWindowShowsTheProgramsOwnIcon) {
             ASSERT_FALSE(shown.isNull());
             EXPECT_EQ(shown, shipped);
         }
+    });
+}
+
+// The window as started on a screen too small for its start size stays inside the screen's available area
+// to the device pixel, also where the desktop scales by a fraction (the ctest entry
+// "WindowLayout.AtScaleFactor1_5" runs this on a 1600 x 1000 screen at QT_SCALE_FACTOR=1.5, where 1067 x 667
+// logical pixels are 1601 x 1001 device pixels).
+TEST(WindowLayout, TheStartedWindowKeepsWithinTheScreensDevicePixels) {
+    test::WithStartedWindow([](TProgramState&, gui::TMainWindow& window, TStartupUi&) {
+        QScreen* sc = window.screen();
+        ASSERT_NE(sc, nullptr);
+        const double dpr = sc->devicePixelRatio();
+        // The screen and the window as the desktop has them: a grab is made in device pixels.
+        const QSize screen = sc->grabWindow(0).size();
+        const QRect area = sc->availableGeometry();
+        ASSERT_EQ(area, sc->geometry()) << "a screen without panels";
+        const QSize shown = window.grab().size();
+        const QRect frame = window.frameGeometry();
+        SCOPED_TRACE("scale " + std::to_string(dpr) + ", screen " + std::to_string(screen.width()) + "x" +
+                     std::to_string(screen.height()) + ", window " + std::to_string(shown.width()) + "x" +
+                     std::to_string(shown.height()) + " device pixels");
+        // The frame around the window, when the desktop gives one.
+        const long extraW = std::lround((frame.width() - window.width()) * dpr);
+        const long extraH = std::lround((frame.height() - window.height()) * dpr);
+        EXPECT_GE(frame.left(), area.left());
+        EXPECT_GE(frame.top(), area.top());
+        EXPECT_LE(std::lround(frame.left() * dpr) + shown.width() + extraW, screen.width());
+        EXPECT_LE(std::lround(frame.top() * dpr) + shown.height() + extraH, screen.height());
+        // It keeps the room it has: its start size of 1280 x 730, or no more than a logical pixel less
+        // than the screen.
+        const double w = std::min(screen.width() - std::ceil(2 * dpr), std::lround(1280 * dpr) + extraW - 1.0);
+        const double h = std::min(screen.height() - std::ceil(2 * dpr), std::lround(730 * dpr) + extraH - 1.0);
+        EXPECT_GE(shown.width() + extraW, w);
+        EXPECT_GE(shown.height() + extraH, h);
     });
 }
 

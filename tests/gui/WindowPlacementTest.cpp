@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -20,8 +22,10 @@
 #include "NamedControl.h"
 #include "StartedWindow.h"
 #include "core/MainCommands.h"
+#include "gui/calibration/BranchInfoWindow.h"
 #include "gui/display/LabelsDialog.h"
 #include "gui/instrument/BranchPlacesWindow.h"
+#include "gui/instrument/LanSettingsDialog.h"
 #include "signal/BitRateList.h"
 #include "signal/PatternLengthList.h"
 #include "support/DemoSegments.h"
@@ -185,6 +189,150 @@ TEST(WindowPlacement, EveryWindowTheProgramOpensLiesInsideTheScreen) {
             OpenAndCheck(st, main, o, "small main window at the bottom-right");
             CloseOthers(st, main);
         }
+    });
+}
+
+// The main window starts inside the screen's available area (CTest runs this on a desktop-sized framed
+// screen, and on one scaled by 2, where 800x500 pixels are left for a window that wants 1280x730).
+TEST(WindowPlacement, TheMainWindowStartsWithinTheScreensAvailableArea) {
+    test::WithStartedWindow([](TProgramState&, gui::TMainWindow& main, TStartupUi&) {
+        const QRect avail = main.screen()->availableGeometry();
+        (void)QTest::qWaitFor([&] { return avail.contains(main.frameGeometry()); }, 3000);
+        EXPECT_TRUE(avail.contains(main.frameGeometry()))
+            << Describe(&main) << " on " << avail.width() << "x" << avail.height();
+    });
+}
+
+// The visible top-level windows other than the main window.
+std::vector<QWidget*> ShownWindows(const QWidget* main) {
+    std::vector<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != main && IsPlacedWindow(w)) shown.push_back(w);
+    return shown;
+}
+
+// The window the opener showed: modal ones are reported by `modal` while they run.
+QWidget* OpenedWindow(const QWidget* main, const std::vector<QWidget*>& before) {
+    for (QWidget* w : ShownWindows(main))
+        if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+    return nullptr;
+}
+
+// Windows that the program places nowhere of their own open over the middle of the main window, not at
+// the desktop's corner over its menu bar and side menu.
+TEST(WindowPlacement, WindowsWithoutAPlaceOfTheirOwnOpenCentredOnTheMainWindow) {
+    const TOpener centred[] = {
+        {"segment timing", [](TProgramState& st, gui::TMainWindow&) { st.Root().Exec("Acq:Segment:TimeTable ON"); }},
+        {"help", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actHelp"); }},
+        {"branch information", [](TProgramState& st, gui::TMainWindow& w) { gui::ShowBranchInfo(st, &w, 0); }},
+    };
+    test::WithStartedWindow([&centred](TProgramState& st, gui::TMainWindow& main, TStartupUi&) {
+        SetRunControlStop(st);
+        const QRect avail = main.screen()->availableGeometry();
+        main.move(avail.topLeft());
+        QApplication::processEvents();
+        for (const TOpener& o : centred) {
+            SCOPED_TRACE(o.Name);
+            const std::vector<QWidget*> before = ShownWindows(&main);
+            o.Open(st, main);
+            QApplication::processEvents();
+            QWidget* w = OpenedWindow(&main, before);
+            ASSERT_NE(w, nullptr);
+            (void)QTest::qWaitFor([&] { return avail.contains(w->frameGeometry()); }, 3000);
+            const QRect f = w->frameGeometry(), m = main.frameGeometry();
+            const QPoint off = f.center() - m.center();
+            // A window as large as the screen lets it be has no room to be centred in.
+            if (f.height() < avail.height()) {
+                EXPECT_LE(std::abs(off.y()), 3) << Describe(w) << " over " << Describe(&main);
+            }
+            if (f.width() < avail.width()) {
+                EXPECT_LE(std::abs(off.x()), 3) << Describe(w) << " over " << Describe(&main);
+            }
+            const int menuBottom = main.menuBar()->mapToGlobal(QPoint(0, main.menuBar()->height())).y();
+            if (m.bottom() - f.height() > 2 * (menuBottom - m.top())) {
+                EXPECT_GT(f.top(), menuBottom) << "below the menu bar: " << Describe(w);
+            }
+            // Moved and shown again, it opens where it was (where there is room to move it).
+            const int dx = f.width() + 20 <= avail.width() ? (f.left() - avail.left() >= 20 ? -20 : 20) : 0;
+            const int dy = f.height() + 20 <= avail.height() ? (f.top() - avail.top() >= 20 ? -20 : 20) : 0;
+            const QPoint at = w->pos() + QPoint(dx, dy);
+            w->move(at);
+            w->hide();
+            w->show();
+            QApplication::processEvents();
+            EXPECT_EQ(w->pos(), at) << Describe(w);
+            CloseOthers(st, main);
+        }
+    });
+}
+
+// Presses Escape where the window's keys go: its focused control, or the window itself.
+void PressEscape(QWidget* w) {
+    w->activateWindow();
+    QApplication::processEvents();
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != w) target = w->focusWidget() ? w->focusWidget() : w;
+    QTest::keyClick(target, Qt::Key_Escape);
+}
+
+// Every window with a Close button, or only its frame's close, closes with Escape; a modal one is met
+// while it runs.
+TEST(WindowPlacement, EscapeClosesEveryWindowThatHasClose) {
+    const TOpener closable[] = {
+        {"segment timing", [](TProgramState& st, gui::TMainWindow&) { st.Root().Exec("Acq:Segment:TimeTable ON"); }},
+        {"help", [](TProgramState&, gui::TMainWindow& w) { Trigger(w, "actHelp"); }},
+        {"jitter plot", [](TProgramState& st, gui::TMainWindow&) { st.Root().Exec("Jitter:JPlots RJPJHist"); }},
+        {"branch information", [](TProgramState& st, gui::TMainWindow& w) { gui::ShowBranchInfo(st, &w, 0); }},
+        {"Branch Places",
+         [](TProgramState&, gui::TMainWindow& w) {
+             Trigger(w, "actCalibrate");
+             QApplication::processEvents();
+             auto* b = test::Control<QPushButton>(&w, "btnBranchPlaces");
+             ASSERT_NE(b, nullptr);
+             b->click();
+         }},
+        {"labels", [](TProgramState& st, gui::TMainWindow& w) { gui::ShowLabelsWindow(&w, st); }},
+        {"TCP / IP Properties", [](TProgramState& st, gui::TMainWindow& w) { gui::ShowTcpIpDialog(&w, st, false); }},
+        {"MAC Address",
+         [](TProgramState& st, gui::TMainWindow& w) {
+             auto* mac = new gui::TfrmMAC_Address(st, &w);
+             mac->setAttribute(Qt::WA_DeleteOnClose);
+             mac->show();
+         }},
+    };
+    test::WithStartedWindow([&closable](TProgramState& st, gui::TMainWindow& main, TStartupUi&) {
+        SetRunControlStop(st);
+        for (const TOpener& o : closable) {
+            SCOPED_TRACE(o.Name);
+            const std::vector<QWidget*> before = ShownWindows(&main);
+            bool modalSeen = false, modalClosed = false;
+            QTimer modal;
+            modal.setInterval(30);
+            QObject::connect(&modal, &QTimer::timeout, [&] {
+                QWidget* m = QApplication::activeModalWidget();
+                if (!m || modalSeen) return;
+                modalSeen = true;
+                QPointer<QWidget> alive(m);
+                PressEscape(m);
+                QApplication::processEvents();
+                modalClosed = !alive || !alive->isVisible();
+                if (alive && alive->isVisible()) alive->close();
+            });
+            modal.start();
+            o.Open(st, main);
+            QApplication::processEvents();
+            modal.stop();
+            if (modalSeen) {
+                EXPECT_TRUE(modalClosed);
+                continue;
+            }
+            QPointer<QWidget> w = OpenedWindow(&main, before);
+            ASSERT_NE(w.data(), nullptr);
+            PressEscape(w);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w || !w->isVisible(); }, 1000)) << Describe(w);
+            CloseOthers(st, main);
+        }
+        EXPECT_TRUE(main.isVisible()) << "Escape leaves the main window open";
     });
 }
 

@@ -11,6 +11,8 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,9 +21,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "NamedControl.h"
 #include "core/HelpAndAbout.h"
 #include "core/MainCommands.h"
 #include "core/Printing.h"
+#include "core/SaveRecall.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
@@ -185,6 +189,94 @@ TEST_F(WindowsTest, PrintingIntoAPdfThatNobodyCanNameSaysSoAndEnds) {
               "There is no printer to print on and no PDF file was chosen to print into: nothing was printed.");
     EXPECT_EQ(GetRunControlState(*st), rcsRun);
     EXPECT_FALSE(st->Core.MainWindow.AcquisitionSuspended);
+}
+
+// The print window as its user drives it: it opens with the snapshot in its preview, the Print button
+// asks for the PDF file (named without ".pdf" here) and prints what the preview shows, then closes.
+TEST_F(WindowsTest, ThePrintWindowsPrintButtonPrintsWhatItsPreviewShows) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) missing";
+    struct TCase {
+        const char* Source;
+        bool WholeWindow;  // the page holds the window with its status bar, not only the client part
+    };
+    for (const TCase& c : {TCase{"Client", false}, TCase{"Window", true}}) {
+        SCOPED_TRACE(c.Source);
+        TFakeMainWindow main;
+        auto* bar = new QStatusBar;
+        bar->setFixedHeight(100);
+        main.window.setStatusBar(bar);
+        QApplication::processEvents();
+        const QSize client = main.window.centralWidget()->size(), whole = main.window.frameGeometry().size();
+        ASSERT_NE(client, whole);
+        std::unique_ptr<gui::TfrmPrint> form = std::make_unique<gui::TfrmPrint>(*st, &main.window);
+        form->AcqPrinterMetricsAndFillMemo();
+        st->Root().Exec("Print:PrintIndex " + std::to_string(QPrinterInfo::availablePrinterNames().size()), false);
+        st->Root().Exec(std::string("Print:Source ") + c.Source + ";Margins Min", false);
+        const std::string named = dir / (std::string("page-") + c.Source);
+        int asked = 0;
+        st->Core.SaveRecall.Hooks.RunSaveDialog = [&](const TFileDialogSpec& spec, std::string& path, int& filter) {
+            ++asked;
+            EXPECT_EQ(spec.Filter, "PDF file (*.pdf)|*.pdf");
+            path = named;
+            filter = 1;
+            return true;
+        };
+        int previewInk = -1;
+        QTimer drive;
+        drive.setInterval(20);
+        QObject::connect(&drive, &QTimer::timeout, [&] {
+            if (!form->isVisible()) return;
+            drive.stop();
+            const TPrintRect z = form->PreviewZone();
+            const QImage preview = form->grab(QRect(z.Left, z.Top, z.Width, z.Height)).toImage();
+            previewInk = CountNear(preview, Qt::red);
+            QTest::mouseClick(test::Control<QPushButton>(form.get(), "btnPrint"), Qt::LeftButton);
+            // A print that fails leaves the window open: it goes, so that the test ends.
+            if (form->isVisible()) form->reject();
+        });
+        drive.start();
+        gui::PrintCapture(*st, &main.window, main.screen, true, form);
+        EXPECT_GT(previewInk, 0) << "the preview shows the picture";
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(form->isVisible());
+        ASSERT_TRUE(std::filesystem::exists(named + ".pdf")) << "a name without the extension gets \".pdf\"";
+        const QImage page = RenderPdf(named + ".pdf", named + "-png");
+        ASSERT_FALSE(page.isNull());
+        const QRect ink = InkBox(page);
+        ASSERT_TRUE(ink.isValid());
+        EXPECT_GT(CountNear(page, Qt::red), 100);
+        EXPECT_GT(CountNear(page, Qt::blue), 100);
+        EXPECT_GT(CountNear(page, Qt::green), 100);
+        const QSize shown = c.WholeWindow ? whole : client;
+        EXPECT_NEAR(static_cast<double>(ink.width()) / ink.height(),
+                    static_cast<double>(shown.width()) / shown.height(), 0.05);
+        st->Core.SaveRecall.Hooks.RunSaveDialog = nullptr;
+        dialogs.messages.clear();
+    }
+}
+
+// The screen can still show, for a moment, what lay over the window (the menu that chose the print,
+// closed but not yet painted over): a full-window print shows the window as it is now.
+TEST_F(WindowsTest, AFullWindowPrintShowsTheWindowAsItIsNotWhatTheScreenShowedOverIt) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) missing";
+    TFakeMainWindow main;
+    // The window changes after the screen showed it last; nothing has painted it since.
+    QWidget* central = main.window.centralWidget();
+    QPalette pal = central->palette();
+    pal.setColor(QPalette::Window, Qt::magenta);
+    central->setPalette(pal);
+    std::unique_ptr<gui::TfrmPrint> form = std::make_unique<gui::TfrmPrint>(*st, &main.window);
+    const std::string pdf = dir / "whole.pdf";
+    form->SetPdfFile(QString::fromStdString(pdf));
+    st->Root().Exec("Print:Source Window;Margins Min", false);
+    gui::PrintCapture(*st, &main.window, main.screen, false, form);
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+    EXPECT_EQ(PrintSource(*st), psWindow) << "the screen gave the whole window";
+    const QImage page = RenderPdf(pdf, dir / "whole");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(CountNear(page, Qt::magenta), 100);
+    EXPECT_EQ(CountNear(page, Qt::green), 0) << "the window as the screen showed it before";
 }
 
 TEST_F(WindowsTest, TheExceptionDialogShowsEvenAnEmptyMessageAndGrowsForItsDetails) {

@@ -1,4 +1,4 @@
-// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..228): the start sends
+// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..229): the start sends
 // "Run:GO", the stream is decoded into the channel signals as volts at their times, and a remote
 // client reads the same points back through the waveform commands.
 #include <gtest/gtest.h>
@@ -64,10 +64,16 @@ protected:
         for (int ch = 0; ch < 4; ++ch) channels += (mask >> ch) & 1;
         recLen = GetRecLen(state);
         ASSERT_GT(recLen, 0);
-        // The instrument streams the record length it was sent, which holds the deskew reserve.
-        sentLen = 0;
-        for (const auto& l : peer.Transcript())
-            if (l.rfind("Acq:RecordLen ", 0) == 0) sentLen = std::stoi(l.substr(14));
+        // The instrument streams the record length it was sent, which holds the deskew reserve. Nothing
+        // waits for an answer after it, so the emulator's thread may take it in a moment later.
+        peer::TPeerServer::WaitFor(
+            [&] {
+                sentLen = 0;
+                for (const auto& l : peer.Transcript())
+                    if (l.rfind("Acq:RecordLen ", 0) == 0) sentLen = std::stoi(l.substr(14));
+                return sentLen > recLen;
+            },
+            5000);
         ASSERT_GT(sentLen, recLen);
     }
 
@@ -225,10 +231,13 @@ TEST_F(AcqEndToEndTest, SingleAfterAStopAcquiresAnew) {
     EXPECT_EQ(peer.Count("ACQ:BREAK"), 1);
     EXPECT_FALSE(state.Instrument.AcqStreamingFlag);
     ASSERT_FALSE(IsCommError(state));
-    // The record broken off is never given to a client.
+    // The record broken off is never given to a client, nor left in the signal for the screen, the
+    // markers and the measurements.
     exec("Wfm:Source Ch1");
     EXPECT_EQ(exec("Wfm:Data?"), "SIGNAL IS ABSENT");
     EXPECT_EQ(exec("Wfm:Preamb? POIN"), "0");
+    const TSignalObj& o = state.Signal.YT(Ch1);
+    for (int i = 0; i < o.KolPointsAbs(); ++i) ASSERT_EQ(o.ReVAW()[static_cast<size_t>(i)], NoPointValue) << i;
     RunSingle();
     pointsBefore = state.Signal.YT(Ch1).PointsBeforeLeft();
     ExpectVolts(Ch1, 0);
@@ -287,10 +296,61 @@ TEST_F(AcqEndToEndTest, TransferGivesTheLastCompletedRecordWhileTheNextIsWritten
     EXPECT_EQ(exec("Wfm:Preamb?"), preamb);
 }
 
+// After a stop the signal that the screen, the markers and the measurements read and the transfer hold
+// one and the same whole record: the completed one, when the stop broke the next acquisition off, or
+// the next one, when its stream had ended and only its counting was left.
+class AcqRecordAfterStopTest : public AcqEndToEndTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AcqRecordAfterStopTest, TheSignalAndTheTransferHoldOneWholeRecord) {
+    const bool broken = GetParam();
+    Acquire(broken ? 225 : 226, 0x01);
+    ASSERT_FALSE(HasFatalFailure());
+    RunSingle();  // from the second acquisition on the points stay until new ones come
+    ASSERT_FALSE(HasFatalFailure());
+    exec("Wfm:Source Ch1");
+    const TSignalObj& o = state.Signal.YT(Ch1);
+    const std::vector<double> completed(o.ReVAW().begin(), o.ReVAW().begin() + recLen);
+    const double completedFirst = o.FactFirstPointTime();
+    // New volts for every point of the next acquisition: the offset moves them by 50 mV.
+    exec("Ch1:Offset 0.05");
+    if (broken) {
+        StartStalledSingle(sentLen / 2);
+    } else {
+        StreamWholeRecords();
+        SetRunControlSingle(state);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        AcqProcessStep(state);
+        while (state.Instrument.AcqStreamingFlag && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            AcqProcessStep(state);
+        }
+        ASSERT_FALSE(state.Instrument.AcqStreamingFlag);
+        ASSERT_EQ(GetRunControlState(state), rcsSingle) << "counted already: the stop comes too late";
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    SetRunControlStop(state);
+    for (int i = 0; i < 3; ++i) AcqProcessStep(state);  // the refreshes of a stopped instrument
+    ASSERT_EQ(o.KolPointsAbs(), recLen);
+    if (broken) {
+        for (int i = 0; i < recLen; ++i)
+            ASSERT_EQ(o.ReVAW()[static_cast<size_t>(i)], completed[static_cast<size_t>(i)]) << "point " << i;
+        EXPECT_EQ(o.FactFirstPointTime(), completedFirst);
+    } else {
+        pointsBefore = o.PointsBeforeLeft();
+        ExpectVolts(Ch1, 0);
+        EXPECT_GT(o.ReVAW()[0], completed[0] + 0.04) << "the new acquisition's points";
+    }
+    ExpectRemoteReadBack(Ch1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, AcqRecordAfterStopTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "WhileStreaming" : "AfterTheEndCode");
+});
+
 // The instrument answers the channel set late: neither the setting that sent it nor the steps wait for
 // that answer, the start sends "Run:GO" only once it has come, and the acquisition then completes.
 TEST_F(AcqEndToEndTest, AStartAnsweredLateHoldsNoStepAndGoesOnOnceTheAnswerCame) {
-    Prepare(227, 0x01);
+    Prepare(229, 0x01);
     ASSERT_FALSE(HasFatalFailure());
     state.Instrument.Timeouts.LanAnswerMs = 5000;
     Fault("Acq:Channels?", peer::TFault::Late, "", 1, 2000);
@@ -333,7 +393,7 @@ class AcqStreamPastRecordTest : public AcqEndToEndTest, public ::testing::WithPa
 
 TEST_P(AcqStreamPastRecordTest, IsBrokenOffWithAMessageAndASingleEnds) {
     const int keepAliveEvery = GetParam();
-    Prepare(keepAliveEvery > 0 ? 225 : 226, 0x01);
+    Prepare(keepAliveEvery > 0 ? 227 : 228, 0x01);
     ASSERT_FALSE(HasFatalFailure());
     peer::TStreamPlan endless;
     endless.Endless = true;

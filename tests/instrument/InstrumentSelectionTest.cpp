@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <random>
 
 #include "common/IniFileDot.h"
 #include "instrument/InstrumentLock.h"
@@ -78,6 +81,62 @@ TEST_F(SelectionTest, StoredChoiceAndLanList) {
     state.Instrument.Selection.CommandLine = {"LAN_IP=127.0.0.8"};
     BuildInstrumentList(state, true);
     EXPECT_EQ(state.Instrument.Selection.Current.Addr, "127.0.0.8");
+}
+
+// "banana" and "300.1.1.1" are no instruments: they are left out of the list with one stderr line each,
+// naming the file; empty entries are skipped without a word.
+TEST_F(SelectionTest, AddressesThatAreNotIpv4AreLeftOutWithOneLineEachNamingTheFile) {
+    TempDir::WriteFile(ini, "[LAN_Instruments_List]\nIP Addresses=127.0.0.5,banana,300.1.1.1,,127.0.0.7\n");
+    testing::internal::CaptureStderr();
+    BuildInstrumentList(state, false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::string> listed;
+    for (const TInstrument& i : state.Instrument.Selection.List) listed.push_back(InstrumentSpecifier(i));
+    EXPECT_EQ(listed, (std::vector<std::string>{"USB", "LAN_IP=127.0.0.5", "LAN_IP=127.0.0.7", "Demo"}));
+    std::vector<std::string> lines;
+    for (size_t b = 0, e; (e = err.find('\n', b)) != std::string::npos; b = e + 1)
+        lines.push_back(err.substr(b, e - b));
+    ASSERT_EQ(lines.size(), 2u) << err;
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(lines[i].find(ini), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find(i == 0 ? "\"banana\"" : "\"300.1.1.1\""), std::string::npos) << lines[i];
+    }
+    // AutoDetect tries the same list.
+    EXPECT_EQ(ReadLanInstrumentList(ini, false), (std::vector<std::string>{"127.0.0.5", "127.0.0.7"}));
+}
+
+// A configuration file that is no ini text is said once on stderr, naming it, and the defaults stand in;
+// a missing file is the normal first start and says nothing.
+TEST_F(SelectionTest, ADamagedConfigurationFileIsSaidOnceAndTheDefaultsAreUsed) {
+    std::mt19937 random(7);
+    std::string bytes(4096, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    struct TCase {
+        const char* what;
+        std::optional<std::string> text;  // none: no file
+        int lines;
+    };
+    const TCase cases[] = {
+        {"random bytes", bytes, 1},
+        {"a line that does not parse", std::string("[LAN_Instruments_List]\nsome words\n"), 1},
+        {"missing", std::nullopt, 0},
+        {"sound", std::string("; mine\r\n[Startup Instrument]\r\nInterface=AutoDetect\r\n"), 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(ini);
+        if (c.text) TempDir::WriteFile(ini, *c.text);
+        testing::internal::CaptureStderr();
+        BuildInstrumentList(state, false);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << err;
+        if (c.lines) {
+            EXPECT_NE(err.find(ini + " is damaged"), std::string::npos) << err;
+        }
+        EXPECT_EQ(InstrumentSpecifier(state.Instrument.Selection.Current), "AutoDetect");
+        ASSERT_EQ(state.Instrument.Selection.List.size(), 3u);
+        EXPECT_EQ(state.Instrument.Selection.List[1].Addr, "192.168.0.221");
+    }
 }
 
 TEST_F(SelectionTest, ADamagedStoredChoiceStartsInDemoWithAMessage) {

@@ -420,6 +420,10 @@ TEST_F(SimGeneratorTest, FrequencyMeterDividesByTheKind) {
     trig.Channel = kGssNoTriggerChannel;
     Update();
     EXPECT_DOUBLE_EQ(gss.GetTriggerFreqMeterHz(), 0.05551);
+    // The trigger set on a channel again, with no update since: the meter counts on it at once.
+    trig.Channel = 3;
+    trig.Prescaler = 4;
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), 4e6 / 4, 1);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The eye geometry helpers and the parameter formulas whose arguments can leave the defined range.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "integrity/EyeBox.h"
 #include "integrity/EyeParams.h"
 
@@ -95,7 +97,7 @@ TEST(EyeBoxTest, RatiosOutsideTheirRangeAreUndefined) {
     }
 }
 
-TEST(EyeBoxTest, RzContrastInDbAndPercentCarryTheirUnits) {
+TEST(EyeBoxTest, RzContrastIsABareRatioAlsoInDbAndPercent) {
     // Pulses on the upper half between columns 1000..2000 of a 0..4000 period, dark level 20 mV above 0.
     TFullHist h;
     h.BeginAddingNewSignalOrStartNewHistogram(1, 0, 0.1, 0, 0, 2.5e-12, 0, 400);
@@ -114,11 +116,17 @@ TEST(EyeBoxTest, RzContrastInDbAndPercentCarryTheirUnits) {
     g.RZEdge[2].X = 3000;
     g.EyeLeft = 1400;
     g.EyeRight = 1600;
-    const TEyeResult cr = CalcRzParam(h, g, {}, a, eyeAxisY, 3);
-    ASSERT_TRUE(cr.Defined());
-    EXPECT_NEAR(cr.Value, 0.3 / 0.02, 1.0);
-    EXPECT_EQ(CalcRzParam(h, g, {}, a, eyeAxisY, 4).Unit, "dB");
-    EXPECT_EQ(CalcRzParam(h, g, {}, a, eyeAxisY, 5).Unit, "%");
+    // One at 0.3 V over dark at 0.02 V: 15, 11.8 dB, 6.7 %; none of them has a unit.
+    const struct {
+        int item;
+        double expected, tolerance;
+    } cases[] = {{3, 0.3 / 0.02, 1.0}, {4, 10 * std::log10(0.3 / 0.02), 0.3}, {5, 100 * 0.02 / 0.3, 0.5}};
+    for (const auto& c : cases) {
+        const TEyeResult r = CalcRzParam(h, g, {}, a, eyeAxisY, c.item);
+        ASSERT_TRUE(r.Defined()) << c.item;
+        EXPECT_NEAR(r.Value, c.expected, c.tolerance) << c.item;
+        EXPECT_EQ(r.Unit, "") << c.item;
+    }
     // No hits between the pulses: no dark level, no contrast.
     TFullHist lit;
     lit.BeginAddingNewSignalOrStartNewHistogram(1, 0, 0.1, 0, 0, 2.5e-12, 0, 400);

@@ -26,10 +26,10 @@ constexpr double kAmplitude = 0.4;  // the levels are -0.2 V and +0.2 V
 constexpr double kNoise = 0.004;
 constexpr double kJitter = 5e-11;
 
-// Ch1 carries generator A's PRBS; the trigger is generator B's clock of the same rate on the external
-// input, without jitter of its own, so the PRBS's jitter shows against it. A quarter period of phase keeps
-// the edges off the screen's borders; the screen holds two bits.
-void SetUpPrbs(TRootTreeSpider& root, const std::string& mode) {
+// Ch1 carries generator A's PRBS around offset; the trigger is generator B's clock of the same rate on the
+// external input, without jitter of its own, so the PRBS's jitter shows against it. A quarter period of
+// phase keeps the edges off the screen's borders; the screen holds two bits.
+void SetUpPrbs(TRootTreeSpider& root, const std::string& mode, const std::string& offset = "0") {
     for (const std::string& c : {std::string("Header OFF"),
                                  std::string("GSS:Ch1:Generator A"),
                                  std::string("GSS:Ch1:Output PRBS"),
@@ -40,7 +40,7 @@ void SetUpPrbs(TRootTreeSpider& root, const std::string& mode) {
                                  std::string("GSS:A:Horiz:Jitter 5E-11"),
                                  std::string("GSS:A:Horiz:DeltaPhase 90"),
                                  std::string("GSS:A:Vert:Ch1:Amplitude 0.4"),
-                                 std::string("GSS:A:Vert:Ch1:Offset 0"),
+                                 "GSS:A:Vert:Ch1:Offset " + offset,
                                  std::string("GSS:A:Vert:Ch1:Noise 0.004"),
                                  std::string("GSS:Ch4:Generator B"),
                                  std::string("GSS:Ch4:Output Clock"),
@@ -49,7 +49,7 @@ void SetUpPrbs(TRootTreeSpider& root, const std::string& mode) {
                                  std::string("Trig:Analog:Source Extern"),
                                  std::string("Trig:Analog:Ch4:Level 0"),
                                  std::string("Ch1:Scale 0.1"),
-                                 std::string("Ch1:Offset 0"),
+                                 "Ch1:Offset " + offset,
                                  std::string("INSTR:TimeBase:ScaleT 2E-9")})
         root.Exec(c);
 }
@@ -160,31 +160,35 @@ TEST(EyeDemoTest, NrzEyeAgreesWithTheGenerator) {
 TEST(EyeDemoTest, RzEyeAgreesWithTheGenerator) {
     WithStartedProgram([](TProgramState& st) {
         TRootTreeSpider& root = st.Root();
-        SetUpPrbs(root, "RZ");
+        // The levels 50 mV and 450 mV: the dark level between the pulses is above zero, so the contrast
+        // ratio of one to dark, 9, is defined.
+        const double offset = 0.25, one = offset + kAmplitude / 2, zero = offset - kAmplitude / 2;
+        SetUpPrbs(root, "RZ", "0.25");
         Settle(st);
         root.Exec("Eye:Measure RZ;:Eye:WfmsInCycle 256");
         root.Exec("Eye:XRZParam BitRate,JittRMSRise,PulseWidth");
-        root.Exec("Eye:YRZParam OneLevel,ZeroLevel,EyeAmpl,RmsNoiseOne,ContrastBb,ContrastP");
+        root.Exec("Eye:YRZParam OneLevel,ZeroLevel,EyeAmpl,RmsNoiseOne,Contrast,ContrastBb,ContrastP");
         AcquireEye(st, 270);
         ASSERT_TRUE(st.Integrity.Eye.EyeCalculated);
         ExpectAgreement(st, {
                                 {"BitRate", kBitRate, 0.001, false},
                                 {"JitterRMS_Rise", kJitter, 0.10, false},
                                 {"PulseWidth", 0.5 / kBitRate, 0.02, false},
-                                {"OneLevel", kAmplitude / 2, 0.02, false},
-                                {"ZeroLevel", -kAmplitude / 2, 0.02, false},
+                                {"OneLevel", one, 0.004, true},
+                                {"ZeroLevel", zero, 0.004, true},
                                 {"EyeAmplitude", kAmplitude, 0.02, false},
                                 {"NoiseRMS_One", kNoise, 0.10, false},
+                                {"ContrastRatio", one / zero, 0.05, false},
+                                {"ContrastRatio_dB", 10 * std::log10(one / zero), 0.25, true},
+                                {"ContrastRatioPerc", 100 * zero / one, 0.05, false},
                             });
-        // The contrast ratio in dB and in % carry their units (undefined here: the dark level is negative).
+        // The three contrast figures are bare numbers: no unit follows them.
         const std::map<std::string, int> rows = ListedRows(root);
-        for (const char* name : {"ContrastRatio_dB", "ContrastRatioPerc"}) {
+        for (const char* name : {"ContrastRatio", "ContrastRatio_dB", "ContrastRatioPerc"}) {
             const int row = Row(st, rows, name);
             ASSERT_GT(row, 0) << name;
             const std::string reply = root.Exec("Eye:Res? " + std::to_string(row));
-            if (reply.find("Undefined") == std::string::npos) {
-                EXPECT_NE(reply.find(std::string(name).back() == 'B' ? "dB" : "%"), std::string::npos) << reply;
-            }
+            EXPECT_EQ(reply.find_first_not_of("0123456789.-+ "), std::string::npos) << name << ": " << reply;
         }
     });
 }

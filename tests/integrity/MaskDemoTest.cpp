@@ -17,6 +17,7 @@
 #include "signal/DataBaseObj.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SignalObj.h"
+#include "support/DiskFull.h"
 
 namespace zs {
 namespace {
@@ -77,6 +78,16 @@ TEST(MaskDemoTest, StandardsListAndMaskSelectionComeFromTheProgramFolder) {
         EXPECT_EQ(Remote(st, "Mask:Res? POLY4"), "BAD POLYGON'S NUMBER");
         EXPECT_EQ(Remote(st, "Mask:Res? POLY0"), "BAD PARAMETR");
         EXPECT_EQ(Remote(st, "Mask:Res? NOTHING"), "BAD PARAMETR");
+        // With "Header" on the path comes first, then a blank and the text, or the item asked for and its count.
+        Remote(st, "Header ON");
+        const std::pair<const char*, const char*> withHeader[] = {
+            {"Mask:Res?", "MASK:RES BAD PARAMETR"},
+            {"Mask:Res? NOTHING", "MASK:RES BAD PARAMETR"},
+            {"Mask:Res? POLY4", "MASK:RES BAD POLYGON'S NUMBER"},
+            {"Mask:Res? AllWfm", "MASK:RES:ALLWFM 0"},
+            {"Mask:Res? poly1", "MASK:RES:POLY1 0"},
+        };
+        for (const auto& [line, reply] : withHeader) EXPECT_EQ(Remote(st, line), reply) << line;
     });
 }
 
@@ -153,6 +164,39 @@ TEST(MaskDemoTest, RemoteFileNamesStayInTheDataFoldersAndSavingNeverOverwrites) 
         EXPECT_NE(RemoteReply(st, "Mask:LoadUser").find("bad.zcm"), std::string::npos);
         ASSERT_TRUE(st.Integrity.Mask.Image);
         EXPECT_EQ(st.Integrity.Mask.Current.FPolygons[0].X[0], 100);
+    });
+}
+
+// On a full disk a user mask is not saved: the remote client's answer and the user's dialog name the file
+// and the system's reason, no file or temporary is left, and a mask file saved over keeps its bytes.
+TEST(MaskDemoTest, AUserMaskThatCannotBeWrittenIsToldWithItsReasonAndLeavesTheOldFile) {
+    WithStartedProgram([](TProgramState& st) {
+        auto& dialogs = *static_cast<test::FakeDialogs*>(st.Env().Dialogs);
+        Remote(st, "Header OFF");
+        const std::string folder = st.Core.Folders[UserMasksFolder];
+        fs::create_directories(folder);
+        const std::string old = RectangleMask(100, 100, 900, 900);
+        test::TempDir::WriteFile(folder + "r.zcm", old);
+        Remote(st, "Mask:MaskFile r;:Mask:TestOn ON;:Mask:LoadUser");
+        ASSERT_TRUE(st.Integrity.Mask.Image);
+        Remote(st, "Mask:MaskFile fresh");
+        test::ScopedDiskFull full;
+        EXPECT_EQ(RemoteReply(st, "Mask:SaveUser"),
+                  "ERROR: Don't Create Mask File " + folder + "fresh.zcm: No space left on device");
+        EXPECT_TRUE(dialogs.messages.empty());
+
+        st.Core.SaveRecall.Hooks.RunSaveDialog = [&](const TFileDialogSpec&, std::string& path, int& index) {
+            path = folder + "r.zcm";
+            index = 1;
+            return true;
+        };
+        SaveUserMaskAs(st);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0], "Don't Create Mask File " + folder + "r.zcm: No space left on device");
+        EXPECT_EQ(test::TempDir::ReadFile(folder + "r.zcm"), old);
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"r.zcm"});
     });
 }
 

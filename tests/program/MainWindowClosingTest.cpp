@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "core/MainCommands.h"
 #include "core/MainLayout.h"
@@ -10,6 +11,7 @@
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
+#include "support/DiskFull.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
 
@@ -37,24 +39,47 @@ protected:
     int stored = 0;
 };
 
-// With the link lost nothing can be stored: the user is told that the calibration changes will be lost
-// and may keep the program running; the power-off setup is not written either way.
-TEST_F(ClosingTest, ALostLinkWarnsBeforeUnsavedCalibrationChangesAreLost) {
+// With the link lost the window closes at once, also with unsaved calibration changes: nothing is asked
+// (a signal's close must not wait for an answer), stored or written, not even the power-off setup.
+TEST_F(ClosingTest, ALostLinkClosesAtOnceAskingNothing) {
     st.Core.Link.CommErrorFlag = true;
-    dialogs.answers = {1};  // Cancel
-    EXPECT_FALSE(MainWindowCloseQuery(st));
+    for (const bool forced : {false, true}) {
+        EXPECT_TRUE(MainWindowCloseQuery(st, forced));
+        EXPECT_TRUE(dialogs.questions.empty());
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_EQ(stored, 0);
+        EXPECT_FALSE(fs::exists(GetPowerOffSetupFileName(st)));
+    }
+}
+
+// Storing needs someone's Yes: left to its default (Return, a run without a window) the question stores
+// nothing and the program closes.
+TEST_F(ClosingTest, TheCalibrationQuestionDefaultsToNotStoring) {
+    EXPECT_TRUE(MainWindowCloseQuery(st));
     ASSERT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_NE(dialogs.questions[0].find("link to the instrument is lost"), std::string::npos) << dialogs.questions[0];
-    EXPECT_FALSE(st.Core.MainWindow.Closing);
-    dialogs.answers = {0};  // Close
-    EXPECT_TRUE(MainWindowCloseQuery(st));
+    EXPECT_EQ(dialogs.questions[0].rfind("Confirmation: ", 0), 0u) << dialogs.questions[0];
     EXPECT_EQ(stored, 0);
-    EXPECT_FALSE(fs::exists(GetPowerOffSetupFileName(st)));
-    // Without changes it closes at once, asking nothing.
-    changed = false;
-    dialogs.questions.clear();
-    EXPECT_TRUE(MainWindowCloseQuery(st));
+    EXPECT_TRUE(fs::exists(GetPowerOffSetupFileName(st)));
+}
+
+// A signal's close waits for nobody: the adjustment warning and the calibration question are not put to
+// the screen, nothing is stored, and the closing order runs to its end.
+TEST_F(ClosingTest, ASignalsCloseAsksNobodyAndStoresNothing) {
+    int warned = 0;
+    st.Core.Hooks.WarnAboutAdjustmentChanges = [&] {
+        ++warned;
+        st.Env().DialogService().ShowMessage("Adjustmet changes will be lost!");
+    };
+    dialogs.answers = {0};  // a Yes, were it asked
+    SetRunControlRun(st);
+    EXPECT_TRUE(MainWindowCloseQuery(st, true));
+    EXPECT_EQ(warned, 1);
     EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(GetRunControlState(st), rcsStop);
+    EXPECT_TRUE(fs::exists(GetPowerOffSetupFileName(st)));
+    EXPECT_EQ(st.Env().Dialogs, &dialogs) << "the program's dialogs are back after the close";
 }
 
 TEST_F(ClosingTest, CancelInTheCalibrationQuestionKeepsTheWindowAndASecondCloseAsksAgain) {
@@ -67,6 +92,24 @@ TEST_F(ClosingTest, CancelInTheCalibrationQuestionKeepsTheWindowAndASecondCloseA
     EXPECT_EQ(dialogs.questions.size(), 2u);
     EXPECT_EQ(stored, 0);  // No goes on without storing
     EXPECT_TRUE(fs::exists(GetPowerOffSetupFileName(st)));
+}
+
+// On a full disk the power-off setup is not written: the user is told which file and why, the last one
+// written keeps its bytes, and the program still closes.
+TEST_F(ClosingTest, APowerOffSetupThatCannotBeWrittenIsToldAndTheOldOneKept) {
+    changed = false;
+    const std::string file = GetPowerOffSetupFileName(st);
+    test::TempDir::WriteFile(file, "Signature = 2.2.1\r\nCh1:Scale 0.5\r\n");
+    {
+        test::ScopedDiskFull full;
+        EXPECT_TRUE(MainWindowCloseQuery(st));
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find(file), std::string::npos) << dialogs.messages[0];
+    EXPECT_NE(dialogs.messages[0].find("No space left on device"), std::string::npos) << dialogs.messages[0];
+    EXPECT_EQ(test::TempDir::ReadFile(file), "Signature = 2.2.1\r\nCh1:Scale 0.5\r\n");
+    const auto entries = std::distance(fs::directory_iterator(fs::path(file).parent_path()), {});
+    EXPECT_EQ(entries, 1) << "no temporary is left beside it";
 }
 
 // --- Layout ---
@@ -90,8 +133,7 @@ TEST(MainLayout, DefaultSizeWithBothSidesAndEveryStrip) {
     EXPECT_EQ(o.TopText, (TLayoutRect{230, 28, 812, 40}));
     EXPECT_EQ(o.ResultPages, (TLayoutRect{230, 417, 812, 120}));
     EXPECT_EQ(o.Screen, (TLayoutRect{230, 68, 812, 349}));
-    EXPECT_FALSE(o.TopTextZoneVisible);  // 812 is not above 960
-    EXPECT_FALSE(o.LogoVisible);         // narrower than 883
+    EXPECT_FALSE(o.LogoVisible);  // narrower than 883
     EXPECT_EQ(o.SystemStripBevels, (TStripBevels{true, false, true, true}));
     EXPECT_EQ(o.ToolbarBevels, (TStripBevels{true, false, true, false}));
     EXPECT_EQ(o.ScrollStripBevels, (TStripBevels{true, false, true, false}));
@@ -113,7 +155,6 @@ TEST(MainLayout, StripsHiddenAndSidesUnused) {
     EXPECT_FALSE(o.ResultPages.Visible);
     EXPECT_TRUE(o.ScrollStripBevels.Top);  // neither strip above it
     EXPECT_EQ(o.Screen, (TLayoutRect{0, 68, 1600, 892 - 68}));
-    EXPECT_TRUE(o.TopTextZoneVisible);
 }
 
 // The result-page area never takes more than half the free height nor the room the screens keep.

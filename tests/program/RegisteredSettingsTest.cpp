@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
+#include "support/CommaLocale.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
@@ -216,33 +218,51 @@ bool IsAction(const TAppleHandler& h) {
            dynamic_cast<const TGridCommandsHandler*>(&h);
 }
 
-// Every setting that answers a query answers with its path once and a blank, and its reply, sent back
-// as a command, sets what it says: the same query answers the same text again.
+// A number written with a decimal comma ("-4,224%"), which no reply may hold: "." is the decimal point of
+// the command language whatever the user's locale.
+bool HoldsDecimalComma(const std::string& reply) {
+    for (size_t i = 1; i + 1 < reply.size(); ++i)
+        if (reply[i] == ',' && std::isdigit(static_cast<unsigned char>(reply[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(reply[i + 1])))
+            return true;
+    return false;
+}
+
+// Every setting that answers a query answers with its path once and a blank, with "." as its decimal
+// point, and its reply, sent back as a command, sets what it says: the same query answers the same text
+// again. Answers whether the walk met "Acq:Mode" (it went through the tree).
+bool SendEveryReplyBack(TProgramState& st) {
+    TRootTreeSpider& root = st.Root();
+    EXPECT_EQ(root.Exec("Header?"), "HEADER ON");
+    std::vector<TAppleHandler*> handlers;
+    root.ForEachHandler([&](TAppleHandler& h) { handlers.push_back(&h); });
+    bool sawAcqMode = false;
+    for (TAppleHandler* h : handlers) {
+        const std::string path = h->Command();
+        if (IsAction(*h) || SameTextAscii(path, "Header")) continue;
+        if (const auto* d = dynamic_cast<const TApplStringHandler*>(h); d && d->AnswersOnlyWithArgument()) continue;
+        const std::string first = root.Exec(path + "?");
+        if (first.empty() || first == "ERROR") continue;  // refused for remote clients, or no answer
+        sawAcqMode = sawAcqMode || SameTextAscii(path, "Acq:Mode");
+        EXPECT_FALSE(HoldsDecimalComma(first)) << path << " answered \"" << first << "\"";
+        if (SameTextAscii(path, "Wfm:Preamb")) continue;
+        std::string head = UpperAscii(path) + " ";
+        // The calibrator module's group "Calibrat" is filed under the shorter "Calibr" of
+        // "FLASH:Calibr:AutocalResult", registered before it: the tree keeps the shortest form.
+        if (head.rfind("FLASH:CALIBRAT:", 0) == 0) head.replace(0, 15, "FLASH:CALIBR:");
+        EXPECT_EQ(first.rfind(head, 0), 0u) << path << " answered \"" << first << "\"";
+        EXPECT_EQ(first.find(head, 1), std::string::npos) << path << " answered \"" << first << "\"";
+        if (NoRoundTripReason(path)) continue;
+        root.Exec(first);
+        EXPECT_EQ(root.Exec(path + "?"), first) << path << " after sending back \"" << first << "\"";
+    }
+    return sawAcqMode;
+}
+
 TEST(RegisteredSettingsTest, EveryReplySentBackSetsWhatItSays) {
     WithStartedProgram([](TProgramState& st) {
         TRootTreeSpider& root = st.Root();
-        ASSERT_EQ(root.Exec("Header?"), "HEADER ON");
-        std::vector<TAppleHandler*> handlers;
-        root.ForEachHandler([&](TAppleHandler& h) { handlers.push_back(&h); });
-        bool sawAcqMode = false;
-        for (TAppleHandler* h : handlers) {
-            const std::string path = h->Command();
-            if (IsAction(*h) || SameTextAscii(path, "Header")) continue;
-            if (const auto* d = dynamic_cast<const TApplStringHandler*>(h); d && d->AnswersOnlyWithArgument()) continue;
-            const std::string first = root.Exec(path + "?");
-            if (first.empty() || first == "ERROR") continue;  // refused for remote clients, or no answer
-            sawAcqMode = sawAcqMode || SameTextAscii(path, "Acq:Mode");
-            if (SameTextAscii(path, "Wfm:Preamb")) continue;
-            std::string head = UpperAscii(path) + " ";
-            // The calibrator module's group "Calibrat" is filed under the shorter "Calibr" of
-            // "FLASH:Calibr:AutocalResult", registered before it: the tree keeps the shortest form.
-            if (head.rfind("FLASH:CALIBRAT:", 0) == 0) head.replace(0, 15, "FLASH:CALIBR:");
-            EXPECT_EQ(first.rfind(head, 0), 0u) << path << " answered \"" << first << "\"";
-            EXPECT_EQ(first.find(head, 1), std::string::npos) << path << " answered \"" << first << "\"";
-            if (NoRoundTripReason(path)) continue;
-            root.Exec(first);
-            EXPECT_EQ(root.Exec(path + "?"), first) << path << " after sending back \"" << first << "\"";
-        }
+        const bool sawAcqMode = SendEveryReplyBack(st);
         EXPECT_TRUE(sawAcqMode) << "the walk missed the settings tree";
         // Units whose letters are prefixes, and mega, in the replies that once read back wrong.
         EXPECT_EQ(root.Exec("TB:ScaleInch?"), "TB:SCALEINCH 3.2 min/div");
@@ -255,6 +275,42 @@ TEST(RegisteredSettingsTest, EveryReplySentBackSetsWhatItSays) {
         EXPECT_EQ(root.Exec("INSTR:TimeBase:SmplRate?"), rate);
         for (const TRoundTripException& e : kNoRoundTrip)
             EXPECT_NE(root.GetHandlerOfCommand(e.path), nullptr) << e.path << " is listed but not registered";
+    });
+}
+
+// A user whose locale writes a decimal comma gets the same replies, and they read back the same: every
+// setting of every kind, queried, sent back and queried again under that locale.
+TEST(RegisteredSettingsTest, EveryReplyKeepsTheDecimalPointUnderACommaLocale) {
+    test::CommaLocale locale;
+    if (!locale.Enter()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    WithStartedProgram([](TProgramState& st) { EXPECT_TRUE(SendEveryReplyBack(st)) << "the walk missed the tree"; });
+}
+
+// The calibration values shown as a percentage or in volts take what they show, also under a comma
+// locale; a number the shown form cannot be (a decimal comma) reads as any setting reads it, never as a
+// code of the flash memory, which put the offset at its minimum.
+TEST(RegisteredSettingsTest, CodedFlashValuesTakeTheTextTheyShow) {
+    test::CommaLocale locale;
+    if (!locale.Enter()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        root.Exec("Header OFF");
+        const std::string zero = "Flash:Vertical:Ch1:Full:OffstZero";
+        const std::pair<const char*, const char*> cases[] = {
+            {"-4.224%", "-4.224%"}, {"-4.224 %", "-4.224%"}, {"3 m%", "0.003%"}, {"-10.001%", "-10.001%"}};
+        for (const auto& [text, reply] : cases) {
+            root.Exec(zero + " " + text);
+            EXPECT_EQ(root.Exec(zero + "?"), reply) << text;
+        }
+        root.Exec(zero + " -4%");
+        const std::string four = root.Exec(zero + "?");
+        root.Exec(zero + " 0%");
+        root.Exec(zero + " -4,5%");
+        EXPECT_EQ(root.Exec(zero + "?"), four) << "the number before the comma, as every setting reads it";
+        root.Exec(zero + " banana");
+        EXPECT_EQ(root.Exec(zero + "?"), four) << "a text that is no number is ignored";
+        root.Exec("Flash:TB:Interp:ZeroVolt -2.5V");
+        EXPECT_EQ(root.Exec("Flash:TB:Interp:ZeroVolt?"), "-2.500V");
     });
 }
 
@@ -298,6 +354,114 @@ TEST(RegisteredSettingsTest, WholeBranchRepliesListNameAndValuePairs) {
                 }
             }
         }
+    });
+}
+
+// The settings whose single query measures anew, so that their value in a listing (the last measured)
+// may differ from it.
+bool MeasuredByItsQuery(const std::string& path) {
+    for (const char* p : {"Trig:GetFreq", "Trig:Freq:Meas", "Trig:Freq:Last"})
+        if (SameTextAscii(path, p)) return true;
+    return false;
+}
+
+// What a whole-branch query of `node` lists, built from the query replies of its settings: each enabled
+// setting in the order it was filed, by its full path when it is the first of its level (or its own
+// mnemonic after that) with "Header" on, and its reply; the value of a setting that measures anew is a
+// wildcard ("\x01"). Settings whose query needs an argument have no value of their own.
+void ExpectedListing(const TTreeSpider& node, const std::string& prefix, bool header,
+                     std::vector<std::string>& pieces) {
+    std::vector<int> order(static_cast<size_t>(node.GetCount()));
+    for (int i = 0; i < node.GetCount(); ++i) order[static_cast<size_t>(i)] = i;
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return node.Item(a).FCreateNr < node.Item(b).FCreateNr; });
+    bool first = true;
+    for (int i : order) {
+        const TMnemonicItem& item = node.Item(i);
+        const std::string path = prefix + item.FMnemonic;
+        if (item.FChild) ExpectedListing(*item.FChild, path + ":", header, pieces);
+        if (!item.FHandler || item.FHandler->Disabled()) continue;
+        if (const auto* d = dynamic_cast<const TApplStringHandler*>(item.FHandler.get());
+            d && d->AnswersOnlyWithArgument())
+            continue;
+        const std::string name = header ? (first ? path : item.FMnemonic) : std::string();
+        first = false;
+        if (MeasuredByItsQuery(item.FHandler->Command())) {
+            pieces.push_back(name + "\x01;");
+            continue;
+        }
+        std::string own;
+        item.FHandler->ExecCommand("", true, own, false);
+        pieces.push_back(name + own + ";");
+    }
+}
+
+// The listing against the expected text, in which "\x01" stands for any value up to its ";".
+bool ListingMatches(const std::string& expected, const std::string& text) {
+    size_t at = 0;
+    for (const char c : expected) {
+        if (c == '\x01') {
+            at = std::min(text.find(';', at), text.size());
+        } else if (at < text.size() && text[at] == c) {
+            ++at;
+        } else {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
+std::string WithoutLineBreaks(std::string text) {
+    for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.erase(p, 2);
+    return text;
+}
+
+// Every branch of the root lists its enabled settings as their own queries answer them, in both header
+// modes, in lines of more than 32 characters; the hidden and local-only branches are refused to remote
+// clients as their settings are; and each such line answers, also with nothing to list.
+TEST(RegisteredSettingsTest, EveryBranchListsItsEnabledSettingsAsTheirQueriesAnswer) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        int listed = 0;
+        for (const bool header : {true, false}) {
+            root.Exec(header ? "Header ON" : "Header OFF");
+            for (int i = 0; i < root.GetCount(); ++i) {
+                const TMnemonicItem& item = root.Item(i);
+                if (!item.FChild || item.FMnemonic == "*") continue;
+                const std::string line = item.FMnemonic + "?";
+                TCommandLineRun run(root, line, false);
+                run.RunToEnd();
+                const std::string reply = run.TakeRespond();
+                EXPECT_TRUE(run.HeldQuery()) << line;
+                if (item.FMnemonic == "SHADOW" || item.FMnemonic == "NOGPIB") {
+                    EXPECT_EQ(reply, "ERROR") << line;
+                    continue;
+                }
+                std::vector<std::string> pieces;
+                ExpectedListing(*item.FChild, item.FMnemonic + ":", header, pieces);
+                // The listing, its line breaks aside, is the pieces in order, the last separators taken off;
+                // a wildcard takes a value.
+                std::string expected;
+                for (const std::string& piece : pieces) expected += piece;
+                expected = WithoutLineBreaks(expected);
+                while (!expected.empty() && expected.back() == ';') expected.pop_back();
+                EXPECT_TRUE(ListingMatches(expected, WithoutLineBreaks(reply)))
+                    << line << " listed\n"
+                    << reply << "\nwhere its settings answer\n"
+                    << expected;
+                listed += !pieces.empty();
+                // Lines break after more than 32 characters (a value's own line breaks aside).
+                if (std::any_of(pieces.begin(), pieces.end(),
+                                [](const std::string& p) { return p.find("\r\n") != std::string::npos; }))
+                    continue;
+                size_t b = 0;
+                for (size_t e; (e = reply.find("\r\n", b)) != std::string::npos; b = e + 2)
+                    EXPECT_GT(CountUtf8Characters(std::string_view(reply).substr(b, e - b)), 32u)
+                        << line << " broke early:\n"
+                        << reply;
+            }
+        }
+        EXPECT_GT(listed, 40) << "the walk missed the branches";
     });
 }
 

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "StartedProgram.h"
+#include "core/CoreState.h"
 #include "signal/DataBaseObj.h"
+#include "support/DiskFull.h"
+#include "support/RemoteClient.h"
 
 namespace zs {
 namespace {
@@ -75,6 +78,51 @@ TEST(RemoteDatabaseTest, ACollectionNamedRemotelyIsWrittenInTheDatabaseFolderAnd
     EXPECT_EQ(fs::exists(".wdb"), strayBefore) << "nothing in the working folder";
 }
 
+// A database shown and damaged copies of its file loaded remotely: each is refused with its reason
+// before anything is taken, and the database shown stays, with its file, its counts and its display.
+TEST(RemoteDatabaseTest, ADamagedFileIsRefusedAndTheDatabaseShownStays) {
+    WithStartedProgram([](TProgramState& st) {
+        const std::string folder = MakeUserDataFolders(st.Core.Folders.Root, "/")[DatabaseFolder];
+        const TDataBaseObj& db = *st.Signal.DataBaseObj();
+        Remote(st, "Header OFF");
+        Remote(st, "Save:Disk:FileType Db;:Save:Disk:Source Ch1;:Save:Disk:RunUntil 2;:Save:Disk:FileName shown");
+        EXPECT_EQ(RemoteReply(st, "Save:Disk:ExecSave"), "");
+        Remote(st, "*RunControl Run");
+        AcquireUntilCollected(st);
+        Remote(st, "*RunControl Stop");
+        EXPECT_EQ(RemoteReply(st, "Save:Disk:LoadDataBase"), "");
+        ASSERT_TRUE(db.DB_Open());
+        ASSERT_EQ(Remote(st, "Save:Disk:DBVisible?"), "ON");
+        const uint64_t samples = db.GetNumberOfSamples();
+        ASSERT_GT(samples, 0u);
+        const std::string good = test::TempDir::ReadFile(folder + "shown.wdb");
+
+        // 20 of the first 200 bytes inverted: the sign of the time per division and 19 bytes of the
+        // main unit's field after its end, which carry nothing.
+        std::string inverted = good;
+        inverted[22] = static_cast<char>(~inverted[22]);
+        for (size_t i = 40; i < 59; ++i) inverted[i] = static_cast<char>(~inverted[i]);
+        const std::pair<const char*, std::string> damaged[] = {
+            {"inverted", inverted},
+            {"cut", good.substr(0, good.size() - 4096)},
+            {"extended", good + '\0'},
+        };
+        for (const auto& [name, bytes] : damaged) {
+            SCOPED_TRACE(name);
+            test::TempDir::WriteFile(folder + name + ".wdb", bytes);
+            Remote(st, std::string("Save:Disk:FileName ") + name);
+            const std::string error = RemoteReply(st, "Save:Disk:LoadDataBase");
+            EXPECT_NE(error.find(folder + name + ".wdb is absent or damaged: "), std::string::npos) << error;
+            EXPECT_TRUE(db.DB_Open());
+            EXPECT_EQ(db.FileName(), folder + "shown.wdb");
+            EXPECT_EQ(db.GetSignalsCount(), 2);
+            EXPECT_EQ(db.GetNumberOfSamples(), samples);
+            EXPECT_EQ(Remote(st, "Save:Disk:DBVisible?"), "ON");
+            EXPECT_TRUE(st.Signal.SignalSources.GetEnablity(snDB));
+        }
+    });
+}
+
 TEST(RemoteDatabaseTest, RemoteDatabaseCommandsAnswerTheirFailures) {
     WithStartedProgram([](TProgramState& st) {
         Remote(st, "Header OFF");
@@ -111,6 +159,39 @@ TEST(RemoteDatabaseTest, ACollectionIsNeverWrittenThroughALinkOutOfTheDataFolder
         EXPECT_FALSE(st.Signal.SignalSources.GetEnablity(snDB));
     });
     EXPECT_TRUE(fs::is_empty(outside.Path()));
+}
+
+// A collection started by a script on the remote socket that cannot be written when it stops (the disk is
+// full): the script's next query answers the failure with the file and the system's reason, instead of its
+// value, once; no dialog waits on the program's screen, and the old file keeps its bytes.
+TEST(RemoteDatabaseTest, ACollectionThatCannotBeWrittenAnswersTheNextQueryWithTheFileAndWhy) {
+    WithStartedProgram([](TProgramState& st) {
+        std::string error;
+        ASSERT_TRUE(StartRemoteServer(st, TRemoteServerOptions{}, error)) << error;
+        TRemoteServer& server = *st.Core.Remote;
+        test::RemoteClient c = test::RemoteClient::Unix(server.SocketPath());
+        ASSERT_TRUE(c.Connected());
+        const std::string folder = MakeUserDataFolders(st.Core.Folders.Root, "/")[DatabaseFolder];
+        test::TempDir::WriteFile(folder + "full.wdb", "the collection of yesterday");
+        ASSERT_TRUE(c.Send(server, "Header OFF;:Save:Disk:FileType Db;:Save:Disk:Source Ch1;:Save:Disk:RunUntil 2\n"));
+        ASSERT_TRUE(c.Send(server, "Save:Disk:FileName full\nSave:Disk:ExecSave\n*RunControl Run\n"));
+        ASSERT_EQ(c.Request(server, "*RunControl?"), "RUN");
+        ASSERT_TRUE(st.Signal.DataBaseObj()->Collecting());
+        {
+            test::ScopedDiskFull full;
+            AcquireUntilCollected(st);
+        }
+        // A line of sets answers nothing, so it is not where the failure is told.
+        ASSERT_TRUE(c.Send(server, "*RunControl Stop\n"));
+        const std::string reply = c.Request(server, "Ch1:Scale?");
+        EXPECT_EQ(reply.rfind("ERROR: ", 0), 0u) << reply;
+        EXPECT_NE(reply.find(folder + "full.wdb"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("No space left on device"), std::string::npos) << reply;
+        EXPECT_EQ(c.Request(server, "Ch1:Scale?;:*RunControl?"), "100 mV/div;STOP") << "said once; the line after runs";
+        EXPECT_TRUE(static_cast<test::FakeDialogs*>(st.Env().Dialogs)->messages.empty());
+        EXPECT_EQ(test::TempDir::ReadFile(folder + "full.wdb"), "the collection of yesterday");
+        server.Stop();
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "core/MainCommands.h"
@@ -209,6 +210,47 @@ TEST_F(StartUpTest, TemporaryFilesOfAnInterruptedSaveGoAtTheNextStart) {
     for (const std::string& f : kept) EXPECT_EQ(TempDir::ReadFile(f), "keep") << f;
     EXPECT_TRUE(fs::is_symlink(waveforms + ".l.wfm.tmp-Ab12Cd"));
     EXPECT_TRUE(fs::exists(setups + "linked/.o.set.tmp-Ab12Cd"));
+}
+
+// With a window, the list of commands goes where the save dialog puts it, offered under its name in the
+// Others folder; a cancelled dialog writes nothing. Either way the program ends before any instrument
+// or window.
+TEST_F(StartUpTest, TheCommandListGoesWhereTheSaveDialogPutsItAndTheProgramEnds) {
+    state->Instrument.Selection.CommandLine = {"Demo", "WriteListOfCommands"};
+    const std::string chosen = dir.Path() + "/chosen/commands.txt";
+    std::string offered;
+    bool cancel = false;
+    ui.ChooseCommandListFile = [&](std::string& path) {
+        offered = path;
+        path = chosen;
+        return !cancel;
+    };
+    for (const bool c : {true, false}) {
+        SCOPED_TRACE(c ? "cancelled" : "chosen");
+        cancel = c;
+        steps.clear();
+        state = std::make_unique<TProgramState>();
+        state->Env().Dialogs = &dialogs;
+        state->Core.Startup.Recorder = [this](const std::string& s) { steps.push_back(s); };
+        state->Instrument.Selection.CommandLine = {"Demo", "WriteListOfCommands"};
+        state->Instrument.Selection.Lock.Folder = dir.Path();
+        EXPECT_EQ(RunStartupSequence(*state, ui), 0);
+        EXPECT_EQ(offered, state->Core.Folders[OthersFolder] + "List_of_TX5800_Commands.txt");
+        EXPECT_EQ(steps.back(), "WriteListOfCommands");
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "(window)"), 0);
+        EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
+                                [](const std::string& s) { return s.rfind("SwitchToInstrument", 0) == 0; }),
+                  0);
+        EXPECT_FALSE(fs::exists(offered));
+        EXPECT_EQ(fs::exists(chosen), !c);
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+    std::string list = TempDir::ReadFile(chosen);
+    EXPECT_EQ(list.rfind("Header\n", 0), 0u);
+    EXPECT_NE(list.find("\nSave:Disk:LoadDataBase\n"), std::string::npos);
+    for (char& ch : list) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(list.find("NOGPIB:"), std::string::npos);
+    EXPECT_EQ(list.find("SHADOW:"), std::string::npos);
 }
 
 TEST_F(StartUpTest, ProgramOptions) {

@@ -369,6 +369,31 @@ TEST(SignalObj, GainConversion) {
     EXPECT_DOUBLE_EQ(o->GetReAbs(45), 0.3 / 0.4);
 }
 
+// A record arriving in interleaved parts: the reference is the mean of the points present, none at all is no
+// level (not a reference of NoPointValue volts), and a reference taken from a part is forgotten on request.
+TEST(SignalObj, TdrConversionOfARecordStillBeingWritten) {
+    auto o = TdrStep(tvsRho);
+    o->ClearAllPoints();
+    EXPECT_EQ(o->TdrValueOfStored(0.3, 45), NoPointValue);  // no point of the zone 40..45 yet
+    o->SetReAbs(40, 0.2);
+    o->SetReAbs(42, 0.1);
+    EXPECT_DOUBLE_EQ(o->TdrValueOfStored(0.3, 45), (0.3 - (0.2 + 0.1) / 2) / 0.4);
+    for (int i = 40; i < 45; ++i) o->SetReAbs(i, 0.2);
+    o->SetReAbs(45, 0.3);
+    o->ForgetTdrReferences();
+    const double ref = (5 * 0.2 + 0.3) / 6;
+    EXPECT_DOUBLE_EQ(o->TdrValueOfStored(0.3, 45), (0.3 - ref) / 0.4);
+    EXPECT_EQ(o->TdrValueOfStored(NoPointValue, 45), NoPointValue);
+    o->SetTDRTDT_SuppressionVerticalScale(true);  // the record reads volts, the screen still takes rho
+    EXPECT_DOUBLE_EQ(o->TdrValueOfStored(0.3, 45), (0.3 - ref) / 0.4);
+
+    auto g = TdrStep(tvsGane);
+    g->ClearAllPoints();
+    EXPECT_EQ(g->TdrValueOfStored(0.3, 60), NoPointValue);  // the zero is the mean of points 1..22
+    g->SetReAbs(5, 0.2);
+    EXPECT_DOUBLE_EQ(g->TdrValueOfStored(0.3, 60), (0.3 - 0.2) / 0.4);
+}
+
 TEST(SignalObj, CopyTakesLabelsPointsAndState) {
     TSignalState st;
     TSignalObj& src = st.YT(Ch1);

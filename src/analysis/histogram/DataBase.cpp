@@ -6,6 +6,7 @@
 
 #include "analysis/AnalysisTier.h"
 #include "common/DialogService.h"
+#include "common/IniFileDot.h"
 #include "core/SaveRecall.h"
 #include "display/DisplayServices.h"
 #include "display/ScopeCRT.h"
@@ -59,13 +60,20 @@ bool WriteDB(TAnalysisTier& st) {
             WriteFileReplacing(st, db.FileName(), bytes, "database file");
         } catch (const std::exception& e) {
             ok = false;
-            error = e.what();
+            error = WriteFailureReason(e);
         }
     }
     st.Analysis.Database.LastFileError = ok ? std::string() : error;
     st.Signal.SignalSources.SetEnablity(snDB, ok);
     RefreshZoomScales(st);
-    if (!ok) PostAnalysisMessage(st, "The database file " + db.FileName() + " could not be written: " + error);
+    if (!ok) {
+        const std::string text = "The database file " + db.FileName() + " could not be written: " + error;
+        // A script collecting remotely is not watched by anyone who could close a dialog.
+        if (st.Analysis.Database.ForRemote)
+            PostRemoteFailure(st, text);
+        else
+            PostAnalysisMessage(st, text);
+    }
     return ok;
 }
 
@@ -83,8 +91,9 @@ void ShowPostedAnalysisMessages(TAnalysisTier& st) {
     for (const std::string& m : pending) st.Env().DialogService().ShowMessage(m);
 }
 
-void StartDatabaseCollection(TAnalysisTier& st, const std::string& file, int source) {
+void StartDatabaseCollection(TAnalysisTier& st, const std::string& file, int source, bool forRemote) {
     TDataBaseObj& db = GetDatabaseObj(st);
+    st.Analysis.Database.ForRemote = forRemote;
     db.DB_Close();
     db.StartDB();
     db.AssignFileName(file);
@@ -99,27 +108,32 @@ void CloseDatabase(TAnalysisTier& st) {
 }
 
 bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file, std::string* why) {
-    TDataBaseObj& db = GetDatabaseObj(st);
-    db.StartDB();
-    db.AssignFileName(file);
+    // The whole file is read and checked first: a refused one leaves the database shown (or the one
+    // collecting) as it was.
+    TDataBaseFile content;
     std::string error;
-    const bool ok = db.ReadFromFile(&error);
+    const bool ok = TDataBaseObj::ParseFile(file, content, &error);
     st.Analysis.Database.LastFileError = ok ? std::string() : error;
-    if (ok) {
-        st.Signal.SignalSources.SetEnablity(snDB, true);
-        RefreshZoomScales(st);
-        FinishCollection(st);
-    } else {
-        db.DB_Close();
-        st.Signal.SignalSources.SetEnablity(snDB, false);
-        RefreshZoomScales(st);
+    if (!ok) {
         if (why)
             *why = "the database file " + file + " is absent or damaged: " + error;
         else
             st.Env().DialogService().ShowMessage(Text(st, "DatabaseDamaged") + "\n" + file + ": " + error);
+        return false;
     }
-    if (db.Collecting()) db.DB_Close();
-    return ok;
+    // The save menu's clear lets go of the database before, then this one is shown.
+    if (TSideCommandAppleHandler* clear = st.Core.SaveRecall.DBClear)
+        clear->ExecCommandFromProgram();
+    else
+        CloseDatabase(st);
+    TDataBaseObj& db = GetDatabaseObj(st);
+    db.StartDB();
+    db.AssignFileName(file);
+    db.TakeFile(std::move(content));
+    st.Signal.SignalSources.SetEnablity(snDB, true);
+    RefreshZoomScales(st);
+    FinishCollection(st);
+    return true;
 }
 
 void AddSignalToDB(TAnalysisTier& st) {
@@ -206,7 +220,9 @@ void InstallDatabaseUnit(TAnalysisTier& st) {
     sr.DatabaseOpen = [p] { return GetDatabaseObj(*p).DB_Open(); };
     sr.OpenDatabaseFileName = [p] { return GetDatabaseObj(*p).FileName(); };
     sr.CloseDatabase = [p] { CloseDatabase(*p); };
-    sr.StartDatabase = [p](const std::string& file, int source) { StartDatabaseCollection(*p, file, source); };
+    sr.StartDatabase = [p](const std::string& file, int source, bool forRemote) {
+        StartDatabaseCollection(*p, file, source, forRemote);
+    };
     sr.LoadDatabase = [p](const std::string& file, std::string* why) { return LoadDatabaseFile(*p, file, why); };
     sr.DatabaseVisibilityChanged = [p](bool visible) { DatabaseVisibilityChanged(*p, visible); };
     st.Instrument.Acq.Engine.StopDatabaseAcquisition = [p] { StopDatabaseAcq_WriteDB_and_DrawDB(*p); };

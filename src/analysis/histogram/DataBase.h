@@ -11,8 +11,9 @@ class TDataBaseObj;
 
 TDataBaseObj& GetDatabaseObj(TAnalysisTier& st);
 
-// Save menu: a new collection into that file of acquisitions of the source (Ch1..F4).
-void StartDatabaseCollection(TAnalysisTier& st, const std::string& file, int source);
+// Save menu: a new collection into that file of acquisitions of the source (Ch1..F4). forRemote: a
+// remote client started it, and a failed write is told to the remote clients (PostRemoteFailure).
+void StartDatabaseCollection(TAnalysisTier& st, const std::string& file, int source, bool forRemote = false);
 // Save menu: reads and draws the file; false (with the damaged-file message, or with why filled in
 // instead) when it is refused.
 bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file, std::string* why = nullptr);

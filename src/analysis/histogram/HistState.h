@@ -81,6 +81,8 @@ struct TDatabaseUnitState {
     std::vector<std::string> PostedMessages;
     // The result of the last database file operation, for the log and the tests.
     std::string LastFileError;
+    // The collection was started by a remote client: a failed write is its answer, not a dialog.
+    bool ForRemote = false;
 };
 
 }  // namespace zs

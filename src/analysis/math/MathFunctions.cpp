@@ -619,7 +619,9 @@ void SpecOperatChanged(TAnalysisTier& st, int n) {
     if (on) {
         Disable(h.Visible, true);
     } else {
-        st.Signal.YT(SignalOf(n)).SetSignalFullName(FormatTextWithInt("Function %d", n + 1));
+        // The name in the chosen language, as the signal names are built.
+        st.Signal.YT(SignalOf(n))
+            .SetSignalFullName(FormatTextWithInt(SignalText(&st.Env(), "Function") + " %d", n + 1));
     }
     ApplyMathEnablementRules(st);
 }

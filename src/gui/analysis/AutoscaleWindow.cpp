@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "analysis/Autoscale.h"
+#include "gui/core/FormTexts.h"
 #include "program/ProgramState.h"
 
 namespace zs::gui {
@@ -28,6 +29,7 @@ public:
         cancel->setGeometry(250, 4, 76, 23);
         connect(cancel, &QPushButton::clicked, this, [this] { CancelAutoscale(FState); });
         if (owner) move(owner->geometry().topLeft() + QPoint(320, 20));
+        TranslateLanguageForm(st, *this);
     }
     void SetProgress(int percent) { FBar->setValue(percent); }
 
@@ -46,6 +48,10 @@ QPointer<TAutoScalFrm>& Window() {
 }
 
 }  // namespace
+
+std::unique_ptr<QDialog> MakeAutoScalFrm(TProgramState& st, QWidget* owner) {
+    return std::make_unique<TAutoScalFrm>(st, owner);
+}
 
 void InstallAutoscaleWindow(TProgramState& st, std::function<QWidget*()> mainWindow) {
     TProgramState* p = &st;

@@ -1,5 +1,7 @@
 #include "gui/analysis/MeasSideMenu.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QPainter>
 
 #include "gui/core/SideMenuBinding.h"
@@ -252,23 +254,41 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
         st, lim, "rbListOfLimitTestParams", ":Shadow:NPar", "Parameter",
         {.Items = {"1", "2", "3", "4"}, .Columns = 1, .X = 8, .Y = 22, .W = 200, .H = 92});
     FLimitSlots->Switcher().SetOnUpdateMe(update);
-    SmButton<TApplOnOffButtonWidget>(st, lim, "ooLimitTestOn", "TestOn", "TEST", "", 8, 122, 200);
+    FLimitTest = SmButton<TApplOnOffButtonWidget>(st, lim, "ooLimitTestOn", "TestOn", "TEST", "", 8, 122, 200);
+    // Under it, why it is greyed: the button follows its setting's enabling, and the line follows the button.
+    FLimitHint = PlaceControl(new QLabel(lim), "lblLimitHint", 8, 148, 200, 16);
+    {
+        QFont f = FLimitHint->font();
+        f.setPixelSize(12);
+        FLimitHint->setFont(f);
+        QPalette pal = FLimitHint->palette();
+        pal.setColor(QPalette::WindowText, QColor(0x66, 0x66, 0x66));
+        FLimitHint->setPalette(pal);
+    }
+    FLimitTest->installEventFilter(this);
+    // The controls below the line sit lower by its height.
+    constexpr int kHint = 18;
     SmGrid<TApplRadioBtnsGridWidget>(
         st, lim, "rgLimitRunUntil", "RunUntil", "Run Until",
-        {.Items = {"Stop/Single", "Failures", "Waveforms"}, .Columns = 3, .X = 8, .Y = 168, .W = 212, .H = 22})
+        {.Items = {"Stop/Single", "Failures", "Waveforms"}, .Columns = 3, .X = 8, .Y = 168 + kHint, .W = 212, .H = 22})
         ->Switcher()
         .SetOnUpdateMe(update);
-    FLimitNumber = SmEditor(st, lim, "edLimitNumberOf", FLimitBinding.NumberEditor, FLimitBinding.NumberLabel, 8, 212);
+    FLimitNumber =
+        SmEditor(st, lim, "edLimitNumberOf", FLimitBinding.NumberEditor, FLimitBinding.NumberLabel, 8, 212 + kHint);
     SmGrid<TApplCheckBtnsGridWidget>(
         st, lim, "cbgLimitAction", "Action", "Select Action",
-        {.Items = {"Beep", "Save", "Stop"}, .Columns = 3, .X = 8, .Y = 276, .W = 200, .H = 22});
-    SmGrid<TApplRadioBtnsGridWidget>(
-        st, lim, "rgLimitIf", "If", "If",
-        {.Items = {"Any Fail", "All Pass", "All Fail", "Any Pass"}, .Columns = 2, .X = 8, .Y = 318, .W = 200, .H = 44});
+        {.Items = {"Beep", "Save", "Stop"}, .Columns = 3, .X = 8, .Y = 276 + kHint, .W = 200, .H = 22});
+    SmGrid<TApplRadioBtnsGridWidget>(st, lim, "rgLimitIf", "If", "If",
+                                     {.Items = {"Any Fail", "All Pass", "All Fail", "Any Pass"},
+                                      .Columns = 2,
+                                      .X = 8,
+                                      .Y = 318 + kHint,
+                                      .W = 200,
+                                      .H = 44});
     SmGrid<TApplCheckBtnsGridWidget>(
         st, lim, "cbgLimitOn", ":Shadow:On", "On",
-        {.Items = {"1", "2", "3", "4"}, .Columns = 4, .X = 8, .Y = 382, .W = 200, .H = 22});
-    FLimitPanel = Panel(lim, "mnpnlLimParams", FLimitBinding.SlotGroup, 0, 408, 216, 330);
+        {.Items = {"1", "2", "3", "4"}, .Columns = 4, .X = 8, .Y = 382 + kHint, .W = 200, .H = 22});
+    FLimitPanel = Panel(lim, "mnpnlLimParams", FLimitBinding.SlotGroup, 0, 408 + kHint, 216, 330);
     SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitMode", "Mode", "Mode",
                                      {.Items = {"Center", "Limit"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22})
         ->Switcher()
@@ -306,6 +326,14 @@ void TMeas_SM_Apple::FillLimitSlotList() {
     std::vector<std::string> items;
     for (const std::string& item : LimitSlotListItems(FState)) items.push_back(LimitSlotItemText(item));
     FLimitSlots->SetItems(items);
+    UpdateLimitHint();
+}
+
+void TMeas_SM_Apple::UpdateLimitHint() { FLimitHint->setText(QString::fromStdString(LimitTestHint(FState))); }
+
+bool TMeas_SM_Apple::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == FLimitTest && e->type() == QEvent::EnabledChange) UpdateLimitHint();
+    return TAppleSideMenuForm::eventFilter(watched, e);
 }
 
 void TMeas_SM_Apple::SetTraceToTrace(bool on) {

@@ -11,6 +11,8 @@
 
 #include "gui/program/SideMenuFrame.h"
 
+class QLabel;
+
 namespace zs::gui {
 
 class TAppleStyleControlWidget;
@@ -34,10 +36,14 @@ public:
     // The trace-to-trace button: shows the two-source lists instead of the X and Y lists.
     void SetTraceToTrace(bool on);
     void SetVisibilityOfParametersDependingOnInterChannel();
+    // The line under "TEST" that says why it is greyed (empty while it can be switched on).
+    QLabel* LimitHint() const { return FLimitHint; }
+    void UpdateLimitHint();
 
 protected:
     void ChangeFewMnemonics() override;
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     TMeasMenuBinding FBinding;
@@ -47,6 +53,8 @@ private:
     TApplEditorWidget* FLimitFirst;
     TApplEditorWidget* FLimitSecond;
     TApplEditorWidget* FLimitNumber;
+    QWidget* FLimitTest;
+    QLabel* FLimitHint;
     TMnemonicPanel* FScalar;
     TMnemonicPanel* FFft;
     TMnemonicPanel* FTraceToTracePanel;

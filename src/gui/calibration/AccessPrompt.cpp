@@ -10,6 +10,7 @@
 #include "calibration/AccessCodes.h"
 #include "common/DialogService.h"
 #include "core/TextCommands.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/MainWindow.h"
 #include "program/ProgramState.h"
 
@@ -61,10 +62,16 @@ TPasswordAccess::TPasswordAccess(TProgramState& st, QWidget* owner)
       FState(st),
       FPassEnter(new QLineEdit(this)),
       FOKBtn(new QPushButton("OK", this)),
-      FCancBtn(new QPushButton("Cancel", this)) {
+      FCancBtn(new QPushButton("Cancel", this)),
+      FFileProblem(new QLabel(this)) {
     setObjectName("PasswordAccess");
     setWindowTitle("Adjustment Access");
     setModal(true);
+    FFileProblem->setObjectName("FileProblem");
+    MarkDataField(*FFileProblem);  // says what is wrong with this installation, not a text of the form
+    FFileProblem->setWordWrap(true);
+    FFileProblem->setStyleSheet("color: #b00000");
+    FFileProblem->hide();
     auto* label = new QLabel("Enter Password", this);
     FPassEnter->setObjectName("PassEnter");
     FPassEnter->setEchoMode(QLineEdit::Password);
@@ -83,16 +90,30 @@ TPasswordAccess::TPasswordAccess(TProgramState& st, QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(FPassEnter);
+    layout->addWidget(FFileProblem);
     layout->addLayout(buttons);
     connect(FOKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(FCancBtn, &QPushButton::clicked, this, &QDialog::reject);
     FPassEnter->setFocus();
+    TranslateLanguageForm(st, *this);
+    // Said before a try is spent: with a file that can't be used even the right code is refused.
+    ShowFileProblem(AccessCodeFileProblem(FState.Calibration.Access));
+}
+
+void TPasswordAccess::ShowFileProblem(const std::string& problem) {
+    const QString text = problem.empty() ? QString() : QString::fromStdString("No code can be accepted. " + problem);
+    if (text == FFileProblem->text()) return;
+    FFileProblem->setText(text);
+    FFileProblem->setVisible(!text.isEmpty());
+    if (!problem.empty()) std::fprintf(stderr, "zarnsample: Adjustment Access: %s\n", problem.c_str());
+    adjustSize();
 }
 
 void TPasswordAccess::OKBtnClick() {
     std::string typed = TakeTypedText(*FPassEnter);
     const TAccessTry t = TryAccessCode(FState.Calibration.Access, FProbeTestMode ? amProbeTest : amAdjustment, typed);
     WipeString(typed);
+    ShowFileProblem(t.FileProblem);
     if (t.ClosePrompt) accept();
 }
 

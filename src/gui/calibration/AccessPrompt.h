@@ -3,6 +3,7 @@
 // edit showing "*" per character, OK and Cancel. Its logic (try counters, codes, grants) is
 // calibration/AccessCodes.h; the prompt only shows it and wipes what was typed.
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <functional>
@@ -26,15 +27,19 @@ public:
     QLineEdit* PassEnter() const { return FPassEnter; }
     QPushButton* OKBtn() const { return FOKBtn; }
     QPushButton* CancBtn() const { return FCancBtn; }
+    // Shown, and written to stderr, while the access-code file can't grant anything, with its reason.
+    QLabel* FileProblem() const { return FFileProblem; }
 
 private:
     void OKBtnClick();
+    void ShowFileProblem(const std::string& problem);
 
     TProgramState& FState;
     bool FProbeTestMode = false;
     QLineEdit* FPassEnter;
     QPushButton* FOKBtn;
     QPushButton* FCancBtn;
+    QLabel* FFileProblem;
 };
 
 // True with access: granted before, granted at once in demo mode, or granted by the prompt (shown

@@ -1,13 +1,16 @@
 #include "gui/calibration/AutocalWindow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "calibration/AutocalSession.h"
 #include "calibration/CalibrationPolicy.h"
 #include "framework/SettingsAccess.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 #include "program/ProgramState.h"
 
@@ -21,13 +24,24 @@ std::string EndText(TProgramState& st, const std::string& key) {
     return key == "CalibrationComplete" ? "Calibration Complete!" : "Calibration Failed!";
 }
 
+// The reminder's calibration from a timer of its own: the acquisition tick never fires again inside its own
+// slot, and a calibration lives on the acquisitions the tick runs. It waits while a modal window is open
+// over the main window or an acquisition step is under way.
+void RunPendingAutoCalibrationSoon(TProgramState* st, QPointer<QObject> context, int ms) {
+    if (!context) return;  // the window went, and with it the program's loop
+    QTimer::singleShot(ms, context.data(), [st, context] {
+        if (QApplication::activeModalWidget() || !RunPendingAutoCalibration(*st))
+            RunPendingAutoCalibrationSoon(st, context, 50);
+    });
+}
+
 }  // namespace
 
 TAutocalWindow::TAutocalWindow(TProgramState& st, TAutocalSession& session, QWidget* owner, bool interactive)
     : QDialog(owner), FState(st), FSession(session), FInteractive(interactive) {
-    setObjectName(session.Kind() == akChannels   ? "TAutocalChs"
-                  : session.Kind() == akTimebase ? "TAutocalTBF"
-                                                 : "TfrmAutocalADC");
+    setObjectName(session.Kind() == akChannels   ? "AutocalChs"
+                  : session.Kind() == akTimebase ? "AutocalTBF"
+                                                 : "frmAutocalADC");
     setWindowTitle(Q(session.Caption()));
     setModal(true);
     auto* v = new QVBoxLayout(this);
@@ -87,6 +101,9 @@ TAutocalWindow::TAutocalWindow(TProgramState& st, TAutocalSession& session, QWid
     FAutoFinish.setSingleShot(true);
     FAutoFinish.setInterval(700);
     connect(&FAutoFinish, &QTimer::timeout, this, [this] { FSession.Close(TAutocalEnd::Ok); });
+    // The phase line follows the run.
+    MarkDataField(*FLabel);
+    TranslateLanguageForm(st, *this);
     adjustSize();
     if (owner) move(owner->geometry().center() - rect().center());
 }
@@ -206,6 +223,10 @@ void InstallAutocalWindows(TProgramState& st, std::function<QWidget*()> owner, b
         TAutocalWindow w(*p, s, owner ? owner() : nullptr, interactive);
         return w.Run();
     };
+    st.Calibration.Hooks.PostAutoCalibration = [p, owner] {
+        QObject* context = owner ? owner() : nullptr;
+        RunPendingAutoCalibrationSoon(p, context ? context : QCoreApplication::instance(), 0);
+    };
     st.Calibration.Hooks.ShowConfirmAutocalDlg = [p, owner, interactive](const std::string& text) {
         return interactive ? ShowConfirmAutocalDialog(owner ? owner() : nullptr, text)
                            : AskAutocalConfirmation(*p, text);
@@ -215,6 +236,7 @@ void InstallAutocalWindows(TProgramState& st, std::function<QWidget*()> owner, b
 void RemoveAutocalWindows(TProgramState& st) {
     st.Calibration.Hooks.RunAutocalWindow = nullptr;
     st.Calibration.Hooks.ShowConfirmAutocalDlg = nullptr;
+    st.Calibration.Hooks.PostAutoCalibration = nullptr;
 }
 
 }  // namespace zs::gui

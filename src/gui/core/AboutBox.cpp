@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "core/ModelTable.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 #include "gui/core/SplashScreen.h"
 #include "gui/core/SystemInfoWindow.h"
@@ -30,12 +31,16 @@ TAboutForm::TAboutForm(TProgramState& st, QWidget* owner) : QDialog(owner), FSta
     QFont f = FTitle->font();
     f.setBold(true);
     FTitle->setFont(f);
+    MarkDataField(*FTitle);
     FVersion = new QLabel(this);
     FVersion->setObjectName("AboutVersion");
     FVersion->setGeometry(80, 46, 330, 18);
+    MarkDataField(*FVersion);
     auto* maker = new QLabel(kMakerName, this);
+    maker->setObjectName("AboutMaker");
     maker->setGeometry(80, 72, 330, 18);
     auto* notice = new QLabel(kNotice, this);
+    notice->setObjectName("AboutNotice");
     notice->setGeometry(80, 92, 330, 36);
     notice->setWordWrap(true);
     FWeb = new QLabel(this);
@@ -44,15 +49,19 @@ TAboutForm::TAboutForm(TProgramState& st, QWidget* owner) : QDialog(owner), FSta
     const QString web = QString(kWebAddress).toLower();
     FWeb->setText("<a href=\"" + web + "\">" + web + "</a>");
     FWeb->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    MarkDataField(*FWeb);
     connect(FWeb, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
 
     FOk = new QPushButton("OK", this);
+    FOk->setObjectName("OKButton");
     FOk->setGeometry(300, 190, 110, 28);
     FOk->setDefault(true);
     connect(FOk, &QPushButton::clicked, this, [this] { close(); });
     FTcpIp = new QPushButton("TCP / IP Properties...", this);
+    FTcpIp->setObjectName("TcpIpButton");
     FTcpIp->setGeometry(10, 190, 150, 28);
     FInfo = new QPushButton("Instrument Info...", this);
+    FInfo->setObjectName("InfoButton");
     FInfo->setGeometry(10, 156, 150, 28);
     // Only four-channel models have their own network set-up; without the button Info takes its row.
     if (!IsFourChannelModel(st.Core.Identity.ModelCode)) {
@@ -65,6 +74,7 @@ TAboutForm::TAboutForm(TProgramState& st, QWidget* owner) : QDialog(owner), FSta
 
     FTimer.setInterval(TAboutFade::kTickMs);
     connect(&FTimer, &QTimer::timeout, this, [this] { FadeTick(); });
+    TranslateLanguageForm(st, *this);
 }
 
 void TAboutForm::showEvent(QShowEvent* e) {

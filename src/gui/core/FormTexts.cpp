@@ -13,17 +13,26 @@
 
 #include <memory>
 
+#include "calibration/AutocalSession.h"
 #include "common/DialogService.h"
 #include "core/LanguageTexts.h"
 #include "framework/EditApplHandler.h"
+#include "gui/analysis/AutoscaleWindow.h"
+#include "gui/calibration/AccessPrompt.h"
+#include "gui/calibration/AutocalWindow.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/QtText.h"
 #include "gui/core/SplashScreen.h"
+#include "gui/core/StartDialogs.h"
+#include "gui/core/SystemInfoWindow.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/AppleStyleControlWidget.h"
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/framework/ScrollPanelWidgets.h"
+#include "gui/instrument/LanSettingsDialog.h"
+#include "gui/instrument/SelectModelDialog.h"
+#include "gui/integrity/StdMaskStoreDialog.h"
 #include "program/ProgramState.h"
 
 namespace zs::gui {
@@ -49,9 +58,16 @@ std::vector<QWidget*> ControlsOf(QWidget& parent) {
     return out;
 }
 
+const char* const kDataField = "zsLanguageDataField";
+
 TLangControl Describe(QWidget& w, int index) {
     TLangControl c(NameOf(w, index), TLangControlKind::PaintBox);
     c.Tag = &w;
+    if (w.property(kDataField).toBool()) {
+        // Like an edit box: listed, without a text.
+        c.Kind = TLangControlKind::EditBox;
+        return c;
+    }
     if (auto* panel = dynamic_cast<TApplMenuPanelWidget*>(&w)) {
         c.Kind = TLangControlKind::ApplMenuPanel;
         c.Caption = panel->PanelCaption();
@@ -177,16 +193,52 @@ void TranslateWindowTexts(TProgramState& st, QWidget& form, const std::string& n
     ApplyFormTexts(form, f);
 }
 
+void TranslateLanguageForm(TProgramState& st, QWidget& form) {
+    TranslateWindowTexts(st, form, form.objectName().toStdString());
+}
+
+void MarkDataField(QWidget& control) { control.setProperty(kDataField, true); }
+
+const std::vector<TTemplateForm>& TemplateForms() {
+    using P = std::unique_ptr<QWidget>;
+    // A calibration window is made for a session of its kind that never begins (the session is made
+    // first and goes last).
+    struct TSessionHolder {
+        TSessionHolder(TProgramState& st, TAutocalKind kind) : Session(st, kind, 0, false) {}
+        TAutocalSession Session;
+    };
+    struct TAutocalForm : TSessionHolder, TAutocalWindow {
+        TAutocalForm(TProgramState& st, TAutocalKind kind, QWidget* owner)
+            : TSessionHolder(st, kind), TAutocalWindow(st, Session, owner, false) {}
+    };
+    static const std::vector<TTemplateForm> forms = {
+        {"SplashForm", [](TProgramState& st, QWidget*) -> P { return std::make_unique<TSplashForm>(&st); }},
+        {"AboutForm", [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TAboutForm>(st, o); }},
+        {"AutocalTBF",
+         [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TAutocalForm>(st, akTimebase, o); }},
+        {"Dialog1", [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TDialog1>(st, o); }},
+        {"Dialog2", [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TDialog2>(st, o); }},
+        {"Dialog3", [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TDialog3>(st, o); }},
+        {"PasswordAccess", [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TPasswordAccess>(st, o); }},
+        {"SysInfoFrm", [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TSysInfoFrm>(st, o); }},
+        {"SelectModelofInstruments",
+         [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TSelectModelofInstruments>(st, o); }},
+        {"frmStdMaskStoreDlg",
+         [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TfrmStdMaskStoreDlg>(st, o); }},
+        {"TcpIpFrm", [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TTcpIpFrm>(st, o); }},
+        {"AutoScalFrm", [](TProgramState& st, QWidget* o) -> P { return MakeAutoScalFrm(st, o); }},
+        {"AutocalChs",
+         [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TAutocalForm>(st, akChannels, o); }},
+        {"frmMAC_Address", [](TProgramState& st, QWidget* o) -> P { return std::make_unique<TfrmMAC_Address>(st, o); }},
+    };
+    return forms;
+}
+
 void StoreWindowTexts(TProgramState& st, TLangIniFile& file, QWidget& mainWindow, const std::string& name) {
     StoreFormTexts(file, DescribeForm(mainWindow, name));
-    // The dialogs that can be made without an instrument's answer, each made, written and freed.
-    {
-        TSplashForm splash;
-        StoreFormTexts(file, DescribeForm(splash, "SplashForm"));
-    }
-    {
-        TAboutForm about(st, &mainWindow);
-        StoreFormTexts(file, DescribeForm(about, "AboutForm"));
+    for (const TTemplateForm& t : TemplateForms()) {
+        const std::unique_ptr<QWidget> form = t.Make(st, &mainWindow);
+        StoreFormTexts(file, DescribeForm(*form, t.Name));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QMenuBar>
 #include <QProcess>
@@ -22,8 +21,10 @@
 #include "common/DialogService.h"
 #include "core/MainCommands.h"
 #include "core/SaveRecall.h"
+#include "core/WindowFit.h"
 #include "display/ScopeCRT.h"
 #include "framework/HandlerKinds.h"
+#include "gui/core/FileDialogs.h"
 #include "gui/core/FormTexts.h"
 #include "gui/core/FramePacer.h"
 #include "gui/core/ProgramIcon.h"
@@ -87,32 +88,6 @@ private:
     QColor FBg = Qt::white, FFg = Qt::black;
     QStringList FLines;
 };
-
-// "Binary format (*.wfm)|*.wfm|..." as Qt filters.
-QStringList QtFilters(const std::string& filter) {
-    QStringList parts = Q(filter).split('|');
-    QStringList result;
-    for (int i = 0; i + 1 < parts.size(); i += 2) result << parts[i];
-    return result;
-}
-
-TFileDialogFunc FileDialog(QWidget* owner, bool save) {
-    return [owner, save](const TFileDialogSpec& spec, std::string& path, int& filterIndex) {
-        QFileDialog dlg(owner, Q(spec.Title), Q(spec.Folder));
-        dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        const QStringList filters = QtFilters(spec.Filter);
-        dlg.setNameFilters(filters);
-        if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size())
-            dlg.selectNameFilter(filters[spec.FilterIndex - 1]);
-        dlg.selectFile(Q(spec.FileName));
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-        path = dlg.selectedFiles().first().toStdString();
-        filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
-        if (filterIndex < 1) filterIndex = 1;
-        return true;
-    };
-}
 
 }  // namespace
 
@@ -297,8 +272,8 @@ void TMainWindow::InstallHooks() {
     // Without --non-interactive the setup and waveform dialogs are real file dialogs.
     if (&FState.Env().DialogService() != &DefaultDialogService() &&
         dynamic_cast<TNonInteractiveDialogService*>(&FState.Env().DialogService()) == nullptr) {
-        FState.Core.SaveRecall.Hooks.RunSaveDialog = FileDialog(this, true);
-        FState.Core.SaveRecall.Hooks.RunOpenDialog = FileDialog(this, false);
+        FState.Core.SaveRecall.Hooks.RunSaveDialog = FileDialogFunc(this, true);
+        FState.Core.SaveRecall.Hooks.RunOpenDialog = FileDialogFunc(this, false);
     }
     // The busy cursor of a query's fixed wait and of long signal work, and the mouse pointer.
     auto busyCursor = [](bool busy) {
@@ -360,8 +335,20 @@ void TMainWindow::showEvent(QShowEvent* e) {
 }
 
 // A scaled or small screen has less room than the start size: the window, with its frame, keeps within
-// the screen's available area.
-void TMainWindow::FitIntoScreen() { KeepOnScreen(*this); }
+// the screen's available area, to the device pixel where the desktop scales it by a fraction.
+void TMainWindow::FitIntoScreen() {
+    KeepOnScreen(*this);
+    const QScreen* sc = screen();
+    if (!sc || isMaximized() || isFullScreen()) return;
+    const QRect frame = frameGeometry(), area = sc->availableGeometry();
+    const int extraW = frame.width() - width(), extraH = frame.height() - height();
+    const TScreenRect fit =
+        FitFrameIntoDeviceArea({frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1},
+                               {area.left(), area.top(), area.right() + 1, area.bottom() + 1}, sc->devicePixelRatio(),
+                               minimumWidth() + extraW, minimumHeight() + extraH);
+    const QSize size(fit.Right - fit.Left - extraW, fit.Bottom - fit.Top - extraH);
+    if (size != this->size()) resize(size);
+}
 
 void TMainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
@@ -390,18 +377,7 @@ void TMainWindow::closeEvent(QCloseEvent* e) {
         }
         FCloseAllowed = true;
     }
-    TWindowPlacement pl;
-    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    pl.Left = g.left();
-    pl.Top = g.top();
-    pl.Width = g.width();
-    pl.Height = g.height();
-    pl.State = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    try {
-        WriteWindowPlacement(FState, pl);
-    } catch (const std::exception& ex) {
-        std::fprintf(stderr, "zarnsample: %s\n", ex.what());
-    }
+    StoreMainWindowPlacement(FState, *this);
     for (QTimer* t : FTimers) t->stop();
     e->accept();
     emit Closed();

@@ -36,7 +36,6 @@
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
-#include "signal/TdrSettings.h"
 
 namespace zs::gui {
 
@@ -103,14 +102,18 @@ std::string Absolute(const std::string& mnemonic) {
 
 int ChannelCountOfModel(int code) { return IsFourChannelModel(code) ? 4 : IsTwoChannelModel(code) ? 2 : 1; }
 
-// Widgets below `container` that Tab reaches, in their present focus order.
+// Widgets below `container` that Tab reaches, in their present focus order (the window's focus chain from
+// the window on): the order each part gave its own controls by position stays.
 std::vector<QWidget*> TabStops(QWidget* container) {
     std::vector<QWidget*> out;
     if (!container) return out;
-    for (QWidget* w : container->findChildren<QWidget*>())
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow()) out.push_back(w);
+    QWidget* window = container->window();
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow() && container->isAncestorOf(w)) out.push_back(w);
     return out;
 }
+
+bool IsEnterKey(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
 }  // namespace
 
@@ -377,7 +380,6 @@ void TMainWindow::FormResize() {
     strip("PermanentStrip")->SetBevels(FLayout.PermanentBevels);
     ArrangeStrips();
     Place(strip("TopTextStrip"), FLayout.TopText);
-    FTopTexts->SetZoneShown(ttzDisplay, FLayout.TopTextZoneVisible);
     Place(strip("ResultPageArea"), FLayout.ResultPages);
     for (const char* part : {"TopTextStrip", "ResultPageArea"})
         for (QWidget* w : strip(part)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -426,9 +428,8 @@ void TMainWindow::UpdateMainToolbarItems() {
     TCheckSwApplHandler* h = FState.Core.MainCommands.Toolbar;
     if (!h) return;
     uint64_t disabled = 0;
-    for (int i = 11; i <= 14; ++i)
-        // The TDR/TDT menu is offered where the instrument has the reflectometry option.
-        if (i != SMTDR || !IsTdrInstalled(FState)) disabled |= uint64_t{1} << i;
+    // The generator, TDR/TDT and optic menus stay closed on every model: no model has their options.
+    for (int i = 11; i <= 14; ++i) disabled |= uint64_t{1} << i;
     if (FState.Core.Hooks.CurrentSamplingMode && FState.Core.Hooks.CurrentSamplingMode() == 2)
         disabled |= uint64_t{1} << 2;
     h->SetDisableBtns(disabled);
@@ -469,6 +470,16 @@ void TMainWindow::CopyToClipboard(int kind) {
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == FClient && e->type() == QEvent::Resize) FormResize();
+    // Enter on the toolbar presses its focused button, as Space does.
+    if (e->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent*>(e)) && FToolbarPanel &&
+        watched == FToolbarPanel->findChild<QWidget*>("ToolbarButtons")) {
+        if (auto* g = dynamic_cast<TApplCheckBtnsGridWidget*>(watched);
+            g && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
+            g->Control().SpaceDown();
+            g->Control().SpaceUp();
+        }
+        return true;
+    }
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
         const auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_C) {
@@ -534,8 +545,10 @@ void TMainWindow::InstallMenuHooks() {
     TMainWindowHooks& w = FState.Core.MainWindow.Hooks;
     w.ShowScreenAndStrips = [this] { ShowScreenAndStrips(true); };
     w.SetPermanentStripTabOrder = [this] { SetTabStopOrderForContainer(FParts["PermanentStrip"], true); };
+    // The command buttons are those of the system strip (Clear .. Help and Run/Stop/Single, which have their
+    // shortcuts): Tab goes round the side menus, the permanent strip and the side-menu toolbar only.
     w.TakeToolbarButtonsOutOfTabOrder = [this] {
-        if (QWidget* b = FParts["Toolbar"]->findChild<QWidget*>("ToolbarButtons")) b->setFocusPolicy(Qt::ClickFocus);
+        for (QWidget* b : FSystemButtons) b->setFocusPolicy(Qt::ClickFocus);
     };
     w.ShowSystemStrip = [this] { FParts["SystemStrip"]->show(); };
     w.SetTriggerSourceButtonItems = [this](const std::string& items) {

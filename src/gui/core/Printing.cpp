@@ -1,5 +1,6 @@
 #include "gui/core/Printing.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QMainWindow>
@@ -197,8 +198,14 @@ void TfrmPrint::PreparePrintedPicture() {
                                                         PrintInvertColor(FState), background));
 }
 
-QImage TfrmPrint::PrintedImage() const {
-    return PrintSource(FState) == psWindow && !FWholeWindow.isNull() ? FWholeWindow : FPrintedBMP;
+QImage TfrmPrint::PrintedImage() {
+    // Without a whole-window image the source Window becomes Client, for the preview as for the print;
+    // the picture is then prepared for the new source. Without a snapshot there is nothing to choose.
+    if (FClientBMP.isNull()) return {};
+    const int before = PrintSource(FState);
+    const int source = ChoosePrintSource(FState, !FWholeWindow.isNull());
+    if (source != before) PreparePrintedPicture();
+    return source == psWindow ? FWholeWindow : FPrintedBMP;
 }
 
 bool TfrmPrint::CannotPrint(const std::string& why) {
@@ -208,7 +215,6 @@ bool TfrmPrint::CannotPrint(const std::string& why) {
 
 bool TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
     TRunStateGuard runState(FState);
-    ChoosePrintSource(FState, !FWholeWindow.isNull());
     PreparePrintedPicture();
     const QImage image = PrintedImage();
     if (image.isNull()) return CannotPrint("There is no picture to print.");
@@ -223,6 +229,8 @@ bool TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
             if (!FState.Core.SaveRecall.Hooks.RunSaveDialog(spec, path, filter) || path.empty()) return false;
             file = QString::fromStdString(path);
         }
+        // The file is a PDF whatever the name typed: the dialog offers "*.pdf" files only.
+        if (!file.isEmpty() && !file.endsWith(".pdf", Qt::CaseInsensitive)) file += ".pdf";
         // Nobody can name a file here (a run without dialogs): say so rather than fail later.
         if (file.isEmpty())
             return CannotPrint(
@@ -243,6 +251,10 @@ bool TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
     if (!painter.end()) return CannotPrint("The print job could not be finished.");
     if (withoutDialog) ReleaseSnapshot();
     return true;
+}
+
+void TfrmPrint::accept() {
+    if (PrintToCurrentPrinter(false)) QDialog::accept();
 }
 
 void TfrmPrint::RefreshPrintPreview() {
@@ -304,6 +316,9 @@ void TfrmPrint::ReleaseSnapshot() {
 namespace {
 
 void TakeSnapshot(QWidget* mainWindow, QWidget* screenArea, TfrmPrint& form) {
+    // A menu still open is closed, and what it covered painted again, before the window is read.
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i) QApplication::activePopupWidget()->close();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // The client part is rendered from the widgets themselves; the whole window with its frame is what
     // the screen shows there (none where the platform has no screen to read).
     auto* main = qobject_cast<QMainWindow*>(mainWindow);
@@ -315,6 +330,12 @@ void TakeSnapshot(QWidget* mainWindow, QWidget* screenArea, TfrmPrint& form) {
     if (QScreen* sc = mainWindow->screen()) {
         const QRect fg = mainWindow->frameGeometry();
         whole = sc->grabWindow(0, fg.x(), fg.y(), fg.width(), fg.height()).toImage();
+        // The screen may still show there what lay over the window a moment ago (the menu that chose
+        // the print, closed but not yet painted over): inside its frame the window is drawn from itself.
+        if (!whole.isNull()) {
+            QPainter p(&whole);
+            p.drawPixmap(mainWindow->geometry().topLeft() - fg.topLeft(), mainWindow->grab());
+        }
     }
     form.SnapShotAllProgramWindow(client, crt, whole);
 }
@@ -331,7 +352,7 @@ void PrintCapture(TProgramState& st, QWidget* mainWindow, QWidget* screenArea, b
         form->PrintToCurrentPrinter(true);
         return;
     }
-    if (form->exec() == QDialog::Accepted) form->PrintToCurrentPrinter(false);
+    form->exec();  // its Print button prints
 }
 
 void PrinterSetup(TProgramState& st, QWidget* owner, std::unique_ptr<TfrmPrint>& form) {

@@ -36,15 +36,19 @@ public:
     // printer that refuses the job) is said through the dialog service and gives false; the run state
     // is back either way.
     bool PrintToCurrentPrinter(bool withoutDialog);
+    // The Print button and Enter: prints what the preview shows while the snapshot is still held (hiding
+    // lets it go), and closes with OK only when the page went out.
+    void accept() override;
     void RefreshPrintPreview();
     void CalcZoneAndPaintPreview();
 
-    // Prints into this PDF file instead of a printer (the last entry of the printer list).
+    // Prints into this PDF file instead of a printer (the last entry of the printer list); a name
+    // without ".pdf" gets it.
     void SetPdfFile(const QString& path) { FPdfFile = path; }
     QPrinter& Printer() { return *FPrinter; }
     const TPrinterMetrics& Metrics() const { return FMetrics; }
     const TPrintRect& PreviewZone() const { return FPreviewZone; }
-    QImage PrintedImage() const;  // what a print now puts on the page
+    QImage PrintedImage();  // what a print now puts on the page, and the preview shows
     bool HasSnapshot() const { return !FClientBMP.isNull(); }
 
 protected:

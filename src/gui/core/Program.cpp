@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -130,6 +132,9 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
             std::fprintf(stderr, "zarnsample: the remote server is not available: %s\n", err.c_str());
             return;
         }
+        if (!FState.Core.Remote->TcpError().empty())
+            std::fprintf(stderr, "zarnsample: the remote server serves no TCP: %s\n",
+                         FState.Core.Remote->TcpError().c_str());
         std::printf("zarnsample: remote server on %s", FState.Core.Remote->SocketPath().c_str());
         if (FState.Core.Remote->TcpPort() > 0) std::printf(" and 127.0.0.1:%d", FState.Core.Remote->TcpPort());
         std::printf("\n");
@@ -162,6 +167,7 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
 }
 
 TProgramShell::~TProgramShell() {
+    FTerminationTimer.reset();
     FRemoteServing.reset();
     FState.Env().RunWaitLater = nullptr;
     FLoopWaits.reset();
@@ -177,26 +183,65 @@ TProgramShell::~TProgramShell() {
     if (FState.Env().Dialogs == &FNonInteractive || FState.Env().Dialogs == &FQtDialogs) FState.Env().Dialogs = nullptr;
 }
 
-void TProgramShell::OnTerminationSignal() {
-    unsigned char c = 0;
-    while (::read(gSignalPipe[0], &c, 1) == 1) {}
-    if (FWindow && FWindow->isVisible()) {
-        FWindow->CloseForced();
-        return;
-    }
-    // Before the main window: the open question (the start dialog, say) ends as its close box would,
-    // later ones are not asked, and the loop closes the window as soon as it runs.
-    FTerminating = true;
-    FQtDialogs.RefuseQuestions();
+namespace {
+
+// Ends every modal window as its close box would (a calibration's window as its Cancel); true when one was open.
+bool CloseModalWindows() {
+    bool any = false;
     for (int i = 0; i < 16; ++i) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) break;
+        any = true;
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
         else
             modal->close();
         if (QApplication::activeModalWidget() == modal) modal->hide();
     }
+    return any;
+}
+
+}  // namespace
+
+void TProgramShell::OnTerminationSignal() {
+    unsigned char c = 0;
+    while (::read(gSignalPipe[0], &c, 1) == 1) {}
+    Terminate();
+}
+
+void TProgramShell::Terminate() {
+    // The open question (the start dialog, a message, a calibration's window) ends as its close box would and
+    // later ones are not asked: no window waits for an answer nobody gives.
+    FTerminating = true;
+    FQtDialogs.RefuseQuestions();
+    CloseModalWindows();
+    // Before the main window the loop starts the close as soon as it runs.
+    if (FWindow && FWindow->isVisible()) StartTerminationClose();
+}
+
+// The window closes once every modal window's own loop has ended, so that what they were showing finishes
+// first (a calibration gives its settings back before the power-off setup is written); the close itself
+// asks nobody.
+void TProgramShell::StartTerminationClose() {
+    if (FTerminationTimer) return;
+    FTerminationTimer = std::make_unique<QTimer>();
+    FTerminationTimer->setInterval(20);
+    FTerminationStart.start();
+    QObject::connect(FTerminationTimer.get(), &QTimer::timeout, [this] { TerminationTick(); });
+    FTerminationTimer->start();
+}
+
+void TProgramShell::TerminationTick() {
+    if (!FWindow || !FWindow->isVisible()) {
+        FTerminationTimer->stop();
+        return;
+    }
+    const bool busy = CloseModalWindows() || QApplication::activePopupWidget() || FWaitDepth > 0 ||
+                      FState.Core.MainWindow.AcqStepBusy || FState.Core.MainWindow.AcqProcessingBusy;
+    FQuietTicks = busy ? 0 : FQuietTicks + 1;
+    // Two quiet ticks in a row: a dialog just ended has left its loop. Past the deadline the window closes
+    // from wherever the loop is.
+    if (FQuietTicks >= 2 || FTerminationStart.elapsed() > kTerminationDeadlineMs) FWindow->CloseForced();
 }
 
 void TProgramShell::StartRemoteServing() {
@@ -217,9 +262,7 @@ void TProgramShell::RunMessageLoop() {
     // or a dialog shown and closed before) as one that keeps the application alive.
     QObject::connect(FWindow.get(), &TMainWindow::Closed, qApp, &QApplication::quit, Qt::QueuedConnection);
     FWindow->show();
-    if (FTerminating)
-        QMetaObject::invokeMethod(
-            FWindow.get(), [this] { FWindow->CloseForced(); }, Qt::QueuedConnection);
+    if (FTerminating) StartTerminationClose();
     QApplication::exec();
     FRemoteServing.reset();
 }
@@ -239,6 +282,9 @@ int RunProgram(int argc, char** argv) {
     }
 
     TApplication app(argc, argv);
+    // The application object has taken the user's locale for the C library; its numbers keep ".", as
+    // every text the program reads and writes (replies, reports, instrument answers) has it.
+    std::setlocale(LC_NUMERIC, "C");
     auto state = std::make_unique<TProgramState>();
     TProgramState& st = *state;
     app.ShowError = [&st](const std::string& what) {

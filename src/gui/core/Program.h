@@ -2,9 +2,11 @@
 // The program with its window system: the application object, the start-up sequence with its window,
 // the remote server served at the top of the main loop, SIGTERM and SIGINT turned into an orderly
 // close, and exceptions of any event caught and shown.
+#include <QElapsedTimer>
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 #include "core/StartupState.h"
 #include "gui/core/QtDialogService.h"
@@ -37,10 +39,16 @@ public:
     TStartupUi& Ui() { return FUi; }
     TMainWindow* Window() const { return FWindow.get(); }
     TWindowServices& Windows() { return *FWindows; }
+    // What SIGTERM and SIGINT do: the program ends in its closing order, whatever window or question is
+    // open, and the close asks nobody.
+    void Terminate();
 
 private:
+    static constexpr int kTerminationDeadlineMs = 3000;
     void RunMessageLoop();
     void OnTerminationSignal();
+    void StartTerminationClose();
+    void TerminationTick();
     void StartRemoteServing();
 
     TProgramState& FState;
@@ -60,7 +68,10 @@ private:
     // The splash, the about box, the system information, help, the exception dialog and printing.
     std::unique_ptr<TWindowServices> FWindows;
     int FWaitDepth = 0;
-    bool FTerminating = false;  // a termination signal came before the message loop
+    bool FTerminating = false;  // a termination signal came
+    std::unique_ptr<QTimer> FTerminationTimer;
+    QElapsedTimer FTerminationStart;
+    int FQuietTicks = 0;
 };
 
 int RunProgram(int argc, char** argv);

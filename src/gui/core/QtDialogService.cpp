@@ -7,11 +7,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace zs::gui {
 
 void TQtDialogService::ShowMessage(const std::string& text) {
-    if (FRefusing) return;
+    if (FRefusing) {
+        // Nobody waits for it now, but the text is kept.
+        std::fprintf(stderr, "zarnsample: %s\n", text.c_str());
+        return;
+    }
     const QString message = QString::fromStdString(text);
     // A message whose box is open still (a waiting one included: the loop runs on under it) is on the
     // screen already.

@@ -16,8 +16,8 @@ namespace zs::gui {
 class TQtDialogService : public IDialogService {
 public:
     void SetOwner(QWidget* owner) { FOwner = owner; }
-    // The program is ending (a termination signal before the main window): no more questions, each
-    // answers as its dialog's close box would.
+    // The program is ending (a termination signal): no more questions, each answers as its dialog's close
+    // box would, and a message goes to stderr without waiting.
     void RefuseQuestions() { FRefusing = true; }
     // While this answers true, a plain message is shown without waiting for its OK: the caller (an
     // acquisition step, whose remote clients and acquisitions wait while it runs) goes on at once. A text

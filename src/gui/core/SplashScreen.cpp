@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/HelpAndAbout.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 
 namespace zs::gui {
@@ -81,10 +82,12 @@ QPixmap MakeProgramIcon(int size) {
     return pm;
 }
 
-TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
+TSplashForm::TSplashForm(TProgramState* st) : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName("SplashForm");
     setFixedSize(kWidth, kHeight);
     FPicture = new QLabel(this);
+    FPicture->setObjectName("SplashPicture");
+    MarkDataField(*FPicture);
     FPicture->move(5, 5);
     FPicture->hide();
     FStatus = new QLabel("Initializing...", this);
@@ -97,6 +100,7 @@ TSplashForm::TSplashForm() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWi
     FMemo->setFrameShape(QFrame::NoFrame);
     FMemo->setFocusPolicy(Qt::NoFocus);
     FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (st) TranslateLanguageForm(*st, *this);
 }
 
 void TSplashForm::showEvent(QShowEvent* e) {
@@ -115,7 +119,7 @@ void TSplashForm::paintEvent(QPaintEvent*) {
 
 void TSplash::Show() {
     if (FForm) return;
-    FForm = new TSplashForm;
+    FForm = new TSplashForm(FState);
     FForm->setAttribute(Qt::WA_DeleteOnClose);
     FForm->show();
     FForm->repaint();

@@ -6,11 +6,16 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace zs {
+struct TProgramState;
+}
+
 namespace zs::gui {
 
+// A language form: with the program's state it takes the current language's texts when it is made.
 class TSplashForm : public QWidget {
 public:
-    TSplashForm();
+    explicit TSplashForm(TProgramState* st = nullptr);
     QLabel* StatusLabel() const { return FStatus; }
     QLabel* Picture() const { return FPicture; }
     QPlainTextEdit* VersionMemo() const { return FMemo; }
@@ -28,6 +33,7 @@ private:
 // The splash's services for the start-up: they act only while the splash exists.
 class TSplash {
 public:
+    explicit TSplash(TProgramState* st = nullptr) : FState(st) {}
     ~TSplash() { Hide(); }
     void Show();
     void SetStatusText(const std::string& text);  // two blanks and the text, painted at once
@@ -36,6 +42,7 @@ public:
     TSplashForm* Form() const { return FForm; }
 
 private:
+    TProgramState* FState;
     QPointer<TSplashForm> FForm;
 };
 

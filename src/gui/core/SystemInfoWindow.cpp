@@ -8,6 +8,7 @@
 
 #include "common/DialogService.h"
 #include "core/HelpAndAbout.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 #include "gui/instrument/SelectModelDialog.h"
 #include "program/ProgramState.h"
@@ -44,17 +45,24 @@ TSysInfoFrm::TSysInfoFrm(TProgramState& st, QWidget* owner) : QDialog(owner), FS
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     for (const TFieldName& f : kFields) {
+        auto* caption = new QLabel(f.Caption, this);
+        caption->setObjectName(QString("lbl") + f.Name);
         auto* value = new QLabel(this);
         value->setObjectName(f.Name);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(f.Caption, value);
+        MarkDataField(*value);
+        form->addRow(caption, value);
     }
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
     FChangeModel = new QPushButton("Change Model", this);
+    FChangeModel->setObjectName("btnChangeModel");
     FComments = new QPushButton("Comments", this);
+    FComments->setObjectName("btnComments");
     FSave = new QPushButton("Save Info File", this);
+    FSave->setObjectName("btnSaveInfo");
     FOk = new QPushButton("OK", this);
+    FOk->setObjectName("btnOK");
     FOk->setDefault(true);
     buttons->addWidget(FChangeModel);
     buttons->addWidget(FComments);
@@ -85,6 +93,7 @@ TSysInfoFrm::TSysInfoFrm(TProgramState& st, QWidget* owner) : QDialog(owner), FS
     FTemperatureTimer.setInterval(300);
     connect(&FTemperatureTimer, &QTimer::timeout, this, [this] { RefreshTemperature(); });
     gOpen = this;
+    TranslateLanguageForm(st, *this);
     UpdateInfo();
 }
 

@@ -1,12 +1,19 @@
 #include "gui/core/WindowPlacement.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <vector>
 
+#include <cstdio>
+#include <exception>
+
+#include "core/SaveRecall.h"
 #include "core/WindowFit.h"
 
 namespace zs::gui {
@@ -30,6 +37,20 @@ bool Placed(const QWidget& w) {
     }
 }
 
+// A window of the program's own that is neither a dialog (Qt places and closes those itself), the main
+// window nor the splash.
+bool PlainWindow(const QWidget& w) {
+    if (!Placed(w) || w.windowType() == Qt::SplashScreen) return false;
+    return !qobject_cast<const QDialog*>(&w) && !qobject_cast<const QMainWindow*>(&w);
+}
+
+const QWidget* MainWindowFor(const QWidget& w) {
+    if (const QWidget* owner = w.parentWidget()) return owner->window();
+    for (const QWidget* t : QApplication::topLevelWidgets())
+        if (t != &w && t->isVisible() && qobject_cast<const QMainWindow*>(t)) return t;
+    return nullptr;
+}
+
 int ScreenIndexOf(const QScreen* screen) {
     const QList<QScreen*> all = QGuiApplication::screens();
     const qsizetype i = all.indexOf(const_cast<QScreen*>(screen));
@@ -41,6 +62,16 @@ int ScreenIndexOf(const QScreen* screen) {
 QRect AvailableAreaOf(const QWidget* w) {
     const QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect();
+}
+
+void CentreOnMainWindow(QWidget& w) {
+    const QWidget* main = MainWindowFor(w);
+    if (!main || !main->isVisible()) return;
+    // The window gets its frame only once it is mapped: the main window's frame tells how large it will be.
+    const QRect mf = main->frameGeometry(), mg = main->geometry();
+    const int frameW = w.width() + mf.width() - mg.width(), frameH = w.height() + mf.height() - mg.height();
+    const QPoint c = mf.center();
+    w.move(c.x() - frameW / 2, c.y() - frameH / 2);
 }
 
 void KeepOnScreen(QWidget& w) {
@@ -64,6 +95,22 @@ void KeepOnScreen(QWidget& w) {
     if (QPoint(fit.Left, fit.Top) != frame.topLeft()) w.move(fit.Left, fit.Top);
 }
 
+void StoreMainWindowPlacement(const TCoreTier& st, const QWidget& w) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    TWindowPlacement pl;
+    const QRect g = w.normalGeometry().isValid() ? w.normalGeometry() : w.geometry();
+    pl.Left = g.left();
+    pl.Top = g.top();
+    pl.Width = g.width();
+    pl.Height = g.height();
+    pl.State = w.isMinimized() ? 1 : w.isMaximized() ? 2 : 0;
+    try {
+        WriteWindowPlacement(st, pl);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "zarnsample: %s\n", ex.what());
+    }
+}
+
 TWindowPlacer::TWindowPlacer() { qApp->installEventFilter(this); }
 
 TWindowPlacer::~TWindowPlacer() {
@@ -71,9 +118,21 @@ TWindowPlacer::~TWindowPlacer() {
 }
 
 bool TWindowPlacer::eventFilter(QObject* watched, QEvent* e) {
+    // A key reaches the window itself only when no control inside it took the key.
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (w->isWindow() && k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && PlainWindow(*w)) {
+            w->close();
+            return true;
+        }
+    }
     if (e->type() == QEvent::Show && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
         if (Placed(*w)) {
+            // Shown before it is mapped: a window placed nowhere yet opens over the middle of the main
+            // window, not at the desktop's corner over its menus; once placed it opens where it was.
+            if (PlainWindow(*w) && !w->testAttribute(Qt::WA_Moved)) CentreOnMainWindow(*w);
             KeepOnScreen(*w);
             // The desktop puts a frame around the window once it is mapped; the frame must fit as well.
             QPointer<QWidget> later(w);

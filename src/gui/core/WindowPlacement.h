@@ -7,7 +7,16 @@
 
 class QWidget;
 
+namespace zs {
+struct TCoreTier;
+}
+
 namespace zs::gui {
+
+// Writes the main window's placement for the next start (a write error goes to stderr). A run on the
+// offscreen platform writes none: its screen is made up, and its size would become the size the next
+// start on the desktop opens with.
+void StoreMainWindowPlacement(const TCoreTier& st, const QWidget& mainWindow);
 
 // The available area of the screen a widget is on (the primary screen's without one).
 QRect AvailableAreaOf(const QWidget* w);
@@ -17,8 +26,14 @@ QRect AvailableAreaOf(const QWidget* w);
 // that area is made smaller first, down to its minimum size.
 void KeepOnScreen(QWidget& w);
 
+// Centres a window that has not been placed yet on the window it belongs to (its owner's window, else the
+// program's main window), as a dialog is centred on its owner; nothing when there is neither.
+void CentreOnMainWindow(QWidget& w);
+
 // Watches the application: every top-level window (dialogs, tool windows, the splash; not pop-up menus
 // or tool tips) is kept on screen as it is shown, and once more when the desktop has given it its frame.
+// A plain window (not a dialog, not the main window) that has not been placed is centred on the main
+// window as it is first shown, and Escape that no control inside takes closes it, as it closes a dialog.
 class TWindowPlacer : public QObject {
 public:
     TWindowPlacer();

@@ -3,6 +3,7 @@
 #include "gui/integrity/MaskSideMenu.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "common/DialogService.h"
@@ -18,10 +19,14 @@
 #include "gui/calibration/ProbeTestWindow.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
+#include "gui/core/FileDialogs.h"
 #include "gui/core/HelpViewer.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/Printing.h"
+#include "gui/core/QtDialogService.h"
+#include "gui/core/QtText.h"
 #include "gui/core/SplashScreen.h"
+#include "gui/core/StartDialogs.h"
 #include "gui/core/SystemInfoWindow.h"
 #include "gui/display/DisplaySideMenu.h"
 #include "gui/instrument/InstrumentWindows.h"
@@ -41,7 +46,7 @@ namespace zs::gui {
 TWindowServices::TWindowServices(TProgramState& st, bool interactive)
     : FState(st),
       FInteractive(interactive),
-      FSplash(std::make_unique<TSplash>()),
+      FSplash(std::make_unique<TSplash>(&st)),
       FHelp(std::make_unique<THelpService>(st)) {
     TCoreHooks& h = st.Core.Hooks;
     h.ShowAboutBox = [this] { ShowAboutBox(); };
@@ -52,6 +57,11 @@ TWindowServices::TWindowServices(TProgramState& st, bool interactive)
         if (TSysInfoFrm* f = OpenSysInfoWindow()) f->UpdateInfo();
     };
     st.Signal.Utility.Hooks.IsMainWindowActive = [this] { return FWindow && FWindow->isActiveWindow(); };
+    // The start dialogs are the window's own forms when a person answers; otherwise the dialog service asks.
+    st.Instrument.Selection.ShowStartDialog = [this](int attempt, bool canRetry) {
+        if (!FInteractive || !dynamic_cast<TQtDialogService*>(&FState.Env().DialogService())) return -1;
+        return RunStartDialog(FState, FWindow, attempt, canRetry);
+    };
     // The main window's menu entries of these windows.
     TMainWindowActions& a = MainWindowActions();
     a.ShowHelp = [this](TMainWindow&, TProgramState&) { ShowHelpContext(kHelpDefaultTopic); };
@@ -99,6 +109,7 @@ TWindowServices::~TWindowServices() {
     FState.Instrument.Hooks.RefreshSystemInfo = nullptr;
     FState.Instrument.Hooks.SplashStatusText = nullptr;
     FState.Signal.Utility.Hooks.IsMainWindowActive = nullptr;
+    FState.Instrument.Selection.ShowStartDialog = nullptr;
     RemoveAutocalWindows(FState);
     RemoveAccessPrompts(FState);
     TMainWindowActions& a = MainWindowActions();
@@ -141,6 +152,13 @@ void TWindowServices::InstallStartup(TStartupUi& ui) {
     ui.SplashPause = [s](int ms) { s->Pause(ms); };
     ui.HideSplash = [s] { s->Hide(); };
     FState.Instrument.Hooks.SplashStatusText = [s](const std::string& t) { s->SetStatusText(t); };
+    ui.ChooseCommandListFile = [](std::string& path) {
+        const QFileInfo file(Q(path));
+        const TFileDialogSpec spec{"Save the list of commands", "Text files (*.txt)|*.txt",
+                                   file.absolutePath().toStdString(), 1, file.fileName().toStdString()};
+        int filter = 1;
+        return FileDialogFunc(nullptr, true)(spec, path, filter);
+    };
 }
 
 void TWindowServices::AttachMainWindow(QWidget* window) {

@@ -1,6 +1,7 @@
 #include "gui/display/LabelsDialog.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <functional>
 
@@ -62,7 +63,8 @@ TfrmLabels::TfrmLabels(TProgramState& st, QWidget* owner) : QDialog(owner), FSta
     };
     TProgramState* p = &st;
     const TBtn buttons[] = {
-        {"pbAddLabel", "Add Label", 12, 160, [p] { AddLabel(*p, LabelSource(*p)); }},
+        // The name it gives comes up selected in the edit box: what is typed next replaces it.
+        {"pbAddLabel", "Add Label", 12, 160, [p] { EditLabelText(*p); }},
         {"pbDeleteLabel", "Delete Label", 124, 160, [p] { DeleteLabel(*p, LabelSource(*p)); }},
         {"pbViewAllLabels", "View All Labels", 12, 196, [p] { SetAllLabelsView(*p, true); }},
         {"pbHideAllLabels", "Hide All Labels", 124, 196, [p] { SetAllLabelsView(*p, false); }},
@@ -89,8 +91,13 @@ TfrmLabels::TfrmLabels(TProgramState& st, QWidget* owner) : QDialog(owner), FSta
         FEdit->setGeometry(FTextLabel->geometry());
         FEdit->setVisible(on);
         FTextLabel->setVisible(!on);
-        if (on) FEdit->setFocus();
+        if (on) {
+            FEdit->setFocus();
+            FEdit->selectAll();
+        }
     };
+    // The text field looks like one: a click into it opens it for typing.
+    FTextLabel->installEventFilter(this);
     l.SourceChanged = [this] { Rebind(); };
     Rebind();
     if (l.Edit) l.ShowEditBox(l.Edit->GetValueForProgram());
@@ -100,6 +107,15 @@ TfrmLabels::~TfrmLabels() {
     TScreenLabels& l = FState.Display.Labels;
     l.ShowEditBox = nullptr;
     l.SourceChanged = nullptr;
+}
+
+bool TfrmLabels::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == FTextLabel && e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        EditLabelText(FState);
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 TApplePassiveBtnWidget* TfrmLabels::Button(const char* objectName) const {

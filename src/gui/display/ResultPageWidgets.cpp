@@ -1,5 +1,6 @@
 #include "gui/display/ResultPageWidgets.h"
 
+#include <QColor>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -19,8 +20,13 @@ namespace zs {
 
 namespace {
 
-constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kButtonFace = 0xC8D0D4;  // $00BBGGRR
+
+// The screen's colour ($00BBGGRR): the top-text strip and the measurement area take it, as the scope
+// panel does.
+uint32_t ScreenColour(const TProgramState& st) { return st.Signal.Colors.ScreenElementValue(63) & 0xFFFFFFu; }
+
+QColor QColorOf(uint32_t bgr) { return QColor(bgr & 0xFF, bgr >> 8 & 0xFF, bgr >> 16 & 0xFF); }
 
 QImage ImageOf(const TTextBitmap& b) {
     return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(), b.Width() * 4, QImage::Format_RGB32);
@@ -44,6 +50,7 @@ int ResultPageAreaHeight(TProgramState& st) {
 
 // ---------------------------------------------------------------------------------------------------
 TTopTextStripWidget::TTopTextStripWidget(TProgramState& st, QWidget* parent) : QWidget(parent), FState(st) {
+    FZoneWanted.fill(true);
     FZoneShown.fill(true);
     setObjectName("TopTextZones");
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -70,7 +77,7 @@ TTopTextStripWidget::~TTopTextStripWidget() {
 }
 
 void TTopTextStripWidget::SetZoneShown(int zone, bool shown) {
-    bool& z = FZoneShown.at(static_cast<size_t>(zone));
+    bool& z = FZoneWanted.at(static_cast<size_t>(zone));
     if (z == shown) return;
     z = shown;
     PlaceZones();
@@ -78,7 +85,10 @@ void TTopTextStripWidget::SetZoneShown(int zone, bool shown) {
 }
 
 void TTopTextStripWidget::PlaceZones() {
-    FLefts = TopTextZoneLefts(FZoneShown, width());
+    const TTopTextArrangement a = ArrangeTopTextZones(FZoneWanted, width());
+    if (a.Shown != FZoneShown || a.Lefts != FLefts) update();
+    FZoneShown = a.Shown;
+    FLefts = a.Lefts;
     // The stopped marker right of the last zone shown.
     int end = 0;
     for (int z = 0; z < kTopTextZoneCount; ++z)
@@ -94,23 +104,27 @@ void TTopTextStripWidget::resizeEvent(QResizeEvent* e) {
 void TTopTextStripWidget::Poll() {
     uint64_t sum = 0;
     for (const TTopTextZone& z : FState.Display.Pages.TopTexts.Zones) sum += z.Revision();
-    if (sum != FShown) update();
+    if (sum != FShown || ScreenColour(FState) != FShownColour) update();
 }
 
 void TTopTextStripWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    const uint32_t background = ScreenColour(FState);
+    p.fillRect(rect(), QColorOf(background));
     ITextRasterizer* text = FState.Display.Env.Text;
     uint64_t sum = 0;
     for (int z = 0; z < kTopTextZoneCount; ++z) {
         TTopTextZone& zone = GetTopTextZone(FState, z);
         const TTopTextPlacement at = TopTextZonePlacement(z);
         zone.SetSize(at.Width, std::max(height() - 4, 8));
-        zone.Render(text, kBlack);
+        zone.Render(text, background);
         sum += zone.Revision();
         if (FZoneShown[static_cast<size_t>(z)]) p.drawImage(FLefts[static_cast<size_t>(z)], 2, ImageOf(zone.Bitmap()));
     }
-    if (PaintsWhole(*this, *e)) FShown = sum;
+    if (PaintsWhole(*this, *e)) {
+        FShown = sum;
+        FShownColour = background;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -141,7 +155,7 @@ void TPageControlWidget::Tick() {
     if (pc.MyVisible()) pc.UpdatePage();
     const TBottomPage* page = pc.ActivePage();
     const uint64_t rev = pc.Revision() + (page ? page->Revision() : 0);
-    if (rev != FShown) {
+    if (rev != FShown || ScreenColour(FState) != FShownColour) {
         PlaceScrollBar();
         update();
     }
@@ -170,19 +184,23 @@ void TPageControlWidget::resizeEvent(QResizeEvent*) {
 void TPageControlWidget::paintEvent(QPaintEvent* e) {
     TMyPageControl& pc = PC(FState);
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    pc.Render(kBlack, kButtonFace);
+    const uint32_t background = ScreenColour(FState);
+    p.fillRect(rect(), QColorOf(background));
+    pc.Render(background, kButtonFace);
     p.drawImage(0, 0, ImageOf(pc.Bitmap()));
     uint64_t rev = pc.Revision();
     if (TBottomPage* page = pc.ActivePage()) {
-        page->Render(FState.Display.Env.Text, kBlack);
+        page->Render(FState.Display.Env.Text, background);
         const TPixelRect b = page->Bounds();
         const int top = FScroll->isVisible() ? FScroll->value() : 0;
         p.setClipRect(b.Left, b.Top, b.Width(), b.Height());
         p.drawImage(b.Left, b.Top - top, ImageOf(page->Bitmap()));
         rev += page->Revision();
     }
-    if (PaintsWhole(*this, *e)) FShown = rev;
+    if (PaintsWhole(*this, *e)) {
+        FShown = rev;
+        FShownColour = background;
+    }
 }
 
 void TPageControlWidget::mouseMoveEvent(QMouseEvent* e) {

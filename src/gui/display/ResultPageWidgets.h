@@ -21,12 +21,13 @@ class TTopTextStripWidget : public QWidget {
 public:
     TTopTextStripWidget(TProgramState& st, QWidget* parent);
     ~TTopTextStripWidget() override;
-    // A zone the window does not show (a channel the model lacks, the display zone of a narrow window)
-    // leaves its place black.
+    // A zone the window does not show (a channel the model lacks) leaves its place in the screen's colour,
+    // as the strip's background is; the display zone shows where the panel has room for it
+    // (ArrangeTopTextZones).
     void SetZoneShown(int zone, bool shown);
     bool ZoneShown(int zone) const { return FZoneShown.at(static_cast<size_t>(zone)); }
 
-    // Where each zone is drawn now (TopTextZoneLefts for the panel's width).
+    // Where each zone is drawn now (ArrangeTopTextZones for the panel's width).
     int ZoneLeft(int zone) const { return FLefts.at(static_cast<size_t>(zone)); }
 
 protected:
@@ -40,6 +41,8 @@ private:
     QTimer FTimer;
     QTimer FTrigDelay;
     uint64_t FShown = 0;
+    uint32_t FShownColour = 0;
+    std::array<bool, kTopTextZoneCount> FZoneWanted;
     std::array<bool, kTopTextZoneCount> FZoneShown;
     std::array<int, kTopTextZoneCount> FLefts{};
     QWidget* FStopped = nullptr;
@@ -68,6 +71,7 @@ private:
     QTimer FUpdateTimer;
     QScrollBar* FScroll;
     uint64_t FShown = 0;
+    uint32_t FShownColour = 0;
 };
 
 // The height the main window gives the result-page area: the page control's while "Displ:MeasArea" is on

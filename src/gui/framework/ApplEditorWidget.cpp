@@ -198,6 +198,11 @@ void TApplEditorWidget::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
 
 void TApplEditorWidget::keyPressEvent(QKeyEvent* e) {
     TValueEditorLogic& ed = Editor();
+    // Escape takes back a value being typed; without one it is the window's (it closes a dialog).
+    if (e->key() == Qt::Key_Escape && !ed.DirectEnter()) {
+        e->ignore();
+        return;
+    }
     const TEditorKey k = KeyOf(e->key());
     if (k != ekOther) {
         // A held arrow steps through the repeat timer, not through the keyboard's own repeat.

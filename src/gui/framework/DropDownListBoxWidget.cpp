@@ -174,7 +174,14 @@ bool TDropDownListBoxWidget::eventFilter(QObject* o, QEvent* e) {
 void TDropDownListBoxWidget::keyPressEvent(QKeyEvent* e) {
     const bool alt = e->modifiers() & Qt::AltModifier;
     switch (e->key()) {
-        case Qt::Key_Escape: CloseDropDown(); break;
+        case Qt::Key_Escape:
+            // With nothing dropped down to close, Escape is the window's (it closes a dialog).
+            if (!FDropped || !FDropped->isVisible()) {
+                e->ignore();
+                return;
+            }
+            CloseDropDown();
+            break;
         case Qt::Key_Down:
             if (alt)
                 DropDown();

@@ -11,6 +11,7 @@
 
 #include "common/DialogService.h"
 #include "core/TextCommands.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 #include "gui/instrument/InstrumentWindows.h"
 #include "instrument/InstrumentSelection.h"
@@ -126,6 +127,7 @@ TTcpIpFrm::TTcpIpFrm(TProgramState& st, QWidget* owner) : QDialog(owner), FState
     FAddress->setObjectName("lbStoredIP");
     FMaskLabel->setObjectName("lbStoredMask");
     FGatewayLabel->setObjectName("lbStoredGateway");
+    for (QLabel* l : {FAddress, FMaskLabel, FGatewayLabel}) MarkDataField(*l);
     auto* sg = new QVBoxLayout(FStored);
     for (QLabel* l : {FAddress, FMaskLabel, FGatewayLabel}) sg->addWidget(l);
 
@@ -176,6 +178,7 @@ TTcpIpFrm::TTcpIpFrm(TProgramState& st, QWidget* owner) : QDialog(owner), FState
         mac.exec();
     });
     connect(FClose, &QPushButton::clicked, this, &QDialog::reject);
+    TranslateLanguageForm(st, *this);
     ShowStoredView();
     Refresh();
 }
@@ -310,6 +313,10 @@ TfrmMAC_Address::TfrmMAC_Address(TProgramState& st, QWidget* owner) : QDialog(ow
     connect(FEdit, &QLineEdit::textChanged, this, [this] { Validate(); });
     connect(FStore, &QPushButton::clicked, this, [this] { Store(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // The caption and the toggle follow the editing state with language texts of their own.
+    MarkDataField(*FLabel);
+    MarkDataField(*FToggle);
+    TranslateLanguageForm(st, *this);
     ReadMac();
     SetEditing(false);
 }

@@ -1,66 +1,73 @@
 #include "gui/instrument/SelectModelDialog.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
-#include "instrument/SelectModelDialog.h"
 #include "program/ProgramState.h"
 
 namespace zs::gui {
 
-void ShowSelectModelDialog(QWidget* owner, TProgramState& st) {
+TSelectModelofInstruments::TSelectModelofInstruments(TProgramState& st, QWidget* owner) : QDialog(owner), FLogic(st) {
     using Dlg = TSelectModelDialog;
-    Dlg logic(st);
-    QDialog dlg(owner);
-    dlg.setWindowTitle(Dlg::kCaption);
+    setObjectName("SelectModelofInstruments");
+    setWindowTitle(Dlg::kCaption);
 
-    auto* models = new QComboBox;
-    for (const std::string& item : logic.Items()) models->addItem(Q(item));
-    models->setCurrentIndex(logic.ChosenIndex());
-    auto* restartLabel = new QLabel(Dlg::kRestartLabel);
+    FModels = new QComboBox(this);
+    FModels->setObjectName("cbModels");
+    MarkDataField(*FModels);
+    for (const std::string& item : FLogic.Items()) FModels->addItem(Q(item));
+    FModels->setCurrentIndex(FLogic.ChosenIndex());
+    FRestartLabel = new QLabel(Dlg::kRestartLabel, this);
+    FRestartLabel->setObjectName("lblRestart");
     // The label keeps its place while hidden, so the window does not jump.
-    QSizePolicy keep = restartLabel->sizePolicy();
+    QSizePolicy keep = FRestartLabel->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    restartLabel->setSizePolicy(keep);
-    auto* ok = new QPushButton(Dlg::kOk);
-    auto* restart = new QPushButton(Dlg::kRestartNow);
-    auto* cancel = new QPushButton(Dlg::kCancel);
+    FRestartLabel->setSizePolicy(keep);
+    FOk = new QPushButton(Dlg::kOk, this);
+    FOk->setObjectName("btnOK");
+    FRestart = new QPushButton(Dlg::kRestartNow, this);
+    FRestart->setObjectName("btnRestartNow");
+    auto* cancel = new QPushButton(Dlg::kCancel, this);
+    cancel->setObjectName("btnCancel");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton* b : {ok, restart, cancel}) {
+    for (QPushButton* b : {FOk, FRestart, cancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    auto* all = new QVBoxLayout(&dlg);
-    all->addWidget(models);
-    all->addWidget(restartLabel);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(FModels);
+    all->addWidget(FRestartLabel);
     all->addStretch(1);
     all->addLayout(buttons);
 
-    auto refresh = [&] {
-        restartLabel->setVisible(logic.ChangePending());
-        ok->setEnabled(logic.ChangePending());
-        restart->setEnabled(logic.ChangePending());
-    };
-    refresh();
-    QObject::connect(models, &QComboBox::currentIndexChanged, &dlg, [&](int i) {
-        logic.Choose(i);
-        refresh();
+    Refresh();
+    connect(FModels, &QComboBox::currentIndexChanged, this, [this](int i) {
+        FLogic.Choose(i);
+        Refresh();
     });
-    QObject::connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, &dlg, [&] {
-        if (logic.Ok()) dlg.accept();
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FOk, &QPushButton::clicked, this, [this] {
+        if (FLogic.Ok()) accept();
     });
-    QObject::connect(restart, &QPushButton::clicked, &dlg, [&] {
-        if (logic.RestartNow()) dlg.accept();
+    connect(FRestart, &QPushButton::clicked, this, [this] {
+        if (FLogic.RestartNow()) accept();
     });
-    dlg.resize(380, 150);
-    dlg.exec();
+    resize(380, 150);
+    TranslateLanguageForm(st, *this);
 }
+
+void TSelectModelofInstruments::Refresh() {
+    FRestartLabel->setVisible(FLogic.ChangePending());
+    FOk->setEnabled(FLogic.ChangePending());
+    FRestart->setEnabled(FLogic.ChangePending());
+}
+
+void ShowSelectModelDialog(QWidget* owner, TProgramState& st) { TSelectModelofInstruments(st, owner).exec(); }
 
 }  // namespace zs::gui

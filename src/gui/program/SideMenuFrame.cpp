@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "core/SideMenuPages.h"
+#include "gui/core/FormTexts.h"
 #include "gui/core/QtText.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
@@ -57,20 +59,37 @@ void RegisterHeaderPictures() {
     (void)done;
 }
 
-// The page's controls that Tab reaches, by position: rows top to bottom, left to right in a row.
-void RenumberTabOrder(QWidget* page) {
+// The controls below `panel` that Tab reaches, by position: rows top to bottom, left to right in a row.
+std::vector<QWidget*> StopsByPosition(QWidget* panel) {
     std::vector<QWidget*> stops;
-    for (QWidget* w : page->findChildren<QWidget*>())
+    if (!panel) return stops;
+    for (QWidget* w : panel->findChildren<QWidget*>())
         if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow()) stops.push_back(w);
-    auto at = [page](QWidget* w) { return w->mapTo(page, QPoint(0, 0)); };
+    auto at = [panel](QWidget* w) { return w->mapTo(panel, QPoint(0, 0)); };
     std::stable_sort(stops.begin(), stops.end(), [&](QWidget* a, QWidget* b) {
         const QPoint pa = at(a), pb = at(b);
         return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
     });
+    return stops;
+}
+
+// The form's tab order by position: the header above the page, so its buttons come first.
+void RenumberTabOrder(QWidget* header, QWidget* page) {
+    std::vector<QWidget*> stops = StopsByPosition(header);
+    for (QWidget* w : StopsByPosition(page)) stops.push_back(w);
     for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 }  // namespace
+
+const char* SideMenuFormName(int menu) {
+    static const char* const names[SMNone] = {
+        "Chan_SM_Apple", "TbAcq_SM_Apple",     "Trig_SM_Apple", "Displ_SM_Apple",   "Save_SM_Apple",
+        "Mark_SM_Apple", "Meas_SM_Apple",      "Math_SM_Apple", "Hist_SM_Apple",    "Eye_SM_Apple",
+        "Mask_SM_Apple", "PPG_SM_Apple",       "AWG_SM_Apple",  "TDR_TDT_SM_Apple", "OE_Conv_SM_Apple",
+        "Util_SM_Apple", "Adjustment_SM_Apple"};
+    return menu >= 0 && menu < SMNone ? names[menu] : "SideMenu";
+}
 
 void RegisterSideMenuForm(int menu, TSideMenuFormFactory factory) {
     if (menu >= 0 && menu < SMNone) Factories()[static_cast<size_t>(menu)] = std::move(factory);
@@ -250,7 +269,7 @@ void TAppleSideMenuForm::ViewNewTopPanel(TApplMenuPanelWidget* topP) {
         if (FNewTopPanel) FNewTopPanel->hide();
         FNewTopPanel = topP;
         topP->show();
-        RenumberTabOrder(topP);
+        RenumberTabOrder(FHotPanel, topP);
     }
 }
 
@@ -324,7 +343,11 @@ bool TSideMenuFrame::Create(int menu, int side, int page, int signal, uint8_t di
     TAppleSideMenuForm* form = SideMenuFormRegistered(menu) ? Factories()[static_cast<size_t>(menu)](FState, FWindow)
                                                             : new TAppleSideMenuForm(FState, FWindow);
     if (!form) return false;
-    form->setObjectName(Q(std::string("SideMenu") + (side == somRight ? "Right" : "Left")));
+    // The form's name is its section in the language file; the same menu open on the other side is its
+    // second instance and shares the first one's texts.
+    const TAppleSideMenuForm* other = Form(side == somRight ? somLeft : somRight);
+    form->setObjectName(Q(std::string(SideMenuFormName(menu)) + (other && other->MenuName() == menu ? "_1" : "")));
+    TranslateLanguageForm(FState, *form);
     form->Prepare(static_cast<TSMKinds2>(menu), static_cast<TSideOfMenu>(side), page, signal);
     form->BuildHotPanel(disPanels);
     form->OnCloseRequested = [this](TSideOfMenu s) {

@@ -16,7 +16,8 @@
 //   3. Pages a model leaves out: SetSideMenuDisabledPanels(st, SMUtility, bits) (program/SideMenuFrame.h).
 // It is then opened by the main menu, the toolbar buttons, AddNewMenu (Core.Hooks.AddNewMenu) and the
 // remote commands "Gui:SideMenu:Left:Menu Util" / "Gui:SideMenu:Right:Page 2"; OpenSideMenu (program/
-// SideMenuFrame.h) opens it on a side from code. Forms are never reused: each opening makes a new one.
+// SideMenuFrame.h) opens it on a side from code. Forms are never reused: each opening makes a new one,
+// which takes the current language's texts (its form name is its section) before its header is built.
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -105,6 +106,8 @@ private:
 };
 
 using TSideMenuFormFactory = std::function<TAppleSideMenuForm*(TProgramState& st, QWidget* owner)>;
+// The form's name of a side menu (index 0..16): its section in the language files ("Chan_SM_Apple").
+const char* SideMenuFormName(int menu);
 // Registers (or, with an empty factory, removes) the form of a side menu (index 0..16).
 void RegisterSideMenuForm(int menu, TSideMenuFormFactory factory);
 bool SideMenuFormRegistered(int menu);

@@ -69,6 +69,19 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     {
         const TUtilDemoBinding b = UtilDemoBinding(st, UtilDemoChannel(st));
         FCable = Editor(st, FDemo, "edCable", b.CableMnemonic, b.CableCaption, 8, 230);
+        // Beside the cable: the circuit the simulated step meets, in the place of whichever output shows.
+        auto circuitList = [&](const char* name, const std::string& mnemonic, const char* label,
+                               std::vector<std::string> items) {
+            auto* l = PlaceControl(new TDropDownListBox(FDemo, st.Env()), name, 112, 240, 100, 24);
+            l->SetItems(items);
+            l->SetMnemonics(mnemonic);
+            l->ApplCompLabel()->SetText(label);
+            return l;
+        };
+        FTdrCircuit = circuitList("ddTdrCircuit", b.TdrCircuit, "TDR Circuit",
+                                  {"Off", "Open", "Short", "R50", "Rx", "RR5015050", "Lx", "Cx"});
+        FTdtCircuit = circuitList("ddTdtCircuit", b.TdtCircuit, "TDT Circuit",
+                                  {"Off", "Stimul", "DB6NS3", "RR5015050", "Lx", "Cx"});
     }
     // The panels take their groups before their controls are made, so that these bind at once.
     const TUtilDemoBinding first = UtilDemoBinding(st, UtilDemoChannel(st));
@@ -113,8 +126,7 @@ void TUtil_SM_Apple::UpdateBitRateItems() {
 
 void TUtil_SM_Apple::ChangeFewMnemonics() {
     FBinding = UtilDemoBinding(FState, UtilDemoChannel(FState));
-    FBoundSignature = FBinding.PageGroup + FBinding.CableMnemonic + FBinding.HorizGroup + FBinding.PulseWidth +
-                      (FBinding.EdgesEnabled ? "e" : "") + (FBinding.PulseWidthEnabled ? "w" : "");
+    FBoundSignature = Signature(FBinding);
     FDemo->SetGroupMnemonics(FBinding.PageGroup);
     FCable->SetMnemonics(FBinding.CableMnemonic);
     FCable->ApplCompLabel()->SetText(FBinding.CableCaption);
@@ -127,13 +139,23 @@ void TUtil_SM_Apple::ChangeFewMnemonics() {
     FPulseWidth->setEnabled(FBinding.PulseWidthEnabled);
     FPulseRise->setEnabled(FBinding.EdgesEnabled);
     FPulseFall->setEnabled(FBinding.EdgesEnabled);
+    FTdrCircuit->SetMnemonics(FBinding.TdrCircuit);
+    FTdtCircuit->SetMnemonics(FBinding.TdtCircuit);
+    // The caption is a widget of its own beside the list: it goes with it.
+    for (auto [list, shown] : {std::pair{FTdrCircuit, FBinding.ShowTdr}, std::pair{FTdtCircuit, FBinding.ShowTdt}}) {
+        list->setVisible(shown);
+        list->ApplCompLabel()->setVisible(shown);
+    }
+}
+
+std::string TUtil_SM_Apple::Signature(const TUtilDemoBinding& b) const {
+    return b.PageGroup + b.CableMnemonic + b.HorizGroup + b.PulseWidth + (b.EdgesEnabled ? "e" : "") +
+           (b.PulseWidthEnabled ? "w" : "") + (b.ShowTdr ? "r" : "") + (b.ShowTdt ? "t" : "");
 }
 
 void TUtil_SM_Apple::FollowDemoSettings() {
     const TUtilDemoBinding b = UtilDemoBinding(FState, UtilDemoChannel(FState));
-    const std::string signature = b.PageGroup + b.CableMnemonic + b.HorizGroup + b.PulseWidth +
-                                  (b.EdgesEnabled ? "e" : "") + (b.PulseWidthEnabled ? "w" : "");
-    if (signature != FBoundSignature) UpdateMnemonics();
+    if (Signature(b) != FBoundSignature) UpdateMnemonics();
 }
 
 void InstallUtilitySideMenuHooks(TProgramState& st) {

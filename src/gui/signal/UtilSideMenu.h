@@ -26,6 +26,9 @@ public:
     // The standard-frequency list takes "Custom" and the bit-rate list's texts.
     void UpdateBitRateItems();
     TDropDownListBox* StdFreqList() const { return FStdFreq; }
+    // The circuit on the channel's generator output "TDR" or "TDT"; each is shown with its output only.
+    TDropDownListBox* TdrCircuitList() const { return FTdrCircuit; }
+    TDropDownListBox* TdtCircuitList() const { return FTdtCircuit; }
 
 protected:
     void ChangeFewMnemonics() override;
@@ -40,8 +43,11 @@ private:
     TApplEditorWidget* FPulseRise;
     TApplEditorWidget* FPulseFall;
     TDropDownListBox* FStdFreq;
+    TDropDownListBox* FTdrCircuit;
+    TDropDownListBox* FTdtCircuit;
     TUtilDemoBinding FBinding;
     std::string FBoundSignature;
+    std::string Signature(const TUtilDemoBinding& b) const;
     QTimer FFollow;
 };
 

@@ -78,6 +78,7 @@ TEST(DataBaseObj, AFullCellStaysFull) {
     std::string bytes;
     ASSERT_TRUE(db.WriteToBytes(bytes, nullptr));
     bytes.replace(kDbHeaderBytes + (3 * kDbRows + 576) * 4, 4, "\xFF\xFF\xFF\xFF");
+    bytes.replace(356, 4, std::string("\0\0\0\x40", 4));  // 2^30 waveforms: enough to fill a cell
     TempDir::WriteFile(dir / "full.wdb", bytes);
     TDataBaseObj back(snDB);
     back.AssignFileName(dir / "full.wdb");
@@ -87,9 +88,11 @@ TEST(DataBaseObj, AFullCellStaysFull) {
     EXPECT_EQ(back.GetHintsOnThePoint(4, 576), 2u);
 }
 
+// Every field of a file the database wrote checked against what it must agree with, before anything is
+// taken: damaged copies (bytes inverted or set, cut, extended) and hand-made files with one fault each.
 TEST(DataBaseObj, RefusedFilesChangeNothing) {
     TempDir dir;
-    // A valid database to be kept, and valid files one byte too long and too short.
+    // A valid database to be kept, written by the database itself.
     TSignalObj src(Ch1);
     FillSource(src, 20, [](int) { return 0.05; });
     TDataBaseObj good(snDB);
@@ -98,39 +101,101 @@ TEST(DataBaseObj, RefusedFilesChangeNothing) {
     std::string bytes;
     ASSERT_TRUE(good.WriteToBytes(bytes, nullptr));
     TempDir::WriteFile(dir / "good.wdb", bytes);
-    TempDir::WriteFile(dir / "long.wdb", bytes + '\0');
-    TempDir::WriteFile(dir / "short.wdb", bytes.substr(0, bytes.size() - 1));
 
+    auto inverted = [&](size_t from, size_t to) {
+        std::string b = bytes;
+        for (size_t i = from; i < to; ++i) b[i] = static_cast<char>(~b[i]);
+        return b;
+    };
+    auto set = [&](size_t at, const std::string& raw) {
+        std::string b = bytes;
+        b.replace(at, raw.size(), raw);
+        return b;
+    };
+    auto dbl = [](double v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+    auto i32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+    const std::string column(kDbRows * 4, '\0');
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"point count", inverted(0, 1)},
+        {"spectrum flag", inverted(4, 5)},
+        {"main horizontal unit", inverted(31, 32)},
+        {"vertical unit", inverted(177, 179)},  // its end: a noncharacter where the 0 was
+        {"time per division", inverted(22, 23)},
+        {"vertical scale", inverted(262, 263)},
+        {"source points", set(344, i32(21))},
+        {"factor", set(348, dbl(2.0))},
+        {"no waveforms", set(356, i32(0))},
+        {"a byte more", bytes + '\0'},
+        {"a point more", bytes + column},
+        {"a byte less", bytes.substr(0, bytes.size() - 1)},
+        {"a point less", bytes.substr(0, bytes.size() - column.size())},
+    };
+    const char* const reasons[] = {"disagree",
+                                   "flag at offset 84",
+                                   "main horizontal unit at offset 31",
+                                   "vertical unit at offset 175",
+                                   "time per division",
+                                   "vertical scale per division",
+                                   "disagree",
+                                   "disagree",
+                                   "more than 0 waveforms of 20 points",
+                                   "bytes",
+                                   "bytes",
+                                   "bytes",
+                                   "bytes"};
     struct TCase {
         std::string Path, Why;
     };
-    const std::vector<TCase> cases = {
-        {dir / "long.wdb", "bytes"},
-        {dir / "short.wdb", "bytes"},
-        {dir / "missing.wdb", "opened"},
-        {Fixture("points_10.wdb"), "20..250000"},
-        {Fixture("points_5000.wdb"), "20..4000"},
-        {Fixture("source_9.wdb"), "source byte"},
-        {Fixture("factor_nan.wdb"), "factor"},
-        {Fixture("factor_half.wdb"), "factor"},
-        {Fixture("count_negative.wdb"), "waveform count"},
-        {Fixture("source_points_0.wdb"), "source point count"},
-        {Fixture("no_counts.wdb"), "bytes"},
-        {Fixture("short_header.wdb"), "shorter"},
-        {Fixture("empty.wdb"), "shorter"},
-    };
+    std::vector<TCase> cases;
+    for (size_t k = 0; k < damaged.size(); ++k) {
+        const std::string path = dir / ("damaged-" + std::to_string(k) + ".wdb");
+        TempDir::WriteFile(path, damaged[k].second);
+        cases.push_back({path, reasons[k]});
+    }
+    cases.insert(cases.end(), {
+                                  {dir / "missing.wdb", "opened"},
+                                  {Fixture("points_10.wdb"), "20..250000"},
+                                  {Fixture("points_5000.wdb"), "20..4000"},
+                                  {Fixture("source_9.wdb"), "source byte"},
+                                  {Fixture("factor_nan.wdb"), "factor"},
+                                  {Fixture("factor_half.wdb"), "factor"},
+                                  {Fixture("count_negative.wdb"), "waveform count"},
+                                  {Fixture("source_points_0.wdb"), "source point count"},
+                                  {Fixture("no_counts.wdb"), "bytes"},
+                                  {Fixture("short_header.wdb"), "shorter"},
+                                  {Fixture("empty.wdb"), "shorter"},
+                              });
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path);
         TDataBaseObj db(snDB);
         db.AssignFileName(dir / "good.wdb");
         ASSERT_TRUE(db.ReadFromFile(nullptr));
         db.AssignFileName(c.Path);
-        std::string error;
+        std::string error, after;
         EXPECT_FALSE(db.ReadFromFile(&error));
         EXPECT_NE(error.find(c.Why), std::string::npos) << error;
         EXPECT_EQ(db.PointCount(), 20);
         EXPECT_EQ(db.GetSignalsCount(), 1);
         EXPECT_EQ(db.GetHintsOnThePoint(3, 576), 1u);
+        ASSERT_TRUE(db.WriteToBytes(after, nullptr));
+        EXPECT_TRUE(after == bytes) << "the database changed";
+    }
+    // The other compressions a collection makes: a longer source and a real-time screen of 4000 points.
+    for (const auto& [n, realTime] : {std::pair{10000, false}, std::pair{1000, true}}) {
+        SCOPED_TRACE(n);
+        TSignalObj longer(Ch1);
+        FillSource(longer, n, [](int i) { return (i % 5) * 0.01; });
+        TDataBaseObj made(snDB);
+        made.PrepareFromSource(longer, realTime);
+        made.AddWaveform(longer, realTime);
+        std::string written;
+        ASSERT_TRUE(made.WriteToBytes(written, nullptr));
+        TempDir::WriteFile(dir / "made.wdb", written);
+        TDataBaseObj back(snDB);
+        back.AssignFileName(dir / "made.wdb");
+        std::string error;
+        EXPECT_TRUE(back.ReadFromFile(&error)) << error;
+        EXPECT_EQ(back.PointCount(), 4000);
     }
 }
 
@@ -173,6 +238,41 @@ TEST_F(DataBaseUnit, ABadFileIsRefusedWithTheDamagedMessageAndClosesTheDatabase)
     EXPECT_EQ(dialogs.messages[0].rfind("Database File is  Absent or Damaged", 0), 0u) << dialogs.messages[0];
     EXPECT_FALSE(db().DB_Open());
     EXPECT_FALSE(state.Signal.SignalSources.GetEnablity(snDB));
+}
+
+// The load of the save menu (and of a setup) with a database shown: a damaged file is said and the
+// database shown stays, drawn, with its file; a good one then replaces it.
+TEST_F(DataBaseUnit, ARefusedFileLeavesTheDatabaseShownAsItWas) {
+    StartDatabaseCollection(state, dir / "shown.wdb", Ch1);
+    for (int k = 0; k < 3; ++k) AddSignalToDB(state);
+    StopDatabaseAcq_WriteDB_and_DrawDB(state);
+    const std::string shown = TempDir::ReadFile(dir / "shown.wdb");
+    TSaveRecallState& sr = state.Core.SaveRecall;
+    ASSERT_TRUE(sr.DBVisible->GetValueForProgram());
+    TempDir::WriteFile(dir / "bad.wdb", shown.substr(0, shown.size() - 1));
+    sr.DatabaseFileName = dir / "bad";
+    sr.SkipLoadDialog = true;
+    LoadDatabaseWithDialog(state);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find(dir / "bad.wdb"), std::string::npos) << dialogs.messages[0];
+    EXPECT_TRUE(db().DB_Open());
+    EXPECT_EQ(db().FileName(), dir / "shown.wdb");
+    EXPECT_EQ(db().GetSignalsCount(), 3);
+    EXPECT_EQ(db().GetNumberOfSamples(), 600u);
+    EXPECT_TRUE(sr.DBVisible->GetValueForProgram());
+    EXPECT_TRUE(state.Signal.SignalSources.GetEnablity(snDB));
+
+    // A good file of one waveform takes the place of the three.
+    StartDatabaseCollection(state, dir / "one.wdb", Ch1);
+    AddSignalToDB(state);
+    StopDatabaseAcq_WriteDB_and_DrawDB(state);
+    CloseDatabase(state);
+    sr.DatabaseFileName = dir / "one";
+    sr.SkipLoadDialog = true;
+    LoadDatabaseWithDialog(state);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(db().GetSignalsCount(), 1);
+    EXPECT_EQ(db().FileName(), dir / "one.wdb");
 }
 
 TEST_F(DataBaseUnit, AFailedWriteIsPostedInItsOwnWordsOnce) {

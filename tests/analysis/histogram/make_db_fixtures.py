@@ -19,7 +19,7 @@ def header(points):
     assert len(b) == 344
     return b
 
-def fields(source_points=4000, factor=1.0, count=3, source=0):
+def fields(source_points=20, factor=1.0, count=3, source=0):
     return struct.pack("<idiB", source_points, factor, count, source)
 
 cases = {

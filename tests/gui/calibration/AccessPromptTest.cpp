@@ -17,6 +17,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -59,6 +60,7 @@ struct TPromptDriver {
     int Tries = 0;
     bool EditEmptyAfterEveryTry = true;
     std::string Caption, Label, Masked;
+    std::string ProblemAtOpen;  // what the prompt said of the code file before the first try
     QPoint Offset;
     QPointer<QWidget> Last;
 
@@ -77,6 +79,7 @@ struct TPromptDriver {
             for (QObject* o : p->children())
                 if (auto* l = dynamic_cast<QLabel*>(o)) Label = l->text().toStdString();
             if (p->parentWidget()) Offset = p->pos() - p->parentWidget()->pos();
+            ProblemAtOpen = p->FileProblem()->isVisible() ? p->FileProblem()->text().toStdString() : std::string();
             // Pictures for a person to look at, when asked for.
             if (const char* dir = std::getenv("ZARNSAMPLE_ACCESS_SHOTS"))
                 p->grab().save(QString("%1/prompt-%2.png").arg(dir).arg(PromptsShown));
@@ -176,6 +179,32 @@ TEST_F(AccessPromptTest, ThreeWrongCodesCloseThePromptDisableTheEntryAndALaterCa
     EXPECT_EQ(dialogs.beeps, 1);
     // Probe Test has its own counter and entry.
     EXPECT_TRUE(Entry("actProbeTest")->isEnabled());
+}
+
+// A file the group may write is not used: the prompt says so, naming the file, before the first try
+// and stderr says it too; the right code is refused.
+TEST_F(AccessPromptTest, AGroupWritableCodeFileIsSaidInThePromptAndOnStderr) {
+    const std::string& codes = st.Calibration.Access.HashFilePath;
+    ASSERT_EQ(::chmod(codes.c_str(), 0664), 0);
+    {
+        TPromptDriver drive({kAdjustmentCode, kCancel});
+        testing::internal::CaptureStderr();
+        Entry("actAdjustment")->trigger();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(st.Calibration.Access.AdjustmentGranted);
+        EXPECT_EQ(drive.Tries, 1);
+        EXPECT_NE(drive.ProblemAtOpen.find(codes), std::string::npos) << drive.ProblemAtOpen;
+        EXPECT_NE(drive.ProblemAtOpen.find("writable by other users"), std::string::npos) << drive.ProblemAtOpen;
+        EXPECT_NE(err.find(codes), std::string::npos) << err;
+        EXPECT_NE(err.find("writable by other users"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "said once, not again at the refused try: " << err;
+    }
+    // Mended, the next prompt says nothing of it and takes the code.
+    ASSERT_EQ(::chmod(codes.c_str(), 0644), 0);
+    TPromptDriver again({kAdjustmentCode});
+    Entry("actAdjustment")->trigger();
+    EXPECT_EQ(again.ProblemAtOpen, "");
+    EXPECT_TRUE(st.Calibration.Access.AdjustmentGranted);
 }
 
 TEST_F(AccessPromptTest, CancelUsesNoTry) {

@@ -2,21 +2,33 @@
 // Cancel in the middle of it, and the converter's grid at its end.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "calibration/AutocalRun.h"
 #include "calibration/AutocalSession.h"
+#include "calibration/CalibrationPolicy.h"
+#include "common/NetGuard.h"
+#include "gui/DemoWithItsLoop.h"
 #include "gui/StartedWindow.h"
 #include "gui/calibration/AutocalWindow.h"
 #include "instrument/CalibrationFlash.h"
 #include "program/StartedProgram.h"
+#include "signal/UtilitySettings.h"
 
 namespace zs::test {
 namespace {
@@ -128,6 +140,12 @@ TEST_P(AutocalReminder, AsksWithItsOwnDialogAndRunsWhatWasAnswered) {
         });
         t.start();
         st.Signal.Utility.Hooks.RunAutoCalibration(6);
+        // Asked from the window's loop, not inside the reminder's acquisition pass.
+        QElapsedTimer waited;
+        waited.start();
+        while ((st.Calibration.PendingAutoCalReason != 0 || st.Calibration.AutoCalibrationUnderWay) &&
+               waited.elapsed() < 120000)
+            QApplication::processEvents();
         EXPECT_TRUE(pressed);
         EXPECT_EQ(caption, "Confirm Autocalibration");
         EXPECT_EQ(text.rfind("Temperature changed by", 0), 0u) << text;
@@ -136,6 +154,103 @@ TEST_P(AutocalReminder, AsksWithItsOwnDialogAndRunsWhatWasAnswered) {
         EXPECT_EQ(std::ifstream(AutocalReportPath(st, akChannels)).good(), c.Channels);
         EXPECT_EQ(std::ifstream(AutocalReportPath(st, akTimebase)).good(), c.Timebase);
     });
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A remote client of the running program in a thread of its own: it asks one query after the other and counts
+// the answers that came while `during` was true.
+class TAskingClient {
+public:
+    TAskingClient(const std::string& socketPath, const std::atomic<bool>& during) : FDuring(during) {
+        FThread = std::thread([this, socketPath] { Run(socketPath); });
+    }
+    ~TAskingClient() {
+        FStop = true;
+        FThread.join();
+    }
+    int AnsweredDuring() const { return FAnsweredDuring.load(); }
+
+private:
+    void Run(const std::string& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un sa{};
+        sa.sun_family = AF_UNIX;
+        std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
+        if (GuardedConnect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+            ::close(fd);
+            return;
+        }
+        timeval tv{1, 0};  // a program that serves nobody does not hold the thread
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string pending;
+        while (!FStop) {
+            const bool during = FDuring.load();
+            const std::string q = "*RunControl?\n";
+            if (::send(fd, q.data(), q.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(q.size())) break;
+            bool answered = false;
+            for (char c = 0; !FStop && !answered;) {
+                const ssize_t n = ::recv(fd, &c, 1, 0);
+                if (n == 1) answered = c == '\n';
+                if (n == 0) FStop = true;
+            }
+            if (answered && during && FDuring.load()) ++FAnsweredDuring;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(fd);
+    }
+    const std::atomic<bool>& FDuring;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FAnsweredDuring{0};
+    std::thread FThread;
+};
+
+// Utility > Calibrate > "Power ON" and the reminder's "Channels": the calibration runs its phases to its end
+// from the window's loop, and a remote client is answered while it runs.
+TEST(AutocalReminderRun, TheChannelCalibrationRunsItsPhasesWhileClientsAreServed) {
+    std::atomic<bool> running{false};
+    std::unique_ptr<TAskingClient> client;
+    bool asked = false, sawRunning = false;
+    int answeredDuring = 0;
+    std::vector<std::string> labels;
+    const TDemoLoopRun run = RunDemoWithItsLoop(
+        [&](TProgramState& st, gui::TProgramShell& shell, std::string& trace) {
+            if (!client) {
+                st.Signal.Utility.Hooks.IsMainWindowActive = [] { return true; };  // offscreen, no window is active
+                st.Calibration.Hooks.ShowConfirmAutocalDlg = [&](const std::string&) {
+                    asked = true;
+                    return static_cast<int>(aaChannels);
+                };
+                st.Signal.Utility.CalibrWhen->ChangeValueFromProgram(1u << 0);  // "Power ON"
+                st.Signal.Utility.PowerOnDone = {};
+                client = std::make_unique<TAskingClient>(st.Core.Remote->SocketPath(), running);
+            }
+            running = st.Calibration.CalibrationRunning;
+            if (st.Calibration.Running && (labels.empty() || labels.back() != st.Calibration.Running->Label()))
+                labels.push_back(st.Calibration.Running->Label());
+            sawRunning = sawRunning || running;
+            if (!sawRunning || running || st.Calibration.AutoCalibrationUnderWay) return false;
+            answeredDuring = client->AnsweredDuring();
+            client.reset();
+            for (const std::string& l : labels) trace += l + "; ";
+            shell.Window()->CloseForced();
+            return true;
+        },
+        [&](TProgramState& st, const TempDir&) {
+            const std::string report = FileText(AutocalReportPath(st, akChannels));
+            EXPECT_NE(report.find("Result: complete"), std::string::npos) << report;
+        },
+        240);
+    client.reset();
+    EXPECT_TRUE(run.Ended) << run.Trace;
+    EXPECT_TRUE(asked);
+    EXPECT_GT(labels.size(), 3u) << run.Trace;
+    EXPECT_GT(answeredDuring, 0) << "no client was answered while the calibration ran";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AutocalReminder,

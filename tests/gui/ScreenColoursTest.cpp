@@ -1,0 +1,196 @@
+// The colours of what the program started on the demo shows around its screens, read in the window's
+// pictures: the bars of the "Color Grade" legend are the colours the trace is drawn in, for colour grading
+// and for grey scaling, and a new screen colour is taken by the top-text strip and the measurement area.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "StartedWindow.h"
+#include "display/DisplayPages.h"
+#include "display/ResultPages.h"
+#include "display/ScopeCRT.h"
+#include "display/SignalScreen.h"
+#include "gui/core/MainWindow.h"
+#include "gui/display/ResultPageWidgets.h"
+#include "program/ProgramState.h"
+
+namespace zs {
+namespace {
+
+std::string Remote(TProgramState& st, const std::string& line) {
+    std::string respond;
+    st.Root().ExecuteStringOfCommands(line, false, respond);
+    QApplication::processEvents();
+    return respond;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A $00BBGGRR colour as the window's pictures hold it ($00RRGGBB).
+uint32_t Rgb(uint32_t bgr) { return (bgr & 0xFFu) << 16 | (bgr & 0xFF00u) | (bgr >> 16 & 0xFFu); }
+
+QImage Picture(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The colours of a rectangle of a picture with the number of their pixels.
+std::map<uint32_t, int> Colours(const QImage& img, int left, int top, int right, int bottom) {
+    std::map<uint32_t, int> n;
+    for (int y = std::max(top, 0); y <= bottom && y < img.height(); ++y)
+        for (int x = std::max(left, 0); x <= right && x < img.width(); ++x) ++n[img.pixel(x, y) & 0xFFFFFFu];
+    return n;
+}
+
+// The colours of the trace inside the first screen's plotting area, as $00RRGGBB with their pixels: the
+// screen's own colour, the graticule's and the live points of the last acquisition (drawn in the source's
+// own colour) left out.
+std::map<uint32_t, int> TraceColours(TProgramState& st) {
+    std::map<uint32_t, int> n;
+    const TSignalScreen* s = st.Display.Panel ? st.Display.Panel->Screen(1) : nullptr;
+    if (!s) return n;
+    const TSLBMP& b = s->Bitmap();
+    const uint32_t screen = Rgb(st.Signal.Colors.ScreenElementColor(63) & 0xFFFFFFu),
+                   gratic = Rgb(st.Display.Panel->GraticColor()), live = Rgb(st.Signal.Colors.SignalColor(Ch1, false));
+    for (int y = 2; y < b.Height() - 2; ++y)
+        for (int x = 21 + 2; x < b.Width() - 15 - 2; ++x) {
+            const uint32_t c = Rgb(b.GetSLPixels(x, y));
+            if (c != screen && c != gratic && c != live) ++n[c];
+        }
+    return n;
+}
+
+// The bars of the legend page's first line, columns 1..5 (zones 1..5, the sparsest first), each the colour
+// most of its pixels have other than the page's background.
+std::array<uint32_t, 5> LegendBars(QWidget* area, const TBottomPage& page, uint32_t background) {
+    const QImage img = Picture(area);
+    const TPixelRect b = page.Bounds();
+    std::array<uint32_t, 5> bars{};
+    for (int col = 1; col <= 5; ++col) {
+        const int left = b.Left + page.GetColumnLeft(col);
+        const int right = col < 5 ? b.Left + page.GetColumnLeft(col + 1) - 1 : b.Right - 10;
+        int most = 0;
+        for (const auto& [c, n] : Colours(img, left, b.Top, right, b.Top + kPageLineHeight - 1))
+            if (c != background && n > most) {
+                most = n;
+                bars[static_cast<size_t>(col - 1)] = c;
+            }
+    }
+    return bars;
+}
+
+std::string Hex(uint32_t c) {
+    char t[16];
+    std::snprintf(t, sizeof t, "#%06X", c);
+    return t;
+}
+
+int Lightness(uint32_t rgb) {
+    const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    return std::max({r, g, b}) + std::min({r, g, b});
+}
+
+TEST(ScreenColours, TheLegendsBarsAreTheColoursTheTraceIsDrawnIn) {
+    struct TCase {
+        const char* Mode;
+        bool Grey;
+    };
+    for (const TCase& c : {TCase{"IColorGrad", false}, TCase{"InfGrayScal", true}}) {
+        SCOPED_TRACE(c.Mode);
+        test::WithStartedWindow([&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+            window.resize(1280, 730);
+            TMyPageControl& pc = st.Display.Pages.PageControl;
+            // As a user meets it: the scales page is there when the trace's persistence is chosen.
+            ASSERT_TRUE(WaitFor([&] { return pc.GetPage("Scales") != nullptr; }));
+            Remote(st, std::string("Header OFF;:Displ:Ch1:Persistence ") + c.Mode);
+            ASSERT_TRUE(WaitFor([&] { return pc.ActivePage() && pc.ActivePage()->Caption() == "Color Grade"; }));
+            // Enough acquisitions for the trace to reach several zones.
+            WaitFor([&] { return TraceColours(st).size() >= 4; });
+            QApplication::processEvents();
+            QWidget* area = window.findChild<QWidget*>("page_ctrl_MeasurementArea");
+            ASSERT_NE(area, nullptr);
+            const std::array<uint32_t, 5> bars = LegendBars(area, *pc.ActivePage(), 0x000000);
+            const std::map<uint32_t, int> trace = TraceColours(st);
+            std::string seen;
+            for (const auto& [colour, n] : trace) seen += " " + Hex(colour) + " (" + std::to_string(n) + ")";
+            std::string shown;
+            for (uint32_t b : bars) shown += " " + Hex(b);
+            SCOPED_TRACE("trace:" + seen + "; bars:" + shown);
+            EXPECT_GE(trace.size(), 3u) << "the trace spans several zones";
+            for (const auto& [colour, n] : trace)
+                EXPECT_TRUE(std::count(bars.begin(), bars.end(), colour))
+                    << Hex(colour) << " of the trace is none of the bars";
+            if (c.Grey) {
+                // Shades of the trace's own colour, from the darkest (the sparsest zone) to the lightest.
+                for (size_t z = 1; z < bars.size(); ++z) EXPECT_LT(Lightness(bars[z - 1]), Lightness(bars[z]));
+            } else {
+                // The palette of the grade colours: GradeClr1 is the densest zone (the last bar).
+                for (int z = 1; z <= 5; ++z) {
+                    const uint32_t grade =
+                        static_cast<uint32_t>(std::stoul(Remote(st, "Displ:GradeClr" + std::to_string(6 - z) + "?")));
+                    EXPECT_EQ(Hex(bars[static_cast<size_t>(z - 1)]), Hex(Rgb(grade))) << "zone " << z;
+                }
+                EXPECT_EQ(Hex(bars[3]), "#FFB700") << "25-50 % of the densest is orange";
+            }
+        });
+    }
+}
+
+// The colour most pixels of a rectangle of a picture have.
+uint32_t MostOf(const QImage& img, int left, int top, int right, int bottom) {
+    uint32_t colour = 0;
+    int most = 0;
+    for (const auto& [c, n] : Colours(img, left, top, right, bottom))
+        if (n > most) {
+            most = n;
+            colour = c;
+        }
+    return colour;
+}
+
+TEST(ScreenColours, TheTopTextsAndTheMeasurementAreaTakeTheScreensColour) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 730);
+        TMyPageControl& pc = st.Display.Pages.PageControl;
+        ASSERT_TRUE(WaitFor([&] { return pc.ActivePage() != nullptr; }));
+        Remote(st, "Header OFF;:Displ:TransColor:Screen 16777215");
+        auto* strip = dynamic_cast<TTopTextStripWidget*>(window.findChild<QWidget*>("TopTextZones"));
+        QWidget* area = window.findChild<QWidget*>("page_ctrl_MeasurementArea");
+        ASSERT_NE(strip, nullptr);
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            const TSignalScreen* s = st.Display.Panel ? st.Display.Panel->Screen(1) : nullptr;
+            return s && s->Bitmap().GetSLPixels(2, 2) == 0xFFFFFFu;
+        })) << "the scope panel is white";
+        // The widgets look at the colour on their timers.
+        WaitFor([] { return false; }, 300);
+        const QImage top = Picture(strip);
+        EXPECT_EQ(Hex(MostOf(top, 0, 0, 12, top.height() - 1)), "#FFFFFF") << "left of the first zone";
+        for (int z = 0; z < kTopTextZoneCount; ++z) {
+            if (!strip->ZoneShown(z)) continue;
+            const int left = strip->ZoneLeft(z);
+            EXPECT_EQ(Hex(MostOf(top, left, 2, left + TopTextZonePlacement(z).Width - 1, top.height() - 3)), "#FFFFFF")
+                << "inside zone " << z;
+        }
+        const QImage pages = Picture(area);
+        const TPixelRect b = pc.ActivePage()->Bounds();
+        EXPECT_EQ(Hex(MostOf(pages, b.Left, b.Top, b.Right - 1, b.Bottom - 1)), "#FFFFFF")
+            << "inside the " << pc.ActivePage()->Caption() << " page";
+        EXPECT_EQ(Hex(MostOf(pages, 0, 0, pages.width() - 1, pages.height() - 1)), "#FFFFFF")
+            << "the measurement area around it";
+    });
+}
+
+}  // namespace
+}  // namespace zs
