@@ -731,8 +731,10 @@ void CloseEyePageByUser(TIntegrityTier& st) {
 
 std::string EyeResAnswer(TIntegrityTier& st, const std::string& argument) {
     const std::string arg = UpperAscii(TrimBlanks(argument));
-    if (IsEyeOff(st) || ParamsOf(st, GetEyeOnType(st)).empty()) return "Eye Measure OFF";
+    // The header goes before every reply, "Eye Measure OFF" too: without it the path ran into the text
+    // ("EYE:RESEye Measure OFF").
     std::string r = st.Env().IsHeaderOn() ? ":" + arg + " " : std::string();
+    if (IsEyeOff(st) || ParamsOf(st, GetEyeOnType(st)).empty()) return r + "Eye Measure OFF";
     const std::vector<TEyeParam>& list = ParamsOf(st, GetEyeOnType(st));
     if (StartsWithAscii(arg, "LIST")) {
         r += "\r\n";

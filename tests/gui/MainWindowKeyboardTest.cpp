@@ -171,7 +171,7 @@ TEST(MainWindowKeyboard, TabGoesRoundTheSideMenusThePermanentStripAndTheToolbarI
 }
 
 // From the toolbar the arrows reach every button it offers (the generator and converter buttons stay
-// disabled; TDR/TDT is offered on the 5145), and Space or Enter opens the button's menu.
+// disabled on every model, TDR/TDT among them), and Space or Enter opens the button's menu.
 TEST(MainWindowKeyboard, TheArrowsReachEveryToolbarButtonAndSpaceOrEnterOpensItsMenu) {
     test::WithStartedWindow(
         [&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
@@ -192,7 +192,7 @@ TEST(MainWindowKeyboard, TheArrowsReachEveryToolbarButtonAndSpaceOrEnterOpensIts
             for (int i = 0; i < g.GetButtonsCount(); ++i)
                 if (!g.IsButtonDisabled(i)) offered.insert(Caption(bar, i));
             EXPECT_EQ(reached, offered);
-            EXPECT_TRUE(offered.count("Save") && offered.count("TDR/TDT"));
+            EXPECT_TRUE(offered.count("Save") && !offered.count("TDR/TDT"));
 
             // Each offered button from the last one back, every other one with Enter.
             int n = 0;

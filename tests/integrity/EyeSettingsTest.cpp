@@ -51,6 +51,11 @@ TEST(EyeSettingsTest, TheRemoteReplyAnswersBadArgumentsWithItsTexts) {
         EXPECT_EQ(root.Exec("Eye:Res? 1"), "Eye Measure OFF");
         root.Exec("Eye:Measure NRZ");
         EXPECT_EQ(root.Exec("Eye:Res? 1"), "Eye Measure OFF") << "no parameter selected";
+        // With the header the path stands apart from the text, as in every other reply.
+        root.Exec("Header ON");
+        EXPECT_EQ(root.Exec("Eye:Res? 1"), "EYE:RES:1 Eye Measure OFF");
+        EXPECT_EQ(root.Exec("Meas:Res? 1"), "MEAS:RES:1 Measure OFF");
+        root.Exec("Header OFF");
         root.Exec("Eye:XNRZParam BitRate,BitTime");
         struct Case {
             const char* argument;
