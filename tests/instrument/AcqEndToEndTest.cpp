@@ -261,7 +261,11 @@ TEST_F(AcqEndToEndTest, PreambleDescribesThePointsHeldWhileTheNextAcquisitionSta
     const std::string data = exec("Wfm:Data?");
     StreamWholeRecords();
     SetRunControlSingle(state);
-    AcqProcessStep(state);  // the turn: set-up of the signals and "Run:GO"; nothing read yet
+    // The turn: set-up of the signals and, once the channel set is answered, "Run:GO"; nothing read yet.
+    for (int i = 0; i < 5000 && !state.Instrument.AcqStreamingFlag; ++i) {
+        AcqProcessStep(state);
+        if (!state.Instrument.AcqStreamingFlag) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(state.Instrument.AcqStreamingFlag);
     EXPECT_DOUBLE_EQ(o.FactFirstPointTime(), first);
     EXPECT_EQ(exec("Wfm:Preamb? XORG"), xorg);
