@@ -324,6 +324,34 @@ TEST(ProgramHeadless, NoCalibrationNobodyChangedIsStoredOrAskedAbout) {
     }
 }
 
+// A link that comes and goes to an instrument whose calibration memory cannot be read: each reconnection
+// raises the same messages again, which the program says once (on stderr without a window) while they
+// stand, not once per reconnection.
+TEST(ProgramHeadless, AFlappingLinkSaysEachStandingMessageOnce) {
+    TLanProgram lan(247, false);
+    ASSERT_TRUE(lan.p->Connect(120)) << lan.Stderr();
+    lan.p->Send("Header OFF");
+    ASSERT_TRUE(lan.WaitFor([&] { return lan.peer.Count("Run:GO") > 0; }, 120)) << lan.Stderr();
+    const auto said = [&](const std::string& text) {
+        const std::string e = lan.Stderr();
+        int n = 0;
+        for (size_t at = e.find(text); at != std::string::npos; at = e.find(text, at + 1)) ++n;
+        return n;
+    };
+    const int first = said("Error Reading of Calibration memory!");
+    ASSERT_GT(first, 0) << lan.Stderr();
+    for (int i = 0; i < 6; ++i) {
+        const int accepted = lan.server->Accepted();
+        lan.server->DropClient();
+        ASSERT_TRUE(lan.WaitFor([&] { return lan.server->Accepted() > accepted; }, 60)) << lan.Stderr();
+        // Past the set-up of the new link.
+        const auto next = Clock::now() + std::chrono::milliseconds(1500);
+        lan.WaitFor([&] { return Clock::now() > next; }, 10);
+    }
+    EXPECT_EQ(said("Error Reading of Calibration memory!"), first) << lan.Stderr();
+    EXPECT_EQ(lan.p->Terminate(SIGTERM, 120), 0) << lan.Stderr();
+}
+
 // With the link lost, a signal closes at once, also with a client's calibration change not stored: no
 // question, nothing written.
 TEST(ProgramHeadless, ASignalClosesAtOnceWhenTheLinkIsLost) {
