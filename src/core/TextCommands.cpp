@@ -235,3 +235,168 @@ double QueryDoubleArg(TCoreTier& st, const std::string& Cmd, bool KeepSeries, do
 }
 
 }  // namespace zs
+
+// ---------------------------------------------------------------------------------------------------
+// Exchanges the main loop carries.
+
+namespace zs {
+
+TLinkExchange::TLinkExchange(TLinkExchange&& o) noexcept
+    : FLink(o.FLink), FId(o.FId), FState(o.FState), FLine(std::move(o.FLine)) {
+    o.FLink = nullptr;
+    o.FId = 0;
+    o.FState = TExchangeState::Idle;
+}
+
+TLinkExchange& TLinkExchange::operator=(TLinkExchange&& o) noexcept {
+    if (this != &o) {
+        Release();
+        FLink = o.FLink;
+        FId = o.FId;
+        FState = o.FState;
+        FLine = std::move(o.FLine);
+        o.FLink = nullptr;
+        o.FId = 0;
+        o.FState = TExchangeState::Idle;
+    }
+    return *this;
+}
+
+bool TLinkExchange::Start(TCoreTier& st, const std::string& Query, bool KeepSeries) {
+    Release();
+    TLinkState& link = st.Core.Link;
+    if (!link.BeginExchange || !link.PollExchange || !link.EndExchange) {
+        // No transport: as a query without an instrument.
+        SendCommand(st, Query, KeepSeries);
+        FState = TExchangeState::Failed;
+        FLine = "Not Pribor";
+        return true;
+    }
+    const uint64_t id = link.BeginExchange(Query, KeepSeries);
+    if (id == 0) return false;
+    FLink = &link;
+    FId = id;
+    FState = TExchangeState::Waiting;
+    Poll();
+    return true;
+}
+
+TExchangeState TLinkExchange::Poll() {
+    if (FState != TExchangeState::Waiting || !FLink) return FState;
+    std::string marked;
+    const TExchangeState s = FLink->PollExchange(FId, marked);
+    if (s == TExchangeState::Waiting) return FState;
+    FState = s;
+    FLine = s == TExchangeState::Answered ? CutAnswerLine(marked) : marked;
+    FLink->EndExchange(FId, false);
+    FLink = nullptr;
+    FId = 0;
+    return FState;
+}
+
+void TLinkExchange::Release() {
+    if (FLink && FId != 0) FLink->EndExchange(FId, false);
+    FLink = nullptr;
+    FId = 0;
+    FState = TExchangeState::Idle;
+    FLine.clear();
+}
+
+namespace {
+
+// Starts the exchange, or looks at it; true once it is over. Without a link that carries exchanges,
+// `fallback` asks the query at once and is over.
+template <class F>
+bool StepExchange(TCoreTier& st, TLinkExchange& x, const std::string& query, bool keep, F&& fallback) {
+    const TLinkState& link = st.Core.Link;
+    if (!link.BeginExchange) {
+        fallback();
+        return true;
+    }
+    if (x.State() == TExchangeState::Idle && !x.Start(st, query, keep)) return false;
+    return x.Poll() != TExchangeState::Waiting;
+}
+
+// The answer line of an exchange that is over; nothing (and the flag set) when it failed.
+std::optional<std::string> AnswerOf(TCoreTier& st, const TLinkExchange& x) {
+    if (x.State() != TExchangeState::Answered) {
+        if (IsInstrumentConnected(st)) SetCommError(st);
+        return std::nullopt;
+    }
+    if (IsLinkErrorAnswer(x.Line())) {
+        SetCommError(st);
+        return std::nullopt;
+    }
+    return x.Line();
+}
+
+}  // namespace
+
+bool StepQueryLine(TCoreTier& st, TLinkExchange& x, const std::string& Query, bool KeepSeries,
+                   std::optional<std::string>& value) {
+    if (!IsInstrumentConnected(st)) {
+        value.reset();
+        return true;
+    }
+    const bool done = StepExchange(st, x, Query, KeepSeries, [&] { value = TryQueryLine(st, Query, KeepSeries); });
+    if (!done || !st.Core.Link.BeginExchange) return done;
+    value = AnswerOf(st, x);
+    x.Release();
+    return true;
+}
+
+bool StepQueryDouble(TCoreTier& st, TLinkExchange& x, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries,
+                     std::optional<double>& value) {
+    if (!IsInstrumentConnected(st)) {
+        value.reset();
+        return true;
+    }
+    const std::string q = QueryText(Cmd, HasQuestionMark);
+    const bool done =
+        StepExchange(st, x, q, KeepSeries, [&] { value = TryQueryDouble(st, Cmd, HasQuestionMark, KeepSeries); });
+    if (!done || !st.Core.Link.BeginExchange) return done;
+    const auto line = AnswerOf(st, x);
+    x.Release();
+    value = line ? ParseOrFlag<double>(st, *line, ParseAnswerReal) : std::nullopt;
+    return true;
+}
+
+bool StepQueryOnOff(TCoreTier& st, TLinkExchange& x, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries,
+                    std::optional<bool>& value) {
+    if (!IsInstrumentConnected(st)) {
+        value.reset();
+        return true;
+    }
+    const std::string q = QueryText(Cmd, HasQuestionMark);
+    const bool done =
+        StepExchange(st, x, q, KeepSeries, [&] { value = TryQueryOnOff(st, Cmd, HasQuestionMark, KeepSeries); });
+    if (!done || !st.Core.Link.BeginExchange) return done;
+    const auto line = AnswerOf(st, x);
+    x.Release();
+    value = line ? ParseOnOff(*line) : std::nullopt;
+    if (line && !value) SetCommError(st);
+    return true;
+}
+
+void SendQueryWithoutWaiting(TCoreTier& st, const std::string& Query, bool KeepSeries, bool mustBeInteger) {
+    const TLinkState& link = st.Core.Link;
+    if (link.BeginExchange && link.EndExchange) {
+        if (const uint64_t id = link.BeginExchange(Query, KeepSeries)) {
+            link.EndExchange(id, mustBeInteger);
+            return;
+        }
+    }
+    // As many answers awaited as the link keeps (or no transport carries exchanges): asked and answered here.
+    SendCommand(st, Query, KeepSeries);
+    if (!IsInstrumentConnected(st)) return;
+    const std::string a = ReadAnswerLine(st, false);
+    int32_t v = 0;
+    if (IsLinkErrorAnswer(a) || (mustBeInteger && !ParseAnswerInt(a, v))) SetCommError(st);
+}
+
+bool AnswerAwaited(const TCoreTier& st) {
+    const TLinkState& link = st.Core.Link;
+    return link.AnswerAwaited && link.AnswerAwaited();
+}
+
+}  // namespace zs

@@ -17,6 +17,9 @@ namespace zs {
 
 struct TCoreTier;
 
+// Where an exchange carried by the main loop stands.
+enum class TExchangeState : uint8_t { Idle, Waiting, Answered, Failed };
+
 // The hooks of TLinkState as X(name, signature): the members and the census come from this list.
 // clang-format off
 #define ZS_LINK_STATE_HOOKS(X)                                                                         \
@@ -27,6 +30,16 @@ struct TCoreTier;
     X(ReadAnswer, std::string(bool interactive))                                                       \
     /* The hourglass during a query's fixed wait. */                                                   \
     X(WaitCursor, void(bool busy))                                                                     \
+    /* An exchange the main loop carries (TLinkExchange): sends the query and answers its number, or 0 */ \
+    /* while as many answers are awaited as the link keeps. */                                         \
+    X(BeginExchange, uint64_t(const std::string& text, bool keepSeries))                               \
+    /* What the exchange has come to, never waiting; once it is over, the marked answer or error word. */ \
+    X(PollExchange, TExchangeState(uint64_t id, std::string& marked))                                  \
+    /* The taker is done with it; an answer still to come is taken and dropped by the link (checked to */ \
+    /* be an integer when asked, the communication-error flag set when it is not). */                  \
+    X(EndExchange, void(uint64_t id, bool mustBeInteger))                                              \
+    /* An exchange's answer is awaited: nothing may start a stream meanwhile. */                        \
+    X(AnswerAwaited, bool())                                                                           \
     /* The simulated generators follow the link (installed with their settings): all Off with a real */ \
     /* instrument, otherwise channel n on generator n with Off disabled. */                            \
     X(SetSimulatedGenerators, void(bool instrumentConnected))
@@ -94,6 +107,63 @@ std::optional<bool> TryQueryOnOff(TCoreTier& st, const std::string& Cmd, bool Ha
 // One query line and its answer line. Without an instrument nothing is sent and there is no value; an
 // answer that stands for a failed exchange gives no value and sets the communication-error flag.
 std::optional<std::string> TryQueryLine(TCoreTier& st, const std::string& Query, bool KeepSeries);
+
+// --- Exchanges the main loop carries ---------------------------------------------------------------
+// A query whose answer is taken when it has come instead of being waited for: Start sends the line,
+// Poll looks without waiting, and the link counts the answer time-out meanwhile (once it has passed the
+// link counts as lost, as after any unanswered query). The instrument answers in the order it was
+// asked, so the link hands each answer to the exchange whose query it follows; a query made at once
+// (TryQueryLine and the like) first waits for the answers still awaited, and never takes one of them.
+// An exchange given up before its answer came leaves that answer to the link, which drops it.
+class TLinkExchange {
+public:
+    TLinkExchange() = default;
+    // Going away leaves an answer still to come to the link, which keeps it a while for nobody (the
+    // link may be gone already: the states end in their own order).
+    ~TLinkExchange() = default;
+    TLinkExchange(TLinkExchange&& o) noexcept;
+    TLinkExchange& operator=(TLinkExchange&& o) noexcept;
+    TLinkExchange(const TLinkExchange&) = delete;
+    TLinkExchange& operator=(const TLinkExchange&) = delete;
+
+    // Sends the query: false while the link awaits as many answers as it keeps (try again later).
+    // Without an instrument nothing is sent and the exchange is over at once, failed ("Not Pribor").
+    bool Start(TCoreTier& st, const std::string& Query, bool KeepSeries);
+    // Where it stands now; takes what has come without waiting.
+    TExchangeState Poll();
+    TExchangeState State() const { return FState; }
+    // Once answered: the answer line (cut before its "¬"); once failed: the error word.
+    const std::string& Line() const { return FLine; }
+    // Back to Idle; an answer still to come is dropped by the link.
+    void Release();
+
+private:
+    TLinkState* FLink = nullptr;
+    uint64_t FId = 0;
+    TExchangeState FState = TExchangeState::Idle;
+    std::string FLine;
+};
+
+// One step of a typed query the loop carries: starts it once the link is free, or looks whether its
+// answer has come; never waits. True once it is over, with `value` as TryQueryLine, TryQueryDouble or
+// TryQueryOnOff give it (nothing, and the communication-error flag set, when the exchange failed or the
+// answer was not of its kind; nothing without an instrument). Without a link that carries exchanges
+// the query is made at once, waiting.
+bool StepQueryLine(TCoreTier& st, TLinkExchange& x, const std::string& Query, bool KeepSeries,
+                   std::optional<std::string>& value);
+bool StepQueryDouble(TCoreTier& st, TLinkExchange& x, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries,
+                     std::optional<double>& value);
+bool StepQueryOnOff(TCoreTier& st, TLinkExchange& x, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries,
+                    std::optional<bool>& value);
+
+// A query whose answer carries nothing the program uses: sent at once, its answer taken and dropped by
+// the link when it comes (mustBeInteger: an answer that is not an integer sets the communication-error
+// flag), never waited for. While the link awaits as many answers as it keeps it is asked and answered
+// here.
+void SendQueryWithoutWaiting(TCoreTier& st, const std::string& Query, bool KeepSeries, bool mustBeInteger);
+
+// An exchange's answer is awaited.
+bool AnswerAwaited(const TCoreTier& st);
 
 // The answer words that stand for a failed exchange ("Timeout", "Disconnect", "Disconnection",
 // "Not Pribor"), compared without regard to case.

@@ -8,11 +8,13 @@
 #include <cstdint>
 
 #include "common/Assert.h"
+#include "common/DialogService.h"
 #include "common/NumericProcs.h"
 #include "common/ScopedValue.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
 #include "core/MainWindowState.h"
+#include "core/ModelTable.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/AcqPointWriter.h"
 #include "instrument/AcqSettings.h"
@@ -119,9 +121,27 @@ private:
     bool FFlush;
 };
 
-// Decodes from the byte ring up to n words, in contiguous spans, until the step's time is used up; the
-// words left stay in the ring for the next step.
-void DecodeFromRing(TInstrumentTier& st, int n, bool& end, bool& seen, const TStepDeadline& deadline) {
+// A channel of the part brought more samples than its input buffer holds, the room of the longest
+// record: the stream does not end where the instrument was told to end it. The reason goes to
+// StreamOverrun.
+bool StreamRanPastRecord(TInstrumentTier& st) {
+    TAcquisitionState& a = st.Instrument.Acq;
+    const TStreamRoute& r = a.Route;
+    for (int k = 0; k < r.Count; ++k) {
+        const TInputSignalBuff* b = r.Buffers[static_cast<size_t>(k)];
+        if (!b || b->DroppedSamples() == 0) continue;
+        a.StreamOverrun = "Ch" + std::to_string(r.Channels[static_cast<size_t>(k)] + 1) + " brought more than " +
+                          std::to_string(TInputSignalBuff::kCapacity) + " samples";
+        return true;
+    }
+    return false;
+}
+
+// Decodes from the byte ring up to n words, in contiguous spans, until the step's time is used up or
+// (checkOverrun) the part runs past what its record can hold; the words left stay in the ring for the
+// next step.
+void DecodeFromRing(TInstrumentTier& st, int n, bool& end, bool& seen, const TStepDeadline& deadline,
+                    bool checkOverrun) {
     TGetSingalBuffer& ring = st.Instrument.ByteRing;
     while (n > 0 && !end && st.Instrument.Acq.StreamError.empty()) {
         const uint16_t* place = nullptr;
@@ -130,6 +150,7 @@ void DecodeFromRing(TInstrumentTier& st, int n, bool& end, bool& seen, const TSt
         const int used = DecodeStreamWords(st, place, span, end, seen);
         ring.Getting_N_Points(used);
         n -= used;
+        if (!end && checkOverrun && StreamRanPastRecord(st)) break;
         if (n > 0 && !end && deadline.Passed(st)) break;
     }
 }
@@ -348,6 +369,7 @@ void FinishAcquiredSignal(TInstrumentTier& st) {
         if (a.AcqChannelMask & (1u << ch)) st.Signal.YT(ch).SetStartAcqTime(started);
     if (IsAcqModeSegmented(st) && IsRealTimeMode(st)) CallHook(a.Engine.FinishSegmentedAcquisition);
     st.Instrument.AcqStreamingFlag = false;
+    a.StreamOverrunShown.clear();
 }
 
 void SetSignalTimeOffsets(TInstrumentTier& st, double t) {
@@ -442,7 +464,9 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
         a.FirstStreamChannelOfRead = FirstStreamChannel(st);
         BuildStreamRoute(st);
         if (a.LinkIsDataSource) {
-            DecodeFromRing(st, n, end, seen, deadline);
+            // Roll mode has no record end: its stream runs as long as the acquisition does.
+            a.StreamOverrun.clear();
+            DecodeFromRing(st, n, end, seen, deadline, !roll);
         } else if (fromLocal) {
             // The words are taken from the simulated instrument already: all of them are decoded.
             DecodeStreamWords(st, a.LocalWords.data(), n, end, seen);
@@ -479,6 +503,14 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
     if (end) FinishSignalPainting(st);
     if (GetTriggerMode(st) == 1) UpdateTriggerStatusText(st, seen);
     return true;
+}
+
+std::string StreamOverrunMessage(const TInstrumentTier& st, const std::string& why) {
+    const std::string& link = st.Core.Link.CurrentInterface.Get();
+    const std::string where = link == "LAN" ? "LAN_IP=" + st.Instrument.InstrumentAddressText : link;
+    const std::string& serial = st.Core.Identity.InstrumentIdentity.SerNo;
+    return "The instrument " + GetCurrentModelName(st) + (serial.empty() ? "" : " " + serial) + " (" + where +
+           ") sent an acquisition past the end of its record (" + why + "): the acquisition was broken off.";
 }
 
 // --- Communication-error hint -----------------------------------------------------------------------
@@ -540,6 +572,7 @@ void TryReconnect(TInstrumentTier& st) {
         return;
     }
     a.SerialTextBeforeReconnect = st.Core.Identity.InstrumentIdentity.SerNo;
+    TLinkSetupMessages messages(st);
     // An identity that can't be read back leaves the link in error: a later step tries again.
     const bool versions =
         a.Engine.ReadInstrumentVersions ? a.Engine.ReadInstrumentVersions() : QueryInstrumentVersions(st);
@@ -563,6 +596,12 @@ void AcqProcessStep(TInstrumentTier& st) {
     TFlagScope busy(st.Core.MainWindow.AcqStepBusy);
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
+    // A query the loop carries waits for its answer: nothing may start a stream before it has come, and
+    // its time-out is counted here too (whoever sent it may have gone).
+    if (AnswerAwaitedOverLink(st)) {
+        ServiceLinkExchange(st, 0);
+        return;
+    }
     if (!in.UnitReadyFlag) return;
     if (a.ProbeStateReadPending) {
         // After a probe alarm the instrument is given 50 ms before its probe state is read; the steps
@@ -582,7 +621,18 @@ void AcqProcessStep(TInstrumentTier& st) {
     if (in.AcqStreamingFlag) {
         a.StreamStatusWord = 0;
         if (ReadAcquisitionStream(st)) {
-            if (a.StreamStatusWord & 1u) {
+            if (!a.StreamOverrun.empty()) {
+                // The stream does not end where the record does: the acquisition is broken off and ends
+                // there (a Single stops, its record not taken), the user is told, and the next one starts
+                // as usual.
+                const std::string text = StreamOverrunMessage(st, a.StreamOverrun);
+                a.StreamOverrun.clear();
+                BreakAcquisition(st, false);
+                if (GetRunControlState(st) == rcsSingle) SetRunControlStop(st);
+                // An instrument that does it every time is told of once, not at every acquisition.
+                if (text != a.StreamOverrunShown) st.Env().DialogService().ShowMessage(text);
+                a.StreamOverrunShown = text;
+            } else if (a.StreamStatusWord & 1u) {
                 BreakAcquisition(st, true);
                 a.ProbeStateReadPending = true;
                 a.ProbeStateReadDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
@@ -596,13 +646,28 @@ void AcqProcessStep(TInstrumentTier& st) {
             if (!a.StreamError.empty()) st.Core.Hints.AddHint(a.StreamError, 5000, true, htError);
         }
     } else if (IsCommError(st)) {
+        if (a.StartPending) {
+            // The answer to the start did not come: that acquisition never began.
+            a.StartPending = false;
+            ForgetUnfinishedAcquisition(st);
+        }
         TryReconnect(st);
     } else {
         const int run = GetRunControlState(st);
         if (run == rcsSingle || run == rcsRun) {
             SetMainTimerEnabled(st, mtFlagRegisterReading, false);
-            AcqCycleTurn(st);
+            if (a.StartPending) {
+                a.StartPending = false;
+                if (a.Hooks.StartAcquisition && !a.Hooks.StartAcquisition(a.AcqChannelMask))
+                    ShowCommunicationErrorHint(st, " on start");
+            } else {
+                AcqCycleTurn(st);
+            }
         } else {
+            if (a.StartPending) {
+                a.StartPending = false;
+                ForgetUnfinishedAcquisition(st);
+            }
             AfterAcquisitionUpdate(st, true, false);
         }
     }

@@ -39,6 +39,8 @@ void FinishAcquiredSignal(TInstrumentTier& st);
 // Places the samples that follow in time (t in seconds).
 void SetSignalTimeOffsets(TInstrumentTier& st, double t);
 void FinishSignalPainting(TInstrumentTier& st);
+// The message that a stream ran past its record (why: the channel and the count), naming the instrument.
+std::string StreamOverrunMessage(const TInstrumentTier& st, const std::string& why);
 // The most extra words a status block may announce: what one part of the stream can hold, the input
 // buffers of the channels taking part (mask; at least one channel).
 int MaxStatusBlockWords(uint8_t mask);

@@ -91,6 +91,11 @@ void Drain(TInstrumentTier& st) {
 void BreakAcquisition(TInstrumentTier& st, bool RestartSeries) {
     TInstrumentState& s = st.Instrument;
     if (RestartSeries) s.AcqCounter = 0;
+    if (s.Acq.StartPending) {
+        // An acquisition whose start waits for the instrument is dropped before it began.
+        s.Acq.StartPending = false;
+        ForgetUnfinishedAcquisition(st);
+    }
     if (s.AcqStreamingFlag) {
         s.AcqStreamingFlag = false;
         ForgetUnfinishedAcquisition(st);

@@ -232,6 +232,9 @@ struct TAcquisitionState {
     // steps until then do nothing else.
     bool ProbeStateReadPending = false;
     std::chrono::steady_clock::time_point ProbeStateReadDue{};
+    // The acquisition's start waits for the instrument's answer to its channel set: a later step
+    // sends "Run:GO" once it has come (a break drops the start).
+    bool StartPending = false;
 
     // --- Stream decoder, cycle and settings (their own additions) ---
     TSpecCodeObj SpecCode;
@@ -257,7 +260,10 @@ struct TAcquisitionState {
     int ReconnectDelayMs = 0;
     std::chrono::steady_clock::time_point NextReconnectTime{};
     bool FlagRegisterReading = false;
-    std::string StreamError;  // why the last read gave up on the stream (empty when it did not)
+    std::string StreamError;    // why the last read gave up on the stream (empty when it did not)
+    std::string StreamOverrun;  // the last read found the part running past the record: which channel
+    // The message about a stream past its record, shown once until a stream ends where it should.
+    std::string StreamOverrunShown;
 
     // Instrument commands and the interpolator.
     TInstrumentCommandsState Commands;

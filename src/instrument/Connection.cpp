@@ -335,6 +335,15 @@ void ReinitAfterReconnect(TInstrumentTier& st) {
     s.UnitReadyFlag = true;
 }
 
+TLinkSetupMessages::TLinkSetupMessages(TInstrumentTier& st) : FSt(st), FBefore(st.Env().Dialogs) {
+    st.Env().Dialogs = &st.Instrument.LinkSetupMessages.Begin(st.Env().DialogService());
+}
+
+TLinkSetupMessages::~TLinkSetupMessages() {
+    FSt.Instrument.LinkSetupMessages.End(IsInstrumentConnected(FSt) && !IsCommError(FSt));
+    FSt.Env().Dialogs = FBefore;
+}
+
 void ResetInstrumentState(TInstrumentTier& st) {
     TInstrumentHooks& h = st.Instrument.Hooks;
     if (h.SendChannelOffset)

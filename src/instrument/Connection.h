@@ -12,6 +12,7 @@
 namespace zs {
 
 struct TInstrumentTier;
+class IDialogService;
 
 enum TConnectResultCode : int { crConnected = 0, crBusyLan = 2, crFailed = 3 };
 
@@ -54,6 +55,21 @@ bool ReconnectInstrument(TInstrumentTier& st);
 bool ReconnectLan(TInstrumentTier& st);
 bool ReconnectUsb(TInstrumentTier& st);
 void ReinitAfterReconnect(TInstrumentTier& st);
+// While it lives, the set-up of a new link (its identity, the calibration memory, every setting sent
+// again) shows each message once while it stands: a link that comes and goes does not repeat the same
+// boxes at every reconnection (TStandingMessages). The set-up is complete when the link is still up at
+// its end.
+class TLinkSetupMessages {
+public:
+    explicit TLinkSetupMessages(TInstrumentTier& st);
+    ~TLinkSetupMessages();
+    TLinkSetupMessages(const TLinkSetupMessages&) = delete;
+    TLinkSetupMessages& operator=(const TLinkSetupMessages&) = delete;
+
+private:
+    TInstrumentTier& FSt;
+    IDialogService* FBefore;
+};
 void ResetInstrumentState(TInstrumentTier& st);
 
 bool IsZarnSignature(const TInstrumentTier& st);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/DialogService.h"
 #include "common/HookList.h"
 #include "instrument/AcquisitionState.h"
 #include "instrument/CalibrationFlash.h"
@@ -21,6 +22,7 @@
 #include "instrument/LanTransport.h"
 #include "instrument/SegmentedAcq.h"
 #include "instrument/SimulatorState.h"
+#include "instrument/TextProtocol.h"
 #include "instrument/UsbDevice.h"
 
 namespace zs {
@@ -37,7 +39,10 @@ struct TLinkTimeouts {
     int UsbAnswerMs = 20000;       // one answer transfer
     int UsbDataMs = 300;           // one acquisition data transfer
     int UsbPeakDetectDataMs = 1000;
-    int UsbDrainMs = 50;   // what the pipe still holds after opening
+    int UsbDrainMs = 50;  // what the pipe still holds after opening
+    // One look at the in pipe from the main loop (an exchange's answer, acquisition data): the answer
+    // and data time-outs above are counted by the loop, so that no look holds it.
+    int UsbPollMs = 1;
     int DrainPumpMs = 50;  // one pass of the break's drain over LAN
     // The break gives the instrument this long to end its stream, and tries this many reconnections
     // over USB when the link is lost meanwhile (over LAN none: the main loop reconnects step by step);
@@ -103,6 +108,8 @@ struct TInstrumentState {
     bool BreakDrainFlag = false;
     std::string LastLanConnectError;    // why the last LAN connection was not made
     TLanReconnectAttempt LanReconnect;  // the reconnection the main loop is making
+    // What the set-ups of the links (the first connection, each reconnection) had to say.
+    TStandingMessages LinkSetupMessages;
 
     // USB.
     TUsbDevice Usb;
@@ -112,6 +119,9 @@ struct TInstrumentState {
 
     TLinkTimeouts Timeouts;
     TGetSingalBuffer ByteRing;
+    TLinkExchangeSlot Exchange;  // the exchange the main loop carries
+    // The last acquisition data over USB (the data time-out is counted from here).
+    std::chrono::steady_clock::time_point LastUsbDataTime{};
 
     // The acquisition series.
     bool UnitReadyFlag = false;

@@ -198,7 +198,10 @@ TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Addres
     return s.LanLink.get();
 }
 
-void CloseLanLink(TInstrumentTier& st) { st.Instrument.LanLink.reset(); }
+void CloseLanLink(TInstrumentTier& st) {
+    if (st.Instrument.LanLink && st.Core.Link.CurrentInterface.Get() == "LAN") FailAwaitedAnswer(st);
+    st.Instrument.LanLink.reset();
+}
 
 void CloseInstrumentLink(TInstrumentTier& st) {
     AbandonReconnectAttempt(st);
@@ -237,15 +240,19 @@ bool LanAnswerArrived(TInstrumentTier& st, int waitMs) {
     return complete();
 }
 
-std::string ReadLanAnswer(TInstrumentTier& st, int waitMs) {
+std::string ReadLanAnswer(TInstrumentTier& st, int waitMs, bool* cut) {
     TInstrumentState& s = st.Instrument;
+    if (cut) *cut = false;
     if (!s.LanLink) return "Disconnection";
     TLanAnswerBuffer& b = s.LanAnswer;
     LanAnswerArrived(st, waitMs);
     if (b.Count == 0) return "Disconnect";
     // One line per answer; a second line that came with it stays for the next read.
     int n = FirstLineLength(b);
-    if (n == 0) n = b.Count;
+    if (n == 0) {
+        n = b.Count;
+        if (cut) *cut = b.Count < TLanAnswerBuffer::kSize;
+    }
     std::string text;
     text.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {

@@ -66,8 +66,8 @@ void CloseLanLink(TInstrumentTier& st);
 void CloseInstrumentLink(TInstrumentTier& st);
 
 // One answer line, marked: "Disconnection" without a link, "Disconnect" when nothing came within waitMs
-// (the answer time-out, for the text protocol).
-std::string ReadLanAnswer(TInstrumentTier& st, int waitMs);
+// (the answer time-out, for the text protocol). cut: what came had no line end yet (nor the link an end).
+std::string ReadLanAnswer(TInstrumentTier& st, int waitMs, bool* cut = nullptr);
 // Takes in what has arrived, waiting at most waitMs for more; true once the answer is complete (its line
 // end came, the buffer is full, or the link is gone), so that ReadLanAnswer gives it without waiting.
 bool LanAnswerArrived(TInstrumentTier& st, int waitMs);

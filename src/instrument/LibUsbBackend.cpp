@@ -77,8 +77,9 @@ public:
         // A time-out of 0 means "no limit" to libusb; every read here has one.
         const unsigned limit = timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 1u;
         const int rc = libusb_bulk_transfer(FHandle, pipe, data, len, &got, limit);
-        if (rc == LIBUSB_ERROR_TIMEOUT) return TUsbReadStatus::TimedOut;
-        if (rc != 0) throw EUsbError(UsbErrorText(rc));
+        // A transfer the time-out ended part way has still brought its bytes: they are not lost.
+        if (rc == LIBUSB_ERROR_TIMEOUT && got <= 0) return TUsbReadStatus::TimedOut;
+        if (rc != 0 && rc != LIBUSB_ERROR_TIMEOUT) throw EUsbError(UsbErrorText(rc));
         count = static_cast<size_t>(got);
         return TUsbReadStatus::Done;
     }

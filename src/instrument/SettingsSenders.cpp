@@ -294,10 +294,20 @@ void ProbeCommandWithAnswer(TInstrumentTier& st, const std::string& text, int n,
 bool StartAcquisition(TInstrumentTier& st, uint8_t channelSet) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
-    if (st.Core.Link.CurrentInterface.Get() == "LAN") in.LastLanDataTime = std::chrono::steady_clock::now();
     if (in.AcqStreamingFlag) return true;
     CheckAndCorrectFreqForPatternLockMode(st);
     SendAcqChannels(st, channelSet, true);
+    if (AnswerAwaitedOverLink(st)) ServiceLinkExchange(st, 0);
+    if (AnswerAwaitedOverLink(st)) {
+        // The instrument is still to answer the channel set: "Run:GO" goes once it has, when the start
+        // is made again at a later step (its stream would follow that answer).
+        a.StartPending = true;
+        return true;
+    }
+    a.StartPending = false;
+    const auto now = std::chrono::steady_clock::now();
+    in.LastLanDataTime = now;
+    in.LastUsbDataTime = now;
     in.ByteRing.ClearBuffer();
     if (!a.AcqStartTimeStamped) {
         a.AcqStartTime = std::chrono::system_clock::now();

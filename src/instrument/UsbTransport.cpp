@@ -1,5 +1,6 @@
 #include "instrument/UsbTransport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -74,7 +75,10 @@ bool ConnectUsb(TInstrumentTier& st) {
     return true;
 }
 
-void CloseUsb(TInstrumentTier& st) { st.Instrument.Usb.CloseUsbDevice(); }
+void CloseUsb(TInstrumentTier& st) {
+    if (st.Core.Link.CurrentInterface.Get() == "USB") FailAwaitedAnswer(st);
+    st.Instrument.Usb.CloseUsbDevice();
+}
 
 bool SendBufferToUSB(TInstrumentTier& st, const uint8_t* Buffer, size_t Length) {
     ClearCommError(st);
@@ -107,17 +111,59 @@ std::string ReadUsbAnswer(TInstrumentTier& st) {
     return MarkAnswer(DecodeUtf8(buffer.data(), count));
 }
 
-bool ReadUsbSignalData(TInstrumentTier& st, int& ReadyPoints) {
+TUsbPoll PollBufferFromUSB(TInstrumentTier& st, uint8_t* Buffer, size_t Length, size_t& Count, int TimeoutMs) {
+    Count = 0;
+    try {
+        Count = st.Instrument.Usb.ReadPipe(kUsbPipeIn, Buffer, Length, TimeoutMs);
+    } catch (const ERuvWinUSBTimeout&) {
+        return TUsbPoll::Nothing;
+    } catch (const std::exception& e) {
+        ReportUsbError(st, "ReadBufferFromUSB()", e);
+        return TUsbPoll::Failed;
+    }
+    ClearCommError(st);
+    return TUsbPoll::Done;
+}
+
+TUsbPoll PollUsbAnswer(TInstrumentTier& st, int timeoutMs, std::string& marked) {
+    std::vector<uint8_t> buffer(kUsbAnswerBufferSize);
+    size_t count = 0;
+    const TUsbPoll r = PollBufferFromUSB(st, buffer.data(), kUsbAnswerReadSize, count, timeoutMs);
+    if (r == TUsbPoll::Done) marked = MarkAnswer(DecodeUtf8(buffer.data(), count));
+    return r;
+}
+
+bool ReadUsbSignalData(TInstrumentTier& st, int& ReadyPoints, bool wait) {
     TInstrumentState& s = st.Instrument;
     uint8_t* place = nullptr;
     const int room = s.ByteRing.PutBytesPlaceData(place);
+    const bool peak = s.Hooks.IsPeakDetectMode && s.Hooks.IsPeakDetectMode();
+    const int dataMs = peak ? s.Timeouts.UsbPeakDetectDataMs : s.Timeouts.UsbDataMs;
     bool ok = true;
-    if (room > 0) {
-        const bool peak = s.Hooks.IsPeakDetectMode && s.Hooks.IsPeakDetectMode();
+    if (room > 0 && wait) {
         size_t count = 0;
-        ok = ReadBufferFromUSB(st, place, static_cast<size_t>(room), count,
-                               peak ? s.Timeouts.UsbPeakDetectDataMs : s.Timeouts.UsbDataMs);
+        ok = ReadBufferFromUSB(st, place, static_cast<size_t>(room), count, dataMs);
         if (ok) s.ByteRing.Putting_N_Bytes(static_cast<int>(count));
+    } else if (room > 0) {
+        size_t count = 0;
+        const auto now = std::chrono::steady_clock::now();
+        switch (PollBufferFromUSB(st, place, static_cast<size_t>(room), count, s.Timeouts.UsbPollMs)) {
+            case TUsbPoll::Done:
+                s.ByteRing.Putting_N_Bytes(static_cast<int>(count));
+                s.LastUsbDataTime = now;
+                break;
+            case TUsbPoll::Failed: ok = false; break;
+            case TUsbPoll::Nothing:
+                if (now - s.LastUsbDataTime > std::chrono::milliseconds(dataMs)) {
+                    // No data for the data time-out, as a read that waited it would have found.
+                    SetCommError(st);
+                    if (s.UsbErrorTextHook)
+                        s.UsbErrorTextHook("ReadBufferFromUSB() failed (WinUSB ReadPipe Timeout (" +
+                                           std::to_string(dataMs) + " ms))");
+                    ok = false;
+                }
+                break;
+        }
     }
     ReadyPoints = s.ByteRing.ReadyAllPoints();
     return ok;
@@ -125,7 +171,8 @@ bool ReadUsbSignalData(TInstrumentTier& st, int& ReadyPoints) {
 
 bool ReadSignalData(TInstrumentTier& st, int& ReadyPoints, bool DuringBreak) {
     ZS_ASSERT(DuringBreak || st.Instrument.AcqStreamingFlag, "ReadSignalData: no acquisition stream is open");
-    if (st.Core.Link.CurrentInterface.Get() == "USB") return ReadUsbSignalData(st, ReadyPoints);
+    // The drain of a break waits for the stream's end; the acquisition step only looks.
+    if (st.Core.Link.CurrentInterface.Get() == "USB") return ReadUsbSignalData(st, ReadyPoints, DuringBreak);
     return ReadLanSignalData(st, ReadyPoints);
 }
 

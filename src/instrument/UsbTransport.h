@@ -27,7 +27,15 @@ bool SendBufferToUSB(TInstrumentTier& st, const uint8_t* Buffer, size_t Length);
 bool ReadBufferFromUSB(TInstrumentTier& st, uint8_t* Buffer, size_t Length, size_t& Count, int TimeoutMs);
 // One marked answer; "Timeout" when the transfer failed.
 std::string ReadUsbAnswer(TInstrumentTier& st);
-bool ReadUsbSignalData(TInstrumentTier& st, int& ReadyPoints);
+// One read of the in pipe that ends in at most timeoutMs and that a time-out does not fail: Nothing when
+// nothing came; Failed when the transfer failed (the flag set, the error text reported).
+enum class TUsbPoll : uint8_t { Nothing, Done, Failed };
+TUsbPoll PollBufferFromUSB(TInstrumentTier& st, uint8_t* Buffer, size_t Length, size_t& Count, int TimeoutMs);
+// An answer that has come within timeoutMs, marked.
+TUsbPoll PollUsbAnswer(TInstrumentTier& st, int timeoutMs, std::string& marked);
+// Acquisition data into the ring. Waiting: one read with the data time-out (the drain of a break);
+// else one short look, the data time-out counted from the last data that came (the main loop).
+bool ReadUsbSignalData(TInstrumentTier& st, int& ReadyPoints, bool wait = true);
 // Acquisition data of either link into the byte ring; outside a break a stream must be open.
 bool ReadSignalData(TInstrumentTier& st, int& ReadyPoints, bool DuringBreak);
 

@@ -214,6 +214,7 @@ bool StartWorkWithCurrentUnit(TProgramState& st) {
     TCoreHooks& h = st.Core.Hooks;
     TInstrumentState& in = st.Instrument;
     CallHook(w.Hooks.ShowScreenAndStrips);
+    TLinkSetupMessages messages(st);
     if (!QueryInstrumentVersions(st)) {
         st.Env().DialogService().Ask("Error", "Error Reading the Individual Information from the Instruments.", {"Yes"},
                                      0);

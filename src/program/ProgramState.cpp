@@ -24,6 +24,12 @@ void WireModules(TProgramState& st) {
         return SendCommandOverLink(*p, text, keepSeries);
     };
     link.ReadAnswer = [p](bool interactive) { return ReadAnswerOverLink(*p, interactive); };
+    link.BeginExchange = [p](const std::string& text, bool keepSeries) {
+        return BeginExchangeOverLink(*p, text, keepSeries);
+    };
+    link.PollExchange = [p](uint64_t id, std::string& marked) { return PollExchangeOverLink(*p, id, marked); };
+    link.EndExchange = [p](uint64_t id, bool mustBeInteger) { EndExchangeOverLink(*p, id, mustBeInteger); };
+    link.AnswerAwaited = [p] { return AnswerAwaitedOverLink(*p); };
     st.Core.Hooks.BreakAcquisition = [p](bool restart) { BreakAcquisition(*p, restart); };
 
     // Save and recall: the setups are named after the instrument; a recall updates the source handlers.

@@ -299,14 +299,18 @@ int StartBitFactor(TSignalTier& st) {
     return o.EveryBit() ? 1 : std::max(o.AllDividers(), 1);
 }
 
-void TakeCounterResult(TSignalTier& st) {
+void TakeCounterResult(TSignalTier& st, double hz) {
     THoldoffUnit& u = U(st);
-    u.Obj.TriggerFreq = QueryTrigFreqResult(st, false) * FreqCountCorrectionFactor(st);
+    u.Obj.TriggerFreq = hz * FreqCountCorrectionFactor(st);
     u.Obj.InputDividerForTrig = GetTriggerPrescaler(st);
     UpdateDataRateLabel(st);
 }
 
-bool CounterReady(TSignalTier& st) { return IsTrigFreqReady(st, false); }
+// The periodic measurement is given up (a query's measurement or the events holdoff takes over).
+void DropPeriodicMeasurement(THoldoffUnit& u) {
+    u.MeasurementPending = false;
+    u.CounterLook.Reset();
+}
 
 // Waits for a step that is due later: only where a value is needed at once (a test, a caller without a
 // loop); a remote client's query and the periodic measurement step instead.
@@ -321,6 +325,8 @@ void PauseUntil(TSignalTier& st, std::chrono::steady_clock::time_point due) {
 }
 
 constexpr auto kCounterPoll = std::chrono::milliseconds(10);
+// How often an awaited answer of the counter is looked at.
+constexpr auto kAnswerPoll = std::chrono::milliseconds(1);
 // How long a query waits for the counter that another query's measurement holds before it takes it.
 constexpr auto kCounterWaitLimit = std::chrono::seconds(2);
 
@@ -346,10 +352,13 @@ void CounterStep(TSignalTier& st) {
         return;
     }
     if (!u.FirstCheckDone && now < u.FirstCheckDue) return;
-    if (CounterReady(st)) {
+    bool ready = false;
+    double hz = 0;
+    if (!u.CounterLook.Step(st, ready, hz)) return;  // its answer is looked at by a later call
+    if (ready) {
         u.MeasurementPending = false;
         u.FirstCheckDone = true;
-        TakeCounterResult(st);
+        TakeCounterResult(st, hz);
         return;
     }
     if (!u.FirstCheckDone) {
@@ -659,7 +668,7 @@ void ShowLowFrequencyMessage(TSignalTier& st) {
 void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force) {
     if (IsCommError(st)) return;
     THoldoffUnit& u = U(st);
-    if (u.Obj.HoffByEvents()) u.MeasurementPending = false;
+    if (u.Obj.HoffByEvents()) DropPeriodicMeasurement(u);
     const auto now = std::chrono::steady_clock::now();
     if (!(force || u.MeasurementPending || now - u.LastMeasurement > std::chrono::milliseconds(1500))) return;
     if (u.Obj.HoffByEvents()) {
@@ -669,6 +678,19 @@ void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force) {
         CounterStep(st);
     }
     if (GetTriggerStyle(st) != tsIntClock) u.LastMeasurement = now;
+}
+
+bool TCounterLook::Step(TSignalTier& st, bool& ready, double& hz) {
+    hz = 0;
+    if (!AskingResult) {
+        if (!StepTrigFreqReady(st, Answer, ready)) return false;
+        if (!ready) return true;
+        AskingResult = true;
+    }
+    if (!StepTrigFreqResult(st, Answer, hz)) return false;
+    AskingResult = false;
+    ready = true;
+    return true;
 }
 
 void TTrigFreqMeasurement::Start(int timeoutMs) {
@@ -687,6 +709,7 @@ bool TTrigFreqMeasurement::Finish(double result) {
     FDone = true;
     FResult = result;
     FHold.reset();
+    FLook.Reset();
     return true;
 }
 
@@ -697,6 +720,7 @@ bool TTrigFreqMeasurement::Step(TSignalTier& st) {
     if (FStarted && u.CounterHolder.lock() != FHold) {
         // Another query took the counter: this one starts again once it is free.
         FStarted = false;
+        FLook.Reset();
         FPollsLeft = FPolls;
         FWaitLimit = now + kCounterWaitLimit;
     }
@@ -705,7 +729,7 @@ bool TTrigFreqMeasurement::Step(TSignalTier& st) {
             if (IsCommError(st)) return Finish(-1);
             if (u.MeasurementPending) {
                 BreakTrigFreqMeasurement(st);
-                u.MeasurementPending = false;
+                DropPeriodicMeasurement(u);
             }
             if (GetTriggerStyle(st) == tsIntClock) {
                 const TDoubleEditApplHandler* p = st.Signal.Trigger.IntClkPeriod;
@@ -718,15 +742,24 @@ bool TTrigFreqMeasurement::Step(TSignalTier& st) {
         }
         FHold = std::make_shared<const int>(0);
         u.CounterHolder = FHold;
+        // The periodic look leaves the counter (and the link) to this measurement.
+        u.CounterLook.Reset();
         StartTrigFreqMeasurement(st, !FFresh);
         FStarted = true;
         FDue = now + kCounterPoll;
         return false;
     }
+    bool ready = false;
+    double hz = 0;
+    if (!FLook.Step(st, ready, hz)) {
+        // Its answer has not come: looked at again at the next step.
+        FDue = now + kAnswerPoll;
+        return false;
+    }
     if (FFresh) {
         // One look, as the periodic measurement's first: not ready, and the periodic one takes it on.
-        if (CounterReady(st)) {
-            TakeCounterResult(st);
+        if (ready) {
+            TakeCounterResult(st, hz);
         } else {
             u.MeasurementPending = true;
             u.FirstCheckDone = true;
@@ -735,10 +768,7 @@ bool TTrigFreqMeasurement::Step(TSignalTier& st) {
         }
         return Finish(u.ShownFrequency);
     }
-    if (IsTrigFreqReady(st, true)) {
-        const double r = QueryTrigFreqResult(st, true);
-        return Finish(r * FreqCountCorrectionFactor(st) * GetTriggerPrescaler(st) * u.Obj.ExtDivider());
-    }
+    if (ready) return Finish(hz * FreqCountCorrectionFactor(st) * GetTriggerPrescaler(st) * u.Obj.ExtDivider());
     if (--FPollsLeft <= 0) {
         BreakTrigFreqMeasurement(st);
         return Finish(0);
@@ -788,7 +818,7 @@ std::string RunCounterQuery(TSignalTier& st, TSettingsEnv* env, std::shared_ptr<
 void RestartTrigFreqMeasurement(TSignalTier& st) {
     BreakTrigFreqMeasurement(st);
     THoldoffUnit& u = U(st);
-    u.MeasurementPending = false;
+    DropPeriodicMeasurement(u);
     u.LastMeasurement = std::chrono::steady_clock::now() - std::chrono::hours(24);
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "core/TextCommands.h"
+
 namespace zs {
 
 class TDoubleEditApplHandler;
@@ -18,6 +20,19 @@ class TOnOffAppleHandler;
 class TRadioSwApplHandler;
 struct TSettingsEnv;
 struct TSignalTier;
+
+// One look at the trigger counter, asked without waiting: whether it is ready and, when it is, its
+// result. Step answers false while an answer is awaited (step again later) and true once the look is
+// over, with ready and the counter's raw result.
+struct TCounterLook {
+    TLinkExchange Answer;
+    bool AskingResult = false;
+    bool Step(TSignalTier& st, bool& ready, double& hz);
+    void Reset() {
+        Answer.Release();
+        AskingResult = false;
+    }
+};
 
 enum THoldoffPatternMode : int { hpmTime = 0, hpmRandom = 1, hpmEvents = 2, hpmPattern = 3, hpmAutoPatt = 4 };
 enum TPatternLockMode : int { plmOff = 0, plmAutoDetect = 1, plmManual = 2 };
@@ -124,6 +139,7 @@ struct THoldoffUnit {
     // the counter comes 10 ms after the start, at a later call (FirstCheckDue); nothing waits for it.
     bool MeasurementPending = false;
     bool FirstCheckDone = true;
+    TCounterLook CounterLook;  // the look in progress
     std::chrono::steady_clock::time_point FirstCheckDue{};
     std::chrono::steady_clock::time_point LastMeasurement{};
     std::chrono::steady_clock::time_point PendingSince{};
@@ -181,6 +197,7 @@ private:
     double FResult = 0;
     TClock::time_point FDue{}, FWaitLimit{};
     std::shared_ptr<const int> FHold;  // the counter, while this measurement holds it
+    TCounterLook FLook;
 };
 
 // The measurement run to its end here, with the acquisition hooks' pause between the polls (for

@@ -67,8 +67,9 @@ void SendHoldoffEventsDelay(TSignalTier& st, int n, bool noRecalc) {
 void SendHoldoffAddDelay(TSignalTier& st, bool on) { SendOnOff(st, "Trig:Holdoff:Events:AddDelay", on); }
 
 void SendHoldoffSetCount(TSignalTier& st, int a, int b) {
-    // The answer carries nothing the program uses.
-    QueryIntArg(st, "Trig:Holdoff:Events:Setcount", (a & 255) * 65536 + (b & 65535));
+    // The answer carries nothing the program uses: nothing waits for it.
+    SendQueryWithoutWaiting(st, "Trig:Holdoff:Events:Setcount? " + std::to_string((a & 255) * 65536 + (b & 65535)),
+                            false, true);
 }
 
 // --- Trigger -----------------------------------------------------------------------------------------
@@ -160,8 +161,9 @@ void SendAcqChannels(TSignalTier& st, uint8_t set, bool keep) {
     std::string cmd = "Acq:Channels?";
     for (int ch = 0; ch < 4; ++ch)
         if (set & (1u << ch)) cmd += " " + std::to_string(ch + 1);
-    SendCommand(st, cmd, keep);
-    if (Connected(st)) ReadAnswerLine(st, false);
+    // The answer carries nothing the program uses: nothing waits for it (a stream starts only once it
+    // has come).
+    SendQueryWithoutWaiting(st, cmd, keep, false);
     CallHook(Sim(st).SetAcqChannelMask, set);
 }
 
@@ -215,21 +217,32 @@ void StartTrigFreqMeasurement(TSignalTier& st, bool) {
     Mem(st).FreqTimedOut = false;
 }
 
-bool IsTrigFreqReady(TSignalTier& st, bool) {
+bool StepTrigFreqReady(TSignalTier& st, TLinkExchange& x, bool& ready) {
+    ready = true;
     if (!Connected(st)) return true;
-    if (TryQueryOnOff(st, "Freq:Ready", false, true).value_or(false)) return true;
+    std::optional<bool> on;
+    if (!StepQueryOnOff(st, x, "Freq:Ready", false, true, on)) return false;
+    if (on.value_or(false)) return true;
     if (std::chrono::steady_clock::now() - Mem(st).FreqStart > std::chrono::seconds(20)) {
         Mem(st).FreqTimedOut = true;
         SendCommand(st, "Freq:Break", true);
         return true;
     }
-    return false;
+    ready = false;
+    return true;
 }
 
-double QueryTrigFreqResult(TSignalTier& st, bool) {
-    if (Mem(st).FreqTimedOut) return 0.0;
-    if (!Connected(st)) return SimulatedTrigFreq(st);
-    return TryQueryDouble(st, "Freq:Result", false, true).value_or(0.0);
+bool StepTrigFreqResult(TSignalTier& st, TLinkExchange& x, double& hz) {
+    hz = 0.0;
+    if (Mem(st).FreqTimedOut) return true;
+    if (!Connected(st)) {
+        hz = SimulatedTrigFreq(st);
+        return true;
+    }
+    std::optional<double> v;
+    if (!StepQueryDouble(st, x, "Freq:Result", false, true, v)) return false;
+    hz = v.value_or(0.0);
+    return true;
 }
 
 void BreakTrigFreqMeasurement(TSignalTier& st) {

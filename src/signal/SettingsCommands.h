@@ -14,6 +14,7 @@
 namespace zs {
 
 struct TSignalTier;
+class TLinkExchange;
 
 // The values last sent to the instrument, so that an unchanged value is not sent again. ClearAll makes
 // every one of them differ from anything a setting can hold.
@@ -103,8 +104,11 @@ void ReadAdcInfoOfChannels(TSignalTier& st, bool force);
 // --- Trigger frequency counter (without an instrument the simulated one answers) ---
 double QueryEventsTrigFreq(TSignalTier& st, bool force);
 void StartTrigFreqMeasurement(TSignalTier& st, bool force);
-bool IsTrigFreqReady(TSignalTier& st, bool force);
-double QueryTrigFreqResult(TSignalTier& st, bool force);
+// Whether the counter is ready, and its result (0 after the counter timed out), asked without waiting:
+// each answers false while the instrument's answer has not come (ask again with the same exchange) and
+// true once the value is there.
+bool StepTrigFreqReady(TSignalTier& st, TLinkExchange& x, bool& ready);
+bool StepTrigFreqResult(TSignalTier& st, TLinkExchange& x, double& hz);
 void BreakTrigFreqMeasurement(TSignalTier& st);
 // Cached once asked; 16 without an instrument or below software 4.2.2.6; no value when the exchange failed.
 std::optional<int> QueryTrigFreqMaxDivider(TSignalTier& st);

@@ -1105,8 +1105,9 @@ void SendVcxoDither(TSignalTier& st) {
     if (delay >= 1e-7) n = std::nearbyint(n * 1e-7 / delay);
     const int ni = static_cast<int>(n);
     const int arg = ni >= 0 ? (ni + 1) / 2 : -((-ni) / 2);
-    // A negative answer means the instrument kept its amplitude.
-    TryQueryInt(st, "TB:AMPLVCXO? " + std::to_string(arg), 0, true, false);
+    // A negative answer means the instrument kept its amplitude; nothing else uses it, so nothing waits
+    // for it.
+    SendQueryWithoutWaiting(st, "TB:AMPLVCXO? " + std::to_string(arg), false, true);
 }
 
 void BreakAcquisitionAndRefresh(TSignalTier& st) {

@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -322,6 +324,34 @@ TEST(ProgramHeadless, NoCalibrationNobodyChangedIsStoredOrAskedAbout) {
     }
 }
 
+// A link that comes and goes to an instrument whose calibration memory cannot be read: each reconnection
+// raises the same messages again, which the program says once (on stderr without a window) while they
+// stand, not once per reconnection.
+TEST(ProgramHeadless, AFlappingLinkSaysEachStandingMessageOnce) {
+    TLanProgram lan(247, false);
+    ASSERT_TRUE(lan.p->Connect(120)) << lan.Stderr();
+    lan.p->Send("Header OFF");
+    ASSERT_TRUE(lan.WaitFor([&] { return lan.peer.Count("Run:GO") > 0; }, 120)) << lan.Stderr();
+    const auto said = [&](const std::string& text) {
+        const std::string e = lan.Stderr();
+        int n = 0;
+        for (size_t at = e.find(text); at != std::string::npos; at = e.find(text, at + 1)) ++n;
+        return n;
+    };
+    const int first = said("Error Reading of Calibration memory!");
+    ASSERT_GT(first, 0) << lan.Stderr();
+    for (int i = 0; i < 6; ++i) {
+        const int accepted = lan.server->Accepted();
+        lan.server->DropClient();
+        ASSERT_TRUE(lan.WaitFor([&] { return lan.server->Accepted() > accepted; }, 60)) << lan.Stderr();
+        // Past the set-up of the new link.
+        const auto next = Clock::now() + std::chrono::milliseconds(1500);
+        lan.WaitFor([&] { return Clock::now() > next; }, 10);
+    }
+    EXPECT_EQ(said("Error Reading of Calibration memory!"), first) << lan.Stderr();
+    EXPECT_EQ(lan.p->Terminate(SIGTERM, 120), 0) << lan.Stderr();
+}
+
 // With the link lost, a signal closes at once, also with a client's calibration change not stored: no
 // question, nothing written.
 TEST(ProgramHeadless, ASignalClosesAtOnceWhenTheLinkIsLost) {
@@ -353,6 +383,179 @@ TEST(ProgramHeadless, ASignalClosesAtOnceWhenTheLinkIsLost) {
         EXPECT_EQ(lan.p->Terminate(sn, 60), 0) << lan.Stderr();
         EXPECT_EQ(lan.Stderr().find("Close the program anyway"), std::string::npos) << lan.Stderr();
         EXPECT_EQ(FlashStores(lan.peer), std::vector<std::string>{});
+    }
+}
+
+// A client of the program's remote server on its Unix socket or on TCP, timing each reply.
+class TTimedClient {
+public:
+    TTimedClient(const std::string& unixPath, int tcpPort) {
+        if (tcpPort > 0) {
+            FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(static_cast<uint16_t>(tcpPort));
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (GuardedConnect(FFd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) Close();
+        } else {
+            FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un sa{};
+            sa.sun_family = AF_UNIX;
+            std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", unixPath.c_str());
+            if (GuardedConnect(FFd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) Close();
+        }
+        if (FFd >= 0) {
+            timeval tv{120, 0};
+            ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        }
+    }
+    ~TTimedClient() { Close(); }
+    bool Connected() const { return FFd >= 0; }
+    bool Send(const std::string& line) {
+        const std::string l = line + "\n";
+        return ::send(FFd, l.data(), l.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(l.size());
+    }
+    // The reply line; empty when none came.
+    std::string Ask(const std::string& line) {
+        if (!Send(line)) return {};
+        std::string r;
+        char c = 0;
+        while (::recv(FFd, &c, 1, 0) == 1 && c != '\n') r += c;
+        return r;
+    }
+
+private:
+    void Close() {
+        if (FFd >= 0) ::close(FFd);
+        FFd = -1;
+    }
+    int FFd = -1;
+};
+
+// The program on a LAN instrument of the emulator with its remote server on the Unix socket and on a TCP
+// port (one below the kernel's ephemeral range, from the pid; a port taken already is given up for the
+// next); null when it could not be started so.
+std::unique_ptr<Program> StartOnLanWithTcp(const TempDir& dir, const peer::TPeerServer& server, int& port) {
+    TempDir::WriteFile(dir / "data/Korvane SW/TS_1k-2k/Others/System_Configuration.ini",
+                       "[LAN_Instruments_List]\r\nIP Addresses=" + server.Address() + "\r\n");
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        port = 20000 + static_cast<int>((::getpid() * 7 + attempt * 1009 + server.Address().back()) % 10000);
+        auto p =
+            std::make_unique<Program>(dir, std::vector<std::string>{"LAN_IP=" + server.Address(), "--non-interactive",
+                                                                    "--remote-tcp", std::to_string(port)});
+        const std::string up = "127.0.0.1:" + std::to_string(port) + "\n";
+        for (auto until = Clock::now() + std::chrono::seconds(120); Clock::now() < until;) {
+            if (TempDir::ReadFile(dir / "stdout.txt").find(up) != std::string::npos)
+                return p->Connect(10) ? std::move(p) : nullptr;
+            if (TempDir::ReadFile(dir / "stderr.txt").find("remote server is not available") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return nullptr;
+}
+
+// An instrument that answers a query 7 s late, or sends part of an answer without its line end and then
+// nothing: while it is late, a client on the Unix socket and one on TCP asking every few milliseconds are
+// answered at once, not after the 5 s answer time-out; the link is then taken as lost, the program
+// reconnects, acquires again and ends cleanly.
+TEST(ProgramHeadless, ALateOrCutAnswerHoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
+    const struct {
+        int Host;
+        std::string Query;  // the query the instrument is late with
+        peer::TFault Kind;
+        std::string Text;
+        std::vector<std::string> Setup;  // lines before the one that asks
+        std::string Asking;              // the line of a third client that makes the program ask it
+    } cases[] = {
+        // The channel set a client's setting sends (stopped: the start-up's timebase calibration, whose own
+        // queries still wait for their answers, makes no acquisitions meanwhile).
+        {244, "Acq:Channels?", peer::TFault::Late, "", {"*RunControl Stop"}, "Ch2:Display ON"},
+        {245, "Acq:Channels?", peer::TFault::RawAnswer, "0.12", {"*RunControl Stop"}, "Ch2:Display ON"},
+        // The counter asked by a client while stopped: that client waits, the others do not.
+        {246,
+         "Freq:Result?",
+         peer::TFault::RawAnswer,
+         "0.12",
+         {"*RunControl Stop", "Trig:Analog:Style Edge"},
+         "Trig:Freq:Meas?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Query + (c.Kind == peer::TFault::Late ? " late" : " cut"));
+        peer::TPeerInstrument peer;
+        peer.SetAnswer("Freq:Ready?", "ON");
+        peer.SetAnswer("Freq:Result?", "1E8");
+        peer::TPeerServer server(peer, c.Host);
+        TempDir dir;
+        int port = 0;
+        auto p = StartOnLanWithTcp(dir, server, port);
+        ASSERT_TRUE(p) << TempDir::ReadFile(dir / "stderr.txt");
+        ASSERT_EQ(p->Ask("Header OFF;INSTR:Current:Get?"), "LAN_IP=" + server.Address());
+        auto waitFor = [&](const std::function<bool()>& cond) {
+            for (auto until = Clock::now() + std::chrono::seconds(120); Clock::now() < until;) {
+                if (cond()) return true;
+                p->Ask("*RunControl?");
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        };
+        ASSERT_TRUE(waitFor([&] { return peer.Count("Run:GO") > 0; }));
+        for (const std::string& l : c.Setup) p->Send(l);
+        ASSERT_FALSE(p->Ask("*RunControl?").empty());
+
+        TTimedClient tcp("", port), asking(p->SocketPath(), 0);
+        ASSERT_TRUE(tcp.Connected());
+        ASSERT_TRUE(asking.Connected());
+        ASSERT_FALSE(tcp.Ask("Header OFF;*RunControl?").empty());
+        std::atomic<bool> done{false};
+        std::atomic<int64_t> worstTcpUs{0};
+        std::thread tcpClient([&] {
+            while (!done) {
+                const auto t0 = Clock::now();
+                if (tcp.Ask("*RunControl?").empty()) worstTcpUs = INT64_MAX;
+                const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+                if (us > worstTcpUs) worstTcpUs = us;
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
+        const int accepted = server.Accepted(), runs = peer.Count("Run:GO");
+        peer.AddFault(peer::TFaultRule{c.Query, c.Kind, c.Text, 7000, 1});
+        std::thread askingClient([&] {
+            if (c.Asking.back() == '?')
+                asking.Ask(c.Asking);
+            else
+                asking.Send(c.Asking);
+        });
+        const auto faultAt = Clock::now();
+        Clock::duration worstUnix{}, worstUnixLate{};
+        Clock::time_point lostAt{};
+        while (Clock::now() - faultAt < std::chrono::seconds(120)) {
+            const auto t0 = Clock::now();
+            EXPECT_FALSE(p->Ask("*RunControl?").empty());
+            worstUnix = std::max(worstUnix, Clock::now() - t0);
+            if (lostAt == Clock::time_point{}) worstUnixLate = worstUnix;
+            if (lostAt == Clock::time_point{} && server.Accepted() > accepted) lostAt = Clock::now();
+            // Past the time the late answer came, and reconnected.
+            if (lostAt != Clock::time_point{} && Clock::now() - faultAt > std::chrono::seconds(8)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        done = true;
+        tcpClient.join();
+        askingClient.join();
+        const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        std::printf(
+            "worst wait: Unix %.1f ms while the instrument was late, %.1f ms in all, TCP %.1f ms in all; "
+            "link lost after %.0f ms\n",
+            ms(worstUnixLate), ms(worstUnix), worstTcpUs / 1000.0, ms(lostAt - faultAt));
+        EXPECT_LT(worstUnix, std::chrono::seconds(1));
+        EXPECT_LT(worstTcpUs.load(), 1000000);
+        // The link is given up after the answer time-out, neither before nor never.
+        ASSERT_NE(lostAt, Clock::time_point{});
+        EXPECT_GE(lostAt - faultAt, std::chrono::seconds(4));
+        // Reconnected, it acquires again.
+        p->Send("*RunControl Run");
+        EXPECT_TRUE(waitFor([&] { return peer.Count("Run:GO") > runs; }));
+        EXPECT_EQ(p->Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
     }
 }
 

@@ -1,4 +1,4 @@
-// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..226): the start sends
+// A whole real-time acquisition over the emulated instrument (LAN on 127.0.0.220..229): the start sends
 // "Run:GO", the stream is decoded into the channel signals as volts at their times, and a remote
 // client reads the same points back through the waveform commands.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/MainCommands.h"
+#include "core/ModelTable.h"
 #include "instrument/AcqStep.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"
@@ -63,10 +64,16 @@ protected:
         for (int ch = 0; ch < 4; ++ch) channels += (mask >> ch) & 1;
         recLen = GetRecLen(state);
         ASSERT_GT(recLen, 0);
-        // The instrument streams the record length it was sent, which holds the deskew reserve.
-        sentLen = 0;
-        for (const auto& l : peer.Transcript())
-            if (l.rfind("Acq:RecordLen ", 0) == 0) sentLen = std::stoi(l.substr(14));
+        // The instrument streams the record length it was sent, which holds the deskew reserve. Nothing
+        // waits for an answer after it, so the emulator's thread may take it in a moment later.
+        peer::TPeerServer::WaitFor(
+            [&] {
+                sentLen = 0;
+                for (const auto& l : peer.Transcript())
+                    if (l.rfind("Acq:RecordLen ", 0) == 0) sentLen = std::stoi(l.substr(14));
+                return sentLen > recLen;
+            },
+            5000);
         ASSERT_GT(sentLen, recLen);
     }
 
@@ -254,7 +261,11 @@ TEST_F(AcqEndToEndTest, PreambleDescribesThePointsHeldWhileTheNextAcquisitionSta
     const std::string data = exec("Wfm:Data?");
     StreamWholeRecords();
     SetRunControlSingle(state);
-    AcqProcessStep(state);  // the turn: set-up of the signals and "Run:GO"; nothing read yet
+    // The turn: set-up of the signals and, once the channel set is answered, "Run:GO"; nothing read yet.
+    for (int i = 0; i < 5000 && !state.Instrument.AcqStreamingFlag; ++i) {
+        AcqProcessStep(state);
+        if (!state.Instrument.AcqStreamingFlag) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(state.Instrument.AcqStreamingFlag);
     EXPECT_DOUBLE_EQ(o.FactFirstPointTime(), first);
     EXPECT_EQ(exec("Wfm:Preamb? XORG"), xorg);
@@ -339,6 +350,86 @@ TEST_P(AcqRecordAfterStopTest, TheSignalAndTheTransferHoldOneWholeRecord) {
 INSTANTIATE_TEST_SUITE_P(Stops, AcqRecordAfterStopTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "WhileStreaming" : "AfterTheEndCode");
 });
+
+// The instrument answers the channel set late: neither the setting that sent it nor the steps wait for
+// that answer, the start sends "Run:GO" only once it has come, and the acquisition then completes.
+TEST_F(AcqEndToEndTest, AStartAnsweredLateHoldsNoStepAndGoesOnOnceTheAnswerCame) {
+    Prepare(229, 0x01);
+    ASSERT_FALSE(HasFatalFailure());
+    state.Instrument.Timeouts.LanAnswerMs = 5000;
+    Fault("Acq:Channels?", peer::TFault::Late, "", 1, 2000);
+    using TClock = std::chrono::steady_clock;
+    auto t0 = TClock::now();
+    exec("Ch2:Display ON");
+    TClock::duration longest = TClock::now() - t0;
+    channels = 2;
+    StreamWholeRecords();
+    const int starts = peer.Count("Run:GO");
+    SetRunControlSingle(state);
+    int stepsWhileLate = 0;
+    const auto limit = TClock::now() + std::chrono::seconds(20);
+    while (GetRunControlState(state) != rcsStop && TClock::now() < limit) {
+        const bool late = AnswerAwaited(state);
+        t0 = TClock::now();
+        AcqProcessStep(state);
+        longest = std::max(longest, TClock::now() - t0);
+        if (late) {
+            ++stepsWhileLate;
+            EXPECT_EQ(peer.Count("Run:GO"), starts);
+        }
+        ASSERT_FALSE(IsCommError(state));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(stepsWhileLate, 10);
+    EXPECT_LT(longest, std::chrono::milliseconds(1000));
+    ASSERT_EQ(GetRunControlState(state), rcsStop);
+    EXPECT_GT(peer.Count("Run:GO"), starts);
+    pointsBefore = state.Signal.YT(Ch1).PointsBeforeLeft();
+    ExpectVolts(Ch1, 0);
+    ExpectVolts(1, 1);
+}
+
+// A stream that never reaches its end, with keep-alive codes in it or without: once it has run past what
+// the record can hold (an input buffer's room) the acquisition is broken off with "ACQ:BREAK" and a
+// message naming the instrument, and a Single ends there; an instrument that does it again is not told
+// of at every acquisition, and the next acquisition with a stream that ends completes as usual.
+class AcqStreamPastRecordTest : public AcqEndToEndTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AcqStreamPastRecordTest, IsBrokenOffWithAMessageAndASingleEnds) {
+    const int keepAliveEvery = GetParam();
+    Prepare(keepAliveEvery > 0 ? 227 : 228, 0x01);
+    ASSERT_FALSE(HasFatalFailure());
+    peer::TStreamPlan endless;
+    endless.Endless = true;
+    endless.KeepAliveEvery = keepAliveEvery;
+    peer.SetStream(endless);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int single = 1; single <= 2; ++single) {
+        SCOPED_TRACE(single);
+        const size_t before = peer.Transcript().size();
+        SetRunControlSingle(state);
+        while (GetRunControlState(state) != rcsStop && std::chrono::steady_clock::now() < limit) {
+            AcqProcessStep(state);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(GetRunControlState(state), rcsStop);
+        const auto sent = LinesFrom(before);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("ACQ:BREAK")), 1);
+        EXPECT_FALSE(IsCommError(state));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+    }
+    const std::string& m = dialogs.messages[0];
+    EXPECT_NE(m.find(GetCurrentModelName(state)), std::string::npos) << m;
+    EXPECT_NE(m.find(server->Address()), std::string::npos) << m;
+    EXPECT_NE(m.find("past the end of its record"), std::string::npos) << m;
+    RunSingle();
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    pointsBefore = state.Signal.YT(Ch1).PointsBeforeLeft();
+    ExpectVolts(Ch1, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepAlive, AcqStreamPastRecordTest, ::testing::Values(300, 0),
+                         [](const auto& info) { return info.param ? "WithKeepAliveCodes" : "WithoutKeepAliveCodes"; });
 
 }  // namespace
 }  // namespace zs::test

@@ -2,16 +2,19 @@
 // USB over the fake pipes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "core/InstrumentIdentity.h"
+#include "core/LanguageTexts.h"
 #include "instrument/AcqStep.h"
 #include "instrument/CalibrationFlash.h"
 #include "instrument/Connection.h"
 #include "instrument/LanTransport.h"
 #include "instrument/UsbTransport.h"
 #include "peer/PeerFixture.h"
+#include "program/StartUp.h"
 
 namespace zs::test {
 namespace {
@@ -514,6 +517,55 @@ TEST(ModelFeatures, ClockRecoveryAndFrontPanel) {
     st.Instrument.InstrumentSignature = "ZarnScope Hunter";
     DefineInterface(st, "Demo");
     EXPECT_FALSE(HasFrontPanel(st));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The set-up of each new link with the program's modules in place.
+class LinkSetupTest : public PeerFixture {
+protected:
+    LinkSetupTest() {
+        InstallModuleHooks(state);
+        InitLanguages(state);
+        RegisterAllSettings(state);
+    }
+    // The link goes and the steps make it again, its set-up as after any loss.
+    void Reconnect() {
+        CloseLanLink(state);
+        SetCommError(state);
+        state.Instrument.Acq.CommErrorStepCount = kCommErrorWaitSteps;
+        ASSERT_TRUE(peer::TPeerServer::WaitFor(
+            [this] {
+                AcqProcessStep(state);
+                return !IsCommError(state);
+            },
+            30000));
+    }
+    int Shown(const std::string& part) const {
+        return static_cast<int>(std::count_if(dialogs.messages.begin(), dialogs.messages.end(),
+                                              [&](const std::string& m) { return m.find(part) != std::string::npos; }));
+    }
+};
+
+// A link that comes and goes to an instrument whose set-up raises messages (the emulator answers "0" to
+// the converter descriptions and the calibration memory): each is shown once while it stands, not once
+// per reconnection; a set-up without one ends it, and the next that raises it shows it again.
+TEST_F(LinkSetupTest, ALinkThatComesAndGoesShowsEachMessageOnceWhileItStands) {
+    StartLan(66);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    state.Instrument.UnitReadyFlag = true;
+    Reconnect();
+    const std::vector<std::string> first = dialogs.messages;
+    const std::string adc = "Ch1 converter description \"0\"";
+    ASSERT_EQ(Shown(adc), 1) << ::testing::PrintToString(first);
+    for (int i = 0; i < 5; ++i) Reconnect();
+    EXPECT_EQ(dialogs.messages, first);
+    peer.SetAnswer("Ch1:GetAdcInfo?", "2,20480,32000");
+    Reconnect();
+    EXPECT_EQ(dialogs.messages, first);
+    peer.SetAnswer("Ch1:GetAdcInfo?", "0");
+    Reconnect();
+    ASSERT_EQ(dialogs.messages.size(), first.size() + 1);
+    EXPECT_NE(dialogs.messages.back().find(adc), std::string::npos) << dialogs.messages.back();
 }
 
 }  // namespace

@@ -162,6 +162,12 @@ TEST_F(InstrumentCommandsTest, AcquisitionStartSendsTheChannelsAndGo) {
     Start(209);
     state.Instrument.Acq.LinkIsDataSource = true;
     EXPECT_TRUE(StartAcquisition(state, 0x03));
+    // "Run:GO" waits for the answer to the channel set, never the caller: the start made again once the
+    // answer is in sends it.
+    for (int i = 0; i < 100 && !state.Instrument.AcqStreamingFlag; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(StartAcquisition(state, 0x03));
+    }
     EXPECT_TRUE(state.Instrument.AcqStreamingFlag);
     EXPECT_TRUE(state.Instrument.Acq.AcqStartTimeStamped);
     // The instrument takes the lines in its own thread.

@@ -1,7 +1,10 @@
 // The line format both ways, the typed send and query routines with their error values, and the
-// answer readers over the emulated instrument (LAN on 127.0.0.10..39, USB over the fake pipes).
+// answer readers and the exchanges the main loop carries over the emulated instrument (LAN on
+// 127.0.0.10..39, USB over the fake pipes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <thread>
 
@@ -238,6 +241,103 @@ TEST_P(LinkTest, ATimedOutAnswerIsNeverAdopted) {
     EXPECT_TRUE(on);
 }
 
+// Exchanges the loop carries: every look comes back at once while the first answer is late, each
+// answer goes to the query it follows, and a query made at once afterwards gets its own.
+TEST_P(LinkTest, ALateAnswerIsTakenWhenItComesWithoutHoldingTheLoop) {
+    peer.SetAnswer("N?", "5");
+    peer.SetAnswer("M?", "6");
+    Connect(Lan() ? 21 : 0);
+    // Over the fake pipes time is what the reads asked for: the answer comes after that many looks.
+    Fault("N?", peer::TFault::Late, "", 1, Lan() ? 1500 : 400);
+    state.Instrument.Timeouts.LanAnswerMs = 5000;
+    const size_t readsBefore = usb ? usb->ReadTimeouts.size() : 0;
+    TLinkExchange late, next;
+    ASSERT_TRUE(late.Start(state, "N?", true));
+    ASSERT_TRUE(next.Start(state, "M?", true));
+    EXPECT_TRUE(SendCommand(state, "C 1", true));
+    EXPECT_TRUE(AnswerAwaited(state));
+    int looks = 0;
+    std::chrono::steady_clock::duration longest{};
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < limit) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const TExchangeState s = next.Poll();
+        const TExchangeState first = late.Poll();
+        longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+        if (first != TExchangeState::Waiting) break;
+        EXPECT_EQ(s, TExchangeState::Waiting);  // its answer comes after the late one
+        ++looks;
+        if (Lan()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(late.State(), TExchangeState::Answered);
+    EXPECT_EQ(late.Line(), "5");
+    for (int i = 0; i < 1000 && next.Poll() == TExchangeState::Waiting; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(next.State(), TExchangeState::Answered);
+    EXPECT_EQ(next.Line(), "6");
+    EXPECT_GT(looks, 10);
+    EXPECT_LT(longest, std::chrono::milliseconds(500));
+    EXPECT_FALSE(AnswerAwaited(state));
+    EXPECT_FALSE(IsCommError(state));
+    if (usb) {
+        // Each look at the in pipe ended within a millisecond.
+        const std::vector<int> reads(usb->ReadTimeouts.begin() + static_cast<long>(readsBefore),
+                                     usb->ReadTimeouts.end());
+        EXPECT_GT(reads.size(), 10u);
+        EXPECT_EQ(reads, std::vector<int>(reads.size(), 1));
+    }
+    peer.SetAnswer("M?", "7");
+    EXPECT_EQ(QueryInt(state, "M", 0, false, true), 7);
+    EXPECT_EQ(LinesFrom(mark), (std::vector<std::string>{"N?", "M?", "C 1", "M?"}));
+}
+
+// An answer that never comes: the exchange fails once the answer time-out has passed, counted by the
+// looks, and the link counts as lost as after any unanswered query.
+TEST_P(LinkTest, AnUnansweredExchangeFailsAfterTheAnswerTimeOut) {
+    Connect(Lan() ? 22 : 0);
+    state.Instrument.Timeouts.UsbAnswerMs = 300;
+    Fault("N?", peer::TFault::Silence);
+    std::optional<double> value = 1.5;
+    TLinkExchange x;
+    const auto t0 = std::chrono::steady_clock::now();
+    while (!StepQueryDouble(state, x, "N", false, true, value))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(Lan() ? 900 : 250));
+    EXPECT_FALSE(value);
+    EXPECT_TRUE(IsCommError(state));
+    EXPECT_FALSE(AnswerAwaited(state));
+    if (Lan()) {
+        EXPECT_EQ(state.Instrument.LanLink, nullptr);
+    }
+}
+
+// Given up before its answer came: the link takes that answer and drops it, so that it is never read
+// as the answer of the next query; one that must be an integer and is not still sets the flag.
+TEST_P(LinkTest, AnAnswerNobodyTakesIsDroppedNotTakenForTheNext) {
+    peer.SetAnswer("N?", "5");
+    peer.SetAnswer("M?", "6");
+    Connect(Lan() ? 23 : 0);
+    Fault("N?", peer::TFault::Late, "", 1, 200);
+    {
+        TLinkExchange x;
+        ASSERT_TRUE(x.Start(state, "N?", true));
+    }
+    EXPECT_TRUE(AnswerAwaited(state));
+    EXPECT_EQ(QueryInt(state, "M", 0, false, true), 6);
+    EXPECT_FALSE(IsCommError(state));
+
+    Fault("N?", peer::TFault::Replace, "abc");
+    SendQueryWithoutWaiting(state, "N?", true, true);
+    for (int i = 0; i < 2000 && AnswerAwaited(state); ++i) {
+        ServiceLinkExchange(state, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(AnswerAwaited(state));
+    EXPECT_TRUE(IsCommError(state));
+    ClearCommError(state);
+    EXPECT_EQ(QueryInt(state, "M", 0, false, true), 6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, LinkTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Lan" : "Usb"; });
 
@@ -348,6 +448,29 @@ TEST_F(LanAnswerTest, TheFullAnswerWaitIsFiveSeconds) {
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadAnswer(state, false), "Disconnect");
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4900));
+}
+
+// An answer the time-out cut off before its line end ("0.12" and then nothing) is no answer: it is
+// never taken, and the link counts as lost, whether a caller waited for it or the loop carried it.
+TEST_F(LanAnswerTest, AnAnswerCutOffBeforeItsLineEndIsNeverTaken) {
+    for (const bool carried : {false, true}) {
+        SCOPED_TRACE(carried ? "carried by the loop" : "waited for");
+        StartLan(carried ? 25 : 24);
+        ASSERT_EQ(ConnectOverLan(), crConnected);
+        Fault("Freq:Result?", peer::TFault::RawAnswer, "0.12");
+        std::optional<double> hz;
+        if (carried) {
+            TLinkExchange x;
+            while (!StepQueryDouble(state, x, "Freq:Result", false, true, hz))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } else {
+            hz = TryQueryDouble(state, "Freq:Result", false, true);
+        }
+        EXPECT_FALSE(hz) << *hz;
+        EXPECT_TRUE(IsCommError(state));
+        EXPECT_EQ(state.Instrument.LanLink, nullptr);
+        ClearCommError(state);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // their texts, acquisition data into the ring, the vendor and product id settings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "common/Assert.h"
 #include "instrument/UsbDevice.h"
 #include "instrument/UsbTransport.h"
@@ -143,6 +146,7 @@ TEST_F(UsbTest, OpeningTwiceIsAProgrammingError) {
 TEST_F(UsbTest, AcquisitionDataGoStraightIntoTheRing) {
     DefineInterface(state, "USB");
     ASSERT_TRUE(ConnectUsb(state));
+    const size_t connected = usb->ReadTimeouts.size();
     auto& s = state.Instrument;
     s.AcqStreamingFlag = true;
     usb->Inject(std::string("\x01\x02\x03", 3));
@@ -150,15 +154,25 @@ TEST_F(UsbTest, AcquisitionDataGoStraightIntoTheRing) {
     ASSERT_TRUE(ReadSignalData(state, ready, false));
     EXPECT_EQ(ready, 1);  // the odd byte waits for its partner
     EXPECT_EQ(s.ByteRing.Value(0), 0x0201);
-    EXPECT_EQ(usb->ReadTimeouts.back(), 300);
     usb->Inject(std::string("\x04", 1));
     ASSERT_TRUE(ReadSignalData(state, ready, false));
     EXPECT_EQ(ready, 2);
     EXPECT_EQ(s.ByteRing.Value(1), 0x0403);
+    // The acquisition step only looks, so that the loop goes on meanwhile; the stream is given up once
+    // nothing has come for the data time-out (1000 ms in peak detect mode, else 300 ms).
+    s.LastUsbDataTime = std::chrono::steady_clock::now() - std::chrono::milliseconds(500);
     s.Hooks.IsPeakDetectMode = [] { return true; };
-    EXPECT_FALSE(ReadSignalData(state, ready, false));  // nothing came within the wait
-    EXPECT_EQ(usb->ReadTimeouts.back(), 1000);
+    EXPECT_TRUE(ReadSignalData(state, ready, false));
+    EXPECT_FALSE(IsCommError(state));
+    s.Hooks.IsPeakDetectMode = nullptr;
+    EXPECT_FALSE(ReadSignalData(state, ready, false));
     EXPECT_TRUE(IsCommError(state));
+    const std::vector<int> looks(usb->ReadTimeouts.begin() + static_cast<long>(connected), usb->ReadTimeouts.end());
+    EXPECT_EQ(looks, std::vector<int>(looks.size(), 1));
+    // The drain of a break waits for what is still to come.
+    ClearCommError(state);
+    EXPECT_FALSE(ReadSignalData(state, ready, true));
+    EXPECT_EQ(usb->ReadTimeouts.back(), 300);
 }
 
 }  // namespace

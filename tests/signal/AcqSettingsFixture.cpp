@@ -106,6 +106,11 @@ void SenderLog::Install(TProgramState& st) {
         }
         return MarkAnswer(a + "\r\n");
     };
+    // It answers at once: the queries the loop would carry are asked and answered where they are made.
+    st.Core.Link.BeginExchange = nullptr;
+    st.Core.Link.PollExchange = nullptr;
+    st.Core.Link.EndExchange = nullptr;
+    st.Core.Link.AnswerAwaited = nullptr;
     st.Core.Hooks.RecalcScaleChangedSignals = [this] { recalcRequested = true; };
     // As after a connection: every value goes out again.
     ClearOldSentValues(st);

@@ -18,19 +18,19 @@ void TQtDialogService::ShowMessage(const std::string& text) {
         return;
     }
     const QString message = QString::fromStdString(text);
+    // A message whose box is open still (a waiting one included: the loop runs on under it) is on the
+    // screen already.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<QMessageBox*>(w);
+        if (open && open->isVisible() && open->icon() == QMessageBox::Information && open->text() == message) return;
+    }
     if (!FShowWithoutWaiting || !FShowWithoutWaiting()) {
         QMessageBox::information(FOwner, QApplication::applicationName(), message);
         return;
     }
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* open = qobject_cast<QMessageBox*>(w);
-        if (open && open->isVisible() && open->property("zsShownWithoutWaiting").toBool() && open->text() == message)
-            return;
-    }
     auto* box =
         new QMessageBox(QMessageBox::Information, QApplication::applicationName(), message, QMessageBox::Ok, FOwner);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setProperty("zsShownWithoutWaiting", true);
     box->open();
 }
 

@@ -21,7 +21,7 @@ public:
     void RefuseQuestions() { FRefusing = true; }
     // While this answers true, a plain message is shown without waiting for its OK: the caller (an
     // acquisition step, whose remote clients and acquisitions wait while it runs) goes on at once. A text
-    // whose box is still open is not shown a second time.
+    // whose box is still open, waiting or not, is not shown a second time.
     void SetShowWithoutWaiting(std::function<bool()> when) { FShowWithoutWaiting = std::move(when); }
     void ShowMessage(const std::string& text) override;
     int Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
