@@ -33,20 +33,8 @@
 namespace zs {
 namespace {
 
-std::string Remote(TProgramState& st, const std::string& line) {
-    std::string respond;
-    st.Root().ExecuteStringOfCommands(line, false, respond);
-    QApplication::processEvents();
-    return respond;
-}
-
-// Runs the window's message loop (and with it the acquisitions) until `done` holds or the time has passed.
-bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using test::Remote;
+using test::WaitFor;
 
 struct TInk {
     int Pixels = 0;

@@ -29,19 +29,8 @@
 namespace zs {
 namespace {
 
-std::string Remote(TProgramState& st, const std::string& line) {
-    std::string respond;
-    st.Root().ExecuteStringOfCommands(line, false, respond);
-    QApplication::processEvents();
-    return respond;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using test::Remote;
+using test::WaitFor;
 
 void ClickButton(QWidget* b) {
     ASSERT_NE(b, nullptr);

@@ -36,14 +36,9 @@
 namespace zs {
 namespace {
 
-using test::Control;
+using test::Remote;
 
-std::string Remote(TProgramState& st, const std::string& line) {
-    std::string respond;
-    st.Root().ExecuteStringOfCommands(line, false, respond);
-    QApplication::processEvents();
-    return respond;
-}
+using test::Control;
 
 std::string Caption(QWidget* w) {
     auto* c = dynamic_cast<gui::TAppleStyleControlWidget*>(w);

@@ -28,12 +28,7 @@
 namespace zs {
 namespace {
 
-std::string Remote(TProgramState& st, const std::string& line) {
-    std::string respond;
-    st.Root().ExecuteStringOfCommands(line, false, respond);
-    QApplication::processEvents();
-    return respond;
-}
+using test::Remote;
 
 void Start(gui::TMainWindow& window, TProgramState& st, const char* placement) {
     window.resize(1280, 730);

@@ -26,19 +26,8 @@
 namespace zs {
 namespace {
 
-std::string Remote(TProgramState& st, const std::string& line) {
-    std::string respond;
-    st.Root().ExecuteStringOfCommands(line, false, respond);
-    QApplication::processEvents();
-    return respond;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using test::Remote;
+using test::WaitFor;
 
 // A $00BBGGRR colour as the window's pictures hold it ($00RRGGBB).
 uint32_t Rgb(uint32_t bgr) { return (bgr & 0xFFu) << 16 | (bgr & 0xFF00u) | (bgr >> 16 & 0xFFu); }

@@ -35,19 +35,14 @@
 namespace zs {
 namespace {
 
+using test::Remote;
+
 using test::SparePixels;
 
 // The window at its own start size (the offscreen screen is smaller than a desktop's).
 void ShowAtSize(gui::TMainWindow& window, int width, int height) {
     window.resize(width, height);
     QApplication::processEvents();
-}
-
-std::string Remote(TProgramState& st, const std::string& line) {
-    std::string respond;
-    st.Root().ExecuteStringOfCommands(line, false, respond);
-    QApplication::processEvents();
-    return respond;
 }
 
 TTopTextStripWidget* TopTexts(gui::TMainWindow& window) {

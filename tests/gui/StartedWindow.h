@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "gui/core/MainWindow.h"
 #include "gui/core/Program.h"
@@ -20,6 +21,22 @@
 #include "support/TempDir.h"
 
 namespace zs::test {
+
+// A remote client's line, answered as the server answers it, with the window's events that it posted run.
+inline std::string Remote(TProgramState& st, const std::string& line) {
+    std::string respond;
+    st.Root().ExecuteStringOfCommands(line, false, respond);
+    QApplication::processEvents();
+    return respond;
+}
+
+// Runs the window's message loop (and with it the acquisitions) until `done` holds or the time has passed.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
 
 // With a demo model other than the first start's, a first start without a window chooses it for the next
 // start, as a user does, and `body` runs in the second start.

@@ -29,12 +29,7 @@
 namespace zs {
 namespace {
 
-std::string Remote(TProgramState& st, const std::string& line) {
-    std::string respond;
-    st.Root().ExecuteStringOfCommands(line, false, respond);
-    QApplication::processEvents();
-    return respond;
-}
+using test::Remote;
 
 // One thing a user must reach: a control, or one button of a grid.
 struct TTarget {
