@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "DemoProgram.h"
 #include "core/InstrumentIdentity.h"
 #include "core/MainCommands.h"
 #include "instrument/InstrumentState.h"
@@ -26,35 +27,7 @@ namespace {
 
 using namespace zs;
 
-struct TDemoProgram {
-    TDemoProgram() {
-        char tmpl[] = "/tmp/zs-bench-XXXXXX";
-        Dir = ::mkdtemp(tmpl);
-        ::setenv("XDG_DATA_HOME", (Dir + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
-        State = std::make_unique<TProgramState>();
-        TProgramState& st = *State;
-        st.Instrument.Selection.CommandLine = {"Demo"};
-        st.Instrument.Selection.Lock.Folder = Dir;
-        Ui.IsShiftKeyDown = [] { return false; };
-        Ui.RunMessageLoop = [&st] {
-            MainWindowShown(st);
-            CompleteStartup(st);
-        };
-        Ok = RunStartupSequence(st, Ui) == 0 && st.Instrument.UnitReadyFlag;
-    }
-    ~TDemoProgram() {
-        State.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
-    }
-    std::string Exec(const std::string& line) { return State->Root().Exec(line, false); }
-
-    std::string Dir;
-    std::unique_ptr<TProgramState> State;
-    TStartupUi Ui;
-    bool Ok = false;
-};
+using bench::TDemoProgram;
 
 // The argument is the simulated model: 9, the demo's own, has one channel; 11 has two.
 void BM_DemoRealTime4000(benchmark::State& bs) {

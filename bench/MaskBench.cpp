@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoProgram.h"
 #include "core/MainCommands.h"
 #include "framework/HandlerKinds.h"
 #include "integrity/MaskCurrent.h"
@@ -86,22 +87,11 @@ using namespace zs;
 // The demo program started on temporary user folders, running a test of Ch1 against the standard
 // "NRZ 622.08 Mb/s" eye until the stop button, with Ch1's record (4000 points in real time) an eye-like
 // trace that enters the mask.
-struct TMaskProgram {
+struct TMaskProgram : bench::TDemoProgram {
     TMaskProgram() {
-        char tmpl[] = "/tmp/zs-bench-XXXXXX";
-        Dir = ::mkdtemp(tmpl);
-        ::setenv("XDG_DATA_HOME", (Dir + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
-        State = std::make_unique<TProgramState>();
+        if (!Ok) return;
         TProgramState& st = *State;
-        st.Instrument.Selection.CommandLine = {"Demo"};
-        st.Instrument.Selection.Lock.Folder = Dir;
-        Ui.IsShiftKeyDown = [] { return false; };
-        Ui.RunMessageLoop = [&st] {
-            MainWindowShown(st);
-            CompleteStartup(st);
-        };
-        if (RunStartupSequence(st, Ui) != 0 || !st.Instrument.UnitReadyFlag) return;
+        Ok = false;
         SetSamplingModeSelector(st, smsRealTime);
         SetRecordLength(st, 4000);
         for (const char* line : {"Mask:TestOn ON", "Mask:Std:MaskIndex 2", "Mask:Std:BuildImmediate ON",
@@ -116,16 +106,6 @@ struct TMaskProgram {
             o.ReVAW()[static_cast<size_t>(i)] = 0.3 * std::sin(i * 6.2832 * 3 / std::max(n, 1)) + 0.01 * (i % 37);
         Ok = st.Integrity.Mask.Image && n == 4000 && IsMaskTestSource(st, 0);
     }
-    ~TMaskProgram() {
-        State.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
-    }
-
-    std::string Dir;
-    std::unique_ptr<TProgramState> State;
-    TStartupUi Ui;
-    bool Ok = false;
 };
 
 void BM_RunningMaskTestOneAcquisition(benchmark::State& state) {
