@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StartedProgram.h"
 #include "core/LanguageTexts.h"
 #include "core/RemoteServer.h"
 #include "core/UserDataFolders.h"
@@ -50,24 +51,11 @@ std::vector<std::string> Lines(const std::string& text) {
 // as the chosen language; `work` runs inside its message loop.
 void WithLanguageFiles(const std::vector<std::pair<std::string, std::string>>& files, const std::string& stored,
                        const std::function<void(TProgramState&)>& work) {
-    test::TempDir dir;
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").c_str());
-    test::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").c_str());
-    test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
-    for (const auto& [ext, text] : files) test::TempDir::WriteFile(OthersFolderPath() + "Language-Ruv." + ext, text);
-    if (!stored.empty()) WriteStoredLanguage(DefaultLanguageConfig(), stored);
-    test::FakeDialogs dialogs;
-    auto st = std::make_unique<TProgramState>();
-    st->Env().Dialogs = &dialogs;
-    st->Instrument.Selection.CommandLine = {"Demo"};
-    st->Instrument.Selection.Lock.Folder = dir.Path();
-    TStartupUi ui;
-    ui.RunMessageLoop = [&] {
-        MainWindowShown(*st);
-        CompleteStartup(*st);
-        work(*st);
-    };
-    ASSERT_EQ(RunStartupSequence(*st, ui), 0);
+    WithStartedProgram(work, 0, [&] {
+        for (const auto& [ext, text] : files)
+            test::TempDir::WriteFile(OthersFolderPath() + "Language-Ruv." + ext, text);
+        if (!stored.empty()) WriteStoredLanguage(DefaultLanguageConfig(), stored);
+    });
 }
 
 // Line 3 of Ch1 saved as a verbose text file, the way a script saves it.

@@ -20,12 +20,15 @@
 namespace zs {
 
 // With a demo model other than the first start's, the program is started once to choose it for the next
-// start, as a user does, and `work` runs in the second start.
-inline void WithStartedProgram(const std::function<void(TProgramState&)>& work, int demoModel = 0) {
+// start, as a user does, and `work` runs in the second start. `beforeStart` runs once the user folders are
+// set, before the first start (to put files there).
+inline void WithStartedProgram(const std::function<void(TProgramState&)>& work, int demoModel = 0,
+                               const std::function<void()>& beforeStart = {}) {
     test::TempDir dir;
     test::ScopedEnv data("XDG_DATA_HOME", (dir.Path() + "/data").c_str());
     test::ScopedEnv config("XDG_CONFIG_HOME", (dir.Path() + "/config").c_str());
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path().c_str());
+    if (beforeStart) beforeStart();
     for (int run = demoModel != 0 ? 0 : 1; run < 2; ++run) {
         test::FakeDialogs dialogs;
         auto st = std::make_unique<TProgramState>();
