@@ -468,10 +468,20 @@ TEST(ProgramHeadless, ALateOrCutAnswerHoldsNoClientAndTheLinkIsStillLostAfterIts
         std::vector<std::string> Setup;  // lines before the one that asks
         std::string Asking;              // the line of a third client that makes the program ask it
     } cases[] = {
-        // The channel set a client's setting sends (stopped: the start-up's timebase calibration, whose own
-        // queries still wait for their answers, makes no acquisitions meanwhile).
-        {244, "Acq:Channels?", peer::TFault::Late, "", {"*RunControl Stop"}, "Ch2:Display ON"},
-        {245, "Acq:Channels?", peer::TFault::RawAnswer, "0.12", {"*RunControl Stop"}, "Ch2:Display ON"},
+        // The channel set a client's setting sends while stopped. Channel 2 is first taken out of the set, so
+        // that switching its display on changes the set whichever channels the calibration had acquired.
+        {244,
+         "Acq:Channels?",
+         peer::TFault::Late,
+         "",
+         {"*RunControl Stop", "Ch2:Display OFF", "Ch2:AcqOnlyEn OFF"},
+         "Ch2:Display ON"},
+        {245,
+         "Acq:Channels?",
+         peer::TFault::RawAnswer,
+         "0.12",
+         {"*RunControl Stop", "Ch2:Display OFF", "Ch2:AcqOnlyEn OFF"},
+         "Ch2:Display ON"},
         // The counter asked by a client while stopped: that client waits, the others do not.
         {246,
          "Freq:Result?",
@@ -499,6 +509,8 @@ TEST(ProgramHeadless, ALateOrCutAnswerHoldsNoClientAndTheLinkIsStillLostAfterIts
             }
             return false;
         };
+        // The start-up's timebase calibration runs long on the emulator (it finds no calibration edge there):
+        // the case begins while it runs. Stopped, it makes no acquisitions and so changes nothing more.
         ASSERT_TRUE(waitFor([&] { return peer.Count("Run:GO") > 0; }));
         for (const std::string& l : c.Setup) p->Send(l);
         ASSERT_FALSE(p->Ask("*RunControl?").empty());
