@@ -1,5 +1,6 @@
 // The frame pacer of a top-level window: update requests that come faster than a frame are painted
-// together, the last one is never lost, and each paint it lets through is prepared first.
+// together, the last one is never lost, and each paint it lets through is prepared first; while nobody
+// can see the window nothing is prepared or painted, yet a grab or a copy gets the current picture.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,13 +31,15 @@ protected:
 
 // A shown window with one counting child, paced at frameMs, after its first paint.
 struct TPacedWindow {
-    explicit TPacedWindow(int frameMs) : pacer(&window, frameMs) {
+    // seen: whether the pacer takes the window for one somebody sees (the offscreen platform's is not).
+    explicit TPacedWindow(int frameMs, bool seen = true) : pacer(&window, frameMs) {
+        if (seen) pacer.Seen = [this] { return Visible; };
         window.resize(80, 60);
         child = new TCountingWidget;
         child->setParent(&window);
         child->setGeometry(0, 0, 80, 60);
         window.show();
-        WaitFor([this] { return child->Paints > 0; });
+        if (seen) WaitFor([this] { return child->Paints > 0; });
     }
     // Runs the loop until the condition holds (20 s at most).
     template <class F>
@@ -59,6 +62,7 @@ struct TPacedWindow {
     void WaitForTheLastChange() {
         WaitFor([this] { return child->PaintedValue == child->Value; });
     }
+    bool Visible = true;
     QWidget window;
     TCountingWidget* child = nullptr;
     gui::TFramePacer pacer;
@@ -100,6 +104,64 @@ TEST(FramePacer, EveryPaintItLetsThroughIsPreparedFirstAndPreparingDoesNotNest) 
     EXPECT_GE(prepared, 1);
     EXPECT_EQ(w.child->Unprepared, 0) << "a paint showed a state that was not prepared";
     EXPECT_EQ(deepest, 1);
+}
+
+TEST(FramePacer, NothingIsPreparedOrPaintedOnTheOffscreenPlatformYetAGrabShowsTheLastChange) {
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    TPacedWindow w(10, false);
+    QApplication::processEvents();
+    // (Showing it exposes it once: that paint is the platform's own.)
+    const int shown = w.child->Paints;
+    int prepared = 0;
+    w.pacer.BeforePaint = [&] {
+        ++prepared;
+        w.child->PreparedValue = w.child->Value;
+    };
+    w.ChangeFast(150);
+    QApplication::processEvents();
+    EXPECT_EQ(prepared, 0);
+    EXPECT_EQ(w.child->Paints, shown) << "painted a window nobody can see";
+    EXPECT_EQ(w.pacer.Painted(), 0);
+    EXPECT_GT(w.pacer.Unseen(), 0);
+    // A grab paints the widgets themselves, with what they hold now.
+    w.window.grab();
+    EXPECT_EQ(w.child->PaintedValue, w.child->Value);
+    // A copy of the screen asks for the owed paint: prepared, then painted with the last change.
+    ++w.child->Value;
+    w.child->update();
+    QApplication::processEvents();
+    w.pacer.PaintOwedNow();
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(w.child->PreparedValue, w.child->Value);
+    EXPECT_EQ(w.child->PaintedValue, w.child->Value);
+    // Nothing owed: nothing more.
+    w.pacer.PaintOwedNow();
+    EXPECT_EQ(prepared, 1);
+}
+
+TEST(FramePacer, AWindowSeenAgainGetsItsOwedPaintAndIsPaintedAsBeforeFromThenOn) {
+    TPacedWindow w(10);
+    int prepared = 0;
+    w.pacer.BeforePaint = [&] { ++prepared; };
+    // Minimized, say: the changes meanwhile are neither prepared nor painted.
+    w.Visible = false;
+    const int paints = w.child->Paints;
+    prepared = 0;
+    w.ChangeFast(100);
+    QApplication::processEvents();
+    EXPECT_EQ(prepared, 0);
+    EXPECT_EQ(w.child->Paints, paints);
+    // Seen again: the last change is painted without a further request...
+    w.Visible = true;
+    w.WaitForTheLastChange();
+    EXPECT_EQ(w.child->PaintedValue, w.child->Value);
+    EXPECT_GE(prepared, 1);
+    // ... and the window's requests reach the pacer again (its repaint manager is not left waiting).
+    const int after = w.child->Paints;
+    w.ChangeFast(100);
+    w.WaitForTheLastChange();
+    EXPECT_GT(w.child->Paints, after);
+    EXPECT_EQ(w.child->PaintedValue, w.child->Value);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "common/Assert.h"
@@ -16,6 +17,7 @@
 #include "display/ScopeCRT.h"
 #include "display/ScreenCopy.h"
 #include "display/ScreenLabels.h"
+#include "gui/core/FramePacer.h"
 #include "gui/core/MainWindow.h"
 #include "gui/display/LabelsDialog.h"
 #include "gui/display/LogoWidget.h"
@@ -129,6 +131,34 @@ TEST_F(ScreenOverlaysGuiTest, EachCopyKindPutsItsPictureOnTheClipboard) {
     } catch (const EAssertionFailed& e) {
         EXPECT_NE(e.Message().find("GetFormScreenShot"), std::string::npos);
     }
+}
+
+TEST_F(ScreenOverlaysGuiTest, NothingIsComposedForAWindowNobodySeesYetEveryCopyShowsTheCurrentScreen) {
+    auto* pacer = window->findChild<gui::TFramePacer*>("FramePacer");
+    ASSERT_NE(pacer, nullptr);
+    int composed = 0;
+    const std::function<void()> compose = pacer->BeforePaint;
+    pacer->BeforePaint = [&] {
+        ++composed;
+        compose();
+    };
+    const QRect area = window->CrtRegion();
+    // A white screen asked for: on the offscreen platform nobody sees the window, so no frame is
+    // composed for it...
+    Remote("*RunControl Stop;:Displ:TransColor:Screen 16777215");
+    QTest::qWait(200);
+    EXPECT_EQ(composed, 0);
+    EXPECT_EQ(pacer->Painted(), 0);
+    EXPECT_GT(pacer->Unseen(), 0);
+    // ... yet each copy shows it: the one rendered from the widgets and the one read from the screen.
+    const QImage scope = Copied("ScopeScreen");
+    ASSERT_EQ(scope.size(), area.size());
+    EXPECT_EQ(scope.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+    const QImage screen = Copied("FullScreen");
+    const QPoint at = Client()->mapToGlobal(area.topLeft() + QPoint(2, 2)) - window->screen()->geometry().topLeft();
+    ASSERT_TRUE(screen.rect().contains(at));
+    EXPECT_EQ(screen.pixel(at) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(composed, 1) << "the screen copy composes what waits, once";
 }
 
 TEST_F(ScreenOverlaysGuiTest, TheRecordBarsAreOnScreenUnderTheScreens) {

@@ -21,6 +21,7 @@
 #include "core/ModelTable.h"
 #include "display/TopTexts.h"
 #include "framework/controls/ThemaLayout.h"
+#include "gui/core/FramePacer.h"
 #include "gui/core/MainWindow.h"
 #include "gui/display/ResultPageWidgets.h"
 #include "gui/framework/ApplButtonWidgets.h"
@@ -153,6 +154,10 @@ protected:
 // label shown over it does that): the new text still reaches the window, by a paint of the zone's place.
 TEST(ScreenTexts, AZoneChangedUnderAPartialPaintIsShownSoonAfter) {
     test::WithStartedWindow([&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        // What is painted is looked at here: the window counts as seen (offscreen, nobody sees it).
+        auto* pacer = window.findChild<gui::TFramePacer*>("FramePacer");
+        ASSERT_NE(pacer, nullptr);
+        pacer->Seen = [] { return true; };
         ShowAtSize(window, 1280, 730);
         Remote(st, "*RunControl Stop");
         TTopTextStripWidget* zones = TopTexts(window);

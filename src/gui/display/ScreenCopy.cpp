@@ -10,6 +10,7 @@
 
 #include "common/Assert.h"
 #include "display/ScreenCopy.h"
+#include "gui/core/FramePacer.h"
 
 namespace zs {
 
@@ -18,6 +19,8 @@ namespace {
 TScreenRect Rect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 QImage Grab(const QRect& desktop) {
+    // What the screen shows of a window nobody could see is painted first.
+    gui::TFramePacer::PaintAllOwedNow();
     QImage out(desktop.size(), QImage::Format_RGB32);
     out.fill(Qt::black);
     QPainter p(&out);
