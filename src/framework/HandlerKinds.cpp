@@ -344,10 +344,13 @@ void TCheckSwApplHandler::ExecCommand(const std::string& Argument, bool Querry, 
         const bool itemQuery = Querry && blank == std::string::npos && FindItem(Argument) >= 0;
         if (itemQuery) blank = Argument.size();
         if (blank == std::string::npos) {
-            if (SameTextAscii(Argument, "CLEARALL"))
+            if (SameTextAscii(Argument, "CLEARALL")) {
                 ApplySet(0, TApplyMode::Exact);
-            else
-                ApplySet(ParseItemSet(Argument), TApplyMode::Exact);
+            } else if (const uint64_t set = ParseItemSet(Argument); set != 0) {
+                // A list that names no item at all is no set: ignored, as an unknown item is (unchecking
+                // everything is "ClearALL").
+                ApplySet(set, TApplyMode::Exact);
+            }
         } else {
             const std::string keyword = UpperAscii(Argument.substr(0, blank));
             const std::string value = blank < Argument.size() ? UpperAscii(Argument.substr(blank + 1)) : std::string();

@@ -78,9 +78,22 @@ TEST_F(HandlerKindsTest, GroupOfChecksTextForms) {
     auto* h = root().AddCheckSwCommand("Grp", {.ItemMnemonics = "A1,B2,C3"});
     EXPECT_EQ(exec("Grp?"), "ClearALL");
     const std::pair<const char*, const char*> cases[] = {
-        {"A1,C3", "A1,C3"},       {"INCLUDE B2", "A1,B2,C3"}, {"EXCLUDE A1", "B2,C3"},
-        {"B2 OFF", "C3"},         {"b2 on", "B2,C3"},         {"C3 maybe", "B2,C3"},
-        {"CLEARALL", "ClearALL"}, {"a1,A1,zz", "A1"},         {"clearall", "ClearALL"},
+        {"A1,C3", "A1,C3"},
+        {"INCLUDE B2", "A1,B2,C3"},
+        {"EXCLUDE A1", "B2,C3"},
+        {"B2 OFF", "C3"},
+        {"b2 on", "B2,C3"},
+        {"C3 maybe", "B2,C3"},
+        {"CLEARALL", "ClearALL"},
+        {"a1,A1,zz", "A1"},
+        {"clearall", "ClearALL"},
+        // A list that names no item at all is ignored: a mistyped item does not empty the group.
+        {"B2", "B2"},
+        {"Bogus", "B2"},
+        {"zz,yy", "B2"},
+        {",", "B2"},
+        {"INCLUDE zz", "B2"},
+        {"EXCLUDE zz", "B2"},
     };
     for (const auto& [arg, expected] : cases) {
         exec(std::string("Grp ") + arg);
