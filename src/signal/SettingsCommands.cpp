@@ -200,7 +200,13 @@ void ReadAdcInfoOfChannels(TSignalTier& st, bool force) {
             continue;
         }
         std::string error;
-        if (!ParseAdcInfoAnswer(st, ch, answer, error)) st.Env().DialogService().ShowMessage(error);
+        std::string& shown = Mem(st).AdcInfoErrorShown[static_cast<size_t>(ch) & 3u];
+        if (ParseAdcInfoAnswer(st, ch, answer, error)) {
+            shown.clear();
+        } else if (error != shown) {
+            st.Env().DialogService().ShowMessage(error);
+            shown = error;
+        }
     }
     CheckChannelCodeRanges(st);
 }

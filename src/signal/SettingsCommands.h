@@ -6,6 +6,7 @@
 // after sending so that an unchanged value is not sent again; ClearOldSentValues makes every one go out
 // again. The commands of the calibrator, probe and service features, and the acquisition start, are
 // the instrument module's (instrument/SettingsSenders.h).
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -59,6 +60,9 @@ struct TSettingsSendersState {
     std::chrono::steady_clock::time_point FreqStart{};
     bool FreqTimedOut = false;
     int FreqMaxDivider = 0;  // 0 until asked
+    // The error each channel's converter description gave last and was told of: the same one is not told
+    // again at every sampling-mode change; a description read well clears it.
+    std::array<std::string, 4> AdcInfoErrorShown{};
 };
 
 // The cache of values last sent is forgotten, so that every value is sent again.

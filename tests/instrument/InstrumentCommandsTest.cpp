@@ -9,6 +9,7 @@
 #include "instrument/AcqPointWriter.h"
 #include "instrument/SendersFixture.h"
 #include "signal/TimeBaser.h"
+#include "support/FakeDialogs.h"
 
 namespace zs::test {
 namespace {
@@ -210,6 +211,36 @@ TEST(InstrumentCommandsDemo, ConverterDescriptionsComeFromTheSimulatedInstrument
     EXPECT_EQ(state.Signal.Channels.Adc[3].ZeroCode, 20480);
     EXPECT_DOUBLE_EQ(state.Signal.Channels.Adc[3].Codes, 32000);
     EXPECT_FALSE(state.Signal.Channels.CodeRangesUpTo256);
+}
+
+// An instrument whose converter descriptions cannot be read is told of once per channel and answer, not
+// again at every sampling-mode change; a channel that answered well in between is told of again.
+TEST(InstrumentCommandsDemo, AConverterDescriptionThatCannotBeReadIsToldOfOnce) {
+    TProgramState state;
+    test::FakeDialogs dialogs;
+    state.Env().Dialogs = &dialogs;
+    std::string ch2 = "0";
+    state.Signal.Sim.AnswerSimulatedQuery = [&](const std::string& q, std::string& a) {
+        a = q == "Ch2:GetAdcInfo?" ? ch2 : "2,20480,32000";
+        return true;
+    };
+    const auto told = [&] {
+        return std::count_if(dialogs.messages.begin(), dialogs.messages.end(), [](const std::string& m) {
+            return m.find("Ch2 converter description") != std::string::npos;
+        });
+    };
+    ReadAdcInfoOfChannels(state, true);
+    ReadAdcInfoOfChannels(state, true);
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "the channels that answer well say nothing";
+    ch2 = "bad";
+    ReadAdcInfoOfChannels(state, true);
+    EXPECT_EQ(told(), 2) << "another answer is told of";
+    ch2 = "2,20480,32000";
+    ReadAdcInfoOfChannels(state, true);
+    ch2 = "bad";
+    ReadAdcInfoOfChannels(state, true);
+    EXPECT_EQ(told(), 3) << "after a good answer the same fault is told of again";
 }
 
 TEST(SelfTestDacList, RowsByModelKind) {
