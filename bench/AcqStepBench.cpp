@@ -4,10 +4,11 @@
 // millisecond as its timer does (with persistence on, its 50 ms tick as well). Every AcqProcessStep call
 // is timed: "median_us", "p99_us", "p999_us" and "max_us" over all steps, "read_p99_us" over those that
 // read the stream, "cycle_p99_us" and "cycle_max_us" over those that finish an acquisition and start the
-// next; "persist_p99_us" and "persist_max_us" are the parts of the persistence tick between two
-// hand-overs to the loop. Beside them, in the same run, two references for a busy machine: "ref_copy_us",
-// the median time of a copy of one record's bytes (the stream words of every channel), and "ref_call_us",
-// the median cost of an empty timed call. Read the step figures over "ref_copy_us".
+// next (the after-acquisition pass, with its measurements, runs in them); "persist_p99_us" and
+// "persist_max_us" are the parts of the persistence tick between two hand-overs to the loop. Beside
+// them, in the same run, two references for a busy machine: "ref_copy_us", the median time of a copy of
+// one record's bytes (the stream words of every channel), and "ref_call_us", the median cost of an empty
+// timed call. Read the step figures over "ref_copy_us".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,7 +51,8 @@ double Quantile(std::vector<double> v, double q) {
     return v[k];
 }
 
-// The arguments: the record length, and 1 for variable persistence (2 s) on the traces, 0 for none.
+// The arguments: the record length; 1 for variable persistence (2 s) on the traces, 0 for none; 1 for two
+// measurements of Ch1 on screen (its maximum and frequency), 0 for none.
 void BM_DemoAcqStepTimes(benchmark::State& bs) {
     TDemoProgram p;
     if (!p.Ok) {
@@ -60,6 +62,7 @@ void BM_DemoAcqStepTimes(benchmark::State& bs) {
     TProgramState& st = *p.State;
     const int points = static_cast<int>(bs.range(0));
     const bool persist = bs.range(1) != 0;
+    const bool measure = bs.range(2) != 0;
     AdoptModel(st, 11);
     // The screens, as the main window makes them: the points are drawn into their layers.
     CreateScopeCRT(st).SetSizeAndPosition(0, 0, 1601, 900);
@@ -71,6 +74,10 @@ void BM_DemoAcqStepTimes(benchmark::State& bs) {
         const std::string trace = "Displ:Ch" + std::to_string(ch) + ":";
         p.Exec(persist ? trace + "Persistence VarPersist;" + trace + "PersistTime 2" : trace + "Persistence Simple");
     }
+    if (measure)
+        for (const char* line :
+             {"Meas:Display Param", "Meas:DisplSrc Ch1", "Meas:Ch1:YParam Max", "Meas:Ch1:XParam Freq"})
+            p.Exec(line);
     if (!IsRealTimeMode(st) || GetRecLen(st) != points) {
         bs.SkipWithError("the time base did not take real time with the record length");
         return;
@@ -168,6 +175,7 @@ void BM_DemoAcqStepTimes(benchmark::State& bs) {
     bs.counters["max_us"] = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
     bs.counters["ref_copy_us"] = Quantile(copies, 0.5);
     bs.counters["ref_call_us"] = Quantile(calls, 0.5);
+    if (measure && p.Exec("Meas:Res? 1").empty()) bs.SkipWithError("the measurement gave no result");
     if (st.Core.Link.CommErrorFlag) bs.SkipWithError("the simulated link reported an error");
     if (acquisitions < 1) bs.SkipWithError("no acquisition was completed");
     for (int ch = 0; ch < channels; ++ch)
@@ -175,10 +183,12 @@ void BM_DemoAcqStepTimes(benchmark::State& bs) {
             bs.SkipWithError("a channel signal does not hold the whole record");
 }
 BENCHMARK(BM_DemoAcqStepTimes)
-    ->Args({4000, 0})
-    ->Args({32000, 0})
-    ->Args({4000, 1})
-    ->Args({32000, 1})
+    ->Args({4000, 0, 0})
+    ->Args({32000, 0, 0})
+    ->Args({4000, 1, 0})
+    ->Args({32000, 1, 0})
+    ->Args({4000, 0, 1})
+    ->Args({32000, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(5.0);
