@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "common/Assert.h"
 #include "common/DialogService.h"
@@ -95,29 +96,64 @@ void EnsureLocalWords(TAcquisitionState& a) {
     if (a.LocalWords.size() < static_cast<size_t>(kLocalWordsSize)) a.LocalWords.assign(kLocalWordsSize, 0);
 }
 
-// How many words a read decodes between two looks at the clock; the points they carry are moved into
-// the signals before each look, so that the look sees what the words cost.
-constexpr int kWordsPerTimeCheck = 1024;
+// How many words a read decodes between two looks at the clock: the points they carry are moved into
+// the signals before each look, so that the look sees what the words cost. What a word costs depends on
+// the screens and the trace (from well under a tenth of a microsecond to several), so the chunk is sized
+// from what the words of the last read cost: about a twelfth of the budget's worth, so that a read ends
+// close to its budget and a chunk costlier than the last runs it over by little. Within a read the size
+// stays.
+constexpr int kMinChunkWords = 64;
+constexpr int kMaxChunkWords = 8192;
+constexpr int kChunksPerBudget = 12;
 
 // The time budget of one read; a read stops after a chunk of words once it has used it up, or once one
-// more chunk costing what the last one did would pass it: a step that stopped only past its budget ran
-// over it by a chunk and its points each time, and kept the remote clients waiting that much longer.
-// (Segments are moved into the signals at their own ends, never in between.)
+// more chunk costing half as much again as the last one would pass it (a chunk now and then meets costlier
+// points than the last): a step that stopped only past its budget ran over it by a chunk and its points
+// each time, and kept the remote clients waiting that much longer.
+// What the read does after its last chunk (the last points, the end of the screen update) is taken off
+// the budget as it cost in the last read. (Segments are moved into the signals at their own ends, never
+// in between.)
 class TStepDeadline {
 public:
-    TStepDeadline(const TAcquisitionState& a, bool segmented)
-        : FLastLook(std::chrono::steady_clock::now()), FUntil(FLastLook + a.StepTimeBudget), FFlush(!segmented) {}
-    bool Passed(TInstrumentTier& st) const {
+    TStepDeadline(TAcquisitionState& a, bool segmented)
+        : FAcq(a),
+          FStart(std::chrono::steady_clock::now()),
+          FLastLook(FStart),
+          FUntil(FStart + a.StepTimeBudget - std::min(a.StepCloseCost, a.StepTimeBudget / 4)),
+          FChunk(std::clamp(a.StepChunkWords, kMinChunkWords, kMaxChunkWords)),
+          FFlush(!segmented) {}
+    // The next read sizes its chunks from what the words of this one cost on the whole (a chunk that
+    // happened to meet a costly word is no measure of the rest), growing them at most twofold a read (a
+    // run of points off the screen is no measure of the ones drawn).
+    ~TStepDeadline() {
+        if (FWords <= 0) return;
+        const double target = std::chrono::duration<double>(FAcq.StepTimeBudget / kChunksPerBudget).count();
+        const double spent = std::chrono::duration<double>(FLastLook - FStart).count();
+        const double fit = spent > 0 ? FWords * target / spent : kMaxChunkWords;
+        FAcq.StepChunkWords = static_cast<int>(std::clamp(
+            std::min(fit, 2.0 * FChunk), static_cast<double>(kMinChunkWords), static_cast<double>(kMaxChunkWords)));
+    }
+    TStepDeadline(const TStepDeadline&) = delete;
+    TStepDeadline& operator=(const TStepDeadline&) = delete;
+
+    int ChunkWords() const { return FChunk; }
+    // `words`: how many the chunk since the last look decoded.
+    bool Passed(TInstrumentTier& st, int words) const {
         if (FFlush) CallHook(st.Instrument.Acq.Hooks.FlushInputBuffers);
         const auto now = std::chrono::steady_clock::now();
         const auto chunk = now - FLastLook;
         FLastLook = now;
-        return now + chunk >= FUntil;
+        FWords += words;
+        return now + chunk + chunk / 2 >= FUntil;
     }
 
 private:
+    TAcquisitionState& FAcq;
+    std::chrono::steady_clock::time_point FStart;
     mutable std::chrono::steady_clock::time_point FLastLook;
     std::chrono::steady_clock::time_point FUntil;
+    int FChunk;
+    mutable double FWords = 0;
     bool FFlush;
 };
 
@@ -145,13 +181,13 @@ void DecodeFromRing(TInstrumentTier& st, int n, bool& end, bool& seen, const TSt
     TGetSingalBuffer& ring = st.Instrument.ByteRing;
     while (n > 0 && !end && st.Instrument.Acq.StreamError.empty()) {
         const uint16_t* place = nullptr;
-        const int span = std::min({ring.GetSignalPartData(place), n, kWordsPerTimeCheck});
+        const int span = std::min({ring.GetSignalPartData(place), n, deadline.ChunkWords()});
         if (span <= 0) break;
         const int used = DecodeStreamWords(st, place, span, end, seen);
         ring.Getting_N_Points(used);
         n -= used;
         if (!end && checkOverrun && StreamRanPastRecord(st)) break;
-        if (n > 0 && !end && deadline.Passed(st)) break;
+        if (n > 0 && !end && deadline.Passed(st, used)) break;
     }
 }
 
@@ -457,6 +493,7 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
     }
     bool end = false;
     bool seen = false;
+    auto closing = std::chrono::steady_clock::now();
     {
         const TScreenUpdate update(Engine(st));
         const TStepDeadline deadline(a, segmented);
@@ -477,22 +514,26 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
             uint16_t* chunk = a.LocalWords.data();
             int m = 0;
             bool afterEscape = false;
+            const int chunkWords = deadline.ChunkWords();
+            int sinceLook = 0;
             for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
                 // None due now: the read ends with what was gathered, and the next step asks again (asking
                 // on here spun through the rest of the step's words, a clock reading each, taking none).
                 if (!sim.SimWordsDue()) break;
                 const uint16_t w = sim.NextSimWord();
                 chunk[m++] = w;
-                if (afterEscape || m == kWordsPerTimeCheck) {
-                    const bool full = m == kWordsPerTimeCheck;
+                if (afterEscape || m == chunkWords) {
+                    const bool full = m == chunkWords;
                     DecodeStreamWords(st, chunk, m, end, seen);
+                    sinceLook += m;
                     m = 0;
-                    if (full && !end && deadline.Passed(st)) break;
+                    if (full && !end && deadline.Passed(st, std::exchange(sinceLook, 0))) break;
                 }
                 afterEscape = w == 0;
             }
             if (m > 0 && !end && a.StreamError.empty()) DecodeStreamWords(st, chunk, m, end, seen);
         }
+        closing = std::chrono::steady_clock::now();
         if (segmented) {
             CallHook(Engine(st).ShowSegmentNumberText, "Sg " + std::to_string(std::max(a.SegmentStampCount, 0)));
         } else {
@@ -501,6 +542,10 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
     }
     if (!a.StreamError.empty()) return false;
     if (end) FinishSignalPainting(st);
+    // The reserve follows a costlier close at once and a cheaper one slowly.
+    a.StepCloseCost =
+        std::max(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - closing),
+                 a.StepCloseCost * 7 / 8);
     if (GetTriggerMode(st) == 1) UpdateTriggerStatusText(st, seen);
     return true;
 }

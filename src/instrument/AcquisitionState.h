@@ -227,6 +227,10 @@ struct TAcquisitionState {
     // A read stops moving points once it has taken this long, and the next step goes on: a step stays
     // short whatever the record length, so the remote clients and the window wait little between steps.
     std::chrono::microseconds StepTimeBudget{300};
+    // What the last read learnt of its cost: the words of a chunk between two looks at the clock, and
+    // what its work after the last chunk took (both kept from read to read).
+    int StepChunkWords = 1024;
+    std::chrono::microseconds StepCloseCost{0};
     std::array<bool, 4> NewDataFlags{};
     // A probe alarm broke the acquisition: the probe state is read once this time has come, and the
     // steps until then do nothing else.

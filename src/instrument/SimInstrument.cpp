@@ -243,15 +243,20 @@ void TSimInstrument::StartPart() {
     FOut.PutPointToBuff(code);
 }
 
+namespace {
+constexpr int kSetsPerBatch = 32;
+}  // namespace
+
 void TSimInstrument::QueueSampleSet() {
     const double p = FConvPeriod;
     if (!FPeakOn) {
         // Outside roll mode the due sets go out together, one channel at a time, in the same
-        // interleaved order as one set after another.
+        // interleaved order as one set after another. A batch is a small part of a step's time, so that
+        // the word that makes it does not cost the step its budget.
         int sets = 1;
         if (FMode != 2) {
             const int room = static_cast<int>(FOut.MainRoom()) / FChannelCount;
-            sets = std::max(1, std::min({FPointsPerPart - FEmitted, 1024, room}));
+            sets = std::max(1, std::min({FPointsPerPart - FEmitted, kSetsPerBatch, room}));
         }
         uint16_t* out = FOut.ReserveMain(static_cast<size_t>(sets * FChannelCount));
         for (int i = 0; i < FChannelCount; ++i) {

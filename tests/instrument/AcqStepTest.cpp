@@ -434,6 +434,49 @@ TEST_F(AcqSimulatedSourceTest, AReadDoesNotStartAChunkThatWouldRunPastItsTime) {
     EXPECT_LE(chunks, 2) << "the read started a chunk that ran past its time";
 }
 
+// Words whose points are costly to move are read in smaller chunks: once a read has seen that one chunk
+// costs more than the whole budget (4 µs a point here, 1024 words against 2 ms), the next one decodes
+// fewer words than that chunk, and the reads still give the samples one read would have, from the
+// simulated source and from the link alike. (The figures are lower bounds of the cost: a slower machine
+// only makes the chunks smaller.)
+TEST_F(AcqSimulatedSourceTest, ReadsAfterACostlyOneTakeSmallerChunks) {
+    SetSamplingModeSelector(state, smsRealTime);
+    std::vector<uint16_t> words;
+    for (int i = 0; i < 6000; ++i) words.push_back(static_cast<uint16_t>(1 + i % 5000));
+    std::vector<float> want[2];
+    for (size_t i = 0; i < words.size(); ++i) want[i % 2].push_back(words[i]);
+    acq().Hooks.FlushInputBuffers = [this] {
+        for (int ch = 0; ch < 2; ++ch) {
+            TInputSignalBuff* b = acq().InputBuffers.Slot(ch);
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::microseconds(4) * b->GetUnreadPointsCount();
+            while (std::chrono::steady_clock::now() < until) {}
+            b->SetAllPointsReaded();
+        }
+    };
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "simulated");
+        OpenStream(0b0011);
+        acq().LinkIsDataSource = link;
+        acq().PerStepWordBudget = 25000;
+        acq().StepTimeBudget = std::chrono::milliseconds(2);
+        if (link)
+            chunks.push_back(Bytes(words));
+        else
+            queue.assign(words.begin(), words.end());
+        auto read = [&] {
+            const size_t before = Samples(0).size() + Samples(1).size();
+            EXPECT_TRUE(ReadAcquisitionStream(state));
+            return Samples(0).size() + Samples(1).size() - before;
+        };
+        EXPECT_LE(read(), 1024u) << "the first read is one chunk, which costs more than the budget";
+        EXPECT_LT(read(), 1024u) << "the next read took a chunk as costly again";
+        for (int n = 0; n < 1000 && Samples(0).size() + Samples(1).size() < words.size(); ++n) read();
+        EXPECT_EQ(Samples(0), want[0]);
+        EXPECT_EQ(Samples(1), want[1]);
+    }
+}
+
 // A source with nothing due ends the read: it is not asked again and again through the step's words, and
 // the words it has once they are due come in the next read, the same as they would have.
 TEST_F(AcqSimulatedSourceTest, AReadEndsWhenTheSourceHasNothingDue) {
