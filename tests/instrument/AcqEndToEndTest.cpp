@@ -323,11 +323,16 @@ TEST_P(AcqRecordAfterStopTest, TheSignalAndTheTransferHoldOneWholeRecord) {
         StreamWholeRecords();
         SetRunControlSingle(state);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        AcqProcessStep(state);
-        while (state.Instrument.AcqStreamingFlag && std::chrono::steady_clock::now() < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The start may come a step or more later (an answer the loop awaits holds it on a loaded
+        // machine): step until the stream has started and ended.
+        bool started = false;
+        while (std::chrono::steady_clock::now() < limit) {
             AcqProcessStep(state);
+            started = started || state.Instrument.AcqStreamingFlag;
+            if (started && !state.Instrument.AcqStreamingFlag) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        ASSERT_TRUE(started);
         ASSERT_FALSE(state.Instrument.AcqStreamingFlag);
         ASSERT_EQ(GetRunControlState(state), rcsSingle) << "counted already: the stop comes too late";
     }
