@@ -354,8 +354,26 @@ protected:
             return w;
         };
     }
+    // A stream of two channels' words (1 to 5000 over and over) opened anew on the link or the simulated
+    // source, and the samples each channel must end with.
+    std::vector<uint16_t> OpenTwoChannelStream(bool link, int n) {
+        std::vector<uint16_t> words;
+        for (int i = 0; i < n; ++i) words.push_back(static_cast<uint16_t>(1 + i % 5000));
+        OpenStream(0b0011);
+        acq().LinkIsDataSource = link;
+        acq().PerStepWordBudget = 25000;
+        if (link)
+            chunks.push_back(Bytes(words));
+        else
+            queue.assign(words.begin(), words.end());
+        want[0].clear();
+        want[1].clear();
+        for (size_t i = 0; i < words.size(); ++i) want[i % 2].push_back(words[i]);
+        return words;
+    }
     std::deque<uint16_t> queue;
     int taken = 0;
+    std::vector<float> want[2];
 };
 
 TEST_F(AcqSimulatedSourceTest, WordsAreTakenUpToTheBudgetAndNotPastTheEnd) {
@@ -386,20 +404,10 @@ TEST_F(AcqSimulatedSourceTest, BudgetIsCappedPerStep) {
 // simulated source and from the link alike.
 TEST_F(AcqSimulatedSourceTest, AReadStopsWhenItsTimeIsUsedUpAndTheNextGoesOn) {
     SetSamplingModeSelector(state, smsRealTime);
-    std::vector<uint16_t> words;
-    for (int i = 0; i < 20000; ++i) words.push_back(static_cast<uint16_t>(1 + i % 5000));
-    std::vector<float> want[2];
-    for (size_t i = 0; i < words.size(); ++i) want[i % 2].push_back(words[i]);
     for (const bool link : {false, true}) {
         SCOPED_TRACE(link ? "link" : "simulated");
-        OpenStream(0b0011);
-        acq().LinkIsDataSource = link;
-        acq().PerStepWordBudget = 25000;
+        const std::vector<uint16_t> words = OpenTwoChannelStream(link, 20000);
         acq().StepTimeBudget = std::chrono::microseconds(0);
-        if (link)
-            chunks.push_back(Bytes(words));
-        else
-            queue.assign(words.begin(), words.end());
         flushes = 0;
         ASSERT_TRUE(ReadAcquisitionStream(state));
         const size_t firstRead = Samples(0).size() + Samples(1).size();
@@ -441,10 +449,6 @@ TEST_F(AcqSimulatedSourceTest, AReadDoesNotStartAChunkThatWouldRunPastItsTime) {
 // only makes the chunks smaller.)
 TEST_F(AcqSimulatedSourceTest, ReadsAfterACostlyOneTakeSmallerChunks) {
     SetSamplingModeSelector(state, smsRealTime);
-    std::vector<uint16_t> words;
-    for (int i = 0; i < 6000; ++i) words.push_back(static_cast<uint16_t>(1 + i % 5000));
-    std::vector<float> want[2];
-    for (size_t i = 0; i < words.size(); ++i) want[i % 2].push_back(words[i]);
     acq().Hooks.FlushInputBuffers = [this] {
         for (int ch = 0; ch < 2; ++ch) {
             TInputSignalBuff* b = acq().InputBuffers.Slot(ch);
@@ -456,14 +460,8 @@ TEST_F(AcqSimulatedSourceTest, ReadsAfterACostlyOneTakeSmallerChunks) {
     };
     for (const bool link : {false, true}) {
         SCOPED_TRACE(link ? "link" : "simulated");
-        OpenStream(0b0011);
-        acq().LinkIsDataSource = link;
-        acq().PerStepWordBudget = 25000;
+        const std::vector<uint16_t> words = OpenTwoChannelStream(link, 6000);
         acq().StepTimeBudget = std::chrono::milliseconds(2);
-        if (link)
-            chunks.push_back(Bytes(words));
-        else
-            queue.assign(words.begin(), words.end());
         auto read = [&] {
             const size_t before = Samples(0).size() + Samples(1).size();
             EXPECT_TRUE(ReadAcquisitionStream(state));
