@@ -66,10 +66,7 @@ void BM_DemoAcqStepTimes(benchmark::State& bs) {
     AdoptModel(st, 11);
     // The screens, as the main window makes them: the points are drawn into their layers.
     CreateScopeCRT(st).SetSizeAndPosition(0, 0, 1601, 900);
-    const int channels = st.Core.Identity.ModelTables.ChannelCount();
-    for (int ch = 1; ch <= channels; ++ch) p.Exec("Ch" + std::to_string(ch) + ":Display OFF;Display ON");
-    SetSamplingModeSelector(st, smsRealTime);
-    SetRecordLength(st, points);
+    const int channels = p.ShowEveryChannelInRealTime(points);
     for (int ch = 1; ch <= channels; ++ch) {
         const std::string trace = "Displ:Ch" + std::to_string(ch) + ":";
         p.Exec(persist ? trace + "Persistence VarPersist;" + trace + "PersistTime 2" : trace + "Persistence Simple");

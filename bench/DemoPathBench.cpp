@@ -38,10 +38,7 @@ void BM_DemoRealTime4000(benchmark::State& bs) {
     }
     TProgramState& st = *p.State;
     AdoptModel(st, static_cast<uint8_t>(bs.range(0)));
-    const int channels = st.Core.Identity.ModelTables.ChannelCount();
-    for (int ch = 1; ch <= channels; ++ch) p.Exec("Ch" + std::to_string(ch) + ":Display OFF;Display ON");
-    SetSamplingModeSelector(st, smsRealTime);
-    SetRecordLength(st, 4000);
+    const int channels = p.ShowEveryChannelInRealTime(4000);
     st.Instrument.Simulator.Instrument->Now = [t = 0.0]() mutable { return t += 1e3; };
     if (!IsRealTimeMode(st) || GetRecLen(st) != 4000) {
         bs.SkipWithError("the time base did not take real time with 4000 points");

@@ -367,31 +367,51 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FourScreensWithTopTextsAndResultPage)->Unit(benchmark::kMicrosecond);
 
-// The program's default screen: Ch1 and Ch2 on one screen, dots, variable persistence of 2 s, 4000
-// points each, both traces over the same rows, with the persistence tick every tenth acquisition.
-void BM_TwoChannelsDotsPersistOneScreen(benchmark::State& state) {
-    auto now = std::chrono::steady_clock::time_point{};
-    TDisplayEnv env;
-    env.Clock.SetSource([&now] { return now; });
-    env.Clock.Start();
-    TScreenRig rig(&env, 0, tpkPoint, tikPersist, 1000, 500);
-    const auto second = rig.AddSignalLayer(1, tpkPoint, tikPersist, 0xFFFFFF80);
-    TTotalSignalLayer* const layers[2] = {rig.layer.get(), second.get()};
-    TSignalScreen& scr = rig.scr;
-    const auto r1 = MakeRecords(4000, 16, 5u), r2 = MakeRecords(4000, 16, 6u);
-    auto frame = [&](size_t k) {
-        scr.BeginUpdate();
-        PaintRecord(*layers[0], r1[k % 16]);
-        PaintRecord(*layers[1], r2[k % 16]);
-        scr.EndUpdate();
-        now += std::chrono::milliseconds(5);
-        if (k % 10 == 0) {
-            scr.BeginUpdate();
+// The program's default screen: Ch1 and Ch2 on one screen of 1000 x 500, dots, variable persistence of 2 s,
+// 4000 points each, both traces over the same rows, on a clock of the bench's own.
+struct TDefaultScreen {
+    TDefaultScreen()
+        : rig(&env, 0, tpkPoint, tikPersist, 1000, 500),
+          second(rig.AddSignalLayer(1, tpkPoint, tikPersist, 0xFFFFFF80)) {}
+    // One acquisition of both traces (in runs of 1024 points or one by one), the clock on by `step`, and
+    // every `tickEvery` acquisitions the persistence tick.
+    void Acquire(size_t k, bool runs, std::chrono::milliseconds step, size_t tickEvery) {
+        scr().BeginUpdate();
+        PaintRecord(*layers[0], r1[k % 16], runs);
+        PaintRecord(*layers[1], r2[k % 16], runs);
+        scr().EndUpdate();
+        now += step;
+        if (k % tickEvery == 0) {
+            scr().BeginUpdate();
             env.Clock.Tick();
             for (TTotalSignalLayer* l : layers) l->SostaritjTochki(false);
-            scr.EndUpdate();
+            scr().EndUpdate();
         }
-        Show(scr);
+    }
+    TSignalScreen& scr() { return rig.scr; }
+
+    std::chrono::steady_clock::time_point now{};
+    TDisplayEnv env;
+    const bool clockStarted = StartClock();  // before the layers are made
+    TScreenRig rig;
+    std::unique_ptr<TTotalSignalLayer> second;
+    TTotalSignalLayer* const layers[2] = {rig.layer.get(), second.get()};
+    const std::vector<std::vector<double>> r1 = MakeRecords(4000, 16, 5u), r2 = MakeRecords(4000, 16, 6u);
+
+private:
+    bool StartClock() {
+        env.Clock.SetSource([this] { return now; });
+        env.Clock.Start();
+        return true;
+    }
+};
+
+// The default screen as a person sees it, with the persistence tick every tenth acquisition.
+void BM_TwoChannelsDotsPersistOneScreen(benchmark::State& state) {
+    TDefaultScreen d;
+    auto frame = [&](size_t k) {
+        d.Acquire(k, false, std::chrono::milliseconds(5), 10);
+        Show(d.scr());
     };
     size_t k = 0;
     for (; k < 400; ++k) frame(k);  // until the persistence trail is as long as it gets
@@ -408,33 +428,12 @@ BENCHMARK(BM_TwoChannelsDotsPersistOneScreen)->Unit(benchmark::kMicrosecond);
 // argument: 0 the points one by one, 1 in runs of 1024 as the acquisition's reads hand them over.
 void BM_TwoChannelsDotsPersistUnseen(benchmark::State& state) {
     const bool runs = state.range(0) != 0;
-    auto now = std::chrono::steady_clock::time_point{};
-    TDisplayEnv env;
-    env.Clock.SetSource([&now] { return now; });
-    env.Clock.Start();
-    TScreenRig rig(&env, 0, tpkPoint, tikPersist, 1000, 500);
-    const auto second = rig.AddSignalLayer(1, tpkPoint, tikPersist, 0xFFFFFF80);
-    TTotalSignalLayer* const layers[2] = {rig.layer.get(), second.get()};
-    TSignalScreen& scr = rig.scr;
-    const auto r1 = MakeRecords(4000, 16, 5u), r2 = MakeRecords(4000, 16, 6u);
-    auto acquire = [&](size_t k) {
-        scr.BeginUpdate();
-        PaintRecord(*layers[0], r1[k % 16], runs);
-        PaintRecord(*layers[1], r2[k % 16], runs);
-        scr.EndUpdate();
-        now += std::chrono::milliseconds(1);
-        if (k % 50 == 0) {
-            scr.BeginUpdate();
-            env.Clock.Tick();
-            for (TTotalSignalLayer* l : layers) l->SostaritjTochki(false);
-            scr.EndUpdate();
-        }
-    };
+    TDefaultScreen d;
     size_t k = 0;
-    for (; k < 400; ++k) acquire(k);
+    for (; k < 400; ++k) d.Acquire(k, runs, std::chrono::milliseconds(1), 50);
     long acquisitions = 0;
     for (auto _ : state) {
-        acquire(k++);
+        d.Acquire(k++, runs, std::chrono::milliseconds(1), 50);
         ++acquisitions;
     }
     state.counters["acq/s"] = benchmark::Counter(static_cast<double>(acquisitions), benchmark::Counter::kIsRate);
