@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "DemoProgram.h"
 #include "QtBenchMain.h"
 #include "core/InstrumentIdentity.h"
 #include "core/ModelTable.h"
@@ -40,25 +41,12 @@ using namespace zs;
 
 QApplication& App() { return *zs::bench::BenchApp(); }
 
-struct TTempHome {
-    TTempHome() {
-        char tmpl[] = "/tmp/zs-bench-XXXXXX";
-        Dir = ::mkdtemp(tmpl);
-        ::setenv("XDG_DATA_HOME", (Dir + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", Dir.c_str(), 1);
-    }
-    ~TTempHome() {
-        std::error_code ec;
-        std::filesystem::remove_all(Dir, ec);
-    }
-    std::string Dir;
-};
-
 // The argument is the simulated model, seeded before the start as a user's choice would be.
 void BM_DemoWithPanel4000(benchmark::State& bs) {
     App();
-    TTempHome home;
+    bench::TTempHome home;
+    // The runtime folder in it too, as a session of a user has one.
+    ::setenv("XDG_RUNTIME_DIR", home.Dir.c_str(), 1);
     const std::string others = home.Dir + "/data/Korvane SW/TS_1k-2k/Others";
     std::filesystem::create_directories(others);
     WriteDemoUnitInfo(others + "/DemoUnits.ini", "Demo", ModelToModelFlashCode(static_cast<int>(bs.range(0))), 2024, 1,
