@@ -22,6 +22,7 @@
 #include "QtBenchMain.h"
 #include "core/InstrumentIdentity.h"
 #include "core/ModelTable.h"
+#include "gui/core/FramePacer.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/Program.h"
 #include "gui/display/ScopeCRTWidget.h"
@@ -64,6 +65,9 @@ void BM_DemoWithPanel4000(benchmark::State& bs) {
     shell.Ui().RunMessageLoop = [&] {
         gui::TMainWindow* w = shell.Window();
         w->show();
+        // The paints are what this bench times: the offscreen window counts as one somebody sees (a window
+        // nobody sees is not painted).
+        if (auto* pacer = w->findChild<gui::TFramePacer*>("FramePacer")) pacer->Seen = [] { return true; };
         for (int i = 0; i < 1000 && !st.Core.Startup.StartupCompleted; ++i) QApplication::processEvents();
         if (!st.Instrument.UnitReadyFlag || !st.Core.Startup.StartupCompleted) {
             error = "the demo start-up failed";
