@@ -3,10 +3,14 @@
 // lengths from 10,000 to 250,000 points, which should grow linearly.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "analysis/AnalysisCommands.h"
 #include "analysis/MeasAlgorithms.h"
+#include "analysis/MeasLevels.h"
 #include "analysis/Measurements.h"
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
@@ -43,6 +47,36 @@ struct TBench {
         }
     }
 };
+
+// The level histogram of a noisy sine about the screen's middle, as each recount counts it twice (the
+// whole record and between the margins); beside it, in the same run, a plain sum over the same points.
+void BM_LevelHistogramOfASine(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TBench b(n);
+    TSignalObj& o = b.State->Signal.YT(0);
+    uint32_t seed = 12345;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        o.SetReAbs(i, 0.3 * std::sin(i * 0.0628) + 0.01 * ((seed >> 8) / 16777216.0 - 0.5));
+    }
+    TLevelHistogram h{};
+    for (auto _ : state) benchmark::DoNotOptimize(FillLevelHistogram(h, o, false, 0, 0));
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_LevelHistogramOfASine)->Arg(32000)->Unit(benchmark::kMicrosecond);
+
+void BM_LevelHistogramReferenceSum(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<double> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = 0.3 * std::sin(i * 0.0628);
+    for (auto _ : state) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_LevelHistogramReferenceSum)->Arg(32000)->Unit(benchmark::kMicrosecond);
 
 void AllParameters(TProgramState& st, benchmark::State& state) {
     TMeasAnns anns{};

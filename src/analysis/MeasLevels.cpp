@@ -106,31 +106,50 @@ std::string DivisionsText(const TAnalysisTier& st, double q) {
 }  // namespace meas
 
 // ---------------------------------------------------------------------------------------------------
-int FillLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, bool ranged, int32_t from, int32_t to) {
-    h.fill(0);
-    const TMeasSourceView v = MakeSignalView(sig, 0, 0, 0, 0, -1);
-    const int32_t last = v.Count - 1;
-    int32_t a = 0, b = last;
-    if (ranged) {
-        a = std::max(from, 0);
-        b = std::min(to, last);
-    }
-    // The same arithmetic as the signal's value-to-quantum conversion.
-    const double off = sig.SmartVertOffset(), vpd = sig.VoltByDivZoom(), pos = sig.SmartVertPosition();
+namespace {
+
+// Counts the points a..b of one kind of view (stored points, or values converted per point). Four
+// partial counts take turns, so that a run of points in one bin does not wait on its own last count.
+template <class Points>
+int CountLevelBins(TLevelHistogram& h, const Points& pt, int32_t a, int32_t b, double off, double vpd, double pos) {
+    std::array<std::array<uint32_t, kLevelHistogramBins>, 4> part{};
     int counted = 0;
     for (int32_t i = a; i <= b; ++i) {
-        const double x = v.Value(i);
+        const double x = pt(i);
         if (x == NoPointValue) continue;
+        // The same arithmetic as the signal's value-to-quantum conversion.
         const double yq = ((x - off) / vpd + 4 + pos) * 0.125 * 1024;
         if (!(yq >= 0 && yq < 1100)) continue;  // far outside the screen (or not a number)
         // To the nearest integer, halves to even, without a library call per point.
         const int y = static_cast<int>((yq + kRoundingMagic) - kRoundingMagic);
-        const int bin = y >= 512 ? (y + 2) / 4 : (y + 1) / 4;
-        if (bin < 2 || bin > 254) continue;
-        ++h[static_cast<size_t>(bin)];
-        ++counted;
+        // (y + 2) / 4 from the middle up, (y + 1) / 4 below it (y is not negative here): without a
+        // branch, which a trace about the middle would mispredict half the time.
+        const int bin = (y + 1 + static_cast<int>(y >= 512)) >> 2;
+        const bool in = bin >= 2 && bin <= 254;
+        part[static_cast<size_t>(i & 3)][static_cast<size_t>(in ? bin : 0)] += in ? 1u : 0u;
+        counted += in ? 1 : 0;
     }
+    for (size_t k = 0; k < h.size(); ++k) h[k] += part[0][k] + part[1][k] + part[2][k] + part[3][k];
     return counted;
+}
+
+}  // namespace
+
+int AddToLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, int32_t from, int32_t to) {
+    const TMeasSourceView v = MakeSignalView(sig, 0, 0, 0, 0, -1);
+    const int32_t a = std::max(from, 0), b = std::min(to, v.Count - 1);
+    if (a > b) return 0;
+    const double off = sig.SmartVertOffset(), vpd = sig.VoltByDivZoom(), pos = sig.SmartVertPosition();
+    if (v.Raw)
+        return CountLevelBins(
+            h, [raw = v.Raw](int32_t i) { return raw[i]; }, a, b, off, vpd, pos);
+    return CountLevelBins(
+        h, [&sig](int32_t i) { return sig.GetZoomPointValue(i); }, a, b, off, vpd, pos);
+}
+
+int FillLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, bool ranged, int32_t from, int32_t to) {
+    h.fill(0);
+    return ranged ? AddToLevelHistogram(h, sig, from, to) : AddToLevelHistogram(h, sig, 0, INT32_MAX);
 }
 
 void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, const TCustomSignalObj& sig, double& base,
@@ -256,13 +275,18 @@ void CountMargins(TAnalysisTier& st, int sn) {
 void CountBetweenMargins(TAnalysisTier& st, int sn) {
     TMeasState& m = M(st);
     TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(sn));
-    const TSignalObj& sig = Sig(st, sn);
-    const int n = FillLevelHistogram(lv.Margins, sig, true, m.Define.CountedMargins(sn, mmlrLeft),
-                                     m.Define.CountedMargins(sn, mmlrRight));
-    lv.NoPointsBetweenMargins = n == 0;
-    if (n == 0) return;
+    FinishBetweenMargins(st, sn,
+                         FillLevelHistogram(lv.Margins, Sig(st, sn), true, m.Define.CountedMargins(sn, mmlrLeft),
+                                            m.Define.CountedMargins(sn, mmlrRight)));
+}
+
+void FinishBetweenMargins(TAnalysisTier& st, int sn, int counted) {
+    TMeasState& m = M(st);
+    TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(sn));
+    lv.NoPointsBetweenMargins = counted == 0;
+    if (counted == 0) return;
     double base, top;
-    FindTopBaseFromHistogram(lv.Margins, true, sig, base, top);
+    FindTopBaseFromHistogram(lv.Margins, true, Sig(st, sn), base, top);
     m.Define.SetCountedBaseTopBetweenMargs(sn, mtbBase, base);
     m.Define.SetCountedBaseTopBetweenMargs(sn, mtbTop, top);
 }

@@ -17,6 +17,8 @@ enum TMeasSide : uint8_t { msLeft, msRight };
 // Zeroes the counts and counts the displayed points (from..to when ranged) by Y quantum into bins
 // 2..254; returns the number of points counted.
 int FillLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, bool ranged, int32_t from, int32_t to);
+// Adds the displayed points from..to (within the record) to the counts; returns how many it counted.
+int AddToLevelHistogram(TLevelHistogram& h, const TSignalObj& sig, int32_t from, int32_t to);
 // Base and Top of a histogram: the populated peaks (histogram method) or the extreme bins.
 void FindTopBaseFromHistogram(const TLevelHistogram& h, bool histogramMethod, const TCustomSignalObj& sig, double& base,
                               double& top);
@@ -26,6 +28,8 @@ void CountGlobalTopBase(TAnalysisTier& st, int sn);
 void CountThresholds(TAnalysisTier& st, int sn);
 void CountMargins(TAnalysisTier& st, int sn);
 void CountBetweenMargins(TAnalysisTier& st, int sn);
+// The levels between the margins from their histogram (Margins), which counted that many points.
+void FinishBetweenMargins(TAnalysisTier& st, int sn, int counted);
 
 // The n-th edge (n div 2 + 1 falling edges for odd n, rising for even) of the whole signal, or -1.
 int FindNthEdge(TAnalysisTier& st, int sn, int n, TMeasSide side);
