@@ -1,6 +1,7 @@
 #include "display/ParamLayers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -25,36 +26,65 @@ T_Meas_ParamLayer::T_Meas_ParamLayer(TDisplayEnv* env, std::string aName, int Wi
                                      bool aXY, TMarkerLayerServices* services)
     : TMarkerLayer(env, std::move(aName), Width, Height, aLayerRank, aXY, services) {}
 
-void T_Meas_ParamLayer::DottedRow(int y, uint32_t word) {
-    for (int x = Fxb + 1; x < Fxe; ++x)
-        if (x & 1) SetPoint(x, y, word);
-}
+namespace {
+
+// The definition lines: the frame of the margins and of Top and Bot, and three dotted threshold rows
+// (odd columns strictly inside the frame).
+struct TDefinitionLines {
+    int Left, Top, Right, Bot;
+    std::array<int, 3> Rows;
+    bool Lit(int x, int y) const {
+        const bool across = x >= Left && x <= Right, along = y >= Top && y <= Bot;
+        if ((across && (y == Top || y == Bot)) || (along && (x == Left || x == Right))) return true;
+        return (x & 1) && x > Left && x < Right && (y == Rows[0] || y == Rows[1] || y == Rows[2]);
+    }
+    // Calls f(x, y) for every pixel of the lines (some twice).
+    template <class F>
+    void ForEachPixel(F&& f) const {
+        for (int x = Left; x <= Right; ++x) {
+            f(x, Top);
+            f(x, Bot);
+        }
+        for (int y = Top; y <= Bot; ++y) {
+            f(Left, y);
+            f(Right, y);
+        }
+        for (int x = Left + 1; x < Right; ++x)
+            if (x & 1)
+                for (int y : Rows) f(x, y);
+    }
+};
+
+}  // namespace
 
 void T_Meas_ParamLayer::PaintMeas_Params(double Left, double Top, double Right, double Bot, double Up, double Mid,
                                          double Low) {
-    const int up = Y_To_ScrOrdinata(Up), mid = Y_To_ScrOrdinata(Mid), low = Y_To_ScrOrdinata(Low);
-    const int top = Y_To_ScrOrdinata(Top), bot = Y_To_ScrOrdinata(Bot);
-    const int left = X4000_To_ScrAbscissa(Left), right = X4000_To_ScrAbscissa(Right);
-    const bool cols = left != Fxb || right != Fxe;
-    const bool rows = top != Fyv || bot != Fyn;
-    auto must = [&](int oldRow, int newRow) { return oldRow != newRow || cols || oldRow == Fyv || oldRow == Fyn; };
-    const bool thresholds = must(FThrUp, up) || must(FThrMid, mid) || must(FThrLow, low);
-    if (!thresholds && !cols && !rows) return;
+    const TDefinitionLines now{X4000_To_ScrAbscissa(Left),
+                               Y_To_ScrOrdinata(Top),
+                               X4000_To_ScrAbscissa(Right),
+                               Y_To_ScrOrdinata(Bot),
+                               {Y_To_ScrOrdinata(Up), Y_To_ScrOrdinata(Mid), Y_To_ScrOrdinata(Low)}};
+    const TDefinitionLines was{Fxb, Fyv, Fxe, Fyn, {FThrUp, FThrMid, FThrLow}};
+    if (now.Left == was.Left && now.Top == was.Top && now.Right == was.Right && now.Bot == was.Bot &&
+        now.Rows == was.Rows)
+        return;
+    // Only the pixels whose word changes are written: the lines move by a row or two from acquisition to
+    // acquisition, and each written pixel is composed anew.
     BeginUpdate();
-    if (thresholds) {
-        DottedRow(FThrUp, 0);
-        DottedRow(FThrMid, 0);
-        DottedRow(FThrLow, 0);
-        FThrUp = up;
-        FThrMid = mid;
-        FThrLow = low;
-    }
-    MoveFrame(left, top, right, bot, true);
-    if (thresholds) {
-        DottedRow(FThrUp, 1);
-        DottedRow(FThrMid, 1);
-        DottedRow(FThrLow, 1);
-    }
+    auto settle = [&](int x, int y) {
+        if (x <= 0 || x >= FXLast || y <= 0 || y >= FYLast) return;
+        const uint32_t word = now.Lit(x, y) ? 1u : 0u;
+        if (FExistPoints[static_cast<size_t>(PixelIndex(x, y))] != word) SetPoint(x, y, word);
+    };
+    was.ForEachPixel(settle);
+    now.ForEachPixel(settle);
+    Fxb = now.Left;
+    Fyv = now.Top;
+    Fxe = now.Right;
+    Fyn = now.Bot;
+    FThrUp = now.Rows[0];
+    FThrMid = now.Rows[1];
+    FThrLow = now.Rows[2];
     EndUpdate();
 }
 

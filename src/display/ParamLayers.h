@@ -27,7 +27,6 @@ public:
     int ThrLow() const { return FThrLow; }
 
 private:
-    void DottedRow(int y, uint32_t word);
     int FThrUp = 0, FThrMid = 0, FThrLow = 0;
     TNearlyMeasLine FNearlyMeasLine = nlNone;
 };

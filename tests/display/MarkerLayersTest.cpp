@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 
 #include "common/Assert.h"
@@ -179,6 +180,28 @@ TEST_F(MarkerLayersTest, MovingOnlyTheTopRedrawsAThresholdLyingOnTheOldTop) {
     const int lit = CountLit(*l);
     l->PaintMeas_Params(400, 900, 3600, 256, 768, 512, 300);
     EXPECT_EQ(CountLit(*l), lit);
+}
+
+// However the lines move (onto each other, across, off the layer), the layer ends as a new one that
+// was painted once with the last definition.
+TEST_F(MarkerLayersTest, TheDefinitionLinesEndAsIfPaintedOnceWhereverTheyMove) {
+    auto l = Make<T_Meas_ParamLayer>(401, 101);
+    std::mt19937 random(7);
+    auto q = [&](int hi) { return std::uniform_int_distribution<int>(-200, hi + 200)(random); };
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        double v[7] = {double(q(4000)), double(q(1024)), double(q(4000)), double(q(1024)),
+                       double(q(1024)), double(q(1024)), double(q(1024))};
+        if (step % 3 == 1) v[4] = v[1];  // a threshold on Top
+        if (step % 5 == 2) {             // Top alone moves a little
+            v[1] += 4;
+        }
+        l->PaintMeas_Params(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+        auto fresh = Make<T_Meas_ParamLayer>(401, 101, lrMarker2);
+        fresh->PaintMeas_Params(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+        for (int x = 0; x <= l->XLast(); ++x)
+            for (int y = 0; y <= l->YLast(); ++y) ASSERT_EQ(Lit(*l, x, y), Lit(*fresh, x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(MarkerLayersTest, MeasurementPressPrefersTheMarginsAndSlopeModeWritesTheCrossing) {
