@@ -4,7 +4,9 @@
 // millisecond as its timer does (with persistence on, its 50 ms tick as well). Every AcqProcessStep call
 // is timed: "median_us", "p99_us", "p999_us" and "max_us" over all steps, "read_p99_us" over those that
 // read the stream, "cycle_p99_us" and "cycle_max_us" over those that finish an acquisition and start the
-// next (the after-acquisition pass, with its measurements, runs in them); "persist_p99_us" and
+// next (the after-acquisition pass, with its measurements, runs in them); "end_p99_us", "pass_p99_us" and
+// "start_p99_us" split those into the step that ends the acquisition, the steps that go on with its
+// results ("pass_steps" of them), and the others (the start of the next); "persist_p99_us" and
 // "persist_max_us" are the parts of the persistence tick between two hand-overs to the loop. Beside
 // them, in the same run, two references for a busy machine: "ref_copy_us", the median time of a copy of
 // one record's bytes (the stream words of every channel), and "ref_call_us", the median cost of an empty
@@ -82,15 +84,24 @@ void BM_DemoAcqStepTimes(benchmark::State& bs) {
     std::vector<double> steps;
     steps.reserve(1 << 20);
     bool timing = false;
-    std::vector<double> streamSteps, cycleSteps;
+    std::vector<double> streamSteps, cycleSteps, endSteps, passSteps, startSteps;
     st.Core.Hooks.AcqProcessStep = [&] {
         const bool streaming = st.Instrument.AcqStreamingFlag;
+        const bool pending = st.Instrument.Acq.AfterAcquisitionPending;
+        const int counted = st.Instrument.AcqCounter;
         const auto t0 = Clock::now();
         AcqProcessStep(st);
         const auto t1 = Clock::now();
         if (!timing) return;
         steps.push_back(Us(t1 - t0));
         (streaming ? streamSteps : cycleSteps).push_back(Us(t1 - t0));
+        if (streaming) return;
+        if (pending)
+            passSteps.push_back(Us(t1 - t0));
+        else if (st.Instrument.AcqCounter != counted)
+            endSteps.push_back(Us(t1 - t0));
+        else
+            startSteps.push_back(Us(t1 - t0));
     };
     // The persistence tick hands the loop over between its parts: the time of each part.
     std::vector<double> parts;
@@ -156,6 +167,12 @@ void BM_DemoAcqStepTimes(benchmark::State& bs) {
     bs.counters["read_p99_us"] = Quantile(streamSteps, 0.99);
     bs.counters["cycle_p99_us"] = Quantile(cycleSteps, 0.99);
     bs.counters["cycle_max_us"] = cycleSteps.empty() ? 0 : *std::max_element(cycleSteps.begin(), cycleSteps.end());
+    // Among them: the step that ends an acquisition (its pass begins there), the steps that go on with
+    // a pass left unfinished, and the others (the start of the next acquisition).
+    bs.counters["end_p99_us"] = Quantile(endSteps, 0.99);
+    bs.counters["pass_p99_us"] = Quantile(passSteps, 0.99);
+    bs.counters["pass_steps"] = static_cast<double>(passSteps.size());
+    bs.counters["start_p99_us"] = Quantile(startSteps, 0.99);
     if (persist) {
         bs.counters["persist_p99_us"] = Quantile(parts, 0.99);
         bs.counters["persist_max_us"] = parts.empty() ? 0 : *std::max_element(parts.begin(), parts.end());

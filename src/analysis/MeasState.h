@@ -3,6 +3,7 @@
 // the result table, the evaluation flags, the settings the measurements own, and the hooks through
 // which they reach the screen, the limit test and the spectrum and jitter parameters.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +81,28 @@ private:
 
 inline constexpr int kLevelHistogramBins = 257;
 using TLevelHistogram = std::array<uint32_t, kLevelHistogramBins>;
+
+// The recount after an acquisition as it goes on in parts (each step of the acquisition loop takes one,
+// and the next acquisition waits for its end): where it stands.
+struct TMeasRecountJob {
+    bool Active = false;
+    // Done, but past its time: the next call ends it, so that what follows runs in the next step.
+    bool Finished = false;
+    // 0: the recount asked for every source, 1: the sources whose record is new, 2: the sources whose
+    // definitions changed, 3: the limit test.
+    int Round = 0;
+    std::array<int, kMeasSourceCount> Levels{};
+    // The source of the round (-1: the round has not begun) and where its recount stands.
+    int Source = -1;
+    int Phase = 0;
+    int Level = 0;
+    int Slot = 0;
+    unsigned ListGeneration = 0;
+    // The next point of a level histogram counted in parts, and the points counted so far.
+    int32_t Point = 0;
+    int Counted = 0;
+    bool Recounted = false;
+};
 
 // What the level count keeps per source.
 struct TMeasSourceLevels {
@@ -253,6 +276,13 @@ struct TMeasState {
     // source): a two-source slot waits for the later of its sources, so that it is measured once,
     // with both sources' levels current.
     uint16_t PendingRecount = 0;
+    // Counts the changes of the slot list, so that a recount going on in parts sees one.
+    unsigned ListGeneration = 0;
+    TMeasRecountJob Recount;
+    // What the recount's parts cost, to foresee whether the next one fits in a step's time: per phase
+    // of a source's recount (and one for the rest), and per slot.
+    std::array<std::chrono::steady_clock::duration, 8> RecountPhaseCost{};
+    std::array<std::chrono::steady_clock::duration, kMeasSlotCount> RecountSlotCost{};
     // Set at each recount of a source; the jitter parameters add the waveform once and clear it.
     std::array<bool, kMeasSourceCount> JitterAddSignal{};
     // The user closes the page: "Meas:Display" goes Off without closing it again.

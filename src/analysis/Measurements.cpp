@@ -310,6 +310,7 @@ void AddMeasParameter(TAnalysisTier& st, int source, int group, int number) {
     ++m.Count;
     if (k < 4) CallHook(m.Hooks.ResetLimitSlot, k);
     m.ListChanged = true;
+    ++m.ListGeneration;
     SetMeasAnnotation(st, k);
     CallHook(m.Hooks.RefreshHisticonMeasLists);
 }
@@ -336,6 +337,7 @@ void RemoveMeasParameter(TAnalysisTier& st, int source, int group, int number) {
     CallHook(m.Hooks.RefreshLimitMenu);
     AnnotatedParamRemoved(st, k);
     m.ListChanged = true;
+    ++m.ListGeneration;
     CallHook(m.Hooks.RefreshHisticonMeasLists);
 }
 
@@ -355,111 +357,288 @@ void RemoveAllMeasParameters(TAnalysisTier& st) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-void RecalcMeasurementsAfterAcquisition(TAnalysisTier& st) {
-    TMeasState& m = M(st);
-    if (!MeasOn(st)) return;
-    bool recounted = false;
-    // Recounts the sources of one step at their levels (-1: not at all).
-    auto step = [&](const std::array<int, kMeasSourceCount>& levels) {
-        m.PendingRecount = 0;
-        for (int s = 0; s < kMeasSourceCount; ++s)
-            if (levels[static_cast<size_t>(s)] >= 0) m.PendingRecount |= static_cast<uint16_t>(1u << s);
-        for (int s = 0; s < kMeasSourceCount; ++s) {
-            if (levels[static_cast<size_t>(s)] < 0) continue;
-            m.PendingRecount &= static_cast<uint16_t>(~(1u << s));
-            RecountSourceMeasurements(st, s, levels[static_cast<size_t>(s)]);
-            recounted = true;
-        }
-        m.PendingRecount = 0;
-    };
-    std::array<int, kMeasSourceCount> levels;
-    if (m.RecountAllRequest) {
-        for (int s = 0; s < kMeasSourceCount; ++s) levels[static_cast<size_t>(s)] = SourceEnabled(st, s) ? 3 : -1;
-        step(levels);
-        m.RecountAllRequest = false;
-    }
-    if (ValueOr(m.H.Mode, static_cast<int>(mmPermanent)) == mmPermanent) {
-        for (int s = 0; s < kMeasSourceCount; ++s)
-            levels[static_cast<size_t>(s)] = SourceEnabled(st, s) && Sig(st, s).MeasureIsOld() ? 3 : -1;
-        step(levels);
-    }
-    // A recount clears all three changed flags, so it must be deep enough for every flag that is
-    // set: the Top/Base recount includes the thresholds, and every recount includes the margins.
-    for (int s = 0; s < kMeasSourceCount; ++s) {
-        int& level = levels[static_cast<size_t>(s)];
-        level = -1;
-        if (!SourceEnabled(st, s)) continue;
-        if (m.Define.TopBottomChanged(s))
-            level = 2;
-        else if (m.Define.ThresholdsChanged(s))
-            level = 1;
-        else if (m.Define.MarginsChanged(s))
-            level = 0;
-    }
-    step(levels);
-    if (recounted && LimitTestOn(st)) CallHook(m.Hooks.RunLimitTest);
-}
+namespace {
 
-void RecountSourceMeasurements(TAnalysisTier& st, int sn, int level) {
-    TMeasState& m = M(st);
-    TMeasSourceHandlers& h = SH(st, sn);
-    TSignalObj& sig = Sig(st, sn);
-    if (sn >= snF1 && h.Lists[tpgFFTFreq] && h.Lists[tpgFFTFreq]->Disabled() == IsSpectrumMeasurable(st, sn))
-        UpdateMeasSourceEnabling(st, sn);
-    if (m.Hooks.SourceScalesChanged && m.Hooks.SourceScalesChanged(sn)) {
-        // Their texts are in the signal's units.
-        for (TAppleHandler* c :
-             std::initializer_list<TAppleHandler*>{h.Base, h.Top, h.LeftMarker, h.RightMarker, h.Thresh,
-                                                   h.QuantaThresh[0], h.QuantaThresh[1], h.QuantaThresh[2]})
-            if (c) c->UpdateAllSwitchers();
-    }
-    bool proceed = SourceEnabled(st, sn);
-    if (proceed) {
-        TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(sn));
-        if (level == 3) lv.LevelsNotFound = true;
-        if (lv.LevelsNotFound) level = 3;
-        if (level == 3 && CheckLevelsFound(st, sn)) proceed = false;
-    }
-    if (proceed) {
-        ++m.RecountInProgress;
-        if (level >= 2) CountGlobalTopBase(st, sn);
-        if (level >= 1) CountThresholds(st, sn);
-        if (!sig.Spectrum()) {
-            CountMargins(st, sn);
-            CountBetweenMargins(st, sn);
-            if (sn == GetMeasDisplaySource(st)) ShowMeasDefinition(st, sn);
-        }
-        ComputeSourceParameters(st, sn);
-    }
-    m.RecountInProgress = 0;
-    sig.SetMeasureIsOld(false);
-    m.Define.ClearChangedFlags(sn);
-}
+using TClock = std::chrono::steady_clock;
 
-void ComputeSourceParameters(TAnalysisTier& st, int sn, bool all) {
+// The points of a level histogram counted in one part of a recount.
+constexpr int32_t kHistogramPartPoints = 8192;
+
+enum TSourcePhase : int { spBegin, spWhole, spLevels, spMargins, spDefinition, spParameters, spEnd };
+
+// The counted levels' parts set RecountInProgress while they run, so that the settings they write back
+// do not show the definition lines meanwhile (the recount shows them itself).
+class TRecountPart {
+public:
+    explicit TRecountPart(TMeasState& m) : FM(m) { ++FM.RecountInProgress; }
+    ~TRecountPart() { FM.RecountInProgress = 0; }
+    TRecountPart(const TRecountPart&) = delete;
+    TRecountPart& operator=(const TRecountPart&) = delete;
+
+private:
+    TMeasState& FM;
+};
+
+void BeginSourceParameters(TAnalysisTier& st, int sn) {
     TMeasState& m = M(st);
     CallHook(m.Hooks.OpenMeasurePage);
     if (m.Table.AllLinesWasDestroyed) FillMeasResultTable(st);
     m.JitterAddSignal.at(static_cast<size_t>(sn)) = true;
-    const bool statistic = DisplayMode(st) == mdStatistic;
-    for (int k = 0; k < m.Count; ++k) {
-        TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
-        const bool twoSources = IsTwoSourceGroup(p.ParamsGroup());
-        const bool mine = all || p.Istoch() == sn || (twoSources && p.Istoch2() == sn);
-        if (!mine) continue;
-        // Its other source is recounted later in this step: measured then.
-        if (!all && twoSources && (m.PendingRecount >> (p.Istoch() == sn ? p.Istoch2() : p.Istoch()) & 1u)) continue;
-        double value;
-        std::string unit;
-        CalcMeasParameter(st, k, value, unit);
-        AddNextMeasure(st, k, unit, value);
-        SetTableCell(m, k + 1, 1, FormatMeasValue(st, value) + unit);
-        if (!p.LimitPossible() && p.StatOfParam()->n() >= 10) {
-            p.SetLimitPossible(true);
-            CallHook(m.Hooks.RefreshLimitMenu);
-        }
-        if (statistic) WriteMeasStatisticsRow(st, k);
+}
+
+// Measures slot k when it is one of the source's; false when it is not (or waits for its other source).
+bool ComputeSlotOfSource(TAnalysisTier& st, int sn, int k, bool all) {
+    TMeasState& m = M(st);
+    TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
+    const bool twoSources = IsTwoSourceGroup(p.ParamsGroup());
+    const bool mine = all || p.Istoch() == sn || (twoSources && p.Istoch2() == sn);
+    if (!mine) return false;
+    // Its other source is recounted later in this step: measured then.
+    if (!all && twoSources && (m.PendingRecount >> (p.Istoch() == sn ? p.Istoch2() : p.Istoch()) & 1u)) return false;
+    double value;
+    std::string unit;
+    CalcMeasParameter(st, k, value, unit);
+    AddNextMeasure(st, k, unit, value);
+    SetTableCell(m, k + 1, 1, FormatMeasValue(st, value) + unit);
+    if (!p.LimitPossible() && p.StatOfParam()->n() >= 10) {
+        p.SetLimitPossible(true);
+        CallHook(m.Hooks.RefreshLimitMenu);
     }
+    if (DisplayMode(st) == mdStatistic) WriteMeasStatisticsRow(st, k);
+    return true;
+}
+
+// One part of source sn's recount at level j.Level; true when the source's recount is done.
+bool RecountSourcePart(TAnalysisTier& st, int sn, TMeasRecountJob& j) {
+    TMeasState& m = M(st);
+    TMeasSourceLevels& lv = m.Levels.at(static_cast<size_t>(sn));
+    TSignalObj& sig = Sig(st, sn);
+    // A source switched off between two parts ends its recount.
+    if (j.Phase != spBegin && j.Phase != spEnd && !SourceEnabled(st, sn)) j.Phase = spEnd;
+    switch (j.Phase) {
+        case spBegin: {
+            TMeasSourceHandlers& h = SH(st, sn);
+            if (sn >= snF1 && h.Lists[tpgFFTFreq] && h.Lists[tpgFFTFreq]->Disabled() == IsSpectrumMeasurable(st, sn))
+                UpdateMeasSourceEnabling(st, sn);
+            if (m.Hooks.SourceScalesChanged && m.Hooks.SourceScalesChanged(sn)) {
+                // Their texts are in the signal's units.
+                for (TAppleHandler* c :
+                     std::initializer_list<TAppleHandler*>{h.Base, h.Top, h.LeftMarker, h.RightMarker, h.Thresh,
+                                                           h.QuantaThresh[0], h.QuantaThresh[1], h.QuantaThresh[2]})
+                    if (c) c->UpdateAllSwitchers();
+            }
+            if (!SourceEnabled(st, sn)) {
+                j.Phase = spEnd;
+                return false;
+            }
+            if (j.Level == 3) lv.LevelsNotFound = true;
+            if (lv.LevelsNotFound) j.Level = 3;
+            if (j.Level == 3) {
+                lv.Whole.fill(0);
+                j.Point = 0;
+                j.Counted = 0;
+                j.Phase = spWhole;
+            } else {
+                j.Phase = spLevels;
+            }
+            return false;
+        }
+        case spWhole: {
+            const int32_t end = sig.KolPointsZoom();
+            j.Counted += AddToLevelHistogram(lv.Whole, sig, j.Point, j.Point + kHistogramPartPoints - 1);
+            j.Point += kHistogramPartPoints;
+            if (j.Point < end) return false;
+            lv.LevelsNotFound = j.Counted == 0;
+            j.Phase = lv.LevelsNotFound ? spEnd : spLevels;
+            return false;
+        }
+        case spLevels: {
+            TRecountPart part(m);
+            if (j.Level >= 2) CountGlobalTopBase(st, sn);
+            if (j.Level >= 1) CountThresholds(st, sn);
+            if (sig.Spectrum()) {
+                j.Phase = spParameters;
+                j.Slot = -1;
+                return false;
+            }
+            CountMargins(st, sn);
+            lv.Margins.fill(0);
+            j.Point = m.Define.CountedMargins(sn, mmlrLeft);
+            j.Counted = 0;
+            j.Phase = spMargins;
+            return false;
+        }
+        case spMargins: {
+            const int32_t right = m.Define.CountedMargins(sn, mmlrRight);
+            const int32_t to = std::min(right, j.Point + kHistogramPartPoints - 1);
+            j.Counted += AddToLevelHistogram(lv.Margins, sig, j.Point, to);
+            j.Point = to + 1;
+            if (j.Point <= right && j.Point < sig.KolPointsZoom()) return false;
+            FinishBetweenMargins(st, sn, j.Counted);
+            j.Phase = spDefinition;
+            return false;
+        }
+        case spDefinition: {
+            TRecountPart part(m);
+            if (sn == GetMeasDisplaySource(st)) ShowMeasDefinition(st, sn);
+            j.Phase = spParameters;
+            j.Slot = -1;
+            return false;
+        }
+        case spParameters: {
+            TRecountPart part(m);
+            if (j.Slot < 0) {
+                BeginSourceParameters(st, sn);
+                j.Slot = 0;
+                j.ListGeneration = m.ListGeneration;
+            }
+            // A slot added or taken away meanwhile: the rest waits for the next recount.
+            if (j.ListGeneration != m.ListGeneration) j.Slot = m.Count;
+            // One slot a part.
+            if (j.Slot < m.Count) ComputeSlotOfSource(st, sn, j.Slot++, false);
+            if (j.Slot < m.Count) return false;
+            j.Phase = spEnd;
+            return false;
+        }
+        default: break;
+    }
+    m.RecountInProgress = 0;
+    sig.SetMeasureIsOld(false);
+    m.Define.ClearChangedFlags(sn);
+    return true;
+}
+
+// The levels of each source in a round of the recount (-1: not recounted); false: the round is left out.
+bool RoundLevels(TAnalysisTier& st, int round, std::array<int, kMeasSourceCount>& levels) {
+    TMeasState& m = M(st);
+    for (int s = 0; s < kMeasSourceCount; ++s) {
+        int& level = levels[static_cast<size_t>(s)];
+        level = -1;
+        if (!SourceEnabled(st, s)) continue;
+        switch (round) {
+            case 0: level = 3; break;
+            case 1: level = Sig(st, s).MeasureIsOld() ? 3 : -1; break;
+            default:
+                // A recount clears all three changed flags, so it must be deep enough for every flag that
+                // is set: the Top/Base recount includes the thresholds, and every recount includes the
+                // margins.
+                if (m.Define.TopBottomChanged(s))
+                    level = 2;
+                else if (m.Define.ThresholdsChanged(s))
+                    level = 1;
+                else if (m.Define.MarginsChanged(s))
+                    level = 0;
+        }
+    }
+    if (round == 0) return m.RecountAllRequest;
+    if (round == 1) return ValueOr(m.H.Mode, static_cast<int>(mmPermanent)) == mmPermanent;
+    return true;
+}
+
+// One part of the recount; true when it is done.
+bool RecountPart(TAnalysisTier& st, TMeasRecountJob& j) {
+    TMeasState& m = M(st);
+    if (j.Round == 3) {
+        if (j.Recounted && LimitTestOn(st)) CallHook(m.Hooks.RunLimitTest);
+        return true;
+    }
+    if (j.Source < 0) {
+        if (!RoundLevels(st, j.Round, j.Levels)) {
+            ++j.Round;
+            return false;
+        }
+        m.PendingRecount = 0;
+        for (int s = 0; s < kMeasSourceCount; ++s)
+            if (j.Levels[static_cast<size_t>(s)] >= 0) m.PendingRecount |= static_cast<uint16_t>(1u << s);
+        j.Source = 0;
+        j.Phase = spBegin;
+    }
+    while (j.Source < kMeasSourceCount && j.Levels[static_cast<size_t>(j.Source)] < 0) ++j.Source;
+    if (j.Source < kMeasSourceCount) {
+        if (j.Phase == spBegin) {
+            m.PendingRecount &= static_cast<uint16_t>(~(1u << j.Source));
+            j.Level = j.Levels[static_cast<size_t>(j.Source)];
+        }
+        if (!RecountSourcePart(st, j.Source, j)) return false;
+        j.Recounted = true;
+        ++j.Source;
+        j.Phase = spBegin;
+        return false;
+    }
+    m.PendingRecount = 0;
+    if (j.Round == 0) m.RecountAllRequest = false;
+    ++j.Round;
+    j.Source = -1;
+    return false;
+}
+
+// What the next part of the recount cost last time (decaying slowly from its highest): each phase, and
+// each slot of the parameters.
+TClock::duration& NextPartCost(TMeasState& m, const TMeasRecountJob& j) {
+    const bool inSource = j.Round < 3 && j.Source >= 0 && j.Source < kMeasSourceCount;
+    if (inSource && j.Phase == spParameters && j.Slot >= 0 && j.Slot < kMeasSlotCount)
+        return m.RecountSlotCost[static_cast<size_t>(j.Slot)];
+    return m.RecountPhaseCost[static_cast<size_t>(inSource ? j.Phase : spEnd + 1)];
+}
+
+// Goes on with the recount until it is done, or until the next part, costing half as much again as it
+// did last time, would end past `until`; true when done. A recount going on takes one part at least,
+// so that it ends whatever its parts cost.
+bool RunRecountParts(TAnalysisTier& st, TClock::time_point until, bool goingOn) {
+    TMeasState& m = M(st);
+    TMeasRecountJob& j = m.Recount;
+    const bool bounded = until != TClock::time_point::max();
+    for (bool first = true;; first = false) {
+        if (j.Finished) break;
+        if (!MeasOn(st)) {
+            // Switched off meanwhile: nothing more is measured.
+            m.PendingRecount = 0;
+            break;
+        }
+        TClock::duration& cost = NextPartCost(m, j);
+        const TClock::time_point start = TClock::now();
+        if (bounded && !(first && goingOn) && start + cost + cost / 2 > until) return false;
+        const bool done = RecountPart(st, j);
+        const TClock::time_point end = TClock::now();
+        cost = std::max(end - start, cost - cost / 8);
+        if (done) {
+            if (bounded && end >= until) {
+                j.Finished = true;
+                return false;
+            }
+            break;
+        }
+    }
+    j = TMeasRecountJob{};
+    return true;
+}
+
+}  // namespace
+
+bool RecalcMeasurementsAfterAcquisition(TAnalysisTier& st, std::chrono::steady_clock::time_point until) {
+    TMeasRecountJob& j = M(st).Recount;
+    if (j.Active) {
+        // A recount left unfinished by a step goes on: a bounded call is that step's pass going on, an
+        // unbounded one ends it before its own.
+        if (!RunRecountParts(st, until, true)) return false;
+        if (until != TClock::time_point::max()) return true;
+    }
+    if (!MeasOn(st)) return true;
+    j = TMeasRecountJob{};
+    j.Active = true;
+    return RunRecountParts(st, until, false);
+}
+
+void RecountSourceMeasurements(TAnalysisTier& st, int sn, int level) {
+    TMeasRecountJob j;
+    j.Level = level;
+    while (!RecountSourcePart(st, sn, j)) {}
+}
+
+void ComputeSourceParameters(TAnalysisTier& st, int sn, bool all) {
+    TMeasState& m = M(st);
+    BeginSourceParameters(st, sn);
+    for (int k = 0; k < m.Count; ++k) ComputeSlotOfSource(st, sn, k, all);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // recount after each acquisition, the statistics, the "Measure" result table with its pop-up menu,
 // the annotations and definition lines of the measured parameters, and the remote answers of
 // "Meas:Res".
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,11 @@ bool SourceHasJitterParameter(const TAnalysisTier& st, int source);
 void UpdateMeasSourceEnabling(TAnalysisTier& st, int source);
 
 // ---- evaluation ----
-void RecalcMeasurementsAfterAcquisition(TAnalysisTier& st);
+// The recount after an acquisition. Given a time, it goes in parts (one at least) until that time has
+// come and returns false while it has more to do; the next call goes on with it. A call without a time
+// ends a recount left unfinished before it does its own.
+bool RecalcMeasurementsAfterAcquisition(
+    TAnalysisTier& st, std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 // Level 3 recounts everything, 2 Top/Base and thresholds, 1 the thresholds, 0 margins and parameters.
 void RecountSourceMeasurements(TAnalysisTier& st, int source, int level);
 void ComputeSourceParameters(TAnalysisTier& st, int source, bool all = false);

@@ -66,6 +66,8 @@ struct TTcpIpProperty;
     /* Stand-ins for tests of the tick: while empty, the main tick runs the acquisition step and the */       \
     /* roll-mode finishing of the instrument itself. */                                                       \
     X(AcqProcessStep, void())                                                                                 \
+    /* Ends an after-acquisition pass that a step left unfinished (before a remote line runs). */             \
+    X(FinishAcquisitionPass, void())                                                                          \
     X(FinishAcquisitionOfEnabledChannels, void())                                                             \
     X(CurrentSamplingMode, int()) /* of the timebase; 2 is roll mode */                                       \
     X(ApplySegmentView, void()) /* the segment overlay is repainted */                                        \

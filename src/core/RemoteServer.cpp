@@ -171,6 +171,7 @@ void RefuseTcpClient(int fd, const std::string& why) {
 // ---------------------------------------------------------------------------------------------------
 std::string ExecRemoteCommand(TCoreTier& st, const std::string& Command) {
     if (std::string failure; TakeRemoteFailureDue(st, Command, failure)) throw std::runtime_error(failure);
+    CallHook(st.Core.Hooks.FinishAcquisitionPass);
     std::string reply;
     st.Root().ExecuteStringOfCommands(Command, false, reply);
     return reply;
@@ -234,6 +235,8 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
         auto run = std::make_shared<TCommandLineRun>(st.Root(), line, false, true);
         return [run, &st](TRemoteServer::TLineReply& reply, std::chrono::steady_clock::time_point& wakeAt) {
             TFlagScope remote(st.Core.RemoteLineRunning);
+            // A client reads and sets what the last acquisition's whole pass has left.
+            CallHook(st.Core.Hooks.FinishAcquisitionPass);
             if (!run->Run(std::chrono::milliseconds(2))) {
                 wakeAt = run->WakeAt();
                 return false;

@@ -193,7 +193,12 @@ void RecalcScaleChangedSignals(TInstrumentTier& st, bool all) {
 // steps below are the instrument's own among them.
 
 void AfterAcquisitionProcessing(TInstrumentTier& st, bool fromTick) {
-    CallHook(Acq(st).Hooks.AcquisitionComplete, fromTick);
+    TAcquisitionState& a = Acq(st);
+    if (!a.Hooks.AcquisitionComplete) return;
+    // Inside a step the pass takes what is left of the step's time and goes on in the next steps.
+    const bool inStep = !fromTick && st.Core.MainWindow.AcqStepBusy;
+    const auto until = inStep ? a.AfterAcquisitionUntil : std::chrono::steady_clock::time_point::max();
+    if (!a.Hooks.AcquisitionComplete(fromTick, until)) a.AfterAcquisitionPending = true;
 }
 
 void AfterAcquisitionUpdate(TInstrumentTier& st, bool refreshPages, bool skipPeriodic) {

@@ -641,6 +641,16 @@ void AcqProcessStep(TInstrumentTier& st) {
     TFlagScope busy(st.Core.MainWindow.AcqStepBusy);
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
+    // An acquisition's results are worked out in parts, in three quarters of a step's time (what ends a
+    // pass takes the rest); nothing else happens until they are done.
+    const auto stepStart = std::chrono::steady_clock::now();
+    a.AfterAcquisitionUntil = stepStart + a.StepTimeBudget * 3 / 4;
+    if (a.AfterAcquisitionPending) {
+        a.AfterAcquisitionPending =
+            a.Hooks.ContinueAcquisitionComplete && !a.Hooks.ContinueAcquisitionComplete(a.AfterAcquisitionUntil);
+        // Done early in the step: the step goes on (to the next start) as any other.
+        if (a.AfterAcquisitionPending || std::chrono::steady_clock::now() >= stepStart + a.StepTimeBudget / 2) return;
+    }
     // A query the loop carries waits for its answer: nothing may start a stream before it has come, and
     // its time-out is counted here too (whoever sent it may have gone).
     if (AnswerAwaitedOverLink(st)) {

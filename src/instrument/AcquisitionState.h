@@ -37,7 +37,10 @@ struct TAcqSettingsValues {
 #define ZS_ACQUISITION_HOOKS(X)                                                                           \
     /* Provided by the program: the stages that run when an acquisition is complete, and the refresh */   \
     /* that ends every pass and runs alone while stopped. */                                              \
-    X(AcquisitionComplete, void(bool fromTick))                                                           \
+    /* The pass runs until `until` (max(): to its end): false when it stopped unfinished, and */          \
+    /* ContinueAcquisitionComplete goes on with it (true once it is done, or when none was left). */        \
+    X(AcquisitionComplete, bool(bool fromTick, std::chrono::steady_clock::time_point until))              \
+    X(ContinueAcquisitionComplete, bool(std::chrono::steady_clock::time_point until))                     \
     X(AcquisitionRefresh, void(bool refreshPages, bool skipPeriodic))                                     \
     /* Provided by the instrument commands: re-send the whole instrument state (after a reconnection). */ \
     X(SendAllInstrumentSettings, void())                                                                  \
@@ -227,6 +230,11 @@ struct TAcquisitionState {
     // A read stops moving points once it has taken this long, and the next step goes on: a step stays
     // short whatever the record length, so the remote clients and the window wait little between steps.
     std::chrono::microseconds StepTimeBudget{300};
+    // The after-acquisition pass stopped unfinished in a step: the next steps go on with it, and nothing
+    // starts before it is done.
+    bool AfterAcquisitionPending = false;
+    // Until when the after-acquisition pass of the present step may run.
+    std::chrono::steady_clock::time_point AfterAcquisitionUntil{};
     // What the last read learnt of its cost: the words of a chunk between two looks at the clock, and
     // what its work after the last chunk took (both kept from read to read).
     int StepChunkWords = 1024;

@@ -1,6 +1,7 @@
 #include "program/AfterAcquisition.h"
 
 #include <array>
+#include <chrono>
 
 #include "analysis/Autoscale.h"
 #include "analysis/Markers.h"
@@ -45,6 +46,8 @@ using TStage = TAfterAcquisitionStage;
 bool XYScreenShown(const TProgramState& st, const TAcqPass&) { return IsXYScreenFormat(GetEffectiveScreenFormat(st)); }
 
 bool Periodic(const TProgramState&, const TAcqPass& pass) { return !pass.SkipPeriodic; }
+
+bool RefreshPart(TProgramState& st, const TAcqPass& pass);
 
 // Later stages read what earlier ones produced: the order is the program's.
 const std::array kAfterAcquisition{
@@ -134,12 +137,7 @@ const std::array kAfterAcquisition{
     TStage{.Name = "stop after N acquisitions",
            .Run = [](TProgramState& st, const TAcqPass&) { StopAfterRunUntilCount(st); }},
     // A roll-mode pass from the tick leaves the periodic work to the passes between the ticks.
-    TStage{.Name = "refresh",
-           .Run =
-               [](TProgramState& st, const TAcqPass& pass) {
-                   RunAfterAcquisitionUpdateStages(
-                       st, {.WithModules = pass.WithModules, .SkipPeriodic = pass.FromTick, .Trace = pass.Trace});
-               }},
+    TStage{.Name = "refresh", .Part = RefreshPart},
     // A position change leaves the level controls to the first acquisition after it.
     TStage{.Name = "deferred channel action",
            .OfModule = true,
@@ -186,8 +184,10 @@ const std::array kAfterAcquisitionUpdate{
     TStage{.Name = "eye from the database",
            .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { ProcessEyeDatabase(st); }},
+    // In parts when the pass has a time: the next acquisition waits for its end.
     TStage{.Name = "measurements",
-           .Run = [](TProgramState& st, const TAcqPass&) { RecalcMeasurementsAfterAcquisition(st); }},
+           .Part = [](TProgramState& st,
+                      const TAcqPass& pass) { return RecalcMeasurementsAfterAcquisition(st, pass.Until); }},
     TStage{.Name = "TDR/TDT measurements",
            .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { UpdateTdrMeasurements(st); }},
@@ -230,36 +230,111 @@ const std::array kAfterAcquisitionUpdate{
                }},
 };
 
+using TClock = std::chrono::steady_clock;
+
+// Runs stages from `at` on: a stage stopped in its parts before goes on with them without being asked
+// again whether it is due. True when the table ran to its end (or a stage took the acquisition); else
+// `at` is the stage that stopped.
+bool RunStagesFrom(std::span<const TStage> stages, TProgramState& st, const TAcqPass& pass, size_t& at, bool resumed) {
+    for (size_t i = at; i < stages.size(); ++i) {
+        const TStage& s = stages[i];
+        if (!(resumed && i == at)) {
+            if (s.OfModule && !pass.WithModules) continue;
+            if (s.Due && !s.Due(st, pass)) continue;
+            if (pass.Trace) pass.Trace->push_back(s.Name);
+            if (s.Run) s.Run(st, pass);
+        }
+        if (s.Part && !s.Part(st, pass)) {
+            at = i;
+            return false;
+        }
+        if (s.Takes && s.Takes(st, pass)) break;
+    }
+    at = 0;
+    return true;
+}
+
+// The refresh as the pass's stage: where it stopped is kept with the pass's progress.
+bool RefreshPart(TProgramState& st, const TAcqPass& pass) {
+    TAfterAcquisitionProgress& p = st.AfterAcquisition;
+    const bool resumed = p.RefreshStopped;
+    const TAcqPass refresh{
+        .WithModules = pass.WithModules, .SkipPeriodic = pass.FromTick, .Trace = pass.Trace, .Until = pass.Until};
+    size_t at = p.RefreshStage;
+    const bool done = RunStagesFrom(kAfterAcquisitionUpdate, st, refresh, at, resumed);
+    p.RefreshStopped = !done;
+    p.RefreshStage = at;
+    return done;
+}
+
+// Runs a table from the start or from where the progress stopped; an unfinished run is kept in it.
+bool RunPass(TProgramState& st, bool whole, const TAcqPass& pass, bool resumed) {
+    TAfterAcquisitionProgress& p = st.AfterAcquisition;
+    if (!resumed) p = TAfterAcquisitionProgress{};
+    bool done;
+    if (whole) {
+        size_t at = p.Stage;
+        done = RunStagesFrom(kAfterAcquisition, st, pass, at, resumed);
+        p.Stage = done ? 0 : at;
+    } else {
+        size_t at = p.RefreshStage;
+        done = RunStagesFrom(kAfterAcquisitionUpdate, st, pass, at, resumed);
+        p.RefreshStopped = !done;
+        p.RefreshStage = at;
+    }
+    if (done) {
+        p = TAfterAcquisitionProgress{};
+        return true;
+    }
+    p.Pending = true;
+    p.Whole = whole;
+    p.Pass = pass;
+    p.Pass.Trace = nullptr;  // the caller's trace is gone by then
+    return false;
+}
+
 }  // namespace
 
 void RunStages(std::span<const TAfterAcquisitionStage> stages, TProgramState& st, const TAcqPass& pass) {
-    for (const TStage& s : stages) {
-        if (s.OfModule && !pass.WithModules) continue;
-        if (s.Due && !s.Due(st, pass)) continue;
-        if (pass.Trace) pass.Trace->push_back(s.Name);
-        if (s.Run) s.Run(st, pass);
-        if (s.Takes && s.Takes(st, pass)) return;
-    }
+    size_t at = 0;
+    TAcqPass whole = pass;
+    whole.Until = TClock::time_point::max();
+    RunStagesFrom(stages, st, whole, at, false);
 }
 
 std::span<const TAfterAcquisitionStage> AfterAcquisitionStages() { return kAfterAcquisition; }
 std::span<const TAfterAcquisitionStage> AfterAcquisitionUpdateStages() { return kAfterAcquisitionUpdate; }
 
-void RunAfterAcquisitionStages(TProgramState& st, const TAcqPass& pass) { RunStages(kAfterAcquisition, st, pass); }
-void RunAfterAcquisitionUpdateStages(TProgramState& st, const TAcqPass& pass) {
-    RunStages(kAfterAcquisitionUpdate, st, pass);
+bool ContinueAfterAcquisitionPass(TProgramState& st, TClock::time_point until) {
+    TAfterAcquisitionProgress& p = st.AfterAcquisition;
+    if (!p.Pending) return true;
+    TAcqPass pass = p.Pass;
+    pass.Until = until;
+    return RunPass(st, p.Whole, pass, true);
+}
+
+bool RunAfterAcquisitionStages(TProgramState& st, const TAcqPass& pass) {
+    ContinueAfterAcquisitionPass(st);
+    return RunPass(st, true, pass, false);
+}
+
+bool RunAfterAcquisitionUpdateStages(TProgramState& st, const TAcqPass& pass) {
+    ContinueAfterAcquisitionPass(st);
+    return RunPass(st, false, pass, false);
 }
 
 void InstallAfterAcquisitionStages(TProgramState& st, bool withModules) {
     TProgramState* p = &st;
     TAcquisitionHooks& h = st.Instrument.Acq.Hooks;
-    h.AcquisitionComplete = [p, withModules](bool fromTick) {
-        RunAfterAcquisitionStages(*p, {.WithModules = withModules, .FromTick = fromTick});
+    h.AcquisitionComplete = [p, withModules](bool fromTick, TClock::time_point until) {
+        return RunAfterAcquisitionStages(*p, {.WithModules = withModules, .FromTick = fromTick, .Until = until});
     };
+    h.ContinueAcquisitionComplete = [p](TClock::time_point until) { return ContinueAfterAcquisitionPass(*p, until); };
     h.AcquisitionRefresh = [p, withModules](bool refreshPages, bool skipPeriodic) {
         RunAfterAcquisitionUpdateStages(
             *p, {.WithModules = withModules, .RefreshPages = refreshPages, .SkipPeriodic = skipPeriodic});
     };
+    st.Core.Hooks.FinishAcquisitionPass = [p] { ContinueAfterAcquisitionPass(*p); };
 }
 
 }  // namespace zs

@@ -491,5 +491,95 @@ TEST_F(MeasEvaluationTest, ADelayBetweenTwoLiveChannelsIsMeasuredOncePerAcquisit
     }
 }
 
+// A recount given a time that has passed goes one part a call; when it is done, every slot has what a
+// whole recount of the same record gives, each measured once.
+TEST_F(MeasEvaluationTest, ARecountInPartsEndsWithWhatAWholeRecountGives) {
+    constexpr int kLong = 40000;  // the level histograms of this record take several parts
+    const int params[][2] = {{tpgYParams, ypMax},
+                             {tpgYParams, ypTop},
+                             {tpgYParams, ypAmplitude},
+                             {tpgXParams, xpFrequency},
+                             {tpgXParams, xpPosWidth}};
+    for (const auto& p : params) Tick(Ch1, p[0], p[1]);
+    Trapezoid t = T;
+    t.P = 800;
+    t.Top = 0.8;
+    t.Base = -0.2;
+    auto results = [&] {
+        std::vector<std::string> r;
+        for (int k = 0; k < meas().Count; ++k) r.push_back(cell(k + 1, 1));
+        return r;
+    };
+    Wave(Ch1, kLong, t);
+    RecalcMeasurementsAfterAcquisition(state);
+    const std::vector<std::string> whole = results();
+    Trapezoid other = t;  // another record in between
+    other.P = 500;
+    other.Top = 0.6;
+    Wave(Ch1, kLong, other);
+    RecalcMeasurementsAfterAcquisition(state);
+    ASSERT_NE(results(), whole);
+
+    Wave(Ch1, kLong, t);
+    int calls = 1;
+    while (!RecalcMeasurementsAfterAcquisition(state, std::chrono::steady_clock::time_point::min())) {
+        ASSERT_LT(++calls, 1000) << "the recount does not end";
+        // Nothing is measured twice, nor before its levels are counted.
+        ASSERT_LE(slot(0).StatOfParam()->n(), 3);
+    }
+    EXPECT_GT(calls, 2 * (kLong / 8192) + static_cast<int>(std::size(params)));
+    EXPECT_EQ(results(), whole);
+    EXPECT_NEAR(slot(0).Resultat(), 0.8, 1e-12);
+    EXPECT_NEAR(slot(3).Resultat(), 1 / (800 * 1e-9), 1e-3);
+    for (int k = 0; k < meas().Count; ++k) EXPECT_EQ(slot(k).StatOfParam()->n(), 3) << "slot " << k;
+    // A recount left unfinished is ended by the next whole one, before its own.
+    Wave(Ch1, kLong, t);
+    EXPECT_FALSE(RecalcMeasurementsAfterAcquisition(state, std::chrono::steady_clock::time_point::min()));
+    RecalcMeasurementsAfterAcquisition(state);
+    EXPECT_EQ(results(), whole);
+    EXPECT_EQ(slot(0).StatOfParam()->n(), 4);
+}
+
+// What changes between two parts of a recount (the slots, the source, the measurements themselves)
+// leaves a recount that ends, and the next one measures as usual.
+TEST_F(MeasEvaluationTest, ARecountInPartsOutlivesChangesBetweenItsParts) {
+    struct TCase {
+        const char* name;
+        std::function<void()> change;
+    };
+    const TCase cases[] = {
+        {"a slot taken away", [this] { Tick(Ch1, tpgYParams, ypMax, false); }},
+        {"a slot added", [this] { Tick(Ch1, tpgYParams, ypMin); }},
+        {"the source switched off", [this] { state.Signal.SignalSources.SetEnablity(Ch1, false); }},
+        {"the measurements off", [this] { exec("Meas:Display OFF"); }},
+        {"a shorter record", [this] { Wave(Ch1, 500, T); }},
+    };
+    for (const TCase& c : cases) {
+        for (int after = 1; after < 14; after += 3) {
+            SCOPED_TRACE(std::string(c.name) + " after part " + std::to_string(after));
+            exec("Meas:Display Param");
+            for (const int n : {ypMax, ypTop}) Tick(Ch1, tpgYParams, n);
+            Tick(Ch1, tpgYParams, ypMin, false);
+            Tick(Ch1, tpgXParams, xpFrequency);
+            Wave(Ch1, 40000, T);
+            int calls = 0;
+            bool done = false;
+            while (!done && ++calls < 1000) {
+                if (calls == after) c.change();
+                done = RecalcMeasurementsAfterAcquisition(state, std::chrono::steady_clock::time_point::min());
+            }
+            ASSERT_TRUE(done);
+            exec("Meas:Display Param");
+            Wave(Ch1, N, T);
+            RecalcMeasurementsAfterAcquisition(state);
+            for (int k = 0; k < meas().Count; ++k) {
+                if (slot(k).ParamsGroup() == tpgYParams && slot(k).ParamsNumber() == ypMax) {
+                    EXPECT_NEAR(slot(k).Resultat(), T.Top, 1e-12);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zs

@@ -18,6 +18,7 @@
 #include "display/ScopeCRT.h"
 #include "display/TotalSignalLayer.h"
 #include "instrument/AcqStep.h"
+#include "instrument/InstrumentState.h"
 #include "signal/SignalObj.h"
 #include "support/NumberList.h"
 
@@ -83,8 +84,12 @@ TEST_P(RecordAfterStopTest, ScreenMarkerMeasurementAndTransferReadOneRecord) {
         for (int run = 0; run < 30; ++run) {
             SCOPED_TRACE("stop " + std::to_string(run));
             Remote(st, "*RunControl Run");
+            // Steps that read or start, each with the steps the results of an acquisition it ended take.
             const int steps = std::uniform_int_distribution<int>(1, 40)(random);
-            for (int i = 0; i < steps; ++i) AcqProcessStep(st);
+            for (int i = 0; i < steps; ++i) {
+                AcqProcessStep(st);
+                while (st.Instrument.Acq.AfterAcquisitionPending) AcqProcessStep(st);
+            }
             stoppedWhileStreaming += st.Instrument.AcqStreamingFlag ? 1 : 0;
             Remote(st, "*RunControl Stop");
             for (int i = 0; i < 3; ++i) MainAcquisitionTick(st);  // the refreshes of a stopped instrument
@@ -126,6 +131,60 @@ TEST_P(RecordAfterStopTest, ScreenMarkerMeasurementAndTransferReadOneRecord) {
         }
         // The stops fell into acquisitions being written, which is where the record could be mixed.
         EXPECT_GE(stoppedWhileStreaming, 10);
+    });
+}
+
+// With measurements on screen, an acquisition's results are worked out over several steps, and the next
+// acquisition waits for them; a script that sees a Single end reads the results of its record.
+TEST(RecordAfterStop, ASingleThatIsOverHasTheMeasurementsOfItsRecord) {
+    WithStartedProgram([](TProgramState& st) {
+        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
+        for (const char* line : {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave",
+                                 "GSS:A:Horiz:Frequency 33.333e6", "GSS:A:Vert:Ch1:Amplitude 0.6",
+                                 "GSS:A:Vert:Ch1:Noise 0.01", "Ch1:Scale 0.1", "Ch1:Offset 0", "Meas:Display Param",
+                                 "Meas:DisplSrc Ch1", "Meas:Ch1:YParam Max", "Meas:Ch1:XParam Freq", "Wfm:Source Ch1"})
+            Remote(st, line);
+        Remote(st, "*RunControl Run");
+        Acquire(st, 2);
+        // One part of the work a step.
+        st.Instrument.Acq.StepTimeBudget = std::chrono::microseconds(0);
+        const TAcquisitionState& a = st.Instrument.Acq;
+        for (int single = 0; single < 6; ++single) {
+            SCOPED_TRACE("single " + std::to_string(single));
+            Remote(st, "*RunControl Single");
+            int pendingSteps = 0;
+            for (int i = 0; i < 100000 && Remote(st, "*RunControl?") != "STOP"; ++i) {
+                AcqProcessStep(st);
+                if (a.AfterAcquisitionPending) {
+                    ++pendingSteps;
+                    // The next acquisition does not start before the results are in.
+                    EXPECT_FALSE(st.Instrument.AcqStreamingFlag);
+                }
+            }
+            EXPECT_GT(pendingSteps, 0);
+            const std::vector<double> data = test::ParseNumberList(Remote(st, "Wfm:Data?"));
+            ASSERT_GT(data.size(), 100u);
+            const double highest = *std::max_element(data.begin(), data.end());
+            const double measured = Number(Remote(st, "Meas:Res? 1"));
+            EXPECT_NEAR(measured, highest, HalfLastDigit(highest, 4) + HalfLastDigit(highest, 5) + 1e-9);
+            // A remote line ends what was left of the pass first.
+            EXPECT_FALSE(st.AfterAcquisition.Pending);
+        }
+        // Left to the steps alone, the results take several steps, and each acquisition starts after them.
+        Remote(st, "*RunControl Run");
+        int passes = 0, longest = 0, run = 0;
+        for (int i = 0; i < 20000 && passes < 5; ++i) {
+            AcqProcessStep(st);
+            if (a.AfterAcquisitionPending) {
+                EXPECT_FALSE(st.Instrument.AcqStreamingFlag);
+                longest = std::max(longest, ++run);
+            } else if (run > 0) {
+                ++passes;
+                run = 0;
+            }
+        }
+        EXPECT_EQ(passes, 5);
+        EXPECT_GT(longest, 3);
     });
 }
 
