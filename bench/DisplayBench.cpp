@@ -440,6 +440,30 @@ void BM_TwoChannelsDotsPersistUnseen(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoChannelsDotsPersistUnseen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The same screen in a window painted at the display's pace while acquisitions come faster: the argument
+// is the acquisitions per frame; each frame composes what they changed in parts of 4096 pixels, as the
+// window does before its paint, and the paint looks at the picture. The reference is 0: the same
+// acquisitions on a screen nobody looks at; the difference is what showing the screen costs one.
+void BM_TwoChannelsDotsPersistPaced(benchmark::State& state) {
+    const size_t perFrame = static_cast<size_t>(state.range(0));
+    TDefaultScreen d;
+    auto acquire = [&](size_t k) {
+        d.Acquire(k, true, std::chrono::milliseconds(1), 16);
+        if (perFrame == 0 || k % perFrame != 0) return;
+        while (!d.scr().ComposeSome(4096)) {}
+        Show(d.scr());
+    };
+    size_t k = 0;
+    for (; k < 400; ++k) acquire(k);
+    long acquisitions = 0;
+    for (auto _ : state) {
+        acquire(k++);
+        ++acquisitions;
+    }
+    state.counters["acq/s"] = benchmark::Counter(static_cast<double>(acquisitions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TwoChannelsDotsPersistPaced)->Arg(0)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
+
 void BM_PointsPerRecord(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
     auto now = std::chrono::steady_clock::time_point{};
