@@ -79,6 +79,8 @@ inline void Acquire(TProgramState& st, int more) {
     const int until = st.Instrument.AcqCounter + more;
     for (int tick = 0; tick < 40000 && st.Instrument.AcqCounter < until; ++tick) MainAcquisitionTick(st);
     ASSERT_GE(st.Instrument.AcqCounter, until);
+    // And until its results are in: the steps after an acquisition work them out in parts.
+    for (int tick = 0; tick < 1000 && st.Instrument.Acq.AfterAcquisitionPending; ++tick) MainAcquisitionTick(st);
 }
 
 }  // namespace zs
