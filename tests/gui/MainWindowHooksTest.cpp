@@ -28,6 +28,7 @@
 #include "gui/framework/DropDownListBoxWidget.h"
 #include "gui/program/SideMenuFrame.h"
 #include "gui/signal/UtilSideMenu.h"
+#include "instrument/InstrumentState.h"
 #include "program/UtilitySideMenu.h"
 #include "signal/BitRateList.h"
 #include "signal/TimeBaser.h"
@@ -92,6 +93,37 @@ TEST(MainWindowHooks, ASwitchOfLanguageTranslatesTheMainWindowFromItsTemplate) {
             if (QString::fromStdString(list->GetLanguageExt(i)).compare("Eng", Qt::CaseInsensitive) == 0)
                 MakeChangeOfLanguage(st, i);
         EXPECT_EQ(stopped->text().toStdString(), "STOPPED");
+    });
+}
+
+// "STOPPED" stands in red right of the top texts while the instrument is stopped and is gone while it
+// runs, as the strip is drawn.
+TEST(MainWindowHooks, TheStoppedMarkerShowsOnTheTopStripOnlyWhileStopped) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& w, TStartupUi&) {
+        auto* strip = w.findChild<QWidget*>("TopTextZones");
+        auto* stopped = w.findChild<QLabel*>("StoppedMarker");
+        ASSERT_NE(strip, nullptr);
+        ASSERT_NE(stopped, nullptr);
+        auto redPixels = [&] {
+            const QImage image = strip->grab().toImage();
+            const QRect r = stopped->geometry().intersected(image.rect());
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.red() > 200 && c.green() < 120 && c.blue() < 120;
+                }
+            return n;
+        };
+        Remote(st, "*RunControl Run");
+        ASSERT_TRUE(test::WaitFor([&] { return st.Instrument.AcqCounter > 1; }));
+        EXPECT_EQ(redPixels(), 0);
+        Remote(st, "*RunControl Stop");
+        ASSERT_TRUE(test::WaitFor([&] { return redPixels() > 20; }, 5000));
+        Remote(st, "*RunControl Run");
+        EXPECT_TRUE(test::WaitFor([&] { return redPixels() == 0; }, 5000));
+        // The strip's area under the marker still takes the mouse as it did.
+        EXPECT_TRUE(stopped->testAttribute(Qt::WA_TransparentForMouseEvents));
     });
 }
 

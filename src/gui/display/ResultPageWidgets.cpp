@@ -1,12 +1,14 @@
 #include "gui/display/ResultPageWidgets.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QRegion>
 #include <QWheelEvent>
 
@@ -60,14 +62,24 @@ TTopTextStripWidget::TTopTextStripWidget(TProgramState& st, QWidget* parent) : Q
     connect(&FTrigDelay, &QTimer::timeout, this, [this] { GetTopTextZone(FState, ttzTrig).DelayExpired(); });
     connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
     FTimer.start(50);
-    // The stopped marker right of the zones.
+    // The stopped marker right of the zones. It comes and goes by its colour, not by showing and hiding
+    // the label: each show asks the window system where the pointer is (a round trip to the X server),
+    // and a script's run of Singles would ask at every acquisition.
     auto* stopped = new QLabel(tr("STOPPED"), this);
     stopped->setObjectName("StoppedMarker");
-    stopped->setStyleSheet("color: #ff4040; font-weight: bold;");
-    stopped->hide();
+    QFont bold = stopped->font();
+    bold.setBold(true);
+    stopped->setFont(bold);
+    stopped->setAttribute(Qt::WA_TransparentForMouseEvents);
     FStopped = stopped;
+    auto show = [stopped](bool shown) {
+        QPalette p = stopped->palette();
+        p.setColor(QPalette::WindowText, shown ? QColor(0xFF, 0x40, 0x40) : QColor(Qt::transparent));
+        stopped->setPalette(p);
+    };
+    show(false);
     PlaceZones();
-    st.Display.Pages.TopTextHooks.ShowStoppedMarker = [stopped](bool show) { stopped->setVisible(show); };
+    st.Display.Pages.TopTextHooks.ShowStoppedMarker = show;
     RefreshTopStatusTexts(st);
 }
 
