@@ -10,6 +10,7 @@
 #include "common/Assert.h"
 #include "common/DotFormat.h"
 #include "common/NumericProcs.h"
+#include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "signal/ScreenElementColors.h"
 
@@ -366,19 +367,6 @@ constexpr int32_t kHistogramPartPoints = 8192;
 
 enum TSourcePhase : int { spBegin, spWhole, spLevels, spMargins, spDefinition, spParameters, spEnd };
 
-// The counted levels' parts set RecountInProgress while they run, so that the settings they write back
-// do not show the definition lines meanwhile (the recount shows them itself).
-class TRecountPart {
-public:
-    explicit TRecountPart(TMeasState& m) : FM(m) { ++FM.RecountInProgress; }
-    ~TRecountPart() { FM.RecountInProgress = 0; }
-    TRecountPart(const TRecountPart&) = delete;
-    TRecountPart& operator=(const TRecountPart&) = delete;
-
-private:
-    TMeasState& FM;
-};
-
 void BeginSourceParameters(TAnalysisTier& st, int sn) {
     TMeasState& m = M(st);
     CallHook(m.Hooks.OpenMeasurePage);
@@ -386,15 +374,15 @@ void BeginSourceParameters(TAnalysisTier& st, int sn) {
     m.JitterAddSignal.at(static_cast<size_t>(sn)) = true;
 }
 
-// Measures slot k when it is one of the source's; false when it is not (or waits for its other source).
-bool ComputeSlotOfSource(TAnalysisTier& st, int sn, int k, bool all) {
+// Measures slot k when it is one of the source's (and does not wait for its other source).
+void ComputeSlotOfSource(TAnalysisTier& st, int sn, int k, bool all) {
     TMeasState& m = M(st);
     TParameterOfMeas& p = *m.Slots[static_cast<size_t>(k)];
     const bool twoSources = IsTwoSourceGroup(p.ParamsGroup());
     const bool mine = all || p.Istoch() == sn || (twoSources && p.Istoch2() == sn);
-    if (!mine) return false;
+    if (!mine) return;
     // Its other source is recounted later in this step: measured then.
-    if (!all && twoSources && (m.PendingRecount >> (p.Istoch() == sn ? p.Istoch2() : p.Istoch()) & 1u)) return false;
+    if (!all && twoSources && (m.PendingRecount >> (p.Istoch() == sn ? p.Istoch2() : p.Istoch()) & 1u)) return;
     double value;
     std::string unit;
     CalcMeasParameter(st, k, value, unit);
@@ -405,7 +393,6 @@ bool ComputeSlotOfSource(TAnalysisTier& st, int sn, int k, bool all) {
         CallHook(m.Hooks.RefreshLimitMenu);
     }
     if (DisplayMode(st) == mdStatistic) WriteMeasStatisticsRow(st, k);
-    return true;
 }
 
 // One part of source sn's recount at level j.Level; true when the source's recount is done.
@@ -453,7 +440,9 @@ bool RecountSourcePart(TAnalysisTier& st, int sn, TMeasRecountJob& j) {
             return false;
         }
         case spLevels: {
-            TRecountPart part(m);
+            // While the levels are counted and the parameters measured, the settings they write back do not
+            // show the definition lines (the recount shows them itself).
+            const TScopedValue<int> part(m.RecountInProgress, m.RecountInProgress + 1);
             if (j.Level >= 2) CountGlobalTopBase(st, sn);
             if (j.Level >= 1) CountThresholds(st, sn);
             if (sig.Spectrum()) {
@@ -479,14 +468,14 @@ bool RecountSourcePart(TAnalysisTier& st, int sn, TMeasRecountJob& j) {
             return false;
         }
         case spDefinition: {
-            TRecountPart part(m);
+            const TScopedValue<int> part(m.RecountInProgress, m.RecountInProgress + 1);
             if (sn == GetMeasDisplaySource(st)) ShowMeasDefinition(st, sn);
             j.Phase = spParameters;
             j.Slot = -1;
             return false;
         }
         case spParameters: {
-            TRecountPart part(m);
+            const TScopedValue<int> part(m.RecountInProgress, m.RecountInProgress + 1);
             if (j.Slot < 0) {
                 BeginSourceParameters(st, sn);
                 j.Slot = 0;
@@ -502,7 +491,6 @@ bool RecountSourcePart(TAnalysisTier& st, int sn, TMeasRecountJob& j) {
         }
         default: break;
     }
-    m.RecountInProgress = 0;
     sig.SetMeasureIsOld(false);
     m.Define.ClearChangedFlags(sn);
     return true;

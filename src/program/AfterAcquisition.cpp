@@ -236,9 +236,11 @@ using TClock = std::chrono::steady_clock;
 // again whether it is due. True when the table ran to its end (or a stage took the acquisition); else
 // `at` is the stage that stopped.
 bool RunStagesFrom(std::span<const TStage> stages, TProgramState& st, const TAcqPass& pass, size_t& at, bool resumed) {
-    for (size_t i = at; i < stages.size(); ++i) {
+    // `at` is read once: a refresh that a stage runs meanwhile starts its own from the top.
+    const size_t from = at;
+    for (size_t i = from; i < stages.size(); ++i) {
         const TStage& s = stages[i];
-        if (!(resumed && i == at)) {
+        if (!(resumed && i == from)) {
             if (s.OfModule && !pass.WithModules) continue;
             if (s.Due && !s.Due(st, pass)) continue;
             if (pass.Trace) pass.Trace->push_back(s.Name);
@@ -254,35 +256,27 @@ bool RunStagesFrom(std::span<const TStage> stages, TProgramState& st, const TAcq
     return true;
 }
 
-// The refresh as the pass's stage: where it stopped is kept with the pass's progress.
-bool RefreshPart(TProgramState& st, const TAcqPass& pass) {
+// Runs the refresh table from where the progress says it stopped (from its start when it did not), and
+// keeps where it stops now.
+bool RunRefresh(TProgramState& st, const TAcqPass& refresh) {
     TAfterAcquisitionProgress& p = st.AfterAcquisition;
-    const bool resumed = p.RefreshStopped;
-    const TAcqPass refresh{
-        .WithModules = pass.WithModules, .SkipPeriodic = pass.FromTick, .Trace = pass.Trace, .Until = pass.Until};
-    size_t at = p.RefreshStage;
-    const bool done = RunStagesFrom(kAfterAcquisitionUpdate, st, refresh, at, resumed);
+    const bool done = RunStagesFrom(kAfterAcquisitionUpdate, st, refresh, p.RefreshStage, p.RefreshStopped);
     p.RefreshStopped = !done;
-    p.RefreshStage = at;
     return done;
 }
 
-// Runs a table from the start or from where the progress stopped; an unfinished run is kept in it.
+// The refresh as the pass's stage.
+bool RefreshPart(TProgramState& st, const TAcqPass& pass) {
+    return RunRefresh(
+        st, {.WithModules = pass.WithModules, .SkipPeriodic = pass.FromTick, .Trace = pass.Trace, .Until = pass.Until});
+}
+
+// Runs the pass or the refresh alone from the start or from where the progress stopped; an unfinished
+// run is kept in it.
 bool RunPass(TProgramState& st, bool whole, const TAcqPass& pass, bool resumed) {
     TAfterAcquisitionProgress& p = st.AfterAcquisition;
     if (!resumed) p = TAfterAcquisitionProgress{};
-    bool done;
-    if (whole) {
-        size_t at = p.Stage;
-        done = RunStagesFrom(kAfterAcquisition, st, pass, at, resumed);
-        p.Stage = done ? 0 : at;
-    } else {
-        size_t at = p.RefreshStage;
-        done = RunStagesFrom(kAfterAcquisitionUpdate, st, pass, at, resumed);
-        p.RefreshStopped = !done;
-        p.RefreshStage = at;
-    }
-    if (done) {
+    if (whole ? RunStagesFrom(kAfterAcquisition, st, pass, p.Stage, resumed) : RunRefresh(st, pass)) {
         p = TAfterAcquisitionProgress{};
         return true;
     }
