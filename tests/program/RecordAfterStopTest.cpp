@@ -54,6 +54,18 @@ double HalfLastDigit(double x, int digits) {
     return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(x))) - (digits - 1));
 }
 
+// The screens, a 33 MHz sine of 0.6 V on Ch1 at 100 mV/div, its maximum measured on the screen and
+// Ch1 the transferred source; then the lines given.
+void ShowASineWithItsMaximum(TProgramState& st, const std::vector<std::string>& more) {
+    CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
+    for (const char* line :
+         {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Horiz:Frequency 33.333e6",
+          "GSS:A:Vert:Ch1:Amplitude 0.6", "GSS:A:Vert:Ch1:Offset 0", "Ch1:Scale 0.1", "Ch1:Offset 0",
+          "Meas:Display Param", "Meas:DisplSrc Ch1", "Meas:Ch1:YParam Max", "Wfm:Source Ch1"})
+        Remote(st, line);
+    for (const std::string& line : more) Remote(st, line);
+}
+
 struct TModeCase {
     const char* name;
     std::vector<std::string> setup;
@@ -65,13 +77,7 @@ class RecordAfterStopTest : public ::testing::TestWithParam<TModeCase> {};
 
 TEST_P(RecordAfterStopTest, ScreenMarkerMeasurementAndTransferReadOneRecord) {
     WithStartedProgram([](TProgramState& st) {
-        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
-        for (const char* line :
-             {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Horiz:Frequency 33.333e6",
-              "GSS:A:Vert:Ch1:Amplitude 0.6", "GSS:A:Vert:Ch1:Offset 0", "GSS:A:Vert:Ch1:Noise 0.002", "Ch1:Scale 0.1",
-              "Ch1:Offset 0", "Mark:Type XY", "Mark:M1:Source Ch1", "Meas:Display Param", "Meas:DisplSrc Ch1",
-              "Meas:Ch1:YParam Max", "Wfm:Source Ch1"})
-            Remote(st, line);
+        ShowASineWithItsMaximum(st, {"GSS:A:Vert:Ch1:Noise 0.002", "Mark:Type XY", "Mark:M1:Source Ch1"});
         for (const std::string& line : GetParam().setup) Remote(st, line);
         Remote(st, "*RunControl Run");
         Acquire(st, 3);
@@ -138,12 +144,7 @@ TEST_P(RecordAfterStopTest, ScreenMarkerMeasurementAndTransferReadOneRecord) {
 // acquisition waits for them; a script that sees a Single end reads the results of its record.
 TEST(RecordAfterStop, ASingleThatIsOverHasTheMeasurementsOfItsRecord) {
     WithStartedProgram([](TProgramState& st) {
-        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
-        for (const char* line : {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave",
-                                 "GSS:A:Horiz:Frequency 33.333e6", "GSS:A:Vert:Ch1:Amplitude 0.6",
-                                 "GSS:A:Vert:Ch1:Noise 0.01", "Ch1:Scale 0.1", "Ch1:Offset 0", "Meas:Display Param",
-                                 "Meas:DisplSrc Ch1", "Meas:Ch1:YParam Max", "Meas:Ch1:XParam Freq", "Wfm:Source Ch1"})
-            Remote(st, line);
+        ShowASineWithItsMaximum(st, {"GSS:A:Vert:Ch1:Noise 0.01", "Meas:Ch1:XParam Freq"});
         Remote(st, "*RunControl Run");
         Acquire(st, 2);
         // One part of the work a step.
