@@ -371,7 +371,7 @@ void RedrawAllJitterPlots(TIntegrityTier& st) {
 std::string JitterResAnswer(TIntegrityTier& st, const std::string& argument) {
     TJitterUnitState& j = JS(st);
     const std::string arg = TrimBlanks(argument);
-    std::string r = st.Env().IsHeaderOn() ? ":" + UpperAscii(arg) + " " : std::string();
+    std::string r = EchoedItem(st.Env(), UpperAscii(arg));
     if (SameTextAscii(arg, "STATE")) {
         if (!j.Engine) return r + "OFF";
         static const char* const kPhases[] = {"Pred",       "BitMap", "SlopeCurves", "Limits",
