@@ -162,6 +162,8 @@ namespace {
 int WriteListOfCommands(TProgramState& st, const TStartupUi& ui) {
     std::string path = st.Core.Folders[OthersFolder] + kCommandListFileName;
     if (ui.ChooseCommandListFile && !ui.ChooseCommandListFile(path)) return 0;
+    // The user's bit rates are the items of the settings that offer them, as in a started program.
+    LoadBitRateListFromFile(st);
     // Each command with its type line, which tells a script a selector's items and a number's range; CR LF
     // line ends, as the program's other text files have.
     std::string text;

@@ -678,6 +678,11 @@ TEST(ProgramHeadless, WriteListOfCommandsWritesEveryRemoteCommandWithItsTypeLine
                 EXPECT_EQ(l.compare(c, 2, ", "), 0) << "a comma without its blank: " << l;
         }
         for (const char* kind : kindLines) EXPECT_NE(std::find(lines.begin(), lines.end(), kind), lines.end()) << kind;
+        // The bit-rate selector offers the user's list (here the built-in one, written at once).
+        const auto bitRate = std::find_if(lines.begin(), lines.end(),
+                                          [](const std::string& l) { return l.rfind("TB:BitRate\t", 0) == 0; });
+        ASSERT_NE(bitRate, lines.end());
+        EXPECT_EQ(bitRate->rfind("TB:BitRate\tSelector-type \t[44M736, 51M84, 125M000, ", 0), 0u) << *bitRate;
         EXPECT_FALSE(fs::exists(p.SocketPath())) << "no remote server was started";
         EXPECT_EQ(TempDir::ReadFile(dir / "stdout.txt").find("remote server on"), std::string::npos);
     }
