@@ -209,7 +209,7 @@ std::string OnFileName(TAnalysisTier& st, const std::string& arg, bool query) {
 
 std::string OnRes(TAnalysisTier& st, int k, const std::string& arg) {
     const std::string a = TrimBlanks(arg);
-    std::string r = st.Env().IsHeaderOn() ? ":" + a + " " : std::string();
+    std::string r = EchoedItem(st.Env(), a);
     const TLimitSlotHandlers& s = LS(st, k);
     if (s.Activ && !s.Activ->Disabled() && s.Activ->GetValueForProgram() && TestOn(st) && k < M(st).Count)
         return r + MeasSlotAnswer(st, k, a);

@@ -490,7 +490,7 @@ TMarkerReadout BuildMarkerReadout(const TMarkerReadoutInput& in) {
 std::string MarkerResultAnswer(const TAnalysisTier& st, const std::string& argument) {
     std::string a = UpperAscii(TrimBlanks(argument));
     if (a.empty()) a = "M1";
-    std::string r = st.Env().IsHeaderOn() ? ":" + a + "  " : std::string();
+    std::string r = EchoedItem(st.Env(), a, "  ");
     const TMarkerType type = GetMarkerType(st);
     if (type == mtOff) return r + "Markers OFF";
     const TMarkerTexts& t = MS(st).Texts;

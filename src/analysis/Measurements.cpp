@@ -12,6 +12,7 @@
 #include "common/NumericProcs.h"
 #include "common/ScopedValue.h"
 #include "common/TextUtil.h"
+#include "framework/HandlerKinds.h"
 #include "signal/ScreenElementColors.h"
 
 namespace zs {
@@ -892,7 +893,7 @@ std::string MeasSlotAnswer(TAnalysisTier& st, int k, const std::string& keyword)
 std::string MeasResAnswer(TAnalysisTier& st, const std::string& argument) {
     const TMeasState& m = M(st);
     const std::string arg = TrimBlanks(argument);
-    std::string r = st.Env().IsHeaderOn() ? ":" + arg + " " : std::string();
+    std::string r = EchoedItem(st.Env(), arg);
     if (StartsWithAscii(arg, "LIST")) {
         r += "\r\n";
         for (int k = 0; k < m.Count; ++k) r += std::to_string(k + 1) + "  " + MeasParamRowName(st, k) + "\r\n";

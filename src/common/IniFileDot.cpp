@@ -462,9 +462,11 @@ double TCustomIniFile_Dot::ReadFloat(const std::string& Section, const std::stri
     try {
         return StrToFloatDot(s);
     } catch (const std::invalid_argument&) {
-        // A damaged entry must not stop the program: a short beep, and the caller's default.
-        (FDialogs ? *FDialogs : DefaultDialogService()).Beep();
-        return Default;
+        // A text that is no number with "." as its only decimal point ("1,5") reads as 0, and three
+        // falling tones tell the user the file holds something it cannot read. The tones do not wait.
+        IDialogService& d = FDialogs ? *FDialogs : DefaultDialogService();
+        for (const int hz : {2300, 2000, 1800}) d.BeepTone(hz, 1000);
+        return 0;
     }
 }
 

@@ -114,7 +114,8 @@ public:
     // Any integer other than 0 reads as true; written as "1" or "0".
     bool ReadBool(const std::string& Section, const std::string& Ident, bool Default);
     void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
-    // Default for a missing key, the marker "DefaultValue" and a text that is not a number.
+    // "." is the only decimal point. Default for a missing key and the marker "DefaultValue"; 0, with three
+    // tones of 2300, 2000 and 1800 Hz, for a text that is not a number ("1,5", "").
     double ReadFloat(const std::string& Section, const std::string& Name, double Default);
     void WriteFloat(const std::string& Section, const std::string& Name, double Value);
 

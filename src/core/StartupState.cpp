@@ -68,7 +68,7 @@ std::string ProgramUsageText() {
            "  --non-interactive            every dialog takes its default answer and writes its text to stderr\n"
            "  --remote-tcp PORT            also serve the command language on 127.0.0.1:PORT (1 to 65535)\n"
            "  -Embedding                   started by a remote client: no start-up questions, Demo on failure\n"
-           "  WriteListOfCommands          write the path of every remote command, one a line, to\n"
+           "  WriteListOfCommands          write every remote command with its type line, one a line, to\n"
            "                               Others/List_of_TX5800_Commands.txt in the data folder (a save\n"
            "                               dialog offers that name when a window can be shown) and end\n"
            "  --set-access-code KIND       store the access code of a service entry (read from the terminal\n"

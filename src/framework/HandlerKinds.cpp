@@ -692,6 +692,10 @@ void TApplStringHandler::ExecCommand(const std::string& Argument, bool Querry, s
     if ((!Argument.empty() || Querry) && FGpibStringFunct) Result = FGpibStringFunct(this, Argument, Querry, FTag);
 }
 
+std::string EchoedItem(const TSettingsEnv& env, const std::string& item, const char* gap) {
+    return env.IsHeaderOn() ? ":" + item + gap : std::string();
+}
+
 // ---------------------------------------------------------------------------------------------------
 TApplComplexObjHandler::TApplComplexObjHandler(TApplComplexObjControlFunction ControlFunction)
     : TAppleHandler("?", nullptr, nullptr), FControlFunction(std::move(ControlFunction)) {}

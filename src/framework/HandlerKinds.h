@@ -328,6 +328,13 @@ protected:
     TApplStringFunction FGpibStringFunct;
 };
 
+// How a result query's reply echoes the item asked for ("Meas:Res? 1:Mean", "Mask:Res? POLY3"): while
+// "Header" is on the tree puts the path in front, and the reply goes on with ":", the item and a blank, for
+// a value and for an error text alike ("MASK:RES:POLY3 BAD POLYGON'S NUMBER"; an empty item echoes as ": ").
+// Nothing while "Header" is off. gap: what parts the echo from the value (the markers' replies take two
+// blanks).
+std::string EchoedItem(const TSettingsEnv& env, const std::string& item, const char* gap = " ");
+
 // text: in for a write, out for a read.
 using TApplComplexObjControlFunction = std::function<void(std::string& text, bool UndoSetup, bool WriteMode)>;
 

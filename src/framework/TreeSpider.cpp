@@ -479,18 +479,19 @@ void TTreeSpider::FillSetupStringList(std::vector<std::string>& sl, int Lvl) {
     }
 }
 
+std::string CommandListLine(const TAppleHandler& h) {
+    std::string line = h.Command();
+    for (char c : h.GetHndInfo()) {
+        line += c;
+        if (c == ',') line += ' ';
+    }
+    return line;
+}
+
 void TTreeSpider::PrintFullMnemonicsForAllHeaders(std::ostream& out) {
     for (int i : FCreationOrder) {
         TMnemonicItem& item = FList[static_cast<size_t>(i)];
-        if (item.FHandler) {
-            std::string info = item.FHandler->GetHndInfo();
-            std::string spaced;
-            for (char c : info) {
-                spaced += c;
-                if (c == ',') spaced += ' ';
-            }
-            out << item.FHandler->Command() << spaced << '\n';
-        }
+        if (item.FHandler) out << CommandListLine(*item.FHandler) << "\r\n";
         if (item.FChild) item.FChild->PrintFullMnemonicsForAllHeaders(out);
     }
 }

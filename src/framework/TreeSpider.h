@@ -19,6 +19,10 @@ namespace zs {
 class TTreeSpider;
 class TCommandLineRun;
 
+// One line of the command list: the handler's path, then its type line (a tab, the kind and its items
+// or range) with a blank after every comma, e.g. "Acq:Mode\tSelector-type \t[Sample, Average]".
+std::string CommandListLine(const TAppleHandler& h);
+
 struct TMnemonicItem {
     uint16_t FCreateNr = 0;
     std::string FMnemonic;
@@ -47,6 +51,7 @@ public:
     // The path of item Index as the tree prints it (upper case, "*" directly followed by its command).
     std::string GetFullNameOfHandler(int Index, bool WithIndent, bool WithName) const;
     void FillSetupStringList(std::vector<std::string>& sl, int Lvl = 0);
+    // The command list of the branch: CommandListLine of every handler, CR LF after each.
     void PrintFullMnemonicsForAllHeaders(std::ostream& out);
     void UpdateAllSwitcersInAllHeaders();
     void UpdateColorsForColoredHandlers();

@@ -132,6 +132,11 @@ std::string OnFileName(TInstrumentTier& st, const std::string& arg, bool query) 
     // The "*" of the reply stands for the numbers the saves append; sent back, it names the same base.
     std::string base = UnquotedArgument(arg);
     if (EndsWithNoCase(base, "*" + ext)) base.erase(base.size() - ext.size() - 1, 1);
+    // The saves take the extension of Acq:FileFormat whatever the name ends with: "y.txt" with the Y-only
+    // format names y_00001_Ch1.txty, not y.txt_00001_Ch1.txty. The base a query answered is taken as it is.
+    if (const std::string own = ExtOf(base);
+        base != AcqFileNameBase(st) && !own.empty() && NamePart(base).size() > own.size())
+        base = WithoutExt(base, own);
     std::string name, folder, error;
     if (!ResolveRemoteFileName(st, WaveformFilesFolder, base, ext, name, folder, error, AcqFileNameBase(st)))
         throw std::runtime_error(error);

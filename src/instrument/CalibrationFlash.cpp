@@ -285,7 +285,10 @@ bool ReadFlashModule(TInstrumentTier& st, int module, int copy) {
                         ". The previous calibration values are kept.");
     }
     std::unique_ptr<TMyIniFile> ini;
-    if (!live) ini = std::make_unique<TMyIniFile>(FlashDemoFilePath(st), FlashDemoSection(st, module, copy));
+    // The user's dialog service sounds the tones of a value the file holds that is no number.
+    if (!live)
+        ini = std::make_unique<TMyIniFile>(FlashDemoFilePath(st), FlashDemoSection(st, module, copy),
+                                           &st.Env().DialogService());
 
     // Read into a copy: the module's values change only when every value came.
     std::map<std::string, double> values = f.Values[m];

@@ -101,7 +101,8 @@ void OnFrequencyOrPeriod(TInstrumentTier& st, int gen, TAppleHandler* changed, b
 void OnStdFreq(TInstrumentTier& st, int gen) {
     TGssGeneratorHandlers& h = Sim(st).Gen[static_cast<size_t>(gen)];
     const int i = ValueOr(h.StdFreq, 0);
-    if (i > 0 && i - 1 < st.Signal.BitRates.Count()) {
+    // An entry of 0 (a line of the list that held no rate) sets no frequency: its period would be infinite.
+    if (i > 0 && i - 1 < st.Signal.BitRates.Count() && st.Signal.BitRates.GetValue(i - 1) > 0) {
         const double f = static_cast<double>(st.Signal.BitRates.GetValue(i - 1));
         SetDouble(h.Frequency, f);
         SetDouble(h.Period, 1 / f);

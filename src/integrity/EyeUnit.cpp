@@ -733,7 +733,7 @@ std::string EyeResAnswer(TIntegrityTier& st, const std::string& argument) {
     const std::string arg = UpperAscii(TrimBlanks(argument));
     // The header goes before every reply, "Eye Measure OFF" too: without it the path ran into the text
     // ("EYE:RESEye Measure OFF").
-    std::string r = st.Env().IsHeaderOn() ? ":" + arg + " " : std::string();
+    std::string r = EchoedItem(st.Env(), arg);
     if (IsEyeOff(st) || ParamsOf(st, GetEyeOnType(st)).empty()) return r + "Eye Measure OFF";
     const std::vector<TEyeParam>& list = ParamsOf(st, GetEyeOnType(st));
     if (StartsWithAscii(arg, "LIST")) {

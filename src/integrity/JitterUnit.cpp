@@ -312,12 +312,19 @@ void RegisterJitterCommands(TIntegrityTier& st) {
                                                                     .Max = 70,
                                                                     .Mid = 50,
                                                                     .Min = 30,
+                                                                    .ResultDigits = 4,
                                                                     .Dimension = "%",
                                                                     .IncType = itVertical,
                                                                     .InitVal = 50});
-    h.CustLevel = root.AddDoubleNewEditSwCommand(
-        "Jitter:CustLevel",
-        {.Atom = 0.0005, .FineStep = 0.001, .CoarseStep = 0.01, .Max = 1, .Mid = 0, .Min = -1, .IncType = itVertical});
+    // Four digits show every step of the resolution ("50.05 %", "-0.9995"), as the eye's levels do.
+    h.CustLevel = root.AddDoubleNewEditSwCommand("Jitter:CustLevel", {.Atom = 0.0005,
+                                                                      .FineStep = 0.001,
+                                                                      .CoarseStep = 0.01,
+                                                                      .Max = 1,
+                                                                      .Mid = 0,
+                                                                      .Min = -1,
+                                                                      .ResultDigits = 4,
+                                                                      .IncType = itVertical});
     h.Res = root.AddGpibStringHandler(
         "Jitter:Res",
         [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {
@@ -371,7 +378,7 @@ void RedrawAllJitterPlots(TIntegrityTier& st) {
 std::string JitterResAnswer(TIntegrityTier& st, const std::string& argument) {
     TJitterUnitState& j = JS(st);
     const std::string arg = TrimBlanks(argument);
-    std::string r = st.Env().IsHeaderOn() ? ":" + UpperAscii(arg) + " " : std::string();
+    std::string r = EchoedItem(st.Env(), UpperAscii(arg));
     if (SameTextAscii(arg, "STATE")) {
         if (!j.Engine) return r + "OFF";
         static const char* const kPhases[] = {"Pred",       "BitMap", "SlopeCurves", "Limits",

@@ -21,6 +21,7 @@
 #include "display/ResultPages.h"
 #include "display/ScopeCRT.h"
 #include "display/StatusTexts.h"
+#include "framework/HandlerKinds.h"
 #include "framework/RootTreeSpider.h"
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
@@ -945,11 +946,11 @@ void SaveUserMaskAs(TIntegrityTier& st) {
 
 std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
     const TMaskState& s = MS(st);
-    // With "Header" on the path is in front of the reply: an error text follows it after a blank.
-    const auto refused = [&st](const char* text) { return (st.Env().IsHeaderOn() ? " " : "") + std::string(text); };
     const std::string item = UpperAscii(TrimBlanks(argument));
     const TMaskCounters& c = s.Counters;
-    std::string header = item;
+    // The item echoes as sent, a polygon's as "POLY" + its digit (+ "MAR" or "ALL"), before a value and
+    // before an error text alike.
+    std::string echoed = item;
     std::string value;
     if (StartsWithAscii(item, "ALLWFM"))
         value = std::to_string(c.TotalWfms);
@@ -962,25 +963,28 @@ std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
     else if (StartsWithAscii(item, "POLY") && item.size() >= 5 && item[4] >= '1' && item[4] <= '8') {
         const int n = item[4] - '0';
         const int polys = s.Image ? s.Image->QuantityOfPolyGons() : s.Current.FQuantityOfPolyGons;
-        if (n > polys) return refused("BAD POLYGON'S NUMBER");
-        header = item.substr(0, 5);
-        const uint64_t own = c.Hits[static_cast<size_t>(n - 1)];
-        if (s.Current.FMaskMargins == 0 || n > 4) {
-            value = std::to_string(own);
+        echoed = item.substr(0, 5);
+        if (n > polys) {
+            value = "BAD POLYGON'S NUMBER";
         } else {
-            const std::string sel = item.size() >= 8 ? item.substr(5, 3) : std::string();
-            const uint64_t mar = c.Hits[static_cast<size_t>(n + 3)];
-            if (sel == "MAR")
-                value = std::to_string(mar), header += "MAR";
-            else if (sel == "ALL")
-                value = std::to_string(own + mar), header += "ALL";
-            else
+            const uint64_t own = c.Hits[static_cast<size_t>(n - 1)];
+            if (s.Current.FMaskMargins == 0 || n > 4) {
                 value = std::to_string(own);
+            } else {
+                const std::string sel = item.size() >= 8 ? item.substr(5, 3) : std::string();
+                const uint64_t mar = c.Hits[static_cast<size_t>(n + 3)];
+                if (sel == "MAR")
+                    value = std::to_string(mar), echoed += "MAR";
+                else if (sel == "ALL")
+                    value = std::to_string(own + mar), echoed += "ALL";
+                else
+                    value = std::to_string(own);
+            }
         }
     } else {
-        return refused("BAD PARAMETR");
+        value = "BAD PARAMETR";
     }
-    return st.Env().IsHeaderOn() ? ":" + header + " " + value : value;
+    return EchoedItem(st.Env(), echoed) + value;
 }
 
 void RefreshMaskSettings(TIntegrityTier& st) {

@@ -139,15 +139,21 @@ void RegisterAllSettings(TProgramState& st) {
     }
 }
 
-std::vector<std::string> RemoteCommandPaths(TProgramState& st) {
-    std::vector<std::string> paths;
+std::vector<TAppleHandler*> RemoteCommandHandlers(TProgramState& st) {
+    std::vector<TAppleHandler*> handlers;
     TRootTreeSpider& root = st.Root();
     root.ForEachHandler([&](TAppleHandler& h) {
         const std::string& path = h.Command();
         // The command language refuses these to every remote client.
         if (path.empty() || ContainsAscii(path, "SHADOW:") || ContainsAscii(path, "NOGPIB:")) return;
-        if (root.GetHandlerOfCommand(path) == &h) paths.push_back(path);
+        if (root.GetHandlerOfCommand(path) == &h) handlers.push_back(&h);
     });
+    return handlers;
+}
+
+std::vector<std::string> RemoteCommandPaths(TProgramState& st) {
+    std::vector<std::string> paths;
+    for (const TAppleHandler* h : RemoteCommandHandlers(st)) paths.push_back(h->Command());
     return paths;
 }
 
@@ -156,8 +162,12 @@ namespace {
 int WriteListOfCommands(TProgramState& st, const TStartupUi& ui) {
     std::string path = st.Core.Folders[OthersFolder] + kCommandListFileName;
     if (ui.ChooseCommandListFile && !ui.ChooseCommandListFile(path)) return 0;
+    // The user's bit rates are the items of the settings that offer them, as in a started program.
+    LoadBitRateListFromFile(st);
+    // Each command with its type line, which tells a script a selector's items and a number's range; CR LF
+    // line ends, as the program's other text files have.
     std::string text;
-    for (const std::string& p : RemoteCommandPaths(st)) text += p + "\n";
+    for (const TAppleHandler* h : RemoteCommandHandlers(st)) text += CommandListLine(*h) + "\r\n";
     try {
         WriteFileReplacing(st, path, text, "command list");
     } catch (const std::exception& e) {

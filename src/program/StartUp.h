@@ -14,6 +14,8 @@
 
 namespace zs {
 
+class TAppleHandler;
+
 struct TProgramState;
 
 // Connects the modules that exist through their hooks (module initialization of the start-up order).
@@ -51,13 +53,14 @@ struct TStartupUi {
 // the Others folder.
 inline constexpr const char* kWriteListOfCommandsSwitch = "WriteListOfCommands";
 inline constexpr const char* kCommandListFileName = "List_of_TX5800_Commands.txt";
-// The path of every setting a remote client reaches (neither "SHADOW:" nor "NOGPIB:" in it), in the
-// order the settings were registered.
+// Every setting a remote client reaches (neither "SHADOW:" nor "NOGPIB:" in its path), in the order the
+// settings were registered: the handlers, and their paths.
+std::vector<TAppleHandler*> RemoteCommandHandlers(TProgramState& st);
 std::vector<std::string> RemoteCommandPaths(TProgramState& st);
 
 // Runs the start-up sequence and the message loop; 0 when the program ran, 1 when the first switch to
 // an instrument failed (no window was made). With the switch "WriteListOfCommands" it ends once the
-// settings are registered: the remote commands' paths, one a line, go to the Others folder's
+// settings are registered: the remote commands with their type lines, one a line, go to the Others folder's
 // List_of_TX5800_Commands.txt (or where the save dialog puts it), the path is printed on stdout, and the
 // result is 0 (also when the dialog is cancelled), 1 when the file cannot be written.
 int RunStartupSequence(TProgramState& st, const TStartupUi& ui);

@@ -111,7 +111,7 @@ void RegisterGetInfoCommand(TProgramState& st) {
         [p](TApplStringHandler*, const std::string& arg, bool, uint8_t) {
             const std::string a = TrimBlanks(arg);
             const std::string answer = GetInfoAnswer(*p, a);
-            return p->Env().IsHeaderOn() ? ":" + a + " " + answer : answer;
+            return EchoedItem(p->Env(), a) + answer;
         },
         0);
     h->SetAnswersOnlyWithArgument(true);

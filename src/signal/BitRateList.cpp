@@ -120,7 +120,7 @@ std::string TBitRateValues::GetCommaDisplOfDisplayed() const {
     return r.empty() ? "\"" + Prefixed(2.5e9, 9) + "b/s\"" : r;
 }
 
-int64_t ParseBitRate(const std::string& text) {
+std::optional<int64_t> TryParseBitRate(const std::string& text) {
     std::string t = TrimBlanks(UpperAscii(text));
     double mult = 1;
     size_t cut = std::string::npos;
@@ -134,14 +134,16 @@ int64_t ParseBitRate(const std::string& text) {
     if (cut != std::string::npos) t = TrimBlanks(t.substr(0, cut));
     try {
         const double v = StrToFloatDot(t);
-        if (!std::isfinite(v)) return 0;
+        if (!std::isfinite(v)) return std::nullopt;
         const double r = std::nearbyint(mult * v);
-        if (std::fabs(r) > 9e18) return 0;
+        if (std::fabs(r) > 9e18) return std::nullopt;
         return static_cast<int64_t>(r);
     } catch (const std::invalid_argument&) {
-        return 0;
+        return std::nullopt;
     }
 }
+
+int64_t ParseBitRate(const std::string& text) { return TryParseBitRate(text).value_or(0); }
 
 std::string FormatBitRate(double rate) {
     return FormatValueWithPrefix(ammMega, 11, false, rate, false, false, true, "") + "b/s";
@@ -157,10 +159,8 @@ const TValueListKind& BitRateListKind() {
         .ValuesName = "rates",
         .DefaultsUsed = "the built-in list is used",
         .MaxInFile = kMaxBitRates,
-        .ReadLine = [](const std::string& line) -> std::optional<int64_t> {
-            const int64_t v = ParseBitRate(line);
-            return v > 0 ? std::optional<int64_t>(v) : std::nullopt;
-        },
+        .ReadLine = TryParseBitRate,
+        .IgnoresValuesPastMax = true,
         .Defaults = DefaultBitRates,
         .Load = LoadBitRateListFromFile,
         .ValueOf = [](const std::string& text) { return static_cast<double>(ParseBitRate(text)); },

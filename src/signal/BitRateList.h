@@ -4,6 +4,7 @@
 // frequencies, and the logic of the dialog that edits it.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ private:
 
 // "2.5G", "2.5 Gb/s" and "2500000000" all give 2500000000; 0 when no number can be read.
 int64_t ParseBitRate(const std::string& text);
+// The same, none when no number can be read.
+std::optional<int64_t> TryParseBitRate(const std::string& text);
 // 11 significant digits with SI prefix, then "b/s": "2.5 Gb/s".
 std::string FormatBitRate(double rate);
 // The command choice of one rate: "2G5000".
@@ -55,8 +58,9 @@ std::string BitRateMnemonic(double rate);
 // Every entry as an integer line; false (and the write-failed flag set) on failure.
 bool WriteBitRateListFile(const std::string& path, TBitRateValues& list);
 // Loads the list (creating a missing file with the defaults), then hands the choices to the settings
-// that offer them. A file that cannot be read or holds a line that is no bit rate is reported and the
-// defaults are used; the file is left as it is.
+// that offer them. Each line gives one entry, a line that is no bit rate a 0 (reported); the lines past
+// the 64th are ignored (reported); a file that cannot be read is reported and the defaults are used.
+// The file is left as it is.
 void LoadBitRateListFromFile(TSignalTier& st);
 // The choices of "TB:BitRate", "PPG:StdBitRate" and the simulated generators' "Horiz:StdFreq".
 void ApplyBitRateChoicesToSettings(TSignalTier& st);

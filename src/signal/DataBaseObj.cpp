@@ -202,36 +202,42 @@ bool TDataBaseObj::ParseFile(std::istream& f, uint64_t size, TDataBaseFile& file
     TSignalFileHeader h;
     {
         std::istringstream header(std::string(raw, kSignalHeaderBytes), std::ios::binary);
-        if (!ReadHeaderFromBinFile(header, h, error)) return false;
+        if (!ReadHeaderFromBinFile(header, h, error, kDatabaseFileHeader)) return false;
     }
     const int32_t points = h.KolPoints;
     if (points < 20 || points > kDbMaxPoints)
-        return fail("the point count " + std::to_string(points) + " is outside 20..4000");
+        return fail("the point count " + std::to_string(points) + " at offset 0 is outside 20..4000");
     for (const auto& [at, what] : {std::pair<size_t, const char*>{31, "main horizontal unit"},
                                    {95, "auxiliary horizontal unit"},
                                    {175, "vertical unit"}})
         if (!UnitIsText(raw + at))
             return fail(std::string("the ") + what + " at offset " + std::to_string(at) +
                         " holds control or broken characters");
-    if (!(h.TimeFreq_ToDiv > 0)) return fail("the time per division " + Num(h.TimeFreq_ToDiv) + " is not positive");
+    if (!(h.TimeFreq_ToDiv > 0))
+        return fail("the time per division " + Num(h.TimeFreq_ToDiv) + " at offset 15 is not positive");
     {
         // The rows are laid out on the vertical scale the header's display takes (volts, dB or degrees).
         TCustomSignalObj scales(snDB);
         scales.ApplyFileHeader(h);
         if (!(scales.VoltByDivZoom() > 0))
-            return fail("the vertical scale per division " + Num(scales.VoltByDivZoom()) + " is not positive");
+            return fail("the vertical scale per division " + Num(scales.VoltByDivZoom()) + " (" +
+                        (scales.IsPhase()             ? "the phase scale at offset 296"
+                         : scales.LogarithmicYScale() ? "the dB scale at offset 272"
+                                                      : "the units per division at offset 255 times the vertical "
+                                                        "zoom at offset 263") +
+                        ") is not positive");
     }
     const char* const fields = raw + kSignalHeaderBytes;
     const int32_t sourcePoints = Take<int32_t>(fields);
     const double factor = Take<double>(fields + 4);
     const int32_t count = Take<int32_t>(fields + 12);
     const uint8_t source = Take<uint8_t>(fields + 16);
-    if (source > 7) return fail("the source byte " + std::to_string(source) + " names no source Ch1..F4");
+    if (source > 7) return fail("the source byte " + std::to_string(source) + " at offset 360 names no source Ch1..F4");
     if (sourcePoints < 1 || sourcePoints > kSignalCapacity)
-        return fail("the source point count " + std::to_string(sourcePoints) + " is outside 1..250000");
+        return fail("the source point count " + std::to_string(sourcePoints) + " at offset 344 is outside 1..250000");
     if (!std::isfinite(factor) || factor < 1 || factor > static_cast<double>(kSignalCapacity) / kDbMaxPoints)
-        return fail("the compression factor is outside 1..62.5");
-    if (count < 0) return fail("the waveform count " + std::to_string(count) + " is negative");
+        return fail("the compression factor " + Num(factor) + " at offset 348 is outside 1..62.5");
+    if (count < 0) return fail("the waveform count " + std::to_string(count) + " at offset 356 is negative");
     // The collection made the point count from the source's: as many points, or 4000 of a compressed
     // longer source or of a real-time screen.
     const double compressed = static_cast<double>(sourcePoints) / kDbMaxPoints;
@@ -239,8 +245,9 @@ bool TDataBaseObj::ParseFile(std::istream& f, uint64_t size, TDataBaseFile& file
                                    : points == kDbMaxPoints && sourcePoints > kDbMaxPoints &&
                                          std::fabs(factor - compressed) <= 1e-9 * compressed;
     if (!agree)
-        return fail("the point count " + std::to_string(points) + ", the source's " + std::to_string(sourcePoints) +
-                    " points and the compression factor " + Num(factor) + " disagree");
+        return fail("the point count " + std::to_string(points) + " at offset 0, the source point count " +
+                    std::to_string(sourcePoints) + " at offset 344 and the compression factor " + Num(factor) +
+                    " at offset 348 disagree");
     const uint64_t expected = kDbHeaderBytes + static_cast<uint64_t>(points) * kColumnBytes;
     if (size != expected)
         return fail("the file holds " + std::to_string(size) + " bytes, its header asks for " +
@@ -253,8 +260,9 @@ bool TDataBaseObj::ParseFile(std::istream& f, uint64_t size, TDataBaseFile& file
     for (const uint32_t c : grid) hits += c;
     const uint64_t most = static_cast<uint64_t>(count) * static_cast<uint64_t>(sourcePoints);
     if (hits > most)
-        return fail("the counts add up to " + std::to_string(hits) + " hits, more than " + std::to_string(count) +
-                    " waveforms of " + std::to_string(sourcePoints) + " points can make");
+        return fail("the counts from offset 361 add up to " + std::to_string(hits) + " hits, more than " +
+                    std::to_string(count) + " waveforms (the count at offset 356) of " + std::to_string(sourcePoints) +
+                    " points can make");
     file.Header = std::move(h);
     file.SourcePoints = sourcePoints;
     file.CompressionFactor = factor;

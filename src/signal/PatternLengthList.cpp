@@ -75,6 +75,7 @@ const TValueListKind& PatternLengthListKind() {
             if (!HasLeadingDigit(line)) return std::nullopt;
             return ParsePatternLengthLine(line);
         },
+        .IgnoresValuesPastMax = false,
         .Defaults = []() -> const std::vector<int64_t>& {
             static const std::vector<int64_t> typical = [] {
                 const std::vector<int32_t> t = TypicalPatternLengths();

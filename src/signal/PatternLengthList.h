@@ -28,9 +28,9 @@ struct TPatternLengthList : TValueListFileState {
 
 std::string PatternLengthListFilePath(const TSignalTier& st);
 bool WriteDefaultPatternLengthList(TSignalTier& st);
-// Loads the list, creating a missing file with the typical lengths. A file that cannot be read, holds
-// more than 1025 lengths or a line without a leading number is reported and the typical lengths are
-// used; the file is left as it is.
+// Loads the list, creating a missing file with the typical lengths. Each line gives one entry, a line
+// without a leading number a 0 (reported unless blank). A file that cannot be read or holds more than
+// 1025 lines is reported and the typical lengths are used; the file is left as it is.
 void LoadPatternLengthList(TSignalTier& st);
 
 class TPatternLengthListDialog : public TSortedValueListDialog {

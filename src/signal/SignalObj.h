@@ -19,6 +19,16 @@ namespace zs {
 class TStatusSignalov;
 struct TSignalFileHeader;
 
+// Where a binary signal header lies in its file, for the messages about a bad one: its offset, the file's
+// name and the name of the header's first field, the point count.
+struct TBinHeaderPlace {
+    size_t Offset;
+    const char* File;
+    const char* PointCount;
+};
+inline constexpr TBinHeaderPlace kWaveformFileHeader{80, "waveform file", "record length"};
+inline constexpr TBinHeaderPlace kDatabaseFileHeader{0, "database file", "point count"};
+
 // The signal header as the binary file holds it (bytes 80..423), in file order.
 struct TSignalFileHeader {
     int32_t KolPoints = 512;
@@ -202,8 +212,10 @@ public:
     // The header record of this object, and taking one over (the file readers commit through it).
     TSignalFileHeader MakeFileHeader() const;
     void ApplyFileHeader(const TSignalFileHeader& h);
-    // Reads the 344 header bytes into h without touching any object; false with a message on a bad header.
-    static bool ReadHeaderFromBinFile(std::istream& f, TSignalFileHeader& h, std::string* error);
+    // Reads the 344 header bytes into h without touching any object; false with a message on a bad header,
+    // which names the field and its offset in the file the header lies in.
+    static bool ReadHeaderFromBinFile(std::istream& f, TSignalFileHeader& h, std::string* error,
+                                      const TBinHeaderPlace& place = kWaveformFileHeader);
 
 protected:
     TSignalNameWithNone FSignal;

@@ -24,6 +24,7 @@ std::vector<int64_t> LoadValueListFile(TSignalTier& st, const TValueListKind& ki
     const std::string path = ValueListFilePath(st, kind);
     const std::string list = kind.ListName + (" \"" + path + "\"");
     state.LastLoadError.clear();
+    state.LastLoadNote.clear();
     bool exists = false;
     auto lines = ReadListFileLines(path, exists);
     if (!exists) {
@@ -32,28 +33,46 @@ std::vector<int64_t> LoadValueListFile(TSignalTier& st, const TValueListKind& ki
             st.Env().DialogService().ShowMessage("The " + list + " could not be created; " + kind.DefaultsUsed + ".");
         return defaults;
     }
-    std::string error;
-    std::vector<int64_t> values;
     if (!lines) {
-        error = "The " + list + " cannot be read";
-    } else {
-        for (size_t i = 0; i < lines->size() && error.empty(); ++i) {
-            const std::string& line = (*lines)[i];
-            if (TrimBlanks(line).empty()) continue;
-            const std::optional<int64_t> v = kind.ReadLine(line);
-            if (!v)
-                error = "Line " + std::to_string(i + 1) + " of the " + list + " is no " + kind.ValueName + ": \"" +
-                        line + "\"";
-            else if (values.size() >= static_cast<size_t>(kind.MaxInFile))
-                error = "The " + list + " holds more than " + std::to_string(kind.MaxInFile) + " " + kind.ValuesName;
-            else
-                values.push_back(*v);
-        }
+        state.LastLoadError = "The " + list + " cannot be read; " + kind.DefaultsUsed + ".";
+        st.Env().DialogService().ShowMessage(state.LastLoadError);
+        return kind.Defaults();
     }
-    if (error.empty()) return values;
-    state.LastLoadError = error + "; " + kind.DefaultsUsed + ".";
-    st.Env().DialogService().ShowMessage(state.LastLoadError);
-    return kind.Defaults();
+    // Every line takes its place: one that holds no value counts as 0, so that one mistyped line costs
+    // that line and not the user's whole list.
+    std::vector<int64_t> values;
+    std::string unread;
+    int unreadCount = 0;
+    size_t ignored = 0;
+    for (size_t i = 0; i < lines->size(); ++i) {
+        const std::string& line = (*lines)[i];
+        if (values.size() >= static_cast<size_t>(kind.MaxInFile)) {
+            if (!kind.IgnoresValuesPastMax) {
+                state.LastLoadError = "The " + list + " holds more than " + std::to_string(kind.MaxInFile) + " " +
+                                      kind.ValuesName + "; " + kind.DefaultsUsed + ".";
+                st.Env().DialogService().ShowMessage(state.LastLoadError);
+                return kind.Defaults();
+            }
+            ++ignored;
+            continue;
+        }
+        const std::optional<int64_t> v = kind.ReadLine(line);
+        if (!v && !TrimBlanks(line).empty() && unreadCount++ == 0)
+            unread =
+                "Line " + std::to_string(i + 1) + " of the " + list + " is no " + kind.ValueName + ": \"" + line + "\"";
+        values.push_back(v.value_or(0));
+    }
+    std::string note;
+    if (unreadCount == 1) note = unread + "; it counts as 0.";
+    if (unreadCount > 1)
+        note = unread + " (and " + std::to_string(unreadCount - 1) + " more such lines); they count as 0.";
+    if (ignored > 0)
+        note += (note.empty() ? "" : " ") +
+                ("The " + list + " holds more than " + std::to_string(kind.MaxInFile) + " " + kind.ValuesName +
+                 "; the " + std::to_string(ignored) + " after them are ignored.");
+    state.LastLoadNote = note;
+    if (!note.empty()) st.Env().DialogService().ShowMessage(note);
+    return values;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -20,8 +20,10 @@ struct TValueListKind {
     const char* ValuesName;
     const char* DefaultsUsed;
     int MaxInFile;
-    // The value of a line of the file; none when the line holds no value.
+    // The value of a line of the file; none when the line holds no value (it then counts as 0).
     std::optional<int64_t> (*ReadLine)(const std::string& line);
+    // More than MaxInFile values: the first ones are kept (else the defaults are used in place of the file).
+    bool IgnoresValuesPastMax;
     // What a new list starts with, and what the dialog's "Add Typical" adds.
     const std::vector<int64_t>& (*Defaults)();
     // Loads the list again after the dialog wrote it.
@@ -51,14 +53,17 @@ struct TValueListFileState {
     bool WriteFailed = false;
     // Why the last load used the defaults instead of the file (empty when it did not).
     std::string LastLoadError;
+    // What the last load read otherwise than the file says: lines that counted as 0, values ignored.
+    std::string LastLoadNote;
 };
 
 std::string ValueListFilePath(const TSignalTier& st, const TValueListKind& kind);
 // Every value as an integer line; false (and the write-failed flag set) on failure.
 bool WriteValueListFile(const std::string& path, const std::vector<int64_t>& values, TValueListFileState& state);
-// The values of the list file. A missing file is created with the defaults (a failure is reported once a
-// run); a file that cannot be read, holds more values than the kind allows or a line that is no value is
-// reported and the defaults are used; the file is left as it is.
+// The values of the list file, one a line: a line that holds no value counts as 0 (reported, blank lines
+// aside). A missing file is created with the defaults (a failure is reported once a run); a file that cannot
+// be read is reported and the defaults are used; more values than the kind allows are ignored or make the
+// defaults used, as the kind says. The file is left as it is.
 std::vector<int64_t> LoadValueListFile(TSignalTier& st, const TValueListKind& kind, TValueListFileState& state);
 
 // The logic of a list dialog; a window shows its state and forwards its buttons. The items are kept

@@ -95,15 +95,17 @@ private:
 
 class TByteReader {
 public:
-    TByteReader(const uint8_t* p, size_t fileOffset) : FBase(p), FP(p), FOffset(fileOffset) {}
+    // fileOffset: where p lies in the file; file: how the messages name the file ("waveform file").
+    TByteReader(const uint8_t* p, size_t fileOffset, const char* file = "waveform file")
+        : FBase(p), FP(p), FOffset(fileOffset), FFile(file) {}
     size_t Offset() const { return FOffset + static_cast<size_t>(FP - FBase); }
     uint8_t Byte() { return *FP++; }
-    bool Bool() {
+    bool Bool(const char* what) {
         const size_t at = Offset();
         const uint8_t b = Byte();
         if (b > 1)
-            throw EWaveformFile("Corrupt waveform file: the flag at offset " + std::to_string(at) + " holds " +
-                                std::to_string(b) + " instead of 0 or 1");
+            throw EWaveformFile(std::string("Corrupt ") + FFile + ": the " + what + " at offset " + std::to_string(at) +
+                                " holds " + std::to_string(b) + " instead of 0 or 1");
         return b == 1;
     }
     // An enumeration byte; an ordinal past the enumeration is refused.
@@ -111,7 +113,7 @@ public:
         const size_t at = Offset();
         const uint8_t b = Byte();
         if (b >= count)
-            throw EWaveformFile(std::string("Corrupt waveform file: unknown ") + what + " " + std::to_string(b) +
+            throw EWaveformFile(std::string("Corrupt ") + FFile + ": unknown " + what + " " + std::to_string(b) +
                                 " at offset " + std::to_string(at));
         return b;
     }
@@ -121,10 +123,11 @@ public:
         const size_t at = Offset();
         const double v = FromLittle(Raw<double>());
         if (!std::isfinite(v))
-            throw EWaveformFile(std::string("Corrupt waveform file: ") + what + " at offset " + std::to_string(at) +
+            throw EWaveformFile(std::string("Corrupt ") + FFile + ": " + what + " at offset " + std::to_string(at) +
                                 " is not a finite number");
         return v;
     }
+    const char* File() const { return FFile; }
     std::string Text() {
         std::array<char16_t, kTextFieldUnits> units{};
         for (auto& u : units) u = static_cast<char16_t>(FromLittle(Raw<uint16_t>()));
@@ -142,6 +145,7 @@ private:
     const uint8_t* FBase;
     const uint8_t* FP;
     size_t FOffset;
+    const char* FFile;
 };
 
 void ReadExact(std::istream& f, void* p, size_t n, const char* where) {
@@ -595,46 +599,50 @@ bool TCustomSignalObj::StoreHeaderIntoBinFile(std::ostream& f, std::string* erro
     });
 }
 
-bool TCustomSignalObj::ReadHeaderFromBinFile(std::istream& f, TSignalFileHeader& h, std::string* error) {
+bool TCustomSignalObj::ReadHeaderFromBinFile(std::istream& f, TSignalFileHeader& h, std::string* error,
+                                             const TBinHeaderPlace& place) {
     return Guarded(error, [&] {
         std::array<uint8_t, kHeaderBytes> b{};
         ReadExact(f, b.data(), 4, "the signal header");
-        TByteReader r(b.data(), kIdentifierBytes);
+        // The field names are those of the database file's layout, which begins with this header.
+        TByteReader r(b.data(), place.Offset, place.File);
         const int32_t n = r.Int32();
         if (n < kMinBinRecord || n > kSignalCapacity)
-            throw EWaveformFile("Bad waveform file: record length " + std::to_string(n) + " is outside 20..250000");
+            throw EWaveformFile(std::string("Bad ") + place.File + ": the " + place.PointCount + " " +
+                                std::to_string(n) + " at offset " + std::to_string(place.Offset) +
+                                " is outside 20..250000");
         ReadExact(f, b.data() + 4, kHeaderBytes - 4, "the signal header");
         TSignalFileHeader t;
         t.KolPoints = n;
-        t.Spectrum = r.Bool();
+        t.Spectrum = r.Bool("spectrum flag");
         t.SpectrFormat = static_cast<TSpectrFormat>(r.Enum(kSpectrFormatCount, "spectrum format"));
         t.SpectrScale = static_cast<TSpectrScale>(r.Enum(kSpectrScaleCount, "spectrum scale"));
-        t.TimeFreq_LeftScr = r.Double("the left screen edge");
-        t.TimeFreq_ToDiv = r.Double("the horizontal scale");
-        t.FactFirstPointTime = r.Double("the first-point time");
+        t.TimeFreq_LeftScr = r.Double("the time of the left screen edge");
+        t.TimeFreq_ToDiv = r.Double("the time per division");
+        t.FactFirstPointTime = r.Double("the time of the first point");
         t.Dimens_X_Main = r.Text();
         t.Dimens_X_Auxiliary = r.Text();
         const size_t intervalAt = r.Offset();
         t.ArgNaTchk_Main = r.Double("the sample interval");
         if (!(t.ArgNaTchk_Main > 1e-15))
-            throw EWaveformFile("Bad waveform file: the sample interval at offset " + std::to_string(intervalAt) +
-                                " must be above 1e-15");
-        t.SecToAux = r.Double("the auxiliary axis factor");
+            throw EWaveformFile(std::string("Bad ") + place.File + ": the sample interval at offset " +
+                                std::to_string(intervalAt) + " must be above 1e-15");
+        t.SecToAux = r.Double("the main-to-auxiliary time factor");
         t.OsnEdinicaY = r.Text();
         t.Middle_Y_Value = r.Double("the vertical offset");
         t.VoltPosition = r.Double("the vertical position");
-        t.VoltNaDelenie = r.Double("the vertical scale");
+        t.VoltNaDelenie = r.Double("the units per division");
         t.VerticalZoom = r.Double("the vertical zoom");
-        t.VertScale_is_Logarithmic = r.Bool();
+        t.VertScale_is_Logarithmic = r.Bool("logarithmic vertical scale flag");
         t.dB_Scale = r.Double("the dB scale");
         t.dB_Offset = r.Double("the dB offset");
         t.dB_Position = r.Double("the dB position");
         t.ScalePhase = r.Double("the phase scale");
         t.PhaseOffset = r.Double("the phase offset");
         t.PhasePosition = r.Double("the phase position");
-        t.FirstPointTimeBeforeFFT = r.Double("the first-point time before the FFT");
-        t.ScreenLeftBeforeFFT = r.Double("the left screen edge before the FFT");
-        t.SecByDivBeforeFFT = r.Double("the horizontal scale before the FFT");
+        t.FirstPointTimeBeforeFFT = r.Double("the first-point time before an FFT");
+        t.ScreenLeftBeforeFFT = r.Double("the left screen time before an FFT");
+        t.SecByDivBeforeFFT = r.Double("the seconds per division before an FFT");
         h = std::move(t);
     });
 }
@@ -691,7 +699,7 @@ bool TSignalObj::LoadSignalFromBinFile(std::istream& f, std::string* error) {
         tail.Vert_Scale = static_cast<TTDRTDT_Vert_Scale>(r.Enum(kTDRTDT_Vert_ScaleCount, "vertical unit conversion"));
         tail.AmplitudeWithPolarity = r.Double("the TDR/TDT amplitude");
         tail.Zero = r.Double("the TDR/TDT zero");
-        tail.SuppressionVerticalScale = r.Bool();
+        tail.SuppressionVerticalScale = r.Bool("TDR/TDT scale suppression flag");
         ReadDoubles(f, re, n, "the points");
         if (complex) ReadDoubles(f, im, n, "the imaginary parts");
         if (f.peek() != std::char_traits<char>::eof())

@@ -160,12 +160,15 @@ void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool re
         CallHook(st.Signal.Hooks.DestroySignalLayer, m);
         return;
     }
-    if (!quiet)
-        Fail(st, why, FormatTextWithString(T(st, "FileSDamaged"), path),
-             "cannot load M" + std::to_string(zone + 1) + " from " + path + ": " +
-                 (!read           ? std::string("the file cannot be read")
-                  : error.empty() ? std::string("it is no valid waveform file")
-                                  : error));
+    if (quiet) return;
+    // A remote client reads the text the box shows, in the user's language, and then what was wrong.
+    const std::string damaged = FormatTextWithString(T(st, "FileSDamaged"), path);
+    Fail(st, why, damaged,
+         damaged + " (M" + std::to_string(zone + 1) + " not loaded: " +
+             (!read           ? std::string("the file cannot be read")
+              : error.empty() ? std::string("it is no valid waveform file")
+                              : error) +
+             ")");
 }
 
 bool LoadBinaryIntoZone(TSignalTier& st, int zone, const std::string& path, bool quiet, std::string* why) {

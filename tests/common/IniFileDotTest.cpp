@@ -138,11 +138,15 @@ TEST_P(IniBothKindsTest, ReadFloatFallsBackToTheDefault) {
     auto ini = Open();
     EXPECT_EQ(ini->ReadFloat("Other", "Missing", 2.5), 2.5);
     EXPECT_EQ(ini->ReadFloat("Other", "Marker", 2.5), 2.5);
-    EXPECT_EQ(Dialogs.beeps, 0);
-    // A damaged real reads as the default, with one short beep instead of three long blocking tones.
-    EXPECT_EQ(ini->ReadFloat("Other", "Comma", 2.5), 2.5);
-    EXPECT_EQ(ini->ReadFloat("Other", "Empty", -1), -1);
-    EXPECT_EQ(Dialogs.beeps, 2);
+    EXPECT_TRUE(Dialogs.tones.empty());
+    // A key holding 1,5 reads as 0 with the three tones: "." is the only decimal separator, and a text that
+    // is not a number gives 0, not the caller's default.
+    const std::vector<std::pair<int, int>> threeTones = {{2300, 1000}, {2000, 1000}, {1800, 1000}};
+    EXPECT_EQ(ini->ReadFloat("Other", "Comma", 2.5), 0);
+    EXPECT_EQ(Dialogs.tones, threeTones);
+    Dialogs.tones.clear();
+    EXPECT_EQ(ini->ReadFloat("Other", "Empty", -1), 0);
+    EXPECT_EQ(Dialogs.tones, threeTones);
 }
 
 TEST_P(IniBothKindsTest, TypedWritesReadBack) {
@@ -439,7 +443,7 @@ TEST_F(IniCommaLocaleTest, RealsUseTheDotWhateverTheLocale) {
     Write("[A]\nHalf=1.5\nComma=1,5\n");
     TMemIniFile_Dot ini(Path);
     EXPECT_EQ(ini.ReadFloat("A", "Half", 0), 1.5);
-    EXPECT_EQ(ini.ReadFloat("A", "Comma", 9), 9);
+    EXPECT_EQ(ini.ReadFloat("A", "Comma", 9), 0);
     ini.WriteFloat("A", "Tenth", 0.1);
     ini.WriteFloat("A", "Big", -1234567.25);
     ini.UpdateFile();

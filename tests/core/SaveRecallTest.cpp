@@ -501,7 +501,7 @@ TEST_F(SaveRecallTest, RemoteWaveformSaveAndMemoryLoadAnswerTheirFailures) {
     TempDir::WriteFile(waveforms + "bad.wfm", "not a waveform");
     ExecRemoteCommand(state, "Save:Disk:FileName bad");
     std::string error = remoteError("Save:M2:LoadFromDsk");
-    EXPECT_NE(error.find("cannot load M2 from " + waveforms + "bad.wfm"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("File \"" + waveforms + "bad.wfm\" damaged! (M2 not loaded: ", 0), 0u) << error;
     EXPECT_TRUE(state.Signal.SignalSources.GetEnablity(snM2));
     EXPECT_EQ(TempDir::ReadFile(waveforms + "bad.wfm"), "not a waveform");
     ExecRemoteCommand(state, "Save:Disk:FileName missing");
@@ -619,11 +619,12 @@ TEST_F(SaveRecallTest, ARefusedLoadKeepsTheRecordTheMemoryHeld) {
         EXPECT_EQ(sig.SignalStatus.GetSigStatus(snM1), status);
         EXPECT_EQ(exec("Save:M1:Visible?"), "ON");
 
-        // A remote client's load of the same file: its reason, no dialog, the record kept.
+        // A remote client's load of the same file: the box's text and the reason, no dialog, the record kept.
         dialogs.messages.clear();
         exec("Save:Disk:FileName " + WithoutExt(path, ExtOf(path)));
         const std::string error = remoteError("Save:M1:LoadFromDsk");
-        EXPECT_EQ(error.rfind("cannot load M1 from " + path + ": ", 0), 0u) << error;
+        EXPECT_EQ(error.rfind("File \"" + path + "\" damaged! (M1 not loaded: ", 0), 0u) << error;
+        EXPECT_EQ(error.back(), ')') << error;
         EXPECT_TRUE(dialogs.messages.empty());
         EXPECT_TRUE(binaryOf(snM1) == held) << "M1 no longer holds its record";
         EXPECT_TRUE(sig.SignalSources.GetEnablity(snM1));

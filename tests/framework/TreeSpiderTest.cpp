@@ -311,10 +311,10 @@ TEST_F(TreeSpiderTest, CommandListPrintsEveryHandler) {
     std::ostringstream out;
     root().PrintFullMnemonicsForAllHeaders(out);
     const std::string list = out.str();
-    EXPECT_NE(list.find("Acq:Mode\tSelector-type \t[Sample, Average]\n"), std::string::npos) << list;
-    EXPECT_NE(list.find("Header\tOn/off-type\n"), std::string::npos);
-    EXPECT_NE(list.find("*ClrDispl\tSys-control-type\n"), std::string::npos);
-    EXPECT_NE(list.find("Trig:HoldOff\tFloat-type  \t(0 to 1,  s)\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("Acq:Mode\tSelector-type \t[Sample, Average]\r\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("Header\tOn/off-type\r\n"), std::string::npos);
+    EXPECT_NE(list.find("*ClrDispl\tSys-control-type\r\n"), std::string::npos);
+    EXPECT_NE(list.find("Trig:HoldOff\tFloat-type  \t(0 to 1,  s)\r\n"), std::string::npos) << list;
 }
 
 TEST_F(TreeSpiderTest, RegistrationErrors) {

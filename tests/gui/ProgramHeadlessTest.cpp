@@ -612,12 +612,13 @@ TEST(ProgramHeadless, TheCommandLineAnswersHelpAndVersionAndRefusesUnknownOption
     }
 }
 
-// "WriteListOfCommands": the path of every setting a remote client can reach, one a line, in the order
-// of the registered settings (the fixture of the registration test, without its "SHADOW:" and "NOGPIB:"
-// paths), goes to Others/List_of_TX5800_Commands.txt; the path is printed and the program ends at once,
-// with no instrument, window or remote server. The switch is a word of any letter case, wherever it stands.
-TEST(ProgramHeadless, WriteListOfCommandsWritesEveryRemoteCommandAndEnds) {
-    std::string expected;
+// "WriteListOfCommands": every setting a remote client can reach, one a line in the order of the registered
+// settings (the fixture of the registration test, without its "SHADOW:" and "NOGPIB:" paths), each its
+// command followed by its handler's type line, in which every "," is replaced by ", ", with CR LF line
+// ends, goes to Others/List_of_TX5800_Commands.txt; the path is printed and the program ends at once, with
+// no instrument, window or remote server. The switch is a word of any letter case, wherever it stands.
+TEST(ProgramHeadless, WriteListOfCommandsWritesEveryRemoteCommandWithItsTypeLineAndEnds) {
+    std::vector<std::string> paths;
     {
         std::istringstream fixture(TempDir::ReadFile(std::string(ZS_TESTS_DIR) + "/program/RegisteredSettings.txt"));
         std::string line;
@@ -626,10 +627,24 @@ TEST(ProgramHeadless, WriteListOfCommandsWritesEveryRemoteCommandAndEnds) {
             std::string upper = path;
             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             if (upper.find("SHADOW:") == std::string::npos && upper.find("NOGPIB:") == std::string::npos)
-                expected += path + "\n";
+                paths.push_back(path);
         }
     }
-    ASSERT_GT(expected.size(), 10000u);
+    ASSERT_GT(paths.size(), 1000u);
+    // Lines of each kind, as the type lines give them.
+    const char* const kindLines[] = {
+        "Header\tOn/off-type",
+        "*ClrDispl\tSys-control-type",
+        "Acq:Mode\tSelector-type \t[Sample, Average, EnvMinMax, EnvMin, EnvMax, PeakDetect, HighRes, Segmented]",
+        "Eye:YRZParam\tGroup-on/off-type \t[AcRMS, AvgPower, AvgPWdBm, Contrast, ContrastBb, ContrastP, ExtRatioDB, "
+        "ExtRatioP, ExtRatio, EyeAmpl, EyeHeight, EyeHeightDB, EyeOpenFact, Max, Mean, Mid, Min, PPNoiseOne, "
+        "PPNoiseZero, RmsNoiseOne, RMSNoiseZero, OneLevel, PeakPeak, RMS, SignToNoise, ZeroLevel]",
+        "Eye:WfmsInCycle\tInteger-type \t(64 to 1024,  Wfms)",  // ", %s" with its comma spaced
+        "Jitter:PercAmpl\tFloat-type  \t(30 to 70,  %)",
+        "Meas:ClrStatistics\tExecution-type",
+        "Ch1:FixCoupling\tLabel",
+        "Wfm:Data\tData-type",
+    };
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"WriteListOfCommands", "--non-interactive"},
           std::vector<std::string>{"Demo", "writelistofcommands", "--non-interactive"}}) {
@@ -643,7 +658,31 @@ TEST(ProgramHeadless, WriteListOfCommandsWritesEveryRemoteCommandAndEnds) {
                   std::string::npos)
             << TempDir::ReadFile(dir / "stdout.txt");
         ASSERT_TRUE(fs::exists(file));
-        EXPECT_TRUE(TempDir::ReadFile(file) == expected) << "the list differs from the registered remote paths";
+        const std::string text = TempDir::ReadFile(file);
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+        std::vector<std::string> lines;
+        for (size_t from = 0; from < text.size();) {
+            const size_t end = text.find("\r\n", from);
+            ASSERT_NE(end, std::string::npos) << "the last line has no CR LF";
+            lines.push_back(text.substr(from, end - from));
+            from = end + 2;
+        }
+        ASSERT_EQ(lines.size(), paths.size()) << "one line per remote command";
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& l = lines[i];
+            ASSERT_EQ(l.rfind(paths[i], 0), 0u) << "line " << i + 1 << ": " << l;
+            EXPECT_TRUE(l.size() == paths[i].size() || l[paths[i].size()] == '\t') << l;
+            EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << l;
+            for (size_t c = l.find(','); c != std::string::npos; c = l.find(',', c + 1))
+                EXPECT_EQ(l.compare(c, 2, ", "), 0) << "a comma without its blank: " << l;
+        }
+        for (const char* kind : kindLines) EXPECT_NE(std::find(lines.begin(), lines.end(), kind), lines.end()) << kind;
+        // The bit-rate selector offers the user's list (here the built-in one, written at once).
+        const auto bitRate = std::find_if(lines.begin(), lines.end(),
+                                          [](const std::string& l) { return l.rfind("TB:BitRate\t", 0) == 0; });
+        ASSERT_NE(bitRate, lines.end());
+        EXPECT_EQ(bitRate->rfind("TB:BitRate\tSelector-type \t[44M736, 51M84, 125M000, ", 0), 0u) << *bitRate;
         EXPECT_FALSE(fs::exists(p.SocketPath())) << "no remote server was started";
         EXPECT_EQ(TempDir::ReadFile(dir / "stdout.txt").find("remote server on"), std::string::npos);
     }

@@ -211,6 +211,40 @@ TEST_F(AcqSettingsTest, FileNameStaysInsideTheProgramsFolders) {
     }
 }
 
+// Setting a name forces the extension to the one of Acq:FileFormat: whatever the name ends with goes, and
+// the saves append the format's own.
+TEST_F(AcqSettingsTest, FileNameTakesTheExtensionOfTheFileFormat) {
+    headerOff();
+    const std::string folder = state.Core.Folders[WaveformFilesFolder];
+    const struct {
+        const char* Format;
+        const char* Name;
+        const char* Base;  // below the waveform folder
+        const char* Ext;
+    } cases[] = {
+        {"YOnly", "y.txt", "y", ".txty"},
+        {"YOnly", "y.txty", "y", ".txty"},
+        {"YOnly", "y.wfm", "y", ".txty"},
+        {"Binary", "y.txt", "y", ".wfm"},
+        {"Binary", "run.v2", "run", ".wfm"},
+        {"Verbose", "y.TXT", "y", ".txt"},
+        {"Binary", "plain", "plain", ".wfm"},
+        {"Binary", ".hidden", ".hidden", ".wfm"},   // a name that is all extension keeps it
+        {"Verbose", "sub/y.wfm", "sub/y", ".txt"},  // last: its folder becomes the save folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Format) + " " + c.Name);
+        exec(std::string("Acq:FileFormat ") + c.Format);
+        exec(std::string("Acq:FileName ") + c.Name);
+        EXPECT_EQ(AcqFileNameBase(state), folder + c.Base);
+        const std::string reply = exec("Acq:FileName?");
+        EXPECT_EQ(reply, folder + c.Base + "*" + c.Ext);
+        // The reply sent back names the same base.
+        exec("Acq:FileName " + reply);
+        EXPECT_EQ(AcqFileNameBase(state), folder + c.Base);
+    }
+}
+
 TEST_F(AcqSettingsTest, NoBaseYetIsNonameInTheSaveFolder) {
     EXPECT_EQ(AcqFileNameBase(state), state.Core.Folders[WaveformFilesFolder] + "Noname");
 }

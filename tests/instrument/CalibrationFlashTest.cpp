@@ -66,6 +66,37 @@ TEST_F(CalibrationFlashTest, DemoWithoutAFileTakesTheDefaultsAndAWriteCreatesThe
     EXPECT_EQ(ini.ReadString(section, "InstallCDR", ""), "Off");
 }
 
+// A real value of the demo file is a number with "." as its only decimal separator: "1,5" is no number
+// and reads as 0 with the three falling tones, not as the key's default; "DefaultValue" and a missing key
+// give the default.
+TEST_F(CalibrationFlashTest, ADemoValueThatIsNoNumberReadsAsZeroWithThreeTones) {
+    const std::string section = FlashDemoSection(state, camVertical, fcCalibre);
+    const std::vector<std::pair<int, int>> threeTones = {{2300, 1000}, {2000, 1000}, {1800, 1000}};
+    const struct {
+        const char* Text;  // nullptr: the key is missing
+        double Value;
+        bool Tones;
+    } cases[] = {
+        {"1.5", 1.5, false}, {"101.25", 101.25, false},    {"1,5", 0, true},      {"100,0", 0, true}, {"abc", 0, true},
+        {"", 0, true},       {"DefaultValue", 100, false}, {nullptr, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text ? c.Text : "(missing)");
+        std::filesystem::remove(FlashDemoFilePath(state));
+        if (c.Text) {
+            TMemIniFile_Dot ini(FlashDemoFilePath(state));
+            ini.WriteString(section, "Ch1:Full:OffstGain", c.Text);
+            ini.UpdateFile();
+        }
+        dialogs.tones.clear();
+        ASSERT_TRUE(ReadFlashModule(state, camVertical, fcCalibre));
+        EXPECT_EQ(GetFlashValue(state, camVertical, "Ch1:Full:OffstGain"), c.Value);
+        const std::vector<std::pair<int, int>> none;
+        EXPECT_EQ(dialogs.tones, c.Tones ? threeTones : none);
+        EXPECT_EQ(GetFlashValue(state, camVertical, "Ch1:Middle:OffstGain"), 100) << "the other values are read";
+    }
+}
+
 // The simulated instrument's interpolator counts inverted: reading the demo file must leave the program's
 // interpolator counting the same way, whatever the file says, or every equivalent-time burst lands mirrored.
 TEST_F(CalibrationFlashTest, DemoKeepsTheInterpolatorInvertedAsTheSimulatedInstrumentCounts) {

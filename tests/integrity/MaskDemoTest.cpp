@@ -78,12 +78,14 @@ TEST(MaskDemoTest, StandardsListAndMaskSelectionComeFromTheProgramFolder) {
         EXPECT_EQ(Remote(st, "Mask:Res? POLY4"), "BAD POLYGON'S NUMBER");
         EXPECT_EQ(Remote(st, "Mask:Res? POLY0"), "BAD PARAMETR");
         EXPECT_EQ(Remote(st, "Mask:Res? NOTHING"), "BAD PARAMETR");
-        // With "Header" on the path comes first, then a blank and the text, or the item asked for and its count.
+        // With "Header" on the path comes first, then ":", the item asked for and a blank, and then its count
+        // or the text that refuses it.
         Remote(st, "Header ON");
         const std::pair<const char*, const char*> withHeader[] = {
-            {"Mask:Res?", "MASK:RES BAD PARAMETR"},
-            {"Mask:Res? NOTHING", "MASK:RES BAD PARAMETR"},
-            {"Mask:Res? POLY4", "MASK:RES BAD POLYGON'S NUMBER"},
+            {"Mask:Res?", "MASK:RES: BAD PARAMETR"},
+            {"Mask:Res? NOTHING", "MASK:RES:NOTHING BAD PARAMETR"},
+            {"Mask:Res? POLY4", "MASK:RES:POLY4 BAD POLYGON'S NUMBER"},
+            {"Mask:Res? poly4all", "MASK:RES:POLY4 BAD POLYGON'S NUMBER"},
             {"Mask:Res? AllWfm", "MASK:RES:ALLWFM 0"},
             {"Mask:Res? poly1", "MASK:RES:POLY1 0"},
         };

@@ -101,6 +101,27 @@ TEST(LanguageNames, AFunctionLeavingItsSpecialOperationTakesTheTranslatedName) {
     });
 }
 
+// A remote client's load of a damaged waveform file answers the text the program's box shows, in the chosen
+// language, before the reason; the record the memory held stays.
+TEST(LanguageNames, ARemoteLoadOfADamagedFileAnswersTheLanguagesText) {
+    const std::string german = std::string(kGerman) + "Resource Strings:rsFileSDamaged=Datei \"%s\" ist defekt!\n";
+    WithLanguageFiles({{"Eng", "[Common]\nCommon:Language=English\n"}, {"Deu", german}}, "DEU", [](TProgramState& st) {
+        const std::string path = st.Core.Folders[WaveformFilesFolder] + "bad.wfm";
+        test::TempDir::WriteFile(path, "not a waveform");
+        Remote(st, "Header OFF");
+        Remote(st, "Save:Disk:FileType Wfm;:Save:Disk:FileFormat Binary;:Save:Disk:FileName bad");
+        const bool held = st.Signal.SignalSources.GetEnablity(snM1);
+        std::string reply = RemoteReply(st, "Save:M1:LoadFromDsk");
+        EXPECT_EQ(reply.rfind("ERROR: Datei \"" + path + "\" ist defekt! (M1 not loaded: ", 0), 0u) << reply;
+        EXPECT_EQ(st.Signal.SignalSources.GetEnablity(snM1), held);
+        EXPECT_EQ(test::TempDir::ReadFile(path), "not a waveform");
+
+        MakeChangeOfLanguage(st, st.Core.Language.Languages->NumberOfEnglish());
+        reply = RemoteReply(st, "Save:M1:LoadFromDsk");
+        EXPECT_EQ(reply.rfind("ERROR: File \"" + path + "\" damaged! (M1 not loaded: ", 0), 0u) << reply;
+    });
+}
+
 // Without an English file the program runs on its built-in texts (and writes the English file): the
 // German file names nothing.
 TEST(LanguageNames, WithoutAnEnglishFileTheNamesStayEnglish) {

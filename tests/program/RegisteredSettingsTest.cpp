@@ -286,6 +286,83 @@ TEST(RegisteredSettingsTest, EveryReplyKeepsTheDecimalPointUnderACommaLocale) {
     WithStartedProgram([](TProgramState& st) { EXPECT_TRUE(SendEveryReplyBack(st)) << "the walk missed the tree"; });
 }
 
+// A number in exponent form ("5e+01", "1.5E-18") in a reply, or none.
+std::string ExponentIn(const std::string& reply) {
+    for (size_t i = 0; i < reply.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(reply[i]))) continue;
+        size_t j = i;
+        while (j < reply.size() && (std::isdigit(static_cast<unsigned char>(reply[j])) || reply[j] == '.')) ++j;
+        if (j + 1 < reply.size() && (reply[j] == 'e' || reply[j] == 'E') &&
+            (reply[j + 1] == '+' || reply[j + 1] == '-' || std::isdigit(static_cast<unsigned char>(reply[j + 1]))))
+            return reply.substr(i, std::min(reply.find(' ', j), reply.size()) - i);
+        i = j;
+    }
+    return {};
+}
+
+// The numeric replies that keep an exponent form, each with the reason its format gives one.
+struct TExponentReply {
+    const char* Suffix;  // the end of the setting's path
+    const char* Value;   // the number as it answers at its lowest or highest value, without a sign
+    const char* Why;
+};
+const TExponentReply kExponentReplies[] = {
+    {":UpLimit", "1.00000e+32", "1e32 lies past the SI prefixes, where the prefixed form keeps its exponent"},
+    {":LowLimit", "1.00000e+32", "1e32 lies past the SI prefixes, where the prefixed form keeps its exponent"},
+    {":CenterVal", "1.00000e+32", "1e32 lies past the SI prefixes, where the prefixed form keeps its exponent"},
+    {":UserDef", "1.00000e+32", "1e32 lies past the SI prefixes, where the prefixed form keeps its exponent"},
+    {":Const", "1e+08", "six significant digits in general format write 1e8 with an exponent"},
+};
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+bool ExponentReplyListed(const std::string& path, const std::string& number) {
+    const std::string magnitude = !number.empty() && number[0] == '-' ? number.substr(1) : number;
+    for (const TExponentReply& e : kExponentReplies)
+        if (EndsWith(path, e.Suffix) && magnitude == e.Value) return true;
+    return false;
+}
+
+// Every numeric setting answers its lowest, middle and highest value in its digits, with an SI prefix
+// where it takes one: "Jitter:PercAmpl" answers "50 %", not "5e+01 %". An exponent form is left only where
+// the setting's own format writes one (listed above). Each value set is set back.
+TEST(RegisteredSettingsTest, NumericRepliesHoldNoExponentTheirDigitsDoNotNeed) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        root.Exec("Header OFF");
+        std::vector<TAppleHandler*> numeric;
+        root.ForEachHandler([&](TAppleHandler& h) {
+            if (dynamic_cast<TProtoEditApplHandler*>(&h) && !ContainsAscii(h.Command(), "SHADOW:") &&
+                !ContainsAscii(h.Command(), "NOGPIB:"))
+                numeric.push_back(&h);
+        });
+        EXPECT_GT(numeric.size(), 1000u);
+        std::vector<std::string> found;
+        for (TAppleHandler* h : numeric) {
+            const std::string path = h->Command();
+            const std::string before = root.Exec(path + "?");
+            for (const char* at : {"MIN", "MID", "MAX"}) {
+                root.Exec(path + " " + at);
+                const std::string reply = root.Exec(path + "?");
+                if (const std::string e = ExponentIn(reply); !e.empty() && !ExponentReplyListed(path, e))
+                    found.push_back(path + " " + at + ": \"" + reply + "\"");
+            }
+            root.Exec(path + " " + before);
+        }
+        std::string all;
+        for (const std::string& f : found) all += f + "\n";
+        EXPECT_TRUE(found.empty()) << found.size() << " replies in exponent form:\n" << all;
+        EXPECT_EQ(root.Exec("Jitter:PercAmpl?"), "50 %");
+        for (const TExponentReply& e : kExponentReplies) {
+            bool used = false;
+            for (const TAppleHandler* h : numeric) used = used || EndsWith(h->Command(), e.Suffix);
+            EXPECT_TRUE(used) << e.Suffix << " is listed but no numeric setting ends with it";
+        }
+    });
+}
+
 // The calibration values shown as a percentage or in volts take what they show, also under a comma
 // locale; a number the shown form cannot be (a decimal comma) reads as any setting reads it, never as a
 // code of the flash memory, which put the offset at its minimum.

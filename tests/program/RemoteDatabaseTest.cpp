@@ -112,7 +112,8 @@ TEST(RemoteDatabaseTest, ADamagedFileIsRefusedAndTheDatabaseShownStays) {
             test::TempDir::WriteFile(folder + name + ".wdb", bytes);
             Remote(st, std::string("Save:Disk:FileName ") + name);
             const std::string error = RemoteReply(st, "Save:Disk:LoadDataBase");
-            EXPECT_NE(error.find(folder + name + ".wdb is absent or damaged: "), std::string::npos) << error;
+            EXPECT_EQ(error.rfind("ERROR: Database File is  Absent or Damaged (" + folder + name + ".wdb: ", 0), 0u)
+                << error;
             EXPECT_TRUE(db.DB_Open());
             EXPECT_EQ(db.FileName(), folder + "shown.wdb");
             EXPECT_EQ(db.GetSignalsCount(), 2);
@@ -135,7 +136,8 @@ TEST(RemoteDatabaseTest, RemoteDatabaseCommandsAnswerTheirFailures) {
         test::TempDir::WriteFile(folder + "bad.wdb", "not a database");
         Remote(st, "Save:Disk:FileName bad");
         const std::string error = RemoteReply(st, "Save:M1:LoadFromDsk");
-        EXPECT_NE(error.find("bad.wdb is absent or damaged"), std::string::npos) << error;
+        EXPECT_NE(error.find("Database File is  Absent or Damaged (" + folder + "bad.wdb: "), std::string::npos)
+            << error;
         EXPECT_FALSE(st.Signal.DataBaseObj()->DB_Open());
         EXPECT_EQ(test::TempDir::ReadFile(folder + "bad.wdb"), "not a database");
     });

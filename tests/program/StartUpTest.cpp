@@ -246,8 +246,8 @@ TEST_F(StartUpTest, TheCommandListGoesWhereTheSaveDialogPutsItAndTheProgramEnds)
         EXPECT_TRUE(dialogs.messages.empty());
     }
     std::string list = TempDir::ReadFile(chosen);
-    EXPECT_EQ(list.rfind("Header\n", 0), 0u);
-    EXPECT_NE(list.find("\nSave:Disk:LoadDataBase\n"), std::string::npos);
+    EXPECT_EQ(list.rfind("Header\tOn/off-type\r\n", 0), 0u);
+    EXPECT_NE(list.find("\r\nSave:Disk:LoadDataBase\tExecution-type\r\n"), std::string::npos);
     for (char& ch : list) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     EXPECT_EQ(list.find("NOGPIB:"), std::string::npos);
     EXPECT_EQ(list.find("SHADOW:"), std::string::npos);

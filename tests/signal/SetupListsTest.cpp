@@ -1,9 +1,10 @@
 // The bit-rate list and the pattern-length list: parsing and texts, loading from the "Setup Files"
-// folder (a missing file is created with the defaults, a bad one is reported and the defaults are
-// used without touching it), and the logic of their dialogs.
+// folder (a missing file is created with the defaults, a line that holds no value counts as 0, the file
+// is never touched by a load), and the logic of their dialogs.
 #include <gtest/gtest.h>
 
 #include "core/LanguageTexts.h"
+#include "framework/SettingsAccess.h"
 #include "program/ProgramState.h"
 #include "signal/BitRateList.h"
 #include "signal/PatternLengthList.h"
@@ -104,7 +105,7 @@ TEST_F(SetupListsTest, MissingBitRateFileIsCreatedWithTheDefaults) {
 }
 
 TEST_F(SetupListsTest, BitRateFileIsReadWithBothLineForms) {
-    TempDir::WriteFile(BitRateFile(), "155520000\r\n2.5 Gb/s\n\n10 Gb/s\r\n");
+    TempDir::WriteFile(BitRateFile(), "155520000\r\n2.5 Gb/s\n10 Gb/s\r\n");
     LoadBitRateListFromFile(state);
     ASSERT_EQ(state.Signal.BitRates.Count(), 3);
     EXPECT_EQ(state.Signal.BitRates.GetValue(1), 2500000000);
@@ -119,22 +120,60 @@ TEST_F(SetupListsTest, EmptyBitRateFileLeavesAnEmptyList) {
     EXPECT_EQ(bitRate->Items(), (std::vector<std::string>{"2G5000"}));
 }
 
-TEST_F(SetupListsTest, BadBitRateFileIsReportedAndTheDefaultsUsed) {
-    const std::string bad = "2.5G\r\nfast\r\n";
-    TempDir::WriteFile(BitRateFile(), bad);
+// Each line's value is appended, a value of 0 included: a line that cannot be parsed counts as 0 and costs
+// the user that line alone (it is said, and the file is left as it is); a blank line is a 0 too.
+TEST_F(SetupListsTest, ALineThatIsNoBitRateCountsAsZero) {
+    const struct {
+        const char* File;
+        std::vector<int64_t> Rates;
+        const char* Said;  // nullptr: nothing
+    } cases[] = {
+        {"7G\r\nabc\r\n",
+         {7000000000, 0},
+         "Line 2 of the bit-rate list \"%s\" is no bit rate: \"abc\"; it counts as 0."},
+        {"abc\r\n7G\r\n1,5G\r\n",
+         {0, 7000000000, 0},
+         "Line 1 of the bit-rate list \"%s\" is no bit rate: \"abc\" (and 1 more such lines); they count as 0."},
+        {"2.5G\r\n\r\n10G\r\n", {2500000000, 0, 10000000000}, nullptr},
+        {"0\r\n-1G\r\n3G\r\n", {0, -1000000000, 3000000000}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        dialogs.messages.clear();
+        TempDir::WriteFile(BitRateFile(), c.File);
+        LoadBitRateListFromFile(state);
+        std::vector<int64_t> rates;
+        for (int i = 0; i < state.Signal.BitRates.Count(); ++i) rates.push_back(state.Signal.BitRates.GetValue(i));
+        EXPECT_EQ(rates, c.Rates);
+        if (c.Said) {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0], FormatTextWithString(c.Said, BitRateFile()));
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+        }
+        EXPECT_EQ(TempDir::ReadFile(BitRateFile()), c.File);  // nothing lost
+        EXPECT_EQ(bitRate->Items().size(), c.Rates.size()) << "one choice per line";
+    }
+    // The user's 7 Gb/s stays a choice of the setting.
+    TempDir::WriteFile(BitRateFile(), "7G\r\nabc\r\n");
     LoadBitRateListFromFile(state);
-    EXPECT_EQ(state.Signal.BitRates.Count(), 59);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_NE(dialogs.messages[0].find("Line 2"), std::string::npos) << dialogs.messages[0];
-    EXPECT_NE(dialogs.messages[0].find("built-in list"), std::string::npos);
-    EXPECT_EQ(TempDir::ReadFile(BitRateFile()), bad);  // nothing lost
+    root().Exec("Header OFF");
+    root().Exec("TB:BitRate 7G000");
+    EXPECT_EQ(root().Exec("TB:BitRate?"), "7G000");
+}
 
+// The list holds 64 rates: the lines after them are ignored and said, the first 64 kept.
+TEST_F(SetupListsTest, BitRatesPastTheSixtyFourthAreIgnored) {
     std::string many;
-    for (int i = 0; i < 65; ++i) many += std::to_string(1000000000 + i) + "\n";
+    for (int i = 0; i < 66; ++i) many += std::to_string(1000000000 + i) + "\n";
     TempDir::WriteFile(BitRateFile(), many);
     LoadBitRateListFromFile(state);
-    EXPECT_EQ(state.Signal.BitRates.Count(), 59);
-    EXPECT_NE(state.Signal.BitRates.LastLoadError.find("more than 64"), std::string::npos);
+    ASSERT_EQ(state.Signal.BitRates.Count(), 64);
+    EXPECT_EQ(state.Signal.BitRates.GetValue(63), 1000000063);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("holds more than 64 rates; the 2 after them are ignored."), std::string::npos)
+        << dialogs.messages[0];
+    EXPECT_EQ(TempDir::ReadFile(BitRateFile()), many);
 }
 
 TEST_F(SetupListsTest, UnwritableFolderIsReportedOnceAndTheDefaultsStay) {
@@ -232,17 +271,36 @@ TEST_F(SetupListsTest, MissingPatternFileIsCreatedWithTheTypicalLengths) {
     EXPECT_EQ(TempDir::ReadFile(PatternFile()).substr(0, 20), "127\r\n128\r\n255\r\n256\r\n");
 }
 
+// Each line is read up to its first character that is not a digit: a line without leading digits, a blank
+// one too, reads as 0 and takes its place in the list.
 TEST_F(SetupListsTest, PatternFileLinesAndBadFiles) {
-    TempDir::WriteFile(PatternFile(), " 511 bits\r\n\r\n1023\r\n");
-    LoadPatternLengthList(state);
-    EXPECT_EQ(state.Signal.PatternLengths.Values, (std::vector<int32_t>{511, 1023}));
-    EXPECT_TRUE(dialogs.messages.empty());
-
-    TempDir::WriteFile(PatternFile(), "511\r\nlong\r\n");
-    LoadPatternLengthList(state);
-    EXPECT_EQ(state.Signal.PatternLengths.Values, TypicalPatternLengths());
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_NE(dialogs.messages[0].find("Line 2"), std::string::npos);
+    const struct {
+        const char* File;
+        std::vector<int32_t> Lengths;
+        const char* Said;  // nullptr: nothing
+    } cases[] = {
+        {" 511 bits\r\n\r\n1023\r\n", {511, 0, 1023}, nullptr},
+        {"511\r\nlong\r\n",
+         {511, 0},
+         "Line 2 of the pattern-length list \"%s\" is no pattern length: \"long\"; it counts as 0."},
+        {"x1\r\n127\r\n",
+         {0, 127},
+         "Line 1 of the pattern-length list \"%s\" is no pattern length: \"x1\"; it counts as 0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        dialogs.messages.clear();
+        TempDir::WriteFile(PatternFile(), c.File);
+        LoadPatternLengthList(state);
+        EXPECT_EQ(state.Signal.PatternLengths.Values, c.Lengths);
+        if (c.Said) {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0], FormatTextWithString(c.Said, PatternFile()));
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+        }
+        EXPECT_EQ(TempDir::ReadFile(PatternFile()), c.File);
+    }
 
     std::string many;
     for (int i = 0; i < 1026; ++i) many += "127\n";

@@ -115,8 +115,9 @@ bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file, std::string* w
     const bool ok = TDataBaseObj::ParseFile(file, content, &error);
     st.Analysis.Database.LastFileError = ok ? std::string() : error;
     if (!ok) {
+        // A remote client reads the text the box shows, in the user's language, and then what was wrong.
         if (why)
-            *why = "the database file " + file + " is absent or damaged: " + error;
+            *why = Text(st, "DatabaseDamaged") + " (" + file + ": " + error + ")";
         else
             st.Env().DialogService().ShowMessage(Text(st, "DatabaseDamaged") + "\n" + file + ": " + error);
         return false;

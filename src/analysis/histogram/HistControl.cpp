@@ -576,7 +576,7 @@ std::string HistDataAnswer(TAnalysisTier& st) {
 
 std::string HistResAnswer(TAnalysisTier& st, const std::string& argument) {
     const std::string arg = TrimBlanks(argument);
-    std::string r = st.Env().IsHeaderOn() ? ":" + arg + " " : std::string();
+    std::string r = EchoedItem(st.Env(), arg);
     for (int k = 0; k < 13; ++k)
         if (StartsWithAscii(arg, kResultNames[k])) return r + HS(st).ResultTexts[static_cast<size_t>(k)];
     return r + "BAD PARAMETER";

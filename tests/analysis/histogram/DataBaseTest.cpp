@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "HistFixture.h"
 #include "analysis/histogram/DataBase.h"
@@ -115,34 +116,37 @@ TEST(DataBaseObj, RefusedFilesChangeNothing) {
     auto dbl = [](double v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
     auto i32 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
     const std::string column(kDbRows * 4, '\0');
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Each reason names the database file's own field and its offset in the file.
     const std::vector<std::pair<std::string, std::string>> damaged = {
-        {"point count", inverted(0, 1)},
-        {"spectrum flag", inverted(4, 5)},
-        {"main horizontal unit", inverted(31, 32)},
-        {"vertical unit", inverted(177, 179)},  // its end: a noncharacter where the 0 was
-        {"time per division", inverted(22, 23)},
-        {"vertical scale", inverted(262, 263)},
-        {"source points", set(344, i32(21))},
-        {"factor", set(348, dbl(2.0))},
-        {"no waveforms", set(356, i32(0))},
-        {"a byte more", bytes + '\0'},
-        {"a point more", bytes + column},
-        {"a byte less", bytes.substr(0, bytes.size() - 1)},
-        {"a point less", bytes.substr(0, bytes.size() - column.size())},
+        {"the point count 21 at offset 0, the source point count 20 at offset 344 and the compression factor 1 at "
+         "offset 348 disagree",
+         set(0, i32(21))},
+        {"the point count 10 at offset 0 is outside 20..250000", set(0, i32(10))},
+        {"Corrupt database file: the spectrum flag at offset 4 holds 255 instead of 0 or 1", set(4, "\xff")},
+        {"Corrupt database file: unknown spectrum format 255 at offset 5", set(5, "\xff")},
+        {"Corrupt database file: unknown spectrum scale 9 at offset 6", set(6, "\x09")},
+        {"the time of the left screen edge at offset 7 is not a finite number", set(7, dbl(nan))},
+        {"the time per division -0.0001 at offset 15 is not positive", set(15, dbl(-1e-4))},
+        {"the main horizontal unit at offset 31 holds control or broken characters", inverted(31, 32)},
+        // its end: a noncharacter where the 0 was
+        {"the vertical unit at offset 175 holds control or broken characters", inverted(177, 179)},
+        {"the sample interval at offset 159 must be above 1e-15", set(159, dbl(0))},
+        {"the vertical scale per division 0 (the units per division at offset 255 times the vertical zoom at offset "
+         "263) is not positive",
+         set(255, dbl(0))},
+        {"the logarithmic vertical scale flag at offset 271 holds 2 instead of 0 or 1", set(271, "\x02")},
+        {"the seconds per division before an FFT at offset 336 is not a finite number", set(336, dbl(nan))},
+        {"the source point count 21 at offset 344", set(344, i32(21))},
+        {"the compression factor 2 at offset 348", set(348, dbl(2.0))},
+        {"the waveform count -1 at offset 356 is negative", set(356, i32(-1))},
+        {"more than 0 waveforms (the count at offset 356) of 20 points", set(356, i32(0))},
+        {"the source byte 8 at offset 360 names no source", set(360, "\x08")},
+        {"bytes", bytes + '\0'},
+        {"bytes", bytes + column},
+        {"bytes", bytes.substr(0, bytes.size() - 1)},
+        {"bytes", bytes.substr(0, bytes.size() - column.size())},
     };
-    const char* const reasons[] = {"disagree",
-                                   "flag at offset 84",
-                                   "main horizontal unit at offset 31",
-                                   "vertical unit at offset 175",
-                                   "time per division",
-                                   "vertical scale per division",
-                                   "disagree",
-                                   "disagree",
-                                   "more than 0 waveforms of 20 points",
-                                   "bytes",
-                                   "bytes",
-                                   "bytes",
-                                   "bytes"};
     struct TCase {
         std::string Path, Why;
     };
@@ -150,17 +154,17 @@ TEST(DataBaseObj, RefusedFilesChangeNothing) {
     for (size_t k = 0; k < damaged.size(); ++k) {
         const std::string path = dir / ("damaged-" + std::to_string(k) + ".wdb");
         TempDir::WriteFile(path, damaged[k].second);
-        cases.push_back({path, reasons[k]});
+        cases.push_back({path, damaged[k].first});
     }
     cases.insert(cases.end(), {
                                   {dir / "missing.wdb", "opened"},
-                                  {Fixture("points_10.wdb"), "20..250000"},
-                                  {Fixture("points_5000.wdb"), "20..4000"},
-                                  {Fixture("source_9.wdb"), "source byte"},
-                                  {Fixture("factor_nan.wdb"), "factor"},
-                                  {Fixture("factor_half.wdb"), "factor"},
-                                  {Fixture("count_negative.wdb"), "waveform count"},
-                                  {Fixture("source_points_0.wdb"), "source point count"},
+                                  {Fixture("points_10.wdb"), "the point count 10 at offset 0 is outside 20..250000"},
+                                  {Fixture("points_5000.wdb"), "the point count 5000 at offset 0 is outside 20..4000"},
+                                  {Fixture("source_9.wdb"), "the source byte 9 at offset 360"},
+                                  {Fixture("factor_nan.wdb"), "the compression factor nan at offset 348"},
+                                  {Fixture("factor_half.wdb"), "the compression factor 0.5 at offset 348"},
+                                  {Fixture("count_negative.wdb"), "at offset 356 is negative"},
+                                  {Fixture("source_points_0.wdb"), "the source point count 0 at offset 344"},
                                   {Fixture("no_counts.wdb"), "bytes"},
                                   {Fixture("short_header.wdb"), "shorter"},
                                   {Fixture("empty.wdb"), "shorter"},
@@ -174,6 +178,7 @@ TEST(DataBaseObj, RefusedFilesChangeNothing) {
         std::string error, after;
         EXPECT_FALSE(db.ReadFromFile(&error));
         EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+        EXPECT_EQ(error.find("waveform file"), std::string::npos) << error;
         EXPECT_EQ(db.PointCount(), 20);
         EXPECT_EQ(db.GetSignalsCount(), 1);
         EXPECT_EQ(db.GetHintsOnThePoint(3, 576), 1u);
