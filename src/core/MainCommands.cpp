@@ -1,5 +1,6 @@
 #include "core/MainCommands.h"
 
+#include "core/CommonCommands.h"
 #include "core/CoreTier.h"
 #include "core/SaveRecall.h"
 #include "core/SideMenuState.h"
@@ -145,6 +146,7 @@ void RegisterSysControlCommands(TCoreTier& st) {
     st.Undo().OnRedoEmptyChanged = [redo](bool empty) { redo->SetDisabled(empty); };
     undo->SetDisabled(st.Undo().UndoEmpty());
     redo->SetDisabled(st.Undo().RedoEmpty());
+    RegisterCommonCommands(st);
 }
 
 void ApplySysControls(TCoreTier& st) { ApplyRunControl(st); }
