@@ -69,4 +69,4 @@ if ! timeout 120 lxi benchmark -a 127.0.0.1 -p "$port" -r -c 200 >"$work/lxi-ben
   echo "readme-example: lxi benchmark failed: $(cat "$work/lxi-benchmark")" >&2
   exit 1
 fi
-echo "readme-example: lxi recognises \"$idn\"; $(tail -n 1 "$work/lxi-benchmark")"
+echo "readme-example: lxi recognises \"$idn\"; lxi benchmark: $(tr '\r' '\n' <"$work/lxi-benchmark" | grep -o 'Result: .*' || true)"

@@ -11,8 +11,8 @@
 
 namespace zs {
 
-// A common command: answers its bare value whatever "Header" says, takes a bare set ("*CLS") as a
-// command, and is no setting a branch query lists.
+// A common command: answers its bare value whatever "Header" says, and takes a bare set ("*CLS") as a
+// command.
 class TCommonCommandHandler : public TApplStringHandler {
 public:
     using TFunction = std::function<std::string(const std::string& arg, bool query)>;

@@ -71,8 +71,9 @@ public:
     using TExecFunction = std::function<std::string(const std::string& line)>;
     // A request line in progress: each call runs a slice of it and answers true once the line is done,
     // with its reply. A long line so runs over several passes, and the other clients have their turn
-    // between its slices. A line that waits (a command of it waits for the instrument) says in `wakeAt`
-    // when its next slice is due; until then the passes leave it alone.
+    // between its slices. A line that waits (a command of it waits for the instrument, or for the
+    // operations its client started) says in `wake` when its next slice is due; until then the passes
+    // leave it alone.
     // A line's reply. A line that held a query answers a line even when its reply is empty (a branch whose
     // settings are all disabled lists nothing), so that a script reading one line per query stays in step;
     // a line of sets with nothing to say sends nothing.

@@ -478,7 +478,7 @@ void TTreeSpider::GetCommonQuerry(std::string& Result) {
     for (int i : FCreationOrder) {
         TMnemonicItem& item = FList[static_cast<size_t>(i)];
         if (item.FHandler) {
-            if (item.FHandler->Disabled() || item.FHandler->IsCommonCommand()) continue;
+            if (item.FHandler->Disabled()) continue;
             // A query that needs an argument has no value of its own to list.
             if (const auto* d = dynamic_cast<const TApplStringHandler*>(item.FHandler.get());
                 d && d->AnswersOnlyWithArgument())
