@@ -164,7 +164,9 @@ void ApplyRunControl(TCoreTier& st) {
             break;
         case rcsSingle:
             c.RunStop->ChangeValueFromProgram(1u << rsbSingle);
-            SetAcquisitionTickSlow(st, false);  // the acquisition starts at the next millisecond
+            // The acquisition starts at once, and its ticks follow each other for a while.
+            st.Core.MainWindow.SingleFastUntil = std::chrono::steady_clock::now() + kSingleFastPace;
+            SetAcquisitionTickSlow(st, false);
             break;
         case rcsRun:
             c.RunStop->ChangeValueFromProgram(1u << rsbRun);
