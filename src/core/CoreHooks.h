@@ -37,7 +37,7 @@ struct TTcpIpProperty;
     X(FillMeasResultTable, void())                                                                            \
     /* Autoscale with a mode (0 automatic) and a scope (0 all, 1 vertical, 2 trigger, 3 horizontal). */       \
     X(StartAutoscale, void(int as, int of))                                                                   \
-    /* The autoscale and calibration runs under way, as TOperation bits (what "*OPC?" waits for). */           \
+    /* The autoscale and calibration runs under way, as TOperation bits (what "*OPC?" waits for). */          \
     X(OperationsUnderWay, unsigned())                                                                         \
     /* --- Main commands: save and recall --- */                                                              \
     X(RecallSetup, void(int kind)) /* 0 user default, 1 factory, 2 power-off */                               \
