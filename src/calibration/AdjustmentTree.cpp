@@ -871,14 +871,11 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         const int kind = StartKind(h);
         CallHook(p->Calibration.Hooks.StartChannelCalibration, kind, kind == 2, kind == 4);
     });
-    c.AdjChannel =
-        root.AddRadioSwCommand("SHADOW:Flash:Vertical:Channel",
-                               {.AfterChange =
-                                    [p](TAppleHandler*) {
-                                        CallHook(p->Signal.AcqHooks.Window.RebindAdjustmentSideMenus);
-                                        CallHook(p->Calibration.Hooks.RefreshBranchInfo, GetAdjustmentChannel(*p));
-                                    },
-                                .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
+    c.AdjChannel = root.AddRadioSwCommand(
+        "SHADOW:Flash:Vertical:Channel",
+        {.AfterChange =
+             [p](TAppleHandler*) { CallHook(p->Calibration.Hooks.RefreshBranchInfo, GetAdjustmentChannel(*p)); },
+         .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     c.AdjBand = root.AddRadioSwCommand("SHADOW:Flash:Vertical:BW", {.ItemMnemonics = "Full,Middle,Narrow"});
     root.AddSideMenuCommand("SHADOW:Flash:Vertical:RstBranches", [p](TAppleHandler*) {
         for (int b = 0; b < 3; ++b) ResetBranchCoefficients(*p, GetAdjustmentChannel(*p), b, 1);

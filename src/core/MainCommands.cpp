@@ -20,6 +20,7 @@ void ClearDisplay(TCoreTier& st) {
 
 void OnRunStopButtons(TCoreTier& st, TCheckSwApplHandler* h) {
     if (OriginOf(h) == wcvFromProgramA) return;
+    HookTrue(st.Core.Hooks.CancelAutoscale);
     const bool anyChecked = h->GetValueForProgram() != 0;
     switch (h->LastBtnNumber()) {
         case rsbRun:
@@ -112,7 +113,14 @@ void RegisterSysControlCommands(TCoreTier& st) {
                                                        Commands(*p).PreviousRunState =
                                                            static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
                                                    },
-                                               .AfterChange = [p](TAppleHandler*) { ApplyRunControl(*p); },
+                                               .AfterChange =
+                                                   [p](TAppleHandler* h) {
+                                                       // A user's or a client's run state ends autoscale,
+                                                       // whose Singles would run on under it.
+                                                       if (OriginOf(h) != wcvFromProgramA)
+                                                           HookTrue(p->Core.Hooks.CancelAutoscale);
+                                                       ApplyRunControl(*p);
+                                                   },
                                                .ItemMnemonics = "Stop,Single,Run"});
     c.RunStop = root.AddCheckSwCommand(
         "SHADOW:RunStop",

@@ -239,6 +239,8 @@ private:
 }  // namespace
 
 void TUndoBuffer::Replay(const TUndoStep& step) {
+    // The controls that follow the settings rebind once the whole step is back.
+    const TBindingFollowers::TChangeScope following(FEnv ? &FEnv->BindingFollowers : nullptr);
     const TReplayFlag flag(FEnv);
     for (const TUndoEntry& e : step) {
         std::shared_ptr<TAppleHandler> h = e.Handler.lock();

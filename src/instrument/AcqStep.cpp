@@ -58,6 +58,7 @@ void TimeOffsetBlock(TInstrumentTier& st) {
     const int32_t coarse = CoarseCountOfTimeOffset(sc.GetAdditionalData(0), sc.GetAdditionalData(1));
     const uint16_t ip = sc.GetAdditionalData(2);
     if (GetTriggerMode(st) == 0) CallHook(st.Signal.AcqHooks.Display.ShowTriggerState, ip != kNoTriggerEvent);
+    ++(ip != kNoTriggerEvent ? a.CycleTriggeredParts : a.CycleFreeRunParts);
     const TAcqMode m = a.Settings.Mode;
     const bool noRandom =
         IsRealTimeMode(st) && (m == TAcqMode::Average || m == TAcqMode::EnvMinMax || m == TAcqMode::EnvMin ||

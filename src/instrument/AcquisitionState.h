@@ -223,6 +223,10 @@ struct TAcquisitionState {
     bool CycleInProgress = false;
     int AvgCycleCount = 0;
     int AcqCycleLength = 1;
+    // The parts of the cycle's records that began on a trigger event and those the instrument began by
+    // itself (a free-running trigger that saw no event): what tells a triggered Single from a free one.
+    int CycleTriggeredParts = 0;
+    int CycleFreeRunParts = 0;
     int EtPartsPerAcquisition = 1;
     uint16_t AvgRunningCount = 1;
     bool AcqCounterResetPending = false;

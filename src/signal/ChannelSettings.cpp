@@ -100,7 +100,6 @@ void ChannelPositionChanged(TSignalTier& st, int ch);
 void ChannelBandChanged(TSignalTier& st, int ch);
 void ChannelAttenUnitChanged(TSignalTier& st, int ch);
 void ChannelAttenChanged(TSignalTier& st, int ch);
-void OfsPosChanged(TSignalTier& st, int ch);
 
 // The scale and offset settings of a TDR unit (1 Rho, 2 Ohm, 3 gain); none for volts.
 TDoubleEditApplHandler* UnitScale(const TChannelHandlers& h, int unit) {
@@ -295,14 +294,6 @@ void ChannelAttenChanged(TSignalTier& st, int ch) {
     WriteOffsetText(st, ch);
 }
 
-void OfsPosChanged(TSignalTier& st, int ch) {
-    const TChannelHandlers& h = H(st, ch);
-    const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
-    const std::string name = ChannelMnemonicPrefix(ch, false);
-    CallHook(AcqHooks(st).Window.BindChannelKnob, ch, name + (ofs ? ":Offset" : ":Position"),
-             name + (ofs ? " Offset" : " Position"));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -362,9 +353,7 @@ void RegisterChannelCommands(TSignalTier& st) {
              .MegaMicro = ammBoth,
              .Dimension = "V",
              .SourceBits = bits});
-        h.OfsPos = root.AddRadioSwCommand(
-            "SHADOW:" + p + "OfsPos",
-            {.AfterChange = [s, ch](TAppleHandler*) { OfsPosChanged(*s, ch); }, .ItemMnemonics = "Pos,Ofs"});
+        h.OfsPos = root.AddRadioSwCommand("SHADOW:" + p + "OfsPos", {.ItemMnemonics = "Pos,Ofs"});
         h.OfsPos->SetColorBits(bits);
         h.Display = root.AddOnOffCommand(p + "Display", true, nullptr,
                                          [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
@@ -710,7 +699,6 @@ void ApplyAdcInfoToChannelHandlers(TSignalTier& st) {
         ChannelOffsetChanged(st, ch, h.Offset);
         UpdateMainFormChannelEditors(st, ch, false);
         ChannelEnableChanged(st, ch);
-        OfsPosChanged(st, ch);
         ChannelBandChanged(st, ch);
         SendChannelInvert(st, ch, h.Invert->GetValueForProgram());
         uint64_t disabled = 0;
@@ -771,15 +759,9 @@ void UpdateChannelSettingsEnabling(TSignalTier& st, int ch) {
 void UpdateMainFormChannelEditors(TSignalTier& st, int ch, bool noBreak) {
     if (!noBreak) BreakAcq(st);
     UpdateChannelSettingsEnabling(st, ch);
-    if (ch <= 1) {
-        const std::string n = std::to_string(ch + 1);
-        const std::string prefix = ChannelTdrPrefix(st, ch);
-        const TChannelHandlers& h = H(st, ch);
-        const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
-        CallHook(AcqHooks(st).Window.BindMainChannelEditors, ch, "Ch" + n + ":" + prefix + "Scale",
-                 ofs ? "Ch" + n + ":" + prefix + "Offset" : "Ch" + n + ":Position");
-    }
-    CallHook(AcqHooks(st).Window.RebindChannelSideMenus, ch);
+    // What the channel's unit chooses may have changed by a state that is no setting of its own (the TDR
+    // normalization window): the controls that follow the settings look again.
+    st.Env().BindingFollowers.SettingChanged();
 }
 
 void RefreshLevelControls(TSignalTier& st) {

@@ -266,6 +266,7 @@ struct TTdrMenuBindings {
     std::string CoefficientLabel;
     bool TdtVertScaleShown = false;
     std::string StimulusGroup;
+    bool operator==(const TTdrMenuBindings&) const = default;
 };
 TTdrMenuBindings TdrMenuBindings(const TSignalTier& st);
 // The pages the TDR/TDT side menu leaves out: its "Stimulus" page (bit 0) while no step generator is

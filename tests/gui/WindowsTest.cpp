@@ -414,14 +414,15 @@ TEST_F(WindowsTest, TheUtilityMenusDemoPageFollowsItsChannelAndTheCableMode) {
     QWidget owner;
     owner.resize(300, 800);
     auto* form = new gui::TUtil_SM_Apple(*st, &owner);
+    form->Prepare(SMUtility, somLeft, 1, 0);
     form->setGeometry(0, 0, 230, 780);
     owner.show();
     QApplication::processEvents();
     EXPECT_EQ(form->DemoPage()->GroupMnemonics(), ":GSS:Ch1");
+    // Changed by the program and by a command line: the page follows each change as it ends.
     dynamic_cast<TRadioSwApplHandler*>(st->Root().FindHandlerOfFullMnemonic("Shadow:GSS:Channel"))
         ->ChangeValueFromProgram(1);
     st->Root().Exec("GSS:Ch2:CableMode Phase", false);
-    form->FollowDemoSettings();
     EXPECT_EQ(form->DemoPage()->GroupMnemonics(), ":GSS:Ch2");
     EXPECT_EQ(form->Binding().CableCaption, "Ch2 Cable");
     auto* cable = form->findChild<gui::TApplEditorWidget*>("edCable");
@@ -432,7 +433,6 @@ TEST_F(WindowsTest, TheUtilityMenusDemoPageFollowsItsChannelAndTheCableMode) {
     // Channel 2 starts on generator B: its level editors are B's for channel 2.
     EXPECT_EQ(amplitude->Switcher().MyHandler(), st->Root().FindHandlerOfFullMnemonic("GSS:B:Vert:Ch2:Amplitude"));
     st->Root().Exec("GSS:Ch2:Generator D", false);
-    form->FollowDemoSettings();
     EXPECT_EQ(amplitude->Switcher().MyHandler(), st->Root().FindHandlerOfFullMnemonic("GSS:D:Vert:Ch2:Amplitude"));
     // The frame orders the Tab chain of a side menu's form when it shows a page: the form is a container.
     EXPECT_NO_THROW(gui::SetTabStopOrderForContainer(form, false));

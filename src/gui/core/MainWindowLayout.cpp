@@ -566,40 +566,32 @@ void TMainWindow::InstallMenuHooks() {
     sr.SetVisibleOfDatabaseActions = [this] { RefreshMemoryMenu(); };
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = [this](int, bool) { RefreshMemoryMenu(); };
     TAcqSettingsHooks& a = FState.Signal.AcqHooks;
-    auto editor = [this](const char* name) {
-        return dynamic_cast<TApplEditorWidget*>(FParts["PermanentStrip"]->findChild<QWidget*>(name));
-    };
-    a.Window.BindChannelKnob = [editor](int ch, const std::string& mnemonic, const std::string& label) {
-        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) {
-            e->Kind().SetMnemonics(Absolute(mnemonic));
-            e->Editor().SetKingSizeLabel(label);
-        }
-    };
-    a.Window.BindMainChannelEditors = [editor](int ch, const std::string& scale, const std::string& second) {
-        if (auto* e = editor(QString("edCh%1Scale").arg(ch + 1).toUtf8().constData()))
-            e->Kind().SetMnemonics(Absolute(scale));
-        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData()))
-            e->Kind().SetMnemonics(Absolute(second));
-    };
-    a.Window.BindPositionDelayEditor = [editor](const std::string& mnemonic, const std::string& label) {
-        if (auto* e = editor("edPositionDelay")) {
-            e->Kind().SetMnemonics(Absolute(mnemonic));
-            e->Editor().SetKingSizeLabel(label);
-        }
-    };
-    a.Window.BindTimePerDivEditor = [editor](const std::string& mnemonic) {
-        if (auto* e = editor("edTimePerDiv")) e->Kind().SetMnemonics(Absolute(mnemonic));
-    };
-    a.Window.BindTriggerLevelEditor = [editor](const std::string& mnemonic, const std::string& label) {
-        if (auto* e = editor("edTriggerLevel")) {
-            e->Kind().SetMnemonics(Absolute(mnemonic));
-            e->Editor().SetKingSizeLabel(label);
-        }
-    };
+    // The strip's editors follow the settings that choose what they edit, whatever changed those.
+    FStripFollower = FState.Env().BindingFollowers.Add([this] { FollowSettingsInStrip(); });
+    FollowSettingsInStrip();
     a.Window.RefreshMainToolbar = [this] { UpdateMainToolbarItems(); };
     a.Window.RunChannelLayoutForCount = [this] {
         CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode));
     };
+}
+
+void TMainWindow::FollowSettingsInStrip() {
+    const TMainEditorBindings b = MainEditorBindings(FState);
+    if (FStripBound && *FStripBound == b) return;
+    auto bind = [this](const QString& name, const TMainEditorBinding& m) {
+        auto* e = dynamic_cast<TApplEditorWidget*>(FParts["PermanentStrip"]->findChild<QWidget*>(name));
+        if (!e) return;
+        if (e->Kind().Mnemonics() != m.Mnemonic) e->Kind().SetMnemonics(m.Mnemonic);
+        if (!m.Label.empty()) e->Editor().SetKingSizeLabel(m.Label);
+    };
+    for (int ch = 0; ch < 4; ++ch) {
+        bind(QString("edCh%1Scale").arg(ch + 1), b.ChannelScale[static_cast<size_t>(ch)]);
+        bind(QString("edCh%1Knob").arg(ch + 1), b.ChannelKnob[static_cast<size_t>(ch)]);
+    }
+    bind("edPositionDelay", b.PositionDelay);
+    bind("edTimePerDiv", b.TimePerDiv);
+    bind("edTriggerLevel", b.TriggerLevel);
+    FStripBound = b;
 }
 
 void TMainWindow::ShowFixedBigEditor(const std::string& label, const std::string& fullMnemonic) {
@@ -663,11 +655,7 @@ void TMainWindow::UninstallMenuHooks() {
     sr.SetVisibleOfDatabaseActions = nullptr;
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = nullptr;
     TAcqSettingsHooks& a = FState.Signal.AcqHooks;
-    a.Window.BindChannelKnob = nullptr;
-    a.Window.BindMainChannelEditors = nullptr;
-    a.Window.BindPositionDelayEditor = nullptr;
-    a.Window.BindTimePerDivEditor = nullptr;
-    a.Window.BindTriggerLevelEditor = nullptr;
+    FState.Env().BindingFollowers.Remove(std::exchange(FStripFollower, 0));
     a.Window.RefreshMainToolbar = nullptr;
     a.Window.RunChannelLayoutForCount = nullptr;
 }

@@ -108,7 +108,10 @@ TAppleSideMenuForm::TAppleSideMenuForm(TProgramState& st, QWidget* owner) : QWid
     hide();
 }
 
-TAppleSideMenuForm::~TAppleSideMenuForm() { FDestroying = true; }
+TAppleSideMenuForm::~TAppleSideMenuForm() {
+    FDestroying = true;
+    if (FFollower) FState.Env().BindingFollowers.Remove(FFollower);
+}
 
 TApplMenuPanelWidget* TAppleSideMenuForm::AddPage(const std::string& caption, const std::string& groupMnemonic,
                                                   int order) {
@@ -131,6 +134,11 @@ void TAppleSideMenuForm::Prepare(TSMKinds2 menu, TSideOfMenu side, int page, int
         if (dynamic_cast<TApplMenuPanelWidget*>(c)) c->hide();
     FActivePanel = page;
     SetActiveSignal(signal);
+    // Built by now: from here on the form follows the settings that choose its bindings.
+    if (!FFollower)
+        FFollower = FState.Env().BindingFollowers.Add([this] {
+            if (!FDestroying) FollowSettings();
+        });
 }
 
 void TAppleSideMenuForm::BuildHotPanel(uint8_t disPanels) {
