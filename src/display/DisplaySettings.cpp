@@ -254,6 +254,10 @@ void OnTransColor(TDisplayTier& st, int i) {
         }
     }
     st.Root().UpdateColorsForColoredHandlers();
+    // The top texts keep the colours they were given: a channel's zone, the trigger zone's cells of its
+    // source and every zone's ground follow here, whatever changed the colour (a control, a remote client,
+    // the defaults, a setup or an undo).
+    if (i <= 11 || i == 63) CallHook(st.Display.Hooks.RefreshTopStatusTexts);
 }
 
 void OnGradeClr(TDisplayTier& st, int n) {
