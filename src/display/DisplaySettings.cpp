@@ -184,10 +184,13 @@ void OnSideMenu(TDisplayTier& st) {
 void OnTouchScreen(TDisplayTier& st) {
     const bool on = IsTouchScreenOn(st);
     MenuChecked(st, "Touchscreen", on);
-    if (on)
+    if (on) {
         ShowKingSizeEditor(st);
-    else
+    } else {
+        // Both big editors go: the floating one would still step its setting at a click.
         HideKingSizeEditor(st);
+        CallHook(st.Display.Hooks.FreeFloatingBigEditor);
+    }
     CallHook(st.Display.Hooks.FormResize);
     CallHook(st.Display.Hooks.SetMenuEnabled, std::string("FixedPosition"), on);
     CallHook(st.Display.Hooks.SetMenuEnabled, std::string("FloatingPosition"), on);
