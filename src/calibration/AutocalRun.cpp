@@ -142,10 +142,7 @@ bool StartChannelCalibration(TCalibrationTier& st, int request, bool fromControl
     s.Send("Test:COMNDADC 2");
     bool ignoreOffset = true;
     if (fromControl && !autoClose) {
-        const int a = s.Ask("Channels Calibration",
-                            "The " + GetCurrentModelName(st) + " is ready to perform Channels Calibration!" +
-                                "\r\r\nPlease remove all input connections if performing a channels calibration and "
-                                "then click below",
+        const int a = s.Ask("Channels Calibration", s.Text("ChCalibrPerform") + s.Text("DisconnectInputs"),
                             {"Calibrate Anyway", "Cancel", "OK"}, 2);
         if (a == 1 || a < 0) return false;  // Cancel, or the question closed without an answer
         ignoreOffset = a == 0;

@@ -271,6 +271,8 @@ int TAutocalSession::Ask(const std::string& caption, const std::string& text, co
 
 void TAutocalSession::Message(const std::string& text) { St.Env().DialogService().ShowMessage(text); }
 
+std::string TAutocalSession::Text(const std::string& key) { return St.Env().Text(key); }
+
 void UpdateRealTimeTimeCorrection(TCalibrationTier& st) {
     double c = 0;
     if (!st.Calibration.TimeCorrectionsSuppressed && GetSamplingMode(st) == smsRealTime) {

@@ -87,6 +87,7 @@ public:
     int Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
             int defaultButton) override;
     void Message(const std::string& text) override;
+    std::string Text(const std::string& key) override;
 
 private:
     TAutocalSimPlant& Plant();

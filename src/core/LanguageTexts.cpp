@@ -102,6 +102,7 @@ void TLanguageStrings::FillBuiltIn() {
     Clear();
     for (const TBuiltInLangText& t : BuiltInLanguageTexts()) AddLangStr(t.Key, t.Text);
     for (const TBuiltInLangText& t : ResultPageCaptionTexts()) AddLangStr(t.Key, t.Text);
+    for (const TBuiltInLangText& t : ProgramMessageTexts()) AddLangStr(t.Key, t.Text);
 }
 
 // ---------------------------------------------------------------------------------------------------

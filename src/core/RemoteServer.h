@@ -124,6 +124,10 @@ public:
     // A connected client counts as a client holding objects.
     bool ClientsConnected() const { return ClientCount() > 0; }
     size_t ClientCount() const;
+    // Who the connected clients are, one text each: the program of the user's own that holds the
+    // connection, by name and process number ("python3 (process 4242)", with the port of a TCP client),
+    // for the message that tells the user what keeps the program open.
+    std::vector<std::string> ClientDescriptions() const;
 
 private:
     struct TRequest {

@@ -161,7 +161,7 @@ void ApplyEyeLineMode(TInstrumentTier& st) {
     const bool on = IsPatternEyeLineAveraging(st);
     if (!e.SetEyeLineMode(on)) return;
     if (on && !e.BuffersReady()) {
-        st.Env().DialogService().ShowMessage("Не хватает памяти для Eye-Line режима");
+        st.Env().DialogService().ShowMessage(st.Env().Text("EyeLineNoMemory"));
         SetAcqModeSample(st);
     }
 }

@@ -19,6 +19,8 @@
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "common/DialogService.h"
@@ -274,6 +276,17 @@ void StoptWorkWithCurrentUnit(TProgramState& st) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+std::string ActiveRemoteClientsText(TProgramState& st) {
+    std::string text = st.Env().Text("ActiveCOMclient");
+    std::string who;
+    if (st.Core.Remote)
+        for (const std::string& c : st.Core.Remote->ClientDescriptions()) who += (who.empty() ? "" : ", ") + c;
+    std::string what = st.Env().Text("ActiveCOMclientWhat");
+    if (const size_t at = what.find("%s"); at != std::string::npos) what.replace(at, 2, who);
+    if (const size_t at = what.find("%d"); at != std::string::npos) what.replace(at, 2, std::to_string(::getpid()));
+    return text + ":\r\n" + what;
+}
+
 bool MainWindowCloseQuery(TProgramState& st, bool forced) {
     TMainWindowState& w = W(st);
     TCoreHooks& h = st.Core.Hooks;
@@ -283,7 +296,7 @@ bool MainWindowCloseQuery(TProgramState& st, bool forced) {
     // answer that writes nothing to the instrument and keeps nothing open.
     TNonInteractiveDialogService unattended;
     TScopedValue<IDialogService*> dialogs(st.Env().Dialogs, forced ? &unattended : st.Env().Dialogs);
-    if (!forced && st.Core.RemoteClientsConnected()) throw std::runtime_error(st.Env().Text("ActiveCOMclient"));
+    if (!forced && st.Core.RemoteClientsConnected()) throw std::runtime_error(ActiveRemoteClientsText(st));
     CallHook(h.WarnAboutAdjustmentChanges);
     w.Closing = true;
     BreakAcquisition(st, false);

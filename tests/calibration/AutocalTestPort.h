@@ -13,6 +13,7 @@
 
 #include "calibration/AutocalPort.h"
 #include "calibration/AutocalSimPlant.h"
+#include "core/LanguageTexts.h"
 #include "instrument/Interpolator.h"
 
 namespace zs::test {
@@ -130,6 +131,14 @@ public:
         return AskAnswer;
     }
     void Message(const std::string& text) override { Messages.push_back(text); }
+    // The program's built-in English texts.
+    std::string Text(const std::string& key) override {
+        for (const auto& table : {BuiltInLanguageTexts(), ProgramMessageTexts()})
+            for (const TBuiltInLangText& t : table)
+                if (key == t.Key) return t.Text;
+        ADD_FAILURE() << "no language text " << key;
+        return key;
+    }
 
     // Steps the machine with acquisitions of the model until it closes, stops asking or `stop` holds.
     template <class TMachine>

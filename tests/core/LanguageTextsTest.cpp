@@ -46,6 +46,11 @@ TEST(BuiltInTexts, TableHoldsTheEnglishFileEntriesInTheirOrder) {
     EXPECT_EQ(separators, 38);
     // The result pages' captions are texts of the program besides the file's.
     for (const auto& t : ResultPageCaptionTexts()) EXPECT_EQ(once.count(t.Key), 0u) << t.Key;
+    // So are the texts of the program's own messages, each with a text of its own.
+    for (const auto& t : ProgramMessageTexts()) {
+        EXPECT_EQ(once.count(t.Key), 0u) << t.Key;
+        EXPECT_TRUE(IsValidUtf8(t.Text) && *t.Text) << t.Key;
+    }
 }
 
 class LanguageTest : public ::testing::Test {
@@ -106,7 +111,8 @@ TEST_F(LanguageTest, AbsentKeyIsReportedAndGivesQuestionMarks) {
 TEST_F(LanguageTest, SortedTableRefusesDuplicatesAndChangeOfAbsentKeyIsReported) {
     TLanguageStrings& t = state.Core.Language.Strings;
     t.Dialogs = [this]() -> IDialogService& { return dialogs; };
-    const size_t filled = BuiltInLanguageTexts().size() + ResultPageCaptionTexts().size();
+    const size_t filled =
+        BuiltInLanguageTexts().size() + ResultPageCaptionTexts().size() + ProgramMessageTexts().size();
     t.AddLangStr("div", "again");  // insertion order takes duplicates
     EXPECT_EQ(t.Count(), filled + 1);
     t.FillBuiltIn();

@@ -16,8 +16,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/NetGuard.h"
 #include "core/MainCommands.h"
@@ -431,6 +434,34 @@ TEST_F(RemoteServerTest, TcpOnLoopbackServesTheSameLanguage) {
     EXPECT_TRUE(state.Core.RemoteClientsConnected());
     // The guarded connect refuses anything but loopback in tests.
     EXPECT_EQ(ConnectTcp("10.1.2.3", static_cast<uint16_t>(Server().TcpPort()), 100).fd, -1);
+}
+
+// The clients are named by the program that holds each connection (here this test's own process, over the
+// Unix socket and over TCP), for the message that tells the user what keeps the program open.
+TEST_F(RemoteServerTest, TheConnectedClientsAreNamedByTheirProgramAndProcess) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    StartServer(options);
+    EXPECT_TRUE(Server().ClientDescriptions().empty());
+    Client u = Client::Unix(Server().SocketPath());
+    u.Request(Server(), "Test:Flag?");
+    Client t = Client::Tcp(Server().TcpPort());
+    ASSERT_TRUE(t.Connected());
+    t.Request(Server(), "Test:Flag?");
+    std::string comm;
+    {
+        std::ifstream in("/proc/self/comm");
+        std::getline(in, comm);
+    }
+    const std::string process = comm + " (process " + std::to_string(::getpid());
+    const std::vector<std::string> who = Server().ClientDescriptions();
+    ASSERT_EQ(who.size(), 2u);
+    EXPECT_EQ(who[0], process + ")");
+    EXPECT_EQ(who[1].rfind(process + ", TCP port ", 0), 0u) << who[1];
+    u.Close();
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Server().ClientCount() > 1 && Clock::now() < deadline) Server().Poll(10);
+    EXPECT_EQ(Server().ClientDescriptions().size(), 1u);
 }
 
 // A port another program holds first leaves the owner's socket served all the same.

@@ -406,7 +406,13 @@ TEST_F(MainWindowTest, ARemoteClientKeepsTheWindowOpenWithAMessage) {
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "There are active COM client(s) using this server");
+    // The message names the client (this test's own process holds the connection) and what to do.
+    const std::string& m = dialogs.messages[0];
+    const std::string pid = std::to_string(::getpid());
+    EXPECT_EQ(m.rfind("There are active COM client(s) using this server", 0), 0u) << m;
+    EXPECT_NE(m.find("(process " + pid + ")"), std::string::npos) << m;
+    EXPECT_NE(m.find("Close them"), std::string::npos) << m;
+    EXPECT_NE(m.find("SIGTERM (kill " + pid + ")"), std::string::npos) << m;
     ::close(fd);
     st.Core.Remote->Stop();
 }

@@ -487,7 +487,9 @@ TEST_F(MainTickTest, AConnectedRemoteClientKeepsTheWindowOpenUnlessASignalAsks) 
         MainWindowCloseQuery(st);
         ADD_FAILURE() << "the close was not refused";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), st.Env().Text("ActiveCOMclient"));
+        // The "ActiveCOMclient" text, then who the clients are and what to do.
+        EXPECT_EQ(std::string(e.what()).rfind(st.Env().Text("ActiveCOMclient"), 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()), ActiveRemoteClientsText(st));
     }
     EXPECT_TRUE(MainWindowCloseQuery(st, true));
     ::close(fd);

@@ -15,6 +15,7 @@
 
 #include "core/SaveRecall.h"
 #include "core/WindowFit.h"
+#include "gui/core/MainWindow.h"
 
 namespace zs::gui {
 
@@ -62,6 +63,18 @@ int ScreenIndexOf(const QScreen* screen) {
 QRect AvailableAreaOf(const QWidget* w) {
     const QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect();
+}
+
+QRect WorkAreaOfMainWindow(const QWidget* main) {
+    const QRect avail = AvailableAreaOf(main);
+    const QWidget* work = nullptr;
+    if (const auto* m = qobject_cast<const TMainWindow*>(main))
+        work = m->ScopeScreen();
+    else if (const auto* q = qobject_cast<const QMainWindow*>(main))
+        work = q->centralWidget();
+    if (!work || !work->isVisible()) return avail;
+    const QRect r = QRect(work->mapToGlobal(QPoint(0, 0)), work->size()).intersected(avail);
+    return r.isEmpty() ? avail : r;
 }
 
 void CentreOnMainWindow(QWidget& w) {
