@@ -5,6 +5,7 @@
 #include "core/MainCommands.h"
 #include "display/DisplayServices.h"
 #include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -71,7 +72,7 @@ void OpenSideMenu(TProgramState& st, int menu, int side, int signal, int page) {
     FreeSideMenuFormOfSide(st, side);
     if (menu != SMNone) f.LastMenu[s] = menu;
     if (!ValidMenu(menu)) {
-        st.Env().DialogService().ShowMessage("Нет странички меню с индексом " + std::to_string(menu));
+        st.Env().DialogService().ShowMessage(FormatTextWithInt(SignalText(&st.Env(), "NoMenuPageWithIndex"), menu));
         return;
     }
     const auto m = static_cast<size_t>(menu);

@@ -181,7 +181,7 @@ TEST_F(AdjustmentTreeTest, TheZeroTimeSplitFindsTheCommonPartAndClampsTheDeltas)
         EXPECT_EQ(dialogs.messages.size(), c.messages);
     }
     ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.messages[0], "Delta Zero Time in Ch1 = -250 ps при допуске ± 200 ps");
+    EXPECT_EQ(dialogs.messages[0], "Delta Zero Time in Ch1 = -250 ps, beyond the tolerance of ± 200 ps");
 }
 
 TEST_F(AdjustmentTreeTest, TheSplitSendsOnlyTheFinalZeroTimesOnce) {

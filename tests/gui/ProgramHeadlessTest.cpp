@@ -45,6 +45,18 @@ using Clock = std::chrono::steady_clock;
 using Program = test::ProgramProcess;
 using test::ProgramPath;
 
+// Every line the program wrote to stderr starts with its name, and none holds a text the language texts
+// left out (a Cyrillic letter of the original texts).
+void ExpectEveryStderrLineNamed(const std::string& err) {
+    std::istringstream in(err);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++n;
+        EXPECT_EQ(line.rfind("zarnsample: ", 0), 0u) << "stderr line " << n << ": " << line;
+    }
+    EXPECT_EQ(err.find_first_of("\xD0\xD1"), std::string::npos) << err;
+}
+
 TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
     TempDir dir;
@@ -382,6 +394,7 @@ TEST(ProgramHeadless, ASignalClosesAtOnceWhenTheLinkIsLost) {
             << lan.Stderr();
         EXPECT_EQ(lan.p->Terminate(sn, 60), 0) << lan.Stderr();
         EXPECT_EQ(lan.Stderr().find("Close the program anyway"), std::string::npos) << lan.Stderr();
+        ExpectEveryStderrLineNamed(lan.Stderr());
         EXPECT_EQ(FlashStores(lan.peer), std::vector<std::string>{});
     }
 }
@@ -591,7 +604,7 @@ TEST(ProgramHeadless, TheCommandLineAnswersHelpAndVersionAndRefusesUnknownOption
         {{"--help"}, 0, "usage: zarnsample", ""},
         {{"-h"}, 0, "usage: zarnsample", ""},
         {{"--version"}, 0, "zarnsample 4.5.131.0\n", ""},
-        {{"--bogus"}, 2, "", "zarnsample: unknown option \"--bogus\"\nusage: zarnsample"},
+        {{"--bogus"}, 2, "", "zarnsample: unknown option \"--bogus\"\nzarnsample: usage: zarnsample"},
         {{"Demo", "-x"}, 2, "", "unknown option \"-x\""},
         // The installer's command, wherever its option stands, takes no instrument.
         {{"Demo", "--set-access-code", "probe"}, 2, "", "unexpected \"Demo\""},

@@ -160,7 +160,7 @@ TEST_F(SideMenuFrameTest, ProgramCodeOnlyStoresTheSelectors) {
 TEST_F(SideMenuFrameTest, BadMenuIndexesShowTheirMessagesAndOpenNothing) {
     OpenSideMenu(st, 23, somLeft, 0, 0);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "Нет странички меню с индексом 23");
+    EXPECT_EQ(dialogs.messages[0], "There is no menu page with the index 23");
     EXPECT_EQ(forms.Side[somLeft].Menu, SMNone);
     EXPECT_EQ(ConvertToolbarButtonToMenuNames(st, 17), SMNone);
     EXPECT_EQ(dialogs.messages.back(), "btn = 17 in the function ConvertToolbarButtonToMenuNames");

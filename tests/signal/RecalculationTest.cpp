@@ -160,7 +160,7 @@ TEST_F(RecalculationTest, AnAgeingThatNeverSettlesStopsAfterTenPasses) {
     setState(snF1, ssMustRecalc);
     SostaritjIliOtklFuncSpectrGdeNado(sig());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "SostaritjIliOtklFuncSpectrGdeNado ЗАЦИКЛИЛАСЬ!");
+    EXPECT_EQ(dialogs.messages[0], "SostaritjIliOtklFuncSpectrGdeNado went round in a loop!");
     EXPECT_EQ(destroyed.size(), 10u);
 }
 

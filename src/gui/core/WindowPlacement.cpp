@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "common/ErrorLines.h"
 #include "core/SaveRecall.h"
 #include "core/WindowFit.h"
 
@@ -107,7 +108,7 @@ void StoreMainWindowPlacement(const TCoreTier& st, const QWidget& w) {
     try {
         WriteWindowPlacement(st, pl);
     } catch (const std::exception& ex) {
-        std::fprintf(stderr, "zarnsample: %s\n", ex.what());
+        WriteToStderr(ex.what());
     }
 }
 
