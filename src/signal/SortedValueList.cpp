@@ -25,7 +25,8 @@ std::vector<int64_t> LoadValueListFile(TSignalTier& st, const TValueListKind& ki
     const std::string list = kind.ListName + (" \"" + path + "\"");
     state.LastLoadError.clear();
     bool exists = false;
-    auto lines = ReadListFileLines(path, exists);
+    std::string why;
+    auto lines = ReadListFileLines(path, exists, &why);
     if (!exists) {
         const std::vector<int64_t>& defaults = kind.Defaults();
         if (!state.WriteFailed && !WriteValueListFile(path, defaults, state))
@@ -35,7 +36,7 @@ std::vector<int64_t> LoadValueListFile(TSignalTier& st, const TValueListKind& ki
     std::string error;
     std::vector<int64_t> values;
     if (!lines) {
-        error = "The " + list + " cannot be read";
+        error = "The " + list + " cannot be read (" + why + ")";
     } else {
         for (size_t i = 0; i < lines->size() && error.empty(); ++i) {
             const std::string& line = (*lines)[i];

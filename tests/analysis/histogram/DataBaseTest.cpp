@@ -153,7 +153,7 @@ TEST(DataBaseObj, RefusedFilesChangeNothing) {
         cases.push_back({path, reasons[k]});
     }
     cases.insert(cases.end(), {
-                                  {dir / "missing.wdb", "opened"},
+                                  {dir / "missing.wdb", "No such file or directory"},
                                   {Fixture("points_10.wdb"), "20..250000"},
                                   {Fixture("points_5000.wdb"), "20..4000"},
                                   {Fixture("source_9.wdb"), "source byte"},
