@@ -607,10 +607,10 @@ void CheckZeroTimeDeltas(TCalibrationTier& st, const std::array<double, 4>& zero
         for (int ch = 0; ch <= last; ++ch) {
             const double delta = t[static_cast<size_t>(ch)] - common;
             if (std::fabs(delta) > 2.001e-10) {
-                const std::string text = FormatTextWithInt(
-                    FormatTextWithString(st.Env().Text("DeltaZeroTimeTol"), ChannelMnemonicPrefix(ch, false)),
-                    static_cast<int>(std::nearbyint(delta * 1e12)));
-                st.Env().DialogService().ShowMessage(text);
+                const std::string text = FormatTextWithString(SignalText(&st.Env(), "ZeroTimeDeltaOverTolerance"),
+                                                              ChannelMnemonicPrefix(ch, false));
+                st.Env().DialogService().ShowMessage(
+                    FormatTextWithInt(text, static_cast<int>(std::nearbyint(delta * 1e12))));
             }
             if (auto* h = AdjustmentHandler(st, camTB, ZeroTimeDeltaKey(ch))) SetHandlerNumber(h, delta);
         }

@@ -3,13 +3,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 
 #include "calibration/AdjustmentTree.h"
 #include "calibration/AutocalSession.h"
 #include "calibration/CalibrationTier.h"
 #include "common/DialogService.h"
+#include "common/ErrorLines.h"
+#include "common/IniFileDot.h"
 #include "core/CoreHooks.h"
 #include "core/MainCommands.h"
 #include "core/ModelTable.h"
@@ -76,15 +77,20 @@ const char* KindName(int kind) {
 
 void WriteReport(TCalibrationTier& st, const TAutocalSession& s, TAutocalEnd end) {
     const std::string path = AutocalReportPath(st, s.Kind());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return;
     const int r = s.Result();
     const char* result = end == TAutocalEnd::Ok ? (r == arcWarnings ? "completed with warnings" : "complete")
                          : r == arcFailed       ? "failed"
                                                 : "cancelled";
-    f << s.Caption() << "\r\n" << s.Report().Text() << "\r\nResult: " << result;
-    if (!s.Reason().empty()) f << " (" << s.Reason() << ")";
-    f << "\r\n";
+    std::string text = s.Caption() + "\r\n" + s.Report().Text() + "\r\nResult: " + result;
+    if (!s.Reason().empty()) text += " (" + s.Reason() + ")";
+    text += "\r\n";
+    // Replaced at once; a named pipe or a device in its place is refused, never written into.
+    try {
+        WriteFileAtomically(path, text, "calibration report");
+    } catch (const std::exception& e) {
+        WriteToStderr(e.what());
+        return;
+    }
     st.Calibration.LastReportFile = path;
 }
 

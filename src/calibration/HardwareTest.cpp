@@ -241,7 +241,7 @@ void ApplyRampDacSelection(TCalibrationTier& st) {
         }
     }
     if (absent) {
-        st.Env().DialogService().ShowMessage(FormatTextWithInt(st.Env().Text("DacRegAbsent"), item));
+        st.Env().DialogService().ShowMessage(FormatTextWithInt(SignalText(&st.Env(), "RgDacAbsent"), item));
         next = 0;
     }
     if (next != item) {

@@ -607,25 +607,9 @@ const TBuiltInLangText kResultPageCaptions[] = {
     {"Mask Test", "Mask Test"}, {"Scales", "Scales"},   {"Color Grade", "Color Grade"},
 };
 
-// The texts of the program's own messages that the table above, whose entries and order the translators'
-// template keeps, has no key for: looked up by key like the others, and a language file may translate them.
-const TBuiltInLangText kProgramMessages[] = {
-    {"ActiveCOMclientWhat",
-     "%s.\r\nClose them (end their scripts or sessions) and exit again, or end the program with SIGTERM "
-     "(kill %d), which closes it whoever is connected."},
-    {"NoSideMenuIndex", "There is no side menu with the index %d"},
-    {"EyeLineNoMemory", "Not enough memory for the Eye-Line mode"},
-    {"DeltaZeroTimeTol", "Delta Zero Time in %s = %d ps, beyond the tolerance of \xC2\xB1 200 ps"},
-    {"DacRegAbsent", "DAC/Reg with Index %d is absent in this model"},
-    {"AdcSignalOnInput", "A signal was found on the input of %s.\r\nDisconnect the signal and repeat the calibration."},
-    {"FuncSwitchOffLooped", "Switching off the functions and spectra whose sources are gone went round in a loop!"},
-};
-
 }  // namespace
 
 std::span<const TBuiltInLangText> BuiltInLanguageTexts() { return kBuiltIn; }
-
-std::span<const TBuiltInLangText> ProgramMessageTexts() { return kProgramMessages; }
 
 std::span<const TBuiltInLangText> ResultPageCaptionTexts() { return kResultPageCaptions; }
 

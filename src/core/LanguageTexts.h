@@ -31,8 +31,6 @@ std::span<const TBuiltInLangText> BuiltInLanguageTexts();
 // Texts the table holds after the built-in ones but the English language file leaves out: the result
 // pages' captions. A language file may still translate them.
 std::span<const TBuiltInLangText> ResultPageCaptionTexts();
-// The same for the texts of the program's own messages that have no key in the built-in table.
-std::span<const TBuiltInLangText> ProgramMessageTexts();
 
 // The product caption that replaces "Our_Scope" in texts.
 inline constexpr const char* kLangProductCaption = "TavikScope 1k/2k";
@@ -76,7 +74,8 @@ public:
     void ChangeLangStr(const std::string& Name, const std::string& Value);
     void SortStrings();
     void Clear();
-    // Clears the table and adds the built-in entries in their order, then the result pages' captions.
+    // Clears the table and adds the built-in entries in their order, then the result pages' captions and
+    // the program's messages beyond the English file (framework/SettingsAccess.h).
     void FillBuiltIn();
 
     bool Sorted() const { return FSorted; }

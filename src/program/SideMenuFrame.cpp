@@ -76,7 +76,7 @@ void OpenSideMenu(TProgramState& st, int menu, int side, int signal, int page) {
     FreeSideMenuFormOfSide(st, side);
     if (menu != SMNone) f.LastMenu[s] = menu;
     if (!ValidMenu(menu)) {
-        st.Env().DialogService().ShowMessage(FormatTextWithInt(st.Env().Text("NoSideMenuIndex"), menu));
+        st.Env().DialogService().ShowMessage(FormatTextWithInt(SignalText(&st.Env(), "NoMenuPageWithIndex"), menu));
         return;
     }
     const auto m = static_cast<size_t>(menu);

@@ -14,6 +14,7 @@
 #include "calibration/AutocalPort.h"
 #include "calibration/AutocalSimPlant.h"
 #include "core/LanguageTexts.h"
+#include "framework/SettingsAccess.h"
 #include "instrument/Interpolator.h"
 
 namespace zs::test {
@@ -133,9 +134,10 @@ public:
     void Message(const std::string& text) override { Messages.push_back(text); }
     // The program's built-in English texts.
     std::string Text(const std::string& key) override {
-        for (const auto& table : {BuiltInLanguageTexts(), ProgramMessageTexts()})
-            for (const TBuiltInLangText& t : table)
-                if (key == t.Key) return t.Text;
+        for (const TBuiltInLangText& t : BuiltInLanguageTexts())
+            if (key == t.Key) return t.Text;
+        for (const TProgramMessageText& t : ProgramMessageTexts())
+            if (key == t.Key) return t.Text;
         ADD_FAILURE() << "no language text " << key;
         return key;
     }

@@ -32,6 +32,7 @@
 #include "support/ScopedEnv.h"
 #include "support/SettingsFixture.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace zs {
 namespace {
@@ -116,7 +117,7 @@ TEST_F(RemoteServerTest, ConnectedClientsHoldTheProgram) {
     c.Request(Server(), "Test:Flag?");
     EXPECT_TRUE(state.Core.RemoteClientsConnected());
     c.Close();
-    for (int i = 0; i < 100 && state.Core.RemoteClientsConnected(); ++i) Server().Poll(10);
+    test::WaitUntil([&] { return !state.Core.RemoteClientsConnected(); }, [&] { Server().Poll(10); });
     EXPECT_FALSE(state.Core.RemoteClientsConnected());
 }
 
@@ -161,10 +162,11 @@ TEST_F(RemoteServerTest, ClientThatLeavesMidLineIsDroppedWithoutRunningIt) {
     ASSERT_TRUE(c.Send(Server(), "Test:Flag ON"));
     Server().Poll(10);
     c.Close();
-    for (int i = 0; i < 100 && Server().ClientCount() > 0; ++i) {
-        Server().Poll(10);
-        Server().ServeRequests();
-    }
+    test::WaitUntil([&] { return Server().ClientCount() == 0; },
+                    [&] {
+                        Server().Poll(10);
+                        Server().ServeRequests();
+                    });
     EXPECT_EQ(Server().ClientCount(), 0u);
     EXPECT_FALSE(flag->GetValueForProgram());
 }
@@ -260,12 +262,13 @@ TEST_F(RemoteServerTest, ALongLineOfAClientThatHangsUpIsFinished) {
     Client c = Client::Unix(Server().SocketPath());
     ASSERT_TRUE(c.Send(Server(), line + "\n"));
     c.Close();
-    for (int i = 0; i < 2000 && !flag->GetValueForProgram(); ++i) {
-        Server().Poll(1);
-        Server().ServePass();
-    }
+    test::WaitUntil([&] { return flag->GetValueForProgram(); },
+                    [&] {
+                        Server().Poll(1);
+                        Server().ServePass();
+                    });
     EXPECT_TRUE(flag->GetValueForProgram());
-    for (int i = 0; i < 100 && Server().ClientCount() > 0; ++i) Server().ServeReadable();
+    test::WaitUntil([&] { return Server().ClientCount() == 0; }, [&] { Server().ServeReadable(); });
     EXPECT_EQ(Server().ClientCount(), 0u);
 }
 
@@ -289,7 +292,7 @@ TEST(RemoteServer, ClientThatNeverReadsIsDroppedAndOthersCarryOn) {
     Client greedy = Client::Unix(server.SocketPath());
     Client polite = Client::Unix(server.SocketPath());
     EXPECT_EQ(polite.Request(server, "hello"), "hello");
-    for (int i = 0; i < 100 && server.ClientCount() < 2; ++i) server.Poll(10);
+    test::WaitUntil([&] { return server.ClientCount() >= 2; }, [&] { server.Poll(10); });
     ASSERT_EQ(server.ClientCount(), 2u);
     std::string lines;
     for (int i = 0; i < 200; ++i) lines += "BIG\n";
@@ -318,7 +321,7 @@ struct RecordingServer {
     }
     // Accepts until `clients` are connected or the time is up, running no request.
     bool WaitConnected(size_t clients) {
-        for (int i = 0; i < 200 && server.ClientCount() < clients; ++i) server.Poll(5);
+        test::WaitUntil([&] { return server.ClientCount() >= clients; }, [&] { server.Poll(5); });
         return server.ClientCount() == clients;
     }
     TempDir dir;
@@ -366,10 +369,11 @@ TEST(RemoteServer, AFloodingClientThatDoesNotReadDelaysNobodyAndIsCutOff) {
         const size_t before = rs.ran.size();
         ASSERT_TRUE(polite.Send(rs.server, "p\n"));
         std::optional<std::string> reply;
-        for (int i = 0; i < 100 && !reply; ++i) {
-            rs.server.ServeReadable();
-            reply = polite.ReplyIfThere();
-        }
+        test::WaitUntil([&] { return reply.has_value(); },
+                        [&] {
+                            rs.server.ServeReadable();
+                            reply = polite.ReplyIfThere();
+                        });
         ASSERT_TRUE(reply.has_value());
         EXPECT_EQ(reply->substr(0, 1), "p");
         // Only the lines of the passes it waited for ran before it: one of the flooder's per pass.
@@ -615,7 +619,7 @@ TEST_F(RemoteServerTest, TcpClientsNeverTakeTheOwnersSlots) {
         idle.push_back(Client::Tcp(Server().TcpPort()));
         ASSERT_TRUE(idle.back().Connected()) << i;
     }
-    for (int i = 0; i < 200 && Server().ClientCount() < 64; ++i) Server().Poll(5);
+    test::WaitUntil([&] { return Server().ClientCount() >= 64; }, [&] { Server().Poll(5); });
     ASSERT_EQ(Server().ClientCount(), 64u);  // every TCP slot taken
     Client owner = Client::Unix(Server().SocketPath());
     ASSERT_TRUE(owner.Connected());
@@ -644,7 +648,7 @@ TEST_F(RemoteServerTest, ANewTcpClientTakesTheSlotOfTheLongestSilentOneWithoutAL
     };
     auto connect = [&](size_t clients) {
         Client c = Client::Tcp(port);
-        for (int i = 0; i < 500 && Server().ClientCount() < clients; ++i) Server().Poll(2);
+        test::WaitUntil([&] { return Server().ClientCount() >= clients; }, [&] { Server().Poll(2); });
         return c;
     };
     auto closedWithin = [&](Client& c, int ms) {

@@ -30,6 +30,7 @@
 #include "program/StartUp.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace zs {
 namespace {
@@ -400,7 +401,7 @@ TEST_F(MainWindowTest, ARemoteClientKeepsTheWindowOpenWithAMessage) {
     sa.sun_family = AF_UNIX;
     std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", st.Core.Remote->SocketPath().c_str());
     ASSERT_EQ(GuardedConnect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
-    for (int i = 0; i < 50 && !st.Core.RemoteClientsConnected(); ++i) st.Core.Remote->Poll(20);
+    test::WaitUntil([&] { return st.Core.RemoteClientsConnected(); }, [&] { st.Core.Remote->Poll(20); });
     ASSERT_TRUE(st.Core.RemoteClientsConnected());
 
     EXPECT_FALSE(window->close());

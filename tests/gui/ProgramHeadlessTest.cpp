@@ -45,6 +45,18 @@ using Clock = std::chrono::steady_clock;
 using Program = test::ProgramProcess;
 using test::ProgramPath;
 
+// Every line the program wrote to stderr starts with its name, and none holds a text the language texts
+// left out (a Cyrillic letter of the original texts).
+void ExpectEveryStderrLineNamed(const std::string& err) {
+    std::istringstream in(err);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++n;
+        EXPECT_EQ(line.rfind("zarnsample: ", 0), 0u) << "stderr line " << n << ": " << line;
+    }
+    EXPECT_EQ(err.find_first_of("\xD0\xD1"), std::string::npos) << err;
+}
+
 TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
     TempDir dir;
@@ -382,6 +394,7 @@ TEST(ProgramHeadless, ASignalClosesAtOnceWhenTheLinkIsLost) {
             << lan.Stderr();
         EXPECT_EQ(lan.p->Terminate(sn, 60), 0) << lan.Stderr();
         EXPECT_EQ(lan.Stderr().find("Close the program anyway"), std::string::npos) << lan.Stderr();
+        ExpectEveryStderrLineNamed(lan.Stderr());
         EXPECT_EQ(FlashStores(lan.peer), std::vector<std::string>{});
     }
 }
@@ -431,6 +444,52 @@ private:
     }
     int FFd = -1;
 };
+
+// A named pipe where a client names a waveform or a setup to load: the client's error comes at once, the
+// other clients are served meanwhile, and a signal still closes the program. The power-off setup that
+// cannot be written at the close (a folder stands in its place) is told on stderr, every line of which
+// starts with the program's name.
+TEST(ProgramHeadless, ANamedPipeToLoadHoldsNobodyAndTheCloseSaysWhatItCouldNotSave) {
+    TempDir dir;
+    const std::string root = dir / "data/Korvane SW/TS_1k-2k/";
+    std::string powerOff;
+    {
+        // A first run names the power-off setup of the demo.
+        Program first(dir, {"Demo", "--non-interactive"});
+        ASSERT_TRUE(first.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+        ASSERT_EQ(first.Terminate(SIGTERM, 60), 0);
+        for (const auto& e : fs::directory_iterator(root + "Setup Files"))
+            if (e.path().filename().string().rfind("~SetpPwrOffFor", 0) == 0) powerOff = e.path().string();
+        ASSERT_FALSE(powerOff.empty());
+    }
+    fs::remove(powerOff);
+    fs::create_directory(powerOff);
+    ASSERT_EQ(::mkfifo((root + "Waveforms/Waveform Files/zs_fifo.wfm").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((root + "Setup Files/zs_fifo.set").c_str(), 0644), 0);
+    Program p(dir, {"Demo", "--non-interactive"});
+    ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+    TTimedClient other(p.SocketPath(), 0);
+    ASSERT_TRUE(other.Connected());
+    EXPECT_EQ(p.Ask("Header OFF;*RunControl?"), "RUN");
+    for (const char* line : {"Save:Disk:FileName zs_fifo.wfm;:Save:M1:LoadFromDsk",
+                             "Save:Setup:FileName zs_fifo.set;:Save:Setup:Recall"}) {
+        SCOPED_TRACE(line);
+        const auto start = Clock::now();
+        const std::string reply = p.Ask(line);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(reply.rfind("ERROR: cannot ", 0), 0u) << reply;
+        EXPECT_NE(reply.find("zs_fifo."), std::string::npos) << reply;
+        EXPECT_NE(reply.find("Is a named pipe (FIFO), not a file"), std::string::npos) << reply;
+        EXPECT_EQ(other.Ask("*RunControl?"), "RUN");
+    }
+    EXPECT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+    const std::string err = TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_NE(err.find("zarnsample: The setup at closing was not stored"), std::string::npos) << err;
+    EXPECT_NE(err.find("zarnsample: Cannot write the setup file \"" + powerOff + "\": Is a directory"),
+              std::string::npos)
+        << err;
+    ExpectEveryStderrLineNamed(err);
+}
 
 // The program on a LAN instrument of the emulator with its remote server on the Unix socket and on a TCP
 // port (one below the kernel's ephemeral range, from the pid; a port taken already is given up for the
@@ -591,7 +650,7 @@ TEST(ProgramHeadless, TheCommandLineAnswersHelpAndVersionAndRefusesUnknownOption
         {{"--help"}, 0, "usage: zarnsample", ""},
         {{"-h"}, 0, "usage: zarnsample", ""},
         {{"--version"}, 0, "zarnsample 4.5.131.0\n", ""},
-        {{"--bogus"}, 2, "", "zarnsample: unknown option \"--bogus\"\nusage: zarnsample"},
+        {{"--bogus"}, 2, "", "zarnsample: unknown option \"--bogus\"\nzarnsample: usage: zarnsample"},
         {{"Demo", "-x"}, 2, "", "unknown option \"-x\""},
         // The installer's command, wherever its option stands, takes no instrument.
         {{"Demo", "--set-access-code", "probe"}, 2, "", "unexpected \"Demo\""},

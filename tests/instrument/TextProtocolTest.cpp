@@ -12,6 +12,7 @@
 #include "instrument/LanTransport.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"
+#include "support/WaitUntil.h"
 
 namespace zs::test {
 namespace {
@@ -271,8 +272,8 @@ TEST_P(LinkTest, ALateAnswerIsTakenWhenItComesWithoutHoldingTheLoop) {
     }
     EXPECT_EQ(late.State(), TExchangeState::Answered);
     EXPECT_EQ(late.Line(), "5");
-    for (int i = 0; i < 1000 && next.Poll() == TExchangeState::Waiting; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test::WaitUntil([&] { return next.Poll() != TExchangeState::Waiting; },
+                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     EXPECT_EQ(next.State(), TExchangeState::Answered);
     EXPECT_EQ(next.Line(), "6");
     EXPECT_GT(looks, 10);
@@ -328,10 +329,11 @@ TEST_P(LinkTest, AnAnswerNobodyTakesIsDroppedNotTakenForTheNext) {
 
     Fault("N?", peer::TFault::Replace, "abc");
     SendQueryWithoutWaiting(state, "N?", true, true);
-    for (int i = 0; i < 2000 && AnswerAwaited(state); ++i) {
-        ServiceLinkExchange(state, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test::WaitUntil([&] { return !AnswerAwaited(state); },
+                    [&] {
+                        ServiceLinkExchange(state, 0);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    });
     EXPECT_FALSE(AnswerAwaited(state));
     EXPECT_TRUE(IsCommError(state));
     ClearCommError(state);

@@ -99,8 +99,7 @@ std::map<std::string, int> ListedRows(TRootTreeSpider& root) {
 
 void AcquireEye(TProgramState& st, int acquisitions) {
     const int64_t start = st.Instrument.AcqCounter;
-    for (int tick = 0; tick < 4000000 && st.Instrument.AcqCounter < start + acquisitions; ++tick)
-        MainAcquisitionTick(st);
+    ASSERT_TRUE(TickUntil(st, [&] { return st.Instrument.AcqCounter >= start + acquisitions; }));
 }
 
 struct TAgreement {

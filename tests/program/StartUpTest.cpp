@@ -21,6 +21,7 @@
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace zs {
 namespace {
@@ -481,7 +482,7 @@ TEST_F(MainTickTest, AConnectedRemoteClientKeepsTheWindowOpenUnlessASignalAsks) 
     sa.sun_family = AF_UNIX;
     std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", st.Core.Remote->SocketPath().c_str());
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    for (int i = 0; i < 50 && !st.Core.RemoteClientsConnected(); ++i) st.Core.Remote->Poll(20);
+    test::WaitUntil([&] { return st.Core.RemoteClientsConnected(); }, [&] { st.Core.Remote->Poll(20); });
     ASSERT_TRUE(st.Core.RemoteClientsConnected());
     try {
         MainWindowCloseQuery(st);
@@ -508,11 +509,8 @@ TEST_F(StartUpTest, DemoModeAcquiresIntoTheChannelSignals) {
     ASSERT_TRUE(state->Instrument.UnitReadyFlag);
     ASSERT_EQ(GetRunControlState(*state), rcsRun);
     const TSignalObj& ch1 = state->Signal.YT(Ch1);
-    int acquisitions = 0;
-    for (int tick = 0; tick < 20000 && state->Instrument.AcqCounter < 3; ++tick) {
-        MainAcquisitionTick(*state);
-        acquisitions = state->Instrument.AcqCounter;
-    }
+    test::WaitUntil([&] { return state->Instrument.AcqCounter >= 3; }, [&] { MainAcquisitionTick(*state); });
+    const int acquisitions = state->Instrument.AcqCounter;
     EXPECT_GE(acquisitions, 3);
     ASSERT_GT(ch1.KolPointsAbs(), 0);
     // The simulated Ch1 generator is a sine: the points vary and none is missing.

@@ -15,6 +15,7 @@
 
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
+#include "common/ErrorLines.h"
 #include "core/RemoteServer.h"
 #include "core/UserDataFolders.h"
 #include "display/DisplayServices.h"
@@ -37,6 +38,11 @@ namespace zs::gui {
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+
+// Qt's own warnings reach stderr as the program's other lines do, after its name.
+void WriteQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    WriteToStderr(message.toStdString());
+}
 
 // Only writes a byte: the close itself runs in the main loop.
 void OnTerminationSignal(int sn) {
@@ -75,7 +81,7 @@ public:
 private:
     void Report(const std::string& what) {
         if (FReporting || !ShowError) {
-            std::fprintf(stderr, "zarnsample: unhandled exception: %s\n", what.c_str());
+            WriteToStderr("unhandled exception: " + what);
             return;
         }
         FReporting = true;
@@ -129,12 +135,11 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
         ro.TcpPort = FOptions.RemoteTcpPort;
         std::string err;
         if (!StartRemoteServer(FState, ro, err)) {
-            std::fprintf(stderr, "zarnsample: the remote server is not available: %s\n", err.c_str());
+            WriteToStderr("the remote server is not available: " + err);
             return;
         }
         if (!FState.Core.Remote->TcpError().empty())
-            std::fprintf(stderr, "zarnsample: the remote server serves no TCP: %s\n",
-                         FState.Core.Remote->TcpError().c_str());
+            WriteToStderr("the remote server serves no TCP: " + FState.Core.Remote->TcpError());
         std::printf("zarnsample: remote server on %s", FState.Core.Remote->SocketPath().c_str());
         if (FState.Core.Remote->TcpPort() > 0) std::printf(" and 127.0.0.1:%d", FState.Core.Remote->TcpPort());
         std::printf("\n");
@@ -273,7 +278,7 @@ int RunProgram(int argc, char** argv) {
     std::string error;
     // Answered before the application object exists, so that they need no display.
     if (!ParseProgramOptions(args, options, error)) {
-        std::fprintf(stderr, "zarnsample: %s\n%s", error.c_str(), ProgramUsageText().c_str());
+        WriteToStderr(error + "\n" + ProgramUsageText());
         return 2;
     }
     if (options.ShowUsage || options.ShowVersion) {
@@ -281,6 +286,7 @@ int RunProgram(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
+    qInstallMessageHandler(WriteQtMessage);
     TApplication app(argc, argv);
     // The application object has taken the user's locale for the C library; its numbers keep ".", as
     // every text the program reads and writes (replies, reports, instrument answers) has it.
@@ -290,7 +296,7 @@ int RunProgram(int argc, char** argv) {
     app.ShowError = [&st](const std::string& what) {
         st.Env().DialogService().ShowMessage("Unhandled exception: " + what);
     };
-    if (!InstallSignalPipe()) std::fprintf(stderr, "zarnsample: SIGTERM and SIGINT can't close the program in order\n");
+    if (!InstallSignalPipe()) WriteToStderr("SIGTERM and SIGINT can't close the program in order");
 
     TProgramShell shell(st, options);
     app.ShowError = [&shell](const std::string& what) { shell.Windows().ShowException(what); };

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "common/ErrorLines.h"
 #include "core/SaveRecall.h"
 #include "core/WindowFit.h"
 #include "gui/core/MainWindow.h"
@@ -120,7 +121,7 @@ void StoreMainWindowPlacement(const TCoreTier& st, const QWidget& w) {
     try {
         WriteWindowPlacement(st, pl);
     } catch (const std::exception& ex) {
-        std::fprintf(stderr, "zarnsample: %s\n", ex.what());
+        WriteToStderr(ex.what());
     }
 }
 
