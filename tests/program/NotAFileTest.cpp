@@ -75,7 +75,7 @@ TEST(NotAFile, EveryReaderOfANamedFileRefusesWhatIsNoFileAtOnceAndKeepsWhatItHel
                  return r;
              },
              [&] { return std::to_string(st.Signal.DataBaseObj()->DB_Open()); },
-             "ERROR: the database file " + databases + "nf.wdb is absent or damaged: "},
+             "ERROR: Database File is  Absent or Damaged (" + databases + "nf.wdb: "},
             {"user mask file", masks + "nf.zcm", [&] { return RemoteReply(st, "Mask:MaskFile nf.zcm;:Mask:LoadUser"); },
              [&] { return std::to_string(st.Integrity.Mask.Image != nullptr); },
              "ERROR: cannot load the user mask " + masks + "nf.zcm: "},

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/NetGuard.h"
 #include "core/MainCommands.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
@@ -481,7 +482,7 @@ TEST_F(MainTickTest, AConnectedRemoteClientKeepsTheWindowOpenUnlessASignalAsks) 
     sockaddr_un sa{};
     sa.sun_family = AF_UNIX;
     std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", st.Core.Remote->SocketPath().c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(GuardedConnect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
     test::WaitUntil([&] { return st.Core.RemoteClientsConnected(); }, [&] { st.Core.Remote->Poll(20); });
     ASSERT_TRUE(st.Core.RemoteClientsConnected());
     try {
