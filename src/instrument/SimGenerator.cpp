@@ -544,6 +544,13 @@ double TGSS::GetTriggerFreqMeterHz() {
     TGssTriggerParams t = FTrig;
     if (ReadTrigger) ReadTrigger(t);
     const int tc = t.Channel;
+    if ((tc < 0 || tc >= kGssChannels) && t.External) {
+        // Every generator starts its period (its bit) at the external trigger: the input carries their
+        // clock, which the meter reads as that of the first channel's generator.
+        for (const TChan& c : FChan)
+            if (c.Gen != kGssGeneratorOff) return c.Freq / std::max(1, t.Prescaler);
+        return kNoTriggerFrequency;
+    }
     if (tc < 0 || tc >= kGssChannels) return kNoTriggerFrequency;
     const TChan& c = FChan[static_cast<size_t>(tc)];
     if (c.Gen == kGssGeneratorOff) return kNoTriggerFrequency;

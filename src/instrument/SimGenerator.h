@@ -66,6 +66,7 @@ struct TGssChannelParams {
 
 struct TGssTriggerParams {
     int Channel = kGssNoTriggerChannel;  // 0..3 or none
+    bool External = false;               // the external input, which carries the generators' clock
     double Level = 0;
     int Slope = 0;  // 0 rising, 1 falling, 2 either
     int Prescaler = 1;

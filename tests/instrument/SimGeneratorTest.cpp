@@ -434,6 +434,21 @@ TEST_F(SimGeneratorTest, FrequencyMeterDividesByTheKind) {
     trig.Channel = kGssNoTriggerChannel;
     Update();
     EXPECT_DOUBLE_EQ(gss.GetTriggerFreqMeterHz(), 0.05551);
+    // The external input carries the generators' clock: that of Ch1's generator, of the next channel's
+    // when Ch1 has none; the external prescaler divides it.
+    trig.External = true;
+    gen[0].Frequency = 33.333e6;
+    ch[0].Output = goPrbs;
+    Update();
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), 33.333e6, 1);
+    ch[0].Generator = kGssGeneratorOff;
+    Update();
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), gen[1].Frequency, 1);
+    trig.Prescaler = 32;
+    Update();
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), gen[1].Frequency / 32, 1);
+    trig.Prescaler = 1;
+    trig.External = false;
     // The trigger set on a channel again, with no update since: the meter counts on it at once.
     trig.Channel = 3;
     trig.Prescaler = 4;
