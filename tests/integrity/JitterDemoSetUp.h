@@ -2,6 +2,7 @@
 // The demo set-up of the jitter analysis, as a user makes it: generator A's NRZ PRBS with the data jitter
 // of the case on one channel and its clock, the trigger's reference, on the other; then the pattern lock
 // on the known length and the analysis.
+#include <chrono>
 #include <string>
 #include <vector>
 
