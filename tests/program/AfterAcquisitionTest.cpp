@@ -32,6 +32,7 @@ std::vector<std::string> Names(std::span<const TAfterAcquisitionStage> stages) {
 // The end-of-acquisition order: later stages read what earlier ones produced.
 const std::vector<std::string> kPass = {"optical converter",
                                         "auto-save",
+                                        "scales of the record",
                                         "autoscale",
                                         "ADC calibration",
                                         "channel calibration",
