@@ -1,6 +1,7 @@
 // A channel's scale, offset or position changed while the program is stopped reaches every reader of it
 // at once, by the road an acquisition's record takes: the trace on the screen, the Scales page and the top
-// strip name the same view, with a probe's attenuation too.
+// strip name the same view, with a probe's attenuation too. And a calibration leaves no record of its own
+// set-up behind for them to read.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "display/TotalSignalLayer.h"
 #include "framework/ValueText.h"
 #include "signal/SignalObj.h"
+#include "signal/TimeBaser.h"
 
 namespace zs {
 namespace {
@@ -95,6 +97,26 @@ TEST(StoppedReadouts, AChangeWhileStoppedReachesTheScreenAndThePageAsTheStripNam
             }
             EXPECT_GT(drawn, o.KolPointsAbs() / 10);
         }
+    });
+}
+
+// The timebase calibration acquires at its own time scales; when it ends, the record it left is not shown
+// as the user's: the Scales page names the timebase the settings have again, and no points remain.
+TEST(StoppedReadouts, ACalibrationLeavesNoRecordOfItsOwnTimebase) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        QuietDemoInputs(st);
+        Remote(st, "INSTR:TimeBase:ScaleT 10 ns");
+        Single(st);
+        ASSERT_EQ(ScalesCell(st, 3), "10 ns/div");
+        EXPECT_EQ(RemoteReply(st, "Flash:TB:Calibr:Autocal"), "");
+        ASSERT_TRUE(TickUntil(
+            st, [&] { return ScalesCell(st, 3) == "10 ns/div"; }, 5))
+            << ScalesCell(st, 3);
+        EXPECT_NEAR(ParseValueWithPrefix(ScalesCell(st, 4), "s"), GetPretriggerTime(st), 1e-12);
+        EXPECT_NEAR(GetTimeScaleValue(st), 10e-9, 1e-15);
+        const TSignalObj& o = st.Signal.YT(Ch1);
+        for (int i = 0; i < o.KolPointsAbs(); ++i) ASSERT_EQ(o.GetReAbs(i), NoPointValue) << "point " << i;
     });
 }
 
