@@ -15,8 +15,10 @@
 #include "core/MainCommands.h"
 #include "core/ModelTable.h"
 #include "display/DisplayServices.h"
+#include "display/StatusTexts.h"
 #include "framework/SettingsAccess.h"
 #include "framework/UndoBuffer.h"
+#include "instrument/AcqPointWriter.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/CalibrationFlash.h"
 
@@ -36,6 +38,8 @@ public:
         }
         // What the run changes is taken back when it ends; a remote client's change meanwhile stays.
         FGroup.emplace(st.Undo());
+        // The channel boxes would show every scale and switch the run goes through.
+        HoldChannelTopZones(st, true);
         // Stop acquisition for the calibration: a running one is broken, the screens cleared.
         BreakAcquisition(st, false);
         SetRunControlStop(st);
@@ -50,7 +54,12 @@ public:
     void ReplayUndo() {
         if (FGroup) FGroup->TakeBack();
     }
-    ~TRunFrame() { SetRunControlState(St, FRunState); }
+    ~TRunFrame() {
+        // The run's records are of its own set-up, not of the settings it gave back.
+        DropChannelRecords(St);
+        HoldChannelTopZones(St, false);
+        SetRunControlState(St, FRunState);
+    }
 
 private:
     TCalibrationTier& St;
@@ -155,6 +164,8 @@ bool StartChannelCalibration(TCalibrationTier& st, int request, bool fromControl
     }
     s.MakeChannels(ignoreOffset);
     TRunFrame frame(st, true);
+    // The adjustment menu's calibration voltage is the user's: off for the run, as it was afterwards.
+    const double adjCalVolt = s.Get("SHADOW:AdjCalVolt");
     s.Set("SHADOW:AdjCalVolt", 0);
     const TAutocalEnd end = ShowWindow(st, s);
     for (int ch = 0; ch <= s.LastChannel(); ++ch) s.Set("SHADOW:" + AutocalChannelWord(ch) + ":CalVolt", 0);
@@ -162,6 +173,7 @@ bool StartChannelCalibration(TCalibrationTier& st, int request, bool fromControl
     const auto results = ModuleValues(st, camVertical);
     frame.ReplayUndo();
     frame.Restore(s);
+    s.Set("SHADOW:AdjCalVolt", adjCalVolt);
     if (end != TAutocalEnd::Ok) {
         ReadBackAfterRun(st, camVertical);
     } else {

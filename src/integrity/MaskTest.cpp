@@ -1330,6 +1330,16 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         a->SetDisableOfStartNewUndoKadr(true);
 }
 
+void RestoreMaskLayers(TIntegrityTier& st) {
+    TMaskState& s = MS(st);
+    if (!TestOn(st)) return;
+    if (s.Current.FEditindMode) {
+        if (!EditLayer(st, false)) DisplayEditMask(st);
+        return;
+    }
+    UpdateMaskLayer(st);
+}
+
 void MaskTestAfterAcquisition(TIntegrityTier& st) {
     CheckMaskTestRunUntil(st);
     if (MS(st).Current.FEditindMode || TestOn(st)) UpdateMaskLayer(st);

@@ -25,6 +25,9 @@ void TestDatabaseAgainstMask(TIntegrityTier& st);
 void CheckMaskTestRunUntil(TIntegrityTier& st);
 // After an acquisition: the run-until check, the mask layer and the auto-mask delta controls.
 void MaskTestAfterAcquisition(TIntegrityTier& st);
+// The mask's layers again where a relayout of the screens freed them (a side menu opened or closed): run by
+// every refresh, while stopped too; nothing while they are there.
+void RestoreMaskLayers(TIntegrityTier& st);
 // In the refresh: the database tested against the mask once, when it is the test's open source.
 void MaskTestOnDatabase(TIntegrityTier& st);
 void ClearMaskTestCounters(TIntegrityTier& st);

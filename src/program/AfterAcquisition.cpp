@@ -57,6 +57,11 @@ const std::array kAfterAcquisition{
     TStage{.Name = "auto-save",
            .Run = [](TProgramState& st, const TAcqPass&) { AutoSaveAcquiredSignals(st); },
            .Due = [](const TProgramState& st, const TAcqPass&) { return AutoSaveDue(st); }},
+    // Before the stages that may take the acquisition: the page names the scales of every record, also of
+    // those an autoscale or a jitter run takes for itself (the refresh's row then adds the functions').
+    TStage{.Name = "scales of the record",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { st.Display.ZoomDefinedScales.Update(st); }},
     TStage{.Name = "autoscale",
            .OfModule = true,
            .Takes = [](TProgramState& st, const TAcqPass&) { return AutoscaleNextSignal(st); }},
@@ -174,6 +179,9 @@ const std::array kAfterAcquisitionUpdate{
     TStage{.Name = "zoom zone signals",
            .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { RepaintZoomZoneSignals(st); }},
+    TStage{.Name = "mask layers",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { RestoreMaskLayers(st); }},
     TStage{.Name = "deferred requests", .Run = [](TProgramState& st, const TAcqPass&) { ServeSaveRecallRequests(st); }},
     TStage{.Name = "histogram from the database",
            .OfModule = true,

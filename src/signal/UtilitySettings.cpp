@@ -83,9 +83,14 @@ void InitCalibrWhenState(TSignalTier& st) {
     ApplyEnablingRule(st);
 }
 
+double MinutesSinceStart(const TSignalTier& st) {
+    const TUtilityState& u = st.Signal.Utility;
+    return Now(u) - u.StartMinutes;
+}
+
 int CheckSelfCalibrationReminder(TSignalTier& st) {
     TUtilityState& u = U(st);
-    const double minutes = Now(u) - u.StartMinutes;
+    const double minutes = MinutesSinceStart(st);
     double temperature;
     if (IsInstrumentConnected(st)) {
         temperature = u.Hooks.ReadTemperature ? u.Hooks.ReadTemperature(minutes < 0.1) : u.LastCalTemperature;

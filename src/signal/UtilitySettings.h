@@ -58,5 +58,7 @@ int CalibrWhen(const TSignalTier& st);
 void ClearCalibrWhen(TSignalTier& st);
 // Runs when the autocalibration timer fired since the last check; the reason it found (crNone for none).
 int CheckSelfCalibrationReminder(TSignalTier& st);
+// Minutes since the unit started, on the reminder's clock.
+double MinutesSinceStart(const TSignalTier& st);
 
 }  // namespace zs

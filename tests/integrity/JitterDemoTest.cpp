@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/ModelTable.h"
+#include "display/DisplayState.h"
+#include "display/ResultPages.h"
+#include "display/StatusTexts.h"
 #include "framework/ValueText.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/SimGenerator.h"
@@ -20,6 +23,7 @@
 #include "integrity/TransitionDelays.h"
 #include "program/MainWindowLogic.h"
 #include "program/StartedProgram.h"
+#include "signal/TimeBaser.h"
 
 namespace zs {
 namespace {
@@ -108,6 +112,31 @@ TEST(JitterDemo, TheEngineMeasuresTheChosenSource) {
             EXPECT_NEAR(ParseValueWithPrefix(root.Exec("Jitter:Res? Random"), "s"), c.RJ, 0.1 * c.RJ);
             EXPECT_NEAR(ParseValueWithPrefix(root.Exec("Jitter:Res? DutyCycleDist"), "s"), g.Dcd, 0.1 * g.Dcd);
             EXPECT_EQ(root.Exec("Ch1:Display?"), "OFF");
+        },
+        tou_TS5145);
+}
+
+// The engine takes every acquisition for itself and sets the channel's scale and the timebase for each of
+// its steps; the Scales page names them as the top strip does, not the set-up before the run.
+TEST(JitterDemo, TheScalesPageNamesTheScalesOfTheRunningAnalysis) {
+    WithStartedProgram(
+        [&](TProgramState& st) {
+            TRootTreeSpider& root = st.Root();
+            SetUpGenerator(root, TGenCase{10e-12, 0, 0, 0});
+            StartJitter(st, "Ch1");
+            ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
+            AcquireRounds(st, 1);
+            ASSERT_GE(Rounds(root), 1);
+            Acquire(st, 2);
+            TBottomPage* page = st.Display.Pages.PageControl.GetPage("Scales");
+            ASSERT_NE(page, nullptr);
+            ASSERT_EQ(page->CellValue(1, 0), st.Signal.YT(Ch1).SignalFullName());
+            EXPECT_EQ(page->CellValue(1, 1), GetTopTextZone(st, ttzCh1).StrVal(0, 0));
+            const double perDiv = ParseValueWithPrefix(page->CellValue(1, 3), "s/div");
+            EXPECT_NEAR(perDiv, GetTimeScaleValue(st), 1e-4 * GetTimeScaleValue(st)) << page->CellValue(1, 3);
+            // Five bits a division, or a tenth of one for the edges: not the 10 ns of the set-up before.
+            EXPECT_TRUE(std::fabs(perDiv - 5 * kBit) < 1e-3 * kBit || std::fabs(perDiv - kBit / 10) < 1e-3 * kBit)
+                << perDiv;
         },
         tou_TS5145);
 }
