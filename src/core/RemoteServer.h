@@ -10,9 +10,9 @@
 // The main loop drives it: Poll (or PollFds/HandlePollResult inside the loop's own wait) only moves
 // bytes; ServeRequests and ServePass run the requests, at the top of the loop, never nested. A command
 // that waits for a late answer of the instrument lets the other clients run from inside its wait
-// (ServeOthers), never its own client's later lines. A window system's loop watches PollFds() and calls ServeReadable when one of them is
-// ready; a pass serves one line per client, round robin, so that other work (the acquisition steps) runs
-// between the lines and no client holds up another.
+// (ServeOthers), never its own client's later lines. A window system's loop watches PollFds() and calls ServeReadable
+// when one of them is ready; a pass serves one line per client, round robin, so that other work (the acquisition steps)
+// runs between the lines and no client holds up another.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/types.h>
