@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/HookList.h"
+#include "framework/BindingFollowers.h"
 #include "framework/CommandWait.h"
 
 namespace zs {
@@ -78,6 +79,9 @@ struct TSettingsEnv {
     // The event status of the remote client whose line runs now, or null: the tree sets its
     // command-error bit for a command it cannot take and its execution-error bit for one that fails.
     uint8_t* EventStatus = nullptr;
+
+    // The holders of controls whose setting other settings choose: they rebind after every change.
+    TBindingFollowers BindingFollowers;
 
     bool IsUndoInstalled() const { return StartUndoStepProc && UndoAgeFunc && AddUndoCommandProc; }
     bool IsHeaderOn() const;
