@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Autoscale.h"
+#include "calibration/CalibrationState.h"
+#include "common/TextUtil.h"
 #include "core/CommonCommands.h"
 #include "core/MainCommands.h"
 #include "core/RemoteServer.h"
@@ -150,6 +153,96 @@ TEST(RemoteCommonCommands, OpcAnswersOnceTheSinglesResultsAreInWhileOthersAreSer
             if (measured.find(" mV", number) != std::string::npos) value *= 1e-3;
             EXPECT_NEAR(value, mean, 0.002) << measured;
         }
+        server.Stop();
+    });
+}
+
+// The waiting client's reply, while another client asks and is answered within a bound all along; the
+// other client's "*OPC?" waits for nobody's operation. `answered` counts the other client's replies.
+std::optional<std::string> ReplyWhileAnotherIsServed(TProgramState& st, test::RemoteClient& waiting,
+                                                     test::RemoteClient& other, std::chrono::seconds bound,
+                                                     int& answered) {
+    TRemoteServer& server = *st.Core.Remote;
+    const auto until = Clock::now() + bound;
+    for (answered = 0;; ++answered) {
+        if (Clock::now() > until) return std::nullopt;
+        if (auto r = ReplyWhileRunning(st, waiting, std::chrono::milliseconds(1))) return r;
+        const bool opc = answered % 2 == 1;
+        EXPECT_TRUE(other.Send(server, opc ? "*OPC?\n" : "Ch1:Scale?\n"));
+        const auto sent = Clock::now();
+        const std::optional<std::string> r = ReplyWhileRunning(st, other, std::chrono::seconds(2));
+        if (!r) {
+            ADD_FAILURE() << "the other client got no reply within 2 s";
+            return std::nullopt;
+        }
+        // The scale may change under a running autoscale: the other client reads whatever it is then.
+        if (opc)
+            EXPECT_EQ(*r, "1");
+        else
+            EXPECT_NE(r->find("/div"), std::string::npos) << *r;
+        EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
+    }
+}
+
+// "*OPC?" waits for what its line started besides a Single: an autoscale, which goes on over the
+// acquisition steps after its command has answered, a calibration and a setup recall; the reply comes
+// once each has ended, and what the line asks after it reads the settings they left.
+TEST(RemoteCommonCommands, OpcWaitsForTheAutoscaleCalibrationAndRecallItsLineStarted) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        for (const char* line : {"GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.37",
+                                 "GSS:A:Horiz:Frequency 7.3e6", "Ch1:Scale 0.02"})
+            Remote(st, line);
+        ASSERT_NO_FATAL_FAILURE(StartServer(st));
+        TRemoteServer& server = *st.Core.Remote;
+        test::RemoteClient c = test::RemoteClient::Unix(server.SocketPath());
+        test::RemoteClient other = test::RemoteClient::Unix(server.SocketPath());
+        ASSERT_TRUE(c.Connected() && other.Connected());
+
+        ASSERT_TRUE(c.Send(server, "*Autoscale;*OPC?;:Ch1:Scale?\n"));
+        for (int i = 0; i < 10; ++i) server.Poll(1);
+        server.ServeRequests();
+        EXPECT_TRUE(AutoscaleRunning(st));
+        EXPECT_EQ(c.ReplyIfThere(), std::nullopt) << "answered before the autoscale ended";
+        int answered = 0;
+        const std::optional<std::string> done =
+            ReplyWhileAnotherIsServed(st, c, other, std::chrono::seconds(60), answered);
+        ASSERT_TRUE(done.has_value()) << "the autoscale's \"*OPC?\" was not answered";
+        EXPECT_GE(answered, 2) << "the other client was answered while the autoscale ran";
+        EXPECT_FALSE(AutoscaleRunning(st));
+        EXPECT_EQ(st.Analysis.Autoscale.LastResult, "Ok");
+        const std::vector<std::string> fields = Split(*done, ';');
+        ASSERT_EQ(fields.size(), 2u) << *done;
+        EXPECT_EQ(fields[0], "1");
+        EXPECT_EQ(fields[1], Remote(st, "Ch1:Scale?")) << "the scale the autoscale found";
+        EXPECT_NE(fields[1], "20 mV/div");
+
+        ASSERT_NO_FATAL_FAILURE(StopAcquiring(st));
+        QuietDemoInputs(st);
+        struct TCase {
+            const char* Line;
+            const char* After;  // what the line's last query answers, read again on its own afterwards
+        };
+        const TCase cases[] = {
+            {"Flash:TB:Calibr:Autocal;*OPC?;:FLASH:Calibr:AutocalResult?", "FLASH:Calibr:AutocalResult?"},
+            {"Ch1:Scale 0.2;:Save:Setup:RecFact;*OPC?;:Ch1:Scale?", "Ch1:Scale?"},
+        };
+        for (const TCase& k : cases) {
+            SCOPED_TRACE(k.Line);
+            ASSERT_TRUE(c.Send(server, std::string(k.Line) + "\n"));
+            const std::optional<std::string> r =
+                ReplyWhileAnotherIsServed(st, c, other, std::chrono::seconds(120), answered);
+            ASSERT_TRUE(r.has_value());
+            const std::vector<std::string> f = Split(*r, ';');
+            ASSERT_EQ(f.size(), 2u) << *r;
+            EXPECT_EQ(f[0], "1");
+            EXPECT_EQ(f[1], Remote(st, k.After));
+            EXPECT_FALSE(st.Calibration.CalibrationRunning);
+            EXPECT_FALSE(st.Core.SaveRecall.Recalling);
+            EXPECT_EQ(OperationsUnderWay(st) & ~unsigned{opSingle}, 0u);
+        }
+        EXPECT_EQ(TrimBlanks(Remote(st, "FLASH:Calibr:AutocalResult?")), "1") << "the calibration completed";
+        EXPECT_NE(Remote(st, "Ch1:Scale?").find("100 mV/div"), std::string::npos) << "the factory setup's scale";
         server.Stop();
     });
 }
