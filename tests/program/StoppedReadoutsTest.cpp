@@ -4,9 +4,7 @@
 // set-up behind for them to read.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <functional>
 #include <string>
 
 #include "StartedProgram.h"
@@ -22,16 +20,6 @@
 
 namespace zs {
 namespace {
-
-// Runs the program's ticks until `done` holds, for at most `seconds`.
-bool TickUntil(TProgramState& st, const std::function<bool()>& done, double seconds = 20) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        MainAcquisitionTick(st);
-    }
-    return true;
-}
 
 void Single(TProgramState& st) {
     Remote(st, "*RunControl Single");
@@ -79,15 +67,14 @@ TEST(StoppedReadouts, AChangeWhileStoppedReachesTheScreenAndThePageAsTheStripNam
             SCOPED_TRACE(c.Change);
             Remote(st, c.Change);
             const auto shown = [&] { return ScalesCell(st, 1) == c.Scale && ScalesCell(st, 2) == c.Offset; };
-            ASSERT_TRUE(TickUntil(st, shown, 5)) << ScalesCell(st, 1) << ", " << ScalesCell(st, 2);
+            ASSERT_TRUE(TickUntil(st, shown)) << ScalesCell(st, 1) << ", " << ScalesCell(st, 2);
             // The top strip names the same scale, and the settings' own replies too.
             EXPECT_EQ(GetTopTextZone(st, ttzCh1).StrVal(0, 0), c.Scale);
             EXPECT_EQ(Remote(st, "Ch1:Scale?"), c.Scale);
             EXPECT_EQ(Remote(st, "*RunControl?"), "STOP");
             // The record on the screen is drawn on that view, each point on the row its value takes there.
             const TTotalSignalLayer* layer = nullptr;
-            ASSERT_TRUE(TickUntil(
-                st, [&] { return (layer = st.Display.Panel->GetLayerOfSignal(Ch1)) != nullptr; }, 5));
+            ASSERT_TRUE(TickUntil(st, [&] { return (layer = st.Display.Panel->GetLayerOfSignal(Ch1)) != nullptr; }));
             int drawn = 0;
             for (int i = 0; i < o.KolPointsAbs(); ++i) {
                 const double row = RowOf(o.GetReAbs(i), layer->YLast(), c.PerDiv, c.Middle, c.Position);
@@ -110,9 +97,7 @@ TEST(StoppedReadouts, ACalibrationLeavesNoRecordOfItsOwnTimebase) {
         Single(st);
         ASSERT_EQ(ScalesCell(st, 3), "10 ns/div");
         EXPECT_EQ(RemoteReply(st, "Flash:TB:Calibr:Autocal"), "");
-        ASSERT_TRUE(TickUntil(
-            st, [&] { return ScalesCell(st, 3) == "10 ns/div"; }, 5))
-            << ScalesCell(st, 3);
+        ASSERT_TRUE(TickUntil(st, [&] { return ScalesCell(st, 3) == "10 ns/div"; })) << ScalesCell(st, 3);
         EXPECT_NEAR(ParseValueWithPrefix(ScalesCell(st, 4), "s"), GetPretriggerTime(st), 1e-12);
         EXPECT_NEAR(GetTimeScaleValue(st), 10e-9, 1e-15);
         const TSignalObj& o = st.Signal.YT(Ch1);
