@@ -3,6 +3,7 @@
 // is compared with what the generator was told to make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "core/SideMenuState.h"
+#include "display/DisplayPages.h"
+#include "display/ResultPages.h"
 #include "framework/ValueText.h"
 #include "instrument/AcqCycle.h"
 #include "integrity/EyeUnit.h"
@@ -301,6 +304,52 @@ TEST(EyeDemoTest, AfterARestartTheEyeDescribesTheChangedSignal) {
             // Of several bits on the screen, the one around its middle.
             EXPECT_LE(std::fabs((g.Box.Right + g.Box.Left) / 2.0 - 2000) * a.TPerColumn, bit / 2);
         }
+    });
+}
+
+// The names on the eye's page, one row per parameter, and what its current-value column shows.
+std::vector<std::string> PageColumn(TProgramState& st, int column) {
+    std::vector<std::string> cells;
+    const TBottomPage* page = GetResultPage(st, mrtEye);
+    if (!page) return cells;
+    for (int line = 1; line <= page->LineCount(); ++line) cells.push_back(page->CellValue(line, column));
+    return cells;
+}
+
+// Clear blanks every result page; the eye's keeps its rows, each parameter undefined, through the cycles
+// that fail after it (no whole bit on the screen at 25 Mbit/s and 2 ns a division), until a cycle counts
+// the eye again.
+TEST(EyeDemoTest, AfterAClearTheEyePageKeepsItsRowsThroughAFailedCycle) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        root.Exec("Header OFF");
+        for (const std::string& line : test::HelpPageRemoteLines(st.Core.Startup.HelpFileName,
+                                                                 SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines"))
+            root.Exec(line);
+        root.Exec("Eye:XNRZParam BitRate,EyeWidth");
+        ASSERT_TRUE(AcquireUntilCounted(st, false));
+        std::vector<std::string> names;
+        for (const auto& [name, row] : ListedRows(root)) names.push_back(name);
+        ASSERT_GE(names.size(), 2u);
+        const std::vector<std::string> blank(names.size()), shown = PageColumn(st, 0);
+        ASSERT_EQ(shown.size(), names.size());
+        for (const std::string& n : names)
+            EXPECT_NE(
+                std::find_if(shown.begin(), shown.end(), [&](const std::string& s) { return s.rfind(n, 0) == 0; }),
+                shown.end())
+                << n;
+        EXPECT_NE(PageColumn(st, 1), blank) << "a counted eye shows its values";
+
+        root.Exec("GSS:A:Horiz:Frequency 25 MEG");
+        Acquire(st, 3);
+        root.Exec("*ClrDispl");
+        EXPECT_EQ(PageColumn(st, 0), shown) << "right after the clear";
+        EXPECT_EQ(PageColumn(st, 1), blank);
+        ASSERT_TRUE(AcquireUntilCounted(st, true));
+        ASSERT_FALSE(st.Integrity.Eye.EyeCalculated) << "the cycle after the clear failed";
+        EXPECT_EQ(PageColumn(st, 0), shown) << "after the failed cycle";
+        EXPECT_EQ(PageColumn(st, 1), blank);
+        EXPECT_EQ(root.Exec("Eye:Res? 1"), "  Undefined");
     });
 }
 
