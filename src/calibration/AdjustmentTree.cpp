@@ -1046,12 +1046,12 @@ void InstallAdjustmentTree(TCalibrationTier& st) {
     st.Core.Hooks.CalibrationFlashChanged = [p] { return FlashChange(*p).GetChange(camAll); };
     st.Core.Hooks.StoreChangedCalibrationFlash = [p] { StoreFlashModule(*p, camAll); };
     st.Core.Hooks.WarnAboutAdjustmentChanges = [p] { WarnAdjustmentChangesLost(*p); };
-    auto prevTemperature = st.Signal.Utility.Hooks.ReadTemperature;
+    auto prevTemperature = st.Signal.Utility.Hooks.StepTemperature;
     if (prevTemperature)
-        st.Signal.Utility.Hooks.ReadTemperature = [p, prevTemperature](bool reset) {
-            const double t = prevTemperature(reset);
+        st.Signal.Utility.Hooks.StepTemperature = [p, prevTemperature](bool reset, double& t) {
+            if (!prevTemperature(reset, t)) return false;
             p->Calibration.LastTemperature = t;
-            return t;
+            return true;
         };
 }
 

@@ -319,7 +319,11 @@ bool RunAdcCalibrations(TCalibrationTier& st, int channel, bool adjustMode, bool
 
 void StepRunningCalibration(TCalibrationTier& st, int kind) {
     TAutocalSession* s = st.Calibration.Running;
-    if (s && s->Kind() == kind) s->Step();
+    if (!s || s->Kind() != kind) return;
+    if (s->PostStep)
+        s->PostStep();
+    else
+        s->Step();
 }
 
 void InstallAutocalibration(TCalibrationTier& st) {

@@ -304,6 +304,8 @@ bool ConnectWithRetries(TInstrumentTier& st, const TInstrument& instrument, bool
 }
 
 bool SwitchToInstrument(TInstrumentTier& st, bool AtStartUp, const TInstrument& instrument) {
+    // One instrument goes, the next is set up: nobody is served in between.
+    const TLinkSetupScope setup(st);
     if (!AtStartUp) {
         SetGuiReady(st, false);
         CallHook(Sel(st).StopWorkWithCurrentUnit);

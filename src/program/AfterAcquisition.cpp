@@ -210,15 +210,21 @@ const std::array kAfterAcquisitionUpdate{
     TStage{.Name = "zoom scales",
            .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { st.Display.ZoomDefinedScales.Update(st); }},
-    // The autocalibration timer fired since the last pass, and no calibration runs.
+    // The autocalibration timer fired since the last pass, and no calibration runs. The instrument's
+    // temperature and its probe alarm are asked for without waiting: the check stays due, and goes on at
+    // a later pass, until their answers have come.
     TStage{.Name = "calibration check",
            .Run =
                [](TProgramState& st, const TAcqPass& pass) {
-                   st.Core.MainWindow.AutoCalCheckDue = false;
+                   TMainWindowState& w = st.Core.MainWindow;
                    if (pass.WithModules) {
-                       CheckSelfCalibrationReminder(st);
-                       PollFrontPanel(st, false);
+                       int reason = crNone;
+                       if (!w.ReminderChecked && !StepSelfCalibrationReminder(st, reason)) return;
+                       w.ReminderChecked = true;
+                       if (!StepFrontPanelPoll(st)) return;
                    }
+                   w.AutoCalCheckDue = false;
+                   w.ReminderChecked = false;
                    SetMainTimerEnabled(st, mtAutoCal, true);
                },
            .Due =

@@ -65,9 +65,16 @@ TSysInfoView MakeSysInfoView(const TProgramState& st) {
     return v;
 }
 
-std::string ReadTemperatureText(TProgramState& st) {
-    if (IsCommError(st)) return {};
-    return TemperatureText(ReadInstrumentTemperature(st, false, false));
+bool StepTemperatureText(TProgramState& st, TLinkExchange& x, std::string& text) {
+    text.clear();
+    if (IsCommError(st)) {
+        x.Release();
+        return true;
+    }
+    double t = 0;
+    if (!StepInstrumentTemperature(st, x, false, t)) return false;
+    text = TemperatureText(t);
+    return true;
 }
 
 std::string SysInfoCommentsText(const TProgramState& st, const std::string& programPath) {
