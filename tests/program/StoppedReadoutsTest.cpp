@@ -4,8 +4,10 @@
 // set-up behind for them to read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "StartedProgram.h"
 #include "display/DisplayServices.h"
@@ -79,6 +81,58 @@ TEST(StoppedReadouts, AChangeWhileStoppedReachesTheScreenAndThePageAsTheStripNam
             for (int i = 0; i < o.KolPointsAbs(); ++i) {
                 const double row = RowOf(o.GetReAbs(i), layer->YLast(), c.PerDiv, c.Middle, c.Position);
                 if (row < 2 || row > layer->YLast() - 2) continue;  // clipped to the plotting rows
+                ASSERT_NEAR(layer->PointRows()[i], row, 0.5 + 1e-6) << "point " << i;
+                ++drawn;
+            }
+            EXPECT_GT(drawn, o.KolPointsAbs() / 10);
+        }
+    });
+}
+
+// A probe's ratio (or its unit) changed while stopped: the record on the screen is in the probe's units
+// the strip names, each point the acquired volts times the ratio, so the trace stays where it was drawn
+// and every reader of the record (a measurement, a transfer) reads the probe's values.
+TEST(StoppedReadouts, AProbeChangedWhileStoppedRescalesTheRecordOnTheScreen) {
+    WithStartedProgram([](TProgramState& st) {
+        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
+        for (const char* line :
+             {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Horiz:Frequency 33.333e6",
+              "GSS:A:Vert:Ch1:Amplitude 0.6", "GSS:A:Vert:Ch1:Offset 0", "GSS:A:Vert:Ch1:Noise 0", "Ch1:Scale 0.2",
+              "Ch1:Offset 0", "Ch1:Position 0"})
+            Remote(st, line);
+        Single(st);
+        const TSignalObj& o = st.Signal.YT(Ch1);
+        std::vector<double> volts;
+        for (int i = 0; i < o.KolPointsAbs(); ++i) volts.push_back(o.GetReAbs(i));
+        ASSERT_GT(std::count_if(volts.begin(), volts.end(), [](double v) { return std::fabs(v) > 0.2; }), 10);
+        const struct {
+            std::vector<const char*> Lines;
+            double Ratio;       // of the probe's units to the acquired volts
+            const char* Scale;  // the strip's scale
+        } cases[] = {
+            {{"Ch1:Atten:Unit Ratio", "Ch1:Atten:Ratio 10"}, 10, "2 V/div"},
+            {{"Ch1:Atten:Ratio 2.5"}, 2.5, "500 mV/div"},
+            {{"Ch1:Atten:Unit DB", "Ch1:Atten:DB 20"}, 10, "2 V/div"},
+            {{"Ch1:Atten:Dimens Ampere"}, 10, "2 A/div"},
+            {{"Ch1:Atten:Unit Off"}, 1, "200 mV/div"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Lines.front());
+            for (const char* line : c.Lines) Remote(st, line);
+            EXPECT_EQ(GetTopTextZone(st, ttzCh1).StrVal(0, 0), c.Scale);
+            EXPECT_EQ(Remote(st, "*RunControl?"), "STOP");
+            // The Scales page names the strip's scale.
+            EXPECT_TRUE(TickUntil(st, [&] { return ScalesCell(st, 1) == c.Scale; })) << ScalesCell(st, 1);
+            for (size_t i = 0; i < volts.size(); ++i) {
+                if (volts[i] == NoPointValue) continue;
+                ASSERT_NEAR(o.GetReAbs(static_cast<int>(i)), c.Ratio * volts[i], 1e-9 * c.Ratio) << "point " << i;
+            }
+            const TTotalSignalLayer* layer = nullptr;
+            ASSERT_TRUE(TickUntil(st, [&] { return (layer = st.Display.Panel->GetLayerOfSignal(Ch1)) != nullptr; }));
+            int drawn = 0;
+            for (size_t i = 0; i < volts.size(); ++i) {
+                const double row = RowOf(volts[i], layer->YLast(), 0.2, 0, 0);  // where it was first drawn
+                if (volts[i] == NoPointValue || row < 2 || row > layer->YLast() - 2) continue;
                 ASSERT_NEAR(layer->PointRows()[i], row, 0.5 + 1e-6) << "point " << i;
                 ++drawn;
             }
