@@ -141,6 +141,58 @@ TEST(StoppedReadouts, AProbeChangedWhileStoppedRescalesTheRecordOnTheScreen) {
     });
 }
 
+// The pixels the channel's trace lights on its layer, and in how many columns.
+std::pair<int, int> LitPixels(TProgramState& st) {
+    const TTotalSignalLayer* l = st.Display.Panel ? st.Display.Panel->GetLayerOfSignal(Ch1) : nullptr;
+    if (!l) return {0, 0};
+    int pixels = 0, columns = 0;
+    for (int x = 0; x <= l->XLast(); ++x) {
+        int here = 0;
+        for (int y = 0; y <= l->YLast(); ++y) here += l->Word(l->PixelIndex(x, y)) != 0;
+        pixels += here;
+        columns += here > 0;
+    }
+    return {pixels, columns};
+}
+
+// Stopped, a relayout of the screens (a side menu opened or closed, with a mask test on or not) draws the
+// stopped record again as the acquisition drew it: back at the first size, as many columns and pixels lit.
+TEST(StoppedReadouts, ARelayoutDrawsTheStoppedTraceAsTheAcquisitionDid) {
+    WithStartedProgram([](TProgramState& st) {
+        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
+        for (const char* line : {"Header OFF", "*RunControl Stop", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave",
+                                 "GSS:A:Horiz:Frequency 33.333e6", "GSS:A:Vert:Ch1:Amplitude 0.6",
+                                 "GSS:A:Vert:Ch1:Noise 0", "Ch1:Scale 0.2"})
+            Remote(st, line);
+        for (bool mask : {false, true}) {
+            SCOPED_TRACE(mask ? "with a mask test" : "without a mask test");
+            if (mask) {
+                for (const char* line : {"Mask:TestOn ON", "Mask:CompareWith Ch1"}) Remote(st, line);
+                Single(st);
+                for (const char* line : {"Mask:CreateAs Auto", "Mask:Auto:DeltaX 0.2", "Mask:Auto:Deltay 0.25",
+                                         "Mask:Auto:Build", "Mask:Testing ON"})
+                    Remote(st, line);
+            }
+            Single(st);
+            const auto [pixels, columns] = LitPixels(st);
+            ASSERT_GT(columns, 700);
+            for (int width : {601, 801}) {
+                SCOPED_TRACE(width);
+                CreateScopeCRT(st).SetSizeAndPosition(0, 0, width, 600);
+                ASSERT_TRUE(TickUntil(st, [&] { return LitPixels(st).second > (width - 100) * 7 / 8; }))
+                    << LitPixels(st).second << " columns lit";
+                // Back at the first width, the same trace as the acquisition's.
+                const auto [p, c] = LitPixels(st);
+                if (width == 801) {
+                    EXPECT_NEAR(c, columns, 0.02 * columns);
+                    EXPECT_NEAR(p, pixels, 0.1 * pixels);
+                }
+                EXPECT_EQ(Remote(st, "*RunControl?"), "STOP");
+            }
+        }
+    });
+}
+
 // The timebase calibration acquires at its own time scales; when it ends, the record it left is not shown
 // as the user's: the Scales page names the timebase the settings have again, and no points remain.
 TEST(StoppedReadouts, ACalibrationLeavesNoRecordOfItsOwnTimebase) {
