@@ -60,6 +60,7 @@ void SetUpPrbs(TRootTreeSpider& root, const std::string& mode, const std::string
 
 // Acquires until the eye's first cycle gave its results (or the acquisitions run out).
 void AcquireEye(TProgramState& st, int acquisitions);
+bool AcquireUntilCounted(TProgramState& st, bool failureToo);
 
 // The set-up reaches the instrument with the next acquisitions; the eye starts after them.
 void Settle(TProgramState& st) { AcquireEye(st, 3); }
@@ -192,6 +193,39 @@ TEST(EyeDemoTest, RzEyeAgreesWithTheGenerator) {
             ASSERT_GT(row, 0) << name;
             const std::string reply = root.Exec("Eye:Res? " + std::to_string(row));
             EXPECT_EQ(reply.find_first_not_of("0123456789.-+ "), std::string::npos) << name << ": " << reply;
+        }
+    });
+}
+
+// With a slower time base the screen holds several pulses of the RZ eye; its figures are still those of
+// one bit, the one around the screen's middle: the generator's bit rate, half a bit of pulse, its levels,
+// and a box of one bit from one pulse's rise to the next one's that holds the screen's middle.
+TEST(EyeDemoTest, AnRzEyeOfSeveralPulsesDescribesTheBitAroundTheMiddle) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        const double offset = 0.25, bit = 1 / kBitRate;
+        SetUpPrbs(root, "RZ", "0.25");
+        root.Exec("Eye:Measure RZ;:Eye:WfmsInCycle 256");
+        root.Exec("Eye:XRZParam BitRate,PulseWidth");
+        root.Exec("Eye:YRZParam OneLevel,ZeroLevel");
+        for (const char* scale : {"5E-9", "1E-8"}) {
+            SCOPED_TRACE(scale);
+            root.Exec(std::string("INSTR:TimeBase:ScaleT ") + scale);
+            Settle(st);
+            root.Exec("*ClrDispl");
+            ASSERT_TRUE(AcquireUntilCounted(st, false));
+            ASSERT_TRUE(st.Integrity.Eye.EyeCalculated);
+            ExpectAgreement(st, {
+                                    {"BitRate", kBitRate, 0.002, false},
+                                    {"PulseWidth", 0.5 * bit, 0.03, false},
+                                    {"OneLevel", offset + kAmplitude / 2, 0.006, true},
+                                    {"ZeroLevel", offset - kAmplitude / 2, 0.006, true},
+                                });
+            const TEyeAxes a = EyeAxesOf(st, Ch1);
+            const TEyeGeometry& g = st.Integrity.Eye.Geometry;
+            EXPECT_NEAR((g.Box.Right - g.Box.Left) * a.TPerColumn, bit, 0.01 * bit) << "the box spans one bit";
+            EXPECT_LE(std::fabs((g.Box.Right + g.Box.Left) / 2.0 - 2000) * a.TPerColumn, bit / 2)
+                << "the box is the bit around the middle";
         }
     });
 }
