@@ -58,3 +58,15 @@ if ! timeout 300 "$py" "$work/example.py" "$port"; then
   exit 1
 fi
 echo "readme-example: the README's PyVISA example ran against the demo"
+
+# A VISA tool of its own, over the raw socket: it recognises the instrument by "*IDN?" and times its queries.
+idn="$(timeout 60 lxi scpi -a 127.0.0.1 -p "$port" -r "*IDN?" | tr -d '\r')"
+if ! [[ "$idn" =~ ^Korvane,[^,]+,[^,]+,[^,]+$ ]]; then
+  echo "readme-example: lxi's \"*IDN?\" got \"$idn\"" >&2
+  exit 1
+fi
+if ! timeout 120 lxi benchmark -a 127.0.0.1 -p "$port" -r -c 200 >"$work/lxi-benchmark"; then
+  echo "readme-example: lxi benchmark failed: $(cat "$work/lxi-benchmark")" >&2
+  exit 1
+fi
+echo "readme-example: lxi recognises \"$idn\"; lxi benchmark: $(tr '\r' '\n' <"$work/lxi-benchmark" | grep -o 'Result: .*' || true)"

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/CommonCommands.h"
 #include "core/CoreTier.h"
 #include "core/SaveRecall.h"
 #include "core/SideMenuState.h"
@@ -164,6 +165,7 @@ void RegisterSysControlCommands(TCoreTier& st) {
     st.Undo().OnRedoEmptyChanged = [redo](bool empty) { redo->SetDisabled(empty); };
     undo->SetDisabled(st.Undo().UndoEmpty());
     redo->SetDisabled(st.Undo().RedoEmpty());
+    RegisterCommonCommands(st);
 }
 
 void ApplySysControls(TCoreTier& st) { ApplyRunControl(st); }
@@ -181,7 +183,9 @@ void ApplyRunControl(TCoreTier& st) {
             break;
         case rcsSingle:
             c.RunStop->ChangeValueFromProgram(1u << rsbSingle);
-            SetAcquisitionTickSlow(st, false);  // the acquisition starts at the next millisecond
+            // The acquisition starts at once, and its ticks follow each other for a while.
+            st.Core.MainWindow.SingleFastUntil = std::chrono::steady_clock::now() + kSingleFastPace;
+            SetAcquisitionTickSlow(st, false);
             break;
         case rcsRun:
             c.RunStop->ChangeValueFromProgram(1u << rsbRun);
