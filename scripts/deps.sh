@@ -10,6 +10,7 @@ packages=(
   libalglib-dev
   libfftw3-dev  # the FFT behind the spectra: far faster than ALGLIB on the record lengths (bench/MathBench.cpp)
   libusb-1.0-0-dev
+  umockdev libumockdev-dev  # tests/usb: an emulated USB bus (sysfs and usbfs) for the libusb link, and its preload
   libcrypt-dev  # crypt.h, crypt_r: yescrypt hashes of the access codes
   fonts-liberation fonts-dejavu-core fontconfig
   xvfb xauth

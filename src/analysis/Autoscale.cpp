@@ -31,6 +31,9 @@ namespace {
 
 constexpr double kAutoScaleHoldoff = 2.996e-06;
 constexpr int kCrossBins = 500;
+// How long the phases that analyse triggered records go on taking free-running ones before they give up:
+// the signal they found has gone.
+constexpr std::chrono::seconds kTriggerLostAfter{2};
 
 int Round(double x) { return static_cast<int>(std::nearbyint(x)); }
 
@@ -354,8 +357,8 @@ struct TAutoscaleRun {
     // No counter answered for the channel analysed: its time base came from the record.
     bool FrequencyFromRecord = false;
     bool BitScaleSet = false;
-    // When the current acquisition was started: a trigger seen after it means it triggered.
-    std::chrono::steady_clock::time_point AcqStarted{};
+    // Since when the acquisitions of a phase that needs triggered records have come in free-running.
+    std::optional<std::chrono::steady_clock::time_point> FreeRunSince;
     // The trigger counter of the channel analysed next, while it measures; the second try is on the edge
     // trigger. No acquisition runs meanwhile: the measurement is stepped by the main loop, which starts
     // the next acquisition once it is done.
@@ -409,8 +412,9 @@ void SetTimeBaseOfPhase(TAnalysisTier& st, int recLen, int mode, double timePerP
         SetTimeBaseByScale(st, recLen, recLen * timePerPoint / 10);
 }
 
+// The trigger stays free-running all along: a Single always ends, and whether its record began on a
+// trigger event tells whether the level lies within the channel's signal.
 void TriggerOn(TAnalysisTier& st, int ch, double level, int style) {
-    SetRadio(st, "Trig:Mode", 1);
     SetRadio(st, "Trig:Analog:Source", ch);
     SetRadio(st, "Trig:Analog:Style", style);
     SetReal(st, "Trig:Analog:" + ChName(ch) + ":Level", level);
@@ -576,7 +580,6 @@ bool StepAnalysisCounter(TAnalysisTier& st) {
     SetUpAnalysisWithFrequency(st, f);
     if (r.CounterInLoop) {
         // The acquisitions stopped for the measurement: the next one starts now.
-        r.AcqStarted = std::chrono::steady_clock::now();
         SetRunControlSingle(st);
     }
     return true;
@@ -599,7 +602,28 @@ void ChooseTrigger(TAnalysisTier& st) {
     r.MainSignalIsMultiValued = r.Dossier[static_cast<size_t>(r.MasterChannel)].MultiValued;
 }
 
-void End(TAnalysisTier& st, TPhase p, const std::string& message);
+void End(TAnalysisTier& st, TPhase p, const std::string& message, bool keepRunState = false);
+
+// The Single just ended began on trigger events, every part of it.
+bool LastSingleTriggered(const TAnalysisTier& st) {
+    const TAcquisitionState& a = st.Instrument.Acq;
+    return a.CycleTriggeredParts > 0 && a.CycleFreeRunParts == 0;
+}
+
+// Whether the phase takes the record just acquired. The phases after the first search analyse records
+// triggered on the channel they found: a free-running one is passed over, and when none but those have
+// come for a while, the signal has gone and autoscale ends as it does without any.
+bool TakesTriggeredRecord(TAnalysisTier& st) {
+    TAutoscaleRun& r = *A(st).Run;
+    if (r.Phase == Phase_I1_AllChannels || r.Phase == Phase_I2_ActiveChannels || LastSingleTriggered(st)) {
+        r.FreeRunSince.reset();
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!r.FreeRunSince) r.FreeRunSince = now;
+    if (now - *r.FreeRunSince >= kTriggerLostAfter) End(st, tph5_Error, "Signals not detected");
+    return false;
+}
 
 // The step of phase III-1 for the acquisition of the active channel.
 void StepAnalysis(TAnalysisTier& st) {
@@ -742,7 +766,7 @@ void StepPhase(TAnalysisTier& st) {
         case Phase_I2_ActiveChannels: {
             const int ch = r.ChActive;
             TChannelDossier& d = r.Dossier[static_cast<size_t>(ch)];
-            const bool triggered = st.Signal.Trigger.LastTriggerTime >= r.AcqStarted;
+            const bool triggered = LastSingleTriggered(st);
             if (triggered) {
                 r.Chs.Founded |= static_cast<TChannelsInputSet>(1u << ch);
                 r.Chs.FoundHard_I2 |= static_cast<TChannelsInputSet>(1u << ch);
@@ -895,7 +919,7 @@ void UseAutocalResult(TAnalysisTier& st, TAutoscaleRun& r) {
     if (r.MainSignalIsMultiValued) SetReal(st, "Trig:HoldoffTime", r.Holdoff);
 }
 
-void End(TAnalysisTier& st, TPhase p, const std::string& message) {
+void End(TAnalysisTier& st, TPhase p, const std::string& message, bool keepRunState) {
     TAutoscaleState& a = A(st);
     if (!a.Run) return;
     std::unique_ptr<TAutoscaleRun> r = std::move(a.Run);
@@ -915,7 +939,7 @@ void End(TAnalysisTier& st, TPhase p, const std::string& message) {
     } else if (p == tph5_Error) {
         st.Env().DialogService().ShowMessage(message);
     }
-    SetRunControlState(st, r->RunStateBefore);
+    if (!keepRunState) SetRunControlState(st, r->RunStateBefore);
 }
 
 }  // namespace
@@ -925,7 +949,11 @@ bool AutoscaleRunning(const TAnalysisTier& st) { return static_cast<bool>(st.Ana
 
 void StartAutoscale(TAnalysisTier& st, int as, int of) {
     TAutoscaleState& a = A(st);
-    if (a.Run) return;
+    // Asked again while it runs (the Autoscale button pressed twice): it ends as its Cancel ends it.
+    if (a.Run) {
+        CancelAutoscale(st);
+        return;
+    }
     auto run = std::make_unique<TAutoscaleRun>();
     run->As = as;
     run->Of = of;
@@ -974,15 +1002,18 @@ void StartAutoscale(TAnalysisTier& st, int as, int of) {
     SetSamplingModeSelector(st, smsRealTime);
     SetProgress(st, 0);
     StartPhase(st, Phase_I1_AllChannels, 0);
-    a.Run->AcqStarted = std::chrono::steady_clock::now();
     SetRunControlSingle(st);
 }
 
-void CancelAutoscale(TAnalysisTier& st) { End(st, tph5_Error, "Cancel"); }
+void CancelAutoscale(TAnalysisTier& st, bool keepRunState) { End(st, tph5_Error, "Cancel", keepRunState); }
 
 bool AutoscaleNextSignal(TAnalysisTier& st) {
     TAutoscaleState& a = A(st);
     if (!a.Run) return false;
+    if (!TakesTriggeredRecord(st)) {
+        if (a.Run) SetRunControlSingle(st);
+        return true;
+    }
     StepPhase(st);
     if (!a.Run) return true;
     // The counter measures in the loop: the acquisitions wait for it.
@@ -996,7 +1027,6 @@ bool AutoscaleNextSignal(TAnalysisTier& st) {
     else if (r.Phase == Phase_V1_FhasingMasterCh)
         progress = std::min(99, 80 + r.Repeats * 2);
     if (progress != a.Progress) SetProgress(st, progress);
-    a.Run->AcqStarted = std::chrono::steady_clock::now();
     SetRunControlSingle(st);
     return true;
 }
@@ -1004,6 +1034,11 @@ bool AutoscaleNextSignal(TAnalysisTier& st) {
 void InstallAutoscale(TAnalysisTier& st) {
     TAnalysisTier* p = &st;
     st.Core.Hooks.StartAutoscale = [p](int as, int of) { StartAutoscale(*p, as, of); };
+    st.Core.Hooks.CancelAutoscale = [p] {
+        if (!AutoscaleRunning(*p)) return false;
+        CancelAutoscale(*p, true);
+        return true;
+    };
 }
 
 }  // namespace zs

@@ -128,11 +128,12 @@ struct TAutoscaleState {
 };
 
 // Starts autoscale (as, of are kept and do not change the procedure); it runs on through the
-// acquisitions that follow and ends by itself.
+// acquisitions that follow and ends by itself. Asked while it runs, it ends it as Cancel does.
 void StartAutoscale(TAnalysisTier& st, int as, int of);
 bool AutoscaleRunning(const TAnalysisTier& st);
-// The window's Cancel: ends the run and puts every setting back.
-void CancelAutoscale(TAnalysisTier& st);
+// The window's Cancel: ends the run and puts every setting back, the run state too unless kept (a Stop or
+// Run asked for meanwhile stands).
+void CancelAutoscale(TAnalysisTier& st, bool keepRunState = false);
 // The next completed acquisition; false when no autoscale runs.
 bool AutoscaleNextSignal(TAnalysisTier& st);
 // Installs the core's start hook and the acquisition chain's hand-over.

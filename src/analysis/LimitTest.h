@@ -123,6 +123,7 @@ struct TLimitMenuBinding {
     std::string FirstEditor, FirstLabel;
     std::string SecondEditor, SecondLabel;
     std::string NumberEditor, NumberLabel;
+    bool operator==(const TLimitMenuBinding&) const = default;
 };
 TLimitMenuBinding LimitMenuBinding(const TAnalysisTier& st);
 

@@ -20,6 +20,7 @@ struct TMeasMenuBinding {
     std::string StatEditor;  // absolute
     int StatHelpContext = 0;
     std::string StatLabel;  // language text
+    bool operator==(const TMeasMenuBinding&) const = default;
 };
 TMeasMenuBinding MeasMenuBinding(const TAnalysisTier& st);
 

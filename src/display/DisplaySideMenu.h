@@ -18,6 +18,7 @@ struct TDisplayMenuBinding {
     std::string PlaceOnGratic;
     // The five "Set Color" buttons of the palette.
     bool PaletteButtonsEnabled = false;
+    bool operator==(const TDisplayMenuBinding&) const = default;
 };
 TDisplayMenuBinding DisplayMenuBinding(const TDisplayTier& st);
 

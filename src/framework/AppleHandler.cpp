@@ -82,6 +82,8 @@ void TAppleHandler::MoveSwitchersTo(TAppleHandler& replacement) {
 
 void TAppleHandler::SetDisabled(bool v) {
     if (v == FDisabled) return;
+    const TBindingFollowers::TChangeScope following(FEnv ? &FEnv->BindingFollowers : nullptr);
+    if (FEnv) FEnv->BindingFollowers.SettingChanged();
     if (FCallChangeWhenChangeDisablity && FBeforeChange) FBeforeChange(this);
     FDisabled = v;
     UpdateAllSwitchers();
@@ -91,6 +93,8 @@ void TAppleHandler::SetDisabled(bool v) {
 
 void TAppleHandler::SetInvisible(bool v) {
     if (v == FInvisible) return;
+    const TBindingFollowers::TChangeScope following(FEnv ? &FEnv->BindingFollowers : nullptr);
+    if (FEnv) FEnv->BindingFollowers.SettingChanged();
     FInvisible = v;
     UpdateAllSwitchers();
 }

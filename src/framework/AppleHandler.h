@@ -124,6 +124,8 @@ protected:
     template <class OldText, class Store>
     void ChangeRoutine(bool changed, OldText&& oldText, Store&& store, bool recordUndo = true) {
         if (!changed && !Reapplying()) return;
+        const TBindingFollowers::TChangeScope following(FEnv ? &FEnv->BindingFollowers : nullptr);
+        if (changed && FEnv) FEnv->BindingFollowers.SettingChanged();
         if (changed && FBeforeChange) FBeforeChange(this);
         if (recordUndo && WantsUndoEntry()) RecordUndoEntry(oldText());
         store();

@@ -223,6 +223,8 @@ void TRootTreeSpider::ExecuteSetupsStringList(const std::vector<std::string>& sl
 
 void TRootTreeSpider::ExecuteSetupsStringList(const std::vector<std::string>& sl, const TSetupLineFault& onFault) {
     TSettingsEnv* env = Env();
+    // The controls that follow the settings rebind once, when the whole setup is in.
+    const TBindingFollowers::TChangeScope following(env ? &env->BindingFollowers : nullptr);
     struct TRestoreFlag {
         TSettingsEnv* e;
         ~TRestoreFlag() {

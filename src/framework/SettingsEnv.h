@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/HookList.h"
+#include "framework/BindingFollowers.h"
 #include "framework/CommandWait.h"
 
 namespace zs {
@@ -68,6 +69,9 @@ struct TSettingsEnv {
     std::optional<TCommandWait> HandedWait;
     // Whole-branch queries in progress.
     int BranchQueryDepth = 0;
+
+    // The holders of controls whose setting other settings choose: they rebind after every change.
+    TBindingFollowers BindingFollowers;
 
     bool IsUndoInstalled() const { return StartUndoStepProc && UndoAgeFunc && AddUndoCommandProc; }
     bool IsHeaderOn() const;

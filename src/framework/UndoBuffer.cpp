@@ -157,6 +157,9 @@ void TUndoBuffer::CloseGroup(bool takeBack) {
     if (takeBack) {
         const TFlagScope taking(FTakingBack);
         Replay(entries);
+        // A setting put back can move one put back before it (the delay follows the trigger position on the
+        // timebase put back after both): once more, which changes only what was moved.
+        Replay(entries);
         return;
     }
     if (!FGroups.empty()) {
@@ -239,6 +242,8 @@ private:
 }  // namespace
 
 void TUndoBuffer::Replay(const TUndoStep& step) {
+    // The controls that follow the settings rebind once the whole step is back.
+    const TBindingFollowers::TChangeScope following(FEnv ? &FEnv->BindingFollowers : nullptr);
     const TReplayFlag flag(FEnv);
     for (const TUndoEntry& e : step) {
         std::shared_ptr<TAppleHandler> h = e.Handler.lock();

@@ -87,6 +87,7 @@ bool PrepareAcquisitionCycle(TInstrumentTier& st) {
     SetMainTimerEnabled(st, mtFlagRegisterReading, false);
     a.AvgCycleCount = 0;
     a.EtPartCount = 0;
+    a.CycleTriggeredParts = a.CycleFreeRunParts = 0;
     a.AcqCycleLength = AcqCycleLengthFor(static_cast<int>(a.Settings.Mode), a.Settings.NAvg, a.Settings.NEnv);
     const bool randomEt = IsRandomEtMode(st);
     a.InterleaveStep = RandomEtInterleaveStep(st);

@@ -58,6 +58,7 @@ void TimeOffsetBlock(TInstrumentTier& st) {
     const int32_t coarse = CoarseCountOfTimeOffset(sc.GetAdditionalData(0), sc.GetAdditionalData(1));
     const uint16_t ip = sc.GetAdditionalData(2);
     if (GetTriggerMode(st) == 0) CallHook(st.Signal.AcqHooks.Display.ShowTriggerState, ip != kNoTriggerEvent);
+    ++(ip != kNoTriggerEvent ? a.CycleTriggeredParts : a.CycleFreeRunParts);
     const TAcqMode m = a.Settings.Mode;
     const bool noRandom =
         IsRealTimeMode(st) && (m == TAcqMode::Average || m == TAcqMode::EnvMinMax || m == TAcqMode::EnvMin ||
@@ -697,10 +698,9 @@ void AcqProcessStep(TInstrumentTier& st) {
     if (!in.UnitReadyFlag) return;
     if (a.ProbeStateReadPending) {
         // After a probe alarm the instrument is given 50 ms before its probe state is read; the steps
-        // until then start nothing, and nothing waits.
+        // until then, and until the alarm is handled, start nothing, and nothing waits.
         if (std::chrono::steady_clock::now() < a.ProbeStateReadDue) return;
-        a.ProbeStateReadPending = false;
-        CallHook(a.Engine.ReadFrontPanelProbeState);
+        if (!a.Engine.StepFrontPanelAlarm || a.Engine.StepFrontPanelAlarm()) a.ProbeStateReadPending = false;
         return;
     }
     if (IsCommError(st)) {

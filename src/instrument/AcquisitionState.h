@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/HookList.h"
+#include "core/TextCommands.h"
 #include "instrument/InputSignalBuffers.h"
 #include "instrument/Interpolator.h"
 #include "instrument/WfmCommands.h"
@@ -75,6 +76,8 @@ struct TAcquisitionHooks {
 struct TInstrumentCommandsState {
     // The smoothed temperature in degrees C.
     double Temperature = -1000.0;
+    // The reminder check's reading, which the main loop carries.
+    TLinkExchange TemperatureRead;
     bool HardwareTestRunning = false;
     // A silent probe must not hold the program: the answer is asked at most this often.
     int ProbeAnswerPassLimit = 20;
@@ -153,7 +156,8 @@ struct TReadLookups {
     X(StoreSegmentTimeOffset, void(double t))                                                          \
     X(FinishSegmentedAcquisition, void())                                                              \
     X(ChannelZeroTimeCorrection, double(int channel)) /* (0) */                                        \
-    X(ReadFrontPanelProbeState, void()) /* after a probe alarm */                                      \
+    /* After a probe alarm: one step of its handling, never waiting; true once it is over. */         \
+    X(StepFrontPanelAlarm, bool())                                                                     \
     X(Sleep, void(int ms))                                                                             \
     X(ReadInstrumentVersions, bool()) /* default: the version queries */                               \
     /* --- The cycle --- */                                                                            \
@@ -238,6 +242,10 @@ struct TAcquisitionState {
     bool CycleInProgress = false;
     int AvgCycleCount = 0;
     int AcqCycleLength = 1;
+    // The parts of the cycle's records that began on a trigger event and those the instrument began by
+    // itself (a free-running trigger that saw no event): what tells a triggered Single from a free one.
+    int CycleTriggeredParts = 0;
+    int CycleFreeRunParts = 0;
     int EtPartsPerAcquisition = 1;
     uint16_t AvgRunningCount = 1;
     bool AcqCounterResetPending = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The few calls the USB link makes of the operating system's USB stack: open the instrument, set a
 // pipe's stall policy, reset a pipe, write and read bulk pipes with a time-out. The program uses
-// libusb behind this interface; tests put a fake pipe pair in its place, so no test touches a device.
+// libusb behind this interface. Most tests put a fake pipe pair in its place; those of tests/usb run the
+// libusb one against an emulated device on an emulated bus. No test touches a real device.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

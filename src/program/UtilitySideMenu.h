@@ -26,6 +26,7 @@ struct TUtilDemoBinding {
     bool EdgesEnabled = false;                     // Pulse and PRBS
     bool ShowPrbs = false, ShowTdr = false, ShowTdt = false, ShowReferencePhases = false;
     std::string TdrCircuit, TdtCircuit;  // ":GSS:<letter>:TDRCircuit", "...:TDTCircuit"
+    bool operator==(const TUtilDemoBinding&) const = default;
 };
 TUtilDemoBinding UtilDemoBinding(const TProgramState& st, int channel);
 // The channel the page shows ("Shadow:GSS:Channel").

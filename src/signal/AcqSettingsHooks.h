@@ -29,7 +29,7 @@ class TFindPatternTrig;
 // The hooks of TAcqSettingsHooks, a group for each module they reach, as X(name, signature): the
 // members and the census come from these lists. A call names the group: AcqHooks(st).Display.SetAcqTopText.
 // clang-format off
-// Hooks into the main window: start-up, its bound editors, the side menus that follow these settings,
+// Hooks into the main window: start-up, the timebase controls, the side menus that follow these settings,
 // its refresh and the list windows.
 #define ZS_ACQ_SETTINGS_WINDOW_HOOKS(X) \
     /* Start-up has finished (true without the hook). */ \
@@ -37,23 +37,14 @@ class TFindPatternTrig;
     /* Work with an instrument starts or the calibration flash is read: the instrument's state is being */ \
     /* read into the settings (false). */ \
     X(IsReadingInstrumentState, bool()) \
-    /* The main window's bound editors: the channel knob, the scale and second editors of Ch1/Ch2, the */ \
-    /* position/delay editor and the time/division editor, each with its large-font label. */ \
-    X(BindChannelKnob, void(int channel, const std::string& mnemonic, const std::string& label)) \
-    X(BindMainChannelEditors, void(int channel, const std::string& scaleMnemonic, const std::string& secondMnemonic)) \
-    X(BindPositionDelayEditor, void(const std::string& mnemonic, const std::string& label)) \
-    X(BindTimePerDivEditor, void(const std::string& mnemonic)) \
-    X(BindTriggerLevelEditor, void(const std::string& mnemonic, const std::string& label)) \
     X(RefreshTimebaseControls, void()) \
     X(RefreshMainToolbar, void()) \
-    /* Side menus that follow these settings: the channel menu re-binds its editors, the timebase menu */ \
-    /* its mode, the trigger menu is closed (roll mode), the utility menus take new bit-rate texts. */ \
-    X(RebindChannelSideMenus, void(int channel)) \
+    /* Side menus that follow these settings: the timebase menu its mode, the trigger menu is closed */ \
+    /* (roll mode), the utility menus take new bit-rate texts. */ \
     X(TimebaseSideMenusModeChanged, void(int mode)) \
     X(TimebaseSideMenusUnitsChanged, void()) \
     X(CloseTriggerSideMenu, void()) \
     X(UpdateBitRateItemsOfUtilityMenus, void()) \
-    X(RebindAdjustmentSideMenus, void()) \
     X(RunChannelLayoutForCount, void()) \
     /* The main window's refresh command. */ \
     X(RunMainRefresh, void()) \

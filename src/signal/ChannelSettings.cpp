@@ -14,6 +14,7 @@
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SettingsCommands.h"
+#include "signal/TdrSettings.h"
 
 namespace zs {
 
@@ -100,7 +101,6 @@ void ChannelPositionChanged(TSignalTier& st, int ch);
 void ChannelBandChanged(TSignalTier& st, int ch);
 void ChannelAttenUnitChanged(TSignalTier& st, int ch);
 void ChannelAttenChanged(TSignalTier& st, int ch);
-void OfsPosChanged(TSignalTier& st, int ch);
 
 // The scale and offset settings of a TDR unit (1 Rho, 2 Ohm, 3 gain); none for volts.
 TDoubleEditApplHandler* UnitScale(const TChannelHandlers& h, int unit) {
@@ -136,17 +136,6 @@ void WriteOffsetText(TSignalTier& st, int ch) {
         unit ? unit->GetStringOfResult(false)
              : Prefixed4(GetChannelOffset(st, ch) * GetChannelAttenuation(st, ch)) + ChannelVerticalUnit(st, ch);
     CallHook(AcqHooks(st).Display.SetChannelTopText, ch, 1, t);
-}
-
-// While stopped the trace is redrawn at once on the scale its readouts now name.
-void RedrawStoppedChannel(TSignalTier& st, int ch) {
-    if (!AcquisitionStopped(st)) return;
-    double perDivision = 0, middle = 0;
-    GetChannelDrawnScale(st, ch, perDivision, middle);
-    TSignalObj& o = st.Signal.YT(ch);
-    o.SetVoltNaDelenieAbs(perDivision);
-    o.SetMiddle_Y_Value(middle);
-    CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
 }
 
 // A TDR unit's scale or offset changed: its readouts and, while stopped, the trace follow when the channel
@@ -240,11 +229,7 @@ void ChannelScaleChanged(TSignalTier& st, int ch) {
         if (v < -1 || v > 1) h.Offset->ChangeValueFromProgram(std::clamp(v, -1.0, 1.0));
         h.Offset->UpdateAllSwitchers();
     }
-    // A channel in a TDR unit is not drawn in volts: its trace keeps that unit's scale.
-    if (AcquisitionStopped(st) && TdrUnit(st, ch) == 0) {
-        st.Signal.YT(ch).SetVoltNaDelenieAbs(GetChannelScale(st, ch));
-        CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
-    }
+    RedrawStoppedChannel(st, ch);
 }
 
 void ChannelOffsetChanged(TSignalTier& st, int ch, TAppleHandler* h) {
@@ -253,15 +238,13 @@ void ChannelOffsetChanged(TSignalTier& st, int ch, TAppleHandler* h) {
     WriteOffsetText(st, ch);
     if (FromUserOrSetup(h)) Unit(st).PreviousOffset[static_cast<size_t>(ch)] = GetChannelOffset(st, ch);
     SendChannelOffset(st, ch, GetChannelOffset(st, ch));
+    RedrawStoppedChannel(st, ch);
 }
 
 void ChannelPositionChanged(TSignalTier& st, int ch) {
     BreakAcq(st);
     Unit(st).LevelControlsRefreshPending = true;
-    if (AcquisitionStopped(st)) {
-        st.Signal.YT(ch).SetVerticalPosition(GetChannelPosition(st, ch));
-        CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
-    }
+    RedrawStoppedChannel(st, ch);
 }
 
 void ChannelBandChanged(TSignalTier& st, int ch) {
@@ -293,14 +276,6 @@ void ChannelAttenChanged(TSignalTier& st, int ch) {
         lvl->UpdateAllSwitchers();
     WriteScaleText(st, ch);
     WriteOffsetText(st, ch);
-}
-
-void OfsPosChanged(TSignalTier& st, int ch) {
-    const TChannelHandlers& h = H(st, ch);
-    const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
-    const std::string name = ChannelMnemonicPrefix(ch, false);
-    CallHook(AcqHooks(st).Window.BindChannelKnob, ch, name + (ofs ? ":Offset" : ":Position"),
-             name + (ofs ? " Offset" : " Position"));
 }
 
 }  // namespace
@@ -339,13 +314,15 @@ void RegisterChannelCommands(TSignalTier& st) {
         const std::string p = "Ch" + n + ":";
         const uint64_t bits = SignalColorBits(ch, true, false);
 
-        auto scaleToValue = [s, ch](double& v, TAppleHandler*) { v /= GetChannelAttenuation(*s, ch); };
+        // Scale and Offset hold volts at the probe's tip whatever unit the channel is drawn in, and are read
+        // and written so: in a TDR unit they are disabled, not Rho or Ohm.
+        auto scaleToValue = [s, ch](double& v, TAppleHandler*) { v /= ChannelProbeAttenuation(*s, ch); };
         auto scaleToText = [s, ch](TAppleHandler*, double v) {
-            return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch) +
+            return Prefixed4(v * ChannelProbeAttenuation(*s, ch)) + ChannelProbeUnit(*s, ch) +
                    SignalText(&s->Env(), "ByDiv");
         };
         auto offsetToText = [s, ch](TAppleHandler*, double v) {
-            return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch);
+            return Prefixed4(v * ChannelProbeAttenuation(*s, ch)) + ChannelProbeUnit(*s, ch);
         };
 
         h.Select = root.AddSourceButtonCommand("SHADOW:Select:Ch" + n, ch == 1, nullptr, nullptr, bits);
@@ -362,9 +339,7 @@ void RegisterChannelCommands(TSignalTier& st) {
              .MegaMicro = ammBoth,
              .Dimension = "V",
              .SourceBits = bits});
-        h.OfsPos = root.AddRadioSwCommand(
-            "SHADOW:" + p + "OfsPos",
-            {.AfterChange = [s, ch](TAppleHandler*) { OfsPosChanged(*s, ch); }, .ItemMnemonics = "Pos,Ofs"});
+        h.OfsPos = root.AddRadioSwCommand("SHADOW:" + p + "OfsPos", {.ItemMnemonics = "Pos,Ofs"});
         h.OfsPos->SetColorBits(bits);
         h.Display = root.AddOnOffCommand(p + "Display", true, nullptr,
                                          [s, ch](TAppleHandler*) { ChannelEnableChanged(*s, ch); });
@@ -519,13 +494,17 @@ double MaxChannelVoltsPerDiv(const TSignalTier& st) {
     return m;
 }
 
-double GetChannelAttenuation(const TSignalTier& st, int ch) {
-    if (TdrUnit(const_cast<TSignalTier&>(st), ch) != 0) return 1;
+double ChannelProbeAttenuation(const TSignalTier& st, int ch) {
     const TChannelHandlers& h = H(st, ch);
     const int unit = ValueOr(h.AttenUnit, atuOff);
     if (unit == atuRatio) return ValueOr(h.AttenRatio, 1);
     if (unit == atuDB) return std::pow(10.0, ValueOr(h.AttenDB, 0) / 20);
     return 1;
+}
+
+double GetChannelAttenuation(const TSignalTier& st, int ch) {
+    if (TdrUnit(const_cast<TSignalTier&>(st), ch) != 0) return 1;
+    return ChannelProbeAttenuation(st, ch);
 }
 
 std::string ChannelVerticalUnit(const TSignalTier& st, int ch) {
@@ -535,6 +514,10 @@ std::string ChannelVerticalUnit(const TSignalTier& st, int ch) {
         case 3: return "";
         default: break;
     }
+    return ChannelProbeUnit(st, ch);
+}
+
+std::string ChannelProbeUnit(const TSignalTier& st, int ch) {
     const TChannelHandlers& h = H(st, ch);
     const int unit = ValueOr(h.AttenUnit, atuOff);
     if (unit != atuRatio && unit != atuDB) return "V";
@@ -630,6 +613,24 @@ void GetChannelDrawnScale(const TSignalTier& st, int ch, double& perDivision, do
     middle = att * GetChannelOffset(st, ch);
 }
 
+void SetChannelDrawnScale(const TSignalTier& st, int ch, TSignalObj& o) {
+    o.Set_Non_TDR_OsnEdinicaY(ChannelProbeUnit(st, ch));
+    o.SetTDRTDT_Vert_Scale(static_cast<TTDRTDT_Vert_Scale>(TdrUnit(const_cast<TSignalTier&>(st), ch)));
+    SetTdrReferencesOfSignal(st, ch, o);
+    double perDivision = 0, middle = 0;
+    GetChannelDrawnScale(st, ch, perDivision, middle);
+    o.SetVoltNaDelenieAbs(perDivision);
+    o.SetMiddle_Y_Value(middle);
+    o.SetVerticalPosition(GetChannelPosition(st, ch));
+}
+
+bool RedrawStoppedChannel(TSignalTier& st, int ch) {
+    if (!AcquisitionStopped(st)) return false;
+    SetChannelDrawnScale(st, ch, st.Signal.YT(ch));
+    CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
+    return true;
+}
+
 std::string ChannelTdrPrefix(const TSignalTier& st, int ch) {
     switch (TdrUnit(const_cast<TSignalTier&>(st), ch)) {
         case 1: return "Rho";
@@ -710,7 +711,6 @@ void ApplyAdcInfoToChannelHandlers(TSignalTier& st) {
         ChannelOffsetChanged(st, ch, h.Offset);
         UpdateMainFormChannelEditors(st, ch, false);
         ChannelEnableChanged(st, ch);
-        OfsPosChanged(st, ch);
         ChannelBandChanged(st, ch);
         SendChannelInvert(st, ch, h.Invert->GetValueForProgram());
         uint64_t disabled = 0;
@@ -771,15 +771,9 @@ void UpdateChannelSettingsEnabling(TSignalTier& st, int ch) {
 void UpdateMainFormChannelEditors(TSignalTier& st, int ch, bool noBreak) {
     if (!noBreak) BreakAcq(st);
     UpdateChannelSettingsEnabling(st, ch);
-    if (ch <= 1) {
-        const std::string n = std::to_string(ch + 1);
-        const std::string prefix = ChannelTdrPrefix(st, ch);
-        const TChannelHandlers& h = H(st, ch);
-        const bool ofs = h.OfsPos && h.OfsPos->GetValueForProgram() == 1;
-        CallHook(AcqHooks(st).Window.BindMainChannelEditors, ch, "Ch" + n + ":" + prefix + "Scale",
-                 ofs ? "Ch" + n + ":" + prefix + "Offset" : "Ch" + n + ":Position");
-    }
-    CallHook(AcqHooks(st).Window.RebindChannelSideMenus, ch);
+    // What the channel's unit chooses may have changed by a state that is no setting of its own (the TDR
+    // normalization window): the controls that follow the settings look again.
+    st.Env().BindingFollowers.SettingChanged();
 }
 
 void RefreshLevelControls(TSignalTier& st) {

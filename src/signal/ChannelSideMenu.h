@@ -15,6 +15,7 @@ struct TChannelMenuBinding {
     std::string OffsetMnemonic;  // likewise "Offset", "RhoOffset", ...
     std::string AttenMnemonic;   // "Atten:Ratio" while the unit is Ratio, else "Atten:DB"
     std::string LabelPrefix;     // "Ch1": the prefix of the large-font labels
+    bool operator==(const TChannelMenuBinding&) const = default;
 };
 TChannelMenuBinding ChannelMenuBinding(const TSignalTier& st, int ch);
 

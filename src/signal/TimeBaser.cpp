@@ -210,13 +210,7 @@ void OnModeChanged(TSignalTier& st, int mode, int oldMode) {
     st.Signal.Deskew.SetPhysSecByPoint(1 / GetSampleRate(st));
     st.Signal.Deskew.SetRealRandom(mode == smsRandom);
     UpdateDelayLimits(st);
-    CallHook(hooks.Window.RebindAdjustmentSideMenus);
     UpdatePretriggerPoints(st);
-    if (u.TrPosDel) {
-        const bool delay = IsDelayMode(st);
-        CallHook(hooks.Window.BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
-                 std::string("Timebase ") + (delay ? "Delay" : "Trigger Position"));
-    }
     CallHook(hooks.Display.UpdateSamplingModeText);
 }
 
@@ -313,7 +307,6 @@ void UnitsChanged(TSignalTier& st, bool enableBitRate) {
     } else {
         CallHook(AcqHooks(st).Acquisition.SetAcqRestartFlags);
     }
-    CallHook(AcqHooks(st).Window.BindTimePerDivEditor, GetHorScaleMnemonic(st));
     CallHook(AcqHooks(st).Window.TimebaseSideMenusUnitsChanged);
 }
 
@@ -370,8 +363,6 @@ void OnPositionOrDelayChoiceChanged(TSignalTier& st) {
         u.TrigPos->ChangeValueFromProgram(-(u.Delay->GetValueForProgram() / (scale * 10) - 0.5) * 100);
     else
         u.Delay->ChangeValueFromProgram(-(u.TrigPos->GetValueForProgram() / 100 - 0.5) * scale * 10);
-    CallHook(AcqHooks(st).Window.BindPositionDelayEditor, delay ? "TB:Delay" : "TB:TrigPos",
-             std::string("Timebase ") + (delay ? "Delay" : "Trigger Position"));
 }
 
 void OnTriggerPositionChanged(TSignalTier& st, TAppleHandler* h) {

@@ -89,11 +89,6 @@ void OnSensitivityChanged(TSignalTier& st, int ch) {
 void OnSourceChanged(TSignalTier& st) {
     BreakAcq(st);
     TriggerTexts(st);
-    const int ch = GetTriggerChannelOrNone(st);
-    if (ch >= 0 && ch < kChannelCount) {
-        const std::string p = "Trig:Analog:" + ChannelMnemonicPrefix(ch);
-        CallHook(AcqHooks(st).Window.BindTriggerLevelEditor, p + "Level", "Level");
-    }
     SendTrigChannel(st, GetTriggerInputIndex(st));
     RestartTrigFreqMeasurement(st);
 }
@@ -104,8 +99,6 @@ void OnStyleChanged(TSignalTier& st) {
     TriggerTexts(st);
     SendMode(st);
     SendIntClk(st);
-    if (GetTriggerStyle(st) == tsIntClock)
-        CallHook(AcqHooks(st).Window.BindTriggerLevelEditor, "Trig:Analog:IntClkPeriod", "Int. Rate Period");
 }
 
 // --- Level presets of the logic and pulse triggers -------------------------------------------------

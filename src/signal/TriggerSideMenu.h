@@ -16,6 +16,7 @@ struct TTriggerMenuBinding {
     std::string ChannelGroup;      // the source channel's name: "Ch1".."Ch4"
     std::string LevelMnemonic;     // ":Trig:Analog:IntClkPeriod" with the style IntClock, else "Level"
     std::string LevelLabel;        // "Int. Rate Period" or "Level"
+    bool operator==(const TTriggerMenuBinding&) const = default;
 };
 TTriggerMenuBinding TriggerMenuBinding(const TSignalTier& st);
 

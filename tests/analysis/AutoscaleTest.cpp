@@ -17,6 +17,7 @@
 #include "framework/EditApplHandler.h"
 #include "program/StartedProgram.h"
 #include "signal/TimeBaser.h"
+#include "support/FakeDialogs.h"
 
 namespace zs {
 namespace {
@@ -145,7 +146,7 @@ std::vector<int> RunAutoscale(TProgramState& st) {
     std::vector<int> progress;
     st.Analysis.Autoscale.Hooks.SetProgress = [&](int p) { progress.push_back(p); };
     Remote(st, "*Autoscale");
-    for (int tick = 0; tick < 400000 && AutoscaleRunning(st); ++tick) MainAcquisitionTick(st);
+    TickUntil(st, [&] { return !AutoscaleRunning(st); });
     EXPECT_FALSE(AutoscaleRunning(st));
     return progress;
 }
@@ -196,7 +197,7 @@ TEST_P(AutoscaleDemoTest, TheTraceFillsTheScreenAndOneUndoBringsTheOldSetupBack)
         EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
         // Acquire with the found setup: the amplitude spans about four divisions around the middle.
         Remote(st, "*RunControl Single");
-        for (int tick = 0; tick < 100000 && GetRunControlState(st) != rcsStop; ++tick) MainAcquisitionTick(st);
+        TickUntil(st, [&] { return GetRunControlState(st) == rcsStop; });
         ASSERT_EQ(GetRunControlState(st), rcsStop);
         double divisions = 0, middle = 0;
         ScreenExtent(st, 0, divisions, middle);
@@ -251,7 +252,7 @@ TEST(AutoscaleDemo, TheCounterMeasuresInTheLoopWithNoAcquisitionMeanwhile) {
             SetTimeScale(st, 1e-6);
             Remote(st, "*Autoscale");
             int handedOver = 0, acquiredMeanwhile = 0;
-            for (int tick = 0; tick < 400000 && AutoscaleRunning(st); ++tick) {
+            for (const test::TDeadline deadline; AutoscaleRunning(st) && !deadline.Passed();) {
                 if (!waits.empty()) {
                     ++handedOver;
                     const int before = st.Instrument.AcqCounter;
@@ -346,6 +347,130 @@ INSTANTIATE_TEST_SUITE_P(Patterns, AutoscalePatternTest,
                                            TPatternCase{"RealTime", 1 / 4.8e-6, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What autoscale explores with and must put back, as a client reads it.
+std::string SettingsOfTheExploration(TProgramState& st) {
+    std::string s;
+    for (const char* q : {"Ch1:Scale?", "Ch1:Offset?", "Ch1:Position?", "Ch2:Scale?", "Trig:Mode?",
+                          "Trig:Analog:Style?", "Trig:Analog:Source?", "Trig:Analog:Ch1:Level?",
+                          "Trig:Analog:IntClkPeriod?", "Trig:HoldoffTime?", "Acq:Mode?", "TB:TrigPos?", "TB:Delay?"})
+        s += std::string(q) + " " + Remote(st, q) + "\n";
+    return s + "s/div " + std::to_string(GetTimeScaleValue(st));
+}
+
+// Runs the program's loop until autoscale has ended, for at most `seconds`.
+void TickUntilAutoscaleEnds(TProgramState& st, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (AutoscaleRunning(st) && std::chrono::steady_clock::now() < until) MainAcquisitionTick(st);
+}
+
+const std::vector<std::string>& Messages(TProgramState& st) {
+    return dynamic_cast<test::FakeDialogs&>(st.Env().DialogService()).messages;
+}
+
+struct TNoSignalCase {
+    const char* name;
+    std::vector<std::string> setup;  // after the inputs were made quiet
+    const char* result;              // how autoscale ends
+};
+
+void PrintTo(const TNoSignalCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoscaleNoSignalTest : public ::testing::TestWithParam<TNoSignalCase> {};
+
+// Nothing on the inputs that reaches the trigger: autoscale tries every channel it showed, says so and
+// leaves every setting as it was, the run state too. A small signal that its noise makes large enough is
+// found: either way autoscale ends.
+TEST_P(AutoscaleNoSignalTest, EndsAndWithoutASignalSaysSoAndLeavesEverySettingAsItWas) {
+    WithStartedProgram([](TProgramState& st) {
+        const TNoSignalCase& c = GetParam();
+        Remote(st, "Header OFF");
+        QuietDemoInputs(st);
+        for (const std::string& line : c.setup) Remote(st, line);
+        const std::string before = SettingsOfTheExploration(st);
+        const std::string runBefore = Remote(st, "*RunControl?");
+        const size_t messages = Messages(st).size();
+        Remote(st, "*Autoscale");
+        ASSERT_TRUE(AutoscaleRunning(st));
+        TickUntilAutoscaleEnds(st, 120);
+        ASSERT_FALSE(AutoscaleRunning(st)) << "still running, at " << st.Analysis.Autoscale.Progress << " %";
+        EXPECT_EQ(st.Analysis.Autoscale.LastResult, c.result);
+        EXPECT_EQ(Remote(st, "*RunControl?"), runBefore);
+        if (std::string(c.result) == "Ok") {
+            EXPECT_EQ(Messages(st).size(), messages);
+            return;
+        }
+        ASSERT_EQ(Messages(st).size(), messages + 1);
+        EXPECT_EQ(Messages(st).back(), "Signals not detected");
+        EXPECT_EQ(SettingsOfTheExploration(st), before);
+    });
+}
+
+// The demo's sine of 20 mV from peak to peak: a free-running record shows it within 28 mV without noise,
+// and the levels tried 20 mV off its middle never meet it.
+const std::vector<std::string> kSmallSine = {"GSS:Ch1:Output Sinewave", "GSS:A:Vert:Ch1:Amplitude 0.02",
+                                             "GSS:A:Horiz:Frequency 7.3e6"};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, AutoscaleNoSignalTest,
+    ::testing::Values(TNoSignalCase{"Quiet", {}, "Signals not detected"},
+                      // The trigger was set to wait for events before, and two channels are shown.
+                      TNoSignalCase{"SmallSineWithoutNoise",
+                                    With(kSmallSine, {"GSS:A:Vert:Ch1:Noise 0", "Trig:Mode Trig", "Ch2:Display ON"}),
+                                    "Signals not detected"},
+                      TNoSignalCase{"NothingConnected",
+                                    {"GSS:Ch1:Generator Off", "GSS:Ch2:Generator Off", "GSS:Ch3:Generator Off",
+                                     "GSS:Ch4:Generator Off", "Trig:Mode Trig"},
+                                    "Signals not detected"},
+                      TNoSignalCase{"SmallSineWithNoise", kSmallSine, "Ok"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TInterruptCase {
+    const char* name;
+    const char* line;
+    const char* runAfter;  // the run state it leaves, "" for the one before autoscale
+};
+
+void PrintTo(const TInterruptCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoscaleInterruptTest : public ::testing::TestWithParam<TInterruptCase> {};
+
+// A Stop, a Run or a second Autoscale while autoscale runs ends it as its Cancel does: every setting it
+// changed goes back, and no more of its Singles follow.
+TEST_P(AutoscaleInterruptTest, EndsItAsCancelDoes) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF");
+        Remote(st, "Ch1:Scale 0.02");
+        Remote(st, "Trig:Mode Trig");
+        const std::string before = SettingsOfTheExploration(st);
+        const std::string runBefore = Remote(st, "*RunControl?");
+        Remote(st, "*Autoscale");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (st.Analysis.Autoscale.Progress < 10 && std::chrono::steady_clock::now() < until) MainAcquisitionTick(st);
+        ASSERT_TRUE(AutoscaleRunning(st));
+        Remote(st, GetParam().line);
+        EXPECT_FALSE(AutoscaleRunning(st));
+        EXPECT_EQ(st.Analysis.Autoscale.LastResult, "Cancel");
+        EXPECT_EQ(SettingsOfTheExploration(st), before);
+        const std::string runAfter = *GetParam().runAfter ? GetParam().runAfter : runBefore;
+        EXPECT_EQ(Remote(st, "*RunControl?"), runAfter);
+        const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < later) MainAcquisitionTick(st);
+        EXPECT_EQ(SettingsOfTheExploration(st), before) << "nothing of autoscale goes on";
+        EXPECT_EQ(Remote(st, "*RunControl?"), runAfter);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, AutoscaleInterruptTest,
+                         ::testing::Values(TInterruptCase{"Stop", "*RunControl Stop", "STOP"},
+                                           TInterruptCase{"Run", "*RunControl Run", "RUN"},
+                                           TInterruptCase{"SecondAutoscale", "*Autoscale", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AutoscaleDemo, CancelPutsEverySettingBack) {
     WithStartedProgram([](TProgramState& st) {
         Remote(st, "Header OFF");
@@ -356,7 +481,7 @@ TEST(AutoscaleDemo, CancelPutsEverySettingBack) {
         const double tb = GetTimeScaleValue(st);
         Remote(st, "*Autoscale");
         // Cancelled after its first acquisitions, in the middle of the search.
-        for (int tick = 0; tick < 100000 && st.Analysis.Autoscale.Progress < 10; ++tick) MainAcquisitionTick(st);
+        TickUntil(st, [&] { return st.Analysis.Autoscale.Progress >= 10; });
         ASSERT_TRUE(AutoscaleRunning(st));
         CancelAutoscale(st);
         EXPECT_EQ(st.Analysis.Autoscale.LastResult, "Cancel");
@@ -373,7 +498,7 @@ TEST(AutoscaleDemo, AClientsChangeDuringTheSearchStaysWhenTheSearchPutsItsSettin
         Remote(st, "Trig:Mode Trig");
         const std::string before = Remote(st, "Trig:Mode?") + Remote(st, "Acq:Mode?");
         Remote(st, "*Autoscale");
-        for (int tick = 0; tick < 100000 && st.Analysis.Autoscale.Progress < 10; ++tick) MainAcquisitionTick(st);
+        TickUntil(st, [&] { return st.Analysis.Autoscale.Progress >= 10; });
         ASSERT_TRUE(AutoscaleRunning(st));
         Remote(st, "Acq:NAvg 77");
         CancelAutoscale(st);

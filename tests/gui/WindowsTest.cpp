@@ -17,9 +17,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "NamedControl.h"
 #include "core/HelpAndAbout.h"
@@ -37,6 +39,9 @@
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ControlFormFixture.h"
 #include "gui/signal/UtilSideMenu.h"
+#include "instrument/Connection.h"
+#include "instrument/LanTransport.h"
+#include "peer/PeerServer.h"
 
 namespace zs::test {
 namespace {
@@ -349,6 +354,32 @@ TEST_F(WindowsTest, TheSystemInformationWindowShowsTheIdentityAndTheModelChoiceO
     EXPECT_EQ(info.Field("Temperature")->text(), "kept");
 }
 
+// With an instrument the window reads its temperature every 300 ms without waiting for it: a late answer
+// leaves each refresh at once, and the reading shows once it has come.
+TEST_F(WindowsTest, TheSystemInformationWindowTakesALateTemperatureWhenItComes) {
+    peer::TPeerInstrument peer;
+    peer.SetAnswer("Info:GetTemp?", "41.5");
+    peer::TPeerServer server(peer, 254);
+    ASSERT_EQ(ConnectInstrument(*st, false, server.Address()), crConnected);
+    peer.AddFault(peer::TFaultRule{"Info:GetTemp?", peer::TFault::Late, "", 1500, 1});
+    gui::TSysInfoFrm info(*st, nullptr);
+    info.Field("Temperature")->setText("before");
+    std::chrono::steady_clock::duration longest{};
+    const auto t0 = std::chrono::steady_clock::now();
+    while (info.Field("Temperature")->text() == "before" &&
+           std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
+        const auto start = std::chrono::steady_clock::now();
+        info.RefreshTemperature();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(info.Field("Temperature")->text(), "41.50°C");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1400));
+    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a refresh waited for the answer";
+    EXPECT_FALSE(IsCommError(*st));
+    CloseLanLink(*st);
+}
+
 TEST_F(WindowsTest, HelpOpensThePageOfAContextAndWhatsThisSwallowsKeys) {
     st->Core.Startup.HelpFileName = std::string(ZS_TESTS_DIR) + "/../resources/Help/TavikScope_1K_2K.html";
     st->Core.Startup.ProductCaption = "Tavik IV";
@@ -414,14 +445,15 @@ TEST_F(WindowsTest, TheUtilityMenusDemoPageFollowsItsChannelAndTheCableMode) {
     QWidget owner;
     owner.resize(300, 800);
     auto* form = new gui::TUtil_SM_Apple(*st, &owner);
+    form->Prepare(SMUtility, somLeft, 1, 0);
     form->setGeometry(0, 0, 230, 780);
     owner.show();
     QApplication::processEvents();
     EXPECT_EQ(form->DemoPage()->GroupMnemonics(), ":GSS:Ch1");
+    // Changed by the program and by a command line: the page follows each change as it ends.
     dynamic_cast<TRadioSwApplHandler*>(st->Root().FindHandlerOfFullMnemonic("Shadow:GSS:Channel"))
         ->ChangeValueFromProgram(1);
     st->Root().Exec("GSS:Ch2:CableMode Phase", false);
-    form->FollowDemoSettings();
     EXPECT_EQ(form->DemoPage()->GroupMnemonics(), ":GSS:Ch2");
     EXPECT_EQ(form->Binding().CableCaption, "Ch2 Cable");
     auto* cable = form->findChild<gui::TApplEditorWidget*>("edCable");
@@ -432,7 +464,6 @@ TEST_F(WindowsTest, TheUtilityMenusDemoPageFollowsItsChannelAndTheCableMode) {
     // Channel 2 starts on generator B: its level editors are B's for channel 2.
     EXPECT_EQ(amplitude->Switcher().MyHandler(), st->Root().FindHandlerOfFullMnemonic("GSS:B:Vert:Ch2:Amplitude"));
     st->Root().Exec("GSS:Ch2:Generator D", false);
-    form->FollowDemoSettings();
     EXPECT_EQ(amplitude->Switcher().MyHandler(), st->Root().FindHandlerOfFullMnemonic("GSS:D:Vert:Ch2:Amplitude"));
     // The frame orders the Tab chain of a side menu's form when it shows a page: the form is a container.
     EXPECT_NO_THROW(gui::SetTabStopOrderForContainer(form, false));

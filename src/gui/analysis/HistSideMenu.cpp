@@ -60,9 +60,6 @@ THist_SM_Apple::THist_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FScale = Editor(st, window, "edScale", FBinding.ScaleMnemonic, "Scale", 8, 412);
     FOffset = Editor(st, window, "edOffset", FBinding.OffsetMnemonic, "Offset", 112, 412);
 
-    FFollow.setInterval(200);
-    connect(&FFollow, &QTimer::timeout, this, [this] { FollowSettings(); });
-    FFollow.start();
     ChangeFewMnemonics();
 }
 

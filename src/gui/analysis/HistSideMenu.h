@@ -1,8 +1,6 @@
 #pragma once
 // The histogram side menu: what is collected on the "Setup" page, the window and the display scale on
 // the "Window/Scale" page. HistMenuBinding (analysis/histogram) says what its editors bind to.
-#include <QTimer>
-
 #include <array>
 
 #include "analysis/histogram/HistMenuBinding.h"
@@ -21,7 +19,8 @@ public:
     TApplEditorWidget* EdgeEditor(int k) const { return FEdges.at(static_cast<size_t>(k)); }  // L, R, T, B
     TApplEditorWidget* ScaleEditor() const { return FScale; }
     TApplEditorWidget* OffsetEditor() const { return FOffset; }
-    void FollowSettings();
+    // Rebinds when the histogram's axis or source chooses other settings.
+    void FollowSettings() override;
 
 protected:
     void ChangeFewMnemonics() override;
@@ -32,7 +31,6 @@ private:
     TApplEditorWidget* FScale;
     TApplEditorWidget* FOffset;
     THistMenuBinding FBinding;
-    QTimer FFollow;
 };
 
 void RegisterHistSideMenu();

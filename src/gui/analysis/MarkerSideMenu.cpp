@@ -15,11 +15,7 @@ TMark_SM_Apple::TMark_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
             .X = kSmCol1,
             .Y = 24,
             .W = kSmFullWidth,
-            .H = 48})
-        ->Control()
-        .SetOnUpdateMe([this](TAppl_Switcher&) {
-            if (!FLoading) UpdateMnemonics();
-        });
+            .H = 48});
     const std::array<std::string, 2> positions = MarkerPositionMnemonics(st);
     FPosition[0] = SmEditor(st, p, "edM1Pos", positions[0], "M1 Position", kSmCol1, 96);
     FPosition[1] = SmEditor(st, p, "edM2Pos", positions[1], "M2 Position", kSmCol2, 96);
@@ -36,6 +32,13 @@ TMark_SM_Apple::TMark_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     p->resize(230, 310);
     FLoading = false;
     ChangeFewMnemonics();
+}
+
+void TMark_SM_Apple::FollowSettings() {
+    if (FLoading || !FPosition[1]) return;
+    const std::array<std::string, 2> positions = MarkerPositionMnemonics(FState);
+    if (positions[0] != FPosition[0]->Kind().Mnemonics() || positions[1] != FPosition[1]->Kind().Mnemonics())
+        UpdateMnemonics();
 }
 
 void TMark_SM_Apple::ChangeFewMnemonics() {

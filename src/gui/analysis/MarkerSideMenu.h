@@ -17,6 +17,8 @@ public:
 
 protected:
     void ChangeFewMnemonics() override;
+    // Rebinds the position editors when the marker type chooses other settings.
+    void FollowSettings() override;
 
 private:
     std::array<TApplEditorWidget*, 2> FPosition{};

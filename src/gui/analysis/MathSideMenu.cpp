@@ -61,7 +61,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FFunction->setObjectName("pnlFunction");
     FFunction->setProperty("tag", 1);
     PageHead(st, FFunction, "btnFunc");
-    auto* category = Grid<TApplRadioBtnsGridWidget>(
+    Grid<TApplRadioBtnsGridWidget>(
         st, FFunction, "grdCategory", "Category", "Category",
         {"Arithmetic", "Algebra", "Trigonometry", "FFT", "Bit Operation", "Miscellaneous", "Formula Editor"}, 2, 8, 136,
         204);
@@ -93,11 +93,10 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
 
     // Trigonometry.
     QWidget* t = FSubPanels[mmpTrigonom] = Panel(FFunction, "pnlTrigonom", 300);
-    auto* trigonOp =
-        Grid<TApplRadioBtnsGridWidget>(st, t, "grdTrigonOp", "TrigonOp", "Operation",
-                                       {"Sine", "Asine", "Cosine", "ACosine", "Tangent", "Atangent", "Cotangent",
-                                        "ACotangent", "SineH", "CosineH", "TangentH", "CotangentH"},
-                                       2, 8, 16, 204);
+    Grid<TApplRadioBtnsGridWidget>(st, t, "grdTrigonOp", "TrigonOp", "Operation",
+                                   {"Sine", "Asine", "Cosine", "ACosine", "Tangent", "Atangent", "Cotangent",
+                                    "ACotangent", "SineH", "CosineH", "TangentH", "CotangentH"},
+                                   2, 8, 16, 204);
     Source(st, t, "lbSource1", 1, 8, 184);
     FTrigFactor = Editor(st, t, "edYScaleRad", "YScaleRad", "Radian / Vert div", 112, 178);
 
@@ -147,8 +146,8 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
 
     // Debug functions (never chosen by the category selector).
     QWidget* d = FSubPanels[mmpDebug] = Panel(FFunction, "pnlDebug", 420);
-    auto* debugOp = Grid<TApplRadioBtnsGridWidget>(st, d, "grdDebugFncOp", "DebugFncOp", "Operation",
-                                                   {"DbgHist", "DbgBranchDef", "LowJitter"}, 2, 8, 16, 204);
+    Grid<TApplRadioBtnsGridWidget>(st, d, "grdDebugFncOp", "DebugFncOp", "Operation",
+                                   {"DbgHist", "DbgBranchDef", "LowJitter"}, 2, 8, 16, 204);
     for (int k = 1; k <= 3; ++k) Source(st, d, ("lbSource" + std::to_string(k)).c_str(), k, 8 + 70 * (k - 1), 84);
     FLowJitter = PlaceControl(new QWidget(d), "pnlLowJitter", 0, 124, 216, 300);
     Editor(st, FLowJitter, "edLJFreq", "LJ:Freq", "Frequency", 8, 16);
@@ -221,15 +220,7 @@ TMath_SM_Apple::TMath_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
 
     FZoom = std::make_unique<TZoomSideMenuPage>(st, *this);
 
-    FFollow.setInterval(200);
-    connect(&FFollow, &QTimer::timeout, this, [this] { FollowSettings(); });
-    FFollow.start();
     ChangeFewMnemonics();
-    // The category's sub-panel, the factor's label and the low-jitter group follow their settings at once,
-    // whoever changes them (a bound grid hears of every change), so that no click shows the old panel until
-    // the next look of the timer. Hooked up last: the controls bind while they are made.
-    for (TApplRadioBtnsGridWidget* g : {category, trigonOp, debugOp})
-        g->Control().SetOnUpdateMe([this](TAppl_Switcher&) { FollowSettings(); });
 }
 
 TMath_SM_Apple::~TMath_SM_Apple() = default;
@@ -262,7 +253,10 @@ void TMath_SM_Apple::FollowSettings() {
         UpdateMnemonics();
         return;
     }
-    if (Signature() != FBoundSignature) UpdateMnemonics();
+    if (Signature() != FBoundSignature)
+        UpdateMnemonics();
+    else if (FZoom)
+        FZoom->FollowSettings(SideOfMenu2());
 }
 
 void TMath_SM_Apple::ActiveSignalChanged(int signal) {

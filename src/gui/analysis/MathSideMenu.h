@@ -2,7 +2,6 @@
 // The math side menu: the function chosen with four exclusive buttons, its category and the sub-panel of
 // that category's operation and parameters on the "Function" page, its vertical scales on the "Scaling"
 // page, and the Zoom page of its side. What is shown and bound comes from MathMenuBinding (analysis/math).
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -37,8 +36,9 @@ public:
     QLabel* FormulaLine() const { return FFormulaLine; }
     TApplEditorWidget* TrigFactorEditor() const { return FTrigFactor; }
     TApplePassiveBtnWidget* Button(const std::string& name) const;
-    // Follows changes made elsewhere (another menu, a remote client): rebinds when they matter.
-    void FollowSettings();
+    // Follows changes made anywhere (this menu, another one, a remote client, a setup): rebinds when they
+    // matter.
+    void FollowSettings() override;
 
 protected:
     void ChangeFewMnemonics() override;
@@ -60,7 +60,6 @@ private:
     int FActive = 1;
     TMathMenuBinding FBinding;
     std::string FBoundSignature;
-    QTimer FFollow;
 };
 
 // Registers the form with the side-menu frame, and the formula editor (owned by what owner gives when it

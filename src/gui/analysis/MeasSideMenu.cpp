@@ -116,19 +116,14 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     setProperty("helpContext", kHelpMeasure);
     RegisterParameterPictures();
     FBinding = MeasMenuBinding(st);
-    auto update = [this](TAppl_Switcher&) { UpdateMnemonics(); };
 
     // "Parameter"
     TApplMenuPanelWidget* param = AddPage("Parameter", "Meas");
     param->setObjectName("smpnlMeas");
     SmGrid<TApplRadioBtnsGridWidget>(
         st, param, "rbgDisplay", "Display", "Display",
-        {.Items = {"Off", "Parameters", "Statistics"}, .Columns = 1, .X = 8, .Y = 22, .W = 200, .H = 54})
-        ->Switcher()
-        .SetOnUpdateMe(update);
-    MenuList<TSourceListBox>(st, param, "SourceListBox1", "DisplSrc", "Source", 8, 98)
-        ->Switcher()
-        .SetOnUpdateMe(update);
+        {.Items = {"Off", "Parameters", "Statistics"}, .Columns = 1, .X = 8, .Y = 22, .W = 200, .H = 54});
+    MenuList<TSourceListBox>(st, param, "SourceListBox1", "DisplSrc", "Source", 8, 98);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, param, "smcSingle", "SingleMeas", "Single", "", 112, 98);
     SmGrid<TApplRadioBtnsGridWidget>(
         st, param, "rbgMode", "Mode", "Mode",
@@ -191,7 +186,7 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     // "Definition"
     TApplMenuPanelWidget* def = AddPage("Definition", "Meas");
     def->setObjectName("smpnlMeas_2");
-    MenuList<TSourceListBox>(st, def, "SourceListBox2", "DisplSrc", "Source", 8, 22)->Switcher().SetOnUpdateMe(update);
+    MenuList<TSourceListBox>(st, def, "SourceListBox2", "DisplSrc", "Source", 8, 22);
     TMnemonicPanel* method = Panel(def, "mnpnlMeasDefMethod", FBinding.SourceGroup, 0, 52, 216, 140);
     SmGrid<TApplRadioBtnsGridWidget>(
         st, method, "rbgMethod", "Method", "Method",
@@ -204,18 +199,14 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
         {.Items = {"(10−50−90)%", "(20−50−80)%", "User Defined"}, .Columns = 1, .X = 8, .Y = 18, .W = 200, .H = 54});
     SmGrid<TApplRadioBtnsGridWidget>(
         st, thresholds, "rbgUnit", "Unit", "Unit",
-        {.Items = {"Percent", "Vert Unit", "Division"}, .Columns = 3, .X = 8, .Y = 92, .W = 200, .H = 22})
-        ->Switcher()
-        .SetOnUpdateMe(update);
+        {.Items = {"Percent", "Vert Unit", "Division"}, .Columns = 3, .X = 8, .Y = 92, .W = 200, .H = 22});
     FUpper = SmEditor(st, thresholds, "edswUpperThresh", FBinding.UpperThresh, "Upper", 8, 134);
     FMiddle = SmEditor(st, thresholds, "edswMiddleThresh", FBinding.MiddleThresh, "Middle", 112, 134);
     FLower = SmEditor(st, thresholds, "edswLowerThresh", FBinding.LowerThresh, "Lower", 8, 200);
     TMnemonicPanel* margins = Panel(def, "mnpnlMeasDefMargins", FBinding.SourceGroup, 0, 442, 216, 185);
     SmGrid<TApplRadioBtnsGridWidget>(
         st, margins, "rbgMargMode", "MargMode", "Margins",
-        {.Items = {"Waveform", "Marker"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22})
-        ->Switcher()
-        .SetOnUpdateMe(update);
+        {.Items = {"Waveform", "Marker"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22});
     FLeftMargin = SmEditor(st, margins, "edswLeftMargins", FBinding.LeftMargin, "Left", 8, 60);
     FRightMargin = SmEditor(st, margins, "edswRightMargins", FBinding.RightMargin, "Right", 112, 60);
     SmGrid<TApplRadioBtnsGridWidget>(
@@ -227,9 +218,7 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     TMnemonicPanel* statistics = Panel(def, "mnpnlMeasDefStatistics", FBinding.SourceGroup, 0, 627, 216, 150);
     SmGrid<TApplRadioBtnsGridWidget>(
         st, statistics, "rbgStatMode", ":Meas:StatMode", "Statistics",
-        {.Items = {"Normal", "Window", "Exponential"}, .Columns = 1, .X = 8, .Y = 18, .W = 200, .H = 54})
-        ->Switcher()
-        .SetOnUpdateMe(update);
+        {.Items = {"Normal", "Window", "Exponential"}, .Columns = 1, .X = 8, .Y = 18, .W = 200, .H = 54});
     FStat = SmEditor(st, statistics, "edswStatParameter", FBinding.StatEditor, FBinding.StatLabel, 8, 94);
     FDefinition = {method, thresholds, margins, statistics};
 
@@ -240,7 +229,6 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FLimitSlots = SmGrid<TApplRadioBtnsGridWidget>(
         st, lim, "rbListOfLimitTestParams", ":Shadow:NPar", "Parameter",
         {.Items = {"1", "2", "3", "4"}, .Columns = 1, .X = 8, .Y = 22, .W = 200, .H = 92});
-    FLimitSlots->Switcher().SetOnUpdateMe(update);
     FLimitTest = SmButton<TApplOnOffButtonWidget>(st, lim, "ooLimitTestOn", "TestOn", "TEST", "", 8, 122, 200);
     // Under it, why it is greyed: the button follows its setting's enabling, and the line follows the button.
     FLimitHint = PlaceControl(new QLabel(lim), "lblLimitHint", 8, 148, 200, 16);
@@ -257,9 +245,7 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     constexpr int kHint = 18;
     SmGrid<TApplRadioBtnsGridWidget>(
         st, lim, "rgLimitRunUntil", "RunUntil", "Run Until",
-        {.Items = {"Stop/Single", "Failures", "Waveforms"}, .Columns = 3, .X = 8, .Y = 168 + kHint, .W = 212, .H = 22})
-        ->Switcher()
-        .SetOnUpdateMe(update);
+        {.Items = {"Stop/Single", "Failures", "Waveforms"}, .Columns = 3, .X = 8, .Y = 168 + kHint, .W = 212, .H = 22});
     FLimitNumber =
         SmEditor(st, lim, "edLimitNumberOf", FLimitBinding.NumberEditor, FLimitBinding.NumberLabel, 8, 212 + kHint);
     SmGrid<TApplCheckBtnsGridWidget>(
@@ -277,9 +263,7 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
         {.Items = {"1", "2", "3", "4"}, .Columns = 4, .X = 8, .Y = 382 + kHint, .W = 200, .H = 22});
     FLimitPanel = Panel(lim, "mnpnlLimParams", FLimitBinding.SlotGroup, 0, 408 + kHint, 216, 330);
     SmGrid<TApplRadioBtnsGridWidget>(st, FLimitPanel, "rgLimitMode", "Mode", "Mode",
-                                     {.Items = {"Center", "Limit"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22})
-        ->Switcher()
-        .SetOnUpdateMe(update);
+                                     {.Items = {"Center", "Limit"}, .Columns = 2, .X = 8, .Y = 18, .W = 200, .H = 22});
     SmGrid<TApplRadioBtnsGridWidget>(
         st, FLimitPanel, "rgLimitCenterMode", "CenterMode", "Center",
         {.Items = {"Current Mean", "User Defined"}, .Columns = 2, .X = 8, .Y = 60, .W = 200, .H = 22});
@@ -289,9 +273,7 @@ TMeas_SM_Apple::TMeas_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
                                       .X = 8,
                                       .Y = 102,
                                       .W = 200,
-                                      .H = 66})
-        ->Switcher()
-        .SetOnUpdateMe(update);
+                                      .H = 66});
     FLimitFirst =
         SmEditor(st, FLimitPanel, "edUpLimitOrCentre", FLimitBinding.FirstEditor, FLimitBinding.FirstLabel, 8, 184);
     FLimitSecond =
@@ -335,6 +317,10 @@ void TMeas_SM_Apple::SetVisibilityOfParametersDependingOnInterChannel() {
     FYParam->setVisible(!on);
     FTraceToTracePanel->setVisible(on);
     FSource2->setVisible(on);
+}
+
+void TMeas_SM_Apple::FollowSettings() {
+    if (!(MeasMenuBinding(FState) == FBinding) || !(LimitMenuBinding(FState) == FLimitBinding)) UpdateMnemonics();
 }
 
 void TMeas_SM_Apple::ChangeFewMnemonics() {

@@ -42,6 +42,8 @@ public:
 
 protected:
     void ChangeFewMnemonics() override;
+    // Rebinds when the measured source, its kind or the selected limit slot choose other settings.
+    void FollowSettings() override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "calibration/AdjustmentTree.h"
+#include "core/HelpAndAbout.h"
 #include "gui/calibration/BranchInfoWindow.h"
 #include "gui/core/SideMenuBinding.h"
 #include "gui/framework/MnemonicPanel.h"
@@ -135,6 +136,7 @@ void TRuntimeErrorPanelWidget::mouseReleaseEvent(QMouseEvent* e) {
 // ---- The form ----------------------------------------------------------------------------------------
 TAdjustment_SM_Apple::TAdjustment_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("Adjustment_SM_Apple");
+    setProperty("helpContext", kHelpAdjustment);
     BuildVertical();
     BuildTimeBase();
     BuildCalibrators();
@@ -182,7 +184,6 @@ void TAdjustment_SM_Apple::BuildVertical() {
                          .W = kSmFullWidth,
                          .H = 24});
     band->Control().SetLabelInvisible(true);
-    OnChoice(band, [this] { UpdateMnemonics(); });
     for (int ch = 0; ch < 4; ++ch) {
         const std::string n = "Ch" + std::to_string(ch + 1);
         const int y = 84 + ch * 64;
@@ -210,7 +211,6 @@ void TAdjustment_SM_Apple::BuildVertical() {
     FChannelBand = SmGrid(
         st, FChannelGroup, "grdChBand", first.BandSelector, "Band",
         {.Items = {"Full", "Middle", "Narrow"}, .Columns = 3, .X = kSmCol1, .Y = 20, .W = kSmFullWidth, .H = 24});
-    OnChoice(FChannelBand, [this] { UpdateMnemonics(); });
     FBandGroup = Group(FChannelGroup, "pnlAdcBand", first.BandGroup, 0, 48, 224, 250);
     FChBw = Heading(FBandGroup, "lblChBW", QString::fromStdString(first.ChannelBandText), kSmCol1, 6);
     SmEditor(st, FBandGroup, "edAdcGain", "AdcGain", "ADC Gain", kSmCol1, 44);
@@ -336,6 +336,8 @@ void TAdjustment_SM_Apple::SelectorChanged() {
     UpdateMnemonics();
 }
 
+void TAdjustment_SM_Apple::FollowSettings() { UpdateMnemonics(); }
+
 void TAdjustment_SM_Apple::ChangeFewMnemonics() {
     // A rebinding updates the bound controls, whose updates would ask for it again.
     if (FBuilding || FRebinding) return;
@@ -420,8 +422,6 @@ void RegisterAdjustmentSideMenu(TProgramState& st) {
         ChangeCaptionOfAdcCalibrateButtons(*p);
     };
     h.RefreshBranchInfo = [p](int channel) { RefreshBranchInfo(*p, channel); };
-    // The timebase and the adjustment channel change what the vertical page binds to.
-    st.Signal.AcqHooks.Window.RebindAdjustmentSideMenus = [p] { UpdateAdjustmentMenuMnemonics(*p); };
 }
 
 void RemoveAdjustmentSideMenu(TProgramState& st) {
@@ -431,7 +431,6 @@ void RemoveAdjustmentSideMenu(TProgramState& st) {
     h.RebindAdjustmentMenus = nullptr;
     h.RewriteAdjustmentCaptions = nullptr;
     h.RefreshBranchInfo = nullptr;
-    st.Signal.AcqHooks.Window.RebindAdjustmentSideMenus = nullptr;
     ForgetBranchInfo(st);
 }
 

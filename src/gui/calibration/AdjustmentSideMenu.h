@@ -67,6 +67,9 @@ public:
 
 protected:
     void ChangeFewMnemonics() override;
+    // Rebinds what the bands, the timebase's sampling mode and the adjustment channel choose; a rebinding
+    // binds again only what differs.
+    void FollowSettings() override;
 
 private:
     void BuildVertical();

@@ -11,13 +11,16 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/MainLayout.h"
 
 #include "core/HintStack.h"
+#include "framework/BindingFollowers.h"
 #include "program/MainWindowLogic.h"
+#include "signal/MainEditorBindings.h"
 
 namespace zs {
 struct TProgramState;
@@ -133,6 +136,8 @@ private:
     // The fixed large-value editor of touch-screen mode, at the top right of the scope screen.
     void ShowFixedBigEditor(const std::string& label, const std::string& fullMnemonic);
     void HideFixedBigEditor();
+    // Binds the permanent strip's editors to the settings the others choose now (run after every change).
+    void FollowSettingsInStrip();
 
     TProgramState& FState;
     QWidget* FScreenArea = nullptr;
@@ -159,6 +164,8 @@ private:
     TTopTextStripWidget* FTopTexts = nullptr;
     QWidget* FTbScaleEditor = nullptr;
     QWidget* FTbPositionEditor = nullptr;
+    TBindingFollowers::TId FStripFollower = 0;
+    std::optional<TMainEditorBindings> FStripBound;  // what the strip's editors are bound to
     TMainLayout FLayout;
     int FCopyKind = 1;
     bool FCtrlCWasPressed = false;

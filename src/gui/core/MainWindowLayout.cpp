@@ -115,6 +115,13 @@ std::vector<QWidget*> TabStops(QWidget* container) {
 
 bool IsEnterKey(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
+// A strip's scroll panel fills with a colour of its own, whatever the window around it has.
+void SetPanelColour(QWidget* panel, const QColor& c) {
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, c);
+    panel->setPalette(pal);
+}
+
 }  // namespace
 
 void TMainWindow::BuildStrips(QWidget* client) {
@@ -125,7 +132,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
         return w;
     };
     QWidget* system = strip("SystemStrip", QColor(206, 206, 206));
-    strip("TopTextStrip", QColor(0, 0, 0));
+    strip("TopTextStrip", ColorOfBGR(FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF));
     strip("ResultPageArea", ColorOfBGR(FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF))->hide();
     QWidget* permanent = strip("PermanentStrip", QColor(224, 224, 224));
     QWidget* toolbar = strip("Toolbar", QColor(206, 206, 206));
@@ -135,6 +142,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
     // sideways scroll panels, so that a window narrower than they need still reaches them all.
     auto* systemPanel = new THorizontalScrollPanelWidget(system);
     systemPanel->setObjectName("SystemPanel");
+    SetPanelColour(systemPanel, QColor(206, 206, 206));
     FSystemPanel = systemPanel;
     struct TButton {
         const char* Mnemonic;
@@ -163,6 +171,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
     // The toolbar: one check button per side menu; the right mouse button opens on the right side.
     auto* bar = new THorizontalScrollPanelWidget(toolbar);
     bar->setObjectName("ToolbarPanel");
+    SetPanelColour(bar, QColor(238, 238, 238));
     bar->setGeometry(1, 1, 1000, 42);
     FToolbarPanel = bar;
     auto* buttons = new TApplCheckBtnsGridWidget(env, bar);
@@ -183,6 +192,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
 void TMainWindow::BuildPermanentStrip() {
     auto* strip = new THorizontalScrollPanelWidget(FParts["PermanentStrip"]);
     strip->setObjectName("PermanentPanel");
+    SetPanelColour(strip, QColor(238, 238, 238));
     strip->setGeometry(0, 0, FParts["PermanentStrip"]->width(), TMainLayout::kPermanentHeight);
     FPermanentPanel = strip;
     TSettingsEnv& env = FState.Env();
@@ -508,11 +518,13 @@ void TMainWindow::InstallMenuHooks() {
     d.HideFixedBigEditor = [this] { HideFixedBigEditor(); };
     d.ShowLabelsWindow = [this] { ShowLabelsWindow(this, FState); };
     d.SetMainWindowAreasColor = [this](uint32_t c) {
-        QPalette pal = FClient->palette();
-        pal.setColor(QPalette::Window, ColorOfBGR(c));
-        FClient->setPalette(pal);
-        // The measurement area takes the screen's colour around its pages and the logo.
+        // The screen's colour is the ground of the top texts and of the measurement area around its pages
+        // and the logo. The strips keep their own colours (the window's palette is not touched: the
+        // strips' panels and controls would take the screen's colour from it).
+        static_cast<TStripWidget*>(FParts["TopTextStrip"])->SetColour(ColorOfBGR(c));
         static_cast<TStripWidget*>(FParts["ResultPageArea"])->SetColour(ColorOfBGR(c));
+        ShowOrHideLogo(FParts["ResultPageArea"], c);
+        if (FTopTexts) FTopTexts->update();
     };
     TCoreHooks& c = FState.Core.Hooks;
     c.SetEditMenuRadioActions = [this](int kind) {
@@ -566,40 +578,32 @@ void TMainWindow::InstallMenuHooks() {
     sr.SetVisibleOfDatabaseActions = [this] { RefreshMemoryMenu(); };
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = [this](int, bool) { RefreshMemoryMenu(); };
     TAcqSettingsHooks& a = FState.Signal.AcqHooks;
-    auto editor = [this](const char* name) {
-        return dynamic_cast<TApplEditorWidget*>(FParts["PermanentStrip"]->findChild<QWidget*>(name));
-    };
-    a.Window.BindChannelKnob = [editor](int ch, const std::string& mnemonic, const std::string& label) {
-        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData())) {
-            e->Kind().SetMnemonics(Absolute(mnemonic));
-            e->Editor().SetKingSizeLabel(label);
-        }
-    };
-    a.Window.BindMainChannelEditors = [editor](int ch, const std::string& scale, const std::string& second) {
-        if (auto* e = editor(QString("edCh%1Scale").arg(ch + 1).toUtf8().constData()))
-            e->Kind().SetMnemonics(Absolute(scale));
-        if (auto* e = editor(QString("edCh%1Knob").arg(ch + 1).toUtf8().constData()))
-            e->Kind().SetMnemonics(Absolute(second));
-    };
-    a.Window.BindPositionDelayEditor = [editor](const std::string& mnemonic, const std::string& label) {
-        if (auto* e = editor("edPositionDelay")) {
-            e->Kind().SetMnemonics(Absolute(mnemonic));
-            e->Editor().SetKingSizeLabel(label);
-        }
-    };
-    a.Window.BindTimePerDivEditor = [editor](const std::string& mnemonic) {
-        if (auto* e = editor("edTimePerDiv")) e->Kind().SetMnemonics(Absolute(mnemonic));
-    };
-    a.Window.BindTriggerLevelEditor = [editor](const std::string& mnemonic, const std::string& label) {
-        if (auto* e = editor("edTriggerLevel")) {
-            e->Kind().SetMnemonics(Absolute(mnemonic));
-            e->Editor().SetKingSizeLabel(label);
-        }
-    };
+    // The strip's editors follow the settings that choose what they edit, whatever changed those.
+    FStripFollower = FState.Env().BindingFollowers.Add([this] { FollowSettingsInStrip(); });
+    FollowSettingsInStrip();
     a.Window.RefreshMainToolbar = [this] { UpdateMainToolbarItems(); };
     a.Window.RunChannelLayoutForCount = [this] {
         CorrectMordaByNumberOfChannels(ChannelCountOfModel(FState.Core.Identity.ModelCode));
     };
+}
+
+void TMainWindow::FollowSettingsInStrip() {
+    const TMainEditorBindings b = MainEditorBindings(FState);
+    if (FStripBound && *FStripBound == b) return;
+    auto bind = [this](const QString& name, const TMainEditorBinding& m) {
+        auto* e = dynamic_cast<TApplEditorWidget*>(FParts["PermanentStrip"]->findChild<QWidget*>(name));
+        if (!e) return;
+        if (e->Kind().Mnemonics() != m.Mnemonic) e->Kind().SetMnemonics(m.Mnemonic);
+        if (!m.Label.empty()) e->Editor().SetKingSizeLabel(m.Label);
+    };
+    for (int ch = 0; ch < 4; ++ch) {
+        bind(QString("edCh%1Scale").arg(ch + 1), b.ChannelScale[static_cast<size_t>(ch)]);
+        bind(QString("edCh%1Knob").arg(ch + 1), b.ChannelKnob[static_cast<size_t>(ch)]);
+    }
+    bind("edPositionDelay", b.PositionDelay);
+    bind("edTimePerDiv", b.TimePerDiv);
+    bind("edTriggerLevel", b.TriggerLevel);
+    FStripBound = b;
 }
 
 void TMainWindow::ShowFixedBigEditor(const std::string& label, const std::string& fullMnemonic) {
@@ -663,11 +667,7 @@ void TMainWindow::UninstallMenuHooks() {
     sr.SetVisibleOfDatabaseActions = nullptr;
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = nullptr;
     TAcqSettingsHooks& a = FState.Signal.AcqHooks;
-    a.Window.BindChannelKnob = nullptr;
-    a.Window.BindMainChannelEditors = nullptr;
-    a.Window.BindPositionDelayEditor = nullptr;
-    a.Window.BindTimePerDivEditor = nullptr;
-    a.Window.BindTriggerLevelEditor = nullptr;
+    FState.Env().BindingFollowers.Remove(std::exchange(FStripFollower, 0));
     a.Window.RefreshMainToolbar = nullptr;
     a.Window.RunChannelLayoutForCount = nullptr;
 }

@@ -34,7 +34,6 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         return true;
     };
     FBinding = DisplayMenuBinding(st);
-    auto update = [this](TAppl_Switcher&) { UpdateMnemonics(); };
 
     // "Style/Screen"
     TApplMenuPanelWidget* style = AddPage("Style/Screen", "Displ");
@@ -48,7 +47,6 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
          .Y = 22,
          .W = 200,
          .H = 136});
-    FInkStyle->Switcher().SetOnUpdateMe(update);
     FChartStyle = SmGrid<TApplRadioBtnsGridWidget>(
         st, style, "rbgChartStyle", FBinding.ChartStyle, FBinding.ChartLabel,
         {.Items = {"Dots", "Vectors"}, .Columns = 2, .X = 8, .Y = 178, .W = 200, .H = 22});
@@ -57,7 +55,7 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         {.Items = {"All Locked", "Per Trace"}, .Columns = 2, .X = 8, .Y = 220, .W = 200, .H = 22});
     FPersistTime = SmEditor(st, style, "edPersistTime", FBinding.PersistTime, "Persistence Time", 8, 262);
     FRefreshTime = SmEditor(st, style, "edRefreshTime", FBinding.RefreshTime, "Refresh Time", 8, 262);
-    MenuList<TSourceListBox>(st, style, "slbTraceSel", "TraceSel", "Trace", 112, 278)->Switcher().SetOnUpdateMe(update);
+    MenuList<TSourceListBox>(st, style, "slbTraceSel", "TraceSel", "Trace", 112, 278);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, style, "smcResetAll", "ResetAll", "Reset All", "", 8, 316, 200);
     SmGrid<TApplRadioBtnsGridWidget>(
         st, style, "rbgFormat", "Format", "Format",
@@ -66,12 +64,8 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
          .X = 8,
          .Y = 362,
          .W = 200,
-         .H = 80})
-        ->Switcher()
-        .SetOnUpdateMe(update);
-    MenuList<TSourceListBox>(st, style, "SourceListBox2", ":SHADOW:Displ:Wfm", "Waveform", 8, 462)
-        ->Switcher()
-        .SetOnUpdateMe(update);
+         .H = 80});
+    MenuList<TSourceListBox>(st, style, "SourceListBox2", ":SHADOW:Displ:Wfm", "Waveform", 8, 462);
     FPlaceOnGratic = SmGrid<TApplRadioBtnsGridWidget>(
         st, style, "rbgPlaceOnGratic", FBinding.PlaceOnGratic, "Place on Graticule",
         {.Items = {"1", "2", "3", "4"}, .Columns = 4, .X = 8, .Y = 506, .W = 200, .H = 22});
@@ -143,9 +137,7 @@ TDispl_SM_Apple::TDispl_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
         };
         FPaletteButtons[static_cast<size_t>(k)] = b;
     }
-    MenuList<TSourceListBox>(st, view, "SourceListBox5", ":Shadow:GraySclSrc", "Source", 8, 478)
-        ->Switcher()
-        .SetOnUpdateMe(update);
+    MenuList<TSourceListBox>(st, view, "SourceListBox5", ":Shadow:GraySclSrc", "Source", 8, 478);
     SmButton<TAppleSideMenuCommandBtnWidget>(st, view, "AppleSideMenuCommandBtn12", "GradeDefCol", "Default Colors", "",
                                              112, 478);
     SmPush(
@@ -166,6 +158,10 @@ void TDispl_SM_Apple::ApplyElementColor(unsigned rgb) {
 void TDispl_SM_Apple::ApplyGradeColor(int n, unsigned rgb) {
     FState.Undo().StartPutting();
     FState.Root().Exec("Displ:GradeClr" + std::to_string(n) + " " + std::to_string(rgb & 0xFFFFFFu));
+}
+
+void TDispl_SM_Apple::FollowSettings() {
+    if (!(DisplayMenuBinding(FState) == FBinding)) UpdateMnemonics();
 }
 
 void TDispl_SM_Apple::ChangeFewMnemonics() {

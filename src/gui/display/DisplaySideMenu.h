@@ -30,6 +30,8 @@ public:
 
 protected:
     void ChangeFewMnemonics() override;
+    // Rebinds when the trace chosen, the per-trace mode or the screen format choose other settings.
+    void FollowSettings() override;
     void showEvent(QShowEvent* e) override;
 
 private:

@@ -56,7 +56,6 @@ TZoomSideMenuPage::TZoomSideMenuPage(TProgramState& st, TAppleSideMenuForm& form
     auto* source = PlaceControl(new TSourceListBox(FZone, st.Env()), "srcSource", kSmCol2, 36, kSmWidth, 24);
     source->ApplCompLabel()->SetText("Source");
     source->SetMnemonics("Source");
-    source->Switcher().SetOnUpdateMe([&form](TAppl_Switcher&) { form.UpdateMnemonics(); });
     SmEditor(st, FZone, "edHorPosition", "HorPosition", "Horizontal Position", kSmCol1, 100);
     FDelZone = SmButton<TAppleSideMenuCommandBtnWidget>(st, FZone, "smcmdDelZone", "DelZone", "Delete Zoom Zone Z1", "",
                                                         kSmCol1, 160, kSmFullWidth);
@@ -66,7 +65,6 @@ TZoomSideMenuPage::TZoomSideMenuPage(TProgramState& st, TAppleSideMenuForm& form
     FVertCaption = Caption(FVertical, "lblVertZoom", kSmCol1, 4);
     SmEditor(st, FVertical, "edVertFactor", "VertFactor", "Vertical Factor", kSmCol1, 36);
     SmEditor(st, FVertical, "edVertPosition", "VertPosition", "Vertical Position", kSmCol2, 36);
-    FActiveZoom->Control().SetOnUpdateMe([&form](TAppl_Switcher&) { form.UpdateMnemonics(); });
     FPage->resize(230, 580);
 }
 
@@ -88,6 +86,14 @@ void TZoomSideMenuPage::ChangeFewZoomMnemonics(TSideOfMenu side) {
     FVertCaption->setText(QString::fromStdString("Vertical Zoom " + z));
     FDelZone->Control().SetCaption("Delete Zoom Zone " + z);
     TAppleSideMenuForm::AddPrefixToKingSizeLabel(FPage, "Zoom" + std::to_string(k));
+}
+
+void TZoomSideMenuPage::FollowSettings(TSideOfMenu side) {
+    if (!FPage) return;
+    const int k = ActiveZone(FState, side);
+    if (FZone->GroupMnem() != ":Zoom" + std::to_string(k) ||
+        FVertical->GroupMnem() != DisplaySourceMnemonic(ZoneSource(FState, k)))
+        ChangeFewZoomMnemonics(side);
 }
 
 void TZoomSideMenuPage::MakeSourceOfActiveZone(TSideOfMenu side, int source) {

@@ -26,6 +26,8 @@ public:
     // The zone selector follows the side; the zone panel, the vertical panel and the captions follow the
     // side's active zone and its source.
     void ChangeFewZoomMnemonics(TSideOfMenu side);
+    // After a change of a setting: rebinds when the side's active zone or its source changed.
+    void FollowSettings(TSideOfMenu side);
     // The side's active zone shows `source` (0..11).
     void MakeSourceOfActiveZone(TSideOfMenu side, int source);
     static int ActiveZone(const TProgramState& st, TSideOfMenu side);

@@ -12,9 +12,6 @@ using TLiveTbAcqMenus = TLiveSideMenus<TTbAcq_SM_Apple>;
 TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("TbAcq_SM_Apple");
     TProgramState* s = &st;
-    auto rebind = [this](TAppl_Switcher&) {
-        if (!FLoading) UpdateMnemonics();
-    };
 
     // "Timebase".
     FTimebase = AddPage("Timebase", "TB");
@@ -64,9 +61,7 @@ TTbAcq_SM_Apple::TTbAcq_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSide
             .X = kSmCol1,
             .Y = 24,
             .W = kSmFullWidth,
-            .H = 192})
-        ->Control()
-        .SetOnUpdateMe(rebind);
+            .H = 192});
 
     // The mode's parameter and the run settings; the segment panel takes this place while segmented.
     FNonSegment = PlaceControl(new TMnemonicPanel(p), "mpNonSegmentAcqMode", 0, 222, 230, 260);
@@ -122,6 +117,14 @@ void TTbAcq_SM_Apple::SelectActiveSampleModeInAuto() {
     FSamplingItems = items;
     FSamplingMode->SetItems(items);
     FSamplingMode->update();
+}
+
+void TTbAcq_SM_Apple::FollowSettings() {
+    if (FLoading) return;
+    if (CurrentAcqMode(FState) != FBoundMode)
+        UpdateMnemonics();
+    else if (FZoom)
+        FZoom->FollowSettings(SideOfMenu2());
 }
 
 void TTbAcq_SM_Apple::ChangeFewMnemonics() {

@@ -28,6 +28,8 @@ public:
 
 protected:
     void ChangeFewMnemonics() override;
+    // Rebinds the mode's parameter editor when the acquisition mode changed.
+    void FollowSettings() override;
 
 private:
     TApplMenuPanelWidget* FTimebase;

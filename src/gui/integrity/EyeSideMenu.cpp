@@ -8,9 +8,6 @@ namespace zs::gui {
 
 TEye_SM_Apple::TEye_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("Eye_SM_Apple");
-    auto rebind = [this](TAppl_Switcher&) {
-        if (!FLoading) UpdateMnemonics();
-    };
 
     // "Parameter".
     TApplMenuPanelWidget* p = AddPage("Parameter", "Eye");
@@ -55,10 +52,9 @@ TEye_SM_Apple::TEye_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
     SmEditor(st, d, "edUpTresh", "UpTresh", "Upper Threshold", kSmCol2, 114);
     SmEditor(st, d, "edLeftBound", "LeftBound", "Eye Boundary 1", kSmCol1, 178);
     SmEditor(st, d, "edRightBound", "RightBound", "Eye Boundary 2", kSmCol2, 178);
-    SmGrid(st, d, "rgMode", "Mode", "Mode",
-           {.Items = {"Normal", "Window", "Exponential"}, .Columns = 1, .X = kSmCol1, .Y = 244, .W = kSmWidth, .H = 72})
-        ->Control()
-        .SetOnUpdateMe(rebind);
+    SmGrid(
+        st, d, "rgMode", "Mode", "Mode",
+        {.Items = {"Normal", "Window", "Exponential"}, .Columns = 1, .X = kSmCol1, .Y = 244, .W = kSmWidth, .H = 72});
     SmButton(st, d, "oobtnStatistic", "Statistic", "Statistics", "", kSmCol2, 244);
     const TEyeStatEditorBinding b = EyeStatEditorBinding(st);
     FStatEditor = SmEditor(st, d, "edStatistic", b.Mnemonic, b.Caption, kSmCol2, 284);
@@ -67,6 +63,11 @@ TEye_SM_Apple::TEye_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
 
     FLoading = false;
     ChangeFewMnemonics();
+}
+
+void TEye_SM_Apple::FollowSettings() {
+    if (!FLoading && FStatEditor && EyeStatEditorBinding(FState).Mnemonic != FStatEditor->Kind().Mnemonics())
+        UpdateMnemonics();
 }
 
 void TEye_SM_Apple::ChangeFewMnemonics() {

@@ -14,6 +14,8 @@ public:
 
 protected:
     void ChangeFewMnemonics() override;
+    // Rebinds the statistics editor when the statistics mode chooses another setting.
+    void FollowSettings() override;
 
 private:
     TApplEditorWidget* FStatEditor = nullptr;

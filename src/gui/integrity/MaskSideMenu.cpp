@@ -21,16 +21,13 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     const char* const kGroups[3] = {"Std", "Auto", ":NoGpib:Mask:Edit"};
     const char* const kNames[3] = {"mnpnlMaskStd", "mnpnlMaskAuto", "mnpnlMaskEdit"};
     const char* const kGrids[3] = {"rbgCreateAs", "ApplRadioBtnsGrid4", "ApplRadioBtnsGrid5"};
-    // The group panel, the count editor and "Save User Mask" follow their settings whoever changes them:
-    // a bound control hears of every change of its setting.
-    auto follow = [this](TAppl_Switcher&) { Follow(); };
+    // The group panel, the count editor and "Save User Mask" follow their settings whoever changes them
+    // (FollowSettings).
     for (int g = 0; g < 3; ++g) {
         auto* panel = PlaceControl(new TMnemonicPanel(p), kNames[g], 0, 110, 230, 270);
         panel->SetGroupMnem(kGroups[g]);
         SmGrid(st, panel, kGrids[g], ":Mask:CreateAs", "Create Mask",
-               {.Items = kCreate, .Columns = 3, .X = kSmCol1, .Y = 20, .W = kSmFullWidth, .H = 24})
-            ->Control()
-            .SetOnUpdateMe(follow);
+               {.Items = kCreate, .Columns = 3, .X = kSmCol1, .Y = 20, .W = kSmFullWidth, .H = 24});
         FGroups[g] = panel;
         panel->hide();
     }
@@ -70,9 +67,7 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
             .X = kSmCol1,
             .Y = 400,
             .W = kSmFullWidth,
-            .H = 120})
-        ->Control()
-        .SetOnUpdateMe(follow);
+            .H = 120});
     const TMaskCountEditor c = MaskCountEditorFor(0);
     FCount = SmEditor(st, p, "edNunberOf", c.Mnemonic, st.Env().Text(c.CaptionKey.c_str()), kSmCol1, 540);
     SmGrid<TApplCheckBtnsGridWidget>(
@@ -80,16 +75,14 @@ TMask_SM_Apple::TMask_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
         {.Items = {"Beep", "Save"}, .Columns = 1, .X = kSmCol2, .Y = 540, .W = kSmWidth, .H = 48});
     // "Save User Mask" is enabled exactly when "Erase Mask" is (a mask image exists).
     SmButton<TAppleSideMenuCommandBtnWidget>(st, p, "smcEraseMask", "EraseMask", "Erase Mask", "", kSmCol1, 602,
-                                             kSmFullWidth)
-        ->Control()
-        .SetOnUpdateMe(follow);
+                                             kSmFullWidth);
     TProgramState* s = &st;
     SmPush(
         st, p, "passRecallUser", "Recall User Mask", kSmCol1, 636, [s] { RecallUserMask(*s); }, 106);
     FSaveUser = SmPush(st, p, "passSaveUser", "Save User Mask", kSmCol2, 636, [s] { SaveUserMaskAs(*s); });
     p->resize(230, 672);
     FBuilt = true;
-    Follow();
+    FollowSettings();
 }
 
 void TMask_SM_Apple::SetVisibilityCreateGroup(int createAs) {
@@ -112,7 +105,7 @@ void TMask_SM_Apple::AfterSwitchPanel() {
     if (m.H.Editing && m.H.Editing->GetValueForProgram()) m.H.Editing->ChangeValueFromProgram(false);
 }
 
-void TMask_SM_Apple::Follow() {
+void TMask_SM_Apple::FollowSettings() {
     if (!FBuilt) return;  // the controls bind while they are made
     const TMaskState& m = FState.Integrity.Mask;
     const int create = m.H.CreateAs ? m.H.CreateAs->GetValueForProgram() : 0;

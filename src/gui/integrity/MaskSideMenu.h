@@ -19,9 +19,11 @@ public:
 protected:
     void ChangeFewMnemonics() override;
     void AfterSwitchPanel() override;
+    // The group panel follows the creation kind, the count editor the run-until choice, "Save User Mask"
+    // whether a mask image exists.
+    void FollowSettings() override;
 
 private:
-    void Follow();
     TMnemonicPanel* FGroups[3]{};
     TApplEditorWidget* FCount = nullptr;
     TApplePassiveBtnWidget* FSaveUser = nullptr;

@@ -108,7 +108,10 @@ TAppleSideMenuForm::TAppleSideMenuForm(TProgramState& st, QWidget* owner) : QWid
     hide();
 }
 
-TAppleSideMenuForm::~TAppleSideMenuForm() { FDestroying = true; }
+TAppleSideMenuForm::~TAppleSideMenuForm() {
+    FDestroying = true;
+    if (FFollower) FState.Env().BindingFollowers.Remove(FFollower);
+}
 
 TApplMenuPanelWidget* TAppleSideMenuForm::AddPage(const std::string& caption, const std::string& groupMnemonic,
                                                   int order) {
@@ -131,6 +134,11 @@ void TAppleSideMenuForm::Prepare(TSMKinds2 menu, TSideOfMenu side, int page, int
         if (dynamic_cast<TApplMenuPanelWidget*>(c)) c->hide();
     FActivePanel = page;
     SetActiveSignal(signal);
+    // Built by now: from here on the form follows the settings that choose its bindings.
+    if (!FFollower)
+        FFollower = FState.Env().BindingFollowers.Add([this] {
+            if (!FDestroying) FollowSettings();
+        });
 }
 
 void TAppleSideMenuForm::BuildHotPanel(uint8_t disPanels) {
@@ -178,8 +186,11 @@ void TAppleSideMenuForm::BuildHotPanel(uint8_t disPanels) {
     FHelpBtn->setObjectName("Help_Button");
     FHelpBtn->Control().SetCaption("Help¦Pic:Hlp1");
     FHelpBtn->setGeometry(133, 2, 63, 24);
+    // A menu without a context of its own in the menu table opens the page its form names, as the
+    // what's-this mode does.
     FHelpBtn->Control().OnClick = [this] {
-        if (FHelpContext != 0 && OnHelpRequested) OnHelpRequested(FHelpContext);
+        const int context = FHelpContext != 0 ? FHelpContext : property("helpContext").toInt();
+        if (context != 0 && OnHelpRequested) OnHelpRequested(context);
     };
     FCloseBtn = new TApplePassiveBtnWidget(env, FHotPanel);
     FCloseBtn->setObjectName("Close_Button");

@@ -8,6 +8,8 @@
 //          TApplMenuPanelWidget* setup = AddPage("Setup", "Util");   // caption, group mnemonic
 //          auto* b = new TApplOnOffButtonWidget(st.Env(), setup);     // controls bind relative to the group
 //      and it overrides ActiveSignalChanged, ChangeFewMnemonics or AfterSwitchPanel when it must rebind.
+//      Controls whose setting other settings choose rebind in FollowSettings, which the frame runs after
+//      every change of a setting, whatever road the change came by (framework/BindingFollowers.h).
 //   2. Its factory registered once, before the menu is first opened (an installer of its module run at
 //      start-up, or a test):
 //          RegisterSideMenuForm(SMUtility, [](TProgramState& st, QWidget* owner) -> TAppleSideMenuForm* {
@@ -82,6 +84,9 @@ public:
 protected:
     virtual void ActiveSignalChanged(int signal) { (void)signal; }
     virtual void ChangeFewMnemonics() {}
+    // Runs after every change of a setting once the form is prepared: a form whose bindings other settings
+    // choose compares what they choose now with what it bound, and rebinds what differs.
+    virtual void FollowSettings() {}
     virtual void AfterSwitchPanel() {}
     virtual void ViewNewTopPanel(TApplMenuPanelWidget* topP);
     void resizeEvent(QResizeEvent* e) override;
@@ -103,6 +108,7 @@ private:
     int FHelpContext = 0;
     bool FTwoRows = false;
     bool FDestroying = false;
+    uint64_t FFollower = 0;
 };
 
 using TSideMenuFormFactory = std::function<TAppleSideMenuForm*(TProgramState& st, QWidget* owner)>;

@@ -32,9 +32,7 @@ TAWG_SM_Apple::TAWG_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenu
             .X = 8,
             .Y = 106,
             .W = 208,
-            .H = 76})
-        ->Control()
-        .SetOnUpdateMe([this](TAppl_Switcher&) { UpdateMnemonics(); });
+            .H = 76});
     SmEditor(st, FPage, "edPeriod", "Period", "Period", 8, 206);
     SmEditor(st, FPage, "edFreq", "Freq", "Frequency", 116, 206);
     SmEditor(st, FPage, "edPhase", "Phase", "Phase", 8, 270);
@@ -70,6 +68,15 @@ void TAWG_SM_Apple::ActiveSignalChanged(int signal) {
     for (int out = 0; out < 2; ++out)
         if (TSourceButtonAppleHandler* h = u.Out[static_cast<size_t>(out)].Select)
             h->ChangeValueFromProgram(signal == out + 1);
+}
+
+void TAWG_SM_Apple::FollowSettings() {
+    if (FLoading) return;
+    const int out = Output();
+    const TRadioSwApplHandler* wfm = FState.Signal.Awg.Out[static_cast<size_t>(out)].Wfm;
+    if (FPage->GroupMnemonics() != AwgMenuGroup(out) ||
+        FXParam->Switcher().Mnemonics() != AwgExtraEditor(wfm ? wfm->GetValueForProgram() : awSine).Mnemonic)
+        UpdateMnemonics();
 }
 
 void TAWG_SM_Apple::ChangeFewMnemonics() {

@@ -19,6 +19,8 @@ public:
 protected:
     void ActiveSignalChanged(int signal) override;
     void ChangeFewMnemonics() override;
+    // Rebinds the extra parameter's editor when the output's waveform chooses another setting.
+    void FollowSettings() override;
 
 private:
     TApplMenuPanelWidget* FPage = nullptr;

@@ -10,8 +10,6 @@
 
 namespace zs::gui {
 
-using TLiveChannelMenus = TLiveSideMenus<TChan_SM_Apple>;
-
 TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("Chan_SM_Apple");
     FBinding = ChannelMenuBinding(st, SelectedChannelMenuSource(st));
@@ -39,13 +37,8 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     SmButton(st, p, "obVisible", "Display", "Visible", "Visible", kSmCol2, 136);
     SmButton(st, p, "obAcquire", "AcqOnlyEn", "Acquire", "Acquire", kSmCol2, 180);
 
-    auto* mode =
-        SmGrid(st, p, "rgAttenUnit", "Atten:Unit", "Mode",
-               {.Items = {"Off", "Ratio", "dB"}, .Columns = 3, .X = kSmCol1, .Y = 240, .W = kSmFullWidth, .H = 24});
-    mode->Control().SetOnUpdateMe([this](TAppl_Switcher&) {
-        if (!FLoading && ChannelMenuBinding(FState, FBinding.Channel).AttenMnemonic != FBinding.AttenMnemonic)
-            UpdateMnemonics();
-    });
+    SmGrid(st, p, "rgAttenUnit", "Atten:Unit", "Mode",
+           {.Items = {"Off", "Ratio", "dB"}, .Columns = 3, .X = kSmCol1, .Y = 240, .W = kSmFullWidth, .H = 24});
     FAtten = SmEditor(st, p, "edAttenuation", FBinding.AttenMnemonic, "Attenuation", kSmCol1, 290);
     SmLabel(st, p, "lblProbe", "Atten:Dongle", "Probe", kSmCol2, 300);
     // Button k sets value k: the items follow the setting's own order.
@@ -80,12 +73,11 @@ TChan_SM_Apple::TChan_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FSetup->resize(230, 670);
     FZoom = std::make_unique<TZoomSideMenuPage>(st, *this);
 
-    TLiveChannelMenus::Add(this);
     FLoading = false;
     ChangeFewMnemonics();
 }
 
-TChan_SM_Apple::~TChan_SM_Apple() { TLiveChannelMenus::Remove(this); }
+TChan_SM_Apple::~TChan_SM_Apple() = default;
 
 void TChan_SM_Apple::ActiveSignalChanged(int signal) {
     FBinding.Channel = ChannelOfMenuSignal(signal);
@@ -95,6 +87,14 @@ void TChan_SM_Apple::ActiveSignalChanged(int signal) {
     FLoading = loading;
     if (FZoom) FZoom->MakeSourceOfActiveZone(SideOfMenu2(), FBinding.Channel);
     UpdateMnemonics();
+}
+
+void TChan_SM_Apple::FollowSettings() {
+    if (FLoading) return;
+    if (!(ChannelMenuBinding(FState, FBinding.Channel) == FBinding))
+        UpdateMnemonics();
+    else if (FZoom)
+        FZoom->FollowSettings(SideOfMenu2());
 }
 
 void TChan_SM_Apple::ChangeFewMnemonics() {
@@ -108,17 +108,14 @@ void TChan_SM_Apple::ChangeFewMnemonics() {
 }
 
 void RegisterChannelSideMenu(TProgramState& st) {
+    (void)st;
     RegisterSideMenuForm(
         SMUsil, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* { return new TChan_SM_Apple(s, owner); });
-    TProgramState* p = &st;
-    st.Signal.AcqHooks.Window.RebindChannelSideMenus = [p](int) {
-        TLiveChannelMenus::ForEach(*p, [](TChan_SM_Apple& f) { f.UpdateMnemonics(); });
-    };
 }
 
 void RemoveChannelSideMenu(TProgramState& st) {
+    (void)st;
     RegisterSideMenuForm(SMUsil, nullptr);
-    st.Signal.AcqHooks.Window.RebindChannelSideMenus = nullptr;
 }
 
 }  // namespace zs::gui

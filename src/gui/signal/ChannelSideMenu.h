@@ -27,6 +27,8 @@ public:
 protected:
     void ActiveSignalChanged(int signal) override;
     void ChangeFewMnemonics() override;
+    // Rebinds when the channel's TDR/TDT unit or its attenuation unit chooses other settings.
+    void FollowSettings() override;
 
 private:
     TApplMenuPanelWidget* FSetup;
@@ -39,8 +41,7 @@ private:
     bool FLoading = true;
 };
 
-// Registers the form (menu index 0) and installs the hook through which the channel settings have every
-// open channel menu rebind its editors; RemoveChannelSideMenu takes both away.
+// Registers the form (menu index 0); RemoveChannelSideMenu takes it away.
 void RegisterChannelSideMenu(TProgramState& st);
 void RemoveChannelSideMenu(TProgramState& st);
 

@@ -86,6 +86,15 @@ void TOE_Conv_SM_Apple::UpdateCalPointDigits() {
     FUserWaveLen->SetItems(items);
 }
 
+void TOE_Conv_SM_Apple::FollowSettings() {
+    if (!FErasePoint) return;
+    const TOEPointBindings b = OEPointBindings(OESelectedCalPoint(FState));
+    if (FPointWavelength->Switcher().Mnemonics() != OEMenuMnemonic(FState, b.Wavelength) ||
+        FPointGain->Switcher().Mnemonics() != OEMenuMnemonic(FState, b.Gain) ||
+        FErasePoint->Switcher().Mnemonics() != OEMenuMnemonic(FState, b.Erase))
+        UpdateMnemonics();
+}
+
 void TOE_Conv_SM_Apple::ChangeFewMnemonics() {
     const TOEPointBindings b = OEPointBindings(OESelectedCalPoint(FState));
     Bind(FPointWavelength, b.Wavelength);

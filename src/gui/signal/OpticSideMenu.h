@@ -27,6 +27,8 @@ public:
 
 protected:
     void ChangeFewMnemonics() override;
+    // Rebinds the point's editors and its erase command when another calibration point is chosen.
+    void FollowSettings() override;
 
 private:
     // Binds a control to its converter setting, or to none (disabled) while there is none.

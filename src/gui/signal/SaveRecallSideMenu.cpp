@@ -102,6 +102,10 @@ TSave_SM_Apple::TSave_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
 
 TSave_SM_Apple::~TSave_SM_Apple() = default;
 
+void TSave_SM_Apple::FollowSettings() {
+    if (!FLoading && FZoom) FZoom->FollowSettings(SideOfMenu2());
+}
+
 void TSave_SM_Apple::ChangeFewMnemonics() {
     if (FZoom) FZoom->ChangeFewZoomMnemonics(SideOfMenu2());
 }

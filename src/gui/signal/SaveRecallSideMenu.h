@@ -24,6 +24,8 @@ public:
 protected:
     void ActiveSignalChanged(int signal) override;
     void ChangeFewMnemonics() override;
+    // The zoom page follows its zone and source.
+    void FollowSettings() override;
 
 private:
     // A memory button reported a change: one turned on chooses its memory.

@@ -17,7 +17,6 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     setObjectName("TDR_TDT_SM_Apple");
     setProperty("helpContext", kHelpTdrTdt);
     const TTdrMenuBindings first = TdrMenuBindings(st);
-    auto rebindOnChange = [this](TAppl_Switcher&) { UpdateMnemonics(); };
 
     // "Stimulus" of the tunnel-diode heads.
     FTd = AddPage("Stimulus", "TDR:Stimul:Td");
@@ -71,17 +70,11 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     FSetup = AddPage("Setup", first.SetupGroup);
     FSetup->setObjectName("pnlSetup");
     SmGrid(st, FSetup, "rgMode", ":TDR:Mode", "Mode",
-           {.Items = {"Off", "TDR", "TDT"}, .Columns = 3, .X = 8, .Y = 24, .W = 208, .H = 24})
-        ->Control()
-        .SetOnUpdateMe(rebindOnChange);
+           {.Items = {"Off", "TDR", "TDT"}, .Columns = 3, .X = 8, .Y = 24, .W = 208, .H = 24});
     SmGrid(st, FSetup, "rgChSelect", ":Shadow:TDR:ChSelect", "Channel",
-           {.Items = {"Ch1", "Ch2"}, .Columns = 2, .X = 8, .Y = 70, .W = 100, .H = 24})
-        ->Control()
-        .SetOnUpdateMe(rebindOnChange);
+           {.Items = {"Ch1", "Ch2"}, .Columns = 2, .X = 8, .Y = 70, .W = 100, .H = 24});
     SmGrid(st, FSetup, "rgDut", ":TDR:DUT", "DUT",
-           {.Items = {"Single ended", "Differential", "Common"}, .Columns = 1, .X = 116, .Y = 70, .W = 100, .H = 57})
-        ->Control()
-        .SetOnUpdateMe(rebindOnChange);
+           {.Items = {"Single ended", "Differential", "Common"}, .Columns = 1, .X = 116, .Y = 70, .W = 100, .H = 57});
     FPolar = SmGrid(st, FSetup, "rgPolar", first.Polar, "Polarity",
                     {.Items = {"Pos", "Neg"}, .Columns = 2, .X = 8, .Y = 116, .W = 100, .H = 24});
     FDestination =
@@ -102,12 +95,14 @@ TTDR_TDT_SM_Apple::TTDR_TDT_SM_Apple(TProgramState& st, QWidget* owner) : TApple
     SmGrid(st, FSetup, "rgHorScale", ":TDR:HorScale", "Horizontal Scale",
            {.Items = {"Time", "Meter", "Foot", "Inch"}, .Columns = 4, .X = 8, .Y = 446, .W = 208, .H = 24});
     SmGrid(st, FSetup, "rgUnit", ":TDR:Unit", "Preset Unit",
-           {.Items = {"Velocity", "Diel Const"}, .Columns = 2, .X = 8, .Y = 492, .W = 208, .H = 24})
-        ->Control()
-        .SetOnUpdateMe(rebindOnChange);
+           {.Items = {"Velocity", "Diel Const"}, .Columns = 2, .X = 8, .Y = 492, .W = 208, .H = 24});
     FCoefficient = SmEditor(st, FSetup, "edCoefficient", first.CoefficientEditor, first.CoefficientLabel, 8, 538);
     FLoading = false;
     ChangeFewMnemonics();
+}
+
+void TTDR_TDT_SM_Apple::FollowSettings() {
+    if (!FLoading && !(TdrMenuBindings(FState) == FBinding)) UpdateMnemonics();
 }
 
 void TTDR_TDT_SM_Apple::ChangeFewMnemonics() {

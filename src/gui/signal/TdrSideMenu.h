@@ -21,6 +21,8 @@ public:
 
 protected:
     void ChangeFewMnemonics() override;
+    // Rebinds when the mode, the selected channel, the device under test or the preset unit choose others.
+    void FollowSettings() override;
 
 private:
     TApplMenuPanelWidget* FTd = nullptr;

@@ -90,7 +90,6 @@ void RegisterPatternLockPictures() {
 TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("Trig_SM_Apple");
     FBinding = TriggerMenuBinding(st);
-    auto follow = [this](TAppl_Switcher&) { Follow(); };
 
     // "Simple".
     FSimple = AddPage("Simple", "Trig");
@@ -100,9 +99,7 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FHoldoff = SmEditor(st, p, "edHoldoff", FBinding.HoldoffMnemonic, FBinding.HoldoffLabel, kSmCol1, 56);
     FMaxHoldoff = SmEditor(st, p, "edMaxHoldoff", "HoffRandMax", "Max Holdoff", kSmCol2, 56);
     SmGrid(st, p, "rgHoldoffMode", ":Instr:Trig:HoldoffMd", "Holdoff Mode",
-           {.Items = {"Time", "Random", "Events"}, .Columns = 3, .X = kSmCol1, .Y = 124, .W = kSmFullWidth, .H = 24})
-        ->Control()
-        .SetOnUpdateMe(follow);
+           {.Items = {"Time", "Random", "Events"}, .Columns = 3, .X = kSmCol1, .Y = 124, .W = kSmFullWidth, .H = 24});
     SmGrid(st, p, "rgMode", "Mode", "Mode",
            {.Items = {"Freerun", "Triggered"}, .Columns = 2, .X = kSmCol1, .Y = 172, .W = kSmFullWidth, .H = 24});
     SmGrid(st, p, "rgShared", "Shared", "Settings",
@@ -116,15 +113,11 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
             .X = kSmCol1,
             .Y = 18,
             .W = kSmFullWidth,
-            .H = 24})
-        ->Control()
-        .SetOnUpdateMe(follow);
+            .H = 24});
     const std::vector<std::string> styles = TriggerMenuStyleItems(st.Core.Identity.ModelCode);
     // Without the fifth style the grid has one button fewer than its setting has items.
     SmGrid(st, analog, styles.size() == 5 ? "rgStyle" : "rgStyleDiffBtnCnt", "Style", "Style",
-           {.Items = styles, .Columns = 2, .X = kSmCol1, .Y = 66, .W = kSmFullWidth, .H = 72})
-        ->Control()
-        .SetOnUpdateMe(follow);
+           {.Items = styles, .Columns = 2, .X = kSmCol1, .Y = 66, .W = kSmFullWidth, .H = 72});
     FChannel = PlaceControl(new TMnemonicPanel(analog), "pnlTrigChannel", 0, 140, 230, 190);
     FChannel->SetGroupMnem(FBinding.ChannelGroup);
     SmGrid(st, FChannel, "rgSlope", "Slope", "Slope",
@@ -197,12 +190,9 @@ TTrig_SM_Apple::TTrig_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     ChangeFewMnemonics();
 }
 
-void TTrig_SM_Apple::Follow() {
+void TTrig_SM_Apple::FollowSettings() {
     if (FLoading) return;
-    const TTriggerMenuBinding b = TriggerMenuBinding(FState);
-    if (b.HoldoffMnemonic != FBinding.HoldoffMnemonic || b.ChannelGroup != FBinding.ChannelGroup ||
-        b.LevelMnemonic != FBinding.LevelMnemonic)
-        UpdateMnemonics();
+    if (!(TriggerMenuBinding(FState) == FBinding)) UpdateMnemonics();
 }
 
 void TTrig_SM_Apple::ChangeFewMnemonics() {

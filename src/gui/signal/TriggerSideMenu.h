@@ -19,11 +19,10 @@ public:
 
 protected:
     void ChangeFewMnemonics() override;
+    // Rebinds when what the holdoff mode, the trigger source or style choose changed.
+    void FollowSettings() override;
 
 private:
-    // Rebinds when what the bindings follow changed (the controls report every change of their settings).
-    void Follow();
-
     TApplMenuPanelWidget* FSimple;
     TApplMenuPanelWidget* FPattern;
     TApplEditorWidget* FHoldoff;

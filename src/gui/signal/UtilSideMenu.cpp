@@ -109,10 +109,6 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     TApplMenuPanelWidget* calibrator = AddPage("Calibrator", "InOut:Calibr");
     calibrator->setObjectName("pnlCalibrator");
 
-    // The page also follows changes made elsewhere (a remote client, a setup).
-    FFollow.setInterval(200);
-    connect(&FFollow, &QTimer::timeout, this, [this] { FollowDemoSettings(); });
-    FFollow.start();
     TLiveUtilMenus::Add(this);
     ChangeFewMnemonics();
 }
@@ -126,7 +122,6 @@ void TUtil_SM_Apple::UpdateBitRateItems() {
 
 void TUtil_SM_Apple::ChangeFewMnemonics() {
     FBinding = UtilDemoBinding(FState, UtilDemoChannel(FState));
-    FBoundSignature = Signature(FBinding);
     FDemo->SetGroupMnemonics(FBinding.PageGroup);
     FCable->SetMnemonics(FBinding.CableMnemonic);
     FCable->ApplCompLabel()->SetText(FBinding.CableCaption);
@@ -148,14 +143,8 @@ void TUtil_SM_Apple::ChangeFewMnemonics() {
     }
 }
 
-std::string TUtil_SM_Apple::Signature(const TUtilDemoBinding& b) const {
-    return b.PageGroup + b.CableMnemonic + b.HorizGroup + b.PulseWidth + (b.EdgesEnabled ? "e" : "") +
-           (b.PulseWidthEnabled ? "w" : "") + (b.ShowTdr ? "r" : "") + (b.ShowTdt ? "t" : "");
-}
-
-void TUtil_SM_Apple::FollowDemoSettings() {
-    const TUtilDemoBinding b = UtilDemoBinding(FState, UtilDemoChannel(FState));
-    if (Signature(b) != FBoundSignature) UpdateMnemonics();
+void TUtil_SM_Apple::FollowSettings() {
+    if (!(UtilDemoBinding(FState, UtilDemoChannel(FState)) == FBinding)) UpdateMnemonics();
 }
 
 void InstallUtilitySideMenuHooks(TProgramState& st) {

@@ -2,7 +2,6 @@
 // The "Utility" side menu: the self-calibration policy on the "Calibrate" page, the simulated signals
 // of demo mode on the "Demo" page (bound to the channel chosen there and its generator), and the
 // calibrator output page.
-#include <QTimer>
 
 #include "gui/program/SideMenuFrame.h"
 #include "program/UtilitySideMenu.h"
@@ -22,7 +21,7 @@ public:
     TProgramState& State() const { return FState; }
     TApplMenuPanelWidget* DemoPage() const { return FDemo; }
     // Binds the "Demo" page again when its channel, generator, output or modes changed.
-    void FollowDemoSettings();
+    void FollowSettings() override;
     // The standard-frequency list takes "Custom" and the bit-rate list's texts.
     void UpdateBitRateItems();
     TDropDownListBox* StdFreqList() const { return FStdFreq; }
@@ -46,9 +45,6 @@ private:
     TDropDownListBox* FTdrCircuit;
     TDropDownListBox* FTdtCircuit;
     TUtilDemoBinding FBinding;
-    std::string FBoundSignature;
-    std::string Signature(const TUtilDemoBinding& b) const;
-    QTimer FFollow;
 };
 
 // Registers the form with the side-menu frame (menu index 15).

@@ -157,7 +157,7 @@ TEST(DataBaseObj, RefusedFilesChangeNothing) {
         cases.push_back({path, damaged[k].first});
     }
     cases.insert(cases.end(), {
-                                  {dir / "missing.wdb", "opened"},
+                                  {dir / "missing.wdb", "No such file or directory"},
                                   {Fixture("points_10.wdb"), "the point count 10 at offset 0 is outside 20..250000"},
                                   {Fixture("points_5000.wdb"), "the point count 5000 at offset 0 is outside 20..4000"},
                                   {Fixture("source_9.wdb"), "the source byte 9 at offset 360"},

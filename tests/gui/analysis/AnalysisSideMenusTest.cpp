@@ -54,6 +54,7 @@ protected:
 
 TEST_F(AnalysisSideMenusTest, TheMathMenuShowsTheCategoryOfTheFunctionItEdits) {
     auto* form = new gui::TMath_SM_Apple(*st, &owner);
+    form->Prepare(SMMath, somLeft, 1, 0);  // as the frame opens it
     form->setGeometry(0, 0, 230, 880);
     owner.show();
     QApplication::processEvents();
@@ -64,13 +65,11 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuShowsTheCategoryOfTheFunctionItEdits) {
     EXPECT_FALSE(form->SubPanel(mmpArithm)->isHidden());
 
     Exec("F2:Category Formula");
-    form->FollowSettings();
     for (int k = mmpArithm; k <= mmpFormula; ++k) EXPECT_EQ(form->SubPanel(k)->isHidden(), k != mmpFormula) << k;
     EXPECT_EQ(form->FormulaLine()->text(), "F2=");
 
     Exec("F2:Category Trigonom");
     Exec("F2:TrigonOp ASine");
-    form->FollowSettings();
     EXPECT_FALSE(form->SubPanel(mmpTrigonom)->isHidden());
     EXPECT_EQ(form->TrigFactorEditor()->CaptionLabelText(), "1 / Vert div");
 
@@ -78,7 +77,6 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuShowsTheCategoryOfTheFunctionItEdits) {
     auto* f3 = Find<gui::TApplSourceOnOffBtnWidget>(form, "btnFunc3");
     ASSERT_NE(f3, nullptr);
     QTest::mouseClick(f3, Qt::LeftButton, {}, f3->rect().center());
-    form->FollowSettings();
     EXPECT_EQ(form->ActiveFunction(), 2);
     for (int k = 1; k <= 4; ++k) {
         auto* b = dynamic_cast<TOnOffAppleHandler*>(Setting(("SHADOW:Select:Func" + std::to_string(k)).c_str()));
@@ -95,7 +93,6 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuShowsTheCategoryOfTheFunctionItEdits) {
         st->Analysis.Math.F[static_cast<size_t>(fn)].FormulaText = "CH1+1";
     };
     Exec("F3:Category Formula");  // no formula yet: the category change asks for one
-    form->FollowSettings();
     EXPECT_EQ(opened, std::vector<int>{2});
     EXPECT_EQ(form->FormulaLine()->text(), "F3=CH1+1");
     gui::TApplePassiveBtnWidget* edit = form->Button("btnEdit");
@@ -105,10 +102,11 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuShowsTheCategoryOfTheFunctionItEdits) {
     delete form;
 }
 
-// The page follows its category and operations the moment they change, from a click or a remote client,
-// without waiting for the menu's periodic look at the settings (no event is processed in between).
+// The page follows its category and operations the moment they change, from a click or a remote client
+// (no event is processed in between).
 TEST_F(AnalysisSideMenusTest, TheMathMenuFollowsItsCategoryAndOperationsAtOnce) {
     auto* form = new gui::TMath_SM_Apple(*st, &owner);
+    form->Prepare(SMMath, somLeft, 1, 0);  // as the frame opens it
     form->setGeometry(0, 0, 230, 880);
     owner.show();
     QApplication::processEvents();
@@ -139,6 +137,7 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuMakesItsFunctionTheActiveZonesSourceAnd
     Exec("Zoom1:Source Ch1");
     st->Signal.SignalSources.SetEnablity(snF3, true);
     auto* form = new gui::TMath_SM_Apple(*st, &owner);
+    form->Prepare(SMMath, somLeft, 1, 0);  // as the frame opens it
     form->setGeometry(0, 0, 230, 880);
     owner.show();
     QApplication::processEvents();
@@ -148,7 +147,6 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuMakesItsFunctionTheActiveZonesSourceAnd
     auto* f3 = Find<gui::TApplSourceOnOffBtnWidget>(form, "btnFunc3");
     ASSERT_NE(f3, nullptr);
     QTest::mouseClick(f3, Qt::LeftButton, {}, f3->rect().center());
-    form->FollowSettings();
     EXPECT_EQ(ZoneSource(*st, 1), snF3);
     EXPECT_EQ(BoundTo<gui::TApplEditorWidget>(form, "edVertFactor"), Setting("Zoom1:F3:VertFactor"));
 
@@ -165,6 +163,7 @@ TEST_F(AnalysisSideMenusTest, TheMathMenuMakesItsFunctionTheActiveZonesSourceAnd
 
 TEST_F(AnalysisSideMenusTest, TheHistogramMenuRebindsItsEditors) {
     auto* form = new gui::THist_SM_Apple(*st, &owner);
+    form->Prepare(SMHist, somLeft, 1, 0);  // as the frame opens it
     form->setGeometry(0, 0, 230, 880);
     owner.show();
     QApplication::processEvents();
@@ -173,7 +172,6 @@ TEST_F(AnalysisSideMenusTest, TheHistogramMenuRebindsItsEditors) {
     Exec("Hist:Axis Horiz");
     Exec("Hist:RunUntil Samples");
     Exec("Hist:ScaleType Logarith");
-    form->FollowSettings();
     EXPECT_EQ(form->CountEditor()->Switcher().MyHandler(), Setting("Hist:NSample"));
     EXPECT_EQ(form->CountEditor()->CaptionLabelText(), "# of Samples");
     EXPECT_EQ(form->EdgeEditor(3)->Switcher().MyHandler(), Setting("Hist:WHor:Bottom"));
@@ -184,6 +182,7 @@ TEST_F(AnalysisSideMenusTest, TheHistogramMenuRebindsItsEditors) {
 
 TEST_F(AnalysisSideMenusTest, TheMarkerMenusTypeGridSetsTheTypeAndThePositionEditorsFollowIt) {
     auto* form = new gui::TMark_SM_Apple(*st, &owner);
+    form->Prepare(SMMark, somLeft, 1, 0);  // as the frame opens it
     form->setGeometry(0, 0, 230, 660);
     owner.show();
     QApplication::processEvents();
