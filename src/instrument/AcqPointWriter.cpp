@@ -55,6 +55,22 @@ int ChannelLayers(TSignalState& sg, int ch, ISignalLayer* (&layers)[kMaxLayers],
     return n;
 }
 
+// The same within a read, looked up once (see TReadLookups).
+static_assert(std::tuple_size_v<decltype(TReadLookups::Layers)::value_type> == kMaxLayers);
+int ReadChannelLayers(TInstrumentTier& st, int ch, ISignalLayer* (&layers)[kMaxLayers]) {
+    TAcquisitionState& a = Acq(st);
+    if (!a.InRead) return ChannelLayers(st.Signal, ch, layers);
+    TReadLookups& k = a.ReadLookups;
+    const size_t c = static_cast<size_t>(ch);
+    if (k.LayerCount[c] < 0) {
+        ISignalLayer* found[kMaxLayers]{};
+        k.LayerCount[c] = ChannelLayers(st.Signal, ch, found);
+        std::copy(std::begin(found), std::end(found), k.Layers[c].begin());
+    }
+    std::copy(k.Layers[c].begin(), k.Layers[c].end(), std::begin(layers));
+    return k.LayerCount[c];
+}
+
 // Everything one channel's writes need, gathered once per call so that the per-point path reads
 // plain locals.
 struct TWriteTarget {
@@ -116,7 +132,7 @@ TWriteTarget MakeTarget(TInstrumentTier& st, int ch, bool paint) {
     t.SigHooks = &st.Signal.Hooks;
     if (o.TDRTDT_Vert_Scale() != tvsVAW && !o.TDRTDT_SuppressionVerticalScale()) t.Tdr = &o;
     if (paint) {
-        t.LayerCount = ChannelLayers(st.Signal, ch, t.Layers);
+        t.LayerCount = ReadChannelLayers(st, ch, t.Layers);
         const TSignalHooks& h = st.Signal.Hooks;
         t.MaskTest = h.IsMaskTestSource && h.TestPointAgainstMask && h.IsMaskTestSource(ch);
     }
@@ -480,7 +496,7 @@ void ContinueRandomSignalParts(TInstrumentTier& st) {
     for (int ch = 0; ch < 4; ++ch) {
         if (!(a.AcqChannelMask & (1u << ch))) continue;
         ISignalLayer* layers[kMaxLayers]{};
-        const int n = ChannelLayers(st.Signal, ch, layers);
+        const int n = ReadChannelLayers(st, ch, layers);
         for (int l = 0; l < n; ++l) layers[l]->ContinueNewPartOfRandomSignal();
     }
 }

@@ -412,15 +412,29 @@ void FinishAcquiredSignal(TInstrumentTier& st) {
 void SetSignalTimeOffsets(TInstrumentTier& st, double t) {
     ZS_ASSERT(t >= kMinTimeOffset, "SetSignalTimeOffsets: time offset out of range");
     TAcquisitionState& a = Acq(st);
-    const double e = GetPretriggerTime(st);
-    const double rate = GetAdcSampleRate(st);
-    const double d = rate > 0 ? 1.0 / rate : 2e-9;
-    const bool randomEt = IsRandomEtMode(st);
-    const double trigCorr = GetTriggerZeroTimeCorrection(st, GetTriggerInputIndex(st));
+    // The terms from the settings and the adjustment, once a read (see TReadLookups).
+    TReadLookups& k = a.ReadLookups;
+    if (!a.InRead || !k.TimeTermsKnown) {
+        k.Pretrigger = GetPretriggerTime(st);
+        const double rate = GetAdcSampleRate(st);
+        k.ConverterPeriod = rate > 0 ? 1.0 / rate : 2e-9;
+        k.RandomEt = IsRandomEtMode(st);
+        k.TriggerCorrection = GetTriggerZeroTimeCorrection(st, GetTriggerInputIndex(st));
+        k.SamplePeriod = k.RandomEt ? GetSamplePeriod(st) : 0;
+        for (int ch = 0; ch < 4; ++ch) {
+            if (!(a.AcqChannelMask & (1u << ch))) continue;
+            const double chCorr = a.Engine.ChannelZeroTimeCorrection ? a.Engine.ChannelZeroTimeCorrection(ch) : 0.0;
+            k.ChannelDeskew[static_cast<size_t>(ch)] = GetChannelDeskew(st, ch);
+            k.ChannelCorrection[static_cast<size_t>(ch)] = chCorr;
+        }
+        k.TimeTermsKnown = a.InRead;
+    }
+    const double e = k.Pretrigger, d = k.ConverterPeriod, trigCorr = k.TriggerCorrection;
+    const bool randomEt = k.RandomEt;
     for (int ch = 0; ch < 4; ++ch) {
         if (!(a.AcqChannelMask & (1u << ch))) continue;
-        const double chCorr = a.Engine.ChannelZeroTimeCorrection ? a.Engine.ChannelZeroTimeCorrection(ch) : 0.0;
-        const double f = t + GetChannelDeskew(st, ch) + chCorr + trigCorr;
+        const double f =
+            t + k.ChannelDeskew[static_cast<size_t>(ch)] + k.ChannelCorrection[static_cast<size_t>(ch)] + trigCorr;
         const double m = std::max(e - f, 0.0);
         double whole = std::floor(m / d);
         if (m - whole * d > 0) whole += 1;
@@ -430,7 +444,7 @@ void SetSignalTimeOffsets(TInstrumentTier& st, double t) {
         s.SetPointsBeforeLeft(j);
         double v = f + d * j;
         if (randomEt) {
-            const double period = GetSamplePeriod(st);
+            const double period = k.SamplePeriod;
             int slot = period > 0 ? static_cast<int>(std::floor((v - e) / period)) : 0;
             slot = std::clamp(slot, 0, std::max(a.InterleaveStep - 1, 0));
             a.InterleaveStartIndex[static_cast<size_t>(ch)] = slot;
@@ -464,8 +478,31 @@ void FinishSignalPainting(TInstrumentTier& st) {
         if (a.AcqChannelMask & (1u << ch)) CallHook(a.Engine.FinishChannelPainting, ch);
 }
 
+namespace {
+
+// What the read looks up once is forgotten when it ends, however it ends.
+class TReadScope {
+public:
+    explicit TReadScope(TAcquisitionState& a) : FAcq(a) {
+        FAcq.ReadLookups = TReadLookups{};
+        FAcq.InRead = true;
+    }
+    ~TReadScope() {
+        FAcq.InRead = false;
+        FAcq.ReadLookups = TReadLookups{};
+    }
+    TReadScope(const TReadScope&) = delete;
+    TReadScope& operator=(const TReadScope&) = delete;
+
+private:
+    TAcquisitionState& FAcq;
+};
+
+}  // namespace
+
 bool ReadAcquisitionStream(TInstrumentTier& st) {
     TAcquisitionState& a = Acq(st);
+    const TReadScope lookups(a);
     TSimulatedInstrumentHooks& sim = st.Signal.Sim;
     const bool roll = IsRollMode(st);
     const bool segmented = IsAcqModeSegmented(st) && IsRealTimeMode(st);
