@@ -21,7 +21,7 @@ bool HasDigit(std::string_view s) {
     return false;
 }
 
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+inline bool SpiderIsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // The hidden and local-only groups are refused as a whole, however their level is spelled: "SHADOW?"
 // and the longer forms the lookup accepts ("Shadows:...") as well as the paths that name them.
@@ -168,7 +168,7 @@ std::chrono::steady_clock::time_point TCommandLineRun::WakeAt() const {
 
 void TCommandLineRun::RunOne(bool bySeparator) {
     if (FCmd.empty()) ZS_FAIL("ERROR!  Mnemonics is Absent");
-    while (!FArg.empty() && IsBlank(FArg.back())) FArg.pop_back();
+    while (!FArg.empty() && SpiderIsBlank(FArg.back())) FArg.pop_back();
     std::string reply;
     TSettingsEnv* env = FRoot.Env();
     {
@@ -271,7 +271,7 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
         }
         switch (FState) {
             case BeforeCmd:
-                if (IsBlank(c)) break;
+                if (SpiderIsBlank(c)) break;
                 if (c == ':') {
                     FCurrent = &FRoot;
                     break;
@@ -280,7 +280,7 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
                 FState = InCmd;
                 break;
             case InCmd:
-                if (IsBlank(c)) {
+                if (SpiderIsBlank(c)) {
                     FState = AfterCmd;
                 } else if (c == '?') {
                     FQuery = true;
@@ -290,7 +290,7 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
                 }
                 break;
             case AfterCmd:
-                if (IsBlank(c)) break;
+                if (SpiderIsBlank(c)) break;
                 FArg += c;
                 FState = InArg;
                 // A quoted text value runs to its closing quote, ";" included.

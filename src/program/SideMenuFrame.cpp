@@ -29,10 +29,10 @@ void RememberShownForm(TProgramState& st, int side) {
     }
 }
 
-bool FromRemote(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
+bool MenuFromRemote(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
 
 void OnMenuSelector(TProgramState& st, int side, TRadioSwApplHandler* h) {
-    if (!FromRemote(h)) return;
+    if (!MenuFromRemote(h)) return;
     int menu = h->GetValueForProgram();
     // The generator, TDR/TDT, converter and adjustment menus are not opened from outside.
     if (menu == SMAWG || menu == SMTDR || menu == SMOptic || menu == SMAdjustment) {
@@ -47,13 +47,13 @@ void OnMenuSelector(TProgramState& st, int side, TRadioSwApplHandler* h) {
 }
 
 void OnPageEdit(TProgramState& st, int side, TIntEditApplHandler* h) {
-    if (!FromRemote(h)) return;
+    if (!MenuFromRemote(h)) return;
     if (ValidMenu(SideMenuShownOn(st, side)))
         CallHook(F(st).Hooks.SetFormPage, side, static_cast<int>(h->GetValueForProgram()));
 }
 
 void OnSignalEdit(TProgramState& st, int side, TIntEditApplHandler* h) {
-    if (!FromRemote(h)) return;
+    if (!MenuFromRemote(h)) return;
     if (ValidMenu(SideMenuShownOn(st, side)))
         CallHook(F(st).Hooks.SetFormSignal, side, static_cast<int>(h->GetValueForProgram()));
 }

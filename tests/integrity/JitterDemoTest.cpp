@@ -26,8 +26,8 @@ namespace {
 
 using namespace test;
 
-constexpr double kBit = 1e-8;   // 100 Mbit/s
-constexpr double kEdge = 4e-9;  // rise and fall time
+constexpr double kBit = 1e-8;         // 100 Mbit/s
+constexpr double kJitterEdge = 4e-9;  // rise and fall time
 
 // What the generator makes: how late each transition comes at the half level. A late transition starts
 // later and runs in the rest of the bit, so its half-level time moves by late * (1 - (edge / 2) / T).
@@ -36,7 +36,7 @@ TFromGenerator FromGenerator(const TGenCase& c) {
     const std::vector<uint8_t> b = MakePrbsBits(5, false);
     const int n = static_cast<int>(b.size());
     const double dcd = c.DcdPercent / 100 * kBit / 2, isi = c.IsiPercent / 100 * kBit / 2;
-    const double moves = 1 - (kEdge / 2) / kBit;
+    const double moves = 1 - (kJitterEdge / 2) / kBit;
     std::vector<double> all, rise, fall;
     for (int i = 0; i < n; ++i) {
         const int cur = b[static_cast<size_t>(i)], prev = b[static_cast<size_t>((i + n - 1) % n)],

@@ -27,7 +27,7 @@
 #include "gui/StartedWindow.h"
 #include "gui/calibration/AutocalWindow.h"
 #include "instrument/CalibrationFlash.h"
-#include "program/StartedProgram.h"
+#include "program/QuietDemoInputs.h"
 #include "signal/UtilitySettings.h"
 
 namespace zs::test {
