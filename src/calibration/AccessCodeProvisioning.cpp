@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "calibration/AccessCodes.h"
+#include "common/ErrorLines.h"
 
 namespace zs {
 
@@ -48,7 +49,7 @@ bool ReadHidden(int fd, std::ostream& err, const std::string& prompt, std::strin
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(fd, TCSAFLUSH, &quiet);
     }
-    err << prompt << std::flush;
+    err << kErrorLinePrefix << prompt << std::flush;
     const bool ok = ReadOneLine(fd, line);
     if (terminal) ::tcsetattr(fd, TCSAFLUSH, &saved);
     err << "\n";
@@ -65,19 +66,19 @@ int SetAccessCodeCommand(const std::vector<std::string>& args, int inputFd, std:
         const std::string& a = args[i];
         if (a == kSetAccessCodeOption && i + 1 < args.size() && !haveKind) {
             if (!ParseAccessCodeKind(args[++i], kind)) {
-                err << "zarnsample: unknown access-code kind \"" << args[i] << "\"\n" << kUsage << "\n";
+                err << ErrorLines("unknown access-code kind \"" + args[i] + "\"\n" + kUsage);
                 return 2;
             }
             haveKind = true;
         } else if (a == "--access-codes-file" && i + 1 < args.size() && path.empty()) {
             path = args[++i];
         } else {
-            err << "zarnsample: unexpected \"" << a << "\"\n" << kUsage << "\n";
+            err << ErrorLines("unexpected \"" + a + "\"\n" + kUsage);
             return 2;
         }
     }
     if (!haveKind) {
-        err << kUsage << "\n";
+        err << ErrorLines(kUsage);
         return 2;
     }
     path = AccessCodesFilePath(path);
@@ -89,7 +90,7 @@ int SetAccessCodeCommand(const std::vector<std::string>& args, int inputFd, std:
         ok = ReadHidden(inputFd, err, std::string("Access code (") + AccessCodeKindWord(kind) + "): ", code) &&
              ReadHidden(inputFd, err, "The same again: ", again);
         if (ok && !ConstantTimeEquals(code, again)) {
-            err << "zarnsample: the two entries differ; nothing was stored\n";
+            err << ErrorLines("the two entries differ; nothing was stored");
             WipeString(code);
             WipeString(again);
             return 1;
@@ -100,14 +101,14 @@ int SetAccessCodeCommand(const std::vector<std::string>& args, int inputFd, std:
     }
     if (!ok) {
         WipeString(code);
-        err << "zarnsample: no access code could be read from the standard input; nothing was stored\n";
+        err << ErrorLines("no access code could be read from the standard input; nothing was stored");
         return 1;
     }
     std::string error;
     const bool stored = StoreAccessCode(path, kind, code, 0, error);
     WipeString(code);
     if (!stored) {
-        err << "zarnsample: " << error << "\n";
+        err << ErrorLines(error);
         return 1;
     }
     out << "zarnsample: the " << AccessCodeKindWord(kind) << " access code is stored in " << path << "\n";

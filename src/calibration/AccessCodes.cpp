@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/RegularFile.h"
 #include "core/UserDataFolders.h"
 
 namespace zs {
@@ -40,19 +41,19 @@ std::string CodeTrimmed(const std::string& s) {
 // The whole file, at most kMaxFileBytes; refuses what is not a regular file or may be changed by others
 // (a link is followed: the file it leads to is the one checked).
 bool ReadSmallFile(const std::string& path, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno == ENOENT ? "The access-code file " + path + " does not exist"
-                                : "The access-code file " + path + " can't be read: " + std::strerror(errno);
+    // A named pipe or a device in its place is refused before it could hold the program.
+    TFileReadProblem problem;
+    const TOpenFile file = OpenRegularFileForReading(path, &problem);
+    if (!file.IsOpen()) {
+        error = problem.Missing ? "The access-code file " + path + " does not exist"
+                                : "The access-code file " + path + " can't be read: " + problem.Reason;
         return false;
     }
+    const int fd = file.Fd();
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
     if (!ok) {
         error = "The access-code file " + path + " can't be read: " + std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        error = "The access-code file " + path + " is not a regular file";
-        ok = false;
     } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         error = "The access-code file " + path +
                 " is writable by other users and is not used: only its owner may change it (chmod go-w)";
@@ -82,7 +83,6 @@ bool ReadSmallFile(const std::string& path, std::string& text, std::string& erro
         if (ok) text.assign(buf.data(), got);
         WipeString(buf);
     }
-    ::close(fd);
     return ok;
 }
 
@@ -256,10 +256,18 @@ bool StoreAccessCode(const std::string& path, TAccessCodeKind kind, const std::s
 
     const std::string temp = path + ".new";
     bool ok = false;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
+    // Without blocking: a named pipe planted in the temporary file's place would wait for a reader.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        error =
+            "The access-code file " + path + " can't be written: " + temp + ": " + NotRegularFileReason(info.st_mode);
+    } else if (fd < 0) {
         error = "The access-code file " + path + " can't be written: " + std::strerror(errno);
-    } else {
+    }
+    if (fd >= 0) {
         ok = ::fchmod(fd, 0644) == 0;
         size_t done = 0;
         while (ok && done < text.size()) {

@@ -607,10 +607,10 @@ void CheckZeroTimeDeltas(TCalibrationTier& st, const std::array<double, 4>& zero
         for (int ch = 0; ch <= last; ++ch) {
             const double delta = t[static_cast<size_t>(ch)] - common;
             if (std::fabs(delta) > 2.001e-10) {
-                char text[160];
-                std::snprintf(text, sizeof text, "Delta Zero Time in %s = %d ps при допуске ± 200 ps",
-                              ChannelMnemonicPrefix(ch, false).c_str(), static_cast<int>(std::nearbyint(delta * 1e12)));
-                st.Env().DialogService().ShowMessage(text);
+                const std::string text = FormatTextWithString(SignalText(&st.Env(), "ZeroTimeDeltaOverTolerance"),
+                                                              ChannelMnemonicPrefix(ch, false));
+                st.Env().DialogService().ShowMessage(
+                    FormatTextWithInt(text, static_cast<int>(std::nearbyint(delta * 1e12))));
             }
             if (auto* h = AdjustmentHandler(st, camTB, ZeroTimeDeltaKey(ch))) SetHandlerNumber(h, delta);
         }
@@ -1046,12 +1046,12 @@ void InstallAdjustmentTree(TCalibrationTier& st) {
     st.Core.Hooks.CalibrationFlashChanged = [p] { return FlashChange(*p).GetChange(camAll); };
     st.Core.Hooks.StoreChangedCalibrationFlash = [p] { StoreFlashModule(*p, camAll); };
     st.Core.Hooks.WarnAboutAdjustmentChanges = [p] { WarnAdjustmentChangesLost(*p); };
-    auto prevTemperature = st.Signal.Utility.Hooks.ReadTemperature;
+    auto prevTemperature = st.Signal.Utility.Hooks.StepTemperature;
     if (prevTemperature)
-        st.Signal.Utility.Hooks.ReadTemperature = [p, prevTemperature](bool reset) {
-            const double t = prevTemperature(reset);
+        st.Signal.Utility.Hooks.StepTemperature = [p, prevTemperature](bool reset, double& t) {
+            if (!prevTemperature(reset, t)) return false;
             p->Calibration.LastTemperature = t;
-            return t;
+            return true;
         };
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/SettingsAccess.h"
+
 namespace zs {
 
 int AutocalAdcProgress(TAutocalADC_Mode2 mode, TAutocalADC_Phase phase, int repeats, int acqs, int cycles) {
@@ -124,7 +126,7 @@ void TAutocalADC::Step(const TAutocalAcquisition& acq) {
             TPointStats s;
             s.AddPoints(acq.Points[static_cast<size_t>(FChannel)]);
             if (!(std::fabs(s.Mean()) <= 0.01 && s.Deviation() <= 0.01)) {
-                P.Message("На входе обнаружен сигнал. Отключите сигнал и повторите калибровку");
+                P.Message(FormatTextWithString(P.Text("AdcSignalOnInput"), AutocalChannelWord(FChannel)));
                 FResult = arcFailed;
                 FReason = "a signal on the input of " + AutocalChannelWord(FChannel);
                 FReport.Add("  ### " + FReason);

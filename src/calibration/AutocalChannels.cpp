@@ -314,8 +314,8 @@ void TAutocalChs::DetectSignals(const TAutocalAcquisition& acq) {
     } else {
         std::string names;
         for (int ch : dirty) names += (names.empty() ? "" : ", ") + AutocalCh(ch);
-        const std::string found = std::string("You didn't remove the signal ") +
-                                  (dirty.size() == 1 ? "from the channel " : "from channels ") + names +
+        const std::string found = P.Text("YouDidntRemoveSignal") +
+                                  P.Text(dirty.size() == 1 ? "FromTheChannel" : "sFromChannels") + names +
                                   "\r\nor your vertical channel(s) are seriously discalibrated!";
         if (!P.Interactive()) {
             // Nobody can confirm: calibrating against a signal would store wrong values.

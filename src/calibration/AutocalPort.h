@@ -86,6 +86,8 @@ public:
     virtual int Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
                     int defaultButton) = 0;
     virtual void Message(const std::string& text) = 0;
+    // A language text by its key, in the language the program shows.
+    virtual std::string Text(const std::string& key) = 0;
 };
 
 // The report of a run: lines as the report memo holds them.

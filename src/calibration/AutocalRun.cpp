@@ -3,19 +3,22 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 
 #include "calibration/AdjustmentTree.h"
 #include "calibration/AutocalSession.h"
 #include "calibration/CalibrationTier.h"
 #include "common/DialogService.h"
+#include "common/ErrorLines.h"
+#include "common/IniFileDot.h"
 #include "core/CoreHooks.h"
 #include "core/MainCommands.h"
 #include "core/ModelTable.h"
 #include "display/DisplayServices.h"
+#include "display/StatusTexts.h"
 #include "framework/SettingsAccess.h"
 #include "framework/UndoBuffer.h"
+#include "instrument/AcqPointWriter.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/CalibrationFlash.h"
 
@@ -35,6 +38,8 @@ public:
         }
         // What the run changes is taken back when it ends; a remote client's change meanwhile stays.
         FGroup.emplace(st.Undo());
+        // The channel boxes would show every scale and switch the run goes through.
+        HoldChannelTopZones(st, true);
         // Stop acquisition for the calibration: a running one is broken, the screens cleared.
         BreakAcquisition(st, false);
         SetRunControlStop(st);
@@ -49,7 +54,12 @@ public:
     void ReplayUndo() {
         if (FGroup) FGroup->TakeBack();
     }
-    ~TRunFrame() { SetRunControlState(St, FRunState); }
+    ~TRunFrame() {
+        // The run's records are of its own set-up, not of the settings it gave back.
+        DropChannelRecords(St);
+        HoldChannelTopZones(St, false);
+        SetRunControlState(St, FRunState);
+    }
 
 private:
     TCalibrationTier& St;
@@ -76,15 +86,20 @@ const char* KindName(int kind) {
 
 void WriteReport(TCalibrationTier& st, const TAutocalSession& s, TAutocalEnd end) {
     const std::string path = AutocalReportPath(st, s.Kind());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return;
     const int r = s.Result();
     const char* result = end == TAutocalEnd::Ok ? (r == arcWarnings ? "completed with warnings" : "complete")
                          : r == arcFailed       ? "failed"
                                                 : "cancelled";
-    f << s.Caption() << "\r\n" << s.Report().Text() << "\r\nResult: " << result;
-    if (!s.Reason().empty()) f << " (" << s.Reason() << ")";
-    f << "\r\n";
+    std::string text = s.Caption() + "\r\n" + s.Report().Text() + "\r\nResult: " + result;
+    if (!s.Reason().empty()) text += " (" + s.Reason() + ")";
+    text += "\r\n";
+    // Replaced at once; a named pipe or a device in its place is refused, never written into.
+    try {
+        WriteFileAtomically(path, text, "calibration report");
+    } catch (const std::exception& e) {
+        WriteToStderr(e.what());
+        return;
+    }
     st.Calibration.LastReportFile = path;
 }
 
@@ -142,16 +157,15 @@ bool StartChannelCalibration(TCalibrationTier& st, int request, bool fromControl
     s.Send("Test:COMNDADC 2");
     bool ignoreOffset = true;
     if (fromControl && !autoClose) {
-        const int a = s.Ask("Channels Calibration",
-                            "The " + GetCurrentModelName(st) + " is ready to perform Channels Calibration!" +
-                                "\r\r\nPlease remove all input connections if performing a channels calibration and "
-                                "then click below",
+        const int a = s.Ask("Channels Calibration", s.Text("ChCalibrPerform") + s.Text("DisconnectInputs"),
                             {"Calibrate Anyway", "Cancel", "OK"}, 2);
         if (a == 1 || a < 0) return false;  // Cancel, or the question closed without an answer
         ignoreOffset = a == 0;
     }
     s.MakeChannels(ignoreOffset);
     TRunFrame frame(st, true);
+    // The adjustment menu's calibration voltage is the user's: off for the run, as it was afterwards.
+    const double adjCalVolt = s.Get("SHADOW:AdjCalVolt");
     s.Set("SHADOW:AdjCalVolt", 0);
     const TAutocalEnd end = ShowWindow(st, s);
     for (int ch = 0; ch <= s.LastChannel(); ++ch) s.Set("SHADOW:" + AutocalChannelWord(ch) + ":CalVolt", 0);
@@ -159,6 +173,7 @@ bool StartChannelCalibration(TCalibrationTier& st, int request, bool fromControl
     const auto results = ModuleValues(st, camVertical);
     frame.ReplayUndo();
     frame.Restore(s);
+    s.Set("SHADOW:AdjCalVolt", adjCalVolt);
     if (end != TAutocalEnd::Ok) {
         ReadBackAfterRun(st, camVertical);
     } else {
@@ -304,7 +319,11 @@ bool RunAdcCalibrations(TCalibrationTier& st, int channel, bool adjustMode, bool
 
 void StepRunningCalibration(TCalibrationTier& st, int kind) {
     TAutocalSession* s = st.Calibration.Running;
-    if (s && s->Kind() == kind) s->Step();
+    if (!s || s->Kind() != kind) return;
+    if (s->PostStep)
+        s->PostStep();
+    else
+        s->Step();
 }
 
 void InstallAutocalibration(TCalibrationTier& st) {

@@ -7,6 +7,7 @@
 #include "calibration/CalibrationPolicy.h"
 #include "calibration/CalibrationTier.h"
 #include "common/DialogService.h"
+#include "common/ScopedValue.h"
 #include "core/CoreHooks.h"
 #include "core/MainCommands.h"
 #include "core/ModelTable.h"
@@ -130,7 +131,8 @@ TAutocalAcquisition TAutocalSession::Acquired() {
 }
 
 void TAutocalSession::Step() {
-    if (!FPending || FEnd != TAutocalEnd::None) return;
+    if (!FPending || FEnd != TAutocalEnd::None || FStepping) return;
+    const TFlagScope stepping(FStepping);
     FPending = false;
     const TAutocalAcquisition a = Acquired();
     if (FChs) FChs->Step(a);
@@ -270,6 +272,8 @@ int TAutocalSession::Ask(const std::string& caption, const std::string& text, co
 }
 
 void TAutocalSession::Message(const std::string& text) { St.Env().DialogService().ShowMessage(text); }
+
+std::string TAutocalSession::Text(const std::string& key) { return St.Env().Text(key); }
 
 void UpdateRealTimeTimeCorrection(TCalibrationTier& st) {
     double c = 0;

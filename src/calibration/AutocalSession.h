@@ -43,6 +43,10 @@ public:
     std::function<void(bool ok, const std::string& text)> OnEnd;
     std::function<void(TAutocalEnd end)> OnClose;
     std::function<void(bool on)> OnStatistics;
+    // Where the window's loop runs the steps: the step an acquisition's end asks for is handed to it, so
+    // that it runs outside the acquisition step (its queries may then wait for a late answer while the
+    // loop goes on). Empty: the step runs where it is asked for.
+    std::function<void()> PostStep;
     void Begin();
     void Cancel() { Close(TAutocalEnd::Cancel); }
     // One finished acquisition (the end-of-acquisition chain).
@@ -87,6 +91,7 @@ public:
     int Ask(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
             int defaultButton) override;
     void Message(const std::string& text) override;
+    std::string Text(const std::string& key) override;
 
 private:
     TAutocalSimPlant& Plant();
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<TAutocalADC> FAdc;
     TCalParams FLastParams;
     bool FPending = false;
+    bool FStepping = false;  // a step runs (a wait inside it lets the window's loop run)
     TAutocalEnd FEnd = TAutocalEnd::None;
     std::string FLabel;
     int FPercent = 0;

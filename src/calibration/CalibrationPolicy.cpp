@@ -39,12 +39,9 @@ int PolicyLastChannel(const TCalibrationTier& st) { return st.Core.Identity.Mode
 
 std::string AutocalReasonText(TCalibrationTier& st, int reason) {
     switch (reason) {
-        case crPowerOn: {
-            const TUtilityState& u = st.Signal.Utility;
-            const double now = u.Hooks.NowMinutes ? u.Hooks.NowMinutes() : u.StartMinutes;
+        case crPowerOn:
             return FormatTextWithInt(st.Env().Text("PowerOnCal"),
-                                     static_cast<int>(std::nearbyint(now - u.StartMinutes)));
-        }
+                                     static_cast<int>(std::nearbyint(MinutesSinceStart(st))));
         case crTemperature: return PutReal(st.Env().Text("TempChangeCal"), Setting(st, "Util:TempChange", 2));
         case crPeriod: return PutReal(st.Env().Text("PeriodCal"), Setting(st, "Util:CalPeriod", 1));
         default: return {};

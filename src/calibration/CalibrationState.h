@@ -13,6 +13,7 @@
 
 #include "common/HookList.h"
 #include "instrument/CalibrationFlash.h"
+#include "instrument/SettingsSenders.h"
 
 #include "calibration/AccessCodes.h"
 
@@ -73,6 +74,22 @@ struct TCalibrationHooks {
     ZS_HOOK_GROUP(ZS_CALIBRATION_HOOKS)
 };
 
+// The front-panel probe module's work that the main loop carries in steps, one at a time: the periodic
+// poll (the alarm query, then the alarm), the alarm after an acquisition break, the probe state after a
+// stream's alarm.
+enum class TFrontPanelWork : uint8_t { None, Poll, Alarm, ProbeState };
+struct TFrontPanelSteps {
+    TFrontPanelWork Kind = TFrontPanelWork::None;
+    int Phase = 0;
+    bool Force = false;  // the first round treats every input as flagged
+    int Round = 0;
+    std::array<bool, 4> Present{};  // what the rounds found so far
+    std::array<bool, 4> Flagged{};
+    std::vector<int> FirstCodes;  // the answer to "2 60 0" until "2 60 1" has come
+    TLinkExchange Getalarm;
+    TProbeExchange Ask;
+};
+
 // The front-panel probe module.
 struct TFrontPanelState {
     bool Detected = false;
@@ -83,6 +100,7 @@ struct TFrontPanelState {
     std::string LastError;  // why the last exchange failed (empty after a success)
     // An alarm to handle once the module has settled after an acquisition break.
     std::optional<std::chrono::steady_clock::time_point> AlarmAfterBreakDue;
+    TFrontPanelSteps Work;
 };
 
 // The hardware test settings the module reaches, and the selected DAC's range (0: none) and flags.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
@@ -31,11 +32,10 @@ void GiveUp(TCalibrationTier& st, const std::string& why) {
     st.Env().DialogService().ShowMessage("Front Panel: " + why + " The probe inputs are no longer watched.");
 }
 
-// One command with its answer of n bytes; none (and the module given up) when the answer has another
-// count, stays the all-"FF" pattern after the bounded repeats, or the exchange failed.
-std::optional<std::vector<int>> Ask(TCalibrationTier& st, const std::string& command, size_t n) {
-    std::string answer;
-    ProbeCommandWithAnswer(st, command, static_cast<int>(n), true, answer, 2);
+// What an answer of n bytes to a command holds; none (and the module given up) when the answer has
+// another count, stays the all-"FF" pattern after the bounded repeats, or the exchange failed.
+std::optional<std::vector<int>> TakeProbeAnswer(TCalibrationTier& st, const std::string& command, size_t n,
+                                                const std::string& answer) {
     if (IsCommError(st)) {
         GiveUp(st, "no answer to \"" + command + "\".");
         return std::nullopt;
@@ -52,29 +52,184 @@ std::optional<std::vector<int>> Ask(TCalibrationTier& st, const std::string& com
     return bytes;
 }
 
+std::optional<std::vector<int>> Ask(TCalibrationTier& st, const std::string& command, size_t n) {
+    std::string answer;
+    ProbeCommandWithAnswer(st, command, static_cast<int>(n), true, answer, 2);
+    return TakeProbeAnswer(st, command, n, answer);
+}
+
+// Ch1..Ch4's codes of "2 60 0" and "2 60 1", high byte first, in the slots' order.
+std::array<int, 8> CombineCodes(const std::vector<int>& a, const std::vector<int>& b) {
+    std::array<int, 8> codes{};
+    for (size_t i = 0; i < 4; ++i) {
+        codes[i] = a[2 * i] << 8 | a[2 * i + 1];
+        codes[i + 4] = b[2 * i] << 8 | b[2 * i + 1];
+    }
+    return codes;
+}
+
 std::optional<std::array<int, 8>> ReadCodes(TCalibrationTier& st) {
     const auto a = Ask(st, "2 60 0", 8);
     if (!a) return std::nullopt;
     const auto b = Ask(st, "2 60 1", 8);
     if (!b) return std::nullopt;
-    std::array<int, 8> codes{};
-    for (size_t i = 0; i < 4; ++i) {
-        codes[i] = (*a)[2 * i] << 8 | (*a)[2 * i + 1];
-        codes[i + 4] = (*b)[2 * i] << 8 | (*b)[2 * i + 1];
-    }
-    return codes;
-}
-
-std::optional<std::vector<int>> ReadAlarm(TCalibrationTier& st) {
-    // The first answer may still be the one from before the alarm: the second counts.
-    if (!Ask(st, "2 07 0", 2)) return std::nullopt;
-    return Ask(st, "2 07 0", 2);
+    return CombineCodes(*a, *b);
 }
 
 void StorePresence(TCalibrationTier& st, const std::array<bool, 4>& present) {
     if (present == FP(st).Present) return;
     FP(st).Present = present;
     ApplyProbePresence(st);
+}
+
+// --- The module's work in steps ---------------------------------------------------------------------------
+
+// The alarm query; the alarm, asked twice (the first answer may still be the one from before the
+// alarm: the second counts); the converter codes, in two parts.
+enum TWorkPhase : int { wpGetalarm, wpAlarm, wpAlarmAgain, wpCodes, wpCodesAgain };
+
+// One ask of the work; false while it goes on, then its bytes (none: the module was given up).
+bool StepAsk(TCalibrationTier& st, const std::string& command, size_t n, std::optional<std::vector<int>>& bytes) {
+    TProbeExchange& x = FP(st).Work.Ask;
+    if (x.Idle()) x.Start(command, static_cast<int>(n), true, 2);
+    if (!x.Step(st)) return false;
+    bytes = TakeProbeAnswer(st, command, n, x.Answer());
+    x.Reset();
+    return true;
+}
+
+// The work is over: what it found of the inputs (none: nothing) is stored.
+bool EndWork(TCalibrationTier& st, const std::optional<std::array<bool, 4>>& present) {
+    TFrontPanelSteps& w = FP(st).Work;
+    w.Getalarm.Release();
+    w.Ask.Reset();
+    w.Kind = TFrontPanelWork::None;
+    if (present) StorePresence(st, *present);
+    return true;
+}
+
+// The alarm's rounds are over. A module given up on tells nothing any more: every input counts as empty,
+// as without the module.
+bool EndAlarm(TCalibrationTier& st) {
+    const TFrontPanelSteps& w = FP(st).Work;
+    return EndWork(st, IsFrontPanelPresent(st) ? w.Present : std::array<bool, 4>{});
+}
+
+bool StepWork(TCalibrationTier& st) {
+    TFrontPanelSteps& w = FP(st).Work;
+    const bool probeState = w.Kind == TFrontPanelWork::ProbeState;
+    for (;;) {
+        std::optional<std::vector<int>> bytes;
+        switch (w.Phase) {
+            case wpGetalarm: {
+                std::optional<bool> on;
+                if (!StepQueryOnOff(st, w.Getalarm, "Probe:Getalarm", false, false, on)) return false;
+                if (!on || !*on) return EndWork(st, std::nullopt);
+                w.Phase = wpAlarm;
+                break;
+            }
+            case wpAlarm:
+                if (!StepAsk(st, "2 07 0", 2, bytes)) return false;
+                if (!bytes) return EndAlarm(st);
+                w.Phase = wpAlarmAgain;
+                break;
+            case wpAlarmAgain: {
+                if (!StepAsk(st, "2 07 0", 2, bytes)) return false;
+                if (!bytes) return EndAlarm(st);
+                bool any = false;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const int bit = kProbeSlotOfChannel[static_cast<size_t>(ch)];
+                    const bool flagged = (w.Round == 0 && w.Force) || (*bytes)[1] != 0 || (((*bytes)[0] >> bit) & 1);
+                    w.Flagged[static_cast<size_t>(ch)] = flagged;
+                    any = any || flagged;
+                }
+                if (!any) return EndAlarm(st);
+                if (w.Round == kFrontPanelAlarmRounds) {
+                    GiveUp(st, "the probe alarm did not clear after " + std::to_string(kFrontPanelAlarmRounds) +
+                                   " rounds.");
+                    return EndAlarm(st);
+                }
+                w.Phase = wpCodes;
+                break;
+            }
+            case wpCodes:
+                if (!StepAsk(st, "2 60 0", 8, bytes)) return false;
+                if (!bytes) return probeState ? EndWork(st, std::array<bool, 4>{}) : EndAlarm(st);
+                w.FirstCodes = *bytes;
+                w.Phase = wpCodesAgain;
+                break;
+            case wpCodesAgain: {
+                if (!StepAsk(st, "2 60 1", 8, bytes)) return false;
+                if (!bytes) return probeState ? EndWork(st, std::array<bool, 4>{}) : EndAlarm(st);
+                const std::array<int, 8> codes = CombineCodes(w.FirstCodes, *bytes);
+                TFrontPanelState& f = FP(st);
+                if (probeState) {
+                    std::array<bool, 4> present{};
+                    for (size_t ch = 0; ch < 4; ++ch) {
+                        const int code = codes[static_cast<size_t>(kProbeSlotOfChannel[ch])];
+                        f.LastCode[ch] = code;
+                        present[ch] = NextPresence(f.Present[ch], code);
+                    }
+                    return EndWork(st, present);
+                }
+                for (size_t ch = 0; ch < 4; ++ch) {
+                    if (!w.Flagged[ch]) continue;
+                    const int slot = kProbeSlotOfChannel[ch];
+                    const int code = codes[static_cast<size_t>(slot)];
+                    f.LastCode[ch] = code;
+                    SendProbeCommand(st, AlarmWindowCommand(slot, AlarmWindowLower(code), AlarmWindowUpper(code)));
+                }
+                for (size_t ch = 0; ch < 4; ++ch) w.Present[ch] = NextPresence(w.Present[ch], f.LastCode[ch]);
+                ++w.Round;
+                w.Phase = wpAlarm;
+                break;
+            }
+        }
+    }
+}
+
+// Starts the work of that kind when none runs, or goes on with the one that runs; true once the work of
+// that kind is over (false while it, or the one before it, goes on).
+bool StepFrontPanel(TCalibrationTier& st, TFrontPanelWork kind, bool force) {
+    TFrontPanelSteps& w = FP(st).Work;
+    if (w.Kind != TFrontPanelWork::None) {
+        if (w.Kind == kind && w.Force == force) return StepWork(st);
+        StepWork(st);
+        return false;
+    }
+    switch (kind) {
+        case TFrontPanelWork::None: return true;
+        case TFrontPanelWork::Poll:
+            if (IsCommError(st) || !IsFrontPanelPresent(st)) return true;
+            w.Phase = force ? wpAlarm : wpGetalarm;
+            break;
+        case TFrontPanelWork::Alarm:
+            if (!IsFrontPanelPresent(st)) return true;
+            w.Phase = wpAlarm;
+            break;
+        case TFrontPanelWork::ProbeState:
+            if (!IsFrontPanelPresent(st)) {
+                StorePresence(st, {});
+                return true;
+            }
+            w.Phase = wpCodes;
+            break;
+    }
+    w.Kind = kind;
+    w.Force = force;
+    w.Round = 0;
+    w.Present = FP(st).Present;
+    return StepWork(st);
+}
+
+// The same work made at once: each answer waited for (the loop goes on meanwhile where it may).
+void RunFrontPanelWork(TCalibrationTier& st, TFrontPanelWork kind, bool force) {
+    while (!StepFrontPanel(st, kind, force)) {
+        if (AnswerAwaited(st))
+            AwaitAnswers(st);
+        else
+            std::this_thread::sleep_until(FP(st).Work.Ask.Due());
+    }
 }
 
 }  // namespace
@@ -109,6 +264,8 @@ bool DetectFrontPanel(TCalibrationTier& st) {
     f.Detected = false;
     f.Absent = false;
     f.LastError.clear();
+    // A new link: what the old one was doing with the module is over.
+    f.Work = TFrontPanelSteps{};
     if (!IsInstrumentConnected(st)) return false;
     std::string answer;
     ProbeCommandWithAnswer(st, "1", 8, true, answer, 2);
@@ -126,20 +283,7 @@ std::optional<std::array<int, 8>> ReadFrontPanelAdcCodes(TCalibrationTier& st) {
     return ReadCodes(st);
 }
 
-void ReadFrontPanelProbeState(TCalibrationTier& st) {
-    std::array<bool, 4> present{};
-    if (IsFrontPanelPresent(st)) {
-        const auto codes = ReadCodes(st);
-        if (codes) {
-            for (int ch = 0; ch < 4; ++ch) {
-                const int code = (*codes)[static_cast<size_t>(kProbeSlotOfChannel[static_cast<size_t>(ch)])];
-                FP(st).LastCode[static_cast<size_t>(ch)] = code;
-                present[static_cast<size_t>(ch)] = NextPresence(FP(st).Present[static_cast<size_t>(ch)], code);
-            }
-        }
-    }
-    StorePresence(st, present);
-}
+void ReadFrontPanelProbeState(TCalibrationTier& st) { RunFrontPanelWork(st, TFrontPanelWork::ProbeState, false); }
 
 int AlarmWindowLower(int code) { return code < 100 ? 0 : code - 100; }
 int AlarmWindowUpper(int code) { return code >= 65436 ? 65535 : code + 100; }
@@ -148,49 +292,13 @@ std::string AlarmWindowCommand(int slot, int lower, int upper) {
     return FormatDot("2 70 %X %X %X %X %X", slot, upper >> 8, upper & 0xFF, lower >> 8, lower & 0xFF);
 }
 
-void HandleFrontPanelAlarm(TCalibrationTier& st, bool force) {
-    std::array<bool, 4> present = FP(st).Present;
-    for (int round = 0;; ++round) {
-        const auto alarm = ReadAlarm(st);
-        if (!alarm) break;
-        std::array<bool, 4> flagged{};
-        bool any = false;
-        for (int ch = 0; ch < 4; ++ch) {
-            const int bit = kProbeSlotOfChannel[static_cast<size_t>(ch)];
-            flagged[static_cast<size_t>(ch)] = (round == 0 && force) || (*alarm)[1] != 0 || (((*alarm)[0] >> bit) & 1);
-            any = any || flagged[static_cast<size_t>(ch)];
-        }
-        if (!any) break;
-        if (round == kFrontPanelAlarmRounds) {
-            GiveUp(st, "the probe alarm did not clear after " + std::to_string(kFrontPanelAlarmRounds) + " rounds.");
-            break;
-        }
-        const auto codes = ReadCodes(st);
-        if (!codes) break;
-        for (int ch = 0; ch < 4; ++ch) {
-            if (!flagged[static_cast<size_t>(ch)]) continue;
-            const int slot = kProbeSlotOfChannel[static_cast<size_t>(ch)];
-            const int code = (*codes)[static_cast<size_t>(slot)];
-            FP(st).LastCode[static_cast<size_t>(ch)] = code;
-            SendProbeCommand(st, AlarmWindowCommand(slot, AlarmWindowLower(code), AlarmWindowUpper(code)));
-        }
-        for (int ch = 0; ch < 4; ++ch)
-            present[static_cast<size_t>(ch)] =
-                NextPresence(present[static_cast<size_t>(ch)], FP(st).LastCode[static_cast<size_t>(ch)]);
-    }
-    // A module given up on tells nothing any more: every input counts as empty, as without the module.
-    if (!IsFrontPanelPresent(st)) present = {};
-    StorePresence(st, present);
-}
+void HandleFrontPanelAlarm(TCalibrationTier& st, bool force) { RunFrontPanelWork(st, TFrontPanelWork::Alarm, force); }
 
-void PollFrontPanel(TCalibrationTier& st, bool force) {
-    if (IsCommError(st) || !IsFrontPanelPresent(st)) return;
-    if (!force) {
-        const auto alarm = TryQueryOnOff(st, "Probe:Getalarm", false, false);
-        if (!alarm || !*alarm) return;
-    }
-    HandleFrontPanelAlarm(st, force);
-}
+void PollFrontPanel(TCalibrationTier& st, bool force) { RunFrontPanelWork(st, TFrontPanelWork::Poll, force); }
+
+bool StepFrontPanelPoll(TCalibrationTier& st) { return StepFrontPanel(st, TFrontPanelWork::Poll, false); }
+
+bool StepFrontPanelAlarm(TCalibrationTier& st) { return StepFrontPanel(st, TFrontPanelWork::Alarm, false); }
 
 void PollFrontPanelAfterBreak(TCalibrationTier& st) {
     BreakAcquisition(st, true);
@@ -200,8 +308,7 @@ void PollFrontPanelAfterBreak(TCalibrationTier& st) {
 void ServeFrontPanelAlarmAfterBreak(TCalibrationTier& st) {
     auto& due = FP(st).AlarmAfterBreakDue;
     if (!due || std::chrono::steady_clock::now() < *due) return;
-    due.reset();
-    if (IsFrontPanelPresent(st)) HandleFrontPanelAlarm(st, false);
+    if (StepFrontPanel(st, TFrontPanelWork::Alarm, false)) due.reset();
 }
 
 void ApplyProbePresence(TCalibrationTier& st) {
@@ -339,9 +446,7 @@ void ShowProbeTestWindow(TCalibrationTier& st) {
 void InstallFrontPanel(TCalibrationTier& st) {
     TCalibrationTier* p = &st;
     st.Core.Hooks.FindFrontPanel = [p] { return DetectFrontPanel(*p); };
-    st.Instrument.Acq.Engine.ReadFrontPanelProbeState = [p] {
-        if (IsFrontPanelPresent(*p)) HandleFrontPanelAlarm(*p, false);
-    };
+    st.Instrument.Acq.Engine.StepFrontPanelAlarm = [p] { return StepFrontPanelAlarm(*p); };
 }
 
 }  // namespace zs

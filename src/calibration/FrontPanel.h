@@ -38,6 +38,11 @@ void ReadFrontPanelProbeState(TCalibrationTier& st);
 // Handles the alarm when forced or when the instrument reports one; skipped with a communication error.
 void PollFrontPanel(TCalibrationTier& st, bool force);
 void HandleFrontPanelAlarm(TCalibrationTier& st, bool force);
+// The same in steps the main loop makes (the reminder's check polls, a stream's alarm is handled), never
+// waiting: true once the work is over. The module's work goes one at a time; whichever step comes goes
+// on with the one that runs.
+bool StepFrontPanelPoll(TCalibrationTier& st);
+bool StepFrontPanelAlarm(TCalibrationTier& st);
 // Breaks the running acquisition and leaves the module 50 ms to settle: the alarm is handled by
 // ServeFrontPanelAlarmAfterBreak (the main tick) once they have passed, so the wait holds no event.
 void PollFrontPanelAfterBreak(TCalibrationTier& st);

@@ -8,6 +8,7 @@
 #include "core/TextCommands.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "instrument/SettingsSenders.h"
 
@@ -240,9 +241,7 @@ void ApplyRampDacSelection(TCalibrationTier& st) {
         }
     }
     if (absent) {
-        char text[96];
-        std::snprintf(text, sizeof text, "ЦАП/Reg with Index %d is absent in this model", item);
-        st.Env().DialogService().ShowMessage(text);
+        st.Env().DialogService().ShowMessage(FormatTextWithInt(SignalText(&st.Env(), "RgDacAbsent"), item));
         next = 0;
     }
     if (next != item) {

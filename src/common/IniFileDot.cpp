@@ -16,6 +16,7 @@
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
 #include "common/NumericProcs.h"
+#include "common/RegularFile.h"
 #include "common/Unicode.h"
 
 namespace zs {
@@ -119,9 +120,10 @@ void ReplaceFileAt(int dirfd, const std::string& name, std::string_view text, st
     struct stat st {};
     const bool exists = ::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISLNK(st.st_mode)) ThrowWriteError(what, path, "it is a link, and no file is written through one");
+    // A folder, a named pipe or a device in its place is no file to replace.
+    if (exists && !S_ISREG(st.st_mode)) ThrowWriteError(what, path, NotRegularFileReason(st.st_mode));
     // The rename would get round the file's own protection, and would throw away a file we could not read.
     if (exists && ::faccessat(dirfd, name.c_str(), R_OK | W_OK, 0) != 0) ThrowWriteError(what, path, errno);
-    if (exists && !S_ISREG(st.st_mode)) ThrowWriteError(what, path, EISDIR);
 
     std::string tmpName;
     const int fd = CreateTemporaryFileAt(dirfd, name, tmpName);
@@ -349,22 +351,9 @@ std::string IniTextProblem(std::string_view text) {
     return {};
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) bytes.clear();
-    return !failed;
-}
-
-TIniContent LoadIniContent(const std::string& path) {
+TIniContent LoadIniContent(const std::string& path, TFileReadProblem* problem) {
     std::string text;
-    if (!ReadWholeFile(path, text)) return TIniContent();
+    if (!ReadWholeFile(path, text, problem)) return TIniContent();
     return TIniContent::Parse(text);
 }
 
@@ -525,7 +514,10 @@ void TCustomIniFile_Dot::DeleteKey(const std::string& Section, const std::string
 }
 
 TMemIniFile_Dot::TMemIniFile_Dot(const std::string& fileName, IDialogService* dialogs)
-    : TCustomIniFile_Dot(fileName, dialogs), FContent(LoadIniContent(fileName)) {}
+    : TCustomIniFile_Dot(fileName, dialogs), FContent(LoadIniContent(fileName, &FReadProblem)) {
+    // A missing file is an empty one here, as it always was.
+    if (FReadProblem.Missing) FReadProblem = {};
+}
 
 void TMemIniFile_Dot::UpdateFile() { SaveIniContent(FileName(), FContent); }
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/RegularFile.h"
+
 namespace zs {
 
 class IDialogService;
@@ -74,10 +76,8 @@ void SetFileWriteFaultForTests(int errorNumber);
 // an entry before the first section (which is never read). The first fault found, with its line number.
 std::string IniTextProblem(std::string_view text);
 
-// The bytes of a file; false (and no bytes) when it is missing or cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
-// Reads a file; empty content when it is missing or cannot be read.
-TIniContent LoadIniContent(const std::string& path);
+// Reads a file; empty content when it is missing, is no regular file or cannot be read (problem says why).
+TIniContent LoadIniContent(const std::string& path, TFileReadProblem* problem = nullptr);
 // Replaces the file atomically; throws EFileWriteError naming the path on failure.
 void SaveIniContent(const std::string& path, const TIniContent& content);
 // Replaces a file with the bytes given, atomically, as SaveIniContent does (for ini files in other
@@ -146,12 +146,15 @@ class TMemIniFile_Dot : public TCustomIniFile_Dot {
 public:
     explicit TMemIniFile_Dot(const std::string& fileName, IDialogService* dialogs = nullptr);
     void UpdateFile() override;
+    // Why the file gave no content when it was read (its Reason is empty when it was read or is missing).
+    const TFileReadProblem& ReadProblem() const { return FReadProblem; }
 
 protected:
     void ReadContent(const std::function<void(const TIniContent&)>& reader) const override { reader(FContent); }
     void ChangeContent(const std::function<void(TIniContent&)>& change) override { change(FContent); }
 
 private:
+    TFileReadProblem FReadProblem;
     TIniContent FContent;
 };
 

@@ -41,7 +41,8 @@ struct TTcpIpProperty;
     X(CancelAutoscale, bool())                                                                                \
     /* --- Main commands: save and recall --- */                                                              \
     X(RecallSetup, void(int kind)) /* 0 user default, 1 factory, 2 power-off */                               \
-    X(SaveSetupOfKind, void(int kind, bool showErrors))                                                       \
+    /* why null: a failure is shown to the user; else its reason goes there (a remote client's answer) */       \
+    X(SaveSetupOfKind, bool(int kind, std::string* why))                                                      \
     /* --- Main commands: the main window --- */                                                              \
     X(SetEditMenuRadioActions, void(int kind))                                                                \
     /* Posts the copy message (0x68A8) with the copy kind and the menu item that started it. */               \

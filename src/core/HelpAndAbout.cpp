@@ -110,6 +110,7 @@ const std::vector<THelpPage>& HelpPages() {
         {kHelpGenerators, "Generators.html"},
         {kHelpOptic, "OpticConverter.html"},
         {kHelpJitter, "Jitter.html"},
+        {kHelpAdjustment, "Adjustment.html"},
     };
     return pages;
 }

@@ -52,11 +52,13 @@ inline constexpr int kHelpExceptionDialog = 2140;
 // The channel menu's Setup page and the Zoom page several menus share.
 inline constexpr int kHelpChannelSetup = 110;
 inline constexpr int kHelpZoom = 150;
-// The menus and windows whose header button opens nothing reach their page through what's-this.
+// The pages of the menus that have no context in the menu table (their forms name these) and of the
+// jitter windows.
 inline constexpr int kHelpTdrTdt = 2150;
 inline constexpr int kHelpGenerators = 2160;
 inline constexpr int kHelpOptic = 2170;
 inline constexpr int kHelpJitter = 2180;
+inline constexpr int kHelpAdjustment = 2190;
 // Every context the program asks for; each has a page.
 const std::vector<int>& HelpContexts();
 

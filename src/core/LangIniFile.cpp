@@ -145,7 +145,7 @@ TLangIniFile::TLangIniFile(std::string fileName, IDialogService* dialogs, bool l
     : FFileName(std::move(fileName)), FDialogs(dialogs) {
     if (!load) return;
     std::string bytes;
-    if (!ReadWholeFile(FFileName, bytes)) return;
+    if (!ReadWholeFile(FFileName, bytes, &FReadProblem)) return;
     // The shared ini reader splits the lines and sections; names are then matched exactly.
     const TIniContent content = TIniContent::Parse(LangFileBytesToUtf8(bytes));
     for (const TIniContent::TSection& s : content.Sections()) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/RegularFile.h"
+
 namespace zs {
 
 class IDialogService;
@@ -27,6 +29,8 @@ public:
     explicit TLangIniFile(std::string fileName, IDialogService* dialogs = nullptr, bool load = true);
 
     const std::string& FileName() const { return FFileName; }
+    // Why the file gave no entries when it was read: empty when it was read, or not asked for.
+    const TFileReadProblem& ReadProblem() const { return FReadProblem; }
 
     // Result "Undefined" when the entry is absent.
     std::string LangReadString(const std::string& Sect, const std::string& Pole);
@@ -54,6 +58,7 @@ private:
 
     std::string FFileName;
     IDialogService* FDialogs;
+    TFileReadProblem FReadProblem;
     std::vector<TSection> FSections;
 };
 

@@ -9,6 +9,7 @@
 #include "common/TextUtil.h"
 #include "core/CoreTier.h"
 #include "core/UserDataFolders.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -102,6 +103,7 @@ void TLanguageStrings::FillBuiltIn() {
     Clear();
     for (const TBuiltInLangText& t : BuiltInLanguageTexts()) AddLangStr(t.Key, t.Text);
     for (const TBuiltInLangText& t : ResultPageCaptionTexts()) AddLangStr(t.Key, t.Text);
+    for (const TProgramMessageText& t : ProgramMessageTexts()) AddLangStr(t.Key, t.Text);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -74,7 +74,8 @@ public:
     void ChangeLangStr(const std::string& Name, const std::string& Value);
     void SortStrings();
     void Clear();
-    // Clears the table and adds the built-in entries in their order, then the result pages' captions.
+    // Clears the table and adds the built-in entries in their order, then the result pages' captions and
+    // the program's messages beyond the English file (framework/SettingsAccess.h).
     void FillBuiltIn();
 
     bool Sorted() const { return FSorted; }

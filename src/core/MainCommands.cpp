@@ -1,5 +1,8 @@
 #include "core/MainCommands.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "core/CoreTier.h"
 #include "core/SaveRecall.h"
 #include "core/SideMenuState.h"
@@ -51,14 +54,22 @@ void OnRunStopButtons(TCoreTier& st, TCheckSwApplHandler* h) {
     }
 }
 
+// The user hears of a save that failed in a message; a remote client in its error reply.
+void SaveDefaultSetup(TCoreTier& st, bool remote) {
+    const auto& save = st.Core.Hooks.SaveSetupOfKind;
+    if (!save) return;
+    std::string why;
+    if (!save(0, remote ? &why : nullptr) && remote) throw std::runtime_error(why);
+}
+
 void DefaultSetupAction(TCoreTier& st, TMainCommandAppleHandler* h) {
     const TCoreHooks& hooks = st.Core.Hooks;
     st.Core.SaveRecall.LastSetupFaults.clear();
     switch (h->LastMenuItem()) {
-        case 3: CallHook(hooks.SaveSetupOfKind, 0, CommandOrigin(h) != wcvFromGPIBA); break;  // SaveAsDef
-        case 1: CallHook(hooks.RecallSetup, 1); break;                                        // Factory
-        case 2: CallHook(hooks.RecallSetup, 2); break;                                        // PowerOff
-        default: CallHook(hooks.RecallSetup, 0); break;                                       // Default
+        case 3: SaveDefaultSetup(st, CommandOrigin(h) == wcvFromGPIBA); break;  // SaveAsDef
+        case 1: CallHook(hooks.RecallSetup, 1); break;                     // Factory
+        case 2: CallHook(hooks.RecallSetup, 2); break;                     // PowerOff
+        default: CallHook(hooks.RecallSetup, 0); break;                    // Default
     }
     // A remote client learns of the lines a recall skipped.
     if (h->LastMenuItem() != 3 && CommandOrigin(h) == wcvFromGPIBA) ThrowIfSetupLinesSkipped(st);

@@ -65,6 +65,7 @@ struct TMainWindowState {
     bool StoppingWork = false;
     bool SegmentOverlayDue = false;
     bool AutoCalCheckDue = false;
+    bool ReminderChecked = false;       // the due check's reminder is done, its front-panel poll goes on
     bool Closing = false;               // the close query runs (the acquisition break gives up sooner)
     bool StartupMessagePosted = false;  // the first show has posted the start-up message
     uint8_t SlowModeTickCount = 0;

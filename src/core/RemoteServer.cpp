@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "common/NetGuard.h"
@@ -194,7 +195,15 @@ bool ParseRemoteTcpPort(const std::string& text, uint16_t& port, std::string& er
     return true;
 }
 
-std::optional<uid_t> FindTcpPeerOwner(std::string_view table, const sockaddr_in& peer, const sockaddr_in& ours) {
+namespace {
+
+struct TTcpRow {
+    uid_t Uid = 0;
+    uint64_t Inode = 0;
+};
+
+// The line of the kernel's table whose local end is `peer` and whose remote end is `ours`.
+std::optional<TTcpRow> FindTcpRow(std::string_view table, const sockaddr_in& peer, const sockaddr_in& ours) {
     while (!table.empty()) {
         const size_t eol = table.find('\n');
         std::string_view line = table.substr(0, eol);
@@ -217,10 +226,73 @@ std::optional<uid_t> FindTcpPeerOwner(std::string_view table, const sockaddr_in&
         if (uec != std::errc() || up != f[7].data() + f[7].size() || iec != std::errc() ||
             ip != f[9].data() + f[9].size() || inode == 0 || uid > static_cast<uid_t>(-1))
             continue;
-        return static_cast<uid_t>(uid);
+        return TTcpRow{static_cast<uid_t>(uid), inode};
     }
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<uid_t> FindTcpPeerOwner(std::string_view table, const sockaddr_in& peer, const sockaddr_in& ours) {
+    const auto row = FindTcpRow(table, peer, ours);
+    return row ? std::optional<uid_t>(row->Uid) : std::nullopt;
+}
+
+namespace {
+
+// The process of the program's user that holds the socket with this inode open; 0 when none is found.
+pid_t ProcessHoldingSocket(uint64_t inode) {
+    const std::string link = "socket:[" + std::to_string(inode) + "]";
+    std::error_code ec;
+    for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = proc.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code fdEc;
+        for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fdEc)) {
+            std::error_code linkEc;
+            if (std::filesystem::read_symlink(fd.path(), linkEc).string() == link)
+                return static_cast<pid_t>(std::atoi(name.c_str()));
+        }
+    }
+    return 0;
+}
+
+// "name (process N)" as the system's process list names it, or "process N" without a name.
+std::string ProcessText(pid_t pid) {
+    std::string comm = ReadProcFile(("/proc/" + std::to_string(pid) + "/comm").c_str());
+    while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\r')) comm.pop_back();
+    const std::string number = "process " + std::to_string(pid);
+    return comm.empty() ? number : comm + " (" + number + ")";
+}
+
+std::string DescribeUnixClient(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.pid <= 0)
+        return "a client of the Unix socket";
+    return ProcessText(cred.pid);
+}
+
+std::string DescribeTcpClient(int fd) {
+    sockaddr_in peer{}, ours{};
+    socklen_t peerLen = sizeof peer, oursLen = sizeof ours;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &oursLen) != 0 || peer.sin_family != AF_INET)
+        return "a TCP client";
+    const std::string port = "TCP port " + std::to_string(ntohs(peer.sin_port));
+    std::optional<TTcpRow> row = FindTcpRow(ReadProcFile("/proc/net/tcp"), peer, ours);
+    if (!row) row = FindTcpRow(ReadProcFile("/proc/net/tcp6"), peer, ours);
+    const pid_t pid = row ? ProcessHoldingSocket(row->Inode) : 0;
+    if (pid <= 0) return "a client on " + port;
+    std::string text = ProcessText(pid);
+    if (text.back() == ')')
+        text.insert(text.size() - 1, ", " + port);
+    else
+        text += " (" + port + ")";
+    return text;
+}
+
+}  // namespace
 
 bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::string& error) {
     auto server =
@@ -388,6 +460,13 @@ void TRemoteServer::Stop() {
 
 size_t TRemoteServer::ClientCount() const {
     return static_cast<size_t>(std::count_if(FClients.begin(), FClients.end(), [](const auto& c) { return !c->Dead; }));
+}
+
+std::vector<std::string> TRemoteServer::ClientDescriptions() const {
+    std::vector<std::string> out;
+    for (const auto& c : FClients)
+        if (!c->Dead && c->Fd >= 0) out.push_back(c->Tcp ? DescribeTcpClient(c->Fd) : DescribeUnixClient(c->Fd));
+    return out;
 }
 
 size_t TRemoteServer::ClientCount(bool tcp) const {
@@ -708,6 +787,7 @@ void TRemoteServer::ServeOne(TClient& c) {
     bool done = true;
     try {
         c.WakeAt = {};
+        const TFlagScope inStep(c.InStep);
         done = c.Running(reply, c.WakeAt);
     } catch (const std::exception& e) {
         reply.Text = std::string("ERROR: ") + e.what();
@@ -732,18 +812,7 @@ bool TRemoteServer::ServePass() {
     if (FServing) return false;  // requests run at the top of the main loop only, never nested
     {
         const TFlagScope serving(FServing);
-        // One request per client, so that a busy client does not hold up the others. A client that
-        // connects meanwhile waits for the next pass.
-        const size_t count = FClients.size();
-        const auto now = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < count; ++i) {
-            TClient& c = *FClients[i];
-            // A line that waits for the instrument has its turn once its next step is due; its client's
-            // later lines wait behind it.
-            if (c.Running && c.WakeAt > now) continue;
-            // A client that went away meanwhile still has its line finished, never cut in the middle.
-            if (c.Running || (!c.Dead && !c.Requests.empty())) ServeOne(c);
-        }
+        ServeRound();
         for (auto& c : FClients)
             if (!c->Dead && c->Closing && !c->Busy() && c->Pending() == 0) c->Dead = true;
     }
@@ -754,6 +823,31 @@ bool TRemoteServer::ServePass() {
 bool TRemoteServer::ServeReadable() {
     Poll(0);
     return ServePass();
+}
+
+void TRemoteServer::ServeRound() {
+    // One request per client, so that a busy client does not hold up the others. A client that connects
+    // meanwhile waits for the next pass (the list may grow under a round that runs inside a request's
+    // wait; its clients stay where they are).
+    const size_t count = FClients.size();
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < count; ++i) {
+        TClient& c = *FClients[i];
+        // Its line is in the middle of a command, which waits for the instrument further up.
+        if (c.InStep) continue;
+        // A line that waits for the instrument has its turn once its next step is due; its client's
+        // later lines wait behind it.
+        if (c.Running && c.WakeAt > now) continue;
+        // A client that went away meanwhile still has its line finished, never cut in the middle.
+        if (c.Running || (!c.Dead && !c.Requests.empty())) ServeOne(c);
+    }
+}
+
+bool TRemoteServer::ServeOthers() {
+    if (!FServing) return ServePass();
+    // Inside a request: the clients whose lines run further up are left alone, nothing is swept.
+    ServeRound();
+    return HasPendingRequests();
 }
 
 void TRemoteServer::Sweep() {

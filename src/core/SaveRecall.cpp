@@ -9,6 +9,7 @@
 
 #include "common/Assert.h"
 #include "common/DialogService.h"
+#include "common/ErrorLines.h"
 #include "common/IniFileDot.h"
 #include "common/ScopedValue.h"
 #include "common/TextUtil.h"
@@ -150,7 +151,7 @@ void ReplaySetupLines(TCoreTier& st, const std::vector<std::string>& lines, cons
         Message(st, text);
     } else {
         // Recalls show no dialog; the fault is still told, on the screen and on stderr.
-        std::fprintf(stderr, "zarnsample: %s\n", text.c_str());
+        WriteToStderr(text);
         st.Core.Hints.AddHint(what + ": " + std::to_string(s.LastSetupFaults.size()) + " bad line(s) skipped", 5000,
                               false, htError);
     }
@@ -188,9 +189,10 @@ bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines
     return ReadSetupFileLines(path, lines, lastLineEnded);
 }
 
-bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines, bool& lastLineEnded) {
+bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines, bool& lastLineEnded,
+                        std::string* why) {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) return false;
+    if (!ReadWholeFile(path, bytes, why)) return false;
     std::string text;
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
         text = SanitizeUtf8(std::string_view(bytes).substr(3));
@@ -243,21 +245,25 @@ bool SavePowerOffSetup(TCoreTier& st) {
     if (SaveSetupFile(st, file, false, &why)) return true;
     // The program is closing: nobody would learn of it later, and the next "Save:Setup:RecLast" would
     // recall an older state as if it were the last.
-    Message(st,
-            "The setup at closing was not stored, so the next recall of the last setup gives an older one.\n" + why);
+    Message(st, SignalText(&st.Framework.Env, "PowerOffSetupNotSaved") + "\n" + why);
     return false;
 }
 
-bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors) {
+bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors, std::string* why) {
     TSaveRecallState& s = SR(st);
     s.LastSetupFaults.clear();
     std::vector<std::string> lines;
     bool lastLineEnded = true;
-    if (!ReadSetupFileLines(fileName, lines, lastLineEnded)) {
-        if (showErrors) Message(st, FormatTextWithString(T(st, "File___NotFound"), fileName));
+    std::string reason;
+    if (!ReadSetupFileLines(fileName, lines, lastLineEnded, &reason)) {
+        if (showErrors) Message(st, FormatTextWithString(T(st, "File___NotFound"), fileName) + ": " + reason);
+        if (why) *why = "cannot recall the setup file " + fileName + ": " + reason;
         return false;
     }
-    if (lines.empty() || lines[0] != kSetupSignature) return false;
+    if (lines.empty() || lines[0] != kSetupSignature) {
+        if (why) *why = "cannot recall the setup file " + fileName + ": it is no setup file";
+        return false;
+    }
     // The undo group opens once the file is known to be a setup: a file refused leaves no empty step.
     StartUndoGroupWithMask(st);
     const TFlagScope loading(s.SetupLoading);
@@ -313,11 +319,11 @@ bool SaveSetupAndTell(TCoreTier& st, const std::string& what, const std::string&
 
 }  // namespace
 
-bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors) {
+bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors, std::string* why) {
     switch (kind) {
-        case 0: return SaveSetupAndTell(st, "Default setup", GetDefaultSetupFileName(st), showErrors);
+        case 0: return SaveSetupAndTell(st, "Default setup", GetDefaultSetupFileName(st), showErrors, why);
         case 1: SR(st).FactorySetup = CurrentSetupLines(st); return true;
-        default: return SaveSetupFile(st, GetPowerOffSetupFileName(st), showErrors);
+        default: return SaveSetupFile(st, GetPowerOffSetupFileName(st), showErrors, why);
     }
 }
 
@@ -405,7 +411,7 @@ void RemoteSetupFileAction(TCoreTier& st, bool save) {
     if (f.empty()) throw std::runtime_error("no setup file named (Save:Setup:FileName)");
     std::string why;
     if (save && !SaveSetupAndTell(st, "Setup", f, false, &why)) throw std::runtime_error(why);
-    if (!save && !LoadSetupFile(st, f, false)) throw std::runtime_error("cannot recall the setup file " + f);
+    if (!save && !LoadSetupFile(st, f, false, &why)) throw std::runtime_error(why);
     if (!save) ThrowIfSetupLinesSkipped(st);
 }
 
@@ -498,7 +504,11 @@ void RegisterSetupFileCommands(TCoreTier& st) {
     root.AddSideMenuCommand("Save:Setup:RecFact", [p](TAppleHandler* h) { RemoteRecall(*p, h, rmFactory); });
     root.AddSideMenuCommand("Save:Setup:RecDefault", [p](TAppleHandler* h) { RemoteRecall(*p, h, rmUserDefault); });
     root.AddSideMenuCommand("Save:Setup:RecLast", [p](TAppleHandler* h) { RemoteRecall(*p, h, rmPowerOff); });
-    root.AddSideMenuCommand("Save:Setup:SvAsDefault", [p](TAppleHandler*) { SaveSetupOfKind(*p, 0, true); });
+    root.AddSideMenuCommand("Save:Setup:SvAsDefault", [p](TAppleHandler* h) {
+        // A remote client's save that failed answers its reason; the user's shows it.
+        std::string why;
+        if (!SaveSetupOfKind(*p, 0, !FromRemote(h), &why) && FromRemote(h)) throw std::runtime_error(why);
+    });
     root.AddGpibStringHandler(
         "Save:Setup:FileName",
         [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
@@ -532,7 +542,7 @@ void RegisterSetupFileCommands(TCoreTier& st) {
 
     // The main commands reach save and recall through their hooks.
     st.Core.Hooks.RecallSetup = [p](int kind) { RecallSetup(*p, kind); };
-    st.Core.Hooks.SaveSetupOfKind = [p](int kind, bool showErrors) { SaveSetupOfKind(*p, kind, showErrors); };
+    st.Core.Hooks.SaveSetupOfKind = [p](int kind, std::string* why) { return SaveSetupOfKind(*p, kind, !why, why); };
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -139,8 +139,10 @@ std::string GetSetupSignature();
 // The lines of a setup file (a byte-order mark selects UTF-8 or UTF-16; text without one is UTF-8, or
 // Latin-1 when it is not valid UTF-8). False when the file can't be read.
 bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines);
-// The same, telling whether the last line had its line end (a file cut short ends inside a line).
-bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines, bool& lastLineEnded);
+// The same, telling whether the last line had its line end (a file cut short ends inside a line); why: the
+// reason it could not be read (missing, no regular file, not readable).
+bool ReadSetupFileLines(const std::string& path, std::vector<std::string>& lines, bool& lastLineEnded,
+                        std::string* why = nullptr);
 // The setup lines of the settings as they are now.
 std::vector<std::string> CurrentSetupLines(TCoreTier& st);
 // why: the reason of a failure.
@@ -148,16 +150,18 @@ bool SaveSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors, 
 // Applies a setup file as one undo step. A line that can't be applied is reported (with showErrors as a
 // message, else on stderr and as a hint; always in LastSetupFaults) and skipped; the others are applied.
 // Lines holding control characters (NUL, a stray CR) and a last line without its line end are damaged
-// and skipped unrun.
-bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors);
+// and skipped unrun. why: the reason a file was not recalled (it could not be read, or is no setup file),
+// naming the file.
+bool LoadSetupFile(TCoreTier& st, const std::string& fileName, bool showErrors, std::string* why = nullptr);
 // After a recall for a remote client: fails with the count of the lines skipped and the first of them.
 void ThrowIfSetupLinesSkipped(const TCoreTier& st);
 void RecallSetup(TCoreTier& st, int mode);
 void RecallFactorySetup(TCoreTier& st);
 // Writes the power-off setup when the program closes; a failure is shown with the file and the reason.
 bool SavePowerOffSetup(TCoreTier& st);
-// 0 writes the user default setup, 1 fills the factory setup, 2 writes the power-off setup.
-bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors);
+// 0 writes the user default setup, 1 fills the factory setup, 2 writes the power-off setup. why: the reason
+// of a failure, naming the file.
+bool SaveSetupOfKind(TCoreTier& st, int kind, bool showErrors, std::string* why = nullptr);
 std::string GetDefaultSetupFileName(const TCoreTier& st);
 std::string GetPowerOffSetupFileName(const TCoreTier& st);
 

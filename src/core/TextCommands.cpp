@@ -399,4 +399,9 @@ bool AnswerAwaited(const TCoreTier& st) {
     return link.AnswerAwaited && link.AnswerAwaited();
 }
 
+void AwaitAnswers(TCoreTier& st) {
+    const TLinkState& link = st.Core.Link;
+    if (link.AwaitAnswers) link.AwaitAnswers();
+}
+
 }  // namespace zs

@@ -40,6 +40,8 @@ enum class TExchangeState : uint8_t { Idle, Waiting, Answered, Failed };
     X(EndExchange, void(uint64_t id, bool mustBeInteger))                                              \
     /* An exchange's answer is awaited: nothing may start a stream meanwhile. */                        \
     X(AnswerAwaited, bool())                                                                           \
+    /* Waits until the exchanges awaited now are over (the loop goes on meanwhile where it may). */    \
+    X(AwaitAnswers, void())                                                                            \
     /* The simulated generators follow the link (installed with their settings): all Off with a real */ \
     /* instrument, otherwise channel n on generator n with Off disabled. */                            \
     X(SetSimulatedGenerators, void(bool instrumentConnected))
@@ -164,6 +166,9 @@ void SendQueryWithoutWaiting(TCoreTier& st, const std::string& Query, bool KeepS
 
 // An exchange's answer is awaited.
 bool AnswerAwaited(const TCoreTier& st);
+// Waits until the exchanges awaited now are over, each with its answer time-out: for code that makes its
+// steps at once (a check asked for outside the main loop's turns, a test).
+void AwaitAnswers(TCoreTier& st);
 
 // The answer words that stand for a failed exchange ("Timeout", "Disconnect", "Disconnection",
 // "Not Pribor"), compared without regard to case.

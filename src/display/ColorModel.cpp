@@ -98,4 +98,43 @@ uint32_t ChangeColorLightness(uint32_t colour, double lightness) {
     return HlsToRgb(lightness, h.Saturation, h.Hue);
 }
 
+namespace {
+
+double Linear(uint32_t component) {
+    const double c = static_cast<double>(component & 0xFF) / 255;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(uint32_t colour) {
+    return 0.2126 * Linear(colour) + 0.7152 * Linear(colour >> 8) + 0.0722 * Linear(colour >> 16);
+}
+
+}  // namespace
+
+double ColourContrast(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+uint32_t ReadableTextColour(uint32_t text, uint32_t background, double contrast) {
+    text &= 0x00FFFFFFu;
+    background &= 0x00FFFFFFu;
+    if (ColourContrast(text, background) >= contrast) return text;
+    const THls h = RgbToHls(text);
+    // The nearest lightness that reads, upwards and downwards; the smaller step wins.
+    for (double step = 4; step <= 240; step += 4) {
+        for (const double l : {h.Lightness - step, h.Lightness + step}) {
+            if (l < 0 || l > 240) continue;
+            uint32_t c = 0;
+            try {
+                c = HlsToRgb(l, std::min(h.Saturation, 240.0), h.Hue);
+            } catch (const std::out_of_range&) {
+                continue;
+            }
+            if (ColourContrast(c, background) >= contrast) return c;
+        }
+    }
+    return ColourContrast(0xFFFFFFu, background) >= ColourContrast(0, background) ? 0xFFFFFFu : 0u;
+}
+
 }  // namespace zs

@@ -184,10 +184,13 @@ void OnSideMenu(TDisplayTier& st) {
 void OnTouchScreen(TDisplayTier& st) {
     const bool on = IsTouchScreenOn(st);
     MenuChecked(st, "Touchscreen", on);
-    if (on)
+    if (on) {
         ShowKingSizeEditor(st);
-    else
+    } else {
+        // Both big editors go: the floating one would still step its setting at a click.
         HideKingSizeEditor(st);
+        CallHook(st.Display.Hooks.FreeFloatingBigEditor);
+    }
     CallHook(st.Display.Hooks.FormResize);
     CallHook(st.Display.Hooks.SetMenuEnabled, std::string("FixedPosition"), on);
     CallHook(st.Display.Hooks.SetMenuEnabled, std::string("FloatingPosition"), on);
@@ -254,6 +257,10 @@ void OnTransColor(TDisplayTier& st, int i) {
         }
     }
     st.Root().UpdateColorsForColoredHandlers();
+    // The top texts keep the colours they were given: a channel's zone, the trigger zone's cells of its
+    // source and every zone's ground follow here, whatever changed the colour (a control, a remote client,
+    // the defaults, a setup or an undo).
+    if (i <= 11 || i == 63) CallHook(st.Display.Hooks.RefreshTopStatusTexts);
 }
 
 void OnGradeClr(TDisplayTier& st, int n) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/Assert.h"
+#include "display/ColorModel.h"
 
 namespace zs {
 
@@ -265,16 +266,21 @@ bool TMyPageControl::Render(uint32_t background, uint32_t buttonFace) {
     Layout();
     FBitmap.Resize(std::max(FWidth, 1), std::max(FHeight, 1));
     FBitmap.Fill(background);
-    FBitmap.RoundRectFrame({2, 10, FWidth - 2, FHeight - 2}, 5, buttonFace);
+    // The frame and the captions of the buttons keep their face colour while it reads on the screen's.
+    const uint32_t face = ReadableTextColour(buttonFace, background);
+    FBitmap.RoundRectFrame({2, 10, FWidth - 2, FHeight - 2}, 5, face);
     auto slot = [&](int s, const std::string& caption, bool active, bool bold, int pixel, int point) {
         const TPixelRect r = FBoundOfBtns[static_cast<size_t>(s)];
         if (r.Width() <= 0) return;
         const uint32_t fill = active ? kActiveColor : s == FMousedButton ? kMousedColor : background;
         FBitmap.FillRoundRect(r, 5, fill);
-        FBitmap.RoundRectFrame(r, 5, buttonFace);
+        FBitmap.RoundRectFrame(r, 5, face);
         TTextFont f{.Family = "Arial", .PixelHeight = pixel, .PointSize = point};
         f.Bold = bold || active;
-        FBitmap.DrawText(Text, f, caption, r, active ? 0xFFFFFFu : buttonFace, taCenter);
+        FBitmap.DrawText(Text, f, caption, r,
+                         ReadableTextColour(active ? 0xFFFFFFu : buttonFace, fill,
+                                            f.Bold ? kReadableContrast : kReadableSmallTextContrast),
+                         taCenter);
     };
     for (int i = 0; i < PageCount() && i < kSlotCount; ++i) slot(i, Page(i)->Caption(), i == FPageIndex, true, 11, 0);
     for (size_t j = 0; j < RightBtns.size(); ++j)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/NumericProcs.h"
+#include "display/ColorModel.h"
 #include "display/ScanLinesScreen.h"
 #include "display/TextRasterizer.h"
 #include "framework/ValueText.h"
@@ -163,26 +164,30 @@ void TMyMemoBar::Paint() {
     FPixels.assign(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), Word(FScreenColor));
     if (FWidth <= 10 || FHeight <= 0) return;
     CalcGeometry();
+    // The marks and the delay text keep their colours where those read on the screen's colour.
+    const uint32_t grey = ReadableTextColour(kGrey, FScreenColor), white = ReadableTextColour(kWhite, FScreenColor);
+    const uint32_t zeroMark = ReadableTextColour(kZeroMark, FScreenColor);
+    const uint32_t triggerMark = ReadableTextColour(kTriggerMark, FScreenColor);
     if (FTriggerBeforeS > 0)
         for (int x = FAbscTrig; x < FAbscBeginMem; x += 2) Put(x, 5, kDotted);
-    Line(FAbscBeginMem, 5, FAbscEndMem, 5, kGrey);
-    Line(FAbscBeginMem, 0, FAbscBeginMem, 11, kGrey);
-    Line(FAbscEndMem, 0, FAbscEndMem, 11, kGrey);
+    Line(FAbscBeginMem, 5, FAbscEndMem, 5, grey);
+    Line(FAbscBeginMem, 0, FAbscBeginMem, 11, grey);
+    Line(FAbscEndMem, 0, FAbscEndMem, 11, grey);
     for (int z = 1; z <= 4; ++z) {
         const int b = FAbscZoomZonesBegin[static_cast<size_t>(z - 1)];
         if (b < 0) continue;
         const int e = FAbscZoomZonesEnd[static_cast<size_t>(z - 1)];
         const bool slanted = z == 1 || (z == 2 && !FZoom2OnSeparatedScr);
-        const uint32_t c = z == 1 || z == 3 || (z == 2 && FZoom2OnSeparatedScr) ? kWhite : kGrey;
+        const uint32_t c = z == 1 || z == 3 || (z == 2 && FZoom2OnSeparatedScr) ? white : grey;
         ZoneBracket(b, 1, slanted, c);
         ZoneBracket(e, -1, slanted, c);
     }
     const int zero = FLabelOfZeroTimePos;
-    for (int i = 1; i <= 5; ++i) Line(zero - i + 1, i + 5, zero + i, i + 5, kZeroMark);
+    for (int i = 1; i <= 5; ++i) Line(zero - i + 1, i + 5, zero + i, i + 5, zeroMark);
     const int t = FAbscTrig;
-    Polyline({{t - 4, 1}, {t - 4, 0}, {t + 4, 0}, {t + 4, 2}}, kTriggerMark);
-    Line(t, 1, t, 10, kTriggerMark);
-    Line(t - 1, 10, t + 2, 10, kTriggerMark);
+    Polyline({{t - 4, 1}, {t - 4, 0}, {t + 4, 0}, {t + 4, 2}}, triggerMark);
+    Line(t, 1, t, 10, triggerMark);
+    Line(t - 1, 10, t + 2, 10, triggerMark);
     if (FTriggerBeforeS > 0 && FText) {
         const std::string text =
             FormatValueWithPrefix(ammBoth, 3, false, FTriggerBeforeS, false, false, true, "") + "s";
@@ -196,7 +201,7 @@ void TMyMemoBar::Paint() {
             const int x = FAbscTrig + (gap - ext.Width) / 2;
             const int y = 1 + (8 - ext.Height) / 2;
             FText->Render(font, text, x, y, FWidth, std::min(FHeight, 10), FCoverage.data());
-            const uint32_t c = Word(kZeroMark);
+            const uint32_t c = Word(zeroMark);
             for (size_t i = 0; i < FCoverage.size(); ++i)
                 if (FCoverage[i] >= 128 && static_cast<int>(i) / FWidth >= 1) FPixels[i] = c;
         }

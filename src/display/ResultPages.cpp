@@ -7,6 +7,7 @@
 #include "common/Assert.h"
 #include "common/NumericProcs.h"
 #include "common/TextUtil.h"
+#include "display/ColorModel.h"
 #include "display/DisplayState.h"
 #include "display/DisplayTier.h"
 #include "display/ScopeCRT.h"
@@ -277,6 +278,30 @@ void TBottomPage::SetBounds(int left, int top, int width, int height) {
     Touch();
 }
 
+namespace {
+
+// A text of block elements only (and blanks) is a swatch that shows a colour, such as a colour-grade
+// zone's: it keeps its colour exactly, where a text is made to read on the ground.
+bool IsColourSwatch(const std::string& s) {
+    bool any = false;
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+        if (i + 2 < s.size() && b(i) == 0xE2 && b(i + 1) == 0x96 && b(i + 2) >= 0x80 && b(i + 2) <= 0x9F) {
+            any = true;
+            i += 3;
+            continue;
+        }
+        return false;
+    }
+    return any;
+}
+
+}  // namespace
+
 int TBottomPage::Render(ITextRasterizer* text, uint32_t background) {
     const int w = std::max(FBounds.Width(), 1), h = std::max(ContentHeight(), 1);
     if (FBitmap.Width() != w || FBitmap.Height() != h || background != FRenderedBackground) {
@@ -290,7 +315,8 @@ int TBottomPage::Render(ITextRasterizer* text, uint32_t background) {
         const TPageLabel& l = FLabels[i];
         if (FRendered[i].first == l.Text && FRendered[i].second == l.Color) continue;
         FBitmap.FillRect(l.Rect, background);
-        if (FBitmap.DrawText(text, Font, l.Text, l.Rect, l.Color, l.RightAlign ? taRight : taLeft)) ++n;
+        const uint32_t ink = IsColourSwatch(l.Text) ? l.Color : ReadableTextColour(l.Color, background);
+        if (FBitmap.DrawText(text, Font, l.Text, l.Rect, ink, l.RightAlign ? taRight : taLeft)) ++n;
         FRendered[i] = {l.Text, l.Color};
     }
     return n;

@@ -440,6 +440,7 @@ void TScopeCRT::ApplyScreenElementColor(int item) {
     const uint32_t c = ElementColor(item);
     if (item == 63) {
         SetGraticOrCRT_Color(true, c);
+        for (int i = 0; i < 2; ++i) MemoBar(i).SetScreenColor(c);
         CallHook(FState.Display.Hooks.SetMainWindowAreasColor, c & 0x00FFFFFFu);
         return;
     }

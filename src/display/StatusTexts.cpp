@@ -11,6 +11,7 @@
 #include "display/DisplayServices.h"
 #include "display/DisplayState.h"
 #include "display/DisplayTier.h"
+#include "display/TextRasterizer.h"
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
@@ -85,35 +86,81 @@ void InitTopTextZones(TDisplayTier& st) {
     t.LastTriggerState = -1;
 }
 
+namespace {
+
+// A text fits the room of a cell: as the zone draws it, in the zone's font. Without a rasterizer (no
+// window) everything counts as fitting.
+bool FitsCell(TDisplayTier& st, const TTopTextZone& z, int row, int column, const std::string& text) {
+    ITextRasterizer* r = st.Display.Env.Text;
+    if (!r || text.empty()) return true;
+    TTextFont f{.Family = "Arial", .PixelHeight = 11};
+    f.Bold = z.CellBold(row, column);
+    return r->Measure(f, text).Width <= z.TextRect(row, column).Width();
+}
+
+// The band stands beside the scale in the first row; a scale too wide for its cell (such as
+// "149.93 mV/div") would run under it, so the band then goes to the second row's free place, beside the
+// offset, when that row has nothing else to show there and the offset fits its cell.
+void PlaceChannelBandText(TDisplayTier& st, int channel) {
+    TTopTexts& t = T(st);
+    TTopTextZone& z = Z(st, ttzCh1 + channel);
+    const std::string& band = t.ChannelBand[static_cast<size_t>(channel)];
+    const std::string& second = t.ChannelSecondRowText[static_cast<size_t>(channel)];
+    const bool below = !band.empty() && second.empty() && !FitsCell(st, z, 0, 0, z.StrVal(0, 0)) &&
+                       FitsCell(st, z, 1, 0, z.StrVal(1, 0));
+    z.SetStrVal(0, 1, below ? std::string() : band);
+    z.SetStrVal(1, 1, below ? band : second);
+}
+
+}  // namespace
+
 void SetChannelTopText(TDisplayTier& st, int channel, int row, const std::string& text) {
     if (channel < 0 || channel > 3) return;
     TTopTextZone& z = Z(st, ttzCh1 + channel);
     switch (row) {
         case 0: z.SetStrVal(0, 0, text); break;
         case 1: z.SetStrVal(1, 0, text); break;
-        case 2: ShowChannelBandwidthText(st, channel); break;
-        case 3: z.SetStrVal(1, 1, text); break;
+        case 2: ShowChannelBandwidthText(st, channel); return;
+        case 3: T(st).ChannelSecondRowText[static_cast<size_t>(channel)] = text; break;
         default: ZS_FAIL("Top text row " + std::to_string(row));
     }
+    PlaceChannelBandText(st, channel);
 }
 
 void SetChannelTopZone(TDisplayTier& st, int channel, bool visible, bool graph) {
     if (channel < 0 || channel > 3) return;
+    TTopTexts& t = T(st);
     TTopTextZone& z = Z(st, ttzCh1 + channel);
-    z.SetInvisible(!visible);
+    t.ChannelZoneShown[static_cast<size_t>(channel)] = visible;
+    z.SetInvisible(!visible || t.ChannelZonesHeld);
     z.SetGraphicMode(graph);
+}
+
+void HoldChannelTopZones(TDisplayTier& st, bool hold) {
+    TTopTexts& t = T(st);
+    if (hold == t.ChannelZonesHeld) return;
+    for (int ch = 0; ch < 4; ++ch) {
+        TTopTextZone& z = Z(st, ttzCh1 + ch);
+        if (hold) t.ChannelZoneShown[static_cast<size_t>(ch)] = !z.Invisible();
+        z.SetInvisible(hold || !t.ChannelZoneShown[static_cast<size_t>(ch)]);
+    }
+    t.ChannelZonesHeld = hold;
 }
 
 void ShowChannelBandwidthText(TDisplayTier& st, int channel) {
     const int band = static_cast<int>(Number(st, "Ch" + std::to_string(channel + 1) + ":Band", 0));
     std::string text;
     if (band > 0) text = StatusPrefixed(st.Core.Identity.ModelTables.ChannelBandwidthHz(band, channel), 4) + "Hz";
-    Z(st, ttzCh1 + channel).SetStrVal(0, 1, text);
+    T(st).ChannelBand[static_cast<size_t>(channel)] = text;
+    PlaceChannelBandText(st, channel);
 }
 
 void ShowResolutionBitsText(TDisplayTier& st, uint8_t channels, double bits) {
-    for (int ch = 0; ch < 4; ++ch)
-        Z(st, ttzCh1 + ch).SetStrVal(1, 1, channels & (1u << ch) ? StatusPrefixed(bits, 3) + "bits" : std::string());
+    for (int ch = 0; ch < 4; ++ch) {
+        T(st).ChannelSecondRowText[static_cast<size_t>(ch)] =
+            channels & (1u << ch) ? StatusPrefixed(bits, 3) + "bits" : std::string();
+        PlaceChannelBandText(st, ch);
+    }
 }
 
 void SetAcqTopText(TDisplayTier& st, int selector, const std::string& text) {

@@ -37,6 +37,10 @@ void InitTopTextZones(TDisplayTier& st);
 // Channel texts by row: 0 and 1 the texts of the channel settings, 2 the bandwidth, 3 the resolution.
 void SetChannelTopText(TDisplayTier& st, int channel, int row, const std::string& text);
 void SetChannelTopZone(TDisplayTier& st, int channel, bool visible, bool graph);
+// Hides the four channel zones (true) for as long as a calibration runs, and shows again (false) those the
+// channels want shown by then.
+void HoldChannelTopZones(TDisplayTier& st, bool hold);
+// The band in the channel's zone: beside the scale, or beside the offset where the scale leaves it no room.
 void ShowChannelBandwidthText(TDisplayTier& st, int channel);
 void ShowResolutionBitsText(TDisplayTier& st, uint8_t channels, double bits);
 void SetAcqTopText(TDisplayTier& st, int selector, const std::string& text);

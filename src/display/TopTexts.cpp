@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/Assert.h"
+#include "display/ColorModel.h"
 
 namespace zs {
 
@@ -270,7 +271,7 @@ int TTopTextZone::Render(ITextRasterizer* text, uint32_t background) {
             TTextFont f{.Family = "Arial", .PixelHeight = 11};
             f.Bold = CellBold(r, c);
             if (FBitmap.DrawText(text, f, FStrVal[row][static_cast<size_t>(c)], spans[static_cast<size_t>(c)],
-                                 CellColor(r, c)))
+                                 ReadableTextColour(CellColor(r, c), background)))
                 ++n;
             FDrawnSpan[row][static_cast<size_t>(c)] = spans[static_cast<size_t>(c)];
         }
@@ -280,12 +281,14 @@ int TTopTextZone::Render(ITextRasterizer* text, uint32_t background) {
         for (auto& r : FCellDirty) r.fill(false);
         FBitmap.Fill(background);
         if (FInvisible) return n;
-        FBitmap.RoundRectFrame({0, 0, FW, FH}, 5, FTextOrGraphColor);
+        // The zone's colours stay what they are set to; what is drawn of them reads on any screen colour.
+        const uint32_t ink = ReadableTextColour(FTextOrGraphColor, background);
+        FBitmap.RoundRectFrame({0, 0, FW, FH}, 5, ink);
         if (FGraphicMode) {
             for (int x = std::max(FBeginAbsc, 0); x <= FLastAbsc && x < FWidthGraph; ++x) {
                 const int top = FTop[static_cast<size_t>(x)], bot = FBot[static_cast<size_t>(x)];
                 if (top == 55) continue;
-                FBitmap.FillRect({x + 2, top + 2, x + 3, std::min(bot + 3, FH - 2)}, FTextOrGraphColor);
+                FBitmap.FillRect({x + 2, top + 2, x + 3, std::min(bot + 3, FH - 2)}, ink);
             }
             return n;
         }

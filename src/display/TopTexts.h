@@ -151,6 +151,14 @@ struct TTopTexts {
     int LastRunState = -1;
     int LastTriggerState = -1;
     double TriggerFrequency = 0;
+    // While a calibration runs the channel zones are hidden; what the channels ask for meanwhile is kept
+    // and shown when it ends.
+    bool ChannelZonesHeld = false;
+    std::array<bool, 4> ChannelZoneShown{true, true, true, true};
+    // What a channel zone shows besides its scale and offset: the band, and the second row's own text (the
+    // resolution); the band takes the second row's place when it does not fit beside the scale.
+    std::array<std::string, 4> ChannelBand;
+    std::array<std::string, 4> ChannelSecondRowText;
 };
 
 }  // namespace zs

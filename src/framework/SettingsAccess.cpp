@@ -76,8 +76,30 @@ bool SetSettingNumber(const TSettingsEnv* env, const std::string& mnemonic, doub
     return SetHandlerNumber(FindSetting(env, mnemonic), value);
 }
 
+namespace {
+
+const TProgramMessageText kProgramMessages[] = {
+    {"RgDacAbsent", "DAC/Reg with Index %d is absent in this model"},
+    {"ZeroTimeDeltaOverTolerance", "Delta Zero Time in %s = %d ps, beyond the tolerance of \xC2\xB1 200 ps"},
+    {"NoMenuPageWithIndex", "There is no side menu with the index %d"},
+    {"NoMemoryForEyeLine", "There is not enough memory for the Eye-Line mode"},
+    {"FunctionsRecalcLooped", "Switching off the functions and spectra whose sources are gone went round in a loop!"},
+    {"PowerOffSetupNotSaved",
+     "The setup at closing was not stored, so the next recall of the last setup gives an older one."},
+    {"ActiveCOMclientWhat",
+     "%s.\r\nClose them (end their scripts or sessions) and exit again, or end the program with SIGTERM "
+     "(kill %d), which closes it whoever is connected."},
+    {"AdcSignalOnInput", "A signal was found on the input of %s.\r\nDisconnect the signal and repeat the calibration."},
+};
+
+}  // namespace
+
+std::span<const TProgramMessageText> ProgramMessageTexts() { return kProgramMessages; }
+
 std::string SignalText(const TSettingsEnv* env, const std::string& key) {
     if (env && env->LanguageText) return env->LanguageText(key);
+    for (const TProgramMessageText& m : kProgramMessages)
+        if (key == m.Key) return m.Text;
     static const std::map<std::string, std::string> english = {
         {"Ch", "Ch"},
         {"Channel_", "Channel "},

@@ -1,6 +1,7 @@
 #pragma once
 // How a module reaches settings declared by other modules (by their full mnemonic, skipped when
 // they are not registered) and the language texts it shows.
+#include <span>
 #include <string>
 
 namespace zs {
@@ -26,6 +27,15 @@ bool OnOffSettingValue(const TSettingsEnv* env, const std::string& mnemonic, boo
 
 // The language text of a key; without language texts the English text.
 std::string SignalText(const TSettingsEnv* env, const std::string& key);
+
+// Messages of the program whose keys the translators' English file leaves out, with their English texts:
+// the language table holds them after its own, a language file may translate them, and SignalText gives
+// their English without a table.
+struct TProgramMessageText {
+    const char* Key;
+    const char* Text;
+};
+std::span<const TProgramMessageText> ProgramMessageTexts();
 // Puts the argument in place of the first "%d" (or "%s"); "%%" becomes "%". The text comes from a
 // language file, so it is never used as a printf format.
 std::string FormatTextWithInt(const std::string& text, int value);

@@ -157,6 +157,9 @@ void TUndoBuffer::CloseGroup(bool takeBack) {
     if (takeBack) {
         const TFlagScope taking(FTakingBack);
         Replay(entries);
+        // A setting put back can move one put back before it (the delay follows the trigger position on the
+        // timebase put back after both): once more, which changes only what was moved.
+        Replay(entries);
         return;
     }
     if (!FGroups.empty()) {

@@ -53,8 +53,9 @@ public:
     // record into the ring in steps of their own, and a setting they change leaves the group, so that a
     // take-back never puts back what a client set. Groups nest; the innermost one gathers.
     void OpenGroup();
-    // Closes the innermost group. takeBack: its settings go back to their values when it opened, and
-    // nothing is left to redo. Otherwise its changes join the enclosing group, or become one step.
+    // Closes the innermost group. takeBack: its settings go back to their values when it opened (also one
+    // that putting back another moved), and nothing is left to redo. Otherwise its changes join the enclosing group, or
+    // become one step.
     void CloseGroup(bool takeBack);
     size_t GroupDepth() const { return FGroups.size(); }
     // The settings the innermost group holds, each with its value when the group opened.

@@ -247,17 +247,37 @@ void ChannelCodeToVolts(const TInstrumentTier& st, int ch, double& gain, double&
 
 namespace {
 
-// The reference values of a TDR/TDT channel: its plane, normalization switch, amplitude (negated for
-// a negative step) and zero.
-void SetupTdrOfSignal(TInstrumentTier& st, int ch, TSignalObj& o) {
-    const TTdrChannelHandlers& t = st.Signal.Tdr.Ch.at(static_cast<size_t>(ch));
-    const bool tdr = IsTdrReflectionMode(st);
-    double ampl = ValueOr(tdr ? t.RefAmplTDR : t.RefAmplTDT, 0.1);
-    if (ValueOr(t.Polar, 0) == 1) ampl = -ampl;
-    o.SetTDRTDT_AmplitudeWithPolarity(ampl);
-    o.SetTDRTDT_Zero(ValueOr(tdr ? t.BaseLineTDR : t.RefZeroTDT, 0));
-    o.SetTDR_RefPlaneTime(ValueOr(t.RefPlane, 0));
-    o.SetTDR_Normalization(ValueOr(t.Normalize, false));
+// The horizontal view the timebase gives a channel's record: its length, time per division, left edge and
+// point spacing, and the units of its auxiliary axis.
+void SetChannelTimeView(TInstrumentTier& st, TSignalObj& o) {
+    TAcquisitionState& a = Acq(st);
+    const int recLen = GetRecLen(st);
+    o.SetKolPointsAbs(std::clamp(recLen, 0, kSignalCapacity));
+    const double perDiv = GetTimeScaleValue(st);
+    o.SetTimeFreq_ToDiv(perDiv);
+    o.SetTime_LeftScreen_Main(GetPretriggerTime(st));
+    o.SetDimens_X_Main("s");
+    o.SetArgNaTchkMain(recLen > 0 ? perDiv / (recLen / 10.0) : perDiv);
+    switch (GetHorizontalUnits(st)) {
+        case 1:
+            o.SetDimens_X_Auxiliary("Bit");
+            o.SetKSecToAux(TimeToBits(st, 1.0));
+            break;
+        case 2:
+        case 3:
+        case 4: {
+            static const char* const names[] = {"m", "ft", "in"};
+            const int u = GetHorizontalUnits(st);
+            o.SetDimens_X_Auxiliary(names[u - 2]);
+            o.SetKSecToAux(a.Hooks.DistanceUnitFactor ? a.Hooks.DistanceUnitFactor(u) : 1.0);
+            if (a.Hooks.DielectricConstant) o.SetEpsilon(a.Hooks.DielectricConstant());
+            break;
+        }
+        default:
+            o.SetDimens_X_Auxiliary("s");
+            o.SetKSecToAux(1);
+            break;
+    }
 }
 
 }  // namespace
@@ -280,30 +300,17 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
     const bool segmented = a.Settings.Mode == TAcqMode::Segmented;
     o.SetSegmentedSignal(segmented);
     if (segmented) o.SetCurrentSegment(-1);
-    const int recLen = GetRecLen(st);
-    o.SetKolPointsAbs(std::clamp(recLen, 0, kSignalCapacity));
-    const double perDiv = GetTimeScaleValue(st);
-    o.SetTimeFreq_ToDiv(perDiv);
+    SetChannelTimeView(st, o);
     a.NewDataFlags[c] = true;
 
-    o.Set_Non_TDR_OsnEdinicaY(ChannelVerticalUnit(st, ch));
-    const int tdrKind = GetTdrVertScaleOfChannel(st, ch);
-    o.SetTDRTDT_Vert_Scale(static_cast<TTDRTDT_Vert_Scale>(tdrKind));
     ChannelCodeToVolts(st, ch, a.CodeGain[c], a.CodeOffset[c]);
-    if (IsTdrTdtOn(st) && ch <= 1) SetupTdrOfSignal(st, ch, o);
-
-    const double position = GetChannelPosition(st, ch);
-    o.SetVerticalPosition(position);
-    double perDivision = 0, middle = 0;
-    GetChannelDrawnScale(st, ch, perDivision, middle);
-    o.SetVoltNaDelenieAbs(perDivision);
-    o.SetMiddle_Y_Value(middle);
+    SetChannelDrawnScale(st, ch, o);
+    const double position = o.VerticalPosition();
     const bool label = IsTriggerChannel(st, ch);
     const double labelVolts = label ? GetTriggerLevel(st, ch) : 0;
 
-    const double spacing = recLen > 0 ? perDiv / (recLen / 10.0) : perDiv;
-    const double left = GetPretriggerTime(st);
-    o.SetTime_LeftScreen_Main(left);
+    const double perDiv = o.TimeFreq_ToDiv();
+    const double left = o.Time_LeftScreen_Main();
     a.FirstPointTimePending[c] = false;
     if (!segmented) {
         o.SetPointsBeforeLeft(st.Signal.Deskew.GetMaxDeskewPoints() + 3);
@@ -314,28 +321,6 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
         } else {
             o.SetFactFirstPointTime(left);
         }
-    }
-    o.SetDimens_X_Main("s");
-    o.SetArgNaTchkMain(spacing);
-    switch (GetHorizontalUnits(st)) {
-        case 1:
-            o.SetDimens_X_Auxiliary("Bit");
-            o.SetKSecToAux(TimeToBits(st, 1.0));
-            break;
-        case 2:
-        case 3:
-        case 4: {
-            static const char* const names[] = {"m", "ft", "in"};
-            const int u = GetHorizontalUnits(st);
-            o.SetDimens_X_Auxiliary(names[u - 2]);
-            o.SetKSecToAux(a.Hooks.DistanceUnitFactor ? a.Hooks.DistanceUnitFactor(u) : 1.0);
-            if (a.Hooks.DielectricConstant) o.SetEpsilon(a.Hooks.DielectricConstant());
-            break;
-        }
-        default:
-            o.SetDimens_X_Auxiliary("s");
-            o.SetKSecToAux(1);
-            break;
     }
     o.SetSpectrum(false);
     sig.SignalObjects[c] = &o;
@@ -363,6 +348,23 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
                                       labelVolts, vpd / vf, (position + vp) * vf, zero);
             l->FillAbscissDensityArray(ch);
         }
+    }
+}
+
+void DropChannelRecords(TInstrumentTier& st) {
+    TAcquisitionState& a = Acq(st);
+    for (int ch = 0; ch < std::clamp(ModelChannelCount(st), 0, kChannelCount); ++ch) {
+        TSignalObj& o = st.Signal.YT(ch);
+        o.ClearAllPoints();
+        SetChannelTimeView(st, o);
+        SetChannelDrawnScale(st, ch, o);
+        o.SetFactFirstPointTime(o.Time_LeftScreen_Main());
+        const size_t c = static_cast<size_t>(ch);
+        a.HoldsWrittenPoints[c] = false;
+        a.FirstPointTimePending[c] = false;
+        a.Completed[c] = TCompletedRecord{};
+        st.Signal.SignalStatus.SetSigStatus(ch, ssIsAbsent);
+        CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
 }
 

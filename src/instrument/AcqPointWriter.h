@@ -20,6 +20,10 @@ void ChannelCodeToVolts(const TInstrumentTier& st, int ch, double& gain, double&
 
 void SetupSignalsForAcquisition(TInstrumentTier& st, uint8_t channelMask);
 void SetupSignalForPainting(TInstrumentTier& st, int ch);
+// The channels' records go, and each signal takes the view the settings give it now: a run that acquired
+// for itself (a calibration) leaves no record of its own set-up for the screen, the Scales page, the
+// analyses or a transfer to read.
+void DropChannelRecords(TInstrumentTier& st);
 
 void FlushInputBuffers(TInstrumentTier& st);
 void FlushSegmentBuffers(TInstrumentTier& st);

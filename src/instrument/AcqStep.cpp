@@ -661,10 +661,9 @@ void AcqProcessStep(TInstrumentTier& st) {
     if (!in.UnitReadyFlag) return;
     if (a.ProbeStateReadPending) {
         // After a probe alarm the instrument is given 50 ms before its probe state is read; the steps
-        // until then start nothing, and nothing waits.
+        // until then, and until the alarm is handled, start nothing, and nothing waits.
         if (std::chrono::steady_clock::now() < a.ProbeStateReadDue) return;
-        a.ProbeStateReadPending = false;
-        CallHook(a.Engine.ReadFrontPanelProbeState);
+        if (!a.Engine.StepFrontPanelAlarm || a.Engine.StepFrontPanelAlarm()) a.ProbeStateReadPending = false;
         return;
     }
     if (IsCommError(st)) {

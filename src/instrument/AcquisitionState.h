@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/HookList.h"
+#include "core/TextCommands.h"
 #include "instrument/InputSignalBuffers.h"
 #include "instrument/Interpolator.h"
 #include "instrument/WfmCommands.h"
@@ -75,6 +76,8 @@ struct TAcquisitionHooks {
 struct TInstrumentCommandsState {
     // The smoothed temperature in degrees C.
     double Temperature = -1000.0;
+    // The reminder check's reading, which the main loop carries.
+    TLinkExchange TemperatureRead;
     bool HardwareTestRunning = false;
     // A silent probe must not hold the program: the answer is asked at most this often.
     int ProbeAnswerPassLimit = 20;
@@ -138,7 +141,8 @@ struct TStreamRoute {
     X(StoreSegmentTimeOffset, void(double t))                                                          \
     X(FinishSegmentedAcquisition, void())                                                              \
     X(ChannelZeroTimeCorrection, double(int channel)) /* (0) */                                        \
-    X(ReadFrontPanelProbeState, void()) /* after a probe alarm */                                      \
+    /* After a probe alarm: one step of its handling, never waiting; true once it is over. */         \
+    X(StepFrontPanelAlarm, bool())                                                                     \
     X(Sleep, void(int ms))                                                                             \
     X(ReadInstrumentVersions, bool()) /* default: the version queries */                               \
     /* --- The cycle --- */                                                                            \

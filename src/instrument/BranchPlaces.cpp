@@ -161,7 +161,11 @@ void TBranchPlacesSession::Show(TInstrumentTier& st) {
         FOffset = h.Offset->GetValueForProgram();
         FScale = h.Scale->GetValueForProgram();
         FBand = h.Band->GetValueForProgram();
+        FDisplay = h.Display ? h.Display->GetValueForProgram() : true;
         FPreviousOffset = st.Signal.Channels.PreviousOffset[0];
+        FSamplingMode = GetSamplingMode(st);
+        FRecordLength = GetRecLen(st);
+        FSamplePeriod = GetSamplePeriod(st);
         FShown = true;
     }
     if (h.Display) h.Display->ChangeValueFromProgram(true);
@@ -182,11 +186,16 @@ void TBranchPlacesSession::Hide(TInstrumentTier& st) {
     st.Instrument.Flash.Changed[camVertical] = false;
     if (!FShown) return;
     FShown = false;
-    // The test set-up is not left behind on the channel the user works with.
+    // The test set-up is not left behind on the channel the user works with. A decimation chosen in the
+    // window set the time base: the one the user had comes back first, then the channel's settings.
+    if (GetSamplingMode(st) != FSamplingMode || GetRecLen(st) != FRecordLength ||
+        std::fabs(GetSamplePeriod(st) - FSamplePeriod) > 1e-6 * FSamplePeriod)
+        SetTimeBaseExact(st, static_cast<TTBSmplMode>(FSamplingMode), FRecordLength, FSamplePeriod);
     TChannelHandlers& h = Channel1(st);
     if (h.Band) h.Band->ChangeValueFromProgram(FBand);
     if (h.Scale) h.Scale->ChangeValueFromProgram(FScale);
     if (h.Offset) h.Offset->ChangeValueFromProgram(FOffset);
+    if (h.Display) h.Display->ChangeValueFromProgram(FDisplay);
     st.Signal.Channels.PreviousOffset[0] = FPreviousOffset;
 }
 

@@ -2,7 +2,8 @@
 // The branch places service window's logic: how the eight interleaved converter branches of channel 1
 // deviate from their middle value while the instrument runs in real time at a chosen decimation. Showing
 // the window puts channel 1 and the converter into a fixed test set-up; hiding it ends the test, re-reads
-// the vertical calibration and gives channel 1 back the offset, scale and band it had before.
+// the vertical calibration and gives channel 1 back the display, offset, scale and band it had before, and
+// the time base back when a decimation changed it.
 #include <array>
 #include <string>
 
@@ -48,7 +49,8 @@ public:
     // band, its Narrow converter gain at -64, the converter test command 10, the decimation settings.
     void Show(TInstrumentTier& st);
     // The end of the test (command 11), the vertical calibration read again and its changed flag
-    // cleared, and Ch1's offset, scale and band as they were before Show.
+    // cleared, Ch1's display, offset, scale and band as they were before Show, and the time base too
+    // when a decimation changed it.
     void Hide(TInstrumentTier& st);
     bool Shown() const { return FShown; }
 
@@ -56,6 +58,9 @@ private:
     bool FShown = false;
     double FOffset = 0, FScale = 0, FPreviousOffset = 0;
     int FBand = 0;
+    bool FDisplay = true;
+    int FSamplingMode = 0, FRecordLength = 0;
+    double FSamplePeriod = 0;
 };
 
 }  // namespace zs

@@ -95,6 +95,8 @@ TSignatureOutcome ReadSignature(TInstrumentTier& st, bool reconnecting) {
 
 int ConnectInstrument(TInstrumentTier& st, bool UseUsb, const std::string& Address) {
     TInstrumentState& s = st.Instrument;
+    // Identification: nobody is served before the other end is known to be the instrument.
+    const TLinkSetupScope setup(st);
     s.InstrumentAddressText = Address;
     ClearCommError(st);
     bool up = false;
@@ -339,9 +341,12 @@ void ReinitAfterReconnect(TInstrumentTier& st) {
 
 TLinkSetupMessages::TLinkSetupMessages(TInstrumentTier& st) : FSt(st), FBefore(st.Env().Dialogs) {
     st.Env().Dialogs = &st.Instrument.LinkSetupMessages.Begin(st.Env().DialogService());
+    // Until the set-up is whole nobody is served: its reads wait in place.
+    ++st.Instrument.LinkSetupDepth;
 }
 
 TLinkSetupMessages::~TLinkSetupMessages() {
+    --FSt.Instrument.LinkSetupDepth;
     FSt.Instrument.LinkSetupMessages.End(IsInstrumentConnected(FSt) && !IsCommError(FSt));
     FSt.Env().Dialogs = FBefore;
 }

@@ -12,6 +12,7 @@
 #include "core/MainCommands.h"
 #include "core/MainWindowState.h"
 #include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/InstrumentTier.h"
 #include "signal/HoldoffSettings.h"
@@ -161,7 +162,7 @@ void ApplyEyeLineMode(TInstrumentTier& st) {
     const bool on = IsPatternEyeLineAveraging(st);
     if (!e.SetEyeLineMode(on)) return;
     if (on && !e.BuffersReady()) {
-        st.Env().DialogService().ShowMessage("Не хватает памяти для Eye-Line режима");
+        st.Env().DialogService().ShowMessage(SignalText(&st.Env(), "NoMemoryForEyeLine"));
         SetAcqModeSample(st);
     }
 }

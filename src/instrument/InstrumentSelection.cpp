@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/DialogService.h"
+#include "common/ErrorLines.h"
 #include "common/IniFileDot.h"
 #include "common/TextUtil.h"
 #include "core/MainWindowState.h"
@@ -150,8 +151,7 @@ void ReportDamagedConfigurationFile(const std::string& iniPath) {
     if (!ReadWholeFile(iniPath, bytes)) return;
     const std::string why = IniTextProblem(bytes);
     if (!why.empty())
-        std::fprintf(stderr, "zarnsample: %s is damaged (%s); what it does not hold readably takes its default\n",
-                     iniPath.c_str(), why.c_str());
+        WriteToStderr(iniPath + " is damaged (" + why + "); what it does not hold readably takes its default");
 }
 
 void WriteLanInstrumentList(const std::string& iniPath, const std::vector<std::string>& list) {
@@ -200,10 +200,8 @@ void BuildInstrumentList(TInstrumentTier& st, bool shiftHeldAtStart) {
     std::vector<std::string> leftOut;
     for (const std::string& a : ReadLanInstrumentList(ini, false, &leftOut)) s.List.push_back({"LAN", a});
     for (const std::string& a : leftOut)
-        std::fprintf(stderr,
-                     "zarnsample: %s: \"%s\" of [%s] %s is not an IPv4 address and is left out of the "
-                     "instrument list\n",
-                     ini.c_str(), a.c_str(), kLanListSection, kLanListKey);
+        WriteToStderr(ini + ": \"" + a + "\" of [" + kLanListSection + "] " + kLanListKey +
+                      " is not an IPv4 address and is left out of the instrument list");
     s.List.push_back({"Demo", ""});
 
     TInstrument chosen;
@@ -250,7 +248,7 @@ int TryConnect(TInstrumentTier& st, const TInstrument& instrument, bool Quiet) {
         case TInstrumentLock::TResult::HeldElsewhere: return trInUse;
         case TInstrumentLock::TResult::Failed:
             // Without a lock file the instrument can still be used; only the guard is missing.
-            std::fprintf(stderr, "zarnsample: %s\n", error.c_str());
+            WriteToStderr(error);
             break;
         case TInstrumentLock::TResult::Acquired: break;
     }
@@ -306,6 +304,8 @@ bool ConnectWithRetries(TInstrumentTier& st, const TInstrument& instrument, bool
 }
 
 bool SwitchToInstrument(TInstrumentTier& st, bool AtStartUp, const TInstrument& instrument) {
+    // One instrument goes, the next is set up: nobody is served in between.
+    const TLinkSetupScope setup(st);
     if (!AtStartUp) {
         SetGuiReady(st, false);
         CallHook(Sel(st).StopWorkWithCurrentUnit);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/DialogService.h"
+#include "common/ErrorLines.h"
 #include "common/IniFileDot.h"
 #include "core/DialogQev.h"
 #include "core/UserDataFolders.h"
@@ -100,7 +101,7 @@ void CreateInstrumentDesktopShortcut(TInstrumentTier& st, const TInstrument& ins
     const std::string folder = UserDesktopFolder();
     std::string path, error;
     if (!WriteInstrumentShortcut(folder, RunningProgramPath(), InstrumentSpecifier(instrument), path, error)) {
-        std::fprintf(stderr, "zarnsample: the shortcut was not created: %s\n", error.c_str());
+        WriteToStderr("the shortcut was not created: " + error);
         st.Env().DialogService().ShowMessage(st.Env().Text("ErrorCreatingShortcut"));
         return;
     }

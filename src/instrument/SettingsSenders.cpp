@@ -91,28 +91,56 @@ void SendTrigCheckComparator(TInstrumentTier& st, bool on) {
     if (Connected(st)) SendOnOff(st, "Trig:Hf:Chkcomparat", on);
 }
 
-double ReadInstrumentTemperature(TInstrumentTier& st, bool reset, bool keep) {
+namespace {
+
+const char* const kTemperatureQuery = "Info:GetTemp?";
+
+double SmoothTemperature(TInstrumentTier& st, double reading, bool reset) {
     TInstrumentCommandsState& c = Cmd(st);
-    double reading;
-    if (c.HardwareTestRunning) {
-        reading = 55.55;
-    } else if (Connected(st)) {
-        static const char* const q = "Info:GetTemp?";
-        const auto a = TryQueryLine(st, q, keep);
-        if (!a) return c.Temperature;
-        if (!ParseAnswerReal(*a, reading)) {
-            // A reading of 0 would pull the smoothed value far off; the last value stands.
-            RefuseAnswer(st, q, *a, "not a temperature");
-            return c.Temperature;
-        }
-    } else {
-        reading = 20 + std::uniform_int_distribution<int>(0, 79)(Rng()) / 4.0;
-    }
     if (reset || c.Temperature < -100)
         c.Temperature = reading;
     else
         c.Temperature = (7 * c.Temperature + reading) / 8;
     return c.Temperature;
+}
+
+// The instrument's answer (none: the exchange failed) taken into the smoothed temperature.
+double AdoptTemperatureAnswer(TInstrumentTier& st, const std::optional<std::string>& a, bool reset) {
+    TInstrumentCommandsState& c = Cmd(st);
+    if (!a) return c.Temperature;
+    double reading = 0;
+    if (!ParseAnswerReal(*a, reading)) {
+        // A reading of 0 would pull the smoothed value far off; the last value stands.
+        RefuseAnswer(st, kTemperatureQuery, *a, "not a temperature");
+        return c.Temperature;
+    }
+    return SmoothTemperature(st, reading, reset);
+}
+
+// Without a link to ask: the hardware test's fixed value, or a simulated reading.
+double TemperatureWithoutAsking(TInstrumentTier& st, bool reset) {
+    const double reading =
+        Cmd(st).HardwareTestRunning ? 55.55 : 20 + std::uniform_int_distribution<int>(0, 79)(Rng()) / 4.0;
+    return SmoothTemperature(st, reading, reset);
+}
+
+}  // namespace
+
+double ReadInstrumentTemperature(TInstrumentTier& st, bool reset, bool keep) {
+    if (Cmd(st).HardwareTestRunning || !Connected(st)) return TemperatureWithoutAsking(st, reset);
+    return AdoptTemperatureAnswer(st, TryQueryLine(st, kTemperatureQuery, keep), reset);
+}
+
+bool StepInstrumentTemperature(TInstrumentTier& st, TLinkExchange& x, bool reset, double& temperature) {
+    if (Cmd(st).HardwareTestRunning || !Connected(st)) {
+        x.Release();
+        temperature = TemperatureWithoutAsking(st, reset);
+        return true;
+    }
+    std::optional<std::string> a;
+    if (!StepQueryLine(st, x, kTemperatureQuery, false, a)) return false;
+    temperature = AdoptTemperatureAnswer(st, a, reset);
+    return true;
 }
 
 std::string ReadDebugInfo(TInstrumentTier& st, int n) {
@@ -275,19 +303,74 @@ void SendProbeCommand(TInstrumentTier& st, const std::string& text) {
 
 void ProbeCommandWithAnswer(TInstrumentTier& st, const std::string& text, int n, bool wait, std::string& answer,
                             int delayMs) {
-    delayMs = std::clamp(delayMs, 0, 500);
-    std::string empty;
+    TProbeExchange x;
+    x.Start(text, n, wait, delayMs);
+    while (!x.Step(st)) {
+        if (AnswerAwaitedOverLink(st))
+            AwaitExchangeOverLink(st);
+        else
+            std::this_thread::sleep_until(x.Due());
+    }
+    answer = x.Answer();
+}
+
+void TProbeExchange::Start(const std::string& text, int n, bool wait, int delayMs) {
+    Reset();
+    FText = text;
+    FDelayMs = std::clamp(delayMs, 0, 500);
+    FWait = wait;
     if (wait)
-        for (int i = 0; i < n; ++i) empty += i ? " FF" : "FF";
+        for (int i = 0; i < n; ++i) FEmpty += i ? " FF" : "FF";
     char hex[16];
     std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(n));
-    const int passes = std::max(1, Cmd(st).ProbeAnswerPassLimit);
-    for (int pass = 0; pass < passes; ++pass) {
-        SendProbeCommand(st, text);
-        if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        SendCommand(st, std::string("Probe:GetAnswer? ") + hex, true);
-        answer = Connected(st) ? ReadAnswerLine(st, false) : std::string();
-        if (!wait || answer != empty || IsCommError(st)) break;
+    FQuery = std::string("Probe:GetAnswer? ") + hex;
+    FPhase = TPhase::Command;
+}
+
+void TProbeExchange::Reset() {
+    FX.Release();
+    *this = TProbeExchange{};
+}
+
+bool TProbeExchange::Step(TInstrumentTier& st) {
+    for (;;) {
+        switch (FPhase) {
+            case TPhase::Idle:
+            case TPhase::Done: return true;
+            case TPhase::Command:
+                SendProbeCommand(st, FText);
+                FDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(FDelayMs);
+                FPhase = TPhase::Delay;
+                break;
+            case TPhase::Delay:
+                if (std::chrono::steady_clock::now() < FDue) return false;
+                FPhase = TPhase::Answer;
+                break;
+            case TPhase::Answer: {
+                // The answer as it came (an error word when the exchange failed, which the link has told
+                // the communication-error flag of); nothing without an instrument.
+                if (!Connected(st)) {
+                    FAnswer.clear();
+                } else if (!st.Core.Link.BeginExchange) {
+                    SendCommand(st, FQuery, true);
+                    FAnswer = ReadAnswerLine(st, false);
+                } else {
+                    if (FX.State() == TExchangeState::Idle && !FX.Start(st, FQuery, true)) return false;
+                    if (FX.Poll() == TExchangeState::Waiting) return false;
+                    FAnswer = FX.Line();
+                    FX.Release();
+                }
+                FDue = {};
+                // Asked again while the module answers only "FF" (it has not taken the command yet).
+                const int passes = std::max(1, Cmd(st).ProbeAnswerPassLimit);
+                if (FWait && FAnswer == FEmpty && !IsCommError(st) && ++FPass < passes) {
+                    FPhase = TPhase::Command;
+                    break;
+                }
+                FPhase = TPhase::Done;
+                return true;
+            }
+        }
     }
 }
 
@@ -295,12 +378,12 @@ bool StartAcquisition(TInstrumentTier& st, uint8_t channelSet) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     if (in.AcqStreamingFlag) return true;
-    CheckAndCorrectFreqForPatternLockMode(st);
-    SendAcqChannels(st, channelSet, true);
+    const bool checked = CheckAndCorrectFreqForPatternLockMode(st);
+    if (checked) SendAcqChannels(st, channelSet, true);
     if (AnswerAwaitedOverLink(st)) ServiceLinkExchange(st, 0);
-    if (AnswerAwaitedOverLink(st)) {
-        // The instrument is still to answer the channel set: "Run:GO" goes once it has, when the start
-        // is made again at a later step (its stream would follow that answer).
+    if (!checked || AnswerAwaitedOverLink(st)) {
+        // The instrument is still to answer the pattern lock's frequency or the channel set: "Run:GO" goes
+        // once it has, when the start is made again at a later step (its stream would follow that answer).
         a.StartPending = true;
         return true;
     }

@@ -76,6 +76,8 @@ void ReadTriggerSettings(const TInstrumentTier& st, TGssTriggerParams& t) {
     const TTriggerUnit& u = st.Signal.Trigger;
     if (!u.Source || !u.Style || !u.Ch[0].Level) return;
     t.Channel = GetTriggerChannelOrNone(st);
+    const int style = GetTriggerStyle(st);
+    t.External = style != tsIntClock && (style == tsExtPrescal || GetTriggerSource(st) >= 4);
     const int ch = t.Channel < 4 ? t.Channel : 0;
     t.Level = GetTriggerLevelRaw(st, ch);
     t.Slope = GetTriggerSlope(st, ch);

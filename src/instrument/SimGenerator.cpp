@@ -362,6 +362,32 @@ double TGSS::PulseShape(const TChan& c, double t) const {
     return u < 1 && c.NegOv != 0 ? -c.NegOv * HalfSine(FSine, u) : 0;
 }
 
+double TGSS::TransitionDelay(const TChan& c, const double* sym, int n, long long i) const {
+    const double cur = sym[i], prev = sym[i == 0 ? n - 1 : i - 1];
+    if (cur == prev || (c.Dcd == 0 && c.Isi == 0)) return 0;
+    // Duty-cycle distortion delays falling (or, negative, rising) transitions; inter-symbol interference
+    // delays a transition after a run of equal symbols (or, negative, after a change).
+    double late = 0;
+    if (c.Dcd > 0 ? cur < prev : cur > prev) late += std::fabs(c.Dcd);
+    if (c.Isi != 0) {
+        const double before = sym[i <= 1 ? i + n - 2 : i - 2];
+        if (c.Isi > 0 ? before == prev : before != prev) late += std::fabs(c.Isi);
+    }
+    return std::min(late, 0.9 * c.Period);
+}
+
+double TGSS::TransitionAt(const TChan& c, double from, double to, double x) const {
+    const bool up = to >= from;
+    const double edge = up ? c.Rise : c.Fall;
+    const double inv = up ? c.InvRise : c.InvFall;
+    if (x < edge) return RaisedCosine(FSine, x * inv, from, to);
+    // The overshoot of a rising and the undershoot of a falling transition die out after it.
+    const double u = (x - edge) * inv * 0.5;
+    const double ov = to > from ? c.PosOv : c.NegOv;
+    if (u < 1 && to != from && ov != 0) return to + (to - from) * ov * HalfSine(FSine, u);
+    return to;
+}
+
 double TGSS::PatternShape(const TChan& c, double t) const {
     const TGen& g = *c.G;
     const int n = c.Symbols;
@@ -372,7 +398,7 @@ double TGSS::PatternShape(const TChan& c, double t) const {
     if (i < 0) i += n;
     const double* sym = g.Symbols.data();
     const double cur = sym[i];
-    double tr = frac * c.Period;  // time into the bit
+    const double tr = frac * c.Period;  // time into the bit
     double v;
     if (g.P.PrbsMode == gpmRz) {
         const double half = c.Period / 2;
@@ -385,32 +411,17 @@ double TGSS::PatternShape(const TChan& c, double t) const {
         else
             v = 0;
     } else {
-        const double prev = sym[i == 0 ? n - 1 : i - 1];
-        const double edge = cur >= prev ? c.Rise : c.Fall;
-        const double invEdge = cur >= prev ? c.InvRise : c.InvFall;
-        // Duty-cycle distortion moves falling (or, negative, rising) transitions later; inter-symbol
-        // interference moves a transition after a run of equal symbols (or, negative, after a change).
-        double late = 0;
-        if (cur != prev) {
-            if (c.Dcd > 0 ? cur < prev : cur > prev) late += std::fabs(c.Dcd);
-            if (c.Isi != 0) {
-                const double before = sym[i <= 1 ? i + n - 2 : i - 2];
-                if (c.Isi > 0 ? before == prev : before != prev) late += std::fabs(c.Isi);
-            }
-        }
-        if (late > 0) {
-            if (tr < late) return prev * (1 + c.Distortion * (frac - 0.5));
-            const double span = c.Period - late;
-            tr = (tr - late) * (span > 0 ? c.Period / span : 1);
-        }
-        if (tr < edge) {
-            v = RaisedCosine(FSine, tr * invEdge, prev, cur);
-        } else {
-            // The overshoot of a rising and the undershoot of a falling transition die out after it.
-            v = cur;
-            const double u = (tr - edge) * invEdge * 0.5;
-            const double ov = cur > prev ? c.PosOv : c.NegOv;
-            if (u < 1 && cur != prev && ov != 0) v += (cur - prev) * ov * HalfSine(FSine, u);
+        const long long ip = i == 0 ? n - 1 : i - 1;
+        const double prev = sym[ip];
+        const double late = TransitionDelay(c, sym, n, i);
+        // A transition is delayed as a whole: it keeps its edge time, so its half level moves by the full
+        // delay, and a delayed edge may run on into the next bit.
+        v = tr >= late ? TransitionAt(c, prev, cur, tr - late) : prev;
+        const double before = sym[ip == 0 ? n - 1 : ip - 1];
+        if (before != prev) {
+            // What is left of the previous bit's edge adds on (its overshoot ends with its bit, as ever).
+            const double since = tr + c.Period - TransitionDelay(c, sym, n, ip);
+            if (since < (prev >= before ? c.Rise : c.Fall)) v += TransitionAt(c, before, prev, since) - prev;
         }
     }
     return v * (1 + c.Distortion * (frac - 0.5));
@@ -533,6 +544,13 @@ double TGSS::GetTriggerFreqMeterHz() {
     TGssTriggerParams t = FTrig;
     if (ReadTrigger) ReadTrigger(t);
     const int tc = t.Channel;
+    if ((tc < 0 || tc >= kGssChannels) && t.External) {
+        // Every generator starts its period (its bit) at the external trigger: the input carries their
+        // clock, which the meter reads as that of the first channel's generator.
+        for (const TChan& c : FChan)
+            if (c.Gen != kGssGeneratorOff) return c.Freq / std::max(1, t.Prescaler);
+        return kNoTriggerFrequency;
+    }
     if (tc < 0 || tc >= kGssChannels) return kNoTriggerFrequency;
     const TChan& c = FChan[static_cast<size_t>(tc)];
     if (c.Gen == kGssGeneratorOff) return kNoTriggerFrequency;
@@ -575,17 +593,19 @@ void TGSS::FindTriggerPoint() {
     auto value = [&](double t) { return c.Offset - c.Shift + c.Amplitude * c.Sign * Shape(c, t); };
     const double level = FTrig.Level;
     if (c.Kind == goPrbs) {
-        // Every transition of a pattern lies at the start of its bit: find the first of each kind
+        // Every transition of a pattern starts early in its bit: find the first of each kind
         // on the pattern as it starts now, one bit at a time, then within the bit.
         const int n = std::min(c.Symbols, 4096);
         const double step = std::min(c.Rise, c.Fall) / 10;
+        // A delayed transition comes up to this much later in its bit.
+        const double late = std::min(std::fabs(c.Dcd) + std::fabs(c.Isi), 0.9 * c.Period);
         TGen& g = FGen[static_cast<size_t>(c.Gen)];
         const int keep = g.Start;
         g.Start = 0;
         for (int b = 0; b < n && !(FFoundRise && FFoundFall); ++b) {
             const double t0 = b * c.Period;
             double a = value(t0 - 1e-15 - step);
-            for (double t = t0; t <= t0 + std::max(c.Rise, c.Fall) + step; t += step) {
+            for (double t = t0; t <= t0 + std::max(c.Rise, c.Fall) + late + step; t += step) {
                 const double v = value(t);
                 if (!FFoundRise && a < level && v >= level) {
                     FTriggerMomentRise = t - step + (level - a) / (v - a) * step;

@@ -66,6 +66,7 @@ struct TGssChannelParams {
 
 struct TGssTriggerParams {
     int Channel = kGssNoTriggerChannel;  // 0..3 or none
+    bool External = false;               // the external input, which carries the generators' clock
     double Level = 0;
     int Slope = 0;  // 0 rising, 1 falling, 2 either
     int Prescaler = 1;
@@ -207,6 +208,10 @@ private:
     double ClockShape(const TChan& c, double t) const;
     double PulseShape(const TChan& c, double t) const;
     double PatternShape(const TChan& c, double t) const;
+    // Pattern transitions: when symbol i's transition starts within its symbol, and its value a time x
+    // after it started.
+    double TransitionDelay(const TChan& c, const double* sym, int n, long long i) const;
+    double TransitionAt(const TChan& c, double from, double to, double x) const;
     double StepShape(const TChan& c, double t) const;
     void FindTriggerPoint();
     void PickPatternStart(int tc, int slope);

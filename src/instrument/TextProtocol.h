@@ -25,6 +25,7 @@ struct TLinkExchangeSlot {
         std::chrono::steady_clock::time_point Deadline{};
         bool Dropped = false;  // nobody takes the answer: the link drops it when it comes
         bool MustBeInteger = false;
+        bool Kept = false;  // a read waits for it: newer answers never push it out
     };
     // A few at most: more are not sent before the first are answered.
     static constexpr size_t kAwaitedMost = 8;
@@ -34,8 +35,10 @@ struct TLinkExchangeSlot {
         uint64_t Id = 0;
         TExchangeState State = TExchangeState::Failed;
         std::string Answer;  // marked, or the error word
+        bool Kept = false;
     };
-    // A few at most: a taker that never came back loses its answer to the newer ones.
+    // A few at most: a taker that never came back loses its answer to the newer ones (a waiting read
+    // never does).
     static constexpr size_t kFinishedKept = 8;
     std::vector<TFinished> Finished;
 };
@@ -43,7 +46,8 @@ struct TLinkExchangeSlot {
 // A command line as the instrument's single-byte code page has it (characters it lacks become "?").
 std::string ToAnsiCodePage(const std::string& utf8);
 
-// The transport behind SendCommand and ReadAnswer.
+// The transport behind SendCommand and ReadAnswer. A read without dialogs whose answer is late lets the
+// loop go on meanwhile where it may (MayServeWhileAwaitingOverLink); elsewhere it waits in place.
 bool SendCommandOverLink(TInstrumentTier& st, const std::string& Text, bool KeepSeries);
 std::string ReadAnswerOverLink(TInstrumentTier& st, bool Interactive);
 // The same, waiting over LAN at most lanWaitMs instead of the answer time-out.
@@ -64,5 +68,25 @@ bool AnswerAwaitedOverLink(const TInstrumentTier& st);
 void ServiceLinkExchange(TInstrumentTier& st, int waitMs);
 // The link is gone (closed, switched): an awaited answer can no longer come.
 void FailAwaitedAnswer(TInstrumentTier& st);
+
+// Waits until the exchange `id` is over (and so every one sent before it), each answer with its
+// time-out. Where the loop may go on meanwhile it does once the answer is late: the window repaints and
+// the remote clients are served; elsewhere (the start-up, the acquisition step, a link's set-up) the wait
+// holds the loop as a read in place does. 0: the exchanges awaited now.
+void AwaitExchangeOverLink(TInstrumentTier& st, uint64_t id = 0);
+// A late answer may be waited for while the loop goes on.
+bool MayServeWhileAwaitingOverLink(const TInstrumentTier& st);
+
+// While it stands a link is being set up: its reads wait in place.
+class TLinkSetupScope {
+public:
+    explicit TLinkSetupScope(TInstrumentTier& st);
+    ~TLinkSetupScope();
+    TLinkSetupScope(const TLinkSetupScope&) = delete;
+    TLinkSetupScope& operator=(const TLinkSetupScope&) = delete;
+
+private:
+    TInstrumentTier& FSt;
+};
 
 }  // namespace zs

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace zs {
 
@@ -31,6 +33,43 @@ bool TwoPeaks(TFullHist& h, THistKind kind, int& upper, int& lower) {
     upper = std::max(a, b);
     lower = std::min(a, b);
     return true;
+}
+
+// With three or more crossings on the screen the two-peak search may take any two of them, and the eye
+// then spans several bits. The crossings of the band now in the histogram's window are the runs of
+// columns holding at least a quarter of the fullest column (gaps narrower than the search's 80 columns
+// close); of those not cut by the screen's edges, the two neighbours around the screen's middle are taken.
+void ChooseNeighbouringCrossings(TFullHist& h, int& left, int& right) {
+    std::vector<uint64_t> hits(kHistColumns);
+    const int n = h.GetHistogram(hits, hpWind);
+    uint64_t top = 0;
+    for (int x = 0; x < n; ++x) top = std::max(top, hits[static_cast<size_t>(x)]);
+    const uint64_t threshold = std::max<uint64_t>(1, top / 4);
+    struct TZone {
+        int First, Last, Peak;
+    };
+    std::vector<TZone> zones;
+    for (int x = 0; x < n; ++x) {
+        const uint64_t v = hits[static_cast<size_t>(x)];
+        if (v < threshold) continue;
+        if (!zones.empty() && x - zones.back().Last < 80) {
+            TZone& z = zones.back();
+            z.Last = x;
+            if (v > hits[static_cast<size_t>(z.Peak)]) z.Peak = x;
+        } else {
+            zones.push_back({x, x, x});
+        }
+    }
+    if (zones.size() < 3) return;
+    std::vector<int> whole;
+    for (const TZone& z : zones)
+        if (z.First > 0 && z.Last < n - 1) whole.push_back(z.Peak);
+    if (whole.size() < 2) return;
+    size_t best = 0;
+    for (size_t k = 1; k + 1 < whole.size(); ++k)
+        if (std::abs(whole[k] + whole[k + 1] - 4000) < std::abs(whole[best] + whole[best + 1] - 4000)) best = k;
+    left = whole[best];
+    right = whole[best + 1];
 }
 
 TEyeEdgeRecord Edge(const TWindowStats& s) {
@@ -191,6 +230,7 @@ bool CalcNrzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d) {
     Window(h, haHoriz, 0, 4000, (2 * S + 3 * F + 1) / 5, (2 * S + F + 1) / 3);
     int R = 0, L = 0;
     if (!TwoPeaks(h, hpWind, R, L)) return false;
+    ChooseNeighbouringCrossings(h, L, R);
     g.Crossing[1].X = L;
     g.Crossing[2].X = R;
     const int gap = (R - L + 2) / 4;

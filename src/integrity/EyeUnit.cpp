@@ -522,8 +522,19 @@ void ClearEyeMeasurements(TIntegrityTier& st) {
     if (!IsEyeOff(st)) ShowEyeHint(st, "EyeMessage1");
     e.WfmCounter = 0;
     e.NextCalcAt = Val(e.H.WfmsInCycle, 256);
+    // The results of the eye before the restart go with its statistics: "Eye:Res" answers as the page
+    // shows, nothing until the new eye is counted, and the labels of the old eye go out.
     for (auto& list : e.Params)
-        for (TEyeParam& p : list) p.Stat.NewStat();
+        for (TEyeParam& p : list) {
+            p.Stat.NewStat();
+            p.Resultat = NoPointValue;
+            p.Dimens.clear();
+        }
+    if (!IsEyeOff(st) && IsEyeAnnotVisible(st)) {
+        std::vector<TEyeParam>& list = ParamsOf(st, GetEyeOnType(st));
+        const int slot = AnnotatedSlot(st, GetEyeOnType(st));
+        if (slot >= 0 && slot < static_cast<int>(list.size())) ShowEyeParamLabels(st, list[static_cast<size_t>(slot)]);
+    }
 }
 
 void ProcessEyeAcquisition(TIntegrityTier& st) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "common/DotFormat.h"
@@ -62,8 +62,9 @@ bool ReadVertex(const std::string& text, double& x, double& y) {
 
 std::vector<std::string> TextLines(const std::string& fileName, bool& ok) {
     std::vector<std::string> lines;
-    std::ifstream in(fileName, std::ios::binary);
-    ok = static_cast<bool>(in);
+    std::string bytes;
+    ok = ReadWholeFile(fileName, bytes);
+    std::istringstream in(std::move(bytes));
     for (std::string line; ok && std::getline(in, line);) {
         line = TrimBlanks(line);
         if (!line.empty()) lines.push_back(line);

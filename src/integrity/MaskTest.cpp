@@ -9,8 +9,10 @@
 
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
+#include "common/ErrorLines.h"
 #include "common/IniFileDot.h"
 #include "common/NumericProcs.h"
+#include "common/RegularFile.h"
 #include "common/TextUtil.h"
 #include "core/MainCommands.h"
 #include "core/MainWindowState.h"
@@ -70,7 +72,7 @@ void Message(TIntegrityTier& st, const std::string& text) {
     if (st.Env().Dialogs)
         st.Env().Dialogs->ShowMessage(text);
     else
-        std::fprintf(stderr, "zarnsample: %s\n", text.c_str());
+        WriteToStderr(text);
 }
 
 std::string Damaged(TIntegrityTier& st, const std::string& file) {
@@ -851,12 +853,24 @@ bool LoadFromFileAndDrawStandardMask(TIntegrityTier& st, int Std, int Msk) {
     return true;
 }
 
-bool LoadUserMask(TIntegrityTier& st, const std::string& fname) {
+bool LoadUserMask(TIntegrityTier& st, const std::string& fname, std::string* why) {
     TMaskState& s = MS(st);
     TMaskShape shape;
     std::string error;
+    // What cannot be read as a file is named for what it is, not as a damaged mask.
+    TFileReadProblem unread;
+    if (!OpenRegularFileForReading(fname, &unread).IsOpen()) {
+        if (why)
+            *why = "cannot load the user mask " + fname + ": " + unread.Reason;
+        else
+            Message(st, FormatTextWithString(T(st, "File___NotFound"), fname) + ": " + unread.Reason);
+        return false;
+    }
     if (!BuildUserMask(fname, shape, error)) {
-        if (!error.empty()) Message(st, Damaged(st, fname));
+        if (why)
+            *why = Damaged(st, fname);
+        else if (!error.empty())
+            Message(st, Damaged(st, fname));
         return false;
     }
     RecordUndo(st);
@@ -1104,8 +1118,9 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     h.LoadUser = root.AddSideMenuCommand("Mask:LoadUser", [p](TAppleHandler*) {
         const std::string path = UserMaskPath(*p);
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) throw std::runtime_error("no user mask file " + path);
-        if (!LoadUserMask(*p, path)) throw std::runtime_error(Damaged(*p, path));
+        if (!fs::exists(path, ec)) throw std::runtime_error("no user mask file " + path);
+        std::string why;
+        if (!LoadUserMask(*p, path, &why)) throw std::runtime_error(why);
     });
     h.TestOn = root.AddOnOffCommand("Mask:TestOn", false, nullptr, [p](TAppleHandler*) { OnTestOn(*p); });
     h.CompareWith = root.AddSourceListBoxHandler(
@@ -1319,6 +1334,16 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         a->SetUndoDisabled(true);
     for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.Align, h.MarginsOn, h.MarginsVal})
         a->SetDisableOfStartNewUndoKadr(true);
+}
+
+void RestoreMaskLayers(TIntegrityTier& st) {
+    TMaskState& s = MS(st);
+    if (!TestOn(st)) return;
+    if (s.Current.FEditindMode) {
+        if (!EditLayer(st, false)) DisplayEditMask(st);
+        return;
+    }
+    UpdateMaskLayer(st);
 }
 
 void MaskTestAfterAcquisition(TIntegrityTier& st) {

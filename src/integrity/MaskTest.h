@@ -25,6 +25,9 @@ void TestDatabaseAgainstMask(TIntegrityTier& st);
 void CheckMaskTestRunUntil(TIntegrityTier& st);
 // After an acquisition: the run-until check, the mask layer and the auto-mask delta controls.
 void MaskTestAfterAcquisition(TIntegrityTier& st);
+// The mask's layers again where a relayout of the screens freed them (a side menu opened or closed): run by
+// every refresh, while stopped too; nothing while they are there.
+void RestoreMaskLayers(TIntegrityTier& st);
 // In the refresh: the database tested against the mask once, when it is the test's open source.
 void MaskTestOnDatabase(TIntegrityTier& st);
 void ClearMaskTestCounters(TIntegrityTier& st);
@@ -33,7 +36,9 @@ std::string MaskResAnswer(TIntegrityTier& st, const std::string& item);
 
 // Builders of the current mask (each ends with a new image and a mask-layer update).
 bool LoadFromFileAndDrawStandardMask(TIntegrityTier& st, int Std, int Msk);
-bool LoadUserMask(TIntegrityTier& st, const std::string& fname);
+// A file that cannot be read (missing, no regular file) or is no good user mask is shown with its name
+// and the reason, or with why given put there instead; the current mask is then left as it was.
+bool LoadUserMask(TIntegrityTier& st, const std::string& fname, std::string* why = nullptr);
 // A failed write is shown ("Don't Create Mask File" with the file and the reason), or with why given
 // put there instead; the old file is left as it was.
 bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname, std::string* why = nullptr);

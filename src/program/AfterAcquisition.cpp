@@ -57,6 +57,11 @@ const std::array kAfterAcquisition{
     TStage{.Name = "auto-save",
            .Run = [](TProgramState& st, const TAcqPass&) { AutoSaveAcquiredSignals(st); },
            .Due = [](const TProgramState& st, const TAcqPass&) { return AutoSaveDue(st); }},
+    // Before the stages that may take the acquisition: the page names the scales of every record, also of
+    // those an autoscale or a jitter run takes for itself (the refresh's row then adds the functions').
+    TStage{.Name = "scales of the record",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { st.Display.ZoomDefinedScales.Update(st); }},
     TStage{.Name = "autoscale",
            .OfModule = true,
            .Takes = [](TProgramState& st, const TAcqPass&) { return AutoscaleNextSignal(st); }},
@@ -174,6 +179,9 @@ const std::array kAfterAcquisitionUpdate{
     TStage{.Name = "zoom zone signals",
            .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { RepaintZoomZoneSignals(st); }},
+    TStage{.Name = "mask layers",
+           .OfModule = true,
+           .Run = [](TProgramState& st, const TAcqPass&) { RestoreMaskLayers(st); }},
     TStage{.Name = "deferred requests", .Run = [](TProgramState& st, const TAcqPass&) { ServeSaveRecallRequests(st); }},
     TStage{.Name = "histogram from the database",
            .OfModule = true,
@@ -202,15 +210,21 @@ const std::array kAfterAcquisitionUpdate{
     TStage{.Name = "zoom scales",
            .OfModule = true,
            .Run = [](TProgramState& st, const TAcqPass&) { st.Display.ZoomDefinedScales.Update(st); }},
-    // The autocalibration timer fired since the last pass, and no calibration runs.
+    // The autocalibration timer fired since the last pass, and no calibration runs. The instrument's
+    // temperature and its probe alarm are asked for without waiting: the check stays due, and goes on at
+    // a later pass, until their answers have come.
     TStage{.Name = "calibration check",
            .Run =
                [](TProgramState& st, const TAcqPass& pass) {
-                   st.Core.MainWindow.AutoCalCheckDue = false;
+                   TMainWindowState& w = st.Core.MainWindow;
                    if (pass.WithModules) {
-                       CheckSelfCalibrationReminder(st);
-                       PollFrontPanel(st, false);
+                       int reason = crNone;
+                       if (!w.ReminderChecked && !StepSelfCalibrationReminder(st, reason)) return;
+                       w.ReminderChecked = true;
+                       if (!StepFrontPanelPoll(st)) return;
                    }
+                   w.AutoCalCheckDue = false;
+                   w.ReminderChecked = false;
                    SetMainTimerEnabled(st, mtAutoCal, true);
                },
            .Due =

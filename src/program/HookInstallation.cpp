@@ -227,7 +227,9 @@ void InstallDisplayServices(TProgramState& st) {
 // simulated generators of a factory recall.
 void InstallUtilityServices(TProgramState& st) {
     TProgramState* p = &st;
-    st.Signal.Utility.Hooks.ReadTemperature = [p](bool reset) { return ReadInstrumentTemperature(*p, reset, false); };
+    st.Signal.Utility.Hooks.StepTemperature = [p](bool reset, double& t) {
+        return StepInstrumentTemperature(*p, p->Instrument.Acq.Commands.TemperatureRead, reset, t);
+    };
     st.Signal.Utility.Hooks.RemoteOnly = [p] { return GuiControlMode(*p) != gcRemoteLocal; };
     st.Core.Hooks.SetUtilityDisabledPages = [p](int mask) {
         p->Signal.Utility.DisabledPages = mask;

@@ -19,6 +19,8 @@
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "common/DialogService.h"
@@ -132,7 +134,8 @@ void MainTimerFired(TProgramState& st, TMainTimer timer) {
 
 void RunAcquisitionStep(TProgramState& st) {
     TMainWindowState& w = W(st);
-    if (w.AcqStepBusy || w.AcqProcessingBusy) return;
+    // A read waiting for its late answer looks after the link itself; nothing starts meanwhile.
+    if (w.AcqStepBusy || w.AcqProcessingBusy || st.Instrument.LinkWaitDepth > 0) return;
     TFlagScope busy(w.AcqStepBusy);
     HookOr(st.Core.Hooks.AcqProcessStep, [&] { AcqProcessStep(st); });
 }
@@ -141,7 +144,7 @@ void FinishEnabledChannelsGuarded(TProgramState& st) {
     TMainWindowState& w = W(st);
     // A dialog opened by the processing lets the timer fire again: the pass that is still showing it
     // must end before another one starts.
-    if (w.AcqProcessingBusy || w.AcqStepBusy) return;
+    if (w.AcqProcessingBusy || w.AcqStepBusy || st.Instrument.LinkWaitDepth > 0) return;
     TFlagScope busy(w.AcqProcessingBusy);
     HookOr(st.Core.Hooks.FinishAcquisitionOfEnabledChannels, [&] { FinishAcquisitionOfEnabledChannels(st); });
 }
@@ -274,6 +277,17 @@ void StoptWorkWithCurrentUnit(TProgramState& st) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+std::string ActiveRemoteClientsText(TProgramState& st) {
+    std::string text = st.Env().Text("ActiveCOMclient");
+    std::string who;
+    if (st.Core.Remote)
+        for (const std::string& c : st.Core.Remote->ClientDescriptions()) who += (who.empty() ? "" : ", ") + c;
+    std::string what = st.Env().Text("ActiveCOMclientWhat");
+    if (const size_t at = what.find("%s"); at != std::string::npos) what.replace(at, 2, who);
+    if (const size_t at = what.find("%d"); at != std::string::npos) what.replace(at, 2, std::to_string(::getpid()));
+    return text + ":\r\n" + what;
+}
+
 bool MainWindowCloseQuery(TProgramState& st, bool forced) {
     TMainWindowState& w = W(st);
     TCoreHooks& h = st.Core.Hooks;
@@ -283,7 +297,7 @@ bool MainWindowCloseQuery(TProgramState& st, bool forced) {
     // answer that writes nothing to the instrument and keeps nothing open.
     TNonInteractiveDialogService unattended;
     TScopedValue<IDialogService*> dialogs(st.Env().Dialogs, forced ? &unattended : st.Env().Dialogs);
-    if (!forced && st.Core.RemoteClientsConnected()) throw std::runtime_error(st.Env().Text("ActiveCOMclient"));
+    if (!forced && st.Core.RemoteClientsConnected()) throw std::runtime_error(ActiveRemoteClientsText(st));
     CallHook(h.WarnAboutAdjustmentChanges);
     w.Closing = true;
     BreakAcquisition(st, false);

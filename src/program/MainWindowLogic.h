@@ -29,9 +29,12 @@ void StoptWorkWithCurrentUnit(TProgramState& st);
 void InitAllVarsAndHandlers(TProgramState& st);
 
 // The close query. Forced (a signal asks the program to end): connected remote clients do not keep
-// it open. Throws std::runtime_error with the "ActiveCOMclient" text while a remote client is
-// connected; false when the user chose to keep the program running.
+// it open. Throws std::runtime_error with ActiveRemoteClientsText while a remote client is connected;
+// false when the user chose to keep the program running.
 bool MainWindowCloseQuery(TProgramState& st, bool forced = false);
+// What keeps the program open: the "ActiveCOMclient" text, the clients by name and what to do about
+// them (close them, or end the program with SIGTERM, whose process number it gives).
+std::string ActiveRemoteClientsText(TProgramState& st);
 
 // The names of the settings modules in the order they apply their settings again, and the modules'
 // order of registration; empty entries belong to units that are not built yet.

@@ -30,6 +30,7 @@ void WireModules(TProgramState& st) {
     link.PollExchange = [p](uint64_t id, std::string& marked) { return PollExchangeOverLink(*p, id, marked); };
     link.EndExchange = [p](uint64_t id, bool mustBeInteger) { EndExchangeOverLink(*p, id, mustBeInteger); };
     link.AnswerAwaited = [p] { return AnswerAwaitedOverLink(*p); };
+    link.AwaitAnswers = [p] { AwaitExchangeOverLink(*p); };
     st.Core.Hooks.BreakAcquisition = [p](bool restart) { BreakAcquisition(*p, restart); };
 
     // Save and recall: the setups are named after the instrument; a recall updates the source handlers.

@@ -1,10 +1,13 @@
 #include "program/SideMenuFrame.h"
 
+#include <stdexcept>
+
 #include "common/DialogService.h"
 #include "common/ScopedValue.h"
 #include "core/MainCommands.h"
 #include "display/DisplayServices.h"
 #include "framework/HandlerKinds.h"
+#include "framework/SettingsAccess.h"
 
 namespace zs {
 
@@ -33,11 +36,13 @@ bool MenuFromRemote(const TAppleHandler* h) { return h->GetWhoChangedVariableWit
 
 void OnMenuSelector(TProgramState& st, int side, TRadioSwApplHandler* h) {
     if (!MenuFromRemote(h)) return;
-    int menu = h->GetValueForProgram();
-    // The generator, TDR/TDT, converter and adjustment menus are not opened from outside.
+    const int menu = h->GetValueForProgram();
+    // The generator, TDR/TDT, converter and adjustment menus are not opened from outside. The refusal
+    // leaves the side as it was: the selector names again what the side shows, and the client is told.
     if (menu == SMAWG || menu == SMTDR || menu == SMOptic || menu == SMAdjustment) {
-        menu = SMNone;
-        h->ChangeValueFromProgram(SMNone);
+        ApplyStoredSideMenus(st);
+        throw std::runtime_error(std::string("the ") + SideMenuKinds()[static_cast<size_t>(menu)].Caption +
+                                 " side menu opens only at the window, not from a remote client");
     }
     if (menu == SMNone) {
         ShowSideMenuSide(st, side == somRight, false);
@@ -71,7 +76,7 @@ void OpenSideMenu(TProgramState& st, int menu, int side, int signal, int page) {
     FreeSideMenuFormOfSide(st, side);
     if (menu != SMNone) f.LastMenu[s] = menu;
     if (!ValidMenu(menu)) {
-        st.Env().DialogService().ShowMessage("Нет странички меню с индексом " + std::to_string(menu));
+        st.Env().DialogService().ShowMessage(FormatTextWithInt(SignalText(&st.Env(), "NoMenuPageWithIndex"), menu));
         return;
     }
     const auto m = static_cast<size_t>(menu);

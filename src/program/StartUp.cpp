@@ -7,6 +7,7 @@
 #include "analysis/math/Fft.h"
 #include "calibration/AdjustmentTree.h"
 #include "calibration/HardwareTest.h"
+#include "common/ErrorLines.h"
 #include "common/TextUtil.h"
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
@@ -171,7 +172,7 @@ int WriteListOfCommands(TProgramState& st, const TStartupUi& ui) {
     try {
         WriteFileReplacing(st, path, text, "command list");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zarnsample: %s\n", e.what());
+        WriteToStderr(e.what());
         return 1;
     }
     std::printf("zarnsample: command list in %s\n", path.c_str());
@@ -192,10 +193,10 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     st.Core.Folders = MakeUserDataFolders(st.Core.Folders.Root);
     CreateUserDataFolders(st.Core.Folders);
     if (const int removed = RemoveLeftoverTemporaryFiles(st.Core.Folders); removed > 0)
-        std::fprintf(stderr, "zarnsample: removed %d temporary file(s) left by an interrupted save\n", removed);
+        WriteToStderr("removed " + std::to_string(removed) + " temporary file(s) left by an interrupted save");
     st.Core.Language.Config.OthersFolder = st.Core.Folders[OthersFolder];
     if (const std::string why = KeepFftPlansIn(st.Core.Folders[OthersFolder] + "FFT Plans.txt"); !why.empty())
-        std::fprintf(stderr, "zarnsample: %s\n", why.c_str());
+        WriteToStderr(why);
 
     StartRecord(st, "InitLanguages");
     InitLanguages(st);

@@ -1,7 +1,6 @@
 #include "program/SystemInfo.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include "common/DialogService.h"
 #include "common/IniFileDot.h"
@@ -66,9 +65,16 @@ TSysInfoView MakeSysInfoView(const TProgramState& st) {
     return v;
 }
 
-std::string ReadTemperatureText(TProgramState& st) {
-    if (IsCommError(st)) return {};
-    return TemperatureText(ReadInstrumentTemperature(st, false, false));
+bool StepTemperatureText(TProgramState& st, TLinkExchange& x, std::string& text) {
+    text.clear();
+    if (IsCommError(st)) {
+        x.Release();
+        return true;
+    }
+    double t = 0;
+    if (!StepInstrumentTemperature(st, x, false, t)) return false;
+    text = TemperatureText(t);
+    return true;
 }
 
 std::string SysInfoCommentsText(const TProgramState& st, const std::string& programPath) {
@@ -159,14 +165,12 @@ bool WriteSysInfoReport(TProgramState& st, const std::string& path, std::string&
                                                                          : 1;
     const std::string text = SysInfoReportText(MakeGeneralInfo(st), haveFactory ? &factory : nullptr,
                                                haveInstrument ? &instrument : nullptr, channels);
-    {
-        std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        if (f) f << text;
-        if (f) f.flush();
-        if (!f) {
-            error = "Error Creating File " + path;
-            return false;
-        }
+    // Replaced at once, never written through a named pipe or into a device that stands in its place.
+    try {
+        WriteFileAtomically(path, text, "system information file");
+    } catch (const std::exception&) {
+        error = "Error Creating File " + path;
+        return false;
     }
     // The modules now hold what the instrument holds, as the report says.
     CallHook(st.Instrument.Hooks.ReadAllCalibrationFlash);

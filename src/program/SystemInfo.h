@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/SysInfoReport.h"
+#include "core/TextCommands.h"
 
 namespace zs {
 
@@ -20,8 +21,9 @@ struct TSysInfoView {
 };
 TSysInfoView MakeSysInfoView(const TProgramState& st);
 
-// The temperature line of the window; empty while the link is in error (the window keeps the last one).
-std::string ReadTemperatureText(TProgramState& st);
+// One step of the window's temperature line, never waiting: true once it is read, with the text (empty
+// while the link is in error: the window keeps the last one).
+bool StepTemperatureText(TProgramState& st, TLinkExchange& x, std::string& text);
 
 // The message of the Comments button.
 std::string SysInfoCommentsText(const TProgramState& st, const std::string& programPath);

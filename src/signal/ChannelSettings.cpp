@@ -14,6 +14,7 @@
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SettingsCommands.h"
+#include "signal/TdrSettings.h"
 
 namespace zs {
 
@@ -137,17 +138,6 @@ void WriteOffsetText(TSignalTier& st, int ch) {
     CallHook(AcqHooks(st).Display.SetChannelTopText, ch, 1, t);
 }
 
-// While stopped the trace is redrawn at once on the scale its readouts now name.
-void RedrawStoppedChannel(TSignalTier& st, int ch) {
-    if (!AcquisitionStopped(st)) return;
-    double perDivision = 0, middle = 0;
-    GetChannelDrawnScale(st, ch, perDivision, middle);
-    TSignalObj& o = st.Signal.YT(ch);
-    o.SetVoltNaDelenieAbs(perDivision);
-    o.SetMiddle_Y_Value(middle);
-    CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
-}
-
 // A TDR unit's scale or offset changed: its readouts and, while stopped, the trace follow when the channel
 // shows that unit.
 void UnitScaleChanged(TSignalTier& st, int ch, int unit) {
@@ -239,11 +229,7 @@ void ChannelScaleChanged(TSignalTier& st, int ch) {
         if (v < -1 || v > 1) h.Offset->ChangeValueFromProgram(std::clamp(v, -1.0, 1.0));
         h.Offset->UpdateAllSwitchers();
     }
-    // A channel in a TDR unit is not drawn in volts: its trace keeps that unit's scale.
-    if (AcquisitionStopped(st) && TdrUnit(st, ch) == 0) {
-        st.Signal.YT(ch).SetVoltNaDelenieAbs(GetChannelScale(st, ch));
-        CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
-    }
+    RedrawStoppedChannel(st, ch);
 }
 
 void ChannelOffsetChanged(TSignalTier& st, int ch, TAppleHandler* h) {
@@ -252,15 +238,13 @@ void ChannelOffsetChanged(TSignalTier& st, int ch, TAppleHandler* h) {
     WriteOffsetText(st, ch);
     if (FromUserOrSetup(h)) Unit(st).PreviousOffset[static_cast<size_t>(ch)] = GetChannelOffset(st, ch);
     SendChannelOffset(st, ch, GetChannelOffset(st, ch));
+    RedrawStoppedChannel(st, ch);
 }
 
 void ChannelPositionChanged(TSignalTier& st, int ch) {
     BreakAcq(st);
     Unit(st).LevelControlsRefreshPending = true;
-    if (AcquisitionStopped(st)) {
-        st.Signal.YT(ch).SetVerticalPosition(GetChannelPosition(st, ch));
-        CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
-    }
+    RedrawStoppedChannel(st, ch);
 }
 
 void ChannelBandChanged(TSignalTier& st, int ch) {
@@ -330,13 +314,15 @@ void RegisterChannelCommands(TSignalTier& st) {
         const std::string p = "Ch" + n + ":";
         const uint64_t bits = SignalColorBits(ch, true, false);
 
-        auto scaleToValue = [s, ch](double& v, TAppleHandler*) { v /= GetChannelAttenuation(*s, ch); };
+        // Scale and Offset hold volts at the probe's tip whatever unit the channel is drawn in, and are read
+        // and written so: in a TDR unit they are disabled, not Rho or Ohm.
+        auto scaleToValue = [s, ch](double& v, TAppleHandler*) { v /= ChannelProbeAttenuation(*s, ch); };
         auto scaleToText = [s, ch](TAppleHandler*, double v) {
-            return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch) +
+            return Prefixed4(v * ChannelProbeAttenuation(*s, ch)) + ChannelProbeUnit(*s, ch) +
                    SignalText(&s->Env(), "ByDiv");
         };
         auto offsetToText = [s, ch](TAppleHandler*, double v) {
-            return Prefixed4(v * GetChannelAttenuation(*s, ch)) + ChannelVerticalUnit(*s, ch);
+            return Prefixed4(v * ChannelProbeAttenuation(*s, ch)) + ChannelProbeUnit(*s, ch);
         };
 
         h.Select = root.AddSourceButtonCommand("SHADOW:Select:Ch" + n, ch == 1, nullptr, nullptr, bits);
@@ -508,13 +494,17 @@ double MaxChannelVoltsPerDiv(const TSignalTier& st) {
     return m;
 }
 
-double GetChannelAttenuation(const TSignalTier& st, int ch) {
-    if (TdrUnit(const_cast<TSignalTier&>(st), ch) != 0) return 1;
+double ChannelProbeAttenuation(const TSignalTier& st, int ch) {
     const TChannelHandlers& h = H(st, ch);
     const int unit = ValueOr(h.AttenUnit, atuOff);
     if (unit == atuRatio) return ValueOr(h.AttenRatio, 1);
     if (unit == atuDB) return std::pow(10.0, ValueOr(h.AttenDB, 0) / 20);
     return 1;
+}
+
+double GetChannelAttenuation(const TSignalTier& st, int ch) {
+    if (TdrUnit(const_cast<TSignalTier&>(st), ch) != 0) return 1;
+    return ChannelProbeAttenuation(st, ch);
 }
 
 std::string ChannelVerticalUnit(const TSignalTier& st, int ch) {
@@ -524,6 +514,10 @@ std::string ChannelVerticalUnit(const TSignalTier& st, int ch) {
         case 3: return "";
         default: break;
     }
+    return ChannelProbeUnit(st, ch);
+}
+
+std::string ChannelProbeUnit(const TSignalTier& st, int ch) {
     const TChannelHandlers& h = H(st, ch);
     const int unit = ValueOr(h.AttenUnit, atuOff);
     if (unit != atuRatio && unit != atuDB) return "V";
@@ -617,6 +611,24 @@ void GetChannelDrawnScale(const TSignalTier& st, int ch, double& perDivision, do
     const double att = GetChannelAttenuation(st, ch);
     perDivision = att * GetChannelScale(st, ch);
     middle = att * GetChannelOffset(st, ch);
+}
+
+void SetChannelDrawnScale(const TSignalTier& st, int ch, TSignalObj& o) {
+    o.Set_Non_TDR_OsnEdinicaY(ChannelProbeUnit(st, ch));
+    o.SetTDRTDT_Vert_Scale(static_cast<TTDRTDT_Vert_Scale>(TdrUnit(const_cast<TSignalTier&>(st), ch)));
+    SetTdrReferencesOfSignal(st, ch, o);
+    double perDivision = 0, middle = 0;
+    GetChannelDrawnScale(st, ch, perDivision, middle);
+    o.SetVoltNaDelenieAbs(perDivision);
+    o.SetMiddle_Y_Value(middle);
+    o.SetVerticalPosition(GetChannelPosition(st, ch));
+}
+
+bool RedrawStoppedChannel(TSignalTier& st, int ch) {
+    if (!AcquisitionStopped(st)) return false;
+    SetChannelDrawnScale(st, ch, st.Signal.YT(ch));
+    CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
+    return true;
 }
 
 std::string ChannelTdrPrefix(const TSignalTier& st, int ch) {

@@ -16,6 +16,7 @@ class TLabelApplHandler;
 class TOnOffAppleHandler;
 class TRadioSwApplHandler;
 class TSourceButtonAppleHandler;
+class TSignalObj;
 struct TSignalTier;
 
 // Per-channel deskew and the extra points an acquisition takes before and after the record.
@@ -109,8 +110,14 @@ int GetChannelBandwidth(const TSignalTier& st, int ch);
 double GetChannelFullScale(const TSignalTier& st, int ch);
 double ChannelMaxVoltsPerDiv(const TSignalTier& st, int ch);  // full scale / 8
 double MaxChannelVoltsPerDiv(const TSignalTier& st);
+// The attenuation and unit the channel is drawn in: 1 and "Rho", "Ohm" or "" in a TDR unit, else the
+// probe's.
 double GetChannelAttenuation(const TSignalTier& st, int ch);
 std::string ChannelVerticalUnit(const TSignalTier& st, int ch);
+// The probe's attenuation and unit ("V", "W", "A", "?"), which the volts settings Scale and Offset are
+// entered and shown in, in a TDR unit too.
+double ChannelProbeAttenuation(const TSignalTier& st, int ch);
+std::string ChannelProbeUnit(const TSignalTier& st, int ch);
 bool IsChannelDisplayed(const TSignalTier& st, int ch);
 bool IsChannelEnabled(const TSignalTier& st, int ch);  // Display or AcqOnlyEn
 int CountEnabledChannels(const TSignalTier& st);
@@ -131,6 +138,14 @@ std::string ChannelTdrPrefix(const TSignalTier& st, int ch);
 // the value at the middle of the screen. Volts (times the attenuation) from Scale and Offset, or those of
 // the channel's TDR unit (a gain's offset counts downwards).
 void GetChannelDrawnScale(const TSignalTier& st, int ch, double& perDivision, double& middle);
+// Gives a channel's signal all of that view: its unit (the probe's, or the TDR unit with its references),
+// that scale and middle, and the channel's position. Every acquired record gets it, and so does the record
+// on the screen while stopped, whatever changed the view: the screen, the Scales page and the analyses
+// then read the scale the settings and the top strip name.
+void SetChannelDrawnScale(const TSignalTier& st, int ch, TSignalObj& o);
+// While stopped, the channel's record takes the view its readouts now name and is redrawn at once (true);
+// nothing while acquiring, where the next record takes it.
+bool RedrawStoppedChannel(TSignalTier& st, int ch);
 
 // The instrument's converter description of a channel: three numbers (full scale in volts, the code of
 // zero volts, the number of codes). A text that does not begin with three numbers, a full scale that

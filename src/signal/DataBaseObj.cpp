@@ -4,9 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "common/RegularFile.h"
 
 namespace zs {
 
@@ -273,18 +274,14 @@ bool TDataBaseObj::ParseFile(std::istream& f, uint64_t size, TDataBaseFile& file
 }
 
 bool TDataBaseObj::ParseFile(const std::string& path, TDataBaseFile& file, std::string* error) {
-    std::ifstream f(path, std::ios::binary | std::ios::ate);
-    if (!f) {
-        if (error) *error = "the file could not be opened";
+    std::string bytes, why;
+    if (!ReadWholeFile(path, bytes, &why)) {
+        if (error) *error = why;
         return false;
     }
-    const std::streamoff size = f.tellg();
-    f.seekg(0);
-    if (size < 0 || !f) {
-        if (error) *error = "the file size could not be read";
-        return false;
-    }
-    return ParseFile(f, static_cast<uint64_t>(size), file, error);
+    const uint64_t size = bytes.size();
+    std::istringstream f(std::move(bytes));
+    return ParseFile(f, size, file, error);
 }
 
 void TDataBaseObj::TakeFile(TDataBaseFile&& file) {

@@ -616,45 +616,91 @@ void StepPatternEyeLineBit(TSignalTier& st, bool restart) {
     CallHook(hooks.Sim.SimSetPatternBit, u.CurrentScanBit);
 }
 
-bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error) {
+namespace {
+
+// A reading of the frequency counter taken into the holdoff's frequency: false when it is out of the
+// counter's range at the divider set (the divider is then chosen again).
+bool TakeEventsFrequency(TSignalTier& st, double f, int maxDiv) {
+    THoldoffModeObj& o = U(st).Obj;
+    o.TriggerFreq = f;
+    o.InputDividerForTrig = GetTriggerPrescaler(st);
+    const int m = o.FreqMeterDivider <= 0 ? 1 : o.FreqMeterDivider;
+    double c = f / m;
+    if ((c > 2.55e8 && m < maxDiv) || (c < 9.7e7 && m > 1) || o.InputFreq() < 9.7e5) {
+        o.TriggerFreq = 0;
+        return false;
+    }
+    if (m == 1 && !o.CanDivideHoldoffEvents) c /= 2;
+    o.SetHoldoffByEventsFreq(c);
+    UpdateDataRateLabel(st);
+    return true;
+}
+
+enum TEventsSetupPhase : int { espBegin = 0, espMaxDivider, espFirst, espAtLargest, espAtChosen };
+
+}  // namespace
+
+bool SetupEventsFrequency(TSignalTier& st, bool, std::string& error) {
+    TEventsSetupSteps steps;
+    bool ok = false;
+    while (!StepSetupEventsFrequency(st, steps, ok, error)) AwaitAnswers(st);
+    return ok;
+}
+
+bool StepSetupEventsFrequency(TSignalTier& st, TEventsSetupSteps& w, bool& ok, std::string& error) {
     error.clear();
-    THoldoffUnit& u = U(st);
-    THoldoffModeObj& o = u.Obj;
-    o.CanDivideHoldoffEvents = CanDivide(st);
-    auto read = [&](bool force, int maxDiv) {
-        const double f = QueryEventsTrigFreq(st, force) * FreqCountCorrectionFactor(st);
-        o.TriggerFreq = f;
-        o.InputDividerForTrig = GetTriggerPrescaler(st);
-        const int m = o.FreqMeterDivider <= 0 ? 1 : o.FreqMeterDivider;
-        double c = f / m;
-        if ((c > 2.55e8 && m < maxDiv) || (c < 9.7e7 && m > 1) || o.InputFreq() < 9.7e5) {
-            o.TriggerFreq = 0;
-            return false;
-        }
-        if (m == 1 && !o.CanDivideHoldoffEvents) c /= 2;
-        o.SetHoldoffByEventsFreq(c);
-        UpdateDataRateLabel(st);
+    THoldoffModeObj& o = U(st).Obj;
+    auto end = [&](bool result) {
+        ok = result;
+        w.Reset();
         return true;
     };
-    const auto M = QueryTrigFreqMaxDivider(st);
-    if (!M) {
-        error = "The instrument did not answer its trigger counter's largest divider";
-        return false;
+    for (;;) {
+        double f = 0;
+        switch (w.Phase) {
+            case espBegin:
+                o.CanDivideHoldoffEvents = CanDivide(st);
+                w.Phase = espMaxDivider;
+                break;
+            case espMaxDivider: {
+                std::optional<int> m;
+                if (!StepTrigFreqMaxDivider(st, w.Answer, m)) return false;
+                if (!m) {
+                    error = "The instrument did not answer its trigger counter's largest divider";
+                    return end(false);
+                }
+                // The meter divides by 1, 2, 4, 8, 16 or 32: an instrument claiming more cannot be set up.
+                if (*m < 1 || *m > 32) {
+                    error = "The instrument reports " + std::to_string(*m) +
+                            " as its trigger counter's largest divider; 1 to 32 is expected. Holdoff by events is not "
+                            "set up.";
+                    return end(false);
+                }
+                w.MaxDivider = *m;
+                w.Phase = espFirst;
+                break;
+            }
+            case espFirst:
+                if (!StepEventsTrigFreq(st, w.Answer, f)) return false;
+                if (TakeEventsFrequency(st, f * FreqCountCorrectionFactor(st), w.MaxDivider)) return end(true);
+                SendHoldoffSetCount(st, w.MaxDivider, 2000);
+                w.Phase = espAtLargest;
+                break;
+            case espAtLargest: {
+                if (!StepEventsTrigFreq(st, w.Answer, f)) return false;
+                int div = 1;
+                while (div * 2 <= w.MaxDivider && f / div > 2.55e8) div *= 2;
+                o.FreqMeterDivider = div;
+                SendHoldoffSetCount(st, div, 20000);
+                w.Phase = espAtChosen;
+                break;
+            }
+            case espAtChosen:
+                if (!StepEventsTrigFreq(st, w.Answer, f)) return false;
+                return end(TakeEventsFrequency(st, f * FreqCountCorrectionFactor(st), w.MaxDivider));
+            default: return end(false);
+        }
     }
-    // The meter divides by 1, 2, 4, 8, 16 or 32: an instrument claiming more cannot be set up.
-    if (*M < 1 || *M > 32) {
-        error = "The instrument reports " + std::to_string(*M) +
-                " as its trigger counter's largest divider; 1 to 32 is expected. Holdoff by events is not set up.";
-        return false;
-    }
-    if (read(fresh, *M)) return true;
-    SendHoldoffSetCount(st, *M, 2000);
-    const double f = QueryEventsTrigFreq(st, true);
-    int div = 1;
-    while (div * 2 <= *M && f / div > 2.55e8) div *= 2;
-    o.FreqMeterDivider = div;
-    SendHoldoffSetCount(st, div, 20000);
-    return read(false, *M);
 }
 
 void ShowLowFrequencyMessage(TSignalTier& st) {
@@ -670,11 +716,18 @@ void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force) {
     THoldoffUnit& u = U(st);
     if (u.Obj.HoffByEvents()) DropPeriodicMeasurement(u);
     const auto now = std::chrono::steady_clock::now();
-    if (!(force || u.MeasurementPending || now - u.LastMeasurement > std::chrono::milliseconds(1500))) return;
+    const bool stepping = u.PeriodicEventsSetup.Phase != 0;
+    if (!(force || stepping || u.MeasurementPending || now - u.LastMeasurement > std::chrono::milliseconds(1500)))
+        return;
     if (u.Obj.HoffByEvents()) {
         std::string error;
-        SetupEventsFrequency(st, force, error);
+        bool ok = false;
+        if (force) SetupEventsFrequency(st, force, error);
+        // The periodic set-up goes on at a later call once its answer has come.
+        else if (!StepSetupEventsFrequency(st, u.PeriodicEventsSetup, ok, error))
+            return;
     } else {
+        u.PeriodicEventsSetup.Reset();
         CounterStep(st);
     }
     if (GetTriggerStyle(st) != tsIntClock) u.LastMeasurement = now;
@@ -830,24 +883,31 @@ void PollPatternLockTimer(TSignalTier& st) {
     }
 }
 
-void CheckAndCorrectFreqForPatternLockMode(TSignalTier& st) {
+bool CheckAndCorrectFreqForPatternLockMode(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     PollPatternLockTimer(st);
-    if (!u.Obj.MustMeasFreq) return;
-    u.Obj.MustMeasFreq = false;
-    if (IsHoldoffByEventsOrPattern(st)) {
+    if (!u.Obj.MustMeasFreq) return true;
+    const bool events = IsHoldoffByEventsOrPattern(st);
+    if (events) {
         std::string error;
-        SetupEventsFrequency(st, true, error);
+        bool ok = false;
+        if (!StepSetupEventsFrequency(st, u.PatternLockSetup, ok, error)) return false;
+    } else {
+        u.PatternLockSetup.Reset();
+    }
+    u.Obj.MustMeasFreq = false;
+    if (events) {
         if (u.Obj.InputFreq() < 9.77e5) {
             ShowLowFrequencyMessage(st);
             SetHoldoffPatternMode(st, u.LastNonPatternMode);
-            return;
+            return true;
         }
     }
     if (u.Obj.PatternLock()) {
         u.Obj.TimerEnabled = true;
         u.Obj.TimerDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
     }
+    return true;
 }
 
 void SetPatternLengthAndEvents(TSignalTier& st, int n) {

@@ -34,6 +34,18 @@ struct TCounterLook {
     }
 };
 
+// The holdoff-by-events frequency set-up in steps: the counter's largest divider, the frequency, and
+// when it is out of the counter's range the frequency at the largest divider and at the one chosen.
+struct TEventsSetupSteps {
+    int Phase = 0;  // 0: not begun
+    int MaxDivider = 0;
+    TLinkExchange Answer;
+    void Reset() {
+        Answer.Release();
+        Phase = 0;
+    }
+};
+
 enum THoldoffPatternMode : int { hpmTime = 0, hpmRandom = 1, hpmEvents = 2, hpmPattern = 3, hpmAutoPatt = 4 };
 enum TPatternLockMode : int { plmOff = 0, plmAutoDetect = 1, plmManual = 2 };
 
@@ -140,6 +152,9 @@ struct THoldoffUnit {
     bool MeasurementPending = false;
     bool FirstCheckDone = true;
     TCounterLook CounterLook;  // the look in progress
+    // The periodic set-up in holdoff by events, and the one of the pattern lock's check at a start.
+    TEventsSetupSteps PeriodicEventsSetup;
+    TEventsSetupSteps PatternLockSetup;
     std::chrono::steady_clock::time_point FirstCheckDue{};
     std::chrono::steady_clock::time_point LastMeasurement{};
     std::chrono::steady_clock::time_point PendingSince{};
@@ -210,7 +225,9 @@ std::string RunCounterQuery(TSignalTier& st, TSettingsEnv* env, std::shared_ptr<
 // The fresh value the "Trig:Freq:Meas" query answers: -1 while the link is broken.
 double FreshTriggerFrequency(TSignalTier& st);
 void RestartTrigFreqMeasurement(TSignalTier& st);
-void CheckAndCorrectFreqForPatternLockMode(TSignalTier& st);
+// Before a start: 3 s after the pattern lock began the frequency is set up again. False while its answers
+// are to come (the start is made again at a later step, which goes on with it).
+bool CheckAndCorrectFreqForPatternLockMode(TSignalTier& st);
 // Polls the pattern-lock timer (the main tick calls it).
 void PollPatternLockTimer(TSignalTier& st);
 // 20 s as a fraction of a day.
@@ -220,6 +237,9 @@ void SetPatternLengthAndEvents(TSignalTier& st, int n);
 // Reads the events frequency (setting up the meter divider when needed); false with the error text
 // (empty for a frequency outside what the counter takes).
 bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error);
+// The same in steps, never waiting: false while an answer is to come (step again with the same `steps`),
+// then true with `ok` as SetupEventsFrequency answers it.
+bool StepSetupEventsFrequency(TSignalTier& st, TEventsSetupSteps& steps, bool& ok, std::string& error);
 void ShowLowFrequencyMessage(TSignalTier& st);
 // The holdoff mode as the program sets it.
 void SetHoldoffPatternMode(TSignalTier& st, int mode);

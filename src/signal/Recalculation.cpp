@@ -99,7 +99,7 @@ void SostaritjIliOtklFuncSpectrGdeNado(TSignalState& sg) {
         }
         if (!changed) return;
     }
-    ShowErrorMessage(sg, "SostaritjIliOtklFuncSpectrGdeNado ЗАЦИКЛИЛАСЬ!");
+    ShowErrorMessage(sg, SignalText(sg.Env, "FunctionsRecalcLooped"));
 }
 
 bool CalcAndDrawFuncOrSpectr(TSignalState& sg, int sn) {

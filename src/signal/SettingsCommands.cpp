@@ -217,6 +217,18 @@ double QueryEventsTrigFreq(TSignalTier& st, bool) {
     return TryQueryDouble(st, "Trig:Holdoff:Events:TrigFreq? 0", true, true).value_or(0.0);
 }
 
+bool StepEventsTrigFreq(TSignalTier& st, TLinkExchange& x, double& hz) {
+    if (!Connected(st)) {
+        x.Release();
+        hz = SimulatedTrigFreq(st);
+        return true;
+    }
+    std::optional<double> v;
+    if (!StepQueryDouble(st, x, "Trig:Holdoff:Events:TrigFreq? 0", true, true, v)) return false;
+    hz = v.value_or(0.0);
+    return true;
+}
+
 void StartTrigFreqMeasurement(TSignalTier& st, bool) {
     if (Connected(st)) SendCommand(st, "Freq:Start", true);
     Mem(st).FreqStart = std::chrono::steady_clock::now();
@@ -256,12 +268,30 @@ void BreakTrigFreqMeasurement(TSignalTier& st) {
 }
 
 std::optional<int> QueryTrigFreqMaxDivider(TSignalTier& st) {
-    TSettingsSendersState& c = Mem(st);
-    if (c.FreqMaxDivider != 0) return c.FreqMaxDivider;
-    if (!Connected(st) || !IsVersionAtLeast(st.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 2, 6})) return 16;
-    const auto m = TryQueryInt(st, "Freq:MaxDivider? 0", 0, true, false);
-    if (m) c.FreqMaxDivider = *m;
+    TLinkExchange x;
+    std::optional<int> m;
+    while (!StepTrigFreqMaxDivider(st, x, m)) AwaitAnswers(st);
     return m;
+}
+
+bool StepTrigFreqMaxDivider(TSignalTier& st, TLinkExchange& x, std::optional<int>& divider) {
+    TSettingsSendersState& c = Mem(st);
+    divider = c.FreqMaxDivider;
+    if (c.FreqMaxDivider != 0) return true;
+    divider = 16;
+    if (!Connected(st) || !IsVersionAtLeast(st.Core.Identity.InstrumentIdentity.FW_Ver, {4, 2, 2, 6})) return true;
+    std::optional<std::string> a;
+    if (!StepQueryLine(st, x, "Freq:MaxDivider? 0", false, a)) return false;
+    int32_t v = 0;
+    divider.reset();
+    if (!a) return true;
+    if (!ParseAnswerInt(*a, v)) {
+        SetCommError(st);
+        return true;
+    }
+    c.FreqMaxDivider = v;
+    divider = v;
+    return true;
 }
 
 }  // namespace zs

@@ -107,6 +107,9 @@ void ReadAdcInfoOfChannels(TSignalTier& st, bool force);
 
 // --- Trigger frequency counter (without an instrument the simulated one answers) ---
 double QueryEventsTrigFreq(TSignalTier& st, bool force);
+// The same asked without waiting: false while the answer has not come (ask again with the same
+// exchange), then the frequency (0 when the exchange failed).
+bool StepEventsTrigFreq(TSignalTier& st, TLinkExchange& x, double& hz);
 void StartTrigFreqMeasurement(TSignalTier& st, bool force);
 // Whether the counter is ready, and its result (0 after the counter timed out), asked without waiting:
 // each answers false while the instrument's answer has not come (ask again with the same exchange) and
@@ -116,5 +119,7 @@ bool StepTrigFreqResult(TSignalTier& st, TLinkExchange& x, double& hz);
 void BreakTrigFreqMeasurement(TSignalTier& st);
 // Cached once asked; 16 without an instrument or below software 4.2.2.6; no value when the exchange failed.
 std::optional<int> QueryTrigFreqMaxDivider(TSignalTier& st);
+// The same asked without waiting: false while the answer has not come, then the divider.
+bool StepTrigFreqMaxDivider(TSignalTier& st, TLinkExchange& x, std::optional<int>& divider);
 
 }  // namespace zs

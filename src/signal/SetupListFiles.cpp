@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
+#include "common/IniFileDot.h"
 #include "core/UserDataFolders.h"
 #include "signal/SignalTier.h"
 
@@ -15,31 +16,38 @@ std::string SetupFilesFolderPath(const TSignalTier& st) {
     return (slot.back() == '/') ? slot : slot + "/";
 }
 
-std::optional<std::vector<std::string>> ReadListFileLines(const std::string& path, bool& exists) {
-    std::error_code ec;
-    exists = std::filesystem::exists(path, ec);
-    if (!exists) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+std::optional<std::vector<std::string>> ReadListFileLines(const std::string& path, bool& exists, std::string* why) {
+    std::string bytes;
+    TFileReadProblem problem;
+    exists = true;
+    if (!ReadWholeFile(path, bytes, &problem)) {
+        exists = !problem.Missing;
+        if (why) *why = problem.Reason;
+        return std::nullopt;
+    }
+    std::istringstream in(std::move(bytes));
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    if (in.bad()) return std::nullopt;
     return lines;
 }
 
-bool WriteListFileLines(const std::string& path, const std::vector<std::string>& lines) {
+bool WriteListFileLines(const std::string& path, const std::vector<std::string>& lines, std::string* why) {
     std::error_code ec;
     const std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const auto& l : lines) out << l << "\r\n";
-    out.flush();
-    return static_cast<bool>(out);
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    try {
+        WriteFileAtomically(path, text, "list file");
+        return true;
+    } catch (const std::exception& e) {
+        if (why) *why = WriteFailureReason(e);
+        return false;
+    }
 }
 
 bool RemoveSelectedListItem(std::vector<std::string>& items, int& selected, std::string& editText,

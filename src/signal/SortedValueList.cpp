@@ -26,7 +26,8 @@ std::vector<int64_t> LoadValueListFile(TSignalTier& st, const TValueListKind& ki
     state.LastLoadError.clear();
     state.LastLoadNote.clear();
     bool exists = false;
-    auto lines = ReadListFileLines(path, exists);
+    std::string why;
+    auto lines = ReadListFileLines(path, exists, &why);
     if (!exists) {
         const std::vector<int64_t>& defaults = kind.Defaults();
         if (!state.WriteFailed && !WriteValueListFile(path, defaults, state))
@@ -34,7 +35,7 @@ std::vector<int64_t> LoadValueListFile(TSignalTier& st, const TValueListKind& ki
         return defaults;
     }
     if (!lines) {
-        state.LastLoadError = "The " + list + " cannot be read; " + kind.DefaultsUsed + ".";
+        state.LastLoadError = "The " + list + " cannot be read (" + why + "); " + kind.DefaultsUsed + ".";
         st.Env().DialogService().ShowMessage(state.LastLoadError);
         return kind.Defaults();
     }

@@ -255,8 +255,26 @@ void UpdateSimulatedOutputs(TSignalTier& st) {
 }
 
 void RefreshChannels(TSignalTier& st) {
-    for (int ch = 0; ch < 2 && ch < ModelChannelCount(st); ++ch) UpdateMainFormChannelEditors(st, ch, true);
+    const int channels = std::min(2, ModelChannelCount(st));
+    TStatusSignalov& status = st.Signal.SignalStatus;
+    bool held[2] = {false, false};
+    for (int ch = 0; ch < channels; ++ch) {
+        held[ch] = status.GetSigStatus(ch) >= ssCalculated;
+        UpdateMainFormChannelEditors(st, ch, true);
+    }
     MarkChannelAndFunctionSignalsAbsent(st.Signal);
+    // A stopped channel's record holds volts, whatever unit it is read in: it stays, drawn in the unit its
+    // readouts now name.
+    for (int ch = 0; ch < channels; ++ch)
+        if (held[ch] && RedrawStoppedChannel(st, ch)) status.SetSigStatus(ch, ssCalculated);
+}
+
+// A reference a channel in a TDR unit is read against changed (its plane, amplitude, base line or zero,
+// the step's polarity): what was drawn against the old one goes, as after a scale change.
+void ReferenceChanged(TSignalTier& st, int ch) {
+    if (!U(st).Registered || GetTdrVertScaleOfChannel(st, ch) == 0) return;
+    BreakAcq(st);
+    RedrawStoppedChannel(st, ch);
 }
 
 void MeasureChanged(TSignalTier& st) {
@@ -500,6 +518,18 @@ int GetTdrVertScaleOfChannel(const TSignalTier& st, int ch, bool ignoreWizard) {
     if (GetTdrModeValue(st) == trmdTDR) return Sel(u.Ch[static_cast<size_t>(ch)].VertScaleTDR);
     const int c = IsTdrPairedDut(st) ? 0 : ch;
     return Sel(u.Ch[static_cast<size_t>(c)].VertScaleTDT) == 1 ? 3 : 0;
+}
+
+void SetTdrReferencesOfSignal(const TSignalTier& st, int ch, TSignalObj& o) {
+    if (!IsTdrTdtOn(st) || ch < 0 || ch > 1) return;
+    const TTdrChannelHandlers& t = U(st).Ch[static_cast<size_t>(ch)];
+    const bool tdr = IsTdrReflectionMode(st);
+    double ampl = ValueOr(tdr ? t.RefAmplTDR : t.RefAmplTDT, 0.1);
+    if (ValueOr(t.Polar, 0) == 1) ampl = -ampl;
+    o.SetTDRTDT_AmplitudeWithPolarity(ampl);
+    o.SetTDRTDT_Zero(ValueOr(tdr ? t.BaseLineTDR : t.RefZeroTDT, 0));
+    o.SetTDR_RefPlaneTime(ValueOr(t.RefPlane, 0));
+    o.SetTDR_Normalization(ValueOr(t.Normalize, false));
 }
 
 int TdrHorizontalUnit(const TSignalTier& st) {
@@ -945,9 +975,12 @@ void CreateTdrCommands(TSignalTier& st) {
             {.InitVal = tstmOff,
              .AfterChange = [p](TAppleHandler* h) { DestinationChanged(*p, ChannelOfTdrHandler(h), h); },
              .ItemMnemonics = "G1, G2, Off"});
-        c.Polar = root.AddRadioSwCommand(
-            pre + "Polar", {.AfterChange = [p](TAppleHandler* h) { SendGeneratorPolarity(*p, ChannelOfTdrHandler(h)); },
-                            .ItemMnemonics = "Pos,Neg"});
+        c.Polar = root.AddRadioSwCommand(pre + "Polar", {.AfterChange =
+                                                             [p](TAppleHandler* h) {
+                                                                 SendGeneratorPolarity(*p, ChannelOfTdrHandler(h));
+                                                                 ReferenceChanged(*p, ChannelOfTdrHandler(h));
+                                                             },
+                                                         .ItemMnemonics = "Pos,Neg"});
         c.VertScaleTDR = root.AddRadioSwCommand(
             pre + "VertScaleTDR",
             {.AfterChange = [p](TAppleHandler* h) { VerticalUnitsChanged(*p, ChannelOfTdrHandler(h), false); },
@@ -996,6 +1029,7 @@ void CreateTdrCommands(TSignalTier& st) {
                      TTdrUnit& x = TdrU(*p);
                      if (ChannelOfTdrHandler(h) == 0 && IsTdrPairedDut(*p) && x.Ch[1].RefPlane)
                          x.Ch[1].RefPlane->ChangeValueFromProgram(x.Ch[0].RefPlane->GetValueForProgram());
+                     ReferenceChanged(*p, ChannelOfTdrHandler(h));
                  },
              .Atom = 1e-13,
              .FineStep = 1e-12,
@@ -1025,14 +1059,16 @@ void CreateTdrCommands(TSignalTier& st) {
                                                                .IncType = itVertical,
                                                                .InitVal = init});
         };
-        c.RefAmplTDR = volts("RefAmplTDR", 0.001, 0.2, 10, 0.1, 1e-4, 0.001, nullptr);
-        c.BaseLineTDR = volts("BaseLineTDR", -10, 0, 10, -0.2, 5e-5, 0.0005, nullptr);
+        auto reference = [p](TAppleHandler* h) { ReferenceChanged(*p, ChannelOfTdrHandler(h)); };
+        c.RefAmplTDR = volts("RefAmplTDR", 0.001, 0.2, 10, 0.1, 1e-4, 0.001, reference);
+        c.BaseLineTDR = volts("BaseLineTDR", -10, 0, 10, -0.2, 5e-5, 0.0005, reference);
         c.RefAmplTDT = volts("RefAmplTDT", -10, 0, 10, 0.4, 1e-4, 0.001, [p](TAppleHandler* h) {
             TTdrUnit& x = TdrU(*p);
             if (ChannelOfTdrHandler(h) == 0 && IsTdrPairedDut(*p) && x.Ch[1].RefAmplTDT)
                 x.Ch[1].RefAmplTDT->ChangeValueFromProgram(x.Ch[0].RefAmplTDT->GetValueForProgram());
+            ReferenceChanged(*p, ChannelOfTdrHandler(h));
         });
-        c.RefZeroTDT = volts("RefZeroTDT", -10, 0, 10, 0, 5e-5, 0.0005, nullptr);
+        c.RefZeroTDT = volts("RefZeroTDT", -10, 0, 10, 0, 5e-5, 0.0005, reference);
     }
 
     u.HorScale = root.AddRadioSwCommand(

@@ -24,6 +24,7 @@ class TOnOffAppleHandler;
 class TRadioSwApplHandler;
 class TSideCommandAppleHandler;
 struct TSignalTier;
+class TSignalObj;
 
 enum TReflectMode : int { trmdOff = 0, trmdTDR = 1, trmdTDT = 2 };
 enum TDevUnderTest : int { dutSingle = 0, dutDiffer = 1, dutCommon = 2 };
@@ -191,6 +192,9 @@ bool IsTdrChannel1Selected(const TSignalTier& st);
 bool IsTdrChannelActive(const TSignalTier& st, int ch);
 // 0 volts, 1 Rho, 2 Ohm, 3 gain.
 int GetTdrVertScaleOfChannel(const TSignalTier& st, int ch, bool ignoreWizard = false);
+// The references a channel's record in a TDR unit is read against: the plane, the normalization switch,
+// the amplitude (negated for a negative step) and the zero. Nothing while TDR/TDT is off.
+void SetTdrReferencesOfSignal(const TSignalTier& st, int ch, TSignalObj& o);
 // 0 time, 2 metres, 3 feet, 4 inches (the units of the timebase's unit scales).
 int TdrHorizontalUnit(const TSignalTier& st);
 // The velocity factor of the line and its dielectric constant.

@@ -83,18 +83,29 @@ void InitCalibrWhenState(TSignalTier& st) {
     ApplyEnablingRule(st);
 }
 
+double MinutesSinceStart(const TSignalTier& st) {
+    const TUtilityState& u = st.Signal.Utility;
+    return Now(u) - u.StartMinutes;
+}
+
 int CheckSelfCalibrationReminder(TSignalTier& st) {
+    int reason = crNone;
+    while (!StepSelfCalibrationReminder(st, reason)) AwaitAnswers(st);
+    return reason;
+}
+
+bool StepSelfCalibrationReminder(TSignalTier& st, int& reason) {
     TUtilityState& u = Util(st);
-    const double minutes = Now(u) - u.StartMinutes;
-    double temperature;
+    const double minutes = MinutesSinceStart(st);
+    reason = crNone;
+    double temperature = u.LastCalTemperature;
     if (IsInstrumentConnected(st)) {
-        temperature = u.Hooks.ReadTemperature ? u.Hooks.ReadTemperature(minutes < 0.1) : u.LastCalTemperature;
+        if (u.Hooks.StepTemperature && !u.Hooks.StepTemperature(minutes < 0.1, temperature)) return false;
     } else {
         u.SimulatedTemperature += (50 - u.SimulatedTemperature) / 200;
         temperature = u.SimulatedTemperature;
     }
     const int when = CalibrWhen(st);
-    int reason = crNone;
     if ((when & cwPowerOn) && !u.PowerOnDone[2]) {
         // Times passed together (a long stop of the checks) give one reminder.
         for (size_t i = 0; i < u.PowerOnTimes.size(); ++i)
@@ -108,14 +119,14 @@ int CheckSelfCalibrationReminder(TSignalTier& st) {
     } else if ((when & cwPeriod) && std::fabs(minutes - u.LastCalMinutes) + 0.1 > ValueOr(u.CalPeriod, 1.0) * 60) {
         reason = crPeriod;
     }
-    if (reason == crNone) return reason;
+    if (reason == crNone) return true;
     u.LastCalMinutes = minutes;
     u.LastCalTemperature = temperature;
-    if (HookTrue(u.Hooks.RemoteOnly) || !HookTrue(u.Hooks.IsMainWindowActive)) return reason;
+    if (HookTrue(u.Hooks.RemoteOnly) || !HookTrue(u.Hooks.IsMainWindowActive)) return true;
     SetMainTimerEnabled(st, mtAutoCal, false);
     CallHook(u.Hooks.RunAutoCalibration, reason);
     SetMainTimerEnabled(st, mtAutoCal, true);
-    return reason;
+    return true;
 }
 
 }  // namespace zs

@@ -23,7 +23,9 @@ enum TCalibrationReason : int { crNone = 0, crPowerOn = 5, crTemperature = 6, cr
 // clang-format off
 #define ZS_UTILITY_HOOKS(X)                                                                  \
     X(NowMinutes, double()) /* a clock in minutes (a steady clock while empty) */            \
-    X(ReadTemperature, double(bool reset)) /* the instrument's smoothed temperature */       \
+    /* One step of reading the instrument's smoothed temperature, never waiting: true once it is */ \
+    /* read, with the temperature. */                                                        \
+    X(StepTemperature, bool(bool reset, double& temperature))                                \
     X(RemoteOnly, bool()) /* "Gui:Control" is not RemoteLocal (false while empty) */         \
     X(IsMainWindowActive, bool()) /* false while empty: nothing is asked */                  \
     X(RunAutoCalibration, void(int reason)) /* the autocalibration dialog with its reason */
@@ -56,7 +58,12 @@ void RegisterUtilCommands(TSignalTier& st);
 void InitCalibrWhenState(TSignalTier& st);
 int CalibrWhen(const TSignalTier& st);
 void ClearCalibrWhen(TSignalTier& st);
-// Runs when the autocalibration timer fired since the last check; the reason it found (crNone for none).
+// Runs when the autocalibration timer fired since the last check, in steps: true once the check is made,
+// with the reason it found (crNone for none); until then the instrument's temperature is still to come.
+bool StepSelfCalibrationReminder(TSignalTier& st, int& reason);
+// The check made at once (its steps, waiting for the temperature in between).
 int CheckSelfCalibrationReminder(TSignalTier& st);
+// Minutes since the unit started, on the reminder's clock.
+double MinutesSinceStart(const TSignalTier& st);
 
 }  // namespace zs

@@ -125,7 +125,7 @@ void UpdateMemoryHandlersEnabling(TSignalTier& st) {
     if (s.VisibleAll) s.VisibleAll->SetDisabled(!any);
 }
 
-void StoreSignalInMemory(TSignalTier& st, int source, int zone) {
+bool StoreSignalInMemory(TSignalTier& st, int source, int zone, std::string* why) {
     TSaveRecallState& s = SR(st);
     const int m = MemorySource(zone);
     CopySignalBetween(st.Signal, m, source);
@@ -134,15 +134,18 @@ void StoreSignalInMemory(TSignalTier& st, int source, int zone) {
         UpdateMemoryHandlersEnabling(st);
     }
     if (TOnOffAppleHandler* v = s.MemoVisible[static_cast<size_t>(zone)]) v->ChangeValueFromProgram(true);
-    SaveSignalToBinaryFile(st, m, MemoryZoneFileName(st, zone));
+    // The memory shows the record even when its file could not be written; the failure is told, since
+    // the next start would bring back the file's older record.
+    const bool saved = SaveBinaryFile(st, m, MemoryZoneFileName(st, zone), why);
     if (st.Signal.SignalSources.SignalVisible(m)) CallHook(st.Signal.Hooks.DestroySignalLayer, m);
+    return saved;
 }
 
 namespace {
 
-// What both memory loaders do after a load; error is the loader's reason when the file was read. A file
-// refused leaves the memory as it was: the readers take nothing from a bad file, and the record the memory
-// held (and shows) is not lost for it.
+// What both memory loaders do after a load; error is the loader's reason when the file was read, the
+// reader's (missing, no regular file, unreadable) when it was not. A file refused leaves the memory as it
+// was: the readers take nothing from a bad file, and the record the memory held (and shows) is not lost.
 void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool read, bool ok, const std::string& error,
                      bool quiet, bool setStatus, std::string* why) {
     TSaveRecallState& s = SR(st);
@@ -161,22 +164,24 @@ void AfterMemoryLoad(TSignalTier& st, int zone, const std::string& path, bool re
         return;
     }
     if (quiet) return;
+    if (!read) {
+        Fail(st, why, FormatTextWithString(T(st, "File___NotFound"), path) + ": " + error,
+             "cannot load M" + std::to_string(zone + 1) + " from " + path + ": " + error);
+        return;
+    }
     // A remote client reads the text the box shows, in the user's language, and then what was wrong.
     const std::string damaged = FormatTextWithString(T(st, "FileSDamaged"), path);
     Fail(st, why, damaged,
-         damaged + " (M" + std::to_string(zone + 1) + " not loaded: " +
-             (!read           ? std::string("the file cannot be read")
-              : error.empty() ? std::string("it is no valid waveform file")
-                              : error) +
-             ")");
+         damaged + " (M" + std::to_string(zone + 1) +
+             " not loaded: " + (error.empty() ? std::string("it is no valid waveform file") : error) + ")");
 }
 
 bool LoadBinaryIntoZone(TSignalTier& st, int zone, const std::string& path, bool quiet, std::string* why) {
     std::string bytes, error;
-    const bool read = ReadWholeFile(path, bytes);
+    const bool read = ReadWholeFile(path, bytes, &error);
     bool ok = read;
     if (ok) {
-        std::istringstream in(bytes);
+        std::istringstream in(std::move(bytes));
         ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromBinFile(in, &error);
     }
     AfterMemoryLoad(st, zone, path, read, ok, error, quiet, true, why);
@@ -186,10 +191,10 @@ bool LoadBinaryIntoZone(TSignalTier& st, int zone, const std::string& path, bool
 
 bool LoadTextIntoZone(TSignalTier& st, int zone, const std::string& path, std::string* why) {
     std::string bytes, error;
-    const bool read = ReadWholeFile(path, bytes);
+    const bool read = ReadWholeFile(path, bytes, &error);
     bool ok = read;
     if (ok) {
-        std::istringstream in(bytes);
+        std::istringstream in(std::move(bytes));
         ok = st.Signal.YT(MemorySource(zone)).LoadSignalFromTextFile(in, &error);
     }
     AfterMemoryLoad(st, zone, path, read, ok, error, false, false, why);
@@ -235,10 +240,10 @@ void SetAllMemoriesVisible(TSignalTier& st, bool on) {
         if (v) v->ChangeValueFromProgram(on);
 }
 
-void StoreSelectedSourceInMemory(TSignalTier& st) {
+bool StoreSelectedSourceInMemory(TSignalTier& st, std::string* why) {
     TSaveRecallState& s = SR(st);
     const int source = ValueOr(s.MemoSource, 0);
-    StoreSignalInMemory(st, source, s.SelectedMemory);
+    return StoreSignalInMemory(st, source, s.SelectedMemory, why);
 }
 
 namespace {
@@ -287,8 +292,8 @@ void RemoteLoadDatabase(TSignalTier& st) {
     TSaveRecallState& s = SR(st);
     const std::string file = RemoteDatabaseFile(st);
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) throw std::runtime_error("no database file " + file);
-    // The loader lets go of the database shown only for a good file.
+    if (!fs::exists(file, ec)) throw std::runtime_error("no database file " + file);
+    // The loader lets go of the database shown only for a good file, and names what is there instead of one.
     std::string why;
     if (s.Hooks.LoadDatabase && !s.Hooks.LoadDatabase(file, &why)) throw std::runtime_error(why);
 }
@@ -573,9 +578,15 @@ void RegisterSaveCommands(TSignalTier& st) {
                                                       nullptr, uint64_t{1} << MemorySource(n - 1));
         s.MemoVisible[z] = root.AddOnOffCommand(g + "Visible", false, nullptr,
                                                 [p, n](TAppleHandler*) { ApplyMemoryVisibility(*p, n - 1); });
-        root.AddSideMenuCommand(g + "Save", [p, n](TAppleHandler*) {
+        root.AddSideMenuCommand(g + "Save", [p, n](TAppleHandler* h) {
             SR(*p).SelectedMemory = n - 1;
-            SR(*p).MemoryStoreRequested = true;
+            if (!FromRemote(h)) {
+                SR(*p).MemoryStoreRequested = true;
+                return;
+            }
+            // A remote client's store runs at once, and a memory file that could not be written answers why.
+            std::string why;
+            if (!StoreSelectedSourceInMemory(*p, &why)) throw std::runtime_error(why);
         });
         s.LoadFromDsk[z] =
             root.AddSideMenuCommand(g + "LoadFromDsk", [p, n](TAppleHandler* h) { LoadMemoryFromDisk(*p, n - 1, h); });

@@ -11,7 +11,9 @@ namespace zs {
 struct TSignalTier;
 
 // --- Memory zones and waveform files ---
-void StoreSignalInMemory(TSignalTier& st, int source, int zone);
+// Copies the source into the memory zone and writes the zone's file; false when the file could not be
+// written (shown, or with why given put there; the memory still shows the record).
+bool StoreSignalInMemory(TSignalTier& st, int source, int zone, std::string* why = nullptr);
 bool LoadMemoryZoneFromFile(TSignalTier& st, int zone, const std::string& path, bool quiet);
 bool LoadTextFileIntoMemory(TSignalTier& st, int zone, const std::string& path);
 void RestoreMemoryZones(TSignalTier& st);
@@ -19,7 +21,7 @@ void ClearMemoryZone(TSignalTier& st, int zone);
 void ClearAllMemoryZones(TSignalTier& st);
 void SetAllMemoriesVisible(TSignalTier& st, bool on);
 void UpdateMemoryHandlersEnabling(TSignalTier& st);
-void StoreSelectedSourceInMemory(TSignalTier& st);
+bool StoreSelectedSourceInMemory(TSignalTier& st, std::string* why = nullptr);
 bool SaveSignalToBinaryFile(TSignalTier& st, int source, const std::string& path);
 bool SaveSignalToTextFile(TSignalTier& st, int source, const std::string& path, bool valuesOnly);
 bool SaveWaveformToFile(TSignalTier& st, int source, const std::string& name, int type);

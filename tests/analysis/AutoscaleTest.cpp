@@ -146,7 +146,7 @@ std::vector<int> RunAutoscale(TProgramState& st) {
     std::vector<int> progress;
     st.Analysis.Autoscale.Hooks.SetProgress = [&](int p) { progress.push_back(p); };
     Remote(st, "*Autoscale");
-    for (int tick = 0; tick < 400000 && AutoscaleRunning(st); ++tick) MainAcquisitionTick(st);
+    TickUntil(st, [&] { return !AutoscaleRunning(st); });
     EXPECT_FALSE(AutoscaleRunning(st));
     return progress;
 }
@@ -197,7 +197,7 @@ TEST_P(AutoscaleDemoTest, TheTraceFillsTheScreenAndOneUndoBringsTheOldSetupBack)
         EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
         // Acquire with the found setup: the amplitude spans about four divisions around the middle.
         Remote(st, "*RunControl Single");
-        for (int tick = 0; tick < 100000 && GetRunControlState(st) != rcsStop; ++tick) MainAcquisitionTick(st);
+        TickUntil(st, [&] { return GetRunControlState(st) == rcsStop; });
         ASSERT_EQ(GetRunControlState(st), rcsStop);
         double divisions = 0, middle = 0;
         ScreenExtent(st, 0, divisions, middle);
@@ -252,7 +252,7 @@ TEST(AutoscaleDemo, TheCounterMeasuresInTheLoopWithNoAcquisitionMeanwhile) {
             SetTimeScale(st, 1e-6);
             Remote(st, "*Autoscale");
             int handedOver = 0, acquiredMeanwhile = 0;
-            for (int tick = 0; tick < 400000 && AutoscaleRunning(st); ++tick) {
+            for (const test::TDeadline deadline; AutoscaleRunning(st) && !deadline.Passed();) {
                 if (!waits.empty()) {
                     ++handedOver;
                     const int before = st.Instrument.AcqCounter;
@@ -481,7 +481,7 @@ TEST(AutoscaleDemo, CancelPutsEverySettingBack) {
         const double tb = GetTimeScaleValue(st);
         Remote(st, "*Autoscale");
         // Cancelled after its first acquisitions, in the middle of the search.
-        for (int tick = 0; tick < 100000 && st.Analysis.Autoscale.Progress < 10; ++tick) MainAcquisitionTick(st);
+        TickUntil(st, [&] { return st.Analysis.Autoscale.Progress >= 10; });
         ASSERT_TRUE(AutoscaleRunning(st));
         CancelAutoscale(st);
         EXPECT_EQ(st.Analysis.Autoscale.LastResult, "Cancel");
@@ -498,7 +498,7 @@ TEST(AutoscaleDemo, AClientsChangeDuringTheSearchStaysWhenTheSearchPutsItsSettin
         Remote(st, "Trig:Mode Trig");
         const std::string before = Remote(st, "Trig:Mode?") + Remote(st, "Acq:Mode?");
         Remote(st, "*Autoscale");
-        for (int tick = 0; tick < 100000 && st.Analysis.Autoscale.Progress < 10; ++tick) MainAcquisitionTick(st);
+        TickUntil(st, [&] { return st.Analysis.Autoscale.Progress >= 10; });
         ASSERT_TRUE(AutoscaleRunning(st));
         Remote(st, "Acq:NAvg 77");
         CancelAutoscale(st);

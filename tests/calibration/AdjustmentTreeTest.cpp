@@ -163,6 +163,8 @@ TEST_F(AdjustmentTreeTest, TheInterpolatorLevelsStayAtLeast1600Apart) {
 }
 
 TEST_F(AdjustmentTreeTest, TheZeroTimeSplitFindsTheCommonPartAndClampsTheDeltas) {
+    state.Core.Language.Strings.FillBuiltIn();
+    state.Env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
     struct Case {
         std::array<double, 4> ps;
         double common;
@@ -181,7 +183,7 @@ TEST_F(AdjustmentTreeTest, TheZeroTimeSplitFindsTheCommonPartAndClampsTheDeltas)
         EXPECT_EQ(dialogs.messages.size(), c.messages);
     }
     ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.messages[0], "Delta Zero Time in Ch1 = -250 ps при допуске ± 200 ps");
+    EXPECT_EQ(dialogs.messages[0], "Delta Zero Time in Ch1 = -250 ps, beyond the tolerance of ± 200 ps");
 }
 
 TEST_F(AdjustmentTreeTest, TheSplitSendsOnlyTheFinalZeroTimesOnce) {

@@ -98,6 +98,19 @@ TEST(AutocalAdc, FaultsEndTheRunWithTheReason) {
     }
 }
 
+// The converter calibration asks nothing: it refuses a channel with a signal on it, says so in the
+// program's language and names the channel.
+TEST(AutocalAdc, ASignalOnTheInputIsRefusedWithAMessageThatNamesTheChannel) {
+    TAutocalTestPort port;
+    port.Plant.SignalOnInput = 0.1;
+    TAutocalADC m(port, 0, 0, false, aadcmFull);
+    port.ExpectEnd(m, TAutocalEnd::Cancel, arcFailed, "a signal on the input of Ch1");
+    ASSERT_EQ(port.Messages.size(), 1u);
+    EXPECT_EQ(port.Messages[0],
+              "A signal was found on the input of Ch1.\r\nDisconnect the signal and repeat the calibration.");
+    EXPECT_TRUE(port.Questions.empty());
+}
+
 TEST(AutocalAdc, AFindPhaseThatNeverReachesItsTargetStopsAtItsCap) {
     TAutocalTestPort port;
     // The branch report stays 2.5 divisions above the middle whatever the offset: each correction only

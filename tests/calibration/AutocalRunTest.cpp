@@ -32,7 +32,7 @@ std::string FileText(const std::string& path) {
 void CancelAtPhase(TProgramState& st, char letter) {
     st.Calibration.Hooks.RunAutocalWindow = [letter](TAutocalSession& s) {
         s.Begin();
-        for (int i = 0; i < 100000 && s.End() == TAutocalEnd::None && s.Pending(); ++i) {
+        for (const test::TDeadline deadline; s.End() == TAutocalEnd::None && s.Pending() && !deadline.Passed();) {
             if (!s.Label().empty() && s.Label()[0] == letter) {
                 s.Cancel();
                 break;
@@ -53,7 +53,8 @@ TEST(AutocalRun, AClientsChangeWhileTheWindowRunsStays) {
         const std::string scale = st.Root().Exec("Ch1:Scale?", false);
         st.Calibration.Hooks.RunAutocalWindow = [&st](TAutocalSession& s) {
             s.Begin();
-            for (int i = 0; i < 100000 && s.End() == TAutocalEnd::None && s.Pending(); ++i) {
+            const test::TDeadline deadline;
+            for (int i = 0; s.End() == TAutocalEnd::None && s.Pending() && !deadline.Passed(); ++i) {
                 if (i == 5) {
                     EXPECT_EQ(st.Root().Exec("Acq:NAvg 77", false), "");
                 }
@@ -117,7 +118,7 @@ TEST(AutocalRun, ARunsOwnValuesAreNoChangesWhileItRunsButAClientsAre) {
         st.Calibration.Hooks.RunAutocalWindow = [&](TAutocalSession& s) {
             const auto held = st.Instrument.Flash.Values[camVertical];
             s.Begin();
-            for (int i = 0; i < 100000 && s.End() == TAutocalEnd::None && s.Pending(); ++i) {
+            for (const test::TDeadline deadline; s.End() == TAutocalEnd::None && s.Pending() && !deadline.Passed();) {
                 if (!sawOwnValues && st.Instrument.Flash.Values[camVertical] != held) {
                     sawOwnValues = true;
                     changedMidRun = FlashChange(st).GetChange(camAll);

@@ -13,6 +13,8 @@
 
 #include "calibration/AutocalPort.h"
 #include "calibration/AutocalSimPlant.h"
+#include "core/LanguageTexts.h"
+#include "framework/SettingsAccess.h"
 #include "instrument/Interpolator.h"
 
 namespace zs::test {
@@ -130,6 +132,15 @@ public:
         return AskAnswer;
     }
     void Message(const std::string& text) override { Messages.push_back(text); }
+    // The program's built-in English texts.
+    std::string Text(const std::string& key) override {
+        for (const TBuiltInLangText& t : BuiltInLanguageTexts())
+            if (key == t.Key) return t.Text;
+        for (const TProgramMessageText& t : ProgramMessageTexts())
+            if (key == t.Key) return t.Text;
+        ADD_FAILURE() << "no language text " << key;
+        return key;
+    }
 
     // Steps the machine with acquisitions of the model until it closes, stops asking or `stop` holds.
     template <class TMachine>

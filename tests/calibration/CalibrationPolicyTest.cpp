@@ -46,6 +46,14 @@ TEST_F(CalibrationPolicyTest, TheTemperatureReasonShowsTheStepAndBothInstruction
     EXPECT_EQ(AutocalReasonText(state, 3), "");
 }
 
+// The power-on reason names the minutes the program has run, on the clock the reminder itself reads (the
+// steady clock while no other is installed): started five minutes ago, it says 5.
+TEST_F(CalibrationPolicyTest, ThePowerOnReasonCountsTheMinutesSinceTheStart) {
+    ASSERT_FALSE(state.Signal.Utility.Hooks.NowMinutes);
+    state.Signal.Utility.StartMinutes -= 5;
+    EXPECT_EQ(AutocalReasonText(state, crPowerOn), "5 min. after Power On.");
+}
+
 TEST_F(CalibrationPolicyTest, TheAnswerDecidesWhatRunsAndTheTimebaseGoesFirst) {
     struct Case {
         int answer;

@@ -152,7 +152,7 @@ TEST_F(FrontPanelTest, WithoutTheModuleEveryInputIsEmptyAndNoSupplyIsSent) {
 }
 
 // After a break the module is left 50 ms to settle, without a wait that holds the event loop: the
-// alarm is handled by the first tick after them, once.
+// alarm is handled by the ticks after them, each taking what has come without waiting, once.
 TEST_F(FrontPanelTest, TheAlarmAfterABreakIsHandledOnceTheModuleHasSettled) {
     Connect();
     ASSERT_TRUE(DetectFrontPanel(state));
@@ -162,8 +162,14 @@ TEST_F(FrontPanelTest, TheAlarmAfterABreakIsHandledOnceTheModuleHasSettled) {
     PollFrontPanelAfterBreak(state);
     EXPECT_NE(FP().LastCode[1], 30000) << "handled before the module settled";
     const auto deadline = before + std::chrono::seconds(20);
-    while (FP().LastCode[1] != 30000 && std::chrono::steady_clock::now() < deadline)
+    std::chrono::steady_clock::duration longest{};
+    while (FP().AlarmAfterBreakDue && std::chrono::steady_clock::now() < deadline) {
+        const auto t0 = std::chrono::steady_clock::now();
         ServeFrontPanelAlarmAfterBreak(state);
+        longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+    }
+    EXPECT_FALSE(FP().AlarmAfterBreakDue);
+    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a tick waited for the module";
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
     EXPECT_EQ(FP().LastCode[1], 30000);
     EXPECT_TRUE(FP().Present[1]);

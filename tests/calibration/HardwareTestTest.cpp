@@ -23,6 +23,9 @@ protected:
     HardwareTestTest() {
         state.Core.Identity.ModelCode = tou_H5804_05;
         RegisterAllSettings(state);
+        // The messages are language texts, in the program's English here.
+        state.Core.Language.Strings.FillBuiltIn();
+        state.Env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
     }
     void Connect() {
         StartLan(61);
@@ -181,7 +184,7 @@ TEST_F(HardwareTestTest, TheInstrumentsRegisterCheckDecidesTheSelection) {
     Run("RampDAC:Select 7");
     EXPECT_EQ(Item(), 0);
     ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.messages[0], "ЦАП/Reg with Index 7 is absent in this model");
+    EXPECT_EQ(dialogs.messages[0], "DAC/Reg with Index 7 is absent in this model");
 
     // A failed exchange is no confirmation either.
     peer.SetAnswer("Test:RgDAC:Select?", "0");
@@ -199,7 +202,7 @@ TEST_F(HardwareTestTest, AnItemPastTheModelsDacListIsAbsentAndNeverReadPastIt) {
     Run("RampDAC:Select 19");
     EXPECT_EQ(Item(), 0);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "ЦАП/Reg with Index 19 is absent in this model");
+    EXPECT_EQ(dialogs.messages[0], "DAC/Reg with Index 19 is absent in this model");
     EXPECT_DOUBLE_EQ(HT().DacRange, 2.5) << "item 0's DAC";
     EXPECT_FALSE(H("RampDAC:InitVoltage")->Disabled());
     Run("RampDAC:Select 11");  // the list's last entry is still a DAC of the model

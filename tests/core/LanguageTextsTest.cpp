@@ -7,6 +7,7 @@
 #include "common/Unicode.h"
 #include "core/LanguageForm.h"
 #include "core/LanguageTexts.h"
+#include "framework/SettingsAccess.h"
 #include "program/ProgramState.h"
 #include "support/EnglishFileEntries.h"
 #include "support/FakeDialogs.h"
@@ -44,8 +45,12 @@ TEST(BuiltInTexts, TableHoldsTheEnglishFileEntriesInTheirOrder) {
         }
     }
     EXPECT_EQ(separators, 38);
-    // The result pages' captions are texts of the program besides the file's.
+    // The result pages' captions and the program's messages are texts of the program besides the file's.
     for (const auto& t : ResultPageCaptionTexts()) EXPECT_EQ(once.count(t.Key), 0u) << t.Key;
+    for (const auto& t : ProgramMessageTexts()) {
+        EXPECT_EQ(once.count(t.Key), 0u) << t.Key;
+        EXPECT_TRUE(IsValidUtf8(t.Text) && *t.Text) << t.Key;
+    }
 }
 
 class LanguageTest : public ::testing::Test {
@@ -106,7 +111,8 @@ TEST_F(LanguageTest, AbsentKeyIsReportedAndGivesQuestionMarks) {
 TEST_F(LanguageTest, SortedTableRefusesDuplicatesAndChangeOfAbsentKeyIsReported) {
     TLanguageStrings& t = state.Core.Language.Strings;
     t.Dialogs = [this]() -> IDialogService& { return dialogs; };
-    const size_t filled = BuiltInLanguageTexts().size() + ResultPageCaptionTexts().size();
+    const size_t filled =
+        BuiltInLanguageTexts().size() + ResultPageCaptionTexts().size() + ProgramMessageTexts().size();
     t.AddLangStr("div", "again");  // insertion order takes duplicates
     EXPECT_EQ(t.Count(), filled + 1);
     t.FillBuiltIn();
@@ -283,6 +289,21 @@ TEST_F(LanguageTest, ResultPageCaptionsAreTranslatedThoughNotInTheEnglishFile) {
     InitLanguages(state);
     EXPECT_EQ(S("Scales"), "Skalen");
     EXPECT_EQ(S("Eye Diagram"), "Eye Diagram");
+}
+
+// The program's messages beyond the English file: English without a table and with it, the language
+// file's text once one translates them.
+TEST_F(LanguageTest, ProgramMessagesAreEnglishUntilALanguageFileTranslatesThem) {
+    EXPECT_EQ(FormatTextWithInt(SignalText(nullptr, "RgDacAbsent"), 7), "DAC/Reg with Index 7 is absent in this model");
+    WriteEnglish();
+    WriteLanguage("Rus", "Russian", "Resource Strings:rsRgDacAbsent=ЦАП/Reg with Index %d is absent in this model\n");
+    InitLanguages(state);
+    EXPECT_EQ(SignalText(&state.Env(), "NoMemoryForEyeLine"), "There is not enough memory for the Eye-Line mode");
+    Store("RUS");
+    InitLanguages(state);
+    EXPECT_EQ(FormatTextWithInt(SignalText(&state.Env(), "RgDacAbsent"), 7),
+              "ЦАП/Reg with Index 7 is absent in this model");
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
 }
 
 TEST_F(LanguageTest, UnwritableRegistryIsReportedAndTheRunGoesOn) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/MainCommands.h"
 #include "program/ProgramState.h"
@@ -28,8 +29,10 @@ protected:
         h.FillMeasResultTable = [this] { Log("fill result table"); };
         h.StartAutoscale = [this](int, int) { Log("autoscale"); };
         h.RecallSetup = [this](int kind) { Log("recall " + std::to_string(kind)); };
-        h.SaveSetupOfKind = [this](int kind, bool show) {
-            Log("save " + std::to_string(kind) + (show ? " with errors" : " quietly"));
+        h.SaveSetupOfKind = [this](int kind, std::string* why) {
+            Log("save " + std::to_string(kind) + (why ? " quietly" : " with errors"));
+            if (!saveFails.empty() && why) *why = saveFails;
+            return saveFails.empty();
         };
         h.SetEditMenuRadioActions = [this](int kind) { Log("edit menu " + std::to_string(kind)); };
         h.PostCopyMessage = [this](int kind, int item) {
@@ -70,6 +73,7 @@ protected:
     bool segmented = false;
     bool limitTestRan = false;
     bool limitTestOn = false;
+    std::string saveFails;  // the reason the setup save hook fails with; it succeeds while empty
 };
 
 constexpr uint64_t kRun = 1u << rsbRun, kSingle = 1u << rsbSingle;
@@ -208,6 +212,15 @@ TEST_F(MainCommandsTest, DefaultSetupByMenuItem) {
     log.clear();
     exec("*DefSetup?");  // a query never performs the command
     EXPECT_TRUE(log.empty());
+    // A remote save that failed answers its reason instead of passing for done.
+    saveFails = "Cannot write the setup file \"/d/x.set\": Read-only file system";
+    try {
+        exec("*DefSetup SaveAsDef");
+        ADD_FAILURE() << "the failed save passed for done";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), saveFails);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"save 0 quietly"}));
 }
 
 TEST_F(MainCommandsTest, CopyPostsTheKindAndWhereItCameFrom) {

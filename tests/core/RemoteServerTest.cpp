@@ -16,8 +16,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/NetGuard.h"
 #include "core/MainCommands.h"
@@ -29,6 +32,7 @@
 #include "support/ScopedEnv.h"
 #include "support/SettingsFixture.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace zs {
 namespace {
@@ -113,7 +117,7 @@ TEST_F(RemoteServerTest, ConnectedClientsHoldTheProgram) {
     c.Request(Server(), "Test:Flag?");
     EXPECT_TRUE(state.Core.RemoteClientsConnected());
     c.Close();
-    for (int i = 0; i < 100 && state.Core.RemoteClientsConnected(); ++i) Server().Poll(10);
+    test::WaitUntil([&] { return !state.Core.RemoteClientsConnected(); }, [&] { Server().Poll(10); });
     EXPECT_FALSE(state.Core.RemoteClientsConnected());
 }
 
@@ -158,10 +162,11 @@ TEST_F(RemoteServerTest, ClientThatLeavesMidLineIsDroppedWithoutRunningIt) {
     ASSERT_TRUE(c.Send(Server(), "Test:Flag ON"));
     Server().Poll(10);
     c.Close();
-    for (int i = 0; i < 100 && Server().ClientCount() > 0; ++i) {
-        Server().Poll(10);
-        Server().ServeRequests();
-    }
+    test::WaitUntil([&] { return Server().ClientCount() == 0; },
+                    [&] {
+                        Server().Poll(10);
+                        Server().ServeRequests();
+                    });
     EXPECT_EQ(Server().ClientCount(), 0u);
     EXPECT_FALSE(flag->GetValueForProgram());
 }
@@ -257,12 +262,13 @@ TEST_F(RemoteServerTest, ALongLineOfAClientThatHangsUpIsFinished) {
     Client c = Client::Unix(Server().SocketPath());
     ASSERT_TRUE(c.Send(Server(), line + "\n"));
     c.Close();
-    for (int i = 0; i < 2000 && !flag->GetValueForProgram(); ++i) {
-        Server().Poll(1);
-        Server().ServePass();
-    }
+    test::WaitUntil([&] { return flag->GetValueForProgram(); },
+                    [&] {
+                        Server().Poll(1);
+                        Server().ServePass();
+                    });
     EXPECT_TRUE(flag->GetValueForProgram());
-    for (int i = 0; i < 100 && Server().ClientCount() > 0; ++i) Server().ServeReadable();
+    test::WaitUntil([&] { return Server().ClientCount() == 0; }, [&] { Server().ServeReadable(); });
     EXPECT_EQ(Server().ClientCount(), 0u);
 }
 
@@ -286,7 +292,7 @@ TEST(RemoteServer, ClientThatNeverReadsIsDroppedAndOthersCarryOn) {
     Client greedy = Client::Unix(server.SocketPath());
     Client polite = Client::Unix(server.SocketPath());
     EXPECT_EQ(polite.Request(server, "hello"), "hello");
-    for (int i = 0; i < 100 && server.ClientCount() < 2; ++i) server.Poll(10);
+    test::WaitUntil([&] { return server.ClientCount() >= 2; }, [&] { server.Poll(10); });
     ASSERT_EQ(server.ClientCount(), 2u);
     std::string lines;
     for (int i = 0; i < 200; ++i) lines += "BIG\n";
@@ -315,7 +321,7 @@ struct RecordingServer {
     }
     // Accepts until `clients` are connected or the time is up, running no request.
     bool WaitConnected(size_t clients) {
-        for (int i = 0; i < 200 && server.ClientCount() < clients; ++i) server.Poll(5);
+        test::WaitUntil([&] { return server.ClientCount() >= clients; }, [&] { server.Poll(5); });
         return server.ClientCount() == clients;
     }
     TempDir dir;
@@ -363,10 +369,11 @@ TEST(RemoteServer, AFloodingClientThatDoesNotReadDelaysNobodyAndIsCutOff) {
         const size_t before = rs.ran.size();
         ASSERT_TRUE(polite.Send(rs.server, "p\n"));
         std::optional<std::string> reply;
-        for (int i = 0; i < 100 && !reply; ++i) {
-            rs.server.ServeReadable();
-            reply = polite.ReplyIfThere();
-        }
+        test::WaitUntil([&] { return reply.has_value(); },
+                        [&] {
+                            rs.server.ServeReadable();
+                            reply = polite.ReplyIfThere();
+                        });
         ASSERT_TRUE(reply.has_value());
         EXPECT_EQ(reply->substr(0, 1), "p");
         // Only the lines of the passes it waited for ran before it: one of the flooder's per pass.
@@ -419,6 +426,49 @@ TEST(RemoteServer, RequestsNeverRunNestedInsideAnotherRequest) {
     EXPECT_EQ(order, (std::vector<std::string>{"WAIT begins", "WAIT ends", "OTHER begins", "OTHER ends"}));
 }
 
+// A command whose instrument answer is late gives the other clients their turn from inside its wait:
+// their lines run there, one each per round, while the waiting client's own later lines wait behind it.
+TEST(RemoteServer, AWaitForALateAnswerServesTheOtherClientsButNotItsOwnLaterLines) {
+    TempDir dir;
+    std::vector<std::string> order;
+    TRemoteServer* self = nullptr;
+    Client* other = nullptr;
+    const auto ran = [&](const std::string& s) { return std::find(order.begin(), order.end(), s) != order.end(); };
+    TRemoteServer server([&](const std::string& line) {
+        order.push_back(line + " begins");
+        if (line == "WAIT") {
+            other->Send(*self, "OTHER\n");
+            for (int i = 0; i < 200 && !ran("OTHER ends"); ++i) {
+                self->Poll(5);
+                self->ServeOthers();
+            }
+        }
+        order.push_back(line + " ends");
+        return line;
+    });
+    self = &server;
+    TRemoteServerOptions options;
+    options.SocketDir = dir.Path() + "/s";
+    std::string error;
+    ASSERT_TRUE(server.Start(options, error)) << error;
+    Client a = Client::Unix(server.SocketPath());
+    Client b = Client::Unix(server.SocketPath());
+    other = &b;
+    ASSERT_TRUE(a.Send(server, "WAIT\nNEXT\n"));
+    EXPECT_EQ(a.Reply(server), "WAIT");
+    EXPECT_EQ(a.Reply(server), "NEXT");
+    EXPECT_EQ(b.Reply(server), "OTHER");
+    EXPECT_EQ(order, (std::vector<std::string>{"WAIT begins", "OTHER begins", "OTHER ends", "WAIT ends", "NEXT begins",
+                                               "NEXT ends"}));
+    // Outside a request it is an ordinary pass.
+    ASSERT_TRUE(b.Send(server, "ALONE\n"));
+    for (int i = 0; i < 50 && !ran("ALONE ends"); ++i) {
+        server.Poll(5);
+        server.ServeOthers();
+    }
+    EXPECT_EQ(b.Reply(server), "ALONE");
+}
+
 TEST_F(RemoteServerTest, TcpOnLoopbackServesTheSameLanguage) {
     TRemoteServerOptions options;
     options.TcpPort = 0;
@@ -431,6 +481,34 @@ TEST_F(RemoteServerTest, TcpOnLoopbackServesTheSameLanguage) {
     EXPECT_TRUE(state.Core.RemoteClientsConnected());
     // The guarded connect refuses anything but loopback in tests.
     EXPECT_EQ(ConnectTcp("10.1.2.3", static_cast<uint16_t>(Server().TcpPort()), 100).fd, -1);
+}
+
+// The clients are named by the program that holds each connection (here this test's own process, over the
+// Unix socket and over TCP), for the message that tells the user what keeps the program open.
+TEST_F(RemoteServerTest, TheConnectedClientsAreNamedByTheirProgramAndProcess) {
+    TRemoteServerOptions options;
+    options.TcpPort = 0;
+    StartServer(options);
+    EXPECT_TRUE(Server().ClientDescriptions().empty());
+    Client u = Client::Unix(Server().SocketPath());
+    u.Request(Server(), "Test:Flag?");
+    Client t = Client::Tcp(Server().TcpPort());
+    ASSERT_TRUE(t.Connected());
+    t.Request(Server(), "Test:Flag?");
+    std::string comm;
+    {
+        std::ifstream in("/proc/self/comm");
+        std::getline(in, comm);
+    }
+    const std::string process = comm + " (process " + std::to_string(::getpid());
+    const std::vector<std::string> who = Server().ClientDescriptions();
+    ASSERT_EQ(who.size(), 2u);
+    EXPECT_EQ(who[0], process + ")");
+    EXPECT_EQ(who[1].rfind(process + ", TCP port ", 0), 0u) << who[1];
+    u.Close();
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Server().ClientCount() > 1 && Clock::now() < deadline) Server().Poll(10);
+    EXPECT_EQ(Server().ClientDescriptions().size(), 1u);
 }
 
 // A port another program holds first leaves the owner's socket served all the same.
@@ -584,7 +662,7 @@ TEST_F(RemoteServerTest, TcpClientsNeverTakeTheOwnersSlots) {
         idle.push_back(Client::Tcp(Server().TcpPort()));
         ASSERT_TRUE(idle.back().Connected()) << i;
     }
-    for (int i = 0; i < 200 && Server().ClientCount() < 64; ++i) Server().Poll(5);
+    test::WaitUntil([&] { return Server().ClientCount() >= 64; }, [&] { Server().Poll(5); });
     ASSERT_EQ(Server().ClientCount(), 64u);  // every TCP slot taken
     Client owner = Client::Unix(Server().SocketPath());
     ASSERT_TRUE(owner.Connected());
@@ -613,7 +691,7 @@ TEST_F(RemoteServerTest, ANewTcpClientTakesTheSlotOfTheLongestSilentOneWithoutAL
     };
     auto connect = [&](size_t clients) {
         Client c = Client::Tcp(port);
-        for (int i = 0; i < 500 && Server().ClientCount() < clients; ++i) Server().Poll(2);
+        test::WaitUntil([&] { return Server().ClientCount() >= clients; }, [&] { Server().Poll(2); });
         return c;
     };
     auto closedWithin = [&](Client& c, int ms) {

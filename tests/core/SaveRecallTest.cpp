@@ -505,7 +505,8 @@ TEST_F(SaveRecallTest, RemoteWaveformSaveAndMemoryLoadAnswerTheirFailures) {
     EXPECT_TRUE(state.Signal.SignalSources.GetEnablity(snM2));
     EXPECT_EQ(TempDir::ReadFile(waveforms + "bad.wfm"), "not a waveform");
     ExecRemoteCommand(state, "Save:Disk:FileName missing");
-    EXPECT_NE(remoteError("Save:M2:LoadFromDsk").find("cannot be read"), std::string::npos);
+    EXPECT_NE(remoteError("Save:M2:LoadFromDsk").find(waveforms + "missing.wfm: No such file or directory"),
+              std::string::npos);
 
     // A folder that can't be made: the reason names the file.
     TempDir::WriteFile(waveforms + "blocker", "a file, not a folder");

@@ -3,6 +3,7 @@
 // big-value editor.
 #include "DisplayFixture.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -309,6 +310,32 @@ TEST_F(DisplaySettingsTest, TheBigValueEditorFollowsTheFocusInTouchMode) {
     calls.clear();
     KingSizeFocusHandler(state, true, TValueEditorInfo{"edKingSizeEditor1", "x", "", "", 0, 0}, false, false, false);
     EXPECT_TRUE(calls.empty());
+}
+
+// Touch mode switched off, from a remote client as from the menu, frees the floating big editor as well
+// as hiding the fixed one; nothing comes back at the next focus.
+TEST_F(DisplaySettingsTest, TouchModeOffFreesTheFloatingBigEditor) {
+    std::vector<std::string> calls;
+    TDisplayHooks& h = state.Display.Hooks;
+    h.MainWindowVisible = [] { return true; };
+    h.HideFixedBigEditor = [&] { calls.push_back("hide"); };
+    h.FreeFloatingBigEditor = [&] { calls.push_back("free"); };
+    h.ShowFixedBigEditor = [&](const std::string&, const std::string&) { calls.push_back("fixed"); };
+    h.ShowFloatingBigEditor = [&](const std::string&, int, int, const std::string&) { calls.push_back("float"); };
+    exec("Displ:TouchScreen ON;:Displ:TouchScrFix OFF");
+    const TValueEditorInfo e{"edScale", "Scale(1)", "Scale", ":CH1:SCALE", 100, 200};
+    KingSizeFocusHandler(state, true, e, false, false, false);
+    ASSERT_EQ(calls.back(), "float");
+    calls.clear();
+    std::string reply;
+    state.Root().ExecuteStringOfCommands("Displ:TouchScreen OFF", false, reply);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "free"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "hide"), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "float"), calls.end());
+    calls.clear();
+    KingSizeFocusHandler(state, true, TValueEditorInfo{"edOffset", "Offset(1)", "Offset", ":CH1:OFFSET", 100, 260},
+                         false, false, false);
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "float"), calls.end()) << "touch mode is off";
 }
 
 TEST_F(DisplaySettingsTest, SourcesDisplayedAndShown) {

@@ -113,6 +113,43 @@ TEST(HelpPages, EveryContextTheProgramAsksForHasItsPage) {
     }
 }
 
+// The Help button in the header of every side menu opens that menu's page, also for the menus whose
+// context the menu table leaves at 0 (their forms name it).
+TEST(HelpPages, EachSideMenusHelpButtonOpensItsPage) {
+    const std::map<int, std::string> expected = {
+        {SMTrig, "Trigger.html"},         {SMUtility, "Utility.html"}, {SMAdjustment, "Adjustment.html"},
+        {SMPPG, "Generators.html"},       {SMAWG, "Generators.html"},  {SMTDR, "TdrTdt.html"},
+        {SMOptic, "OpticConverter.html"},
+    };
+    test::WithStartedWindow([&](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        auto& action = gui::MainWindowActions().ShowHelpContext;
+        const auto kept = action;
+        std::vector<int> asked;
+        action = [&](gui::TMainWindow&, TProgramState&, int context) { asked.push_back(context); };
+        for (const auto& [menu, page] : expected) {
+            SCOPED_TRACE(page);
+            if (!gui::SideMenuFormRegistered(menu)) {
+                ADD_FAILURE() << "menu " << menu << " has no form";
+                continue;
+            }
+            AddNewMenu(st, menu, 1, somLeft, 1);
+            QApplication::processEvents();
+            gui::TAppleSideMenuForm* form = window.SideMenus().Form(somLeft);
+            ASSERT_NE(form, nullptr);
+            QWidget* help = form->HotPanel()->findChild<QWidget*>("Help_Button");
+            ASSERT_NE(help, nullptr);
+            asked.clear();
+            QTest::mouseClick(help, Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_EQ(asked.size(), 1u) << "the button opened nothing";
+            EXPECT_EQ(HelpPageOfContext(asked[0]), page);
+            EXPECT_TRUE(fs::is_regular_file(HelpFolder() / page));
+        }
+        action = kept;
+        CloseSideMenu(st, true, true);
+    });
+}
+
 // Every link of every page leads to a shipped page, and its anchor (after "#") is on that page.
 TEST(HelpPages, LinksLeadToPagesAndAnchorsThatExist) {
     const QRegularExpression href(R"re(href="([^"]*)")re"), id(R"re((?:id|name)="([^"]*)")re");

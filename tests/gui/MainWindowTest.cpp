@@ -30,6 +30,7 @@
 #include "program/StartUp.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace zs {
 namespace {
@@ -400,13 +401,19 @@ TEST_F(MainWindowTest, ARemoteClientKeepsTheWindowOpenWithAMessage) {
     sa.sun_family = AF_UNIX;
     std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", st.Core.Remote->SocketPath().c_str());
     ASSERT_EQ(GuardedConnect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
-    for (int i = 0; i < 50 && !st.Core.RemoteClientsConnected(); ++i) st.Core.Remote->Poll(20);
+    test::WaitUntil([&] { return st.Core.RemoteClientsConnected(); }, [&] { st.Core.Remote->Poll(20); });
     ASSERT_TRUE(st.Core.RemoteClientsConnected());
 
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "There are active COM client(s) using this server");
+    // The message names the client (this test's own process holds the connection) and what to do.
+    const std::string& m = dialogs.messages[0];
+    const std::string pid = std::to_string(::getpid());
+    EXPECT_EQ(m.rfind("There are active COM client(s) using this server", 0), 0u) << m;
+    EXPECT_NE(m.find("(process " + pid + ")"), std::string::npos) << m;
+    EXPECT_NE(m.find("Close them"), std::string::npos) << m;
+    EXPECT_NE(m.find("SIGTERM (kill " + pid + ")"), std::string::npos) << m;
     ::close(fd);
     st.Core.Remote->Stop();
 }

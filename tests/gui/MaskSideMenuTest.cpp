@@ -22,6 +22,7 @@
 #include "StartedWindow.h"
 #include "WindowFixture.h"
 #include "core/SideMenuState.h"
+#include "display/ScopeCRT.h"
 #include "display/SignalScreen.h"
 #include "gui/display/ScreenWidget.h"
 #include "gui/framework/ApplButtonWidgets.h"
@@ -268,6 +269,62 @@ TEST(MaskEditingOnScreen, ANewPolygonsCornersStayUnderThePointerAndAreSavedWhere
         remote("Mask:SaveUser");
         const std::vector<std::pair<int, int>> clicked{quanta(p0), quanta(p1), quanta(p2), quanta(p3)};
         EXPECT_EQ(SavedVertices(path), clicked);
+    });
+}
+
+// The most frequent colour of screen 1 other than black, and the share of its pixels that show it.
+std::pair<uint32_t, double> CommonColour(TProgramState& st) {
+    TSignalScreen* s = st.Display.Panel ? st.Display.Panel->Screen(1) : nullptr;
+    if (!s) return {0, 0};
+    std::map<uint32_t, int> count;
+    const TSLBMP& b = s->Bitmap();
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = s->Margin(); x < b.Width() - s->Margin(); ++x) ++count[b.GetSLPixels(x, y) & 0xFFFFFF];
+    std::pair<uint32_t, int> best{0, 0};
+    int all = 0;
+    for (const auto& [c, n] : count) {
+        all += n;
+        if (c != 0 && n > best.second) best = {c, n};
+    }
+    return {best.first, all > 0 ? static_cast<double>(best.second) / all : 0};
+}
+
+// Stopped with the help page's auto mask under test: a side menu opened and closed again lays the screens
+// out anew, and the composed screen shows the mask's polygons each time, as before (not only from the next
+// acquisition on), with the trace drawn on them.
+TEST(MaskOnScreen, AStoppedScreenKeepsItsMaskWhenASideMenuOpensOrCloses) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 730);
+        QApplication::processEvents();
+        auto single = [&] {
+            test::Remote(st, "*RunControl Single");
+            ASSERT_TRUE(test::WaitFor([&] { return test::Remote(st, "*RunControl?") == "STOP"; }));
+        };
+        for (const char* line : {"Header OFF", "*RunControl Stop", "Mask:TestOn ON", "Mask:CompareWith Ch1"})
+            test::Remote(st, line);
+        single();
+        for (const char* line : {"Mask:CreateAs Auto", "Mask:Auto:DeltaX 0.2", "Mask:Auto:Deltay 0.25",
+                                 "Mask:Auto:Build", "Mask:Testing ON"})
+            test::Remote(st, line);
+        single();
+        ASSERT_TRUE(test::WaitFor([&] { return CommonColour(st).second > 0.2; }, 5000)) << "no mask on the screen";
+        const uint32_t mask = CommonColour(st).first;
+        for (const char* menu : {"Ch", "Off"}) {
+            SCOPED_TRACE(menu);
+            const int width = st.Display.Panel->Screen(1)->Width();
+            test::Remote(st, std::string("Gui:SideMenu:Left:Menu ") + menu);
+            ASSERT_TRUE(test::WaitFor([&] { return st.Display.Panel->Screen(1)->Width() != width; }, 5000))
+                << "the screens were not laid out anew";
+            EXPECT_TRUE(test::WaitFor(
+                [&] {
+                    const auto [c, share] = CommonColour(st);
+                    return c == mask && share > 0.2;
+                },
+                5000))
+                << "the mask's colour covers " << CommonColour(st).second << " of the screen";
+            EXPECT_EQ(test::Remote(st, "*RunControl?"), "STOP");
+            EXPECT_GE(st.Signal.SignalStatus.GetSigStatus(Ch1), ssPainted) << "the trace is drawn again";
+        }
     });
 }
 

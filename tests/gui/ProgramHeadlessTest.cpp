@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -24,8 +25,10 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "ProgramProcess.h"
+#include "calibration/PeerCalPlant.h"
 #include "common/NetGuard.h"
 #include "core/UserDataFolders.h"
 #include "peer/PeerServer.h"
@@ -44,6 +47,18 @@ using Clock = std::chrono::steady_clock;
 
 using Program = test::ProgramProcess;
 using test::ProgramPath;
+
+// Every line the program wrote to stderr starts with its name, and none holds a text the language texts
+// left out (a Cyrillic letter of the original texts).
+void ExpectEveryStderrLineNamed(const std::string& err) {
+    std::istringstream in(err);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++n;
+        EXPECT_EQ(line.rfind("zarnsample: ", 0), 0u) << "stderr line " << n << ": " << line;
+    }
+    EXPECT_EQ(err.find_first_of("\xD0\xD1"), std::string::npos) << err;
+}
 
 TEST(ProgramHeadless, DemoStartDrivenRemotelyAndClosedBySigterm) {
     ASSERT_TRUE(fs::exists(ProgramPath())) << ProgramPath();
@@ -382,6 +397,7 @@ TEST(ProgramHeadless, ASignalClosesAtOnceWhenTheLinkIsLost) {
             << lan.Stderr();
         EXPECT_EQ(lan.p->Terminate(sn, 60), 0) << lan.Stderr();
         EXPECT_EQ(lan.Stderr().find("Close the program anyway"), std::string::npos) << lan.Stderr();
+        ExpectEveryStderrLineNamed(lan.Stderr());
         EXPECT_EQ(FlashStores(lan.peer), std::vector<std::string>{});
     }
 }
@@ -432,6 +448,52 @@ private:
     int FFd = -1;
 };
 
+// A named pipe where a client names a waveform or a setup to load: the client's error comes at once, the
+// other clients are served meanwhile, and a signal still closes the program. The power-off setup that
+// cannot be written at the close (a folder stands in its place) is told on stderr, every line of which
+// starts with the program's name.
+TEST(ProgramHeadless, ANamedPipeToLoadHoldsNobodyAndTheCloseSaysWhatItCouldNotSave) {
+    TempDir dir;
+    const std::string root = dir / "data/Korvane SW/TS_1k-2k/";
+    std::string powerOff;
+    {
+        // A first run names the power-off setup of the demo.
+        Program first(dir, {"Demo", "--non-interactive"});
+        ASSERT_TRUE(first.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+        ASSERT_EQ(first.Terminate(SIGTERM, 60), 0);
+        for (const auto& e : fs::directory_iterator(root + "Setup Files"))
+            if (e.path().filename().string().rfind("~SetpPwrOffFor", 0) == 0) powerOff = e.path().string();
+        ASSERT_FALSE(powerOff.empty());
+    }
+    fs::remove(powerOff);
+    fs::create_directory(powerOff);
+    ASSERT_EQ(::mkfifo((root + "Waveforms/Waveform Files/zs_fifo.wfm").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((root + "Setup Files/zs_fifo.set").c_str(), 0644), 0);
+    Program p(dir, {"Demo", "--non-interactive"});
+    ASSERT_TRUE(p.Connect(60)) << TempDir::ReadFile(dir / "stderr.txt");
+    TTimedClient other(p.SocketPath(), 0);
+    ASSERT_TRUE(other.Connected());
+    EXPECT_EQ(p.Ask("Header OFF;*RunControl?"), "RUN");
+    for (const char* line : {"Save:Disk:FileName zs_fifo.wfm;:Save:M1:LoadFromDsk",
+                             "Save:Setup:FileName zs_fifo.set;:Save:Setup:Recall"}) {
+        SCOPED_TRACE(line);
+        const auto start = Clock::now();
+        const std::string reply = p.Ask(line);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(reply.rfind("ERROR: cannot ", 0), 0u) << reply;
+        EXPECT_NE(reply.find("zs_fifo."), std::string::npos) << reply;
+        EXPECT_NE(reply.find("Is a named pipe (FIFO), not a file"), std::string::npos) << reply;
+        EXPECT_EQ(other.Ask("*RunControl?"), "RUN");
+    }
+    EXPECT_EQ(p.Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+    const std::string err = TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_NE(err.find("zarnsample: The setup at closing was not stored"), std::string::npos) << err;
+    EXPECT_NE(err.find("zarnsample: Cannot write the setup file \"" + powerOff + "\": Is a directory"),
+              std::string::npos)
+        << err;
+    ExpectEveryStderrLineNamed(err);
+}
+
 // The program on a LAN instrument of the emulator with its remote server on the Unix socket and on a TCP
 // port (one below the kernel's ephemeral range, from the pid; a port taken already is given up for the
 // next); null when it could not be started so.
@@ -455,121 +517,207 @@ std::unique_ptr<Program> StartOnLanWithTcp(const TempDir& dir, const peer::TPeer
     return nullptr;
 }
 
-// An instrument that answers a query 7 s late, or sends part of an answer without its line end and then
-// nothing: while it is late, a client on the Unix socket and one on TCP asking every few milliseconds are
-// answered at once, not after the 5 s answer time-out; the link is then taken as lost, the program
-// reconnects, acquires again and ends cleanly.
-TEST(ProgramHeadless, ALateOrCutAnswerHoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
-    const struct {
-        int Host;
-        std::string Query;  // the query the instrument is late with
-        peer::TFault Kind;
-        std::string Text;
-        std::vector<std::string> Setup;  // lines before the one that asks
-        std::string Asking;              // the line of a third client that makes the program ask it
-    } cases[] = {
-        // The channel set a client's setting sends while stopped. Channel 2 is first taken out of the set, so
-        // that switching its display on changes the set whichever channels the calibration had acquired.
-        {244,
-         "Acq:Channels?",
-         peer::TFault::Late,
-         "",
-         {"*RunControl Stop", "Ch2:Display OFF", "Ch2:AcqOnlyEn OFF"},
-         "Ch2:Display ON"},
-        {245,
-         "Acq:Channels?",
-         peer::TFault::RawAnswer,
-         "0.12",
-         {"*RunControl Stop", "Ch2:Display OFF", "Ch2:AcqOnlyEn OFF"},
-         "Ch2:Display ON"},
-        // The counter asked by a client while stopped: that client waits, the others do not.
-        {246,
-         "Freq:Result?",
-         peer::TFault::RawAnswer,
-         "0.12",
-         {"*RunControl Stop", "Trig:Analog:Style Edge"},
-         "Trig:Freq:Meas?"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Query + (c.Kind == peer::TFault::Late ? " late" : " cut"));
-        peer::TPeerInstrument peer;
-        peer.SetAnswer("Freq:Ready?", "ON");
-        peer.SetAnswer("Freq:Result?", "1E8");
-        peer::TPeerServer server(peer, c.Host);
-        TempDir dir;
-        int port = 0;
-        auto p = StartOnLanWithTcp(dir, server, port);
-        ASSERT_TRUE(p) << TempDir::ReadFile(dir / "stderr.txt");
-        ASSERT_EQ(p->Ask("Header OFF;INSTR:Current:Get?"), "LAN_IP=" + server.Address());
-        auto waitFor = [&](const std::function<bool()>& cond) {
-            for (auto until = Clock::now() + std::chrono::seconds(120); Clock::now() < until;) {
-                if (cond()) return true;
-                p->Ask("*RunControl?");
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            return false;
-        };
-        // The start-up's timebase calibration runs long on the emulator (it finds no calibration edge there):
-        // the case begins while it runs. Stopped, it makes no acquisitions and so changes nothing more.
-        ASSERT_TRUE(waitFor([&] { return peer.Count("Run:GO") > 0; }));
-        for (const std::string& l : c.Setup) p->Send(l);
-        ASSERT_FALSE(p->Ask("*RunControl?").empty());
+// Every query the program asks while an acquisition runs or stands, answered 7 s late, or with part of an
+// answer without its line end and then nothing: while the instrument is late, a client on the Unix socket
+// and one on TCP asking every few milliseconds are answered at once, not after the 5 s answer time-out; the
+// link is then taken as lost after that time-out, the program reconnects, acquires again and ends cleanly.
+// The program asks some of them by itself (the periodic checks), others when a third client's line makes
+// it (a setting whose instrument command answers, a client's own value, the counter a client asks for):
+// that client's line waits for its answer, the others do not. The emulator's analogue side gives the
+// start-up's timebase calibration its edge, so that the periodic checks it holds off begin.
+struct TLateAnswerCase {
+    const char* Name;
+    std::array<int, 2> Hosts;        // 127.0.0.N of the late answer and of the cut one
+    const char* Query;               // the beginning of the line the instrument answers late or cuts off
+    std::vector<std::string> Setup;  // lines before the answer goes wrong
+    std::string Asking;              // the line of a third client that makes the program ask ("": it asks by itself)
+    bool PlugsProbe = false;         // a probe plugged into Ch1 raises the front panel's alarm
+    // Asked by a step of the start-up's timebase calibration: the instrument is late from the start on, and
+    // slow with the answers before (so that the clients are there when it asks).
+    bool StartUpCalibration = false;
+};
 
-        TTimedClient tcp("", port), asking(p->SocketPath(), 0);
-        ASSERT_TRUE(tcp.Connected());
-        ASSERT_TRUE(asking.Connected());
-        ASSERT_FALSE(tcp.Ask("Header OFF;*RunControl?").empty());
-        std::atomic<bool> done{false};
-        std::atomic<int64_t> worstTcpUs{0};
-        std::thread tcpClient([&] {
-            while (!done) {
-                const auto t0 = Clock::now();
-                if (tcp.Ask("*RunControl?").empty()) worstTcpUs = INT64_MAX;
-                const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
-                if (us > worstTcpUs) worstTcpUs = us;
-                std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            }
-        });
-        const int accepted = server.Accepted(), runs = peer.Count("Run:GO");
-        peer.AddFault(peer::TFaultRule{c.Query, c.Kind, c.Text, 7000, 1});
-        std::thread askingClient([&] {
-            if (c.Asking.back() == '?')
-                asking.Ask(c.Asking);
-            else
-                asking.Send(c.Asking);
-        });
-        const auto faultAt = Clock::now();
-        Clock::duration worstUnix{}, worstUnixLate{};
-        Clock::time_point lostAt{};
-        while (Clock::now() - faultAt < std::chrono::seconds(120)) {
-            const auto t0 = Clock::now();
-            EXPECT_FALSE(p->Ask("*RunControl?").empty());
-            worstUnix = std::max(worstUnix, Clock::now() - t0);
-            if (lostAt == Clock::time_point{}) worstUnixLate = worstUnix;
-            if (lostAt == Clock::time_point{} && server.Accepted() > accepted) lostAt = Clock::now();
-            // Past the time the late answer came, and reconnected.
-            if (lostAt != Clock::time_point{} && Clock::now() - faultAt > std::chrono::seconds(8)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
-        done = true;
-        tcpClient.join();
-        askingClient.join();
-        const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
-        std::printf(
-            "worst wait: Unix %.1f ms while the instrument was late, %.1f ms in all, TCP %.1f ms in all; "
-            "link lost after %.0f ms\n",
-            ms(worstUnixLate), ms(worstUnix), worstTcpUs / 1000.0, ms(lostAt - faultAt));
-        EXPECT_LT(worstUnix, std::chrono::seconds(1));
-        EXPECT_LT(worstTcpUs.load(), 1000000);
-        // The link is given up after the answer time-out, neither before nor never.
-        ASSERT_NE(lostAt, Clock::time_point{});
-        EXPECT_GE(lostAt - faultAt, std::chrono::seconds(4));
-        // Reconnected, it acquires again.
-        p->Send("*RunControl Run");
-        EXPECT_TRUE(waitFor([&] { return peer.Count("Run:GO") > runs; }));
-        EXPECT_EQ(p->Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+void PrintTo(const TLateAnswerCase& c, std::ostream* os) { *os << c.Name; }
+
+// clang-format off
+const TLateAnswerCase kLateAnswerCases[] = {
+    // The periodic checks: the self-calibration reminder's temperature and the front panel's alarm, every
+    // two seconds; the alarm's handling once a probe comes; the trigger counter, every 1.5 s.
+    {"TemperatureRunning", {190, 191}, "Info:GetTemp?", {}, ""},
+    {"TemperatureStanding", {192, 193}, "Info:GetTemp?", {"*RunControl Stop"}, ""},
+    {"ProbeAlarm", {194, 195}, "Probe:Getalarm?", {}, ""},
+    {"ProbeAlarmAnswer", {196, 197}, "Probe:GetAnswer? 2", {}, "", true},
+    {"CounterReady", {198, 199}, "Freq:Ready?", {}, ""},
+    {"CounterResult", {200, 235}, "Freq:Result?", {}, ""},
+    // Holdoff by events measures the trigger frequency on the instrument's own counter, every 1.5 s.
+    {"EventsFrequency", {236, 237}, "Trig:Holdoff:Events:TrigFreq?", {"INSTR:Trig:HoldoffMd Events"}, ""},
+    // The channel set a client's setting sends while stopped. Channel 2 is first taken out of the set, so
+    // that switching its display on changes the set whichever channels were acquired before.
+    {"ChannelSet", {244, 245}, "Acq:Channels?", {"*RunControl Stop", "Ch2:Display OFF", "Ch2:AcqOnlyEn OFF"},
+     "Ch2:Display ON"},
+    // The counter asked by a client while stopped.
+    {"CounterOfAClient", {238, 246}, "Freq:Result?", {"*RunControl Stop", "Trig:Analog:Style Edge"},
+     "Trig:Freq:Meas?"},
+    // A calibration value a client sets: the instrument answers the value it took.
+    {"CalibrationValue", {239, 240}, "Flash:Calibrat:OutCalZero?", {}, "Flash:Calibrat:OutCalZero 32800"},
+    // A sampling mode a client chooses: the channels' converter descriptions are read again.
+    {"ConverterDescription", {248, 249}, "Ch1:GetAdcInfo?", {"INSTR:TimeBase:SampleModeSet RandomET"},
+     "INSTR:TimeBase:SampleModeSet RealTime"},
+    // A step of a calibration, which its window shows: the interpolator's statistics it reads.
+    {"CalibrationStep", {250, 251}, "Run:Interpol:GetHist?", {}, "", false, true},
+};
+// clang-format on
+
+class LateAnswer : public ::testing::TestWithParam<std::tuple<TLateAnswerCase, bool>> {};
+
+TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
+    const auto& [c, late] = GetParam();
+    using ms = std::chrono::milliseconds;
+    peer::TPeerInstrument peer;
+    test::TPeerCalPlant plant;
+    plant.InstallInto(peer);
+    peer::TStreamPlan plan;
+    plan.ChunkWords = 16384;  // a whole record in one transfer, as the plant's records are made
+    peer.SetStream(plan);
+    peer.SetProbeModule(true);
+    peer.SetAnswer("Freq:Ready?", "ON");
+    peer.SetAnswer("Freq:Result?", "1E8");
+    peer.SetAnswer("Trig:Holdoff:Events:TrigFreq?", "1.5E8");
+    peer.SetAnswer("Freq:MaxDivider?", "16");
+    struct TUnplug {
+        peer::TPeerInstrument& Peer;
+        ~TUnplug() { Peer.SetAnalog(nullptr); }
+    } unplug{peer};
+    const peer::TFaultRule fault{c.Query, late ? peer::TFault::Late : peer::TFault::RawAnswer, late ? "" : "0.12", 7000,
+                                 1};
+    if (c.StartUpCalibration) {
+        // Each of the five readings before is answered 1.5 s late, within the answer time-out.
+        peer.AddFault(peer::TFaultRule{"Run:Interpol:StartTest?", peer::TFault::Late, "", 1500, 5});
+        peer.AddFault(fault);
     }
+    peer::TPeerServer server(peer, c.Hosts[late ? 0 : 1]);
+    TempDir dir;
+    int port = 0;
+    auto p = StartOnLanWithTcp(dir, server, port);
+    ASSERT_TRUE(p) << TempDir::ReadFile(dir / "stderr.txt");
+    ASSERT_EQ(p->Ask("Header OFF;INSTR:Current:Get?"), "LAN_IP=" + server.Address());
+    auto waitFor = [&](const std::function<bool()>& cond) {
+        for (auto until = Clock::now() + std::chrono::seconds(180); Clock::now() < until;) {
+            if (cond()) return true;
+            p->Ask("*RunControl?");
+            std::this_thread::sleep_for(ms(20));
+        }
+        return false;
+    };
+    // The reminder's temperature, asked once at the connection, comes again once the start-up's timebase
+    // calibration has ended: the periodic checks run from then on.
+    if (!c.StartUpCalibration) {
+        ASSERT_TRUE(waitFor([&] { return peer.Count("Info:GetTemp?") >= 2; })) << TempDir::ReadFile(dir / "stderr.txt");
+    }
+    for (const std::string& l : c.Setup) p->Send(l);
+    ASSERT_FALSE(p->Ask("*RunControl?").empty());
+    // A query the program asks by itself is asked again after the set-up, so the case meets it.
+    if (c.Asking.empty() && !c.PlugsProbe && !c.StartUpCalibration) {
+        const int before = peer.Count(c.Query);
+        ASSERT_TRUE(waitFor([&] { return peer.Count(c.Query) > before; })) << c.Query;
+    }
+
+    TTimedClient tcp("", port), asking(p->SocketPath(), 0);
+    ASSERT_TRUE(tcp.Connected());
+    ASSERT_TRUE(asking.Connected());
+    ASSERT_FALSE(tcp.Ask("Header OFF;*RunControl?").empty());
+    ASSERT_FALSE(asking.Ask("Header OFF;*RunControl?").empty());
+    // The instrument is late from its query on until the link is lost, as a watcher of the emulator sees it.
+    const int accepted = server.Accepted(), runs = peer.Count("Run:GO"), askedBefore = peer.Count(c.Query);
+    std::atomic<bool> done{false}, lateNow{false};
+    std::atomic<int64_t> askedAtNs{0}, lostAtNs{0};
+    const auto nsNow = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    };
+    std::thread watcher([&] {
+        while (!done && lostAtNs == 0) {
+            if (askedAtNs == 0 && peer.Count(c.Query) > askedBefore) {
+                askedAtNs = nsNow();
+                lateNow = true;
+            }
+            if (askedAtNs != 0 && server.Accepted() > accepted) {
+                lostAtNs = nsNow();
+                lateNow = false;
+            }
+            std::this_thread::sleep_for(ms(1));
+        }
+    });
+    // An answer's wait counts as one while the instrument was late when the instrument was late as it began
+    // or as it ended.
+    std::atomic<int64_t> worstTcpUs{0}, worstTcpLateUs{0};
+    std::thread tcpClient([&] {
+        while (!done) {
+            const bool during = lateNow;
+            const auto t0 = Clock::now();
+            const bool answered = !tcp.Ask("*RunControl?").empty();
+            const int64_t us =
+                answered ? std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count() : INT64_MAX;
+            worstTcpUs = std::max(worstTcpUs.load(), us);
+            if (during || lateNow) worstTcpLateUs = std::max(worstTcpLateUs.load(), us);
+            std::this_thread::sleep_for(ms(3));
+        }
+    });
+    if (!c.StartUpCalibration) peer.AddFault(fault);
+    std::thread askingClient([&] {
+        if (c.Asking.empty()) return;
+        if (c.Asking.back() == '?')
+            asking.Ask(c.Asking);
+        else
+            asking.Send(c.Asking);
+    });
+    if (c.PlugsProbe) peer.SetProbeCode(4, 30000);
+    const auto faultAt = Clock::now();
+    Clock::duration worstUnix{}, worstUnixLate{};
+    while (Clock::now() - faultAt < std::chrono::seconds(120)) {
+        const bool during = lateNow;
+        const auto t0 = Clock::now();
+        EXPECT_FALSE(p->Ask("*RunControl?").empty());
+        const auto took = Clock::now() - t0;
+        worstUnix = std::max(worstUnix, took);
+        if (during || lateNow) worstUnixLate = std::max(worstUnixLate, took);
+        // Past the time the late answer came, and reconnected.
+        if (lostAtNs != 0 && nsNow() - askedAtNs > int64_t{8'000'000'000}) break;
+        std::this_thread::sleep_for(ms(3));
+    }
+    done = true;
+    watcher.join();
+    tcpClient.join();
+    askingClient.join();
+    const auto askedAt = Clock::time_point(std::chrono::nanoseconds(askedAtNs.load()));
+    const auto lostAt = Clock::time_point(std::chrono::nanoseconds(lostAtNs.load()));
+    const auto msOf = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf(
+        "%s %s: worst wait while the instrument was late: Unix %.1f ms, TCP %.1f ms; in all: Unix %.1f ms, TCP "
+        "%.1f ms; link lost %.0f ms after the query\n",
+        c.Name, late ? "late" : "cut", msOf(worstUnixLate), worstTcpLateUs / 1000.0, msOf(worstUnix),
+        worstTcpUs / 1000.0, msOf(lostAt - askedAt));
+    ASSERT_NE(askedAt, Clock::time_point{}) << "the program never asked " << c.Query;
+    EXPECT_LT(worstUnixLate, ms(100));
+    EXPECT_LT(worstTcpLateUs.load(), 100000);
+    // The reconnection's own set-up (the instrument read again, every setting sent again) serves nobody
+    // until it is whole; it waits for no late answer either.
+    EXPECT_LT(worstUnix, std::chrono::seconds(2));
+    EXPECT_LT(worstTcpUs.load(), 2000000);
+    // The link is given up after the answer time-out, neither before nor never.
+    ASSERT_NE(lostAt, Clock::time_point{});
+    EXPECT_GE(lostAt - askedAt, ms(4500));
+    // Reconnected, it acquires again.
+    p->Send("*RunControl Run");
+    EXPECT_TRUE(waitFor([&] { return peer.Count("Run:GO") > runs; }));
+    EXPECT_EQ(p->Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryQuery, LateAnswer,
+                         ::testing::Combine(::testing::ValuesIn(kLateAnswerCases), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) ? "Late" : "Cut");
+                         });
 
 TEST(ProgramHeadless, ABadOptionIsRefused) {
     TempDir dir;
@@ -591,7 +739,7 @@ TEST(ProgramHeadless, TheCommandLineAnswersHelpAndVersionAndRefusesUnknownOption
         {{"--help"}, 0, "usage: zarnsample", ""},
         {{"-h"}, 0, "usage: zarnsample", ""},
         {{"--version"}, 0, "zarnsample 4.5.131.0\n", ""},
-        {{"--bogus"}, 2, "", "zarnsample: unknown option \"--bogus\"\nusage: zarnsample"},
+        {{"--bogus"}, 2, "", "zarnsample: unknown option \"--bogus\"\nzarnsample: usage: zarnsample"},
         {{"Demo", "-x"}, 2, "", "unknown option \"-x\""},
         // The installer's command, wherever its option stands, takes no instrument.
         {{"Demo", "--set-access-code", "probe"}, 2, "", "unexpected \"Demo\""},

@@ -19,6 +19,9 @@
 #include "CaptionFit.h"
 #include "StartedWindow.h"
 #include "core/ModelTable.h"
+#include "display/DisplayState.h"
+#include "display/StatusTexts.h"
+#include "display/TextRasterizer.h"
 #include "display/TopTexts.h"
 #include "framework/controls/ThemaLayout.h"
 #include "gui/core/FramePacer.h"
@@ -187,6 +190,58 @@ TEST(ScreenTexts, AZoneChangedUnderAPartialPaintIsShownSoonAfter) {
         EXPECT_GE(paints.Regions.size(), 2u);
         EXPECT_TRUE(shown()) << "the change was never painted where the zone is";
         EXPECT_EQ(GetTopTextZone(st, ttzCh1).StrVal(0, 0), "50 mV/div");
+    });
+}
+
+// The pixels that are not black in a rectangle of a zone, in the zone's coordinates.
+int InkInZone(const QImage& strip, int zone, const TPixelRect& r) {
+    const TTopTextPlacement at = TopTextZonePlacement(zone);
+    const double dpr = strip.devicePixelRatio();
+    int n = 0;
+    for (int y = static_cast<int>((r.Top + 2) * dpr); y < static_cast<int>((r.Bottom + 2) * dpr); ++y)
+        for (int x = static_cast<int>((at.Left + r.Left) * dpr); x < static_cast<int>((at.Left + r.Right) * dpr); ++x)
+            if (x < strip.width() && y < strip.height() && (strip.pixel(x, y) & 0xFFFFFF) != 0) ++n;
+    return n;
+}
+
+// With a band chosen, the channel's zone shows the whole scale and the band, each readable: beside each other
+// while both fit the first row, the band beside the offset where the scale ("149.93 mV/div") needs the row.
+TEST(ScreenTexts, AChannelZoneShowsTheWholeScaleBesideItsBand) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        ShowAtSize(window, 1280, 730);
+        Remote(st, "*RunControl Stop");
+        Remote(st, "Ch1:Band Narrow");
+        const TTopTextZone& z = GetTopTextZone(st, ttzCh1);
+        const std::string band = z.StrVal(0, 1) + z.StrVal(1, 1);
+        ASSERT_EQ(band.substr(band.size() - 3), "MHz");
+        TTopTextStripWidget* zones = TopTexts(window);
+        ASSERT_NE(zones, nullptr);
+        const struct {
+            const char* Scale;
+            const char* Shown;
+            bool Below;  // the band in the second row
+        } cases[] = {{"Ch1:Scale 0.05", "50 mV/div", false}, {"Ch1:Scale 0.14993", "149.93 mV/div", true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Scale);
+            Remote(st, c.Scale);
+            ASSERT_EQ(z.StrVal(0, 0), c.Shown);
+            EXPECT_EQ(z.StrVal(0, 1), c.Below ? "" : band);
+            EXPECT_EQ(z.StrVal(1, 1), c.Below ? band : "");
+            zones->repaint();
+            const QImage shot = zones->grab().toImage();
+            // The scale as the zone draws it, and what lies right of it in its row: the band, or nothing.
+            TTextFont f{.Family = "Arial", .PixelHeight = 11, .Bold = true};
+            const int scaleEnd = z.TextRect(0, 0).Left + st.Display.Env.Text->Measure(f, c.Shown).Width;
+            const TPixelRect rightOfScale{scaleEnd + 2, z.TextRect(0, 0).Top, z.Width() - 3, z.TextRect(0, 0).Bottom};
+            const TPixelRect secondCell{z.TextRect(1, 1).Left, z.TextRect(1, 1).Top, z.Width() - 3,
+                                        z.TextRect(1, 1).Bottom};
+            EXPECT_LE(scaleEnd, z.Width() - 3) << "the scale runs out of the zone";
+            EXPECT_EQ(InkInZone(shot, ttzCh1, rightOfScale) > 0, !c.Below);
+            EXPECT_EQ(InkInZone(shot, ttzCh1, secondCell) > 0, c.Below);
+            if (!c.Below) {
+                EXPECT_LE(scaleEnd, z.TextRect(0, 1).Left) << "the scale runs under the band";
+            }
+        }
     });
 }
 

@@ -146,6 +146,10 @@ TEST(TdrOnScreen, TheOpenLinesStepIsDrawnOnTheScaleEveryReadoutNames) {
                 EXPECT_EQ(Remote(st, line), "") << line;
             }
         }
+        // The volts settings, disabled in Rho, answer in the volts they hold: the screen's 1 Rho/div is not
+        // theirs to name.
+        EXPECT_EQ(Remote(st, "Ch1:Scale?"), "100 mV/div");
+        EXPECT_EQ(Remote(st, "Ch1:Offset?"), " 0 V");
         // The record is 0 Rho, then 1 Rho from the reflection on.
         const TSignalObj& o = st.Signal.YT(Ch1);
         ASSERT_EQ(o.OsnEdinicaYAbs(), "Rho");
@@ -200,6 +204,75 @@ TEST(TdrOnScreen, TheOpenLinesStepIsDrawnOnTheScaleEveryReadoutNames) {
             // 0 Rho is the middle of the screen (offset 0, position 0).
             EXPECT_NEAR(step.Zero, 4 * step.RowsPerDivision, 2);
         }
+    });
+}
+
+// The rows of screen 1 that show Ch1's colour in a band of columns, with how many pixels each.
+std::map<int, int> RowsLit(TProgramState& st, double fromFraction, double toFraction) {
+    std::map<int, int> rows;
+    TSignalScreen* s = st.Display.Panel ? st.Display.Panel->Screen(1) : nullptr;
+    auto* layer = dynamic_cast<TScreenLayer*>(st.Signal.Hooks.GetSignalLayer(Ch1));
+    if (!s || !layer) return rows;
+    const uint32_t ch1 = st.Signal.Colors.SignalColor(Ch1, false) & 0xFFFFFF;
+    const TSLBMP& b = s->Bitmap();
+    const int left = s->Margin(), width = layer->XLast();
+    for (int x = left + static_cast<int>(width * fromFraction); x < left + static_cast<int>(width * toFraction); ++x)
+        for (int y = 0; y < b.Height(); ++y)
+            if ((b.GetSLPixels(x, y) & 0xFFFFFF) == ch1) ++rows[y];
+    return rows;
+}
+
+// The example sent while the program runs, a script's pace apart: acquisitions are drawn between its lines,
+// in volts, in Rho before the reference plane is set, and in Rho after. What was drawn in an old unit or
+// against an old reference goes, as after a scale change: stopped, the screen shows one trace. Then, stopped,
+// the unit goes back to volts: the record is drawn in volts at once, on the scale the readouts name.
+TEST(TdrOnScreen, AUnitOrReferenceChangeLeavesNothingDrawnInTheOldOne) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        window.resize(1280, 900);
+        QApplication::processEvents();
+        for (const char* reset : {"*RunControl Stop", "*DefSetup Factory", "*ClrDispl", "Header OFF"})
+            Remote(st, reset);
+        Remote(st, "*RunControl Run");
+        for (const std::string& line : TdrPageExampleLines()) {
+            if (line.rfind("*RunControl", 0) == 0 || line.back() == '?' || line.rfind("TDR:Ch1:TdrParams", 0) == 0 ||
+                line.rfind("TDR:Measure", 0) == 0)
+                continue;
+            EXPECT_EQ(Remote(st, line), "") << line;
+            test::WaitFor([] { return false; }, 300);
+        }
+        Remote(st, "*RunControl Stop");
+        test::WaitFor([] { return false; }, 500);
+        WriteScreenPicture(st, "tdr-example-while-running.png");
+        TStep step;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                step = MeasureStep(st);
+                return step.RowsPerDivision > 0 && step.Zero > 0 && step.One > 0;
+            },
+            5000));
+        EXPECT_NEAR(step.Zero - step.One, step.RowsPerDivision, 2) << "1 Rho on 1 Rho/div";
+        // From just after the trigger (the screen's middle) to the reflection the line is at 0 Rho: the
+        // incident step of the acquisitions drawn before the plane was set would stand a division above.
+        for (const auto& [row, n] : RowsLit(st, 0.53, 0.6))
+            EXPECT_LE(std::abs(row - step.Zero), 3) << n << " pixels on row " << row << ", the trace on " << step.Zero;
+
+        // Volts again while stopped: 0 V at the middle before the step, the incident 0.3 V three divisions
+        // of 100 mV above it until the reflection.
+        EXPECT_EQ(Remote(st, "TDR:Ch1:VertScaleTDR Volt"), "");
+        EXPECT_EQ(Remote(st, "*RunControl?"), "STOP");
+        ASSERT_EQ(GetTopTextZone(st, ttzCh1).StrVal(0, 0), "100 mV/div");
+        std::map<int, int> incident;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                step = MeasureStep(st);
+                incident = RowsLit(st, 0.53, 0.6);
+                return step.Zero > 0 && !incident.empty();
+            },
+            5000));
+        WriteScreenPicture(st, "tdr-example-back-in-volts.png");
+        EXPECT_NEAR(step.Zero, 4 * step.RowsPerDivision, 2) << "0 V at the middle";
+        for (const auto& [row, n] : incident)
+            EXPECT_NEAR(row, step.Zero - 3 * step.RowsPerDivision, 3) << n << " pixels on row " << row;
     });
 }
 

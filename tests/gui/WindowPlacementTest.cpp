@@ -266,6 +266,47 @@ TEST(WindowPlacement, WindowsWithoutAPlaceOfTheirOwnOpenCentredOnTheMainWindow) 
     });
 }
 
+// The jitter plots and Branch Places place themselves over the main window's scope screen: with the main
+// window at the screen's top-left corner they open below its menu bar and its system strip, not at the
+// corner over them.
+TEST(WindowPlacement, TheJitterPlotsAndBranchPlacesOpenOverTheScopeScreen) {
+    const TOpener placed[] = {
+        {"jitter plot", [](TProgramState& st, gui::TMainWindow&) { st.Root().Exec("Jitter:JPlots RJPJHist"); }},
+        {"Branch Places",
+         [](TProgramState&, gui::TMainWindow& w) {
+             Trigger(w, "actCalibrate");
+             QApplication::processEvents();
+             auto* b = test::Control<QPushButton>(&w, "btnBranchPlaces");
+             ASSERT_NE(b, nullptr);
+             b->click();
+         }},
+    };
+    test::WithStartedWindow([&placed](TProgramState& st, gui::TMainWindow& main, TStartupUi&) {
+        SetRunControlStop(st);
+        const QRect avail = main.screen()->availableGeometry();
+        main.move(avail.topLeft());
+        QApplication::processEvents();
+        const QWidget* system = main.Part("SystemStrip");
+        const int stripsBottom = system->mapToGlobal(QPoint(0, system->height())).y();
+        const QRect screen(main.ScopeScreen()->mapToGlobal(QPoint(0, 0)), main.ScopeScreen()->size());
+        for (const TOpener& o : placed) {
+            SCOPED_TRACE(o.Name);
+            const std::vector<QWidget*> before = ShownWindows(&main);
+            o.Open(st, main);
+            QApplication::processEvents();
+            QWidget* w = OpenedWindow(&main, before);
+            ASSERT_NE(w, nullptr);
+            (void)QTest::qWaitFor([&] { return avail.contains(w->frameGeometry()); }, 3000);
+            const QRect f = w->frameGeometry();
+            EXPECT_GE(f.top(), stripsBottom) << Describe(w) << ": over the menu bar or the system strip";
+            EXPECT_GE(f.top(), screen.top()) << Describe(w);
+            EXPECT_GE(f.left(), screen.left()) << Describe(w);
+            EXPECT_TRUE(avail.contains(f)) << Describe(w);
+            CloseOthers(st, main);
+        }
+    });
+}
+
 // Presses Escape where the window's keys go: its focused control, or the window itself.
 void PressEscape(QWidget* w) {
     w->activateWindow();

@@ -17,9 +17,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "NamedControl.h"
 #include "core/HelpAndAbout.h"
@@ -37,6 +39,9 @@
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/ControlFormFixture.h"
 #include "gui/signal/UtilSideMenu.h"
+#include "instrument/Connection.h"
+#include "instrument/LanTransport.h"
+#include "peer/PeerServer.h"
 
 namespace zs::test {
 namespace {
@@ -347,6 +352,32 @@ TEST_F(WindowsTest, TheSystemInformationWindowShowsTheIdentityAndTheModelChoiceO
     st->Core.Link.CommErrorFlag = true;
     info.RefreshTemperature();
     EXPECT_EQ(info.Field("Temperature")->text(), "kept");
+}
+
+// With an instrument the window reads its temperature every 300 ms without waiting for it: a late answer
+// leaves each refresh at once, and the reading shows once it has come.
+TEST_F(WindowsTest, TheSystemInformationWindowTakesALateTemperatureWhenItComes) {
+    peer::TPeerInstrument peer;
+    peer.SetAnswer("Info:GetTemp?", "41.5");
+    peer::TPeerServer server(peer, 254);
+    ASSERT_EQ(ConnectInstrument(*st, false, server.Address()), crConnected);
+    peer.AddFault(peer::TFaultRule{"Info:GetTemp?", peer::TFault::Late, "", 1500, 1});
+    gui::TSysInfoFrm info(*st, nullptr);
+    info.Field("Temperature")->setText("before");
+    std::chrono::steady_clock::duration longest{};
+    const auto t0 = std::chrono::steady_clock::now();
+    while (info.Field("Temperature")->text() == "before" &&
+           std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
+        const auto start = std::chrono::steady_clock::now();
+        info.RefreshTemperature();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(info.Field("Temperature")->text(), "41.50°C");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1400));
+    EXPECT_LT(longest, std::chrono::milliseconds(500)) << "a refresh waited for the answer";
+    EXPECT_FALSE(IsCommError(*st));
+    CloseLanLink(*st);
 }
 
 TEST_F(WindowsTest, HelpOpensThePageOfAContextAndWhatsThisSwallowsKeys) {

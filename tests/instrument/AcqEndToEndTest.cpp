@@ -18,6 +18,7 @@
 #include "program/StartUp.h"
 #include "signal/TimeBaser.h"
 #include "support/NumberList.h"
+#include "support/WaitUntil.h"
 
 namespace zs::test {
 namespace {
@@ -262,10 +263,12 @@ TEST_F(AcqEndToEndTest, PreambleDescribesThePointsHeldWhileTheNextAcquisitionSta
     StreamWholeRecords();
     SetRunControlSingle(state);
     // The turn: set-up of the signals and, once the channel set is answered, "Run:GO"; nothing read yet.
-    for (int i = 0; i < 5000 && !state.Instrument.AcqStreamingFlag; ++i) {
-        AcqProcessStep(state);
-        if (!state.Instrument.AcqStreamingFlag) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test::WaitUntil([&] { return state.Instrument.AcqStreamingFlag; },
+                    [&] {
+                        AcqProcessStep(state);
+                        if (!state.Instrument.AcqStreamingFlag)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    });
     ASSERT_TRUE(state.Instrument.AcqStreamingFlag);
     EXPECT_DOUBLE_EQ(o.FactFirstPointTime(), first);
     EXPECT_EQ(exec("Wfm:Preamb? XORG"), xorg);

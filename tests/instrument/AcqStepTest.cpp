@@ -588,7 +588,10 @@ TEST_F(AcqStepTest, UsbErrorHintWaitsFiveSecondsLanShowsAtOnce) {
 // and the steps until then start no acquisition.
 TEST_F(AcqStepTest, ProbeAlarmInTheStatusBreaksTheAcquisitionAndReadsTheProbeStateLater) {
     int probes = 0;
-    acq().Engine.ReadFrontPanelProbeState = [&] { ++probes; };
+    acq().Engine.StepFrontPanelAlarm = [&] {
+        ++probes;
+        return true;
+    };
     acq().Engine.Sleep = [](int) { ADD_FAILURE() << "the step waited"; };
     OpenStream(0b0001);
     chunks.push_back(Bytes({0, 0x3A02, 0, 0x0001, 7}));

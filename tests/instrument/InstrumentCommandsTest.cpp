@@ -10,6 +10,7 @@
 #include "instrument/SendersFixture.h"
 #include "signal/TimeBaser.h"
 #include "support/FakeDialogs.h"
+#include "support/WaitUntil.h"
 
 namespace zs::test {
 namespace {
@@ -165,15 +166,16 @@ TEST_F(InstrumentCommandsTest, AcquisitionStartSendsTheChannelsAndGo) {
     EXPECT_TRUE(StartAcquisition(state, 0x03));
     // "Run:GO" waits for the answer to the channel set, never the caller: the start made again once the
     // answer is in sends it.
-    for (int i = 0; i < 100 && !state.Instrument.AcqStreamingFlag; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(StartAcquisition(state, 0x03));
-    }
+    test::WaitUntil([&] { return state.Instrument.AcqStreamingFlag; },
+                    [&] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        EXPECT_TRUE(StartAcquisition(state, 0x03));
+                    });
     EXPECT_TRUE(state.Instrument.AcqStreamingFlag);
     EXPECT_TRUE(state.Instrument.Acq.AcqStartTimeStamped);
     // The instrument takes the lines in its own thread.
-    for (int i = 0; i < 100 && LinesFrom(mark).size() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test::WaitUntil([&] { return LinesFrom(mark).size() >= 2; },
+                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
     EXPECT_EQ(LinesFrom(mark), (Lines{"Acq:Channels? 1 2", "Run:GO"}));
     // A second start while the stream is open sends nothing.
     EXPECT_TRUE(StartAcquisition(state, 0x03));

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/Assert.h"
+#include "common/NetGuard.h"
 #include "instrument/LanTransport.h"
 #include "instrument/UsbTransport.h"
 #include "peer/PeerFixture.h"
@@ -63,7 +64,7 @@ TEST_F(LanOpenTest, AReachableInstrumentThatNeverAcceptsGivesNothingAfterTheWait
     ASSERT_EQ(::bind(ls, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
     ASSERT_EQ(::listen(ls, 0), 0);
     const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(GuardedConnect(filler, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(OpenLanInstrument(state, "127.0.0.42", 1000), nullptr);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));

@@ -175,15 +175,17 @@ TEST_F(SimGeneratorTest, DutyCycleDistortionAndInterSymbolInterferenceMoveTransi
     ASSERT_FALSE(up.empty());
     ASSERT_FALSE(down.empty());
     EXPECT_NEAR(down[0] - up[0], 6e-9, 1e-11);
-    // Pattern transitions: 50 % points one half edge after the bit starts, later where distorted.
+    // Pattern transitions: 50 % points one half edge after the bit starts, later by the whole delay where
+    // distorted. A 9 ns edge delayed by up to 2.25 ns runs on into the next bit, which carries it on.
     gen[2].Frequency = 100e6;
-    gen[2].RiseTime = gen[2].FallTime = 2e-9;
     gen[2].Amplitude[2] = 1;
     gen[2].PosOvershot = gen[2].NegOvershot = 0;
     struct TCase {
-        double Dcd, Isi;
+        double Edge, Dcd, Isi;
     };
-    for (const TCase& k : {TCase{0, 0}, TCase{10, 0}, TCase{0, 10}, TCase{0, -10}}) {
+    for (const TCase& k : {TCase{2e-9, 0, 0}, TCase{2e-9, 10, 0}, TCase{2e-9, 0, 10}, TCase{2e-9, 0, -10},
+                           TCase{9e-9, 20, 25}, TCase{9e-9, -20, -25}}) {
+        gen[2].RiseTime = gen[2].FallTime = k.Edge;
         gen[2].DutyCycleDist = k.Dcd;
         gen[2].InterSymbIJ = k.Isi;
         Update();
@@ -192,15 +194,25 @@ TEST_F(SimGeneratorTest, DutyCycleDistortionAndInterSymbolInterferenceMoveTransi
         for (size_t i = 2; i < 60; ++i) {
             if (b[i] == b[i - 1]) continue;
             double late = 0;
-            if (b[i] < b[i - 1]) late += k.Dcd / 100 * 5e-9;
+            if (k.Dcd > 0 && b[i] < b[i - 1]) late += k.Dcd / 100 * 5e-9;
+            if (k.Dcd < 0 && b[i] > b[i - 1]) late -= k.Dcd / 100 * 5e-9;
             if (k.Isi > 0 && b[i - 2] == b[i - 1]) late += k.Isi / 100 * 5e-9;
             if (k.Isi < 0 && b[i - 2] != b[i - 1]) late -= k.Isi / 100 * 5e-9;
-            const double expected = static_cast<double>(i) * 10e-9 + late + 1e-9 * (10e-9 - late) / 10e-9;
+            const double expected = static_cast<double>(i) * 10e-9 + late + k.Edge / 2;
             const auto x = Crossings(2, 0, b[i] == 1, static_cast<double>(i) * 10e-9 - 0.001e-9,
-                                     static_cast<double>(i) * 10e-9 + 5e-9, 0.001e-9);
-            ASSERT_EQ(x.size(), 1u) << i;
-            EXPECT_NEAR(x[0], expected, 2e-12) << k.Dcd << " " << k.Isi << " " << i;
+                                     static_cast<double>(i) * 10e-9 + 9e-9, 0.001e-9);
+            ASSERT_EQ(x.size(), 1u) << k.Edge << " " << k.Dcd << " " << k.Isi << " " << i;
+            EXPECT_NEAR(x[0], expected, 2e-12) << k.Edge << " " << k.Dcd << " " << k.Isi << " " << i;
         }
+        // No step anywhere, bit boundaries included: no change beyond the steepest edge's slope.
+        const double h = 0.002e-9, steepest = 3.14159265358979 / 2 / k.Edge * h;
+        double a = gss.GetChannelValue(2, false, 0), jump = 0;
+        for (double t = h; t < 400e-9; t += h) {
+            const double v = gss.GetChannelValue(2, false, t);
+            jump = std::max(jump, std::fabs(v - a));
+            a = v;
+        }
+        EXPECT_LE(jump, steepest * 1.01) << k.Edge << " " << k.Dcd << " " << k.Isi;
     }
 }
 
@@ -422,6 +434,21 @@ TEST_F(SimGeneratorTest, FrequencyMeterDividesByTheKind) {
     trig.Channel = kGssNoTriggerChannel;
     Update();
     EXPECT_DOUBLE_EQ(gss.GetTriggerFreqMeterHz(), 0.05551);
+    // The external input carries the generators' clock: that of Ch1's generator, of the next channel's
+    // when Ch1 has none; the external prescaler divides it.
+    trig.External = true;
+    gen[0].Frequency = 33.333e6;
+    ch[0].Output = goPrbs;
+    Update();
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), 33.333e6, 1);
+    ch[0].Generator = kGssGeneratorOff;
+    Update();
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), gen[1].Frequency, 1);
+    trig.Prescaler = 32;
+    Update();
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), gen[1].Frequency / 32, 1);
+    trig.Prescaler = 1;
+    trig.External = false;
     // The trigger set on a channel again, with no update since: the meter counts on it at once.
     trig.Channel = 3;
     trig.Prescaler = 4;

@@ -12,6 +12,7 @@
 #include "instrument/LanTransport.h"
 #include "instrument/TextProtocol.h"
 #include "peer/PeerFixture.h"
+#include "support/WaitUntil.h"
 
 namespace zs::test {
 namespace {
@@ -271,8 +272,8 @@ TEST_P(LinkTest, ALateAnswerIsTakenWhenItComesWithoutHoldingTheLoop) {
     }
     EXPECT_EQ(late.State(), TExchangeState::Answered);
     EXPECT_EQ(late.Line(), "5");
-    for (int i = 0; i < 1000 && next.Poll() == TExchangeState::Waiting; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test::WaitUntil([&] { return next.Poll() != TExchangeState::Waiting; },
+                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     EXPECT_EQ(next.State(), TExchangeState::Answered);
     EXPECT_EQ(next.Line(), "6");
     EXPECT_GT(looks, 10);
@@ -328,10 +329,11 @@ TEST_P(LinkTest, AnAnswerNobodyTakesIsDroppedNotTakenForTheNext) {
 
     Fault("N?", peer::TFault::Replace, "abc");
     SendQueryWithoutWaiting(state, "N?", true, true);
-    for (int i = 0; i < 2000 && AnswerAwaited(state); ++i) {
-        ServiceLinkExchange(state, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test::WaitUntil([&] { return !AnswerAwaited(state); },
+                    [&] {
+                        ServiceLinkExchange(state, 0);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    });
     EXPECT_FALSE(AnswerAwaited(state));
     EXPECT_TRUE(IsCommError(state));
     ClearCommError(state);
@@ -471,6 +473,55 @@ TEST_F(LanAnswerTest, AnAnswerCutOffBeforeItsLineEndIsNeverTaken) {
         EXPECT_EQ(state.Instrument.LanLink, nullptr);
         ClearCommError(state);
     }
+}
+
+// A read whose answer is late, where the loop may go on (a user's action, a client's line), lets it go on
+// meanwhile: a query asked there (another client's line) gets its own answer after this one, in the order
+// asked. Inside a link's set-up the read waits in place; an answer that never comes loses the link after
+// the answer time-out, as for a read in place.
+TEST_F(LanAnswerTest, AReadWaitingForALateAnswerLetsTheLoopGoOnAndKeepsTheAnswersInOrder) {
+    peer.SetAnswer("N?", "5");
+    peer.SetAnswer("M?", "6");
+    StartLan(26);
+    ASSERT_EQ(ConnectOverLan(), crConnected);
+    const size_t mark = peer.Transcript().size();
+    int turns = 0;
+    bool askMeanwhile = true;
+    std::optional<int32_t> meanwhile;
+    state.Instrument.Hooks.MayServeWhileAwaiting = [] { return true; };
+    state.Instrument.Hooks.ServeWhileAwaiting = [&] {
+        ++turns;
+        if (askMeanwhile) {
+            askMeanwhile = false;
+            meanwhile = TryQueryInt(state, "M", 0, false, true);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    Fault("N?", peer::TFault::Late, "", 1, 300);
+    EXPECT_EQ(TryQueryInt(state, "N", 0, false, true), 5);
+    EXPECT_GT(turns, 1);
+    EXPECT_EQ(meanwhile, 6);
+    EXPECT_FALSE(IsCommError(state));
+    EXPECT_FALSE(AnswerAwaited(state));
+    EXPECT_EQ(state.Instrument.LinkWaitDepth, 0);
+
+    turns = 0;
+    Fault("N?", peer::TFault::Late, "", 1, 300);
+    {
+        const TLinkSetupScope setup(state);
+        EXPECT_EQ(TryQueryInt(state, "N", 0, false, true), 5);
+    }
+    EXPECT_EQ(turns, 0);
+
+    Fault("N?", peer::TFault::Silence);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(TryQueryInt(state, "N", 0, false, true));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+    EXPECT_GT(turns, 0);
+    EXPECT_TRUE(IsCommError(state));
+    EXPECT_FALSE(AnswerAwaited(state));
+    EXPECT_EQ(state.Instrument.LanLink, nullptr);
+    EXPECT_EQ(LinesFrom(mark), (std::vector<std::string>{"N?", "M?", "N?", "N?"}));
 }
 
 }  // namespace

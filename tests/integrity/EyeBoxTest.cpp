@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "integrity/EyeBox.h"
 #include "integrity/EyeParams.h"
@@ -58,6 +60,50 @@ TEST(EyeBoxTest, AFlatTraceFailsTheLevelSearch) {
     TEyeGeometry g;
     EXPECT_FALSE(CalcNrzEye(h, g, {}));
     EXPECT_FALSE(CalcRzEye(h, g, {}));
+}
+
+// NRZ waveforms of random bits, one point per column, levels -0.2 V and +0.2 V, whose transitions are
+// 40-column ramps centred on the crossing columns (moved by a few columns of jitter): the eye is found
+// between two neighbouring crossings, those around the screen's middle when more are on the screen, and
+// a crossing cut by the screen's edge is not one of them.
+TEST(EyeBoxTest, TheEyeLiesBetweenNeighbouringCrossingsAroundTheMiddle) {
+    struct Case {
+        int First, Bit;      // columns of the first crossing and of a bit
+        double Left, Right;  // the crossings of the eye
+    };
+    for (const Case& c : {Case{500, 2000, 500, 2500}, Case{300, 800, 1900, 2700}, Case{0, 800, 1600, 2400}}) {
+        TFullHist h;
+        h.BeginAddingNewSignalOrStartNewHistogram(1, 0, 0.1, 0, 0, 1e-12, 0, 400);
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        std::vector<int> crossings;
+        for (int x = c.First; x <= 4000; x += c.Bit) crossings.push_back(x);
+        for (int w = 0; w < 200; ++w) {
+            std::vector<int> bits(crossings.size() + 1);
+            for (int& b : bits) b = static_cast<int>(next() >> 31);
+            const int jitter = static_cast<int>(next() >> 29) - 4;  // -4..3 columns
+            std::vector<double> v(4001);
+            for (int x = 0; x <= 4000; ++x) {
+                size_t k = 0;
+                while (k < crossings.size() && x >= crossings[k] + jitter) ++k;
+                double level = bits[k] ? 0.2 : -0.2;
+                // Within a ramp of a transition the level runs from the bit before to the bit after.
+                for (size_t j = 0; j < crossings.size(); ++j) {
+                    const int d = x - (crossings[j] + jitter);
+                    if (d < -20 || d >= 20 || bits[j] == bits[j + 1]) continue;
+                    const double from = bits[j] ? 0.2 : -0.2, to = bits[j + 1] ? 0.2 : -0.2;
+                    level = from + (to - from) * (d + 20) / 40.0;
+                }
+                v[static_cast<size_t>(x)] = level;
+            }
+            h.AddWaveform(v);
+        }
+        TEyeGeometry g;
+        ASSERT_TRUE(CalcNrzEye(h, g, {})) << c.First << " " << c.Bit;
+        EXPECT_NEAR(g.Crossing[1].X, c.Left, 3) << c.First << " " << c.Bit;
+        EXPECT_NEAR(g.Crossing[2].X, c.Right, 3) << c.First << " " << c.Bit;
+        EXPECT_NEAR(g.Box.Right - g.Box.Left, c.Right - c.Left, 3) << c.First << " " << c.Bit;
+    }
 }
 
 // A geometry with no histogram behind it: the level formulas alone.

@@ -3,6 +3,7 @@
 // is compared with what the generator was told to make.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
@@ -99,8 +100,7 @@ std::map<std::string, int> ListedRows(TRootTreeSpider& root) {
 
 void AcquireEye(TProgramState& st, int acquisitions) {
     const int64_t start = st.Instrument.AcqCounter;
-    for (int tick = 0; tick < 4000000 && st.Instrument.AcqCounter < start + acquisitions; ++tick)
-        MainAcquisitionTick(st);
+    ASSERT_TRUE(TickUntil(st, [&] { return st.Instrument.AcqCounter >= start + acquisitions; }));
 }
 
 struct TAgreement {
@@ -223,6 +223,84 @@ TEST(EyeDemoTest, TheHelpPagesDemoSetUpGivesTheGeneratorsEye) {
         const int row = Row(st, ListedRows(root), "BitRate");
         EXPECT_NEAR(Number(root.Exec("Eye:Res? " + std::to_string(row) + ":Min")), bitRate, 0.001 * bitRate);
         EXPECT_NEAR(Number(root.Exec("Eye:Res? " + std::to_string(row) + ":Max")), bitRate, 0.001 * bitRate);
+    });
+}
+
+// Acquires until the eye restarted last has been counted (its first parameter holds a result), or until
+// its counting failed; false when neither came within the time.
+bool AcquireUntilCounted(TProgramState& st, bool failureToo) {
+    TRootTreeSpider& root = st.Root();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+        MainAcquisitionTick(st);
+        if (root.Exec("Eye:Res? 1:Cycle") != "0") return true;
+        if (failureToo && !st.Integrity.Eye.EyeCalculated) return true;
+    }
+    return false;
+}
+
+// The help page's eye, then the generator's frequency changes. Once the eye restarts (Clear, or the new
+// time base a user chooses for the new bits) its results are those of the eye on the screen: the bit rate
+// the generator was set to, in every cycle, an eye box of one bit whose crossings lie where the edges
+// cross their middle (half an edge time after each bit starts, the bits starting at the external
+// trigger); with no whole bit on the screen, no result at all rather than the old eye's.
+TEST(EyeDemoTest, AfterARestartTheEyeDescribesTheChangedSignal) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        root.Exec("Header OFF");
+        for (const std::string& line : test::HelpPageRemoteLines(st.Core.Startup.HelpFileName,
+                                                                 SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines"))
+            root.Exec(line);
+        root.Exec("Eye:XNRZParam BitRate,EyeWidth");
+        const double edge = Number(root.Exec("GSS:A:Horiz:PulseRiseT?"));
+        ASSERT_GT(edge, 0);
+        struct TCase {
+            const char* Frequency;
+            const char* Restart;  // what restarts the eye
+            bool Whole;           // a whole bit lies on the screen
+        };
+        for (const TCase& c :
+             {TCase{"", "*ClrDispl", true}, TCase{"100 MEG", "*ClrDispl", true}, TCase{"25 MEG", "*ClrDispl", false},
+              TCase{"25 MEG", "INSTR:TimeBase:ScaleT 1E-8", true}}) {
+            if (*c.Frequency) root.Exec(std::string("GSS:A:Horiz:Frequency ") + c.Frequency);
+            const double bitRate = Number(root.Exec("GSS:A:Horiz:Frequency?")), bit = 1 / bitRate;
+            SCOPED_TRACE(std::to_string(bitRate) + " " + c.Restart);
+            Acquire(st, 3);  // the generator's new bits on the screen
+            root.Exec(c.Restart);
+            ASSERT_TRUE(AcquireUntilCounted(st, !c.Whole));
+            const std::map<std::string, int> rows = ListedRows(root);
+            const std::string rate = std::to_string(Row(st, rows, "BitRate"));
+            const std::string width = std::to_string(Row(st, rows, "EyeWidth"));
+            if (!c.Whole) {
+                EXPECT_FALSE(st.Integrity.Eye.EyeCalculated);
+                EXPECT_EQ(root.Exec("Eye:Res? " + rate), "  Undefined");
+                EXPECT_EQ(root.Exec("Eye:Res? " + width), "  Undefined");
+                continue;
+            }
+            // More cycles: each of them finds the same bit.
+            const int cycles = std::stoi(root.Exec("Eye:Res? " + rate + ":Cycle"));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::stoi(root.Exec("Eye:Res? " + rate + ":Cycle")) < cycles + 8 &&
+                   std::chrono::steady_clock::now() < until)
+                MainAcquisitionTick(st);
+            EXPECT_NEAR(Number(root.Exec("Eye:Res? " + rate)), bitRate, 1e-3 * bitRate);
+            EXPECT_NEAR(Number(root.Exec("Eye:Res? " + rate + ":Min")), bitRate, 1e-3 * bitRate);
+            EXPECT_NEAR(Number(root.Exec("Eye:Res? " + rate + ":Max")), bitRate, 1e-3 * bitRate);
+            // The eye is open all but the crossings' spread (a few picoseconds of jitter and columns).
+            const double eyeWidth = Number(root.Exec("Eye:Res? " + width));
+            EXPECT_LT(eyeWidth, bit);
+            EXPECT_GT(eyeWidth, 0.97 * bit);
+            const TEyeAxes a = EyeAxesOf(st, Ch1);
+            const TEyeGeometry& g = st.Integrity.Eye.Geometry;
+            for (int k : {1, 2}) {
+                const double t = a.T0 + g.Crossing[static_cast<size_t>(k)].X * a.TPerColumn - edge / 2;
+                const double off = t / bit - std::nearbyint(t / bit);
+                EXPECT_NEAR(off * bit, 0, 0.02 * bit) << "crossing " << k << " at " << t + edge / 2 << " s";
+            }
+            EXPECT_NEAR((g.Box.Right - g.Box.Left) * a.TPerColumn, bit, 0.01 * bit) << "the box spans one bit";
+            // Of several bits on the screen, the one around its middle.
+            EXPECT_LE(std::fabs((g.Box.Right + g.Box.Left) / 2.0 - 2000) * a.TPerColumn, bit / 2);
+        }
     });
 }
 

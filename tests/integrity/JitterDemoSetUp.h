@@ -2,6 +2,7 @@
 // The demo set-up of the jitter analysis, as a user makes it: generator A's NRZ PRBS with the data jitter
 // of the case on one channel and its clock, the trigger's reference, on the other; then the pattern lock
 // on the known length and the analysis.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,9 @@ inline int Rounds(TRootTreeSpider& root) {
     return comma == std::string::npos ? 0 : std::stoi(s.substr(comma + 1));
 }
 
-// Acquires until the engine has finished `rounds` rounds (or a generous number of acquisitions passed).
+// Acquires until the engine has finished `rounds` rounds (or the tests' wall-clock bound has passed).
 inline void AcquireRounds(TProgramState& st, int rounds) {
-    for (int tick = 0; tick < 400000 && Rounds(st.Root()) < rounds; ++tick) MainAcquisitionTick(st);
+    TickUntil(st, [&] { return Rounds(st.Root()) >= rounds; });
 }
 
 }  // namespace zs::test

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/ModelTable.h"
+#include "display/DisplayState.h"
+#include "display/ResultPages.h"
+#include "display/StatusTexts.h"
 #include "framework/ValueText.h"
 #include "instrument/AcqCycle.h"
 #include "instrument/SimGenerator.h"
@@ -20,23 +23,23 @@
 #include "integrity/TransitionDelays.h"
 #include "program/MainWindowLogic.h"
 #include "program/StartedProgram.h"
+#include "signal/TimeBaser.h"
 
 namespace zs {
 namespace {
 
 using namespace test;
 
-constexpr double kBit = 1e-8;         // 100 Mbit/s
-constexpr double kJitterEdge = 4e-9;  // rise and fall time
+constexpr double kBit = 1e-8;  // 100 Mbit/s
 
-// What the generator makes: how late each transition comes at the half level. A late transition starts
-// later and runs in the rest of the bit, so its half-level time moves by late * (1 - (edge / 2) / T).
+// What the generator was told: how late each transition of the pattern comes. Duty-cycle distortion
+// delays the falling transitions, inter-symbol interference those after a run of equal bits, each by its
+// percentage of half a bit; the whole edge moves, its half level with it.
 using TFromGenerator = TTransitionDelays;
 TFromGenerator FromGenerator(const TGenCase& c) {
     const std::vector<uint8_t> b = MakePrbsBits(5, false);
     const int n = static_cast<int>(b.size());
     const double dcd = c.DcdPercent / 100 * kBit / 2, isi = c.IsiPercent / 100 * kBit / 2;
-    const double moves = 1 - (kJitterEdge / 2) / kBit;
     std::vector<double> all, rise, fall;
     for (int i = 0; i < n; ++i) {
         const int cur = b[static_cast<size_t>(i)], prev = b[static_cast<size_t>((i + n - 1) % n)],
@@ -44,8 +47,8 @@ TFromGenerator FromGenerator(const TGenCase& c) {
         if (cur == prev) continue;
         double late = cur < prev ? dcd : 0;
         if (before == prev) late += isi;
-        all.push_back(late * moves);
-        (cur > prev ? rise : fall).push_back(late * moves);
+        all.push_back(late);
+        (cur > prev ? rise : fall).push_back(late);
     }
     return SpreadOfDelays(all, rise, fall);
 }
@@ -68,17 +71,19 @@ TEST_P(JitterDemoAgreement, ResultsAgreeWithTheGeneratorsSettings) {
             const double random = std::sqrt(c.RJ * c.RJ + pjRms * pjRms);
             const double tj = std::sqrt(random * random + g.Sigma * g.Sigma);
             // Beside the 10 %: what the slope curves and the 0.5 mV steps of the converter leave, and for the
-            // peak-to-peak figures the noise of bit means of about 300 edge times.
+            // peak-to-peak figures the noise of bit means of about 300 edge times; the duty-cycle distortion
+            // is the difference of the means of the 8 rising and the 8 falling transitions (3 deviations).
             const double floor = 2e-12, means = 2 * floor + 6 * random / std::sqrt(301.0);
+            const double dcd = floor + 3 * random * std::sqrt(2 / (8 * 301.0));
             struct TRow {
                 const char* Item;
                 double Expected, Allowance;
             };
-            for (const TRow& r : {TRow{"Random", c.RJ, floor}, TRow{"PeriodRms", pjRms, floor},
-                                  TRow{"PeriodSs", 2 * c.PJ, 2 * floor}, TRow{"DataDepend", g.Pp, means},
-                                  TRow{"DutyCycleDist", g.Dcd, floor}, TRow{"InterSymbol", g.Isi, means},
-                                  // The total holds both the random floor and the spread of the bit means.
-                                  TRow{"Total", tj, std::hypot(floor, means / 2)}}) {
+            for (const TRow& r :
+                 {TRow{"Random", c.RJ, floor}, TRow{"PeriodRms", pjRms, floor}, TRow{"PeriodSs", 2 * c.PJ, 2 * floor},
+                  TRow{"DataDepend", g.Pp, means}, TRow{"DutyCycleDist", g.Dcd, dcd}, TRow{"InterSymbol", g.Isi, means},
+                  // The total holds both the random floor and the spread of the bit means.
+                  TRow{"Total", tj, std::hypot(floor, means / 2)}}) {
                 const std::string reply = root.Exec(std::string("Jitter:Res? ") + r.Item);
                 const double v = ParseValueWithPrefix(reply, "s");
                 EXPECT_NEAR(v, r.Expected, std::max(0.1 * r.Expected, r.Allowance)) << r.Item << ": " << reply;
@@ -111,6 +116,31 @@ TEST(JitterDemo, TheEngineMeasuresTheChosenSource) {
         tou_TS5145);
 }
 
+// The engine takes every acquisition for itself and sets the channel's scale and the timebase for each of
+// its steps; the Scales page names them as the top strip does, not the set-up before the run.
+TEST(JitterDemo, TheScalesPageNamesTheScalesOfTheRunningAnalysis) {
+    WithStartedProgram(
+        [&](TProgramState& st) {
+            TRootTreeSpider& root = st.Root();
+            SetUpGenerator(root, TGenCase{10e-12, 0, 0, 0});
+            StartJitter(st, "Ch1");
+            ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
+            AcquireRounds(st, 1);
+            ASSERT_GE(Rounds(root), 1);
+            Acquire(st, 2);
+            TBottomPage* page = st.Display.Pages.PageControl.GetPage("Scales");
+            ASSERT_NE(page, nullptr);
+            ASSERT_EQ(page->CellValue(1, 0), st.Signal.YT(Ch1).SignalFullName());
+            EXPECT_EQ(page->CellValue(1, 1), GetTopTextZone(st, ttzCh1).StrVal(0, 0));
+            const double perDiv = ParseValueWithPrefix(page->CellValue(1, 3), "s/div");
+            EXPECT_NEAR(perDiv, GetTimeScaleValue(st), 1e-4 * GetTimeScaleValue(st)) << page->CellValue(1, 3);
+            // Five bits a division, or a tenth of one for the edges: not the 10 ns of the set-up before.
+            EXPECT_TRUE(std::fabs(perDiv - 5 * kBit) < 1e-3 * kBit || std::fabs(perDiv - kBit / 10) < 1e-3 * kBit)
+                << perDiv;
+        },
+        tou_TS5145);
+}
+
 // Switching the analysis on takes the current mask's polygons away with the other analyses of the screen.
 TEST(JitterDemo, SwitchingOnClearsTheMaskAndTheOtherAnalyses) {
     WithStartedProgram(
@@ -139,7 +169,7 @@ TEST(JitterDemo, SwitchingOnClearsTheMaskAndTheOtherAnalyses) {
 
 INSTANTIATE_TEST_SUITE_P(GeneratorSettings, JitterDemoAgreement,
                          ::testing::Values(TGenCase{0, 0, 0, 0}, TGenCase{15e-12, 0, 2, 0},
-                                           TGenCase{8e-12, 30e-12, 0, 1.5}));
+                                           TGenCase{8e-12, 30e-12, 0, 1.5}, TGenCase{10e-12, 20e-12, 4, 3}));
 
 }  // namespace
 }  // namespace zs

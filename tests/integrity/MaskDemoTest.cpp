@@ -50,7 +50,7 @@ uint64_t PointsInside(TProgramState& st, int x0, int y0, int x1, int y1) {
 // Runs the acquisition loop until `more` acquisitions ended or the run stopped.
 void AcquireUpTo(TProgramState& st, int more) {
     const int64_t until = st.Instrument.AcqCounter + more;
-    for (int tick = 0; tick < 40000 && st.Instrument.AcqCounter < until; ++tick) MainAcquisitionTick(st);
+    TickUntil(st, [&] { return st.Instrument.AcqCounter >= until || Remote(st, "*RunControl?") == "STOP"; });
 }
 
 uint64_t Res(TProgramState& st, const std::string& item) { return std::stoull(Remote(st, "Mask:Res? " + item)); }
@@ -432,7 +432,7 @@ void SetUpGrownSineAgainstItsAutoMask(TProgramState& st) {
 // One single acquisition, through the run control.
 void Single(TProgramState& st) {
     Remote(st, "*RunControl Single");
-    for (int tick = 0; tick < 100000 && Remote(st, "*RunControl?") != "STOP"; ++tick) MainAcquisitionTick(st);
+    TickUntil(st, [&] { return Remote(st, "*RunControl?") == "STOP"; });
     ASSERT_EQ(Remote(st, "*RunControl?"), "STOP");
 }
 
@@ -504,9 +504,9 @@ TEST(MaskDemoTest, RunUntilFailedSamplesStopsAtTheCountItWasGiven) {
         // Running: the count stops the acquisition at the same place.
         Remote(st, "Mask:Testing ON");
         Remote(st, "*RunControl Run");
-        for (int tick = 0; tick < 200000 && Remote(st, "Mask:Testing?") == "ON"; ++tick) MainAcquisitionTick(st);
+        TickUntil(st, [&] { return Remote(st, "Mask:Testing?") != "ON"; });
         ASSERT_EQ(Remote(st, "Mask:Testing?"), "OFF") << "the count must end the test";
-        for (int tick = 0; tick < 50; ++tick) MainAcquisitionTick(st);
+        TickUntil(st, [&] { return Remote(st, "*RunControl?") == "STOP"; });
         EXPECT_EQ(Remote(st, "*RunControl?"), "STOP");
         EXPECT_EQ(Res(st, "AllWfm"), 3u);
         EXPECT_GE(Res(st, "FailSmpl"), limit);

@@ -68,7 +68,7 @@ void AcquireResults(TProgramState& st, int mode) {
 // One acquisition started as a user starts it, and its end.
 void TdrSingle(TProgramState& st) {
     Remote(st, "*RunControl Single");
-    for (int tick = 0; tick < 400000 && Remote(st, "*RunControl?") != "STOP"; ++tick) MainAcquisitionTick(st);
+    TickUntil(st, [&] { return Remote(st, "*RunControl?") == "STOP"; });
     ASSERT_EQ(Remote(st, "*RunControl?"), "STOP");
 }
 
@@ -329,12 +329,15 @@ TEST(TdrDemoTest, AClientsChangeWhileTheNormalizationRunsStays) {
         TTdrWizardView view;
         TTdrWizard w(st, 0, dutSingle, true, view);
         w.FormShow();
-        for (int tick = 0; tick < 2000 && w.Running(); ++tick) {
-            MainAcquisitionTick(st);
-            if (tick == 10) {
-                EXPECT_EQ(Remote(st, "Acq:NAvg 77"), "");
-            }
-        }
+        int tick = 0;
+        test::WaitUntil([&] { return !w.Running(); },
+                        [&] {
+                            MainAcquisitionTick(st);
+                            // A client's change while the procedure runs, once it has begun.
+                            if (tick++ == 10) {
+                                EXPECT_EQ(Remote(st, "Acq:NAvg 77"), "");
+                            }
+                        });
         w.Destroy(false);
         EXPECT_EQ(Remote(st, "Acq:NAvg?"), "77 ");
         EXPECT_EQ(Remote(st, "Ch1:Display?"), display);
@@ -352,10 +355,11 @@ TEST(TdrDemoTest, TheCalibrationWalksItsStagesOnTheSimulatedStep) {
         TTdrWizardView view;
         TTdrWizard w(st, 0, dutSingle, true, view);
         w.FormShow();
-        for (int tick = 0; tick < 200000 && w.Running(); ++tick) {
-            MainAcquisitionTick(st);
-            if (stages.empty() || stages.back() != w.Stage()) stages.push_back(w.Stage());
-        }
+        test::WaitUntil([&] { return !w.Running(); },
+                        [&] {
+                            MainAcquisitionTick(st);
+                            if (stages.empty() || stages.back() != w.Stage()) stages.push_back(w.Stage());
+                        });
         ASSERT_TRUE(w.IsFinished());
         EXPECT_EQ(stages, (std::vector<int>{tdtnfCheckGeneratorAndFindPreliminaryRefTime, tdtnfFindRefTimeFine}));
         EXPECT_NEAR(w.StepAmplitude(), kTdrAmplitude, 0.02 * kTdrAmplitude);

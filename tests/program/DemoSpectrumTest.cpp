@@ -16,6 +16,7 @@
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace zs {
 namespace {
@@ -70,7 +71,7 @@ TEST(DemoSpectrumTest, TheDemoSineHasItsFrequencyInItsSpectrum) {
         CompleteStartup(*state);
     };
     ASSERT_EQ(RunStartupSequence(*state, ui), 0);
-    for (int tick = 0; tick < 20000 && state->Instrument.AcqCounter < 2; ++tick) MainAcquisitionTick(*state);
+    test::WaitUntil([&] { return state->Instrument.AcqCounter >= 2; }, [&] { MainAcquisitionTick(*state); });
     ASSERT_GE(state->Instrument.AcqCounter, 2);
 
     const TSignalObj& ch1 = state->Signal.YT(Ch1);

@@ -154,14 +154,15 @@ TEST(RecordAfterStop, ASingleThatIsOverHasTheMeasurementsOfItsRecord) {
             SCOPED_TRACE("single " + std::to_string(single));
             Remote(st, "*RunControl Single");
             int pendingSteps = 0;
-            for (int i = 0; i < 100000 && Remote(st, "*RunControl?") != "STOP"; ++i) {
-                AcqProcessStep(st);
-                if (a.AfterAcquisitionPending) {
-                    ++pendingSteps;
-                    // The next acquisition does not start before the results are in.
-                    EXPECT_FALSE(st.Instrument.AcqStreamingFlag);
-                }
-            }
+            test::WaitUntil([&] { return Remote(st, "*RunControl?") == "STOP"; },
+                            [&] {
+                                AcqProcessStep(st);
+                                if (a.AfterAcquisitionPending) {
+                                    ++pendingSteps;
+                                    // The next acquisition does not start before the results are in.
+                                    EXPECT_FALSE(st.Instrument.AcqStreamingFlag);
+                                }
+                            });
             EXPECT_GT(pendingSteps, 0);
             const std::vector<double> data = test::ParseNumberList(Remote(st, "Wfm:Data?"));
             ASSERT_GT(data.size(), 100u);
@@ -174,16 +175,17 @@ TEST(RecordAfterStop, ASingleThatIsOverHasTheMeasurementsOfItsRecord) {
         // Left to the steps alone, the results take several steps, and each acquisition starts after them.
         Remote(st, "*RunControl Run");
         int passes = 0, longest = 0, run = 0;
-        for (int i = 0; i < 20000 && passes < 5; ++i) {
-            AcqProcessStep(st);
-            if (a.AfterAcquisitionPending) {
-                EXPECT_FALSE(st.Instrument.AcqStreamingFlag);
-                longest = std::max(longest, ++run);
-            } else if (run > 0) {
-                ++passes;
-                run = 0;
-            }
-        }
+        test::WaitUntil([&] { return passes >= 5; },
+                        [&] {
+                            AcqProcessStep(st);
+                            if (a.AfterAcquisitionPending) {
+                                EXPECT_FALSE(st.Instrument.AcqStreamingFlag);
+                                longest = std::max(longest, ++run);
+                            } else if (run > 0) {
+                                ++passes;
+                                run = 0;
+                            }
+                        });
         EXPECT_EQ(passes, 5);
         EXPECT_GT(longest, 3);
     });

@@ -39,7 +39,7 @@ TEST(RemoteCounterQuery, ACountersWaitHoldsNoOtherClientAndNoPauseBlocksWhileALi
         Acquire(st, 3);
         // Stopped: the fresh measurement of "Trig:Freq:Meas" is made (while acquiring it answers the last).
         Remote(st, "*RunControl Stop");
-        for (int tick = 0; tick < 10000 && st.Instrument.AcqStreamingFlag; ++tick) MainAcquisitionTick(st);
+        TickUntil(st, [&] { return !st.Instrument.AcqStreamingFlag; });
         ASSERT_FALSE(st.Instrument.AcqStreamingFlag);
         // Every pause of the program fails the test while a client's line runs.
         int pausedInLine = 0;

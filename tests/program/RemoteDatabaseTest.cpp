@@ -19,10 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the acquisition loop until the collection has stopped (a bound on the ticks, not on the time).
+// Runs the acquisition loop until the collection has stopped.
 void AcquireUntilCollected(TProgramState& st) {
     const TDataBaseObj& db = *st.Signal.DataBaseObj();
-    for (int tick = 0; tick < 200000 && db.Collecting(); ++tick) MainAcquisitionTick(st);
+    TickUntil(st, [&] { return !db.Collecting(); });
     ASSERT_FALSE(db.Collecting());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,16 +97,29 @@ TEST_F(SideMenuFrameTest, RemoteMenuCommandsOpenSwitchAndCloseEachSide) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// The generator, TDR/TDT, converter and adjustment menus are never opened from outside: they close the side.
-TEST_F(SideMenuFrameTest, MenusThatRemoteClientsCannotOpenCloseTheSide) {
+// The generator, TDR/TDT, converter and adjustment menus are never opened from outside: the client gets
+// an error and the side stays as it was, open on its menu or closed.
+TEST_F(SideMenuFrameTest, MenusThatRemoteClientsCannotOpenLeaveTheSideAsItWas) {
     for (const char* item : {"AWG", "R1", "R2", "R3"}) {
         Remote("Gui:SideMenu:Right:Menu Acq");
         ASSERT_EQ(forms.Side[somRight].Menu, SMTbAcq);
-        Remote(std::string("Gui:SideMenu:Right:Menu ") + item);
-        EXPECT_EQ(forms.Side[somRight].Menu, SMNone) << item;
+        forms.Log.clear();
+        EXPECT_THROW(Remote(std::string("Gui:SideMenu:Right:Menu ") + item), std::runtime_error) << item;
+        EXPECT_EQ(forms.Side[somRight].Menu, SMTbAcq) << item;
+        EXPECT_TRUE(forms.Log.empty()) << item << ": the form was made again";
+        EXPECT_TRUE(IsSideMenuShownOn(st, true)) << item;
+        EXPECT_EQ(Remote("Gui:SideMenu:Right:Menu?"), "GUI:SIDEMENU:RIGHT:MENU ACQ") << item;
+
+        Remote("Gui:SideMenu:Right:Menu Off");
+        EXPECT_THROW(Remote(std::string("Gui:SideMenu:Right:Menu ") + item), std::runtime_error) << item;
         EXPECT_FALSE(IsSideMenuShownOn(st, true)) << item;
         EXPECT_EQ(Remote("Gui:SideMenu:Right:Menu?"), "GUI:SIDEMENU:RIGHT:MENU OFF") << item;
     }
+    // The other side is not touched either.
+    Remote("Gui:SideMenu:Left:Menu Trig");
+    EXPECT_THROW(Remote("Gui:SideMenu:Right:Menu AWG"), std::runtime_error);
+    EXPECT_EQ(forms.Side[somLeft].Menu, SMTrig);
+    EXPECT_EQ(Remote("Gui:SideMenu:Left:Menu?"), "GUI:SIDEMENU:LEFT:MENU TRIG");
 }
 
 TEST_F(SideMenuFrameTest, PageAndSignalAreRememberedPerMenuAndSide) {
@@ -158,9 +172,12 @@ TEST_F(SideMenuFrameTest, ProgramCodeOnlyStoresTheSelectors) {
 }
 
 TEST_F(SideMenuFrameTest, BadMenuIndexesShowTheirMessagesAndOpenNothing) {
+    // The message is a language text, in the program's English here.
+    st.Core.Language.Strings.FillBuiltIn();
+    st.Env().LanguageText = [this](const std::string& key) { return st.Core.Language.Strings.GetS(key); };
     OpenSideMenu(st, 23, somLeft, 0, 0);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "Нет странички меню с индексом 23");
+    EXPECT_EQ(dialogs.messages[0], "There is no side menu with the index 23");
     EXPECT_EQ(forms.Side[somLeft].Menu, SMNone);
     EXPECT_EQ(ConvertToolbarButtonToMenuNames(st, 17), SMNone);
     EXPECT_EQ(dialogs.messages.back(), "btn = 17 in the function ConvertToolbarButtonToMenuNames");

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/NetGuard.h"
 #include "core/MainCommands.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
@@ -21,6 +22,7 @@
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace zs {
 namespace {
@@ -480,14 +482,16 @@ TEST_F(MainTickTest, AConnectedRemoteClientKeepsTheWindowOpenUnlessASignalAsks) 
     sockaddr_un sa{};
     sa.sun_family = AF_UNIX;
     std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", st.Core.Remote->SocketPath().c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    for (int i = 0; i < 50 && !st.Core.RemoteClientsConnected(); ++i) st.Core.Remote->Poll(20);
+    ASSERT_EQ(GuardedConnect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    test::WaitUntil([&] { return st.Core.RemoteClientsConnected(); }, [&] { st.Core.Remote->Poll(20); });
     ASSERT_TRUE(st.Core.RemoteClientsConnected());
     try {
         MainWindowCloseQuery(st);
         ADD_FAILURE() << "the close was not refused";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), st.Env().Text("ActiveCOMclient"));
+        // The "ActiveCOMclient" text, then who the clients are and what to do.
+        EXPECT_EQ(std::string(e.what()).rfind(st.Env().Text("ActiveCOMclient"), 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()), ActiveRemoteClientsText(st));
     }
     EXPECT_TRUE(MainWindowCloseQuery(st, true));
     ::close(fd);
@@ -506,11 +510,8 @@ TEST_F(StartUpTest, DemoModeAcquiresIntoTheChannelSignals) {
     ASSERT_TRUE(state->Instrument.UnitReadyFlag);
     ASSERT_EQ(GetRunControlState(*state), rcsRun);
     const TSignalObj& ch1 = state->Signal.YT(Ch1);
-    int acquisitions = 0;
-    for (int tick = 0; tick < 20000 && state->Instrument.AcqCounter < 3; ++tick) {
-        MainAcquisitionTick(*state);
-        acquisitions = state->Instrument.AcqCounter;
-    }
+    test::WaitUntil([&] { return state->Instrument.AcqCounter >= 3; }, [&] { MainAcquisitionTick(*state); });
+    const int acquisitions = state->Instrument.AcqCounter;
     EXPECT_GE(acquisitions, 3);
     ASSERT_GT(ch1.KolPointsAbs(), 0);
     // The simulated Ch1 generator is a sine: the points vary and none is missing.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/RemoteServer.h"
+#include "instrument/AcqStep.h"
 #include "instrument/SelectModelDialog.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
@@ -17,6 +18,7 @@
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace zs {
 
@@ -62,13 +64,30 @@ inline std::string RemoteReply(TProgramState& st, const std::string& line) {
     }
 }
 
-// Runs the acquisition loop until `more` further acquisitions have ended.
+// Runs the acquisition loop until `cond` holds (within the tests' wall-clock bound); whether it holds.
+inline bool TickUntil(TProgramState& st, const std::function<bool()>& cond) {
+    return test::WaitUntil(cond, [&st] { MainAcquisitionTick(st); });
+}
+
+// Runs the acquisition loop until `more` further acquisitions have ended and their results are in (the
+// steps after an acquisition work them out in parts). It ends between two steps: a tick runs several,
+// and the ones after the step that brought the results in would go on with the next acquisition, whose
+// first part (of an average, an envelope) is written over the record that the results were made of.
 inline void Acquire(TProgramState& st, int more) {
     const int until = st.Instrument.AcqCounter + more;
-    for (int tick = 0; tick < 40000 && st.Instrument.AcqCounter < until; ++tick) MainAcquisitionTick(st);
-    ASSERT_GE(st.Instrument.AcqCounter, until);
-    // And until its results are in: the steps after an acquisition work them out in parts.
-    for (int tick = 0; tick < 1000 && st.Instrument.Acq.AfterAcquisitionPending; ++tick) MainAcquisitionTick(st);
+    const auto done = [&] { return st.Instrument.AcqCounter >= until && !st.Instrument.Acq.AfterAcquisitionPending; };
+    const std::function<void()> step = st.Core.Hooks.AcqProcessStep;
+    st.Core.Hooks.AcqProcessStep = [&] {
+        if (done()) return;
+        if (step)
+            step();
+        else
+            AcqProcessStep(st);
+    };
+    const bool acquired = TickUntil(st, done);
+    st.Core.Hooks.AcqProcessStep = step;
+    ASSERT_TRUE(acquired) << st.Instrument.AcqCounter << " acquisitions of " << until
+                          << (st.Instrument.Acq.AfterAcquisitionPending ? ", the results pending" : "");
 }
 
 }  // namespace zs

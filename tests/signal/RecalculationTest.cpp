@@ -151,6 +151,8 @@ TEST_F(RecalculationTest, AFailedCalculationIsNotNamed) {
 }
 
 TEST_F(RecalculationTest, AnAgeingThatNeverSettlesStopsAfterTenPasses) {
+    state.Core.Language.Strings.FillBuiltIn();
+    state.Env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
     // The operand alternates between an absent and a valid signal at every look.
     int looks = 0;
     sig().Hooks.GetFunctionOperandSource = [&](int, int) { return (looks++ % 2 == 0) ? snCh2 : Ch1; };
@@ -160,7 +162,8 @@ TEST_F(RecalculationTest, AnAgeingThatNeverSettlesStopsAfterTenPasses) {
     setState(snF1, ssMustRecalc);
     SostaritjIliOtklFuncSpectrGdeNado(sig());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "SostaritjIliOtklFuncSpectrGdeNado ЗАЦИКЛИЛАСЬ!");
+    EXPECT_EQ(dialogs.messages[0],
+              "Switching off the functions and spectra whose sources are gone went round in a loop!");
     EXPECT_EQ(destroyed.size(), 10u);
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/ErrorLines.h"
 #include "common/IniFileDot.h"
 #include "fasttransforms.h"
 
@@ -111,7 +112,7 @@ private:
             WriteFileAtomically(FPlanFile, text, "FFT plan file");
             FFileText = std::move(text);
         } catch (const std::exception& e) {
-            if (!FWriteFailed) std::fprintf(stderr, "zarnsample: %s\n", e.what());
+            if (!FWriteFailed) WriteToStderr(e.what());
             FWriteFailed = true;
         }
     }

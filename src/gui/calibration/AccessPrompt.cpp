@@ -9,6 +9,7 @@
 
 #include "calibration/AccessCodes.h"
 #include "common/DialogService.h"
+#include "common/ErrorLines.h"
 #include "core/TextCommands.h"
 #include "gui/core/FormTexts.h"
 #include "gui/core/MainWindow.h"
@@ -39,9 +40,7 @@ bool ShowAccess(TProgramState& st, TMainWindow* window, bool interactive, TAcces
         case asPrompt: break;
     }
     if (!interactive) {
-        std::fprintf(stderr,
-                     "zarnsample: Adjustment Access needs its password, which a non-interactive run "
-                     "does not ask for\n");
+        WriteToStderr("Adjustment Access needs its password, which a non-interactive run does not ask for");
         return false;
     }
     {
@@ -105,7 +104,7 @@ void TPasswordAccess::ShowFileProblem(const std::string& problem) {
     if (text == FFileProblem->text()) return;
     FFileProblem->setText(text);
     FFileProblem->setVisible(!text.isEmpty());
-    if (!problem.empty()) std::fprintf(stderr, "zarnsample: Adjustment Access: %s\n", problem.c_str());
+    if (!problem.empty()) WriteToStderr("Adjustment Access: " + problem);
     adjustSize();
 }
 

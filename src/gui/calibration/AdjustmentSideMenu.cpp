@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "calibration/AdjustmentTree.h"
+#include "core/HelpAndAbout.h"
 #include "gui/calibration/BranchInfoWindow.h"
 #include "gui/core/SideMenuBinding.h"
 #include "gui/framework/MnemonicPanel.h"
@@ -135,6 +136,7 @@ void TRuntimeErrorPanelWidget::mouseReleaseEvent(QMouseEvent* e) {
 // ---- The form ----------------------------------------------------------------------------------------
 TAdjustment_SM_Apple::TAdjustment_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMenuForm(st, owner) {
     setObjectName("Adjustment_SM_Apple");
+    setProperty("helpContext", kHelpAdjustment);
     BuildVertical();
     BuildTimeBase();
     BuildCalibrators();

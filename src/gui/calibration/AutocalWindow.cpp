@@ -113,6 +113,7 @@ TAutocalWindow::~TAutocalWindow() {
     FSession.OnEnd = nullptr;
     FSession.OnClose = nullptr;
     FSession.OnStatistics = nullptr;
+    FSession.PostStep = nullptr;
 }
 
 TAutocalEnd TAutocalWindow::Run() {
@@ -122,6 +123,8 @@ TAutocalEnd TAutocalWindow::Run() {
     FSession.OnStatistics = [this](bool on) {
         if (FStat) FStat->setEnabled(on);
     };
+    // Each step runs from this window's loop, outside the acquisition step that finished its acquisition.
+    FSession.PostStep = [this] { QTimer::singleShot(0, this, [this] { FSession.Step(); }); };
     QTimer::singleShot(0, this, [this] { FSession.Begin(); });
     exec();
     if (FSession.End() == TAutocalEnd::None) FSession.Cancel();

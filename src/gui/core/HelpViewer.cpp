@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +22,7 @@
 #include <algorithm>
 
 #include "common/DialogService.h"
+#include "common/RegularFile.h"
 #include "core/HelpAndAbout.h"
 #include "gui/core/QtText.h"
 #include "program/ProgramState.h"
@@ -44,9 +44,9 @@ int HelpContextOf(const QWidget* w) {
 namespace {
 
 QString ReadPage(const QUrl& url) {
-    QFile f(url.toLocalFile());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll());
+    std::string bytes;
+    if (!ReadWholeFile(url.toLocalFile().toStdString(), bytes)) return {};
+    return QString::fromStdString(bytes);
 }
 
 // The page a URL shows, in one form whatever way it was reached ("a/../b.html" and "b.html" alike).

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "common/DialogService.h"
+#include "common/ErrorLines.h"
 #include "core/MainCommands.h"
 #include "core/SaveRecall.h"
 #include "core/WindowFit.h"
@@ -298,7 +299,7 @@ void TMainWindow::InstallHooks() {
     };
     FState.Instrument.Selection.StartProgramCopy = [] {
         if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {}))
-            std::fprintf(stderr, "zarnsample: a new copy of the program could not be started\n");
+            WriteToStderr("a new copy of the program could not be started");
     };
     QElapsedTimer* clock = new QElapsedTimer;
     clock->start();

@@ -115,6 +115,13 @@ std::vector<QWidget*> TabStops(QWidget* container) {
 
 bool IsEnterKey(const QKeyEvent* k) { return k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter; }
 
+// A strip's scroll panel fills with a colour of its own, whatever the window around it has.
+void SetPanelColour(QWidget* panel, const QColor& c) {
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, c);
+    panel->setPalette(pal);
+}
+
 }  // namespace
 
 void TMainWindow::BuildStrips(QWidget* client) {
@@ -125,7 +132,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
         return w;
     };
     QWidget* system = strip("SystemStrip", QColor(206, 206, 206));
-    strip("TopTextStrip", QColor(0, 0, 0));
+    strip("TopTextStrip", ColorOfBGR(FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF));
     strip("ResultPageArea", ColorOfBGR(FState.Signal.Colors.ScreenElementValue(63) & 0xFFFFFF))->hide();
     QWidget* permanent = strip("PermanentStrip", QColor(224, 224, 224));
     QWidget* toolbar = strip("Toolbar", QColor(206, 206, 206));
@@ -135,6 +142,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
     // sideways scroll panels, so that a window narrower than they need still reaches them all.
     auto* systemPanel = new THorizontalScrollPanelWidget(system);
     systemPanel->setObjectName("SystemPanel");
+    SetPanelColour(systemPanel, QColor(206, 206, 206));
     FSystemPanel = systemPanel;
     struct TButton {
         const char* Mnemonic;
@@ -163,6 +171,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
     // The toolbar: one check button per side menu; the right mouse button opens on the right side.
     auto* bar = new THorizontalScrollPanelWidget(toolbar);
     bar->setObjectName("ToolbarPanel");
+    SetPanelColour(bar, QColor(238, 238, 238));
     bar->setGeometry(1, 1, 1000, 42);
     FToolbarPanel = bar;
     auto* buttons = new TApplCheckBtnsGridWidget(env, bar);
@@ -183,6 +192,7 @@ void TMainWindow::BuildStrips(QWidget* client) {
 void TMainWindow::BuildPermanentStrip() {
     auto* strip = new THorizontalScrollPanelWidget(FParts["PermanentStrip"]);
     strip->setObjectName("PermanentPanel");
+    SetPanelColour(strip, QColor(238, 238, 238));
     strip->setGeometry(0, 0, FParts["PermanentStrip"]->width(), TMainLayout::kPermanentHeight);
     FPermanentPanel = strip;
     TSettingsEnv& env = FState.Env();
@@ -508,11 +518,13 @@ void TMainWindow::InstallMenuHooks() {
     d.HideFixedBigEditor = [this] { HideFixedBigEditor(); };
     d.ShowLabelsWindow = [this] { ShowLabelsWindow(this, FState); };
     d.SetMainWindowAreasColor = [this](uint32_t c) {
-        QPalette pal = FClient->palette();
-        pal.setColor(QPalette::Window, ColorOfBGR(c));
-        FClient->setPalette(pal);
-        // The measurement area takes the screen's colour around its pages and the logo.
+        // The screen's colour is the ground of the top texts and of the measurement area around its pages
+        // and the logo. The strips keep their own colours (the window's palette is not touched: the
+        // strips' panels and controls would take the screen's colour from it).
+        static_cast<TStripWidget*>(FParts["TopTextStrip"])->SetColour(ColorOfBGR(c));
         static_cast<TStripWidget*>(FParts["ResultPageArea"])->SetColour(ColorOfBGR(c));
+        ShowOrHideLogo(FParts["ResultPageArea"], c);
+        if (FTopTexts) FTopTexts->update();
     };
     TCoreHooks& c = FState.Core.Hooks;
     c.SetEditMenuRadioActions = [this](int kind) {

@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include "common/DialogService.h"
+#include "common/RegularFile.h"
 #include "common/ScopedValue.h"
 #include "core/HelpAndAbout.h"
 #include "framework/HandlerKinds.h"
@@ -235,6 +236,10 @@ bool TfrmPrint::PrintToCurrentPrinter(bool withoutDialog) {
         if (file.isEmpty())
             return CannotPrint(
                 "There is no printer to print on and no PDF file was chosen to print into: nothing was printed.");
+        // A folder, a named pipe or a device of that name would take (or hold up) the print: refused.
+        if (const std::string why = NotRegularFileReasonAt(file.toStdString()); !why.empty())
+            return CannotPrint("The PDF file \"" + file.toStdString() + "\" could not be written (" + why +
+                               "): nothing was printed.");
         FPrinter->setOutputFileName(file);
     }
     AcqPrinterMetricsAndFillMemo();

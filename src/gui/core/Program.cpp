@@ -15,6 +15,7 @@
 
 #include "common/DialogService.h"
 #include "common/DotFormat.h"
+#include "common/ErrorLines.h"
 #include "core/RemoteServer.h"
 #include "core/UserDataFolders.h"
 #include "display/DisplayServices.h"
@@ -37,6 +38,11 @@ namespace zs::gui {
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+
+// Qt's own warnings reach stderr as the program's other lines do, after its name.
+void WriteQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    WriteToStderr(message.toStdString());
+}
 
 // Only writes a byte: the close itself runs in the main loop.
 void OnTerminationSignal(int sn) {
@@ -75,7 +81,7 @@ public:
 private:
     void Report(const std::string& what) {
         if (FReporting || !ShowError) {
-            std::fprintf(stderr, "zarnsample: unhandled exception: %s\n", what.c_str());
+            WriteToStderr("unhandled exception: " + what);
             return;
         }
         FReporting = true;
@@ -103,14 +109,26 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
         return w.AcqStepBusy || w.AcqProcessingBusy || FState.Core.RemoteLineRunning;
     });
     // A button's command that waits for the instrument hands its wait to the loop instead of sleeping.
-    FLoopWaits =
-        std::make_unique<TLoopWaits>([this] { return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy; });
+    FLoopWaits = std::make_unique<TLoopWaits>([this] {
+        return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy && FState.Instrument.LinkWaitDepth == 0;
+    });
     st.Env().RunWaitLater = [this](TCommandWait w) { FLoopWaits->Add(std::move(w)); };
     st.Instrument.Selection.CommandLine = options.Parameters;
     st.Instrument.Hooks.KeepUiAlive = [this] {
         ++FWaitDepth;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         --FWaitDepth;
+    };
+    // A late answer that a user's action or a client's line waits for: the window keeps showing what goes
+    // on (a calibration's progress) and the other clients are served, as in a dialog's own loop; never
+    // inside the acquisition step nor before the start-up is done. The user's input waits for the answer.
+    st.Instrument.Hooks.MayServeWhileAwaiting = [this] {
+        const TMainWindowState& w = FState.Core.MainWindow;
+        return FState.Core.Startup.StartupFinished && FWaitDepth == 0 && !w.AcqStepBusy && !w.AcqProcessingBusy;
+    };
+    st.Instrument.Hooks.ServeWhileAwaiting = [this] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (FRemoteServing) FRemoteServing->ServeDuringLinkWait();
     };
 
     FUi.IsShiftKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
@@ -129,12 +147,11 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
         ro.TcpPort = FOptions.RemoteTcpPort;
         std::string err;
         if (!StartRemoteServer(FState, ro, err)) {
-            std::fprintf(stderr, "zarnsample: the remote server is not available: %s\n", err.c_str());
+            WriteToStderr("the remote server is not available: " + err);
             return;
         }
         if (!FState.Core.Remote->TcpError().empty())
-            std::fprintf(stderr, "zarnsample: the remote server serves no TCP: %s\n",
-                         FState.Core.Remote->TcpError().c_str());
+            WriteToStderr("the remote server serves no TCP: " + FState.Core.Remote->TcpError());
         std::printf("zarnsample: remote server on %s", FState.Core.Remote->SocketPath().c_str());
         if (FState.Core.Remote->TcpPort() > 0) std::printf(" and 127.0.0.1:%d", FState.Core.Remote->TcpPort());
         std::printf("\n");
@@ -179,6 +196,8 @@ TProgramShell::~TProgramShell() {
     FState.Framework.Editors.CreateCalculatorForm = nullptr;
     FState.Core.ShowDlgQevForm = nullptr;
     FState.Instrument.Hooks.KeepUiAlive = nullptr;
+    FState.Instrument.Hooks.MayServeWhileAwaiting = nullptr;
+    FState.Instrument.Hooks.ServeWhileAwaiting = nullptr;
     FState.Display.Env.Text = nullptr;
     if (FState.Env().Dialogs == &FNonInteractive || FState.Env().Dialogs == &FQtDialogs) FState.Env().Dialogs = nullptr;
 }
@@ -237,7 +256,8 @@ void TProgramShell::TerminationTick() {
         return;
     }
     const bool busy = CloseModalWindows() || QApplication::activePopupWidget() || FWaitDepth > 0 ||
-                      FState.Core.MainWindow.AcqStepBusy || FState.Core.MainWindow.AcqProcessingBusy;
+                      FState.Instrument.LinkWaitDepth > 0 || FState.Core.MainWindow.AcqStepBusy ||
+                      FState.Core.MainWindow.AcqProcessingBusy;
     FQuietTicks = busy ? 0 : FQuietTicks + 1;
     // Two quiet ticks in a row: a dialog just ended has left its loop. Past the deadline the window closes
     // from wherever the loop is.
@@ -246,10 +266,10 @@ void TProgramShell::TerminationTick() {
 
 void TProgramShell::StartRemoteServing() {
     if (!FState.Core.Remote) return;
-    // Remote requests run on this thread at the top of the loop, never inside a wait for the instrument
-    // nor inside an acquisition step, and only once the start-up has finished: until then the work with
-    // the instrument has not started (its model, its factory setup), and a client would read or change
-    // what the completion then sets.
+    // Remote requests run on this thread at the top of the loop, never inside the break's drain nor inside
+    // an acquisition step (a late answer that a user's action waits for lets them run: ServeWhileAwaiting),
+    // and only once the start-up has finished: until then the work with the instrument has not started
+    // (its model, its factory setup), and a client would read or change what the completion then sets.
     FRemoteServing = std::make_unique<TRemoteServing>(*FState.Core.Remote, [this] {
         return FState.Core.Startup.StartupFinished && FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy;
     });
@@ -273,7 +293,7 @@ int RunProgram(int argc, char** argv) {
     std::string error;
     // Answered before the application object exists, so that they need no display.
     if (!ParseProgramOptions(args, options, error)) {
-        std::fprintf(stderr, "zarnsample: %s\n%s", error.c_str(), ProgramUsageText().c_str());
+        WriteToStderr(error + "\n" + ProgramUsageText());
         return 2;
     }
     if (options.ShowUsage || options.ShowVersion) {
@@ -281,6 +301,7 @@ int RunProgram(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
+    qInstallMessageHandler(WriteQtMessage);
     TApplication app(argc, argv);
     // The application object has taken the user's locale for the C library; its numbers keep ".", as
     // every text the program reads and writes (replies, reports, instrument answers) has it.
@@ -290,7 +311,7 @@ int RunProgram(int argc, char** argv) {
     app.ShowError = [&st](const std::string& what) {
         st.Env().DialogService().ShowMessage("Unhandled exception: " + what);
     };
-    if (!InstallSignalPipe()) std::fprintf(stderr, "zarnsample: SIGTERM and SIGINT can't close the program in order\n");
+    if (!InstallSignalPipe()) WriteToStderr("SIGTERM and SIGINT can't close the program in order");
 
     TProgramShell shell(st, options);
     app.ShowError = [&shell](const std::string& what) { shell.Windows().ShowException(what); };

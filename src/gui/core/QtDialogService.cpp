@@ -7,14 +7,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstdio>
+
+#include "common/ErrorLines.h"
 
 namespace zs::gui {
 
 void TQtDialogService::ShowMessage(const std::string& text) {
     if (FRefusing) {
         // Nobody waits for it now, but the text is kept.
-        std::fprintf(stderr, "zarnsample: %s\n", text.c_str());
+        WriteToStderr(text);
         return;
     }
     const QString message = QString::fromStdString(text);

@@ -57,6 +57,12 @@ void TRemoteServing::ServeBetweenSteps() {
     if (FServer.ClientsConnected()) ServeNow();
 }
 
+void TRemoteServing::ServeDuringLinkWait() {
+    FServer.Poll(0);
+    FServer.ServeOthers();
+    Follow();
+}
+
 void TRemoteServing::Follow() {
     std::set<int> seen;
     for (const pollfd& p : FServer.PollFds()) {

@@ -118,8 +118,8 @@ void TSysInfoFrm::UpdateInfo() {
 }
 
 void TSysInfoFrm::RefreshTemperature() {
-    const std::string t = ReadTemperatureText(FState);
-    if (!t.empty()) Field("Temperature")->setText(Q(t));
+    std::string t;
+    if (StepTemperatureText(FState, FTemperatureRead, t) && !t.empty()) Field("Temperature")->setText(Q(t));
 }
 
 void TSysInfoFrm::showEvent(QShowEvent* e) {

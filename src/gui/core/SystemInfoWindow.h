@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/TextCommands.h"
+
 namespace zs {
 struct TProgramState;
 }
@@ -19,6 +21,7 @@ public:
     ~TSysInfoFrm() override;
     // Fills the window again (after a reconnection or a change of model).
     void UpdateInfo();
+    // One step of the temperature reading (the answer is taken when it has come, at a later step).
     void RefreshTemperature();
     QLabel* Field(const char* name) const;
     QPushButton* ChangeModelButton() const { return FChangeModel; }
@@ -33,6 +36,7 @@ protected:
 private:
     TProgramState& FState;
     QTimer FTemperatureTimer;
+    TLinkExchange FTemperatureRead;
     QPushButton* FOk;
     QPushButton* FComments;
     QPushButton* FSave;

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "common/ErrorLines.h"
 #include "core/SaveRecall.h"
 #include "core/WindowFit.h"
+#include "gui/core/MainWindow.h"
 
 namespace zs::gui {
 
@@ -64,6 +66,18 @@ QRect AvailableAreaOf(const QWidget* w) {
     return s ? s->availableGeometry() : QRect();
 }
 
+QRect WorkAreaOfMainWindow(const QWidget* main) {
+    const QRect avail = AvailableAreaOf(main);
+    const QWidget* work = nullptr;
+    if (const auto* m = qobject_cast<const TMainWindow*>(main))
+        work = m->ScopeScreen();
+    else if (const auto* q = qobject_cast<const QMainWindow*>(main))
+        work = q->centralWidget();
+    if (!work || !work->isVisible()) return avail;
+    const QRect r = QRect(work->mapToGlobal(QPoint(0, 0)), work->size()).intersected(avail);
+    return r.isEmpty() ? avail : r;
+}
+
 void CentreOnMainWindow(QWidget& w) {
     const QWidget* main = MainWindowFor(w);
     if (!main || !main->isVisible()) return;
@@ -107,7 +121,7 @@ void StoreMainWindowPlacement(const TCoreTier& st, const QWidget& w) {
     try {
         WriteWindowPlacement(st, pl);
     } catch (const std::exception& ex) {
-        std::fprintf(stderr, "zarnsample: %s\n", ex.what());
+        WriteToStderr(ex.what());
     }
 }
 

@@ -26,6 +26,11 @@ QRect AvailableAreaOf(const QWidget* w);
 // that area is made smaller first, down to its minimum size.
 void KeepOnScreen(QWidget& w);
 
+// Where a window that belongs to the main window opens: the part of the main window below its menu bar and
+// strips (the scope screen) that lies on its screen; the screen's available area when that part is not
+// shown or off the screen.
+QRect WorkAreaOfMainWindow(const QWidget* mainWindow);
+
 // Centres a window that has not been placed yet on the window it belongs to (its owner's window, else the
 // program's main window), as a dialog is centred on its owner; nothing when there is neither.
 void CentreOnMainWindow(QWidget& w);

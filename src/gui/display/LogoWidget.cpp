@@ -1,5 +1,6 @@
 #include "gui/display/LogoWidget.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,14 +32,21 @@ QImage MakePicture() {
         else
             trace.lineTo(x, y);
     }
+    // The trace and the name have a dark edge: blended onto the screen's colour they read on a white
+    // screen as on a black one.
+    const QColor edge(20, 24, 40, 210);
+    p.setPen(QPen(edge, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(trace);
     p.setPen(QPen(QColor(255, 200, 60), 2.5));
     p.drawPath(trace);
     QFont f("Liberation Sans");
     f.setPixelSize(22);
     f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(230, 230, 240));
-    p.drawText(QRect(100, 2, 156, 36), Qt::AlignRight | Qt::AlignVCenter, "zarnsample");
+    const QFontMetrics m(f);
+    QPainterPath name;
+    name.addText(254 - m.horizontalAdvance("zarnsample"), 20 + (m.ascent() - m.descent()) / 2, f, "zarnsample");
+    p.strokePath(name, QPen(edge, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.fillPath(name, QColor(230, 230, 240));
     return img;
 }
 

@@ -12,6 +12,7 @@
 #include <QRegion>
 #include <QWheelEvent>
 
+#include "display/ColorModel.h"
 #include "display/DisplayPages.h"
 #include "display/DisplayState.h"
 #include "display/StatusTexts.h"
@@ -72,10 +73,9 @@ TTopTextStripWidget::TTopTextStripWidget(TProgramState& st, QWidget* parent) : Q
     stopped->setFont(bold);
     stopped->setAttribute(Qt::WA_TransparentForMouseEvents);
     FStopped = stopped;
-    auto show = [stopped](bool shown) {
-        QPalette p = stopped->palette();
-        p.setColor(QPalette::WindowText, shown ? QColor(0xFF, 0x40, 0x40) : QColor(Qt::transparent));
-        stopped->setPalette(p);
+    auto show = [this](bool shown) {
+        FStoppedShown = shown;
+        ColourStoppedMarker();
     };
     show(false);
     PlaceZones();
@@ -86,6 +86,16 @@ TTopTextStripWidget::TTopTextStripWidget(TProgramState& st, QWidget* parent) : Q
 TTopTextStripWidget::~TTopTextStripWidget() {
     GetTopTextZone(FState, ttzTrig).StartTimer = nullptr;
     FState.Display.Pages.TopTextHooks.ShowStoppedMarker = nullptr;
+}
+
+void TTopTextStripWidget::ColourStoppedMarker() {
+    // Red, as dark or as light as it must be to read on the screen's colour.
+    const QColor c =
+        FStoppedShown ? QColorOf(ReadableTextColour(0x4040FF, ScreenColour(FState))) : QColor(Qt::transparent);
+    QPalette p = FStopped->palette();
+    if (p.color(QPalette::WindowText) == c) return;
+    p.setColor(QPalette::WindowText, c);
+    FStopped->setPalette(p);
 }
 
 void TTopTextStripWidget::SetZoneShown(int zone, bool shown) {
@@ -116,7 +126,10 @@ void TTopTextStripWidget::resizeEvent(QResizeEvent* e) {
 void TTopTextStripWidget::Poll() {
     uint64_t sum = 0;
     for (const TTopTextZone& z : FState.Display.Pages.TopTexts.Zones) sum += z.Revision();
-    if (sum != FShown || ScreenColour(FState) != FShownColour) update();
+    if (sum != FShown || ScreenColour(FState) != FShownColour) {
+        ColourStoppedMarker();
+        update();
+    }
 }
 
 void TTopTextStripWidget::paintEvent(QPaintEvent* e) {

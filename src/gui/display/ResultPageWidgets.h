@@ -37,6 +37,7 @@ protected:
 private:
     void Poll();
     void PlaceZones();
+    void ColourStoppedMarker();
     TProgramState& FState;
     QTimer FTimer;
     QTimer FTrigDelay;
@@ -46,6 +47,7 @@ private:
     std::array<bool, kTopTextZoneCount> FZoneShown;
     std::array<int, kTopTextZoneCount> FLefts{};
     QWidget* FStopped = nullptr;
+    bool FStoppedShown = false;
 };
 
 class TPageControlWidget : public QWidget {

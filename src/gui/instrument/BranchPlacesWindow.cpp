@@ -2,11 +2,15 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "gui/core/WindowPlacement.h"
 #include "gui/framework/ApplButtonWidgets.h"
 #include "gui/framework/ApplEditorWidget.h"
 #include "gui/framework/MnemonicPanel.h"
@@ -81,10 +85,26 @@ TfrmBranchPlaces::TfrmBranchPlaces(TProgramState& st, QWidget* owner) : QWidget(
     res->setGeometry(8, y, 100, 45);
     res->SetMnemonics("DecRes");
     res->ApplCompLabel()->SetText("DecValue");
-    auto* all = new QHBoxLayout(this);
-    all->addWidget(FBox, 1);
-    all->addWidget(panel);
-    resize(520, 260);
+    // What the test does to the user's settings, said where the user sees it.
+    auto* note = new QLabel(
+        "While this window is open, Ch1 is on at 200 mV/div, offset -600 mV, Narrow band, and its converter "
+        "runs the branch test; a decimation sets the time base. Close puts them back as they were.",
+        this);
+    note->setObjectName("lblTestSetUp");
+    note->setWordWrap(true);
+    auto* close = new QPushButton("Close", this);
+    close->setObjectName("btnClose");
+    connect(close, &QPushButton::clicked, this, [this] { hide(); });
+    auto* top = new QHBoxLayout;
+    top->addWidget(FBox, 1);
+    top->addWidget(panel);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(note, 1);
+    bottom->addWidget(close, 0, Qt::AlignBottom);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top, 1);
+    all->addLayout(bottom);
+    resize(520, 320);
     FFollow.setInterval(250);
     connect(&FFollow, &QTimer::timeout, this, [this] { TakeBranchesOfChannel1(); });
 }
@@ -116,6 +136,16 @@ void TfrmBranchPlaces::hideEvent(QHideEvent* e) {
     if (FSession.Shown()) FSession.Hide(FState);
 }
 
+void TfrmBranchPlaces::keyPressEvent(QKeyEvent* e) {
+    // Escape closes the window wherever the focus is in it, as Close does; a value editor that has a
+    // typed value to take back takes Escape first.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 bool TfrmBranchPlaces::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Close && isVisible()) hide();
     return QWidget::eventFilter(watched, e);
@@ -126,7 +156,10 @@ TfrmBranchPlaces* ShowBranchPlacesForm(TProgramState& st, QWidget* owner) {
     if (!f) {
         f = new TfrmBranchPlaces(st, owner);
         if (owner) {
-            f->move(owner->window()->pos() - QPoint(160, 50));
+            // Over the scope screen, 160 pixels in from its left and 50 down from its top: never over the
+            // main window's menus and strips.
+            const QRect area = WorkAreaOfMainWindow(owner->window());
+            f->move(area.topLeft() + QPoint(160, 50));
             owner->window()->installEventFilter(f);
         }
     }

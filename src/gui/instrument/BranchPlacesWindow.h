@@ -42,6 +42,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     // The main window's close hides this window first: its closing stores the set-up, which must not
     // keep the test set-up of channel 1.
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -226,10 +226,10 @@ void InstallJitterWindows(TProgramState& st, QWidget* owner) {
         if (w) return;
         w = new TJitterGraphFrm(*p, kind, o);
         w->SetParams(JitterPlotCaption(*p, kind), kind, kind == jpDDJvsBit);
-        // Apart from each other, in the order of the plots, on the main window's screen; the frame the
-        // desktop gives the main window is the one each plot window gets.
+        // Apart from each other, in the order of the plots, over the main window's scope screen (not over
+        // its menus and strips); the frame the desktop gives the main window is the one each plot window gets.
         const QSize frame = w->size() + (o->frameGeometry().size() - o->size());
-        const QRect area = AvailableAreaOf(o);
+        const QRect area = WorkAreaOfMainWindow(o);
         const TScreenPoint at = TiledWindowPlace(kind, jpBERBathtub, frame.width(), frame.height(),
                                                  {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
         w->move(at.X, at.Y);

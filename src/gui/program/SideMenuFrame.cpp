@@ -186,8 +186,11 @@ void TAppleSideMenuForm::BuildHotPanel(uint8_t disPanels) {
     FHelpBtn->setObjectName("Help_Button");
     FHelpBtn->Control().SetCaption("Help¦Pic:Hlp1");
     FHelpBtn->setGeometry(133, 2, 63, 24);
+    // A menu without a context of its own in the menu table opens the page its form names, as the
+    // what's-this mode does.
     FHelpBtn->Control().OnClick = [this] {
-        if (FHelpContext != 0 && OnHelpRequested) OnHelpRequested(FHelpContext);
+        const int context = FHelpContext != 0 ? FHelpContext : property("helpContext").toInt();
+        if (context != 0 && OnHelpRequested) OnHelpRequested(context);
     };
     FCloseBtn = new TApplePassiveBtnWidget(env, FHotPanel);
     FCloseBtn->setObjectName("Close_Button");

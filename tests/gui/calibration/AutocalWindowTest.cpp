@@ -23,11 +23,16 @@
 #include "calibration/AutocalSession.h"
 #include "calibration/CalibrationPolicy.h"
 #include "common/NetGuard.h"
+#include "core/ModelTable.h"
+#include "display/StatusTexts.h"
+#include "display/TopTexts.h"
 #include "gui/DemoWithItsLoop.h"
 #include "gui/StartedWindow.h"
 #include "gui/calibration/AutocalWindow.h"
 #include "instrument/CalibrationFlash.h"
 #include "program/QuietDemoInputs.h"
+#include "program/StartedProgram.h"
+#include "signal/ChannelSettings.h"
 #include "signal/UtilitySettings.h"
 
 namespace zs::test {
@@ -94,6 +99,79 @@ TEST(AutocalWindow, TheConverterRunOfTheAdjustmentMenuShowsItsGridAndClosesByIts
         EXPECT_LT(st.Calibration.DemoPlant->BranchOffsetSpread(0, 0), 1.0);
     });
 }
+
+// Every setting a setup holds, as its lines, and the settings outside setups that a run changes.
+std::vector<std::string> UserSettings(TProgramState& st) {
+    std::vector<std::string> lines;
+    st.Root().FillSetupStringList(lines);
+    for (const char* m : {"NOGPIB:Trig:HoffPattMd", "SHADOW:AdjCalVolt", "Flash:TB:Interp:AutoAdjust"})
+        lines.push_back(std::string(m) + " " + std::to_string(AutocalSettingValue(st, m)));
+    return lines;
+}
+
+// Each calibration, run in its window as a user starts it, changes the channels, the trigger, the timebase,
+// the acquisition and the display for its acquisitions; when it ends every one of them is as the user had it,
+// and while it runs the channel boxes of the top strip are hidden instead of showing what it goes through.
+// One test per calibration: they are long in the sanitizer build, so they run side by side.
+struct TCalibrationRun {
+    const char* Name;
+    bool (*Run)(TProgramState&);
+    int Model = 0;  // 0: the first start's, with one channel
+};
+
+void PrintTo(const TCalibrationRun& r, std::ostream* os) { *os << r.Name; }
+
+bool ChannelsRun(TProgramState& st) { return StartChannelCalibration(st, arqProgram, false, true); }
+
+// The reminder's "Both": the timebase, then the channels, one after the other.
+bool BothRun(TProgramState& st) {
+    st.Calibration.Hooks.ShowConfirmAutocalDlg = [](const std::string&) { return static_cast<int>(aaBoth); };
+    RunAutoCalibration(st, crPowerOn, false);
+    return std::ifstream(AutocalReportPath(st, akChannels)).good() &&
+           std::ifstream(AutocalReportPath(st, akTimebase)).good();
+}
+
+class CalibrationPutsBack : public ::testing::TestWithParam<TCalibrationRun> {};
+
+TEST_P(CalibrationPutsBack, EverySettingItChanged) {
+    WithStartedWindow(
+        [&](TProgramState& st, gui::TMainWindow&, TStartupUi&) {
+            QuietDemoInputs(st);
+            // Values of the user's own besides the factory ones, on settings every run changes.
+            for (const char* line :
+                 {"Header OFF", "Displ:Ch1:PersistTime 3", "Displ:Ch1:Style Vectors", "Displ:Dot3x3 ON",
+                  "Acq:Mode Average", "Acq:NAvg 8", "Ch1:Scale 0.05", "Ch1:Offset 0.02", "Ch1:Position 0.5",
+                  "Trig:Analog:Ch1:Level 0.01", "TB:TrigPos 30", "Trig:HoldoffTime 5e-6"})
+                EXPECT_EQ(test::Remote(st, line), "") << line;
+            const std::vector<std::string> before = UserSettings(st);
+            bool boxesHidden = true, watched = false;
+            TWatch watch;
+            watch.Act = [&](gui::TAutocalWindow&) {
+                watched = true;
+                for (int ch = 0; ch < ModelChannelCount(st); ++ch)
+                    boxesHidden = boxesHidden && GetTopTextZone(st, ttzCh1 + ch).Invisible();
+            };
+            EXPECT_TRUE(GetParam().Run(st));
+            EXPECT_TRUE(watched);
+            EXPECT_TRUE(boxesHidden) << "a channel box showed while the run went on";
+            EXPECT_FALSE(GetTopTextZone(st, ttzCh1).Invisible());
+            const std::vector<std::string> after = UserSettings(st);
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]);
+        },
+        GetParam().Model);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CalibrationPutsBack,
+    ::testing::Values(
+        TCalibrationRun{"Channels", ChannelsRun}, TCalibrationRun{"ChannelsOfTwo", ChannelsRun, tou_TS5145},
+        TCalibrationRun{"Timebase",
+                        [](TProgramState& st) { return StartTimebaseCalibration(st, arqProgram, false, true); }},
+        TCalibrationRun{"Converter",
+                        [](TProgramState& st) { return StartAdcCalibration(st, 0, 0, false, true, aadcmZero); }},
+        TCalibrationRun{"BothOfTwo", BothRun, tou_TS5145}),
+    [](const ::testing::TestParamInfo<TCalibrationRun>& i) { return std::string(i.param.Name); });
 
 // A remote client's run in demo mode runs to its end without waiting in the window's loop.
 TEST(AutocalWindow, ARemoteRunInDemoModeEndsWithoutTheWindow) {

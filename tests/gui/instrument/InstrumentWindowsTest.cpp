@@ -20,7 +20,9 @@
 #include "common/IniFileDot.h"
 #include "common/TextUtil.h"
 #include "core/LanguageTexts.h"
+#include "core/ModelTable.h"
 #include "framework/EditApplHandler.h"
+#include "gui/StartedWindow.h"
 #include "gui/framework/AppleStyleControlWidget.h"
 #include "gui/instrument/BranchPlacesWindow.h"
 #include "gui/instrument/InstrumentWindows.h"
@@ -37,6 +39,7 @@
 #include "peer/PeerFixture.h"
 #include "program/StartUp.h"
 #include "signal/ChannelSettings.h"
+#include "signal/TimeBaser.h"
 #include "support/DemoSegments.h"
 #include "support/TempDir.h"
 
@@ -366,6 +369,83 @@ TEST_F(InstrumentWindowsTest, TheBranchPlacesWindowGivesChannel1BackWhenHidden) 
     w->hide();
     EXPECT_NEAR(GetChannelOffset(state, 0), 0.1, 1e-9);
     delete w;
+}
+
+// The window says what its test does to Ch1 and the time base; its Close (and Escape) puts back what the
+// user had, a time base a decimation changed among it.
+TEST_F(InstrumentWindowsTest, BranchPlacesSaysWhatItChangesAndCloseGivesItBack) {
+    DefineInterface(state, "Demo");
+    exec("Ch1:Offset 0.1;Scale 0.1");
+    const int mode = GetSamplingMode(state), length = GetRecLen(state);
+    const double period = GetSamplePeriod(state);
+    struct TCase {
+        const char* How;
+        int Decimation;  // Dec1, with Dec100 at 0
+    };
+    for (const TCase& c : {TCase{"Close", 4}, TCase{"Escape", 10}}) {
+        const std::string how = c.How;
+        SCOPED_TRACE(how);
+        gui::TfrmBranchPlaces* w = gui::ShowBranchPlacesForm(state, nullptr);
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        auto* note = w->findChild<QLabel*>("lblTestSetUp");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        for (const char* said : {"Ch1", "200 mV/div", "-600 mV", "Narrow", "time base", "Close puts them back"})
+            EXPECT_TRUE(note->text().contains(said)) << said << " in \"" << note->text().toStdString() << "\"";
+        // A decimation runs the time base in real time at 2 ns times the decimation.
+        auto* dec1 =
+            dynamic_cast<TIntEditApplHandler*>(state.Root().FindHandlerOfFullMnemonic("SHADOW:BrnchPlcs:Dec1"));
+        ASSERT_NE(dec1, nullptr);
+        dec1->ChangeValueFromProgram(c.Decimation);
+        EXPECT_NEAR(GetSamplePeriod(state), c.Decimation * 2e-9, 1e-15);
+        EXPECT_EQ(GetRecLen(state), 5000);
+        if (how == "Close") {
+            auto* close = w->findChild<QPushButton*>("btnClose");
+            ASSERT_NE(close, nullptr);
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else {
+            QTest::keyClick(w, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_NEAR(GetChannelOffset(state, 0), 0.1, 1e-9);
+        EXPECT_NEAR(GetChannelScale(state, 0), 0.1, 1e-9);
+        EXPECT_EQ(GetSamplingMode(state), mode);
+        EXPECT_EQ(GetRecLen(state), length);
+        EXPECT_NEAR(GetSamplePeriod(state), period, period * 1e-9);
+    }
+    delete gui::BranchPlacesForm();
+}
+
+// As a user meets it on a two-channel demo: Ch1 switched off, Branch Places opened from Utility >
+// Calibrate switches it on for the test, and Close switches it off again.
+TEST(BranchPlacesWindow, CloseGivesBackTheChannelTheUserHadSwitchedOff) {
+    test::WithStartedWindow(
+        [](TProgramState& st, gui::TMainWindow& main, TStartupUi&) {
+            test::Remote(st, "Header OFF;:Ch2:Display ON;:Ch1:Display OFF");
+            ASSERT_EQ(test::Remote(st, "Ch1:Display?"), "OFF");
+            QAction* calibrate = main.FindAction("actCalibrate");
+            ASSERT_NE(calibrate, nullptr);
+            calibrate->trigger();
+            QApplication::processEvents();
+            QPushButton* open = nullptr;
+            for (QPushButton* b : main.findChildren<QPushButton*>("btnBranchPlaces"))
+                if (b->isVisible()) open = b;
+            ASSERT_NE(open, nullptr);
+            QTest::mouseClick(open, Qt::LeftButton);
+            QApplication::processEvents();
+            gui::TfrmBranchPlaces* w = gui::BranchPlacesForm();
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(w->isVisible());
+            EXPECT_EQ(test::Remote(st, "Ch1:Display?"), "ON");
+            EXPECT_EQ(test::Remote(st, "Ch1:Scale?"), "200 mV/div");
+            QTest::mouseClick(w->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(test::Remote(st, "Ch1:Display?"), "OFF");
+            EXPECT_EQ(test::Remote(st, "Ch2:Display?"), "ON");
+        },
+        tou_TS5045);
 }
 
 TEST_F(InstrumentWindowsTest, ClosingTheOwnerEndsTheTestSetUpFirst) {
