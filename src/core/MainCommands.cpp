@@ -67,9 +67,9 @@ void DefaultSetupAction(TCoreTier& st, TMainCommandAppleHandler* h) {
     st.Core.SaveRecall.LastSetupFaults.clear();
     switch (h->LastMenuItem()) {
         case 3: SaveDefaultSetup(st, CommandOrigin(h) == wcvFromGPIBA); break;  // SaveAsDef
-        case 1: CallHook(hooks.RecallSetup, 1); break;                     // Factory
-        case 2: CallHook(hooks.RecallSetup, 2); break;                     // PowerOff
-        default: CallHook(hooks.RecallSetup, 0); break;                    // Default
+        case 1: CallHook(hooks.RecallSetup, 1); break;                          // Factory
+        case 2: CallHook(hooks.RecallSetup, 2); break;                          // PowerOff
+        default: CallHook(hooks.RecallSetup, 0); break;                         // Default
     }
     // A remote client learns of the lines a recall skipped.
     if (h->LastMenuItem() != 3 && CommandOrigin(h) == wcvFromGPIBA) ThrowIfSetupLinesSkipped(st);

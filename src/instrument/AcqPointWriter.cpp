@@ -250,7 +250,7 @@ namespace {
 // The horizontal view the timebase gives a channel's record: its length, time per division, left edge and
 // point spacing, and the units of its auxiliary axis.
 void SetChannelTimeView(TInstrumentTier& st, TSignalObj& o) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     const int recLen = GetRecLen(st);
     o.SetKolPointsAbs(std::clamp(recLen, 0, kSignalCapacity));
     const double perDiv = GetTimeScaleValue(st);
@@ -352,7 +352,7 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
 }
 
 void DropChannelRecords(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     for (int ch = 0; ch < std::clamp(ModelChannelCount(st), 0, kChannelCount); ++ch) {
         TSignalObj& o = st.Signal.YT(ch);
         o.ClearAllPoints();

@@ -325,7 +325,7 @@ void AwaitExchangeOverLink(TInstrumentTier& st, uint64_t id) {
     const auto lateFrom = TClock::now() + std::chrono::milliseconds(kServeAfterMs);
     while (IsAwaited(st, id)) {
         const bool late = TClock::now() >= lateFrom;
-        if (ServiceFirstAwaited(st, late ? kLookMs : MsLeft(lateFrom))) continue;
+        if (ServiceFirstAwaited(st, late ? kLookMs : ProtocolMsLeft(lateFrom))) continue;
         if (late && IsAwaited(st, id)) s.Hooks.ServeWhileAwaiting();
     }
 }

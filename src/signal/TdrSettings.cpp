@@ -272,7 +272,7 @@ void RefreshChannels(TSignalTier& st) {
 // A reference a channel in a TDR unit is read against changed (its plane, amplitude, base line or zero,
 // the step's polarity): what was drawn against the old one goes, as after a scale change.
 void ReferenceChanged(TSignalTier& st, int ch) {
-    if (!U(st).Registered || GetTdrVertScaleOfChannel(st, ch) == 0) return;
+    if (!TdrU(st).Registered || GetTdrVertScaleOfChannel(st, ch) == 0) return;
     BreakAcq(st);
     RedrawStoppedChannel(st, ch);
 }
@@ -522,7 +522,7 @@ int GetTdrVertScaleOfChannel(const TSignalTier& st, int ch, bool ignoreWizard) {
 
 void SetTdrReferencesOfSignal(const TSignalTier& st, int ch, TSignalObj& o) {
     if (!IsTdrTdtOn(st) || ch < 0 || ch > 1) return;
-    const TTdrChannelHandlers& t = U(st).Ch[static_cast<size_t>(ch)];
+    const TTdrChannelHandlers& t = TdrU(st).Ch[static_cast<size_t>(ch)];
     const bool tdr = IsTdrReflectionMode(st);
     double ampl = ValueOr(tdr ? t.RefAmplTDR : t.RefAmplTDT, 0.1);
     if (ValueOr(t.Polar, 0) == 1) ampl = -ampl;

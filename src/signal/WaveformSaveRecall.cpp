@@ -580,7 +580,7 @@ void RegisterSaveCommands(TSignalTier& st) {
                                                 [p, n](TAppleHandler*) { ApplyMemoryVisibility(*p, n - 1); });
         root.AddSideMenuCommand(g + "Save", [p, n](TAppleHandler* h) {
             SR(*p).SelectedMemory = n - 1;
-            if (!FromRemote(h)) {
+            if (!WfmFromRemote(h)) {
                 SR(*p).MemoryStoreRequested = true;
                 return;
             }

@@ -158,19 +158,20 @@ TEST(DataBaseObj, RefusedFilesChangeNothing) {
         TempDir::WriteFile(path, damaged[k].second);
         cases.push_back({path, damaged[k].first});
     }
-    cases.insert(cases.end(), {
-                                  {dir / "missing.wdb", "No such file or directory"},
-                                  {WdbFixture("points_10.wdb"), "the point count 10 at offset 0 is outside 20..250000"},
-                                  {WdbFixture("points_5000.wdb"), "the point count 5000 at offset 0 is outside 20..4000"},
-                                  {WdbFixture("source_9.wdb"), "the source byte 9 at offset 360"},
-                                  {WdbFixture("factor_nan.wdb"), "the compression factor nan at offset 348"},
-                                  {WdbFixture("factor_half.wdb"), "the compression factor 0.5 at offset 348"},
-                                  {WdbFixture("count_negative.wdb"), "at offset 356 is negative"},
-                                  {WdbFixture("source_points_0.wdb"), "the source point count 0 at offset 344"},
-                                  {WdbFixture("no_counts.wdb"), "bytes"},
-                                  {WdbFixture("short_header.wdb"), "shorter"},
-                                  {WdbFixture("empty.wdb"), "shorter"},
-                              });
+    cases.insert(cases.end(),
+                 {
+                     {dir / "missing.wdb", "No such file or directory"},
+                     {WdbFixture("points_10.wdb"), "the point count 10 at offset 0 is outside 20..250000"},
+                     {WdbFixture("points_5000.wdb"), "the point count 5000 at offset 0 is outside 20..4000"},
+                     {WdbFixture("source_9.wdb"), "the source byte 9 at offset 360"},
+                     {WdbFixture("factor_nan.wdb"), "the compression factor nan at offset 348"},
+                     {WdbFixture("factor_half.wdb"), "the compression factor 0.5 at offset 348"},
+                     {WdbFixture("count_negative.wdb"), "at offset 356 is negative"},
+                     {WdbFixture("source_points_0.wdb"), "the source point count 0 at offset 344"},
+                     {WdbFixture("no_counts.wdb"), "bytes"},
+                     {WdbFixture("short_header.wdb"), "shorter"},
+                     {WdbFixture("empty.wdb"), "shorter"},
+                 });
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path);
         TDataBaseObj db(snDB);
