@@ -8,6 +8,7 @@ cd "$here"
 scripts/deps.sh
 scripts/check-layers.sh
 scripts/check-format.sh
+scripts/check-unity.sh
 
 export ZARNSAMPLE_LOOPBACK_ONLY=1
 export QT_QPA_PLATFORM=offscreen
