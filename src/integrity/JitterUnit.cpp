@@ -107,8 +107,8 @@ void EdgeSetUp(TIntegrityTier& st, int ch, double T, double one, double zero) {
 void PatternSetUp(TIntegrityTier& st, int ch, double T) {
     SetChoiceSetting(&st.Env(), "Acq:Mode", "Average");
     SetInt(st, "Acq:NAvg", 4);
-    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Persistence", "Simple");
-    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Style", "Vectors");
+    SetChoiceSetting(&st.Env(), "Displ:" + JitterChannelPrefix(ch) + "Persistence", "Simple");
+    SetChoiceSetting(&st.Env(), "Displ:" + JitterChannelPrefix(ch) + "Style", "Vectors");
     SetRecordLengthKept(st, 512);
     SetTimeScaleKept(st, 5 * T);
 }
