@@ -3,7 +3,8 @@
 # file keeps to itself (anonymous namespaces, static functions, using declarations) meet those of the files
 # batched with it. Which files share a batch shifts whenever a file comes or goes, so this check puts all
 # the files of each target into one unit and refuses
-#   - a name defined twice, or a call or name that becomes ambiguous;
+#   - a name defined twice, or a call or name that becomes ambiguous, finds no match or is declared
+#     nowhere (a file that still calls its own function by the name another file keeps);
 #   - a file's use of a function another file keeps to itself (or of another file's using declaration):
 #     an overload that matches better than the one the file meant is taken without a word.
 # It configures build/unity-check (ZS_UNITY_CHECK_DIR) without building anything and reads each target's
@@ -55,7 +56,7 @@ python3 - "$here" "$out" <<'EOF'
 import glob, os, re, sys
 root, out = sys.argv[1], sys.argv[2]
 note = re.compile(r'^(/\S+?):(\d+):\d+: note: "(\w+)" binds here')
-clash = re.compile(r'^(/\S+?:\d+):\d+: error: (.*(redefinition|ambiguous|conflicting|conflicts with|different kind).*)$')
+clash = re.compile(r'^(/\S+?:\d+):\d+: error: (.*(redefinition|ambiguous|conflicting|conflicts with|different kind|undeclared identifier|no matching function).*)$')
 faults = set()
 seen = 0
 for path in sorted(glob.glob(os.path.join(out, "*.txt"))):

@@ -133,7 +133,7 @@ bool TJ_Obj::NoEdgeIn(const TJitterRecord& r, int inBand) {
         FRecordsWithoutEdge = 0;
         return false;
     }
-    if (std::all_of(r.Values.begin(), r.Values.end(), Absent)) return false;
+    if (std::all_of(r.Values.begin(), r.Values.end(), JitterAbsent)) return false;
     return NothingWhereExpected();
 }
 
