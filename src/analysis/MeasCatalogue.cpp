@@ -49,8 +49,8 @@ constexpr std::array<TGroupInfo, kParamGroupCount> kGroups = {{
     Group("YFFTPar", kFFTMagnRows),
 }};
 
-const std::array<const char*, kMeasSourceCount> kSourceMnemonics = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2",
-                                                                    "F3",  "F4",  "M1",  "M2",  "M3", "M4"};
+const std::array<const char*, kMeasSourceCount> kMeasSourceMnemonics = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2",
+                                                                        "F3",  "F4",  "M1",  "M2",  "M3", "M4"};
 
 bool InGroup(int group, int number) {
     return group >= 0 && group < kParamGroupCount && number >= 0 && number < kGroups[static_cast<size_t>(group)].Count;
@@ -123,6 +123,6 @@ std::string ParamUnitText(int group, int number, const TCustomSignalObj& signal)
     return {};
 }
 
-std::string MeasSourceMnemonic(int source) { return kSourceMnemonics.at(static_cast<size_t>(source)); }
+std::string MeasSourceMnemonic(int source) { return kMeasSourceMnemonics.at(static_cast<size_t>(source)); }
 
 }  // namespace zs

@@ -14,11 +14,11 @@ namespace zs {
 
 namespace {
 
-struct TPhaseInfo {
+struct TTimebasePhaseInfo {
     const char* Text;
     int EndPercent;
 };
-constexpr TPhaseInfo kPhases[] = {
+constexpr TTimebasePhaseInfo kTimebasePhases[] = {
     {"Fine Interpolator Cal..", 15},
     {"Collect full Phasing Info..", 25},
     {"Collect Slopes Info for Selected Phasing DAC..", 33},
@@ -32,7 +32,7 @@ constexpr TPhaseInfo kPhases[] = {
 constexpr int kScanSteps = 33;  // DAC steps 0..32
 constexpr int kSelected = 33;   // the record of the selected DAC value
 
-std::string Fmt(const char* f, double a) {
+std::string TimebaseFmt(const char* f, double a) {
     char b[200];
     std::snprintf(b, sizeof b, f, a);
     return b;
@@ -67,22 +67,22 @@ std::vector<long> Integers(const std::string& text, bool& ok) {
 // The time of a value with SI prefix, as the report shows it.
 std::string Seconds(double s) {
     const double a = std::fabs(s);
-    if (a >= 1e-3) return Fmt("%.4g ms", s * 1e3);
-    if (a >= 1e-6) return Fmt("%.4g us", s * 1e6);
-    if (a >= 1e-9) return Fmt("%.4g ns", s * 1e9);
-    return Fmt("%.4g ps", s * 1e12);
+    if (a >= 1e-3) return TimebaseFmt("%.4g ms", s * 1e3);
+    if (a >= 1e-6) return TimebaseFmt("%.4g us", s * 1e6);
+    if (a >= 1e-9) return TimebaseFmt("%.4g ns", s * 1e9);
+    return TimebaseFmt("%.4g ps", s * 1e12);
 }
 
 }  // namespace
 
 std::string AutocalTbPhaseLabel(TAutocalTB_Phase p) {
-    return std::string(1, static_cast<char>('A' + p)) + ".   " + kPhases[p].Text;
+    return std::string(1, static_cast<char>('A' + p)) + ".   " + kTimebasePhases[p].Text;
 }
 
 int AutocalTbProgress(TAutocalTB_Phase p, double step) {
-    const double start = p == tactbCalFineInterpolNew ? 0 : kPhases[p - 1].EndPercent;
+    const double start = p == tactbCalFineInterpolNew ? 0 : kTimebasePhases[p - 1].EndPercent;
     return static_cast<int>(
-        std::nearbyint(start + std::clamp(step, 0.0, 100.0) / 100 * (kPhases[p].EndPercent - start)));
+        std::nearbyint(start + std::clamp(step, 0.0, 100.0) / 100 * (kTimebasePhases[p].EndPercent - start)));
 }
 
 void TFullPosStatL::Record(std::optional<double> t, int step) {
@@ -488,7 +488,7 @@ void TAutocalTBF::SelectedDac(const TAutocalAcquisition& acq) {
                       good > 0 ? rec.Buckets[i].Count * 100.0 / good : 0.0);
         FReport.Add(line);
     }
-    FReport.Add(Fmt("   Bad measures: %.2g %%\r\n", rec.Bad * 100.0 / kSelectedAcqs));
+    FReport.Add(TimebaseFmt("   Bad measures: %.2g %%\r\n", rec.Bad * 100.0 / kSelectedAcqs));
     int bestIdx = -1;
     for (size_t i = 0; i < rec.Buckets.size(); ++i) {
         if (rec.Buckets[i].Count <= good / 10) continue;
@@ -508,7 +508,8 @@ void TAutocalTBF::SelectedDac(const TAutocalAcquisition& acq) {
     }
     const double held = P.Set("Flash:TB:PhasePoint", FBestPhaseTimeNs);
     if (std::fabs(held - FBestPhaseTimeNs) > 1e-4) {
-        Fail("the best phase " + Fmt("%.3f ns", FBestPhaseTimeNs) + " lies beyond the limits of Flash:TB:PhasePoint");
+        Fail("the best phase " + TimebaseFmt("%.3f ns", FBestPhaseTimeNs) +
+             " lies beyond the limits of Flash:TB:PhasePoint");
         return;
     }
     if (!t || std::fabs(*t - FBestPhaseTimeNs) > 0.35) {
@@ -582,7 +583,7 @@ void TAutocalTBF::Threshold(const TAutocalAcquisition& acq) {
         return;
     }
     FFront.V0 = (hi.Mean() + 2 * lo.Mean()) / 3;
-    FReport.Add(Fmt("D. Ch1 Threshold = %.3g V", FFront.V0));
+    FReport.Add(TimebaseFmt("D. Ch1 Threshold = %.3g V", FFront.V0));
     ResetFront(5e-10);
     EnterPhase(tactbFillTimeTable);
 }
@@ -656,7 +657,7 @@ void TAutocalTBF::FillTable(const TAutocalAcquisition& acq) {
 }
 
 std::string TAutocalTBF::StatisticsText() const {
-    std::string s = Fmt("Time Correction = %.3f ns\r\n", FCorrection);
+    std::string s = TimebaseFmt("Time Correction = %.3f ns\r\n", FCorrection);
     for (int i = 0; i < kScanSteps && i < static_cast<int>(FFullPosStat.size()); ++i) {
         const TFullPosStatL& r = FFullPosStat[static_cast<size_t>(i)];
         char line[120];

@@ -14,7 +14,7 @@ namespace {
 
 TMainCommandsState& Commands(TCoreTier& st) { return st.Core.MainCommands; }
 
-TWhoChangedVariable OriginOf(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
+TWhoChangedVariable CommandOrigin(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
 
 // The pattern search starts its scan again; every later module clears what it shows and has counted.
 void ClearDisplay(TCoreTier& st) {
@@ -23,7 +23,7 @@ void ClearDisplay(TCoreTier& st) {
 }
 
 void OnRunStopButtons(TCoreTier& st, TCheckSwApplHandler* h) {
-    if (OriginOf(h) == wcvFromProgramA) return;
+    if (CommandOrigin(h) == wcvFromProgramA) return;
     HookTrue(st.Core.Hooks.CancelAutoscale);
     const bool anyChecked = h->GetValueForProgram() != 0;
     switch (h->LastBtnNumber()) {
@@ -67,18 +67,18 @@ void DefaultSetupAction(TCoreTier& st, TMainCommandAppleHandler* h) {
     const TCoreHooks& hooks = st.Core.Hooks;
     st.Core.SaveRecall.LastSetupFaults.clear();
     switch (h->LastMenuItem()) {
-        case 3: SaveDefaultSetup(st, OriginOf(h) == wcvFromGPIBA); break;  // SaveAsDef
-        case 1: CallHook(hooks.RecallSetup, 1); break;                     // Factory
-        case 2: CallHook(hooks.RecallSetup, 2); break;                     // PowerOff
-        default: CallHook(hooks.RecallSetup, 0); break;                    // Default
+        case 3: SaveDefaultSetup(st, CommandOrigin(h) == wcvFromGPIBA); break;  // SaveAsDef
+        case 1: CallHook(hooks.RecallSetup, 1); break;                          // Factory
+        case 2: CallHook(hooks.RecallSetup, 2); break;                          // PowerOff
+        default: CallHook(hooks.RecallSetup, 0); break;                         // Default
     }
     // A remote client learns of the lines a recall skipped.
-    if (h->LastMenuItem() != 3 && OriginOf(h) == wcvFromGPIBA) ThrowIfSetupLinesSkipped(st);
+    if (h->LastMenuItem() != 3 && CommandOrigin(h) == wcvFromGPIBA) ThrowIfSetupLinesSkipped(st);
 }
 
 void CopyAction(TCoreTier& st, TMainCommandAppleHandler* h) {
     const int kind = h->RadioMenuChoicedItem();
-    const int item = h->LastMenuItem() + (OriginOf(h) == wcvFromSwitcherA ? 100000 : 0);
+    const int item = h->LastMenuItem() + (CommandOrigin(h) == wcvFromSwitcherA ? 100000 : 0);
     CallHook(st.Core.Hooks.SetEditMenuRadioActions, kind);
     CallHook(st.Core.Hooks.PostCopyMessage, kind, item);
 }
@@ -95,7 +95,7 @@ void HelpAction(TCoreTier& st, TMainCommandAppleHandler* h) {
 }
 
 void OnToolbarChange(TCoreTier& st, TCheckSwApplHandler* h) {
-    if (OriginOf(h) == wcvFromProgramA) return;
+    if (CommandOrigin(h) == wcvFromProgramA) return;
     const TCoreHooks& hooks = st.Core.Hooks;
     const int menu = MenuOfToolbarButton(h->LastBtnNumber());
     const int side = h->WhoChangeSwitcher() == wchswRightBtn ? 1 : 0;
@@ -129,7 +129,7 @@ void RegisterSysControlCommands(TCoreTier& st) {
                                                    [p](TAppleHandler* h) {
                                                        // A user's or a client's run state ends autoscale,
                                                        // whose Singles would run on under it.
-                                                       if (OriginOf(h) != wcvFromProgramA)
+                                                       if (CommandOrigin(h) != wcvFromProgramA)
                                                            HookTrue(p->Core.Hooks.CancelAutoscale);
                                                        ApplyRunControl(*p);
                                                    },

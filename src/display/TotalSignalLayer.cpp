@@ -20,7 +20,7 @@ namespace {
 // Glyph columns of the labels; bit 7 is the top row.
 const std::vector<uint8_t> kGlyphC{0x00, 0x3C, 0x42, 0x81, 0x81, 0x81, 0x42};
 const std::vector<uint8_t> kGlyphF{0x00, 0xFF, 0x90, 0x90, 0x90, 0x80};
-const std::vector<uint8_t> kGlyphM{0x00, 0xFF, 0x60, 0x1C, 0x03, 0x1C, 0x60, 0xFF};
+const std::vector<uint8_t> kTotalGlyphM{0x00, 0xFF, 0x60, 0x1C, 0x03, 0x1C, 0x60, 0xFF};
 const std::vector<uint8_t> kGlyphD{0x00, 0xFF, 0x81, 0x81, 0x81, 0x42, 0x3C};
 const std::vector<uint8_t> kGlyphT{0x00, 0x00, 0x80, 0x80, 0xFF, 0x80, 0x80};
 const std::vector<uint8_t> kGlyphB{0x00, 0xFF, 0x91, 0x91, 0x91, 0x71, 0x0E};
@@ -736,7 +736,7 @@ void TTotalSignalLayer::PaintZero(bool Select, int YZero) {
         else if (IsFunctionSignal(s))
             Append(glyphs, kGlyphF);
         else if (IsMemorySignal(s))
-            Append(glyphs, kGlyphM);
+            Append(glyphs, kTotalGlyphM);
         else if (s == snDB)
             Append(glyphs, kGlyphD);
         if (IsYTSignal(s))

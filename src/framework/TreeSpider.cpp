@@ -21,7 +21,7 @@ bool HasDigit(std::string_view s) {
     return false;
 }
 
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+inline bool SpiderIsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // The hidden and local-only groups are refused as a whole, however their level is spelled: "SHADOW?"
 // and the longer forms the lookup accepts ("Shadows:...") as well as the paths that name them.
@@ -172,7 +172,7 @@ void TCommandLineRun::RunOne(bool bySeparator) {
         if (env) env->NoteEvent(esbCommandError);
         ZS_FAIL("ERROR!  Mnemonics is Absent");
     }
-    while (!FArg.empty() && IsBlank(FArg.back())) FArg.pop_back();
+    while (!FArg.empty() && SpiderIsBlank(FArg.back())) FArg.pop_back();
     std::string reply;
     // A command that begins with "*" ("*RunControl Single;*OPC?") is found from the root wherever it
     // stands, and leaves the branch of the next command as it was ("Ch1:Scale?;*OPC?;Offset?" asks
@@ -296,7 +296,7 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
         }
         switch (FState) {
             case BeforeCmd:
-                if (IsBlank(c)) break;
+                if (SpiderIsBlank(c)) break;
                 if (c == ':') {
                     FCurrent = &FRoot;
                     FStarLevel = nullptr;
@@ -306,7 +306,7 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
                 FState = InCmd;
                 break;
             case InCmd:
-                if (IsBlank(c)) {
+                if (SpiderIsBlank(c)) {
                     FState = AfterCmd;
                 } else if (c == '?') {
                     FQuery = true;
@@ -316,7 +316,7 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
                 }
                 break;
             case AfterCmd:
-                if (IsBlank(c)) break;
+                if (SpiderIsBlank(c)) break;
                 FArg += c;
                 FState = InArg;
                 // A quoted text value runs to its closing quote, ";" included.

@@ -32,8 +32,8 @@ namespace zs {
 
 namespace {
 
-TAcquisitionState& Acq(TInstrumentTier& st) { return st.Instrument.Acq; }
-TAcqEngineHooks& Engine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
+TAcquisitionState& StepAcq(TInstrumentTier& st) { return st.Instrument.Acq; }
+TAcqEngineHooks& StepEngine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
 
 int ModelLastChannel(const TInstrumentTier& st) {
     return std::clamp(st.Core.Identity.ModelTables.MaxChannelIndex(), 0, 3);
@@ -41,7 +41,7 @@ int ModelLastChannel(const TInstrumentTier& st) {
 
 // The points buffered so far go into the signals, and a new part starts when any were buffered.
 void ApplyChunkTimeOffset(TInstrumentTier& st, double t) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     CallHook(a.Hooks.FlushInputBuffers);
     if (!a.InputBuffers.AllEmpty()) {
         SetCurrentStreamChannel(st, a.FirstStreamChannelOfRead);
@@ -53,7 +53,7 @@ void ApplyChunkTimeOffset(TInstrumentTier& st, double t) {
 }
 
 void TimeOffsetBlock(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     const TSpecCodeObj& sc = a.SpecCode;
     const int32_t coarse = CoarseCountOfTimeOffset(sc.GetAdditionalData(0), sc.GetAdditionalData(1));
     const uint16_t ip = sc.GetAdditionalData(2);
@@ -89,7 +89,7 @@ std::string HexWord(uint16_t w) {
 
 // The link's reader moves what arrived into the byte ring; the simulated source is read while decoding.
 bool ReadLink(TInstrumentTier& st, int& ready) {
-    if (Engine(st).ReadLinkData) return Engine(st).ReadLinkData(ready);
+    if (StepEngine(st).ReadLinkData) return StepEngine(st).ReadLinkData(ready);
     return ReadSignalData(st, ready, false);
 }
 
@@ -259,7 +259,7 @@ void NextStreamChannel(const TInstrumentTier& st, int& channel) {
 }
 
 void BuildStreamRoute(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     TStreamRoute& r = a.Route;
     r = TStreamRoute{};
     const int first = FirstStreamChannel(st);
@@ -277,7 +277,7 @@ void BuildStreamRoute(TInstrumentTier& st) {
 }
 
 void SetCurrentStreamChannel(TInstrumentTier& st, int channel) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     a.CurrentStreamChannel = channel;
     TStreamRoute& r = a.Route;
     r.Index = 0;
@@ -288,7 +288,7 @@ void SetCurrentStreamChannel(TInstrumentTier& st, int channel) {
 // --- Decoder ----------------------------------------------------------------------------------------
 
 int DecodeStreamWords(TInstrumentTier& st, const uint16_t* w, int n, bool& endReached, bool& samplesSeen) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     TSpecCodeObj& sc = a.SpecCode;
     TStreamRoute& r = a.Route;
     int i = 0;
@@ -336,7 +336,7 @@ int DecodeStreamWords(TInstrumentTier& st, const uint16_t* w, int n, bool& endRe
 }
 
 bool HandleSpecCode(TInstrumentTier& st, uint16_t code) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     TSpecCodeObj& sc = a.SpecCode;
     sc.FCurrent_SpecCommand = code;
     if (code == kSpecEndOfSignal) {
@@ -367,7 +367,7 @@ bool HandleSpecCode(TInstrumentTier& st, uint16_t code) {
 }
 
 bool ReceiveExtraWord(TInstrumentTier& st, uint16_t word) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     TSpecCodeObj& sc = a.SpecCode;
     sc.SetAdditionalData(sc.FIndexOAdditionalData, word);
     ++sc.FIndexOAdditionalData;
@@ -398,7 +398,7 @@ bool ReceiveExtraWord(TInstrumentTier& st, uint16_t word) {
 }
 
 void FinishAcquiredSignal(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     a.Interpolator.AutoAdjust.EndOfSignal();
     ++a.EtPartCount;
     const double started = std::chrono::duration<double>(a.AcqStartTime.time_since_epoch()).count();
@@ -411,7 +411,7 @@ void FinishAcquiredSignal(TInstrumentTier& st) {
 
 void SetSignalTimeOffsets(TInstrumentTier& st, double t) {
     ZS_ASSERT(t >= kMinTimeOffset, "SetSignalTimeOffsets: time offset out of range");
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     // The terms from the settings and the adjustment, once a read (see TReadLookups).
     TReadLookups& k = a.ReadLookups;
     if (!a.InRead || !k.TimeTermsKnown) {
@@ -472,7 +472,7 @@ private:
 }  // namespace
 
 void FinishSignalPainting(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     const TScreenUpdate update(a.Engine);
     for (int ch = 0; ch < 4; ++ch)
         if (a.AcqChannelMask & (1u << ch)) CallHook(a.Engine.FinishChannelPainting, ch);
@@ -501,7 +501,7 @@ private:
 }  // namespace
 
 bool ReadAcquisitionStream(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     const TReadScope lookups(a);
     TSimulatedInstrumentHooks& sim = st.Signal.Sim;
     const bool roll = IsRollMode(st);
@@ -511,7 +511,7 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
     if (a.LinkIsDataSource) {
         if (!ReadLink(st, n)) return false;
     } else if (roll || segmented) {
-        if (roll) CallHook(Engine(st).Sleep, 0);
+        if (roll) CallHook(StepEngine(st).Sleep, 0);
         EnsureLocalWords(a);
         const int keep = roll ? std::clamp(GetRecLen(st), 0, kLocalWordsSize) : kLocalWordsSize;
         const auto& due = roll ? sim.SimWordsDue : sim.SimSegmentWordsDue;
@@ -533,7 +533,7 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
     bool seen = false;
     auto closing = std::chrono::steady_clock::now();
     {
-        const TScreenUpdate update(Engine(st));
+        const TScreenUpdate update(StepEngine(st));
         const TStepDeadline deadline(a, segmented);
         a.StreamError.clear();
         a.FirstStreamChannelOfRead = FirstStreamChannel(st);
@@ -573,7 +573,7 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
         }
         closing = std::chrono::steady_clock::now();
         if (segmented) {
-            CallHook(Engine(st).ShowSegmentNumberText, "Sg " + std::to_string(std::max(a.SegmentStampCount, 0)));
+            CallHook(StepEngine(st).ShowSegmentNumberText, "Sg " + std::to_string(std::max(a.SegmentStampCount, 0)));
         } else {
             CallHook(a.Hooks.FlushInputBuffers);
         }
@@ -599,7 +599,7 @@ std::string StreamOverrunMessage(const TInstrumentTier& st, const std::string& w
 // --- Communication-error hint -----------------------------------------------------------------------
 
 void ShowCommunicationErrorHint(TInstrumentTier& st, const std::string& suffix) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     const auto now = std::chrono::steady_clock::now();
     if (st.Core.Link.CurrentInterface.Get() == "USB") {
         if (!a.CommErrorTimeNoted) {
@@ -616,7 +616,7 @@ void ShowCommunicationErrorHint(TInstrumentTier& st, const std::string& suffix) 
 }
 
 void ClearCommunicationErrorHint(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     a.CommErrorTimeNoted = false;
     if (a.CommErrorHintKey != 0) st.Core.Hints.DelHint(a.CommErrorHintKey);
     a.CommErrorHintKey = 0;
@@ -629,7 +629,7 @@ namespace {
 // The next attempt waits: the first figure after the first failure, then twice the last wait, up to
 // the last figure. Counted from the end of the failed attempt, so a slow attempt leaves the pause whole.
 void BackOffReconnection(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     const TLinkTimeouts& t = st.Instrument.Timeouts;
     const int first = std::max(t.ReconnectBackoffFirstMs, 0);
     const int most = std::max(t.ReconnectBackoffMaxMs, first);
@@ -646,7 +646,7 @@ void ResetReconnectBackoff(TAcquisitionState& a) {
 // One step of the reconnection: an attempt in progress goes on, a new one waits for its time. Over LAN
 // the step never waits for the instrument, so the main loop goes on serving meanwhile.
 void TryReconnect(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     if (!ReconnectAttemptPending(st) && std::chrono::steady_clock::now() < a.NextReconnectTime) return;
     const TReconnectProgress p = StepReconnectInstrument(st);
     if (p == TReconnectProgress::Pending) return;

@@ -21,13 +21,13 @@ namespace {
 
 TSegmentedAcqState& Seg(TInstrumentTier& st) { return st.Instrument.Segments; }
 const TSegmentedAcqState& Seg(const TInstrumentTier& st) { return st.Instrument.Segments; }
-TAcquisitionState& Acq(TInstrumentTier& st) { return st.Instrument.Acq; }
+TAcquisitionState& SegAcq(TInstrumentTier& st) { return st.Instrument.Acq; }
 
 int ViewMode(const TInstrumentTier& st) { return ValueOr(st.Instrument.Acq.Handlers.ViewMode, 0); }
 
 void ForEachChannel(TInstrumentTier& st, const std::function<void(int)>& f) {
     for (int ch = 0; ch < 4; ++ch)
-        if (Acq(st).AcqChannelMask & (1u << ch)) f(ch);
+        if (SegAcq(st).AcqChannelMask & (1u << ch)) f(ch);
 }
 
 int FirstChannel(const TInstrumentTier& st) {
@@ -169,7 +169,7 @@ void FlushCurrentSegment(TInstrumentTier& st) {
 void StartNextSegment(TInstrumentTier& st) {
     TSegmentedAcqState& s = Seg(st);
     if (s.CurrentSegmentIndex >= 0) FlushCurrentSegment(st);
-    Acq(st).InputBuffers.RestartAll();
+    SegAcq(st).InputBuffers.RestartAll();
     // A segment without its stamp, or one the signals have no room for, is received and dropped.
     if (s.CurrentSegmentIndex + 1 > s.SegmentStampCount) {
         s.CurrentSegmentHeld = false;

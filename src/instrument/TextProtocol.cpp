@@ -16,7 +16,7 @@ namespace zs {
 
 namespace {
 
-bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool ProtocolIsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 using TClock = std::chrono::steady_clock;
 
@@ -31,7 +31,7 @@ std::string ToAnsiCodePage(const std::string& utf8) {
             r += static_cast<char>(c);
         } else {
             // One "?" per character the code page lacks: skip the rest of its sequence.
-            while (i + 1 < utf8.size() && IsUtf8Continuation(static_cast<unsigned char>(utf8[i + 1]))) ++i;
+            while (i + 1 < utf8.size() && ProtocolIsUtf8Continuation(static_cast<unsigned char>(utf8[i + 1]))) ++i;
             r += '?';
         }
     }
@@ -159,7 +159,7 @@ void AnswerTimedOut(TInstrumentTier& st, const std::string& word) {
     SetCommError(st);
 }
 
-int MsLeft(TClock::time_point deadline) {
+int ProtocolMsLeft(TClock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
     return static_cast<int>(std::clamp<int64_t>(left, 0, INT_MAX));
 }
@@ -176,7 +176,7 @@ bool ServiceFirstAwaited(TInstrumentTier& st, int waitMs) {
             FailAllAwaited(st, "Disconnection");
             return false;
         }
-        if (LanAnswerArrived(st, std::min(std::max(waitMs, 0), MsLeft(deadline)))) {
+        if (LanAnswerArrived(st, std::min(std::max(waitMs, 0), ProtocolMsLeft(deadline)))) {
             bool cut = false;
             std::string answer = ReadLanAnswer(st, 0, &cut);
             if (cut || UpperAscii(answer) == "DISCONNECT") {
@@ -191,7 +191,7 @@ bool ServiceFirstAwaited(TInstrumentTier& st, int waitMs) {
         return false;
     }
     if (i == "USB") {
-        const int wait = std::max(std::min(std::max(waitMs, 0), MsLeft(deadline)), s.Timeouts.UsbPollMs);
+        const int wait = std::max(std::min(std::max(waitMs, 0), ProtocolMsLeft(deadline)), s.Timeouts.UsbPollMs);
         std::string answer;
         switch (PollUsbAnswer(st, wait, answer)) {
             case TUsbPoll::Done: EndFirstAwaited(st, TExchangeState::Answered, std::move(answer)); return true;
@@ -325,7 +325,7 @@ void AwaitExchangeOverLink(TInstrumentTier& st, uint64_t id) {
     const auto lateFrom = TClock::now() + std::chrono::milliseconds(kServeAfterMs);
     while (IsAwaited(st, id)) {
         const bool late = TClock::now() >= lateFrom;
-        if (ServiceFirstAwaited(st, late ? kLookMs : MsLeft(lateFrom))) continue;
+        if (ServiceFirstAwaited(st, late ? kLookMs : ProtocolMsLeft(lateFrom))) continue;
         if (late && IsAwaited(st, id)) s.Hooks.ServeWhileAwaiting();
     }
 }

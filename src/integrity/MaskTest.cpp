@@ -46,23 +46,25 @@ const TMaskState& MS(const TIntegrityTier& st) { return st.Integrity.Mask; }
 std::string T(const TIntegrityTier& st, const char* key) { return st.Framework.Env.Text(key); }
 
 template <class H>
-auto Val(const H* h, decltype(h->GetValueForProgram()) fallback) {
+auto MaskVal(const H* h, decltype(h->GetValueForProgram()) fallback) {
     return h ? h->GetValueForProgram() : fallback;
 }
 
-bool FromRemote(const TAppleHandler* h) { return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
-bool FromControl(const TAppleHandler* h) { return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromSwitcherA; }
-bool FromProgram(const TAppleHandler* h) { return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromProgramA; }
+bool MaskFromRemote(const TAppleHandler* h) { return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
+bool MaskFromControl(const TAppleHandler* h) {
+    return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromSwitcherA;
+}
+bool MaskFromProgram(const TAppleHandler* h) { return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromProgramA; }
 
-const char* const kSourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
+const char* const kMaskSourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
 const char* const kFailedFilter =
     "Binary format (*.wfm)|*.wfm|Verbose format (*.txt)|*.txt|Y values formats (*.txty)|*.txty";
 const char* const kMaskFilter = "Mask file (*.zcm)|*.zcm";
 const char* const kFailedExt[3] = {".wfm", ".txt", ".txty"};
 
-int Source(const TIntegrityTier& st) { return Val(MS(st).H.CompareWith, 0); }
-bool TestOn(const TIntegrityTier& st) { return Val(MS(st).H.TestOn, false); }
-bool Testing(const TIntegrityTier& st) { return Val(MS(st).H.Testing, false); }
+int Source(const TIntegrityTier& st) { return MaskVal(MS(st).H.CompareWith, 0); }
+bool TestOn(const TIntegrityTier& st) { return MaskVal(MS(st).H.TestOn, false); }
+bool Testing(const TIntegrityTier& st) { return MaskVal(MS(st).H.Testing, false); }
 
 TScopeCRT* Panel(TIntegrityTier& st) { return st.Display.Panel.get(); }
 
@@ -113,11 +115,12 @@ void ShowTopText(TIntegrityTier& st) { ShowMaskNameText(st); }
 void RefreshEditCommands(TIntegrityTier& st) {
     TMaskHandlers& h = MS(st).H;
     const TCurrentMask& m = MS(st).Current;
-    const bool edit = Val(h.CreateAs, 0) == mcaEdit;
-    const bool editing = edit && Val(h.Editing, false);
+    const bool edit = MaskVal(h.CreateAs, 0) == mcaEdit;
+    const bool editing = edit && MaskVal(h.Editing, false);
     if (h.AddPoly) {
         h.AddPoly->SetDisabled(!(editing && m.FQuantityOfPolyGons < 8));
-        if (Val(h.AddPoly, false) != m.FEnteringPolygonMode) h.AddPoly->ChangeValueFromProgram(m.FEnteringPolygonMode);
+        if (MaskVal(h.AddPoly, false) != m.FEnteringPolygonMode)
+            h.AddPoly->ChangeValueFromProgram(m.FEnteringPolygonMode);
     }
     if (h.DelAll) h.DelAll->SetDisabled(!(editing && m.FQuantityOfPolyGons > 0));
     if (h.DelPoly) h.DelPoly->SetDisabled(!(editing && m.FSelectedPoly >= 0));
@@ -130,7 +133,7 @@ void LayOutMaskPage(TIntegrityTier& st);
 
 void UpdateCountEditors(TIntegrityTier& st) {
     TMaskHandlers& h = MS(st).H;
-    const int v = Val(h.RunUntil, 0);
+    const int v = MaskVal(h.RunUntil, 0);
     const bool enabled = h.RunUntil && !h.RunUntil->Disabled();
     TIntEditApplHandler* e[4] = {h.FailWfms, h.FailSmpls, h.NWfms, h.NSamples};
     for (int i = 0; i < 4; ++i)
@@ -139,7 +142,7 @@ void UpdateCountEditors(TIntegrityTier& st) {
 
 void UpdateFailedFileSettings(TIntegrityTier& st) {
     TMaskHandlers& h = MS(st).H;
-    const bool save = h.Action && !h.Action->Disabled() && (Val(h.Action, uint64_t{0}) & 2u) != 0;
+    const bool save = h.Action && !h.Action->Disabled() && (MaskVal(h.Action, uint64_t{0}) & 2u) != 0;
     if (h.FileFormat) h.FileFormat->SetDisabled(!save);
     if (h.FileName) h.FileName->SetDisabled(!save);
 }
@@ -151,7 +154,7 @@ void ColourMaskEditors(TIntegrityTier& st) {
     const uint64_t tested = SignalColorBits(Source(st), false, false);
     for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.FailWfms, h.FailSmpls, h.NWfms, h.NSamples})
         if (a) a->SetColorBits(tested);
-    const int src = Val(h.AutoSource, 0);
+    const int src = MaskVal(h.AutoSource, 0);
     const uint64_t autoBits = SignalColorBits(IsYTSignal(src) ? src : Ch1, false, false);
     for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.AutoDeltaX, h.AutoDeltay})
         if (a) a->SetColorBits(autoBits);
@@ -160,7 +163,7 @@ void ColourMaskEditors(TIntegrityTier& st) {
 // One division of the auto mask's source in the unit "Current" shows: its horizontal unit's span of a
 // division, or its units per division; 0 without a scale.
 double AutoDeltaPerDivision(const TIntegrityTier& st, bool horizontal, std::string& unit) {
-    const int src = Val(MS(st).H.AutoSource, 0);
+    const int src = MaskVal(MS(st).H.AutoSource, 0);
     if (!IsYTSignal(src)) return 0;
     const TSignalObj& o = st.Signal.YT(src);
     if (horizontal) {
@@ -175,7 +178,7 @@ double AutoDeltaPerDivision(const TIntegrityTier& st, bool horizontal, std::stri
 // and reads typed spans back into divisions; "Division" shows plain divisions.
 void ApplyAutoDeltaUnits(TIntegrityTier& st) {
     TMaskHandlers& h = MS(st).H;
-    const bool current = Val(h.AutoUnit, 0) == 1;
+    const bool current = MaskVal(h.AutoUnit, 0) == 1;
     TIntegrityTier* p = &st;
     for (const bool horizontal : {true, false}) {
         TDoubleEditApplHandler* e = horizontal ? h.AutoDeltaX : h.AutoDeltay;
@@ -213,8 +216,8 @@ void ApplyAutoDeltaUnits(TIntegrityTier& st) {
 void UpdateAutoMaskDeltaSwitchers(TIntegrityTier& st) {
     TMaskState& s = MS(st);
     TMaskHandlers& h = s.H;
-    const int src = Val(h.AutoSource, 0);
-    if (Val(h.AutoUnit, 0) != 1 || !IsYTSignal(src)) return;
+    const int src = MaskVal(h.AutoSource, 0);
+    if (MaskVal(h.AutoUnit, 0) != 1 || !IsYTSignal(src)) return;
     TMaskDeltaScales now;
     now.Source = src;
     now.PerDivX = AutoDeltaPerDivision(st, true, now.UnitX);
@@ -291,30 +294,30 @@ std::function<bool(double)> Bandwidth(TIntegrityTier& st) {
 void RefreshMarginsControls(TIntegrityTier& st) {
     TMaskState& s = MS(st);
     TMaskHandlers& h = s.H;
-    const int stdSel = Val(h.StdIndex, 0), mskSel = Val(h.MaskIndex, 0);
+    const int stdSel = MaskVal(h.StdIndex, 0), mskSel = MaskVal(h.MaskIndex, 0);
     const bool built = s.Current.StandardMaskAtTheScreen() && s.Image && s.Current.FStandardIndex == stdSel;
     const TTypeOfMargins t = s.Current.FMarginsType;
     const bool can = built && t != tomNone && t != tom5000NoneMargins;
-    const bool std = Val(h.CreateAs, 0) == mcaStd;
+    const bool std = MaskVal(h.CreateAs, 0) == mcaStd;
     if (h.MarginsOn) h.MarginsOn->SetDisabled(!(std && can));
     const bool assigned = built && s.Current.FMskIndex == mskSel;
     if (h.MarginsOn) {
         const bool on = assigned && t != tomNone && s.Current.FMaskMargins != 0;
-        if (Val(h.MarginsOn, false) != on) h.MarginsOn->ChangeValueFromProgram(on);
+        if (MaskVal(h.MarginsOn, false) != on) h.MarginsOn->ChangeValueFromProgram(on);
     }
     if (h.MarginsVal) {
         if (assigned && s.Current.FMaskMargins != 0 && h.MarginsVal->GetValueForProgram() != s.Current.FMaskMargins)
             h.MarginsVal->ChangeValueFromProgram(static_cast<int64_t>(s.Current.FMaskMargins));
-        h.MarginsVal->SetDisabled(!(std && can && Val(h.MarginsOn, false)));
+        h.MarginsVal->SetDisabled(!(std && can && MaskVal(h.MarginsOn, false)));
     }
 }
 
 void ApplyStdMaskMargins(TIntegrityTier& st) {
     TMaskState& s = MS(st);
     TMaskHandlers& h = s.H;
-    const bool marginsOn = h.MarginsOn && !h.MarginsOn->Disabled() && Val(h.MarginsOn, false);
+    const bool marginsOn = h.MarginsOn && !h.MarginsOn->Disabled() && MaskVal(h.MarginsOn, false);
     const int v = marginsOn && h.MarginsVal ? static_cast<int>(h.MarginsVal->GetValueForProgram()) : 0;
-    const int stdSel = Val(h.StdIndex, 0), mskSel = Val(h.MaskIndex, 0);
+    const int stdSel = MaskVal(h.StdIndex, 0), mskSel = MaskVal(h.MaskIndex, 0);
     if (s.Image && s.Current.StandardMaskAtTheScreen() && s.Current.FStandardIndex == stdSel &&
         s.Current.FMskIndex == mskSel && s.Current.FMaskMargins == v)
         return;
@@ -325,7 +328,7 @@ void ApplyStdMaskMargins(TIntegrityTier& st) {
 
 void OnMaskSelected(TIntegrityTier& st) {
     TMaskState& s = MS(st);
-    if (Val(s.H.BuildImmediate, false)) {
+    if (MaskVal(s.H.BuildImmediate, false)) {
         RecordUndo(st);
         ApplyStdMaskMargins(st);
     }
@@ -334,7 +337,7 @@ void OnMaskSelected(TIntegrityTier& st) {
 
 void OnStandardSelected(TIntegrityTier& st) {
     TMaskState& s = MS(st);
-    const int sel = Val(s.H.StdIndex, 0);
+    const int sel = MaskVal(s.H.StdIndex, 0);
     if (sel >= s.Standards.QuantityOfNotEmptyStandards()) {
         s.Masks.Clear();
         if (s.H.MaskIndex) s.H.MaskIndex->SetItemsDelimitedStrings("");
@@ -365,22 +368,22 @@ void RefillStandardItems(TIntegrityTier& st) {
 
 void OnCreateAs(TIntegrityTier& st) {
     TMaskHandlers& h = MS(st).H;
-    const int v = Val(h.CreateAs, 0);
+    const int v = MaskVal(h.CreateAs, 0);
     for (TAppleHandler* a :
          std::initializer_list<TAppleHandler*>{h.AutoSource, h.AutoUnit, h.AutoDeltaX, h.AutoDeltay, h.AutoBuild})
         if (a) a->SetDisabled(v != mcaAuto);
     if (h.Editing) h.Editing->SetDisabled(v != mcaEdit);
     for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.StdIndex, h.MaskIndex, h.BuildImmediate, h.Align})
         if (a) a->SetDisabled(v != mcaStd);
-    if (h.Editing && Val(h.Editing, false)) h.Editing->ChangeValueFromProgram(false);
-    if (h.BuildImmediate && Val(h.BuildImmediate, false)) h.BuildImmediate->ChangeValueFromProgram(false);
+    if (h.Editing && MaskVal(h.Editing, false)) h.Editing->ChangeValueFromProgram(false);
+    if (h.BuildImmediate && MaskVal(h.BuildImmediate, false)) h.BuildImmediate->ChangeValueFromProgram(false);
     RefreshEditCommands(st);
     RefreshMarginsControls(st);
 }
 
 void SetScalesOfChannelsForCurrentMask(TIntegrityTier& st) {
     TCurrentMask& m = MS(st).Current;
-    if (!m.StandardMaskAtTheScreen() || !Val(MS(st).H.Align, false)) return;
+    if (!m.StandardMaskAtTheScreen() || !MaskVal(MS(st).H.Align, false)) return;
     TRootTreeSpider& root = st.Root();
     if (m.FKindOfMask == komStdPulse) {
         m.FVoltDiv = std::clamp(m.FVoltDiv, 0.001, 0.255);
@@ -452,7 +455,7 @@ std::string CounterSuffix(int counter) {
 
 void SaveFailedWaveform(TIntegrityTier& st) {
     TMaskState& s = MS(st);
-    const int type = std::clamp(Val(s.H.FileFormat, 0), 0, 2);
+    const int type = std::clamp(MaskVal(s.H.FileFormat, 0), 0, 2);
     const int source = Source(st);
     if (!IsYTSignal(source)) return;
     // An earlier file of that name (another session's) is never overwritten: the counter moves on.
@@ -466,12 +469,12 @@ void SaveFailedWaveform(TIntegrityTier& st) {
 
 void AskFailedWaveformFile(TIntegrityTier& st, TAppleHandler* action) {
     TMaskState& s = MS(st);
-    int index = Val(s.H.FileFormat, 0) + 1;
+    int index = MaskVal(s.H.FileFormat, 0) + 1;
     std::string name = FailedBaseName(st);
     std::string folder = fs::path(name).parent_path().string() + "/";
     if (!ExecuteSaveFileDialog(st, T(st, "SaveWaveformAs"), kFailedFilter, index, name, folder)) {
         if (auto* c = dynamic_cast<TCheckSwApplHandler*>(action))
-            c->ChangeValueFromProgram(Val(s.H.Action, uint64_t{0}) & ~uint64_t{2});
+            c->ChangeValueFromProgram(MaskVal(s.H.Action, uint64_t{0}) & ~uint64_t{2});
         return;
     }
     const int type = std::clamp(index - 1, 0, 2);
@@ -599,8 +602,9 @@ void ShowMaskPage(TIntegrityTier& st, bool on) {
 void OnTestOn(TIntegrityTier& st) {
     TMaskState& s = MS(st);
     const bool on = TestOn(st);
-    if (s.H.Testing && Val(s.H.Testing, false)) s.H.Testing->ChangeValueFromProgram(false);
-    if (!on && s.H.BuildImmediate && Val(s.H.BuildImmediate, false)) s.H.BuildImmediate->ChangeValueFromProgram(false);
+    if (s.H.Testing && MaskVal(s.H.Testing, false)) s.H.Testing->ChangeValueFromProgram(false);
+    if (!on && s.H.BuildImmediate && MaskVal(s.H.BuildImmediate, false))
+        s.H.BuildImmediate->ChangeValueFromProgram(false);
     ShowMaskPage(st, on);
     UpdateMaskTestSwitchers(st);
     UpdateCountEditors(st);
@@ -741,10 +745,10 @@ void CheckMaskTestRunUntil(TIntegrityTier& st) {
     UpdateMaskTestResults(st);
     const TMaskHandlers& h = s.H;
     const TMaskCounters& c = s.Counters;
-    const int v = Val(h.RunUntil, 0);
+    const int v = MaskVal(h.RunUntil, 0);
     bool reached = false;
     auto limit = [](const TIntEditApplHandler* e) {
-        return static_cast<uint64_t>(std::max<int64_t>(1, Val(e, int64_t{1})));
+        return static_cast<uint64_t>(std::max<int64_t>(1, MaskVal(e, int64_t{1})));
     };
     switch (v) {
         case mruFailedWfms: reached = c.FailedWfms >= limit(h.FailWfms); break;
@@ -758,7 +762,7 @@ void CheckMaskTestRunUntil(TIntegrityTier& st) {
         SetRunControlStop(st);
     }
     if (s.AcquisitionFailed) {
-        const uint64_t action = Val(h.Action, uint64_t{0});
+        const uint64_t action = MaskVal(h.Action, uint64_t{0});
         if (action & 1u) st.Env().DialogService().Beep();
         if (action & 2u) SaveFailedWaveform(st);
     }
@@ -800,7 +804,7 @@ void UpdateMaskLayer(TIntegrityTier& st) {
 
 void DestroyMask(TIntegrityTier& st) {
     TMaskState& s = MS(st);
-    if (s.H.Testing && Val(s.H.Testing, false)) s.H.Testing->ChangeValueFromProgram(false);
+    if (s.H.Testing && MaskVal(s.H.Testing, false)) s.H.Testing->ChangeValueFromProgram(false);
     FreeImage(st);
     if (TScopeCRT* p = Panel(st)) p->DestroyMaskEditLayer();
     s.Current.SetInitValueOfCurrentMask();
@@ -900,9 +904,9 @@ bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname, std::s
 
 void CreateAutoMask(TIntegrityTier& st) {
     TMaskState& s = MS(st);
-    const int src = Val(s.H.AutoSource, 0);
+    const int src = MaskVal(s.H.AutoSource, 0);
     if (!IsYTSignal(src)) throw std::out_of_range("auto-mask source out of Ch1..M4");
-    const int dy = NearestInt(Val(s.H.AutoDeltay, 0.25) * 128), dx = NearestInt(Val(s.H.AutoDeltaX, 0.2) * 400);
+    const int dy = NearestInt(MaskVal(s.H.AutoDeltay, 0.25) * 128), dx = NearestInt(MaskVal(s.H.AutoDeltaX, 0.2) * 400);
     const TSignalObj& o = st.Signal.YT(src);
     const int last = std::min(NearestInt(o.GetPointOfSignal_for_X_Quantum(4000)), o.KolPointsZoom() - 1);
     std::vector<std::pair<double, double>> pts;
@@ -1033,9 +1037,9 @@ void CurrentMaskSetupText(TIntegrityTier& st, std::string& text, bool write) {
     s.Current.FEnteringPolygonMode = s.Current.FEnteringPolygonBegin = false;
     if (s.H.CurrentMask) s.H.CurrentMask->UpdateUndo(true);
     s.ReadingSetup = true;
-    if (s.H.Editing && Val(s.H.Editing, false)) s.H.Editing->ChangeValueFromProgram(false);
+    if (s.H.Editing && MaskVal(s.H.Editing, false)) s.H.Editing->ChangeValueFromProgram(false);
     DestroyMask(st);
-    if (s.H.BuildImmediate && Val(s.H.BuildImmediate, false)) s.H.BuildImmediate->ChangeValueFromProgram(false);
+    if (s.H.BuildImmediate && MaskVal(s.H.BuildImmediate, false)) s.H.BuildImmediate->ChangeValueFromProgram(false);
     s.Current.AssignShape(shape);
     s.ReadingSetup = false;
     if (s.Current.FQuantityOfPolyGons > 0) MakeImageAndLayer(st);
@@ -1052,7 +1056,7 @@ void CurrentMaskSetupText(TIntegrityTier& st, std::string& text, bool write) {
 // "Mask:FileName": the name failed waveforms are saved under, a remote name resolved inside its data folder.
 std::string FailedFileNameRequest(TIntegrityTier& st, const std::string& arg, bool q) {
     TMaskState& m = MS(st);
-    const int type = std::clamp(Val(m.H.FileFormat, 0), 0, 2);
+    const int type = std::clamp(MaskVal(m.H.FileFormat, 0), 0, 2);
     // The answer is the name; the blank that parts it from the path in front comes only with "Header".
     if (q)
         return (st.Env().IsHeaderOn() ? " " : "") + FailedBaseName(st) + CounterSuffix(m.FailedFileCounter) +
@@ -1101,13 +1105,13 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         TMaskState& m = MS(*p);
         const std::string path = UserMaskPath(*p);
         std::error_code ec;
-        if (FromRemote(a) && fs::exists(path, ec))
+        if (MaskFromRemote(a) && fs::exists(path, ec))
             throw std::runtime_error("the user mask " + path + " exists already; name another file (Mask:MaskFile)");
         if (!m.Image) throw std::runtime_error("no mask to save");
         // A remote client gets the reason in its answer; no dialog waits on the program's screen.
         std::string why;
         if (!StoreCurrentMaskAsUser(*p, path, &why)) {
-            if (FromRemote(a)) throw std::runtime_error(why);
+            if (MaskFromRemote(a)) throw std::runtime_error(why);
             Message(*p, why);
         }
     });
@@ -1140,7 +1144,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                                  },
                              .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
                              .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
-                             .ItemMnemonics = kSourceItems});
+                             .ItemMnemonics = kMaskSourceItems});
     h.Testing = root.AddOnOffCommand("Mask:Testing", false, nullptr, [p](TAppleHandler*) {
         CallHook(p->Core.Hooks.BreakAcquisition, true);
         if (TestOn(*p) && Testing(*p)) {
@@ -1170,8 +1174,9 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                                                           [p](TAppleHandler* a) {
                                                               TMaskState& m = MS(*p);
                                                               const bool save =
-                                                                  (Val(m.H.Action, uint64_t{0}) & 2u) != 0;
-                                                              if (save && FromControl(a)) AskFailedWaveformFile(*p, a);
+                                                                  (MaskVal(m.H.Action, uint64_t{0}) & 2u) != 0;
+                                                              if (save && MaskFromControl(a))
+                                                                  AskFailedWaveformFile(*p, a);
                                                               UpdateFailedFileSettings(*p);
                                                           },
                                                       .ItemMnemonics = "Beep,Save"});
@@ -1192,7 +1197,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                                                      },
                                                  .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
                                                  .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
-                                                 .ItemMnemonics = kSourceItems});
+                                                 .ItemMnemonics = kMaskSourceItems});
     h.AutoUnit = root.AddRadioSwCommand(
         "Mask:Auto:Unit",
         {.AfterChange = [p](TAppleHandler*) { ApplyAutoDeltaUnits(*p); }, .ItemMnemonics = "Division,Current"});
@@ -1228,28 +1233,29 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                                             [p](TAppleHandler*) { OnMaskSelected(*p); });
     h.BuildImmediate = root.AddOnOffCommand("Mask:Std:BuildImmediate", false, nullptr, [p](TAppleHandler*) {
         TMaskState& m = MS(*p);
-        if (!Val(m.H.BuildImmediate, false)) return;
+        if (!MaskVal(m.H.BuildImmediate, false)) return;
         if (m.H.TestOn && !TestOn(*p)) m.H.TestOn->ChangeValueFromProgram(true);
         OnMaskSelected(*p);
     });
     h.Align = root.AddOnOffCommand("Mask:Std:Align", false, nullptr, [p](TAppleHandler*) {
-        if (Val(MS(*p).H.Align, false)) SetScalesOfChannelsForCurrentMask(*p);
+        if (MaskVal(MS(*p).H.Align, false)) SetScalesOfChannelsForCurrentMask(*p);
     });
     auto builtSelected = [p] {
         const TMaskState& m = MS(*p);
-        return m.Image && m.Current.StandardMaskAtTheScreen() && m.Current.FStandardIndex == Val(m.H.StdIndex, 0) &&
-               m.Current.FMskIndex == Val(m.H.MaskIndex, 0);
+        return m.Image && m.Current.StandardMaskAtTheScreen() && m.Current.FStandardIndex == MaskVal(m.H.StdIndex, 0) &&
+               m.Current.FMskIndex == MaskVal(m.H.MaskIndex, 0);
     };
     h.MarginsOn = root.AddOnOffCommand("Mask:Std:MarginsOn", false, nullptr, [p, builtSelected](TAppleHandler* a) {
         TMaskState& m = MS(*p);
         if (m.H.MarginsVal)
-            m.H.MarginsVal->SetDisabled(!(m.H.MarginsOn && !m.H.MarginsOn->Disabled() && Val(m.H.MarginsOn, false)));
-        if (!FromProgram(a) && builtSelected()) {
+            m.H.MarginsVal->SetDisabled(
+                !(m.H.MarginsOn && !m.H.MarginsOn->Disabled() && MaskVal(m.H.MarginsOn, false)));
+        if (!MaskFromProgram(a) && builtSelected()) {
             {
-                const bool on = Val(m.H.MarginsOn, false);
+                const bool on = MaskVal(m.H.MarginsOn, false);
                 m.Current.FMaskMargins =
                     on && m.H.MarginsVal ? static_cast<int>(m.H.MarginsVal->GetValueForProgram()) : 0;
-                LoadFromFileAndDrawStandardMask(*p, Val(m.H.StdIndex, 0), Val(m.H.MaskIndex, 0));
+                LoadFromFileAndDrawStandardMask(*p, MaskVal(m.H.StdIndex, 0), MaskVal(m.H.MaskIndex, 0));
                 RefreshMarginsControls(*p);
             }
         }
@@ -1260,11 +1266,11 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                                 .AfterChange =
                                     [p, builtSelected](TAppleHandler* a) {
                                         TMaskState& m = MS(*p);
-                                        if (FromProgram(a) || !builtSelected()) return;
-                                        if (!Val(m.H.MarginsOn, false)) return;
+                                        if (MaskFromProgram(a) || !builtSelected()) return;
+                                        if (!MaskVal(m.H.MarginsOn, false)) return;
                                         m.Current.FMaskMargins = static_cast<int>(m.H.MarginsVal->GetValueForProgram());
-                                        LoadFromFileAndDrawStandardMask(*p, Val(m.H.StdIndex, 0),
-                                                                        Val(m.H.MaskIndex, 0));
+                                        LoadFromFileAndDrawStandardMask(*p, MaskVal(m.H.StdIndex, 0),
+                                                                        MaskVal(m.H.MaskIndex, 0));
                                         RefreshMarginsControls(*p);
                                     },
                                 .FineStep = 1,
@@ -1283,7 +1289,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         [p](TApplStringHandler*, const std::string&, bool q, uint8_t) { return q ? MasksList(*p) : std::string(); }, 0);
     h.Editing = root.AddOnOffCommand("NOGPIB:Mask:Edit:Editing", false, nullptr, [p](TAppleHandler*) {
         TMaskState& m = MS(*p);
-        const bool on = Val(m.H.Editing, false);
+        const bool on = MaskVal(m.H.Editing, false);
         if (on) {
             if (m.H.TestOn && !TestOn(*p)) m.H.TestOn->ChangeValueFromProgram(true);
             RecordUndo(*p);
@@ -1301,7 +1307,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                                          [p](TAppleHandler*) { MS(*p).Current.DelSelectedVertex(); });
     h.AddPoly = root.AddOnOffCommand("NOGPIB:Mask:Edit:AddPoly", false, nullptr, [p](TAppleHandler* a) {
         TMaskState& m = MS(*p);
-        if (Val(m.H.AddPoly, false) && !FromProgram(a) && !m.Current.FEnteringPolygonMode)
+        if (MaskVal(m.H.AddPoly, false) && !MaskFromProgram(a) && !m.Current.FEnteringPolygonMode)
             m.Current.BeginEnteringNewPolygon();
     });
     h.DelPoly = root.AddSideMenuCommand("NOGPIB:Mask:Edit:DelPoly",

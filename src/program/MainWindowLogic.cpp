@@ -52,7 +52,7 @@ TMainWindowState& W(TProgramState& st) { return st.Core.MainWindow; }
 constexpr int kRollMode = 2;
 
 // The channels follow the model's channel count and the converter description the instrument reports.
-void RefreshChannels(TProgramState& st) {
+void RefreshModelChannels(TProgramState& st) {
     ConfigureForChannelCount(st);
     ApplyAdcInfoToChannelHandlers(st);
 }
@@ -61,7 +61,7 @@ void RefreshChannels(TProgramState& st) {
 // other. An empty entry belongs to a module that is not built yet; it fills its place here.
 const std::array<TNamedStep, 24> kReapplyOrder{{
     {"main commands", Step<ApplySysControls>},
-    {"channels", Step<RefreshChannels>},
+    {"channels", Step<RefreshModelChannels>},
     {"timebase", Step<RefreshTimeBaseHandlers>},
     {"trigger", Step<RefreshTriggerHandlers>},
     {"acquisition", Step<RefreshAcqHandlers>},

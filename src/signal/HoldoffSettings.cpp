@@ -116,7 +116,7 @@ THoldoffModeObj& Obj(TSignalTier& st) { return st.Signal.Holdoff.Obj; }
 bool IsEventsOrPatternMode(int m) { return m == hpmEvents || m == hpmPattern || m == hpmAutoPatt; }
 bool IsPatternModeValue(int m) { return m == hpmPattern || m == hpmAutoPatt; }
 
-std::string Prefixed(double v, int digits) {
+std::string HoldoffPrefixed(double v, int digits) {
     return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, "");
 }
 
@@ -128,7 +128,7 @@ bool CanDivide(TSignalTier& st) {
 void UpdateDataRateLabel(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     u.ShownFrequency = u.Obj.BitRate();
-    if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(Prefixed(u.ShownFrequency, 6) + "Bit/s");
+    if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(HoldoffPrefixed(u.ShownFrequency, 6) + "Bit/s");
 }
 
 void UpdateStartBitLimits(TSignalTier& st) {
@@ -336,7 +336,7 @@ void CounterStep(TSignalTier& st) {
     if (GetTriggerStyle(st) == tsIntClock) {
         const TDoubleEditApplHandler* p = st.Signal.Trigger.IntClkPeriod;
         u.ShownFrequency = p ? 1 / p->GetValueForProgram() : 0;
-        if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(Prefixed(u.ShownFrequency, 6) + "Bit/s");
+        if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(HoldoffPrefixed(u.ShownFrequency, 6) + "Bit/s");
         u.LastMeasurement = std::chrono::steady_clock::now() + std::chrono::hours(24);
         return;
     }
@@ -705,7 +705,7 @@ bool StepSetupEventsFrequency(TSignalTier& st, TEventsSetupSteps& w, bool& ok, s
 
 void ShowLowFrequencyMessage(TSignalTier& st) {
     if (st.Env().ReapplyAllSettings) return;
-    const std::string f = Prefixed(U(st).Obj.InputFreq(), 4) + "Hz";
+    const std::string f = HoldoffPrefixed(U(st).Obj.InputFreq(), 4) + "Hz";
     st.Env().DialogService().Ask(
         "Low Trigger Frequency",
         "Trigger Input Frequency value (" + f + ") is very small for Holdoff By Events or Pattern Lock", {"Ok"}, 0);
