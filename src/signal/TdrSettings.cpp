@@ -15,7 +15,9 @@
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/Recalculation.h"
+#include "signal/SettingsCommands.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
 
@@ -72,45 +74,45 @@ int OutputOfTdrHandler(const TAppleHandler* h) {
 // --- Instrument commands (only with TDR installed and a fitted generator) ---
 
 bool SendsGeneratorCommands(const TSignalTier& st) { return IsTdrInstalled(st) && AnyGeneratorFitted(st); }
-std::string GeneratorPrefix(const TSignalTier& st) { return IsSrdGeneratorFitted(st) ? "SRDGEN" : "TDGEN"; }
 
 void SendGeneratorOutputEnable(TSignalTier& st, int out) {
     if (!SendsGeneratorCommands(st)) return;
-    SendOnOff(st, GeneratorPrefix(st) + FormatOutputPrefix(out) + "Enable", OutputOn(st, out));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrOutputEnable, IsSrdGeneratorFitted(st), out,
+                            OutputOn(st, out));
 }
 void SendGeneratorSensitivity(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsTdGeneratorFitted(st)) return;
     const TTdrOutputHandlers& o = U(st).Out[static_cast<size_t>(out)];
-    SendDouble(st, "TDGEN" + FormatOutputPrefix(out) + "Sensitive", false, Num(o.TdSensitive));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdSensitivity, out, Num(o.TdSensitive));
 }
 void SendSrdAmplitude(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
     const TTdrOutputHandlers& o = U(st).Out[static_cast<size_t>(out)];
-    SendDouble(st, "SRDGEN" + FormatOutputPrefix(out) + "Amplitud", false, Num(o.SrdAmpl));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendSrdAmplitude, out, Num(o.SrdAmpl));
 }
 void SendSrdPerform(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
     const bool fast = Sel(U(st).Out[static_cast<size_t>(out)].SrdPerform) == 1;
-    SendCommand(st, "SRDGEN" + FormatOutputPrefix(out) + "Perform " + (fast ? "Fast" : "Flat"), false);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendSrdPerform, out, fast);
 }
 void SendGeneratorPolarity(TSignalTier& st, int ch) {
     if (!SendsGeneratorCommands(st)) return;
     const int d = Dest(st, ch);
     if (d == tstmOff) return;
     const bool negative = Sel(U(st).Ch[static_cast<size_t>(ch)].Polar) == 1;
-    SendCommand(st, GeneratorPrefix(st) + FormatOutputPrefix(d) + "Polarity " + (negative ? "Neg" : "Pos"), false);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrPolarity, IsSrdGeneratorFitted(st), d, negative);
 }
 void SendGeneratorWidth(TSignalTier& st) {
     if (!SendsGeneratorCommands(st)) return;
-    SendDouble(st, GeneratorPrefix(st) + ":Width", false, Num(U(st).Width));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrWidth, IsSrdGeneratorFitted(st), Num(U(st).Width));
 }
 void SendSrdDelay(TSignalTier& st) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
-    SendDouble(st, "SRDGEN:Delay", false, Num(U(st).PreTrig));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendSrdDelay, Num(U(st).PreTrig));
 }
 void SendGeneratorDeskew(TSignalTier& st) {
     if (!SendsGeneratorCommands(st)) return;
-    SendDouble(st, GeneratorPrefix(st) + ":Deskew", false, Num(U(st).Deskew));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrDeskew, IsSrdGeneratorFitted(st), Num(U(st).Deskew));
 }
 
 // --- Enabling ---
