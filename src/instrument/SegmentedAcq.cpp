@@ -13,6 +13,8 @@
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
 #include "instrument/InstrumentTier.h"
+#include "signal/InstrumentCommands.h"
+#include "signal/SettingsCommands.h"
 #include "signal/SignalPainter.h"
 
 namespace zs {
@@ -275,7 +277,7 @@ void ApplySegmentViewMode(TInstrumentTier& st) {
 
 void StopAfterSegmentedAcquisition(TInstrumentTier& st) {
     Seg(st).SegmentStopRequested = true;
-    CallHook(st.Signal.Sim.RequestFinishSegments);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendFinishSegments);
 }
 
 void BuildSegmentOverlays(TInstrumentTier& st, bool rebuild) {

@@ -16,6 +16,7 @@
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/PatternSearch.h"
 #include "signal/SettingsCommands.h"
 #include "signal/TimeBaser.h"
@@ -112,6 +113,11 @@ namespace {
 THoldoffUnit& U(TSignalTier& st) { return st.Signal.Holdoff; }
 const THoldoffUnit& U(const TSignalTier& st) { return st.Signal.Holdoff; }
 THoldoffModeObj& Obj(TSignalTier& st) { return st.Signal.Holdoff.Obj; }
+TInstrumentRoad& Road(TSignalTier& st) { return InstrumentRoad(st); }
+// The events count is the length of the pattern the simulated instrument locks to.
+void SendEventsCount(TSignalTier& st) {
+    Road(st).Send(&TInstrumentCommands::SendEventsPatternLength, GetEventsCount(st));
+}
 
 bool IsEventsOrPatternMode(int m) { return m == hpmEvents || m == hpmPattern || m == hpmAutoPatt; }
 bool IsPatternModeValue(int m) { return m == hpmPattern || m == hpmAutoPatt; }
@@ -182,7 +188,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
     if (u.PatternLockMode) u.PatternLockMode->ChangeValueFromProgram(lockOf[mode]);
     // 2.
     if (mode == hpmPattern && u.Events && u.PattLen) u.Events->ChangeValueFromProgram(u.PattLen->GetValueForProgram());
-    CallHook(AcqHooks(st).Sim.SimSetPatternLength, GetEventsCount(st));
+    SendEventsCount(st);
     ApplyModeEnabling(st, mode);
     u.Obj.SetPatternLock(IsPatternModeValue(mode));
     u.Obj.TimerEnabled = u.Obj.PatternLock();
@@ -195,7 +201,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
     bool inEvents = nowEvents;
     if (nowEvents && !u.WasEventsOrPattern) {
         // 3. Entering holdoff by events.
-        CallHook(AcqHooks(st).Sim.SimHoldoffModeChanged, true);
+        Road(st).Send(&TInstrumentCommands::SendHoldoffEventsMode, true);
         BreakAcq(st);
         std::string error;
         if (!SetupEventsFrequency(st, true, error)) {
@@ -213,7 +219,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
         // 4. Leaving it.
         u.Obj.SetHoffByEvents(false);
         SendHoldoffMode(st, mode);
-        CallHook(AcqHooks(st).Sim.SimHoldoffModeChanged, false);
+        Road(st).Send(&TInstrumentCommands::SendHoldoffEventsMode, false);
         inEvents = false;
     } else if (!nowEvents) {
         SendHoldoffMode(st, mode);
@@ -249,7 +255,7 @@ void OnStartBitChanged(TSignalTier& st) {
         st.Signal.YT(ch).ClearAllPoints();
         CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
-    CallHook(AcqHooks(st).Sim.SimSetPatternBit, bit);
+    Road(st).Send(&TInstrumentCommands::SendPatternBit, bit);
     UpdateStartBitLimits(st);
     u.CurrentScanBit = bit;
 }
@@ -449,7 +455,7 @@ void RegisterHoldoffCommands(TSignalTier& st) {
                                             .AfterChange =
                                                 [p](TAppleHandler*) {
                                                     BreakAcq(*p);
-                                                    CallHook(AcqHooks(*p).Sim.SimSetPatternLength, GetEventsCount(*p));
+                                                    SendEventsCount(*p);
                                                     Obj(*p).SetEventsOrPatternLength(GetEventsCount(*p));
                                                 },
                                             .FineStep = 1,
@@ -613,7 +619,7 @@ void StepPatternEyeLineBit(TSignalTier& st, bool restart) {
             st.Env().DialogService().ShowMessage("Error reading signals of bit");
     }
     SendHoldoffEventsDelay(st, u.Obj.GetCodeOfRegisterForBit(u.CurrentScanBit), true);
-    CallHook(hooks.Sim.SimSetPatternBit, u.CurrentScanBit);
+    Road(st).Send(&TInstrumentCommands::SendPatternBit, u.CurrentScanBit);
 }
 
 namespace {

@@ -15,7 +15,9 @@
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/Recalculation.h"
+#include "signal/SettingsCommands.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
 
@@ -72,45 +74,45 @@ int OutputOfTdrHandler(const TAppleHandler* h) {
 // --- Instrument commands (only with TDR installed and a fitted generator) ---
 
 bool SendsGeneratorCommands(const TSignalTier& st) { return IsTdrInstalled(st) && AnyGeneratorFitted(st); }
-std::string GeneratorPrefix(const TSignalTier& st) { return IsSrdGeneratorFitted(st) ? "SRDGEN" : "TDGEN"; }
 
 void SendGeneratorOutputEnable(TSignalTier& st, int out) {
     if (!SendsGeneratorCommands(st)) return;
-    SendOnOff(st, GeneratorPrefix(st) + FormatOutputPrefix(out) + "Enable", OutputOn(st, out));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrOutputEnable, IsSrdGeneratorFitted(st), out,
+                            OutputOn(st, out));
 }
 void SendGeneratorSensitivity(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsTdGeneratorFitted(st)) return;
     const TTdrOutputHandlers& o = TdrU(st).Out[static_cast<size_t>(out)];
-    SendDouble(st, "TDGEN" + FormatOutputPrefix(out) + "Sensitive", false, TdrNum(o.TdSensitive));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdSensitivity, out, TdrNum(o.TdSensitive));
 }
 void SendSrdAmplitude(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
     const TTdrOutputHandlers& o = TdrU(st).Out[static_cast<size_t>(out)];
-    SendDouble(st, "SRDGEN" + FormatOutputPrefix(out) + "Amplitud", false, TdrNum(o.SrdAmpl));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendSrdAmplitude, out, TdrNum(o.SrdAmpl));
 }
 void SendSrdPerform(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
     const bool fast = Sel(TdrU(st).Out[static_cast<size_t>(out)].SrdPerform) == 1;
-    SendCommand(st, "SRDGEN" + FormatOutputPrefix(out) + "Perform " + (fast ? "Fast" : "Flat"), false);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendSrdPerform, out, fast);
 }
 void SendGeneratorPolarity(TSignalTier& st, int ch) {
     if (!SendsGeneratorCommands(st)) return;
     const int d = Dest(st, ch);
     if (d == tstmOff) return;
     const bool negative = Sel(TdrU(st).Ch[static_cast<size_t>(ch)].Polar) == 1;
-    SendCommand(st, GeneratorPrefix(st) + FormatOutputPrefix(d) + "Polarity " + (negative ? "Neg" : "Pos"), false);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrPolarity, IsSrdGeneratorFitted(st), d, negative);
 }
 void SendGeneratorWidth(TSignalTier& st) {
     if (!SendsGeneratorCommands(st)) return;
-    SendDouble(st, GeneratorPrefix(st) + ":Width", false, TdrNum(TdrU(st).Width));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrWidth, IsSrdGeneratorFitted(st), TdrNum(TdrU(st).Width));
 }
 void SendSrdDelay(TSignalTier& st) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
-    SendDouble(st, "SRDGEN:Delay", false, TdrNum(TdrU(st).PreTrig));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendSrdDelay, TdrNum(TdrU(st).PreTrig));
 }
 void SendGeneratorDeskew(TSignalTier& st) {
     if (!SendsGeneratorCommands(st)) return;
-    SendDouble(st, GeneratorPrefix(st) + ":Deskew", false, TdrNum(TdrU(st).Deskew));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrDeskew, IsSrdGeneratorFitted(st), TdrNum(TdrU(st).Deskew));
 }
 
 // --- Enabling ---

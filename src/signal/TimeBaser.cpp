@@ -16,6 +16,7 @@
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/HoldoffSettings.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/SettingsCommands.h"
 #include "signal/TriggerSettings.h"
 
@@ -1096,9 +1097,7 @@ void SendVcxoDither(TSignalTier& st) {
     if (delay >= 1e-7) n = std::nearbyint(n * 1e-7 / delay);
     const int ni = static_cast<int>(n);
     const int arg = ni >= 0 ? (ni + 1) / 2 : -((-ni) / 2);
-    // A negative answer means the instrument kept its amplitude; nothing else uses it, so nothing waits
-    // for it.
-    SendQueryWithoutWaiting(st, "TB:AMPLVCXO? " + std::to_string(arg), false, true);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendVcxoDither, arg);
 }
 
 void BreakAcquisitionAndRefresh(TSignalTier& st) {
