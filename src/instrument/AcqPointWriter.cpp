@@ -58,7 +58,7 @@ int ChannelLayers(TSignalState& sg, int ch, ISignalLayer* (&layers)[kMaxLayers],
 // The same within a read, looked up once (see TReadLookups).
 static_assert(std::tuple_size_v<decltype(TReadLookups::Layers)::value_type> == kMaxLayers);
 int ReadChannelLayers(TInstrumentTier& st, int ch, ISignalLayer* (&layers)[kMaxLayers]) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     if (!a.InRead) return ChannelLayers(st.Signal, ch, layers);
     TReadLookups& k = a.ReadLookups;
     const size_t c = static_cast<size_t>(ch);

@@ -113,10 +113,9 @@ namespace {
 THoldoffUnit& U(TSignalTier& st) { return st.Signal.Holdoff; }
 const THoldoffUnit& U(const TSignalTier& st) { return st.Signal.Holdoff; }
 THoldoffModeObj& Obj(TSignalTier& st) { return st.Signal.Holdoff.Obj; }
-TInstrumentRoad& Road(TSignalTier& st) { return InstrumentRoad(st); }
 // The events count is the length of the pattern the simulated instrument locks to.
 void SendEventsCount(TSignalTier& st) {
-    Road(st).Send(&TInstrumentCommands::SendEventsPatternLength, GetEventsCount(st));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendEventsPatternLength, GetEventsCount(st));
 }
 
 bool IsEventsOrPatternMode(int m) { return m == hpmEvents || m == hpmPattern || m == hpmAutoPatt; }
@@ -201,7 +200,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
     bool inEvents = nowEvents;
     if (nowEvents && !u.WasEventsOrPattern) {
         // 3. Entering holdoff by events.
-        Road(st).Send(&TInstrumentCommands::SendHoldoffEventsMode, true);
+        InstrumentRoad(st).Send(&TInstrumentCommands::SendHoldoffEventsMode, true);
         BreakAcq(st);
         std::string error;
         if (!SetupEventsFrequency(st, true, error)) {
@@ -219,7 +218,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
         // 4. Leaving it.
         u.Obj.SetHoffByEvents(false);
         SendHoldoffMode(st, mode);
-        Road(st).Send(&TInstrumentCommands::SendHoldoffEventsMode, false);
+        InstrumentRoad(st).Send(&TInstrumentCommands::SendHoldoffEventsMode, false);
         inEvents = false;
     } else if (!nowEvents) {
         SendHoldoffMode(st, mode);
@@ -255,7 +254,7 @@ void OnStartBitChanged(TSignalTier& st) {
         st.Signal.YT(ch).ClearAllPoints();
         CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
-    Road(st).Send(&TInstrumentCommands::SendPatternBit, bit);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendPatternBit, bit);
     UpdateStartBitLimits(st);
     u.CurrentScanBit = bit;
 }
@@ -619,7 +618,7 @@ void StepPatternEyeLineBit(TSignalTier& st, bool restart) {
             st.Env().DialogService().ShowMessage("Error reading signals of bit");
     }
     SendHoldoffEventsDelay(st, u.Obj.GetCodeOfRegisterForBit(u.CurrentScanBit), true);
-    Road(st).Send(&TInstrumentCommands::SendPatternBit, u.CurrentScanBit);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendPatternBit, u.CurrentScanBit);
 }
 
 namespace {
