@@ -441,9 +441,18 @@ void CarryLinkWork(TCoreTier& st, TLinkWorkStep step) {
         }
         return;
     }
+    // The next look is due a fixed time after the last one: a due time counted from each asking would
+    // never come.
     auto shared = std::make_shared<TLinkWorkStep>(std::move(step));
-    TCommandWait wait{.Step = [shared](std::string&) { return (*shared)(); },
-                      .Due = [] { return TCommandWait::TClock::now() + std::chrono::milliseconds(kLinkWorkLookMs); }};
+    auto due = std::make_shared<TCommandWait::TClock::time_point>(TCommandWait::TClock::now() +
+                                                                  std::chrono::milliseconds(kLinkWorkLookMs));
+    TCommandWait wait{.Step =
+                          [shared, due](std::string&) {
+                              if ((*shared)()) return true;
+                              *due = TCommandWait::TClock::now() + std::chrono::milliseconds(kLinkWorkLookMs);
+                              return false;
+                          },
+                      .Due = [due] { return *due; }};
     TSettingsEnv* env = &st.Env();
     if (HandOverWaitInTurn(env, wait)) return;
     env->RunWaitLater(std::move(wait));
