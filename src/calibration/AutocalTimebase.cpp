@@ -211,7 +211,7 @@ void TAutocalTBF::CalParams(uint8_t channels, int sampling, double period, int r
 }
 
 void TAutocalTBF::SetDac(int code) {
-    P.Set("Flash:TB:DacPhasing", std::clamp(code, 0, 65535));
+    P.Put("Flash:TB:DacPhasing", std::clamp(code, 0, 65535));
     P.Send("Test:COMNDADC 1");
 }
 
@@ -362,52 +362,80 @@ void TAutocalTBF::Step(const TAutocalAcquisition& acq) {
 
 void TAutocalTBF::FineInterpolator() {
     P.Send("Run:Interpol:Clearstat");
-    std::optional<std::string> answer;
-    for (int i = 0; i < 5; ++i) answer = P.Query("Run:Interpol:StartTest? 20000");
-    bool ok = false;
-    const std::vector<long> head = answer ? Integers(*answer, ok) : std::vector<long>{};
-    bool ready = false;
-    if (ok && head.size() == 4 && head[0] >= 0 && head[1] >= 0 && head[0] + head[1] > 1000 && head[2] >= 0 &&
-        head[3] >= head[2] && head[3] - head[2] < 16384) {
-        const int first = static_cast<int>(head[2]);
-        const int count = static_cast<int>(head[3] - head[2] + 1);
-        std::vector<long> bins;
-        for (int f = first; f < first + count && ok;) {
-            const int n = std::min(1000, first + count - f);
-            const auto piece = P.Query("Run:Interpol:GetHist? " + std::to_string(f) + " " + std::to_string(n));
-            const std::vector<long> v = piece ? Integers(*piece, ok) : std::vector<long>{};
-            if (!piece || static_cast<int>(v.size()) != n) ok = false;
-            bins.insert(bins.end(), v.begin(), v.end());
-            f += n;
+    AskInterpolatorTest(0);
+}
+
+void TAutocalTBF::AskInterpolatorTest(int run) {
+    P.QueryThen("Run:Interpol:StartTest? 20000", [this, run](std::optional<std::string> answer) {
+        if (run + 1 < 5) {
+            AskInterpolatorTest(run + 1);
+            return;
         }
-        if (ok) {
-            TInterpolAutoAdjust& ia = P.InterpolatorStatistics();
-            for (int k = 1; k <= 5; ++k) {
-                for (size_t i = 0; i < bins.size(); ++i) {
-                    const long take = std::max(0L, bins[i]) / (6 - k);
-                    bins[i] -= take;
-                    if (take > 0)
-                        ia.AddValue(static_cast<uint16_t>(std::min(65535, (first + static_cast<int>(i)) * 4)),
-                                    static_cast<int>(std::min(take, 1L << 20)));
-                }
-                ia.EndOfSignal();
+        // The last run's counts and the range of bins it filled.
+        bool ok = false;
+        const std::vector<long> head = answer ? Integers(*answer, ok) : std::vector<long>{};
+        if (!ok || head.size() != 4 || head[0] < 0 || head[1] < 0 || head[0] + head[1] <= 1000 || head[2] < 0 ||
+            head[3] < head[2] || head[3] - head[2] >= 16384) {
+            FineInterpolatorRead(false);
+            return;
+        }
+        FHistFirst = static_cast<int>(head[2]);
+        FHistCount = static_cast<int>(head[3] - head[2] + 1);
+        FHistBins.clear();
+        AskHistogramPiece(FHistFirst);
+    });
+}
+
+void TAutocalTBF::AskHistogramPiece(int from) {
+    const int n = std::min(1000, FHistFirst + FHistCount - from);
+    P.QueryThen("Run:Interpol:GetHist? " + std::to_string(from) + " " + std::to_string(n),
+                [this, from, n](std::optional<std::string> piece) {
+                    bool ok = false;
+                    const std::vector<long> v = piece ? Integers(*piece, ok) : std::vector<long>{};
+                    if (!piece || !ok || static_cast<int>(v.size()) != n) {
+                        FineInterpolatorRead(false);
+                        return;
+                    }
+                    FHistBins.insert(FHistBins.end(), v.begin(), v.end());
+                    if (from + n < FHistFirst + FHistCount)
+                        AskHistogramPiece(from + n);
+                    else
+                        FineInterpolatorRead(true);
+                });
+}
+
+void TAutocalTBF::FineInterpolatorRead(bool ok) {
+    bool ready = false;
+    if (ok) {
+        std::vector<long>& bins = FHistBins;
+        const int first = FHistFirst;
+        TInterpolAutoAdjust& ia = P.InterpolatorStatistics();
+        for (int k = 1; k <= 5; ++k) {
+            for (size_t i = 0; i < bins.size(); ++i) {
+                const long take = std::max(0L, bins[i]) / (6 - k);
+                bins[i] -= take;
+                if (take > 0)
+                    ia.AddValue(static_cast<uint16_t>(std::min(65535, (first + static_cast<int>(i)) * 4)),
+                                static_cast<int>(std::min(take, 1L << 20)));
             }
-            int part = 0;
-            ready = ia.StatisticsReady(part);
-            FStep = part;
-            if (ready) {
-                FZeroValue = ia.LowIPCode();
-                FHighValue = ia.HighIPCode();
-                ready = FHighValue > FZeroValue;
-            }
+            ia.EndOfSignal();
+        }
+        int part = 0;
+        ready = ia.StatisticsReady(part);
+        FStep = part;
+        if (ready) {
+            FZeroValue = ia.LowIPCode();
+            FHighValue = ia.HighIPCode();
+            ready = FHighValue > FZeroValue;
         }
     }
+    FHistBins.clear();
     if (ready) {
         char line[120];
         std::snprintf(line, sizeof line, "   Fine interpolator OK: Min = %d; Max = %d\r\n", FZeroValue, FHighValue);
         FReport.Add(line);
-        P.Set("Flash:TB:Interp:LowLvl", FZeroValue);
-        P.Set("Flash:TB:Interp:HighLvl", FHighValue);
+        P.Put("Flash:TB:Interp:LowLvl", FZeroValue);
+        P.Put("Flash:TB:Interp:HighLvl", FHighValue);
     } else {
         FReport.Add("  Interpolator calibration error ");
     }

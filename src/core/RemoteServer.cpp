@@ -793,7 +793,6 @@ void TRemoteServer::ServeOne(TClient& c) {
     const TScopedValue<uint64_t> serving(FServingClient, c.Id);
     try {
         c.Wake = nullptr;
-        const TFlagScope inStep(c.InStep);
         done = c.Running(reply, c.Wake);
     } catch (const std::exception& e) {
         reply.Text = std::string("ERROR: ") + e.what();
@@ -833,27 +832,17 @@ bool TRemoteServer::ServeReadable() {
 
 void TRemoteServer::ServeRound() {
     // One request per client, so that a busy client does not hold up the others. A client that connects
-    // meanwhile waits for the next pass (the list may grow under a round that runs inside a request's
-    // wait; its clients stay where they are).
+    // meanwhile waits for the next pass.
     const size_t count = FClients.size();
     const auto now = std::chrono::steady_clock::now();
     for (size_t i = 0; i < count; ++i) {
         TClient& c = *FClients[i];
-        // Its line is in the middle of a command, which waits for the instrument further up.
-        if (c.InStep) continue;
         // A line that waits for the instrument has its turn once its next step is due; its client's
         // later lines wait behind it.
         if (c.Running && c.WakeAt() > now) continue;
         // A client that went away meanwhile still has its line finished, never cut in the middle.
         if (c.Running || (!c.Dead && !c.Requests.empty())) ServeOne(c);
     }
-}
-
-bool TRemoteServer::ServeOthers() {
-    if (!FServing) return ServePass();
-    // Inside a request: the clients whose lines run further up are left alone, nothing is swept.
-    ServeRound();
-    return HasPendingRequests();
 }
 
 void TRemoteServer::Sweep() {

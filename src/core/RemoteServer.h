@@ -8,10 +8,10 @@
 // CR LF between the replies of one line, so it ends at the first LF that no CR precedes.
 //
 // The main loop drives it: Poll (or PollFds/HandlePollResult inside the loop's own wait) only moves
-// bytes; ServeRequests and ServePass run the requests, at the top of the loop, never nested. A command
-// that waits for a late answer of the instrument lets the other clients run from inside its wait
-// (ServeOthers), never its own client's later lines. A window system's loop watches PollFds() and calls ServeReadable
-// when one of them is ready; a pass serves one line per client, round robin, so that other work (the acquisition steps)
+// bytes; ServeRequests and ServePass run the requests, at the top of the loop, never nested and never
+// inside a wait for the instrument (a command that waits hands its wait to its line, which carries it
+// between its slices). A window system's loop watches PollFds() and calls ServeReadable when one of them
+// is ready; a pass serves one line per client, round robin, so that other work (the acquisition steps)
 // runs between the lines and no client holds up another.
 #include <netinet/in.h>
 #include <poll.h>
@@ -126,10 +126,6 @@ public:
     // Moves what is ready now without waiting (accepts, reads, writes), then serves one pass. True when
     // requests still wait.
     bool ServeReadable();
-    // A command of a line waits for a late answer of the instrument: one round for the other clients, at
-    // most one request each, leaving alone every client whose line is in the middle of a command now.
-    // Outside a request it is a pass as any other. True when requests still wait.
-    bool ServeOthers();
 
     // A connected client counts as a client holding objects.
     bool ClientsConnected() const { return ClientCount() > 0; }
@@ -162,9 +158,8 @@ private:
         std::chrono::steady_clock::time_point QuietSince;  // its last line, reply read, or line done
         std::chrono::steady_clock::time_point HeardAt;     // the last bytes it sent, or its accept
         uint64_t Id = 0;
-        TLineStep Running;    // the line in progress, whose reply is still due
-        TWakeFunction Wake;   // when its next slice is due
-        bool InStep = false;  // a slice of its line runs now
+        TLineStep Running;   // the line in progress, whose reply is still due
+        TWakeFunction Wake;  // when its next slice is due
         size_t Pending() const { return Out.size() - OutPos; }
         bool Busy() const { return !Requests.empty() || Running; }
         std::chrono::steady_clock::time_point WakeAt() const {
@@ -187,7 +182,7 @@ private:
     void StartClosing(TClient& c);
     void Reply(TClient& c, const std::string& text, bool evenEmpty = false);
     void ServeOne(TClient& c);
-    // At most one request of each client that connected before the round, skipping those in a slice.
+    // At most one request of each client that connected before the round.
     void ServeRound();
     void Sweep();
     size_t ClientCount(bool tcp) const;

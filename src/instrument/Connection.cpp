@@ -341,12 +341,12 @@ void ReinitAfterReconnect(TInstrumentTier& st) {
 
 TLinkSetupMessages::TLinkSetupMessages(TInstrumentTier& st) : FSt(st), FBefore(st.Env().Dialogs) {
     st.Env().Dialogs = &st.Instrument.LinkSetupMessages.Begin(st.Env().DialogService());
-    // Until the set-up is whole nobody is served: its reads wait in place.
-    ++st.Instrument.LinkSetupDepth;
+    // Until the set-up is whole nobody is served: its work with the instrument waits in place.
+    ++st.Core.Link.SetupDepth;
 }
 
 TLinkSetupMessages::~TLinkSetupMessages() {
-    --FSt.Instrument.LinkSetupDepth;
+    --FSt.Core.Link.SetupDepth;
     FSt.Instrument.LinkSetupMessages.End(IsInstrumentConnected(FSt) && !IsCommError(FSt));
     FSt.Env().Dialogs = FBefore;
 }

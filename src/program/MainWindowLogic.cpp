@@ -134,8 +134,7 @@ void MainTimerFired(TProgramState& st, TMainTimer timer) {
 
 void RunAcquisitionStep(TProgramState& st) {
     TMainWindowState& w = W(st);
-    // A read waiting for its late answer looks after the link itself; nothing starts meanwhile.
-    if (w.AcqStepBusy || w.AcqProcessingBusy || st.Instrument.LinkWaitDepth > 0) return;
+    if (w.AcqStepBusy || w.AcqProcessingBusy) return;
     TFlagScope busy(w.AcqStepBusy);
     HookOr(st.Core.Hooks.AcqProcessStep, [&] { AcqProcessStep(st); });
 }
@@ -144,7 +143,7 @@ void FinishEnabledChannelsGuarded(TProgramState& st) {
     TMainWindowState& w = W(st);
     // A dialog opened by the processing lets the timer fire again: the pass that is still showing it
     // must end before another one starts.
-    if (w.AcqProcessingBusy || w.AcqStepBusy || st.Instrument.LinkWaitDepth > 0) return;
+    if (w.AcqProcessingBusy || w.AcqStepBusy) return;
     TFlagScope busy(w.AcqProcessingBusy);
     HookOr(st.Core.Hooks.FinishAcquisitionOfEnabledChannels, [&] { FinishAcquisitionOfEnabledChannels(st); });
 }

@@ -1,5 +1,6 @@
 #include "signal/SettingsCommands.h"
 
+#include <memory>
 #include <string>
 
 #include "common/DialogService.h"
@@ -134,28 +135,52 @@ void SendChannelInvert(TSignalTier& st, int ch, bool on) {
     Road(st).Send(&TInstrumentCommands::SendChannelInvert, ch, on);
 }
 
+namespace {
+
+// The channels' converter descriptions, one query after another, as steps the loop may carry.
+struct TAdcInfoRead {
+    int Channel = 0;
+    TLinkExchange X;
+
+    bool Step(TSignalTier& st) {
+        for (; Channel <= st.Core.Identity.ModelTables.MaxChannelIndex(); ++Channel) {
+            const int ch = Channel;
+            const std::string query = ChannelMnemonicPrefix(ch) + "GetAdcInfo?";
+            std::string answer;
+            if (Connected(st)) {
+                std::optional<std::string> a;
+                if (!StepQueryLine(st, X, query, false, a)) return false;
+                if (!a) break;
+                answer = *a;
+            } else if (!Sim(st).AnswerSimulatedQuery || !Sim(st).AnswerSimulatedQuery(query, answer)) {
+                continue;
+            }
+            std::string error;
+            std::string& shown = Mem(st).AdcInfoErrorShown[static_cast<size_t>(ch) & 3u];
+            if (ParseAdcInfoAnswer(st, ch, answer, error)) {
+                shown.clear();
+            } else if (error != shown) {
+                st.Env().DialogService().ShowMessage(error);
+                shown = error;
+            }
+        }
+        CheckChannelCodeRanges(st);
+        return true;
+    }
+};
+
+}  // namespace
+
 void ReadAdcInfoOfChannels(TSignalTier& st, bool force) {
     if (IsReloadingSettings(st) && !force) return;
-    for (int ch = 0; ch <= st.Core.Identity.ModelTables.MaxChannelIndex(); ++ch) {
-        const std::string query = ChannelMnemonicPrefix(ch) + "GetAdcInfo?";
-        std::string answer;
-        if (Connected(st)) {
-            const auto a = TryQueryLine(st, query, false);
-            if (!a) break;
-            answer = *a;
-        } else if (!Sim(st).AnswerSimulatedQuery || !Sim(st).AnswerSimulatedQuery(query, answer)) {
-            continue;
-        }
-        std::string error;
-        std::string& shown = Mem(st).AdcInfoErrorShown[static_cast<size_t>(ch) & 3u];
-        if (ParseAdcInfoAnswer(st, ch, answer, error)) {
-            shown.clear();
-        } else if (error != shown) {
-            st.Env().DialogService().ShowMessage(error);
-            shown = error;
-        }
+    auto r = std::make_shared<TAdcInfoRead>();
+    if (force) {
+        // The caller goes on with the descriptions (the channels take them at once).
+        while (!r->Step(st)) AwaitAnswers(st);
+        return;
     }
-    CheckChannelCodeRanges(st);
+    TSignalTier* p = &st;
+    CarryLinkWork(st, [p, r] { return r->Step(*p); });
 }
 
 // --- Trigger frequency counter -----------------------------------------------------------------------

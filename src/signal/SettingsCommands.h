@@ -124,7 +124,9 @@ void SendChannelOffset(TSignalTier& st, int ch, double volts);
 void SendChannelBand(TSignalTier& st, int ch, int band);
 void SendChannelInvert(TSignalTier& st, int ch, bool on);
 // Asks every channel of the model for its converter description (the simulated instrument answers in
-// demo mode) and hands it to the channels.
+// demo mode) and hands it to the channels. A sampling mode's change (not force) goes on meanwhile: the
+// answers are taken as they come (CarryLinkWork); force (the channels take the descriptions at once, and
+// while settings are reloaded too) waits for each answer.
 void ReadAdcInfoOfChannels(TSignalTier& st, bool force);
 
 // --- Trigger frequency counter (without an instrument the simulated one answers) ---
