@@ -13,6 +13,11 @@ const std::vector<TSkippedSetting>& SkippedSettings() {
     static const std::vector<TSkippedSetting> skipped = {
         {"Mask:Std:StdsList", "a report of the standards found, one per line, not a value"},
         {"Mask:Std:MasksList", "a report of the masks of the standard, one per line, not a value"},
+        {"*IDN", "the instrument's identity, asked only"},
+        {"*OPC", "whether the connection's operations have ended, asked; set, it takes no value"},
+        {"*ESR", "the event status, cleared by its reading, asked only"},
+        {"*CLS", "clears the event status, takes no value and answers nothing"},
+        {"*WAI", "waits for the connection's operations, takes no value and answers nothing"},
     };
     return skipped;
 }
