@@ -12,7 +12,7 @@
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "integrity/IntegrityTier.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/SignalObj.h"

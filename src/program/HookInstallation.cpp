@@ -38,7 +38,7 @@
 #include "instrument/SimDemo.h"
 #include "integrity/EyeUnit.h"
 #include "integrity/JitterUnit.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "program/AfterAcquisition.h"
 #include "program/ControlRefreshWiring.h"
 #include "program/DisplayOverlayWiring.h"
