@@ -315,11 +315,6 @@ std::unique_ptr<IHintWindow> TMainWindow::CreateHintWindow(const std::string& na
     return w;
 }
 
-void TMainWindow::PlaceHints() {
-    const int w = std::min(600, std::max(200, FScreenArea->width() - 20));
-    FState.Core.Hints.SetScrAndDimensions(this, 10, w, 10);
-}
-
 void TMainWindow::UpdateStatusTexts() {
     static const char* const kRun[] = {"Stopped", "Single", "Running"};
     const int run = GetRunControlState(FState);

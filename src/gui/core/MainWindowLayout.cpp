@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <set>
 
 #include "common/DialogService.h"
@@ -413,6 +414,12 @@ void TMainWindow::FormResize() {
     PlaceHints();
     update();
     FInResize = false;
+}
+
+// The hints stand over the screen, as wide as it allows.
+void TMainWindow::PlaceHints() {
+    const int w = std::min(600, std::max(200, FScreenArea->width() - 20));
+    FState.Core.Hints.SetScrAndDimensions(this, 10, w, 10);
 }
 
 void TMainWindow::ShowScreenAndStrips(bool show) {
