@@ -24,6 +24,7 @@
 #include "instrument/InstrumentTier.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
@@ -57,7 +58,7 @@ void TimeOffsetBlock(TInstrumentTier& st) {
     const TSpecCodeObj& sc = a.SpecCode;
     const int32_t coarse = CoarseCountOfTimeOffset(sc.GetAdditionalData(0), sc.GetAdditionalData(1));
     const uint16_t ip = sc.GetAdditionalData(2);
-    if (GetTriggerMode(st) == 0) CallHook(st.Signal.AcqHooks.Display.ShowTriggerState, ip != kNoTriggerEvent);
+    if (GetTriggerMode(st) == 0) CallHook(st.Signal.AcqHooks->Display.ShowTriggerState, ip != kNoTriggerEvent);
     ++(ip != kNoTriggerEvent ? a.CycleTriggeredParts : a.CycleFreeRunParts);
     const TAcqMode m = a.Settings.Mode;
     const bool noRandom =

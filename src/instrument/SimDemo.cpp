@@ -7,6 +7,7 @@
 #include "instrument/InstrumentTier.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/TriggerSettings.h"
 
 namespace zs {
@@ -138,7 +139,7 @@ void InstallSimulatedInstrument(TInstrumentTier& st) {
     // As of the last simulated trigger event: a look at the meter must not disturb the part in progress.
     h.SimTriggerFreqMeterHz = [gss] { return gss->GetTriggerFreqMeterHz(); };
 
-    TAcqSettingsHooks& a = st.Signal.AcqHooks;
+    TAcqSettingsHooks& a = *st.Signal.AcqHooks;
     a.Sim.SimSetPatternLength = [sim](int length) { sim->SetPatternLength(length); };
     a.Sim.SimSetPatternBit = [sim](int bit) { sim->SetPatternBit(bit); };
     a.Sim.SimHoldoffModeChanged = [sim](bool events) { sim->SetHoldoffEventsMode(events); };

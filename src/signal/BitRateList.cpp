@@ -8,6 +8,7 @@
 #include "common/TextUtil.h"
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/SignalTier.h"
 
 namespace zs {
@@ -208,7 +209,7 @@ void ApplyBitRateChoicesToSettings(TSignalTier& st) {
     renew("TB:BitRate", choices);
     renew("PPG:StdBitRate", st.Signal.BitRates.GetCommaMnemsOfDisplayed());
     CallHook(st.Signal.Sim.SetGeneratorBitRateItems, choices);
-    CallHook(st.Signal.AcqHooks.Window.UpdateBitRateItemsOfUtilityMenus);
+    CallHook(st.Signal.AcqHooks->Window.UpdateBitRateItemsOfUtilityMenus);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -249,7 +250,7 @@ void TBitRateListDialog::Ok() {
 }
 
 void ShowBitRateListDialog(TSignalTier& st) {
-    auto& run = st.Signal.AcqHooks.Window.RunBitRateListDialog;
+    auto& run = st.Signal.AcqHooks->Window.RunBitRateListDialog;
     if (!run) return;
     TBitRateListDialog dlg(st);
     dlg.Show();

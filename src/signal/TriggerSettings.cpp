@@ -12,6 +12,7 @@
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/ScreenElementColors.h"
@@ -556,7 +557,7 @@ std::string GetTriggerSourceName(const TSignalTier& st) {
 int GetTriggerHardwareKind(const TSignalTier& st) {
     const int code = st.Core.Identity.ModelCode;
     if (IsOneChannelModel(code)) return 0;
-    return HookTrue(st.Signal.AcqHooks.Link.IsCdrInstalled) ? 2 : 1;
+    return HookTrue(st.Signal.AcqHooks->Link.IsCdrInstalled) ? 2 : 1;
 }
 
 void UpdateTriggerStatusText(TSignalTier& st, bool triggered) {

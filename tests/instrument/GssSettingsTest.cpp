@@ -7,6 +7,7 @@
 #include "instrument/SimDemo.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
+#include "signal/AcqSettingsHooks.h"
 #include "support/SettingsFixture.h"
 
 namespace zs::test {
@@ -156,7 +157,7 @@ TEST_F(GssSettingsTest, InstalledHooksReachTheSimulatedInstrument) {
     // Demo frequency meter: no trigger channel without the trigger settings.
     EXPECT_DOUBLE_EQ(h.SimTriggerFreqMeterHz(), 0.05551);
     // The pattern length shapes the source only in the event holdoff modes.
-    TAcqSettingsHooks& acq = state.Signal.AcqHooks;
+    TAcqSettingsHooks& acq = *state.Signal.AcqHooks;
     acq.Sim.SimSetPatternLength(64);
     EXPECT_EQ(sim().Gss->PatternLength(), 977);
     acq.Sim.SimHoldoffModeChanged(true);

@@ -37,6 +37,7 @@
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs::gui {
 
@@ -584,7 +585,7 @@ void TMainWindow::InstallMenuHooks() {
     sr.SetVisibleOfMemoZoneInMenu = [this](int, bool) { RefreshMemoryMenu(); };
     sr.SetVisibleOfDatabaseActions = [this] { RefreshMemoryMenu(); };
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = [this](int, bool) { RefreshMemoryMenu(); };
-    TAcqSettingsHooks& a = FState.Signal.AcqHooks;
+    TAcqSettingsHooks& a = *FState.Signal.AcqHooks;
     // The strip's editors follow the settings that choose what they edit, whatever changed those.
     FStripFollower = FState.Env().BindingFollowers.Add([this] { FollowSettingsInStrip(); });
     FollowSettingsInStrip();
@@ -673,7 +674,7 @@ void TMainWindow::UninstallMenuHooks() {
     sr.SetVisibleOfMemoZoneInMenu = nullptr;
     sr.SetVisibleOfDatabaseActions = nullptr;
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = nullptr;
-    TAcqSettingsHooks& a = FState.Signal.AcqHooks;
+    TAcqSettingsHooks& a = *FState.Signal.AcqHooks;
     FState.Env().BindingFollowers.Remove(std::exchange(FStripFollower, 0));
     a.Window.RefreshMainToolbar = nullptr;
     a.Window.RunChannelLayoutForCount = nullptr;
