@@ -553,8 +553,8 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
 }
 
 std::string StreamOverrunMessage(const TInstrumentTier& st, const std::string& why) {
-    const std::string& link = st.Core.Link.CurrentInterface.Get();
-    const std::string where = link == "LAN" ? "LAN_IP=" + st.Instrument.InstrumentAddressText : link;
+    const TCurrentInterface& link = st.Core.Link.CurrentInterface;
+    const std::string where = link.IsLan() ? "LAN_IP=" + st.Instrument.InstrumentAddressText : link.Get();
     const std::string& serial = st.Core.Identity.InstrumentIdentity.SerNo;
     return "The instrument " + GetCurrentModelName(st) + (serial.empty() ? "" : " " + serial) + " (" + where +
            ") sent an acquisition past the end of its record (" + why + "): the acquisition was broken off.";
@@ -565,7 +565,7 @@ std::string StreamOverrunMessage(const TInstrumentTier& st, const std::string& w
 void ShowCommunicationErrorHint(TInstrumentTier& st, const std::string& suffix) {
     TAcquisitionState& a = Acq(st);
     const auto now = std::chrono::steady_clock::now();
-    if (st.Core.Link.CurrentInterface.Get() == "USB") {
+    if (st.Core.Link.CurrentInterface.IsUsb()) {
         if (!a.CommErrorTimeNoted) {
             a.CommErrorTimeNoted = true;
             a.CommErrorSince = now;
