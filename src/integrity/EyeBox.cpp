@@ -72,6 +72,40 @@ void ChooseNeighbouringCrossings(TFullHist& h, int& left, int& right) {
     right = whole[best + 1];
 }
 
+// An RZ screen may hold more than two pulses; the tops' extent split in halves would then average
+// several pulses into each. With three or more pulse tops in the histogram's window (runs of columns
+// holding at least a quarter of the fullest column, gaps narrower than 16 columns closed), the pulse whose
+// bit (from its rise to the next pulse's) holds the screen's middle and the pulse after it are taken:
+// their extent replaces the whole tops'.
+void ChooseNeighbouringPulses(TFullHist& h, int& xmin, int& xmax) {
+    std::vector<uint64_t> hits(kHistColumns);
+    const int n = h.GetHistogram(hits, hpWind);
+    uint64_t top = 0;
+    for (int x = 0; x < n; ++x) top = std::max(top, hits[static_cast<size_t>(x)]);
+    const uint64_t threshold = std::max<uint64_t>(1, top / 4);
+    struct TZone {
+        int First, Last;
+    };
+    std::vector<TZone> zones;
+    for (int x = 0; x < n; ++x) {
+        if (hits[static_cast<size_t>(x)] < threshold) continue;
+        if (!zones.empty() && x - zones.back().Last < 16)
+            zones.back().Last = x;
+        else
+            zones.push_back({x, x});
+    }
+    if (zones.size() < 3) return;
+    std::vector<TZone> whole;
+    for (const TZone& z : zones)
+        if (z.First > 0 && z.Last < n - 1) whole.push_back(z);
+    if (whole.size() < 2) return;
+    size_t best = 0;
+    for (size_t k = 0; k + 1 < whole.size(); ++k)
+        if (whole[k].First <= 2000) best = k;
+    xmin = whole[best].First;
+    xmax = whole[best + 1].Last;
+}
+
 TEyeEdgeRecord Edge(const TWindowStats& s) {
     return {.X = s.Mean, .Sigma = s.Sigma, .MinX = static_cast<double>(s.Min), .MaxX = static_cast<double>(s.Max)};
 }
@@ -295,7 +329,9 @@ bool CalcRzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d) {
     if (!FindEyeLevels(h, g, 0, 0, S, F)) return false;
     const TWindowStats tops = HorizontalStats(h, 0, 4000, S, 1014);
     if (tops.Hits == 0) return false;
-    const int xmin = tops.Min, xmax = tops.Max, xmid = (xmin + xmax + 1) / 2;
+    int xmin = tops.Min, xmax = tops.Max;
+    ChooseNeighbouringPulses(h, xmin, xmax);
+    const int xmid = (xmin + xmax + 1) / 2;
     const TWindowStats p1 = HorizontalStats(h, xmin, xmid, S, 1014);
     const TWindowStats p2 = HorizontalStats(h, xmid, xmax, S, 1014);
     if (p1.Hits == 0 || p2.Hits == 0) return false;

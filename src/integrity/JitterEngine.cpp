@@ -17,6 +17,10 @@ constexpr int kSlopeCurvePoints = 4445;
 constexpr int kLimitPoints = 30;
 constexpr int kDdjPoints = 300;
 constexpr double kAbsent = -2;
+// A record whose screen shows nothing at the bit the map names: one now and then is an acquisition of
+// the delay before, a run of them a map that does not describe the signal.
+constexpr int kRecordsWithoutEdge = 20;
+constexpr int kMapFailuresBeforeStartOver = 3;
 
 int Wrap(int p, int n) { return ((p % n) + n) % n; }
 
@@ -113,7 +117,47 @@ TJ_Obj::TJ_Obj(int patternLength, double bitPeriod, TJitterPlant plant)
 
 void TJ_Obj::GoToDelay(int bit) {
     FDelay = bit;
+    FRecordsWithoutEdge = 0;
     if (FPlant.SetPatternDelay) FPlant.SetPatternDelay(bit);
+}
+
+bool TJ_Obj::NothingWhereExpected() {
+    if (++FRecordsWithoutEdge < kRecordsWithoutEdge) return false;
+    Fail("PatternNOTFound");
+    StartOver();
+    return true;
+}
+
+bool TJ_Obj::NoEdgeIn(const TJitterRecord& r, int inBand) {
+    if (inBand > 0) {
+        FRecordsWithoutEdge = 0;
+        return false;
+    }
+    if (std::all_of(r.Values.begin(), r.Values.end(), Absent)) return false;
+    return NothingWhereExpected();
+}
+
+// Everything learnt of the pattern goes, with the rounds measured on it; the failures said stay said.
+void TJ_Obj::StartOver() {
+    const bool hadResults = FRounds > 0;
+    FPhase = jfPred;
+    FPatternUnusable = false;
+    FMapFailures = 0;
+    FRounds = 0;
+    FResultsValid = false;
+    FParamRes.fill(0);
+    for (TJitterHist* h : FHists) h->ResetHist();
+    FRoundTotalHist.ResetHist();
+    FTotalSquares = 0;
+    FTotalPoints = 0;
+    std::fill(FBitPositions.begin(), FBitPositions.end(), kAbsent);
+    FPositionOfBits.fill(kAbsent);
+    FNTimesOfBit = 0;
+    for (TStat& st : FFrontStats) st.NewStat();
+    FFrontStatsPoints = 0;
+    if (FPlant.SetUpPatternScreen) FPlant.SetUpPatternScreen();
+    GoToDelay(0);
+    if (hadResults && FPlant.ResultsReady) FPlant.ResultsReady();
 }
 
 void TJ_Obj::Fail(const std::string& key) {
@@ -225,7 +269,12 @@ void TJ_Obj::StepBitMap(const TJitterRecord& r) {
     for (int i = 0; i < kBitsPerMapStep; ++i) {
         const double c = FPositionOfBits[static_cast<size_t>(i)];
         const int at = static_cast<int>(std::nearbyint(c));
-        if (c < 0 || at >= n || p0 + i >= static_cast<int>(FBitMap.size())) return;
+        if (p0 + i >= static_cast<int>(FBitMap.size())) return;
+        // Fewer bit centres than a step reads: the centres came from records of another screen.
+        if (c < 0 || at >= n) {
+            NothingWhereExpected();
+            return;
+        }
         const double x = v[static_cast<size_t>(at)];
         if (Absent(x)) return;
         if (x > FVporog) {
@@ -237,7 +286,8 @@ void TJ_Obj::StepBitMap(const TJitterRecord& r) {
             ++FNofZero;
             FBitMap[static_cast<size_t>(p0 + i)] = 0;
         } else {
-            return;  // undecided: this delay again with the next acquisition
+            NothingWhereExpected();  // undecided: this delay again with the next acquisition
+            return;
         }
     }
     const int L = FPatternLength;
@@ -248,8 +298,20 @@ void TJ_Obj::StepBitMap(const TJitterRecord& r) {
     for (int i = 0; i < kBitsPerMapStep - 1; ++i)
         if (FBitMap[static_cast<size_t>(i)] != FBitMap[static_cast<size_t>(i + L)]) {
             Fail("PatternNOTFound");
+            if (++FMapFailures >= kMapFailuresBeforeStartOver) {
+                StartOver();
+                return;
+            }
+            // Bits read at a delay the trigger had not taken yet would stay in the map for good: the map
+            // is read again from its start.
+            FOneValue = FZeroValue = 0;
+            FNofOne = FNofZero = 0;
+            FSumPointsValue = 0;
+            FSumPoints = 0;
+            GoToDelay(0);
             return;
         }
+    FMapFailures = 0;
     for (TClassRecord& c : FClasses) c = TClassRecord{};
     for (int p = 0; p < L; ++p) {
         const int c = ClassOfBit(FBitMap, L, p);
@@ -301,13 +363,16 @@ double TJ_Obj::SlopeCurve(const TClassRecord& c, double v) const {
 }
 
 void TJ_Obj::StepSlopeCurves(const TJitterRecord& r) {
+    int inBand = 0;
     for (size_t i = 0; i < r.Values.size(); ++i) {
         const double v = r.Values[i];
         if (!InBand(v)) continue;
-        ++FFrontStatsPoints;
+        ++inBand;
         const int k = std::clamp(static_cast<int>((v - FSlopeLow) * 10 / FSlopeAmpl), 0, 9);
         FFrontStats[static_cast<size_t>(k)].AddItem(r.TimeOf(static_cast<int>(i)));
     }
+    FFrontStatsPoints += inBand;
+    if (NoEdgeIn(r, inBand)) return;
     if (FFrontStatsPoints < kSlopeCurvePoints) return;
     TClassRecord& c = FClasses[static_cast<size_t>(FCheckClass)];
     for (size_t k = 0; k < 10; ++k) c.BandTimes[k] = FFrontStats[k].M();
@@ -335,8 +400,13 @@ void TJ_Obj::StepSlopeCurves(const TJitterRecord& r) {
 
 void TJ_Obj::StepFindLimits(const TJitterRecord& r) {
     const TClassRecord& c = FClasses[static_cast<size_t>(ClassOfBit(FBitMap, FPatternLength, FCheckBit))];
+    int inBand = 0;
     for (size_t i = 0; i < r.Values.size(); ++i)
-        if (InBand(r.Values[i])) FFrontStats[0].AddItem(EdgeTime(c, r.Values[i], r.TimeOf(static_cast<int>(i))));
+        if (InBand(r.Values[i])) {
+            ++inBand;
+            FFrontStats[0].AddItem(EdgeTime(c, r.Values[i], r.TimeOf(static_cast<int>(i))));
+        }
+    if (NoEdgeIn(r, inBand)) return;
     if (FFrontStats[0].n() <= kLimitPoints) return;
     const double m = FFrontStats[0].M();
     FFrontStats[2].AddItem(m);
@@ -385,14 +455,17 @@ void TJ_Obj::SetSpans() {
 
 void TJ_Obj::StepMeasDdj(const TJitterRecord& r) {
     const TClassRecord& c = FClasses[static_cast<size_t>(ClassOfBit(FBitMap, FPatternLength, FCheckBit))];
+    int inBand = 0;
     for (size_t i = 0; i < r.Values.size(); ++i) {
         if (!InBand(r.Values[i])) continue;
+        ++inBand;
         const double e = EdgeTime(c, r.Values[i], r.TimeOf(static_cast<int>(i)));
         FFrontStats[0].AddItem(e);
         // The table of the bit's times is bounded: times past it count in the mean only.
         if (FNTimesOfBit < kJitterTimesOfBit) FTimesOfBit[static_cast<size_t>(FNTimesOfBit++)] = e;
         FRoundTotalHist.AddPointTime(e - FMeanPositionOfAllSlopes);
     }
+    if (NoEdgeIn(r, inBand)) return;
     if (FFrontStats[0].n() <= kDdjPoints) return;
     const double m = FFrontStats[0].M();
     FBitPositions[static_cast<size_t>(FCheckBit)] = m;

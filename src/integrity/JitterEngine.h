@@ -134,6 +134,9 @@ struct TJitterPlant {
     // The set-up for the edges, once the levels are known: one bit on the screen, the channel scaled
     // to the amplitude.
     std::function<void(double bitPeriod, double one, double zero)> SetUpEdgeScreen;
+    // The set-up of the first phases again (50 bits on the screen, the record of 512 points), when the
+    // engine starts over.
+    std::function<void()> SetUpPatternScreen;
     std::function<TJitterLevelChoice()> LevelChoice;
     // A failure the user must hear of (a language key); the engine reports each kind once per run.
     std::function<void(const std::string& key)> ReportFailure;
@@ -188,6 +191,13 @@ private:
     void StepMeasDdj(const TJitterRecord& r);
     void StepOutputResults();
     void GoToDelay(int bit);
+    // A step's record showed no edge (or no decided bit) where the bit map puts one; after a run of such
+    // records the map does not describe the signal and the engine starts over.
+    // True when it started over.
+    bool NothingWhereExpected();
+    // A record of an edge step with samples but none in the edge's band; true when the engine started over.
+    bool NoEdgeIn(const TJitterRecord& r, int inBand);
+    void StartOver();
     void Fail(const std::string& key);
     int NextClass(int from) const;
     int NextTransitionBit(int from) const;
@@ -206,6 +216,8 @@ private:
     int FRounds = 0;
     bool FPatternUnusable = false;
     std::vector<std::string> FReported;
+    int FRecordsWithoutEdge = 0;  // in a row, at the present delay
+    int FMapFailures = 0;         // repetition checks failed in a row
 
     double FVporog = 0, FNPorog = 0;
     std::vector<uint8_t> FSlopes;  // 512

@@ -104,6 +104,16 @@ void EdgeSetUp(TIntegrityTier& st, int ch, double T, double one, double zero) {
     SetTimeScaleKept(st, T / 10);
 }
 
+// The screen of the first phases again, for an engine that starts over: 50 bits of averaged records.
+void PatternSetUp(TIntegrityTier& st, int ch, double T) {
+    SetChoiceSetting(&st.Env(), "Acq:Mode", "Average");
+    SetInt(st, "Acq:NAvg", 4);
+    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Persistence", "Simple");
+    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Style", "Vectors");
+    SetRecordLengthKept(st, 512);
+    SetTimeScaleKept(st, 5 * T);
+}
+
 // The record of an equivalent-time acquisition fills over several acquisitions and keeps the points it
 // has not written again: after the engine changes the set-up, points of the old one would mix into the
 // next record. The channel starts the new set-up with an empty record.
@@ -162,6 +172,10 @@ void StartEngine(TIntegrityTier& st) {
     };
     plant.SetUpEdgeScreen = [p](double period, double one, double zero) {
         EdgeSetUp(*p, JS(*p).Channel, period, one, zero);
+        FreshRecord(*p);
+    };
+    plant.SetUpPatternScreen = [p, T] {
+        PatternSetUp(*p, JS(*p).Channel, T);
         FreshRecord(*p);
     };
     plant.LevelChoice = [p] {
@@ -341,6 +355,10 @@ bool JitterTakesAcquisition(TIntegrityTier& st) {
     if (!j.Engine) return false;
     const TSignalObj& o = st.Signal.YT(j.Channel);
     const int n = std::clamp(o.KolPointsAbs(), 0, kSignalCapacity);
+    // An acquisition begun before the engine's last set-up (its record length or its time scale) shows
+    // another screen than the one the engine reads: the engine skips it.
+    const double spacing = GetTimeScaleValue(st) * 10 / std::max(GetRecLen(st), 1);
+    if (n != GetRecLen(st) || !(std::fabs(o.ArgNaTchkMain() - spacing) <= 1e-6 * spacing)) return true;
     TJitterRecord r{std::span<const double>(o.ReVAW().data(), static_cast<size_t>(n)), o.GetMainTimeOf_PointOfSignal(0),
                     o.ArgNaTchkMain()};
     const TJitter_Phase before = j.Engine->Phase();

@@ -25,7 +25,7 @@ namespace zs {
 
 namespace {
 
-const std::array<TNamedStep, 17> kClearDisplay{{
+const std::array<TNamedStep, 18> kClearDisplay{{
     {"run-state text",
      [](TProgramState& st) {
          if (GetRunControlState(st) != rcsStop) ShowRunStateText(st, false);
@@ -44,6 +44,9 @@ const std::array<TNamedStep, 17> kClearDisplay{{
     {"mask-test counters", Step<ClearMaskTestCounters>},
     {"marker readout", Step<ClearMarkerReadout>},
     {"bottom pages", Step<ClearAllBottomPages>},
+    // The eye's page keeps its rows, the parameters undefined until the next cycle counts them; a cycle
+    // that fails writes nothing.
+    {"eye page rows", Step<RewriteEyePage>},
     {"colour-grade legend", [](TProgramState& st) { st.Display.Pages.Gradient.Clr(); }},
     {"low-jitter solver", Step<FreeLowJitterSolver>},
 }};

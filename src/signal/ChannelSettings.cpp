@@ -276,6 +276,7 @@ void ChannelAttenChanged(TSignalTier& st, int ch) {
         lvl->UpdateAllSwitchers();
     WriteScaleText(st, ch);
     WriteOffsetText(st, ch);
+    RedrawStoppedChannel(st, ch);
 }
 
 }  // namespace
@@ -614,6 +615,9 @@ void GetChannelDrawnScale(const TSignalTier& st, int ch, double& perDivision, do
 }
 
 void SetChannelDrawnScale(const TSignalTier& st, int ch, TSignalObj& o) {
+    // The points written with another probe ratio (a record stopped on the screen, the points an
+    // equivalent-time record keeps from earlier acquisitions) read in the units the view names.
+    o.RescaleValuesToAttenuation(GetChannelAttenuation(st, ch));
     o.Set_Non_TDR_OsnEdinicaY(ChannelProbeUnit(st, ch));
     o.SetTDRTDT_Vert_Scale(static_cast<TTDRTDT_Vert_Scale>(TdrUnit(const_cast<TSignalTier&>(st), ch)));
     SetTdrReferencesOfSignal(st, ch, o);

@@ -414,6 +414,14 @@ void TSignalObj::CopySignalEtiketkaIntoMe(const TCustomSignalObj& aSource) {
     }
 }
 
+void TSignalObj::RescaleValuesToAttenuation(double att) {
+    if (!(att > 0) || att == FValuesAttenuation) return;
+    const double k = att / FValuesAttenuation;
+    for (size_t i = 0; i < kSignalCapacity; ++i)
+        if (FReVAW[i] > NoPointValue) FReVAW[i] *= k;
+    FValuesAttenuation = att;
+}
+
 void TSignalObj::CopySignalIntoMe(const TSignalObj& aSource) {
     CopySignalEtiketkaIntoMe(aSource);
     if (&aSource != this) {

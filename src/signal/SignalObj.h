@@ -297,6 +297,11 @@ public:
         return std::span<const double, kSignalCapacity>(FImVAW, kSignalCapacity);
     }
 
+    // The probe attenuation a channel's values were written with (1 for every other signal); a new one
+    // multiplies every present point by the change, so that the record reads in the probe's units.
+    double ValuesAttenuation() const { return FValuesAttenuation; }
+    void RescaleValuesToAttenuation(double att);
+
     // ---- segments ----
     int32_t CurrentSegment() const { return FCurrentSegment; }
     // v below 1024; a non-negative v selects that segment's first-point time and offset.
@@ -395,6 +400,7 @@ private:
     double FTDR_RefPlaneTime = 0;
     bool FTDR_Normalization = false;
     bool FSegmentedSignal = false;
+    double FValuesAttenuation = 1;
     int32_t FNumberOfSegment = 0;
     int32_t FCurrentSegment = -1;
 };

@@ -63,7 +63,7 @@ void SetStyleFromProgram(TProgramState& st, int style) {
 constexpr const char* kPeriod = "Trig:Analog:IntClkPeriod";
 
 // After autoscale the level editor edits the level of the source it chose; the internal clock's period,
-// which autoscale explored with, stays as it was.
+// which autoscale explored with, stays as it was, and so after a calibration that follows.
 TEST(BindingFollowsSettings, AfterAutoscaleTheLevelEditorEditsTheSourcesLevel) {
     test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
         Line(st, "Header OFF");
@@ -79,6 +79,16 @@ TEST(BindingFollowsSettings, AfterAutoscaleTheLevelEditorEditsTheSourcesLevel) {
         EXPECT_EQ(BoundTo(st, editor, level), level);
         TypeInto(editor, "100m");
         EXPECT_EQ(Line(st, level + "?"), "100 mV");
+        EXPECT_EQ(Line(st, std::string(kPeriod) + "?"), period);
+        // And so after the timebase calibration, which explores in the IntClock style too.
+        QuietDemoInputs(st);
+        ASSERT_TRUE(StartTimebaseCalibration(st, arqProgram, true, true));
+        QApplication::processEvents();
+        editor = StripEditor(window, "edTriggerLevel");
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(BoundTo(st, editor, level), level);
+        TypeInto(editor, "50m");
+        EXPECT_EQ(Line(st, level + "?"), "50 mV");
         EXPECT_EQ(Line(st, std::string(kPeriod) + "?"), period);
     });
 }
@@ -139,7 +149,20 @@ TEST(BindingFollowsSettings, TheLevelEditorsFollowTheStyleAndSourceByEveryRoad) 
              "Trig:Analog:Ch1:Level"},
             {"a client sets IntClock again",
              [](TProgramState& s, gui::TMainWindow&) { Line(s, "Trig:Analog:Style IntClock"); }, kPeriod},
-            // It explores in the IntClock style and puts the style back.
+            // Each calibration sets styles of its own and puts the user's back.
+            {"the timebase calibration, begun in IntClock",
+             [](TProgramState& s, gui::TMainWindow&) {
+                 ASSERT_TRUE(StartTimebaseCalibration(s, arqProgram, true, true));
+                 QApplication::processEvents();
+             },
+             kPeriod},
+            {"the channel calibration, begun in Edge",
+             [](TProgramState& s, gui::TMainWindow&) {
+                 Line(s, "Trig:Analog:Style Edge");
+                 ASSERT_TRUE(StartChannelCalibration(s, arqProgram, false, true));
+                 QApplication::processEvents();
+             },
+             "Trig:Analog:Ch1:Level"},
             {"the timebase calibration, begun in Edge",
              [](TProgramState& s, gui::TMainWindow&) {
                  Line(s, "Trig:Analog:Style Edge");

@@ -30,7 +30,10 @@
 #include "ProgramProcess.h"
 #include "calibration/PeerCalPlant.h"
 #include "common/NetGuard.h"
+#include "core/InstrumentIdentity.h"
+#include "core/ModelTable.h"
 #include "core/UserDataFolders.h"
+#include "framework/ValueText.h"
 #include "peer/PeerServer.h"
 #include "support/NumberList.h"
 #include "support/TempDir.h"
@@ -718,6 +721,48 @@ INSTANTIATE_TEST_SUITE_P(EveryQuery, LateAnswer,
                              return std::string(std::get<0>(info.param).Name) +
                                     (std::get<1>(info.param) ? "Late" : "Cut");
                          });
+
+// A client that first asks the model (as a script checks what it drives), then runs the jitter page's
+// example on the two-channel demo (without the channel's vertical noise, which would add to the random
+// jitter): the analysis goes through its rounds and gives what the generator was told, 20 ps of random
+// jitter and a duty-cycle distortion of 2 % of half the 10 ns bit.
+TEST(ProgramHeadless, AJitterRunAfterTheModelQueryGivesItsResults) {
+    TempDir dir;
+    const std::string others = dir / "data/Korvane SW/TS_1k-2k/Others";
+    fs::create_directories(others);
+    WriteDemoUnitInfo(others + "/DemoUnits.ini", "Demo", ModelToModelFlashCode(tou_TS5145), 2021, 7, 9, "Nr.00077");
+    Program p(dir, {"Demo", "--non-interactive"});
+    ASSERT_TRUE(p.Connect(180)) << TempDir::ReadFile(dir / "stderr.txt");
+    ASSERT_EQ(p.Ask("Header OFF;:GetInfo? Model"), "TavikScope 5145");
+    for (const char* line :
+         {"GSS:Ch1:Generator A", "GSS:Ch1:Output PRBS", "GSS:Ch2:Generator A", "GSS:Ch2:Output Clock",
+          "GSS:A:Horiz:PrbsMode NRZ", "GSS:A:Horiz:PrbsLength 5", "GSS:A:Horiz:Frequency 100 MEG",
+          "GSS:A:Horiz:PulseRiseT 4 ns", "GSS:A:Horiz:PulseFallT 4 ns", "GSS:A:Horiz:Jitter 0", "GSS:A:DataRJ 20 ps",
+          "GSS:A:DutyCycleDist 2", "GSS:A:Vert:Ch1:Noise 0", "GSS:Ch1:CableLength 5 ns", "Trig:Analog:Source Ch2",
+          "Trig:Analog:Ch2:Level 0", "Ch1:Scale 200 mV", "*RunControl Single"})
+        p.Send(line);
+    const auto stopped = Clock::now() + std::chrono::minutes(3);
+    while (p.Ask("*RunControl?") != "STOP" && Clock::now() < stopped)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(p.Ask("*RunControl?"), "STOP");
+    for (const char* line : {"INSTR:Trig:PatternLockMode Manual", "Trig:PattLen 31", "Jitter:Source Ch1",
+                             "Jitter:JParam DataDepend,Random,DutyCycleDist,InterSymbol", "Jitter:JitterOn ON"})
+        p.Send(line);
+    ASSERT_EQ(p.Ask("Jitter:JitterOn?"), "ON");
+    p.Send("*RunControl Run");
+    // "DataDepend,<rounds>" once a round has ended.
+    auto rounds = [&] {
+        const std::string s = p.Ask("Jitter:Res? STATE");
+        const size_t comma = s.find(',');
+        return comma == std::string::npos ? 0 : std::atoi(s.c_str() + comma + 1);
+    };
+    const auto until = Clock::now() + std::chrono::minutes(4);
+    while (rounds() < 1 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_GE(rounds(), 1) << p.Ask("Jitter:Res? STATE");
+    EXPECT_NEAR(ParseValueWithPrefix(p.Ask("Jitter:Res? Random"), "s"), 20e-12, 2e-12);
+    EXPECT_NEAR(ParseValueWithPrefix(p.Ask("Jitter:Res? DutyCycleDist"), "s"), 0.02 * 10e-9 / 2, 10e-12);
+    EXPECT_EQ(p.Terminate(SIGTERM, 120), 0) << TempDir::ReadFile(dir / "stderr.txt");
+}
 
 TEST(ProgramHeadless, ABadOptionIsRefused) {
     TempDir dir;

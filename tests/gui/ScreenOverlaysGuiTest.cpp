@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -179,6 +180,37 @@ TEST_F(ScreenOverlaysGuiTest, TheRecordBarsAreOnScreenUnderTheScreens) {
     TMyMemoBar& logic = p.MemoBar(0);
     logic.CalcGeometry();
     EXPECT_EQ(img.pixel(logic.AbscTrig(), 5) & 0xFFFFFF, 0x80C0FFu);  // the trigger mark, light blue
+}
+
+// A hint lies over the screens. A relayout that makes the screens anew (a format, a calibration's
+// set-ups) keeps it over them in the composed window, its whole box and text, instead of leaving only the
+// part left of the screen's edge.
+TEST_F(ScreenOverlaysGuiTest, AHintStaysOverScreensMadeAnew) {
+    const std::string text = "Zir5800 ver 4_5_131 (2020-06-25)";
+    st.Core.Hints.AddHint(text, 0, false, htInfo);
+    QApplication::processEvents();
+    QLabel* hint = nullptr;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->text().toStdString() == text) hint = l;
+    ASSERT_NE(hint, nullptr);
+    const uint32_t pale = 0xFFFFCCu;  // the info hint's background
+    auto hintShown = [&] {
+        QApplication::processEvents();
+        const QImage img = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect r(hint->mapTo(window.get(), QPoint(0, 0)), hint->size());
+        int hits = 0, all = 0;
+        for (int x = r.left(); x <= r.right(); x += 4)
+            for (int y = r.top(); y <= r.bottom(); y += 2, ++all)
+                if ((img.pixel(x, y) & 0xFFFFFF) == pale) ++hits;
+        return all > 0 && hits > all / 2;
+    };
+    ASSERT_TRUE(hintShown()) << "before any relayout";
+    for (const char* format : {"2YT", "YT", "4YT", "YT"}) {
+        Remote(std::string("Displ:Format ") + format);
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (l->text().toStdString() == text) hint = l;
+        EXPECT_TRUE(hintShown()) << format;
+    }
 }
 
 TEST_F(ScreenOverlaysGuiTest, TheLogoShowsOnAWideMeasurementArea) {

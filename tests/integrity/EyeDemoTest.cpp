@@ -3,6 +3,7 @@
 // is compared with what the generator was told to make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "core/SideMenuState.h"
+#include "display/DisplayPages.h"
+#include "display/ResultPages.h"
 #include "framework/ValueText.h"
 #include "instrument/AcqCycle.h"
 #include "integrity/EyeUnit.h"
@@ -57,6 +60,7 @@ void SetUpPrbs(TRootTreeSpider& root, const std::string& mode, const std::string
 
 // Acquires until the eye's first cycle gave its results (or the acquisitions run out).
 void AcquireEye(TProgramState& st, int acquisitions);
+bool AcquireUntilCounted(TProgramState& st, bool failureToo);
 
 // The set-up reaches the instrument with the next acquisitions; the eye starts after them.
 void Settle(TProgramState& st) { AcquireEye(st, 3); }
@@ -193,6 +197,39 @@ TEST(EyeDemoTest, RzEyeAgreesWithTheGenerator) {
     });
 }
 
+// With a slower time base the screen holds several pulses of the RZ eye; its figures are still those of
+// one bit, the one around the screen's middle: the generator's bit rate, half a bit of pulse, its levels,
+// and a box of one bit from one pulse's rise to the next one's that holds the screen's middle.
+TEST(EyeDemoTest, AnRzEyeOfSeveralPulsesDescribesTheBitAroundTheMiddle) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        const double offset = 0.25, bit = 1 / kBitRate;
+        SetUpPrbs(root, "RZ", "0.25");
+        root.Exec("Eye:Measure RZ;:Eye:WfmsInCycle 256");
+        root.Exec("Eye:XRZParam BitRate,PulseWidth");
+        root.Exec("Eye:YRZParam OneLevel,ZeroLevel");
+        for (const char* scale : {"5E-9", "1E-8"}) {
+            SCOPED_TRACE(scale);
+            root.Exec(std::string("INSTR:TimeBase:ScaleT ") + scale);
+            Settle(st);
+            root.Exec("*ClrDispl");
+            ASSERT_TRUE(AcquireUntilCounted(st, false));
+            ASSERT_TRUE(st.Integrity.Eye.EyeCalculated);
+            ExpectAgreement(st, {
+                                    {"BitRate", kBitRate, 0.002, false},
+                                    {"PulseWidth", 0.5 * bit, 0.03, false},
+                                    {"OneLevel", offset + kAmplitude / 2, 0.006, true},
+                                    {"ZeroLevel", offset - kAmplitude / 2, 0.006, true},
+                                });
+            const TEyeAxes a = EyeAxesOf(st, Ch1);
+            const TEyeGeometry& g = st.Integrity.Eye.Geometry;
+            EXPECT_NEAR((g.Box.Right - g.Box.Left) * a.TPerColumn, bit, 0.01 * bit) << "the box spans one bit";
+            EXPECT_LE(std::fabs((g.Box.Right + g.Box.Left) / 2.0 - 2000) * a.TPerColumn, bit / 2)
+                << "the box is the bit around the middle";
+        }
+    });
+}
+
 // What the help page tells a user to do on the demo gives an eye, and its figures are those the demo
 // generator was set to make, read back from its own settings.
 TEST(EyeDemoTest, TheHelpPagesDemoSetUpGivesTheGeneratorsEye) {
@@ -301,6 +338,52 @@ TEST(EyeDemoTest, AfterARestartTheEyeDescribesTheChangedSignal) {
             // Of several bits on the screen, the one around its middle.
             EXPECT_LE(std::fabs((g.Box.Right + g.Box.Left) / 2.0 - 2000) * a.TPerColumn, bit / 2);
         }
+    });
+}
+
+// The names on the eye's page, one row per parameter, and what its current-value column shows.
+std::vector<std::string> PageColumn(TProgramState& st, int column) {
+    std::vector<std::string> cells;
+    const TBottomPage* page = GetResultPage(st, mrtEye);
+    if (!page) return cells;
+    for (int line = 1; line <= page->LineCount(); ++line) cells.push_back(page->CellValue(line, column));
+    return cells;
+}
+
+// Clear blanks every result page; the eye's keeps its rows, each parameter undefined, through the cycles
+// that fail after it (no whole bit on the screen at 25 Mbit/s and 2 ns a division), until a cycle counts
+// the eye again.
+TEST(EyeDemoTest, AfterAClearTheEyePageKeepsItsRowsThroughAFailedCycle) {
+    WithStartedProgram([](TProgramState& st) {
+        TRootTreeSpider& root = st.Root();
+        root.Exec("Header OFF");
+        for (const std::string& line : test::HelpPageRemoteLines(st.Core.Startup.HelpFileName,
+                                                                 SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines"))
+            root.Exec(line);
+        root.Exec("Eye:XNRZParam BitRate,EyeWidth");
+        ASSERT_TRUE(AcquireUntilCounted(st, false));
+        std::vector<std::string> names;
+        for (const auto& [name, row] : ListedRows(root)) names.push_back(name);
+        ASSERT_GE(names.size(), 2u);
+        const std::vector<std::string> blank(names.size()), shown = PageColumn(st, 0);
+        ASSERT_EQ(shown.size(), names.size());
+        for (const std::string& n : names)
+            EXPECT_NE(
+                std::find_if(shown.begin(), shown.end(), [&](const std::string& s) { return s.rfind(n, 0) == 0; }),
+                shown.end())
+                << n;
+        EXPECT_NE(PageColumn(st, 1), blank) << "a counted eye shows its values";
+
+        root.Exec("GSS:A:Horiz:Frequency 25 MEG");
+        Acquire(st, 3);
+        root.Exec("*ClrDispl");
+        EXPECT_EQ(PageColumn(st, 0), shown) << "right after the clear";
+        EXPECT_EQ(PageColumn(st, 1), blank);
+        ASSERT_TRUE(AcquireUntilCounted(st, true));
+        ASSERT_FALSE(st.Integrity.Eye.EyeCalculated) << "the cycle after the clear failed";
+        EXPECT_EQ(PageColumn(st, 0), shown) << "after the failed cycle";
+        EXPECT_EQ(PageColumn(st, 1), blank);
+        EXPECT_EQ(root.Exec("Eye:Res? 1"), "  Undefined");
     });
 }
 

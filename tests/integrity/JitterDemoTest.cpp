@@ -141,6 +141,30 @@ TEST(JitterDemo, TheScalesPageNamesTheScalesOfTheRunningAnalysis) {
         tou_TS5145);
 }
 
+// An acquisition begun before the engine set up its screen (the user's record of 2048 points at 10 ns a
+// division, a square wave that would give the engine two levels) ends after the set-up: the engine does
+// not take it for its own, and the run then goes on to its first round.
+TEST(JitterDemo, ARecordOfTheSetUpBeforeTheEnginesIsNotTaken) {
+    WithStartedProgram(
+        [&](TProgramState& st) {
+            TRootTreeSpider& root = st.Root();
+            SetUpGenerator(root, TGenCase{10e-12, 0, 0, 0});
+            StartJitter(st, "Ch1");
+            ASSERT_EQ(root.Exec("Jitter:JitterOn?"), "ON");
+            ASSERT_EQ(st.Integrity.Jitter.Engine->Phase(), jfPred);
+            ASSERT_EQ(st.Integrity.Jitter.Engine->Delay(), 0);
+            TSignalObj& o = st.Signal.YT(Ch1);
+            o.SetKolPointsAbs(2048);
+            o.SetArgNaTchkMain(1e-8 * 10 / 2048);
+            for (int i = 0; i < 2048; ++i) o.SetReAbs(i, (i / 100) % 2 ? 0.4 : -0.4);
+            EXPECT_TRUE(JitterTakesAcquisition(st));
+            EXPECT_EQ(st.Integrity.Jitter.Engine->Delay(), 0) << "the engine took the record for its first step";
+            AcquireRounds(st, 1);
+            EXPECT_GE(Rounds(root), 1) << root.Exec("Jitter:Res? STATE");
+        },
+        tou_TS5145);
+}
+
 // Switching the analysis on takes the current mask's polygons away with the other analyses of the screen.
 TEST(JitterDemo, SwitchingOnClearsTheMaskAndTheOtherAnalyses) {
     WithStartedProgram(

@@ -130,10 +130,58 @@ TEST(JitterEngine, WrongPatternLengthIsReportedOncePerRun) {
     s.Bits = Prbs(5);
     std::vector<std::string> failures;
     TJ_Obj e(30, kT, s.Plant(&failures));  // the scope repeats after 31 bits
-    for (int i = 0; i < 50; ++i) e.CalcJitter(s.Acquire());
-    EXPECT_EQ(e.Phase(), jfBitMap);
+    // The map is read again and the pattern looked for again, but it never repeats after 30 bits.
+    for (int i = 0; i < 200; ++i) {
+        e.CalcJitter(s.Acquire());
+        ASSERT_LE(e.Phase(), jfBitMap) << "acquisition " << i;
+    }
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], "PatternNOTFound");
+}
+
+// What the engine learnt of the pattern no longer describes the signal on its screens: the signal moved
+// by a whole bit against the trigger once the map was read (a map one bit off passes the repetition
+// check all the same), or the first record came from the set-up before the engine's, a longer time scale
+// whose transitions put bit centres between the true ones. The screens of some slope classes then show
+// no edge, or a bit centre falls on a transition; the engine says so once and starts over, and its run
+// ends with the signal's figures.
+TEST(JitterEngine, AMapThatNoLongerFitsTheSignalIsLearntAgain) {
+    struct TDisturbance {
+        const char* What;
+        double Span;   // the first record's time span; 0 for the engine's own
+        double Shift;  // the signal's move once the map is read
+    };
+    for (const TDisturbance& d :
+         {TDisturbance{"the signal moves a bit later", 0, kT}, TDisturbance{"the signal moves a bit earlier", 0, -kT},
+          TDisturbance{"a first record of 100 ns", 100e-9, 0}, TDisturbance{"a first record of 200 ns", 200e-9, 0}}) {
+        SCOPED_TRACE(d.What);
+        for (int seed = 1; seed <= 3; ++seed) {
+            TScope s;
+            s.Rng.seed(static_cast<uint64_t>(seed));
+            s.Bits = Prbs(5);
+            s.RJ = 10e-12;
+            s.Dcd = 50e-12;
+            std::vector<std::string> failures;
+            TJ_Obj e(s.L(), kT, s.Plant(&failures));
+            if (d.Span > 0) {
+                s.Points = 2048;
+                s.Span = d.Span;
+                e.CalcJitter(s.Acquire());
+                s.Points = 512;
+                s.Span = 50 * kT;
+            }
+            if (d.Shift != 0) {
+                for (int i = 0; i < 1000 && e.Phase() < jfCalcSlopeCurves; ++i) e.CalcJitter(s.Acquire());
+                ASSERT_EQ(e.Phase(), jfCalcSlopeCurves);
+                s.Shift = d.Shift;
+            }
+            RunRounds(e, s, 1, 20000);
+            ASSERT_EQ(e.Rounds(), 1) << "seed " << seed << ": phase " << static_cast<int>(e.Phase());
+            EXPECT_LE(failures.size(), 1u);
+            EXPECT_NEAR(Res(e, JtrRandom), s.RJ, 0.1 * s.RJ);
+            EXPECT_NEAR(Res(e, JtrDutyCycleDist), Expect(s).Dcd, 0.1 * Expect(s).Dcd);
+        }
+    }
 }
 
 // A pattern of ones only has no zero level and no edge: the results stay undefined.

@@ -85,6 +85,10 @@ struct TScope {
             Points = 2048;
             Span = T;
         };
+        p.SetUpPatternScreen = [this] {
+            Points = 512;
+            Span = 50 * kT;
+        };
         p.ReportFailure = [failures](const std::string& key) {
             if (failures) failures->push_back(key);
         };

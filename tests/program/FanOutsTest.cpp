@@ -24,7 +24,7 @@ TEST(FanOuts, ClearDisplayActsInTheModulesOrder) {
                                         "trigger frequency", "channels and functions absent", "histogram", "screens",
                                         "function trend statistics", "measurement statistics", "signal developers",
                                         "eye diagram", "TDR/TDT statistics", "mask-test counters", "marker readout",
-                                        "bottom pages", "colour-grade legend", "low-jitter solver"}));
+                                        "bottom pages", "eye page rows", "colour-grade legend", "low-jitter solver"}));
 }
 
 TEST(FanOuts, ClearDisplayCommandRunsTheList) {

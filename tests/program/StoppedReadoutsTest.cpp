@@ -4,10 +4,10 @@
 // set-up behind for them to read.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "StartedProgram.h"
 #include "display/DisplayServices.h"
@@ -85,6 +85,110 @@ TEST(StoppedReadouts, AChangeWhileStoppedReachesTheScreenAndThePageAsTheStripNam
                 ++drawn;
             }
             EXPECT_GT(drawn, o.KolPointsAbs() / 10);
+        }
+    });
+}
+
+// A probe's ratio (or its unit) changed while stopped: the record on the screen is in the probe's units
+// the strip names, each point the acquired volts times the ratio, so the trace stays where it was drawn
+// and every reader of the record (a measurement, a transfer) reads the probe's values.
+TEST(StoppedReadouts, AProbeChangedWhileStoppedRescalesTheRecordOnTheScreen) {
+    WithStartedProgram([](TProgramState& st) {
+        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
+        for (const char* line :
+             {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Horiz:Frequency 33.333e6",
+              "GSS:A:Vert:Ch1:Amplitude 0.6", "GSS:A:Vert:Ch1:Offset 0", "GSS:A:Vert:Ch1:Noise 0", "Ch1:Scale 0.2",
+              "Ch1:Offset 0", "Ch1:Position 0"})
+            Remote(st, line);
+        Single(st);
+        const TSignalObj& o = st.Signal.YT(Ch1);
+        std::vector<double> volts;
+        for (int i = 0; i < o.KolPointsAbs(); ++i) volts.push_back(o.GetReAbs(i));
+        ASSERT_GT(std::count_if(volts.begin(), volts.end(), [](double v) { return std::fabs(v) > 0.2; }), 10);
+        const struct {
+            std::vector<const char*> Lines;
+            double Ratio;       // of the probe's units to the acquired volts
+            const char* Scale;  // the strip's scale
+        } cases[] = {
+            {{"Ch1:Atten:Unit Ratio", "Ch1:Atten:Ratio 10"}, 10, "2 V/div"},
+            {{"Ch1:Atten:Ratio 2.5"}, 2.5, "500 mV/div"},
+            {{"Ch1:Atten:Unit DB", "Ch1:Atten:DB 20"}, 10, "2 V/div"},
+            {{"Ch1:Atten:Dimens Ampere"}, 10, "2 A/div"},
+            {{"Ch1:Atten:Unit Off"}, 1, "200 mV/div"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Lines.front());
+            for (const char* line : c.Lines) Remote(st, line);
+            EXPECT_EQ(GetTopTextZone(st, ttzCh1).StrVal(0, 0), c.Scale);
+            EXPECT_EQ(Remote(st, "*RunControl?"), "STOP");
+            // The Scales page names the strip's scale.
+            EXPECT_TRUE(TickUntil(st, [&] { return ScalesCell(st, 1) == c.Scale; })) << ScalesCell(st, 1);
+            for (size_t i = 0; i < volts.size(); ++i) {
+                if (volts[i] == NoPointValue) continue;
+                ASSERT_NEAR(o.GetReAbs(static_cast<int>(i)), c.Ratio * volts[i], 1e-9 * c.Ratio) << "point " << i;
+            }
+            const TTotalSignalLayer* layer = nullptr;
+            ASSERT_TRUE(TickUntil(st, [&] { return (layer = st.Display.Panel->GetLayerOfSignal(Ch1)) != nullptr; }));
+            int drawn = 0;
+            for (size_t i = 0; i < volts.size(); ++i) {
+                const double row = RowOf(volts[i], layer->YLast(), 0.2, 0, 0);  // where it was first drawn
+                if (volts[i] == NoPointValue || row < 2 || row > layer->YLast() - 2) continue;
+                ASSERT_NEAR(layer->PointRows()[i], row, 0.5 + 1e-6) << "point " << i;
+                ++drawn;
+            }
+            EXPECT_GT(drawn, o.KolPointsAbs() / 10);
+        }
+    });
+}
+
+// The pixels the channel's trace lights on its layer, and in how many columns.
+std::pair<int, int> LitPixels(TProgramState& st) {
+    const TTotalSignalLayer* l = st.Display.Panel ? st.Display.Panel->GetLayerOfSignal(Ch1) : nullptr;
+    if (!l) return {0, 0};
+    int pixels = 0, columns = 0;
+    for (int x = 0; x <= l->XLast(); ++x) {
+        int here = 0;
+        for (int y = 0; y <= l->YLast(); ++y) here += l->Word(l->PixelIndex(x, y)) != 0;
+        pixels += here;
+        columns += here > 0;
+    }
+    return {pixels, columns};
+}
+
+// Stopped, a relayout of the screens (a side menu opened or closed, with a mask test on or not) draws the
+// stopped record again as the acquisition drew it: back at the first size, as many columns and pixels lit.
+TEST(StoppedReadouts, ARelayoutDrawsTheStoppedTraceAsTheAcquisitionDid) {
+    WithStartedProgram([](TProgramState& st) {
+        CreateScopeCRT(st).SetSizeAndPosition(0, 0, 801, 600);
+        for (const char* line : {"Header OFF", "*RunControl Stop", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave",
+                                 "GSS:A:Horiz:Frequency 33.333e6", "GSS:A:Vert:Ch1:Amplitude 0.6",
+                                 "GSS:A:Vert:Ch1:Noise 0", "Ch1:Scale 0.2"})
+            Remote(st, line);
+        for (bool mask : {false, true}) {
+            SCOPED_TRACE(mask ? "with a mask test" : "without a mask test");
+            if (mask) {
+                for (const char* line : {"Mask:TestOn ON", "Mask:CompareWith Ch1"}) Remote(st, line);
+                Single(st);
+                for (const char* line : {"Mask:CreateAs Auto", "Mask:Auto:DeltaX 0.2", "Mask:Auto:Deltay 0.25",
+                                         "Mask:Auto:Build", "Mask:Testing ON"})
+                    Remote(st, line);
+            }
+            Single(st);
+            const auto [pixels, columns] = LitPixels(st);
+            ASSERT_GT(columns, 700);
+            for (int width : {601, 801}) {
+                SCOPED_TRACE(width);
+                CreateScopeCRT(st).SetSizeAndPosition(0, 0, width, 600);
+                ASSERT_TRUE(TickUntil(st, [&] { return LitPixels(st).second > (width - 100) * 7 / 8; }))
+                    << LitPixels(st).second << " columns lit";
+                // Back at the first width, the same trace as the acquisition's.
+                const auto [p, c] = LitPixels(st);
+                if (width == 801) {
+                    EXPECT_NEAR(c, columns, 0.02 * columns);
+                    EXPECT_NEAR(p, pixels, 0.1 * pixels);
+                }
+                EXPECT_EQ(Remote(st, "*RunControl?"), "STOP");
+            }
         }
     });
 }

@@ -45,6 +45,8 @@ void TScopeCRTWidget::SyncScreens() {
         if (has) continue;
         auto* w = new TScreenWidget(s, this);
         w->show();
+        // A screen made anew lies under what is laid over the screens (the hints), as the ones kept do.
+        w->lower();
         FScreens.push_back(w);
     }
 }
