@@ -266,6 +266,9 @@ TEST_F(TdrTest, ReadoutEvaluatesTheSpanBetweenTheMarkers) {
     o.SetKolPointsAbs(100);
     o.SetArgNaTchkMain(1e-11);
     o.SetTime_LeftScreen_Main(0);
+    // The points below are reflection coefficients as they stand, not the volts an acquisition writes and
+    // the channel's Rho view converts with its references.
+    o.SetTDRTDT_Vert_Scale(tvsVAW);
     for (int i = 0; i < 100; ++i) o.SetReAbs(i, i >= 40 && i < 50 ? -0.2 : 0.0);
     TTdrMarkerState m{.Mode = 1, .Source1 = Ch1, .Source2 = Ch1, .X1 = 30e-11, .X2 = 60e-11};
     u().Hooks.GetMarkerState = [&] { return m; };
