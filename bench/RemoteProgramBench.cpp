@@ -3,17 +3,22 @@
 // port, on temporary user folders; with ZS_BENCH_WINDOW=1 it shows its window on the display the bench
 // runs on (xvfb-run -a -s "-screen 0 1600x1000x24" bench_RemoteProgramBench). Reported per benchmark:
 // round trips of a plain query (median, 99th percentile) with the program stopped, acquiring 2 x 4000 and
-// 2 x 32,000 points, completed "*RunControl Single" per second (and the program's CPU per Single), a set followed by a
-// query from a client that keeps Nagle on, a second client's round trip while another floods without reading, and the
-// program's CPU use in Run and in Stop. The reference is a plain loopback echo served by a poll() loop in a process of
-// its own, so that figures read as ratios on a loaded machine.
+// 2 x 32,000 points, completed Singles per second by "*RunControl Single;*OPC?" (and the program's CPU per Single;
+// also by polling "*RunControl?" until it answers STOP), a set followed by a query from a client that keeps Nagle on,
+// a second client's round trip while another floods without reading, and the program's CPU use in Run and in Stop.
+// The reference is a plain loopback echo served by a poll() loop in a process of its own, so that figures read as
+// ratios on a loaded machine. A reply other than the one expected ends a benchmark with that reply.
 //   ZS_PROGRAM=/path/to/zarnsample bench_RemoteProgramBench   (default: ../zarnsample beside bench/)
+// ZS_BENCH_PLACEMENT=other pins the program (and the echo server) to the first processor the bench may run on
+// and the bench, the client, to the second, as a user's script runs; =same pins both to the first.
+// ZS_BENCH_PROGRAM_CPU and ZS_BENCH_CLIENT_CPU choose the processors.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -102,6 +107,53 @@ private:
     int FFd = -1;
     std::string FIn;
 };
+
+// Where the program and the client run: -1 where nothing is chosen.
+struct TPlacement {
+    int Program = -1;
+    int Client = -1;
+};
+
+int CpuFromEnv(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+const TPlacement& Placement() {
+    static const TPlacement p = [] {
+        TPlacement r;
+        const char* how = std::getenv("ZS_BENCH_PLACEMENT");
+        if (!how || !*how) return r;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        std::vector<int> cpus;
+        if (::sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &set)) cpus.push_back(c);
+        if (cpus.empty()) return r;
+        r.Program = CpuFromEnv("ZS_BENCH_PROGRAM_CPU", cpus[0]);
+        const int other = cpus.size() > 1 ? cpus[1] : cpus[0];
+        r.Client = std::string(how) == "same" ? r.Program : CpuFromEnv("ZS_BENCH_CLIENT_CPU", other);
+        return r;
+    }();
+    return p;
+}
+
+void PinTo(pid_t pid, int cpu) {
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(pid, sizeof set, &set);
+}
+
+// The client (this thread) on its processor.
+void PinClient() { PinTo(0, Placement().Client); }
+
+void ReportPlacement(benchmark::State& st) {
+    st.counters["program_cpu"] = Placement().Program;
+    st.counters["client_cpu"] = Placement().Client;
+}
 
 // The program shows its window (on $DISPLAY) instead of running offscreen.
 bool WithWindow() {
@@ -206,6 +258,9 @@ private:
             env.push_back("QT_QPA_PLATFORM=offscreen");
         }
         std::vector<std::string> args{program, "Demo", "--non-interactive", "--remote-tcp", std::to_string(FPort)};
+        // Pinned from its first instruction on, so that every thread it starts runs there too.
+        if (Placement().Program >= 0)
+            args.insert(args.begin(), {"/usr/bin/taskset", "-c", std::to_string(Placement().Program)});
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -216,6 +271,7 @@ private:
         const std::string out = (FDir / "stdout.txt").string(), err = (FDir / "stderr.txt").string();
         posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        PinClient();
         if (posix_spawn(&FPid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) FPid = -1;
         posix_spawn_file_actions_destroy(&fa);
         for (auto until = Clock::now() + std::chrono::seconds(120); FPid > 0 && Clock::now() < until;) {
@@ -273,7 +329,8 @@ std::vector<double> TimeQueries(TLine& line, int count, bool& ok) {
     if (!p.Ok()) {                           \
         st.SkipWithError(p.Error().c_str()); \
         return;                              \
-    }
+    }                                        \
+    ReportPlacement(st);
 
 // The reference: a plain echo of one line over loopback TCP, served by a poll() loop in a process of its
 // own, as the program serves its clients (a thread of the bench would share the bench's process and its
@@ -288,9 +345,13 @@ void BM_Reference_LoopbackEcho(benchmark::State& st) {
     ::listen(lfd, 4);
     socklen_t len = sizeof sa;
     ::getsockname(lfd, reinterpret_cast<sockaddr*>(&sa), &len);
+    PinClient();
+    ReportPlacement(st);
     const pid_t server = ::fork();
     if (server == 0) {
-        // Only calls that are safe after a fork; the echo ends when the bench closes its side.
+        // Only calls that are safe after a fork; the echo ends when the bench closes its side. It runs
+        // where the program runs.
+        PinTo(0, Placement().Program);
         const int fd = ::accept(lfd, nullptr, nullptr);
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -360,12 +421,47 @@ void BM_Program_QueryAcquiring(benchmark::State& st) {
 }
 BENCHMARK(BM_Program_QueryAcquiring)->Arg(4000)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Completed "*RunControl Single" per second: start one, ask until the program reports Stop, repeat.
+// Completed Singles per second, one round trip each: "*RunControl Single;*OPC?" answers "1" once the
+// record and its results are in.
 void BM_Program_SingleRate(benchmark::State& st) {
     ZS_NEED_PROGRAM(st)
     TLine& c = p.Control();
     c.Send("*RunControl Stop");
     bool ok = p.WaitState("STOP");
+    std::string failed;
+    int singles = 0;
+    double seconds = 0, cpu = 0;
+    for (auto _ : st) {
+        const double cpu0 = p.CpuSeconds();
+        const auto t0 = Clock::now();
+        while (ok && Clock::now() - t0 < std::chrono::seconds(5)) {
+            const std::string r = c.Ask("*RunControl Single;*OPC?");
+            ok = r == "1";
+            if (!ok) failed = r;
+            singles += ok ? 1 : 0;
+        }
+        seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        cpu = p.CpuSeconds() - cpu0;
+    }
+    if (!ok) {
+        st.SkipWithError(("\"*RunControl Single;*OPC?\" answered \"" + failed + "\"").c_str());
+        return;
+    }
+    st.counters["window"] = WithWindow() ? 1 : 0;
+    st.counters["singles_per_s"] = singles / seconds;
+    // The program's own CPU per Single: steadier than the rate on a loaded machine.
+    st.counters["cpu_us_per_single"] = 1e6 * cpu / std::max(singles, 1);
+}
+BENCHMARK(BM_Program_SingleRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same by polling, as scripts without "*OPC?" wait: start one, ask "*RunControl?" until it answers
+// STOP, repeat.
+void BM_Program_SingleRatePolling(benchmark::State& st) {
+    ZS_NEED_PROGRAM(st)
+    TLine& c = p.Control();
+    c.Send("*RunControl Stop");
+    bool ok = p.WaitState("STOP");
+    std::string failed;
     int singles = 0, polls = 0;
     double seconds = 0, cpu = 0;
     for (auto _ : st) {
@@ -373,28 +469,26 @@ void BM_Program_SingleRate(benchmark::State& st) {
         const auto t0 = Clock::now();
         while (ok && Clock::now() - t0 < std::chrono::seconds(5)) {
             ok = c.Send("*RunControl Single");
-            for (;;) {
-                const std::string r = c.Ask("*RunControl?");
-                ++polls;
-                if (r == "STOP") break;
-                if (r == "<none>") {
-                    ok = false;
-                    break;
-                }
+            for (std::string r; ok && r != "STOP"; ++polls) {
+                r = c.Ask("*RunControl?");
+                ok = r == "STOP" || r == "SINGLE";
+                if (!ok) failed = r;
             }
-            ++singles;
+            singles += ok ? 1 : 0;
         }
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         cpu = p.CpuSeconds() - cpu0;
     }
-    if (!ok) st.SkipWithError("a Single did not complete");
+    if (!ok) {
+        st.SkipWithError(("\"*RunControl?\" answered \"" + failed + "\"").c_str());
+        return;
+    }
     st.counters["window"] = WithWindow() ? 1 : 0;
     st.counters["singles_per_s"] = singles / seconds;
     st.counters["polls_per_single"] = static_cast<double>(polls) / std::max(singles, 1);
-    // The program's own CPU per Single: steadier than the rate on a loaded machine.
     st.counters["cpu_us_per_single"] = 1e6 * cpu / std::max(singles, 1);
 }
-BENCHMARK(BM_Program_SingleRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Program_SingleRatePolling)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A set and then a query, each in its own write, from a client that keeps Nagle on (as a plain Python
 // socket does): the query waits in the client's kernel until the program has acknowledged the set.

@@ -18,7 +18,7 @@ namespace {
 using namespace zs;
 
 void Configure(TProgramState& st, int mode, int points, double period, int k) {
-    TSimulatedInstrumentHooks& h = st.Signal.Sim;
+    TSimInstrument& h = *st.Instrument.Simulator.Instrument;
     h.SetAcqChannelMask(0x0F);
     h.SetTimeBaseMode(mode, false);
     h.SetSamplePeriod(period);
@@ -36,7 +36,7 @@ void RunAcquisitions(benchmark::State& st, int mode, double period, int k, uint8
     TProgramState state;
     InstallSimulatedInstrument(state);
     Configure(state, mode, 4000, period, k);
-    state.Signal.Sim.SetAcqChannelMask(mask);
+    state.Instrument.Simulator.Instrument->SetAcqChannelMask(mask);
     if (allPulses) {
         TGSS& gss = *state.Instrument.Simulator.Gss;
         gss.ReadChannel = [](int ch, TGssChannelParams& p) {

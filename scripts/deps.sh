@@ -19,7 +19,9 @@ packages=(
   locales
   clang-format  # scripts/check-format.sh: every C++ file as .clang-format lays it out
   clang-14 libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes, llvm-symbolizer
+  clang-tools-14  # scripts/check-unity.sh: clang-query reads each target's sources as one unit
   python3 python3-pyvisa python3-pyvisa-py python3-numpy   # scripts/readme-example.sh: the README's script example
+  lxi-tools     # scripts/readme-example.sh: a VISA tool of its own asks "*IDN?" over the raw socket
 )
 
 missing=()

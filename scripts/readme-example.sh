@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# Runs the PyVISA example of the README's "Scripts" section, as it stands there, against the Release program
-# on the demo (headless, its own temporary user folders, TCP on 127.0.0.1 only).
+# Runs the PyVISA example of the README's "Scripts" section, as it stands there, against the program on the
+# demo (headless, its own temporary user folders, TCP on 127.0.0.1 only), then closes the program with
+# SIGTERM: it must end with status 0 and, in a sanitizer build, without a sanitizer's report.
+#   scripts/readme-example.sh [PROGRAM]
+# Without PROGRAM it builds the Release program (in build/release, ZS_DEMO_BUILD_DIR) and runs that;
+# scripts/test.sh passes the test build's program, so that CI compiles the program once.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 . scripts/build-env.sh
 
-build="${ZS_DEMO_BUILD_DIR:-$here/build/release}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZS_BUILD_TESTS=OFF -DZS_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+if [ $# -gt 0 ]; then
+  program="$1"
+  if [ ! -x "$program" ]; then
+    echo "readme-example: no program at $program" >&2
+    exit 2
+  fi
+else
+  build="${ZS_DEMO_BUILD_DIR:-$here/build/release}"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZS_BUILD_TESTS=OFF -DZS_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  program="$build/zarnsample"
+fi
 
 work="$(mktemp -d)"
 pid=""
@@ -39,9 +52,10 @@ mkdir -p "$work/home" "$work/data" "$work/config" "$work/run"
 chmod 700 "$work/run"
 HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
   QT_QPA_PLATFORM=offscreen ZARNSAMPLE_LOOPBACK_ONLY=1 \
-  "$build/zarnsample" Demo --non-interactive --remote-tcp "$port" >"$work/stdout" 2>"$work/stderr" &
+  "$program" Demo --non-interactive --remote-tcp "$port" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-for _ in $(seq 600); do
+# A sanitizer build on a loaded machine takes a while to start: two minutes at most.
+for _ in $(seq 1200); do
   grep -q "remote server on" "$work/stdout" 2>/dev/null && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -57,4 +71,35 @@ if ! timeout 300 "$py" "$work/example.py" "$port"; then
   tail -n 20 "$work/stderr" >&2
   exit 1
 fi
-echo "readme-example: the README's PyVISA example ran against the demo"
+
+# A VISA tool of its own, over the raw socket: it recognises the instrument by "*IDN?" and times its queries.
+idn="$(timeout 60 lxi scpi -a 127.0.0.1 -p "$port" -r "*IDN?" | tr -d '\r')"
+if ! [[ "$idn" =~ ^Korvane,[^,]+,[^,]+,[^,]+$ ]]; then
+  echo "readme-example: lxi's \"*IDN?\" got \"$idn\"" >&2
+  exit 1
+fi
+if ! timeout 120 lxi benchmark -a 127.0.0.1 -p "$port" -r -c 200 >"$work/lxi-benchmark"; then
+  echo "readme-example: lxi benchmark failed: $(cat "$work/lxi-benchmark")" >&2
+  exit 1
+fi
+echo "readme-example: lxi recognises \"$idn\"; lxi benchmark: $(tr '\r' '\n' <"$work/lxi-benchmark" | grep -o 'Result: .*' || true)"
+
+# The program closes in order on SIGTERM; a sanitizer's report (a leak found at the end among them) fails.
+kill -TERM "$pid"
+for _ in $(seq 1200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "readme-example: the program did not close within two minutes of SIGTERM" >&2
+  exit 1
+fi
+status=0
+wait "$pid" || status=$?
+pid=""
+if [ "$status" -ne 0 ] || grep -qE "ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:" "$work/stderr"; then
+  echo "readme-example: the program ended with status $status after the example" >&2
+  tail -n 40 "$work/stderr" >&2
+  exit 1
+fi
+echo "readme-example: the README's PyVISA example ran against the demo ($program)"

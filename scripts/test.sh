@@ -8,6 +8,7 @@ cd "$here"
 scripts/deps.sh
 scripts/check-layers.sh
 scripts/check-format.sh
+scripts/check-unity.sh
 
 export ZARNSAMPLE_LOOPBACK_ONLY=1
 export QT_QPA_PLATFORM=offscreen
@@ -19,10 +20,15 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZS_SANITIZE=ON -DZS_WERROR=ON \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+step_start=$SECONDS
 cmake --build "$build" -j "$jobs"
+echo "test: the build took $((SECONDS - step_start)) s"
+step_start=$SECONDS
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
-# The README's PyVISA example, as it stands there, against the Release program on the demo.
-scripts/readme-example.sh
+echo "test: the tests took $((SECONDS - step_start)) s"
+# The README's PyVISA example, as it stands there, against the program just built (on the demo): the
+# sanitizers watch it too, and CI compiles the program once.
+scripts/readme-example.sh "$build/zarnsample"
 # Every fuzz target for a short while (clang, libFuzzer, the same sanitizers): no parser may crash.
 fuzz_start=$SECONDS
 scripts/fuzz.sh "${ZS_FUZZ_SECONDS:-20}"

@@ -36,7 +36,7 @@ constexpr int kCrossBins = 500;
 // the signal they found has gone.
 constexpr std::chrono::seconds kTriggerLostAfter{2};
 
-int Round(double x) { return static_cast<int>(std::nearbyint(x)); }
+int AutoRound(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 }  // namespace
 
@@ -190,8 +190,8 @@ std::vector<int> CrossingStarts(std::span<const int32_t> hist, int p0) {
     if (h.empty()) return starts;
     SmoothIntArray(h, p0 / 10 + 1, static_cast<int32_t>(h.size()));
     const double mean = std::accumulate(h.begin(), h.end(), 0.0) / static_cast<double>(h.size());
-    const int32_t t = Round(mean / 2.5);
-    const int gapMin = Round(p0 / 5.0);
+    const int32_t t = AutoRound(mean / 2.5);
+    const int gapMin = AutoRound(p0 / 5.0);
     int gap = gapMin;
     for (int i = 0; i < static_cast<int>(h.size()); ++i) {
         if (h[static_cast<size_t>(i)] > t) {
@@ -243,7 +243,7 @@ double TriggerDelayCorrectionBits(std::vector<int32_t> h, std::span<const int32_
     if (h.size() != kCrossBins) h.resize(kCrossBins, 0);
     SmoothIntArray(h, 26, kCrossBins);
     const double mean = std::accumulate(h.begin(), h.end(), 0.0) / kCrossBins;
-    const int32_t t = Round(mean / 2.5);
+    const int32_t t = AutoRound(mean / 2.5);
     auto marked = [&](int i) { return h[static_cast<size_t>(i)] > t; };
     struct TGap {
         int Start, End;
@@ -488,7 +488,7 @@ void AddCrossings(TAnalysisTier& st, int ch, std::vector<int32_t>& hist, double 
     const double a = d.Top - d.Bot, lo = d.Bot + lowFrac * a, hi = d.Bot + highFrac * a;
     for (size_t i = 0; i < v.size(); ++i)
         if (v[i] != NoPointValue && v[i] > lo && v[i] < hi)
-            ++hist[static_cast<size_t>(std::clamp(Round(static_cast<double>(i) / k), 0, kCrossBins - 1))];
+            ++hist[static_cast<size_t>(std::clamp(AutoRound(static_cast<double>(i) / k), 0, kCrossBins - 1))];
 }
 
 void CrossingBand(TKindMV kind, double& lo, double& hi) {

@@ -34,7 +34,7 @@ constexpr double kNoRatio = 1.234567e95;
 
 TMarkerState& MS(TAnalysisTier& st) { return st.Analysis.Markers; }
 const TMarkerState& MS(const TAnalysisTier& st) { return st.Analysis.Markers; }
-std::string Text(const TAnalysisTier& st, const char* key) { return st.Framework.Env.Text(key); }
+std::string MarkerText(const TAnalysisTier& st, const char* key) { return st.Framework.Env.Text(key); }
 size_t Ix(int n) { return static_cast<size_t>(n - 1); }
 
 void CheckMarker(int n) {
@@ -74,7 +74,7 @@ std::string ValueOfY(const TMarkerReadoutInput& in, double v, const std::string&
 double Difference(double a, double b) { return IsNoValue(a) || IsNoValue(b) ? NoPointValue : b - a; }
 double Ratio(double a, double b) { return IsNoValue(a) || IsNoValue(b) || b == 0 ? kNoRatio : a / b; }
 
-void Disable(TAppleHandler* h, bool disabled) {
+void MarkerDisable(TAppleHandler* h, bool disabled) {
     if (h) h->SetDisabled(disabled);
 }
 
@@ -335,7 +335,7 @@ void SetPositionTexts(TAnalysisTier& st, int n) {
     TMarkerHandlers& h = MS(st).H;
     TAnalysisTier* p = &st;
     auto number = [p](double v) {
-        return FormatValueWithPrefix(ammBoth, 6, false, v, false, false, true, Text(*p, "Undefined"));
+        return FormatValueWithPrefix(ammBoth, 6, false, v, false, false, true, MarkerText(*p, "Undefined"));
     };
     h.XPos[Ix(n)]->SetFuncVarToStr([p, n, number](TAppleHandler*, double x) {
         const TCustomSignalObj& o = SourceObj(*p, n);
@@ -351,7 +351,7 @@ void SetPositionTexts(TAnalysisTier& st, int n) {
         [p, n](double& v, TAppleHandler*) { v = SourceObj(*p, n).Get_Y_Marker_0_1_OfVoltZoom(v); });
 }
 
-std::string Trimmed(const std::string& s) { return TrimBlanks(s); }
+std::string MarkerTrimmed(const std::string& s) { return TrimBlanks(s); }
 
 }  // namespace
 
@@ -401,7 +401,7 @@ TMarkerReadoutInput MarkerReadoutInput(const TAnalysisTier& st) {
     in.TakeReference = m.TakeReference;
     in.RefDX = m.RefDX;
     in.RefDY = m.RefDY;
-    in.Undefined = Text(st, "Undefined");
+    in.Undefined = MarkerText(st, "Undefined");
     return in;
 }
 
@@ -500,23 +500,24 @@ std::string MarkerResultAnswer(const TAnalysisTier& st, const std::string& argum
     if (a == "M1" || a == "M2") {
         const int n = a == "M1" ? 1 : 2;
         const TMarkerType e = EffectiveMarkerType(st, n);
-        const std::string xPart = ShowsX(e) ? FormatTextWithInt("XM%d = ", n) + Trimmed(t.X[Ix(n)]) : "";
-        const std::string yPart = ShowsY(e) ? FormatTextWithInt("YM%d = ", n) + Trimmed(t.Y[Ix(n)]) : "";
+        const std::string xPart = ShowsX(e) ? FormatTextWithInt("XM%d = ", n) + MarkerTrimmed(t.X[Ix(n)]) : "";
+        const std::string yPart = ShowsY(e) ? FormatTextWithInt("YM%d = ", n) + MarkerTrimmed(t.Y[Ix(n)]) : "";
         return r + join(xPart, yPart);
     }
     const TMarkerType e2 = EffectiveMarkerType(st, 2);
     if (a == "DM") {
-        const std::string xPart = ShowsX(e2) ? "dXM = " + Trimmed(t.DX) + "; 1/dXM = " + Trimmed(t.InvDX) : "";
-        std::string yPart = ShowsY(e2) ? "dYM = " + Trimmed(t.DY) : "";
-        if (e2 == mtXY) yPart += "; dYM/dXM = " + Trimmed(t.Slope);
+        const std::string xPart =
+            ShowsX(e2) ? "dXM = " + MarkerTrimmed(t.DX) + "; 1/dXM = " + MarkerTrimmed(t.InvDX) : "";
+        std::string yPart = ShowsY(e2) ? "dYM = " + MarkerTrimmed(t.DY) : "";
+        if (e2 == mtXY) yPart += "; dYM/dXM = " + MarkerTrimmed(t.Slope);
         return r + join(xPart, yPart);
     }
     if (a == "REF") {
         if (!(MS(st).H.Refer && MS(st).H.Refer->GetValueForProgram())) return r + "Reference OFF";
         const std::string xPart =
-            ShowsX(e2) ? "dXM = " + Trimmed(t.RefDXPercent) + "; dXM = " + Trimmed(t.RefDXDegrees) : "";
+            ShowsX(e2) ? "dXM = " + MarkerTrimmed(t.RefDXPercent) + "; dXM = " + MarkerTrimmed(t.RefDXDegrees) : "";
         const std::string yPart =
-            ShowsY(e2) ? "dYM = " + Trimmed(t.RefDYPercent) + "; dYM = " + Trimmed(t.RefDYdB) : "";
+            ShowsY(e2) ? "dYM = " + MarkerTrimmed(t.RefDYPercent) + "; dYM = " + MarkerTrimmed(t.RefDYdB) : "";
         return r + join(xPart, yPart);
     }
     return r + "Argument Error";
@@ -524,7 +525,7 @@ std::string MarkerResultAnswer(const TAnalysisTier& st, const std::string& argum
 
 std::string MarkerYValAnswer(const TAnalysisTier& st, int n, bool header) {
     const double y = ShowsY(EffectiveMarkerType(st, n)) ? MarkerValue(st, n) : 0;
-    const std::string undefined = Text(st, "Undefined");
+    const std::string undefined = MarkerText(st, "Undefined");
     const std::string unit = SourceObj(st, n).OsnEdinicaYZoom();
     const std::string v =
         IsNoValue(y) ? undefined : FormatValueWithPrefix(ammBoth, 6, false, y, false, false, true, undefined) + unit;
@@ -563,15 +564,15 @@ void UpdateMarkerControls(TAnalysisTier& st) {
     const bool on = type != mtOff;
     for (TAppleHandler* x :
          std::initializer_list<TAppleHandler*>{h.Source[0], h.Source[1], h.Motion, h.Refer, h.Result})
-        Disable(x, !on);
-    Disable(h.SetRef, !(on && h.Refer && h.Refer->GetValueForProgram()));
+        MarkerDisable(x, !on);
+    MarkerDisable(h.SetRef, !(on && h.Refer && h.Refer->GetValueForProgram()));
     int enabled = 0;
     for (int n = 1; n <= 2; ++n) {
         const int s = GetMarkerSource(st, n);
         const bool shown = IsSourceShownOnScreen(st, s);
         enabled |= shown ? 1 << (n - 1) : 0;
-        Disable(h.XPos[Ix(n)], !(on && shown && type != mtY));
-        Disable(h.YPos[Ix(n)], !(on && shown && type == mtY));
+        MarkerDisable(h.XPos[Ix(n)], !(on && shown && type != mtY));
+        MarkerDisable(h.YPos[Ix(n)], !(on && shown && type == mtY));
         const uint64_t colour = SignalColorBits(s, true, false);
         if (h.XPos[Ix(n)]) h.XPos[Ix(n)]->SetColorBits(colour);
         if (h.YPos[Ix(n)]) h.YPos[Ix(n)]->SetColorBits(colour);
@@ -594,7 +595,7 @@ void RefreshMarkerSettings(TAnalysisTier& st) { OnType(st); }
 
 void ClearMarkerReadout(TAnalysisTier& st) {
     TMarkerReadoutInput none;
-    none.Undefined = Text(st, "Undefined");
+    none.Undefined = MarkerText(st, "Undefined");
     MS(st).Texts = BuildMarkerReadout(none).Texts;
 }
 

@@ -56,8 +56,8 @@ constexpr int CountOfAllParams() {
 }
 static_assert(CountOfAllParams() == kMeasParamCount, "a parameter added to a group is counted in kMeasParamCount");
 
-const std::array<const char*, kMeasSourceCount> kSourceMnemonics = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2",
-                                                                    "F3",  "F4",  "M1",  "M2",  "M3", "M4"};
+const std::array<const char*, kMeasSourceCount> kMeasSourceMnemonics = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2",
+                                                                        "F3",  "F4",  "M1",  "M2",  "M3", "M4"};
 
 bool InGroup(int group, int number) {
     return group >= 0 && group < kParamGroupCount && number >= 0 && number < kGroups[static_cast<size_t>(group)].Count;
@@ -130,6 +130,6 @@ std::string ParamUnitText(int group, int number, const TCustomSignalObj& signal)
     return {};
 }
 
-std::string MeasSourceMnemonic(int source) { return kSourceMnemonics.at(static_cast<size_t>(source)); }
+std::string MeasSourceMnemonic(int source) { return kMeasSourceMnemonics.at(static_cast<size_t>(source)); }
 
 }  // namespace zs

@@ -23,17 +23,17 @@ const char kMeasSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,H
 // Only the twelve waveform sources can be measured.
 constexpr uint64_t kNotMeasurableSources = 0x1F000;
 
-TWhoChangedVariable Origin(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
+TWhoChangedVariable MeasOrigin(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
 bool Reloading(const TAnalysisTier& st) { return IsReloadingSettings(st); }
 
-void Disable(TAppleHandler* h, bool disabled) {
+void MeasDisable(TAppleHandler* h, bool disabled) {
     if (h) h->SetDisabled(disabled);
 }
 
 // Work with an instrument is under way: its settings are set up (not while that happens).
 bool WorkUnderWay(const TAnalysisTier& st) { return st.Instrument.UnitReadyFlag; }
 
-void SwitchOffTdrMeasure(TAnalysisTier& st) {
+void MeasSwitchOffTdrMeasure(TAnalysisTier& st) {
     TAppleHandler* h = st.Root().FindHandlerOfFullMnemonic("TDR:Measure");
     if (auto* onOff = dynamic_cast<TOnOffAppleHandler*>(h)) onOff->ChangeValueFromProgram(false);
     if (auto* radio = dynamic_cast<TRadioSwApplHandler*>(h)) radio->ChangeValueFromProgram(0);
@@ -51,8 +51,8 @@ void SwitchLimitTestOff(TAnalysisTier& st) {
 void EnableBaseTop(TAnalysisTier& st, int sn) {
     TMeasSourceHandlers& h = SH(st, sn);
     const bool on = IsTimeMeasurable(st, sn) && ValueOr(h.Method, 0) == mmeMarker;
-    Disable(h.Base, !on);
-    Disable(h.Top, !on);
+    MeasDisable(h.Base, !on);
+    MeasDisable(h.Top, !on);
 }
 
 void EnableThresholdEdits(TAnalysisTier& st, int sn) {
@@ -60,8 +60,8 @@ void EnableThresholdEdits(TAnalysisTier& st, int sn) {
     const bool custom = IsTimeMeasurable(st, sn) && ValueOr(h.Thresh, 0) == mthCustom;
     const int unit = ValueOr(h.Unit, 0);
     for (int i = 0; i < 3; ++i) {
-        Disable(h.QuantaThresh[static_cast<size_t>(i)], !(custom && unit != mtuPercent));
-        Disable(h.PercentThresh[static_cast<size_t>(i)], !(custom && unit == mtuPercent));
+        MeasDisable(h.QuantaThresh[static_cast<size_t>(i)], !(custom && unit != mtuPercent));
+        MeasDisable(h.PercentThresh[static_cast<size_t>(i)], !(custom && unit == mtuPercent));
     }
 }
 
@@ -71,9 +71,9 @@ void EnableMargins(TAnalysisTier& st, int sn) {
     const bool slope = ValueOr(h.MargMode, static_cast<int>(mgMarker)) == mgSlope;
     for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.LeftSlope), static_cast<TAppleHandler*>(h.RightSlope),
                              static_cast<TAppleHandler*>(h.LeftTresh), static_cast<TAppleHandler*>(h.RightTresh)})
-        Disable(c, !(t && slope));
-    Disable(h.LeftMarker, !(t && !slope));
-    Disable(h.RightMarker, !(t && !slope));
+        MeasDisable(c, !(t && slope));
+    MeasDisable(h.LeftMarker, !(t && !slope));
+    MeasDisable(h.RightMarker, !(t && !slope));
 }
 
 void EnableSpectrumSettings(TAnalysisTier& st, int sn) {
@@ -81,14 +81,14 @@ void EnableSpectrumSettings(TAnalysisTier& st, int sn) {
     TMeasSourceHandlers& h = SH(st, sn);
     const bool f = IsSpectrumMeasurable(st, sn);
     const bool peak = ValueOr(h.FFTMethod, static_cast<int>(mfHarmonic)) == mfPeak;
-    Disable(h.FFTMethod, !f);
-    Disable(h.Lists[tpgFFTFreq], !f);
-    Disable(h.Lists[tpgFFTMagn], !f);
-    Disable(h.FFTLeft, !(f && !peak));
-    Disable(h.FFTRight, !(f && !peak));
-    Disable(h.PeakLevel, !(f && peak));
-    Disable(h.PeakLeft, !f);
-    Disable(h.PeakRight, !f);
+    MeasDisable(h.FFTMethod, !f);
+    MeasDisable(h.Lists[tpgFFTFreq], !f);
+    MeasDisable(h.Lists[tpgFFTMagn], !f);
+    MeasDisable(h.FFTLeft, !(f && !peak));
+    MeasDisable(h.FFTRight, !(f && !peak));
+    MeasDisable(h.PeakLevel, !(f && peak));
+    MeasDisable(h.PeakLeft, !f);
+    MeasDisable(h.PeakRight, !f);
 }
 
 void EnableGlobals(TAnalysisTier& st) {
@@ -97,11 +97,11 @@ void EnableGlobals(TAnalysisTier& st) {
     const bool off = mode == mdOff, stat = mode == mdStatistic;
     for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.DisplSrc), static_cast<TAppleHandler*>(h.View),
                              static_cast<TAppleHandler*>(h.ClearAll), static_cast<TAppleHandler*>(h.Mode)})
-        Disable(c, off);
-    Disable(h.SingleMeas, !(!off && ValueOr(h.Mode, 0) == mmSingle));
-    Disable(h.StatMode, !stat);
-    Disable(h.Window, !(stat && ValueOr(h.StatMode, 0) == smWindow));
-    Disable(h.Weight, !(stat && ValueOr(h.StatMode, 0) == smWeight));
+        MeasDisable(c, off);
+    MeasDisable(h.SingleMeas, !(!off && ValueOr(h.Mode, 0) == mmSingle));
+    MeasDisable(h.StatMode, !stat);
+    MeasDisable(h.Window, !(stat && ValueOr(h.StatMode, 0) == smWindow));
+    MeasDisable(h.Weight, !(stat && ValueOr(h.StatMode, 0) == smWeight));
 }
 
 // ---- how the quanta settings show their values ----
@@ -159,7 +159,7 @@ void OnBaseTop(TAnalysisTier& st, int sn, bool top, TAppleHandler* changed) {
         h.Base->SetMax(h.Top->GetValueForProgram() - 10);
     else
         h.Top->SetMin(h.Base->GetValueForProgram() + 10);
-    const TWhoChangedVariable o = Origin(changed);
+    const TWhoChangedVariable o = MeasOrigin(changed);
     if (o == wcvFromProgramA || o == wcvFromSwitcherA || Reloading(st)) {
         const TIntEditApplHandler* q = top ? h.Top : h.Base;
         M(st).Define.SetCountedBaseTopGlobV(sn, top ? mtbTop : mtbBase,
@@ -193,7 +193,7 @@ void OnThresh(TAnalysisTier& st, int sn) {
         CountThresholdsFromPercentages(st, sn);
         WriteThresholdsIntoQuanta(st, sn);
     }
-    Disable(h.Unit, !(IsTimeMeasurable(st, sn) && !preset));
+    MeasDisable(h.Unit, !(IsTimeMeasurable(st, sn) && !preset));
     OnUnit(st, sn);
     if (preset && h.PercentThresh[0]) {
         ++h.WriteBackDepth;
@@ -232,7 +232,7 @@ void OnPercentThresh(TAnalysisTier& st, int sn, int i) {
 
 void OnMargMode(TAnalysisTier& st, int sn, TAppleHandler* changed) {
     TMeasSourceHandlers& h = SH(st, sn);
-    const TWhoChangedVariable o = Origin(changed);
+    const TWhoChangedVariable o = MeasOrigin(changed);
     const bool byUser = o == wcvFromProgramA || o == wcvFromSwitcherA || o == wcvFromGPIBA;
     if (ValueOr(h.MargMode, static_cast<int>(mgMarker)) == mgSlope && byUser && WorkUnderWay(st))
         SlopeSettingsFromMargins(st, sn);
@@ -252,7 +252,7 @@ void KeepPairOrder(TIntEditApplHandler* left, TIntEditApplHandler* right, bool r
 void OnSlope(TAnalysisTier& st, int sn, bool right, TAppleHandler* changed) {
     TMeasSourceHandlers& h = SH(st, sn);
     if (h.WriteBackDepth > 0) return;
-    const TWhoChangedVariable o = Origin(changed);
+    const TWhoChangedVariable o = MeasOrigin(changed);
     if (o != wcvFromProgramA && o != wcvFromSwitcherA) return;
     KeepPairOrder(h.LeftSlope, h.RightSlope, right);
     M(st).Define.SetMarginsChanged(sn);
@@ -262,7 +262,7 @@ void OnMarker(TAnalysisTier& st, int sn, bool right, TAppleHandler* changed) {
     TMeasSourceHandlers& h = SH(st, sn);
     if (h.WriteBackDepth > 0) return;
     KeepPairOrder(h.LeftMarker, h.RightMarker, right);
-    const TWhoChangedVariable o = Origin(changed);
+    const TWhoChangedVariable o = MeasOrigin(changed);
     if (o == wcvFromProgramA || o == wcvFromSwitcherA || Reloading(st)) M(st).Define.SetMarginsChanged(sn);
     if (M(st).RecountInProgress == 0) ShowMeasDefinition(st, sn);
 }
@@ -294,7 +294,7 @@ void OnDisplay(TAnalysisTier& st) {
     } else {
         CallHook(m.Hooks.OpenMeasurePage);
         m.Table.Opened = true;
-        SwitchOffTdrMeasure(st);
+        MeasSwitchOffTdrMeasure(st);
     }
     FillMeasResultTable(st);
     RemoveMeasDefinitionLayer(st);
@@ -521,10 +521,10 @@ void UpdateMeasSourceEnabling(TAnalysisTier& st, int sn) {
     for (TAppleHandler* c : {static_cast<TAppleHandler*>(h.Method), static_cast<TAppleHandler*>(h.Thresh),
                              static_cast<TAppleHandler*>(h.MargMode), static_cast<TAppleHandler*>(h.LeftTresh),
                              static_cast<TAppleHandler*>(h.RightTresh), static_cast<TAppleHandler*>(h.Source2)})
-        Disable(c, !t);
-    for (int g = tpgXParams; g <= tpgDualSignGain; ++g) Disable(h.Lists[static_cast<size_t>(g)], !t);
+        MeasDisable(c, !t);
+    for (int g = tpgXParams; g <= tpgDualSignGain; ++g) MeasDisable(h.Lists[static_cast<size_t>(g)], !t);
     EnableBaseTop(st, sn);
-    Disable(h.Unit, !(t && ValueOr(h.Thresh, 0) == mthCustom));
+    MeasDisable(h.Unit, !(t && ValueOr(h.Thresh, 0) == mthCustom));
     EnableThresholdEdits(st, sn);
     EnableMargins(st, sn);
     EnableSpectrumSettings(st, sn);

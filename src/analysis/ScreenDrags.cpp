@@ -25,7 +25,7 @@ TDoubleEditApplHandler* DoubleSetting(TAnalysisTier& st, const std::string& path
 
 double Value(const TDoubleEditApplHandler* h) { return h ? h->GetValueForProgram() : 0; }
 
-void Set(TDoubleEditApplHandler* h, double v) {
+void DragSet(TDoubleEditApplHandler* h, double v) {
     if (h) h->ChangeValueFromProgram(v);
 }
 
@@ -48,7 +48,7 @@ void ShiftFunctionOrMemory(TAnalysisTier& st, int signal, double shift) {
     if (signal <= kLastFunction) {
         static const char* const kPosition[] = {"VoltPosit", "DBPosit", "PhasePosit"};
         TDoubleEditApplHandler* h = DoubleSetting(st, "F" + std::to_string(signal - 3) + ":" + kPosition[view]);
-        Set(h, Value(h) + shift);
+        DragSet(h, Value(h) + shift);
         CallHook(st.Signal.Hooks.DestroySignalLayer, signal);
     } else if (view == vvPhase) {
         o.SetPhasePosition(o.PhasePosition() + shift);
@@ -85,20 +85,20 @@ void ZoomChannelVertically(TAnalysisTier& st, int ch, double height, double bott
     const double s = Value(scale), o = Value(offset);
     if (unit.empty()) {
         TDoubleEditApplHandler* position = DoubleSetting(st, ChannelPath(ch, "", "Position"));
-        Set(offset, s * (c - Value(position)) + o);
-        Set(position, 0);
+        DragSet(offset, s * (c - Value(position)) + o);
+        DragSet(position, 0);
         st.Signal.Channels.PreviousOffset[static_cast<size_t>(ch)] = Value(offset);
-        Set(scale, ZoomedScale(s, m, 0.01, scale->Min()));
+        DragSet(scale, ZoomedScale(s, m, 0.01, scale->Min()));
     } else if (unit == "Rho") {
-        Set(offset, c * s + o);
-        Set(scale, ZoomedScale(s, m, 0.1, scale->Min()));
+        DragSet(offset, c * s + o);
+        DragSet(scale, ZoomedScale(s, m, 0.1, scale->Min()));
     } else if (unit == "Ohm") {
-        Set(offset, c * s + o);
-        Set(scale, ZoomedScale(s, m, 5, scale->Min()));
+        DragSet(offset, c * s + o);
+        DragSet(scale, ZoomedScale(s, m, 5, scale->Min()));
     } else {
         // Gain has no floor of its own: the setting's minimum holds it.
-        Set(offset, o - c * s);
-        Set(scale, ZoomedScale(s, m, scale->Min(), scale->Min()));
+        DragSet(offset, o - c * s);
+        DragSet(scale, ZoomedScale(s, m, scale->Min(), scale->Min()));
     }
 }
 
@@ -110,7 +110,7 @@ void ZoomHorizontally(TAnalysisTier& st, double width, double left) {
     if (b <= a) return;  // a box that ends before it starts has no time span to show
     SetTimeScale(st, (b - a) / 10);
     // Set from program code, the delay does not move the trigger position by itself.
-    Set(u.Delay, (a + b) / 2);
+    DragSet(u.Delay, (a + b) / 2);
     if (u.TrPosDel) u.TrPosDel->ChangeValueFromProgram(a > 0 ? 1 : 0);
     // In the trigger-position mode the view is placed by the position: it follows the new delay.
     if (u.TrigPos && u.Delay && !IsDelayMode(st))
@@ -137,10 +137,10 @@ void ApplySignalDragShift(TAnalysisTier& st, int signal, bool byOffset, double d
         if (byOffset) {
             const std::string unit = ChannelTdrPrefix(st, signal);
             TDoubleEditApplHandler* offset = DoubleSetting(st, ChannelPath(signal, unit, "Offset"));
-            Set(offset, Value(offset) - dv * 8 * Value(DoubleSetting(st, ChannelPath(signal, unit, "Scale"))));
+            DragSet(offset, Value(offset) - dv * 8 * Value(DoubleSetting(st, ChannelPath(signal, unit, "Scale"))));
         } else {
             TDoubleEditApplHandler* position = DoubleSetting(st, ChannelPath(signal, "", "Position"));
-            Set(position, Value(position) + 8 * dv);
+            DragSet(position, Value(position) + 8 * dv);
         }
     }
     // A purely vertical drag leaves the trigger position and its mode as they are.

@@ -21,17 +21,17 @@ const char* const kKindWords[kAccessCodeKindCount] = {"adjustment", "privileged"
 // A code file is a few lines; anything larger is not one.
 constexpr off_t kMaxFileBytes = 16 * 1024;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool CodeIsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsCryptChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '.' || c == '/'; }
+bool IsCryptChar(char c) { return CodeIsAsciiLetter(c) || IsAsciiDigit(c) || c == '.' || c == '/'; }
 
 bool AllLetters(const std::string& s) {
     for (char c : s)
-        if (!IsAsciiLetter(c)) return false;
+        if (!CodeIsAsciiLetter(c)) return false;
     return true;
 }
 
-std::string Trimmed(const std::string& s) {
+std::string CodeTrimmed(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
@@ -104,7 +104,7 @@ bool AccessCodeShapeValid(TAccessCodeKind kind, const std::string& code) {
         case ackAdjustment: {
             if (code.size() != 7 || code[3] != '-') return false;
             for (size_t i : {0u, 1u, 2u, 4u, 5u, 6u})
-                if (!IsAsciiLetter(code[i]) && !IsAsciiDigit(code[i])) return false;
+                if (!CodeIsAsciiLetter(code[i]) && !IsAsciiDigit(code[i])) return false;
             return true;
         }
         case ackPrivileged: return code.size() == 8 && AllLetters(code);
@@ -152,7 +152,7 @@ bool ReadAccessCodeFile(const std::string& path, TAccessCodeFile& file, std::str
     while (ok && pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
-        std::string line = Trimmed(text.substr(pos, end - pos));
+        std::string line = CodeTrimmed(text.substr(pos, end - pos));
         pos = end + 1;
         ++lineNo;
         if (line.empty() || line[0] == '#') {
@@ -161,8 +161,8 @@ bool ReadAccessCodeFile(const std::string& path, TAccessCodeFile& file, std::str
         }
         const size_t colon = line.find(':');
         TAccessCodeKind kind{};
-        std::string hash = colon == std::string::npos ? std::string() : Trimmed(line.substr(colon + 1));
-        if (colon == std::string::npos || !ParseAccessCodeKind(Trimmed(line.substr(0, colon)), kind) ||
+        std::string hash = colon == std::string::npos ? std::string() : CodeTrimmed(line.substr(colon + 1));
+        if (colon == std::string::npos || !ParseAccessCodeKind(CodeTrimmed(line.substr(0, colon)), kind) ||
             !IsYescryptString(hash) || !read.Hashes[static_cast<size_t>(kind)].empty()) {
             error = "Line " + std::to_string(lineNo) + " of the access-code file " + path + " is not a valid line";
             ok = false;

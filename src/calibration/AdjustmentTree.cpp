@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "common/DialogService.h"
@@ -107,6 +108,45 @@ std::optional<double> SendValue(TCalibrationTier& st, const std::string& path, T
     return std::nullopt;
 }
 
+// The query of SendValue.
+std::string ValueQuery(const std::string& path, TFlashValueKind kind, double v) {
+    switch (kind) {
+        case TFlashValueKind::Int: return path + "? " + std::to_string(std::llround(v));
+        case TFlashValueKind::Real: return path + "? " + FormatCommandReal(v);
+        case TFlashValueKind::OnOff: return path + (v != 0 ? "? On" : "? Off");
+    }
+    return path + "?";
+}
+
+// SendValue as work the loop carries: starts the exchange or looks at it, never waits; true once it is
+// over, with `value` as SendValue answers.
+bool StepSendValue(TCalibrationTier& st, TLinkExchange& x, const std::string& path, TFlashValueKind kind, double v,
+                   std::optional<double>& value) {
+    const std::string q = ValueQuery(path, kind, v);
+    switch (kind) {
+        case TFlashValueKind::Int: {
+            std::optional<int32_t> a;
+            if (!StepQueryInt(st, x, q, true, false, a)) return false;
+            value = a && *a != kQueryIntError ? std::optional<double>(*a) : std::nullopt;
+            return true;
+        }
+        case TFlashValueKind::Real: {
+            std::optional<double> a;
+            if (!StepQueryDouble(st, x, q, true, false, a)) return false;
+            value = a && *a != kQueryDoubleError ? a : std::nullopt;
+            return true;
+        }
+        case TFlashValueKind::OnOff: {
+            std::optional<bool> a;
+            if (!StepQueryOnOff(st, x, q, true, false, a)) return false;
+            value = a ? std::optional<double>(*a ? 1.0 : 0.0) : std::nullopt;
+            return true;
+        }
+    }
+    value.reset();
+    return true;
+}
+
 // Marks the module of a value just written through by `h` (none: program code), unless it is a running
 // calibration's own value.
 void MarkModule(TCalibrationTier& st, int module, const TAppleHandler* h) {
@@ -133,9 +173,39 @@ void KeepInFlashState(TCalibrationTier& st, int module, const std::string& key, 
     }
 }
 
+// Where a value's write-through stands once its answer has come (or its exchange failed): the answer is
+// adopted, or the value held before goes back, unless the setting has moved on meanwhile (another edit,
+// whose own write-through follows, or a module read): then it is left as it is.
+void EndWriteThrough(TCalibrationTier& st, int module, const std::string& key, double sent, double before, bool runOwn,
+                     const std::optional<double>& answer) {
+    TCalibrationState& c = C(st);
+    const TAdjustmentValue* v = FindValue(st, module, key);
+    if (!v || HandlerNumber(v->Handler) != sent) return;
+    if (!answer) {
+        SetQuietly(st, v->Handler, before);
+        c.LastWriteFailed = true;
+        // The instrument may have taken what it did not confirm: it gets the value held back, so that a
+        // later store of the module cannot put the unconfirmed one into flash.
+        if (!st.Core.Link.CommErrorFlag)
+            SendQueryWithoutWaiting(st, ValueQuery(FlashModulePrefix(module) + key, v->Kind, before), false, false);
+        return;
+    }
+    if (AnswerDiffers(v->Kind, sent, *answer)) {
+        TScope adopting(c.Adopting);
+        SetHandlerNumber(v->Handler, *answer);
+    }
+    KeepInFlashState(st, module, key, HandlerNumber(v->Handler));
+    if (runOwn)
+        c.RunWrote[static_cast<size_t>(module)] = true;
+    else
+        MarkAdjustmentModuleChanged(st, module);
+}
+
 // The write-through of one value setting (steps: send, adopt the answer, mark). With an instrument the
 // value is sent first: a failed exchange puts the instrument's last value back and marks nothing, so an
-// unanswered value is never stored.
+// unanswered value is never stored. A user's or a client's edit goes on once the answer has come, carried
+// by the loop (the client's next commands wait for it); program code that goes on with what the
+// instrument took (a calibration checks it) waits for the answer where it sets the value.
 bool WriteThrough(TCalibrationTier& st, const TAdjustmentValue& v, double before) {
     TCalibrationState& c = C(st);
     if (c.Loading > 0) return true;
@@ -146,12 +216,24 @@ bool WriteThrough(TCalibrationTier& st, const TAdjustmentValue& v, double before
     }
     if (IsInstrumentConnected(st)) {
         const std::string path = FlashModulePrefix(v.Module) + v.Key;
+        const TWhoChangedVariable who = v.Handler->GetWhoChangedVariableWithoutAssert();
+        const bool edit = who == wcvFromSwitcherA || who == wcvFromGPIBA;
+        if ((edit || c.CarriedWrites > 0) && !LinkWorkRunsInPlace(st)) {
+            TCalibrationTier* p = &st;
+            auto x = std::make_shared<TLinkExchange>();
+            const bool runOwn = c.RunWrites > 0 && who == wcvFromProgramA;
+            CarryLinkWork(st, [p, x, module = v.Module, key = v.Key, kind = v.Kind, path, value, before, runOwn] {
+                std::optional<double> answer;
+                if (!StepSendValue(*p, *x, path, kind, value, answer)) return false;
+                EndWriteThrough(*p, module, key, value, before, runOwn, answer);
+                return true;
+            });
+            return true;
+        }
         const auto answer = SendValue(st, path, v.Kind, value);
         if (!answer) {
             SetQuietly(st, v.Handler, before);
             c.LastWriteFailed = true;
-            // The instrument may have taken what it did not confirm: it gets the value held back, so that a
-            // later store of the module cannot put the unconfirmed one into flash.
             if (!st.Core.Link.CommErrorFlag) (void)SendValue(st, path, v.Kind, before);
             return false;
         }
@@ -174,31 +256,69 @@ void EnableCommand(TCalibrationTier& st, int module, int word, bool on) {
 }
 
 // ---- Zero times -------------------------------------------------------------------------------------
+// The absolute zero times written to the instrument (those that moved since the last read), and, when it
+// did not take one as sent, all of them read back and split again; as steps the loop may carry.
+struct TZeroTimeWrite {
+    std::array<double, 4> Now{};
+    int Channel = 0;
+    bool Differs = false;
+    bool Reading = false;
+    std::array<double, 4> Read{};
+    TLinkExchange X;
+
+    bool Step(TCalibrationTier& st) {
+        TCalibrationState& c = C(st);
+        const int last = std::min(LastChannel(st), 3);
+        if (!Reading) {
+            for (; Channel <= last; ++Channel) {
+                const auto ch = static_cast<size_t>(Channel);
+                const double t = Now[ch];
+                if (std::fabs(t - c.LastReadZeroTimes[ch]) <= 5e-13) continue;
+                std::optional<double> a;
+                if (!StepSendValue(st, X, "Flash:TB:" + ZeroTimeChannelKey(Channel), TFlashValueKind::Real, t, a))
+                    return false;
+                if (!a || std::fabs(*a - t) > 5e-13) {
+                    Differs = true;
+                } else {
+                    c.LastReadZeroTimes[ch] = t;
+                    st.Instrument.Flash.Values[camTB][ZeroTimeChannelKey(Channel)] = t;
+                }
+            }
+            if (!Differs) return true;
+            Reading = true;
+            Channel = 0;
+        }
+        for (; Channel <= last; ++Channel) {
+            std::optional<double> v;
+            if (!StepQueryDouble(st, X, "Flash:TB:ZeroTime:Ch" + std::to_string(Channel + 1), false, false, v))
+                return false;
+            Read[static_cast<size_t>(Channel)] = v && *v != kQueryDoubleError ? *v : 0.0;
+        }
+        c.LastReadZeroTimes = Read;
+        for (int ch = 0; ch <= last; ++ch)
+            st.Instrument.Flash.Values[camTB][ZeroTimeChannelKey(ch)] = Read[static_cast<size_t>(ch)];
+        // The split of what the instrument holds is not written back: that could go on without end.
+        TScope adopting(c.Adopting);
+        CheckZeroTimeDeltas(st, c.LastReadZeroTimes);
+        return true;
+    }
+};
+
 void ZeroTimeWrite(TCalibrationTier& st, const TAppleHandler* h) {
     TCalibrationState& c = C(st);
     if (c.Loading > 0 || c.HoldZeroTimeWrite > 0) return;
     if (c.Adopting == 0) MarkModule(st, camTB, h);
     if (!IsInstrumentConnected(st) || c.Adopting > 0) return;
-    const std::array<double, 4> now = GetChannelZeroTimes(st);
-    bool differs = false;
-    for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
-        const double t = now[static_cast<size_t>(ch)];
-        if (std::fabs(t - c.LastReadZeroTimes[static_cast<size_t>(ch)]) <= 5e-13) continue;
-        const auto a = SendValue(st, "Flash:TB:" + ZeroTimeChannelKey(ch), TFlashValueKind::Real, t);
-        if (!a || std::fabs(*a - t) > 5e-13)
-            differs = true;
-        else {
-            c.LastReadZeroTimes[static_cast<size_t>(ch)] = t;
-            st.Instrument.Flash.Values[camTB][ZeroTimeChannelKey(ch)] = t;
-        }
+    auto w = std::make_shared<TZeroTimeWrite>();
+    w->Now = GetChannelZeroTimes(st);
+    // A user's or a client's edit goes on once the instrument has answered; program code waits for it.
+    const TWhoChangedVariable who = h ? h->GetWhoChangedVariableWithoutAssert() : wcvFromProgramA;
+    if ((who == wcvFromSwitcherA || who == wcvFromGPIBA) && !LinkWorkRunsInPlace(st)) {
+        TCalibrationTier* p = &st;
+        CarryLinkWork(st, [p, w] { return w->Step(*p); });
+        return;
     }
-    if (!differs) return;
-    c.LastReadZeroTimes = ReadChannelZeroTimes(st);
-    for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch)
-        st.Instrument.Flash.Values[camTB][ZeroTimeChannelKey(ch)] = c.LastReadZeroTimes[static_cast<size_t>(ch)];
-    // The split of what the instrument holds is not written back: that could go on without end.
-    TScope adopting(c.Adopting);
-    CheckZeroTimeDeltas(st, c.LastReadZeroTimes);
+    while (!w->Step(st)) AwaitAnswers(st);
 }
 
 // ---- Interpolator levels ------------------------------------------------------------------------------

@@ -26,15 +26,17 @@ constexpr TPhaseInfo kPhases[] = {
     {"Calibrate OK!", 1, 100},
 };
 
-std::string Fmt(const char* f, double a) {
+std::string ChannelsFmt(const char* f, double a) {
     char b[160];
     std::snprintf(b, sizeof b, f, a);
     return b;
 }
 
-std::string Ch(int ch) { return AutocalChannelWord(ch); }
-std::string CalVolt(int ch) { return "SHADOW:" + Ch(ch) + ":CalVolt"; }
-std::string TrigKey(int ch, const std::string& name) { return "Flash:Vertical:" + Ch(ch) + ":TrigLevel:" + name; }
+std::string AutocalCh(int ch) { return AutocalChannelWord(ch); }
+std::string CalVolt(int ch) { return "SHADOW:" + AutocalCh(ch) + ":CalVolt"; }
+std::string TrigKey(int ch, const std::string& name) {
+    return "Flash:Vertical:" + AutocalCh(ch) + ":TrigLevel:" + name;
+}
 
 }  // namespace
 
@@ -120,7 +122,7 @@ void TAutocalChs::Accumulate(const TAutocalAcquisition& acq) {
 
 void TAutocalChs::SetBands() {
     for (int ch = 0; ch <= FLast; ++ch)
-        if (Calibrated(ch)) P.Set(Ch(ch) + ":Band", FBand);
+        if (Calibrated(ch)) P.Set(AutocalCh(ch) + ":Band", FBand);
 }
 
 void TAutocalChs::CalVoltages(double v) {
@@ -147,7 +149,7 @@ void TAutocalChs::Fail(const std::string& reason) {
 bool TAutocalChs::SetChecked(const std::string& key, double value) {
     const double held = P.Set(key, value);
     if (std::fabs(held - value) <= 1e-4 * std::max(1.0, std::fabs(value))) return true;
-    Fail(key + " cannot take " + Fmt("%g", value) + ": the correction lies beyond the setting's limits");
+    Fail(key + " cannot take " + ChannelsFmt("%g", value) + ": the correction lies beyond the setting's limits");
     return false;
 }
 
@@ -311,7 +313,7 @@ void TAutocalChs::DetectSignals(const TAutocalAcquisition& acq) {
         FReport.AppendToLast("  ... Pass!");
     } else {
         std::string names;
-        for (int ch : dirty) names += (names.empty() ? "" : ", ") + Ch(ch);
+        for (int ch : dirty) names += (names.empty() ? "" : ", ") + AutocalCh(ch);
         const std::string found = P.Text("YouDidntRemoveSignal") +
                                   P.Text(dirty.size() == 1 ? "FromTheChannel" : "sFromChannels") + names +
                                   "\r\nor your vertical channel(s) are seriously discalibrated!";
@@ -360,25 +362,25 @@ void TAutocalChs::Gain(const TAutocalAcquisition& acq) {
         const double g = (FGainPoints[c][1] - FGainPoints[c][0]) / V;
         if (std::fabs(g - 1) <= 0.003) {
             FDone[c] = true;
-            FReport.Add("     " + Ch(ch) + ": Gain Pass!!!");
+            FReport.Add("     " + AutocalCh(ch) + ": Gain Pass!!!");
             continue;
         }
         allGood = false;
         const TGainCorrection r = CorrectGain(g, FSnap.AdcGain[c][b], FSnap.AdcRef[c][b]);
         char line[200];
         std::snprintf(line, sizeof line, "     %s: Gain = %.3f; OLD: dB = %d, fine = %d;  NEW: dB = %d, fine = %d",
-                      Ch(ch).c_str(), g, FSnap.AdcGain[c][b], 63 - FSnap.AdcRef[c][b], r.AdcGain, 63 - r.AdcRef);
+                      AutocalCh(ch).c_str(), g, FSnap.AdcGain[c][b], 63 - FSnap.AdcRef[c][b], r.AdcGain, 63 - r.AdcRef);
         FReport.Add(line);
         const bool taken = r.Ok && P.Set(VerticalBandKey(ch, FBand, "AdcGain"), r.AdcGain) == r.AdcGain &&
                            P.Set(VerticalBandKey(ch, FBand, "AdcRef"), r.AdcRef) == r.AdcRef;
         if (!taken) {
-            FReport.Add(Ch(ch) + ": Impossible to set Gain");
+            FReport.Add(AutocalCh(ch) + ": Impossible to set Gain");
             FReport.Add(
                 "\r\n!!! It is impossible to establish the correct amplification\r\n"
                 "       because his adjustment lies at the limit!");
-            FReport.Add("\r\nMake sure that the \"True Voltage\" value = " + Fmt("%.3f V", V) +
+            FReport.Add("\r\nMake sure that the \"True Voltage\" value = " + ChannelsFmt("%.3f V", V) +
                         "\r\n   corresponds to the real voltage of the calibrators.");
-            Fail("the gain of " + Ch(ch) + " cannot be corrected: its adjustment lies at the limit");
+            Fail("the gain of " + AutocalCh(ch) + " cannot be corrected: its adjustment lies at the limit");
             return;
         }
         FSnap.AdcGain[c][b] = r.AdcGain;
@@ -402,7 +404,7 @@ bool TAutocalChs::ReadBranches(bool hi) {
     for (int ch = 0; ch <= FLast; ++ch) {
         if (!Calibrated(ch)) continue;
         const auto answer = P.Query("TEST:OTHER:DEBUGINF? " + std::to_string(11 + ch));
-        std::string error = "no branch report of " + Ch(ch);
+        std::string error = "no branch report of " + AutocalCh(ch);
         const auto v = answer ? ParseDebugInfo(*answer, ch, error) : std::nullopt;
         if (!v) {
             Fail(error);
@@ -442,7 +444,8 @@ void TAutocalChs::BranchGains() {
                 }
                 for (int j = 0; j < 8; ++j) {
                     if (std::fabs(d[static_cast<size_t>(j)]) < 1e-9) {
-                        Fail("branch " + std::to_string(j + 1) + " of " + Ch(ch) + " does not respond to the input");
+                        Fail("branch " + std::to_string(j + 1) + " of " + AutocalCh(ch) +
+                             " does not respond to the input");
                         return;
                     }
                     const int corr = static_cast<int>(std::nearbyint((avg / d[static_cast<size_t>(j)] - 1) * 8192));
@@ -489,7 +492,8 @@ void TAutocalChs::Zero(const TAutocalAcquisition& acq) {
             char line[120];
             std::snprintf(line, sizeof line, "dev. %5.1f mV,  DAC = %X", mean * 1e3,
                           static_cast<unsigned>(FZeroCodes[c][2]));
-            FReport.Add("     " + Ch(ch) + " Offset Zero: " + line + (ok ? "        Pass!" : "       ### Error"));
+            FReport.Add("     " + AutocalCh(ch) + " Offset Zero: " + line +
+                        (ok ? "        Pass!" : "       ### Error"));
         }
         if (ok)
             FDone[c] = true;
@@ -517,7 +521,7 @@ void TAutocalChs::Zero(const TAutocalAcquisition& acq) {
                 const double dm = FZeroMeans[c][1] - FZeroMeans[c][0];
                 // 1600 codes move a working zero by tens of millivolts: less is a zero that does not follow.
                 if (std::fabs(dm) <= 1e-4) {
-                    Fail("the offset zero of " + Ch(ch) + " does not respond to its code");
+                    Fail("the offset zero of " + AutocalCh(ch) + " does not respond to its code");
                     return;
                 }
                 FZeroSlope[c] = (FZeroCodes[c][1] - FZeroCodes[c][0]) / dm;
@@ -549,12 +553,12 @@ void TAutocalChs::Offset(const TAutocalAcquisition& acq) {
         if (!Calibrated(ch) || FDone[c]) continue;
         const double den = 2 * V - FStats[c].Mean();
         if (std::fabs(den) < 1e-9) {
-            Fail("the offset of " + Ch(ch) + " does not follow the calibration voltage");
+            Fail("the offset of " + AutocalCh(ch) + " does not follow the calibration voltage");
             return;
         }
         k[c] = V / den;
         const bool ok = k[c] >= 1 / t && k[c] <= t;
-        FReport.Add("     " + Ch(ch) + " Offset Gain dev: " + Fmt("%.1f %%", (k[c] - 1) * 100) +
+        FReport.Add("     " + AutocalCh(ch) + " Offset Gain dev: " + ChannelsFmt("%.1f %%", (k[c] - 1) * 100) +
                     (ok ? "        Pass!" : "      #### Error"));
         if (ok)
             FDone[c] = true;
@@ -580,9 +584,9 @@ void TAutocalChs::Offset(const TAutocalAcquisition& acq) {
             FReport.Add(
                 "\r\n!!! It is impossible to set the correct offset\r\n       because his adjustment values at the "
                 "limit!");
-            FReport.Add("\r\nMake sure that the \"True Voltage\" value = " + Fmt("%.3f V", V) +
+            FReport.Add("\r\nMake sure that the \"True Voltage\" value = " + ChannelsFmt("%.3f V", V) +
                         "\r\n   corresponds to the real voltage of the calibrators.");
-            Fail("the offset gain of " + Ch(ch) + " lies beyond its limits");
+            Fail("the offset gain of " + AutocalCh(ch) + " lies beyond its limits");
             return;
         }
         FSnap.OffstGain[c][b] = held;
@@ -631,7 +635,7 @@ void TAutocalChs::BranchOffsets() {
     FBand = next;
     FChsSet = P.ChannelsWithBand(FBand);
     FReport.Add("\r\nG. Switch Bandwidth to " + AutocalBandWord(FBand));
-    for (int ch = 0; ch <= FLast; ++ch) P.Set(Ch(ch) + ":Band", FBand);
+    for (int ch = 0; ch <= FLast; ++ch) P.Set(AutocalCh(ch) + ":Band", FBand);
     EnterPhase(tacchGain);
 }
 
@@ -652,9 +656,9 @@ void TAutocalChs::CheckComparator() {
     if (first >= 0) {
         P.Set("Trig:Analog:Source", first);
         P.Set("Trig:Analog:Style", 0);
-        P.Set("Trig:Analog:" + Ch(first) + ":Level", 1);
+        P.Set("Trig:Analog:" + AutocalCh(first) + ":Level", 1);
         less = ReadComparator();
-        P.Set("Trig:Analog:" + Ch(first) + ":Level", -1);
+        P.Set("Trig:Analog:" + AutocalCh(first) + ":Level", -1);
         more = ReadComparator();
     }
     if (!(less == 0 && more == 1)) {
@@ -663,7 +667,7 @@ void TAutocalChs::CheckComparator() {
         Finish();
         return;
     }
-    FReport.Add("  Check Trigger in Channel " + Ch(first) + ":");
+    FReport.Add("  Check Trigger in Channel " + AutocalCh(first) + ":");
     FReport.Add("     Input is less than Trigger Level: Comparator value = " + std::to_string(less));
     FReport.Add("     Input is more than Trigger Level: Comparator value = " + std::to_string(more));
     EnterPhase(tacchTriggerZero);
@@ -713,17 +717,17 @@ void TAutocalChs::TriggerZero() {
         FTrigZeroOk[static_cast<size_t>(ch)] = false;
         if (!((trig >> ch) & 1)) continue;
         P.Set("Trig:Analog:Source", ch);
-        P.Set("Trig:Analog:" + Ch(ch) + ":Level", 0);
+        P.Set("Trig:Analog:" + AutocalCh(ch) + ":Level", 0);
         if (ch <= FLast) P.Set(CalVolt(ch), 0);
         const auto code = FindSwitchingPoint(ch, static_cast<int>(P.Get(TrigKey(ch, "Zero"))));
         if (code && P.Set(TrigKey(ch, "Zero"), *code) == *code) {
             FTrigZeroOk[static_cast<size_t>(ch)] = true;
             any = true;
-            FReport.Add("     " + Ch(ch) + ": Zero Level Code = " + std::to_string(*code) + " (" +
-                        Fmt("%.2f", (*code - 32768) / 65536.0 * 100) + "%)");
+            FReport.Add("     " + AutocalCh(ch) + ": Zero Level Code = " + std::to_string(*code) + " (" +
+                        ChannelsFmt("%.2f", (*code - 32768) / 65536.0 * 100) + "%)");
         } else {
-            FReport.Add("     " + Ch(ch) + ": Zero Level Code = Error");
-            Warn("the trigger zero of " + Ch(ch) + " was not found");
+            FReport.Add("     " + AutocalCh(ch) + ": Zero Level Code = Error");
+            Warn("the trigger zero of " + AutocalCh(ch) + " was not found");
         }
     }
     if (any)
@@ -742,7 +746,7 @@ void TAutocalChs::TriggerGain() {
         const int zero = static_cast<int>(P.Get(TrigKey(ch, "Zero")));
         const double gain0 = P.Get(gainKey);
         P.Set("Trig:Analog:Source", ch);
-        P.Set("Trig:Analog:" + Ch(ch) + ":Level", V);
+        P.Set("Trig:Analog:" + AutocalCh(ch) + ":Level", V);
         P.Set(CalVolt(ch), V);
         bool found = true;
         double d = 1;
@@ -763,11 +767,11 @@ void TAutocalChs::TriggerGain() {
         const bool pass = found && std::fabs(d) < 0.0011;
         if (!pass) {
             P.Set(gainKey, gain0);
-            Warn("the trigger gain of " + Ch(ch) + " was not calibrated");
+            Warn("the trigger gain of " + AutocalCh(ch) + " was not calibrated");
         }
         P.Set(TrigKey(ch, "Zero"), zero);
-        FReport.Add("     " + Ch(ch) +
-                    ": Trig Level Gain = " + (pass ? Fmt("%.3f %%", P.Get(gainKey)) : std::string("Error")));
+        FReport.Add("     " + AutocalCh(ch) +
+                    ": Trig Level Gain = " + (pass ? ChannelsFmt("%.3f %%", P.Get(gainKey)) : std::string("Error")));
         P.Set(CalVolt(ch), 0);
     }
     Finish();

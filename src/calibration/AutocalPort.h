@@ -5,6 +5,7 @@
 // scripted instrument as they run in the program.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,10 +66,19 @@ public:
     // Returns the value the setting holds afterwards (its limits may have refused the value).
     virtual double Set(const std::string& mnemonic, double value) = 0;
 
+    // A value whose answer the step does not read back: the instrument's answer is taken when it comes
+    // (the step does not wait for it).
+    virtual void Put(const std::string& mnemonic, double value) { Set(mnemonic, value); }
+
     // --- The instrument ---
     virtual void Send(const std::string& line) = 0;
     // One answer line; none when the instrument did not answer.
     virtual std::optional<std::string> Query(const std::string& line) = 0;
+    // A reading a step goes on with: the answer (none when the instrument did not answer) is handed to
+    // `then` once it has come, so that the step waits for nothing; at once when the answer is at hand (the
+    // simulated instrument). The step goes on only in `then`: nothing of it may follow the call.
+    using TAnswerThen = std::function<void(std::optional<std::string>)>;
+    virtual void QueryThen(const std::string& line, TAnswerThen then) { then(Query(line)); }
     // False when the timebase did not take the sample period or record length asked for.
     virtual bool SetCalParams(const TCalParams& p) = 0;
     virtual void RequestAcquisition() = 0;

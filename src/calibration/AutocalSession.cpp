@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
 
 #include "calibration/CalibrationPolicy.h"
@@ -51,6 +52,7 @@ TAutocalSession::TAutocalSession(TCalibrationTier& st, TAutocalKind kind, int re
     : St(st), FKind(kind), FRequest(request), FAutoClose(autoClose) {}
 
 TAutocalSession::~TAutocalSession() {
+    DropAnswers();
     if (St.Calibration.Running == this) St.Calibration.Running = nullptr;
 }
 
@@ -131,8 +133,11 @@ TAutocalAcquisition TAutocalSession::Acquired() {
 }
 
 void TAutocalSession::Step() {
-    if (!FPending || FEnd != TAutocalEnd::None || FStepping) return;
+    if (!FPending || FEnd != TAutocalEnd::None || FStepping || AnswersAwaited()) return;
     const TFlagScope stepping(FStepping);
+    // A run a client's line started steps from its window's loop: what the step carries is the loop's,
+    // not that line's (which goes on only once the window has closed).
+    const TScopedValue<bool> notTheLines(St.Env().WaitsCarried, false);
     FPending = false;
     const TAutocalAcquisition a = Acquired();
     if (FChs) FChs->Step(a);
@@ -205,6 +210,56 @@ std::optional<std::string> TAutocalSession::Query(const std::string& line) {
     const std::string a = ReadAnswerLine(St, false);
     if (IsLinkErrorAnswer(a)) return std::nullopt;
     return a;
+}
+
+void TAutocalSession::Put(const std::string& mnemonic, double value) {
+    int& carried = St.Calibration.CarriedWrites;
+    const TScopedValue<int> carrying(carried, carried + 1);
+    Set(mnemonic, value);
+}
+
+void TAutocalSession::QueryThen(const std::string& line, TAnswerThen then) {
+    if (Demo() || !IsInstrumentConnected(St) || !St.Core.Link.BeginExchange) {
+        then(Query(line));
+        return;
+    }
+    FAsks->Pending.push_back({line, TLinkExchange{}, std::move(then)});
+    if (FAsks->Carried) return;
+    FAsks->Carried = true;
+    // The answers are taken at the top of the loop, from turn to turn; the window shows the run meanwhile
+    // and the clients are served. Once the session is gone nothing is left to go on with.
+    std::weak_ptr<TAsks> alive = FAsks;
+    CarryLinkWork(St, [alive, this] { return alive.expired() || StepAnswers(); });
+}
+
+bool TAutocalSession::StepAnswers() {
+    const TScopedValue<bool> notTheLines(St.Env().WaitsCarried, false);
+    // A step that fails on an answer ends the carrying too: the next reading starts it again.
+    struct TEndCarrying {
+        TAsks& a;
+        ~TEndCarrying() {
+            if (std::uncaught_exceptions() > 0) a.Carried = false;
+        }
+    } endCarrying{*FAsks};
+    while (!FAsks->Pending.empty()) {
+        if (FEnd != TAutocalEnd::None) {
+            DropAnswers();
+            break;
+        }
+        TAsk& a = FAsks->Pending.front();
+        std::optional<std::string> v;
+        if (!StepQueryLine(St, a.X, a.Line, false, v)) return false;
+        TAnswerThen then = std::move(a.Then);
+        FAsks->Pending.pop_front();
+        then(v);
+    }
+    FAsks->Carried = false;
+    return true;
+}
+
+void TAutocalSession::DropAnswers() {
+    for (TAsk& a : FAsks->Pending) a.X.Release();
+    FAsks->Pending.clear();
 }
 
 bool TAutocalSession::SetCalParams(const TCalParams& p) {

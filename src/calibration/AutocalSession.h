@@ -3,6 +3,7 @@
 // settings, the instrument link or the simulated instrument, the acquisitions of the channels), the
 // set-up and restore around the run, and what its window is told. The window (or, headless, the run
 // itself) shows it until it closes; the end-of-acquisition chain steps it meanwhile.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "calibration/AutocalChannels.h"
 #include "calibration/AutocalSimPlant.h"
 #include "calibration/AutocalTimebase.h"
+#include "core/TextCommands.h"
 
 namespace zs {
 
@@ -44,8 +46,7 @@ public:
     std::function<void(TAutocalEnd end)> OnClose;
     std::function<void(bool on)> OnStatistics;
     // Where the window's loop runs the steps: the step an acquisition's end asks for is handed to it, so
-    // that it runs outside the acquisition step (its queries may then wait for a late answer while the
-    // loop goes on). Empty: the step runs where it is asked for.
+    // that it runs outside the acquisition step. Empty: the step runs where it is asked for.
     std::function<void()> PostStep;
     void Begin();
     void Cancel() { Close(TAutocalEnd::Cancel); }
@@ -77,8 +78,10 @@ public:
     double CodeRange(int ch) override;
     double Get(const std::string& mnemonic) override;
     double Set(const std::string& mnemonic, double value) override;
+    void Put(const std::string& mnemonic, double value) override;
     void Send(const std::string& line) override;
     std::optional<std::string> Query(const std::string& line) override;
+    void QueryThen(const std::string& line, TAnswerThen then) override;
     bool SetCalParams(const TCalParams& p) override;
     void RequestAcquisition() override;
     void DestroySignalLayers() override;
@@ -93,9 +96,15 @@ public:
     void Message(const std::string& text) override;
     std::string Text(const std::string& key) override;
 
+    // A step's readings still to come (QueryThen).
+    bool AnswersAwaited() const { return !FAsks->Pending.empty(); }
+
 private:
     TAutocalSimPlant& Plant();
     TAutocalAcquisition Acquired();
+    // Takes the readings that have come and goes on with the step; true once none is left.
+    bool StepAnswers();
+    void DropAnswers();
 
     TCalibrationTier& St;
     TAutocalKind FKind;
@@ -106,7 +115,18 @@ private:
     std::unique_ptr<TAutocalADC> FAdc;
     TCalParams FLastParams;
     bool FPending = false;
-    bool FStepping = false;  // a step runs (a wait inside it lets the window's loop run)
+    bool FStepping = false;  // a step runs
+    // The readings a step goes on with, in the order asked; carried by the loop while any is left.
+    struct TAsk {
+        std::string Line;
+        TLinkExchange X;
+        TAnswerThen Then;
+    };
+    struct TAsks {
+        std::deque<TAsk> Pending;
+        bool Carried = false;
+    };
+    std::shared_ptr<TAsks> FAsks = std::make_shared<TAsks>();
     TAutocalEnd FEnd = TAutocalEnd::None;
     std::string FLabel;
     int FPercent = 0;

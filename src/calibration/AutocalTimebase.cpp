@@ -14,11 +14,11 @@ namespace zs {
 
 namespace {
 
-struct TPhaseInfo {
+struct TTimebasePhaseInfo {
     const char* Text;
     int EndPercent;
 };
-constexpr TPhaseInfo kPhases[] = {
+constexpr TTimebasePhaseInfo kTimebasePhases[] = {
     {"Fine Interpolator Cal..", 15},
     {"Collect full Phasing Info..", 25},
     {"Collect Slopes Info for Selected Phasing DAC..", 33},
@@ -32,7 +32,7 @@ constexpr TPhaseInfo kPhases[] = {
 constexpr int kScanSteps = 33;  // DAC steps 0..32
 constexpr int kSelected = 33;   // the record of the selected DAC value
 
-std::string Fmt(const char* f, double a) {
+std::string TimebaseFmt(const char* f, double a) {
     char b[200];
     std::snprintf(b, sizeof b, f, a);
     return b;
@@ -67,22 +67,22 @@ std::vector<long> Integers(const std::string& text, bool& ok) {
 // The time of a value with SI prefix, as the report shows it.
 std::string Seconds(double s) {
     const double a = std::fabs(s);
-    if (a >= 1e-3) return Fmt("%.4g ms", s * 1e3);
-    if (a >= 1e-6) return Fmt("%.4g us", s * 1e6);
-    if (a >= 1e-9) return Fmt("%.4g ns", s * 1e9);
-    return Fmt("%.4g ps", s * 1e12);
+    if (a >= 1e-3) return TimebaseFmt("%.4g ms", s * 1e3);
+    if (a >= 1e-6) return TimebaseFmt("%.4g us", s * 1e6);
+    if (a >= 1e-9) return TimebaseFmt("%.4g ns", s * 1e9);
+    return TimebaseFmt("%.4g ps", s * 1e12);
 }
 
 }  // namespace
 
 std::string AutocalTbPhaseLabel(TAutocalTB_Phase p) {
-    return std::string(1, static_cast<char>('A' + p)) + ".   " + kPhases[p].Text;
+    return std::string(1, static_cast<char>('A' + p)) + ".   " + kTimebasePhases[p].Text;
 }
 
 int AutocalTbProgress(TAutocalTB_Phase p, double step) {
-    const double start = p == tactbCalFineInterpolNew ? 0 : kPhases[p - 1].EndPercent;
+    const double start = p == tactbCalFineInterpolNew ? 0 : kTimebasePhases[p - 1].EndPercent;
     return static_cast<int>(
-        std::nearbyint(start + std::clamp(step, 0.0, 100.0) / 100 * (kPhases[p].EndPercent - start)));
+        std::nearbyint(start + std::clamp(step, 0.0, 100.0) / 100 * (kTimebasePhases[p].EndPercent - start)));
 }
 
 void TFullPosStatL::Record(std::optional<double> t, int step) {
@@ -211,7 +211,7 @@ void TAutocalTBF::CalParams(uint8_t channels, int sampling, double period, int r
 }
 
 void TAutocalTBF::SetDac(int code) {
-    P.Set("Flash:TB:DacPhasing", std::clamp(code, 0, 65535));
+    P.Put("Flash:TB:DacPhasing", std::clamp(code, 0, 65535));
     P.Send("Test:COMNDADC 1");
 }
 
@@ -362,52 +362,80 @@ void TAutocalTBF::Step(const TAutocalAcquisition& acq) {
 
 void TAutocalTBF::FineInterpolator() {
     P.Send("Run:Interpol:Clearstat");
-    std::optional<std::string> answer;
-    for (int i = 0; i < 5; ++i) answer = P.Query("Run:Interpol:StartTest? 20000");
-    bool ok = false;
-    const std::vector<long> head = answer ? Integers(*answer, ok) : std::vector<long>{};
-    bool ready = false;
-    if (ok && head.size() == 4 && head[0] >= 0 && head[1] >= 0 && head[0] + head[1] > 1000 && head[2] >= 0 &&
-        head[3] >= head[2] && head[3] - head[2] < 16384) {
-        const int first = static_cast<int>(head[2]);
-        const int count = static_cast<int>(head[3] - head[2] + 1);
-        std::vector<long> bins;
-        for (int f = first; f < first + count && ok;) {
-            const int n = std::min(1000, first + count - f);
-            const auto piece = P.Query("Run:Interpol:GetHist? " + std::to_string(f) + " " + std::to_string(n));
-            const std::vector<long> v = piece ? Integers(*piece, ok) : std::vector<long>{};
-            if (!piece || static_cast<int>(v.size()) != n) ok = false;
-            bins.insert(bins.end(), v.begin(), v.end());
-            f += n;
+    AskInterpolatorTest(0);
+}
+
+void TAutocalTBF::AskInterpolatorTest(int run) {
+    P.QueryThen("Run:Interpol:StartTest? 20000", [this, run](std::optional<std::string> answer) {
+        if (run + 1 < 5) {
+            AskInterpolatorTest(run + 1);
+            return;
         }
-        if (ok) {
-            TInterpolAutoAdjust& ia = P.InterpolatorStatistics();
-            for (int k = 1; k <= 5; ++k) {
-                for (size_t i = 0; i < bins.size(); ++i) {
-                    const long take = std::max(0L, bins[i]) / (6 - k);
-                    bins[i] -= take;
-                    if (take > 0)
-                        ia.AddValue(static_cast<uint16_t>(std::min(65535, (first + static_cast<int>(i)) * 4)),
-                                    static_cast<int>(std::min(take, 1L << 20)));
-                }
-                ia.EndOfSignal();
+        // The last run's counts and the range of bins it filled.
+        bool ok = false;
+        const std::vector<long> head = answer ? Integers(*answer, ok) : std::vector<long>{};
+        if (!ok || head.size() != 4 || head[0] < 0 || head[1] < 0 || head[0] + head[1] <= 1000 || head[2] < 0 ||
+            head[3] < head[2] || head[3] - head[2] >= 16384) {
+            FineInterpolatorRead(false);
+            return;
+        }
+        FHistFirst = static_cast<int>(head[2]);
+        FHistCount = static_cast<int>(head[3] - head[2] + 1);
+        FHistBins.clear();
+        AskHistogramPiece(FHistFirst);
+    });
+}
+
+void TAutocalTBF::AskHistogramPiece(int from) {
+    const int n = std::min(1000, FHistFirst + FHistCount - from);
+    P.QueryThen("Run:Interpol:GetHist? " + std::to_string(from) + " " + std::to_string(n),
+                [this, from, n](std::optional<std::string> piece) {
+                    bool ok = false;
+                    const std::vector<long> v = piece ? Integers(*piece, ok) : std::vector<long>{};
+                    if (!piece || !ok || static_cast<int>(v.size()) != n) {
+                        FineInterpolatorRead(false);
+                        return;
+                    }
+                    FHistBins.insert(FHistBins.end(), v.begin(), v.end());
+                    if (from + n < FHistFirst + FHistCount)
+                        AskHistogramPiece(from + n);
+                    else
+                        FineInterpolatorRead(true);
+                });
+}
+
+void TAutocalTBF::FineInterpolatorRead(bool ok) {
+    bool ready = false;
+    if (ok) {
+        std::vector<long>& bins = FHistBins;
+        const int first = FHistFirst;
+        TInterpolAutoAdjust& ia = P.InterpolatorStatistics();
+        for (int k = 1; k <= 5; ++k) {
+            for (size_t i = 0; i < bins.size(); ++i) {
+                const long take = std::max(0L, bins[i]) / (6 - k);
+                bins[i] -= take;
+                if (take > 0)
+                    ia.AddValue(static_cast<uint16_t>(std::min(65535, (first + static_cast<int>(i)) * 4)),
+                                static_cast<int>(std::min(take, 1L << 20)));
             }
-            int part = 0;
-            ready = ia.StatisticsReady(part);
-            FStep = part;
-            if (ready) {
-                FZeroValue = ia.LowIPCode();
-                FHighValue = ia.HighIPCode();
-                ready = FHighValue > FZeroValue;
-            }
+            ia.EndOfSignal();
+        }
+        int part = 0;
+        ready = ia.StatisticsReady(part);
+        FStep = part;
+        if (ready) {
+            FZeroValue = ia.LowIPCode();
+            FHighValue = ia.HighIPCode();
+            ready = FHighValue > FZeroValue;
         }
     }
+    FHistBins.clear();
     if (ready) {
         char line[120];
         std::snprintf(line, sizeof line, "   Fine interpolator OK: Min = %d; Max = %d\r\n", FZeroValue, FHighValue);
         FReport.Add(line);
-        P.Set("Flash:TB:Interp:LowLvl", FZeroValue);
-        P.Set("Flash:TB:Interp:HighLvl", FHighValue);
+        P.Put("Flash:TB:Interp:LowLvl", FZeroValue);
+        P.Put("Flash:TB:Interp:HighLvl", FHighValue);
     } else {
         FReport.Add("  Interpolator calibration error ");
     }
@@ -488,7 +516,7 @@ void TAutocalTBF::SelectedDac(const TAutocalAcquisition& acq) {
                       good > 0 ? rec.Buckets[i].Count * 100.0 / good : 0.0);
         FReport.Add(line);
     }
-    FReport.Add(Fmt("   Bad measures: %.2g %%\r\n", rec.Bad * 100.0 / kSelectedAcqs));
+    FReport.Add(TimebaseFmt("   Bad measures: %.2g %%\r\n", rec.Bad * 100.0 / kSelectedAcqs));
     int bestIdx = -1;
     for (size_t i = 0; i < rec.Buckets.size(); ++i) {
         if (rec.Buckets[i].Count <= good / 10) continue;
@@ -508,7 +536,8 @@ void TAutocalTBF::SelectedDac(const TAutocalAcquisition& acq) {
     }
     const double held = P.Set("Flash:TB:PhasePoint", FBestPhaseTimeNs);
     if (std::fabs(held - FBestPhaseTimeNs) > 1e-4) {
-        Fail("the best phase " + Fmt("%.3f ns", FBestPhaseTimeNs) + " lies beyond the limits of Flash:TB:PhasePoint");
+        Fail("the best phase " + TimebaseFmt("%.3f ns", FBestPhaseTimeNs) +
+             " lies beyond the limits of Flash:TB:PhasePoint");
         return;
     }
     if (!t || std::fabs(*t - FBestPhaseTimeNs) > 0.35) {
@@ -582,7 +611,7 @@ void TAutocalTBF::Threshold(const TAutocalAcquisition& acq) {
         return;
     }
     FFront.V0 = (hi.Mean() + 2 * lo.Mean()) / 3;
-    FReport.Add(Fmt("D. Ch1 Threshold = %.3g V", FFront.V0));
+    FReport.Add(TimebaseFmt("D. Ch1 Threshold = %.3g V", FFront.V0));
     ResetFront(5e-10);
     EnterPhase(tactbFillTimeTable);
 }
@@ -656,7 +685,7 @@ void TAutocalTBF::FillTable(const TAutocalAcquisition& acq) {
 }
 
 std::string TAutocalTBF::StatisticsText() const {
-    std::string s = Fmt("Time Correction = %.3f ns\r\n", FCorrection);
+    std::string s = TimebaseFmt("Time Correction = %.3f ns\r\n", FCorrection);
     for (int i = 0; i < kScanSteps && i < static_cast<int>(FFullPosStat.size()); ++i) {
         const TFullPosStatL& r = FFullPosStat[static_cast<size_t>(i)];
         char line[120];

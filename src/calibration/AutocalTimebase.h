@@ -104,7 +104,12 @@ private:
     void Fail(const std::string& reason);
     void SetDac(int code);
 
+    // The fine interpolator's histogram: five test runs, then the bins in pieces, each asked once the
+    // answer before has come; the statistics and the levels when it is whole.
     void FineInterpolator();
+    void AskInterpolatorTest(int run);
+    void AskHistogramPiece(int from);
+    void FineInterpolatorRead(bool ok);
     void FullScan(const TAutocalAcquisition& acq);
     void SelectedDac(const TAutocalAcquisition& acq);
     void SetBestPhase(const TAutocalAcquisition& acq);
@@ -119,6 +124,8 @@ private:
     double FStep = 0;
     int FLast = 0;
     int FZeroValue = 0, FHighValue = 0;
+    int FHistFirst = 0, FHistCount = 0;  // the bins the interpolator's test filled
+    std::vector<long> FHistBins;
     int FPhasingDAC_BeforeAdjust = 32768;
     double FBestPhaseBeforeAdjust = 0;
     int FPhasingDAC_BeforeSetBestPhase = 0;

@@ -33,7 +33,7 @@ double Setting(TCalibrationTier& st, const std::string& mnemonic, double fallbac
     return SettingNumber(&st.Env(), mnemonic, v) ? v : fallback;
 }
 
-int LastChannel(const TCalibrationTier& st) { return st.Core.Identity.ModelTables.MaxChannelIndex(); }
+int PolicyLastChannel(const TCalibrationTier& st) { return st.Core.Identity.ModelTables.MaxChannelIndex(); }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ bool RunPendingAutoCalibration(TCalibrationTier& st) {
 }
 
 void SetCalibrationChannelSwitches(TCalibrationTier& st, unsigned channels, bool display) {
-    for (int ch = 0; ch <= LastChannel(st) && ch < 4; ++ch) {
+    for (int ch = 0; ch <= PolicyLastChannel(st) && ch < 4; ++ch) {
         const bool in = (channels >> ch) & 1u;
         const std::string n = ChannelMnemonicPrefix(ch, false);
         SetSettingNumber(&st.Env(), n + ":Display", in && display);

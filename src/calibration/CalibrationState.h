@@ -131,6 +131,9 @@ struct TCalibrationState {
     int ReadingApart = 0;
     // Set while an instrument answer is being adopted: the adoption writes nothing through again.
     int Adopting = 0;
+    // Set while program code sets values whose answers it does not read back (a calibration's step): their
+    // write-throughs go on with the answers once they have come, as a user's edits do.
+    int CarriedWrites = 0;
     // Set while the zero-time split sets Common and the deltas: the absolute times go out once at the end.
     int HoldZeroTimeWrite = 0;
     std::array<double, 4> LastReadZeroTimes{};

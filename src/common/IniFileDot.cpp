@@ -25,7 +25,7 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string TrimBlanks(std::string_view s) {
+std::string IniTrimBlanks(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b])) ++b;
     while (e > b && IsBlank(s[e - 1])) --e;
@@ -43,18 +43,18 @@ bool SameName(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool IsBlankLine(const TIniContent::TLine& line) { return TrimBlanks(line.Raw).empty(); }
+bool IsBlankLine(const TIniContent::TLine& line) { return IniTrimBlanks(line.Raw).empty(); }
 
 // Names the program passes must not change the structure of the file.
 std::string CheckedSectionName(const std::string& section) {
-    std::string s = TrimBlanks(section);
+    std::string s = IniTrimBlanks(section);
     if (s.find_first_of("\r\n]") != std::string::npos)
         throw std::invalid_argument("Invalid ini section name \"" + section + "\"");
     return s;
 }
 
 std::string CheckedKeyName(const std::string& key) {
-    std::string k = TrimBlanks(key);
+    std::string k = IniTrimBlanks(key);
     if (k.empty() || k.find_first_of("\r\n=") != std::string::npos || k[0] == ';' || k[0] == '[')
         throw std::invalid_argument("Invalid ini key name \"" + key + "\"");
     return k;
@@ -68,7 +68,7 @@ std::string OneLineValue(const std::string& value) {
     return v;
 }
 
-bool ParseIniInteger(const std::string& text, int& out) { return TryStrToInt32(TrimBlanks(text), out); }
+bool ParseIniInteger(const std::string& text, int& out) { return TryStrToInt32(IniTrimBlanks(text), out); }
 
 [[noreturn]] void ThrowWriteError(std::string_view what, const std::string& path, const std::string& why) {
     throw EFileWriteError("Cannot write the " + std::string(what) + " \"" + path + "\": " + why, path, why);
@@ -211,12 +211,12 @@ TIniContent TIniContent::Parse(std::string_view text) {
         while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         TLine line;
         line.Raw = std::string(raw);
-        std::string t = TrimBlanks(raw);
+        std::string t = IniTrimBlanks(raw);
         // A CR that only blanks follow is still part of the line break ("v\r\t" reads as "v").
         while (!t.empty() && (t.back() == '\r' || IsBlank(t.back()))) t.pop_back();
         const size_t close = t.find(']');
         if (!t.empty() && t[0] == '[' && close != std::string::npos) {
-            const std::string name = TrimBlanks(std::string_view(t).substr(1, close - 1));
+            const std::string name = IniTrimBlanks(std::string_view(t).substr(1, close - 1));
             // A section that appears twice is read as one.
             current = c.FindSection(name);
             merging = current != nullptr;
@@ -235,8 +235,8 @@ TIniContent TIniContent::Parse(std::string_view text) {
         }
         const size_t eq = t.find('=');
         if (!t.empty() && t[0] != ';' && eq != std::string::npos) {
-            line.Key = TrimBlanks(std::string_view(t).substr(0, eq));
-            line.Value = TrimBlanks(std::string_view(t).substr(eq + 1));
+            line.Key = IniTrimBlanks(std::string_view(t).substr(0, eq));
+            line.Value = IniTrimBlanks(std::string_view(t).substr(eq + 1));
             line.IsEntry = !line.Key.empty();
         }
         if (merging) {
@@ -259,7 +259,7 @@ std::string TIniContent::Text() const {
 }
 
 const TIniContent::TSection* TIniContent::FindSection(const std::string& name) const {
-    const std::string n = TrimBlanks(name);
+    const std::string n = IniTrimBlanks(name);
     for (const TSection& s : FSections)
         if (SameName(s.Name, n)) return &s;
     return nullptr;
@@ -272,7 +272,7 @@ TIniContent::TSection* TIniContent::FindSection(const std::string& name) {
 const TIniContent::TLine* TIniContent::FindEntry(const std::string& section, const std::string& key) const {
     const TSection* s = FindSection(section);
     if (!s) return nullptr;
-    const std::string k = TrimBlanks(key);
+    const std::string k = IniTrimBlanks(key);
     for (const TLine& l : s->Lines)
         if (l.IsEntry && SameName(l.Key, k)) return &l;
     return nullptr;
@@ -288,7 +288,7 @@ void TIniContent::SetValue(const std::string& section, const std::string& key, c
         if (!FSections.empty()) {
             TSection& last = FSections.back();
             if (last.Lines.empty() || !IsBlankLine(last.Lines.back())) last.Lines.push_back(TLine{});
-        } else if (!FPreamble.empty() && !TrimBlanks(FPreamble.back()).empty()) {
+        } else if (!FPreamble.empty() && !IniTrimBlanks(FPreamble.back()).empty()) {
             FPreamble.emplace_back();
         }
         FSections.push_back(TSection{sectionName, "[" + sectionName + "]", {}});
@@ -297,8 +297,8 @@ void TIniContent::SetValue(const std::string& section, const std::string& key, c
     for (TLine& l : s->Lines) {
         if (l.IsEntry && SameName(l.Key, keyName)) {
             // An unchanged value keeps its line as it was written.
-            if (l.Value != TrimBlanks(v)) l.Raw = l.Key + "=" + v;
-            l.Value = TrimBlanks(v);
+            if (l.Value != IniTrimBlanks(v)) l.Raw = l.Key + "=" + v;
+            l.Value = IniTrimBlanks(v);
             return;
         }
     }
@@ -309,19 +309,19 @@ void TIniContent::SetValue(const std::string& section, const std::string& key, c
     line.Raw = keyName + "=" + v;
     line.IsEntry = true;
     line.Key = keyName;
-    line.Value = TrimBlanks(v);
+    line.Value = IniTrimBlanks(v);
     s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
 void TIniContent::EraseSection(const std::string& section) {
-    const std::string n = TrimBlanks(section);
+    const std::string n = IniTrimBlanks(section);
     std::erase_if(FSections, [&](const TSection& s) { return SameName(s.Name, n); });
 }
 
 void TIniContent::DeleteKey(const std::string& section, const std::string& key) {
     TSection* s = FindSection(section);
     if (!s) return;
-    const std::string k = TrimBlanks(key);
+    const std::string k = IniTrimBlanks(key);
     std::erase_if(s->Lines, [&](const TLine& l) { return l.IsEntry && SameName(l.Key, k); });
 }
 
@@ -333,7 +333,7 @@ std::string IniTextProblem(std::string_view text) {
     size_t lineNo = 0, pos = 0;
     while (pos < text.size()) {
         const size_t end = std::min(text.find('\n', pos), text.size());
-        std::string t = TrimBlanks(text.substr(pos, end - pos));
+        std::string t = IniTrimBlanks(text.substr(pos, end - pos));
         pos = end + 1;
         ++lineNo;
         while (!t.empty() && (t.back() == '\r' || IsBlank(t.back()))) t.pop_back();
@@ -344,7 +344,7 @@ std::string IniTextProblem(std::string_view text) {
         }
         const size_t eq = t.find('=');
         const std::string line = "line " + std::to_string(lineNo);
-        if (eq == std::string::npos || TrimBlanks(std::string_view(t).substr(0, eq)).empty())
+        if (eq == std::string::npos || IniTrimBlanks(std::string_view(t).substr(0, eq)).empty())
             return line + " is neither a [section], a key=value entry nor a comment";
         if (!inSection) return line + " is an entry before the first [section], which is never read";
     }

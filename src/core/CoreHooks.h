@@ -39,6 +39,8 @@ struct TTcpIpProperty;
     X(StartAutoscale, void(int as, int of))                                                                   \
     /* A Stop, Run or Single asked for ends a running autoscale as its Cancel does; false when none ran. */   \
     X(CancelAutoscale, bool())                                                                                \
+    /* The autoscale and calibration runs under way, as TOperation bits (what "*OPC?" waits for). */          \
+    X(OperationsUnderWay, unsigned())                                                                         \
     /* --- Main commands: save and recall --- */                                                              \
     X(RecallSetup, void(int kind)) /* 0 user default, 1 factory, 2 power-off */                               \
     /* why null: a failure is shown to the user; else its reason goes there (a remote client's answer) */       \

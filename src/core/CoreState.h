@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CommonCommands.h"
 #include "core/CoreHooks.h"
 #include "core/DialogQev.h"
 #include "core/HintStack.h"
@@ -34,6 +35,8 @@ struct TCoreState {
     std::unique_ptr<TRemoteServer> Remote;
     // A remote client's line is running: whatever it makes the program say is not waited for by a person.
     bool RemoteLineRunning = false;
+    // What "*OPC?", "*ESR?" and the other common commands keep for each remote connection.
+    TCommonCommandsState CommonCommands;
     TIdentityState Identity;  // the instrument's identity and versions
     TSaveRecallState SaveRecall;
     TMainWindowState MainWindow;

@@ -14,11 +14,11 @@ namespace zs {
 
 namespace {
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IdentityIsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 void DropLeadingNonDigits(std::string& s) {
     size_t i = 0;
-    while (i < s.size() && !IsDigit(s[i])) ++i;
+    while (i < s.size() && !IdentityIsDigit(s[i])) ++i;
     s.erase(0, i);
 }
 
@@ -28,9 +28,9 @@ template <size_t N>
 void ReadNumbers(std::string& s, const char* separators, std::array<int16_t, N>& out) {
     out.fill(-1);
     size_t i = 0;
-    for (size_t k = 0; k < N && i < s.size() && IsDigit(s[i]); ++k) {
+    for (size_t k = 0; k < N && i < s.size() && IdentityIsDigit(s[i]); ++k) {
         int v = 0;
-        while (i < s.size() && IsDigit(s[i])) {
+        while (i < s.size() && IdentityIsDigit(s[i])) {
             v = std::min(v * 10 + (s[i] - '0'), 32767);
             ++i;
         }

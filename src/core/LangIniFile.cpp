@@ -32,7 +32,7 @@ std::string OneLine(const std::string& s) {
     return r;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool LangIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -100,13 +100,13 @@ std::string DecodeLangValue(const std::string& raw, bool& ok) {
             }
         } else if (v[i] == '#') {
             ++i;
-            if (i >= v.size() || !IsDigit(v[i])) {
+            if (i >= v.size() || !LangIsDigit(v[i])) {
                 flushHigh();
                 ok = false;  // "#" without a code
                 return out;
             }
             uint32_t code = 0;
-            while (i < v.size() && IsDigit(v[i])) {
+            while (i < v.size() && LangIsDigit(v[i])) {
                 if (code < 0x110000) code = code * 10 + static_cast<uint32_t>(v[i] - '0');
                 ++i;
             }

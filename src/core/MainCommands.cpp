@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/CommonCommands.h"
 #include "core/CoreTier.h"
 #include "core/SaveRecall.h"
 #include "core/SideMenuState.h"
@@ -13,7 +14,7 @@ namespace {
 
 TMainCommandsState& Commands(TCoreTier& st) { return st.Core.MainCommands; }
 
-TWhoChangedVariable OriginOf(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
+TWhoChangedVariable CommandOrigin(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert(); }
 
 // The pattern search starts its scan again; every later module clears what it shows and has counted.
 void ClearDisplay(TCoreTier& st) {
@@ -22,7 +23,7 @@ void ClearDisplay(TCoreTier& st) {
 }
 
 void OnRunStopButtons(TCoreTier& st, TCheckSwApplHandler* h) {
-    if (OriginOf(h) == wcvFromProgramA) return;
+    if (CommandOrigin(h) == wcvFromProgramA) return;
     HookTrue(st.Core.Hooks.CancelAutoscale);
     const bool anyChecked = h->GetValueForProgram() != 0;
     switch (h->LastBtnNumber()) {
@@ -66,18 +67,18 @@ void DefaultSetupAction(TCoreTier& st, TMainCommandAppleHandler* h) {
     const TCoreHooks& hooks = st.Core.Hooks;
     st.Core.SaveRecall.LastSetupFaults.clear();
     switch (h->LastMenuItem()) {
-        case 3: SaveDefaultSetup(st, OriginOf(h) == wcvFromGPIBA); break;  // SaveAsDef
-        case 1: CallHook(hooks.RecallSetup, 1); break;                     // Factory
-        case 2: CallHook(hooks.RecallSetup, 2); break;                     // PowerOff
-        default: CallHook(hooks.RecallSetup, 0); break;                    // Default
+        case 3: SaveDefaultSetup(st, CommandOrigin(h) == wcvFromGPIBA); break;  // SaveAsDef
+        case 1: CallHook(hooks.RecallSetup, 1); break;                          // Factory
+        case 2: CallHook(hooks.RecallSetup, 2); break;                          // PowerOff
+        default: CallHook(hooks.RecallSetup, 0); break;                         // Default
     }
     // A remote client learns of the lines a recall skipped.
-    if (h->LastMenuItem() != 3 && OriginOf(h) == wcvFromGPIBA) ThrowIfSetupLinesSkipped(st);
+    if (h->LastMenuItem() != 3 && CommandOrigin(h) == wcvFromGPIBA) ThrowIfSetupLinesSkipped(st);
 }
 
 void CopyAction(TCoreTier& st, TMainCommandAppleHandler* h) {
     const int kind = h->RadioMenuChoicedItem();
-    const int item = h->LastMenuItem() + (OriginOf(h) == wcvFromSwitcherA ? 100000 : 0);
+    const int item = h->LastMenuItem() + (CommandOrigin(h) == wcvFromSwitcherA ? 100000 : 0);
     CallHook(st.Core.Hooks.SetEditMenuRadioActions, kind);
     CallHook(st.Core.Hooks.PostCopyMessage, kind, item);
 }
@@ -94,7 +95,7 @@ void HelpAction(TCoreTier& st, TMainCommandAppleHandler* h) {
 }
 
 void OnToolbarChange(TCoreTier& st, TCheckSwApplHandler* h) {
-    if (OriginOf(h) == wcvFromProgramA) return;
+    if (CommandOrigin(h) == wcvFromProgramA) return;
     const TCoreHooks& hooks = st.Core.Hooks;
     const int menu = MenuOfToolbarButton(h->LastBtnNumber());
     const int side = h->WhoChangeSwitcher() == wchswRightBtn ? 1 : 0;
@@ -128,7 +129,7 @@ void RegisterSysControlCommands(TCoreTier& st) {
                                                    [p](TAppleHandler* h) {
                                                        // A user's or a client's run state ends autoscale,
                                                        // whose Singles would run on under it.
-                                                       if (OriginOf(h) != wcvFromProgramA)
+                                                       if (CommandOrigin(h) != wcvFromProgramA)
                                                            HookTrue(p->Core.Hooks.CancelAutoscale);
                                                        ApplyRunControl(*p);
                                                    },
@@ -164,6 +165,7 @@ void RegisterSysControlCommands(TCoreTier& st) {
     st.Undo().OnRedoEmptyChanged = [redo](bool empty) { redo->SetDisabled(empty); };
     undo->SetDisabled(st.Undo().UndoEmpty());
     redo->SetDisabled(st.Undo().RedoEmpty());
+    RegisterCommonCommands(st);
 }
 
 void ApplySysControls(TCoreTier& st) { ApplyRunControl(st); }
@@ -181,7 +183,9 @@ void ApplyRunControl(TCoreTier& st) {
             break;
         case rcsSingle:
             c.RunStop->ChangeValueFromProgram(1u << rsbSingle);
-            SetAcquisitionTickSlow(st, false);  // the acquisition starts at the next millisecond
+            // The acquisition starts at once, and its ticks follow each other for a while.
+            st.Core.MainWindow.SingleFastUntil = std::chrono::steady_clock::now() + kSingleFastPace;
+            SetAcquisitionTickSlow(st, false);
             break;
         case rcsRun:
             c.RunStop->ChangeValueFromProgram(1u << rsbRun);

@@ -1,6 +1,7 @@
 #include "core/MainWindowState.h"
 
 #include "core/CoreTier.h"
+#include "core/MainCommands.h"
 
 namespace zs {
 
@@ -24,7 +25,9 @@ void StartAcquisitionTimer(TCoreTier& st) { SetMainTimerEnabled(st, mtAcqProcess
 
 void SetAcquisitionTickSlow(TCoreTier& st, bool slow) {
     TMainTimerSlot& slot = W(st).Timers.at(static_cast<size_t>(mtAcqProcess));
-    const int ms = slow ? kStoppedAcqTickMs : kAcqTickMs;
+    const bool fastSingle =
+        GetRunControlState(st) == rcsSingle && std::chrono::steady_clock::now() < W(st).SingleFastUntil;
+    const int ms = slow ? kStoppedAcqTickMs : fastSingle ? kSingleAcqTickMs : kAcqTickMs;
     if (slot.IntervalMs == ms) return;
     slot.IntervalMs = ms;
     CallHook(W(st).Hooks.TimerChanged, mtAcqProcess, slot);

@@ -3,6 +3,7 @@
 // itself. The window (src/gui) owns the real timers and installs the hooks below; what the window does
 // with the other modules lives in program/MainWindowLogic.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,6 +70,8 @@ struct TMainWindowState {
     bool Closing = false;               // the close query runs (the acquisition break gives up sooner)
     bool StartupMessagePosted = false;  // the first show has posted the start-up message
     uint8_t SlowModeTickCount = 0;
+    // Until then a Single's ticks follow each other without a pause (kSingleAcqTickMs).
+    std::chrono::steady_clock::time_point SingleFastUntil{};
     std::array<TMainTimerSlot, kMainTimerCount> Timers{
         {{1, false}, {50, true}, {2000, false}, {3000, false}, {15000, false}, {300, false}, {300, false}}};
     TMainWindowHooks Hooks;
@@ -98,6 +101,12 @@ void StartAcquisitionTimer(TCoreTier& st);
 // refresh pass runs and a fast tick would only burn the processor.
 inline constexpr int kAcqTickMs = 1;
 inline constexpr int kStoppedAcqTickMs = 50;
+// A Single's ticks follow each other without a pause for its first kSingleFastPace: its record is awaited
+// ("*OPC?"), and the loop's wait for a 1 ms timer, counted in whole milliseconds, would add up to one to
+// every Single that needs one tick more. A Single that waits longer (for a trigger that does not come)
+// goes on at the acquiring pace, so that it does not keep a processor busy.
+inline constexpr int kSingleAcqTickMs = 0;
+inline constexpr std::chrono::milliseconds kSingleFastPace{20};
 // Sets the tick's pace (the window follows); nothing happens when it is already so.
 void SetAcquisitionTickSlow(TCoreTier& st, bool slow);
 bool IsReloadingSettings(const TCoreTier& st);

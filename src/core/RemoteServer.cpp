@@ -20,6 +20,7 @@
 #include "common/NetGuard.h"
 #include "common/ScopedValue.h"
 #include "common/Unicode.h"
+#include "core/CommonCommands.h"
 #include "core/CoreTier.h"
 #include "framework/TreeSpider.h"
 
@@ -173,6 +174,7 @@ void RefuseTcpClient(int fd, const std::string& why) {
 std::string ExecRemoteCommand(TCoreTier& st, const std::string& Command) {
     if (std::string failure; TakeRemoteFailureDue(st, Command, failure)) throw std::runtime_error(failure);
     CallHook(st.Core.Hooks.FinishAcquisitionPass);
+    const TRemoteClientScope client(st, 0);
     std::string reply;
     st.Root().ExecuteStringOfCommands(Command, false, reply);
     return reply;
@@ -301,16 +303,17 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
     // command that waits for the instrument lets them run until its next step is due.
     server->SetLineStarter([&st](const std::string& line) -> TRemoteServer::TLineStep {
         if (std::string failure; TakeRemoteFailureDue(st, line, failure))
-            return [failure](TRemoteServer::TLineReply&, std::chrono::steady_clock::time_point&) -> bool {
+            return [failure](TRemoteServer::TLineReply&, TRemoteServer::TWakeFunction&) -> bool {
                 throw std::runtime_error(failure);
             };
         auto run = std::make_shared<TCommandLineRun>(st.Root(), line, false, true);
-        return [run, &st](TRemoteServer::TLineReply& reply, std::chrono::steady_clock::time_point& wakeAt) {
+        return [run, &st](TRemoteServer::TLineReply& reply, TRemoteServer::TWakeFunction& wake) {
             TFlagScope remote(st.Core.RemoteLineRunning);
             // A client reads and sets what the last acquisition's whole pass has left.
             CallHook(st.Core.Hooks.FinishAcquisitionPass);
+            const TRemoteClientScope client(st, st.Core.Remote ? st.Core.Remote->ServingClient() : 0);
             if (!run->Run(std::chrono::milliseconds(2))) {
-                wakeAt = run->WakeAt();
+                wake = [run] { return run->WakeAt(); };
                 return false;
             }
             reply.Text = run->TakeRespond();
@@ -318,6 +321,7 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
             return true;
         };
     });
+    server->SetClientGone([&st](uint64_t client) { ForgetRemoteClient(st, client); });
     if (!server->Start(options, error)) return false;
     st.Core.Remote = std::move(server);
     return true;
@@ -327,7 +331,7 @@ bool StartRemoteServer(TCoreTier& st, const TRemoteServerOptions& options, std::
 TRemoteServer::TRemoteServer(TExecFunction exec) {
     auto shared = std::make_shared<TExecFunction>(std::move(exec));
     FStart = [shared](const std::string& line) -> TLineStep {
-        return [shared, line](TLineReply& reply, std::chrono::steady_clock::time_point&) {
+        return [shared, line](TLineReply& reply, TWakeFunction&) {
             reply.Text = (*shared)(line);
             reply.HeldQuery = line.find('?') != std::string::npos;
             return true;
@@ -488,7 +492,7 @@ std::optional<std::chrono::steady_clock::time_point> TRemoteServer::NextRequestD
     for (const auto& c : FClients) {
         std::chrono::steady_clock::time_point t;
         if (c->Running)
-            t = c->WakeAt;
+            t = c->WakeAt();
         else if (!c->Dead && !c->Requests.empty())
             t = {};
         else
@@ -579,6 +583,7 @@ void TRemoteServer::AddClient(int fd, bool tcp) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
     auto c = std::make_unique<TClient>();
+    c->Id = ++FClientsAdded;
     c->Fd = fd;
     c->Tcp = tcp;
     c->QuietSince = c->HeardAt = std::chrono::steady_clock::now();
@@ -785,10 +790,10 @@ void TRemoteServer::ServeOne(TClient& c) {
     }
     TLineReply reply;
     bool done = true;
+    const TScopedValue<uint64_t> serving(FServingClient, c.Id);
     try {
-        c.WakeAt = {};
-        const TFlagScope inStep(c.InStep);
-        done = c.Running(reply, c.WakeAt);
+        c.Wake = nullptr;
+        done = c.Running(reply, c.Wake);
     } catch (const std::exception& e) {
         reply.Text = std::string("ERROR: ") + e.what();
     } catch (...) {
@@ -827,34 +832,25 @@ bool TRemoteServer::ServeReadable() {
 
 void TRemoteServer::ServeRound() {
     // One request per client, so that a busy client does not hold up the others. A client that connects
-    // meanwhile waits for the next pass (the list may grow under a round that runs inside a request's
-    // wait; its clients stay where they are).
+    // meanwhile waits for the next pass.
     const size_t count = FClients.size();
     const auto now = std::chrono::steady_clock::now();
     for (size_t i = 0; i < count; ++i) {
         TClient& c = *FClients[i];
-        // Its line is in the middle of a command, which waits for the instrument further up.
-        if (c.InStep) continue;
         // A line that waits for the instrument has its turn once its next step is due; its client's
         // later lines wait behind it.
-        if (c.Running && c.WakeAt > now) continue;
+        if (c.Running && c.WakeAt() > now) continue;
         // A client that went away meanwhile still has its line finished, never cut in the middle.
         if (c.Running || (!c.Dead && !c.Requests.empty())) ServeOne(c);
     }
 }
 
-bool TRemoteServer::ServeOthers() {
-    if (!FServing) return ServePass();
-    // Inside a request: the clients whose lines run further up are left alone, nothing is swept.
-    ServeRound();
-    return HasPendingRequests();
-}
-
 void TRemoteServer::Sweep() {
     if (FServing) return;  // a request in progress may still refer to its client
-    std::erase_if(FClients, [](const std::unique_ptr<TClient>& c) {
+    std::erase_if(FClients, [this](const std::unique_ptr<TClient>& c) {
         if (!c->Dead || c->Running) return false;
         if (c->Fd >= 0) ::close(c->Fd);
+        if (FClientGone) FClientGone(c->Id);
         return true;
     });
 }

@@ -8,10 +8,10 @@
 // CR LF between the replies of one line, so it ends at the first LF that no CR precedes.
 //
 // The main loop drives it: Poll (or PollFds/HandlePollResult inside the loop's own wait) only moves
-// bytes; ServeRequests and ServePass run the requests, at the top of the loop, never nested. A command
-// that waits for a late answer of the instrument lets the other clients run from inside its wait
-// (ServeOthers), never its own client's later lines. A window system's loop watches PollFds() and calls ServeReadable
-// when one of them is ready; a pass serves one line per client, round robin, so that other work (the acquisition steps)
+// bytes; ServeRequests and ServePass run the requests, at the top of the loop, never nested and never
+// inside a wait for the instrument (a command that waits hands its wait to its line, which carries it
+// between its slices). A window system's loop watches PollFds() and calls ServeReadable when one of them
+// is ready; a pass serves one line per client, round robin, so that other work (the acquisition steps)
 // runs between the lines and no client holds up another.
 #include <netinet/in.h>
 #include <poll.h>
@@ -72,8 +72,9 @@ public:
     using TExecFunction = std::function<std::string(const std::string& line)>;
     // A request line in progress: each call runs a slice of it and answers true once the line is done,
     // with its reply. A long line so runs over several passes, and the other clients have their turn
-    // between its slices. A line that waits (a command of it waits for the instrument) says in `wakeAt`
-    // when its next slice is due; until then the passes leave it alone (it stays at the epoch otherwise).
+    // between its slices. A line that waits (a command of it waits for the instrument, or for the
+    // operations its client started) says in `wake` when its next slice is due; until then the passes
+    // leave it alone.
     // A line's reply. A line that held a query answers a line even when its reply is empty (a branch whose
     // settings are all disabled lists nothing), so that a script reading one line per query stays in step;
     // a line of sets with nothing to say sends nothing.
@@ -81,7 +82,11 @@ public:
         std::string Text;
         bool HeldQuery = false;
     };
-    using TLineStep = std::function<bool(TLineReply& reply, std::chrono::steady_clock::time_point& wakeAt)>;
+    // When the next slice of a line that waits is due, asked again at every pass: a wait for the
+    // instrument names its time, a wait for the program's own operations to end ("*OPC?") answers now
+    // once they have ended. Empty: now.
+    using TWakeFunction = std::function<std::chrono::steady_clock::time_point()>;
+    using TLineStep = std::function<bool(TLineReply& reply, TWakeFunction& wake)>;
     using TStartFunction = std::function<TLineStep(const std::string& line)>;
 
     // Each line runs whole in one pass.
@@ -121,14 +126,14 @@ public:
     // Moves what is ready now without waiting (accepts, reads, writes), then serves one pass. True when
     // requests still wait.
     bool ServeReadable();
-    // A command of a line waits for a late answer of the instrument: one round for the other clients, at
-    // most one request each, leaving alone every client whose line is in the middle of a command now.
-    // Outside a request it is a pass as any other. True when requests still wait.
-    bool ServeOthers();
 
     // A connected client counts as a client holding objects.
     bool ClientsConnected() const { return ClientCount() > 0; }
     size_t ClientCount() const;
+    // The client whose line runs now (each connection has its own number, from 1); 0 outside a line.
+    uint64_t ServingClient() const { return FServingClient; }
+    // Called with a client's number once the connection has gone and its last line has ended.
+    void SetClientGone(std::function<void(uint64_t client)> gone) { FClientGone = std::move(gone); }
     // Who the connected clients are, one text each: the program of the user's own that holds the
     // connection, by name and process number ("python3 (process 4242)", with the port of a TCP client),
     // for the message that tells the user what keeps the program open.
@@ -152,11 +157,14 @@ private:
         std::chrono::steady_clock::time_point CloseBy;
         std::chrono::steady_clock::time_point QuietSince;  // its last line, reply read, or line done
         std::chrono::steady_clock::time_point HeardAt;     // the last bytes it sent, or its accept
-        TLineStep Running;                                 // the line in progress, whose reply is still due
-        std::chrono::steady_clock::time_point WakeAt{};    // its next slice is due then
-        bool InStep = false;                               // a slice of its line runs now
+        uint64_t Id = 0;
+        TLineStep Running;   // the line in progress, whose reply is still due
+        TWakeFunction Wake;  // when its next slice is due
         size_t Pending() const { return Out.size() - OutPos; }
         bool Busy() const { return !Requests.empty() || Running; }
+        std::chrono::steady_clock::time_point WakeAt() const {
+            return Wake ? Wake() : std::chrono::steady_clock::time_point{};
+        }
     };
 
     bool BindUnixSocket(const std::string& dir, std::string& error);
@@ -174,7 +182,7 @@ private:
     void StartClosing(TClient& c);
     void Reply(TClient& c, const std::string& text, bool evenEmpty = false);
     void ServeOne(TClient& c);
-    // At most one request of each client that connected before the round, skipping those in a slice.
+    // At most one request of each client that connected before the round.
     void ServeRound();
     void Sweep();
     size_t ClientCount(bool tcp) const;
@@ -192,6 +200,9 @@ private:
     ino_t FSocketIno = 0;
     std::vector<std::unique_ptr<TClient>> FClients;
     bool FServing = false;
+    uint64_t FClientsAdded = 0;
+    uint64_t FServingClient = 0;
+    std::function<void(uint64_t)> FClientGone;
 };
 
 // Creates and starts the program's server on its settings tree (state.Core.Remote).

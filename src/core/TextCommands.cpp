@@ -3,11 +3,14 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "common/DotFormat.h"
 #include "common/TextUtil.h"
 #include "core/CoreTier.h"
+#include "framework/CommandWait.h"
+#include "framework/SettingsEnv.h"
 
 namespace zs {
 
@@ -342,6 +345,22 @@ bool StepQueryLine(TCoreTier& st, TLinkExchange& x, const std::string& Query, bo
     return true;
 }
 
+bool StepQueryInt(TCoreTier& st, TLinkExchange& x, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries,
+                  std::optional<int32_t>& value) {
+    if (!IsInstrumentConnected(st)) {
+        value.reset();
+        return true;
+    }
+    const std::string q = QueryText(Cmd, HasQuestionMark);
+    const bool done =
+        StepExchange(st, x, q, KeepSeries, [&] { value = TryQueryInt(st, Cmd, 0, HasQuestionMark, KeepSeries); });
+    if (!done || !st.Core.Link.BeginExchange) return done;
+    const auto line = AnswerOf(st, x);
+    x.Release();
+    value = line ? ParseOrFlag<int32_t>(st, *line, ParseAnswerInt) : std::nullopt;
+    return true;
+}
+
 bool StepQueryDouble(TCoreTier& st, TLinkExchange& x, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries,
                      std::optional<double>& value) {
     if (!IsInstrumentConnected(st)) {
@@ -399,6 +418,41 @@ bool AnswerAwaited(const TCoreTier& st) {
 void AwaitAnswers(TCoreTier& st) {
     const TLinkState& link = st.Core.Link;
     if (link.AwaitAnswers) link.AwaitAnswers();
+}
+
+bool LinkWorkRunsInPlace(const TCoreTier& st) {
+    const TSettingsEnv& env = st.Env();
+    if (!st.Core.Startup.StartupFinished || st.Core.Link.SetupDepth > 0) return true;
+    if (env.ReapplyAllSettings || env.RestoreFlag != 0 || env.UndoReplayFlag) return true;
+    return !env.WaitsCarried && !env.RunWaitLater;
+}
+
+void CarryLinkWork(TCoreTier& st, TLinkWorkStep step) {
+    if (step()) return;
+    if (LinkWorkRunsInPlace(st)) {
+        while (!step()) {
+            if (AnswerAwaited(st))
+                AwaitAnswers(st);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return;
+    }
+    // The next look is due a fixed time after the last one: a due time counted from each asking would
+    // never come.
+    auto shared = std::make_shared<TLinkWorkStep>(std::move(step));
+    auto due = std::make_shared<TCommandWait::TClock::time_point>(TCommandWait::TClock::now() +
+                                                                  std::chrono::milliseconds(kLinkWorkLookMs));
+    TCommandWait wait{.Step =
+                          [shared, due](std::string&) {
+                              if ((*shared)()) return true;
+                              *due = TCommandWait::TClock::now() + std::chrono::milliseconds(kLinkWorkLookMs);
+                              return false;
+                          },
+                      .Due = [due] { return *due; }};
+    TSettingsEnv* env = &st.Env();
+    if (HandOverWaitInTurn(env, wait)) return;
+    env->RunWaitLater(std::move(wait));
 }
 
 }  // namespace zs

@@ -40,7 +40,7 @@ enum class TExchangeState : uint8_t { Idle, Waiting, Answered, Failed };
     X(EndExchange, void(uint64_t id, bool mustBeInteger))                                              \
     /* An exchange's answer is awaited: nothing may start a stream meanwhile. */                        \
     X(AnswerAwaited, bool())                                                                           \
-    /* Waits until the exchanges awaited now are over (the loop goes on meanwhile where it may). */    \
+    /* Waits in place until the exchanges awaited now are over. */                                      \
     X(AwaitAnswers, void())                                                                            \
     /* The simulated generators follow the link (installed with their settings): all Off with a real */ \
     /* instrument, otherwise channel n on generator n with Off disabled. */                            \
@@ -53,6 +53,9 @@ enum class TExchangeState : uint8_t { Idle, Waiting, Answered, Failed };
 struct TLinkState {
     TCurrentInterface CurrentInterface;
     bool CommErrorFlag = false;
+    // A link is being set up (connected, identified, its settings applied again): nobody is served before
+    // the set-up is whole, so its work with the instrument waits for each answer in place.
+    int SetupDepth = 0;
     ZS_HOOK_GROUP(ZS_LINK_STATE_HOOKS)
 };
 
@@ -147,12 +150,14 @@ private:
 };
 
 // One step of a typed query the loop carries: starts it once the link is free, or looks whether its
-// answer has come; never waits. True once it is over, with `value` as TryQueryLine, TryQueryDouble or
-// TryQueryOnOff give it (nothing, and the communication-error flag set, when the exchange failed or the
-// answer was not of its kind; nothing without an instrument). Without a link that carries exchanges
-// the query is made at once, waiting.
+// answer has come; never waits. True once it is over, with `value` as TryQueryLine, TryQueryInt (without
+// its wait), TryQueryDouble or TryQueryOnOff give it (nothing, and the communication-error flag set, when
+// the exchange failed or the answer was not of its kind; nothing without an instrument). Without a link
+// that carries exchanges the query is made at once, waiting.
 bool StepQueryLine(TCoreTier& st, TLinkExchange& x, const std::string& Query, bool KeepSeries,
                    std::optional<std::string>& value);
+bool StepQueryInt(TCoreTier& st, TLinkExchange& x, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries,
+                  std::optional<int32_t>& value);
 bool StepQueryDouble(TCoreTier& st, TLinkExchange& x, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries,
                      std::optional<double>& value);
 bool StepQueryOnOff(TCoreTier& st, TLinkExchange& x, const std::string& Cmd, bool HasQuestionMark, bool KeepSeries,
@@ -166,9 +171,29 @@ void SendQueryWithoutWaiting(TCoreTier& st, const std::string& Query, bool KeepS
 
 // An exchange's answer is awaited.
 bool AnswerAwaited(const TCoreTier& st);
-// Waits until the exchanges awaited now are over, each with its answer time-out: for code that makes its
-// steps at once (a check asked for outside the main loop's turns, a test).
+// Waits in place until the exchanges awaited now are over, each with its answer time-out: for code that
+// makes its steps at once (work run to its end where it is asked for, a test).
 void AwaitAnswers(TCoreTier& st);
+
+// --- Work that goes on with its answers -------------------------------------------------------------
+// One step of work that asks the instrument (a value written through and its answer adopted, converter
+// descriptions read, a calibration's step): it starts its exchanges and takes their answers once they
+// have come, never waits; true once the work is over.
+using TLinkWorkStep = std::function<bool()>;
+
+// Carries such work: its first step runs now, so that its first query goes out in the command's order,
+// and the rest is carried by the remote client's line that runs the command (the line's later commands
+// and the client's later lines wait for it; a second work of the same command follows the first), else
+// by the main loop (a window's button, a calibration's step). Requests and window input never run inside
+// it: they run at the top of the loop between its steps. Where the program must not go on before the
+// answers have come (the start-up, a link's set-up, a setup replay or undo, every setting applied again)
+// or nothing carries work (a test without a loop), it runs to its end here, each answer waited for in
+// place.
+void CarryLinkWork(TCoreTier& st, TLinkWorkStep step);
+// Whether CarryLinkWork would run work to its end where it is asked for.
+bool LinkWorkRunsInPlace(const TCoreTier& st);
+// How often carried work looks for its answers.
+constexpr int kLinkWorkLookMs = 2;
 
 // The answer words that stand for a failed exchange ("Timeout", "Disconnect", "Disconnection",
 // "Not Pribor"), compared without regard to case.

@@ -26,8 +26,8 @@ uint64_t BitsFrom(int from, int to) {
     return b;
 }
 
-TDisplaySettings& S(TDisplayTier& st) { return st.Display.Settings; }
-const TDisplaySettings& S(const TDisplayTier& st) { return st.Display.Settings; }
+TDisplaySettings& DS(TDisplayTier& st) { return st.Display.Settings; }
+const TDisplaySettings& DS(const TDisplayTier& st) { return st.Display.Settings; }
 TScopeCRT* Panel(TDisplayTier& st) { return st.Display.Panel.get(); }
 
 // Hands a screen format to the panel, when there is one; every source then goes to its screen again.
@@ -51,7 +51,7 @@ void Check(int sn, int hi) {
 
 // --- Legend and persistence ---------------------------------------------------------------------------
 void UpdateLegendAccess(TDisplayTier& st) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     const int src = ValueOr(d.GraySclSrc, 0);
     const int g = st.Signal.SignalSources.GetEnablity(src) && src <= 13 ? PersistenceOfSource(st, src) : pmSimple;
     for (TLabelApplHandler* l : d.Legend)
@@ -60,7 +60,7 @@ void UpdateLegendAccess(TDisplayTier& st) {
 }
 
 void OnPersistenceOrStyle(TDisplayTier& st, int sn, TAppleHandler* changed) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     if (!d.Persistence[static_cast<size_t>(sn)]) return;
     if (sn == snDB) CallHook(st.Display.Hooks.InvalidateDatabase);
     int mode = ValueOr(d.Persistence[static_cast<size_t>(sn)], 0);
@@ -101,7 +101,7 @@ void OnPersistenceOrStyle(TDisplayTier& st, int sn, TAppleHandler* changed) {
 
 void OnPersistTime(TDisplayTier& st, int sn, TAppleHandler* h) {
     if (TScopeCRT* p = Panel(st))
-        p->SetPersistanceTime(sn, S(st).PersistTime[static_cast<size_t>(sn)]->GetValueForProgram());
+        p->SetPersistanceTime(sn, DS(st).PersistTime[static_cast<size_t>(sn)]->GetValueForProgram());
     const TWhoChangedVariable o = Origin(h);
     if (o == wcvFromSwitcherA || o == wcvFromGPIBA || o == wcvFromSetupUndoA) ApplyTraceModeRule(st);
 }
@@ -110,16 +110,16 @@ void OnRefreshTime(TDisplayTier& st, int sn, TAppleHandler* h) {
     const int mode = PersistenceOfSource(st, sn);
     const double t = mode == pmInfGrayScal || mode == pmIColorGrad
                          ? 0
-                         : S(st).RefreshTime[static_cast<size_t>(sn)]->GetValueForProgram();
+                         : DS(st).RefreshTime[static_cast<size_t>(sn)]->GetValueForProgram();
     if (TScopeCRT* p = Panel(st)) p->SetRefreshTime(sn, t);
     if (Origin(h) != wcvFromProgramA) ApplyTraceModeRule(st);
 }
 
 // --- Formats and screens ---------------------------------------------------------------------------------
-int Format(const TDisplayTier& st) { return ValueOr(S(st).Format, 0); }
+int Format(const TDisplayTier& st) { return ValueOr(DS(st).Format, 0); }
 
 void OnFormat(TDisplayTier& st) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     const int f = Format(st);
     if (d.TwoColumns) d.TwoColumns->SetDisabled(f == sfXY);
     if (f == sfAuto) ApplyAutoScreenFormat(st, true, -1);
@@ -197,7 +197,7 @@ void OnTouchScreen(TDisplayTier& st) {
 }
 
 void OnTouchScrFix(TDisplayTier& st) {
-    const bool fix = ValueOr(S(st).TouchScrFix, 0);
+    const bool fix = ValueOr(DS(st).TouchScrFix, 0);
     MenuChecked(st, "FixedPosition", fix);
     MenuChecked(st, "FloatingPosition", !fix);
     ShowKingSizeEditor(st);
@@ -205,7 +205,7 @@ void OnTouchScrFix(TDisplayTier& st) {
 }
 
 void OnDot3x3(TDisplayTier& st) {
-    MenuChecked(st, "LargeDots", ValueOr(S(st).Dot3x3, 0));
+    MenuChecked(st, "LargeDots", ValueOr(DS(st).Dot3x3, 0));
     if (TMainCommandAppleHandler* c = st.Core.MainCommands.ClrDispl) {
         std::string reply;
         c->ExecCommand("", false, reply, false);
@@ -214,7 +214,7 @@ void OnDot3x3(TDisplayTier& st) {
 
 // --- Colours ----------------------------------------------------------------------------------------------
 void OnColorItem(TDisplayTier& st) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     const int item = ValueOr(d.ColorItem, 0);
     if (!d.TransColor[static_cast<size_t>(item)] || !d.Transpar) return;
     const uint32_t w = static_cast<uint32_t>(d.TransColor[static_cast<size_t>(item)]->GetValue64());
@@ -229,7 +229,7 @@ void OnColorItem(TDisplayTier& st) {
 }
 
 void OnTranspar(TDisplayTier& st, TAppleHandler* h) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     if (Origin(h) != wcvFromSwitcherA || d.Transpar->Disabled()) return;
     const int item = ValueOr(d.ColorItem, 0);
     TIntEditApplHandler* c = d.TransColor[static_cast<size_t>(item)];
@@ -264,7 +264,7 @@ void OnTransColor(TDisplayTier& st, int i) {
 }
 
 void OnGradeClr(TDisplayTier& st, int n) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     if (TScopeCRT* p = Panel(st))
         p->SetColorGradeZoneColor(6 - n, static_cast<uint32_t>(d.GradeClr[static_cast<size_t>(n - 1)]->GetValue64()));
     for (int k = 0; k < 5; ++k)
@@ -284,7 +284,7 @@ std::string DisplaySourceMnemonic(int sn) {
 }
 
 void ApplyTraceModeRule(TDisplayTier& st) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     if (!d.TraceMode || !d.TraceSel) return;
     const bool locked = ValueOr(d.TraceMode, 0) == 0;
     if (locked) {
@@ -318,7 +318,7 @@ void ApplyTraceModeRule(TDisplayTier& st) {
 
 int ScreenOfSource(const TDisplayTier& st, int sn) {
     Check(sn, 14);
-    const TDisplaySettings& d = S(st);
+    const TDisplaySettings& d = DS(st);
     const int f = Format(st);
     if (f == sfAuto) return ValueOr(d.ScrAuto[static_cast<size_t>(sn)], 0) + 1;
     const bool mask = st.Display.Hooks.CurrentMaskHasPolygons && st.Display.Hooks.CurrentMaskHasPolygons();
@@ -335,7 +335,7 @@ void AssignAllSourcesToScreens(TDisplayTier& st) {
 }
 
 void UpdateScreenAssignmentAccess(TDisplayTier& st) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     const int f = Format(st);
     for (int s = 0; s <= snHist; ++s) {
         const bool on = st.Signal.SignalSources.GetEnablity(s);
@@ -346,7 +346,7 @@ void UpdateScreenAssignmentAccess(TDisplayTier& st) {
 }
 
 void ApplyAutoScreenFormat(TDisplayTier& st, bool reassignAll, int source) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     if (!d.ScrAuto[0]) return;
     int count = 0;
     for (int s = 0; s <= snDB; ++s)
@@ -382,7 +382,7 @@ int ZoomScreenFormatFor(int zoomScreens, double mainShare) {
 void SelectZoomScreenFormat(TDisplayTier& st, int zoomScreens, double mainShare) {
     const int f = ZoomScreenFormatFor(zoomScreens, mainShare);
     st.Display.ZoomScreenFormat = f;
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     if (d.Format) {
         if (f != sfzOff) {
             d.Format->SetDisabled(true);
@@ -398,7 +398,7 @@ void SelectZoomScreenFormat(TDisplayTier& st, int zoomScreens, double mainShare)
 void RegisterDisplayCommands(TDisplayTier& st) {
     TDisplayTier* ps = &st;
     TRootTreeSpider& root = st.Root();
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     st.Signal.Colors.InitScreenElementColors();
     auto colours = [](int item, uint32_t& t, uint32_t& b) { GetTextAndBgColorOfSignals(item, t, b); };
     auto items = [] { return GetSourceItemsDelimitedStrings(); };
@@ -452,14 +452,14 @@ void RegisterDisplayCommands(TDisplayTier& st) {
                                 .InitVal = 20});
     }
     d.ResetAll = root.AddSideMenuCommand("Displ:ResetAll", [ps](TAppleHandler*) {
-        TDisplaySettings& s = S(*ps);
+        TDisplaySettings& s = DS(*ps);
         s.TraceMode->ChangeValueFromProgram(0);
         s.TraceSel->ChangeValueFromProgram(Ch1);
         s.Persistence[Ch1]->ChangeValueFromProgram(pmVarPersist);
         s.PersistTime[Ch1]->ChangeValueFromProgram(2);
     });
     d.TwoColumns = root.AddOnOffCommand("Displ:TwoColumns", false, nullptr, [ps](TAppleHandler*) {
-        if (TScopeCRT* p = Panel(*ps)) p->SetTwoColumnsMayBe(ValueOr(S(*ps).TwoColumns, 0));
+        if (TScopeCRT* p = Panel(*ps)) p->SetTwoColumnsMayBe(ValueOr(DS(*ps).TwoColumns, 0));
     });
     d.Format = root.AddRadioSwCommand("Displ:Format", {.InitVal = sfYT,
                                                        .AfterChange = [ps](TAppleHandler*) { OnFormat(*ps); },
@@ -503,20 +503,20 @@ void RegisterDisplayCommands(TDisplayTier& st) {
                              [ps](TAppleHandler*) {
                                  if (TScopeCRT* p = Panel(*ps))
                                      for (int n = 1; n <= 4; ++n)
-                                         p->SetScreenGratic(n, static_cast<TGraticule>(ValueOr(S(*ps).Gratic, 0)));
+                                         p->SetScreenGratic(n, static_cast<TGraticule>(ValueOr(DS(*ps).Gratic, 0)));
                              },
                          .ItemMnemonics = "Full,Frame,Axis,Off"});
     d.Dot3x3 = root.AddOnOffCommand("Displ:Dot3x3", false, nullptr, [ps](TAppleHandler*) { OnDot3x3(*ps); });
     d.Toolbar = root.AddOnOffCommand("Displ:Toolbar", true, nullptr, [ps](TAppleHandler*) {
-        MenuChecked(*ps, "Toolbar", ValueOr(S(*ps).Toolbar, 0));
+        MenuChecked(*ps, "Toolbar", ValueOr(DS(*ps).Toolbar, 0));
         CallHook(ps->Display.Hooks.FormResize);
     });
     d.Permanent = root.AddOnOffCommand("Displ:Permanent", true, nullptr, [ps](TAppleHandler*) {
-        MenuChecked(*ps, "Permanent", ValueOr(S(*ps).Permanent, 0));
+        MenuChecked(*ps, "Permanent", ValueOr(DS(*ps).Permanent, 0));
         CallHook(ps->Display.Hooks.FormResize);
     });
     d.MeasArea = root.AddOnOffCommand("Displ:MeasArea", true, nullptr, [ps](TAppleHandler*) {
-        const bool on = ValueOr(S(*ps).MeasArea, 0);
+        const bool on = ValueOr(DS(*ps).MeasArea, 0);
         CallHook(ps->Display.Hooks.SetMeasurementAreaVisible, on);
         MenuChecked(*ps, "MeasArea", on);
     });
@@ -537,7 +537,7 @@ void RegisterDisplayCommands(TDisplayTier& st) {
                                                               .AfterChange = [ps](TAppleHandler*) { OnColorItem(*ps); },
                                                               .ItemMnemonics = elements});
     d.SetOnTop = root.AddSideMenuCommand("SHADOW:SetOnTop", [ps](TAppleHandler*) {
-        const int item = ValueOr(S(*ps).ColorItem, 0);
+        const int item = ValueOr(DS(*ps).ColorItem, 0);
         if (TScopeCRT* p = Panel(*ps)) p->SetExtraLayer(ps->Signal.Colors.Element(item).LayerNumber);
     });
     d.Transpar =
@@ -548,13 +548,13 @@ void RegisterDisplayCommands(TDisplayTier& st) {
                                                         .Mid = 50,
                                                         .ResultDigits = 4});
     d.DefaultClrCurrent = root.AddSideMenuCommand("Displ:DefaultClr:Current", [ps](TAppleHandler*) {
-        const int item = ValueOr(S(*ps).ColorItem, 0);
-        if (TIntEditApplHandler* c = S(*ps).TransColor[static_cast<size_t>(item)])
+        const int item = ValueOr(DS(*ps).ColorItem, 0);
+        if (TIntEditApplHandler* c = DS(*ps).TransColor[static_cast<size_t>(item)])
             c->ChangeValueFromProgram(DefaultScreenElementColor(item));
     });
     d.DefaultClrAll = root.AddSideMenuCommand("Displ:DefaultClr:All", [ps](TAppleHandler*) {
         for (int i = 0; i < kScreenElementCount; ++i)
-            if (TIntEditApplHandler* c = S(*ps).TransColor[static_cast<size_t>(i)])
+            if (TIntEditApplHandler* c = DS(*ps).TransColor[static_cast<size_t>(i)])
                 c->ChangeValueFromProgram(DefaultScreenElementColor(i));
     });
     for (int n = 1; n <= 5; ++n)
@@ -580,13 +580,13 @@ void RegisterDisplayCommands(TDisplayTier& st) {
                                                  .GetSourceItemsDelimitedStrings = items,
                                                  .ItemMnemonics = kSourceMnemonics});
     d.GradeDefCol = root.AddSideMenuCommand("Displ:GradeDefCol", [ps](TAppleHandler*) {
-        for (int n = 0; n < 5; ++n) S(*ps).GradeClr[static_cast<size_t>(n)]->ChangeValueFromProgram(kGradeDefaults[n]);
+        for (int n = 0; n < 5; ++n) DS(*ps).GradeClr[static_cast<size_t>(n)]->ChangeValueFromProgram(kGradeDefaults[n]);
     });
 }
 
 void RegisterTransparencyColorCommands(TDisplayTier& st) {
     TDisplayTier* p = &st;
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     TScreenElementColors& colors = st.Signal.Colors;
     colors.InitScreenElementColors();
     for (int i = 0; i < kScreenElementCount; ++i) {
@@ -605,7 +605,7 @@ void RegisterTransparencyColorCommands(TDisplayTier& st) {
 }
 
 void UpdateDisplaySettingsForModel(TDisplayTier& st) {
-    TDisplaySettings& d = S(st);
+    TDisplaySettings& d = DS(st);
     if (!d.Format) return;
     const bool was = st.Display.Initialising;
     st.Display.Initialising = true;

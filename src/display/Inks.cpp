@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <stdexcept>
 
 #include "common/Assert.h"
 #include "display/DisplayEnv.h"
@@ -48,7 +49,10 @@ TArtfulInk::TArtfulInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::st
     FX_Factor_Kv = NPolos_Kvadratov_Y;
     SizeKv = NKvadratov_X * NPolos_Kvadratov_Y;
     SizeBand = (aXLast + 1) * NPolos_Kvadratov_Y;
-    FMArtPointsBehavior.assign(static_cast<size_t>(aXLast + 1) * static_cast<size_t>(aYLast + 1), 0u);
+    ZS_ASSERT(Papa->WordsPerPixel() == signal_pixel::kWords, "A remembering ink needs a word beside each pixel's");
+    FPixels = static_cast<size_t>(aXLast + 1) * static_cast<size_t>(aYLast + 1);
+    FWords = Papa->GetExistPoints() + 1;
+    for (size_t i = 0; i < FPixels; ++i) Art(i) = 0;
     FMSquaresOfImage.assign(static_cast<size_t>(SizeKv), 0);
     FMBandsOfImage.assign(static_cast<size_t>(SizeBand), 0);
 }
@@ -72,18 +76,12 @@ int TArtfulInk::ForEachLit(F&& f, int from, size_t budget) {
     constexpr size_t kAhead = 16;
     const size_t n = FLitScratch.size();
     const int32_t* lit = FLitScratch.data();
-    // Besides the ink's word, what recomposing the pixel reads: the layer's live and line words and the
+    // What recomposing the pixel reads: the pixel's words (the ink's beside the layer's) and the
     // screen's pixel.
-    const uint32_t* live = FPapa->GetExistPoints();
-    const TTotalSignalLayer* signal = FPapa->AsSignalLayer();
-    const TVectoredPlotter* vector = signal ? signal->VectorPlotter() : nullptr;
     const TSignalScreen* screen = FPapa->Registered() ? FPapa->GetSignalScreen() : nullptr;
     auto prefetch = [&](int32_t xy) {
         const int x = xy >> 16, y = xy & 0xFFFF;
-        const size_t i = static_cast<size_t>(x * FInk_X_Fact + y);
-        PrefetchWord(i);
-        __builtin_prefetch(live + i);
-        if (vector) vector->PrefetchPixel(i);
+        __builtin_prefetch(&Art(static_cast<size_t>(x * FInk_X_Fact + y)), 1);
         if (screen) screen->PrefetchPixel(x, y);
     };
     for (size_t j = 0; j < std::min(n, kAhead); ++j) prefetch(lit[j]);
@@ -95,30 +93,10 @@ int TArtfulInk::ForEachLit(F&& f, int from, size_t budget) {
     return sq;
 }
 
-void TArtfulInk::AddPointToPoloska(int x, int y) {
-    const int b = x * FX_Factor_Kv + y / 8;
-    ZS_ASSERT(x >= 0 && y >= 0 && y <= FYLast && b < SizeBand, "Vot ono BAND");
-    uint8_t& band = FMBandsOfImage[static_cast<size_t>(b)];
-    if (band == 0) {
-        const int k = x / 8 * FX_Factor_Kv + y / 8;
-        ZS_ASSERT(k < SizeKv, "Vot ono Kv");
-        FMSquaresOfImage[static_cast<size_t>(k)] |= static_cast<uint8_t>(1u << (x % 8));
-    }
-    band |= static_cast<uint8_t>(1u << (y % 8));
-}
-
-void TArtfulInk::ClrPointFromPoloska(int x, int y) {
-    const int b = x * FX_Factor_Kv + y / 8;
-    ZS_ASSERT(x >= 0 && y >= 0 && y <= FYLast && b < SizeBand, "Vot ono BAND");
-    uint8_t& band = FMBandsOfImage[static_cast<size_t>(b)];
-    if (band == 0) return;
-    band = static_cast<uint8_t>(band & ~(1u << (y % 8)));
-    if (band == 0) {
-        const int k = x / 8 * FX_Factor_Kv + y / 8;
-        ZS_ASSERT(k < SizeKv, "Vot ono Kv");
-        FMSquaresOfImage[static_cast<size_t>(k)] =
-            static_cast<uint8_t>(FMSquaresOfImage[static_cast<size_t>(k)] & ~(1u << (x % 8)));
-    }
+uint32_t TArtfulInk::Word(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= FPixels)
+        throw std::out_of_range("Pixel index " + std::to_string(index) + " is outside the layer");
+    return Art(static_cast<size_t>(index));
 }
 
 bool TArtfulInk::IsLit(int x, int y) const {
@@ -163,9 +141,9 @@ void TArtfulInk::PaintArtfulPixels() {
 
 void TArtfulInk::ClearArtfulTraces() {
     FPapa->BeginUpdate();
-    for (size_t i = 0; i < FMArtPointsBehavior.size(); ++i) {
-        if (!FMArtPointsBehavior[i]) continue;
-        FMArtPointsBehavior[i] = 0;
+    for (size_t i = 0; i < FPixels; ++i) {
+        if (!Art(i)) continue;
+        Art(i) = 0;
         const int idx = static_cast<int>(i);
         Refresh(idx, idx / FInk_X_Fact, idx % FInk_X_Fact);
     }
@@ -177,7 +155,7 @@ void TArtfulInk::ClearArtfulTraces() {
 void TArtfulInk::CopyArtfulTracesToDublBMP(std::vector<uint8_t>& aBMP, int bmpWidth) const {
     for (int x = 1; x < FXLast; ++x)
         for (int y = 1; y < FYLast; ++y) {
-            if (!IsTraceWord(FMArtPointsBehavior[static_cast<size_t>(x * FInk_X_Fact + y)])) continue;
+            if (!IsTraceWord(Art(static_cast<size_t>(x * FInk_X_Fact + y)))) continue;
             const size_t p = static_cast<size_t>(y) * bmpWidth + x + kLeftMargin;
             if (p < aBMP.size()) aBMP[p] = 1;
         }
@@ -185,7 +163,7 @@ void TArtfulInk::CopyArtfulTracesToDublBMP(std::vector<uint8_t>& aBMP, int bmpWi
 
 // ---------------------------------------------------------------------------------------------------
 TPersistInk::TPersistInk(TScreenLayer* Papa, int aXLast, int aYLast)
-    : TArtfulInk(Papa, aXLast, aYLast, "Persist Ink of ") {}
+    : TArtfulInk(Papa, aXLast, aYLast, "Persist Ink of "), FClock(&Papa->Env().Clock) {}
 
 void TPersistInk::SetPersistanceTime(double Time) {
     if (Time > 160000) Time = 160000;
@@ -203,8 +181,7 @@ void TPersistInk::SetPersistColor(uint32_t SignalColorAndOpacity) {
 }
 
 void TPersistInk::PixelFades(int x, int y, int IndexOfImage) {
-    FMArtPointsBehavior[static_cast<size_t>(IndexOfImage)] =
-        static_cast<uint32_t>(FPapa->Env().Clock.Now()) & kStampMask;
+    Stamp(IndexOfImage);
     Refresh(IndexOfImage, x, y);
     AddPointToPoloska(x, y);
 }
@@ -230,7 +207,7 @@ int TPersistInk::Age(bool ClearAll, bool fade, int from, size_t budget) {
     const bool allOverdue = clock.Now() - clock.PreviousTick() > persist;
     return ForEachLit(
         [&](int x, int y, int idx) {
-            uint32_t& w = FMArtPointsBehavior[static_cast<size_t>(idx)];
+            uint32_t& w = Art(static_cast<size_t>(idx));
             if (ClearAll) {
                 w = 0;
                 Refresh(idx, x, y);
@@ -264,8 +241,6 @@ TGradientInk::TGradientInk(TScreenLayer* Papa, int aXLast, int aYLast)
     : TArtfulInk(Papa, aXLast, aYLast, "Gradient Ink of "),
       FRepetitionAbscissArray(kColumns, 0u),
       FFilledAbscissas(kColumns, 0) {
-    ZS_ASSERT(std::all_of(FMArtPointsBehavior.begin(), FMArtPointsBehavior.end(), [](uint32_t w) { return w == 0; }),
-              "A new gradient ink holds pixels");
     ClearArtfulTraces();
 }
 
@@ -321,7 +296,7 @@ int TGradientInk::ZoneOfDensity(uint32_t d) const {
 void TGradientInk::IncrementFrequency(int x, int y, uint32_t Krat) {
     FFilledAbscissas.at(static_cast<size_t>(x)) = 1;
     if (IsBorder(x, y)) return;
-    uint32_t& w = FMArtPointsBehavior[static_cast<size_t>(Index(x, y))];
+    uint32_t& w = Art(static_cast<size_t>(Index(x, y)));
     const uint64_t c = std::min<uint64_t>(static_cast<uint64_t>(w & kStampMask) + Krat, kStampMask);
     w = static_cast<uint32_t>(c);
     const uint32_t d = RelativeDensity(static_cast<uint32_t>(c), x);
@@ -332,7 +307,7 @@ void TGradientInk::Add_DB_PointToGradientInk(int x, int y, uint32_t Krat) {
     FFilledAbscissas.at(static_cast<size_t>(x)) = 1;
     if (IsBorder(x, y)) return;
     AddPointToPoloska(x, y);
-    uint32_t& w = FMArtPointsBehavior[static_cast<size_t>(Index(x, y))];
+    uint32_t& w = Art(static_cast<size_t>(Index(x, y)));
     const uint32_t k = std::min(Krat, kStampMask);
     if ((w & kStampMask) < k) w = k;
 }
@@ -359,7 +334,7 @@ void TGradientInk::PixelFades(int x, int y, int IndexOfImage) {
         Refresh(IndexOfImage, x, y);
         return;
     }
-    uint32_t& w = FMArtPointsBehavior[static_cast<size_t>(IndexOfImage)];
+    uint32_t& w = Art(static_cast<size_t>(IndexOfImage));
     const uint32_t c = w & kStampMask;
     w = (static_cast<uint32_t>(ZoneOfDensity(RelativeDensity(c, x))) << 28) | c;
     Refresh(IndexOfImage, x, y);
@@ -368,7 +343,7 @@ void TGradientInk::PixelFades(int x, int y, int IndexOfImage) {
 
 void TGradientInk::Reclassify(bool onlyUnclassified) {
     ForEachLit([&](int x, int y, int idx) {
-        uint32_t& w = FMArtPointsBehavior[static_cast<size_t>(idx)];
+        uint32_t& w = Art(static_cast<size_t>(idx));
         ZS_ASSERT(w <= 0x5FFFFFFFu, "Colour-grade zone out of range");
         if (onlyUnclassified && (w >> 28) != 0) return false;
         const uint32_t c = w & kStampMask;
@@ -388,7 +363,7 @@ void TGradientInk::FinishOfSignal(bool dbLayer) {
         for (int x = 1; x < FXLast; ++x) {
             if (!FFilledAbscissas[static_cast<size_t>(x)]) continue;
             for (int y = 1; y < FYLast; ++y) {
-                const uint32_t c = FMArtPointsBehavior[static_cast<size_t>(Index(x, y))] & kStampMask;
+                const uint32_t c = Art(static_cast<size_t>(Index(x, y))) & kStampMask;
                 if (c) m = std::max(m, RelativeDensity(c, x));
             }
         }

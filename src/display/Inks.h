@@ -2,15 +2,18 @@
 // How the pixels a signal layer has hit look over time. The simple ink draws a hit pixel until the layer
 // clears it; the persistence ink stamps each pixel with the panel clock and fades it in 16 steps over the
 // persistence time; the gradient ink counts hits per pixel and colours each by its relative density in
-// five zones. The two remembering inks keep one word per pixel and a two-level index of the lit pixels
-// (a bit per pixel in bands of 8 rows, a bit per non-empty band in squares of 8 x 8), so periodic work
-// visits only lit pixels.
+// five zones. The two remembering inks keep one word per pixel, beside the layer's own word of the pixel
+// (see SignalPixel.h), and a two-level index of the lit pixels (a bit per pixel in bands of 8 rows, a bit
+// per non-empty band in squares of 8 x 8), so periodic work visits only lit pixels.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/Assert.h"
 #include "display/DisplayTypes.h"
+#include "display/PersistenceClock.h"
+#include "display/SignalPixel.h"
 
 namespace zs {
 
@@ -54,28 +57,56 @@ public:
     virtual uint32_t GetArtfulIncColorOfPoint(int IndexOfImage) const = 0;
     virtual void ClearArtfulTraces();
 
-    void AddPointToPoloska(int x, int y);
-    void ClrPointFromPoloska(int x, int y);
-    bool IsThereBehaviorPoint(int Index) const { return FMArtPointsBehavior[static_cast<size_t>(Index)] != 0; }
+    // Into and out of the lit index (inline: each acquisition does them for every pixel it lights or
+    // leaves).
+    void AddPointToPoloska(int x, int y) {
+        const int b = x * FX_Factor_Kv + y / 8;
+        ZS_ASSERT(x >= 0 && y >= 0 && y <= FYLast && b < SizeBand, "Vot ono BAND");
+        uint8_t& band = FMBandsOfImage[static_cast<size_t>(b)];
+        if (band == 0) {
+            const int k = x / 8 * FX_Factor_Kv + y / 8;
+            ZS_ASSERT(k < SizeKv, "Vot ono Kv");
+            FMSquaresOfImage[static_cast<size_t>(k)] |= static_cast<uint8_t>(1u << (x % 8));
+        }
+        band |= static_cast<uint8_t>(1u << (y % 8));
+    }
+    void ClrPointFromPoloska(int x, int y) {
+        const int b = x * FX_Factor_Kv + y / 8;
+        ZS_ASSERT(x >= 0 && y >= 0 && y <= FYLast && b < SizeBand, "Vot ono BAND");
+        uint8_t& band = FMBandsOfImage[static_cast<size_t>(b)];
+        if (band == 0) return;
+        band = static_cast<uint8_t>(band & ~(1u << (y % 8)));
+        if (band == 0) {
+            const int k = x / 8 * FX_Factor_Kv + y / 8;
+            ZS_ASSERT(k < SizeKv, "Vot ono Kv");
+            FMSquaresOfImage[static_cast<size_t>(k)] =
+                static_cast<uint8_t>(FMSquaresOfImage[static_cast<size_t>(k)] & ~(1u << (x % 8)));
+        }
+    }
+    bool IsThereBehaviorPoint(int Index) const { return Art(static_cast<size_t>(Index)) != 0; }
     // Refreshes every pixel of the lit index (one update bracket per square).
     void PaintArtfulPixels();
     // Sets (x + 21, y) of a screen-sized ghost for every trace pixel inside the border.
     void CopyArtfulTracesToDublBMP(std::vector<uint8_t>& aBMP, int bmpWidth) const;
 
-    uint32_t Word(int index) const { return FMArtPointsBehavior.at(static_cast<size_t>(index)); }
-    void PrefetchWord(size_t index) const { __builtin_prefetch(FMArtPointsBehavior.data() + index, 1); }
+    // The ink's word of a pixel; an index outside the layer is a range error.
+    uint32_t Word(int index) const;
     bool IsLit(int x, int y) const;
     int LitCount() const;
 
 protected:
     int Index(int x, int y) const { return x * FInk_X_Fact + y; }
+    uint32_t& Art(size_t index) { return FWords[index * signal_pixel::kWords]; }
+    uint32_t Art(size_t index) const { return FWords[index * signal_pixel::kWords]; }
     // Visits the lit pixels of the squares from `from` on, stopping after the square in which the visits
     // reach `budget`; f(x, y, index) returns true to take the pixel out of the index. Gives the first
     // square not visited (SizeKv once all are).
     template <class F>
     int ForEachLit(F&& f, int from = 0, size_t budget = SIZE_MAX);
 
-    std::vector<uint32_t> FMArtPointsBehavior;
+    // The ink's words: the second word of each of the layer's pixels.
+    uint32_t* FWords;
+    size_t FPixels;
     std::vector<uint8_t> FMSquaresOfImage;
     std::vector<uint8_t> FMBandsOfImage;
     // The lit pixels of one walk, column << 16 | row (kept, so that a walk allocates nothing once the
@@ -95,9 +126,13 @@ public:
 
     TInkKind Kind() const override { return tikPersist; }
     void PixelFades(int x, int y, int IndexOfImage) override;
+    // What PixelFades does to the ink's word: the pixel starts to fade now.
+    void Stamp(int IndexOfImage) {
+        Art(static_cast<size_t>(IndexOfImage)) = static_cast<uint32_t>(FClock->Now()) & kStampMask;
+    }
     bool IsTraceWord(uint32_t w) const override { return w != 0 && w < 0x20000000u; }
     uint32_t GetArtfulIncColorOfPoint(int IndexOfImage) const override {
-        const uint32_t w = FMArtPointsBehavior[static_cast<size_t>(IndexOfImage)];
+        const uint32_t w = Art(static_cast<size_t>(IndexOfImage));
         return w ? FPersistColorsAndOpacity[w >> 28] : 0;
     }
 
@@ -120,6 +155,8 @@ private:
     // Ages the lit pixels of the squares from `from` on (see ForEachLit, whose answer it gives).
     int Age(bool ClearAll, bool fade, int from = 0, size_t budget = SIZE_MAX);
 
+    static constexpr uint32_t kStampMask = 0x0FFFFFFFu;
+    const TPersistenceClock* FClock;
     uint32_t FPersistanceTime = 0;
     // Where the pass made in parts goes on.
     int FAgeCursor = 0;
@@ -136,7 +173,7 @@ public:
     void PixelFades(int x, int y, int IndexOfImage) override;
     bool IsTraceWord(uint32_t w) const override { return w != 0 && w > 0x2FFFFFFFu; }
     uint32_t GetArtfulIncColorOfPoint(int IndexOfImage) const override {
-        const uint32_t z = FMArtPointsBehavior[static_cast<size_t>(IndexOfImage)] >> 28;
+        const uint32_t z = Art(static_cast<size_t>(IndexOfImage)) >> 28;
         return z ? FZoneColors[z - 1] : 0;
     }
     void ClearArtfulTraces() override;

@@ -83,12 +83,12 @@ TVectoredPlotter::TVectoredPlotter(TTotalSignalLayer* Papa, int aXLast, int aYLa
       FExistPoints(Papa->GetExistPoints()),
       FpArrayOfPoints(Papa->PointRows()),
       FpColumns(Papa->PointColumns()),
-      FVectorExistPoints(static_cast<size_t>(aXLast + 1) * static_cast<size_t>(aYLast + 1), 0),
       FM_MaxY_BotOrZero(kColumns, 0),
       FM_MinY_TopNonZero(kColumns, 0x01010101),
       FY_MaxJoinOnScrAbsciss(kColumns, 0),
       FY_MinJoinOnScrAbsciss(kColumns, 0) {
     if (aXLast >= kColumns) throw std::out_of_range("A vector plotter has at most 4001 columns");
+    ZS_ASSERT(Papa->WordsPerPixel() == signal_pixel::kWords, "A vector plotter marks its pixels in the live words");
 }
 
 void TVectoredPlotter::StartNewPartOfSignal() {
@@ -252,8 +252,9 @@ bool TVectoredPlotter::ColumnSpan(int c, int& top, int& bottom) {
 
 void TVectoredPlotter::ErasePixel(int x, int y, bool fade) {
     const int idx = x * FX_Factor_PP + y;
-    FVectorExistPoints[static_cast<size_t>(idx)] = 0;
-    if (FExistPoints[idx]) return;  // a live point shows there
+    uint32_t& w = Live(static_cast<size_t>(idx));
+    w &= ~signal_pixel::kVector;
+    if (w) return;  // a live point shows there
     if (fade)
         FPapa->Ink()->PixelFades(x, y, idx);
     else
@@ -262,9 +263,11 @@ void TVectoredPlotter::ErasePixel(int x, int y, bool fade) {
 
 void TVectoredPlotter::DrawPixel(int x, int y) {
     const int idx = x * FX_Factor_PP + y;
-    FVectorExistPoints[static_cast<size_t>(idx)] = 1;
+    uint32_t& w = Live(static_cast<size_t>(idx));
+    const bool live = signal_pixel::IsLive(w);
+    w |= signal_pixel::kVector;
     if (FInkIsPersist) static_cast<TArtfulInk*>(FPapa->Ink())->ClrPointFromPoloska(x, y);
-    if (!FExistPoints[idx]) FPapa->RefreshPixel(idx, x, y);
+    if (!live) FPapa->RefreshPixel(idx, x, y);
 }
 
 void TVectoredPlotter::SetColumnSpan(int c, int top, int bottom) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/DisplayTypes.h"
+#include "display/SignalPixel.h"
 
 namespace zs {
 
@@ -60,8 +61,7 @@ public:
     void StartNewPartOfSignal();
     void RepaintPointOfSignal(int PointIndex, int OldX, int OldY, int NewX, int NewY, bool PointVisible);
     void FinishPartOfSignal(bool Extreme);
-    bool isVectorPoint(int Index) const { return FVectorExistPoints[static_cast<size_t>(Index)] != 0; }
-    void PrefetchPixel(size_t Index) const { __builtin_prefetch(FVectorExistPoints.data() + Index, 1); }
+    bool isVectorPoint(int Index) const { return (Live(static_cast<size_t>(Index)) & signal_pixel::kVector) != 0; }
     void ClearVectors() { EmptyAll(false); }
     void FadeAllVectors() { EmptyAll(true); }
     void CopyVectorsToDublBMP(std::vector<uint8_t>& aBMP, int bmpWidth) const;
@@ -81,6 +81,9 @@ public:
 
 private:
     TScrAbsciss& Col(int c) { return FM_ScrAbsciss[static_cast<size_t>(c)]; }
+    // The layer's live word of a pixel, which also says whether a vector passes.
+    uint32_t& Live(size_t index) { return FExistPoints[index * signal_pixel::kWords]; }
+    uint32_t Live(size_t index) const { return FExistPoints[index * signal_pixel::kWords]; }
     // Point j lies in column c (its row is set and it was last drawn there).
     bool InColumn(int j, int c) const { return FpArrayOfPoints[j] != 0 && FpColumns[j] == c; }
     // True when the column became empty.
@@ -113,7 +116,6 @@ private:
     uint32_t* FExistPoints;
     const int32_t* FpArrayOfPoints;
     const int32_t* FpColumns;
-    std::vector<uint8_t> FVectorExistPoints;
     std::vector<int32_t> FM_MaxY_BotOrZero, FM_MinY_TopNonZero;
     std::vector<int32_t> FY_MaxJoinOnScrAbsciss, FY_MinJoinOnScrAbsciss;
     bool FRandomSbor = false;

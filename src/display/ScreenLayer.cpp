@@ -55,14 +55,16 @@ const std::string& LayerRankName(int rank) {
     return names.at(static_cast<size_t>(rank));
 }
 
-TScreenLayer::TScreenLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY)
-    : FEnv(env), FName(std::move(aName)), FXY(aXY) {
+TScreenLayer::TScreenLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY,
+                           int wordsPerPixel)
+    : FEnv(env), FName(std::move(aName)), FWordsPerPixel(static_cast<size_t>(wordsPerPixel)), FXY(aXY) {
     ZS_ASSERT(env != nullptr, "A screen layer needs the display environment");
     ZS_ASSERT(Width >= 2 && Height >= 2, "Screen layer " + FName + " is too small");
     if (aLayerRank < 0 || aLayerRank >= kLayerRankCount)
         throw std::out_of_range("Layer rank " + std::to_string(aLayerRank) + " is outside 0..48");
     FLayerRank = static_cast<uint8_t>(aLayerRank);
-    FExistPoints.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height), 0u);
+    ZS_ASSERT(wordsPerPixel >= 1, "A screen layer keeps at least one word a pixel");
+    FExistPoints.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height) * FWordsPerPixel, 0u);
     FXLast = Width - 1;
     FYLast = Height - 1;
     FYmid = FYLast / 2;
@@ -82,7 +84,7 @@ void TScreenLayer::RepaintPoints() {
     for (int x = 0; x <= FXLast; ++x) {
         const int base = x * FX_Factor_PP;
         for (int y = 0; y <= FYLast; ++y)
-            if (FExistPoints[static_cast<size_t>(base + y)]) RefreshPixel(base + y, x, y);
+            if (PixelWord(base + y)) RefreshPixel(base + y, x, y);
     }
     EndUpdate();
 }
@@ -96,7 +98,7 @@ void TScreenLayer::SetLayerColorAndOpacity(uint32_t aColorAndOpacity) {
 
 uint32_t TScreenLayer::GetColorOfPoint(int ImageIndex, int x, int y) const {
     if (x <= 0 || x >= FXLast) return 0;
-    return FExistPoints[static_cast<size_t>(ImageIndex)] ? FColorAndOpacity : 0;
+    return PixelWord(ImageIndex) ? FColorAndOpacity : 0;
 }
 
 void TScreenLayer::SetMouseDownPos(int x0, int y0) {
@@ -106,17 +108,19 @@ void TScreenLayer::SetMouseDownPos(int x0, int y0) {
 
 void TScreenLayer::ClearMe() {
     BeginUpdate();
-    for (size_t i = 0; i < FExistPoints.size(); ++i) {
-        if (!FExistPoints[i]) continue;
-        FExistPoints[i] = 0;
+    const size_t n = FExistPoints.size() / FWordsPerPixel;
+    for (size_t i = 0; i < n; ++i) {
         const int idx = static_cast<int>(i);
+        uint32_t& w = PixelWord(idx);
+        if (!w) continue;
+        w = 0;
         RefreshPixel(idx, idx / FX_Factor_PP, idx % FX_Factor_PP);
     }
     EndUpdate();
 }
 
 bool TScreenLayer::ExistPointInRegion(int xl, int xr, int yt, int yb) const {
-    return AnyInRegion(xl, xr, yt, yb, [this](int i) { return FExistPoints[static_cast<size_t>(i)] != 0; });
+    return AnyInRegion(xl, xr, yt, yb, [this](int i) { return PixelWord(i) != 0; });
 }
 
 void TScreenLayer::SetSignalScreenAndRegisterSelfInIt(TSignalScreen* aSS) {
@@ -160,7 +164,7 @@ bool TScreenLayer::NearThePoint(int Radius, int X, int Y) {
         for (int y = Y - Radius; y <= Y + Radius; ++y) {
             if (y < 1 || y > FYLast - 1) continue;
             const int i = x * FX_Factor_PP + y;
-            if (FExistPoints[static_cast<size_t>(i)] || NearExtra(i)) return true;
+            if (PixelWord(i) || NearExtra(i)) return true;
         }
     }
     return false;

@@ -1,6 +1,7 @@
 #pragma once
-// One drawing plane of a signal screen: a word per pixel of the plotting area (column-major), a rank that
-// places it in front of or behind the other layers, and a colour with opacity. The screen asks every
+// One drawing plane of a signal screen: a word per pixel of the plotting area (column-major; a layer may
+// keep more words per pixel, side by side, the first being the pixel's word), a rank that places it in
+// front of or behind the other layers, and a colour with opacity. The screen asks every
 // registered layer for its colour word at a pixel and blends the answers; a layer that changes pixels
 // asks the screen to recompose exactly those.
 #include <cstdint>
@@ -48,7 +49,8 @@ const std::string& LayerRankName(int rank);
 
 class TScreenLayer {
 public:
-    TScreenLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY);
+    TScreenLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerRank, bool aXY,
+                 int wordsPerPixel = 1);
     virtual ~TScreenLayer();
     TScreenLayer(const TScreenLayer&) = delete;
     TScreenLayer& operator=(const TScreenLayer&) = delete;
@@ -73,8 +75,10 @@ public:
     // Called by the screen when it lets go of the layer (unregistered or freed).
     void ForgetScreen() { FRegistered = false; }
 
+    // The words of the pixels, WordsPerPixel() a pixel.
     uint32_t* GetExistPoints() { return FExistPoints.data(); }
     const uint32_t* GetExistPoints() const { return FExistPoints.data(); }
+    int WordsPerPixel() const { return static_cast<int>(FWordsPerPixel); }
     void BeginUpdate();
     void EndUpdate();
     void RepaintMe();
@@ -91,7 +95,7 @@ public:
 
     int PixelIndex(int x, int y) const { return x * FX_Factor_PP + y; }
     // The word of a pixel; an index outside the layer is a range error.
-    uint32_t Word(int index) const { return FExistPoints.at(static_cast<size_t>(index)); }
+    virtual uint32_t Word(int index) const { return FExistPoints.at(static_cast<size_t>(index) * FWordsPerPixel); }
 
     const std::string& Name() const { return FName; }
     int LayerRank() const { return FLayerRank; }
@@ -123,11 +127,18 @@ protected:
                 if (pred(x * FX_Factor_PP + y)) return true;
         return false;
     }
+    // The (first) word of a pixel.
+    uint32_t& PixelWord(int index) { return FExistPoints[static_cast<size_t>(index) * FWordsPerPixel]; }
+    uint32_t PixelWord(int index) const { return FExistPoints[static_cast<size_t>(index) * FWordsPerPixel]; }
+    const uint32_t* PixelWords(int index) const {
+        return FExistPoints.data() + static_cast<size_t>(index) * FWordsPerPixel;
+    }
 
     TDisplayEnv* FEnv;
     std::string FName;
     bool FIsMouseSensitive = false;
     std::vector<uint32_t> FExistPoints;
+    size_t FWordsPerPixel;
     TSignalScreen* FSignalScreen = nullptr;
     bool FRegistered = false;
     bool FXY;

@@ -199,7 +199,11 @@ uint32_t TSignalScreen::ComposePixel(int ImageIndex, int x, int y) const {
 }
 
 uint32_t TSignalScreen::ComposeMasked(int ImageIndex, int x, int y, uint64_t layerBits) const {
-    TBlend blend;
+    // Most pixels show one or two layers (a trace over the graticule): their blend is looked up by the
+    // words, and the blend of a pair of words is worked out once.
+    uint32_t words[2] = {0, 0};
+    int n = 0;
+    uint32_t T = 255;
     for (; layerBits; layerBits &= layerBits - 1) {
         const int s = std::countr_zero(layerBits);
         const TScreenLayer* l = FOrder[static_cast<size_t>(s)];
@@ -211,10 +215,89 @@ uint32_t TSignalScreen::ComposeMasked(int ImageIndex, int x, int y, uint64_t lay
         }
         if (w == 0) continue;
         // An opaque word in front of everything is the pixel itself.
-        if (blend.T == 255 && w >> 24 == 255) return w & 0x00FFFFFFu;
-        if (blend.Add(w)) return blend.Hidden();
+        if (T == 255 && w >> 24 == 255) return w & 0x00FFFFFFu;
+        if (n == 2) return ComposeOnFrom(words, n, w, layerBits & (layerBits - 1), ImageIndex, x, y);
+        words[n++] = w;
+        T = Div255(T * (255 - (w >> 24)));
+        if (T < 3) break;
+    }
+    if (n == 0) return TBlend{}.Over(FColor);
+    if (FBlendColour != FColor) {
+        FBlends.fill(TBlendMemo{});
+        FBlendColour = FColor;
+    }
+    const uint32_t w1 = n > 1 ? words[1] : 0;
+    TBlendMemo& m = FBlends[((words[0] * 0x9E3779B1u) ^ (w1 * 0x85EBCA77u)) >> 24];
+    if (m.Front == words[0] && m.Back == w1 && m.Count == n) return m.Result;
+    TBlend blend;
+    uint32_t r = 0;
+    bool hidden = false;
+    for (int i = 0; i < n && !hidden; ++i)
+        if (blend.Add(words[i])) {
+            hidden = true;
+            r = blend.Hidden();
+        }
+    if (!hidden) r = blend.Over(FColor);
+    m = {words[0], w1, r, n};
+    return r;
+}
+
+uint32_t TSignalScreen::ComposeOnFrom(const uint32_t* words, int n, uint32_t w, uint64_t rest, int ImageIndex, int x,
+                                      int y) const {
+    // More than two layers show something: the plain blend, from the front.
+    TBlend blend;
+    for (int i = 0; i < n; ++i) blend.Add(words[i]);
+    if (blend.Add(w)) return blend.Hidden();
+    for (; rest; rest &= rest - 1) {
+        const int s = std::countr_zero(rest);
+        const uint32_t v = FOrder[static_cast<size_t>(s)]->GetColorOfPoint(ImageIndex, x, y);
+        if (v != 0 && blend.Add(v)) return blend.Hidden();
     }
     return blend.Over(FColor);
+}
+
+void TSignalScreen::LayerPixelsChanged(int rank, const uint32_t* xy, size_t n) {
+    const uint64_t bits = uint64_t{1} << FSlotOfRank[static_cast<size_t>(rank)];
+    const int W = Width(), H = Height();
+    if (FComposeAtOnce || FBeginUpdateCount == 0) {
+        for (size_t i = 0; i < n; ++i) {
+            const int x = static_cast<int>(xy[i] >> 16), y = static_cast<int>(xy[i] & 0xFFFF);
+            PixelChanged(x * H + y, x, y, bits);
+        }
+        return;
+    }
+    // Inside a bracket, composed at the next look: the marks and the bounds of what changed, kept in
+    // locals for the run.
+    TBlock* blocks = FBlocks.data();
+    const size_t perColumn = static_cast<size_t>(FBlocksPerColumn);
+    size_t from = FDirtyFrom, to = FDirtyTo;
+    int xMin = FXMIN, xMax = FXMAX, yMin = FYMIN, yMax = FYMAX;
+    auto keep = [&] {
+        FDirtyFrom = from;
+        FDirtyTo = to;
+        FXMIN = xMin;
+        FXMAX = xMax;
+        FYMIN = yMin;
+        FYMAX = yMax;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const int X = static_cast<int>(xy[i] >> 16) + FMargin, y = static_cast<int>(xy[i] & 0xFFFF);
+        if (static_cast<unsigned>(X) >= static_cast<unsigned>(W) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(H)) {
+            keep();
+            FBMP.CheckPixel(X, y);
+        }
+        const size_t b = static_cast<size_t>(X >> 3) * perColumn + static_cast<size_t>(y >> 3);
+        blocks[b].Layers |= bits;
+        blocks[b].Dirty |= uint64_t{1} << ((X & 7) << 3 | (y & 7));
+        from = std::min(from, b);
+        to = std::max(to, b);
+        xMin = std::min(xMin, X);
+        xMax = std::max(xMax, X);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    }
+    keep();
 }
 
 void TSignalScreen::SetDimensionAndScreenColor(int ALeft, int ATop, int AWidth, int AHeight) {

@@ -47,6 +47,8 @@ public:
     void LayerPixelChanged(int rank, int ImageIndex, int x, int y) {
         PixelChanged(ImageIndex, x, y, uint64_t{1} << FSlotOfRank[static_cast<size_t>(rank)]);
     }
+    // The same for many pixels of one layer at once, each x << 16 | y in layer coordinates (x >= 0).
+    void LayerPixelsChanged(int rank, const uint32_t* xy, size_t n);
     // The blend of every registered layer at a pixel over the background, as $00BBGGRR, asking each
     // layer from the front.
     uint32_t ComposePixel(int ImageIndex, int x, int y) const;
@@ -178,6 +180,8 @@ private:
     void EndOwnUpdate(bool atOnce);
     // The blend of the layers of the bits, the only ones that may show something at the pixel.
     uint32_t ComposeMasked(int ImageIndex, int x, int y, uint64_t layerBits) const;
+    // The same once a third word shows: the words so far, the third and the layers behind it.
+    uint32_t ComposeOnFrom(const uint32_t* words, int n, uint32_t w, uint64_t rest, int ImageIndex, int x, int y) const;
     void Hover(int X, int Y);
     void RestoreZeroLabel();
     void RestoreTrigLabel();
@@ -216,6 +220,13 @@ private:
         uint64_t Dirty = 0;
     };
     std::vector<TBlock> FBlocks;
+    // Blends of one or two words over the background already worked out, by the words (Count 0: none).
+    struct TBlendMemo {
+        uint32_t Front = 0, Back = 0, Result = 0;
+        int Count = 0;
+    };
+    mutable std::array<TBlendMemo, 256> FBlends{};
+    mutable uint32_t FBlendColour = 0xFFFFFFFFu;
     int FBlocksPerColumn = 0;
     size_t FDirtyFrom = SIZE_MAX, FDirtyTo = 0;
     // Set when the picture is looked at (nothing is pending then), cleared when a bracket ends.

@@ -26,12 +26,12 @@ namespace zs {
 namespace {
 
 constexpr uint32_t kZoneText = 0xF0FBFF;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kStatusWhite = 0xFFFFFF;
 
 TTopTexts& T(TDisplayTier& st) { return st.Display.Pages.TopTexts; }
 TTopTextZone& Z(TDisplayTier& st, int zone) { return T(st).Zones.at(static_cast<size_t>(zone)); }
 
-std::string Prefixed(double v, int digits) {
+std::string StatusPrefixed(double v, int digits) {
     return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, "");
 }
 
@@ -151,7 +151,7 @@ void HoldChannelTopZones(TDisplayTier& st, bool hold) {
 void ShowChannelBandwidthText(TDisplayTier& st, int channel) {
     const int band = static_cast<int>(Number(st, "Ch" + std::to_string(channel + 1) + ":Band", 0));
     std::string text;
-    if (band > 0) text = Prefixed(st.Core.Identity.ModelTables.ChannelBandwidthHz(band, channel), 4) + "Hz";
+    if (band > 0) text = StatusPrefixed(st.Core.Identity.ModelTables.ChannelBandwidthHz(band, channel), 4) + "Hz";
     T(st).ChannelBand[static_cast<size_t>(channel)] = text;
     PlaceChannelBandText(st, channel);
 }
@@ -159,7 +159,7 @@ void ShowChannelBandwidthText(TDisplayTier& st, int channel) {
 void ShowResolutionBitsText(TDisplayTier& st, uint8_t channels, double bits) {
     for (int ch = 0; ch < 4; ++ch) {
         T(st).ChannelSecondRowText[static_cast<size_t>(ch)] =
-            channels & (1u << ch) ? Prefixed(bits, 3) + "bits" : std::string();
+            channels & (1u << ch) ? StatusPrefixed(bits, 3) + "bits" : std::string();
         PlaceChannelBandText(st, ch);
     }
 }
@@ -189,7 +189,7 @@ void ShowAcqModeText(TDisplayTier& st) {
             text = n >= 6000 ? env.Text("Continuously") : env.Text("NAcquisions") + std::to_string(n);
             break;
         }
-        case 5: text = "Pk " + Prefixed(st.Signal.TimeBase.PeakDetect.GetDetectInterval(), 5) + "s"; break;
+        case 5: text = "Pk " + StatusPrefixed(st.Signal.TimeBase.PeakDetect.GetDetectInterval(), 5) + "s"; break;
         case 6: text = "High Res"; break;
         default: break;
     }
@@ -286,8 +286,8 @@ void ShowTriggerSettingsText(TDisplayTier& st) {
     static const char* const styles[] = {"Edge", "Divider", "CDR", "Int. Clk", "Ext. Presc"};
     z.SetStrVal(0, 1, styles[std::clamp(style, 0, 4)]);
     if (style == tsIntClock || style == tsExtPrescal) {
-        z.SetNewStyleColor(1, 1, kWhite);
-        z.SetNewStyleColor(1, 2, kWhite);
+        z.SetNewStyleColor(1, 1, kStatusWhite);
+        z.SetNewStyleColor(1, 2, kStatusWhite);
         z.SetStrVal(0, 0, std::string());
         z.SetStrVal(0, 2, std::string());
         return;
@@ -354,9 +354,9 @@ void ShowTriggerFrequencyText(TDisplayTier& st) {
     const bool period = HookTrue(st.Display.Pages.TopTextHooks.TriggerPeriodShown);
     std::string text;
     if (period)
-        text = f < 0.045 ? "T > 20 s" : "T=" + Prefixed(1 / f, 7) + "s";
+        text = f < 0.045 ? "T > 20 s" : "T=" + StatusPrefixed(1 / f, 7) + "s";
     else
-        text = f < 0.045 ? "f<0.05 Hz" : "f=" + Prefixed(f, 7) + "Hz";
+        text = f < 0.045 ? "f<0.05 Hz" : "f=" + StatusPrefixed(f, 7) + "Hz";
     TTopTextZone& z = Z(st, ttzTrig);
     z.SetStrVal(1, 2, text);
     z.SetStrVal(1, 1, "\xE2\x97\x8F");

@@ -20,7 +20,7 @@ namespace {
 // Glyph columns of the labels; bit 7 is the top row.
 const std::vector<uint8_t> kGlyphC{0x00, 0x3C, 0x42, 0x81, 0x81, 0x81, 0x42};
 const std::vector<uint8_t> kGlyphF{0x00, 0xFF, 0x90, 0x90, 0x90, 0x80};
-const std::vector<uint8_t> kGlyphM{0x00, 0xFF, 0x60, 0x1C, 0x03, 0x1C, 0x60, 0xFF};
+const std::vector<uint8_t> kTotalGlyphM{0x00, 0xFF, 0x60, 0x1C, 0x03, 0x1C, 0x60, 0xFF};
 const std::vector<uint8_t> kGlyphD{0x00, 0xFF, 0x81, 0x81, 0x81, 0x42, 0x3C};
 const std::vector<uint8_t> kGlyphT{0x00, 0x00, 0x80, 0x80, 0xFF, 0x80, 0x80};
 const std::vector<uint8_t> kGlyphB{0x00, 0xFF, 0x91, 0x91, 0x91, 0x71, 0x0E};
@@ -55,7 +55,7 @@ bool IsMissing(double v) {
 
 TTotalSignalLayer::TTotalSignalLayer(TDisplayEnv* env, std::string aName, int Width, int Height, int aLayerNumber,
                                      bool aXY)
-    : TScreenLayer(env, std::move(aName), Width, Height, aLayerNumber, aXY),
+    : TScreenLayer(env, std::move(aName), Width, Height, aLayerNumber, aXY, signal_pixel::kWords),
       FArrayOfPoints(kMaxLayerPoints, 0),
       FAbscissOfLastSignalPoints(kMaxLayerPoints, 0) {
     if (!aXY) {
@@ -215,43 +215,107 @@ double TTotalSignalLayer::Voltage_to_LyrY(double Voltage) const {
     return r;
 }
 
+inline void TTotalSignalLayer::PrefetchCell(int x, int y) const {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(FXLast)) __builtin_prefetch(&Live(x * FX_Factor_PP + y), 1);
+}
+
 void TTotalSignalLayer::PrefetchPixel(int pointIndex) const {
     const size_t i = static_cast<size_t>(pointIndex);
     const int x = FAbscissOfLastSignalPoints[i], y = FArrayOfPoints[i];
     if (y <= 0 || y >= FYLast || x <= 0 || x >= FXLast) return;
-    const size_t idx = static_cast<size_t>(x) * static_cast<size_t>(FX_Factor_PP) + static_cast<size_t>(y);
-    __builtin_prefetch(FExistPoints.data() + idx, 1);
-    if (FVector) FVector->PrefetchPixel(idx);
-    if (FArtful) FArtful->PrefetchWord(idx);
+    __builtin_prefetch(&Live(x * FX_Factor_PP + y), 1);
     if (FRegistered) FSignalScreen->PrefetchPixel(x, y);
 }
 
 void TTotalSignalLayer::PixelReleased(int idx, int x, int y) {
-    if (FVector && FVector->isVectorPoint(idx))
-        RefreshPixel(idx, x, y);
+    if (Live(idx) & signal_pixel::kVector)
+        Changed(idx, x, y);
+    else if (FPersistMode)
+        FadeWithPersistence(idx, x, y);
     else
         FInk->PixelFades(x, y, idx);
 }
 
-void TTotalSignalLayer::ReleasePixel(int x, int y) {
+// TPersistInk::PixelFades without its calls, for the acquisitions' path.
+inline void TTotalSignalLayer::FadeWithPersistence(int idx, int x, int y) {
+    auto* p = static_cast<TPersistInk*>(FArtful);
+    p->Stamp(idx);
+    Changed(idx, x, y);
+    p->AddPointToPoloska(x, y);
+}
+
+// The common cases inline (another point stays on the pixel, or one was on it already); the pixel's
+// change of state out of line.
+inline void TTotalSignalLayer::ReleasePixel(int x, int y) {
+    using namespace signal_pixel;
     const int idx = x * FX_Factor_PP + y;
-    uint32_t& w = FExistPoints[static_cast<size_t>(idx)];
-    if (w == 0 || w == (kHeldRelease | 1u)) return;
-    if (--w != 0) return;
+    uint32_t& w = Live(idx);
+    const uint32_t c = w & ~kVector;
+    if (c == 0 || c == kHeldOne) return;
+    --w;
+    if (c == 1) LastPointLeft(idx, x, y);
+}
+
+inline void TTotalSignalLayer::TakePixel(int x, int y) {
+    using namespace signal_pixel;
+    const int idx = x * FX_Factor_PP + y;
+    uint32_t& w = Live(idx);
+    const uint32_t c = w & ~kVector;
+    if (c - 1u < kHeld - 1u) {
+        ++w;
+        return;
+    }
+    if (c == kHeldOne) {
+        // Taken again before its release was finished: it never stopped being lit.
+        w = (w & kVector) | 1u;
+        return;
+    }
+    ++w;
+    FirstPointCame(idx, x, y);
+}
+
+void TTotalSignalLayer::FirstPointCame(int idx, int x, int y) {
+    if (FPointArtfulMode) FArtful->ClrPointFromPoloska(x, y);
+    Changed(idx, x, y);
+}
+
+void TTotalSignalLayer::FlushChanged() {
+    if (FChangedCount > 0 && FRegistered) FSignalScreen->LayerPixelsChanged(FLayerRank, FChanged.data(), FChangedCount);
+    FChangedCount = 0;
+}
+
+// Collects the pixels a stretch of work changes and tells the screen of them together at its end.
+class TTotalSignalLayer::TCollectChanges {
+public:
+    explicit TCollectChanges(TTotalSignalLayer& l) : FLayer(l), FWas(l.FCollecting) { l.FCollecting = l.FRegistered; }
+    ~TCollectChanges() {
+        FLayer.FlushChanged();
+        FLayer.FCollecting = FWas;
+    }
+    TCollectChanges(const TCollectChanges&) = delete;
+    TCollectChanges& operator=(const TCollectChanges&) = delete;
+
+private:
+    TTotalSignalLayer& FLayer;
+    bool FWas;
+};
+
+void TTotalSignalLayer::LastPointLeft(int idx, int x, int y) {
+    using namespace signal_pixel;
     if (!HoldReleases || !FRegistered || !FSignalScreen->InUpdate()) {
         PixelReleased(idx, x, y);
         return;
     }
-    w = kHeldRelease | 1u;
+    Live(idx) |= kHeldOne;
     if (FHeldCount == kHeldRing) {
         // The oldest held pixel is finished to make room.
         const int32_t xy = FHeld[static_cast<size_t>(FHeldHead)];
         FHeldHead = (FHeldHead + 1) & (kHeldRing - 1);
         --FHeldCount;
         const int ox = xy >> 16, oy = xy & 0xFFFF, old = ox * FX_Factor_PP + oy;
-        uint32_t& o = FExistPoints[static_cast<size_t>(old)];
-        if (o == (kHeldRelease | 1u)) {
-            o = 0;
+        uint32_t& o = Live(old);
+        if (IsHeld(o)) {
+            o &= kVector;
             PixelReleased(old, ox, oy);
         }
     }
@@ -263,38 +327,26 @@ void TTotalSignalLayer::ReleasePixel(int x, int y) {
     }
 }
 
-void TTotalSignalLayer::TakePixel(int x, int y) {
-    const int idx = x * FX_Factor_PP + y;
-    uint32_t& w = FExistPoints[static_cast<size_t>(idx)];
-    if (w == (kHeldRelease | 1u)) {
-        // Taken again before its release was finished: it never stopped being lit.
-        w = 1;
-        return;
-    }
-    if (w++ != 0) return;
-    if (FPointArtfulMode) FArtful->ClrPointFromPoloska(x, y);
-    RefreshPixel(idx, x, y);
-}
-
 void TTotalSignalLayer::FinishHeldReleases() {
     if (FQueuedOn) {
         FQueuedOn->ForgetLayerToFinish(this);
         FQueuedOn = nullptr;
     }
+    const TCollectChanges collect(*this);
     while (FHeldCount > 0) {
         const int32_t xy = FHeld[static_cast<size_t>(FHeldHead)];
         FHeldHead = (FHeldHead + 1) & (kHeldRing - 1);
         --FHeldCount;
         const int x = xy >> 16, y = xy & 0xFFFF, idx = x * FX_Factor_PP + y;
-        uint32_t& w = FExistPoints[static_cast<size_t>(idx)];
-        if (w != (kHeldRelease | 1u)) continue;
-        w = 0;
+        uint32_t& w = Live(idx);
+        if (!signal_pixel::IsHeld(w)) continue;
+        w &= signal_pixel::kVector;
         PixelReleased(idx, x, y);
     }
     FHeldHead = 0;
 }
 
-void TTotalSignalLayer::MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3) {
+inline void TTotalSignalLayer::MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3) {
     if ((oldX == newX && oldY == newY) || (oldY == 0 && newY == 0)) return;
     const bool oldIn = oldY > 0 && oldX > 0 && oldX < FXLast;
     const bool newIn = newY > 0 && newX > 0 && newX < FXLast;
@@ -303,6 +355,10 @@ void TTotalSignalLayer::MovePoint(int oldX, int oldY, int newX, int newY, bool i
         if (newIn) TakePixel(newX, newY);
         return;
     }
+    MoveBigPoint(oldX, oldY, oldIn, newX, newY, newIn);
+}
+
+void TTotalSignalLayer::MoveBigPoint(int oldX, int oldY, bool oldIn, int newX, int newY, bool newIn) {
     auto inside = [&](int x, int y) { return x >= 1 && x <= FXLast - 1 && y >= 1 && y <= FYLast - 1; };
     auto inSquare = [](int x, int y, int cx, int cy) { return std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1; };
     if (oldIn)
@@ -402,23 +458,67 @@ void TTotalSignalLayer::NewAddPoints(int from, int to, const double* values, dou
         return;
     }
     if (!FInk) ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
-    // The index and the ink checked once for the run, not once a point.
-    for (int i = from; i < to; ++i) AddPoint(i, values[i], i * spacing + first);
+    // The index and the ink checked once for the run, not once a point, and the kind of the layer once
+    // for the run.
+    if (FPaintedPoint3x3 || FGradientMode || FVector)
+        Run<true>(from, to, values, spacing, first);
+    else
+        Run<false>(from, to, values, spacing, first);
+}
+
+template <bool Any>
+void TTotalSignalLayer::Run(int from, int to, const double* values, double spacing, double first) {
+    // The pixel of each point is found a few points before it moves, and the words of the pixels it will
+    // leave and take are asked for then: they lie scattered over the layer and, between two
+    // acquisitions, have mostly left the cache.
+    constexpr int kAhead = 32;
+    int32_t cols[kAhead], rows[kAhead];
+    const TCollectChanges collect(*this);
+    auto look = [&](int i, int slot) {
+        PointPixel(values[i], i * spacing + first, cols[slot], rows[slot]);
+        PrefetchCell(cols[slot], rows[slot]);
+        PrefetchCell(FAbscissOfLastSignalPoints[static_cast<size_t>(i)], FArrayOfPoints[static_cast<size_t>(i)]);
+    };
+    const int primed = std::min(to - from, kAhead);
+    for (int k = 0; k < primed; ++k) look(from + k, k);
+    for (int i = from, slot = 0; i < to; ++i) {
+        const int col = cols[slot], row = rows[slot];
+        if (i + kAhead < to) look(i + kAhead, slot);
+        MoveTo<Any>(i, col, row);
+        slot = slot + 1 == kAhead ? 0 : slot + 1;
+    }
 }
 
 void TTotalSignalLayer::AddPoint(int pointIndex, double value, double time) {
-    if (pointIndex + kPrefetchAhead <= FHighWater) PrefetchPixel(pointIndex + kPrefetchAhead);
+    // Points one by one come in steps of one, or of the interleave in random equivalent time: the point
+    // that many steps on is asked for.
+    const int stride = pointIndex - FLastPointIndex;
+    FLastPointIndex = pointIndex;
+    if (stride > 0) {
+        const int64_t ahead = pointIndex + int64_t{stride} * kPrefetchAhead;
+        if (ahead <= FHighWater) PrefetchPixel(static_cast<int>(ahead));
+    }
     int col = 0, row = 0;
     PointPixel(value, time, col, row);
+    MoveTo<true>(pointIndex, col, row);
+}
+
+template <bool Any>
+inline void TTotalSignalLayer::MoveTo(int pointIndex, int col, int row) {
     const size_t i = static_cast<size_t>(pointIndex);
     const int oldX = FAbscissOfLastSignalPoints[i], oldY = FArrayOfPoints[i];
     FAbscissOfLastSignalPoints[i] = col;
     FArrayOfPoints[i] = row;
     RememberHighWater(pointIndex);
-    const bool visible = col >= 0 && col < FXLast;
-    if (FGradientMode && visible) static_cast<TGradientInk*>(FArtful)->IncrementFrequency(col, row, 1);
-    MovePoint(oldX, oldY, col, row, FPaintedPoint3x3);
-    if (FVector) FVector->RepaintPointOfSignal(pointIndex, oldX, oldY, col, row, visible);
+    if constexpr (!Any) {
+        // Small dots, no colour grading, no vectors.
+        MovePoint(oldX, oldY, col, row, false);
+    } else {
+        const bool visible = col >= 0 && col < FXLast;
+        if (FGradientMode && visible) static_cast<TGradientInk*>(FArtful)->IncrementFrequency(col, row, 1);
+        MovePoint(oldX, oldY, col, row, FPaintedPoint3x3);
+        if (FVector) FVector->RepaintPointOfSignal(pointIndex, oldX, oldY, col, row, visible);
+    }
 }
 
 void TTotalSignalLayer::FinishOfSignal(int extreme) {
@@ -468,9 +568,10 @@ void TTotalSignalLayer::FadeLiveGraph() {
             for (int y = row - r; y <= row + r; ++y) {
                 if (x < 1 || x > FXLast - 1 || y < 1 || y > FYLast - 1) continue;
                 const int idx = x * FX_Factor_PP + y;
-                if (FExistPoints[static_cast<size_t>(idx)] == 0) continue;
-                FExistPoints[static_cast<size_t>(idx)] = 0;
-                if (FVector && FVector->isVectorPoint(idx))
+                uint32_t& w = Live(idx);
+                if (!signal_pixel::IsLive(w)) continue;
+                w &= signal_pixel::kVector;
+                if (w)
                     RefreshPixel(idx, x, y);
                 else
                     FInk->PixelFades(x, y, idx);
@@ -635,7 +736,7 @@ void TTotalSignalLayer::PaintZero(bool Select, int YZero) {
         else if (IsFunctionSignal(s))
             Append(glyphs, kGlyphF);
         else if (IsMemorySignal(s))
-            Append(glyphs, kGlyphM);
+            Append(glyphs, kTotalGlyphM);
         else if (s == snDB)
             Append(glyphs, kGlyphD);
         if (IsYTSignal(s))
@@ -710,7 +811,7 @@ void TTotalSignalLayer::CopyLayerToDublBMP(std::vector<uint8_t>& aBMP, int bmpWi
     };
     for (int x = 1; x < FXLast; ++x)
         for (int y = 1; y < FYLast; ++y)
-            if (FExistPoints[static_cast<size_t>(x * FX_Factor_PP + y)]) set(x + kLeftMargin, y);
+            if (signal_pixel::IsLive(Live(x * FX_Factor_PP + y))) set(x + kLeftMargin, y);
     if (WithNulLabel && !FZeroImg.empty())
         for (int c = 0; c < kLeftMargin; ++c)
             for (int y = 0; y <= FYLast; ++y)

@@ -3,8 +3,8 @@
 // turns points (time and value) into pixels, keeps per point where it was drawn so that the next
 // acquisition moves points instead of redrawing, and combines an ink (how hit pixels look over time)
 // with a plotter (dots, or dots joined by vectors). On a YT screen it also draws the zero-level label in
-// the left margin and the trigger-level label in the right margin. Pixel words count the live points on
-// them.
+// the left margin and the trigger-level label in the right margin. Each pixel keeps the count of the live
+// points on it and the ink's word side by side (SignalPixel.h).
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "display/Inks.h"
 #include "display/Plotters.h"
 #include "display/ScreenLayer.h"
+#include "display/SignalPixel.h"
 #include "signal/SignalLayer.h"
 
 namespace zs {
@@ -55,11 +56,14 @@ public:
     TZoomZoneWitnNone DetectZoomZone() const override { return FZoomZoneOfLayer; }
     void SetLayerColorAndOpacity(uint32_t aColorAndOpacity) override;
     uint32_t GetColorOfPoint(int ImageIndex, int x, int y) const override { return ColourAt(ImageIndex, x, y); }
+    // The count of live points on the pixel (with the held flag), without the vector flag.
+    uint32_t Word(int index) const override { return TScreenLayer::Word(index) & ~signal_pixel::kVector; }
     // The same without the virtual call (the screen's composition).
     uint32_t ColourAt(int ImageIndex, int x, int y) const {
         if (x > 0 && x < FXLast) {
-            if (FExistPoints[static_cast<size_t>(ImageIndex)]) return FSignalPointsColorAndOpacity;
-            if (FVector && FVector->isVectorPoint(ImageIndex)) return FColorAndOpacity;
+            const uint32_t w = Live(ImageIndex);
+            if (signal_pixel::IsLive(w)) return FSignalPointsColorAndOpacity;
+            if (w & signal_pixel::kVector) return FColorAndOpacity;
             if (FPersistMode)
                 return static_cast<const TPersistInk*>(FArtful)->TPersistInk::GetArtfulIncColorOfPoint(ImageIndex);
             if (FGradientMode)
@@ -71,10 +75,7 @@ public:
     // Asks for the words ColourAt reads at a pixel, ahead of it.
     void PrefetchColourAt(int ImageIndex, int x) const {
         if (x <= 0 || x >= FXLast) return;
-        const auto i = static_cast<size_t>(ImageIndex);
-        __builtin_prefetch(FExistPoints.data() + i);
-        if (FVector) FVector->PrefetchPixel(i);
-        if (FArtful) FArtful->PrefetchWord(i);
+        __builtin_prefetch(&Live(ImageIndex));
     }
     void ClearMe() override;
     bool ExistPointInRegion(int xl, int xr, int yt, int yb) const override;
@@ -164,16 +165,44 @@ private:
     uint32_t MarginColourAt(int x, int y) const;
     // Moves one point's pixels; counts in the words; only pixels inside the border count.
     void MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3);
+    void MoveBigPoint(int oldX, int oldY, bool oldIn, int newX, int newY, bool newIn);
     // The words of a point's last pixel are asked for this many points before the point moves: by then
     // the previous acquisition has pushed them out of the cache, and the loads overlap with the moves.
     static constexpr int kPrefetchAhead = 24;
+    int FLastPointIndex = 0;
     void PrefetchPixel(int pointIndex) const;
+    // Asks for the words of a pixel inside the border (nothing for one outside).
+    void PrefetchCell(int x, int y) const;
     // The pixel of a point (column, and row 0 for a gap).
     void PointPixel(double value, double time, int& col, int& row) const;
     // One point, its index checked and the ink made.
     void AddPoint(int pointIndex, double value, double time);
+    // The point's new pixel; the point moves there. Any: the layer may draw big dots, grade colours or
+    // join the points (else it does none of these).
+    template <bool Any>
+    void MoveTo(int pointIndex, int col, int row);
+    template <bool Any>
+    void Run(int from, int to, const double* values, double spacing, double first);
     void ReleasePixel(int x, int y);
     void TakePixel(int x, int y);
+    // The pixel's last live point has left it; its first has come.
+    void LastPointLeft(int idx, int x, int y);
+    void FadeWithPersistence(int idx, int x, int y);
+    // A pixel inside the border changed: told to the screen at once, or with the others of a stretch of
+    // work that collects them (told together when it ends, or every kChangedBatch of them).
+    void Changed(int idx, int x, int y) {
+        if (!FCollecting) {
+            RefreshPixel(idx, x, y);
+            return;
+        }
+        FChanged[FChangedCount++] = static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y);
+        if (FChangedCount == kChangedBatch) FlushChanged();
+    }
+    void FlushChanged();
+    class TCollectChanges;
+    void FirstPointCame(int idx, int x, int y);
+    uint32_t& Live(int idx) { return FExistPoints[static_cast<size_t>(idx) * signal_pixel::kWords]; }
+    const uint32_t& Live(int idx) const { return FExistPoints[static_cast<size_t>(idx) * signal_pixel::kWords]; }
     // What a release does once the pixel has no live point left.
     void PixelReleased(int idx, int x, int y);
     void PaintLabelImage(std::vector<uint8_t>& img, int cols, int row, bool select, const std::vector<uint8_t>& glyphs);
@@ -237,11 +266,14 @@ private:
     // recomposed, then taken and recomposed again. The held pixels wait in a short ring and are
     // finished, in order, when the ring is full, at the bracket's end and before any operation that
     // looks at more than one point.
-    static constexpr uint32_t kHeldRelease = 0x80000000u;
     static constexpr int kHeldRing = 64;
     std::array<int32_t, kHeldRing> FHeld{};
     int FHeldHead = 0, FHeldCount = 0;
     TSignalScreen* FQueuedOn = nullptr;
+    static constexpr size_t kChangedBatch = 256;
+    std::array<uint32_t, kChangedBatch> FChanged{};
+    size_t FChangedCount = 0;
+    bool FCollecting = false;
     // What the labels show, so that a pass that changes nothing leaves the margins alone.
     int FPaintedZeroRow = -1, FPaintedTrigRow = -1;
     bool FPaintedZeroSelect = false, FPaintedTrigSelect = false;

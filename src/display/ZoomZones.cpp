@@ -23,12 +23,12 @@ namespace zs {
 
 namespace {
 
-constexpr const char* kAllSourceMnemonics = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
+constexpr const char* kZoomSourceMnemonics = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
 
 TZoomUnit& Z(TDisplayTier& st) { return st.Display.Zoom; }
 const TZoomUnit& Z(const TDisplayTier& st) { return st.Display.Zoom; }
 
-void CheckZone(int n) {
+void CheckZoomZone(int n) {
     ZS_ASSERT(n >= 1 && n <= kMaxZoomZones, "Zoom zone " + std::to_string(n) + " is outside 1..4");
 }
 void CheckSource(int s) {
@@ -36,11 +36,11 @@ void CheckSource(int s) {
 }
 
 const TZoomZoneSettings& ZoneOf(const TDisplayTier& st, int n) {
-    CheckZone(n);
+    CheckZoomZone(n);
     return Z(st).Zone[static_cast<size_t>(n - 1)];
 }
 TZoomZoneSettings& ZoneOf(TDisplayTier& st, int n) {
-    CheckZone(n);
+    CheckZoomZone(n);
     return Z(st).Zone[static_cast<size_t>(n - 1)];
 }
 
@@ -264,7 +264,7 @@ bool ZoomZonesShareOneScreenNow(const TDisplayTier& st) {
 }
 
 bool ZoneDrawnDimmed(const TDisplayTier& st, int n) {
-    CheckZone(n);
+    CheckZoomZone(n);
     return n == 4 || (n == 2 && ZoomZonesShareOneScreenNow(st));
 }
 
@@ -339,7 +339,7 @@ void RefineZoneFromRectangle(TDisplayTier& st, int zoomScreen, int n, double h, 
 
 // --- Painting -----------------------------------------------------------------------------------------------------
 void MarkZoneFrameForRepaint(TDisplayTier& st, int n) {
-    CheckZone(n);
+    CheckZoomZone(n);
     Z(st).FrameDue[static_cast<size_t>(n - 1)] = true;
 }
 
@@ -478,7 +478,7 @@ void RegisterZoomCommands(TDisplayTier& st) {
                                         .AfterChange = [ps, n](TAppleHandler*) { MarkZoneFrameForRepaint(*ps, n); },
                                         .GetTextAndBgColorOfItem = colours,
                                         .GetSourceItemsDelimitedStrings = items,
-                                        .ItemMnemonics = kAllSourceMnemonics});
+                                        .ItemMnemonics = kZoomSourceMnemonics});
         for (int s = 0; s < kZoomSources; ++s) {
             const std::string sp = zp + DisplaySourceMnemonic(s) + ":";
             const uint64_t bits = uint64_t{1} << s;

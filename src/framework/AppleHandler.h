@@ -50,6 +50,9 @@ public:
     virtual void UpdateMyColors() {}
     virtual void ExecCommand(const std::string& Argument, bool Querry, std::string& Result, bool UndoSetup);
     virtual std::string GetHndInfo() const { return {}; }
+    // A command every instrument answers ("*IDN?", "*OPC?"), not a setting: its reply is the bare value
+    // whatever "Header" says, as the tools that send it expect.
+    virtual bool IsCommonCommand() const { return false; }
 
     void ExecUndoCommand(const std::string& Argument);
 

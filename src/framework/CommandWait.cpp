@@ -1,6 +1,7 @@
 #include "framework/CommandWait.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/Assert.h"
 #include "framework/SettingsEnv.h"
@@ -24,6 +25,33 @@ bool HandOverWaitOrDefer(TSettingsEnv* env, TCommandWait& wait) {
         return true;
     }
     return false;
+}
+
+bool HandOverWaitInTurn(TSettingsEnv* env, TCommandWait& wait) {
+    if (!env || !env->WaitsCarried) return false;
+    if (!env->HandedWait) {
+        HandOverWait(env, std::move(wait));
+        return true;
+    }
+    struct TPair {
+        TCommandWait First, Second;
+        bool FirstDone = false;
+        std::string Reply;
+    };
+    auto p = std::make_shared<TPair>(TPair{std::move(*env->HandedWait), std::move(wait), false, {}});
+    env->HandedWait = TCommandWait{.Step =
+                                       [p](std::string& reply) {
+                                           if (!p->FirstDone) {
+                                               if (!p->First.Step(p->Reply)) return false;
+                                               p->FirstDone = true;
+                                           }
+                                           std::string ignored;
+                                           if (!p->Second.Step(ignored)) return false;
+                                           reply = p->Reply;
+                                           return true;
+                                       },
+                                   .Due = [p] { return p->FirstDone ? p->Second.Due() : p->First.Due(); }};
+    return true;
 }
 
 std::string RunWaitToEnd(TCommandWait& wait, const std::function<void(int ms)>& pause) {

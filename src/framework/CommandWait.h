@@ -28,6 +28,10 @@ void HandOverWait(TSettingsEnv* env, TCommandWait wait);
 // Hands the wait to the line, or else to the main loop; false when neither takes it (the caller then
 // runs it to its end).
 bool HandOverWaitOrDefer(TSettingsEnv* env, TCommandWait& wait);
+// Hands the wait to the line that runs the command, behind the one the command has handed over already
+// (a command whose change writes two values through): the line carries them one after the other and
+// the first one's reply is the command's. False when no line carries waits now.
+bool HandOverWaitInTurn(TSettingsEnv* env, TCommandWait& wait);
 // Runs a wait to its end here, with `pause` (milliseconds) until each next step is due; its reply.
 std::string RunWaitToEnd(TCommandWait& wait, const std::function<void(int ms)>& pause);
 

@@ -14,7 +14,7 @@ namespace {
 const char* const kOnText = "ON";
 const char* const kOffText = "OFF";
 
-std::string HeaderBlank(const TAppleHandler& h, bool UndoSetup) { return h.IsHeaderWanted(UndoSetup) ? " " : ""; }
+std::string KindHeaderBlank(const TAppleHandler& h, bool UndoSetup) { return h.IsHeaderWanted(UndoSetup) ? " " : ""; }
 
 // Marks a command as running for the life of a scope and clears the mark when it ends, also when the
 // action throws. Which of the two changes the bound controls are told of differs by entry point.
@@ -161,7 +161,7 @@ void TOnOffAppleHandler::ExecCommand(const std::string& Argument, bool Querry, s
         else if (a == "OFF" || a == "0")
             SetValue(false);
     }
-    if (Querry) Result = HeaderBlank(*this, UndoSetup) + (FVar ? kOnText : kOffText);
+    if (Querry) Result = KindHeaderBlank(*this, UndoSetup) + (FVar ? kOnText : kOffText);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -236,7 +236,7 @@ void TRadioSwApplHandler::ExecCommand(const std::string& Argument, bool Querry, 
         const int i = FindItem(Argument);
         if (i >= 0) SetValue(i);
     }
-    if (Querry) Result = HeaderBlank(*this, UndoSetup) + ItemText();
+    if (Querry) Result = KindHeaderBlank(*this, UndoSetup) + ItemText();
 }
 
 std::string TRadioSwApplHandler::GetHndInfo() const { return "\tSelector-type \t[" + JoinMnemonicList(FItems) + "]"; }
@@ -377,7 +377,7 @@ void TCheckSwApplHandler::ExecCommand(const std::string& Argument, bool Querry, 
             }
         }
     }
-    if (Querry) Result = HeaderBlank(*this, UndoSetup) + PlainReply();
+    if (Querry) Result = KindHeaderBlank(*this, UndoSetup) + PlainReply();
 }
 
 std::string TCheckSwApplHandler::GetHndInfo() const {
@@ -436,7 +436,7 @@ void TMainCommandAppleHandler::ExecCommand(const std::string& Argument, bool Que
                                            bool UndoSetup) {
     if (Querry) {
         // A query only reports; it never performs the command.
-        Result = HeaderBlank(*this, UndoSetup);
+        Result = KindHeaderBlank(*this, UndoSetup);
         if (FHasMenu && FRadioMenuChoicedItem >= 0 && FRadioMenuChoicedItem < static_cast<int>(FMenuItems.size()))
             Result += FMenuItems[static_cast<size_t>(FRadioMenuChoicedItem)];
         return;
@@ -497,7 +497,7 @@ TLabelApplHandler::TLabelApplHandler(std::string aName, std::string InitString)
     : TAppleHandler(std::move(aName), nullptr, nullptr), FValue(std::move(InitString)) {}
 
 void TLabelApplHandler::ExecCommand(const std::string&, bool Querry, std::string& Result, bool UndoSetup) {
-    if (Querry) Result = HeaderBlank(*this, UndoSetup) + FValue;
+    if (Querry) Result = KindHeaderBlank(*this, UndoSetup) + FValue;
 }
 
 void TLabelApplHandler::ChangeValueFromProgram(const std::string& text) {
@@ -603,7 +603,7 @@ void TSourceApplHandler::ExecCommand(const std::string& Argument, bool Querry, s
             }
         }
     }
-    if (Querry) Result = HeaderBlank(*this, UndoSetup) + SourceText(FVar);
+    if (Querry) Result = KindHeaderBlank(*this, UndoSetup) + SourceText(FVar);
 }
 
 std::string TSourceApplHandler::GetHndInfo() const {
@@ -651,7 +651,7 @@ void TFlyListBoxHandler::ExecCommand(const std::string& Argument, bool Querry, s
             throw std::invalid_argument("'" + Argument + "' is not a valid integer value");
         SetValue(n);
     }
-    if (Querry) Result = HeaderBlank(*this, UndoSetup) + std::to_string(FVar);
+    if (Querry) Result = KindHeaderBlank(*this, UndoSetup) + std::to_string(FVar);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -667,7 +667,7 @@ void TTextStringAppleHandler::ExecCommand(const std::string& Argument, bool Quer
     if (Querry) {
         const std::string shown = FVar.empty() ? std::string("~Empty~") : FVar;
         // Setup lines are replayed through the command splitter, so they carry the quoted form.
-        Result = HeaderBlank(*this, UndoSetup) + (UndoSetup ? QuoteArgumentIfNeeded(shown) : shown);
+        Result = KindHeaderBlank(*this, UndoSetup) + (UndoSetup ? QuoteArgumentIfNeeded(shown) : shown);
     }
 }
 

@@ -38,6 +38,13 @@ class IDialogService;
     X(RunWaitLater, void(TCommandWait))
 // clang-format on
 
+// Bits of a client's event status, as instruments report them to "*ESR?".
+enum TEventStatusBit : uint8_t {
+    esbOperationComplete = 0x01,
+    esbExecutionError = 0x10,
+    esbCommandError = 0x20,
+};
+
 struct TSettingsEnv {
     // While true every set runs its after-change callback even when the value stays (start of work with
     // an instrument, reconnection, calibration-flash reading).
@@ -69,6 +76,9 @@ struct TSettingsEnv {
     std::optional<TCommandWait> HandedWait;
     // Whole-branch queries in progress.
     int BranchQueryDepth = 0;
+    // The event status of the remote client whose line runs now, or null: the tree sets its
+    // command-error bit for a command it cannot take and its execution-error bit for one that fails.
+    uint8_t* EventStatus = nullptr;
 
     // The holders of controls whose setting other settings choose: they rebind after every change.
     TBindingFollowers BindingFollowers;
@@ -77,6 +87,9 @@ struct TSettingsEnv {
     bool IsHeaderOn() const;
     std::string Text(const std::string& key) const { return LanguageText ? LanguageText(key) : key; }
     IDialogService& DialogService() const;
+    void NoteEvent(uint8_t bits) {
+        if (EventStatus) *EventStatus |= bits;
+    }
 };
 
 // Marks a client command for its life; a command it runs in turn is part of it.

@@ -21,7 +21,7 @@ bool HasDigit(std::string_view s) {
     return false;
 }
 
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+inline bool SpiderIsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // The hidden and local-only groups are refused as a whole, however their level is spelled: "SHADOW?"
 // and the longer forms the lookup accepts ("Shadows:...") as well as the paths that name them.
@@ -167,10 +167,24 @@ std::chrono::steady_clock::time_point TCommandLineRun::WakeAt() const {
 }
 
 void TCommandLineRun::RunOne(bool bySeparator) {
-    if (FCmd.empty()) ZS_FAIL("ERROR!  Mnemonics is Absent");
-    while (!FArg.empty() && IsBlank(FArg.back())) FArg.pop_back();
-    std::string reply;
     TSettingsEnv* env = FRoot.Env();
+    if (FCmd.empty()) {
+        if (env) env->NoteEvent(esbCommandError);
+        ZS_FAIL("ERROR!  Mnemonics is Absent");
+    }
+    while (!FArg.empty() && SpiderIsBlank(FArg.back())) FArg.pop_back();
+    std::string reply;
+    // A command that begins with "*" ("*RunControl Single;*OPC?") is found from the root wherever it
+    // stands, and leaves the branch of the next command as it was ("Ch1:Scale?;*OPC?;Offset?" asks
+    // Ch1's offset). A relative command after it that its branch does not hold is looked up on the star
+    // level, as it was after every main command before, so that "*RunControl Single;RunControl?" still runs.
+    const bool star = FCmd[0] == '*';
+    TTreeSpider* node = FCurrent;
+    if (star)
+        node = &FRoot;
+    else if (FStarLevel && !FCurrent->HoldsFirstMnemonic(FCmd) && FStarLevel->HoldsFirstMnemonic(FCmd))
+        node = FStarLevel;
+    TTreeSpider* found = nullptr;  // the node that holds the handler, once one has run
     {
         // The command language writes and reads "." as decimal point, whatever the user's locale: a
         // handler's own texts (printf, strtod in its callbacks) follow it too.
@@ -182,7 +196,12 @@ void TCommandLineRun::RunOne(bool bySeparator) {
         std::optional<TScopedValue<bool>> carried;
         if (env) carried.emplace(env->WaitsCarried, FCarryWaits);
         if (env) env->HandedWait.reset();
-        FCurrent->ExecuteCommand(FCmd, FArg, reply, 0, FUndoSetup, FQuery, FCurrent);
+        try {
+            node->ExecuteCommand(FCmd, FArg, reply, 0, FUndoSetup, FQuery, found);
+        } catch (...) {
+            if (env) env->NoteEvent(esbExecutionError);
+            throw;
+        }
         if (env && env->HandedWait) {
             // The command goes on later: the line stands still here until its wait is done.
             FWait = std::move(env->HandedWait);
@@ -191,6 +210,12 @@ void TCommandLineRun::RunOne(bool bySeparator) {
             FWaitQuery = FQuery;
             FWaitClientCommand = env->ClientCommand;
         }
+    }
+    if (found && star) {
+        FStarLevel = found;
+    } else if (found) {
+        FCurrent = found;
+        if (found != FStarLevel) FStarLevel = nullptr;
     }
     const bool query = FQuery;
     FHeldQuery = FHeldQuery || query;
@@ -271,16 +296,17 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
         }
         switch (FState) {
             case BeforeCmd:
-                if (IsBlank(c)) break;
+                if (SpiderIsBlank(c)) break;
                 if (c == ':') {
                     FCurrent = &FRoot;
+                    FStarLevel = nullptr;
                     break;
                 }
                 FCmd += c;
                 FState = InCmd;
                 break;
             case InCmd:
-                if (IsBlank(c)) {
+                if (SpiderIsBlank(c)) {
                     FState = AfterCmd;
                 } else if (c == '?') {
                     FQuery = true;
@@ -290,7 +316,7 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
                 }
                 break;
             case AfterCmd:
-                if (IsBlank(c)) break;
+                if (SpiderIsBlank(c)) break;
                 FArg += c;
                 FState = InArg;
                 // A quoted text value runs to its closing quote, ";" included.
@@ -315,12 +341,23 @@ bool TCommandLineRun::Run(std::chrono::steady_clock::duration budget) {
     return Finish();
 }
 
+void TTreeSpider::Refuse(std::string& Respond) const {
+    Respond = "ERROR";
+    if (FEnv) FEnv->NoteEvent(esbCommandError);
+}
+
+bool TTreeSpider::HoldsFirstMnemonic(const std::string& Command) {
+    size_t p = 0;
+    TFollows follows;
+    return ChooseMnemonicAndFindIt(Command, p, false, follows) >= 0;
+}
+
 void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& Arguments, std::string& Respond,
                                  size_t startPos, bool UndoSetup, bool Querry, TTreeSpider*& current) {
     if (startPos == 0) {
         // Hidden settings are for controls and program code only; local-only ones not for remote clients.
         if (ContainsAscii(Command, "SHADOW:") || (!UndoSetup && ContainsAscii(Command, "NOGPIB:"))) {
-            Respond = "ERROR";
+            Refuse(Respond);
             return;
         }
     }
@@ -328,12 +365,12 @@ void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& 
     TFollows follows;
     const int idx = ChooseMnemonicAndFindIt(Command, p, false, follows);
     if (idx < 0) {
-        Respond = "ERROR";
+        Refuse(Respond);
         return;
     }
     TMnemonicItem& item = FList[static_cast<size_t>(idx)];
     if (IsRefusedLevel(item.FMnemonic, UndoSetup)) {
-        Respond = "ERROR";
+        Refuse(Respond);
         return;
     }
     if (item.FHandler && follows != TFollows::Star) {
@@ -349,9 +386,12 @@ void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& 
         std::string reply;
         const bool waitBefore = FEnv && FEnv->HandedWait.has_value();
         h->ExecCommand(argument, Querry, reply, UndoSetup);
+        // A handler that answers an error took the command but could not carry it out.
+        if (FEnv && !h->IsCommonCommand() && reply.compare(0, 5, "ERROR") == 0) FEnv->NoteEvent(esbExecutionError);
+        const bool withPath = Querry && FEnv && FEnv->IsHeaderOn() && !h->IsCommonCommand();
         if (FEnv && FEnv->HandedWait && !waitBefore) {
             // The handler goes on later: its reply, when it comes, carries the path as this one would.
-            if (Querry && FEnv->IsHeaderOn()) {
+            if (withPath) {
                 auto step = std::move(FEnv->HandedWait->Step);
                 FEnv->HandedWait->Step = [step = std::move(step),
                                           path = GetFullNameOfHandler(idx, false, true)](std::string& r) {
@@ -363,7 +403,7 @@ void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& 
             Respond.clear();
             return;
         }
-        if (Querry && FEnv && FEnv->IsHeaderOn())
+        if (withPath)
             Respond = GetFullNameOfHandler(idx, false, true) + reply;
         else
             Respond = std::move(reply);
@@ -375,14 +415,14 @@ void TTreeSpider::ExecuteCommand(const std::string& Command, const std::string& 
             item.FChild->GetCommonQuerry(Respond);
             return;
         }
-        Respond = "ERROR";
+        Refuse(Respond);
         return;
     }
     if (item.FChild) {
         item.FChild->ExecuteCommand(Command, Arguments, Respond, p + 1, UndoSetup, Querry, current);
         return;
     }
-    Respond = "ERROR";
+    Refuse(Respond);
 }
 
 TAppleHandler* TTreeSpider::GetHandlerOfCommand(const std::string& Command) const {

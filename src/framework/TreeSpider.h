@@ -95,8 +95,13 @@ protected:
     // Looks up one level of S from position p (0-based). Returns the item index or -1; p is left on
     // the ":" that follows, on the "*" of the star level, or on the last character at the end.
     int ChooseMnemonicAndFindIt(const std::string& S, size_t& p, bool Add, TFollows& follows);
+    // Runs one command from this node; `current` is set to the node that holds the handler once one has run.
     void ExecuteCommand(const std::string& Command, const std::string& Arguments, std::string& Respond, size_t startPos,
                         bool UndoSetup, bool Querry, TTreeSpider*& current);
+    // The reply of a command the tree cannot take, noted as a command error of the client.
+    void Refuse(std::string& Respond) const;
+    // The first level of the path is an item of this node.
+    bool HoldsFirstMnemonic(const std::string& Command);
     void AddCommandFrom(const std::string& S, const std::shared_ptr<TAppleHandler>& AHandler, size_t pos,
                         bool UpdateHnd);
     bool CheckIndex(int Index) const;
@@ -141,6 +146,8 @@ private:
 
     TTreeSpider& FRoot;
     TTreeSpider* FCurrent;  // the node of the previous command of this line
+    // The star level, while the commands since the last one that ran in a branch began with "*".
+    TTreeSpider* FStarLevel = nullptr;
     std::string FLine;
     bool FUndoSetup;
     size_t FPos = 0;

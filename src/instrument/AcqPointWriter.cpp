@@ -27,7 +27,7 @@ namespace {
 constexpr int kMaxWriteIndex = 249999;
 constexpr int kMaxLayers = 5;  // the main layer and four zoom zones
 
-TAcquisitionState& Acq(TInstrumentTier& st) { return st.Instrument.Acq; }
+TAcquisitionState& WriterAcq(TInstrumentTier& st) { return st.Instrument.Acq; }
 
 int ZoneCount(const TSignalState& sg) {
     const int n = sg.Hooks.GetZoomZoneCount ? sg.Hooks.GetZoomZoneCount() : 0;
@@ -56,6 +56,22 @@ int ChannelLayers(TSignalState& sg, int ch, ISignalLayer* (&layers)[kMaxLayers],
     return n;
 }
 
+// The same within a read, looked up once (see TReadLookups).
+static_assert(std::tuple_size_v<decltype(TReadLookups::Layers)::value_type> == kMaxLayers);
+int ReadChannelLayers(TInstrumentTier& st, int ch, ISignalLayer* (&layers)[kMaxLayers]) {
+    TAcquisitionState& a = WriterAcq(st);
+    if (!a.InRead) return ChannelLayers(st.Signal, ch, layers);
+    TReadLookups& k = a.ReadLookups;
+    const size_t c = static_cast<size_t>(ch);
+    if (k.LayerCount[c] < 0) {
+        ISignalLayer* found[kMaxLayers]{};
+        k.LayerCount[c] = ChannelLayers(st.Signal, ch, found);
+        std::copy(std::begin(found), std::end(found), k.Layers[c].begin());
+    }
+    std::copy(k.Layers[c].begin(), k.Layers[c].end(), std::begin(layers));
+    return k.LayerCount[c];
+}
+
 // Everything one channel's writes need, gathered once per call so that the per-point path reads
 // plain locals.
 struct TWriteTarget {
@@ -81,7 +97,7 @@ struct TWriteTarget {
 // The averaged count of this acquisition: the running count, or that of the pattern bit in the
 // eye-line averaging mode.
 double AverageCount(TInstrumentTier& st) {
-    int n = Acq(st).AvgRunningCount;
+    int n = WriterAcq(st).AvgRunningCount;
     const auto& h = st.Signal.AcqHooks->EyeLine.EyeLineBitAverageCount;
     if (h && IsPatternEyeLineAveraging(st)) n = h(CurrentPatternBitOffset(st));
     return std::max(n, 1);
@@ -89,7 +105,7 @@ double AverageCount(TInstrumentTier& st) {
 
 // The acquisition is about to write points of ch: a left edge still pending becomes their time.
 void TakePendingFirstPointTime(TInstrumentTier& st, int ch) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     const size_t c = static_cast<size_t>(ch);
     if (a.FirstPointTimePending[c]) st.Signal.YT(ch).SetFactFirstPointTime(a.PendingFirstPointTime[c]);
     a.FirstPointTimePending[c] = false;
@@ -97,7 +113,7 @@ void TakePendingFirstPointTime(TInstrumentTier& st, int ch) {
 }
 
 TWriteTarget MakeTarget(TInstrumentTier& st, int ch, bool paint) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     TSignalObj& o = st.Signal.YT(ch);
     TakePendingFirstPointTime(st, ch);
     TWriteTarget t;
@@ -117,7 +133,7 @@ TWriteTarget MakeTarget(TInstrumentTier& st, int ch, bool paint) {
     t.SigHooks = &st.Signal.Hooks;
     if (o.TDRTDT_Vert_Scale() != tvsVAW && !o.TDRTDT_SuppressionVerticalScale()) t.Tdr = &o;
     if (paint) {
-        t.LayerCount = ChannelLayers(st.Signal, ch, t.Layers);
+        t.LayerCount = ReadChannelLayers(st, ch, t.Layers);
         const TSignalHooks& h = st.Signal.Hooks;
         t.MaskTest = h.IsMaskTestSource && h.TestPointAgainstMask && h.IsMaskTestSource(ch);
     }
@@ -251,7 +267,7 @@ namespace {
 // The horizontal view the timebase gives a channel's record: its length, time per division, left edge and
 // point spacing, and the units of its auxiliary axis.
 void SetChannelTimeView(TInstrumentTier& st, TSignalObj& o) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     const int recLen = GetRecLen(st);
     o.SetKolPointsAbs(std::clamp(recLen, 0, kSignalCapacity));
     const double perDiv = GetTimeScaleValue(st);
@@ -284,7 +300,7 @@ void SetChannelTimeView(TInstrumentTier& st, TSignalObj& o) {
 }  // namespace
 
 void SetupSignalForPainting(TInstrumentTier& st, int ch) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     TSignalState& sig = st.Signal;
     TSignalObj& o = sig.YT(ch);
     const size_t c = static_cast<size_t>(ch);
@@ -353,7 +369,7 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
 }
 
 void DropChannelRecords(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     for (int ch = 0; ch < std::clamp(ModelChannelCount(st), 0, kChannelCount); ++ch) {
         TSignalObj& o = st.Signal.YT(ch);
         o.ClearAllPoints();
@@ -371,7 +387,7 @@ void DropChannelRecords(TInstrumentTier& st) {
 
 // The cycle clears the stream decoder just before.
 void SetupSignalsForAcquisition(TInstrumentTier& st, uint8_t mask) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     for (int ch = 0; ch < 4; ++ch)
         if (mask & (1u << ch)) SetupSignalForPainting(st, ch);
     CallHook(a.Hooks.MaskTestNewAcquisition);
@@ -385,7 +401,7 @@ void WriteAcquiredPoint(TInstrumentTier& st, int ch, int i, bool paint, double c
 }
 
 void MoveChannelPoints(TInstrumentTier& st, int ch, bool paint) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     TInputSignalBuff* buf = a.InputBuffers.Slot(ch);
     if (!buf || buf->GetUnreadPointsCount() <= 0) return;
     TSignalObj& o = st.Signal.YT(ch);
@@ -424,7 +440,7 @@ void MoveChannelPoints(TInstrumentTier& st, int ch, bool paint) {
 }
 
 void FlushInputBuffers(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     if (!a.InputBuffers.AnyUnreadPoints()) return;
     if (IsRollMode(st)) {
         RollAppendPoints(st, a.InputBuffers.MinUnreadPoints(a.AcqChannelMask), a.AcqChannelMask);
@@ -441,14 +457,14 @@ void FlushInputBuffers(TInstrumentTier& st) {
 }
 
 void FlushSegmentBuffers(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     if (!a.InputBuffers.AnyUnreadPoints()) return;
     for (int ch = 0; ch < 4; ++ch)
         if (a.AcqChannelMask & (1u << ch)) MoveChannelPoints(st, ch, false);
 }
 
 void RollAppendPoints(TInstrumentTier& st, int n, uint8_t mask) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     if (n <= 0) return;
     const bool eightBit = st.Signal.Channels.CodeRangesUpTo256;
     for (int ch = 0; ch < 4; ++ch) {
@@ -477,11 +493,11 @@ void RollAppendPoints(TInstrumentTier& st, int n, uint8_t mask) {
 }
 
 void ContinueRandomSignalParts(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = WriterAcq(st);
     for (int ch = 0; ch < 4; ++ch) {
         if (!(a.AcqChannelMask & (1u << ch))) continue;
         ISignalLayer* layers[kMaxLayers]{};
-        const int n = ChannelLayers(st.Signal, ch, layers);
+        const int n = ReadChannelLayers(st, ch, layers);
         for (int l = 0; l < n; ++l) layers[l]->ContinueNewPartOfRandomSignal();
     }
 }

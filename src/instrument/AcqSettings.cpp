@@ -38,7 +38,7 @@ constexpr const char* kSaveWaveformFilter =
 TAcqSettingsHandlers& H(TInstrumentTier& st) { return st.Instrument.Acq.Handlers; }
 const TAcqSettingsHandlers& H(const TInstrumentTier& st) { return st.Instrument.Acq.Handlers; }
 TAcqSettingsValues& V(TInstrumentTier& st) { return st.Instrument.Acq.Settings; }
-TAcqEngineHooks& Engine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
+TAcqEngineHooks& SettingsEngine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
 
 // The tree puts the path in front while "Header" is on; the reply only adds the blank after it.
 std::string Reply(TInstrumentTier& st, const std::string& value) { return (st.Env().IsHeaderOn() ? " " : "") + value; }
@@ -103,7 +103,7 @@ void OnActionChanged(TInstrumentTier& st, TAppleHandler* changed) {
     const uint64_t now = h.Action->GetValueForProgram();
     const uint64_t before = h.ActionBefore;
     MirrorAll(st);
-    if ((now & kActionBeep) && !(before & kActionBeep)) CallHook(Engine(st).Beep);
+    if ((now & kActionBeep) && !(before & kActionBeep)) CallHook(SettingsEngine(st).Beep);
     if ((now & kActionSave) && !(before & kActionSave) && OriginOf(changed) == wcvFromSwitcherA) {
         int index = std::clamp(ValueOr(h.FileFormat, 0), 0, 2);
         std::string base = AcqFileNameBase(st);
@@ -158,7 +158,7 @@ void OnSegmentBoundChanged(TInstrumentTier& st, TAppleHandler* changed, bool fir
             h.FirstSegm->ChangeValueFromProgram(last);
     }
     if (OriginOf(changed) != wcvFromProgramA && SegmentedInRealTime(st) && GetRunControlState(st) == rcsStop)
-        CallHook(Engine(st).RestartOverlayTimer);
+        CallHook(SettingsEngine(st).RestartOverlayTimer);
 }
 
 TIntEditApplHandler* SegmentIndexSetting(TRootTreeSpider& root, const std::string& path, int init,
@@ -453,19 +453,19 @@ void RegisterAcqCommands(TInstrumentTier& st) {
         "Acq:HiResChs",
         {.InitVal = 0x0F, .AfterChange = [p](TAppleHandler*) { ApplyHiRes(*p); }, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     h.MaxNSeg = root.AddLabelApplHandler("Acq:Segment:MaxNSeg", "Max N Segments", "1024", 0);
-    h.NSegments = root.AddIntNewEditSwCommand("Acq:Segment:NSegments", {.InitVal = 1,
-                                                                        .AfterChange =
-                                                                            [p](TAppleHandler*) {
-                                                                                MirrorAll(*p);
-                                                                                CallHook(Engine(*p).SendSegmentCount,
-                                                                                         V(*p).NSegments);
-                                                                            },
-                                                                        .FineStep = 1,
-                                                                        .CoarseStep = 10,
-                                                                        .Max = 1024,
-                                                                        .Mid = 1,
-                                                                        .Min = 1,
-                                                                        .ResultDigits = 5});
+    h.NSegments = root.AddIntNewEditSwCommand("Acq:Segment:NSegments",
+                                              {.InitVal = 1,
+                                               .AfterChange =
+                                                   [p](TAppleHandler*) {
+                                                       MirrorAll(*p);
+                                                       CallHook(SettingsEngine(*p).SendSegmentCount, V(*p).NSegments);
+                                                   },
+                                               .FineStep = 1,
+                                               .CoarseStep = 10,
+                                               .Max = 1024,
+                                               .Mid = 1,
+                                               .Min = 1,
+                                               .ResultDigits = 5});
     h.SegSource = root.AddSourceListBoxHandler("Acq:Segment:Source",
                                                {.InitVal = Ch1,
                                                 .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
@@ -488,12 +488,12 @@ void RegisterAcqCommands(TInstrumentTier& st) {
     // Disabled, the command opens nothing, from a remote client either: the search needs a stopped
     // segmented record.
     h.FindBadSgmnt = root.AddSideMenuCommand("Acq:Segment:FindBadSgmnt", [p](TAppleHandler* x) {
-        if (!x->Disabled()) CallHook(Engine(*p).OpenSegmentFinder);
+        if (!x->Disabled()) CallHook(SettingsEngine(*p).OpenSegmentFinder);
     });
     h.TimeTable = root.AddOnOffCommand("Acq:Segment:TimeTable", false, nullptr, [p](TAppleHandler* x) {
         const bool on = H(*p).TimeTable->GetValueForProgram();
         // Switched off by program code the window has closed already.
-        if (on || OriginOf(x) != wcvFromProgramA) CallHook(Engine(*p).ShowSegmentTimeTable, on);
+        if (on || OriginOf(x) != wcvFromProgramA) CallHook(SettingsEngine(*p).ShowSegmentTimeTable, on);
     });
 
     // What the timebase and the other acquisition settings ask of these.

@@ -33,8 +33,8 @@ namespace zs {
 
 namespace {
 
-TAcquisitionState& Acq(TInstrumentTier& st) { return st.Instrument.Acq; }
-TAcqEngineHooks& Engine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
+TAcquisitionState& StepAcq(TInstrumentTier& st) { return st.Instrument.Acq; }
+TAcqEngineHooks& StepEngine(TInstrumentTier& st) { return st.Instrument.Acq.Engine; }
 
 int ModelLastChannel(const TInstrumentTier& st) {
     return std::clamp(st.Core.Identity.ModelTables.MaxChannelIndex(), 0, 3);
@@ -42,7 +42,7 @@ int ModelLastChannel(const TInstrumentTier& st) {
 
 // The points buffered so far go into the signals, and a new part starts when any were buffered.
 void ApplyChunkTimeOffset(TInstrumentTier& st, double t) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     CallHook(a.Hooks.FlushInputBuffers);
     if (!a.InputBuffers.AllEmpty()) {
         SetCurrentStreamChannel(st, a.FirstStreamChannelOfRead);
@@ -54,7 +54,7 @@ void ApplyChunkTimeOffset(TInstrumentTier& st, double t) {
 }
 
 void TimeOffsetBlock(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     const TSpecCodeObj& sc = a.SpecCode;
     const int32_t coarse = CoarseCountOfTimeOffset(sc.GetAdditionalData(0), sc.GetAdditionalData(1));
     const uint16_t ip = sc.GetAdditionalData(2);
@@ -90,7 +90,7 @@ std::string HexWord(uint16_t w) {
 
 // The link's reader moves what arrived into the byte ring; the simulated source is read while decoding.
 bool ReadLink(TInstrumentTier& st, int& ready) {
-    if (Engine(st).ReadLinkData) return Engine(st).ReadLinkData(ready);
+    if (StepEngine(st).ReadLinkData) return StepEngine(st).ReadLinkData(ready);
     return ReadSignalData(st, ready, false);
 }
 
@@ -260,7 +260,7 @@ void NextStreamChannel(const TInstrumentTier& st, int& channel) {
 }
 
 void BuildStreamRoute(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     TStreamRoute& r = a.Route;
     r = TStreamRoute{};
     const int first = FirstStreamChannel(st);
@@ -278,7 +278,7 @@ void BuildStreamRoute(TInstrumentTier& st) {
 }
 
 void SetCurrentStreamChannel(TInstrumentTier& st, int channel) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     a.CurrentStreamChannel = channel;
     TStreamRoute& r = a.Route;
     r.Index = 0;
@@ -289,7 +289,7 @@ void SetCurrentStreamChannel(TInstrumentTier& st, int channel) {
 // --- Decoder ----------------------------------------------------------------------------------------
 
 int DecodeStreamWords(TInstrumentTier& st, const uint16_t* w, int n, bool& endReached, bool& samplesSeen) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     TSpecCodeObj& sc = a.SpecCode;
     TStreamRoute& r = a.Route;
     int i = 0;
@@ -337,7 +337,7 @@ int DecodeStreamWords(TInstrumentTier& st, const uint16_t* w, int n, bool& endRe
 }
 
 bool HandleSpecCode(TInstrumentTier& st, uint16_t code) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     TSpecCodeObj& sc = a.SpecCode;
     sc.FCurrent_SpecCommand = code;
     if (code == kSpecEndOfSignal) {
@@ -368,7 +368,7 @@ bool HandleSpecCode(TInstrumentTier& st, uint16_t code) {
 }
 
 bool ReceiveExtraWord(TInstrumentTier& st, uint16_t word) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     TSpecCodeObj& sc = a.SpecCode;
     sc.SetAdditionalData(sc.FIndexOAdditionalData, word);
     ++sc.FIndexOAdditionalData;
@@ -399,7 +399,7 @@ bool ReceiveExtraWord(TInstrumentTier& st, uint16_t word) {
 }
 
 void FinishAcquiredSignal(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     a.Interpolator.AutoAdjust.EndOfSignal();
     ++a.EtPartCount;
     const double started = std::chrono::duration<double>(a.AcqStartTime.time_since_epoch()).count();
@@ -412,16 +412,30 @@ void FinishAcquiredSignal(TInstrumentTier& st) {
 
 void SetSignalTimeOffsets(TInstrumentTier& st, double t) {
     ZS_ASSERT(t >= kMinTimeOffset, "SetSignalTimeOffsets: time offset out of range");
-    TAcquisitionState& a = Acq(st);
-    const double e = GetPretriggerTime(st);
-    const double rate = GetAdcSampleRate(st);
-    const double d = rate > 0 ? 1.0 / rate : 2e-9;
-    const bool randomEt = IsRandomEtMode(st);
-    const double trigCorr = GetTriggerZeroTimeCorrection(st, GetTriggerInputIndex(st));
+    TAcquisitionState& a = StepAcq(st);
+    // The terms from the settings and the adjustment, once a read (see TReadLookups).
+    TReadLookups& k = a.ReadLookups;
+    if (!a.InRead || !k.TimeTermsKnown) {
+        k.Pretrigger = GetPretriggerTime(st);
+        const double rate = GetAdcSampleRate(st);
+        k.ConverterPeriod = rate > 0 ? 1.0 / rate : 2e-9;
+        k.RandomEt = IsRandomEtMode(st);
+        k.TriggerCorrection = GetTriggerZeroTimeCorrection(st, GetTriggerInputIndex(st));
+        k.SamplePeriod = k.RandomEt ? GetSamplePeriod(st) : 0;
+        for (int ch = 0; ch < 4; ++ch) {
+            if (!(a.AcqChannelMask & (1u << ch))) continue;
+            const double chCorr = a.Engine.ChannelZeroTimeCorrection ? a.Engine.ChannelZeroTimeCorrection(ch) : 0.0;
+            k.ChannelDeskew[static_cast<size_t>(ch)] = GetChannelDeskew(st, ch);
+            k.ChannelCorrection[static_cast<size_t>(ch)] = chCorr;
+        }
+        k.TimeTermsKnown = a.InRead;
+    }
+    const double e = k.Pretrigger, d = k.ConverterPeriod, trigCorr = k.TriggerCorrection;
+    const bool randomEt = k.RandomEt;
     for (int ch = 0; ch < 4; ++ch) {
         if (!(a.AcqChannelMask & (1u << ch))) continue;
-        const double chCorr = a.Engine.ChannelZeroTimeCorrection ? a.Engine.ChannelZeroTimeCorrection(ch) : 0.0;
-        const double f = t + GetChannelDeskew(st, ch) + chCorr + trigCorr;
+        const double f =
+            t + k.ChannelDeskew[static_cast<size_t>(ch)] + k.ChannelCorrection[static_cast<size_t>(ch)] + trigCorr;
         const double m = std::max(e - f, 0.0);
         double whole = std::floor(m / d);
         if (m - whole * d > 0) whole += 1;
@@ -431,7 +445,7 @@ void SetSignalTimeOffsets(TInstrumentTier& st, double t) {
         s.SetPointsBeforeLeft(j);
         double v = f + d * j;
         if (randomEt) {
-            const double period = GetSamplePeriod(st);
+            const double period = k.SamplePeriod;
             int slot = period > 0 ? static_cast<int>(std::floor((v - e) / period)) : 0;
             slot = std::clamp(slot, 0, std::max(a.InterleaveStep - 1, 0));
             a.InterleaveStartIndex[static_cast<size_t>(ch)] = slot;
@@ -459,14 +473,37 @@ private:
 }  // namespace
 
 void FinishSignalPainting(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     const TScreenUpdate update(a.Engine);
     for (int ch = 0; ch < 4; ++ch)
         if (a.AcqChannelMask & (1u << ch)) CallHook(a.Engine.FinishChannelPainting, ch);
 }
 
+namespace {
+
+// What the read looks up once is forgotten when it ends, however it ends.
+class TReadScope {
+public:
+    explicit TReadScope(TAcquisitionState& a) : FAcq(a) {
+        FAcq.ReadLookups = TReadLookups{};
+        FAcq.InRead = true;
+    }
+    ~TReadScope() {
+        FAcq.InRead = false;
+        FAcq.ReadLookups = TReadLookups{};
+    }
+    TReadScope(const TReadScope&) = delete;
+    TReadScope& operator=(const TReadScope&) = delete;
+
+private:
+    TAcquisitionState& FAcq;
+};
+
+}  // namespace
+
 bool ReadAcquisitionStream(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
+    const TReadScope lookups(a);
     TSimulatedInstrumentHooks& sim = st.Signal.Sim;
     const bool roll = IsRollMode(st);
     const bool segmented = IsAcqModeSegmented(st) && IsRealTimeMode(st);
@@ -475,7 +512,7 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
     if (a.LinkIsDataSource) {
         if (!ReadLink(st, n)) return false;
     } else if (roll || segmented) {
-        if (roll) CallHook(Engine(st).Sleep, 0);
+        if (roll) CallHook(StepEngine(st).Sleep, 0);
         EnsureLocalWords(a);
         const int keep = roll ? std::clamp(GetRecLen(st), 0, kLocalWordsSize) : kLocalWordsSize;
         const auto& due = roll ? sim.SimWordsDue : sim.SimSegmentWordsDue;
@@ -497,7 +534,7 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
     bool seen = false;
     auto closing = std::chrono::steady_clock::now();
     {
-        const TScreenUpdate update(Engine(st));
+        const TScreenUpdate update(StepEngine(st));
         const TStepDeadline deadline(a, segmented);
         a.StreamError.clear();
         a.FirstStreamChannelOfRead = FirstStreamChannel(st);
@@ -537,7 +574,7 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
         }
         closing = std::chrono::steady_clock::now();
         if (segmented) {
-            CallHook(Engine(st).ShowSegmentNumberText, "Sg " + std::to_string(std::max(a.SegmentStampCount, 0)));
+            CallHook(StepEngine(st).ShowSegmentNumberText, "Sg " + std::to_string(std::max(a.SegmentStampCount, 0)));
         } else {
             CallHook(a.Hooks.FlushInputBuffers);
         }
@@ -563,7 +600,7 @@ std::string StreamOverrunMessage(const TInstrumentTier& st, const std::string& w
 // --- Communication-error hint -----------------------------------------------------------------------
 
 void ShowCommunicationErrorHint(TInstrumentTier& st, const std::string& suffix) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     const auto now = std::chrono::steady_clock::now();
     if (st.Core.Link.CurrentInterface.IsUsb()) {
         if (!a.CommErrorTimeNoted) {
@@ -580,7 +617,7 @@ void ShowCommunicationErrorHint(TInstrumentTier& st, const std::string& suffix) 
 }
 
 void ClearCommunicationErrorHint(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     a.CommErrorTimeNoted = false;
     if (a.CommErrorHintKey != 0) st.Core.Hints.DelHint(a.CommErrorHintKey);
     a.CommErrorHintKey = 0;
@@ -593,7 +630,7 @@ namespace {
 // The next attempt waits: the first figure after the first failure, then twice the last wait, up to
 // the last figure. Counted from the end of the failed attempt, so a slow attempt leaves the pause whole.
 void BackOffReconnection(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     const TLinkTimeouts& t = st.Instrument.Timeouts;
     const int first = std::max(t.ReconnectBackoffFirstMs, 0);
     const int most = std::max(t.ReconnectBackoffMaxMs, first);
@@ -610,7 +647,7 @@ void ResetReconnectBackoff(TAcquisitionState& a) {
 // One step of the reconnection: an attempt in progress goes on, a new one waits for its time. Over LAN
 // the step never waits for the instrument, so the main loop goes on serving meanwhile.
 void TryReconnect(TInstrumentTier& st) {
-    TAcquisitionState& a = Acq(st);
+    TAcquisitionState& a = StepAcq(st);
     if (!ReconnectAttemptPending(st) && std::chrono::steady_clock::now() < a.NextReconnectTime) return;
     const TReconnectProgress p = StepReconnectInstrument(st);
     if (p == TReconnectProgress::Pending) return;

@@ -126,6 +126,21 @@ struct TStreamRoute {
     bool AllSimple = false;  // no high-resolution buffer on the route: samples are stored as they come
 };
 
+class ISignalLayer;
+
+// Within one read of the stream neither the screens nor the settings change (nothing else runs in it):
+// what every part of a random equivalent-time acquisition would look up again by name (the layers a
+// channel paints on, the terms of the time offsets) is looked up once a read and kept here until it
+// ends. Empty outside a read.
+struct TReadLookups {
+    std::array<int, 4> LayerCount{-1, -1, -1, -1};  // -1: not looked up yet in this read
+    std::array<std::array<ISignalLayer*, 5>, 4> Layers{};
+    bool TimeTermsKnown = false;
+    double Pretrigger = 0, ConverterPeriod = 0, TriggerCorrection = 0, SamplePeriod = 0;
+    bool RandomEt = false;
+    std::array<double, 4> ChannelDeskew{}, ChannelCorrection{};  // and the zero-time correction
+};
+
 // The hooks of TAcqEngineHooks as X(name, signature): the members and the census come from this list.
 // clang-format off
 #define ZS_ACQ_ENGINE_HOOKS(X)                                                                         \
@@ -259,6 +274,8 @@ struct TAcquisitionState {
     // --- Stream decoder, cycle and settings (their own additions) ---
     TSpecCodeObj SpecCode;
     TStreamRoute Route;
+    TReadLookups ReadLookups;
+    bool InRead = false;
     TAcqEngineHooks Engine;
     TAcqSettingsHandlers Handlers;
     uint32_t LastCounterValue = 0;  // code 0x2C2C: the last value and how often it repeated in a row

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kFineTimeEntries = 64;
 constexpr const char* kCopyNames[] = {"Calibre", "Adjust", "SetInit"};
-constexpr const char* kBands[] = {"Full:", "Middle:", "Narrow:"};
+constexpr const char* kFlashBands[] = {"Full:", "Middle:", "Narrow:"};
 
 TCalibrationFlashState& F(TInstrumentTier& st) { return st.Instrument.Flash; }
 
@@ -116,7 +116,7 @@ std::vector<TFlashKey> FlashModuleKeys(const TInstrumentTier& st, int module) {
     std::vector<TFlashKey> k;
     auto perChannelBand = [&](const char* name, K kind, double def) {
         for (int ch = 0; ch <= last; ++ch)
-            for (const char* b : kBands) k.push_back({Ch(ch) + b + name, kind, def});
+            for (const char* b : kFlashBands) k.push_back({Ch(ch) + b + name, kind, def});
     };
     switch (module) {
         case camVertical: {
@@ -128,7 +128,7 @@ std::vector<TFlashKey> FlashModuleKeys(const TInstrumentTier& st, int module) {
             perChannelBand("AdcGain", K::Int, 0);
             perChannelBand("AdcRef", K::Int, 32);
             for (int ch = 0; ch <= last; ++ch)
-                for (const char* b : kBands)
+                for (const char* b : kFlashBands)
                     for (int br = 0; br < 8; ++br)
                         for (const char* name : {"Gain", "Offset"})
                             k.push_back({Ch(ch) + b + "Brnch" + std::to_string(br + 1) + ":" + name, K::Int, 0});

@@ -16,17 +16,17 @@ namespace {
 
 constexpr const char* kWaveformNames[] = {"Off", "DC", "Mndr1k", "Freq"};
 
-TCalibratorOutputHandlers& H(TInstrumentTier& st) { return st.Instrument.Calibrator; }
+TCalibratorOutputHandlers& CalH(TInstrumentTier& st) { return st.Instrument.Calibrator; }
 
-int Wfm(TInstrumentTier& st) { return std::clamp(ValueOr(H(st).Wfm, 0), 0, 3); }
+int Wfm(TInstrumentTier& st) { return std::clamp(ValueOr(CalH(st).Wfm, 0), 0, 3); }
 double Val(const TDoubleEditApplHandler* h) { return ValueOr(h, 0.0); }
-void Set(TDoubleEditApplHandler* h, double v) {
+void CalSet(TDoubleEditApplHandler* h, double v) {
     if (h) h->ChangeValueFromProgram(v);
 }
 bool FromProgram(const TAppleHandler* h) { return OriginOf(h) == wcvFromProgramA; }
 
 void UpdateEnabling(TInstrumentTier& st) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     const int w = Wfm(st);
     const bool square = w == cwMndr1k || w == cwFreq;
     const bool amplOffset = square && ValueOr(h.Mode, 0) == 0;
@@ -43,7 +43,7 @@ void UpdateEnabling(TInstrumentTier& st) {
 }
 
 void SendLevels(TInstrumentTier& st) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     double a = 0, b = 0;
     switch (Wfm(st)) {
         case cwDC: a = b = Val(h.Voltage); break;
@@ -59,21 +59,21 @@ void SendLevels(TInstrumentTier& st) {
 
 // The levels from amplitude and offset.
 void LevelsFromAmplitude(TInstrumentTier& st) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     const double a = Val(h.Amplitude), o = Val(h.Offset);
-    Set(h.HighLvl, o + a / 2);
-    Set(h.LowLvl, o - a / 2);
+    CalSet(h.HighLvl, o + a / 2);
+    CalSet(h.LowLvl, o - a / 2);
 }
 
 void AmplitudeFromLevels(TInstrumentTier& st) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     const double hi = Val(h.HighLvl), lo = Val(h.LowLvl);
-    Set(h.Amplitude, hi - lo);
-    Set(h.Offset, (hi + lo) / 2);
+    CalSet(h.Amplitude, hi - lo);
+    CalSet(h.Offset, (hi + lo) / 2);
 }
 
 void OnAmplitude(TInstrumentTier& st, TAppleHandler* x) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     const double m = h.OutputLimit - Val(h.Amplitude) / 2;
     if (h.Offset) {
         h.Offset->SetMin(-std::max(m, 0.0));
@@ -84,34 +84,34 @@ void OnAmplitude(TInstrumentTier& st, TAppleHandler* x) {
 }
 
 void OnOffset(TInstrumentTier& st, TAppleHandler* x) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     if (h.Amplitude) h.Amplitude->SetMax(std::max((h.OutputLimit - std::fabs(Val(h.Offset))) * 2, h.Amplitude->Min()));
     UpdateEnabling(st);
     if (!FromProgram(x)) LevelsFromAmplitude(st);
 }
 
 void OnHighLevel(TInstrumentTier& st, TAppleHandler* x) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     const double hi = Val(h.HighLvl);
-    if (Val(h.LowLvl) - (hi - 0.01) > 1e-10) Set(h.LowLvl, hi - 0.01);
+    if (Val(h.LowLvl) - (hi - 0.01) > 1e-10) CalSet(h.LowLvl, hi - 0.01);
     UpdateEnabling(st);
     if (!FromProgram(x)) AmplitudeFromLevels(st);
     SendLevels(st);
 }
 
 void OnLowLevel(TInstrumentTier& st, TAppleHandler* x) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     const double lo = Val(h.LowLvl);
-    if (lo + 0.01 - Val(h.HighLvl) > 1e-10) Set(h.HighLvl, lo + 0.01);
+    if (lo + 0.01 - Val(h.HighLvl) > 1e-10) CalSet(h.HighLvl, lo + 0.01);
     UpdateEnabling(st);
     if (!FromProgram(x)) AmplitudeFromLevels(st);
     SendLevels(st);
 }
 
 void OnPeriod(TInstrumentTier& st) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     const double period = Val(h.Period);
-    if (period > 0) Set(h.Frequency, 1 / period);
+    if (period > 0) CalSet(h.Frequency, 1 / period);
     SendCalibratorPeriod(st, period);
 }
 
@@ -119,7 +119,7 @@ void OnPeriod(TInstrumentTier& st) {
 // change: the difference is widened until the snapped period differs. The period's limits end the
 // widening in practice; the step count bounds it for certain.
 void OnFrequency(TInstrumentTier& st, TAppleHandler* x) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     if (FromProgram(x) || st.Env().ReapplyAllSettings || !h.Period) return;
     h.LastFrequencySearchSteps = 0;
     const double p0 = Val(h.Period);
@@ -129,15 +129,15 @@ void OnFrequency(TInstrumentTier& st, TAppleHandler* x) {
     for (int i = 0; i < kMaxFrequencySearchSteps; ++i) {
         ++h.LastFrequencySearchSteps;
         const double f = b + c;
-        Set(h.Period, f > 0 ? 1 / f : h.Period->Max());
+        CalSet(h.Period, f > 0 ? 1 / f : h.Period->Max());
         if (std::fabs(Val(h.Period) - p0) > 1e-8) break;
         c *= 1.7;
     }
-    Set(h.Frequency, 1 / Val(h.Period));
+    CalSet(h.Frequency, 1 / Val(h.Period));
 }
 
 void ApplyLimits(TInstrumentTier& st) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     const double m = h.OutputLimit;
     auto limits = [](TDoubleEditApplHandler* x, double lo, double hi) {
         if (!x) return;
@@ -158,7 +158,7 @@ double CalibratorOutputLimit(int modelCode) { return (Is25GHzModel(modelCode) ||
 void RegisterCalibratorOutputCommands(TInstrumentTier& st) {
     TRootTreeSpider& root = st.Root();
     TInstrumentTier* p = &st;
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     h.OutputLimit = 0.8;
     const double m = h.OutputLimit;
     const std::string g = "InOut:Calibr:";
@@ -230,7 +230,7 @@ void RegisterCalibratorOutputCommands(TInstrumentTier& st) {
 }
 
 void RefreshCalibratorOutputHandlers(TInstrumentTier& st) {
-    TCalibratorOutputHandlers& h = H(st);
+    TCalibratorOutputHandlers& h = CalH(st);
     h.OutputLimit = CalibratorOutputLimit(st.Core.Identity.ModelCode);
     ApplyLimits(st);
     for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{h.Wfm, h.Voltage, h.Mode, h.Amplitude, h.Offset,

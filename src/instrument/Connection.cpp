@@ -141,7 +141,7 @@ int ConnectInstrument(TInstrumentTier& st, bool UseUsb, const std::string& Addre
 namespace {
 
 using TClock = std::chrono::steady_clock;
-using TPhase = TLanReconnectAttempt::TPhase;
+using TAttemptPhase = TLanReconnectAttempt::TPhase;
 
 int WaitWithin(int waitMs, TClock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
@@ -171,7 +171,7 @@ private:
 
 void AwaitAnswer(TInstrumentTier& st, int exchange) {
     TLanReconnectAttempt& a = st.Instrument.LanReconnect;
-    a.Phase = TPhase::Answering;
+    a.Phase = TAttemptPhase::Answering;
     a.Exchange = exchange;
     a.Deadline = TClock::now() + std::chrono::milliseconds(st.Instrument.Timeouts.LanAnswerMs);
 }
@@ -196,7 +196,7 @@ TReconnectProgress StepLanAttempt(TInstrumentTier& st, int waitMs, TAttemptScope
         return TReconnectProgress::Succeeded;
     };
     if (!s.LanLink) return fail();
-    if (a.Phase == TPhase::Connecting) {
+    if (a.Phase == TAttemptPhase::Connecting) {
         std::string error;
         const auto r = s.LanLink->FinishConnect(WaitWithin(waitMs, a.Deadline), error);
         if (r == TMyTSPIPPribor::TConnectResult::InProgress && TClock::now() < a.Deadline)
@@ -239,13 +239,13 @@ TReconnectProgress StepLanAttempt(TInstrumentTier& st, int waitMs, TAttemptScope
 TReconnectProgress StepReconnectLan(TInstrumentTier& st, int waitMs) {
     TInstrumentState& s = st.Instrument;
     TLanReconnectAttempt& a = s.LanReconnect;
-    if (a.Phase == TPhase::Idle) {
+    if (a.Phase == TAttemptPhase::Idle) {
         if (s.InstrumentAddressText.empty()) return TReconnectProgress::Failed;
         CloseLanLink(st);  // what is left of the lost link
         a.Link = BeginOpenLanInstrument(st, s.InstrumentAddressText);
         if (!a.Link) return TReconnectProgress::Failed;
         a.Answer.Count = 0;
-        a.Phase = TPhase::Connecting;
+        a.Phase = TAttemptPhase::Connecting;
         a.Deadline = TClock::now() + std::chrono::milliseconds(s.Timeouts.LanReconnectMs);
     } else if (s.LanLink) {
         // Another link was opened meanwhile: this attempt has nothing more to do.
@@ -272,13 +272,15 @@ TReconnectProgress StepReconnectInstrument(TInstrumentTier& st, int waitMs) {
     return TReconnectProgress::Succeeded;
 }
 
-bool ReconnectAttemptPending(const TInstrumentTier& st) { return st.Instrument.LanReconnect.Phase != TPhase::Idle; }
+bool ReconnectAttemptPending(const TInstrumentTier& st) {
+    return st.Instrument.LanReconnect.Phase != TAttemptPhase::Idle;
+}
 
 void AbandonReconnectAttempt(TInstrumentTier& st) {
     TLanReconnectAttempt& a = st.Instrument.LanReconnect;
     a.Link.reset();
     a.Answer.Count = 0;
-    a.Phase = TPhase::Idle;
+    a.Phase = TAttemptPhase::Idle;
 }
 
 namespace {
@@ -339,12 +341,12 @@ void ReinitAfterReconnect(TInstrumentTier& st) {
 
 TLinkSetupMessages::TLinkSetupMessages(TInstrumentTier& st) : FSt(st), FBefore(st.Env().Dialogs) {
     st.Env().Dialogs = &st.Instrument.LinkSetupMessages.Begin(st.Env().DialogService());
-    // Until the set-up is whole nobody is served: its reads wait in place.
-    ++st.Instrument.LinkSetupDepth;
+    // Until the set-up is whole nobody is served: its work with the instrument waits in place.
+    ++st.Core.Link.SetupDepth;
 }
 
 TLinkSetupMessages::~TLinkSetupMessages() {
-    --FSt.Instrument.LinkSetupDepth;
+    --FSt.Core.Link.SetupDepth;
     FSt.Instrument.LinkSetupMessages.End(IsInstrumentConnected(FSt) && !IsCommError(FSt));
     FSt.Env().Dialogs = FBefore;
 }

@@ -469,23 +469,6 @@ void InstallGssServices(TInstrumentTier& st) {
             }
         }
     };
-    TSimulatedInstrumentHooks& h = st.Signal.Sim;
-    h.SetGeneratorBitRateItems = [sim](const std::string& items) {
-        for (TGssGeneratorHandlers& g : sim->Gen) g.StdFreq->SetNewItemMnemonics("Custom," + items);
-    };
-    h.SelectGeneratorBitRate = [sim](int index) {
-        for (TGssGeneratorHandlers& g : sim->Gen) {
-            if (g.StdFreq->GetValueForProgram() == 0) continue;  // "Custom" stays
-            // 1, 0 and then the index, so that the change procedures run even when the index stays.
-            g.StdFreq->ChangeValueFromProgram(1);
-            g.StdFreq->ChangeValueFromProgram(0);
-            g.StdFreq->ChangeValueFromProgram(index + 1);
-        }
-    };
-    h.SetGeneratorChannelCount = [sim](int count) {
-        if (count == 1) sim->ShownChannel->SetDisableBtns(0b1110);
-        if (count == 2) sim->ShownChannel->SetDisableBtns(0b1100);
-    };
 }
 
 }  // namespace

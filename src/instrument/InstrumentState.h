@@ -70,12 +70,6 @@ struct TLinkTimeouts {
     /* the window can repaint and take a Stop. It must never run remote requests: they would run in the */ \
     /* middle of a break. */                                                                           \
     X(KeepUiAlive, void())                                                                             \
-    /* A read whose answer is late, made by a user's action (a value edit, a calibration, a window's */ \
-    /* button) or a client's line: whether the loop may go on meanwhile (after the start-up, outside */ \
-    /* the acquisition step), and one turn of it (the window repaints, the remote clients other than */ \
-    /* the one whose line waits are served). */                                                         \
-    X(MayServeWhileAwaiting, bool())                                                                   \
-    X(ServeWhileAwaiting, void())                                                                      \
     X(IsPeakDetectMode, bool()) /* acquisition mode PeakDetect (longer USB data wait) */               \
     /* Re-initialisation after a reconnection. */                                                      \
     X(LimitHoldoffTimeMax, void()) /* the holdoff time's maximum back to 15 s */                       \
@@ -126,11 +120,6 @@ struct TInstrumentState {
     TLinkTimeouts Timeouts;
     TGetSingalBuffer ByteRing;
     TLinkExchangeSlot Exchange;  // the exchange the main loop carries
-    // A read waits for its late answer while the loop goes on (the acquisition step stands still then).
-    int LinkWaitDepth = 0;
-    // A link is being set up (connected, identified, its settings applied again): its reads wait in
-    // place, as the clients are not served before the set-up is whole.
-    int LinkSetupDepth = 0;
     // The last acquisition data over USB (the data time-out is counted from here).
     std::chrono::steady_clock::time_point LastUsbDataTime{};
 

@@ -14,6 +14,8 @@
 #include "instrument/AcqStep.h"
 #include "instrument/InstrumentTier.h"
 #include "signal/AcqSettingsHooks.h"
+#include "signal/InstrumentCommands.h"
+#include "signal/SettingsCommands.h"
 #include "signal/SignalPainter.h"
 
 namespace zs {
@@ -22,13 +24,13 @@ namespace {
 
 TSegmentedAcqState& Seg(TInstrumentTier& st) { return st.Instrument.Segments; }
 const TSegmentedAcqState& Seg(const TInstrumentTier& st) { return st.Instrument.Segments; }
-TAcquisitionState& Acq(TInstrumentTier& st) { return st.Instrument.Acq; }
+TAcquisitionState& SegAcq(TInstrumentTier& st) { return st.Instrument.Acq; }
 
 int ViewMode(const TInstrumentTier& st) { return ValueOr(st.Instrument.Acq.Handlers.ViewMode, 0); }
 
 void ForEachChannel(TInstrumentTier& st, const std::function<void(int)>& f) {
     for (int ch = 0; ch < 4; ++ch)
-        if (Acq(st).AcqChannelMask & (1u << ch)) f(ch);
+        if (SegAcq(st).AcqChannelMask & (1u << ch)) f(ch);
 }
 
 int FirstChannel(const TInstrumentTier& st) {
@@ -170,7 +172,7 @@ void FlushCurrentSegment(TInstrumentTier& st) {
 void StartNextSegment(TInstrumentTier& st) {
     TSegmentedAcqState& s = Seg(st);
     if (s.CurrentSegmentIndex >= 0) FlushCurrentSegment(st);
-    Acq(st).InputBuffers.RestartAll();
+    SegAcq(st).InputBuffers.RestartAll();
     // A segment without its stamp, or one the signals have no room for, is received and dropped.
     if (s.CurrentSegmentIndex + 1 > s.SegmentStampCount) {
         s.CurrentSegmentHeld = false;
@@ -276,7 +278,7 @@ void ApplySegmentViewMode(TInstrumentTier& st) {
 
 void StopAfterSegmentedAcquisition(TInstrumentTier& st) {
     Seg(st).SegmentStopRequested = true;
-    CallHook(st.Signal.Sim.RequestFinishSegments);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendFinishSegments);
 }
 
 void BuildSegmentOverlays(TInstrumentTier& st, bool rebuild) {

@@ -26,7 +26,7 @@ namespace {
 
 TInstrumentCommandsState& Cmd(TInstrumentTier& st) { return st.Instrument.Acq.Commands; }
 TOldValueOfPriborParameters& Old(TInstrumentTier& st) { return st.Signal.Senders.OldSent; }
-TSimulatedInstrumentHooks& Sim(TInstrumentTier& st) { return st.Signal.Sim; }
+TSimulatedInstrumentHooks& SenderSim(TInstrumentTier& st) { return st.Signal.Sim; }
 bool Connected(const TInstrumentTier& st) { return IsInstrumentConnected(st); }
 
 // An answer the program cannot use: the link counts as failed, and the reason is kept for the report.
@@ -399,7 +399,7 @@ bool StartAcquisition(TInstrumentTier& st, uint8_t channelSet) {
     if (a.LinkIsDataSource) {
         if (!SendCommand(st, "Run:GO", true)) SetCommError(st);
     } else {
-        CallHook(Sim(st).StartSimulatedAcquisition);
+        CallHook(SenderSim(st).StartSimulatedAcquisition);
     }
     // The caller shows the communication-error hint when the start failed.
     if (IsCommError(st)) return false;

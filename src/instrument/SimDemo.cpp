@@ -5,9 +5,9 @@
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsAccess.h"
 #include "instrument/InstrumentTier.h"
+#include "instrument/SimCommands.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
-#include "signal/AcqSettingsHooks.h"
 #include "signal/TriggerSettings.h"
 
 namespace zs {
@@ -119,31 +119,11 @@ void InstallSimulatedInstrument(TInstrumentTier& st) {
     h.SimWordsDue = [sim] { return sim->SimWordsDue(); };
     h.SimSegmentWordsDue = [sim] { return sim->SimSegmentWordsDue(); };
     h.NextSimWord = [sim] { return sim->NextSimWord(); };
-    h.SetAcqChannelMask = [sim](uint8_t m) { sim->SetAcqChannelMask(m); };
-    h.SetSegmentCount = [sim](int n) { sim->SetSegmentCount(n); };
-    h.RequestFinishSegments = [sim] { sim->RequestFinishSegments(); };
-    h.SetPeakDetectRatio = [sim](int r) { sim->SetPeakDetectRatio(r); };
-    h.SetRecordLength = [sim](int n) { sim->SetRecordLength(n); };
-    h.SetSamplePeriod = [sim](double p) { sim->SetSamplePeriod(p); };
-    h.SetPretriggerPoints = [sim](int n) { sim->SetPretriggerPoints(n); };
-    h.SetTimeBaseMode = [sim](int mode, bool segmented) { sim->SetTimeBaseMode(mode, segmented); };
-    h.SetHoldoffTime = [sim](double t) { sim->SetHoldoffTime(t); };
-    h.SetTriggerFreeRun = [sim](bool f) { sim->SetTriggerFreeRun(f); };
-    h.SetTriggerInternalClockPeriod = [sim](double p) { sim->SetTriggerInternalClockPeriod(p); };
-    h.SetTriggerHfMode = [sim](int m) { sim->SetTriggerHfMode(m); };
-    h.TriggerLevelChanged = [sim] { sim->TriggerLevelChanged(); };
-    h.SetHoldoffPatternLength = [sim](int r) { sim->SetHoldoffPatternLength(r); };
-    h.SetChannelOffset = [sim](int ch, double v) { sim->SetChannelOffset(ch, v); };
-    h.SetChannelInvert = [sim](int ch, bool inv) { sim->SetChannelInvert(ch, inv); };
-    h.SetRandKExpand = [sim](int k) { sim->SetRandKExpand(k); };
     // As of the last simulated trigger event: a look at the meter must not disturb the part in progress.
     h.SimTriggerFreqMeterHz = [gss] { return gss->GetTriggerFreqMeterHz(); };
 
-    TAcqSettingsHooks& a = *st.Signal.AcqHooks;
-    a.Sim.SimSetPatternLength = [sim](int length) { sim->SetPatternLength(length); };
-    a.Sim.SimSetPatternBit = [sim](int bit) { sim->SetPatternBit(bit); };
-    a.Sim.SimHoldoffModeChanged = [sim](bool events) { sim->SetHoldoffEventsMode(events); };
-    a.Sim.SimPatternOn = [sim] { sim->SetPatternTriggerOn(); };
+    // The settings' commands reach the simulator beside the link.
+    InstallSimulatedCommands(st);
 }
 
 }  // namespace zs

@@ -16,7 +16,7 @@ constexpr double kInterpInterval = 2e-9;
 constexpr double kEtConverterPeriod = 2e-9;
 constexpr double kTriggeredLimit = 13;
 constexpr double kFreeLimit = 0.066;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kSimPi = 3.14159265358979323846;
 
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -223,8 +223,8 @@ void TSimInstrument::StartPart() {
         static const double u[] = {0, 1, 10, 60};
         const double now = NowDays ? NowDays() : CalendarDays();
         const double uu = u[std::clamp(FSvc.ModInterpol, 0, 3)];
-        low = 15000 + std::nearbyint(2000 * std::sin(2 * kPi * 4.8 * uu * now));
-        high = 50000 + std::nearbyint(1000 * std::sin(2 * kPi * 4.8 * 2.5 * uu * now));
+        low = 15000 + std::nearbyint(2000 * std::sin(2 * kSimPi * 4.8 * uu * now));
+        high = 50000 + std::nearbyint(1000 * std::sin(2 * kSimPi * 4.8 * 2.5 * uu * now));
     }
     const uint16_t code = triggered ? InterpolatorCode(r, low, high, FSvc.InterpInversion) : 0xFFFF;
     if (FSegmented) {

@@ -5,7 +5,6 @@
 #include <climits>
 
 #include "common/DialogService.h"
-#include "common/ScopedValue.h"
 #include "common/TextUtil.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/InstrumentTier.h"
@@ -16,7 +15,7 @@ namespace zs {
 
 namespace {
 
-bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool ProtocolIsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 using TClock = std::chrono::steady_clock;
 
@@ -31,7 +30,7 @@ std::string ToAnsiCodePage(const std::string& utf8) {
             r += static_cast<char>(c);
         } else {
             // One "?" per character the code page lacks: skip the rest of its sequence.
-            while (i + 1 < utf8.size() && IsUtf8Continuation(static_cast<unsigned char>(utf8[i + 1]))) ++i;
+            while (i + 1 < utf8.size() && ProtocolIsUtf8Continuation(static_cast<unsigned char>(utf8[i + 1]))) ++i;
             r += '?';
         }
     }
@@ -62,14 +61,7 @@ bool SendCommandOverLink(TInstrumentTier& st, const std::string& Text, bool Keep
     return SendBufferToUSB(st, reinterpret_cast<const uint8_t*>(line.data()), line.size());
 }
 
-namespace {
-std::string ReadAwaitedAnswer(TInstrumentTier& st);
-}  // namespace
-
 std::string ReadAnswerOverLink(TInstrumentTier& st, bool Interactive) {
-    // Without dialogs, where the loop may go on: the answer is awaited as an exchange, so that what runs
-    // meanwhile and talks to the instrument has its answers after this one.
-    if (!Interactive && IsInstrumentConnected(st) && MayServeWhileAwaitingOverLink(st)) return ReadAwaitedAnswer(st);
     return ReadAnswerOverLink(st, Interactive, st.Instrument.Timeouts.LanAnswerMs);
 }
 
@@ -136,11 +128,8 @@ void EndFirstAwaited(TInstrumentTier& st, TExchangeState state, std::string answ
         if (state == TExchangeState::Answered && first.MustBeInteger && !ParseAnswerInt(CutAnswerLine(answer), v))
             SetCommError(st);
     } else {
-        if (x.Finished.size() >= TLinkExchangeSlot::kFinishedKept) {
-            const auto old = std::find_if(x.Finished.begin(), x.Finished.end(), [](const auto& f) { return !f.Kept; });
-            if (old != x.Finished.end()) x.Finished.erase(old);
-        }
-        x.Finished.push_back({first.Id, state, std::move(answer), first.Kept});
+        if (x.Finished.size() >= TLinkExchangeSlot::kFinishedKept) x.Finished.erase(x.Finished.begin());
+        x.Finished.push_back({first.Id, state, std::move(answer)});
     }
     if (!x.Awaited.empty()) {
         auto& next = x.Awaited.front().Deadline;
@@ -159,7 +148,7 @@ void AnswerTimedOut(TInstrumentTier& st, const std::string& word) {
     SetCommError(st);
 }
 
-int MsLeft(TClock::time_point deadline) {
+int ProtocolMsLeft(TClock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TClock::now()).count();
     return static_cast<int>(std::clamp<int64_t>(left, 0, INT_MAX));
 }
@@ -176,7 +165,7 @@ bool ServiceFirstAwaited(TInstrumentTier& st, int waitMs) {
             FailAllAwaited(st, "Disconnection");
             return false;
         }
-        if (LanAnswerArrived(st, std::min(std::max(waitMs, 0), MsLeft(deadline)))) {
+        if (LanAnswerArrived(st, std::min(std::max(waitMs, 0), ProtocolMsLeft(deadline)))) {
             bool cut = false;
             std::string answer = ReadLanAnswer(st, 0, &cut);
             if (cut || UpperAscii(answer) == "DISCONNECT") {
@@ -191,7 +180,7 @@ bool ServiceFirstAwaited(TInstrumentTier& st, int waitMs) {
         return false;
     }
     if (i.IsUsb()) {
-        const int wait = std::max(std::min(std::max(waitMs, 0), MsLeft(deadline)), s.Timeouts.UsbPollMs);
+        const int wait = std::max(std::min(std::max(waitMs, 0), ProtocolMsLeft(deadline)), s.Timeouts.UsbPollMs);
         std::string answer;
         switch (PollUsbAnswer(st, wait, answer)) {
             case TUsbPoll::Done: EndFirstAwaited(st, TExchangeState::Answered, std::move(answer)); return true;
@@ -268,69 +257,19 @@ void EndExchangeOverLink(TInstrumentTier& st, uint64_t id, bool mustBeInteger) {
 
 void FailAwaitedAnswer(TInstrumentTier& st) { FailAllAwaited(st, "Disconnection"); }
 
-// --- Waits for an answer --------------------------------------------------------------------------------
-
-namespace {
-
-// An answer on time comes within a few milliseconds: only a later one lets the loop go on meanwhile, so
-// that the clients are not served in the middle of every command that asks the instrument something.
-constexpr int kServeAfterMs = 10;
-// Between two turns of the loop the link is looked at this long.
-constexpr int kLookMs = 2;
-
-bool IsAwaited(const TInstrumentTier& st, uint64_t id) {
-    const auto& a = st.Instrument.Exchange.Awaited;
-    return std::any_of(a.begin(), a.end(), [id](const auto& w) { return w.Id == id; });
-}
-
-// The line just sent is a query whose answer a read waits for: it is awaited as any exchange, after those
-// sent before it, and kept for the read whatever comes meanwhile.
-uint64_t AwaitSentLine(TInstrumentTier& st) {
-    TLinkExchangeSlot& x = st.Instrument.Exchange;
-    if (++x.LastId == 0) ++x.LastId;
-    x.Awaited.push_back({x.LastId, TClock::now() + std::chrono::milliseconds(AnswerTimeoutMs(st)), false, false, true});
-    return x.LastId;
-}
-
-std::string ReadAwaitedAnswer(TInstrumentTier& st) {
-    const uint64_t id = AwaitSentLine(st);
-    AwaitExchangeOverLink(st, id);
-    std::string marked;
-    PollExchangeOverLink(st, id, marked);
-    EndExchangeOverLink(st, id, false);
-    return marked;
-}
-
-}  // namespace
-
-bool MayServeWhileAwaitingOverLink(const TInstrumentTier& st) {
-    const TInstrumentState& s = st.Instrument;
-    const TInstrumentHooks& h = s.Hooks;
-    return h.MayServeWhileAwaiting && h.ServeWhileAwaiting && s.LinkSetupDepth == 0 && !s.BreakDrainFlag &&
-           !s.AcqStreamingFlag && h.MayServeWhileAwaiting();
-}
-
 void AwaitExchangeOverLink(TInstrumentTier& st, uint64_t id) {
-    TInstrumentState& s = st.Instrument;
+    const auto& awaited = st.Instrument.Exchange.Awaited;
     if (id == 0) {
-        if (s.Exchange.Awaited.empty()) return;
-        id = s.Exchange.Awaited.back().Id;
+        if (awaited.empty()) return;
+        id = awaited.back().Id;
     }
-    if (!IsAwaited(st, id)) return;
-    if (!MayServeWhileAwaitingOverLink(st)) {
-        while (IsAwaited(st, id)) ServiceFirstAwaited(st, INT_MAX);
-        return;
-    }
-    TScopedValue<int> waiting(s.LinkWaitDepth, s.LinkWaitDepth + 1);
-    const auto lateFrom = TClock::now() + std::chrono::milliseconds(kServeAfterMs);
-    while (IsAwaited(st, id)) {
-        const bool late = TClock::now() >= lateFrom;
-        if (ServiceFirstAwaited(st, late ? kLookMs : MsLeft(lateFrom))) continue;
-        if (late && IsAwaited(st, id)) s.Hooks.ServeWhileAwaiting();
-    }
+    const auto isAwaited = [&] {
+        return std::any_of(awaited.begin(), awaited.end(), [id](const auto& w) { return w.Id == id; });
+    };
+    while (isAwaited()) ServiceFirstAwaited(st, INT_MAX);
 }
 
-TLinkSetupScope::TLinkSetupScope(TInstrumentTier& st) : FSt(st) { ++st.Instrument.LinkSetupDepth; }
-TLinkSetupScope::~TLinkSetupScope() { --FSt.Instrument.LinkSetupDepth; }
+TLinkSetupScope::TLinkSetupScope(TInstrumentTier& st) : FSt(st) { ++st.Core.Link.SetupDepth; }
+TLinkSetupScope::~TLinkSetupScope() { --FSt.Core.Link.SetupDepth; }
 
 }  // namespace zs

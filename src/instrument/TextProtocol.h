@@ -25,7 +25,6 @@ struct TLinkExchangeSlot {
         std::chrono::steady_clock::time_point Deadline{};
         bool Dropped = false;  // nobody takes the answer: the link drops it when it comes
         bool MustBeInteger = false;
-        bool Kept = false;  // a read waits for it: newer answers never push it out
     };
     // A few at most: more are not sent before the first are answered.
     static constexpr size_t kAwaitedMost = 8;
@@ -35,10 +34,8 @@ struct TLinkExchangeSlot {
         uint64_t Id = 0;
         TExchangeState State = TExchangeState::Failed;
         std::string Answer;  // marked, or the error word
-        bool Kept = false;
     };
-    // A few at most: a taker that never came back loses its answer to the newer ones (a waiting read
-    // never does).
+    // A few at most: a taker that never came back loses its answer to the newer ones.
     static constexpr size_t kFinishedKept = 8;
     std::vector<TFinished> Finished;
 };
@@ -46,8 +43,8 @@ struct TLinkExchangeSlot {
 // A command line as the instrument's single-byte code page has it (characters it lacks become "?").
 std::string ToAnsiCodePage(const std::string& utf8);
 
-// The transport behind SendCommand and ReadAnswer. A read without dialogs whose answer is late lets the
-// loop go on meanwhile where it may (MayServeWhileAwaitingOverLink); elsewhere it waits in place.
+// The transport behind SendCommand and ReadAnswer. A read waits for its answer in place, with its
+// time-out; work that must not hold the loop asks through the exchanges below instead.
 bool SendCommandOverLink(TInstrumentTier& st, const std::string& Text, bool KeepSeries);
 std::string ReadAnswerOverLink(TInstrumentTier& st, bool Interactive);
 // The same, waiting over LAN at most lanWaitMs instead of the answer time-out.
@@ -69,15 +66,13 @@ void ServiceLinkExchange(TInstrumentTier& st, int waitMs);
 // The link is gone (closed, switched): an awaited answer can no longer come.
 void FailAwaitedAnswer(TInstrumentTier& st);
 
-// Waits until the exchange `id` is over (and so every one sent before it), each answer with its
-// time-out. Where the loop may go on meanwhile it does once the answer is late: the window repaints and
-// the remote clients are served; elsewhere (the start-up, the acquisition step, a link's set-up) the wait
-// holds the loop as a read in place does. 0: the exchanges awaited now.
+// Waits in place until the exchange `id` is over (and so every one sent before it), each answer with its
+// time-out, as a read does: for work that runs to its end where it is asked for. 0: the exchanges
+// awaited now.
 void AwaitExchangeOverLink(TInstrumentTier& st, uint64_t id = 0);
-// A late answer may be waited for while the loop goes on.
-bool MayServeWhileAwaitingOverLink(const TInstrumentTier& st);
 
-// While it stands a link is being set up: its reads wait in place.
+// While it stands a link is being set up: work with the instrument waits for its answers in place
+// (TLinkState::SetupDepth).
 class TLinkSetupScope {
 public:
     explicit TLinkSetupScope(TInstrumentTier& st);

@@ -18,10 +18,10 @@ namespace {
 
 const char kWfmSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,\"Don't Care\"";
 
-TWfmHandlers& H(TInstrumentTier& st) { return st.Instrument.Acq.Wfm; }
+TWfmHandlers& WfmH(TInstrumentTier& st) { return st.Instrument.Acq.Wfm; }
 
-int ChosenSource(TInstrumentTier& st) { return H(st).Source ? H(st).Source->GetValueForProgram() : Ch1; }
-int ComplexPart(TInstrumentTier& st) { return ValueOr(H(st).Complex, wcMod); }
+int ChosenSource(TInstrumentTier& st) { return WfmH(st).Source ? WfmH(st).Source->GetValueForProgram() : Ch1; }
+int ComplexPart(TInstrumentTier& st) { return ValueOr(WfmH(st).Complex, wcMod); }
 
 // A channel whose signal has not yet received a completed acquisition: its points are the ones the
 // signal was laid out with (all absent), which no client is given. A roll record is whole after every
@@ -227,7 +227,7 @@ void SettleRecordsAfterStop(TInstrumentTier& st) {
 void RegisterWfmCommands(TInstrumentTier& st) {
     TInstrumentTier* p = &st;
     TRootTreeSpider& root = st.Root();
-    TWfmHandlers& h = H(st);
+    TWfmHandlers& h = WfmH(st);
     h.Source =
         root.AddSourceListBoxHandler("Wfm:Source", {.InitVal = Ch1,
                                                     .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,

@@ -9,7 +9,7 @@ namespace zs {
 
 namespace {
 
-int Round(double x) { return static_cast<int>(std::nearbyint(x)); }
+int BoxRound(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 void Window(TFullHist& h, THistAxis axis, int a, int b, int c, int d) {
     h.SetAxis(axis);
@@ -174,12 +174,12 @@ void InitEyeState(TEyeGeometry& g) {
 }
 
 void EyeWindowColumns(const TEyeDefinition& d, double left, double right, int& x1, int& x2) {
-    x1 = Round(left + d.LeftBound * 0.01 * (right - left));
-    x2 = Round(left + (right - left) * d.RightBound * 0.01);
+    x1 = BoxRound(left + d.LeftBound * 0.01 * (right - left));
+    x2 = BoxRound(left + (right - left) * d.RightBound * 0.01);
 }
 
 void BandAround(double v, int& lo, int& hi) {
-    const int c = Round(v);
+    const int c = BoxRound(v);
     if (std::fabs(v - c) < 0.2) {
         lo = c - 8;
         hi = c + 8;
@@ -201,15 +201,15 @@ bool FindEyeLevels(TFullHist& h, TEyeGeometry& g, int left, int right, int& uppe
     const TWindowStats zero = VerticalStats(h, left, right, 10, mid);
     if (one.Hits == 0 || zero.Hits == 0) return false;
     g.OneRow = one.Mean;
-    upper = Round(one.Mean);
+    upper = BoxRound(one.Mean);
     g.OneSigma = one.Sigma;
-    g.OneInner = Round(one.Mean - 3 * one.Sigma) - 10;
+    g.OneInner = BoxRound(one.Mean - 3 * one.Sigma) - 10;
     g.OneMaxRow = one.Max;
     g.OneMinRow = one.Min;
     g.ZeroRow = zero.Mean;
-    lower = Round(zero.Mean);
+    lower = BoxRound(zero.Mean);
     g.ZeroSigma = zero.Sigma;
-    g.ZeroInner = Round(3 * zero.Sigma + zero.Mean) + 10;
+    g.ZeroInner = BoxRound(3 * zero.Sigma + zero.Mean) + 10;
     g.ZeroMaxRow = zero.Max;
     g.ZeroMinRow = zero.Min;
     return true;
@@ -224,10 +224,10 @@ void SetEyeBox(TEyeGeometry& g, const TEyeDefinition& d, double left, double rig
     bottom = std::clamp(bottom, 2.0, 1022.0);
     if (!(top > bottom)) top = bottom + 1;
     top = std::min(top, 1023.0);
-    b.Left = Round(left);
-    b.Right = Round(right);
-    b.Top_Lvl3 = Round(top);
-    b.Bot_Lvl0 = Round(bottom);
+    b.Left = BoxRound(left);
+    b.Right = BoxRound(right);
+    b.Top_Lvl3 = BoxRound(top);
+    b.Bot_Lvl0 = BoxRound(bottom);
     EyeBoxDeriveThresholds(g, d);
 }
 
@@ -242,8 +242,8 @@ void EyeBoxDeriveThresholds(TEyeGeometry& g, const TEyeDefinition& d) {
         return;
     }
     const double span = g.OneRow - g.ZeroRow;
-    b.LowThresh_Lvl1 = Round(g.ZeroRow + span * d.Low);
-    b.UpThresh_Lvl2 = Round(g.ZeroRow + span * d.Up);
+    b.LowThresh_Lvl1 = BoxRound(g.ZeroRow + span * d.Low);
+    b.UpThresh_Lvl2 = BoxRound(g.ZeroRow + span * d.Up);
     double o = g.Crossing[1].X, m = g.Crossing[2].X;
     if (d.Type == eyeRZ) {
         const int r = std::clamp(g.RZFirstEdge, 0, 3);
@@ -254,8 +254,8 @@ void EyeBoxDeriveThresholds(TEyeGeometry& g, const TEyeDefinition& d) {
         o = 1500;
         m = 2500;
     }
-    b.LeftBound = Round(o + d.LeftBound * (m - o) / 100);
-    b.RightBound = Round(o + (m - o) / 100 * d.RightBound);
+    b.LeftBound = BoxRound(o + d.LeftBound * (m - o) / 100);
+    b.RightBound = BoxRound(o + (m - o) / 100 * d.RightBound);
 }
 
 bool CalcNrzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d) {
@@ -277,7 +277,8 @@ bool CalcNrzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d) {
     if (!FindEyeLevels(h, g, x1, x2, up, lo)) return false;
     // The band of rows where the two crossings are narrowest gives their columns.
     std::array<int, 12> y{};
-    for (int i = 1; i <= 11; ++i) y[static_cast<size_t>(i)] = Round(((11 - i) * g.ZeroInner + i * g.OneInner) / 11.0);
+    for (int i = 1; i <= 11; ++i)
+        y[static_cast<size_t>(i)] = BoxRound(((11 - i) * g.ZeroInner + i * g.OneInner) / 11.0);
     double best = 10000, muL = 1000, muR = 1000;
     int qualified = 0;
     for (int i = 2; i <= 10; ++i) {
@@ -335,14 +336,14 @@ bool CalcRzEye(TFullHist& h, TEyeGeometry& g, const TEyeDefinition& d) {
     const TWindowStats p1 = HorizontalStats(h, xmin, xmid, S, 1014);
     const TWindowStats p2 = HorizontalStats(h, xmid, xmax, S, 1014);
     if (p1.Hits == 0 || p2.Hits == 0) return false;
-    const int w = Round(p2.Mean - p1.Mean), s = Round(p1.Mean), t = Round(p2.Mean), half = w / 2;
+    const int w = BoxRound(p2.Mean - p1.Mean), s = BoxRound(p1.Mean), t = BoxRound(p2.Mean), half = w / 2;
     if (half <= 0) return false;
     auto edges = [&](int b0, int b1, int& z, int& f) {
         const TWindowStats rise = HorizontalStats(h, std::max(0, s - half), s, b0, b1);
         const TWindowStats fall = HorizontalStats(h, s, std::min(4000, s + half), b0, b1);
         if (rise.Hits == 0 || fall.Hits == 0) return false;
-        z = Round(rise.Mean);
-        f = Round(fall.Mean);
+        z = BoxRound(rise.Mean);
+        f = BoxRound(fall.Mean);
         return true;
     };
     int z = 0, f = 0;

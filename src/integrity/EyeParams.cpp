@@ -153,19 +153,19 @@ constexpr TAmpl kRzAmpl[] = {aAcRms,       aAvgPower,     aAvgPowerDbm,  aContra
                              aNoisePpZero, aNoiseRmsOne,  aNoiseRmsZero, aOneLevel, aPeakPeak,   aRms,
                              aSnr,         aZeroLevel};
 
-int Round(double x) { return static_cast<int>(std::nearbyint(x)); }
+int ParamRound(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 TEyeResult R(double v, std::string unit) {
     if (!std::isfinite(v)) return {};
     return {v, std::move(unit)};
 }
-const TEyeResult kUndefined{};
+const TEyeResult kParamUndefined{};
 
 bool Known(double v) { return v > NoPointValue; }
 
 // 10 or 20 log10 of a positive ratio; undefined otherwise.
 TEyeResult Db(double ratio, double factor) {
-    if (!(ratio > 0) || !std::isfinite(ratio)) return kUndefined;
+    if (!(ratio > 0) || !std::isfinite(ratio)) return kParamUndefined;
     return R(factor * std::log10(ratio), "dB");
 }
 
@@ -209,8 +209,8 @@ struct TCalc {
     const TEyeEdgeRecord& E(int k) const { return g.RZEdge[static_cast<size_t>(std::clamp(k, 0, 5))]; }
     int r() const { return g.RZFirstEdge; }
     // The first and last column of one period.
-    int PeriodLeft() const { return rz ? Round(E(r()).X) : Round(X1()); }
-    int PeriodRight() const { return rz ? Round(E(r() + 2).X) : Round(X2()); }
+    int PeriodLeft() const { return rz ? ParamRound(E(r()).X) : ParamRound(X1()); }
+    int PeriodRight() const { return rz ? ParamRound(E(r() + 2).X) : ParamRound(X2()); }
     std::string AreaUnit() const { return a.U + "\u00B7" + a.H; }
 
     TWindowStats Vert(int c0, int c1, int r0, int r1) const { return w.Vertical(c0, c1, r0, r1); }
@@ -274,7 +274,8 @@ struct TCalc {
     bool RzRiseFall(int k, double& xlo, double& xhi) const {
         const double before = (k >= 1 && E(k - 1).X > 0) ? E(k).X - E(k - 1).X : E(k + 2).X - E(k + 1).X;
         const double after = (k < 5 && E(k + 1).X < 4000) ? E(k + 1).X - E(k).X : E(k - 1).X - E(k - 2).X;
-        const int c0 = std::max(1, Round(E(k).X - before / 2)), c1 = std::min(4000, Round(E(k).X + after / 2));
+        const int c0 = std::max(1, ParamRound(E(k).X - before / 2)),
+                  c1 = std::min(4000, ParamRound(E(k).X + after / 2));
         int b0 = 0, b1 = 0;
         BandAround(Level(d.Low), b0, b1);
         xlo = MeanColumn(c0, c1, b0, b1);
@@ -292,11 +293,11 @@ struct TCalc {
             case aAcRms: {
                 const double s = Sigma(PeriodLeft(), PeriodRight(), 10, 1014);
                 At(1, PeriodLeft(), RowOf(s));
-                return Known(s) ? R(s, U) : kUndefined;
+                return Known(s) ? R(s, U) : kParamUndefined;
             }
             case aRms: {
                 const TWindowStats s = Vert(PeriodLeft(), PeriodRight(), 10, 1014);
-                if (!s.Hits) return kUndefined;
+                if (!s.Hits) return kParamUndefined;
                 const double m = a.v(s.Mean), ac = s.Sigma * std::fabs(a.VPerRow);
                 const double rms = std::sqrt(m * m + ac * ac);
                 At(1, PeriodLeft(), RowOf(rms));
@@ -305,20 +306,20 @@ struct TCalc {
             case aMean: {
                 const double m = MeanValue(PeriodLeft(), PeriodRight());
                 At(1, PeriodLeft(), RowOf(m));
-                return Known(m) ? R(m, U) : kUndefined;
+                return Known(m) ? R(m, U) : kParamUndefined;
             }
             // No optical power reading exists: the average power is never a measurement.
             case aAvgPower:
-            case aAvgPowerDbm: return kUndefined;
+            case aAvgPowerDbm: return kParamUndefined;
             case aCrossPerc:
                 AtLevels(one, zero);
                 At(5, X1(), g.CrossingLevel);
-                if (!Known(g.CrossingLevel) || span == 0) return kUndefined;
+                if (!Known(g.CrossingLevel) || span == 0) return kParamUndefined;
                 return R((g.CrossingLevel - zero) * 100 / span, "%");
             case aCrossLevel:
                 AtLevels(one, zero);
                 At(5, X1(), g.CrossingLevel);
-                return Known(g.CrossingLevel) ? R(a.v(g.CrossingLevel), U) : kUndefined;
+                return Known(g.CrossingLevel) ? R(a.v(g.CrossingLevel), U) : kParamUndefined;
             case aExtRatio:
                 AtLevels(one, zero);
                 At(5, X1(), RowOf(0));
@@ -331,7 +332,7 @@ struct TCalc {
                 AtLevels(one, zero);
                 At(5, X1(), RowOf(0));
                 const double e = a.v(one) / std::max(a.v(zero), 1e-30);
-                return e != 0 ? R(100 / e, "%") : kUndefined;
+                return e != 0 ? R(100 / e, "%") : kParamUndefined;
             }
             case aEyeAmpl: AtLevels(one, zero); return R(a.v(one) - a.v(zero), U);
             case aEyeHeight:
@@ -340,7 +341,7 @@ struct TCalc {
             case aEyeHeightDb: {
                 AtLevels(one - 3 * g.OneSigma, zero + 3 * g.ZeroSigma);
                 const double top = a.v(one - 3 * g.OneSigma);
-                if (top == 0) return kUndefined;
+                if (top == 0) return kParamUndefined;
                 // -20 log10(bottom / top) = 20 log10(top / bottom); a closed eye has no ratio.
                 const double ratio = top / a.v(zero + 3 * g.ZeroSigma);
                 return Db(ratio, watts ? 10 : 20);
@@ -351,13 +352,13 @@ struct TCalc {
             case aPeakPeak:
             case aNegOver:
             case aPosOver:
-                if (!Extremes(maxRow, minRow)) return kUndefined;
+                if (!Extremes(maxRow, minRow)) return kParamUndefined;
                 PlaceExtremes(k, maxRow, minRow);
                 if (k == aMax) return R(a.v(maxRow), U);
                 if (k == aMin) return R(a.v(minRow), U);
                 if (k == aMid) return R(a.v((maxRow + minRow) / 2.0), U);
                 if (k == aPeakPeak) return R(a.v(maxRow) - a.v(minRow), U);
-                if (span == 0) return kUndefined;
+                if (span == 0) return kParamUndefined;
                 if (k == aNegOver) return R((zero - minRow) / span * 100, "%");
                 return R((maxRow - one) / span * 100, "%");
             case aNoisePpOne:
@@ -370,11 +371,11 @@ struct TCalc {
                 return R(a.v(g.ZeroMaxRow) - a.v(g.ZeroMinRow), U);
             case aNoiseRmsOne:
             case aNoiseRmsZero: {
-                if (!Known(g.CrossingLevel)) return kUndefined;
-                const int cl = Round(g.CrossingLevel);
+                if (!Known(g.CrossingLevel)) return kParamUndefined;
+                const int cl = ParamRound(g.CrossingLevel);
                 const TWindowStats s =
                     k == aNoiseRmsOne ? Vert(g.EyeLeft, g.EyeRight, cl, 1014) : Vert(g.EyeLeft, g.EyeRight, 10, cl);
-                if (!s.Hits) return kUndefined;
+                if (!s.Hits) return kParamUndefined;
                 // One deviation either side of the level's mean.
                 At(1, g.EyeLeft, s.Mean - s.Sigma);
                 At(2, g.EyeRight, s.Mean + s.Sigma);
@@ -392,14 +393,14 @@ struct TCalc {
             case aSnrDb: {
                 AtNoise();
                 const double noise = g.OneSigma + g.ZeroSigma;
-                if (!(noise > 0)) return kUndefined;
+                if (!(noise > 0)) return kParamUndefined;
                 const double snr = span / noise;
                 if (k == aSnr) return R(snr, "");
                 return Db(snr, watts ? 10 : 20);
             }
             case aEyeOpening:
                 AtNoise();
-                if (span == 0) return kUndefined;
+                if (span == 0) return kParamUndefined;
                 return R(((one - g.OneSigma) - (zero + g.ZeroSigma)) / span, "");
             case aContrast:
             case aContrastDb:
@@ -411,7 +412,7 @@ struct TCalc {
                 if (!DarkRow(ydark, half)) {
                     At(3, NoPointValue, NoPointValue);
                     At(4, NoPointValue, NoPointValue);
-                    return kUndefined;
+                    return kParamUndefined;
                 }
                 At(3, g.EyeLeft + half, ydark);
                 At(4, g.EyeRight + half, ydark);
@@ -420,12 +421,12 @@ struct TCalc {
                 if (k == aContrast) return R(cr, "");
                 if (k == aContrastDb) {
                     const TEyeResult db = Db(cr, 10);
-                    return db.Defined() ? R(db.Value, "") : kUndefined;
+                    return db.Defined() ? R(db.Value, "") : kParamUndefined;
                 }
-                return cr != 0 ? R(100 / cr, "") : kUndefined;
+                return cr != 0 ? R(100 / cr, "") : kParamUndefined;
             }
         }
-        return kUndefined;
+        return kParamUndefined;
     }
 
     // Label 1 on the zero level and 2 on the one level, 3 and 4 one deviation inside the one and the
@@ -461,9 +462,9 @@ struct TCalc {
     // The mean row of the hits that lie only between the pulses, and the shift from the pulse to them.
     bool DarkRow(double& ydark, int& half) const {
         if (!Known(g.CrossingLevel)) return false;
-        half = Round((E(r() + 2).X - E(r()).X) / 2);
+        half = ParamRound((E(r() + 2).X - E(r()).X) / 2);
         if (!g.RZInsidePulse) half = -half;
-        const int cl = Round(g.CrossingLevel);
+        const int cl = ParamRound(g.CrossingLevel);
         const TWindowStats A = Vert(g.EyeLeft, g.EyeRight, 10, cl);
         const TWindowStats B = Vert(std::max(0, g.EyeLeft + half), std::min(4000, g.EyeRight + half), 10, cl);
         const uint64_t nA = A.Hits, nB = B.Hits;
@@ -474,10 +475,10 @@ struct TCalc {
 
     // Area, bit rate and bit time, which NRZ and RZ share.
     TEyeResult Common(int n, double bitTime) const {
-        if (n == 1) return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(1 / bitTime, "Bit/s");
+        if (n == 1) return std::fabs(bitTime) <= 1e-30 ? kParamUndefined : R(1 / bitTime, "Bit/s");
         if (n == 2) return R(bitTime, a.H);
         const double m = MeanValue(0, 4000);
-        return Known(m) ? R(m * (a.t(4001) - a.t(0)), AreaUnit()) : kUndefined;
+        return Known(m) ? R(m * (a.t(4001) - a.t(0)), AreaUnit()) : kParamUndefined;
     }
 
     TEyeResult NrzTime(int n) const {
@@ -498,32 +499,33 @@ struct TCalc {
             case 2: crossings(); return Common(n, bitTime);
             case 3: At(1, X1(), cl); return R(a.t(X1()), H);
             case 4: {
-                At(1, Round(X1()), cl);
-                At(2, Round(X2()), cl);
-                const double m = MeanValue(Round(X1()), Round(X2()));
-                return Known(m) ? R(m * (a.t(Round(X2()) + 1) - a.t(Round(X1()))), AreaUnit()) : kUndefined;
+                At(1, ParamRound(X1()), cl);
+                At(2, ParamRound(X2()), cl);
+                const double m = MeanValue(ParamRound(X1()), ParamRound(X2()));
+                return Known(m) ? R(m * (a.t(ParamRound(X2()) + 1) - a.t(ParamRound(X1()))), AreaUnit())
+                                : kParamUndefined;
             }
             case 5:
             case 6: {
                 const double mid = (g.OneRow + g.ZeroRow) / 2;
-                if (!EdgePair(mid, rising, falling)) return kUndefined;
+                if (!EdgePair(mid, rising, falling)) return kParamUndefined;
                 const double left = std::min(rising, falling), right = std::max(rising, falling);
                 At(1, left, mid);
                 At(2, right, mid);
                 if (n == 6) return R(a.t(right) - a.t(left), H);
-                return X2() != X1() ? R((right - left) * 100 / (X2() - X1()), "%") : kUndefined;
+                return X2() != X1() ? R((right - left) * 100 / (X2() - X1()), "%") : kParamUndefined;
             }
             case 7:
             case 8:
                 At(1, X1() + 3 * cr.Sigma, cl);
                 At(2, X2() - 3 * cr.Sigma, cl);
                 if (n == 7) return R(a.t(X2() - 3 * cr.Sigma) - a.t(X1() + 3 * cr.Sigma), H);
-                if (X2() == X1()) return kUndefined;
+                if (X2() == X1()) return kParamUndefined;
                 return R(((X2() - 3 * cr.Sigma) - (X1() + 3 * cr.Sigma)) / (X2() - X1()) * 100, "%");
             case 9:
             case 14:
                 if (!EdgePair(Level(d.Low), rising, falling) || !EdgePair(Level(d.Up), rising2, falling2))
-                    return kUndefined;
+                    return kParamUndefined;
                 // From the level the edge starts at to the level it ends at.
                 if (n == 9) {
                     At(1, falling2, Level(d.Up));
@@ -533,7 +535,7 @@ struct TCalc {
                 At(1, rising, Level(d.Low));
                 At(2, rising2, Level(d.Up));
                 return R(a.t(rising2) - a.t(rising), H);
-            case 10: crossings(); return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(0.5 / bitTime, "Hz");
+            case 10: crossings(); return std::fabs(bitTime) <= 1e-30 ? kParamUndefined : R(0.5 / bitTime, "Hz");
             case 11:
                 At(1, cr.MinX, cl);
                 At(2, cr.MaxX, cl);
@@ -544,7 +546,7 @@ struct TCalc {
                 return R(a.t(cr.X + cr.Sigma / 2) - a.t(cr.X - cr.Sigma / 2), H);
             case 13: crossings(); return R(bitTime * 2, H);
         }
-        return kUndefined;
+        return kParamUndefined;
     }
 
     TEyeResult RzTime(int n) const {
@@ -576,7 +578,7 @@ struct TCalc {
             case 3: {
                 period();
                 const double m = MeanValue(PeriodLeft(), PeriodRight());
-                return Known(m) ? R(m * (a.t(PeriodRight() + 1) - a.t(PeriodLeft())), AreaUnit()) : kUndefined;
+                return Known(m) ? R(m * (a.t(PeriodRight() + 1) - a.t(PeriodLeft())), AreaUnit()) : kParamUndefined;
             }
             case 4:
             case 5: {
@@ -585,15 +587,15 @@ struct TCalc {
                 const double w = a.t(E(gg).X - 3 * E(gg).Sigma) - a.t(E(f).X + 3 * E(f).Sigma);
                 if (n == 4) return R(w, H);
                 period();
-                return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(w / bitTime * 100, "%");
+                return std::fabs(bitTime) <= 1e-30 ? kParamUndefined : R(w / bitTime * 100, "%");
             }
             case 6:
-                if (!RzRiseFall(g.RZFallEdge, xlo, xhi)) return kUndefined;
+                if (!RzRiseFall(g.RZFallEdge, xlo, xhi)) return kParamUndefined;
                 At(1, xhi, Level(d.Up));
                 At(2, xlo, Level(d.Low));
                 return R(a.t(xlo) - a.t(xhi), H);
             case 16:
-                if (!RzRiseFall(g.RZRiseEdge, xlo, xhi)) return kUndefined;
+                if (!RzRiseFall(g.RZRiseEdge, xlo, xhi)) return kParamUndefined;
                 At(1, xlo, Level(d.Low));
                 At(2, xhi, Level(d.Up));
                 return R(a.t(xhi) - a.t(xlo), H);
@@ -618,15 +620,15 @@ struct TCalc {
             case 13:
                 period();
                 pulse();
-                return std::fabs(bitTime) <= 1e-30 ? kUndefined : R(width / bitTime * 100, "%");
+                return std::fabs(bitTime) <= 1e-30 ? kParamUndefined : R(width / bitTime * 100, "%");
             case 14: {
                 const double span = E(f + 1).X - E(f).X;
-                if (span == 0) return kUndefined;
+                if (span == 0) return kParamUndefined;
                 // The peak's column is read from the histogram's own window: this one sets it.
-                const TWindowStats s = VerticalStats(h, Round(E(f).X), Round(E(f + 1).X), 10, 1014);
-                if (!s.Hits) return kUndefined;
+                const TWindowStats s = VerticalStats(h, ParamRound(E(f).X), ParamRound(E(f + 1).X), 10, 1014);
+                if (!s.Hits) return kParamUndefined;
                 const int peak = h.GetPozitionOfMaxInQuantums(hpWind);
-                if (peak < 0) return kUndefined;
+                if (peak < 0) return kParamUndefined;
                 At(1, E(f).X, cl);
                 At(2, E(f + 1).X, cl);
                 At(3, peak, s.Max);
@@ -634,7 +636,7 @@ struct TCalc {
             }
             case 15: pulse(); return R(width, H);
         }
-        return kUndefined;
+        return kParamUndefined;
     }
 };
 
@@ -681,7 +683,7 @@ TEyeResult CalcCodeParam(bool rz, TFullHist& h, TEyeWindows& w, const TEyeGeomet
     const TCalc c{h, w, g, d, a, rz, anns};
     if (axis == eyeAxisX) return rz ? c.RzTime(n) : c.NrzTime(n);
     const std::span<const TAmpl> ampl = rz ? std::span<const TAmpl>(kRzAmpl) : std::span<const TAmpl>(kNrzAmpl);
-    if (n < 0 || n >= static_cast<int>(ampl.size())) return kUndefined;
+    if (n < 0 || n >= static_cast<int>(ampl.size())) return kParamUndefined;
     return c.Ampl(ampl[static_cast<size_t>(n)]);
 }
 

@@ -25,18 +25,18 @@ constexpr int kMapFailuresBeforeStartOver = 3;
 int Wrap(int p, int n) { return ((p % n) + n) % n; }
 
 // A record of random equivalent time may leave points unfilled.
-bool Absent(double v) { return !(v > NoPointValue); }
+bool JitterAbsent(double v) { return !(v > NoPointValue); }
 
 // The two most frequent levels of a record, one in each half of its range; false without two.
 bool TwoLevels(std::span<const double> v, double& upper, double& lower) {
     double lo = 1e300, hi = -1e300;
     for (double x : v)
-        if (!Absent(x)) lo = std::min(lo, x), hi = std::max(hi, x);
+        if (!JitterAbsent(x)) lo = std::min(lo, x), hi = std::max(hi, x);
     if (!(hi - lo > 1e-10)) return false;
     constexpr int kBinsOfLevels = 256;
     std::array<int, kBinsOfLevels> h{};
     for (double x : v)
-        if (!Absent(x))
+        if (!JitterAbsent(x))
             h[static_cast<size_t>(
                 std::clamp(static_cast<int>((x - lo) / (hi - lo) * (kBinsOfLevels - 1)), 0, kBinsOfLevels - 1))]++;
     const auto half = h.begin() + kBinsOfLevels / 2;
@@ -133,7 +133,7 @@ bool TJ_Obj::NoEdgeIn(const TJitterRecord& r, int inBand) {
         FRecordsWithoutEdge = 0;
         return false;
     }
-    if (std::all_of(r.Values.begin(), r.Values.end(), Absent)) return false;
+    if (std::all_of(r.Values.begin(), r.Values.end(), JitterAbsent)) return false;
     return NothingWhereExpected();
 }
 
@@ -210,7 +210,7 @@ void TJ_Obj::StepPred(const TJitterRecord& r) {
     };
     int runStart = -1, runCls = 0;
     for (int i = 0; i < n; ++i) {
-        if (Absent(v[static_cast<size_t>(i)])) continue;
+        if (JitterAbsent(v[static_cast<size_t>(i)])) continue;
         const int c = cls(i);
         if (c == 0) {
             FSlopes[static_cast<size_t>(i)] = 1;
@@ -261,7 +261,7 @@ void TJ_Obj::StepBitMap(const TJitterRecord& r) {
             if (c >= 0) last = c;
         for (int i = std::max(0, static_cast<int>(std::ceil(FPositionOfBits[0])));
              i <= std::min(n - 1, static_cast<int>(last)); ++i) {
-            if (Absent(v[static_cast<size_t>(i)])) continue;
+            if (JitterAbsent(v[static_cast<size_t>(i)])) continue;
             FSumPointsValue += v[static_cast<size_t>(i)];
             ++FSumPoints;
         }
@@ -276,7 +276,7 @@ void TJ_Obj::StepBitMap(const TJitterRecord& r) {
             return;
         }
         const double x = v[static_cast<size_t>(at)];
-        if (Absent(x)) return;
+        if (JitterAbsent(x)) return;
         if (x > FVporog) {
             FOneValue += x;
             ++FNofOne;

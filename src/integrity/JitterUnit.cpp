@@ -33,10 +33,10 @@ const char* const kPlotKeys[kJtrPlotCount] = {"RJ_PJ_His",    "DDJ_Hist", "TJ_Hi
 const char kParamItems[] = "Total,PeriodSs,PeriodRms,Determin,DataDepend,Random,DutyCycleDist,InterSymbol";
 
 TJitterUnitState& JS(TIntegrityTier& st) { return st.Integrity.Jitter; }
-std::string Text(const TIntegrityTier& st, const char* key) { return st.Framework.Env.Text(key); }
+std::string JitterText(const TIntegrityTier& st, const char* key) { return st.Framework.Env.Text(key); }
 
 template <class H>
-auto Val(const H* h, decltype(h->GetValueForProgram()) fallback) {
+auto JitterVal(const H* h, decltype(h->GetValueForProgram()) fallback) {
     return h ? h->GetValueForProgram() : fallback;
 }
 
@@ -51,7 +51,7 @@ void SetInt(TIntegrityTier& st, const std::string& path, int v) {
     if (auto* h = Find<TIntEditApplHandler>(st, path)) h->ChangeValueFromProgram(v);
 }
 
-std::string ChannelPrefix(int ch) { return "Ch" + std::to_string(ch + 1) + ":"; }
+std::string JitterChannelPrefix(int ch) { return "Ch" + std::to_string(ch + 1) + ":"; }
 
 // The engine's record length and scale are set as a user sets them: each is kept when the other changes
 // afterwards, instead of the timebase going back to the user's last record length.
@@ -67,15 +67,15 @@ void SetTimeScaleKept(TIntegrityTier& st, double secondsPerDiv) {
 // The instrument set-up of the first phases: the jitter channel alone, averaged, 50 bits on the screen.
 void FirstSetUp(TIntegrityTier& st, int ch, double T) {
     const int other = ch == 0 ? 1 : 0;
-    SetOnOffSetting(&st.Env(), ChannelPrefix(ch) + "Display", true);
-    SetOnOffSetting(&st.Env(), ChannelPrefix(other) + "Display", false);
+    SetOnOffSetting(&st.Env(), JitterChannelPrefix(ch) + "Display", true);
+    SetOnOffSetting(&st.Env(), JitterChannelPrefix(other) + "Display", false);
     SetChoiceSetting(&st.Env(), "Acq:Mode", "Average");
     SetInt(st, "Acq:NAvg", 4);
     for (int f = 1; f <= 4; ++f) SetOnOffSetting(&st.Env(), "F" + std::to_string(f) + ":On", false);
     for (int m = 1; m <= 4; ++m) SetOnOffSetting(&st.Env(), "M" + std::to_string(m) + ":Display", false);
     SetChoiceSetting(&st.Env(), "Displ:TraceMode", "PerTrace");
-    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Persistence", "Simple");
-    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Style", "Vectors");
+    SetChoiceSetting(&st.Env(), "Displ:" + JitterChannelPrefix(ch) + "Persistence", "Simple");
+    SetChoiceSetting(&st.Env(), "Displ:" + JitterChannelPrefix(ch) + "Style", "Vectors");
     SetChoiceSetting(&st.Env(), "Displ:Gratic", "Full");
     SetChoiceSetting(&st.Env(), "Displ:Format", "YT");
     SetChoiceSetting(&st.Env(), "Eye:Measure", "Off");
@@ -96,11 +96,11 @@ void FirstSetUp(TIntegrityTier& st, int ch, double T) {
 void EdgeSetUp(TIntegrityTier& st, int ch, double T, double one, double zero) {
     SetRecordLengthKept(st, 2048);
     SetFirstChoiceSetting(&st.Env(), "Acq:Mode");
-    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Persistence", "VarPersist");
-    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Style", "Dots");
-    SetReal(st, "Displ:" + ChannelPrefix(ch) + "PersistTime", 0.5);
-    SetReal(st, ChannelPrefix(ch) + "Scale", (one - zero) / 6);
-    SetReal(st, ChannelPrefix(ch) + "Offset", (one + zero) / 2);
+    SetChoiceSetting(&st.Env(), "Displ:" + JitterChannelPrefix(ch) + "Persistence", "VarPersist");
+    SetChoiceSetting(&st.Env(), "Displ:" + JitterChannelPrefix(ch) + "Style", "Dots");
+    SetReal(st, "Displ:" + JitterChannelPrefix(ch) + "PersistTime", 0.5);
+    SetReal(st, JitterChannelPrefix(ch) + "Scale", (one - zero) / 6);
+    SetReal(st, JitterChannelPrefix(ch) + "Offset", (one + zero) / 2);
     SetTimeScaleKept(st, T / 10);
 }
 
@@ -108,8 +108,8 @@ void EdgeSetUp(TIntegrityTier& st, int ch, double T, double one, double zero) {
 void PatternSetUp(TIntegrityTier& st, int ch, double T) {
     SetChoiceSetting(&st.Env(), "Acq:Mode", "Average");
     SetInt(st, "Acq:NAvg", 4);
-    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Persistence", "Simple");
-    SetChoiceSetting(&st.Env(), "Displ:" + ChannelPrefix(ch) + "Style", "Vectors");
+    SetChoiceSetting(&st.Env(), "Displ:" + JitterChannelPrefix(ch) + "Persistence", "Simple");
+    SetChoiceSetting(&st.Env(), "Displ:" + JitterChannelPrefix(ch) + "Style", "Vectors");
     SetRecordLengthKept(st, 512);
     SetTimeScaleKept(st, 5 * T);
 }
@@ -146,11 +146,11 @@ void StartEngine(TIntegrityTier& st) {
     TJitterUnitState& j = JS(st);
     const double T = BitPeriod(st);
     if (!(T > 0)) {
-        st.Env().DialogService().ShowMessage(Text(st, "ToMkJitterMeas"));
+        st.Env().DialogService().ShowMessage(JitterText(st, "ToMkJitterMeas"));
         return;
     }
     // The channel the user chose.
-    j.Channel = std::clamp(Val(j.H.Source, 0), 0, 1);
+    j.Channel = std::clamp(JitterVal(j.H.Source, 0), 0, 1);
     const int runState = GetRunControlState(st);
     SetRunControlStop(st);
     CallHook(st.Core.Hooks.BreakAcquisition, true);
@@ -180,10 +180,12 @@ void StartEngine(TIntegrityTier& st) {
     };
     plant.LevelChoice = [p] {
         const TJitterHandlers& h = JS(*p).H;
-        return TJitterLevelChoice{static_cast<TJitterSmplLvl>(std::clamp(Val(h.SmplLvl, 0), 0, 2)),
-                                  Val(h.PercAmpl, 50.0), Val(h.CustLevel, 0.0)};
+        return TJitterLevelChoice{static_cast<TJitterSmplLvl>(std::clamp(JitterVal(h.SmplLvl, 0), 0, 2)),
+                                  JitterVal(h.PercAmpl, 50.0), JitterVal(h.CustLevel, 0.0)};
     };
-    plant.ReportFailure = [p](const std::string& key) { p->Env().DialogService().ShowMessage(Text(*p, key.c_str())); };
+    plant.ReportFailure = [p](const std::string& key) {
+        p->Env().DialogService().ShowMessage(JitterText(*p, key.c_str()));
+    };
     plant.ResultsReady = [p] { PublishResults(*p); };
     j.Engine = std::make_unique<TJ_Obj>(GetPatternLength(st), T, std::move(plant));
     // The engine advances with acquisitions: the run goes on as it was.
@@ -207,12 +209,12 @@ void StopEngine(TIntegrityTier& st) {
 
 void OnJitterOn(TIntegrityTier& st) {
     TJitterUnitState& j = JS(st);
-    if (!Val(j.H.JitterOn, false)) {
+    if (!JitterVal(j.H.JitterOn, false)) {
         StopEngine(st);
         return;
     }
     if (!IsHoldoffByEventsOrPattern(st)) {
-        st.Env().DialogService().ShowMessage(Text(st, "ToMkJitterMeas"));
+        st.Env().DialogService().ShowMessage(JitterText(st, "ToMkJitterMeas"));
         j.H.JitterOn->ChangeValueFromProgram(false);
         return;
     }
@@ -227,7 +229,7 @@ void OnJitterOn(TIntegrityTier& st) {
         j.H.JitterOn->ChangeValueFromProgram(false);
         return;
     }
-    const uint64_t plots = Val(j.H.JPlots, uint64_t{0});
+    const uint64_t plots = JitterVal(j.H.JPlots, uint64_t{0});
     for (int k = 0; k < kJtrPlotCount; ++k)
         if ((plots >> k) & 1u) CallHook(j.Hooks.OpenPlotWindow, k);
     // Windows open before: a new engine has no points, so each shows what it waits for now.
@@ -242,7 +244,7 @@ void OnJParam(TIntegrityTier& st) {
         for (int i = 0; i < kJtrParamCount; ++i)
             if (j.H.JParam->IsItemDisabled(static_cast<size_t>(i)) && ((j.H.JParam->GetValueForProgram() >> i) & 1u))
                 j.H.JParam->SetValueOfCheckBoxVarFromProgram(i, false);
-    const uint64_t set = Val(j.H.JParam, uint64_t{0});
+    const uint64_t set = JitterVal(j.H.JParam, uint64_t{0});
     std::erase_if(j.Params, [&](const TParameterOfJtrMeas& p) { return !((set >> p.JtrParams) & 1u); });
     for (int i = 0; i < kJtrParamCount; ++i) {
         if (!((set >> i) & 1u)) continue;
@@ -251,7 +253,7 @@ void OnJParam(TIntegrityTier& st) {
         if (listed) continue;
         if (static_cast<int>(j.Params.size()) >= kMaxJitterParams) break;
         TParameterOfJtrMeas p;
-        p.ParamName = Text(st, kParamKeys[i]);
+        p.ParamName = JitterText(st, kParamKeys[i]);
         p.JtrParams = static_cast<TMeasJtrParams>(i);
         p.Resultat = NoPointValue;
         j.Params.push_back(p);
@@ -265,7 +267,7 @@ void OnJParam(TIntegrityTier& st) {
 
 void OnJPlots(TIntegrityTier& st) {
     TJitterUnitState& j = JS(st);
-    const uint64_t set = Val(j.H.JPlots, uint64_t{0});
+    const uint64_t set = JitterVal(j.H.JPlots, uint64_t{0});
     for (int k = 0; k < kJtrPlotCount; ++k) {
         const bool want = (set >> k) & 1u, open = j.Views[static_cast<size_t>(k)] != nullptr;
         if (want && !open) CallHook(j.Hooks.OpenPlotWindow, k);
@@ -275,13 +277,13 @@ void OnJPlots(TIntegrityTier& st) {
 
 void EnableLevels(TIntegrityTier& st) {
     TJitterHandlers& h = JS(st).H;
-    const TJitterLevelEnabling e = JitterLevelEnabling(Val(h.SmplLvl, 0));
+    const TJitterLevelEnabling e = JitterLevelEnabling(JitterVal(h.SmplLvl, 0));
     if (h.PercAmpl) h.PercAmpl->SetDisabled(!e.PercAmpl);
     if (h.CustLevel) h.CustLevel->SetDisabled(!e.CustLevel);
 }
 
 std::string FormatJitter(const TIntegrityTier& st, double v, const std::string& unit) {
-    return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, Text(st, "Undefined")) +
+    return FormatValueWithPrefix(ammBoth, 4, false, v, false, false, true, JitterText(st, "Undefined")) +
            (v > NoPointValue ? unit : std::string());
 }
 
@@ -291,12 +293,12 @@ TJitterLevelEnabling JitterLevelEnabling(int smplLvl) { return {smplLvl == jslAm
 
 std::vector<std::string> JitterParamItemNames(const TIntegrityTier& st) {
     std::vector<std::string> names;
-    for (const char* k : kParamKeys) names.push_back(Text(st, k));
+    for (const char* k : kParamKeys) names.push_back(JitterText(st, k));
     return names;
 }
 
 std::string JitterPlotName(const TIntegrityTier& st, int kind) {
-    return kind >= 0 && kind < kJtrPlotCount ? Text(st, kPlotKeys[kind]) : std::string();
+    return kind >= 0 && kind < kJtrPlotCount ? JitterText(st, kPlotKeys[kind]) : std::string();
 }
 
 std::string JitterPlotCaption(const TIntegrityTier& st, int kind) {
@@ -387,7 +389,7 @@ void RedrawJitterPlot(TIntegrityTier& st, int kind, int options, int mouseX) {
     }
     const TIntegrityTier* p = &st;
     Builg_Any_Jitter_Graph(*j.Engine, static_cast<TJtrPlots>(kind), options, mouseX, *v,
-                           [p](const char* key) { return Text(*p, key); });
+                           [p](const char* key) { return JitterText(*p, key); });
 }
 
 void RedrawAllJitterPlots(TIntegrityTier& st) {

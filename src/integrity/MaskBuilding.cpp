@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 using namespace maskunit;
 
 void UpdateMaskTestSwitchers(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     const bool on = s.Image && Source(st) != snDB && TestOn(st);
     for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{s.H.Testing, s.H.RunUntil, s.H.Action})
         if (a) a->SetDisabled(!on);
@@ -54,7 +54,7 @@ void UpdateMaskTestSwitchers(TIntegrityTier& st) {
 }
 
 void UpdateMaskLayer(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     if (TestOn(st)) {
         if (s.Current.FEditindMode) return DisplayEditMask(st);
         TScopeCRT* p = Panel(st);
@@ -76,8 +76,8 @@ void UpdateMaskLayer(TIntegrityTier& st) {
 }
 
 void DestroyMask(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
-    if (s.H.Testing && Val(s.H.Testing, false)) s.H.Testing->ChangeValueFromProgram(false);
+    TMaskState& s = MaskMS(st);
+    if (s.H.Testing && MaskVal(s.H.Testing, false)) s.H.Testing->ChangeValueFromProgram(false);
     FreeImage(st);
     if (TScopeCRT* p = Panel(st)) p->DestroyMaskEditLayer();
     s.Current.SetInitValueOfCurrentMask();
@@ -85,7 +85,7 @@ void DestroyMask(TIntegrityTier& st) {
 }
 
 void SetEditingMode(TIntegrityTier& st, bool on) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     TCurrentMask& m = s.Current;
     if (on && !m.FEditindMode) {
         m.FEditindMode = true;
@@ -103,7 +103,7 @@ void SetEditingMode(TIntegrityTier& st, bool on) {
 }
 
 bool LoadFromFileAndDrawStandardMask(TIntegrityTier& st, int Std, int Msk) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     const TMaskRecord* r = s.Masks.Record(Msk);
     const std::string dir = s.Standards.GetStdMaskDir(Std);
     if (!r || dir.empty()) return false;
@@ -127,7 +127,7 @@ bool LoadFromFileAndDrawStandardMask(TIntegrityTier& st, int Std, int Msk) {
 }
 
 bool LoadUserMask(TIntegrityTier& st, const std::string& fname, std::string* why) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     TMaskShape shape;
     std::string error;
     // What cannot be read as a file is named for what it is, not as a damaged mask.
@@ -155,7 +155,7 @@ bool LoadUserMask(TIntegrityTier& st, const std::string& fname, std::string* why
 }
 
 bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname, std::string* why) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     const int src = s.Current.FMask_MasterSignal;
     double vdiv = 0, off = 0;
     const int ch = src >= Ch1 && src <= snCh4 ? src + 1 : 1;
@@ -176,10 +176,10 @@ bool StoreCurrentMaskAsUser(TIntegrityTier& st, const std::string& fname, std::s
 }
 
 void CreateAutoMask(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
-    const int src = Val(s.H.AutoSource, 0);
+    TMaskState& s = MaskMS(st);
+    const int src = MaskVal(s.H.AutoSource, 0);
     if (!IsYTSignal(src)) throw std::out_of_range("auto-mask source out of Ch1..M4");
-    const int dy = NearestInt(Val(s.H.AutoDeltay, 0.25) * 128), dx = NearestInt(Val(s.H.AutoDeltaX, 0.2) * 400);
+    const int dy = NearestInt(MaskVal(s.H.AutoDeltay, 0.25) * 128), dx = NearestInt(MaskVal(s.H.AutoDeltaX, 0.2) * 400);
     const TSignalObj& o = st.Signal.YT(src);
     const int last = std::min(NearestInt(o.GetPointOfSignal_for_X_Quantum(4000)), o.KolPointsZoom() - 1);
     std::vector<std::pair<double, double>> pts;
@@ -203,14 +203,14 @@ void CreateAutoMask(TIntegrityTier& st) {
 }
 
 void FillMaskStandardsList(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     const bool any = s.Standards.FillList(st.Core.Folders[StandardMasksFolder], Bandwidth(st));
     RefillStandardItems(st);
     if (any) OnStandardSelected(st);
 }
 
 void RecallUserMask(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     int index = 1;
     std::string name = s.UserMaskFileName.empty() ? std::string() : s.UserMaskFileName + ".zcm";
     if (!ExecuteOpenFileDialog(st, T(st, "RecallMask"), kMaskFilter, index, name, st.Core.Folders[UserMasksFolder]))
@@ -224,7 +224,7 @@ void RecallUserMask(TIntegrityTier& st) {
 }
 
 void SaveUserMaskAs(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     if (!s.Image) return;  // as "Save User Mask": only while a mask is in force
     int index = 1;
     std::string name = s.UserMaskFileName.empty() ? std::string("Noname") : s.UserMaskFileName;

@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 using namespace maskunit;
 
 void RefreshMaskSettings(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     OnTestOn(st);
     OnCreateAs(st);
     RefillStandardItems(st);
@@ -63,7 +63,7 @@ namespace {
 // The mask on the screen in a setup: written as its shape, read back by rebuilding it (a bad text changes
 // nothing).
 void CurrentMaskSetupText(TIntegrityTier& st, std::string& text, bool write) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     if (!write) {
         text = MaskSetupText(s.Current);
         return;
@@ -75,9 +75,9 @@ void CurrentMaskSetupText(TIntegrityTier& st, std::string& text, bool write) {
     s.Current.FEnteringPolygonMode = s.Current.FEnteringPolygonBegin = false;
     if (s.H.CurrentMask) s.H.CurrentMask->UpdateUndo(true);
     s.ReadingSetup = true;
-    if (s.H.Editing && Val(s.H.Editing, false)) s.H.Editing->ChangeValueFromProgram(false);
+    if (s.H.Editing && MaskVal(s.H.Editing, false)) s.H.Editing->ChangeValueFromProgram(false);
     DestroyMask(st);
-    if (s.H.BuildImmediate && Val(s.H.BuildImmediate, false)) s.H.BuildImmediate->ChangeValueFromProgram(false);
+    if (s.H.BuildImmediate && MaskVal(s.H.BuildImmediate, false)) s.H.BuildImmediate->ChangeValueFromProgram(false);
     s.Current.AssignShape(shape);
     s.ReadingSetup = false;
     if (s.Current.FQuantityOfPolyGons > 0) MakeImageAndLayer(st);
@@ -95,12 +95,12 @@ void CurrentMaskSetupText(TIntegrityTier& st, std::string& text, bool write) {
 
 void RegisterCurrentMaskHandler(TIntegrityTier& st) {
     TIntegrityTier* p = &st;
-    MS(st).H.CurrentMask = st.Root().AddComplexObjectHandler(
+    MaskMS(st).H.CurrentMask = st.Root().AddComplexObjectHandler(
         "NOGPIB:Mask:CurrentMask", [p](std::string& text, bool, bool write) { CurrentMaskSetupText(*p, text, write); });
 }
 
 void RegisterMaskCommands(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     TMaskHandlers& h = s.H;
     TRootTreeSpider& root = st.Root();
     TIntegrityTier* p = &st;
@@ -109,7 +109,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     root.AddGpibStringHandler(
         "Mask:MaskFile",
         [p](TApplStringHandler*, const std::string& arg, bool q, uint8_t) {
-            TMaskState& m = MS(*p);
+            TMaskState& m = MaskMS(*p);
             if (q) return " " + UserMaskPath(*p);
             std::string name, folder, error;
             if (!ResolveRemoteFileName(*p, UserMasksFolder, arg, ".zcm", name, folder, error,
@@ -121,16 +121,16 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         },
         0);
     h.SaveUser = root.AddSideMenuCommand("Mask:SaveUser", [p](TAppleHandler* a) {
-        TMaskState& m = MS(*p);
+        TMaskState& m = MaskMS(*p);
         const std::string path = UserMaskPath(*p);
         std::error_code ec;
-        if (FromRemote(a) && fs::exists(path, ec))
+        if (MaskFromRemote(a) && fs::exists(path, ec))
             throw std::runtime_error("the user mask " + path + " exists already; name another file (Mask:MaskFile)");
         if (!m.Image) throw std::runtime_error("no mask to save");
         // A remote client gets the reason in its answer; no dialog waits on the program's screen.
         std::string why;
         if (!StoreCurrentMaskAsUser(*p, path, &why)) {
-            if (FromRemote(a)) throw std::runtime_error(why);
+            if (MaskFromRemote(a)) throw std::runtime_error(why);
             Message(*p, why);
         }
     });
@@ -147,7 +147,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                              .DisabledItems = ~uint64_t{0} & ~((uint64_t{1} << 8) - 1) & ~(uint64_t{1} << snDB),
                              .AfterChange =
                                  [p](TAppleHandler*) {
-                                     TMaskState& m = MS(*p);
+                                     TMaskState& m = MaskMS(*p);
                                      const int src = Source(*p);
                                      if (m.Current.FMask_MasterSignal != src) {
                                          RemoveMaskLayer(*p);
@@ -163,7 +163,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                                  },
                              .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
                              .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
-                             .ItemMnemonics = kSourceItems});
+                             .ItemMnemonics = kMaskSourceItems});
     h.Testing = root.AddOnOffCommand("Mask:Testing", false, nullptr, [p](TAppleHandler*) {
         CallHook(p->Core.Hooks.BreakAcquisition, true);
         if (TestOn(*p) && Testing(*p)) {
@@ -174,7 +174,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     h.EraseMask = root.AddSideMenuCommand("Mask:EraseMask", [p](TAppleHandler*) {
         RecordUndo(*p);
         DestroyMask(*p);
-        if (MS(*p).H.BuildImmediate) MS(*p).H.BuildImmediate->ChangeValueFromProgram(false);
+        if (MaskMS(*p).H.BuildImmediate) MaskMS(*p).H.BuildImmediate->ChangeValueFromProgram(false);
     });
     h.EraseMask->SetDisabled(true);
     h.RunUntil =
@@ -191,10 +191,11 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     h.NSamples = count("Mask:NSamples", "Smpl");
     h.Action = root.AddCheckSwCommand("Mask:Action", {.AfterChange =
                                                           [p](TAppleHandler* a) {
-                                                              TMaskState& m = MS(*p);
+                                                              TMaskState& m = MaskMS(*p);
                                                               const bool save =
-                                                                  (Val(m.H.Action, uint64_t{0}) & 2u) != 0;
-                                                              if (save && FromControl(a)) AskFailedWaveformFile(*p, a);
+                                                                  (MaskVal(m.H.Action, uint64_t{0}) & 2u) != 0;
+                                                              if (save && MaskFromControl(a))
+                                                                  AskFailedWaveformFile(*p, a);
                                                               UpdateFailedFileSettings(*p);
                                                           },
                                                       .ItemMnemonics = "Beep,Save"});
@@ -215,7 +216,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                                                      },
                                                  .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
                                                  .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
-                                                 .ItemMnemonics = kSourceItems});
+                                                 .ItemMnemonics = kMaskSourceItems});
     h.AutoUnit = root.AddRadioSwCommand(
         "Mask:Auto:Unit",
         {.AfterChange = [p](TAppleHandler*) { ApplyAutoDeltaUnits(*p); }, .ItemMnemonics = "Division,Current"});
@@ -239,7 +240,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
                                                                        .Dimension = "div",
                                                                        .InitVal = 0.25});
     h.AutoBuild = root.AddSideMenuCommand("Mask:Auto:Build", [p](TAppleHandler*) {
-        TMaskState& m = MS(*p);
+        TMaskState& m = MaskMS(*p);
         if (m.H.TestOn) m.H.TestOn->ChangeValueFromProgram(true);
         RecordUndo(*p);
         m.Current.MarkMaskAsUser();
@@ -250,29 +251,30 @@ void RegisterMaskCommands(TIntegrityTier& st) {
     h.MaskIndex = root.AddFlyListBoxHandler("Mask:Std:MaskIndex", "Masks List", 0, nullptr,
                                             [p](TAppleHandler*) { OnMaskSelected(*p); });
     h.BuildImmediate = root.AddOnOffCommand("Mask:Std:BuildImmediate", false, nullptr, [p](TAppleHandler*) {
-        TMaskState& m = MS(*p);
-        if (!Val(m.H.BuildImmediate, false)) return;
+        TMaskState& m = MaskMS(*p);
+        if (!MaskVal(m.H.BuildImmediate, false)) return;
         if (m.H.TestOn && !TestOn(*p)) m.H.TestOn->ChangeValueFromProgram(true);
         OnMaskSelected(*p);
     });
     h.Align = root.AddOnOffCommand("Mask:Std:Align", false, nullptr, [p](TAppleHandler*) {
-        if (Val(MS(*p).H.Align, false)) SetScalesOfChannelsForCurrentMask(*p);
+        if (MaskVal(MaskMS(*p).H.Align, false)) SetScalesOfChannelsForCurrentMask(*p);
     });
     auto builtSelected = [p] {
-        const TMaskState& m = MS(*p);
-        return m.Image && m.Current.StandardMaskAtTheScreen() && m.Current.FStandardIndex == Val(m.H.StdIndex, 0) &&
-               m.Current.FMskIndex == Val(m.H.MaskIndex, 0);
+        const TMaskState& m = MaskMS(*p);
+        return m.Image && m.Current.StandardMaskAtTheScreen() && m.Current.FStandardIndex == MaskVal(m.H.StdIndex, 0) &&
+               m.Current.FMskIndex == MaskVal(m.H.MaskIndex, 0);
     };
     h.MarginsOn = root.AddOnOffCommand("Mask:Std:MarginsOn", false, nullptr, [p, builtSelected](TAppleHandler* a) {
-        TMaskState& m = MS(*p);
+        TMaskState& m = MaskMS(*p);
         if (m.H.MarginsVal)
-            m.H.MarginsVal->SetDisabled(!(m.H.MarginsOn && !m.H.MarginsOn->Disabled() && Val(m.H.MarginsOn, false)));
-        if (!FromProgram(a) && builtSelected()) {
+            m.H.MarginsVal->SetDisabled(
+                !(m.H.MarginsOn && !m.H.MarginsOn->Disabled() && MaskVal(m.H.MarginsOn, false)));
+        if (!MaskFromProgram(a) && builtSelected()) {
             {
-                const bool on = Val(m.H.MarginsOn, false);
+                const bool on = MaskVal(m.H.MarginsOn, false);
                 m.Current.FMaskMargins =
                     on && m.H.MarginsVal ? static_cast<int>(m.H.MarginsVal->GetValueForProgram()) : 0;
-                LoadFromFileAndDrawStandardMask(*p, Val(m.H.StdIndex, 0), Val(m.H.MaskIndex, 0));
+                LoadFromFileAndDrawStandardMask(*p, MaskVal(m.H.StdIndex, 0), MaskVal(m.H.MaskIndex, 0));
                 RefreshMarginsControls(*p);
             }
         }
@@ -282,12 +284,12 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         "Mask:Std:MarginsVal", {.InitVal = 0,
                                 .AfterChange =
                                     [p, builtSelected](TAppleHandler* a) {
-                                        TMaskState& m = MS(*p);
-                                        if (FromProgram(a) || !builtSelected()) return;
-                                        if (!Val(m.H.MarginsOn, false)) return;
+                                        TMaskState& m = MaskMS(*p);
+                                        if (MaskFromProgram(a) || !builtSelected()) return;
+                                        if (!MaskVal(m.H.MarginsOn, false)) return;
                                         m.Current.FMaskMargins = static_cast<int>(m.H.MarginsVal->GetValueForProgram());
-                                        LoadFromFileAndDrawStandardMask(*p, Val(m.H.StdIndex, 0),
-                                                                        Val(m.H.MaskIndex, 0));
+                                        LoadFromFileAndDrawStandardMask(*p, MaskVal(m.H.StdIndex, 0),
+                                                                        MaskVal(m.H.MaskIndex, 0));
                                         RefreshMarginsControls(*p);
                                     },
                                 .FineStep = 1,
@@ -305,8 +307,8 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         "Mask:Std:MasksList",
         [p](TApplStringHandler*, const std::string&, bool q, uint8_t) { return q ? MasksList(*p) : std::string(); }, 0);
     h.Editing = root.AddOnOffCommand("NOGPIB:Mask:Edit:Editing", false, nullptr, [p](TAppleHandler*) {
-        TMaskState& m = MS(*p);
-        const bool on = Val(m.H.Editing, false);
+        TMaskState& m = MaskMS(*p);
+        const bool on = MaskVal(m.H.Editing, false);
         if (on) {
             if (m.H.TestOn && !TestOn(*p)) m.H.TestOn->ChangeValueFromProgram(true);
             RecordUndo(*p);
@@ -319,19 +321,19 @@ void RegisterMaskCommands(TIntegrityTier& st) {
         RefreshEditCommands(*p);
     });
     h.AddPoint = root.AddSideMenuCommand("NOGPIB:Mask:Edit:AddPoint",
-                                         [p](TAppleHandler*) { MS(*p).Current.AddVertexAfterSelected(); });
+                                         [p](TAppleHandler*) { MaskMS(*p).Current.AddVertexAfterSelected(); });
     h.DelPoint = root.AddSideMenuCommand("NOGPIB:Mask:Edit:DelPoint",
-                                         [p](TAppleHandler*) { MS(*p).Current.DelSelectedVertex(); });
+                                         [p](TAppleHandler*) { MaskMS(*p).Current.DelSelectedVertex(); });
     h.AddPoly = root.AddOnOffCommand("NOGPIB:Mask:Edit:AddPoly", false, nullptr, [p](TAppleHandler* a) {
-        TMaskState& m = MS(*p);
-        if (Val(m.H.AddPoly, false) && !FromProgram(a) && !m.Current.FEnteringPolygonMode)
+        TMaskState& m = MaskMS(*p);
+        if (MaskVal(m.H.AddPoly, false) && !MaskFromProgram(a) && !m.Current.FEnteringPolygonMode)
             m.Current.BeginEnteringNewPolygon();
     });
     h.DelPoly = root.AddSideMenuCommand("NOGPIB:Mask:Edit:DelPoly",
-                                        [p](TAppleHandler*) { MS(*p).Current.DelSelectedPolygon(); });
+                                        [p](TAppleHandler*) { MaskMS(*p).Current.DelSelectedPolygon(); });
     h.DelAll = root.AddSideMenuCommand("NOGPIB:Mask:Edit:DelAll", [p](TAppleHandler*) {
-        MS(*p).Current.MarkMaskAsUser();
-        const bool editing = MS(*p).Current.FEditindMode;
+        MaskMS(*p).Current.MarkMaskAsUser();
+        const bool editing = MaskMS(*p).Current.FEditindMode;
         DestroyMask(*p);
         if (editing) DisplayEditMask(*p);
     });
@@ -354,7 +356,7 @@ void RegisterMaskCommands(TIntegrityTier& st) {
 }
 
 void RestoreMaskLayers(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     if (!TestOn(st)) return;
     if (s.Current.FEditindMode) {
         if (!EditLayer(st, false)) DisplayEditMask(st);
@@ -365,12 +367,12 @@ void RestoreMaskLayers(TIntegrityTier& st) {
 
 void MaskTestAfterAcquisition(TIntegrityTier& st) {
     CheckMaskTestRunUntil(st);
-    if (MS(st).Current.FEditindMode || TestOn(st)) UpdateMaskLayer(st);
+    if (MaskMS(st).Current.FEditindMode || TestOn(st)) UpdateMaskLayer(st);
     UpdateAutoMaskDeltaSwitchers(st);
 }
 
 void MaskTestOnDatabase(TIntegrityTier& st) {
-    TMaskState& m = MS(st);
+    TMaskState& m = MaskMS(st);
     TDataBaseObj* db = st.Signal.DataBaseObj();
     if (!IsMaskTestSource(st, snDB) || !db || !db->DB_Open() || !m.Image) return;
     if (!st.Display.Panel || !st.Display.Panel->MaskSlotLayer()) return;
@@ -389,20 +391,20 @@ void InstallMaskUnit(TIntegrityTier& st) {
     st.Signal.Hooks.TestPointAgainstMask = [p](int source, int index, int weight) {
         TestPointAgainstMask(*p, source, index, weight);
     };
-    st.Instrument.Acq.Hooks.MaskTestNewAcquisition = [p] { MS(*p).AcquisitionStarted = true; };
-    st.Display.Hooks.CurrentMaskHasPolygons = [p] { return MS(*p).Current.FQuantityOfPolyGons > 0; };
+    st.Instrument.Acq.Hooks.MaskTestNewAcquisition = [p] { MaskMS(*p).AcquisitionStarted = true; };
+    st.Display.Hooks.CurrentMaskHasPolygons = [p] { return MaskMS(*p).Current.FQuantityOfPolyGons > 0; };
     st.Display.Pages.TopTextHooks.CurrentMaskKind = [p] {
-        const TMaskState& m = MS(*p);
+        const TMaskState& m = MaskMS(*p);
         if (!TestOn(*p) || m.Current.FEditindMode) return 0;
         return static_cast<int>(m.Current.FKindOfMask);
     };
-    st.Display.Pages.TopTextHooks.StandardMaskName = [p] { return MS(*p).Current.FStdMskName; };
+    st.Display.Pages.TopTextHooks.StandardMaskName = [p] { return MaskMS(*p).Current.FStdMskName; };
     TDisplayEnv& d = st.Display.Env;
     d.MaskEditingOnScreen = [p](TSignalScreen*) {
-        const TMaskState& m = MS(*p);
+        const TMaskState& m = MaskMS(*p);
         return m.Current.FEditindMode && p->Display.Panel && p->Display.Panel->MaskEditSlotLayer();
     };
-    d.MaskPolygonBeingEntered = [p] { return MS(*p).Current.FEnteringPolygonMode; };
+    d.MaskPolygonBeingEntered = [p] { return MaskMS(*p).Current.FEnteringPolygonMode; };
     auto toMask = [p](int x, int y, int& qx, int& qy) {
         const auto* l =
             p->Display.Panel ? dynamic_cast<const TMarkerLayer*>(p->Display.Panel->MaskEditSlotLayer()) : nullptr;
@@ -413,21 +415,21 @@ void InstallMaskUnit(TIntegrityTier& st) {
     };
     d.MaskMouseMove = [p, toMask](int x, int y) {
         int qx = 0, qy = 0;
-        if (toMask(x, y, qx, qy)) MS(*p).Current.MouseMove(qx, qy);
+        if (toMask(x, y, qx, qy)) MaskMS(*p).Current.MouseMove(qx, qy);
     };
     d.MaskAddVertex = [p, toMask](int x, int y) {
         int qx = 0, qy = 0;
-        if (toMask(x, y, qx, qy)) MS(*p).Current.AddVertexToEnteringPolygon(qx, qy);
+        if (toMask(x, y, qx, qy)) MaskMS(*p).Current.AddVertexToEnteringPolygon(qx, qy);
     };
     d.MaskMouseDown = [p, toMask](TScreenLayer* hit, int x, int y) {
         int qx = 0, qy = 0;
         if (!toMask(x, y, qx, qy)) return;
         int vertex = -1, poly = -1;
         if (auto* l = dynamic_cast<TMaskEditLayer*>(hit)) poly = l->CheckMousePosition(x, y, vertex);
-        MS(*p).Current.MouseDoun(poly, poly < 0 ? -1 : vertex, qx, qy);
+        MaskMS(*p).Current.MouseDoun(poly, poly < 0 ? -1 : vertex, qx, qy);
     };
-    d.MaskRightPress = [p] { MS(*p).Current.CheckAndCloseOrDeleteLastEnteringPolygon(); };
-    d.MaskMouseUp = [p] { MS(*p).Current.MouseUp(); };
+    d.MaskRightPress = [p] { MaskMS(*p).Current.CheckAndCloseOrDeleteLastEnteringPolygon(); };
+    d.MaskMouseUp = [p] { MaskMS(*p).Current.MouseUp(); };
 }
 
 }  // namespace zs

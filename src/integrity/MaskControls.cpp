@@ -59,7 +59,7 @@ std::string Damaged(TIntegrityTier& st, const std::string& file) {
 
 // The mask's own signal: Ch1..M4 carry the layers (the database shows none).
 int LayerSource(const TIntegrityTier& st) {
-    const int s = MS(st).Current.FMask_MasterSignal;
+    const int s = MaskMS(st).Current.FMask_MasterSignal;
     return IsYTSignal(s) ? s : -1;
 }
 
@@ -91,13 +91,14 @@ TMaskErrorLayer* ErrorLayer(TIntegrityTier& st, int source) {
 void ShowTopText(TIntegrityTier& st) { ShowMaskNameText(st); }
 
 void RefreshEditCommands(TIntegrityTier& st) {
-    TMaskHandlers& h = MS(st).H;
-    const TCurrentMask& m = MS(st).Current;
-    const bool edit = Val(h.CreateAs, 0) == mcaEdit;
-    const bool editing = edit && Val(h.Editing, false);
+    TMaskHandlers& h = MaskMS(st).H;
+    const TCurrentMask& m = MaskMS(st).Current;
+    const bool edit = MaskVal(h.CreateAs, 0) == mcaEdit;
+    const bool editing = edit && MaskVal(h.Editing, false);
     if (h.AddPoly) {
         h.AddPoly->SetDisabled(!(editing && m.FQuantityOfPolyGons < 8));
-        if (Val(h.AddPoly, false) != m.FEnteringPolygonMode) h.AddPoly->ChangeValueFromProgram(m.FEnteringPolygonMode);
+        if (MaskVal(h.AddPoly, false) != m.FEnteringPolygonMode)
+            h.AddPoly->ChangeValueFromProgram(m.FEnteringPolygonMode);
     }
     if (h.DelAll) h.DelAll->SetDisabled(!(editing && m.FQuantityOfPolyGons > 0));
     if (h.DelPoly) h.DelPoly->SetDisabled(!(editing && m.FSelectedPoly >= 0));
@@ -107,8 +108,8 @@ void RefreshEditCommands(TIntegrityTier& st) {
 }
 
 void UpdateCountEditors(TIntegrityTier& st) {
-    TMaskHandlers& h = MS(st).H;
-    const int v = Val(h.RunUntil, 0);
+    TMaskHandlers& h = MaskMS(st).H;
+    const int v = MaskVal(h.RunUntil, 0);
     const bool enabled = h.RunUntil && !h.RunUntil->Disabled();
     TIntEditApplHandler* e[4] = {h.FailWfms, h.FailSmpls, h.NWfms, h.NSamples};
     for (int i = 0; i < 4; ++i)
@@ -116,8 +117,8 @@ void UpdateCountEditors(TIntegrityTier& st) {
 }
 
 void UpdateFailedFileSettings(TIntegrityTier& st) {
-    TMaskHandlers& h = MS(st).H;
-    const bool save = h.Action && !h.Action->Disabled() && (Val(h.Action, uint64_t{0}) & 2u) != 0;
+    TMaskHandlers& h = MaskMS(st).H;
+    const bool save = h.Action && !h.Action->Disabled() && (MaskVal(h.Action, uint64_t{0}) & 2u) != 0;
     if (h.FileFormat) h.FileFormat->SetDisabled(!save);
     if (h.FileName) h.FileName->SetDisabled(!save);
 }
@@ -125,11 +126,11 @@ void UpdateFailedFileSettings(TIntegrityTier& st) {
 // The editors take the colours of their signals: the count editors the tested source's, the deltas the
 // auto mask's source's.
 void ColourMaskEditors(TIntegrityTier& st) {
-    TMaskHandlers& h = MS(st).H;
+    TMaskHandlers& h = MaskMS(st).H;
     const uint64_t tested = SignalColorBits(Source(st), false, false);
     for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.FailWfms, h.FailSmpls, h.NWfms, h.NSamples})
         if (a) a->SetColorBits(tested);
-    const int src = Val(h.AutoSource, 0);
+    const int src = MaskVal(h.AutoSource, 0);
     const uint64_t autoBits = SignalColorBits(IsYTSignal(src) ? src : Ch1, false, false);
     for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.AutoDeltaX, h.AutoDeltay})
         if (a) a->SetColorBits(autoBits);
@@ -138,7 +139,7 @@ void ColourMaskEditors(TIntegrityTier& st) {
 // One division of the auto mask's source in the unit "Current" shows: its horizontal unit's span of a
 // division, or its units per division; 0 without a scale.
 double AutoDeltaPerDivision(const TIntegrityTier& st, bool horizontal, std::string& unit) {
-    const int src = Val(MS(st).H.AutoSource, 0);
+    const int src = MaskVal(MaskMS(st).H.AutoSource, 0);
     if (!IsYTSignal(src)) return 0;
     const TSignalObj& o = st.Signal.YT(src);
     if (horizontal) {
@@ -152,8 +153,8 @@ double AutoDeltaPerDivision(const TIntegrityTier& st, bool horizontal, std::stri
 // "Current" shows the deltas as spans of the source (a delta, so the screen's left time plays no part)
 // and reads typed spans back into divisions; "Division" shows plain divisions.
 void ApplyAutoDeltaUnits(TIntegrityTier& st) {
-    TMaskHandlers& h = MS(st).H;
-    const bool current = Val(h.AutoUnit, 0) == 1;
+    TMaskHandlers& h = MaskMS(st).H;
+    const bool current = MaskVal(h.AutoUnit, 0) == 1;
     TIntegrityTier* p = &st;
     for (const bool horizontal : {true, false}) {
         TDoubleEditApplHandler* e = horizontal ? h.AutoDeltaX : h.AutoDeltay;
@@ -189,10 +190,10 @@ void ApplyAutoDeltaUnits(TIntegrityTier& st) {
 // last showed: the shared scale-change flags are renewed at every start of an acquisition, and one
 // acquisition may take several starts.
 void UpdateAutoMaskDeltaSwitchers(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     TMaskHandlers& h = s.H;
-    const int src = Val(h.AutoSource, 0);
-    if (Val(h.AutoUnit, 0) != 1 || !IsYTSignal(src)) return;
+    const int src = MaskVal(h.AutoSource, 0);
+    if (MaskVal(h.AutoUnit, 0) != 1 || !IsYTSignal(src)) return;
     TMaskDeltaScales now;
     now.Source = src;
     now.PerDivX = AutoDeltaPerDivision(st, true, now.UnitX);
@@ -205,7 +206,7 @@ void UpdateAutoMaskDeltaSwitchers(TIntegrityTier& st) {
 
 // A new image for the current polygons (none while editing or without polygons), then the layer.
 void MakeImageAndLayer(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     RemoveMaskLayer(st);
     s.Image = s.Current.MakeImage();
     if (s.H.EraseMask) s.H.EraseMask->SetDisabled(!s.Image);
@@ -215,7 +216,7 @@ void MakeImageAndLayer(TIntegrityTier& st) {
 }
 
 void FreeImage(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     std::optional<TBusyWindow> busy;
     if (s.Image) busy.emplace(st.Core.MainWindow);
     RemoveMaskLayer(st);
@@ -226,13 +227,13 @@ void FreeImage(TIntegrityTier& st) {
 }
 
 void RecordUndo(TIntegrityTier& st) {
-    if (MS(st).H.CurrentMask && !MS(st).ReadingSetup) MS(st).H.CurrentMask->UpdateUndo(false);
+    if (MaskMS(st).H.CurrentMask && !MaskMS(st).ReadingSetup) MaskMS(st).H.CurrentMask->UpdateUndo(false);
 }
 
 void DisplayEditMask(TIntegrityTier& st) {
     TMaskEditLayer* l = EditLayer(st, true);
     if (!l) return;
-    const TCurrentMask& m = MS(st).Current;
+    const TCurrentMask& m = MaskMS(st).Current;
     for (int k = 0; k < m.FQuantityOfPolyGons; ++k) {
         const TMaskRow& r = m.FPolygons[static_cast<size_t>(k)];
         if (r.N > 0)
@@ -243,7 +244,7 @@ void DisplayEditMask(TIntegrityTier& st) {
 
 void InstallEditView(TIntegrityTier& st) {
     TIntegrityTier* p = &st;
-    TCurrentMask& m = MS(st).Current;
+    TCurrentMask& m = MaskMS(st).Current;
     m.View.Paint = [p](int slot, const TMaskRow& r, bool selected, int v) {
         if (TMaskEditLayer* l = EditLayer(*p, true))
             if (slot >= 0 && slot < TMaskEditLayer::kPolygons && r.N > 0)
@@ -272,6 +273,6 @@ TMaskCountEditor MaskCountEditorFor(int runUntil) {
     }
 }
 
-bool MaskSaveUserEnabled(const TIntegrityTier& st) { return MS(st).Image != nullptr; }
+bool MaskSaveUserEnabled(const TIntegrityTier& st) { return MaskMS(st).Image != nullptr; }
 
 }  // namespace zs

@@ -46,7 +46,7 @@ using namespace maskunit;
 namespace maskunit {
 
 std::string FailedBaseName(const TIntegrityTier& st) {
-    const TMaskState& s = MS(st);
+    const TMaskState& s = MaskMS(st);
     return s.FailedFileName.empty() ? st.Core.Folders[MaskTestFilesFolder] + "Noname" : s.FailedFileName;
 }
 
@@ -58,8 +58,8 @@ std::string CounterSuffix(int counter) {
 }
 
 void SaveFailedWaveform(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
-    const int type = std::clamp(Val(s.H.FileFormat, 0), 0, 2);
+    TMaskState& s = MaskMS(st);
+    const int type = std::clamp(MaskVal(s.H.FileFormat, 0), 0, 2);
     const int source = Source(st);
     if (!IsYTSignal(source)) return;
     // An earlier file of that name (another session's) is never overwritten: the counter moves on.
@@ -72,13 +72,13 @@ void SaveFailedWaveform(TIntegrityTier& st) {
 }
 
 void AskFailedWaveformFile(TIntegrityTier& st, TAppleHandler* action) {
-    TMaskState& s = MS(st);
-    int index = Val(s.H.FileFormat, 0) + 1;
+    TMaskState& s = MaskMS(st);
+    int index = MaskVal(s.H.FileFormat, 0) + 1;
     std::string name = FailedBaseName(st);
     std::string folder = fs::path(name).parent_path().string() + "/";
     if (!ExecuteSaveFileDialog(st, T(st, "SaveWaveformAs"), kFailedFilter, index, name, folder)) {
         if (auto* c = dynamic_cast<TCheckSwApplHandler*>(action))
-            c->ChangeValueFromProgram(Val(s.H.Action, uint64_t{0}) & ~uint64_t{2});
+            c->ChangeValueFromProgram(MaskVal(s.H.Action, uint64_t{0}) & ~uint64_t{2});
         return;
     }
     const int type = std::clamp(index - 1, 0, 2);
@@ -90,8 +90,8 @@ void AskFailedWaveformFile(TIntegrityTier& st, TAppleHandler* action) {
 }
 // "Mask:FileName": the name failed waveforms are saved under, a remote name resolved inside its data folder.
 std::string FailedFileNameRequest(TIntegrityTier& st, const std::string& arg, bool q) {
-    TMaskState& m = MS(st);
-    const int type = std::clamp(Val(m.H.FileFormat, 0), 0, 2);
+    TMaskState& m = MaskMS(st);
+    const int type = std::clamp(MaskVal(m.H.FileFormat, 0), 0, 2);
     // The answer is the name; the blank that parts it from the path in front comes only with "Header".
     if (q)
         return (st.Env().IsHeaderOn() ? " " : "") + FailedBaseName(st) + CounterSuffix(m.FailedFileCounter) +

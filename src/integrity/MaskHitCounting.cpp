@@ -49,7 +49,7 @@ bool IsMaskTestSource(const TIntegrityTier& st, int source) {
 }
 
 void ClearMaskTestCounters(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     s.Counters = TMaskCounters{};
     s.AcquisitionFailed = false;
     if (TScopeCRT* p = Panel(st)) p->DestroyMaskErrorLayer();
@@ -72,7 +72,7 @@ uint8_t MaskSlotsOfPoint(const TMask_Image& image, const TSignalObj& o, int inde
 // The counts of one acquisition: every point of the source's record once, as it stands when the
 // acquisition has ended. The per-point tests of the writing and of every repaint only draw.
 void CountAcquisitionAgainstMask(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     const int source = Source(st);
     if (!s.Image || !IsYTSignal(source) || st.Signal.SignalStatus.GetSigStatus(source) == ssIsAbsent) return;
     const TSignalObj& o = st.Signal.YT(source);
@@ -92,7 +92,7 @@ void CountAcquisitionAgainstMask(TIntegrityTier& st) {
 }  // namespace
 
 void TestPointAgainstMask(TIntegrityTier& st, int source, int index, int /*weight*/) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     if (!s.Image || !IsYTSignal(source)) return;
     int X = 0, Y = 0;
     if (MaskSlotsOfPoint(*s.Image, st.Signal.YT(source), index, X, Y) == 0) return;
@@ -100,7 +100,7 @@ void TestPointAgainstMask(TIntegrityTier& st, int source, int index, int /*weigh
 }
 
 void TestDatabaseAgainstMask(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     const TDataBaseObj* db = st.Signal.DataBaseObj();
     if (!db || !db->DB_Open() || !s.Image) return;
     s.Counters.FailedSamples = 0;
@@ -134,16 +134,16 @@ void TestDatabaseAgainstMask(TIntegrityTier& st) {
 }
 
 void CheckMaskTestRunUntil(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     if (!TestOn(st) || !Testing(st) || !s.Image || Source(st) == snDB || !s.AcquisitionStarted) return;
     CountAcquisitionAgainstMask(st);
     UpdateMaskTestResults(st);
     const TMaskHandlers& h = s.H;
     const TMaskCounters& c = s.Counters;
-    const int v = Val(h.RunUntil, 0);
+    const int v = MaskVal(h.RunUntil, 0);
     bool reached = false;
     auto limit = [](const TIntEditApplHandler* e) {
-        return static_cast<uint64_t>(std::max<int64_t>(1, Val(e, int64_t{1})));
+        return static_cast<uint64_t>(std::max<int64_t>(1, MaskVal(e, int64_t{1})));
     };
     switch (v) {
         case mruFailedWfms: reached = c.FailedWfms >= limit(h.FailWfms); break;
@@ -157,7 +157,7 @@ void CheckMaskTestRunUntil(TIntegrityTier& st) {
         SetRunControlStop(st);
     }
     if (s.AcquisitionFailed) {
-        const uint64_t action = Val(h.Action, uint64_t{0});
+        const uint64_t action = MaskVal(h.Action, uint64_t{0});
         if (action & 1u) st.Env().DialogService().Beep();
         if (action & 2u) SaveFailedWaveform(st);
     }

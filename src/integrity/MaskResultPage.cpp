@@ -50,7 +50,7 @@ std::string Number(double v, int digits) {
 }
 
 void LayOutMaskPage(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     if (!TestOn(st) || !s.Image) return;
     TBottomPage* page = GetResultPage(st, mrtMask);
     if (!page) return;
@@ -94,7 +94,7 @@ void LayOutMaskPage(TIntegrityTier& st) {
 }
 
 void WriteMaskResults(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     TBottomPage* page = GetResultPage(st, mrtMask);
     if (!page || !s.Image) return;
     if (page->AllLinesWasDestroyed()) LayOutMaskPage(st);
@@ -121,7 +121,7 @@ void WriteMaskResults(TIntegrityTier& st) {
 }
 
 void UpdateMaskTestResults(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     if (!s.Image || s.Image->QuantityOfPolyGons() == 0) return;
     const int src = Source(st);
     if (!(Testing(st) || src == snDB)) return;
@@ -138,7 +138,7 @@ void UpdateMaskTestResults(TIntegrityTier& st) {
 }
 
 void ShowMaskPage(TIntegrityTier& st, bool on) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     if (!on) {
         if (!s.MaskPageClosedByUser && !s.PageClosing) CloseResultPage(st, mrtMask);
         s.MaskPageClosedByUser = false;
@@ -149,7 +149,7 @@ void ShowMaskPage(TIntegrityTier& st, bool on) {
     if (!page) return;
     TIntegrityTier* p = &st;
     page->ProcedureDuringDestroy = [p] {
-        TMaskState& m = MS(*p);
+        TMaskState& m = MaskMS(*p);
         m.MaskPageClosedByUser = true;
         m.PageClosing = true;
         if (m.H.TestOn) m.H.TestOn->ChangeValueFromProgram(false);
@@ -159,10 +159,11 @@ void ShowMaskPage(TIntegrityTier& st, bool on) {
 }
 
 void OnTestOn(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     const bool on = TestOn(st);
-    if (s.H.Testing && Val(s.H.Testing, false)) s.H.Testing->ChangeValueFromProgram(false);
-    if (!on && s.H.BuildImmediate && Val(s.H.BuildImmediate, false)) s.H.BuildImmediate->ChangeValueFromProgram(false);
+    if (s.H.Testing && MaskVal(s.H.Testing, false)) s.H.Testing->ChangeValueFromProgram(false);
+    if (!on && s.H.BuildImmediate && MaskVal(s.H.BuildImmediate, false))
+        s.H.BuildImmediate->ChangeValueFromProgram(false);
     ShowMaskPage(st, on);
     UpdateMaskTestSwitchers(st);
     UpdateCountEditors(st);
@@ -171,7 +172,7 @@ void OnTestOn(TIntegrityTier& st) {
 }
 
 std::string StdsList(const TIntegrityTier& st) {
-    const TMaskState& s = MS(st);
+    const TMaskState& s = MaskMS(st);
     std::string r = " =";
     for (int n = 0; n < s.Standards.QuantityOfNotEmptyStandards(); ++n)
         r += "\r\n" + std::to_string(n) + ": " + s.Standards.FilledName(n) + ";";
@@ -179,7 +180,7 @@ std::string StdsList(const TIntegrityTier& st) {
 }
 
 std::string MasksList(const TIntegrityTier& st) {
-    const TMaskState& s = MS(st);
+    const TMaskState& s = MaskMS(st);
     std::string r = " =";
     for (int i = 0; i < s.Masks.QuantityOfMasks(); ++i) {
         r += "\r\n" + std::to_string(i) + ": " + s.Masks.MaskName(i) + ";   " + s.Masks.BitRateS(i);
@@ -189,14 +190,14 @@ std::string MasksList(const TIntegrityTier& st) {
 }
 
 std::string UserMaskPath(const TIntegrityTier& st) {
-    const TMaskState& s = MS(st);
+    const TMaskState& s = MaskMS(st);
     return (s.UserMaskFileName.empty() ? st.Core.Folders[UserMasksFolder] + "Noname" : s.UserMaskFileName) + ".zcm";
 }
 
 }  // namespace maskunit
 
 std::string MaskResAnswer(TIntegrityTier& st, const std::string& argument) {
-    const TMaskState& s = MS(st);
+    const TMaskState& s = MaskMS(st);
     const std::string item = UpperAscii(TrimBlanks(argument));
     const TMaskCounters& c = s.Counters;
     // The item echoes as sent, a polygon's as "POLY" + its digit (+ "MAR" or "ALL"), before a value and

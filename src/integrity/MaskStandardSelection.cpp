@@ -51,32 +51,32 @@ std::function<bool(double)> Bandwidth(TIntegrityTier& st) {
 }
 
 void RefreshMarginsControls(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     TMaskHandlers& h = s.H;
-    const int stdSel = Val(h.StdIndex, 0), mskSel = Val(h.MaskIndex, 0);
+    const int stdSel = MaskVal(h.StdIndex, 0), mskSel = MaskVal(h.MaskIndex, 0);
     const bool built = s.Current.StandardMaskAtTheScreen() && s.Image && s.Current.FStandardIndex == stdSel;
     const TTypeOfMargins t = s.Current.FMarginsType;
     const bool can = built && t != tomNone && t != tom5000NoneMargins;
-    const bool std = Val(h.CreateAs, 0) == mcaStd;
+    const bool std = MaskVal(h.CreateAs, 0) == mcaStd;
     if (h.MarginsOn) h.MarginsOn->SetDisabled(!(std && can));
     const bool assigned = built && s.Current.FMskIndex == mskSel;
     if (h.MarginsOn) {
         const bool on = assigned && t != tomNone && s.Current.FMaskMargins != 0;
-        if (Val(h.MarginsOn, false) != on) h.MarginsOn->ChangeValueFromProgram(on);
+        if (MaskVal(h.MarginsOn, false) != on) h.MarginsOn->ChangeValueFromProgram(on);
     }
     if (h.MarginsVal) {
         if (assigned && s.Current.FMaskMargins != 0 && h.MarginsVal->GetValueForProgram() != s.Current.FMaskMargins)
             h.MarginsVal->ChangeValueFromProgram(static_cast<int64_t>(s.Current.FMaskMargins));
-        h.MarginsVal->SetDisabled(!(std && can && Val(h.MarginsOn, false)));
+        h.MarginsVal->SetDisabled(!(std && can && MaskVal(h.MarginsOn, false)));
     }
 }
 
 void ApplyStdMaskMargins(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     TMaskHandlers& h = s.H;
-    const bool marginsOn = h.MarginsOn && !h.MarginsOn->Disabled() && Val(h.MarginsOn, false);
+    const bool marginsOn = h.MarginsOn && !h.MarginsOn->Disabled() && MaskVal(h.MarginsOn, false);
     const int v = marginsOn && h.MarginsVal ? static_cast<int>(h.MarginsVal->GetValueForProgram()) : 0;
-    const int stdSel = Val(h.StdIndex, 0), mskSel = Val(h.MaskIndex, 0);
+    const int stdSel = MaskVal(h.StdIndex, 0), mskSel = MaskVal(h.MaskIndex, 0);
     if (s.Image && s.Current.StandardMaskAtTheScreen() && s.Current.FStandardIndex == stdSel &&
         s.Current.FMskIndex == mskSel && s.Current.FMaskMargins == v)
         return;
@@ -86,8 +86,8 @@ void ApplyStdMaskMargins(TIntegrityTier& st) {
 }
 
 void OnMaskSelected(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
-    if (Val(s.H.BuildImmediate, false)) {
+    TMaskState& s = MaskMS(st);
+    if (MaskVal(s.H.BuildImmediate, false)) {
         RecordUndo(st);
         ApplyStdMaskMargins(st);
     }
@@ -95,8 +95,8 @@ void OnMaskSelected(TIntegrityTier& st) {
 }
 
 void OnStandardSelected(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
-    const int sel = Val(s.H.StdIndex, 0);
+    TMaskState& s = MaskMS(st);
+    const int sel = MaskVal(s.H.StdIndex, 0);
     if (sel >= s.Standards.QuantityOfNotEmptyStandards()) {
         s.Masks.Clear();
         if (s.H.MaskIndex) s.H.MaskIndex->SetItemsDelimitedStrings("");
@@ -118,7 +118,7 @@ void OnStandardSelected(TIntegrityTier& st) {
 }
 
 void RefillStandardItems(TIntegrityTier& st) {
-    TMaskState& s = MS(st);
+    TMaskState& s = MaskMS(st);
     std::string items;
     for (int n = 0; n < s.Standards.QuantityOfNotEmptyStandards(); ++n)
         items += (n ? "," : "") + std::string("\"") + s.Standards.FilledName(n) + "\"";
@@ -126,23 +126,23 @@ void RefillStandardItems(TIntegrityTier& st) {
 }
 
 void OnCreateAs(TIntegrityTier& st) {
-    TMaskHandlers& h = MS(st).H;
-    const int v = Val(h.CreateAs, 0);
+    TMaskHandlers& h = MaskMS(st).H;
+    const int v = MaskVal(h.CreateAs, 0);
     for (TAppleHandler* a :
          std::initializer_list<TAppleHandler*>{h.AutoSource, h.AutoUnit, h.AutoDeltaX, h.AutoDeltay, h.AutoBuild})
         if (a) a->SetDisabled(v != mcaAuto);
     if (h.Editing) h.Editing->SetDisabled(v != mcaEdit);
     for (TAppleHandler* a : std::initializer_list<TAppleHandler*>{h.StdIndex, h.MaskIndex, h.BuildImmediate, h.Align})
         if (a) a->SetDisabled(v != mcaStd);
-    if (h.Editing && Val(h.Editing, false)) h.Editing->ChangeValueFromProgram(false);
-    if (h.BuildImmediate && Val(h.BuildImmediate, false)) h.BuildImmediate->ChangeValueFromProgram(false);
+    if (h.Editing && MaskVal(h.Editing, false)) h.Editing->ChangeValueFromProgram(false);
+    if (h.BuildImmediate && MaskVal(h.BuildImmediate, false)) h.BuildImmediate->ChangeValueFromProgram(false);
     RefreshEditCommands(st);
     RefreshMarginsControls(st);
 }
 
 void SetScalesOfChannelsForCurrentMask(TIntegrityTier& st) {
-    TCurrentMask& m = MS(st).Current;
-    if (!m.StandardMaskAtTheScreen() || !Val(MS(st).H.Align, false)) return;
+    TCurrentMask& m = MaskMS(st).Current;
+    if (!m.StandardMaskAtTheScreen() || !MaskVal(MaskMS(st).H.Align, false)) return;
     TRootTreeSpider& root = st.Root();
     if (m.FKindOfMask == komStdPulse) {
         m.FVoltDiv = std::clamp(m.FVoltDiv, 0.001, 0.255);

@@ -16,32 +16,34 @@ class TMaskErrorLayer;
 
 namespace maskunit {
 
-inline TMaskState& MS(TIntegrityTier& st) { return st.Integrity.Mask; }
-inline const TMaskState& MS(const TIntegrityTier& st) { return st.Integrity.Mask; }
+inline TMaskState& MaskMS(TIntegrityTier& st) { return st.Integrity.Mask; }
+inline const TMaskState& MaskMS(const TIntegrityTier& st) { return st.Integrity.Mask; }
 inline std::string T(const TIntegrityTier& st, const char* key) { return st.Framework.Env.Text(key); }
 
 template <class H>
-auto Val(const H* h, decltype(h->GetValueForProgram()) fallback) {
+auto MaskVal(const H* h, decltype(h->GetValueForProgram()) fallback) {
     return h ? h->GetValueForProgram() : fallback;
 }
 
-inline bool FromRemote(const TAppleHandler* h) { return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
-inline bool FromControl(const TAppleHandler* h) {
+inline bool MaskFromRemote(const TAppleHandler* h) {
+    return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA;
+}
+inline bool MaskFromControl(const TAppleHandler* h) {
     return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromSwitcherA;
 }
-inline bool FromProgram(const TAppleHandler* h) {
+inline bool MaskFromProgram(const TAppleHandler* h) {
     return h && h->GetWhoChangedVariableWithoutAssert() == wcvFromProgramA;
 }
 
-inline const char* const kSourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
+inline const char* const kMaskSourceItems = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Const,None";
 inline const char* const kFailedFilter =
     "Binary format (*.wfm)|*.wfm|Verbose format (*.txt)|*.txt|Y values formats (*.txty)|*.txty";
 inline const char* const kMaskFilter = "Mask file (*.zcm)|*.zcm";
 inline const char* const kFailedExt[3] = {".wfm", ".txt", ".txty"};
 
-inline int Source(const TIntegrityTier& st) { return Val(MS(st).H.CompareWith, 0); }
-inline bool TestOn(const TIntegrityTier& st) { return Val(MS(st).H.TestOn, false); }
-inline bool Testing(const TIntegrityTier& st) { return Val(MS(st).H.Testing, false); }
+inline int Source(const TIntegrityTier& st) { return MaskVal(MaskMS(st).H.CompareWith, 0); }
+inline bool TestOn(const TIntegrityTier& st) { return MaskVal(MaskMS(st).H.TestOn, false); }
+inline bool Testing(const TIntegrityTier& st) { return MaskVal(MaskMS(st).H.Testing, false); }
 
 inline TScopeCRT* Panel(TIntegrityTier& st) { return st.Display.Panel.get(); }
 

@@ -9,7 +9,7 @@ namespace zs {
 
 namespace {
 
-int Round(double x) { return static_cast<int>(std::nearbyint(x)); }
+int Pam4Round(double x) { return static_cast<int>(std::nearbyint(x)); }
 double RoundTo(double x, double scale) { return std::nearbyint(x * scale) / scale; }
 
 void MeanAndDeviation(std::span<const uint64_t> h, int a, int b, double& m, double& d) {
@@ -39,7 +39,7 @@ bool Weighted(std::span<const uint64_t> h, int a, int b, double& mean, double& d
     return true;
 }
 
-int Threshold(double m, double d) { return std::max(1, Round(m + d / 3)); }
+int Threshold(double m, double d) { return std::max(1, Pam4Round(m + d / 3)); }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ std::vector<TLevelCluster> FindClusters(std::span<const uint64_t> h, int maxCoun
     const uint64_t thr = static_cast<uint64_t>(Threshold(m, d));
     int marked = 0;
     for (int i = first; i <= last; ++i) marked += h[static_cast<size_t>(i)] >= thr;
-    const int run = std::max(1, Round(marked / 10.0));
+    const int run = std::max(1, Pam4Round(marked / 10.0));
     for (int i = first; i <= last && static_cast<int>(out.size()) <= maxCount;) {
         if (h[static_cast<size_t>(i)] < thr) {
             ++i;
@@ -81,7 +81,7 @@ std::vector<TLevelCluster> FindClusters(std::span<const uint64_t> h, int maxCoun
     if (static_cast<int>(out.size()) > maxCount) return out;
     if (zoneMode) {
         for (size_t k = 0; k + 1 < out.size(); ++k) {
-            const int w = Round(out[k].MeanBin), s = Round(out[k + 1].MeanBin);
+            const int w = Pam4Round(out[k].MeanBin), s = Pam4Round(out[k + 1].MeanBin);
             int lo = 0, hi = 0;
             if (s - w > 20 * run) {
                 lo = w + 5 * run + 1;
@@ -175,8 +175,8 @@ bool CalcPam4_CrossingZones_FourLevels(const TEyeHist& eh, const TEyeAxes& a, TP
     hits = 0;
     for (size_t k = 0; k + 1 < cr.size(); ++k) {
         const double span = cr[k + 1].MeanX - cr[k].MeanX;
-        hits += eh.ExtractVerticalHist(vh2, false, Round(cr[k].MeanX + 0.45 * span), Round(cr[k].MeanX + 0.55 * span),
-                                       first, last);
+        hits += eh.ExtractVerticalHist(vh2, false, Pam4Round(cr[k].MeanX + 0.45 * span),
+                                       Pam4Round(cr[k].MeanX + 0.55 * span), first, last);
     }
     if (hits == 0) return false;
     const std::vector<TLevelCluster> levels = FindClusters(vh2, 10, false, eh);
@@ -192,14 +192,14 @@ bool CalcPam4_CrossingZones_FourLevels(const TEyeHist& eh, const TEyeAxes& a, TP
     s.Crossings[0] = cr[b];
     s.Crossings[1] = cr[b + 1];
     auto column = [&](double t) { return (t - a.T0) / a.TPerColumn; };
-    auto row = [&](double v) { return Round((v - a.V0) / a.VPerRow); };
+    auto row = [&](double v) { return Pam4Round((v - a.V0) / a.VPerRow); };
     const double c0 = column(s.Crossings[0].MeanTime), c1 = column(s.Crossings[1].MeanTime);
     TEyeBoxParameters& box = g.Box;
     box.PAM4 = true;
-    box.Left = Round(c0);
-    box.Right = Round(c1);
-    box.LeftBound = Round(c0 + 0.45 * (c1 - c0));
-    box.RightBound = Round(c0 + 0.55 * (c1 - c0));
+    box.Left = Pam4Round(c0);
+    box.Right = Pam4Round(c1);
+    box.LeftBound = Pam4Round(c0 + 0.45 * (c1 - c0));
+    box.RightBound = Pam4Round(c0 + 0.55 * (c1 - c0));
     box.Top_Lvl3 = row(s.LevelValue[3]);
     box.Bot_Lvl0 = row(s.LevelValue[0]);
     box.LowThresh_Lvl1 = row(s.LevelValue[1]);
@@ -211,8 +211,8 @@ void MeasurePam4Eyes(TFullHist& h, const TEyeAxes& a, TPam4State& s) {
     auto column = [&](double t) { return (t - a.T0) / a.TPerColumn; };
     auto row = [&](double v) { return (v - a.V0) / a.VPerRow; };
     const double c0 = column(s.Crossings[0].MeanTime), c1 = column(s.Crossings[1].MeanTime);
-    s.X45 = std::clamp(Round(c0 + 0.45 * (c1 - c0)), 0, 4000);
-    s.X55 = std::clamp(Round(c0 + 0.55 * (c1 - c0)), 0, 4000);
+    s.X45 = std::clamp(Pam4Round(c0 + 0.45 * (c1 - c0)), 0, 4000);
+    s.X55 = std::clamp(Pam4Round(c0 + 0.55 * (c1 - c0)), 0, 4000);
     int bottom = 2;
     for (size_t i = 0; i < 4; ++i) {
         const int top = i == 3 ? 1022 : static_cast<int>(std::trunc(row((s.LevelValue[i] + s.LevelValue[i + 1]) / 2)));
@@ -232,7 +232,7 @@ void MeasurePam4Eyes(TFullHist& h, const TEyeAxes& a, TPam4State& s) {
         }
         bottom = top + 1;
     }
-    const int col0 = std::clamp(Round(c0), 0, 4000), col1 = std::clamp(Round(c1), 0, 4000);
+    const int col0 = std::clamp(Pam4Round(c0), 0, 4000), col1 = std::clamp(Pam4Round(c1), 0, 4000);
     int defined = 0;
     double sumTime = 0, sumCol = 0;
     for (size_t e = 0; e < 3; ++e) {
@@ -247,8 +247,8 @@ void MeasurePam4Eyes(TFullHist& h, const TEyeAxes& a, TPam4State& s) {
         y.LowerRow = lo.HighRow;
         y.CentreValue = (y.UpperValue + y.LowerValue) / 2;
         y.CentreRow = (y.UpperRow + y.LowerRow) / 2;
-        y.BandBottom = Round(y.LowerRow + 0.4 * (y.UpperRow - y.LowerRow));
-        y.BandTop = Round(y.LowerRow + 0.6 * (y.UpperRow - y.LowerRow));
+        y.BandBottom = Pam4Round(y.LowerRow + 0.4 * (y.UpperRow - y.LowerRow));
+        y.BandTop = Pam4Round(y.LowerRow + 0.6 * (y.UpperRow - y.LowerRow));
         if (y.BandBottom == y.BandTop) {
             y.BandBottom -= 2;
             y.BandTop += 2;

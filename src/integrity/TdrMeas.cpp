@@ -22,8 +22,8 @@ namespace zs {
 
 namespace {
 
-TTdrMeasState& MS(TIntegrityTier& st) { return st.Integrity.Tdr.Meas; }
-std::string Text(TIntegrityTier& st, const std::string& key) { return SignalText(&st.Env(), key); }
+TTdrMeasState& TdrMS(TIntegrityTier& st) { return st.Integrity.Tdr.Meas; }
+std::string TdrText(TIntegrityTier& st, const std::string& key) { return SignalText(&st.Env(), key); }
 
 int ModeIndex(int mode) { return mode == trmdTDT ? 1 : 0; }
 
@@ -32,7 +32,7 @@ auto ValueOf(const H* h, decltype(h->GetValueForProgram()) fallback) {
     return h ? h->GetValueForProgram() : fallback;
 }
 
-const char* const kParamKeys[2][3] = {{"MinReflect", "MaxReflect", ""}, {"tdtPropDelay", "tdtpGain", "tdtpGainDb"}};
+const char* const kTdrParamKeys[2][3] = {{"MinReflect", "MaxReflect", ""}, {"tdtPropDelay", "tdtpGain", "tdtpGainDb"}};
 
 TCheckSwApplHandler* CheckGroup(TIntegrityTier& st, int mode, int source) {
     const TTdrMeasHandlers& m = st.Signal.Tdr.Meas[static_cast<size_t>(source)];
@@ -50,24 +50,24 @@ int PointOfQuantum(const TSignalObj& o, double q) {
 void DefineAnnotation(TIntegrityTier& st, TReflectParam& r) {
     TAnnotatedParametrs& a = st.Display.Annotations.Params;
     ClearAnnotations(st);
-    const auto& params = MS(st).Params[static_cast<size_t>(ModeIndex(r.FTypeOfTdr))];
+    const auto& params = TdrMS(st).Params[static_cast<size_t>(ModeIndex(r.FTypeOfTdr))];
     int index = 0;
     for (size_t i = 0; i < params.size(); ++i)
         if (params[i].get() == &r) index = static_cast<int>(i);
     a.SetKindOfAnnotation(tkaReflect);
     a.SetAnnotatedParametr(tkaReflect, index);
     r.Anns = TAnnsAray{};
-    DefineAnnLabelOfLayer1(r.Anns, 1, r.FSn, false, Text(st, "an_RefPlane"), 0);
+    DefineAnnLabelOfLayer1(r.Anns, 1, r.FSn, false, TdrText(st, "an_RefPlane"), 0);
     SetAnnLabelOn(r.Anns, 1, true);
     if (r.FTypeOfTdr == trmdTDR) {
-        DefineAnnLabelOfLayer1(r.Anns, 2, r.FSn, false, Text(st, "an_Lvl50Ohm"), 4);
+        DefineAnnLabelOfLayer1(r.Anns, 2, r.FSn, false, TdrText(st, "an_Lvl50Ohm"), 4);
         DefineAnnLabelOfLayer1(r.Anns, 3, r.FSn, true,
-                               Text(st, r.CheckButtonNumber == tdrpMinReflect ? "anMinusPeak" : "anPlusPeak"), 0);
+                               TdrText(st, r.CheckButtonNumber == tdrpMinReflect ? "anMinusPeak" : "anPlusPeak"), 0);
     } else if (r.CheckButtonNumber == tdtpPropDelay) {
-        DefineAnnLabelOfLayer1(r.Anns, 2, r.FSn, true, Text(st, "an_Edge"), 0);
+        DefineAnnLabelOfLayer1(r.Anns, 2, r.FSn, true, TdrText(st, "an_Edge"), 0);
     } else {
-        DefineAnnLabelOfLayer1(r.Anns, 2, r.FSn, false, Text(st, "an_Stimulus"), 4);
-        DefineAnnLabelOfLayer1(r.Anns, 3, r.FSn, true, Text(st, "an_Gain"), 0);
+        DefineAnnLabelOfLayer1(r.Anns, 2, r.FSn, false, TdrText(st, "an_Stimulus"), 4);
+        DefineAnnLabelOfLayer1(r.Anns, 3, r.FSn, true, TdrText(st, "an_Gain"), 0);
     }
 }
 
@@ -81,15 +81,15 @@ double Quant(const TSignalObj& o, double v) { return o.Get_Y_MarkerOfVoltZoom(v)
 
 // Computes measurement i of the current mode; the result stays NoPointValue when it cannot be had.
 void ComputeMeasurement(TIntegrityTier& st, int mode, int i) {
-    TReflectParam& r = *MS(st).Params[static_cast<size_t>(ModeIndex(mode))][static_cast<size_t>(i)];
+    TReflectParam& r = *TdrMS(st).Params[static_cast<size_t>(ModeIndex(mode))][static_cast<size_t>(i)];
     const int s = r.FTDRSource;
     const int ch = TdrChannelOfSource(s);
     const TTdrChannelHandlers& c = st.Signal.Tdr.Ch[static_cast<size_t>(ch)];
-    bool& warned = MS(st).WarningShown[static_cast<size_t>(ch)];
+    bool& warned = TdrMS(st).WarningShown[static_cast<size_t>(ch)];
     if (!c.Marked && !c.Marked2 && !warned) {
         warned = true;
         const std::string name = GetTdrTdtName(st);
-        std::string t = FormatTextWithString(Text(st, "CalCorBeforeMeas"), name);
+        std::string t = FormatTextWithString(TdrText(st, "CalCorBeforeMeas"), name);
         t = FormatTextWithString(t, name);
         st.Env().DialogService().ShowMessage(FormatTextWithInt(t, ch + 1));
         return;
@@ -121,7 +121,7 @@ void ComputeMeasurement(TIntegrityTier& st, int mode, int i) {
         level = scale == tvsGane ? 1 : a + zero;
         if (r.CheckButtonNumber == tdtpPropDelay) {
             r.FDimens = "s";
-            TTdrMeasState& ms = MS(st);
+            TTdrMeasState& ms = TdrMS(st);
             const int k = TdtSteepestEdge(points, n, left, right, o.ArgNaTchkMain(), a, ms.Temp, ms.Smoothed);
             r.FoundPoint = k;
             if (k >= 0) result = o.GetMainTimeOf_PointOfSignal(k) - ValueOf(c.RefPlane, 0.0);
@@ -154,7 +154,7 @@ void ComputeMeasurement(TIntegrityTier& st, int mode, int i) {
 }
 
 std::string FormatResult(double v, const std::string& unit, TIntegrityTier& st) {
-    if (v == NoPointValue) return Text(st, "Undefined");
+    if (v == NoPointValue) return TdrText(st, "Undefined");
     // Only times take a prefix: "500 m%" would read badly.
     const TAMegaMicro prefix = unit == "s" ? ammBoth : ammNone;
     return FormatValueWithPrefix(prefix, 5, false, v, false, false, true, "") + unit;
@@ -172,8 +172,8 @@ int TdrChannelOfSource(int source) { return source == tmsCh2 || source == tmsF2 
 
 std::string TdrParamName(TIntegrityTier& st, int mode, int button) {
     if (mode == trmdOff || button < 0 || button > 2) return {};
-    const char* key = kParamKeys[ModeIndex(mode)][button];
-    return *key ? Text(st, key) : std::string();
+    const char* key = kTdrParamKeys[ModeIndex(mode)][button];
+    return *key ? TdrText(st, key) : std::string();
 }
 
 bool IsTdrMeasureOn(const TIntegrityTier& st) {
@@ -183,7 +183,7 @@ bool IsTdrMeasureOn(const TIntegrityTier& st) {
 
 void AddTdrMeasParameter(TIntegrityTier& st, int mode, int source, int button) {
     if (mode != trmdTDR && mode != trmdTDT) return;
-    auto& params = MS(st).Params[static_cast<size_t>(ModeIndex(mode))];
+    auto& params = TdrMS(st).Params[static_cast<size_t>(ModeIndex(mode))];
     for (const auto& p : params)
         if (p->FTDRSource == source && p->CheckButtonNumber == button) return;
     if (static_cast<int>(params.size()) >= kTdrMeasInUse) {
@@ -209,7 +209,7 @@ void AddTdrMeasParameter(TIntegrityTier& st, int mode, int source, int button) {
 }
 
 void RemoveTdrMeasParameter(TIntegrityTier& st, int mode, int source, int button) {
-    auto& params = MS(st).Params[static_cast<size_t>(ModeIndex(mode))];
+    auto& params = TdrMS(st).Params[static_cast<size_t>(ModeIndex(mode))];
     for (size_t i = 0; i < params.size(); ++i) {
         if (params[i]->FTDRSource != source || params[i]->CheckButtonNumber != button) continue;
         params.erase(params.begin() + static_cast<std::ptrdiff_t>(i));
@@ -222,7 +222,7 @@ void RemoveTdrMeasParameter(TIntegrityTier& st, int mode, int source, int button
 void SetTdrMeasParameters(TIntegrityTier& st, int source, bool tdt, uint64_t mask) {
     if (source < 0 || source > 3) return;
     const int mode = tdt ? trmdTDT : trmdTDR;
-    uint64_t& stored = MS(st).Masks[static_cast<size_t>(ModeIndex(mode))][static_cast<size_t>(source)];
+    uint64_t& stored = TdrMS(st).Masks[static_cast<size_t>(ModeIndex(mode))][static_cast<size_t>(source)];
     const uint64_t before = stored;
     stored = mask;
     const int buttons = tdt ? 3 : 2;
@@ -233,18 +233,18 @@ void SetTdrMeasParameters(TIntegrityTier& st, int source, bool tdt, uint64_t mas
 }
 
 void ClearTdrMeasStatistics(TIntegrityTier& st) {
-    for (auto& params : MS(st).Params)
+    for (auto& params : TdrMS(st).Params)
         for (size_t i = 0; i < params.size() && i < kTdrMeasInUse; ++i) params[i]->FStat.NewStat();
 }
 
 void RestartTdrChannelStatistics(TIntegrityTier& st, int channel) {
-    for (auto& params : MS(st).Params)
+    for (auto& params : TdrMS(st).Params)
         for (auto& p : params)
             if (TdrChannelOfSource(p->FTDRSource) == channel) p->FStat.NewStat();
 }
 
 void ResetTdrMeasFlag(TIntegrityTier& st) {
-    MS(st).WarningShown = {false, false};
+    TdrMS(st).WarningShown = {false, false};
     for (int s = 0; s < 4; ++s) st.Signal.YT(TdrSourceToSignal(s)).SetMeasureIsOld(true);
 }
 
@@ -258,7 +258,7 @@ void MeasureTdrSource(TIntegrityTier& st, int source) {
     }
     if (st.Signal.SignalSources.GetEnablity(sn)) {
         const int mode = GetTdrModeValue(st);
-        auto& params = MS(st).Params[static_cast<size_t>(ModeIndex(mode))];
+        auto& params = TdrMS(st).Params[static_cast<size_t>(ModeIndex(mode))];
         for (size_t i = 0; mode != trmdOff && i < params.size(); ++i) {
             if (params[i]->FTDRSource != source) continue;
             ComputeMeasurement(st, mode, static_cast<int>(i));
@@ -270,7 +270,7 @@ void MeasureTdrSource(TIntegrityTier& st, int source) {
 
 void UpdateTdrMeasurements(TIntegrityTier& st) {
     if (!IsTdrMeasureOn(st)) return;
-    TTdrMeasState& ms = MS(st);
+    TTdrMeasState& ms = TdrMS(st);
     for (int s = 0; s < 4; ++s) {
         const int sn = TdrSourceToSignal(s);
         const TSignalObj& o = st.Signal.YT(sn);
@@ -301,7 +301,7 @@ T_TDR_MarginsLayer* MarginsLayer(TIntegrityTier& st, int source) {
 void RemoveMargins(TIntegrityTier& st) {
     TScopeCRT* panel = st.Display.Panel.get();
     if (panel && dynamic_cast<T_TDR_MarginsLayer*>(panel->MarkerLayer(2))) panel->DestroyMarkerLayer(2);
-    MS(st).MarginsSource = -1;
+    TdrMS(st).MarginsSource = -1;
 }
 
 }  // namespace
@@ -315,7 +315,7 @@ void PaintTdrMargins(TIntegrityTier& st) {
     if (T_TDR_MarginsLayer* l = MarginsLayer(st, source)) {
         l->PaintTDR_Margins(static_cast<double>(ValueOf(m.LeftMargins, int64_t{0})),
                             static_cast<double>(ValueOf(m.RightMargins, int64_t{4000})));
-        MS(st).MarginsSource = source;
+        TdrMS(st).MarginsSource = source;
     }
 }
 
@@ -328,7 +328,7 @@ void ShowTdrMargins(TIntegrityTier& st, bool visible, int source) {
 }
 
 void NotifyTdrHiddenSources(TIntegrityTier& st) {
-    const int s = MS(st).MarginsSource;
+    const int s = TdrMS(st).MarginsSource;
     if (s >= 0 && (!IsTdrMeasureOn(st) || !IsSourceShownOnScreen(st, TdrSourceToSignal(s)))) RemoveMargins(st);
 }
 
@@ -410,8 +410,8 @@ std::string TdrResultsText(TIntegrityTier& st) {
     const int mode = GetTdrModeValue(st);
     static const char* const sources[] = {"Ch1", "Ch2", "NormCh1", "NormCh2"};
     std::string out;
-    if (mode == trmdOff) return Text(st, "Undefined");
-    for (const auto& p : MS(st).Params[static_cast<size_t>(ModeIndex(mode))]) {
+    if (mode == trmdOff) return TdrText(st, "Undefined");
+    for (const auto& p : TdrMS(st).Params[static_cast<size_t>(ModeIndex(mode))]) {
         if (!out.empty()) out += "\r\n";
         const TStat& s = p->FStat;
         out += TdrParamName(st, mode, p->CheckButtonNumber) + " " + sources[p->FTDRSource] + ": " +
@@ -422,7 +422,7 @@ std::string TdrResultsText(TIntegrityTier& st) {
                    "; n " + std::to_string(s.n());
         }
     }
-    return out.empty() ? Text(st, "Undefined") : out;
+    return out.empty() ? TdrText(st, "Undefined") : out;
 }
 
 void RegisterTdrMeasCommands(TIntegrityTier& st) {

@@ -35,11 +35,11 @@ void SetNumber(TIntegrityTier& st, const std::string& mnemonic, double v) {
         o->ChangeValueFromProgram(v != 0);
 }
 
-void SetDouble(TDoubleEditApplHandler* h, double v) {
+void WizardSetDouble(TDoubleEditApplHandler* h, double v) {
     if (h) h->ChangeValueFromProgram(v);
 }
 
-std::string Ch(int ch) { return "Ch" + std::to_string(ch + 1) + ":"; }
+std::string WizardCh(int ch) { return "Ch" + std::to_string(ch + 1) + ":"; }
 
 constexpr int kFineRecords = 64;
 constexpr int kDeskewRecords = 16;
@@ -79,7 +79,7 @@ double TTdrWizard::Deskew() const {
     const TDoubleEditApplHandler* h = FSt.Signal.Tdr.Deskew;
     return h ? h->GetValueForProgram() : 0;
 }
-void TTdrWizard::SetDeskew(double v) { SetDouble(FSt.Signal.Tdr.Deskew, v); }
+void TTdrWizard::SetDeskew(double v) { WizardSetDouble(FSt.Signal.Tdr.Deskew, v); }
 
 void TTdrWizard::FormShow() {
     if (FShown) return;
@@ -110,14 +110,14 @@ void TTdrWizard::FormShow() {
         SetNumber(st, "Ch1:Display", 0);
         SetNumber(st, "Ch2:Display", 0);
     } else {
-        SetNumber(st, Ch(n) + "Display", 1);
+        SetNumber(st, WizardCh(n) + "Display", 1);
     }
     SwitchChannelOff(st, paired ? 1 : 1 - n);
     SetNumber(st, "Acq:Mode", 0);
     if (FOnlyCalibr) SetTimeScale(st, 5e-9);
-    SetNumber(st, Ch(n) + "Scale", 0.2);
-    SetNumber(st, Ch(n) + "Offset", 0);
-    SetNumber(st, Ch(n) + "Position", 0);
+    SetNumber(st, WizardCh(n) + "Scale", 0.2);
+    SetNumber(st, WizardCh(n) + "Offset", 0);
+    SetNumber(st, WizardCh(n) + "Position", 0);
     if (paired) {
         SetNumber(st, "Ch1:Scale", 0.4);
         SetNumber(st, "Ch2:Scale", 0.4);
@@ -267,11 +267,11 @@ int TTdrWizard::StageFine() {
     }
     TTdrChannelHandlers& c = FSt.Signal.Tdr.Ch[static_cast<size_t>(ChannelForHandlers())];
     FTimeOfRefPlane = u.AveragedRecord1.TimeOfPoint(*x);
-    SetDouble(c.RefPlane, FTimeOfRefPlane);
+    WizardSetDouble(c.RefPlane, FTimeOfRefPlane);
     FVoltageOfZero_TDT = a.StartLevel;
-    SetDouble(c.RefZeroTDT, FVoltageOfZero_TDT);
+    WizardSetDouble(c.RefZeroTDT, FVoltageOfZero_TDT);
     FStepAmplitude_TDT = a.EndLevel - a.StartLevel;
-    SetDouble(c.RefAmplTDT, FStepAmplitude_TDT);
+    WizardSetDouble(c.RefAmplTDT, FStepAmplitude_TDT);
     FRunning = false;
     if (!FOnlyCalibr) {
         TTdrRecord step = u.AveragedRecord1;
@@ -345,13 +345,13 @@ void TTdrWizard::Destroy(bool ok) {
     for (int k = 0; k < 2; ++k) {
         if (k != n && !(k == 1 && dutPaired)) continue;
         TTdrChannelHandlers& c = st.Signal.Tdr.Ch[static_cast<size_t>(k)];
-        SetDouble(c.RefAmplTDT, FStepAmplitude_TDT);
-        SetDouble(c.RefZeroTDT, FVoltageOfZero_TDT);
+        WizardSetDouble(c.RefAmplTDT, FStepAmplitude_TDT);
+        WizardSetDouble(c.RefZeroTDT, FVoltageOfZero_TDT);
     }
     if (FDUT != dutSingle) SetDeskew(FSecondDeskewWalue);
     for (int k = 0; k < 2; ++k) {
         if (k != n && !(k == 1 && dutPaired)) continue;
-        SetDouble(st.Signal.Tdr.Ch[static_cast<size_t>(k)].RefPlane, FTimeOfRefPlane);
+        WizardSetDouble(st.Signal.Tdr.Ch[static_cast<size_t>(k)].RefPlane, FTimeOfRefPlane);
     }
 }
 

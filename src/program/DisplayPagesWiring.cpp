@@ -29,7 +29,7 @@ bool OnOff(TProgramState& st, const std::string& mnemonic, bool fallback) {
     return OnOffSettingValue(&st.Env(), mnemonic, v) ? v : fallback;
 }
 
-int SourceSetting(TProgramState& st, const std::string& mnemonic) {
+int PageSourceSetting(TProgramState& st, const std::string& mnemonic) {
     // Source lists are no numbers to the settings access: read their ordinal here.
     if (auto* s = dynamic_cast<TSourceApplHandler*>(FindSetting(&st.Env(), mnemonic))) return s->GetValueForProgram();
     double v = -1;
@@ -118,9 +118,9 @@ int KindMarkerScreen(TProgramState& st, TOfMeasResultPage k, bool first) {
     int src = -1;
     switch (k) {
         case mrtMarker: src = GetMarkerSource(st, first ? 1 : 2); break;
-        case mrtHist: src = SourceSetting(st, "Hist:Source"); break;
+        case mrtHist: src = PageSourceSetting(st, "Hist:Source"); break;
         case mrtMeas: src = GetMeasDisplaySource(st); break;
-        case mrtEye: src = SourceSetting(st, "Eye:Source"); break;
+        case mrtEye: src = PageSourceSetting(st, "Eye:Source"); break;
         default: break;
     }
     if (!st.Display.Panel || src < 0 || src > 14) return 0;
@@ -178,7 +178,7 @@ void InstallMarkerServices(TProgramState& st) {
     s.SetMarginsChanged = [p](int src) { p->Analysis.Meas.Define.SetMarginsChanged(src); };
     s.ValueAtYQuantum = [p](int src, int yq) { return p->Signal.YT(src).GetVoltOf_Y_MarkerZoom(yq); };
     s.LogarithmicScale = [p](int src) { return p->Signal.YT(src).LogarithmicYScale(); };
-    s.TdrSource = [p] { return std::max(SourceSetting(*p, "TDR:Source"), 0); };
+    s.TdrSource = [p] { return std::max(PageSourceSetting(*p, "TDR:Source"), 0); };
 }
 
 }  // namespace

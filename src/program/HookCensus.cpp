@@ -51,13 +51,14 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     Take(out, "Signal.AcqHooks->EyeLine.", st.Signal.AcqHooks->EyeLine);
     Take(out, "Signal.AcqHooks->Calibration.", st.Signal.AcqHooks->Calibration);
     Take(out, "Signal.AcqHooks->Tdr.", st.Signal.AcqHooks->Tdr);
-    Take(out, "Signal.AcqHooks->Sim.", st.Signal.AcqHooks->Sim);
     Take(out, "Signal.AcqHooks->PatternSearch.", st.Signal.AcqHooks->PatternSearch);
     Take(out, "Signal.Tdr.Hooks.", st.Signal.Tdr.Hooks);
     Take(out, "Signal.SignalSources.Hooks.", st.Signal.SignalSources.Hooks);
     Take(out, "Signal.TimeBase.PeakDetect.", st.Signal.TimeBase.PeakDetect);
     Take(out, "Signal.Utility.Hooks.", st.Signal.Utility.Hooks);
     Take(out, "Signal.Sim.", st.Signal.Sim);
+    out.push_back({"Signal.Senders.Road.Link", static_cast<bool>(st.Signal.Senders.Road.Link)});
+    out.push_back({"Signal.Senders.Road.Simulated", static_cast<bool>(st.Signal.Senders.Road.Simulated)});
     Take(out, "Instrument.Hooks.", st.Instrument.Hooks);
     out.push_back({"Instrument.UsbErrorTextHook", static_cast<bool>(st.Instrument.UsbErrorTextHook)});
     Take(out, "Instrument.Selection.", st.Instrument.Selection);
@@ -97,7 +98,6 @@ std::vector<THookGroupSize> HookGroupSizes() {
         SizeOf<TAcqSettingsEyeLineHooks>("TAcqSettingsEyeLineHooks"),
         SizeOf<TAcqSettingsCalibrationHooks>("TAcqSettingsCalibrationHooks"),
         SizeOf<TAcqSettingsTdrHooks>("TAcqSettingsTdrHooks"),
-        SizeOf<TAcqSettingsSimHooks>("TAcqSettingsSimHooks"),
         SizeOf<TAcqSettingsPatternSearchHooks>("TAcqSettingsPatternSearchHooks"),
         SizeOf<TSignalSourceHooks>("TSignalSourceHooks"),
         SizeOf<TTdrHooks>("TTdrHooks"),

@@ -14,6 +14,7 @@
 #include "calibration/AutocalRun.h"
 #include "calibration/CalibrationUnit.h"
 #include "common/DialogService.h"
+#include "core/CommonCommands.h"
 #include "core/InstrumentIdentity.h"
 #include "core/LanguageTexts.h"
 #include "core/ModelTable.h"
@@ -85,6 +86,12 @@ void InstallCoreServices(TProgramState& st) {
     h.ApplyModelChannelCount = [p](int) { ConfigureForChannelCount(*p); };
     h.DisableLowJitterTriggerSettings = [p] { DisableLowJitterTrigger(*p); };
     h.SetTriggerSourceChoicesForModel = [p] { UpdateTriggerSourceList(*p); };
+    h.OperationsUnderWay = [p] {
+        const TCalibrationState& c = p->Calibration;
+        unsigned ops = AutoscaleRunning(*p) ? opAutoscale : 0u;
+        if (c.Running || c.CalibrationRunning || c.AutoCalibrationUnderWay) ops |= opCalibration;
+        return ops;
+    };
     st.Core.Identity.OthersFolder = [p] { return p->Core.Folders[OthersFolder]; };
 
     TSaveRecallHooks& sr = st.Core.SaveRecall.Hooks;

@@ -52,7 +52,7 @@ TMainWindowState& W(TProgramState& st) { return st.Core.MainWindow; }
 constexpr int kRollMode = 2;
 
 // The channels follow the model's channel count and the converter description the instrument reports.
-void RefreshChannels(TProgramState& st) {
+void RefreshModelChannels(TProgramState& st) {
     ConfigureForChannelCount(st);
     ApplyAdcInfoToChannelHandlers(st);
 }
@@ -61,7 +61,7 @@ void RefreshChannels(TProgramState& st) {
 // other. An empty entry belongs to a module that is not built yet; it fills its place here.
 const std::array<TNamedStep, 24> kReapplyOrder{{
     {"main commands", Step<ApplySysControls>},
-    {"channels", Step<RefreshChannels>},
+    {"channels", Step<RefreshModelChannels>},
     {"timebase", Step<RefreshTimeBaseHandlers>},
     {"trigger", Step<RefreshTriggerHandlers>},
     {"acquisition", Step<RefreshAcqHandlers>},
@@ -134,8 +134,7 @@ void MainTimerFired(TProgramState& st, TMainTimer timer) {
 
 void RunAcquisitionStep(TProgramState& st) {
     TMainWindowState& w = W(st);
-    // A read waiting for its late answer looks after the link itself; nothing starts meanwhile.
-    if (w.AcqStepBusy || w.AcqProcessingBusy || st.Instrument.LinkWaitDepth > 0) return;
+    if (w.AcqStepBusy || w.AcqProcessingBusy) return;
     TFlagScope busy(w.AcqStepBusy);
     HookOr(st.Core.Hooks.AcqProcessStep, [&] { AcqProcessStep(st); });
 }
@@ -144,7 +143,7 @@ void FinishEnabledChannelsGuarded(TProgramState& st) {
     TMainWindowState& w = W(st);
     // A dialog opened by the processing lets the timer fire again: the pass that is still showing it
     // must end before another one starts.
-    if (w.AcqProcessingBusy || w.AcqStepBusy || st.Instrument.LinkWaitDepth > 0) return;
+    if (w.AcqProcessingBusy || w.AcqStepBusy) return;
     TFlagScope busy(w.AcqProcessingBusy);
     HookOr(st.Core.Hooks.FinishAcquisitionOfEnabledChannels, [&] { FinishAcquisitionOfEnabledChannels(st); });
 }

@@ -3,6 +3,7 @@
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/Connection.h"
 #include "instrument/InstrumentSelection.h"
+#include "instrument/LinkCommands.h"
 #include "instrument/TextProtocol.h"
 #include "program/AfterAcquisition.h"
 #include "program/MainWindowLogic.h"
@@ -33,6 +34,8 @@ void WireModules(TProgramState& st) {
     link.AnswerAwaited = [p] { return AnswerAwaitedOverLink(*p); };
     link.AwaitAnswers = [p] { AwaitExchangeOverLink(*p); };
     st.Core.Hooks.BreakAcquisition = [p](bool restart) { BreakAcquisition(*p, restart); };
+    // The settings' instrument commands go out as text lines over that link.
+    InstallLinkCommands(st);
 
     // Save and recall: the setups are named after the instrument; a recall updates the source handlers.
     TSaveRecallHooks& sr = st.Core.SaveRecall.Hooks;

@@ -32,10 +32,10 @@ void RememberShownForm(TProgramState& st, int side) {
     }
 }
 
-bool FromRemote(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
+bool MenuFromRemote(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
 
 void OnMenuSelector(TProgramState& st, int side, TRadioSwApplHandler* h) {
-    if (!FromRemote(h)) return;
+    if (!MenuFromRemote(h)) return;
     const int menu = h->GetValueForProgram();
     // The generator, TDR/TDT, converter and adjustment menus are not opened from outside. The refusal
     // leaves the side as it was: the selector names again what the side shows, and the client is told.
@@ -52,13 +52,13 @@ void OnMenuSelector(TProgramState& st, int side, TRadioSwApplHandler* h) {
 }
 
 void OnPageEdit(TProgramState& st, int side, TIntEditApplHandler* h) {
-    if (!FromRemote(h)) return;
+    if (!MenuFromRemote(h)) return;
     if (ValidMenu(SideMenuShownOn(st, side)))
         CallHook(F(st).Hooks.SetFormPage, side, static_cast<int>(h->GetValueForProgram()));
 }
 
 void OnSignalEdit(TProgramState& st, int side, TIntEditApplHandler* h) {
-    if (!FromRemote(h)) return;
+    if (!MenuFromRemote(h)) return;
     if (ValidMenu(SideMenuShownOn(st, side)))
         CallHook(F(st).Hooks.SetFormSignal, side, static_cast<int>(h->GetValueForProgram()));
 }

@@ -57,7 +57,7 @@ namespace zs {
 
 namespace {
 
-void Record(TProgramState& st, const std::string& step) { CallHook(st.Core.Startup.Recorder, step); }
+void StartRecord(TProgramState& st, const std::string& step) { CallHook(st.Core.Startup.Recorder, step); }
 
 void RegisterInstrumentList(TProgramState& st) {
     RegisterInstrCommands(st);
@@ -120,7 +120,7 @@ const std::array<TNamedStep, 43> kRegistrationOrder{{
 }};
 
 void Splash(TProgramState& st, const TStartupUi& ui, const std::string& text) {
-    Record(st, "splash: " + text);
+    StartRecord(st, "splash: " + text);
     CallHook(ui.SetSplashStatusText, text);
     CallHook(st.Instrument.Hooks.SplashStatusText, text);
 }
@@ -135,7 +135,7 @@ const std::array<TNamedStep, 43>& RegistrationOrder() { return kRegistrationOrde
 
 void RegisterAllSettings(TProgramState& st) {
     for (const TNamedStep& step : kRegistrationOrder) {
-        Record(st, std::string("register ") + step.Name);
+        StartRecord(st, std::string("register ") + step.Name);
         if (step.Run) step.Run(st);
     }
 }
@@ -186,10 +186,10 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     TStartupState& s = st.Core.Startup;
     InstallModuleHooks(st);
 
-    Record(st, "ShiftHeldAtStart");
+    StartRecord(st, "ShiftHeldAtStart");
     s.ShiftHeldAtStart = ui.IsShiftKeyDown && ui.IsShiftKeyDown();
 
-    Record(st, "CreateUserDataFolders");
+    StartRecord(st, "CreateUserDataFolders");
     st.Core.Folders = MakeUserDataFolders(st.Core.Folders.Root);
     CreateUserDataFolders(st.Core.Folders);
     if (const int removed = RemoveLeftoverTemporaryFiles(st.Core.Folders); removed > 0)
@@ -198,38 +198,38 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     if (const std::string why = KeepFftPlansIn(st.Core.Folders[OthersFolder] + "FFT Plans.txt"); !why.empty())
         WriteToStderr(why);
 
-    Record(st, "InitLanguages");
+    StartRecord(st, "InitLanguages");
     InitLanguages(st);
 
-    Record(st, "RegisterAllSettings");
+    StartRecord(st, "RegisterAllSettings");
     RegisterAllSettings(st);
 
-    Record(st, "InitApplication");
+    StartRecord(st, "InitApplication");
     CallHook(ui.InitApplication, kProductCaption);
 
     if (FindCommandLineSwitch(st.Instrument.Selection.CommandLine, kWriteListOfCommandsSwitch, false)) {
-        Record(st, "WriteListOfCommands");
+        StartRecord(st, "WriteListOfCommands");
         s.ProgramTerminating = true;
         return WriteListOfCommands(st, ui);
     }
 
-    Record(st, "ShowSplash");
+    StartRecord(st, "ShowSplash");
     CallHook(ui.ShowSplash);
     s.SplashShown = static_cast<bool>(ui.ShowSplash);
 
-    Record(st, "BuildInstrumentList");
+    StartRecord(st, "BuildInstrumentList");
     BuildInstrumentList(st, s.ShiftHeldAtStart);
-    Record(st, "SwitchToInstrument " + InstrumentSpecifier(st.Instrument.Selection.Current));
+    StartRecord(st, "SwitchToInstrument " + InstrumentSpecifier(st.Instrument.Selection.Current));
     if (!SwitchToInstrument(st, true, st.Instrument.Selection.Current)) {
         CallHook(ui.HideSplash);
         s.SplashShown = false;
         s.ProgramTerminating = true;
         return 1;
     }
-    Record(st, "StartRemoteServer");
+    StartRecord(st, "StartRemoteServer");
     CallHook(ui.StartRemoteServer);
 
-    Record(st, "SetHelpFileName");
+    StartRecord(st, "SetHelpFileName");
     // HTML pages stand in for the compiled help file, which has no viewer here; the start page keeps its name.
     s.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.html";
     s.ProductCaption = kProductCaption;
@@ -237,27 +237,27 @@ int RunStartupSequence(TProgramState& st, const TStartupUi& ui) {
     Splash(st, ui, IsInstrumentConnected(st) ? "Start in Main Mode..." : "Start in Demo Mode...");
     SplashPause(st, ui, 500);
     Splash(st, ui, "Creating forms...");
-    Record(st, "CreateMainWindow");
+    StartRecord(st, "CreateMainWindow");
     CallHook(ui.CreateMainWindow);
     Splash(st, ui, "Initialization Of All Vars And Handlers...");
     s.FormsCreated = true;
 
-    Record(st, "LoadMaskStandards");
+    StartRecord(st, "LoadMaskStandards");
     CallHook(st.Core.Hooks.LoadMaskStandards);
     Splash(st, ui, "All done.");
     SplashPause(st, ui, 100);
     CallHook(ui.HideSplash);
     s.SplashShown = false;
 
-    Record(st, "LoadBitRateList");
+    StartRecord(st, "LoadBitRateList");
     LoadBitRateListFromFile(st);
-    Record(st, "LoadPatternLengthList");
+    StartRecord(st, "LoadPatternLengthList");
     LoadPatternLengthList(st);
 
-    Record(st, "RunMessageLoop");
+    StartRecord(st, "RunMessageLoop");
     CallHook(ui.RunMessageLoop);
     s.ProgramTerminating = true;
-    Record(st, "ProgramTerminating");
+    StartRecord(st, "ProgramTerminating");
     return 0;
 }
 
@@ -268,34 +268,34 @@ void CompleteStartup(TProgramState& st) {
     TMainWindowHooks& w = st.Core.MainWindow.Hooks;
     TCoreHooks& h = st.Core.Hooks;
 
-    Record(st, "complete: tab order");
+    StartRecord(st, "complete: tab order");
     CallHook(w.SetPermanentStripTabOrder);
-    Record(st, "complete: window placement");
+    StartRecord(st, "complete: window placement");
     CallHook(w.RestoreMainWindowPlacement);
     s.MainWindowStarted = true;
     CallHook(w.TakeToolbarButtonsOutOfTabOrder);
     CallHook(w.ProcessPendingMessages);
-    Record(st, "complete: version hint");
+    StartRecord(st, "complete: version hint");
     st.Core.Hints.AddHint(kProgramVersionName, 5000, false, htInfo);
     CallHook(w.ShowSystemStrip);
-    Record(st, "complete: language texts");
+    StartRecord(st, "complete: language texts");
     if (st.Core.Language.NoEnglishFile) CreateEnglishLanguageFile(st);
     if (!st.Core.Language.Strings.Sorted()) st.Core.Language.Strings.SortStrings();
-    Record(st, "complete: StartAcquisitionTimer");
+    StartRecord(st, "complete: StartAcquisitionTimer");
     StartAcquisitionTimer(st);
-    Record(st, "complete: factory setup");
+    StartRecord(st, "complete: factory setup");
     SaveSetupOfKind(st, 1, false);
-    Record(st, "complete: StartWorkWithCurrentUnit");
+    StartRecord(st, "complete: StartWorkWithCurrentUnit");
     StartWorkWithCurrentUnit(st);
     SendOnOff(st, "RUN:STRBMODULAT", false);
-    Record(st, "complete: RestoreMemoryZones");
+    StartRecord(st, "complete: RestoreMemoryZones");
     RestoreMemoryZones(st);
     CallHook(h.ApplyGuiControl);
     const int code = st.Core.Identity.ModelCode;
     CallHook(w.SetTriggerSourceButtonItems, IsFourChannelModel(code)  ? std::string("Ch1,Ch2,Ch3,Ch4")
                                             : IsTwoChannelModel(code) ? std::string("Ch1,Ch2,,Ext")
                                                                       : std::string("Ch1,,,Ext"));
-    Record(st, "complete: GUI ready");
+    StartRecord(st, "complete: GUI ready");
     SetGuiReady(st, true);
     SendOnOff(st, "TB:Frame:IpDis", false);
     st.Undo().ClearUndoRedoObject();
@@ -303,7 +303,7 @@ void CompleteStartup(TProgramState& st) {
     // calibration of a connected instrument runs its window.
     s.StartupFinished = true;
     if (IsInstrumentConnected(st)) CallHook(h.StartTimebaseCalibration);
-    Record(st, "complete: done");
+    StartRecord(st, "complete: done");
 }
 
 }  // namespace zs

@@ -124,13 +124,6 @@ class TFindPatternTrig;
     X(TimeToDistance, double(int unit, double seconds)) \
     X(DistanceToTime, double(int unit, double distance))
 
-// Hooks into the simulated instrument.
-#define ZS_ACQ_SETTINGS_SIM_HOOKS(X) \
-    X(SimSetPatternLength, void(int length)) \
-    X(SimSetPatternBit, void(int bit)) \
-    X(SimHoldoffModeChanged, void(bool eventsMode)) \
-    X(SimPatternOn, void())
-
 // Hooks into the pattern search.
 #define ZS_ACQ_SETTINGS_PATTERN_SEARCH_HOOKS(X) \
     /* The settings of later modules a pattern search changes, by TPatternSearchStep. */ \
@@ -170,10 +163,6 @@ struct TAcqSettingsTdrHooks {
     ZS_HOOK_GROUP(ZS_ACQ_SETTINGS_TDR_HOOKS)
 };
 
-struct TAcqSettingsSimHooks {
-    ZS_HOOK_GROUP(ZS_ACQ_SETTINGS_SIM_HOOKS)
-};
-
 struct TAcqSettingsPatternSearchHooks {
     ZS_HOOK_GROUP(ZS_ACQ_SETTINGS_PATTERN_SEARCH_HOOKS)
 };
@@ -187,7 +176,6 @@ struct TAcqSettingsHooks {
     TAcqSettingsEyeLineHooks EyeLine;
     TAcqSettingsCalibrationHooks Calibration;
     TAcqSettingsTdrHooks Tdr;
-    TAcqSettingsSimHooks Sim;
     TAcqSettingsPatternSearchHooks PatternSearch;
 };
 

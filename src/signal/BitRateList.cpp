@@ -9,6 +9,8 @@
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsHooks.h"
+#include "signal/InstrumentCommands.h"
+#include "signal/SettingsCommands.h"
 #include "signal/SignalTier.h"
 
 namespace zs {
@@ -208,7 +210,7 @@ void ApplyBitRateChoicesToSettings(TSignalTier& st) {
     };
     renew("TB:BitRate", choices);
     renew("PPG:StdBitRate", st.Signal.BitRates.GetCommaMnemsOfDisplayed());
-    CallHook(st.Signal.Sim.SetGeneratorBitRateItems, choices);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendGeneratorBitRateItems, choices);
     CallHook(st.Signal.AcqHooks->Window.UpdateBitRateItemsOfUtilityMenus);
 }
 
@@ -246,7 +248,7 @@ void TBitRateListDialog::Ok() {
         h->ChangeValueFromProgram(0);
         h->ChangeValueFromProgram(i);
     }
-    CallHook(FState.Signal.Sim.SelectGeneratorBitRate, i);
+    InstrumentRoad(FState).Send(&TInstrumentCommands::SendGeneratorBitRate, i);
 }
 
 void ShowBitRateListDialog(TSignalTier& st) {

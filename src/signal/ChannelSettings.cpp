@@ -12,6 +12,7 @@
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SettingsCommands.h"
 #include "signal/TdrSettings.h"
@@ -741,7 +742,7 @@ void ApplyAdcInfoToChannelHandlers(TSignalTier& st) {
 
 void ConfigureForChannelCount(TSignalTier& st) {
     const int count = ModelChannelCount(st);
-    CallHook(st.Signal.Sim.SetGeneratorChannelCount, count);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendGeneratorChannelCount, count);
     st.Signal.Deskew.SetModelChannelCount(count);
     st.Signal.SignalSources.Hooks.LastChannelOfModel = [&st] { return ModelChannelCount(st) - 1; };
     for (int ch = 1; ch < kChannelCount; ++ch) {

@@ -16,6 +16,7 @@
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/PatternSearch.h"
 #include "signal/SettingsCommands.h"
 #include "signal/TimeBaser.h"
@@ -112,11 +113,15 @@ namespace {
 THoldoffUnit& U(TSignalTier& st) { return st.Signal.Holdoff; }
 const THoldoffUnit& U(const TSignalTier& st) { return st.Signal.Holdoff; }
 THoldoffModeObj& Obj(TSignalTier& st) { return st.Signal.Holdoff.Obj; }
+// The events count is the length of the pattern the simulated instrument locks to.
+void SendEventsCount(TSignalTier& st) {
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendEventsPatternLength, GetEventsCount(st));
+}
 
 bool IsEventsOrPatternMode(int m) { return m == hpmEvents || m == hpmPattern || m == hpmAutoPatt; }
 bool IsPatternModeValue(int m) { return m == hpmPattern || m == hpmAutoPatt; }
 
-std::string Prefixed(double v, int digits) {
+std::string HoldoffPrefixed(double v, int digits) {
     return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, "");
 }
 
@@ -128,7 +133,7 @@ bool CanDivide(TSignalTier& st) {
 void UpdateDataRateLabel(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     u.ShownFrequency = u.Obj.BitRate();
-    if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(Prefixed(u.ShownFrequency, 6) + "Bit/s");
+    if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(HoldoffPrefixed(u.ShownFrequency, 6) + "Bit/s");
 }
 
 void UpdateStartBitLimits(TSignalTier& st) {
@@ -182,7 +187,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
     if (u.PatternLockMode) u.PatternLockMode->ChangeValueFromProgram(lockOf[mode]);
     // 2.
     if (mode == hpmPattern && u.Events && u.PattLen) u.Events->ChangeValueFromProgram(u.PattLen->GetValueForProgram());
-    CallHook(AcqHooks(st).Sim.SimSetPatternLength, GetEventsCount(st));
+    SendEventsCount(st);
     ApplyModeEnabling(st, mode);
     u.Obj.SetPatternLock(IsPatternModeValue(mode));
     u.Obj.TimerEnabled = u.Obj.PatternLock();
@@ -195,7 +200,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
     bool inEvents = nowEvents;
     if (nowEvents && !u.WasEventsOrPattern) {
         // 3. Entering holdoff by events.
-        CallHook(AcqHooks(st).Sim.SimHoldoffModeChanged, true);
+        InstrumentRoad(st).Send(&TInstrumentCommands::SendHoldoffEventsMode, true);
         BreakAcq(st);
         std::string error;
         if (!SetupEventsFrequency(st, true, error)) {
@@ -213,7 +218,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
         // 4. Leaving it.
         u.Obj.SetHoffByEvents(false);
         SendHoldoffMode(st, mode);
-        CallHook(AcqHooks(st).Sim.SimHoldoffModeChanged, false);
+        InstrumentRoad(st).Send(&TInstrumentCommands::SendHoldoffEventsMode, false);
         inEvents = false;
     } else if (!nowEvents) {
         SendHoldoffMode(st, mode);
@@ -249,7 +254,7 @@ void OnStartBitChanged(TSignalTier& st) {
         st.Signal.YT(ch).ClearAllPoints();
         CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
     }
-    CallHook(AcqHooks(st).Sim.SimSetPatternBit, bit);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendPatternBit, bit);
     UpdateStartBitLimits(st);
     u.CurrentScanBit = bit;
 }
@@ -336,7 +341,7 @@ void CounterStep(TSignalTier& st) {
     if (GetTriggerStyle(st) == tsIntClock) {
         const TDoubleEditApplHandler* p = st.Signal.Trigger.IntClkPeriod;
         u.ShownFrequency = p ? 1 / p->GetValueForProgram() : 0;
-        if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(Prefixed(u.ShownFrequency, 6) + "Bit/s");
+        if (u.DRateLabel) u.DRateLabel->ChangeValueFromProgram(HoldoffPrefixed(u.ShownFrequency, 6) + "Bit/s");
         u.LastMeasurement = std::chrono::steady_clock::now() + std::chrono::hours(24);
         return;
     }
@@ -449,7 +454,7 @@ void RegisterHoldoffCommands(TSignalTier& st) {
                                             .AfterChange =
                                                 [p](TAppleHandler*) {
                                                     BreakAcq(*p);
-                                                    CallHook(AcqHooks(*p).Sim.SimSetPatternLength, GetEventsCount(*p));
+                                                    SendEventsCount(*p);
                                                     Obj(*p).SetEventsOrPatternLength(GetEventsCount(*p));
                                                 },
                                             .FineStep = 1,
@@ -613,7 +618,7 @@ void StepPatternEyeLineBit(TSignalTier& st, bool restart) {
             st.Env().DialogService().ShowMessage("Error reading signals of bit");
     }
     SendHoldoffEventsDelay(st, u.Obj.GetCodeOfRegisterForBit(u.CurrentScanBit), true);
-    CallHook(hooks.Sim.SimSetPatternBit, u.CurrentScanBit);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendPatternBit, u.CurrentScanBit);
 }
 
 namespace {
@@ -705,7 +710,7 @@ bool StepSetupEventsFrequency(TSignalTier& st, TEventsSetupSteps& w, bool& ok, s
 
 void ShowLowFrequencyMessage(TSignalTier& st) {
     if (st.Env().ReapplyAllSettings) return;
-    const std::string f = Prefixed(U(st).Obj.InputFreq(), 4) + "Hz";
+    const std::string f = HoldoffPrefixed(U(st).Obj.InputFreq(), 4) + "Hz";
     st.Env().DialogService().Ask(
         "Low Trigger Frequency",
         "Trigger Input Frequency value (" + f + ") is very small for Holdoff By Events or Pattern Lock", {"Ok"}, 0);

@@ -10,6 +10,8 @@
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
+#include "signal/InstrumentCommands.h"
+#include "signal/SettingsCommands.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -88,8 +90,7 @@ void TFindPatternTrig::ContinueAutoFindPatternLengthAndAddDivider() {
             FPerc67Voltage = FMeanVoltage + FDispVoltage / 3;
             FPerc33Voltage = FMeanVoltage - FDispVoltage / 3;
             FTestPoint = 0;
-            SendOnOff(FState, "Pattern:On", true);
-            CallHook(AcqHooks(FState).Sim.SimPatternOn);
+            InstrumentRoad(FState).Send(&TInstrumentCommands::SendPatternOn);
             CallHook(AcqHooks(FState).PatternSearch.SetPatternSearchSettings, pssAverage);
             FAddDelayResult = false;
             FStat1.NewStat();

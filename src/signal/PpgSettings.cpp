@@ -10,24 +10,24 @@ namespace zs {
 
 namespace {
 
-TPpgUnit& U(TSignalTier& st) { return st.Signal.Ppg; }
+TPpgUnit& Ppg(TSignalTier& st) { return st.Signal.Ppg; }
 
 void UpdatePpgClockLabel(TSignalTier& st) {
-    TPpgUnit& u = U(st);
+    TPpgUnit& u = Ppg(st);
     const double f = ValueOr(u.ClkSource, 0) == 1 ? 5e6 : 1e7;
     if (u.ClkFreq)
         u.ClkFreq->ChangeValueFromProgram(FormatValueWithPrefix(ammBoth, 7, false, f, false, false, true, "") + "Hz");
 }
 
 void UpdatePpgBitRateHandlers(TSignalTier& st) {
-    TPpgUnit& u = U(st);
+    TPpgUnit& u = Ppg(st);
     const bool custom = ValueOr(u.DtRateMd, 0) == 1;
     if (u.StdBitRate) u.StdBitRate->SetFullHide(custom);
     if (u.CustBitRate) u.CustBitRate->SetFullHide(!custom);
 }
 
 void UpdatePpgPatternHandlers(TSignalTier& st) {
-    TPpgUnit& u = U(st);
+    TPpgUnit& u = Ppg(st);
     const bool prbs = ValueOr(u.PattType, 0) == 0;
     if (u.PattSize) u.PattSize->SetDisabled(!prbs);
     for (TAppleHandler* h : {static_cast<TAppleHandler*>(u.ClearData), static_cast<TAppleHandler*>(u.SetData1),
@@ -36,7 +36,7 @@ void UpdatePpgPatternHandlers(TSignalTier& st) {
 }
 
 void UpdatePpgDataGrid(TSignalTier& st) {
-    TPpgUnit& u = U(st);
+    TPpgUnit& u = Ppg(st);
     static const int lengths[] = {2, 4, 8, 16, 24, 32};
     const int i = ValueOr(u.PattLength, 5);
     const int len = lengths[(i >= 0 && i < 6) ? i : 5];
@@ -55,7 +55,7 @@ std::string DataItems() {
 void CreatePpgCommands(TSignalTier& st) {
     TRootTreeSpider& root = st.Root();
     TSignalTier* p = &st;
-    TPpgUnit& u = U(st);
+    TPpgUnit& u = Ppg(st);
     u.On = root.AddOnOffCommand("PPG:On", false, nullptr, nullptr);
     u.Amplitude = root.AddDoubleNewEditSwCommand("PPG:Amplitude", {.Atom = 0.0025,
                                                                    .FineStep = 0.005,
@@ -95,10 +95,10 @@ void CreatePpgCommands(TSignalTier& st) {
         {.AfterChange = [p](TAppleHandler*) { UpdatePpgPatternHandlers(*p); }, .ItemMnemonics = "PRBS,Data"});
     u.PattSize = root.AddRadioSwCommand("PPG:PattSize", {.ItemMnemonics = "is2to7,is2to15,is2to31"});
     u.ClearData = root.AddSideMenuCommand("PPG:ClearData", [p](TAppleHandler*) {
-        if (U(*p).Data) U(*p).Data->ChangeValueFromProgram(0);
+        if (Ppg(*p).Data) Ppg(*p).Data->ChangeValueFromProgram(0);
     });
     u.SetData1 = root.AddSideMenuCommand("PPG:SetData1", [p](TAppleHandler*) {
-        if (U(*p).Data) U(*p).Data->ChangeValueFromProgram(0xFFFFFFFFull);
+        if (Ppg(*p).Data) Ppg(*p).Data->ChangeValueFromProgram(0xFFFFFFFFull);
     });
     u.PattLength =
         root.AddRadioSwCommand("PPG:PattLength", {.InitVal = 5,

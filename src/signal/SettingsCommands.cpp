@@ -1,5 +1,6 @@
 #include "signal/SettingsCommands.h"
 
+#include <memory>
 #include <string>
 
 #include "common/DialogService.h"
@@ -9,22 +10,18 @@
 #include "core/TextCommands.h"
 #include "framework/HandlerKinds.h"
 #include "signal/ChannelSettings.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/SignalTier.h"
 
 namespace zs {
 
 namespace {
 
-template <size_t N>
-const char* Item(const char* const (&items)[N], int i) {
-    return (i >= 0 && static_cast<size_t>(i) < N) ? items[i] : items[0];
-}
-
 TSettingsSendersState& Mem(TSignalTier& st) { return st.Signal.Senders; }
 TOldValueOfPriborParameters& Old(TSignalTier& st) { return st.Signal.Senders.OldSent; }
 TSimulatedInstrumentHooks& Sim(TSignalTier& st) { return st.Signal.Sim; }
+TInstrumentRoad& Road(TSignalTier& st) { return st.Signal.Senders.Road; }
 bool Connected(const TSignalTier& st) { return IsInstrumentConnected(st); }
-bool AtLeastA(const TSignalTier& st) { return IsVersionAtLeastA(st.Core.Identity.InstrumentIdentity); }
 
 bool IsNewValue(int& last, int v) { return TOldValueOfPriborParameters::IsNewValue(last, v); }
 
@@ -38,115 +35,77 @@ double SimulatedTrigFreq(TSignalTier& st) {
 
 void ClearOldSentValues(TSignalTier& st) { Old(st).ClearAll(); }
 
-// --- Holdoff -----------------------------------------------------------------------------------------
-void SendHoldoffMode(TSignalTier& st, int mode) {
-    static const char* const names[] = {"Time", "Random", "Events"};
-    if (AtLeastA(st)) SendCommand(st, std::string("Trig:Holdoff:Mode ") + Item(names, mode), false);
-}
+TInstrumentRoad& InstrumentRoad(TSignalTier& st) { return Road(st); }
 
-void SendHoldoffTime(TSignalTier& st, double x) {
-    SendDouble(st, AtLeastA(st) ? "Trig:HoldOff:Time" : "Trig:HoldOff", false, x);
-    CallHook(Sim(st).SetHoldoffTime, x);
-}
+// --- Holdoff -----------------------------------------------------------------------------------------
+void SendHoldoffMode(TSignalTier& st, int mode) { Road(st).Send(&TInstrumentCommands::SendHoldoffMode, mode); }
+
+void SendHoldoffTime(TSignalTier& st, double x) { Road(st).Send(&TInstrumentCommands::SendHoldoffTime, x); }
 
 void SendHoldoffRandomLimit(TSignalTier& st, bool isMax, double x) {
-    if (AtLeastA(st)) SendDouble(st, std::string("Trig:HoldOff:") + (isMax ? "RandTMax" : "RandTMin"), false, x);
+    Road(st).Send(&TInstrumentCommands::SendHoldoffRandomLimit, isMax, x);
 }
 
 void SendHoldoffPatternLength(TSignalTier& st, int n) {
     if (!IsNewValue(Old(st).FEvents, n)) return;
-    SendCommandInt(st, "Trig:Holdoff:Events:PatLength", n, false);
-    CallHook(Sim(st).SetHoldoffPatternLength, n);
+    Road(st).Send(&TInstrumentCommands::SendHoldoffPatternLength, n);
 }
 
 void SendHoldoffEventsDelay(TSignalTier& st, int n, bool noRecalc) {
     if (!noRecalc) CallHook(st.Core.Hooks.RecalcScaleChangedSignals);
-    SendCommandInt(st, "Trig:Holdoff:Events:Delay", n, true);
+    Road(st).Send(&TInstrumentCommands::SendHoldoffEventsDelay, n);
 }
 
-void SendHoldoffAddDelay(TSignalTier& st, bool on) { SendOnOff(st, "Trig:Holdoff:Events:AddDelay", on); }
+void SendHoldoffAddDelay(TSignalTier& st, bool on) { Road(st).Send(&TInstrumentCommands::SendHoldoffAddDelay, on); }
 
 void SendHoldoffSetCount(TSignalTier& st, int a, int b) {
-    // The answer carries nothing the program uses: nothing waits for it.
-    SendQueryWithoutWaiting(st, "Trig:Holdoff:Events:Setcount? " + std::to_string((a & 255) * 65536 + (b & 65535)),
-                            false, true);
+    Road(st).Send(&TInstrumentCommands::SendHoldoffSetCount, a, b);
 }
 
 // --- Trigger -----------------------------------------------------------------------------------------
-void SendTrigChannel(TSignalTier& st, int ch) {
-    if (Connected(st)) SendCommand(st, "Trig:HF:Channel " + ChannelMnemonicPrefix(ch, false), false);
-}
+void SendTrigChannel(TSignalTier& st, int ch) { Road(st).Send(&TInstrumentCommands::SendTrigChannel, ch); }
 
-void SendTrigIntClkPeriod(TSignalTier& st, double x) {
-    if (Connected(st)) SendDouble(st, "Trig:HF:IntClkPeriod", false, x);
-    CallHook(Sim(st).SetTriggerInternalClockPeriod, x);
-}
+void SendTrigIntClkPeriod(TSignalTier& st, double x) { Road(st).Send(&TInstrumentCommands::SendTrigIntClkPeriod, x); }
 
 void SendTrigSlope(TSignalTier& st, int ch, int slope) {
-    static const char* const names[] = {"Pos", "Neg", "BiSlope"};
-    if (Connected(st)) SendCommand(st, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Slope " + Item(names, slope), false);
+    Road(st).Send(&TInstrumentCommands::SendTrigSlope, ch, slope);
 }
 
-void SendTrigHfMode(TSignalTier& st, int style) {
-    static const char* const names[] = {"Edge", "Divider", "CDR", "IntClk", "ExtPrescal"};
-    if (Connected(st)) SendCommand(st, std::string("Trig:HF:Mode ") + Item(names, style), false);
-    CallHook(Sim(st).SetTriggerHfMode, style);
-}
+void SendTrigHfMode(TSignalTier& st, int style) { Road(st).Send(&TInstrumentCommands::SendTrigHfMode, style); }
 
-void SendTrigLevel(TSignalTier& st, int ch, double x) {
-    if (Connected(st)) SendDouble(st, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Level", false, x);
-    CallHook(Sim(st).TriggerLevelChanged);
-}
+void SendTrigLevel(TSignalTier& st, int ch, double x) { Road(st).Send(&TInstrumentCommands::SendTrigLevel, ch, x); }
 
 void SendTrigHysteresis(TSignalTier& st, int ch, double x) {
-    if (Connected(st)) SendDouble(st, "Trig:HF:" + ChannelMnemonicPrefix(ch) + "Hyst", false, x);
+    Road(st).Send(&TInstrumentCommands::SendTrigHysteresis, ch, x);
 }
 
-void SendTrigMode(TSignalTier& st, bool trig) {
-    SendCommand(st, trig ? "Trig:Mode Trig" : "Trig:Mode Free", true);
-    CallHook(Sim(st).SetTriggerFreeRun, !trig);
-}
+void SendTrigMode(TSignalTier& st, bool trig) { Road(st).Send(&TInstrumentCommands::SendTrigMode, trig); }
 
 // --- Timebase and acquisition ------------------------------------------------------------------------
 void SendRecordLength(TSignalTier& st, int n, bool keep) {
     if (!IsNewValue(Old(st).FRecLen, n)) return;
-    SendCommandInt(st, "Acq:RecordLen", n, keep);
-    CallHook(Sim(st).SetRecordLength, n);
+    Road(st).Send(&TInstrumentCommands::SendRecordLength, n, keep);
 }
 
 void SendRandKExpand(TSignalTier& st, int k) {
     if (!IsNewValue(Old(st).FK_Rast, k)) return;
-    SendCommandInt(st, "Acq:RandKExpand", k, false);
-    CallHook(Sim(st).SetRandKExpand, k);
+    Road(st).Send(&TInstrumentCommands::SendRandKExpand, k);
 }
 
-void SendSegmentCount(TSignalTier& st, int n) {
-    SendCommandInt(st, "Acq:NSegments", n, false);
-    CallHook(Sim(st).SetSegmentCount, n);
-}
+void SendSegmentCount(TSignalTier& st, int n) { Road(st).Send(&TInstrumentCommands::SendSegmentCount, n); }
 
-void SendPeakDetectRatio(TSignalTier& st, int n) {
-    SendCommandInt(st, "Acq:PeakDetKrat", n, false);
-    CallHook(Sim(st).SetPeakDetectRatio, n);
-}
+void SendPeakDetectRatio(TSignalTier& st, int n) { Road(st).Send(&TInstrumentCommands::SendPeakDetectRatio, n); }
 
 void SendTbModeCommand(TSignalTier& st, int mode, bool segmented) {
-    static const char* const names[] = {"RealTime", "Random", "Roll"};
-    const std::string m = (mode == 0 && segmented) ? "Segmented" : Item(names, mode);
-    SendCommand(st, "TB:MODE " + m, false);
-    CallHook(Sim(st).SetTimeBaseMode, mode, segmented);
+    Road(st).Send(&TInstrumentCommands::SendTbModeCommand, mode, segmented);
 }
 
-void SendTimeByPoint(TSignalTier& st, double x) {
-    SendDouble(st, "TB:TIMEBYPOINT", false, x);
-    CallHook(Sim(st).SetSamplePeriod, x);
-}
+void SendTimeByPoint(TSignalTier& st, double x) { Road(st).Send(&TInstrumentCommands::SendTimeByPoint, x); }
 
 void SendPreTrigPoints(TSignalTier& st, int n) {
     if (!IsNewValue(Old(st).FPreTrigPnts, n)) return;
     Mem(st).LastPreTrigPoints = n;
-    SendCommandInt(st, "TB:PRETRIGPNT", n, false);
-    CallHook(Sim(st).SetPretriggerPoints, n);
+    Road(st).Send(&TInstrumentCommands::SendPreTrigPoints, n);
 }
 
 void SendAcqChannels(TSignalTier& st, uint8_t set, bool keep) {
@@ -158,57 +117,70 @@ void SendAcqChannels(TSignalTier& st, uint8_t set, bool keep) {
         return;
     }
     Old(st).FChannels = set;
-    std::string cmd = "Acq:Channels?";
-    for (int ch = 0; ch < 4; ++ch)
-        if (set & (1u << ch)) cmd += " " + std::to_string(ch + 1);
-    // The answer carries nothing the program uses: nothing waits for it (a stream starts only once it
-    // has come).
-    SendQueryWithoutWaiting(st, cmd, keep, false);
-    CallHook(Sim(st).SetAcqChannelMask, set);
+    Road(st).Send(&TInstrumentCommands::SendAcqChannels, set, keep);
 }
 
 // --- Channels ----------------------------------------------------------------------------------------
-void SendCalVoltage(TSignalTier& st, int ch, double x) {
-    SendDouble(st, ChannelMnemonicPrefix(ch) + "CalVoltage", false, x);
-}
+void SendCalVoltage(TSignalTier& st, int ch, double x) { Road(st).Send(&TInstrumentCommands::SendCalVoltage, ch, x); }
 
 void SendChannelOffset(TSignalTier& st, int ch, double x) {
-    SendDouble(st, ChannelMnemonicPrefix(ch) + "Offset", false, x);
-    CallHook(Sim(st).SetChannelOffset, ch, x);
+    Road(st).Send(&TInstrumentCommands::SendChannelOffset, ch, x);
 }
 
 void SendChannelBand(TSignalTier& st, int ch, int band) {
-    static const char* const names[] = {"Full", "Middle", "Narrow"};
-    SendCommand(st, ChannelMnemonicPrefix(ch) + "Band " + Item(names, band), false);
+    Road(st).Send(&TInstrumentCommands::SendChannelBand, ch, band);
 }
 
 void SendChannelInvert(TSignalTier& st, int ch, bool on) {
-    SendOnOff(st, ChannelMnemonicPrefix(ch) + "Invert", on);
-    CallHook(Sim(st).SetChannelInvert, ch, on);
+    Road(st).Send(&TInstrumentCommands::SendChannelInvert, ch, on);
 }
+
+namespace {
+
+// The channels' converter descriptions, one query after another, as steps the loop may carry.
+struct TAdcInfoRead {
+    int Channel = 0;
+    TLinkExchange X;
+
+    bool Step(TSignalTier& st) {
+        for (; Channel <= st.Core.Identity.ModelTables.MaxChannelIndex(); ++Channel) {
+            const int ch = Channel;
+            const std::string query = ChannelMnemonicPrefix(ch) + "GetAdcInfo?";
+            std::string answer;
+            if (Connected(st)) {
+                std::optional<std::string> a;
+                if (!StepQueryLine(st, X, query, false, a)) return false;
+                if (!a) break;
+                answer = *a;
+            } else if (!Sim(st).AnswerSimulatedQuery || !Sim(st).AnswerSimulatedQuery(query, answer)) {
+                continue;
+            }
+            std::string error;
+            std::string& shown = Mem(st).AdcInfoErrorShown[static_cast<size_t>(ch) & 3u];
+            if (ParseAdcInfoAnswer(st, ch, answer, error)) {
+                shown.clear();
+            } else if (error != shown) {
+                st.Env().DialogService().ShowMessage(error);
+                shown = error;
+            }
+        }
+        CheckChannelCodeRanges(st);
+        return true;
+    }
+};
+
+}  // namespace
 
 void ReadAdcInfoOfChannels(TSignalTier& st, bool force) {
     if (IsReloadingSettings(st) && !force) return;
-    for (int ch = 0; ch <= st.Core.Identity.ModelTables.MaxChannelIndex(); ++ch) {
-        const std::string query = ChannelMnemonicPrefix(ch) + "GetAdcInfo?";
-        std::string answer;
-        if (Connected(st)) {
-            const auto a = TryQueryLine(st, query, false);
-            if (!a) break;
-            answer = *a;
-        } else if (!Sim(st).AnswerSimulatedQuery || !Sim(st).AnswerSimulatedQuery(query, answer)) {
-            continue;
-        }
-        std::string error;
-        std::string& shown = Mem(st).AdcInfoErrorShown[static_cast<size_t>(ch) & 3u];
-        if (ParseAdcInfoAnswer(st, ch, answer, error)) {
-            shown.clear();
-        } else if (error != shown) {
-            st.Env().DialogService().ShowMessage(error);
-            shown = error;
-        }
+    auto r = std::make_shared<TAdcInfoRead>();
+    if (force) {
+        // The caller goes on with the descriptions (the channels take them at once).
+        while (!r->Step(st)) AwaitAnswers(st);
+        return;
     }
-    CheckChannelCodeRanges(st);
+    TSignalTier* p = &st;
+    CarryLinkWork(st, [p, r] { return r->Step(*p); });
 }
 
 // --- Trigger frequency counter -----------------------------------------------------------------------

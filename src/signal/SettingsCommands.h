@@ -1,21 +1,38 @@
 #pragma once
 // The instrument commands that settings changes lead to. The change procedures call these senders
-// directly: each formats its command line and sends it with the typed text commands of
-// core/TextCommands.h over the current link (nothing goes out without an instrument), and hands the
-// value to the simulated instrument of demo mode (TSignalState::Sim). A few values are remembered
-// after sending so that an unchanged value is not sent again; ClearOldSentValues makes every one go out
-// again. The commands of the calibrator, probe and service features, and the acquisition start, are
-// the instrument module's (instrument/SettingsSenders.h).
+// directly; each hands its command to the instrument road (InstrumentCommands.h), which gives it to the
+// text link and to the simulated instrument of demo mode alike. A few values are remembered after
+// sending so that an unchanged value is not sent again: that rule is kept here, above both, and
+// ClearOldSentValues makes every one go out again. The commands of the calibrator, probe and service
+// features, and the acquisition start, are the instrument module's (instrument/SettingsSenders.h).
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace zs {
 
 struct TSignalTier;
 class TLinkExchange;
+class TInstrumentCommands;  // signal/InstrumentCommands.h
+
+// Where the commands go: the current link (which sends nothing without an instrument), then the
+// simulated instrument. The simulator follows every value, so that demo mode takes over with the
+// settings as they stand. Either may be missing (a bare test state); a missing one is skipped. A caller
+// names a command as &TInstrumentCommands::SendFoo, so it includes signal/InstrumentCommands.h.
+struct TInstrumentRoad {
+    std::shared_ptr<TInstrumentCommands> Link;
+    std::shared_ptr<TInstrumentCommands> Simulated;
+
+    template <class... P, class... A>
+    void Send(void (TInstrumentCommands::*command)(P...), const A&... args) {
+        if (Link) (Link.get()->*command)(args...);
+        if (Simulated) (Simulated.get()->*command)(args...);
+    }
+};
 
 // The values last sent to the instrument, so that an unchanged value is not sent again. ClearAll makes
 // every one of them differ from anything a setting can hold.
@@ -63,7 +80,12 @@ struct TSettingsSendersState {
     // The error each channel's converter description gave last and was told of: the same one is not told
     // again at every sampling-mode change; a description read well clears it.
     std::array<std::string, 4> AdcInfoErrorShown{};
+    // The implementations every command goes to (installed at start-up and with the simulator).
+    TInstrumentRoad Road;
 };
+
+// The road every instrument command of the settings takes.
+TInstrumentRoad& InstrumentRoad(TSignalTier& st);
 
 // The cache of values last sent is forgotten, so that every value is sent again.
 void ClearOldSentValues(TSignalTier& st);
@@ -102,7 +124,9 @@ void SendChannelOffset(TSignalTier& st, int ch, double volts);
 void SendChannelBand(TSignalTier& st, int ch, int band);
 void SendChannelInvert(TSignalTier& st, int ch, bool on);
 // Asks every channel of the model for its converter description (the simulated instrument answers in
-// demo mode) and hands it to the channels.
+// demo mode) and hands it to the channels. A sampling mode's change (not force) goes on meanwhile: the
+// answers are taken as they come (CarryLinkWork); force (the channels take the descriptions at once, and
+// while settings are reloaded too) waits for each answer.
 void ReadAdcInfoOfChannels(TSignalTier& st, bool force);
 
 // --- Trigger frequency counter (without an instrument the simulated one answers) ---

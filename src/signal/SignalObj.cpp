@@ -334,6 +334,13 @@ double TSignalObj::DisplayedOfRe(double re, int32_t index) const {
 
 double TSignalObj::GetZoomPointValue(int32_t index) const { return DisplayedOfRe(GetReAbs(index), index); }
 
+const double* TSignalObj::ShownPointsAsStored(int32_t n) const {
+    if (FSpectrum || (FTDRTDT_Vert_Scale != tvsVAW && !FTDRTDTSuppressionVerticalScale)) return nullptr;
+    const int64_t first = FSegmentedSignal ? FCurrSegmentFirstIndex : 0;
+    if (n < 0 || first < 0 || first + n > kSignalCapacity) return nullptr;
+    return FReVAW + first;
+}
+
 double TSignalObj::CalcVoltageZoomForTime(double Time) {
     const double p = GetPointOfSignal_for_MainTime(Time);
     if (!std::isfinite(p)) return NoPointValue;

@@ -280,6 +280,10 @@ public:
     double GetModulOf_PointOfSignalAbs(int32_t ps) const;
     // The value as displayed (magnitude, dB, phase, component).
     double GetZoomPointValue(int32_t index) const;
+    // Points 0..n-1 as displayed, where they are shown as stored (no spectrum, no vertical-unit
+    // conversion): the first of them, so that a reader of the whole record needs no call a point; null
+    // otherwise (GetZoomPointValue then gives each) and when they reach past the array.
+    const double* ShownPointsAsStored(int32_t n) const;
     // Absolute index, no conversion; a missing point is interpolated from present neighbours.
     double GetReAbs_LinInterp(int32_t i) const;
     bool AllapointsPresent() const;

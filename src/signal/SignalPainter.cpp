@@ -44,7 +44,7 @@ void Paint(TSignalState& sg, ISignalLayer& layer, int sn, int zone, bool complex
 
 bool Absent(TSignalState& sg, int sn) { return sg.SignalStatus.GetSigStatus(sn) == ssIsAbsent; }
 
-bool ShownOnScreen(TSignalState& sg, int sn) {
+bool PainterShownOnScreen(TSignalState& sg, int sn) {
     return sg.Hooks.IsSourceShownOnScreen && sg.Hooks.IsSourceShownOnScreen(sn);
 }
 
@@ -59,7 +59,7 @@ bool PaintOn(TSignalState& sg, ISignalLayer* layer, int sn, int zone) {
     return true;
 }
 
-int ZoneCount(TSignalState& sg) { return sg.Hooks.GetZoomZoneCount ? sg.Hooks.GetZoomZoneCount() : 0; }
+int PainterZoneCount(TSignalState& sg) { return sg.Hooks.GetZoomZoneCount ? sg.Hooks.GetZoomZoneCount() : 0; }
 
 }  // namespace
 
@@ -81,14 +81,14 @@ bool RepaintSignalOnMainLayer(TSignalState& sg, int sn) {
 bool RepaintSignalOnZoomLayer(TSignalState& sg, int sn, int zone) {
     if (Absent(sg, sn)) return false;
     sg.ScreenSignalStatus(zone).SetIntegralArgumena(sn, ZoomSettingsSignature(sg, sn, zone));
-    if (!ShownOnScreen(sg, sn) || !sg.Hooks.GetZoomSignalLayer) return false;
+    if (!PainterShownOnScreen(sg, sn) || !sg.Hooks.GetZoomSignalLayer) return false;
     return PaintOn(sg, sg.Hooks.GetZoomSignalLayer(sn, zone), sn, zone);
 }
 
 void RepaintSignalAndZooms(TSignalState& sg, int sn) {
-    if (Absent(sg, sn) || !ShownOnScreen(sg, sn)) return;
+    if (Absent(sg, sn) || !PainterShownOnScreen(sg, sn)) return;
     RepaintSignalOnMainLayer(sg, sn);
-    const int zones = ZoneCount(sg);
+    const int zones = PainterZoneCount(sg);
     for (int z = 1; z <= zones && z <= 4; ++z) RepaintSignalOnZoomLayer(sg, sn, z);
 }
 
@@ -106,7 +106,7 @@ void ClearOnlyLiveZoomZoneOfSignal(TSignalState& sg, int sn, int zone) {
         ShowErrorMessage(sg, "ClearOnlyLiveZoomZoneOfSignal don't work with spectrum");
         return;
     }
-    if (!ShownOnScreen(sg, sn) || !sg.Hooks.GetZoomSignalLayer) return;
+    if (!PainterShownOnScreen(sg, sn) || !sg.Hooks.GetZoomSignalLayer) return;
     if (ISignalLayer* l = sg.Hooks.GetZoomSignalLayer(sn, zone)) l->FadeLiveGraph();
 }
 
@@ -116,7 +116,7 @@ void ClearLiveSignalAndZooms(TSignalState& sg, int sn) {
         return;
     }
     ClearOnlyLiveSignal(sg, sn);
-    const int zones = ZoneCount(sg);
+    const int zones = PainterZoneCount(sg);
     for (int z = 1; z <= zones && z <= 4; ++z) ClearOnlyLiveZoomZoneOfSignal(sg, sn, z);
 }
 

@@ -15,7 +15,9 @@
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
 #include "signal/ChannelSettings.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/Recalculation.h"
+#include "signal/SettingsCommands.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
 
@@ -25,13 +27,13 @@ namespace {
 
 constexpr double kLightSpeed = 2.997925e8;
 
-TTdrUnit& U(TSignalTier& st) { return st.Signal.Tdr; }
-const TTdrUnit& U(const TSignalTier& st) { return st.Signal.Tdr; }
+TTdrUnit& TdrU(TSignalTier& st) { return st.Signal.Tdr; }
+const TTdrUnit& TdrU(const TSignalTier& st) { return st.Signal.Tdr; }
 TTdrHooks& Hooks(TSignalTier& st) { return st.Signal.Tdr.Hooks; }
 
 int Sel(const TRadioSwApplHandler* h, int fallback = 0) { return ValueOr(h, fallback); }
 bool OnOff(const TOnOffAppleHandler* h) { return ValueOr(h, false); }
-double Num(const TDoubleEditApplHandler* h, double fallback = 0) { return ValueOr(h, fallback); }
+double TdrNum(const TDoubleEditApplHandler* h, double fallback = 0) { return ValueOr(h, fallback); }
 void SetSel(TRadioSwApplHandler* h, int v) {
     if (h) h->ChangeValueFromProgram(v);
 }
@@ -46,14 +48,14 @@ void Hide(TAppleHandler* h, bool v) {
 }
 
 bool AnyGeneratorFitted(const TSignalTier& st) { return IsTdGeneratorFitted(st) || IsSrdGeneratorFitted(st); }
-bool OutputOn(const TSignalTier& st, int out) { return OnOff(U(st).Out[static_cast<size_t>(out)].On); }
-int Dest(const TSignalTier& st, int ch) { return Sel(U(st).Ch[static_cast<size_t>(ch)].Destination, tstmOff); }
-void SetDest(TSignalTier& st, int ch, int v) { SetSel(U(st).Ch[static_cast<size_t>(ch)].Destination, v); }
+bool OutputOn(const TSignalTier& st, int out) { return OnOff(TdrU(st).Out[static_cast<size_t>(out)].On); }
+int Dest(const TSignalTier& st, int ch) { return Sel(TdrU(st).Ch[static_cast<size_t>(ch)].Destination, tstmOff); }
+void SetDest(TSignalTier& st, int ch, int v) { SetSel(TdrU(st).Ch[static_cast<size_t>(ch)].Destination, v); }
 bool NormalizationWindowOpen(TSignalTier& st) { return HookTrue(Hooks(st).IsNormalizationWindowOpen); }
 bool Demo(const TSignalTier& st) { return st.Core.Link.CurrentInterface.IsDemo(); }
-int64_t TdrNowMs(const TSignalTier& st) { return U(st).NowMs ? U(st).NowMs() : SteadyNowMs(); }
+int64_t TdrNowMs(const TSignalTier& st) { return TdrU(st).NowMs ? TdrU(st).NowMs() : SteadyNowMs(); }
 
-std::string Text(TSignalTier& st, const std::string& key) { return SignalText(&st.Env(), key); }
+std::string TdrSettingsText(TSignalTier& st, const std::string& key) { return SignalText(&st.Env(), key); }
 
 // The channel (0 or 1) of a per-channel setting, from its path.
 int ChannelOfTdrHandler(const TAppleHandler* h) {
@@ -72,51 +74,51 @@ int OutputOfTdrHandler(const TAppleHandler* h) {
 // --- Instrument commands (only with TDR installed and a fitted generator) ---
 
 bool SendsGeneratorCommands(const TSignalTier& st) { return IsTdrInstalled(st) && AnyGeneratorFitted(st); }
-std::string GeneratorPrefix(const TSignalTier& st) { return IsSrdGeneratorFitted(st) ? "SRDGEN" : "TDGEN"; }
 
 void SendGeneratorOutputEnable(TSignalTier& st, int out) {
     if (!SendsGeneratorCommands(st)) return;
-    SendOnOff(st, GeneratorPrefix(st) + FormatOutputPrefix(out) + "Enable", OutputOn(st, out));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrOutputEnable, IsSrdGeneratorFitted(st), out,
+                            OutputOn(st, out));
 }
 void SendGeneratorSensitivity(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsTdGeneratorFitted(st)) return;
-    const TTdrOutputHandlers& o = U(st).Out[static_cast<size_t>(out)];
-    SendDouble(st, "TDGEN" + FormatOutputPrefix(out) + "Sensitive", false, Num(o.TdSensitive));
+    const TTdrOutputHandlers& o = TdrU(st).Out[static_cast<size_t>(out)];
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdSensitivity, out, TdrNum(o.TdSensitive));
 }
 void SendSrdAmplitude(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
-    const TTdrOutputHandlers& o = U(st).Out[static_cast<size_t>(out)];
-    SendDouble(st, "SRDGEN" + FormatOutputPrefix(out) + "Amplitud", false, Num(o.SrdAmpl));
+    const TTdrOutputHandlers& o = TdrU(st).Out[static_cast<size_t>(out)];
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendSrdAmplitude, out, TdrNum(o.SrdAmpl));
 }
 void SendSrdPerform(TSignalTier& st, int out) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
-    const bool fast = Sel(U(st).Out[static_cast<size_t>(out)].SrdPerform) == 1;
-    SendCommand(st, "SRDGEN" + FormatOutputPrefix(out) + "Perform " + (fast ? "Fast" : "Flat"), false);
+    const bool fast = Sel(TdrU(st).Out[static_cast<size_t>(out)].SrdPerform) == 1;
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendSrdPerform, out, fast);
 }
 void SendGeneratorPolarity(TSignalTier& st, int ch) {
     if (!SendsGeneratorCommands(st)) return;
     const int d = Dest(st, ch);
     if (d == tstmOff) return;
-    const bool negative = Sel(U(st).Ch[static_cast<size_t>(ch)].Polar) == 1;
-    SendCommand(st, GeneratorPrefix(st) + FormatOutputPrefix(d) + "Polarity " + (negative ? "Neg" : "Pos"), false);
+    const bool negative = Sel(TdrU(st).Ch[static_cast<size_t>(ch)].Polar) == 1;
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrPolarity, IsSrdGeneratorFitted(st), d, negative);
 }
 void SendGeneratorWidth(TSignalTier& st) {
     if (!SendsGeneratorCommands(st)) return;
-    SendDouble(st, GeneratorPrefix(st) + ":Width", false, Num(U(st).Width));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrWidth, IsSrdGeneratorFitted(st), TdrNum(TdrU(st).Width));
 }
 void SendSrdDelay(TSignalTier& st) {
     if (!IsTdrInstalled(st) || !IsSrdGeneratorFitted(st)) return;
-    SendDouble(st, "SRDGEN:Delay", false, Num(U(st).PreTrig));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendSrdDelay, TdrNum(TdrU(st).PreTrig));
 }
 void SendGeneratorDeskew(TSignalTier& st) {
     if (!SendsGeneratorCommands(st)) return;
-    SendDouble(st, GeneratorPrefix(st) + ":Deskew", false, Num(U(st).Deskew));
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendTdrDeskew, IsSrdGeneratorFitted(st), TdrNum(TdrU(st).Deskew));
 }
 
 // --- Enabling ---
 
 void UpdateChannelEnabling(TSignalTier& st, int ch) {
-    TTdrChannelHandlers& c = U(st).Ch[static_cast<size_t>(ch)];
+    TTdrChannelHandlers& c = TdrU(st).Ch[static_cast<size_t>(ch)];
     const bool on = IsTdrTdtOn(st);
     const int mode = GetTdrModeValue(st);
     const bool active = on && Dest(st, ch) != tstmOff;
@@ -141,7 +143,7 @@ void UpdateChannelEnabling(TSignalTier& st, int ch) {
 }
 
 void UpdateVelocityEnabling(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     const bool notTime = Sel(u.HorScale) != 0;
     const bool diel = Sel(u.Unit) == 1;
     Disable(u.Veloc, !(IsTdrTdtOn(st) && notTime && !diel));
@@ -149,7 +151,7 @@ void UpdateVelocityEnabling(TSignalTier& st) {
 }
 
 void HorizontalUnitsChanged(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     ReapplyHorizontalUnits(st);
     Disable(u.Unit, !(u.HorScale && !u.HorScale->Disabled() && Sel(u.HorScale) != 0));
     UpdateVelocityEnabling(st);
@@ -157,7 +159,7 @@ void HorizontalUnitsChanged(TSignalTier& st) {
 
 // The destination buttons, the mode's items and the DUT's items follow the outputs that are on.
 void UpdateOutputDependentItems(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     // Without a generator of its own (the simulated instrument) nothing waits for an output.
     const bool free = !AnyGeneratorFitted(st);
     const bool on1 = free || OutputOn(st, 0), on2 = free || OutputOn(st, 1);
@@ -172,7 +174,7 @@ void UpdateOutputDependentItems(TSignalTier& st) {
 }
 
 void UpdateOutputEnabling(TSignalTier& st, int out) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     TTdrOutputHandlers& o = u.Out[static_cast<size_t>(out)];
     const bool on = OutputOn(st, out);
     Disable(o.SrdLimit, !on);
@@ -221,7 +223,7 @@ void OutputSwitchedOff(TSignalTier& st, int n) {
 
 // Polarity of a channel follows the head of its generator.
 void ApplyHeadPolarities(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     for (int ch = 0; ch < 2; ++ch) {
         TTdrChannelHandlers& c = u.Ch[static_cast<size_t>(ch)];
         if (!c.Polar) continue;
@@ -238,7 +240,7 @@ void ApplyHeadPolarities(TSignalTier& st) {
 
 void ResetChannelNormalization(TSignalTier& st, int ch) {
     ResetChannelNormalize(st, ch, true);
-    TTdrChannelHandlers& c = U(st).Ch[static_cast<size_t>(ch)];
+    TTdrChannelHandlers& c = TdrU(st).Ch[static_cast<size_t>(ch)];
     c.Marked = c.Marked2 = false;
     ApplyHeadPolarities(st);
     UpdateChannelEnabling(st, ch);
@@ -272,13 +274,13 @@ void RefreshChannels(TSignalTier& st) {
 // A reference a channel in a TDR unit is read against changed (its plane, amplitude, base line or zero,
 // the step's polarity): what was drawn against the old one goes, as after a scale change.
 void ReferenceChanged(TSignalTier& st, int ch) {
-    if (!U(st).Registered || GetTdrVertScaleOfChannel(st, ch) == 0) return;
+    if (!TdrU(st).Registered || GetTdrVertScaleOfChannel(st, ch) == 0) return;
     BreakAcq(st);
     RedrawStoppedChannel(st, ch);
 }
 
 void MeasureChanged(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     const bool on = OnOff(u.Measure);
     CallHook(st.Core.Hooks.ClearTdrMeasStatistics);
     Disable(u.Source, !on);
@@ -293,7 +295,7 @@ void MeasureChanged(TSignalTier& st) {
 }
 
 void ApplyPairedDutSetup(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     if (IsTdrPairedDut(st)) {
         CallHook(Hooks(st).SetPairedDutFunction, true, GetTdrDut(st));
         u.PairedDutApplied = true;
@@ -309,7 +311,7 @@ void ApplyPairedDutSetup(TSignalTier& st) {
 }
 
 void DutChanged(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     for (auto& c : u.Ch) SetOn(c.Normalize, false);
     UpdateOutputDependentItems(st);
     ApplyPairedDutSetup(st);
@@ -318,7 +320,7 @@ void DutChanged(TSignalTier& st) {
 
 // What TDR/TDT on or off enables of its own settings.
 void ApplyModeEnabling(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     const bool on = IsTdrTdtOn(st);
     Disable(u.Dut, !on);
     Disable(u.ChSelect, !on);
@@ -329,7 +331,7 @@ void ApplyModeEnabling(TSignalTier& st) {
 }
 
 void ModeChanged(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     const bool on = IsTdrTdtOn(st);
     if (IsSrdGeneratorFitted(st) && u.PreTrig) {
         if (on) u.PreTrig->ChangeValueFromProgram(2.5e-8);
@@ -357,7 +359,7 @@ void ModeChanged(TSignalTier& st) {
 }
 
 void DestinationChanged(TSignalTier& st, int ch, TAppleHandler* h) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     SetOn(u.Ch[static_cast<size_t>(ch)].Normalize, false);
     const int d = Dest(st, ch);
     // The two channels never share a generator.
@@ -374,7 +376,7 @@ void DestinationChanged(TSignalTier& st, int ch, TAppleHandler* h) {
 }
 
 void VerticalUnitsChanged(TSignalTier& st, int ch, bool tdt) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     if (!tdt) {
         bool rhoOrOhm = false;
         for (const auto& c : u.Ch) rhoOrOhm |= Sel(c.VertScaleTDR) != 0;
@@ -391,7 +393,7 @@ void VerticalUnitsChanged(TSignalTier& st, int ch, bool tdt) {
 }
 
 void NormalizeChanged(TSignalTier& st, int ch, TAppleHandler* h) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     TTdrChannelHandlers& c = u.Ch[static_cast<size_t>(ch)];
     const bool on = OnOff(c.Normalize);
     const bool before = c.NormalizeBefore;
@@ -421,7 +423,7 @@ void NormalizeChanged(TSignalTier& st, int ch, TAppleHandler* h) {
 }
 
 void MarginChanged(TSignalTier& st, int source, bool left) {
-    TTdrMeasHandlers& m = U(st).Meas[static_cast<size_t>(source)];
+    TTdrMeasHandlers& m = TdrU(st).Meas[static_cast<size_t>(source)];
     if (!m.LeftMargins || !m.RightMargins) return;
     const int l = m.LeftMargins->GetValueForProgram(), r = m.RightMargins->GetValueForProgram();
     if (l < r) return;
@@ -495,25 +497,26 @@ bool IsTdrInstalled(const TSignalTier& st) { return st.Core.Startup.TdrInstalled
 bool IsTdGeneratorFitted(const TSignalTier& st) { return st.Core.Startup.TdGeneratorFitted; }
 bool IsSrdGeneratorFitted(const TSignalTier& st) { return st.Core.Startup.SrdGeneratorFitted; }
 
-bool IsTdrTdtOn(const TSignalTier& st) { return IsTdrInstalled(st) && Sel(U(st).Mode) != trmdOff; }
-bool IsTdrReflectionMode(const TSignalTier& st) { return IsTdrInstalled(st) && Sel(U(st).Mode) == trmdTDR; }
+bool IsTdrTdtOn(const TSignalTier& st) { return IsTdrInstalled(st) && Sel(TdrU(st).Mode) != trmdOff; }
+bool IsTdrReflectionMode(const TSignalTier& st) { return IsTdrInstalled(st) && Sel(TdrU(st).Mode) == trmdTDR; }
 std::string GetTdrTdtName(const TSignalTier& st) { return IsTdrReflectionMode(st) ? "TDR" : "TDT"; }
-int GetTdrModeValue(const TSignalTier& st) { return IsTdrTdtOn(st) ? Sel(U(st).Mode) : trmdOff; }
+int GetTdrModeValue(const TSignalTier& st) { return IsTdrTdtOn(st) ? Sel(TdrU(st).Mode) : trmdOff; }
 int GetTdrDut(const TSignalTier& st) {
-    const TRadioSwApplHandler* h = U(st).Dut;
+    const TRadioSwApplHandler* h = TdrU(st).Dut;
     return h && !h->Disabled() ? h->GetValueForProgram() : dutSingle;
 }
 bool IsTdrPairedDut(const TSignalTier& st) { return IsTdrTdtOn(st) && GetTdrDut(st) != dutSingle; }
-bool IsTdrChannel1Selected(const TSignalTier& st) { return Sel(U(st).ChSelect) == 0; }
+bool IsTdrChannel1Selected(const TSignalTier& st) { return Sel(TdrU(st).ChSelect) == 0; }
 bool IsTdrChannelActive(const TSignalTier& st, int ch) {
     return (ch == 0 || ch == 1) && IsTdrTdtOn(st) && Dest(st, ch) != tstmOff;
 }
 
 int GetTdrVertScaleOfChannel(const TSignalTier& st, int ch, bool ignoreWizard) {
     if (!IsTdrChannelActive(st, ch)) return 0;
-    if (!ignoreWizard && HookTrue(U(st).Hooks.IsNormalizationWindowOpen) && U(st).Ch[static_cast<size_t>(ch)].Marked)
+    if (!ignoreWizard && HookTrue(TdrU(st).Hooks.IsNormalizationWindowOpen) &&
+        TdrU(st).Ch[static_cast<size_t>(ch)].Marked)
         return 0;
-    const TTdrUnit& u = U(st);
+    const TTdrUnit& u = TdrU(st);
     if (GetTdrModeValue(st) == trmdTDR) return Sel(u.Ch[static_cast<size_t>(ch)].VertScaleTDR);
     const int c = IsTdrPairedDut(st) ? 0 : ch;
     return Sel(u.Ch[static_cast<size_t>(c)].VertScaleTDT) == 1 ? 3 : 0;
@@ -521,7 +524,7 @@ int GetTdrVertScaleOfChannel(const TSignalTier& st, int ch, bool ignoreWizard) {
 
 void SetTdrReferencesOfSignal(const TSignalTier& st, int ch, TSignalObj& o) {
     if (!IsTdrTdtOn(st) || ch < 0 || ch > 1) return;
-    const TTdrChannelHandlers& t = U(st).Ch[static_cast<size_t>(ch)];
+    const TTdrChannelHandlers& t = TdrU(st).Ch[static_cast<size_t>(ch)];
     const bool tdr = IsTdrReflectionMode(st);
     double ampl = ValueOr(tdr ? t.RefAmplTDR : t.RefAmplTDT, 0.1);
     if (ValueOr(t.Polar, 0) == 1) ampl = -ampl;
@@ -533,19 +536,19 @@ void SetTdrReferencesOfSignal(const TSignalTier& st, int ch, TSignalObj& o) {
 
 int TdrHorizontalUnit(const TSignalTier& st) {
     static const int units[] = {0, 2, 3, 4};
-    const int h = std::clamp(Sel(U(st).HorScale), 0, 3);
+    const int h = std::clamp(Sel(TdrU(st).HorScale), 0, 3);
     return units[h];
 }
 
 double TdrVelocityFactor(const TSignalTier& st) {
-    const TTdrUnit& u = U(st);
-    if (Sel(u.Unit) == 1) return 1 / std::sqrt(std::max(Num(u.DielConst, 1), 1e-12));
-    return Num(u.Veloc, 1);
+    const TTdrUnit& u = TdrU(st);
+    if (Sel(u.Unit) == 1) return 1 / std::sqrt(std::max(TdrNum(u.DielConst, 1), 1e-12));
+    return TdrNum(u.Veloc, 1);
 }
 double TdrDielectricConstant(const TSignalTier& st) {
-    const TTdrUnit& u = U(st);
-    if (Sel(u.Unit) == 1) return Num(u.DielConst, 1);
-    const double v = Num(u.Veloc, 1);
+    const TTdrUnit& u = TdrU(st);
+    if (Sel(u.Unit) == 1) return TdrNum(u.DielConst, 1);
+    const double v = TdrNum(u.Veloc, 1);
     return 1 / (v * v);
 }
 
@@ -627,7 +630,7 @@ bool DetectTdHeads(TSignalTier& st, int output, double& value) {
 }
 
 void CheckTdHead(TSignalTier& st, int output) {
-    TTdrOutputHandlers& o = U(st).Out[static_cast<size_t>(output)];
+    TTdrOutputHandlers& o = TdrU(st).Out[static_cast<size_t>(output)];
     if (o.TdHead) o.TdHead->SetDisabled(false);
     double v = 0;
     const bool read = DetectTdHeads(st, output, v);
@@ -655,7 +658,7 @@ void CheckTdHead(TSignalTier& st, int output) {
 }
 
 void StimulusOutputSwitched(TSignalTier& st, int output) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     TTdrOutputHandlers& o = u.Out[static_cast<size_t>(output)];
     bool on = OutputOn(st, output);
     if (on && IsTdGeneratorFitted(st) && IsTdrInstalled(st)) {
@@ -671,7 +674,7 @@ void StimulusOutputSwitched(TSignalTier& st, int output) {
         OutputSwitchedOff(st, output);
     }
     if (on && IsSrdGeneratorFitted(st) && !st.Env().ReapplyAllSettings) {
-        if (!ConfirmTwice(st, "Warning!", Text(st, "SRD_GeneratAtten"), "Switch On", "Cancel", "")) {
+        if (!ConfirmTwice(st, "Warning!", TdrSettingsText(st, "SRD_GeneratAtten"), "Switch On", "Cancel", "")) {
             SetOn(o.On, false);
             return;
         }
@@ -687,13 +690,13 @@ void StimulusOutputSwitched(TSignalTier& st, int output) {
 }
 
 void ResetChannelNormalize(TSignalTier& st, int ch, bool clearPlane) {
-    TTdrChannelHandlers& c = U(st).Ch[static_cast<size_t>(ch)];
+    TTdrChannelHandlers& c = TdrU(st).Ch[static_cast<size_t>(ch)];
     SetOn(c.Normalize, false);
     if (clearPlane && c.RefPlane) c.RefPlane->ChangeValueFromProgram(0);
 }
 
 void SwitchOffTdrStimuli(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     if (!u.Registered) return;
     for (int ch = 0; ch < 2; ++ch) {
         if (!OnOff(u.Ch[static_cast<size_t>(ch)].Normalize)) continue;
@@ -711,11 +714,11 @@ void SwitchOffTdrStimuli(TSignalTier& st) {
 }
 
 void ConfirmSrdLimit(TSignalTier& st, int output) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     TTdrOutputHandlers& o = u.Out[static_cast<size_t>(output)];
     o.LimitTimer.Stop();
     if (!o.SrdLimit) return;
-    const bool set = ConfirmTwice(st, "Warning!", Text(st, "SRD_IncreaseLimit"), "Set", "Cancel", "");
+    const bool set = ConfirmTwice(st, "Warning!", TdrSettingsText(st, "SRD_IncreaseLimit"), "Set", "Cancel", "");
     if (!set) {
         o.SrdLimit->ChangeValueFromProgram(o.AcceptedLimit);
         return;
@@ -731,7 +734,7 @@ void ConfirmSrdLimit(TSignalTier& st, int output) {
 }
 
 void PollSrdLimitTimers(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     if (!u.Registered) return;
     for (int out = 0; out < 2; ++out) {
         TTdrOutputHandlers& o = u.Out[static_cast<size_t>(out)];
@@ -745,7 +748,7 @@ void PollSrdLimitTimers(TSignalTier& st) {
 // Normalization
 
 void StartTdrNormalization(TSignalTier& st, int ch, int dut, bool calibrationOnly) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     TTdrChannelHandlers& c = u.Ch[static_cast<size_t>(ch)];
     const bool tdt = GetTdrModeValue(st) == trmdTDT;
     const bool paired = dut != dutSingle;
@@ -756,10 +759,10 @@ void StartTdrNormalization(TSignalTier& st, int ch, int dut, bool calibrationOnl
     else
         key = tdt ? (calibrationOnly ? "TDTChCalibrate" : "TDTChStartNormCal")
                   : (calibrationOnly ? "TDR_CalibrPerform" : "TDRChStartNormCal");
-    std::string prompt = Text(st, key);
+    std::string prompt = TdrSettingsText(st, key);
     if (!paired) prompt = FormatTextWithInt(prompt, ch + 1);
-    if (!calibrationOnly) prompt += Text(st, "TDRSetTB");
-    prompt += Text(st, "TDRPressOK");
+    if (!calibrationOnly) prompt += TdrSettingsText(st, "TDRSetTB");
+    prompt += TdrSettingsText(st, "TDRPressOK");
     const int r = ShowDlgQev(st, GetTdrTdtName(st), prompt, "N/U", "OK", "Cancel", false, tfMiddle);
     if (r != 1) {
         if (!calibrationOnly) SetOn(c.Normalize, false);
@@ -816,7 +819,7 @@ void MeasureTdrReference(TSignalTier& st, int ch, int memorySlot) {
     std::vector<double> v(static_cast<size_t>(std::max(n, 0)));
     for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = o.GetReAbs(i);
     const TTdrReference r = ComputeTdrReference(v.data(), n, o.Time_LeftScreen_Main(), o.ArgNaTchkMain());
-    TTdrChannelHandlers& c = U(st).Ch[static_cast<size_t>(ch)];
+    TTdrChannelHandlers& c = TdrU(st).Ch[static_cast<size_t>(ch)];
     if (c.RefPlane) c.RefPlane->ChangeValueFromProgram(r.RefPlane);
     if (c.RefAmplTDT) c.RefAmplTDT->ChangeValueFromProgram(r.Ampl);
     if (c.RefZeroTDT) c.RefZeroTDT->ChangeValueFromProgram(r.Zero);
@@ -846,9 +849,9 @@ bool ComputeExcessReactance(const double* values, int first, int last, double dt
 }
 
 void ConditionOfHeterogeneityChanged(TSignalTier& st) {
-    THeterogeneity& h = U(st).Heterogeneity;
+    THeterogeneity& h = TdrU(st).Heterogeneity;
     const bool was = h.FHeterogeneityEnable;
-    const auto& mk = U(st).Hooks.GetMarkerState;
+    const auto& mk = TdrU(st).Hooks.GetMarkerState;
     const TTdrMarkerState m = mk ? mk() : TTdrMarkerState{};
     bool enable = IsTdrTdtOn(st) && (m.Mode == 1 || m.Mode == 3) && m.Source1 == m.Source2 &&
                   (m.Source1 == Ch1 || m.Source1 == snCh2) && m.Source1 < ModelChannelCount(st);
@@ -864,11 +867,11 @@ void ConditionOfHeterogeneityChanged(TSignalTier& st) {
 }
 
 void ReDrawHotAndDigit(TSignalTier& st) {
-    THeterogeneity& h = U(st).Heterogeneity;
+    THeterogeneity& h = TdrU(st).Heterogeneity;
     h.ExcessText.clear();
     h.ValueText.clear();
     if (!h.FHeterogeneityEnable) return;
-    const auto& mk = U(st).Hooks.GetMarkerState;
+    const auto& mk = TdrU(st).Hooks.GetMarkerState;
     const TTdrMarkerState m = mk ? mk() : TTdrMarkerState{};
     const TSignalObj& o = st.Signal.YT(h.FSignal);
     const int n = o.KolPointsAbs();
@@ -883,7 +886,7 @@ void ReDrawHotAndDigit(TSignalTier& st) {
     for (int i = a; i <= b; ++i) v[static_cast<size_t>(i)] = o.GetReAbs(i);
     TExcessReactance r;
     if (!ComputeExcessReactance(v.data(), a, b, dt, h.FOhm, r)) return;
-    h.ExcessText = Text(st, "Excess") + " " + (r.Capacitive ? "C" : "L");
+    h.ExcessText = TdrSettingsText(st, "Excess") + " " + (r.Capacitive ? "C" : "L");
     h.ValueText =
         FormatValueWithPrefix(ammBoth, 3, false, r.Value, false, false, true, "") + (r.Capacitive ? "F" : "H");
 }
@@ -895,7 +898,7 @@ namespace {
 
 // "TDR:Stimul:G1VsG2" Paired: the larger amplitude and limit come down to the smaller, one performance for both.
 void G1VsG2Changed(TSignalTier& st) {
-    TTdrUnit& x = U(st);
+    TTdrUnit& x = TdrU(st);
     if (Sel(x.G1VsG2) != 1) return;
     auto lower = [](TDoubleEditApplHandler* a, TDoubleEditApplHandler* b) {
         if (!a || !b) return;
@@ -905,14 +908,14 @@ void G1VsG2Changed(TSignalTier& st) {
     };
     lower(x.Out[0].SrdLimit, x.Out[1].SrdLimit);
     lower(x.Out[0].SrdAmpl, x.Out[1].SrdAmpl);
-    for (auto& o : x.Out) o.AcceptedLimit = Num(o.SrdLimit, 2.5);
+    for (auto& o : x.Out) o.AcceptedLimit = TdrNum(o.SrdLimit, 2.5);
     if (x.Out[0].SrdPerform && x.Out[1].SrdPerform)
         x.Out[1].SrdPerform->ChangeValueFromProgram(x.Out[0].SrdPerform->GetValueForProgram());
 }
 
 // A raised limit waits a second after the user's last raise before it is taken; paired outputs share it.
 void SrdLimitChanged(TSignalTier& st, TAppleHandler* h) {
-    TTdrUnit& x = U(st);
+    TTdrUnit& x = TdrU(st);
     const int k = OutputOfTdrHandler(h);
     TTdrOutputHandlers& me = x.Out[static_cast<size_t>(k)];
     const double v = me.SrdLimit->GetValueForProgram();
@@ -936,21 +939,21 @@ void SrdLimitChanged(TSignalTier& st, TAppleHandler* h) {
 void CreateTdrCommands(TSignalTier& st) {
     TRootTreeSpider& root = st.Root();
     TSignalTier* p = &st;
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
 
     u.Mode = root.AddRadioSwCommand(
         "TDR:Mode", {.BeforeChange =
                          [p](TAppleHandler* h) {
-                             U(*p).ModeBefore = IsTdrInstalled(*p)
-                                                    ? static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram()
-                                                    : trmdOff;
+                             TdrU(*p).ModeBefore = IsTdrInstalled(*p)
+                                                       ? static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram()
+                                                       : trmdOff;
                          },
                      .AfterChange = [p](TAppleHandler*) { ModeChanged(*p); },
                      .ItemMnemonics = "Off,TDR,TDT"});
     u.Dut = root.AddRadioSwCommand("TDR:DUT", {.DisabledBtns = 6,
                                                .BeforeChange =
                                                    [p](TAppleHandler* h) {
-                                                       TTdrUnit& x = U(*p);
+                                                       TTdrUnit& x = TdrU(*p);
                                                        x.DutBefore =
                                                            static_cast<TRadioSwApplHandler*>(h)->GetValueForProgram();
                                                        if (x.DutBefore != dutSingle && IsTdrTdtOn(*p)) {
@@ -997,35 +1000,35 @@ void CreateTdrCommands(TSignalTier& st) {
         });
         c.Normalize = root.AddOnOffCommand(pre + "Normalize", false, nullptr,
                                            [p](TAppleHandler* h) { NormalizeChanged(*p, ChannelOfTdrHandler(h), h); });
-        c.CorrectTime = root.AddDoubleNewEditSwCommand(pre + "CorrectTime",
-                                                       {.AfterChange =
-                                                            [p](TAppleHandler* h) {
-                                                                const int k = ChannelOfTdrHandler(h);
-                                                                if (OnOff(U(*p).Ch[static_cast<size_t>(k)].Normalize))
-                                                                    CallHook(U(*p).Hooks.BuildNormalizationStep, k);
-                                                            },
-                                                        .Atom = 5e-13,
-                                                        .FineStep = 0.05,
-                                                        .FineStepMode = tasmAccurasy,
-                                                        .CoarseStepMode = tasm12510,
-                                                        .Max = 1e-8,
-                                                        .Mid = 5e-11,
-                                                        .Min = 1e-11,
-                                                        .ResultDigits = 4,
-                                                        .MegaMicro = ammBoth,
-                                                        .Dimension = "s",
-                                                        .IncType = itHorizontal,
-                                                        .InitVal = 5e-11});
+        c.CorrectTime = root.AddDoubleNewEditSwCommand(
+            pre + "CorrectTime", {.AfterChange =
+                                      [p](TAppleHandler* h) {
+                                          const int k = ChannelOfTdrHandler(h);
+                                          if (OnOff(TdrU(*p).Ch[static_cast<size_t>(k)].Normalize))
+                                              CallHook(TdrU(*p).Hooks.BuildNormalizationStep, k);
+                                      },
+                                  .Atom = 5e-13,
+                                  .FineStep = 0.05,
+                                  .FineStepMode = tasmAccurasy,
+                                  .CoarseStepMode = tasm12510,
+                                  .Max = 1e-8,
+                                  .Mid = 5e-11,
+                                  .Min = 1e-11,
+                                  .ResultDigits = 4,
+                                  .MegaMicro = ammBoth,
+                                  .Dimension = "s",
+                                  .IncType = itHorizontal,
+                                  .InitVal = 5e-11});
         c.RefPlane = root.AddDoubleNewEditSwCommand(
             pre + "RefPlane",
             {.VarToStr =
                  [p](TAppleHandler*, double v) {
-                     if (v < 9.999999e-10) return Text(*p, "Undefined");
+                     if (v < 9.999999e-10) return TdrSettingsText(*p, "Undefined");
                      return FormatValueWithPrefix(ammBoth, 6, false, v, false, false, true, "") + "s";
                  },
              .AfterChange =
                  [p](TAppleHandler* h) {
-                     TTdrUnit& x = U(*p);
+                     TTdrUnit& x = TdrU(*p);
                      if (ChannelOfTdrHandler(h) == 0 && IsTdrPairedDut(*p) && x.Ch[1].RefPlane)
                          x.Ch[1].RefPlane->ChangeValueFromProgram(x.Ch[0].RefPlane->GetValueForProgram());
                      ReferenceChanged(*p, ChannelOfTdrHandler(h));
@@ -1062,7 +1065,7 @@ void CreateTdrCommands(TSignalTier& st) {
         c.RefAmplTDR = volts("RefAmplTDR", 0.001, 0.2, 10, 0.1, 1e-4, 0.001, reference);
         c.BaseLineTDR = volts("BaseLineTDR", -10, 0, 10, -0.2, 5e-5, 0.0005, reference);
         c.RefAmplTDT = volts("RefAmplTDT", -10, 0, 10, 0.4, 1e-4, 0.001, [p](TAppleHandler* h) {
-            TTdrUnit& x = U(*p);
+            TTdrUnit& x = TdrU(*p);
             if (ChannelOfTdrHandler(h) == 0 && IsTdrPairedDut(*p) && x.Ch[1].RefAmplTDT)
                 x.Ch[1].RefAmplTDT->ChangeValueFromProgram(x.Ch[0].RefAmplTDT->GetValueForProgram());
             ReferenceChanged(*p, ChannelOfTdrHandler(h));
@@ -1078,7 +1081,7 @@ void CreateTdrCommands(TSignalTier& st) {
     u.Veloc = root.AddDoubleNewEditSwCommand("TDR:Veloc", {.AfterChange =
                                                                [p](TAppleHandler* h) {
                                                                    if (OriginOf(h) == wcvFromProgramA) return;
-                                                                   TTdrUnit& x = U(*p);
+                                                                   TTdrUnit& x = TdrU(*p);
                                                                    const double v = x.Veloc->GetValueForProgram();
                                                                    if (x.DielConst)
                                                                        x.DielConst->ChangeValueFromProgram(1 / (v * v));
@@ -1096,7 +1099,7 @@ void CreateTdrCommands(TSignalTier& st) {
         "TDR:DielConst", {.AfterChange =
                               [p](TAppleHandler* h) {
                                   if (OriginOf(h) == wcvFromProgramA) return;
-                                  TTdrUnit& x = U(*p);
+                                  TTdrUnit& x = TdrU(*p);
                                   if (x.Veloc)
                                       x.Veloc->ChangeValueFromProgram(1 / std::sqrt(x.DielConst->GetValueForProgram()));
                                   ReapplyHorizontalUnits(*p);
@@ -1174,7 +1177,7 @@ void CreateTdrCommands(TSignalTier& st) {
             "Shadow:" + srd + "Ampl",
             {.AfterChange =
                  [p](TAppleHandler* h) {
-                     TTdrUnit& x = U(*p);
+                     TTdrUnit& x = TdrU(*p);
                      const int k = OutputOfTdrHandler(h);
                      TTdrOutputHandlers& me = x.Out[static_cast<size_t>(k)];
                      if (Sel(x.G1VsG2) == 1 && FromUser(h)) {
@@ -1213,7 +1216,7 @@ void CreateTdrCommands(TSignalTier& st) {
         o.SrdPerform = root.AddRadioSwCommand(
             srd + "Perform", {.AfterChange =
                                   [p](TAppleHandler* h) {
-                                      TTdrUnit& x = U(*p);
+                                      TTdrUnit& x = TdrU(*p);
                                       const int k = OutputOfTdrHandler(h);
                                       SendSrdPerform(*p, k);
                                       if (Sel(x.G1VsG2) == 1 && FromUser(h)) {
@@ -1234,7 +1237,7 @@ void CreateTdrCommands(TSignalTier& st) {
                                  .AfterChange =
                                      [p](TAppleHandler* h) {
                                          const int k = OutputOfTdrHandler(h);
-                                         TTdrOutputHandlers& me = U(*p).Out[static_cast<size_t>(k)];
+                                         TTdrOutputHandlers& me = TdrU(*p).Out[static_cast<size_t>(k)];
                                          if (Sel(me.TdCurrentMode) == 0 && me.TdSensitive)
                                              me.TdSensitive->ChangeValueFromProgram(me.TdSensitive->Mid());
                                          Disable(me.TdSensitive, !(OutputOn(*p, k) && Sel(me.TdCurrentMode) == 1));
@@ -1259,7 +1262,7 @@ void CreateTdrCommands(TSignalTier& st) {
     u.Measure = root.AddOnOffCommand("TDR:Measure", false, nullptr, [p](TAppleHandler*) { MeasureChanged(*p); });
     u.Source = root.AddRadioSwCommand("TDR:Source", {.ItemMnemonics = "Ch1,Ch2,NormCh1,NormCh2"});
     u.ViewMargins = root.AddOnOffCommand("TDR:ViewMargins", true, nullptr, [p](TAppleHandler*) {
-        CallHook(U(*p).Hooks.ShowTdrMargins, OnOff(U(*p).ViewMargins), Sel(U(*p).Source));
+        CallHook(TdrU(*p).Hooks.ShowTdrMargins, OnOff(TdrU(*p).ViewMargins), Sel(TdrU(*p).Source));
     });
     static const char* const sources[] = {"Ch1", "Ch2", "NormCh1", "NormCh2"};
     static const uint64_t colourOf[] = {1u << Ch1, 1u << snCh2, 1u << snF1, 1u << snF2};
@@ -1269,17 +1272,17 @@ void CreateTdrCommands(TSignalTier& st) {
         m.TdrParams = root.AddCheckSwCommand(
             pre + "TdrParams", {.AfterChange =
                                     [p, s](TAppleHandler* h) {
-                                        CallHook(U(*p).Hooks.SetTdrMeasParameters, s, false,
+                                        CallHook(TdrU(*p).Hooks.SetTdrMeasParameters, s, false,
                                                  static_cast<TCheckSwApplHandler*>(h)->GetValueForProgram());
-                                        CallHook(U(*p).Hooks.ResetTdrMeasFlag);
+                                        CallHook(TdrU(*p).Hooks.ResetTdrMeasFlag);
                                     },
                                 .ItemMnemonics = "MinReflect,MaxReflect"});
         m.TdtParams = root.AddCheckSwCommand(
             pre + "TdtParams", {.AfterChange =
                                     [p, s](TAppleHandler* h) {
-                                        CallHook(U(*p).Hooks.SetTdrMeasParameters, s, true,
+                                        CallHook(TdrU(*p).Hooks.SetTdrMeasParameters, s, true,
                                                  static_cast<TCheckSwApplHandler*>(h)->GetValueForProgram());
-                                        CallHook(U(*p).Hooks.ResetTdrMeasFlag);
+                                        CallHook(TdrU(*p).Hooks.ResetTdrMeasFlag);
                                     },
                                 .ItemMnemonics = "PropDelay,Gain,DbGain"});
         auto margin = [&](const std::string& leaf, int64_t init, double lo, double mid, double hi, bool left) {
@@ -1306,7 +1309,7 @@ void CreateTdrCommands(TSignalTier& st) {
 }
 
 void RefreshTdrHandlers(TSignalTier& st) {
-    TTdrUnit& u = U(st);
+    TTdrUnit& u = TdrU(st);
     if (!u.Registered) return;
     for (int ch = 0; ch < 2; ++ch) {
         UpdateChannelEnabling(st, ch);
@@ -1348,7 +1351,7 @@ TTdrMenuBindings TdrMenuBindings(const TSignalTier& st) {
     b.AmplEditor = tdt ? "RefAmplTDT" : "RefAmplTDR";
     b.SecondEditor = tdt ? "RefZeroTDT" : "BaseLineTDR";
     b.SecondLabel = tdt ? "Initial Voltage" : "Base Line";
-    const bool diel = Sel(U(st).Unit) == 1;
+    const bool diel = Sel(TdrU(st).Unit) == 1;
     b.CoefficientEditor = diel ? ":TDR:DielConst" : ":TDR:Veloc";
     b.CoefficientLabel = diel ? "Diel Constant" : "Prop Velocity";
     b.TdtVertScaleShown = tdt;

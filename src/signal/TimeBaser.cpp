@@ -17,6 +17,7 @@
 #include "signal/AcqSettingsCommon.h"
 #include "signal/AcqSettingsHooks.h"
 #include "signal/HoldoffSettings.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/SettingsCommands.h"
 #include "signal/TriggerSettings.h"
 
@@ -111,7 +112,7 @@ const TTimeBaseSolver& SolverOf(const TSignalTier& st) {
     return st.Signal.TimeBase.TimeBaser->Solver();
 }
 
-std::string Prefixed(double v, int digits) {
+std::string TimePrefixed(double v, int digits) {
     return FormatValueWithPrefix(ammBoth, digits, false, v, false, false, true, "");
 }
 
@@ -121,15 +122,15 @@ void UpdateDurationLabel(TSignalTier& st) {
     TTimeBaseUnit& u = TB(st);
     if (!u.Duration) return;
     const double d = GetRecLen(st) * GetSamplePeriod(st);
-    u.Duration->ChangeValueFromProgram(Prefixed(d, 5) + "s  " + kModeTexts[std::clamp(GetSamplingMode(st), 0, 2)]);
+    u.Duration->ChangeValueFromProgram(TimePrefixed(d, 5) + "s  " + kModeTexts[std::clamp(GetSamplingMode(st), 0, 2)]);
 }
 
 void OnSampleRateChanged(TSignalTier& st) {
     TTimeBaseUnit& u = TB(st);
     const double rate = GetSampleRate(st);
     u.PeakDetect.SetTimeByPoint(1 / rate);
-    if (u.Resolution) u.Resolution->ChangeValueFromProgram(Prefixed(1 / rate, 5) + "s");
-    CallHook(AcqHooks(st).Display.SetAcqTopText, 1, Prefixed(rate, 5) + SignalText(&st.Env(), "Sampl_s"));
+    if (u.Resolution) u.Resolution->ChangeValueFromProgram(TimePrefixed(1 / rate, 5) + "s");
+    CallHook(AcqHooks(st).Display.SetAcqTopText, 1, TimePrefixed(rate, 5) + SignalText(&st.Env(), "Sampl_s"));
     UpdateDurationLabel(st);
     SendTimeByPoint(st, 1 / GetAdcSampleRate(st));
     CallHook(AcqHooks(st).Calibration.RefreshRealTimeTimeCorrection);
@@ -145,7 +146,7 @@ void OnScaleChanged(TSignalTier& st) {
     if (fromUser || u.ScaleChangeFlagged) u.EditedUnit = -1;
     BreakAcq(st);
     UpdateScaleInUnits(st);
-    CallHook(AcqHooks(st).Display.SetAcqTopText, 0, Prefixed(GetTimeScaleValue(st), 5) + "s/");
+    CallHook(AcqHooks(st).Display.SetAcqTopText, 0, TimePrefixed(GetTimeScaleValue(st), 5) + "s/");
     UpdateDelayLimits(st);
     if (fromUser && !IsRollMode(st) && u.TrPosDel && u.TrigPos && u.Delay) {
         if (IsDelayMode(st))
@@ -971,7 +972,7 @@ void SetSamplePeriod(TSignalTier& st, double seconds) {
 
 namespace {
 
-std::string Num(double v) { return FloatToStrFDot(ffGeneral, 6, 0, v); }
+std::string TimeNum(double v) { return FloatToStrFDot(ffGeneral, 6, 0, v); }
 
 // Sets both priority settings (or the solver's, before the settings exist).
 void SetPrioritySettings(TSignalTier& st, int first, int second) {
@@ -1003,9 +1004,9 @@ bool SetTimeBaseExact(TSignalTier& st, TTBSmplMode mode, double recLen, double p
             "SamplingMode: " + SamplingModeKey(GetSamplingMode(st)) + " instead " + SamplingModeKey(mode) + "; ";
     if (GetRecLen(st) != static_cast<int>(std::nearbyint(recLen)))
         u.MismatchText +=
-            "Rec. Len: " + std::to_string(GetRecLen(st)) + " instead " + Num(std::nearbyint(recLen)) + "; ";
+            "Rec. Len: " + std::to_string(GetRecLen(st)) + " instead " + TimeNum(std::nearbyint(recLen)) + "; ";
     if (DiffersByPercent(1e-5, GetSamplePeriod(st), period))
-        u.MismatchText += "Resolution: " + Num(GetSamplePeriod(st)) + " instead " + Num(period) + "; ";
+        u.MismatchText += "Resolution: " + TimeNum(GetSamplePeriod(st)) + " instead " + TimeNum(period) + "; ";
     return u.MismatchText.empty();
 }
 
@@ -1019,7 +1020,7 @@ bool SetTimeBaseByScale(TSignalTier& st, double recLen, double scale) {
     SetTimeScale(st, scale);
     SetPrioritySettings(st, ttbpScale, ttbpRecLen);
     if (DiffersByPercent(1, GetTimeScaleValue(st), scale)) {
-        u.MismatchText += "Resolution: " + Num(GetTimeScaleValue(st)) + " instead " + Num(scale) + "; ";
+        u.MismatchText += "Resolution: " + TimeNum(GetTimeScaleValue(st)) + " instead " + TimeNum(scale) + "; ";
         return false;
     }
     return true;
@@ -1097,9 +1098,7 @@ void SendVcxoDither(TSignalTier& st) {
     if (delay >= 1e-7) n = std::nearbyint(n * 1e-7 / delay);
     const int ni = static_cast<int>(n);
     const int arg = ni >= 0 ? (ni + 1) / 2 : -((-ni) / 2);
-    // A negative answer means the instrument kept its amplitude; nothing else uses it, so nothing waits
-    // for it.
-    SendQueryWithoutWaiting(st, "TB:AMPLVCXO? " + std::to_string(arg), false, true);
+    InstrumentRoad(st).Send(&TInstrumentCommands::SendVcxoDither, arg);
 }
 
 void BreakAcquisitionAndRefresh(TSignalTier& st) {

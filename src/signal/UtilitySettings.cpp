@@ -12,7 +12,7 @@ namespace zs {
 
 namespace {
 
-TUtilityState& U(TSignalTier& st) { return st.Signal.Utility; }
+TUtilityState& Util(TSignalTier& st) { return st.Signal.Utility; }
 
 double Now(const TUtilityState& u) {
     if (u.Hooks.NowMinutes) return u.Hooks.NowMinutes();
@@ -21,7 +21,7 @@ double Now(const TUtilityState& u) {
 }
 
 void ApplyEnablingRule(TSignalTier& st) {
-    TUtilityState& u = U(st);
+    TUtilityState& u = Util(st);
     const int when = CalibrWhen(st);
     if (u.CalPeriod) u.CalPeriod->SetDisabled((when & cwPeriod) == 0);
     if (u.TempChange) u.TempChange->SetDisabled((when & cwTemperature) == 0);
@@ -32,7 +32,7 @@ void ApplyEnablingRule(TSignalTier& st) {
 void RegisterUtilCommands(TSignalTier& st) {
     TRootTreeSpider& root = st.Root();
     TSignalTier* p = &st;
-    TUtilityState& u = U(st);
+    TUtilityState& u = Util(st);
     u.Lang = root.AddRadioSwCommand(
         "Shadow:Lang",
         {.AfterChange = [p](TAppleHandler*) { p->Core.Language.SwitchPending = true; }, .ItemMnemonics = "1"});
@@ -75,7 +75,7 @@ void RegisterUtilCommands(TSignalTier& st) {
 int CalibrWhen(const TSignalTier& st) { return static_cast<int>(ValueOr(st.Signal.Utility.CalibrWhen, uint64_t{0})); }
 
 void ClearCalibrWhen(TSignalTier& st) {
-    if (TCheckSwApplHandler* h = U(st).CalibrWhen; h && h->GetValueForProgram() != 0) h->ChangeValueFromProgram(0);
+    if (TCheckSwApplHandler* h = Util(st).CalibrWhen; h && h->GetValueForProgram() != 0) h->ChangeValueFromProgram(0);
 }
 
 void InitCalibrWhenState(TSignalTier& st) {
@@ -95,7 +95,7 @@ int CheckSelfCalibrationReminder(TSignalTier& st) {
 }
 
 bool StepSelfCalibrationReminder(TSignalTier& st, int& reason) {
-    TUtilityState& u = U(st);
+    TUtilityState& u = Util(st);
     const double minutes = MinutesSinceStart(st);
     reason = crNone;
     double temperature = u.LastCalTemperature;

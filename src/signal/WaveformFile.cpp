@@ -224,7 +224,7 @@ struct TSignalObjFileTail {
 
 // ---------------------------------------------------------------------------------------------------
 // Text forms.
-constexpr std::string_view kEol = "\r\n";
+constexpr std::string_view kFileEol = "\r\n";
 constexpr std::string_view kLine1 = "This is text form of saved signal";
 constexpr std::string_view kLine2 = "Format 4";
 constexpr std::string_view kLine24 = "(The following date points are showed in their real value)";
@@ -291,7 +291,7 @@ public:
         return *this;
     }
     void End() {
-        Text(kEol);
+        Text(kFileEol);
         Flush();
     }
     void Line(std::string_view s) { Text(s).End(); }

@@ -24,7 +24,7 @@ TSaveRecallState& SR(TSignalTier& st) { return st.Core.SaveRecall; }
 std::string T(const TSignalTier& st, const char* key) { return st.Framework.Env.Text(key); }
 void Message(TSignalTier& st, const std::string& text) { st.Env().DialogService().ShowMessage(text); }
 bool FromControl(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromSwitcherA; }
-bool FromRemote(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
+bool WfmFromRemote(const TAppleHandler* h) { return h->GetWhoChangedVariableWithoutAssert() == wcvFromGPIBA; }
 
 // A failure goes to the user as a dialog, or, for a remote client, into the reason of its error reply.
 void Fail(TSignalTier& st, std::string* why, const std::string& dialogText, const std::string& reason) {
@@ -487,9 +487,9 @@ void LoadMemoryFromDisk(TSignalTier& st, int memory, TAppleHandler* h) {
     TSaveRecallState& r = SR(st);
     r.SelectedMemory = memory;
     if (FileTypeIsDb(st)) {
-        if (FromRemote(h)) return RemoteLoadDatabase(st);
+        if (WfmFromRemote(h)) return RemoteLoadDatabase(st);
         LoadDatabaseWithDialog(st);
-    } else if (FromRemote(h)) {
+    } else if (WfmFromRemote(h)) {
         RemoteLoadWaveform(st);
     } else {
         r.LoadWaveformRequested = true;
@@ -532,12 +532,12 @@ std::string DiskFileNameRequest(TSignalTier& st, const std::string& arg, bool q)
 // user's opens its dialog in the next pass unless a name is set.
 void ExecuteDiskSave(TSignalTier& st, TAppleHandler* h) {
     TSaveRecallState& r = SR(st);
-    if (FromRemote(h) && FileTypeIsDb(st)) {
+    if (WfmFromRemote(h) && FileTypeIsDb(st)) {
         // Started at once, as the waveform save runs at once: the next acquisitions are collected.
         const std::string file = RemoteDatabaseFile(st);
         return StartDatabaseInto(st, file, ValueOr(r.DiskSource, 0), true);
     }
-    if (FromRemote(h)) return RemoteSaveWaveform(st);
+    if (WfmFromRemote(h)) return RemoteSaveWaveform(st);
     const bool control = FromControl(h);
     r.SkipSaveDialog = !control;
     if (control || !r.WaveformFileName.empty())
@@ -580,7 +580,7 @@ void RegisterSaveCommands(TSignalTier& st) {
                                                 [p, n](TAppleHandler*) { ApplyMemoryVisibility(*p, n - 1); });
         root.AddSideMenuCommand(g + "Save", [p, n](TAppleHandler* h) {
             SR(*p).SelectedMemory = n - 1;
-            if (!FromRemote(h)) {
+            if (!WfmFromRemote(h)) {
                 SR(*p).MemoryStoreRequested = true;
                 return;
             }
@@ -628,7 +628,7 @@ void RegisterSaveCommands(TSignalTier& st) {
                                .Max = 10000000,
                                .ResultDigits = 12});
     s.LoadDataBase = root.AddSideMenuCommand("Save:Disk:LoadDataBase", [p](TAppleHandler* h) {
-        if (FromRemote(h)) return RemoteLoadDatabase(*p);
+        if (WfmFromRemote(h)) return RemoteLoadDatabase(*p);
         LoadDatabaseWithDialog(*p);
     });
     s.DBVisible = root.AddOnOffCommand("Save:Disk:DBVisible", false, nullptr,

@@ -12,7 +12,7 @@ namespace {
 
 using test::Trapezoid;
 
-constexpr int N = 10000;
+constexpr int kAlgPoints = 10000;
 constexpr double dt = 1e-9;
 constexpr double t0 = 2e-6;
 constexpr int kShift = 37;
@@ -31,13 +31,13 @@ TEST_F(MeasAlgorithmsTest, EveryTimeDomainParameterOnPulsesAndSines) {
     Trapezoid overshoot = T;
     Trapezoid half = T;
     half.Top = 0.5;
-    Wave(Ch1, N, T, dt, t0);
+    Wave(Ch1, kAlgPoints, T, dt, t0);
     Wave(
-        snCh2, N, [&](int i) { return i < kShift ? 0.0 : T(i - kShift); }, dt, t0);
-    Wave(snCh3, N, half, dt, t0);
+        snCh2, kAlgPoints, [&](int i) { return i < kShift ? 0.0 : T(i - kShift); }, dt, t0);
+    Wave(snCh3, kAlgPoints, half, dt, t0);
     // One sample 20 % above the top where the top begins, one 10 % below the base after the fall.
     Wave(
-        snCh4, N,
+        snCh4, kAlgPoints,
         [&](int i) {
             const int k = i % T.P;
             if (k == T.o + T.tr) return 1.2;
@@ -47,12 +47,12 @@ TEST_F(MeasAlgorithmsTest, EveryTimeDomainParameterOnPulsesAndSines) {
         dt, t0);
     const double P = 1000;
     Wave(
-        snM1, N, [&](int i) { return std::sin(2 * M_PI * i / P); }, dt, t0);
+        snM1, kAlgPoints, [&](int i) { return std::sin(2 * M_PI * i / P); }, dt, t0);
     Wave(
-        snM2, N, [&](int i) { return std::sin(2 * M_PI * (i - kShift) / P); }, dt, t0);
+        snM2, kAlgPoints, [&](int i) { return std::sin(2 * M_PI * (i - kShift) / P); }, dt, t0);
     // A square wave, high for points 100..399 of each 1000: every edge crosses between two points.
     Wave(
-        snM3, N, [](int i) { return i % 1000 >= 100 && i % 1000 < 400 ? 1.0 : 0.0; }, dt, t0);
+        snM3, kAlgPoints, [](int i) { return i % 1000 >= 100 && i % 1000 < 400 ? 1.0 : 0.0; }, dt, t0);
     for (int s : {Ch1, snCh2, snCh3, snCh4, snM1, snM2, snM3}) Count(s);
 
     const double W = T.Width50(), S = T.Sum(), S2 = T.SumSq();
@@ -93,7 +93,7 @@ TEST_F(MeasAlgorithmsTest, EveryTimeDomainParameterOnPulsesAndSines) {
         {"PosOvershoot (none)", tpgYParams, ypPosOvershoot, Ch1, 0, 0},
         {"PosOvershoot", tpgYParams, ypPosOvershoot, snCh4, 0, 20},
         {"NegOvershoot", tpgYParams, ypNegOvershoot, snCh4, 0, 10},
-        {"Area", tpgYParams, ypArea, Ch1, 0, mean * N * dt},
+        {"Area", tpgYParams, ypArea, Ch1, 0, mean * kAlgPoints * dt},
         {"CycleArea", tpgYParams, ypCycleArea, Ch1, 0, S * dt},
         {"Delay1R1R", tpgDualSignDelay, 0, Ch1, snCh2, kShift * dt},
         {"Delay1R1F", tpgDualSignDelay, 1, Ch1, snCh2, (kShift + W) * dt},
@@ -136,7 +136,7 @@ TEST_F(MeasAlgorithmsTest, EveryTimeDomainParameterOnPulsesAndSines) {
 }
 
 TEST_F(MeasAlgorithmsTest, TwentyEightyThresholdsMoveTheRiseAndFallTimes) {
-    Wave(Ch1, N, T, dt, t0);
+    Wave(Ch1, kAlgPoints, T, dt, t0);
     exec("Meas:Ch1:Thresh 20-80");
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpRiseTime), 0.6 * T.tr * dt, "RiseTime 20-80");
@@ -146,8 +146,8 @@ TEST_F(MeasAlgorithmsTest, TwentyEightyThresholdsMoveTheRiseAndFallTimes) {
 }
 
 TEST_F(MeasAlgorithmsTest, AFlatLineHasNoTimeParametersAndNoNumberFromZeroOrItsLogarithm) {
-    Wave(Ch1, N, [](int) { return 0.3; });
-    Wave(snCh2, N, T);
+    Wave(Ch1, kAlgPoints, [](int) { return 0.3; });
+    Wave(snCh2, kAlgPoints, T);
     Count(Ch1);
     Count(snCh2);
     for (int n = 0; n < xpTimeOfMax; ++n) EXPECT_EQ(Value(tpgXParams, n), NoPointValue) << n;
@@ -179,9 +179,10 @@ TEST_F(MeasAlgorithmsTest, OneEdgeAndANarrowBand) {
     // One rising ramp in the middle of the record.
     Trapezoid step = T;
     Wave(
-        Ch1, N, [&](int i) { return i < 5000              ? 0.0
-                                    : i >= 5000 + step.tr ? 1.0
-                                                          : (i - 5000.0) / step.tr; }, dt, t0);
+        Ch1, kAlgPoints, [&](int i) { return i < 5000              ? 0.0
+                                             : i >= 5000 + step.tr ? 1.0
+                                                                   : (i - 5000.0) / step.tr; }, dt,
+        t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpRiseTime), 0.8 * step.tr * dt, "RiseTime of the one edge");
     ExpectValue(Value(tpgXParams, xpPosCrossing), t0 + (5000 + step.tr / 2.0) * dt, "PosCrossing");
@@ -192,7 +193,7 @@ TEST_F(MeasAlgorithmsTest, OneEdgeAndANarrowBand) {
     // Upper and Lower closer than a tenth of a division: every time parameter has no value.
     Trapezoid small = T;
     small.Top = 0.04;
-    Wave(Ch1, N, small, dt, t0);
+    Wave(Ch1, kAlgPoints, small, dt, t0);
     Count(Ch1);
     for (int n = 0; n <= xpCycles; ++n) EXPECT_EQ(Value(tpgXParams, n), NoPointValue) << n;
     EXPECT_NE(Value(tpgYParams, ypMax), NoPointValue);
@@ -200,13 +201,13 @@ TEST_F(MeasAlgorithmsTest, OneEdgeAndANarrowBand) {
 
 TEST_F(MeasAlgorithmsTest, MissingPointsAreSkipped) {
     Wave(
-        Ch1, N, [&](int i) { return i == 2250 || i == 7777 ? NoPointValue : T(i); }, dt, t0);
+        Ch1, kAlgPoints, [&](int i) { return i == 2250 || i == 7777 ? NoPointValue : T(i); }, dt, t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpPeriod), 1000 * dt, "Period");
     ExpectValue(Value(tpgXParams, xpPosWidth), T.Width50() * dt, "PosWidth");
     ExpectValue(Value(tpgYParams, ypMax), 1, "Maximum");
     // Point 2250 lies on a top (1), point 7777 on a base (0).
-    ExpectValue(Value(tpgYParams, ypMean), (10 * T.Sum() - 1) / (N - 2), "Mean of the present points");
+    ExpectValue(Value(tpgYParams, ypMean), (10 * T.Sum() - 1) / (kAlgPoints - 2), "Mean of the present points");
 }
 
 TEST_F(MeasAlgorithmsTest, ADipAboveLowerKeepsTheFirstCrossingADipToLowerReArms) {
@@ -219,10 +220,10 @@ TEST_F(MeasAlgorithmsTest, ADipAboveLowerKeepsTheFirstCrossingADipToLowerReArms)
             return 1.0;
         };
     };
-    Wave(Ch1, N, pulse(0.3), dt, t0);
+    Wave(Ch1, kAlgPoints, pulse(0.3), dt, t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpPosCrossing), t0 + (1000 - 0.1 / 0.6) * dt, "first crossing kept");
-    Wave(Ch1, N, pulse(0.05), dt, t0);
+    Wave(Ch1, kAlgPoints, pulse(0.05), dt, t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpPosCrossing), t0 + (1002 - 0.5 / 0.95) * dt, "crossing after the re-arm");
 }
@@ -230,7 +231,7 @@ TEST_F(MeasAlgorithmsTest, ADipAboveLowerKeepsTheFirstCrossingADipToLowerReArms)
 TEST_F(MeasAlgorithmsTest, AWaveformStartingInsideAPulseCountsFromItsFirstFall) {
     // The record starts 300 points into the first pulse's top.
     Wave(
-        Ch1, N, [&](int i) { return T(i + 300); }, dt, t0);
+        Ch1, kAlgPoints, [&](int i) { return T(i + 300); }, dt, t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpPeriod), 1000 * dt, "Period");
     ExpectValue(Value(tpgXParams, xpCycles), 9, "Cycles");
@@ -244,7 +245,7 @@ TEST_F(MeasAlgorithmsTest, AWaveformStartingInsideAPulseCountsFromItsFirstFall) 
 }
 
 TEST_F(MeasAlgorithmsTest, ExactlyOnePeriodBetweenTheMarginsIsOneCycle) {
-    Wave(Ch1, N, T, dt, t0);
+    Wave(Ch1, kAlgPoints, T, dt, t0);
     // Points 50..1150 of 10000 under X quanta 20..460.
     src(Ch1).RightMarker->ChangeValueFromProgram(460);
     src(Ch1).LeftMarker->ChangeValueFromProgram(20);
@@ -267,27 +268,27 @@ TEST_F(MeasAlgorithmsTest, ExactlyOnePeriodBetweenTheMarginsIsOneCycle) {
 TEST_F(MeasAlgorithmsTest, BurstWidthTakesACrossingAtTimeZeroOrBeforeItAsATime) {
     // A single pulse: from its rising to its falling crossing.
     Wave(
-        Ch1, N, [&](int i) { return i < 1000 ? T(i) : 0.0; }, dt, t0);
+        Ch1, kAlgPoints, [&](int i) { return i < 1000 ? T(i) : 0.0; }, dt, t0);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpBurstWidth), T.Width50() * dt, "single pulse");
 
     // Starting inside a pulse whose falling crossing lies exactly at time 0: the burst starts there.
     const double fall = T.Fall50() - 300;
     Wave(
-        Ch1, N, [&](int i) { return T(i + 300); }, dt, -fall * dt);
+        Ch1, kAlgPoints, [&](int i) { return T(i + 300); }, dt, -fall * dt);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpNegCrossing), 0, "the first falling crossing is at 0 s");
     const double lastRise = 10 * 1000 + T.Rise50() - 300;
     ExpectValue(Value(tpgXParams, xpBurstWidth), (lastRise - fall) * dt, "from the crossing at 0 s");
 
     // Every crossing before time 0 still counts.
-    Wave(Ch1, N, T, dt, -1e-3);
+    Wave(Ch1, kAlgPoints, T, dt, -1e-3);
     Count(Ch1);
     ExpectValue(Value(tpgXParams, xpBurstWidth), (9 * 1000 + T.Width50()) * dt, "negative times");
 }
 
 TEST_F(MeasAlgorithmsTest, SpectrumAndJitterParametersComeFromTheirHook) {
-    Wave(snF1, N, T);
+    Wave(snF1, kAlgPoints, T);
     Count(snF1);
     EXPECT_EQ(Value(tpgFFTFreq, 0, snF1), NoPointValue);
     std::vector<int> asked;
@@ -302,7 +303,7 @@ TEST_F(MeasAlgorithmsTest, SpectrumAndJitterParametersComeFromTheirHook) {
 }
 
 TEST_F(MeasAlgorithmsTest, AParameterNumberOutsideItsGroupGivesThePlaceholder) {
-    Wave(snCh3, N, T);
+    Wave(snCh3, kAlgPoints, T);
     Count(snCh3);
     meas().Slots[0] = std::make_unique<TParameterOfMeas>(snCh3, 18, tpgXParams, snCh2);
     meas().Count = 1;
@@ -314,9 +315,9 @@ TEST_F(MeasAlgorithmsTest, AParameterNumberOutsideItsGroupGivesThePlaceholder) {
 }
 
 TEST_F(MeasAlgorithmsTest, TrendOfThePositiveDutyCycleStartsWithTheSecondCycle) {
-    Wave(Ch1, N, T);
+    Wave(Ch1, kAlgPoints, T);
     Count(Ch1);
-    state.Signal.YT(snF1).SetKolPointsAbs(N);
+    state.Signal.YT(snF1).SetKolPointsAbs(kAlgPoints);
     double middle = 0;
     meas().Hooks.ApplyFunctionScale = [&](int n, double m, double) { middle = m + n; };
     BuildEdgeTable(state, Ch1);
@@ -326,7 +327,7 @@ TEST_F(MeasAlgorithmsTest, TrendOfThePositiveDutyCycleStartsWithTheSecondCycle) 
     // The second cycle ends at the third rising crossing (point 2105).
     EXPECT_NEAR(f.GetReAbs(0), duty, 1e-9);
     EXPECT_NEAR(f.GetReAbs(2105), duty, 1e-9);
-    EXPECT_NEAR(f.GetReAbs(N - 1), duty, 1e-9);
+    EXPECT_NEAR(f.GetReAbs(kAlgPoints - 1), duty, 1e-9);
     EXPECT_EQ(f.OsnEdinicaYAbs(), "%");
     EXPECT_NEAR(middle, duty, 1e-9);
 

@@ -24,20 +24,20 @@ namespace {
 
 using test::Trapezoid;
 
-constexpr int N = 10000;
+constexpr int kEvalPoints = 10000;
 
 class MeasEvaluationTest : public test::MeasFixture {
 protected:
     MeasEvaluationTest() {
         headerOff();
-        Wave(Ch1, N, T);
+        Wave(Ch1, kEvalPoints, T);
         exec("Meas:Display Param");
     }
     // A new acquisition of Ch1 with another period.
     void Acquire(int period) {
         Trapezoid t = T;
         t.P = period;
-        Wave(Ch1, N, t);
+        Wave(Ch1, kEvalPoints, t);
         RecalcMeasurementsAfterAcquisition(state);
     }
     const std::string& cell(int row, int col) { return meas().Table.Cell(row, col); }
@@ -83,7 +83,7 @@ TEST_F(MeasEvaluationTest, RemovingASlotMovesTheLaterSlotsWithTheirLimitGroups) 
 
 TEST_F(MeasEvaluationTest, RowNamesNameTheSources) {
     exec("Meas:Ch3:Source2 Ch1");
-    Wave(snCh2, N, T);
+    Wave(snCh2, kEvalPoints, T);
     exec("Meas:Ch1:Source2 Ch2");
     Tick(snCh3, tpgDualSignGain, 0);
     Tick(Ch1, tpgDualSignDelay, 0);
@@ -152,7 +152,7 @@ TEST_F(MeasEvaluationTest, TheResultTableInParamAndInStatisticDisplay) {
 TEST_F(MeasEvaluationTest, AStatisticsRowWithoutValues) {
     Tick(Ch1, tpgXParams, xpPeriod);
     exec("Meas:Display Statistic");
-    Wave(Ch1, N, [](int) { return 0.5; });
+    Wave(Ch1, kEvalPoints, [](int) { return 0.5; });
     RecalcMeasurementsAfterAcquisition(state);
     EXPECT_EQ(cell(1, 1), "  Undefined");
     EXPECT_EQ(cell(1, 2), "0");
@@ -240,7 +240,7 @@ TEST_F(MeasEvaluationTest, ARecountWithSeveralFlagsSetDoesTheWorkOfEach) {
     // Pulses with an overshoot: Top and Base by histogram and by minimum and maximum differ, and
     // with them the thresholds of the rise time.
     auto pulses = [this](int i) { return i % 1000 == T.o + T.tr ? 1.2 : T(i); };
-    Wave(Ch1, N, pulses);
+    Wave(Ch1, kEvalPoints, pulses);
     exec("Meas:Mode Single");
     Tick(Ch1, tpgXParams, xpRiseTime);
     RecalcMeasurementsAfterAcquisition(state);
@@ -308,7 +308,7 @@ TEST_F(MeasEvaluationTest, ASourceWithoutLevelsKeepsItsPreviousValues) {
     Tick(Ch1, tpgXParams, xpPeriod);
     RecalcMeasurementsAfterAcquisition(state);
     // Every point missing: nothing to count.
-    Wave(Ch1, N, [](int) { return NoPointValue; });
+    Wave(Ch1, kEvalPoints, [](int) { return NoPointValue; });
     RecalcMeasurementsAfterAcquisition(state);
     EXPECT_TRUE(meas().Levels[Ch1].LevelsNotFound);
     EXPECT_EQ(cell(1, 1), "1.000 \xC2\xB5s");
@@ -316,7 +316,7 @@ TEST_F(MeasEvaluationTest, ASourceWithoutLevelsKeepsItsPreviousValues) {
 }
 
 TEST_F(MeasEvaluationTest, ThePopUpMenuOfARow) {
-    Wave(snCh2, N, T);
+    Wave(snCh2, kEvalPoints, T);
     Tick(Ch1, tpgXParams, xpPeriod);
     Tick(snCh2, tpgXParams, xpPeriod);
     exec("Meas:DisplSrc Ch1");
@@ -374,7 +374,7 @@ TEST_F(MeasEvaluationTest, TheAnnotatedSlotShowsItsLabels) {
     EXPECT_EQ(a[1].QuantX, 3642);  // point 9105
     EXPECT_FALSE(a[0].SinglePeriod);
     // Without a value the labels go off.
-    Wave(Ch1, N, [](int) { return 0.5; });
+    Wave(Ch1, kEvalPoints, [](int) { return 0.5; });
     RecalcMeasurementsAfterAcquisition(state);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_FALSE(shown[1][0].On);
@@ -476,15 +476,15 @@ namespace zs {
 namespace {
 
 TEST_F(MeasEvaluationTest, ADelayBetweenTwoLiveChannelsIsMeasuredOncePerAcquisitionWithBothLevelsCurrent) {
-    Wave(snCh2, N, T);
+    Wave(snCh2, kEvalPoints, T);
     exec("Meas:Ch1:Source2 Ch2");
     Tick(Ch1, tpgDualSignDelay, 0);
     for (int a = 1; a <= 3; ++a) {
         // Ch2 grows from one acquisition to the next: its thresholds move with it.
         Trapezoid t2 = T;
         t2.Top = 0.25 * (a + 1);
-        Wave(Ch1, N, T);
-        Wave(snCh2, N, [&](int i) { return i < 37 ? 0.0 : t2(i - 37); });
+        Wave(Ch1, kEvalPoints, T);
+        Wave(snCh2, kEvalPoints, [&](int i) { return i < 37 ? 0.0 : t2(i - 37); });
         RecalcMeasurementsAfterAcquisition(state);
         EXPECT_EQ(slot(0).StatOfParam()->n(), a);
         EXPECT_NEAR(slot(0).Resultat(), 37e-9, 1e-18) << a;
@@ -570,7 +570,7 @@ TEST_F(MeasEvaluationTest, ARecountInPartsOutlivesChangesBetweenItsParts) {
             }
             ASSERT_TRUE(done);
             exec("Meas:Display Param");
-            Wave(Ch1, N, T);
+            Wave(Ch1, kEvalPoints, T);
             RecalcMeasurementsAfterAcquisition(state);
             for (int k = 0; k < meas().Count; ++k) {
                 if (slot(k).ParamsGroup() == tpgYParams && slot(k).ParamsNumber() == ypMax) {

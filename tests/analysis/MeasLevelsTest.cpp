@@ -13,7 +13,7 @@ namespace {
 
 using test::Trapezoid;
 
-constexpr int N = 10000;
+constexpr int kLevelPoints = 10000;
 
 class MeasLevelsTest : public test::MeasFixture {
 protected:
@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(MeasLevelsTest, TopAndBaseOfASquareWaveByEachMethod) {
-    Wave(Ch1, N, [](int i) { return i % 1000 < 500 ? 1.0 : 0.0; });
+    Wave(Ch1, kLevelPoints, [](int i) { return i % 1000 < 500 ? 1.0 : 0.0; });
     Count(Ch1);
     // Histogram: the centres of the two populated bins (4 x bin), written back as quanta.
     EXPECT_DOUBLE_EQ(Global(mtbTop), 1);
@@ -57,14 +57,14 @@ TEST_F(MeasLevelsTest, TopAndBaseOfASquareWaveByEachMethod) {
 
 TEST_F(MeasLevelsTest, ThreeNeighbouringBinsUseTheMinMaxRuleEvenWithTheHistogramMethod) {
     const double levels[3] = {ValueOfQ(600), ValueOfQ(604), ValueOfQ(608)};
-    Wave(Ch1, N, [&](int i) { return levels[i % 3]; });
+    Wave(Ch1, kLevelPoints, [&](int i) { return levels[i % 3]; });
     Count(Ch1);
     EXPECT_DOUBLE_EQ(Global(mtbTop), ValueOfQ(4 * 152 + 1.5));
     EXPECT_DOUBLE_EQ(Global(mtbBase), ValueOfQ(4 * 150 + 1.5));
 }
 
 TEST_F(MeasLevelsTest, AWaveformClippedAtTheBottomHasNoLevels) {
-    Wave(Ch1, N, [&](int i) { return ValueOfQ(i % 7); });
+    Wave(Ch1, kLevelPoints, [&](int i) { return ValueOfQ(i % 7); });
     Count(Ch1);
     EXPECT_TRUE(meas().Levels[Ch1].LevelsNotFound);
     exec("Meas:Display Param");
@@ -76,7 +76,7 @@ TEST_F(MeasLevelsTest, AWaveformClippedAtTheBottomHasNoLevels) {
 }
 
 TEST_F(MeasLevelsTest, ThresholdsFromPresetsAndCustomSettings) {
-    Wave(Ch1, N, T);
+    Wave(Ch1, kLevelPoints, T);
     exec("Meas:Ch1:Thresh 20-80");
     Count(Ch1);
     EXPECT_DOUBLE_EQ(Thr(prgUpper), 0.8);
@@ -101,7 +101,7 @@ TEST_F(MeasLevelsTest, ThresholdsFromPresetsAndCustomSettings) {
     EXPECT_EQ(exec("Meas:Ch1:UpThresh?"), "1.70 div");
 
     // Below 0.01 of amplitude a custom threshold is not applied: the previous one stays.
-    Wave(Ch1, N, [](int i) { return i % 1000 < 500 ? 0.005 : 0.0; });
+    Wave(Ch1, kLevelPoints, [](int i) { return i % 1000 < 500 ? 0.005 : 0.0; });
     Count(Ch1);
     exec("Meas:Ch1:UpThresh 3");
     EXPECT_EQ(src(Ch1).QuantaThresh[prgUpper]->GetValueForProgram(), 896);
@@ -116,11 +116,11 @@ TEST_F(MeasLevelsTest, ThresholdsFromPresetsAndCustomSettings) {
 }
 
 TEST_F(MeasLevelsTest, MarginsByMarkersAndBySlopes) {
-    Wave(Ch1, N, T);
+    Wave(Ch1, kLevelPoints, T);
     Count(Ch1);
     // Markers 0 and 4000: the whole signal.
     EXPECT_EQ(meas().Define.CountedMargins(Ch1, mmlrLeft), 0);
-    EXPECT_EQ(meas().Define.CountedMargins(Ch1, mmlrRight), N - 1);
+    EXPECT_EQ(meas().Define.CountedMargins(Ch1, mmlrRight), kLevelPoints - 1);
 
     // While the settings are set up for an instrument, switching to slopes leaves them as they are.
     state.Instrument.UnitReadyFlag = false;
@@ -155,7 +155,7 @@ TEST_F(MeasLevelsTest, MarginsByMarkersAndBySlopes) {
 }
 
 TEST_F(MeasLevelsTest, CrossingTableAndNearestCrossing) {
-    Wave(Ch1, N, T);
+    Wave(Ch1, kLevelPoints, T);
     Count(Ch1);
     BuildCrossingTable(state, Ch1);
     const auto& t = meas().CrossingTable;
@@ -164,7 +164,7 @@ TEST_F(MeasLevelsTest, CrossingTableAndNearestCrossing) {
     EXPECT_EQ(FindNearestCrossing(state, 1400, true), 3);
     EXPECT_EQ(FindNearestCrossing(state, 1000, false), 2);
     // No crossing: the answer depends on the flag.
-    Wave(Ch1, N, [](int) { return 0.25; });
+    Wave(Ch1, kLevelPoints, [](int) { return 0.25; });
     Count(Ch1);
     BuildCrossingTable(state, Ch1);
     EXPECT_EQ(t[0], kCrossingTableEnd);

@@ -426,49 +426,6 @@ TEST(RemoteServer, RequestsNeverRunNestedInsideAnotherRequest) {
     EXPECT_EQ(order, (std::vector<std::string>{"WAIT begins", "WAIT ends", "OTHER begins", "OTHER ends"}));
 }
 
-// A command whose instrument answer is late gives the other clients their turn from inside its wait:
-// their lines run there, one each per round, while the waiting client's own later lines wait behind it.
-TEST(RemoteServer, AWaitForALateAnswerServesTheOtherClientsButNotItsOwnLaterLines) {
-    TempDir dir;
-    std::vector<std::string> order;
-    TRemoteServer* self = nullptr;
-    Client* other = nullptr;
-    const auto ran = [&](const std::string& s) { return std::find(order.begin(), order.end(), s) != order.end(); };
-    TRemoteServer server([&](const std::string& line) {
-        order.push_back(line + " begins");
-        if (line == "WAIT") {
-            other->Send(*self, "OTHER\n");
-            for (int i = 0; i < 200 && !ran("OTHER ends"); ++i) {
-                self->Poll(5);
-                self->ServeOthers();
-            }
-        }
-        order.push_back(line + " ends");
-        return line;
-    });
-    self = &server;
-    TRemoteServerOptions options;
-    options.SocketDir = dir.Path() + "/s";
-    std::string error;
-    ASSERT_TRUE(server.Start(options, error)) << error;
-    Client a = Client::Unix(server.SocketPath());
-    Client b = Client::Unix(server.SocketPath());
-    other = &b;
-    ASSERT_TRUE(a.Send(server, "WAIT\nNEXT\n"));
-    EXPECT_EQ(a.Reply(server), "WAIT");
-    EXPECT_EQ(a.Reply(server), "NEXT");
-    EXPECT_EQ(b.Reply(server), "OTHER");
-    EXPECT_EQ(order, (std::vector<std::string>{"WAIT begins", "OTHER begins", "OTHER ends", "WAIT ends", "NEXT begins",
-                                               "NEXT ends"}));
-    // Outside a request it is an ordinary pass.
-    ASSERT_TRUE(b.Send(server, "ALONE\n"));
-    for (int i = 0; i < 50 && !ran("ALONE ends"); ++i) {
-        server.Poll(5);
-        server.ServeOthers();
-    }
-    EXPECT_EQ(b.Reply(server), "ALONE");
-}
-
 TEST_F(RemoteServerTest, TcpOnLoopbackServesTheSameLanguage) {
     TRemoteServerOptions options;
     options.TcpPort = 0;

@@ -8,7 +8,7 @@
 namespace zs {
 namespace {
 
-constexpr int Ch1 = 0;
+constexpr int kAnnotatedCh1 = 0;
 constexpr uint32_t kWhite = 0xFFFFFFFFu, kPink = 0xFFB080FFu, kYellow = 0xFF00FFFFu, kBlack = 0xFF000000u;
 
 class AnnotationsTest : public test::DisplayFixture {
@@ -16,11 +16,11 @@ protected:
     AnnotationsTest() {
         state.Display.Env.Text = &font;
         MakePanel(801, 600);
-        On(Ch1);
-        panel().GetSignalLayer(Ch1, tpkPoint, tikSimple);
+        On(kAnnotatedCh1);
+        panel().GetSignalLayer(kAnnotatedCh1, tpkPoint, tikSimple);
     }
     TAnnotationLayer& layer() {
-        TAnnotationLayer* l = GetAnnotationLayer(state, 1, Ch1);
+        TAnnotationLayer* l = GetAnnotationLayer(state, 1, kAnnotatedCh1);
         EXPECT_NE(l, nullptr);
         return *l;
     }
@@ -31,7 +31,7 @@ protected:
     // Label n on layer 1 of Ch1 at quanta (x, y).
     TAnnsAray one(int n, int view, int qx, int qy, const std::string& text = "Rise") {
         TAnnsAray a{};
-        DefineAnnLabelOfLayer1(a, n, Ch1, false, text, view);
+        DefineAnnLabelOfLayer1(a, n, kAnnotatedCh1, false, text, view);
         SetAnnLabelQuantXY(a, n, qx, qy);
         return a;
     }
@@ -113,9 +113,9 @@ TEST_F(AnnotationsTest, AMoveKeepsTheRenderedTextAndANewTextRendersAgain) {
 
 TEST_F(AnnotationsTest, OverlappingLabelsShowTheLowerNumberAndComeApartCleanly) {
     TAnnsAray a{};
-    DefineAnnLabelOfLayer1(a, 1, Ch1, false, "A", 4);  // a line across the screen
+    DefineAnnLabelOfLayer1(a, 1, kAnnotatedCh1, false, "A", 4);  // a line across the screen
     SetAnnLabelQuantXY(a, 1, 2000, 512);
-    DefineAnnLabelOfLayer1(a, 3, Ch1, true, "B", 1);  // yellow text
+    DefineAnnLabelOfLayer1(a, 3, kAnnotatedCh1, true, "B", 1);  // yellow text
     SetAnnLabelQuantXY(a, 3, 2000, 512);
     SetAnnLabelSinglePeriod(a, 1, false);
     ShowAnnLabels(state, a);

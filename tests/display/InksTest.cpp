@@ -2,8 +2,12 @@
 // the colour-grade zones of the gradient ink.
 #include "SignalLayerFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
+
+#include "signal/SignalTypes.h"
 
 namespace zs::test {
 namespace {
@@ -57,6 +61,97 @@ TEST_F(PersistInkTest, APixelFadesInSixteenStepsOverThePersistenceTime) {
         }
     }
     EXPECT_EQ(ink->LitCount(), 0);
+}
+
+// Many passes of noisy dots (in runs and one by one, inside the screen's bracket and outside it), each
+// followed by a persistence tick, against a plain model of what every pixel must hold: the live points
+// on it, or the time its last point left and the step it has faded to since.
+TEST_F(PersistInkTest, EveryPixelHoldsWhatAPlainModelOfItsPointsAndAgeingGives) {
+    constexpr int kPoints = 300;
+    constexpr uint32_t kPersist = 320, kStep = kPersist / 16;  // centiseconds
+    struct TModel {
+        int Live = 0;
+        bool Trace = false;
+        uint32_t Stamp = 0, Step = 0;
+    };
+    std::vector<TModel> model(static_cast<size_t>(kW * kH));
+    auto at = [&](int x, int y) -> TModel& { return model[static_cast<size_t>(x * kH + y)]; };
+    auto inside = [](int x, int y) { return x >= 1 && x < kW - 1 && y >= 1 && y < kH - 1; };
+    std::vector<double> v(kPoints);
+    uint32_t seed = 2024;
+    auto random = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int pass = 0; pass < 120; ++pass) {
+        SCOPED_TRACE(::testing::Message() << "pass " << pass);
+        for (int i = 0; i < kPoints; ++i) {
+            const uint32_t r = random();
+            // A slow wave with noise, now and then a gap or a value off the screen.
+            v[static_cast<size_t>(i)] = r % 53 == 0 ? NoPointValue
+                                        : r % 71 == 0
+                                            ? 90.0
+                                            : 20 * std::sin(i * 0.05 + pass * 0.3) + static_cast<double>(r % 9);
+        }
+        const bool runs = pass % 3 != 0, bracket = pass % 4 != 1;
+        Begin(kPoints);
+        if (bracket) scr.BeginUpdate();
+        const double spacing = 100.0 / kPoints;
+        if (runs)
+            for (int from = 0; from < kPoints; from += 41)
+                layer->NewAddPoints(from, std::min(kPoints, from + 41), v.data(), spacing, 0);
+        else
+            for (int i = 0; i < kPoints; ++i) Add(i, v[static_cast<size_t>(i)], i * spacing);
+        if (bracket) scr.EndUpdate();
+        layer->FinishOfSignal(0);
+        // The model: the points now live, and the pixels they all left start to fade now.
+        const uint32_t now = static_cast<uint32_t>(env.Clock.Now());
+        std::vector<int> live(model.size(), 0);
+        for (int i = 0; i < kPoints; ++i) {
+            int x = 0, y = 0;
+            layer->GetScreenCoordinatesOfSignalPoint(i, x, y);
+            if (y > 0 && inside(x, y)) ++live[static_cast<size_t>(x * kH + y)];
+        }
+        for (size_t p = 0; p < model.size(); ++p) {
+            TModel& m = model[p];
+            if (m.Live > 0 && live[p] == 0) m = {0, true, now, 0};
+            m.Live = live[p];
+            if (m.Live > 0) m.Trace = false;
+        }
+        // The tick, 40 ms on: one step at most, and a pixel past its last step goes.
+        Advance(40ms);
+        if (pass % 5 == 2)
+            while (!layer->AgeSome(97)) {}
+        else
+            layer->SostaritjTochki(false);
+        const uint32_t tick = static_cast<uint32_t>(env.Clock.Now());
+        for (TModel& m : model) {
+            if (!m.Trace) continue;
+            uint32_t age = tick - m.Stamp;
+            if (age > kPersist) {
+                age = kPersist + 1;
+                m.Stamp = tick - age;
+            }
+            if (age <= kStep * (m.Step + 1)) continue;
+            if (m.Step == 15)
+                m = {};
+            else
+                ++m.Step;
+        }
+        for (int x = 0; x < kW; ++x)
+            for (int y = 0; y < kH; ++y) {
+                const TModel& m = at(x, y);
+                const int idx = layer->PixelIndex(x, y);
+                ASSERT_EQ(Count(x, y), m.Live) << x << "," << y;
+                ASSERT_EQ(ink->IsLit(x, y), m.Trace) << x << "," << y;
+                if (m.Trace) {
+                    ASSERT_EQ(ink->Word(idx), m.Step << 28 | m.Stamp) << x << "," << y;
+                }
+                if (!inside(x, y)) continue;
+                const uint32_t colour = m.Live    ? layer->SignalPointsColor()
+                                        : m.Trace ? ink->PersistColor(static_cast<int>(m.Step))
+                                                  : 0u;
+                ASSERT_EQ(Colour(x, y), colour) << x << "," << y;
+            }
+    }
+    EXPECT_GT(ink->LitCount(), 100);
 }
 
 TEST_F(PersistInkTest, NoEarlyFadeAfterALongUptime) {

@@ -9,7 +9,7 @@
 namespace zs {
 namespace {
 
-constexpr int Ch1 = 0, Ch2 = 1, F1 = 4, F2 = 5;
+constexpr int kLabelsCh1 = 0, kLabelsCh2 = 1, kLabelsF1 = 4, kLabelsF2 = 5;
 
 class ScreenLabelsTest : public test::DisplayFixture {
 protected:
@@ -32,22 +32,22 @@ protected:
 TEST_F(ScreenLabelsTest, LabelsAreNumberedPerScreenInSourceOrder) {
     exec("Displ:Format 2YT");
     MakePanel();
-    for (int s : {Ch1, Ch2, F1}) On(s);
+    for (int s : {kLabelsCh1, kLabelsCh2, kLabelsF1}) On(s);
     for (const char* s : {"Ch1", "Ch2", "F1"}) {
         exec(std::string("Label:") + s + ":Text " + s + "_label");
         exec(std::string("Label:") + s + ":View ON");
     }
-    ASSERT_EQ(panel().GetScreenDest(Ch1), 1);
-    ASSERT_EQ(panel().GetScreenDest(F1), 1);
-    ASSERT_EQ(panel().GetScreenDest(Ch2), 2);
+    ASSERT_EQ(panel().GetScreenDest(kLabelsCh1), 1);
+    ASSERT_EQ(panel().GetScreenDest(kLabelsF1), 1);
+    ASSERT_EQ(panel().GetScreenDest(kLabelsCh2), 2);
     EXPECT_TRUE(labels().RedrawDue);
     DrawScreenLabels(state);
     EXPECT_FALSE(labels().RedrawDue);
     EXPECT_EQ(labels().OnScreen[0], 2);
     EXPECT_EQ(labels().OnScreen[1], 1);
-    TLabelOfSignalLayer* ch1 = panel().GetLabelLayer(Ch1);
-    TLabelOfSignalLayer* f1 = panel().GetLabelLayer(F1);
-    TLabelOfSignalLayer* ch2 = panel().GetLabelLayer(Ch2);
+    TLabelOfSignalLayer* ch1 = panel().GetLabelLayer(kLabelsCh1);
+    TLabelOfSignalLayer* f1 = panel().GetLabelLayer(kLabelsF1);
+    TLabelOfSignalLayer* ch2 = panel().GetLabelLayer(kLabelsCh2);
     ASSERT_TRUE(ch1 && f1 && ch2);
     EXPECT_EQ(FirstLitRow(*ch1), 6);
     EXPECT_EQ(FirstLitRow(*f1), 22);  // the second line of screen 1
@@ -59,38 +59,38 @@ TEST_F(ScreenLabelsTest, LabelsAreNumberedPerScreenInSourceOrder) {
 
 TEST_F(ScreenLabelsTest, ALabelWithoutTextIsNotDrawnAndItsViewIsDisabled) {
     MakePanel();
-    On(Ch1);
+    On(kLabelsCh1);
     exec("Label:Ch1:View ON");
-    EXPECT_TRUE(labels().View[Ch1]->Disabled());
+    EXPECT_TRUE(labels().View[kLabelsCh1]->Disabled());
     EXPECT_TRUE(labels().Edit->Disabled());
     DrawScreenLabels(state);
     EXPECT_EQ(labels().OnScreen[0], 0);
     exec("Label:Ch1:Text \"Pump in\"");
-    EXPECT_FALSE(labels().View[Ch1]->Disabled());
+    EXPECT_FALSE(labels().View[kLabelsCh1]->Disabled());
     EXPECT_FALSE(labels().Edit->Disabled());
     EXPECT_EQ(labels().ShownText->GetValueForProgram(), "Pump in");
     DrawScreenLabels(state);
     EXPECT_EQ(labels().OnScreen[0], 1);
     // A source switched off shows no label.
-    state.Signal.SignalSources.SetEnablity(Ch1, false);
+    state.Signal.SignalSources.SetEnablity(kLabelsCh1, false);
     DrawScreenLabels(state);
     EXPECT_EQ(labels().OnScreen[0], 0);
 }
 
 TEST_F(ScreenLabelsTest, TheWindowsButtonsActOnOneOrAllLabels) {
-    AddLabel(state, F2);
-    EXPECT_EQ(LabelText(state, F2), state.Signal.Signal(F2).SignalFullName());
-    EXPECT_FALSE(LabelText(state, F2).empty());
+    AddLabel(state, kLabelsF2);
+    EXPECT_EQ(LabelText(state, kLabelsF2), state.Signal.Signal(kLabelsF2).SignalFullName());
+    EXPECT_FALSE(LabelText(state, kLabelsF2).empty());
     EXPECT_EQ(exec("Label:F2:View?"), "ON");
-    EXPECT_FALSE(AddLabelEnabled(state, F2));
-    EXPECT_TRUE(DeleteLabelEnabled(state, F2));
+    EXPECT_FALSE(AddLabelEnabled(state, kLabelsF2));
+    EXPECT_TRUE(DeleteLabelEnabled(state, kLabelsF2));
     SetAllLabelsHorPos(state, 2);
     for (const char* s : {"Ch1", "F4", "M4"}) EXPECT_EQ(exec(std::string("Label:") + s + ":HorPos?"), "RIGHT") << s;
     SetAllLabelsView(state, false);
     EXPECT_EQ(exec("Label:F2:View?"), "OFF");
-    DeleteLabel(state, F2);
-    EXPECT_TRUE(LabelText(state, F2).empty());
-    EXPECT_TRUE(AddLabelEnabled(state, F2));
+    DeleteLabel(state, kLabelsF2);
+    EXPECT_TRUE(LabelText(state, kLabelsF2).empty());
+    EXPECT_TRUE(AddLabelEnabled(state, kLabelsF2));
 }
 
 TEST_F(ScreenLabelsTest, ChangingTheSourceWhileEditingClosesTheEditBox) {
@@ -103,11 +103,11 @@ TEST_F(ScreenLabelsTest, ChangingTheSourceWhileEditingClosesTheEditBox) {
     EXPECT_FALSE(labels().Edit->GetValueForProgram());
     EXPECT_EQ(shown.back(), false);
     EXPECT_TRUE(labels().ShownText->GetValueForProgram().empty());
-    ShowLabelsDialog(state, Ch1);
-    EXPECT_EQ(LabelSource(state), Ch1);
+    ShowLabelsDialog(state, kLabelsCh1);
+    EXPECT_EQ(LabelSource(state), kLabelsCh1);
     EXPECT_EQ(labels().ShownText->GetValueForProgram(), "one");
     ShowLabelsDialog(state, 16);  // keeps the source
-    EXPECT_EQ(LabelSource(state), Ch1);
+    EXPECT_EQ(LabelSource(state), kLabelsCh1);
 }
 
 TEST_F(ScreenLabelsTest, ARecalledSetupAsksForTheLabelsAgain) {

@@ -274,7 +274,8 @@ TEST(SignalLayerRuns, ARunOfPointsPaintsWhatThePointsOneByOnePaint) {
                 s->scr.EndUpdate();
                 s->layer->FinishOfSignal(0);
             }
-            const int words = one.layer->PixelIndex(100, 128) + 1;
+            // Every word of every pixel: the live counts and the ink's words beside them.
+            const int words = (one.layer->PixelIndex(100, 128) + 1) * one.layer->WordsPerPixel();
             const std::vector<uint32_t> a(one.layer->GetExistPoints(), one.layer->GetExistPoints() + words);
             const std::vector<uint32_t> b(run.layer->GetExistPoints(), run.layer->GetExistPoints() + words);
             ASSERT_EQ(a, b) << "pass " << pass;

@@ -11,7 +11,7 @@
 namespace zs {
 namespace {
 
-constexpr int Ch1 = 0, Ch2 = 1;
+constexpr int kZoomCh1 = 0, kZoomCh2 = 1;
 
 class ZoomZonesTest : public test::DisplayFixture {
 protected:
@@ -66,8 +66,8 @@ TEST_F(ZoomZonesTest, DeletingAMiddleZoneMovesTheZonesAboveItDown) {
     ASSERT_EQ(count(), 2);
     EXPECT_DOUBLE_EQ(ZoneHorFactor(state, 2), 7);
     EXPECT_DOUBLE_EQ(ZoneHorPosition(state, 2), 60);
-    EXPECT_EQ(ZoneSource(state, 2), Ch2);
-    EXPECT_DOUBLE_EQ(ZoneVertFactor(state, 2, Ch2), 4);
+    EXPECT_EQ(ZoneSource(state, 2), kZoomCh2);
+    EXPECT_DOUBLE_EQ(ZoneVertFactor(state, 2, kZoomCh2), 4);
     EXPECT_EQ(zoom().ActiveZoom[1]->GetValueForProgram(), 1);  // zone 2 active
     EXPECT_TRUE(zoom().Zone[2].DelZone->Disabled());
 }
@@ -86,20 +86,20 @@ TEST_F(ZoomZonesTest, ADraggedRectangleSetsTheZone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         exec("Zooms:DelAllZones");
-        SetZoneFromRectangle(state, 1, 1u << Ch1, c.h, c.b, c.w, c.l);
+        SetZoneFromRectangle(state, 1, 1u << kZoomCh1, c.h, c.b, c.w, c.l);
         ASSERT_EQ(count(), 1);
         EXPECT_NEAR(ZoneHorFactor(state, 1), c.horFactor, 1e-9);
         EXPECT_NEAR(ZoneHorPosition(state, 1), c.horPos, 1e-9);
-        EXPECT_NEAR(ZoneVertFactor(state, 1, Ch1), c.vertFactor, 1e-9);
-        EXPECT_NEAR(ZoneVertPosition(state, 1, Ch1), c.vertPos, 1e-9);
+        EXPECT_NEAR(ZoneVertFactor(state, 1, kZoomCh1), c.vertFactor, 1e-9);
+        EXPECT_NEAR(ZoneVertPosition(state, 1, kZoomCh1), c.vertPos, 1e-9);
         const TZoneWindow win = ZoneWindow(state, 1);
         EXPECT_NEAR(win.Bottom, c.bottom, 1e-9);
         EXPECT_NEAR(win.Top, c.top, 1e-9);
-        EXPECT_DOUBLE_EQ(ZoneVertFactor(state, 1, Ch2), 1);  // not in the set
+        EXPECT_DOUBLE_EQ(ZoneVertFactor(state, 1, kZoomCh2), 1);  // not in the set
     }
     // A zone two above the count is refused and nothing changes.
     try {
-        SetZoneFromRectangle(state, 3, 1u << Ch1, 0.5, 0, 0.5, 0);
+        SetZoneFromRectangle(state, 3, 1u << kZoomCh1, 0.5, 0, 0.5, 0);
         FAIL();
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Bad Zoom Zone Intex");
@@ -108,7 +108,7 @@ TEST_F(ZoomZonesTest, ADraggedRectangleSetsTheZone) {
 }
 
 TEST_F(ZoomZonesTest, RefiningOnAZoomScreenWorksInsideTheZonesWindow) {
-    SetZoneFromRectangle(state, 1, 1u << Ch1, 0.5, 0.5, 0.5, 0);  // factor 2 at 25 %
+    SetZoneFromRectangle(state, 1, 1u << kZoomCh1, 0.5, 0.5, 0.5, 0);  // factor 2 at 25 %
     // The right half of the zoom screen: the zone's right half.
     RefineZoneFromRectangle(state, 1, 1, 1, 0, 0.5, 0.5);
     EXPECT_NEAR(ZoneHorFactor(state, 1), 4, 1e-9);
@@ -135,20 +135,20 @@ TEST_F(ZoomZonesTest, TwoZonesOnOneOrTwoScreens) {
 
 TEST_F(ZoomZonesTest, TheVerticalFactorSetsThePositionRangeAndSteps) {
     exec("Zooms:AddZone");
-    TDoubleEditApplHandler* pos = zoom().Zone[0].VertPosition[Ch1];
+    TDoubleEditApplHandler* pos = zoom().Zone[0].VertPosition[kZoomCh1];
     exec("Zoom1:Ch1:VertFactor 0.5");
     EXPECT_DOUBLE_EQ(pos->Min(), -16);
     EXPECT_DOUBLE_EQ(pos->Max(), 16);
-    zoom().Zone[0].VertPosition[Ch1]->ChangeValueFromProgram(12);
-    EXPECT_NEAR(ZoneVertPosition(state, 1, Ch1), 12, 1e-9);
+    zoom().Zone[0].VertPosition[kZoomCh1]->ChangeValueFromProgram(12);
+    EXPECT_NEAR(ZoneVertPosition(state, 1, kZoomCh1), 12, 1e-9);
     exec("Zoom1:Ch1:VertFactor 2");
     EXPECT_DOUBLE_EQ(pos->Min(), -8);
     EXPECT_DOUBLE_EQ(pos->Max(), 8);
     EXPECT_DOUBLE_EQ(pos->StepSize(tacfCoarse), 0.25);
     EXPECT_DOUBLE_EQ(pos->StepSize(tacfFine), 0.025);
-    EXPECT_LE(ZoneVertPosition(state, 1, Ch1), 8);  // clamped into the narrower range
+    EXPECT_LE(ZoneVertPosition(state, 1, kZoomCh1), 8);  // clamped into the narrower range
     // Other sources and zones keep their own range.
-    EXPECT_DOUBLE_EQ(zoom().Zone[0].VertPosition[Ch2]->Max(), 8);
+    EXPECT_DOUBLE_EQ(zoom().Zone[0].VertPosition[kZoomCh2]->Max(), 8);
 }
 
 TEST_F(ZoomZonesTest, TheHorizontalPositionStepsNarrowWithTheFactor) {
@@ -170,10 +170,10 @@ TEST_F(ZoomZonesTest, TheActiveZoneChoicesFollowTheCount) {
     EXPECT_EQ(index, 2);
     EXPECT_FALSE(zoom().Zone[2].Source->Disabled());
     EXPECT_TRUE(zoom().Zone[3].Source->Disabled());
-    SelectActiveZone(state, 2, Ch2);
+    SelectActiveZone(state, 2, kZoomCh2);
     EXPECT_EQ(zoom().ActiveZoom[0]->GetValueForProgram(), 1);
-    EXPECT_EQ(ZoneSource(state, 2), Ch2);
-    SelectActiveZone(state, 5, Ch1);  // outside 1..4: nothing
+    EXPECT_EQ(ZoneSource(state, 2), kZoomCh2);
+    SelectActiveZone(state, 5, kZoomCh1);  // outside 1..4: nothing
     EXPECT_EQ(zoom().ActiveZoom[0]->GetValueForProgram(), 1);
     EXPECT_EQ(ZoomMnemonicPrefix(true), "Shadow:ZoomsRight:");
 }
@@ -190,25 +190,25 @@ TEST_F(ZoomZonesTest, AssertionsGuardTheZoneNumbers) {
 TEST_F(ZoomZonesTest, TheVerticalPositionReadsInZoomScreenDivisionsAndReadsBack) {
     exec("Zooms:AddZone");
     exec("Zoom1:Ch1:VertFactor 2");
-    zoom().Zone[0].VertPosition[Ch1]->ChangeValueFromProgram(1.5);  // main-screen divisions
+    zoom().Zone[0].VertPosition[kZoomCh1]->ChangeValueFromProgram(1.5);  // main-screen divisions
     const std::string shown = exec("Zoom1:Ch1:VertPosition?");
     EXPECT_EQ(shown.find("3"), 0u) << shown;
     EXPECT_NE(shown.find("div"), std::string::npos) << shown;
     // What a client read, sent back, changes nothing; a value sent is in zoom-screen divisions too.
     exec("Zoom1:Ch1:VertPosition " + shown);
-    EXPECT_NEAR(ZoneVertPosition(state, 1, Ch1), 1.5, 1e-9);
+    EXPECT_NEAR(ZoneVertPosition(state, 1, kZoomCh1), 1.5, 1e-9);
     exec("Zoom1:Ch1:VertPosition -4");
-    EXPECT_NEAR(ZoneVertPosition(state, 1, Ch1), -2, 1e-9);
+    EXPECT_NEAR(ZoneVertPosition(state, 1, kZoomCh1), -2, 1e-9);
     // A setup line keeps the stored value.
     std::string line;
-    zoom().Zone[0].VertPosition[Ch1]->ExecCommand("", true, line, true);
+    zoom().Zone[0].VertPosition[kZoomCh1]->ExecCommand("", true, line, true);
     root().ExecuteSetupsStringList({"Zoom1:Ch1:VertPosition 7"});
     ASSERT_NE(line.find("(div)"), std::string::npos) << line;
     root().ExecuteSetupsStringList({"Zoom1:Ch1:VertPosition " + line.substr(line.find(' ') + 1)});
-    EXPECT_NEAR(ZoneVertPosition(state, 1, Ch1), -2, 1e-9);
+    EXPECT_NEAR(ZoneVertPosition(state, 1, kZoomCh1), -2, 1e-9);
     // Nonsense loses nothing.
     exec("Zoom1:Ch1:VertPosition banana");
-    EXPECT_NEAR(ZoneVertPosition(state, 1, Ch1), -2, 1e-9);
+    EXPECT_NEAR(ZoneVertPosition(state, 1, kZoomCh1), -2, 1e-9);
 }
 
 TEST_F(ZoomZonesTest, TheRecordBarsGetEachZonesExtent) {
@@ -236,7 +236,7 @@ TEST_F(ZoomZonesTest, TheFrameIsDrawnOnTheComposedMainScreenInTheSourceColour) {
     const int right = f->Right();
     EXPECT_NEAR(right, f->XLast() / 5, 1);
     TSignalScreen& scr = *panel().Screen(1);
-    const uint32_t want = state.Signal.Colors.SignalColor(Ch1, false) & 0xFFFFFF;
+    const uint32_t want = state.Signal.Colors.SignalColor(kZoomCh1, false) & 0xFFFFFF;
     const int y = (f->TopRow() + f->BottomRow()) / 2;
     EXPECT_EQ(scr.Bitmap().GetSLPixels(right + scr.Margin(), y) & 0xFFFFFF, want);
     EXPECT_NE(scr.Bitmap().GetSLPixels(right + 10 + scr.Margin(), y) & 0xFFFFFF, want);

@@ -99,13 +99,79 @@ TEST_F(TreeSpiderTest, ARefusedCommandsErrorIsSeparatedFromTheNextReply) {
     EXPECT_EQ(exec("Bogus;:Acq:Mode?"), "ERROR;\r\nACQ:MODE SAMPLE");
 }
 
-TEST_F(TreeSpiderTest, StarLevelIsCurrentAfterAMainCommand) {
+// A command that begins with "*" is found from the root wherever it stands and leaves the branch of
+// the next command as it was; a relative command after it that the branch lacks is still found on the
+// star level, as before.
+TEST_F(TreeSpiderTest, StarCommandsStandAnywhereAndKeepTheBranch) {
+    struct TCase {
+        const char* Line;
+        const char* Reply;
+        int Run;  // "*RunControl" afterwards
+        int NAvg;
+    };
+    const TCase cases[] = {
+        {"*ClrDispl;*RunControl Run", "", 2, 4},
+        {"*RunControl Single;*RunControl?", "SINGLE", 1, 4},
+        {"Acq:Mode?;*RunControl?", "SAMPLE;STOP", 0, 4},
+        {"Acq:Mode?;*RunControl Run;NAvg 16;NAvg?", "SAMPLE;16 ", 2, 16},
+        {"Acq:NAvg?;*RunControl?;*ClrDispl;NAvg?", "4 ;STOP;4 ", 0, 4},
+        {"*RunControl Single;RunControl?", "SINGLE", 1, 4},
+        {"*ClrDispl;RunControl Run;RunControl?", "RUN", 2, 4},
+        {":*RunControl Run;:Acq:NAvg 8", "", 2, 8},
+        {"*ClrDispl;:RunControl?", "ERROR", 0, 4},
+        {"*Bogus;Acq:Mode?", "ERROR;SAMPLE", 0, 4},
+        {"Acq:Mode?;*Bogus;NAvg?", "SAMPLE;ERROR;4 ", 0, 4},
+        {"Trig:Source?;*RunControl?;Mode?", "CH1;STOP;ERROR", 0, 4},
+    };
     headerOff();
-    EXPECT_EQ(exec("*ClrDispl;*RunControl Run"), "ERROR");
-    EXPECT_EQ(run->GetValueForProgram(), 0);
-    EXPECT_EQ(exec("*ClrDispl;:*RunControl Run"), "");
-    EXPECT_EQ(run->GetValueForProgram(), 2);
-    EXPECT_EQ(clrRuns, 2);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        exec("*RunControl Stop;:Acq:NAvg 4");
+        EXPECT_EQ(exec(c.Line), c.Reply);
+        EXPECT_EQ(run->GetValueForProgram(), c.Run);
+        EXPECT_EQ(navg->GetValueForProgram(), c.NAvg);
+    }
+    EXPECT_EQ(clrRuns, 4);
+}
+
+// The tree notes in the running client's event status what it could not take (command error) and what
+// a handler could not carry out (execution error).
+TEST_F(TreeSpiderTest, RefusalsAndFailuresAreNotedInTheClientsEventStatus) {
+    root().AddGpibStringHandler(
+        "Data:Fails", [](TApplStringHandler*, const std::string&, bool, uint8_t) -> std::string { return "ERROR"; }, 0);
+    root().AddGpibStringHandler(
+        "Data:Throws",
+        [](TApplStringHandler*, const std::string&, bool, uint8_t) -> std::string {
+            throw std::runtime_error("refused file name");
+        },
+        0);
+    struct TCase {
+        const char* Line;
+        uint8_t Bits;
+    };
+    const TCase cases[] = {
+        {"Acq:Mode Average;:Acq:NAvg?", 0},
+        {"Bogus 1", esbCommandError},
+        {"SHADOW:Secret ON", esbCommandError},
+        {"Acq:NAvg?;Bogus?", esbCommandError},
+        {"Acq 5", esbCommandError},
+        {"Data:Fails?", esbExecutionError},
+        {"Data:Throws?", esbExecutionError},
+        {"Acq:Mode?;;Acq:NAvg?", esbCommandError},
+        {"Bogus;:Data:Fails?", esbCommandError | esbExecutionError},
+    };
+    uint8_t status = 0;
+    env().EventStatus = &status;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Line);
+        status = 0;
+        try {
+            exec(c.Line);
+        } catch (const std::exception&) {}
+        EXPECT_EQ(status, c.Bits);
+    }
+    env().EventStatus = nullptr;
+    EXPECT_EQ(exec("Bogus"), "ERROR") << "outside a client's line nothing is noted";
 }
 
 TEST_F(TreeSpiderTest, QueryRepliesWithAndWithoutHeader) {

@@ -24,8 +24,8 @@
 #include "gui/framework/ButtonGridWidgets.h"
 #include "gui/instrument/TbAcqSideMenu.h"
 #include "gui/signal/TriggerSideMenu.h"
+#include "program/QuietDemoInputs.h"
 #include "program/SideMenuFrame.h"
-#include "program/StartedProgram.h"
 
 namespace zs {
 namespace {

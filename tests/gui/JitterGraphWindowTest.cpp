@@ -113,7 +113,7 @@ int PixelsIn(const QImage& shown, const gui::TJitterGraphFrm& w, uint32_t color)
 // The pixels of a plot colour the window has shown on its screen.
 int PixelsOf(TShownWindows& shown, gui::TJitterGraphFrm& w, uint32_t color) { return PixelsIn(shown.Of(w), w, color); }
 
-void Settle() {
+void SettleJitterWindows() {
     for (int i = 0; i < 5; ++i) {
         QTest::qWait(100);
         QApplication::processEvents();
@@ -128,7 +128,7 @@ TEST(JitterGraphWindowTest, APlotOpensDrawsAndClosesThroughItsSetting) {
         TRootTreeSpider& root = st.Root();
         root.Exec("Header OFF");
         root.Exec("Jitter:JPlots TJHist");
-        Settle();
+        SettleJitterWindows();
         gui::TJitterGraphFrm* w = WindowOf(jpTJHist);
         ASSERT_TRUE(w);
         EXPECT_EQ(w->windowTitle().toStdString(), GetCurrentModelName(st) + " - " + st.Framework.Env.Text("TJ_Hist"));
@@ -137,14 +137,14 @@ TEST(JitterGraphWindowTest, APlotOpensDrawsAndClosesThroughItsSetting) {
         EXPECT_EQ(w->SamplesLabel()->text().toStdString(), "Samples: " + std::to_string(n));
 
         w->hide();
-        Settle();
+        SettleJitterWindows();
         EXPECT_EQ(root.Exec("Jitter:JPlots?").find("TJHist"), std::string::npos) << "hiding unchecks the plot";
         EXPECT_FALSE(WindowOf(jpTJHist));
         root.Exec("Jitter:JPlots TJHist");
-        Settle();
+        SettleJitterWindows();
         EXPECT_TRUE(WindowOf(jpTJHist)) << "checking again opens a new window";
         root.Exec("Jitter:JPlots CLEARALL");
-        Settle();
+        SettleJitterWindows();
         EXPECT_FALSE(WindowOf(jpTJHist));
         st.Integrity.Jitter.Engine.reset();
     });
@@ -156,14 +156,14 @@ TEST(JitterGraphWindowTest, TheLastPressedButtonsHistogramLiesOnTop) {
         test::TScope scope;
         GiveResults(st, scope);
         st.Root().Exec("Jitter:JPlots CompHist");
-        Settle();
+        SettleJitterWindows();
         gui::TJitterGraphFrm* w = WindowOf(jpCompHist);
         ASSERT_TRUE(w);
         ASSERT_TRUE(w->ComboPanel()->isVisible());
         EXPECT_EQ(w->View().GetBtnsOrder(), 2 * 16 + 1 * 4 + 0);
         const int ddjOnTop = PixelsOf(shown, *w, kDDJColor), tjUnder = PixelsOf(shown, *w, kTJColor);
         QTest::mouseClick(w->ColorButton(0), Qt::LeftButton);
-        Settle();
+        SettleJitterWindows();
         EXPECT_EQ(w->View().LastBtn, 0);
         EXPECT_EQ(w->View().GetBtnsOrder(), 0 * 16 + 2 * 4 + 1);
         // The total histogram, drawn last now, covers what the others drew over it before.
@@ -193,7 +193,7 @@ TEST(JitterGraphWindowTest, BeforeAResultEveryPlotSaysWhatItWaitsForInAPlaceOfIt
         TShownWindows shown;
         TRootTreeSpider& root = st.Root();
         root.Exec(kAllSix);
-        Settle();
+        SettleJitterWindows();
         const QRect avail = main.screen()->availableGeometry();
         std::vector<QPoint> corners;
         for (TJtrPlots kind : kSixPlots) {
@@ -231,7 +231,7 @@ TEST(JitterGraphWindowTest, BeforeAResultEveryPlotSaysWhatItWaitsForInAPlaceOfIt
         }
         root.Exec("Jitter:JPlots CLEARALL");
         st.Integrity.Jitter.Engine.reset();
-        Settle();
+        SettleJitterWindows();
     });
 }
 
@@ -280,10 +280,10 @@ TEST(JitterGraphWindowTest, ADemoRunDrawsEveryPlotWithWhatTheResultsAnswer) {
                 ASSERT_FALSE(v.WaitingLines.empty()) << int{kind};
                 EXPECT_EQ(v.WaitingLines[0], "Waiting for the first result of the jitter analysis") << int{kind};
             }
-            Settle();
+            SettleJitterWindows();
             test::AcquireRounds(st, 1);
             ASSERT_GE(test::Rounds(root), 1) << root.Exec("Jitter:Res? STATE");
-            Settle();
+            SettleJitterWindows();
             const std::pair<TJtrPlots, uint32_t> drawn[] = {{jpRJPJHist, kRJColor},      {jpDDJHist, kDDJColor},
                                                             {jpTJHist, kTJColor},        {jpCompHist, kTJColor},
                                                             {jpCompDDJHist, kFallColor}, {jpDDJvsBit, kDdjBarColor}};
@@ -350,10 +350,10 @@ TEST(JitterGraphWindowTest, ADemoRunDrawsEveryPlotWithWhatTheResultsAnswer) {
             }
             root.Exec("Jitter:JitterOn OFF");
             // Without the engine the plots drawn stay.
-            Settle();
+            SettleJitterWindows();
             EXPECT_GT(PixelsOf(shown, *WindowOf(jpTJHist), kTJColor), 20);
             root.Exec("Jitter:JPlots CLEARALL");
-            Settle();
+            SettleJitterWindows();
         },
         tou_TS5145);
 }

@@ -526,7 +526,8 @@ std::unique_ptr<Program> StartOnLanWithTcp(const TempDir& dir, const peer::TPeer
 // link is then taken as lost after that time-out, the program reconnects, acquires again and ends cleanly.
 // The program asks some of them by itself (the periodic checks), others when a third client's line makes
 // it (a setting whose instrument command answers, a client's own value, the counter a client asks for):
-// that client's line waits for its answer, the others do not. The emulator's analogue side gives the
+// where that line needs the answer, the client's next line is answered only once the answer's time-out
+// has passed, and the others wait for nothing. The emulator's analogue side gives the
 // start-up's timebase calibration its edge, so that the periodic checks it holds off begin.
 struct TLateAnswerCase {
     const char* Name;
@@ -534,6 +535,7 @@ struct TLateAnswerCase {
     const char* Query;               // the beginning of the line the instrument answers late or cuts off
     std::vector<std::string> Setup;  // lines before the answer goes wrong
     std::string Asking;              // the line of a third client that makes the program ask ("": it asks by itself)
+    bool LineWaits = false;          // that line goes on with the answer: the client's next line waits for it
     bool PlugsProbe = false;         // a probe plugged into Ch1 raises the front panel's alarm
     // Asked by a step of the start-up's timebase calibration: the instrument is late from the start on, and
     // slow with the answers before (so that the clients are there when it asks).
@@ -549,7 +551,7 @@ const TLateAnswerCase kLateAnswerCases[] = {
     {"TemperatureRunning", {190, 191}, "Info:GetTemp?", {}, ""},
     {"TemperatureStanding", {192, 193}, "Info:GetTemp?", {"*RunControl Stop"}, ""},
     {"ProbeAlarm", {194, 195}, "Probe:Getalarm?", {}, ""},
-    {"ProbeAlarmAnswer", {196, 197}, "Probe:GetAnswer? 2", {}, "", true},
+    {"ProbeAlarmAnswer", {196, 197}, "Probe:GetAnswer? 2", {}, "", false, true},
     {"CounterReady", {198, 199}, "Freq:Ready?", {}, ""},
     {"CounterResult", {200, 235}, "Freq:Result?", {}, ""},
     // Holdoff by events measures the trigger frequency on the instrument's own counter, every 1.5 s.
@@ -560,14 +562,14 @@ const TLateAnswerCase kLateAnswerCases[] = {
      "Ch2:Display ON"},
     // The counter asked by a client while stopped.
     {"CounterOfAClient", {238, 246}, "Freq:Result?", {"*RunControl Stop", "Trig:Analog:Style Edge"},
-     "Trig:Freq:Meas?"},
+     "Trig:Freq:Meas?", true},
     // A calibration value a client sets: the instrument answers the value it took.
-    {"CalibrationValue", {239, 240}, "Flash:Calibrat:OutCalZero?", {}, "Flash:Calibrat:OutCalZero 32800"},
+    {"CalibrationValue", {239, 240}, "Flash:Calibrat:OutCalZero?", {}, "Flash:Calibrat:OutCalZero 32800", true},
     // A sampling mode a client chooses: the channels' converter descriptions are read again.
     {"ConverterDescription", {248, 249}, "Ch1:GetAdcInfo?", {"INSTR:TimeBase:SampleModeSet RandomET"},
-     "INSTR:TimeBase:SampleModeSet RealTime"},
+     "INSTR:TimeBase:SampleModeSet RealTime", true},
     // A step of a calibration, which its window shows: the interpolator's statistics it reads.
-    {"CalibrationStep", {250, 251}, "Run:Interpol:GetHist?", {}, "", false, true},
+    {"CalibrationStep", {250, 251}, "Run:Interpol:GetHist?", {}, "", false, false, true},
 };
 // clang-format on
 
@@ -666,12 +668,17 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
         }
     });
     if (!c.StartUpCalibration) peer.AddFault(fault);
+    std::atomic<int64_t> nextAtNs{0};
+    std::string nextReply;
     std::thread askingClient([&] {
         if (c.Asking.empty()) return;
         if (c.Asking.back() == '?')
             asking.Ask(c.Asking);
         else
             asking.Send(c.Asking);
+        // The client's next line runs after the one that made the program ask.
+        nextReply = asking.Ask("*RunControl?");
+        nextAtNs = nsNow();
     });
     if (c.PlugsProbe) peer.SetProbeCode(4, 30000);
     const auto faultAt = Clock::now();
@@ -709,6 +716,13 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
     // The link is given up after the answer time-out, neither before nor never.
     ASSERT_NE(lostAt, Clock::time_point{});
     EXPECT_GE(lostAt - askedAt, ms(4500));
+    if (!c.Asking.empty()) {
+        EXPECT_FALSE(nextReply.empty()) << "the asking client's next line was never answered";
+        const auto nextAt = Clock::time_point(std::chrono::nanoseconds(nextAtNs.load()));
+        if (c.LineWaits) {
+            EXPECT_GE(nextAt - askedAt, ms(4500)) << "its next line ran before the answer's time-out";
+        }
+    }
     // Reconnected, it acquires again.
     p->Send("*RunControl Run");
     EXPECT_TRUE(waitFor([&] { return peer.Count("Run:GO") > runs; }));

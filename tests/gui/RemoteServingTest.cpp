@@ -91,10 +91,10 @@ TEST(RemoteServing, ALineThatWaitsIsSteppedWhenItsWaitIsDue) {
     int steps = 0;
     server.SetLineStarter([&](const std::string& line) -> TRemoteServer::TLineStep {
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-        return [&steps, line, due](TRemoteServer::TLineReply& reply, std::chrono::steady_clock::time_point& wakeAt) {
+        return [&steps, line, due](TRemoteServer::TLineReply& reply, TRemoteServer::TWakeFunction& wake) {
             ++steps;
             if (std::chrono::steady_clock::now() < due) {
-                wakeAt = due;
+                wake = [due] { return due; };
                 return false;
             }
             reply.Text = "waited " + line;

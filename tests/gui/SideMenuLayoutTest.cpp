@@ -294,7 +294,7 @@ const TPageSwitch kPageSwitches[] = {
 
 // A click as a user makes it; a window it opens for an answer (the formula editor of the Formula
 // category) is sent away, as the user would close it.
-void ClickAt(QWidget* w, QPoint at) {
+void ClickLayoutAt(QWidget* w, QPoint at) {
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
@@ -328,13 +328,13 @@ void ForEveryStateOfThePage(TAppleSideMenuForm& form, TApplMenuPanelWidget& page
                 const TRectA r = grid->Grid().Layout().ButtonRect(i);
                 if (grid->Grid().IsButtonDisabled(i)) continue;
                 page.EnsureVisible(grid);
-                ClickAt(grid, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+                ClickLayoutAt(grid, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
                 body(std::string(" (") + sw.Control + " item " + std::to_string(i) + ")");
             }
         } else {
             for (int press = 0; press < 2; ++press) {
                 page.EnsureVisible(control);
-                ClickAt(control, QPoint(control->width() / 2, control->height() / 2));
+                ClickLayoutAt(control, QPoint(control->width() / 2, control->height() / 2));
                 body(std::string(" (") + sw.Control + " pressed)");
             }
         }
@@ -514,7 +514,7 @@ TEST(SideMenuLayout, CaptionsScrollWithTheirControls) {
                 auto* grid = dynamic_cast<gui::TApplButtonsGridWidget*>(form->findChild<QWidget*>(m.Grid));
                 ASSERT_NE(grid, nullptr) << m.Grid;
                 const TRectA r = grid->Grid().Layout().ButtonRect(m.Item);
-                ClickAt(grid, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+                ClickLayoutAt(grid, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
             }
             int scrolled = 0;
             for (int p = 1; p <= form->PageCount(); ++p) {

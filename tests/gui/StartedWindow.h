@@ -23,12 +23,14 @@
 namespace zs::test {
 
 // A remote client's line, answered as the server answers it, with the window's events that it posted run.
-inline std::string Remote(TProgramState& st, const std::string& line) {
+// An object rather than a function: argument-dependent lookup then never weighs it against zs::Remote of
+// tests/program/StartedProgram.h, which a widget test may see too (both take the program's state).
+inline constexpr auto Remote = [](TProgramState& st, const std::string& line) {
     std::string respond;
     st.Root().ExecuteStringOfCommands(line, false, respond);
     QApplication::processEvents();
     return respond;
-}
+};
 
 // Runs the window's message loop (and with it the acquisitions) until `done` holds or the time has passed.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 30000) {

@@ -12,7 +12,7 @@
 namespace zs::test {
 namespace {
 
-std::string Words(std::initializer_list<uint16_t> words) {
+std::string WordText(std::initializer_list<uint16_t> words) {
     std::string s;
     for (uint16_t w : words) {
         s += static_cast<char>(w & 0xFF);
@@ -136,9 +136,9 @@ TEST_F(BreakTest, InjectedEndCodeFollowedByWordsIsNotTheEnd) {
     ConnectUsb();
     // A stream nobody else feeds: the instrument is idle, only these chunks arrive.
     state.Instrument.AcqStreamingFlag = true;
-    usb->Inject(Words({5, 0, 0x0B0B, 6, 7}));
-    usb->Inject(Words({8, 0, 0x0B0B}));
-    usb->Inject(Words({9, 9}));
+    usb->Inject(WordText({5, 0, 0x0B0B, 6, 7}));
+    usb->Inject(WordText({8, 0, 0x0B0B}));
+    usb->Inject(WordText({9, 9}));
     BreakAcquisition(state, false);
     EXPECT_EQ(peer.BreaksWhileIdle(), 1);
     EXPECT_EQ(usb->Queued(), 1u);  // {9, 9} is still there: the second chunk ended the drain

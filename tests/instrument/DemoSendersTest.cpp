@@ -1,25 +1,26 @@
-// Demo mode misses no setting: every sender of the settings' instrument commands has a row here, and a
-// value it sends without an instrument shows in the simulated instrument's next record (its words, or
-// the simulated time it takes). The senders are read from their header, so a new one without a row
-// fails, and so does a row whose value the simulator never gets.
+// Demo mode misses no setting: every command of the instrument road (signal/InstrumentCommands.h) has
+// a row here. The row's change goes through the senders and the road, the simulated side sees that very
+// command, and a value the simulator has a counterpart for shows in its next record (its words, or the
+// simulated time it takes); a command without one leaves the record as it was and says why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/LanguageTexts.h"
 #include "framework/HandlerKinds.h"
 #include "instrument/SimDemo.h"
+#include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
 #include "instrument/SimStreamReader.h"
 #include "program/ProgramState.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/RegisterAcqSettings.h"
 #include "signal/SettingsCommands.h"
 #include "signal/TriggerSettings.h"
@@ -33,6 +34,66 @@ struct TRecord {
     bool operator==(const TRecord&) const = default;
 };
 
+// Passes every command on to the simulated side and notes its name.
+class TSeenCommands final : public TInstrumentCommands {
+public:
+    TSeenCommands(std::shared_ptr<TInstrumentCommands> inner, std::set<std::string>& seen)
+        : inner(std::move(inner)), seen(seen) {}
+#define ZS_PASS(name, params, args) \
+    void name params override {     \
+        seen.insert(#name);         \
+        inner->name args;           \
+    }
+    ZS_PASS(SendHoldoffMode, (int m), (m))
+    ZS_PASS(SendHoldoffTime, (double x), (x))
+    ZS_PASS(SendHoldoffRandomLimit, (bool isMax, double x), (isMax, x))
+    ZS_PASS(SendHoldoffPatternLength, (int n), (n))
+    ZS_PASS(SendHoldoffEventsDelay, (int n), (n))
+    ZS_PASS(SendHoldoffAddDelay, (bool on), (on))
+    ZS_PASS(SendHoldoffSetCount, (int a, int b), (a, b))
+    ZS_PASS(SendTrigChannel, (int ch), (ch))
+    ZS_PASS(SendTrigIntClkPeriod, (double x), (x))
+    ZS_PASS(SendTrigSlope, (int ch, int slope), (ch, slope))
+    ZS_PASS(SendTrigHfMode, (int style), (style))
+    ZS_PASS(SendTrigLevel, (int ch, double x), (ch, x))
+    ZS_PASS(SendTrigHysteresis, (int ch, double x), (ch, x))
+    ZS_PASS(SendTrigMode, (bool trig), (trig))
+    ZS_PASS(SendRecordLength, (int n, bool keep), (n, keep))
+    ZS_PASS(SendRandKExpand, (int k), (k))
+    ZS_PASS(SendSegmentCount, (int n), (n))
+    ZS_PASS(SendPeakDetectRatio, (int n), (n))
+    ZS_PASS(SendTbModeCommand, (int mode, bool seg), (mode, seg))
+    ZS_PASS(SendTimeByPoint, (double x), (x))
+    ZS_PASS(SendPreTrigPoints, (int n), (n))
+    ZS_PASS(SendAcqChannels, (uint8_t set, bool keep), (set, keep))
+    ZS_PASS(SendVcxoDither, (int steps), (steps))
+    ZS_PASS(SendCalVoltage, (int ch, double x), (ch, x))
+    ZS_PASS(SendChannelOffset, (int ch, double x), (ch, x))
+    ZS_PASS(SendChannelBand, (int ch, int band), (ch, band))
+    ZS_PASS(SendChannelInvert, (int ch, bool on), (ch, on))
+    ZS_PASS(SendEventsPatternLength, (int n), (n))
+    ZS_PASS(SendPatternBit, (int bit), (bit))
+    ZS_PASS(SendHoldoffEventsMode, (bool on), (on))
+    ZS_PASS(SendPatternOn, (), ())
+    ZS_PASS(SendTdrOutputEnable, (bool srd, int out, bool on), (srd, out, on))
+    ZS_PASS(SendTdSensitivity, (int out, double x), (out, x))
+    ZS_PASS(SendSrdAmplitude, (int out, double x), (out, x))
+    ZS_PASS(SendSrdPerform, (int out, bool fast), (out, fast))
+    ZS_PASS(SendTdrPolarity, (bool srd, int out, bool neg), (srd, out, neg))
+    ZS_PASS(SendTdrWidth, (bool srd, double x), (srd, x))
+    ZS_PASS(SendSrdDelay, (double x), (x))
+    ZS_PASS(SendTdrDeskew, (bool srd, double x), (srd, x))
+    ZS_PASS(SendFinishSegments, (), ())
+    ZS_PASS(SendGeneratorBitRateItems, (const std::string& items), (items))
+    ZS_PASS(SendGeneratorBitRate, (int i), (i))
+    ZS_PASS(SendGeneratorChannelCount, (int n), (n))
+#undef ZS_PASS
+
+private:
+    std::shared_ptr<TInstrumentCommands> inner;
+    std::set<std::string>& seen;
+};
+
 // A program state in demo mode: the acquisition settings registered, the simulated instrument on a clock
 // the test moves, and a small acquisition of four channels set straight on the simulator.
 class TDemo {
@@ -43,7 +104,10 @@ public:
         state.Env().LanguageText = [this](const std::string& key) { return state.Core.Language.Strings.GetS(key); };
         RegisterAcqSettings(state);
         state.Instrument.Simulator.Instrument->Now = [this] { return clock; };
-        TSimulatedInstrumentHooks& h = Sim();
+        TInstrumentRoad& road = state.Signal.Senders.Road;
+        EXPECT_TRUE(road.Simulated) << "the simulated instrument is not on the road";
+        if (road.Simulated) road.Simulated = std::make_unique<TSeenCommands>(std::move(road.Simulated), seen);
+        TSimInstrument& h = Sim();
         h.SetAcqChannelMask(0x0F);
         h.SetTimeBaseMode(0, false);
         h.SetSamplePeriod(2e-9);
@@ -57,10 +121,13 @@ public:
         h.SetHoldoffTime(0);
         h.SetHoldoffPatternLength(0);
     }
-    TSimulatedInstrumentHooks& Sim() { return state.Signal.Sim; }
+    // The simulator itself, to set up a record without the road.
+    TSimInstrument& Sim() { return *state.Instrument.Simulator.Instrument; }
+    // The road's commands, as the change procedures outside the senders send them.
+    TInstrumentRoad& Road() { return InstrumentRoad(state); }
 
     TRecord Next() {
-        TSimulatedInstrumentHooks& h = Sim();
+        TSimulatedInstrumentHooks& h = state.Signal.Sim;
         TRecord r;
         clock = 0;
         h.StartSimulatedAcquisition();
@@ -73,6 +140,7 @@ public:
 
     TProgramState state;
     double clock = 0;
+    std::set<std::string> seen;  // the commands the simulated side got
 };
 
 // The samples of one channel in a record of real-time parts.
@@ -85,42 +153,29 @@ std::vector<uint16_t> Samples(const TRecord& r, uint8_t mask, int ch) {
     return out;
 }
 
-// Notes the simulator hooks a change calls.
-template <class R, class... A>
-void Note(std::function<R(A...)>& f, const std::string& name, std::set<std::string>* seen) {
-    if (!f) return;
-    f = [inner = f, name, seen](A... a) -> R {
-        seen->insert(name);
-        return inner(a...);
-    };
-}
-
-std::set<std::string> DeclaredSenders() {
-    std::ifstream in(std::string(ZS_TESTS_DIR) + "/../src/signal/SettingsCommands.h");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
-    // "void Send<Name>(TSignalTier& ..."
-    std::set<std::string> names;
-    for (size_t at = s.find("void Send"); at != std::string::npos; at = s.find("void Send", at + 1)) {
-        size_t end = at + 5;
-        while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) ++end;
-        if (s.compare(end, 13, "(TSignalTier&") == 0) names.insert(s.substr(at + 5, end - at - 5));
-    }
-    return names;
-}
-
 struct TRow {
-    const char* Sender;
-    // Why the demo has nothing to take from this sender; empty for a sender whose value it must show.
+    const char* Command;  // the road's command the change must send
+    // Why the demo has nothing to take from this command; empty for one whose value it must show.
     const char* NoDemo;
     std::function<void(TDemo&)> Setup;   // on both the demo that keeps its value and the one that changes
-    std::function<void(TDemo&)> Change;  // in demo mode, a value the setup does not hold
+    std::function<void(TDemo&)> Change;  // a value the setup does not hold, sent as a setting's change does
     std::function<void(const TRecord& before, const TRecord& after)> Check;  // more than "the record moved"
 };
 
-TEST(DemoSenders, EverySendersValueShowsInTheNextSimulatedRecord) {
+TEST(DemoSenders, EveryCommandsValueShowsInTheNextSimulatedRecord) {
     auto none = [](TDemo&) {};
+    // Every channel on its own generator's output of that kind: the pattern output repeats the pattern's
+    // length, and a trigger on the random-sequence output starts it where the pattern lock says.
+    auto outputs = [](TDemo& d, int kind) {
+        TGSS& gss = *d.state.Instrument.Simulator.Gss;
+        gss.ReadChannel = [kind](int ch, TGssChannelParams& p) {
+            p.Generator = ch;
+            p.Output = kind;
+        };
+        for (int ch = 0; ch < kGssChannels; ++ch) gss.ChannelParameterChanged(ch);
+    };
+    auto pattern = [outputs](TDemo& d) { outputs(d, goPattern); };
+    auto prbs = [outputs](TDemo& d) { outputs(d, goPrbs); };
     const std::vector<TRow> rows = {
         // Timebase and acquisition.
         {"SendRecordLength", "", none, [](TDemo& d) { SendRecordLength(d.state, 123, false); },
@@ -141,6 +196,14 @@ TEST(DemoSenders, EverySendersValueShowsInTheNextSimulatedRecord) {
         {"SendTimeByPoint", "", none, [](TDemo& d) { SendTimeByPoint(d.state, 5e-9); },
          [](const TRecord& b, const TRecord& a) { EXPECT_GT(a.Duration, b.Duration); }},
         {"SendPreTrigPoints", "", none, [](TDemo& d) { SendPreTrigPoints(d.state, 150); }, nullptr},
+        {"SendFinishSegments", "",
+         [](TDemo& d) {
+             d.Sim().SetTimeBaseMode(0, true);
+             d.Sim().SetSegmentCount(4);
+         },
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendFinishSegments); }, nullptr},
+        {"SendVcxoDither", "the simulated timebase has no VCXO to dither", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendVcxoDither, 2); }, nullptr},
         // Channels.
         {"SendChannelOffset", "", none, [](TDemo& d) { SendChannelOffset(d.state, 1, 0.25); },
          [](const TRecord& b, const TRecord& a) {
@@ -159,8 +222,10 @@ TEST(DemoSenders, EverySendersValueShowsInTheNextSimulatedRecord) {
              for (size_t i = 0; i < before.size(); ++i) worst = std::max(worst, std::abs(before[i] + after[i] - 40960));
              EXPECT_LE(worst, 8);
          }},
-        {"SendCalVoltage", "the calibrator voltage of a channel has no simulated counterpart", none, nullptr, nullptr},
-        {"SendChannelBand", "the simulated channels have no band filter", none, nullptr, nullptr},
+        {"SendCalVoltage", "the calibrator voltage of a channel has no simulated counterpart", none,
+         [](TDemo& d) { SendCalVoltage(d.state, 0, 0.5); }, nullptr},
+        {"SendChannelBand", "the simulated channels have no band filter", none,
+         [](TDemo& d) { SendChannelBand(d.state, 0, 2); }, nullptr},
         // Trigger.
         {"SendTrigMode", "", [](TDemo& d) { d.Sim().SetHoldoffTime(0.1); },
          [](TDemo& d) { SendTrigMode(d.state, true); },
@@ -180,31 +245,71 @@ TEST(DemoSenders, EverySendersValueShowsInTheNextSimulatedRecord) {
          nullptr},
         {"SendTrigChannel", "", none, [](TDemo& d) { d.state.Signal.Trigger.Source->ChangeValueFromProgram(1); },
          nullptr},
-        {"SendTrigHysteresis", "the simulated trigger has no hysteresis", none, nullptr, nullptr},
-        // Holdoff.
+        {"SendTrigHysteresis", "the simulated trigger has no hysteresis", none,
+         [](TDemo& d) { SendTrigHysteresis(d.state, 0, 20); }, nullptr},
+        // Holdoff and the pattern lock.
         {"SendHoldoffTime", "", none, [](TDemo& d) { SendHoldoffTime(d.state, 1e-3); },
          [](const TRecord& b, const TRecord& a) { EXPECT_NEAR(a.Duration - b.Duration, 1e-3, 1e-9); }},
         {"SendHoldoffPatternLength", "", none, [](TDemo& d) { SendHoldoffPatternLength(d.state, 127); }, nullptr},
-        {"SendHoldoffMode",
-         "the holdoff settings hand the events mode to the simulator themselves, and a random holdoff has no "
-         "simulated counterpart",
-         none, nullptr, nullptr},
-        {"SendHoldoffEventsDelay", "the holdoff settings hand the pattern bit to the simulator themselves", none,
-         nullptr, nullptr},
-        {"SendHoldoffRandomLimit", "a random holdoff has no simulated counterpart", none, nullptr, nullptr},
-        {"SendHoldoffAddDelay", "the pattern lock's added delay has no simulated counterpart", none, nullptr, nullptr},
-        {"SendHoldoffSetCount", "a service command without a simulated counterpart", none, nullptr, nullptr},
+        {"SendHoldoffMode", "the events mode comes with SendHoldoffEventsMode; a random holdoff has no counterpart",
+         none, [](TDemo& d) { SendHoldoffMode(d.state, 1); }, nullptr},
+        {"SendHoldoffEventsDelay", "the pattern bit comes with SendPatternBit", none,
+         [](TDemo& d) { SendHoldoffEventsDelay(d.state, 9, true); }, nullptr},
+        {"SendHoldoffRandomLimit", "a random holdoff has no simulated counterpart", none,
+         [](TDemo& d) { SendHoldoffRandomLimit(d.state, true, 1e-3); }, nullptr},
+        {"SendHoldoffAddDelay", "the pattern lock's added delay has no simulated counterpart", none,
+         [](TDemo& d) { SendHoldoffAddDelay(d.state, true); }, nullptr},
+        {"SendHoldoffSetCount", "a service command without a simulated counterpart", none,
+         [](TDemo& d) { SendHoldoffSetCount(d.state, 2, 5); }, nullptr},
+        {"SendHoldoffEventsMode", "",
+         [pattern](TDemo& d) {
+             pattern(d);
+             d.Sim().SetPatternLength(7);
+         },
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendHoldoffEventsMode, true); }, nullptr},
+        {"SendEventsPatternLength", "",
+         [pattern](TDemo& d) {
+             pattern(d);
+             d.Sim().SetHoldoffEventsMode(true);
+         },
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendEventsPatternLength, 7); }, nullptr},
+        {"SendPatternBit", "",
+         [prbs](TDemo& d) {
+             prbs(d);
+             d.Sim().SetHoldoffEventsMode(true);
+         },
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendPatternBit, 40); }, nullptr},
+        {"SendPatternOn", "", prbs, [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendPatternOn); }, nullptr},
+        // TDR stimulus generators: the demo's generators have settings of their own.
+        {"SendTdrOutputEnable", "the demo has no stimulus generator", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendTdrOutputEnable, true, 0, true); }, nullptr},
+        {"SendTdSensitivity", "the demo has no stimulus generator", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendTdSensitivity, 0, 0.5); }, nullptr},
+        {"SendSrdAmplitude", "the demo has no stimulus generator", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendSrdAmplitude, 1, 0.5); }, nullptr},
+        {"SendSrdPerform", "the demo has no stimulus generator", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendSrdPerform, 0, true); }, nullptr},
+        {"SendTdrPolarity", "the demo has no stimulus generator", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendTdrPolarity, false, 1, true); }, nullptr},
+        {"SendTdrWidth", "the demo has no stimulus generator", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendTdrWidth, true, 1e-9); }, nullptr},
+        {"SendSrdDelay", "the demo has no stimulus generator", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendSrdDelay, 1e-9); }, nullptr},
+        {"SendTdrDeskew", "the demo has no stimulus generator", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendTdrDeskew, false, 1e-12); }, nullptr},
+        // The demo generators' own settings: these change the generators' settings page (a table of its
+        // own in the generator settings' tests), not the record of a state without those settings.
+        {"SendGeneratorBitRateItems", "the generators' settings page, not the record", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendGeneratorBitRateItems, std::string("2.5G")); },
+         nullptr},
+        {"SendGeneratorBitRate", "the generators' settings page, not the record", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendGeneratorBitRate, 1); }, nullptr},
+        {"SendGeneratorChannelCount", "the generators' settings page, not the record", none,
+         [](TDemo& d) { d.Road().Send(&TInstrumentCommands::SendGeneratorChannelCount, 2); }, nullptr},
     };
 
-    const std::set<std::string> declared = DeclaredSenders();
-    ASSERT_FALSE(declared.empty()) << "no sender found in signal/SettingsCommands.h";
-    std::set<std::string> listed;
-    std::set<std::string> seen;
     for (const TRow& row : rows) {
-        listed.insert(row.Sender);
-        EXPECT_TRUE(declared.count(row.Sender)) << row.Sender << " is not a sender (any more)";
-        if (*row.NoDemo) continue;
-        SCOPED_TRACE(row.Sender);
+        SCOPED_TRACE(row.Command);
         TDemo before;
         row.Setup(before);
         const TRecord b = before.Next();
@@ -214,31 +319,16 @@ TEST(DemoSenders, EverySendersValueShowsInTheNextSimulatedRecord) {
         ASSERT_EQ(again.Next(), b);
         TDemo after;
         row.Setup(after);
-        TSimulatedInstrumentHooks& h = after.Sim();
-#define ZS_NOTE_HOOK(name, signature) Note(h.name, #name, &seen);
-        ZS_SIMULATED_INSTRUMENT_HOOKS(ZS_NOTE_HOOK)
-#undef ZS_NOTE_HOOK
+        after.seen.clear();
         row.Change(after);
+        EXPECT_TRUE(after.seen.count(row.Command)) << "the change did not reach the simulated instrument";
         const TRecord a = after.Next();
-        EXPECT_NE(a, b) << "the simulated instrument's record does not show what " << row.Sender << " sent";
+        if (*row.NoDemo)
+            EXPECT_EQ(a, b) << "a command said to have no simulated counterpart moved the record";
+        else
+            EXPECT_NE(a, b) << "the simulated instrument's record does not show the command's value";
         if (row.Check) row.Check(b, a);
     }
-    for (const std::string& s : declared) EXPECT_TRUE(listed.count(s)) << s << " has no row: does the demo see it?";
-    // Every value the simulated instrument takes from the senders is handed over by one of them.
-    const std::set<std::string> notFromSenders = {"AnswerSimulatedQuery",
-                                                  "StartSimulatedAcquisition",
-                                                  "SimWordsDue",
-                                                  "SimSegmentWordsDue",
-                                                  "NextSimWord",
-                                                  "RequestFinishSegments",
-                                                  "SimTriggerFreqMeterHz",
-                                                  "SetGeneratorBitRateItems",
-                                                  "SelectGeneratorBitRate",
-                                                  "SetGeneratorChannelCount"};
-#define ZS_EXPECT_HOOK(name, signature) \
-    EXPECT_TRUE(notFromSenders.count(#name) || seen.count(#name)) << #name << " is handed over by no sender";
-    ZS_SIMULATED_INSTRUMENT_HOOKS(ZS_EXPECT_HOOK)
-#undef ZS_EXPECT_HOOK
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "instrument/SimDemo.h"
 #include "instrument/SimGenerator.h"
 #include "instrument/SimInstrument.h"
-#include "signal/AcqSettingsHooks.h"
+#include "signal/InstrumentCommands.h"
 #include "support/SettingsFixture.h"
 
 namespace zs::test {
@@ -147,7 +147,7 @@ TEST_F(GssSettingsTest, TheSourceFollowsTheSettings) {
     EXPECT_EQ(gss.GetChannelValue(0, true, 25e-9), 0.0);
 }
 
-TEST_F(GssSettingsTest, InstalledHooksReachTheSimulatedInstrument) {
+TEST_F(GssSettingsTest, InstalledHooksAndCommandsReachTheSimulatedInstrument) {
     TSimulatedInstrumentHooks& h = state.Signal.Sim;
     std::string a;
     ASSERT_TRUE(h.AnswerSimulatedQuery);
@@ -157,19 +157,20 @@ TEST_F(GssSettingsTest, InstalledHooksReachTheSimulatedInstrument) {
     // Demo frequency meter: no trigger channel without the trigger settings.
     EXPECT_DOUBLE_EQ(h.SimTriggerFreqMeterHz(), 0.05551);
     // The pattern length shapes the source only in the event holdoff modes.
-    TAcqSettingsHooks& acq = *state.Signal.AcqHooks;
-    acq.Sim.SimSetPatternLength(64);
+    ASSERT_TRUE(state.Signal.Senders.Road.Simulated);
+    TInstrumentCommands& c = *state.Signal.Senders.Road.Simulated;
+    c.SendEventsPatternLength(64);
     EXPECT_EQ(sim().Gss->PatternLength(), 977);
-    acq.Sim.SimHoldoffModeChanged(true);
+    c.SendHoldoffEventsMode(true);
     EXPECT_EQ(sim().Gss->PatternLength(), 64);
-    acq.Sim.SimHoldoffModeChanged(false);
+    c.SendHoldoffEventsMode(false);
     EXPECT_EQ(sim().Gss->PatternLength(), 977);
-    // A short acquisition runs to its end code through the hooks.
+    // A short acquisition set by the commands runs to its end code through the hooks.
     sim().Instrument->Now = [t = 0.0]() mutable { return t += 1; };  // a second passes at every look
-    h.SetAcqChannelMask(0b0011);
-    h.SetRecordLength(100);
-    h.SetSamplePeriod(2e-9);
-    h.SetTimeBaseMode(0, false);
+    c.SendAcqChannels(0b0011, false);
+    c.SendRecordLength(100, false);
+    c.SendTimeByPoint(2e-9);
+    c.SendTbModeCommand(0, false);
     h.StartSimulatedAcquisition();
     int words = 0;
     uint16_t last = 0;

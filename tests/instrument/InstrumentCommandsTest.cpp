@@ -4,16 +4,80 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "instrument/AcqPointWriter.h"
 #include "instrument/SendersFixture.h"
+#include "signal/InstrumentCommands.h"
 #include "signal/TimeBaser.h"
 #include "support/FakeDialogs.h"
 #include "support/WaitUntil.h"
 
 namespace zs::test {
 namespace {
+
+// Notes every command the road hands it, as "Name arg arg".
+class TNotedCommands final : public TInstrumentCommands {
+public:
+    explicit TNotedCommands(std::vector<std::string>& got) : got(got) {}
+    void SendHoldoffMode(int m) override { Note("HoldoffMode", m); }
+    void SendHoldoffTime(double x) override { Note("Holdoff", x); }
+    void SendHoldoffRandomLimit(bool isMax, double x) override { Note("RandomLimit", isMax, x); }
+    void SendHoldoffPatternLength(int n) override { Note("PatLength", n); }
+    void SendHoldoffEventsDelay(int n) override { Note("EventsDelay", n); }
+    void SendHoldoffAddDelay(bool on) override { Note("AddDelay", on); }
+    void SendHoldoffSetCount(int a, int b) override { Note("SetCount", a, b); }
+    void SendTrigChannel(int ch) override { Note("TrigChannel", ch); }
+    void SendTrigIntClkPeriod(double x) override { Note("IntClk", x); }
+    void SendTrigSlope(int ch, int s) override { Note("Slope", ch, s); }
+    void SendTrigHfMode(int m) override { Note("Style", m); }
+    void SendTrigLevel(int ch, double x) override { Note("TriggerLevel", ch, x); }
+    void SendTrigHysteresis(int ch, double x) override { Note("Hysteresis", ch, x); }
+    void SendTrigMode(bool trig) override { Note(trig ? "Triggered" : "FreeRun"); }
+    void SendRecordLength(int n, bool) override { Note("RecordLength", n); }
+    void SendRandKExpand(int k) override { Note("RandK", k); }
+    void SendSegmentCount(int n) override { Note("Segments", n); }
+    void SendPeakDetectRatio(int n) override { Note("PeakDetect", n); }
+    void SendTbModeCommand(int m, bool seg) override { Note(seg ? "Mode segmented" : "Mode", m); }
+    void SendTimeByPoint(double x) override { Note("Period", x); }
+    void SendPreTrigPoints(int n) override { Note("Pretrigger", n); }
+    void SendAcqChannels(uint8_t set, bool) override { Note("Channels", int{set}); }
+    void SendVcxoDither(int steps) override { Note("VcxoDither", steps); }
+    void SendCalVoltage(int ch, double x) override { Note("CalVoltage", ch, x); }
+    void SendChannelOffset(int ch, double x) override { Note("Offset", ch, x); }
+    void SendChannelBand(int ch, int b) override { Note("Band", ch, b); }
+    void SendChannelInvert(int ch, bool on) override { Note("Invert", ch, on); }
+    void SendEventsPatternLength(int n) override { Note("EventsPatternLength", n); }
+    void SendPatternBit(int bit) override { Note("PatternBit", bit); }
+    void SendHoldoffEventsMode(bool on) override { Note("EventsMode", on); }
+    void SendPatternOn() override { Note("PatternOn"); }
+    void SendTdrOutputEnable(bool srd, int out, bool on) override { Note("TdrEnable", srd, out, on); }
+    void SendTdSensitivity(int out, double x) override { Note("TdSensitivity", out, x); }
+    void SendSrdAmplitude(int out, double x) override { Note("SrdAmplitude", out, x); }
+    void SendSrdPerform(int out, bool fast) override { Note("SrdPerform", out, fast); }
+    void SendTdrPolarity(bool srd, int out, bool neg) override { Note("TdrPolarity", srd, out, neg); }
+    void SendTdrWidth(bool srd, double x) override { Note("TdrWidth", srd, x); }
+    void SendSrdDelay(double x) override { Note("SrdDelay", x); }
+    void SendTdrDeskew(bool srd, double x) override { Note("TdrDeskew", srd, x); }
+    void SendFinishSegments() override { Note("FinishSegments"); }
+    void SendGeneratorBitRateItems(const std::string& items) override { got.push_back("BitRateItems " + items); }
+    void SendGeneratorBitRate(int i) override { Note("BitRate", i); }
+    void SendGeneratorChannelCount(int n) override { Note("ChannelCount", n); }
+
+private:
+    static std::string Text(int v) { return std::to_string(v); }
+    static std::string Text(bool v) { return v ? "on" : "off"; }
+    static std::string Text(double v) { return FormatCommandReal(v); }
+    template <class... A>
+    void Note(const std::string& name, A... a) {
+        std::string s = name;
+        ((s += " " + Text(a)), ...);
+        got.push_back(s);
+    }
+    std::vector<std::string>& got;
+};
 
 class InstrumentCommandsTest : public SendersFixture {
 protected:
@@ -186,9 +250,9 @@ TEST(InstrumentCommandsDemo, AcquisitionStartRunsTheSimulatedInstrument) {
     TProgramState state;
     InstallSettingsSenders(state);
     int started = 0;
-    uint8_t mask = 0;
+    std::vector<std::string> got;
     state.Signal.Sim.StartSimulatedAcquisition = [&] { ++started; };
-    state.Signal.Sim.SetAcqChannelMask = [&](uint8_t m) { mask = m; };
+    state.Signal.Senders.Road.Simulated = std::make_unique<TNotedCommands>(got);
     // A start that fails leaves the stream closed.
     SetCommError(state);
     EXPECT_FALSE(StartAcquisition(state, 0x04));
@@ -196,7 +260,7 @@ TEST(InstrumentCommandsDemo, AcquisitionStartRunsTheSimulatedInstrument) {
     ClearCommError(state);
     EXPECT_TRUE(StartAcquisition(state, 0x04));
     EXPECT_EQ(started, 2);
-    EXPECT_EQ(mask, 0x04);
+    EXPECT_EQ(got, std::vector<std::string>{"Channels 4"});
     EXPECT_TRUE(state.Instrument.AcqStreamingFlag);
 }
 
@@ -272,25 +336,7 @@ TEST(SelfTestDacList, RowsByModelKind) {
 TEST(InstrumentCommandsDemo, SendersHandTheirValuesToTheSimulatedInstrument) {
     TProgramState state;
     std::vector<std::string> got;
-    TSimulatedInstrumentHooks& sim = state.Signal.Sim;
-    auto note = [&got](const std::string& s) { got.push_back(s); };
-    sim.SetRecordLength = [note](int n) { note("RecordLength " + std::to_string(n)); };
-    sim.SetPretriggerPoints = [note](int n) { note("Pretrigger " + std::to_string(n)); };
-    sim.SetRandKExpand = [note](int k) { note("RandK " + std::to_string(k)); };
-    sim.SetSegmentCount = [note](int n) { note("Segments " + std::to_string(n)); };
-    sim.SetPeakDetectRatio = [note](int n) { note("PeakDetect " + std::to_string(n)); };
-    sim.SetTimeBaseMode = [note](int m, bool seg) { note("Mode " + std::to_string(m) + (seg ? " segmented" : "")); };
-    sim.SetSamplePeriod = [note](double x) { note("Period " + FormatCommandReal(x)); };
-    sim.SetHoldoffTime = [note](double x) { note("Holdoff " + FormatCommandReal(x)); };
-    sim.SetTriggerFreeRun = [note](bool f) { note(f ? "FreeRun" : "Triggered"); };
-    sim.SetTriggerInternalClockPeriod = [note](double x) { note("IntClk " + FormatCommandReal(x)); };
-    sim.SetTriggerHfMode = [note](int m) { note("Style " + std::to_string(m)); };
-    sim.TriggerLevelChanged = [note] { note("TriggerLevel"); };
-    sim.SetHoldoffPatternLength = [note](int n) { note("PatLength " + std::to_string(n)); };
-    sim.SetChannelOffset = [note](int ch, double v) {
-        note("Offset " + std::to_string(ch) + " " + FormatCommandReal(v));
-    };
-    sim.SetChannelInvert = [note](int ch, bool on) { note("Invert " + std::to_string(ch) + (on ? " on" : " off")); };
+    state.Signal.Senders.Road.Simulated = std::make_unique<TNotedCommands>(got);
     const struct {
         std::function<void()> send;
         std::vector<std::string> handed;
@@ -301,13 +347,13 @@ TEST(InstrumentCommandsDemo, SendersHandTheirValuesToTheSimulatedInstrument) {
         {[&] { SendRandKExpand(state, 8); }, {"RandK 8"}},
         {[&] { SendSegmentCount(state, 16); }, {"Segments 16"}},
         {[&] { SendPeakDetectRatio(state, 5); }, {"PeakDetect 5"}},
-        {[&] { SendTbModeCommand(state, 0, true); }, {"Mode 0 segmented"}},
+        {[&] { SendTbModeCommand(state, 0, true); }, {"Mode segmented 0"}},
         {[&] { SendTimeByPoint(state, 2e-9); }, {"Period 2E-9"}},
         {[&] { SendHoldoffTime(state, 1e-5); }, {"Holdoff 1E-5"}},
         {[&] { SendTrigMode(state, false); }, {"FreeRun"}},
         {[&] { SendTrigIntClkPeriod(state, 4e-6); }, {"IntClk 4E-6"}},
         {[&] { SendTrigHfMode(state, 3); }, {"Style 3"}},
-        {[&] { SendTrigLevel(state, 1, 0.2); }, {"TriggerLevel"}},
+        {[&] { SendTrigLevel(state, 1, 0.2); }, {"TriggerLevel 1 0.2"}},
         {[&] { SendHoldoffPatternLength(state, 127); }, {"PatLength 127"}},
         {[&] { SendChannelOffset(state, 2, -0.3); }, {"Offset 2 -0.3"}},
         {[&] { SendChannelInvert(state, 3, true); }, {"Invert 3 on"}},

@@ -489,7 +489,7 @@ double Pulse(const TPulse& p, double period, double t) {
     return u < 1 ? -p.NegOv * Hump(u) : 0;
 }
 
-double Clock(double repeat, double high, double edge, double t) {
+double ClockWave(double repeat, double high, double edge, double t) {
     const double tm = Mod(t, repeat);
     if (tm < edge) return Rc(tm, 0, edge, 0, 1);
     if (tm < high) return 1;
@@ -614,8 +614,9 @@ TEST_F(SimGeneratorTest, EveryOutputKindIsWithinOneCodeStepOfItsFormula) {
         const TPattern pattern{symbols, period, 7e-9, 11e-9, 0.2, 0.15, k.Distortion / 100, k.PrbsMode == gpmRz};
         const double clockEdge = 0.05 * period;
         auto clock = [&](double periods, double high) {
-            return
-                [=](double t) { return a * Clock(periods * period * pam, high * period * pam, clockEdge, t) - a / 3; };
+            return [=](double t) {
+                return a * ClockWave(periods * period * pam, high * period * pam, clockEdge, t) - a / 3;
+            };
         };
         switch (k.Output) {
             case goSinewave: k.Volts = [&](double t) { return 0.1 + a * 0.5 * std::sin(2 * kPi * t / period); }; break;

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include "framework/SettingsEnv.h"
 #include "instrument/GssSettings.h"
 #include "instrument/LanTransport.h"
 #include "instrument/TextProtocol.h"
@@ -475,53 +478,82 @@ TEST_F(LanAnswerTest, AnAnswerCutOffBeforeItsLineEndIsNeverTaken) {
     }
 }
 
-// A read whose answer is late, where the loop may go on (a user's action, a client's line), lets it go on
-// meanwhile: a query asked there (another client's line) gets its own answer after this one, in the order
-// asked. Inside a link's set-up the read waits in place; an answer that never comes loses the link after
-// the answer time-out, as for a read in place.
-TEST_F(LanAnswerTest, AReadWaitingForALateAnswerLetsTheLoopGoOnAndKeepsTheAnswersInOrder) {
+// Work that goes on with its answers (a client's value edit, a sampling mode's converter read) sends its
+// first query at once and leaves the rest to the loop, which takes each answer when it has come: a late
+// answer holds no caller, the answers keep the order asked, two works of one client's command follow
+// each other on its line. Inside a link's set-up (or before the start-up is done) the same work waits for
+// its answers where it is asked for.
+TEST_F(LanAnswerTest, WorkWithLateAnswersIsCarriedByTheLoopOrWaitsInPlaceDuringASetUp) {
     peer.SetAnswer("N?", "5");
     peer.SetAnswer("M?", "6");
     StartLan(26);
     ASSERT_EQ(ConnectOverLan(), crConnected);
-    const size_t mark = peer.Transcript().size();
-    int turns = 0;
-    bool askMeanwhile = true;
-    std::optional<int32_t> meanwhile;
-    state.Instrument.Hooks.MayServeWhileAwaiting = [] { return true; };
-    state.Instrument.Hooks.ServeWhileAwaiting = [&] {
-        ++turns;
-        if (askMeanwhile) {
-            askMeanwhile = false;
-            meanwhile = TryQueryInt(state, "M", 0, false, true);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.Core.Startup.StartupFinished = true;
+    std::vector<TCommandWait> loop;
+    state.Env().RunWaitLater = [&](TCommandWait w) { loop.push_back(std::move(w)); };
+    std::vector<std::string> order;
+    auto query = [&](const std::string& q) {
+        auto x = std::make_shared<TLinkExchange>();
+        return [&, x, q] {
+            std::optional<int32_t> v;
+            if (!StepQueryInt(state, *x, q, false, true, v)) return false;
+            order.push_back(q + "=" + (v ? std::to_string(*v) : "none"));
+            return true;
+        };
     };
-    Fault("N?", peer::TFault::Late, "", 1, 300);
-    EXPECT_EQ(TryQueryInt(state, "N", 0, false, true), 5);
-    EXPECT_GT(turns, 1);
-    EXPECT_EQ(meanwhile, 6);
-    EXPECT_FALSE(IsCommError(state));
-    EXPECT_FALSE(AnswerAwaited(state));
-    EXPECT_EQ(state.Instrument.LinkWaitDepth, 0);
+    auto runLoop = [&] {
+        test::WaitUntil(
+            [&] {
+                std::string reply;
+                std::erase_if(loop, [&](TCommandWait& w) { return w.Step(reply); });
+                return loop.empty();
+            },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(kLinkWorkLookMs)); });
+    };
+    const size_t mark = peer.Transcript().size();
 
-    turns = 0;
+    // A button's work: both queries go out at once, the loop takes their answers in order.
     Fault("N?", peer::TFault::Late, "", 1, 300);
+    auto t0 = std::chrono::steady_clock::now();
+    CarryLinkWork(state, query("N"));
+    CarryLinkWork(state, query("M"));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    EXPECT_EQ(loop.size(), 2u);
+    EXPECT_TRUE(order.empty());
+    runLoop();
+    EXPECT_EQ(order, (std::vector<std::string>{"N=5", "M=6"}));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+
+    // A client's command: its line takes the works, the second behind the first.
+    order.clear();
+    Fault("N?", peer::TFault::Late, "", 1, 300);
+    state.Env().WaitsCarried = true;
+    CarryLinkWork(state, query("N"));
+    CarryLinkWork(state, query("M"));
+    state.Env().WaitsCarried = false;
+    EXPECT_TRUE(loop.empty());
+    ASSERT_TRUE(state.Env().HandedWait);
+    TCommandWait line = std::move(*state.Env().HandedWait);
+    state.Env().HandedWait.reset();
+    std::string reply;
+    test::WaitUntil([&] { return line.Step(reply); },
+                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(kLinkWorkLookMs)); });
+    EXPECT_EQ(order, (std::vector<std::string>{"N=5", "M=6"}));
+
+    // A link's set-up: the work waits for its answer where it is asked for.
+    order.clear();
+    Fault("N?", peer::TFault::Late, "", 1, 300);
+    t0 = std::chrono::steady_clock::now();
     {
         const TLinkSetupScope setup(state);
-        EXPECT_EQ(TryQueryInt(state, "N", 0, false, true), 5);
+        CarryLinkWork(state, query("N"));
     }
-    EXPECT_EQ(turns, 0);
-
-    Fault("N?", peer::TFault::Silence);
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_FALSE(TryQueryInt(state, "N", 0, false, true));
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
-    EXPECT_GT(turns, 0);
-    EXPECT_TRUE(IsCommError(state));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+    EXPECT_EQ(order, std::vector<std::string>{"N=5"});
+    EXPECT_TRUE(loop.empty());
+    EXPECT_FALSE(IsCommError(state));
     EXPECT_FALSE(AnswerAwaited(state));
-    EXPECT_EQ(state.Instrument.LanLink, nullptr);
-    EXPECT_EQ(LinesFrom(mark), (std::vector<std::string>{"N?", "M?", "N?", "N?"}));
+    EXPECT_EQ(LinesFrom(mark), (std::vector<std::string>{"N?", "M?", "N?", "M?", "N?"}));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 namespace zs::test {
 namespace {
 
-const std::string kEnd = "\xC2\xB6";
-const std::string kCr = "\xC2\xAC";
+const std::string kUsbEnd = "\xC2\xB6";
+const std::string kUsbCr = "\xC2\xAC";
 
 class UsbTest : public PeerFixture {
 protected:
@@ -77,12 +77,12 @@ TEST_F(UsbTest, OneTransferIsOneAnswer) {
     ASSERT_TRUE(ConnectUsb(state));
     const struct {
         std::string bytes, answer;
-    } cases[] = {{"", kEnd},
-                 {"X", kEnd},
-                 {"\n", kEnd},
-                 {"123\r\n", "123" + kCr + kEnd},
-                 {"caf\xC3\xA9\r\n", "caf\xC3\xA9" + kCr + kEnd},
-                 {"a\xFF\r\n", "a?" + kCr + kEnd}};
+    } cases[] = {{"", kUsbEnd},
+                 {"X", kUsbEnd},
+                 {"\n", kUsbEnd},
+                 {"123\r\n", "123" + kUsbCr + kUsbEnd},
+                 {"caf\xC3\xA9\r\n", "caf\xC3\xA9" + kUsbCr + kUsbEnd},
+                 {"a\xFF\r\n", "a?" + kUsbCr + kUsbEnd}};
     for (const auto& c : cases) {
         usb->Inject(c.bytes);
         EXPECT_EQ(ReadAnswer(state, false), c.answer) << c.bytes;

@@ -11,7 +11,7 @@
 namespace zs {
 namespace {
 
-constexpr double kRise = 4e-9, kAmplitude = 0.8;
+constexpr double kRise = 4e-9, kGenAmplitude = 0.8;
 
 // The time spread and mean at the trigger edge over many trigger events.
 TStat EdgeTimes(double rj, double pj) {
@@ -20,7 +20,7 @@ TStat EdgeTimes(double rj, double pj) {
         p.Frequency = 1e8;
         p.RiseTime = p.FallTime = kRise;
         p.Jitter = 0;
-        p.Amplitude.fill(kAmplitude);
+        p.Amplitude.fill(kGenAmplitude);
         p.Offset.fill(0);
         p.Noise.fill(0);
     };
@@ -31,7 +31,7 @@ TStat EdgeTimes(double rj, double pj) {
     };
     gss.GeneratorParameterChanged(2);
     gss.SetDataJitter(2, rj, pj);
-    const double slope = 3.14159265358979 / 2 * kAmplitude / kRise;  // at the middle of the raised cosine
+    const double slope = 3.14159265358979 / 2 * kGenAmplitude / kRise;  // at the middle of the raised cosine
     TStat s;
     for (int i = 0; i < 4000; ++i) {
         gss.ReadAllGssHandlers_CalcAllSignalsAndDelays();

@@ -25,8 +25,8 @@
 namespace zs {
 namespace {
 
-constexpr double kAmplitude = 0.6;
-constexpr double kIncident = kAmplitude / 2;
+constexpr double kTdrAmplitude = 0.6;
+constexpr double kIncident = kTdrAmplitude / 2;
 
 void Exec(TProgramState& st, std::initializer_list<std::string> commands) {
     for (const std::string& c : commands) st.Root().Exec(c);
@@ -66,7 +66,7 @@ void AcquireResults(TProgramState& st, int mode) {
 }
 
 // One acquisition started as a user starts it, and its end.
-void Single(TProgramState& st) {
+void TdrSingle(TProgramState& st) {
     Remote(st, "*RunControl Single");
     TickUntil(st, [&] { return Remote(st, "*RunControl?") == "STOP"; });
     ASSERT_EQ(Remote(st, "*RunControl?"), "STOP");
@@ -239,12 +239,12 @@ TEST(TdrDemoTest, AbsentPointsAndScaleChangesKeepTheStatisticsTrue) {
             Exec(st, {"TDR:Ch1:VertScaleTDR Ohm", "TDR:Ch1:RefPlane 1.8E-9", "TDR:Ch1:LeftMargins -8E-9",
                       "TDR:Ch1:RightMargins -2E-9", "TDR:Ch1:TdrParams MinReflect"});
             Remote(st, "*RunControl Stop");
-            for (int k = 0; k < 3; ++k) Single(st);
+            for (int k = 0; k < 3; ++k) TdrSingle(st);
             const TReflectParam& min = Param(st, trmdTDR, 0);
             EXPECT_EQ(min.FStat.n(), 2) << "the first Single shows the calibration warning";
             Remote(st, "TDR:Ch1:VertScaleTDR Volt");
             EXPECT_EQ(min.FStat.n(), 0) << "a new scale starts the statistics again";
-            Single(st);
+            TdrSingle(st);
             const double t0 = ReplyTime(st, "TDR:Ch1:LeftMargins?"), t1 = ReplyTime(st, "TDR:Ch1:RightMargins?");
             const double expected = ReflectionFromRecord(st.Signal.YT(Ch1), t0, t1, false, 0.3, 0.3);
             ASSERT_NE(expected, NoPointValue);
@@ -362,7 +362,7 @@ TEST(TdrDemoTest, TheCalibrationWalksItsStagesOnTheSimulatedStep) {
                         });
         ASSERT_TRUE(w.IsFinished());
         EXPECT_EQ(stages, (std::vector<int>{tdtnfCheckGeneratorAndFindPreliminaryRefTime, tdtnfFindRefTimeFine}));
-        EXPECT_NEAR(w.StepAmplitude(), kAmplitude, 0.02 * kAmplitude);
+        EXPECT_NEAR(w.StepAmplitude(), kTdrAmplitude, 0.02 * kTdrAmplitude);
         EXPECT_NEAR(w.VoltageOfZero(), 0, 0.005);
         // The trigger at 0.1 V on a raised-cosine edge of 2 ns from 0 to 0.6 V (at u = acos(2/3) / pi of the
         // edge): the half level comes (1 - 2u) ns later.

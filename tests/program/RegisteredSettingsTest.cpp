@@ -239,7 +239,8 @@ bool SendEveryReplyBack(TProgramState& st) {
     bool sawAcqMode = false;
     for (TAppleHandler* h : handlers) {
         const std::string path = h->Command();
-        if (IsAction(*h) || SameTextAscii(path, "Header")) continue;
+        // The common commands ("*IDN?": "maker,model,...") answer without a path and are no settings either.
+        if (IsAction(*h) || h->IsCommonCommand() || SameTextAscii(path, "Header")) continue;
         if (const auto* d = dynamic_cast<const TApplStringHandler*>(h); d && d->AnswersOnlyWithArgument()) continue;
         const std::string first = root.Exec(path + "?");
         if (first.empty() || first == "ERROR") continue;  // refused for remote clients, or no answer

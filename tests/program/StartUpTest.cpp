@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 
 #include "common/NetGuard.h"
@@ -449,13 +450,22 @@ TEST_F(MainTickTest, TheTickSlowsDownWhileStoppedAndIdle) {
     EXPECT_EQ(pace(), kStoppedAcqTickMs);
     for (const int run : {rcsRun, rcsSingle}) {
         SetRunControlState(st, run);
-        EXPECT_EQ(pace(), kAcqTickMs) << run;  // before the next tick
+        const int fast = run == rcsSingle ? kSingleAcqTickMs : kAcqTickMs;
+        EXPECT_EQ(pace(), fast) << run;  // before the next tick
         MainAcquisitionTick(st);
-        EXPECT_EQ(pace(), kAcqTickMs) << run;
+        EXPECT_EQ(pace(), fast) << run;
         SetRunControlStop(st);
         MainAcquisitionTick(st);
         EXPECT_EQ(pace(), kStoppedAcqTickMs) << run;
     }
+    // A Single that waits longer than its fast start goes on at the acquiring pace.
+    SetRunControlSingle(st);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         pace() != kAcqTickMs && std::chrono::steady_clock::now() < until;)
+        MainAcquisitionTick(st);
+    EXPECT_EQ(pace(), kAcqTickMs);
+    SetRunControlStop(st);
+    MainAcquisitionTick(st);
     bool* busy[] = {&st.Instrument.AcqStreamingFlag, &st.Instrument.BreakDrainFlag, &st.Core.Link.CommErrorFlag};
     for (bool* flag : busy) {
         *flag = true;

@@ -13,6 +13,7 @@
 #include "instrument/SelectModelDialog.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
+#include "program/QuietDemoInputs.h"
 #include "program/StartUp.h"
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
@@ -57,22 +58,9 @@ inline std::string Remote(TProgramState& st, const std::string& line) { return E
 // The same line as the server answers it: a refused one gives "ERROR: " and its reason.
 inline std::string RemoteReply(TProgramState& st, const std::string& line) {
     try {
-        return Remote(st, line);
+        return zs::Remote(st, line);  // qualified: a widget test's own Remote may be in sight too
     } catch (const std::exception& e) {
         return std::string("ERROR: ") + e.what();
-    }
-}
-
-// The demo's inputs as quiet as they go before a calibration, as a user removes the cables: its generators
-// cannot leave them, so the signal each feeds into its channel is made 1 mV around 0 V.
-inline void QuietDemoInputs(TProgramState& st) {
-    for (int ch = 1; ch <= 4; ++ch) {
-        const std::string c = "Ch" + std::to_string(ch);
-        const std::string answer = Remote(st, "GSS:" + c + ":Generator?");
-        const std::string generator = answer.substr(answer.find_last_of(' ') + 1);
-        if (generator == "Off") continue;
-        Remote(st, "GSS:" + generator + ":Vert:" + c + ":Amplitude 0.001");
-        Remote(st, "GSS:" + generator + ":Vert:" + c + ":Offset 0");
     }
 }
 

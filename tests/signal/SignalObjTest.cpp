@@ -358,6 +358,46 @@ TEST(SignalObj, RhoAndOhmConversion) {
     EXPECT_EQ(o->OsnEdinicaYAbs(), "V");
 }
 
+// A whole record is read in place only where every point shows as it is stored; the values read there
+// are the displayed ones, point for point.
+TEST(SignalObj, ARecordIsReadInPlaceOnlyWhereItShowsAsStored) {
+    struct TCase {
+        const char* Name;
+        TTDRTDT_Vert_Scale Scale;
+        bool Suppressed, Spectrum, Segmented;
+        int Points;
+        bool InPlace;
+    };
+    const TCase cases[] = {
+        {"volts", tvsVAW, false, false, false, 100, true},
+        {"rho", tvsRho, false, false, false, 100, false},
+        {"ohm with the unit held back", tvsOhm, true, false, false, 100, true},
+        {"a spectrum", tvsVAW, false, true, false, 100, false},
+        {"the second segment", tvsVAW, false, false, true, 100, true},
+        {"past the array", tvsVAW, false, false, true, kSignalCapacity, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto o = TdrStep(c.Scale);
+        o->SetTDRTDT_SuppressionVerticalScale(c.Suppressed);
+        if (c.Spectrum) {
+            o->SetSpectrum(true);
+            o->SetSpectrFormat(sfModul);
+            o->SetVertScale_is_Logarithmic(true);
+        }
+        if (c.Segmented) {
+            o->SetSegmentedSignal(true);
+            o->NewSegmentStartAcq(0, 0);
+            o->NewSegmentStartAcq(1, 0);
+            for (int i = 0; i < 100; ++i) o->SetReAbs(i, 0.01 * i - 0.3);
+        }
+        const double* shown = o->ShownPointsAsStored(c.Points);
+        ASSERT_EQ(shown != nullptr, c.InPlace);
+        if (!shown) continue;
+        for (int i = 0; i < c.Points; ++i) ASSERT_EQ(shown[i], o->GetZoomPointValue(i)) << i;
+    }
+}
+
 TEST(SignalObj, GainConversion) {
     auto o = TdrStep(tvsGane);
     EXPECT_EQ(o->OsnEdinicaYAbs(), "");

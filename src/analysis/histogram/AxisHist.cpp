@@ -502,6 +502,10 @@ void TFullHist::AddNewSignal(const TCustomSignalObj& source) {
     ZS_ASSERT(sig != nullptr, "Only a waveform or the database feeds a histogram");
     // The record as it is shown, then all of it at once: a point costs no call of its own.
     const int n = std::max(sig->KolPointsZoom(), 0);
+    if (const double* shown = sig->ShownPointsAsStored(n)) {
+        AddWaveform(std::span<const double>(shown, static_cast<size_t>(n)));
+        return;
+    }
     FShownValues.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) FShownValues[static_cast<size_t>(i)] = sig->GetZoomPointValue(i);
     AddWaveform(std::span<const double>(FShownValues.data(), static_cast<size_t>(n)));

@@ -19,7 +19,7 @@ namespace zs {
 
 namespace {
 
-std::string Text(const TAnalysisTier& st, const char* key) { return st.Framework.Env.Text(key); }
+std::string DbText(const TAnalysisTier& st, const char* key) { return st.Framework.Env.Text(key); }
 
 void RefreshZoomScales(TAnalysisTier& st) { st.Display.ZoomDefinedScales.Update(st); }
 
@@ -98,7 +98,7 @@ void StartDatabaseCollection(TAnalysisTier& st, const std::string& file, int sou
     db.StartDB();
     db.AssignFileName(file);
     db.SetHintID(
-        st.Core.Hints.AddHint(FormatTextWithString(Text(st, "StartCollectionDatabase"), file), 0, false, htInfo));
+        st.Core.Hints.AddHint(FormatTextWithString(DbText(st, "StartCollectionDatabase"), file), 0, false, htInfo));
     db.SelectSource(source);
 }
 
@@ -117,9 +117,9 @@ bool LoadDatabaseFile(TAnalysisTier& st, const std::string& file, std::string* w
     if (!ok) {
         // A remote client reads the text the box shows, in the user's language, and then what was wrong.
         if (why)
-            *why = Text(st, "DatabaseDamaged") + " (" + file + ": " + error + ")";
+            *why = DbText(st, "DatabaseDamaged") + " (" + file + ": " + error + ")";
         else
-            st.Env().DialogService().ShowMessage(Text(st, "DatabaseDamaged") + "\n" + file + ": " + error);
+            st.Env().DialogService().ShowMessage(DbText(st, "DatabaseDamaged") + "\n" + file + ": " + error);
         return false;
     }
     // The save menu's clear lets go of the database before, then this one is shown.

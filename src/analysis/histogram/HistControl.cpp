@@ -41,14 +41,14 @@ enum TResult { rInBox, rWfm, rPeak, rPP, rMedian, rMean1S, rMean2S, rMean3S, rMe
 
 THistState& HS(TAnalysisTier& st) { return st.Analysis.Histogram; }
 const THistState& HS(const TAnalysisTier& st) { return st.Analysis.Histogram; }
-std::string Text(const TAnalysisTier& st, const char* key) { return st.Framework.Env.Text(key); }
+std::string HistText(const TAnalysisTier& st, const char* key) { return st.Framework.Env.Text(key); }
 
 template <class H>
-int Val(const H* h, int fallback) {
+int HistVal(const H* h, int fallback) {
     return h ? static_cast<int>(h->GetValueForProgram()) : fallback;
 }
 
-void Disable(TAppleHandler* h, bool disabled) {
+void HistDisable(TAppleHandler* h, bool disabled) {
     if (h) h->SetDisabled(disabled);
 }
 
@@ -57,20 +57,20 @@ int AxisIndex(THistAxis a) { return a == haHoriz ? 1 : 0; }
 const TCustomSignalObj& SourceObj(const TAnalysisTier& st) { return st.Signal.Signal(GetHistSourceIndex(st)); }
 
 std::string ValueText(const TAnalysisTier& st, double v, int digits, TAMegaMicro kind = ammBoth) {
-    return FormatValueWithPrefix(kind, digits, false, v, false, false, true, Text(st, "Undefined"));
+    return FormatValueWithPrefix(kind, digits, false, v, false, false, true, HistText(st, "Undefined"));
 }
 
 void ScaleAndOffset(const TAnalysisTier& st, double& scale, double& offset) {
     const THistHandlers& h = HS(st).H;
     const bool vert = GetHistWindowAxis(st) == haVertic;
-    const bool log = Val(h.ScaleType, hsLinear) == hsLogarith;
-    if (Val(h.ScaleMode, hsmAuto) == hsmManual) {
+    const bool log = HistVal(h.ScaleType, hsLinear) == hsLogarith;
+    if (HistVal(h.ScaleMode, hsmAuto) == hsmManual) {
         if (log) {
-            scale = Val(vert ? h.VertDBScale : h.HorDBScale, vert ? 12 : 15);
-            offset = Val(vert ? h.VertDBOffset : h.HorDBOffset, -60);
+            scale = HistVal(vert ? h.VertDBScale : h.HorDBScale, vert ? 12 : 15);
+            offset = HistVal(vert ? h.VertDBOffset : h.HorDBOffset, -60);
         } else {
-            scale = Val(vert ? h.VertScale : h.HorScale, vert ? 20 : 25) / 100.0;
-            offset = Val(vert ? h.VertOffset : h.HorOffset, 0) / 100.0;
+            scale = HistVal(vert ? h.VertScale : h.HorScale, vert ? 20 : 25) / 100.0;
+            offset = HistVal(vert ? h.VertOffset : h.HorOffset, 0) / 100.0;
         }
     } else if (log) {
         scale = vert ? 12 : 15;
@@ -98,7 +98,7 @@ void UpdateHistWindowFrame(TAnalysisTier& st) {
     // Without the rule of which pages show markers, the open page shows them.
     const bool markers = stack.KindHasMarkers ? stack.IsTheMarkerVisibleOnTheScreen(mrtHist, true)
                                               : GetResultPage(st, mrtHist) != nullptr;
-    if (s.Hist && panel && markers && Val(s.H.Visible, 1) && Val(s.H.Display, 1)) {
+    if (s.Hist && panel && markers && HistVal(s.H.Visible, 1) && HistVal(s.H.Display, 1)) {
         // The marker slot may hold another kind's layer (measurement lines): the window's box replaces it.
         if (TScreenLayer* l = panel->MarkerLayer(1); l && !dynamic_cast<THistWindowLayer*>(l))
             panel->DestroyMarkerLayer(1);
@@ -121,24 +121,24 @@ void UpdateHistWindowFrame(TAnalysisTier& st) {
 void EnableRunUntil(TAnalysisTier& st) {
     THistHandlers& h = HS(st).H;
     const bool on = GetHistAxis(st) != haOff;
-    const int ru = Val(h.RunUntil, huStopSingle);
-    Disable(h.NWfm, !(on && ru == huWfms));
-    Disable(h.NSample, !(on && ru == huSamples));
-    Disable(h.RunReset, !on);
+    const int ru = HistVal(h.RunUntil, huStopSingle);
+    HistDisable(h.NWfm, !(on && ru == huWfms));
+    HistDisable(h.NSample, !(on && ru == huSamples));
+    HistDisable(h.RunReset, !on);
 }
 
 void EnableScales(TAnalysisTier& st) {
     THistHandlers& h = HS(st).H;
-    const bool manual = GetHistAxis(st) != haOff && Val(h.ScaleMode, hsmAuto) == hsmManual;
-    const bool vert = GetHistWindowAxis(st) == haVertic, log = Val(h.ScaleType, hsLinear) == hsLogarith;
-    Disable(h.VertScale, !(manual && vert && !log));
-    Disable(h.VertOffset, !(manual && vert && !log));
-    Disable(h.VertDBScale, !(manual && vert && log));
-    Disable(h.VertDBOffset, !(manual && vert && log));
-    Disable(h.HorScale, !(manual && !vert && !log));
-    Disable(h.HorOffset, !(manual && !vert && !log));
-    Disable(h.HorDBScale, !(manual && !vert && log));
-    Disable(h.HorDBOffset, !(manual && !vert && log));
+    const bool manual = GetHistAxis(st) != haOff && HistVal(h.ScaleMode, hsmAuto) == hsmManual;
+    const bool vert = GetHistWindowAxis(st) == haVertic, log = HistVal(h.ScaleType, hsLinear) == hsLogarith;
+    HistDisable(h.VertScale, !(manual && vert && !log));
+    HistDisable(h.VertOffset, !(manual && vert && !log));
+    HistDisable(h.VertDBScale, !(manual && vert && log));
+    HistDisable(h.VertDBOffset, !(manual && vert && log));
+    HistDisable(h.HorScale, !(manual && !vert && !log));
+    HistDisable(h.HorOffset, !(manual && !vert && !log));
+    HistDisable(h.HorDBScale, !(manual && !vert && log));
+    HistDisable(h.HorDBOffset, !(manual && !vert && log));
 }
 
 void EnableAll(TAnalysisTier& st) {
@@ -147,11 +147,11 @@ void EnableAll(TAnalysisTier& st) {
     for (TAppleHandler* x :
          std::initializer_list<TAppleHandler*>{h.Source, h.Visible, h.RunUntil, h.Mode, h.Display, h.SetDefWind,
                                                h.Limits, h.Units, h.ScaleType, h.ScaleMode})
-        Disable(x, off);
+        HistDisable(x, off);
     for (const THistEdgeHandlers& e : h.Edges)
         for (TAppleHandler* x : std::initializer_list<TAppleHandler*>{e.Top, e.Bottom, e.Left, e.Right})
-            Disable(x, off);
-    Disable(h.Weight, off || Val(h.Mode, hmNormal) != hmExponent);
+            HistDisable(x, off);
+    HistDisable(h.Weight, off || HistVal(h.Mode, hmNormal) != hmExponent);
     EnableRunUntil(st);
     EnableScales(st);
 }
@@ -160,7 +160,7 @@ void EnableAll(TAnalysisTier& st) {
 void SetEdgeLimits(TAnalysisTier& st, int a) {
     THistEdgeHandlers& e = HS(st).H.Edges[static_cast<size_t>(a)];
     if (!e.Top) return;
-    if (Val(HS(st).H.Limits, hlParied) == hlIndepend) {
+    if (HistVal(HS(st).H.Limits, hlParied) == hlIndepend) {
         e.Left->SetMax(e.Right->GetValueForProgram());
         e.Top->SetMin(e.Bottom->GetValueForProgram());
     } else {
@@ -203,7 +203,7 @@ void OnEdge(TAnalysisTier& st, int a, TEdge edge, TAppleHandler* changed) {
     if (!e.Right || !e.Bottom) return;  // still being filed
     const bool fromProgram = changed->GetWhoChangedVariableWithoutAssert() == wcvFromProgramA;
     if (!fromProgram || s.DraggingEdges) {
-        if (Val(s.H.Limits, hlParied) == hlParied && (edge == edLeft || edge == edTop)) {
+        if (HistVal(s.H.Limits, hlParied) == hlParied && (edge == edLeft || edge == edTop)) {
             LiftEdgeLimits(e);
             if (edge == edLeft)
                 e.Right->ChangeValueFromProgram(std::min<int64_t>(
@@ -224,14 +224,14 @@ void OnEdge(TAnalysisTier& st, int a, TEdge edge, TAppleHandler* changed) {
 void SetEdgeDisplay(TAnalysisTier& st, TIntEditApplHandler* h, bool column) {
     TAnalysisTier* p = &st;
     h->SetFuncVarToStr([p, column](TAppleHandler*, double q) {
-        if (Val(HS(*p).H.Units, hunAbsolute) == hunPercent)
+        if (HistVal(HS(*p).H.Units, hunAbsolute) == hunPercent)
             return ValueText(*p, column ? q / 40 : q / 1024 * 100, 3, ammNone) + "%";
         const TCustomSignalObj& o = SourceObj(*p);
         return column ? ValueText(*p, o.GetAuxTimeOf_X_Quantum(q), 5) + o.Dimens_X_Auxiliary()
                       : ValueText(*p, o.GetVoltOf_Y_MarkerZoom(q), 5) + o.OsnEdinicaYZoom();
     });
     h->SetFuncReturnValue([p, column](double& v, TAppleHandler*) {
-        if (Val(HS(*p).H.Units, hunAbsolute) == hunPercent) {
+        if (HistVal(HS(*p).H.Units, hunAbsolute) == hunPercent) {
             v = column ? v * 40 : v / 100 * 1024;
             return;
         }
@@ -263,13 +263,13 @@ void OnSource(TAnalysisTier& st) {
 void ApplyMode(TAnalysisTier& st) {
     THistState& s = HS(st);
     const bool on = GetHistAxis(st) != haOff;
-    const bool expo = Val(s.H.Mode, hmNormal) == hmExponent;
-    Disable(s.H.Weight, !(on && expo));
-    if (s.Hist) s.Hist->SetWeightOfExponential(expo ? Val(s.H.Weight, 32) : 0);
+    const bool expo = HistVal(s.H.Mode, hmNormal) == hmExponent;
+    HistDisable(s.H.Weight, !(on && expo));
+    if (s.Hist) s.Hist->SetWeightOfExponential(expo ? HistVal(s.H.Weight, 32) : 0);
     if (on) UpdateHistogram(st, false);
 }
 
-void SwitchOffTdrMeasure(TAnalysisTier& st) {
+void HistSwitchOffTdrMeasure(TAnalysisTier& st) {
     TAppleHandler* h = st.Root().FindHandlerOfFullMnemonic("TDR:Measure");
     if (auto* onOff = dynamic_cast<TOnOffAppleHandler*>(h)) onOff->ChangeValueFromProgram(false);
     if (auto* radio = dynamic_cast<TRadioSwApplHandler*>(h)) radio->ChangeValueFromProgram(0);
@@ -323,12 +323,12 @@ void OnAxis(TAnalysisTier& st) {
     } else {
         if (!s.Hist) s.Hist = std::make_unique<TFullHist>();
         OpenHistPage(st);
-        SwitchOffTdrMeasure(st);
+        HistSwitchOffTdrMeasure(st);
         s.Hist->SetAxis(GetHistWindowAxis(st));
     }
     OnSource(st);
     EnableAll(st);
-    if (s.Hist) s.Hist->SetWeightOfExponential(Val(s.H.Mode, hmNormal) == hmExponent ? Val(s.H.Weight, 32) : 0);
+    if (s.Hist) s.Hist->SetWeightOfExponential(HistVal(s.H.Mode, hmNormal) == hmExponent ? HistVal(s.H.Weight, 32) : 0);
     if (axis != haOff) {
         SetEdgeLimits(st, AxisIndex(GetHistWindowAxis(st)));
         UpdateHistogram(st, false);
@@ -336,7 +336,7 @@ void OnAxis(TAnalysisTier& st) {
 }
 
 void OnVisible(TAnalysisTier& st) {
-    if (!Val(HS(st).H.Visible, 1))
+    if (!HistVal(HS(st).H.Visible, 1))
         DestroyHistLayers(st);
     else
         UpdateHistogram(st, false);
@@ -398,7 +398,7 @@ void CreateEdgeCommands(TAnalysisTier& st, int a) {
 
 TIntEditApplHandler* AddPercentScale(TAnalysisTier& st, const std::string& name, int init, bool offset,
                                      TApplChangeProc after) {
-    const std::string unit = offset ? "%" : "%" + Text(st, "ByDiv");
+    const std::string unit = offset ? "%" : "%" + HistText(st, "ByDiv");
     return st.Root().AddIntNewEditSwCommand(name, {.InitVal = init,
                                                    .AfterChange = std::move(after),
                                                    .FineStep = 1,
@@ -411,7 +411,7 @@ TIntEditApplHandler* AddPercentScale(TAnalysisTier& st, const std::string& name,
 
 TIntEditApplHandler* AddDbScale(TAnalysisTier& st, const std::string& name, int init, bool offset,
                                 TApplChangeProc after) {
-    const std::string unit = offset ? "dB" : "dB" + Text(st, "ByDiv");
+    const std::string unit = offset ? "dB" : "dB" + HistText(st, "ByDiv");
     return st.Root().AddIntNewEditSwCommand(name, {.InitVal = init,
                                                    .AfterChange = std::move(after),
                                                    .FineStep = 1,
@@ -433,13 +433,13 @@ std::string Unit(const TAnalysisTier& st) {
 
 // ---------------------------------------------------------------------------------------------------
 THistAxis GetHistAxis(const TAnalysisTier& st) {
-    return static_cast<THistAxis>(std::clamp(Val(HS(st).H.Axis, haOff), 0, 2));
+    return static_cast<THistAxis>(std::clamp(HistVal(HS(st).H.Axis, haOff), 0, 2));
 }
 
 THistAxis GetHistWindowAxis(const TAnalysisTier& st) { return GetHistAxis(st) == haHoriz ? haHoriz : haVertic; }
 
 int GetHistSourceIndex(const TAnalysisTier& st) {
-    const int s = Val(HS(st).H.Source, Ch1);
+    const int s = HistVal(HS(st).H.Source, Ch1);
     return (s >= Ch1 && s <= snM4) || s == snDB ? s : Ch1;
 }
 
@@ -457,13 +457,14 @@ void UpdateHistogram(TAnalysisTier& st, bool add) {
     const THistAxis axis = GetHistWindowAxis(st);
     h.SetWindowHistogram(GetHistWindowRect(st, axis));
     if (add) {
-        const int ru = Val(s.H.RunUntil, huStopSingle);
-        const bool full = (ru == huWfms && h.GetN_Wfms() >= static_cast<uint32_t>(Val(s.H.NWfm, 10))) ||
-                          (ru == huSamples && h.GetN_Hits(hpWind) >= static_cast<uint64_t>(Val(s.H.NSample, 10000)));
+        const int ru = HistVal(s.H.RunUntil, huStopSingle);
+        const bool full =
+            (ru == huWfms && h.GetN_Wfms() >= static_cast<uint32_t>(HistVal(s.H.NWfm, 10))) ||
+            (ru == huSamples && h.GetN_Hits(hpWind) >= static_cast<uint64_t>(HistVal(s.H.NSample, 10000)));
         if (!full) h.AddNewSignal(st.Signal.Signal(GetHistSourceIndex(st)));
     }
     TScopeCRT* panel = st.Display.Panel.get();
-    if (Val(s.H.Visible, 1) && panel) {
+    if (HistVal(s.H.Visible, 1) && panel) {
         if (THistLayer* l = panel->GetHistLayer()) {
             const int n = h.GetHistogram(std::span<uint32_t>(s.PaintBins), hpWind);
             if (n > 2) {
@@ -473,7 +474,7 @@ void UpdateHistogram(TAnalysisTier& st, bool add) {
                     static_cast<uint32_t>(std::min<uint64_t>(h.GetMaxPeak_Hits(hpWind), kMaxCellCount));
                 l->HistPainting(axis == haHoriz, n, 4000,
                                 std::span<const uint32_t>(s.PaintBins.data(), static_cast<size_t>(n)),
-                                Val(s.H.ScaleType, hsLinear) == hsLogarith, offset, scale, peak);
+                                HistVal(s.H.ScaleType, hsLinear) == hsLogarith, offset, scale, peak);
             }
             UpdateHistWindowFrame(st);
         }
@@ -483,7 +484,7 @@ void UpdateHistogram(TAnalysisTier& st, bool add) {
 
 void UpdateHistogramAfterAcquisition(TAnalysisTier& st) {
     TScopeCRT* panel = st.Display.Panel.get();
-    if (Val(HS(st).H.Visible, 1) && panel && !panel->HistLayerExists()) UpdateHistogram(st, false);
+    if (HistVal(HS(st).H.Visible, 1) && panel && !panel->HistLayerExists()) UpdateHistogram(st, false);
 }
 
 void CopyDatabaseToHistogram(TAnalysisTier& st) {
@@ -586,21 +587,21 @@ void RewriteHistPage(TAnalysisTier& st) {
     THistState& s = HS(st);
     THistPageTexts& p = s.Page;
     auto& res = s.ResultTexts;
-    p[0][0] = Text(st, "Scale");
-    p[1][0] = Text(st, "Offset");
-    p[2][0] = Text(st, "HitsInBox");
-    p[3][0] = Text(st, "Waveforms");
-    p[4][0] = Text(st, "Min");
-    p[0][2] = Text(st, "PeakHits");
-    p[1][2] = Text(st, "PkPk");
-    p[2][2] = Text(st, "Median");
-    p[3][2] = Text(st, "Mean");
-    p[4][2] = Text(st, "MaxMax");
-    p[0][4] = Text(st, "StdDeviation");
-    for (int n = 1; n <= 3; ++n) p[static_cast<size_t>(n)][4] = FormatTextWithInt(Text(st, "MeanNStdDev"), n);
-    p[4][4] = Text(st, "Max");
+    p[0][0] = HistText(st, "Scale");
+    p[1][0] = HistText(st, "Offset");
+    p[2][0] = HistText(st, "HitsInBox");
+    p[3][0] = HistText(st, "Waveforms");
+    p[4][0] = HistText(st, "Min");
+    p[0][2] = HistText(st, "PeakHits");
+    p[1][2] = HistText(st, "PkPk");
+    p[2][2] = HistText(st, "Median");
+    p[3][2] = HistText(st, "Mean");
+    p[4][2] = HistText(st, "MaxMax");
+    p[0][4] = HistText(st, "StdDeviation");
+    for (int n = 1; n <= 3; ++n) p[static_cast<size_t>(n)][4] = FormatTextWithInt(HistText(st, "MeanNStdDev"), n);
+    p[4][4] = HistText(st, "Max");
     const std::string none = "_____ ";
-    const std::string hits = Text(st, "Hits");
+    const std::string hits = HistText(st, "Hits");
     uint64_t inBox = 0, peak = 0;
     uint32_t wfms = 0;
     bool any = false;
@@ -612,7 +613,7 @@ void RewriteHistPage(TAnalysisTier& st) {
     }
     const std::string unit = Unit(st);
     res[rInBox] = ValueText(st, static_cast<double>(inBox), 6) + hits;
-    res[rWfm] = ValueText(st, wfms, 6, ammNone) + Text(st, "Wfms");
+    res[rWfm] = ValueText(st, wfms, 6, ammNone) + HistText(st, "Wfms");
     if (any) {
         TFullHist& h = *s.Hist;
         res[rPeak] = ValueText(st, static_cast<double>(peak), 6) + hits;
@@ -633,7 +634,7 @@ void RewriteHistPage(TAnalysisTier& st) {
     std::string scaleText = none, offsetText = none;
     double scale = 0, offset = 0;
     ScaleAndOffset(st, scale, offset);
-    if (Val(s.H.ScaleType, hsLinear) == hsLogarith) {
+    if (HistVal(s.H.ScaleType, hsLinear) == hsLogarith) {
         scaleText = ValueText(st, scale, 5) + "dB/";
         offsetText = ValueText(st, offset, 5) + "dB";
     } else if (any) {

@@ -257,7 +257,7 @@ std::string Hex(uint64_t v) {
 }
 
 // Reads the exact characters of the library's writer off the front of a line.
-struct TLineReader {
+struct TPlanLineReader {
     std::string_view Rest;
     bool Take(std::string_view s) {
         if (!Rest.starts_with(s)) return false;
@@ -275,8 +275,8 @@ struct TLineReader {
 };
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNameChar(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool PlanIsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return PlanIsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsVersionChar(char c) { return IsNameChar(c) || c == '.' || c == '-'; }
 
 // The library's reader stops the program (assertions of its own) on some texts it refuses, such as a flag
@@ -290,7 +290,7 @@ bool PlanTextOfTheWritersForm(std::string_view body) {
     bool first = true;
     while (at < body.size()) {
         const size_t eol = body.find('\n', at);
-        TLineReader line{body.substr(at, eol - at)};
+        TPlanLineReader line{body.substr(at, eol - at)};
         at = eol + 1;
         bool ok;
         if (first) {
@@ -300,7 +300,7 @@ bool PlanTextOfTheWritersForm(std::string_view body) {
         } else if (at == body.size()) {
             ok = line.Take(")");
         } else {
-            ok = line.Take("  (") && line.Run(1, 64, IsNameChar) && line.Take(" ") && line.Run(1, 4, IsDigit);
+            ok = line.Take("  (") && line.Run(1, 64, IsNameChar) && line.Take(" ") && line.Run(1, 4, PlanIsDigit);
             for (int w = 0; w < 2 && ok; ++w) ok = line.Take(" #x") && line.Run(1, 5, IsHex);
             ok = ok && line.Take(" #x0");
             for (int w = 0; w < 4 && ok; ++w) ok = line.Take(" #x") && line.Run(8, 8, IsHex);

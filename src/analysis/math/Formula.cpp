@@ -96,9 +96,10 @@ void TResVariant::TakeVector(std::unique_ptr<TFormulaVector> v) {
 // ---------------------------------------------------------------------------------------------------
 // The tree
 
-namespace {
-
+// Outside the anonymous namespace: it is the type of a field of TFormulaNode, which the header names.
 enum class TNodeKind { Sum, Product, Power, Number, Signal, Function, Log, Negate };
+
+namespace {
 
 // One-argument functions, in the order of the identifier table.
 enum TFunc1 { fAbs, fSqrt, fRound, fTrunc, fSin, fCos, fTg, fCtg, fArcSin, fArcCos, fArcTg, fArcCtg, fExp, fLg, fLn };
@@ -135,10 +136,10 @@ namespace {
 
 using TNodePtr = std::unique_ptr<TFormulaNode>;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool FormulaIsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool FormulaIsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+bool IsIdentChar(char c) { return IsIdentStart(c) || FormulaIsDigit(c); }
 
 class TParser {
 public:
@@ -162,7 +163,7 @@ private:
     char Cur() const { return P < S.size() ? S[P] : '\0'; }
     bool AtEnd() const { return P >= S.size(); }
     void SkipBlanks() {
-        while (P < S.size() && IsBlank(S[P])) ++P;
+        while (P < S.size() && FormulaIsBlank(S[P])) ++P;
     }
 
     // Each nesting (brackets, arguments, signs) goes one level deeper; the cap keeps the recursion small.
@@ -240,7 +241,7 @@ private:
     TNodePtr Primary() {
         SkipBlanks();
         const char c = Cur();
-        if (IsDigit(c)) return Number();
+        if (FormulaIsDigit(c)) return Number();
         if (c == '(' || c == '[' || c == '{') {
             const char closer = c == '(' ? ')' : c == '[' ? ']' : '}';
             ++P;
@@ -268,7 +269,7 @@ private:
     TNodePtr Number() {
         std::string text;
         int64_t whole = 0;
-        while (IsDigit(Cur())) {
+        while (FormulaIsDigit(Cur())) {
             whole = whole * 10 + (Cur() - '0');
             if (whole > std::numeric_limits<int32_t>::max()) Fail("Integer overflow");
             text += Cur();
@@ -277,7 +278,7 @@ private:
         if (Cur() == '.') {
             text += '.';
             ++P;
-            while (IsDigit(Cur())) text += S[P++];
+            while (FormulaIsDigit(Cur())) text += S[P++];
         }
         if (Cur() == 'E' || Cur() == 'e') {
             ++P;
@@ -289,7 +290,7 @@ private:
                 ++P;
             }
             size_t digits = 0;
-            while (IsDigit(Cur())) {
+            while (FormulaIsDigit(Cur())) {
                 if (++digits > 6) Fail("Exponent too large");
                 exponent += S[P++];
             }

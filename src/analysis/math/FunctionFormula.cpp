@@ -14,7 +14,7 @@ namespace {
 
 TMathFunctionState& FS(TAnalysisTier& st, int n) { return st.Analysis.Math.F.at(static_cast<size_t>(n)); }
 
-bool IsValid(tSigStatus s) { return s >= ssCalculated; }
+bool FormulaIsValid(tSigStatus s) { return s >= ssCalculated; }
 
 // The function's parsed formula object stays the same object for the whole run once made: an open
 // formula editor works on it.
@@ -30,7 +30,8 @@ int FormulaSourceViews(TAnalysisTier& st, int n, std::array<TMathOperand, kFormu
     const int self = snF1 + n;
     int firstChannel = -1;
     for (int s = 0; s < kFormulaSignalCount; ++s) {
-        if (s == self || !st.Signal.SignalSources.GetEnablity(s) || !IsValid(st.Signal.SignalStatus.GetSigStatus(s)))
+        if (s == self || !st.Signal.SignalSources.GetEnablity(s) ||
+            !FormulaIsValid(st.Signal.SignalStatus.GetSigStatus(s)))
             continue;
         views[static_cast<size_t>(s)] = MathOperandOfSignal(st, s, static_cast<size_t>(s), self);
         sources.Signals[static_cast<size_t>(s)] = &views[static_cast<size_t>(s)];

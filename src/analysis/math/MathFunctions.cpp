@@ -23,7 +23,7 @@ namespace zs {
 
 namespace {
 
-const char kSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,\"Don't Care\"";
+const char kMathSourceItems[] = "Ch1,Ch2,Ch3,Ch4,F1,F2,F3,F4,M1,M2,M3,M4,XY,DB,Hist,Constant,\"Don't Care\"";
 constexpr uint64_t kBit12to16 = 0x1F000;         // XY, DB, Hist, Constant, Don't Care
 constexpr uint64_t kSource2Disabled = 0x17000;   // XY, DB, Hist, Don't Care
 constexpr uint64_t kSource34Disabled = 0x0F000;  // XY, DB, Hist, Constant
@@ -123,15 +123,15 @@ const char* const kOperationNames[kOperationCount] = {"Add",
                                                       "Low Jitter",
                                                       ""};
 
-TMathState& MS(TAnalysisTier& st) { return st.Analysis.Math; }
-TMathFunctionState& FS(TAnalysisTier& st, int n) { return st.Analysis.Math.F.at(static_cast<size_t>(n)); }
-TMathFunctionHandlers& FH(TAnalysisTier& st, int n) { return FS(st, n).H; }
+TMathState& MathSt(TAnalysisTier& st) { return st.Analysis.Math; }
+TMathFunctionState& MathFS(TAnalysisTier& st, int n) { return st.Analysis.Math.F.at(static_cast<size_t>(n)); }
+TMathFunctionHandlers& FH(TAnalysisTier& st, int n) { return MathFS(st, n).H; }
 std::string Prefix(int n) { return "F" + std::to_string(n + 1) + ":"; }
 int SignalOf(int n) { return snF1 + n; }
 
 bool Replaying(TAnalysisTier& st) { return st.Env().RestoreFlag != 0; }
 
-void Disable(TAppleHandler* h, bool disabled) {
+void MathDisable(TAppleHandler* h, bool disabled) {
     if (h) h->SetDisabled(disabled);
 }
 
@@ -142,7 +142,7 @@ bool InRange(int op, int lo, int hi) { return op >= lo && op <= hi; }
 
 // ---- the recalculation after a setting changed ----
 void MarkForRecalculation(TAnalysisTier& st, int n) {
-    if (MS(st).Creating) return;
+    if (MathSt(st).Creating) return;
     const int sn = SignalOf(n);
     TStatusSignalov& ss = st.Signal.SignalStatus;
     if (st.Signal.SignalSources.GetEnablity(sn) && ss.GetSigStatus(sn) != ssIsAbsent) ss.SetSigStatus(sn, ssMustRecalc);
@@ -166,12 +166,12 @@ TMathOperand MathOperandOfSignal(TAnalysisTier& st, int sn, size_t slot, int res
         a.Re = std::span<const double>(o.ReVAW()).first(n);
         if (complex) a.Im = std::span<const double>(o.ImVAW()).first(n);
     } else {
-        std::vector<double>& re = MS(st).OperandRe.at(slot);
+        std::vector<double>& re = MathSt(st).OperandRe.at(slot);
         re.resize(n);
         for (size_t i = 0; i < n; ++i) re[i] = o.GetReAbs(static_cast<int32_t>(i));
         a.Re = re;
         if (complex) {
-            std::vector<double>& im = MS(st).OperandIm.at(slot);
+            std::vector<double>& im = MathSt(st).OperandIm.at(slot);
             im.resize(n);
             for (size_t i = 0; i < n; ++i) im[i] = o.GetImAbs(static_cast<int32_t>(i));
             a.Im = im;
@@ -283,7 +283,7 @@ bool FftOperation(TAnalysisTier& st, int n, int op, const TSignalObj& A, TSignal
         if (&res != &A) CopySignalEtiketka(res, A);
         res.SetKolPointsAbs(count);
         std::fill_n(res.ReVAW().begin(), count, NoPointValue);
-        MS(st).FftPointsMissing = true;
+        MathSt(st).FftPointsMissing = true;
         UpdateFftHint(st);
         return false;
     }
@@ -308,7 +308,7 @@ bool FftOperation(TAnalysisTier& st, int n, int op, const TSignalObj& A, TSignal
         res.SetVoltNaDelenieAbs(45);
     }
     res.CalcMaxOfModul();
-    MS(st).FftPointsMissing = false;
+    MathSt(st).FftPointsMissing = false;
     UpdateFftHint(st);
     ApplyFunctionScale(st, n, res.Middle_Y_Value(), res.VoltNaDelenieAbs());
     return true;
@@ -329,7 +329,7 @@ bool TrendOperation(TAnalysisTier& st, int n, int s1, TSignalObj& res) {
 }
 
 bool HisticonOperation(TAnalysisTier& st, int n, TSignalObj& res) {
-    TMathFunctionState& f = FS(st, n);
+    TMathFunctionState& f = MathFS(st, n);
     const TMeasState& m = st.Analysis.Meas;
     for (size_t k = 0; k < m.Slots.size(); ++k) {
         if (!m.Slots[k] || f.HisticonParamName.empty()) continue;
@@ -356,7 +356,7 @@ std::string ArgumentError(TAnalysisTier& st, int op, const TSignalObj& A, int s1
 
 bool CalcOneOperandFunction(TAnalysisTier& st, int n, int op) {
     if (!InRange(op, t1oAbs, t1oAdditionLowJit)) return false;
-    TMathFunctionState& f = FS(st, n);
+    TMathFunctionState& f = MathFS(st, n);
     TMathFunctionHandlers& h = f.H;
     const int s1 = ValueOr(h.Source[0], Ch1);
     if (!IsYTSignal(s1)) return false;
@@ -458,7 +458,7 @@ bool CalcOneOperandFunction(TAnalysisTier& st, int n, int op) {
 // ---- the enablement rules ----
 void ApplyConstRule(TAnalysisTier& st, int n) {
     TMathFunctionHandlers& h = FH(st, n);
-    Disable(h.Const, !(h.Source[1] && !h.Source[1]->Disabled() && h.Source[1]->GetValueForProgram() == snConst));
+    MathDisable(h.Const, !(h.Source[1] && !h.Source[1]->Disabled() && h.Source[1]->GetValueForProgram() == snConst));
 }
 
 void ApplyThresholdRule(TAnalysisTier& st, int n) {
@@ -468,7 +468,7 @@ void ApplyThresholdRule(TAnalysisTier& st, int n) {
     uint64_t disabledInvert = 0;
     for (size_t k = 2; k < 4; ++k) {
         const bool off = !bit || ValueOr(h.Source[k], snNone) == snNone;
-        Disable(h.Thresh[k], off);
+        MathDisable(h.Thresh[k], off);
         if (off) disabledInvert |= uint64_t{1} << k;
     }
     if (h.SorceInvert) h.SorceInvert->SetDisableBtns(disabledInvert);
@@ -491,34 +491,34 @@ void ApplyParameterRules(TAnalysisTier& st, int n) {
     const int op = GetFunctionOperation(st, n);
     const int count = OperandCountOfOperation(op);
     const bool spec = h.SpecOperat && h.SpecOperat->GetValueForProgram();
-    Disable(h.Source[1], count < 2 || spec);
-    Disable(h.Source[2], count < 3);
-    Disable(h.Source[3], count < 4);
-    Disable(h.RoundTo, !InRange(op, t1oCeil, t1oRound));
-    Disable(h.ResMult, op != t1oRescale);
-    Disable(h.ResOffset, op != t1oRescale);
-    Disable(h.LogBase, op != t1oExpA && op != t1oLogA);
-    Disable(h.PowerExp, op != t1oPower);
-    Disable(h.YScaleRad, !InRange(op, t1oSin, t1oCotanH));
+    MathDisable(h.Source[1], count < 2 || spec);
+    MathDisable(h.Source[2], count < 3);
+    MathDisable(h.Source[3], count < 4);
+    MathDisable(h.RoundTo, !InRange(op, t1oCeil, t1oRound));
+    MathDisable(h.ResMult, op != t1oRescale);
+    MathDisable(h.ResOffset, op != t1oRescale);
+    MathDisable(h.LogBase, op != t1oExpA && op != t1oLogA);
+    MathDisable(h.PowerExp, op != t1oPower);
+    MathDisable(h.YScaleRad, !InRange(op, t1oSin, t1oCotanH));
     const bool fft = op == t1oFftCompl || op == t1oFftMagn || op == t1oFftPhase;
-    Disable(h.Window, !fft);
-    Disable(h.Suppress, !fft);
+    MathDisable(h.Window, !fft);
+    MathDisable(h.Suppress, !fft);
     const bool bit = InRange(op, t4oAND, t4oNXOR);
-    Disable(h.Thresh[0], !(bit || op == t1oNOT));
-    Disable(h.Thresh[1], !bit);
-    Disable(h.SorceInvert, !bit);
-    Disable(h.SmoothLen, op != t1oSmooth);
-    Disable(h.SignalLen, op != t1oLinInterp && op != t1oSinXInterp);
-    Disable(h.TrendMeas, op != t1oTrend);
-    Disable(h.MeasParams, op != t1oHisticon);
-    Disable(h.HistScale, op != t1oHisticon);
+    MathDisable(h.Thresh[0], !(bit || op == t1oNOT));
+    MathDisable(h.Thresh[1], !bit);
+    MathDisable(h.SorceInvert, !bit);
+    MathDisable(h.SmoothLen, op != t1oSmooth);
+    MathDisable(h.SignalLen, op != t1oLinInterp && op != t1oSinXInterp);
+    MathDisable(h.TrendMeas, op != t1oTrend);
+    MathDisable(h.MeasParams, op != t1oHisticon);
+    MathDisable(h.HistScale, op != t1oHisticon);
     // Suppression buttons: bit 0 DC, bit 1 Phase.
     uint64_t suppressOff = 0;
     if (op == t1oFftCompl || op == t1oFftMagn) suppressOff = 2;
     if (op == t1oFftPhase) suppressOff = 1;
     if (h.Suppress) h.Suppress->SetDisableBtns(suppressOff);
     const bool phaseChecked = (ValueOr(h.Suppress, uint64_t{0}) & 2) != 0;
-    Disable(h.SupprLevel, !(fft && !(suppressOff & 2) && phaseChecked));
+    MathDisable(h.SupprLevel, !(fft && !(suppressOff & 2) && phaseChecked));
     ApplyThresholdRule(st, n);
     ApplyConstRule(st, n);
 }
@@ -531,11 +531,11 @@ void OnOffAction(TAnalysisTier& st, int n) {
     // Only a real change goes to the source list (its listeners rearrange the screens).
     if (st.Signal.SignalSources.GetEnablity(sn) != v) st.Signal.SignalSources.SetEnablity(sn, v);
     if (v && h.Visible && !h.Visible->GetValueForProgram()) h.Visible->ChangeValueFromProgram(true);
-    Disable(h.Visible, !v || (h.On && h.On->Disabled()));
-    if (GetFunctionOperation(st, n) == t1oHisticon) FS(st, n).Histicon.StartNewHisticon();
+    MathDisable(h.Visible, !v || (h.On && h.On->Disabled()));
+    if (GetFunctionOperation(st, n) == t1oHisticon) MathFS(st, n).Histicon.StartNewHisticon();
     NewStatOfFunction(st, n);
     UpdateFunctionScaleControls(st, sn);
-    if (MS(st).Creating) return;
+    if (MathSt(st).Creating) return;
     if (v) {
         MarkForRecalculation(st, n);
     } else {
@@ -544,13 +544,13 @@ void OnOffAction(TAnalysisTier& st, int n) {
 }
 
 void OperationChanged(TAnalysisTier& st, int n, int list, TAppleHandler* changed) {
-    TMathFunctionState& f = FS(st, n);
+    TMathFunctionState& f = MathFS(st, n);
     TMathFunctionHandlers& h = f.H;
     const int op = CurrentOperation(st, n);
     WriteOperation(st, n, op);
     ApplyMathEnablementRules(st);
     if (op == t3o_LowJitter) {
-        MS(st).LowJitter.PhaseOffset = kLowJitterOffsetUnset;
+        MathSt(st).LowJitter.PhaseOffset = kLowJitterOffsetUnset;
         const int srcs[] = {Ch1, snCh3, snCh4};
         for (size_t k = 0; k < 3; ++k)
             if (h.Source[k]) h.Source[k]->ChangeValueFromProgram(srcs[k]);
@@ -567,13 +567,13 @@ void OperationChanged(TAnalysisTier& st, int n, int list, TAppleHandler* changed
 }
 
 void CategoryChanged(TAnalysisTier& st, int n) {
-    TMathFunctionState& f = FS(st, n);
+    TMathFunctionState& f = MathFS(st, n);
     TMathFunctionHandlers& h = f.H;
     const int code = GetFunctionCategory(st, n);
     WriteOperation(st, n, CurrentOperation(st, n));
     if (h.Source[1]) h.Source[1]->SetIndividualDisableBtns(code == mcBitOp ? kBit12to16 : kSource2Disabled);
-    for (int k = 0; k < kOperationListCount; ++k) Disable(h.OpList.at(static_cast<size_t>(k)), k != code);
-    Disable(h.Formula, code != mcFormula);
+    for (int k = 0; k < kOperationListCount; ++k) MathDisable(h.OpList.at(static_cast<size_t>(k)), k != code);
+    MathDisable(h.Formula, code != mcFormula);
     if (code == mcFormula) {
         ApplyMathEnablementRules(st);
         MarkForRecalculation(st, n);
@@ -582,7 +582,7 @@ void CategoryChanged(TAnalysisTier& st, int n) {
     }
     if (!Replaying(st) && code != mcFormula) ClearFunctionFormula(st, n, false);
     // A function entering the Formula category without a formula asks for one at once.
-    if (!Replaying(st) && !MS(st).Creating && code == mcFormula && f.FormulaText.empty() &&
+    if (!Replaying(st) && !MathSt(st).Creating && code == mcFormula && f.FormulaText.empty() &&
         st.Analysis.Meas.Hooks.OpenFormulaEditor) {
         st.Analysis.Meas.Hooks.OpenFormulaEditor(n);
         ApplyMathEnablementRules(st);
@@ -600,7 +600,7 @@ void SourceChanged(TAnalysisTier& st, int n, int k) {
 }
 
 void SpecOperatChanged(TAnalysisTier& st, int n) {
-    TMathFunctionState& f = FS(st, n);
+    TMathFunctionState& f = MathFS(st, n);
     TMathFunctionHandlers& h = f.H;
     const bool on = h.SpecOperat->GetValueForProgram();
     if (on == f.SpecOperatBefore) return;
@@ -613,11 +613,11 @@ void SpecOperatChanged(TAnalysisTier& st, int n) {
         h.Category->ChangeValueFromProgram(mcArithm);
         h.Category->SetDisabled(on);
     }
-    Disable(h.OpList[mcArithm], on);
-    Disable(h.Source[0], on);
-    Disable(h.Source[1], on);
+    MathDisable(h.OpList[mcArithm], on);
+    MathDisable(h.Source[0], on);
+    MathDisable(h.Source[1], on);
     if (on) {
-        Disable(h.Visible, true);
+        MathDisable(h.Visible, true);
     } else {
         // The name in the chosen language, as the signal names are built.
         st.Signal.YT(SignalOf(n))
@@ -661,12 +661,12 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
                                               {.AfterChange =
                                                    [p, n](TAppleHandler*) {
                                                        const int op = GetFunctionOperation(*p, n);
-                                                       if (op == t1oHisticon) FS(*p, n).Histicon.StartNewHisticon();
+                                                       if (op == t1oHisticon) MathFS(*p, n).Histicon.StartNewHisticon();
                                                        // The debug operations are chosen here only (their list is never
                                                        // the category's): the low-jitter phase offset is to be captured
                                                        // anew.
                                                        if (op == t3o_LowJitter)
-                                                           MS(*p).LowJitter.PhaseOffset = kLowJitterOffsetUnset;
+                                                           MathSt(*p).LowJitter.PhaseOffset = kLowJitterOffsetUnset;
                                                        ApplyParameterRules(*p, n);
                                                        MarkForRecalculation(*p, n);
                                                    },
@@ -676,7 +676,7 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
         h.SpecOperat = root.AddOnOffCommand(
             pre + "SpecOperat", false,
             [p, n](TAppleHandler*) {
-                TMathFunctionState& f = FS(*p, n);
+                TMathFunctionState& f = MathFS(*p, n);
                 f.SpecOperatBefore = f.H.SpecOperat->GetValueForProgram();
                 f.SpecOperatWasNorm = GetFunctionOperation(*p, n) == t1oAdditionNorm;
             },
@@ -692,7 +692,7 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
                                           .AfterChange = [p, n, k](TAppleHandler*) { SourceChanged(*p, n, k); },
                                           .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
                                           .GetSourceItemsDelimitedStrings = GetSourceItemsDelimitedStrings,
-                                          .ItemMnemonics = kSourceItems});
+                                          .ItemMnemonics = kMathSourceItems});
     h.Const = root.AddDoubleNewEditSwCommand(pre + "Const", {.AfterChange = recalc,
                                                              .FineStep = 0.001,
                                                              .CoarseStep = 0.1,
@@ -834,13 +834,13 @@ void CreateFunctionCommands(TAnalysisTier& st, int n) {
                             .ItemMnemonics = "Period,Freq,PosWidth,NegWidth,RiseTime,FallTime,PosDuty,NegDuty"});
     h.MeasParams = root.AddFlyListBoxHandler("NOGPIB:" + pre + "MeasParams", "MathHistSource", 0, nullptr,
                                              [p, n](TAppleHandler* c) {
-                                                 TMathFunctionState& f = FS(*p, n);
+                                                 TMathFunctionState& f = MathFS(*p, n);
                                                  f.HisticonParamName = f.H.MeasParams->GetCurrentString();
                                                  f.Histicon.StartNewHisticon();
                                                  (void)c;
                                              });
     h.HistScale = root.AddRadioSwCommand(
-        pre + "HistScale", {.AfterChange = [p, n](TAppleHandler*) { FS(*p, n).Histicon.StartNewHisticon(); },
+        pre + "HistScale", {.AfterChange = [p, n](TAppleHandler*) { MathFS(*p, n).Histicon.StartNewHisticon(); },
                             .ItemMnemonics = "hs1Sigma,hs2Sigma,hs5Sigm,hs10Sigm"});
     auto nothing = [](TApplStringHandler*, const std::string&, bool, uint8_t) { return std::string(); };
     h.HistParamSrc = root.AddGpibStringHandler(pre + "HistParamSrc", nothing, 0);
@@ -949,17 +949,17 @@ void ApplyMathEnablementRules(TAnalysisTier& st) {
         TMathFunctionHandlers& h = FH(st, n);
         const bool spec = h.SpecOperat && h.SpecOperat->GetValueForProgram();
         if (spec)
-            Disable(h.On, true);
+            MathDisable(h.On, true);
         else
-            Disable(h.On, GetFunctionCategory(st, n) == mcFormula && !FunctionHasFormula(st, n));
-        Disable(h.Source[0], spec);
+            MathDisable(h.On, GetFunctionCategory(st, n) == mcFormula && !FunctionHasFormula(st, n));
+        MathDisable(h.Source[0], spec);
         ApplyParameterRules(st, n);
     }
     for (int n = 0; n < kFunctionCount; ++n) OnOffAction(st, n);
 }
 
 void CreateMathCommands(TAnalysisTier& st) {
-    TMathState& m = MS(st);
+    TMathState& m = MathSt(st);
     m.Creating = true;
     for (int n = 0; n < kFunctionCount; ++n) {
         CreateFunctionCommands(st, n);
@@ -1010,7 +1010,7 @@ void CreateMathCommands(TAnalysisTier& st) {
     mh.ApplyFunctionScale = [p](int n, double middle, double perDiv) { ApplyFunctionScale(*p, n, middle, perDiv); };
     mh.RefreshHisticonMeasLists = [p] { RefreshHisticonMeasLists(*p); };
     mh.ClearHisticonHistories = [p] {
-        for (TMathFunctionState& f : MS(*p).F) f.Histicon.StartNewHisticon();
+        for (TMathFunctionState& f : MathSt(*p).F) f.Histicon.StartNewHisticon();
     };
 }
 
@@ -1027,7 +1027,7 @@ void RefreshMathSettings(TAnalysisTier& st) {
 void ResetMathSpecialModes(TAnalysisTier& st) {
     for (int n = 0; n < kFunctionCount; ++n) {
         TMathFunctionHandlers& h = FH(st, n);
-        if (GetFunctionCategory(st, n) == mcFormula && FS(st, n).FormulaText.empty() && h.Category)
+        if (GetFunctionCategory(st, n) == mcFormula && MathFS(st, n).FormulaText.empty() && h.Category)
             h.Category->ChangeValueFromProgram(mcArithm);
     }
     for (int n = 0; n < 2; ++n)
@@ -1048,7 +1048,7 @@ void UpdateFunctionOperandUnits(TAnalysisTier& st) {
 }
 
 void SelectMathCategory(TAnalysisTier& st, int n) {
-    Disable(FH(st, n).Category, false);
+    MathDisable(FH(st, n).Category, false);
     CategoryChanged(st, n);
 }
 
@@ -1062,7 +1062,7 @@ void RestartAllFunctionTrendStats(TAnalysisTier& st) {
 }
 
 void UpdateFftHint(TAnalysisTier& st) {
-    TMathState& m = MS(st);
+    TMathState& m = MathSt(st);
     bool fftOn = false;
     for (int n = 0; n < kFunctionCount; ++n)
         fftOn = fftOn || (st.Signal.SignalSources.GetEnablity(SignalOf(n)) && GetFunctionCategory(st, n) == mcFFT);
@@ -1078,7 +1078,7 @@ void UpdateFftHint(TAnalysisTier& st) {
 void RefreshHisticonMeasLists(TAnalysisTier& st) {
     const std::string names = MeasParamNamesList(st);
     for (int n = 0; n < kFunctionCount; ++n) {
-        TMathFunctionState& f = FS(st, n);
+        TMathFunctionState& f = MathFS(st, n);
         if (!f.H.MeasParams) continue;
         f.H.MeasParams->SetItemsDelimitedStrings(names);
         const bool histicon = GetFunctionOperation(st, n) == t1oHisticon;

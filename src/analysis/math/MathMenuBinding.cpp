@@ -10,14 +10,14 @@ namespace zs {
 
 namespace {
 
-TMathFunctionState& FS(TAnalysisTier& st, int fn) { return st.Analysis.Math.F.at(static_cast<size_t>(fn)); }
+TMathFunctionState& MenuFS(TAnalysisTier& st, int fn) { return st.Analysis.Math.F.at(static_cast<size_t>(fn)); }
 
 bool On(const TOnOffAppleHandler* h) { return h && h->GetValueForProgram(); }
 
 }  // namespace
 
 TMathMenuBinding MathMenuBinding(TAnalysisTier& st, int fn) {
-    TMathFunctionState& f = FS(st, fn);
+    TMathFunctionState& f = MenuFS(st, fn);
     TMathMenuBinding b;
     b.Group = "F" + std::to_string(fn + 1);
     const int item = ValueOr(f.H.Category, 0);
@@ -34,19 +34,19 @@ TMathMenuBinding MathMenuBinding(TAnalysisTier& st, int fn) {
 
 int MathMenuSelectedFunction(TAnalysisTier& st) {
     for (int fn = 0; fn < kFunctionCount; ++fn)
-        if (On(FS(st, fn).H.Select)) return fn;
+        if (On(MenuFS(st, fn).H.Select)) return fn;
     return 1;
 }
 
 int FollowMathFunctionButtons(TAnalysisTier& st, int active) {
     int next = active;
     for (int fn = 0; fn < kFunctionCount; ++fn)
-        if (fn != active && On(FS(st, fn).H.Select)) {
+        if (fn != active && On(MenuFS(st, fn).H.Select)) {
             next = fn;
             break;
         }
     for (int fn = 0; fn < kFunctionCount; ++fn) {
-        TSourceButtonAppleHandler* b = FS(st, fn).H.Select;
+        TSourceButtonAppleHandler* b = MenuFS(st, fn).H.Select;
         if (b && b->GetValueForProgram() != (fn == next)) b->ChangeValueFromProgram(fn == next);
     }
     return next;

@@ -14,9 +14,11 @@ namespace zs {
 
 namespace {
 
-TFunctionScaleHandlers& SH(TAnalysisTier& st, int n) { return st.Analysis.Math.F.at(static_cast<size_t>(n)).H.Scale; }
+TFunctionScaleHandlers& ScaleH(TAnalysisTier& st, int n) {
+    return st.Analysis.Math.F.at(static_cast<size_t>(n)).H.Scale;
+}
 
-double Real(const TDoubleEditApplHandler* h, double fallback) { return ValueOr(h, fallback); }
+double ScaleReal(const TDoubleEditApplHandler* h, double fallback) { return ValueOr(h, fallback); }
 
 void Show(TAppleHandler* h, bool shown, bool enabled) {
     if (!h) return;
@@ -38,7 +40,7 @@ double Nearest(double x) { return std::isfinite(x) ? std::nearbyint(x) : 0; }
 void CreateFunctionScaleCommands(TAnalysisTier& st, int n) {
     TRootTreeSpider& root = st.Root();
     TAnalysisTier* p = &st;
-    TFunctionScaleHandlers& h = SH(st, n);
+    TFunctionScaleHandlers& h = ScaleH(st, n);
     const std::string pre = "F" + std::to_string(n + 1) + ":";
     const int sn = snF1 + n;
     const uint64_t bits = SignalColorBits(sn, true, false);
@@ -157,7 +159,7 @@ void ApplyFunctionScale(TAnalysisTier& st, int n, double mid, double newValue) {
     const std::string unit = st.Signal.YT(snF1 + n).OsnEdinicaYZoom();
     const bool rescale = !(op == r.Operation && (op != t1oTrend || trend == r.Trend) && unit == r.Dimens &&
                            r.Scale > 0 && newValue / r.Scale <= 10 && r.Scale / newValue <= 10);
-    const double current = Real(h.VoltScale, 1);
+    const double current = ScaleReal(h.VoltScale, 1);
     const bool recentre = rescale || std::fabs(mid - r.MiddleVal) > 4 * current;
     if (rescale) {
         r.Operation = op;
@@ -192,26 +194,26 @@ void ApplyFunctionScale(TAnalysisTier& st, int n, double mid, double newValue) {
 
 void ApplyFunctionScaleSettings(TAnalysisTier& st, int signal) {
     if (!IsFunctionSignal(signal)) return;
-    TFunctionScaleHandlers& h = SH(st, signal - snF1);
+    TFunctionScaleHandlers& h = ScaleH(st, signal - snF1);
     TSignalObj& o = st.Signal.YT(signal);
-    o.SetVoltNaDelenieAbs(Real(h.VoltScale, o.VoltNaDelenieAbs()));
-    o.SetMiddle_Y_Value(Real(h.VoltOffset, o.Middle_Y_Value()));
-    o.SetVerticalPosition(Real(h.VoltPosit, o.VerticalPosition()));
+    o.SetVoltNaDelenieAbs(ScaleReal(h.VoltScale, o.VoltNaDelenieAbs()));
+    o.SetMiddle_Y_Value(ScaleReal(h.VoltOffset, o.Middle_Y_Value()));
+    o.SetVerticalPosition(ScaleReal(h.VoltPosit, o.VerticalPosition()));
     if (o.IsComplexSpectrum()) o.SetSpectrScale(static_cast<TSpectrScale>(ValueOr(h.ComplexScale, 0)));
     if (o.Spectrum()) {
         o.SetVertScale_is_Logarithmic(ValueOr(h.VScaleType, 0) == 1);
-        o.SetdB_Scale(Real(h.DBScale, 20));
-        o.SetdB_Position(Real(h.DBPosit, 0));
-        o.SetdB_Offset(Real(h.DBOffset, 0));
-        o.SetScalePhase(Real(h.PhaseScale, 1));
-        o.SetPhasePosition(Real(h.PhasePosit, 0));
-        o.SetPhaseOffset(Real(h.PhaseOffset, 0));
+        o.SetdB_Scale(ScaleReal(h.DBScale, 20));
+        o.SetdB_Position(ScaleReal(h.DBPosit, 0));
+        o.SetdB_Offset(ScaleReal(h.DBOffset, 0));
+        o.SetScalePhase(ScaleReal(h.PhaseScale, 1));
+        o.SetPhasePosition(ScaleReal(h.PhasePosit, 0));
+        o.SetPhaseOffset(ScaleReal(h.PhaseOffset, 0));
     }
 }
 
 void UpdateFunctionScaleControls(TAnalysisTier& st, int source) {
     if (!IsFunctionSignal(source)) return;
-    TFunctionScaleHandlers& h = SH(st, source - snF1);
+    TFunctionScaleHandlers& h = ScaleH(st, source - snF1);
     const TSignalObj& o = st.Signal.YT(source);
     const bool on = st.Signal.SignalSources.GetEnablity(source);
     if (h.ComplexScale) h.ComplexScale->SetDisabled(!(on && o.IsComplexSpectrum()));

@@ -9,7 +9,7 @@ namespace zs {
 
 namespace {
 
-std::string Trim(const std::string& s) {
+std::string StyleTrim(const std::string& s) {
     size_t a = 0, b = s.size();
     while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
     while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
@@ -17,7 +17,7 @@ std::string Trim(const std::string& s) {
 }
 
 bool ParseInt(const std::string& text, int& v) {
-    const std::string t = Trim(text);
+    const std::string t = StyleTrim(text);
     if (t.empty()) return false;
     const char* end = t.data() + t.size();
     auto [p, ec] = std::from_chars(t.data(), end, v);
@@ -44,7 +44,7 @@ bool ParseIconsOrders(const std::string& text, TOrderOfButtons& table) {
         const size_t colon = item.find(':');
         if (colon == std::string::npos) return true;  // items without a colon are skipped
         int b = 0, c = 0;
-        const std::string cText = Trim(item.substr(colon + 1));
+        const std::string cText = StyleTrim(item.substr(colon + 1));
         // A button or an icon outside the table is refused, never written past its end.
         if (!ParseInt(item.substr(0, colon), b) || b < 0 || b >= static_cast<int>(table.size()) ||
             (!cText.empty() && (!ParseInt(cText, c) || c < -1 || c > 127))) {
@@ -63,9 +63,9 @@ bool ParseIconsOrders(const std::string& text, TOrderOfButtons& table) {
 bool TIconsWithoutBackground::Parse(const std::string& text) {
     FItems.clear();
     FBroken = false;
-    if (Trim(text).empty()) return true;
+    if (StyleTrim(text).empty()) return true;
     ForEachItem(text, [&](const std::string& raw) {
-        const std::string item = Trim(raw);
+        const std::string item = StyleTrim(raw);
         const size_t dash = item.find('-', 1);
         TItem it{};
         bool ok = dash == std::string::npos
@@ -195,7 +195,7 @@ void TAppleStyleControlAbstract::SetIcons_BG_Ind(int v) {
 void TAppleStyleControlAbstract::SetIcons_Orders(const std::string& v) {
     if (v == FIcons_Orders) return;
     FIcons_Orders = v;
-    if (Trim(v).empty()) {
+    if (StyleTrim(v).empty()) {
         FPOrderOfButtons.reset();
     } else {
         TOrderOfButtons t{};

@@ -109,26 +109,14 @@ TProgramShell::TProgramShell(TProgramState& st, const TProgramOptions& options)
         return w.AcqStepBusy || w.AcqProcessingBusy || FState.Core.RemoteLineRunning;
     });
     // A button's command that waits for the instrument hands its wait to the loop instead of sleeping.
-    FLoopWaits = std::make_unique<TLoopWaits>([this] {
-        return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy && FState.Instrument.LinkWaitDepth == 0;
-    });
+    FLoopWaits =
+        std::make_unique<TLoopWaits>([this] { return FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy; });
     st.Env().RunWaitLater = [this](TCommandWait w) { FLoopWaits->Add(std::move(w)); };
     st.Instrument.Selection.CommandLine = options.Parameters;
     st.Instrument.Hooks.KeepUiAlive = [this] {
         ++FWaitDepth;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         --FWaitDepth;
-    };
-    // A late answer that a user's action or a client's line waits for: the window keeps showing what goes
-    // on (a calibration's progress) and the other clients are served, as in a dialog's own loop; never
-    // inside the acquisition step nor before the start-up is done. The user's input waits for the answer.
-    st.Instrument.Hooks.MayServeWhileAwaiting = [this] {
-        const TMainWindowState& w = FState.Core.MainWindow;
-        return FState.Core.Startup.StartupFinished && FWaitDepth == 0 && !w.AcqStepBusy && !w.AcqProcessingBusy;
-    };
-    st.Instrument.Hooks.ServeWhileAwaiting = [this] {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (FRemoteServing) FRemoteServing->ServeDuringLinkWait();
     };
 
     FUi.IsShiftKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; };
@@ -196,8 +184,6 @@ TProgramShell::~TProgramShell() {
     FState.Framework.Editors.CreateCalculatorForm = nullptr;
     FState.Core.ShowDlgQevForm = nullptr;
     FState.Instrument.Hooks.KeepUiAlive = nullptr;
-    FState.Instrument.Hooks.MayServeWhileAwaiting = nullptr;
-    FState.Instrument.Hooks.ServeWhileAwaiting = nullptr;
     FState.Display.Env.Text = nullptr;
     if (FState.Env().Dialogs == &FNonInteractive || FState.Env().Dialogs == &FQtDialogs) FState.Env().Dialogs = nullptr;
 }
@@ -256,8 +242,7 @@ void TProgramShell::TerminationTick() {
         return;
     }
     const bool busy = CloseModalWindows() || QApplication::activePopupWidget() || FWaitDepth > 0 ||
-                      FState.Instrument.LinkWaitDepth > 0 || FState.Core.MainWindow.AcqStepBusy ||
-                      FState.Core.MainWindow.AcqProcessingBusy;
+                      FState.Core.MainWindow.AcqStepBusy || FState.Core.MainWindow.AcqProcessingBusy;
     FQuietTicks = busy ? 0 : FQuietTicks + 1;
     // Two quiet ticks in a row: a dialog just ended has left its loop. Past the deadline the window closes
     // from wherever the loop is.
@@ -266,10 +251,10 @@ void TProgramShell::TerminationTick() {
 
 void TProgramShell::StartRemoteServing() {
     if (!FState.Core.Remote) return;
-    // Remote requests run on this thread at the top of the loop, never inside the break's drain nor inside
-    // an acquisition step (a late answer that a user's action waits for lets them run: ServeWhileAwaiting),
-    // and only once the start-up has finished: until then the work with the instrument has not started
-    // (its model, its factory setup), and a client would read or change what the completion then sets.
+    // Remote requests run on this thread at the top of the loop, never inside a wait for the instrument
+    // nor inside an acquisition step, and only once the start-up has finished: until then the work with
+    // the instrument has not started (its model, its factory setup), and a client would read or change
+    // what the completion then sets.
     FRemoteServing = std::make_unique<TRemoteServing>(*FState.Core.Remote, [this] {
         return FState.Core.Startup.StartupFinished && FWaitDepth == 0 && !FState.Core.MainWindow.AcqStepBusy;
     });

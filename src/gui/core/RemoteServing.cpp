@@ -57,12 +57,6 @@ void TRemoteServing::ServeBetweenSteps() {
     if (FServer.ClientsConnected()) ServeNow();
 }
 
-void TRemoteServing::ServeDuringLinkWait() {
-    FServer.Poll(0);
-    FServer.ServeOthers();
-    Follow();
-}
-
 void TRemoteServing::Follow() {
     std::set<int> seen;
     for (const pollfd& p : FServer.PollFds()) {

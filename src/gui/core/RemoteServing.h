@@ -23,7 +23,7 @@ namespace zs::gui {
 
 class TRemoteServing : public QObject {
 public:
-    // mayServe: false inside the break's drain or an acquisition step (requests never run there).
+    // mayServe: false inside a wait for the instrument or an acquisition step (requests never run there).
     TRemoteServing(TRemoteServer& server, std::function<bool()> mayServe, int fallbackMs = 50);
     ~TRemoteServing() override;
 
@@ -32,9 +32,6 @@ public:
     // Between acquisition steps: the same, but only while a client is connected; a new connection waits
     // for the loop, so a tick with no client makes no system call for the sockets.
     void ServeBetweenSteps();
-    // Inside a wait for a late answer of the instrument: moves what is ready and serves one round of the
-    // clients whose lines are not the one waiting.
-    void ServeDuringLinkWait();
     // The descriptors watched now (for tests).
     size_t WatchedCount() const { return FWatched.size(); }
 

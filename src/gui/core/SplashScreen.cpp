@@ -15,7 +15,7 @@
 namespace zs::gui {
 
 namespace {
-constexpr int kWidth = 610, kHeight = 400;
+constexpr int kSplashWidth = 610, kHeight = 400;
 }
 
 QPixmap MakeSplashPicture(int width, int height) {
@@ -84,7 +84,7 @@ QPixmap MakeProgramIcon(int size) {
 
 TSplashForm::TSplashForm(TProgramState* st) : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName("SplashForm");
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kSplashWidth, kHeight);
     FPicture = new QLabel(this);
     FPicture->setObjectName("SplashPicture");
     MarkDataField(*FPicture);

@@ -15,7 +15,7 @@ namespace zs::gui {
 
 namespace {
 
-TRectA RectOfScreen(const TScreenRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
+TRectA DropDownRectOfScreen(const TScreenRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
 
 // Draws a dropped row: the item's colours for a source list, the two columns at the tab stop.
 class TRowDelegate : public QStyledItemDelegate {
@@ -74,7 +74,7 @@ void TDropDownListBoxWidget::PaintFace(QPainter& p) {
     const QColor parent = palette().color(backgroundRole());
     const bool enabled = isEnabled();
     TThemaRecord r;
-    InitThemaRecord(r, &p, RectOfScreen(DropDownFaceRect(width(), height())), parent);
+    InitThemaRecord(r, &p, DropDownRectOfScreen(DropDownFaceRect(width(), height())), parent);
     r.Caption = l.GetItemText();
     r.Stage = enabled ? isEditor : isDisabled;
     r.InnerRight = true;
@@ -88,7 +88,7 @@ void TDropDownListBoxWidget::PaintFace(QPainter& p) {
         r.EditBgColor = FKind.BGColor();
     }
     Thema().DrawThema(r);
-    InitThemaRecord(r, &p, RectOfScreen(DropDownArrowRect(width(), height())), parent);
+    InitThemaRecord(r, &p, DropDownRectOfScreen(DropDownArrowRect(width(), height())), parent);
     r.Caption.clear();
     r.Stage = enabled ? FKind.Stage() : isDisabled;
     r.InnerLeft = true;

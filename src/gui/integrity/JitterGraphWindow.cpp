@@ -28,7 +28,7 @@ QColor ColorOf(uint32_t c) {
 }
 
 // The open windows, by plot kind, of the one program state.
-std::array<QPointer<TJitterGraphFrm>, kJtrPlotCount>& Windows() {
+std::array<QPointer<TJitterGraphFrm>, kJtrPlotCount>& JitterWindows() {
     static std::array<QPointer<TJitterGraphFrm>, kJtrPlotCount> w;
     return w;
 }
@@ -222,7 +222,7 @@ void InstallJitterWindows(TProgramState& st, QWidget* owner) {
     QPointer<QWidget> o(owner);
     st.Integrity.Jitter.Hooks.OpenPlotWindow = [p, o](int kind) {
         if (kind < 0 || kind >= kJtrPlotCount || !o) return;
-        QPointer<TJitterGraphFrm>& w = Windows()[static_cast<size_t>(kind)];
+        QPointer<TJitterGraphFrm>& w = JitterWindows()[static_cast<size_t>(kind)];
         if (w) return;
         w = new TJitterGraphFrm(*p, kind, o);
         w->SetParams(JitterPlotCaption(*p, kind), kind, kind == jpDDJvsBit);
@@ -238,7 +238,7 @@ void InstallJitterWindows(TProgramState& st, QWidget* owner) {
     };
     st.Integrity.Jitter.Hooks.ClosePlotWindow = [](int kind) {
         if (kind < 0 || kind >= kJtrPlotCount) return;
-        QPointer<TJitterGraphFrm>& w = Windows()[static_cast<size_t>(kind)];
+        QPointer<TJitterGraphFrm>& w = JitterWindows()[static_cast<size_t>(kind)];
         if (w) w->Release();
         w = nullptr;
     };

@@ -20,8 +20,8 @@ namespace {
 
 using TLiveUtilMenus = TLiveSideMenus<TUtil_SM_Apple>;
 
-TApplEditorWidget* Editor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
-                          const std::string& label, int x, int y) {
+TApplEditorWidget* UtilEditor(TProgramState& st, QWidget* parent, const char* name, const std::string& mnemonic,
+                              const std::string& label, int x, int y) {
     auto* e = PlaceControl(new TApplEditorWidget(parent, st.Env(), &st.Framework.Editors), name, x, y, 100, 45);
     e->SetMnemonics(mnemonic);
     e->ApplCompLabel()->SetText(label);
@@ -53,8 +53,8 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     when->Control().SetColumns(1);
     when->SetMnemonics(":Util:CalibrWhen");
     when->ApplCompLabel()->SetText("Calibrate When");
-    Editor(st, cal, "edCalPeriod", ":Util:CalPeriod", "Calibration Period", 8, 130);
-    Editor(st, cal, "edTempChange", ":Util:TempChange", "Temp Change", 112, 130);
+    UtilEditor(st, cal, "edCalPeriod", ":Util:CalPeriod", "Calibration Period", 8, 130);
+    UtilEditor(st, cal, "edTempChange", ":Util:TempChange", "Temp Change", 112, 130);
     // The service window of the converter branches.
     auto* branches = PlaceControl(new QPushButton("Branch Places", cal), "btnBranchPlaces", 8, 190, 200, 26);
     connect(branches, &QPushButton::clicked, this, [this] { ShowBranchPlacesForm(FState, window()); });
@@ -69,7 +69,7 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     Grid(st, FDemo, "grdPolarity", "Polarity", "Polarity", {"Positive", "Negative"}, 2, 8, 186, 200, 24);
     {
         const TUtilDemoBinding b = UtilDemoBinding(st, UtilDemoChannel(st));
-        FCable = Editor(st, FDemo, "edCable", b.CableMnemonic, b.CableCaption, 8, 230);
+        FCable = UtilEditor(st, FDemo, "edCable", b.CableMnemonic, b.CableCaption, 8, 230);
         // Beside the cable: the circuit the simulated step meets, in the place of whichever output shows.
         auto circuitList = [&](const char* name, const std::string& mnemonic, const char* label,
                                std::vector<std::string> items) {
@@ -88,11 +88,11 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     const TUtilDemoBinding first = UtilDemoBinding(st, UtilDemoChannel(st));
     FHoriz = PlaceControl(new TMnemonicPanel(FDemo), "pnlHoriz", 0, 280, 216, 110);
     FHoriz->SetGroupMnem(first.HorizGroup);
-    Editor(st, FHoriz, "edFrequency", "Frequency", "Frequency", 8, 16);
-    Editor(st, FHoriz, "edJitter", "Jitter", "Jitter", 112, 16);
-    FPulseWidth = Editor(st, FHoriz, "edPulseWidth", "PulseWidth", "Pulse Width", 8, 80);
-    FPulseRise = Editor(st, FHoriz, "edPulseRise", "PulseRiseT", "Rise Time", 112, 80);
-    FPulseFall = Editor(st, FHoriz, "edPulseFall", "PulseFallT", "Fall Time", 8, 144);
+    UtilEditor(st, FHoriz, "edFrequency", "Frequency", "Frequency", 8, 16);
+    UtilEditor(st, FHoriz, "edJitter", "Jitter", "Jitter", 112, 16);
+    FPulseWidth = UtilEditor(st, FHoriz, "edPulseWidth", "PulseWidth", "Pulse Width", 8, 80);
+    FPulseRise = UtilEditor(st, FHoriz, "edPulseRise", "PulseRiseT", "Rise Time", 112, 80);
+    FPulseFall = UtilEditor(st, FHoriz, "edPulseFall", "PulseFallT", "Fall Time", 8, 144);
     FStdFreq = PlaceControl(new TDropDownListBox(FHoriz, st.Env()), "ddStdFreq", 112, 154, 100, 24);
     FStdFreq->SetItems(UtilStdFreqItems(st));
     FStdFreq->SetMnemonics("StdFreq");
@@ -102,9 +102,9 @@ TUtil_SM_Apple::TUtil_SM_Apple(TProgramState& st, QWidget* owner) : TAppleSideMe
     FVert->SetGroupMnem(first.VertGroup);
     FLevels = PlaceControl(new TMnemonicPanel(FVert), "pnlLevels", 0, 0, 216, 130);
     FLevels->SetGroupMnem(first.LevelGroup);
-    Editor(st, FLevels, "edAmplitude", "Amplitude", "Amplitude", 8, 16);
-    Editor(st, FLevels, "edOffset", "Offset", "Offset", 112, 16);
-    Editor(st, FLevels, "edNoise", "Noise", "Noise", 8, 80);
+    UtilEditor(st, FLevels, "edAmplitude", "Amplitude", "Amplitude", 8, 16);
+    UtilEditor(st, FLevels, "edOffset", "Offset", "Offset", 112, 16);
+    UtilEditor(st, FLevels, "edNoise", "Noise", "Noise", 8, 80);
 
     // "Calibrator": the calibrator output settings.
     TApplMenuPanelWidget* calibrator = AddPage("Calibrator", "InOut:Calibr");

@@ -19,10 +19,10 @@
 namespace zs {
 namespace {
 
-std::string Fixture(const char* name) { return std::string(ZS_TESTS_DIR) + "/analysis/histogram/" + name; }
+std::string HistFixturePath(const char* name) { return std::string(ZS_TESTS_DIR) + "/analysis/histogram/" + name; }
 
 std::vector<double> ReadWave() {
-    std::ifstream f(Fixture("wave.txt"));
+    std::ifstream f(HistFixturePath("wave.txt"));
     std::vector<double> v;
     std::string line;
     while (std::getline(f, line)) v.push_back(std::stod(line));
@@ -36,7 +36,7 @@ struct TExpected {
 
 // Lines "vertical ...", "bins ...", "horizontal ...", "bins ...".
 TExpected ReadExpected(const std::string& kind) {
-    std::ifstream f(Fixture("expected.txt"));
+    std::ifstream f(HistFixturePath("expected.txt"));
     std::string line;
     TExpected e;
     while (std::getline(f, line)) {

@@ -17,7 +17,9 @@ namespace {
 
 using test::TempDir;
 
-std::string Fixture(const std::string& name) { return std::string(ZS_TESTS_DIR) + "/analysis/histogram/wdb/" + name; }
+std::string WdbFixture(const std::string& name) {
+    return std::string(ZS_TESTS_DIR) + "/analysis/histogram/wdb/" + name;
+}
 
 using test::FillSource;
 
@@ -156,19 +158,20 @@ TEST(DataBaseObj, RefusedFilesChangeNothing) {
         TempDir::WriteFile(path, damaged[k].second);
         cases.push_back({path, damaged[k].first});
     }
-    cases.insert(cases.end(), {
-                                  {dir / "missing.wdb", "No such file or directory"},
-                                  {Fixture("points_10.wdb"), "the point count 10 at offset 0 is outside 20..250000"},
-                                  {Fixture("points_5000.wdb"), "the point count 5000 at offset 0 is outside 20..4000"},
-                                  {Fixture("source_9.wdb"), "the source byte 9 at offset 360"},
-                                  {Fixture("factor_nan.wdb"), "the compression factor nan at offset 348"},
-                                  {Fixture("factor_half.wdb"), "the compression factor 0.5 at offset 348"},
-                                  {Fixture("count_negative.wdb"), "at offset 356 is negative"},
-                                  {Fixture("source_points_0.wdb"), "the source point count 0 at offset 344"},
-                                  {Fixture("no_counts.wdb"), "bytes"},
-                                  {Fixture("short_header.wdb"), "shorter"},
-                                  {Fixture("empty.wdb"), "shorter"},
-                              });
+    cases.insert(cases.end(),
+                 {
+                     {dir / "missing.wdb", "No such file or directory"},
+                     {WdbFixture("points_10.wdb"), "the point count 10 at offset 0 is outside 20..250000"},
+                     {WdbFixture("points_5000.wdb"), "the point count 5000 at offset 0 is outside 20..4000"},
+                     {WdbFixture("source_9.wdb"), "the source byte 9 at offset 360"},
+                     {WdbFixture("factor_nan.wdb"), "the compression factor nan at offset 348"},
+                     {WdbFixture("factor_half.wdb"), "the compression factor 0.5 at offset 348"},
+                     {WdbFixture("count_negative.wdb"), "at offset 356 is negative"},
+                     {WdbFixture("source_points_0.wdb"), "the source point count 0 at offset 344"},
+                     {WdbFixture("no_counts.wdb"), "bytes"},
+                     {WdbFixture("short_header.wdb"), "shorter"},
+                     {WdbFixture("empty.wdb"), "shorter"},
+                 });
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path);
         TDataBaseObj db(snDB);
@@ -238,7 +241,7 @@ TEST_F(DataBaseUnit, AScaleChangeStopsTheCollection) {
 }
 
 TEST_F(DataBaseUnit, ABadFileIsRefusedWithTheDamagedMessageAndClosesTheDatabase) {
-    EXPECT_FALSE(LoadDatabaseFile(state, Fixture("points_10.wdb")));
+    EXPECT_FALSE(LoadDatabaseFile(state, WdbFixture("points_10.wdb")));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].rfind("Database File is  Absent or Damaged", 0), 0u) << dialogs.messages[0];
     EXPECT_FALSE(db().DB_Open());

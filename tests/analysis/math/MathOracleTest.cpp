@@ -14,12 +14,12 @@ using test::Fixture;
 using test::Operand;
 using test::TResultBuffer;
 
-constexpr double kDt = 2e-9;  // the fixture's time per point
+constexpr double kOracleDt = 2e-9;  // the fixture's time per point
 
 TEST(MathOracle, OperationsAgreeWithNumpy) {
     const auto& a = Fixture("a");
     const auto& b = Fixture("b");
-    const TMathOperand A = Operand(a, kDt), B = Operand(b, kDt);
+    const TMathOperand A = Operand(a, kOracleDt), B = Operand(b, kOracleDt);
     std::vector<double> work;
     struct Case {
         const char* expected;
@@ -61,14 +61,14 @@ TEST(MathOracle, InverseFftOfASpectrumAndTheRoundTrip) {
     const auto& a = Fixture("a");
     std::vector<double> work;
     TResultBuffer spec(a.size());
-    ASSERT_TRUE(DoFftOp(Operand(a, kDt), spec.R, t1oFftCompl, 0, 0, 0, work));
-    TMathOperand F = Operand(spec.Re, 1 / (a.size() * kDt));
+    ASSERT_TRUE(DoFftOp(Operand(a, kOracleDt), spec.R, t1oFftCompl, 0, 0, 0, work));
+    TMathOperand F = Operand(spec.Re, 1 / (a.size() * kOracleDt));
     F.Re = std::span<const double>(spec.Re).first(a.size());
     F.Im = std::span<const double>(spec.Im).first(a.size());
     TResultBuffer back(a.size());
     ASSERT_TRUE(InverseFFTPoints(F, back.R));
     test::ExpectClose(back.Points(), a, 1e-13, "round trip");
-    EXPECT_NEAR(back.R.Dt, kDt, 1e-24);
+    EXPECT_NEAR(back.R.Dt, kOracleDt, 1e-24);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "gui/StartedWindow.h"
 #include "gui/calibration/AutocalWindow.h"
 #include "instrument/CalibrationFlash.h"
+#include "program/QuietDemoInputs.h"
 #include "program/StartedProgram.h"
 #include "signal/ChannelSettings.h"
 #include "signal/UtilitySettings.h"

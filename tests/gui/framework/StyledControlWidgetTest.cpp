@@ -55,7 +55,7 @@ protected:
     QWidget form;
 };
 
-class TMenuPanelStandIn : public QWidget, public gui::IMnemonicContainer {
+class TStyledPanelStandIn : public QWidget, public gui::IMnemonicContainer {
 public:
     using QWidget::QWidget;
     TMnemonicNodeKind MnemonicNodeKind() const override { return mnkMenuPanel; }
@@ -63,7 +63,7 @@ public:
 };
 
 TEST_F(StyledControlWidgetTest, GroupsOfRealContainersFormTheMnemonicAndRebind) {
-    auto* menu = new TMenuPanelStandIn(&form);
+    auto* menu = new TStyledPanelStandIn(&form);
     auto* group = new gui::TMnemonicPanel(menu);
     auto* plain = new QWidget(group);
     auto* ctl = new TProbeWidget(fw.Env, plain);

@@ -37,7 +37,7 @@ namespace {
 
 // A control of a form by its name (the control classes are no Qt meta-objects: found by a cast).
 template <class T>
-T* Find(QWidget* root, const char* name) {
+T* FindSignalWidget(QWidget* root, const char* name) {
     for (QWidget* w : root->findChildren<QWidget*>())
         if (w->objectName() == name)
             if (T* t = dynamic_cast<T*>(w)) return t;
@@ -159,14 +159,14 @@ TEST_F(SignalSideMenusTest, TheTdrSetupRebindsByModeDutChannelAndUnit) {
     InstallTdr();
     TOpenMenu m(*st, new gui::TTDR_TDT_SM_Apple(*st, nullptr), SMTDR, 1, TdrSideMenuDisabledPages(*st));
     auto* form = static_cast<gui::TTDR_TDT_SM_Apple*>(m.form);
-    auto* dest = Find<gui::TApplRadioBtnsGridWidget>(form, "rgDestination");
-    auto* polar = Find<gui::TApplRadioBtnsGridWidget>(form, "rgPolar");
-    auto* refPlane = Find<gui::TApplEditorWidget>(form, "edRefPlane");
-    auto* ampl = Find<gui::TApplEditorWidget>(form, "edAmpl");
-    auto* second = Find<gui::TApplEditorWidget>(form, "edSecond");
-    auto* coefficient = Find<gui::TApplEditorWidget>(form, "edCoefficient");
-    auto* vertTdr = Find<gui::TApplRadioBtnsGridWidget>(form, "rgVertScaleTDR");
-    auto* vertTdt = Find<gui::TApplRadioBtnsGridWidget>(form, "rgVertScaleTDT");
+    auto* dest = FindSignalWidget<gui::TApplRadioBtnsGridWidget>(form, "rgDestination");
+    auto* polar = FindSignalWidget<gui::TApplRadioBtnsGridWidget>(form, "rgPolar");
+    auto* refPlane = FindSignalWidget<gui::TApplEditorWidget>(form, "edRefPlane");
+    auto* ampl = FindSignalWidget<gui::TApplEditorWidget>(form, "edAmpl");
+    auto* second = FindSignalWidget<gui::TApplEditorWidget>(form, "edSecond");
+    auto* coefficient = FindSignalWidget<gui::TApplEditorWidget>(form, "edCoefficient");
+    auto* vertTdr = FindSignalWidget<gui::TApplRadioBtnsGridWidget>(form, "rgVertScaleTDR");
+    auto* vertTdt = FindSignalWidget<gui::TApplRadioBtnsGridWidget>(form, "rgVertScaleTDT");
     ASSERT_TRUE(dest && polar && refPlane && ampl && second && coefficient && vertTdr && vertTdt);
     struct TCase {
         const char* commands;  // as a remote client sends them
@@ -194,8 +194,8 @@ TEST_F(SignalSideMenusTest, TheTdrSetupRebindsByModeDutChannelAndUnit) {
     for (const TCase& c : cases) {
         st->Root().Exec(c.commands);
         // The channel selector is the menu's own: a press of its button.
-        Click(Find<gui::TApplRadioBtnsGridWidget>(form, "rgChSelect"),
-              GridButton(Find<gui::TApplRadioBtnsGridWidget>(form, "rgChSelect"), c.channel));
+        Click(FindSignalWidget<gui::TApplRadioBtnsGridWidget>(form, "rgChSelect"),
+              GridButton(FindSignalWidget<gui::TApplRadioBtnsGridWidget>(form, "rgChSelect"), c.channel));
         ASSERT_EQ(st->Signal.Tdr.ChSelect->GetValueForProgram(), c.channel) << c.commands;
         const std::string g = c.setupGroup;
         EXPECT_EQ(form->SetupPage()->GroupMnemonics(), g) << c.commands;
@@ -226,12 +226,12 @@ TEST_F(SignalSideMenusTest, TheAwgMenuFollowsItsOutputAndWaveform) {
     // Opened on output 1: its button alone is on and the controls are output 1's.
     EXPECT_TRUE(u.Out[0].Select->GetValueForProgram());
     EXPECT_FALSE(u.Out[1].Select->GetValueForProgram());
-    auto* amplitude = Find<gui::TApplEditorWidget>(form, "edAmplPp");
-    auto* extra = Find<gui::TApplEditorWidget>(form, "edXParam");
+    auto* amplitude = FindSignalWidget<gui::TApplEditorWidget>(form, "edAmplPp");
+    auto* extra = FindSignalWidget<gui::TApplEditorWidget>(form, "edXParam");
     ASSERT_TRUE(amplitude && extra);
     EXPECT_EQ(amplitude->Switcher().MyHandler(), u.Out[0].AmplPp);
     // "Out 2" pressed: the menu's signal is 2 and every control is output 2's.
-    Click(Find<gui::TApplSourceOnOffBtnWidget>(form, "asooAwg2"));
+    Click(FindSignalWidget<gui::TApplSourceOnOffBtnWidget>(form, "asooAwg2"));
     EXPECT_EQ(form->ActiveSignal(), 2);
     EXPECT_FALSE(u.Out[0].Select->GetValueForProgram());
     EXPECT_EQ(form->Page()->GroupMnemonics(), "AWG:Out2");
@@ -256,7 +256,7 @@ TEST_F(SignalSideMenusTest, TheAwgMenuFollowsItsOutputAndWaveform) {
         EXPECT_EQ(extra->CaptionLabelText(), c.caption) << c.wfm;
     }
     // A press on the waveform grid: Ramp (third row, first column of two).
-    auto* wfm = Find<gui::TApplRadioBtnsGridWidget>(form, "rbgWaveforms");
+    auto* wfm = FindSignalWidget<gui::TApplRadioBtnsGridWidget>(form, "rbgWaveforms");
     Click(wfm, GridButton(wfm, 3));
     EXPECT_EQ(u.Out[1].Wfm->GetValueForProgram(), awRamp);
     EXPECT_EQ(extra->Switcher().MyHandler(), u.Out[1].Symmetry);
@@ -285,10 +285,10 @@ TEST_F(SignalSideMenusTest, ThePpgMenuOffersEveryStandardRateAndSharesThePlaceOf
     list->RowChosen(last);
     EXPECT_EQ(u.StdBitRate->GetValueForProgram(), last);
     // The custom rate shares the list's place; only the one the mode asks for shows.
-    auto* custom = Find<gui::TApplEditorWidget>(form, "edCustomDataRate");
+    auto* custom = FindSignalWidget<gui::TApplEditorWidget>(form, "edCustomDataRate");
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(custom->pos(), list->pos());
-    auto* mode = Find<gui::TApplRadioBtnsGridWidget>(form, "rgDataRateMode");
+    auto* mode = FindSignalWidget<gui::TApplRadioBtnsGridWidget>(form, "rgDataRateMode");
     Click(mode, GridButton(mode, 1));
     EXPECT_EQ(u.DtRateMd->GetValueForProgram(), 1);
     EXPECT_TRUE(custom->isVisible());
@@ -298,15 +298,15 @@ TEST_F(SignalSideMenusTest, ThePpgMenuOffersEveryStandardRateAndSharesThePlaceOf
     EXPECT_TRUE(list->isVisible());
     // The pattern length disables the data bits beyond it; the clock label is the menu's.
     st->Root().Exec("PPG:PattType Data;:PPG:PattLength Len24;:PPG:ClkSource Extern");
-    auto* data = Find<gui::TApplCheckBtnsGridWidget>(form, "cbData");
+    auto* data = FindSignalWidget<gui::TApplCheckBtnsGridWidget>(form, "cbData");
     ASSERT_NE(data, nullptr);
     EXPECT_FALSE(data->Control().IsButtonDisabled(23));
     EXPECT_TRUE(data->Control().IsButtonDisabled(24));
-    auto* clock = Find<gui::TApplLabelWidget>(form, "LblClockFreq");
+    auto* clock = FindSignalWidget<gui::TApplLabelWidget>(form, "LblClockFreq");
     ASSERT_NE(clock, nullptr);
     EXPECT_EQ(clock->Switcher().MyHandler(), u.ClkFreq);
     EXPECT_EQ(u.ClkFreq->GetValueForProgram(), "5 MHz");
-    Click(Find<gui::TAppleSideMenuCommandBtnWidget>(form, "cmdSetAll_1"));
+    Click(FindSignalWidget<gui::TAppleSideMenuCommandBtnWidget>(form, "cmdSetAll_1"));
     EXPECT_EQ(u.Data->GetValueForProgram(), 0xFFFFFFFFull);
 }
 
@@ -317,7 +317,7 @@ TEST_F(SignalSideMenusTest, TheOpticMenuWithoutConverterSettingsShowsNoPoints) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(form->PointButtons()->Control().Items()[static_cast<size_t>(i)], "-") << i;
     EXPECT_EQ(form->UserWavelengths()->List().Items().front(), "Undefined");
     // Nothing to reach: the controls are shown disabled, and a press reports nothing.
-    auto* dest = Find<gui::TApplRadioBtnsGridWidget>(form, "rgDestination");
+    auto* dest = FindSignalWidget<gui::TApplRadioBtnsGridWidget>(form, "rgDestination");
     ASSERT_NE(dest, nullptr);
     EXPECT_EQ(dest->Switcher().MyHandler(), nullptr);
     EXPECT_FALSE(dest->Switcher().Enabled());
@@ -360,15 +360,15 @@ TEST_F(TdrStimulusCommandsTest, TheOutputButtonAndTheWidthReachTheInstrument) {
     TOpenMenu m(state, new gui::TTDR_TDT_SM_Apple(state, nullptr), SMTDR, 1, TdrSideMenuDisabledPages(state));
     ASSERT_EQ(m.form->TopPanel()->objectName().toStdString(), "pnlStimulTd");
     Received();
-    Click(Find<gui::TApplOnOffButtonWidget>(m.form, "oobTdOut1"));
+    Click(FindSignalWidget<gui::TApplOnOffButtonWidget>(m.form, "oobTdOut1"));
     std::vector<std::string> l = Received();
     EXPECT_TRUE(Has(l, "TdGen:DetectHeads? 1"));
     EXPECT_TRUE(Has(l, "TDGEN:OUT1:Enable On"));
-    auto* head = Find<gui::TApplLabelWidget>(m.form, "lblTdHead1");
+    auto* head = FindSignalWidget<gui::TApplLabelWidget>(m.form, "lblTdHead1");
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->Switcher().MyHandler(), state.Signal.Tdr.Out[0].TdHead);
     EXPECT_EQ(state.Signal.Tdr.Out[0].TdHead->GetValueForProgram(), "Positive TD Head");
-    Type(Find<gui::TApplEditorWidget>(m.form, "edTdWidth"), "2u");
+    Type(FindSignalWidget<gui::TApplEditorWidget>(m.form, "edTdWidth"), "2u");
     EXPECT_EQ(Received(), std::vector<std::string>{"TDGEN:Width 2E-6"});
 }
 
