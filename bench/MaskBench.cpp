@@ -19,7 +19,7 @@
 #include "core/MainCommands.h"
 #include "framework/HandlerKinds.h"
 #include "integrity/MaskCurrent.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "program/MainWindowLogic.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"

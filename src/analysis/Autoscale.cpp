@@ -20,6 +20,7 @@
 #include "framework/HandlerKinds.h"
 #include "framework/SettingsEnv.h"
 #include "instrument/AcquisitionBreak.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/TimeBaser.h"
@@ -546,7 +547,7 @@ void StartAnalysisOf(TAnalysisTier& st, int ch) {
         st.Env().RunWaitLater(std::move(wait));
         return;
     }
-    RunWaitToEnd(wait, [p](int ms) { CallHook(p->Signal.AcqHooks.Link.Sleep, ms); });
+    RunWaitToEnd(wait, [p](int ms) { CallHook(p->Signal.AcqHooks->Link.Sleep, ms); });
 }
 
 // The rest of the set-up, with the frequency the counter found.

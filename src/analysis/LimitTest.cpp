@@ -233,46 +233,41 @@ void CreateSlotCommands(TAnalysisTier& st, int k) {
     auto enabling = [p](TAppleHandler*) { ApplySlotEnabling(*p); };
     s.Activ = root.AddOnOffCommand(g + "Activ", false, nullptr, [p, k](TAppleHandler* x) { OnActivChanged(*p, k, x); });
     s.Mode = root.AddRadioSwCommand(g + "Mode", {.AfterChange = enabling, .ItemMnemonics = "Center,Limit"});
-    s.UpLimit = root.AddDoubleNewEditSwCommand(
-        g + "UpLimit", {.AfterChange =
-                            [p, k](TAppleHandler*) {
-                                TLimitSlotHandlers& x = LS(*p, k);
-                                x.LowLimit->SetMax(x.UpLimit->GetValueForProgram() - x.LowLimit->DefaultFineStep());
-                            },
-                        .Atom = 0.00001,
-                        .FineStep = 0.1,
-                        .CoarseStep = 1,
-                        .Max = 1e32,
-                        .Mid = 0,
-                        .Min = kNoValue,
-                        .ResultDigits = 5,
-                        .MegaMicro = ammBoth,
-                        .InitVal = kNoValue});
-    s.LowLimit = root.AddDoubleNewEditSwCommand(
-        g + "LowLimit", {.AfterChange =
-                             [p, k](TAppleHandler*) {
-                                 TLimitSlotHandlers& x = LS(*p, k);
-                                 x.UpLimit->SetMin(x.LowLimit->GetValueForProgram() + x.LowLimit->DefaultFineStep());
-                             },
-                         .Atom = 0.00001,
-                         .FineStep = 0.1,
-                         .CoarseStep = 1,
-                         .Max = 1e32,
-                         .Mid = 0,
-                         .Min = kNoValue,
-                         .ResultDigits = 5,
-                         .MegaMicro = ammBoth,
-                         .InitVal = kNoValue});
+    // The two limits keep apart by a fine step at least: a change of one moves the other's bound.
+    auto limit = [&](const char* name, bool upper) {
+        return root.AddDoubleNewEditSwCommand(
+            g + name, {.AfterChange =
+                           [p, k, upper](TAppleHandler*) {
+                               TLimitSlotHandlers& x = LS(*p, k);
+                               if (upper)
+                                   x.LowLimit->SetMax(x.UpLimit->GetValueForProgram() - x.LowLimit->DefaultFineStep());
+                               else
+                                   x.UpLimit->SetMin(x.LowLimit->GetValueForProgram() + x.LowLimit->DefaultFineStep());
+                           },
+                       .Atom = 0.00001,
+                       .FineStep = 0.1,
+                       .CoarseStep = 1,
+                       .Max = 1e32,
+                       .Mid = 0,
+                       .Min = kNoValue,
+                       .ResultDigits = 5,
+                       .MegaMicro = ammBoth,
+                       .InitVal = kNoValue});
+    };
+    s.UpLimit = limit("UpLimit", true);
+    s.LowLimit = limit("LowLimit", false);
+    // The centre and the user's delta are values of the measured parameter, in its own unit.
+    const TDoubleEditSpec measured{.Atom = 1e-29,
+                                   .FineStep = 0.1,
+                                   .CoarseStep = 1,
+                                   .Max = 1e32,
+                                   .Mid = 0,
+                                   .Min = -1e32,
+                                   .ResultDigits = 5,
+                                   .MegaMicro = ammBoth};
     s.CenterMode =
         root.AddRadioSwCommand(g + "CenterMode", {.AfterChange = enabling, .ItemMnemonics = "CurrMean,UserDef"});
-    s.CenterVal = root.AddDoubleNewEditSwCommand(g + "CenterVal", {.Atom = 1e-29,
-                                                                   .FineStep = 0.1,
-                                                                   .CoarseStep = 1,
-                                                                   .Max = 1e32,
-                                                                   .Mid = 0,
-                                                                   .Min = -1e32,
-                                                                   .ResultDigits = 5,
-                                                                   .MegaMicro = ammBoth});
+    s.CenterVal = root.AddDoubleNewEditSwCommand(g + "CenterVal", measured);
     s.Delta =
         root.AddRadioSwCommand(g + "Delta", {.AfterChange = enabling, .ItemMnemonics = "StdDev,UserDef,UserPerc"});
     s.StdDev = root.AddDoubleNewEditSwCommand(g + "StdDev", {.Atom = 0.01,
@@ -284,14 +279,7 @@ void CreateSlotCommands(TAnalysisTier& st, int k) {
                                                              .ResultDigits = 3,
                                                              .Dimension = Text(st, "StdDev"),
                                                              .InitVal = 3});
-    s.UserDef = root.AddDoubleNewEditSwCommand(g + "UserDef", {.Atom = 1e-29,
-                                                               .FineStep = 0.1,
-                                                               .CoarseStep = 1,
-                                                               .Max = 1e32,
-                                                               .Mid = 0,
-                                                               .Min = -1e32,
-                                                               .ResultDigits = 5,
-                                                               .MegaMicro = ammBoth});
+    s.UserDef = root.AddDoubleNewEditSwCommand(g + "UserDef", measured);
     s.UserPerc = root.AddDoubleNewEditSwCommand(g + "UserPerc", {.Atom = 0.005,
                                                                  .FineStep = 0.01,
                                                                  .CoarseStep = 0.5,

@@ -49,6 +49,13 @@ constexpr std::array<TGroupInfo, kParamGroupCount> kGroups = {{
     Group("YFFTPar", kFFTMagnRows),
 }};
 
+constexpr int CountOfAllParams() {
+    int n = 0;
+    for (const TGroupInfo& g : kGroups) n += g.Count;
+    return n;
+}
+static_assert(CountOfAllParams() == kMeasParamCount, "a parameter added to a group is counted in kMeasParamCount");
+
 const std::array<const char*, kMeasSourceCount> kMeasSourceMnemonics = {"Ch1", "Ch2", "Ch3", "Ch4", "F1", "F2",
                                                                         "F3",  "F4",  "M1",  "M2",  "M3", "M4"};
 

@@ -19,6 +19,7 @@ enum TParamGroup : uint8_t {
     tpgFFTMagn,
 };
 inline constexpr int kParamGroupCount = 7;
+inline constexpr int kMeasParamCount = 53;   // over all the groups
 inline constexpr int kMeasSourceCount = 12;  // Ch1..Ch4, F1..F4, M1..M4
 inline constexpr int kMeasSlotCount = 10;
 inline constexpr int kMeasAllSources = 16;  // "every source" for the statistics resets

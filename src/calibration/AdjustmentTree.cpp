@@ -16,6 +16,7 @@
 #include "framework/SettingsAccess.h"
 #include "instrument/Connection.h"
 #include "instrument/SimInstrument.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
 
@@ -1123,7 +1124,7 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
     FlashChange(st).SetChangeFactory(camAll, false);
 
     // What the earlier modules ask of these settings.
-    st.Signal.AcqHooks.Calibration.UpdateAllChannelsBand = [p] { UpdateAllChannelsBand(*p, false); };
+    st.Signal.AcqHooks->Calibration.UpdateAllChannelsBand = [p] { UpdateAllChannelsBand(*p, false); };
     // The simulated instrument's interpolator takes its calibration from here.
     st.Instrument.Hooks.ReadInterpolatorCalibration = [p](TSimServiceSettings& v) {
         const TSettingsEnv* env = &p->Env();
@@ -1157,9 +1158,9 @@ void InstallAdjustmentTree(TCalibrationTier& st) {
     st.Instrument.Hooks.FlashModuleRead = [p](int module, int) {
         if (p->Calibration.ReadingApart == 0) LoadAdjustmentSettings(*p, module);
     };
-    st.Signal.AcqHooks.Calibration.DitherVcxoCalibration = [p] { return GetAdjustmentValue(*p, camTB, "DitherVCXO"); };
-    st.Signal.AcqHooks.Calibration.FreqCountTuningPpm = [p] { return GetAdjustmentValue(*p, camTB, "TuneFCount"); };
-    st.Signal.AcqHooks.Calibration.TriggerZeroTimeCorrection = [p](int input) {
+    st.Signal.AcqHooks->Calibration.DitherVcxoCalibration = [p] { return GetAdjustmentValue(*p, camTB, "DitherVCXO"); };
+    st.Signal.AcqHooks->Calibration.FreqCountTuningPpm = [p] { return GetAdjustmentValue(*p, camTB, "TuneFCount"); };
+    st.Signal.AcqHooks->Calibration.TriggerZeroTimeCorrection = [p](int input) {
         return input >= 1 && input <= 3 ? GetTrigZeroTime(*p, input) : 0.0;
     };
     st.Instrument.Acq.Engine.ChannelZeroTimeCorrection = [p](int ch) { return GetChannelTimeCorrection(*p, ch); };

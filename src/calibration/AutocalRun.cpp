@@ -21,6 +21,7 @@
 #include "instrument/AcqPointWriter.h"
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/CalibrationFlash.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs {
 
@@ -340,7 +341,7 @@ void InstallAutocalibration(TCalibrationTier& st) {
     h.StartAdcCalibration = [p](int item, int) {
         RunAdcCalibrations(*p, GetAdjustmentChannel(*p), true, true, std::clamp(item, 0, 3));
     };
-    st.Signal.AcqHooks.Calibration.RefreshRealTimeTimeCorrection = [p] { UpdateRealTimeTimeCorrection(*p); };
+    st.Signal.AcqHooks->Calibration.RefreshRealTimeTimeCorrection = [p] { UpdateRealTimeTimeCorrection(*p); };
     TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
     // Levels the acquisition's own statistics accepted go into the timebase module's settings (written
     // through only while a timebase calibration has started, as the tree decides).

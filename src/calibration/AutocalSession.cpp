@@ -113,7 +113,7 @@ void TAutocalSession::Begin() {
     if (FAdc) FAdc->Start();
 }
 
-bool TAutocalSession::Demo() const { return St.Core.Link.CurrentInterface.Get() == "Demo"; }
+bool TAutocalSession::Demo() const { return St.Core.Link.CurrentInterface.IsDemo(); }
 
 TAutocalAcquisition TAutocalSession::Acquired() {
     if (Demo()) return Plant().Acquire(FLastParams);

@@ -215,7 +215,7 @@ void AdoptModel(TCoreTier& st, uint8_t model) {
 bool QueryInstrumentVersions(TCoreTier& st) {
     TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
     if (!IsInstrumentConnected(st)) {
-        if (st.Core.Link.CurrentInterface.Get() == "Demo") {
+        if (st.Core.Link.CurrentInterface.IsDemo()) {
             const TDemoUnitInfo u = ReadDemoUnitInfo(DemoUnitsFilePath(st), "Demo");
             AdoptModel(st, DemoModelOfFlashCode(u.FlashCode));
             id.Year = static_cast<uint16_t>(u.Year);

@@ -17,10 +17,7 @@ namespace zs {
 const char* const kAnswerEndMark = "\xC2\xB6";  // ¶
 const char* const kAnswerCrMark = "\xC2\xAC";   // ¬
 
-bool IsInstrumentConnected(const TLinkState& link) {
-    const std::string& i = link.CurrentInterface.Get();
-    return i == "USB" || i == "LAN";
-}
+bool IsInstrumentConnected(const TLinkState& link) { return link.CurrentInterface.IsLink(); }
 bool IsInstrumentConnected(const TCoreTier& st) { return IsInstrumentConnected(st.Core.Link); }
 bool IsCommError(const TCoreTier& st) { return st.Core.Link.CommErrorFlag; }
 void SetCommError(TCoreTier& st) { st.Core.Link.CommErrorFlag = true; }

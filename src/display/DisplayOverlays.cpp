@@ -8,6 +8,7 @@
 #include "display/ScopeCRT.h"
 #include "display/ScreenLabels.h"
 #include "display/ZoomZones.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/TimeBaser.h"
 
 namespace zs {
@@ -43,8 +44,8 @@ void InstallDisplayOverlays(TDisplayTier& st) {
         MarkAllZoneFramesForRepaint(*ps);
         RequestLabelRedraw(*ps);
     };
-    st.Signal.AcqHooks.Display.SetMemoBars = [ps](const TMemoBarsData& d) { FeedMemoBars(*ps, d); };
-    st.Signal.AcqHooks.Display.RepaintMemoryBars = [ps] {
+    st.Signal.AcqHooks->Display.SetMemoBars = [ps](const TMemoBarsData& d) { FeedMemoBars(*ps, d); };
+    st.Signal.AcqHooks->Display.RepaintMemoryBars = [ps] {
         if (TScopeCRT* p = ps->Display.Panel.get())
             for (int i = 0; i < 2; ++i) p->MemoBar(i).RequestRepaint();
     };

@@ -12,6 +12,7 @@
 #include "display/ScopeCRT.h"
 #include "display/ZoomScreenLayout.h"
 #include "framework/SettingsAccess.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/SignalPainter.h"
 
 namespace zs {
@@ -351,7 +352,7 @@ void InitDisplayUnit(TDisplayTier& st) {
         SettingNumber(&ps->Env(), "Displ:YAxis", y);
         return std::pair{x, y};
     };
-    st.Signal.AcqHooks.Display.SetDisplayForRollMode = [ps](bool roll) { SetDisplayForRollMode(*ps, roll); };
+    st.Signal.AcqHooks->Display.SetDisplayForRollMode = [ps](bool roll) { SetDisplayForRollMode(*ps, roll); };
     st.Core.Hooks.SideMenusShown = [ps] { return GetSideMenuPlacement(*ps) != smpNone; };
 
     TSignalSourceHooks& src = st.Signal.SignalSources.Hooks;

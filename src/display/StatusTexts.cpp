@@ -16,6 +16,7 @@
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "instrument/AcqSettings.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SignalTypes.h"
 #include "signal/TriggerSettings.h"
@@ -409,7 +410,7 @@ void FeedTopTextZones(TDisplayTier& st) {
 
 void InstallTopTexts(TDisplayTier& st) {
     TDisplayTier* p = &st;
-    auto& a = st.Signal.AcqHooks;
+    auto& a = *st.Signal.AcqHooks;
     a.Display.SetChannelTopText = [p](int ch, int row, const std::string& text) {
         SetChannelTopText(*p, ch, row, text);
     };

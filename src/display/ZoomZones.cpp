@@ -13,6 +13,7 @@
 #include "display/ScopeCRT.h"
 #include "display/ZoomScreenLayout.h"
 #include "framework/RootTreeSpider.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SignalPainter.h"
 #include "signal/SignalSources.h"
@@ -567,7 +568,7 @@ void InstallZoomZones(TDisplayTier& st) {
     sh.ZoneLeftEdge = [ps](int n) { return ZoneLeftEdge(*ps, n); };
     sh.ZoneVertFactor = [ps](int n, int s) { return ZoneVertFactor(*ps, n, s); };
     sh.ZoneVertPosition = [ps](int n, int s) { return ZoneVertPosition(*ps, n, s); };
-    st.Signal.AcqHooks.Display.ZoomZonesDrawnApart = [ps] { return !ZoomZonesShareOneScreenNow(*ps); };
+    st.Signal.AcqHooks->Display.ZoomZonesDrawnApart = [ps] { return !ZoomZonesShareOneScreenNow(*ps); };
 
     TDisplayEnv& env = st.Display.Env;
     env.SelectActiveZone = [ps](int zone, int source) { SelectActiveZone(*ps, zone, source); };

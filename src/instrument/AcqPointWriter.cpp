@@ -11,6 +11,7 @@
 #include "instrument/InstrumentTier.h"
 #include "instrument/SettingsSenders.h"
 #include "instrument/TextProtocol.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/SignalLayer.h"
@@ -97,7 +98,7 @@ struct TWriteTarget {
 // eye-line averaging mode.
 double AverageCount(TInstrumentTier& st) {
     int n = WriterAcq(st).AvgRunningCount;
-    const auto& h = st.Signal.AcqHooks.EyeLine.EyeLineBitAverageCount;
+    const auto& h = st.Signal.AcqHooks->EyeLine.EyeLineBitAverageCount;
     if (h && IsPatternEyeLineAveraging(st)) n = h(CurrentPatternBitOffset(st));
     return std::max(n, 1);
 }

@@ -15,6 +15,7 @@
 #include "instrument/InstrumentTier.h"
 #include "instrument/SegmentedAcq.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/SettingsCommands.h"
 #include "signal/SignalSources.h"

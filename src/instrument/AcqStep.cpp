@@ -24,6 +24,7 @@
 #include "instrument/InstrumentTier.h"
 #include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
@@ -57,7 +58,7 @@ void TimeOffsetBlock(TInstrumentTier& st) {
     const TSpecCodeObj& sc = a.SpecCode;
     const int32_t coarse = CoarseCountOfTimeOffset(sc.GetAdditionalData(0), sc.GetAdditionalData(1));
     const uint16_t ip = sc.GetAdditionalData(2);
-    if (GetTriggerMode(st) == 0) CallHook(st.Signal.AcqHooks.Display.ShowTriggerState, ip != kNoTriggerEvent);
+    if (GetTriggerMode(st) == 0) CallHook(st.Signal.AcqHooks->Display.ShowTriggerState, ip != kNoTriggerEvent);
     ++(ip != kNoTriggerEvent ? a.CycleTriggeredParts : a.CycleFreeRunParts);
     const TAcqMode m = a.Settings.Mode;
     const bool noRandom =
@@ -589,8 +590,8 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
 }
 
 std::string StreamOverrunMessage(const TInstrumentTier& st, const std::string& why) {
-    const std::string& link = st.Core.Link.CurrentInterface.Get();
-    const std::string where = link == "LAN" ? "LAN_IP=" + st.Instrument.InstrumentAddressText : link;
+    const TCurrentInterface& link = st.Core.Link.CurrentInterface;
+    const std::string where = link.IsLan() ? "LAN_IP=" + st.Instrument.InstrumentAddressText : link.Get();
     const std::string& serial = st.Core.Identity.InstrumentIdentity.SerNo;
     return "The instrument " + GetCurrentModelName(st) + (serial.empty() ? "" : " " + serial) + " (" + where +
            ") sent an acquisition past the end of its record (" + why + "): the acquisition was broken off.";
@@ -601,7 +602,7 @@ std::string StreamOverrunMessage(const TInstrumentTier& st, const std::string& w
 void ShowCommunicationErrorHint(TInstrumentTier& st, const std::string& suffix) {
     TAcquisitionState& a = StepAcq(st);
     const auto now = std::chrono::steady_clock::now();
-    if (st.Core.Link.CurrentInterface.Get() == "USB") {
+    if (st.Core.Link.CurrentInterface.IsUsb()) {
         if (!a.CommErrorTimeNoted) {
             a.CommErrorTimeNoted = true;
             a.CommErrorSince = now;

@@ -37,7 +37,7 @@ void ReconnectDuringBreak(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     // The identification answers of the new link are answers, not stream data for the ring.
     s.BreakDrainFlag = false;
-    if (st.Core.Link.CurrentInterface.Get() == "LAN") {
+    if (st.Core.Link.CurrentInterface.IsLan()) {
         SetCommError(st);
         return;
     }
@@ -53,7 +53,7 @@ void ReconnectDuringBreak(TInstrumentTier& st) {
 void Drain(TInstrumentTier& st) {
     TInstrumentState& s = st.Instrument;
     TGetSingalBuffer& ring = s.ByteRing;
-    const bool lan = st.Core.Link.CurrentInterface.Get() == "LAN";
+    const bool lan = st.Core.Link.CurrentInterface.IsLan();
     const auto deadline = TClock::now() + std::chrono::milliseconds(s.Timeouts.BreakDrainLimitMs);
     bool pendingEscape = false;
     for (int pass = 1;; ++pass) {
@@ -102,7 +102,7 @@ void BreakAcquisition(TInstrumentTier& st, bool RestartSeries) {
         if (s.Hooks.FinishAllSignalLayers) s.Hooks.FinishAllSignalLayers();
         if (IsInstrumentConnected(st)) {
             s.BreakDrainFlag = true;
-            const bool lan = st.Core.Link.CurrentInterface.Get() == "LAN";
+            const bool lan = st.Core.Link.CurrentInterface.IsLan();
             // What has arrived already may hold the end of the stream.
             if (lan) {
                 for (int i = 0; i < 64 && PumpSocketMessage(st, 0); ++i) {}

@@ -264,10 +264,10 @@ TReconnectProgress StepReconnectLan(TInstrumentTier& st, int waitMs) {
 }  // namespace
 
 TReconnectProgress StepReconnectInstrument(TInstrumentTier& st, int waitMs) {
-    const std::string& i = st.Core.Link.CurrentInterface.Get();
-    if (i == "LAN") return StepReconnectLan(st, waitMs);
+    const TCurrentInterface& i = st.Core.Link.CurrentInterface;
+    if (i.IsLan()) return StepReconnectLan(st, waitMs);
     AbandonReconnectAttempt(st);
-    if (i == "USB") return ReconnectUsb(st) ? TReconnectProgress::Succeeded : TReconnectProgress::Failed;
+    if (i.IsUsb()) return ReconnectUsb(st) ? TReconnectProgress::Succeeded : TReconnectProgress::Failed;
     // The simulated instrument (or none): no link was lost, so there is nothing to reconnect to.
     return TReconnectProgress::Succeeded;
 }

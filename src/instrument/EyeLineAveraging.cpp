@@ -15,6 +15,7 @@
 #include "framework/SettingsAccess.h"
 #include "instrument/AcqSettings.h"
 #include "instrument/InstrumentTier.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/HoldoffSettings.h"
 
 namespace zs {
@@ -183,7 +184,7 @@ void InstallEyeLineAveraging(TInstrumentTier& st) {
         busy->reset();
         if (*noted != rcsStop) SetRunControlState(*p, *noted);
     };
-    TAcqSettingsHooks& ah = st.Signal.AcqHooks;
+    TAcqSettingsHooks& ah = *st.Signal.AcqHooks;
     ah.EyeLine.SwitchEyeLineAveraging = [p] { ApplyEyeLineMode(*p); };
     ah.EyeLine.EyeLineBitCapacity = [p] { return p->Instrument.EyeLine.GetMaxBitCount(); };
     ah.EyeLine.StoreEyeLineBitSignals = [p](int bit) { return ReadWriteClearAllSignals(*p, bit, rwcStoreSnsInBuf); };

@@ -87,7 +87,7 @@ int AskStartDialog(TInstrumentTier& st, int attempt, bool canRetry) {
     return (a >= 0 && a < static_cast<int>(results.size())) ? results[static_cast<size_t>(a)] : kMrExit;
 }
 
-bool CanRetry(const TInstrument& i) { return i.INTF == "USB" || i.INTF == "LAN" || i.INTF == "AutoDetect"; }
+bool CanRetry(const TInstrument& i) { return i.IsUsb() || i.IsLan() || i.INTF == "AutoDetect"; }
 
 int ParseEntryNumber(const std::string& arg, size_t count) {
     const std::string t = TrimBlanks(arg);
@@ -100,7 +100,7 @@ int ParseEntryNumber(const std::string& arg, size_t count) {
 
 }  // namespace
 
-std::string InstrumentSpecifier(const TInstrument& i) { return i.INTF == "LAN" ? "LAN_IP=" + i.Addr : i.INTF; }
+std::string InstrumentSpecifier(const TInstrument& i) { return i.IsLan() ? "LAN_IP=" + i.Addr : i.INTF; }
 
 std::string GetInstrumentLabel(const TInstrumentTier& st) {
     return InstrumentSpecifier(st.Instrument.Selection.Current) + "_" +
@@ -108,7 +108,7 @@ std::string GetInstrumentLabel(const TInstrumentTier& st) {
 }
 
 bool SameInstrument(const TInstrument& a, const TInstrument& b) {
-    return a.INTF == b.INTF && (a.INTF != "LAN" || a.Addr == b.Addr);
+    return a.INTF == b.INTF && (!a.IsLan() || a.Addr == b.Addr);
 }
 
 TInstrument ParseInstrumentSpecifier(const std::string& text) {
@@ -235,11 +235,11 @@ void SetGuiReady(TInstrumentTier& st, bool On) {
 
 int TryConnect(TInstrumentTier& st, const TInstrument& instrument, bool Quiet) {
     TInstrumentSelectionState& s = Sel(st);
-    if (!Quiet && st.Instrument.Hooks.SplashStatusText && (instrument.INTF == "USB" || instrument.INTF == "LAN")) {
-        const std::string what = instrument.INTF == "USB" ? "USB" : "LAN " + instrument.Addr;
+    if (!Quiet && st.Instrument.Hooks.SplashStatusText && (instrument.IsUsb() || instrument.IsLan())) {
+        const std::string what = instrument.IsUsb() ? "USB" : "LAN " + instrument.Addr;
         st.Instrument.Hooks.SplashStatusText(FormatTextWithString(st.Env().Text("InitializingConnection_"), what));
     }
-    if (instrument.INTF == "Demo") {
+    if (instrument.IsDemo()) {
         DefineInterface(st, "Demo");
         return trConnected;
     }
@@ -252,7 +252,7 @@ int TryConnect(TInstrumentTier& st, const TInstrument& instrument, bool Quiet) {
             break;
         case TInstrumentLock::TResult::Acquired: break;
     }
-    const int r = ConnectInstrument(st, instrument.INTF == "USB", instrument.Addr);
+    const int r = ConnectInstrument(st, instrument.IsUsb(), instrument.Addr);
     if (r != crConnected) s.Lock.Release();
     return r;
 }

@@ -19,6 +19,10 @@ struct TInstrumentTier;
 struct TInstrument {
     std::string INTF;  // "USB", "LAN", "Demo" or "AutoDetect"
     std::string Addr;  // the IP address for "LAN"
+
+    bool IsUsb() const { return INTF == "USB"; }
+    bool IsLan() const { return INTF == "LAN"; }
+    bool IsDemo() const { return INTF == "Demo"; }
 };
 
 // Results of one connection attempt.

@@ -297,7 +297,7 @@ bool ReadInstrumentNetworkValue(TInstrumentTier& st, int which, TTcpIpProperty& 
     if (!IsInstrumentConnected(st)) {
         // Without the instrument's answer the address its LAN link names is the best one.
         const TInstrument& i = st.Instrument.Selection.Current;
-        if (which == 0 && i.INTF == "LAN") value = PropertyOf(i.Addr);
+        if (which == 0 && i.IsLan()) value = PropertyOf(i.Addr);
         return value.correct;
     }
     value = PropertyOf(Ask(st, queries[which]));

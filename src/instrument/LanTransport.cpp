@@ -199,7 +199,7 @@ TMyTSPIPPribor* OpenLanInstrument(TInstrumentTier& st, const std::string& Addres
 }
 
 void CloseLanLink(TInstrumentTier& st) {
-    if (st.Instrument.LanLink && st.Core.Link.CurrentInterface.Get() == "LAN") FailAwaitedAnswer(st);
+    if (st.Instrument.LanLink && st.Core.Link.CurrentInterface.IsLan()) FailAwaitedAnswer(st);
     st.Instrument.LanLink.reset();
 }
 

@@ -13,6 +13,7 @@
 #include "instrument/AcqSettings.h"
 #include "instrument/AcqStep.h"
 #include "instrument/InstrumentTier.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/InstrumentCommands.h"
 #include "signal/SettingsCommands.h"
 #include "signal/SignalPainter.h"
@@ -329,7 +330,7 @@ void InstallSegmentedAcquisition(TInstrumentTier& st) {
     };
     st.Core.Hooks.StopAfterSegmentedAcquisition = [p] { StopAfterSegmentedAcquisition(*p); };
     st.Core.Hooks.ApplySegmentView = [p] { ApplySegmentViewMode(*p); };
-    st.Signal.AcqHooks.Acquisition.FreeSegmentOverlays = [p] { FreeSegmentOverlays(*p, false); };
+    st.Signal.AcqHooks->Acquisition.FreeSegmentOverlays = [p] { FreeSegmentOverlays(*p, false); };
 }
 
 }  // namespace zs

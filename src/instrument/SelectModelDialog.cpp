@@ -71,7 +71,7 @@ void ApplyNextRunModel(TInstrumentTier& st, int model) {
         }
     } restore{st, id.Model, st.Core.Identity.ModelCode, id.Year};
     AdoptModel(st, static_cast<uint8_t>(model));
-    if (st.Core.Link.CurrentInterface.Get() == "Demo") {
+    if (st.Core.Link.CurrentInterface.IsDemo()) {
         const std::string path = DemoUnitsFilePath(st);
         if (!path.empty())
             WriteDemoUnitInfo(path, "Demo", ModelToModelFlashCode(model, &st.Env().DialogService()), id.Year, id.Month,

@@ -47,7 +47,7 @@ bool SendCommandOverLink(TInstrumentTier& st, const std::string& Text, bool Keep
     BreakAcquisition(st, !KeepSeries);
     line += "\r\n";
     if (!IsInstrumentConnected(st)) return true;
-    if (st.Core.Link.CurrentInterface.Get() == "LAN") {
+    if (st.Core.Link.CurrentInterface.IsLan()) {
         // What arrived before this command cannot be its answer; left in place it would be read as the
         // answer and put every later answer one line behind. During a stream or a drain the bytes
         // belong to the ring.
@@ -70,7 +70,7 @@ std::string ReadAnswerOverLink(TInstrumentTier& st, bool Interactive, int lanWai
     if (!IsInstrumentConnected(st)) return "Not Pribor";
     // A caller that waits: the answer an exchange awaits comes first and goes to it.
     if (AnswerAwaitedOverLink(st)) ServiceLinkExchange(st, INT_MAX);
-    if (st.Core.Link.CurrentInterface.Get() == "LAN") {
+    if (st.Core.Link.CurrentInterface.IsLan()) {
         bool cut = false;
         std::string answer = ReadLanAnswer(st, lanWaitMs, &cut);
         if (UpperAscii(answer) == "DISCONNECT") {
@@ -113,7 +113,7 @@ namespace {
 
 int AnswerTimeoutMs(const TInstrumentTier& st) {
     const TLinkTimeouts& t = st.Instrument.Timeouts;
-    return st.Core.Link.CurrentInterface.Get() == "USB" ? t.UsbAnswerMs : t.LanAnswerMs;
+    return st.Core.Link.CurrentInterface.IsUsb() ? t.UsbAnswerMs : t.LanAnswerMs;
 }
 
 // The first awaited exchange is over: its result waits for its taker, or is dropped when nobody takes it
@@ -144,7 +144,7 @@ void FailAllAwaited(TInstrumentTier& st, const std::string& word) {
 // An answer did not come in time (or came cut off): the link counts as lost.
 void AnswerTimedOut(TInstrumentTier& st, const std::string& word) {
     FailAllAwaited(st, word);
-    if (st.Core.Link.CurrentInterface.Get() == "LAN") CloseLanLink(st);
+    if (st.Core.Link.CurrentInterface.IsLan()) CloseLanLink(st);
     SetCommError(st);
 }
 
@@ -159,8 +159,8 @@ bool ServiceFirstAwaited(TInstrumentTier& st, int waitMs) {
     TLinkExchangeSlot& x = s.Exchange;
     if (x.Awaited.empty()) return false;
     const TClock::time_point deadline = x.Awaited.front().Deadline;
-    const std::string& i = st.Core.Link.CurrentInterface.Get();
-    if (i == "LAN") {
+    const TCurrentInterface& i = st.Core.Link.CurrentInterface;
+    if (i.IsLan()) {
         if (!s.LanLink) {
             FailAllAwaited(st, "Disconnection");
             return false;
@@ -179,7 +179,7 @@ bool ServiceFirstAwaited(TInstrumentTier& st, int waitMs) {
         if (TClock::now() >= deadline) AnswerTimedOut(st, "Disconnect");
         return false;
     }
-    if (i == "USB") {
+    if (i.IsUsb()) {
         const int wait = std::max(std::min(std::max(waitMs, 0), ProtocolMsLeft(deadline)), s.Timeouts.UsbPollMs);
         std::string answer;
         switch (PollUsbAnswer(st, wait, answer)) {
@@ -212,7 +212,7 @@ uint64_t BeginExchangeOverLink(TInstrumentTier& st, const std::string& Text, boo
         FailAllAwaited(st, "Not Pribor");
     } else if (!sent) {
         // The line did not go out: no answer of this link will come for any of them.
-        FailAllAwaited(st, st.Core.Link.CurrentInterface.Get() == "USB" ? "Timeout" : "Disconnection");
+        FailAllAwaited(st, st.Core.Link.CurrentInterface.IsUsb() ? "Timeout" : "Disconnection");
     }
     return id;
 }

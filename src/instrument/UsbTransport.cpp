@@ -76,7 +76,7 @@ bool ConnectUsb(TInstrumentTier& st) {
 }
 
 void CloseUsb(TInstrumentTier& st) {
-    if (st.Core.Link.CurrentInterface.Get() == "USB") FailAwaitedAnswer(st);
+    if (st.Core.Link.CurrentInterface.IsUsb()) FailAwaitedAnswer(st);
     st.Instrument.Usb.CloseUsbDevice();
 }
 
@@ -172,7 +172,7 @@ bool ReadUsbSignalData(TInstrumentTier& st, int& ReadyPoints, bool wait) {
 bool ReadSignalData(TInstrumentTier& st, int& ReadyPoints, bool DuringBreak) {
     ZS_ASSERT(DuringBreak || st.Instrument.AcqStreamingFlag, "ReadSignalData: no acquisition stream is open");
     // The drain of a break waits for the stream's end; the acquisition step only looks.
-    if (st.Core.Link.CurrentInterface.Get() == "USB") return ReadUsbSignalData(st, ReadyPoints, DuringBreak);
+    if (st.Core.Link.CurrentInterface.IsUsb()) return ReadUsbSignalData(st, ReadyPoints, DuringBreak);
     return ReadLanSignalData(st, ReadyPoints);
 }
 

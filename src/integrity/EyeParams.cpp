@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "common/DotFormat.h"
@@ -673,22 +674,29 @@ void ForgetPlaces(TAnnsAray* anns) {
 
 }  // namespace
 
+namespace {
+
+// The NRZ and the RZ eye differ in their time parameters and in the list of their amplitude ones.
+TEyeResult CalcCodeParam(bool rz, TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d,
+                         const TEyeAxes& a, TEye_ParamsAxis axis, int n, TAnnsAray* anns) {
+    ForgetPlaces(anns);
+    const TCalc c{h, w, g, d, a, rz, anns};
+    if (axis == eyeAxisX) return rz ? c.RzTime(n) : c.NrzTime(n);
+    const std::span<const TAmpl> ampl = rz ? std::span<const TAmpl>(kRzAmpl) : std::span<const TAmpl>(kNrzAmpl);
+    if (n < 0 || n >= static_cast<int>(ampl.size())) return kParamUndefined;
+    return c.Ampl(ampl[static_cast<size_t>(n)]);
+}
+
+}  // namespace
+
 TEyeResult CalcNrzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
                         TEye_ParamsAxis axis, int n, TAnnsAray* anns) {
-    ForgetPlaces(anns);
-    const TCalc c{h, w, g, d, a, false, anns};
-    if (axis == eyeAxisX) return c.NrzTime(n);
-    if (n < 0 || n >= static_cast<int>(std::size(kNrzAmpl))) return kParamUndefined;
-    return c.Ampl(kNrzAmpl[n]);
+    return CalcCodeParam(false, h, w, g, d, a, axis, n, anns);
 }
 
 TEyeResult CalcRzParam(TFullHist& h, TEyeWindows& w, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,
                        TEye_ParamsAxis axis, int n, TAnnsAray* anns) {
-    ForgetPlaces(anns);
-    const TCalc c{h, w, g, d, a, true, anns};
-    if (axis == eyeAxisX) return c.RzTime(n);
-    if (n < 0 || n >= static_cast<int>(std::size(kRzAmpl))) return kParamUndefined;
-    return c.Ampl(kRzAmpl[n]);
+    return CalcCodeParam(true, h, w, g, d, a, axis, n, anns);
 }
 
 TEyeResult CalcNrzParam(TFullHist& h, const TEyeGeometry& g, const TEyeDefinition& d, const TEyeAxes& a,

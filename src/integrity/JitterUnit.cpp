@@ -12,8 +12,9 @@
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "integrity/IntegrityTier.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalTypes.h"
@@ -153,7 +154,7 @@ void StartEngine(TIntegrityTier& st) {
     const int runState = GetRunControlState(st);
     SetRunControlStop(st);
     CallHook(st.Core.Hooks.BreakAcquisition, true);
-    TAcqSettingsHooks& hooks = st.Signal.AcqHooks;
+    TAcqSettingsHooks& hooks = *st.Signal.AcqHooks;
     j.TimerWasEnabled = hooks.PatternSearch.IsRegisterTimerEnabled && hooks.PatternSearch.IsRegisterTimerEnabled();
     CallHook(hooks.PatternSearch.SetRegisterTimerEnabled, false);
     FirstSetUp(st, j.Channel, T);
@@ -202,7 +203,7 @@ void StopEngine(TIntegrityTier& st) {
     TJitterUnitState& j = JS(st);
     if (!j.Engine) return;
     j.Engine.reset();
-    CallHook(st.Signal.AcqHooks.PatternSearch.SetRegisterTimerEnabled, j.TimerWasEnabled);
+    CallHook(st.Signal.AcqHooks->PatternSearch.SetRegisterTimerEnabled, j.TimerWasEnabled);
     RefreshWaitingPlots(st);
 }
 

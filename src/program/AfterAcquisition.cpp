@@ -22,7 +22,7 @@
 #include "instrument/AcqCycle.h"
 #include "integrity/EyeUnit.h"
 #include "integrity/JitterUnit.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "integrity/TdrMeas.h"
 #include "integrity/TdrWizard.h"
 #include "program/DisplayPagesWiring.h"

@@ -7,6 +7,7 @@
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
 #include "program/ProgramState.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/TimeBaser.h"
 
@@ -68,7 +69,7 @@ void RestartColorGradeOf(TProgramState& st, int source) {
 
 void InstallControlRefreshes(TProgramState& st) {
     TProgramState* p = &st;
-    TAcqSettingsHooks& a = st.Signal.AcqHooks;
+    TAcqSettingsHooks& a = *st.Signal.AcqHooks;
     a.Window.RefreshTimebaseControls = [p] { RefreshTimebaseControls(*p); };
     a.Acquisition.RefreshLevelControlsAfterAcquisition = [p] { RefreshLevelControlsOfSignals(*p); };
     // The main refresh command is the display's clear ("*ClrDispl").

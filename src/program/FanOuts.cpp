@@ -15,7 +15,7 @@
 #include "instrument/AcqCycle.h"
 #include "instrument/AcquisitionBreak.h"
 #include "integrity/EyeUnit.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "integrity/TdrMeas.h"
 #include "program/ProgramState.h"
 #include "signal/HoldoffSettings.h"

@@ -7,6 +7,7 @@
 #include "instrument/SimInstrument.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs {
 
@@ -43,14 +44,14 @@ std::vector<THookEntry> HookCensus(TProgramState& st, TStartupUi* ui) {
     out.push_back({"Core.Identity.OthersFolder", static_cast<bool>(st.Core.Identity.OthersFolder)});
     out.push_back({"Core.ShowDlgQevForm", static_cast<bool>(st.Core.ShowDlgQevForm)});
     Take(out, "Signal.Hooks.", st.Signal.Hooks);
-    Take(out, "Signal.AcqHooks.Window.", st.Signal.AcqHooks.Window);
-    Take(out, "Signal.AcqHooks.Link.", st.Signal.AcqHooks.Link);
-    Take(out, "Signal.AcqHooks.Display.", st.Signal.AcqHooks.Display);
-    Take(out, "Signal.AcqHooks.Acquisition.", st.Signal.AcqHooks.Acquisition);
-    Take(out, "Signal.AcqHooks.EyeLine.", st.Signal.AcqHooks.EyeLine);
-    Take(out, "Signal.AcqHooks.Calibration.", st.Signal.AcqHooks.Calibration);
-    Take(out, "Signal.AcqHooks.Tdr.", st.Signal.AcqHooks.Tdr);
-    Take(out, "Signal.AcqHooks.PatternSearch.", st.Signal.AcqHooks.PatternSearch);
+    Take(out, "Signal.AcqHooks->Window.", st.Signal.AcqHooks->Window);
+    Take(out, "Signal.AcqHooks->Link.", st.Signal.AcqHooks->Link);
+    Take(out, "Signal.AcqHooks->Display.", st.Signal.AcqHooks->Display);
+    Take(out, "Signal.AcqHooks->Acquisition.", st.Signal.AcqHooks->Acquisition);
+    Take(out, "Signal.AcqHooks->EyeLine.", st.Signal.AcqHooks->EyeLine);
+    Take(out, "Signal.AcqHooks->Calibration.", st.Signal.AcqHooks->Calibration);
+    Take(out, "Signal.AcqHooks->Tdr.", st.Signal.AcqHooks->Tdr);
+    Take(out, "Signal.AcqHooks->PatternSearch.", st.Signal.AcqHooks->PatternSearch);
     Take(out, "Signal.Tdr.Hooks.", st.Signal.Tdr.Hooks);
     Take(out, "Signal.SignalSources.Hooks.", st.Signal.SignalSources.Hooks);
     Take(out, "Signal.TimeBase.PeakDetect.", st.Signal.TimeBase.PeakDetect);

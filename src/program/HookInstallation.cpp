@@ -39,7 +39,7 @@
 #include "instrument/SimDemo.h"
 #include "integrity/EyeUnit.h"
 #include "integrity/JitterUnit.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "program/AfterAcquisition.h"
 #include "program/ControlRefreshWiring.h"
 #include "program/DisplayOverlayWiring.h"
@@ -50,6 +50,7 @@
 #include "program/SettingsAcrossModules.h"
 #include "program/SideMenuFrame.h"
 #include "program/TdrWiring.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/AwgSettings.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
@@ -108,7 +109,7 @@ void InstallCoreServices(TProgramState& st) {
 void InstallSignalServices(TProgramState& st) {
     TProgramState* p = &st;
     st.Signal.Hooks.GetTriggerLevelRaw = [p](int ch) { return GetTriggerLevelRaw(*p, ch); };
-    TAcqSettingsHooks& a = st.Signal.AcqHooks;
+    TAcqSettingsHooks& a = *st.Signal.AcqHooks;
     a.Window.IsStartupFinished = [p] { return p->Core.Startup.StartupCompleted; };
     // The instrument's state is read into the settings while work with it starts (and while the
     // calibration flash is read): every setting then runs its change as if set again.
@@ -125,7 +126,7 @@ void InstallSignalServices(TProgramState& st) {
 // replay, and the simulated instrument's step for a TDR/TDT channel.
 void InstallTdrServices(TProgramState& st) {
     TProgramState* p = &st;
-    TAcqSettingsHooks& a = st.Signal.AcqHooks;
+    TAcqSettingsHooks& a = *st.Signal.AcqHooks;
     a.Tdr.GetTdrVertScaleOfChannel = [p](int ch) { return GetTdrVertScaleOfChannel(*p, ch); };
     a.Tdr.IsTdrMode = [p] { return IsTdrTdtOn(*p); };
     a.Tdr.TdrHorizontalUnit = [p] { return TdrHorizontalUnit(*p); };
@@ -276,7 +277,7 @@ void InstallSideMenuFrame(TProgramState& st) {
     st.Calibration.Hooks.IsAdjustmentMenuItemTicked = [p] {
         return IsMainMenuParentTicked(*p, SideMenuEntryParentTag(SMAdjustment));
     };
-    st.Signal.AcqHooks.Window.CloseTriggerSideMenu = [p] {
+    st.Signal.AcqHooks->Window.CloseTriggerSideMenu = [p] {
         CloseSideMenu(*p, SideMenuShownOn(*p, somLeft) == SMTrig, SideMenuShownOn(*p, somRight) == SMTrig);
     };
 }

@@ -11,7 +11,7 @@
 #include "calibration/FrontPanel.h"
 #include "display/DisplaySettings.h"
 #include "integrity/EyeUnit.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "signal/AwgSettings.h"
 #include "signal/ChannelSettings.h"
 #include "signal/PpgSettings.h"

@@ -7,6 +7,7 @@
 #include "instrument/TextProtocol.h"
 #include "program/AfterAcquisition.h"
 #include "program/MainWindowLogic.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs {
 
@@ -42,7 +43,7 @@ void WireModules(TProgramState& st) {
     sr.UpdateSourceHandlers = [p] { p->Signal.SignalSources.UpdateEnablitiOfSourcesHandlers_Set_TB_Smart(); };
 
     // The acquisition settings ask the link.
-    TAcqSettingsHooks& acq = st.Signal.AcqHooks;
+    TAcqSettingsHooks& acq = *st.Signal.AcqHooks;
     acq.Link.IsAcqStreaming = [p] { return p->Instrument.AcqStreamingFlag; };
     acq.Link.IsCdrInstalled = [p] { return IsCdrInstalled(*p); };
 

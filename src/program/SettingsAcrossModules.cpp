@@ -7,6 +7,7 @@
 #include "framework/SettingsAccess.h"
 #include "program/ProgramState.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/PatternSearch.h"
 
@@ -64,7 +65,7 @@ void SetPatternSearchSettings(TProgramState& st, int step) {
 
 void InstallSettingsAcrossModules(TProgramState& st) {
     TProgramState* p = &st;
-    st.Signal.AcqHooks.PatternSearch.SetPatternSearchSettings = [p](int step) { SetPatternSearchSettings(*p, step); };
+    st.Signal.AcqHooks->PatternSearch.SetPatternSearchSettings = [p](int step) { SetPatternSearchSettings(*p, step); };
 }
 
 }  // namespace zs

@@ -35,7 +35,7 @@
 #include "instrument/WfmCommands.h"
 #include "integrity/EyeUnit.h"
 #include "integrity/JitterUnit.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "integrity/TdrMeas.h"
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"

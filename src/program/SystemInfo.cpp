@@ -20,7 +20,7 @@ namespace {
 
 const TInstrument& Current(const TProgramState& st) { return st.Instrument.Selection.Current; }
 
-bool IsSimulated(const TProgramState& st) { return Current(st).INTF != "USB" && Current(st).INTF != "LAN"; }
+bool IsSimulated(const TProgramState& st) { return !Current(st).IsUsb() && !Current(st).IsLan(); }
 
 std::string TempFolder() {
     for (const char* name : {"TEMP", "TMPDIR"})
@@ -32,7 +32,7 @@ std::string NetworkText(const TProgramState& st, int which) {
     TTcpIpProperty value;
     if (st.Core.Hooks.ReadInstrumentNetwork) {
         if (!st.Core.Hooks.ReadInstrumentNetwork(which, value)) value.correct = false;
-    } else if (which == 0 && Current(st).INTF == "LAN") {
+    } else if (which == 0 && Current(st).IsLan()) {
         // Without the instrument's own set-up the address the link uses is the best answer.
         ParseIpAddressText(Current(st).Addr, value.correct, value);
     }
@@ -43,8 +43,8 @@ std::string NetworkText(const TProgramState& st, int which) {
 
 std::string InterfaceText(const TProgramState& st) {
     const TInstrument& i = Current(st);
-    if (i.INTF == "LAN") return "LAN  (IP = " + i.Addr + ")";
-    if (i.INTF == "USB") return "USB";
+    if (i.IsLan()) return "LAN  (IP = " + i.Addr + ")";
+    if (i.IsUsb()) return "USB";
     return "Instrument not connected";
 }
 

@@ -4,21 +4,22 @@
 #include <string>
 
 #include "core/CoreHooks.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/SignalTier.h"
 
 namespace zs {
 
-inline TAcqSettingsHooks& AcqHooks(TSignalTier& st) { return st.Signal.AcqHooks; }
+inline TAcqSettingsHooks& AcqHooks(TSignalTier& st) { return *st.Signal.AcqHooks; }
 
 // A change that the instrument must see from a fresh acquisition on.
 inline void BreakAcq(TSignalTier& st) { CallHook(st.Core.Hooks.BreakAcquisition, true); }
 
 inline bool StartupFinished(TSignalTier& st) {
-    const auto& h = st.Signal.AcqHooks.Window.IsStartupFinished;
+    const auto& h = st.Signal.AcqHooks->Window.IsStartupFinished;
     return !h || h();
 }
 inline bool ReadingInstrumentState(TSignalTier& st) {
-    const auto& h = st.Signal.AcqHooks.Window.IsReadingInstrumentState;
+    const auto& h = st.Signal.AcqHooks->Window.IsReadingInstrumentState;
     return h && h();
 }
 

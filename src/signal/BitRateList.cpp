@@ -8,6 +8,7 @@
 #include "common/TextUtil.h"
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/InstrumentCommands.h"
 #include "signal/SettingsCommands.h"
 #include "signal/SignalTier.h"
@@ -210,7 +211,7 @@ void ApplyBitRateChoicesToSettings(TSignalTier& st) {
     renew("TB:BitRate", choices);
     renew("PPG:StdBitRate", st.Signal.BitRates.GetCommaMnemsOfDisplayed());
     InstrumentRoad(st).Send(&TInstrumentCommands::SendGeneratorBitRateItems, choices);
-    CallHook(st.Signal.AcqHooks.Window.UpdateBitRateItemsOfUtilityMenus);
+    CallHook(st.Signal.AcqHooks->Window.UpdateBitRateItemsOfUtilityMenus);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -251,7 +252,7 @@ void TBitRateListDialog::Ok() {
 }
 
 void ShowBitRateListDialog(TSignalTier& st) {
-    auto& run = st.Signal.AcqHooks.Window.RunBitRateListDialog;
+    auto& run = st.Signal.AcqHooks->Window.RunBitRateListDialog;
     if (!run) return;
     TBitRateListDialog dlg(st);
     dlg.Show();

@@ -87,7 +87,7 @@ const TChannelHandlers& H(const TSignalTier& st, int ch) { return st.Signal.Chan
 bool ModelHas(const TSignalTier& st, int ch) { return ch < ModelChannelCount(st); }
 
 int TdrUnit(TSignalTier& st, int ch) {
-    const auto& h = st.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel;
+    const auto& h = st.Signal.AcqHooks->Tdr.GetTdrVertScaleOfChannel;
     return (h && ch <= 1) ? h(ch) : 0;
 }
 

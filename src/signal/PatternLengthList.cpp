@@ -5,6 +5,7 @@
 
 #include "common/TextUtil.h"
 #include "framework/SettingsAccess.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/SignalTier.h"
 
 namespace zs {
@@ -146,7 +147,7 @@ void TPatternLengthListDialog::Ok() {
 }
 
 void ShowPatternLengthListDialog(TSignalTier& st) {
-    auto& run = st.Signal.AcqHooks.Window.RunPatternLengthListDialog;
+    auto& run = st.Signal.AcqHooks->Window.RunPatternLengthListDialog;
     if (!run) return;
     TPatternLengthListDialog dlg(st);
     dlg.Show();

@@ -3,12 +3,13 @@
 #include <stdexcept>
 
 #include "framework/SettingsAccess.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/DataBaseObj.h"
 #include "signal/SignalTier.h"
 
 namespace zs {
 
-TSignalState::TSignalState() {
+TSignalState::TSignalState() : AcqHooks(std::make_unique<TAcqSettingsHooks>()) {
     // The twelve signals are created once and reused for the whole run.
     for (int i = 0; i < kYTSignalCount; ++i) {
         FYT[static_cast<size_t>(i)] = std::make_unique<TSignalObj>(static_cast<TSignalNameWithNone>(i));

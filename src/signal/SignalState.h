@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "common/HookList.h"
-#include "signal/AcqSettingsHooks.h"
 #include "signal/AwgSettings.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
@@ -93,6 +92,8 @@ struct TFunctionSignatureInputs {
     X(TestPointAgainstMask, void(int source, int index, int kind))
 // clang-format on
 
+struct TAcqSettingsHooks;
+
 // Services of later modules; each is skipped (or answers the neutral value given) while not installed.
 struct TSignalHooks {
     ZS_HOOK_GROUP(ZS_SIGNAL_HOOKS)
@@ -131,7 +132,8 @@ struct TSignalState {
     TSignalHooks Hooks;
 
     // --- Acquisition settings: channels, timebase, trigger, holdoff and the pattern lists ---
-    TAcqSettingsHooks AcqHooks;
+    // Behind a pointer, so that a new hook rebuilds only the files that include AcqSettingsHooks.h.
+    std::unique_ptr<TAcqSettingsHooks> AcqHooks;
     // What the senders of the instrument commands keep (SettingsCommands.h), and the simulated
     // instrument of demo mode they hand their values to.
     TSettingsSendersState Senders;

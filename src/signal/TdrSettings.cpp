@@ -52,7 +52,7 @@ bool OutputOn(const TSignalTier& st, int out) { return OnOff(TdrU(st).Out[static
 int Dest(const TSignalTier& st, int ch) { return Sel(TdrU(st).Ch[static_cast<size_t>(ch)].Destination, tstmOff); }
 void SetDest(TSignalTier& st, int ch, int v) { SetSel(TdrU(st).Ch[static_cast<size_t>(ch)].Destination, v); }
 bool NormalizationWindowOpen(TSignalTier& st) { return HookTrue(Hooks(st).IsNormalizationWindowOpen); }
-bool Demo(const TSignalTier& st) { return st.Core.Link.CurrentInterface.Get() == "Demo"; }
+bool Demo(const TSignalTier& st) { return st.Core.Link.CurrentInterface.IsDemo(); }
 int64_t TdrNowMs(const TSignalTier& st) { return TdrU(st).NowMs ? TdrU(st).NowMs() : SteadyNowMs(); }
 
 std::string TdrSettingsText(TSignalTier& st, const std::string& key) { return SignalText(&st.Env(), key); }

@@ -15,6 +15,7 @@
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/InstrumentCommands.h"
 #include "signal/SettingsCommands.h"
@@ -853,7 +854,7 @@ bool IsDelayMode(const TSignalTier& st) {
 std::string TimeBaseDelayLabel() { return "Delay"; }
 
 int GetHorizontalUnits(const TSignalTier& st) {
-    const TAcqSettingsHooks& hooks = st.Signal.AcqHooks;
+    const TAcqSettingsHooks& hooks = *st.Signal.AcqHooks;
     if (hooks.Tdr.IsTdrMode && hooks.Tdr.IsTdrMode())
         return hooks.Tdr.TdrHorizontalUnit ? hooks.Tdr.TdrHorizontalUnit() : 0;
     const auto* h = TB(st).Units;

@@ -12,6 +12,7 @@
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
 #include "signal/AcqSettingsCommon.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSettings.h"
 #include "signal/HoldoffSettings.h"
 #include "signal/ScreenElementColors.h"
@@ -21,6 +22,22 @@
 namespace zs {
 
 namespace {
+
+// A time the trigger compares with (a pattern's duration, a pulse's width or limit): 4 ns to 1 s.
+TDoubleEditSpec TriggerTimeSpec() {
+    return {.Atom = 4e-9,
+            .FineStep = 0.005,
+            .FineStepMode = tasmAccurasy,
+            .CoarseStepMode = tasm12510,
+            .Max = 1,
+            .Mid = 1e-6,
+            .Min = 4e-9,
+            .ResultDigits = 6,
+            .MegaMicro = ammBoth,
+            .Dimension = "s",
+            .IncType = itHorizontal,
+            .InitVal = 1e-6};
+}
 
 constexpr const char* kPresetItems =
     "User,Set50,TTL,ECL,Pecl5V,Pecl3_3V,Pecl2_5V,CmlNeg,CmlPlus3_3V,CmlPlus2_5V, CmlPlus1_8V,Lvds3_3V,Lvds2_5V";
@@ -327,18 +344,7 @@ void CreateTriggerCommands(TSignalTier& st) {
                                                     Trig(*s).PattTime->SetDisabled(w < 2);
                                                 },
                                             .ItemMnemonics = "GoesTrue,GoesFalse,TrueForLess,TrueForMore"});
-    t.PattTime = root.AddDoubleNewEditSwCommand("Trig:Logic:PattTime", {.Atom = 4e-9,
-                                                                        .FineStep = 0.005,
-                                                                        .FineStepMode = tasmAccurasy,
-                                                                        .CoarseStepMode = tasm12510,
-                                                                        .Max = 1,
-                                                                        .Mid = 1e-6,
-                                                                        .Min = 4e-9,
-                                                                        .ResultDigits = 6,
-                                                                        .MegaMicro = ammBoth,
-                                                                        .Dimension = "s",
-                                                                        .IncType = itHorizontal,
-                                                                        .InitVal = 1e-6});
+    t.PattTime = root.AddDoubleNewEditSwCommand("Trig:Logic:PattTime", TriggerTimeSpec());
     t.PattTime->SetDisabled(true);
     t.StpHldClkSource = root.AddRadioSwCommand("Trig:Logic:StpHld:ClkSource", {.ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     t.StpHldDataSource =
@@ -410,18 +416,7 @@ void CreateTriggerCommands(TSignalTier& st) {
         {.AfterChange = [s](TAppleHandler*) { OnPulsePresetChanged(*s); }, .ItemMnemonics = presets});
     root.AddRadioSwCommand("Trig:Pulse:GlitchWhen", {.ItemMnemonics = "GreaterThan,LessThan"});
     for (const char* n : {"GlitchWidth", "RuntWiderThan", "UpperLim", "LowerLim", "SlewRateDTime", "Timeout"})
-        root.AddDoubleNewEditSwCommand(std::string("Trig:Pulse:") + n, {.Atom = 4e-9,
-                                                                        .FineStep = 0.005,
-                                                                        .FineStepMode = tasmAccurasy,
-                                                                        .CoarseStepMode = tasm12510,
-                                                                        .Max = 1,
-                                                                        .Mid = 1e-6,
-                                                                        .Min = 4e-9,
-                                                                        .ResultDigits = 6,
-                                                                        .MegaMicro = ammBoth,
-                                                                        .Dimension = "s",
-                                                                        .IncType = itHorizontal,
-                                                                        .InitVal = 1e-6});
+        root.AddDoubleNewEditSwCommand(std::string("Trig:Pulse:") + n, TriggerTimeSpec());
     root.AddRadioSwCommand("Trig:Pulse:GlitchWhatDo", {.ItemMnemonics = "AcceptGlitch,RejectGlitch"});
     root.AddRadioSwCommand("Trig:Pulse:RuntWhen", {.ItemMnemonics = "Occurs,WiderThan"});
     root.AddRadioSwCommand("Trig:Pulse:WidthWhen", {.ItemMnemonics = "WithinLim,OutOfLim"});
@@ -556,7 +551,7 @@ std::string GetTriggerSourceName(const TSignalTier& st) {
 int GetTriggerHardwareKind(const TSignalTier& st) {
     const int code = st.Core.Identity.ModelCode;
     if (IsOneChannelModel(code)) return 0;
-    return HookTrue(st.Signal.AcqHooks.Link.IsCdrInstalled) ? 2 : 1;
+    return HookTrue(st.Signal.AcqHooks->Link.IsCdrInstalled) ? 2 : 1;
 }
 
 void UpdateTriggerStatusText(TSignalTier& st, bool triggered) {

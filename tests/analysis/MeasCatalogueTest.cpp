@@ -14,7 +14,7 @@
 namespace zs {
 namespace {
 
-TEST(MeasCatalogue, FiftyThreeParametersEachWithItsItemNameAndUnit) {
+TEST(MeasCatalogue, EveryParameterHasItsConsoleItemOwnNameKeyAndUnit) {
     TLanguageStrings texts;
     texts.FillBuiltIn();
     TSignalObj sig(Ch1);
@@ -34,8 +34,9 @@ TEST(MeasCatalogue, FiftyThreeParametersEachWithItsItemNameAndUnit) {
         }
         total += ParamCountOfGroup(g);
     }
-    EXPECT_EQ(total, 53);
-    EXPECT_EQ(names.size(), 53u);
+    EXPECT_EQ(total, kMeasParamCount);
+    // No two parameters share a name key.
+    EXPECT_EQ(names.size(), static_cast<size_t>(kMeasParamCount));
     EXPECT_EQ(ParamNameKey(tpgXParams, 18), "");
 
     struct Case {

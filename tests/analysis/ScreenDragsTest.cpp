@@ -13,6 +13,7 @@
 #include "instrument/SendersFixture.h"
 #include "program/ProgramState.h"
 #include "program/StartUp.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalState.h"
 #include "signal/TimeBaser.h"
@@ -44,7 +45,7 @@ protected:
         return h ? h->GetValueForProgram() : -1;
     }
     void UseTdrUnit(int unit) {
-        st->Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = [unit](int ch) { return ch == 0 ? unit : 0; };
+        st->Signal.AcqHooks->Tdr.GetTdrVertScaleOfChannel = [unit](int ch) { return ch == 0 ? unit : 0; };
     }
 
     TempDir dir;

@@ -15,6 +15,7 @@
 #include "instrument/CalibrationFlash.h"
 #include "peer/PeerFixture.h"
 #include "program/StartUp.h"
+#include "signal/AcqSettingsHooks.h"
 #include "support/TempDir.h"
 
 namespace zs::test {
@@ -144,7 +145,7 @@ TEST_F(AdjustmentTreeTest, AModuleReadFillsTheSettingsWithoutSendingOrMarking) {
     RecallFlashModule(state, camCalibrator);
     EXPECT_EQ(Num("Flash:Calibrat:OutCal1V"), 60500);
     EXPECT_EQ(Num("Flash:Calibrat:InstallCDR"), 0);
-    EXPECT_FALSE(HookTrue(state.Signal.AcqHooks.Link.IsCdrInstalled));
+    EXPECT_FALSE(HookTrue(state.Signal.AcqHooks->Link.IsCdrInstalled));
     for (const std::string& line : LinesFrom(before)) EXPECT_EQ(line.find("? "), std::string::npos) << line;
     EXPECT_FALSE(FlashChange(state).GetChange(camAll));
 }

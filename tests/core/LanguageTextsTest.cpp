@@ -27,11 +27,23 @@ std::string RightTrimmed(std::string s) {
     return s;
 }
 
+// A list that parts from the English file says which key, not two long lists cut off before it.
+TEST(BuiltInTexts, ADifferenceFromTheEnglishFileNamesTheKey) {
+    const std::vector<std::string> file{"Period", "Frequency", "Rise"};
+    EXPECT_EQ(test::KeyListDifference(file, file), "");
+    EXPECT_NE(test::KeyListDifference({"Period", "Rise"}, file).find("missing \"Frequency\" (entry 2"),
+              std::string::npos);
+    EXPECT_NE(test::KeyListDifference({"Period", "Frequency", "Rise", "Fall"}, file).find("\"Fall\""),
+              std::string::npos);
+    EXPECT_NE(test::KeyListDifference({"Period", "Rise", "Frequency"}, file).find("entry 2 is \"Rise\""),
+              std::string::npos);
+}
+
 TEST(BuiltInTexts, TableHoldsTheEnglishFileEntriesInTheirOrder) {
     const auto table = BuiltInLanguageTexts();
     std::vector<std::string> keys;
     for (const auto& t : table) keys.push_back(t.Key);
-    EXPECT_EQ(keys, test::EnglishFileKeys());
+    EXPECT_EQ(test::KeyListDifference(keys, test::EnglishFileKeys()), "");
     std::set<std::string> once(keys.begin(), keys.end());
     EXPECT_EQ(once.size(), keys.size());
     int separators = 0;
@@ -236,7 +248,7 @@ TEST_F(LanguageTest, WithoutEnglishFileTheTemplateIsWrittenOnce) {
     std::vector<std::string> written, expected;
     for (const std::string& e : test::SectionEntries(text, "Resource Strings")) written.push_back(RightTrimmed(e));
     for (const std::string& k : test::EnglishFileKeys()) expected.push_back(RightTrimmed("rs" + k));
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(test::KeyListDifference(written, expected), "");
     EXPECT_EQ(test::SectionNames(text), (std::vector<std::string>{"Common", "Resource Strings", "MainForm"}));
     EXPECT_NE(text.find("Resource Strings:rsTBCalibrPerform=The @Unit@ is ready"), std::string::npos);
     EXPECT_NE(text.find("Resource Strings:rsIPsuccessfullyStored=New TCP/IP properties successfully stored into "
@@ -278,7 +290,7 @@ TEST_F(LanguageTest, TheEnglishFileKeepsItsOrderWhenTheLanguagesAreSetUpAgain) {
     for (const std::string& e : test::SectionEntries(Utf16ToUtf8(bytes.substr(2), false), "Resource Strings"))
         written.push_back(RightTrimmed(e));
     for (const std::string& k : test::EnglishFileKeys()) expected.push_back(RightTrimmed("rs" + k));
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(test::KeyListDifference(written, expected), "");
 }
 
 // A result page's caption is not in the English file, yet a language file translates it.

@@ -9,6 +9,7 @@
 
 #include "display/ColorModel.h"
 #include "display/GraticLayer.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ScreenElementColors.h"
 
 namespace zs::test {
@@ -134,12 +135,12 @@ TEST_F(DisplaySettingsTest, OnAFixedFormatASwitchedSourceRearrangesNothing) {
 TEST_F(DisplaySettingsTest, RollModeLeavesTheSimplePersistenceAndTheFormatsOfUpToFourScreens) {
     exec("Displ:Ch2:Persistence VarPersist");
     exec("Displ:Format XY");
-    CallHook(state.Signal.AcqHooks.Display.SetDisplayForRollMode, true);  // as the timebase calls it
+    CallHook(state.Signal.AcqHooks->Display.SetDisplayForRollMode, true);  // as the timebase calls it
     EXPECT_EQ(Mode(snCh2), pmSimple);
     EXPECT_EQ(settings().Format->GetValueForProgram(), sfAuto);
     EXPECT_EQ(settings().Format->DisableBtns(), ~uint64_t{0xF});
     EXPECT_EQ(settings().Persistence[snM4]->DisableBtns(), ~uint64_t{1});
-    CallHook(state.Signal.AcqHooks.Display.SetDisplayForRollMode, false);
+    CallHook(state.Signal.AcqHooks->Display.SetDisplayForRollMode, false);
     EXPECT_EQ(settings().Format->DisableBtns(), 0u);
     EXPECT_EQ(Mode(snCh2), pmSimple) << "the user's mode is not brought back";
 }

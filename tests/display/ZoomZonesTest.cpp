@@ -122,12 +122,12 @@ TEST_F(ZoomZonesTest, TwoZonesOnOneOrTwoScreens) {
     EXPECT_FALSE(zoom().Display->Disabled());
     EXPECT_EQ(NumberOfZoomScreensNow(state), 1);
     EXPECT_TRUE(ZoneDrawnDimmed(state, 2));
-    EXPECT_TRUE(state.Signal.AcqHooks.Display.ZoomZonesDrawnApart &&
-                !state.Signal.AcqHooks.Display.ZoomZonesDrawnApart());
+    EXPECT_TRUE(state.Signal.AcqHooks->Display.ZoomZonesDrawnApart &&
+                !state.Signal.AcqHooks->Display.ZoomZonesDrawnApart());
     exec("Zooms:Display Separate");
     EXPECT_EQ(NumberOfZoomScreensNow(state), 2);
     EXPECT_FALSE(ZoneDrawnDimmed(state, 2));
-    EXPECT_TRUE(state.Signal.AcqHooks.Display.ZoomZonesDrawnApart());
+    EXPECT_TRUE(state.Signal.AcqHooks->Display.ZoomZonesDrawnApart());
     EXPECT_EQ(state.Display.ZoomScreenFormat, ZoomScreenFormatFor(2, 0.5));
     exec("Zooms:MainSignalZone mszOff");
     EXPECT_EQ(state.Display.ZoomScreenFormat, sfz2Z);
@@ -214,7 +214,7 @@ TEST_F(ZoomZonesTest, TheVerticalPositionReadsInZoomScreenDivisionsAndReadsBack)
 TEST_F(ZoomZonesTest, TheRecordBarsGetEachZonesExtent) {
     CreateTimeBaser(state);
     TMemoBarsData got;
-    state.Signal.AcqHooks.Display.SetMemoBars = [&](const TMemoBarsData& d) { got = d; };
+    state.Signal.AcqHooks->Display.SetMemoBars = [&](const TMemoBarsData& d) { got = d; };
     exec("Zooms:AddZone");
     exec("Zooms:AddZone");
     UpdateMemoBars(state);

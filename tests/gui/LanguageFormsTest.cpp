@@ -68,7 +68,7 @@ TEST(LanguageForms, TheEnglishFileHoldsTheMainWindowAndTheDialogsInTheirOrderAnd
             while (!k.empty() && k.back() == ' ') k.pop_back();
             expected.push_back(k);
         }
-        EXPECT_EQ(written, expected);
+        EXPECT_EQ(KeyListDifference(written, expected), "");
         // The forms' designed texts, with the product's name in the start dialogs.
         EXPECT_NE(text.find("\r\nDialog1:Label1.Caption=Cannot connect to the TavikScope 1k/2k.\r\n"),
                   std::string::npos);

@@ -30,6 +30,7 @@
 #include "gui/signal/UtilSideMenu.h"
 #include "instrument/InstrumentState.h"
 #include "program/UtilitySideMenu.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/BitRateList.h"
 #include "signal/TimeBaser.h"
 #include "support/TempDir.h"
@@ -135,8 +136,8 @@ TEST(MainWindowHooks, TheSystemStripTakesTheFocusBack) {
         ASSERT_NE(strip, nullptr);
         w.findChild<QWidget*>("btnClrDispl")->setFocus();
         QApplication::processEvents();
-        ASSERT_TRUE(st.Signal.AcqHooks.Window.FocusMainSystemPanel);
-        st.Signal.AcqHooks.Window.FocusMainSystemPanel();
+        ASSERT_TRUE(st.Signal.AcqHooks->Window.FocusMainSystemPanel);
+        st.Signal.AcqHooks->Window.FocusMainSystemPanel();
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), strip);
     });

@@ -40,6 +40,7 @@
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
 #include "program/StartUp.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/BitRateList.h"
 #include "signal/ChannelSettings.h"
 #include "signal/PatternLengthList.h"
@@ -238,11 +239,11 @@ TEST_F(SettingsSideMenusTest, TheChannelMenuFollowsItsSourceButtonsAndTheAttenua
     Remote("Ch2:Atten:Unit DB");
     EXPECT_EQ(atten->Switcher().MyHandler(), Setting("Ch2:Atten:DB"));
     // The channel settings have the open menu rebind (as after a change of the TDR unit).
-    st.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = [](int ch) { return ch == 1 ? 1 : 0; };
+    st.Signal.AcqHooks->Tdr.GetTdrVertScaleOfChannel = [](int ch) { return ch == 1 ? 1 : 0; };
     UpdateMainFormChannelEditors(st, 1, true);
     QApplication::processEvents();
     EXPECT_EQ(scale->Switcher().MyHandler(), Setting("Ch2:RhoScale"));
-    st.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = nullptr;
+    st.Signal.AcqHooks->Tdr.GetTdrVertScaleOfChannel = nullptr;
 }
 
 TEST_F(SettingsSideMenusTest, TheChannelMenusButtonsSetUpAveragingAndMeasurementsAsOneUndoStepEach) {

@@ -9,6 +9,7 @@
 #include "framework/HandlerKinds.h"
 #include "instrument/AcqEngineFixture.h"
 #include "instrument/AcqSettings.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/TimeBaseSolver.h"
 #include "signal/TimeBaser.h"
 
@@ -94,7 +95,7 @@ TEST_F(AcqSettingsTest, HighResolutionWindowAndChannels) {
 
 TEST_F(AcqSettingsTest, HighResolutionTextInTheChannelZones) {
     std::vector<std::string> texts;
-    state.Signal.AcqHooks.Display.SetChannelTopText = [&](int ch, int, const std::string& t) {
+    state.Signal.AcqHooks->Display.SetChannelTopText = [&](int ch, int, const std::string& t) {
         texts.push_back(std::to_string(ch + 1) + ":" + t);
     };
     exec("Acq:HiResChs Ch2");

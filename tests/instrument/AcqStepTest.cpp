@@ -13,6 +13,7 @@
 #include "instrument/AcqEngineFixture.h"
 #include "instrument/AcqStep.h"
 #include "instrument/TextProtocol.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/TimeBaseSolver.h"
 #include "signal/TimeBaser.h"
 #include "signal/TriggerSettings.h"
@@ -317,7 +318,7 @@ TEST_F(AcqDecoderTest, RandomEtOffsetPicksTheInterleaveSlot) {
 
 TEST_F(AcqDecoderTest, EmptyReadUpdatesTheTriggerTextOnlyInTrigMode) {
     std::vector<bool> shown;
-    state.Signal.AcqHooks.Display.ShowTriggerState = [&](bool t) { shown.push_back(t); };
+    state.Signal.AcqHooks->Display.ShowTriggerState = [&](bool t) { shown.push_back(t); };
     OpenStream(0b0001);
     exec("Trig:Mode Free");
     ASSERT_TRUE(ReadAcquisitionStream(state));

@@ -13,7 +13,7 @@
 #include "display/DisplayServices.h"
 #include "display/ScopeCRT.h"
 #include "framework/HandlerKinds.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "signal/DataBaseObj.h"
 #include "signal/ScreenElementColors.h"
 #include "signal/SignalObj.h"

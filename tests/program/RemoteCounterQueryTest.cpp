@@ -9,6 +9,7 @@
 #include "core/RemoteServer.h"
 #include "program/ProgramState.h"
 #include "program/StartedProgram.h"
+#include "signal/AcqSettingsHooks.h"
 #include "support/RemoteClient.h"
 
 namespace zs {
@@ -52,7 +53,7 @@ TEST(RemoteCounterQuery, ACountersWaitHoldsNoOtherClientAndNoPauseBlocksWhileALi
                 if (inner) inner(ms);
             };
         };
-        watch(st.Signal.AcqHooks.Link.Sleep);
+        watch(st.Signal.AcqHooks->Link.Sleep);
         watch(st.Instrument.Acq.Engine.Sleep);
 
         std::string error;

@@ -12,6 +12,7 @@
 #include "framework/CommandWait.h"
 #include "framework/SettingsAccess.h"
 #include "framework/SettingsEnv.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs::test {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(HoldoffTest, EyeLineScansTheBitsFromTheStartBit) {
 }
 
 TEST_F(HoldoffTest, ResetPatternLockTogglesTheAddedDelay) {
-    state.Signal.AcqHooks.Link.Sleep = [](int) {};
+    state.Signal.AcqHooks->Link.Sleep = [](int) {};
     exec("INSTR:Trig:PatternLockMode Manual");
     log.Clear();
     exec("Trig:ResetPattLock");
@@ -229,7 +230,7 @@ TEST_F(HoldoffTest, ResetPatternLockTogglesTheAddedDelay) {
 // Where a loop runs (the program), the reset hands its 30 ms to it instead of sleeping: the instrument
 // holds the time mode meanwhile, and the old mode comes back once the loop makes the wait's step.
 TEST_F(HoldoffTest, ResetPatternLockWaitsInTheLoopNotInTheCommand) {
-    state.Signal.AcqHooks.Link.Sleep = [](int) { ADD_FAILURE() << "the reset slept"; };
+    state.Signal.AcqHooks->Link.Sleep = [](int) { ADD_FAILURE() << "the reset slept"; };
     std::vector<TCommandWait> waits;
     state.Env().RunWaitLater = [&](TCommandWait w) { waits.push_back(std::move(w)); };
     exec("INSTR:Trig:PatternLockMode Manual");

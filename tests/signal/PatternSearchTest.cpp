@@ -7,6 +7,7 @@
 
 #include "AcqSettingsFixture.h"
 #include "framework/SettingsAccess.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs::test {
 namespace {
@@ -15,7 +16,7 @@ class PatternSearchTest : public AcqSettingsFixture {
 protected:
     PatternSearchTest() {
         log.Answer("Trig:Holdoff:Events:TrigFreq? 0", [] { return "1E8"; });
-        state.Signal.AcqHooks.PatternSearch.RunFindPatternForm = [this](TFindPatternTrig& f) {
+        state.Signal.AcqHooks->PatternSearch.RunFindPatternForm = [this](TFindPatternTrig& f) {
             running = IsPatternSearchRunning(state);
             searchFlag = state.Signal.Holdoff.Obj.FindPatternSearch();
             lengthAtStart = GetPatternLength(state);
@@ -87,8 +88,8 @@ TEST_F(PatternSearchTest, AClientsChangeDuringTheSearchStaysWhenTheSearchPutsIts
     state.Signal.PatternLengths.Values = {255};
     exec("TB:Units Bit");
     // Started from the trigger menu; a client sends a line while the search window is open.
-    const auto search = state.Signal.AcqHooks.PatternSearch.RunFindPatternForm;
-    state.Signal.AcqHooks.PatternSearch.RunFindPatternForm = [&](TFindPatternTrig& f) {
+    const auto search = state.Signal.AcqHooks->PatternSearch.RunFindPatternForm;
+    state.Signal.AcqHooks->PatternSearch.RunFindPatternForm = [&](TFindPatternTrig& f) {
         exec("Ch2:Offset 0.125");
         search(f);
     };

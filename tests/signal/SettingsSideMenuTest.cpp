@@ -6,6 +6,7 @@
 #include "AcqSettingsFixture.h"
 #include "framework/controls/ApplSwitcher.h"
 #include "instrument/TbAcqSideMenu.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/ChannelSideMenu.h"
 #include "signal/TriggerSideMenu.h"
 
@@ -16,7 +17,7 @@ using SettingsSideMenuTest = AcqSettingsFixture;
 
 TEST_F(SettingsSideMenuTest, TheChannelMenuFollowsTheAttenuationUnitAndTheTdrUnit) {
     int tdrUnit = 0;
-    state.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = [&](int ch) { return ch == 1 ? tdrUnit : 0; };
+    state.Signal.AcqHooks->Tdr.GetTdrVertScaleOfChannel = [&](int ch) { return ch == 1 ? tdrUnit : 0; };
     const struct {
         const char* unitCommand;
         int tdr;

@@ -10,6 +10,7 @@
 #include "AcqSettingsFixture.h"
 #include "framework/SettingsAccess.h"
 #include "framework/ValueText.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/SignalObj.h"
 #include "signal/TdrSettings.h"
 #include "signal/TimeBaser.h"
@@ -32,7 +33,7 @@ protected:
         state.Core.Startup.TdrInstalled = true;
         state.Core.Startup.TdGeneratorFitted = tdHeads;
         // As the program installs it for the channel settings.
-        state.Signal.AcqHooks.Tdr.GetTdrVertScaleOfChannel = [this](int ch) {
+        state.Signal.AcqHooks->Tdr.GetTdrVertScaleOfChannel = [this](int ch) {
             return GetTdrVertScaleOfChannel(state, ch);
         };
         RefreshTdrHandlers(state);

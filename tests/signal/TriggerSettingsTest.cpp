@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AcqSettingsFixture.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs::test {
 namespace {
@@ -118,7 +119,7 @@ TEST_F(TriggerSettingsTest, FrequencyQueryClampsItsTimeout) {
     headerOff();
     int polls = 0;
     bool started = false, broken = false;
-    state.Signal.AcqHooks.Link.Sleep = [](int) {};
+    state.Signal.AcqHooks->Link.Sleep = [](int) {};
     log.OnLine("Freq:Start", [&] { started = true; });
     log.Answer("Freq:Ready?", [&] { return ++polls < 0 ? "ON" : "OFF"; });  // never ready
     log.OnLine("Freq:Break", [&] { broken = true; });
@@ -144,7 +145,7 @@ TEST_F(TriggerSettingsTest, FrequencyQueryClampsItsTimeout) {
 // A whole-branch query lists what the counter measured last: it starts no measurement and waits for none.
 TEST_F(TriggerSettingsTest, ABranchQueryAnswersTheLastFrequencyWithoutMeasuring) {
     headerOff();
-    state.Signal.AcqHooks.Link.Sleep = [](int) { ADD_FAILURE() << "a branch query waited"; };
+    state.Signal.AcqHooks->Link.Sleep = [](int) { ADD_FAILURE() << "a branch query waited"; };
     int starts = 0;
     log.OnLine("Freq:Start", [&] { ++starts; });
     state.Signal.Holdoff.ShownFrequency = 1.25e8;
@@ -159,7 +160,7 @@ TEST_F(TriggerSettingsTest, ABranchQueryAnswersTheLastFrequencyWithoutMeasuring)
 // later one, once the counter's first 10 ms have passed; while a query's measurement holds the
 // counter it leaves it alone.
 TEST_F(TriggerSettingsTest, ThePeriodicMeasurementReadsTheCounterAtALaterCallAndGivesWayToAQuery) {
-    state.Signal.AcqHooks.Link.Sleep = [](int) { ADD_FAILURE() << "the periodic measurement waited"; };
+    state.Signal.AcqHooks->Link.Sleep = [](int) { ADD_FAILURE() << "the periodic measurement waited"; };
     THoldoffUnit& u = state.Signal.Holdoff;
     int starts = 0, looks = 0;
     log.OnLine("Freq:Start", [&] { ++starts; });

@@ -25,6 +25,31 @@ inline std::vector<std::string> EnglishFileKeys() {
     return keys;
 }
 
+// Where a list of keys parts from the English file's, by the keys' names ("" when they agree): every key
+// the file has and the list lacks, every key the list has and the file lacks, or else the first place the
+// order differs. A plain comparison of the two lists shows them cut off long before the key.
+inline std::string KeyListDifference(const std::vector<std::string>& got, const std::vector<std::string>& file) {
+    if (got == file) return {};
+    auto has = [](const std::vector<std::string>& v, const std::string& k) {
+        for (const std::string& e : v)
+            if (e == k) return true;
+        return false;
+    };
+    std::string r;
+    for (size_t i = 0; i < file.size(); ++i)
+        if (!has(got, file[i]))
+            r += "missing \"" + file[i] + "\" (entry " + std::to_string(i + 1) + " of the English file)\n";
+    for (size_t i = 0; i < got.size(); ++i)
+        if (!has(file, got[i])) r += "not in the English file: \"" + got[i] + "\"\n";
+    if (r.empty()) {
+        size_t i = 0;
+        while (i < got.size() && i < file.size() && got[i] == file[i]) ++i;
+        r = "entry " + std::to_string(i + 1) + " is \"" + (i < got.size() ? got[i] : std::string()) +
+            "\" where the English file has \"" + (i < file.size() ? file[i] : std::string()) + "\"\n";
+    }
+    return r;
+}
+
 // The entry names of a section (after "Section:"), in file order, from a language file's text.
 inline std::vector<std::string> SectionEntries(const std::string& text, const std::string& section) {
     std::vector<std::string> names;

@@ -59,6 +59,18 @@ void CreateFunctionScaleCommands(TAnalysisTier& st, int n) {
                                                                        AfterFunctionCalculated(*p, sn);
                                                                    },
                                                                .ItemMnemonics = "Linear,Logarithm"});
+    // The three positions of the scales (volts, dB, phase) move the trace alike, by divisions.
+    auto position = [&](const char* name) {
+        return root.AddDoubleNewEditSwCommand(pre + name, {.AfterChange = changed,
+                                                           .FineStep = 0.005,
+                                                           .CoarseStep = 0.25,
+                                                           .Max = 10,
+                                                           .Mid = 0,
+                                                           .Min = -10,
+                                                           .ResultDigits = 4,
+                                                           .Dimension = "div",
+                                                           .SourceBits = bits});
+    };
     h.VoltScale = root.AddDoubleNewEditSwCommand(pre + "VoltScale", {.AfterChange = changed,
                                                                      .Atom = 1e-9,
                                                                      .FineStep = 0.01,
@@ -72,15 +84,7 @@ void CreateFunctionScaleCommands(TAnalysisTier& st, int n) {
                                                                      .Dimension = "V/div",
                                                                      .SourceBits = bits,
                                                                      .InitVal = 1});
-    h.VoltPosit = root.AddDoubleNewEditSwCommand(pre + "VoltPosit", {.AfterChange = changed,
-                                                                     .FineStep = 0.005,
-                                                                     .CoarseStep = 0.25,
-                                                                     .Max = 10,
-                                                                     .Mid = 0,
-                                                                     .Min = -10,
-                                                                     .ResultDigits = 4,
-                                                                     .Dimension = "div",
-                                                                     .SourceBits = bits});
+    h.VoltPosit = position("VoltPosit");
     h.VoltOffset = root.AddDoubleNewEditSwCommand(pre + "VoltOffset", {.AfterChange = changed,
                                                                        .FineStep = 0.005,
                                                                        .CoarseStep = 0.05,
@@ -102,15 +106,7 @@ void CreateFunctionScaleCommands(TAnalysisTier& st, int n) {
                                                                  .Dimension = "dB",
                                                                  .SourceBits = bits,
                                                                  .InitVal = 20});
-    h.DBPosit = root.AddDoubleNewEditSwCommand(pre + "DBPosit", {.AfterChange = changed,
-                                                                 .FineStep = 0.005,
-                                                                 .CoarseStep = 0.25,
-                                                                 .Max = 10,
-                                                                 .Mid = 0,
-                                                                 .Min = -10,
-                                                                 .ResultDigits = 4,
-                                                                 .Dimension = "div",
-                                                                 .SourceBits = bits});
+    h.DBPosit = position("DBPosit");
     h.DBOffset = root.AddDoubleNewEditSwCommand(pre + "DBOffset", {.AfterChange = changed,
                                                                    .FineStep = 1,
                                                                    .CoarseStep = 10,
@@ -135,15 +131,7 @@ void CreateFunctionScaleCommands(TAnalysisTier& st, int n) {
         return FloatToStrFDot(ffGeneral, 4, 0, v * 45) + "°" + p->Env().Text("ByDiv");
     });
     h.PhaseScale->SetFuncReturnValue([](double& v, TAppleHandler*) { v /= 45; });
-    h.PhasePosit = root.AddDoubleNewEditSwCommand(pre + "PhasePosit", {.AfterChange = changed,
-                                                                       .FineStep = 0.005,
-                                                                       .CoarseStep = 0.25,
-                                                                       .Max = 10,
-                                                                       .Mid = 0,
-                                                                       .Min = -10,
-                                                                       .ResultDigits = 4,
-                                                                       .Dimension = "div",
-                                                                       .SourceBits = bits});
+    h.PhasePosit = position("PhasePosit");
     h.PhaseOffset = root.AddDoubleNewEditSwCommand(pre + "PhaseOffset", {.AfterChange = changed,
                                                                          .FineStep = 1,
                                                                          .CoarseStep = 45,

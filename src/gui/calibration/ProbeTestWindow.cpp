@@ -90,7 +90,7 @@ void TfrmTestProbe::OnTick() {
 
 bool ProbeTestAccessGranted(TProgramState& st) {
     if (st.Calibration.Hooks.GrantProbeTestAccess) return st.Calibration.Hooks.GrantProbeTestAccess(st);
-    return st.Core.Link.CurrentInterface.Get() == "Demo";
+    return st.Core.Link.CurrentInterface.IsDemo();
 }
 
 bool RunProbeTest(TProgramState& st) {

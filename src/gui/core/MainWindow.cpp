@@ -38,6 +38,7 @@
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
 #include "program/StartUp.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs::gui {
 
@@ -181,7 +182,7 @@ TMainWindow::~TMainWindow() {
     FState.Core.MainWindow.Hooks = {};
     FState.Core.Hooks.TranslateMainWindow = nullptr;
     FState.Core.Hooks.StoreTemplateFormTexts = nullptr;
-    FState.Signal.AcqHooks.Window.FocusMainSystemPanel = nullptr;
+    FState.Signal.AcqHooks->Window.FocusMainSystemPanel = nullptr;
     FState.Core.SideMenus.Hooks.ViewSideMenus = nullptr;
     FState.Core.SideMenus.Hooks.ReflectOntoMenus = nullptr;
     FState.Core.SaveRecall.Hooks.RunSaveDialog = nullptr;
@@ -239,7 +240,7 @@ void TMainWindow::InstallHooks() {
     FState.Core.Hooks.StoreTemplateFormTexts = [this](TLangIniFile& file) {
         StoreWindowTexts(FState, file, *this, kMainFormName);
     };
-    FState.Signal.AcqHooks.Window.FocusMainSystemPanel = [this] {
+    FState.Signal.AcqHooks->Window.FocusMainSystemPanel = [this] {
         if (QWidget* strip = Part("SystemStrip")) strip->setFocus(Qt::OtherFocusReason);
     };
     h.SetCaption = [this](const std::string& c) { setWindowTitle(Q(c).trimmed()); };
@@ -313,11 +314,6 @@ std::unique_ptr<IHintWindow> TMainWindow::CreateHintWindow(const std::string& na
     auto w = std::make_unique<THintLabel>(FScreenArea);
     (void)name;
     return w;
-}
-
-void TMainWindow::PlaceHints() {
-    const int w = std::min(600, std::max(200, FScreenArea->width() - 20));
-    FState.Core.Hints.SetScrAndDimensions(this, 10, w, 10);
 }
 
 void TMainWindow::UpdateStatusTexts() {

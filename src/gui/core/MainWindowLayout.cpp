@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <set>
 
 #include "common/DialogService.h"
@@ -36,6 +37,7 @@
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs::gui {
 
@@ -415,6 +417,12 @@ void TMainWindow::FormResize() {
     FInResize = false;
 }
 
+// The hints stand over the screen, as wide as it allows.
+void TMainWindow::PlaceHints() {
+    const int w = std::min(600, std::max(200, FScreenArea->width() - 20));
+    FState.Core.Hints.SetScrAndDimensions(this, 10, w, 10);
+}
+
 void TMainWindow::ShowScreenAndStrips(bool show) {
     FScreenArea->setVisible(show);
     FParts["SystemStrip"]->setVisible(show);
@@ -577,7 +585,7 @@ void TMainWindow::InstallMenuHooks() {
     sr.SetVisibleOfMemoZoneInMenu = [this](int, bool) { RefreshMemoryMenu(); };
     sr.SetVisibleOfDatabaseActions = [this] { RefreshMemoryMenu(); };
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = [this](int, bool) { RefreshMemoryMenu(); };
-    TAcqSettingsHooks& a = FState.Signal.AcqHooks;
+    TAcqSettingsHooks& a = *FState.Signal.AcqHooks;
     // The strip's editors follow the settings that choose what they edit, whatever changed those.
     FStripFollower = FState.Env().BindingFollowers.Add([this] { FollowSettingsInStrip(); });
     FollowSettingsInStrip();
@@ -666,7 +674,7 @@ void TMainWindow::UninstallMenuHooks() {
     sr.SetVisibleOfMemoZoneInMenu = nullptr;
     sr.SetVisibleOfDatabaseActions = nullptr;
     FState.Signal.SignalSources.Hooks.UpdateSourceMenuItem = nullptr;
-    TAcqSettingsHooks& a = FState.Signal.AcqHooks;
+    TAcqSettingsHooks& a = *FState.Signal.AcqHooks;
     FState.Env().BindingFollowers.Remove(std::exchange(FStripFollower, 0));
     a.Window.RefreshMainToolbar = nullptr;
     a.Window.RunChannelLayoutForCount = nullptr;

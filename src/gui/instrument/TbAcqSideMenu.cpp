@@ -2,6 +2,7 @@
 
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SideMenuControls.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/BitRateList.h"
 #include "signal/TimeBaser.h"
 
@@ -148,19 +149,19 @@ void RegisterTbAcqSideMenu(TProgramState& st) {
     RegisterSideMenuForm(
         SMTbAcq, [](TProgramState& s, QWidget* owner) -> TAppleSideMenuForm* { return new TTbAcq_SM_Apple(s, owner); });
     TProgramState* p = &st;
-    st.Signal.AcqHooks.Window.TimebaseSideMenusModeChanged = [p](int) {
+    st.Signal.AcqHooks->Window.TimebaseSideMenusModeChanged = [p](int) {
         TLiveTbAcqMenus::ForEach(*p, [](TTbAcq_SM_Apple& f) { f.SelectActiveSampleModeInAuto(); });
     };
     // The horizontal units change the scale's mnemonic; the menu binds again.
-    st.Signal.AcqHooks.Window.TimebaseSideMenusUnitsChanged = [p] {
+    st.Signal.AcqHooks->Window.TimebaseSideMenusUnitsChanged = [p] {
         TLiveTbAcqMenus::ForEach(*p, [](TTbAcq_SM_Apple& f) { f.UpdateMnemonics(); });
     };
 }
 
 void RemoveTbAcqSideMenu(TProgramState& st) {
     RegisterSideMenuForm(SMTbAcq, nullptr);
-    st.Signal.AcqHooks.Window.TimebaseSideMenusModeChanged = nullptr;
-    st.Signal.AcqHooks.Window.TimebaseSideMenusUnitsChanged = nullptr;
+    st.Signal.AcqHooks->Window.TimebaseSideMenusModeChanged = nullptr;
+    st.Signal.AcqHooks->Window.TimebaseSideMenusUnitsChanged = nullptr;
 }
 
 }  // namespace zs::gui

@@ -3,7 +3,7 @@
 #include "framework/HandlerKinds.h"
 #include "gui/framework/MnemonicPanel.h"
 #include "gui/signal/SideMenuControls.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 
 namespace zs::gui {
 

@@ -15,7 +15,7 @@
 #include "gui/instrument/ChangeInstrumentDialog.h"
 #include "gui/program/SideMenuFrame.h"
 #include "instrument/Connection.h"
-#include "integrity/MaskTest.h"
+#include "integrity/MaskUnit.h"
 #include "program/MainWindowMenus.h"
 #include "program/ProgramState.h"
 #include "program/SideMenuFrame.h"

@@ -12,6 +12,7 @@
 #include "gui/instrument/BranchPlacesWindow.h"
 #include "gui/signal/SideMenuControls.h"
 #include "program/ProgramState.h"
+#include "signal/AcqSettingsHooks.h"
 
 namespace zs::gui {
 
@@ -149,13 +150,13 @@ void TUtil_SM_Apple::FollowSettings() {
 
 void InstallUtilitySideMenuHooks(TProgramState& st) {
     TProgramState* p = &st;
-    st.Signal.AcqHooks.Window.UpdateBitRateItemsOfUtilityMenus = [p] {
+    st.Signal.AcqHooks->Window.UpdateBitRateItemsOfUtilityMenus = [p] {
         TLiveUtilMenus::ForEach(*p, [](TUtil_SM_Apple& f) { f.UpdateBitRateItems(); });
     };
 }
 
 void RemoveUtilitySideMenuHooks(TProgramState& st) {
-    st.Signal.AcqHooks.Window.UpdateBitRateItemsOfUtilityMenus = nullptr;
+    st.Signal.AcqHooks->Window.UpdateBitRateItemsOfUtilityMenus = nullptr;
 }
 
 void RegisterUtilitySideMenu() {

@@ -12,6 +12,7 @@
 
 #include "gui/core/QtText.h"
 #include "program/ProgramState.h"
+#include "signal/AcqSettingsHooks.h"
 #include "signal/BitRateList.h"
 #include "signal/PatternLengthList.h"
 #include "signal/PatternSearch.h"
@@ -182,7 +183,7 @@ void TFindPatternWindow::reject() {
 // --- The hooks ------------------------------------------------------------------------------------------------
 
 void InstallValueListWindows(TProgramState& st, std::function<QWidget*()> mainWindow) {
-    TAcqSettingsHooks& h = st.Signal.AcqHooks;
+    TAcqSettingsHooks& h = *st.Signal.AcqHooks;
     TProgramState* p = &st;
     h.Window.RunBitRateListDialog = [p, mainWindow](TBitRateListDialog& logic) {
         TValueListWindow w(logic, "Bit Rate List", true, mainWindow ? mainWindow() : nullptr);
@@ -208,7 +209,7 @@ void InstallValueListWindows(TProgramState& st, std::function<QWidget*()> mainWi
 }
 
 void RemoveValueListWindows(TProgramState& st) {
-    TAcqSettingsHooks& h = st.Signal.AcqHooks;
+    TAcqSettingsHooks& h = *st.Signal.AcqHooks;
     h.Window.RunBitRateListDialog = nullptr;
     h.Window.RunPatternLengthListDialog = nullptr;
     h.PatternSearch.RunFindPatternForm = nullptr;
