@@ -543,6 +543,8 @@ double TGSS::GetTriggerFreqMeterHz() {
     // changed (autoscale measures right after choosing the source); the part in progress keeps its own.
     TGssTriggerParams t = FTrig;
     if (ReadTrigger) ReadTrigger(t);
+    // The channels as they are set now, also before the first acquisition (a Stop right after the start).
+    RefreshChangedChannels();
     const int tc = t.Channel;
     if ((tc < 0 || tc >= kGssChannels) && t.External) {
         // Every generator starts its period (its bit) at the external trigger: the input carries their
@@ -554,6 +556,8 @@ double TGSS::GetTriggerFreqMeterHz() {
     if (tc < 0 || tc >= kGssChannels) return kNoTriggerFrequency;
     const TChan& c = FChan[static_cast<size_t>(tc)];
     if (c.Gen == kGssGeneratorOff) return kNoTriggerFrequency;
+    // A level the signal never crosses counts no edge, as it starts no sweep.
+    if (t.CheckLevel && !LevelCrossesChannel(tc, t.Level)) return kNoTriggerFrequency;
     double f = c.Freq / std::max(1, t.Prescaler);
     const double pam = c.G->P.PrbsMode == gpmPam4 ? 2 : 1;
     if (c.Kind == goClk16) f /= 16 * pam;
@@ -568,17 +572,19 @@ double TGSS::GetTriggerFreqMeterHz() {
     return f;
 }
 
+bool TGSS::LevelCrossesChannel(int ch, double level) {
+    double top = 0, bottom = 0;
+    CalcTopBottomOfChannel(ch, top, bottom);
+    const double n = FChan[static_cast<size_t>(ch)].Noise;
+    const double lo = bottom - 2.5 * n + 0.01, hi = top + 2.5 * n - 0.01;
+    return level > lo && level < hi;
+}
+
 double TGSS::CalcWaitingTriggerMoment() {
     const int tc = FTrig.Channel;
     if (tc < 0 || tc >= kGssChannels) return 0;
     if (FChan[static_cast<size_t>(tc)].Gen == kGssGeneratorOff) return 0;
-    if (FTrig.CheckLevel) {
-        double top = 0, bottom = 0;
-        CalcTopBottomOfChannel(tc, top, bottom);
-        const double n = FChan[static_cast<size_t>(tc)].Noise;
-        const double lo = bottom - 2.5 * n + 0.01, hi = top + 2.5 * n - 0.01;
-        if (!(FTrig.Level > lo && FTrig.Level < hi)) return 1e6;
-    }
+    if (FTrig.CheckLevel && !LevelCrossesChannel(tc, FTrig.Level)) return 1e6;
     const double f = TriggerFrequency();
     return f > 1e-6 ? FRandom.Uniform() / f : 0;
 }
@@ -664,7 +670,7 @@ void TGSS::PickPatternStart(int tc, int slope) {
     g.Start = 0;
 }
 
-void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
+void TGSS::RefreshChangedChannels() {
     for (int g = 0; g < kGssGenerators; ++g)
         if (FGen[static_cast<size_t>(g)].Dirty) {
             UpdateGenerator(g);
@@ -674,6 +680,10 @@ void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
     for (int ch = 0; ch < kGssChannels; ++ch) {
         if (FChanDirty[static_cast<size_t>(ch)]) RefreshChannel(ch);
     }
+}
+
+void TGSS::ReadAllGssHandlers_CalcAllSignalsAndDelays() {
+    RefreshChangedChannels();
     if (FTriggerDirty || ReadTrigger) {
         TGssTriggerParams t = FTrig;
         if (ReadTrigger) ReadTrigger(t);

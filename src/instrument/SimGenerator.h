@@ -203,6 +203,10 @@ private:
     void UpdateGenerator(int gen);
     void UpdateChannel(int ch);
     void RefreshChannel(int ch);
+    // Brings the generators and channels changed since the last look up to date.
+    void RefreshChangedChannels();
+    // True when a trigger level lies within the channel's swing (its noise included).
+    bool LevelCrossesChannel(int ch, double level);
     void BuildTdrSteps(TChan& c);
     double Shape(const TChan& c, double t) const;
     double ClockShape(const TChan& c, double t) const;

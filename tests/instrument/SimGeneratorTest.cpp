@@ -455,6 +455,44 @@ TEST_F(SimGeneratorTest, FrequencyMeterDividesByTheKind) {
     EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), 4e6 / 4, 1);
 }
 
+// The meter counts the edges that cross the trigger level of the channel as it is set now: a channel
+// changed since the last acquisition (the program stopped right after its start) is read as set, and a
+// level outside the swing, or a channel without amplitude, counts nothing, as it starts no sweep.
+TEST_F(SimGeneratorTest, FrequencyMeterCountsOnlyALevelTheChannelCrosses) {
+    trig.Channel = 0;
+    ch[0].Output = goClock;
+    gen[0].Frequency = 32e6;
+    gen[0].Amplitude[0] = 0.4;
+    gen[0].Offset[0] = 0;
+    Update();
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), 32e6, 1);
+    gen[0].Frequency = 20e6;
+    gss.GeneratorParameterChanged(0);  // no acquisition since
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), 20e6, 1);
+    double top = -10, bottom = 10;  // the swing, from the waveform itself
+    for (double t = 0; t < 100e-9; t += 0.05e-9) {
+        top = std::max(top, gss.GetChannelValue(0, false, t));
+        bottom = std::min(bottom, gss.GetChannelValue(0, false, t));
+    }
+    ASSERT_NEAR(top - bottom, 0.4, 1e-3);
+    struct TCase {
+        double Amplitude, Level;
+        bool Counts;
+    };
+    const double middle = (top + bottom) / 2;
+    for (const TCase& k : {TCase{0.4, middle, true}, TCase{0.4, top - 0.05, true}, TCase{0.4, bottom + 0.05, true},
+                           TCase{0.4, top + 0.05, false}, TCase{0.4, bottom - 0.05, false}, TCase{0, middle, false}}) {
+        gen[0].Amplitude[0] = k.Amplitude;
+        trig.Level = k.Level;
+        gss.GeneratorParameterChanged(0);
+        EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), k.Counts ? 20e6 : 0.05551, 1e-6)
+            << "amplitude " << k.Amplitude << ", level " << k.Level;
+    }
+    // A trigger that does not look at its level counts every edge of the generator.
+    trig.CheckLevel = false;
+    EXPECT_NEAR(gss.GetTriggerFreqMeterHz(), 20e6, 1);
+}
+
 // Every output kind, sample by sample, against its shape worked out here from the library's cosine and
 // sine: the generator's own edges and humps come from a table, and may stray from the formula by less
 // than one step of a 16-bit converter code (2 V over 32000 codes).
