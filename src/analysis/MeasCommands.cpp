@@ -559,23 +559,19 @@ void CreateMeasCommands(TAnalysisTier& st) {
     m.H.StatMode = root.AddRadioSwCommand("Meas:StatMode", {.InitVal = smPermanent,
                                                             .AfterChange = [p](TAppleHandler*) { OnStatMode(*p); },
                                                             .ItemMnemonics = "Permanent,Window,Weight"});
-    auto statCoef = [p](TAppleHandler*) { ApplyStatModeToAllSlots(*p); };
-    m.H.Window = root.AddIntNewEditSwCommand("Meas:Window", {.InitVal = 8,
-                                                             .AfterChange = statCoef,
-                                                             .FineStep = 1,
-                                                             .CoarseStep = 2,
-                                                             .CoarseStepMode = tasm24816,
-                                                             .Max = 8192,
-                                                             .Mid = 256,
-                                                             .Min = 8});
-    m.H.Weight = root.AddIntNewEditSwCommand("Meas:Weight", {.InitVal = 8,
-                                                             .AfterChange = statCoef,
-                                                             .FineStep = 1,
-                                                             .CoarseStep = 2,
-                                                             .CoarseStepMode = tasm24816,
-                                                             .Max = 8192,
-                                                             .Mid = 256,
-                                                             .Min = 8});
+    // The window's length and the weight are the coefficient of the statistic mode in use, on one scale.
+    auto statCoef = [&root, p](const std::string& path) {
+        return root.AddIntNewEditSwCommand(path, {.InitVal = 8,
+                                                  .AfterChange = [p](TAppleHandler*) { ApplyStatModeToAllSlots(*p); },
+                                                  .FineStep = 1,
+                                                  .CoarseStep = 2,
+                                                  .CoarseStepMode = tasm24816,
+                                                  .Max = 8192,
+                                                  .Mid = 256,
+                                                  .Min = 8});
+    };
+    m.H.Window = statCoef("Meas:Window");
+    m.H.Weight = statCoef("Meas:Weight");
     m.H.Res = root.AddGpibStringHandler(
         "Meas:Res",
         [p](TApplStringHandler*, const std::string& arg, bool query, uint8_t) {

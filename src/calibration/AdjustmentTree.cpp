@@ -907,6 +907,19 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         return
             [key, u](TAppleHandler*, double v) { return FormatDot("%.3f%s", AdjustmentShownValue(key, v), u.c_str()); };
     };
+    // The steps, limits and number format a row gives its edit, integer or real alike.
+    auto withSteps = [](auto spec, const auto& s) {
+        spec.FineStep = s.Fine;
+        spec.CoarseStep = s.Coarse;
+        spec.Max = s.Max;
+        spec.Mid = s.Mid;
+        spec.Min = s.Min;
+        spec.ResultDigits = s.Digits;
+        spec.MegaMicro = s.MM;
+        spec.Dimension = s.Unit;
+        spec.SourceBits = s.Bits;
+        return spec;
+    };
     struct TInt {
         double Min, Mid, Max, Fine, Coarse;
         int64_t Init;
@@ -919,20 +932,12 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         const char* shown = CodingOf(key) == cdOffsetPct || CodingOf(key) == cdVoltagePct || CodingOf(key) == cdAdcRef
                                 ? "%"
                                 : (CodingOf(key) == cdNone ? "" : "V");
-        TIntEditApplHandler* h =
-            root.AddIntNewEditSwCommand(FlashModulePrefix(module) + key, {.InitVal = s.Init,
-                                                                          .BeforeChange = valueBefore,
-                                                                          .VarToStr = varToStr(key, shown),
-                                                                          .AfterChange = after ? after : valueChanged,
-                                                                          .FineStep = s.Fine,
-                                                                          .CoarseStep = s.Coarse,
-                                                                          .Max = s.Max,
-                                                                          .Mid = s.Mid,
-                                                                          .Min = s.Min,
-                                                                          .ResultDigits = s.Digits,
-                                                                          .MegaMicro = s.MM,
-                                                                          .Dimension = s.Unit,
-                                                                          .SourceBits = s.Bits});
+        TIntEditApplHandler* h = root.AddIntNewEditSwCommand(
+            FlashModulePrefix(module) + key, withSteps(TIntEditSpec{.InitVal = s.Init,
+                                                                    .BeforeChange = valueBefore,
+                                                                    .VarToStr = varToStr(key, shown),
+                                                                    .AfterChange = after ? after : valueChanged},
+                                                       s));
         coded(h, key);
         file(module, key, TFlashValueKind::Int, h);
         return h;
@@ -946,21 +951,13 @@ void RegisterCalibrationCommands(TCalibrationTier& st) {
         uint64_t Bits = 0;
     };
     auto realValue = [&](int module, const std::string& key, TReal s, TApplChangeProc after = nullptr) {
-        TDoubleEditApplHandler* h = root.AddDoubleNewEditSwCommand(FlashModulePrefix(module) + key,
-                                                                   {.BeforeChange = valueBefore,
-                                                                    .AfterChange = after ? after : valueChanged,
-                                                                    .Atom = s.Atom,
-                                                                    .FineStep = s.Fine,
-                                                                    .CoarseStep = s.Coarse,
-                                                                    .Max = s.Max,
-                                                                    .Mid = s.Mid,
-                                                                    .Min = s.Min,
-                                                                    .ResultDigits = s.Digits,
-                                                                    .MegaMicro = s.MM,
-                                                                    .Dimension = s.Unit,
-                                                                    .SourceBits = s.Bits,
-                                                                    .IncType = s.Inc,
-                                                                    .InitVal = s.Init});
+        TDoubleEditApplHandler* h = root.AddDoubleNewEditSwCommand(
+            FlashModulePrefix(module) + key, withSteps(TDoubleEditSpec{.BeforeChange = valueBefore,
+                                                                       .AfterChange = after ? after : valueChanged,
+                                                                       .Atom = s.Atom,
+                                                                       .IncType = s.Inc,
+                                                                       .InitVal = s.Init},
+                                                       s));
         file(module, key, TFlashValueKind::Real, h);
         return h;
     };

@@ -161,8 +161,9 @@ void OnSegmentBoundChanged(TInstrumentTier& st, TAppleHandler* changed, bool fir
         CallHook(SettingsEngine(st).RestartOverlayTimer);
 }
 
-TIntEditApplHandler* SegmentIndexSetting(TRootTreeSpider& root, const std::string& path, int init,
-                                         TApplChangeProc after) {
+// A segment count or a segment's number: 1 up to the 1024 segments a record holds at the most.
+TIntEditApplHandler* SegmentNumberSetting(TRootTreeSpider& root, const std::string& path, int init,
+                                          TApplChangeProc after) {
     return root.AddIntNewEditSwCommand(path, {.InitVal = init,
                                               .AfterChange = std::move(after),
                                               .FineStep = 1,
@@ -453,19 +454,10 @@ void RegisterAcqCommands(TInstrumentTier& st) {
         "Acq:HiResChs",
         {.InitVal = 0x0F, .AfterChange = [p](TAppleHandler*) { ApplyHiRes(*p); }, .ItemMnemonics = "Ch1,Ch2,Ch3,Ch4"});
     h.MaxNSeg = root.AddLabelApplHandler("Acq:Segment:MaxNSeg", "Max N Segments", "1024", 0);
-    h.NSegments = root.AddIntNewEditSwCommand("Acq:Segment:NSegments",
-                                              {.InitVal = 1,
-                                               .AfterChange =
-                                                   [p](TAppleHandler*) {
-                                                       MirrorAll(*p);
-                                                       CallHook(SettingsEngine(*p).SendSegmentCount, V(*p).NSegments);
-                                                   },
-                                               .FineStep = 1,
-                                               .CoarseStep = 10,
-                                               .Max = 1024,
-                                               .Mid = 1,
-                                               .Min = 1,
-                                               .ResultDigits = 5});
+    h.NSegments = SegmentNumberSetting(root, "Acq:Segment:NSegments", 1, [p](TAppleHandler*) {
+        MirrorAll(*p);
+        CallHook(SettingsEngine(*p).SendSegmentCount, V(*p).NSegments);
+    });
     h.SegSource = root.AddSourceListBoxHandler("Acq:Segment:Source",
                                                {.InitVal = Ch1,
                                                 .GetTextAndBgColorOfItem = GetTextAndBgColorOfSignals,
@@ -478,13 +470,13 @@ void RegisterAcqCommands(TInstrumentTier& st) {
                                                                              ApplySegmentViewMode(*p);
                                                                      },
                                                                  .ItemMnemonics = "Off,Overlay,OverSel"});
-    h.SelectedSeg = SegmentIndexSetting(root, "Acq:Segment:SelectedSeg", 1, [p](TAppleHandler*) {
+    h.SelectedSeg = SegmentNumberSetting(root, "Acq:Segment:SelectedSeg", 1, [p](TAppleHandler*) {
         if (GetRunControlState(*p) == rcsStop && SegmentedInRealTime(*p)) ApplySegmentViewMode(*p);
     });
-    h.FirstSegm = SegmentIndexSetting(root, "Acq:Segment:FirstSegm", 1,
-                                      [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, true); });
-    h.LastSegm = SegmentIndexSetting(root, "Acq:Segment:LastSegm", 10,
-                                     [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, false); });
+    h.FirstSegm = SegmentNumberSetting(root, "Acq:Segment:FirstSegm", 1,
+                                       [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, true); });
+    h.LastSegm = SegmentNumberSetting(root, "Acq:Segment:LastSegm", 10,
+                                      [p](TAppleHandler* x) { OnSegmentBoundChanged(*p, x, false); });
     // Disabled, the command opens nothing, from a remote client either: the search needs a stopped
     // segmented record.
     h.FindBadSgmnt = root.AddSideMenuCommand("Acq:Segment:FindBadSgmnt", [p](TAppleHandler* x) {

@@ -298,26 +298,24 @@ void RegisterGenerators(TInstrumentTier& st) {
         h.StdFreq = root.AddRadioSwCommand(
             hp + "StdFreq", {.AfterChange = [s, g](TAppleHandler*) { OnStdFreq(*s, g); }, .ItemMnemonics = stdItems});
         if (g < 2) h.StdFreq->SetDisabled(true);
-        h.LJPhase = AddReal(root, hp + "LJ_Phase",
-                            {.AfterChange = changed,
-                             .Atom = 0.01,
-                             .FineStep = 1,
-                             .CoarseStep = 15,
-                             .Max = 180,
-                             .Min = -180,
-                             .Dimension = "°",
-                             .IncType = itHorizontal,
-                             .InitVal = 30});
-        h.LJdPhase = AddReal(root, hp + "LJ_dPhase",
-                             {.AfterChange = changed,
-                              .Atom = 0.01,
-                              .FineStep = 1,
-                              .CoarseStep = 15,
-                              .Max = 180,
-                              .Min = -180,
-                              .Dimension = "°",
-                              .IncType = itHorizontal,
-                              .InitVal = -90});
+        // The LJ phase and the fourth channel's offset from it, which the generator adds: one dial of a
+        // whole turn.
+        const struct {
+            TDoubleEditApplHandler* H::*field;
+            const char* name;
+            double init;
+        } phases[] = {{&H::LJPhase, "LJ_Phase", 30}, {&H::LJdPhase, "LJ_dPhase", -90}};
+        for (const auto& v : phases)
+            h.*v.field = AddReal(root, hp + v.name,
+                                 {.AfterChange = changed,
+                                  .Atom = 0.01,
+                                  .FineStep = 1,
+                                  .CoarseStep = 15,
+                                  .Max = 180,
+                                  .Min = -180,
+                                  .Dimension = "°",
+                                  .IncType = itHorizontal,
+                                  .InitVal = v.init});
         h.PrbsMode = root.AddRadioSwCommand(hp + "PrbsMode", {.InitVal = gpmNrz,
                                                               .AfterChange =
                                                                   [s, g](TAppleHandler*) {

@@ -35,34 +35,45 @@ bool TwoPeaks(TFullHist& h, THistKind kind, int& upper, int& lower) {
     return true;
 }
 
-// With three or more crossings on the screen the two-peak search may take any two of them, and the eye
-// then spans several bits. The crossings of the band now in the histogram's window are the runs of
-// columns holding at least a quarter of the fullest column (gaps narrower than the search's 80 columns
-// close); of those not cut by the screen's edges, the two neighbours around the screen's middle are taken.
-void ChooseNeighbouringCrossings(TFullHist& h, int& left, int& right) {
+// A run of the histogram window's columns holding at least a quarter of the fullest column, and the
+// fullest column of the run.
+struct THitZone {
+    int First, Last, Peak;
+};
+
+// The runs of busy columns, gaps narrower than `gap` columns closed; `columns` is the window's width.
+std::vector<THitZone> HitZones(TFullHist& h, int gap, int& columns) {
     std::vector<uint64_t> hits(kHistColumns);
     const int n = h.GetHistogram(hits, hpWind);
+    columns = n;
     uint64_t top = 0;
     for (int x = 0; x < n; ++x) top = std::max(top, hits[static_cast<size_t>(x)]);
     const uint64_t threshold = std::max<uint64_t>(1, top / 4);
-    struct TZone {
-        int First, Last, Peak;
-    };
-    std::vector<TZone> zones;
+    std::vector<THitZone> zones;
     for (int x = 0; x < n; ++x) {
         const uint64_t v = hits[static_cast<size_t>(x)];
         if (v < threshold) continue;
-        if (!zones.empty() && x - zones.back().Last < 80) {
-            TZone& z = zones.back();
+        if (!zones.empty() && x - zones.back().Last < gap) {
+            THitZone& z = zones.back();
             z.Last = x;
             if (v > hits[static_cast<size_t>(z.Peak)]) z.Peak = x;
         } else {
             zones.push_back({x, x, x});
         }
     }
+    return zones;
+}
+
+// With three or more crossings on the screen the two-peak search may take any two of them, and the eye
+// then spans several bits. The crossings of the band now in the histogram's window are the runs of
+// columns holding at least a quarter of the fullest column (gaps narrower than the search's 80 columns
+// close); of those not cut by the screen's edges, the two neighbours around the screen's middle are taken.
+void ChooseNeighbouringCrossings(TFullHist& h, int& left, int& right) {
+    int n = 0;
+    const std::vector<THitZone> zones = HitZones(h, 80, n);
     if (zones.size() < 3) return;
     std::vector<int> whole;
-    for (const TZone& z : zones)
+    for (const THitZone& z : zones)
         if (z.First > 0 && z.Last < n - 1) whole.push_back(z.Peak);
     if (whole.size() < 2) return;
     size_t best = 0;
@@ -78,25 +89,11 @@ void ChooseNeighbouringCrossings(TFullHist& h, int& left, int& right) {
 // bit (from its rise to the next pulse's) holds the screen's middle and the pulse after it are taken:
 // their extent replaces the whole tops'.
 void ChooseNeighbouringPulses(TFullHist& h, int& xmin, int& xmax) {
-    std::vector<uint64_t> hits(kHistColumns);
-    const int n = h.GetHistogram(hits, hpWind);
-    uint64_t top = 0;
-    for (int x = 0; x < n; ++x) top = std::max(top, hits[static_cast<size_t>(x)]);
-    const uint64_t threshold = std::max<uint64_t>(1, top / 4);
-    struct TZone {
-        int First, Last;
-    };
-    std::vector<TZone> zones;
-    for (int x = 0; x < n; ++x) {
-        if (hits[static_cast<size_t>(x)] < threshold) continue;
-        if (!zones.empty() && x - zones.back().Last < 16)
-            zones.back().Last = x;
-        else
-            zones.push_back({x, x});
-    }
+    int n = 0;
+    const std::vector<THitZone> zones = HitZones(h, 16, n);
     if (zones.size() < 3) return;
-    std::vector<TZone> whole;
-    for (const TZone& z : zones)
+    std::vector<THitZone> whole;
+    for (const THitZone& z : zones)
         if (z.First > 0 && z.Last < n - 1) whole.push_back(z);
     if (whole.size() < 2) return;
     size_t best = 0;

@@ -1173,46 +1173,36 @@ void CreateTdrCommands(TSignalTier& st) {
         o.On = root.AddOnOffCommand("Shadow:TDR:Stimul:Out" + n + ":On", false, nullptr,
                                     [p](TAppleHandler* h) { StimulusOutputSwitched(*p, OutputOfTdrHandler(h)); });
         const std::string srd = "TDR:Stimul:Srd:Out" + n + ":";
-        o.SrdAmpl = root.AddDoubleNewEditSwCommand(
-            "Shadow:" + srd + "Ampl",
-            {.AfterChange =
-                 [p](TAppleHandler* h) {
-                     TTdrUnit& x = TdrU(*p);
-                     const int k = OutputOfTdrHandler(h);
-                     TTdrOutputHandlers& me = x.Out[static_cast<size_t>(k)];
-                     if (Sel(x.G1VsG2) == 1 && FromUser(h)) {
-                         TTdrOutputHandlers& other = x.Out[static_cast<size_t>(1 - k)];
-                         if (other.SrdAmpl) other.SrdAmpl->ChangeValueFromProgram(me.SrdAmpl->GetValueForProgram());
-                     }
-                     SendSrdAmplitude(*p, k);
-                     me.AcceptedAmpl = me.SrdAmpl->GetValueForProgram();
-                 },
-             .Atom = 0.0025,
-             .FineStep = 0.005,
-             .CoarseStep = 0.1,
-             .Max = 8,
-             .Mid = 2.5,
-             .Min = 2.5,
-             .ResultDigits = 5,
-             .MegaMicro = ammBoth,
-             .Dimension = "V",
-             .IncType = itVertical,
-             .InitVal = 2.5});
-        o.SrdAmpl->SetCalculatorSensitive(true);
-        o.SrdLimit = root.AddDoubleNewEditSwCommand("Shadow:" + srd + "Limit",
-                                                    {.AfterChange = [p](TAppleHandler* h) { SrdLimitChanged(*p, h); },
-                                                     .Atom = 1e-4,
-                                                     .FineStep = 0.02,
-                                                     .CoarseStep = 0.1,
-                                                     .Max = 8,
-                                                     .Mid = 2.5,
-                                                     .Min = 2.5,
-                                                     .ResultDigits = 5,
-                                                     .MegaMicro = ammBoth,
-                                                     .Dimension = "V",
-                                                     .IncType = itVertical,
-                                                     .InitVal = 2.5});
-        o.SrdLimit->SetCalculatorSensitive(true);
+        // The limit becomes the amplitude's maximum: both stand on the SRD output's scale.
+        auto srdVolts = [&](const std::string& leaf, double atom, double fine, TApplChangeProc after) {
+            TDoubleEditApplHandler* e =
+                root.AddDoubleNewEditSwCommand("Shadow:" + srd + leaf, {.AfterChange = std::move(after),
+                                                                        .Atom = atom,
+                                                                        .FineStep = fine,
+                                                                        .CoarseStep = 0.1,
+                                                                        .Max = 8,
+                                                                        .Mid = 2.5,
+                                                                        .Min = 2.5,
+                                                                        .ResultDigits = 5,
+                                                                        .MegaMicro = ammBoth,
+                                                                        .Dimension = "V",
+                                                                        .IncType = itVertical,
+                                                                        .InitVal = 2.5});
+            e->SetCalculatorSensitive(true);
+            return e;
+        };
+        o.SrdAmpl = srdVolts("Ampl", 0.0025, 0.005, [p](TAppleHandler* h) {
+            TTdrUnit& x = TdrU(*p);
+            const int k = OutputOfTdrHandler(h);
+            TTdrOutputHandlers& me = x.Out[static_cast<size_t>(k)];
+            if (Sel(x.G1VsG2) == 1 && FromUser(h)) {
+                TTdrOutputHandlers& other = x.Out[static_cast<size_t>(1 - k)];
+                if (other.SrdAmpl) other.SrdAmpl->ChangeValueFromProgram(me.SrdAmpl->GetValueForProgram());
+            }
+            SendSrdAmplitude(*p, k);
+            me.AcceptedAmpl = me.SrdAmpl->GetValueForProgram();
+        });
+        o.SrdLimit = srdVolts("Limit", 1e-4, 0.02, [p](TAppleHandler* h) { SrdLimitChanged(*p, h); });
         o.SrdPerform = root.AddRadioSwCommand(
             srd + "Perform", {.AfterChange =
                                   [p](TAppleHandler* h) {
